@@ -1,0 +1,60 @@
+// Host clock (CLOCK_MONOTONIC scaled to console ticks) and the manual test clock.
+#include "Platform/Os/Clock.h"
+
+#include <atomic>
+#include <sched.h>
+#include <time.h>
+
+namespace platform {
+namespace {
+
+class HostClock : public Clock {
+public:
+    int64_t Ticks() override {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        // 268111856 ticks per second: split to stay exact and avoid overflow.
+        return int64_t(ts.tv_sec) * kTicksPerSecond + (int64_t(ts.tv_nsec) * kTicksPerSecond) / 1000000000;
+    }
+    void SleepMicroseconds(int64_t us) override {
+        if (us <= 0) {
+            sched_yield();
+            return;
+        }
+        timespec ts{time_t(us / 1000000), long((us % 1000000) * 1000)};
+        while (nanosleep(&ts, &ts) != 0) {
+        }
+    }
+};
+
+HostClock sHostClock;
+std::atomic<Clock*> sClock{&sHostClock};
+
+}  // namespace
+
+int64_t ManualClock::Ticks() { return __atomic_load_n(&mTicks, __ATOMIC_ACQUIRE); }
+
+void ManualClock::SleepMicroseconds(int64_t us) {
+    __atomic_add_fetch(&mSleepCalls, 1, __ATOMIC_ACQ_REL);
+    if (us <= 0) return;
+    __atomic_add_fetch(&mSleptUs, us, __ATOMIC_ACQ_REL);
+    __atomic_add_fetch(&mTicks, us * kTicksPerSecond / 1000000, __ATOMIC_ACQ_REL);
+}
+
+void ManualClock::AdvanceTicks(int64_t ticks) { __atomic_add_fetch(&mTicks, ticks, __ATOMIC_ACQ_REL); }
+
+void ManualClock::AdvanceSeconds(double seconds) { AdvanceTicks(SecondsToTicks(seconds)); }
+
+int64_t ManualClock::SleptMicroseconds() const { return __atomic_load_n(&mSleptUs, __ATOMIC_ACQUIRE); }
+
+int ManualClock::SleepCalls() const { return __atomic_load_n(&mSleepCalls, __ATOMIC_ACQUIRE); }
+
+void SetClock(Clock* clock) { sClock.store(clock ? clock : &sHostClock, std::memory_order_release); }
+
+int64_t GetTicks() { return sClock.load(std::memory_order_acquire)->Ticks(); }
+
+void SleepMilliseconds(int64_t ms) { SleepMicroseconds(ms * 1000); }
+
+void SleepMicroseconds(int64_t us) { sClock.load(std::memory_order_acquire)->SleepMicroseconds(us); }
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+// Named logging channels kept in a small fixed table so that a check costs a few compares.
+#include "Platform/Os/Log.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+constexpr int kMaxChannels = 64;
+constexpr int kMaxName = 31;
+
+struct Channel {
+    char name[kMaxName + 1];
+    std::atomic<bool> enabled;
+};
+
+Channel sChannels[kMaxChannels];
+std::atomic<int> sChannelCount{0};
+std::atomic<bool> sAll{false};
+std::atomic<bool> sAny{false};
+std::mutex sTableLock;
+std::mutex sWriteLock;
+LogSink sSink = nullptr;
+void* sSinkUser = nullptr;
+
+Channel* Find(const char* name) {
+    int count = sChannelCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(sChannels[i].name, name) == 0) return &sChannels[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void LogSetEnabled(const char* channel, bool enabled) {
+    if (std::strcmp(channel, "all") == 0) {
+        sAll.store(enabled, std::memory_order_release);
+        if (enabled) sAny.store(true, std::memory_order_release);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(sTableLock);
+    Channel* c = Find(channel);
+    if (!c) {
+        int count = sChannelCount.load(std::memory_order_relaxed);
+        if (count >= kMaxChannels) return;
+        c = &sChannels[count];
+        std::snprintf(c->name, sizeof(c->name), "%s", channel);
+        c->enabled.store(false, std::memory_order_relaxed);
+        sChannelCount.store(count + 1, std::memory_order_release);
+    }
+    c->enabled.store(enabled, std::memory_order_release);
+    if (enabled) sAny.store(true, std::memory_order_release);
+}
+
+void LogEnableList(const char* list) {
+    if (!list) return;
+    const char* p = list;
+    while (*p) {
+        const char* end = std::strchr(p, ',');
+        size_t len = end ? size_t(end - p) : std::strlen(p);
+        if (len > 0 && len <= size_t(kMaxName)) {
+            char name[kMaxName + 1];
+            std::memcpy(name, p, len);
+            name[len] = 0;
+            LogSetEnabled(name, true);
+            std::fprintf(stderr, "Enabling logging id with name : %s\n", name);
+        }
+        if (!end) break;
+        p = end + 1;
+    }
+}
+
+bool LogEnabled(const char* channel) {
+    if (!sAny.load(std::memory_order_acquire)) return false;
+    if (sAll.load(std::memory_order_acquire)) return true;
+    Channel* c = Find(channel);
+    return c && c->enabled.load(std::memory_order_acquire);
+}
+
+void Log(const char* channel, const char* fmt, ...) {
+    if (!LogEnabled(channel)) return;
+    char text[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof(text), fmt, args);
+    va_end(args);
+    size_t len = std::strlen(text);
+    while (len > 0 && text[len - 1] == '\n') text[--len] = 0;
+    std::lock_guard<std::mutex> guard(sWriteLock);
+    if (sSink) {
+        sSink(channel, text, sSinkUser);
+        return;
+    }
+    std::fprintf(stderr, "[%s] %s\n", channel, text);
+}
+
+void LogSetSink(LogSink sink, void* user) {
+    std::lock_guard<std::mutex> guard(sWriteLock);
+    sSink = sink;
+    sSinkUser = user;
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// Named logging channels: debug text grouped by channel, off by default, written to stderr.
+#pragma once
+
+namespace platform {
+
+// Enables the channels named in a comma-separated list ("engine,package"); "all" enables every
+// channel. Prints one line per channel enabled. Call from the main thread before threads start.
+void LogEnableList(const char* list);
+
+// Enables or disables one channel. Any thread.
+void LogSetEnabled(const char* channel, bool enabled);
+
+// True when the channel is enabled. Any thread; lock-free.
+bool LogEnabled(const char* channel);
+
+// Writes "[channel] text" to stderr when the channel is enabled. Any thread; one line is
+// written in one call so lines of different threads do not interleave.
+void Log(const char* channel, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Redirects log output (tests capture it); null restores stderr. Main thread only.
+using LogSink = void (*)(const char* channel, const char* line, void* user);
+void LogSetSink(LogSink sink, void* user);
+
+}  // namespace platform
+
+// Formats only when the channel is on.
+#define VK_LOG(channel, ...)                                   \
+    do {                                                       \
+        if (::platform::LogEnabled(channel)) ::platform::Log(channel, __VA_ARGS__); \
+    } while (0)
