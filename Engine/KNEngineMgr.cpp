@@ -6,6 +6,10 @@
 #include <new>
 #include <type_traits>
 
+#include "BaseUtils/BUCrc.h"
+#include "BaseUtils/BUThreadBC.h"
+#include "BaseUtils/Containers/BUDbvtNodePool.h"
+#include "BaseUtils/Noise/BUPerlinNoise.h"
 #include "Engine/Animation/ANAnimJobsMgr.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/ANCutsceneMgr.h"
@@ -19,7 +23,9 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Input/INInputMgr.h"
+#include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Movie/MVMovieMgr.h"
+#include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
@@ -67,8 +73,9 @@ void Destroy(T*& manager) {
 }  // namespace
 
 bool KNEngineMgr::Run() {
-    // wired later: MMMemoryMgrImp::PostInitHeap()
-    // wired later: BUThreadBC::SetExtraStackSize(168)
+    if (gpMemoryMgr) gpMemoryMgr->PostInitHeap();
+    // Every engine thread keeps its per-thread record on its own stack.
+    BUThreadBC::SetExtraStackSize(BUThreadBC::kThreadDataStackSize);
     KNEngineMgr* engine = new (guiEngineMgrBuf) KNEngineMgr();
     gpEngineMgrPtr = engine;
     bool ok = engine->Init();
@@ -81,7 +88,7 @@ KNEngineMgr::KNEngineMgr() {
     muiHomeFlags = 1;
     muiQuitCountdown = kNoQuitCountdown;
     LoadHardwareLanguageSetting();
-    // wired later: BUCrcInitTable()
+    BUCrcInitTable();
     BUTimerBC::InitFrequency();
 
     VK_LOG("engine", "constructing the managers (console language %u)", unsigned(muiConsoleLanguage));
@@ -119,7 +126,7 @@ bool KNEngineMgr::Init() {
     }
 
     gpProfileMgr = new PFProfileMgr();
-    // wired later: gpThreadMgrPtr = guiThreadMgrBuf; gpThreadDataMgr = its one-byte object
+    gpThreadMgrPtr = &guiThreadMgrBuf;
 
     if (!gpStreamMgrPtr->Init()) {
         VK_LOG("engine", "Init failed: streaming");
@@ -152,8 +159,8 @@ bool KNEngineMgr::Init() {
         VK_LOG("engine", "Init failed: movies");
         return false;
     }
-    // wired later: BUPerlinNoise::Init()
-    // wired later: BUDbvtNodePool::StaticInit()
+    BUPerlinNoise::Init();
+    BUDbvtNodePool::StaticInit();
     VK_LOG("engine", "Init done");
     return true;
 }
@@ -293,7 +300,7 @@ bool KNEngineMgr::RunFrame() {
     gpRaycastMgrPtr->LaunchRaycastJobs();
     SetEngineState(kEngineState_Audio);
     gpAudioMgrPtr->Update(mfMeasuredFrameTime);
-    // wired later: gpMemoryMgr->Update()
+    if (gpMemoryMgr) gpMemoryMgr->Update();
 
     UpdateLoadFactor(mWorkTimer.ElapsedSeconds(), gpGraphicsMgrPtr->IsLoadReliefRequested());
     mWorkTimer.Start();
@@ -330,7 +337,7 @@ void KNEngineMgr::LogFrame(float dt, float measured) const {
 void KNEngineMgr::Terminate() {
     VK_LOG("engine", "Terminate");
     SetEngineState(kEngineState_Terminate);
-    // wired later: BUPerlinNoise::Terminate()
+    BUPerlinNoise::Terminate();
     gpCutsceneMgrPtr->StopAll();
     gpPackageMgrPtr->Free();
     gpResourceMgrPtr->GetRefResRequestThread().Stop();

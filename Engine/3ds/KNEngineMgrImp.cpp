@@ -8,6 +8,10 @@
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 
+BUWaitableEvent KNEngineMgrImp::smAwakeEvent;
+BUCriticalSection KNEngineMgrImp::smFileSystemCS;
+BUCriticalSection KNEngineMgrImp::smSaveGameCS;
+
 bool KNEngineMgrImp::Update() {
     platform::AppletAdvanceFrame();
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "BaseUtils/BUCriticalSection.h"
+#include "BaseUtils/BUWaitableEvent.h"
 #include "Engine/KNEngineMgrBC.h"
 
 // Answers the platform's requests once per frame. Main thread.
@@ -25,5 +27,10 @@ public:
     // The engine language of a console language code (English for codes it does not know).
     static Languages_e LanguageFromConsole(uint8_t consoleCode);
 
-    // wired later: static BUWaitableEvent smAwakeEvent; static BUCriticalSection smFileSystemCS, smSaveGameCS;
+    // Signalled while the system is awake (manual reset; set at start).
+    static BUWaitableEvent smAwakeEvent;
+    // Held by the file and save-game threads around their storage operations, and by the main
+    // thread while the platform has control. Always taken file system first.
+    static BUCriticalSection smFileSystemCS;
+    static BUCriticalSection smSaveGameCS;
 };

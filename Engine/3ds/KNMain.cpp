@@ -1,7 +1,15 @@
 // Start-up hook and entry function over the platform layer.
 #include "Engine/KNMain.h"
 
+#include "BaseUtils/3ds/BUThreadDataMgrImp.h"
+#include "Engine/3ds/KNEngineMgrImp.h"
 #include "Engine/KNEngineMgr.h"
+#include "Engine/Memory/3ds/MMMemoryMgrImp.h"
+#include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Memory/MMWorkBuffer.h"
+#include "Engine/Multithread/MTThreadData.h"
+#include "Platform/Fs/Rom.h"
+#include "Platform/Options.h"
 #include "Platform/Applet/Applet.h"
 #include "Platform/Os/Fatal.h"
 #include "Platform/Os/Log.h"
@@ -11,6 +19,7 @@ uintptr_t guiDeviceMemoryBaseAddress = 0;
 uintptr_t guiDeviceMemoryEndAddress = 0;
 uint32_t guiDeviceMemoryPhysicalAddress = 0;
 void* spROMMem = nullptr;
+MTThreadData spMTThreadDataData;
 
 namespace {
 
@@ -28,21 +37,25 @@ void KNStartUp() {
     if (!platform::SetHeapSize(heapSize)) VK_FATAL(0xD8A0A003u, "cannot reserve the application heap");
     if (!platform::SetDeviceMemorySize(kDeviceMemorySize)) VK_FATAL(0xD8A0A004u, "cannot reserve device memory");
 
-    // wired later: construct MMMemoryMgr at GetHeapAddress(), publish gpMemoryMgr, MMMemoryMgr::Init(after it, heapSize - its size)
+    // The manager sits at the start of the heap; heap 1 is the first 1 MB after it, heap 0 the
+    // rest, heap 2 the device memory.
+    BUThreadDataMgrImp::SetTlsValue(&spMTThreadDataData);
+    if (!MMMemoryMgrImp::StartUp()) VK_FATAL(0xD8A0A005u, "cannot start the memory manager");
 
     uint8_t* device = platform::GetDeviceMemoryAddress();
     guiDeviceMemoryBaseAddress = reinterpret_cast<uintptr_t>(device);
     guiDeviceMemoryEndAddress = guiDeviceMemoryBaseAddress + platform::GetDeviceMemorySize();
     guiDeviceMemoryPhysicalAddress = platform::GetPhysicalAddress(device);
-
-    // wired later: MMMemoryMgr::InitHeaps(2 regions {rest of the heap, device memory}, heap table {0, 0, 1, 0xFFFFFFFF, 0})
     VK_LOG("engine", "start-up: heap %zu bytes, device memory %zu bytes", heapSize, kDeviceMemorySize);
 }
 
 int KNMain() {
-    // wired later: prepare the static MTThreadData (counts zeroed), set it as the thread's TLS value, push heap 0
-    // wired later: gpMemoryMgr->ForceActive()
-    // wired later: KNEngineMgrImp::smAwakeEvent.Signal()
+    spMTThreadDataData.muiHeapStackCount = 0;
+    spMTThreadDataData.muiCurrentLogicCount = 0;
+    BUThreadDataMgrImp::SetTlsValue(&spMTThreadDataData);
+    gpMemoryMgr->InitMemThreadData();
+    static_cast<MMMemoryMgrImp*>(gpMemoryMgr)->ForceActive();
+    KNEngineMgrImp::smAwakeEvent.Signal();
     // The sleep and awake callbacks are installed here once the platform's sleep events exist.
 
     if (CloseOrdered()) {
@@ -50,15 +63,18 @@ int KNMain() {
         return 0;
     }
 
-    // Mounting "ROM:" (8 files, 8 directories, no cache; working memory from heap 2 in spROMMem)
-    // and starting the input readers come with the file system and input services.
-    // wired later: MMWorkBuffer::Init(0x100000) for the main thread
+    // "ROM:" is the host directory given with --rom.
+    if (!platform::RomMount(platform::GetOptions().romDir.c_str())) {
+        VK_LOG("engine", "cannot mount ROM: over '%s'", platform::GetOptions().romDir.c_str());
+    }
+    // Starting the input readers comes with the input service.
+    MMMemoryMgrImp::GetWorkBuffer()->Init(0x100000);
 
     bool ok = KNEngineMgr::Run();
 
-    // Finalising input, unmounting "ROM:" (freeing spROMMem) and removing the sleep callbacks
-    // come with those services.
-    platform::SetDeviceMemorySize(0);
+    // Finalising input and removing the sleep callbacks come with those services. The arenas
+    // stay reserved: static objects may still hold blocks in them.
+    platform::RomUnmount();
     guiDeviceMemoryBaseAddress = 0;
     guiDeviceMemoryEndAddress = 0;
     guiDeviceMemoryPhysicalAddress = 0;

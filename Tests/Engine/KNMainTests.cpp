@@ -1,31 +1,39 @@
 // The start-up hook and the entry function: arena sizes, an early close order, exit status.
+// The start-up hook places the memory manager in the heap and from then on the process's
+// global new and delete go through it, so every scenario runs in a child process of its own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Engine/KNMain.h"
+#include "Engine/Memory/MMMemoryMgr.h"
 #include "KNEngineTestEnv.h"
 #include "Platform/Os/Memory.h"
 
 namespace {
 
-class KNMainTest : public EngineTest {
-protected:
-    void TearDown() override {
-        platform::SetAppMemorySize(128u * 1024u * 1024u);
-        platform::SetHeapSize(0);
-        platform::SetDeviceMemorySize(0);
-        EngineTest::TearDown();
-    }
-};
+class KNMainTest : public EngineTest {};
+
+// Ends the child process: 0 when every check held.
+[[noreturn]] void Finish(bool ok) {
+    std::fflush(stdout);
+    std::_Exit(ok ? 0 : 1);
+}
 
 TEST_F(KNMainTest, StartUpGivesDeviceMemory32MbAndTheHeapTheRest) {
-    platform::SetAppMemorySize(64u * 1024u * 1024u);
-    KNStartUp();
-    EXPECT_EQ(platform::GetDeviceMemorySize(), 32u * 1024u * 1024u);
-    EXPECT_EQ(platform::GetHeapSize(), 32u * 1024u * 1024u);
-    EXPECT_NE(platform::GetHeapAddress(), nullptr);
-    EXPECT_EQ(guiDeviceMemoryBaseAddress, reinterpret_cast<uintptr_t>(platform::GetDeviceMemoryAddress()));
-    EXPECT_EQ(guiDeviceMemoryEndAddress - guiDeviceMemoryBaseAddress, 32u * 1024u * 1024u);
-    EXPECT_EQ(guiDeviceMemoryPhysicalAddress, platform::kDeviceMemoryPhysicalBase);
+    EXPECT_EXIT(
+        {
+            platform::SetAppMemorySize(64u * 1024u * 1024u);
+            KNStartUp();
+            bool ok = platform::GetDeviceMemorySize() == 32u * 1024u * 1024u &&
+                      platform::GetHeapSize() == 32u * 1024u * 1024u && platform::GetHeapAddress() != nullptr &&
+                      guiDeviceMemoryBaseAddress == reinterpret_cast<uintptr_t>(platform::GetDeviceMemoryAddress()) &&
+                      guiDeviceMemoryEndAddress - guiDeviceMemoryBaseAddress == 32u * 1024u * 1024u &&
+                      guiDeviceMemoryPhysicalAddress == platform::kDeviceMemoryPhysicalBase &&
+                      reinterpret_cast<uint8_t*>(gpMemoryMgr) == platform::GetHeapAddress();
+            Finish(ok);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(KNMainTest, CloseOrderedBeforeStartRunsNothing) {
@@ -39,16 +47,20 @@ TEST_F(KNMainTest, CloseOrderedBeforeStartRunsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::AppletReset();
-        platform::AppletAddEvent({0, c.kind, 0});
-        platform::AppletAdvanceFrame();
-        KNStartUp();
-        EXPECT_EQ(KNMain(), 0);
-        EXPECT_TRUE(Lines("engine", "construct ").empty());
+        EXPECT_EXIT(
+            {
+                platform::AppletReset();
+                platform::AppletAddEvent({0, c.kind, 0});
+                platform::AppletAdvanceFrame();
+                KNStartUp();
+                bool ok = KNMain() == 0 && Lines("engine", "construct ").empty();
+                Finish(ok);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
 
-TEST_F(KNMainTest, RunsTheEngineAndShutsDeviceMemoryDown) {
+TEST_F(KNMainTest, RunsTheEngineAndShutsDown) {
     struct Case {
         const char* name;
         bool initFails;
@@ -60,14 +72,17 @@ TEST_F(KNMainTest, RunsTheEngineAndShutsDeviceMemoryDown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::AppletReset();
-        platform::AppletSetCloseAfterFrames(1);
-        ADAudioMgr::SetInitFailsForTest(c.initFails);
-        KNStartUp();
-        EXPECT_EQ(KNMain(), c.status);
-        EXPECT_EQ(platform::GetDeviceMemorySize(), 0u);
-        EXPECT_EQ(guiDeviceMemoryBaseAddress, 0u);
-        EXPECT_EQ(gpEngineMgrPtr, nullptr);
+        EXPECT_EXIT(
+            {
+                platform::AppletReset();
+                platform::AppletSetCloseAfterFrames(1);
+                ADAudioMgr::SetInitFailsForTest(c.initFails);
+                KNStartUp();
+                bool ok = KNMain() == c.status && guiDeviceMemoryBaseAddress == 0u && gpEngineMgrPtr == nullptr &&
+                          !Lines("engine", "construct ").empty();
+                Finish(ok);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
 
