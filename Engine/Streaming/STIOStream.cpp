@@ -2,6 +2,7 @@
 // asynchronous reads, and the write path.
 #include "Engine/Streaming/STIOStream.h"
 
+#include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STIOTask.h"
@@ -497,7 +498,7 @@ void STIOStream::Close() {
         if (keeper && !keeper->mpDeferredRelease) {
             keeper->mpDeferredRelease = mpDeferredRelease;
         } else {
-            ::operator delete(mpDeferredRelease);
+            MMGlobalFree(mpDeferredRelease);
         }
         mpDeferredRelease = nullptr;
     }
