@@ -136,10 +136,12 @@ TEST_F(PakTreeTest, CorruptFilesAreReported) {
         bytes = w.Data();
         if (c.patch == 4) bytes.insert(bytes.end(), {1, 2, 3});
         if (c.patch == 5) bytes.resize(7);
-        ASSERT_TRUE(mRom.Write("Data/bad.pak", bytes));
+        // A file of the card never changes while a file object stands for it: one name per case.
+        std::string name = "bad" + std::to_string(c.patch) + ".pak";
+        ASSERT_TRUE(mRom.Write("Data/" + name, bytes));
         std::vector<std::string> got;
         tools::PakTreeError error;
-        tools::PakTreeResults_e result = Walk("L:/bad.pak", &got, &error);
+        tools::PakTreeResults_e result = Walk(("L:/" + name).c_str(), &got, &error);
         EXPECT_STREQ(error.what, c.what);
         if (*c.what) {
             EXPECT_EQ(result, tools::kPakTree_Corrupt);

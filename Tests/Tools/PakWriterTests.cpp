@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -94,8 +95,11 @@ TEST(PakWriter, PatchStaysInBounds) {
 }
 
 TEST(PakWriter, SaveToRomCreatesDirectories) {
-    std::string rom = testing::TempDir() + "/pakwriter_rom";
-    std::filesystem::remove_all(rom);
+    std::string pattern = testing::TempDir() + "/pakwriter_rom.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    std::string rom = name.data();
     PakWriter w;
     w.FileHeader();
     w.Chunk(17, 3, "xyz", 3);
@@ -106,5 +110,6 @@ TEST(PakWriter, SaveToRomCreatesDirectories) {
     back.resize(std::fread(back.data(), 1, back.size(), f));
     std::fclose(f);
     EXPECT_EQ(back, w.Data());
-    std::filesystem::remove_all(rom);
+    std::error_code ec;
+    std::filesystem::remove_all(rom, ec);
 }
