@@ -46,7 +46,11 @@ bool LDChunk::ReadSub(LDChunk& child, BUStream& stream) {
         pos = child.muiEndPos;
     }
     child.mbClosed = true;
-    if (pos != muiCursor) {
+    if (pos > muiCursor && muiCursor == muiEndPos - muiSize) {
+        // Before the first sub-chunk the reader may have read leading data (a count, a
+        // record): the sub-chunks start where it stopped.
+        muiCursor = pos;
+    } else if (pos != muiCursor) {
         if (!SeekTo(stream, muiCursor)) return false;
         pos = muiCursor;
     }

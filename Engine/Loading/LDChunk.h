@@ -27,7 +27,8 @@ public:
     // arrive (the end of the chunk list).
     bool Read(BUStream& stream);
 
-    // Opens this chunk's next sub-chunk into child, first finishing a child left unread. False
+    // Opens this chunk's next sub-chunk into child, first finishing a child left unread; the
+    // first sub-chunk starts where the reader stopped after the chunk's leading data. False
     // when no sub-chunk remains, on a short header or a failed seek, and when the next
     // sub-chunk (its header or its payload) would run past this chunk's end: then nothing
     // past this chunk's end is read and IsCorrupt() becomes true.

@@ -3,6 +3,10 @@
 
 #include "Engine/Streaming/STStreamMgrBC.h"
 
+BU_POOLED_CLASS_DEFINE(STFile, 8);
+
+bool STFile::StaticInit() { return sPool.GetTotalSlots() != 0 || sPool.StaticInit(32, 16); }
+
 STFile::~STFile() {
     if (IsOpen()) Close();
 }

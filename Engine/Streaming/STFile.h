@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "BaseUtils/Containers/BUPool.h"
 #include "Engine/Streaming/3ds/STFileImp.h"
 
 // A plain streamed file. Created by the registry on the first request of its path, opened by
@@ -33,12 +34,14 @@ public:
 
     uint32_t GetWorker() const { return muiWorker; }
 
-    // Files come from a pool (first chunk 32 files, later chunks 16).
-    static void* operator new(size_t size);
-    static void operator delete(void* p);
+    // Gives the file pool its first chunk (32 files; later chunks 16). STStreamMgr::Init.
+    static bool StaticInit();
 
     STFile* mpNext = nullptr;  // link in the file registry
 
 private:
     uint32_t muiWorker;
+
+    // Files come from a pool.
+    BU_POOLED_CLASS(STFile, 8)
 };

@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "BaseUtils/BUHeapHooks.h"
+
 STIOBuffer::STIOBuffer() { mReady.Signal(); }
 
 STIOBuffer::~STIOBuffer() {
@@ -33,7 +35,10 @@ void STIOBuffer::FreeData() {
 }
 
 uint8_t* STIOBuffer::AllocDataArea(uint32_t size) {
-    return static_cast<uint8_t*>(::operator new(size ? size : 1, std::align_val_t(32), std::nothrow));
+    BUPushHeap(0);
+    void* data = ::operator new(size ? size : 1, std::align_val_t(32), std::nothrow);
+    BUPopHeap();
+    return static_cast<uint8_t*>(data);
 }
 
 void STIOBuffer::FreeDataArea(uint8_t* data) {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "BaseUtils/Thread/BUWaitableEvent.h"
+#include "BaseUtils/BUWaitableEvent.h"
 
 // One block of file data. Its owner (a stream or a file) holds the first reference and each
 // task that fills it one more; whoever drops the last one deletes a heap buffer. The ready

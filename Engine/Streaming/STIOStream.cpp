@@ -16,7 +16,7 @@ uint64_t AlignDown(uint64_t offset) { return offset & ~uint64_t(kSTBlockSize - 1
 
 STIOStream::STIOStream(Priorities_e priority, uint32_t bufferCount)
     : muiBufferCount(bufferCount ? bufferCount : 1), muiPriority(priority) {
-    SetStreamSize(~0ull);
+    muiSize = ~0ull;
 }
 
 STIOStream::~STIOStream() { Close(); }
@@ -25,17 +25,30 @@ void STIOStream::Stamp(STIOBuffer* buffer) { buffer->muiUseStamp = muiNextUseSta
 
 uint64_t STIOStream::GetSize() {
     RefreshSize();
-    return StreamSize();
+    return muiSize;
 }
 
 void STIOStream::RefreshSize() {
-    if (StreamSize() == ~0ull && mpFile && mpFile->IsOpen()) SetStreamSize(mpFile->GetSize());
+    if (muiSize == ~0ull && mpFile && mpFile->IsOpen()) muiSize = mpFile->GetSize();
 }
 
-void STIOStream::Submit(STIOTask* task) { gpStreamMgrPtr->RequestFileOperation(task); }
+void STIOStream::Submit(STIOTask* task) {
+    if (task) gpStreamMgrPtr->RequestFileOperation(task);
+}
+
+STIOTask* STIOStream::NewTask(int type, STIOBuffer* buffer, uint64_t offset) {
+    STIOTask* task = new STIOTask(mpFile, Priorities_e(muiPriority), STIOTask::Types_e(type), buffer, offset);
+    if (!task) {
+        // No task could be made: the buffer comes back empty, as from a failed block.
+        VK_LOG("stream", "no memory for an IO task on %s", mpFile->GetPath());
+        buffer->SetDataSize(0);
+        buffer->Signal();
+    }
+    return task;
+}
 
 STIOTask* STIOStream::NewReadTask(STIOBuffer* buffer, uint64_t offset) {
-    return new STIOTask(mpFile, Priorities_e(muiPriority), STIOTask::kType_Read, buffer, offset);
+    return NewTask(STIOTask::kType_Read, buffer, offset);
 }
 
 void STIOStream::SubmitHeld() {
@@ -68,12 +81,19 @@ bool STIOStream::GetBufferWithOffsetOrLessUsed(STIOBuffer*& buffer, uint64_t off
     return false;
 }
 
+void STIOStream::SetWindow(uint64_t start, uint8_t* data, uint32_t length, uint32_t cursor) {
+    muiWindowStart = start;
+    mpBuffer = data;
+    muiWindowLength = length;
+    muiCursor = cursor;
+}
+
 void STIOStream::EmptyWindow(uint64_t position) { SetWindow(position, nullptr, 0, 0); }
 
 void STIOStream::FailBlock() {
-    muiLastError = mpFile ? mpFile->GetStatus() : uint8_t(kSTIOError_OpenFailed);
-    SetFail();
-    EmptyWindow(Position());
+    muiLastError = mpFile ? uint8_t(mpFile->GetStatus()) : uint8_t(kSTIOError_OpenFailed);
+    mbFail = 1;
+    EmptyWindow(GetPos());
 }
 
 bool STIOStream::MakeWindow(STIOBuffer* buffer, uint64_t position) {
@@ -91,9 +111,9 @@ bool STIOStream::MakeWindow(STIOBuffer* buffer, uint64_t position) {
 
 bool STIOStream::OpenStream(const char* path, uint32_t mode, bool wait, uint32_t worker) {
     if (mpFile) Close();
-    ClearFail();
+    mbFail = 0;
     muiLastError = kSTIOError_None;
-    SetStreamSize(~0ull);
+    muiSize = ~0ull;
     mpBuffers = new STIOBuffer*[muiBufferCount];
     for (uint32_t i = 0; i < muiBufferCount; ++i) {
         mpBuffers[i] = new STIOBuffer;
@@ -103,7 +123,7 @@ bool STIOStream::OpenStream(const char* path, uint32_t mode, bool wait, uint32_t
     if (!mpFile) {
         // The path does not fit the card's path length: the open fails.
         muiLastError = kSTIOError_OpenFailed;
-        SetFail();
+        mbFail = 1;
         ReleaseBuffers();
         return false;
     }
@@ -111,8 +131,8 @@ bool STIOStream::OpenStream(const char* path, uint32_t mode, bool wait, uint32_t
     if (!wasOpen) {
         STIOBuffer* first = mpBuffers[0];
         first->Clear();
-        STIOTask* open = new STIOTask(mpFile, Priorities_e(muiPriority), STIOTask::kType_Open, first, mode);
-        if (!wait) {
+        STIOTask* open = NewTask(STIOTask::kType_Open, first, mode);
+        if (open && !wait) {
             mpOpenTask = open;
             open->AddRef();
         }
@@ -125,12 +145,12 @@ bool STIOStream::OpenStream(const char* path, uint32_t mode, bool wait, uint32_t
         muiLastError = mpFile->GetStatus();
         bool open = mpFile->IsOpen();
         if (muiLastError != kSTIOError_None || !open) {
-            SetFail();
+            mbFail = 1;
             ReleaseBuffers();
             return false;
         }
     }
-    SetStreamSize(mpFile->IsOpen() ? mpFile->GetSize() : ~0ull);
+    muiSize = mpFile->IsOpen() ? mpFile->GetSize() : ~0ull;
     return true;
 }
 
@@ -152,6 +172,7 @@ void STIOStream::ReadNextBufferOffset(uint64_t offset, uint32_t size, bool avoid
     Stamp(lru);
     DropCurrentTask();
     STIOTask* task = NewReadTask(lru, block);
+    if (!task) return;
     mpCurrentTask = task;
     task->AddRef();
     Submit(task);
@@ -172,7 +193,7 @@ uint64_t STIOStream::ValidatePredictedOffset(uint64_t offset) {
     return aligned;
 }
 
-void STIOStream::SetPredictedOffsets(BUStream::OffsetAndSize* offsets, uint32_t count) {
+void STIOStream::SetPredictedOffsets(BUStream::OffsetAndSize* offsets, unsigned count) {
     mpPredicted = offsets;
     muiPredictedCount = count;
 }
@@ -181,8 +202,8 @@ void STIOStream::UpdateBuf(bool wait) {
     if (!mpBuffers) return;
     SubmitHeld();
     RefreshSize();
-    uint64_t position = Position();
-    if (position >= StreamSize()) return;
+    uint64_t position = GetPos();
+    if (position >= muiSize) return;
     STIOBuffer* buffer = nullptr;
     if (GetBufferWithOffsetOrLessUsed(buffer, position)) {
         Stamp(buffer);
@@ -205,35 +226,35 @@ void STIOStream::UpdateBuf(bool wait) {
 
 uint32_t STIOStream::BaseReadNotInline(void* target, uint32_t size) {
     uint8_t* out = static_cast<uint8_t*>(target);
-    if (Cursor() >= WindowLength()) UpdateBuf(true);
+    if (muiCursor >= muiWindowLength) UpdateBuf(true);
     uint32_t copied = 0;
     while (copied < size) {
-        if (Cursor() >= WindowLength()) {
+        if (muiCursor >= muiWindowLength) {
             // An empty window before the end of the file is a failed or cancelled block.
-            if (Position() < StreamSize()) SetFail();
+            if (GetPos() < muiSize) mbFail = 1;
             break;
         }
-        uint32_t n = WindowLength() - Cursor();
+        uint32_t n = muiWindowLength - muiCursor;
         if (n > size - copied) n = size - copied;
-        STStreamMgrBC::MemCopy(out + copied, WindowData() + Cursor(), n);
+        STStreamMgrBC::MemCopy(out + copied, mpBuffer + muiCursor, n);
         copied += n;
-        SetCursor(Cursor() + n);
-        if (Cursor() >= WindowLength()) UpdateBuf(copied < size);
+        muiCursor = muiCursor + n;
+        if (muiCursor >= muiWindowLength) UpdateBuf(copied < size);
     }
     return copied;
 }
 
-uint32_t STIOStream::ReadNotInline(void* target, uint32_t size) {
+unsigned STIOStream::ReadNotInline(void* target, unsigned size) {
     if (!mpBuffers) {
         if (mpFile) FailBlock();
         return 0;
     }
     SubmitHeld();
     RefreshSize();
-    uint64_t position = Position();
-    uint64_t fileSize = StreamSize();
+    uint64_t position = GetPos();
+    uint64_t fileSize = muiSize;
     if (position >= fileSize || size > fileSize - position) return 0;
-    if (uint64_t(Cursor()) + size <= WindowLength()) return BaseReadNotInline(target, size);
+    if (uint64_t(muiCursor) + size <= muiWindowLength) return BaseReadNotInline(target, size);
 
     // Do the buffers together hold the whole range? Pieces list the buffers in file order.
     STIOBuffer* pieces[64];
@@ -263,8 +284,8 @@ uint32_t STIOStream::ReadNotInline(void* target, uint32_t size) {
     if (pieceCount > 0 && fill == pieces[0]) {
         fill->Wait();
         if (!MakeWindow(fill, position)) return 0;
-        uint32_t n = WindowLength() - Cursor();
-        STStreamMgrBC::MemCopy(out, WindowData() + Cursor(), n);
+        uint32_t n = muiWindowLength - muiCursor;
+        STStreamMgrBC::MemCopy(out, mpBuffer + muiCursor, n);
         firstPiece = 1;
     } else {
         if (mpCurrentTask && mpCurrentTask->GetBuffer() == fill) CancelAsyncRead(fill);
@@ -272,7 +293,7 @@ uint32_t STIOStream::ReadNotInline(void* target, uint32_t size) {
     }
     fill->Clear();
     STIOTask* task = NewReadTask(fill, position + held);
-    task->SetFinalTargetBuffer(out + held, uint32_t(size - held));
+    if (task) task->SetFinalTargetBuffer(out + held, uint32_t(size - held));
     Submit(task);
     Stamp(fill);
 
@@ -286,7 +307,7 @@ uint32_t STIOStream::ReadNotInline(void* target, uint32_t size) {
         }
         uint64_t end = piece->GetOffset() + piece->GetDataSize();
         uint64_t stop = position + held < end ? position + held : end;
-        STStreamMgrBC::MemCopy(out + (from - position), WindowData() + Cursor(), uint32_t(stop - from));
+        STStreamMgrBC::MemCopy(out + (from - position), mpBuffer + muiCursor, uint32_t(stop - from));
     }
 
     uint64_t last = position + size;
@@ -311,14 +332,14 @@ uint64_t STIOStream::SetPos(uint64_t position) {
     SubmitHeld();
     RefreshSize();
     EmptyWindow(position);
-    if (mpBuffers && position < StreamSize()) ReadNextBufferOffset(position, 0, true);
+    if (mpBuffers && position < muiSize) ReadNextBufferOffset(position, 0, true);
     return position;
 }
 
 uint32_t STIOStream::ReadAsync(void* target, uint32_t size, uint64_t offset, bool hold) {
     if (!mpBuffers || size == 0) return 0;
     RefreshSize();
-    uint64_t fileSize = StreamSize();
+    uint64_t fileSize = muiSize;
     if (offset > fileSize || size > fileSize - offset) return 0;
     uint8_t* out = static_cast<uint8_t*>(target);
     if (mpCurrentTask && !mpCurrentTask->IsSubmitted()) {
@@ -347,6 +368,7 @@ uint32_t STIOStream::ReadAsync(void* target, uint32_t size, uint64_t offset, boo
     Stamp(buffer);
     DropCurrentTask();
     STIOTask* task = NewReadTask(buffer, offset);
+    if (!task) return 0;
     mpCurrentTask = task;
     task->AddRef();
     task->SetFinalTargetBuffer(out, size);
@@ -364,7 +386,7 @@ bool STIOStream::IsOperationCompleted() {
     if (state == STIOTask::kState_Cancelled || mpCurrentTask->GetRefCount() == 1) {
         if (mpCurrentTask->GetRefCount() != 1) return false;
         muiLastError = mpFile->GetStatus();
-        SetFail();
+        mbFail = 1;
         DropCurrentTask();
         return true;
     }
@@ -411,7 +433,7 @@ uint32_t STIOStream::WriteAsync(void* data, uint32_t size, uint64_t offset) {
     }
     STStreamMgrBC::MemCopy(buffer->mpData, data, n);
     buffer->SetDataSize(n);
-    Submit(new STIOTask(mpFile, Priorities_e(muiPriority), STIOTask::kType_Write, buffer, offset));
+    Submit(NewTask(STIOTask::kType_Write, buffer, offset));
     return n;
 }
 
@@ -428,13 +450,13 @@ void STIOStream::FlushBuf(bool wait) {
         return;
     }
     STIOBuffer* written = mpWriteBuffer;
-    uint64_t start = WindowStart();
-    uint32_t length = Cursor();
+    uint64_t start = muiWindowStart;
+    uint32_t length = muiCursor;
     written->SetDataSize(length);
     written->SetOffset(start);
     written->Clear();
     Stamp(written);
-    Submit(new STIOTask(mpFile, Priorities_e(muiPriority), STIOTask::kType_Write, written, start));
+    Submit(NewTask(STIOTask::kType_Write, written, start));
     STIOBuffer* next = LeastRecentlyUsed();
     if (!wait && next->GetRefCount() > 1) {
         mpWriteBuffer = nullptr;

@@ -52,7 +52,7 @@ public:
     // The slow read path: bytes the buffers hold are copied, the rest is read straight into
     // the target by one task. Returns size, or 0 (fail flag set) when a block failed, or 0
     // when the range passes the end of the file.
-    uint32_t ReadNotInline(void* target, uint32_t size) override;
+    unsigned ReadNotInline(void* target, unsigned size) override;
     // Window-by-window read; returns the bytes copied (fewer, with the fail flag, when a block
     // failed).
     uint32_t BaseReadNotInline(void* target, uint32_t size);
@@ -64,7 +64,7 @@ public:
     uint64_t SetPos(uint64_t position) override;
     using BUStream::SetPos;
     // The reads the owner expects to make, sorted by offset (not owned; kept until replaced).
-    void SetPredictedOffsets(BUStream::OffsetAndSize* offsets, uint32_t count) override;
+    void SetPredictedOffsets(BUStream::OffsetAndSize* offsets, unsigned count) override;
     // Closes the stream: waits for a pending open, cancels the current task, releases the
     // buffers and the file. The deferred release block is freed once IO on it has ended.
     void Close() override;
@@ -109,9 +109,12 @@ private:
     // After waiting on a buffer that should hold position: makes it the window with the cursor
     // at position, or records the failure. True on success.
     bool MakeWindow(STIOBuffer* buffer, uint64_t position);
+    void SetWindow(uint64_t start, uint8_t* data, uint32_t length, uint32_t cursor);
     void EmptyWindow(uint64_t position);
     void FailBlock();
     void ReleaseBuffers();
+    // A task of the stream on the buffer; null (buffer signalled empty) when memory is out.
+    STIOTask* NewTask(int type, STIOBuffer* buffer, uint64_t offset);
     STIOTask* NewReadTask(STIOBuffer* buffer, uint64_t offset);
     void Submit(STIOTask* task);
 

@@ -11,6 +11,10 @@ uint64_t AlignDown(uint64_t offset) { return offset & ~uint64_t(kSTBlockSize - 1
 
 }  // namespace
 
+BU_POOLED_CLASS_DEFINE(STIOTask, 8);
+
+bool STIOTask::StaticInit() { return sPool.GetTotalSlots() != 0 || sPool.StaticInit(16, 8); }
+
 STIOTask::STIOTask(STFile* file, STIOStream::Priorities_e priority, Types_e type, STIOBuffer* buffer,
                    uint64_t offset)
     : mpFile(file), muiPriority(priority), mpBuffer(buffer), muiType(type), muiOffset(offset) {
@@ -203,7 +207,17 @@ int STIOTask::Write(STWorkerThread*) {
 void STIOTask::SubmitDecompressionTask() {
     STIOTask* decompress = new STIOTask(mpFile, STIOStream::Priorities_e(muiPriority), kType_Decompress, mpBuffer,
                                         muiOffset);
-    if (!decompress) return;
+    if (!decompress) {
+        // Without a task the block cannot be decompressed: the read ends as failed.
+        EnterCritical();
+        if (muiState != kState_Cancelled) muiState = kState_Done;
+        LeaveCritical();
+        if (mpBuffer) {
+            mpBuffer->SetDataSize(0);
+            mpBuffer->Signal();
+        }
+        return;
+    }
     for (uint32_t i = 0; i < muiTargetCount; ++i) decompress->mTargets[i] = mTargets[i];
     decompress->muiTargetCount = muiTargetCount;
     STIOBuffer* raw = mpSourceBuffer;

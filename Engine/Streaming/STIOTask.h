@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "BaseUtils/Thread/BUCriticalSection.h"
+#include "BaseUtils/BUCriticalSection.h"
+#include "BaseUtils/Containers/BUPool.h"
 #include "Engine/Streaming/STIOErrors.h"
 #include "Engine/Streaming/STIOStream.h"
 
@@ -96,9 +97,8 @@ public:
     STIOBuffer* GetSourceBuffer() const { return mpSourceBuffer; }
     uint32_t GetTargetCount() const { return muiTargetCount; }
 
-    // Tasks come from a pool (first chunk 16 tasks, later chunks 8).
-    static void* operator new(size_t size);
-    static void operator delete(void* p);
+    // Gives the task pool its first chunk (16 tasks; later chunks 8). STStreamMgr::Init.
+    static bool StaticInit();
 
     STIOTask* mpNext = nullptr;  // link in a worker queue
 
@@ -125,4 +125,7 @@ private:
     States_e muiState = kState_Pending;
     std::atomic<uint32_t> muiFlags{0};
     uint64_t muiOffset;
+
+    // Tasks come from a pool.
+    BU_POOLED_CLASS(STIOTask, 8)
 };

@@ -43,11 +43,24 @@ public:
     // Tasks queued on a worker (tests). Any thread.
     uint32_t GetQueueLength(uint32_t worker);
 
+    // Lets tests see (and hold) each task just before a worker executes it. Set while no task
+    // is queued; the hook runs on the worker thread.
+    using TaskHook_t = void (*)(STIOTask* task, void* user);
+    void SetTaskHookForTest(TaskHook_t hook, void* user) {
+        mpTaskHook = hook;
+        mpTaskHookUser = user;
+    }
+    void RunTaskHook(STIOTask* task) {
+        if (mpTaskHook) mpTaskHook(task, mpTaskHookUser);
+    }
+
     // Makes the next Init calls fail (tests). Main thread.
     static void SetInitFailsForTest(bool fails);
 
 private:
     bool (*mpPackageLoadQuery)() = nullptr;
+    TaskHook_t mpTaskHook = nullptr;
+    void* mpTaskHookUser = nullptr;
 };
 
 // Static storage of the stream manager and its published pointer.

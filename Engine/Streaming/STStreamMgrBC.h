@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "BaseUtils/Thread/BUCriticalSection.h"
+#include "BaseUtils/BUCriticalSection.h"
 #include "Engine/Streaming/STIOErrors.h"
 
 class STFile;

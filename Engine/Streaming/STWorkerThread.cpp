@@ -13,7 +13,7 @@ bool STWorkerThread::Start(const char* name, int priority, uint32_t stackSize) {
     mQueueLock.Enter();
     mbStopped = false;
     mQueueLock.Leave();
-    ClearQuitRequest();
+    mbQuitRequest.store(0, std::memory_order_release);
     return Create(priority, stackSize, name);
 }
 
@@ -106,6 +106,7 @@ int STWorkerThread::MainThreadEntryFn() {
         if (mpMgr->IsPaused()) {
             platform::SleepMilliseconds(5);
         } else if (STIOTask* task = PopOptimalTask()) {
+            mpMgr->RunTaskHook(task);
             int result = task->ExecuteTask(this);
             mpLastFile = task->GetFile();
             muiLastPosition = mpLastFile->GetPosition();

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "BaseUtils/Thread/BUCriticalSection.h"
-#include "BaseUtils/Thread/BUSemaphore.h"
-#include "BaseUtils/Thread/BUThread.h"
+#include "BaseUtils/BUCriticalSection.h"
+#include "BaseUtils/BUSemaphore.h"
+#include "BaseUtils/BUThread.h"
 
 class STFile;
 class STIOTask;
@@ -29,7 +29,7 @@ public:
     bool Start(const char* name, int priority, uint32_t stackSize);
 
     // Queues a task by priority (larger first, equal ones in arrival order) and wakes the
-    // worker. A task pushed after the worker stopped is cancelled at once. Any thread.
+    // worker. A task pushed after the worker was shut down is cancelled at once. Any thread.
     void PushTask(STIOTask* task);
     // Takes the next task: the head, or within the head's priority the first task that
     // continues on the last file at the last position. Null (after a 5 ms sleep) when the head
@@ -54,5 +54,5 @@ private:
     STIOTask* mpQueueHead = nullptr;
     STFile* mpLastFile = nullptr;    // compared only, never dereferenced
     uint64_t muiLastPosition = 0;
-    bool mbStopped = true;           // not running: pushed tasks are cancelled; queue lock
+    bool mbStopped = false;          // shut down: pushed tasks are cancelled; queue lock
 };

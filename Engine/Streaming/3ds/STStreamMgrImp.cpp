@@ -14,7 +14,7 @@ bool STStreamMgrImp::Init() {
     MapDeviceDrive('L', "/Data/");
     MapDeviceDrive('S', "/");
     MapDeviceDrive('T', "/Debug");
-    uint32_t stack = kWorkerStack + BUThreadBC::msuiThreadExtraStackSize;
+    uint32_t stack = kWorkerStack + BUThreadBC::GetExtraStackSize();
     bool ok = mWorkers[kWorker_IO].Start("StreamManager - DVD", 10, stack);
     ok = mWorkers[kWorker_Decompression].Start("StreamManager - Decompression", 16, stack) && ok;
     if (!ok) VK_LOG("stream", "a stream worker could not be started");
