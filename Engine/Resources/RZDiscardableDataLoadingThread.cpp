@@ -71,7 +71,7 @@ void RZDiscardableDataLoadingThread::AddResToProcess(Req& request, RZResDiscarda
                                                      uint32_t earliestFrame) {
     RZResource* res = request.pResource;
     if (!res) return;
-    const uint32_t p = priority < 4 ? priority : 3;
+    const uint32_t p = priority < 4 ? uint32_t(priority) : 3u;
     const uint32_t flag = QueuedFlag(request.uiOperation);
     mQueueCS.Enter();
     const uint32_t old = res->GetFlags() & kQueuedMask;

@@ -9,6 +9,9 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
+#include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZLogicCode.h"
@@ -93,7 +96,10 @@ RZPackageRez* RZResourceMgrBC::MakePackageRez(uint32_t package) {
 }
 
 bool RZResourceMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package) {
-    const uint32_t index = package ? package->GetIndex() : 0;
+    return LoadChunkFor(chunk, stream, package ? package->GetIndex() : 0);
+}
+
+bool RZResourceMgrBC::LoadChunkFor(LDChunk& chunk, BUStream& stream, uint32_t index) {
     if (!MakePackageRez(index)) {
         chunk.Skip(stream);
         return true;
@@ -719,4 +725,14 @@ const char* RZResourceMgrBC::Validate() {
     }
     mHashCS.Leave();
     return error;
+}
+
+uint32_t RZResourceMgrBC::GetGraphicsFrame() { return gpGraphicsMgrPtr ? gpGraphicsMgrPtr->GetFrameCounter() : 0; }
+
+uint32_t RZResourceMgrBC::GetEngineFrame() { return gpEngineMgrPtr ? gpEngineMgrPtr->GetFrameCounter() : 0; }
+
+bool RZResourceMgrBC::IsEngineQuitting() { return gpEngineMgrPtr && gpEngineMgrPtr->IsQuitRequested(); }
+
+void RZResourceMgrBC::NotifyLanguageChanged() {
+    if (gpEngineMgrPtr) gpEngineMgrPtr->SetLanguageChanged();
 }

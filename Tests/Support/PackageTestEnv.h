@@ -14,6 +14,7 @@ class PKPackageMgr;
 namespace test {
 
 class TempRomDir;
+class StreamMgrScope;
 
 class PackageTestEnv {
 public:
@@ -47,6 +48,7 @@ public:
 
 private:
     std::unique_ptr<TempRomDir> mpRom;
+    std::unique_ptr<StreamMgrScope> mpStream;
     RZResourceMgr* mpResources = nullptr;
     PKPackageMgr* mpPackages = nullptr;
     bool mbStreaming = false;
