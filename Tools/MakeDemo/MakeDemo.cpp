@@ -9,17 +9,11 @@
 
 namespace {
 
+using tools::LogicResource;
+
 constexpr uint32_t kLogicLibrary = 8;
 constexpr uint32_t kResourcesListLibrary = 58;
 constexpr uint32_t kTypeLogicCode = 1;
-
-tools::PakResource Logic(const std::string& name, uint32_t languageMask = 0xFFFFFFFFu) {
-    tools::PakResource r;
-    r.name = name;
-    r.languageMask = languageMask;
-    r.body = tools::LogicCodeBody(name);
-    return r;
-}
 
 tools::PakResource List(const std::string& name, const std::vector<std::string>& logicRefs) {
     tools::PakResource r;
@@ -50,7 +44,7 @@ int main(int argc, char** argv) {
     main.FileHeader();
     tools::WritePackageHeader(main, 1, "demo", "main package");
     tools::WritePackageList(main, {{2, "Level", {3}}, {3, "Common", {}}, {4, "Missing", {}}});
-    tools::WriteLibrary(main, kLogicLibrary, {Logic("GameManager"), Logic("HudManager")});
+    tools::WriteLibrary(main, kLogicLibrary, {LogicResource("GameManager"), LogicResource("HudManager")});
     tools::WriteLibrary(main, kResourcesListLibrary, {List("MainList", {"GameManager", "HudManager"})});
     tools::WriteStreamedDataStart(main);
 
@@ -58,7 +52,7 @@ int main(int argc, char** argv) {
     tools::PakWriter common;
     common.FileHeader();
     tools::WritePackageHeader(common, 3, "demo", "common objects");
-    tools::WriteLibrary(common, kLogicLibrary, {Logic("Door"), Logic("Switch"), Logic("Pickup")});
+    tools::WriteLibrary(common, kLogicLibrary, {LogicResource("Door"), LogicResource("Switch"), LogicResource("Pickup")});
     tools::WriteStreamedDataStart(common);
 
     // Level.pak: its own resources, one shared with Common by (CRC, type), and one entry for
@@ -66,7 +60,7 @@ int main(int argc, char** argv) {
     tools::PakWriter level;
     level.FileHeader();
     tools::WritePackageHeader(level, 2, "demo", "level");
-    tools::WriteLibrary(level, kLogicLibrary, {Logic("Enemy"), Logic("Pickup"), Logic("SubtitleFr", 0x2)});
+    tools::WriteLibrary(level, kLogicLibrary, {LogicResource("Enemy"), LogicResource("Pickup"), LogicResource("SubtitleFr", 0x2)});
     tools::WriteLibrary(level, kResourcesListLibrary, {List("LevelList", {"Enemy", "Pickup"})});
     tools::WriteStreamedDataStart(level);
 

@@ -101,6 +101,14 @@ std::vector<uint8_t> LogicCodeBody(const std::string& className) {
     return b;
 }
 
+PakResource LogicResource(const std::string& className, uint32_t languageMask) {
+    PakResource r;
+    r.name = className;
+    r.languageMask = languageMask;
+    r.body = LogicCodeBody(className);
+    return r;
+}
+
 void WriteStreamedDataStart(PakWriter& w) {
     w.Begin(kChunk_DiscardableData, 1);
     w.U32(0);

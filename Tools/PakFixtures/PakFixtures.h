@@ -44,6 +44,8 @@ void WriteLibrary(PakWriter& w, uint32_t chunkType, const std::vector<PakResourc
                   int64_t declaredCount = -1, const std::vector<uint32_t>* autoPreload = nullptr);
 // The 60-byte body of a logic-code entry naming a class.
 std::vector<uint8_t> LogicCodeBody(const std::string& className);
+// A logic-code entry for a class (its name is also the resource name).
+PakResource LogicResource(const std::string& className, uint32_t languageMask = 0xFFFFFFFFu);
 // The start of the streamed data area (chunk 38), which ends the top-level walk.
 void WriteStreamedDataStart(PakWriter& w);
 

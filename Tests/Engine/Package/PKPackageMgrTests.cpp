@@ -19,13 +19,6 @@ namespace {
 
 constexpr uint32_t kLogicLib = 8;
 
-tools::PakResource Logic(const std::string& name) {
-    tools::PakResource r;
-    r.name = name;
-    r.body = tools::LogicCodeBody(name);
-    return r;
-}
-
 // A main package listing 2 (depends on 3), 3, 4 (depends on 3) and 5 (no file), with one
 // resource of its own.
 std::vector<uint8_t> MainPak(const std::vector<tools::PakListEntry>& list) {
@@ -33,7 +26,7 @@ std::vector<uint8_t> MainPak(const std::vector<tools::PakListEntry>& list) {
     w.FileHeader();
     tools::WritePackageHeader(w, 1, "test", "main");
     tools::WritePackageList(w, list);
-    tools::WriteLibrary(w, kLogicLib, {Logic("GameManager")});
+    tools::WriteLibrary(w, kLogicLib, {tools::LogicResource("GameManager")});
     tools::WriteStreamedDataStart(w);
     return w.Data();
 }
@@ -43,7 +36,7 @@ std::vector<uint8_t> LevelPak(uint32_t index, const std::vector<std::string>& na
     w.FileHeader();
     tools::WritePackageHeader(w, index, "test", "level");
     std::vector<tools::PakResource> entries;
-    for (const std::string& n : names) entries.push_back(Logic(n));
+    for (const std::string& n : names) entries.push_back(tools::LogicResource(n));
     tools::WriteLibrary(w, kLogicLib, entries);
     tools::WriteStreamedDataStart(w);
     return w.Data();

@@ -15,14 +15,6 @@ namespace {
 constexpr uint32_t kLogicLib = 8;
 constexpr uint32_t kListLib = 58;
 
-tools::PakResource Logic(const std::string& name, uint32_t mask = 0xFFFFFFFFu) {
-    tools::PakResource r;
-    r.name = name;
-    r.languageMask = mask;
-    r.body = tools::LogicCodeBody(name);
-    return r;
-}
-
 std::vector<uint8_t> Library(uint32_t type, const std::vector<tools::PakResource>& entries, int64_t count = -1,
                              const std::vector<uint32_t>* preload = nullptr) {
     tools::PakWriter w;
@@ -50,8 +42,8 @@ protected:
 };
 
 TEST_F(RZResourceMgrTest, TwoPackagesShareOneResourceUntilBothAreGone) {
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {Logic("Door"), Logic("Pickup")}), 2));
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {Logic("Pickup"), Logic("Enemy")}), 3));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("Door"), tools::LogicResource("Pickup")}), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("Pickup"), tools::LogicResource("Enemy")}), 3));
     RZResource* pickup = Find(1, "Pickup");
     ASSERT_NE(pickup, nullptr);
     EXPECT_EQ(pickup->GetRefCount(), 2);
@@ -77,7 +69,7 @@ TEST_F(RZResourceMgrTest, TwoPackagesShareOneResourceUntilBothAreGone) {
 
 TEST_F(RZResourceMgrTest, SameCrcOfAnotherTypeIsAnotherResource) {
     // Two keys whose sums CRC + type are equal must still be told apart.
-    tools::PakResource a = Logic("A");
+    tools::PakResource a = tools::LogicResource("A");
     a.crc = 1000;
     tools::PakResource b;
     b.name = "B";
@@ -103,7 +95,7 @@ TEST_F(RZResourceMgrTest, LanguageRefusedEntryTakesNoSlot) {
     std::unique_ptr<PKPackage> pkg(new PKPackage());
     pkg->Preload(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
     env.Packages().SetPackageSlot(2, pkg.get());
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {Logic("First"), Logic("Other", 0x2), Logic("All")}), 2,
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("First"), tools::LogicResource("Other", 0x2), tools::LogicResource("All")}), 2,
                                    pkg.get()));
     RZPackageRez* rec = mgr.GetPackageRez(2);
     ASSERT_NE(rec, nullptr);
@@ -119,7 +111,7 @@ TEST_F(RZResourceMgrTest, LanguageRefusedEntryTakesNoSlot) {
 }
 
 TEST_F(RZResourceMgrTest, ReleaseAndReacquireBeforeTheDeletePassSurvives) {
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {Logic("Door")}), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("Door")}), 2));
     RZResource* door = mgr.GetResourceByCRC(1, tools::PakCrc("Door"));  // a user's count
     ASSERT_NE(door, nullptr);
     mgr.RemovePackageRef(2);
@@ -135,7 +127,7 @@ TEST_F(RZResourceMgrTest, ReleaseAndReacquireBeforeTheDeletePassSurvives) {
 }
 
 TEST_F(RZResourceMgrTest, HandleLookupsLeaveTheCountAlone) {
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {Logic("Door")}), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("Door")}), 2));
     EXPECT_EQ(mgr.GetResourceHandleByCRC(1, tools::PakCrc("Nothing")), kInvalidResourceHandle);
     const ResourceHandle h = mgr.GetResourceHandleByCRC(1, tools::PakCrc("Door"));
     ASSERT_NE(h, kInvalidResourceHandle);
@@ -150,9 +142,9 @@ TEST_F(RZResourceMgrTest, HandleLookupsLeaveTheCountAlone) {
 
 TEST_F(RZResourceMgrTest, EntriesBeyondTheCountAndSecondLibrariesStayInBounds) {
     // Declared count 1, three entries: the extra ones are skipped.
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {Logic("A"), Logic("B"), Logic("C")}, 1), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("A"), tools::LogicResource("B"), tools::LogicResource("C")}, 1), 2));
     // A second library of the same type appends its own block.
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {Logic("D"), Logic("E")}), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("D"), tools::LogicResource("E")}), 2));
     RZPackageRezType& t = mgr.GetPackageRez(2)->mTypes[1];
     ASSERT_EQ(t.uiBlockCount, 2u);
     EXPECT_EQ(t.pBlocks[0].uiCount, 1u);
@@ -172,14 +164,14 @@ TEST_F(RZResourceMgrTest, LibrariesOfTypesWithoutClassAreSkipped) {
     const Case cases[] = {{"type 29 (chunk 62)", 62}, {"chunk 34", 34}, {"chunk 39", 39}, {"texture chunk 9", 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(env.LoadChunkBytes(Library(c.chunk, {Logic("X"), Logic("Y")}), 2));
+        ASSERT_TRUE(env.LoadChunkBytes(Library(c.chunk, {tools::LogicResource("X"), tools::LogicResource("Y")}), 2));
         EXPECT_EQ(mgr.GetHashedCount(), 0u);
     }
 }
 
 TEST_F(RZResourceMgrTest, AutoPreloadOfUnknownCrcGivesANullEntry) {
     const std::vector<uint32_t> preload = {tools::PakCrc("Door"), tools::PakCrc("Nothing")};
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {Logic("Door")}, -1, &preload), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("Door")}, -1, &preload), 2));
     RZPackageRezType& t = mgr.GetPackageRez(2)->mTypes[1];
     ASSERT_EQ(t.uiAutoPreloadCount, 2u);
     EXPECT_EQ(t.ppAutoPreload[0], Find(1, "Door"));
@@ -197,7 +189,7 @@ TEST_F(RZResourceMgrTest, CorruptLibrariesFailWithoutReadingPastTheirEnd) {
     std::vector<Case> cases;
     {
         // A count far above what the bytes can hold.
-        cases.push_back({"count too large", Library(kLogicLib, {Logic("A")}, 1000000)});
+        cases.push_back({"count too large", Library(kLogicLib, {tools::LogicResource("A")}, 1000000)});
     }
     {
         // The resource header is cut short (a version 5 header of 40 bytes).
@@ -216,7 +208,7 @@ TEST_F(RZResourceMgrTest, CorruptLibrariesFailWithoutReadingPastTheirEnd) {
     }
     {
         // The library's bytes end in the middle of its last entry.
-        std::vector<uint8_t> b = Library(kLogicLib, {Logic("A"), Logic("B")});
+        std::vector<uint8_t> b = Library(kLogicLib, {tools::LogicResource("A"), tools::LogicResource("B")});
         b.resize(b.size() - 30);
         cases.push_back({"truncated", b});
     }
