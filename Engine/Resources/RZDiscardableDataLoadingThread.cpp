@@ -41,7 +41,10 @@ RZDiscardableDataLoadingThread::RZDiscardableDataLoadingThread()
     for (auto& q : mQueues) q.reserve(256);
 }
 
-RZDiscardableDataLoadingThread::~RZDiscardableDataLoadingThread() {
+RZDiscardableDataLoadingThread::~RZDiscardableDataLoadingThread() { ClearQueues(); }
+
+void RZDiscardableDataLoadingThread::ClearQueues() {
+    mQueueCS.Enter();
     for (auto& q : mQueues) {
         for (Req& r : q) {
             if (r.pResource) {
@@ -51,6 +54,7 @@ RZDiscardableDataLoadingThread::~RZDiscardableDataLoadingThread() {
         }
         q.clear();
     }
+    mQueueCS.Leave();
 }
 
 void RZDiscardableDataLoadingThread::RequestLanguageChange() {

@@ -31,6 +31,9 @@ public:
 
     // Sets the quit request, wakes the thread and joins it. Main thread.
     void Stop();
+    // Withdraws every queued request (their counts are given back). Main thread, once the
+    // thread has stopped.
+    void ClearQueues();
 
     // Raises the deferred language change request and wakes the thread. Main thread, only
     // while none is pending; the engine's language fields are written before (the release

@@ -63,8 +63,12 @@ RZResourceMgrBC::RZResourceMgrBC()
 }
 
 RZResourceMgrBC::~RZResourceMgrBC() {
-    UnloadAllRes();
+    // Requests pushed after the threads stopped (by Terminate) run now, and the loader's queue
+    // gives its counts back, before the resources go.
     StopThreads();
+    mRequests.Stop();
+    mLoader.ClearQueues();
+    UnloadAllRes();
     for (RZPackageRez*& rec : pPackages) {
         delete rec;
         rec = nullptr;
@@ -136,6 +140,11 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
             type = row;
             break;
         }
+    }
+    if (stream.GetSize() != ~uint64_t(0) && library.GetEndPos() > stream.GetSize()) {
+        VK_LOG("resource", "package %u: library chunk %u runs past the end of its data", package, chunkType);
+        library.Skip(stream);
+        return false;
     }
     LDChunk countChunk;
     uint8_t b[4];
