@@ -321,7 +321,10 @@ void PKPackageMgrBC::Update(float, bool force) {
             const uint32_t f = pkg->GetStateFlags();
             if (!(f & kPackageState_UnloadRequested)) continue;
             ++marked;
-            if ((f & kPackageState_StreamInUse) || pkg->HasDependentPackage()) continue;
+            if ((f & kPackageState_StreamInUse) || pkg->HasDependentPackage()) {
+                if (lastMarked == 0xFFFFFFFFu) VK_LOG("package", "package %u marked: waits for its dependents", pkg->GetIndex());
+                continue;
+            }
             pkg->CleanUp();
             if (pkg->AnyPostMessagePending() || pkg->HasLoadingThread() ||
                 (pkg->GetStateFlags() & kPackageState_PostLoadRequested)) {

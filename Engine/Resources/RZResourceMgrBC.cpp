@@ -541,8 +541,8 @@ void RZResourceMgrBC::AddResToDelete(RZResource* resource) {
         resource->SetReleaseStamp(GetGraphicsFrame());
         mDeleteList.push_back(resource);
         resource->SetFlags(RZResource::kFlag_QueuedForDelete);
-        VK_LOG("resource", "'%08X' (type %u) queued for deletion, count %d, delay %d", resource->GetCRC(),
-               resource->GetType(), resource->GetRefCount(), resource->GetDeleteDelay());
+        VK_LOG("resource", "%08X (type %u) unlisted: queued for deletion at frame %u (delay %d)",
+               resource->GetCRC(), resource->GetType(), resource->GetReleaseStamp(), resource->GetDeleteDelay());
     }
     mDeleteCS.Leave();
 }
@@ -557,7 +557,8 @@ uint32_t RZResourceMgrBC::GetDeleteListCount() {
 void RZResourceMgrBC::Update(float) { UpdateResToDelete(); }
 
 void RZResourceMgrBC::DeleteResource(RZResource* r) {
-    VK_LOG("resource", "%08X (type %u) deleted", r->GetCRC(), r->GetType());
+    VK_LOG("resource", "%08X (type %u) deleted at frame %u (released at %u, delay %d)", r->GetCRC(), r->GetType(),
+           GetGraphicsFrame(), r->GetReleaseStamp(), r->GetDeleteDelay());
     r->Unload();
     delete r;
 }

@@ -69,19 +69,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The scripted run: load the level (its dependency first), ask for the missing package,
-    // activate both, then unload the level and, later, the common package.
+    // The scripted run (see PKDebugScript).
     const std::string script =
         "# <frame> load|unload|forceunload|activate|deactivate <package index>\n"
-        "2 load 2\n"
-        "4 load 4\n"
-        "6 load 3\n"
+        "2 load 2      # Level: its dependency Common (3) loads first\n"
+        "4 load 4      # Missing: no file, fails with message 13\n"
+        "6 load 3      # Common again: reference count 2\n"
         "8 activate 3\n"
         "8 activate 2\n"
+        "20 unload 3   # Common: count 1, Level still depends on it\n"
         "25 deactivate 2\n"
-        "26 unload 2\n"
-        "30 unload 3\n"
-        "34 unload 3\n";
+        "26 unload 2   # Level goes, then Common with its last reference\n"
+        "40 unload 4\n";
     const std::string path = root + "/Debug/PackageScript.txt";
     mkdir((root + "/Debug").c_str(), 0755);
     FILE* f = std::fopen(path.c_str(), "wb");
