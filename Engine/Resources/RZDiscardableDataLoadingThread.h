@@ -43,6 +43,9 @@ public:
     // cleared and the engine's language-changed flag raised. False when none was pending.
     // Loader thread.
     bool ProcessLanguageChange();
+    // While held, the thread leaves language change requests to explicit ProcessLanguageChange
+    // calls (tests that step the change frame by frame). Main thread.
+    static void SetLanguageChangesHeldForTest(bool held);
     bool IsLanguageChangeRequested() const { return uiLanguageChangeRequest.load(std::memory_order_acquire) != 0; }
 
     // Reads one resource's data chunk at the request's offset with the resource's own loader.

@@ -554,7 +554,10 @@ uint32_t RZResourceMgrBC::GetDeleteListCount() {
     return n;
 }
 
-void RZResourceMgrBC::Update(float) { UpdateResToDelete(); }
+void RZResourceMgrBC::Update(float dt) {
+    VK_LOG("passes", "RZResourceMgrImp::Update %.9g", double(dt));
+    UpdateResToDelete();
+}
 
 void RZResourceMgrBC::DeleteResource(RZResource* r) {
     VK_LOG("resource", "%08X (type %u) deleted at frame %u (released at %u, delay %d)", r->GetCRC(), r->GetType(),
