@@ -63,18 +63,18 @@ int KNMain() {
         return 0;
     }
 
-    // "ROM:" is the host directory given with --rom.
-    if (!platform::RomMount(platform::GetOptions().romDir.c_str())) {
-        VK_LOG("engine", "cannot mount ROM: over '%s'", platform::GetOptions().romDir.c_str());
-    }
+    // "ROM:" is the host directory given with --rom (unless a caller mounted one already).
     // Starting the input readers comes with the input service.
+    const bool mounted = !platform::RomIsMounted() && !platform::GetOptions().romDir.empty() &&
+                         platform::RomMount(platform::GetOptions().romDir.c_str());
+    if (!platform::RomIsMounted()) VK_LOG("engine", "no ROM: directory mounted");
     MMMemoryMgrImp::GetWorkBuffer()->Init(0x100000);
 
     bool ok = KNEngineMgr::Run();
+    if (mounted) platform::RomUnmount();
 
     // Finalising input and removing the sleep callbacks come with those services. The arenas
     // stay reserved: static objects may still hold blocks in them.
-    platform::RomUnmount();
     guiDeviceMemoryBaseAddress = 0;
     guiDeviceMemoryEndAddress = 0;
     guiDeviceMemoryPhysicalAddress = 0;
