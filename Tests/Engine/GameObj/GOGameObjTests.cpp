@@ -311,6 +311,7 @@ TEST_F(GOGameObjTest, CopyKeepsPlacementAndNamesItsSource) {
     EXPECT_EQ(c1->GetDeactivationDistance(), 30.0f);
     EXPECT_EQ(c1->GetParent(), parent);
     ExpectNear(c1->GetLocalMatrix(), src->GetLocalMatrix());
+    ExpectNear(c1->GetWorldMatrix(), src->GetWorldMatrix());
     EXPECT_EQ(c1->GetNameCRC(), 0xFFFFFFFFu) << "a copy gets no name";
     delete c1;
 
