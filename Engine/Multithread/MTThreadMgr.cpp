@@ -2,6 +2,7 @@
 // of four static records.
 #include "Engine/Multithread/MTThreadMgr.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "BaseUtils/3ds/BUThreadDataMgrImp.h"
@@ -12,7 +13,7 @@
 #include "Platform/Os/ThreadId.h"
 
 constinit MTThreadData MTThreadMgr::mStaticThreadData[MTThreadMgr::kStaticRecordCount];
-constinit uint32_t MTThreadMgr::muiThreadDataCount = 0;
+constinit std::atomic<uint32_t> MTThreadMgr::muiThreadDataCount{0};
 constinit BUCriticalSection MTThreadMgr::mThreadDataCS;
 
 MTThreadMgr* gpThreadMgrPtr = nullptr;
@@ -34,18 +35,26 @@ int MTThreadMgr::ThreadDataThreadStart(BUThread* thread) {
 }
 
 MTThreadData* MTThreadMgr::GetStaticThreadData() {
-    BUScopedLock<BUCriticalSection> lock(mThreadDataCS);
     if (MTThreadData* own = BUThreadDataMgrImp::GetTlsValue()) return own;
-    if (muiThreadDataCount >= kStaticRecordCount) {
+    // Once all records are gone a refused thread need not wait for the lock on every call.
+    if (muiThreadDataCount.load(std::memory_order_acquire) >= kStaticRecordCount) {
+        VK_LOG("thread", "thread %u refused a record: all %u static records are taken", platform::CurrentThreadId(),
+               kStaticRecordCount);
+        return nullptr;
+    }
+    BUScopedLock<BUCriticalSection> lock(mThreadDataCS);
+    if (muiThreadDataCount.load(std::memory_order_relaxed) >= kStaticRecordCount) {
         VK_LOG("thread", "thread %u refused a record: all %u static records are taken", platform::CurrentThreadId(),
                kStaticRecordCount);
         return nullptr;
     }
     char name[32];
-    std::snprintf(name, sizeof(name), "SystemCreated %u", muiThreadDataCount);
-    MTThreadData* data = &mStaticThreadData[muiThreadDataCount++];
+    uint32_t index = muiThreadDataCount.load(std::memory_order_relaxed);
+    std::snprintf(name, sizeof(name), "SystemCreated %u", index);
+    MTThreadData* data = &mStaticThreadData[index];
     data->muiThreadId = platform::CurrentThreadId();
     BUThreadDataMgrImp::SetTlsValue(data);
+    muiThreadDataCount.store(index + 1, std::memory_order_release);
     if (MMMemoryMgr* mgr = gpMemoryMgr) mgr->InitMemThreadData();
     VK_LOG("thread", "%s: static record for thread %u", name, data->muiThreadId);
     return data;
@@ -56,7 +65,4 @@ MTThreadData* MTThreadMgr::GetCurrentThreadData() {
     return GetStaticThreadData();
 }
 
-uint32_t MTThreadMgr::GetStaticThreadDataCount() {
-    BUScopedLock<BUCriticalSection> lock(mThreadDataCS);
-    return muiThreadDataCount;
-}
+uint32_t MTThreadMgr::GetStaticThreadDataCount() { return muiThreadDataCount.load(std::memory_order_acquire); }

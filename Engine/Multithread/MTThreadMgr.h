@@ -1,6 +1,7 @@
 // The thread manager: per-thread records for engine threads and for foreign threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "BaseUtils/BUCriticalSection.h"
@@ -33,7 +34,7 @@ public:
     static MTThreadData mStaticThreadData[kStaticRecordCount];
 
 private:
-    static uint32_t muiThreadDataCount;
+    static std::atomic<uint32_t> muiThreadDataCount;
     static BUCriticalSection mThreadDataCS;
 };
 

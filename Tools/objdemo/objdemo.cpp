@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     // The engine's managers, constructed as the engine manager does (without starting the
     // services the demo does not need).
     gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
-    MakePackage(kScenePackage, true);
+    PKPackage* scene = MakePackage(kScenePackage, true);
     PKPackage* held = MakePackage(kHeldPackage, false);
 
     // --- Build ---
@@ -270,6 +270,12 @@ int main(int argc, char** argv) {
     std::printf("manager check: %s\n", gpGameObjMgrPtr->Validate() ? "ok" : "FAILED");
     bool ok = gpGameObjMgrPtr->Validate();
 
+    // The demo's packages are not in the package manager's loaded list: free them (and the
+    // objects package 2 holds) before the managers go.
+    for (PKPackage* p : {scene, held}) {
+        gpPackageMgrPtr->SetPackageSlot(p->GetIndex(), nullptr);
+        delete p;
+    }
     gpEngineMgrPtr->Terminate();
     platform::LogSetSink(nullptr, nullptr);
     return ok ? 0 : 1;

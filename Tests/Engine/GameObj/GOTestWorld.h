@@ -41,6 +41,13 @@ protected:
 
     void TearDown() override {
         while (GLLogicMgrBC::GetCurrentLogicInstance()) GLLogicMgrBC::PopLogicInstance();
+        // The packages made here are not in the package manager's loaded list: free them
+        // (and the objects they hold) before the managers go.
+        for (PKPackage* p : mPackages) {
+            gpPackageMgrPtr->SetPackageSlot(p->GetIndex(), nullptr);
+            delete p;
+        }
+        mPackages.clear();
         if (gpEngineMgrPtr) gpEngineMgrPtr->Terminate();
         platform::LogSetEnabled("gameobj", false);
         platform::LogSetSink(nullptr, nullptr);
@@ -50,8 +57,9 @@ protected:
 
     // A package in a slot of the package manager, loaded; in the scene (its objects listed by
     // the game object manager) or not (it holds its objects).
-    static PKPackage* MakePackage(unsigned index, bool inScene) {
+    PKPackage* MakePackage(unsigned index, bool inScene) {
         PKPackage* p = new PKPackage();
+        mPackages.push_back(p);
         p->Preload(index, 0xFFFFFFFFu, 0, kLoadingPriority_2);
         p->ClearStateFlags(kPackageState_Loading);
         p->AddStateFlags(kPackageState_Loaded | kPackageState_PostInitDone | (inScene ? kPackageState_Active : 0u));
@@ -107,6 +115,7 @@ protected:
     platform::ManualClock mClock;
     PKPackage* mpScene = nullptr;
     PKPackage* mpHeld = nullptr;
+    std::vector<PKPackage*> mPackages;
 
 private:
     static void Sink(const char* channel, const char* line, void* user) {

@@ -8,6 +8,7 @@
 
 #include "BaseUtils/3ds/BUThreadDataMgrImp.h"
 #include "BaseUtils/BUThread.h"
+#include "Engine/Memory/MMBuffer.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Platform/Os/Memory.h"
@@ -95,4 +96,20 @@ TEST(MMGlobalNewDeathTest, FailedThreadStackAllocationIsFatal) {
             t.Create(0, 0x1000, "nostack");
         },
         "FATAL ERROR");
+}
+
+TEST(MMGlobalNew, LinearBufferWithoutMemoryGivesNull) {
+    ASSERT_NE(EnsureStarted(), nullptr);
+    // Heap 4 gives nothing: no first page, and Get answers null instead of writing a page
+    // record at null.
+    MMBuffer none(0x1000, 0x4000, kMemHeap_None);
+    EXPECT_EQ(none.GetFirstPageSize(), 0u);
+    EXPECT_EQ(none.Get(16), nullptr);
+    EXPECT_EQ(none.GetPageCount(), 1u);
+    none.Reset();
+    EXPECT_EQ(none.Get(16), nullptr);
+    // Device memory serves a buffer of its own.
+    MMBuffer device(0x20000, 0x80000, kMemHeap_Device);
+    void* p = device.Get(100);
+    EXPECT_NE(platform::GetPhysicalAddress(p), 0u);
 }
