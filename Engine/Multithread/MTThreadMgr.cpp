@@ -65,4 +65,6 @@ MTThreadData* MTThreadMgr::GetCurrentThreadData() {
     return GetStaticThreadData();
 }
 
+MTThreadData* MTThreadMgr::GetOwnThreadData() { return BUThreadDataMgrImp::GetTlsValue(); }
+
 uint32_t MTThreadMgr::GetStaticThreadDataCount() { return muiThreadDataCount.load(std::memory_order_acquire); }

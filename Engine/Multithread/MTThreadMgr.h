@@ -27,6 +27,9 @@ public:
 
     // The calling thread's record: its TLS value, else a static record (null when refused).
     static MTThreadData* GetCurrentThreadData();
+    // The calling thread's record when it already has one (an engine thread's, or a static
+    // record it was given); null otherwise. Never hands out a static record. Any thread.
+    static MTThreadData* GetOwnThreadData();
 
     // Records handed out so far.
     static uint32_t GetStaticThreadDataCount();

@@ -11,6 +11,9 @@
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDLoader.h"
+#include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Memory/MMWorkBuffer.h"
+#include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -18,6 +21,7 @@
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STIOStream.h"
+#include "Engine/Streaming/STStreamMgr.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Os/ThreadId.h"
@@ -210,9 +214,10 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
             return true;
         case kChunk_Skipped35:
         case kChunk_Skipped60:
-        case kChunk_OfflineCacheData:
             chunk.Skip(stream);
             return true;
+        case kChunk_OfflineCacheData:
+            return ReadOfflineCacheChunk(chunk, stream);
         default:
             break;
     }
@@ -223,6 +228,39 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
         return true;
     }
     return loader->LoadChunk(chunk, stream, static_cast<PKPackage*>(this));
+}
+
+bool PKPackageBC::ReadOfflineCacheChunk(LDChunk& chunk, BUStream& stream) {
+    if (!gpStreamMgrPtr || !gpStreamMgrPtr->IsOfflineCacheEnabled()) {
+        chunk.Skip(stream);
+        return true;
+    }
+    // Only a thread with its own record has a work buffer; a foreign thread must not take one
+    // of the few static records for this.
+    return ReadThroughChunk(chunk, stream, MTThreadMgr::GetOwnThreadData() ? MMMemoryMgr::GetWorkBuffer() : nullptr);
+}
+
+bool PKPackageBC::ReadThroughChunk(LDChunk& chunk, BUStream& stream, MMWorkBuffer* buffer) {
+    const uint64_t at = stream.GetPos();
+    uint64_t left = at < chunk.GetEndPos() ? chunk.GetEndPos() - at : 0;
+    while (left > 0) {
+        uint32_t piece = left < kReadThroughPiece ? uint32_t(left) : kReadThroughPiece;
+        // A smaller buffer (the loading thread has 0x18000 bytes) takes smaller pieces.
+        const uint32_t room = buffer ? (buffer->GetSize() - buffer->GetTop()) & ~15u : 0;
+        if (room != 0 && room < piece) piece = room;
+        void* block = buffer ? buffer->Get(piece) : nullptr;
+        if (!block) {
+            VK_LOG("package", "chunk %u: no work buffer room for %u bytes: the rest is skipped", chunk.GetType(),
+                   piece);
+            chunk.Skip(stream);
+            return true;
+        }
+        const uint32_t got = stream.Read(block, piece);
+        buffer->Free(piece, block);
+        if (got != piece || stream.Fail()) return false;
+        left -= piece;
+    }
+    return true;
 }
 
 bool PKPackageBC::ReadHeaderChunk(LDChunk& chunk, BUStream& stream) {
@@ -371,6 +409,14 @@ int PKPackageLoadingThread::MainThreadEntryFn() {
         PKPackage* current = gpPackageMgrPtr->GetLoadingPackage();
         if (!current || current == pPackage || !(current->GetStateFlags() & kPackageState_Loading)) break;
         platform::SleepMilliseconds(10);
+    }
+    // The loader's scratch (chunk 61 is read through it); without it such chunks are skipped.
+    // Engine threads have their own record once the memory manager is up.
+    if (MTThreadMgr::GetOwnThreadData()) {
+        MMWorkBuffer* buffer = MMMemoryMgr::GetWorkBuffer();
+        if (!buffer || !buffer->Init(kLoadingWorkBufferSize)) {
+            VK_LOG("package", "package %u: no work buffer", pkg->GetIndex());
+        }
     }
     pkg->Load();
     pkg->ClearStateFlags(kPackageState_Loading | kPackageState_ThreadStarted);

@@ -10,6 +10,7 @@
 class BUStream;
 class GOGameObj;
 class LDChunk;
+class MMWorkBuffer;
 class PKPackageLoadingThread;
 class STIOStream;
 
@@ -76,6 +77,16 @@ public:
     // The top-level chunk walk (loading thread). The in-memory flag reads each payload into a
     // buffer first.
     void LoadChunks(BUStream& stream, bool inMemory);
+    // Chunk 61, opened: with the stream manager's offline cache on, its payload is read and
+    // dropped through the calling thread's work buffer (ReadThroughChunk); otherwise skipped.
+    // False when the stream fails. Loading thread.
+    static bool ReadOfflineCacheChunk(LDChunk& chunk, BUStream& stream);
+    // Reads the rest of the chunk's payload into blocks of the work buffer, at most
+    // kReadThroughPiece bytes each (less when the buffer has less room), each given back before
+    // the next is taken; when the buffer refuses a block (or there is none), the rest is
+    // skipped. False when the stream fails. Any thread, with its own work buffer.
+    static bool ReadThroughChunk(LDChunk& chunk, BUStream& stream, MMWorkBuffer* buffer);
+    static constexpr uint32_t kReadThroughPiece = 0x20000;
     // Requests the post-load: the resource and graphics managers take the package.
     virtual void PostLoad();
     // True when every dependency's streamed data that must load has arrived. visited: package

@@ -9,8 +9,11 @@ class PKPackageLoadingThread : public BUThread {
 public:
     explicit PKPackageLoadingThread(PKPackage* package) : pPackage(package) {}
 
-    // Waits while another package is loading, runs the package's Load, then clears its
-    // queued and started flags.
+    // Size of the loading thread's work buffer.
+    static constexpr uint32_t kLoadingWorkBufferSize = 0x18000;
+
+    // Waits while another package is loading, gives the thread its work buffer, runs the
+    // package's Load, then clears its queued and started flags.
     int MainThreadEntryFn() override;
 
 private:

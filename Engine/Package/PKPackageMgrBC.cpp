@@ -10,6 +10,7 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Streaming/STStreamMgr.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 
@@ -17,6 +18,18 @@ namespace {
 std::atomic<bool> sbLoadFailsForTest{false};
 constexpr uint32_t kEntrySize = 152;
 constexpr uint32_t kDirSuffix = 8;  // "Main.pak": the carrier's name without its directory
+
+// The manager the stream workers ask about package loads. A worker may still be inside the
+// query when the manager goes, so the query and the destructor meet under this lock.
+BUCriticalSection sLoadQueryCS;
+const PKPackageMgrBC* spLoadQueryMgr = nullptr;
+
+bool IsPackageLoadPending() {
+    sLoadQueryCS.Enter();
+    const bool pending = spLoadQueryMgr && spLoadQueryMgr->IsLoadPending();
+    sLoadQueryCS.Leave();
+    return pending;
+}
 }  // namespace
 
 PKPackageMgrBC::PKPackageMgrBC() : pFirstLoaded(nullptr), pInfos{}, uiQueueCount(0), pQueue{}, pLoading(nullptr) {
@@ -24,9 +37,19 @@ PKPackageMgrBC::PKPackageMgrBC() : pFirstLoaded(nullptr), pInfos{}, uiQueueCount
     Register(kChunk_PackageList);
     pInfos[kMainPackage] = new (std::nothrow) PKPackageInfo();
     if (pInfos[kMainPackage]) std::strcpy(pInfos[kMainPackage]->szFileName, "L:/Main.pak");
+    sLoadQueryCS.Enter();
+    spLoadQueryMgr = this;
+    sLoadQueryCS.Leave();
+    if (gpStreamMgrPtr) gpStreamMgrPtr->SetPackageLoadQuery(&IsPackageLoadPending);
 }
 
 PKPackageMgrBC::~PKPackageMgrBC() {
+    if (gpStreamMgrPtr && gpStreamMgrPtr->GetPackageLoadQuery() == &IsPackageLoadPending) {
+        gpStreamMgrPtr->SetPackageLoadQuery(nullptr);
+    }
+    sLoadQueryCS.Enter();
+    if (spLoadQueryMgr == this) spLoadQueryMgr = nullptr;
+    sLoadQueryCS.Leave();
     while (pFirstLoaded) {
         PKPackage* p = pFirstLoaded;
         pFirstLoaded = static_cast<PKPackage*>(p->pNextLoaded);
@@ -175,7 +198,7 @@ PKPackage* PKPackageMgrBC::LoadPackageInternal(uint32_t index, uint32_t requeste
     SetPackageSlot(index, p);
     p->Preload(index, requester, info->uiLoadFlags | loadFlags, priority);
     pQueue[uiQueueCount++] = p;
-    VK_LOG("package", "package %u \"%s\" created and queued (%u waiting)", index, info->szFileName, uiQueueCount);
+    VK_LOG("package", "package %u \"%s\" created and queued (%u waiting)", index, info->szFileName, GetQueueCount());
     return p;
 }
 
@@ -278,9 +301,10 @@ void PKPackageMgrBC::ProcessLoadQueue(bool force) {
     if (!force && (gpResourceMgrPtr->IsRemovalInProgress() || gpResourceMgrPtr->IsDeletionPending())) return;
     if (uiQueueCount == 0) return;
     PKPackage* next = pQueue[0];
+    // Published before the queue shrinks, so that the stream workers never see a gap.
+    pLoading.store(next, std::memory_order_release);
     for (uint32_t i = 1; i < uiQueueCount; ++i) pQueue[i - 1] = pQueue[i];
     pQueue[--uiQueueCount] = nullptr;
-    pLoading.store(next, std::memory_order_release);
     next->StartLoad();
 }
 

@@ -20,9 +20,11 @@ public:
     static constexpr uint32_t kNoRequester = 0xFFFFFFFFu;
 
     // Registers for the package list chunk (56); slot 1 is "L:/Main.pak" without dependencies.
-    // Main thread.
+    // Tells the stream manager, when there is one, to ask it whether a package loads
+    // (IsLoadPending). Main thread.
     PKPackageMgrBC();
-    // Deletes every loaded package and every information record. Main thread.
+    // Takes the question back from the stream manager, then deletes every loaded package and
+    // every information record. Main thread.
     ~PKPackageMgrBC() override;
 
     // Package list chunk: runs LoadPackagesInfo; false when an entry is unreadable. Package
@@ -70,10 +72,15 @@ public:
     }
     // The package whose load was started last and has not finished. Any thread.
     PKPackage* GetLoadingPackage() const { return pLoading.load(std::memory_order_acquire); }
+    // True while a package loads (the package currently loading is set) or waits in the load
+    // queue: priority-0 streaming work waits meanwhile. Any thread.
+    bool IsLoadPending() const {
+        return pLoading.load(std::memory_order_acquire) != nullptr || uiQueueCount.load(std::memory_order_acquire) != 0;
+    }
     PKPackageBC* GetFirstLoaded() const;
     // Stores a package in its slot (a package header naming its own index).
     void SetPackageSlot(uint32_t index, PKPackage* package);
-    uint32_t GetQueueCount() const { return uiQueueCount; }
+    uint32_t GetQueueCount() const { return uiQueueCount.load(std::memory_order_acquire); }
 
     // The slot lock shared with the discardable data loader.
     void LockSlots() { mSlotCS.Enter(); }
@@ -101,7 +108,8 @@ private:
     std::atomic<PKPackage*> pPackages[kMaxPackages];
     PKPackageInfo* pInfos[kMaxPackages];
     // Each created package is queued at most once, so the queue never holds more than the slots.
-    uint32_t uiQueueCount;
+    // Written on the main thread, read by the stream workers.
+    std::atomic<uint32_t> uiQueueCount;
     PKPackage* pQueue[kMaxPackages];
     std::atomic<PKPackage*> pLoading;
     BUCriticalSection mSlotCS;

@@ -37,9 +37,16 @@ public:
     void OnTaskFailed(STIOTask* task, STIOErrors_e error);
 
     // Tells the workers whether a package is loading or waiting to load (the package manager
-    // supplies it; without one, never). Priority-0 tasks wait while it answers true.
-    void SetPackageLoadQuery(bool (*query)()) { mpPackageLoadQuery = query; }
-    bool IsPackageLoading() const { return mpPackageLoadQuery && mpPackageLoadQuery(); }
+    // installs it in its constructor and clears it in its destructor; without one, never).
+    // Priority-0 tasks wait while it answers true. The query may be called from the workers
+    // after it was replaced, so it must stay callable. Main thread.
+    void SetPackageLoadQuery(bool (*query)()) { mpPackageLoadQuery.store(query, std::memory_order_release); }
+    bool (*GetPackageLoadQuery() const)() { return mpPackageLoadQuery.load(std::memory_order_acquire); }
+    // The query's answer; false without one. Any thread.
+    bool IsPackageLoading() const {
+        bool (*query)() = mpPackageLoadQuery.load(std::memory_order_acquire);
+        return query && query();
+    }
 
     // Tasks queued on a worker (tests). Any thread.
     uint32_t GetQueueLength(uint32_t worker);
@@ -64,7 +71,7 @@ public:
     static void SetInitFailsForTest(bool fails);
 
 private:
-    bool (*mpPackageLoadQuery)() = nullptr;
+    std::atomic<bool (*)()> mpPackageLoadQuery{nullptr};
     std::atomic<TaskHook_t> mpTaskHook{nullptr};
     std::atomic<void*> mpTaskHookUser{nullptr};
 };

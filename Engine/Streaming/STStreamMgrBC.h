@@ -38,8 +38,11 @@ public:
     // parsed) or a pause request. Any thread.
     bool IsPaused() const;
 
-    // Whether files may be cached offline on a second drive (never in this system).
-    bool IsOfflineCacheEnabled() const { return mbOfflineCache; }
+    // Whether files may be cached offline on a second drive (never in this system). While it is
+    // off the package loader skips chunk 61 instead of reading it through. Any thread.
+    bool IsOfflineCacheEnabled() const { return mbOfflineCache.load(std::memory_order_acquire); }
+    // Turns the switch on or off (tests; nothing in this system sets it). Main thread.
+    void SetOfflineCacheForTest(bool on) { mbOfflineCache.store(on, std::memory_order_release); }
 
     // Maps a drive letter to a card directory for this layer and the plain file streams. A
     // letter outside A to Z or a root of 0 or more than 199 characters leaves this table
@@ -69,7 +72,7 @@ protected:
     std::atomic<uint32_t> muiPauseFlags{0};
 
 private:
-    bool mbOfflineCache = false;
+    std::atomic<bool> mbOfflineCache{false};
     BUCriticalSection mRegistryLock;
     STFile* mpFiles = nullptr;
     uint32_t muiAccessStamp = 1;

@@ -1,5 +1,6 @@
 // The package dumper: trees written by PakWriter come back exactly through the streaming
-// layer; corrupt nesting is reported without reading past the chunk being walked; the pakdump
+// layer, descending only into the chunks the package format makes containers; corrupt nesting
+// inside a container is reported without reading past the chunk being walked; the pakdump
 // program prints the tree and exits non-zero on a corrupt file.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "Engine/Streaming/STIOStream.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
+#include "Tools/PakFixtures/PakFixtures.h"
 #include "Tools/PakWriter/PakWriter.h"
 #include "Tools/pakdump/PakTree.h"
 
@@ -21,11 +23,14 @@ namespace {
 using tools::PakTreeEntry;
 using tools::PakWriter;
 
+// A chunk to write. Its children are written into its payload after its data; asData: the
+// walk must show it as data all the same (its payload only looks like sub-chunks).
 struct Node {
     uint32_t type;
     uint16_t version;
-    std::string data;  // payload of a leaf
+    std::string data;
     std::vector<Node> children;
+    bool asData = false;
 };
 
 void Write(PakWriter& w, const Node& n) {
@@ -35,14 +40,24 @@ void Write(PakWriter& w, const Node& n) {
     w.End();
 }
 
+std::string Line(uint32_t type, uint16_t version, size_t size, uint32_t depth) {
+    return std::string(depth * 2, ' ') + "type " + std::to_string(type) + " version " + std::to_string(version) +
+           " size " + std::to_string(size) + " depth " + std::to_string(depth);
+}
+
 // The entries the walk must report, and the lines pakdump must print, for a tree.
 void Expect(const Node& n, uint32_t depth, std::vector<std::string>* lines) {
     PakWriter measure;
     Write(measure, n);
-    size_t size = measure.Size() - 12;
-    lines->push_back(std::string(depth * 2, ' ') + "type " + std::to_string(n.type) + " version " +
-                     std::to_string(n.version) + " size " + std::to_string(size) + " depth " + std::to_string(depth));
+    lines->push_back(Line(n.type, n.version, measure.Size() - 12, depth));
+    if (n.asData) return;
     for (const Node& c : n.children) Expect(c, depth + 1, lines);
+}
+
+std::vector<std::string> Expected(const std::vector<Node>& top) {
+    std::vector<std::string> lines;
+    for (const Node& n : top) Expect(n, 0, &lines);
+    return lines;
 }
 
 std::vector<uint8_t> Package(const std::vector<Node>& top) {
@@ -53,17 +68,31 @@ std::vector<uint8_t> Package(const std::vector<Node>& top) {
 }
 
 void Collect(const PakTreeEntry& e, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(
-        std::string(e.depth * 2, ' ') + "type " + std::to_string(e.type) + " version " + std::to_string(e.version) +
-        " size " + std::to_string(e.size) + " depth " + std::to_string(e.depth));
+    static_cast<std::vector<std::string>*>(user)->push_back(Line(e.type, e.version, e.size, e.depth));
+}
+
+uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
 class PakTreeTest : public ::testing::Test {
 protected:
-    tools::PakTreeResults_e Walk(const char* path, std::vector<std::string>* lines, tools::PakTreeError* error) {
+    tools::PakTreeResults_e Walk(const std::string& path, std::vector<std::string>* lines, tools::PakTreeError* error,
+                                 const tools::PakTreeFormat* format = nullptr) {
         STIOStream s(STIOStream::kPriority_Highest, 2);
-        EXPECT_TRUE(s.OpenStream(path, kSTOpen_Read | kSTOpen_ReadAhead, true, ~0u));
-        return tools::WalkPakTree(s, s.GetSize(), &Collect, lines, error);
+        EXPECT_TRUE(s.OpenStream(path.c_str(), kSTOpen_Read | kSTOpen_ReadAhead, true, ~0u));
+        return tools::WalkPakTree(s, s.GetSize(), &Collect, lines, error, format);
+    }
+
+    // Writes the tree under a name of its own (a card file never changes under a live file
+    // object) and checks that the walk reports exactly the expected lines.
+    void ExpectWalk(const std::string& name, const std::vector<Node>& tree,
+                    const tools::PakTreeFormat* format = nullptr) {
+        ASSERT_TRUE(mRom.Write("Data/" + name + ".pak", Package(tree)));
+        std::vector<std::string> got;
+        tools::PakTreeError error;
+        EXPECT_EQ(Walk("L:/" + name + ".pak", &got, &error, format), tools::kPakTree_Ok) << error.what;
+        EXPECT_EQ(got, Expected(tree));
     }
 
     test::TempRomDir mRom;
@@ -71,27 +100,97 @@ protected:
 };
 
 const std::string kBig(300000, 'a');  // spans three 128 KB blocks
+const std::string kCount("\1\0\0\0", 4);
+
+// Bytes that read as a fitting 12-byte chunk header (type 2, size 0).
+const std::string kLooksLikeHeader("\2\0\0\0\0\0\0\0\0\0\0\0", 12);
+
+// A library entry: resource header, reference list, body.
+Node Entry(const std::string& body) {
+    return {5005, 1, "", {{5000, 5, std::string(88, 'h'), {}}, {5020, 1, std::string(8, 'r'), {}}, {5001, 1, body, {}}}};
+}
 
 const std::vector<std::vector<Node>> kTrees = {
     {},
     {{17, 1, "hdr", {}}},
-    {{4, 2, "", {{1, 0, "x", {}}, {2, 0, "", {}}, {3, 7, "", {{5, 0, "deep", {}}, {6, 1, "odd-sized", {}}}}}},
-     {56, 0, "list", {}}},
-    {{59, 0, "", {{9, 0, kBig, {}}, {10, 0, "", {{11, 0, kBig, {}}, {12, 0, "z", {}}}}}}, {38, 0, "", {}}},
+    // Package list entries and library entries whose payloads look like chunk lists.
+    {{17, 1, kLooksLikeHeader + "rest", {}},
+     {56, 1, "", {{0, 1, kLooksLikeHeader + std::string(140, 'p'), {}}, {0, 1, std::string(152, 'q'), {}}}},
+     {8, 1, "", {{0, 1, kCount, {}}, Entry(kLooksLikeHeader + std::string(48, 'b')), Entry("x"), {5019, 1, "crc1", {}}}},
+     {38, 1, std::string(4, '\0'), {}}},
+    // A container of top-level chunks holding a list of libraries of any type, then the
+    // streamed data area.
+    {{59, 0, "", {{9, 1, "", {{0, 1, kCount, {}}, Entry(kBig)}},
+                  {10, 0, "", {{77, 1, "", {{0, 1, kCount, {}}, Entry("z")}}, {58, 1, "", {{0, 1, kCount, {}}}}}}}},
+     {38, 0, "", {}}},
 };
 
 TEST_F(PakTreeTest, TreesComeBackExactlyAsWritten) {
     for (size_t i = 0; i < kTrees.size(); ++i) {
         SCOPED_TRACE("tree " + std::to_string(i));
-        ASSERT_TRUE(mRom.Write("Data/T" + std::to_string(i) + ".pak", Package(kTrees[i])));
-        std::vector<std::string> expected;
-        for (const Node& n : kTrees[i]) Expect(n, 0, &expected);
-        std::vector<std::string> got;
-        tools::PakTreeError error;
-        std::string path = "L:/T" + std::to_string(i) + ".pak";
-        EXPECT_EQ(Walk(path.c_str(), &got, &error), tools::kPakTree_Ok) << error.what;
-        EXPECT_EQ(got, expected);
+        ExpectWalk("T" + std::to_string(i), kTrees[i]);
     }
+}
+
+// Which payloads are walked: only containers, by the list they stand in.
+TEST_F(PakTreeTest, OnlyContainersAreWalked) {
+    const Node inner{3, 0, "", {{4, 0, "", {}}}};  // a payload that is a fitting chunk list
+    struct Case {
+        const char* name;
+        std::vector<Node> tree;
+    };
+    const std::vector<Case> cases = {
+        {"unknown top-level types and chunks read by loaders not modelled are data",
+         {{70, 0, "", {inner}, true}, {4, 0, "", {inner}, true}, {48, 0, "", {inner}, true}}},
+        {"a library body is data", {{8, 1, "", {{0, 1, kCount, {}}, {5005, 1, "", {{5000, 5, "", {inner}, true}}}}}}},
+        {"a library's first sub-chunk is its count whatever its type",
+         {{8, 1, "", {{5005, 1, "", {inner}, true}, {5005, 1, "", {{5000, 5, "h", {}}}}}}}},
+        {"a sub-chunk of another type ends the library's entries",
+         {{8, 1, "", {{0, 1, kCount, {}}, {5019, 1, "", {inner}, true}, {5005, 1, "", {inner}, true}}},
+          {7, 1, "", {{0, 1, kCount, {}}, {6, 1, "", {inner}, true}, {5005, 1, "", {inner}, true}}}}},
+        {"package list entries are data", {{56, 1, "", {{59, 0, "", {inner}, true}}}}},
+        {"chunks after chunk 38 are streamed data",
+         {{38, 1, "x", {}}, {59, 0, "", {inner}, true}, {8, 1, "", {{0, 1, kCount, {}}}, true}}},
+        {"an empty chunk 38 does not end the top level", {{38, 1, "", {}}, {59, 0, "", {{17, 1, "h", {}}}}}},
+        {"chunk 38 inside a container ends the top level after it",
+         {{59, 0, "", {{38, 1, "x", {}}, {56, 1, "", {{0, 1, "e", {}}}, true}}}, {59, 0, "", {inner}, true}}},
+        {"containers nest in containers",
+         {{59, 0, "", {{59, 0, "", {{56, 1, "", {{0, 1, "e", {}}}}}}, {17, 1, kLooksLikeHeader, {}}}}}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ExpectWalk("L" + std::to_string(i), cases[i].tree);
+    }
+}
+
+// A format whose container 70 holds 6 bytes of leading data before its sub-chunks (71 of them
+// holding sub-chunks in turn), and whose container 72 is made of leading data only.
+const tools::PakTreeRow kLeadingRows[] = {
+    {tools::kPakLayout_TopLevel, 70, 6, tools::kPakLayout_Entry, tools::kPakLayout_TopLevel},
+    {tools::kPakLayout_Entry, 71, 0, tools::kPakLayout_PackageList, tools::kPakLayout_Entry},
+    {tools::kPakLayout_TopLevel, 72, 16, tools::kPakLayout_Entry, tools::kPakLayout_TopLevel},
+};
+const tools::PakTreeFormat kLeadingFormat = {kLeadingRows, 3, tools::kPakLayout_TopLevel, tools::kPakLayout_Data};
+
+TEST_F(PakTreeTest, LeadingDataComesBeforeTheSubChunks) {
+    // The leading bytes look like a header that would swallow the sub-chunks.
+    const std::string leading("\1\0\0\0\0\0", 6);
+    ExpectWalk("Lead0", {{70, 0, leading, {{71, 0, "", {{1, 0, "ab", {}}}}, {2, 0, "cd", {}}}},
+                         {72, 0, std::string(16, '\0'), {}},
+                         {70, 0, leading, {}}},
+               &kLeadingFormat);
+
+    // Leading data longer than the chunk is corrupt.
+    PakWriter w;
+    w.FileHeader();
+    size_t at = w.Chunk(72, 0, "short", 5);
+    ASSERT_TRUE(mRom.Write("Data/Lead1.pak", w.Data()));
+    std::vector<std::string> got;
+    tools::PakTreeError error;
+    EXPECT_EQ(Walk("L:/Lead1.pak", &got, &error, &kLeadingFormat), tools::kPakTree_Corrupt);
+    EXPECT_STREQ(error.what, "leading data runs past its chunk");
+    EXPECT_EQ(error.offset, at);
+    EXPECT_LE(error.stoppedAt, at + 12 + 5);
 }
 
 // Corrupt files: each is reported, and the walk stops inside the chunk it was walking.
@@ -102,35 +201,44 @@ TEST_F(PakTreeTest, CorruptFilesAreReported) {
         const char* what;
     };
     const Case cases[] = {
-        {"second child runs past its parent", 0, "sub-chunk runs past its parent"},
-        {"grandchild runs past its parent", 1, "sub-chunk runs past its parent"},
-        {"header crosses the parent's end", 2, "sub-chunk runs past its parent"},
+        {"library runs past its container", 0, "sub-chunk runs past its parent"},
+        {"entry body runs past its entry", 1, "sub-chunk runs past its parent"},
+        {"header crosses the container's end", 2, "sub-chunk runs past its parent"},
         {"top-level chunk runs past the file", 3, "chunk runs past the end of the file"},
         {"stray bytes after the last chunk", 4, "stray bytes after the last chunk"},
         {"no leading header", 5, "no leading chunk header"},
-        // A payload whose first sub-chunk does not fit it is data, not a list of sub-chunks.
-        {"first grandchild too long: its parent is shown as data", 6, ""},
+        {"resource header runs past its entry", 6, "sub-chunk runs past its parent"},
+        // A data payload is never looked at, whatever it holds.
+        {"a data payload holding a chunk past its end is data", 7, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PakWriter w;
         w.FileHeader();
-        size_t parent = w.Begin(4);
+        size_t parent = w.Begin(59);
+        size_t first = w.Begin(17);
         w.Chunk(1, 0, "first", 5);
-        size_t mid = w.Begin(2);
-        size_t firstGrandchild = w.Chunk(7, 0, "gc", 2);
-        size_t grandchild = w.Chunk(8, 0, "gd", 2);
+        w.End();
+        size_t library = w.Begin(8, 1);
+        w.Chunk(0, 1, kCount.data(), 4);
+        size_t entry = w.Begin(5005, 1);
+        size_t header = w.Chunk(5000, 5, "gc", 2);
+        size_t body = w.Chunk(5001, 1, "gd", 2);
         w.End();
         w.End();
-        size_t last = w.Chunk(9, 0, "tail", 4);
+        w.End();
+        size_t last = w.Chunk(17, 0, "tail", 4);
         std::vector<uint8_t> bytes = w.Data();
+        const uint64_t parentEnd = parent + 12 + U32At(bytes, parent + 8);
+        const uint64_t entryEnd = entry + 12 + U32At(bytes, entry + 8);
         uint64_t limit = bytes.size();
         switch (c.patch) {
-            case 0: w.PatchU32(mid + 8, 28 + 13); limit = parent + 12 + 17 + 40; break;
-            case 1: w.PatchU32(grandchild + 8, 100); limit = mid + 12 + 28; break;
-            case 6: w.PatchU32(firstGrandchild + 8, 100); break;
-            case 2: w.PatchU32(parent + 8, 17 + 8); limit = parent + 12 + 17 + 8; break;
+            case 0: w.PatchU32(library + 8, uint32_t(parentEnd - library - 12 + 1)); limit = parentEnd; break;
+            case 1: w.PatchU32(body + 8, 100); limit = entryEnd; break;
+            case 2: w.PatchU32(parent + 8, uint32_t(library - parent - 12 + 8)); limit = library + 8; break;
             case 3: w.PatchU32(last + 8, 5); break;
+            case 6: w.PatchU32(header + 8, 100); limit = entryEnd; break;
+            case 7: w.PatchU32(first + 12 + 8, 100); break;
             default: break;
         }
         bytes = w.Data();
@@ -141,16 +249,48 @@ TEST_F(PakTreeTest, CorruptFilesAreReported) {
         ASSERT_TRUE(mRom.Write("Data/" + name, bytes));
         std::vector<std::string> got;
         tools::PakTreeError error;
-        tools::PakTreeResults_e result = Walk(("L:/" + name).c_str(), &got, &error);
+        tools::PakTreeResults_e result = Walk("L:/" + name, &got, &error);
         EXPECT_STREQ(error.what, c.what);
         if (*c.what) {
             EXPECT_EQ(result, tools::kPakTree_Corrupt);
             EXPECT_LE(error.stoppedAt, limit);
         } else {
             EXPECT_EQ(result, tools::kPakTree_Ok);
-            EXPECT_EQ(got.size(), 4u);  // 4, 1, 2 (as data), 9
+            EXPECT_EQ(got.size(), 8u);  // 59, 17 (data), 8, count, 5005, 5000, 5001, 17
         }
     }
+}
+
+// Packages as the demo writes them: the package list's entries and the logic-code bodies
+// begin with bytes that fit as chunk headers, and are still shown as data.
+TEST_F(PakTreeTest, FixturePackagesWalkWhole) {
+    PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, 1, "demo", "main package");
+    tools::WritePackageList(w, {{2, "Level", {3}}, {3, "Common", {}}, {4, "Missing", {}}});
+    tools::WriteLibrary(w, 8, {tools::LogicResource("GameManager"), tools::LogicResource("SubtitleFr", 0x2)});
+    tools::PakResource list;
+    list.name = "MainList";
+    list.refs = {{1, tools::PakCrc("GameManager")}};
+    list.hasBody = false;
+    const std::vector<uint32_t> preload = {tools::PakCrc("GameManager")};
+    tools::WriteLibrary(w, 58, {list}, -1, &preload);
+    tools::WriteStreamedDataStart(w);
+    ASSERT_TRUE(mRom.Write("Data/Fixture.pak", w.Data()));
+    std::vector<std::string> got;
+    tools::PakTreeError error;
+    ASSERT_EQ(Walk("L:/Fixture.pak", &got, &error), tools::kPakTree_Ok) << error.what;
+    const std::vector<std::string> expected = {
+        Line(17, 1, 264, 0),
+        Line(56, 1, 3 * 164, 0), Line(0, 1, 152, 1), Line(0, 1, 152, 1), Line(0, 1, 152, 1),
+        Line(8, 1, 16 + 2 * 184, 0), Line(0, 1, 4, 1),
+        Line(5005, 1, 172, 1), Line(5000, 5, 88, 2), Line(5001, 1, 60, 2),
+        Line(5005, 1, 172, 1), Line(5000, 5, 88, 2), Line(5001, 1, 60, 2),
+        Line(58, 1, 16 + 132 + 16, 0), Line(0, 1, 4, 1),
+        Line(5005, 1, 120, 1), Line(5000, 5, 88, 2), Line(5020, 1, 8, 2), Line(5019, 1, 4, 1),
+        Line(38, 1, 4, 0),
+    };
+    EXPECT_EQ(got, expected);
 }
 
 // Runs a program of the build's bin directory; returns its exit code and output.
@@ -174,18 +314,17 @@ int RunTool(const std::string& command, std::string* out) {
 TEST_F(PakTreeTest, PakdumpPrintsTheTreeAndRefusesCorruptFiles) {
     const std::vector<Node>& tree = kTrees[2];
     ASSERT_TRUE(mRom.Write("Data/Good.pak", Package(tree)));
-    std::vector<std::string> lines;
-    for (const Node& n : tree) Expect(n, 0, &lines);
+    const std::vector<std::string> lines = Expected(tree);
     std::string expected = "L:/Good.pak: " + std::to_string(Package(tree).size()) + " bytes\n";
     for (const std::string& l : lines) expected += l + "\n";
-    expected += "2 top-level chunks, " + std::to_string(lines.size()) + " in all\n";
+    expected += std::to_string(tree.size()) + " top-level chunks, " + std::to_string(lines.size()) + " in all\n";
     std::string out;
     EXPECT_EQ(RunTool("pakdump --rom " + mRom.Path() + " L:/Good.pak", &out), 0);
     EXPECT_EQ(out, expected);
 
     PakWriter w;
     w.FileHeader();
-    w.Begin(4);
+    w.Begin(59);
     w.Chunk(1, 0, "ab", 2);
     size_t bad = w.Chunk(2, 0, "cd", 2);
     w.End();

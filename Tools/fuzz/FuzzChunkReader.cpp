@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary bytes read as a package by the engine's chunk reader, first as a
-// whole tree walk, then through a sequence of cursor operations chosen by the input itself.
+// whole tree walk (in the package format, and in one where every chunk is a container with
+// leading data), then through a sequence of cursor operations chosen by the input itself.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -85,6 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NestingCheck check{size, {}, {}};
     tools::WalkPakTree(s, size, &CheckEntry, &check, &error);
     if (error.stoppedAt > size) __builtin_trap();
+    // Every chunk a container, the top-level ones with up to 15 bytes of leading data.
+    const uint32_t leading = size > 0 ? data[0] & 15u : 0;
+    const tools::PakTreeRow rows[] = {
+        {tools::kPakLayout_TopLevel, tools::kPakTreeAnyType, leading, tools::kPakLayout_Entry, tools::kPakLayout_TopLevel},
+        {tools::kPakLayout_Entry, tools::kPakTreeAnyType, 0, tools::kPakLayout_Entry, tools::kPakLayout_Entry},
+    };
+    const tools::PakTreeFormat nested = {rows, 2, tools::kPakLayout_TopLevel, tools::kPakLayout_Data};
+    BUMemStream again;
+    again.Open(const_cast<uint8_t*>(data), uint32_t(size), BUStream::kAcc_Read);
+    NestingCheck check2{size, {}, {}};
+    tools::PakTreeError error2;
+    tools::WalkPakTree(again, size, &CheckEntry, &check2, &error2, &nested);
+    if (error2.stoppedAt > size) __builtin_trap();
     // The last quarter of the input drives the cursor over the first three quarters.
     size_t split = size - size / 4;
     DriveCursor(data, split, data + split, size - split);

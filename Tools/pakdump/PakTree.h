@@ -33,13 +33,57 @@ struct PakTreeError {
     uint64_t stoppedAt = 0;  // the stream's position when the walk stopped
 };
 
+// Layouts of chunk lists. Sub-chunk numbers are chosen by the reader of their parent, so what a
+// type means depends on the list it stands in.
+enum PakTreeLayouts_e : uint32_t {
+    kPakLayout_Data = 0,         // a payload of data, never walked
+    kPakLayout_TopLevel,         // the file's chunks, and those of a container chunk 59
+    kPakLayout_StreamedData,     // the streamed data area after chunk 38: each chunk is data
+    kPakLayout_PackageList,      // chunk 56: one sub-chunk (data) per package
+    kPakLayout_LibraryList,      // chunk 10: every sub-chunk is a resource library
+    kPakLayout_Library,          // a resource library, at its first sub-chunk (the count)
+    kPakLayout_LibraryEntries,   // a library after its count: entries 5005
+    kPakLayout_LibraryEnd,       // a library after the sub-chunk that ended it (5019 or another type)
+    kPakLayout_Entry,            // a library entry: header, reference list, parameter block, body
+};
+
+// Matches every chunk type in a row.
+constexpr uint32_t kPakTreeAnyType = 0xFFFFFFFFu;
+
+// A chunk of `type` standing in a list of layout `within` holds `leading` bytes of data, then
+// sub-chunks of layout `holds` (kPakLayout_Data: its whole payload is data); the chunks after it
+// in the same list are of layout `next`. The first row that matches counts; a chunk that no row
+// matches is data and leaves its list's layout as it was. A container whose sub-chunks have its
+// own list's layout stands for its chunks (chunk 59): the layout its chunks end in goes on after it.
+struct PakTreeRow {
+    uint32_t within;
+    uint32_t type;
+    uint32_t leading;
+    uint32_t holds;
+    uint32_t next;
+};
+
+// A file format for the walk: its rows, the layout of the file's own chunk list, and the layout
+// whose empty chunks are passed over without a row applying (kPakLayout_Data for none).
+struct PakTreeFormat {
+    const PakTreeRow* rows;
+    uint32_t rowCount;
+    uint32_t topLevel;
+    uint32_t emptyPassedOver;
+};
+
+// The package file format: the top-level chunks, container 59, the package list, resource
+// libraries (and lists of them) with their entries; every other payload is data.
+const PakTreeFormat& PackageFormat();
+
 using PakTreeVisitor = void (*)(const PakTreeEntry& entry, void* user);
 
-// Walks a package of fileSize bytes from the stream's position 0: the leading header, then
-// the top-level chunks to the end of the file. A chunk whose payload starts with a sub-chunk
-// that fits it is read as a list of sub-chunks, which must then fill it exactly; any other
-// payload is data. Calls visit for every chunk. Reads nothing past the chunk being walked.
+// Walks a package of fileSize bytes from the stream's position 0: the leading header, then the
+// top-level chunks to the end of the file, descending only into the chunks the format names as
+// containers (the package format when null). A container's leading data and sub-chunks must
+// fill it exactly; a data payload is never looked at. Calls visit for every chunk. Reads nothing
+// past the chunk being walked.
 PakTreeResults_e WalkPakTree(BUStream& stream, uint64_t fileSize, PakTreeVisitor visit, void* user,
-                             PakTreeError* error);
+                             PakTreeError* error, const PakTreeFormat* format = nullptr);
 
 }  // namespace tools

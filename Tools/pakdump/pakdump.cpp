@@ -15,7 +15,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: pakdump --rom DIR [options] X:/path\n"
-                 "A payload that starts with a sub-chunk fitting it is shown as a list of sub-chunks.\n%s",
+                 "Containers (chunk 59, the package list 56, resource libraries and lists of them, library\n"
+                 "entries) are shown with their sub-chunks; every other payload is data.\n%s",
                  platform::OptionsUsage());
     return 2;
 }

@@ -1,5 +1,6 @@
 // Package manager: the package list, dependencies, reference counts, marks, activation, real
-// loads on loading threads, missing files and corrupt packages.
+// loads on loading threads, missing files and corrupt packages, and what the stream workers are
+// told about package loads.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -10,8 +11,10 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Streaming/STStreamMgr.h"
 #include "Platform/Os/Log.h"
 #include "Support/PackageTestEnv.h"
+#include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 
@@ -310,6 +313,50 @@ TEST_F(PKPackageMgrTest, FreeDuringALoadEndsEveryPackage) {
     EXPECT_EQ(mgr.GetPackage(4), nullptr);
     EXPECT_EQ(mgr.GetPackage(3), nullptr);
     EXPECT_EQ(mgr.GetFirstLoaded(), nullptr);
+}
+
+// The stream workers hold priority-0 work back while a package waits in the load queue or
+// loads; the manager's constructor gave them the question.
+TEST_F(PKPackageMgrTest, StreamWorkersSeeQueuedAndLoadingPackages) {
+    ASSERT_NE(gpStreamMgrPtr->GetPackageLoadQuery(), nullptr);
+    EXPECT_FALSE(gpStreamMgrPtr->IsPackageLoading());
+    ASSERT_NE(mgr.LoadPackage(1, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_0), nullptr);
+    EXPECT_EQ(mgr.GetLoadingPackage(), nullptr);
+    EXPECT_TRUE(gpStreamMgrPtr->IsPackageLoading());  // queued, not started
+    bool missed = false;
+    ASSERT_TRUE(env.RunUntil([&] {
+        if ((Flags(1) & kPackageState_Loading) && !gpStreamMgrPtr->IsPackageLoading()) missed = true;
+        return Settled(1) && !gpStreamMgrPtr->IsPackageLoading();
+    }));
+    EXPECT_FALSE(missed);
+    EXPECT_EQ(mgr.GetLoadingPackage(), nullptr);
+    EXPECT_EQ(mgr.GetQueueCount(), 0u);
+
+    // A package and its dependency queued: pending until both are through.
+    mgr.LoadPackage(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    EXPECT_EQ(mgr.GetQueueCount(), 2u);
+    EXPECT_TRUE(gpStreamMgrPtr->IsPackageLoading());
+    env.Step();  // Common starts, Level still waits
+    EXPECT_NE(mgr.GetLoadingPackage(), nullptr);
+    EXPECT_TRUE(gpStreamMgrPtr->IsPackageLoading());
+    ASSERT_TRUE(env.RunUntil([&] {
+        if (mgr.GetQueueCount() != 0 && !gpStreamMgrPtr->IsPackageLoading()) missed = true;
+        return Settled(2) && Settled(3) && !gpStreamMgrPtr->IsPackageLoading();
+    }));
+    EXPECT_FALSE(missed);
+}
+
+TEST(PKPackageMgrQueryTest, InstalledByTheConstructorAndTakenBackByTheDestructor) {
+    test::StreamMgrScope streams;
+    ASSERT_EQ(gpStreamMgrPtr->GetPackageLoadQuery(), nullptr);
+    PKPackageMgr* mgr = new PKPackageMgr();
+    EXPECT_NE(gpStreamMgrPtr->GetPackageLoadQuery(), nullptr);
+    EXPECT_FALSE(gpStreamMgrPtr->IsPackageLoading());
+    bool (*query)() = gpStreamMgrPtr->GetPackageLoadQuery();
+    delete mgr;
+    EXPECT_EQ(gpStreamMgrPtr->GetPackageLoadQuery(), nullptr);
+    // A worker that fetched the query before the manager went still gets a sound answer.
+    EXPECT_FALSE(query());
 }
 
 TEST_F(PKPackageMgrTest, ParentRecordsAreBounded) {
