@@ -8,6 +8,7 @@
 #include "Engine/Streaming/STStreamMgr.h"
 #include "Platform/Fs/Rom.h"
 #include "Platform/Options.h"
+#include "Tools/ToolSupport/RomTool.h"
 #include "Tools/pakdump/PakTree.h"
 
 namespace {
@@ -62,24 +63,9 @@ int Dump(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    // The last argument is the package; the others are the usual platform options.
-    const char* path = argv[argc - 1];
-    platform::Options options;
-    std::string error;
-    if (path[0] == '-' || !platform::ParseOptions(argc - 1, argv, &options, &error)) {
-        if (!error.empty()) std::fprintf(stderr, "pakdump: %s\n", error.c_str());
-        return Usage();
-    }
-    if (options.help) return Usage();
-    if (!platform::ApplyOptions(options, &error)) {
-        std::fprintf(stderr, "pakdump: %s\n", error.c_str());
-        return 2;
-    }
-    if (!platform::RomMount(options.romDir.c_str())) {
-        std::fprintf(stderr, "pakdump: cannot mount '%s' as ROM:\n", options.romDir.c_str());
-        return 1;
-    }
+    const char* path = nullptr;
+    const int status = tools::StartRomTool("pakdump", argc, argv, Usage, &path);
+    if (status >= 0) return status;
     gpStreamMgrPtr = new (guiStreamMgrBuf) STStreamMgr;
     int result = 1;
     if (gpStreamMgrPtr->Init()) {

@@ -9,6 +9,7 @@
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Platform/Fs/Rom.h"
 #include "Platform/Options.h"
+#include "Tools/ToolSupport/RomTool.h"
 
 namespace {
 
@@ -22,24 +23,9 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    // The last argument is the file; the others are the usual platform options.
-    const char* path = argv[argc - 1];
-    platform::Options options;
-    std::string error;
-    if (path[0] == '-' || !platform::ParseOptions(argc - 1, argv, &options, &error)) {
-        if (!error.empty()) std::fprintf(stderr, "romcat: %s\n", error.c_str());
-        return Usage();
-    }
-    if (options.help) return Usage();
-    if (!platform::ApplyOptions(options, &error)) {
-        std::fprintf(stderr, "romcat: %s\n", error.c_str());
-        return 2;
-    }
-    if (!platform::RomMount(options.romDir.c_str())) {
-        std::fprintf(stderr, "romcat: cannot mount '%s' as ROM:\n", options.romDir.c_str());
-        return 1;
-    }
+    const char* path = nullptr;
+    const int status = tools::StartRomTool("romcat", argc, argv, Usage, &path);
+    if (status >= 0) return status;
     // The game's drive letters.
     BUFileStream::SetPath('D', "/");
     BUFileStream::SetPath('L', "/Data/");
