@@ -14,6 +14,7 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Streaming/STIOStream.h"
 #include "Engine/Streaming/STStreamMgr.h"
+#include "Bench/Support/BenchRomDir.h"
 #include "Platform/Fs/Rom.h"
 #include "Tools/PakWriter/PakWriter.h"
 
@@ -24,7 +25,7 @@ constexpr int64_t kChunks = kTopLevel * 4;
 
 struct Package {
     std::vector<uint8_t> bytes;
-    std::string dir;
+    BenchRomDir rom{true};
     Package() {
         tools::PakWriter w;
         w.FileHeader();
@@ -36,24 +37,8 @@ struct Package {
             w.End();
         }
         bytes = w.Data();
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vkbench.XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back(0);
-        if (!::mkdtemp(buf.data())) std::abort();
-        dir = buf.data();
-        if (!w.SaveToRom(dir, "Data/Walk.pak")) std::abort();
-        platform::RomMount(dir.c_str());
-        gpStreamMgrPtr = new (guiStreamMgrBuf) STStreamMgr;
-        if (!gpStreamMgrPtr->Init()) std::abort();
-    }
-    ~Package() {
-        gpStreamMgrPtr->Quit();
-        gpStreamMgrPtr->~STStreamMgr();
-        gpStreamMgrPtr = nullptr;
-        platform::RomUnmount();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        if (!w.SaveToRom(rom.Dir(), "Data/Walk.pak")) std::abort();
+        rom.Mount();
     }
 };
 

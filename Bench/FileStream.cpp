@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BaseUtils/Stream/BUFileStream.h"
+#include "Bench/Support/BenchRomDir.h"
 #include "Platform/Fs/Rom.h"
 
 namespace {
@@ -17,29 +18,12 @@ constexpr size_t kFileSize = 64u << 20;
 
 // The file is written once (so it sits in the page cache) and removed at exit.
 struct BigFile {
-    std::string dir;
+    BenchRomDir rom{false};
     std::string hostPath;
     BigFile() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vkbench.XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back(0);
-        if (!::mkdtemp(buf.data())) std::abort();
-        dir = buf.data();
-        std::filesystem::create_directories(dir + "/Data");
-        hostPath = dir + "/Data/big.bin";
-        FILE* f = std::fopen(hostPath.c_str(), "wb");
-        std::vector<uint8_t> block(1 << 20);
-        for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i * 31 + 7);
-        for (size_t done = 0; done < kFileSize; done += block.size()) std::fwrite(block.data(), 1, block.size(), f);
-        std::fclose(f);
-        platform::RomMount(dir.c_str());
+        hostPath = rom.WritePatternFile("big.bin", kFileSize);
+        rom.Mount();
         BUFileStream::SetPath('L', "/Data/");
-    }
-    ~BigFile() {
-        platform::RomUnmount();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -17,6 +17,7 @@
 
 #include "Engine/Streaming/STIOStream.h"
 #include "Engine/Streaming/STStreamMgr.h"
+#include "Bench/Support/BenchRomDir.h"
 #include "Platform/Fs/Rom.h"
 
 namespace {
@@ -27,34 +28,11 @@ constexpr uint32_t kBlock = 0x20000;
 // The file is written once (so it sits in the page cache), the stream manager runs over it,
 // and both go at exit.
 struct BigFile {
-    std::string dir;
+    BenchRomDir rom{true};
     std::string hostPath;
     BigFile() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vkbench.XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back(0);
-        if (!::mkdtemp(buf.data())) std::abort();
-        dir = buf.data();
-        std::filesystem::create_directories(dir + "/Data");
-        hostPath = dir + "/Data/big.bin";
-        FILE* f = std::fopen(hostPath.c_str(), "wb");
-        if (!f) std::abort();
-        std::vector<uint8_t> block(1 << 20);
-        for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i * 31 + 7);
-        for (size_t done = 0; done < kFileSize; done += block.size()) std::fwrite(block.data(), 1, block.size(), f);
-        std::fclose(f);
-        platform::RomMount(dir.c_str());
-        gpStreamMgrPtr = new (guiStreamMgrBuf) STStreamMgr;
-        if (!gpStreamMgrPtr->Init()) std::abort();
-    }
-    ~BigFile() {
-        gpStreamMgrPtr->Quit();
-        gpStreamMgrPtr->~STStreamMgr();
-        gpStreamMgrPtr = nullptr;
-        platform::RomUnmount();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        hostPath = rom.WritePatternFile("big.bin", kFileSize);
+        rom.Mount();
     }
 };
 
