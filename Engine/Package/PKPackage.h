@@ -1,0 +1,29 @@
+// PKPackage: the package class the package manager creates, updates and destroys.
+#pragma once
+
+#include "Engine/Package/3ds/PKPackageImp.h"
+
+class PKPackage : public PKPackageImp {
+public:
+    // Message numbers the package sends to game logic.
+    static constexpr uint32_t kMsg_PackageLoaded = 8;
+    static constexpr uint32_t kMsg_FileIOError = 13;
+
+    PKPackage() = default;
+    // Updates every 20 ms until the loading thread is gone, then destroys the package. Main
+    // thread.
+    ~PKPackage() override;
+
+    // Per frame (main thread): advances the load elapsed time, joins a finished loading thread
+    // (post-load on success; message 13 to the file-error handler on a failed load unless load
+    // flag 0x40; message 8 to the requester), then the activation step.
+    void Update();
+
+    // True while the loading thread object exists (tests).
+    bool HasLoadingThread() const { return pLoadingThread != nullptr; }
+
+private:
+    void JoinLoadingThread();
+    void ReportFileError();
+    bool bFileErrorSent = false;
+};
