@@ -34,7 +34,7 @@ void PKPackage::ReportFileError() {
 }
 
 void PKPackage::Update() {
-    float dt = KNEngineMgr::GetFrameDuration();
+    float dt = gpEngineMgrPtr ? gpEngineMgrPtr->GetMeasuredFrameTime() : 0.0f;
     if (dt > 0.1f) dt = 0.1f;
     if (dt > 0.0f) SetLoadElapsedTime(GetLoadElapsedTime() + dt);
     const uint32_t f = GetStateFlags();

@@ -104,7 +104,8 @@ void PKPackageBC::Load() {
     // platform error: the open always allows the file to be missing.
     mode |= 0x40;
     VK_LOG("package", "package %u: loading \"%s\"", uiIndex, name);
-    if (!pStream->OpenStream(name, mode, true, 0xFFFFFFFFu) || pStream->Fail()) {
+    if (PKPackageMgrBC::IsLoadFailingForTest() || !pStream->OpenStream(name, mode, true, 0xFFFFFFFFu) ||
+        pStream->Fail()) {
         VK_LOG("package", "package %u: cannot open \"%s\": failed (flag 0x100)", uiIndex, name);
         AddStateFlags(kPackageState_Failed);
         return;
@@ -237,7 +238,7 @@ bool PKPackageBC::ReadTextsChunk(LDChunk& chunk, BUStream& stream) {
         CopyText(text, sizeof(text), b + pos, n - pos);
         while (pos < n && b[pos]) ++pos;
         if (pos < n) ++pos;
-        KNEngineMgr::SetPackageText(i, text);
+        if (gpEngineMgrPtr) gpEngineMgrPtr->SetText(i, text);
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include "Platform/Os/Log.h"
 
 namespace {
+std::atomic<bool> sbLoadFailsForTest{false};
 constexpr uint32_t kEntrySize = 152;
 constexpr uint32_t kDirSuffix = 8;  // "Main.pak": the carrier's name without its directory
 }  // namespace
@@ -37,6 +38,10 @@ PKPackageMgrBC::~PKPackageMgrBC() {
         info = nullptr;
     }
 }
+
+void PKPackageMgrBC::SetLoadFailsForTest(bool fails) { sbLoadFailsForTest.store(fails, std::memory_order_release); }
+
+bool PKPackageMgrBC::IsLoadFailingForTest() { return sbLoadFailsForTest.load(std::memory_order_acquire); }
 
 PKPackageBC* PKPackageMgrBC::GetFirstLoaded() const { return pFirstLoaded; }
 
@@ -308,7 +313,8 @@ void PKPackageMgrBC::DeletePackage(PKPackage* p) {
     VK_LOG("package", "package %u deleted", index);
 }
 
-void PKPackageMgrBC::Update(float, bool force) {
+void PKPackageMgrBC::Update(float dt, bool force) {
+    VK_LOG("passes", "PKPackageMgrBC::Update %.9g %d", double(dt), force ? 1 : 0);
     for (PKPackageBC* p = pFirstLoaded; p; p = p->pNextLoaded) static_cast<PKPackage*>(p)->Update();
     gpResourceMgrPtr->GetRefResRequestThread().HoldSignals();
     uint32_t lastMarked = 0xFFFFFFFFu;
@@ -321,7 +327,10 @@ void PKPackageMgrBC::Update(float, bool force) {
             const uint32_t f = pkg->GetStateFlags();
             if (!(f & kPackageState_UnloadRequested)) continue;
             ++marked;
-            if ((f & kPackageState_StreamInUse) || pkg->HasDependentPackage()) continue;
+            if ((f & kPackageState_StreamInUse) || pkg->HasDependentPackage()) {
+                if (lastMarked == 0xFFFFFFFFu) VK_LOG("package", "package %u marked: waits for its dependents", pkg->GetIndex());
+                continue;
+            }
             pkg->CleanUp();
             if (pkg->AnyPostMessagePending() || pkg->HasLoadingThread() ||
                 (pkg->GetStateFlags() & kPackageState_PostLoadRequested)) {
@@ -337,6 +346,7 @@ void PKPackageMgrBC::Update(float, bool force) {
 }
 
 void PKPackageMgrBC::Free() {
+    VK_LOG("engine", "PKPackageMgrBC::Free");
     if (PKPackage* current = GetLoadingPackage()) {
         if (current->GetStateFlags() & kPackageState_Loading) {
             current->AddStateFlags(kPackageState_UnloadRequested);

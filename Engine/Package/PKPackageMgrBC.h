@@ -84,6 +84,10 @@ public:
     // sound, else a description. Main thread.
     const char* Validate() const;
 
+    // Makes package loads fail as though their files could not be opened (tests). Main thread.
+    static void SetLoadFailsForTest(bool fails);
+    static bool IsLoadFailingForTest();
+
 private:
     bool HasCycleFrom(uint32_t index, uint8_t* state) const;
     PKPackage* LoadPackageInternal(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority);

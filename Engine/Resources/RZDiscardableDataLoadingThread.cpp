@@ -16,6 +16,8 @@
 namespace {
 using Req = RZResourceDiscardableWithOffset;
 
+std::atomic<bool> sbLanguageChangesHeld{false};
+
 uint32_t QueuedFlag(uint8_t op) {
     switch (op) {
         case Req::kOp_Load: return RZResource::kFlag_QueuedLoad;
@@ -41,7 +43,10 @@ RZDiscardableDataLoadingThread::RZDiscardableDataLoadingThread()
     for (auto& q : mQueues) q.reserve(256);
 }
 
-RZDiscardableDataLoadingThread::~RZDiscardableDataLoadingThread() {
+RZDiscardableDataLoadingThread::~RZDiscardableDataLoadingThread() { ClearQueues(); }
+
+void RZDiscardableDataLoadingThread::ClearQueues() {
+    mQueueCS.Enter();
     for (auto& q : mQueues) {
         for (Req& r : q) {
             if (r.pResource) {
@@ -51,12 +56,17 @@ RZDiscardableDataLoadingThread::~RZDiscardableDataLoadingThread() {
         }
         q.clear();
     }
+    mQueueCS.Leave();
 }
 
 void RZDiscardableDataLoadingThread::RequestLanguageChange() {
     uiLanguageChangeRequest.store(1, std::memory_order_release);
     mWork.Release();
-    VK_LOG("resource", "language change requested");
+    VK_LOG("engine", "language change requested");
+}
+
+void RZDiscardableDataLoadingThread::SetLanguageChangesHeldForTest(bool held) {
+    sbLanguageChangesHeld.store(held, std::memory_order_release);
 }
 
 bool RZDiscardableDataLoadingThread::ProcessLanguageChange() {
@@ -71,7 +81,7 @@ void RZDiscardableDataLoadingThread::AddResToProcess(Req& request, RZResDiscarda
                                                      uint32_t earliestFrame) {
     RZResource* res = request.pResource;
     if (!res) return;
-    const uint32_t p = priority < 4 ? priority : 3;
+    const uint32_t p = priority < 4 ? uint32_t(priority) : 3u;
     const uint32_t flag = QueuedFlag(request.uiOperation);
     mQueueCS.Enter();
     const uint32_t old = res->GetFlags() & kQueuedMask;
@@ -127,25 +137,23 @@ uint32_t RZDiscardableDataLoadingThread::GetQueuedCount() {
 }
 
 void RZDiscardableDataLoadingThread::Stop() {
-    bQuit.store(true, std::memory_order_release);
+    if (!bQuit.exchange(true, std::memory_order_acq_rel)) VK_LOG("engine", "RZDiscardableDataLoadingThread::Stop");
     mWork.Release();
     JoinThread();
 }
 
 int RZDiscardableDataLoadingThread::MainThreadEntryFn() {
-    int idle = 0;
+    // The thread blocks on its semaphore (requests, language changes and Stop release it)
+    // rather than polling; package streams left idle for more than 5 s are closed when it wakes.
     while (!bQuit.load(std::memory_order_acquire)) {
-        if (!mWork.WaitFor(0)) {
-            platform::SleepMilliseconds(10);
-            if (++idle >= 100) {
-                CloseUnusedStreams();
-                idle = 0;
-            }
+        mWork.WaitFor(1);
+        if (bQuit.load(std::memory_order_acquire)) break;
+        CloseUnusedStreams();
+        if (bQuit.load(std::memory_order_acquire)) break;
+        if (IsLanguageChangeRequested()) {
+            if (!sbLanguageChangesHeld.load(std::memory_order_acquire)) ProcessLanguageChange();
             continue;
         }
-        idle = 0;
-        if (bQuit.load(std::memory_order_acquire)) break;
-        if (ProcessLanguageChange()) continue;
         ProcessPriority(0);
         if (uiCurrentPackage != 0) ClosePackageStream(uiCurrentPackage);
         uiCurrentPackage = 0;

@@ -31,6 +31,9 @@ public:
 
     // Sets the quit request, wakes the thread and joins it. Main thread.
     void Stop();
+    // Withdraws every queued request (their counts are given back). Main thread, once the
+    // thread has stopped.
+    void ClearQueues();
 
     // Raises the deferred language change request and wakes the thread. Main thread, only
     // while none is pending; the engine's language fields are written before (the release
@@ -40,6 +43,9 @@ public:
     // cleared and the engine's language-changed flag raised. False when none was pending.
     // Loader thread.
     bool ProcessLanguageChange();
+    // While held, the thread leaves language change requests to explicit ProcessLanguageChange
+    // calls (tests that step the change frame by frame). Main thread.
+    static void SetLanguageChangesHeldForTest(bool held);
     bool IsLanguageChangeRequested() const { return uiLanguageChangeRequest.load(std::memory_order_acquire) != 0; }
 
     // Reads one resource's data chunk at the request's offset with the resource's own loader.

@@ -84,11 +84,10 @@ void RZRefResourceProcessRequestThread::ReleaseSignals() {
 }
 
 int RZRefResourceProcessRequestThread::MainThreadEntryFn() {
+    // The thread blocks on its semaphore (Stop releases it) rather than polling, so that an
+    // idle engine does not spin.
     while (!bStop.load(std::memory_order_acquire)) {
-        if (!mSemaphore.WaitFor(0)) {
-            platform::SleepMilliseconds(10);
-            continue;
-        }
+        mSemaphore.WaitFor(1);
         if (bStop.load(std::memory_order_acquire)) break;
         while (ProcessResRefRequest()) {
         }
@@ -97,7 +96,7 @@ int RZRefResourceProcessRequestThread::MainThreadEntryFn() {
 }
 
 void RZRefResourceProcessRequestThread::Stop() {
-    bStop.store(true, std::memory_order_release);
+    if (!bStop.exchange(true, std::memory_order_acq_rel)) VK_LOG("engine", "RZRefResourceProcessRequestThread::Stop");
     mSemaphore.Release();
     JoinThread();
     mQueueCS.Enter();

@@ -9,6 +9,9 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
+#include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZLogicCode.h"
@@ -60,8 +63,12 @@ RZResourceMgrBC::RZResourceMgrBC()
 }
 
 RZResourceMgrBC::~RZResourceMgrBC() {
-    UnloadAllRes();
+    // Requests pushed after the threads stopped (by Terminate) run now, and the loader's queue
+    // gives its counts back, before the resources go.
     StopThreads();
+    mRequests.Stop();
+    mLoader.ClearQueues();
+    UnloadAllRes();
     for (RZPackageRez*& rec : pPackages) {
         delete rec;
         rec = nullptr;
@@ -93,7 +100,10 @@ RZPackageRez* RZResourceMgrBC::MakePackageRez(uint32_t package) {
 }
 
 bool RZResourceMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package) {
-    const uint32_t index = package ? package->GetIndex() : 0;
+    return LoadChunkFor(chunk, stream, package ? package->GetIndex() : 0);
+}
+
+bool RZResourceMgrBC::LoadChunkFor(LDChunk& chunk, BUStream& stream, uint32_t index) {
     if (!MakePackageRez(index)) {
         chunk.Skip(stream);
         return true;
@@ -130,6 +140,11 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
             type = row;
             break;
         }
+    }
+    if (stream.GetSize() != ~uint64_t(0) && library.GetEndPos() > stream.GetSize()) {
+        VK_LOG("resource", "package %u: library chunk %u runs past the end of its data", package, chunkType);
+        library.Skip(stream);
+        return false;
     }
     LDChunk countChunk;
     uint8_t b[4];
@@ -526,8 +541,8 @@ void RZResourceMgrBC::AddResToDelete(RZResource* resource) {
         resource->SetReleaseStamp(GetGraphicsFrame());
         mDeleteList.push_back(resource);
         resource->SetFlags(RZResource::kFlag_QueuedForDelete);
-        VK_LOG("resource", "'%08X' (type %u) queued for deletion, count %d, delay %d", resource->GetCRC(),
-               resource->GetType(), resource->GetRefCount(), resource->GetDeleteDelay());
+        VK_LOG("resource", "%08X (type %u) unlisted: queued for deletion at frame %u (delay %d)",
+               resource->GetCRC(), resource->GetType(), resource->GetReleaseStamp(), resource->GetDeleteDelay());
     }
     mDeleteCS.Leave();
 }
@@ -539,10 +554,14 @@ uint32_t RZResourceMgrBC::GetDeleteListCount() {
     return n;
 }
 
-void RZResourceMgrBC::Update(float) { UpdateResToDelete(); }
+void RZResourceMgrBC::Update(float dt) {
+    VK_LOG("passes", "RZResourceMgrImp::Update %.9g", double(dt));
+    UpdateResToDelete();
+}
 
 void RZResourceMgrBC::DeleteResource(RZResource* r) {
-    VK_LOG("resource", "%08X (type %u) deleted", r->GetCRC(), r->GetType());
+    VK_LOG("resource", "%08X (type %u) deleted at frame %u (released at %u, delay %d)", r->GetCRC(), r->GetType(),
+           GetGraphicsFrame(), r->GetReleaseStamp(), r->GetDeleteDelay());
     r->Unload();
     delete r;
 }
@@ -719,4 +738,14 @@ const char* RZResourceMgrBC::Validate() {
     }
     mHashCS.Leave();
     return error;
+}
+
+uint32_t RZResourceMgrBC::GetGraphicsFrame() { return gpGraphicsMgrPtr ? gpGraphicsMgrPtr->GetFrameCounter() : 0; }
+
+uint32_t RZResourceMgrBC::GetEngineFrame() { return gpEngineMgrPtr ? gpEngineMgrPtr->GetFrameCounter() : 0; }
+
+bool RZResourceMgrBC::IsEngineQuitting() { return gpEngineMgrPtr && gpEngineMgrPtr->IsQuitRequested(); }
+
+void RZResourceMgrBC::NotifyLanguageChanged() {
+    if (gpEngineMgrPtr) gpEngineMgrPtr->SetLanguageChanged();
 }

@@ -44,6 +44,8 @@ public:
     // Library chunks of the package (types 5 to 62, 10 as a list of libraries); other types are
     // skipped. False when a library is corrupt. Package loading thread.
     bool LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package) override;
+    // The same for a package index (tools and tests that read chunks without a package).
+    bool LoadChunkFor(LDChunk& chunk, BUStream& stream, uint32_t package);
     // Reads one library: entries are shared by (CRC, type), refused by language without taking
     // a slot, and entries of a type without class, or beyond the declared count, are skipped
     // with a diagnostic. False when the library is corrupt (the package is then marked failed).

@@ -1,16 +1,14 @@
 // IO buffers: reference counting, the ready event and the data area.
 #include "Engine/Streaming/STIOBuffer.h"
 
-#include <new>
-
-#include "BaseUtils/BUHeapHooks.h"
+#include "Engine/Memory/MMMemoryMgr.h"
 
 STIOBuffer::STIOBuffer() { mReady.Signal(); }
 
 STIOBuffer::~STIOBuffer() {
     FreeDataArea(mpData);
     mpData = nullptr;
-    if (mpDeferredRelease) ::operator delete(mpDeferredRelease);
+    MMGlobalFree(mpDeferredRelease);
     mpDeferredRelease = nullptr;
 }
 
@@ -35,12 +33,7 @@ void STIOBuffer::FreeData() {
 }
 
 uint8_t* STIOBuffer::AllocDataArea(uint32_t size) {
-    BUPushHeap(0);
-    void* data = ::operator new(size ? size : 1, std::align_val_t(32), std::nothrow);
-    BUPopHeap();
-    return static_cast<uint8_t*>(data);
+    return static_cast<uint8_t*>(MMGlobalAlloc(size ? size : 1, 32, kMemHeap_Auto));
 }
 
-void STIOBuffer::FreeDataArea(uint8_t* data) {
-    if (data) ::operator delete(data, std::align_val_t(32));
-}
+void STIOBuffer::FreeDataArea(uint8_t* data) { MMGlobalFree(data); }

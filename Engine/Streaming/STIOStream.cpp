@@ -2,6 +2,7 @@
 // asynchronous reads, and the write path.
 #include "Engine/Streaming/STIOStream.h"
 
+#include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STIOTask.h"
@@ -90,20 +91,26 @@ void STIOStream::SetWindow(uint64_t start, uint8_t* data, uint32_t length, uint3
 
 void STIOStream::EmptyWindow(uint64_t position) { SetWindow(position, nullptr, 0, 0); }
 
+void STIOStream::StartIO(STIOBuffer* buffer) {
+    // The window must not keep showing a buffer whose data is about to be replaced.
+    if (mpBuffer && mpBuffer == buffer->mpData) EmptyWindow(GetPos());
+    buffer->Clear();
+}
+
 void STIOStream::FailBlock() {
     muiLastError = mpFile ? uint8_t(mpFile->GetStatus()) : uint8_t(kSTIOError_OpenFailed);
     mbFail = 1;
     EmptyWindow(GetPos());
 }
 
-bool STIOStream::MakeWindow(STIOBuffer* buffer, uint64_t position) {
+bool STIOStream::MakeWindow(STIOBuffer* buffer, uint64_t position, bool stamp) {
     muiLastError = mpFile->GetStatus();
     // A cancelled or failed block comes back empty; the file's status tells why.
     if (muiLastError != kSTIOError_None || !buffer->Holds(position)) {
         FailBlock();
         return false;
     }
-    Stamp(buffer);
+    if (stamp) Stamp(buffer);
     uint64_t start = buffer->GetOffset();
     SetWindow(start, buffer->mpData, buffer->GetDataSize(), uint32_t(position - start));
     return true;
@@ -168,7 +175,7 @@ void STIOStream::ReadNextBufferOffset(uint64_t offset, uint32_t size, bool avoid
         }
     }
     lru->Wait();
-    lru->Clear();
+    StartIO(lru);
     Stamp(lru);
     DropCurrentTask();
     STIOTask* task = NewReadTask(lru, block);
@@ -216,7 +223,7 @@ void STIOStream::UpdateBuf(bool wait) {
     CancelAsyncRead(nullptr);
     buffer->Wait();
     Stamp(buffer);
-    buffer->Clear();
+    StartIO(buffer);
     Submit(NewReadTask(buffer, position));
     ReadNextBufferOffset(position, buffer->GetDataSize(), false);
     if (!wait) return;
@@ -283,7 +290,7 @@ unsigned STIOStream::ReadNotInline(void* target, unsigned size) {
     uint32_t firstPiece = 0;
     if (pieceCount > 0 && fill == pieces[0]) {
         fill->Wait();
-        if (!MakeWindow(fill, position)) return 0;
+        if (!MakeWindow(fill, position, false)) return 0;
         uint32_t n = muiWindowLength - muiCursor;
         STStreamMgrBC::MemCopy(out, mpBuffer + muiCursor, n);
         firstPiece = 1;
@@ -291,7 +298,7 @@ unsigned STIOStream::ReadNotInline(void* target, unsigned size) {
         if (mpCurrentTask && mpCurrentTask->GetBuffer() == fill) CancelAsyncRead(fill);
         fill->Wait();
     }
-    fill->Clear();
+    StartIO(fill);
     STIOTask* task = NewReadTask(fill, position + held);
     if (task) task->SetFinalTargetBuffer(out + held, uint32_t(size - held));
     Submit(task);
@@ -301,7 +308,8 @@ unsigned STIOStream::ReadNotInline(void* target, unsigned size) {
         STIOBuffer* piece = pieces[i];
         uint64_t from = i == 0 ? position : piece->GetOffset();
         piece->Wait();
-        if (!MakeWindow(piece, from)) {
+        // The pieces keep their stamps: the buffer being filled must stay the most recent.
+        if (!MakeWindow(piece, from, false)) {
             fill->Wait();  // the target belongs to the caller again only once the task ends
             return 0;
         }
@@ -364,7 +372,7 @@ uint32_t STIOStream::ReadAsync(void* target, uint32_t size, uint64_t offset, boo
     }
     buffer = LeastRecentlyUsed();
     buffer->Wait();
-    buffer->Clear();
+    StartIO(buffer);
     Stamp(buffer);
     DropCurrentTask();
     STIOTask* task = NewReadTask(buffer, offset);
@@ -379,18 +387,16 @@ uint32_t STIOStream::ReadAsync(void* target, uint32_t size, uint64_t offset, boo
 
 bool STIOStream::IsOperationCompleted() {
     if (!mpCurrentTask) return true;
-    STIOTask::States_e state = mpCurrentTask->GetState();
-    if (state == STIOTask::kState_Done) return true;
-    // A cancelled or failed read never becomes done: report it instead of leaving the caller
-    // polling, once the worker has let go of the task.
-    if (state == STIOTask::kState_Cancelled || mpCurrentTask->GetRefCount() == 1) {
-        if (mpCurrentTask->GetRefCount() != 1) return false;
-        muiLastError = mpFile->GetStatus();
-        mbFail = 1;
-        DropCurrentTask();
-        return true;
-    }
-    return false;
+    // The reference count first: once the worker has let go, the state is final.
+    bool released = mpCurrentTask->GetRefCount() == 1;
+    if (mpCurrentTask->GetState() == STIOTask::kState_Done) return true;
+    if (!released) return false;
+    // A cancelled or failed read never becomes done: report it rather than leave the caller
+    // polling.
+    muiLastError = mpFile->GetStatus();
+    mbFail = 1;
+    DropCurrentTask();
+    return true;
 }
 
 bool STIOStream::CancelAsyncRead(STIOBuffer* buffer) {
@@ -422,7 +428,7 @@ uint32_t STIOStream::WriteAsync(void* data, uint32_t size, uint64_t offset) {
     SubmitHeld();
     STIOBuffer* buffer = LeastRecentlyUsed();
     buffer->Wait();
-    buffer->Clear();
+    StartIO(buffer);
     Stamp(buffer);
     uint32_t n = size < buffer->muiCapacity ? size : buffer->muiCapacity;
     buffer->SetOffset(offset);
@@ -492,7 +498,7 @@ void STIOStream::Close() {
         if (keeper && !keeper->mpDeferredRelease) {
             keeper->mpDeferredRelease = mpDeferredRelease;
         } else {
-            ::operator delete(mpDeferredRelease);
+            MMGlobalFree(mpDeferredRelease);
         }
         mpDeferredRelease = nullptr;
     }
@@ -516,6 +522,7 @@ void STIOStream::AllocDynamicMemory() {
 }
 
 void STIOStream::FreeDynamicMemory() {
+    EmptyWindow(GetPos());
     for (uint32_t i = 0; mpBuffers && i < muiBufferCount; ++i) {
         mpBuffers[i]->Wait();
         mpBuffers[i]->FreeData();

@@ -107,10 +107,12 @@ private:
     STIOBuffer* LeastRecentlyUsed();
     void Stamp(STIOBuffer* buffer);
     // After waiting on a buffer that should hold position: makes it the window with the cursor
-    // at position, or records the failure. True on success.
-    bool MakeWindow(STIOBuffer* buffer, uint64_t position);
+    // at position (stamping it when asked), or records the failure. True on success.
+    bool MakeWindow(STIOBuffer* buffer, uint64_t position, bool stamp = true);
     void SetWindow(uint64_t start, uint8_t* data, uint32_t length, uint32_t cursor);
     void EmptyWindow(uint64_t position);
+    // Clears a buffer's event before IO into it, moving the window off it first.
+    void StartIO(STIOBuffer* buffer);
     void FailBlock();
     void ReleaseBuffers();
     // A task of the stream on the buffer; null (buffer signalled empty) when memory is out.

@@ -2,6 +2,7 @@
 // its two worker threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Engine/Streaming/3ds/STStreamMgrImp.h"
@@ -47,11 +48,13 @@ public:
     // is queued; the hook runs on the worker thread.
     using TaskHook_t = void (*)(STIOTask* task, void* user);
     void SetTaskHookForTest(TaskHook_t hook, void* user) {
-        mpTaskHook = hook;
-        mpTaskHookUser = user;
+        mpTaskHookUser.store(user, std::memory_order_relaxed);
+        mpTaskHook.store(hook, std::memory_order_release);
     }
     void RunTaskHook(STIOTask* task) {
-        if (mpTaskHook) mpTaskHook(task, mpTaskHookUser);
+        if (TaskHook_t hook = mpTaskHook.load(std::memory_order_acquire)) {
+            hook(task, mpTaskHookUser.load(std::memory_order_relaxed));
+        }
     }
 
     // Makes the next Init calls fail (tests). Main thread.
@@ -59,8 +62,8 @@ public:
 
 private:
     bool (*mpPackageLoadQuery)() = nullptr;
-    TaskHook_t mpTaskHook = nullptr;
-    void* mpTaskHookUser = nullptr;
+    std::atomic<TaskHook_t> mpTaskHook{nullptr};
+    std::atomic<void*> mpTaskHookUser{nullptr};
 };
 
 // Static storage of the stream manager and its published pointer.
