@@ -6,6 +6,7 @@
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Loading/LDChunk.h"
@@ -43,6 +44,11 @@ PKPackageBC::PKPackageBC()
       pParents(nullptr), uiParentCount(0), pLoadingThread(nullptr), uiLoadingThreadId(0), bCorrupt(false) {}
 
 PKPackageBC::~PKPackageBC() {
+    while (GOGameObj* obj = pFirstGameObj) {
+        pFirstGameObj = obj->mpNext;
+        delete obj;
+    }
+    pLastGameObj = nullptr;
     if (gpResourceMgrPtr) gpResourceMgrPtr->RemovePackageRef(uiIndex);
     if (gpPackageMgrPtr) gpPackageMgrPtr->RemoveCRCFromPak(uiIndex);
     if (pStream) {
@@ -53,6 +59,14 @@ PKPackageBC::~PKPackageBC() {
     delete[] pParents;
     pParents = nullptr;
     uiParentCount = 0;
+}
+
+void PKPackageBC::AddGameObj(GOGameObj* obj) {
+    obj->mpPrev = pLastGameObj;
+    obj->mpNext = nullptr;
+    if (pLastGameObj) pLastGameObj->mpNext = obj;
+    else pFirstGameObj = obj;
+    pLastGameObj = obj;
 }
 
 void PKPackageBC::Preload(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority) {

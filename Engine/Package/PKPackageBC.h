@@ -8,6 +8,7 @@
 #include "BaseUtils/BUCriticalSection.h"
 
 class BUStream;
+class GOGameObj;
 class LDChunk;
 class PKPackageLoadingThread;
 class STIOStream;
@@ -124,6 +125,14 @@ public:
     float GetLoadTime() const { return fLoadTime; }
     uint32_t GetRequester() const { return hRequester; }
 
+    // Game objects the package made and still holds (not in the manager's lists): appended
+    // through the objects' type-list links. Loading thread, or the main thread.
+    void AddGameObj(GOGameObj* obj);
+    GOGameObj* GetFirstGameObj() const { return pFirstGameObj; }
+    // The package time scale (1.0 unless set): multiplies its objects' frame time.
+    float GetTimeScale() const { return fTimeScale; }
+    void SetTimeScale(float scale) { fTimeScale = scale; }
+
     // Package reference count (atomic; 1 at creation).
     int AddReference() { return iRefCount.fetch_add(1, std::memory_order_acq_rel) + 1; }
     int DropReference() { return iRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1; }
@@ -156,6 +165,8 @@ protected:
     float fTimeScale;
     float fLoadTime;
     ParentRecord* pParents;
+    GOGameObj* pFirstGameObj = nullptr;
+    GOGameObj* pLastGameObj = nullptr;
     uint32_t uiParentCount;
     PKPackageLoadingThread* pLoadingThread;
     std::atomic<uint32_t> uiLoadingThreadId;
