@@ -42,7 +42,7 @@ GLLogicMgrBC::GLLogicMgrBC()
       muiPostLogicCount(0),
       muiPostLogicCapacity(0),
       muiCurrentQueue(0),
-      muiLastDelayedFrame(0) {
+      muiFrameCounter(0) {
     GLBaseAPI* const order[kAPICount] = {
         &mAPIGameObj,
         &mAPIDebug,
@@ -252,4 +252,23 @@ void GLLogicMgrBC::ProcessPostLogicUpdates() {
         mpPostLogic[i].pInstance->UpdatePostLogicState(mpPostLogic[i].fDt);
     }
     muiPostLogicCount = 0;
+}
+
+bool GLLogicMgrBC::Validate() const {
+    {
+        Lock lock(mUpdateLock);
+        uint32_t count = 0;
+        const GLLogicInstance* prev = nullptr;
+        for (const GLLogicInstance* it = mpUpdateFirst; it != nullptr; it = it->GetNext()) {
+            if (it->GetPrev() != prev || (it->GetFlags() & kLogicFlag_Registered) == 0) return false;
+            if (++count > muiUpdateCount) return false;
+            prev = it;
+        }
+        if (prev != mpUpdateLast || count != muiUpdateCount) return false;
+    }
+    Lock lock(mMessageLock);
+    for (const GLMessageList& list : mQueues) {
+        if (!list.Validate()) return false;
+    }
+    return mDelayed.Validate() && muiCurrentQueue < kQueueCount;
 }

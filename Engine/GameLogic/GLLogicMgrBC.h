@@ -131,9 +131,11 @@ public:
     uint32_t GetUpdateListCount() const { return muiUpdateCount; }
     GLLogicInstance* GetFirstInUpdateList() const { return mpUpdateFirst; }
     uint32_t GetCurrentQueue() const { return muiCurrentQueue; }
-    // The engine's frame counter; without an engine manager, the frame of the last delayed
-    // pass (tools and tests that drive the passes themselves).
+    // The engine's frame counter; without an engine manager, the one set below.
     uint32_t GetFrameCounter() const;
+    // The frame counter used while no engine manager runs (drivers of the passes in tests and
+    // tools). Main thread.
+    void SetFrameCounter(uint32_t frame) { muiFrameCounter = frame; }
     uint32_t GetQueueCount(uint32_t queue) const { return mQueues[queue].uiCount; }
     uint32_t GetDelayedCount() const { return mDelayed.uiCount; }
     GLBaseAPI* GetAPI(uint32_t index) const { return mapAPI[index]; }
@@ -164,7 +166,7 @@ protected:
     uint32_t muiPostLogicCount;
     uint32_t muiPostLogicCapacity;
     uint32_t muiCurrentQueue;
-    uint32_t muiLastDelayedFrame;
+    uint32_t muiFrameCounter;
     void* mapAPIStruct[kAPICount];
     GLBaseAPI* mapAPI[kAPICount];
     GLAPIGameObj mAPIGameObj;

@@ -8,7 +8,7 @@
 using Lock = BUScopedLock<BUCriticalSection>;
 
 uint32_t GLLogicMgrBC::GetFrameCounter() const {
-    return gpEngineMgrPtr != nullptr ? gpEngineMgrPtr->GetFrameCounter() : muiLastDelayedFrame;
+    return gpEngineMgrPtr != nullptr ? gpEngineMgrPtr->GetFrameCounter() : muiFrameCounter;
 }
 
 void GLLogicMgrBC::PostMessage(GLLogicInstance* sender, GameObjHandle target, const GetObjParams* query,
@@ -78,7 +78,10 @@ void GLLogicMgrBC::DiscardMessages(GLMessageList& list) {
 }
 
 void GLLogicMgrBC::DeliverQueue(uint32_t queue) {
-    Lock lock(mMessageLock);
+    // The lists are changed under the message lock; handlers run without it, once their
+    // message is out of every list, so that the locks are always taken in one order (the
+    // logic pass holds the update-list lock while its callbacks post).
+    mMessageLock.Enter();
     GLMessageList& list = mQueues[queue];
     GLMessageList& stalled = mQueues[kQueueCount];
     // Messages that handlers post to this queue meanwhile are delivered by this loop too.
@@ -87,26 +90,27 @@ void GLLogicMgrBC::DeliverQueue(uint32_t queue) {
             stalled.Append(message);
             continue;
         }
+        mMessageLock.Leave();
         message->Send();
         delete message;
+        mMessageLock.Enter();
     }
     list.AppendList(stalled);
     muiCurrentQueue = (queue + 1) % kQueueCount;
+    mMessageLock.Leave();
 }
 
 void GLLogicMgrBC::DeliverDelayed(float step, float measured, float timeScale, uint32_t frame) {
-    Lock lock(mMessageLock);
-    muiLastDelayedFrame = frame;
+    mMessageLock.Enter();
     // Only the messages present now take part: those that handlers post during this pass
     // wait for the next one (a message reposting itself cannot hold the pass).
     GLPostedMessage* const last = mDelayed.pTail;
-    if (last == nullptr) return;
-    for (GLPostedMessage* it = mDelayed.pHead; it != nullptr; it = it->mpNext) {
+    for (GLPostedMessage* it = mDelayed.pHead; it != nullptr && last != nullptr; it = it->mpNext) {
         static_cast<GLPostedDelayedMessage*>(it)->CountDown(step, measured, timeScale);
         if (it == last) break;
     }
-    GLPostedMessage* kept = nullptr;  // the last message left in the list
-    bool done = false;
+    GLPostedMessage* kept = nullptr;  // the last message left in the list; only this thread removes
+    bool done = last == nullptr;
     while (!done) {
         GLPostedMessage* it = kept != nullptr ? kept->mpNext : mDelayed.pHead;
         if (it == nullptr) break;
@@ -119,10 +123,13 @@ void GLLogicMgrBC::DeliverDelayed(float step, float measured, float timeScale, u
             delete message;
         } else if (message->IsDue() && message->GetMinFrame() <= frame && !message->ShouldStall()) {
             mDelayed.Remove(message);
+            mMessageLock.Leave();
             message->Send();
             delete message;
+            mMessageLock.Enter();
         } else {
             kept = message;
         }
     }
+    mMessageLock.Leave();
 }

@@ -28,6 +28,7 @@ LogicTestEnv::LogicTestEnv() : mpPackages(new PackageTestEnv(false)) {
     gpLogicMgrPtr = new (guiLogicMgrBuf) GLLogicMgr();
     GOGameObj::StaticInit();
     gpGameObjMgrPtr = new (guiGameObjMgrBuf) GOGameObjMgr();
+    gpLogicMgrPtr->SetFrameCounter(0);
 }
 
 LogicTestEnv::~LogicTestEnv() {
@@ -64,6 +65,7 @@ GOGameObj* LogicTestEnv::MakeObject(const std::string& name, const std::string& 
     const uint32_t crc = BUCRCGenerate(name.c_str());
     GOGameObj* object = new GOGameObj(crc, kGOType_GameObj);
     object->SetNameCRC(crc);
+    object->SetIdentifier(crc);
     gpGameObjMgrPtr->SetObjectHandle(kGOType_GameObj, crc, object->GetHandle());
     GLLogicInstance* logic = new GLLogicInstance;
     logic->SetLogicCodeHandle(code != nullptr ? code->GetHandle() : 0xFFFFFFFFu);
@@ -107,6 +109,7 @@ void LogicTestEnv::Frame(float dt, float measured, float timeScale) {
         logic.ProcessPostedMessages(queue);
     }
     ++muiFrame;
+    logic.SetFrameCounter(muiFrame);
 }
 
 }  // namespace test

@@ -34,7 +34,8 @@ public:
 
     // The logic passes of one frame in the main loop's order: requests, delayed messages,
     // logic update, post-logic updates, then queue 0, 1 and 2 each after the requests. The
-    // frame counter advances by one per call. measured defaults to dt.
+    // frame counter (the logic manager's, there being no engine) advances by one per call.
+    // measured defaults to dt.
     void Frame(float dt = 1.0f / 30.0f, float measured = -1.0f, float timeScale = 1.0f);
     uint32_t FrameCount() const { return muiFrame; }
 

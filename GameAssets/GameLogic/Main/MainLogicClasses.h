@@ -6,3 +6,8 @@
 class BaseObject;
 
 BaseObject* GLInstanciateDemoStateCycler(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateTraceHierarchy(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateTracePinger(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateTracePonger(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateTraceModuleOwner(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateTraceSleeper(void* paramData, uint32_t* out1, uint32_t* out2);

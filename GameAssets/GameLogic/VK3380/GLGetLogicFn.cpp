@@ -20,6 +20,11 @@ struct RegistryEntry {
 // The game's classes, in lookup order.
 RegistryEntry sClasses[] = {
     {"DemoStateCycler", &GLInstanciateDemoStateCycler, {kNoCRC}},
+    {"TraceHierarchy", &GLInstanciateTraceHierarchy, {kNoCRC}},
+    {"TracePinger", &GLInstanciateTracePinger, {kNoCRC}},
+    {"TracePonger", &GLInstanciateTracePonger, {kNoCRC}},
+    {"TraceModuleOwner", &GLInstanciateTraceModuleOwner, {kNoCRC}},
+    {"TraceSleeper", &GLInstanciateTraceSleeper, {kNoCRC}},
 };
 
 RegistryEntry sAdded[kMaxAddedClasses];
