@@ -9,6 +9,7 @@
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOStream.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
@@ -33,6 +34,9 @@ uint8_t StreamPriority(uint32_t p) {
     static const uint8_t kMap[4] = {10, 20, 30, 40};
     return p < 4 ? kMap[p] : 20;
 }
+
+// True when the stream's file is open.
+bool IsFileOpen(STIOStream* stream) { return stream->GetFile() && stream->GetFile()->IsOpen(); }
 
 // Discardable priority of a package loading priority (0..3 -> 3..0, else 1).
 uint32_t LoadingToDiscardable(uint32_t loading) { return loading < 4 ? 3 - loading : 1; }
@@ -272,12 +276,12 @@ bool RZDiscardableDataLoadingThread::OpenPackageStream(PKPackage* pkg, uint32_t 
     uiCurrentPackage = pkg->GetIndex();
     STIOStream* stream = pkg->GetStream();
     (void)priority;
-    if (!stream->IsOpen()) {
+    if (!IsFileOpen(stream)) {
         const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(pkg->GetIndex());
         stream->OpenStream(info ? info->szFileName : "", 0x1, true, 0xFFFFFFFFu);
     }
     pkg->SetLoadElapsedTime(0.0f);
-    return stream->IsOpen() && !stream->Fail();
+    return IsFileOpen(stream) && !stream->Fail();
 }
 
 bool RZDiscardableDataLoadingThread::ProcessLoad(Req& r) {
@@ -347,7 +351,7 @@ void RZDiscardableDataLoadingThread::CloseUnusedStreams() {
         if (pkg) {
             const uint32_t f = pkg->GetStateFlags();
             use = !(f & (kPackageState_UnloadRequested | kPackageState_Loading)) &&
-                  pkg->GetStream()->IsOpen();
+                  IsFileOpen(pkg->GetStream());
             if (use) pkg->AddStateFlags(kPackageState_StreamInUse);
         }
         mgr->UnlockSlots();

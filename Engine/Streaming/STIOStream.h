@@ -91,8 +91,8 @@ public:
     void SetDeferredReleaseBlock(void* block) { mpDeferredRelease = block; }
     // The file's status seen at the last wait.
     STIOErrors_e GetLastError() const { return STIOErrors_e(muiLastError); }
+    // The shared file object (null before OpenStream and after Close).
     STFile* GetFile() const { return mpFile; }
-    bool IsOpen() const { return mpFile != nullptr; }
     uint32_t GetBufferCount() const { return muiBufferCount; }
     // The file's size (all ones until known).
     uint64_t GetSize();

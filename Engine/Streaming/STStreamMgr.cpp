@@ -77,4 +77,10 @@ uint32_t STStreamMgr::GetQueueLength(uint32_t worker) {
     return worker < kWorker_Count ? mWorkers[worker].GetQueueLength() : 0;
 }
 
+bool STStreamMgr::Validate() {
+    bool ok = ValidateRegistry();
+    for (STWorkerThread& worker : mWorkers) ok = worker.ValidateQueue() && ok;
+    return ok;
+}
+
 void STStreamMgr::SetInitFailsForTest(bool fails) { sbInitFailsForTest = fails; }

@@ -43,6 +43,9 @@ public:
 
     // Tasks queued on a worker (tests). Any thread.
     uint32_t GetQueueLength(uint32_t worker);
+    // Checks the registry and both queues (ValidateRegistry, STWorkerThread::ValidateQueue).
+    // Any thread.
+    bool Validate();
 
     // Lets tests see (and hold) each task just before a worker executes it. Set while no task
     // is queued; the hook runs on the worker thread.

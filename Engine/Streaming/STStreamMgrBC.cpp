@@ -121,6 +121,19 @@ uint32_t STStreamMgrBC::GetFileCount() {
     return n;
 }
 
+bool STStreamMgrBC::ValidateRegistry() {
+    mRegistryLock.Enter();
+    bool ok = true;
+    for (STFile* f = mpFiles; f && ok; f = f->mpNext) {
+        if (f->muiRefCount.load(std::memory_order_acquire) == 0) ok = false;
+        for (STFile* g = f->mpNext; g && ok; g = g->mpNext) {
+            if (g->IsSameFile(f->GetPath())) ok = false;
+        }
+    }
+    mRegistryLock.Leave();
+    return ok;
+}
+
 void STStreamMgrBC::MemCopy(void* dst, const void* src, uint32_t size) {
     if (size) std::memcpy(dst, src, size);
 }

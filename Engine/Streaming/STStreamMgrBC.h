@@ -59,6 +59,8 @@ public:
 
     // Number of live file objects (tests, validation). Any thread.
     uint32_t GetFileCount();
+    // Walks the registry: every file referenced, no path twice. Any thread.
+    bool ValidateRegistry();
 
     // Every copy of streamed data between buffers goes through here.
     static void MemCopy(void* dst, const void* src, uint32_t size);

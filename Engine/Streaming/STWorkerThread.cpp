@@ -149,6 +149,16 @@ void STWorkerThread::Shutdown() {
     mQueueLock.Leave();
 }
 
+bool STWorkerThread::ValidateQueue() {
+    mQueueLock.Enter();
+    bool ok = true;
+    for (STIOTask* t = mpQueueHead; t && ok; t = t->mpNext) {
+        if (!t->IsSubmitted() || (t->mpNext && t->mpNext->GetPriority() > t->GetPriority())) ok = false;
+    }
+    mQueueLock.Leave();
+    return ok;
+}
+
 uint32_t STWorkerThread::GetQueueLength() {
     mQueueLock.Enter();
     uint32_t n = 0;

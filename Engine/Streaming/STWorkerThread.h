@@ -42,6 +42,9 @@ public:
 
     // Queued tasks (tests). Any thread.
     uint32_t GetQueueLength();
+    // Walks the queue: priorities never rise from head to tail, every task is submitted.
+    // Any thread.
+    bool ValidateQueue();
 
 private:
     bool IsQueueEmpty();

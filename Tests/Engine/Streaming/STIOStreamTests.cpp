@@ -275,3 +275,21 @@ TEST_F(STIOStreamTest, WritesFailOnTheCard) {
 }
 
 }  // namespace
+
+namespace {
+
+using STIOStreamDeathTest = STIOStreamTest;
+
+// Opening a missing file without the "may fail" mode stops the system on the IO worker,
+// naming the path.
+TEST_F(STIOStreamDeathTest, MissingFileWithoutMayFailIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            STIOStream s(STIOStream::kPriority_Normal, 2);
+            s.OpenStream("L:/gone.bin", kSTOpen_Read, true, ~0u);
+        },
+        "cannot open file: ROM:/Data/gone.bin");
+}
+
+}  // namespace

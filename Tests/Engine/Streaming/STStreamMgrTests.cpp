@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
+#include "Platform/Os/Clock.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STIOStream.h"
@@ -145,6 +146,7 @@ TEST_F(STStreamMgrTest, HigherPriorityIsServedFirst) {
     STIOTask* urgent = reads.back().task;
     Mgr()->RequestFileOperation(urgent);
     EXPECT_EQ(Mgr()->GetQueueLength(0), 11u);
+    EXPECT_TRUE(Mgr()->Validate());
     mRecorder.Release();
     Finish(reads);
     std::vector<TaskRecorder::Entry> e = mRecorder.Entries();
@@ -175,6 +177,7 @@ TEST_F(STStreamMgrTest, EqualPrioritiesKeepArrivalOrderUnlessTheLastFileContinue
         reads.push_back(*r);
         Mgr()->RequestFileOperation(r->task);
     }
+    EXPECT_TRUE(Mgr()->Validate());
     mRecorder.Release();
     Finish(reads);
     std::vector<TaskRecorder::Entry> e = mRecorder.Entries();
@@ -264,11 +267,82 @@ TEST_F(STStreamMgrTest, ManyConcurrentReadersGetCorrectBytes) {
         uint8_t b[4];
         if (!e.OpenStream("L:/c0.bin", kSTOpen_Read, true, ~0u) || e.Read(b, 4) != 0 || e.Fail()) ++failures;
     };
+    std::atomic<bool> done{false};
+    std::atomic<int> invalid{0};
+    std::thread validator([&] {
+        while (!done.load()) {
+            if (!Mgr()->Validate()) ++invalid;
+            std::this_thread::yield();
+        }
+    });
     std::vector<std::thread> threads;
     for (int i = 0; i < 6; ++i) threads.emplace_back(reader, i);
     for (std::thread& t : threads) t.join();
+    done = true;
+    validator.join();
+    EXPECT_EQ(invalid.load(), 0);
     EXPECT_EQ(failures.load(), 0);
     EXPECT_TRUE(NoFilesLeft());
+}
+
+TEST(STStreamMgrPause, PauseRule) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"nothing set", 0x0, false},
+        {"main package loaded", 0x1, false},
+        {"table read before the main package", 0x2, false},
+        {"loaded and table read, not parsed", 0x3, true},
+        {"loaded, read and parsed", 0x7, false},
+        {"pause request", 0x8, true},
+        {"pause request after the parse", 0xF, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        STStreamMgrBC flags;
+        flags.SetPauseFlags(c.flags);
+        EXPECT_EQ(flags.IsPaused(), c.paused);
+    }
+}
+
+// Workers execute nothing while paused, and priority-0 work waits while a package loads.
+// The manual clock turns the workers' 5 ms sleeps into counted polls.
+TEST_F(STStreamMgrTest, PausedWorkersAndPriorityZeroWait) {
+    WriteData("z.bin", kBlock);
+    OpenFile f("L:/z.bin");
+    platform::ManualClock clock;
+    platform::SetClock(&clock);
+    static std::atomic<bool> loading{true};
+    loading = true;
+    Mgr()->SetPackageLoadQuery([] { return loading.load(); });
+    mRecorder.Install(Mgr());
+    QueuedRead idle = MakeRead(f.file, 0, 0);
+    Mgr()->RequestFileOperation(idle.task);
+    while (clock.SleepCalls() < 5) std::this_thread::yield();
+    EXPECT_EQ(mRecorder.Count(), 0u);
+    EXPECT_EQ(Mgr()->GetQueueLength(0), 1u);
+    loading = false;
+    idle.buffer->Wait();
+    EXPECT_EQ(idle.buffer->GetDataSize(), kBlock);
+    idle.buffer->Release();
+
+    Mgr()->SetPauseFlags(STStreamMgrBC::kPause_Requested);
+    int polls = clock.SleepCalls();
+    QueuedRead held = MakeRead(f.file, 40, 0);
+    Mgr()->RequestFileOperation(held.task);
+    while (clock.SleepCalls() < polls + 5) std::this_thread::yield();
+    EXPECT_EQ(mRecorder.Count(), 1u);  // only the priority-0 task ran
+    Mgr()->Quit();                     // the paused task is cancelled
+    held.buffer->Wait();
+    EXPECT_EQ(held.buffer->GetDataSize(), 0u);
+    held.buffer->Release();
+    for (const TaskRecorder::Entry& e : mRecorder.Entries()) EXPECT_NE(e.type, STIOTask::kType_Decompress);
+    Mgr()->SetPackageLoadQuery(nullptr);
+    platform::SetClock(nullptr);
+    f.stream.Close();
 }
 
 }  // namespace
