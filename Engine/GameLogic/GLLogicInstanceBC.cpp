@@ -37,8 +37,17 @@ void GLLogicInstanceBC::SetUpdateFrequencyParams(const UpdateFrequencyParams& pa
 }
 
 bool GLLogicInstanceBC::UseExistingClippingDistance(bool& visible, float& distance) const {
-    (void)visible;
-    (void)distance;
+    if (mpOwner == nullptr) return false;
+    const uint32_t type = mpOwner->GetType();
+    if (type != kGOType_3dObj && type != kGOType_Emitter) return false;
+    if (!mpOwner->IsRunning()) {
+        visible = false;
+        distance = FLT_MAX;
+        return false;
+    }
+    // The clipping record of the last render belongs to the renderer's culling; this engine
+    // keeps none yet, which reads as no distance.
+    distance = FLT_MAX;
     return false;
 }
 

@@ -34,6 +34,15 @@ void GLLogicMgr::ProcessPostedDelayedMessages(float step, float measured, float 
     DeliverDelayed(step, measured, timeScale, frame);
 }
 
+int GLLogicMgr::StartThread(void (*fn)(volatile bool* stop, void* user), void* user) {
+    GLLogicInstance* running = GetCurrentLogicInstance();
+    if (fn == nullptr || running == nullptr) return 0;
+    volatile bool stop = false;
+    fn(&stop, user);
+    running->SendMessage(kMsg_ThreadDone, user);
+    return 1;
+}
+
 void GLLogicMgr::SendMessageToObject(uint32_t object, uint32_t msg, const void* payload) {
     GOGameObj* target = GOGameObjMgrBC::GetObj(object, nullptr, nullptr, kGOType_Any);
     GLLogicInstance* logic = target != nullptr ? target->GetLogicInstance() : nullptr;

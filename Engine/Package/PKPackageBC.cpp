@@ -8,6 +8,7 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
@@ -238,9 +239,15 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
         case kChunk_HUDWindowLib:
         case kChunk_Foliage:
         case kChunk_LanguageMap:
+        case kChunk_ParamBlockNames:
+            if (gpParamBlockMgrPtr) {
+                gpParamBlockMgrPtr->LoadNameTable(chunk, stream);
+                return true;
+            }
+            chunk.Skip(stream);
+            return true;
         case kChunk_LightGrids:
         case kChunk_Environments:
-        case kChunk_ParamBlockNames:
             VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
             chunk.Skip(stream);
             return true;
