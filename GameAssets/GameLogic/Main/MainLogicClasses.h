@@ -1,0 +1,13 @@
+// Factories of the logic classes of the Main library (reached through the class registry).
+#pragma once
+
+#include <cstdint>
+
+class BaseObject;
+
+BaseObject* GLInstanciateDemoStateCycler(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateTraceHierarchy(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateTracePinger(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateTracePonger(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateTraceModuleOwner(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateTraceSleeper(void* paramData, uint32_t* out1, uint32_t* out2);
