@@ -15,6 +15,10 @@ uint32_t CurrentThreadId() {
     return tId;
 }
 
+uint32_t ReserveThreadId() { return sNextId.fetch_add(1, std::memory_order_relaxed); }
+
+void AdoptThreadId(uint32_t id) { tId = id; }
+
 bool TlsSlot::Create() {
     pthread_key_t key;
     if (pthread_key_create(&key, nullptr) != 0) return false;

@@ -8,6 +8,13 @@ namespace platform {
 // A small nonzero identifier of the calling thread, unique while the process runs. Any thread.
 uint32_t CurrentThreadId();
 
+// Hands out the identifier a thread about to be created will carry, so that its creator knows
+// it at once. Any thread.
+uint32_t ReserveThreadId();
+// Gives the calling thread a reserved identifier; first thing on a new thread, before any call
+// to CurrentThreadId.
+void AdoptThreadId(uint32_t id);
+
 // One pointer-sized value per thread, shared by every user of the slot index.
 class TlsSlot {
 public:
