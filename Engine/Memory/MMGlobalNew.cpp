@@ -1,0 +1,63 @@
+// The global operator new and delete: forwarded to the memory manager once it runs. The
+// process malloc is left alone, so host libraries keep working.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "Engine/Memory/MMMemoryMgr.h"
+
+MMMemoryMgr* gpMemoryMgr = nullptr;
+
+namespace {
+constinit std::atomic<MMMemoryMgr*> sGlobal{nullptr};
+}  // namespace
+
+void MMSetGlobalAllocator(MMMemoryMgr* mgr) { sGlobal.store(mgr, std::memory_order_release); }
+
+MMMemoryMgr* MMGetGlobalAllocator() { return sGlobal.load(std::memory_order_acquire); }
+
+void* MMGlobalAlloc(size_t len, size_t align, int heap) {
+    if (align < 16) align = 16;
+    if (MMMemoryMgr* mgr = sGlobal.load(std::memory_order_acquire)) {
+        if (len > 0xFFFFFFFFu || align > 0x80000000u) return nullptr;
+        return mgr->Alloc(uint32_t(len), uint32_t(align), heap, 0);
+    }
+    void* p = nullptr;
+    if (align <= 16) return std::malloc(len ? len : 1);
+    if (posix_memalign(&p, align, len ? len : 1) != 0) return nullptr;
+    return p;
+}
+
+void MMGlobalFree(void* p) {
+    if (!p) return;
+    MMMemoryMgr* mgr = sGlobal.load(std::memory_order_acquire);
+    if (mgr && mgr->Owns(p)) mgr->Free(p);
+    else std::free(p);
+}
+
+// Every form returns null on exhaustion (the engine is built with -fcheck-new).
+void* operator new(size_t n) { return MMGlobalAlloc(n, 16, kMemHeap_Current); }
+void* operator new[](size_t n) { return MMGlobalAlloc(n, 16, kMemHeap_Current); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return MMGlobalAlloc(n, 16, kMemHeap_Current); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return MMGlobalAlloc(n, 16, kMemHeap_Current); }
+void* operator new(size_t n, std::align_val_t a) { return MMGlobalAlloc(n, size_t(a), kMemHeap_Current); }
+void* operator new[](size_t n, std::align_val_t a) { return MMGlobalAlloc(n, size_t(a), kMemHeap_Current); }
+void* operator new(size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return MMGlobalAlloc(n, size_t(a), kMemHeap_Current);
+}
+void* operator new[](size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return MMGlobalAlloc(n, size_t(a), kMemHeap_Current);
+}
+
+void operator delete(void* p) noexcept { MMGlobalFree(p); }
+void operator delete[](void* p) noexcept { MMGlobalFree(p); }
+void operator delete(void* p, size_t) noexcept { MMGlobalFree(p); }
+void operator delete[](void* p, size_t) noexcept { MMGlobalFree(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { MMGlobalFree(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { MMGlobalFree(p); }
+void operator delete(void* p, std::align_val_t) noexcept { MMGlobalFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { MMGlobalFree(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { MMGlobalFree(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { MMGlobalFree(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { MMGlobalFree(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { MMGlobalFree(p); }

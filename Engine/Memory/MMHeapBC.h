@@ -1,0 +1,12 @@
+// The abstract base of the memory manager's heaps.
+#pragma once
+
+#include <cstdint>
+
+class MMHeapBC {
+public:
+    virtual ~MMHeapBC() = default;
+
+protected:
+    MMHeapBC() = default;
+};
