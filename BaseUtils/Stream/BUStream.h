@@ -143,6 +143,7 @@ public:
     // holds the position to its size. Returns the new position.
     uint64_t SetPos(uint64_t position, Ori origin);
 
+    // The position of the next byte (window start + cursor), the data's length, the access.
     uint64_t GetPos() const { return muiWindowStart + muiCursor; }
     uint64_t GetSize() const { return muiSize; }
     Acc GetAccess() const { return Acc(muiAccess); }
