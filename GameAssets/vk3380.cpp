@@ -1,7 +1,8 @@
-// The game executable: parses the platform options, then runs the engine.
+// The game executable: parses the platform options, then starts the engine.
 #include <cstdio>
 #include <string>
 
+#include "Engine/KNMain.h"
 #include "Platform/Options.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vk3380: %s\n", error.c_str());
         return 2;
     }
-    return 0;
+    KNStartUp();
+    return KNMain();
 }

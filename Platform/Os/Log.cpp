@@ -23,7 +23,8 @@ std::atomic<int> sChannelCount{0};
 std::atomic<bool> sAll{false};
 std::atomic<bool> sAny{false};
 std::mutex sTableLock;
-std::mutex sWriteLock;
+// Recursive: a sink may itself log (its lines then reach it recursively, on the same thread).
+std::recursive_mutex sWriteLock;
 LogSink sSink = nullptr;
 void* sSinkUser = nullptr;
 
@@ -91,7 +92,7 @@ void Log(const char* channel, const char* fmt, ...) {
     va_end(args);
     size_t len = std::strlen(text);
     while (len > 0 && text[len - 1] == '\n') text[--len] = 0;
-    std::lock_guard<std::mutex> guard(sWriteLock);
+    std::lock_guard<std::recursive_mutex> guard(sWriteLock);
     if (sSink) {
         sSink(channel, text, sSinkUser);
         return;
@@ -100,7 +101,7 @@ void Log(const char* channel, const char* fmt, ...) {
 }
 
 void LogSetSink(LogSink sink, void* user) {
-    std::lock_guard<std::mutex> guard(sWriteLock);
+    std::lock_guard<std::recursive_mutex> guard(sWriteLock);
     sSink = sink;
     sSinkUser = user;
 }

@@ -17,7 +17,8 @@ bool LogEnabled(const char* channel);
 // written in one call so lines of different threads do not interleave.
 void Log(const char* channel, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// Redirects log output (tests capture it); null restores stderr. Main thread only.
+// Redirects log output (tests capture it); null restores stderr. Main thread only. The sink
+// is called under the log's write lock, one line at a time; it may log itself.
 using LogSink = void (*)(const char* channel, const char* line, void* user);
 void LogSetSink(LogSink sink, void* user);
 

@@ -1,0 +1,34 @@
+// CPU cost of one frame of the main loop with every manager still empty and the sleeps
+// injected away (a manual clock), as a baseline for the growth of the passes.
+#include <benchmark/benchmark.h>
+
+#include <new>
+
+#include "Engine/KNEngineMgr.h"
+#include "Platform/Applet/Applet.h"
+#include "Platform/Os/Clock.h"
+
+namespace {
+
+void BM_EmptyFrame(benchmark::State& state) {
+    platform::ManualClock clock;
+    platform::SetClock(&clock);
+    platform::AppletReset();
+    KNEngineMgr* engine = new (guiEngineMgrBuf) KNEngineMgr();
+    gpEngineMgrPtr = engine;
+    if (!engine->Init() || !engine->BeginMainLoop()) {
+        state.SkipWithError("engine start-up failed");
+    } else {
+        for (auto _ : state) {
+            bool more = engine->RunFrame();
+            benchmark::DoNotOptimize(more);
+        }
+        engine->EndMainLoop();
+    }
+    engine->Terminate();
+    platform::AppletReset();
+    platform::SetClock(nullptr);
+}
+BENCHMARK(BM_EmptyFrame);
+
+}  // namespace

@@ -1,0 +1,373 @@
+// Engine start-up, the main loop and termination.
+#include "Engine/KNEngineMgr.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+#include "Engine/Animation/ANAnimJobsMgr.h"
+#include "Engine/Animation/ANAnimationMgr.h"
+#include "Engine/Animation/ANCutsceneMgr.h"
+#include "Engine/Audio/ADAudioMgr.h"
+#include "Engine/Audio/ADSoundTrackMgrBC.h"
+#include "Engine/Audio/ADVoiceMgr.h"
+#include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
+#include "Engine/Input/INInputMgr.h"
+#include "Engine/Movie/MVMovieMgr.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSRaycastMgrBC.h"
+#include "Engine/Physic/SBSoftBodyMgr.h"
+#include "Engine/Profile/PFProfileMgr.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
+#include "Engine/Streaming/STStreamMgr.h"
+#include "Platform/Os/Clock.h"
+#include "Platform/Os/Fatal.h"
+#include "Platform/Os/Log.h"
+#include "Platform/Os/ThreadId.h"
+
+// A new engine manager is built over the old one in the same storage, so it must need no
+// destruction.
+static_assert(std::is_trivially_destructible_v<KNEngineMgr>, "the engine manager is never destroyed");
+
+alignas(16) unsigned char guiEngineMgrBuf[sizeof(KNEngineMgr)];
+KNEngineMgr* gpEngineMgrPtr = nullptr;
+uint32_t uiRenderCount = 0;
+uint32_t guiMainThreadID = 0;
+
+namespace {
+
+constexpr unsigned kMainPackage = PKPackageMgrBC::kMainPackage;
+constexpr uint32_t kNoObject = 0xFFFFFFFFu;
+// Sleeps around the render pass and after the frame timing leave time to the worker threads.
+constexpr int64_t kPassSleepUs = 300;
+constexpr int64_t kPackagePollMs = 10;
+
+// Builds a manager in its static storage.
+template <class T>
+T* Construct(unsigned char* storage) {
+    return new (storage) T();
+}
+
+// Destroys a manager built in static storage and clears its pointer.
+template <class T>
+void Destroy(T*& manager) {
+    if (!manager) return;
+    manager->~T();
+    manager = nullptr;
+}
+
+}  // namespace
+
+bool KNEngineMgr::Run() {
+    // wired later: MMMemoryMgrImp::PostInitHeap()
+    // wired later: BUThreadBC::SetExtraStackSize(168)
+    KNEngineMgr* engine = new (guiEngineMgrBuf) KNEngineMgr();
+    gpEngineMgrPtr = engine;
+    bool ok = engine->Init();
+    if (ok) engine->MainLoop();
+    engine->Terminate();
+    return ok;
+}
+
+KNEngineMgr::KNEngineMgr() {
+    muiHomeFlags = 1;
+    muiQuitCountdown = kNoQuitCountdown;
+    LoadHardwareLanguageSetting();
+    // wired later: BUCrcInitTable()
+    BUTimerBC::InitFrequency();
+
+    VK_LOG("engine", "constructing the managers (console language %u)", unsigned(muiConsoleLanguage));
+    gpSaveGameMgrPtr = Construct<SGSaveGameMgrImp>(guiSaveGameMgrBuf);
+    gpStreamMgrPtr = Construct<STStreamMgr>(guiStreamMgrBuf);
+    gpPackageMgrPtr = Construct<PKPackageMgr>(guiPackageMgrBuf);
+    gpInputMgrPtr = Construct<INInputMgr>(guiInputMgrBuf);
+    gpGraphicsMgrPtr = Construct<GRGraphicsMgr>(guiGraphicsMgrBuf);
+    gpVoiceMgrPtr = Construct<ADVoiceMgr>(guiVoiceMgrBuf);
+    gpAudioMgrPtr = Construct<ADAudioMgr>(guiAudioMgrBuf);
+    gpSoundTrackMgrPtr = Construct<ADSoundTrackMgrBC>(guiSoundTrackMgrBuf);
+    gpResourceMgrPtr = Construct<RZResourceMgr>(guiResourceMgrBuf);
+    gpLogicMgrPtr = Construct<GLLogicMgr>(guiLogicMgrBuf);
+    gpParamBlockMgrPtr = Construct<GLParamBlockMgr>(guiParamBlockMgrBuf);
+    gpGameObjMgrPtr = Construct<GOGameObjMgr>(guiGameObjMgrBuf);
+    gpHUDMgrPtr = Construct<HUDMgrImp>(guiHUDMgrBuf);
+    gpPhysicMgrPtr = Construct<PSPhysicMgr>(guiPhysicMgrBuf);
+    gpRaycastMgrPtr = Construct<PSRaycastMgrBC>(guiRaycastMgrBuf);
+    gpSoftBodyMgrPtr = Construct<SBSoftBodyMgr>(guiSoftBodyMgrBuf);
+    gpMovieMgr = new MVMovieMgr();
+    if (!gpMovieMgr) VK_LOG("engine", "no movie manager: its allocation failed");
+    gpAnimationMgrPtr = Construct<ANAnimationMgr>(guiAnimationMgrBuf);
+    gpAnimJobsMgrPtr = reinterpret_cast<ANAnimJobsMgr*>(guiAnimJobsMgrBuf);
+    gpCutsceneMgrPtr = Construct<ANCutsceneMgr>(guiCutsceneMgrBuf);
+    gpCameraMgrPtr = Construct<GRCameraMgr>(guiCameraMgrBuf);
+}
+
+bool KNEngineMgr::Init() {
+    std::srand(1);
+    guiMainThreadID = platform::CurrentThreadId();
+    if (guiMainThreadID == 0) VK_FATAL(0xD8A0A001u, "cannot read the main thread's id");
+    if (mbQuit) {
+        VK_LOG("engine", "Init failed: quit flag already set");
+        return false;
+    }
+
+    gpProfileMgr = new PFProfileMgr();
+    // wired later: gpThreadMgrPtr = guiThreadMgrBuf; gpThreadDataMgr = its one-byte object
+
+    if (!gpStreamMgrPtr->Init()) {
+        VK_LOG("engine", "Init failed: streaming");
+        return false;
+    }
+    if (!gpResourceMgrPtr->Init()) {
+        VK_LOG("engine", "Init failed: resources");
+        return false;
+    }
+    if (!gpInputMgrPtr->Init()) {
+        VK_LOG("engine", "Init failed: input");
+        return false;
+    }
+    gpAnimationMgrPtr->Init();
+    gpGraphicsMgrPtr->Init();
+    gpPhysicMgrPtr->Init();
+    if (mbQuit) {
+        VK_LOG("engine", "Init failed: quit flag set");
+        return false;
+    }
+    if (!gpAudioMgrPtr->Init()) {
+        VK_LOG("engine", "Init failed: audio");
+        return false;
+    }
+    if (mbQuit) {
+        VK_LOG("engine", "Init failed: quit flag set");
+        return false;
+    }
+    if (gpMovieMgr && !gpMovieMgr->Init()) {
+        VK_LOG("engine", "Init failed: movies");
+        return false;
+    }
+    // wired later: BUPerlinNoise::Init()
+    // wired later: BUDbvtNodePool::StaticInit()
+    VK_LOG("engine", "Init done");
+    return true;
+}
+
+void KNEngineMgr::LoadMainPackage() {
+    PKPackageMgr* packages = gpPackageMgrPtr;
+    PKPackage* main = packages->LoadPackage(kMainPackage, kNoObject, 0, kLoadingPriority_0);
+    packages->ProcessLoadQueue(false);
+    if (!main) {
+        VK_LOG("engine", "main package unknown: quitting");
+        KNEngineMgrBC::Quit();
+        return;
+    }
+    while ((main->GetStateFlags() & kPackageState_Loading) && !(main->GetStateFlags() & kPackageState_Failed)) {
+        platform::SleepMilliseconds(kPackagePollMs);
+    }
+    gpStreamMgrPtr->SetPauseFlags(STStreamMgrBC::kPause_MainPackageLoaded);
+    if (main->GetStateFlags() & kPackageState_Failed) {
+        VK_LOG("engine", "main package failed to load: quitting");
+        KNEngineMgrBC::Quit();
+        return;
+    }
+    while ((main->GetStateFlags() & kPackageState_Loading) ||
+           !(main->GetStateFlags() & (kPackageState_Loaded | kPackageState_PostInitDone))) {
+        packages->Update(0.0f, true);
+        platform::SleepMilliseconds(kPackagePollMs);
+    }
+    packages->ActivatePackage(kMainPackage, true);
+    VK_LOG("engine", "main package ready");
+}
+
+void KNEngineMgr::MainLoop() {
+    if (BeginMainLoop()) {
+        while (RunFrame()) {
+        }
+    }
+    EndMainLoop();
+}
+
+bool KNEngineMgr::BeginMainLoop() {
+    SetEngineState(kEngineState_None);
+    gpAudioMgrPtr->StartStreamingDataLoading();
+    LoadMainPackage();
+    platform::SleepMicroseconds(0);
+    mFrameTimer.Start();
+    mWorkTimer.Start();
+    mfTimeStep = UpdateFrameTime();
+    if (mbQuit) {
+        VK_LOG("engine", "quit flag set before the first frame");
+        return false;
+    }
+    return true;
+}
+
+void KNEngineMgr::RequestPass(bool firstPass) {
+    SetEngineState(kEngineState_Requests);
+    gpGameObjMgrPtr->ProcessActivationRequests();
+    gpGameObjMgrPtr->ProcessKillRequests(firstPass);
+}
+
+void KNEngineMgr::MessagePass(unsigned queue) {
+    RequestPass(false);
+    gpLogicMgrPtr->ProcessPostedMessages(queue);
+}
+
+void KNEngineMgr::HandOverLanguageRequest() {
+    if (muiRequestedLanguage == muiActiveLanguage) return;
+    RZDiscardableDataLoadingThread& loader = gpResourceMgrPtr->GetDiscardableLoader();
+    if (loader.IsLanguageChangeRequested()) return;
+    muiActiveLanguage = muiRequestedLanguage;
+    loader.RequestLanguageChange();
+}
+
+bool KNEngineMgr::RunFrame() {
+    muiStateTraceCount = 0;
+    float dt = mfTimeStep;
+    mbInObjectUpdate = 1;
+    HandOverLanguageRequest();
+
+    if (dt > 0.0f) {
+        mfTimeScale = mfRequestedTimeScale;
+        dt *= mfTimeScale;
+        mfMeasuredFrameTime *= mfTimeScale;
+        float measured = mfMeasuredFrameTime;
+
+        RequestPass(true);
+        SetEngineState(kEngineState_Packages);
+        gpPackageMgrPtr->Update(dt, false);
+        SetEngineState(kEngineState_Input);
+        gpInputMgrPtr->Update(dt);
+
+        SetEngineState(kEngineState_Requests);
+        gpLogicMgrPtr->ProcessPostedDelayedMessages(dt, measured, mfTimeScale, GetFrameCounter());
+
+        SetEngineState(kEngineState_Logic);
+        gpLogicMgrPtr->Update(dt);
+        SetEngineState(kEngineState_PostLogic);
+        gpLogicMgrPtr->ProcessPostLogicUpdates();
+
+        MessagePass(0);
+
+        SetEngineState(kEngineState_Movie);
+        if (gpMovieMgr) gpMovieMgr->Update(measured);
+        gpGameObjMgrPtr->Update(dt);
+        mbInObjectUpdate = 0;
+
+        MessagePass(1);
+
+        SetEngineState(kEngineState_SaveGame);
+        gpSaveGameMgrPtr->Update(dt);
+        SetEngineState(kEngineState_Resources);
+        gpResourceMgrPtr->Update(dt);
+
+        SetEngineState(kEngineState_Physics);
+        gpPhysicMgrPtr->Update(dt);
+        gpGameObjMgrPtr->UpdatePostPhysicAnim(dt);
+
+        MessagePass(2);
+
+        SetEngineState(kEngineState_Graphics);
+        gpGraphicsMgrPtr->Update(dt);
+
+        if (mbLanguageChanged.load(std::memory_order_acquire)) {
+            mbLanguageChanged.store(0, std::memory_order_release);
+            // wired later: send message 88 (no payload) to mpLanguageListener's logic instance
+            gpHUDMgrPtr->UpdateActiveLanguage();
+        }
+
+        if (KNEngineMgrImp::Update()) return false;
+    }
+
+    platform::SleepMicroseconds(kPassSleepUs);
+    SetEngineState(kEngineState_Render);
+    gpGraphicsMgrPtr->Render();
+    ++uiRenderCount;
+    platform::SleepMicroseconds(kPassSleepUs);
+    gpRaycastMgrPtr->LaunchRaycastJobs();
+    SetEngineState(kEngineState_Audio);
+    gpAudioMgrPtr->Update(mfMeasuredFrameTime);
+    // wired later: gpMemoryMgr->Update()
+
+    UpdateLoadFactor(mWorkTimer.ElapsedSeconds(), gpGraphicsMgrPtr->IsLoadReliefRequested());
+    mWorkTimer.Start();
+    float measured = mfMeasuredFrameTime;
+    mfTimeStep = UpdateFrameTime();
+    if (gpProfileMgr) gpProfileMgr->Update();
+    if (platform::LogEnabled("engine")) LogFrame(dt, measured);
+    muiFrameCounter.fetch_add(1, std::memory_order_acq_rel);
+    platform::SleepMicroseconds(kPassSleepUs);
+
+    if (mbQuit) {
+        VK_LOG("engine", "quit flag seen: leaving the main loop after %u frame(s)", GetFrameCounter());
+        return false;
+    }
+    return true;
+}
+
+void KNEngineMgr::EndMainLoop() { gpPackageMgrPtr->Update(0.0f, true); }
+
+void KNEngineMgr::LogFrame(float dt, float measured) const {
+    char states[kMaxStateTrace * 12 + 1];
+    size_t used = 0;
+    states[0] = 0;
+    for (unsigned i = 0; i < muiStateTraceCount && used < sizeof(states); ++i) {
+        int n = std::snprintf(states + used, sizeof(states) - used, "%s%s", i ? " " : "",
+                              EngineStateName(muiStateTrace[i]));
+        if (n < 0) break;
+        used += size_t(n);
+    }
+    VK_LOG("engine", "frame %u: dt %.6f measured %.6f load %.2f states %s", GetFrameCounter(), dt, measured,
+           mfLoadFactor, states);
+}
+
+void KNEngineMgr::Terminate() {
+    VK_LOG("engine", "Terminate");
+    SetEngineState(kEngineState_Terminate);
+    // wired later: BUPerlinNoise::Terminate()
+    gpCutsceneMgrPtr->StopAll();
+    gpPackageMgrPtr->Free();
+    gpResourceMgrPtr->GetRefResRequestThread().Stop();
+    gpResourceMgrPtr->GetDiscardableLoader().Stop();
+
+    gpAudioMgrPtr->Terminate();
+    gpInputMgrPtr->Terminate();
+    gpSaveGameMgrPtr->Terminate();
+    gpCameraMgrPtr->FreeCameras(true);
+    gpResourceMgrPtr->Terminate();
+    gpGraphicsMgrPtr->StopRendering();
+    gpStreamMgrPtr->Quit();
+
+    Destroy(gpHUDMgrPtr);
+    Destroy(gpGameObjMgrPtr);
+    Destroy(gpPhysicMgrPtr);
+    Destroy(gpRaycastMgrPtr);
+    Destroy(gpSoftBodyMgrPtr);
+    Destroy(gpLogicMgrPtr);
+    delete gpMovieMgr;
+    gpMovieMgr = nullptr;
+    Destroy(gpVoiceMgrPtr);
+    Destroy(gpAudioMgrPtr);
+    Destroy(gpAnimationMgrPtr);
+    gpAnimJobsMgrPtr = nullptr;
+    Destroy(gpCutsceneMgrPtr);
+    Destroy(gpCameraMgrPtr);
+    Destroy(gpGraphicsMgrPtr);
+    Destroy(gpInputMgrPtr);
+    Destroy(gpPackageMgrPtr);
+    Destroy(gpResourceMgrPtr);
+    Destroy(gpSaveGameMgrPtr);
+    Destroy(gpParamBlockMgrPtr);
+    Destroy(gpStreamMgrPtr);
+
+    delete gpProfileMgr;
+    gpProfileMgr = nullptr;
+    gpEngineMgrPtr = nullptr;
+    VK_LOG("engine", "Terminate done");
+}

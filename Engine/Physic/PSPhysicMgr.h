@@ -1,0 +1,21 @@
+// The physics manager: the physics step of each frame.
+#pragma once
+
+// Constructed after the HUD manager and destroyed after the game object manager, by the engine
+// manager on the main thread.
+class PSPhysicMgr {
+public:
+    PSPhysicMgr();
+    ~PSPhysicMgr();
+    PSPhysicMgr(const PSPhysicMgr&) = delete;
+    PSPhysicMgr& operator=(const PSPhysicMgr&) = delete;
+
+    // Prepares the simulation (the result is not tested by the engine).
+    bool Init();
+    // Physics pass of a frame with a positive time step.
+    void Update(float dt);
+};
+
+// Static storage of the physics manager and its published pointer.
+extern unsigned char guiPhysicMgrBuf[];
+extern PSPhysicMgr* gpPhysicMgrPtr;
