@@ -14,3 +14,7 @@ bool ANAnimationMgr::Init() {
     VK_LOG("engine", "init ANAnimationMgr");
     return true;
 }
+
+void ANAnimationMgr::AnimUpdateStart(float dt) { (void)dt; }
+
+void ANAnimationMgr::AnimUpdateEnd() {}

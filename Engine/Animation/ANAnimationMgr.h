@@ -12,6 +12,10 @@ public:
 
     // Prepares animation (the result is not tested by the engine).
     bool Init();
+
+    // Bracket the 3D object updates of the game object pass (animation of the frame).
+    void AnimUpdateStart(float dt);
+    void AnimUpdateEnd();
 };
 
 // Static storage of the animation manager and its published pointer.

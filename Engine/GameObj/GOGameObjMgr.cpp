@@ -1,4 +1,4 @@
-// Game object manager construction and destruction.
+// GOGameObjMgr: the engine's game object manager in static storage.
 #include "Engine/GameObj/GOGameObjMgr.h"
 
 #include "Platform/Os/Log.h"

@@ -1,7 +1,24 @@
 // Package state changes. Package files are not read yet: a load ends as soon as it starts.
 #include "Engine/Package/PKPackage.h"
 
+#include "Engine/GameObj/GOGameObj.h"
 #include "Platform/Os/Log.h"
+
+PKPackage::~PKPackage() {
+    while (GOGameObj* obj = mpFirstGameObj) {
+        mpFirstGameObj = obj->mpNext;
+        delete obj;
+    }
+    mpLastGameObj = nullptr;
+}
+
+void PKPackage::AddGameObj(GOGameObj* obj) {
+    obj->mpPrev = mpLastGameObj;
+    obj->mpNext = nullptr;
+    if (mpLastGameObj) mpLastGameObj->mpNext = obj;
+    else mpFirstGameObj = obj;
+    mpLastGameObj = obj;
+}
 
 void PKPackage::Preload(unsigned index, uint32_t requester, unsigned loadFlags, LoadingPriorities_e priority) {
     muiIndex = index;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+class GOGameObj;
+
 // Loading priorities of packages: 0 is the most urgent.
 enum LoadingPriorities_e : uint8_t {
     kLoadingPriority_0 = 0,
@@ -36,7 +38,8 @@ enum PackageStates_e : uint32_t {
 class PKPackage {
 public:
     PKPackage() = default;
-    ~PKPackage() = default;
+    // Deletes the game objects the package still holds.
+    ~PKPackage();
     PKPackage(const PKPackage&) = delete;
     PKPackage& operator=(const PKPackage&) = delete;
 
@@ -58,6 +61,15 @@ public:
     unsigned GetIndex() const { return muiIndex; }
     LoadingPriorities_e GetLoadingPriority() const { return LoadingPriorities_e(muiLoadingPriority); }
 
+    // Takes a game object whose objects are not in the scene: appended to the package's object
+    // list through the object's type-list links. Main thread, or the loading thread.
+    void AddGameObj(GOGameObj* obj);
+    // First object the package holds (null when none).
+    GOGameObj* GetFirstGameObj() const { return mpFirstGameObj; }
+    // The package time scale, 1.0 unless set: multiplies its objects' frame time.
+    float GetTimeScale() const { return mfTimeScale; }
+    void SetTimeScale(float scale) { mfTimeScale = scale; }
+
     // Next package in the manager's loaded list (request order).
     PKPackage* mpNext = nullptr;
 
@@ -67,4 +79,7 @@ private:
     unsigned muiIndex = 0xFFFFFFFFu;
     uint32_t muiRequester = 0xFFFFFFFFu;
     uint8_t muiLoadingPriority = kLoadingPriority_2;
+    GOGameObj* mpFirstGameObj = nullptr;
+    GOGameObj* mpLastGameObj = nullptr;
+    float mfTimeScale = 1.0f;
 };

@@ -136,4 +136,12 @@ void PKPackageMgrBC::Free() {
     for (PKPackage*& slot : mpPackages) slot = nullptr;
 }
 
+void PKPackageMgrBC::SetPackageSlot(unsigned index, PKPackage* package) {
+    if (!package || index >= kMaxPackages || mpPackages[index]) return;
+    PKPackage** tail = &mpFirstPackage;
+    while (*tail) tail = &(*tail)->mpNext;
+    *tail = package;
+    mpPackages[index] = package;
+}
+
 void PKPackageMgrBC::SetLoadFailsForTest(bool fails) { sbLoadFailsForTest = fails; }

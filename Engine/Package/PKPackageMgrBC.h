@@ -40,6 +40,9 @@ public:
     PKPackage* GetPackage(unsigned index) const { return index < kMaxPackages ? mpPackages[index] : nullptr; }
     // The information record of an index, null when none.
     const PKPackageInfo* GetPackageInfo(unsigned index) const { return index < kMaxPackages ? mpInfos[index] : nullptr; }
+    // Puts a package made by the caller into a slot and the loaded list; the manager deletes it
+    // with the others. Nothing for an index of 4096 or more or a slot that is taken.
+    void SetPackageSlot(unsigned index, PKPackage* package);
     // The package whose load runs now, null when none.
     PKPackage* GetLoadingPackage() const { return mpLoadingPackage; }
 

@@ -1,12 +1,63 @@
-// Game object update pass.
+// GOGameObjMgrImp: the game object update pass of the main loop.
 #include "Engine/GameObj/3ds/GOGameObjMgrImp.h"
 
+#include "Engine/Animation/ANAnimationMgr.h"
+#include "Engine/GameObj/GOAutoDeactivationMgr.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Os/Log.h"
 
+namespace {
+
+// Order of the per-type updates, as type-list indices.
+constexpr uint32_t kUpdateOrder[kGOTypeCount] = {
+    GOTypeIndex(kGOType_3dObj), GOTypeIndex(kGOType_Emitter), GOTypeIndex(kGOType_Light),
+    GOTypeIndex(kGOType_Camera), GOTypeIndex(kGOType_GameObj), GOTypeIndex(kGOType_Zone),
+    GOTypeIndex(kGOType_Spline),
+};
+
+const char* const kTypeNames[kGOTypeCount] = {"plain", "3d", "emitter", "light", "camera", "zone", "spline"};
+
+}  // namespace
+
+void GOGameObjMgrImp::UpdateActiveList(uint32_t typeIndex, float dt, float engineTimeScale) {
+    uint32_t count = 0;
+    uint32_t lastPackage = 0xFFFFFFFFu;
+    float packageScale = 1.0f;
+    for (GOGameObj* obj = mapActive[typeIndex]; obj;) {
+        GOGameObj* next = obj->GetNextActive();
+        uint32_t f = obj->GetFlags();
+        if (!(f & (kGOFlag_AnyPause | kGOFlag_Dying))) {
+            if (obj->GetPackageIndex() != lastPackage) {
+                lastPackage = obj->GetPackageIndex();
+                packageScale = PackageTimeScale(lastPackage);
+            }
+            // 3D objects, emitters, zones and splines have updates of their own; until those
+            // kinds join the engine every type runs the base update.
+            obj->Update(obj->AdjustDeltaT(dt, engineTimeScale, packageScale));
+            ++count;
+        }
+        obj = next;
+    }
+    mauiLastUpdateCount[typeIndex] = count;
+    VK_LOG("gameobj", "update %s: %u objects", kTypeNames[typeIndex], count);
+}
+
 void GOGameObjMgrImp::Update(float dt) {
+    if (mpAutoDeactivationMgr) mpAutoDeactivationMgr->Update(dt);
     if (gpEngineMgrPtr) gpEngineMgrPtr->SetEngineState(kEngineState_GameObjects);
     VK_LOG("passes", "GOGameObjMgrImp::Update %.9g", dt);
+    float timeScale = gpEngineMgrPtr ? gpEngineMgrPtr->GetTimeScale() : 1.0f;
+
+    if (gpAnimationMgrPtr) gpAnimationMgrPtr->AnimUpdateStart(dt);
+    UpdateActiveList(kUpdateOrder[0], dt, timeScale);
+    // 3D objects with children on bones were held for their instance or static update; those
+    // updates run here, after every 3D object has moved.
+    mInstanceList.Run([](GOGameObj*) {});
+    mStaticList.Run([](GOGameObj*) {});
+    if (gpAnimationMgrPtr) gpAnimationMgrPtr->AnimUpdateEnd();
+    for (uint32_t i = 1; i < kGOTypeCount; ++i) UpdateActiveList(kUpdateOrder[i], dt, timeScale);
+
     if (gpEngineMgrPtr) gpEngineMgrPtr->SetEngineState(kEngineState_Requests);
     ProcessActivationRequests();
     ProcessKillRequests(false);

@@ -1,12 +1,22 @@
-// Platform part of the game object manager: the game object update pass.
+// GOGameObjMgrImp: the platform layer of the game object manager: the game object update pass.
 #pragma once
 
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 
-// The game object manager's platform layer. Main thread.
+// Main thread.
 class GOGameObjMgrImp : public GOGameObjMgrBC {
 public:
-    // Game object pass: updates the active objects by type (engine state GameObjects), then
-    // applies the requests they made (engine state Requests).
+    // The game object pass: the auto-deactivation pass, then the active objects by type (3D
+    // objects, emitters, lights, cameras, plain objects, zones, splines) in engine state
+    // GameObjects, then a request pass in engine state Requests.
     void Update(float dt);
+
+    // Number of objects each type list updated in the last pass (tests and tools).
+    uint32_t GetLastUpdateCount(uint32_t typeIndex) const { return mauiLastUpdateCount[typeIndex]; }
+
+private:
+    // Updates one active list, head to tail, skipping paused and dying objects.
+    void UpdateActiveList(uint32_t typeIndex, float dt, float engineTimeScale);
+
+    uint32_t mauiLastUpdateCount[kGOTypeCount] = {};
 };

@@ -1,0 +1,321 @@
+// GOGameObj: construction, flags, activation and registration, kills, copies and destruction.
+#include "Engine/GameObj/GOGameObj.h"
+
+#include <cfloat>
+
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/GameObj/GOAutoDeactivationMgr.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSPrimGroup.h"
+#include "Platform/Os/Log.h"
+
+BU_POOLED_CLASS_DEFINE(GOGameObj, 32);
+
+namespace {
+
+// A stored distance of 0 means never.
+float NeverIfZero(float d) { return d == 0.0f ? FLT_MAX : d; }
+
+GOAutoDeactivationMgr* AutoDeactivationMgr() {
+    return gpGameObjMgrPtr ? gpGameObjMgrPtr->GetAutoDeactivationMgr() : nullptr;
+}
+
+}  // namespace
+
+void GOGameObj::StaticInit() {
+    static bool sbDone = false;
+    if (sbDone) return;
+    sbDone = sPool.StaticInit(512, 64);
+}
+
+GOGameObj::GOGameObj(uint32_t identifier, GameObjectTypes_e type)
+    : mpNext(nullptr),
+      mpPrev(nullptr),
+      muiFlags(0),
+      mfTimeScale(1.0f),
+      mpLogicInstance(nullptr),
+      mpPhysic(nullptr),
+      mhHandle(kInvalidGameObjHandle),
+      mucBoneIndex(kNoBone),
+      mucBoneSpare(0),
+      musPackageIndex(kNoPackage),
+      muiPauseMask(0xFFFFFFFFu),
+      muiIdentifier(0),
+      muiIdentifierMask(0),
+      mpCues(nullptr),
+      mpNextActive(nullptr),
+      mpPrevActive(nullptr),
+      mpRefResources(nullptr),
+      miDiscardableLoadCount(0),
+      mfDeactivationDistance(FLT_MAX),
+      mfPhysicDistance(FLT_MAX),
+      mpFirstChild(nullptr),
+      mpParent(nullptr),
+      mpNextSibling(nullptr),
+      mpPrimGroup(nullptr),
+      musNbPhysicPrim(0),
+      musPhysicPrimSpare(0),
+      muiMemBlockCount(0),
+      musPendingMsgCount(0),
+      mpTimers(nullptr),
+      mvScale(1.0f, 1.0f, 1.0f),
+      muiNameCRC(kNoNameCRC),
+      muiConstructorId(identifier),
+      mhCopiedFrom(kInvalidGameObjHandle),
+      mpParamBlock(nullptr),
+      musType(type) {
+    mFrame.mMatrix.SetIdentity();
+    mFrame.mLocalMatrix.SetIdentity();
+}
+
+GOGameObj::~GOGameObj() {
+    // Requests still queued would name a deleted object.
+    if ((GetFlags() & (kGOFlag_AnyRequest | kGOFlag_Dying)) && gpGameObjMgrPtr) gpGameObjMgrPtr->CancelRequests(this);
+    DeleteLogic();
+    Unlink();
+    if (muiMemBlockCount != 0 && gpGameObjMgrPtr) gpGameObjMgrPtr->MemoryFreeFromGameObject(this);
+    ReleasePhysicPrims(mpPrimGroup && mpPrimGroup->IsRegistered());
+    Free();
+    if (GetFlags() & kGOFlag_DiscardableByFlag) RemoveFlags(kGOFlag_DiscardableByFlag);
+    miDiscardableLoadCount.store(0, std::memory_order_release);
+    GameObjHandle h = GetCachedHandle();
+    if (h != kInvalidGameObjHandle && h != 0) {
+        // The name entry may meanwhile name a newer object of the same name: leave that one.
+        if (muiNameCRC != kNoNameCRC && gpGameObjMgrPtr) gpGameObjMgrPtr->RemoveGameObjCRCEntryOf(muiNameCRC, h);
+        GOGameObjMgrBC::ReleaseGameObjectHandle(h);
+    }
+}
+
+GameObjHandle GOGameObj::GetHandle() {
+    GameObjHandle h = mhHandle.load(std::memory_order_acquire);
+    if (h != kInvalidGameObjHandle && h != 0) return h;
+    h = GOGameObjMgrBC::GetGameObjectHandle(this);
+    if (h == 0) {
+        VK_LOG("gameobj", "no free handle for object 0x%08X", muiConstructorId);
+        return 0;
+    }
+    GameObjHandle expected = kInvalidGameObjHandle;
+    if (!mhHandle.compare_exchange_strong(expected, h, std::memory_order_acq_rel)) {
+        // Another thread cached one first: give ours back.
+        GOGameObjMgrBC::ReleaseGameObjectHandle(h);
+        return expected;
+    }
+    return h;
+}
+
+void GOGameObj::Init() {
+    if (GetFlags() & kGOFlag_InitDone) return;
+    AddFlags(kGOFlag_InitDone);
+    if (mpLogicInstance) mpLogicInstance->Init();
+}
+
+void GOGameObj::PostInit() {
+    if (GetFlags() & kGOFlag_PostInitDone) return;
+    AddFlags(kGOFlag_PostInitDone);
+    if (mpLogicInstance) mpLogicInstance->PostInit();
+}
+
+void GOGameObj::SetFlags(uint32_t flags) {
+    uint32_t old = muiFlags.load(std::memory_order_acquire);
+    uint32_t want;
+    do {
+        want = (flags & ~kGOFlag_KeptBySetFlags) | (old & kGOFlag_KeptBySetFlags);
+    } while (!muiFlags.compare_exchange_weak(old, want, std::memory_order_acq_rel));
+}
+
+void GOGameObj::UpdateRegistration(bool wasRunning) {
+    bool running = IsRunning();
+    if (!(GetFlags() & kGOFlag_InGOMgrList) || running == wasRunning) return;
+    if (running) Register();
+    else Unregister();
+}
+
+void GOGameObj::SetActiveFlags(bool active, bool inRange) {
+    bool wasRunning = IsRunning();
+    uint32_t set = (active ? uint32_t(kGOFlag_Active) : 0u) | (inRange ? uint32_t(kGOFlag_InRange) : 0u);
+    uint32_t old = muiFlags.load(std::memory_order_acquire);
+    while (!muiFlags.compare_exchange_weak(old, (old & ~kGOFlag_Running) | set, std::memory_order_acq_rel)) {
+    }
+    UpdateRegistration(wasRunning);
+}
+
+void GOGameObj::Activate() {
+    if (!(GetFlags() & kGOFlag_InRange)) {
+        bool wasRunning = IsRunning();
+        AddFlags(kGOFlag_InRange);
+        UpdateRegistration(wasRunning);
+        ResetDeactivableState();
+    }
+    if (!(GetFlags() & kGOFlag_Active)) {
+        bool wasRunning = IsRunning();
+        AddFlags(kGOFlag_Running);
+        UpdateRegistration(wasRunning);
+        // The sound cues resume here once the object carries cues.
+    }
+}
+
+void GOGameObj::DeActivate(bool pauseSounds) {
+    if (!(GetFlags() & kGOFlag_Active)) return;
+    bool wasRunning = IsRunning();
+    RemoveFlags(kGOFlag_Running);
+    UpdateRegistration(wasRunning);
+    (void)pauseSounds;  // the sound cues pause here once the object carries cues
+}
+
+void GOGameObj::Register() {
+    if (gpGameObjMgrPtr) gpGameObjMgrPtr->RegisterActive(this);
+    if (mpLogicInstance && gpLogicMgrPtr) gpLogicMgrPtr->Register(mpLogicInstance);
+    if (mpPrimGroup && gpPhysicMgrPtr) gpPhysicMgrPtr->RegisterPrimGroup(mpPrimGroup, true);
+    AddFlags(kGOFlag_Registered);
+}
+
+void GOGameObj::Unregister() {
+    RemoveFlags(kGOFlag_Registered);
+    if (gpGameObjMgrPtr) gpGameObjMgrPtr->UnregisterActive(this);
+    if (mpLogicInstance && gpLogicMgrPtr) {
+        // Still active but out of range: auto-deactivation took it out, keep its states.
+        bool defer = (GetFlags() & kGOFlag_Running) == kGOFlag_Active;
+        gpLogicMgrPtr->Unregister(mpLogicInstance, defer);
+    }
+    // The group stays with the object so that a later Register finds it again; the
+    // destructor deletes it.
+    if (mpPrimGroup && gpPhysicMgrPtr) gpPhysicMgrPtr->UnregisterPrimGroup(mpPrimGroup);
+}
+
+void GOGameObj::Kill() {
+    uint32_t old = muiFlags.fetch_or(kGOFlag_Dying, std::memory_order_acq_rel);
+    // An object its package still holds is not queued: the package deletes it as dying.
+    if (!(old & kGOFlag_Dying) && (old & kGOFlag_InGOMgrList) && gpGameObjMgrPtr &&
+        !gpGameObjMgrPtr->PushObjKillRequest(this)) {
+        // No room for the request: the object stays alive, and a later Kill tries again.
+        RemoveFlags(kGOFlag_Dying);
+        return;
+    }
+    if (mpLogicInstance) mpLogicInstance->SetFlagBits(kLogicFlag_Killed);
+}
+
+void GOGameObj::KillWithChildren() {
+    for (GOGameObj* c = mpFirstChild; c; c = c->mpNextSibling) c->KillWithChildren();
+    Kill();
+}
+
+bool GOGameObj::IsDeactivable() const { return mfDeactivationDistance < FLT_MAX || mfPhysicDistance < FLT_MAX; }
+
+void GOGameObj::SetInGOMgrList(bool listed) {
+    if (listed) AddFlags(kGOFlag_InGOMgrList);
+    else RemoveFlags(kGOFlag_InGOMgrList);
+    if (!IsDeactivable()) return;
+    if (GOAutoDeactivationMgr* ad = AutoDeactivationMgr()) {
+        if (listed) ad->AddDeactivableGameObject(this);
+        else ad->RemoveDeactivableGameObject(this);
+    }
+}
+
+void GOGameObj::SetDeactivableDistances(const GODeactivableDistances& d) {
+    mfDeactivationDistance = NeverIfZero(d.fDeactivation);
+    mfPhysicDistance = NeverIfZero(d.fPhysic);
+    if (!(GetFlags() & kGOFlag_InGOMgrList)) return;
+    if (GOAutoDeactivationMgr* ad = AutoDeactivationMgr()) {
+        if (IsDeactivable()) ad->AddDeactivableGameObject(this);
+        else ad->RemoveDeactivableGameObject(this);
+    }
+}
+
+void GOGameObj::ResetDeactivableState() {
+    if (!IsDeactivable() || !(GetFlags() & kGOFlag_InGOMgrList)) return;
+    if (GOAutoDeactivationMgr* ad = AutoDeactivationMgr()) ad->ResetDeactivableGameObject(this);
+}
+
+void GOGameObj::SetPackagePaused(bool paused) {
+    bool was = (GetFlags() & kGOFlag_PackagePaused) != 0;
+    if (was == paused) return;
+    // The sound cues pause or resume here once the object carries cues.
+    if (paused) AddFlags(kGOFlag_PackagePaused);
+    else RemoveFlags(kGOFlag_PackagePaused);
+}
+
+bool GOGameObj::CanBeDeleted() const {
+    return !(GetFlags() & kGOFlag_Held) && GetPendingMessageCount() == 0;
+}
+
+void GOGameObj::ResolveCRC() {}
+
+void GOGameObj::NotifyUpdateFrame() {}
+
+void GOGameObj::Free() {
+    FreeTimers();
+    mpCues = nullptr;
+}
+
+void GOGameObj::ReleasePhysicPrims(bool unregister) {
+    if (!mpPrimGroup) return;
+    if (unregister && gpPhysicMgrPtr) gpPhysicMgrPtr->UnregisterPrimGroup(mpPrimGroup);
+    delete mpPrimGroup;
+    mpPrimGroup = nullptr;
+}
+
+void GOGameObj::SetLogicInstance(GLLogicInstance* logic) {
+    mpLogicInstance = logic;
+    if (logic) logic->SetOwner(this);
+}
+
+void GOGameObj::DeleteLogic() {
+    musPhysicPrimSpare = 0;
+    delete mpLogicInstance;
+    mpLogicInstance = nullptr;
+}
+
+float GOGameObj::AdjustDeltaT(float dt, float globalTimeScale, float packageTimeScale) const {
+    float r = dt * mfTimeScale;
+    uint32_t f = GetFlags();
+    if (!(f & kGOFlag_NoPackageTimeScale)) r *= packageTimeScale;
+    if (f & kGOFlag_NoGlobalTimeScale) r /= globalTimeScale;
+    return r;
+}
+
+void GOGameObj::Update(float dt) {
+    // Sound positions and finished cues are handled here once the object carries cues; the
+    // body follows its parent here once objects carry bodies.
+    if (mpTimers) UpdateTimers(dt);
+}
+
+GOGameObj* GOGameObj::Copy(void* logicCopyContext, bool copyFlag, unsigned packageIndex, GOGameObj* target) {
+    (void)copyFlag;
+    if (!target) {
+        target = new GOGameObj(muiConstructorId, kGOType_GameObj);
+        if (!target) {
+            VK_LOG("gameobj", "copy of 0x%08X: no memory for the object", muiConstructorId);
+            return nullptr;
+        }
+    }
+    target->musPackageIndex = uint16_t(packageIndex);
+    target->mFrame.mLocalMatrix = mFrame.mLocalMatrix;
+    target->UpdateFrame();
+    target->muiPauseMask = muiPauseMask;
+    if (mFrame.mpParent) {
+        target->mFrame.mpParent = mFrame.mpParent;
+        if (mpParent) mpParent->AddGOChild(target);
+    }
+    if (mpLogicInstance) {
+        GLLogicInstance* logic = new GLLogicInstance;
+        if (logic) {
+            logic->Copy(*mpLogicInstance, logicCopyContext);
+            target->SetLogicInstance(logic);
+            logic->Constructor();
+        } else {
+            VK_LOG("gameobj", "copy of 0x%08X: no memory for the logic instance", muiConstructorId);
+        }
+    }
+    target->mhCopiedFrom = GetCachedHandle();
+    target->mfDeactivationDistance = NeverIfZero(mfDeactivationDistance);
+    target->mfPhysicDistance = NeverIfZero(mfPhysicDistance);
+    if (target->GetFlags() & kGOFlag_InGOMgrList) {
+        if (GOAutoDeactivationMgr* ad = AutoDeactivationMgr()) {
+            if (target->IsDeactivable()) ad->AddDeactivableGameObject(target);
+            else ad->RemoveDeactivableGameObject(target);
+        }
+    }
+    return target;
+}

@@ -1,0 +1,97 @@
+// GOGameObj: placement and parenting (world = local x parent transform down the hierarchy).
+#include "Engine/GameObj/GOGameObj.h"
+
+#include "Platform/Os/Log.h"
+
+void GOGameObj::UpdateFrame() {
+    // A bone index other than 255 places the object on a bone of its parent 3D object; until
+    // 3D objects carry bones, such an object follows its parent's frame like any other child.
+    if (!mFrame.mpParent) {
+        mFrame.mMatrix = mFrame.mLocalMatrix;
+    } else {
+        BUMatrix parent = mFrame.mpParent->mMatrix;
+        if (mFrame.mpExtra) parent.Multiply(parent, mFrame.mpExtra->mMatrix);
+        mFrame.mLocalMatrix.Multiply(mFrame.mMatrix, parent);
+    }
+    for (GOGameObj* c = mpFirstChild; c; c = c->mpNextSibling) c->UpdateFrame();
+    if (GetFlags() & kGOFlag_NotifyUpdateFrame) NotifyUpdateFrame();
+}
+
+void GOGameObj::SetPos(const BUMatrix& m, bool rotation, bool position, bool keepKeyPhysics) {
+    (void)keepKeyPhysics;  // read by the body reset once objects carry bodies
+    if (rotation) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) mFrame.mLocalMatrix.m[r][c] = m.m[r][c];
+    }
+    if (position) {
+        for (int c = 0; c < 4; ++c) mFrame.mLocalMatrix.m[3][c] = m.m[3][c];
+        ResetDeactivableState();
+    }
+    UpdateFrame();
+}
+
+void GOGameObj::AddChild(GOGameObj* child) {
+    if (!child || child == this) return;
+    // Hanging an ancestor below its own descendant would make the hierarchy a loop.
+    for (GOGameObj* a = mpParent; a; a = a->mpParent) {
+        if (a == child) {
+            VK_LOG("gameobj", "AddChild: 0x%08X is an ancestor of 0x%08X; refused", child->muiConstructorId,
+                   muiConstructorId);
+            return;
+        }
+    }
+    if (child->mpParent && child->mpParent != this) child->LeaveParent();
+    child->mFrame.mpParent = &mFrame;
+    child->UpdateFrame();
+    AddGOChild(child);
+}
+
+void GOGameObj::AddGOChild(GOGameObj* child) {
+    if (!child || child->mpParent == this) return;
+    if (child->mpParent) {
+        // Still in another parent's child list: take it out first so neither list breaks.
+        child->mpParent->RemoveChildLink(child);
+    }
+    child->mpParent = this;
+    child->mpNextSibling = mpFirstChild;
+    mpFirstChild = child;
+}
+
+void GOGameObj::RemoveChildLink(GOGameObj* child) {
+    GOGameObj** link = &mpFirstChild;
+    while (*link && *link != child) link = &(*link)->mpNextSibling;
+    if (*link) *link = child->mpNextSibling;
+}
+
+void GOGameObj::LeaveParent() {
+    if (!mpParent) return;
+    mpParent->RemoveChildLink(this);
+    mpParent = nullptr;
+    mpNextSibling = nullptr;
+    mucBoneIndex = kNoBone;
+    mFrame.mLocalMatrix = mFrame.mMatrix;
+    mFrame.mLocalMatrix.m[3][3] = 1.0f;
+    mFrame.mpParent = nullptr;
+    UpdateFrame();
+}
+
+void GOGameObj::Unlink() {
+    if (mpParent) {
+        mpParent->RemoveChildLink(this);
+        mpParent = nullptr;
+        mpNextSibling = nullptr;
+        mucBoneIndex = kNoBone;
+        mFrame.mpParent = nullptr;
+    }
+    for (GOGameObj* c = mpFirstChild; c;) {
+        GOGameObj* next = c->mpNextSibling;
+        c->mpParent = nullptr;
+        c->mFrame.mpParent = nullptr;
+        c->mpNextSibling = nullptr;
+        c->mucBoneIndex = kNoBone;
+        c->mFrame.mLocalMatrix = c->mFrame.mMatrix;
+        c->UpdateFrame();
+        c = next;
+    }
+    mpFirstChild = nullptr;
+}
