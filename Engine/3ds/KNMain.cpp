@@ -42,8 +42,10 @@ void KNStartUp() {
 int KNMain() {
     // wired later: prepare the static MTThreadData (counts zeroed), set it as the thread's TLS value, push heap 0
     // wired later: gpMemoryMgr->ForceActive()
-    // wired later: KNEngineMgrImp::smAwakeEvent.Signal()
-    // The sleep and awake callbacks are installed here once the platform's sleep events exist.
+    KNEngineMgrImp::smAwakeEvent.Signal();
+    platform::AppletSetSleepQueryCallback(&KNEngineMgrImp::SleepCallBack, 0);
+    platform::AppletSetAwakeCallback(&KNEngineMgrImp::AwakeCallBack, 0);
+    platform::AppletEnable();
 
     if (CloseOrdered()) {
         VK_LOG("engine", "close ordered before start: closing");
@@ -56,8 +58,10 @@ int KNMain() {
 
     bool ok = KNEngineMgr::Run();
 
-    // Finalising input, unmounting "ROM:" (freeing spROMMem) and removing the sleep callbacks
-    // come with those services.
+    // Finalising input and unmounting "ROM:" (freeing spROMMem) come with those services.
+    platform::AppletDisableSleep();
+    platform::AppletSetSleepQueryCallback(nullptr, 0);
+    platform::AppletSetAwakeCallback(nullptr, 0);
     platform::SetDeviceMemorySize(0);
     guiDeviceMemoryBaseAddress = 0;
     guiDeviceMemoryEndAddress = 0;

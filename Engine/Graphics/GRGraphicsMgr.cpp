@@ -1,6 +1,7 @@
 // Graphics manager life cycle and per-frame passes.
 #include "Engine/Graphics/GRGraphicsMgr.h"
 
+#include "Engine/KNEngineMgr.h"
 #include "Platform/Os/Log.h"
 
 alignas(16) unsigned char guiGraphicsMgrBuf[sizeof(GRGraphicsMgr)];
@@ -17,6 +18,18 @@ bool GRGraphicsMgr::Init() {
 
 void GRGraphicsMgr::Update(float dt) { VK_LOG("passes", "GRGraphicsMgr::Update %.9g", dt); }
 
-void GRGraphicsMgr::Render() { VK_LOG("passes", "GRGraphicsMgr::Render"); }
+void GRGraphicsMgr::Render() {
+    VK_LOG("passes", "GRGraphicsMgr::Render");
+    // Nothing is drawn (or flipped) while the quit countdown runs.
+    if (!gpEngineMgrPtr || gpEngineMgrPtr->GetQuitCountdown() != KNEngineMgrImp::kNoQuitCountdown) return;
+    // The device's flip: an accepted HOME press gets one more frame, then the HOME menu runs
+    // after the next flip has presented.
+    if (mbHomeFlipPending) {
+        mbHomeFlipPending = 0;
+        gpEngineMgrPtr->ProcessHomeButton();
+    } else if (gpEngineMgrPtr->GetHomeFlags() & KNEngineMgrImp::kHomeFlag_Accepted) {
+        mbHomeFlipPending = 1;
+    }
+}
 
 void GRGraphicsMgr::StopRendering() { VK_LOG("engine", "GRGraphicsMgr::StopRendering"); }

@@ -14,7 +14,8 @@ public:
     bool Init();
     // Graphics pass of a frame with a positive time step.
     void Update(float dt);
-    // Render pass of every frame.
+    // Render pass of every frame; draws nothing while the quit countdown runs. Its flip runs
+    // the HOME menu (KNEngineMgrImp::ProcessHomeButton) one frame after a press was accepted.
     void Render();
     // Stops rendering at engine termination.
     void StopRendering();
@@ -23,6 +24,7 @@ public:
 
 private:
     unsigned char mbLoadRelief = 0;
+    unsigned char mbHomeFlipPending = 0;  // an accepted HOME press waits for the next flip
 };
 
 // Static storage of the graphics manager and its published pointer.
