@@ -62,6 +62,8 @@ public:
     // The same for the previous frame's value.
     float GetHWInputGamePadPrevious(unsigned pad, unsigned i, uint32_t mask) const;
 
+    // The current logic inputs, the array message 11 hands to the game (null when none).
+    float* GetCurrentLogicInputs() const { return mpLogicInputs[0]; }
     unsigned GetPadValueCount() const { return muiPadValueCount; }
     uint32_t GetConnectedPads() const { return muiConnectedPads; }
 

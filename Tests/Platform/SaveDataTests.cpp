@@ -4,45 +4,20 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/Fs/FsResult.h"
 #include "Platform/Fs/SaveData.h"
+#include "Support/TempSaveDir.h"
 
 namespace {
 
 using namespace platform;
 
-std::string ReadHost(const std::string& path) {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
-
 class SaveDataTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vk_savedata_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        mRoot = tmpl;
-        mDir = mRoot + "/save";
-        SaveDataSetHostDirectory(mDir.c_str());
-    }
-    void TearDown() override {
-        SaveDataClearFaults();
-        if (SaveDataIsMounted()) SaveDataUnmount();
-        SaveDataSetHostDirectory("");
-        std::string cmd = "rm -rf '" + mRoot + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
     void Mount() {
         ASSERT_EQ(FsResultDescription(SaveDataMount()), uint32_t(kFsDesc_NotFormatted));
         ASSERT_EQ(SaveDataFormat(10, 10), kFsSuccess);
@@ -56,7 +31,8 @@ protected:
         if (FsFailed(r)) return r;
         return f.Commit();
     }
-    std::string mRoot, mDir;
+    test::TempSaveDir mSave;
+    std::string mDir = mSave.Path();
 };
 
 TEST_F(SaveDataTest, MountNeedsADirectory) {
@@ -77,7 +53,7 @@ TEST_F(SaveDataTest, ShorterSaveLeavesNoOldTail) {
     Mount();
     ASSERT_EQ(Save("data:/slot", "0123456789"), kFsSuccess);
     ASSERT_EQ(Save("data:/slot", "abc"), kFsSuccess);
-    EXPECT_EQ(ReadHost(mDir + "/slot"), "abc");
+    EXPECT_EQ(mSave.Read("slot"), "abc");
 }
 
 TEST_F(SaveDataTest, FailedSaveKeepsTheOldFile) {
@@ -108,8 +84,8 @@ TEST_F(SaveDataTest, FailedSaveKeepsTheOldFile) {
         f.Close();
         EXPECT_EQ(FsResultModule(r), kFsModule);
         EXPECT_EQ(FsResultDescription(r), c.description);
-        EXPECT_EQ(ReadHost(mDir + "/slot"), "old contents");
-        EXPECT_EQ(ReadHost(mDir + "/.slot.tmp"), "<missing>");
+        EXPECT_EQ(mSave.Read("slot"), "old contents");
+        EXPECT_EQ(mSave.Read(".slot.tmp"), "<missing>");
         SaveDataClearFaults();
     }
 }
@@ -121,8 +97,8 @@ TEST_F(SaveDataTest, UncommittedWriteIsDiscarded) {
         ASSERT_EQ(f.OpenWrite("data:/slot"), kFsSuccess);
         ASSERT_EQ(f.Write("partial", 7), kFsSuccess);
     }
-    EXPECT_EQ(ReadHost(mDir + "/slot"), "<missing>");
-    EXPECT_EQ(ReadHost(mDir + "/.slot.tmp"), "<missing>");
+    EXPECT_EQ(mSave.Read("slot"), "<missing>");
+    EXPECT_EQ(mSave.Read(".slot.tmp"), "<missing>");
 }
 
 TEST_F(SaveDataTest, ReadSizeSeekAndShortRead) {
@@ -149,8 +125,7 @@ TEST_F(SaveDataTest, ListingIsSortedAndHidesTemporaryFiles) {
     Mount();
     for (const char* name : {"c", "a", "b"}) ASSERT_EQ(Save((std::string("data:/") + name).c_str(), name), kFsSuccess);
     ASSERT_EQ(mkdir((mDir + "/sub").c_str(), 0755), 0);
-    FILE* hidden = std::fopen((mDir + "/.x.tmp").c_str(), "w");
-    std::fclose(hidden);
+    ASSERT_TRUE(mSave.Write(".x.tmp", ""));
     SaveDataDirectory d;
     ASSERT_EQ(d.Open("data:/"), kFsSuccess);
     SaveDataEntry entries[2];
@@ -192,7 +167,7 @@ TEST_F(SaveDataTest, PathsAndMissingFiles) {
     }
     ASSERT_EQ(Save("data:/a", "x"), kFsSuccess);
     EXPECT_EQ(SaveDataDeleteFile("data:/a"), kFsSuccess);
-    EXPECT_EQ(ReadHost(mDir + "/a"), "<missing>");
+    EXPECT_EQ(mSave.Read("a"), "<missing>");
 }
 
 TEST(FsResultTable, HostErrorsMapIntoTheirRanges) {
