@@ -297,6 +297,8 @@ GOGameObj* GOGameObj::Copy(void* logicCopyContext, bool copyFlag, unsigned packa
     if (mFrame.mpParent) {
         target->mFrame.mpParent = mFrame.mpParent;
         if (mpParent) mpParent->AddGOChild(target);
+        // Place the copy under its parent now rather than at the parent's next move.
+        target->UpdateFrame();
     }
     if (mpLogicInstance) {
         GLLogicInstance* logic = new GLLogicInstance;

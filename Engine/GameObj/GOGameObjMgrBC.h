@@ -129,8 +129,11 @@ public:
     // Drops every queued request naming the object and clears its pending bits (objects
     // deleted outside the kill pass). Any thread.
     void CancelRequests(GOGameObj* obj);
+    // Entries of the activation array (cancelled ones included) and of the filling kill array.
     uint32_t GetActivationRequestCount();
     uint32_t GetKillRequestCount();
+    // Live activation entries naming the object (0 or 1).
+    uint32_t CountActivationRequests(const GOGameObj* obj);
 
     // --- Handles and queries (static: one table for the process) ---
     // Allocates a handle for the object; 0 when the table is full. Any thread.

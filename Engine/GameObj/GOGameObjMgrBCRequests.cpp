@@ -147,6 +147,13 @@ uint32_t GOGameObjMgrBC::GetActivationRequestCount() {
     return muiActivationCount;
 }
 
+uint32_t GOGameObjMgrBC::CountActivationRequests(const GOGameObj* obj) {
+    BUScopedLock<BUCriticalSection> lock(mRequestLock);
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < muiActivationCount; ++i) n += maActivation[i].pObject == obj;
+    return n;
+}
+
 uint32_t GOGameObjMgrBC::GetKillRequestCount() {
     BUScopedLock<BUCriticalSection> lock(mRequestLock);
     return mauiKillCount[muiKillWrite];
