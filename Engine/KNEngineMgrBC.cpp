@@ -38,6 +38,10 @@ void KNEngineMgrBC::SetActiveLanguage(Languages_e language, bool deferred) {
     loader.RequestLanguageChange();
 }
 
+void KNEngineMgrBC::SetText(unsigned index, const char* text) {
+    if (index < 3) std::snprintf(mszTexts[index], sizeof(mszTexts[index]), "%s", text);
+}
+
 void KNEngineMgrBC::SetAssertFilterPrefix(const char* prefix) {
     if (std::strlen(prefix) >= 253) return;
     std::snprintf(mszAssertFilterPrefix, sizeof(mszAssertFilterPrefix), ",%s,", prefix);

@@ -43,6 +43,9 @@ public:
     // Raised by the discardable data loader's thread when a language change is in place; the
     // main loop clears it. Any thread.
     void SetLanguageChanged() { mbLanguageChanged.store(1, std::memory_order_release); }
+    // One of the three texts a package's chunk 26 carries (at most 31 characters kept).
+    void SetText(unsigned index, const char* text);
+    const char* GetText(unsigned index) const { return index < 3 ? mszTexts[index] : ""; }
     bool IsLanguageChanged() const { return mbLanguageChanged.load(std::memory_order_acquire) != 0; }
 
     // Stores ",prefix," as the assertion filter; a prefix of 253 characters or more is ignored.

@@ -3,6 +3,8 @@
 
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Applet/Applet.h"
+#include "Platform/Fs/Rom.h"
+#include "Platform/Options.h"
 #include "Platform/Os/Fatal.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Os/Memory.h"
@@ -52,11 +54,14 @@ int KNMain() {
         return 0;
     }
 
-    // Mounting "ROM:" (8 files, 8 directories, no cache; working memory from heap 2 in spROMMem)
-    // and starting the input readers come with the file system and input services.
+    // "ROM:" is the host directory given with --rom (unless a caller mounted one already).
+    // Starting the input readers comes with the input service.
+    const bool mounted = !platform::RomIsMounted() && !platform::GetOptions().romDir.empty() &&
+                         platform::RomMount(platform::GetOptions().romDir.c_str());
     // wired later: MMWorkBuffer::Init(0x100000) for the main thread
 
     bool ok = KNEngineMgr::Run();
+    if (mounted) platform::RomUnmount();
 
     // Finalising input and unmounting "ROM:" (freeing spROMMem) come with those services.
     platform::AppletDisableSleep();

@@ -2,6 +2,7 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 
 #include "Engine/KNEngineMgr.h"
+#include "Engine/Package/PKPackageMgr.h"
 #include "Platform/Os/Log.h"
 
 alignas(16) unsigned char guiGraphicsMgrBuf[sizeof(GRGraphicsMgr)];
@@ -20,6 +21,7 @@ void GRGraphicsMgr::Update(float dt) { VK_LOG("passes", "GRGraphicsMgr::Update %
 
 void GRGraphicsMgr::Render() {
     VK_LOG("passes", "GRGraphicsMgr::Render");
+    muiFrameCounter.fetch_add(1, std::memory_order_acq_rel);
     // Nothing is drawn (or flipped) while the quit countdown runs.
     if (!gpEngineMgrPtr || gpEngineMgrPtr->GetQuitCountdown() != KNEngineMgrImp::kNoQuitCountdown) return;
     // The device's flip: an accepted HOME press gets one more frame, then the HOME menu runs
@@ -30,6 +32,19 @@ void GRGraphicsMgr::Render() {
     } else if (gpEngineMgrPtr->GetHomeFlags() & KNEngineMgrImp::kHomeFlag_Accepted) {
         mbHomeFlipPending = 1;
     }
+}
+
+void GRGraphicsMgr::PostLoadPackage(unsigned package) {
+    mPostLoadCS.Enter();
+    if (muiPostLoadCount < sizeof(muiPostLoad) / sizeof(muiPostLoad[0])) muiPostLoad[muiPostLoadCount++] = package;
+    for (unsigned i = 0; i < muiPostLoadCount; ++i) {
+        PKPackage* p = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(muiPostLoad[i]) : nullptr;
+        if (!p) continue;
+        p->AddStateFlags(kPackageState_Loaded);
+        p->ClearStateFlags(kPackageState_PostLoadRequested);
+    }
+    muiPostLoadCount = 0;
+    mPostLoadCS.Leave();
 }
 
 void GRGraphicsMgr::StopRendering() { VK_LOG("engine", "GRGraphicsMgr::StopRendering"); }

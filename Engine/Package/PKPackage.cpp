@@ -1,65 +1,75 @@
-// Package state changes. Package files are not read yet: a load ends as soon as it starts.
+// Package main-thread step: finishing a load, reporting failures, and destruction.
 #include "Engine/Package/PKPackage.h"
 
-#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/KNEngineMgr.h"
+#include "Engine/Package/PKPackageLoadingThread.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Streaming/STIOStream.h"
+#include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 
 PKPackage::~PKPackage() {
-    while (GOGameObj* obj = mpFirstGameObj) {
-        mpFirstGameObj = obj->mpNext;
-        delete obj;
+    while (pLoadingThread) {
+        Update();
+        if (pLoadingThread) platform::SleepMilliseconds(20);
     }
-    mpLastGameObj = nullptr;
 }
 
-void PKPackage::AddGameObj(GOGameObj* obj) {
-    obj->mpPrev = mpLastGameObj;
-    obj->mpNext = nullptr;
-    if (mpLastGameObj) mpLastGameObj->mpNext = obj;
-    else mpFirstGameObj = obj;
-    mpLastGameObj = obj;
+void PKPackage::JoinLoadingThread() {
+    pLoadingThread->JoinThread();
+    delete pLoadingThread;
+    pLoadingThread = nullptr;
+    uiLoadingThreadId.store(0, std::memory_order_release);
 }
 
-void PKPackage::Preload(unsigned index, uint32_t requester, unsigned loadFlags, LoadingPriorities_e priority) {
-    muiIndex = index;
-    muiRequester = requester;
-    muiLoadFlags = loadFlags;
-    muiLoadingPriority = priority;
-    AddStateFlags(kPackageState_Loading);
-}
-
-void PKPackage::StartLoad(const char* fileName, bool fail) {
-    AddStateFlags(kPackageState_ThreadStarted);
-    if (fail) {
-        AddStateFlags(kPackageState_Failed);
-        VK_LOG("engine", "package %u \"%s\" failed to load", muiIndex, fileName);
-    } else {
-        AddStateFlags(kPackageState_ChunksRead | kPackageState_LoadFinished | kPackageState_Loaded |
-                      kPackageState_PostInitDone);
-        VK_LOG("engine", "package %u \"%s\" loaded", muiIndex, fileName);
-    }
-    ClearStateFlags(kPackageState_Loading | kPackageState_ThreadStarted);
-}
-
-void PKPackage::Activate(bool on) {
-    if (on) {
-        AddStateFlags(kPackageState_ActivationWanted);
-    } else {
-        ClearStateFlags(kPackageState_ActivationWanted);
-    }
+void PKPackage::ReportFileError() {
+    if (bFileErrorSent || (uiLoadFlags & kLoad_MayFail)) return;
+    bFileErrorSent = true;
+    uint32_t payload = pStream && pStream->GetLastError() != 0 ? 1u : 0u;
+    const uint32_t handler = GLLogicMgr::GetFileIOErrorHandler();
+    VK_LOG("package", "package %u: file error: message %u (payload %u) to the file-error handler %08X", uiIndex,
+           kMsg_FileIOError, payload, handler);
+    GLLogicMgr::SendMessageToObject(handler, kMsg_FileIOError, &payload);
 }
 
 void PKPackage::Update() {
-    uint32_t flags = GetStateFlags();
-    bool wanted = (flags & kPackageState_ActivationWanted) != 0;
-    bool active = (flags & kPackageState_Active) != 0;
-    if (wanted && !active) {
-        AddStateFlags(kPackageState_Active);
-        VK_LOG("engine", "package %u activated", muiIndex);
-    } else if (!wanted && active) {
-        ClearStateFlags(kPackageState_Active);
-        VK_LOG("engine", "package %u deactivated", muiIndex);
+    float dt = gpEngineMgrPtr ? gpEngineMgrPtr->GetMeasuredFrameTime() : 0.0f;
+    if (dt > 0.1f) dt = 0.1f;
+    if (dt > 0.0f) SetLoadElapsedTime(GetLoadElapsedTime() + dt);
+    const uint32_t f = GetStateFlags();
+    if (f & kPackageState_UnloadRequested) {
+        if (pLoadingThread && (!(f & kPackageState_ThreadStarted) || (f & kPackageState_Failed))) JoinLoadingThread();
+    } else if (pLoadingThread) {
+        // The stream belongs to the loading thread until it clears 0x10; before that only the
+        // atomic state word is read.
+        bool failed = (f & kPackageState_Failed) != 0;
+        if (!(f & kPackageState_ThreadStarted)) failed = failed || (pStream && pStream->Fail());
+        if (f & kPackageState_ThreadStarted) {
+            // A failure seen while the thread still runs: report it and wait for the thread,
+            // which ends by itself because its reads fail.
+            if (failed) {
+                ReportFileError();
+                JoinLoadingThread();
+            } else {
+                platform::SleepMilliseconds(1);
+            }
+        } else {
+            if (failed) {
+                // A failed load is reported whether or not the thread had already ended.
+                ReportFileError();
+            } else {
+                PostLoad();
+            }
+            JoinLoadingThread();
+            if (hRequester != 0xFFFFFFFFu) {
+                uint32_t index = uiIndex;
+                GLLogicMgr::SendMessageToObject(hRequester, kMsg_PackageLoaded, &index);
+                hRequester = 0xFFFFFFFFu;
+            }
+            AddStateFlags(kPackageState_LoadFinished);
+            VK_LOG("package", "package %u: load %s, thread joined", uiIndex, failed ? "failed" : "finished");
+        }
     }
+    UpdateBC();
 }
-
-void PKPackage::UpdateActiveLanguage() { VK_LOG("engine", "package %u: language texts updated", muiIndex); }

@@ -1,14 +1,14 @@
-// What the package manager knows of a package before loading it.
+// PKPackageInfo: what the package list says about one package (file name, dependencies).
 #pragma once
 
 #include <cstdint>
 
-// One package's information record (152 bytes in the package list).
 struct PKPackageInfo {
-    static constexpr unsigned kMaxDependencies = 8;
+    static constexpr uint32_t kNameSize = 128;
+    static constexpr uint32_t kMaxDependencies = 8;
 
-    char szFileName[128] = {};
+    char szFileName[kNameSize] = {};  // "%s%s.pak": the carrier's directory and the entry's name
     uint32_t uiDependencyCount = 0;
     uint16_t uiDependencies[kMaxDependencies] = {};
-    uint32_t uiLoadFlags = 0;
+    uint32_t uiLoadFlags = 0;  // 0 until SetPackageLoadFlags
 };

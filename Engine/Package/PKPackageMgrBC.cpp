@@ -1,147 +1,415 @@
-// Package requests, the load queue, the per-frame update and the final release.
+// Package manager: the package list, the load queue, reference counts and deletion passes.
 #include "Engine/Package/PKPackageMgrBC.h"
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 
+#include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Resources/RZLE.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 
 namespace {
-bool sbLoadFailsForTest = false;
-}
+std::atomic<bool> sbLoadFailsForTest{false};
+constexpr uint32_t kEntrySize = 152;
+constexpr uint32_t kDirSuffix = 8;  // "Main.pak": the carrier's name without its directory
+}  // namespace
 
-PKPackageMgrBC::PKPackageMgrBC() {
-    PKPackageInfo* main = new PKPackageInfo();
-    if (main) std::snprintf(main->szFileName, sizeof(main->szFileName), "%s", "L:/Main.pak");
-    mpInfos[kMainPackage] = main;
+PKPackageMgrBC::PKPackageMgrBC() : pFirstLoaded(nullptr), pInfos{}, uiQueueCount(0), pQueue{}, pLoading(nullptr) {
+    for (auto& p : pPackages) p.store(nullptr, std::memory_order_relaxed);
+    Register(kChunk_PackageList);
+    pInfos[kMainPackage] = new (std::nothrow) PKPackageInfo();
+    if (pInfos[kMainPackage]) std::strcpy(pInfos[kMainPackage]->szFileName, "L:/Main.pak");
 }
 
 PKPackageMgrBC::~PKPackageMgrBC() {
-    while (mpFirstPackage) {
-        PKPackage* p = mpFirstPackage;
-        mpFirstPackage = p->mpNext;
+    while (pFirstLoaded) {
+        PKPackage* p = pFirstLoaded;
+        pFirstLoaded = static_cast<PKPackage*>(p->pNextLoaded);
+        pPackages[p->GetIndex() < kMaxPackages ? p->GetIndex() : 0].store(nullptr, std::memory_order_release);
         delete p;
     }
-    for (PKPackageInfo*& info : mpInfos) {
+    for (PKPackageInfo*& info : pInfos) {
         delete info;
         info = nullptr;
     }
 }
 
-PKPackage* PKPackageMgrBC::LoadPackage(unsigned index, uint32_t requester, unsigned loadFlags,
-                                       LoadingPriorities_e priority) {
-    if (index >= kMaxPackages || !mpInfos[index]) return nullptr;
-    if (PKPackage* existing = mpPackages[index]) {
-        // References and unloading arrive with the real package manager.
-        return existing;
-    }
-    const PKPackageInfo& info = *mpInfos[index];
-    for (unsigned i = 0; i < info.uiDependencyCount && i < PKPackageInfo::kMaxDependencies; ++i) {
-        LoadPackage(info.uiDependencies[i], 0xFFFFFFFFu, 0, priority);
-    }
-    if (muiQueueCount >= kMaxQueued) return nullptr;
-    PKPackage* package = new PKPackage();
-    if (!package) return nullptr;
-    PKPackage** tail = &mpFirstPackage;
-    while (*tail) tail = &(*tail)->mpNext;
-    *tail = package;
-    mpPackages[index] = package;
-    package->Preload(index, requester, info.uiLoadFlags | loadFlags, priority);
-    mpQueue[muiQueueCount++] = package;
-    VK_LOG("engine", "package %u \"%s\" requested", index, info.szFileName);
-    return package;
+void PKPackageMgrBC::SetLoadFailsForTest(bool fails) { sbLoadFailsForTest.store(fails, std::memory_order_release); }
+
+bool PKPackageMgrBC::IsLoadFailingForTest() { return sbLoadFailsForTest.load(std::memory_order_acquire); }
+
+PKPackageBC* PKPackageMgrBC::GetFirstLoaded() const { return pFirstLoaded; }
+
+void PKPackageMgrBC::SetPackageSlot(uint32_t index, PKPackage* package) {
+    if (index >= kMaxPackages) return;
+    LockSlots();
+    pPackages[index].store(package, std::memory_order_release);
+    UnlockSlots();
 }
 
-bool PKPackageMgrBC::ActivatePackage(unsigned index, bool on) {
-    PKPackage* package = GetPackage(index);
-    if (!package) return false;
-    uint32_t flags = package->GetStateFlags();
-    if (flags & kPackageState_Loading) return false;
-    if (!(flags & (kPackageState_Loaded | kPackageState_PostInitDone))) return false;
-    package->Activate(on);
+bool PKPackageMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package) {
+    return LoadPackagesInfo(chunk, stream, package);
+}
+
+bool PKPackageMgrBC::LoadPackagesInfo(LDChunk& chunk, BUStream& stream, PKPackage* package) {
+    const PKPackageInfo* carrier = package ? GetPackageInfo(package->GetIndex()) : nullptr;
+    const char* carrierName = carrier ? carrier->szFileName : "";
+    const size_t carrierLen = std::strlen(carrierName);
+    if (carrierLen < kDirSuffix) {
+        VK_LOG("package", "package list: carrier name \"%s\" is shorter than %u characters: list skipped",
+               carrierName, kDirSuffix);
+        chunk.Skip(stream);
+        return true;
+    }
+    const size_t prefixLen = carrierLen - kDirSuffix;
+    LDChunk entry;
+    while (chunk.ReadSub(entry, stream)) {
+        uint8_t b[kEntrySize];
+        if (entry.GetSize() < kEntrySize || stream.Read(b, kEntrySize) != kEntrySize || stream.Fail()) {
+            VK_LOG("package", "package list: entry of %u bytes (%u needed) skipped", entry.GetSize(), kEntrySize);
+            chunk.Skip(stream);
+            return false;
+        }
+        const uint32_t index = RZReadLE32(b);
+        const uint8_t* name = b + 4;
+        const uint32_t depCount = RZReadLE32(b + 4 + 128);
+        size_t nameLen = 0;
+        while (nameLen < 128 && name[nameLen]) ++nameLen;
+        const char* bad = nullptr;
+        if (index >= kMaxPackages || index == 0) bad = "package index out of range";
+        else if (nameLen == 128) bad = "name not terminated";
+        else if (nameLen == 0) bad = "empty name";
+        else if (prefixLen + nameLen + 4 > 127) bad = "file name longer than 127 characters";
+        else if (depCount > PKPackageInfo::kMaxDependencies) bad = "more than 8 dependencies";
+        uint16_t deps[PKPackageInfo::kMaxDependencies] = {};
+        for (uint32_t d = 0; !bad && d < depCount; ++d) {
+            deps[d] = RZReadLE16(b + 4 + 128 + 4 + 2 * d);
+            if (deps[d] >= kMaxPackages || deps[d] == 0) bad = "dependency index out of range";
+            else if (deps[d] == index) bad = "package depends on itself";
+        }
+        if (bad) {
+            VK_LOG("package", "package list: entry %u skipped: %s", index, bad);
+            continue;
+        }
+        PKPackageInfo* info = new (std::nothrow) PKPackageInfo();
+        if (!info) continue;
+        std::snprintf(info->szFileName, sizeof(info->szFileName), "%.*s%.*s.pak", int(prefixLen), carrierName,
+                      int(nameLen), reinterpret_cast<const char*>(name));
+        info->uiDependencyCount = depCount;
+        for (uint32_t d = 0; d < depCount; ++d) info->uiDependencies[d] = deps[d];
+        delete pInfos[index];
+        pInfos[index] = info;
+        VK_LOG("package", "package list: %u = \"%s\", %u dependencies", index, info->szFileName, depCount);
+    }
+    chunk.Skip(stream);
     return true;
 }
 
-void PKPackageMgrBC::ProcessLoadQueue(bool /*force*/) {
-    if (mpLoadingPackage) {
-        if (mpLoadingPackage->GetStateFlags() & (kPackageState_Loading | kPackageState_PostLoadRequested)) return;
-        mpLoadingPackage = nullptr;
-    }
-    if (muiQueueCount == 0) return;
-    PKPackage* next = mpQueue[0];
-    for (unsigned i = 1; i < muiQueueCount; ++i) mpQueue[i - 1] = mpQueue[i];
-    mpQueue[--muiQueueCount] = nullptr;
-    mpLoadingPackage = next;
-    const PKPackageInfo* info = GetPackageInfo(next->GetIndex());
-    next->StartLoad(info ? info->szFileName : "", sbLoadFailsForTest);
-}
-
-void PKPackageMgrBC::Update(float dt, bool force) {
-    VK_LOG("passes", "PKPackageMgrBC::Update %.9g %d", dt, force ? 1 : 0);
-    for (PKPackage* p = mpFirstPackage; p; p = p->mpNext) p->Update();
-    ProcessLoadQueue(force);
-}
-
-void PKPackageMgrBC::UpdateActiveLanguage(bool wait) {
-    for (PKPackage* p = mpFirstPackage; p; p = p->mpNext) {
-        if (wait) {
-            while (p->GetStateFlags() & kPackageState_Loading) platform::SleepMilliseconds(10);
+bool PKPackageMgrBC::HasCycleFrom(uint32_t index, uint8_t* state) const {
+    // state: 0 unseen, 1 on the current path, 2 done.
+    if (state[index] == 1) return true;
+    if (state[index] == 2) return false;
+    state[index] = 1;
+    const PKPackageInfo* info = pInfos[index];
+    if (info) {
+        for (uint32_t d = 0; d < info->uiDependencyCount; ++d) {
+            if (HasCycleFrom(info->uiDependencies[d], state)) return true;
         }
-        p->UpdateActiveLanguage();
+    }
+    state[index] = 2;
+    return false;
+}
+
+PKPackage* PKPackageMgrBC::LoadPackage(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority) {
+    if (index >= kMaxPackages || !pInfos[index]) {
+        VK_LOG("package", "load of package %u refused: no such package in the list", index);
+        return nullptr;
+    }
+    if (!GetPackage(index)) {
+        uint8_t* state = new (std::nothrow) uint8_t[kMaxPackages]();
+        const bool cycle = !state || HasCycleFrom(index, state);
+        delete[] state;
+        if (cycle) {
+            VK_LOG("package", "load of package %u refused: its dependencies form a cycle", index);
+            return nullptr;
+        }
+    }
+    return LoadPackageInternal(index, requester, loadFlags, priority);
+}
+
+PKPackage* PKPackageMgrBC::LoadPackageInternal(uint32_t index, uint32_t requester, uint32_t loadFlags,
+                                               LoadingPriorities_e priority) {
+    if (index >= kMaxPackages || !pInfos[index]) return nullptr;
+    const PKPackageInfo* info = pInfos[index];
+    if (PKPackage* p = GetPackage(index)) {
+        if (p->GetStateFlags() & kPackageState_UnloadRequested) {
+            p->ClearStateFlags(kPackageState_UnloadRequested);
+            for (uint32_t d = 0; d < info->uiDependencyCount; ++d) UnkillPackage(info->uiDependencies[d]);
+            VK_LOG("package", "package %u revived", index);
+        }
+        const int n = p->AddReference();
+        VK_LOG("package", "package %u already loaded: reference count %d", index, n);
+        return p;
+    }
+    for (uint32_t d = 0; d < info->uiDependencyCount; ++d) {
+        LoadPackageInternal(info->uiDependencies[d], kNoRequester, 0, priority);
+    }
+    PKPackage* p = new (std::nothrow) PKPackage();
+    if (!p || !p->GetStream()) {
+        delete p;
+        VK_LOG("package", "package %u: out of memory", index);
+        return nullptr;
+    }
+    if (!pFirstLoaded) {
+        pFirstLoaded = p;
+    } else {
+        PKPackageBC* last = pFirstLoaded;
+        while (last->pNextLoaded) last = last->pNextLoaded;
+        last->pNextLoaded = p;
+    }
+    SetPackageSlot(index, p);
+    p->Preload(index, requester, info->uiLoadFlags | loadFlags, priority);
+    pQueue[uiQueueCount++] = p;
+    VK_LOG("package", "package %u \"%s\" created and queued (%u waiting)", index, info->szFileName, uiQueueCount);
+    return p;
+}
+
+bool PKPackageMgrBC::ActivatePackage(uint32_t index, bool on) {
+    PKPackage* p = GetPackage(index);
+    if (!p) return false;
+    const uint32_t f = p->GetStateFlags();
+    if ((f & kPackageState_Loading) || !(f & (kPackageState_Loaded | kPackageState_PostInitDone))) {
+        return false;
+    }
+    p->Activate(on);
+    return true;
+}
+
+void PKPackageMgrBC::UnloadPackage(uint32_t index) {
+    PKPackage* p = GetPackage(index);
+    if (!p || (p->GetStateFlags() & kPackageState_UnloadRequested)) return;
+    const int n = p->DropReference();
+    VK_LOG("package", "package %u unloaded: reference count %d", index, n);
+    if (n > 0) return;
+    p->AddStateFlags(kPackageState_UnloadRequested);
+    VK_LOG("package", "package %u marked for deletion", index);
+    if (const PKPackageInfo* info = pInfos[index]) {
+        for (uint32_t d = 0; d < info->uiDependencyCount; ++d) UnloadPackage(info->uiDependencies[d]);
     }
 }
 
-bool PKPackageMgrBC::HasDependents(const PKPackage* package) const {
-    for (const PKPackage* p = mpFirstPackage; p; p = p->mpNext) {
-        if (p == package) continue;
-        const PKPackageInfo* info = GetPackageInfo(p->GetIndex());
+void PKPackageMgrBC::ForceUnloadPackage(uint32_t index) {
+    uint8_t* visited = new (std::nothrow) uint8_t[kMaxPackages]();
+    if (!visited) return;
+    ForceUnloadInternal(index, visited);
+    delete[] visited;
+}
+
+void PKPackageMgrBC::ForceUnloadInternal(uint32_t index, uint8_t* visited) {
+    if (index >= kMaxPackages || visited[index]) return;
+    visited[index] = 1;
+    PKPackage* p = GetPackage(index);
+    if (!p || (p->GetStateFlags() & kPackageState_UnloadRequested)) return;
+    for (PKPackageBC* q = pFirstLoaded; q; q = q->pNextLoaded) {
+        const PKPackageInfo* info = pInfos[q->GetIndex() < kMaxPackages ? q->GetIndex() : 0];
         if (!info) continue;
-        for (unsigned i = 0; i < info->uiDependencyCount && i < PKPackageInfo::kMaxDependencies; ++i) {
-            if (info->uiDependencies[i] == package->GetIndex()) return true;
+        for (uint32_t d = 0; d < info->uiDependencyCount; ++d) {
+            if (info->uiDependencies[d] == index) ForceUnloadInternal(q->GetIndex(), visited);
         }
+    }
+    while (GetPackage(index) == p && !(p->GetStateFlags() & kPackageState_UnloadRequested)) UnloadPackage(index);
+}
+
+void PKPackageMgrBC::UnkillPackage(uint32_t index) {
+    PKPackage* p = GetPackage(index);
+    if (!p) return;
+    p->AddReference();
+    if (!(p->GetStateFlags() & kPackageState_UnloadRequested)) return;
+    p->ClearStateFlags(kPackageState_UnloadRequested);
+    VK_LOG("package", "package %u revived", index);
+    if (const PKPackageInfo* info = pInfos[index]) {
+        for (uint32_t d = 0; d < info->uiDependencyCount; ++d) UnkillPackage(info->uiDependencies[d]);
+    }
+}
+
+void PKPackageMgrBC::SetPackageLoadFlags(uint32_t index, uint32_t flags) {
+    if (index < kMaxPackages && pInfos[index]) pInfos[index]->uiLoadFlags = flags;
+}
+
+bool PKPackageMgrBC::IsChildOf(uint32_t a, uint32_t b) const {
+    uint8_t* visited = new (std::nothrow) uint8_t[kMaxPackages]();
+    if (!visited) return false;
+    const bool r = IsChildOfInternal(a, b, visited);
+    delete[] visited;
+    return r;
+}
+
+bool PKPackageMgrBC::IsChildOfInternal(uint32_t a, uint32_t b, uint8_t* visited) const {
+    if (a >= kMaxPackages || visited[a] || !pInfos[a]) return false;
+    visited[a] = 1;
+    const PKPackageInfo* info = pInfos[a];
+    for (uint32_t d = 0; d < info->uiDependencyCount; ++d) {
+        if (info->uiDependencies[d] == b || IsChildOfInternal(info->uiDependencies[d], b, visited)) return true;
     }
     return false;
 }
 
-void PKPackageMgrBC::Unlink(PKPackage* package) {
-    for (PKPackage** link = &mpFirstPackage; *link; link = &(*link)->mpNext) {
-        if (*link == package) {
-            *link = package->mpNext;
-            package->mpNext = nullptr;
-            return;
-        }
+void PKPackageMgrBC::UpdateActiveLanguage(bool wait) {
+    for (PKPackageBC* p = pFirstLoaded; p; p = p->pNextLoaded) {
+        while (wait && (p->GetStateFlags() & kPackageState_Loading)) platform::SleepMilliseconds(10);
+        // Each package picks its language column again once string tables are read.
     }
+}
+
+void PKPackageMgrBC::RemoveCRCFromPak(uint32_t) {
+    // Environment names are hashed once environments are read; nothing is hashed before.
+}
+
+void PKPackageMgrBC::ProcessLoadQueue(bool force) {
+    if (PKPackage* current = GetLoadingPackage()) {
+        if (current->GetStateFlags() & (kPackageState_Loading | kPackageState_PostLoadRequested)) return;
+        pLoading.store(nullptr, std::memory_order_release);
+    }
+    if (!force && (gpResourceMgrPtr->IsRemovalInProgress() || gpResourceMgrPtr->IsDeletionPending())) return;
+    if (uiQueueCount == 0) return;
+    PKPackage* next = pQueue[0];
+    for (uint32_t i = 1; i < uiQueueCount; ++i) pQueue[i - 1] = pQueue[i];
+    pQueue[--uiQueueCount] = nullptr;
+    pLoading.store(next, std::memory_order_release);
+    next->StartLoad();
+}
+
+void PKPackageMgrBC::RemoveFromQueue(PKPackage* package) {
+    for (uint32_t i = 0; i < uiQueueCount; ++i) {
+        if (pQueue[i] != package) continue;
+        for (uint32_t j = i + 1; j < uiQueueCount; ++j) pQueue[j - 1] = pQueue[j];
+        pQueue[--uiQueueCount] = nullptr;
+        break;
+    }
+    if (GetLoadingPackage() == package) pLoading.store(nullptr, std::memory_order_release);
+}
+
+void PKPackageMgrBC::Unlink(PKPackage* package) {
+    PKPackageBC** link = reinterpret_cast<PKPackageBC**>(&pFirstLoaded);
+    while (*link && *link != package) link = &(*link)->pNextLoaded;
+    if (*link) *link = package->pNextLoaded;
+    package->pNextLoaded = nullptr;
+}
+
+void PKPackageMgrBC::DeletePackage(PKPackage* p) {
+    const uint32_t index = p->GetIndex();
+    RemoveFromQueue(p);
+    LockSlots();
+    gpResourceMgrPtr->SetRemovalInProgress();
+    UnlockSlots();
+    Unlink(p);
+    if (index < kMaxPackages && GetPackage(index) == p) SetPackageSlot(index, nullptr);
+    delete p;
+    VK_LOG("package", "package %u deleted", index);
+}
+
+void PKPackageMgrBC::Update(float dt, bool force) {
+    VK_LOG("passes", "PKPackageMgrBC::Update %.9g %d", double(dt), force ? 1 : 0);
+    for (PKPackageBC* p = pFirstLoaded; p; p = p->pNextLoaded) static_cast<PKPackage*>(p)->Update();
+    gpResourceMgrPtr->GetRefResRequestThread().HoldSignals();
+    uint32_t lastMarked = 0xFFFFFFFFu;
+    for (;;) {
+        uint32_t marked = 0;
+        PKPackageBC* p = pFirstLoaded;
+        while (p) {
+            PKPackage* pkg = static_cast<PKPackage*>(p);
+            p = p->pNextLoaded;
+            const uint32_t f = pkg->GetStateFlags();
+            if (!(f & kPackageState_UnloadRequested)) continue;
+            ++marked;
+            if ((f & kPackageState_StreamInUse) || pkg->HasDependentPackage()) {
+                if (lastMarked == 0xFFFFFFFFu) VK_LOG("package", "package %u marked: waits for its dependents", pkg->GetIndex());
+                continue;
+            }
+            pkg->CleanUp();
+            if (pkg->AnyPostMessagePending() || pkg->HasLoadingThread() ||
+                (pkg->GetStateFlags() & kPackageState_PostLoadRequested)) {
+                continue;
+            }
+            DeletePackage(pkg);
+        }
+        if (marked == 0 || marked == lastMarked) break;
+        lastMarked = marked;
+    }
+    gpResourceMgrPtr->GetRefResRequestThread().ReleaseSignals();
+    ProcessLoadQueue(force);
 }
 
 void PKPackageMgrBC::Free() {
     VK_LOG("engine", "PKPackageMgrBC::Free");
-    mpLoadingPackage = nullptr;
-    muiQueueCount = 0;
-    while (mpFirstPackage) {
-        PKPackage* victim = nullptr;
-        PKPackage* last = nullptr;
-        for (PKPackage* p = mpFirstPackage; p; p = p->mpNext) {
-            last = p;
-            if (!victim && !HasDependents(p)) victim = p;
+    if (PKPackage* current = GetLoadingPackage()) {
+        if (current->GetStateFlags() & kPackageState_Loading) {
+            current->AddStateFlags(kPackageState_UnloadRequested);
+            while ((current->GetStateFlags() & kPackageState_Loading) && !(current->GetStateFlags() & kPackageState_Failed)) {
+                platform::SleepMilliseconds(10);
+            }
+            current->ClearStateFlags(kPackageState_Loading | kPackageState_ThreadStarted);
         }
-        if (!victim) victim = last;
+    }
+    while (pFirstLoaded) {
+        PKPackage* victim = nullptr;
+        for (PKPackageBC* p = pFirstLoaded; p; p = p->pNextLoaded) {
+            if (!p->HasDependentPackage()) {
+                victim = static_cast<PKPackage*>(p);
+                break;
+            }
+            if (!p->pNextLoaded) victim = static_cast<PKPackage*>(p);
+        }
         victim->Activate(false);
         victim->Update();
         victim->AddStateFlags(kPackageState_UnloadRequested);
-        Unlink(victim);
-        if (victim->GetIndex() < kMaxPackages) mpPackages[victim->GetIndex()] = nullptr;
-        VK_LOG("engine", "package %u freed", victim->GetIndex());
-        delete victim;
+        LockSlots();
+        gpResourceMgrPtr->SetRemovalInProgress();
+        UnlockSlots();
+        while ((victim->GetStateFlags() & kPackageState_StreamInUse)) platform::SleepMilliseconds(10);
+        DeletePackage(victim);
     }
-    for (PKPackage*& slot : mpPackages) slot = nullptr;
+    for (auto& p : pPackages) p.store(nullptr, std::memory_order_release);
+    uiQueueCount = 0;
+    pLoading.store(nullptr, std::memory_order_release);
 }
 
-void PKPackageMgrBC::SetPackageSlot(unsigned index, PKPackage* package) {
-    if (!package || index >= kMaxPackages || mpPackages[index]) return;
-    PKPackage** tail = &mpFirstPackage;
-    while (*tail) tail = &(*tail)->mpNext;
-    *tail = package;
-    mpPackages[index] = package;
+const char* PKPackageMgrBC::Validate() const {
+    uint32_t listed = 0;
+    for (PKPackageBC* p = pFirstLoaded; p; p = p->pNextLoaded) {
+        ++listed;
+        const uint32_t index = p->GetIndex();
+        if (index >= kMaxPackages || GetPackage(index) != p) return "loaded package not in its slot";
+        const uint32_t f = p->GetStateFlags();
+        if ((f & kPackageState_UnloadRequested) && p->GetReferenceCount() > 0) return "marked package still referenced";
+        if (!(f & kPackageState_UnloadRequested) && p->GetReferenceCount() <= 0) return "unmarked package without reference";
+        const PKPackageInfo* info = pInfos[index];
+        if (!info) return "loaded package without information";
+        if (!(f & kPackageState_UnloadRequested)) {
+            for (uint32_t d = 0; d < info->uiDependencyCount; ++d) {
+                if (pInfos[info->uiDependencies[d]] && !GetPackage(info->uiDependencies[d])) {
+                    return "live package with a missing dependency";
+                }
+            }
+        }
+    }
+    uint32_t slots = 0;
+    for (uint32_t i = 0; i < kMaxPackages; ++i) {
+        if (GetPackage(i)) ++slots;
+    }
+    if (slots != listed) return "slots and loaded list differ";
+    for (uint32_t i = 0; i < uiQueueCount; ++i) {
+        if (!(pQueue[i]->GetStateFlags() & kPackageState_Loading)) return "queued package without flag 0x4";
+    }
+    uint8_t* state = new (std::nothrow) uint8_t[kMaxPackages]();
+    bool cycle = false;
+    for (PKPackageBC* p = pFirstLoaded; p && state && !cycle; p = p->pNextLoaded) cycle = HasCycleFrom(p->GetIndex(), state);
+    delete[] state;
+    if (cycle) return "dependency cycle among loaded packages";
+    return nullptr;
 }
-
-void PKPackageMgrBC::SetLoadFailsForTest(bool fails) { sbLoadFailsForTest = fails; }

@@ -1,62 +1,108 @@
-// Portable part of the package manager: package information, the load queue, the loaded list.
+// PKPackageMgrBC: knows every package the game can load (the package list), loads packages
+// with their dependencies first, one at a time, counts references and deletes unused packages.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "BaseUtils/BUCriticalSection.h"
+#include "Engine/Loading/LDLoader.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageInfo.h"
 
-// Loads packages on request (dependencies first), one at a time in request order, updates the
-// loaded ones each frame and frees them all at termination. Main thread unless noted.
-class PKPackageMgrBC {
+class PKPackage;
+class PKPackageBC;
+
+class PKPackageMgrBC : public LDLoader {
 public:
-    static constexpr unsigned kMaxPackages = 4096;
-    static constexpr unsigned kMaxQueued = 255;
-    static constexpr unsigned kMainPackage = 1;
+    static constexpr uint32_t kMaxPackages = 4096;
+    static constexpr uint32_t kMainPackage = 1;
+    static constexpr uint32_t kNoRequester = 0xFFFFFFFFu;
 
-    // Creates the information record of the main package, "L:/Main.pak".
+    // Registers for the package list chunk (56); slot 1 is "L:/Main.pak" without dependencies.
+    // Main thread.
     PKPackageMgrBC();
-    // Deletes every package and information record.
-    ~PKPackageMgrBC();
-    PKPackageMgrBC(const PKPackageMgrBC&) = delete;
-    PKPackageMgrBC& operator=(const PKPackageMgrBC&) = delete;
+    // Deletes every loaded package and every information record. Main thread.
+    ~PKPackageMgrBC() override;
 
-    // Requests a package (its dependencies first) or adds a reference to it. Null for an index
-    // of 4096 or more or one without information.
-    PKPackage* LoadPackage(unsigned index, uint32_t requester, unsigned loadFlags, LoadingPriorities_e priority);
-    // Asks a loaded package that is not loading to activate or deactivate; false otherwise.
-    bool ActivatePackage(unsigned index, bool on);
-    // Starts the next queued load once the current one has ended.
-    void ProcessLoadQueue(bool force);
-    // Per-frame update of every loaded package, then the load queue.
-    void Update(float dt, bool force);
-    // Lets every loaded package pick its texts for the active language; with wait, first waits
-    // (10 ms steps) while a package is still loading. Main thread or the discardable data loader.
+    // Package list chunk: runs LoadPackagesInfo; false when an entry is unreadable. Package
+    // loading thread.
+    bool LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package) override;
+    // One information record per entry; bad entries (index, dependency count or index, name
+    // length, carrier name too short for its directory) are skipped with a diagnostic.
+    bool LoadPackagesInfo(LDChunk& chunk, BUStream& stream, PKPackage* package);
+
+    // Creates (dependencies first) and queues a package, or revives / adds a reference to an
+    // existing one. Null for an index of 4,096 or more, without information, or whose
+    // dependencies form a cycle. Main thread.
+    PKPackage* LoadPackage(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority);
+    // Asks a loaded package (not loading, 0x200 or 0x10000) to activate or deactivate; false
+    // otherwise. Main thread.
+    bool ActivatePackage(uint32_t index, bool on);
+    // Drops one reference of a package not already marked; at zero marks it and drops one
+    // reference of each dependency the same way. Main thread.
+    void UnloadPackage(uint32_t index);
+    // Unloads every loaded dependent first, then drops all the package's references.
+    void ForceUnloadPackage(uint32_t index);
+    // Adds a reference to an existing package; a marked one is unmarked with its dependencies.
+    void UnkillPackage(uint32_t index);
+    void SetPackageLoadFlags(uint32_t index, uint32_t flags);
+    // True when b is a dependency of a at any depth.
+    bool IsChildOf(uint32_t a, uint32_t b) const;
+    // Each loaded package picks its language column again (optionally waiting for loads).
     void UpdateActiveLanguage(bool wait);
-    // Deactivates and deletes every package (dependents before their dependencies).
+    // Removes the package's entries from the environment name hash.
+    void RemoveCRCFromPak(uint32_t package);
+
+    // Starts the next queued load once the previous one ended (and, unless forced, once the
+    // resources of removed packages are deleted). Main thread.
+    void ProcessLoadQueue(bool force);
+    // Per frame: package updates, deletion passes, then the load queue. Main thread.
+    void Update(float frameTime, bool force);
+    // Unloads everything at engine termination. Main thread.
     void Free();
 
-    // The package of an index, null when none.
-    PKPackage* GetPackage(unsigned index) const { return index < kMaxPackages ? mpPackages[index] : nullptr; }
-    // The information record of an index, null when none.
-    const PKPackageInfo* GetPackageInfo(unsigned index) const { return index < kMaxPackages ? mpInfos[index] : nullptr; }
-    // Puts a package made by the caller into a slot and the loaded list; the manager deletes it
-    // with the others. Nothing for an index of 4096 or more or a slot that is taken.
-    void SetPackageSlot(unsigned index, PKPackage* package);
-    // The package whose load runs now, null when none.
-    PKPackage* GetLoadingPackage() const { return mpLoadingPackage; }
+    PKPackage* GetPackage(uint32_t index) const {
+        return index < kMaxPackages ? pPackages[index].load(std::memory_order_acquire) : nullptr;
+    }
+    const PKPackageInfo* GetPackageInfo(uint32_t index) const {
+        return index < kMaxPackages ? pInfos[index] : nullptr;
+    }
+    // The package whose load was started last and has not finished. Any thread.
+    PKPackage* GetLoadingPackage() const { return pLoading.load(std::memory_order_acquire); }
+    PKPackageBC* GetFirstLoaded() const;
+    // Stores a package in its slot (a package header naming its own index).
+    void SetPackageSlot(uint32_t index, PKPackage* package);
+    uint32_t GetQueueCount() const { return uiQueueCount; }
 
-    // Makes the next package loads fail (tests). Main thread.
+    // The slot lock shared with the discardable data loader.
+    void LockSlots() { mSlotCS.Enter(); }
+    void UnlockSlots() { mSlotCS.Leave(); }
+
+    // Checks the package graph: list and slots agree, marked packages hold no reference,
+    // queued packages are flagged, dependencies of live packages are loaded, no cycle. Null when
+    // sound, else a description. Main thread.
+    const char* Validate() const;
+
+    // Makes package loads fail as though their files could not be opened (tests). Main thread.
     static void SetLoadFailsForTest(bool fails);
+    static bool IsLoadFailingForTest();
 
 private:
-    bool HasDependents(const PKPackage* package) const;
+    bool HasCycleFrom(uint32_t index, uint8_t* state) const;
+    PKPackage* LoadPackageInternal(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority);
+    void ForceUnloadInternal(uint32_t index, uint8_t* visited);
+    bool IsChildOfInternal(uint32_t a, uint32_t b, uint8_t* visited) const;
     void Unlink(PKPackage* package);
+    void RemoveFromQueue(PKPackage* package);
+    void DeletePackage(PKPackage* package);
 
-    PKPackage* mpFirstPackage = nullptr;
-    PKPackage* mpPackages[kMaxPackages] = {};
-    PKPackageInfo* mpInfos[kMaxPackages] = {};
-    uint8_t muiQueueCount = 0;
-    PKPackage* mpQueue[kMaxQueued] = {};
-    PKPackage* mpLoadingPackage = nullptr;
+    PKPackage* pFirstLoaded;
+    std::atomic<PKPackage*> pPackages[kMaxPackages];
+    PKPackageInfo* pInfos[kMaxPackages];
+    // Each created package is queued at most once, so the queue never holds more than the slots.
+    uint32_t uiQueueCount;
+    PKPackage* pQueue[kMaxPackages];
+    std::atomic<PKPackage*> pLoading;
+    BUCriticalSection mSlotCS;
 };

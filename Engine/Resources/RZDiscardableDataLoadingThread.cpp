@@ -1,22 +1,358 @@
-// Deferred language changes between the main thread and the discardable data loader.
+// The discardable data loader: prioritised queues of streamed-data requests, served on one
+// thread that opens the package streams it needs and closes them when idle.
 #include "Engine/Resources/RZDiscardableDataLoadingThread.h"
 
-#include "Engine/KNEngineMgr.h"
+#include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZResource.h"
+#include "Engine/Resources/RZResourceDiscardable.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Streaming/STIOStream.h"
+#include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 
+namespace {
+using Req = RZResourceDiscardableWithOffset;
+
+std::atomic<bool> sbLanguageChangesHeld{false};
+
+uint32_t QueuedFlag(uint8_t op) {
+    switch (op) {
+        case Req::kOp_Load: return RZResource::kFlag_QueuedLoad;
+        case Req::kOp_Unload: return RZResource::kFlag_QueuedUnload;
+        default: return RZResource::kFlag_QueuedRefresh;
+    }
+}
+
+constexpr uint32_t kQueuedMask =
+    RZResource::kFlag_QueuedLoad | RZResource::kFlag_QueuedUnload | RZResource::kFlag_QueuedRefresh;
+
+uint8_t StreamPriority(uint32_t p) {
+    static const uint8_t kMap[4] = {10, 20, 30, 40};
+    return p < 4 ? kMap[p] : 20;
+}
+
+// Discardable priority of a package loading priority (0..3 -> 3..0, else 1).
+uint32_t LoadingToDiscardable(uint32_t loading) { return loading < 4 ? 3 - loading : 1; }
+}  // namespace
+
+RZDiscardableDataLoadingThread::RZDiscardableDataLoadingThread()
+    : uiLanguageChangeRequest(0), bQuit(false), uiCurrentPackage(0), pOwner(nullptr), mWork(0, 0x7FFF) {
+    for (auto& q : mQueues) q.reserve(256);
+}
+
+RZDiscardableDataLoadingThread::~RZDiscardableDataLoadingThread() { ClearQueues(); }
+
+void RZDiscardableDataLoadingThread::ClearQueues() {
+    mQueueCS.Enter();
+    for (auto& q : mQueues) {
+        for (Req& r : q) {
+            if (r.pResource) {
+                r.pResource->ClearFlags(kQueuedMask);
+                r.pResource->Release();
+            }
+        }
+        q.clear();
+    }
+    mQueueCS.Leave();
+}
+
 void RZDiscardableDataLoadingThread::RequestLanguageChange() {
-    mbLanguageChangeRequest.store(1, std::memory_order_release);
-    // wired later: mWorkSemaphore.Release(1)
+    uiLanguageChangeRequest.store(1, std::memory_order_release);
+    mWork.Release();
     VK_LOG("engine", "language change requested");
+}
+
+void RZDiscardableDataLoadingThread::SetLanguageChangesHeldForTest(bool held) {
+    sbLanguageChangesHeld.store(held, std::memory_order_release);
 }
 
 bool RZDiscardableDataLoadingThread::ProcessLanguageChange() {
     if (!IsLanguageChangeRequested()) return false;
     if (gpPackageMgrPtr) gpPackageMgrPtr->UpdateActiveLanguage(true);
-    mbLanguageChangeRequest.store(0, std::memory_order_release);
-    if (gpEngineMgrPtr) gpEngineMgrPtr->SetLanguageChanged();
+    uiLanguageChangeRequest.store(0, std::memory_order_release);
+    RZResourceMgrBC::NotifyLanguageChanged();
     return true;
 }
 
-void RZDiscardableDataLoadingThread::Stop() { VK_LOG("engine", "RZDiscardableDataLoadingThread::Stop"); }
+void RZDiscardableDataLoadingThread::AddResToProcess(Req& request, RZResDiscardablePriority_e priority,
+                                                     uint32_t earliestFrame) {
+    RZResource* res = request.pResource;
+    if (!res) return;
+    const uint32_t p = priority < 4 ? uint32_t(priority) : 3u;
+    const uint32_t flag = QueuedFlag(request.uiOperation);
+    mQueueCS.Enter();
+    const uint32_t old = res->GetFlags() & kQueuedMask;
+    if (old == flag) {
+        mQueueCS.Leave();
+        return;
+    }
+    res->ClearFlags(kQueuedMask);
+    res->SetFlags(flag);
+    res->Get();
+    if (old != 0 && request.uiOperation != Req::kOp_Refresh) {
+        bool withdrawn = false;
+        for (uint32_t q = 0; q < 4 && !withdrawn; ++q) {
+            for (Req& r : mQueues[q]) {
+                if (r.pResource == res) {
+                    r.pResource = nullptr;
+                    res->Release();
+                    withdrawn = true;
+                    break;
+                }
+            }
+        }
+    }
+    std::vector<Req>& queue = mQueues[p];
+    size_t at = queue.size();
+    if (request.uiOperation != Req::kOp_Unload) {
+        bool seenOwn = false;
+        for (size_t i = 0; i < queue.size(); ++i) {
+            const Req& r = queue[i];
+            if (r.uiPackage == request.uiPackage) {
+                if (r.uiOffset > request.uiOffset) { at = i; break; }
+                seenOwn = true;
+            } else if (seenOwn) {
+                at = i;
+                break;
+            }
+        }
+    }
+    Req copy = request;
+    copy.uiPriority = uint8_t(p);
+    copy.uiEarliestFrame = earliestFrame;
+    queue.insert(queue.begin() + long(at), copy);
+    mQueueCS.Leave();
+    mWork.Release();
+}
+
+uint32_t RZDiscardableDataLoadingThread::GetQueuedCount() {
+    mQueueCS.Enter();
+    uint32_t n = 0;
+    for (auto& q : mQueues) n += uint32_t(q.size());
+    mQueueCS.Leave();
+    return n;
+}
+
+void RZDiscardableDataLoadingThread::Stop() {
+    if (!bQuit.exchange(true, std::memory_order_acq_rel)) VK_LOG("engine", "RZDiscardableDataLoadingThread::Stop");
+    mWork.Release();
+    JoinThread();
+}
+
+int RZDiscardableDataLoadingThread::MainThreadEntryFn() {
+    // The thread blocks on its semaphore (requests, language changes and Stop release it)
+    // rather than polling; package streams left idle for more than 5 s are closed when it wakes.
+    while (!bQuit.load(std::memory_order_acquire)) {
+        mWork.WaitFor(1);
+        if (bQuit.load(std::memory_order_acquire)) break;
+        CloseUnusedStreams();
+        if (bQuit.load(std::memory_order_acquire)) break;
+        if (IsLanguageChangeRequested()) {
+            if (!sbLanguageChangesHeld.load(std::memory_order_acquire)) ProcessLanguageChange();
+            continue;
+        }
+        ProcessPriority(0);
+        if (uiCurrentPackage != 0) ClosePackageStream(uiCurrentPackage);
+        uiCurrentPackage = 0;
+    }
+    return 0;
+}
+
+uint32_t RZDiscardableDataLoadingThread::ProcessPriority(uint32_t p) {
+    // Yield to more urgent work and to a package load of equal or higher urgency.
+    while (!bQuit.load(std::memory_order_acquire)) {
+        if (p < 3) {
+            while (ProcessPriority(p + 1) != 0) {
+            }
+        }
+        PKPackage* loading = gpPackageMgrPtr->GetLoadingPackage();
+        if (!loading || (loading->GetStateFlags() & kPackageState_WaitingStreamedData) ||
+            LoadingToDiscardable(loading->GetLoadingPriority()) < p) {
+            break;
+        }
+        platform::SleepMilliseconds(10);
+    }
+    if (bQuit.load(std::memory_order_acquire)) return 0;
+    std::vector<Req> batch;
+    mQueueCS.Enter();
+    batch.swap(mQueues[p]);
+    for (Req& r : batch) {
+        if (!r.pResource) continue;
+        r.pResource->ClearFlags(kQueuedMask);
+        r.pResource->SetFlags(RZResource::kFlag_Processing);
+    }
+    mQueueCS.Leave();
+    if (batch.empty()) return 0;
+    bool anyFinished = false;
+    for (Req& r : batch) {
+        if (p < 3) {
+            while (ProcessPriority(p + 1) != 0) {
+            }
+        }
+        if (!r.pResource) continue;
+        bool finished = true;
+        switch (r.uiOperation) {
+            case Req::kOp_Load: finished = ProcessLoad(r); break;
+            case Req::kOp_Unload: finished = ProcessUnload(r); break;
+            case Req::kOp_Refresh: finished = ProcessRefresh(r); break;
+            default: break;
+        }
+        if (finished) anyFinished = true;
+        else Requeue(r);
+        r.pResource->ClearFlags(RZResource::kFlag_Processing);
+        r.pResource->Release();
+    }
+    if (!anyFinished) platform::SleepMilliseconds(1);
+    return uint32_t(batch.size());
+}
+
+void RZDiscardableDataLoadingThread::Requeue(Req& r) {
+    Req again = r;
+    if (r.uiOperation == Req::kOp_Unload) {
+        again.uiOffset = 0xFFFFFFFFu;
+        again.uiPackage = 0xFFFF;
+    } else {
+        RZRef* first = r.pResource->GetFirstPackageRef();
+        if (!first) return;
+        again.uiOffset = first->uiDiscardableOffset;
+        again.uiPackage = first->uiPackage;
+    }
+    AddResToProcess(again, RZResDiscardablePriority_e(r.uiPriority), r.uiEarliestFrame);
+    PKPackage* loading = gpPackageMgrPtr->GetLoadingPackage();
+    if (loading && loading->GetIndex() == again.uiPackage &&
+        LoadingToDiscardable(loading->GetLoadingPriority()) < r.uiPriority) {
+        loading->SetLoadingPriority(3 - r.uiPriority);
+    }
+}
+
+bool RZDiscardableDataLoadingThread::ProcessUnload(Req& r) {
+    RZResource* res = r.pResource;
+    if (!res->MustUnload()) return true;
+    if (res->GetReleaseStamp() < RZResourceMgrBC::GetGraphicsFrame() - uint32_t(res->GetDeleteDelay())) {
+        static_cast<RZResourceDiscardable*>(res)->UnloadDiscardableData();
+        res->ClearFlags(RZResource::kFlag_Loaded | RZResource::kFlag_Loaded2 | RZResource::kFlag_TypePending |
+                        RZResource::kFlag_DataPresent);
+        return true;
+    }
+    return false;
+}
+
+PKPackage* RZDiscardableDataLoadingThread::AcquirePackage(uint32_t index, bool& retry) {
+    PKPackageMgrBC* mgr = gpPackageMgrPtr;
+    mgr->LockSlots();
+    PKPackage* pkg = index < PKPackageMgrBC::kMaxPackages ? mgr->GetPackage(index) : nullptr;
+    bool usable = false;
+    if (pkg) {
+        const uint32_t f = pkg->GetStateFlags();
+        const bool isLoading = pkg == mgr->GetLoadingPackage();
+        usable = !(f & kPackageState_UnloadRequested) &&
+                 ((!(f & kPackageState_Loading) && !isLoading) ||
+                  (isLoading && (f & kPackageState_WaitingStreamedData)));
+        if (usable) pkg->AddStateFlags(kPackageState_StreamInUse);
+    }
+    mgr->UnlockSlots();
+    if (!usable) {
+        retry = true;
+        return nullptr;
+    }
+    pkg->LockStream();
+    return pkg;
+}
+
+void RZDiscardableDataLoadingThread::ReleasePackage(PKPackage* pkg) {
+    pkg->ClearStateFlags(kPackageState_StreamInUse);
+    pkg->UnlockStream();
+}
+
+bool RZDiscardableDataLoadingThread::OpenPackageStream(PKPackage* pkg, uint32_t priority) {
+    if (uiCurrentPackage != 0 && uiCurrentPackage != pkg->GetIndex()) ClosePackageStream(uiCurrentPackage);
+    uiCurrentPackage = pkg->GetIndex();
+    STIOStream* stream = pkg->GetStream();
+    (void)priority;
+    if (!stream->IsOpen()) {
+        const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(pkg->GetIndex());
+        stream->OpenStream(info ? info->szFileName : "", 0x1, true, 0xFFFFFFFFu);
+    }
+    pkg->SetLoadElapsedTime(0.0f);
+    return stream->IsOpen() && !stream->Fail();
+}
+
+bool RZDiscardableDataLoadingThread::ProcessLoad(Req& r) {
+    bool retry = false;
+    PKPackage* pkg = AcquirePackage(r.uiPackage, retry);
+    if (!pkg) return false;
+    RZResource* res = r.pResource;
+    if (res->MustLoad()) {
+        const bool open = OpenPackageStream(pkg, r.uiPriority);
+        if (!open || !LoadDiscardableData(*pkg->GetStream(), &r, pkg, false)) {
+            uint32_t crc = res->GetCRC();
+            pOwner->SendMessage(126, &crc);
+        }
+        res->SetFlags(RZResource::kFlag_DataPresent);
+    }
+    ReleasePackage(pkg);
+    return true;
+}
+
+bool RZDiscardableDataLoadingThread::ProcessRefresh(Req& r) {
+    if (r.uiEarliestFrame > RZResourceMgrBC::GetEngineFrame()) return false;
+    bool retry = false;
+    PKPackage* pkg = AcquirePackage(r.uiPackage, retry);
+    if (!pkg) return false;
+    const bool open = OpenPackageStream(pkg, r.uiPriority);
+    if (open && RZIsStreamedType(r.pResource->GetType())) {
+        static_cast<RZResourceDiscardable*>(r.pResource)->RefreshData(*pkg->GetStream(), r.uiOffset);
+    }
+    ReleasePackage(pkg);
+    return open;
+}
+
+bool RZDiscardableDataLoadingThread::LoadDiscardableData(BUStream& stream, Req* request, PKPackage*, bool) {
+    if (request->uiOffset == 0) return false;
+    RZResource* res = request->pResource;
+    if (!RZIsStreamedType(res->GetType())) return false;
+    stream.SetPos(request->uiOffset, BUStream::kOri_Begin);
+    LDChunk chunk;
+    if (!chunk.Read(stream) || stream.Fail()) return false;
+    LDChunk sub;
+    if (!chunk.ReadSub(sub, stream) || stream.Fail()) return false;
+    static_cast<RZResourceDiscardable*>(res)->LoadDiscardableData(chunk, stream, request->uiOffset);
+    res->SetFlags(RZResource::kFlag_Loaded);
+    return true;
+}
+
+void RZDiscardableDataLoadingThread::ClosePackageStream(uint32_t index) {
+    PKPackageMgrBC* mgr = gpPackageMgrPtr;
+    mgr->LockSlots();
+    PKPackage* pkg = index < PKPackageMgrBC::kMaxPackages ? mgr->GetPackage(index) : nullptr;
+    if (!pkg || (pkg->GetStateFlags() & kPackageState_UnloadRequested)) {
+        mgr->UnlockSlots();
+        return;
+    }
+    pkg->AddStateFlags(kPackageState_StreamInUse);
+    mgr->UnlockSlots();
+    pkg->GetStream()->Close();
+    pkg->ClearStateFlags(kPackageState_StreamInUse);
+}
+
+void RZDiscardableDataLoadingThread::CloseUnusedStreams() {
+    PKPackageMgrBC* mgr = gpPackageMgrPtr;
+    for (uint32_t i = 0; i < PKPackageMgrBC::kMaxPackages; ++i) {
+        mgr->LockSlots();
+        PKPackage* pkg = mgr->GetPackage(i);
+        bool use = false;
+        if (pkg) {
+            const uint32_t f = pkg->GetStateFlags();
+            use = !(f & (kPackageState_UnloadRequested | kPackageState_Loading)) &&
+                  pkg->GetStream()->IsOpen();
+            if (use) pkg->AddStateFlags(kPackageState_StreamInUse);
+        }
+        mgr->UnlockSlots();
+        if (!use) continue;
+        if (pkg->GetLoadElapsedTime() > 5.0f) pkg->GetStream()->Close();
+        pkg->ClearStateFlags(kPackageState_StreamInUse);
+    }
+}

@@ -1,31 +1,83 @@
-// The discardable data loader: the resource manager's thread that loads and unloads streamed
-// resource data and carries out deferred language changes.
+// RZDiscardableDataLoadingThread: "Discardable Data Loader", which loads, unloads and refreshes
+// the streamed data of resources by priority, and carries out deferred language changes.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
-// Member of the resource manager. Until its thread exists, only the language change request
-// and its handling are here; Stop does nothing.
-class RZDiscardableDataLoadingThread {
+#include "BaseUtils/BUCriticalSection.h"
+#include "BaseUtils/BUSemaphore.h"
+#include "BaseUtils/BUThread.h"
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Engine/Resources/RZResourceDiscardableWithOffset.h"
+
+class BUStream;
+class PKPackage;
+class RZResourceMgrBC;
+
+class RZDiscardableDataLoadingThread : public BUThread {
 public:
-    RZDiscardableDataLoadingThread() = default;
-    RZDiscardableDataLoadingThread(const RZDiscardableDataLoadingThread&) = delete;
-    RZDiscardableDataLoadingThread& operator=(const RZDiscardableDataLoadingThread&) = delete;
+    RZDiscardableDataLoadingThread();
+    ~RZDiscardableDataLoadingThread() override;
 
-    // True while a language change is pending. Any thread.
-    bool IsLanguageChangeRequested() const { return mbLanguageChangeRequest.load(std::memory_order_acquire) != 0; }
-    // Raises the language change request and wakes the loader. Main thread, only while none is
-    // pending; the engine's language fields must be written before (the release store publishes
-    // them to the loader).
-    void RequestLanguageChange();
-    // Carries out a pending language change: the packages pick the engine's active language,
-    // the request is cleared and the engine's language-changed flag raised. False when none was
-    // pending. Loader thread.
-    bool ProcessLanguageChange();
-    // Sets the quit request and joins the thread (at engine termination). Main thread.
+    void SetOwner(RZResourceMgrBC* owner) { pOwner = owner; }
+
+    // Queues a request at a priority (a resource already queued with the same operation is left
+    // as it is); a load or unload withdraws an earlier request of the other kind. Loads and
+    // refreshes of one package keep file order. Any thread.
+    void AddResToProcess(RZResourceDiscardableWithOffset& request, RZResDiscardablePriority_e priority,
+                         uint32_t earliestFrame);
+
+    // Sets the quit request, wakes the thread and joins it. Main thread.
     void Stop();
+    // Withdraws every queued request (their counts are given back). Main thread, once the
+    // thread has stopped.
+    void ClearQueues();
+
+    // Raises the deferred language change request and wakes the thread. Main thread, only
+    // while none is pending; the engine's language fields are written before (the release
+    // store publishes them to the thread).
+    void RequestLanguageChange();
+    // Carries out a pending change: the packages pick the engine's language, the request is
+    // cleared and the engine's language-changed flag raised. False when none was pending.
+    // Loader thread.
+    bool ProcessLanguageChange();
+    // While held, the thread leaves language change requests to explicit ProcessLanguageChange
+    // calls (tests that step the change frame by frame). Main thread.
+    static void SetLanguageChangesHeldForTest(bool held);
+    bool IsLanguageChangeRequested() const { return uiLanguageChangeRequest.load(std::memory_order_acquire) != 0; }
+
+    // Reads one resource's data chunk at the request's offset with the resource's own loader.
+    // False for offset 0 or a failed read. The loader thread, or a package loading thread
+    // while its package reads its own streamed data area.
+    static bool LoadDiscardableData(BUStream& stream, RZResourceDiscardableWithOffset* request,
+                                    PKPackage* package, bool packageLoading);
+
+    // Serves priority p (and every more urgent one first); returns how many it took.
+    uint32_t ProcessPriority(uint32_t p);
+
+    // Requests waiting in all queues (tests).
+    uint32_t GetQueuedCount();
+
+    int MainThreadEntryFn() override;
 
 private:
-    std::atomic<uint8_t> mbLanguageChangeRequest{0};
+    bool ProcessLoad(RZResourceDiscardableWithOffset& request);
+    bool ProcessRefresh(RZResourceDiscardableWithOffset& request);
+    bool ProcessUnload(RZResourceDiscardableWithOffset& request);
+    PKPackage* AcquirePackage(uint32_t index, bool& retry);
+    void ReleasePackage(PKPackage* package);
+    bool OpenPackageStream(PKPackage* package, uint32_t priority);
+    void ClosePackageStream(uint32_t index);
+    void CloseUnusedStreams();
+    void Requeue(RZResourceDiscardableWithOffset& request);
+
+    std::atomic<uint8_t> uiLanguageChangeRequest;
+    std::atomic<bool> bQuit;
+    std::vector<RZResourceDiscardableWithOffset> mQueues[4];
+    BUCriticalSection mQueueCS;
+    uint32_t uiCurrentPackage;
+    RZResourceMgrBC* pOwner;
+    BUSemaphore mWork;
 };

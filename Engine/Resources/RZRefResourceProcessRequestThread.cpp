@@ -1,6 +1,106 @@
-// Referenced-resource request thread shutdown.
+// The referenced-resource request thread: a FIFO of requests run on their reference arrays.
 #include "Engine/Resources/RZRefResourceProcessRequestThread.h"
 
+#include <new>
+
+#include "Engine/Resources/RZRefResourceArray.h"
+#include "Engine/Resources/RZResource.h"
+#include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 
-void RZRefResourceProcessRequestThread::Stop() { VK_LOG("engine", "RZRefResourceProcessRequestThread::Stop"); }
+RZRefResourceProcessRequestThread::RZRefResourceProcessRequestThread()
+    : bStop(false), pHead(nullptr), pTail(nullptr), uiCount(0), mSemaphore(0, 0x7FFF),
+      bSignalsEnabled(true), bSignalPending(false) {}
+
+RZRefResourceProcessRequestThread::~RZRefResourceProcessRequestThread() {
+    while (pHead) {
+        Entry* e = pHead;
+        pHead = e->pNext;
+        if (RZResource* res = e->ref.GetResource()) res->Release();
+        delete e;
+    }
+}
+
+void RZRefResourceProcessRequestThread::PushRequest(const RZRefResource& r, Operation_e op,
+                                                   RZResDiscardablePriority_e priority) {
+    RZResource* res = r.GetResource();
+    if (!res) return;  // object references are served once the game object arrays exist
+    Entry* e = new (std::nothrow) Entry{r, uint8_t(op), uint8_t(op == kOp_Load ? priority : kResPriority_Normal), nullptr};
+    if (!e) {
+        VK_LOG("resource", "request queue: out of memory, request on %08X dropped", res->GetCRC());
+        return;
+    }
+    res->Get();
+    mQueueCS.Enter();
+    if (pTail) pTail->pNext = e; else pHead = e;
+    pTail = e;
+    ++uiCount;
+    if (bSignalsEnabled) mSemaphore.Release();
+    else bSignalPending = true;
+    mQueueCS.Leave();
+}
+
+bool RZRefResourceProcessRequestThread::ProcessResRefRequest() {
+    mQueueCS.Enter();
+    Entry* e = pHead;
+    if (e) {
+        pHead = e->pNext;
+        if (!pHead) pTail = nullptr;
+        --uiCount;
+    }
+    mQueueCS.Leave();
+    if (!e) return false;
+    RZResource* res = e->ref.GetResource();
+    switch (e->uiOperation) {
+        case kOp_Load: RZRefResourceArray::RequestLoadImmediate(e->ref, RZResDiscardablePriority_e(e->uiPriority)); break;
+        case kOp_Unload: RZRefResourceArray::RequestUnloadImmediate(e->ref); break;
+        case kOp_Unresolve: res->UnresolveCRC(); break;
+        default: break;
+    }
+    res->Release();
+    delete e;
+    return true;
+}
+
+uint32_t RZRefResourceProcessRequestThread::GetQueuedCount() {
+    mQueueCS.Enter();
+    const uint32_t n = uiCount;
+    mQueueCS.Leave();
+    return n;
+}
+
+void RZRefResourceProcessRequestThread::HoldSignals() {
+    mQueueCS.Enter();
+    bSignalsEnabled = false;
+    mQueueCS.Leave();
+}
+
+void RZRefResourceProcessRequestThread::ReleaseSignals() {
+    mQueueCS.Enter();
+    bSignalsEnabled = true;
+    if (bSignalPending) mSemaphore.Release();
+    bSignalPending = false;
+    mQueueCS.Leave();
+}
+
+int RZRefResourceProcessRequestThread::MainThreadEntryFn() {
+    // The thread blocks on its semaphore (Stop releases it) rather than polling, so that an
+    // idle engine does not spin.
+    while (!bStop.load(std::memory_order_acquire)) {
+        mSemaphore.WaitFor(1);
+        if (bStop.load(std::memory_order_acquire)) break;
+        while (ProcessResRefRequest()) {
+        }
+    }
+    return 0;
+}
+
+void RZRefResourceProcessRequestThread::Stop() {
+    if (!bStop.exchange(true, std::memory_order_acq_rel)) VK_LOG("engine", "RZRefResourceProcessRequestThread::Stop");
+    mSemaphore.Release();
+    JoinThread();
+    mQueueCS.Enter();
+    while (ProcessResRefRequest()) {
+    }
+    mQueueCS.Leave();
+}

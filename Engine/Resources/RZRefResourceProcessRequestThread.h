@@ -1,14 +1,59 @@
-// The referenced-resource request thread: runs queued load and unload requests of resource
-// reference arrays in order.
+// RZRefResourceProcessRequestThread: "RefRes Request Async Processing", which runs queued load,
+// unload and unresolve requests on reference arrays in order of arrival.
 #pragma once
 
-// Member of the resource manager. Until its thread exists, Stop does nothing.
-class RZRefResourceProcessRequestThread {
-public:
-    RZRefResourceProcessRequestThread() = default;
-    RZRefResourceProcessRequestThread(const RZRefResourceProcessRequestThread&) = delete;
-    RZRefResourceProcessRequestThread& operator=(const RZRefResourceProcessRequestThread&) = delete;
+#include <atomic>
+#include <cstdint>
 
-    // Sets the stop flag and joins the thread (at engine termination). Main thread.
+#include "BaseUtils/BUCriticalSection.h"
+#include "BaseUtils/BUSemaphore.h"
+#include "BaseUtils/BUThread.h"
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Engine/Resources/RZRefResource.h"
+
+class RZRefResourceProcessRequestThread : public BUThread {
+public:
+    enum Operation_e : uint8_t { kOp_Load = 0, kOp_Unload = 1, kOp_Unresolve = 2 };
+
+    RZRefResourceProcessRequestThread();
+    ~RZRefResourceProcessRequestThread() override;
+
+    // Queues a request: a count is taken on the target so that it lives until the request has
+    // run; unload and unresolve requests run at priority 1. The thread is signalled, or, while
+    // signals are held, the signal is kept for ReleaseSignals. Any thread.
+    void PushRequest(const RZRefResource& r, Operation_e op, RZResDiscardablePriority_e priority);
+
+    // Sets the stop flag, signals, joins the thread, then runs every remaining request on the
+    // calling thread. Main thread (termination).
     void Stop();
+
+    // While held, pushed requests wait (the main thread deletes packages and resources in
+    // between). Main thread.
+    void HoldSignals();
+    void ReleaseSignals();
+
+    // Runs the oldest request; false when none. The thread, or the caller of Stop.
+    bool ProcessResRefRequest();
+
+    // Requests waiting (tests).
+    uint32_t GetQueuedCount();
+
+    int MainThreadEntryFn() override;
+
+private:
+    struct Entry {
+        RZRefResource ref;
+        uint8_t uiOperation;
+        uint8_t uiPriority;
+        Entry* pNext;
+    };
+
+    std::atomic<bool> bStop;
+    BUCriticalSection mQueueCS;
+    Entry* pHead;
+    Entry* pTail;
+    uint32_t uiCount;
+    BUSemaphore mSemaphore;
+    bool bSignalsEnabled;
+    bool bSignalPending;
 };

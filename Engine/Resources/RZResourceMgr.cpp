@@ -15,11 +15,16 @@ RZResourceMgr::RZResourceMgr() { VK_LOG("engine", "construct RZResourceMgr"); }
 RZResourceMgr::~RZResourceMgr() { VK_LOG("engine", "destroy RZResourceMgr"); }
 
 bool RZResourceMgr::Init() {
-    // The loader and request threads start here once they exist.
     VK_LOG("engine", "init RZResourceMgr");
-    return !sbInitFailsForTest;
+    if (sbInitFailsForTest) return false;
+    return StartThreads();
 }
 
-void RZResourceMgr::Terminate() { VK_LOG("engine", "RZResourceMgr::Terminate"); }
+void RZResourceMgr::Terminate() {
+    VK_LOG("engine", "RZResourceMgr::Terminate");
+    for (uint32_t p = 0; p < kMaxPackages; ++p) {
+        if (pPackages[p]) RemovePackageRef(p);
+    }
+}
 
 void RZResourceMgr::SetInitFailsForTest(bool fails) { sbInitFailsForTest = fails; }

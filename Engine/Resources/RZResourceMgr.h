@@ -8,7 +8,7 @@
 class RZResourceMgr : public RZResourceMgrImp {
 public:
     RZResourceMgr();
-    ~RZResourceMgr();
+    ~RZResourceMgr() override;
 
     // Starts the two worker threads; false when one could not start (start-up then ends).
     bool Init();

@@ -513,8 +513,12 @@ TEST_F(KNEngineMgrLanguageTest, RequestIsPickedUpInTheFirstFrameAfterTheLoaderFi
             }
         }
     };
+    // The test plays the loader's part in the change.
+    RZDiscardableDataLoadingThread::SetLanguageChangesHeldForTest(true);
     platform::AppletSetCloseAfterFrames(3);
-    ASSERT_TRUE(KNEngineMgr::Run());
+    const bool ran = KNEngineMgr::Run();
+    RZDiscardableDataLoadingThread::SetLanguageChangesHeldForTest(false);
+    ASSERT_TRUE(ran);
     ASSERT_EQ(activeAtStart.size(), 6u);
     const Languages_e expectedActive[] = {kLanguage_English, kLanguage_French, kLanguage_French,
                                           kLanguage_German,  kLanguage_German, kLanguage_German};

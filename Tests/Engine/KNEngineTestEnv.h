@@ -21,6 +21,7 @@
 #include "Platform/Cfg/Config.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
+#include "Support/TempRomDir.h"
 
 struct LogEntry {
     std::string channel;
@@ -32,6 +33,8 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetHooks();
+        // The main package the engine loads before its first frame: a file header only.
+        ASSERT_TRUE(mRom.Write("Data/Main.pak", std::vector<uint8_t>(12, 0)));
         platform::SetClock(&mClock);
         platform::AppletReset();
         platform::SetSystemLanguage(platform::kConsoleLanguage_English);
@@ -93,6 +96,7 @@ protected:
     // call code that logs; those lines come back through it first.
     std::function<void(const LogEntry&)> mOnLine;
     platform::ManualClock mClock;
+    test::TempRomDir mRom;
 
 private:
     static void Sink(const char* channel, const char* line, void* user) {

@@ -1,26 +1,94 @@
-// Writes the demo ROM directory that the game runs on: the files under its Data/ folder.
+// Writes the demo ROM directory that the game runs on: the main package, the packages it
+// lists, and the scripted package commands of the demo run (Debug/PackageScript.txt).
 #include <cstdio>
-#include <cstdint>
 #include <string>
 #include <sys/stat.h>
+
+#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/PakWriter/PakWriter.h"
+
+namespace {
+
+using tools::LogicResource;
+
+constexpr uint32_t kLogicLibrary = 8;
+constexpr uint32_t kResourcesListLibrary = 58;
+constexpr uint32_t kTypeLogicCode = 1;
+
+tools::PakResource List(const std::string& name, const std::vector<std::string>& logicRefs) {
+    tools::PakResource r;
+    r.name = name;
+    for (const std::string& ref : logicRefs) r.refs.push_back({kTypeLogicCode, tools::PakCrc(ref)});
+    r.hasBody = false;
+    return r;
+}
+
+bool Save(tools::PakWriter& w, const std::string& root, const char* path) {
+    if (w.SaveToRom(root, path)) return true;
+    std::fprintf(stderr, "MakeDemo: cannot write %s/%s\n", root.c_str(), path);
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: MakeDemo OUTDIR\n");
         return 2;
     }
-    std::string root = argv[1];
-    mkdir(root.c_str(), 0755);
-    std::string data = root + "/Data";
-    mkdir(data.c_str(), 0755);
-    // An empty main package: the file's leading chunk header and no top-level chunk.
-    FILE* f = std::fopen((data + "/Main.pak").c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "MakeDemo: cannot write %s/Main.pak\n", data.c_str());
+    const std::string root = argv[1];
+
+    // Main.pak: the package list (Level depends on Common; Missing has no file) and the
+    // game-wide resources.
+    tools::PakWriter main;
+    main.FileHeader();
+    tools::WritePackageHeader(main, 1, "demo", "main package");
+    tools::WritePackageList(main, {{2, "Level", {3}}, {3, "Common", {}}, {4, "Missing", {}}});
+    tools::WriteLibrary(main, kLogicLibrary, {LogicResource("GameManager"), LogicResource("HudManager")});
+    tools::WriteLibrary(main, kResourcesListLibrary, {List("MainList", {"GameManager", "HudManager"})});
+    tools::WriteStreamedDataStart(main);
+
+    // Common.pak: resources shared with the level.
+    tools::PakWriter common;
+    common.FileHeader();
+    tools::WritePackageHeader(common, 3, "demo", "common objects");
+    tools::WriteLibrary(common, kLogicLibrary, {LogicResource("Door"), LogicResource("Switch"), LogicResource("Pickup")});
+    tools::WriteStreamedDataStart(common);
+
+    // Level.pak: its own resources, one shared with Common by (CRC, type), and one entry for
+    // another language column, which is not loaded.
+    tools::PakWriter level;
+    level.FileHeader();
+    tools::WritePackageHeader(level, 2, "demo", "level");
+    tools::WriteLibrary(level, kLogicLibrary, {LogicResource("Enemy"), LogicResource("Pickup"), LogicResource("SubtitleFr", 0x2)});
+    tools::WriteLibrary(level, kResourcesListLibrary, {List("LevelList", {"Enemy", "Pickup"})});
+    tools::WriteStreamedDataStart(level);
+
+    if (!Save(main, root, "Data/Main.pak") || !Save(common, root, "Data/Common.pak") ||
+        !Save(level, root, "Data/Level.pak")) {
         return 1;
     }
-    const uint8_t header[12] = {0};
-    std::fwrite(header, 1, sizeof(header), f);
+
+    // The scripted run (see PKDebugScript).
+    const std::string script =
+        "# <frame> load|unload|forceunload|activate|deactivate <package index>\n"
+        "2 load 2      # Level: its dependency Common (3) loads first\n"
+        "4 load 4      # Missing: no file, fails with message 13\n"
+        "6 load 3      # Common again: reference count 2\n"
+        "8 activate 3\n"
+        "8 activate 2\n"
+        "20 unload 3   # Common: count 1, Level still depends on it\n"
+        "25 deactivate 2\n"
+        "26 unload 2   # Level goes, then Common with its last reference\n"
+        "40 unload 4\n";
+    const std::string path = root + "/Debug/PackageScript.txt";
+    mkdir((root + "/Debug").c_str(), 0755);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "MakeDemo: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    std::fwrite(script.data(), 1, script.size(), f);
     std::fclose(f);
     return 0;
 }

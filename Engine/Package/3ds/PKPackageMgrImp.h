@@ -1,7 +1,9 @@
-// Platform part of the package manager; it adds nothing on this platform.
+// PKPackageMgrImp: the platform layer of the package manager (it adds nothing).
 #pragma once
 
 #include "Engine/Package/PKPackageMgrBC.h"
 
-// The package manager's platform layer. Main thread.
-class PKPackageMgrImp : public PKPackageMgrBC {};
+class PKPackageMgrImp : public PKPackageMgrBC {
+public:
+    PKPackageMgrImp() = default;
+};

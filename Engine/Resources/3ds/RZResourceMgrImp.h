@@ -1,11 +1,11 @@
-// Platform part of the resource manager: the per-frame resource pass.
+// RZResourceMgrImp: the platform layer of the resource manager.
 #pragma once
 
 #include "Engine/Resources/RZResourceMgrBC.h"
 
-// The resource manager's platform layer. Main thread.
 class RZResourceMgrImp : public RZResourceMgrBC {
 public:
-    // Resource pass of the main loop: deletes released resources whose delay has passed.
-    void Update(float dt);
+    RZResourceMgrImp() = default;
+    // Forwards to the portable removal.
+    void RemovePackageRef(uint32_t package) { RZResourceMgrBC::RemovePackageRef(package); }
 };

@@ -1,7 +1,22 @@
-// Stream manager platform start-up.
+// Stream manager start-up on this platform: drive mappings and worker threads.
 #include "Engine/Streaming/3ds/STStreamMgrImp.h"
 
+#include "Platform/Os/Log.h"
+
+namespace {
+
+constexpr uint32_t kWorkerStack = 0x8000;
+
+}  // namespace
+
 bool STStreamMgrImp::Init() {
-    // The drive table and the two worker threads come with the streaming layer.
-    return true;
+    MapDeviceDrive('D', "/");
+    MapDeviceDrive('L', "/Data/");
+    MapDeviceDrive('S', "/");
+    MapDeviceDrive('T', "/Debug");
+    uint32_t stack = kWorkerStack + BUThreadBC::GetExtraStackSize();
+    bool ok = mWorkers[kWorker_IO].Start("StreamManager - DVD", 10, stack);
+    ok = mWorkers[kWorker_Decompression].Start("StreamManager - Decompression", 16, stack) && ok;
+    if (!ok) VK_LOG("stream", "a stream worker could not be started");
+    return ok;
 }

@@ -1,0 +1,57 @@
+// Numbers of the top-level chunk types of package files (0 to 63).
+#pragma once
+
+#include <cstdint>
+
+// Top-level chunk types. Types read by resource libraries are named after the resource they carry;
+// libraries whose resource class this system does not create keep their number in the name.
+enum CMChunkTypes_e : uint32_t {
+    kChunk_None = 0,
+    kChunk_GameObjects = 4,
+    kChunk_HierarchyLib = 5,
+    kChunk_HAnimLib = 6,
+    kChunk_GeometryLib = 7,
+    kChunk_LogicCodeLib = 8,
+    kChunk_TextureLib = 9,
+    kChunk_RezLib10 = 10,
+    kChunk_FontLib = 12,
+    kChunk_ParticleTypeLib = 13,
+    kChunk_RezLib15 = 15,
+    kChunk_PackageHeader = 17,
+    kChunk_StringTableLib = 18,
+    kChunk_HUDWindowLib = 19,
+    kChunk_RezLib20 = 20,
+    kChunk_BinaryDataLib = 22,
+    kChunk_Foliage = 24,
+    kChunk_LanguageMap = 25,
+    kChunk_EngineTexts = 26,
+    kChunk_CutSceneLib = 27,
+    kChunk_AudioSoundLib = 28,
+    kChunk_AudioCueLib = 29,
+    kChunk_AudioSampleLib = 30,
+    kChunk_AudioCategoryLib = 31,
+    kChunk_AudioRPCLib = 32,
+    kChunk_RezLib34 = 34,
+    kChunk_Skipped35 = 35,
+    kChunk_MotionTrailLib = 36,
+    kChunk_Record37 = 37,
+    kChunk_DiscardableData = 38,
+    kChunk_RezLib39 = 39,
+    kChunk_LightGrids = 46,
+    kChunk_Environments = 48,
+    kChunk_ParamBlockLib = 50,
+    kChunk_AudioReverbLib = 51,
+    kChunk_AnimationCueLib = 52,
+    kChunk_AnimTreeLib = 53,
+    kChunk_TextStyleLib = 54,
+    kChunk_AnimGraphLib = 55,
+    kChunk_PackageList = 56,
+    kChunk_CurveLib = 57,
+    kChunk_ResourcesListLib = 58,
+    kChunk_Container = 59,
+    kChunk_Skipped60 = 60,
+    kChunk_OfflineCacheData = 61,
+    kChunk_RezLib62 = 62,
+    kChunk_ParamBlockNames = 63,
+    kChunk_TypeCount = 64
+};

@@ -1,0 +1,99 @@
+// Scripted package commands for demo and test runs.
+#include "Engine/Package/PKDebugScript.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "BaseUtils/Stream/BUFileStream.h"
+#include "Engine/Package/PKPackageMgrBC.h"
+#include "Platform/Os/Log.h"
+
+bool PKDebugScript::Parse(const char* text, uint32_t length) {
+    uint32_t pos = 0;
+    uint32_t line = 0;
+    while (pos < length) {
+        char buf[128];
+        uint32_t n = 0;
+        while (pos < length && text[pos] != '\n') {
+            if (n + 1 < sizeof(buf)) buf[n++] = text[pos];
+            ++pos;
+        }
+        ++pos;
+        ++line;
+        buf[n] = 0;
+        if (char* hash = std::strchr(buf, '#')) *hash = 0;
+        unsigned frame = 0, index = 0;
+        char op[24] = {};
+        const int got = std::sscanf(buf, "%u %23s %u", &frame, op, &index);
+        if (got <= 0) continue;
+        Command c{frame, index, kOp_Load};
+        if (got != 3) {
+            VK_LOG("package", "package script line %u: expected \"<frame> <command> <index>\"", line);
+            continue;
+        }
+        if (!std::strcmp(op, "load")) c.eOp = kOp_Load;
+        else if (!std::strcmp(op, "unload")) c.eOp = kOp_Unload;
+        else if (!std::strcmp(op, "forceunload")) c.eOp = kOp_ForceUnload;
+        else if (!std::strcmp(op, "activate")) c.eOp = kOp_Activate;
+        else if (!std::strcmp(op, "deactivate")) c.eOp = kOp_Deactivate;
+        else {
+            VK_LOG("package", "package script line %u: unknown command \"%s\"", line, op);
+            continue;
+        }
+        if (uiCount == kMaxCommands) {
+            VK_LOG("package", "package script: more than %u commands, the rest ignored", kMaxCommands);
+            break;
+        }
+        mCommands[uiCount++] = c;
+    }
+    return uiCount != 0;
+}
+
+bool PKDebugScript::Load(const char* path) {
+    BUFileStream f;
+    if (!f.Open(path, BUStream::kAcc_Read)) return false;
+    const uint64_t size = f.GetSize();
+    if (size == 0 || size > 0x10000) return false;
+    char* text = new char[size];
+    const uint32_t got = f.Read(text, uint32_t(size));
+    f.Close();
+    const bool ok = Parse(text, got);
+    delete[] text;
+    VK_LOG("package", "package script \"%s\": %u commands", path, uiCount);
+    return ok;
+}
+
+void PKDebugScript::Step(uint32_t frame, PKPackageMgrBC& mgr) {
+    while (uiNext < uiCount && mCommands[uiNext].uiFrame <= frame) {
+        const Command& c = mCommands[uiNext];
+        switch (c.eOp) {
+            case kOp_Load:
+                VK_LOG("package", "frame %u: script loads package %u", frame, c.uiIndex);
+                mgr.LoadPackage(c.uiIndex, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+                break;
+            case kOp_Unload:
+                VK_LOG("package", "frame %u: script unloads package %u", frame, c.uiIndex);
+                mgr.UnloadPackage(c.uiIndex);
+                break;
+            case kOp_ForceUnload:
+                VK_LOG("package", "frame %u: script force-unloads package %u", frame, c.uiIndex);
+                mgr.ForceUnloadPackage(c.uiIndex);
+                break;
+            case kOp_Activate:
+            case kOp_Deactivate: {
+                const bool on = c.eOp == kOp_Activate;
+                PKPackage* p = mgr.GetPackage(c.uiIndex);
+                if (!p || (p->GetStateFlags() & kPackageState_Failed)) {
+                    VK_LOG("package", "frame %u: script: package %u cannot be %s", frame, c.uiIndex,
+                           on ? "activated" : "deactivated");
+                    break;
+                }
+                if (!mgr.ActivatePackage(c.uiIndex, on)) return;  // not loaded yet: retried next frame
+                VK_LOG("package", "frame %u: script %s package %u", frame, on ? "activates" : "deactivates", c.uiIndex);
+                break;
+            }
+        }
+        ++uiNext;
+    }
+}

@@ -1,0 +1,36 @@
+// PKDebugScript: a scripted series of package loads, activations and unloads for test runs of
+// the demo, read from "T:/PackageScript.txt" (the card's debug folder) when that file exists.
+#pragma once
+
+#include <cstdint>
+
+class PKPackageMgrBC;
+
+// One command per line: "<frame> load|unload|forceunload|activate|deactivate <index>";
+// '#' starts a comment. A command runs at the first package update whose engine frame is at
+// least its frame; an activation that the package cannot take yet is retried each frame.
+class PKDebugScript {
+public:
+    static constexpr uint32_t kMaxCommands = 64;
+    enum Op_e : uint8_t { kOp_Load, kOp_Unload, kOp_ForceUnload, kOp_Activate, kOp_Deactivate };
+
+    struct Command {
+        uint32_t uiFrame;
+        uint32_t uiIndex;
+        Op_e eOp;
+    };
+
+    // Parses script text (bad lines are logged and skipped). False when nothing was read.
+    bool Parse(const char* text, uint32_t length);
+    // Reads the script from a file of the card; false when it does not exist. Main thread.
+    bool Load(const char* path);
+    // Runs the commands due at this engine frame. Main thread.
+    void Step(uint32_t frame, PKPackageMgrBC& mgr);
+    uint32_t GetCount() const { return uiCount; }
+    bool IsDone() const { return uiNext >= uiCount; }
+
+private:
+    Command mCommands[kMaxCommands] = {};
+    uint32_t uiCount = 0;
+    uint32_t uiNext = 0;
+};

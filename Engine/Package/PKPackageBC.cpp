@@ -1,0 +1,378 @@
+// Package: loading on its own thread (top-level chunk walk), activation and destruction.
+#include "Engine/Package/PKPackageBC.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/KNEngineMgr.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Loading/LDLoader.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageLoadingThread.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZLE.h"
+#include "Engine/Resources/RZResource.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Streaming/STIOStream.h"
+#include "Platform/Os/Clock.h"
+#include "Platform/Os/Log.h"
+#include "Platform/Os/ThreadId.h"
+
+namespace {
+constexpr uint32_t kHeaderChunkSize = 264;
+constexpr uint32_t kTextsChunkMax = 248;
+
+void CopyText(char* dst, uint32_t dstSize, const uint8_t* src, uint32_t srcSize) {
+    uint32_t n = 0;
+    while (n + 1 < dstSize && n < srcSize && src[n]) {
+        dst[n] = char(src[n]);
+        ++n;
+    }
+    dst[n] = 0;
+}
+}  // namespace
+
+PKPackageBC::PKPackageBC()
+    : pNextLoaded(nullptr), mChunk37{}, uiLanguageColumns{}, uiActiveLanguageMask(1), uiRenderCamMask(15),
+      uiState(0), uiLoadFlags(0), uiPriority(2), pStream(new (std::nothrow) STIOStream(STIOStream::kPriority_Normal, 2)),
+      uiIndex(kNoIndex), szUserTime{}, szInfo{}, hRequester(0xFFFFFFFFu), uiPausedMask(0),
+      uiStringTablePos(~uint64_t(0)), fLoadElapsed(0.0f), iRefCount(1), fTimeScale(1.0f), fLoadTime(0.0f),
+      pParents(nullptr), uiParentCount(0), pLoadingThread(nullptr), uiLoadingThreadId(0), bCorrupt(false) {}
+
+PKPackageBC::~PKPackageBC() {
+    while (GOGameObj* obj = pFirstGameObj) {
+        pFirstGameObj = obj->mpNext;
+        delete obj;
+    }
+    pLastGameObj = nullptr;
+    if (gpResourceMgrPtr) gpResourceMgrPtr->RemovePackageRef(uiIndex);
+    if (gpPackageMgrPtr) gpPackageMgrPtr->RemoveCRCFromPak(uiIndex);
+    if (pStream) {
+        pStream->Close();
+        delete pStream;
+        pStream = nullptr;
+    }
+    delete[] pParents;
+    pParents = nullptr;
+    uiParentCount = 0;
+}
+
+void PKPackageBC::AddGameObj(GOGameObj* obj) {
+    obj->mpPrev = pLastGameObj;
+    obj->mpNext = nullptr;
+    if (pLastGameObj) pLastGameObj->mpNext = obj;
+    else pFirstGameObj = obj;
+    pLastGameObj = obj;
+}
+
+void PKPackageBC::Preload(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority) {
+    uiIndex = index;
+    hRequester = requester;
+    uiLoadFlags = loadFlags;
+    SetLoadingPriority(priority);
+    AddStateFlags(kPackageState_Loading);
+}
+
+void PKPackageBC::StartLoad() {
+    AddStateFlags(kPackageState_ThreadStarted);
+    const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(uiIndex);
+    char name[160];
+    std::snprintf(name, sizeof(name), "Package %s (%u) loading", info ? info->szFileName : "", uiIndex);
+    pLoadingThread = new (std::nothrow) PKPackageLoadingThread(static_cast<PKPackage*>(this));
+    if (!pLoadingThread) {
+        VK_LOG("package", "package %u: no memory for its loading thread", uiIndex);
+        AddStateFlags(kPackageState_Failed);
+        ClearStateFlags(kPackageState_Loading | kPackageState_ThreadStarted);
+        return;
+    }
+    VK_LOG("package", "thread \"%s\" (priority 18) started", name);
+    pLoadingThread->Create(18, 0x8000 + BUThreadBC::GetExtraStackSize(), name);
+}
+
+bool PKPackageBC::IsLoadingThread() const {
+    const uint32_t id = uiLoadingThreadId.load(std::memory_order_acquire);
+    return id != 0 && id == platform::CurrentThreadId();
+}
+
+void PKPackageBC::MarkCorrupt(const char* what) {
+    if (!bCorrupt.exchange(true, std::memory_order_acq_rel)) {
+        VK_LOG("package", "package %u: corrupt file (%s)", uiIndex, what);
+    }
+}
+
+void PKPackageBC::Load() {
+    const int64_t start = platform::GetTicks();
+    const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(uiIndex);
+    const char* name = info ? info->szFileName : "";
+    static const uint8_t kStreamPriority[4] = {40, 30, 20, 10};
+    const uint32_t prio = GetLoadingPriority();
+    (void)kStreamPriority;
+    (void)prio;
+    uint32_t mode = 0x11;
+    if (std::strncmp(name, "L:", 2) == 0 && (uiLoadFlags & kLoad_Cacheable)) mode = 0x19;
+    // A missing package file is reported through the package's failed state, not as a fatal
+    // platform error: the open always allows the file to be missing.
+    mode |= 0x40;
+    VK_LOG("package", "package %u: loading \"%s\"", uiIndex, name);
+    if (PKPackageMgrBC::IsLoadFailingForTest() || !pStream->OpenStream(name, mode, true, 0xFFFFFFFFu) ||
+        pStream->Fail()) {
+        VK_LOG("package", "package %u: cannot open \"%s\": failed (flag 0x100)", uiIndex, name);
+        AddStateFlags(kPackageState_Failed);
+        return;
+    }
+    LockStream();
+    LoadChunks(*pStream, false);
+    UnlockStream();
+    SetLoadElapsedTime(0.0f);
+    if (pStream->Fail() || IsCorrupt()) {
+        VK_LOG("package", "package %u: reading \"%s\" failed (flag 0x100)", uiIndex, name);
+        AddStateFlags(kPackageState_Failed);
+        return;
+    }
+    pStream->Close();
+    AddStateFlags(kPackageState_WaitingStreamedData);
+    while (!IsAllDiscardableDataLoaded(nullptr)) platform::SleepMilliseconds(10);
+    ClearStateFlags(kPackageState_WaitingStreamedData);
+    AddStateFlags(kPackageState_InitObjects);
+    ClearStateFlags(kPackageState_InitObjects);
+    fLoadTime = float(platform::TicksToSeconds(platform::GetTicks() - start));
+    VK_LOG("package", "package %u: \"%s\" read in %.3f s", uiIndex, name, double(fLoadTime));
+}
+
+void PKPackageBC::LoadChunks(BUStream& stream, bool inMemory) {
+    (void)inMemory;  // payloads are always read from the package stream itself
+    LDChunk fileHeader;
+    fileHeader.Read(stream);
+    if (stream.Fail()) return;
+    const uint64_t size = stream.GetSize();
+    const bool sizeKnown = size != ~uint64_t(0);
+    bool sawStreamed = false;
+    bool stop = false;
+    while (!stop) {
+        LDChunk chunk;
+        const uint64_t at = stream.GetPos();
+        if (!chunk.Read(stream) || stream.Fail()) {
+            if (sizeKnown && at < size) MarkCorrupt("truncated chunk header");
+            break;
+        }
+        if (chunk.GetSize() == 0) continue;
+        if (sizeKnown && at + 12 + uint64_t(chunk.GetSize()) > size) {
+            VK_LOG("package", "package %u: chunk %u of %u bytes at %llu runs past the end of the file", uiIndex,
+                   chunk.GetType(), chunk.GetSize(), static_cast<unsigned long long>(at));
+            MarkCorrupt("chunk past end of file");
+            break;
+        }
+        platform::SleepMilliseconds(1);
+        if (chunk.GetType() == kChunk_DiscardableData) sawStreamed = true;
+        if (!HandleChunk(chunk, stream, &stop)) MarkCorrupt("unreadable chunk");
+        if (chunk.GetType() != kChunk_Container && !stop) chunk.Close(stream);
+        if (stream.Fail() || IsCorrupt()) break;
+    }
+    if (!sawStreamed) gpResourceMgrPtr->ForcePrepareDiscardableLoad(uiIndex);
+    AddStateFlags(kPackageState_ChunksRead);
+    if (!IsCorrupt() && !stream.Fail()) gpResourceMgrPtr->LoadDiscardableDataChunk(stream, uiIndex);
+}
+
+bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
+    const uint32_t type = chunk.GetType();
+    switch (type) {
+        case kChunk_PackageHeader: return ReadHeaderChunk(chunk, stream);
+        case kChunk_EngineTexts: return ReadTextsChunk(chunk, stream);
+        case kChunk_Record37:
+            if (chunk.GetSize() < sizeof(mChunk37) || stream.Read(mChunk37, sizeof(mChunk37)) != sizeof(mChunk37)) {
+                return false;
+            }
+            chunk.Close(stream);
+            return true;
+        case kChunk_DiscardableData:
+            gpResourceMgrPtr->ForcePrepareDiscardableLoad(uiIndex);
+            *stop = true;
+            return true;
+        case kChunk_Container:
+            return true;
+        case kChunk_StringTableLib:
+            uiStringTablePos = stream.GetPos() - 12;
+            VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
+            chunk.Skip(stream);
+            return true;
+        case kChunk_HUDWindowLib:
+        case kChunk_Foliage:
+        case kChunk_LanguageMap:
+        case kChunk_LightGrids:
+        case kChunk_Environments:
+        case kChunk_ParamBlockNames:
+            VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
+            chunk.Skip(stream);
+            return true;
+        case kChunk_Skipped35:
+        case kChunk_Skipped60:
+        case kChunk_OfflineCacheData:
+            chunk.Skip(stream);
+            return true;
+        default:
+            break;
+    }
+    LDLoader* loader = type < kChunk_TypeCount ? LDLoader::GetLoader(CMChunkTypes_e(type)) : nullptr;
+    if (!loader) {
+        VK_LOG("package", "package %u: chunk %u has no loader: skipped", uiIndex, type);
+        chunk.Skip(stream);
+        return true;
+    }
+    return loader->LoadChunk(chunk, stream, static_cast<PKPackage*>(this));
+}
+
+bool PKPackageBC::ReadHeaderChunk(LDChunk& chunk, BUStream& stream) {
+    uint8_t b[kHeaderChunkSize];
+    if (chunk.GetSize() < kHeaderChunkSize || stream.Read(b, kHeaderChunkSize) != kHeaderChunkSize ||
+        stream.Fail()) {
+        return false;
+    }
+    const uint32_t index = RZReadLE32(b);
+    if (uiIndex == kNoIndex) {
+        uiIndex = index;
+        if (index < PKPackageMgrBC::kMaxPackages) gpPackageMgrPtr->SetPackageSlot(index, static_cast<PKPackage*>(this));
+    }
+    CopyText(szUserTime, kTextSize, b + 8, kTextSize);
+    CopyText(szInfo, kTextSize, b + 8 + kTextSize, kTextSize);
+    VK_LOG("package", "package %u: header \"%s\" \"%s\"", uiIndex, szUserTime, szInfo);
+    return true;
+}
+
+bool PKPackageBC::ReadTextsChunk(LDChunk& chunk, BUStream& stream) {
+    uint8_t b[kTextsChunkMax];
+    const uint32_t n = chunk.GetSize() < kTextsChunkMax ? chunk.GetSize() : kTextsChunkMax;
+    if (stream.Read(b, n) != n || stream.Fail()) return false;
+    uint32_t pos = 0;
+    for (uint32_t i = 0; i < 3; ++i) {
+        char text[32];
+        CopyText(text, sizeof(text), b + pos, n - pos);
+        while (pos < n && b[pos]) ++pos;
+        if (pos < n) ++pos;
+        if (gpEngineMgrPtr) gpEngineMgrPtr->SetText(i, text);
+    }
+    return true;
+}
+
+bool PKPackageBC::IsAllDiscardableDataLoaded(std::atomic<uint8_t>* visited) const {
+    const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(uiIndex);
+    if (!info || info->uiDependencyCount == 0 || (GetStateFlags() & kPackageState_UnloadRequested)) return true;
+    static constexpr uint32_t kBytes = PKPackageMgrBC::kMaxPackages / 8;
+    std::atomic<uint8_t> local[kBytes];
+    if (!visited) {
+        for (auto& v : local) v.store(0, std::memory_order_relaxed);
+        visited = local;
+    }
+    for (uint32_t d = 0; d < info->uiDependencyCount; ++d) {
+        const uint32_t dep = info->uiDependencies[d];
+        if (dep >= PKPackageMgrBC::kMaxPackages) continue;
+        const uint8_t bit = uint8_t(1u << (dep & 7));
+        if (visited[dep >> 3].fetch_or(bit) & bit) continue;
+        PKPackage* p = gpPackageMgrPtr->GetPackage(dep);
+        if (!p) continue;
+        if (!p->IsAllDiscardableDataLoaded(visited)) return false;
+        RZPackageRez* rec = gpResourceMgrPtr->GetPackageRez(dep);
+        if (!rec) continue;
+        // Every resource that must load is looked at: one still pending keeps the answer false.
+        bool pending = false;
+        for (uint32_t type = 0; type < kRes_Count && !pending; ++type) {
+            if (!RZIsStreamedType(type)) continue;
+            rec->mTypes[type].ForEachRef([&](RZRef& ref) {
+                RZResource* r = ref.pResource;
+                if (!pending && r && r->MustLoad() && (r->GetFlags() & RZResource::kFlag_LoaderMask)) pending = true;
+            });
+        }
+        if (pending) return false;
+    }
+    return true;
+}
+
+void PKPackageBC::PostLoad() {
+    AddStateFlags(kPackageState_PostLoadRequested);
+    gpResourceMgrPtr->PostLoadPackage(uiIndex);
+    gpGraphicsMgrPtr->PostLoadPackage(uiIndex);
+}
+
+void PKPackageBC::Activate(bool on) {
+    if (on) AddStateFlags(kPackageState_ActivationWanted);
+    else ClearStateFlags(kPackageState_ActivationWanted);
+}
+
+void PKPackageBC::CleanUp() {
+    if (!(GetStateFlags() & kPackageState_Active)) return;
+    ClearStateFlags(kPackageState_Active);
+    gpResourceMgrPtr->UpdatePackageActivation(uiIndex, false);
+    VK_LOG("package", "package %u deactivated", uiIndex);
+}
+
+void PKPackageBC::UpdateBC() {
+    const uint32_t f = GetStateFlags();
+    if (f & kPackageState_Active) {
+        if (!(f & kPackageState_ActivationWanted)) CleanUp();
+        return;
+    }
+    if ((f & kPackageState_Loaded) && !(f & kPackageState_PostInitDone)) {
+        ProcessParentInfoForGO();
+        AddStateFlags(kPackageState_PostInitDone);
+        VK_LOG("package", "package %u post-initialised", uiIndex);
+    }
+    if (GetStateFlags() & kPackageState_ActivationWanted) {
+        AddStateFlags(kPackageState_Active);
+        gpResourceMgrPtr->UpdatePackageActivation(uiIndex, true);
+        ClearStateFlags(kPackageState_CamMaskChanged);
+        VK_LOG("package", "package %u activated", uiIndex);
+    }
+}
+
+void PKPackageBC::Pause(uint32_t mask) { uiPausedMask = mask; }
+
+bool PKPackageBC::HasDependentPackage() const {
+    for (PKPackageBC* p = gpPackageMgrPtr->GetFirstLoaded(); p; p = p->pNextLoaded) {
+        if (p == this) continue;
+        const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(p->uiIndex);
+        if (!info) continue;
+        for (uint32_t d = 0; d < info->uiDependencyCount; ++d) {
+            if (info->uiDependencies[d] == uiIndex) return true;
+        }
+    }
+    return false;
+}
+
+bool PKPackageBC::AddParentInfoForGO(uint32_t child, uint32_t parentCrc, uint32_t boneCrc) {
+    if (parentCrc == 0 || parentCrc == 0xFFFFFFFFu) return false;
+    if (uiParentCount >= kMaxParentRecords) {
+        VK_LOG("package", "package %u: more than %u parent links: child %08X left unparented", uiIndex,
+               kMaxParentRecords, child);
+        return false;
+    }
+    if (!pParents) {
+        pParents = new (std::nothrow) ParentRecord[kMaxParentRecords];
+        if (!pParents) return false;
+    }
+    pParents[uiParentCount++] = {child, parentCrc, boneCrc};
+    return true;
+}
+
+void PKPackageBC::ProcessParentInfoForGO() {
+    // Children are attached through the game object facade once it exists; the records are
+    // consumed here either way.
+    delete[] pParents;
+    pParents = nullptr;
+    uiParentCount = 0;
+}
+
+int PKPackageLoadingThread::MainThreadEntryFn() {
+    PKPackageBC* pkg = pPackage;
+    pkg->uiLoadingThreadId.store(platform::CurrentThreadId(), std::memory_order_release);
+    for (;;) {
+        PKPackage* current = gpPackageMgrPtr->GetLoadingPackage();
+        if (!current || current == pPackage || !(current->GetStateFlags() & kPackageState_Loading)) break;
+        platform::SleepMilliseconds(10);
+    }
+    pkg->Load();
+    pkg->ClearStateFlags(kPackageState_Loading | kPackageState_ThreadStarted);
+    return 0;
+}

@@ -1,0 +1,175 @@
+// PKPackageBC: one package file loaded into memory: its state, its loading, the chunks it
+// reads itself, and its activation.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "BaseUtils/BUCriticalSection.h"
+
+class BUStream;
+class GOGameObj;
+class LDChunk;
+class PKPackageLoadingThread;
+class STIOStream;
+
+// Loading priorities of packages: 0 is the most urgent.
+enum LoadingPriorities_e : uint8_t {
+    kLoadingPriority_0 = 0,
+    kLoadingPriority_1 = 1,
+    kLoadingPriority_2 = 2,
+    kLoadingPriority_3 = 3,
+};
+
+// Bits of a package's state word.
+enum PackageStates_e : uint32_t {
+    kPackageState_Active = 0x1,
+    kPackageState_UnloadRequested = 0x2,
+    kPackageState_Loading = 0x4,
+    kPackageState_ActivationWanted = 0x8,
+    kPackageState_ThreadStarted = 0x10,
+    kPackageState_StreamInUse = 0x20,
+    kPackageState_Failed = 0x100,
+    kPackageState_Loaded = 0x200,
+    kPackageState_WaitingStreamedData = 0x400,
+    kPackageState_InitObjects = 0x1000,
+    kPackageState_PostLoadRequested = 0x2000,
+    kPackageState_LoadFinished = 0x4000,
+    kPackageState_ChunksRead = 0x8000,
+    kPackageState_PostInitDone = 0x10000,
+    kPackageState_CamMaskChanged = 0x20000
+};
+
+class PKPackageBC {
+public:
+    // Load flags.
+    enum : uint32_t {
+        kLoad_Cacheable = 0x1,
+        kLoad_HiResTextures = 0x4,
+        kLoad_MayFail = 0x40,
+        kLoad_NoFile = 0x80
+    };
+    static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
+    static constexpr uint32_t kTextSize = 128;
+    static constexpr uint32_t kMaxParentRecords = 1024;
+
+    // A child object to attach to a parent (found by CRC) after loading.
+    struct ParentRecord {
+        uint32_t hChild;
+        uint32_t uiParentCRC;
+        uint32_t uiBoneCRC;
+    };
+
+    PKPackageBC();
+    // Drops the package's resource references and name CRCs, closes and deletes the stream and
+    // frees the parent records. Main thread.
+    virtual ~PKPackageBC();
+    PKPackageBC(const PKPackageBC&) = delete;
+    PKPackageBC& operator=(const PKPackageBC&) = delete;
+
+    // Records index, requester, load flags and priority; sets flag 0x4. Main thread.
+    void Preload(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority);
+    // Sets flag 0x10 and starts the loading thread. Main thread.
+    void StartLoad();
+    // Opens the file, walks its chunks, waits for its streamed data (loading thread).
+    void Load();
+    // The top-level chunk walk (loading thread). The in-memory flag reads each payload into a
+    // buffer first.
+    void LoadChunks(BUStream& stream, bool inMemory);
+    // Requests the post-load: the resource and graphics managers take the package.
+    virtual void PostLoad();
+    // True when every dependency's streamed data that must load has arrived. visited: package
+    // indices already looked at (a local set when null).
+    bool IsAllDiscardableDataLoaded(std::atomic<uint8_t>* visited = nullptr) const;
+
+    // Activation wanted on or off; takes effect in the next Update. Main thread.
+    void Activate(bool on);
+    // Per-frame activation, deactivation and post-initialisation. Main thread.
+    void UpdateBC();
+    // Deactivation as Update does it.
+    void CleanUp();
+    void Pause(uint32_t mask);
+    // True when a loaded package lists this one among its dependencies.
+    bool HasDependentPackage() const;
+    // True when an object still listed has posted messages waiting (none are listed yet).
+    bool AnyPostMessagePending() const { return false; }
+    // Appends a parent record; false for a parent CRC of 0 or all ones, or when the 1,024
+    // records are used up (logged).
+    bool AddParentInfoForGO(uint32_t child, uint32_t parentCrc, uint32_t boneCrc);
+    // Attaches the recorded children and frees the records.
+    void ProcessParentInfoForGO();
+    uint32_t GetParentRecordCount() const { return uiParentCount; }
+
+    // Logs a corrupt part of the file; the load then fails (flag 0x100). Loading thread.
+    void MarkCorrupt(const char* what);
+    bool IsCorrupt() const { return bCorrupt.load(std::memory_order_acquire); }
+
+    void LockStream() { mStreamCS.Enter(); }
+    void UnlockStream() { mStreamCS.Leave(); }
+
+    uint32_t GetStateFlags() const { return uiState.load(std::memory_order_acquire); }
+    void AddStateFlags(uint32_t f) { uiState.fetch_or(f, std::memory_order_acq_rel); }
+    void ClearStateFlags(uint32_t f) { uiState.fetch_and(~f, std::memory_order_acq_rel); }
+    uint32_t GetIndex() const { return uiIndex; }
+    uint32_t GetLoadFlags() const { return uiLoadFlags; }
+    uint32_t GetLoadingPriority() const { return uiPriority.load(std::memory_order_acquire); }
+    void SetLoadingPriority(uint32_t p) { uiPriority.store(uint8_t(p), std::memory_order_release); }
+    STIOStream* GetStream() { return pStream; }
+    uint32_t GetActiveLanguageMask() const { return uiActiveLanguageMask; }
+    float GetLoadElapsedTime() const { return fLoadElapsed.load(std::memory_order_acquire); }
+    void SetLoadElapsedTime(float t) { fLoadElapsed.store(t, std::memory_order_release); }
+    // True on the package's own loading thread.
+    bool IsLoadingThread() const;
+    const char* GetUserTime() const { return szUserTime; }
+    const char* GetInfo() const { return szInfo; }
+    float GetLoadTime() const { return fLoadTime; }
+    uint32_t GetRequester() const { return hRequester; }
+
+    // Game objects the package made and still holds (not in the manager's lists): appended
+    // through the objects' type-list links. Loading thread, or the main thread.
+    void AddGameObj(GOGameObj* obj);
+    GOGameObj* GetFirstGameObj() const { return pFirstGameObj; }
+    // The package time scale (1.0 unless set): multiplies its objects' frame time.
+    float GetTimeScale() const { return fTimeScale; }
+    void SetTimeScale(float scale) { fTimeScale = scale; }
+
+    // Package reference count (atomic; 1 at creation).
+    int AddReference() { return iRefCount.fetch_add(1, std::memory_order_acq_rel) + 1; }
+    int DropReference() { return iRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+    int GetReferenceCount() const { return iRefCount.load(std::memory_order_acquire); }
+
+    PKPackageBC* pNextLoaded;  // list of loaded packages (package manager)
+
+protected:
+    friend class PKPackageLoadingThread;
+    bool ReadHeaderChunk(LDChunk& chunk, BUStream& stream);
+    bool ReadTextsChunk(LDChunk& chunk, BUStream& stream);
+    bool HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop);
+
+    uint8_t mChunk37[16];
+    uint8_t uiLanguageColumns[32];
+    uint32_t uiActiveLanguageMask;
+    uint32_t uiRenderCamMask;
+    std::atomic<uint32_t> uiState;
+    uint32_t uiLoadFlags;
+    std::atomic<uint8_t> uiPriority;
+    STIOStream* pStream;
+    uint32_t uiIndex;
+    char szUserTime[kTextSize];
+    char szInfo[kTextSize];
+    uint32_t hRequester;
+    uint32_t uiPausedMask;
+    uint64_t uiStringTablePos;
+    std::atomic<float> fLoadElapsed;
+    std::atomic<int32_t> iRefCount;
+    float fTimeScale;
+    float fLoadTime;
+    ParentRecord* pParents;
+    GOGameObj* pFirstGameObj = nullptr;
+    GOGameObj* pLastGameObj = nullptr;
+    uint32_t uiParentCount;
+    PKPackageLoadingThread* pLoadingThread;
+    std::atomic<uint32_t> uiLoadingThreadId;
+    std::atomic<bool> bCorrupt;
+    BUCriticalSection mStreamCS;
+};

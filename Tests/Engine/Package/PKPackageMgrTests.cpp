@@ -1,0 +1,324 @@
+// Package manager: the package list, dependencies, reference counts, marks, activation, real
+// loads on loading threads, missing files and corrupt packages.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZLogicCode.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Platform/Os/Log.h"
+#include "Support/PackageTestEnv.h"
+#include "Support/TempRomDir.h"
+#include "Tools/PakFixtures/PakFixtures.h"
+
+namespace {
+
+constexpr uint32_t kLogicLib = 8;
+
+// A main package listing 2 (depends on 3), 3, 4 (depends on 3) and 5 (no file), with one
+// resource of its own.
+std::vector<uint8_t> MainPak(const std::vector<tools::PakListEntry>& list) {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, 1, "test", "main");
+    tools::WritePackageList(w, list);
+    tools::WriteLibrary(w, kLogicLib, {tools::LogicResource("GameManager")});
+    tools::WriteStreamedDataStart(w);
+    return w.Data();
+}
+
+std::vector<uint8_t> LevelPak(uint32_t index, const std::vector<std::string>& names) {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, index, "test", "level");
+    std::vector<tools::PakResource> entries;
+    for (const std::string& n : names) entries.push_back(tools::LogicResource(n));
+    tools::WriteLibrary(w, kLogicLib, entries);
+    tools::WriteStreamedDataStart(w);
+    return w.Data();
+}
+
+const std::vector<tools::PakListEntry> kList = {
+    {2, "Level", {3}}, {3, "Common", {}}, {4, "Other", {3}}, {5, "Missing", {}}};
+
+class PKPackageMgrTest : public ::testing::Test {
+protected:
+    test::PackageTestEnv env{true};
+    PKPackageMgr& mgr = env.Packages();
+
+    void SetUp() override {
+        ASSERT_TRUE(env.Rom().Write("Data/Main.pak", MainPak(kList)));
+        ASSERT_TRUE(env.Rom().Write("Data/Level.pak", LevelPak(2, {"Enemy", "Pickup"})));
+        ASSERT_TRUE(env.Rom().Write("Data/Common.pak", LevelPak(3, {"Door", "Pickup"})));
+        ASSERT_TRUE(env.Rom().Write("Data/Other.pak", LevelPak(4, {"Crate"})));
+    }
+
+    uint32_t Flags(uint32_t index) {
+        PKPackage* p = mgr.GetPackage(index);
+        return p ? p->GetStateFlags() : 0;
+    }
+    bool Settled(uint32_t index) {
+        const uint32_t f = Flags(index);
+        return (f & kPackageState_Failed) ? !(mgr.GetPackage(index)->HasLoadingThread())
+                                          : (f & kPackageState_PostInitDone) != 0;
+    }
+    // Loads the main package (and so the package list).
+    void LoadMain() {
+        ASSERT_NE(mgr.LoadPackage(1, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_0), nullptr);
+        ASSERT_TRUE(env.RunUntil([&] { return Settled(1); }));
+        ASSERT_FALSE(Flags(1) & kPackageState_Failed);
+    }
+    RZResource* Find(const std::string& name) {
+        RZResource* r = env.Resources().GetResourceByCRC(1, tools::PakCrc(name));
+        if (r) r->Release();
+        return r;
+    }
+};
+
+TEST_F(PKPackageMgrTest, MainPackageLoadsItsListAndResources) {
+    LoadMain();
+    EXPECT_TRUE(Flags(1) & kPackageState_Loaded);
+    EXPECT_TRUE(Flags(1) & kPackageState_LoadFinished);
+    ASSERT_NE(mgr.GetPackageInfo(2), nullptr);
+    EXPECT_STREQ(mgr.GetPackageInfo(2)->szFileName, "L:/Level.pak");
+    EXPECT_EQ(mgr.GetPackageInfo(2)->uiDependencyCount, 1u);
+    ASSERT_NE(Find("GameManager"), nullptr);
+    EXPECT_STREQ(static_cast<RZLogicCode*>(Find("GameManager"))->GetClassName(), "GameManager");
+    EXPECT_TRUE(mgr.ActivatePackage(1, true));
+    env.Step();
+    EXPECT_TRUE(Flags(1) & kPackageState_Active);
+    EXPECT_EQ(mgr.Validate(), nullptr);
+}
+
+TEST_F(PKPackageMgrTest, DependencyLoadedOnceAndReferencedTwice) {
+    LoadMain();
+    PKPackage* level = mgr.LoadPackage(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    PKPackage* other = mgr.LoadPackage(4, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(other, nullptr);
+    PKPackage* common = mgr.GetPackage(3);
+    ASSERT_NE(common, nullptr);
+    EXPECT_EQ(common->GetReferenceCount(), 2);
+    EXPECT_EQ(mgr.GetQueueCount(), 3u);
+    EXPECT_EQ(mgr.Validate(), nullptr);
+    ASSERT_TRUE(env.RunUntil([&] { return Settled(2) && Settled(3) && Settled(4); }));
+    // Shared by (CRC, type): Pickup is listed by Level and Common, one resource.
+    RZResource* pickup = Find("Pickup");
+    ASSERT_NE(pickup, nullptr);
+    EXPECT_EQ(pickup->CountPackageRefs(), 2u);
+    EXPECT_EQ(env.Resources().Validate(), nullptr);
+}
+
+TEST_F(PKPackageMgrTest, UnloadingTwiceDropsDependenciesOnce) {
+    LoadMain();
+    mgr.LoadPackage(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    mgr.LoadPackage(3, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    PKPackage* common = mgr.GetPackage(3);
+    EXPECT_EQ(common->GetReferenceCount(), 2);
+    mgr.UnloadPackage(2);
+    EXPECT_TRUE(Flags(2) & kPackageState_UnloadRequested);
+    EXPECT_EQ(common->GetReferenceCount(), 1);
+    mgr.UnloadPackage(2);
+    EXPECT_EQ(common->GetReferenceCount(), 1);
+    EXPECT_FALSE(Flags(3) & kPackageState_UnloadRequested);
+    EXPECT_EQ(mgr.Validate(), nullptr);
+    // The marked package goes; the dependency stays while it is referenced.
+    ASSERT_TRUE(env.RunUntil([&] { return mgr.GetPackage(2) == nullptr; }));
+    EXPECT_NE(mgr.GetPackage(3), nullptr);
+    mgr.UnloadPackage(3);
+    ASSERT_TRUE(env.RunUntil([&] { return mgr.GetPackage(3) == nullptr; }));
+    // Their resources are deleted after their delay; Main's stay.
+    ASSERT_TRUE(env.RunUntil([&] { return Find("Pickup") == nullptr && env.Resources().GetDeleteListCount() == 0; }));
+    EXPECT_NE(Find("GameManager"), nullptr);
+}
+
+TEST_F(PKPackageMgrTest, MarkedPackageIsRevivedByANewLoad) {
+    LoadMain();
+    mgr.LoadPackage(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    mgr.UnloadPackage(2);
+    EXPECT_TRUE(Flags(2) & kPackageState_UnloadRequested);
+    EXPECT_TRUE(Flags(3) & kPackageState_UnloadRequested);
+    PKPackage* again = mgr.LoadPackage(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    EXPECT_EQ(again, mgr.GetPackage(2));
+    EXPECT_FALSE(Flags(2) & kPackageState_UnloadRequested);
+    EXPECT_FALSE(Flags(3) & kPackageState_UnloadRequested);
+    EXPECT_EQ(again->GetReferenceCount(), 1);
+    EXPECT_EQ(mgr.GetPackage(3)->GetReferenceCount(), 1);
+    EXPECT_EQ(mgr.Validate(), nullptr);
+    ASSERT_TRUE(env.RunUntil([&] { return Settled(2); }));
+    EXPECT_TRUE(Flags(2) & kPackageState_Loaded);
+}
+
+TEST_F(PKPackageMgrTest, ActivatingALoadingPackageAnswersFalse) {
+    LoadMain();
+    mgr.LoadPackage(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    const uint32_t before = Flags(2);
+    EXPECT_FALSE(mgr.ActivatePackage(2, true));
+    EXPECT_EQ(Flags(2), before);
+    ASSERT_TRUE(env.RunUntil([&] { return Settled(2); }));
+    EXPECT_TRUE(mgr.ActivatePackage(2, true));
+    env.Step();
+    EXPECT_TRUE(Flags(2) & kPackageState_Active);
+}
+
+TEST_F(PKPackageMgrTest, ListEntriesAreValidated) {
+    // Index out of range, more than 8 dependencies, a name that fills its field, a dependency
+    // on itself: each skipped; the good entry stays.
+    std::vector<tools::PakListEntry> list = {{2, "Good", {}},
+                                             {4096, "Big", {}},
+                                             {3, "Many", {1, 2, 4, 5, 6, 7, 8, 9, 10}},
+                                             {4, std::string(128, 'n'), {}},
+                                             {5, "Self", {5}}};
+    ASSERT_TRUE(env.Rom().Write("Data/Main.pak", MainPak(list)));
+    LoadMain();
+    EXPECT_NE(mgr.GetPackageInfo(2), nullptr);
+    EXPECT_EQ(mgr.GetPackageInfo(3), nullptr);
+    EXPECT_EQ(mgr.GetPackageInfo(4), nullptr);
+    EXPECT_EQ(mgr.GetPackageInfo(5), nullptr);
+}
+
+TEST_F(PKPackageMgrTest, DependencyCycleIsRefused) {
+    ASSERT_TRUE(env.Rom().Write("Data/Main.pak", MainPak({{2, "A", {3}}, {3, "B", {2}}})));
+    LoadMain();
+    EXPECT_EQ(mgr.LoadPackage(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2), nullptr);
+    EXPECT_EQ(mgr.GetPackage(3), nullptr);
+    EXPECT_FALSE(mgr.IsChildOf(2, 4));
+    EXPECT_TRUE(mgr.IsChildOf(2, 3));
+}
+
+struct LogCapture {
+    std::mutex m;
+    std::vector<std::string> lines;
+    static void Sink(const char*, const char* line, void* user) {
+        auto* self = static_cast<LogCapture*>(user);
+        std::lock_guard<std::mutex> lock(self->m);
+        self->lines.push_back(line);
+    }
+    bool Has(const std::string& s) {
+        std::lock_guard<std::mutex> lock(m);
+        for (const std::string& l : lines) {
+            if (l.find(s) != std::string::npos) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(PKPackageMgrTest, MissingFileSetsTheErrorFlagAndSendsMessage13) {
+    LoadMain();
+    LogCapture capture;
+    platform::LogSetEnabled("package", true);
+    platform::LogSetSink(&LogCapture::Sink, &capture);
+    mgr.LoadPackage(5, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    const bool settled = env.RunUntil([&] { return Settled(5); });
+    platform::LogSetSink(nullptr, nullptr);
+    platform::LogSetEnabled("package", false);
+    ASSERT_TRUE(settled);
+    EXPECT_TRUE(Flags(5) & kPackageState_Failed);
+    EXPECT_FALSE(Flags(5) & (kPackageState_Loaded | kPackageState_PostLoadRequested));
+    EXPECT_TRUE(capture.Has("message 13"));
+    EXPECT_FALSE(mgr.ActivatePackage(5, true));
+    // The run goes on: another package still loads, and the failed one goes when unloaded.
+    mgr.LoadPackage(3, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    ASSERT_TRUE(env.RunUntil([&] { return Settled(3); }));
+    EXPECT_FALSE(Flags(3) & kPackageState_Failed);
+    mgr.UnloadPackage(5);
+    ASSERT_TRUE(env.RunUntil([&] { return mgr.GetPackage(5) == nullptr; }));
+}
+
+TEST_F(PKPackageMgrTest, TruncatedAndCorruptPackagesFailCleanly) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<uint8_t> good = LevelPak(3, {"Door", "Pickup", "Crate"});
+    std::vector<Case> cases;
+    for (size_t cut : {size_t(5), size_t(20), good.size() / 2, good.size() - 3}) {
+        std::vector<uint8_t> b(good.begin(), good.begin() + long(cut));
+        cases.push_back({"truncated", b});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        b[12 + 8] = 0xFF;  // first chunk's size far past the end of the file
+        b[12 + 9] = 0xFF;
+        cases.push_back({"chunk past end", b});
+    }
+    {
+        // A sub-chunk that runs past its parent: the library's count sub-chunk claims 1 KB.
+        tools::PakWriter w;
+        w.FileHeader();
+        tools::WritePackageHeader(w, 3, "t", "t");
+        const size_t lib = w.Begin(kLogicLib, 1);
+        const size_t count = w.Begin(0, 1);
+        w.U32(1);
+        w.End();
+        w.End();
+        w.PatchU32(count + 8, 1024);
+        (void)lib;
+        cases.push_back({"sub-chunk past parent", w.Data()});
+    }
+    {
+        tools::PakWriter w;
+        w.FileHeader();
+        w.Begin(17, 1);
+        w.U32(3);
+        w.End();
+        cases.push_back({"short package header", w.Data()});
+    }
+    {
+        std::vector<uint8_t> b(300);
+        for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 37 + 11);
+        cases.push_back({"garbage", b});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(env.Rom().Write("Data/Common.pak", c.bytes));
+        if (!mgr.GetPackage(1)) LoadMain();
+        mgr.LoadPackage(3, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+        ASSERT_TRUE(env.RunUntil([&] { return Settled(3); }));
+        EXPECT_TRUE(Flags(3) & kPackageState_Failed);
+        EXPECT_EQ(mgr.Validate(), nullptr);
+        EXPECT_EQ(env.Resources().Validate(), nullptr);
+        mgr.UnloadPackage(3);
+        ASSERT_TRUE(env.RunUntil([&] { return mgr.GetPackage(3) == nullptr; }));
+    }
+}
+
+TEST_F(PKPackageMgrTest, DestroyingAPackageDuringItsLoadWaitsForItsThread) {
+    LoadMain();
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) names.push_back("Big" + std::to_string(i));
+    ASSERT_TRUE(env.Rom().Write("Data/Other.pak", LevelPak(4, names)));
+    // A package outside the manager's lists, destroyed right after its thread started.
+    PKPackage* p = new PKPackage();
+    p->Preload(4, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    p->StartLoad();
+    EXPECT_TRUE(p->GetStateFlags() & kPackageState_ThreadStarted);
+    delete p;  // waits for the thread, then drops what it read
+    EXPECT_EQ(env.Resources().GetPackageRez(4), nullptr);
+    EXPECT_EQ(env.Resources().Validate(), nullptr);
+}
+
+TEST_F(PKPackageMgrTest, FreeDuringALoadEndsEveryPackage) {
+    LoadMain();
+    mgr.LoadPackage(4, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    ASSERT_TRUE(env.RunUntil([&] { return (Flags(4) & kPackageState_ThreadStarted) || Settled(4); }));
+    mgr.Free();
+    EXPECT_EQ(mgr.GetPackage(4), nullptr);
+    EXPECT_EQ(mgr.GetPackage(3), nullptr);
+    EXPECT_EQ(mgr.GetFirstLoaded(), nullptr);
+}
+
+TEST_F(PKPackageMgrTest, ParentRecordsAreBounded) {
+    PKPackage p;
+    EXPECT_FALSE(p.AddParentInfoForGO(1, 0, 0));
+    EXPECT_FALSE(p.AddParentInfoForGO(1, 0xFFFFFFFFu, 0));
+    for (uint32_t i = 0; i < PKPackageBC::kMaxParentRecords; ++i) ASSERT_TRUE(p.AddParentInfoForGO(i, 5, 0));
+    EXPECT_FALSE(p.AddParentInfoForGO(9999, 5, 0));
+    EXPECT_EQ(p.GetParentRecordCount(), PKPackageBC::kMaxParentRecords);
+}
+
+}  // namespace
