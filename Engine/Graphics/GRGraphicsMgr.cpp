@@ -47,4 +47,20 @@ void GRGraphicsMgr::PostLoadPackage(unsigned package) {
     mPostLoadCS.Leave();
 }
 
+int GRGraphicsMgr::RegisterCubeMapZones(GOZone* zone) {
+    for (GOZone*& slot : mpCubeMapZones) {
+        if (!slot) {
+            slot = zone;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void GRGraphicsMgr::UnregisterCubeMapZones(GOZone* zone) {
+    for (GOZone*& slot : mpCubeMapZones) {
+        if (slot == zone) slot = nullptr;
+    }
+}
+
 void GRGraphicsMgr::StopRendering() { VK_LOG("engine", "GRGraphicsMgr::StopRendering"); }
