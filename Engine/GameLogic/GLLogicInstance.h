@@ -1,67 +1,117 @@
-// GLLogicInstance: the binding of one game object to its logic object. This is the part the
-// game objects use (owner, lifecycle flags, lifecycle steps, messages); building the logic
-// object by class name and running its states come with the logic framework.
+// A logic instance: binds one game object (or one module) to its logic object, builds it by
+// class name, runs its lifecycle steps once each, delivers its messages and drives its state
+// machine for the logic manager.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-class BaseObject;
-class GOGameObj;
+#include "Engine/GameLogic/3ds/GLLogicInstanceImp.h"
+#include "Engine/GameLogic/MsgTimeDelayTypes.h"
 
-// Bits of the instance flag word.
-enum GLLogicInstanceFlags_e : uint32_t {
-    kLogicFlag_Initialized = 0x1,
-    kLogicFlag_Constructed = 0x2,
-    kLogicFlag_Initializing = 0x4,
-    kLogicFlag_Constructing = 0x8,
-    kLogicFlag_Destructing = 0x10,
-    kLogicFlag_Registered = 0x20,
-    kLogicFlag_TransitionPending = 0x80,
-    kLogicFlag_Killed = 0x200,  // the game object was killed: facade messages are refused
-    kLogicFlag_ModuleInactive = 0x800,
-    kLogicFlag_ModuleMessages = 0x1000,
-    kLogicFlag_PostInitDone = 0x2000,
-    kLogicFlag_PostInitializing = 0x4000,
-    kLogicFlag_HasPostLogicUpdate = 0x8000,
-    kLogicFlag_HasUpdate = 0x10000,
-    kLogicFlag_ExitDeferred = 0x20000,
-};
+class BUStream;
+class LDChunk;
 
-// Owned by its game object. Main thread, except while a package loading thread builds it.
-class GLLogicInstance {
+class GLLogicInstance : public GLLogicInstanceImp {
 public:
-    // No owner, no logic object, flags 0.
+    // Engine message numbers handled by the module machinery.
+    static constexpr uint32_t kMsg_ModuleActivate = 128;
+    static constexpr uint32_t kMsg_ModuleDeactivate = 129;
+    // Most transition iterations on one layer in one pass before the request is given up.
+    static constexpr uint32_t kMaxTransitionIterations = 64;
+
     GLLogicInstance();
-    // Terminates the logic object.
+    // Terminates the logic object, destroys the module instances (their objects belong to the
+    // logic object and are not touched), releases the resource reference and the block.
     ~GLLogicInstance();
+
+    // Pooled allocation (the pool's first chunk is made by StaticInit). Null on exhaustion.
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+    // Makes the instance pool's first chunk. Main thread, at start-up.
+    static void StaticInit();
+
+    // Releases any parameter block and loads the chunk's block (shared by identifier). False
+    // when the chunk is not a parameter block. Loading thread.
+    bool ReadParamBlock(LDChunk& chunk, BUStream& stream);
+    // Gives the instance a parameter block (one reference passes to it), releasing any it had.
+    void SetParamBlock(GLParamBlock* block);
+    // Builds the logic object once (nothing when built or being built, or without a resource).
+    void Constructor();
+    // Runs the logic object's Init, then PostInit, once each; nothing without a logic object.
+    void Init();
+    void PostInit();
+    // Marks the instance as in the update list. Called by the logic manager under its lock.
+    void Register();
+    // Marks it out of the list; without `defer` every layer is exited at once, with it the
+    // exits wait until the object is terminated or registered again.
+    void Unregister(bool defer);
+    // Destroys the logic object (after the deferred exits); nothing without one.
+    void Terminate();
+    // Makes this instance a run-time duplicate of `source` (no logic object yet): the class,
+    // the parameter block (shared, or a new one from newData) and the update frequency.
+    void Copy(const GLLogicInstance& source, void* newData);
+
+    // Delivers a message at once to the logic object, then to modules that asked for their
+    // owner's unhandled messages; returns the last answer, 0 without a logic object.
+    int32_t SendMessage(uint32_t message, void* data);
+    // The facade's way in: refused (0) once killed; constructs or initialises first when
+    // needed; 0 without a logic object.
+    int32_t SendMessageFromGL(uint32_t message, void* data);
+    // Posts to this instance's own object (queue -1: automatic). Any thread.
+    void PostMessage(GLLogicInstance* sender, uint32_t message, void* data, uint32_t size, int32_t queue);
+    void PostDelayedMessage(GLLogicInstance* sender, uint32_t message, void* data, uint32_t size,
+                            uint32_t frames, MsgTimeDelayTypes_e clock, float delay, uint32_t cancelMask);
+
+    // Modules: a module (BaseObject constructed as a module) gets an instance of its own linked
+    // under this one. Non-modules and repeated registrations are ignored.
+    void RegisterModule(BaseObject* module);
+    void UnregisterModule(BaseObject* module);
+    void EnableModuleMessage(BaseObject* module);
+    void DisableModuleMessage(BaseObject* module);
+    // The instance of a registered module; null when it is not registered here.
+    GLLogicInstance* FindModuleInstance(const BaseObject* module) const;
+
+    // State machine passes (main thread; logic manager). Moves every layer to its requested
+    // state or module, exits up to the common parent and enters down to the new state.
+    void HandleStateTransition();
+    // Exits every layer at once, keeping each layer's state as its pending state.
+    void FakeExitState();
+    // Runs the update callbacks of every layer (queues the post-logic update when needed).
+    void UpdateState(float dt);
+    // Runs the post-logic update callbacks of every layer.
+    void UpdatePostLogicState(float dt);
+    // Recomputes kLogicFlag_HasUpdate and kLogicFlag_HasPostLogicUpdate from the current
+    // states of every layer and of the modules the layers are handed to.
+    void ComputeUpdateFlags();
+    // Common parent of two states: the first of a's chain that is also in b's; 0xFFFF if none.
+    uint32_t FindCommonParentState(uint32_t a, uint32_t b) const;
+
+    // Update-list links (logic manager, under its lock) and module links.
+    GLLogicInstance* GetNext() const { return mpNext; }
+    GLLogicInstance* GetPrev() const { return mpPrev; }
+    void SetNext(GLLogicInstance* next) { mpNext = next; }
+    void SetPrev(GLLogicInstance* prev) { mpPrev = prev; }
+    GLLogicInstance* GetFirstModule() const { return mpFirstModule; }
+    GLLogicInstance* GetOwnerInstance() const { return mpOwnerInstance; }
+
     GLLogicInstance(const GLLogicInstance&) = delete;
     GLLogicInstance& operator=(const GLLogicInstance&) = delete;
 
-    // Builds the logic object once; nothing without a logic-code resource (none yet).
-    void Constructor();
-    // Run the logic object's Init / PostInit once each; nothing without a logic object.
-    void Init();
-    void PostInit();
-    // Marks the instance in (out of) the logic manager's update list; with defer, the exits of
-    // the current states wait. Called by the logic manager.
-    void Register();
-    void Unregister(bool defer);
-    // Destroys the logic object; nothing without one.
-    void Terminate();
-    // Makes this instance a run-time duplicate of source (the logic object is built later).
-    void Copy(const GLLogicInstance& source, void* newData);
-    // Delivers a message at once to the logic object; 0 without one.
-    int32_t SendMessage(uint32_t message, void* data);
-
-    uint32_t GetFlags() const { return muiFlags; }
-    void SetFlagBits(uint32_t bits) { muiFlags |= bits; }
-    void ClearFlagBits(uint32_t bits) { muiFlags &= ~bits; }
-    BaseObject* GetLogicObj() const { return mpLogicObj; }
-    GOGameObj* GetOwner() const { return mpOwner; }
-    void SetOwner(GOGameObj* owner) { mpOwner = owner; }
-
 private:
-    GOGameObj* mpOwner;
-    BaseObject* mpLogicObj;
-    uint32_t muiFlags;
+    void Exit(uint32_t layer, const BaseObjectStateInfo& snapshot);
+    void Enter(uint32_t layer, const BaseObjectStateInfo& snapshot);
+    void ExecuteState(uint32_t layer, float dt);
+    void CallEnterExit(uint32_t state, bool enter, uint32_t argument);
+    void CallEvent(bool before, int which, uint32_t argument);
+    void CallUpdateEvent(bool before, float dt);
+    bool FindUpdateCallbacks(bool postLogicOnly) const;
+    void DestroyModuleInstances();
+    // Runs a lifecycle step of the logic object once, marked running meanwhile.
+    void RunOnce(uint32_t done, uint32_t running, void (BaseObject::*step)());
+
+    GLLogicInstance* mpNext;
+    GLLogicInstance* mpPrev;
+    GLLogicInstance* mpFirstModule;
+    GLLogicInstance* mpOwnerInstance;
 };

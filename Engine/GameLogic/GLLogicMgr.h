@@ -1,18 +1,26 @@
-// The logic manager the engine constructs and publishes.
+// The logic manager: runs every logic object of the game (see GLLogicMgrBC and GLLogicMgrImp).
 #pragma once
 
 #include <cstdint>
 
 #include "Engine/GameLogic/3ds/GLLogicMgrImp.h"
 
-// Public logic manager. Constructed and destroyed by the engine manager on the main thread.
 class GLLogicMgr : public GLLogicMgrImp {
 public:
+    // See GLLogicMgrBC and GLLogicMgrImp. Main thread (engine manager).
     GLLogicMgr();
     ~GLLogicMgr();
 
-    // Sends a message to the logic of an object (-1: nobody). Until logic instances exist the
-    // message is only reported on the "logic" channel. Main thread.
+    // Delivers posted queue 0, 1 or 2; stalled messages go back to the queue. Main thread,
+    // engine state 32.
+    void ProcessPostedMessages(uint32_t queue);
+    // Counts the delayed messages down by their clocks and delivers those due. Main thread,
+    // engine state 32, once per frame before the logic pass.
+    void ProcessPostedDelayedMessages(float step, float measured, float timeScale, uint32_t frame);
+
+    // Engine services report to the game through this: sends a message at once to the logic
+    // of an object (nothing for -1, an object that no longer exists or has no logic). Main
+    // thread.
     static void SendMessageToObject(uint32_t object, uint32_t msg, const void* payload);
     // The object registered to receive file error messages (-1 none), as the engine facade
     // keeps it. Main thread.
@@ -20,6 +28,7 @@ public:
     static void SetFileIOErrorHandler(uint32_t object);
 };
 
-// Static storage of the logic manager and its published pointer.
+// Static storage of the logic manager and its published pointer; constructed and destroyed by
+// the engine manager.
 extern unsigned char guiLogicMgrBuf[];
 extern GLLogicMgr* gpLogicMgrPtr;

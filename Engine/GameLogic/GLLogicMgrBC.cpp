@@ -1,46 +1,255 @@
-// Logic manager message and post-logic passes.
+// The logic manager's portable part: update list, notifications, current-logic stack,
+// post-logic list, message posting and delivery, and the facade tables.
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 
+#include <new>
+
+#include "API/BaseObject.h"
+#include "BaseUtils/BUScopedLock.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/GLPostedDelayedMessage.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Multithread/MTThreadMgr.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 #include "Platform/Os/Log.h"
 
-void GLLogicMgrBC::ProcessPostLogicUpdates() { VK_LOG("passes", "GLLogicMgrBC::ProcessPostLogicUpdates"); }
+using Lock = BUScopedLock<BUCriticalSection>;
 
-void GLLogicMgrBC::ProcessPostedMessages(unsigned queue) {
-    VK_LOG("passes", "GLLogicMgrBC::ProcessPostedMessages %u", queue);
+namespace {
+
+constexpr uint32_t kPostLogicInitial = 128;
+constexpr uint32_t kPostLogicGrowth = 32;
+// Game object flags that make an object run: listed, active and in range.
+constexpr uint32_t kObjRuns = kGOFlag_InGOMgrList | kGOFlag_Running;
+constexpr uint32_t kLogicStackDepth = MTThreadData::kLogicStackDepth;
+// The calling thread's record; null for a thread that could not get one (nothing is pushed then).
+MTThreadData* ThreadData() { return MTThreadMgr::GetCurrentThreadData(); }
+
+// Entries recorded on a stack whose count also counts pushes that did not fit.
+uint32_t Recorded(const MTThreadData* data) {
+    return data->muiCurrentLogicCount < kLogicStackDepth ? data->muiCurrentLogicCount : kLogicStackDepth;
 }
 
-void GLLogicMgrBC::ProcessPostedDelayedMessages(float step, float measured, float timeScale, uint32_t frame) {
-    VK_LOG("passes", "GLLogicMgrBC::ProcessPostedDelayedMessages %.9g %.9g %.9g %u", step, measured, timeScale,
-           frame);
+}  // namespace
+
+GLLogicMgrBC::GLLogicMgrBC()
+    : mpUpdateFirst(nullptr),
+      mpUpdateLast(nullptr),
+      muiUpdateCount(0),
+      mpPostLogic(nullptr),
+      muiPostLogicCount(0),
+      muiPostLogicCapacity(0),
+      muiCurrentQueue(0),
+      muiLastDelayedFrame(0) {
+    GLBaseAPI* const order[kAPICount] = {
+        &mAPIGameObj,
+        &mAPIDebug,
+        &mAPIInput,
+        &mAPILogic,
+        &mAPIHUD,
+        &mAPICamera,
+        &mAPIPhysic,
+        &mAPIAudio,
+        &mAPI3dObj,
+        &mAPIUtil,
+        &mAPIString,
+        &mAPIEmitter,
+        &mAPIPackage,
+        &mAPIEnvironment,
+        &mAPINavMesh,
+        &mAPIResource,
+        &mAPIEngine,
+        &mAPIWindows,
+        &mAPIXBOX360,
+        &mAPIGraphics,
+        &mAPILight,
+        &mAPISaveGame,
+        &mAPIMovie,
+        &mAPINetwork,
+        &mAPIWII,
+        &mAPIOnline,
+        &mAPIBSpline,
+        &mAPIZone,
+        &mAPICurve,
+        &mAPISoftBody,
+        &mAPIMoveRecognition,
+        &mAPIAnimation,
+        &mAPIDataMining,
+        &mAPIContent,
+        &mAPIPS3,
+        &mAPICutscene,
+        &mAPI3DS};
+    for (uint32_t i = 0; i < kAPICount; ++i) {
+        mapAPI[i] = order[i];
+        mapAPIStruct[i] = order[i]->GetAPIStruct();
+    }
+    for (uint32_t i = 0; i < kAPICount; ++i) mapAPI[i]->Init();
+
+    mpPostLogic = new (std::nothrow) PostLogicEntry[kPostLogicInitial];
+    if (mpPostLogic != nullptr) muiPostLogicCapacity = kPostLogicInitial;
+
+    GLLogicInstance::StaticInit();
+    GLParamBlock::StaticInit();
+    GLPostedMessage::StaticInit();
+    GLPostedDelayedMessage::StaticInit();
+
+    SetThreadDelayedList(&mDelayed);
+}
+
+GLLogicMgrBC::~GLLogicMgrBC() {
+    if (GetThreadDelayedList() == &mDelayed) SetThreadDelayedList(nullptr);
+    // Queued messages are not delivered; their storage is returned.
+    for (GLMessageList& list : mQueues) {
+        while (GLPostedMessage* message = list.PopFront()) delete message;
+    }
+    while (GLPostedMessage* message = mDelayed.PopFront()) delete message;
+    mpUpdateFirst = mpUpdateLast = nullptr;
+    muiUpdateCount = 0;
+    delete[] mpPostLogic;
+    mpPostLogic = nullptr;
+    muiPostLogicCount = muiPostLogicCapacity = 0;
 }
 
 void GLLogicMgrBC::Register(GLLogicInstance* instance) {
-    if (instance) instance->Register();
+    Lock lock(mUpdateLock);
+    const bool wasRegistered = (instance->GetFlags() & kLogicFlag_Registered) != 0;
+    instance->Register();
+    if (wasRegistered) return;
+    instance->SetNext(nullptr);
+    instance->SetPrev(mpUpdateLast);
+    if (mpUpdateLast != nullptr) mpUpdateLast->SetNext(instance);
+    else mpUpdateFirst = instance;
+    mpUpdateLast = instance;
+    ++muiUpdateCount;
 }
 
 void GLLogicMgrBC::Unregister(GLLogicInstance* instance, bool defer) {
-    if (instance) instance->Unregister(defer);
+    Lock lock(mUpdateLock);
+    const bool wasRegistered = (instance->GetFlags() & kLogicFlag_Registered) != 0;
+    instance->Unregister(defer);
+    if (wasRegistered) UnlinkInstance(instance);
+}
+
+void GLLogicMgrBC::UnlinkInstance(GLLogicInstance* instance) {
+    if (instance->GetPrev() != nullptr) instance->GetPrev()->SetNext(instance->GetNext());
+    else mpUpdateFirst = instance->GetNext();
+    if (instance->GetNext() != nullptr) instance->GetNext()->SetPrev(instance->GetPrev());
+    else mpUpdateLast = instance->GetPrev();
+    instance->SetNext(nullptr);
+    instance->SetPrev(nullptr);
+    --muiUpdateCount;
+}
+
+void GLLogicMgrBC::NotifyObjStateChange() {
+    GLLogicInstance* instance = GetCurrentLogicInstance();
+    if (instance == nullptr) {
+        VK_LOG("logic", "NotifyObjStateChange without a running logic, ignored");
+        return;
+    }
+    while (instance->GetLogicObj() != nullptr && instance->GetLogicObj()->IsModule() &&
+           instance->GetOwnerInstance() != nullptr) {
+        instance = instance->GetOwnerInstance();
+    }
+    Lock lock(mUpdateLock);
+    instance->SetFlagBits(kLogicFlag_TransitionPending);
+    const uint32_t flags = instance->GetFlags();
+    if ((flags & (kLogicFlag_Registered | kLogicFlag_Destructing)) != 0) return;
+    GOGameObj* owner = instance->GetOwner();
+    if (owner == nullptr) return;
+    const uint32_t objFlags = owner->GetFlags();
+    if ((objFlags & kObjRuns) != kObjRuns) return;
+    Register(instance);
 }
 
 void GLLogicMgrBC::PushLogicInstance(GLLogicInstance* instance) {
-    MTThreadData* td = MTThreadMgr::GetCurrentThreadData();
-    if (td && td->muiCurrentLogicCount < MTThreadData::kLogicStackDepth)
-        td->mapCurrentLogic[td->muiCurrentLogicCount++] = instance;
+    MTThreadData* data = ThreadData();
+    if (data == nullptr) return;
+    // The count goes on counting past a full stack, so that the pop of an unrecorded push is
+    // balanced and leaves the recorded entries (and the sender) intact.
+    if (data->muiCurrentLogicCount < kLogicStackDepth) {
+        data->mapCurrentLogic[data->muiCurrentLogicCount] = instance;
+    } else {
+        VK_LOG("logic", "current-logic stack full (%u): push of %p not recorded", data->muiCurrentLogicCount,
+               static_cast<void*>(instance));
+    }
+    ++data->muiCurrentLogicCount;
 }
 
 void GLLogicMgrBC::PopLogicInstance() {
-    MTThreadData* td = MTThreadMgr::GetCurrentThreadData();
-    if (td && td->muiCurrentLogicCount > 0) --td->muiCurrentLogicCount;
+    MTThreadData* data = ThreadData();
+    if (data == nullptr) return;
+    if (data->muiCurrentLogicCount == 0) {
+        VK_LOG("logic", "current-logic stack empty: pop ignored");
+        return;
+    }
+    --data->muiCurrentLogicCount;
+}
+
+uint32_t GLLogicMgrBC::GetLogicStackDepth() {
+    const MTThreadData* data = ThreadData();
+    return data != nullptr ? data->muiCurrentLogicCount : 0;
 }
 
 GLLogicInstance* GLLogicMgrBC::GetCurrentLogicInstance() {
-    MTThreadData* td = MTThreadMgr::GetCurrentThreadData();
-    return td && td->muiCurrentLogicCount ? td->mapCurrentLogic[td->muiCurrentLogicCount - 1] : nullptr;
+    const MTThreadData* data = ThreadData();
+    if (data == nullptr || data->muiCurrentLogicCount == 0) return nullptr;
+    return data->mapCurrentLogic[Recorded(data) - 1];
 }
 
 GLLogicInstance* GLLogicMgrBC::GetFirstLogicInstance() {
-    MTThreadData* td = MTThreadMgr::GetCurrentThreadData();
-    return td && td->muiCurrentLogicCount ? td->mapCurrentLogic[0] : nullptr;
+    const MTThreadData* data = ThreadData();
+    return data != nullptr && data->muiCurrentLogicCount != 0 ? data->mapCurrentLogic[0] : nullptr;
+}
+
+GLMessageList* GLLogicMgrBC::GetThreadDelayedList() {
+    const MTThreadData* data = ThreadData();
+    return data != nullptr ? static_cast<GLMessageList*>(data->mpDelayedMessageList) : nullptr;
+}
+
+void GLLogicMgrBC::SetThreadDelayedList(GLMessageList* list) {
+    if (MTThreadData* data = ThreadData()) data->mpDelayedMessageList = list;
+}
+
+bool GLLogicMgrBC::IsInPackageLoadingThread() {
+    GLLogicInstance* first = GetFirstLogicInstance();
+    GOGameObj* object = first != nullptr ? first->GetOwner() : nullptr;
+    if (object == nullptr || gpPackageMgrPtr == nullptr) return false;
+    const uint32_t index = object->GetPackageIndex();
+    if (index == PKPackageMgrBC::kMainPackage || index >= PKPackageMgrBC::kMaxPackages) return false;
+    const PKPackage* package = gpPackageMgrPtr->GetPackage(index);
+    return package != nullptr && (package->GetStateFlags() & kPackageState_Loading) != 0;
+}
+
+GameObjHandle GLLogicMgrBC::GetSender() {
+    const MTThreadData* data = ThreadData();
+    GLLogicInstance* sender = data != nullptr && Recorded(data) >= 2 ? data->mapCurrentLogic[Recorded(data) - 2] : nullptr;
+    if (sender == nullptr || sender->GetOwner() == nullptr) return kInvalidGameObjHandle;
+    return sender->GetOwner()->GetHandle();
+}
+
+void GLLogicMgrBC::AddPostLogicUpdate(GLLogicInstance* instance, float dt) {
+    Lock lock(mPostLogicLock);
+    if (muiPostLogicCount == muiPostLogicCapacity) {
+        const uint32_t capacity = muiPostLogicCapacity + kPostLogicGrowth;
+        auto* grown = new (std::nothrow) PostLogicEntry[capacity];
+        if (grown == nullptr) {
+            VK_LOG("logic", "post-logic list cannot grow past %u entries, update dropped", muiPostLogicCapacity);
+            return;
+        }
+        for (uint32_t i = 0; i < muiPostLogicCount; ++i) grown[i] = mpPostLogic[i];
+        delete[] mpPostLogic;
+        mpPostLogic = grown;
+        muiPostLogicCapacity = capacity;
+    }
+    mpPostLogic[muiPostLogicCount++] = {instance, dt};
+}
+
+void GLLogicMgrBC::ProcessPostLogicUpdates() {
+    VK_LOG("passes", "GLLogicMgrBC::ProcessPostLogicUpdates");
+    for (uint32_t i = 0; i < muiPostLogicCount; ++i) {
+        mpPostLogic[i].pInstance->UpdatePostLogicState(mpPostLogic[i].fDt);
+    }
+    muiPostLogicCount = 0;
 }

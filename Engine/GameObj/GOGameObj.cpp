@@ -5,6 +5,7 @@
 
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
@@ -80,12 +81,23 @@ GOGameObj::~GOGameObj() {
     Free();
     if (GetFlags() & kGOFlag_DiscardableByFlag) RemoveFlags(kGOFlag_DiscardableByFlag);
     miDiscardableLoadCount.store(0, std::memory_order_release);
+    if (mpParamBlock && gpParamBlockMgrPtr) gpParamBlockMgrPtr->Release(mpParamBlock);
+    mpParamBlock = nullptr;
     GameObjHandle h = GetCachedHandle();
     if (h != kInvalidGameObjHandle && h != 0) {
         // The name entry may meanwhile name a newer object of the same name: leave that one.
         if (muiNameCRC != kNoNameCRC && gpGameObjMgrPtr) gpGameObjMgrPtr->RemoveGameObjCRCEntryOf(muiNameCRC, h);
         GOGameObjMgrBC::ReleaseGameObjectHandle(h);
     }
+}
+
+bool GOGameObj::LoadParamBlock(LDChunk& chunk, BUStream& stream) {
+    if (!gpParamBlockMgrPtr) return false;
+    GLParamBlock* block = nullptr;
+    if (!gpParamBlockMgrPtr->Load(chunk, stream, false, false, block)) return false;
+    if (mpParamBlock) gpParamBlockMgrPtr->Release(mpParamBlock);
+    mpParamBlock = block;
+    return true;
 }
 
 GameObjHandle GOGameObj::GetHandle() {

@@ -16,6 +16,8 @@
 #include "Engine/GameObj/GameObjectTypes.h"
 
 class ADCue;
+class BUStream;
+class LDChunk;
 class GLLogicInstance;
 class GLParamBlock;
 class GOTimer;
@@ -165,6 +167,11 @@ public:
     void SetLogicInstance(GLLogicInstance* logic);
     // Deletes the logic instance.
     void DeleteLogic();
+
+    // Reads the object's parameter-block chunk (shared by identifier), replacing a block it
+    // had; false when the chunk is not a parameter block. Loading thread.
+    bool LoadParamBlock(LDChunk& chunk, BUStream& stream);
+    GLParamBlock* GetParamBlock() const { return mpParamBlock; }
 
     // Messages this object's logic posted or delayed that are not sent yet. Any thread.
     void IncPendingMessageCount() { musPendingMsgCount.fetch_add(1, std::memory_order_acq_rel); }

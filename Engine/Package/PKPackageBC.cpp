@@ -6,7 +6,10 @@
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Loading/LDChunk.h"
@@ -44,6 +47,7 @@ PKPackageBC::PKPackageBC()
       pParents(nullptr), uiParentCount(0), pLoadingThread(nullptr), uiLoadingThreadId(0), bCorrupt(false) {}
 
 PKPackageBC::~PKPackageBC() {
+    if (gpLogicMgrPtr) gpLogicMgrPtr->DiscardMessages(mPendingDelayed);
     while (GOGameObj* obj = pFirstGameObj) {
         pFirstGameObj = obj->mpNext;
         delete obj;
@@ -67,6 +71,37 @@ void PKPackageBC::AddGameObj(GOGameObj* obj) {
     if (pLastGameObj) pLastGameObj->mpNext = obj;
     else pFirstGameObj = obj;
     pLastGameObj = obj;
+}
+
+bool PKPackageBC::AnyPostMessagePending() const {
+    for (const GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) {
+        if (obj->GetPendingMessageCount() != 0) return true;
+    }
+    return false;
+}
+
+void PKPackageBC::PostGameObjLoadChunk() {
+    for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) obj->ResolveCRC();
+    for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) {
+        if (GLLogicInstance* logic = obj->GetLogicInstance()) logic->Constructor();
+    }
+}
+
+void PKPackageBC::RegisterGameObjs() {
+    while (GOGameObj* obj = pFirstGameObj) {
+        pFirstGameObj = obj->mpNext;
+        if (!pFirstGameObj) pLastGameObj = nullptr;
+        obj->mpNext = obj->mpPrev = nullptr;
+        if (obj->IsDying()) {
+            if (GLLogicInstance* logic = obj->GetLogicInstance()) logic->Terminate();
+            delete obj;
+            continue;
+        }
+        if (gpGameObjMgrPtr) {
+            gpGameObjMgrPtr->Register(obj);
+            obj->SetPackagePaused((obj->GetPauseMask() & uiPausedMask) != 0);
+        }
+    }
 }
 
 void PKPackageBC::Preload(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority) {
@@ -138,6 +173,7 @@ void PKPackageBC::Load() {
     while (!IsAllDiscardableDataLoaded(nullptr)) platform::SleepMilliseconds(10);
     ClearStateFlags(kPackageState_WaitingStreamedData);
     AddStateFlags(kPackageState_InitObjects);
+    for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) obj->Init();
     ClearStateFlags(kPackageState_InitObjects);
     fLoadTime = float(platform::TicksToSeconds(platform::GetTicks() - start));
     VK_LOG("package", "package %u: \"%s\" read in %.3f s", uiIndex, name, double(fLoadTime));
@@ -304,6 +340,7 @@ void PKPackageBC::Activate(bool on) {
 void PKPackageBC::CleanUp() {
     if (!(GetStateFlags() & kPackageState_Active)) return;
     ClearStateFlags(kPackageState_Active);
+    if (gpGameObjMgrPtr) gpGameObjMgrPtr->UnregisterAllPackageObjs(static_cast<PKPackage*>(this));
     gpResourceMgrPtr->UpdatePackageActivation(uiIndex, false);
     VK_LOG("package", "package %u deactivated", uiIndex);
 }
@@ -315,6 +352,8 @@ void PKPackageBC::UpdateBC() {
         return;
     }
     if ((f & kPackageState_Loaded) && !(f & kPackageState_PostInitDone)) {
+        for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) obj->PostInit();
+        if (gpLogicMgrPtr) gpLogicMgrPtr->HandOverDelayedMessages(mPendingDelayed, gpLogicMgrPtr->GetFrameCounter());
         ProcessParentInfoForGO();
         AddStateFlags(kPackageState_PostInitDone);
         VK_LOG("package", "package %u post-initialised", uiIndex);
@@ -322,6 +361,7 @@ void PKPackageBC::UpdateBC() {
     if (GetStateFlags() & kPackageState_ActivationWanted) {
         AddStateFlags(kPackageState_Active);
         gpResourceMgrPtr->UpdatePackageActivation(uiIndex, true);
+        RegisterGameObjs();
         ClearStateFlags(kPackageState_CamMaskChanged);
         VK_LOG("package", "package %u activated", uiIndex);
     }
@@ -372,7 +412,10 @@ int PKPackageLoadingThread::MainThreadEntryFn() {
         if (!current || current == pPackage || !(current->GetStateFlags() & kPackageState_Loading)) break;
         platform::SleepMilliseconds(10);
     }
+    // Delayed messages posted while the package loads wait in its pending list.
+    GLLogicMgrBC::SetThreadDelayedList(&pkg->mPendingDelayed);
     pkg->Load();
+    GLLogicMgrBC::SetThreadDelayedList(nullptr);
     pkg->ClearStateFlags(kPackageState_Loading | kPackageState_ThreadStarted);
     return 0;
 }

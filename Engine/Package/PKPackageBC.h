@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "BaseUtils/BUCriticalSection.h"
+#include "Engine/GameLogic/GLMessageList.h"
 
 class BUStream;
 class GOGameObj;
@@ -91,8 +92,8 @@ public:
     void Pause(uint32_t mask);
     // True when a loaded package lists this one among its dependencies.
     bool HasDependentPackage() const;
-    // True when an object still listed has posted messages waiting (none are listed yet).
-    bool AnyPostMessagePending() const { return false; }
+    // True when an object the package still holds has posted messages waiting.
+    bool AnyPostMessagePending() const;
     // Appends a parent record; false for a parent CRC of 0 or all ones, or when the 1,024
     // records are used up (logged).
     bool AddParentInfoForGO(uint32_t child, uint32_t parentCrc, uint32_t boneCrc);
@@ -129,6 +130,15 @@ public:
     // through the objects' type-list links. Loading thread, or the main thread.
     void AddGameObj(GOGameObj* obj);
     GOGameObj* GetFirstGameObj() const { return pFirstGameObj; }
+    // After the object chunk (loading thread): resolves the objects' CRCs and runs the
+    // constructor of each object's logic instance.
+    void PostGameObjLoadChunk();
+    // Hands every held object to the game object manager (objects killed before activation
+    // are terminated and deleted instead). Main thread, at activation.
+    void RegisterGameObjs();
+    // Delayed messages posted by the package's objects while it loaded; handed to the logic
+    // manager at post-initialisation.
+    GLMessageList& GetPendingDelayedMessages() { return mPendingDelayed; }
     // The package time scale (1.0 unless set): multiplies its objects' frame time.
     float GetTimeScale() const { return fTimeScale; }
     void SetTimeScale(float scale) { fTimeScale = scale; }
@@ -167,6 +177,7 @@ protected:
     ParentRecord* pParents;
     GOGameObj* pFirstGameObj = nullptr;
     GOGameObj* pLastGameObj = nullptr;
+    GLMessageList mPendingDelayed;
     uint32_t uiParentCount;
     PKPackageLoadingThread* pLoadingThread;
     std::atomic<uint32_t> uiLoadingThreadId;

@@ -1,18 +1,15 @@
-// Logic-code resource: the class name record of a logic library entry.
+// Logic-code resource lookup.
 #include "Engine/Resources/RZLogicCode.h"
 
-#include "BaseUtils/Stream/BUStream.h"
-#include "Engine/Loading/LDChunk.h"
-#include "Platform/Os/Log.h"
+#include "Engine/Resources/RZResourceMgr.h"
 
-bool RZLogicCode::Load(LDChunk& chunk, BUStream& stream) {
-    char name[kNameSize];
-    if (chunk.IsClosed() || chunk.GetSize() < kNameSize || stream.Read(name, kNameSize) != kNameSize ||
-        stream.Fail()) {
-        VK_LOG("resource", "logic code %08X: body shorter than %u bytes", GetCRC(), kNameSize);
-        return false;
+RZLogicCode* RZLogicCode::AcquireByHandle(ResourceHandle handle) {
+    if (handle == kInvalidResourceHandle || gpResourceMgrPtr == nullptr) return nullptr;
+    RZResource* resource = gpResourceMgrPtr->GetResourceByHandle(handle);
+    if (resource == nullptr) return nullptr;
+    if (resource->GetType() != kRes_LogicCode) {
+        resource->Release();
+        return nullptr;
     }
-    name[kNameSize - 1] = 0;
-    for (uint32_t i = 0; i < kNameSize; ++i) szClassName[i] = name[i];
-    return true;
+    return static_cast<RZLogicCode*>(resource);
 }

@@ -1,21 +1,14 @@
-// RZLogicCode: the logic-code resource (type 1) naming one game class.
+// RZLogicCode: the logic-code resource (type 1) naming one game class and holding its shared
+// state table and state event callbacks.
 #pragma once
 
-#include "Engine/Resources/RZResource.h"
+#include "Engine/Resources/3ds/RZLogicCodeImp.h"
 
-class RZLogicCode : public RZResource {
+class RZLogicCode : public RZLogicCodeImp {
 public:
-    static constexpr uint32_t kNameSize = 60;
+    explicit RZLogicCode(uint32_t crc) : RZLogicCodeImp(crc) {}
 
-    explicit RZLogicCode(uint32_t crc) : RZResource(kRes_LogicCode, crc), szClassName{} {}
-
-    // Reads the 60-byte class name record of the body chunk (always terminated). False, with
-    // the name left empty, when the body is shorter or the read fails.
-    bool Load(LDChunk& chunk, BUStream& stream) override;
-    void Unload() override {}
-
-    const char* GetClassName() const { return szClassName; }
-
-private:
-    char szClassName[kNameSize];
+    // The logic-code resource of a handle with one count taken (the caller releases it); null
+    // for -1, a stale handle or a resource of another type. Any thread.
+    static RZLogicCode* AcquireByHandle(ResourceHandle handle);
 };

@@ -1,6 +1,7 @@
 // Resource base: counting, package-reference list, name hash membership and handle slot.
 #include "Engine/Resources/RZResource.h"
 
+#include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -22,8 +23,8 @@ RZResource::RZResource(uint32_t type, uint32_t crc)
 }
 
 RZResource::~RZResource() {
-    // The parameter block goes back to its manager once that manager exists (pParamBlock is
-    // never set before then).
+    if (pParamBlock != nullptr && gpParamBlockMgrPtr != nullptr) gpParamBlockMgrPtr->Release(pParamBlock);
+    pParamBlock = nullptr;
     const ResourceHandle h = hHandle.exchange(kInvalidResourceHandle, std::memory_order_acq_rel);
     if (h != kInvalidResourceHandle && gpResourceMgrPtr) gpResourceMgrPtr->RemoveHandle(h);
 }
@@ -101,10 +102,13 @@ bool RZResource::LoadRefResourceArray(LDChunk& chunk, BUStream& stream) {
     return true;
 }
 
-bool RZResource::LoadParamBlock(LDChunk&, BUStream&) {
-    // Parameter block chunks are consumed by the parameter block manager; until it exists no
-    // chunk is taken as one.
-    return false;
+bool RZResource::LoadParamBlock(LDChunk& chunk, BUStream& stream) {
+    if (gpParamBlockMgrPtr == nullptr) return false;
+    GLParamBlock* block = nullptr;
+    if (!gpParamBlockMgrPtr->Load(chunk, stream, false, false, block)) return false;
+    if (pParamBlock != nullptr) gpParamBlockMgrPtr->Release(pParamBlock);
+    pParamBlock = block;
+    return true;
 }
 
 void RZResource::ResolveCRC(uint32_t) { mRefArray.ResolveCRC(); }

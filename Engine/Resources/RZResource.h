@@ -8,6 +8,7 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZRefResourceArray.h"
 
+class GLParamBlock;
 class LDChunk;
 class BUStream;
 struct RZRef;
@@ -95,7 +96,7 @@ public:
     uint32_t CountPackageRefs();
 
     RZResource* pNextInHash;  // chain of the resource manager's name hash (under its hash lock)
-    void* pParamBlock;        // optional tuning block of the entry (GLParamBlock)
+    GLParamBlock* pParamBlock;  // optional tuning block of the entry
 
 protected:
     int16_t sDeleteDelay;  // frames to wait after the last release before deletion

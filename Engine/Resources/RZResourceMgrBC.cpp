@@ -15,6 +15,7 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZLogicCode.h"
+#include "Engine/Resources/RZParamBlock.h"
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourcesList.h"
@@ -126,11 +127,14 @@ RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
     switch (type) {
         case kRes_LogicCode: return new (std::nothrow) RZLogicCode(crc);
         case kRes_ResourcesList: return new (std::nothrow) RZResourcesList(crc);
+        case kRes_ParamBlock: return new RZParamBlock(crc);
         default: return nullptr;
     }
 }
 
-bool RZResourceMgrBC::HasClass(uint32_t type) { return type == kRes_LogicCode || type == kRes_ResourcesList; }
+bool RZResourceMgrBC::HasClass(uint32_t type) {
+    return type == kRes_LogicCode || type == kRes_ResourcesList || type == kRes_ParamBlock;
+}
 
 bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_t package) {
     const uint32_t chunkType = library.GetType();

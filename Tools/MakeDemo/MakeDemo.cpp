@@ -4,6 +4,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "Tools/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 #include "Tools/PakWriter/PakWriter.h"
 
@@ -21,6 +22,26 @@ tools::PakResource List(const std::string& name, const std::vector<std::string>&
     for (const std::string& ref : logicRefs) r.refs.push_back({kTypeLogicCode, tools::PakCrc(ref)});
     r.hasBody = false;
     return r;
+}
+
+// Parameter data of a DemoStateCycler: size, updates per state, label.
+tools::PakParamBlock CyclerParams(uint32_t id, uint32_t updatesPerState, const std::string& label) {
+    std::vector<uint8_t> content(28, 0);
+    for (uint32_t i = 0; i < 4; ++i) content[i] = uint8_t(updatesPerState >> (8 * i));
+    for (size_t i = 0; i < label.size() && i < 23; ++i) content[4 + i] = uint8_t(label[i]);
+    return {id, tools::PakParamBlock::Blob(content)};
+}
+
+tools::PakGameObj Cycler(const std::string& name, const std::string& className, uint32_t flags,
+                         const tools::PakParamBlock& params) {
+    tools::PakGameObj o;
+    o.name = name;
+    o.flags = flags;
+    o.hasLogic = true;
+    o.logic.className = className;
+    o.logic.hasParamBlock = true;
+    o.logic.paramBlock = params;
+    return o;
 }
 
 bool Save(tools::PakWriter& w, const std::string& root, const char* path) {
@@ -43,7 +64,7 @@ int main(int argc, char** argv) {
     tools::PakWriter main;
     main.FileHeader();
     tools::WritePackageHeader(main, 1, "demo", "main package");
-    tools::WritePackageList(main, {{2, "Level", {3}}, {3, "Common", {}}, {4, "Missing", {}}});
+    tools::WritePackageList(main, {{2, "Level", {3}}, {3, "Common", {}}, {4, "Missing", {}}, {5, "DemoLevel", {}}});
     tools::WriteLibrary(main, kLogicLibrary, {LogicResource("GameManager"), LogicResource("HudManager")});
     tools::WriteLibrary(main, kResourcesListLibrary, {List("MainList", {"GameManager", "HudManager"})});
     tools::WriteStreamedDataStart(main);
@@ -64,20 +85,36 @@ int main(int argc, char** argv) {
     tools::WriteLibrary(level, kResourcesListLibrary, {List("LevelList", {"Enemy", "Pickup"})});
     tools::WriteStreamedDataStart(level);
 
+    // DemoLevel.pak: objects whose logic classes come from the game's class registry: two
+    // running state cyclers, an inactive one, and one whose class the game does not know.
+    tools::PakWriter demo;
+    demo.FileHeader();
+    tools::WritePackageHeader(demo, 5, "demo", "demo level");
+    tools::WriteLibrary(demo, kLogicLibrary, {LogicResource("DemoStateCycler"), LogicResource("MissingClass")});
+    tools::WriteGameObjChunk(demo, {Cycler("Lamp", "DemoStateCycler", 0x1, CyclerParams(0xFFFFFFFFu, 4, "Lamp")),
+                                    Cycler("Beacon", "DemoStateCycler", 0x1, CyclerParams(0xFFFFFFFFu, 6, "Beacon")),
+                                    Cycler("Spare", "DemoStateCycler", 0x0, CyclerParams(0xFFFFFFFFu, 5, "Spare")),
+                                    Cycler("Stranger", "MissingClass", 0x1, CyclerParams(0xFFFFFFFFu, 5, "Stranger"))});
+    tools::WriteStreamedDataStart(demo);
+
     if (!Save(main, root, "Data/Main.pak") || !Save(common, root, "Data/Common.pak") ||
-        !Save(level, root, "Data/Level.pak")) {
+        !Save(level, root, "Data/Level.pak") || !Save(demo, root, "Data/DemoLevel.pak")) {
         return 1;
     }
 
     // The scripted run (see PKDebugScript).
     const std::string script =
         "# <frame> load|unload|forceunload|activate|deactivate <package index>\n"
+        "1 load 5      # DemoLevel: objects with logic\n"
         "2 load 2      # Level: its dependency Common (3) loads first\n"
         "4 load 4      # Missing: no file, fails with message 13\n"
+        "5 activate 5  # DemoLevel (asked again until its load has finished)\n"
         "6 load 3      # Common again: reference count 2\n"
         "8 activate 3\n"
         "8 activate 2\n"
+        "10 activate 5\n"
         "20 unload 3   # Common: count 1, Level still depends on it\n"
+        "20 activate 5\n"
         "25 deactivate 2\n"
         "26 unload 2   # Level goes, then Common with its last reference\n"
         "40 unload 4\n";

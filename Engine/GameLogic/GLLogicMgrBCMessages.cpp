@@ -1,0 +1,128 @@
+// The logic manager's posted and delayed messages: posting, cancelling and delivery.
+#include "BaseUtils/BUScopedLock.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameLogic/GLPostedDelayedMessage.h"
+#include "Engine/KNEngineMgr.h"
+#include "Platform/Os/Log.h"
+
+using Lock = BUScopedLock<BUCriticalSection>;
+
+uint32_t GLLogicMgrBC::GetFrameCounter() const {
+    return gpEngineMgrPtr != nullptr ? gpEngineMgrPtr->GetFrameCounter() : muiLastDelayedFrame;
+}
+
+void GLLogicMgrBC::PostMessage(GLLogicInstance* sender, GameObjHandle target, const GetObjParams* query,
+                               uint32_t message, void* data, uint32_t size, int32_t queue) {
+    if (queue >= int32_t(kQueueCount)) {
+        VK_LOG("logic", "PostMessage %08X: queue %d does not exist, automatic queue used", message, queue);
+        queue = -1;
+    }
+    const bool loadingThread = queue < 0 && IsInPackageLoadingThread();
+    Lock lock(mMessageLock);
+    const uint32_t q = queue >= 0 ? uint32_t(queue) : (loadingThread ? 0u : muiCurrentQueue);
+    GLPostedMessage* posted = new GLPostedMessage;
+    if (posted == nullptr || !posted->Build(sender, target, query, message, data, size)) {
+        VK_LOG("logic", "PostMessage %08X to %08X: no memory for the message (%u bytes), dropped", message, target,
+               size);
+        delete posted;
+        return;
+    }
+    mQueues[q].Append(posted);
+}
+
+void GLLogicMgrBC::PostDelayedMessage(GLLogicInstance* sender, GameObjHandle target, const GetObjParams* query,
+                                      uint32_t message, void* data, uint32_t size, uint32_t frames,
+                                      MsgTimeDelayTypes_e clock, float delay, uint32_t cancelMask) {
+    const uint32_t frame = GetFrameCounter();
+    Lock lock(mMessageLock);
+    GLPostedDelayedMessage* posted = new GLPostedDelayedMessage;
+    if (posted == nullptr || !posted->Build(sender, target, query, message, data, size)) {
+        VK_LOG("logic", "PostDelayedMessage %08X to %08X: no memory for the message (%u bytes), dropped", message,
+               target, size);
+        delete posted;
+        return;
+    }
+    posted->SetTiming(frame, frames, clock, delay, cancelMask);
+    GLMessageList* list = GetThreadDelayedList();
+    (list != nullptr ? *list : mDelayed).Append(posted);
+}
+
+void GLLogicMgrBC::PostDelayedMessage(GLPostedDelayedMessage* message) {
+    if (message == nullptr) return;
+    Lock lock(mMessageLock);
+    mDelayed.Append(message);
+}
+
+void GLLogicMgrBC::HandOverDelayedMessages(GLMessageList& pending, uint32_t frame) {
+    Lock lock(mMessageLock);
+    while (GLPostedMessage* message = pending.PopFront()) {
+        auto* delayed = static_cast<GLPostedDelayedMessage*>(message);
+        delayed->Rebase(frame);
+        mDelayed.Append(delayed);
+    }
+}
+
+void GLLogicMgrBC::CancelPostedDelayedMessages(uint32_t mask) {
+    Lock lock(mMessageLock);
+    for (GLPostedMessage* it = mDelayed.pHead; it != nullptr; it = it->mpNext) {
+        if ((static_cast<GLPostedDelayedMessage*>(it)->GetCancelMask() & mask) != 0) it->Cancel();
+    }
+}
+
+void GLLogicMgrBC::DiscardMessages(GLMessageList& list) {
+    Lock lock(mMessageLock);
+    while (GLPostedMessage* message = list.PopFront()) {
+        message->ReleaseSender();
+        delete message;
+    }
+}
+
+void GLLogicMgrBC::DeliverQueue(uint32_t queue) {
+    Lock lock(mMessageLock);
+    GLMessageList& list = mQueues[queue];
+    GLMessageList& stalled = mQueues[kQueueCount];
+    // Messages that handlers post to this queue meanwhile are delivered by this loop too.
+    while (GLPostedMessage* message = list.PopFront()) {
+        if (message->ShouldStall()) {
+            stalled.Append(message);
+            continue;
+        }
+        message->Send();
+        delete message;
+    }
+    list.AppendList(stalled);
+    muiCurrentQueue = (queue + 1) % kQueueCount;
+}
+
+void GLLogicMgrBC::DeliverDelayed(float step, float measured, float timeScale, uint32_t frame) {
+    Lock lock(mMessageLock);
+    muiLastDelayedFrame = frame;
+    // Only the messages present now take part: those that handlers post during this pass
+    // wait for the next one (a message reposting itself cannot hold the pass).
+    GLPostedMessage* const last = mDelayed.pTail;
+    if (last == nullptr) return;
+    for (GLPostedMessage* it = mDelayed.pHead; it != nullptr; it = it->mpNext) {
+        static_cast<GLPostedDelayedMessage*>(it)->CountDown(step, measured, timeScale);
+        if (it == last) break;
+    }
+    GLPostedMessage* kept = nullptr;  // the last message left in the list
+    bool done = false;
+    while (!done) {
+        GLPostedMessage* it = kept != nullptr ? kept->mpNext : mDelayed.pHead;
+        if (it == nullptr) break;
+        done = it == last;
+        auto* message = static_cast<GLPostedDelayedMessage*>(it);
+        if (message->GetTarget() == 0) {
+            // Dropped without delivery; the sender's package must still be able to unload.
+            mDelayed.Remove(message);
+            message->ReleaseSender();
+            delete message;
+        } else if (message->IsDue() && message->GetMinFrame() <= frame && !message->ShouldStall()) {
+            mDelayed.Remove(message);
+            message->Send();
+            delete message;
+        } else {
+            kept = message;
+        }
+    }
+}

@@ -1,0 +1,73 @@
+// Logic-code resources: the class name and the shared state table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Engine/Resources/RZLogicCode.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Support/PackageTestEnv.h"
+#include "Tools/PakFixtures/PakFixtures.h"
+
+namespace {
+
+constexpr uint32_t kLogicLib = 8;
+
+class RZLogicCodeTest : public ::testing::Test {
+protected:
+    RZLogicCode* Load(const tools::PakResource& entry) {
+        tools::PakWriter w;
+        tools::WriteLibrary(w, kLogicLib, {entry});
+        EXPECT_TRUE(mEnv.LoadChunkBytes(w.Data(), 2));
+        RZResource* r = mEnv.Resources().GetResourceByCRC(1, tools::PakCrc(entry.name));
+        if (r != nullptr) r->Release();
+        return static_cast<RZLogicCode*>(r);
+    }
+
+    test::PackageTestEnv mEnv{false};
+};
+
+TEST_F(RZLogicCodeTest, ClassNameIsTerminatedWhateverTheFileHolds) {
+    tools::PakResource entry = tools::LogicResource("Unterminated");
+    entry.body.assign(60, 'x');
+    RZLogicCode* code = Load(entry);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(std::strlen(code->GetClassName()), 59u);
+
+    tools::PakResource shortBody = tools::LogicResource("Short");
+    shortBody.body.resize(20);
+    RZLogicCode* refused = Load(shortBody);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_STREQ(refused->GetClassName(), "");
+}
+
+TEST_F(RZLogicCodeTest, SharedTableIsMadeOnceAndALargerCountIsRefused) {
+    RZLogicCode* code = Load(tools::LogicResource("Walker"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_STREQ(code->GetClassName(), "Walker");
+    EXPECT_EQ(code->GetStatePointers(0), nullptr);
+    BaseObjectState* table = code->GetStatePointers(5);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(code->GetStateCount(), 5u);
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(table[i].pUpdate, nullptr);
+        EXPECT_EQ(table[i].uiParent, 0xFFFFu);
+    }
+    EXPECT_EQ(code->GetStatePointers(5), table);
+    EXPECT_EQ(code->GetStatePointers(3), table);
+    EXPECT_EQ(code->GetStatePointers(6), nullptr);
+    EXPECT_EQ(code->GetStateCount(), 5u);
+}
+
+TEST_F(RZLogicCodeTest, EventPointersRoundTrip) {
+    RZLogicCode* code = Load(tools::LogicResource("Events"));
+    ASSERT_NE(code, nullptr);
+    BaseObjectUpdateFn update = nullptr;
+    BaseObjectStateFn enter = nullptr;
+    code->GetStateEventPointers(&update, nullptr, &enter, nullptr, nullptr, nullptr);
+    EXPECT_EQ(update, nullptr);
+    EXPECT_EQ(enter, nullptr);
+    EXPECT_EQ(code->GetBeforeEvents().pUpdate, nullptr);
+    EXPECT_EQ(code->GetAfterEvents().pExit, nullptr);
+}
+
+}  // namespace

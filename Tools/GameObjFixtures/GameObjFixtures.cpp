@@ -1,0 +1,153 @@
+// Game object chunk writers.
+#include "Tools/GameObjFixtures/GameObjFixtures.h"
+
+#include "Engine/GameObj/GOGameObjLoader.h"
+#include "Tools/PakFixtures/PakFixtures.h"
+
+namespace tools {
+
+namespace {
+
+constexpr uint32_t kChunkGameObjects = 4;
+constexpr uint32_t kChunkParamBlock = 5009;
+constexpr uint32_t kSubLogic = 502;
+constexpr uint32_t kSubPhysic = 503;
+constexpr uint32_t kSubInfo = 511;
+constexpr uint32_t kSubEntry = 5005;
+constexpr uint32_t kFrequencyTag = 0x2D2D0000u;
+
+void Curve(PakWriter& w, const float delays[3]) {
+    w.U32(kFrequencyTag);
+    w.U32(36);
+    w.F32(0.0f);
+    w.F32(delays[0]);
+    w.F32(0.0f);
+    w.F32(delays[1]);
+    w.F32(100.0f);
+    w.F32(delays[2]);
+    w.F32(0.0f);
+}
+
+}  // namespace
+
+std::vector<uint8_t> PakParamBlock::Blob(const std::vector<uint8_t>& content) {
+    const uint32_t size = uint32_t(content.size() + 4);
+    std::vector<uint8_t> blob(size);
+    for (uint32_t i = 0; i < 4; ++i) blob[i] = uint8_t(size >> (8 * i));
+    for (size_t i = 0; i < content.size(); ++i) blob[4 + i] = content[i];
+    return blob;
+}
+
+uint32_t GameObjRecordSize(uint32_t type, uint16_t version) {
+    const uint32_t size = GOGameObjLoader::InfoRecordSize(type, version);
+    return size != 0 ? size : 80;
+}
+
+PakSubChunk TrailSubChunk(uint16_t version, uint32_t pointCount, uint32_t indexWord, uint32_t flags) {
+    PakWriter w;
+    w.Begin(510, version);
+    w.U32(flags);
+    if (version >= 3) w.Zeros(32);
+    else w.Zeros(28);
+    w.U32(indexWord);
+    w.U32(PakCrc("Trail"));
+    w.U32(pointCount);
+    for (uint32_t i = 0; i < 4; ++i) w.U32(0xFFFFFFFFu);
+    for (uint32_t i = 0; i < 12; ++i) w.F32(float(i));
+    w.F32(2.5f);
+    w.End();
+    const std::vector<uint8_t>& bytes = w.Data();
+    PakSubChunk sub;
+    sub.type = 510;
+    sub.version = version;
+    sub.payload.assign(bytes.begin() + kPakChunkHeaderSize, bytes.end());
+    return sub;
+}
+
+void WriteParamBlock(PakWriter& w, const PakParamBlock& block) {
+    w.Begin(kChunkParamBlock, 1);
+    w.U32(block.id);
+    w.Bytes(block.blob.data(), block.blob.size());
+    w.End();
+}
+
+void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
+    w.Begin(kChunkGameObjects, 1);
+    w.Begin(1, 1);
+    w.U32(uint32_t(objects.size()));
+    w.End();
+    for (const PakGameObj& o : objects) {
+        w.Begin(kSubEntry, 1);
+        PakResource header;
+        header.name = o.name;
+        header.languageMask = o.languageMask;
+        WriteResourceHeader(w, header);
+        w.Begin(0, 1);  // the object sub-chunk
+        if (o.hasLogic) {
+            const PakLogic& l = o.logic;
+            w.Begin(kSubLogic, 1);
+            w.Begin(1, l.version);
+            w.U32(PakCrc(l.className));
+            const float none[3] = {0.0f, 0.0f, 0.0f};
+            Curve(w, l.visibleDelays);
+            Curve(w, none);
+            if (l.version != 1) w.F32(l.deactivationDistance);
+            w.End();
+            if (l.hasParamBlock) WriteParamBlock(w, l.paramBlock);
+            w.End();
+        }
+        if (o.hasPhysic) {
+            const PakPhysic& p = o.physic;
+            w.Begin(kSubPhysic, 1);
+            w.Begin(1, p.version);
+            w.U32(p.bodyFlags);
+            if (p.version == 1) {
+                w.Zeros(32);
+                w.F32(p.distanceA);
+                w.Zeros(32);
+                w.F32(p.distanceB);
+            } else {
+                w.F32(p.distanceA);
+                w.F32(p.distanceB);
+                if (p.version != 2) w.F32(p.physicDistance);
+            }
+            w.End();
+            if (p.hasVolumes) {
+                w.Begin(2, p.volumeVersion);
+                w.U32(p.volumeCount);
+                w.U32(0);
+                for (uint32_t i = 0; i < p.volumeEntries; ++i) {
+                    w.U32(i);
+                    w.U32(i * 2);
+                }
+                w.Zeros(p.volumeDataBytes);
+                w.End();
+            }
+            w.End();
+        }
+        w.Begin(kSubInfo, 1);
+        w.Begin(1, o.infoVersion);
+        w.U32(o.type);
+        const uint32_t size = o.recordBytes != 0 ? o.recordBytes : GameObjRecordSize(o.type, o.infoVersion);
+        const size_t start = w.Size();
+        for (uint32_t row = 0; row < 4; ++row) {
+            for (uint32_t column = 0; column < 4; ++column) {
+                w.F32(row == 3 && column < 3 ? o.position[column] : (row == column ? 1.0f : 0.0f));
+            }
+        }
+        w.U32(o.flags);
+        w.U32(o.parentCRC);
+        w.U32(o.parentBoneCRC);
+        w.U32(o.copySourceCRC);
+        while (w.Size() - start < size) w.U8(0);
+        w.End();
+        for (const PakSubChunk& s : o.infoSubChunks) w.Chunk(s.type, s.version, s.payload.data(), s.payload.size());
+        w.End();
+        if (o.hasParamBlock) WriteParamBlock(w, o.paramBlock);
+        w.End();  // object
+        w.End();  // entry
+    }
+    w.End();
+}
+
+}  // namespace tools
