@@ -106,8 +106,10 @@ TEST_F(KNPlatformStepTest, SleepDuringASaveIsAnsweredAfterTheSaveEnds) {
 }
 
 TEST_F(KNPlatformStepTest, RefusedHomePressSendsMessage56Once) {
+    GLLogicInstance::StaticInit();
     GOGameObj receiver(3, kGOType_GameObj);
     receiver.SetLogicInstance(new GLLogicInstance());
+    ASSERT_NE(receiver.GetLogicInstance(), nullptr);
     gpInputMgrPtr->SetLogicInputMgr(receiver.GetHandle());
     mEngine->AllowHomeMenu(false);
     platform::AppletAddEvent(AppletEvent{platform::AppletFrame() + 2, AppletEventKind::kHome, 1000, false});

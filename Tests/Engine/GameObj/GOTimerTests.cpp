@@ -2,6 +2,7 @@
 // owner's timer pass with message 5.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Support/LogRecorder.h"
+#include "Support/LogicTestEnv.h"
+#include "Support/RecorderLogic.h"
 
 namespace {
 
@@ -125,37 +128,70 @@ TEST(GOTimer, FacadeOperations) {
 }
 
 TEST(GOTimer, OwnerPassSendsMessageFiveAndDropsSingleShots) {
-    GOTimer::StaticInit();
+    test::LogicTestEnv env;
+    test::RecorderLogic::Register();
     LogRecorder log({"gameobj"});
-    GOGameObj owner(1, kGOType_GameObj);
-    owner.SetLogicInstance(new GLLogicInstance());
-    GOTimer* periodic = owner.CreateTimer(1);
+    GOGameObj* owner = env.MakeObject("Clock", "RecorderLogic");
+    GOTimer* periodic = owner->CreateTimer(1);
     periodic->SetIntervalValue(1.0f);
     periodic->AddFlags(GOTimer::kFlag_Running);
-    GOTimer* once = owner.CreateTimer(2);
+    GOTimer* once = owner->CreateTimer(2);
     once->SetIntervalValue(0.5f);
     once->AddFlags(GOTimer::kFlag_Running | GOTimer::kFlag_SingleShot);
     uint32_t onceHandle = once->GetHandle();
     unsigned freeBefore = GOTimer::GetFreeHandleCount();
 
-    owner.UpdateTimers(0.6f);  // the single shot fires and goes
-    EXPECT_EQ(log.Count("timer 2 "), 1);
+    owner->UpdateTimers(0.6f);  // the single shot fires and goes
+    ASSERT_EQ(test::RecorderLogic::Count(kMsg_Timer), 1);
+    Timer_MsgData data;
+    ASSERT_EQ(test::RecorderLogic::Log().back().payload.size(), sizeof(data));
+    std::memcpy(&data, test::RecorderLogic::Log().back().payload.data(), sizeof(data));
+    EXPECT_EQ(data.uiHandle, onceHandle);
+    EXPECT_EQ(data.uiId, 2u);
+    EXPECT_EQ(data.fInterval, 0.5f);
     EXPECT_EQ(GOTimer::FromHandle(onceHandle), nullptr);
     EXPECT_EQ(GOTimer::GetFreeHandleCount(), freeBefore + 1);
 
-    owner.UpdateTimers(0.6f);  // the periodic timer fires (1.2 > 1.0) and stays
-    owner.UpdateTimers(3.4f);  // fires once for 3.4 s more, keeping the fraction
-    char text[32];
-    std::snprintf(text, sizeof(text), "message %u", unsigned(kMsg_Timer));
-    EXPECT_EQ(log.Count(text), 3);
-    EXPECT_EQ(log.Count("timer 1 "), 2);
+    owner->UpdateTimers(0.6f);  // the periodic timer fires (1.2 > 1.0) and stays
+    owner->UpdateTimers(3.4f);  // fires once for 3.4 s more, keeping the fraction
+    EXPECT_EQ(test::RecorderLogic::Count(kMsg_Timer), 3);
     EXPECT_EQ(log.Count("(2 more interval(s) passed)"), 1);
     EXPECT_NEAR(periodic->GetElapsed(), 0.6f, 1e-4f);
     EXPECT_EQ(GOTimer::FromHandle(periodic->GetHandle()), periodic);
 }
 
+TEST(GOTimer, HandlerRepliesStopOrKill) {
+    struct Case {
+        const char* name;
+        int32_t reply;
+        bool alive, running;
+    };
+    const Case cases[] = {
+        {"handled: keeps running", 1, true, true},
+        {"2: stopped, kept", 2, true, false},
+        {"3: killed", 3, false, false},
+    };
+    test::LogicTestEnv env;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RecorderLogic::Register();
+        test::RecorderLogic::Replies()[kMsg_Timer] = c.reply;
+        GOGameObj* owner = env.MakeObject("Clock", "RecorderLogic");
+        GOTimer* t = owner->CreateTimer(9);
+        uint32_t h = t->GetHandle();
+        t->SetIntervalValue(0.1f);
+        t->AddFlags(GOTimer::kFlag_Running);
+        owner->UpdateTimers(0.15f);
+        EXPECT_EQ(test::RecorderLogic::Count(kMsg_Timer), 1);
+        GOTimer* after = GOTimer::FromHandle(h);
+        EXPECT_EQ(after != nullptr, c.alive);
+        if (after) {
+            EXPECT_EQ((after->GetFlags() & GOTimer::kFlag_Running) != 0, c.running);
+        }
+    }
+}
+
 TEST(GOTimer, WithoutLogicATimerRunsButSendsNothing) {
-    GOTimer::StaticInit();
     LogRecorder log({"gameobj"});
     GOGameObj owner(1, kGOType_GameObj);
     GOTimer* t = owner.CreateTimer(4);

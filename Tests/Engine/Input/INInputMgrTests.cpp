@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Input/INInputMgr.h"
+#include "Engine/Input/InputUpdate_MsgData.h"
 #include "Support/LogRecorder.h"
+#include "Support/LogicTestEnv.h"
+#include "Support/RecorderLogic.h"
 #include "Platform/Hid/Hid.h"
 
 namespace {
@@ -149,22 +154,48 @@ TEST_F(INInputMgrTest, NoRegisteredManagerMeansNoMessageAndClearedInputs) {
 }
 
 TEST_F(INInputMgrTest, MessageElevenReachesTheRegisteredLogic) {
-    LogRecorder log({"logic"});
-    GOGameObj receiver(7, kGOType_GameObj);
-    GameObjHandle h = receiver.GetHandle();
+    test::LogicTestEnv env;
+    test::RecorderLogic::Register();
+    GOGameObj* game = env.MakeObject("InputManager", "RecorderLogic");
+    GameObjHandle h = game->GetHandle();
     GOGameObj noLogic(8, kGOType_GameObj);
 
+    ASSERT_TRUE(mInput.SetNbLogicInput(2));
+    mInput.AddInputMask(1);
     mInput.SetLogicInputMgr(noLogic.GetHandle());
     Pass(HidFrameState{});
-    EXPECT_TRUE(log.Lines("logic").empty()) << "an object without logic gets nothing";
+    EXPECT_EQ(test::RecorderLogic::Count(kMsg_InputUpdate), 0) << "an object without logic gets nothing";
 
-    receiver.SetLogicInstance(new GLLogicInstance());
     mInput.SetLogicInputMgr(h);
+    test::RecorderLogic::InputValue() = 1.0f;
+    Pass(Buttons(platform::kPad_A));
+    ASSERT_EQ(test::RecorderLogic::Count(kMsg_InputUpdate), 1);
+    const test::RecorderLogic::Received& r = test::RecorderLogic::Log().back();
+    EXPECT_EQ(r.hTarget, h);
+    InputUpdate_MsgData data;
+    ASSERT_EQ(r.payload.size(), sizeof(data));
+    std::memcpy(&data, r.payload.data(), sizeof(data));
+    EXPECT_EQ(data.uiConnectedPads, 1u);
+    EXPECT_EQ(data.uiLogicInputCount, 2u);
+    EXPECT_EQ(data.pKeyboardValues, nullptr);
+    EXPECT_EQ(data.pMouseValues, nullptr);
+    EXPECT_EQ(data.pLogicInputs, mInput.GetCurrentLogicInputs());
+    ASSERT_NE(data.ppPadValues, nullptr);
+    EXPECT_EQ(data.ppPadValues[0], mInput.GetCurrentPadValues());
+    // The handler filled logic input 0 during the call; the mask applies from this pass.
+    EXPECT_EQ(mInput.GetInput(0, 1), 1.0f);
+    EXPECT_TRUE(mInput.IsInputDown(0, 1));
+
+    // The running logic's own object: resolved once and replaced by its real handle.
+    GLLogicMgrBC::PushLogicInstance(game->GetLogicInstance());
+    mInput.SetLogicInputMgr(kGameObjHandle_Self);
     Pass(HidFrameState{});
+    GLLogicMgrBC::PopLogicInstance();
+    EXPECT_EQ(mInput.GetLogicInputMgr(), h);
+    EXPECT_EQ(test::RecorderLogic::Count(kMsg_InputUpdate), 2);
+    mInput.SetLogicInputMgr(kGameObjHandle_Held);
     Pass(HidFrameState{});
-    char want[64];
-    std::snprintf(want, sizeof(want), "message %u to object 0x%08x", unsigned(kMsg_InputUpdate), unsigned(h));
-    EXPECT_EQ(log.Count(want), 2);
+    EXPECT_EQ(test::RecorderLogic::Count(kMsg_InputUpdate), 2) << "0x80000006 names nothing here";
     mInput.SetLogicInputMgr(kInvalidGameObjHandle);
 }
 

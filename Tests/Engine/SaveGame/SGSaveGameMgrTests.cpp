@@ -15,19 +15,19 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "Platform/Fs/SaveData.h"
-#include "Support/LogRecorder.h"
+#include "Support/LogicTestEnv.h"
+#include "Support/RecorderLogic.h"
 #include "Support/TempSaveDir.h"
 
 namespace {
 
 using platform::FsMakeFailure;
-using test::LogRecorder;
 
 class SGSaveGameMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mReceiver.SetLogicInstance(new GLLogicInstance());
-        mHandle = mReceiver.GetHandle();
+        test::RecorderLogic::Register();
+        mHandle = mEnv.MakeObject("SaveGameManager", "RecorderLogic")->GetHandle();
         mSave = new SGSaveGameMgrImp();
         mSave->SetLogicSaveGameMgr(mHandle);
     }
@@ -45,11 +45,15 @@ protected:
         ASSERT_FALSE(mSave->IsBusy()) << "the operation never finished";
     }
 
-    // The result message line the service logs for the receiver.
-    int Messages(const LogRecorder& log, uint32_t message) const {
-        char text[64];
-        std::snprintf(text, sizeof(text), "message %u to object 0x%08x", unsigned(message), unsigned(mHandle));
-        return log.Count(text);
+    // Result messages of this number the receiver got; each payload must hold the service's
+    // result and device state of the time it was delivered.
+    int Received(uint32_t message) const { return test::RecorderLogic::Count(message); }
+    // The result bytes of the last message received.
+    SaveGameResult_MsgData LastPayload() const {
+        SaveGameResult_MsgData d{0xFF, 0xFF};
+        const auto& log = test::RecorderLogic::Log();
+        if (!log.empty() && log.back().payload.size() == sizeof(d)) std::memcpy(&d, log.back().payload.data(), sizeof(d));
+        return d;
     }
 
     int Save(const char* name, uint32_t header, const std::string& bytes) {
@@ -59,18 +63,19 @@ protected:
     }
 
     test::TempSaveDir mDir;  // missing at first: the first operation formats it
-    GOGameObj mReceiver{1, kGOType_GameObj};
+    test::LogicTestEnv mEnv;
     GameObjHandle mHandle = kInvalidGameObjHandle;
     SGSaveGameMgrImp* mSave = nullptr;
 };
 
 TEST_F(SGSaveGameMgrTest, RoundTripWithResultMessages) {
-    LogRecorder log({"logic", "savegame"});
     const std::string body(9360, 'x');
     ASSERT_EQ(Save("VK3380_Save.wsv", 10, body), SGSaveGameMgrBC::kRequestAccepted);
     Deliver();
     EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
-    EXPECT_EQ(Messages(log, kMsg_SaveGameSaved), 1);
+    EXPECT_EQ(Received(kMsg_SaveGameSaved), 1);
+    EXPECT_EQ(test::RecorderLogic::Log().back().hTarget, mHandle);
+    EXPECT_EQ(LastPayload().ucResult, kSaveGameResult_Ok);
     std::string file = mDir.Read("VK3380_Save.wsv");
     ASSERT_EQ(file.size(), 9364u);
     EXPECT_EQ(file.substr(0, 4), std::string("\x0a\0\0\0", 4));
@@ -78,18 +83,18 @@ TEST_F(SGSaveGameMgrTest, RoundTripWithResultMessages) {
     ASSERT_EQ(mSave->SaveGameExists("VK3380_Save.wsv"), SGSaveGameMgrBC::kRequestAccepted);
     Deliver();
     EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
-    EXPECT_EQ(Messages(log, kMsg_SaveGameExists), 1);
+    EXPECT_EQ(Received(kMsg_SaveGameExists), 1);
 
     ASSERT_EQ(mSave->RefreshGameList(true), SGSaveGameMgrBC::kRequestAccepted);
     Deliver();
-    EXPECT_EQ(Messages(log, kMsg_SaveGameListed), 1);
+    EXPECT_EQ(Received(kMsg_SaveGameListed), 1);
     ASSERT_EQ(mSave->GetGameCount(), 1u);
     EXPECT_STREQ(mSave->GetGameInfo(0)->szFileName, "VK3380_Save.wsv");
     EXPECT_EQ(mSave->GetGameInfo(0)->uiHeader, 10u);
 
     ASSERT_EQ(mSave->LoadGame("VK3380_Save.wsv"), SGSaveGameMgrBC::kRequestAccepted);
     Deliver();
-    EXPECT_EQ(Messages(log, kMsg_SaveGameLoaded), 1);
+    EXPECT_EQ(Received(kMsg_SaveGameLoaded), 1);
     unsigned size = 0;
     void* loaded = mSave->GetLoadedGameData(&size);
     ASSERT_NE(loaded, nullptr);
@@ -99,12 +104,14 @@ TEST_F(SGSaveGameMgrTest, RoundTripWithResultMessages) {
 
     ASSERT_EQ(mSave->DeleteGame("VK3380_Save.wsv"), SGSaveGameMgrBC::kRequestAccepted);
     Deliver();
-    EXPECT_EQ(Messages(log, kMsg_SaveGameDeleted), 1);
+    EXPECT_EQ(Received(kMsg_SaveGameDeleted), 1);
     EXPECT_EQ(mDir.Read("VK3380_Save.wsv"), "<missing>");
 
     ASSERT_EQ(mSave->SaveGameExists("VK3380_Save.wsv"), SGSaveGameMgrBC::kRequestAccepted);
     Deliver();
     EXPECT_EQ(mSave->GetResult(), kSaveGameResult_NotFound);
+    EXPECT_EQ(LastPayload().ucResult, kSaveGameResult_NotFound);
+    EXPECT_EQ(LastPayload().ucDeviceState, kDeviceState_Ok);
     EXPECT_EQ(SGSaveGameMgrBC::GetSaveGameTotalSize(9360), 9365u);
 }
 
@@ -121,23 +128,21 @@ TEST_F(SGSaveGameMgrTest, NamesUpToSixteenCharacters) {
         {"sixteen characters", "abcdefghijklmnop", SGSaveGameMgrBC::kRequestAccepted},
         {"seventeen characters", "abcdefghijklmnopq", SGSaveGameMgrBC::kRequestRefused},
     };
-    LogRecorder log({"logic"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log.Clear();
+        test::RecorderLogic::Log().clear();
         EXPECT_EQ(mSave->SaveGameExists(c.file), c.answer);
         Deliver();
         if (c.answer == SGSaveGameMgrBC::kRequestRefused) {
             EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Failed);
-            EXPECT_EQ(Messages(log, kMsg_SaveGameExists), 0);
+            EXPECT_EQ(Received(kMsg_SaveGameExists), 0);
         } else {
-            EXPECT_EQ(Messages(log, kMsg_SaveGameExists), 1);
+            EXPECT_EQ(Received(kMsg_SaveGameExists), 1);
         }
     }
 }
 
 TEST_F(SGSaveGameMgrTest, SecondRequestBeforeDeliveryIsRefused) {
-    LogRecorder log({"logic"});
     ASSERT_EQ(Save("slot", 1, "abc"), SGSaveGameMgrBC::kRequestAccepted);
     // Even once the thread is idle, nothing is accepted until the result went out.
     for (int i = 0; i < 20000 && mSave->GetThreadCommand() != kSaveGameCommand_Idle; ++i)
@@ -146,8 +151,8 @@ TEST_F(SGSaveGameMgrTest, SecondRequestBeforeDeliveryIsRefused) {
     EXPECT_EQ(mSave->RefreshGameList(false), SGSaveGameMgrBC::kRequestRefused);
     EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok) << "a refusal leaves the pending result alone";
     Deliver();
-    EXPECT_EQ(Messages(log, kMsg_SaveGameSaved), 1);
-    EXPECT_EQ(Messages(log, kMsg_SaveGameLoaded), 0);
+    EXPECT_EQ(Received(kMsg_SaveGameSaved), 1);
+    EXPECT_EQ(Received(kMsg_SaveGameLoaded), 0);
     EXPECT_EQ(mSave->LoadGame("slot"), SGSaveGameMgrBC::kRequestAccepted);
     Deliver();
 }
@@ -256,6 +261,8 @@ TEST_F(SGSaveGameMgrTest, FailedWritesAndShortReadsAreFailures) {
         Deliver();
         EXPECT_EQ(mSave->GetResult(), c.result);
         EXPECT_EQ(mSave->GetDeviceState(), c.device);
+        EXPECT_EQ(LastPayload().ucResult, c.result);
+        EXPECT_EQ(LastPayload().ucDeviceState, c.device);
         EXPECT_EQ(mDir.Read("slot"), std::string("\x07\0\0\0old data, longer", 20)) << "old file kept whole";
         platform::SaveDataClearFaults();
     }
