@@ -16,6 +16,7 @@
 BUWaitableEvent KNEngineMgrImp::smAwakeEvent;
 BUCriticalSection KNEngineMgrImp::smFileSystemCS;
 BUCriticalSection KNEngineMgrImp::smSaveGameCS;
+KNEngineMgrImp::PlatformStepHook KNEngineMgrImp::smpPlatformStepHook = nullptr;
 
 namespace {
 
@@ -55,6 +56,7 @@ void KNEngineMgrImp::LeavePlatformControl() {
 
 bool KNEngineMgrImp::Update() {
     platform::AppletAdvanceFrame();
+    if (smpPlatformStepHook) smpPlatformStepHook(this, platform::AppletFrame());
 
     // 1. Quit countdown.
     if (muiQuitCountdown != kNoQuitCountdown && muiQuitCountdown != 0) {

@@ -72,9 +72,17 @@ public:
     // The platform's wake-up (platform thread): signals smAwakeEvent.
     static void AwakeCallBack(uintptr_t argument);
 
+    // A function run by every platform step right after the platform's frame has advanced and
+    // before the step answers the platform: tools and tests that script a game act there.
+    // Null removes it. Main thread.
+    using PlatformStepHook = void (*)(KNEngineMgrImp* engine, uint32_t platformFrame);
+    static void SetPlatformStepHook(PlatformStepHook hook) { smpPlatformStepHook = hook; }
+
 private:
     // Takes both storage locks (file system first) and pauses the frame timer; the reverse.
     void EnterPlatformControl();
     void LeavePlatformControl();
     bool CloseOrdered() const;
+
+    static PlatformStepHook smpPlatformStepHook;
 };

@@ -66,6 +66,17 @@ bool sPowerPressed = false;
 uint32_t sPowerMilliseconds = 0;
 bool sPowerClose = false;
 
+const char* ReplyName(AppletQueryReply reply) {
+    switch (reply) {
+        case kAppletReply_Accept:
+            return "accept";
+        case kAppletReply_Later:
+            return "later";
+        default:
+            return "reject";
+    }
+}
+
 void OnCloseSignal(int) { sCloseOrdered.store(true, std::memory_order_release); }
 void OnHomeSignal(int) { sSignalHome.store(true, std::memory_order_release); }
 void OnSleepSignal(int) { sSignalSleep.store(true, std::memory_order_release); }
@@ -171,7 +182,7 @@ void QuerySleep(uint32_t milliseconds) {
         sChanged.wait(lock, [] { return sQueryAnswered; });
         reply = sQueryReply;
     }
-    VK_LOG("applet", "sleep query answered %u", unsigned(reply));
+    VK_LOG("applet", "sleep query: the application answers %s", ReplyName(reply));
     sSleepMilliseconds = milliseconds;
     if (reply == kAppletReply_Later) {
         sExpectReply = true;
@@ -395,7 +406,7 @@ bool AppletIsExpectedToReplySleepQuery() { return sExpectReply; }
 
 void AppletReplySleepQuery(AppletQueryReply reply) {
     if (!sExpectReply) return;
-    VK_LOG("applet", "sleep query replied %u", unsigned(reply));
+    VK_LOG("applet", "sleep query: the application replies %s", ReplyName(reply));
     if (reply == kAppletReply_Later) return;
     sExpectReply = false;
     if (reply == kAppletReply_Accept) {
