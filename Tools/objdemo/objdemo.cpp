@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     // The engine's managers, constructed as the engine manager does (without starting the
     // services the demo does not need).
     gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
-    MakePackage(kScenePackage, true);
+    PKPackage* scene = MakePackage(kScenePackage, true);
     PKPackage* held = MakePackage(kHeldPackage, false);
 
     // --- Build ---
@@ -270,6 +270,11 @@ int main(int argc, char** argv) {
     std::printf("manager check: %s\n", gpGameObjMgrPtr->Validate() ? "ok" : "FAILED");
     bool ok = gpGameObjMgrPtr->Validate();
 
+    // The package manager frees only the packages it loaded itself: these two go by hand.
+    gpPackageMgrPtr->SetPackageSlot(kScenePackage, nullptr);
+    gpPackageMgrPtr->SetPackageSlot(kHeldPackage, nullptr);
+    delete scene;
+    delete held;
     gpEngineMgrPtr->Terminate();
     platform::LogSetSink(nullptr, nullptr);
     return ok ? 0 : 1;

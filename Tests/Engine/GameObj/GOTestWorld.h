@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -41,6 +42,14 @@ protected:
 
     void TearDown() override {
         while (GLLogicMgrBC::GetCurrentLogicInstance()) GLLogicMgrBC::PopLogicInstance();
+        // The package manager frees only the packages it loaded itself: those made here go by
+        // hand (with the objects they still hold).
+        for (auto& made : Made()) {
+            if (gpPackageMgrPtr) gpPackageMgrPtr->SetPackageSlot(made.first, nullptr);
+            delete made.second;
+        }
+        Made().clear();
+        mpScene = mpHeld = nullptr;
         if (gpEngineMgrPtr) gpEngineMgrPtr->Terminate();
         platform::LogSetEnabled("gameobj", false);
         platform::LogSetSink(nullptr, nullptr);
@@ -56,7 +65,13 @@ protected:
         p->ClearStateFlags(kPackageState_Loading);
         p->AddStateFlags(kPackageState_Loaded | kPackageState_PostInitDone | (inScene ? kPackageState_Active : 0u));
         gpPackageMgrPtr->SetPackageSlot(index, p);
+        Made().emplace_back(index, p);
         return p;
+    }
+    // The packages MakePackage made, with their slots.
+    static std::vector<std::pair<unsigned, PKPackage*>>& Made() {
+        static std::vector<std::pair<unsigned, PKPackage*>> sMade;
+        return sMade;
     }
 
     // A plain object (or one of the given type) at pos in package 1, with a handle, listed by
