@@ -270,11 +270,12 @@ int main(int argc, char** argv) {
     std::printf("manager check: %s\n", gpGameObjMgrPtr->Validate() ? "ok" : "FAILED");
     bool ok = gpGameObjMgrPtr->Validate();
 
-    // The package manager frees only the packages it loaded itself: these two go by hand.
-    gpPackageMgrPtr->SetPackageSlot(kScenePackage, nullptr);
-    gpPackageMgrPtr->SetPackageSlot(kHeldPackage, nullptr);
-    delete scene;
-    delete held;
+    // The demo's packages are not in the package manager's loaded list: free them (and the
+    // objects package 2 holds) before the managers go.
+    for (PKPackage* p : {scene, held}) {
+        gpPackageMgrPtr->SetPackageSlot(p->GetIndex(), nullptr);
+        delete p;
+    }
     gpEngineMgrPtr->Terminate();
     platform::LogSetSink(nullptr, nullptr);
     return ok ? 0 : 1;

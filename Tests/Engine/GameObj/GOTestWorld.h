@@ -8,7 +8,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -42,14 +41,13 @@ protected:
 
     void TearDown() override {
         while (GLLogicMgrBC::GetCurrentLogicInstance()) GLLogicMgrBC::PopLogicInstance();
-        // The package manager frees only the packages it loaded itself: those made here go by
-        // hand (with the objects they still hold).
-        for (auto& made : Made()) {
-            if (gpPackageMgrPtr) gpPackageMgrPtr->SetPackageSlot(made.first, nullptr);
-            delete made.second;
+        // The packages made here are not in the package manager's loaded list: free them
+        // (and the objects they hold) before the managers go.
+        for (PKPackage* p : mPackages) {
+            gpPackageMgrPtr->SetPackageSlot(p->GetIndex(), nullptr);
+            delete p;
         }
-        Made().clear();
-        mpScene = mpHeld = nullptr;
+        mPackages.clear();
         if (gpEngineMgrPtr) gpEngineMgrPtr->Terminate();
         platform::LogSetEnabled("gameobj", false);
         platform::LogSetSink(nullptr, nullptr);
@@ -59,19 +57,14 @@ protected:
 
     // A package in a slot of the package manager, loaded; in the scene (its objects listed by
     // the game object manager) or not (it holds its objects).
-    static PKPackage* MakePackage(unsigned index, bool inScene) {
+    PKPackage* MakePackage(unsigned index, bool inScene) {
         PKPackage* p = new PKPackage();
+        mPackages.push_back(p);
         p->Preload(index, 0xFFFFFFFFu, 0, kLoadingPriority_2);
         p->ClearStateFlags(kPackageState_Loading);
         p->AddStateFlags(kPackageState_Loaded | kPackageState_PostInitDone | (inScene ? kPackageState_Active : 0u));
         gpPackageMgrPtr->SetPackageSlot(index, p);
-        Made().emplace_back(index, p);
         return p;
-    }
-    // The packages MakePackage made, with their slots.
-    static std::vector<std::pair<unsigned, PKPackage*>>& Made() {
-        static std::vector<std::pair<unsigned, PKPackage*>> sMade;
-        return sMade;
     }
 
     // A plain object (or one of the given type) at pos in package 1, with a handle, listed by
@@ -122,6 +115,7 @@ protected:
     platform::ManualClock mClock;
     PKPackage* mpScene = nullptr;
     PKPackage* mpHeld = nullptr;
+    std::vector<PKPackage*> mPackages;
 
 private:
     static void Sink(const char* channel, const char* line, void* user) {
