@@ -54,14 +54,14 @@ public:
         muiFlags |= kFlag_Paused;
     }
 
-    // Ends a pause: the paused span is taken out of the timer, so it never counts as elapsed.
+    // Ends a pause: the start and lap ticks move forward by the paused span, so it never counts
+    // as elapsed. Only they move: the accumulated count holds time from before the lap tick, so
+    // taking the span from it too would remove the pause twice.
     void Resume() {
         if (!(muiFlags & kFlag_Paused)) return;
         int64_t d = platform::GetTicks() - mi64PauseTick;
         mi64StartTick += d;
         mi64LapTick += d;
-        if (mi64Base > d) mi64Base -= d;
-        if (mi64Accumulated > d) mi64Accumulated -= d;
         muiFlags &= ~uint32_t(kFlag_Paused);
     }
 

@@ -5,6 +5,8 @@
 
 #include "Platform/Applet/Applet.h"
 #include "Platform/Cfg/Config.h"
+#include "Platform/Fs/SaveData.h"
+#include "Platform/Hid/Hid.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Os/Memory.h"
 
@@ -107,9 +109,17 @@ bool ApplyOptions(const Options& options, std::string* error) {
     SetSystemLanguage(options.language);
     SetAppMemorySize(options.appMemory);
     AppletSetCloseAfterFrames(options.frames);
+    SaveDataSetHostDirectory(options.saveDir.c_str());
     if (!options.eventsFile.empty()) {
         char msg[256];
         if (!AppletLoadEventScript(options.eventsFile.c_str(), msg, sizeof(msg))) {
+            *error = msg;
+            return false;
+        }
+    }
+    if (!options.inputFile.empty()) {
+        char msg[512];
+        if (!HidLoadInputScript(options.inputFile.c_str(), msg, sizeof(msg))) {
             *error = msg;
             return false;
         }

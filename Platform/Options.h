@@ -27,7 +27,7 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error);
 const char* OptionsUsage();
 
 // Applies the options to the platform layer (log channels, language, memory size, event
-// script, close after N frames, signal handlers) and remembers them. Main thread.
+// script, input script, close after N frames, signal handlers) and remembers them. Main thread.
 bool ApplyOptions(const Options& options, std::string* error);
 
 // The options last applied (defaults before that).

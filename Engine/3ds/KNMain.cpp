@@ -56,7 +56,9 @@ int KNMain() {
     gpMemoryMgr->InitMemThreadData();
     static_cast<MMMemoryMgrImp*>(gpMemoryMgr)->ForceActive();
     KNEngineMgrImp::smAwakeEvent.Signal();
-    // The sleep and awake callbacks are installed here once the platform's sleep events exist.
+    platform::AppletSetSleepQueryCallback(&KNEngineMgrImp::SleepCallBack, 0);
+    platform::AppletSetAwakeCallback(&KNEngineMgrImp::AwakeCallBack, 0);
+    platform::AppletEnable();
 
     if (CloseOrdered()) {
         VK_LOG("engine", "close ordered before start: closing");
@@ -73,8 +75,11 @@ int KNMain() {
     bool ok = KNEngineMgr::Run();
     if (mounted) platform::RomUnmount();
 
-    // Finalising input and removing the sleep callbacks come with those services. The arenas
-    // stay reserved: static objects may still hold blocks in them.
+    // Finalising input comes with the input service. The arenas stay reserved: static objects
+    // may still hold blocks in them.
+    platform::AppletDisableSleep();
+    platform::AppletSetSleepQueryCallback(nullptr, 0);
+    platform::AppletSetAwakeCallback(nullptr, 0);
     guiDeviceMemoryBaseAddress = 0;
     guiDeviceMemoryEndAddress = 0;
     guiDeviceMemoryPhysicalAddress = 0;

@@ -9,6 +9,8 @@
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "Engine/GameObj/GOZone.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -27,6 +29,8 @@ GOGameObjMgrBC::GOGameObjMgrBC()
       mbInKillPass(false) {
     // The pools of the other object kinds are made here as those kinds join the engine.
     GOGameObj::StaticInit();
+    GOZone::StaticInit();
+    GOTimer::StaticInit();
     mpAutoDeactivationMgr = new (std::nothrow) GOAutoDeactivationMgr;
     if (!mpAutoDeactivationMgr) VK_LOG("gameobj", "no memory for the auto-deactivation manager");
 }

@@ -40,6 +40,10 @@ bool MVMovieMgr::IsAnyMoviePlaying() const {
     return false;
 }
 
+void MVMovieMgr::EnterHomeMenu() { VK_LOG("engine", "MVMovieMgr::EnterHomeMenu"); }
+
+void MVMovieMgr::LeaveHomeMenu() { VK_LOG("engine", "MVMovieMgr::LeaveHomeMenu"); }
+
 void MVMovieMgr::SetAllocationFailsForTest(bool fails) { sbAllocationFailsForTest = fails; }
 
 void MVMovieMgr::SetInitFailsForTest(bool fails) { sbInitFailsForTest = fails; }

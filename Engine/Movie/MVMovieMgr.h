@@ -26,6 +26,10 @@ public:
     void Update(float measuredTime);
     // True when a slot holds a movie that is playing (the platform step then throttles).
     bool IsAnyMoviePlaying() const;
+    // Around the HOME menu: each movie is told and holds its lock meanwhile, and the colour
+    // converter is shut down; nothing to do while no movie plays. Main thread.
+    void EnterHomeMenu();
+    void LeaveHomeMenu();
 
     // Makes the next allocations, or the next Init calls, fail (tests). Main thread.
     static void SetAllocationFailsForTest(bool fails);

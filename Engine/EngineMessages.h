@@ -1,0 +1,16 @@
+// Numbers of the messages the engine itself sends to game logic.
+#pragma once
+
+#include <cstdint>
+
+enum EngineMessages_e : uint32_t {
+    kMsg_Timer = 5,              // a timer fired; Timer_MsgData
+    kMsg_SaveGameSaved = 9,      // save finished; SaveGameResult_MsgData
+    kMsg_SaveGameLoaded = 10,    // load finished; SaveGameResult_MsgData
+    kMsg_InputUpdate = 11,       // this frame's input; InputUpdate_MsgData
+    kMsg_SaveGameDeleted = 23,   // delete finished; SaveGameResult_MsgData
+    kMsg_SaveGameListed = 26,    // list finished; SaveGameResult_MsgData
+    kMsg_HomeButtonRefused = 56, // a HOME press was refused (menu not allowed); no payload
+    kMsg_SaveGameExists = 85,    // existence test finished; SaveGameResult_MsgData
+    kMsg_LanguageChanged = 88,   // a language change completed; no payload
+};

@@ -1,0 +1,360 @@
+// "data:" over a host directory with POSIX calls; writes are atomic by temporary file and rename.
+#include "Platform/Fs/SaveData.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Platform/Os/Log.h"
+
+namespace platform {
+namespace {
+
+struct Fault {
+    bool armed = false;
+    uint32_t skip = 0;
+    int hostError = 0;
+};
+
+std::mutex sLock;
+std::string sHostDir;
+bool sMounted = false;
+Fault sFaults[size_t(SaveDataOp::kCount)];
+
+// True when the call must fail now; *hostError gets the error to report.
+bool TakeFault(SaveDataOp op, int* hostError) {
+    std::lock_guard<std::mutex> lock(sLock);
+    Fault& f = sFaults[size_t(op)];
+    if (!f.armed) return false;
+    if (f.skip > 0) {
+        --f.skip;
+        return false;
+    }
+    f.armed = false;
+    *hostError = f.hostError;
+    return true;
+}
+
+FsResult Fail(int hostError, const char* what, const char* path) {
+    FsResult r = FsResultFromHostError(hostError);
+    VK_LOG("savedata", "%s %s: %s (result 0x%08x)", what, path, std::strerror(hostError), r);
+    return r;
+}
+
+// Turns "data:/NAME" (or "data:" / "data:/" for the directory) into a host path. A name must
+// not be empty, ".", "..", hidden or contain a separator.
+FsResult Resolve(const char* path, bool allowRoot, char* out, size_t outSize) {
+    std::string dir;
+    {
+        std::lock_guard<std::mutex> lock(sLock);
+        if (!sMounted) return FsMakeFailure(kFsDesc_NotMounted);
+        dir = sHostDir;
+    }
+    if (!path || std::strncmp(path, "data:", 5) != 0) return FsMakeFailure(kFsDesc_InvalidPath);
+    const char* rest = path + 5;
+    while (*rest == '/') ++rest;
+    if (*rest == 0) {
+        if (!allowRoot) return FsMakeFailure(kFsDesc_InvalidPath);
+        if (dir.size() + 1 > outSize) return FsMakeFailure(kFsDesc_InvalidPath);
+        std::snprintf(out, outSize, "%s", dir.c_str());
+        return kFsSuccess;
+    }
+    if (rest[0] == '.' || std::strchr(rest, '/') || std::strchr(rest, '\\') || std::strlen(rest) > 255)
+        return FsMakeFailure(kFsDesc_InvalidPath);
+    int n = std::snprintf(out, outSize, "%s/%s", dir.c_str(), rest);
+    if (n < 0 || size_t(n) >= outSize) return FsMakeFailure(kFsDesc_InvalidPath);
+    return kFsSuccess;
+}
+
+FsResult SyncDirectoryOf(const char* hostPath) {
+    std::string dir(hostPath);
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail(errno, "open directory", dir.c_str());
+    int err = 0;
+    if (TakeFault(SaveDataOp::kSync, &err) || (::fsync(fd) != 0 && (err = errno) != 0)) {
+        ::close(fd);
+        return Fail(err, "sync directory", dir.c_str());
+    }
+    ::close(fd);
+    return kFsSuccess;
+}
+
+}  // namespace
+
+void SaveDataSetHostDirectory(const char* directory) {
+    std::lock_guard<std::mutex> lock(sLock);
+    sHostDir = directory ? directory : "";
+    while (sHostDir.size() > 1 && sHostDir.back() == '/') sHostDir.pop_back();
+}
+
+FsResult SaveDataMount() {
+    std::lock_guard<std::mutex> lock(sLock);
+    if (sMounted) return kFsSuccess;
+    if (sHostDir.empty()) {
+        VK_LOG("savedata", "mount data: no save directory");
+        return FsMakeFailure(kFsDesc_NoSaveMedium);
+    }
+    struct stat st;
+    if (::stat(sHostDir.c_str(), &st) != 0) {
+        int err = errno;
+        VK_LOG("savedata", "mount data: %s: %s", sHostDir.c_str(), std::strerror(err));
+        return err == ENOENT ? FsMakeFailure(kFsDesc_NotFormatted) : FsResultFromHostError(err);
+    }
+    if (!S_ISDIR(st.st_mode)) return FsMakeFailure(kFsDesc_NotADirectory);
+    sMounted = true;
+    VK_LOG("savedata", "mounted data: on %s", sHostDir.c_str());
+    return kFsSuccess;
+}
+
+FsResult SaveDataFormat(uint32_t maxFiles, uint32_t maxDirectories) {
+    std::string dir;
+    {
+        std::lock_guard<std::mutex> lock(sLock);
+        if (sHostDir.empty()) return FsMakeFailure(kFsDesc_NoSaveMedium);
+        dir = sHostDir;
+    }
+    VK_LOG("savedata", "format data: on %s (%u files, %u directories)", dir.c_str(), maxFiles, maxDirectories);
+    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return Fail(errno, "format", dir.c_str());
+    return SyncDirectoryOf(dir.c_str());
+}
+
+FsResult SaveDataCommit() {
+    std::string dir;
+    {
+        std::lock_guard<std::mutex> lock(sLock);
+        if (!sMounted) return FsMakeFailure(kFsDesc_NotMounted);
+        dir = sHostDir + "/.";
+    }
+    return SyncDirectoryOf(dir.c_str());
+}
+
+FsResult SaveDataUnmount() {
+    std::lock_guard<std::mutex> lock(sLock);
+    if (!sMounted) return FsMakeFailure(kFsDesc_NotMounted);
+    sMounted = false;
+    return kFsSuccess;
+}
+
+bool SaveDataIsMounted() {
+    std::lock_guard<std::mutex> lock(sLock);
+    return sMounted;
+}
+
+FsResult SaveDataGetFreeBytes(uint64_t* bytes) {
+    char host[512];
+    FsResult r = Resolve("data:", true, host, sizeof(host));
+    if (FsFailed(r)) return r;
+    struct statvfs vs;
+    if (::statvfs(host, &vs) != 0) return Fail(errno, "free space", host);
+    *bytes = uint64_t(vs.f_bavail) * uint64_t(vs.f_frsize);
+    return kFsSuccess;
+}
+
+FsResult SaveDataDeleteFile(const char* path) {
+    char host[512];
+    FsResult r = Resolve(path, false, host, sizeof(host));
+    if (FsFailed(r)) return r;
+    int err = 0;
+    if (TakeFault(SaveDataOp::kDelete, &err) || (::unlink(host) != 0 && (err = errno) != 0))
+        return Fail(err, "delete", host);
+    return SyncDirectoryOf(host);
+}
+
+SaveDataFile::~SaveDataFile() { Close(); }
+
+FsResult SaveDataFile::OpenRead(const char* path) {
+    Close();
+    FsResult r = Resolve(path, false, mHostPath, sizeof(mHostPath));
+    if (FsFailed(r)) return r;
+    int err = 0;
+    if (TakeFault(SaveDataOp::kOpen, &err)) return Fail(err, "open", mHostPath);
+    int fd = ::open(mHostPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(errno, "open", mHostPath);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (S_ISDIR(st.st_mode)) err = EISDIR;
+    if (err != 0) {
+        ::close(fd);
+        return Fail(err, "open", mHostPath);
+    }
+    mFd = fd;
+    mWriting = false;
+    return kFsSuccess;
+}
+
+FsResult SaveDataFile::OpenWrite(const char* path) {
+    Close();
+    FsResult r = Resolve(path, false, mHostPath, sizeof(mHostPath));
+    if (FsFailed(r)) return r;
+    // The temporary file sits beside its target, hidden from listings: ".NAME.tmp".
+    const char* slash = std::strrchr(mHostPath, '/');
+    int dirLength = int(slash - mHostPath);
+    int n = std::snprintf(mTempPath, sizeof(mTempPath), "%.*s/.%s.tmp", dirLength, mHostPath, slash + 1);
+    if (n < 0 || size_t(n) >= sizeof(mTempPath)) return FsMakeFailure(kFsDesc_InvalidPath);
+    int err = 0;
+    if (TakeFault(SaveDataOp::kOpen, &err)) return Fail(err, "open", mTempPath);
+    struct stat st;
+    if (::stat(mHostPath, &st) == 0 && S_ISDIR(st.st_mode)) return Fail(EISDIR, "open", mHostPath);
+    int fd = ::open(mTempPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return Fail(errno, "open", mTempPath);
+    mFd = fd;
+    mWriting = true;
+    return kFsSuccess;
+}
+
+FsResult SaveDataFile::GetSize(int64_t* size) {
+    if (mFd < 0) return FsMakeFailure(kFsDesc_InvalidPath);
+    struct stat st;
+    if (::fstat(mFd, &st) != 0) return Fail(errno, "size", mHostPath);
+    *size = int64_t(st.st_size);
+    return kFsSuccess;
+}
+
+FsResult SaveDataFile::Seek(int64_t position) {
+    if (mFd < 0) return FsMakeFailure(kFsDesc_InvalidPath);
+    if (::lseek(mFd, off_t(position), SEEK_SET) < 0) return Fail(errno, "seek", mHostPath);
+    return kFsSuccess;
+}
+
+FsResult SaveDataFile::Read(void* buffer, size_t size, size_t* read) {
+    *read = 0;
+    if (mFd < 0 || mWriting) return FsMakeFailure(kFsDesc_InvalidPath);
+    int err = 0;
+    if (TakeFault(SaveDataOp::kRead, &err)) {
+        if (err != 0) return Fail(err, "read", mHostPath);
+        size /= 2;  // injected short read
+    }
+    uint8_t* p = static_cast<uint8_t*>(buffer);
+    while (*read < size) {
+        ssize_t got = ::read(mFd, p + *read, size - *read);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Fail(errno, "read", mHostPath);
+        }
+        if (got == 0) break;
+        *read += size_t(got);
+    }
+    return kFsSuccess;
+}
+
+FsResult SaveDataFile::Write(const void* buffer, size_t size) {
+    if (mFd < 0 || !mWriting) return FsMakeFailure(kFsDesc_InvalidPath);
+    int err = 0;
+    if (TakeFault(SaveDataOp::kWrite, &err)) return Fail(err, "write", mTempPath);
+    const uint8_t* p = static_cast<const uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t put = ::write(mFd, p + done, size - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return Fail(errno, "write", mTempPath);
+        }
+        done += size_t(put);
+    }
+    return kFsSuccess;
+}
+
+FsResult SaveDataFile::Flush() {
+    if (mFd < 0) return FsMakeFailure(kFsDesc_InvalidPath);
+    if (!mWriting) return kFsSuccess;
+    int err = 0;
+    if (TakeFault(SaveDataOp::kSync, &err) || (::fdatasync(mFd) != 0 && (err = errno) != 0))
+        return Fail(err, "flush", mTempPath);
+    return kFsSuccess;
+}
+
+FsResult SaveDataFile::Commit() {
+    if (mFd < 0 || !mWriting) return FsMakeFailure(kFsDesc_InvalidPath);
+    int err = 0;
+    FsResult r = kFsSuccess;
+    if (TakeFault(SaveDataOp::kSync, &err) || (::fsync(mFd) != 0 && (err = errno) != 0))
+        r = Fail(err, "sync", mTempPath);
+    if (::close(mFd) != 0 && !FsFailed(r)) r = Fail(errno, "close", mTempPath);
+    mFd = -1;
+    if (!FsFailed(r) &&
+        (TakeFault(SaveDataOp::kRename, &err) || (::rename(mTempPath, mHostPath) != 0 && (err = errno) != 0)))
+        r = Fail(err, "rename", mHostPath);
+    if (FsFailed(r)) {
+        ::unlink(mTempPath);  // the old file stays as it was
+    } else {
+        r = SyncDirectoryOf(mHostPath);
+    }
+    mWriting = false;
+    return r;
+}
+
+void SaveDataFile::Close() {
+    if (mFd < 0) return;
+    ::close(mFd);
+    mFd = -1;
+    if (mWriting) ::unlink(mTempPath);
+    mWriting = false;
+}
+
+FsResult SaveDataDirectory::Open(const char* path) {
+    Close();
+    FsResult r = Resolve(path, true, mHostPath, sizeof(mHostPath));
+    if (FsFailed(r)) return r;
+    int err = 0;
+    if (TakeFault(SaveDataOp::kOpen, &err)) return Fail(err, "open directory", mHostPath);
+    struct stat st;
+    if (::stat(mHostPath, &st) != 0) return Fail(errno, "open directory", mHostPath);
+    if (!S_ISDIR(st.st_mode)) return Fail(ENOTDIR, "open directory", mHostPath);
+    mOpen = true;
+    mPosition = 0;
+    return kFsSuccess;
+}
+
+FsResult SaveDataDirectory::Read(SaveDataEntry* entries, uint32_t max, uint32_t* count) {
+    *count = 0;
+    if (!mOpen) return FsMakeFailure(kFsDesc_InvalidPath);
+    DIR* d = ::opendir(mHostPath);
+    if (!d) return Fail(errno, "read directory", mHostPath);
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;  // ".", ".." and the temporary files of writes
+        names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    while (*count < max && mPosition < names.size()) {
+        const std::string& name = names[mPosition++];
+        SaveDataEntry& out = entries[*count];
+        std::snprintf(out.name, sizeof(out.name), "%s", name.c_str());
+        std::string full = std::string(mHostPath) + "/" + name;
+        struct stat st;
+        bool ok = ::stat(full.c_str(), &st) == 0;
+        out.isDirectory = ok && S_ISDIR(st.st_mode);
+        out.size = ok ? uint64_t(st.st_size) : 0;
+        ++*count;
+    }
+    return kFsSuccess;
+}
+
+void SaveDataDirectory::Close() {
+    mOpen = false;
+    mPosition = 0;
+}
+
+void SaveDataInjectFault(SaveDataOp op, uint32_t skip, int hostError) {
+    std::lock_guard<std::mutex> lock(sLock);
+    sFaults[size_t(op)] = Fault{true, skip, hostError};
+}
+
+void SaveDataClearFaults() {
+    std::lock_guard<std::mutex> lock(sLock);
+    for (Fault& f : sFaults) f = Fault{};
+}
+
+}  // namespace platform

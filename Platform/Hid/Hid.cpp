@@ -1,0 +1,249 @@
+// Scripted controls: a sorted list of state changes by frame, sampled once per input pass.
+#include "Platform/Hid/Hid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Platform/Os/Log.h"
+
+namespace platform {
+namespace {
+
+struct Change {
+    uint32_t frame;
+    HidFrameState state;
+};
+
+std::vector<Change> sScript;  // sorted by frame, one entry per frame
+uint32_t sFrame = 0;
+bool sSampled = false;
+bool sDebugConnected = false;
+HidFrameState sCurrent;
+uint32_t sPrevButtons = 0;
+uint32_t sPrevDebugButtons = 0;
+uint32_t sTrigger = 0, sRelease = 0;
+uint32_t sDebugTrigger = 0, sDebugRelease = 0;
+
+struct ButtonName {
+    const char* name;
+    uint32_t bit;
+};
+const ButtonName kButtonNames[] = {
+    {"a", kPad_A},         {"b", kPad_B},         {"x", kPad_X},       {"y", kPad_Y},
+    {"l", kPad_L},         {"r", kPad_R},         {"start", kPad_Start}, {"select", kPad_Select},
+    {"up", kPad_Up},       {"down", kPad_Down},   {"left", kPad_Left}, {"right", kPad_Right},
+};
+
+bool ParseInt(const char* text, long lo, long hi, long* out) {
+    if (!text) return false;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 0);
+    if (end == text || *end != 0 || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+bool ParseFloat(const char* text, float lo, float hi, float* out) {
+    if (!text) return false;
+    char* end = nullptr;
+    float v = std::strtof(text, &end);
+    if (end == text || *end != 0 || !(v >= lo && v <= hi)) return false;
+    *out = v;
+    return true;
+}
+
+// Parses the items of one line (already split into words after the frame).
+bool ParseItems(std::vector<char*>& words, HidFrameState* state, bool* usesDebug) {
+    if (words.empty()) return false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const char* w = words[i];
+        auto arg = [&](size_t k) -> const char* { return i + k < words.size() ? words[i + k] : nullptr; };
+        bool known = false;
+        for (const ButtonName& b : kButtonNames) {
+            if (std::strcmp(w, b.name) == 0) {
+                state->buttons |= b.bit;
+                known = true;
+            }
+        }
+        if (known) continue;
+        long a = 0, c = 0;
+        if (std::strcmp(w, "none") == 0) {
+            continue;
+        } else if (std::strcmp(w, "pad") == 0) {
+            if (!ParseInt(arg(1), -32768, 32767, &a) || !ParseInt(arg(2), -32768, 32767, &c)) return false;
+            state->stickX = int16_t(a);
+            state->stickY = int16_t(c);
+            i += 2;
+        } else if (std::strcmp(w, "touch") == 0) {
+            if (!ParseInt(arg(1), 0, 319, &a) || !ParseInt(arg(2), 0, 239, &c)) return false;
+            state->touched = true;
+            state->touchX = uint16_t(a);
+            state->touchY = uint16_t(c);
+            i += 2;
+        } else if (std::strcmp(w, "dbg") == 0) {
+            if (!ParseInt(arg(1), 0, 0xFFFF, &a)) return false;
+            state->debugButtons = uint32_t(a);
+            *usesDebug = true;
+            i += 1;
+        } else if (std::strcmp(w, "dstick") == 0) {
+            for (size_t k = 0; k < 4; ++k) {
+                if (!ParseFloat(arg(k + 1), -1.0f, 1.0f, &state->debugSticks[k])) return false;
+            }
+            *usesDebug = true;
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void HidReset() {
+    sScript.clear();
+    sFrame = 0;
+    sSampled = false;
+    sDebugConnected = false;
+    sCurrent = HidFrameState{};
+    sPrevButtons = sPrevDebugButtons = 0;
+    sTrigger = sRelease = sDebugTrigger = sDebugRelease = 0;
+}
+
+bool HidLoadInputScript(const char* path, char* error, unsigned errorSize) {
+    FILE* f = std::fopen(path, "r");
+    if (!f) {
+        std::snprintf(error, errorSize, "cannot open input script %s", path);
+        return false;
+    }
+    std::vector<Change> changes;
+    bool usesDebug = false;
+    char line[512];
+    int lineNo = 0;
+    bool ok = true;
+    while (std::fgets(line, sizeof(line), f)) {
+        ++lineNo;
+        if (char* hash = std::strchr(line, '#')) *hash = 0;
+        std::vector<char*> words;
+        for (char* w = std::strtok(line, " \t\r\n"); w; w = std::strtok(nullptr, " \t\r\n")) words.push_back(w);
+        if (words.empty()) continue;
+        long frame = 0;
+        Change c{0, HidFrameState{}};
+        std::vector<char*> items(words.begin() + 1, words.end());
+        if (!ParseInt(words[0], 0, 0x7FFFFFFF, &frame) || !ParseItems(items, &c.state, &usesDebug)) {
+            std::snprintf(error, errorSize,
+                          "%s:%d: expected '<frame> a|b|x|y|l|r|start|select|up|down|left|right|none, "
+                          "pad X Y, touch X Y, dbg BITS, dstick LX LY RX RY'",
+                          path, lineNo);
+            ok = false;
+            break;
+        }
+        c.frame = uint32_t(frame);
+        changes.push_back(c);
+    }
+    std::fclose(f);
+    if (!ok) return false;
+    for (const Change& c : changes) HidSetFrameState(c.frame, c.state);
+    if (usesDebug) sDebugConnected = true;
+    return true;
+}
+
+void HidSetFrameState(uint32_t frame, const HidFrameState& state) {
+    auto it = std::lower_bound(sScript.begin(), sScript.end(), frame,
+                               [](const Change& c, uint32_t f) { return c.frame < f; });
+    if (it != sScript.end() && it->frame == frame) {
+        it->state = state;
+    } else {
+        sScript.insert(it, Change{frame, state});
+    }
+}
+
+void HidSetDebugPadConnected(bool connected) { sDebugConnected = connected; }
+
+void HidSample() {
+    ++sFrame;
+    auto it = std::upper_bound(sScript.begin(), sScript.end(), sFrame,
+                               [](uint32_t f, const Change& c) { return f < c.frame; });
+    sCurrent = it == sScript.begin() ? HidFrameState{} : (it - 1)->state;
+    sTrigger = sCurrent.buttons & ~sPrevButtons;
+    sRelease = sPrevButtons & ~sCurrent.buttons;
+    sDebugTrigger = sCurrent.debugButtons & ~sPrevDebugButtons;
+    sDebugRelease = sPrevDebugButtons & ~sCurrent.debugButtons;
+    sPrevButtons = sCurrent.buttons;
+    sPrevDebugButtons = sCurrent.debugButtons;
+    sSampled = true;
+    VK_LOG("hid", "frame %u: buttons 0x%x pad %d %d touch %d (%u, %u) debug 0x%x", sFrame, sCurrent.buttons,
+           sCurrent.stickX, sCurrent.stickY, int(sCurrent.touched), sCurrent.touchX, sCurrent.touchY,
+           sCurrent.debugButtons);
+}
+
+uint32_t HidFrame() { return sFrame; }
+
+void PadReader::SetStickClamp(int16_t minimum, int16_t maximum, StickClampMode) {
+    mMinimum = minimum;
+    mMaximum = maximum;
+}
+
+void PadReader::SetNormalizeStickScaleSettings(float scale, int16_t limit) {
+    mScale = scale;
+    mLimit = limit;
+}
+
+void PadReader::ClampStick(int16_t rawX, int16_t rawY, int16_t* x, int16_t* y) const {
+    double r = std::hypot(double(rawX), double(rawY));
+    if (r <= double(mMinimum) || mMaximum <= mMinimum) {
+        *x = 0;
+        *y = 0;
+        return;
+    }
+    double length = std::min(r, double(mMaximum)) - double(mMinimum);
+    *x = int16_t(std::lround(double(rawX) / r * length));
+    *y = int16_t(std::lround(double(rawY) / r * length));
+}
+
+void PadReader::NormalizeStickWithScale(int16_t clampedX, int16_t clampedY, float* x, float* y) const {
+    float c = std::hypot(float(clampedX), float(clampedY));
+    if (c <= 0.0f || mLimit <= 0) {
+        *x = 0.0f;
+        *y = 0.0f;
+        return;
+    }
+    float n = std::min(c * mScale / float(mLimit), 1.0f);
+    *x = std::clamp(float(clampedX) / c * n, -1.0f, 1.0f);
+    *y = std::clamp(float(clampedY) / c * n, -1.0f, 1.0f);
+}
+
+bool PadReader::ReadLatest(PadStatus* out) const {
+    if (!sSampled) return false;
+    out->hold = sCurrent.buttons;
+    out->trigger = sTrigger;
+    out->release = sRelease;
+    ClampStick(sCurrent.stickX, sCurrent.stickY, &out->stickX, &out->stickY);
+    return true;
+}
+
+bool HidReadTouch(TouchStatus* out) {
+    if (!sSampled) return false;
+    out->touch = sCurrent.touched ? 1 : 0;
+    out->x = sCurrent.touched ? sCurrent.touchX : 0;
+    out->y = sCurrent.touched ? sCurrent.touchY : 0;
+    return true;
+}
+
+bool HidReadDebugPad(DebugPadStatus* out) {
+    if (!sSampled || !sDebugConnected) return false;
+    out->hold = sCurrent.debugButtons;
+    out->trigger = sDebugTrigger;
+    out->release = sDebugRelease;
+    out->leftStickX = sCurrent.debugSticks[0];
+    out->leftStickY = sCurrent.debugSticks[1];
+    out->rightStickX = sCurrent.debugSticks[2];
+    out->rightStickY = sCurrent.debugSticks[3];
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,292 @@
+// The save-game service: request rules, the operations on "data:" with their result messages,
+// the result mapping and the failures a save or load must not hide.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+#include "Engine/EngineMessages.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
+#include "Platform/Fs/SaveData.h"
+#include "Support/LogicTestEnv.h"
+#include "Support/RecorderLogic.h"
+#include "Support/TempSaveDir.h"
+
+namespace {
+
+using platform::FsMakeFailure;
+
+class SGSaveGameMgrTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::RecorderLogic::Register();
+        mHandle = mEnv.MakeObject("SaveGameManager", "RecorderLogic")->GetHandle();
+        mSave = new SGSaveGameMgrImp();
+        mSave->SetLogicSaveGameMgr(mHandle);
+    }
+    void TearDown() override {
+        mSave->Terminate();
+        delete mSave;
+    }
+
+    // Runs save-game passes until the pending operation has been delivered.
+    void Deliver() {
+        for (int i = 0; i < 20000 && mSave->IsBusy(); ++i) {
+            mSave->Update(1.0f / 30.0f);
+            if (mSave->IsBusy()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_FALSE(mSave->IsBusy()) << "the operation never finished";
+    }
+
+    // Result messages of this number the receiver got; each payload must hold the service's
+    // result and device state of the time it was delivered.
+    int Received(uint32_t message) const { return test::RecorderLogic::Count(message); }
+    // The result bytes of the last message received.
+    SaveGameResult_MsgData LastPayload() const {
+        SaveGameResult_MsgData d{0xFF, 0xFF};
+        const auto& log = test::RecorderLogic::Log();
+        if (!log.empty() && log.back().payload.size() == sizeof(d)) std::memcpy(&d, log.back().payload.data(), sizeof(d));
+        return d;
+    }
+
+    int Save(const char* name, uint32_t header, const std::string& bytes) {
+        void* data = mSave->AllocSaveGameData(unsigned(bytes.size()));
+        std::memcpy(data, bytes.data(), bytes.size());
+        return mSave->SaveGame(name, "text", header, data, unsigned(bytes.size()), kSaveGameFlag_None);
+    }
+
+    test::TempSaveDir mDir;  // missing at first: the first operation formats it
+    test::LogicTestEnv mEnv;
+    GameObjHandle mHandle = kInvalidGameObjHandle;
+    SGSaveGameMgrImp* mSave = nullptr;
+};
+
+TEST_F(SGSaveGameMgrTest, RoundTripWithResultMessages) {
+    const std::string body(9360, 'x');
+    ASSERT_EQ(Save("VK3380_Save.wsv", 10, body), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
+    EXPECT_EQ(Received(kMsg_SaveGameSaved), 1);
+    EXPECT_EQ(test::RecorderLogic::Log().back().hTarget, mHandle);
+    EXPECT_EQ(LastPayload().ucResult, kSaveGameResult_Ok);
+    std::string file = mDir.Read("VK3380_Save.wsv");
+    ASSERT_EQ(file.size(), 9364u);
+    EXPECT_EQ(file.substr(0, 4), std::string("\x0a\0\0\0", 4));
+
+    ASSERT_EQ(mSave->SaveGameExists("VK3380_Save.wsv"), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
+    EXPECT_EQ(Received(kMsg_SaveGameExists), 1);
+
+    ASSERT_EQ(mSave->RefreshGameList(true), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(Received(kMsg_SaveGameListed), 1);
+    ASSERT_EQ(mSave->GetGameCount(), 1u);
+    EXPECT_STREQ(mSave->GetGameInfo(0)->szFileName, "VK3380_Save.wsv");
+    EXPECT_EQ(mSave->GetGameInfo(0)->uiHeader, 10u);
+
+    ASSERT_EQ(mSave->LoadGame("VK3380_Save.wsv"), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(Received(kMsg_SaveGameLoaded), 1);
+    unsigned size = 0;
+    void* loaded = mSave->GetLoadedGameData(&size);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(std::string(static_cast<char*>(loaded), size), body);
+    mSave->ReleaseGameData(loaded);
+    EXPECT_EQ(mSave->GetLoadedGameData(&size), nullptr);
+
+    ASSERT_EQ(mSave->DeleteGame("VK3380_Save.wsv"), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(Received(kMsg_SaveGameDeleted), 1);
+    EXPECT_EQ(mDir.Read("VK3380_Save.wsv"), "<missing>");
+
+    ASSERT_EQ(mSave->SaveGameExists("VK3380_Save.wsv"), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(mSave->GetResult(), kSaveGameResult_NotFound);
+    EXPECT_EQ(LastPayload().ucResult, kSaveGameResult_NotFound);
+    EXPECT_EQ(LastPayload().ucDeviceState, kDeviceState_Ok);
+    EXPECT_EQ(SGSaveGameMgrBC::GetSaveGameTotalSize(9360), 9365u);
+}
+
+TEST_F(SGSaveGameMgrTest, NamesUpToSixteenCharacters) {
+    struct Case {
+        const char* name;
+        const char* file;
+        int answer;
+    };
+    const Case cases[] = {
+        {"empty", "", SGSaveGameMgrBC::kRequestRefused},
+        {"null", nullptr, SGSaveGameMgrBC::kRequestRefused},
+        {"one character", "a", SGSaveGameMgrBC::kRequestAccepted},
+        {"sixteen characters", "abcdefghijklmnop", SGSaveGameMgrBC::kRequestAccepted},
+        {"seventeen characters", "abcdefghijklmnopq", SGSaveGameMgrBC::kRequestRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RecorderLogic::Log().clear();
+        EXPECT_EQ(mSave->SaveGameExists(c.file), c.answer);
+        Deliver();
+        if (c.answer == SGSaveGameMgrBC::kRequestRefused) {
+            EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Failed);
+            EXPECT_EQ(Received(kMsg_SaveGameExists), 0);
+        } else {
+            EXPECT_EQ(Received(kMsg_SaveGameExists), 1);
+        }
+    }
+}
+
+TEST_F(SGSaveGameMgrTest, SecondRequestBeforeDeliveryIsRefused) {
+    ASSERT_EQ(Save("slot", 1, "abc"), SGSaveGameMgrBC::kRequestAccepted);
+    // Even once the thread is idle, nothing is accepted until the result went out.
+    for (int i = 0; i < 20000 && mSave->GetThreadCommand() != kSaveGameCommand_Idle; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    EXPECT_EQ(mSave->LoadGame("slot"), SGSaveGameMgrBC::kRequestRefused);
+    EXPECT_EQ(mSave->RefreshGameList(false), SGSaveGameMgrBC::kRequestRefused);
+    EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok) << "a refusal leaves the pending result alone";
+    Deliver();
+    EXPECT_EQ(Received(kMsg_SaveGameSaved), 1);
+    EXPECT_EQ(Received(kMsg_SaveGameLoaded), 0);
+    EXPECT_EQ(mSave->LoadGame("slot"), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+}
+
+TEST_F(SGSaveGameMgrTest, ResultMapping) {
+    struct Case {
+        const char* name;
+        uint32_t result;
+        uint8_t expect, device;
+    };
+    const uint32_t otherModule = 0x80000000u | (18u << 10) | 120u;
+    const Case cases[] = {
+        {"success", 0, 0, 0},
+        {"not found, lowest", FsMakeFailure(100), 7, 0},
+        {"not found, highest", FsMakeFailure(129), 7, 0},
+        {"medium fault, lowest", FsMakeFailure(130), 2, 1},
+        {"medium fault, highest", FsMakeFailure(179), 2, 1},
+        {"already exists", FsMakeFailure(180), 2, 0},
+        {"just below full", FsMakeFailure(199), 2, 0},
+        {"full, lowest", FsMakeFailure(200), 2, 6},
+        {"full, highest", FsMakeFailure(219), 2, 6},
+        {"just above full", FsMakeFailure(220), 2, 0},
+        {"just below refused access", FsMakeFailure(279), 2, 0},
+        {"refused access, lowest", FsMakeFailure(280), 2, 1},
+        {"refused access, highest", FsMakeFailure(339), 2, 1},
+        {"not formatted", FsMakeFailure(340), 2, 0},
+        {"just below damaged", FsMakeFailure(389), 2, 0},
+        {"damaged, lowest", FsMakeFailure(390), 3, 0},
+        {"damaged, highest", FsMakeFailure(399), 3, 0},
+        {"just above damaged", FsMakeFailure(400), 2, 0},
+        {"other module", otherModule, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t device = 99;
+        EXPECT_EQ(SGSaveGameMgrImp::GetSavegameResultFromNNResult(c.result, &device), c.expect);
+        EXPECT_EQ(device, c.device);
+    }
+}
+
+TEST_F(SGSaveGameMgrTest, ListSeesOnlyTheFirstSixteenEntries) {
+    ASSERT_TRUE(mDir.Create());
+    for (int i = 0; i < 20; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "s%02d", i);
+        mDir.Write(name, std::string("\x05\0\0\0body", 8));
+    }
+    ASSERT_EQ(mkdir((mDir.Path() + "/s03dir").c_str(), 0755), 0);  // sorts among the first 16
+    ASSERT_EQ(mSave->RefreshGameList(false), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
+    ASSERT_EQ(mSave->GetGameCount(), 15u) << "16 entries, one of them a directory";
+    EXPECT_STREQ(mSave->GetGameInfo(0)->szFileName, "s00");
+    EXPECT_STREQ(mSave->GetGameInfo(14)->szFileName, "s14");
+    EXPECT_EQ(mSave->GetGameInfo(14)->uiHeader, 5u);
+    EXPECT_EQ(mSave->GetGameInfo(15), nullptr);
+}
+
+TEST_F(SGSaveGameMgrTest, DamagedAndMissingFiles) {
+    struct Case {
+        const char* name;
+        const char* contents;  // null: no file
+        size_t length;
+        uint8_t result;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, 0, kSaveGameResult_NotFound},
+        {"empty", "", 0, kSaveGameResult_Damaged},
+        {"header only", "\1\0\0\0", 4, kSaveGameResult_Damaged},
+        {"one byte of data", "\1\0\0\0d", 5, kSaveGameResult_Ok},
+    };
+    ASSERT_TRUE(mDir.Create());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.contents) mDir.Write("f", std::string(c.contents, c.length));
+        ASSERT_EQ(mSave->LoadGame("f"), SGSaveGameMgrBC::kRequestAccepted);
+        Deliver();
+        EXPECT_EQ(mSave->GetResult(), c.result);
+        unsigned size = 0;
+        EXPECT_EQ(mSave->GetLoadedGameData(&size) != nullptr, c.result == kSaveGameResult_Ok);
+        ::unlink((mDir.Path() + "/f").c_str());
+    }
+}
+
+TEST_F(SGSaveGameMgrTest, FailedWritesAndShortReadsAreFailures) {
+    ASSERT_EQ(Save("slot", 7, "old data, longer"), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    ASSERT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
+    struct Case {
+        const char* name;
+        platform::SaveDataOp op;
+        uint32_t skip;
+        int hostError;
+        uint8_t result, device;
+    };
+    const Case cases[] = {
+        {"header write fails", platform::SaveDataOp::kWrite, 0, EIO, kSaveGameResult_Failed, kDeviceState_Unusable},
+        {"data write fails", platform::SaveDataOp::kWrite, 1, ENOSPC, kSaveGameResult_Failed, kDeviceState_Full},
+        {"sync fails", platform::SaveDataOp::kSync, 0, EIO, kSaveGameResult_Failed, kDeviceState_Unusable},
+        {"rename fails", platform::SaveDataOp::kRename, 0, EACCES, kSaveGameResult_Failed, kDeviceState_Unusable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::SaveDataInjectFault(c.op, c.skip, c.hostError);
+        ASSERT_EQ(Save("slot", 8, "new"), SGSaveGameMgrBC::kRequestAccepted);
+        Deliver();
+        EXPECT_EQ(mSave->GetResult(), c.result);
+        EXPECT_EQ(mSave->GetDeviceState(), c.device);
+        EXPECT_EQ(LastPayload().ucResult, c.result);
+        EXPECT_EQ(LastPayload().ucDeviceState, c.device);
+        EXPECT_EQ(mDir.Read("slot"), std::string("\x07\0\0\0old data, longer", 20)) << "old file kept whole";
+        platform::SaveDataClearFaults();
+    }
+    // A shorter save replaces the file whole: no old tail.
+    ASSERT_EQ(Save("slot", 8, "new"), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(mDir.Read("slot"), std::string("\x08\0\0\0new", 7));
+    // A read that brings less than the file's length is no load.
+    platform::SaveDataInjectFault(platform::SaveDataOp::kRead, 0, 0);
+    ASSERT_EQ(mSave->LoadGame("slot"), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Damaged);
+    unsigned size = 1;
+    EXPECT_EQ(mSave->GetLoadedGameData(&size), nullptr);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST_F(SGSaveGameMgrTest, NoSaveMediumMakesTheDeviceUnusable) {
+    platform::SaveDataSetHostDirectory("");
+    ASSERT_EQ(mSave->SaveGameExists("slot"), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Failed);
+    EXPECT_EQ(mSave->GetDeviceState(), kDeviceState_Unusable);
+    EXPECT_FALSE(mSave->IsMounted());
+}
+
+}  // namespace

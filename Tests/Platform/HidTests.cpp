@@ -1,0 +1,160 @@
+// The controls: circle-pad clamp and normalisation, the input script and the derived
+// pressed/released bits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+#include "Platform/Hid/Hid.h"
+
+namespace {
+
+using namespace platform;
+
+PadReader EngineReader() {
+    PadReader r;
+    r.SetStickClamp(40, 145);
+    r.SetNormalizeStickScaleSettings(1.5f, 141);
+    return r;
+}
+
+TEST(HidStick, ClampAndNormalise) {
+    struct Case {
+        const char* name;
+        int16_t rawX, rawY;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"centre", 0, 0, 0.0f, 0.0f},
+        {"inside the dead zone", 40, 0, 0.0f, 0.0f},
+        {"just out of the dead zone", 41, 0, 1.5f / 141.0f, 0.0f},
+        {"half way", 87, 0, 47.0f * 1.5f / 141.0f, 0.0f},
+        {"full deflection reached", 134, 0, 1.0f, 0.0f},
+        {"saturated", 156, 0, 1.0f, 0.0f},
+        {"left and down", -156, -156, -std::sqrt(0.5f), -std::sqrt(0.5f)},
+        {"up", 0, 100, 0.0f, 60.0f * 1.5f / 141.0f},
+    };
+    PadReader reader = EngineReader();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int16_t cx, cy;
+        reader.ClampStick(c.rawX, c.rawY, &cx, &cy);
+        float x, y;
+        reader.NormalizeStickWithScale(cx, cy, &x, &y);
+        EXPECT_NEAR(x, c.x, 0.01f);
+        EXPECT_NEAR(y, c.y, 0.01f);
+        EXPECT_LE(std::fabs(x), 1.0f);
+        EXPECT_LE(std::fabs(y), 1.0f);
+    }
+}
+
+TEST(HidStick, NormalisedValuesStayInRangeEverywhere) {
+    PadReader reader = EngineReader();
+    for (int x = -200; x <= 200; x += 7) {
+        for (int y = -200; y <= 200; y += 7) {
+            int16_t cx, cy;
+            reader.ClampStick(int16_t(x), int16_t(y), &cx, &cy);
+            float nx, ny;
+            reader.NormalizeStickWithScale(cx, cy, &nx, &ny);
+            ASSERT_LE(std::hypot(nx, ny), 1.0001f) << x << "," << y;
+        }
+    }
+}
+
+std::string WriteTemp(const char* text) {
+    char path[] = "/tmp/vk_hid_XXXXXX";
+    int fd = mkstemp(path);
+    FILE* f = fdopen(fd, "w");
+    std::fputs(text, f);
+    std::fclose(f);
+    return path;
+}
+
+TEST(HidScript, ParsesAndRefuses) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"buttons, pad and touch", "1 a right pad 120 -30 touch 160 120\n5 none\n", true},
+        {"debug pad", "# debug\n2 dbg 0x800 dstick 0.5 -0.5 0 1\n", true},
+        {"unknown button", "1 z\n", false},
+        {"pad missing a value", "1 pad 3\n", false},
+        {"touch off the screen", "1 touch 320 10\n", false},
+        {"debug stick out of range", "1 dstick 2 0 0 0\n", false},
+        {"no items", "1\n", false},
+        {"bad frame", "x a\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HidReset();
+        std::string path = WriteTemp(c.text);
+        char error[512] = {0};
+        EXPECT_EQ(HidLoadInputScript(path.c_str(), error, sizeof(error)), c.ok) << error;
+        unlink(path.c_str());
+    }
+    HidReset();
+}
+
+TEST(HidScript, StateHoldsUntilTheNextLineAndEdgesAreDerived) {
+    HidReset();
+    std::string path = WriteTemp("2 a pad 0 145 touch 10 20\n4 a b\n6 none\n");
+    char error[256];
+    ASSERT_TRUE(HidLoadInputScript(path.c_str(), error, sizeof(error))) << error;
+    unlink(path.c_str());
+    PadReader reader = EngineReader();
+    PadStatus pad;
+    EXPECT_FALSE(reader.ReadLatest(&pad));  // nothing sampled yet
+    struct Expect {
+        uint32_t hold, trigger, release;
+        int16_t stickY;
+        uint8_t touch;
+    };
+    const Expect frames[] = {
+        {0, 0, 0, 0, 0},                           // frame 1: before the first line
+        {kPad_A, kPad_A, 0, 105, 1},               // frame 2
+        {kPad_A, 0, 0, 105, 1},                    // frame 3: held
+        {kPad_A | kPad_B, kPad_B, 0, 0, 0},        // frame 4
+        {kPad_A | kPad_B, 0, 0, 0, 0},             // frame 5
+        {0, 0, kPad_A | kPad_B, 0, 0},             // frame 6
+    };
+    for (const Expect& e : frames) {
+        HidSample();
+        SCOPED_TRACE(HidFrame());
+        ASSERT_TRUE(reader.ReadLatest(&pad));
+        EXPECT_EQ(pad.hold, e.hold);
+        EXPECT_EQ(pad.trigger, e.trigger);
+        EXPECT_EQ(pad.release, e.release);
+        EXPECT_EQ(pad.stickY, e.stickY);
+        TouchStatus touch;
+        ASSERT_TRUE(HidReadTouch(&touch));
+        EXPECT_EQ(touch.touch, e.touch);
+    }
+    DebugPadStatus dbg;
+    EXPECT_FALSE(HidReadDebugPad(&dbg));  // the script never used the debug pad
+    HidReset();
+}
+
+TEST(HidScript, DebugPadTrigger) {
+    HidReset();
+    HidFrameState s;
+    s.debugButtons = 0x800;
+    HidSetFrameState(2, s);
+    HidSetFrameState(3, HidFrameState{});
+    HidSetDebugPadConnected(true);
+    DebugPadStatus dbg;
+    HidSample();
+    ASSERT_TRUE(HidReadDebugPad(&dbg));
+    EXPECT_EQ(dbg.trigger, 0u);
+    HidSample();
+    ASSERT_TRUE(HidReadDebugPad(&dbg));
+    EXPECT_EQ(dbg.trigger, 0x800u);
+    HidSample();
+    ASSERT_TRUE(HidReadDebugPad(&dbg));
+    EXPECT_EQ(dbg.release, 0x800u);
+    HidReset();
+}
+
+}  // namespace
