@@ -5,7 +5,7 @@ pkgs=(cmake ninja-build g++ clang ccache pkg-config libgtest-dev libgmock-dev go
       libpng-dev zlib1g-dev libmimalloc-dev libbullet-dev)
 missing=()
 for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
