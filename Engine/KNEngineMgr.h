@@ -47,6 +47,8 @@ private:
     void RequestPass(bool firstPass);
     void MessagePass(unsigned queue);
     void HandOverLanguageRequest();
+    // Sends message 88 (no payload) to the language listener's logic; nothing without one.
+    void NotifyLanguageListener();
     void LogFrame(float dt, float measured) const;
 
     float mfTimeStep = 0.0f;
