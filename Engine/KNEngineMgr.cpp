@@ -16,8 +16,11 @@
 #include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADSoundTrackMgrBC.h"
 #include "Engine/Audio/ADVoiceMgr.h"
+#include "Engine/EngineMessages.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
@@ -234,6 +237,14 @@ void KNEngineMgr::HandOverLanguageRequest() {
     loader.RequestLanguageChange();
 }
 
+void KNEngineMgr::NotifyLanguageListener() {
+    GLLogicInstance* logic = mpLanguageListener ? mpLanguageListener->GetLogicInstance() : nullptr;
+    if (!logic) return;
+    VK_LOG("engine", "language changed: message %u to object 0x%08x", unsigned(kMsg_LanguageChanged),
+           unsigned(mpLanguageListener->GetCachedHandle()));
+    logic->SendMessage(kMsg_LanguageChanged, nullptr);
+}
+
 bool KNEngineMgr::RunFrame() {
     muiStateTraceCount = 0;
     float dt = mfTimeStep;
@@ -285,7 +296,7 @@ bool KNEngineMgr::RunFrame() {
 
         if (mbLanguageChanged.load(std::memory_order_acquire)) {
             mbLanguageChanged.store(0, std::memory_order_release);
-            // wired later: send message 88 (no payload) to mpLanguageListener's logic instance
+            NotifyLanguageListener();
             gpHUDMgrPtr->UpdateActiveLanguage();
         }
 

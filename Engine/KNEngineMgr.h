@@ -40,6 +40,19 @@ public:
     // After the last frame: one forced package update.
     void EndMainLoop();
 
+    // Thread-context tests of the facade. They read only the calling thread's logic stack and
+    // the package flags; caller names and flags serve the report only. Any thread.
+    // True when the outermost running logic belongs to an object of a package other than the
+    // main package that is still loading (code run by that package's loading thread).
+    static bool IsInLoadingThread();
+    // Both the negation of IsInLoadingThread: worker threads that run no logic count as main.
+    static bool IsOnMainThread(const char* caller, bool flag);
+    static bool IsOnMainThreadAndNoWorker(const char* caller, bool flag);
+    // Whether a run-time copy of obj (may be null) is allowed now: false from a logic not yet
+    // constructed; from inside a loading package, only objects of the current logic's own
+    // package, of none, or not fully active; true otherwise.
+    static bool IsObjCopyAllowed(GOGameObj* obj, bool flag);
+
     // The time step the next frame will use (seconds).
     float GetTimeStep() const { return mfTimeStep; }
 
@@ -47,6 +60,8 @@ private:
     void RequestPass(bool firstPass);
     void MessagePass(unsigned queue);
     void HandOverLanguageRequest();
+    // Sends message 88 (no payload) to the language listener's logic; nothing without one.
+    void NotifyLanguageListener();
     void LogFrame(float dt, float measured) const;
 
     float mfTimeStep = 0.0f;

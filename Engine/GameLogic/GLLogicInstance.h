@@ -14,9 +14,6 @@ class LDChunk;
 
 class GLLogicInstance : public GLLogicInstanceImp {
 public:
-    // Engine message numbers handled by the module machinery.
-    static constexpr uint32_t kMsg_ModuleActivate = 128;
-    static constexpr uint32_t kMsg_ModuleDeactivate = 129;
     // Most transition iterations on one layer in one pass before the request is given up.
     static constexpr uint32_t kMaxTransitionIterations = 64;
 

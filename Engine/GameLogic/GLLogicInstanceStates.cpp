@@ -1,6 +1,7 @@
 // State transitions and updates of one logic instance: exits up to the common parent, entries
 // down to the new state, layer by layer, modules included.
 #include "API/BaseObject.h"
+#include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/Resources/RZLogicCode.h"

@@ -1,6 +1,7 @@
 // The logic manager's delivery entry points for the main loop.
 #include "Engine/GameLogic/GLLogicMgr.h"
 
+#include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"

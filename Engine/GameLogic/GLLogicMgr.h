@@ -19,10 +19,9 @@ public:
     void ProcessPostedDelayedMessages(float step, float measured, float timeScale, uint32_t frame);
 
     // Runs fn(&stop, user) at once on the calling thread (no thread is started; stop stays
-    // false), then sends the running logic message 135 (kMsg_ThreadDone) with user as data.
-    // 0 for a null function or without a running logic, else 1.
+    // false), then sends the running logic message 135 (kMsg_ThreadDone, EngineMessages.h) with
+    // user as data. 0 for a null function or without a running logic, else 1.
     static int StartThread(void (*fn)(volatile bool* stop, void* user), void* user);
-    static constexpr uint32_t kMsg_ThreadDone = 135;
 
     // Engine services report to the game through this: sends a message at once to the logic
     // of an object (nothing for -1, an object that no longer exists or has no logic). Main

@@ -212,14 +212,22 @@ void GLLogicMgrBC::SetThreadDelayedList(GLMessageList* list) {
     if (MTThreadData* data = ThreadData()) data->mpDelayedMessageList = list;
 }
 
-bool GLLogicMgrBC::IsInPackageLoadingThread() {
-    GLLogicInstance* first = GetFirstLogicInstance();
-    GOGameObj* object = first != nullptr ? first->GetOwner() : nullptr;
-    if (object == nullptr || gpPackageMgrPtr == nullptr) return false;
-    const uint32_t index = object->GetPackageIndex();
-    if (index == PKPackageMgrBC::kMainPackage || index >= PKPackageMgrBC::kMaxPackages) return false;
-    const PKPackage* package = gpPackageMgrPtr->GetPackage(index);
+PKPackage* GLLogicMgrBC::GetPackageOf(const GOGameObj* object) {
+    if (object == nullptr || gpPackageMgrPtr == nullptr) return nullptr;
+    return gpPackageMgrPtr->GetPackage(object->GetPackageIndex());
+}
+
+PKPackage* GLLogicMgrBC::GetPackageOf(const GLLogicInstance* instance) {
+    return instance != nullptr ? GetPackageOf(instance->GetOwner()) : nullptr;
+}
+
+bool GLLogicMgrBC::IsPackageLoading(const PKPackage* package) {
     return package != nullptr && (package->GetStateFlags() & kPackageState_Loading) != 0;
+}
+
+bool GLLogicMgrBC::IsInPackageLoadingThread() {
+    const PKPackage* package = GetPackageOf(GetFirstLogicInstance());
+    return package != nullptr && package->GetIndex() != PKPackageMgrBC::kMainPackage && IsPackageLoading(package);
 }
 
 GameObjHandle GLLogicMgrBC::GetSender() {

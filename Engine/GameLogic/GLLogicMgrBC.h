@@ -50,6 +50,8 @@
 class GLBaseAPI;
 class GLLogicInstance;
 class GLPostedDelayedMessage;
+class GOGameObj;
+class PKPackage;
 struct GetObjParams;
 
 class GLLogicMgrBC {
@@ -97,6 +99,13 @@ public:
     // The engine's loading-thread test: true when the outermost running logic's object
     // belongs to a package other than the main package that is still loading. Any thread.
     static bool IsInPackageLoadingThread();
+    // The package whose index an object (a logic instance's owner) holds, looked up in the
+    // package manager's table; null without an object, a package manager or a package at
+    // that index (4096 or more included). Any thread.
+    static PKPackage* GetPackageOf(const GOGameObj* object);
+    static PKPackage* GetPackageOf(const GLLogicInstance* instance);
+    // True for a package that is still loading (state flag 4). Any thread.
+    static bool IsPackageLoading(const PKPackage* package);
 
     // Appends (instance, dt) to the post-logic list. Main thread (post-logic lock).
     void AddPostLogicUpdate(GLLogicInstance* instance, float dt);

@@ -6,8 +6,10 @@
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/CMChunkGOZone.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameObj/GOZone.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Resources/RZLogicCode.h"
@@ -226,6 +228,19 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& chunk, BUStream& stream, P
             }
             break;
         }
+        case kGOType_Zone: {
+            // The zone's points follow its record inside the same sub-chunk.
+            CMChunkGOZone zoneRecord;
+            if (!zoneRecord.Read(record.aBytes, record.uiSize)) return nullptr;
+            GOZone* zone = new GOZone(nameCRC);
+            if (zone != nullptr && !zone->Load(zoneRecord, stream, chunk.GetEndPos())) {
+                VK_LOG("gameobj", "'%s': zone entry is corrupt, skipped", name);
+                delete zone;
+                return nullptr;
+            }
+            object = zone;
+            break;
+        }
         default:
             // The other kinds keep their readers in their own object classes.
             VK_LOG("gameobj", "'%s': objects of type %u (record of %u bytes) are not built here, entry skipped", name,
@@ -262,12 +277,20 @@ void GOGameObjLoader::LoadSubGOChunks(LDChunk& chunk, BUStream& stream, GOGameOb
             case kGOChunk_EmitterField:
                 if (fields < kMaxFields) ++fields;
                 break;
+            case kGOChunk_ZoneCubeMap:
+                if (object->GetType() != kGOType_Zone) {
+                    VK_LOG("gameobj", "object %08X of type %u: cube map ignored", object->GetNameCRC(),
+                           uint32_t(object->GetType()));
+                } else if (!static_cast<GOZone*>(object)->LoadCubeMap(sub, stream)) {
+                    VK_LOG("gameobj", "zone %08X: unreadable cube map, the zone has none", object->GetNameCRC());
+                }
+                break;
             default:
                 break;
         }
     }
-    // Trails belong to 3D objects, emitter data and fields to emitters, spline nodes to
-    // splines and cube maps to zones; a plain object uses none of them.
+    // Trails belong to 3D objects, emitter data and fields to emitters and spline nodes to
+    // splines; the object types that use them are not built here yet.
     if (trails != 0 || fields != 0) {
         VK_LOG("gameobj", "object %08X of type %u: %u trails and %u fields not used by this type",
                object->GetNameCRC(), uint32_t(object->GetType()), trails, fields);

@@ -28,10 +28,11 @@ public:
     static GOGameObj* LoadObj(LDChunk& chunk, BUStream& stream, PKPackage* package, uint32_t kindWord,
                               uint32_t nameCRC, const char* name);
     // Makes the object of an information chunk's first sub-chunk and enters its name; null
-    // when none can be made.
+    // when none can be made (a zone whose points do not fit the sub-chunk included).
     static GOGameObj* LoadGameObjInfos(LDChunk& chunk, BUStream& stream, PKPackage* package, uint32_t kindWord,
                                        uint32_t nameCRC, const char* name, GOInfoRecord& record);
-    // Reads the per-object sub-chunks after the first of an information chunk.
+    // Reads the per-object sub-chunks after the first of an information chunk (a zone's cube
+    // map among them).
     static void LoadSubGOChunks(LDChunk& chunk, BUStream& stream, GOGameObj* object);
     // Places the object at the record's matrix and updates its frame.
     static void FinalizeLoad(GOGameObj* object, const GOInfoRecord& record, bool setMatrix);

@@ -1,6 +1,7 @@
 // Package main-thread step: finishing a load, reporting failures, and destruction.
 #include "Engine/Package/PKPackage.h"
 
+#include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackageLoadingThread.h"

@@ -5,10 +5,6 @@
 
 class PKPackage : public PKPackageImp {
 public:
-    // Message numbers the package sends to game logic.
-    static constexpr uint32_t kMsg_PackageLoaded = 8;
-    static constexpr uint32_t kMsg_FileIOError = 13;
-
     PKPackage() = default;
     // Updates every 20 ms until the loading thread is gone, then destroys the package. Main
     // thread.

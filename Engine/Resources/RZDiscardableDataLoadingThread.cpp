@@ -3,6 +3,7 @@
 #include "Engine/Resources/RZDiscardableDataLoadingThread.h"
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/EngineMessages.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -288,7 +289,7 @@ bool RZDiscardableDataLoadingThread::ProcessLoad(Req& r) {
         const bool open = OpenPackageStream(pkg, r.uiPriority);
         if (!open || !LoadDiscardableData(*pkg->GetStream(), &r, pkg, false)) {
             uint32_t crc = res->GetCRC();
-            pOwner->SendMessage(126, &crc);
+            pOwner->SendMessage(kMsg_DiscardableDataError, &crc);
         }
         res->SetFlags(RZResource::kFlag_DataPresent);
     }

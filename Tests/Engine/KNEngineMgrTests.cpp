@@ -15,8 +15,11 @@
 #include "Engine/Animation/ANCutsceneMgr.h"
 #include "Engine/Audio/ADSoundTrackMgrBC.h"
 #include "Engine/Audio/ADVoiceMgr.h"
+#include "Engine/EngineMessages.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
@@ -27,6 +30,9 @@
 #include "Engine/Profile/PFProfileMgr.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "KNEngineTestEnv.h"
+#include "Support/RecorderLogic.h"
+#include "Tools/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/PakFixtures/PakFixtures.h"
 
 namespace {
 
@@ -563,6 +569,88 @@ TEST_F(KNEngineMgrLanguageTest, RequestByteIsSafeBetweenMainAndLoaderThreads) {
     loaderThread.join();
     EXPECT_EQ(served.load(), accepted);
     EXPECT_TRUE(engine->IsLanguageChanged());
+}
+
+// A main package with two objects: "Listener" runs the recording logic class, "Mute" has no
+// logic.
+std::vector<uint8_t> ListenerMainPackage() {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, 1, "test", "language listener");
+    tools::WriteLibrary(w, 8, {tools::LogicResource("RecorderLogic")});
+    tools::PakGameObj listener;
+    listener.name = "Listener";
+    listener.hasLogic = true;
+    listener.logic.className = "RecorderLogic";
+    tools::PakGameObj mute;
+    mute.name = "Mute";
+    tools::WriteGameObjChunk(w, {listener, mute});
+    tools::WriteStreamedDataStart(w);
+    return w.Data();
+}
+
+GOGameObj* FindObject(const char* name) {
+    const GameObjHandle h = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Any, tools::PakCrc(name), false);
+    return GOGameObjMgrBC::GetObj(h, nullptr, nullptr, kGOType_Any);
+}
+
+TEST_F(KNEngineMgrLanguageTest, ListenerLogicGetsMessage88OncePerCompletedChange) {
+    test::RecorderLogic::Register();
+    ASSERT_TRUE(mRom.Write("Data/Main.pak", ListenerMainPackage()));
+    // The test plays the loader's part in each change.
+    RZDiscardableDataLoadingThread::SetLanguageChangesHeldForTest(true);
+    KNEngineMgr* engine = ConstructEngine();
+    ASSERT_TRUE(engine->Init());
+    ASSERT_TRUE(engine->BeginMainLoop());
+    GOGameObj* listener = FindObject("Listener");
+    GOGameObj* mute = FindObject("Mute");
+    ASSERT_NE(listener, nullptr);
+    ASSERT_NE(mute, nullptr);
+    ASSERT_NE(listener->GetLogicInstance(), nullptr);
+    ASSERT_NE(listener->GetLogicInstance()->GetLogicObj(), nullptr);
+    ASSERT_EQ(mute->GetLogicInstance(), nullptr);
+    RZDiscardableDataLoadingThread& loader = gpResourceMgrPtr->GetDiscardableLoader();
+
+    enum Action { kNone, kRequest, kComplete, kRequestAndComplete };
+    struct Case {
+        const char* name;
+        GOGameObj* listener;
+        Action action;
+        Languages_e language;
+        int received;     // messages 88 received so far, after the frame
+        int hudUpdates;   // HUD language updates so far, after the frame
+    };
+    const Case cases[] = {
+        {"no change", listener, kNone, kLanguage_English, 0, 0},
+        {"change asked, loader still busy", listener, kRequest, kLanguage_French, 0, 0},
+        {"loader finished", listener, kComplete, kLanguage_French, 1, 1},
+        {"the next frame sends nothing more", listener, kNone, kLanguage_French, 1, 1},
+        {"second change completed", listener, kRequestAndComplete, kLanguage_German, 2, 2},
+        {"listener without logic", mute, kRequestAndComplete, kLanguage_French, 2, 3},
+        {"no listener", nullptr, kRequestAndComplete, kLanguage_German, 2, 4},
+        {"listener back, nothing pending", listener, kNone, kLanguage_German, 2, 4},
+        {"third change completed", listener, kRequestAndComplete, kLanguage_Spanish, 3, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->SetLanguageListener(c.listener);
+        if (c.action == kRequest || c.action == kRequestAndComplete) engine->SetActiveLanguage(c.language, true);
+        if (c.action == kComplete || c.action == kRequestAndComplete) {
+            ASSERT_TRUE(loader.ProcessLanguageChange());
+        }
+        ASSERT_TRUE(engine->RunFrame());
+        EXPECT_FALSE(engine->IsLanguageChanged());
+        EXPECT_EQ(engine->GetActiveLanguage(), c.language);
+        EXPECT_EQ(test::RecorderLogic::Count(kMsg_LanguageChanged), c.received);
+        EXPECT_EQ(int(Lines("passes", "HUDMgrBC::UpdateActiveLanguage").size()), c.hudUpdates);
+    }
+    for (const test::RecorderLogic::Received& r : test::RecorderLogic::Log()) {
+        EXPECT_EQ(r.uiMessage, uint32_t(kMsg_LanguageChanged));
+        EXPECT_EQ(r.hTarget, listener->GetHandle());
+        EXPECT_TRUE(r.payload.empty());
+    }
+    engine->SetLanguageListener(nullptr);
+    RZDiscardableDataLoadingThread::SetLanguageChangesHeldForTest(false);
 }
 
 using KNEngineMgrSettingsTest = EngineTest;

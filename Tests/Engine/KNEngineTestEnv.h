@@ -61,6 +61,7 @@ protected:
         MVMovieMgr::SetInitFailsForTest(false);
         MVMovieMgr::SetAllocationFailsForTest(false);
         PKPackageMgrBC::SetLoadFailsForTest(false);
+        RZDiscardableDataLoadingThread::SetLanguageChangesHeldForTest(false);
     }
 
     // Builds the engine manager the way Run does, without initialising it.

@@ -23,7 +23,7 @@ constexpr uint32_t kTestPackage = 1;
 
 }  // namespace
 
-LogicTestEnv::LogicTestEnv() : mpPackages(new PackageTestEnv(false)) {
+LogicTestEnv::LogicTestEnv(bool withStreaming) : mpPackages(new PackageTestEnv(withStreaming)) {
     gpParamBlockMgrPtr = new (guiParamBlockMgrBuf) GLParamBlockMgr();
     gpLogicMgrPtr = new (guiLogicMgrBuf) GLLogicMgr();
     GOGameObj::StaticInit();

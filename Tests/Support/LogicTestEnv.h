@@ -19,7 +19,9 @@ namespace test {
 
 class LogicTestEnv {
 public:
-    LogicTestEnv();
+    // withStreaming: the package environment also runs a stream manager over a temporary ROM
+    // directory (needed to open package files).
+    explicit LogicTestEnv(bool withStreaming = false);
     ~LogicTestEnv();
 
     // The logic-code resource of a class (loaded for package 1 on first use).

@@ -3,12 +3,16 @@
 
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Platform/Os/Clock.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
+#include "Tools/PakFixtures/PakFixtures.h"
 
 namespace test {
 
@@ -55,6 +59,41 @@ bool PackageTestEnv::LoadChunkBytes(const std::vector<uint8_t>& bytes, uint32_t 
     // Without a package object the chunk is read for the given index as the resource
     // manager's library reader does.
     return mpResources->LoadChunkFor(c, s, package);
+}
+
+bool PackageTestEnv::LoadPackageList(const std::vector<tools::PakListEntry>& list) {
+    tools::PakWriter w;
+    tools::WritePackageList(w, list);
+    std::vector<uint8_t> bytes = w.Data();
+    BUMemStream s;
+    s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+    LDChunk c;
+    if (!c.Read(s)) return false;
+    PKPackage carrier;
+    carrier.Preload(1, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_0);
+    return mpPackages->LoadChunk(c, s, &carrier);
+}
+
+bool PackageTestEnv::ListGeometry(uint32_t package, const std::vector<RZResource*>& resources,
+                                  const RZResChunkHeader& header) {
+    if (!mpResources->GetPackageRez(package)) {
+        tools::PakWriter w;
+        tools::WriteLibrary(w, 8, {});
+        LoadChunkBytes(w.Data(), package);
+    }
+    RZPackageRez* rec = mpResources->GetPackageRez(package);
+    if (!rec) return false;
+    RZPackageRezType& geo = rec->mTypes[kRes_Geometry];
+    const uint32_t count = uint32_t(resources.size());
+    geo.pBlocks = new RZRefBlock[1];
+    geo.uiBlockCount = 1;
+    geo.pBlocks[0].pRefs = new RZRef[count];
+    geo.pBlocks[0].uiCapacity = count;
+    geo.pBlocks[0].uiCount = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        mpResources->AddRezRef(resources[i], kRes_Geometry, package, &geo.pBlocks[0].pRefs[i], header);
+    }
+    return true;
 }
 
 void PackageTestEnv::AdvanceFrames(uint32_t frames) {

@@ -8,8 +8,14 @@
 #include <vector>
 
 class PKPackage;
+class RZResource;
 class RZResourceMgr;
+struct RZResChunkHeader;
 class PKPackageMgr;
+
+namespace tools {
+struct PakListEntry;
+}
 
 namespace test {
 
@@ -30,6 +36,15 @@ public:
     // Reads one top-level chunk from bytes (a chunk, without the file header) for a package
     // index, as a package loading thread would. Returns the loader's answer.
     bool LoadChunkBytes(const std::vector<uint8_t>& bytes, uint32_t package, PKPackage* owner = nullptr);
+
+    // Reads a package list chunk as package 1 ("L:/Main.pak") carries it, so that the listed
+    // packages get their names and files. Returns the loader's answer.
+    bool LoadPackageList(const std::vector<tools::PakListEntry>& list);
+
+    // Lists streamed geometry resources in one block of a package's record (made when the
+    // package has none), each entered with the header's data offset and identifier. False
+    // when the record cannot be made.
+    bool ListGeometry(uint32_t package, const std::vector<RZResource*>& resources, const RZResChunkHeader& header);
 
     // Advances the graphics and engine frame counters.
     void AdvanceFrames(uint32_t frames);

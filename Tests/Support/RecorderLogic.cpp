@@ -24,6 +24,10 @@ size_t PayloadSize(uint32_t message) {
             return sizeof(Timer_MsgData);
         case kMsg_InputUpdate:
             return sizeof(InputUpdate_MsgData);
+        case kMsg_PackageLoaded:
+        case kMsg_FileIOError:
+        case kMsg_DiscardableDataError:
+            return sizeof(uint32_t);
         case kMsg_SaveGameSaved:
         case kMsg_SaveGameLoaded:
         case kMsg_SaveGameDeleted:

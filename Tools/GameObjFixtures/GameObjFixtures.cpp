@@ -1,7 +1,11 @@
 // Game object chunk writers.
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
 
+#include <cstring>
+
+#include "Engine/GameObj/CMChunkGOZone.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
+#include "Engine/GameObj/GameObjectTypes.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 
 namespace tools {
@@ -26,6 +30,16 @@ void Curve(PakWriter& w, const float delays[3]) {
     w.F32(100.0f);
     w.F32(delays[2]);
     w.F32(0.0f);
+}
+
+// The payload of the one chunk w holds, as a sub-chunk of an object.
+PakSubChunk SubChunkOf(PakWriter& w, uint32_t type, uint16_t version) {
+    const std::vector<uint8_t>& bytes = w.Data();
+    PakSubChunk sub;
+    sub.type = type;
+    sub.version = version;
+    sub.payload.assign(bytes.begin() + kPakChunkHeaderSize, bytes.end());
+    return sub;
 }
 
 }  // namespace
@@ -56,12 +70,25 @@ PakSubChunk TrailSubChunk(uint16_t version, uint32_t pointCount, uint32_t indexW
     for (uint32_t i = 0; i < 12; ++i) w.F32(float(i));
     w.F32(2.5f);
     w.End();
-    const std::vector<uint8_t>& bytes = w.Data();
-    PakSubChunk sub;
-    sub.type = 510;
-    sub.version = version;
-    sub.payload.assign(bytes.begin() + kPakChunkHeaderSize, bytes.end());
-    return sub;
+    return SubChunkOf(w, 510, version);
+}
+
+PakSubChunk ZoneCubeMapSubChunk(uint32_t first, uint32_t entries, int64_t declaredCount) {
+    PakWriter w;
+    w.Begin(kGOChunk_ZoneCubeMap, 1);
+    w.Begin(1, 1);
+    w.U32(first);
+    for (uint32_t i = 0; i < 24; ++i) w.U8(uint8_t(i + 1));
+    w.End();
+    w.Begin(2, 1);
+    w.U32(declaredCount < 0 ? entries : uint32_t(declaredCount));
+    for (uint32_t i = 0; i < entries; ++i) {
+        w.U32(i);
+        w.U32(~i);
+    }
+    w.End();
+    w.End();
+    return SubChunkOf(w, kGOChunk_ZoneCubeMap, 1);
 }
 
 void WriteParamBlock(PakWriter& w, const PakParamBlock& block) {
@@ -140,6 +167,18 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
         w.U32(o.parentBoneCRC);
         w.U32(o.copySourceCRC);
         while (w.Size() - start < size) w.U8(0);
+        if (o.type == kGOType_Zone && size >= CMChunkGOZone::kRecordSize) {
+            const PakZone& z = o.zone;
+            uint32_t height;
+            std::memcpy(&height, &z.height, sizeof(height));
+            w.PatchU32(start + CMChunkGOZone::kFlagsOffset, z.flags);
+            w.PatchU32(start + CMChunkGOZone::kHeightOffset, height);
+            const uint32_t count = z.declaredCount < 0 ? uint32_t(z.points.size()) : uint32_t(z.declaredCount);
+            w.PatchU32(start + CMChunkGOZone::kPointCountOffset, count);
+            for (const std::array<float, 3>& p : z.points) {
+                for (float v : p) w.F32(v);
+            }
+        }
         w.End();
         for (const PakSubChunk& s : o.infoSubChunks) w.Chunk(s.type, s.version, s.payload.data(), s.payload.size());
         w.End();

@@ -2,6 +2,7 @@
 // data, the tests and the logic trace tool.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +50,15 @@ struct PakPhysic {
     uint32_t volumeDataBytes = 0;
 };
 
+// The zone part of a type-262 record (flags at 80, height at 84, point count at 100) and the
+// points written after the record.
+struct PakZone {
+    uint32_t flags = 0;                        // 0x2: the zone carries a cube map
+    float height = 0.0f;
+    std::vector<std::array<float, 3>> points;  // x, y, z
+    int64_t declaredCount = -1;                // point count written; -1: points.size()
+};
+
 // One object entry.
 struct PakGameObj {
     std::string name;
@@ -65,6 +75,7 @@ struct PakGameObj {
     PakLogic logic;
     bool hasPhysic = false;
     PakPhysic physic;
+    PakZone zone;                    // type 262 only
     std::vector<PakSubChunk> infoSubChunks;  // per-object sub-chunks after the record (510, 514...)
     bool hasParamBlock = false;
     PakParamBlock paramBlock;        // the object's own block (5009 after 511)
@@ -74,6 +85,9 @@ struct PakGameObj {
 uint32_t GameObjRecordSize(uint32_t type, uint16_t version);
 // A motion trail record sub-chunk (510) of a version, with a point count (not clamped).
 PakSubChunk TrailSubChunk(uint16_t version, uint32_t pointCount, uint32_t indexWord, uint32_t flags);
+// A zone cube-map sub-chunk (2604): {first value, 24 bytes} then {declared count, entries of 8
+// bytes}; declaredCount -1 writes the entry count.
+PakSubChunk ZoneCubeMapSubChunk(uint32_t first, uint32_t entries, int64_t declaredCount = -1);
 // Writes a parameter block chunk.
 void WriteParamBlock(PakWriter& w, const PakParamBlock& block);
 // Writes a game object chunk with its leading word and one entry per object.

@@ -44,6 +44,19 @@ tools::PakGameObj Cycler(const std::string& name, const std::string& className, 
     return o;
 }
 
+// A zone of the demo level: a 6 x 4 rectangle 2.5 high, with cube-map data.
+tools::PakGameObj Courtyard() {
+    tools::PakGameObj o;
+    o.name = "Courtyard";
+    o.type = 262;
+    o.position[0] = 4.0f;
+    o.zone.flags = 0x2;
+    o.zone.height = 2.5f;
+    o.zone.points = {{-3.0f, 0.0f, -2.0f}, {3.0f, 0.0f, -2.0f}, {3.0f, 0.0f, 2.0f}, {-3.0f, 0.0f, 2.0f}};
+    o.infoSubChunks = {tools::ZoneCubeMapSubChunk(1, 6)};
+    return o;
+}
+
 bool Save(tools::PakWriter& w, const std::string& root, const char* path) {
     if (w.SaveToRom(root, path)) return true;
     std::fprintf(stderr, "MakeDemo: cannot write %s/%s\n", root.c_str(), path);
@@ -86,7 +99,8 @@ int main(int argc, char** argv) {
     tools::WriteStreamedDataStart(level);
 
     // DemoLevel.pak: objects whose logic classes come from the game's class registry: two
-    // running state cyclers, an inactive one, and one whose class the game does not know.
+    // running state cyclers, an inactive one, and one whose class the game does not know;
+    // and a zone.
     tools::PakWriter demo;
     demo.FileHeader();
     tools::WritePackageHeader(demo, 5, "demo", "demo level");
@@ -94,7 +108,8 @@ int main(int argc, char** argv) {
     tools::WriteGameObjChunk(demo, {Cycler("Lamp", "DemoStateCycler", 0x1, CyclerParams(0xFFFFFFFFu, 4, "Lamp")),
                                     Cycler("Beacon", "DemoStateCycler", 0x1, CyclerParams(0xFFFFFFFFu, 6, "Beacon")),
                                     Cycler("Spare", "DemoStateCycler", 0x0, CyclerParams(0xFFFFFFFFu, 5, "Spare")),
-                                    Cycler("Stranger", "MissingClass", 0x1, CyclerParams(0xFFFFFFFFu, 5, "Stranger"))});
+                                    Cycler("Stranger", "MissingClass", 0x1, CyclerParams(0xFFFFFFFFu, 5, "Stranger")),
+                                    Courtyard()});
     tools::WriteStreamedDataStart(demo);
 
     if (!Save(main, root, "Data/Main.pak") || !Save(common, root, "Data/Common.pak") ||

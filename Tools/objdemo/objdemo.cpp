@@ -1,7 +1,7 @@
-// objdemo: builds a few hundred game objects and zones in code, parents them, and runs frames
-// of the game object passes: updates in type order, queries with every filter, activations and
-// kills asked for from inside the logic update and applied at the next request pass, and
-// handles of deleted objects resolving to nothing.
+// objdemo: builds a few hundred game objects and zones (square GOZones) in code, parents them,
+// asks the zones for points, and runs frames of the game object passes: updates in type order,
+// queries with every filter, activations and kills asked for from inside the logic update and
+// applied at the next request pass, and handles of deleted objects resolving to nothing.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameObj/GOZone.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -57,8 +58,18 @@ PKPackage* MakePackage(unsigned index, bool inScene) {
     return p;
 }
 
+// A new object of the type; zones are 4 x 4 squares around their origin, 2 high.
+GOGameObj* NewObj(GameObjectTypes_e type, uint32_t id) {
+    if (type != kGOType_Zone) return new GOGameObj(id, type);
+    static const BUVector3 kSquare[4] = {BUVector3(-2, 0, -2), BUVector3(2, 0, -2), BUVector3(2, 0, 2),
+                                         BUVector3(-2, 0, 2)};
+    GOZone* zone = new GOZone(id);
+    zone->SetPolygon(kSquare, 4, 2.0f);
+    return zone;
+}
+
 GOGameObj* MakeObj(GameObjectTypes_e type, uint32_t id, const BUVector3& pos, bool active) {
-    GOGameObj* o = new GOGameObj(id, type);
+    GOGameObj* o = NewObj(type, id);
     o->SetPackageIndex(kScenePackage);
     o->SetIdentifier(id % 8);
     o->SetIdentifierMask(1u << (id % 4));
@@ -190,7 +201,7 @@ int main(int argc, char** argv) {
     gpGameObjMgrPtr->Copy(objs[0], nullptr, kScenePackage, true, false);
     gpGameObjMgrPtr->Copy(objs[0], nullptr, kScenePackage, true, false);
     for (uint32_t i = 0; i < 3; ++i) {
-        GOGameObj* o = new GOGameObj(4000 + i, kGOType_Zone);
+        GOGameObj* o = NewObj(kGOType_Zone, 4000 + i);
         o->SetPackageIndex(kHeldPackage);
         held->AddGameObj(o);
     }
@@ -210,6 +221,15 @@ int main(int argc, char** argv) {
     gate->SetPos(m, false, true, false);
     hp = handle->GetWorldPosition();
     std::printf("gate moved to (20,0,20): handle world %.1f %.1f %.1f\n", hp.x, hp.y, hp.z);
+
+    unsigned holdLow = 0, holdHigh = 0;
+    for (GOGameObj* z : zones) {
+        BUVector3 p = z->GetWorldPosition();
+        holdLow += static_cast<GOZone*>(z)->IsPointInZone(BUVector3(p.x, p.y + 1.0f, p.z)) ? 1 : 0;
+        holdHigh += static_cast<GOZone*>(z)->IsPointInZone(BUVector3(p.x, p.y + 3.0f, p.z)) ? 1 : 0;
+    }
+    std::printf("zones: %u of %zu hold the point 1 above their origin, %u the point 3 above (height 2)\n", holdLow,
+                zones.size(), holdHigh);
 
     RunQueries(original);
 

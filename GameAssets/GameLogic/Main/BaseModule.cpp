@@ -1,6 +1,7 @@
 // The game's module base.
 #include "GameAssets/GameLogic/Main/BaseModule.h"
 
+#include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 
 BaseModule::BaseModule(uint32_t stateCount, uint32_t layerCount)

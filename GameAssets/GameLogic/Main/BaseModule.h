@@ -9,9 +9,6 @@
 
 class BaseModule : public BaseObject {
 public:
-    static constexpr uint32_t kMsg_ModuleActivate = 128;
-    static constexpr uint32_t kMsg_ModuleDeactivate = 129;
-
     // A module with a private table of stateCount states and no owner; may be constructed
     // anywhere (typically as a member of its owner).
     BaseModule(uint32_t stateCount, uint32_t layerCount = 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "API/BaseObject.h"
+#include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
@@ -93,7 +94,7 @@ public:
     }
     int32_t HandleMessage(uint32_t message, void*) override {
         gLog.push_back("module message " + std::to_string(message));
-        if (message == GLLogicInstance::kMsg_ModuleActivate) SetNextState(0);
+        if (message == kMsg_ModuleActivate) SetNextState(0);
         return 1;
     }
     void Enter(uint32_t) { gLog.push_back("module enter M"); }

@@ -1,7 +1,8 @@
 // Game object chunks: records by version, language refusal, entries without an object,
-// corrupt physics data, trails, copies, parameter blocks and the objects' logic.
+// corrupt physics data, trails, copies, parameter blocks, the objects' logic and zones.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameObj/GOZone.h"
 #include "Engine/Package/PKPackage.h"
 #include "Support/ChunkBytes.h"
 #include "Support/LogicTestEnv.h"
@@ -397,6 +399,123 @@ TEST_F(GOGameObjLoaderTest, TruncatedChunksFailCleanly) {
         ChunkBytes chunk(bytes);
         if (!chunk.IsOpen()) continue;
         GOGameObjLoader::Get().LoadChunk(chunk.Chunk(), chunk.Stream(), mpPackage);
+    }
+}
+
+// A unit square in the local x/z plane, as zone points.
+std::vector<std::array<float, 3>> UnitSquare() { return {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}; }
+
+TEST_F(GOGameObjLoaderTest, ZonesFromLevelData) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int64_t declaredCount;  // -1: the four points written
+        std::vector<tools::PakSubChunk> subs;
+        bool made;
+        uint32_t points;
+        bool cubeMap;
+    };
+    const Case cases[] = {
+        {"square zone", 0x0, -1, {}, true, 4, false},
+        {"zone with a cube map", 0x2, -1, {tools::ZoneCubeMapSubChunk(7, 3)}, true, 4, true},
+        {"fewer points declared than written", 0x0, 3, {}, true, 3, false},
+        {"no points", 0x0, 0, {}, true, 0, false},
+        {"one point more than the chunk holds", 0x0, 5, {tools::ZoneCubeMapSubChunk(7, 3)}, false, 0, false},
+        {"huge point count", 0x0, 0xFFFFFFFF, {}, false, 0, false},
+        {"cube map with more entries declared than present", 0x2, -1, {tools::ZoneCubeMapSubChunk(7, 2, 10)}, true, 4,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::PakGameObj zone;
+        zone.name = std::string("Zone ") + c.name;
+        zone.type = kGOType_Zone;
+        zone.position[0] = 10.0f;
+        zone.zone.flags = c.flags;
+        zone.zone.height = 2.0f;
+        zone.zone.points = UnitSquare();
+        zone.zone.declaredCount = c.declaredCount;
+        zone.infoSubChunks = c.subs;
+        zone.hasParamBlock = true;  // after the information chunk: skipped with the entry's other steps
+        zone.paramBlock = {0x2000u + uint32_t(c.points), tools::PakParamBlock::Blob(std::vector<uint8_t>(8, 3))};
+        tools::PakGameObj after;
+        after.name = std::string("After ") + c.name;
+        after.infoSubChunks = {tools::ZoneCubeMapSubChunk(1, 2)};  // not a zone: ignored
+        const uint32_t freeBefore = GOGameObjMgrBC::sHandles.GetFreeCount();
+        EXPECT_TRUE(Load({zone, after}));
+        ASSERT_NE(Held(after.name), nullptr) << "the next entry still loads";
+        EXPECT_EQ(Held(after.name)->GetType(), kGOType_GameObj);
+        EXPECT_EQ(GOGameObjMgrBC::sHandles.GetFreeCount(), freeBefore - (c.made ? 2 : 1));
+        const GameObjHandle found = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Zone, tools::PakCrc(zone.name), false);
+        GOGameObj* held = Held(zone.name);
+        if (!c.made) {
+            EXPECT_EQ(held, nullptr);
+            EXPECT_EQ(found, kInvalidGameObjHandle);
+            continue;
+        }
+        ASSERT_NE(held, nullptr);
+        ASSERT_EQ(held->GetType(), kGOType_Zone);
+        EXPECT_EQ(found, held->GetHandle());
+        EXPECT_NE(held->GetParamBlock(), nullptr);
+        GOZone* z = static_cast<GOZone*>(held);
+        EXPECT_EQ(z->GetZoneFlags(), c.flags);
+        EXPECT_EQ(z->GetHeight(), 2.0f);
+        EXPECT_EQ(z->GetPointCount(), c.points);
+        EXPECT_EQ(z->GetCubeMap() != nullptr, c.cubeMap);
+        if (c.points == 4) {
+            EXPECT_EQ(z->GetLocalBSphere().center.y, 2.0f);
+            EXPECT_TRUE(z->IsPointInZone(BUVector3(10.5f, 1.0f, 0.5f)));
+            EXPECT_FALSE(z->IsPointInZone(BUVector3(11.5f, 1.0f, 0.5f)));
+        }
+        if (c.cubeMap) {
+            const GOZoneCubeMap* map = z->GetCubeMap();
+            EXPECT_EQ(map->uiFirst, 7u);
+            EXPECT_EQ(map->aData[23], 24u);
+            ASSERT_EQ(map->uiEntryCount, 3u);
+            EXPECT_EQ(map->pEntries[2].aData[0], 2u);
+            EXPECT_EQ(map->pEntries[2].aData[4], 0xFDu);
+        }
+    }
+}
+
+TEST_F(GOGameObjLoaderTest, TruncatedZonesYieldNoPartialZone) {
+    tools::PakGameObj zone;
+    zone.name = "Cut";
+    zone.type = kGOType_Zone;
+    zone.zone.flags = 0x2;
+    zone.zone.height = 1.0f;
+    zone.zone.declaredCount = 4;
+    // Without points and cube map the record ends the data: the points start there.
+    PakWriter bare;
+    tools::WriteGameObjChunk(bare, {zone});
+    const size_t pointsStart = bare.Data().size();
+    const size_t pointsEnd = pointsStart + 4 * 12;
+    zone.zone.points = UnitSquare();
+    zone.infoSubChunks = {tools::ZoneCubeMapSubChunk(5, 4)};
+    PakWriter w;
+    tools::WriteGameObjChunk(w, {zone});
+    const std::vector<uint8_t> full = w.Data();
+    for (size_t cut = 12; cut < full.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        PKPackage package;
+        package.Preload(9, 0xFFFFFFFFu, 0, kLoadingPriority_2);
+        std::vector<uint8_t> bytes(full.begin(), full.begin() + cut);
+        // The top-level size still claims the whole chunk: reads stop at the data's end.
+        ChunkBytes chunk(bytes);
+        if (!chunk.IsOpen()) continue;
+        const bool ok = GOGameObjLoader::Get().LoadChunk(chunk.Chunk(), chunk.Stream(), &package);
+        GOGameObj* held = package.GetFirstGameObj();
+        if (cut >= pointsStart && cut < pointsEnd) {
+            EXPECT_FALSE(ok) << "points cut short";
+            EXPECT_EQ(held, nullptr);
+        }
+        if (held == nullptr) continue;
+        ASSERT_EQ(held->GetType(), kGOType_Zone);
+        GOZone* z = static_cast<GOZone*>(held);
+        EXPECT_EQ(z->GetPointCount(), 4u) << "never a zone with part of its points";
+        if (z->GetCubeMap() != nullptr) {
+            EXPECT_EQ(z->GetCubeMap()->uiEntryCount, 4u);
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STIOTask.h"
 #include "Engine/Streaming/STStreamMgr.h"
+#include "Support/FakeGeometry.h"
 #include "Support/PackageTestEnv.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
@@ -25,33 +26,11 @@
 
 namespace {
 
-// A streamed resource whose data is never read: only its flags matter here.
-class FakeGeometry : public RZResourceDiscardable {
-public:
-    explicit FakeGeometry(uint32_t crc) : RZResourceDiscardable(kRes_Geometry, crc) {}
-    bool Load(LDChunk&, BUStream&) override { return true; }
-    void Unload() override {}
-    bool LoadDiscardableData(LDChunk&, BUStream&, uint32_t) override { return true; }
-    void UnloadDiscardableData() override {}
-};
-
-// Reads a package list chunk as package 1 ("L:/Main.pak") carries it.
-void LoadList(PKPackageMgr& mgr, const std::vector<tools::PakListEntry>& list) {
-    tools::PakWriter w;
-    tools::WritePackageList(w, list);
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream s;
-    s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk c;
-    ASSERT_TRUE(c.Read(s));
-    PKPackage carrier;
-    carrier.Preload(1, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_0);
-    ASSERT_TRUE(mgr.LoadChunk(c, s, &carrier));
-}
+using test::FakeGeometry;
 
 TEST(PKPackageTest, StreamedDataCheckWaitsForEveryPendingResource) {
     test::PackageTestEnv env(false);
-    LoadList(env.Packages(), {{2, "Level", {3}}, {3, "Common", {}}});
+    ASSERT_TRUE(env.LoadPackageList({{2, "Level", {3}}, {3, "Common", {}}}));
     PKPackage level;
     level.Preload(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
     PKPackage common;
@@ -70,20 +49,7 @@ TEST(PKPackageTest, StreamedDataCheckWaitsForEveryPendingResource) {
     second->ClearFlags(RZResource::kFlag_LoaderMask);
     second->SetFlags(RZResource::kFlag_QueuedLoad);
 
-    tools::PakWriter w;
-    tools::WriteLibrary(w, 8, {});
-    env.LoadChunkBytes(w.Data(), 3);  // makes package 3's record
-    RZPackageRez* rec = env.Resources().GetPackageRez(3);
-    ASSERT_NE(rec, nullptr);
-    RZPackageRezType& geo = rec->mTypes[kRes_Geometry];
-    geo.pBlocks = new RZRefBlock[1];
-    geo.uiBlockCount = 1;
-    geo.pBlocks[0].pRefs = new RZRef[2];
-    geo.pBlocks[0].uiCapacity = 2;
-    geo.pBlocks[0].uiCount = 2;
-    RZResChunkHeader h;
-    env.Resources().AddRezRef(first, kRes_Geometry, 3, &geo.pBlocks[0].pRefs[0], h);
-    env.Resources().AddRezRef(second, kRes_Geometry, 3, &geo.pBlocks[0].pRefs[1], h);
+    ASSERT_TRUE(env.ListGeometry(3, {first, second}, RZResChunkHeader()));
 
     EXPECT_TRUE(first->MustLoad());
     EXPECT_TRUE(second->MustLoad());

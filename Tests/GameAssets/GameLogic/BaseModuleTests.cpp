@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "API/BaseObject.h"
+#include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -47,7 +48,7 @@ GL_LOGIC_FACTORY(ModuleOwner)
 TEST(BaseModule, WithoutOwnerEverythingAnswersZero) {
     gSeen.clear();
     RecordingModule module;
-    EXPECT_EQ(module.HandleMessage(BaseModule::kMsg_ModuleActivate, nullptr), 0);
+    EXPECT_EQ(module.HandleMessage(kMsg_ModuleActivate, nullptr), 0);
     EXPECT_EQ(module.HandleMessage(7, nullptr), 0);
     EXPECT_TRUE(gSeen.empty());
 }
