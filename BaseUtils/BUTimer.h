@@ -72,7 +72,7 @@ public:
     static float TicksToSeconds(int64_t ticks) { return float(ticks) * sfInvFrequency; }
 
 private:
-    int64_t mi64Base = 0;
+    [[maybe_unused]] int64_t mi64Base = 0;  // kept for the record layout; no operation reads it
     int64_t mi64StartTick = 0;
     uint32_t muiFlags = 0;
     int64_t mi64Accumulated = 0;

@@ -49,7 +49,6 @@ private:
     std::vector<RZLogicCode*> mCodes;
     std::vector<GLLogicInstance*> mDetached;
     uint32_t muiFrame = 0;
-    bool mbLoadedLibrary = false;
 };
 
 }  // namespace test

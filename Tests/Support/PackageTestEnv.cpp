@@ -20,7 +20,7 @@ namespace {
 GRGraphicsMgr* spOwnGraphics = nullptr;
 }
 
-PackageTestEnv::PackageTestEnv(bool withStreaming) : mbStreaming(withStreaming) {
+PackageTestEnv::PackageTestEnv(bool withStreaming) {
     if (withStreaming) {
         mpRom.reset(new TempRomDir());
         mpStream.reset(new StreamMgrScope());

@@ -10,7 +10,7 @@
 class PKPackage;
 class RZResource;
 class RZResourceMgr;
-struct RZResChunkHeader;
+class RZResChunkHeader;
 class PKPackageMgr;
 
 namespace tools {
@@ -66,7 +66,6 @@ private:
     std::unique_ptr<StreamMgrScope> mpStream;
     RZResourceMgr* mpResources = nullptr;
     PKPackageMgr* mpPackages = nullptr;
-    bool mbStreaming = false;
 };
 
 }  // namespace test
