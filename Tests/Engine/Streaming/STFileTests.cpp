@@ -2,6 +2,7 @@
 // missing files with and without the "may fail" mode.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Engine/Streaming/STFile.h"
@@ -82,6 +83,42 @@ TEST_F(STFileTest, BlockAtTheEndOfAWholeBlockFileIsEmpty) {
     EXPECT_EQ(f->ReadInternal(b, 2 * kBlock), kSTIOError_None);
     EXPECT_EQ(buffer.GetOffset(), 2u * kBlock);
     EXPECT_EQ(buffer.GetDataSize(), 0u);
+    Mgr()->UnregisterFileAccess(f);
+}
+
+// The decompression step copies an uncompressed block, at most the size asked for, and
+// produces nothing for a file marked compressed (size left as given).
+TEST_F(STFileTest, DecompressBufferCopiesUncompressedBlocksOnly) {
+    std::vector<uint8_t> bytes = WriteData("d.bin", 0x300);
+    STFile* f = Open("L:/d.bin");
+    STIOBuffer* source = nullptr;
+    ASSERT_EQ(f->ReadInternal(source, 0), kSTIOError_None);
+    ASSERT_EQ(source->GetDataSize(), 0x300u);
+    struct Case {
+        const char* name;
+        uint8_t compressed;
+        uint32_t size;
+        uint32_t expectSize;
+        uint32_t expectCopied;
+    };
+    const Case cases[] = {
+        {"whole block fits", 0, 0x400, 0x300, 0x300},
+        {"target smaller than the block", 0, 0x100, 0x100, 0x100},
+        {"compressed file", 1, 0x400, 0x400, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        STFile::STFileInitParams params{f->GetSize(), f->GetBlockSize(), c.compressed};
+        f->SetFileInitParams(params);
+        EXPECT_EQ(f->IsCompressed(), c.compressed != 0);
+        std::vector<uint8_t> target(0x400, 0xEE);
+        uint32_t size = c.size;
+        EXPECT_EQ(f->DecompressBuffer(source, reinterpret_cast<char*>(target.data()), size), kSTIOError_None);
+        EXPECT_EQ(size, c.expectSize);
+        EXPECT_EQ(0, std::memcmp(target.data(), bytes.data(), c.expectCopied));
+        EXPECT_EQ(target[c.expectCopied], 0xEE);
+    }
+    STFile::GiveBackBlockBuffer(source);
     Mgr()->UnregisterFileAccess(f);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOStream.h"
 #include "StreamingFixture.h"
@@ -263,6 +264,35 @@ TEST_F(STIOStreamTest, ReadAsyncPastTheEndIsRefused) {
     EXPECT_EQ(s.ReadAsync(b, 64, 990, false), 0u);
     EXPECT_EQ(s.ReadAsync(b, 10, 990, false), 10u);
     WaitCompleted(s);
+}
+
+// A stream closed while its read-ahead is in flight hands its deferred release block to the
+// buffer that read fills: the block lives until the read has ended (a leak or an early free
+// shows under the address sanitizer).
+TEST_F(STIOStreamTest, DeferredReleaseBlockOutlivesTheReadAhead) {
+    WriteData("defer.bin", 3 * kBlock);
+    TaskRecorder& rec = mRecorder;
+    rec.Install(Mgr());
+    STIOStream s(STIOStream::kPriority_Normal, 2);
+    ASSERT_TRUE(s.OpenStream("L:/defer.bin", kSTOpen_Read, true, ~0u));
+    rec.Allow(2);  // the open and the read of block 0 pass; the read-ahead of block 1 is held
+    uint8_t b[16];
+    ASSERT_EQ(s.Read(b, 16), 16u);
+    rec.WaitForCount(3);
+    TaskRecorder::Entry ahead = rec.Entries()[2];
+    ASSERT_EQ(ahead.type, STIOTask::kType_Read);
+    ASSERT_EQ(ahead.offset, uint64_t(kBlock));
+
+    void* block = MMGlobalAlloc(64, 16, kMemHeap_Auto);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5A, 64);
+    s.SetDeferredReleaseBlock(block);
+    s.Close();
+    // The worker still holds the read-ahead, and with it its buffer and the block.
+    EXPECT_EQ(ahead.task->GetBuffer()->mpDeferredRelease, block);
+    EXPECT_EQ(static_cast<uint8_t*>(block)[63], 0x5A);
+    rec.Release();
+    EXPECT_TRUE(NoFilesLeft());
 }
 
 TEST_F(STIOStreamTest, WritesFailOnTheCard) {
