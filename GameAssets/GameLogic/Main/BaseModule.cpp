@@ -10,7 +10,6 @@ BaseModule::BaseModule(uint32_t stateCount, uint32_t layerCount)
 BaseModule::~BaseModule() = default;
 
 int32_t BaseModule::HandleMessage(uint32_t message, void* data) {
-    if (mpOwner == nullptr) return 0;
     if (message == kMsg_ModuleActivate) {
         Activate();
         return 1;

@@ -14,8 +14,8 @@ public:
     BaseModule(uint32_t stateCount, uint32_t layerCount = 1);
     ~BaseModule() override;
 
-    // Without an owner: 0 for everything. 128 and 129 run Activate and Deactivate (1); any
-    // other message goes to HandleMessageWhenActive while the module is active, else 0.
+    // 128 and 129 run Activate and Deactivate (1); any other message goes to
+    // HandleMessageWhenActive while the module is active (BaseObject flag bit 0), else 0.
     int32_t HandleMessage(uint32_t message, void* data) override;
 
     // Stores the owner, registers with the running logic (the owner's) and enables the owner's

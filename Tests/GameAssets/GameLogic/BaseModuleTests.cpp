@@ -45,12 +45,28 @@ public:
 
 GL_LOGIC_FACTORY(ModuleOwner)
 
-TEST(BaseModule, WithoutOwnerEverythingAnswersZero) {
-    gSeen.clear();
-    RecordingModule module;
-    EXPECT_EQ(module.HandleMessage(kMsg_ModuleActivate, nullptr), 0);
-    EXPECT_EQ(module.HandleMessage(7, nullptr), 0);
-    EXPECT_TRUE(gSeen.empty());
+TEST(BaseModule, MessagesByTheActiveBitWhateverTheOwner) {
+    struct Case {
+        const char* name;
+        bool active;
+        uint32_t message;
+        int32_t result;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {"128 runs Activate", false, kMsg_ModuleActivate, 1, "activate"},
+        {"129 runs Deactivate", true, kMsg_ModuleDeactivate, 1, "deactivate"},
+        {"other message while inactive: not handled", false, 7, 0, ""},
+        {"other message while active: handed on", true, 7, 5, "active 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSeen.clear();
+        RecordingModule module;  // no owner: registration is not what decides
+        if (c.active) module.SetFlagBits(kBaseObjectFlag_Active);
+        EXPECT_EQ(module.HandleMessage(c.message, nullptr), c.result);
+        EXPECT_EQ(gSeen, c.seen[0] != 0 ? std::vector<std::string>({c.seen}) : std::vector<std::string>());
+    }
 }
 
 TEST(BaseModule, ActivatedByItsOwnerAndReceivingItsMessagesWhileActive) {
