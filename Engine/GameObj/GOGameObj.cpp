@@ -5,6 +5,7 @@
 
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -321,6 +322,12 @@ GOGameObj* GOGameObj::Copy(void* logicCopyContext, bool copyFlag, unsigned packa
         } else {
             VK_LOG("gameobj", "copy of 0x%08X: no memory for the logic instance", muiConstructorId);
         }
+    }
+    // The parameter block is shared: one more reference for the copy.
+    if (mpParamBlock != target->mpParamBlock) {
+        if (target->mpParamBlock && gpParamBlockMgrPtr) gpParamBlockMgrPtr->Release(target->mpParamBlock);
+        target->mpParamBlock = mpParamBlock;
+        if (mpParamBlock) mpParamBlock->AddRef();
     }
     target->mhCopiedFrom = GetCachedHandle();
     target->mfDeactivationDistance = NeverIfZero(mfDeactivationDistance);

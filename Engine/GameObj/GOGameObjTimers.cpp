@@ -29,6 +29,14 @@ GOTimer* GOGameObj::CreateTimer(unsigned id) {
     return timer;
 }
 
+uint32_t GOTimer::CreateSingleShot(GOGameObj* owner, uint32_t id, float interval) {
+    GOTimer* timer = owner ? owner->CreateTimer(id) : nullptr;
+    if (!timer) return 0;
+    timer->SetIntervalValue(interval > 0.0f ? interval : kMinInterval);
+    timer->AddFlags(kFlag_Running | kFlag_SingleShot);
+    return timer->GetHandle();
+}
+
 void GOGameObj::UpdateTimers(float dt) {
     // Real time: the measured frame time without the time scale, at most 0.1 s.
     float realDt = dt;

@@ -7,6 +7,8 @@
 #include "BaseUtils/Containers/BUHandle.h"
 #include "BaseUtils/Containers/BUPool.h"
 
+class GOGameObj;
+
 // The payload of message 5 (kMsg_Timer), 12 bytes.
 struct Timer_MsgData {
     uint32_t uiHandle;
@@ -66,6 +68,10 @@ public:
     static bool UseScale(uint32_t handle, bool useScale);
     // Values at or below 0 become kMinInterval.
     static bool SetInterval(uint32_t handle, float interval);
+    // Single-shot creation: a new timer on owner with id and interval (at or below 0:
+    // kMinInterval), running and single shot. Its handle; 0 without an owner or memory, or when
+    // the handle table is full (the timer then exists but no handle names it).
+    static uint32_t CreateSingleShot(GOGameObj* owner, uint32_t id, float interval);
 
     uint32_t GetId() const { return muiId; }
     float GetElapsed() const { return mfElapsed; }

@@ -344,6 +344,10 @@ TEST_F(GOGameObjLoaderTest, CopiesParameterBlocksAndLogic) {
     EXPECT_EQ(s->GetParamBlock()->GetId(), 8u);
     EXPECT_EQ(s->GetParamBlock(), sh->GetParamBlock());  // shared by identifier
     EXPECT_EQ(s->GetLogicInstance()->GetParamBlock(), sh->GetLogicInstance()->GetParamBlock());
+    // The copy shares its source's block: one reference each for the source, "Sharing" and the copy.
+    EXPECT_EQ(c->GetParamBlock(), s->GetParamBlock());
+    EXPECT_EQ(s->GetParamBlock()->GetRefCount(), 3u);
+    EXPECT_EQ(o->GetParamBlock(), nullptr);
 }
 
 TEST_F(GOGameObjLoaderTest, ParameterBlockBeforeTheInformationChunkIsSkipped) {

@@ -96,6 +96,40 @@ TEST(GOTimer, StaleHandlesAreRefusedEvenWhenTheSlotIsReused) {
     EXPECT_EQ(GOTimer::FromHandle(0x10000001u), nullptr) << "above 0x0FFFFFFF";
 }
 
+TEST(GOTimer, FullHandleTableGivesHandleZero) {
+    GOTimer::StaticInit();
+    GOGameObj owner(1, kGOType_GameObj);
+    unsigned free = GOTimer::GetFreeHandleCount();
+    for (unsigned i = 0; i < free; ++i) ASSERT_NE(owner.CreateTimer(i)->GetHandle(), 0u);
+    GOTimer* extra = owner.CreateTimer(99);
+    ASSERT_NE(extra, nullptr) << "the timer exists, without a handle";
+    EXPECT_EQ(extra->GetHandle(), 0u);
+    EXPECT_FALSE(GOTimer::Start(0));
+    EXPECT_EQ(GOTimer::CreateSingleShot(&owner, 100, 1.0f), 0u);
+}
+
+TEST(GOTimer, SingleShotCreation) {
+    GOTimer::StaticInit();
+    GOGameObj owner(1, kGOType_GameObj);
+    struct Case {
+        const char* name;
+        float interval, stored;
+    };
+    const Case cases[] = {{"positive", 0.5f, 0.5f}, {"zero", 0.0f, GOTimer::kMinInterval},
+                          {"negative", -2.0f, GOTimer::kMinInterval}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t h = GOTimer::CreateSingleShot(&owner, 42, c.interval);
+        GOTimer* t = GOTimer::FromHandle(h);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->GetId(), 42u);
+        EXPECT_EQ(t->GetInterval(), c.stored);
+        EXPECT_EQ(t->GetFlags(), uint32_t(GOTimer::kFlag_Running | GOTimer::kFlag_SingleShot));
+        EXPECT_EQ(t->GetElapsed(), 0.0f);
+    }
+    EXPECT_EQ(GOTimer::CreateSingleShot(nullptr, 1, 1.0f), 0u);
+}
+
 TEST(GOTimer, FacadeOperations) {
     GOTimer::StaticInit();
     GOGameObj owner(1, kGOType_GameObj);
