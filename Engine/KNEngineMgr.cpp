@@ -8,6 +8,7 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "BaseUtils/BUThreadBC.h"
+#include "BaseUtils/3ds/BUThreadDataMgrImp.h"
 #include "BaseUtils/Containers/BUDbvtNodePool.h"
 #include "BaseUtils/Noise/BUPerlinNoise.h"
 #include "Engine/Animation/ANAnimJobsMgr.h"
@@ -50,6 +51,7 @@ alignas(16) unsigned char guiEngineMgrBuf[sizeof(KNEngineMgr)];
 KNEngineMgr* gpEngineMgrPtr = nullptr;
 uint32_t uiRenderCount = 0;
 uint32_t guiMainThreadID = 0;
+BUThreadDataMgrImp* gpThreadDataMgr = nullptr;
 
 namespace {
 
@@ -130,6 +132,8 @@ bool KNEngineMgr::Init() {
 
     gpProfileMgr = new PFProfileMgr();
     gpThreadMgrPtr = &guiThreadMgrBuf;
+    static BUThreadDataMgrImp sThreadDataMgr;
+    gpThreadDataMgr = &sThreadDataMgr;
 
     if (!gpStreamMgrPtr->Init()) {
         VK_LOG("engine", "Init failed: streaming");

@@ -67,6 +67,10 @@ private:
     float mfTimeStep = 0.0f;
 };
 
+class BUThreadDataMgrImp;
+// The thread-data manager (no state; its services are static), published by Init.
+extern BUThreadDataMgrImp* gpThreadDataMgr;
+
 // Static storage of the engine manager and its published pointer (null while it does not run).
 extern unsigned char guiEngineMgrBuf[];
 extern KNEngineMgr* gpEngineMgrPtr;

@@ -42,6 +42,10 @@ void KNEngineMgrBC::SetText(unsigned index, const char* text) {
     if (index < 3) std::snprintf(mszTexts[index], sizeof(mszTexts[index]), "%s", text);
 }
 
+void KNEngineMgrBC::SetGameName(const char* name) {
+    std::snprintf(mszGameName, sizeof(mszGameName), "%s", name ? name : "");
+}
+
 void KNEngineMgrBC::SetAssertFilterPrefix(const char* prefix) {
     if (std::strlen(prefix) >= 253) return;
     std::snprintf(mszAssertFilterPrefix, sizeof(mszAssertFilterPrefix), ",%s,", prefix);

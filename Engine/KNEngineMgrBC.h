@@ -48,6 +48,13 @@ public:
     const char* GetText(unsigned index) const { return index < 3 ? mszTexts[index] : ""; }
     bool IsLanguageChanged() const { return mbLanguageChanged.load(std::memory_order_acquire) != 0; }
 
+    // The game's name: at most 259 characters are kept, always terminated (null: empty).
+    void SetGameName(const char* name);
+    const char* GetGameName() const { return mszGameName; }
+    // The game-logic target byte (1 at start); stored as given.
+    void SetGameLogicTarget(uint8_t target) { muiGameLogicTarget = target; }
+    uint8_t GetGameLogicTarget() const { return muiGameLogicTarget; }
+
     // Stores ",prefix," as the assertion filter; a prefix of 253 characters or more is ignored.
     void SetAssertFilterPrefix(const char* prefix);
     const char* GetAssertFilterPrefix() const { return mszAssertFilterPrefix; }

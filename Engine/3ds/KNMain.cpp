@@ -11,6 +11,7 @@
 #include "Platform/Fs/Rom.h"
 #include "Platform/Options.h"
 #include "Platform/Applet/Applet.h"
+#include "Platform/Hid/Hid.h"
 #include "Platform/Os/Fatal.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Os/Memory.h"
@@ -66,17 +67,17 @@ int KNMain() {
     }
 
     // "ROM:" is the host directory given with --rom (unless a caller mounted one already).
-    // Starting the input readers comes with the input service.
     const bool mounted = !platform::RomIsMounted() && !platform::GetOptions().romDir.empty() &&
                          platform::RomMount(platform::GetOptions().romDir.c_str());
     if (!platform::RomIsMounted()) VK_LOG("engine", "no ROM: directory mounted");
+    platform::HidInitialize();
     MMMemoryMgrImp::GetWorkBuffer()->Init(0x100000);
 
     bool ok = KNEngineMgr::Run();
+    platform::HidFinalize();
     if (mounted) platform::RomUnmount();
 
-    // Finalising input comes with the input service. The arenas stay reserved: static objects
-    // may still hold blocks in them.
+    // The arenas stay reserved: static objects may still hold blocks in them.
     platform::AppletDisableSleep();
     platform::AppletSetSleepQueryCallback(nullptr, 0);
     platform::AppletSetAwakeCallback(nullptr, 0);

@@ -22,6 +22,7 @@ std::vector<Change> sScript;  // sorted by frame, one entry per frame
 uint32_t sFrame = 0;
 bool sSampled = false;
 bool sDebugConnected = false;
+bool sInitialized = false;
 HidFrameState sCurrent;
 uint32_t sPrevButtons = 0;
 uint32_t sPrevDebugButtons = 0;
@@ -113,6 +114,12 @@ void HidReset() {
     sPrevButtons = sPrevDebugButtons = 0;
     sTrigger = sRelease = sDebugTrigger = sDebugRelease = 0;
 }
+
+void HidInitialize() { sInitialized = true; }
+
+void HidFinalize() { sInitialized = false; }
+
+bool HidIsInitialized() { return sInitialized; }
 
 bool HidLoadInputScript(const char* path, char* error, unsigned errorSize) {
     FILE* f = std::fopen(path, "r");

@@ -77,6 +77,13 @@ struct HidFrameState {
 // Forgets the script and the samples (tests). Main thread.
 void HidReset();
 
+// Starts and ends the input service around the engine's run (the entry function does both).
+// The readers answer from the script or the test's states either way; only the service's state
+// is recorded. Main thread.
+void HidInitialize();
+void HidFinalize();
+bool HidIsInitialized();
+
 // Reads an input script: one line per change, "<frame> <item>...", the state holding from that
 // frame until the next line. Items: a b x y l r start select up down left right (held
 // buttons); pad X Y (raw circle pad); touch X Y (pixels); dbg BITS (debug pad buttons, hex with

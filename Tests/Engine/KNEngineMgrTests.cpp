@@ -679,6 +679,45 @@ TEST_F(KNEngineMgrSettingsTest, AssertFilterPrefixKeepsOldValueWhenTooLong) {
     }
 }
 
+TEST_F(KNEngineMgrSettingsTest, GameNameKeepsAtMost259Characters) {
+    struct Case {
+        const char* name;
+        size_t length;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"short", 5, 5},
+        {"longest kept whole", 259, 259},
+        {"one too many", 260, 259},
+        {"far too long", 300, 259},
+    };
+    KNEngineMgrBC engine;
+    EXPECT_STREQ(engine.GetGameName(), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name(c.length, 'n');
+        engine.SetGameName(name.c_str());
+        EXPECT_EQ(std::string(engine.GetGameName()), name.substr(0, c.kept));
+    }
+    engine.SetGameName(nullptr);
+    EXPECT_STREQ(engine.GetGameName(), "");
+}
+
+TEST_F(KNEngineMgrSettingsTest, GameLogicTargetStartsAtOne) {
+    KNEngineMgrBC engine;
+    EXPECT_EQ(engine.GetGameLogicTarget(), 1u);
+    engine.SetGameLogicTarget(0);
+    EXPECT_EQ(engine.GetGameLogicTarget(), 0u);
+}
+
+TEST_F(KNEngineMgrSettingsTest, InitPublishesTheThreadDataManager) {
+    gpThreadDataMgr = nullptr;
+    KNEngineMgr* engine = ConstructEngine();
+    ASSERT_TRUE(engine->Init());
+    EXPECT_NE(gpThreadDataMgr, nullptr);
+    engine->Terminate();
+}
+
 TEST_F(KNEngineMgrSettingsTest, ConsoleLanguageMapsToEngineLanguage) {
     struct Case {
         uint8_t console;

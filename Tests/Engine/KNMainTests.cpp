@@ -8,6 +8,7 @@
 #include "Engine/KNMain.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "KNEngineTestEnv.h"
+#include "Platform/Hid/Hid.h"
 #include "Platform/Os/Memory.h"
 
 namespace {
@@ -77,9 +78,15 @@ TEST_F(KNMainTest, RunsTheEngineAndShutsDown) {
                 platform::AppletReset();
                 platform::AppletSetCloseAfterFrames(1);
                 ADAudioMgr::SetInitFailsForTest(c.initFails);
+                // The input service is up while the engine runs its frames, and down after.
+                static bool sHidUpInFrames;
+                sHidUpInFrames = c.initFails;  // no frame runs when start-up fails
+                KNEngineMgrImp::SetPlatformStepHook(
+                    [](KNEngineMgrImp*, uint32_t) { sHidUpInFrames = platform::HidIsInitialized(); });
                 KNStartUp();
                 bool ok = KNMain() == c.status && guiDeviceMemoryBaseAddress == 0u && gpEngineMgrPtr == nullptr &&
-                          !Lines("engine", "construct ").empty();
+                          !Lines("engine", "construct ").empty() && sHidUpInFrames &&
+                          !platform::HidIsInitialized();
                 Finish(ok);
             },
             ::testing::ExitedWithCode(0), "");
