@@ -13,7 +13,7 @@
 
 namespace {
 
-BUPool<GLLogicInstance, 4> sInstancePool;
+BUPool<GLLogicInstance, 16> sInstancePool;
 
 }  // namespace
 

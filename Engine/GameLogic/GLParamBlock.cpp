@@ -6,7 +6,7 @@
 
 #include "Platform/Os/Log.h"
 
-BU_POOLED_CLASS_DEFINE(GLParamBlock, 4);
+BU_POOLED_CLASS_DEFINE(GLParamBlock, 16);
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "BaseUtils/Containers/BUPool.h"
 
 class GLParamBlock {
-    BU_POOLED_CLASS(GLParamBlock, 4)
+    BU_POOLED_CLASS(GLParamBlock, 16)
 
 public:
     // Identifier of a block that is never shared.

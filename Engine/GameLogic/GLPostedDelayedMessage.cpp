@@ -5,7 +5,7 @@
 
 namespace {
 
-BUPool<GLPostedDelayedMessage, 4> sDelayedPool;
+BUPool<GLPostedDelayedMessage, 16> sDelayedPool;
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-BUPool<GLPostedMessage, 4> sMessagePool;
+BUPool<GLPostedMessage, 16> sMessagePool;
 
 constexpr size_t kQueryBytes = (sizeof(GetObjParams) + 15) & ~size_t(15);
 

@@ -3,7 +3,7 @@
 
 #include "BaseUtils/BUScopedLock.h"
 
-BU_POOLED_CLASS_DEFINE(GOTimer, 4);
+BU_POOLED_CLASS_DEFINE(GOTimer, 16);
 BUHandle<GOTimer, GOTimer::kHandleSlots> GOTimer::sHandles;
 BUCriticalSection GOTimer::sHandleLock;
 

@@ -20,7 +20,7 @@ static_assert(sizeof(Timer_MsgData) == 12, "Timer_MsgData is 12 bytes");
 // One timer in its owner's list. The owner's timer pass advances it and sends message 5 when
 // it fires (GOGameObj::UpdateTimers); the facade changes it by handle. Main thread.
 class GOTimer {
-    BU_POOLED_CLASS(GOTimer, 4)
+    BU_POOLED_CLASS(GOTimer, 16)
 
 public:
     enum Flags_e : uint32_t {

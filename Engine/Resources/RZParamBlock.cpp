@@ -6,7 +6,7 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Platform/Os/Log.h"
 
-BU_POOLED_CLASS_DEFINE(RZParamBlock, 4);
+BU_POOLED_CLASS_DEFINE(RZParamBlock, 32);
 
 RZParamBlock::~RZParamBlock() { Unload(); }
 

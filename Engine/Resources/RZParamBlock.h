@@ -6,7 +6,7 @@
 #include "Engine/Resources/RZResource.h"
 
 class RZParamBlock : public RZResource {
-    BU_POOLED_CLASS(RZParamBlock, 4)
+    BU_POOLED_CLASS(RZParamBlock, 32)
 
 public:
     explicit RZParamBlock(uint32_t crc) : RZResource(kRes_ParamBlock, crc) {}

@@ -3,7 +3,7 @@
 
 #include "Engine/Streaming/STStreamMgrBC.h"
 
-BU_POOLED_CLASS_DEFINE(STFile, 8);
+BU_POOLED_CLASS_DEFINE(STFile, 16);
 
 bool STFile::StaticInit() { return sPool.GetTotalSlots() != 0 || sPool.StaticInit(32, 16); }
 

@@ -43,5 +43,5 @@ private:
     uint32_t muiWorker;
 
     // Files come from a pool.
-    BU_POOLED_CLASS(STFile, 8)
+    BU_POOLED_CLASS(STFile, 16)
 };

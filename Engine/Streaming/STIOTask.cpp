@@ -11,7 +11,7 @@ uint64_t AlignDown(uint64_t offset) { return offset & ~uint64_t(kSTBlockSize - 1
 
 }  // namespace
 
-BU_POOLED_CLASS_DEFINE(STIOTask, 8);
+BU_POOLED_CLASS_DEFINE(STIOTask, 16);
 
 bool STIOTask::StaticInit() { return sPool.GetTotalSlots() != 0 || sPool.StaticInit(16, 8); }
 

@@ -127,5 +127,5 @@ private:
     uint64_t muiOffset;
 
     // Tasks come from a pool.
-    BU_POOLED_CLASS(STIOTask, 8)
+    BU_POOLED_CLASS(STIOTask, 16)
 };
