@@ -67,6 +67,8 @@ int KNMain() {
     }
 
     // "ROM:" is the host directory given with --rom (unless a caller mounted one already).
+    // Its working memory (8 files, 8 directories, no cache) comes from device memory.
+    spROMMem = gpMemoryMgr->Alloc(platform::RomGetRequiredMemorySize(8, 8, false), 32, kMemHeap_Device);
     const bool mounted = !platform::RomIsMounted() && !platform::GetOptions().romDir.empty() &&
                          platform::RomMount(platform::GetOptions().romDir.c_str());
     if (!platform::RomIsMounted()) VK_LOG("engine", "no ROM: directory mounted");
@@ -76,6 +78,8 @@ int KNMain() {
     bool ok = KNEngineMgr::Run();
     platform::HidFinalize();
     if (mounted) platform::RomUnmount();
+    gpMemoryMgr->Free(spROMMem);
+    spROMMem = nullptr;
 
     // The arenas stay reserved: static objects may still hold blocks in them.
     platform::AppletDisableSleep();

@@ -67,6 +67,12 @@ bool FindIgnoringCase(const std::string& dir, const std::string& name, std::stri
 
 }  // namespace
 
+uint32_t RomGetRequiredMemorySize(uint32_t maxFiles, uint32_t maxDirectories, bool useCache) {
+    // A fixed part plus a record per open file and directory; no cache is ever kept.
+    (void)useCache;
+    return 0x400 + 0x100 * (maxFiles + maxDirectories);
+}
+
 bool RomMount(const char* hostDir) {
     struct stat st;
     if (!hostDir || !*hostDir || ::stat(hostDir, &st) != 0 || !S_ISDIR(st.st_mode)) {

@@ -5,6 +5,11 @@
 
 namespace platform {
 
+// Working memory the archive needs for the given numbers of open files and directories (and a
+// cache, which this archive never keeps); the caller hands it to nothing here, but keeps it for
+// as long as the archive is mounted, as the console requires. Any thread.
+uint32_t RomGetRequiredMemorySize(uint32_t maxFiles, uint32_t maxDirectories, bool useCache);
+
 // Mounts the host directory as "ROM:". False (and nothing mounted) when the directory does
 // not exist. Main thread, at start-up, before any other thread opens ROM files.
 bool RomMount(const char* hostDir);
