@@ -53,9 +53,32 @@ PKPackageBC::PKPackageBC()
 
 PKPackageBC::~PKPackageBC() {
     if (gpLogicMgrPtr) gpLogicMgrPtr->DiscardMessages(mPendingDelayed);
+    // Objects that can go are killed and deleted, in passes while a pass deletes something;
+    // the others wait in the package manager's deferred deletion list.
+    for (bool deleted = true; deleted && pFirstGameObj;) {
+        deleted = false;
+        GOGameObj** link = &pFirstGameObj;
+        while (GOGameObj* obj = *link) {
+            if (!obj->CanBeDeleted()) {
+                link = &obj->mpNext;
+                continue;
+            }
+            *link = obj->mpNext;
+            if (obj->mpNext) obj->mpNext->mpPrev = obj->mpPrev;
+            obj->mpNext = obj->mpPrev = nullptr;
+            obj->Kill();
+            delete obj;
+            deleted = true;
+        }
+    }
     while (GOGameObj* obj = pFirstGameObj) {
         pFirstGameObj = obj->mpNext;
-        delete obj;
+        if (gpPackageMgrPtr) {
+            gpPackageMgrPtr->AddGOToDelete(obj);
+        } else {
+            obj->Kill();
+            delete obj;
+        }
     }
     pLastGameObj = nullptr;
     if (gpResourceMgrPtr) gpResourceMgrPtr->RemovePackageRef(uiIndex);
@@ -86,6 +109,7 @@ bool PKPackageBC::AnyPostMessagePending() const {
 }
 
 void PKPackageBC::PostGameObjLoadChunk() {
+    if (gpResourceMgrPtr) gpResourceMgrPtr->ResolveCRC(uiIndex);
     for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) obj->ResolveCRC();
     for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) {
         if (GLLogicInstance* logic = obj->GetLogicInstance()) logic->Constructor();
@@ -412,7 +436,11 @@ void PKPackageBC::UpdateBC() {
     }
 }
 
-void PKPackageBC::Pause(uint32_t mask) { uiPausedMask = mask; }
+void PKPackageBC::Pause(uint32_t mask) {
+    if (mask == uiPausedMask) return;
+    uiPausedMask = mask;
+    if ((GetStateFlags() & kPackageState_Active) && gpGameObjMgrPtr) gpGameObjMgrPtr->PauseAllPackageObjs(uiIndex, mask);
+}
 
 bool PKPackageBC::HasDependentPackage() const {
     for (PKPackageBC* p = gpPackageMgrPtr->GetFirstLoaded(); p; p = p->pNextLoaded) {

@@ -63,8 +63,9 @@ public:
     };
 
     PKPackageBC();
-    // Drops the package's resource references and name CRCs, closes and deletes the stream and
-    // frees the parent records. Main thread.
+    // Kills and deletes the objects it holds (those that cannot be deleted yet go to the package
+    // manager's deferred deletion list), drops the package's resource references and name CRCs,
+    // closes and deletes the stream and frees the parent records. Main thread.
     virtual ~PKPackageBC();
     PKPackageBC(const PKPackageBC&) = delete;
     PKPackageBC& operator=(const PKPackageBC&) = delete;
@@ -100,7 +101,10 @@ public:
     void UpdateBC();
     // Deactivation as Update does it.
     void CleanUp();
+    // Stores a changed pause mask; an active package pauses or resumes its registered objects
+    // with it. Main thread.
     void Pause(uint32_t mask);
+    uint32_t GetPausedMask() const { return uiPausedMask; }
     // True when a loaded package lists this one among its dependencies.
     bool HasDependentPackage() const;
     // True when an object the package still holds has posted messages waiting.
@@ -141,7 +145,8 @@ public:
     // through the objects' type-list links. Loading thread, or the main thread.
     void AddGameObj(GOGameObj* obj);
     GOGameObj* GetFirstGameObj() const { return pFirstGameObj; }
-    // After the object chunk (loading thread): resolves the objects' CRCs and runs the
+    // After the object chunk (loading thread): resolves the references of the package's
+    // resources, then the objects' CRCs, and runs the
     // constructor of each object's logic instance.
     void PostGameObjLoadChunk();
     // Hands every held object to the game object manager (objects killed before activation
