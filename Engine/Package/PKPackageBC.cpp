@@ -264,9 +264,6 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
             VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
             chunk.Skip(stream);
             return true;
-        case kChunk_HUDWindowLib:
-        case kChunk_Foliage:
-        case kChunk_LanguageMap:
         case kChunk_ParamBlockNames:
             if (gpParamBlockMgrPtr) {
                 gpParamBlockMgrPtr->LoadNameTable(chunk, stream);
@@ -274,6 +271,9 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
             }
             chunk.Skip(stream);
             return true;
+        case kChunk_HUDWindowLib:
+        case kChunk_Foliage:
+        case kChunk_LanguageMap:
         case kChunk_LightGrids:
         case kChunk_Environments:
             VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);

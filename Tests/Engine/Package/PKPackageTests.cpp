@@ -12,6 +12,7 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMWorkBuffer.h"
+#include "Engine/EngineMessages.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackage.h"
@@ -20,10 +21,12 @@
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STIOTask.h"
+#include "Platform/Os/Clock.h"
 #include "Engine/Streaming/STStreamMgr.h"
 #include "Support/FakeGeometry.h"
 #include "Support/LogicTestEnv.h"
 #include "Support/PackageTestEnv.h"
+#include "Support/RecorderLogic.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
 #include "Tools/PakFixtures/PakFixtures.h"
@@ -382,6 +385,50 @@ TEST(PKPackageTest, ObjectsThatCannotGoYetWaitInTheDeferredList) {
         obj->RemoveFlags(kGOFlag_Held);
         mgr.Update(1.0f / 60.0f, false);
         EXPECT_EQ(mgr.GetFirstGOToDelete(), nullptr);
+    }
+}
+
+TEST(PKPackageTest, RequesterHearsOfTheLoadOnlyWhenItsPackageIsActive) {
+    struct Case {
+        const char* name;
+        bool homeActive;  // the requester's own package is active
+        int received;     // messages 8 it gets
+    };
+    const Case cases[] = {
+        {"requester's package active", true, 1},
+        {"requester's package inactive", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogicTestEnv env(true);
+        test::RecorderLogic::Register();
+        GOGameObj* watcher = env.MakeObject("Watcher", "RecorderLogic");
+        PKPackage home;
+        home.Preload(7, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+        home.ClearStateFlags(kPackageState_Loading);
+        if (c.homeActive) home.AddStateFlags(kPackageState_Active);
+        env.Packages().Packages().SetPackageSlot(7, &home);
+        watcher->SetPackageIndex(7);
+
+        ASSERT_TRUE(env.Packages().LoadPackageList({{8, "Level8", {}}}));
+        tools::PakWriter w;
+        w.FileHeader();
+        tools::WritePackageHeader(w, 8, "test", "level");
+        tools::WriteStreamedDataStart(w);
+        ASSERT_TRUE(env.Packages().Rom().Write("Data/Level8.pak", w.Data()));
+        PKPackage* level = env.Packages().Packages().LoadPackage(8, watcher->GetHandle(), 0, kLoadingPriority_2);
+        ASSERT_NE(level, nullptr);
+        // Forced updates: the logic code the watcher still holds keeps a deletion pending.
+        for (int i = 0; i < 5000 && !(level->GetStateFlags() & kPackageState_LoadFinished); ++i) {
+            env.Packages().Packages().Update(1.0f / 60.0f, true);
+            platform::SleepMilliseconds(1);
+        }
+        ASSERT_TRUE(level->GetStateFlags() & kPackageState_LoadFinished);
+        EXPECT_FALSE(level->GetStateFlags() & kPackageState_Failed);
+        EXPECT_EQ(test::RecorderLogic::Count(kMsg_PackageLoaded), c.received);
+        EXPECT_EQ(level->GetRequester(), PKPackageMgrBC::kNoRequester);
+        home.ClearStateFlags(kPackageState_Active);
+        env.Packages().Packages().SetPackageSlot(7, nullptr);
     }
 }
 
