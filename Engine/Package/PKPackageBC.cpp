@@ -181,23 +181,16 @@ void PKPackageBC::Load() {
     // A missing package file is reported through the package's failed state, not as a fatal
     // platform error: the open always allows the file to be missing.
     mode |= 0x40;
-    VK_LOG("package", "package %u: loading \"%s\"", uiIndex, name);
-    if (PKPackageMgrBC::IsLoadFailingForTest() || !pStream->OpenStream(name, mode, true, 0xFFFFFFFFu) ||
-        pStream->Fail()) {
-        VK_LOG("package", "package %u: cannot open \"%s\": failed (flag 0x100)", uiIndex, name);
-        AddStateFlags(kPackageState_Failed);
+    if (uiLoadFlags & kLoad_NoFile) {
+        // A package without a file: nothing is opened or read; it still prepares its (empty)
+        // streamed data, waits for its dependencies' data and initialises its objects.
+        VK_LOG("package", "package %u: load flag 0x80: no file read", uiIndex);
+        gpResourceMgrPtr->ForcePrepareDiscardableLoad(uiIndex);
+        AddStateFlags(kPackageState_ChunksRead);
+        SetLoadElapsedTime(0.0f);
+    } else if (!OpenAndReadFile(name, mode)) {
         return;
     }
-    LockStream();
-    LoadChunks(*pStream, false);
-    UnlockStream();
-    SetLoadElapsedTime(0.0f);
-    if (pStream->Fail() || IsCorrupt()) {
-        VK_LOG("package", "package %u: reading \"%s\" failed (flag 0x100)", uiIndex, name);
-        AddStateFlags(kPackageState_Failed);
-        return;
-    }
-    pStream->Close();
     AddStateFlags(kPackageState_WaitingStreamedData);
     while (!IsAllDiscardableDataLoaded(nullptr)) platform::SleepMilliseconds(10);
     ClearStateFlags(kPackageState_WaitingStreamedData);
@@ -206,6 +199,27 @@ void PKPackageBC::Load() {
     ClearStateFlags(kPackageState_InitObjects);
     fLoadTime = float(platform::TicksToSeconds(platform::GetTicks() - start));
     VK_LOG("package", "package %u: \"%s\" read in %.3f s", uiIndex, name, double(fLoadTime));
+}
+
+bool PKPackageBC::OpenAndReadFile(const char* name, uint32_t mode) {
+    VK_LOG("package", "package %u: loading \"%s\"", uiIndex, name);
+    if (PKPackageMgrBC::IsLoadFailingForTest() || !pStream->OpenStream(name, mode, true, 0xFFFFFFFFu) ||
+        pStream->Fail()) {
+        VK_LOG("package", "package %u: cannot open \"%s\": failed (flag 0x100)", uiIndex, name);
+        AddStateFlags(kPackageState_Failed);
+        return false;
+    }
+    LockStream();
+    LoadChunks(*pStream, false);
+    UnlockStream();
+    SetLoadElapsedTime(0.0f);
+    if (pStream->Fail() || IsCorrupt()) {
+        VK_LOG("package", "package %u: reading \"%s\" failed (flag 0x100)", uiIndex, name);
+        AddStateFlags(kPackageState_Failed);
+        return false;
+    }
+    pStream->Close();
+    return true;
 }
 
 void PKPackageBC::LoadChunks(BUStream& stream, bool inMemory) {

@@ -74,7 +74,8 @@ public:
     void Preload(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority);
     // Sets flag 0x10 and starts the loading thread. Main thread.
     void StartLoad();
-    // Opens the file, walks its chunks, waits for its streamed data (loading thread).
+    // Opens the file, walks its chunks, waits for its streamed data (loading thread). With load
+    // flag 0x80 no file is opened or read.
     void Load();
     // The top-level chunk walk (loading thread). The in-memory flag reads each payload into a
     // buffer first.
@@ -168,6 +169,9 @@ public:
 
 protected:
     friend class PKPackageLoadingThread;
+    // Opens the package file and walks its chunks; false (flag 0x100 set) when the open or a
+    // read fails. Loading thread.
+    bool OpenAndReadFile(const char* name, uint32_t mode);
     bool ReadHeaderChunk(LDChunk& chunk, BUStream& stream);
     bool ReadTextsChunk(LDChunk& chunk, BUStream& stream);
     bool HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop);
