@@ -500,7 +500,8 @@ int RZResourceMgrBC::LoadDiscardableData(RZResource* resource, RZResDiscardableP
 int RZResourceMgrBC::UnloadDiscardableData(RZResource* resource) {
     resource->SetReleaseStamp(GetGraphicsFrame());
     if (RZIsStreamedType(resource->GetType())) {
-        if (!IsEngineQuitting()) {
+        // While everything is unloaded at destruction the loader no longer runs: unload at once.
+        if (!IsEngineQuitting() && !bUnloadingAll) {
             RZResourceDiscardableWithOffset req{resource, 0xFFFFFFFFu, 0xFFFF,
                                                 RZResourceDiscardableWithOffset::kOp_Unload, 0, 0};
             mLoader.AddResToProcess(req, kResPriority_High, 0);
@@ -681,6 +682,7 @@ void RZResourceMgrBC::SendMessage(uint32_t msg, void* payload) {
 }
 
 void RZResourceMgrBC::UnloadAllRes() {
+    bUnloadingAll = true;
     for (RZPackageRez* rec : pPackages) {
         if (!rec) continue;
         for (RZPackageRezType& t : rec->mTypes) {
@@ -721,6 +723,7 @@ void RZResourceMgrBC::UnloadAllRes() {
     mDeleteList.clear();
     bDeletionsPending.store(false, std::memory_order_release);
     mDeleteCS.Leave();
+    bUnloadingAll = false;
 }
 
 const char* RZResourceMgrBC::Validate() {
