@@ -484,8 +484,20 @@ bool PKPackageBC::AddParentInfoForGO(uint32_t child, uint32_t parentCrc, uint32_
 }
 
 void PKPackageBC::ProcessParentInfoForGO() {
-    // Children are attached through the game object facade once it exists; the records are
-    // consumed here either way.
+    // Each child hangs below the object named by its parent CRC (any type). Attaching to a
+    // bone of a 3D hierarchy waits for 3D objects: the child is a plain child meanwhile.
+    for (uint32_t i = 0; i < uiParentCount && gpGameObjMgrPtr; ++i) {
+        const ParentRecord& r = pParents[i];
+        const GameObjHandle hParent = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Any, r.uiParentCRC, true);
+        GOGameObj* parent = GOGameObjMgrBC::GetObj(hParent, nullptr, nullptr, kGOType_Any);
+        GOGameObj* child = GOGameObjMgrBC::GetObj(r.hChild, nullptr, nullptr, kGOType_Any);
+        if (!parent || !child || parent == child) {
+            VK_LOG("package", "package %u: parent %08X of object %08X not found: left unparented", uiIndex,
+                   r.uiParentCRC, r.hChild);
+            continue;
+        }
+        parent->AddChild(child);
+    }
     delete[] pParents;
     pParents = nullptr;
     uiParentCount = 0;

@@ -113,7 +113,8 @@ public:
     // Appends a parent record; false for a parent CRC of 0 or all ones, or when the 1,024
     // records are used up (logged).
     bool AddParentInfoForGO(uint32_t child, uint32_t parentCrc, uint32_t boneCrc);
-    // Attaches the recorded children and frees the records.
+    // Attaches each recorded child to the object its parent CRC names (left unparented when
+    // none does) and frees the records. Main thread, or the loading thread after the objects.
     void ProcessParentInfoForGO();
     uint32_t GetParentRecordCount() const { return uiParentCount; }
 

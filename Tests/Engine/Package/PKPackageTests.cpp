@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BaseUtils/BUCrc.h"
 #include "BaseUtils/BUThread.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Loading/LDChunk.h"
@@ -430,6 +431,20 @@ TEST(PKPackageTest, RequesterHearsOfTheLoadOnlyWhenItsPackageIsActive) {
         home.ClearStateFlags(kPackageState_Active);
         env.Packages().Packages().SetPackageSlot(7, nullptr);
     }
+}
+
+TEST(PKPackageTest, ParentRecordsAttachChildrenToNamedParents) {
+    test::LogicTestEnv env;
+    GOGameObj* parent = env.MakeObject("Parent", "NoSuchClass");
+    GOGameObj* child = env.MakeObject("Child", "NoSuchClass");
+    GOGameObj* orphan = env.MakeObject("Orphan", "NoSuchClass");
+    PKPackage package;
+    ASSERT_TRUE(package.AddParentInfoForGO(child->GetHandle(), BUCRCGenerate("Parent"), 0xFFFFFFFFu));
+    ASSERT_TRUE(package.AddParentInfoForGO(orphan->GetHandle(), BUCRCGenerate("Nobody"), 0xFFFFFFFFu));
+    package.ProcessParentInfoForGO();
+    EXPECT_EQ(child->GetParent(), parent);
+    EXPECT_EQ(orphan->GetParent(), nullptr);
+    EXPECT_EQ(package.GetParentRecordCount(), 0u);
 }
 
 }  // namespace
