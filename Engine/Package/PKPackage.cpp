@@ -3,6 +3,8 @@
 
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -64,8 +66,15 @@ void PKPackage::Update() {
             }
             JoinLoadingThread();
             if (hRequester != 0xFFFFFFFFu) {
-                uint32_t index = uiIndex;
-                GLLogicMgr::SendMessageToObject(hRequester, kMsg_PackageLoaded, &index);
+                // Only a requester with a logic whose own package is active hears of the load.
+                GOGameObj* requester = GOGameObjMgrBC::GetObj(hRequester, nullptr, nullptr, kGOType_Any);
+                PKPackage* home = requester && gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(requester->GetPackageIndex())
+                                                               : nullptr;
+                if (requester && requester->GetLogicInstance() && home &&
+                    (home->GetStateFlags() & kPackageState_Active)) {
+                    uint32_t index = uiIndex;
+                    GLLogicMgr::SendMessageToObject(hRequester, kMsg_PackageLoaded, &index);
+                }
                 hRequester = 0xFFFFFFFFu;
             }
             AddStateFlags(kPackageState_LoadFinished);

@@ -53,9 +53,32 @@ PKPackageBC::PKPackageBC()
 
 PKPackageBC::~PKPackageBC() {
     if (gpLogicMgrPtr) gpLogicMgrPtr->DiscardMessages(mPendingDelayed);
+    // Objects that can go are killed and deleted, in passes while a pass deletes something;
+    // the others wait in the package manager's deferred deletion list.
+    for (bool deleted = true; deleted && pFirstGameObj;) {
+        deleted = false;
+        GOGameObj** link = &pFirstGameObj;
+        while (GOGameObj* obj = *link) {
+            if (!obj->CanBeDeleted()) {
+                link = &obj->mpNext;
+                continue;
+            }
+            *link = obj->mpNext;
+            if (obj->mpNext) obj->mpNext->mpPrev = obj->mpPrev;
+            obj->mpNext = obj->mpPrev = nullptr;
+            obj->Kill();
+            delete obj;
+            deleted = true;
+        }
+    }
     while (GOGameObj* obj = pFirstGameObj) {
         pFirstGameObj = obj->mpNext;
-        delete obj;
+        if (gpPackageMgrPtr) {
+            gpPackageMgrPtr->AddGOToDelete(obj);
+        } else {
+            obj->Kill();
+            delete obj;
+        }
     }
     pLastGameObj = nullptr;
     if (gpResourceMgrPtr) gpResourceMgrPtr->RemovePackageRef(uiIndex);
@@ -86,6 +109,7 @@ bool PKPackageBC::AnyPostMessagePending() const {
 }
 
 void PKPackageBC::PostGameObjLoadChunk() {
+    if (gpResourceMgrPtr) gpResourceMgrPtr->ResolveCRC(uiIndex);
     for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) obj->ResolveCRC();
     for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) {
         if (GLLogicInstance* logic = obj->GetLogicInstance()) logic->Constructor();
@@ -157,23 +181,16 @@ void PKPackageBC::Load() {
     // A missing package file is reported through the package's failed state, not as a fatal
     // platform error: the open always allows the file to be missing.
     mode |= 0x40;
-    VK_LOG("package", "package %u: loading \"%s\"", uiIndex, name);
-    if (PKPackageMgrBC::IsLoadFailingForTest() || !pStream->OpenStream(name, mode, true, 0xFFFFFFFFu) ||
-        pStream->Fail()) {
-        VK_LOG("package", "package %u: cannot open \"%s\": failed (flag 0x100)", uiIndex, name);
-        AddStateFlags(kPackageState_Failed);
+    if (uiLoadFlags & kLoad_NoFile) {
+        // A package without a file: nothing is opened or read; it still prepares its (empty)
+        // streamed data, waits for its dependencies' data and initialises its objects.
+        VK_LOG("package", "package %u: load flag 0x80: no file read", uiIndex);
+        gpResourceMgrPtr->ForcePrepareDiscardableLoad(uiIndex);
+        AddStateFlags(kPackageState_ChunksRead);
+        SetLoadElapsedTime(0.0f);
+    } else if (!OpenAndReadFile(name, mode)) {
         return;
     }
-    LockStream();
-    LoadChunks(*pStream, false);
-    UnlockStream();
-    SetLoadElapsedTime(0.0f);
-    if (pStream->Fail() || IsCorrupt()) {
-        VK_LOG("package", "package %u: reading \"%s\" failed (flag 0x100)", uiIndex, name);
-        AddStateFlags(kPackageState_Failed);
-        return;
-    }
-    pStream->Close();
     AddStateFlags(kPackageState_WaitingStreamedData);
     while (!IsAllDiscardableDataLoaded(nullptr)) platform::SleepMilliseconds(10);
     ClearStateFlags(kPackageState_WaitingStreamedData);
@@ -182,6 +199,27 @@ void PKPackageBC::Load() {
     ClearStateFlags(kPackageState_InitObjects);
     fLoadTime = float(platform::TicksToSeconds(platform::GetTicks() - start));
     VK_LOG("package", "package %u: \"%s\" read in %.3f s", uiIndex, name, double(fLoadTime));
+}
+
+bool PKPackageBC::OpenAndReadFile(const char* name, uint32_t mode) {
+    VK_LOG("package", "package %u: loading \"%s\"", uiIndex, name);
+    if (PKPackageMgrBC::IsLoadFailingForTest() || !pStream->OpenStream(name, mode, true, 0xFFFFFFFFu) ||
+        pStream->Fail()) {
+        VK_LOG("package", "package %u: cannot open \"%s\": failed (flag 0x100)", uiIndex, name);
+        AddStateFlags(kPackageState_Failed);
+        return false;
+    }
+    LockStream();
+    LoadChunks(*pStream, false);
+    UnlockStream();
+    SetLoadElapsedTime(0.0f);
+    if (pStream->Fail() || IsCorrupt()) {
+        VK_LOG("package", "package %u: reading \"%s\" failed (flag 0x100)", uiIndex, name);
+        AddStateFlags(kPackageState_Failed);
+        return false;
+    }
+    pStream->Close();
+    return true;
 }
 
 void PKPackageBC::LoadChunks(BUStream& stream, bool inMemory) {
@@ -240,9 +278,6 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
             VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
             chunk.Skip(stream);
             return true;
-        case kChunk_HUDWindowLib:
-        case kChunk_Foliage:
-        case kChunk_LanguageMap:
         case kChunk_ParamBlockNames:
             if (gpParamBlockMgrPtr) {
                 gpParamBlockMgrPtr->LoadNameTable(chunk, stream);
@@ -250,6 +285,9 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
             }
             chunk.Skip(stream);
             return true;
+        case kChunk_HUDWindowLib:
+        case kChunk_Foliage:
+        case kChunk_LanguageMap:
         case kChunk_LightGrids:
         case kChunk_Environments:
             VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
@@ -412,7 +450,11 @@ void PKPackageBC::UpdateBC() {
     }
 }
 
-void PKPackageBC::Pause(uint32_t mask) { uiPausedMask = mask; }
+void PKPackageBC::Pause(uint32_t mask) {
+    if (mask == uiPausedMask) return;
+    uiPausedMask = mask;
+    if ((GetStateFlags() & kPackageState_Active) && gpGameObjMgrPtr) gpGameObjMgrPtr->PauseAllPackageObjs(uiIndex, mask);
+}
 
 bool PKPackageBC::HasDependentPackage() const {
     for (PKPackageBC* p = gpPackageMgrPtr->GetFirstLoaded(); p; p = p->pNextLoaded) {
@@ -442,8 +484,20 @@ bool PKPackageBC::AddParentInfoForGO(uint32_t child, uint32_t parentCrc, uint32_
 }
 
 void PKPackageBC::ProcessParentInfoForGO() {
-    // Children are attached through the game object facade once it exists; the records are
-    // consumed here either way.
+    // Each child hangs below the object named by its parent CRC (any type). Attaching to a
+    // bone of a 3D hierarchy waits for 3D objects: the child is a plain child meanwhile.
+    for (uint32_t i = 0; i < uiParentCount && gpGameObjMgrPtr; ++i) {
+        const ParentRecord& r = pParents[i];
+        const GameObjHandle hParent = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Any, r.uiParentCRC, true);
+        GOGameObj* parent = GOGameObjMgrBC::GetObj(hParent, nullptr, nullptr, kGOType_Any);
+        GOGameObj* child = GOGameObjMgrBC::GetObj(r.hChild, nullptr, nullptr, kGOType_Any);
+        if (!parent || !child || parent == child) {
+            VK_LOG("package", "package %u: parent %08X of object %08X not found: left unparented", uiIndex,
+                   r.uiParentCRC, r.hChild);
+            continue;
+        }
+        parent->AddChild(child);
+    }
     delete[] pParents;
     pParents = nullptr;
     uiParentCount = 0;

@@ -63,8 +63,9 @@ public:
     };
 
     PKPackageBC();
-    // Drops the package's resource references and name CRCs, closes and deletes the stream and
-    // frees the parent records. Main thread.
+    // Kills and deletes the objects it holds (those that cannot be deleted yet go to the package
+    // manager's deferred deletion list), drops the package's resource references and name CRCs,
+    // closes and deletes the stream and frees the parent records. Main thread.
     virtual ~PKPackageBC();
     PKPackageBC(const PKPackageBC&) = delete;
     PKPackageBC& operator=(const PKPackageBC&) = delete;
@@ -73,7 +74,8 @@ public:
     void Preload(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority);
     // Sets flag 0x10 and starts the loading thread. Main thread.
     void StartLoad();
-    // Opens the file, walks its chunks, waits for its streamed data (loading thread).
+    // Opens the file, walks its chunks, waits for its streamed data (loading thread). With load
+    // flag 0x80 no file is opened or read.
     void Load();
     // The top-level chunk walk (loading thread). The in-memory flag reads each payload into a
     // buffer first.
@@ -100,7 +102,10 @@ public:
     void UpdateBC();
     // Deactivation as Update does it.
     void CleanUp();
+    // Stores a changed pause mask; an active package pauses or resumes its registered objects
+    // with it. Main thread.
     void Pause(uint32_t mask);
+    uint32_t GetPausedMask() const { return uiPausedMask; }
     // True when a loaded package lists this one among its dependencies.
     bool HasDependentPackage() const;
     // True when an object the package still holds has posted messages waiting.
@@ -108,7 +113,8 @@ public:
     // Appends a parent record; false for a parent CRC of 0 or all ones, or when the 1,024
     // records are used up (logged).
     bool AddParentInfoForGO(uint32_t child, uint32_t parentCrc, uint32_t boneCrc);
-    // Attaches the recorded children and frees the records.
+    // Attaches each recorded child to the object its parent CRC names (left unparented when
+    // none does) and frees the records. Main thread, or the loading thread after the objects.
     void ProcessParentInfoForGO();
     uint32_t GetParentRecordCount() const { return uiParentCount; }
 
@@ -141,7 +147,8 @@ public:
     // through the objects' type-list links. Loading thread, or the main thread.
     void AddGameObj(GOGameObj* obj);
     GOGameObj* GetFirstGameObj() const { return pFirstGameObj; }
-    // After the object chunk (loading thread): resolves the objects' CRCs and runs the
+    // After the object chunk (loading thread): resolves the references of the package's
+    // resources, then the objects' CRCs, and runs the
     // constructor of each object's logic instance.
     void PostGameObjLoadChunk();
     // Hands every held object to the game object manager (objects killed before activation
@@ -163,6 +170,9 @@ public:
 
 protected:
     friend class PKPackageLoadingThread;
+    // Opens the package file and walks its chunks; false (flag 0x100 set) when the open or a
+    // read fails. Loading thread.
+    bool OpenAndReadFile(const char* name, uint32_t mode);
     bool ReadHeaderChunk(LDChunk& chunk, BUStream& stream);
     bool ReadTextsChunk(LDChunk& chunk, BUStream& stream);
     bool HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop);

@@ -6,10 +6,12 @@
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Streaming/STIOStream.h"
 #include "Engine/Streaming/STStreamMgr.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
@@ -56,6 +58,7 @@ PKPackageMgrBC::~PKPackageMgrBC() {
         pPackages[p->GetIndex() < kMaxPackages ? p->GetIndex() : 0].store(nullptr, std::memory_order_release);
         delete p;
     }
+    UpdateGOToDelete(true);
     for (PKPackageInfo*& info : pInfos) {
         delete info;
         info = nullptr;
@@ -293,6 +296,26 @@ void PKPackageMgrBC::RemoveCRCFromPak(uint32_t) {
     // Environment names are hashed once environments are read; nothing is hashed before.
 }
 
+void PKPackageMgrBC::AddGOToDelete(GOGameObj* obj) {
+    obj->mpPrev = nullptr;
+    obj->mpNext = pGOToDelete;
+    pGOToDelete = obj;
+}
+
+void PKPackageMgrBC::UpdateGOToDelete(bool all) {
+    GOGameObj** link = &pGOToDelete;
+    while (GOGameObj* obj = *link) {
+        if (!all && !obj->CanBeDeleted()) {
+            link = &obj->mpNext;
+            continue;
+        }
+        *link = obj->mpNext;
+        obj->mpNext = nullptr;
+        obj->Kill();
+        delete obj;
+    }
+}
+
 void PKPackageMgrBC::ProcessLoadQueue(bool force) {
     if (PKPackage* current = GetLoadingPackage()) {
         if (current->GetStateFlags() & (kPackageState_Loading | kPackageState_PostLoadRequested)) return;
@@ -340,6 +363,7 @@ void PKPackageMgrBC::DeletePackage(PKPackage* p) {
 void PKPackageMgrBC::Update(float dt, bool force) {
     VK_LOG("passes", "PKPackageMgrBC::Update %.9g %d", double(dt), force ? 1 : 0);
     for (PKPackageBC* p = pFirstLoaded; p; p = p->pNextLoaded) static_cast<PKPackage*>(p)->Update();
+    UpdateGOToDelete(false);
     gpResourceMgrPtr->GetRefResRequestThread().HoldSignals();
     uint32_t lastMarked = 0xFFFFFFFFu;
     for (;;) {
@@ -395,8 +419,12 @@ void PKPackageMgrBC::Free() {
         LockSlots();
         gpResourceMgrPtr->SetRemovalInProgress();
         UnlockSlots();
-        while ((victim->GetStateFlags() & kPackageState_StreamInUse)) platform::SleepMilliseconds(10);
+        // A loader stuck on a failed stream does not hold the termination up.
+        while ((victim->GetStateFlags() & kPackageState_StreamInUse) && !(victim->GetStream() && victim->GetStream()->Fail())) {
+            platform::SleepMilliseconds(10);
+        }
         DeletePackage(victim);
+        UpdateGOToDelete(true);
     }
     for (auto& p : pPackages) p.store(nullptr, std::memory_order_release);
     uiQueueCount = 0;

@@ -10,6 +10,7 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageInfo.h"
 
+class GOGameObj;
 class PKPackage;
 class PKPackageBC;
 
@@ -55,6 +56,14 @@ public:
     void UpdateActiveLanguage(bool wait);
     // Removes the package's entries from the environment name hash.
     void RemoveCRCFromPak(uint32_t package);
+
+    // Takes an object of a deleted package that could not be deleted yet; Update deletes it
+    // once it can be. Main thread.
+    void AddGOToDelete(GOGameObj* obj);
+    // Kills and deletes every deferred object that can be deleted (all of them when forced).
+    // Main thread.
+    void UpdateGOToDelete(bool all);
+    GOGameObj* GetFirstGOToDelete() const { return pGOToDelete; }
 
     // Starts the next queued load once the previous one ended (and, unless forced, once the
     // resources of removed packages are deleted). Main thread.
@@ -113,4 +122,5 @@ private:
     PKPackage* pQueue[kMaxPackages];
     std::atomic<PKPackage*> pLoading;
     BUCriticalSection mSlotCS;
+    GOGameObj* pGOToDelete = nullptr;  // deferred deletion list, linked through the objects' next
 };

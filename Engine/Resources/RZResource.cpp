@@ -105,7 +105,7 @@ bool RZResource::LoadRefResourceArray(LDChunk& chunk, BUStream& stream) {
 bool RZResource::LoadParamBlock(LDChunk& chunk, BUStream& stream) {
     if (gpParamBlockMgrPtr == nullptr) return false;
     GLParamBlock* block = nullptr;
-    if (!gpParamBlockMgrPtr->Load(chunk, stream, false, false, block)) return false;
+    if (!gpParamBlockMgrPtr->Load(chunk, stream, true, false, block)) return false;
     if (pParamBlock != nullptr) gpParamBlockMgrPtr->Release(pParamBlock);
     pParamBlock = block;
     return true;

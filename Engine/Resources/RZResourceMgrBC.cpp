@@ -448,12 +448,26 @@ void RZResourceMgrBC::LoadDiscardableDataChunk(BUStream& stream, uint32_t packag
     PKPackage* pkg = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
     if (!pkg) return;
     pkg->LockStream();
+    // The ranges about to be read, in file order, each up to the next record's offset (the last
+    // one to the end of the file), so that the stream reads ahead exactly what is needed.
+    std::vector<BUStream::OffsetAndSize> predicted;
+    const uint64_t fileSize = stream.GetSize();
+    for (uint32_t i = 0; i < rec->uiDiscardableCount; ++i) {
+        const RZResourceDiscardableWithOffset& d = recs[i];
+        if (d.uiPackage != package || !d.pResource->MustLoad()) continue;
+        uint64_t end = fileSize;
+        if (i + 1 < rec->uiDiscardableCount) end = recs[i + 1].uiOffset;
+        const uint64_t size = end > d.uiOffset ? end - d.uiOffset : 0;
+        predicted.push_back({d.uiOffset, uint32_t(size < 0xFFFFFFFFu ? size : 0xFFFFFFFFu)});
+    }
+    if (!predicted.empty()) stream.SetPredictedOffsets(predicted.data(), unsigned(predicted.size()));
     for (uint32_t i = 0; i < rec->uiDiscardableCount; ++i) {
         RZResourceDiscardableWithOffset& d = recs[i];
         if (d.uiPackage != package || !d.pResource->MustLoad()) continue;
         d.pResource->SetFlags(RZResource::kFlag_DataPresent);
         RZDiscardableDataLoadingThread::LoadDiscardableData(stream, &d, pkg, true);
     }
+    if (!predicted.empty()) stream.SetPredictedOffsets(nullptr, 0);
     pkg->UnlockStream();
 }
 
@@ -486,7 +500,8 @@ int RZResourceMgrBC::LoadDiscardableData(RZResource* resource, RZResDiscardableP
 int RZResourceMgrBC::UnloadDiscardableData(RZResource* resource) {
     resource->SetReleaseStamp(GetGraphicsFrame());
     if (RZIsStreamedType(resource->GetType())) {
-        if (!IsEngineQuitting()) {
+        // While everything is unloaded at destruction the loader no longer runs: unload at once.
+        if (!IsEngineQuitting() && !bUnloadingAll) {
             RZResourceDiscardableWithOffset req{resource, 0xFFFFFFFFu, 0xFFFF,
                                                 RZResourceDiscardableWithOffset::kOp_Unload, 0, 0};
             mLoader.AddResToProcess(req, kResPriority_High, 0);
@@ -667,6 +682,7 @@ void RZResourceMgrBC::SendMessage(uint32_t msg, void* payload) {
 }
 
 void RZResourceMgrBC::UnloadAllRes() {
+    bUnloadingAll = true;
     for (RZPackageRez* rec : pPackages) {
         if (!rec) continue;
         for (RZPackageRezType& t : rec->mTypes) {
@@ -707,6 +723,7 @@ void RZResourceMgrBC::UnloadAllRes() {
     mDeleteList.clear();
     bDeletionsPending.store(false, std::memory_order_release);
     mDeleteCS.Leave();
+    bUnloadingAll = false;
 }
 
 const char* RZResourceMgrBC::Validate() {

@@ -147,6 +147,7 @@ protected:
     RZDiscardableDataLoadingThread mLoader;
     RZRefResourceProcessRequestThread mRequests;
     bool bThreadsRunning;
+    bool bUnloadingAll = false;  // UnloadAllRes runs: streamed data is unloaded at once
     uint32_t uiLastLeft;
     uint32_t uiLastCheckFrame;
 };

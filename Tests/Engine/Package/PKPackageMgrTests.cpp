@@ -232,6 +232,16 @@ TEST_F(PKPackageMgrTest, MissingFileSetsTheErrorFlagAndSendsMessage13) {
     ASSERT_TRUE(env.RunUntil([&] { return mgr.GetPackage(5) == nullptr; }));
 }
 
+TEST_F(PKPackageMgrTest, NoFileLoadFlagLoadsWithoutReadingAFile) {
+    LoadMain();
+    // Package 5 has no file: with load flag 0x80 it loads all the same.
+    mgr.LoadPackage(5, PKPackageMgrBC::kNoRequester, PKPackageBC::kLoad_NoFile, kLoadingPriority_2);
+    ASSERT_TRUE(env.RunUntil([&] { return Settled(5); }));
+    EXPECT_FALSE(Flags(5) & kPackageState_Failed);
+    EXPECT_TRUE(Flags(5) & kPackageState_ChunksRead);
+    EXPECT_TRUE(mgr.ActivatePackage(5, true));
+}
+
 TEST_F(PKPackageMgrTest, TruncatedAndCorruptPackagesFailCleanly) {
     struct Case {
         const char* name;

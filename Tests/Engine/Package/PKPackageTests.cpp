@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "BaseUtils/BUCrc.h"
 #include "BaseUtils/BUThread.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMWorkBuffer.h"
+#include "Engine/EngineMessages.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -17,9 +22,12 @@
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STIOTask.h"
+#include "Platform/Os/Clock.h"
 #include "Engine/Streaming/STStreamMgr.h"
 #include "Support/FakeGeometry.h"
+#include "Support/LogicTestEnv.h"
 #include "Support/PackageTestEnv.h"
+#include "Support/RecorderLogic.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
 #include "Tools/PakFixtures/PakFixtures.h"
@@ -250,6 +258,193 @@ TEST(PKPackageTest, PackageWithAnOfflineCacheChunkLoadsWithTheSwitchOnOrOff) {
     BUThreadBC::mpStaticStartFunc.store(saved);
     EXPECT_GE(reads[1], 8);             // every 128 KB block of the chunk
     EXPECT_GE(reads[1], reads[0] + 5);  // the skip passes most of them over
+}
+
+TEST(PKPackageTest, ObjectChunkEndResolvesThePackagesResources) {
+    test::PackageTestEnv env(false);
+    PKPackage package;
+    package.Preload(4, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    FakeGeometry* mesh = new FakeGeometry(0x300);
+    ASSERT_TRUE(env.ListGeometry(4, {mesh}, RZResChunkHeader()));
+    EXPECT_EQ(mesh->GetFlags() & RZResource::kFlag_Resolved, 0u);
+    package.PostGameObjLoadChunk();
+    EXPECT_NE(mesh->GetFlags() & RZResource::kFlag_Resolved, 0u);
+}
+
+// Records the read-ahead ranges a stream is given while they are set.
+class PredictionStream : public BUMemStream {
+public:
+    void SetPredictedOffsets(OffsetAndSize* offsets, unsigned count) override {
+        if (!offsets) {
+            ++cleared;
+            return;
+        }
+        ranges.assign(offsets, offsets + count);
+    }
+    std::vector<OffsetAndSize> ranges;
+    int cleared = 0;
+};
+
+TEST(PKPackageTest, StreamedDataAreaAnnouncesItsRangesInFileOrder) {
+    test::PackageTestEnv env(false);
+    constexpr uint32_t kPkg = 5;
+    PKPackage package;
+    package.Preload(kPkg, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    env.Packages().SetPackageSlot(kPkg, &package);
+    // Data chunks at 200 and 100 (listed out of order) in a 300-byte file; a third resource
+    // has no load request and is not read.
+    std::vector<uint8_t> bytes(300, 0);
+    for (uint32_t at : {100u, 200u}) {
+        tools::PakWriter w;
+        w.Begin(70, 1);
+        w.Begin(71, 1);
+        w.U32(0);
+        w.End();
+        w.End();
+        std::copy(w.Data().begin(), w.Data().end(), bytes.begin() + at);
+    }
+    FakeGeometry* late = new FakeGeometry(0x200);
+    FakeGeometry* early = new FakeGeometry(0x100);
+    FakeGeometry* idle = new FakeGeometry(0x150);
+    ASSERT_TRUE(env.ListGeometry(kPkg, {late, early, idle}, RZResChunkHeader()));
+    RZRefBlock& block = env.Resources().GetPackageRez(kPkg)->mTypes[kRes_Geometry].pBlocks[0];
+    block.pRefs[0].uiDiscardableOffset = 200;
+    block.pRefs[1].uiDiscardableOffset = 100;
+    block.pRefs[2].uiDiscardableOffset = 150;
+    for (FakeGeometry* g : {late, early}) {
+        RZRefResource r = RZRefResource::ForResource(g);
+        RZRefResourceArray::RequestLoadImmediate(r, kResPriority_Normal);
+        g->ClearFlags(RZResource::kFlag_LoaderMask);
+    }
+    PredictionStream stream;
+    stream.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+    env.Resources().LoadDiscardableDataChunk(stream, kPkg);
+    // The range of a resource runs to the next record's offset, whether or not that one loads.
+    ASSERT_EQ(stream.ranges.size(), 2u);
+    EXPECT_EQ(stream.ranges[0].uiOffset, 100u);
+    EXPECT_EQ(stream.ranges[0].uiSize, 50u);
+    EXPECT_EQ(stream.ranges[1].uiOffset, 200u);
+    EXPECT_EQ(stream.ranges[1].uiSize, 100u);
+    EXPECT_EQ(stream.cleared, 1);
+    EXPECT_NE(early->GetFlags() & RZResource::kFlag_Loaded, 0u);
+    EXPECT_NE(late->GetFlags() & RZResource::kFlag_Loaded, 0u);
+    EXPECT_EQ(idle->GetFlags() & RZResource::kFlag_Loaded, 0u);
+    env.Packages().SetPackageSlot(kPkg, nullptr);
+}
+
+TEST(PKPackageTest, PauseReachesTheObjectsOfAnActivePackageOnly) {
+    struct Case {
+        const char* name;
+        bool active;
+        uint32_t mask;
+        bool paused;  // the object's package pause afterwards
+    };
+    const Case cases[] = {
+        {"active, mask meets the object's bits", true, 0x2, true},
+        {"active, mask misses the object's bits", true, 0x4, false},
+        {"inactive: only stored", false, 0x2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogicTestEnv env;
+        GOGameObj* obj = env.MakeObject("Pausable", "NoSuchClass");
+        obj->SetPackageIndex(6);
+        obj->SetPauseMask(0x3);
+        PKPackage package;
+        package.Preload(6, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+        if (c.active) package.AddStateFlags(kPackageState_Active);
+        package.Pause(c.mask);
+        EXPECT_EQ(package.GetPausedMask(), c.mask);
+        EXPECT_EQ((obj->GetFlags() & kGOFlag_PackagePaused) != 0, c.paused);
+        package.ClearStateFlags(kPackageState_Active);
+    }
+}
+
+TEST(PKPackageTest, ObjectsThatCannotGoYetWaitInTheDeferredList) {
+    struct Case {
+        const char* name;
+        bool held;      // the object cannot be deleted when its package goes
+        bool deferred;  // it waits in the package manager's list
+    };
+    const Case cases[] = {
+        {"deletable object goes with its package", false, false},
+        {"held object waits until it can go", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogicTestEnv env;
+        PKPackageMgr& mgr = env.Packages().Packages();
+        GOGameObj* obj = new GOGameObj(0x77, kGOType_GameObj);
+        if (c.held) obj->AddFlags(kGOFlag_Held);
+        PKPackage* package = new PKPackage;
+        package->AddGameObj(obj);
+        delete package;
+        EXPECT_EQ(mgr.GetFirstGOToDelete(), c.deferred ? obj : nullptr);
+        if (!c.deferred) continue;
+        mgr.Update(1.0f / 60.0f, false);
+        EXPECT_EQ(mgr.GetFirstGOToDelete(), obj) << "still held";
+        obj->RemoveFlags(kGOFlag_Held);
+        mgr.Update(1.0f / 60.0f, false);
+        EXPECT_EQ(mgr.GetFirstGOToDelete(), nullptr);
+    }
+}
+
+TEST(PKPackageTest, RequesterHearsOfTheLoadOnlyWhenItsPackageIsActive) {
+    struct Case {
+        const char* name;
+        bool homeActive;  // the requester's own package is active
+        int received;     // messages 8 it gets
+    };
+    const Case cases[] = {
+        {"requester's package active", true, 1},
+        {"requester's package inactive", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogicTestEnv env(true);
+        test::RecorderLogic::Register();
+        GOGameObj* watcher = env.MakeObject("Watcher", "RecorderLogic");
+        PKPackage home;
+        home.Preload(7, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+        home.ClearStateFlags(kPackageState_Loading);
+        if (c.homeActive) home.AddStateFlags(kPackageState_Active);
+        env.Packages().Packages().SetPackageSlot(7, &home);
+        watcher->SetPackageIndex(7);
+
+        ASSERT_TRUE(env.Packages().LoadPackageList({{8, "Level8", {}}}));
+        tools::PakWriter w;
+        w.FileHeader();
+        tools::WritePackageHeader(w, 8, "test", "level");
+        tools::WriteStreamedDataStart(w);
+        ASSERT_TRUE(env.Packages().Rom().Write("Data/Level8.pak", w.Data()));
+        PKPackage* level = env.Packages().Packages().LoadPackage(8, watcher->GetHandle(), 0, kLoadingPriority_2);
+        ASSERT_NE(level, nullptr);
+        // Forced updates: the logic code the watcher still holds keeps a deletion pending.
+        for (int i = 0; i < 5000 && !(level->GetStateFlags() & kPackageState_LoadFinished); ++i) {
+            env.Packages().Packages().Update(1.0f / 60.0f, true);
+            platform::SleepMilliseconds(1);
+        }
+        ASSERT_TRUE(level->GetStateFlags() & kPackageState_LoadFinished);
+        EXPECT_FALSE(level->GetStateFlags() & kPackageState_Failed);
+        EXPECT_EQ(test::RecorderLogic::Count(kMsg_PackageLoaded), c.received);
+        EXPECT_EQ(level->GetRequester(), PKPackageMgrBC::kNoRequester);
+        home.ClearStateFlags(kPackageState_Active);
+        env.Packages().Packages().SetPackageSlot(7, nullptr);
+    }
+}
+
+TEST(PKPackageTest, ParentRecordsAttachChildrenToNamedParents) {
+    test::LogicTestEnv env;
+    GOGameObj* parent = env.MakeObject("Parent", "NoSuchClass");
+    GOGameObj* child = env.MakeObject("Child", "NoSuchClass");
+    GOGameObj* orphan = env.MakeObject("Orphan", "NoSuchClass");
+    PKPackage package;
+    ASSERT_TRUE(package.AddParentInfoForGO(child->GetHandle(), BUCRCGenerate("Parent"), 0xFFFFFFFFu));
+    ASSERT_TRUE(package.AddParentInfoForGO(orphan->GetHandle(), BUCRCGenerate("Nobody"), 0xFFFFFFFFu));
+    package.ProcessParentInfoForGO();
+    EXPECT_EQ(child->GetParent(), parent);
+    EXPECT_EQ(orphan->GetParent(), nullptr);
+    EXPECT_EQ(package.GetParentRecordCount(), 0u);
 }
 
 }  // namespace
