@@ -172,10 +172,12 @@ void PKPackageBC::Load() {
     const int64_t start = platform::GetTicks();
     const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(uiIndex);
     const char* name = info ? info->szFileName : "";
-    static const uint8_t kStreamPriority[4] = {40, 30, 20, 10};
+    // Loading priorities 0 to 3 read at stream priorities 40, 30, 20 and 10.
+    static const STIOStream::Priorities_e kStreamPriority[4] = {
+        STIOStream::kPriority_Highest, STIOStream::kPriority_High, STIOStream::kPriority_Normal,
+        STIOStream::kPriority_Low};
     const uint32_t prio = GetLoadingPriority();
-    (void)kStreamPriority;
-    (void)prio;
+    if (pStream && prio < 4) pStream->SetPriority(kStreamPriority[prio]);
     uint32_t mode = 0x11;
     if (std::strncmp(name, "L:", 2) == 0 && (uiLoadFlags & kLoad_Cacheable)) mode = 0x19;
     // A missing package file is reported through the package's failed state, not as a fatal

@@ -27,6 +27,10 @@ public:
 
     // A closed stream with the given priority and number of buffers (1 for 0).
     STIOStream(Priorities_e priority, uint32_t bufferCount);
+    // Priority of the tasks the stream submits from now on (tasks already queued keep theirs).
+    // The stream's owning thread.
+    void SetPriority(Priorities_e priority) { muiPriority = priority; }
+    Priorities_e GetPriority() const { return Priorities_e(muiPriority); }
     // Closes the stream.
     ~STIOStream() override;
 

@@ -260,6 +260,47 @@ TEST(PKPackageTest, PackageWithAnOfflineCacheChunkLoadsWithTheSwitchOnOrOff) {
     EXPECT_GE(reads[1], reads[0] + 5);  // the skip passes most of them over
 }
 
+// Records the priority of every read task (0 until one is seen).
+void RecordReadPriority(STIOTask* task, void* user) {
+    if (task->GetType() == STIOTask::kType_Read) static_cast<std::atomic<int>*>(user)->store(task->GetPriority());
+}
+
+// A package's file is read at the stream priority of its loading priority.
+TEST(PKPackageTest, LoadingPriorityPicksTheStreamPriority) {
+    struct Case {
+        const char* name;
+        LoadingPriorities_e loading;
+        int stream;
+    };
+    const Case cases[] = {
+        {"priority 0", kLoadingPriority_0, 40},
+        {"priority 1", kLoadingPriority_1, 30},
+        {"priority 2", kLoadingPriority_2, 20},
+        {"priority 3", kLoadingPriority_3, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PackageTestEnv env(true);
+        tools::PakWriter w;
+        w.FileHeader();
+        tools::WritePackageHeader(w, 1, "test", "main");
+        tools::WriteLibrary(w, 8, {tools::LogicResource("GameManager")});
+        tools::WriteStreamedDataStart(w);
+        ASSERT_TRUE(env.Rom().Write("Data/Main.pak", w.Data()));
+        std::atomic<int> seen{0};
+        gpStreamMgrPtr->SetTaskHookForTest(&RecordReadPriority, &seen);
+        PKPackage* main = env.Packages().LoadPackage(1, PKPackageMgrBC::kNoRequester, 0, c.loading);
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(env.RunUntil([&] {
+            return (main->GetStateFlags() & (kPackageState_PostInitDone | kPackageState_Failed)) != 0;
+        }));
+        gpStreamMgrPtr->SetTaskHookForTest(nullptr, nullptr);
+        EXPECT_EQ(seen.load(), c.stream);
+        RZResource* r = env.Resources().GetResourceByCRC(1, tools::PakCrc("GameManager"));
+        if (r) r->Release();
+    }
+}
+
 TEST(PKPackageTest, ObjectChunkEndResolvesThePackagesResources) {
     test::PackageTestEnv env(false);
     PKPackage package;
