@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when any is missing.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang ccache pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
+pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
       libpng-dev zlib1g-dev libmimalloc-dev libbullet-dev)
 missing=()
 for p in "${pkgs[@]}"; do
