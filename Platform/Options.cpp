@@ -39,7 +39,9 @@ const char* OptionsUsage() {
            "  --input FILE       per-frame input script\n"
            "  --log A,B          enable logging channels (all: every channel)\n"
            "  --language NAME    console language (en, fr, de, it, es, ja, zh, ko, nl, ...)\n"
-           "  --app-memory SIZE  application memory (default 128M)\n";
+           "  --app-memory SIZE  application memory (default 128M)\n"
+           "  --png DIR          write the shown displays as PNG files to DIR\n"
+           "  --png-every N      write them every Nth frame (default 1)\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
@@ -94,6 +96,18 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
                 *error = std::string("bad application memory size ") + v + " (at least 48M)";
                 return false;
             }
+        } else if (std::strcmp(a, "--png") == 0) {
+            if (!value(&v)) return false;
+            o.pngDir = v;
+        } else if (std::strcmp(a, "--png-every") == 0) {
+            if (!value(&v)) return false;
+            char* end = nullptr;
+            unsigned long n = std::strtoul(v, &end, 10);
+            if (*end != 0 || n == 0 || n > 0xFFFFFFFFul) {
+                *error = std::string("bad PNG frame interval ") + v;
+                return false;
+            }
+            o.pngEvery = uint32_t(n);
         } else {
             *error = std::string("unknown option ") + a;
             return false;

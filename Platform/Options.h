@@ -17,6 +17,8 @@ struct Options {
     uint32_t frames = 0;      // --frames N: order a close after N frames (0: never)
     uint8_t language = 1;     // --language NAME
     size_t appMemory = 128u * 1024u * 1024u;  // --app-memory BYTES (K/M/G suffixes)
+    std::string pngDir;       // --png DIR: write the shown displays as PNG
+    uint32_t pngEvery = 1;    // --png-every N: every Nth frame
     bool help = false;
 };
 

@@ -1,8 +1,9 @@
-// Graphics manager life cycle and per-frame passes.
+// Graphics manager life cycle, update and render pass.
 #include "Engine/Graphics/GRGraphicsMgr.h"
 
+#include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/KNEngineMgr.h"
-#include "Engine/Package/PKPackageMgr.h"
 #include "Platform/Os/Log.h"
 
 alignas(16) unsigned char guiGraphicsMgrBuf[sizeof(GRGraphicsMgr)];
@@ -12,39 +13,56 @@ GRGraphicsMgr::GRGraphicsMgr() { VK_LOG("engine", "construct GRGraphicsMgr"); }
 
 GRGraphicsMgr::~GRGraphicsMgr() { VK_LOG("engine", "destroy GRGraphicsMgr"); }
 
-bool GRGraphicsMgr::Init() {
+int GRGraphicsMgr::Init() {
     VK_LOG("engine", "init GRGraphicsMgr");
-    return true;
+    for (GRScreenshotTexture*& s : mpScreenshots) s = nullptr;
+    muiScreenWidth[kScreen_Upper] = 400;
+    muiScreenWidth[kScreen_Lower] = 320;
+    muiScreenHeight[kScreen_Upper] = 240;
+    muiScreenHeight[kScreen_Lower] = 240;
+    mfScreenAspect[kScreen_Upper] = 1.6666666f;
+    mfScreenAspect[kScreen_Lower] = 1.3333334f;
+    mDevice.InitLib();
+    mDevice.InitResources();
+    return 1;
 }
 
-void GRGraphicsMgr::Update(float dt) { VK_LOG("passes", "GRGraphicsMgr::Update %.9g", dt); }
+void GRGraphicsMgr::Update(float dt) {
+    VK_LOG("passes", "GRGraphicsMgr::Update %.9g", dt);
+    VK_LOG("render", "update: foliage, motion trails, webs, octrees");
+}
 
 void GRGraphicsMgr::Render() {
     VK_LOG("passes", "GRGraphicsMgr::Render");
-    muiFrameCounter.fetch_add(1, std::memory_order_acq_rel);
-    // Nothing is drawn (or flipped) while the quit countdown runs.
-    if (!gpEngineMgrPtr || gpEngineMgrPtr->GetQuitCountdown() != KNEngineMgrImp::kNoQuitCountdown) return;
-    // The device's flip: an accepted HOME press gets one more frame, then the HOME menu runs
-    // after the next flip has presented.
-    if (mbHomeFlipPending) {
-        mbHomeFlipPending = 0;
-        gpEngineMgrPtr->ProcessHomeButton();
-    } else if (gpEngineMgrPtr->GetHomeFlags() & KNEngineMgrImp::kHomeFlag_Accepted) {
-        mbHomeFlipPending = 1;
+    VK_LOG("render", "lights update");
+    if (gpCameraMgrPtr) gpCameraMgrPtr->UpdateCameras();
+    // The screens keep their last frame while the quit countdown runs.
+    if (gpEngineMgrPtr && gpEngineMgrPtr->GetQuitCountdown() != KNEngineMgrImp::kNoQuitCountdown) {
+        VK_LOG("render", "quit countdown: no frame");
+        return;
     }
+    mDevice.Flip();
+    const uint32_t frame = muiRenderFrameCounter.fetch_add(1, std::memory_order_acq_rel) + 1;
+    VK_LOG("render", "render frame %u", frame);
+    if (mDevice.IsInitialized()) {
+        mDevice.UpdateStereoDisplay();
+        Setup3dObjShadows();
+        GRCamera** upper = gpCameraMgrPtr ? gpCameraMgrPtr->GetDrawList(kScreen_Upper) : nullptr;
+        GRCamera** lower = gpCameraMgrPtr ? gpCameraMgrPtr->GetDrawList(kScreen_Lower) : nullptr;
+        const unsigned upperCount = gpCameraMgrPtr ? gpCameraMgrPtr->GetDrawCount(kScreen_Upper) : 0;
+        const unsigned lowerCount = gpCameraMgrPtr ? gpCameraMgrPtr->GetDrawCount(kScreen_Lower) : 0;
+        muiCurrentScreen = kScreen_Upper;
+        RenderScreen(upper, upperCount);
+        muiCurrentScreen = kScreen_Lower;
+        RenderScreen(lower, lowerCount);
+        ChainCmdLists(upper, upperCount, lower, lowerCount);
+    }
+    VK_LOG("render", "delayed deletion, foliage deletion check");
 }
 
-void GRGraphicsMgr::PostLoadPackage(unsigned package) {
-    mPostLoadCS.Enter();
-    if (muiPostLoadCount < sizeof(muiPostLoad) / sizeof(muiPostLoad[0])) muiPostLoad[muiPostLoadCount++] = package;
-    for (unsigned i = 0; i < muiPostLoadCount; ++i) {
-        PKPackage* p = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(muiPostLoad[i]) : nullptr;
-        if (!p) continue;
-        p->AddStateFlags(kPackageState_Loaded);
-        p->ClearStateFlags(kPackageState_PostLoadRequested);
-    }
-    muiPostLoadCount = 0;
-    mPostLoadCS.Leave();
+void GRGraphicsMgr::StopRendering() {
+    VK_LOG("engine", "GRGraphicsMgr::StopRendering");
+    mDevice.Terminate();
 }
 
 int GRGraphicsMgr::RegisterCubeMapZones(GOZone* zone) {
@@ -62,5 +80,3 @@ void GRGraphicsMgr::UnregisterCubeMapZones(GOZone* zone) {
         if (slot == zone) slot = nullptr;
     }
 }
-
-void GRGraphicsMgr::StopRendering() { VK_LOG("engine", "GRGraphicsMgr::StopRendering"); }

@@ -761,7 +761,7 @@ const char* RZResourceMgrBC::Validate() {
     return error;
 }
 
-uint32_t RZResourceMgrBC::GetGraphicsFrame() { return gpGraphicsMgrPtr ? gpGraphicsMgrPtr->GetFrameCounter() : 0; }
+uint32_t RZResourceMgrBC::GetGraphicsFrame() { return gpGraphicsMgrPtr ? gpGraphicsMgrPtr->GetRenderFrameCounter() : 0; }
 
 uint32_t RZResourceMgrBC::GetEngineFrame() { return gpEngineMgrPtr ? gpEngineMgrPtr->GetFrameCounter() : 0; }
 

@@ -40,6 +40,8 @@ private:
 
 // Installs a clock (null restores the host clock). Main thread, before other threads use it.
 void SetClock(Clock* clock);
+// True while the host clock is installed (no test clock). Any thread.
+bool UsingHostClock();
 
 // Current monotonic ticks. Any thread.
 int64_t GetTicks();

@@ -1,0 +1,48 @@
+// The command-buffer manager: every command buffer, the one being recorded, the frame flip.
+#pragma once
+
+#include <cstdint>
+
+#include "BaseUtils/Containers/BUArray.h"
+
+class GRCmdBuffer;
+
+// One instance in static storage, built and destroyed by the display device. Main thread.
+class GRCmdBufferMgr {
+public:
+    // The buffer being recorded, or null between recordings.
+    static GRCmdBuffer* mspActiveCmdBuffer;
+
+    // Reserves room for 8 buffers (growth step 8).
+    GRCmdBufferMgr();
+    ~GRCmdBufferMgr();
+    GRCmdBufferMgr(const GRCmdBufferMgr&) = delete;
+    GRCmdBufferMgr& operator=(const GRCmdBufferMgr&) = delete;
+
+    // A new buffer with a platform list of that size per parity, default states, parity 0,
+    // added to the array; null when it cannot be made.
+    GRCmdBuffer* CreateCmdBuffer(uint32_t bytes, uint32_t requests, bool);
+    // Takes a buffer out of the array (the last one takes its place), deletes its platform
+    // lists and frees it. Nothing for a buffer that is not listed.
+    void DestroyCmdBuffer(GRCmdBuffer* buffer);
+    // Once per frame: when run, starts the active buffer's folded recording on the GPU; then
+    // every buffer switches its parity.
+    void Flip(bool run);
+    // Puts the renderer's default states into a buffer's cache.
+    static void InitDefaultStates(GRCmdBuffer* buffer);
+
+    uint32_t GetCount() const { return mBuffers.GetCount(); }
+    GRCmdBuffer* Get(uint32_t i) const { return i < mBuffers.GetCount() ? mBuffers[i] : nullptr; }
+    // Frames whose recording was started, and frames flipped without starting it.
+    uint32_t GetRunCount() const { return muiRuns; }
+    uint32_t GetStoppedCount() const { return muiStopped; }
+
+private:
+    BUArray<GRCmdBuffer*> mBuffers;
+    uint32_t muiRuns = 0;
+    uint32_t muiStopped = 0;
+};
+
+// Static storage of the manager and its published pointer (null while no device exists).
+extern unsigned char guiCmdBufferMgrBuf[];
+extern GRCmdBufferMgr* gpCmdBufferMgrPtr;

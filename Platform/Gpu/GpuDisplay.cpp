@@ -1,0 +1,195 @@
+// Display buffers live in GPU memory from the library's allocator; a swap latches which buffer
+// each display shows. PNG output turns the shown RGB8 buffers back to landscape.
+#include "Platform/Gpu/GpuDisplay.h"
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "Platform/Gpu/GpuLibrary.h"
+#include "Platform/Gpu/GpuMemory.h"
+#include "Platform/Gpu/GpuPng.h"
+#include "Platform/Gpu/GpuTransfer.h"
+#include "Platform/Os/Log.h"
+
+namespace platform {
+namespace {
+
+struct Buffer {
+    bool used = false;
+    GpuDisplaybufferInfo info = {};
+};
+
+std::vector<Buffer> sBuffers;  // name - 1 -> buffer
+int sActive = -1;
+uint32_t sBound[kGpuDisplayCount] = {};
+uint32_t sShown[kGpuDisplayCount] = {};
+uint32_t sSwaps = 0;
+bool sLcdOn = false;
+uint32_t sMode = kGpuDisplayMode_Mono;
+std::atomic<bool> sStereoAllowed{true};
+std::string sPngDir;
+uint32_t sPngEvery = 1;
+
+Buffer* Find(uint32_t name) {
+    return name && name <= sBuffers.size() && sBuffers[name - 1].used ? &sBuffers[name - 1] : nullptr;
+}
+
+void Release(Buffer& b) {
+    if (b.info.address) GpuDeallocate(b.info.area, kGpuPurpose_DisplayBuffer, 0, b.info.address);
+    b = Buffer();
+}
+
+const char* const kPngNames[kGpuDisplayCount] = {"upper-left", "upper-right", "lower"};
+
+}  // namespace
+
+int GpuDisplayIndex(uint32_t display) {
+    switch (display) {
+        case kGpuDisplay_UpperLeft: return 0;
+        case kGpuDisplay_UpperRight: return 1;
+        case kGpuDisplay_Lower: return 2;
+        default: return -1;
+    }
+}
+
+void GpuGenDisplaybuffers(uint32_t n, uint32_t* names) {
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t name = 0;
+        for (uint32_t s = 0; s < sBuffers.size() && !name; ++s) {
+            if (!sBuffers[s].used) name = s + 1;
+        }
+        if (!name) {
+            sBuffers.emplace_back();
+            name = uint32_t(sBuffers.size());
+        }
+        sBuffers[name - 1].used = true;
+        names[i] = name;
+    }
+}
+
+void GpuDeleteDisplaybuffers(uint32_t n, const uint32_t* names) {
+    for (uint32_t i = 0; i < n; ++i) {
+        Buffer* b = Find(names[i]);
+        if (!b) continue;
+        Release(*b);
+        for (uint32_t d = 0; d < kGpuDisplayCount; ++d) {
+            if (sBound[d] == names[i]) sBound[d] = 0;
+            if (sShown[d] == names[i]) sShown[d] = 0;
+        }
+    }
+}
+
+bool GpuActiveDisplay(uint32_t display) {
+    int index = GpuDisplayIndex(display);
+    if (index < 0) return false;
+    sActive = index;
+    return true;
+}
+
+void GpuBindDisplaybuffer(uint32_t name) {
+    if (sActive >= 0 && Find(name)) sBound[sActive] = name;
+}
+
+bool GpuDisplaybufferStorage(uint32_t format, uint32_t width, uint32_t height, uint32_t area) {
+    Buffer* b = sActive >= 0 ? Find(sBound[sActive]) : nullptr;
+    const uint32_t bpp = GpuBytesPerPixel(format);
+    if (!b || !bpp) return false;
+    const uint32_t name = sBound[sActive];
+    if (b->info.address) GpuDeallocate(b->info.area, kGpuPurpose_DisplayBuffer, name, b->info.address);
+    b->info = {static_cast<uint8_t*>(GpuAllocate(area, kGpuPurpose_DisplayBuffer, name, width * height * bpp)), width,
+               height, format, area};
+    return b->info.address != nullptr;
+}
+
+uint8_t* GpuGetDisplaybufferAddress() {
+    Buffer* b = sActive >= 0 ? Find(sBound[sActive]) : nullptr;
+    return b ? b->info.address : nullptr;
+}
+
+void GpuSwapBuffers(uint32_t displays) {
+    for (uint32_t d = 0; d < kGpuDisplayCount; ++d) {
+        const bool upper = d < 2;
+        if (displays == kGpuDisplay_Both || (displays == kGpuDisplay_Lower && !upper) ||
+            (upper && GpuDisplayIndex(displays) == int(d))) {
+            sShown[d] = sBound[d];
+        }
+    }
+    const uint32_t swap = sSwaps++;
+    if (sPngDir.empty() || swap % sPngEvery != 0) return;
+    for (uint32_t d = 0; d < kGpuDisplayCount; ++d) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "/frame%06u-%s.png", swap, kPngNames[d]);
+        GpuWriteShownDisplayPng(d, sPngDir + path);
+    }
+}
+
+void GpuStartLcdDisplay() { sLcdOn = true; }
+
+bool GpuIsLcdOn() { return sLcdOn; }
+
+uint32_t GpuGetShownDisplaybuffer(uint32_t displayIndex) {
+    return displayIndex < kGpuDisplayCount ? sShown[displayIndex] : 0;
+}
+
+uint32_t GpuGetBoundDisplaybuffer(uint32_t displayIndex) {
+    return displayIndex < kGpuDisplayCount ? sBound[displayIndex] : 0;
+}
+
+uint32_t GpuGetSwapCount() { return sSwaps; }
+
+bool GpuGetDisplaybufferInfo(uint32_t name, GpuDisplaybufferInfo* out) {
+    const Buffer* b = Find(name);
+    if (!b) return false;
+    *out = b->info;
+    return true;
+}
+
+void GpuSetDisplayMode(uint32_t mode) {
+    if (mode != sMode) VK_LOG("gpu", "display mode %s", mode == kGpuDisplayMode_Stereo ? "stereo" : "mono");
+    sMode = mode;
+}
+
+uint32_t GpuGetDisplayMode() { return sMode; }
+
+void GpuSetStereoVisionAllowed(bool allowed) { sStereoAllowed.store(allowed, std::memory_order_release); }
+
+bool GpuIsStereoVisionAllowed() { return sStereoAllowed.load(std::memory_order_acquire); }
+
+void GpuSetPngOutput(const std::string& dir, uint32_t every) {
+    sPngDir = dir;
+    sPngEvery = every ? every : 1;
+}
+
+bool GpuWriteShownDisplayPng(uint32_t displayIndex, const std::string& path) {
+    const Buffer* b = Find(GpuGetShownDisplaybuffer(displayIndex));
+    if (!b || !b->info.address || b->info.format != kGpuFormat_RGB8) {
+        VK_LOG("gpu", "display %u shows no RGB8 buffer: %s not written", displayIndex, path.c_str());
+        return false;
+    }
+    // Landscape: screen x is the buffer's row, screen y counts down the buffer's columns.
+    const uint32_t w = b->info.height, h = b->info.width;
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* p = b->info.address + (size_t(x) * b->info.width + (h - 1 - y)) * 3;
+            uint8_t* q = &rgb[(size_t(y) * w + x) * 3];
+            q[0] = p[2], q[1] = p[1], q[2] = p[0];
+        }
+    }
+    return GpuWritePng(path.c_str(), rgb.data(), w, h);
+}
+
+void GpuResetDisplays() {
+    for (Buffer& b : sBuffers) {
+        if (b.used) Release(b);
+    }
+    sBuffers.clear();
+    sActive = -1;
+    for (uint32_t d = 0; d < kGpuDisplayCount; ++d) sBound[d] = sShown[d] = 0;
+    sSwaps = 0;
+    sLcdOn = false;
+    sMode = kGpuDisplayMode_Mono;
+}
+
+}  // namespace platform

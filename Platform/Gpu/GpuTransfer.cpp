@@ -1,0 +1,131 @@
+// Fills, block-to-linear transfers and block image copies over the emulated memory. Every
+// range is checked against the GPU's memory before a byte is written.
+#include "Platform/Gpu/GpuTransfer.h"
+
+#include <cstring>
+
+#include "Platform/Gpu/GpuMemory.h"
+#include "Platform/Os/Log.h"
+
+namespace platform {
+namespace {
+
+// Bytes a strided walk of size bytes covers: whole lines with their gaps, then the rest.
+uint64_t StridedSpan(uint32_t size, uint32_t line, uint32_t gap) {
+    if (line == 0 || size <= line) return size;
+    const uint64_t lines = (uint64_t(size) + line - 1) / line;
+    return (lines - 1) * (uint64_t(line) + gap) + (size - (lines - 1) * line);
+}
+
+void ReadPixel(const uint8_t* p, uint32_t format, uint8_t rgba[4]) {
+    if (format == kGpuFormat_RGBA8) {
+        rgba[3] = p[0], rgba[2] = p[1], rgba[1] = p[2], rgba[0] = p[3];
+    } else {
+        rgba[2] = p[0], rgba[1] = p[1], rgba[0] = p[2], rgba[3] = 0xFF;
+    }
+}
+
+void WritePixel(uint8_t* p, uint32_t format, const uint8_t rgba[4]) {
+    if (format == kGpuFormat_RGBA8) {
+        p[0] = rgba[3], p[1] = rgba[2], p[2] = rgba[1], p[3] = rgba[0];
+    } else {
+        p[0] = rgba[2], p[1] = rgba[1], p[2] = rgba[0];
+    }
+}
+
+bool TransferFormat(uint32_t format) { return format == kGpuFormat_RGBA8 || format == kGpuFormat_RGB8; }
+
+}  // namespace
+
+uint32_t GpuBytesPerPixel(uint32_t format) {
+    switch (format) {
+        case kGpuFormat_RGBA8: return 4;
+        case kGpuFormat_RGB8: return 3;
+        case kGpuFormat_RGBA4:
+        case kGpuFormat_RGB5A1:
+        case kGpuFormat_RGB565: return 2;
+        default: return 0;
+    }
+}
+
+bool GpuRunFill(const GpuFill& fill) {
+    if (fill.bits != 16 && fill.bits != 24 && fill.bits != 32) {
+        VK_LOG("gpu", "memory fill at %08x: width %u refused", fill.physical, fill.bits);
+        return false;
+    }
+    uint8_t* p = GpuGetHostAddr(fill.physical, fill.size);
+    if (!p) {
+        VK_LOG("gpu", "memory fill %08x+%u outside GPU memory: refused", fill.physical, fill.size);
+        return false;
+    }
+    const uint32_t width = fill.bits / 8;
+    uint8_t pattern[4] = {uint8_t(fill.value), uint8_t(fill.value >> 8), uint8_t(fill.value >> 16),
+                          uint8_t(fill.value >> 24)};
+    if (width == 4 && pattern[0] == pattern[1] && pattern[1] == pattern[2] && pattern[2] == pattern[3]) {
+        std::memset(p, pattern[0], fill.size);
+        return true;
+    }
+    for (uint32_t i = 0; i < fill.size; ++i) p[i] = pattern[i % width];
+    return true;
+}
+
+bool GpuRunB2LTransfer(const GpuB2LTransfer& t) {
+    const uint32_t sb = GpuBytesPerPixel(t.srcFormat), db = GpuBytesPerPixel(t.dstFormat);
+    if (!TransferFormat(t.srcFormat) || !TransferFormat(t.dstFormat) || t.antiAlias != kGpuAntiAliasNone ||
+        t.blockSize != 8) {
+        VK_LOG("gpu", "B2L transfer: formats %04x -> %04x, anti-alias %x, block %u refused", t.srcFormat, t.dstFormat,
+               t.antiAlias, t.blockSize);
+        return false;
+    }
+    if (t.srcWidth % 8 || t.srcHeight % 8 || t.dstWidth % 8 || t.dstHeight % 8 || t.dstWidth == 0 ||
+        t.dstHeight == 0 || t.dstWidth > t.srcWidth || t.dstHeight > t.srcHeight) {
+        VK_LOG("gpu", "B2L transfer: %ux%u -> %ux%u refused", t.srcWidth, t.srcHeight, t.dstWidth, t.dstHeight);
+        return false;
+    }
+    // The source bytes touched: every tile row up to the last one, which is read only as far
+    // as the destination's width.
+    const uint64_t srcSpan = (uint64_t(t.dstHeight / 8 - 1) * (t.srcWidth / 8) + t.dstWidth / 8) * 64 * sb;
+    const uint64_t dstSpan = uint64_t(t.dstWidth) * t.dstHeight * db;
+    const uint8_t* src = srcSpan <= 0xFFFFFFFFu ? GpuGetHostAddr(t.src, uint32_t(srcSpan)) : nullptr;
+    uint8_t* dst = dstSpan <= 0xFFFFFFFFu ? GpuGetHostAddr(t.dst, uint32_t(dstSpan)) : nullptr;
+    if (!src || !dst) {
+        VK_LOG("gpu", "B2L transfer %08x -> %08x outside GPU memory: refused", t.src, t.dst);
+        return false;
+    }
+    uint8_t rgba[4];
+    for (uint32_t y = 0; y < t.dstHeight; ++y) {
+        uint8_t* row = dst + size_t(t.flipVertical ? t.dstHeight - 1 - y : y) * t.dstWidth * db;
+        for (uint32_t x = 0; x < t.dstWidth; ++x) {
+            ReadPixel(src + size_t(GpuTiledPixelIndex(x, y, t.srcWidth)) * sb, t.srcFormat, rgba);
+            WritePixel(row + size_t(x) * db, t.dstFormat, rgba);
+        }
+    }
+    return true;
+}
+
+bool GpuRunBlockCopy(const GpuBlockCopy& c) {
+    const uint32_t srcLine = c.srcLine ? c.srcLine : c.size;
+    const uint32_t dstLine = c.dstLine ? c.dstLine : c.size;
+    const uint64_t srcSpan = StridedSpan(c.size, srcLine, c.srcGap);
+    const uint64_t dstSpan = StridedSpan(c.size, dstLine, c.dstGap);
+    const uint8_t* src = srcSpan <= 0xFFFFFFFFu ? GpuGetHostAddr(c.src, uint32_t(srcSpan)) : nullptr;
+    uint8_t* dst = dstSpan <= 0xFFFFFFFFu ? GpuGetHostAddr(c.dst, uint32_t(dstSpan)) : nullptr;
+    if (!src || !dst) {
+        VK_LOG("gpu", "block copy %08x -> %08x (%u bytes) outside GPU memory: refused", c.src, c.dst, c.size);
+        return false;
+    }
+    uint32_t left = c.size, srcLeft = srcLine, dstLeft = dstLine;
+    while (left > 0) {
+        uint32_t n = left;
+        if (srcLeft < n) n = srcLeft;
+        if (dstLeft < n) n = dstLeft;
+        std::memmove(dst, src, n);
+        src += n, dst += n, left -= n, srcLeft -= n, dstLeft -= n;
+        if (left == 0) break;
+        if (srcLeft == 0) src += c.srcGap, srcLeft = srcLine;
+        if (dstLeft == 0) dst += c.dstGap, dstLeft = dstLine;
+    }
+    return true;
+}
+
+}  // namespace platform
