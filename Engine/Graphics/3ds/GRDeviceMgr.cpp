@@ -63,10 +63,16 @@ uint32_t NextPowerOfTwo(uint32_t v) {
 
 }  // namespace
 
-GRDeviceMgr::GRDeviceMgr() { gpCmdBufferMgrPtr = new (guiCmdBufferMgrBuf) GRCmdBufferMgr(); }
+GRDeviceMgr::GRDeviceMgr() {
+    // A second device (never more than one is initialised) leaves the published manager alone.
+    if (gpCmdBufferMgrPtr) return;
+    gpCmdBufferMgrPtr = new (guiCmdBufferMgrBuf) GRCmdBufferMgr();
+    mbOwnsCmdBufferMgr = true;
+}
 
 GRDeviceMgr::~GRDeviceMgr() {
-    if (gpCmdBufferMgrPtr) gpCmdBufferMgrPtr->~GRCmdBufferMgr();
+    if (!mbOwnsCmdBufferMgr) return;
+    gpCmdBufferMgrPtr->~GRCmdBufferMgr();
     gpCmdBufferMgrPtr = nullptr;
 }
 

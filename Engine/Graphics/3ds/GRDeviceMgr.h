@@ -44,7 +44,8 @@ public:
     // Released by the vertical-sync callback; count 0 at start, at most 2.
     static BUSemaphore sVSyncSema;
 
-    // Nothing allocated; builds the command-buffer manager and publishes it.
+    // Nothing allocated; builds the command-buffer manager and publishes it (unless one is
+    // published already).
     GRDeviceMgr();
     ~GRDeviceMgr();
     GRDeviceMgr(const GRDeviceMgr&) = delete;
@@ -126,5 +127,6 @@ private:
     BUTimer mFrameTimer;
     uint8_t mbHomePending = 0;
     bool mbInitialized = false;
+    bool mbOwnsCmdBufferMgr = false;
     unsigned muiLastFlipWaits = 0;
 };
