@@ -21,7 +21,8 @@ public:
     GRCamera& operator=(const GRCamera&) = delete;
 
     // Recording of the camera's view into its command buffer (the frame makes it active).
-    virtual void ViewBegin() {}
+    // ViewBegin points the buffer's state at the device's render targets; overrides call it.
+    virtual void ViewBegin();
     virtual void Render() {}
     virtual void ViewEnd() {}
     // Eye-dependent set-up written into the frame buffer before the camera's recording is

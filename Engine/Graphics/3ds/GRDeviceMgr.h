@@ -106,9 +106,10 @@ public:
     // Vertical syncs the last flip had to wait for (0, 1 or 2).
     unsigned GetLastFlipWaits() const { return muiLastFlipWaits; }
 
-private:
     // Writes the colour and depth targets into a buffer's state cache.
     void WriteRenderTargets(GRCmdBuffer* buffer);
+
+private:
     // Binds a buffer's current list after the flag and clear of a new recording.
     void StartRecording(GRCmdBuffer* buffer);
 

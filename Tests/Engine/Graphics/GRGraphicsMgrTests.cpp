@@ -86,20 +86,20 @@ TEST_F(GraphicsTest, FrameOrderIsRecordedScreenByScreenThenChainedPerDisplay) {
     }
 }
 
-TEST_F(GraphicsTest, ScreensWithoutCamerasShowTheirClearColoursTwoFramesLater) {
+// Renders three frames and checks that each display shows its screen's clear colour (bytes B,
+// G, R), after the first flip showed buffer 2, left black by the VRAM fill.
+void ExpectClearColoursShown(GRDeviceMgr& device) {
     gpGraphicsMgrPtr->SetClearColor(0, 0x2050A0);
     gpGraphicsMgrPtr->SetClearColor(1, 0xA05020);
     gpGraphicsMgrPtr->Render();
-    // The first flip shows buffer 2 of each display, which the VRAM fill left black.
     for (unsigned d = 0; d < 3; ++d) {
-        EXPECT_EQ(platform::GpuGetShownDisplaybuffer(d), Device().GetDisplaybufferName(d, 2));
+        EXPECT_EQ(platform::GpuGetShownDisplaybuffer(d), device.GetDisplaybufferName(d, 2));
         platform::GpuDisplaybufferInfo info{};
         ASSERT_TRUE(platform::GpuGetDisplaybufferInfo(platform::GpuGetShownDisplaybuffer(d), &info));
         EXPECT_EQ(info.address[0] | info.address[1] | info.address[2], 0);
     }
     gpGraphicsMgrPtr->Render();
     gpGraphicsMgrPtr->Render();
-    // Now the buffers written by the first frame show, in the screens' colours (bytes B, G, R).
     const uint32_t colours[3] = {0x2050A0, 0x2050A0, 0xA05020};
     for (unsigned d = 0; d < 3; ++d) {
         SCOPED_TRACE(d);
@@ -112,6 +112,15 @@ TEST_F(GraphicsTest, ScreensWithoutCamerasShowTheirClearColoursTwoFramesLater) {
             EXPECT_EQ(p[2], colours[d] >> 16);
         }
     }
+}
+
+TEST_F(GraphicsTest, ScreensWithoutCamerasShowTheirClearColoursTwoFramesLater) { ExpectClearColoursShown(Device()); }
+
+TEST_F(GraphicsTest, ScreensWithCamerasShowTheirClearColoursTwoFramesLater) {
+    TraceCamera upper("U", GRGraphicsMgrImp::kPass_Main), lower("L", GRGraphicsMgrImp::kPass_Main);
+    AddCamera(upper, 0);
+    AddCamera(lower, 1);
+    ExpectClearColoursShown(Device());
 }
 
 TEST_F(GraphicsTest, FlipWaitsForTwoSyncsUnlessTheFrameTookThemAndShowsTheFrameBeforeLast) {

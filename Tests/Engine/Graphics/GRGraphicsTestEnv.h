@@ -24,7 +24,10 @@
 class TraceCamera : public GRCamera {
 public:
     TraceCamera(const char* name, uint32_t mask) : mName(name), muiMask(mask) {}
-    void ViewBegin() override { VK_LOG("render", "%s ViewBegin", mName.c_str()); }
+    void ViewBegin() override {
+        GRCamera::ViewBegin();
+        VK_LOG("render", "%s ViewBegin", mName.c_str());
+    }
     void Render() override {
         VK_LOG("render", "%s Render", mName.c_str());
         gpGraphicsMgrPtr->RenderCam(this, muiMask);

@@ -1,0 +1,223 @@
+// framedemo [--frames N] [--trace FILE] [--png DIR] [--png-every N]: a headless run of the
+// engine's frame on the manual vertical-sync clock. One camera per screen, the screens in
+// their clear colours; a slow frame, a stereo request and its end, a HOME request and a quit
+// countdown along the way. Checks what the display device must guarantee and writes the frame
+// order as a trace and the three displays as PNG.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Engine/3ds/KNEngineMgrImp.h"
+#include "Engine/Graphics/GRCamera.h"
+#include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
+#include "Engine/KNEngineMgr.h"
+#include "Engine/KNMain.h"
+#include "Platform/Applet/Applet.h"
+#include "Platform/Fs/Rom.h"
+#include "Platform/Gpu/GpuDisplay.h"
+#include "Platform/Gpu/GpuVSync.h"
+#include "Platform/Options.h"
+#include "Platform/Os/Clock.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+
+constexpr uint32_t kUpperClear = 0x2050A0;
+constexpr uint32_t kLowerClear = 0xA05020;
+constexpr uint32_t kSlowFrame = 30;
+constexpr uint32_t kStereoOnFrame = 40;
+constexpr uint32_t kHomeFrame = 50;
+constexpr uint32_t kStereoOffFrame = 70;
+constexpr uint32_t kQuitFramesBeforeEnd = 3;
+
+std::vector<std::string> gTrace;
+
+void Sink(const char* channel, const char* line, void*) {
+    if (std::strcmp(channel, "render") == 0) {
+        gTrace.push_back(line);
+    } else {
+        std::fprintf(stderr, "[%s] %s\n", channel, line);
+    }
+}
+
+// A camera drawing its whole scene (every pass) on one screen.
+class DemoCamera : public GRCamera {
+public:
+    void Render() override { gpGraphicsMgrPtr->RenderCam(this, GRGraphicsMgrImp::kPass_Main); }
+};
+
+bool WriteRom(const std::string& dir) {
+    if (mkdir((dir + "/Data").c_str(), 0755) != 0) return false;
+    FILE* f = std::fopen((dir + "/Data/Main.pak").c_str(), "wb");
+    if (!f) return false;
+    const uint8_t header[12] = {};
+    const bool ok = std::fwrite(header, 1, sizeof(header), f) == sizeof(header);
+    return std::fclose(f) == 0 && ok;
+}
+
+int gFailures = 0;
+
+void Check(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", what.c_str(), ok ? "ok" : "FAILED");
+    if (!ok) ++gFailures;
+}
+
+int Count(size_t from, size_t to, const char* text) {
+    int n = 0;
+    for (size_t i = from; i < to && i < gTrace.size(); ++i) n += gTrace[i].find(text) != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint32_t frames = 120;
+    const char* traceFile = nullptr;
+    platform::Options options;
+    options.pngEvery = 30;
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (std::strcmp(argv[i], "--frames") == 0 && more) {
+            frames = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--trace") == 0 && more) {
+            traceFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--png") == 0 && more) {
+            options.pngDir = argv[++i];
+        } else if (std::strcmp(argv[i], "--png-every") == 0 && more) {
+            options.pngEvery = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        } else {
+            std::fprintf(stderr,
+                         "usage: framedemo [--frames N] [--trace FILE] [--png DIR] [--png-every N]\n"
+                         "  runs N frames (default 120, at least %u) on the manual vertical-sync clock, checks\n"
+                         "  the flips and writes the frame order to FILE and the displays to DIR every Nth\n"
+                         "  frame (default 30)\n",
+                         kStereoOffFrame + 10);
+            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+        }
+    }
+    if (frames < kStereoOffFrame + 10 || options.pngEvery == 0) {
+        std::fprintf(stderr, "framedemo: at least %u frames and a PNG interval of 1 or more\n", kStereoOffFrame + 10);
+        return 2;
+    }
+    if (!options.pngDir.empty()) mkdir(options.pngDir.c_str(), 0755);
+    char dirTemplate[] = "/tmp/framedemo.XXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    if (!dir || !WriteRom(dir)) {
+        std::fprintf(stderr, "framedemo: cannot write the ROM directory\n");
+        return 1;
+    }
+    options.romDir = dir;
+    std::string error;
+    if (!platform::ApplyOptions(options, &error)) {
+        std::fprintf(stderr, "framedemo: %s\n", error.c_str());
+        return 1;
+    }
+    // A test clock makes the vertical syncs manual: each flip that waits ticks them itself.
+    platform::ManualClock clock;
+    platform::SetClock(&clock);
+    platform::LogSetSink(&Sink, nullptr);
+    platform::LogSetEnabled("render", true);
+    KNStartUp();
+    platform::RomMount(dir);
+    KNEngineMgrImp::smAwakeEvent.Signal();
+    platform::AppletSetSleepQueryCallback(&KNEngineMgrImp::SleepCallBack, 0);
+    platform::AppletSetAwakeCallback(&KNEngineMgrImp::AwakeCallBack, 0);
+    platform::AppletEnable();
+
+    gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
+    bool ok = gpEngineMgrPtr->Init() && gpEngineMgrPtr->BeginMainLoop();
+    if (!ok) {
+        std::fprintf(stderr, "framedemo: the engine did not start\n");
+        gpEngineMgrPtr->Terminate();
+        return 1;
+    }
+    GRGraphicsMgr* gfx = gpGraphicsMgrPtr;
+    GRDeviceMgr& device = gfx->GetDevice();
+    gfx->SetClearColor(kScreen_Upper, kUpperClear);
+    gfx->SetClearColor(kScreen_Lower, kLowerClear);
+    DemoCamera upper, lower;
+    upper.SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
+    lower.SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
+    gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, &upper);
+    gpCameraMgrPtr->AddDrawCamera(kScreen_Lower, &lower);
+
+    const uint32_t quitFrame = frames - kQuitFramesBeforeEnd + 1;
+    bool waitsOk = true, shownOk = true;
+    uint32_t flips = 0, modeOnFrame = 0, modeOffFrame = 0, homeNoticed = 0, homeMenu = 0, lastFlipFrame = 0;
+    uint32_t updatesAfterQuit = 0, ran = 0;
+    uint32_t lastMode = platform::GpuGetDisplayMode();
+    for (uint32_t frame = 1; frame <= frames && ok; ++frame) {
+        gTrace.push_back("== frame " + std::to_string(frame));
+        const size_t start = gTrace.size();
+        if (frame == kSlowFrame) platform::GpuTickVSync(3);  // this frame's work took three syncs
+        if (frame == kStereoOnFrame) device.SetStereoRequested(true);
+        if (frame == kStereoOffFrame) device.SetStereoRequested(false);
+        if (frame == kHomeFrame) {
+            platform::AppletAddEvent({platform::AppletFrame() + 1, platform::AppletEventKind::kHome, 0, false});
+        }
+        if (frame == quitFrame) gpEngineMgrPtr->Quit();
+        const uint32_t rendered = gfx->GetRenderFrameCounter();
+        ok = gpEngineMgrPtr->RunFrame();
+        ++ran;
+        if (frame >= quitFrame) updatesAfterQuit += uint32_t(Count(start, gTrace.size(), "update: foliage"));
+        if (gfx->GetRenderFrameCounter() != rendered) {
+            ++flips;
+            lastFlipFrame = frame;
+            const unsigned expectedWaits = frame == kSlowFrame ? 0 : 2;
+            if (device.GetLastFlipWaits() != expectedWaits) waitsOk = false;
+            const unsigned recorded = device.GetDisplayBufferIndex();
+            for (unsigned d = 0; d < 3; ++d) {
+                if (platform::GpuGetShownDisplaybuffer(d) != device.GetDisplaybufferName(d, (recorded + 1) % 3)) {
+                    shownOk = false;
+                }
+            }
+        }
+        if (Count(start, gTrace.size(), "flip: HOME request noticed")) homeNoticed = frame;
+        if (Count(start, gTrace.size(), "flip: HOME menu")) homeMenu = frame;
+        const uint32_t mode = platform::GpuGetDisplayMode();
+        if (mode != lastMode && mode == platform::kGpuDisplayMode_Stereo) modeOnFrame = frame;
+        if (mode != lastMode && mode == platform::kGpuDisplayMode_Mono) modeOffFrame = frame;
+        lastMode = mode;
+    }
+    gpEngineMgrPtr->EndMainLoop();
+    gpEngineMgrPtr->Terminate();
+    platform::LogSetSink(nullptr, nullptr);
+    platform::SetClock(nullptr);
+    platform::RomUnmount();
+    std::string cleanup = std::string("rm -rf '") + dir + "'";
+    if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "framedemo: could not remove %s\n", dir);
+
+    std::printf("%u frames run, %u flipped\n", ran, flips);
+    Check(ran == frames, "the loop ran every frame and ended with the quit countdown");
+    Check(waitsOk, "every flip waited for two vertical syncs, the slow frame " + std::to_string(kSlowFrame) + " for none");
+    Check(shownOk, "the shown buffer of each display was (recorded - 2) mod 3 at every flip");
+    Check(modeOnFrame == kStereoOnFrame && modeOffFrame == kStereoOffFrame,
+          "display mode stereo from frame " + std::to_string(modeOnFrame) + ", mono again from frame " +
+              std::to_string(modeOffFrame));
+    Check(homeNoticed == kHomeFrame && homeMenu == kHomeFrame + 1,
+          "HOME request noticed in the flip of frame " + std::to_string(homeNoticed) + ", menu in the flip of frame " +
+              std::to_string(homeMenu));
+    Check(lastFlipFrame == quitFrame - 1 && updatesAfterQuit == kQuitFramesBeforeEnd,
+          "quit countdown from frame " + std::to_string(quitFrame) + ": last flip in frame " +
+              std::to_string(lastFlipFrame) + ", " + std::to_string(updatesAfterQuit) + " updates after it");
+    if (traceFile) {
+        FILE* f = std::fopen(traceFile, "w");
+        if (!f) {
+            std::fprintf(stderr, "framedemo: cannot write %s\n", traceFile);
+            return 1;
+        }
+        for (const std::string& line : gTrace) std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+    if (!options.pngDir.empty()) std::printf("PNG of the three displays every %u frame(s) in %s\n", options.pngEvery, options.pngDir.c_str());
+    std::printf("%s\n", gFailures ? "framedemo: FAILED" : "framedemo: all checks ok");
+    return gFailures ? 1 : 0;
+}
