@@ -4,8 +4,11 @@
 
 #include <png.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,25 @@ TEST_F(GpuLibraryTest, ManualVSyncsComeFromTicksAndStalls) {
     GpuSetVSyncCallback(kGpuDisplay_UpperLeft, nullptr);
     GpuTickVSync(2);
     EXPECT_EQ(sTicks, 4u) << "no callback, no calls";
+}
+
+std::atomic<uint32_t> sThreadTicks{0};
+void CountThreadTick(uint32_t) { sThreadTicks.fetch_add(1, std::memory_order_acq_rel); }
+
+// The host thread keeps producing syncs until the callback is removed (which joins it).
+TEST_F(GpuLibraryTest, ThreadVSyncsArriveUntilTheCallbackIsRemoved) {
+    GpuSetVSyncMode(GpuVSyncMode::kThread);
+    GpuSetVSyncCallback(kGpuDisplay_UpperLeft, CountThreadTick);
+    EXPECT_EQ(GpuGetVSyncMode(), GpuVSyncMode::kThread);
+    for (int i = 0; i < 5000 && sThreadTicks.load(std::memory_order_acquire) < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(sThreadTicks.load(std::memory_order_acquire), 2u);
+    GpuTickVSync(5);  // nothing in thread mode
+    GpuSetVSyncCallback(kGpuDisplay_UpperLeft, nullptr);
+    const uint32_t after = sThreadTicks.load(std::memory_order_acquire);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(sThreadTicks.load(std::memory_order_acquire), after) << "stopped with the callback";
 }
 
 // Reads a PNG back as RGB rows.
