@@ -17,19 +17,32 @@ uint64_t StridedSpan(uint32_t size, uint32_t line, uint32_t gap) {
     return (lines - 1) * (uint64_t(line) + gap) + (size - (lines - 1) * line);
 }
 
-void ReadPixel(const uint8_t* p, uint32_t format, uint8_t rgba[4]) {
-    if (format == kGpuFormat_RGBA8) {
-        rgba[3] = p[0], rgba[2] = p[1], rgba[1] = p[2], rgba[0] = p[3];
+// One pixel from a source of SB bytes per pixel to a destination of DB bytes (4: RGBA8 as bytes
+// A, B, G, R; 3: RGB8 as bytes B, G, R; a missing alpha becomes 0xFF).
+template <uint32_t SB, uint32_t DB>
+inline void ConvertPixel(const uint8_t* s, uint8_t* d) {
+    if constexpr (SB == 4 && DB == 3) {
+        d[0] = s[1], d[1] = s[2], d[2] = s[3];
+    } else if constexpr (SB == 3 && DB == 4) {
+        d[0] = 0xFF, d[1] = s[0], d[2] = s[1], d[3] = s[2];
     } else {
-        rgba[2] = p[0], rgba[1] = p[1], rgba[0] = p[2], rgba[3] = 0xFF;
+        for (uint32_t i = 0; i < SB; ++i) d[i] = s[i];
     }
 }
 
-void WritePixel(uint8_t* p, uint32_t format, const uint8_t rgba[4]) {
-    if (format == kGpuFormat_RGBA8) {
-        p[0] = rgba[3], p[1] = rgba[2], p[2] = rgba[1], p[3] = rgba[0];
-    } else {
-        p[0] = rgba[2], p[1] = rgba[1], p[2] = rgba[0];
+// The transfer proper for one pair of formats: the Morton bits of x and y are looked up once.
+template <uint32_t SB, uint32_t DB>
+void B2LRows(const GpuB2LTransfer& t, const uint8_t* src, uint8_t* dst) {
+    static constexpr uint8_t kMortonX[8] = {0, 1, 4, 5, 16, 17, 20, 21};
+    static constexpr uint8_t kMortonY[8] = {0, 2, 8, 10, 32, 34, 40, 42};
+    const uint32_t tilesPerRow = t.srcWidth / 8;
+    for (uint32_t y = 0; y < t.dstHeight; ++y) {
+        uint8_t* row = dst + size_t(t.flipVertical ? t.dstHeight - 1 - y : y) * t.dstWidth * DB;
+        const uint8_t* tileRow = src + size_t(y / 8) * tilesPerRow * 64 * SB;
+        const uint32_t my = kMortonY[y & 7];
+        for (uint32_t x = 0; x < t.dstWidth; ++x) {
+            ConvertPixel<SB, DB>(tileRow + (size_t(x / 8) * 64 + (kMortonX[x & 7] | my)) * SB, row + size_t(x) * DB);
+        }
     }
 }
 
@@ -92,13 +105,14 @@ bool GpuRunB2LTransfer(const GpuB2LTransfer& t) {
         VK_LOG("gpu", "B2L transfer %08x -> %08x outside GPU memory: refused", t.src, t.dst);
         return false;
     }
-    uint8_t rgba[4];
-    for (uint32_t y = 0; y < t.dstHeight; ++y) {
-        uint8_t* row = dst + size_t(t.flipVertical ? t.dstHeight - 1 - y : y) * t.dstWidth * db;
-        for (uint32_t x = 0; x < t.dstWidth; ++x) {
-            ReadPixel(src + size_t(GpuTiledPixelIndex(x, y, t.srcWidth)) * sb, t.srcFormat, rgba);
-            WritePixel(row + size_t(x) * db, t.dstFormat, rgba);
-        }
+    if (sb == 4 && db == 3) {
+        B2LRows<4, 3>(t, src, dst);
+    } else if (sb == 3 && db == 4) {
+        B2LRows<3, 4>(t, src, dst);
+    } else if (sb == 4) {
+        B2LRows<4, 4>(t, src, dst);
+    } else {
+        B2LRows<3, 3>(t, src, dst);
     }
     return true;
 }

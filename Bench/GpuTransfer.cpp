@@ -1,0 +1,42 @@
+// The display copy of every frame: a block-to-linear transfer of the 256 x 512 RGBA8 render
+// target into a 240 x 400 RGB8 display buffer, beside memcpy of the same byte volume (the
+// upper bound for any copy).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Platform/Gpu/GpuMemory.h"
+#include "Platform/Gpu/GpuTransfer.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr uint32_t kTargetBytes = 256 * 512 * 4;
+constexpr uint32_t kDisplayBytes = 240 * 400 * 3;
+
+void BM_B2LRenderTargetToDisplay(benchmark::State& state) {
+    GpuClearVram();
+    const GpuB2LTransfer t = {kVramAPhysicalBase + 16 * 4 * 8, 256, 512, kGpuFormat_RGBA8, kVramBPhysicalBase,
+                              240, 400, kGpuFormat_RGB8, kGpuAntiAliasNone, false, 8};
+    for (auto _ : state) {
+        GpuRunB2LTransfer(t);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * (240 * 400 * 4 + kDisplayBytes));
+}
+BENCHMARK(BM_B2LRenderTargetToDisplay);
+
+// Reference: memcpy reading and writing as many bytes as the transfer does.
+void BM_MemcpySameBytes(benchmark::State& state) {
+    std::vector<uint8_t> src(kTargetBytes, 1), dst(kTargetBytes, 0);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), 240 * 400 * 4);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * (240 * 400 * 4 + kDisplayBytes));
+}
+BENCHMARK(BM_MemcpySameBytes);
+
+}  // namespace
