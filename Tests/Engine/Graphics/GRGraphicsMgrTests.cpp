@@ -1,6 +1,7 @@
 // The graphics manager's frame: the order of passes, screens and chain passes as a trace; the
 // flip's waits and buffers; stereo; close orders; the copy to a texture; the registries.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "BaseUtils/Math/BURect.h"
@@ -298,6 +299,53 @@ TEST_F(GraphicsTest, ConstructionDefaults) {
     EXPECT_EQ(gpGraphicsMgrPtr->GetScreenWidth(0), 400u);
     EXPECT_EQ(gpGraphicsMgrPtr->GetScreenWidth(1), 320u);
     EXPECT_EQ(gpGraphicsMgrPtr->GetScreenAspectRatio(0), 1.6666666f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicsTest, InitLeavesVramClearedDisplaysOnAndTheFrameBufferRecording) {
+    // A fresh manager over VRAM full of garbage.
+    gpGraphicsMgrPtr->StopRendering();
+    std::memset(platform::GpuGetVramStartAddr(platform::kGpuArea_VramA), 0x5A, 2 * platform::kVramBankSize);
+    ASSERT_EQ(gpGraphicsMgrPtr->Init(), 1);
+    const uint8_t* vram = platform::GpuGetVramStartAddr(platform::kGpuArea_VramA);
+    EXPECT_EQ(vram[0], 0);
+    EXPECT_EQ(vram[2 * platform::kVramBankSize - 1], 0);
+    EXPECT_TRUE(platform::GpuIsLcdOn());
+    EXPECT_EQ(platform::GpuGetDisplayMode(), uint32_t(platform::kGpuDisplayMode_Mono));
+    GRCmdBuffer* f = Device().GetFrameCmdBuffer();
+    EXPECT_EQ(GRCmdBufferMgr::mspActiveCmdBuffer, f);
+    EXPECT_TRUE(f->IsRecording());
+    EXPECT_EQ(GRCmdList::smuiBoundCmdList, f->GetCurrentCmdList().GetCurrentCmdList());
+    EXPECT_EQ(f->GetVShaderConstant(0)[0], 8.0f);
+    EXPECT_EQ(gpCmdBufferMgrPtr->GetCount(), 2u) << "frame and upper-HUD buffers";
+}
+
+TEST_F(GraphicsTest, ScratchParityAlternatesAndDisplayIndexCycles) {
+    const uint8_t parity = Device().GetScratchParity();
+    for (unsigned frame = 1; frame <= 6; ++frame) {
+        SCOPED_TRACE(frame);
+        gpGraphicsMgrPtr->Render();
+        EXPECT_EQ(Device().GetScratchParity(), (parity + frame) & 1);
+        EXPECT_EQ(Device().GetDisplayBufferIndex(), frame % 3);
+        EXPECT_EQ(gpGraphicsMgrPtr->GetRenderFrameCounter(), frame);
+        EXPECT_NE(Device().GetScratchBuffer(true), nullptr);
+    }
+}
+
+TEST_F(GraphicsTest, TerminateReleasesTheDisplaysBuffersAndLibrary) {
+    const uint32_t name = Device().GetDisplaybufferName(2, 1);
+    gpGraphicsMgrPtr->StopRendering();
+    platform::GpuDisplaybufferInfo info{};
+    EXPECT_FALSE(platform::GpuGetDisplaybufferInfo(name, &info));
+    EXPECT_EQ(gpCmdBufferMgrPtr->GetCount(), 0u);
+    EXPECT_EQ(GRCmdBufferMgr::mspActiveCmdBuffer, nullptr);
+    EXPECT_FALSE(Device().IsInitialized());
+    gpGraphicsMgrPtr->Render();  // nothing to flip: counted only
+    EXPECT_EQ(gpGraphicsMgrPtr->GetRenderFrameCounter(), 1u);
+    ASSERT_EQ(gpGraphicsMgrPtr->Init(), 1) << "for the fixture's own StopRendering";
 }
 
 }  // namespace
