@@ -49,6 +49,11 @@ void StopThread() {
     sStop.store(false, std::memory_order_release);
 }
 
+// A process that ends without finalising the library still joins the thread.
+struct ThreadStopper {
+    ~ThreadStopper() { StopThread(); }
+} sThreadStopper;
+
 }  // namespace
 
 void GpuSetVSyncMode(GpuVSyncMode mode) { sMode = mode; }
