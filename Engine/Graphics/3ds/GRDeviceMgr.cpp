@@ -285,12 +285,8 @@ void GRDeviceMgr::UpperHUDCmdBufBegin() {
 }
 
 void GRDeviceMgr::UpperHUDCmdBufEnd() {
-    mpUpperHUDCmdBuffer->WriteDirtyStates(false);
-    platform::GpuFlush3DCommand();
-    platform::GpuGlGetError();
+    mpUpperHUDCmdBuffer->EndRecording();
     GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
-    mpUpperHUDCmdBuffer->SetRecording(false);
-    mpUpperHUDCmdBuffer->GetCurrentCmdList().Fold();
 }
 
 void GRDeviceMgr::CopyRBToDB(unsigned display) {
