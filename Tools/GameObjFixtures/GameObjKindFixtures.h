@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
@@ -57,5 +58,12 @@ std::vector<uint8_t> SplineRecordTail(const PakSpline& spline);
 // when paramBlockId is not 0, a parameter block of `paramBytes` bytes of content.
 PakSubChunk SplineNodeSubChunk(const PakVec3& before, const PakVec3& position, const PakVec3& after,
                                uint32_t paramBlockId = 0, uint32_t paramBytes = 0);
+
+// The demo level's camera (riding the spline with the DemoSplineRider class and the reference
+// of auto-deactivation), its lights (ambient, directional, point, spot), its looped spline
+// "DemoPath" and four lanterns (state cyclers) beside the path that switch off by distance.
+std::vector<PakGameObj> DemoKindObjects();
+// Logic classes those objects use (their logic-code resources go in the level's library).
+std::vector<std::string> DemoKindLogicClasses();
 
 }  // namespace tools
