@@ -449,11 +449,11 @@ uint32_t GOSpline::GetPosAbsolute(float x, BUVector3* position, BUVector3* tange
         // Before the start, or past the end of a looped spline: the start. The cursor takes 0
         // so that a later query searches from the start again.
         local = mpSamples[0].vPosition;
-        GetTangentFromNode(0.0f, 0, tan);
+        if (tangent) GetTangentFromNode(0.0f, 0, tan);
         stored = 0.0f;
     } else if (x >= mfTotalLength) {
         local = mpSamples[m - 1].vPosition;
-        GetTangentFromNode(mfTotalLength, muiNodeCount >= 2 ? muiNodeCount - 2 : 0, tan);
+        if (tangent) GetTangentFromNode(mfTotalLength, muiNodeCount >= 2 ? muiNodeCount - 2 : 0, tan);
         result = m - 1;
         stored = mfTotalLength;
     } else {
@@ -477,7 +477,7 @@ uint32_t GOSpline::GetPosAbsolute(float x, BUVector3* position, BUVector3* tange
         // Coincident samples have no length to interpolate over.
         const float f = d1 > d0 ? (x - d0) / (d1 - d0) : 0.0f;
         local = a + (b - a) * f;
-        GetTangentFromNode(x, NodeOfSample(result), tan);
+        if (tangent) GetTangentFromNode(x, NodeOfSample(result), tan);
     }
     if (position) mWorld.TransformPoint(*position, local);
     if (tangent) *tangent = tan;
