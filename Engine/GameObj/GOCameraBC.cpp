@@ -23,7 +23,6 @@ GOCameraBC::GOCameraBC(uint32_t identifier)
       mSecondRect{0.0f, 0.0f, 1.0f, 1.0f},
       mPixelViewport{0.0f, 0.0f, 0.0f, 0.0f},
       muiCameraFlags(0),
-      muiWord(0),
       muiRenderCamMask(0xFFFFFFFFu),
       mfLODResetDistanceSq(500.0f),
       mucScreen(kScreen_Upper) {

@@ -99,7 +99,6 @@ private:
     GOCameraRect mSecondRect;
     GOCameraRect mPixelViewport;
     uint32_t muiCameraFlags;
-    uint32_t muiWord;
     uint32_t muiRenderCamMask;
     float mfLODResetDistanceSq;
     uint8_t mucScreen;
