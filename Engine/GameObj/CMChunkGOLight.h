@@ -1,6 +1,9 @@
 // The light's part of the object record of type 260 (248 bytes in the object-information
 // chunk; 244 before chunk version 16, whose missing last word is read as -1), read field by
 // field from the record's bytes.
+//
+// Colour/intensity pairs: pair A (84, 96) belongs to ambient lights, which light flag 0x8
+// marks; pair B (88, 100) to every other kind. A light takes pair A exactly when 0x8 is set.
 #pragma once
 
 #include <cstdint>

@@ -384,6 +384,31 @@ GOGameObj* GOSpline::Copy(void* logicCopyContext, bool copyFlag, unsigned packag
     return GOGameObj::Copy(logicCopyContext, copyFlag, packageIndex, spline);
 }
 
+bool GOSpline::Validate() const {
+    if (muiSampleCount == 0) return true;
+    if (!mpNodes || !mpSamples || muiNodeCount == 0) return false;
+    const uint32_t g = IsLooped() ? muiNodeCount : muiNodeCount - 1;
+    if (muiSegmentCount != g || uint64_t(muiSampleCount) != muiNodeCount + uint64_t(muiSubdivisions) * g) return false;
+    if (g != 0 && !mpSegmentBoxes) return false;
+    auto inside = [](const BUAABB& b, const BUVector3& p) {
+        return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z && p.z <= b.max.z;
+    };
+    if (mpSamples[0].fDistance != 0.0f) return false;
+    float sumNodes = 0.0f;
+    for (uint32_t i = 0; i < muiNodeCount; ++i) sumNodes += mpNodes[i].fLength;
+    const float last = mpSamples[muiSampleCount - 1].fDistance;
+    if (std::fabs(sumNodes - last) > 1e-3f * (1.0f + last) || mfTotalLength < last) return false;
+    const uint32_t per = muiSubdivisions + 1;
+    for (uint32_t i = 0; i < muiSampleCount; ++i) {
+        if (i && mpSamples[i].fDistance < mpSamples[i - 1].fDistance) return false;
+        if (!inside(mLocalBox, mpSamples[i].vPosition)) return false;
+        const uint32_t s = i / per;
+        if (s < g && !inside(mpSegmentBoxes[s], mpSamples[i].vPosition)) return false;
+        if (s > 0 && i % per == 0 && !inside(mpSegmentBoxes[s - 1], mpSamples[i].vPosition)) return false;
+    }
+    return true;
+}
+
 // --- Queries ---
 
 void GOSpline::SegmentPoints(uint32_t k, BUVector3 p[4]) const {

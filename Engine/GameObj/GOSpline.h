@@ -103,6 +103,12 @@ public:
     // Bisection over the samples' distances between low and high; see the cursor rules.
     uint32_t FindMinSampleFromDistance(float x, uint32_t low, uint32_t high) const;
 
+    // Checks the built state: counts agree (samples = nodes + subdivisions x segments,
+    // segments = nodes - 1 or nodes when looped), distances start at 0 and never decrease,
+    // node lengths add up to the last sample's distance, the total covers it, and every
+    // sample lies in the local box and its segment's boxes. True for an empty spline.
+    bool Validate() const;
+
     // Refreshes the world matrix, its inverse and the sphere when dirty; true when it did.
     bool Refresh();
     // Refresh, then the base update.

@@ -181,6 +181,7 @@ TEST_F(GOLoaderKindsTest, SplineNodesFromLevelData) {
         auto* s = static_cast<GOSpline*>(obj);
         EXPECT_EQ(s->GetNodeCount(), c.nodes);
         EXPECT_EQ(s->IsLooped(), c.looped);
+        EXPECT_TRUE(s->Validate());
         if (c.nodes == 0) {
             EXPECT_EQ(s->GetSampleCount(), 0u);
             continue;

@@ -69,7 +69,7 @@ TEST(GOSpline, SamplesSegmentsAndLengths) {
         const float closing = (samples[0].vPosition - samples[c.samples - 1].vPosition).Length();
         EXPECT_FLOAT_EQ(sumNodes, last) << "node lengths add up to the last sample's distance";
         EXPECT_FLOAT_EQ(s->GetTotalLength(), c.looped ? last + closing : last);
-        for (uint32_t i = 1; i < c.samples; ++i) EXPECT_GE(samples[i].fDistance, samples[i - 1].fDistance);
+        EXPECT_TRUE(s->Validate());
         delete s;
     }
 }
@@ -91,6 +91,7 @@ TEST(GOSpline, PositionAtDistanceMatchesTheDenseCurve) {
         SCOPED_TRACE(c.name);
         const BUVector3 offset(5, -2, 3);
         GOSpline* s = Build(c.nodes, c.looped, c.subdivisions, offset);
+        EXPECT_TRUE(s->Validate());
         const SplineReference ref(c.nodes, c.looped);
         EXPECT_NEAR(s->GetTotalLength(), ref.Length(), ref.Length() * 0.01);
         BSplineCursor cursor;
@@ -371,6 +372,7 @@ TEST(GOSpline, EditingNodes) {
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(s->GetNodeCount(), c.nodes);
         EXPECT_EQ(s->GetSampleCount(), c.nodes + 2 * (c.nodes - 1));
+        EXPECT_TRUE(s->Validate());
     }
     EXPECT_EQ(s->GetNodes()[s->GetNodeCount() - 1].vPosition, BUVector3(20, 0, 10));
     delete s;
