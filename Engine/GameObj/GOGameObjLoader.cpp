@@ -294,8 +294,8 @@ void GOGameObjLoader::LoadSubGOChunks(LDChunk& chunk, BUStream& stream, GOGameOb
                 break;
         }
     }
-    // Trails belong to 3D objects, emitter data and fields to emitters and spline nodes to
-    // splines; the object types that use them are not built here yet.
+    // Trails belong to 3D objects, emitter data and fields to emitters (spline nodes are read
+    // above); the object types that use them are not built here yet.
     if (trails != 0 || fields != 0) {
         VK_LOG("gameobj", "object %08X of type %u: %u trails and %u fields not used by this type",
                object->GetNameCRC(), uint32_t(object->GetType()), trails, fields);
