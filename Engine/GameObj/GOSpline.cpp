@@ -564,6 +564,8 @@ float GOSpline::GetNearestPoint(const BUVector3& w, const BUVector3& point, BUVe
         }
     }
     float distance = mpSamples[s].fDistance + direction * (result - sp).Length();
+    // Behind sample 0 of a looped spline lies its closing step: the distance wraps to the end.
+    if (distance < 0.0f && IsLooped()) distance += mfTotalLength;
     if (distance < 0.0f) distance = 0.0f;
     if (distance > mfTotalLength) distance = mfTotalLength;
     if (nearest) mWorld.TransformPoint(*nearest, result);

@@ -216,6 +216,16 @@ TEST(GOSpline, NearestPointWithAxisWeights) {
         EXPECT_NEAR(frac * s->GetTotalLength(), float(dense) * s->GetTotalLength() / float(ref.Length()), 0.5f);
         EXPECT_NEAR(tangent.Length(), 1.0f, 1e-4f);
     }
+    // Just behind the start of the loop, on its closing step: the distance wraps to the end and
+    // the tangent is the closing segment's near its end.
+    {
+        const double back = ref.Length() - 0.3;
+        const BUVector3 q = ref.PositionAt(back) + BUVector3(0.0f, 0.5f, 0.0f);
+        BUVector3 nearest, tangent;
+        const float frac = s->GetNearestPoint(BUVector3(1, 1, 1), q, &nearest, &tangent);
+        EXPECT_GT(frac, 0.99f);
+        EXPECT_GT(tangent.Dot(ref.TangentAt(back)), 0.95f);
+    }
     // Weights (1, 0, 1) ignore height: the same answer at any height.
     const float low = s->GetNearestPoint(BUVector3(1, 0, 1), BUVector3(5, -100, 5), nullptr, nullptr);
     const float high = s->GetNearestPoint(BUVector3(1, 0, 1), BUVector3(5, 100, 5), nullptr, nullptr);
