@@ -71,7 +71,7 @@ void Run(benchmark::State& state, const std::vector<float>& queries, bool cursor
 }
 
 // The outside reference: std::upper_bound over the cumulative distances, then the same
-// interpolation between the two samples.
+// interpolation between the two samples and the same transform into world space.
 void RunUpperBound(benchmark::State& state, const std::vector<float>& queries) {
     SplineScene& s = Scene();
     size_t i = 0;
@@ -83,7 +83,9 @@ void RunUpperBound(benchmark::State& state, const std::vector<float>& queries) {
         const size_t next = hi < s.distances.size() ? hi : lo;
         const float span = s.distances[next] - s.distances[lo];
         const float f = span > 0.0f ? (x - s.distances[lo]) / span : 0.0f;
-        BUVector3 p = s.positions[lo] + (s.positions[next] - s.positions[lo]) * f;
+        const BUVector3 local = s.positions[lo] + (s.positions[next] - s.positions[lo]) * f;
+        BUVector3 p;
+        s.spline->GetSplineWorldMatrix().TransformPoint(p, local);
         benchmark::DoNotOptimize(p);
         i = (i + 1) % queries.size();
     }

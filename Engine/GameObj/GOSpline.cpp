@@ -447,19 +447,23 @@ void GOSpline::GetTangentFromNode(float x, unsigned node, BUVector3& tangent) co
 uint32_t GOSpline::FindMinSampleFromDistance(float x, uint32_t low, uint32_t high) const {
     const GOSplineSample* s = mpSamples;
     const uint32_t last = muiSampleCount - 1;
-    for (;;) {
-        if (x >= s[low].fDistance) {
-            if (low == last || x < s[low + 1].fDistance) return low;
-            if (IsLooped() && low + 1 == high) return high;
-        } else if (x >= s[high].fDistance) {
-            return high;
-        }
-        if (low + 1 >= high) return low;
-        const uint32_t mid = low + uint32_t((float(high - low) + 0.5f) * 0.5f);
-        if (x < s[mid].fDistance) high = mid;
-        else if (x > s[mid].fDistance) low = mid;
+    if (x >= s[low].fDistance) {
+        if (low == last || x < s[low + 1].fDistance) return low;
+        if (IsLooped() && low + 1 == high) return high;
+    } else if (x >= s[high].fDistance) {
+        return high;
+    }
+    // Bisection keeping distance[low] <= x; only the first high (the last sample of a looped
+    // spline, before its closing step) may lie at or below x.
+    while (low + 1 < high) {
+        // The integer part of (high - low + 0.5) x 0.5 is (high - low) / 2.
+        const uint32_t mid = low + (high - low) / 2;
+        const float d = s[mid].fDistance;
+        if (x < d) high = mid;
+        else if (x > d) low = mid;
         else return mid;
     }
+    return x >= s[high].fDistance ? high : low;
 }
 
 uint32_t GOSpline::GetPosAbsolute(float x, BUVector3* position, BUVector3* tangent, BSplineCursor* cursor) {
