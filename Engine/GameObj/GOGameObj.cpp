@@ -11,6 +11,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Platform/Os/Log.h"
 
 BU_POOLED_CLASS_DEFINE(GOGameObj, 32);
@@ -78,6 +79,8 @@ GOGameObj::~GOGameObj() {
     DeleteLogic();
     Unlink();
     if (muiMemBlockCount != 0 && gpGameObjMgrPtr) gpGameObjMgrPtr->MemoryFreeFromGameObject(this);
+    delete mpPhysic;
+    mpPhysic = nullptr;
     ReleasePhysicPrims(mpPrimGroup && mpPrimGroup->IsRegistered());
     Free();
     if (GetFlags() & kGOFlag_DiscardableByFlag) RemoveFlags(kGOFlag_DiscardableByFlag);
@@ -267,6 +270,12 @@ void GOGameObj::ReleasePhysicPrims(bool unregister) {
     if (unregister && gpPhysicMgrPtr) gpPhysicMgrPtr->UnregisterPrimGroup(mpPrimGroup);
     delete mpPrimGroup;
     mpPrimGroup = nullptr;
+}
+
+void GOGameObj::SetPhysic(PSRigidBodyGO* body) {
+    if (mpPhysic != body) delete mpPhysic;
+    mpPhysic = body;
+    if (body) body->SetOwner(this);
 }
 
 void GOGameObj::SetLogicInstance(GLLogicInstance* logic) {

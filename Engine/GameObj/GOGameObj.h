@@ -154,6 +154,11 @@ public:
     // Timers (see GOGameObjTimers.cpp).
     GOTimer* CreateTimer(unsigned id);
 
+    // Physics body, owned by the object (deleted with it); SetPhysic makes the object its
+    // owner and deletes a body it had before.
+    PSRigidBodyGO* GetPhysic() const { return mpPhysic; }
+    void SetPhysic(PSRigidBodyGO* body);
+
     // Physics primitives. The group is owned by the object.
     void SetPrimGroup(PSPrimGroup* group) { mpPrimGroup = group; }
     PSPrimGroup* GetPrimGroup() const { return mpPrimGroup; }

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/CMChunkGOZone.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjKindLoaders.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOZone.h"
 #include "Engine/Loading/LDChunk.h"
@@ -241,6 +242,9 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& chunk, BUStream& stream, P
             object = zone;
             break;
         }
+        case kGOType_Light: object = GOLoadLightObj(record, nameCRC, name); break;
+        case kGOType_Camera: object = GOLoadCameraObj(record, nameCRC, name); break;
+        case kGOType_Spline: object = GOLoadSplineObj(record, nameCRC, name); break;
         default:
             // The other kinds keep their readers in their own object classes.
             VK_LOG("gameobj", "'%s': objects of type %u (record of %u bytes) are not built here, entry skipped", name,
@@ -277,6 +281,7 @@ void GOGameObjLoader::LoadSubGOChunks(LDChunk& chunk, BUStream& stream, GOGameOb
             case kGOChunk_EmitterField:
                 if (fields < kMaxFields) ++fields;
                 break;
+            case kGOChunk_SplineNodes: GOLoadSplineNodes(chunk, sub, stream, object); break;
             case kGOChunk_ZoneCubeMap:
                 if (object->GetType() != kGOType_Zone) {
                     VK_LOG("gameobj", "object %08X of type %u: cube map ignored", object->GetNameCRC(),
@@ -289,8 +294,8 @@ void GOGameObjLoader::LoadSubGOChunks(LDChunk& chunk, BUStream& stream, GOGameOb
                 break;
         }
     }
-    // Trails belong to 3D objects, emitter data and fields to emitters and spline nodes to
-    // splines; the object types that use them are not built here yet.
+    // Trails belong to 3D objects, emitter data and fields to emitters (spline nodes are read
+    // above); the object types that use them are not built here yet.
     if (trails != 0 || fields != 0) {
         VK_LOG("gameobj", "object %08X of type %u: %u trails and %u fields not used by this type",
                object->GetNameCRC(), uint32_t(object->GetType()), trails, fields);

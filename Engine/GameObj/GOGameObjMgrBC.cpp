@@ -8,6 +8,9 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
+#include "Engine/GameObj/GOCamera.h"
+#include "Engine/GameObj/GOLight.h"
+#include "Engine/GameObj/GOSpline.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/GameObj/GOZone.h"
@@ -28,8 +31,11 @@ GOGameObjMgrBC::GOGameObjMgrBC()
       mauiKillCount{0, 0},
       mbInKillPass(false) {
     // The pools of the other object kinds are made here as those kinds join the engine.
+    GOCamera::StaticInit();
     GOGameObj::StaticInit();
+    GOLight::StaticInit();
     GOZone::StaticInit();
+    GOSpline::StaticInit();
     GOTimer::StaticInit();
     mpAutoDeactivationMgr = new (std::nothrow) GOAutoDeactivationMgr;
     if (!mpAutoDeactivationMgr) VK_LOG("gameobj", "no memory for the auto-deactivation manager");

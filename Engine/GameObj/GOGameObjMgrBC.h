@@ -17,6 +17,8 @@
 class GO3dObjBC;
 class GOAutoDeactivationMgr;
 class GOGameObj;
+class GOSpline;
+struct BSplineDefinition;
 class GLLogicInstance;
 class PKPackage;
 struct GetObjParams;
@@ -82,6 +84,12 @@ public:
     // scene (else held by it), with the source's active bits; Init and PostInit when asked.
     // Null (logged) for a null source, a package index that names no package, or no memory.
     GOGameObj* Copy(GOGameObj* source, void* logicCopyContext, unsigned packageIndex, bool init, bool copyFlag);
+
+    // A run-time spline from a definition for package packageIndex (identifier -1, then 0 from
+    // the definition): held by the package with Init while the package loads, else listed
+    // with Init and PostInit; not activated. Null (logged) without points, for a package index
+    // that names no package, or when memory runs out.
+    GOSpline* CreateDynamicGOSpline(const BSplineDefinition& definition, unsigned packageIndex);
 
     // --- Memory for logic code ---
     // A 16-byte aligned block owned by the running logic's object. 0 without a running logic

@@ -27,7 +27,10 @@ size_t PayloadSize(uint32_t message) {
         case kMsg_PackageLoaded:
         case kMsg_FileIOError:
         case kMsg_DiscardableDataError:
+        case kMsg_AutoDeactivationChanged:
             return sizeof(uint32_t);
+        case kMsg_SphereOnWallParams:
+            return 2 * sizeof(uint32_t);
         case kMsg_SaveGameSaved:
         case kMsg_SaveGameLoaded:
         case kMsg_SaveGameDeleted:

@@ -167,6 +167,10 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
         w.U32(o.parentBoneCRC);
         w.U32(o.copySourceCRC);
         while (w.Size() - start < size) w.U8(0);
+        for (size_t i = 0; i + 4 <= o.recordTail.size() && 76 + i + 4 <= size; i += 4) {
+            const uint8_t* b = o.recordTail.data() + i;
+            w.PatchU32(start + 76 + i, uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        }
         if (o.type == kGOType_Zone && size >= CMChunkGOZone::kRecordSize) {
             const PakZone& z = o.zone;
             uint32_t height;

@@ -76,6 +76,7 @@ struct PakGameObj {
     bool hasPhysic = false;
     PakPhysic physic;
     PakZone zone;                    // type 262 only
+    std::vector<uint8_t> recordTail; // whole words written over the record from offset 76
     std::vector<PakSubChunk> infoSubChunks;  // per-object sub-chunks after the record (510, 514...)
     bool hasParamBlock = false;
     PakParamBlock paramBlock;        // the object's own block (5009 after 511)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 #include "Tools/PakWriter/PakWriter.h"
 
@@ -104,12 +105,17 @@ int main(int argc, char** argv) {
     tools::PakWriter demo;
     demo.FileHeader();
     tools::WritePackageHeader(demo, 5, "demo", "demo level");
-    tools::WriteLibrary(demo, kLogicLibrary, {LogicResource("DemoStateCycler"), LogicResource("MissingClass")});
-    tools::WriteGameObjChunk(demo, {Cycler("Lamp", "DemoStateCycler", 0x1, CyclerParams(0xFFFFFFFFu, 4, "Lamp")),
-                                    Cycler("Beacon", "DemoStateCycler", 0x1, CyclerParams(0xFFFFFFFFu, 6, "Beacon")),
-                                    Cycler("Spare", "DemoStateCycler", 0x0, CyclerParams(0xFFFFFFFFu, 5, "Spare")),
-                                    Cycler("Stranger", "MissingClass", 0x1, CyclerParams(0xFFFFFFFFu, 5, "Stranger")),
-                                    Courtyard()});
+    std::vector<tools::PakResource> demoClasses = {LogicResource("DemoStateCycler"), LogicResource("MissingClass")};
+    std::vector<tools::PakGameObj> demoObjects = {
+        Cycler("Lamp", "DemoStateCycler", 0x1, CyclerParams(0xFFFFFFFFu, 4, "Lamp")),
+        Cycler("Beacon", "DemoStateCycler", 0x1, CyclerParams(0xFFFFFFFFu, 6, "Beacon")),
+        Cycler("Spare", "DemoStateCycler", 0x0, CyclerParams(0xFFFFFFFFu, 5, "Spare")),
+        Cycler("Stranger", "MissingClass", 0x1, CyclerParams(0xFFFFFFFFu, 5, "Stranger")), Courtyard()};
+    // A camera riding a spline, lights, and lanterns that switch off by distance.
+    for (const std::string& c : tools::DemoKindLogicClasses()) demoClasses.push_back(LogicResource(c));
+    for (const tools::PakGameObj& o : tools::DemoKindObjects()) demoObjects.push_back(o);
+    tools::WriteLibrary(demo, kLogicLibrary, demoClasses);
+    tools::WriteGameObjChunk(demo, demoObjects);
     tools::WriteStreamedDataStart(demo);
 
     if (!Save(main, root, "Data/Main.pak") || !Save(common, root, "Data/Common.pak") ||

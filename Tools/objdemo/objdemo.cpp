@@ -15,6 +15,9 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameObj/GOCamera.h"
+#include "Engine/GameObj/GOLight.h"
+#include "Engine/GameObj/GOSpline.h"
 #include "Engine/GameObj/GOZone.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackage.h"
@@ -60,6 +63,9 @@ PKPackage* MakePackage(unsigned index, bool inScene) {
 
 // A new object of the type; zones are 4 x 4 squares around their origin, 2 high.
 GOGameObj* NewObj(GameObjectTypes_e type, uint32_t id) {
+    if (type == kGOType_Light) return new GOLight(id);
+    if (type == kGOType_Camera) return new GOCamera(id);
+    if (type == kGOType_Spline) return new GOSpline(id);
     if (type != kGOType_Zone) return new GOGameObj(id, type);
     static const BUVector3 kSquare[4] = {BUVector3(-2, 0, -2), BUVector3(2, 0, -2), BUVector3(2, 0, 2),
                                          BUVector3(-2, 0, 2)};

@@ -4,6 +4,7 @@
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOSpline.h"
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -32,9 +33,11 @@ void GOGameObjMgrImp::UpdateActiveList(uint32_t typeIndex, float dt, float engin
                 lastPackage = obj->GetPackageIndex();
                 packageScale = PackageTimeScale(lastPackage);
             }
-            // 3D objects, emitters, zones and splines have updates of their own; until those
-            // kinds join the engine every type runs the base update.
-            obj->Update(obj->AdjustDeltaT(dt, engineTimeScale, packageScale));
+            // 3D objects, emitters and zones have updates of their own; until those kinds join
+            // the engine they run the base update.
+            const float objDt = obj->AdjustDeltaT(dt, engineTimeScale, packageScale);
+            if (typeIndex == GOTypeIndex(kGOType_Spline)) static_cast<GOSpline*>(obj)->Update(objDt);
+            else obj->Update(objDt);
             ++count;
         }
         obj = next;

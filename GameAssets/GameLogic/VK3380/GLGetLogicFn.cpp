@@ -20,6 +20,7 @@ struct RegistryEntry {
 // The game's classes, in lookup order.
 RegistryEntry sClasses[] = {
     {"DemoStateCycler", &GLInstanciateDemoStateCycler, {kNoCRC}},
+    {"DemoSplineRider", &GLInstanciateDemoSplineRider, {kNoCRC}},
     {"TraceHierarchy", &GLInstanciateTraceHierarchy, {kNoCRC}},
     {"TracePinger", &GLInstanciateTracePinger, {kNoCRC}},
     {"TracePonger", &GLInstanciateTracePonger, {kNoCRC}},

@@ -258,7 +258,7 @@ TEST_F(GOGameObjLoaderTest, RefusedAndEmptyEntriesLeaveNoObjectAndNoHandle) {
     tools::PakGameObj light;
     light.name = "Light";
     light.type = 260;
-    light.infoVersion = 15;
+    light.recordBytes = 200;  // shorter than any light record
     tools::PakGameObj after;
     after.name = "After";
     const uint32_t freeBefore = GOGameObjMgrBC::sHandles.GetFreeCount();

@@ -13,7 +13,10 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GOCamera.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOLight.h"
+#include "Engine/GameObj/GOSpline.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackage.h"
@@ -72,7 +75,10 @@ protected:
     static GOGameObj* MakeObj(GameObjectTypes_e type = kGOType_GameObj, uint32_t id = 0,
                               BUVector3 pos = BUVector3(0, 0, 0), bool running = true,
                               unsigned package = kScenePackage) {
-        GOGameObj* o = new GOGameObj(id, type);
+        GOGameObj* o = type == kGOType_Light    ? new GOLight(id)
+                       : type == kGOType_Camera ? new GOCamera(id)
+                       : type == kGOType_Spline ? new GOSpline(id)
+                                                : new GOGameObj(id, type);
         o->SetPackageIndex(uint16_t(package));
         SetPosition(o, pos);
         o->GetHandle();
