@@ -15,6 +15,7 @@ struct GpuRegWrite {
     uint16_t reg;
     uint8_t mask;
     uint32_t value;
+    bool operator==(const GpuRegWrite&) const = default;
 };
 
 // Receives what the decoder finds, in the order the GPU would meet it. Default handlers do

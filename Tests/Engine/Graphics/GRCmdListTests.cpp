@@ -2,8 +2,6 @@
 // reference, the shrink at the flip and the limit of four lists.
 #include "GRCmdTestEnv.h"
 
-#include "BaseUtils/Math/BUVector3.h"
-
 namespace {
 
 using platform::GpuGetListStats;

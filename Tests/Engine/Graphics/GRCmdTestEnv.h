@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 #include <new>
 #include <vector>
 
@@ -24,15 +26,13 @@ public:
     unsigned errors = 0;
 };
 
-inline bool operator==(const platform::GpuRegWrite& a, const platform::GpuRegWrite& b) {
-    return a.reg == b.reg && a.mask == b.mask && a.value == b.value;
-}
-
-inline std::ostream& operator<<(std::ostream& o, const platform::GpuRegWrite& w) {
+namespace platform {
+inline void PrintTo(const GpuRegWrite& w, std::ostream* o) {
     char text[48];
     std::snprintf(text, sizeof(text), "[%04X mask %X = %08X]", unsigned(w.reg), unsigned(w.mask), unsigned(w.value));
-    return o << text;
+    *o << text;
 }
+}  // namespace platform
 
 class CmdBufferTest : public ::testing::Test {
 protected:
