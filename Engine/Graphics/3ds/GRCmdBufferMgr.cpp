@@ -89,9 +89,12 @@ void GRCmdBufferMgr::Flip(bool run, uint32_t frameCounter) {
 void GRCmdBufferMgr::DrawElements(bool writeStates) {
     GRCmdBuffer* b = mspActiveCmdBuffer;
     if (!b) return;
+    // Room for the largest flush and the block together, so that the block never meets the
+    // buffer's end after a flush that used up the margin.
+    constexpr uint32_t kBlockBytes = sizeof(skpuiDrawElementsCmd);
+    b->GetCurrentCmdList().CheckThreshold(writeStates ? GRCmdBuffer::kMaxDirtyStateBytes + kBlockBytes : kBlockBytes);
     if (writeStates) b->WriteDirtyStates(false);
-    // The draw block is covered by the margin kept after the last threshold check.
-    platform::GpuAdd3DCommand(skpuiDrawElementsCmd, sizeof(skpuiDrawElementsCmd), true);
+    platform::GpuAdd3DCommand(skpuiDrawElementsCmd, kBlockBytes, true);
     platform::GpuGlGetError();
 }
 

@@ -35,7 +35,8 @@ public:
     void Flip(bool run);
     void Flip(bool run, uint32_t frameCounter);
     // Draws with the cached index buffer, count, arrays and primitive mode: writes the
-    // pending states first when asked, then copies the draw block.
+    // pending states first when asked, then copies the draw block (a threshold check covering
+    // both comes first).
     static void DrawElements(bool writeStates);
     // Puts the renderer's default states into a buffer's cache (compare-and-mark).
     static void InitDefaultStates(GRCmdBuffer* buffer);

@@ -218,12 +218,14 @@ TEST_F(CmdBufferTest, AFifthListIsAFatalError) {
 // stays inside the buffer.
 TEST_F(CmdBufferTest, LargestWritesFitAtTheWorstPosition) {
     static float values[128], deltas[128], constants[4 * 100];
+    // free: one word more than the margin the write's own threshold check keeps.
     struct Case {
         const char* name;
+        uint32_t free;
         uint32_t bytes;
         void (*write)(GRCmdBuffer*);
     } cases[] = {
-        {"state flush, every group dirty, twelve fixed attributes", GRCmdBuffer::kMaxDirtyStateBytes,
+        {"state flush, every group dirty, twelve fixed attributes", 2084, GRCmdBuffer::kMaxDirtyStateBytes,
          [](GRCmdBuffer* b) {
              GRCmdCache& c = b->GetCache();
              c.Invalidate();
@@ -233,20 +235,30 @@ TEST_F(CmdBufferTest, LargestWritesFitAtTheWorstPosition) {
              b->SetMainFrame(true);
              b->WriteDirtyStates(false);
          }},
-        {"85 vertex-shader constants", 8 + 24 * 85, [](GRCmdBuffer* b) { b->SetVShaderConstantF(0, constants, 85); }},
-        {"100 vertex-shader constants in two pieces", 8 + 24 * 85 + 8 + 24 * 15,
+        {"85 vertex-shader constants", 2052, 8 + 24 * 85, [](GRCmdBuffer* b) { b->SetVShaderConstantF(0, constants, 85); }},
+        {"100 vertex-shader constants in two pieces", 2052, 8 + 24 * 85 + 8 + 24 * 15,
          [](GRCmdBuffer* b) { b->SetVShaderConstantF(0, constants, 100); }},
-        {"fog table", 528, [](GRCmdBuffer* b) { b->SetFogLUT(values, deltas); }},
-        {"draw", 80, [](GRCmdBuffer*) { GRCmdBufferMgr::DrawElements(false); }},
+        {"fog table", 2052, 528, [](GRCmdBuffer* b) { b->SetFogLUT(values, deltas); }},
+        {"draw", 2052, 80, [](GRCmdBuffer*) { GRCmdBufferMgr::DrawElements(false); }},
+        {"draw after the largest flush", 2084, GRCmdBuffer::kMaxDirtyStateBytes + 80,
+         [](GRCmdBuffer* b) {
+             GRCmdCache& c = b->GetCache();
+             c.Invalidate();
+             c.muiFixedMask = 0xFFF;
+             c.muiTexCube = 1;
+             b->SetMainFrame(true);
+             GRCmdBufferMgr::DrawElements(true);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GRCmdBuffer* b = Begin(8192, 128);
-        FillTo(8192, 2052);
-        const uint32_t overflows = GpuGetListStats().overflows;
+        FillTo(8192, c.free);
+        const platform::GpuListStats stats = GpuGetListStats();
         const uint32_t before = Used();
         c.write(b);
-        EXPECT_EQ(GpuGetListStats().overflows, overflows);
+        EXPECT_EQ(GpuGetListStats().overflows, stats.overflows);
+        EXPECT_EQ(GpuGetListStats().refused, stats.refused);
         EXPECT_LE(Used(), 8192u);
         if (b->GetCurrentCmdList().GetCurrentIndex() == 0) {
             EXPECT_EQ(Used() - before, c.bytes);
