@@ -7,6 +7,8 @@
 // name, byte mask and value. Then runs on to frame N (default K + 1, at least) and prints
 // the command lists each buffer holds whenever that changes, so that the shrink every 1,024
 // frames shows.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,13 +62,56 @@ public:
     }
 };
 
+// A 16-bit float (5 exponent bits, bias 15) as a float.
+float FromFloat16(uint32_t h) {
+    const uint32_t e = (h >> 10) & 0x1F, m = h & 0x3FF;
+    const float v = e == 0 && m == 0 ? 0.0f : std::ldexp(1.0f + float(m) / 1024.0f, int(e) - 15);
+    return (h & 0x8000) ? -v : v;
+}
+
+// A 13-bit two's complement with 11 fraction bits as a float.
+float FromFixed13(uint32_t f) {
+    const int32_t v = (f & 0x1000) ? int32_t(f & 0x1FFF) - 0x2000 : int32_t(f & 0x1FFF);
+    return float(v) / 2048.0f;
+}
+
+float FromBits(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+// What the immediate writes' values mean, beside the raw words.
+std::string Annotation(const platform::GpuRegWrite& w) {
+    char text[96] = "";
+    const uint16_t r = w.reg;
+    if (r >= 0x02C1 && r <= 0x02C8) {
+        std::snprintf(text, sizeof(text), "  (%g)", double(FromBits(w.value)));
+    } else if (r >= 0x0140 && r < 0x01C0 && (r & 0xF) == 4) {
+        std::snprintf(text, sizeof(text), "  (position x %g y %g)", double(FromFloat16(w.value & 0xFFFF)),
+                      double(FromFloat16(w.value >> 16)));
+    } else if (r >= 0x0140 && r < 0x01C0 && (r & 0xF) == 5) {
+        std::snprintf(text, sizeof(text), "  (position z %g)", double(FromFloat16(w.value & 0xFFFF)));
+    } else if (r >= 0x0140 && r < 0x01C0 && (r & 0xF) == 6) {
+        std::snprintf(text, sizeof(text), "  (spot direction x %g y %g)", double(FromFixed13(w.value & 0x1FFF)),
+                      double(FromFixed13(w.value >> 16)));
+    } else if (r >= 0x0140 && r < 0x01C0 && (r & 0xF) == 7) {
+        std::snprintf(text, sizeof(text), "  (spot direction z %g)", double(FromFixed13(w.value & 0x1FFF)));
+    } else if (r == 0x00E8) {
+        std::snprintf(text, sizeof(text), "  (value %g delta %g)", double(float(w.value >> 13) / 2048.0f),
+                      double(FromFixed13(w.value & 0x1FFF)));
+    }
+    return text;
+}
+
 class Dumper : public platform::GpuCmdSink {
 public:
     void OnRegWrite(const platform::GpuRegWrite& w) override {
         ++muiWrites;
         if (!mbQuiet) {
-            std::printf("%*s  %04X %-32s mask %X = %08X\n", int(2 * muiDepth), "", unsigned(w.reg),
-                        platform::GpuRegisterName(w.reg), unsigned(w.mask), unsigned(w.value));
+            std::printf("%*s  %04X %-32s mask %X = %08X%s\n", int(2 * muiDepth), "", unsigned(w.reg),
+                        platform::GpuRegisterName(w.reg), unsigned(w.mask), unsigned(w.value),
+                        Annotation(w).c_str());
         }
     }
     void OnRequest(uint32_t list, uint32_t index, const platform::GpuRequestInfo& r, unsigned depth) override {
