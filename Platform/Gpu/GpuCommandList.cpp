@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Gpu/GpuCmdDecoder.h"
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Os/Log.h"
 
@@ -40,6 +41,7 @@ struct List {
 std::vector<std::unique_ptr<List>> sLists;  // name - 1 -> list
 uint32_t sBound = 0;
 GpuListStats sStats = {};
+GpuCmdSink* sExecutor = nullptr;
 
 void RunRange(const List& l, uint32_t first, uint32_t count, unsigned depth);
 
@@ -74,12 +76,18 @@ void Run(const List& l, const Request& r, unsigned depth) {
             ok = uint64_t(r.firstWord) + r.wordCount <= l.usedWords;
             ++sStats.spans3D;
             sStats.words3D += r.wordCount;
+            if (ok && sExecutor) ok = GpuDecodeCommands(l.words.data() + r.firstWord, r.wordCount, *sExecutor);
             break;
-        case kGpuRequest_3DBlock:
-            ok = GpuGetHostAddr(r.blockPhysical, r.wordCount * 4) != nullptr;
+        case kGpuRequest_3DBlock: {
+            const uint8_t* words = GpuGetHostAddr(r.blockPhysical, r.wordCount * 4);
+            ok = words != nullptr;
             ++sStats.blocks3D;
             sStats.words3D += r.wordCount;
+            if (ok && sExecutor) {
+                ok = GpuDecodeCommands(reinterpret_cast<const uint32_t*>(words), r.wordCount, *sExecutor);
+            }
             break;
+        }
         case kGpuRequest_SavedList: {
             const List* called = Find(r.savedList);
             ++sStats.savedCalls;
@@ -321,6 +329,10 @@ void GpuRunCmdlist() {
     ++sStats.runs;
     for (; l->executed < l->requests.size(); ++l->executed) Run(*l, l->requests[l->executed], 0);
 }
+
+void GpuSetCommandExecutor(GpuCmdSink* executor) { sExecutor = executor; }
+
+GpuCmdSink* GpuGetCommandExecutor() { return sExecutor; }
 
 void GpuWaitCmdlistDone() {}
 

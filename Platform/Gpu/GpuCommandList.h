@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class GpuCmdSink;
+
 // Kinds of requests a list holds.
 enum GpuRequestKind : uint8_t {
     kGpuRequest_3DCommands,  // a span of the list's command words, closed by a flush
@@ -130,6 +132,11 @@ void GpuStopCmdlist();
 // Runs the bound list's requests that have not run since its last clear, in order and
 // synchronously (a list may be run again after more requests were added). Main thread.
 void GpuRunCmdlist();
+// The executor of 3D commands: when set, every 3D span or block that runs is decoded into
+// it (register writes in order, between the fills and transfers around them); null (the
+// default) only checks and counts them. Main thread.
+void GpuSetCommandExecutor(GpuCmdSink* executor);
+GpuCmdSink* GpuGetCommandExecutor();
 // Waits for the running list: lists run synchronously, so it returns at once. Main thread.
 void GpuWaitCmdlistDone();
 

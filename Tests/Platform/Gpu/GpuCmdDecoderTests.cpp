@@ -189,6 +189,30 @@ TEST_F(GpuCmdDecoderTest, ExternalBlocksAndCopiedBlocks) {
     EXPECT_EQ(GpuGetListStats().blocks3D, 1u);
 }
 
+TEST_F(GpuCmdDecoderTest, AnExecutorReceivesTheWritesOfRunSpansInOrder) {
+    const uint32_t inner = NewList();
+    const uint32_t a[2] = {2, 0x000F0302};
+    ASSERT_TRUE(GpuCmdlistWrite(a, 2));
+    ASSERT_TRUE(GpuFlush3DCommand());
+    NewList();
+    const uint32_t b[2] = {1, 0x000F0301};
+    ASSERT_TRUE(GpuCmdlistWrite(b, 2));
+    ASSERT_TRUE(GpuUseSavedCmdlist(inner, 0, 8, 0, 1, 0, false));
+    Recorder r;
+    GpuSetCommandExecutor(&r);
+    EXPECT_EQ(GpuGetCommandExecutor(), &r);
+    GpuRunCmdlist();
+    GpuSetCommandExecutor(nullptr);
+    EXPECT_EQ(r.writes, (std::vector<GpuRegWrite>{{0x0301, 0xF, 1}, {0x0302, 0xF, 2}}));
+    // Without an executor the words are only counted; a list runs its new requests only.
+    const uint32_t c[2] = {3, 0x000F0303};
+    ASSERT_TRUE(GpuCmdlistWrite(c, 2));
+    ASSERT_TRUE(GpuFlush3DCommand());
+    GpuRunCmdlist();
+    EXPECT_EQ(r.writes.size(), 2u);
+    EXPECT_EQ(GpuGetListStats().spans3D, 3u);
+}
+
 TEST_F(GpuCmdDecoderTest, RegisterNames) {
     EXPECT_STREQ(GpuRegisterName(0x0111), "FRAMEBUFFER_FLUSH");
     EXPECT_STREQ(GpuRegisterName(0x02C0), "VSH_FLOATUNIFORM_INDEX");
