@@ -152,6 +152,11 @@ void GRCmdCache::SetFragOpMode(uint8_t mode) {
     if (!Set(muiFragOpMode, mode, kDirty_FBCache, kFBDirty_Mode)) return;
     UpdateFBCtrlColRead();
     UpdateFBCtrlColWrite();
+    // The depth and stencil rules depend on the mode too (gas and shadow modes write neither).
+    UpdateFBCtrlDepthRead();
+    UpdateFBCtrlDepthWrite();
+    UpdateFBCtrlStencilRead();
+    UpdateFBCtrlStencilWrite();
 }
 
 void GRCmdCache::SetBlendFunc(uint8_t colourEq, uint8_t alphaEq, uint8_t colourSrc, uint8_t colourDst,

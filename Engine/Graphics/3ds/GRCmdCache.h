@@ -73,7 +73,7 @@ public:
     void SetColorMask(uint8_t mask);
     // Blend mode (1 alpha blending, 0 logic operation); updates colour read and write.
     void SetBlendMode(uint8_t mode);
-    // Fragment operation mode (0 default, 1 gas, 3 shadow); updates colour read and write.
+    // Fragment operation mode (0 default, 1 gas, 3 shadow); updates every access bit.
     void SetFragOpMode(uint8_t mode);
     // Blend equations and factors of colour and alpha; updates colour read.
     void SetBlendFunc(uint8_t colourEq, uint8_t alphaEq, uint8_t colourSrc, uint8_t colourDst, uint8_t alphaSrc,

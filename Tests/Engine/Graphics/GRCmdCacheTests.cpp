@@ -71,6 +71,26 @@ TEST(GRCmdCacheTest, ColourMaskDecidesColourReadWithPlainBlending) {
     EXPECT_FALSE(c.muiFBAccess & C::kFB_DepthRead);
 }
 
+TEST(GRCmdCacheTest, FragmentModeRecomputesEveryAccessBit) {
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        uint8_t access;
+    } cases[] = {
+        {"gas: colour read and write, depth and stencil read", 1,
+         C::kFB_ColorRead | C::kFB_ColorWrite | C::kFB_DepthRead | C::kFB_StencilRead},
+        {"shadow: colour read and write only", 3, C::kFB_ColorRead | C::kFB_ColorWrite},
+        {"default again", 0, C::kFB_ColorRead | C::kFB_ColorWrite | C::kFB_DepthRead | C::kFB_DepthWrite},
+    };
+    GRCmdCache c;
+    c.Invalidate();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.SetFragOpMode(k.mode);
+        EXPECT_EQ(c.muiFBAccess, k.access);
+    }
+}
+
 TEST(GRCmdCacheTest, FramebufferAccessIsValidatedToAcceptedCombinations) {
     const uint8_t CR = C::kFB_ColorRead, CW = C::kFB_ColorWrite, DR = C::kFB_DepthRead, SR = C::kFB_StencilRead,
                   DW = C::kFB_DepthWrite, SW = C::kFB_StencilWrite;
