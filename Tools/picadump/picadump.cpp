@@ -1,7 +1,7 @@
 // picadump [--frame K] [--frames N] [--draws N] [--quiet]: runs the engine's frame headless on
 // the manual vertical-sync clock with one camera per screen. Each camera records a small scene
-// (a fog table, a light, then draws that change the colour mask, the vertex count and a
-// float constant), frame K with --draws draws so that the camera's recording grows over
+// (the default state, a fog table, a light, then draws that change the colour mask, the
+// vertex count and a float constant), frame K with --draws draws so that the camera's recording grows over
 // several command lists. Prints frame K's main recording as the GPU meets it: requests,
 // saved-list calls followed into the lists they call, and every register write with its
 // name, byte mask and value. Then runs on to frame N (default K + 1, at least) and prints
@@ -35,12 +35,21 @@ uint32_t gFrame = 0;
 uint32_t gBusyFrame = 2;
 uint32_t gDraws = 3000;
 
-// Records the scene into the active buffer.
+// Records the scene into the active buffer. Each view starts from the default state, so the
+// first flush of every camera recording is the whole default register table.
 class SceneCamera : public GRCamera {
 public:
+    void ViewBegin() override {
+        if (GRCmdBuffer* b = GetCmdBuffer()) {
+            b->GetCache().Invalidate();
+            GRCmdBufferMgr::InitDefaultStates(b);
+        }
+        GRCamera::ViewBegin();
+    }
     void Render() override {
         GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
         if (!b) return;
+        b->WriteDirtyStates(false);
         float values[128], deltas[128];
         for (unsigned k = 0; k < 128; ++k) {
             values[k] = float(k) / 127.0f;
