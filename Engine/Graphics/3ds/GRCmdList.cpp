@@ -105,6 +105,8 @@ void GRCmdList::Fold() {
 
 void GRCmdList::Append(const GRCmdList* other) {
     if (!other || !other->GetListCount()) return;
+    // Words after the last flush of an unfolded recording are not part of its requests.
+    if (!other->IsFolded()) VK_LOG("render", "append: the appended recording was not folded");
     const uint32_t saved = smuiBoundCmdList;
     Bind(other->muiLists[0]);
     const uint32_t bytes = uint32_t(platform::GpuGetCmdlistParameter(platform::kGpuCmdlistParam_UsedBufferBytes));
