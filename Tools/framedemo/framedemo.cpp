@@ -19,14 +19,13 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
 #include "Engine/KNEngineMgr.h"
-#include "Engine/KNMain.h"
 #include "Platform/Applet/Applet.h"
-#include "Platform/Fs/Rom.h"
 #include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Gpu/GpuVSync.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
+#include "Tools/ToolSupport/HeadlessEngine.h"
 
 namespace {
 
@@ -53,15 +52,6 @@ class DemoCamera : public GRCamera {
 public:
     void Render() override { gpGraphicsMgrPtr->RenderCam(this, GRGraphicsMgrImp::kPass_Main); }
 };
-
-bool WriteRom(const std::string& dir) {
-    if (mkdir((dir + "/Data").c_str(), 0755) != 0) return false;
-    FILE* f = std::fopen((dir + "/Data/Main.pak").c_str(), "wb");
-    if (!f) return false;
-    const uint8_t header[12] = {};
-    const bool ok = std::fwrite(header, 1, sizeof(header), f) == sizeof(header);
-    return std::fclose(f) == 0 && ok;
-}
 
 int gFailures = 0;
 
@@ -108,37 +98,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!options.pngDir.empty()) mkdir(options.pngDir.c_str(), 0755);
-    char dirTemplate[] = "/tmp/framedemo.XXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
-    if (!dir || !WriteRom(dir)) {
-        std::fprintf(stderr, "framedemo: cannot write the ROM directory\n");
-        return 1;
-    }
-    options.romDir = dir;
-    std::string error;
-    if (!platform::ApplyOptions(options, &error)) {
-        std::fprintf(stderr, "framedemo: %s\n", error.c_str());
-        return 1;
-    }
-    // A test clock makes the vertical syncs manual: each flip that waits ticks them itself.
-    platform::ManualClock clock;
-    platform::SetClock(&clock);
     platform::LogSetSink(&Sink, nullptr);
     platform::LogSetEnabled("render", true);
-    KNStartUp();
-    platform::RomMount(dir);
-    KNEngineMgrImp::smAwakeEvent.Signal();
-    platform::AppletSetSleepQueryCallback(&KNEngineMgrImp::SleepCallBack, 0);
-    platform::AppletSetAwakeCallback(&KNEngineMgrImp::AwakeCallBack, 0);
-    platform::AppletEnable();
-
-    gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
-    bool ok = gpEngineMgrPtr->Init() && gpEngineMgrPtr->BeginMainLoop();
-    if (!ok) {
-        std::fprintf(stderr, "framedemo: the engine did not start\n");
-        gpEngineMgrPtr->Terminate();
-        return 1;
-    }
+    platform::ManualClock clock;
+    std::string dir;
+    if (!tools::StartHeadlessEngine("framedemo", options, &clock, &dir)) return 1;
+    bool ok = true;
     GRGraphicsMgr* gfx = gpGraphicsMgrPtr;
     GRDeviceMgr& device = gfx->GetDevice();
     gfx->SetClearColor(kScreen_Upper, kUpperClear);
@@ -187,13 +152,8 @@ int main(int argc, char** argv) {
         if (mode != lastMode && mode == platform::kGpuDisplayMode_Mono) modeOffFrame = frame;
         lastMode = mode;
     }
-    gpEngineMgrPtr->EndMainLoop();
-    gpEngineMgrPtr->Terminate();
+    tools::StopHeadlessEngine("framedemo", dir);
     platform::LogSetSink(nullptr, nullptr);
-    platform::SetClock(nullptr);
-    platform::RomUnmount();
-    std::string cleanup = std::string("rm -rf '") + dir + "'";
-    if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "framedemo: could not remove %s\n", dir);
 
     std::printf("%u frames run, %u flipped\n", ran, flips);
     Check(ran == frames, "the loop ran every frame and ended with the quit countdown");

@@ -19,6 +19,9 @@ public:
     GRCmdBufferMgr(const GRCmdBufferMgr&) = delete;
     GRCmdBufferMgr& operator=(const GRCmdBufferMgr&) = delete;
 
+    // The draw block DrawElements copies: ten commands, 80 bytes.
+    static const uint32_t skpuiDrawElementsCmd[20];
+
     // A new buffer with a platform list of that size per parity, default states, parity 0,
     // added to the array; null when it cannot be made.
     GRCmdBuffer* CreateCmdBuffer(uint32_t bytes, uint32_t requests, bool);
@@ -26,10 +29,20 @@ public:
     // lists and frees it. Nothing for a buffer that is not listed.
     void DestroyCmdBuffer(GRCmdBuffer* buffer);
     // Once per frame: when run, starts the active buffer's folded recording on the GPU; then
-    // every buffer switches its parity.
+    // every buffer switches its parity, and on frames whose counter modulo 1,024 is 0 or 1 a
+    // recording of the new parity with more than one platform list loses its last one; when
+    // not run, stops the active buffer's new parity. The engine's frame counter is used.
     void Flip(bool run);
-    // Puts the renderer's default states into a buffer's cache.
+    void Flip(bool run, uint32_t frameCounter);
+    // Draws with the cached index buffer, count, arrays and primitive mode: writes the
+    // pending states first when asked, then copies the draw block (a threshold check covering
+    // both comes first).
+    static void DrawElements(bool writeStates);
+    // Puts the renderer's default states into a buffer's cache (compare-and-mark).
     static void InitDefaultStates(GRCmdBuffer* buffer);
+    // Sets boolean constant `index` (0..15) of the vertex shader in the active buffer's cache;
+    // always marks it dirty.
+    static void SetVShaderConstantB(unsigned index, bool value);
 
     uint32_t GetCount() const { return mBuffers.GetCount(); }
     GRCmdBuffer* Get(uint32_t i) const { return i < mBuffers.GetCount() ? mBuffers[i] : nullptr; }

@@ -142,6 +142,7 @@ void GRDeviceMgr::InitResources() {
     mpFrameCmdBuffer = gpCmdBufferMgrPtr->CreateCmdBuffer(kFrameBufferBytes, kFrameBufferRequests, true);
     mpUpperHUDCmdBuffer = gpCmdBufferMgrPtr->CreateCmdBuffer(kFrameBufferBytes, kHUDBufferRequests, true);
     if (!mpFrameCmdBuffer || !mpUpperHUDCmdBuffer) VK_FATAL(0xD8A0A102u, "cannot create the frame command buffers");
+    mpFrameCmdBuffer->SetMainFrame(true);
     StartRecording(mpFrameCmdBuffer);
 
     platform::GpuGlGenFramebuffers(1, &muiFramebuffer);

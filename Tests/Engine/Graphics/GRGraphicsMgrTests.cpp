@@ -319,7 +319,12 @@ TEST_F(GraphicsTest, InitLeavesVramClearedDisplaysOnAndTheFrameBufferRecording) 
     EXPECT_EQ(GRCmdBufferMgr::mspActiveCmdBuffer, f);
     EXPECT_TRUE(f->IsRecording());
     EXPECT_EQ(GRCmdList::smuiBoundCmdList, f->GetCurrentCmdList().GetCurrentCmdList());
-    EXPECT_EQ(f->GetVShaderConstant(0)[0], 8.0f);
+    // Float constant 0 = (8, 0, 0, 0) opens the frame's command words.
+    uint32_t count = 0;
+    const uint32_t* words = platform::GpuGetCmdlistWords(f->GetCurrentCmdList().GetCurrentCmdList(), &count);
+    ASSERT_GE(count, 8u);
+    const uint32_t expected[8] = {0x80000000u, 0x000F02C0u, 0, 0x803F02C1u, 0, 0, 0x41000000u, 0};
+    for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(words[i], expected[i]) << "word " << i;
     EXPECT_EQ(gpCmdBufferMgrPtr->GetCount(), 2u) << "frame and upper-HUD buffers";
 }
 

@@ -1,0 +1,234 @@
+// picadump [--frame K] [--frames N] [--draws N] [--quiet]: runs the engine's frame headless on
+// the manual vertical-sync clock with one camera per screen. Each camera records a small scene
+// (the default state, a fog table, a light, then draws that change the colour mask, the
+// vertex count and a float constant), frame K with --draws draws so that the camera's recording grows over
+// several command lists. Prints frame K's main recording as the GPU meets it: requests,
+// saved-list calls followed into the lists they call, and every register write with its
+// name, byte mask and value. Then runs on to frame N (default K + 1, at least) and prints
+// the command lists each buffer holds whenever that changes, so that the shrink every 1,024
+// frames shows.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Graphics/GRCamera.h"
+#include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/3ds/GRCmdBuffer.h"
+#include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
+#include "Engine/KNEngineMgr.h"
+#include "Platform/Gpu/GpuCmdDecoder.h"
+#include "Platform/Gpu/GpuVSync.h"
+#include "Platform/Options.h"
+#include "Platform/Os/Clock.h"
+#include "Platform/Os/Log.h"
+#include "Tools/ToolSupport/HeadlessEngine.h"
+
+namespace {
+
+uint32_t gFrame = 0;
+uint32_t gBusyFrame = 2;
+uint32_t gDraws = 3000;
+
+// Records the scene into the active buffer. Each view starts from the default state, so the
+// first flush of every camera recording is the whole default register table.
+class SceneCamera : public GRCamera {
+public:
+    void ViewBegin() override {
+        if (GRCmdBuffer* b = GetCmdBuffer()) {
+            b->GetCache().Invalidate();
+            GRCmdBufferMgr::InitDefaultStates(b);
+        }
+        GRCamera::ViewBegin();
+    }
+    void Render() override {
+        GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
+        if (!b) return;
+        b->WriteDirtyStates(false);
+        float values[128], deltas[128];
+        for (unsigned k = 0; k < 128; ++k) {
+            values[k] = float(k) / 127.0f;
+            deltas[k] = 1.0f / 127.0f;
+        }
+        b->SetFogLUT(values, deltas);
+        const BUVector3 position(1.0f, 2.0f, -0.5f), direction(0.0f, -1.5f, 1.5f);
+        b->SetFragLightPos(0, &position);
+        b->SetFragLightDir(0, &direction);
+        GRCmdCache& c = b->GetCache();
+        const uint32_t draws = gFrame == gBusyFrame ? gDraws : 2;
+        for (uint32_t i = 0; i < draws; ++i) {
+            c.SetColorMask(i & 1 ? 15 : 7);
+            c.Set(c.muiVertexCount, 3 + i % 5, GRCmdCache::kDirty_Common, 0x20);
+            const float constant[4] = {float(i), 0.0f, 0.0f, 1.0f};
+            b->SetVShaderConstantF(4, constant, 1);
+            GRCmdBufferMgr::DrawElements(true);
+        }
+    }
+};
+
+// A 16-bit float (5 exponent bits, bias 15) as a float.
+float FromFloat16(uint32_t h) {
+    const uint32_t e = (h >> 10) & 0x1F, m = h & 0x3FF;
+    const float v = e == 0 && m == 0 ? 0.0f : std::ldexp(1.0f + float(m) / 1024.0f, int(e) - 15);
+    return (h & 0x8000) ? -v : v;
+}
+
+// A 13-bit two's complement with 11 fraction bits as a float.
+float FromFixed13(uint32_t f) {
+    const int32_t v = (f & 0x1000) ? int32_t(f & 0x1FFF) - 0x2000 : int32_t(f & 0x1FFF);
+    return float(v) / 2048.0f;
+}
+
+float FromBits(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+// What the immediate writes' values mean, beside the raw words.
+std::string Annotation(const platform::GpuRegWrite& w) {
+    char text[96] = "";
+    const uint16_t r = w.reg;
+    if (r >= 0x02C1 && r <= 0x02C8) {
+        std::snprintf(text, sizeof(text), "  (%g)", double(FromBits(w.value)));
+    } else if (r >= 0x0140 && r < 0x01C0 && (r & 0xF) == 4) {
+        std::snprintf(text, sizeof(text), "  (position x %g y %g)", double(FromFloat16(w.value & 0xFFFF)),
+                      double(FromFloat16(w.value >> 16)));
+    } else if (r >= 0x0140 && r < 0x01C0 && (r & 0xF) == 5) {
+        std::snprintf(text, sizeof(text), "  (position z %g)", double(FromFloat16(w.value & 0xFFFF)));
+    } else if (r >= 0x0140 && r < 0x01C0 && (r & 0xF) == 6) {
+        std::snprintf(text, sizeof(text), "  (spot direction x %g y %g)", double(FromFixed13(w.value & 0x1FFF)),
+                      double(FromFixed13(w.value >> 16)));
+    } else if (r >= 0x0140 && r < 0x01C0 && (r & 0xF) == 7) {
+        std::snprintf(text, sizeof(text), "  (spot direction z %g)", double(FromFixed13(w.value & 0x1FFF)));
+    } else if (r == 0x00E8) {
+        std::snprintf(text, sizeof(text), "  (value %g delta %g)", double(float(w.value >> 13) / 2048.0f),
+                      double(FromFixed13(w.value & 0x1FFF)));
+    }
+    return text;
+}
+
+class Dumper : public platform::GpuCmdSink {
+public:
+    void OnRegWrite(const platform::GpuRegWrite& w) override {
+        ++muiWrites;
+        if (!mbQuiet) {
+            std::printf("%*s  %04X %-32s mask %X = %08X%s\n", int(2 * muiDepth), "", unsigned(w.reg),
+                        platform::GpuRegisterName(w.reg), unsigned(w.mask), unsigned(w.value),
+                        Annotation(w).c_str());
+        }
+    }
+    void OnRequest(uint32_t list, uint32_t index, const platform::GpuRequestInfo& r, unsigned depth) override {
+        muiDepth = depth;
+        const char* kinds[] = {"3D commands", "memory fill", "B2L transfer", "block copy", "saved list call",
+                               "3D block"};
+        std::printf("%*slist %u request %u: %s", int(2 * depth), "", list, index,
+                    r.kind < sizeof(kinds) / sizeof(kinds[0]) ? kinds[r.kind] : "?");
+        if (r.kind == platform::kGpuRequest_3DCommands || r.kind == platform::kGpuRequest_3DBlock) {
+            std::printf(", %u words", r.wordCount);
+        }
+        if (r.kind == platform::kGpuRequest_SavedList) {
+            std::printf(" -> list %u requests %u..%u (by reference)", r.savedList, r.savedFirst,
+                        r.savedFirst + r.savedCount - 1);
+        }
+        std::printf("\n");
+    }
+    void OnCallEnd(unsigned depth) override { muiDepth = depth; }
+    void OnError(const char* what, uint32_t offset) override {
+        std::printf("ERROR: %s (word %u)\n", what, offset);
+        ++muiErrors;
+    }
+    bool mbQuiet = false;
+    unsigned muiDepth = 0;
+    uint32_t muiWrites = 0;
+    uint32_t muiErrors = 0;
+};
+
+std::string ListCounts() {
+    std::string s;
+    for (uint32_t i = 0; i < gpCmdBufferMgrPtr->GetCount(); ++i) {
+        const GRCmdBuffer* b = gpCmdBufferMgrPtr->Get(i);
+        char part[48];
+        std::snprintf(part, sizeof(part), "%sbuffer %u: %u/%u", i ? ", " : "", i,
+                      unsigned(b->GetCmdList(0).GetListCount()), unsigned(b->GetCmdList(1).GetListCount()));
+        s += part;
+    }
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint32_t frames = 0;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (std::strcmp(argv[i], "--frame") == 0 && more) {
+            gBusyFrame = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--frames") == 0 && more) {
+            frames = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--draws") == 0 && more) {
+            gDraws = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--quiet") == 0) {
+            quiet = true;
+        } else {
+            std::fprintf(stderr,
+                         "usage: picadump [--frame K] [--frames N] [--draws N] [--quiet]\n"
+                         "  records frame K (default 2, at least 1) with N draws per camera (default 3000),\n"
+                         "  prints its main recording as requests and named register writes (--quiet: the\n"
+                         "  requests and a count of writes only), then runs to frame N (default K + 1) and\n"
+                         "  prints the command lists per buffer and parity whenever they change\n");
+            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+        }
+    }
+    if (gBusyFrame < 1 || gDraws > 20000) {
+        std::fprintf(stderr, "picadump: the frame must be 1 or more and the draws at most 20000\n");
+        return 2;
+    }
+    if (frames < gBusyFrame + 1) frames = gBusyFrame + 1;
+    platform::Options options;
+    platform::ManualClock clock;
+    std::string dir;
+    if (!tools::StartHeadlessEngine("picadump", options, &clock, &dir)) return 1;
+    bool ok = true;
+    GRDeviceMgr& device = gpGraphicsMgrPtr->GetDevice();
+    SceneCamera upper, lower;
+    upper.SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
+    lower.SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
+    gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, &upper);
+    gpCameraMgrPtr->AddDrawCamera(kScreen_Lower, &lower);
+    std::printf("buffers: 0 main frame, 1 upper HUD, 2 upper camera, 3 lower camera; lists per parity 0/1\n");
+
+    Dumper dumper;
+    dumper.mbQuiet = quiet;
+    std::string counts;
+    for (gFrame = 1; gFrame <= frames && ok; ++gFrame) {
+        const uint32_t counter = gpEngineMgrPtr->GetFrameCounter();
+        ok = gpEngineMgrPtr->RunFrame();
+        const std::string now = ListCounts();
+        if (now != counts) {
+            std::printf("frame %u (flip at engine frame counter %u): %s\n", gFrame, counter, now.c_str());
+            counts = now;
+        }
+        if (gFrame == gBusyFrame) {
+            const GRCmdList& cam = upper.GetCmdBuffer()->GetCmdList(upper.GetCmdBuffer()->GetParity());
+            std::printf("frame %u: the upper camera recorded %u draws over %u list(s), folded into its list %u\n",
+                        gFrame, gDraws, unsigned(cam.GetCurrentIndex()) + 1, cam.GetCmdList(0));
+        }
+        // The recording of the frame before was folded and run by this frame's flip.
+        if (gFrame == gBusyFrame + 1) {
+            GRCmdBuffer* f = device.GetFrameCmdBuffer();
+            const uint32_t list = f->GetCmdList(f->GetParity() ^ 1).GetCmdList(0);
+            std::printf("== frame %u: main recording, list %u\n", gBusyFrame, list);
+            ok = platform::GpuDecodeCmdlist(list, dumper) && ok;
+            std::printf("== %u register writes, %u errors\n", dumper.muiWrites, dumper.muiErrors);
+        }
+    }
+    tools::StopHeadlessEngine("picadump", dir);
+    return ok && dumper.muiErrors == 0 ? 0 : 1;
+}
