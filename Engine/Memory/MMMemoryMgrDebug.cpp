@@ -33,6 +33,16 @@ bool MMMemoryMgrDebug::IsChainedHeapCurrent() const {
     return mpSmallCurrent && mpSmallCurrent->IsChained();
 }
 
+const MMHeapSmall* MMMemoryMgrDebug::GetChainedHeap(uint32_t position) const {
+    BUScopedLock<BUCriticalSection> lock(mChainLock);
+    uint32_t i = 0;
+    for (const MMHeapSmall* h = mpSmallHead; h; h = h->mpNext) {
+        if (!h->IsChained()) continue;
+        if (i++ == position) return h;
+    }
+    return nullptr;
+}
+
 bool MMMemoryMgrDebug::Validate(const char** problem) const {
     const char* dummy;
     if (!problem) problem = &dummy;
