@@ -279,29 +279,24 @@ void MMDefragHeap::Free(MMDefragNode* node) {
         VK_LOG("memory", "defrag heap %d: free of a record that is not a used block", int(miId));
         return;
     }
-    if (!(muiMoveFlags & kFlagUpdateRunning) && mpMoveOwner && node->mpOwner == mpMoveOwner) {
-        if (muiMoveState == kMove_ToTemp || muiMoveState == kMove_ToFinal) {
-            // The copy worker may still read or write the block: the next update finishes it.
-            muiMoveFlags |= kFlagAbort;
-            mpMoveOwner->mpMovingHeap = nullptr;
-            mpMoveOwner = nullptr;
-        } else {
-            CancelMove();
-        }
-    }
+    if (!(muiMoveFlags & kFlagUpdateRunning) && mpMoveOwner && node->mpOwner == mpMoveOwner) MoveOwnerLeft();
     FreeIntern(node);
 }
 
-void MMDefragHeap::OwnerFreed(MMDefrag* owner) {
-    BUScopedLock<BUCriticalSection> lock(mLock);
-    if (owner != mpMoveOwner) return;
+void MMDefragHeap::MoveOwnerLeft() {
     if (muiMoveState == kMove_ToTemp || muiMoveState == kMove_ToFinal) {
+        // The copy worker may still read or write the block: the next update finishes it.
         muiMoveFlags |= kFlagAbort;
         mpMoveOwner->mpMovingHeap = nullptr;
         mpMoveOwner = nullptr;
     } else {
         CancelMove();
     }
+}
+
+void MMDefragHeap::OwnerFreed(MMDefrag* owner) {
+    BUScopedLock<BUCriticalSection> lock(mLock);
+    if (owner == mpMoveOwner && owner) MoveOwnerLeft();
 }
 
 bool MMDefragHeap::FindDefragNode(MMDefragCandidate& out, MMDefragNode*& largestFree) {

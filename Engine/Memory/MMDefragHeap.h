@@ -138,6 +138,8 @@ private:
     void PostCopy();
     void ClearMove();
     void CancelMove();
+    // The owner of the block being moved freed it: abort a running copy, else cancel.
+    void MoveOwnerLeft();
 
     uint32_t muiSize = 0;
     uint8_t* mpStart = nullptr;
