@@ -19,6 +19,7 @@
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourcesList.h"
+#include "Engine/Resources/RZTextureFamily.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Os/ThreadId.h"
 
@@ -124,6 +125,8 @@ bool RZResourceMgrBC::LoadChunkFor(LDChunk& chunk, BUStream& stream, uint32_t in
 }
 
 RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
+    // Textures, binary data, fonts, text styles, curves and motion trails.
+    if (RZTextureFamilyHasClass(type)) return RZCreateTextureFamilyResource(type, crc);
     switch (type) {
         case kRes_LogicCode: return new (std::nothrow) RZLogicCode(crc);
         case kRes_ResourcesList: return new (std::nothrow) RZResourcesList(crc);
@@ -133,6 +136,7 @@ RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
 }
 
 bool RZResourceMgrBC::HasClass(uint32_t type) {
+    if (RZTextureFamilyHasClass(type)) return true;
     return type == kRes_LogicCode || type == kRes_ResourcesList || type == kRes_ParamBlock;
 }
 
