@@ -142,7 +142,14 @@ std::vector<size_t> WriteStreamedLibrary(PakWriter& w, uint32_t chunkType, const
 void WriteStreamedData(PakWriter& w, const std::vector<PakStreamedEntry>& entries, const std::vector<size_t>& patches);
 
 // The demo package of these resources (textures, one at reduced quality, a font, a text
-// style, curves, trails, binary data): index and name as the package list gives them.
+// style, curves, trails, binary data, and an object that starts using a texture after 20
+// updates): its package-list entry, the package, its file "Data/TexDemo.pak" under a ROM
+// directory, and the package script lines that load it with load flag 4 and activate it.
+constexpr uint32_t kTexResDemoIndex = 6;
+struct PakListEntry;
+PakListEntry TexResDemoListEntry();
 void WriteTexResDemoPackage(PakWriter& w, uint32_t index);
+bool SaveTexResDemo(const std::string& root);
+const char* TexResDemoScript();
 
 }  // namespace tools

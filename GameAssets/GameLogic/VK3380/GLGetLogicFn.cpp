@@ -20,6 +20,7 @@ struct RegistryEntry {
 // The game's classes, in lookup order.
 RegistryEntry sClasses[] = {
     {"DemoStateCycler", &GLInstanciateDemoStateCycler, {kNoCRC}},
+    {"DemoTextureUser", &GLInstanciateDemoTextureUser, {kNoCRC}},
     {"TraceHierarchy", &GLInstanciateTraceHierarchy, {kNoCRC}},
     {"TracePinger", &GLInstanciateTracePinger, {kNoCRC}},
     {"TracePonger", &GLInstanciateTracePonger, {kNoCRC}},
