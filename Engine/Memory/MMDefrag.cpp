@@ -33,9 +33,9 @@ void MMDefrag::Free() {
         MMDefragNode* node = mpNode;
         node->mpHeap->Free(node);
     } else if (mpData) {
-        if (mpMovingHeap) mpMovingHeap->OwnerFreed(this);
+        const bool kept = mpMovingHeap && mpMovingHeap->OwnerFreed(this, mpData);
         MMMemoryMgrBC* m = mpMgr ? mpMgr : gpMemoryMgr;
-        if (m) m->Free(mpData);
+        if (!kept && m) m->Free(mpData);
     }
     mpNode = nullptr;
     mpData = nullptr;

@@ -55,6 +55,9 @@ void MMDefragNode::MergeForDefrag(MMDefragNode* block, MMDefragNode* hole, uint3
 MMDefragHeap::MMDefragHeap(int8_t id) : miId(id) {}
 
 MMDefragHeap::~MMDefragHeap() {
+    if (mpDeferredData) {
+        if (MMMemoryMgrBC* mgr = mpMgr ? mpMgr : gpMemoryMgr) mgr->Free(mpDeferredData);
+    }
     mOwnDefrag.Set(nullptr, nullptr);
     if (mpMoveOwner) mpMoveOwner->mpMovingHeap = nullptr;
     MMDefragNode* n = mpFirstNode;
@@ -259,6 +262,15 @@ void* MMDefragHeap::AllocFallback(MMDefrag& owner, uint32_t len, uint32_t align,
     }
 }
 
+void MMDefragHeap::ReleaseDeferred() {
+    if (mpDeferredNode) FreeIntern(mpDeferredNode);
+    mpDeferredNode = nullptr;
+    if (mpDeferredData) {
+        if (MMMemoryMgrBC* mgr = mpMgr ? mpMgr : gpMemoryMgr) mgr->Free(mpDeferredData);
+    }
+    mpDeferredData = nullptr;
+}
+
 void MMDefragHeap::ClearMove() {
     if (mpMoveOwner) mpMoveOwner->mpMovingHeap = nullptr;
     mpMoveOwner = nullptr;
@@ -279,24 +291,32 @@ void MMDefragHeap::Free(MMDefragNode* node) {
         VK_LOG("memory", "defrag heap %d: free of a record that is not a used block", int(miId));
         return;
     }
-    if (!(muiMoveFlags & kFlagUpdateRunning) && mpMoveOwner && node->mpOwner == mpMoveOwner) MoveOwnerLeft();
+    if (!(muiMoveFlags & kFlagUpdateRunning) && mpMoveOwner && node->mpOwner == mpMoveOwner && MoveOwnerLeft()) {
+        // The copy worker may still read the block: it stays reserved until the copy is over.
+        node->mpOwner = nullptr;
+        mpDeferredNode = node;
+        return;
+    }
     FreeIntern(node);
 }
 
-void MMDefragHeap::MoveOwnerLeft() {
+bool MMDefragHeap::MoveOwnerLeft() {
     if (muiMoveState == kMove_ToTemp || muiMoveState == kMove_ToFinal) {
-        // The copy worker may still read or write the block: the next update finishes it.
+        // The next update finishes the abort once the copy is over.
         muiMoveFlags |= kFlagAbort;
         mpMoveOwner->mpMovingHeap = nullptr;
         mpMoveOwner = nullptr;
-    } else {
-        CancelMove();
+        return true;
     }
+    CancelMove();
+    return false;
 }
 
-void MMDefragHeap::OwnerFreed(MMDefrag* owner) {
+bool MMDefragHeap::OwnerFreed(MMDefrag* owner, void* data) {
     BUScopedLock<BUCriticalSection> lock(mLock);
-    if (owner == mpMoveOwner && owner) MoveOwnerLeft();
+    if (owner != mpMoveOwner || !owner || !MoveOwnerLeft()) return false;
+    mpDeferredData = data;
+    return true;
 }
 
 bool MMDefragHeap::FindDefragNode(MMDefragCandidate& out, MMDefragNode*& largestFree) {
@@ -446,6 +466,7 @@ void MMDefragHeap::Update(bool) {
                 if (muiMoveFlags & kFlagAbort) {
                     if (muiMoveState == kMove_ToTemp) FreeIntern(mMove.pReserved);
                     mOwnDefrag.Free();
+                    ReleaseDeferred();
                     muiMoveState = kMove_Idle;
                     ClearMove();
                     muiMoveFlags &= ~kFlagAbort;

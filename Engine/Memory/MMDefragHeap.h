@@ -107,8 +107,9 @@ public:
     void LinkFree(MMDefragNode* n);
     void UnlinkFree(MMDefragNode* n);
     void AddUsed(int64_t delta);
-    // The owner of the block being moved freed it by address (it lives in another heap now).
-    void OwnerFreed(MMDefrag* owner);
+    // The owner of the block being moved frees it by address (it lives in another heap now).
+    // True when a copy is running: the heap then frees the block itself once the copy is over.
+    bool OwnerFreed(MMDefrag* owner, void* data);
 
     // Walks the records under the lock: address order, physical links both ways, no two free
     // records adjacent, every free record in its size list, used counter recomputed.
@@ -138,8 +139,11 @@ private:
     void PostCopy();
     void ClearMove();
     void CancelMove();
-    // The owner of the block being moved freed it: abort a running copy, else cancel.
-    void MoveOwnerLeft();
+    // The owner of the block being moved frees it: a running copy is aborted (true; the block
+    // must stay until the copy is over), else the move is cancelled (false).
+    bool MoveOwnerLeft();
+    // Frees the blocks whose owners left during a copy.
+    void ReleaseDeferred();
 
     uint32_t muiSize = 0;
     uint8_t* mpStart = nullptr;
@@ -159,6 +163,8 @@ private:
     MoveRecord mMove;
     MMDefrag mOwnDefrag;
     MMDefrag* mpMoveOwner = nullptr;  // the owner of the block being moved
+    MMDefragNode* mpDeferredNode = nullptr;  // freed by its owner during a copy
+    void* mpDeferredData = nullptr;          // the same for a block of another heap
     uint8_t muiCopyMode = kCopy_Immediate;
     std::atomic<uint64_t> muiBytesMoved{0};
 };

@@ -91,10 +91,8 @@ private:
     std::atomic<GRTexture*> mpOverride{nullptr};
     std::atomic<GRTextureImp*> mpReducedTexture{nullptr};
     RZTexture* mpReplacement = nullptr;
-    uint8_t muiByte = 0;
     std::atomic<uint8_t> mbFullInUse{0};
     std::atomic<uint8_t> mbUpgradeRequested{0};
-    uint32_t muiWord = 0;
     std::atomic<uint32_t> muiRefresh{0};
     std::atomic<uint32_t> muiQueuedFrame{0xFFFFFFFFu};
 };
