@@ -29,6 +29,8 @@ public:
     // Runs the commands due at this engine frame. Main thread.
     void Step(uint32_t frame, PKPackageMgrBC& mgr);
     uint32_t GetCount() const { return uiCount; }
+    // Command i (i below GetCount()).
+    const Command& GetCommand(uint32_t i) const { return mCommands[i < kMaxCommands ? i : 0]; }
     bool IsDone() const { return uiNext >= uiCount; }
 
 private:
