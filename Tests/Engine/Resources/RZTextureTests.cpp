@@ -16,6 +16,7 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Support/PackageTestEnv.h"
+#include "Support/TempRomDir.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
 
@@ -309,4 +310,60 @@ TEST(RZTexture, ReplacementIsFollowed) {
     e.texture->TextureReplace(nullptr);
     EXPECT_EQ(other.GetRefCount(), 0);
     EXPECT_NE(e.texture->GetTexture(), nullptr);
+}
+
+TEST(RZTexture, UpgradeThroughTheLoaderThread) {
+    // A package loaded with load flag 4 streams the reduced part with the package; the first
+    // use queues the full part, which the discardable-data loader reads from the package file.
+    test::PackageTestEnv env(true);
+    tools::PakWriter main;
+    main.FileHeader();
+    tools::WritePackageHeader(main, 1, "test", "main");
+    tools::WritePackageList(main, {{kPkg, "Textures", {}}});
+    tools::WriteStreamedDataStart(main);
+    ASSERT_TRUE(env.Rom().Write("Data/Main.pak", main.Data()));
+    tools::PakWriter pak;
+    pak.FileHeader();
+    tools::WritePackageHeader(pak, kPkg, "test", "textures");
+    tools::PakStreamedEntry e;
+    e.name = "Tex";
+    e.preload = 1;
+    const tools::PakTexture tex = ReducibleTexture();
+    tools::PakWriter header;
+    tools::WriteTextureHeaderSub(header, tex);
+    e.body = header.Data();
+    e.streamed = TextureChunk(tex);
+    const std::vector<size_t> patches = tools::WriteStreamedLibrary(pak, kTextureLib, {e});
+    tools::WriteStreamedDataStart(pak);
+    tools::WriteStreamedData(pak, {e}, patches);
+    ASSERT_TRUE(env.Rom().Write("Data/Textures.pak", pak.Data()));
+
+    PKPackageMgr& mgr = env.Packages();
+    auto settled = [&](uint32_t i) {
+        PKPackage* p = mgr.GetPackage(i);
+        return p && (p->GetStateFlags() & (kPackageState_PostInitDone | kPackageState_Failed));
+    };
+    ASSERT_NE(mgr.LoadPackage(1, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_0), nullptr);
+    ASSERT_TRUE(env.RunUntil([&] { return settled(1); }));
+    ASSERT_TRUE(env.Resources().StartThreads());
+    ASSERT_NE(mgr.LoadPackage(kPkg, PKPackageMgrBC::kNoRequester, RZTexture::kPackage_ReducedThenUpgrade, kLoadingPriority_2),
+              nullptr);
+    ASSERT_TRUE(env.RunUntil([&] { return settled(kPkg); }));
+    RZResource* r = env.Resources().GetResourceByCRC(kRes_Texture, tools::PakCrc("Tex"));
+    ASSERT_NE(r, nullptr);
+    RZTexture* t = static_cast<RZTexture*>(r);
+    ASSERT_TRUE(env.RunUntil([&] { return t->GetReducedTexture() != nullptr; }));
+    EXPECT_FALSE(t->IsFullQualityInUse());
+    EXPECT_EQ(t->GetReducedTexture()->GetLoadedSize(), uint32_t(tex.data.size()) - tex.lowOffset);
+    GRTexture* first = t->GetTexture();
+    EXPECT_EQ(first, static_cast<GRTexture*>(t->GetReducedTexture()));
+    ASSERT_TRUE(env.RunUntil([&] { return t->IsFullQualityInUse(); }));
+    GRTextureImp* full = t->GetFullTexture();
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(t->GetTexture(), static_cast<GRTexture*>(full));
+    ASSERT_NE(full->GetData(), nullptr);
+    EXPECT_EQ(full->GetData()[0], tex.data[0]);
+    EXPECT_EQ(full->GetLoadedSize(), uint32_t(tex.data.size()));
+    r->Release();
+    env.Resources().StopThreads();
 }
