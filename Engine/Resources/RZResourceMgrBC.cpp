@@ -19,6 +19,7 @@
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourcesList.h"
+#include "Engine/Resources/RZTexture.h"
 #include "Engine/Resources/RZTextureFamily.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Os/ThreadId.h"
@@ -625,9 +626,16 @@ void RZResourceMgrBC::UpdateResToDelete() {
     mDeleteCS.Leave();
 }
 
-void RZResourceMgrBC::UpdatePackageActivation(uint32_t, bool) {
-    // Textures of packages with high-resolution loading are refreshed on deactivation once the
-    // texture resource exists; no other type reacts.
+void RZResourceMgrBC::UpdatePackageActivation(uint32_t package, bool active) {
+    // A package with high-resolution texture loading gives its textures back to reduced
+    // quality when it goes inactive; no other type reacts.
+    if (active) return;
+    PKPackage* pkg = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
+    RZPackageRez* rec = GetPackageRez(package);
+    if (!pkg || !rec || !(pkg->GetLoadFlags() & RZTexture::kPackage_ReducedThenUpgrade)) return;
+    rec->mTypes[kRes_Texture].ForEachRef([](RZRef& ref) {
+        if (ref.pResource) static_cast<RZTexture*>(ref.pResource)->RequestReducedQuality();
+    });
 }
 
 void RZResourceMgrBC::UpdatePackageActiveLanguage(uint32_t) {

@@ -144,6 +144,7 @@ void RZTexture::RequestReducedQuality() {
     GRTextureImp* loading = GetLoadingTexture();
     if (!loading || !loading->HasLowQuality() || !IsFullQualityInUse()) return;
     muiRefresh.fetch_or(kRefresh_Reduced, std::memory_order_acq_rel);
+    VK_LOG("texture", "%08X: reduced quality requested at frame %u", GetCRC(), RZResourceMgrBC::GetEngineFrame());
     Queue(RZResourceMgrBC::GetEngineFrame());
 }
 

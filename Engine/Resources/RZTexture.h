@@ -67,7 +67,9 @@ public:
     void TextureReplace(RZTexture* other);
     // A screenshot shown in place of the texture (null restores). Main thread.
     void SetOverride(GRTexture* t) { mpOverride.store(t, std::memory_order_release); }
-    // Asks for reduced quality (the reverse of the upgrade). Main thread.
+    // Asks for reduced quality (the reverse of the upgrade) when the full quality is in use
+    // and the texture has a reduced part; the resource manager does so when a package with
+    // load flag 4 goes inactive. Main thread.
     void RequestReducedQuality();
 
     GRTextureImp* GetLoadingTexture() const { return mpLoadingTexture.load(std::memory_order_acquire); }

@@ -157,7 +157,8 @@ bool SaveTexResDemo(const std::string& root) {
 
 const char* TexResDemoScript() {
     return "41 load 6 4     # TexDemo at reduced texture quality (load flag 4)\n"
-           "42 activate 6   # its object starts drawing with a texture after 20 updates\n";
+           "42 activate 6   # its object starts drawing with a texture after 20 updates\n"
+           "80 deactivate 6 # its textures go back to reduced quality\n";
 }
 
 }  // namespace tools

@@ -278,6 +278,37 @@ TEST(RZTexture, UpgradeOnFirstUseFrameByFrame) {
     EXPECT_EQ(e.texture->GetTexture(), static_cast<GRTexture*>(e.texture->GetReducedTexture()));
 }
 
+TEST(RZTexture, DeactivatedPackageGivesItsTexturesBackToReducedQuality) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        bool active;
+        bool reducedAfter;
+    };
+    const Case cases[] = {
+        {"flag 4, deactivated", 0x4, false, true},
+        {"flag 4, activated", 0x4, true, false},
+        {"no flag, deactivated", 0x0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextureEnv e(c.flags, ReducibleTexture());
+        ASSERT_TRUE(e.LoadData());
+        e.texture->GetTexture();
+        e.texture->RefreshFrom(e.stream, kDataOffset);  // upgrade (flag 4) or nothing
+        e.texture->RefreshFrom(e.stream, kDataOffset);  // drop of the reduced copy
+        ASSERT_TRUE(e.texture->IsFullQualityInUse());
+        e.env.Resources().UpdatePackageActivation(kPkg, c.active);
+        e.texture->RefreshFrom(e.stream, kDataOffset);
+        EXPECT_EQ(!e.texture->IsFullQualityInUse(), c.reducedAfter);
+        if (c.reducedAfter) {
+            // The next use asks for the upgrade again.
+            e.texture->GetTexture();
+            EXPECT_EQ(e.texture->GetRefreshRequests() & RZTexture::kRefresh_Full, uint32_t(RZTexture::kRefresh_Full));
+        }
+    }
+}
+
 TEST(RZTexture, FailedUpgradeKeepsTheReducedTexture) {
     TextureEnv e(0x4, ReducibleTexture());
     ASSERT_TRUE(e.LoadData());
