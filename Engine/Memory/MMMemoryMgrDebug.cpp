@@ -2,6 +2,7 @@
 #include "Engine/Memory/MMMemoryMgrDebug.h"
 
 #include "BaseUtils/BUScopedLock.h"
+#include "Engine/Memory/MMDefragHeap.h"
 
 MMHeapStats MMMemoryMgrDebug::GetHeapStats(int id) const {
     MMHeapStats s;
@@ -50,6 +51,14 @@ bool MMMemoryMgrDebug::Validate(const char** problem) const {
     for (const MMHeapDebug<MMNode>* h : heaps) {
         if (!h->GetStart()) continue;
         MMHeapWalk w = h->Validate();
+        if (!w.bValid) {
+            *problem = w.szProblem;
+            return false;
+        }
+    }
+    for (const MMDefragHeap* d : mapDefragHeaps) {
+        if (!d) continue;
+        MMDefragWalk w = d->Validate();
         if (!w.bValid) {
             *problem = w.szProblem;
             return false;

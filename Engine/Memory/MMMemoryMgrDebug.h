@@ -29,7 +29,8 @@ public:
     // null. Chain lock taken; the heap may go at the next Update.
     const MMHeapSmall* GetChainedHeap(uint32_t position) const;
 
-    // Walks every heap (the chained ones too) and the chain; on failure the first problem is
-    // written to *problem. Any thread; heaps are locked one at a time.
+    // Walks every heap (the chained ones and the registered defragmentable ones too) and the
+    // chain; on failure the first problem is written to *problem. Any thread; heaps are locked
+    // one at a time.
     bool Validate(const char** problem = nullptr) const;
 };

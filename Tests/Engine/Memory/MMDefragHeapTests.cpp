@@ -342,6 +342,8 @@ TEST(MMDefragHeap, MemoryManagerUpdateRunsRegisteredHeaps) {
     x.Free();
     m->Update();
     EXPECT_EQ(y.GetData(), a.Start());
+    const char* problem = "";
+    EXPECT_TRUE(m->Validate(&problem)) << problem;
     y.Free();
     m->SetDefragHeap(3, nullptr);
 }
