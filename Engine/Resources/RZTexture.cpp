@@ -101,10 +101,13 @@ bool RZTexture::LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t o
     const bool reduced = WantsReducedQuality();
     const bool ok = t->Load(sub, stream, offset, reduced);
     if (reduced && t->HasLowQuality()) {
+        // A reload replaces both qualities: the other object (if another) is stale.
+        Destroy(mpFullTexture, t);
         mpReducedTexture.store(t, std::memory_order_release);
         mbUpgradeRequested.store(0, std::memory_order_release);
         mbFullInUse.store(0, std::memory_order_release);
     } else {
+        Destroy(mpReducedTexture, t);
         mpFullTexture.store(t, std::memory_order_release);
         mbUpgradeRequested.store(1, std::memory_order_release);
         mbFullInUse.store(1, std::memory_order_release);
@@ -171,7 +174,7 @@ void RZTexture::RefreshFrom(BUStream& stream, uint32_t offset) {
     if (req & kRefresh_Full) {
         muiRefresh.fetch_and(~(kRefresh_Full | kRefresh_DropFull), std::memory_order_acq_rel);
         GRTextureImp* full = GetFullTexture();
-        if (!full || !full->GetData()) {
+        if (!full || !full->GetData() || full == GetReducedTexture()) {
             full = LoadOtherQuality(GetReducedTexture(), stream, offset, true);
             if (!full) {
                 // Keep drawing with the reduced texture; a later use asks again.
@@ -191,7 +194,7 @@ void RZTexture::RefreshFrom(BUStream& stream, uint32_t offset) {
     } else if (req & kRefresh_Reduced) {
         muiRefresh.fetch_and(~(kRefresh_Reduced | kRefresh_DropReduced), std::memory_order_acq_rel);
         GRTextureImp* reduced = GetReducedTexture();
-        if (!reduced || !reduced->GetData()) {
+        if (!reduced || !reduced->GetData() || reduced == GetFullTexture()) {
             reduced = LoadOtherQuality(GetFullTexture(), stream, offset, false);
             if (!reduced) {
                 VK_LOG("texture", "%08X: reduced quality could not be loaded, full kept", GetCRC());

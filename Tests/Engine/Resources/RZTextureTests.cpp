@@ -309,6 +309,27 @@ TEST(RZTexture, DeactivatedPackageGivesItsTexturesBackToReducedQuality) {
     }
 }
 
+TEST(RZTexture, ReloadAfterAnUpgradeStartsAtReducedQualityAgain) {
+    TextureEnv e(0x4, ReducibleTexture());
+    ASSERT_TRUE(e.LoadData());
+    e.texture->GetTexture();
+    e.texture->RefreshFrom(e.stream, kDataOffset);
+    e.texture->RefreshFrom(e.stream, kDataOffset);
+    ASSERT_TRUE(e.texture->IsFullQualityInUse());
+    e.texture->UnloadDiscardableData();
+    ASSERT_TRUE(e.LoadData());
+    EXPECT_FALSE(e.texture->IsFullQualityInUse());
+    EXPECT_EQ(e.texture->GetFullTexture(), nullptr);
+    GRTextureImp* reduced = e.texture->GetReducedTexture();
+    ASSERT_NE(reduced, nullptr);
+    EXPECT_EQ(reduced->GetLoadedSize(), reduced->GetDataSize() - reduced->GetLowQualityOffset());
+    EXPECT_EQ(e.texture->GetTexture(), static_cast<GRTexture*>(reduced));
+    e.texture->RefreshFrom(e.stream, kDataOffset);
+    ASSERT_TRUE(e.texture->IsFullQualityInUse());
+    EXPECT_EQ(e.texture->GetFullTexture()->GetLoadedSize(), e.texture->GetFullTexture()->GetDataSize());
+    EXPECT_NE(e.texture->GetFullTexture(), reduced);
+}
+
 TEST(RZTexture, FailedUpgradeKeepsTheReducedTexture) {
     TextureEnv e(0x4, ReducibleTexture());
     ASSERT_TRUE(e.LoadData());
