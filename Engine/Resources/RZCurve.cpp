@@ -66,6 +66,13 @@ bool RZCurve::Load(LDChunk& chunk, BUStream& stream) {
         Unload();
         return false;
     }
+    for (uint32_t i = 0; i < samples; ++i) {
+        if (!std::isfinite(mpSamples[i].x) || !std::isfinite(mpSamples[i].y)) {
+            VK_LOG("resource", "curve %08X: sample %u is not a finite number", GetCRC(), i);
+            Unload();
+            return false;
+        }
+    }
     if (nodes != samples) VK_LOG("resource", "curve %08X: %u nodes for %u samples", GetCRC(), nodes, samples);
     for (uint32_t i = 0; i < nodes; ++i) {
         LDChunk node, value, block;
@@ -110,8 +117,9 @@ bool RZCurve::FindSampleNodeFromXAbs(float x, uint32_t& index, float& frac) cons
     const float range = last - first;
     if (!(range > 0.0f)) return true;
     uint32_t lo = 0, hi = n - 1;
+    // Samples of infinite or NaN x can make the guess NaN: start from the first sample then.
     const float guess = float(n - 1) * (x - first) / range;
-    uint32_t g = guess >= float(n - 1) ? n - 1 : uint32_t(guess);
+    uint32_t g = !(guess >= 0.0f) ? 0 : guess >= float(n - 1) ? n - 1 : uint32_t(guess);
     // Each step narrows [lo, hi]; the bound only guards against samples out of order.
     for (uint32_t step = 0; step < 2 * n + 64; ++step) {
         const float v = mpSamples[g].x;

@@ -32,9 +32,9 @@ public:
     static void StaticInit();
 
     // Reads the node count, the samples and one sub-chunk per node (value, optional parameter
-    // block). A node count that the chunk cannot hold is refused; a node count that differs
-    // from the sample count is reported and kept. False when a sub-chunk is missing. Loading
-    // thread.
+    // block). A node count that the chunk cannot hold, or a sample that is not a finite number,
+    // is refused; a node count that differs from the sample count is reported and kept. False
+    // when a sub-chunk is missing. Loading thread.
     bool Load(LDChunk& chunk, BUStream& stream) override;
     // Releases the parameter blocks and frees both arrays.
     void Unload() override;

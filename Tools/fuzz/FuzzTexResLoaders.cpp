@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
@@ -146,8 +147,20 @@ std::vector<std::vector<uint8_t>> Seeds() {
 
 }  // namespace
 
-// Runs each file given, or `runs` mutations (bytes changed, cut or repeated) of the seeds.
+// Runs each file given, or `runs` mutations (bytes changed or cut) of the seeds (--runs N), or
+// writes the seeds into a directory as a corpus for the libFuzzer build (--seeds DIR).
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--seeds") == 0) {
+        const std::vector<std::vector<uint8_t>> seeds = Seeds();
+        for (size_t i = 0; i < seeds.size(); ++i) {
+            const std::string path = std::string(argv[2]) + "/seed" + std::to_string(i);
+            FILE* f = std::fopen(path.c_str(), "wb");
+            if (!f) return 1;
+            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
+            std::fclose(f);
+        }
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--runs") != 0) {
         for (int i = 1; i < argc; ++i) {
             std::vector<uint8_t> in;

@@ -109,6 +109,8 @@ TEST(RZCurve, DegenerateData) {
         {"more nodes than samples", {{0, 0}, {1, 1}}, 5, 0.5f, 0.5f},
         {"fewer nodes than samples", {{0, 0}, {1, 1}, {2, 0}}, 1, 1.5f, 0.5f},
         {"samples out of order", {{0, 0}, {5, 5}, {2, 2}, {10, 10}}, 4, 4.0f, std::numeric_limits<float>::infinity()},
+        {"infinite x: refused", {{0, 1}, {1, 2}, {std::numeric_limits<float>::infinity(), 3}}, 3, 0.5f, 0.0f},
+        {"NaN y: refused", {{0, 1}, {1, std::numeric_limits<float>::quiet_NaN()}}, 2, 0.5f, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
