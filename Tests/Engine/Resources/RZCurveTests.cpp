@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Engine/GameLogic/GLAPICurve.h"
 #include "Engine/Resources/RZCurve.h"
 #include "TexResTestEnv.h"
 
@@ -160,5 +161,45 @@ TEST(RZCurve, InvalidChunks) {
         ASSERT_NE(curve, nullptr);
         EXPECT_EQ(curve->GetSampleCount() != 0, c.loads);
         EXPECT_EQ(curve->GetNodeCount(), c.loads ? 2u : 0u);
+    }
+}
+
+TEST(GLAPICurve, EntriesByHandle) {
+    test::TexResEnv e;
+    RZCurve* c = LoadCurve(e, "Bump", {{0, 0}, {5, 20}, {10, 10}});
+    ASSERT_NE(c, nullptr);
+    const ResourceHandle h = c->GetHandle();
+    ASSERT_NE(h, kInvalidResourceHandle);
+    GLAPICurve api;
+    api.Init();
+    APICurve& t = *api.GetTable();
+    struct Case {
+        const char* name;
+        ResourceHandle handle;
+        bool valid;
+    };
+    // A stale handle (same slot, other serial) and a handle of a resource of another type.
+    ASSERT_TRUE(e.LoadOne(36, "Trail", 5, tools::TrailBody(tools::PakTrail())));
+    RZResource* trail = e.Find<RZResource>(kRes_MotionTrail, "Trail");
+    ASSERT_NE(trail, nullptr);
+    const Case cases[] = {{"curve", h, true}, {"none", kInvalidResourceHandle, false}, {"stale", h ^ 0x1, false},
+                          {"not a curve", trail->GetHandle(), false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_FLOAT_EQ(t.GetYFromXAbs(k.handle, 2.5f), k.valid ? 10.0f : 0.0f);
+        EXPECT_FLOAT_EQ(t.GetYFromXPercent(k.handle, 7.0f), k.valid ? 10.0f : 0.0f);   // held to 1
+        EXPECT_FLOAT_EQ(t.GetYFromXPercent(k.handle, -1.0f), 0.0f);                    // held to 0
+        EXPECT_EQ(t.GetNodesCount(k.handle), k.valid ? 3u : 0u);
+        BUVector2 out(-1, -1);
+        t.GetNode(k.handle, 9, out);
+        EXPECT_EQ(out.x, k.valid ? 10.0f : -1.0f);
+        BUVector2 tangent(-1, -1);
+        t.GetTangentFromXAbs(k.handle, 5.0f, tangent);
+        EXPECT_EQ(tangent.x > 0.0f, k.valid);
+        EXPECT_EQ(t.GetNodeData(k.handle, 0), nullptr);
+        float first = -1, last = -1;
+        t.GetRange(k.handle, first, last);
+        EXPECT_EQ(last, k.valid ? 10.0f : -1.0f);
+        EXPECT_EQ(c->GetRefCount(), 1);  // the reference of each call is given back
     }
 }
