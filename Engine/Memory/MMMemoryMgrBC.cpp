@@ -6,6 +6,7 @@
 #include "BaseUtils/BUHeapHooks.h"
 #include "BaseUtils/BUScopedLock.h"
 #include "BaseUtils/BUThreadBC.h"
+#include "Engine/Memory/MMDefragHeap.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -195,6 +196,30 @@ bool MMMemoryMgrBC::Realloc(void* data, uint32_t newLen) {
 }
 
 void MMMemoryMgrBC::Update() {
+    UpdateSmallHeaps();
+    UpdateDefragHeaps();
+}
+
+void MMMemoryMgrBC::UpdateDefragHeaps() {
+    for (MMDefragHeap* h : mapDefragHeaps) {
+        if (h) h->Update(false);
+    }
+}
+
+void MMMemoryMgrBC::SetDefragHeap(int heap, MMDefragHeap* defrag) {
+    if (heap >= 0 && heap < kMemHeap_Count) mapDefragHeaps[heap] = defrag;
+}
+
+MMDefragHeap* MMMemoryMgrBC::GetDefragHeap(int heap) const {
+    return heap >= 0 && heap < kMemHeap_Count ? mapDefragHeaps[heap] : nullptr;
+}
+
+int MMMemoryMgrBC::GetHeapKind(int heap) const {
+    if (GetDefragHeap(heap)) return MMDefragHeap::kKind;
+    return heap >= 0 && heap < kMemHeap_Count && mapHeaps[heap] ? mapHeaps[heap]->GetKind() : 0;
+}
+
+void MMMemoryMgrBC::UpdateSmallHeaps() {
     BUScopedLock<BUCriticalSection> lock(mChainLock);
     if (!mpSmallHead) return;
     // 1. Back to a leading (unchained) heap once enough of it was freed since it failed.

@@ -9,6 +9,8 @@
 #include "Engine/Memory/MMHeapSmall.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 
+class MMDefragHeap;
+
 // Heap 0 is the default heap, heap 1 the 1 MB small heap followed by chained 64 KB heaps made
 // from heap 0 when it is full, heap 2 device memory; heap 3 is a record without memory and
 // heap 4 means "no heap". Any thread may allocate and free. Lock order: the chain lock, then a
@@ -49,6 +51,18 @@ public:
     // 1 MB heap once enough of it is free, moves fuller chained heaps to the front and destroys
     // empty chained heaps that are not current. Main thread.
     void Update();
+    // Update steps 1 and 2: the small-heap chain. Main thread.
+    void UpdateSmallHeaps();
+    // Update step 3: each registered defragmentable heap's per-frame step. Main thread.
+    void UpdateDefragHeaps();
+    // Makes a set-up defragmentable heap (kind 3) serve MMDefrag::Alloc requests for heap
+    // number `heap` (0 to 4), or removes it (null). Main thread, at start-up or in tests.
+    void SetDefragHeap(int heap, MMDefragHeap* defrag);
+    // The defragmentable heap registered under a heap number, or null. Any thread.
+    MMDefragHeap* GetDefragHeap(int heap) const;
+    // Kind of a heap number: 3 for a defragmentable heap, else the node heap's kind (0 when the
+    // number names no heap). Any thread.
+    int GetHeapKind(int heap) const;
     // Makes a 64 KB small heap from the default heap and appends it to the chain; null when the
     // default heap cannot give the memory. Chain lock held.
     MMHeapSmall* GetSmallAllocsHeap();
@@ -85,4 +99,5 @@ protected:
     uint8_t* mpStart = nullptr;
     uint32_t muiSize = 0;
     std::atomic<bool> mbHeapsReady{false};
+    MMDefragHeap* mapDefragHeaps[kMemHeap_Count] = {};
 };

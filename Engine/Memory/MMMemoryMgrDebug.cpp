@@ -2,6 +2,7 @@
 #include "Engine/Memory/MMMemoryMgrDebug.h"
 
 #include "BaseUtils/BUScopedLock.h"
+#include "Engine/Memory/MMDefragHeap.h"
 
 MMHeapStats MMMemoryMgrDebug::GetHeapStats(int id) const {
     MMHeapStats s;
@@ -33,6 +34,16 @@ bool MMMemoryMgrDebug::IsChainedHeapCurrent() const {
     return mpSmallCurrent && mpSmallCurrent->IsChained();
 }
 
+const MMHeapSmall* MMMemoryMgrDebug::GetChainedHeap(uint32_t position) const {
+    BUScopedLock<BUCriticalSection> lock(mChainLock);
+    uint32_t i = 0;
+    for (const MMHeapSmall* h = mpSmallHead; h; h = h->mpNext) {
+        if (!h->IsChained()) continue;
+        if (i++ == position) return h;
+    }
+    return nullptr;
+}
+
 bool MMMemoryMgrDebug::Validate(const char** problem) const {
     const char* dummy;
     if (!problem) problem = &dummy;
@@ -40,6 +51,14 @@ bool MMMemoryMgrDebug::Validate(const char** problem) const {
     for (const MMHeapDebug<MMNode>* h : heaps) {
         if (!h->GetStart()) continue;
         MMHeapWalk w = h->Validate();
+        if (!w.bValid) {
+            *problem = w.szProblem;
+            return false;
+        }
+    }
+    for (const MMDefragHeap* d : mapDefragHeaps) {
+        if (!d) continue;
+        MMDefragWalk w = d->Validate();
         if (!w.bValid) {
             *problem = w.szProblem;
             return false;

@@ -25,8 +25,12 @@ public:
     uint32_t GetChainedHeapCount(MMHeapStats* sum = nullptr) const;
     // True when the current small heap is a chained one.
     bool IsChainedHeapCurrent() const;
+    // The chained small heap at a position of the chain (0: first after the 1 MB heap), or
+    // null. Chain lock taken; the heap may go at the next Update.
+    const MMHeapSmall* GetChainedHeap(uint32_t position) const;
 
-    // Walks every heap (the chained ones too) and the chain; on failure the first problem is
-    // written to *problem. Any thread; heaps are locked one at a time.
+    // Walks every heap (the chained ones and the registered defragmentable ones too) and the
+    // chain; on failure the first problem is written to *problem. Any thread; heaps are locked
+    // one at a time.
     bool Validate(const char** problem = nullptr) const;
 };

@@ -23,12 +23,12 @@ bool PKDebugScript::Parse(const char* text, uint32_t length) {
         ++line;
         buf[n] = 0;
         if (char* hash = std::strchr(buf, '#')) *hash = 0;
-        unsigned frame = 0, index = 0;
+        unsigned frame = 0, index = 0, flags = 0;
         char op[24] = {};
-        const int got = std::sscanf(buf, "%u %23s %u", &frame, op, &index);
+        const int got = std::sscanf(buf, "%u %23s %u %x", &frame, op, &index, &flags);
         if (got <= 0) continue;
-        Command c{frame, index, kOp_Load};
-        if (got != 3) {
+        Command c{frame, index, kOp_Load, flags};
+        if (got < 3) {
             VK_LOG("package", "package script line %u: expected \"<frame> <command> <index>\"", line);
             continue;
         }
@@ -70,7 +70,7 @@ void PKDebugScript::Step(uint32_t frame, PKPackageMgrBC& mgr) {
         switch (c.eOp) {
             case kOp_Load:
                 VK_LOG("package", "frame %u: script loads package %u", frame, c.uiIndex);
-                mgr.LoadPackage(c.uiIndex, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+                mgr.LoadPackage(c.uiIndex, PKPackageMgrBC::kNoRequester, c.uiLoadFlags, kLoadingPriority_2);
                 break;
             case kOp_Unload:
                 VK_LOG("package", "frame %u: script unloads package %u", frame, c.uiIndex);

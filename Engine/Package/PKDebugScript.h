@@ -6,7 +6,8 @@
 
 class PKPackageMgrBC;
 
-// One command per line: "<frame> load|unload|forceunload|activate|deactivate <index>";
+// One command per line: "<frame> load|unload|forceunload|activate|deactivate <index>" (a load
+// may add hexadecimal load flags, e.g. "30 load 6 4");
 // '#' starts a comment. A command runs at the first package update whose engine frame is at
 // least its frame; an activation that the package cannot take yet is retried each frame.
 class PKDebugScript {
@@ -18,6 +19,7 @@ public:
         uint32_t uiFrame;
         uint32_t uiIndex;
         Op_e eOp;
+        uint32_t uiLoadFlags;  // load: optional hexadecimal load flags after the index
     };
 
     // Parses script text (bad lines are logged and skipped). False when nothing was read.
@@ -27,6 +29,8 @@ public:
     // Runs the commands due at this engine frame. Main thread.
     void Step(uint32_t frame, PKPackageMgrBC& mgr);
     uint32_t GetCount() const { return uiCount; }
+    // Command i (i below GetCount()).
+    const Command& GetCommand(uint32_t i) const { return mCommands[i < kMaxCommands ? i : 0]; }
     bool IsDone() const { return uiNext >= uiCount; }
 
 private:

@@ -19,6 +19,8 @@
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourcesList.h"
+#include "Engine/Resources/RZTexture.h"
+#include "Engine/Resources/RZTextureFamily.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Os/ThreadId.h"
 
@@ -124,6 +126,8 @@ bool RZResourceMgrBC::LoadChunkFor(LDChunk& chunk, BUStream& stream, uint32_t in
 }
 
 RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
+    // Textures, binary data, fonts, text styles, curves and motion trails.
+    if (RZTextureFamilyHasClass(type)) return RZCreateTextureFamilyResource(type, crc);
     switch (type) {
         case kRes_LogicCode: return new (std::nothrow) RZLogicCode(crc);
         case kRes_ResourcesList: return new (std::nothrow) RZResourcesList(crc);
@@ -133,6 +137,7 @@ RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
 }
 
 bool RZResourceMgrBC::HasClass(uint32_t type) {
+    if (RZTextureFamilyHasClass(type)) return true;
     return type == kRes_LogicCode || type == kRes_ResourcesList || type == kRes_ParamBlock;
 }
 
@@ -621,9 +626,16 @@ void RZResourceMgrBC::UpdateResToDelete() {
     mDeleteCS.Leave();
 }
 
-void RZResourceMgrBC::UpdatePackageActivation(uint32_t, bool) {
-    // Textures of packages with high-resolution loading are refreshed on deactivation once the
-    // texture resource exists; no other type reacts.
+void RZResourceMgrBC::UpdatePackageActivation(uint32_t package, bool active) {
+    // A package with high-resolution texture loading gives its textures back to reduced
+    // quality when it goes inactive; no other type reacts.
+    if (active) return;
+    PKPackage* pkg = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
+    RZPackageRez* rec = GetPackageRez(package);
+    if (!pkg || !rec || !(pkg->GetLoadFlags() & RZTexture::kPackage_ReducedThenUpgrade)) return;
+    rec->mTypes[kRes_Texture].ForEachRef([](RZRef& ref) {
+        if (ref.pResource) static_cast<RZTexture*>(ref.pResource)->RequestReducedQuality();
+    });
 }
 
 void RZResourceMgrBC::UpdatePackageActiveLanguage(uint32_t) {

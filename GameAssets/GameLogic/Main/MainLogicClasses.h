@@ -7,6 +7,7 @@ class BaseObject;
 
 BaseObject* GLInstanciateDemoStateCycler(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoSplineRider(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoTextureUser(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateTraceHierarchy(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateTracePinger(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateTracePonger(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -21,6 +21,7 @@ struct RegistryEntry {
 RegistryEntry sClasses[] = {
     {"DemoStateCycler", &GLInstanciateDemoStateCycler, {kNoCRC}},
     {"DemoSplineRider", &GLInstanciateDemoSplineRider, {kNoCRC}},
+    {"DemoTextureUser", &GLInstanciateDemoTextureUser, {kNoCRC}},
     {"TraceHierarchy", &GLInstanciateTraceHierarchy, {kNoCRC}},
     {"TracePinger", &GLInstanciateTracePinger, {kNoCRC}},
     {"TracePonger", &GLInstanciateTracePonger, {kNoCRC}},

@@ -1,0 +1,94 @@
+// The renderer's texture: pixel data in device memory, its GPU address and its header.
+#pragma once
+
+#include <cstdint>
+
+class LDChunk;
+class BUStream;
+
+// The 8-byte texture header of files and memory.
+struct CMTextureHeader3DS {
+    uint16_t uiWidth = 0;
+    uint16_t uiHeight = 0;
+    uint8_t uiLevels = 0;  // mipmap levels, at least 1
+    uint8_t uiFormat = 0;  // the GPU's texture format code (0 RGBA8, the render-target format)
+    uint8_t uiFlags = 0;   // bit 0 cube map
+    uint8_t uiUnused = 0;
+
+    static constexpr uint32_t kSize = 8;
+    static constexpr uint8_t kFlag_CubeMap = 1;
+};
+
+// The texture the renderers are handed.
+class GRTexture {
+public:
+    GRTexture() = default;
+    GRTexture(const GRTexture&) = default;
+    GRTexture& operator=(const GRTexture&) = default;
+};
+
+// A texture read from a package: the header once (PreLoad), the pixel data as often as the
+// resource layer wants (Load / Unload). Objects of the two qualities of one texture are made
+// as copies of each other (CopyFrom), sharing the other's data pointer until a load replaces
+// it. One thread at a time: the loading thread loads, the main thread reads.
+class GRTextureImp : public GRTexture {
+public:
+    static constexpr uint32_t kNoLowQuality = 0xFFFFFFFFu;
+    static constexpr uint32_t kDataAlign = 128;
+    // Bytes of the header sub-chunk's payload read by PreLoad.
+    static constexpr uint32_t kHeaderPayload = 20;
+
+    GRTextureImp() = default;
+    // Frees the data.
+    ~GRTextureImp();
+    GRTextureImp(const GRTextureImp&) = delete;
+    GRTextureImp& operator=(const GRTextureImp&) = delete;
+
+    // Copies every field of another object (the data pointer too, which stays the other's).
+    void CopyFrom(const GRTextureImp& other);
+
+    // Reads the header sub-chunk of the texture chunk. Returns the render-target flag (1 for
+    // format 0); false too when the sub-chunk is missing or shorter than its 20 bytes (the
+    // header then stays all zero and no data will be loaded).
+    bool PreLoad(LDChunk& chunk, BUStream& stream);
+    // Loads the pixel data of the data sub-chunk whose header was just read; base is the file
+    // offset data positions are relative to; low asks for the low-quality part. False when the
+    // data could not be read or allocated (the object then has no data).
+    bool Load(const LDChunk& sub, BUStream& stream, uint32_t base, bool low);
+    // Reads the full / low-quality data at base + data position into fresh device memory. The
+    // pointer held before is not freed (it is the other quality's). False (no data) on an
+    // allocation or read failure.
+    bool LoadHiTexture(BUStream& stream, uint32_t base, GRTextureImp* other);
+    bool LoadLowTexture(BUStream& stream, uint32_t base, GRTextureImp* other);
+    // Frees the data; the physical address stays as it was.
+    void Unload();
+    // Takes a pointer (not freed before); the physical address follows it, 0 for null.
+    void SetTextureData(void* data);
+    void SetTextureHeader(const CMTextureHeader3DS& header, uint32_t size);
+
+    const CMTextureHeader3DS& GetHeader() const { return mHeader; }
+    const uint8_t* GetData() const { return mpData; }
+    uint32_t GetPhysicalAddress() const { return muiPhysicalAddress; }
+    uint32_t GetDataSize() const { return muiDataSize; }
+    int32_t GetDataPosition() const { return miDataPosition; }
+    uint32_t GetLowQualityOffset() const { return muiLowQualityOffset; }
+    bool HasLowQuality() const { return muiLowQualityOffset != kNoLowQuality; }
+    // Bytes of the data held: the low part's size after a low-quality load, else the full size.
+    uint32_t GetLoadedSize() const { return muiLoadedSize; }
+    bool IsRenderTarget() const { return mbRenderTarget != 0; }
+    uint32_t GetKeptWord(int i) const { return i == 0 ? muiKept0 : muiKept1; }
+
+private:
+    bool ReadAt(BUStream& stream, uint64_t position, uint32_t bytes);
+
+    uint8_t mbRenderTarget = 0;
+    uint8_t* mpData = nullptr;
+    uint32_t muiPhysicalAddress = 0;
+    uint32_t muiDataSize = 0;
+    CMTextureHeader3DS mHeader;
+    int32_t miDataPosition = -1;
+    uint32_t muiLowQualityOffset = kNoLowQuality;
+    uint32_t muiKept0 = 0;
+    uint32_t muiKept1 = 0;
+    uint32_t muiLoadedSize = 0;
+};
