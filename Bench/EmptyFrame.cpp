@@ -1,9 +1,11 @@
 // CPU cost of one frame of the main loop with every manager still empty and the sleeps
-// injected away (a manual clock), as a baseline for the growth of the passes.
+// injected away (a manual clock), as a baseline for the growth of the passes. The main package
+// the loop loads before its first frame is a minimal one: a file header only.
 #include <benchmark/benchmark.h>
 
 #include <new>
 
+#include "Bench/Support/BenchRomDir.h"
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Applet/Applet.h"
 #include "Platform/Os/Clock.h"
@@ -11,6 +13,9 @@
 namespace {
 
 void BM_EmptyFrame(benchmark::State& state) {
+    BenchRomDir rom(false);
+    rom.WriteFile("Main.pak", std::vector<uint8_t>(12, 0));
+    rom.Mount();
     platform::ManualClock clock;
     platform::SetClock(&clock);
     platform::AppletReset();

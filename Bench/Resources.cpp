@@ -1,5 +1,6 @@
-// Resource manager: reading a library of 10,000 entries, and (CRC, type) lookups per second
-// beside std::unordered_map keyed by the pair.
+// Resource manager: reading libraries of 1,000 and 10,000 entries (the time per entry should
+// not grow with the count), and (CRC, type) lookups per second beside std::unordered_map keyed
+// by the pair.
 #include <benchmark/benchmark.h>
 
 #include <unordered_map>
@@ -7,6 +8,7 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Tools/PakFixtures/PakFixtures.h"
@@ -15,26 +17,33 @@ namespace {
 
 constexpr uint32_t kEntries = 10000;
 
-const std::vector<uint8_t>& LibraryBytes() {
-    static std::vector<uint8_t> bytes = [] {
-        std::vector<tools::PakResource> entries;
-        entries.reserve(kEntries);
-        for (uint32_t i = 0; i < kEntries; ++i) {
-            tools::PakResource r;
-            r.name = "Resource" + std::to_string(i);
-            r.body = tools::LogicCodeBody(r.name);
-            entries.push_back(r);
-        }
-        tools::PakWriter w;
-        tools::WriteLibrary(w, 8, entries);
-        return w.Data();
-    }();
-    return bytes;
+std::vector<uint8_t> MakeLibrary(uint32_t count) {
+    std::vector<tools::PakResource> entries;
+    entries.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        tools::PakResource r;
+        r.name = "Resource" + std::to_string(i);
+        r.body = tools::LogicCodeBody(r.name);
+        entries.push_back(r);
+    }
+    tools::PakWriter w;
+    tools::WriteLibrary(w, 8, entries);
+    return w.Data();
 }
 
-// The two managers published for the benchmark's length.
+const std::vector<uint8_t>& LibraryBytes(uint32_t count) {
+    static const std::vector<uint8_t> small = MakeLibrary(1000);
+    static const std::vector<uint8_t> large = MakeLibrary(kEntries);
+    return count == kEntries ? large : small;
+}
+
+// The two managers published for the benchmark's length. Resources come from the engine's
+// heaps, as in the game: started once, they are reused from load to load (the host allocator
+// would hand back fresh pages, and page faults, each time).
 struct Managers {
     Managers() {
+        static MMMemoryMgr* memory = MMMemoryMgr::StartUp();
+        (void)memory;
         gpResourceMgrPtr = new RZResourceMgr();
         gpPackageMgrPtr = new PKPackageMgr();
     }
@@ -45,7 +54,10 @@ struct Managers {
         gpResourceMgrPtr = nullptr;
     }
     void Load(uint32_t package) {
-        std::vector<uint8_t> copy = LibraryBytes();
+        std::vector<uint8_t> copy = LibraryBytes(kEntries);
+        Load(package, copy);
+    }
+    void Load(uint32_t package, std::vector<uint8_t>& copy) {
         BUMemStream s;
         s.Open(copy.data(), uint32_t(copy.size()), BUStream::kAcc_Read);
         LDChunk c;
@@ -55,17 +67,26 @@ struct Managers {
     }
 };
 
-void BM_LoadLibrary10k(benchmark::State& state) {
-    Managers m;
+// Items are library entries: items_per_second is the figure to compare between the sizes.
+// Every load starts from new managers: released resources wait on the delete list for frames
+// that never come here, so one manager would pile them up from load to load.
+void BM_LoadLibrary(benchmark::State& state) {
+    const uint32_t count = uint32_t(state.range(0));
     for (auto _ : state) {
-        m.Load(0);
         state.PauseTiming();
-        gpResourceMgrPtr->RemovePackageRef(0);
+        std::vector<uint8_t> copy = LibraryBytes(count);
+        {
+            Managers m;
+            state.ResumeTiming();
+            m.Load(0, copy);
+            state.PauseTiming();
+            gpResourceMgrPtr->RemovePackageRef(0);
+        }
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kEntries);
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
-BENCHMARK(BM_LoadLibrary10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLibrary)->Arg(1000)->Arg(kEntries)->Unit(benchmark::kMicrosecond);
 
 std::vector<uint32_t> LookupCrcs() {
     std::vector<uint32_t> crcs;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUFreeBitmap.h"
+
 // N entries of {serial, object}. A handle names an entry and the serial it had when the object
 // was added; removing the object moves the serial on (1 to 0xFFFF, never 0), so a stale handle
 // resolves to null. No lock: the owner serialises access.
@@ -22,15 +24,11 @@ public:
     // Stores the object in the lowest free entry and returns its handle; 0 when full.
     uint32_t Add(T* object) {
         if (muiFree == 0 || !object) return 0;
-        for (unsigned n = 0; n < N; ++n) {
-            unsigned i = (muiSearchStart + n) % N;
-            if (!mEntries[i].pObject) {
-                mEntries[i].pObject = object;
-                --muiFree;
-                return (uint32_t(i) << 16) | mEntries[i].uiSerial;
-            }
-        }
-        return 0;
+        const unsigned i = mFree.FindLowestFree();
+        mEntries[i].pObject = object;
+        mFree.SetUsed(i);
+        --muiFree;
+        return (uint32_t(i) << 16) | mEntries[i].uiSerial;
     }
 
     // Frees the handle's entry when the handle is current; a stale or foreign handle changes
@@ -42,6 +40,7 @@ public:
         if (e.uiSerial != (handle & 0xFFFFu) || !e.pObject) return false;
         e.uiSerial = e.uiSerial == 0xFFFFu ? 1 : e.uiSerial + 1;
         e.pObject = nullptr;
+        mFree.SetFree(i);
         ++muiFree;
         return true;
     }
@@ -64,5 +63,6 @@ private:
     };
     Entry mEntries[N];
     unsigned muiFree = N;
-    unsigned muiSearchStart = 0;
+    // Which entries hold no object.
+    BUFreeBitmap<N> mFree;
 };

@@ -18,6 +18,11 @@
 // delete finds the chunk in constant time. A free slot keeps the offset of the next free slot
 // of its chunk in its first word (0: none). A chunk is a 32-byte header followed by its slots.
 //
+// A new object takes the first free slot of the first chunk (in list order) whose free list is
+// not empty, else the next fresh slot of the newest chunk, else a new chunk. The chunks with
+// free slots are kept in a list of their own, in chunk order, so that choice costs no walk over
+// full chunks.
+//
 // PushHeap: the pool pushes heap 0 (automatic placement) on the calling thread's heap stack
 // while it allocates chunks; the volume-tree node pool passes false.
 template <class T, unsigned N, bool PushHeap = true>
@@ -57,10 +62,16 @@ public:
 private:
     struct Chunk {
         Chunk* mpNext;
-        uint8_t* mpFirstFree;
+        // The next chunk with free slots, while this one has some.
+        Chunk* mpNextWithFree;
+        // Offset of the first free slot; 0: none.
+        uint32_t muiFirstFree;
         uint32_t muiInUse;
         uint32_t muiCount;
-        uint8_t* Slots() { return reinterpret_cast<uint8_t*>(this) + kChunkHeader; }
+        // Rises along the chunk list: orders the chunks with free slots.
+        uint32_t muiOrder;
+        uint8_t* Base() { return reinterpret_cast<uint8_t*>(this); }
+        uint8_t* Slots() { return Base() + kChunkHeader; }
     };
     static_assert(sizeof(Chunk) <= kChunkHeader, "chunk header grew");
 
@@ -69,13 +80,19 @@ private:
     static Chunk* ChunkOf(uint8_t* slot) { return reinterpret_cast<Chunk*>(slot - SlotWord(slot)); }
     Chunk* MakeChunk(unsigned count);
     static void FreeChunk(Chunk* c);
+    // Enters / removes a chunk in the list of chunks with free slots.
+    void LinkWithFree(Chunk* c);
+    void UnlinkWithFree(Chunk* c);
 
     unsigned muiFresh = 0;
     unsigned muiGrowth = 0;
     uint8_t* mpNextFresh = nullptr;
     Chunk* mpFirst = nullptr;
     Chunk* mpLast = nullptr;
+    // The chunks with free slots, first and last (in chunk order); null: none.
     Chunk* mpSearch = nullptr;
+    Chunk* mpSearchLast = nullptr;
+    uint32_t muiNextOrder = 0;
     mutable BUCriticalSection mLock;
     bool mbOwnsFirst = false;
     unsigned muiInUse = 0;
@@ -106,7 +123,7 @@ BUPool<T, N, PushHeap>::~BUPool() {
         c = next;
     }
     if (mbOwnsFirst) mpFirst = mpLast = nullptr;
-    mpSearch = nullptr;
+    mpSearch = mpSearchLast = nullptr;
 }
 
 template <class T, unsigned N, bool PushHeap>
@@ -125,15 +142,21 @@ typename BUPool<T, N, PushHeap>::Chunk* BUPool<T, N, PushHeap>::MakeChunk(unsign
     }
     Chunk* c = static_cast<Chunk*>(mem);
     c->mpNext = nullptr;
-    c->mpFirstFree = nullptr;
+    c->mpNextWithFree = nullptr;
+    c->muiFirstFree = 0;
     c->muiInUse = 0;
     c->muiCount = count;
+    if (muiNextOrder == UINT32_MAX) {
+        // Renumber the chunks from 0 (after four billion chunks made).
+        muiNextOrder = 0;
+        for (Chunk* k = mpFirst; k; k = k->mpNext) k->muiOrder = muiNextOrder++;
+    }
+    c->muiOrder = muiNextOrder++;
     uint8_t* slot = c->Slots();
-    for (unsigned i = 0; i < count; ++i, slot += kSlotSize) SlotWord(slot) = uint32_t(slot - reinterpret_cast<uint8_t*>(c));
+    for (unsigned i = 0; i < count; ++i, slot += kSlotSize) SlotWord(slot) = uint32_t(slot - c->Base());
     if (mpLast) mpLast->mpNext = c;
     else mpFirst = c;
     mpLast = c;
-    mpSearch = c;
     muiFresh = count;
     mpNextFresh = c->Slots();
     muiTotal += count;
@@ -147,6 +170,38 @@ void BUPool<T, N, PushHeap>::FreeChunk(Chunk* c) {
     } else {
         ::operator delete[](static_cast<void*>(c));
     }
+}
+
+template <class T, unsigned N, bool PushHeap>
+void BUPool<T, N, PushHeap>::LinkWithFree(Chunk* c) {
+    if (!mpSearch || c->muiOrder < mpSearch->muiOrder) {
+        c->mpNextWithFree = mpSearch;
+        mpSearch = c;
+        if (!mpSearchLast) mpSearchLast = c;
+    } else if (c->muiOrder > mpSearchLast->muiOrder) {
+        c->mpNextWithFree = nullptr;
+        mpSearchLast->mpNextWithFree = c;
+        mpSearchLast = c;
+    } else {
+        Chunk* prev = mpSearch;
+        while (prev->mpNextWithFree->muiOrder < c->muiOrder) prev = prev->mpNextWithFree;
+        c->mpNextWithFree = prev->mpNextWithFree;
+        prev->mpNextWithFree = c;
+    }
+}
+
+template <class T, unsigned N, bool PushHeap>
+void BUPool<T, N, PushHeap>::UnlinkWithFree(Chunk* c) {
+    Chunk* prev = nullptr;
+    if (mpSearch == c) {
+        mpSearch = c->mpNextWithFree;
+    } else {
+        prev = mpSearch;
+        while (prev->mpNextWithFree != c) prev = prev->mpNextWithFree;
+        prev->mpNextWithFree = c->mpNextWithFree;
+    }
+    if (mpSearchLast == c) mpSearchLast = prev;
+    c->mpNextWithFree = nullptr;
 }
 
 template <class T, unsigned N, bool PushHeap>
@@ -174,18 +229,13 @@ void* BUPool<T, N, PushHeap>::New(size_t size) {
     uint8_t* slot = nullptr;
     {
         BUScopedLock<BUCriticalSection> lock(mLock);
-        for (Chunk* c = mpSearch; c; c = c->mpNext) {
-            if (c->mpFirstFree) {
-                mpSearch = c;
-                slot = c->mpFirstFree;
-                uint32_t next = LinkWord(slot);
-                c->mpFirstFree = next ? reinterpret_cast<uint8_t*>(c) + next : nullptr;
-                ++c->muiInUse;
-                ++muiInUse;
-                break;
-            }
-        }
-        if (!slot && (muiFresh > 0 || MakeChunk(muiGrowth))) {
+        if (Chunk* c = mpSearch) {
+            slot = c->Base() + c->muiFirstFree;
+            c->muiFirstFree = LinkWord(slot);
+            ++c->muiInUse;
+            ++muiInUse;
+            if (!c->muiFirstFree) UnlinkWithFree(c);
+        } else if (muiFresh > 0 || MakeChunk(muiGrowth)) {
             slot = mpNextFresh;
             --muiFresh;
             mpNextFresh += kSlotSize;
@@ -203,14 +253,17 @@ void BUPool<T, N, PushHeap>::Delete(void* p) {
     uint8_t* slot = static_cast<uint8_t*>(p);
     BUScopedLock<BUCriticalSection> lock(mLock);
     Chunk* c = ChunkOf(slot);
-    LinkWord(slot) = c->mpFirstFree ? uint32_t(c->mpFirstFree - reinterpret_cast<uint8_t*>(c)) : 0;
-    c->mpFirstFree = slot;
+    const bool hadFree = c->muiFirstFree != 0;
+    LinkWord(slot) = c->muiFirstFree;
+    c->muiFirstFree = SlotWord(slot);
     --c->muiInUse;
     --muiInUse;
+    if (!hadFree) LinkWithFree(c);
     // Release an empty later chunk only while the others still leave spare slots, so that a
     // population swinging around a chunk boundary does not allocate and free each time.
     if (c->muiInUse == 0 && c != mpFirst && muiTotal - c->muiCount > muiInUse) {
         muiTotal -= c->muiCount;
+        UnlinkWithFree(c);
         Chunk* prev = mpFirst;
         while (prev->mpNext != c) prev = prev->mpNext;
         prev->mpNext = c->mpNext;
@@ -221,7 +274,6 @@ void BUPool<T, N, PushHeap>::Delete(void* p) {
         }
         FreeChunk(c);
     }
-    mpSearch = mpFirst;
 }
 
 template <class T, unsigned N, bool PushHeap>
@@ -249,16 +301,22 @@ bool BUPool<T, N, PushHeap>::Validate() const {
     BUScopedLock<BUCriticalSection> lock(mLock);
     unsigned total = 0, inUse = 0;
     Chunk* last = nullptr;
+    // The chunks with free slots, met in chunk order, must be exactly the list of them.
+    Chunk* withFree = mpSearch;
+    Chunk* lastWithFree = nullptr;
     for (Chunk* c = mpFirst; c; c = c->mpNext) {
+        if (last && last->muiOrder >= c->muiOrder) return false;
         unsigned freeCount = 0;
-        uint8_t* base = reinterpret_cast<uint8_t*>(c);
-        for (uint8_t* s = c->mpFirstFree; s;) {
-            size_t off = size_t(s - base);
+        for (uint32_t off = c->muiFirstFree; off;) {
             if (off < kChunkHeader || (off - kChunkHeader) % kSlotSize != 0) return false;
             if ((off - kChunkHeader) / kSlotSize >= c->muiCount) return false;
             if (++freeCount > c->muiCount) return false;
-            uint32_t next = LinkWord(s);
-            s = next ? base + next : nullptr;
+            off = LinkWord(c->Base() + off);
+        }
+        if (freeCount > 0) {
+            if (withFree != c) return false;
+            lastWithFree = c;
+            withFree = c->mpNextWithFree;
         }
         unsigned fresh = (c == mpLast) ? muiFresh : 0;
         if (freeCount + c->muiInUse + fresh != c->muiCount) return false;
@@ -266,5 +324,6 @@ bool BUPool<T, N, PushHeap>::Validate() const {
         inUse += c->muiInUse;
         last = c;
     }
-    return last == mpLast && total == muiTotal && inUse == muiInUse;
+    return last == mpLast && total == muiTotal && inUse == muiInUse && withFree == nullptr &&
+           lastWithFree == mpSearchLast;
 }

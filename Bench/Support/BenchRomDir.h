@@ -51,6 +51,16 @@ public:
         return path;
     }
 
+    // Writes Data/<name> with the given bytes; returns its host path.
+    std::string WriteFile(const char* name, const std::vector<uint8_t>& bytes) {
+        std::string path = mDir + "/Data/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) std::abort();
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return path;
+    }
+
     // Mounts the directory as "ROM:" and starts the stream manager when asked for.
     void Mount() {
         platform::RomMount(mDir.c_str());

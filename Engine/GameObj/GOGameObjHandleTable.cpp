@@ -3,7 +3,7 @@
 
 #include "BaseUtils/BUScopedLock.h"
 
-GOGameObjHandleTable::GOGameObjHandleTable() : muiFree(kSlotCount), muiSearchStart(0) {
+GOGameObjHandleTable::GOGameObjHandleTable() : muiFree(kSlotCount) {
     for (Slot& s : maSlots) {
         s.uiSerial.store(1, std::memory_order_relaxed);
         s.pObject.store(nullptr, std::memory_order_relaxed);
@@ -14,16 +14,12 @@ GameObjHandle GOGameObjHandleTable::Add(GOGameObj* obj) {
     if (!obj) return 0;
     BUScopedLock<BUCriticalSection> lock(mLock);
     if (muiFree == 0) return 0;
-    for (uint32_t n = 0; n < kSlotCount; ++n) {
-        uint32_t i = (muiSearchStart + n) % kSlotCount;
-        Slot& s = maSlots[i];
-        if (s.pObject.load(std::memory_order_relaxed) == nullptr) {
-            s.pObject.store(obj, std::memory_order_release);
-            --muiFree;
-            return (i << 16) | s.uiSerial.load(std::memory_order_relaxed);
-        }
-    }
-    return 0;
+    const uint32_t i = mFreeSlots.FindLowestFree();
+    Slot& s = maSlots[i];
+    s.pObject.store(obj, std::memory_order_release);
+    mFreeSlots.SetUsed(i);
+    --muiFree;
+    return (i << 16) | s.uiSerial.load(std::memory_order_relaxed);
 }
 
 bool GOGameObjHandleTable::Remove(GameObjHandle h) {
@@ -35,6 +31,7 @@ bool GOGameObjHandleTable::Remove(GameObjHandle h) {
     if (serial != (h & 0xFFFFu) || s.pObject.load(std::memory_order_relaxed) == nullptr) return false;
     s.uiSerial.store(serial == 0xFFFFu ? 1 : serial + 1, std::memory_order_release);
     s.pObject.store(nullptr, std::memory_order_release);
+    mFreeSlots.SetFree(slot);
     ++muiFree;
     return true;
 }
@@ -47,10 +44,13 @@ uint32_t GOGameObjHandleTable::GetFreeCount() const {
 bool GOGameObjHandleTable::Validate() const {
     BUScopedLock<BUCriticalSection> lock(mLock);
     uint32_t empty = 0;
-    for (const Slot& s : maSlots) {
+    for (uint32_t i = 0; i < kSlotCount; ++i) {
+        const Slot& s = maSlots[i];
         uint32_t serial = s.uiSerial.load(std::memory_order_relaxed);
         if (serial == 0 || serial > 0xFFFFu) return false;
-        if (s.pObject.load(std::memory_order_relaxed) == nullptr) ++empty;
+        const bool isEmpty = s.pObject.load(std::memory_order_relaxed) == nullptr;
+        if (isEmpty != mFreeSlots.IsFree(i)) return false;
+        if (isEmpty) ++empty;
     }
     return empty == muiFree;
 }

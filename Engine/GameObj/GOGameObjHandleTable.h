@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "BaseUtils/BUCriticalSection.h"
+#include "BaseUtils/Containers/BUFreeBitmap.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 
 class GOGameObj;
@@ -17,13 +18,13 @@ class GOGameObjHandleTable {
 public:
     static constexpr uint32_t kSlotCount = 8192;
 
-    // Every serial 1, every slot empty, free count 8,192, search start 0.
+    // Every serial 1, every slot empty, free count 8,192.
     GOGameObjHandleTable();
     GOGameObjHandleTable(const GOGameObjHandleTable&) = delete;
     GOGameObjHandleTable& operator=(const GOGameObjHandleTable&) = delete;
 
-    // Stores the object in the lowest free slot (from the search start, then from 0) and
-    // returns its handle; 0 when the table is full or obj is null. Any thread.
+    // Stores the object in the lowest free slot and returns its handle; 0 when the table is
+    // full or obj is null. Any thread.
     GameObjHandle Add(GOGameObj* obj);
     // Frees the slot of a current handle: serial + 1 (65,535 wraps to 1), slot emptied. A
     // stale, null or out-of-range handle changes nothing (false). Any thread.
@@ -41,8 +42,8 @@ public:
     uint32_t GetFreeCount() const;
     // The serial a slot holds now (tests).
     uint32_t GetSerial(uint32_t slot) const { return maSlots[slot].uiSerial.load(std::memory_order_acquire); }
-    // Checks that the free count equals the empty slots and that no serial is 0 or above
-    // 65,535. Not while other threads allocate.
+    // Checks that the free count equals the empty slots, that the free-slot bitmap agrees with
+    // the slots and that no serial is 0 or above 65,535. Not while other threads allocate.
     bool Validate() const;
 
 private:
@@ -53,6 +54,7 @@ private:
 
     Slot maSlots[kSlotCount];
     uint32_t muiFree;
-    uint32_t muiSearchStart;
+    // Which slots are empty (under the lock).
+    BUFreeBitmap<kSlotCount> mFreeSlots;
     mutable BUCriticalSection mLock;
 };

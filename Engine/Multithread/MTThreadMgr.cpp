@@ -60,11 +60,4 @@ MTThreadData* MTThreadMgr::GetStaticThreadData() {
     return data;
 }
 
-MTThreadData* MTThreadMgr::GetCurrentThreadData() {
-    if (MTThreadData* data = BUThreadDataMgrImp::GetTlsValue()) return data;
-    return GetStaticThreadData();
-}
-
-MTThreadData* MTThreadMgr::GetOwnThreadData() { return BUThreadDataMgrImp::GetTlsValue(); }
-
 uint32_t MTThreadMgr::GetStaticThreadDataCount() { return muiThreadDataCount.load(std::memory_order_acquire); }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "BaseUtils/3ds/BUThreadDataMgrImp.h"
 #include "BaseUtils/BUCriticalSection.h"
 #include "Engine/Multithread/MTThreadData.h"
 
@@ -26,10 +27,14 @@ public:
     static MTThreadData* GetStaticThreadData();
 
     // The calling thread's record: its TLS value, else a static record (null when refused).
-    static MTThreadData* GetCurrentThreadData();
+    // Inline: the memory manager asks for it on every heap push and pop.
+    static MTThreadData* GetCurrentThreadData() {
+        if (MTThreadData* data = BUThreadDataMgrImp::GetTlsValue()) return data;
+        return GetStaticThreadData();
+    }
     // The calling thread's record when it already has one (an engine thread's, or a static
     // record it was given); null otherwise. Never hands out a static record. Any thread.
-    static MTThreadData* GetOwnThreadData();
+    static MTThreadData* GetOwnThreadData() { return BUThreadDataMgrImp::GetTlsValue(); }
 
     // Records handed out so far.
     static uint32_t GetStaticThreadDataCount();

@@ -19,7 +19,9 @@ class RZResourceDiscardable;
 class RZResourceMgrBC : public LDLoader {
 public:
     static constexpr uint32_t kMaxPackages = 4096;
-    static constexpr uint32_t kHashBuckets = 193;
+    // A prime that keeps the name chains under two resources on average up to the handle
+    // table's 24,576; the count changes only speed, since a key always lands in one bucket.
+    static constexpr uint32_t kHashBuckets = 16411;
     static constexpr uint32_t kHandleSlots = 24576;
     static constexpr uint32_t kNoChunk = 0xFFFFFFFFu;
 

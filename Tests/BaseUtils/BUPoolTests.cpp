@@ -146,3 +146,141 @@ TEST(BUPool, ConcurrentNewDeleteKeepsCounters) {
     EXPECT_EQ(pool.GetObjectsInUse(), 0u);
     EXPECT_TRUE(pool.Validate());
 }
+
+namespace {
+
+// The slot-choice rule spelled out over addresses: a new object takes the top of the free stack
+// of the first live chunk (in creation order) that has one, else the next fresh slot of the
+// newest chunk, else the first slot of a new chunk; a delete pushes on its chunk's stack and
+// releases a later chunk left empty while the others still have spare slots.
+class PoolModel {
+public:
+    PoolModel(size_t slotSize, unsigned first, unsigned growth)
+        : mSlotSize(slotSize), mFirstCount(first), mGrowth(growth) {}
+
+    // Checks the pool's answer to New against the rule, learning chunk addresses as they come.
+    void New(uint8_t* got) {
+        for (ModelChunk& c : mChunks) {
+            if (c.live && !c.free.empty()) {
+                ASSERT_EQ(got, c.free.back()) << "recycled slot";
+                c.free.pop_back();
+                ++c.inUse;
+                ++mInUse;
+                return;
+            }
+        }
+        if (mFresh == 0) {
+            const unsigned count = mChunks.empty() ? mFirstCount : mGrowth;
+            ASSERT_NE(got, nullptr);
+            for (const ModelChunk& c : mChunks) {
+                ASSERT_FALSE(c.live && got >= c.slots && got < c.slots + c.count * mSlotSize) << "new chunk overlaps";
+            }
+            mChunks.push_back({got, count, 0, {}, true});
+            mFresh = count;
+            mNextFresh = got;
+            mTotal += count;
+        }
+        ASSERT_EQ(got, mNextFresh) << "fresh slot";
+        mNextFresh += mSlotSize;
+        --mFresh;
+        ++mChunks.back().inUse;
+        ++mInUse;
+    }
+
+    void Delete(uint8_t* p) {
+        for (size_t i = 0; i < mChunks.size(); ++i) {
+            ModelChunk& c = mChunks[i];
+            if (!c.live || p < c.slots || p >= c.slots + c.count * mSlotSize) continue;
+            c.free.push_back(p);
+            --c.inUse;
+            --mInUse;
+            if (c.inUse == 0 && i != 0 && mTotal - c.count > mInUse) {
+                c.live = false;
+                mTotal -= c.count;
+                if (&c == &LastLive(i)) mFresh = 0;
+            }
+            return;
+        }
+        FAIL() << "deleted slot in no chunk";
+    }
+
+    unsigned Total() const { return mTotal; }
+
+private:
+    struct ModelChunk {
+        uint8_t* slots;
+        unsigned count;
+        unsigned inUse;
+        std::vector<uint8_t*> free;
+        bool live;
+    };
+
+    // The last live chunk, given that chunk i was live until now.
+    ModelChunk& LastLive(size_t i) {
+        for (size_t k = mChunks.size(); k-- > i + 1;) {
+            if (mChunks[k].live) return mChunks[k];
+        }
+        return mChunks[i];
+    }
+
+    size_t mSlotSize;
+    unsigned mFirstCount;
+    unsigned mGrowth;
+    std::vector<ModelChunk> mChunks;
+    unsigned mFresh = 0;
+    uint8_t* mNextFresh = nullptr;
+    unsigned mInUse = 0;
+    unsigned mTotal = 0;
+};
+
+}  // namespace
+
+TEST(BUPool, ScriptedSequenceTakesTheSlotsTheRuleNames) {
+    struct Case {
+        const char* name;
+        unsigned first, growth, steps, seed, maxLive;
+    };
+    const Case cases[] = {
+        {"small chunks", 2, 2, 4000, 1, 40},
+        {"node pool shape", 64, 16, 30000, 2, 2000},
+        {"one big chunk", 512, 0, 20000, 3, 512},
+        {"churn near a chunk boundary", 8, 8, 20000, 4, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pool16 pool;
+        ASSERT_TRUE(pool.StaticInit(c.first, c.growth));
+        // The model learns the first chunk (made by StaticInit) from the first New.
+        PoolModel model(Pool16::kSlotSize, c.first, c.growth);
+        std::vector<uint8_t*> live;
+        uint32_t x = c.seed;
+        for (unsigned step = 0; step < c.steps; ++step) {
+            x = x * 1664525u + 1013904223u;
+            const bool grow = (step / 997) % 2 == 0;
+            const unsigned r = (x >> 8) % 100;
+            if (live.empty() || (live.size() < c.maxLive && (grow ? r < 65 : r < 35))) {
+                uint8_t* p = static_cast<uint8_t*>(pool.New());
+                if (!p) {
+                    ASSERT_EQ(c.growth, 0u);
+                    continue;
+                }
+                model.New(p);
+                if (testing::Test::HasFatalFailure()) return;
+                live.push_back(p);
+            } else {
+                const size_t k = (x >> 16) % live.size();
+                uint8_t* p = live[k];
+                live[k] = live.back();
+                live.pop_back();
+                pool.Delete(p);
+                model.Delete(p);
+            }
+            if (step % 512 == 0) {
+                ASSERT_TRUE(pool.Validate()) << "step " << step;
+            }
+        }
+        EXPECT_EQ(pool.GetTotalSlots(), model.Total());
+        EXPECT_TRUE(pool.Validate());
+        for (uint8_t* p : live) pool.Delete(p);
+    }
+}

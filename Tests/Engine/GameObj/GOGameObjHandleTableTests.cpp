@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine/GameObj/GOGameObjHandleTable.h"
+#include "Support/HandleTableModel.h"
 
 namespace {
 
@@ -31,6 +32,13 @@ TEST(GOGameObjHandleTable, HandleIsSlotAndSerialAndStaleAfterRelease) {
     EXPECT_EQ(t->Get(c), Fake(3));
     EXPECT_EQ(t->GetFreeCount(), GOGameObjHandleTable::kSlotCount - 2);
     EXPECT_TRUE(t->Validate());
+}
+
+TEST(GOGameObjHandleTable, LongScriptMatchesTheLinearScan) {
+    auto t = std::make_unique<GOGameObjHandleTable>();
+    test::RunHandleScript(*t, GOGameObjHandleTable::kSlotCount, 60000, 11, [](uint32_t i) { return Fake(i + 1); });
+    EXPECT_TRUE(t->Validate());
+    EXPECT_EQ(t->GetFreeCount(), GOGameObjHandleTable::kSlotCount);
 }
 
 TEST(GOGameObjHandleTable, ValuesThatNameNoSlot) {
