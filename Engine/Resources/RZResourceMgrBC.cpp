@@ -14,6 +14,8 @@
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZLE.h"
+#include "Engine/Resources/RZGeometry.h"
+#include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZParamBlock.h"
 #include "Engine/Resources/RZResChunkHeader.h"
@@ -128,12 +130,15 @@ RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
         case kRes_LogicCode: return new (std::nothrow) RZLogicCode(crc);
         case kRes_ResourcesList: return new (std::nothrow) RZResourcesList(crc);
         case kRes_ParamBlock: return new RZParamBlock(crc);
+        case kRes_Hierarchy: return new (std::nothrow) RZHierarchy(crc);
+        case kRes_Geometry: return new (std::nothrow) RZGeometry(crc);
         default: return nullptr;
     }
 }
 
 bool RZResourceMgrBC::HasClass(uint32_t type) {
-    return type == kRes_LogicCode || type == kRes_ResourcesList || type == kRes_ParamBlock;
+    return type == kRes_LogicCode || type == kRes_ResourcesList || type == kRes_ParamBlock ||
+           type == kRes_Hierarchy || type == kRes_Geometry;
 }
 
 bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_t package) {
