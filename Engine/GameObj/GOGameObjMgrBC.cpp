@@ -7,6 +7,7 @@
 #include "BaseUtils/BUScopedLock.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOTimer.h"
@@ -30,6 +31,7 @@ GOGameObjMgrBC::GOGameObjMgrBC()
     // The pools of the other object kinds are made here as those kinds join the engine.
     GOGameObj::StaticInit();
     GOZone::StaticInit();
+    GO3dObj::StaticInit();
     GOTimer::StaticInit();
     mpAutoDeactivationMgr = new (std::nothrow) GOAutoDeactivationMgr;
     if (!mpAutoDeactivationMgr) VK_LOG("gameobj", "no memory for the auto-deactivation manager");

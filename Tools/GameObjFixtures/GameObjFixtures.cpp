@@ -167,6 +167,9 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
         w.U32(o.parentBoneCRC);
         w.U32(o.copySourceCRC);
         while (w.Size() - start < size) w.U8(0);
+        for (const auto& word : o.recordWords) {
+            if (word.first + 4 <= size) w.PatchU32(start + word.first, word.second);
+        }
         if (o.type == kGOType_Zone && size >= CMChunkGOZone::kRecordSize) {
             const PakZone& z = o.zone;
             uint32_t height;
