@@ -266,7 +266,7 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
 }
 
 void WriteGeometryStreamed(PakWriter& w, const ModelGeometry& g) {
-    w.Begin(38, 1);
+    w.Begin(kStreamedGeometryChunk, 1);
     w.Begin(5000);
     w.U32(0);
     w.End();

@@ -115,6 +115,9 @@ struct ModelGeometry {
     int64_t lodCount = -1;
 };
 
+// Type of a geometry's streamed chunk (in the streamed data area after chunk 38).
+constexpr uint32_t kStreamedGeometryChunk = 7;
+
 // The body chunk payloads (a sequence of sub-chunks) the loaders read.
 std::vector<uint8_t> HierarchyBody(const ModelHierarchy& h);
 std::vector<uint8_t> GeometryBody(const ModelGeometry& g);
@@ -135,5 +138,16 @@ ModelGeometry SampleMorphQuad();
 // A chain of `bones` bones with `lods` LODs (benchmarks).
 ModelHierarchy SampleChain(uint32_t bones);
 ModelGeometry SampleChainGeometry(uint32_t bones, uint32_t lods);
+
+}  // namespace tools
+
+namespace tools {
+
+// Writes the demo models into an open package writer, just before its own streamed data area
+// would start: the hierarchy and geometry libraries, a game object chunk with the 3D objects
+// ("Crate", its instance "CrateTwin", "Arm", "ArmLamp" hung on the arm's "Elbow" bone, "Face"),
+// then the streamed data area with each geometry's streamed chunk, whose offsets the library
+// entries name. What the caller writes afterwards lies in the streamed area.
+void WriteDemoModels(PakWriter& w);
 
 }  // namespace tools

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -15,6 +14,7 @@
 #include "Support/ChunkBytes.h"
 #include "Support/PackageTestEnv.h"
 #include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/modelwriter/DeviceMemoryScope.h"
 #include "Tools/modelwriter/ModelWriter.h"
 
 namespace geomtest {
@@ -22,27 +22,7 @@ namespace geomtest {
 constexpr uint32_t kHierarchyLib = 5;
 constexpr uint32_t kGeometryLib = 7;
 
-// Publishes a memory manager whose device heap is the platform's device memory (the emulated
-// GPU address space) for the test's lifetime.
-class DeviceMemoryScope {
-public:
-    DeviceMemoryScope() : mHeap(4u << 20) {
-        if (!platform::GetDeviceMemoryAddress()) platform::SetDeviceMemorySize(8u << 20);
-        mMgr.Init(mHeap.data(), uint32_t(mHeap.size()));
-        uint8_t* start[2] = {mHeap.data(), platform::GetDeviceMemoryAddress()};
-        uint32_t size[2] = {uint32_t(mHeap.size()), uint32_t(platform::GetDeviceMemorySize())};
-        const uint32_t table[5] = {0, 0, 1, 0xFFFFFFFFu, 0};
-        mMgr.InitHeaps(start, size, table);
-        mpPrevious = gpMemoryMgr;
-        gpMemoryMgr = &mMgr;
-    }
-    ~DeviceMemoryScope() { gpMemoryMgr = mpPrevious; }
-
-private:
-    std::vector<uint8_t> mHeap;
-    MMMemoryMgr mMgr;
-    MMMemoryMgr* mpPrevious;
-};
+using DeviceMemoryScope = tools::DeviceMemoryScope;
 
 // Loads one library entry of the type and returns the resource (count not kept), or null.
 template <class T>
