@@ -114,6 +114,8 @@ GO3dObj::GO3dObj(uint32_t identifier)
       mfSecondFadeStart(FLT_MAX),
       mfSecondFadeEnd(FLT_MAX),
       mpInstanceSource(nullptr),
+      mpFirstInstance(nullptr),
+      mpNextInstance(nullptr),
       musCubeMapCount(0),
       musCurrentLOD(0),
       mpOwnSourceInfo(nullptr),
@@ -135,16 +137,39 @@ GO3dObj::~GO3dObj() {
         if (!(mui3dFlags & k3dFlag_SceneDeletion) && mpInstanceSource && mpInstanceSource->mpOwnSourceInfo) {
             --mpInstanceSource->mpOwnSourceInfo->uiInstanceCount;
         }
+        UnlinkFromSource();
     } else {
-        if (mpOwnSourceInfo && mpOwnSourceInfo->uiInstanceCount != 0 && !(mui3dFlags & k3dFlag_SceneDeletion)) {
-            VK_LOG("gameobj", "3D object %08X deleted with %u instances still using its data", muiConstructorId,
-                   mpOwnSourceInfo->uiInstanceCount);
+        if (mpFirstInstance) {
+            // Deleted while instances share the data (a whole-scene deletion in any order): they
+            // are left without data rather than pointing at freed memory.
+            VK_LOG("gameobj", "3D object %08X deleted with instances still sharing its data", muiConstructorId);
+            while (GO3dObj* inst = mpFirstInstance) {
+                mpFirstInstance = inst->mpNextInstance;
+                inst->mpNextInstance = nullptr;
+                inst->mpInstanceSource = nullptr;
+                inst->mpRunTimeSourceInfo = nullptr;
+            }
         }
         ReleaseOwnData();
     }
     FreeTrails();
     delete[] mpfColorKeys;
     mpfColorKeys = nullptr;
+}
+
+void GO3dObj::LinkToSource(GO3dObj* source) {
+    mpInstanceSource = source;
+    mpNextInstance = source->mpFirstInstance;
+    source->mpFirstInstance = this;
+}
+
+void GO3dObj::UnlinkFromSource() {
+    if (!mpInstanceSource) return;
+    GO3dObj** link = &mpInstanceSource->mpFirstInstance;
+    while (*link && *link != this) link = &(*link)->mpNextInstance;
+    if (*link) *link = mpNextInstance;
+    mpNextInstance = nullptr;
+    mpInstanceSource = nullptr;
 }
 
 void GO3dObj::ReleaseOwnData() {
@@ -389,6 +414,7 @@ bool GO3dObj::InstanciateFrom(GO3dObj* source) {
     }
     if (mui3dFlags & k3dFlag_Instance) {
         if (mpInstanceSource && mpInstanceSource->mpOwnSourceInfo) --mpInstanceSource->mpOwnSourceInfo->uiInstanceCount;
+        UnlinkFromSource();
     } else {
         ReleaseOwnData();
     }
@@ -398,7 +424,7 @@ bool GO3dObj::InstanciateFrom(GO3dObj* source) {
     mui3dFlags |= k3dFlag_Instance;
     mpRunTimeSourceInfo = source->mpOwnSourceInfo;
     musCubeMapCount = 0;
-    mpInstanceSource = source;
+    LinkToSource(source);
     muiConstructorId = source->muiConstructorId;
     mhCopiedFrom = source->GetHandle();
     if (source->mpfColorKeys && !mpfColorKeys) MakeColorKeys();
@@ -424,7 +450,7 @@ void GO3dObj::Uninstanciate() {
         source->CopyMotionTrails(this, false);
         if (source->mpOwnSourceInfo) --source->mpOwnSourceInfo->uiInstanceCount;
     }
-    mpInstanceSource = nullptr;
+    UnlinkFromSource();
 }
 
 GOGameObj* GO3dObj::Copy(void* logicCopyContext, bool instance, unsigned package, GOGameObj*) {
@@ -580,4 +606,27 @@ void GO3dObj::CopyMotionTrails(GO3dObj* target, bool share) {
     if (!share && (target->mui3dFlags & k3dFlag_Instance) && target->mpInstanceSource) from = target->mpInstanceSource;
     target->FreeTrails();
     target->AddMotionTrails(from->muiTrailCount, from->mpTrails);
+}
+
+int32_t GO3dObj::FindPrimInfoFromMaterialID(unsigned materialIndex, unsigned& vertexCount) {
+    GO3dObjSourceInfo* info = GetSourceInfo();
+    const RZGeometry* g = info ? info->pGeometry : nullptr;
+    if (!g || g->GetLODCount() == 0 || materialIndex >= g->GetMaterialCount()) return -1;
+    if (!(g->GetMaterials()[materialIndex].GetFlags() & 0x40000)) return -1;
+    const RZGeomLOD& lod = g->GetLOD(0);
+    for (uint32_t i = 0; i < lod.GetPrimitiveCount(); ++i) {
+        const RZGeomPrimitive& p = *lod.ppPrimitives[i];
+        if ((p.uiFlags & RZGeomPrimitive::kFlag_SoftBody) && p.uiMaterialIndex == materialIndex) {
+            vertexCount = p.uiVertexCount;
+            return int32_t(i);
+        }
+    }
+    return -1;
+}
+
+int32_t GO3dObj::CreateDynamicMesh(unsigned materialIndex, unsigned) {
+    unsigned vertexCount = 0;
+    if (FindPrimInfoFromMaterialID(materialIndex, vertexCount) < 0) return -1;
+    VK_LOG("gameobj", "3D object %08X: no soft-body mesh object on this platform", muiConstructorId);
+    return -1;
 }

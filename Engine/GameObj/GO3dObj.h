@@ -96,6 +96,13 @@ public:
     void Uninstanciate();
     void SetAsInstanceSource() { mui3dFlags |= k3dFlag_InstanceSource; }
 
+    // The first primitive of LOD 0 (all groups) with soft-body data drawn with the material,
+    // whose first flags word has 0x40000; -1 when none (an instance has none). vertexCount
+    // receives its vertex count.
+    int32_t FindPrimInfoFromMaterialID(unsigned materialIndex, unsigned& vertexCount);
+    // Soft-body meshes need a platform mesh object this platform does not supply: always -1.
+    int32_t CreateDynamicMesh(unsigned materialIndex, unsigned param);
+
     // Hangs child on a bone: nothing unless the run-time data has a hierarchy with that bone.
     void AddChild(GOGameObj* child, unsigned boneIndex);
     using GOGameObj::AddChild;
@@ -149,6 +156,9 @@ public:
 
 private:
     void ReleaseOwnData();
+    // The instance list of a source: an instance links itself in while it shares the data.
+    void LinkToSource(GO3dObj* source);
+    void UnlinkFromSource();
     void MakeColorKeys();
     void FreeTrails();
     // Where the children hung on bones go while the bone frames are rebuilt.
@@ -165,6 +175,8 @@ private:
     float mfSecondFadeStart;
     float mfSecondFadeEnd;
     GO3dObj* mpInstanceSource;
+    GO3dObj* mpFirstInstance;  // instances sharing this object's data
+    GO3dObj* mpNextInstance;   // next instance of the same source
     uint16_t musCubeMapCount;
     uint16_t musCurrentLOD;
     GO3dObjSourceInfo* mpOwnSourceInfo;

@@ -219,6 +219,42 @@ TEST_F(GO3dObjTest, InstancesShareTheSourceDataAndHoldItAlive) {
     EXPECT_EQ(mesh->GetRefCount(), meshRefs);
 }
 
+TEST_F(GO3dObjTest, ASourceDeletedFirstLeavesItsInstancesWithoutData) {
+    RZGeometry* box = Geometry("Box", tools::SampleBox());
+    const int refs = box->GetRefCount();
+    GO3dObj* source = Make(1);
+    ASSERT_TRUE(source->AllocateGeometryHierarchy(box, nullptr));
+    GO3dObj* a = Make(2);
+    GO3dObj* b = Make(3);
+    ASSERT_TRUE(a->InstanciateFrom(source));
+    ASSERT_TRUE(b->InstanciateFrom(source));
+    // A whole-scene deletion may take the source first.
+    delete source;
+    EXPECT_EQ(box->GetRefCount(), refs);
+    EXPECT_EQ(a->GetRunTimeSourceInfo(), nullptr);
+    EXPECT_EQ(b->GetInstanceSource(), nullptr);
+    EXPECT_EQ(a->GetGeometry(), nullptr);
+    BUMatrix m;
+    EXPECT_FALSE(a->GetBoneWorldMat(0, m));
+    delete a;
+    b->Uninstanciate();
+    EXPECT_EQ(b->GetGeometry(), nullptr);
+    delete b;
+}
+
+TEST_F(GO3dObjTest, DynamicMeshesAreNotMadeOnThisPlatform) {
+    tools::ModelGeometry geo = tools::SampleBox();
+    geo.materials[0].flags = 0x40000;
+    RZGeometry* g = Geometry("SoftBox", geo);
+    GO3dObj* o = Make(1);
+    ASSERT_TRUE(o->AllocateGeometryHierarchy(g, nullptr));
+    unsigned vertices = 0;
+    EXPECT_EQ(o->FindPrimInfoFromMaterialID(0, vertices), -1);  // no soft-body data loaded
+    EXPECT_EQ(o->FindPrimInfoFromMaterialID(1, vertices), -1);
+    EXPECT_EQ(o->CreateDynamicMesh(0, 0), -1);
+    delete o;
+}
+
 TEST_F(GO3dObjTest, CopiesOwnOrShareDataWithCounts) {
     RZGeometry* box = Geometry("Box", tools::SampleBox());
     const int refs = box->GetRefCount();
