@@ -151,6 +151,13 @@ public:
     uint16_t GetDomeIndex() const { return musDomeIndex; }
     void SetDomeIndex(uint16_t index) { musDomeIndex = index; }
     uint32_t GetRenderCameraMask() const { return muiRenderCameraMask; }
+    // Slot with the clipping manager (-1 while not registered with it).
+    int32_t GetClipSlot() const { return miClipSlot; }
+    float GetSoftBodyInterpolation() const { return mfSoftBodyInterpolation; }
+    void SetSoftBodyInterpolation(float f) { mfSoftBodyInterpolation = f; }
+    // The LOD the scene pass chose last.
+    uint16_t GetCurrentLOD() const { return musCurrentLOD; }
+    void SetCurrentLOD(uint16_t lod) { musCurrentLOD = lod; }
     float GetOpacity() const { return mfOpacity; }
     const float* GetColorKeyIndices() const { return mpfColorKeys; }
 

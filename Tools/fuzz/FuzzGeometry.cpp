@@ -1,6 +1,8 @@
-// libFuzzer target: arbitrary bytes read by the hierarchy and geometry loaders. The first byte
-// picks the loader and where the input splits; a geometry that loads then reads the rest as its
-// streamed data, into device memory, and unloads it. A refused resource must hold nothing; a
+// libFuzzer target: bytes read by the hierarchy and geometry loaders. The first byte picks the
+// loader and the mode: raw (the rest is the body, then the streamed data) or patched (the rest is
+// a list of {u16 position, u8 xor} patches over the sample models, so that mutations reach deep
+// into well-formed data). A geometry that loads then reads its streamed data into device memory
+// and unloads it. A refused resource must hold nothing; a
 // loaded one must keep every primitive inside its buffers.
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "Engine/Resources/RZHierarchy.h"
 #include "Platform/Os/Memory.h"
 #include "Tools/modelwriter/DeviceMemoryScope.h"
+#include "Tools/modelwriter/ModelWriter.h"
 
 namespace {
 
@@ -64,6 +67,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t pick = data[0];
     ++data;
     --size;
+    std::vector<uint8_t> patched;
+    size_t patchedSplit = 0;
+    if (pick & 0x80) {
+        // Patched mode: the sample arm (hierarchy) or morphing quad (geometry, then its streamed
+        // chunk's payload), xor-patched.
+        tools::ModelGeometry quad = tools::SampleMorphQuad();
+        quad.lods[0].prims[0].softBodyOffset = 4;
+        quad.lods[0].softBody.assign(8, 1);
+        if (pick & 1) {
+            patched = tools::HierarchyBody(tools::SampleArm());
+        } else {
+            patched = tools::GeometryBody(quad);
+            patchedSplit = patched.size();
+            const std::vector<uint8_t> streamed = tools::GeometryStreamedChunk(quad);
+            patched.insert(patched.end(), streamed.begin() + 12, streamed.end());
+        }
+        for (size_t i = 0; i + 3 <= size; i += 3) {
+            const size_t at = (size_t(data[i]) | size_t(data[i + 1]) << 8) % patched.size();
+            patched[at] ^= data[i + 2];
+        }
+        data = patched.data();
+        size = patched.size();
+    }
     if (pick & 1) {
         RZHierarchy h(RZResource::kAnonymousCRC);
         if (!LoadBody(h, data, size)) {
@@ -75,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return 0;
     }
-    const size_t split = size * (pick >> 1) / 128;
+    const size_t split = (pick & 0x80) ? patchedSplit : size * ((pick >> 1) & 0x3F) / 64;
     RZGeometry g(RZResource::kAnonymousCRC);
     if (!LoadBody(g, data, split)) {
         if (g.GetLODCount() != 0 || g.GetMaterialCount() != 0) __builtin_trap();
