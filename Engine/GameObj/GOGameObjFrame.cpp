@@ -61,6 +61,15 @@ void GOGameObj::AddGOChild(GOGameObj* child) {
     child->mpParent = this;
     child->mpNextSibling = mpFirstChild;
     mpFirstChild = child;
+    // A 3D object drawn through another object passes that on to its 3D children.
+    if (musType == kGOType_3dObj && (static_cast<GO3dObj*>(this)->Get3dFlags() & GO3dObj::k3dFlag_ThroughOther))
+        MarkDrawnThroughOther(child);
+}
+
+void GOGameObj::MarkDrawnThroughOther(GOGameObj* obj) {
+    if (obj->GetType() != kGOType_3dObj) return;
+    static_cast<GO3dObj*>(obj)->Add3dFlags(GO3dObj::k3dFlag_ThroughOther);
+    for (GOGameObj* c = obj->mpFirstChild; c; c = c->mpNextSibling) MarkDrawnThroughOther(c);
 }
 
 void GOGameObj::RemoveChildLink(GOGameObj* child) {

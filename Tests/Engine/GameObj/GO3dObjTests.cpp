@@ -242,6 +242,30 @@ TEST_F(GO3dObjTest, ASourceDeletedFirstLeavesItsInstancesWithoutData) {
     delete b;
 }
 
+TEST_F(GO3dObjTest, ChildrenOfAnObjectDrawnThroughAnotherInheritIt) {
+    GO3dObj* hud = Make(1);
+    hud->Add3dFlags(GO3dObj::k3dFlag_ThroughOther);
+    GO3dObj* child = Make(2);
+    GO3dObj* grandChild = Make(3);
+    GOGameObj* plain = Plain(4);
+    child->AddChild(grandChild);
+    hud->AddChild(plain);
+    hud->AddChild(child);
+    EXPECT_NE(child->Get3dFlags() & GO3dObj::k3dFlag_ThroughOther, 0u);
+    EXPECT_NE(grandChild->Get3dFlags() & GO3dObj::k3dFlag_ThroughOther, 0u);
+    GO3dObj* other = Make(5);
+    other->AddChild(grandChild);
+    GO3dObj* loose = Make(6);
+    other->AddChild(loose);
+    EXPECT_EQ(loose->Get3dFlags() & GO3dObj::k3dFlag_ThroughOther, 0u);
+    delete loose;
+    delete other;
+    delete plain;
+    delete grandChild;
+    delete child;
+    delete hud;
+}
+
 TEST_F(GO3dObjTest, DynamicMeshesAreNotMadeOnThisPlatform) {
     tools::ModelGeometry geo = tools::SampleBox();
     geo.materials[0].flags = 0x40000;
