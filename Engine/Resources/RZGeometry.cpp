@@ -348,7 +348,7 @@ bool RZGeometry::LoadMorphNames(LDChunk& chunk, BUStream& stream) {
 }
 
 void RZGeometry::Unload() {
-    if (mbGeomLoaded || (GetFlags() & kFlag_ExtraBlocks)) UnloadGeom();
+    if (HasGeomData() || (GetFlags() & kFlag_ExtraBlocks)) UnloadGeom();
     for (RZGeomLOD& lod : maLODs) {
         if (lod.ppPrimitives) {
             for (uint32_t i = 0; i < lod.GetPrimitiveCount(); ++i) {
@@ -380,7 +380,7 @@ void RZGeometry::Unload() {
 }
 
 bool RZGeometry::LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t) {
-    if (mbGeomLoaded) UnloadGeom();
+    if (HasGeomData()) UnloadGeom();
     bool ok = true;
     LDChunk sub;
     for (uint32_t i = 0; ok && i < muiLODCount; ++i) {
@@ -389,9 +389,12 @@ bool RZGeometry::LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t)
             ok = false;
         }
     }
-    mbGeomLoaded = true;  // what loaded is converted back by UnloadGeom
-    if (!ok) UnloadGeom();
-    return ok;
+    if (!ok) {
+        UnloadGeom();  // converts back what did load
+        return false;
+    }
+    mbGeomLoaded.store(true, std::memory_order_release);
+    return true;
 }
 
 void RZGeometry::UnloadDiscardableData() { UnloadGeom(); }
@@ -605,7 +608,7 @@ void RZGeometry::UnloadLOD(RZGeomLOD& lod) {
 void RZGeometry::UnloadGeom() {
     for (RZGeomLOD& lod : maLODs) UnloadLOD(lod);
     ClearFlags(kFlag_ExtraBlocks);
-    mbGeomLoaded = false;
+    mbGeomLoaded.store(false, std::memory_order_release);
 }
 
 void RZGeometry::ResolveCRC(uint32_t package) {
@@ -638,8 +641,12 @@ void RZGeometry::RequestSpecificSubResourcesUnload() {
     }
 }
 
+bool RZGeometry::IsSpecificSubResourcesLoaded(bool deep) {
+    return RZResourceDiscardable::IsSpecificSubResourcesLoaded(deep) && HasGeomData();
+}
+
 bool RZGeometry::IsResLoadedQuick() const {
-    return (GetFlags() & kFlag_Loaded) && (GetFlags() & kFlag_DataPresent);
+    return (GetFlags() & kFlag_Loaded) && (GetFlags() & kFlag_DataPresent) && HasGeomData();
 }
 
 int32_t RZGeometry::FindMaterialIndexFromCRC(uint32_t crc) const {

@@ -4,6 +4,7 @@
 // morph deltas and the soft-body data are streamed data, loaded into device memory on demand.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "BaseUtils/BUCRCTable.h"
@@ -156,6 +157,9 @@ public:
     void UnresolveCRC() override;
     void RequestSpecificSubResourcesLoad(RZResDiscardablePriority_e priority) override;
     void RequestSpecificSubResourcesUnload() override;
+    // The streamed data present (the base's flag) and its buffers loaded: streamed data that was
+    // refused does not count as loaded.
+    bool IsSpecificSubResourcesLoaded(bool deep) override;
     // Loaded flag and the streamed data present.
     bool IsResLoadedQuick() const;
 
@@ -179,7 +183,7 @@ public:
     RZResource* GetSubModelGeometry(uint32_t i) const { return i < muiSubModelCount && mpSubGeometries ? mpSubGeometries[i] : nullptr; }
     const BUSphere& GetBoundingSphere() const { return mSphere; }
     // True while the streamed buffers are loaded and the primitives hold GPU addresses.
-    bool HasGeomData() const { return mbGeomLoaded; }
+    bool HasGeomData() const { return mbGeomLoaded.load(std::memory_order_acquire); }
 
 private:
     bool LoadInfo(LDChunk& chunk, BUStream& stream, CMChunkGeomInfo& info);
@@ -213,5 +217,5 @@ private:
     RZGeomPrimitive** mpNextTableEntry;
     uint32_t muiPrimitivesLeft;
     uint32_t muiPaletteLeft;
-    bool mbGeomLoaded;
+    std::atomic<bool> mbGeomLoaded;  // written by the loader thread, read by drawing
 };

@@ -282,6 +282,11 @@ TEST_F(RZGeometryTest, MalformedStreamedDataIsRefusedAndLeavesOffsets) {
         c.edit(geo);
         EXPECT_EQ(LoadStreamed(*g, tools::GeometryStreamedChunk(geo)), c.accepted);
         EXPECT_EQ(g->HasGeomData(), c.accepted);
+        // The loader marks the data present either way; refused data still does not count.
+        g->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+        EXPECT_EQ(g->IsSpecificSubResourcesLoaded(false), c.accepted);
+        EXPECT_EQ(g->IsResLoadedQuick(), c.accepted);
+        g->ClearFlags(RZResource::kFlag_DataPresent);
         g->UnloadDiscardableData();
         EXPECT_EQ(g->GetPrimitive(0, 0)->uiVertexData, 0u);
         EXPECT_EQ(g->GetLOD(0).pIndexBuffer, nullptr);
