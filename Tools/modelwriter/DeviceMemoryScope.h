@@ -13,7 +13,8 @@ namespace tools {
 class DeviceMemoryScope {
 public:
     // heapBytes for heaps 0 and 1; device memory is reserved (8 MB) when the platform has none.
-    explicit DeviceMemoryScope(uint32_t heapBytes = 4u << 20);
+    // withDevice false leaves the device heap unconfigured (its allocations fail).
+    explicit DeviceMemoryScope(uint32_t heapBytes = 4u << 20, bool withDevice = true);
     // Puts the previous manager back.
     ~DeviceMemoryScope();
     DeviceMemoryScope(const DeviceMemoryScope&) = delete;

@@ -16,8 +16,9 @@ uint32_t Relative(const void* p) { return platform::GetPhysicalAddress(p) - plat
 
 class RZGeometryTest : public ::testing::Test {
 protected:
-    test::PackageTestEnv mEnv{false};
+    // Published before the environment starts its threads, withdrawn after they stop.
     DeviceMemoryScope mDevice;
+    test::PackageTestEnv mEnv{false};
 };
 
 TEST_F(RZGeometryTest, BoxLoadsMaterialsLODsAndPrimitives) {
@@ -294,15 +295,20 @@ TEST_F(RZGeometryTest, MalformedStreamedDataIsRefusedAndLeavesOffsets) {
     }
 }
 
-TEST_F(RZGeometryTest, WithoutDeviceMemoryTheStreamedDataIsRefused) {
+// A memory manager without a device heap, published before the environment's threads start.
+class RZGeometryNoDeviceTest : public ::testing::Test {
+protected:
+    DeviceMemoryScope mNoDevice{4u << 20, false};
+    test::PackageTestEnv mEnv{false};
+};
+
+TEST_F(RZGeometryNoDeviceTest, WithoutDeviceMemoryTheStreamedDataIsRefused) {
     const tools::ModelGeometry geo = tools::SampleBox();
     RZGeometry* g = LoadGeometry(mEnv, "Box", geo);
     ASSERT_NE(g, nullptr);
-    MMMemoryMgr* saved = gpMemoryMgr;
-    gpMemoryMgr = nullptr;
     EXPECT_FALSE(LoadStreamed(*g, tools::GeometryStreamedChunk(geo)));
-    gpMemoryMgr = saved;
     EXPECT_EQ(g->GetPrimitive(0, 0)->uiVertexData, 0u);
+    EXPECT_EQ(g->GetLOD(0).pIndexBuffer, nullptr);
     EXPECT_FALSE(g->HasGeomData());
 }
 

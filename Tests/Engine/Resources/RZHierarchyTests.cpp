@@ -5,6 +5,8 @@
 #include <eigen3/Eigen/Dense>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "Tests/Engine/Resources/GeometryTestEnv.h"
 
@@ -118,6 +120,18 @@ TEST_F(RZHierarchyTest, OptionalSubChunksByVersionAndCount) {
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->GetExtraCount(), 0u);
     EXPECT_EQ(none->GetExtraData(), nullptr);
+}
+
+TEST_F(RZHierarchyTest, StaticFramesAreBuiltOnceWhateverTheThreads) {
+    RZHierarchy* h = LoadHierarchy(mEnv, "Chain", tools::SampleChain(40));
+    ASSERT_NE(h, nullptr);
+    BUFrame* seen[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back([h, &seen, t] { seen[t] = h->GetStaticFrames(); });
+    for (std::thread& th : threads) th.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (BUFrame* f : seen) EXPECT_EQ(f, seen[0]);
+    EXPECT_EQ(h->GetStaticFrames(), seen[0]);
 }
 
 TEST_F(RZHierarchyTest, ZeroBonesGetOneIdentityRootFrame) {
