@@ -86,6 +86,14 @@ void ReleaseShadowTexture(GOShadowSourceParams& s) {
 
 }  // namespace
 
+BU_POOLED_CLASS_DEFINE(GO3dObjSourceInfo, 16);
+
+void GO3dObjSourceInfo::StaticInit() {
+    static bool sbDone = false;
+    if (sbDone) return;
+    sbDone = sPool.StaticInit(256, 16);
+}
+
 void GO3dObjSourceInfo::Copy(const GO3dObjSourceInfo& source) {
     if (&source == this) return;
     mUpdateFrequency = source.mUpdateFrequency;
@@ -100,6 +108,7 @@ void GO3dObj::StaticInit() {
     static bool sbDone = false;
     if (sbDone) return;
     sbDone = sPool.StaticInit(512, 16);
+    GO3dObjSourceInfo::StaticInit();
 }
 
 GO3dObj::GO3dObj(uint32_t identifier)
@@ -253,7 +262,7 @@ bool GO3dObj::AllocateGeometryHierarchy(RZGeometry* geometry, RZHierarchy* hiera
     GeometryFree();
     if (!keepHierarchy) HierarchyFree();
     if (!mpOwnSourceInfo) {
-        mpOwnSourceInfo = new (std::nothrow) GO3dObjSourceInfo;
+        mpOwnSourceInfo = new GO3dObjSourceInfo;
         if (!mpOwnSourceInfo) {
             VK_LOG("gameobj", "3D object %08X: no memory for its source info", muiConstructorId);
             if (geometry) geometry->Release();

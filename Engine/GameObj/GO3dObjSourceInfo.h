@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/KNUpdateFrequencyData.h"
 #include "Engine/Resources/RZResource.h"
@@ -28,7 +29,12 @@ struct GOShadowSourceParams {
 };
 
 class GO3dObjSourceInfo {
+    BU_POOLED_CLASS(GO3dObjSourceInfo, 16)
+
 public:
+    // Makes the class pool's first chunk (256 records, then chunks of 16). Once; main thread.
+    static void StaticInit();
+
     GO3dObjSourceInfo() = default;
     GO3dObjSourceInfo(const GO3dObjSourceInfo&) = delete;
     GO3dObjSourceInfo& operator=(const GO3dObjSourceInfo&) = delete;

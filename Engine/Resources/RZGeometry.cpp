@@ -53,6 +53,14 @@ uint32_t NormaliseLODFlags(uint32_t flags) {
 
 }  // namespace
 
+BU_POOLED_CLASS_DEFINE(RZGeometry, 16);
+
+void RZGeometry::StaticInit() {
+    static bool sbDone = false;
+    if (sbDone) return;
+    sbDone = sPool.StaticInit(256, 16);
+}
+
 RZGeometry::RZGeometry(uint32_t crc)
     : RZResourceDiscardable(kRes_Geometry, crc),
       mpDataBlock(nullptr),

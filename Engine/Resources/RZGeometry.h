@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "BaseUtils/BUCRCTable.h"
+#include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUSphere.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Resources/RZGeometryMaterial.h"
@@ -118,7 +119,13 @@ struct CMChunkGeomInfo {
 };
 
 class RZGeometry : public RZResourceDiscardable {
+    BU_POOLED_CLASS(RZGeometry, 16)
+
 public:
+    // Makes the class pool's first chunk (256 objects, then chunks of 16). Once; main thread,
+    // before the first geometry is made (the resource manager's constructor).
+    static void StaticInit();
+
     using CRCTable = BUCRCTable<uint32_t, 0xFFFFFFFFu>;
     static constexpr uint32_t kMaxLODs = 4;
     static constexpr uint32_t kInfoBytes = 64;

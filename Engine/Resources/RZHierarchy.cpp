@@ -10,6 +10,13 @@
 #include "Platform/Os/Log.h"
 
 BUCriticalSection RZHierarchy::sStaticFramesCritical;
+BU_POOLED_CLASS_DEFINE(RZHierarchy, 16);
+
+void RZHierarchy::StaticInit() {
+    static bool sbDone = false;
+    if (sbDone) return;
+    sbDone = sPool.StaticInit(64, 32);
+}
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "BaseUtils/BUCRCTable.h"
 #include "BaseUtils/BUCriticalSection.h"
+#include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUFrame.h"
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Math/BUQuaternion.h"
@@ -48,7 +49,13 @@ struct RZConstraintGroup {
 };
 
 class RZHierarchy : public RZResource {
+    BU_POOLED_CLASS(RZHierarchy, 16)
+
 public:
+    // Makes the class pool's first chunk (64 objects, then chunks of 32). Once; main thread,
+    // before the first hierarchy is made (the resource manager's constructor).
+    static void StaticInit();
+
     using CRCTable = BUCRCTable<uint32_t, 0xFFFFFFFFu>;
     static constexpr uint32_t kNoBone = 255;
     // A bone index is stored in a byte whose value 255 means "none".
