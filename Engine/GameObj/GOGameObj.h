@@ -240,6 +240,8 @@ protected:
     void UpdateRegistration(bool wasRunning);
     // Deletes every timer of the object, releasing its handle.
     void FreeTimers();
+    // Sets 3D flag 0x100000 on a 3D object and its 3D descendants.
+    static void MarkDrawnThroughOther(GOGameObj* obj);
     // Takes child out of this object's child list (its own links are left as they are).
     void RemoveChildLink(GOGameObj* child);
 

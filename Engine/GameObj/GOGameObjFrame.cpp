@@ -1,16 +1,22 @@
 // GOGameObj: placement and parenting (world = local x parent transform down the hierarchy).
 #include "Engine/GameObj/GOGameObj.h"
 
+#include "Engine/GameObj/GO3dObj.h"
+
 #include "Platform/Os/Log.h"
 
 void GOGameObj::UpdateFrame() {
-    // A bone index other than 255 places the object on a bone of its parent 3D object; until
-    // 3D objects carry bones, such an object follows its parent's frame like any other child.
-    if (!mFrame.mpParent) {
+    BUMatrix bone;
+    if (mucBoneIndex != kNoBone && mpParent && mpParent->GetType() == kGOType_3dObj &&
+        static_cast<const GO3dObj*>(mpParent)->GetBoneWorldMat(mucBoneIndex, bone)) {
+        // On a bone of the parent 3D object: the bone in world space is the parent transform.
+        mFrame.mLocalMatrix.Multiply(mFrame.mMatrix, bone);
+    } else if (!mFrame.mpParent) {
         mFrame.mMatrix = mFrame.mLocalMatrix;
     } else {
+        // A bone frame's extra link is its object's frame: bones are kept in model space.
         BUMatrix parent = mFrame.mpParent->mMatrix;
-        if (mFrame.mpExtra) parent.Multiply(parent, mFrame.mpExtra->mMatrix);
+        if (mFrame.mpParent->mpExtra) parent.Multiply(parent, mFrame.mpParent->mpExtra->mMatrix);
         mFrame.mLocalMatrix.Multiply(mFrame.mMatrix, parent);
     }
     for (GOGameObj* c = mpFirstChild; c; c = c->mpNextSibling) c->UpdateFrame();
@@ -55,6 +61,15 @@ void GOGameObj::AddGOChild(GOGameObj* child) {
     child->mpParent = this;
     child->mpNextSibling = mpFirstChild;
     mpFirstChild = child;
+    // A 3D object drawn through another object passes that on to its 3D children.
+    if (musType == kGOType_3dObj && (static_cast<GO3dObj*>(this)->Get3dFlags() & GO3dObj::k3dFlag_ThroughOther))
+        MarkDrawnThroughOther(child);
+}
+
+void GOGameObj::MarkDrawnThroughOther(GOGameObj* obj) {
+    if (obj->GetType() != kGOType_3dObj) return;
+    static_cast<GO3dObj*>(obj)->Add3dFlags(GO3dObj::k3dFlag_ThroughOther);
+    for (GOGameObj* c = obj->mpFirstChild; c; c = c->mpNextSibling) MarkDrawnThroughOther(c);
 }
 
 void GOGameObj::RemoveChildLink(GOGameObj* child) {

@@ -229,6 +229,9 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& chunk, BUStream& stream, P
             }
             break;
         }
+        case kGOType_3dObj:
+            object = Make3dObj(record, packageIndex, nameCRC);
+            break;
         case kGOType_Zone: {
             // The zone's points follow its record inside the same sub-chunk.
             CMChunkGOZone zoneRecord;
@@ -266,6 +269,7 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& chunk, BUStream& stream, P
 void GOGameObjLoader::LoadSubGOChunks(LDChunk& chunk, BUStream& stream, GOGameObj* object) {
     uint32_t trails = 0;
     uint32_t fields = 0;
+    GOTrailRecord trailRecords[kMaxTrails];
     LDChunk sub;
     while (chunk.ReadSub(sub, stream)) {
         switch (sub.GetType()) {
@@ -274,7 +278,7 @@ void GOGameObjLoader::LoadSubGOChunks(LDChunk& chunk, BUStream& stream, GOGameOb
                 if (trails >= kMaxTrails) {
                     VK_LOG("gameobj", "object %08X: motion trail beyond %u ignored", object->GetNameCRC(), kMaxTrails);
                 } else if (ReadTrailRecord(sub, stream, trail)) {
-                    ++trails;
+                    trailRecords[trails++] = trail;
                 }
                 break;
             }
@@ -294,8 +298,11 @@ void GOGameObjLoader::LoadSubGOChunks(LDChunk& chunk, BUStream& stream, GOGameOb
                 break;
         }
     }
-    // Trails belong to 3D objects, emitter data and fields to emitters (spline nodes are read
-    // above); the object types that use them are not built here yet.
+    if (object->GetType() == kGOType_3dObj) {
+        HandTrailsTo3dObj(object, trailRecords, trails);
+        trails = 0;
+    }
+    // Emitter data and fields belong to emitters, which are not built here yet.
     if (trails != 0 || fields != 0) {
         VK_LOG("gameobj", "object %08X of type %u: %u trails and %u fields not used by this type",
                object->GetNameCRC(), uint32_t(object->GetType()), trails, fields);

@@ -9,6 +9,7 @@
 #include "Engine/Loading/LDLoader.h"
 
 class GOGameObj;
+class GO3dObj;
 class GLLogicInstance;
 class PKPackage;
 
@@ -53,6 +54,13 @@ public:
     static bool ReadInfoRecord(LDChunk& chunk, BUStream& stream, GOInfoRecord& out);
     // The point count is clamped to 4.
     static bool ReadTrailRecord(LDChunk& chunk, BUStream& stream, GOTrailRecord& out);
+
+    // 3D objects (type 258): the object built from its record, the record's resources or
+    // instance source, shadow parameters and flags; the trails of an object handed over.
+    static GOGameObj* Make3dObj(const GOInfoRecord& record, uint32_t packageIndex, uint32_t nameCRC);
+    static void LoadObj3D(const GOInfoRecord& record, GO3dObj* object, uint32_t nameCRC);
+    static void LoadShadowSourceParam(GO3dObj* object, const GOInfoRecord& record);
+    static void HandTrailsTo3dObj(GOGameObj* object, const GOTrailRecord* records, uint32_t count);
 
 private:
     static GLLogicInstance* LoadLogic(LDChunk& chunk, BUStream& stream, float& deactivationDistance);

@@ -7,6 +7,7 @@
 #include "BaseUtils/BUScopedLock.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/GameObj/GOLight.h"
@@ -36,6 +37,7 @@ GOGameObjMgrBC::GOGameObjMgrBC()
     GOLight::StaticInit();
     GOZone::StaticInit();
     GOSpline::StaticInit();
+    GO3dObj::StaticInit();
     GOTimer::StaticInit();
     mpAutoDeactivationMgr = new (std::nothrow) GOAutoDeactivationMgr;
     if (!mpAutoDeactivationMgr) VK_LOG("gameobj", "no memory for the auto-deactivation manager");

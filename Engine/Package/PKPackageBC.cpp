@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
@@ -21,6 +22,7 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -486,8 +488,8 @@ bool PKPackageBC::AddParentInfoForGO(uint32_t child, uint32_t parentCrc, uint32_
 }
 
 void PKPackageBC::ProcessParentInfoForGO() {
-    // Each child hangs below the object named by its parent CRC (any type). Attaching to a
-    // bone of a 3D hierarchy waits for 3D objects: the child is a plain child meanwhile.
+    // Each child hangs below the object named by its parent CRC (any type), on a bone when the
+    // parent is a 3D object whose hierarchy has the named bone.
     for (uint32_t i = 0; i < uiParentCount && gpGameObjMgrPtr; ++i) {
         const ParentRecord& r = pParents[i];
         const GameObjHandle hParent = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Any, r.uiParentCRC, true);
@@ -498,7 +500,13 @@ void PKPackageBC::ProcessParentInfoForGO() {
                    r.uiParentCRC, r.hChild);
             continue;
         }
-        parent->AddChild(child);
+        // A bone name CRC hangs the child on that bone of a 3D parent's hierarchy.
+        const uint32_t bone = r.uiBoneCRC != 0xFFFFFFFFu && parent->GetType() == kGOType_3dObj &&
+                                      static_cast<GO3dObj*>(parent)->GetHierarchy()
+                                  ? static_cast<GO3dObj*>(parent)->GetHierarchy()->FindBoneIndexFromCRC(r.uiBoneCRC)
+                                  : RZHierarchy::kNoBone;
+        if (bone != RZHierarchy::kNoBone) static_cast<GO3dObj*>(parent)->AddChild(child, bone);
+        else parent->AddChild(child);
     }
     delete[] pParents;
     pParents = nullptr;

@@ -14,6 +14,8 @@
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZLE.h"
+#include "Engine/Resources/RZGeometry.h"
+#include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZParamBlock.h"
 #include "Engine/Resources/RZResChunkHeader.h"
@@ -59,6 +61,8 @@ RZResourceMgrBC::RZResourceMgrBC()
     : pPackages{}, bDeletionsPending(false), bRemovalInProgress(false), hNotification(0xFFFFFFFFu),
       pBuckets{}, uiHashCount(0), bThreadsRunning(false), uiLastLeft(0), uiLastCheckFrame(0) {
     mDeleteList.reserve(2048);
+    RZHierarchy::StaticInit();
+    RZGeometry::StaticInit();
     static const uint32_t kTypes[] = {5,  6,  7,  8,  9,  10, 12, 13, 15, 18, 20, 22, 27, 28, 29,
                                       30, 31, 32, 34, 36, 39, 50, 51, 52, 53, 54, 55, 57, 58, 62};
     for (uint32_t t : kTypes) Register(CMChunkTypes_e(t));
@@ -132,13 +136,16 @@ RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
         case kRes_LogicCode: return new (std::nothrow) RZLogicCode(crc);
         case kRes_ResourcesList: return new (std::nothrow) RZResourcesList(crc);
         case kRes_ParamBlock: return new RZParamBlock(crc);
+        case kRes_Hierarchy: return new RZHierarchy(crc);
+        case kRes_Geometry: return new RZGeometry(crc);
         default: return nullptr;
     }
 }
 
 bool RZResourceMgrBC::HasClass(uint32_t type) {
     if (RZTextureFamilyHasClass(type)) return true;
-    return type == kRes_LogicCode || type == kRes_ResourcesList || type == kRes_ParamBlock;
+    return type == kRes_LogicCode || type == kRes_ResourcesList || type == kRes_ParamBlock ||
+           type == kRes_Hierarchy || type == kRes_Geometry;
 }
 
 bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_t package) {

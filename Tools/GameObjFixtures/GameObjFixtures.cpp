@@ -171,6 +171,9 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
             const uint8_t* b = o.recordTail.data() + i;
             w.PatchU32(start + 76 + i, uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
         }
+        for (const auto& word : o.recordWords) {
+            if (word.first + 4 <= size) w.PatchU32(start + word.first, word.second);
+        }
         if (o.type == kGOType_Zone && size >= CMChunkGOZone::kRecordSize) {
             const PakZone& z = o.zone;
             uint32_t height;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tools/PakWriter/PakWriter.h"
@@ -77,6 +78,7 @@ struct PakGameObj {
     PakPhysic physic;
     PakZone zone;                    // type 262 only
     std::vector<uint8_t> recordTail; // whole words written over the record from offset 76
+    std::vector<std::pair<uint32_t, uint32_t>> recordWords;  // (offset, u32) patched into the record
     std::vector<PakSubChunk> infoSubChunks;  // per-object sub-chunks after the record (510, 514...)
     bool hasParamBlock = false;
     PakParamBlock paramBlock;        // the object's own block (5009 after 511)

@@ -9,6 +9,7 @@
 #include "Tools/PakFixtures/PakFixtures.h"
 #include "Tools/PakWriter/PakWriter.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/modelwriter/ModelWriter.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     common.FileHeader();
     tools::WritePackageHeader(common, 3, "demo", "common objects");
     tools::WriteLibrary(common, kLogicLibrary, {LogicResource("Door"), LogicResource("Switch"), LogicResource("Pickup")});
+    tools::WriteDemoModels(common);
     tools::WriteStreamedDataStart(common);
 
     // Level.pak: its own resources, one shared with Common by (CRC, type), and one entry for

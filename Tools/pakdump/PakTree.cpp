@@ -15,6 +15,10 @@ namespace {
 
 constexpr uint32_t kHeader = LDChunk::kHeaderSize;
 constexpr uint32_t kSub_LibraryEntry = 5005;
+constexpr uint32_t kSub_EntryBody = 5001;
+// LOD sub-chunks of geometry bodies and of their streamed data, as the model writer numbers them.
+constexpr uint32_t kSub_GeometryLOD = 802;
+constexpr uint32_t kSub_StreamedLOD = 810;
 
 // A top-level resource library chunk: its sub-chunks are a count, then entries.
 constexpr PakTreeRow Library(uint32_t type) {
@@ -28,7 +32,9 @@ const PakTreeRow kPackageRows[] = {
     {kPakLayout_TopLevel, kChunk_DiscardableData, 0, kPakLayout_Data, kPakLayout_StreamedData},
     {kPakLayout_TopLevel, kChunk_PackageList, 0, kPakLayout_PackageList, kPakLayout_TopLevel},
     {kPakLayout_TopLevel, kChunk_RezLib10, 0, kPakLayout_LibraryList, kPakLayout_TopLevel},
-    Library(kChunk_HierarchyLib), Library(kChunk_HAnimLib), Library(kChunk_GeometryLib),
+    {kPakLayout_TopLevel, kChunk_HierarchyLib, 0, kPakLayout_HierarchyLibrary, kPakLayout_TopLevel},
+    {kPakLayout_TopLevel, kChunk_GeometryLib, 0, kPakLayout_GeometryLibrary, kPakLayout_TopLevel},
+    Library(kChunk_HAnimLib),
     Library(kChunk_LogicCodeLib), Library(kChunk_TextureLib), Library(kChunk_FontLib),
     Library(kChunk_ParticleTypeLib), Library(kChunk_BinaryDataLib), Library(kChunk_CutSceneLib),
     Library(kChunk_AudioSoundLib), Library(kChunk_AudioCueLib), Library(kChunk_AudioSampleLib),
@@ -37,13 +43,29 @@ const PakTreeRow kPackageRows[] = {
     Library(kChunk_AudioReverbLib), Library(kChunk_AnimationCueLib), Library(kChunk_AnimTreeLib),
     Library(kChunk_TextStyleLib), Library(kChunk_AnimGraphLib), Library(kChunk_CurveLib),
     Library(kChunk_ResourcesListLib), Library(kChunk_RezLib62),
-    // Every sub-chunk of a list of libraries is a library, whatever its type.
+    // Every sub-chunk of a list of libraries is a library, whatever its type; hierarchy and
+    // geometry libraries are walked into their bodies.
+    {kPakLayout_LibraryList, kChunk_HierarchyLib, 0, kPakLayout_HierarchyLibrary, kPakLayout_LibraryList},
+    {kPakLayout_LibraryList, kChunk_GeometryLib, 0, kPakLayout_GeometryLibrary, kPakLayout_LibraryList},
     {kPakLayout_LibraryList, kPakTreeAnyType, 0, kPakLayout_Library, kPakLayout_LibraryList},
     // A library: the count (any type), then entries until a sub-chunk of another type (the
     // auto-preload list 5019 or any other) ends it.
     {kPakLayout_Library, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_LibraryEntries},
     {kPakLayout_LibraryEntries, kSub_LibraryEntry, 0, kPakLayout_Entry, kPakLayout_LibraryEntries},
     {kPakLayout_LibraryEntries, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_LibraryEnd},
+    // Hierarchy and geometry libraries: as above, with the entries' bodies (5001) walked.
+    {kPakLayout_HierarchyLibrary, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_HierarchyEntries},
+    {kPakLayout_HierarchyEntries, kSub_LibraryEntry, 0, kPakLayout_HierarchyEntry, kPakLayout_HierarchyEntries},
+    {kPakLayout_HierarchyEntries, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_LibraryEnd},
+    {kPakLayout_HierarchyEntry, kSub_EntryBody, 0, kPakLayout_HierarchyBody, kPakLayout_HierarchyEntry},
+    {kPakLayout_GeometryLibrary, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_GeometryEntries},
+    {kPakLayout_GeometryEntries, kSub_LibraryEntry, 0, kPakLayout_GeometryEntry, kPakLayout_GeometryEntries},
+    {kPakLayout_GeometryEntries, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_LibraryEnd},
+    {kPakLayout_GeometryEntry, kSub_EntryBody, 0, kPakLayout_GeometryBody, kPakLayout_GeometryEntry},
+    {kPakLayout_GeometryBody, kSub_GeometryLOD, 0, kPakLayout_GeometryLOD, kPakLayout_GeometryBody},
+    // The streamed data area: a geometry's chunk holds its streamed LODs.
+    {kPakLayout_StreamedData, kChunk_GeometryLib, 0, kPakLayout_StreamedGeometry, kPakLayout_StreamedData},
+    {kPakLayout_StreamedGeometry, kSub_StreamedLOD, 0, kPakLayout_StreamedLOD, kPakLayout_StreamedGeometry},
 };
 
 // The package loader passes over an empty top-level chunk without handling it.

@@ -45,6 +45,18 @@ enum PakTreeLayouts_e : uint32_t {
     kPakLayout_LibraryEntries,   // a library after its count: entries 5005
     kPakLayout_LibraryEnd,       // a library after the sub-chunk that ended it (5019 or another type)
     kPakLayout_Entry,            // a library entry: header, reference list, parameter block, body
+    // Hierarchy (5) and geometry (7) libraries, whose entry bodies are walked too.
+    kPakLayout_HierarchyLibrary,  // at its count
+    kPakLayout_HierarchyEntries,  // entries 5005
+    kPakLayout_HierarchyEntry,    // header, references, body 5001
+    kPakLayout_HierarchyBody,     // the bone, collision, transform, extra, constraint and flag sub-chunks
+    kPakLayout_GeometryLibrary,
+    kPakLayout_GeometryEntries,
+    kPakLayout_GeometryEntry,
+    kPakLayout_GeometryBody,      // sub-models, information record, materials, LODs 802, morph names
+    kPakLayout_GeometryLOD,       // a LOD: its header, then one sub-chunk per primitive
+    kPakLayout_StreamedGeometry,  // a geometry's chunk 7 in the streamed data area: header, LODs 810
+    kPakLayout_StreamedLOD,       // header, index data, vertex data, morph 814 and soft-body 822 blocks
 };
 
 // Matches every chunk type in a row.

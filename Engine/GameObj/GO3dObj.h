@@ -1,0 +1,200 @@
+// GO3dObj: the game object (type 258) that shows a model: it joins a geometry resource and,
+// for articulated models, a hierarchy resource to per-object data (bone frames, skinning
+// matrices, morph weights, per-material slots), or shares another 3D object's data as its
+// instance. Children can hang on its bones.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GO3dObjSourceInfo.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/UpdateFrequencyParams.h"
+
+// One motion trail of a 3D object as its chunk describes it.
+struct GO3dObjTrailInfo {
+    static constexpr uint32_t kMaxPoints = 4;
+    uint32_t uiFlags = 0;
+    uint32_t uiIndexWord = 0xFFFFFFFFu;
+    ResourceHandle hTrail = kInvalidResourceHandle;
+    float fValue = 0.0f;
+    uint32_t uiPointCount = 0;
+    uint32_t auiBones[kMaxPoints] = {};
+    BUVector3 avOffsets[kMaxPoints] = {};
+};
+
+// Per-object block sizes: the documented 32-bit layout (pointer slots of 4 bytes) and the host
+// layout actually allocated (pointer slots of the host's size).
+struct GO3dObjBlockSizes {
+    uint32_t uiGeometry32;
+    uint32_t uiGeometryHost;
+    uint32_t uiHierarchy32;
+    uint32_t uiHierarchyHost;
+};
+
+class GO3dObj : public GOGameObj {
+    BU_POOLED_CLASS(GO3dObj, 16)
+
+public:
+    static constexpr uint32_t kMaxTrails = 32;
+    // A pointer of this value given to AllocateGeometryHierarchy keeps the current resource.
+    static RZGeometry* const kKeepGeometry;
+    static RZHierarchy* const kKeepHierarchy;
+
+    // 3D flags.
+    enum : uint32_t {
+        k3dFlag_BonesChanged = 0x1,
+        k3dFlag_AccurateSphere = 0x2,
+        k3dFlag_Instance = 0x4,
+        k3dFlag_InstanceSource = 0x8,
+        k3dFlag_SignedMaterial = 0x10,
+        k3dFlag_MaterialColour = 0x40,
+        k3dFlag_RenderFirst = 0x400,
+        k3dFlag_Chunk4 = 0x800,
+        k3dFlag_Chunk800 = 0x1000,
+        k3dFlag_Dome = 0x4000,
+        k3dFlag_ThroughOther = 0x100000,
+        k3dFlag_Cleared400000 = 0x400000,
+        k3dFlag_Chunk400 = 0x800000,
+        k3dFlag_SecondFade = 0x1000000,
+        k3dFlag_StaticHierarchy = 0x4000000,
+        k3dFlag_SceneDeletion = 0x10000000,
+        k3dFlag_CopyMask = 0xA15F62,
+    };
+
+    // Makes the class pool's first chunk (512 objects, then chunks of 16). Once. Main thread.
+    static void StaticInit();
+
+    explicit GO3dObj(uint32_t identifier);
+    // Releases the instance source's count (unless deleted with the whole scene) or frees the
+    // own data and its resource references.
+    ~GO3dObj() override;
+
+    // A new 3D object copying this one for the package: an instance of it (instance true) or
+    // an object with its own data from the same resources. Null when no object can be made or
+    // the package index is 4,096 or more. Main or loading thread.
+    GOGameObj* Copy(void* logicCopyContext, bool instance, unsigned package, GOGameObj* target) override;
+    // The base answer, and an object with its own data may not go while instances use it.
+    bool CanBeDeleted() const override;
+    void Register() override;
+    void Unregister() override;
+
+    // Builds (or rebuilds) the per-object data from the resources: kKeepGeometry /
+    // kKeepHierarchy keep the current one, null removes it. Children hung on bones move to the
+    // bone of the same index in the new hierarchy. False (and the object without data) when a
+    // block cannot be allocated. Does nothing on an instance. Loading or main thread.
+    bool AllocateGeometryHierarchy(RZGeometry* geometry, RZHierarchy* hierarchy);
+    // Free the per-object data of one resource and release it (nothing without own data).
+    void GeometryFree();
+    void HierarchyFree();
+    // The sizes of the blocks AllocateGeometryHierarchy makes for these resources.
+    static GO3dObjBlockSizes BlockSizes(const RZGeometry* geometry, const RZHierarchy* hierarchy);
+
+    // Makes this object an instance of source (an instance of an instance becomes an instance
+    // of that instance's source). False when source is null, this object or has no data.
+    bool InstanciateFrom(GO3dObj* source);
+    // Gives an instance its own data again from its source's resources.
+    void Uninstanciate();
+    void SetAsInstanceSource() { mui3dFlags |= k3dFlag_InstanceSource; }
+
+    // The first primitive of LOD 0 (all groups) with soft-body data drawn with the material,
+    // whose first flags word has 0x40000; -1 when none (an instance has none). vertexCount
+    // receives its vertex count.
+    int32_t FindPrimInfoFromMaterialID(unsigned materialIndex, unsigned& vertexCount);
+    // Soft-body meshes need a platform mesh object this platform does not supply: always -1.
+    int32_t CreateDynamicMesh(unsigned materialIndex, unsigned param);
+
+    // Hangs child on a bone: nothing unless the run-time data has a hierarchy with that bone.
+    void AddChild(GOGameObj* child, unsigned boneIndex);
+    using GOGameObj::AddChild;
+    // Bone i of the run-time data in world space (false, out unchanged, when there is none).
+    bool GetBoneWorldMat(unsigned boneIndex, BUMatrix& out) const;
+    bool GetBoneLocalMat(unsigned boneIndex, BUMatrix& out) const;
+
+    // The record operations on per-object data use: the own data, an empty record for an
+    // instance, or null before the first allocation.
+    GO3dObjSourceInfo* GetSourceInfo();
+    // The record used for drawing and animation (the source's for an instance).
+    GO3dObjSourceInfo* GetRunTimeSourceInfo() const { return mpRunTimeSourceInfo; }
+    GO3dObjSourceInfo* GetOwnSourceInfo() const { return mpOwnSourceInfo; }
+    RZGeometry* GetGeometry() const { return mpRunTimeSourceInfo ? mpRunTimeSourceInfo->pGeometry : nullptr; }
+    RZHierarchy* GetHierarchy() const { return mpRunTimeSourceInfo ? mpRunTimeSourceInfo->pHierarchy : nullptr; }
+    GO3dObj* GetInstanceSource() const { return mpInstanceSource; }
+
+    // Stores the curves of the animation's update frequency in the run-time record, normalised.
+    void AnimSetUpdateFrequencyParams(const UpdateFrequencyParams& params);
+    // Replaces the shadow parameters of the own record (the previous texture reference is
+    // released; the new one is taken over).
+    void SetShadowSourceParams(const GOShadowSourceParams& params);
+    // Adds motion trails (at most 32 in all); further ones are ignored.
+    void AddMotionTrails(uint32_t count, const GO3dObjTrailInfo* infos);
+    // Gives target this object's trails (share: the same records; else the target's instance
+    // source's when it is an instance, or copies of this object's).
+    void CopyMotionTrails(GO3dObj* target, bool share);
+    uint32_t GetMotionTrailCount() const { return muiTrailCount; }
+    const GO3dObjTrailInfo* GetMotionTrails() const { return mpTrails; }
+
+    uint32_t Get3dFlags() const { return mui3dFlags; }
+    void Add3dFlags(uint32_t bits) { mui3dFlags |= bits; }
+    void Remove3dFlags(uint32_t bits) { mui3dFlags &= ~bits; }
+    uint32_t GetLightMask() const { return muiLightMask; }
+    void SetLightMask(uint32_t mask) { muiLightMask = mask; }
+    // Clip distances: clip, fade start, second fade start and end.
+    void SetClipDistances(float clip, float fade, float secondStart, float secondEnd);
+    float GetClipDistance() const { return mfClipDistance; }
+    float GetFadeDistance() const { return mfFadeDistance; }
+    float GetSecondFadeStart() const { return mfSecondFadeStart; }
+    float GetSecondFadeEnd() const { return mfSecondFadeEnd; }
+    // Halo colour and flags (four bytes as stored) and intensity.
+    void SetHaloParams(const uint8_t rgbf[4], float intensity);
+    const uint8_t* GetHaloParams() const { return maucHalo; }
+    float GetHaloIntensity() const { return mfHaloIntensity; }
+    uint16_t GetDomeIndex() const { return musDomeIndex; }
+    void SetDomeIndex(uint16_t index) { musDomeIndex = index; }
+    uint32_t GetRenderCameraMask() const { return muiRenderCameraMask; }
+    // Slot with the clipping manager (-1 while not registered with it).
+    int32_t GetClipSlot() const { return miClipSlot; }
+    float GetSoftBodyInterpolation() const { return mfSoftBodyInterpolation; }
+    void SetSoftBodyInterpolation(float f) { mfSoftBodyInterpolation = f; }
+    // The LOD the scene pass chose last.
+    uint16_t GetCurrentLOD() const { return musCurrentLOD; }
+    void SetCurrentLOD(uint16_t lod) { musCurrentLOD = lod; }
+    float GetOpacity() const { return mfOpacity; }
+    const float* GetColorKeyIndices() const { return mpfColorKeys; }
+
+private:
+    void ReleaseOwnData();
+    // The instance list of a source: an instance links itself in while it shares the data.
+    void LinkToSource(GO3dObj* source);
+    void UnlinkFromSource();
+    void MakeColorKeys();
+    void FreeTrails();
+    // Where the children hung on bones go while the bone frames are rebuilt.
+    void DetachBoneChildren(BUFrame* oldFrames);
+    void ReattachBoneChildren();
+
+    uint32_t muiRenderCameraMask;
+    int32_t miClipSlot;
+    uint32_t mui3dFlags;
+    float mfOpacity;
+    float mfSoftBodyInterpolation;
+    float mfFadeDistance;
+    float mfClipDistance;
+    float mfSecondFadeStart;
+    float mfSecondFadeEnd;
+    GO3dObj* mpInstanceSource;
+    GO3dObj* mpFirstInstance;  // instances sharing this object's data
+    GO3dObj* mpNextInstance;   // next instance of the same source
+    uint16_t musCubeMapCount;
+    uint16_t musCurrentLOD;
+    GO3dObjSourceInfo* mpOwnSourceInfo;
+    GO3dObjSourceInfo* mpRunTimeSourceInfo;
+    uint8_t maucHalo[4];
+    float mfHaloIntensity;
+    uint8_t maucMaterialColour[4];
+    int32_t miTrailSlot;
+    uint32_t muiLightMask;
+    float* mpfColorKeys;  // 16 values, owned
+    GO3dObjTrailInfo* mpTrails;  // owned, kMaxTrails entries once the first trail is added
+    uint32_t muiTrailCount;
+    uint16_t musDomeIndex;
+};

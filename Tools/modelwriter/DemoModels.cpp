@@ -1,0 +1,71 @@
+// The 3D objects of the demo data and their resources.
+#include <utility>
+
+#include "Tools/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/modelwriter/ModelWriter.h"
+
+namespace tools {
+
+namespace {
+
+constexpr uint32_t kHierarchyLib = 5;
+constexpr uint32_t kGeometryLib = 7;
+// The discardable offset word of a library's only entry: library, count and entry headers,
+// then the resource header's fourth word.
+constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
+
+PakGameObj Object(const std::string& name, float x, float z) {
+    PakGameObj o;
+    o.name = name;
+    o.type = 258;
+    o.infoVersion = 18;
+    o.position[0] = x;
+    o.position[2] = z;
+    return o;
+}
+
+}  // namespace
+
+void WriteDemoModels(PakWriter& w) {
+    const std::vector<std::pair<std::string, ModelGeometry>> geometries = {
+        {"CrateMesh", SampleBox("CrateMaterial")},
+        {"ArmMesh", SampleArmGeometry()},
+        {"FaceMesh", SampleMorphQuad()},
+    };
+    PakResource arm;
+    arm.name = "ArmSkeleton";
+    arm.body = HierarchyBody(SampleArm());
+    WriteLibrary(w, kHierarchyLib, {arm});
+    std::vector<size_t> offsetWords;
+    for (const auto& g : geometries) {
+        PakResource r;
+        r.name = g.first;
+        r.body = GeometryBody(g.second);
+        offsetWords.push_back(w.Size() + kFirstEntryOffsetWord);
+        WriteLibrary(w, kGeometryLib, {r});
+    }
+
+    PakGameObj crate = Object("Crate", 0, 0);
+    crate.recordWords = {{80, 0xFFFFFFFFu}, {84, PakCrc("CrateMesh")}, {88, 1}};
+    PakGameObj twin = Object("CrateTwin", 2, 0);
+    twin.copySourceCRC = PakCrc("Crate");
+    PakGameObj robot = Object("Arm", -3, 0);
+    robot.recordWords = {{80, PakCrc("ArmSkeleton")}, {84, PakCrc("ArmMesh")}};
+    PakGameObj lamp;
+    lamp.name = "ArmLamp";
+    lamp.position[1] = 0.25f;
+    lamp.parentCRC = PakCrc("Arm");
+    lamp.parentBoneCRC = PakCrc("Elbow");
+    PakGameObj face = Object("Face", 0, 4);
+    face.recordWords = {{80, 0xFFFFFFFFu}, {84, PakCrc("FaceMesh")}};
+    WriteGameObjChunk(w, {crate, twin, robot, lamp, face});
+
+    WriteStreamedDataStart(w);
+    for (size_t i = 0; i < geometries.size(); ++i) {
+        w.PatchU32(offsetWords[i], uint32_t(w.Size()));
+        WriteGeometryStreamed(w, geometries[i].second);
+    }
+}
+
+}  // namespace tools
