@@ -168,6 +168,24 @@ public:
     // Deletes the logic instance.
     void DeleteLogic();
 
+    // Referenced resources (GOGameObjResources.cpp). Reads a reference list chunk (5020) into
+    // a new shared array (the previous one is released); false on a bad chunk. Loading thread.
+    bool LoadRefResourceArray(LDChunk& chunk, BUStream& stream);
+    // Requests the streamed data of the referenced resources: by flag (once, flag
+    // kGOFlag_DiscardableByFlag) or counted; queued to the request thread or immediate.
+    // Nothing without an array. Any thread that owns the object.
+    void LoadUsedResourcesDiscardableData(bool byFlag, int priority, bool queued);
+    // Releases one such request (by flag only while the flag is set); queued.
+    void UnloadUsedResourcesDiscardableData(bool byFlag);
+    // True without an array, else whether everything it references that holds a request is
+    // loaded.
+    bool IsUsedResourcesDiscardableDataLoaded();
+    RZRefResourceArrayRef* GetRefResources() const { return mpRefResources; }
+    int32_t GetDiscardableLoadCount() const { return miDiscardableLoadCount.load(std::memory_order_acquire); }
+    // The shared array of the object with a name CRC (any type) with one lifetime count
+    // taken; null when none. Reference arrays of resources resolve object references here.
+    static RZRefResourceArrayRef* FindRefArrayByCRC(uint32_t crc);
+
     // Reads the object's parameter-block chunk (shared by identifier), replacing a block it
     // had; false when the chunk is not a parameter block. Loading thread.
     bool LoadParamBlock(LDChunk& chunk, BUStream& stream);
@@ -235,6 +253,9 @@ protected:
     void UpdateRegistration(bool wasRunning);
     // Deletes every timer of the object, releasing its handle.
     void FreeTimers();
+    // Gives back the streamed-data requests the object still holds and its shared array
+    // (destructor).
+    void ReleaseRefResources();
     // Takes child out of this object's child list (its own links are left as they are).
     void RemoveChildLink(GOGameObj* child);
 

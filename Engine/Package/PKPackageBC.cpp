@@ -110,7 +110,12 @@ bool PKPackageBC::AnyPostMessagePending() const {
 
 void PKPackageBC::PostGameObjLoadChunk() {
     if (gpResourceMgrPtr) gpResourceMgrPtr->ResolveCRC(uiIndex);
+    // Children hang below their parents before any object's Init runs.
+    ProcessParentInfoForGO();
     for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) obj->ResolveCRC();
+    for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) {
+        if (obj->GetFlags() & kGOFlag_Active) obj->LoadUsedResourcesDiscardableData(true, kResPriority_Normal, false);
+    }
     for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) {
         if (GLLogicInstance* logic = obj->GetLogicInstance()) logic->Constructor();
     }

@@ -41,6 +41,10 @@ public:
     int MainThreadEntryFn() override;
 
 private:
+    // The count that keeps a queued request's target alive (both counts of an object array).
+    static void TakeCount(const RZRefResource& r);
+    static void DropCount(const RZRefResource& r);
+
     struct Entry {
         RZRefResource ref;
         uint8_t uiOperation;
