@@ -59,8 +59,13 @@ public:
 
     // Requests waiting in all queues (tests).
     uint32_t GetQueuedCount();
+    // A copy of the queue of one priority, front first (tests).
+    std::vector<RZResourceDiscardableWithOffset> CopyQueue(uint32_t priority);
 
     int MainThreadEntryFn() override;
+
+    // Empty polls (10 ms each) after which idle package streams are closed.
+    static constexpr uint32_t kIdleTriesBeforeClose = 100;
 
 private:
     bool ProcessLoad(RZResourceDiscardableWithOffset& request);
