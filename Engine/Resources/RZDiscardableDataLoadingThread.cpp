@@ -158,19 +158,14 @@ void RZDiscardableDataLoadingThread::Stop() {
 }
 
 int RZDiscardableDataLoadingThread::MainThreadEntryFn() {
-    // The thread polls its semaphore so that, after a second without work, it can close
-    // package streams left idle for more than 5 s.
-    uint32_t idle = 0;
+    // The thread blocks on its semaphore (requests, language changes and Stop release it)
+    // rather than polling: sleeps go through the platform clock, which tests and replays
+    // drive by hand, so an idle poll would move their time. Each pass closes the stream it
+    // used; streams idle for more than 5 s are closed when the thread next wakes.
     while (!bQuit.load(std::memory_order_acquire)) {
-        if (!mWork.WaitFor(0)) {
-            platform::SleepMilliseconds(10);
-            if (++idle >= kIdleTriesBeforeClose) {
-                CloseUnusedStreams();
-                idle = 0;
-            }
-            continue;
-        }
-        idle = 0;
+        mWork.WaitFor(1);
+        if (bQuit.load(std::memory_order_acquire)) break;
+        CloseUnusedStreams();
         if (bQuit.load(std::memory_order_acquire)) break;
         if (IsLanguageChangeRequested()) {
             if (!sbLanguageChangesHeld.load(std::memory_order_acquire)) ProcessLanguageChange();

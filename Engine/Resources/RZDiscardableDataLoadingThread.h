@@ -64,9 +64,6 @@ public:
 
     int MainThreadEntryFn() override;
 
-    // Empty polls (10 ms each) after which idle package streams are closed.
-    static constexpr uint32_t kIdleTriesBeforeClose = 100;
-
 private:
     bool ProcessLoad(RZResourceDiscardableWithOffset& request);
     bool ProcessRefresh(RZResourceDiscardableWithOffset& request);
