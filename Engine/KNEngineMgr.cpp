@@ -300,6 +300,7 @@ bool KNEngineMgr::RunFrame() {
 
         if (mbLanguageChanged.load(std::memory_order_acquire)) {
             mbLanguageChanged.store(0, std::memory_order_release);
+            gpPackageMgrPtr->SwapPendingStringTables();
             NotifyLanguageListener();
             gpHUDMgrPtr->UpdateActiveLanguage();
         }

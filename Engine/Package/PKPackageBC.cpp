@@ -83,6 +83,7 @@ PKPackageBC::~PKPackageBC() {
     pLastGameObj = nullptr;
     if (gpResourceMgrPtr) gpResourceMgrPtr->RemovePackageRef(uiIndex);
     if (gpPackageMgrPtr) gpPackageMgrPtr->RemoveCRCFromPak(uiIndex);
+    FreeStringTables();
     if (pStream) {
         pStream->Close();
         delete pStream;
@@ -282,9 +283,9 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
             return true;
         case kChunk_StringTableLib:
             uiStringTablePos = stream.GetPos() - 12;
-            VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
-            chunk.Skip(stream);
-            return true;
+            return LoadStringTableLibrary(chunk, stream);
+        case kChunk_LanguageMap:
+            return LoadLanguageMap(chunk, stream);
         case kChunk_ParamBlockNames:
             if (gpParamBlockMgrPtr) {
                 gpParamBlockMgrPtr->LoadNameTable(chunk, stream);
@@ -294,7 +295,6 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
             return true;
         case kChunk_HUDWindowLib:
         case kChunk_Foliage:
-        case kChunk_LanguageMap:
         case kChunk_LightGrids:
         case kChunk_Environments:
             VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
@@ -436,6 +436,7 @@ void PKPackageBC::CleanUp() {
 }
 
 void PKPackageBC::UpdateBC() {
+    SwapPendingStringTables();
     const uint32_t f = GetStateFlags();
     if (f & kPackageState_Active) {
         if (!(f & kPackageState_ActivationWanted)) CleanUp();

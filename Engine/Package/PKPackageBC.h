@@ -13,6 +13,7 @@ class GOGameObj;
 class LDChunk;
 class MMWorkBuffer;
 class PKPackageLoadingThread;
+class PKStringTables;
 class STIOStream;
 
 // Loading priorities of packages: 0 is the most urgent.
@@ -118,6 +119,32 @@ public:
     void ProcessParentInfoForGO();
     uint32_t GetParentRecordCount() const { return uiParentCount; }
 
+    // Languages and string tables (PKPackageStrings.cpp). Chunk 25: picks the active column
+    // from the engine's language; false (refused) for more than 32 columns. Loading thread.
+    bool LoadLanguageMap(LDChunk& chunk, BUStream& stream);
+    // Picks the column again from the engine's language and reads the string tables again
+    // from the package file into a set kept aside until the main thread swaps it in. Any
+    // thread but the main thread's readers (the loader thread, or the main thread itself).
+    void UpdateActiveLanguage();
+    // Chunk 18: reads the tables of the active language into a new set; the set is used at
+    // once when the package has none yet, else kept aside. False for a corrupt library.
+    bool LoadStringTableLibrary(LDChunk& chunk, BUStream& stream);
+    // Puts a set read aside in place and frees the old one. Main thread.
+    void SwapPendingStringTables();
+    // Text lookups (main thread): an empty string, 0 or false out of range.
+    const char16_t* GetLocalizedString(uint32_t table, uint32_t row, uint32_t sub) const;
+    uint32_t GetSubStringCount(uint32_t table, uint32_t row) const;
+    bool GetSubStringTimes(uint32_t table, uint32_t row, uint32_t sub, float& start, float& end) const;
+    // The tables in use (null before chunk 18); main thread.
+    const PKStringTables* GetStringTables() const { return pStrings.load(std::memory_order_acquire); }
+    bool HasPendingStringTables();
+    // Makes the packages pick columns for this language instead of the engine's (tests; -1
+    // gives the engine's back). Any thread.
+    static void SetLanguageForTest(int language);
+    uint32_t GetLanguageColumnCount() const { return uiLanguageColumnCount; }
+    uint32_t GetActiveLanguageColumn() const { return uiActiveColumn; }
+    uint8_t GetLanguageColumn(uint32_t i) const { return i < 32 ? uiLanguageColumns[i] : 0; }
+
     // Logs a corrupt part of the file; the load then fails (flag 0x100). Loading thread.
     void MarkCorrupt(const char* what);
     bool IsCorrupt() const { return bCorrupt.load(std::memory_order_acquire); }
@@ -204,4 +231,20 @@ protected:
     std::atomic<uint32_t> uiLoadingThreadId;
     std::atomic<bool> bCorrupt;
     BUCriticalSection mStreamCS;
+    uint32_t uiLanguageColumnCount = 0;
+    uint32_t uiActiveColumn = 0;
+    std::atomic<PKStringTables*> pStrings{nullptr};
+    PKStringTables* pPendingStrings = nullptr;  // under mStringsCS
+    BUCriticalSection mStringsCS;
+
+private:
+    // Stores a new set: in use at once when there is none, else aside.
+    void PublishStringTables(PKStringTables* set);
+    // Picks the active column from the engine's language over all 32 entries (last equal,
+    // else first English, else 0).
+    void PickLanguageColumn();
+    // Reads chunk 18 again from the package file at its remembered position.
+    void ReloadStringTables();
+    // Frees both sets and takes their rows out of the HUD manager's hash (destructor).
+    void FreeStringTables();
 };

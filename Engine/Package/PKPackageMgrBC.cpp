@@ -288,8 +288,18 @@ bool PKPackageMgrBC::IsChildOfInternal(uint32_t a, uint32_t b, uint8_t* visited)
 void PKPackageMgrBC::UpdateActiveLanguage(bool wait) {
     for (PKPackageBC* p = pFirstLoaded; p; p = p->pNextLoaded) {
         while (wait && (p->GetStateFlags() & kPackageState_Loading)) platform::SleepMilliseconds(10);
-        // Each package picks its language column again once string tables are read.
+        p->UpdateActiveLanguage();
     }
+}
+
+void PKPackageMgrBC::SwapPendingStringTables() {
+    for (PKPackageBC* p = pFirstLoaded; p; p = p->pNextLoaded) p->SwapPendingStringTables();
+}
+
+const char16_t* PKPackageMgrBC::GetLocalizedString(StringHandle handle, uint32_t sub) const {
+    static const char16_t kEmpty[1] = {0};
+    PKPackage* p = handle == kInvalidStringHandle ? nullptr : GetPackage(StringHandlePackage(handle));
+    return p ? p->GetLocalizedString(StringHandleTable(handle), StringHandleRow(handle), sub) : kEmpty;
 }
 
 void PKPackageMgrBC::RemoveCRCFromPak(uint32_t) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "BaseUtils/BUCriticalSection.h"
+#include "Engine/Hud/HUDHandles.h"
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageInfo.h"
@@ -54,6 +55,11 @@ public:
     bool IsChildOf(uint32_t a, uint32_t b) const;
     // Each loaded package picks its language column again (optionally waiting for loads).
     void UpdateActiveLanguage(bool wait);
+    // Puts the string tables read aside by a language change in place. Main thread.
+    void SwapPendingStringTables();
+    // The text of a string handle's sub-string; empty (never null) for a stale or bad handle.
+    // Main thread.
+    const char16_t* GetLocalizedString(StringHandle handle, uint32_t sub) const;
     // Removes the package's entries from the environment name hash.
     void RemoveCRCFromPak(uint32_t package);
 
