@@ -83,6 +83,7 @@ PKPackageBC::~PKPackageBC() {
     pLastGameObj = nullptr;
     if (gpResourceMgrPtr) gpResourceMgrPtr->RemovePackageRef(uiIndex);
     if (gpPackageMgrPtr) gpPackageMgrPtr->RemoveCRCFromPak(uiIndex);
+    FreeEnvironments();
     FreeStringTables();
     if (pStream) {
         pStream->Close();
@@ -293,10 +294,12 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
             }
             chunk.Skip(stream);
             return true;
+        case kChunk_Environments:
+            return LoadEnvironments(chunk, stream);
+        case kChunk_LightGrids:
+            return LoadEnvironmentLightGrids(chunk, stream);
         case kChunk_HUDWindowLib:
         case kChunk_Foliage:
-        case kChunk_LightGrids:
-        case kChunk_Environments:
             VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
             chunk.Skip(stream);
             return true;
@@ -430,6 +433,7 @@ void PKPackageBC::Activate(bool on) {
 void PKPackageBC::CleanUp() {
     if (!(GetStateFlags() & kPackageState_Active)) return;
     ClearStateFlags(kPackageState_Active);
+    ApplyEnvironments(false);
     if (gpGameObjMgrPtr) gpGameObjMgrPtr->UnregisterAllPackageObjs(static_cast<PKPackage*>(this));
     gpResourceMgrPtr->UpdatePackageActivation(uiIndex, false);
     VK_LOG("package", "package %u deactivated", uiIndex);
@@ -451,6 +455,7 @@ void PKPackageBC::UpdateBC() {
     }
     if (GetStateFlags() & kPackageState_ActivationWanted) {
         AddStateFlags(kPackageState_Active);
+        ApplyEnvironments(true);
         gpResourceMgrPtr->UpdatePackageActivation(uiIndex, true);
         RegisterGameObjs();
         ClearStateFlags(kPackageState_CamMaskChanged);

@@ -14,6 +14,11 @@ class LDChunk;
 class MMWorkBuffer;
 class PKPackageLoadingThread;
 class PKStringTables;
+class PKEnvironment;
+class GROctree;
+class PSCollisionMap;
+class NMNavMeshMap;
+class GRLightGrid;
 class STIOStream;
 
 // Loading priorities of packages: 0 is the most urgent.
@@ -145,6 +150,33 @@ public:
     uint32_t GetActiveLanguageColumn() const { return uiActiveColumn; }
     uint8_t GetLanguageColumn(uint32_t i) const { return i < 32 ? uiLanguageColumns[i] : 0; }
 
+    // Environments (PKPackageEnvironments.cpp). Chunk 48: the count, then one environment
+    // chunk each; an environment beyond the count is read and deleted. False when corrupt.
+    // Loading thread.
+    bool LoadEnvironments(LDChunk& chunk, BUStream& stream);
+    // One environment chunk: refused by its header's language, it is skipped and stays empty;
+    // else its CRC names its handle in the package manager's hash and its parts are read.
+    bool LoadEnvironment(LDChunk& chunk, BUStream& stream, PKEnvironment& env, uint32_t index);
+    // Chunk 46, the light grids of environment 0; refused without a chunk 48 before it.
+    bool LoadEnvironmentLightGrids(LDChunk& chunk, BUStream& stream);
+    // Stores the environment's wanted parts; an active package switches the changed parts at
+    // once. Nothing for an index out of range or an unchanged mask. Main thread.
+    void ActivateEnvironment(uint32_t index, uint32_t mask);
+    void RegisterOccluder(uint32_t env, uint32_t occluder);
+    void UnregisterOccluder(uint32_t env, uint32_t occluder);
+    // Lookups: null or -1 out of range.
+    uint32_t GetEnvironmentCount() const { return uiEnvironmentCount; }
+    PKEnvironment* GetEnvironment(uint32_t index) const;
+    GROctree* GetRenderOctree(uint32_t env) const;
+    PSCollisionMap* GetCollisionMap(uint32_t env) const;
+    NMNavMeshMap* GetNavMeshMap(uint32_t env) const;
+    GRLightGrid* GetLightGrid(uint32_t env, uint32_t grid) const;
+    int FindOccluderIndexFromCRC(uint32_t env, uint32_t crc) const;
+    int FindLightGridIndexFromCRC(uint32_t env, uint32_t crc) const;
+    // Takes the environments' names out of the package manager's hash (those still naming
+    // this package).
+    void ForgetEnvironmentNames();
+
     // Logs a corrupt part of the file; the load then fails (flag 0x100). Loading thread.
     void MarkCorrupt(const char* what);
     bool IsCorrupt() const { return bCorrupt.load(std::memory_order_acquire); }
@@ -231,6 +263,8 @@ protected:
     std::atomic<uint32_t> uiLoadingThreadId;
     std::atomic<bool> bCorrupt;
     BUCriticalSection mStreamCS;
+    PKEnvironment* pEnvironments = nullptr;
+    uint32_t uiEnvironmentCount = 0;
     uint32_t uiLanguageColumnCount = 0;
     uint32_t uiActiveColumn = 0;
     std::atomic<PKStringTables*> pStrings{nullptr};
@@ -247,4 +281,8 @@ private:
     void ReloadStringTables();
     // Frees both sets and takes their rows out of the HUD manager's hash (destructor).
     void FreeStringTables();
+    // Switches every environment's parts on (its wanted mask) or off. Main thread.
+    void ApplyEnvironments(bool on);
+    // Switches everything off and frees the environments (destructor).
+    void FreeEnvironments();
 };

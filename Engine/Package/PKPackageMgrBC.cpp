@@ -302,8 +302,18 @@ const char16_t* PKPackageMgrBC::GetLocalizedString(StringHandle handle, uint32_t
     return p ? p->GetLocalizedString(StringHandleTable(handle), StringHandleRow(handle), sub) : kEmpty;
 }
 
-void PKPackageMgrBC::RemoveCRCFromPak(uint32_t) {
-    // Environment names are hashed once environments are read; nothing is hashed before.
+void PKPackageMgrBC::RemoveCRCFromPak(uint32_t package) {
+    if (PKPackage* p = GetPackage(package)) p->ForgetEnvironmentNames();
+}
+
+uint32_t PKPackageMgrBC::FindEnvironmentHandle(uint32_t crc) const {
+    uint32_t h = 0xFFFFFFFFu;
+    return mEnvironmentNames.Find(crc, &h) ? h : 0xFFFFFFFFu;
+}
+
+void PKPackageMgrBC::RemoveEnvironmentOfPackage(uint32_t crc, uint32_t package) {
+    const uint32_t h = FindEnvironmentHandle(crc);
+    if (h != 0xFFFFFFFFu && (h >> 16) == package) mEnvironmentNames.Remove(crc);
 }
 
 void PKPackageMgrBC::AddGOToDelete(GOGameObj* obj) {

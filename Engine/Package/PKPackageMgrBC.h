@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "BaseUtils/BUCriticalSection.h"
+#include "BaseUtils/Containers/BUMTHash.h"
 #include "Engine/Hud/HUDHandles.h"
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/Package/PKPackage.h"
@@ -60,6 +61,12 @@ public:
     // The text of a string handle's sub-string; empty (never null) for a stale or bad handle.
     // Main thread.
     const char16_t* GetLocalizedString(StringHandle handle, uint32_t sub) const;
+    // Environment names: an existing CRC takes the new handle. Any thread.
+    void SetEnvironmentHandle(uint32_t crc, uint32_t handle) { mEnvironmentNames.Set(crc, handle); }
+    // The handle of an environment name; -1 when unknown.
+    uint32_t FindEnvironmentHandle(uint32_t crc) const;
+    // Removes a name while it still names an environment of that package.
+    void RemoveEnvironmentOfPackage(uint32_t crc, uint32_t package);
     // Removes the package's entries from the environment name hash.
     void RemoveCRCFromPak(uint32_t package);
 
@@ -129,4 +136,5 @@ private:
     std::atomic<PKPackage*> pLoading;
     BUCriticalSection mSlotCS;
     GOGameObj* pGOToDelete = nullptr;  // deferred deletion list, linked through the objects' next
+    BUMTHash<uint32_t, uint32_t, 4096> mEnvironmentNames;
 };

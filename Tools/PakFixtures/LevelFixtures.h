@@ -38,4 +38,23 @@ struct PakStringTable {
 void WriteStringTableLibrary(PakWriter& w, const std::vector<PakStringTable>& tables, uint16_t version = 4,
                              int64_t declaredCount = -1);
 
+// One environment of chunk 48 (each part present writes a small body of its own).
+struct PakEnvironment {
+    std::string name;
+    uint32_t languageMask = 0xFFFFFFFFu;
+    bool octree = true;
+    bool collisionMap = true;
+    bool soundOcclusion = true;
+    bool navMesh = true;
+    std::vector<uint32_t> occluderCRCs;  // one occluder each (sub-chunk 3005 when not empty)
+    int64_t crcTableEntries = -1;        // entries written in the CRC table (-1: one per occluder)
+    std::vector<uint32_t> lightGridCRCs;  // sub-chunk 3050 when not empty
+    int64_t lightGridBodies = -1;         // grid sub-chunks written (-1: one per CRC)
+};
+
+// Environments (chunk 48); declaredCount -1 writes the environment count.
+void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environments, int64_t declaredCount = -1);
+// Light grids of environment 0 (chunk 46): {header, body} per grid name.
+void WriteEnvironmentLightGrids(PakWriter& w, const std::vector<std::string>& grids);
+
 }  // namespace tools
