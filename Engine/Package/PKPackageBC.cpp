@@ -84,6 +84,7 @@ PKPackageBC::~PKPackageBC() {
     if (gpResourceMgrPtr) gpResourceMgrPtr->RemovePackageRef(uiIndex);
     if (gpPackageMgrPtr) gpPackageMgrPtr->RemoveCRCFromPak(uiIndex);
     FreeEnvironments();
+    FreeHUDWindows();
     FreeStringTables();
     if (pStream) {
         pStream->Close();
@@ -115,6 +116,7 @@ void PKPackageBC::PostGameObjLoadChunk() {
     // Children hang below their parents before any object's Init runs.
     ProcessParentInfoForGO();
     for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) obj->ResolveCRC();
+    ResolveHUDWindows();
     for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) {
         if (obj->GetFlags() & kGOFlag_Active) obj->LoadUsedResourcesDiscardableData(true, kResPriority_Normal, false);
     }
@@ -299,6 +301,7 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
         case kChunk_LightGrids:
             return LoadEnvironmentLightGrids(chunk, stream);
         case kChunk_HUDWindowLib:
+            return LoadHUDWindowsLib(chunk, stream);
         case kChunk_Foliage:
             VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
             chunk.Skip(stream);
@@ -434,6 +437,7 @@ void PKPackageBC::CleanUp() {
     if (!(GetStateFlags() & kPackageState_Active)) return;
     ClearStateFlags(kPackageState_Active);
     ApplyEnvironments(false);
+    ActivateHUDWindows(false);
     if (gpGameObjMgrPtr) gpGameObjMgrPtr->UnregisterAllPackageObjs(static_cast<PKPackage*>(this));
     gpResourceMgrPtr->UpdatePackageActivation(uiIndex, false);
     VK_LOG("package", "package %u deactivated", uiIndex);
@@ -458,6 +462,7 @@ void PKPackageBC::UpdateBC() {
         ApplyEnvironments(true);
         gpResourceMgrPtr->UpdatePackageActivation(uiIndex, true);
         RegisterGameObjs();
+        ActivateHUDWindows(true);
         ClearStateFlags(kPackageState_CamMaskChanged);
         VK_LOG("package", "package %u activated", uiIndex);
     }

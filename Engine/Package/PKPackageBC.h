@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "BaseUtils/BUCriticalSection.h"
 #include "Engine/GameLogic/GLMessageList.h"
+#include "Engine/Hud/HUDHandles.h"
 
 class BUStream;
 class GOGameObj;
@@ -14,6 +16,8 @@ class LDChunk;
 class MMWorkBuffer;
 class PKPackageLoadingThread;
 class PKStringTables;
+class HUDWindow;
+struct HUDWndParam;
 class PKEnvironment;
 class GROctree;
 class PSCollisionMap;
@@ -177,6 +181,24 @@ public:
     // this package).
     void ForgetEnvironmentNames();
 
+    // HUD window library (PKPackageHUD.cpp). Chunk 19: one window per entry of the active
+    // language, the variant made for its screen's shape; false for a corrupt library (a
+    // truncated record or part). Loading thread.
+    bool LoadHUDWindowsLib(LDChunk& chunk, BUStream& stream);
+    // Builds (or updates) one window from a window sub-chunk; null when the variant is
+    // refused (index not below the capacity, other screen shape, unknown or missing part: the
+    // half-built window is destroyed). corrupt: set for a record or part too short.
+    HUDWindow* LoadHUDWindow(LDChunk& chunk, BUStream& stream, HUDWndHandle handle, uint32_t crc, const char* name,
+                             bool& corrupt);
+    // Base parameters from a base record (136 bytes; the last value 0.0 for a 132-byte one).
+    static void InitParams(HUDWndParam* params, const uint8_t* record, HUDWndHandle handle);
+    uint32_t GetHUDWindowCapacity() const { return uiHUDCapacity; }
+    uint32_t GetHUDWindowCount() const { return uiHUDLoaded; }
+    HUDWindow* GetHUDWindow(uint32_t index) const { return index < uiHUDCapacity ? ppHUDWindows[index] : nullptr; }
+    // The HUD framework destroyed the window: its slot is cleared (nothing deleted). Main
+    // thread.
+    void ClearHUDWindowSlot(uint32_t index);
+
     // Logs a corrupt part of the file; the load then fails (flag 0x100). Loading thread.
     void MarkCorrupt(const char* what);
     bool IsCorrupt() const { return bCorrupt.load(std::memory_order_acquire); }
@@ -263,6 +285,10 @@ protected:
     std::atomic<uint32_t> uiLoadingThreadId;
     std::atomic<bool> bCorrupt;
     BUCriticalSection mStreamCS;
+    HUDWindow** ppHUDWindows = nullptr;
+    uint32_t uiHUDCapacity = 0;
+    uint32_t uiHUDLoaded = 0;
+    std::vector<uint32_t> mHUDNames;  // window names the library entered in the HUD manager's hash
     PKEnvironment* pEnvironments = nullptr;
     uint32_t uiEnvironmentCount = 0;
     uint32_t uiLanguageColumnCount = 0;
@@ -281,6 +307,12 @@ private:
     void ReloadStringTables();
     // Frees both sets and takes their rows out of the HUD manager's hash (destructor).
     void FreeStringTables();
+    // Resolves the windows' references and requests the streamed data of visible ones.
+    void ResolveHUDWindows();
+    // Sets or clears the windows' active flag. Main thread.
+    void ActivateHUDWindows(bool on);
+    // Destroys the windows and takes their names out of the HUD manager's hash.
+    void FreeHUDWindows();
     // Switches every environment's parts on (its wanted mask) or off. Main thread.
     void ApplyEnvironments(bool on);
     // Switches everything off and frees the environments (destructor).

@@ -306,6 +306,10 @@ void PKPackageMgrBC::RemoveCRCFromPak(uint32_t package) {
     if (PKPackage* p = GetPackage(package)) p->ForgetEnvironmentNames();
 }
 
+void PKPackageMgrBC::NotifyHUDRemovedFromPackage(uint32_t package, uint32_t window) {
+    if (PKPackage* p = GetPackage(package)) p->ClearHUDWindowSlot(window);
+}
+
 uint32_t PKPackageMgrBC::FindEnvironmentHandle(uint32_t crc) const {
     uint32_t h = 0xFFFFFFFFu;
     return mEnvironmentNames.Find(crc, &h) ? h : 0xFFFFFFFFu;

@@ -67,6 +67,8 @@ public:
     uint32_t FindEnvironmentHandle(uint32_t crc) const;
     // Removes a name while it still names an environment of that package.
     void RemoveEnvironmentOfPackage(uint32_t crc, uint32_t package);
+    // The HUD framework destroyed a window of a package: its slot is cleared. Main thread.
+    void NotifyHUDRemovedFromPackage(uint32_t package, uint32_t window);
     // Removes the package's entries from the environment name hash.
     void RemoveCRCFromPak(uint32_t package);
 

@@ -1,6 +1,8 @@
 // Level package writers: language map, string tables.
 #include "Tools/PakFixtures/LevelFixtures.h"
 
+#include <cstring>
+
 #include "Tools/PakFixtures/PakFixtures.h"
 
 namespace tools {
@@ -128,6 +130,80 @@ void WriteEnvironmentLightGrids(PakWriter& w, const std::vector<std::string>& gr
         header.name = g;
         WriteResourceHeader(w, header);
         Body(w, 2, 4);
+    }
+    w.End();
+}
+
+void WriteHUDWindowLib(PakWriter& w, const std::vector<PakHUDEntry>& entries, int64_t declaredCount) {
+    w.Begin(19, 1);
+    w.Begin(1, 1);
+    w.U32(declaredCount < 0 ? uint32_t(entries.size()) : uint32_t(declaredCount));
+    w.End();
+    for (const PakHUDEntry& e : entries) {
+        w.Begin(2, 1);
+        PakResource header;
+        header.name = e.name;
+        header.languageMask = e.languageMask;
+        WriteResourceHeader(w, header);
+        w.Begin(3, 1);
+        for (const PakHUDWindow& v : e.variants) {
+            w.Begin(4, 1);
+            const uint32_t bits = v.announcedParts >= 0 ? uint32_t(v.announcedParts)
+                                                        : (v.text ? 1u : 0u) | (v.image ? 2u : 0u) | (v.view ? 4u : 0u);
+            std::vector<uint8_t> r(136, 0);
+            auto put = [&](size_t at, uint32_t x) {
+                for (int i = 0; i < 4; ++i) r[at + i] = uint8_t(x >> (8 * i));
+            };
+            auto putf = [&](size_t at, float f) {
+                uint32_t x;
+                std::memcpy(&x, &f, 4);
+                put(at, x);
+            };
+            put(0, bits);
+            put(4, v.flags);
+            for (int i = 0; i < 4; ++i) putf(12 + 4 * i, v.position[i]);
+            put(44, v.parent);
+            for (int i = 0; i < 16; ++i) putf(52 + 4 * i, 1.0f);
+            put(128, v.screen);
+            putf(132, v.last);
+            w.Chunk(1, v.recordVersion, r.data(), v.recordBytes);
+            auto part = [&](uint32_t type, const std::vector<uint8_t>& bytes) {
+                w.Chunk(type, 1, bytes.data(), v.partBytes ? v.partBytes : bytes.size());
+            };
+            if (v.text) {
+                std::vector<uint8_t> t(60, 0);
+                auto tput = [&](size_t at, uint32_t x) {
+                    for (int i = 0; i < 4; ++i) t[at + i] = uint8_t(x >> (8 * i));
+                };
+                tput(0, v.textFlags);
+                tput(4, v.styleCRC);
+                tput(24, v.stringCRC);
+                tput(56, v.colour);
+                part(1603, t);
+            }
+            if (v.image) {
+                std::vector<uint8_t> t(80, 0);
+                for (int i = 0; i < 4; ++i) t[i] = uint8_t(v.textureCRC >> (8 * i));
+                part(1604, t);
+            }
+            if (v.view) {
+                std::vector<uint8_t> t(28, 0);
+                for (int i = 0; i < 4; ++i) t[i] = uint8_t(v.viewObjectCRC >> (8 * i));
+                part(1605, t);
+            }
+            if (v.extraPartType) Body(w, v.extraPartType, 4);
+            w.End();
+        }
+        w.End();
+        if (!e.refs.empty()) {
+            w.Begin(5020, 1);
+            for (const auto& ref : e.refs) {
+                w.U32(ref.first);
+                w.U32(ref.second);
+            }
+            w.End();
+        }
+        w.End();
     }
     w.End();
 }

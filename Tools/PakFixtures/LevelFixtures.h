@@ -57,4 +57,38 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
 // Light grids of environment 0 (chunk 46): {header, body} per grid name.
 void WriteEnvironmentLightGrids(PakWriter& w, const std::vector<std::string>& grids);
 
+// One variant of a HUD window (a window sub-chunk).
+struct PakHUDWindow {
+    uint32_t flags = 0x1;              // record flags (0x10: the wide-screen variant)
+    uint32_t screen = 0;
+    uint32_t parent = 0xFFFFFFFFu;
+    float position[4] = {0.0f, 0.0f, 64.0f, 16.0f};
+    float last = 0.0f;
+    uint16_t recordVersion = 7;        // 6 with 132 bytes leaves out the last value
+    uint32_t recordBytes = 136;
+    bool text = false;
+    uint32_t textFlags = 0;
+    uint32_t styleCRC = 0xFFFFFFFFu;
+    uint32_t stringCRC = 0xFFFFFFFFu;
+    uint32_t colour = 0xFFFFFFFFu;
+    bool image = false;
+    uint32_t textureCRC = 0;
+    bool view = false;
+    uint32_t viewObjectCRC = 0xFFFFFFFFu;
+    uint32_t extraPartType = 0;         // written after the announced parts when not 0
+    int32_t announcedParts = -1;         // part bits written (-1: those of the parts present)
+    uint32_t partBytes = 0;              // 0: each part's full size
+};
+
+// One entry of a HUD window library.
+struct PakHUDEntry {
+    std::string name;
+    uint32_t languageMask = 0xFFFFFFFFu;
+    std::vector<PakHUDWindow> variants;
+    std::vector<std::pair<uint32_t, uint32_t>> refs;  // reference list (5020)
+};
+
+// HUD window library (chunk 19); declaredCount -1 writes the entry count.
+void WriteHUDWindowLib(PakWriter& w, const std::vector<PakHUDEntry>& entries, int64_t declaredCount = -1);
+
 }  // namespace tools
