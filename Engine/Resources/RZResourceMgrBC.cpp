@@ -621,17 +621,33 @@ void RZResourceMgrBC::UpdateResToDelete() {
     mDeleteCS.Leave();
 }
 
-void RZResourceMgrBC::UpdatePackageActivation(uint32_t, bool) {
-    // Textures of packages with high-resolution loading are refreshed on deactivation once the
-    // texture resource exists; no other type reacts.
+void RZResourceMgrBC::UpdatePackageActivation(uint32_t package, bool active) {
+    if (active) return;
+    RZPackageRez* rec = GetPackageRez(package);
+    PKPackage* pkg = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
+    if (!rec || !pkg || !(pkg->GetLoadFlags() & PKPackage::kLoad_HiResTextures)) return;
+    rec->mTypes[kRes_Texture].ForEachRef([this](RZRef& ref) {
+        RZResource* r = ref.pResource;
+        if (r && RZIsStreamedType(r->GetType()) && r->ResetUploadState()) {
+            AddResToRefresh(static_cast<RZResourceDiscardable*>(r), kResPriority_High, 0);
+        }
+    });
 }
 
-void RZResourceMgrBC::UpdatePackageActiveLanguage(uint32_t) {
-    // Sound resources pick their language again once the sound resource exists.
+void RZResourceMgrBC::UpdatePackageActiveLanguage(uint32_t package) {
+    RZPackageRez* rec = GetPackageRez(package);
+    if (!rec) return;
+    rec->mTypes[kRes_AudioSound].ForEachRef([](RZRef& ref) {
+        if (ref.pResource) ref.pResource->UpdateLanguage();
+    });
 }
 
-void RZResourceMgrBC::PostLoadPackage(uint32_t) {
-    // Audio categories run their post-load once the audio category resource exists.
+void RZResourceMgrBC::PostLoadPackage(uint32_t package) {
+    RZPackageRez* rec = GetPackageRez(package);
+    if (!rec) return;
+    rec->mTypes[kRes_AudioCategory].ForEachRef([](RZRef& ref) {
+        if (ref.pResource) ref.pResource->PostLoadPackage();
+    });
 }
 
 void RZResourceMgrBC::RemovePackageRef(uint32_t package) {
