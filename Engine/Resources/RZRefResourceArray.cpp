@@ -256,6 +256,8 @@ bool RZRefResourceArray::RequestLoadImmediate(RZRefResource& r, RZResDiscardable
             ReportOverflow("first-request list (4096 arrays)");
         }
     }
+    VK_LOG("discardable", "load request: %08X (type %u) and its %u references", r.uiCRC, uint32_t(r.uiType),
+           uint32_t(a->uiCount));
     if (RZRefResourceArrayRef* o = r.GetObjectArray()) {
         o->AddRef();
     } else {
@@ -340,6 +342,8 @@ void RZRefResourceArray::RequestUnloadImmediate(RZRefResource& r) {
 RZRefResourceArrayRef* RZRefResourceArray::ReleaseFully(RZRefResource& r, bool inCircularRelease) {
     RZRefResourceArray* a = r.GetTargetArray();
     a->uiArrayFlags &= uint8_t(~kArray_Counted);
+    VK_LOG("discardable", "released: %08X (type %u)%s", r.uiCRC, uint32_t(r.uiType),
+           inCircularRelease ? " with its cycle" : "");
     RZRefResourceArrayRef* o = r.GetObjectArray();
     RZResource* res = r.GetResource();
     const bool recursive = res && (res->GetFlags() & RZResource::kFlag_RecursiveLoad);
@@ -392,7 +396,6 @@ void RZRefResourceArray::CheckCircularRelease(RZRefResource& r) {
             RZRefResource& cand = spCircularSet[c];
             RZRefResourceArray* t = cand.GetTargetArray();
             if (!StackPush(cand)) continue;
-            VK_LOG("discardable", "cycle released: %08X (type %u)", cand.uiCRC, uint32_t(cand.uiType));
             t->iLoadRequests.store(0, std::memory_order_release);
             t->iCycles = 0;
             // The object's own count goes after the flags are cleared (it may free the array).

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/MakeDemo/RefResDemo.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 #include "Tools/PakWriter/PakWriter.h"
 
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
     tools::PakWriter main;
     main.FileHeader();
     tools::WritePackageHeader(main, 1, "demo", "main package");
-    tools::WritePackageList(main, {{2, "Level", {3}}, {3, "Common", {}}, {4, "Missing", {}}, {5, "DemoLevel", {}}});
+    tools::WritePackageList(main, {{2, "Level", {3}}, {3, "Common", {}}, {4, "Missing", {}}, {5, "DemoLevel", {}},
+                                   {streamlevel::kStreamLevelIndex, "StreamLevel", {}}});
     tools::WriteLibrary(main, kLogicLibrary, {LogicResource("GameManager"), LogicResource("HudManager")});
     tools::WriteLibrary(main, kResourcesListLibrary, {List("MainList", {"GameManager", "HudManager"})});
     tools::WriteStreamedDataStart(main);
@@ -113,7 +115,8 @@ int main(int argc, char** argv) {
     tools::WriteStreamedDataStart(demo);
 
     if (!Save(main, root, "Data/Main.pak") || !Save(common, root, "Data/Common.pak") ||
-        !Save(level, root, "Data/Level.pak") || !Save(demo, root, "Data/DemoLevel.pak")) {
+        !Save(level, root, "Data/Level.pak") || !Save(demo, root, "Data/DemoLevel.pak") ||
+        !streamlevel::WriteStreamLevel(root)) {
         return 1;
     }
 
@@ -132,7 +135,8 @@ int main(int argc, char** argv) {
         "20 activate 5\n"
         "25 deactivate 2\n"
         "26 unload 2   # Level goes, then Common with its last reference\n"
-        "40 unload 4\n";
+        "40 unload 4\n" +
+        std::string(streamlevel::StreamLevelScript());
     const std::string path = root + "/Debug/PackageScript.txt";
     mkdir((root + "/Debug").c_str(), 0755);
     FILE* f = std::fopen(path.c_str(), "wb");
