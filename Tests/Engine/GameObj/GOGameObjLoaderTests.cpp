@@ -14,7 +14,9 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOZone.h"
 #include "Engine/Package/PKPackage.h"
+#include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZRefResourceArray.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "Support/ChunkBytes.h"
 #include "Support/LogicTestEnv.h"
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
@@ -370,6 +372,37 @@ TEST_F(GOGameObjLoaderTest, ReferencedResourceListsOfObjects) {
         // counts as loaded only while it holds no request.
         EXPECT_EQ(a.Get(0).pTarget, nullptr);
     }
+}
+
+TEST_F(GOGameObjLoaderTest, ObjectsDriveTheStreamedDataOfTheirReferences) {
+    // The object references a resource loaded for the test; each stage's request count on it.
+    RZResource* used = mEnv.LogicCode("Probe");
+    ASSERT_NE(used, nullptr);
+    tools::PakGameObj o;
+    o.name = "User";
+    o.flags = 0x1;  // active: its data is requested (by flag) at the end of the chunk
+    o.refResources = {{kRes_LogicCode, tools::PakCrc("Probe")}};
+    EXPECT_TRUE(Load({o}));
+    GOGameObj* obj = Held("User");
+    ASSERT_NE(obj, nullptr);
+    RZRefResourceArrayRef* refs = obj->GetRefResources();
+    ASSERT_NE(refs, nullptr);
+    EXPECT_EQ(refs->GetArray().Get(0).pTarget, used) << "resolved at the end of the chunk";
+    EXPECT_EQ(refs->GetArray().GetLoadRequestCount(), 1);
+    EXPECT_EQ(used->GetRefArray().GetLoadRequestCount(), 1);
+    EXPECT_TRUE(obj->IsUsedResourcesDiscardableDataLoaded());
+    RZRefResourceProcessRequestThread& requests = gpResourceMgrPtr->GetRefResRequestThread();
+    requests.Stop();  // queued requests now run on this thread when Stop is called again
+    mpPackage->RegisterGameObjs();  // Register: one counted, queued request
+    EXPECT_EQ(obj->GetDiscardableLoadCount(), 1);
+    requests.Stop();
+    EXPECT_EQ(refs->GetArray().GetLoadRequestCount(), 2);
+    EXPECT_EQ(used->GetRefArray().GetLoadRequestCount(), 1) << "the array's first request loaded it once";
+    // The kill pass: unregistered (counted release) and the request by flag given back.
+    obj->Kill();
+    gpGameObjMgrPtr->ProcessKillRequests(true);
+    requests.Stop();
+    EXPECT_EQ(used->GetRefArray().GetLoadRequestCount(), 0) << "released with the object";
 }
 
 TEST_F(GOGameObjLoaderTest, CopiesParameterBlocksAndLogic) {
