@@ -132,6 +132,9 @@ void RZDiscardableDataLoadingThread::AddResToProcess(Req& request, RZResDiscarda
     copy.uiPriority = uint8_t(p);
     copy.uiEarliestFrame = earliestFrame;
     queue.insert(queue.begin() + long(at), copy);
+    VK_LOG("discardable", "queued %s of %08X: priority %u, package %u, offset %u, place %u of %u",
+           request.uiOperation == Req::kOp_Load ? "load" : request.uiOperation == Req::kOp_Unload ? "unload" : "refresh",
+           res->GetCRC(), p, uint32_t(request.uiPackage), request.uiOffset, uint32_t(at), uint32_t(queue.size()));
     mQueueCS.Leave();
     mWork.Release();
 }

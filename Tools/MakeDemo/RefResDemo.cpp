@@ -64,8 +64,11 @@ void WriteStreamedLibrary(tools::PakWriter& w, std::vector<Streamed>& entries) {
             }
             w.End();
         }
+        // The body: a first sub-chunk beginning with the data's size.
         w.Begin(5001, 1);
+        w.Begin(1, 1);
         w.U32(e.words * 4);
+        w.End();
         w.End();
         w.End();
     }
@@ -132,8 +135,12 @@ bool WriteStreamLevel(const std::string& root) {
     tools::WriteStreamedDataStart(w);
     for (const Streamed& b : blobs) {
         w.PatchU32(b.offsetAt, uint32_t(w.Size()));
+        // A data chunk: a first sub-chunk (its size), then the data.
         w.Begin(6, 1);
         w.Begin(1, 1);
+        w.U32(b.words * 4);
+        w.End();
+        w.Begin(2, 1);
         for (uint32_t i = 0; i < b.words; ++i) w.U32(i);
         w.End();
         w.End();
