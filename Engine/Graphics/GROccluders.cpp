@@ -25,6 +25,19 @@ void Unregister(uint32_t environment, uint32_t index) {
     }
 }
 
+void SetCamMask(uint32_t environment, uint32_t camMask) {
+    for (Entry& e : sEntries) {
+        if (e.hEnvironment == environment) e.uiCamMask = camMask;
+    }
+}
+
+uint32_t GetCamMask(uint32_t environment, uint32_t index) {
+    for (const Entry& e : sEntries) {
+        if (e.hEnvironment == environment && e.uiIndex == index) return e.uiCamMask;
+    }
+    return 0;
+}
+
 uint32_t Count(uint32_t environment) {
     uint32_t n = 0;
     for (const Entry& e : sEntries) n += (environment == 0xFFFFFFFFu || e.hEnvironment == environment) ? 1 : 0;

@@ -166,6 +166,11 @@ public:
     // Stores the environment's wanted parts; an active package switches the changed parts at
     // once. Nothing for an index out of range or an unchanged mask. Main thread.
     void ActivateEnvironment(uint32_t index, uint32_t mask);
+    // Stores the render camera mask in every environment's octree and its registered
+    // occluders, and as the package's; an inactive package sets flag 0x20000 so that its
+    // objects take the mask when they register. Main thread.
+    void SetRenderCamMask(uint32_t mask);
+    uint32_t GetRenderCamMask() const { return uiRenderCamMask; }
     void RegisterOccluder(uint32_t env, uint32_t occluder);
     void UnregisterOccluder(uint32_t env, uint32_t occluder);
     // Lookups: null or -1 out of range.

@@ -5,6 +5,8 @@
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Graphics/GRLightGrid.h"
+#include "Engine/Graphics/GROccluders.h"
+#include "Engine/Graphics/GROctree.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKEnvironment.h"
 #include "Engine/Package/PKPackage.h"
@@ -122,6 +124,17 @@ void PKPackageBC::ApplyEnvironments(bool on) {
     for (uint32_t i = 0; i < uiEnvironmentCount; ++i) {
         pEnvironments[i].Apply(on ? pEnvironments[i].uiActiveMask : 0, uiRenderCamMask);
     }
+}
+
+void PKPackageBC::SetRenderCamMask(uint32_t mask) {
+    for (uint32_t i = 0; i < uiEnvironmentCount; ++i) {
+        PKEnvironment& e = pEnvironments[i];
+        if (!e.pOctree) continue;
+        e.pOctree->uiRenderCamMask = mask;
+        GROccluders::SetCamMask(e.hHandle, mask);
+    }
+    uiRenderCamMask = mask;
+    if (!(GetStateFlags() & kPackageState_Active)) AddStateFlags(kPackageState_CamMaskChanged);
 }
 
 void PKPackageBC::RegisterOccluder(uint32_t env, uint32_t occluder) {

@@ -100,10 +100,17 @@ TEST(PKEnvironment, PartsAreReadNamedAndSwitchedWithThePackage) {
     level.package.ActivateEnvironment(0, PKEnvironment::kPart_All);
     EXPECT_EQ(GROccluders::Count(kPackage << 16), 3u);
 
+    level.package.SetRenderCamMask(0x5);
+    EXPECT_EQ(level.package.GetRenderOctree(1)->uiRenderCamMask, 0x5u);
+    EXPECT_EQ(GROccluders::GetCamMask(kPackage << 16, 2), 0x5u);
+    EXPECT_EQ(level.package.GetStateFlags() & kPackageState_CamMaskChanged, 0u) << "active: applied at once";
+
     level.Activate(false);
     EXPECT_EQ(GROctree::GetRegisteredCount(), octrees);
     EXPECT_EQ(GROccluders::Count(kPackage << 16), 0u);
     EXPECT_EQ(level.package.GetEnvironment(1)->uiActiveMask, uint32_t(PKEnvironment::kPart_Octree)) << "kept";
+    level.package.SetRenderCamMask(0x3);
+    EXPECT_NE(level.package.GetStateFlags() & kPackageState_CamMaskChanged, 0u) << "inactive: kept for registration";
 }
 
 TEST(PKEnvironment, OccluderSearchOverTheSortedTable) {
