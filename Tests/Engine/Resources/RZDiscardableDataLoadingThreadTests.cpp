@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BaseUtils/BUThread.h"
+#include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/EngineMessages.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Multithread/MTThreadMgr.h"
@@ -21,6 +22,7 @@
 #include "Support/RecorderLogic.h"
 #include "Support/TempRomDir.h"
 #include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/PakWriter/PakWriter.h"
 
 namespace {
 
@@ -157,6 +159,54 @@ TEST(RZDiscardableDataLoadingThread, QueueOrderByPriorityPackageAndOffset) {
             EXPECT_EQ(r->GetRefCount(), 0) << "every queued count given back";
             gpResourceMgrPtr->HashRemove(r.get());
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A data chunk read at a stored offset must lie inside the file.
+TEST(RZDiscardableDataLoadingThread, DataChunksOutsideTheFileAreRefused) {
+    tools::PakWriter w;
+    w.FileHeader();
+    const uint32_t at = uint32_t(w.Size());
+    w.Begin(6, 1);
+    w.Begin(1, 1);
+    w.U32(4);
+    w.End();
+    w.Begin(2, 1);
+    w.U32(0xABCD);
+    w.End();
+    w.End();
+    const std::vector<uint8_t> file = w.Data();
+    struct Case {
+        const char* name;
+        uint32_t offset;
+        size_t keep;  // bytes of the file kept
+        bool ok;
+    };
+    const Case cases[] = {
+        {"inside the file", at, file.size(), true},
+        {"offset 0 means no data", 0, file.size(), false},
+        {"offset past the end", uint32_t(file.size()) + 100, file.size(), false},
+        {"header running past the end", uint32_t(file.size()) - 4, file.size(), false},
+        {"payload running past the end", at, file.size() - 3, false},
+        {"offset of all ones", 0xFFFFFFFFu, file.size(), false},
+    };
+    test::PackageTestEnv env(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(file.begin(), file.begin() + long(c.keep));
+        BUMemStream s;
+        s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+        test::FakeGeometry res(0x77AA);
+        RZResourceDiscardableWithOffset r;
+        r.pResource = &res;
+        r.uiOffset = c.offset;
+        EXPECT_EQ(RZDiscardableDataLoadingThread::LoadDiscardableData(s, &r, nullptr, false), c.ok);
+        EXPECT_EQ((res.GetFlags() & RZResource::kFlag_Loaded) != 0, c.ok);
+        gpResourceMgrPtr->HashRemove(&res);
     }
 }
 
