@@ -457,11 +457,17 @@ bool RZRefResourceArray::CanReleaseCircular(RZRefResource& r, RZRefResourceArray
 bool RZRefResourceArray::RequestLoad(RZRefResource& r, RZResDiscardablePriority_e priority) {
     RZRefResourceArray* a = r.GetTargetArray();
     const bool none = a && a->GetLoadRequestCount() == 0;
-    gpResourceMgrPtr->GetRefResRequestThread().PushRequest(r, RZRefResourceProcessRequestThread::kOp_Load, priority);
+    // Without a resource manager (its thread) the request runs at once.
+    if (!gpResourceMgrPtr) RequestLoadImmediate(r, priority);
+    else gpResourceMgrPtr->GetRefResRequestThread().PushRequest(r, RZRefResourceProcessRequestThread::kOp_Load, priority);
     return none;
 }
 
 void RZRefResourceArray::RequestUnload(RZRefResource& r) {
+    if (!gpResourceMgrPtr) {
+        RequestUnloadImmediate(r);
+        return;
+    }
     gpResourceMgrPtr->GetRefResRequestThread().PushRequest(r, RZRefResourceProcessRequestThread::kOp_Unload,
                                                          kResPriority_Normal);
 }
