@@ -8,9 +8,19 @@
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 
+BU_POOLED_CLASS_DEFINE(RZRefResourceRequestEntry, 8);
+
+void RZRefResourceRequestEntry::StaticInit() {
+    static bool sbDone = false;
+    if (sbDone) return;
+    sbDone = sPool.StaticInit(128, 128);
+}
+
 RZRefResourceProcessRequestThread::RZRefResourceProcessRequestThread()
     : bStop(false), pHead(nullptr), pTail(nullptr), uiCount(0), mSemaphore(0, 0x7FFF),
-      bSignalsEnabled(true), bSignalPending(false) {}
+      bSignalsEnabled(true), bSignalPending(false) {
+    RZRefResourceRequestEntry::StaticInit();
+}
 
 RZRefResourceProcessRequestThread::~RZRefResourceProcessRequestThread() {
     while (pHead) {
@@ -35,8 +45,12 @@ void RZRefResourceProcessRequestThread::PushRequest(const RZRefResource& r, Oper
                                                    RZResDiscardablePriority_e priority) {
     if (!r.pTarget) return;
     if (op == kOp_Unresolve && !r.GetResource()) return;
-    Entry* e = new (std::nothrow) Entry{r, uint8_t(op), uint8_t(op == kOp_Load ? priority : kResPriority_Normal), nullptr};
-    if (!e) {
+    Entry* e = new Entry;
+    if (e) {
+        e->ref = r;
+        e->uiOperation = uint8_t(op);
+        e->uiPriority = uint8_t(op == kOp_Load ? priority : kResPriority_Normal);
+    } else {
         VK_LOG("resource", "request queue: out of memory, request on %08X dropped", r.uiCRC);
         return;
     }

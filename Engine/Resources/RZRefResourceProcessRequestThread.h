@@ -10,6 +10,7 @@
 #include "BaseUtils/BUThread.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZRefResource.h"
+#include "Engine/Resources/RZRefResourceRequestEntry.h"
 
 class RZRefResourceProcessRequestThread : public BUThread {
 public:
@@ -45,12 +46,7 @@ private:
     static void TakeCount(const RZRefResource& r);
     static void DropCount(const RZRefResource& r);
 
-    struct Entry {
-        RZRefResource ref;
-        uint8_t uiOperation;
-        uint8_t uiPriority;
-        Entry* pNext;
-    };
+    using Entry = RZRefResourceRequestEntry;
 
     std::atomic<bool> bStop;
     BUCriticalSection mQueueCS;
