@@ -130,36 +130,6 @@ void BM_Streamed_LoaderReadPath(benchmark::State& state) {
     state.counters["bytes_read"] = double(read) / double(state.iterations());
 }
 
-// The same reads with the ranges announced to the stream first (as the package's own pass
-// over its streamed data area does).
-void BM_Streamed_LoaderReadPathPredicted(benchmark::State& state) {
-    Scene& s = S();
-    std::vector<BUStream::OffsetAndSize> predicted;
-    for (const auto& r : s.ranges) predicted.push_back({r.first, r.second});
-    uint64_t read = 0;
-    for (auto _ : state) {
-        const uint64_t before = ReadCounter();
-        STIOStream stream(STIOStream::kPriority_Highest, 2);
-        if (!stream.OpenStream("L:/Streamed.pak", 0x1, true, ~0u)) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        stream.SetPredictedOffsets(predicted.data(), unsigned(predicted.size()));
-        for (RZResourceDiscardableWithOffset& r : s.requests) {
-            if (!RZDiscardableDataLoadingThread::LoadDiscardableData(stream, &r, nullptr, false)) {
-                state.SkipWithError("load failed");
-                return;
-            }
-        }
-        stream.SetPredictedOffsets(nullptr, 0);
-        stream.Close();
-        read += ReadCounter() - before;
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlobs);
-    state.counters["bytes_requested"] = double(s.requested);
-    state.counters["bytes_read"] = double(read) / double(state.iterations());
-}
-
 void BM_Streamed_Pread(benchmark::State& state) {
     Scene& s = S();
     std::vector<uint8_t> buf(16 * 1024);
@@ -270,7 +240,6 @@ void BM_String_UnorderedMap(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Streamed_LoaderReadPath)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Streamed_LoaderReadPathPredicted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Streamed_Pread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RefGraph_LoadAndCircularRelease)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_String_ByHandle);
