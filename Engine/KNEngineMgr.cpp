@@ -125,7 +125,7 @@ bool KNEngineMgr::Init() {
     std::srand(1);
     guiMainThreadID = platform::CurrentThreadId();
     if (guiMainThreadID == 0) VK_FATAL(0xD8A0A001u, "cannot read the main thread's id");
-    if (mbQuit) {
+    if (IsQuitRequested()) {
         VK_LOG("engine", "Init failed: quit flag already set");
         return false;
     }
@@ -150,7 +150,7 @@ bool KNEngineMgr::Init() {
     gpAnimationMgrPtr->Init();
     gpGraphicsMgrPtr->Init();
     gpPhysicMgrPtr->Init();
-    if (mbQuit) {
+    if (IsQuitRequested()) {
         VK_LOG("engine", "Init failed: quit flag set");
         return false;
     }
@@ -158,7 +158,7 @@ bool KNEngineMgr::Init() {
         VK_LOG("engine", "Init failed: audio");
         return false;
     }
-    if (mbQuit) {
+    if (IsQuitRequested()) {
         VK_LOG("engine", "Init failed: quit flag set");
         return false;
     }
@@ -215,7 +215,7 @@ bool KNEngineMgr::BeginMainLoop() {
     mFrameTimer.Start();
     mWorkTimer.Start();
     mfTimeStep = UpdateFrameTime();
-    if (mbQuit) {
+    if (IsQuitRequested()) {
         VK_LOG("engine", "quit flag set before the first frame");
         return false;
     }
@@ -300,6 +300,7 @@ bool KNEngineMgr::RunFrame() {
 
         if (mbLanguageChanged.load(std::memory_order_acquire)) {
             mbLanguageChanged.store(0, std::memory_order_release);
+            gpPackageMgrPtr->SwapPendingStringTables();
             NotifyLanguageListener();
             gpHUDMgrPtr->UpdateActiveLanguage();
         }
@@ -326,7 +327,7 @@ bool KNEngineMgr::RunFrame() {
     muiFrameCounter.fetch_add(1, std::memory_order_acq_rel);
     platform::SleepMicroseconds(kPassSleepUs);
 
-    if (mbQuit) {
+    if (IsQuitRequested()) {
         VK_LOG("engine", "quit flag seen: leaving the main loop after %u frame(s)", GetFrameCounter());
         return false;
     }

@@ -25,8 +25,9 @@ public:
     KNEngineMgrBC();
 
     // Sets the quit flag: the main loop ends at the end of the frame and Init fails.
-    void Quit() { mbQuit = 1; }
-    bool IsQuitRequested() const { return mbQuit != 0; }
+    void Quit() { mbQuit.store(1, std::memory_order_release); }
+    // Any thread (the reference request thread and the loaders read it).
+    bool IsQuitRequested() const { return mbQuit.load(std::memory_order_acquire) != 0; }
 
     // Changes the language. Not deferred: active = requested = language, and the packages pick
     // their texts now. Deferred: dropped while the discardable data loader still has a change
@@ -107,7 +108,7 @@ protected:
     char mszGameName[260] = {};
     char mszAssertFilterPrefix[256] = {};
     BUTimer mFrameTimer;
-    uint8_t mbQuit = 0;
+    std::atomic<uint8_t> mbQuit{0};
     uint8_t mbBlockingLoadingScreen = 0;
     float mfMeasuredFrameTime = 0.0f;
     std::atomic<uint32_t> muiFrameCounter{0};

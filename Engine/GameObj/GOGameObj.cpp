@@ -83,8 +83,7 @@ GOGameObj::~GOGameObj() {
     mpPhysic = nullptr;
     ReleasePhysicPrims(mpPrimGroup && mpPrimGroup->IsRegistered());
     Free();
-    if (GetFlags() & kGOFlag_DiscardableByFlag) RemoveFlags(kGOFlag_DiscardableByFlag);
-    miDiscardableLoadCount.store(0, std::memory_order_release);
+    ReleaseRefResources();
     if (mpParamBlock && gpParamBlockMgrPtr) gpParamBlockMgrPtr->Release(mpParamBlock);
     mpParamBlock = nullptr;
     GameObjHandle h = GetCachedHandle();
@@ -184,11 +183,13 @@ void GOGameObj::Register() {
     if (gpGameObjMgrPtr) gpGameObjMgrPtr->RegisterActive(this);
     if (mpLogicInstance && gpLogicMgrPtr) gpLogicMgrPtr->Register(mpLogicInstance);
     if (mpPrimGroup && gpPhysicMgrPtr) gpPhysicMgrPtr->RegisterPrimGroup(mpPrimGroup, true);
+    if (mpRefResources) LoadUsedResourcesDiscardableData(false, 1, true);
     AddFlags(kGOFlag_Registered);
 }
 
 void GOGameObj::Unregister() {
     RemoveFlags(kGOFlag_Registered);
+    if (mpRefResources) UnloadUsedResourcesDiscardableData(false);
     if (gpGameObjMgrPtr) gpGameObjMgrPtr->UnregisterActive(this);
     if (mpLogicInstance && gpLogicMgrPtr) {
         // Still active but out of range: auto-deactivation took it out, keep its states.
@@ -255,8 +256,6 @@ void GOGameObj::SetPackagePaused(bool paused) {
 bool GOGameObj::CanBeDeleted() const {
     return !(GetFlags() & kGOFlag_Held) && GetPendingMessageCount() == 0;
 }
-
-void GOGameObj::ResolveCRC() {}
 
 void GOGameObj::NotifyUpdateFrame() {}
 

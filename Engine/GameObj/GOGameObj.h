@@ -173,6 +173,24 @@ public:
     // Deletes the logic instance.
     void DeleteLogic();
 
+    // Referenced resources (GOGameObjResources.cpp). Reads a reference list chunk (5020) into
+    // a new shared array (the previous one is released); false on a bad chunk. Loading thread.
+    bool LoadRefResourceArray(LDChunk& chunk, BUStream& stream);
+    // Requests the streamed data of the referenced resources: by flag (once, flag
+    // kGOFlag_DiscardableByFlag) or counted; queued to the request thread or immediate.
+    // Nothing without an array. Any thread that owns the object.
+    void LoadUsedResourcesDiscardableData(bool byFlag, int priority, bool queued);
+    // Releases one such request (by flag only while the flag is set); queued.
+    void UnloadUsedResourcesDiscardableData(bool byFlag);
+    // True without an array, else whether everything it references that holds a request is
+    // loaded.
+    bool IsUsedResourcesDiscardableDataLoaded();
+    RZRefResourceArrayRef* GetRefResources() const { return mpRefResources; }
+    int32_t GetDiscardableLoadCount() const { return miDiscardableLoadCount.load(std::memory_order_acquire); }
+    // The shared array of the object with a name CRC (any type) with one lifetime count
+    // taken; null when none. Reference arrays of resources resolve object references here.
+    static RZRefResourceArrayRef* FindRefArrayByCRC(uint32_t crc);
+
     // Reads the object's parameter-block chunk (shared by identifier), replacing a block it
     // had; false when the chunk is not a parameter block. Loading thread.
     bool LoadParamBlock(LDChunk& chunk, BUStream& stream);
@@ -242,6 +260,9 @@ protected:
     void FreeTimers();
     // Sets 3D flag 0x100000 on a 3D object and its 3D descendants.
     static void MarkDrawnThroughOther(GOGameObj* obj);
+    // Gives back the streamed-data requests the object still holds and its shared array
+    // (destructor).
+    void ReleaseRefResources();
     // Takes child out of this object's child list (its own links are left as they are).
     void RemoveChildLink(GOGameObj* child);
 

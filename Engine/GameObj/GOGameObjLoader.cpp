@@ -177,8 +177,11 @@ GOGameObj* GOGameObjLoader::LoadObj(LDChunk& chunk, BUStream& stream, PKPackage*
                 else VK_LOG("gameobj", "'%s': parameter block before the information chunk, skipped", name);
                 break;
             case kGOChunk_RefResources:
-                // The referenced-resource lists of objects are read by their own issue's code.
-                VK_LOG("gameobj", "'%s': referenced-resource list not read for objects, skipped", name);
+                if (object == nullptr) {
+                    VK_LOG("gameobj", "'%s': referenced-resource list before the information chunk, skipped", name);
+                } else if (!object->LoadRefResourceArray(sub, stream) && package != nullptr) {
+                    package->MarkCorrupt("object referenced-resource list");
+                }
                 break;
             default:
                 break;

@@ -18,6 +18,7 @@
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZRefResourceArray.h"
 #include "Platform/Os/Log.h"
 
 GOGameObjMgrBC::GOGameObjMgrBC()
@@ -39,11 +40,13 @@ GOGameObjMgrBC::GOGameObjMgrBC()
     GOSpline::StaticInit();
     GO3dObj::StaticInit();
     GOTimer::StaticInit();
+    RZRefResourceArray::SetFindObjectArray(&GOGameObj::FindRefArrayByCRC);
     mpAutoDeactivationMgr = new (std::nothrow) GOAutoDeactivationMgr;
     if (!mpAutoDeactivationMgr) VK_LOG("gameobj", "no memory for the auto-deactivation manager");
 }
 
 GOGameObjMgrBC::~GOGameObjMgrBC() {
+    RZRefResourceArray::SetFindObjectArray(nullptr);
     delete mpAutoDeactivationMgr;
     mpAutoDeactivationMgr = nullptr;
     {

@@ -120,8 +120,7 @@ void GOGameObjMgrBC::ProcessKillRequests(bool firstPass) {
             if (GLLogicInstance* logic = obj->GetLogicInstance()) logic->Terminate();
             if (listed) RemoveFromTypeList(obj);
             obj->SetInGOMgrList(false);
-            // The discardable data requested by flag is released here once objects carry
-            // referenced resources.
+            obj->UnloadUsedResourcesDiscardableData(true);
             delete obj;
         } else if (listed) {
             PushObjKillRequest(obj);

@@ -13,13 +13,19 @@ class PKPackageMgrBC;
 class PKDebugScript {
 public:
     static constexpr uint32_t kMaxCommands = 64;
-    enum Op_e : uint8_t { kOp_Load, kOp_Unload, kOp_ForceUnload, kOp_Activate, kOp_Deactivate };
+    enum Op_e : uint8_t {
+        kOp_Load, kOp_Unload, kOp_ForceUnload, kOp_Activate, kOp_Deactivate,
+        kOp_Language,     // <frame> language <language id>: a language change request
+        kOp_Environment,  // <frame> environment <package> <environment> <parts mask>
+        kOp_Strings       // <frame> strings <package>: every row's text, resolved through its name
+    };
 
     struct Command {
         uint32_t uiFrame;
         uint32_t uiIndex;
         Op_e eOp;
         uint32_t uiLoadFlags;  // load: optional hexadecimal load flags after the index
+        uint32_t auiArgs[2];
     };
 
     // Parses script text (bad lines are logged and skipped). False when nothing was read.
@@ -34,6 +40,8 @@ public:
     bool IsDone() const { return uiNext >= uiCount; }
 
 private:
+    void LogStrings(uint32_t frame, PKPackageMgrBC& mgr, uint32_t index);
+
     Command mCommands[kMaxCommands] = {};
     uint32_t uiCount = 0;
     uint32_t uiNext = 0;

@@ -85,6 +85,9 @@ PKPackageBC::~PKPackageBC() {
     pLastGameObj = nullptr;
     if (gpResourceMgrPtr) gpResourceMgrPtr->RemovePackageRef(uiIndex);
     if (gpPackageMgrPtr) gpPackageMgrPtr->RemoveCRCFromPak(uiIndex);
+    FreeEnvironments();
+    FreeHUDWindows();
+    FreeStringTables();
     if (pStream) {
         pStream->Close();
         delete pStream;
@@ -112,7 +115,13 @@ bool PKPackageBC::AnyPostMessagePending() const {
 
 void PKPackageBC::PostGameObjLoadChunk() {
     if (gpResourceMgrPtr) gpResourceMgrPtr->ResolveCRC(uiIndex);
+    // Children hang below their parents before any object's Init runs.
+    ProcessParentInfoForGO();
     for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) obj->ResolveCRC();
+    ResolveHUDWindows();
+    for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) {
+        if (obj->GetFlags() & kGOFlag_Active) obj->LoadUsedResourcesDiscardableData(true, kResPriority_Normal, false);
+    }
     for (GOGameObj* obj = pFirstGameObj; obj; obj = obj->mpNext) {
         if (GLLogicInstance* logic = obj->GetLogicInstance()) logic->Constructor();
     }
@@ -279,9 +288,9 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
             return true;
         case kChunk_StringTableLib:
             uiStringTablePos = stream.GetPos() - 12;
-            VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
-            chunk.Skip(stream);
-            return true;
+            return LoadStringTableLibrary(chunk, stream);
+        case kChunk_LanguageMap:
+            return LoadLanguageMap(chunk, stream);
         case kChunk_ParamBlockNames:
             if (gpParamBlockMgrPtr) {
                 gpParamBlockMgrPtr->LoadNameTable(chunk, stream);
@@ -289,11 +298,13 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
             }
             chunk.Skip(stream);
             return true;
-        case kChunk_HUDWindowLib:
-        case kChunk_Foliage:
-        case kChunk_LanguageMap:
-        case kChunk_LightGrids:
         case kChunk_Environments:
+            return LoadEnvironments(chunk, stream);
+        case kChunk_LightGrids:
+            return LoadEnvironmentLightGrids(chunk, stream);
+        case kChunk_HUDWindowLib:
+            return LoadHUDWindowsLib(chunk, stream);
+        case kChunk_Foliage:
             VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
             chunk.Skip(stream);
             return true;
@@ -427,12 +438,15 @@ void PKPackageBC::Activate(bool on) {
 void PKPackageBC::CleanUp() {
     if (!(GetStateFlags() & kPackageState_Active)) return;
     ClearStateFlags(kPackageState_Active);
+    ApplyEnvironments(false);
+    ActivateHUDWindows(false);
     if (gpGameObjMgrPtr) gpGameObjMgrPtr->UnregisterAllPackageObjs(static_cast<PKPackage*>(this));
     gpResourceMgrPtr->UpdatePackageActivation(uiIndex, false);
     VK_LOG("package", "package %u deactivated", uiIndex);
 }
 
 void PKPackageBC::UpdateBC() {
+    SwapPendingStringTables();
     const uint32_t f = GetStateFlags();
     if (f & kPackageState_Active) {
         if (!(f & kPackageState_ActivationWanted)) CleanUp();
@@ -447,8 +461,10 @@ void PKPackageBC::UpdateBC() {
     }
     if (GetStateFlags() & kPackageState_ActivationWanted) {
         AddStateFlags(kPackageState_Active);
+        ApplyEnvironments(true);
         gpResourceMgrPtr->UpdatePackageActivation(uiIndex, true);
         RegisterGameObjs();
+        ActivateHUDWindows(true);
         ClearStateFlags(kPackageState_CamMaskChanged);
         VK_LOG("package", "package %u activated", uiIndex);
     }

@@ -4,15 +4,25 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "BaseUtils/BUCriticalSection.h"
 #include "Engine/GameLogic/GLMessageList.h"
+#include "Engine/Hud/HUDHandles.h"
 
 class BUStream;
 class GOGameObj;
 class LDChunk;
 class MMWorkBuffer;
 class PKPackageLoadingThread;
+class PKStringTables;
+class HUDWindow;
+struct HUDWndParam;
+class PKEnvironment;
+class GROctree;
+class PSCollisionMap;
+class NMNavMeshMap;
+class GRLightGrid;
 class STIOStream;
 
 // Loading priorities of packages: 0 is the most urgent.
@@ -118,6 +128,82 @@ public:
     void ProcessParentInfoForGO();
     uint32_t GetParentRecordCount() const { return uiParentCount; }
 
+    // Languages and string tables (PKPackageStrings.cpp). Chunk 25: picks the active column
+    // from the engine's language; false (refused) for more than 32 columns. Loading thread.
+    bool LoadLanguageMap(LDChunk& chunk, BUStream& stream);
+    // Picks the column again from the engine's language and reads the string tables again
+    // from the package file into a set kept aside until the main thread swaps it in. Any
+    // thread but the main thread's readers (the loader thread, or the main thread itself).
+    void UpdateActiveLanguage();
+    // Chunk 18: reads the tables of the active language into a new set; the set is used at
+    // once when the package has none yet, else kept aside. False for a corrupt library.
+    bool LoadStringTableLibrary(LDChunk& chunk, BUStream& stream);
+    // Puts a set read aside in place and frees the old one. Main thread.
+    void SwapPendingStringTables();
+    // Text lookups (main thread): an empty string, 0 or false out of range.
+    const char16_t* GetLocalizedString(uint32_t table, uint32_t row, uint32_t sub) const;
+    uint32_t GetSubStringCount(uint32_t table, uint32_t row) const;
+    bool GetSubStringTimes(uint32_t table, uint32_t row, uint32_t sub, float& start, float& end) const;
+    // The tables in use (null before chunk 18); main thread.
+    const PKStringTables* GetStringTables() const { return pStrings.load(std::memory_order_acquire); }
+    bool HasPendingStringTables();
+    // Makes the packages pick columns for this language instead of the engine's (tests; -1
+    // gives the engine's back). Any thread.
+    static void SetLanguageForTest(int language);
+    uint32_t GetLanguageColumnCount() const { return uiLanguageColumnCount; }
+    uint32_t GetActiveLanguageColumn() const { return uiActiveColumn; }
+    uint8_t GetLanguageColumn(uint32_t i) const { return i < 32 ? uiLanguageColumns[i] : 0; }
+
+    // Environments (PKPackageEnvironments.cpp). Chunk 48: the count, then one environment
+    // chunk each; an environment beyond the count is read and deleted. False when corrupt.
+    // Loading thread.
+    bool LoadEnvironments(LDChunk& chunk, BUStream& stream);
+    // One environment chunk: refused by its header's language, it is skipped and stays empty;
+    // else its CRC names its handle in the package manager's hash and its parts are read.
+    bool LoadEnvironment(LDChunk& chunk, BUStream& stream, PKEnvironment& env, uint32_t index);
+    // Chunk 46, the light grids of environment 0; refused without a chunk 48 before it.
+    bool LoadEnvironmentLightGrids(LDChunk& chunk, BUStream& stream);
+    // Stores the environment's wanted parts; an active package switches the changed parts at
+    // once. Nothing for an index out of range or an unchanged mask. Main thread.
+    void ActivateEnvironment(uint32_t index, uint32_t mask);
+    // Stores the render camera mask in every environment's octree and its registered
+    // occluders, and as the package's; an inactive package sets flag 0x20000 so that its
+    // objects take the mask when they register. Main thread.
+    void SetRenderCamMask(uint32_t mask);
+    uint32_t GetRenderCamMask() const { return uiRenderCamMask; }
+    void RegisterOccluder(uint32_t env, uint32_t occluder);
+    void UnregisterOccluder(uint32_t env, uint32_t occluder);
+    // Lookups: null or -1 out of range.
+    uint32_t GetEnvironmentCount() const { return uiEnvironmentCount; }
+    PKEnvironment* GetEnvironment(uint32_t index) const;
+    GROctree* GetRenderOctree(uint32_t env) const;
+    PSCollisionMap* GetCollisionMap(uint32_t env) const;
+    NMNavMeshMap* GetNavMeshMap(uint32_t env) const;
+    GRLightGrid* GetLightGrid(uint32_t env, uint32_t grid) const;
+    int FindOccluderIndexFromCRC(uint32_t env, uint32_t crc) const;
+    int FindLightGridIndexFromCRC(uint32_t env, uint32_t crc) const;
+    // Takes the environments' names out of the package manager's hash (those still naming
+    // this package).
+    void ForgetEnvironmentNames();
+
+    // HUD window library (PKPackageHUD.cpp). Chunk 19: one window per entry of the active
+    // language, the variant made for its screen's shape; false for a corrupt library (a
+    // truncated record or part). Loading thread.
+    bool LoadHUDWindowsLib(LDChunk& chunk, BUStream& stream);
+    // Builds (or updates) one window from a window sub-chunk; null when the variant is
+    // refused (index not below the capacity, other screen shape, unknown or missing part: the
+    // half-built window is destroyed). corrupt: set for a record or part too short.
+    HUDWindow* LoadHUDWindow(LDChunk& chunk, BUStream& stream, HUDWndHandle handle, uint32_t crc, const char* name,
+                             bool& corrupt);
+    // Base parameters from a base record (136 bytes; the last value 0.0 for a 132-byte one).
+    static void InitParams(HUDWndParam* params, const uint8_t* record, HUDWndHandle handle);
+    uint32_t GetHUDWindowCapacity() const { return uiHUDCapacity; }
+    uint32_t GetHUDWindowCount() const { return uiHUDLoaded; }
+    HUDWindow* GetHUDWindow(uint32_t index) const { return index < uiHUDCapacity ? ppHUDWindows[index] : nullptr; }
+    // The HUD framework destroyed the window: its slot is cleared (nothing deleted). Main
+    // thread.
+    void ClearHUDWindowSlot(uint32_t index);
+
     // Logs a corrupt part of the file; the load then fails (flag 0x100). Loading thread.
     void MarkCorrupt(const char* what);
     bool IsCorrupt() const { return bCorrupt.load(std::memory_order_acquire); }
@@ -204,4 +290,36 @@ protected:
     std::atomic<uint32_t> uiLoadingThreadId;
     std::atomic<bool> bCorrupt;
     BUCriticalSection mStreamCS;
+    HUDWindow** ppHUDWindows = nullptr;
+    uint32_t uiHUDCapacity = 0;
+    uint32_t uiHUDLoaded = 0;
+    std::vector<uint32_t> mHUDNames;  // window names the library entered in the HUD manager's hash
+    PKEnvironment* pEnvironments = nullptr;
+    uint32_t uiEnvironmentCount = 0;
+    uint32_t uiLanguageColumnCount = 0;
+    uint32_t uiActiveColumn = 0;
+    std::atomic<PKStringTables*> pStrings{nullptr};
+    PKStringTables* pPendingStrings = nullptr;  // under mStringsCS
+    BUCriticalSection mStringsCS;
+
+private:
+    // Stores a new set: in use at once when there is none, else aside.
+    void PublishStringTables(PKStringTables* set);
+    // Picks the active column from the engine's language over all 32 entries (last equal,
+    // else first English, else 0).
+    void PickLanguageColumn();
+    // Reads chunk 18 again from the package file at its remembered position.
+    void ReloadStringTables();
+    // Frees both sets and takes their rows out of the HUD manager's hash (destructor).
+    void FreeStringTables();
+    // Resolves the windows' references and requests the streamed data of visible ones.
+    void ResolveHUDWindows();
+    // Sets or clears the windows' active flag. Main thread.
+    void ActivateHUDWindows(bool on);
+    // Destroys the windows and takes their names out of the HUD manager's hash.
+    void FreeHUDWindows();
+    // Switches every environment's parts on (its wanted mask) or off. Main thread.
+    void ApplyEnvironments(bool on);
+    // Switches everything off and frees the environments (destructor).
+    void FreeEnvironments();
 };

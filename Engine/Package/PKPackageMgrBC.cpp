@@ -288,12 +288,36 @@ bool PKPackageMgrBC::IsChildOfInternal(uint32_t a, uint32_t b, uint8_t* visited)
 void PKPackageMgrBC::UpdateActiveLanguage(bool wait) {
     for (PKPackageBC* p = pFirstLoaded; p; p = p->pNextLoaded) {
         while (wait && (p->GetStateFlags() & kPackageState_Loading)) platform::SleepMilliseconds(10);
-        // Each package picks its language column again once string tables are read.
+        p->UpdateActiveLanguage();
     }
 }
 
-void PKPackageMgrBC::RemoveCRCFromPak(uint32_t) {
-    // Environment names are hashed once environments are read; nothing is hashed before.
+void PKPackageMgrBC::SwapPendingStringTables() {
+    for (PKPackageBC* p = pFirstLoaded; p; p = p->pNextLoaded) p->SwapPendingStringTables();
+}
+
+const char16_t* PKPackageMgrBC::GetLocalizedString(StringHandle handle, uint32_t sub) const {
+    static const char16_t kEmpty[1] = {0};
+    PKPackage* p = handle == kInvalidStringHandle ? nullptr : GetPackage(StringHandlePackage(handle));
+    return p ? p->GetLocalizedString(StringHandleTable(handle), StringHandleRow(handle), sub) : kEmpty;
+}
+
+void PKPackageMgrBC::RemoveCRCFromPak(uint32_t package) {
+    if (PKPackage* p = GetPackage(package)) p->ForgetEnvironmentNames();
+}
+
+void PKPackageMgrBC::NotifyHUDRemovedFromPackage(uint32_t package, uint32_t window) {
+    if (PKPackage* p = GetPackage(package)) p->ClearHUDWindowSlot(window);
+}
+
+uint32_t PKPackageMgrBC::FindEnvironmentHandle(uint32_t crc) const {
+    uint32_t h = 0xFFFFFFFFu;
+    return mEnvironmentNames.Find(crc, &h) ? h : 0xFFFFFFFFu;
+}
+
+void PKPackageMgrBC::RemoveEnvironmentOfPackage(uint32_t crc, uint32_t package) {
+    const uint32_t h = FindEnvironmentHandle(crc);
+    if (h != 0xFFFFFFFFu && (h >> 16) == package) mEnvironmentNames.Remove(crc);
 }
 
 void PKPackageMgrBC::AddGOToDelete(GOGameObj* obj) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "BaseUtils/BUCriticalSection.h"
+#include "BaseUtils/Containers/BUMTHash.h"
+#include "Engine/Hud/HUDHandles.h"
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageInfo.h"
@@ -54,6 +56,19 @@ public:
     bool IsChildOf(uint32_t a, uint32_t b) const;
     // Each loaded package picks its language column again (optionally waiting for loads).
     void UpdateActiveLanguage(bool wait);
+    // Puts the string tables read aside by a language change in place. Main thread.
+    void SwapPendingStringTables();
+    // The text of a string handle's sub-string; empty (never null) for a stale or bad handle.
+    // Main thread.
+    const char16_t* GetLocalizedString(StringHandle handle, uint32_t sub) const;
+    // Environment names: an existing CRC takes the new handle. Any thread.
+    void SetEnvironmentHandle(uint32_t crc, uint32_t handle) { mEnvironmentNames.Set(crc, handle); }
+    // The handle of an environment name; -1 when unknown.
+    uint32_t FindEnvironmentHandle(uint32_t crc) const;
+    // Removes a name while it still names an environment of that package.
+    void RemoveEnvironmentOfPackage(uint32_t crc, uint32_t package);
+    // The HUD framework destroyed a window of a package: its slot is cleared. Main thread.
+    void NotifyHUDRemovedFromPackage(uint32_t package, uint32_t window);
     // Removes the package's entries from the environment name hash.
     void RemoveCRCFromPak(uint32_t package);
 
@@ -123,4 +138,5 @@ private:
     std::atomic<PKPackage*> pLoading;
     BUCriticalSection mSlotCS;
     GOGameObj* pGOToDelete = nullptr;  // deferred deletion list, linked through the objects' next
+    BUMTHash<uint32_t, uint32_t, 4096> mEnvironmentNames;
 };

@@ -5,6 +5,7 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/EngineMessages.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Memory/MMMemoryMgrBC.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResource.h"
@@ -36,6 +37,13 @@ bool IsFileOpen(STIOStream* stream) { return stream->GetFile() && stream->GetFil
 
 // Discardable priority of a package loading priority (0..3 -> 3..0, else 1).
 uint32_t LoadingToDiscardable(uint32_t loading) { return loading < 4 ? 3 - loading : 1; }
+
+// Stream priority of a package stream serving a request of discardable priority 0..3.
+STIOStream::Priorities_e StreamPriorityOf(uint32_t priority) {
+    static const STIOStream::Priorities_e kByPriority[4] = {STIOStream::kPriority_Low, STIOStream::kPriority_Normal,
+                                                           STIOStream::kPriority_High, STIOStream::kPriority_Highest};
+    return priority < 4 ? kByPriority[priority] : STIOStream::kPriority_Normal;
+}
 }  // namespace
 
 RZDiscardableDataLoadingThread::RZDiscardableDataLoadingThread()
@@ -124,6 +132,9 @@ void RZDiscardableDataLoadingThread::AddResToProcess(Req& request, RZResDiscarda
     copy.uiPriority = uint8_t(p);
     copy.uiEarliestFrame = earliestFrame;
     queue.insert(queue.begin() + long(at), copy);
+    VK_LOG("discardable", "queued %s of %08X: priority %u, package %u, offset %u, place %u of %u",
+           request.uiOperation == Req::kOp_Load ? "load" : request.uiOperation == Req::kOp_Unload ? "unload" : "refresh",
+           res->GetCRC(), p, uint32_t(request.uiPackage), request.uiOffset, uint32_t(at), uint32_t(queue.size()));
     mQueueCS.Leave();
     mWork.Release();
 }
@@ -136,6 +147,13 @@ uint32_t RZDiscardableDataLoadingThread::GetQueuedCount() {
     return n;
 }
 
+std::vector<RZResourceDiscardableWithOffset> RZDiscardableDataLoadingThread::CopyQueue(uint32_t priority) {
+    mQueueCS.Enter();
+    std::vector<Req> copy = mQueues[priority < 4 ? priority : 3];
+    mQueueCS.Leave();
+    return copy;
+}
+
 void RZDiscardableDataLoadingThread::Stop() {
     if (!bQuit.exchange(true, std::memory_order_acq_rel)) VK_LOG("engine", "RZDiscardableDataLoadingThread::Stop");
     mWork.Release();
@@ -144,7 +162,9 @@ void RZDiscardableDataLoadingThread::Stop() {
 
 int RZDiscardableDataLoadingThread::MainThreadEntryFn() {
     // The thread blocks on its semaphore (requests, language changes and Stop release it)
-    // rather than polling; package streams left idle for more than 5 s are closed when it wakes.
+    // rather than polling: sleeps go through the platform clock, which tests and replays
+    // drive by hand, so an idle poll would move their time. Each pass closes the stream it
+    // used; streams idle for more than 5 s are closed when the thread next wakes.
     while (!bQuit.load(std::memory_order_acquire)) {
         mWork.WaitFor(1);
         if (bQuit.load(std::memory_order_acquire)) break;
@@ -233,6 +253,7 @@ bool RZDiscardableDataLoadingThread::ProcessUnload(Req& r) {
     if (!res->MustUnload()) return true;
     if (res->GetReleaseStamp() < RZResourceMgrBC::GetGraphicsFrame() - uint32_t(res->GetDeleteDelay())) {
         static_cast<RZResourceDiscardable*>(res)->UnloadDiscardableData();
+        VK_LOG("discardable", "resource %08X (type %u) unloaded", res->GetCRC(), res->GetType());
         res->ClearFlags(RZResource::kFlag_Loaded | RZResource::kFlag_Loaded2 | RZResource::kFlag_TypePending |
                         RZResource::kFlag_DataPresent);
         return true;
@@ -271,7 +292,7 @@ bool RZDiscardableDataLoadingThread::OpenPackageStream(PKPackage* pkg, uint32_t 
     if (uiCurrentPackage != 0 && uiCurrentPackage != pkg->GetIndex()) ClosePackageStream(uiCurrentPackage);
     uiCurrentPackage = pkg->GetIndex();
     STIOStream* stream = pkg->GetStream();
-    (void)priority;
+    stream->SetPriority(StreamPriorityOf(priority));
     if (!IsFileOpen(stream)) {
         const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(pkg->GetIndex());
         stream->OpenStream(info ? info->szFileName : "", 0x1, true, 0xFFFFFFFFu);
@@ -314,13 +335,32 @@ bool RZDiscardableDataLoadingThread::LoadDiscardableData(BUStream& stream, Req* 
     if (request->uiOffset == 0) return false;
     RZResource* res = request->pResource;
     if (!RZIsStreamedType(res->GetType())) return false;
+    // The data chunk must lie inside the file: a stored offset or size beyond its end is
+    // refused before anything is read.
+    const uint64_t fileSize = stream.GetSize();
+    const bool sizeKnown = fileSize != ~uint64_t(0);
+    if (sizeKnown && uint64_t(request->uiOffset) + 12 > fileSize) {
+        VK_LOG("discardable", "resource %08X: data offset %u beyond the file (%llu bytes)", res->GetCRC(),
+               request->uiOffset, static_cast<unsigned long long>(fileSize));
+        return false;
+    }
     stream.SetPos(request->uiOffset, BUStream::kOri_Begin);
     LDChunk chunk;
     if (!chunk.Read(stream) || stream.Fail()) return false;
+    if (sizeKnown && uint64_t(request->uiOffset) + 12 + chunk.GetSize() > fileSize) {
+        VK_LOG("discardable", "resource %08X: data chunk of %u bytes at %u runs past the end of the file",
+               res->GetCRC(), chunk.GetSize(), request->uiOffset);
+        return false;
+    }
     LDChunk sub;
     if (!chunk.ReadSub(sub, stream) || stream.Fail()) return false;
+    const int32_t tag = res->GetType() < kRes_Count ? RZResourceMgrBC::siRezLibChunkSetup[res->GetType()].iHeapTag : -1;
+    if (tag != -1) MMMemoryMgrBC::PushHeap(tag);
     static_cast<RZResourceDiscardable*>(res)->LoadDiscardableData(chunk, stream, request->uiOffset);
+    if (tag != -1) MMMemoryMgrBC::PopHeap();
     res->SetFlags(RZResource::kFlag_Loaded);
+    VK_LOG("discardable", "package %u: resource %08X (type %u) loaded at offset %u, priority %u", request->uiPackage,
+           res->GetCRC(), res->GetType(), request->uiOffset, uint32_t(request->uiPriority));
     return true;
 }
 

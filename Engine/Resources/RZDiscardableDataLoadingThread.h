@@ -59,6 +59,8 @@ public:
 
     // Requests waiting in all queues (tests).
     uint32_t GetQueuedCount();
+    // A copy of the queue of one priority, front first (tests).
+    std::vector<RZResourceDiscardableWithOffset> CopyQueue(uint32_t priority);
 
     int MainThreadEntryFn() override;
 

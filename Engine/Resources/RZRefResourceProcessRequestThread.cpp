@@ -8,29 +8,54 @@
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 
+BU_POOLED_CLASS_DEFINE(RZRefResourceRequestEntry, 8);
+
+void RZRefResourceRequestEntry::StaticInit() {
+    static bool sbDone = false;
+    if (sbDone) return;
+    sbDone = sPool.StaticInit(128, 128);
+}
+
 RZRefResourceProcessRequestThread::RZRefResourceProcessRequestThread()
     : bStop(false), pHead(nullptr), pTail(nullptr), uiCount(0), mSemaphore(0, 0x7FFF),
-      bSignalsEnabled(true), bSignalPending(false) {}
+      bSignalsEnabled(true), bSignalPending(false) {
+    RZRefResourceRequestEntry::StaticInit();
+}
 
 RZRefResourceProcessRequestThread::~RZRefResourceProcessRequestThread() {
     while (pHead) {
         Entry* e = pHead;
         pHead = e->pNext;
-        if (RZResource* res = e->ref.GetResource()) res->Release();
+        DropCount(e->ref);
         delete e;
     }
 }
 
+void RZRefResourceProcessRequestThread::TakeCount(const RZRefResource& r) {
+    if (RZRefResourceArrayRef* o = r.GetObjectArray()) o->AddRef();
+    else if (RZResource* res = r.GetResource()) res->Get();
+}
+
+void RZRefResourceProcessRequestThread::DropCount(const RZRefResource& r) {
+    if (RZRefResourceArrayRef* o = r.GetObjectArray()) o->ReleaseRef();
+    else if (RZResource* res = r.GetResource()) res->Release();
+}
+
 void RZRefResourceProcessRequestThread::PushRequest(const RZRefResource& r, Operation_e op,
                                                    RZResDiscardablePriority_e priority) {
-    RZResource* res = r.GetResource();
-    if (!res) return;  // object references are served once the game object arrays exist
-    Entry* e = new (std::nothrow) Entry{r, uint8_t(op), uint8_t(op == kOp_Load ? priority : kResPriority_Normal), nullptr};
-    if (!e) {
-        VK_LOG("resource", "request queue: out of memory, request on %08X dropped", res->GetCRC());
+    if (!r.pTarget) return;
+    if (op == kOp_Unresolve && !r.GetResource()) return;
+    Entry* e = new Entry;
+    if (e) {
+        e->ref = r;
+        e->uiOperation = uint8_t(op);
+        e->uiPriority = uint8_t(op == kOp_Load ? priority : kResPriority_Normal);
+    } else {
+        VK_LOG("resource", "request queue: out of memory, request on %08X dropped", r.uiCRC);
         return;
     }
-    res->Get();
+    // The target lives until the request has run.
+    TakeCount(r);
     mQueueCS.Enter();
     if (pTail) pTail->pNext = e; else pHead = e;
     pTail = e;
@@ -50,14 +75,13 @@ bool RZRefResourceProcessRequestThread::ProcessResRefRequest() {
     }
     mQueueCS.Leave();
     if (!e) return false;
-    RZResource* res = e->ref.GetResource();
     switch (e->uiOperation) {
         case kOp_Load: RZRefResourceArray::RequestLoadImmediate(e->ref, RZResDiscardablePriority_e(e->uiPriority)); break;
         case kOp_Unload: RZRefResourceArray::RequestUnloadImmediate(e->ref); break;
-        case kOp_Unresolve: res->UnresolveCRC(); break;
+        case kOp_Unresolve: e->ref.GetResource()->UnresolveCRC(); break;
         default: break;
     }
-    res->Release();
+    DropCount(e->ref);
     delete e;
     return true;
 }

@@ -10,6 +10,7 @@
 #include "BaseUtils/BUThread.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZRefResource.h"
+#include "Engine/Resources/RZRefResourceRequestEntry.h"
 
 class RZRefResourceProcessRequestThread : public BUThread {
 public:
@@ -41,12 +42,11 @@ public:
     int MainThreadEntryFn() override;
 
 private:
-    struct Entry {
-        RZRefResource ref;
-        uint8_t uiOperation;
-        uint8_t uiPriority;
-        Entry* pNext;
-    };
+    // The count that keeps a queued request's target alive (both counts of an object array).
+    static void TakeCount(const RZRefResource& r);
+    static void DropCount(const RZRefResource& r);
+
+    using Entry = RZRefResourceRequestEntry;
 
     std::atomic<bool> bStop;
     BUCriticalSection mQueueCS;

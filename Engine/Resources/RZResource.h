@@ -52,6 +52,14 @@ public:
     // True while a load request holds the resource.
     virtual bool MustLoad() const { return mRefArray.GetLoadRequestCount() > 0; }
     virtual bool MustUnload() const { return false; }
+    // Package hooks of the types that need them. A texture of a package that loads
+    // high-resolution textures resets its upload state when the package is deactivated (true:
+    // it was in use and now wants a refresh). Main thread.
+    virtual bool ResetUploadState() { return false; }
+    // A sound picks its language again after its package's language changed.
+    virtual void UpdateLanguage() {}
+    // An audio category's post-load, then its volumes. Main thread.
+    virtual void PostLoadPackage() {}
     // Resolves the reference array (counts are taken on the targets).
     virtual void ResolveCRC(uint32_t package);
     // Returns the reference array to unresolved.

@@ -635,22 +635,34 @@ void RZResourceMgrBC::UpdateResToDelete() {
 
 void RZResourceMgrBC::UpdatePackageActivation(uint32_t package, bool active) {
     // A package with high-resolution texture loading gives its textures back to reduced
-    // quality when it goes inactive; no other type reacts.
+    // quality when it goes inactive: each texture in use resets its upload state (a texture
+    // queues its own reduced-quality refresh; a type that answers true is queued here).
     if (active) return;
-    PKPackage* pkg = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
     RZPackageRez* rec = GetPackageRez(package);
-    if (!pkg || !rec || !(pkg->GetLoadFlags() & RZTexture::kPackage_ReducedThenUpgrade)) return;
-    rec->mTypes[kRes_Texture].ForEachRef([](RZRef& ref) {
-        if (ref.pResource) static_cast<RZTexture*>(ref.pResource)->RequestReducedQuality();
+    PKPackage* pkg = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
+    if (!rec || !pkg || !(pkg->GetLoadFlags() & PKPackage::kLoad_HiResTextures)) return;
+    rec->mTypes[kRes_Texture].ForEachRef([this](RZRef& ref) {
+        RZResource* r = ref.pResource;
+        if (r && RZIsStreamedType(r->GetType()) && r->ResetUploadState()) {
+            AddResToRefresh(static_cast<RZResourceDiscardable*>(r), kResPriority_High, 0);
+        }
     });
 }
 
-void RZResourceMgrBC::UpdatePackageActiveLanguage(uint32_t) {
-    // Sound resources pick their language again once the sound resource exists.
+void RZResourceMgrBC::UpdatePackageActiveLanguage(uint32_t package) {
+    RZPackageRez* rec = GetPackageRez(package);
+    if (!rec) return;
+    rec->mTypes[kRes_AudioSound].ForEachRef([](RZRef& ref) {
+        if (ref.pResource) ref.pResource->UpdateLanguage();
+    });
 }
 
-void RZResourceMgrBC::PostLoadPackage(uint32_t) {
-    // Audio categories run their post-load once the audio category resource exists.
+void RZResourceMgrBC::PostLoadPackage(uint32_t package) {
+    RZPackageRez* rec = GetPackageRez(package);
+    if (!rec) return;
+    rec->mTypes[kRes_AudioCategory].ForEachRef([](RZRef& ref) {
+        if (ref.pResource) ref.pResource->PostLoadPackage();
+    });
 }
 
 void RZResourceMgrBC::RemovePackageRef(uint32_t package) {

@@ -71,6 +71,12 @@ public:
     // and the texture has a reduced part; the resource manager does so when a package with
     // load flag 4 goes inactive. Main thread.
     void RequestReducedQuality();
+    // Deactivation of a high-resolution package: the texture queues its own reduced-quality
+    // refresh, so the manager has nothing to queue.
+    bool ResetUploadState() override {
+        RequestReducedQuality();
+        return false;
+    }
 
     GRTextureImp* GetLoadingTexture() const { return mpLoadingTexture.load(std::memory_order_acquire); }
     GRTextureImp* GetFullTexture() const { return mpFullTexture.load(std::memory_order_acquire); }

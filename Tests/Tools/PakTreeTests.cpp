@@ -141,7 +141,7 @@ TEST_F(PakTreeTest, OnlyContainersAreWalked) {
     };
     const std::vector<Case> cases = {
         {"unknown top-level types and chunks read by loaders not modelled are data",
-         {{70, 0, "", {inner}, true}, {4, 0, "", {inner}, true}, {48, 0, "", {inner}, true}}},
+         {{70, 0, "", {inner}, true}, {4, 0, "", {inner}, true}, {24, 0, "", {inner}, true}}},
         {"a library body is data", {{8, 1, "", {{0, 1, kCount, {}}, {5005, 1, "", {{5000, 5, "", {inner}, true}}}}}}},
         {"a library's first sub-chunk is its count whatever its type",
          {{8, 1, "", {{5005, 1, "", {inner}, true}, {5005, 1, "", {{5000, 5, "h", {}}}}}}}},

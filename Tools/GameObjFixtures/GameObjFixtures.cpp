@@ -190,6 +190,14 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
         for (const PakSubChunk& s : o.infoSubChunks) w.Chunk(s.type, s.version, s.payload.data(), s.payload.size());
         w.End();
         if (o.hasParamBlock) WriteParamBlock(w, o.paramBlock);
+        if (!o.refResources.empty()) {
+            w.Begin(5020, 1);
+            for (const auto& r : o.refResources) {
+                w.U32(r.first);
+                w.U32(r.second);
+            }
+            w.End();
+        }
         w.End();  // object
         w.End();  // entry
     }

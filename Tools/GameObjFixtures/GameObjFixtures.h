@@ -82,6 +82,7 @@ struct PakGameObj {
     std::vector<PakSubChunk> infoSubChunks;  // per-object sub-chunks after the record (510, 514...)
     bool hasParamBlock = false;
     PakParamBlock paramBlock;        // the object's own block (5009 after 511)
+    std::vector<std::pair<uint32_t, uint32_t>> refResources;  // {type, CRC} list (5020 after 511)
 };
 
 // Record size of an information record as the engine reads it.

@@ -1,11 +1,15 @@
 // Writes the demo ROM directory that the game runs on: the main package, the packages it
 // lists, and the scripted package commands of the demo run (Debug/PackageScript.txt).
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/MakeDemo/RefResDemo.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 #include "Tools/PakWriter/PakWriter.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
@@ -60,6 +64,24 @@ tools::PakGameObj Courtyard() {
     return o;
 }
 
+// The demo parts' script lines merged in frame order (commands run in the order they are listed).
+std::string SortedByFrame(const std::string& text) {
+    std::vector<std::pair<unsigned long, std::string>> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        lines.emplace_back(std::strtoul(line.c_str(), nullptr, 10), line);
+        pos = end + 1;
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string out;
+    for (const auto& l : lines) out += l.second + "\n";
+    return out;
+}
+
 bool Save(tools::PakWriter& w, const std::string& root, const char* path) {
     if (w.SaveToRom(root, path)) return true;
     std::fprintf(stderr, "MakeDemo: cannot write %s/%s\n", root.c_str(), path);
@@ -81,7 +103,8 @@ int main(int argc, char** argv) {
     main.FileHeader();
     tools::WritePackageHeader(main, 1, "demo", "main package");
     tools::WritePackageList(main, {{2, "Level", {3}}, {3, "Common", {}}, {4, "Missing", {}}, {5, "DemoLevel", {}},
-                                   tools::TexResDemoListEntry()});
+                                   tools::TexResDemoListEntry(),
+                                   {streamlevel::kStreamLevelIndex, "StreamLevel", {}}});
     tools::WriteLibrary(main, kLogicLibrary, {LogicResource("GameManager"), LogicResource("HudManager")});
     tools::WriteLibrary(main, kResourcesListLibrary, {List("MainList", {"GameManager", "HudManager"})});
     tools::WriteStreamedDataStart(main);
@@ -124,7 +147,7 @@ int main(int argc, char** argv) {
 
     if (!Save(main, root, "Data/Main.pak") || !Save(common, root, "Data/Common.pak") ||
         !Save(level, root, "Data/Level.pak") || !Save(demo, root, "Data/DemoLevel.pak") ||
-        !tools::SaveTexResDemo(root)) {
+        !tools::SaveTexResDemo(root) || !streamlevel::WriteStreamLevel(root)) {
         return 1;
     }
 
@@ -144,7 +167,7 @@ int main(int argc, char** argv) {
         "25 deactivate 2\n"
         "26 unload 2   # Level goes, then Common with its last reference\n"
         "40 unload 4\n" +
-        std::string(tools::TexResDemoScript());
+        SortedByFrame(std::string(tools::TexResDemoScript()) + streamlevel::StreamLevelScript());
     const std::string path = root + "/Debug/PackageScript.txt";
     mkdir((root + "/Debug").c_str(), 0755);
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -66,6 +66,26 @@ const PakTreeRow kPackageRows[] = {
     // The streamed data area: a geometry's chunk holds its streamed LODs.
     {kPakLayout_StreamedData, kChunk_GeometryLib, 0, kPakLayout_StreamedGeometry, kPakLayout_StreamedData},
     {kPakLayout_StreamedGeometry, kSub_StreamedLOD, 0, kPakLayout_StreamedLOD, kPakLayout_StreamedGeometry},
+    // String tables, HUD window libraries, environments and the light grids of environment 0.
+    {kPakLayout_TopLevel, kChunk_StringTableLib, 0, kPakLayout_StringLib, kPakLayout_TopLevel},
+    {kPakLayout_TopLevel, kChunk_HUDWindowLib, 0, kPakLayout_HUDLib, kPakLayout_TopLevel},
+    {kPakLayout_TopLevel, kChunk_Environments, 0, kPakLayout_EnvLib, kPakLayout_TopLevel},
+    {kPakLayout_TopLevel, kChunk_LightGrids, 0, kPakLayout_Blocks, kPakLayout_TopLevel},
+    {kPakLayout_Blocks, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_Blocks},
+    {kPakLayout_StringLib, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_StringTables},
+    {kPakLayout_StringTables, 5000, 0, kPakLayout_Data, kPakLayout_StringTables},
+    {kPakLayout_StringTables, kPakTreeAnyType, 0, kPakLayout_Blocks, kPakLayout_StringTables},
+    {kPakLayout_HUDLib, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_HUDEntries},
+    {kPakLayout_HUDEntries, kPakTreeAnyType, 0, kPakLayout_HUDEntry, kPakLayout_HUDEntries},
+    {kPakLayout_HUDEntry, 5000, 0, kPakLayout_Data, kPakLayout_HUDEntry},
+    {kPakLayout_HUDEntry, 5020, 0, kPakLayout_Data, kPakLayout_HUDEntry},
+    {kPakLayout_HUDEntry, kPakTreeAnyType, 0, kPakLayout_HUDVariants, kPakLayout_HUDEntry},
+    {kPakLayout_HUDVariants, kPakTreeAnyType, 0, kPakLayout_Blocks, kPakLayout_HUDVariants},
+    {kPakLayout_EnvLib, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_Environments},
+    {kPakLayout_Environments, kPakTreeAnyType, 0, kPakLayout_EnvParts, kPakLayout_Environments},
+    {kPakLayout_EnvParts, 3005, 0, kPakLayout_Blocks, kPakLayout_EnvParts},
+    {kPakLayout_EnvParts, 3050, 0, kPakLayout_Blocks, kPakLayout_EnvParts},
+    {kPakLayout_EnvParts, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_EnvParts},
 };
 
 // The package loader passes over an empty top-level chunk without handling it.

@@ -57,6 +57,16 @@ enum PakTreeLayouts_e : uint32_t {
     kPakLayout_GeometryLOD,       // a LOD: its header, then one sub-chunk per primitive
     kPakLayout_StreamedGeometry,  // a geometry's chunk 7 in the streamed data area: header, LODs 810
     kPakLayout_StreamedLOD,       // header, index data, vertex data, morph 814 and soft-body 822 blocks
+    kPakLayout_Blocks,           // every sub-chunk is data
+    kPakLayout_StringLib,        // chunk 18 at its count
+    kPakLayout_StringTables,     // chunk 18 after its count: headers (5000) and tables
+    kPakLayout_HUDLib,           // chunk 19 at its count
+    kPakLayout_HUDEntries,       // chunk 19 after its count: one sub-chunk per window entry
+    kPakLayout_HUDEntry,         // header (5000), variants, reference list (5020)
+    kPakLayout_HUDVariants,      // window sub-chunks: record and parts (1603, 1604, 1605)
+    kPakLayout_EnvLib,           // chunk 48 at its count
+    kPakLayout_Environments,     // chunk 48 after its count: one sub-chunk per environment
+    kPakLayout_EnvParts,         // header (5000) and parts (3003 to 3007, 3050)
 };
 
 // Matches every chunk type in a row.

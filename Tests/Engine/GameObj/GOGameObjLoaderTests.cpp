@@ -14,6 +14,9 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOZone.h"
 #include "Engine/Package/PKPackage.h"
+#include "Engine/Resources/RZLogicCode.h"
+#include "Engine/Resources/RZRefResourceArray.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "Support/ChunkBytes.h"
 #include "Support/LogicTestEnv.h"
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
@@ -306,10 +309,100 @@ TEST_F(GOGameObjLoaderTest, PlacementFlagsDistancesAndParentLink) {
     EXPECT_EQ(placed->GetPhysicDistance(), 12.0f);
     ASSERT_NE(placed->GetLogicInstance(), nullptr);
     EXPECT_EQ(placed->GetLogicInstance()->GetOwner(), placed);
-    EXPECT_EQ(mpPackage->GetParentRecordCount(), 1u);
+    // The record was used at the end of the chunk; no object is named "Parent".
+    EXPECT_EQ(mpPackage->GetParentRecordCount(), 0u);
+    EXPECT_EQ(placed->GetParent(), nullptr);
     GOGameObj* other = Held("Rejected");
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->GetPhysicDistance(), FLT_MAX);
+}
+
+TEST_F(GOGameObjLoaderTest, ChildrenHangBelowTheirParentsBeforeAnyInit) {
+    // The child comes first in the file: the link waits for the end of the chunk, and is made
+    // before the package initialises any object.
+    tools::PakGameObj child;
+    child.name = "Child";
+    child.position[0] = 1.0f;
+    child.parentCRC = tools::PakCrc("Parent");
+    tools::PakGameObj parent;
+    parent.name = "Parent";
+    parent.position[1] = 10.0f;
+    EXPECT_TRUE(Load({child, parent}));
+    GOGameObj* c = Held("Child");
+    GOGameObj* p = Held("Parent");
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(c->GetParent(), p);
+    EXPECT_EQ(c->GetFlags() & kGOFlag_InitDone, 0u) << "not initialised yet";
+    EXPECT_EQ(c->GetWorldPosition().x, 1.0f);
+    EXPECT_EQ(c->GetWorldPosition().y, 10.0f) << "the world frame already includes the parent";
+    EXPECT_EQ(mpPackage->GetParentRecordCount(), 0u);
+}
+
+TEST_F(GOGameObjLoaderTest, ReferencedResourceListsOfObjects) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint32_t>> refs;
+        uint32_t count;
+        bool inlineStorage;
+    };
+    const Case cases[] = {
+        {"one record inline", {{4, 0x11}}, 1, true},
+        {"two records inline", {{4, 0x11}, {5, 0x22}}, 2, true},
+        {"three records in separate storage", {{4, 0x11}, {5, 0x22}, {264, 0x33}}, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete mpPackage;
+        mpPackage = new PKPackage();
+        mpPackage->Preload(7, 0xFFFFFFFFu, 0, kLoadingPriority_2);
+        tools::PakGameObj o;
+        o.name = "User";
+        o.flags = 0;
+        o.refResources = c.refs;
+        EXPECT_TRUE(Load({o}));
+        GOGameObj* obj = Held("User");
+        ASSERT_NE(obj, nullptr);
+        ASSERT_NE(obj->GetRefResources(), nullptr);
+        RZRefResourceArray& a = obj->GetRefResources()->GetArray();
+        EXPECT_EQ(a.GetCount(), c.count);
+        EXPECT_EQ(a.IsInline(), c.inlineStorage);
+        EXPECT_EQ(a.Get(0).uiCRC, 0x11u);
+        // Nothing of these names is loaded: the references stay unresolved, and the object
+        // counts as loaded only while it holds no request.
+        EXPECT_EQ(a.Get(0).pTarget, nullptr);
+    }
+}
+
+TEST_F(GOGameObjLoaderTest, ObjectsDriveTheStreamedDataOfTheirReferences) {
+    // The object references a resource loaded for the test; each stage's request count on it.
+    RZResource* used = mEnv.LogicCode("Probe");
+    ASSERT_NE(used, nullptr);
+    tools::PakGameObj o;
+    o.name = "User";
+    o.flags = 0x1;  // active: its data is requested (by flag) at the end of the chunk
+    o.refResources = {{kRes_LogicCode, tools::PakCrc("Probe")}};
+    EXPECT_TRUE(Load({o}));
+    GOGameObj* obj = Held("User");
+    ASSERT_NE(obj, nullptr);
+    RZRefResourceArrayRef* refs = obj->GetRefResources();
+    ASSERT_NE(refs, nullptr);
+    EXPECT_EQ(refs->GetArray().Get(0).pTarget, used) << "resolved at the end of the chunk";
+    EXPECT_EQ(refs->GetArray().GetLoadRequestCount(), 1);
+    EXPECT_EQ(used->GetRefArray().GetLoadRequestCount(), 1);
+    EXPECT_TRUE(obj->IsUsedResourcesDiscardableDataLoaded());
+    RZRefResourceProcessRequestThread& requests = gpResourceMgrPtr->GetRefResRequestThread();
+    requests.Stop();  // queued requests now run on this thread when Stop is called again
+    mpPackage->RegisterGameObjs();  // Register: one counted, queued request
+    EXPECT_EQ(obj->GetDiscardableLoadCount(), 1);
+    requests.Stop();
+    EXPECT_EQ(refs->GetArray().GetLoadRequestCount(), 2);
+    EXPECT_EQ(used->GetRefArray().GetLoadRequestCount(), 1) << "the array's first request loaded it once";
+    // The kill pass: unregistered (counted release) and the request by flag given back.
+    obj->Kill();
+    gpGameObjMgrPtr->ProcessKillRequests(true);
+    requests.Stop();
+    EXPECT_EQ(used->GetRefArray().GetLoadRequestCount(), 0) << "released with the object";
 }
 
 TEST_F(GOGameObjLoaderTest, CopiesParameterBlocksAndLogic) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "BaseUtils/BUThread.h"
+#include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/EngineMessages.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Multithread/MTThreadMgr.h"
@@ -15,9 +18,11 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Support/FakeGeometry.h"
 #include "Support/LogicTestEnv.h"
+#include "Support/PackageTestEnv.h"
 #include "Support/RecorderLogic.h"
 #include "Support/TempRomDir.h"
 #include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/PakWriter/PakWriter.h"
 
 namespace {
 
@@ -81,6 +86,127 @@ TEST(RZDiscardableDataLoadingThread, UnreadableDataIsReportedWithMessage126) {
         gpResourceMgrPtr->GetDiscardableLoader().Stop();
         gpResourceMgrPtr->SetNotificationObject(0xFFFFFFFFu);
         env.Packages().Packages().SetPackageSlot(kPackage, nullptr);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Requests queued on a stopped loader, to look at the queues' order.
+TEST(RZDiscardableDataLoadingThread, QueueOrderByPriorityPackageAndOffset) {
+    using Req = RZResourceDiscardableWithOffset;
+    struct Queued {
+        uint32_t resource;  // index into the case's resources
+        uint16_t package;
+        uint32_t offset;
+        uint8_t op;
+        uint32_t priority;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Queued> queued;
+        uint32_t priority;                 // queue looked at
+        std::vector<uint32_t> expected;    // resources in queue order (withdrawn: skipped)
+        uint32_t withdrawn;                // null entries in that queue
+    };
+    const Case cases[] = {
+        {"one package is served in file order", {{0, 1, 300, 0, 1}, {1, 1, 100, 0, 1}, {2, 1, 200, 0, 1}}, 1,
+         {1, 2, 0}, 0},
+        {"a load joins the first run of its package, before another package",
+         {{0, 1, 100, 0, 1}, {1, 2, 50, 0, 1}, {2, 1, 300, 0, 1}}, 1, {0, 2, 1}, 0},
+        {"a load goes before a larger offset of its run",
+         {{0, 1, 100, 0, 1}, {1, 2, 50, 0, 1}, {2, 1, 300, 0, 1}, {3, 1, 200, 0, 1}}, 1, {0, 3, 2, 1}, 0},
+        {"equal offsets keep arrival order", {{0, 1, 100, 0, 2}, {1, 1, 100, 0, 2}}, 2, {0, 1}, 0},
+        {"unloads go at the end",
+         {{1, 1, 100, 0, 1}, {0, 0xFFFF, 0xFFFFFFFFu, 1, 1}, {2, 1, 50, 0, 1}, {3, 0xFFFF, 0xFFFFFFFFu, 1, 1}}, 1,
+         {2, 1, 0, 3}, 0},
+        {"offsets compare unsigned", {{0, 1, 0x80000000u, 0, 0}, {1, 1, 5, 0, 0}}, 0, {1, 0}, 0},
+        {"other priorities are apart", {{0, 1, 100, 0, 3}, {1, 1, 50, 0, 0}}, 3, {0}, 0},
+        {"the same operation twice is dropped", {{0, 1, 100, 0, 1}, {0, 1, 100, 0, 3}}, 1, {0}, 0},
+        {"a load withdraws a waiting unload", {{0, 1, 0, 1, 2}, {0, 1, 100, 0, 1}}, 2, {}, 1},
+        {"a refresh leaves a waiting load queued", {{0, 1, 100, 0, 1}, {0, 1, 100, 2, 1}}, 1, {0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PackageTestEnv env(false);
+        RZDiscardableDataLoadingThread& loader = gpResourceMgrPtr->GetDiscardableLoader();
+        loader.Stop();
+        std::vector<std::unique_ptr<test::FakeGeometry>> res;
+        for (uint32_t i = 0; i < 4; ++i) res.emplace_back(new test::FakeGeometry(0x600 + i));
+        for (const Queued& q : c.queued) {
+            Req r;
+            r.pResource = res[q.resource].get();
+            r.uiPackage = q.package;
+            r.uiOffset = q.offset;
+            r.uiOperation = q.op;
+            loader.AddResToProcess(r, RZResDiscardablePriority_e(q.priority), 0);
+        }
+        std::vector<uint32_t> order;
+        uint32_t withdrawn = 0;
+        for (const Req& r : loader.CopyQueue(c.priority)) {
+            if (!r.pResource) {
+                ++withdrawn;
+                continue;
+            }
+            order.push_back(r.pResource->GetCRC() - 0x600);
+            EXPECT_EQ(r.uiPriority, c.priority);
+        }
+        EXPECT_EQ(order, c.expected);
+        EXPECT_EQ(withdrawn, c.withdrawn);
+        loader.ClearQueues();
+        for (auto& r : res) {
+            EXPECT_EQ(r->GetRefCount(), 0) << "every queued count given back";
+            gpResourceMgrPtr->HashRemove(r.get());
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A data chunk read at a stored offset must lie inside the file.
+TEST(RZDiscardableDataLoadingThread, DataChunksOutsideTheFileAreRefused) {
+    tools::PakWriter w;
+    w.FileHeader();
+    const uint32_t at = uint32_t(w.Size());
+    w.Begin(6, 1);
+    w.Begin(1, 1);
+    w.U32(4);
+    w.End();
+    w.Begin(2, 1);
+    w.U32(0xABCD);
+    w.End();
+    w.End();
+    const std::vector<uint8_t> file = w.Data();
+    struct Case {
+        const char* name;
+        uint32_t offset;
+        size_t keep;  // bytes of the file kept
+        bool ok;
+    };
+    const Case cases[] = {
+        {"inside the file", at, file.size(), true},
+        {"offset 0 means no data", 0, file.size(), false},
+        {"offset past the end", uint32_t(file.size()) + 100, file.size(), false},
+        {"header running past the end", uint32_t(file.size()) - 4, file.size(), false},
+        {"payload running past the end", at, file.size() - 3, false},
+        {"offset of all ones", 0xFFFFFFFFu, file.size(), false},
+    };
+    test::PackageTestEnv env(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(file.begin(), file.begin() + long(c.keep));
+        BUMemStream s;
+        s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+        test::FakeGeometry res(0x77AA);
+        RZResourceDiscardableWithOffset r;
+        r.pResource = &res;
+        r.uiOffset = c.offset;
+        EXPECT_EQ(RZDiscardableDataLoadingThread::LoadDiscardableData(s, &r, nullptr, false), c.ok);
+        EXPECT_EQ((res.GetFlags() & RZResource::kFlag_Loaded) != 0, c.ok);
+        gpResourceMgrPtr->HashRemove(&res);
     }
 }
 

@@ -1,0 +1,112 @@
+// HUDWindow: one window of a package's HUD window library with its parameter records (base,
+// text, 2D image and 3D view parts) as the library builds them; the HUD framework gives the
+// windows their behaviour and drawing.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/Hud/HUDHandles.h"
+
+class BUStream;
+class LDChunk;
+class RZRefResourceArrayRef;
+
+// Base window parameters (tag 0xC3D40004, size 144).
+struct HUDWndParam {
+    static constexpr uint32_t kTag = 0xC3D40004u;
+    static constexpr uint32_t kSize = 144;
+    HUDWndHandle hHandle = kInvalidHUDWndHandle;
+    float afPosition[4] = {};  // x, y, width, height
+    float afClip[4] = {};
+    uint32_t uiParent = kInvalidHUDWndHandle;  // parent name CRC, or a screen root (-2, -3)
+    uint32_t uiPriority = 0;
+    float afColours[16] = {};  // four corners, RGBA
+    float fRotation = 0.0f;
+    float afPivot[2] = {};
+    float afAnchor[2] = {};
+    uint32_t uiFlags = 0;
+    uint32_t uiScreen = 0;
+    float fLast = 0.0f;
+};
+
+// Text part (tag 0xC3D40005, size 76).
+struct HUDTextWndParam {
+    static constexpr uint32_t kTag = 0xC3D40005u;
+    static constexpr uint32_t kSize = 76;
+    uint32_t hStyle = 0xFFFFFFFFu;  // resource handle; -1 with bDefaultStyle: the HUD's default
+    bool bDefaultStyle = false;
+    float afMargins[4] = {};
+    StringHandle hString = kInvalidStringHandle;
+    uint32_t uiFitLines = 0;
+    float fMaxScale = 0.0f, fMinScale = 0.0f, fMaxWidth = 0.0f, fMaxHeight = 0.0f;
+    uint32_t uiHAlign = 0, uiVAlign = 0;
+    float afColour[4] = {};  // RGBA, each byte / 255
+};
+
+// 2D image part (tag 0xC3D40006, size 92).
+struct HUD2dWndParam {
+    static constexpr uint32_t kTag = 0xC3D40006u;
+    static constexpr uint32_t kSize = 92;
+    uint32_t hTexture = 0xFFFFFFFFu, hMask = 0xFFFFFFFFu, hSprite = 0xFFFFFFFFu;
+    float afTexCoords[8] = {};
+    float afMaskCoords[8] = {};
+    bool bWrap = false, bMirrorH = false, bMirrorV = false, bMaskMirrorH = false, bMaskMirrorV = false;
+};
+
+// 3D view part (tag 0xC3D40007, size 40).
+struct HUD3dWndLoadParam {
+    static constexpr uint32_t kTag = 0xC3D40007u;
+    static constexpr uint32_t kSize = 40;
+    uint32_t hObject = 0xFFFFFFFFu;
+    float afScaling[3] = {};
+    float fFieldOfView = 0.0f;
+    float afCentre[2] = {};
+    float fFactor = 1.0f;
+    uint32_t uiObjectCRC = 0xFFFFFFFFu;
+};
+
+class HUDWindow {
+public:
+    // Window flags the library and the package set.
+    enum : uint32_t { kFlag_Visible = 0x1, kFlag_Active = 0x400 };
+
+    explicit HUDWindow(const HUDWndParam& params);
+    ~HUDWindow();
+    HUDWindow(const HUDWindow&) = delete;
+    HUDWindow& operator=(const HUDWindow&) = delete;
+
+    // New base parameters for an existing window.
+    void SetWndParams(const HUDWndParam& params);
+    // Creates the part or gives the existing one new parameters. False without memory.
+    bool SetText(const HUDTextWndParam& p);
+    bool Set2D(const HUD2dWndParam& p);
+    bool Set3D(const HUD3dWndLoadParam& p);
+
+    // Reads the window's reference list (chunk 5020); false on a bad chunk.
+    bool LoadRefResourceArray(LDChunk& chunk, BUStream& stream);
+    // Resolves the referenced resources (and, in the framework, the 3D object and text).
+    void ResolveCRC();
+    // Requests (by flag, once) the streamed data of the referenced resources.
+    void LoadUsedResourcesDiscardableData(bool byFlag);
+    // Attachment to the parent and text layout belong to the framework; here the window is
+    // marked post-initialised.
+    void PostInit() { bPostInitDone = true; }
+
+    void SetFlags(uint32_t f) { uiFlags |= f; }
+    void ClearFlags(uint32_t f) { uiFlags &= ~f; }
+    uint32_t GetFlags() const { return uiFlags; }
+
+    HUDWndParam mParams;
+    HUDTextWndParam* pText = nullptr;
+    HUD2dWndParam* p2D = nullptr;
+    HUD3dWndLoadParam* p3D = nullptr;
+    RZRefResourceArrayRef* pRefResources = nullptr;
+    uint32_t uiFlags = 0;
+    uint32_t uiCRC = 0xFFFFFFFFu;
+    uint32_t uiPackageSlot = 0;  // the window's index in its package
+    bool bPostInitDone = false;
+    bool bRequestedByFlag = false;
+};
+
+// Aspect ratio of a screen (0 upper, 1 lower) as the graphics manager reports it.
+float HUDScreenAspectRatio(uint32_t screen);

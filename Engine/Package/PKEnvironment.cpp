@@ -1,0 +1,222 @@
+// Environments: reading their parts, switching them on and off, and the CRC lookups.
+#include "Engine/Package/PKEnvironment.h"
+
+#include <algorithm>
+#include <new>
+
+#include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Audio/ADOcclusionMap.h"
+#include "Engine/Graphics/GRLightGrid.h"
+#include "Engine/Graphics/GROccluders.h"
+#include "Engine/Graphics/GROctree.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/NavMesh/NMNavMeshMap.h"
+#include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Resources/RZLE.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+
+constexpr uint32_t kSub_Octree = 3003;
+constexpr uint32_t kSub_CollisionMap = 3004;
+constexpr uint32_t kSub_Occluders = 3005;
+constexpr uint32_t kSub_SoundOcclusion = 3006;
+constexpr uint32_t kSub_NavMesh = 3007;
+constexpr uint32_t kSub_LightGrids = 3050;
+constexpr uint16_t kOccluderRegistered = 0x10;
+
+// Makes a part and reads it; the part is deleted and null answered when its read fails.
+template <class T, class... Args>
+T* LoadPart(LDChunk& chunk, BUStream& stream, Args... args) {
+    T* part = new (std::nothrow) T(args...);
+    if (part && !part->Load(chunk, stream)) {
+        delete part;
+        part = nullptr;
+    }
+    return part;
+}
+
+}  // namespace
+
+PKEnvironment::~PKEnvironment() {
+    Apply(0, 0);
+    delete pCollisionMap;
+    delete pSoundOcclusion;
+    delete pOctree;
+    if (pNavMesh) pNavMesh->SetRegistered(false);
+    delete pNavMesh;
+    FreeLightGrids();
+}
+
+void PKEnvironment::FreeLightGrids() {
+    for (GRLightGrid* g : mLightGrids) delete g;
+    mLightGrids.clear();
+}
+
+void PKEnvironment::SetLightGrids(std::vector<GRLightGrid*>&& grids) {
+    FreeLightGrids();
+    mLightGrids = std::move(grids);
+}
+
+bool PKEnvironment::LoadParts(LDChunk& chunk, BUStream& stream, EnvironmentHandle handle, uint32_t package) {
+    hHandle = handle;
+    LDChunk sub;
+    while (chunk.ReadSub(sub, stream)) {
+        bool ok = true;
+        switch (sub.GetType()) {
+            case kSub_Octree:
+                delete pOctree;
+                pOctree = LoadPart<GROctree>(sub, stream, package);
+                ok = pOctree != nullptr;
+                break;
+            case kSub_CollisionMap:
+                // A map whose read failed is not kept (and so never registered).
+                delete pCollisionMap;
+                pCollisionMap = LoadPart<PSCollisionMap>(sub, stream, handle);
+                ok = pCollisionMap != nullptr;
+                break;
+            case kSub_Occluders:
+                ok = LoadOcclusionPrims(sub, stream);
+                break;
+            case kSub_SoundOcclusion:
+                delete pSoundOcclusion;
+                pSoundOcclusion = LoadPart<ADOcclusionMap>(sub, stream);
+                ok = pSoundOcclusion != nullptr;
+                break;
+            case kSub_NavMesh:
+                if (pNavMesh) pNavMesh->SetRegistered(false);
+                delete pNavMesh;
+                pNavMesh = LoadPart<NMNavMeshMap>(sub, stream, handle);
+                if (pNavMesh) pNavMesh->SetRegistered(true);
+                ok = pNavMesh != nullptr;
+                break;
+            case kSub_LightGrids:
+                ok = LoadLightGrids(sub, stream, handle);
+                break;
+            default:
+                break;
+        }
+        if (!ok || stream.Fail()) {
+            VK_LOG("environment", "environment %08X: part %u unreadable", handle, sub.GetType());
+            return false;
+        }
+    }
+    return !chunk.IsCorrupt() && !stream.Fail();
+}
+
+bool PKEnvironment::LoadOcclusionPrims(LDChunk& chunk, BUStream& stream) {
+    LDChunk sub;
+    mOccluders.clear();
+    mOccluderCRCs.clear();
+    if (!chunk.ReadSub(sub, stream) || sub.GetSize() < 4) return false;
+    uint8_t lead[4];
+    if (stream.Read(lead, 4) != 4 || stream.Fail()) return false;
+    const uint32_t count = (sub.GetSize() - 4) / kOccluderSize;
+    mOccluders.resize(count);
+    for (Occluder& o : mOccluders) {
+        if (stream.Read(o.aBytes, kOccluderSize) != kOccluderSize || stream.Fail()) return false;
+        o.SetFlags(uint16_t(o.GetFlags() & ~kOccluderRegistered));
+    }
+    // The CRC table is sized by its own sub-chunk.
+    if (!chunk.ReadSub(sub, stream)) return count == 0;
+    const uint32_t entries = sub.GetSize() / 8;
+    mOccluderCRCs.resize(entries);
+    for (CRCEntry& e : mOccluderCRCs) {
+        uint8_t b[8];
+        if (stream.Read(b, 8) != 8 || stream.Fail()) return false;
+        e.uiCRC = RZReadLE32(b);
+        e.uiIndex = RZReadLE32(b + 4);
+    }
+    std::sort(mOccluderCRCs.begin(), mOccluderCRCs.end(),
+              [](const CRCEntry& a, const CRCEntry& b) { return a.uiCRC < b.uiCRC; });
+    return true;
+}
+
+bool PKEnvironment::LoadLightGrids(LDChunk& chunk, BUStream& stream, EnvironmentHandle handle) {
+    FreeLightGrids();
+    LDChunk sub;
+    uint8_t b[4];
+    if (!chunk.ReadSub(sub, stream) || sub.GetSize() < 4 || stream.Read(b, 4) != 4 || stream.Fail()) return false;
+    const uint32_t count = RZReadLE32(b);
+    if (count > (sub.GetSize() - 4) / 4) return false;
+    std::vector<uint32_t> crcs(count);
+    for (uint32_t& c : crcs) {
+        if (stream.Read(b, 4) != 4 || stream.Fail()) return false;
+        c = RZReadLE32(b);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        // Fewer grid sub-chunks than CRCs: the grids read so far are kept.
+        if (!chunk.ReadSub(sub, stream)) {
+            VK_LOG("environment", "environment %08X: %u of %u light grids present", handle, i, count);
+            break;
+        }
+        GRLightGrid* g = LoadPart<GRLightGrid>(sub, stream, crcs[i], i, handle);
+        if (!g) return false;
+        mLightGrids.push_back(g);
+    }
+    return !chunk.IsCorrupt();
+}
+
+void PKEnvironment::Apply(uint32_t mask, uint32_t camMask) {
+    const uint32_t changed = mask ^ uiAppliedMask;
+    if (changed & kPart_Octree && pOctree) pOctree->SetRegistered((mask & kPart_Octree) != 0);
+    if (changed & kPart_CollisionMap && pCollisionMap) pCollisionMap->SetRegistered((mask & kPart_CollisionMap) != 0);
+    if (changed & kPart_Occluders && !mOccluders.empty()) {
+        if (mask & kPart_Occluders) {
+            for (uint32_t i = 0; i < mOccluders.size(); ++i) RegisterOccluder(i, camMask);
+        } else {
+            for (Occluder& o : mOccluders) o.SetFlags(uint16_t(o.GetFlags() & ~kOccluderRegistered));
+            GROccluders::Unregister(hHandle, 0xFFFFFFFFu);
+        }
+    }
+    if (changed & kPart_SoundOcclusion && pSoundOcclusion) {
+        pSoundOcclusion->SetRegistered((mask & kPart_SoundOcclusion) != 0);
+    }
+    if (changed & kPart_LightGrids) {
+        for (GRLightGrid* g : mLightGrids) {
+            if (g) g->SetRegistered((mask & kPart_LightGrids) != 0);
+        }
+    }
+    uiAppliedMask = mask;
+}
+
+void PKEnvironment::RegisterOccluder(uint32_t index, uint32_t camMask) {
+    if (index >= mOccluders.size()) return;
+    Occluder& o = mOccluders[index];
+    if (o.GetFlags() & kOccluderRegistered) return;
+    o.SetFlags(uint16_t(o.GetFlags() | kOccluderRegistered));
+    GROccluders::Register(hHandle, camMask, index);
+}
+
+void PKEnvironment::UnregisterOccluder(uint32_t index) {
+    if (index >= mOccluders.size()) return;
+    Occluder& o = mOccluders[index];
+    if (!(o.GetFlags() & kOccluderRegistered)) return;
+    o.SetFlags(uint16_t(o.GetFlags() & ~kOccluderRegistered));
+    GROccluders::Unregister(hHandle, index);
+}
+
+int PKEnvironment::FindOccluderIndexFromCRC(uint32_t crc) const {
+    const uint32_t n = uint32_t(mOccluderCRCs.size());
+    if (crc == 0xFFFFFFFFu || n == 0) return -1;
+    uint32_t lo = 0, hi = n - 1, mid = 0;
+    while (lo + 1 < hi) {
+        mid = (lo + hi) / 2;
+        const uint32_t c = mOccluderCRCs[mid].uiCRC;
+        if (c < crc) lo = mid;
+        else if (c == crc) break;
+        else hi = mid;
+    }
+    for (uint32_t i : {mid, lo, hi}) {
+        if (mOccluderCRCs[i].uiCRC == crc) return int(mOccluderCRCs[i].uiIndex);
+    }
+    return -1;
+}
+
+int PKEnvironment::FindLightGridIndexFromCRC(uint32_t crc) const {
+    if (crc == 0xFFFFFFFFu) return -1;
+    for (uint32_t i = 0; i < mLightGrids.size(); ++i) {
+        if (mLightGrids[i] && mLightGrids[i]->uiCRC == crc) return int(i);
+    }
+    return -1;
+}

@@ -1,0 +1,203 @@
+// Package environments: parts read and switched on and off, occluders registered once, the
+// occluder CRC search, names, and corrupt chunks 46 and 48.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Engine/Audio/ADOcclusionMap.h"
+#include "Engine/Graphics/GRLightGrid.h"
+#include "Engine/Graphics/GROccluders.h"
+#include "Engine/Graphics/GROctree.h"
+#include "Engine/NavMesh/NMNavMeshMap.h"
+#include "Engine/Package/PKEnvironment.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Physic/PSCollisionMap.h"
+#include "Support/ChunkBytes.h"
+#include "Support/PackageTestEnv.h"
+#include "Tools/PakFixtures/LevelFixtures.h"
+#include "Tools/PakFixtures/PakFixtures.h"
+
+namespace {
+
+using testsupport::ChunkBytes;
+
+constexpr uint32_t kPackage = 6;
+
+std::vector<uint8_t> Environments(const std::vector<tools::PakEnvironment>& envs, int64_t declared = -1) {
+    tools::PakWriter w;
+    tools::WriteEnvironments(w, envs, declared);
+    return w.Data();
+}
+
+tools::PakEnvironment Full(const std::string& name) {
+    tools::PakEnvironment e;
+    e.name = name;
+    e.occluderCRCs = {30, 10, 20};
+    e.lightGridCRCs = {0xA1, 0xA2};
+    return e;
+}
+
+struct Level {
+    Level() : env(false) {
+        package.Preload(kPackage, 0xFFFFFFFFu, 0, kLoadingPriority_2);
+        package.ClearStateFlags(kPackageState_Loading);
+        package.AddStateFlags(kPackageState_Loaded);
+    }
+    bool Load(const std::vector<uint8_t>& bytes) {
+        ChunkBytes b(bytes);
+        return package.LoadEnvironments(b.Chunk(), b.Stream());
+    }
+    void Activate(bool on) {
+        package.Activate(on);
+        package.UpdateBC();
+    }
+    test::PackageTestEnv env;
+    PKPackage package;
+};
+
+TEST(PKEnvironment, PartsAreReadNamedAndSwitchedWithThePackage) {
+    Level level;
+    const uint32_t octrees = GROctree::GetRegisteredCount();
+    const uint32_t maps = PSCollisionMap::GetRegisteredCount();
+    const uint32_t sounds = ADOcclusionMap::GetRegisteredCount();
+    const uint32_t grids = GRLightGrid::GetRegisteredCount();
+    const uint32_t navs = NMNavMeshMap::GetRegisteredCount();
+    ASSERT_TRUE(level.Load(Environments({Full("Hall"), Full("Yard")})));
+    ASSERT_EQ(level.package.GetEnvironmentCount(), 2u);
+    EXPECT_EQ(NMNavMeshMap::GetRegisteredCount(), navs + 2) << "navigation meshes register at once";
+    EXPECT_EQ(gpPackageMgrPtr->FindEnvironmentHandle(tools::PakCrc("Yard")), (kPackage << 16) | 1u);
+    EXPECT_NE(level.package.GetRenderOctree(1), nullptr);
+    EXPECT_EQ(level.package.GetRenderOctree(2), nullptr);
+    EXPECT_EQ(level.package.GetLightGrid(0, 1)->uiCRC, 0xA2u);
+    EXPECT_EQ(level.package.GetLightGrid(0, 2), nullptr);
+    EXPECT_EQ(level.package.FindLightGridIndexFromCRC(1, 0xA2), 1);
+    EXPECT_EQ(level.package.FindLightGridIndexFromCRC(1, 0xFFFFFFFFu), -1);
+    EXPECT_EQ(GROctree::GetRegisteredCount(), octrees) << "nothing registered before activation";
+
+    // Inactive: a new mask is only stored.
+    level.package.ActivateEnvironment(1, PKEnvironment::kPart_Octree);
+    EXPECT_EQ(GROctree::GetRegisteredCount(), octrees);
+    level.Activate(true);
+    EXPECT_EQ(GROctree::GetRegisteredCount(), octrees + 2);
+    EXPECT_EQ(PSCollisionMap::GetRegisteredCount(), maps + 1) << "environment 1 wants its octree only";
+    EXPECT_EQ(ADOcclusionMap::GetRegisteredCount(), sounds + 1);
+    EXPECT_EQ(GRLightGrid::GetRegisteredCount(), grids + 2);
+    EXPECT_EQ(GROccluders::Count((kPackage << 16) | 0u), 3u);
+    EXPECT_EQ(GROccluders::Count((kPackage << 16) | 1u), 0u);
+
+    // Occluders off and on again: each registered once.
+    level.package.ActivateEnvironment(0, PKEnvironment::kPart_All & ~PKEnvironment::kPart_Occluders);
+    EXPECT_EQ(GROccluders::Count(kPackage << 16), 0u);
+    level.package.ActivateEnvironment(0, PKEnvironment::kPart_All);
+    level.package.RegisterOccluder(0, 1);
+    EXPECT_EQ(GROccluders::Count(kPackage << 16), 3u);
+    level.package.UnregisterOccluder(0, 1);
+    level.package.UnregisterOccluder(0, 1);
+    EXPECT_EQ(GROccluders::Count(kPackage << 16), 2u);
+    level.package.RegisterOccluder(0, 1);
+    // The same mask changes nothing.
+    level.package.ActivateEnvironment(0, PKEnvironment::kPart_All);
+    EXPECT_EQ(GROccluders::Count(kPackage << 16), 3u);
+
+    level.package.SetRenderCamMask(0x5);
+    EXPECT_EQ(level.package.GetRenderOctree(1)->uiRenderCamMask, 0x5u);
+    EXPECT_EQ(GROccluders::GetCamMask(kPackage << 16, 2), 0x5u);
+    EXPECT_EQ(level.package.GetStateFlags() & kPackageState_CamMaskChanged, 0u) << "active: applied at once";
+
+    level.Activate(false);
+    EXPECT_EQ(GROctree::GetRegisteredCount(), octrees);
+    EXPECT_EQ(GROccluders::Count(kPackage << 16), 0u);
+    EXPECT_EQ(level.package.GetEnvironment(1)->uiActiveMask, uint32_t(PKEnvironment::kPart_Octree)) << "kept";
+    level.package.SetRenderCamMask(0x3);
+    EXPECT_NE(level.package.GetStateFlags() & kPackageState_CamMaskChanged, 0u) << "inactive: kept for registration";
+}
+
+TEST(PKEnvironment, OccluderSearchOverTheSortedTable) {
+    Level level;
+    tools::PakEnvironment e = Full("Hall");
+    e.occluderCRCs = {50, 10, 40, 20, 30};
+    ASSERT_TRUE(level.Load(Environments({e})));
+    struct Case {
+        const char* name;
+        uint32_t crc;
+        int index;
+    };
+    // The writer stores entry i as {crc[i], i}.
+    const Case cases[] = {
+        {"first", 10, 1}, {"last", 50, 0}, {"middle", 30, 4}, {"between two", 25, -1},
+        {"below all", 5, -1}, {"above all", 60, -1}, {"none", 0xFFFFFFFFu, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(level.package.FindOccluderIndexFromCRC(0, c.crc), c.index);
+    }
+    EXPECT_EQ(level.package.FindOccluderIndexFromCRC(1, 10), -1) << "environment out of range";
+}
+
+TEST(PKEnvironment, DeclaredCountsAndDamagedChunks) {
+    struct Case {
+        const char* name;
+        std::vector<tools::PakEnvironment> envs;
+        int64_t declared;
+        bool ok;
+        uint32_t count;
+        uint32_t grids;     // light grids of environment 0
+        uint32_t crcs;      // occluder CRC entries of environment 0
+    };
+    tools::PakEnvironment fewGrids = Full("Few");
+    fewGrids.lightGridBodies = 1;
+    tools::PakEnvironment moreCrcs = Full("Crcs");
+    moreCrcs.crcTableEntries = 5;  // the table's own size counts, not the records'
+    tools::PakEnvironment foreign = Full("Foreign");
+    foreign.languageMask = 0x4;
+    const Case cases[] = {
+        {"sound", {Full("A")}, -1, true, 1, 2, 3},
+        {"an environment beyond the count is not kept", {Full("A"), Full("B")}, 1, true, 1, 2, 3},
+        {"fewer grid sub-chunks keep the grids read", {fewGrids}, -1, true, 1, 1, 3},
+        {"the CRC table has its own size", {moreCrcs}, -1, true, 1, 2, 5},
+        {"another language stays empty", {foreign}, -1, true, 1, 0, 0},
+        {"a count beyond the chunk", {Full("A")}, 100000, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level level;
+        const uint32_t navs = NMNavMeshMap::GetRegisteredCount();
+        EXPECT_EQ(level.Load(Environments(c.envs, c.declared)), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(level.package.GetEnvironmentCount(), c.count);
+        PKEnvironment* e = level.package.GetEnvironment(0);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->mLightGrids.size(), c.grids);
+        EXPECT_EQ(e->mOccluderCRCs.size(), c.crcs);
+        EXPECT_EQ(NMNavMeshMap::GetRegisteredCount(), navs + (c.grids ? 1u : 0u)) << "extra environments freed";
+    }
+    {
+        SCOPED_TRACE("a truncated environments chunk");
+        Level level;
+        std::vector<uint8_t> bytes = Environments({Full("A")});
+        bytes.resize(bytes.size() - 10);
+        EXPECT_FALSE(level.Load(bytes));
+    }
+    {
+        SCOPED_TRACE("chunk 46 without chunk 48");
+        Level level;
+        tools::PakWriter w;
+        tools::WriteEnvironmentLightGrids(w, {"G1"});
+        ChunkBytes b(w.Data());
+        EXPECT_FALSE(level.package.LoadEnvironmentLightGrids(b.Chunk(), b.Stream()));
+    }
+    {
+        SCOPED_TRACE("chunk 46 after chunk 48");
+        Level level;
+        ASSERT_TRUE(level.Load(Environments({Full("A")})));
+        tools::PakWriter w;
+        tools::WriteEnvironmentLightGrids(w, {"G1", "G2", "G3"});
+        ChunkBytes b(w.Data());
+        EXPECT_TRUE(level.package.LoadEnvironmentLightGrids(b.Chunk(), b.Stream()));
+        EXPECT_EQ(level.package.FindLightGridIndexFromCRC(0, tools::PakCrc("G3")), 2);
+        EXPECT_EQ(level.package.GetLightGrid(0, 0)->hEnvironment, kPackage << 16);
+    }
+}
+
+}  // namespace
