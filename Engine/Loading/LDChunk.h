@@ -42,6 +42,15 @@ public:
     // (or the chunk was closed), 2 after a successful seek to the end, 3 when that seek failed.
     int Close(BUStream& stream);
 
+    // Absolute stream position of the chunk's header.
+    uint64_t GetStartPos() const { return muiEndPos - muiSize - kHeaderSize; }
+
+    // Records a corruption in the calling thread's open watches (LDCorruptionWatch; ignored
+    // without one): chunkType is the chunk being read, offset where the damage is. ReadSub
+    // reports what it finds; loaders report data that contradicts itself (a count larger than
+    // its chunk, a record too short) and then return failure.
+    static void ReportCorruption(uint32_t chunkType, uint64_t offset, const char* what);
+
     // Moves the chunk by (to - from) so that it can be walked on a copy of its bytes elsewhere.
     void ChangeOffset(uint64_t from, uint64_t to);
 

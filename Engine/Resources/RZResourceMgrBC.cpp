@@ -116,6 +116,8 @@ bool RZResourceMgrBC::LoadChunkFor(LDChunk& chunk, BUStream& stream, uint32_t in
     } else if (type == kChunk_LibraryList) {
         LDChunk lib;
         while (ok && chunk.ReadSub(lib, stream)) ok = LoadRezLibrary(lib, stream, index);
+        // A library running past the list's end fails the list like a damaged library.
+        if (chunk.IsCorrupt()) ok = false;
         chunk.Skip(stream);
     } else {
         chunk.Skip(stream);
@@ -147,6 +149,7 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
     }
     if (stream.GetSize() != ~uint64_t(0) && library.GetEndPos() > stream.GetSize()) {
         VK_LOG("resource", "package %u: library chunk %u runs past the end of its data", package, chunkType);
+        LDChunk::ReportCorruption(chunkType, library.GetStartPos(), "library runs past the end of the file");
         library.Skip(stream);
         return false;
     }
@@ -155,6 +158,7 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
     if (!library.ReadSub(countChunk, stream) || countChunk.GetSize() < 4 || stream.Read(b, 4) != 4 ||
         stream.Fail()) {
         VK_LOG("resource", "package %u: library chunk %u without its count", package, chunkType);
+        LDChunk::ReportCorruption(chunkType, library.GetStartPos(), "library without its entry count");
         library.Skip(stream);
         return false;
     }
@@ -166,6 +170,7 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
     if (count > library.GetSize() / kMinEntryBytes) {
         VK_LOG("resource", "package %u: library chunk %u declares %u entries in %u bytes", package, chunkType,
                count, library.GetSize());
+        LDChunk::ReportCorruption(chunkType, countChunk.GetStartPos(), "entry count larger than the library holds");
         library.Skip(stream);
         return false;
     }
@@ -212,11 +217,13 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
         RZResChunkHeader header;
         if (!entry.ReadSub(sub, stream)) {
             VK_LOG("resource", "package %u: library chunk %u entry without header", package, chunkType);
+            LDChunk::ReportCorruption(chunkType, entry.GetStartPos(), "entry without its header");
             ok = false;
             break;
         }
         if (!header.Load(sub, stream, pkg)) {
             if (header.bCorrupt || stream.Fail()) {
+                LDChunk::ReportCorruption(sub.GetType(), sub.GetStartPos(), "resource header too short");
                 ok = false;
                 break;
             }
@@ -264,12 +271,14 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
         }
         ++slot;
         block.uiCount = slot;
-        if (stream.Fail()) {
+        if (stream.Fail() || entry.IsCorrupt()) {
             ok = false;
             break;
         }
     }
     block.uiCount = slot;
+    // Damage anywhere in the library (an entry or one of its parts past its parent) fails it.
+    if (library.IsCorrupt() || entry.IsCorrupt()) ok = false;
     library.Skip(stream);
     return ok && !stream.Fail();
 }
