@@ -68,6 +68,7 @@ bool GOGameObjLoader::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* pac
             }
             VK_LOG("gameobj", "object '%s' (%08X) refused by language", header.szName, header.uiCRC);
             ++refused;
+            if (!entry.CheckRemainingSubs(stream)) break;
             continue;
         }
         if (!entry.ReadSub(sub, stream)) {

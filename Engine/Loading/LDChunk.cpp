@@ -85,6 +85,13 @@ bool LDChunk::ReadSub(LDChunk& child, BUStream& stream) {
     return true;
 }
 
+bool LDChunk::CheckRemainingSubs(BUStream& stream) {
+    LDChunk child;
+    while (ReadSub(child, stream)) {
+    }
+    return !mbCorrupt;
+}
+
 int LDChunk::Skip(BUStream& stream) {
     if (PosOf(stream) > muiEndPos) mbClosed = true;
     if (mbClosed) return kFinish_Skipped;

@@ -34,6 +34,11 @@ public:
     // past this chunk's end is read and IsCorrupt() becomes true.
     bool ReadSub(LDChunk& child, BUStream& stream);
 
+    // Walks the sub-chunks not read yet without reading them, so that a chunk passed over (an
+    // entry for another language) is still checked: false when one runs past this chunk (then
+    // IsCorrupt() is true and the damage is reported).
+    bool CheckRemainingSubs(BUStream& stream);
+
     // Finishes the chunk without reading the rest: 1 when it is (now) closed, 3 when the seek
     // to its end failed (the chunk stays open).
     int Skip(BUStream& stream);

@@ -8,6 +8,7 @@
 #include "Engine/Memory/MMHeapDefault.h"
 #include "Engine/Memory/MMHeapSmall.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
+#include "Engine/Memory/MMQuarantine.h"
 
 // Heap 0 is the default heap, heap 1 the 1 MB small heap followed by chained 64 KB heaps made
 // from heap 0 when it is full, heap 2 device memory; heap 3 is a record without memory and
@@ -40,8 +41,11 @@ public:
     // heap -1 is the calling thread's current heap. Null when the heap is exhausted or is 3 or
     // 4; nothing is reported. Any thread.
     void* Alloc(uint32_t len, uint32_t align, int heap, uint32_t alignOffset = 0);
-    // Frees a block of any heap of this manager; null is ignored. Any thread.
+    // Frees a block of any heap of this manager; null is ignored. In the sanitizer build the
+    // block first waits poisoned in the quarantine (see MMQuarantine). Any thread.
     void Free(void* data);
+    // The sanitizer build's quarantine of freed blocks (inactive elsewhere).
+    MMQuarantine& GetQuarantine() { return mQuarantine; }
     // Resizes a block in place: shrinking always works, growing only into free space right
     // behind it. False (block unchanged) otherwise. Any thread.
     bool Realloc(void* data, uint32_t newLen);
@@ -73,6 +77,9 @@ protected:
     MMHeap<MMNode>* HeapFor(int heap, uint32_t len, bool* small);
     void* AllocSmall(uint32_t len, uint32_t align, uint32_t alignOffset);
     void DestroyChainedHeap(MMHeapSmall* heap);
+    // Gives a block back to its heap (the quarantine's release function).
+    static void ReleaseBlock(void* data, void* self);
+    void* AllocOnce(uint32_t len, uint32_t align, int heap, uint32_t alignOffset);
 
     MMHeap<MMNode>* mapHeaps[kMemHeap_Count] = {};
     MMHeapDefault mDefaultHeap{0};
@@ -85,4 +92,5 @@ protected:
     uint8_t* mpStart = nullptr;
     uint32_t muiSize = 0;
     std::atomic<bool> mbHeapsReady{false};
+    MMQuarantine mQuarantine{&MMMemoryMgrBC::ReleaseBlock, this};
 };

@@ -222,7 +222,9 @@ bool PKPackageBC::OpenAndReadFile(const char* name, uint32_t mode) {
     VK_LOG("package", "package %u: loading \"%s\"", uiIndex, name);
     if (PKPackageMgrBC::IsLoadFailingForTest() || !pStream->OpenStream(name, mode, true, 0xFFFFFFFFu) ||
         pStream->Fail()) {
-        FailLoad("cannot be opened");
+        std::snprintf(szLoadError, sizeof(szLoadError), "package %u: cannot open \"%s\": failed (flag 0x100)",
+                      uiIndex, name);
+        VK_LOG("package", "%s", szLoadError);
         AddStateFlags(kPackageState_Failed);
         return false;
     }

@@ -229,6 +229,10 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
             }
             VK_LOG("resource", "package %u: '%s' (%08X, type %u) refused by language", package, header.szName,
                    header.uiCRC, type);
+            if (!entry.CheckRemainingSubs(stream)) {
+                ok = false;
+                break;
+            }
             continue;
         }
         if (slot >= block.uiCapacity) {

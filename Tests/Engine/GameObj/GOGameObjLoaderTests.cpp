@@ -446,7 +446,14 @@ TEST_F(GOGameObjLoaderTest, ZonesFromLevelData) {
         after.name = std::string("After ") + c.name;
         after.infoSubChunks = {tools::ZoneCubeMapSubChunk(1, 2)};  // not a zone: ignored
         const uint32_t freeBefore = GOGameObjMgrBC::sHandles.GetFreeCount();
-        EXPECT_TRUE(Load({zone, after}));
+        // Points that do not fit their chunk are damage: the whole chunk fails, no zone is made.
+        EXPECT_EQ(Load({zone, after}), c.made);
+        if (!c.made) {
+            EXPECT_EQ(Held(zone.name), nullptr);
+            EXPECT_EQ(gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Zone, tools::PakCrc(zone.name), false),
+                      kInvalidGameObjHandle);
+            continue;
+        }
         ASSERT_NE(Held(after.name), nullptr) << "the next entry still loads";
         EXPECT_EQ(Held(after.name)->GetType(), kGOType_GameObj);
         EXPECT_EQ(GOGameObjMgrBC::sHandles.GetFreeCount(), freeBefore - (c.made ? 2 : 1));

@@ -46,12 +46,14 @@ uint32_t GetU32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
-// A sound level package: header, a logic library, a library list holding a second library.
+// A sound level package: header, a logic library (its third entry for another language), a
+// library list holding a second library.
 std::vector<uint8_t> LevelPackage() {
     tools::PakWriter w;
     w.FileHeader();
     tools::WritePackageHeader(w, 2, "test", "level");
-    tools::WriteLibrary(w, kLogicLibrary, {tools::LogicResource("Door"), tools::LogicResource("Switch")});
+    tools::WriteLibrary(w, kLogicLibrary, {tools::LogicResource("Door"), tools::LogicResource("Switch"),
+                                            tools::LogicResource("Subtitle", 0x2)});
     w.Begin(kLibraryList, 1);
     tools::WriteLibrary(w, kLogicLibrary, {tools::LogicResource("Lever")});
     w.End();
@@ -97,6 +99,7 @@ TEST(PKPackageCorruptionTest, DamagedFilesFailWithOneErrorLine) {
     const size_t header = FindChunk(good, 5000, 5);
     const size_t body = FindChunk(good, 5001, 1);
     const size_t listed = FindChunk(good, kLogicLibrary, 1, 1);
+    const size_t refusedBody = FindChunk(good, 5001, 1, 2);
     ASSERT_NE(library, std::string::npos);
     ASSERT_NE(list, std::string::npos);
     ASSERT_NE(listed, std::string::npos);
@@ -138,6 +141,8 @@ TEST(PKPackageCorruptionTest, DamagedFilesFailWithOneErrorLine) {
         {"library past its library list", patched(listed + 8, GetU32(good, listed + 8) + 4),
          "in chunk 10: sub-chunk 8 runs past its parent"},
         {"resource header too short", patched(header + 8, 8), "resource header too short"},
+        {"body of an entry for another language past its entry", patched(refusedBody + 8, GetU32(good, refusedBody + 8) + 1),
+         "in chunk 5005: sub-chunk 5001 runs past its parent"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +169,7 @@ TEST(PKPackageCorruptionTest, EverySizeWordChangeFailsTheLoad) {
         int nth;
     } chunks[] = {{17, 1, 0}, {kLogicLibrary, 1, 0}, {kLogicLibrary, 1, 1}, {kLibraryList, 1, 0},
                   {5005, 1, 0}, {5005, 1, 1},       {5005, 1, 2},          {5000, 5, 0},
-                  {5000, 5, 2}, {5001, 1, 0},       {5001, 1, 2}};
+                  {5000, 5, 2}, {5001, 1, 0},       {5001, 1, 2},          {5001, 1, 3}};
     for (const auto& c : chunks) {
         const size_t at = FindChunk(good, c.type, c.version, c.nth);
         ASSERT_NE(at, std::string::npos);
