@@ -33,6 +33,7 @@
 #include "Platform/Os/ThreadId.h"
 
 namespace {
+std::atomic<bool> sbChunkPause{true};
 constexpr uint32_t kHeaderChunkSize = 264;
 constexpr uint32_t kTextsChunkMax = 248;
 
@@ -164,6 +165,8 @@ bool PKPackageBC::IsLoadingThread() const {
     return id != 0 && id == platform::CurrentThreadId();
 }
 
+void PKPackageBC::SetChunkPauseForTest(bool on) { sbChunkPause.store(on, std::memory_order_relaxed); }
+
 void PKPackageBC::MarkCorrupt(uint32_t chunkType, uint64_t offset, const char* what) {
     if (bCorrupt.exchange(true, std::memory_order_acq_rel)) return;
     FailLoad("is corrupt at offset 0x%llx, in chunk %u: %s", static_cast<unsigned long long>(offset), chunkType, what);
@@ -274,7 +277,7 @@ void PKPackageBC::LoadChunks(BUStream& stream, bool inMemory) {
             MarkCorrupt(chunk.GetType(), at, "chunk runs past the end of the file");
             break;
         }
-        platform::SleepMilliseconds(1);
+        if (sbChunkPause.load(std::memory_order_relaxed)) platform::SleepMilliseconds(1);
         if (chunk.GetType() == kChunk_DiscardableData) sawStreamed = true;
         const bool handled = HandleChunk(chunk, stream, &stop);
         if (damage.Found()) {

@@ -90,6 +90,9 @@ public:
     // skipped. False when the stream fails. Any thread, with its own work buffer.
     static bool ReadThroughChunk(LDChunk& chunk, BUStream& stream, MMWorkBuffer* buffer);
     static constexpr uint32_t kReadThroughPiece = 0x20000;
+    // Switches the 1 ms pause between top-level chunks (which yields to the main thread) off
+    // for callers without one (the fuzz targets). Before any load.
+    static void SetChunkPauseForTest(bool on);
     // Requests the post-load: the resource and graphics managers take the package.
     virtual void PostLoad();
     // True when every dependency's streamed data that must load has arrived. visited: package
