@@ -46,7 +46,6 @@ bool RZRefResourceProcessRequestThread::ProcessResRefRequest() {
     if (e) {
         pHead = e->pNext;
         if (!pHead) pTail = nullptr;
-        --uiCount;
     }
     mQueueCS.Leave();
     if (!e) return false;
@@ -59,6 +58,10 @@ bool RZRefResourceProcessRequestThread::ProcessResRefRequest() {
     }
     res->Release();
     delete e;
+    // Counted until done: the deletion pass deletes nothing while a request is in flight.
+    mQueueCS.Enter();
+    --uiCount;
+    mQueueCS.Leave();
     return true;
 }
 

@@ -605,6 +605,9 @@ void RZResourceMgrBC::UpdateResToDelete() {
         return;
     }
     const uint32_t frame = GetGraphicsFrame();
+    // The request thread still works on a resource it was given (and drops its reference
+    // last): nothing is deleted while a request is queued or in flight.
+    const bool requestsPending = mRequests.GetQueuedCount() != 0;
     mRequests.HoldSignals();
     size_t keep = 0;
     for (size_t i = 0; i < mDeleteList.size(); ++i) {
@@ -615,7 +618,8 @@ void RZResourceMgrBC::UpdateResToDelete() {
             RZRefResource ref = RZRefResource::ForResource(r);
             mRequests.PushRequest(ref, RZRefResourceProcessRequestThread::kOp_Unresolve, kResPriority_Normal);
             mDeleteList[keep++] = r;
-        } else if (r->GetRefCount() != 0 || !(frame - uint32_t(int32_t(r->GetDeleteDelay())) > r->GetReleaseStamp())) {
+        } else if (requestsPending || r->GetRefCount() != 0 ||
+                   !(frame - uint32_t(int32_t(r->GetDeleteDelay())) > r->GetReleaseStamp())) {
             mDeleteList[keep++] = r;
         } else {
             DeleteResource(r);

@@ -1,6 +1,8 @@
 // The fuzz targets' shared environment.
 #include "Tools/fuzz/FuzzSupport.h"
 
+#include <thread>
+
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -30,7 +32,13 @@ std::vector<uint8_t> WrapChunk(uint32_t type, uint16_t version, const uint8_t* d
 }
 
 void Settle() {
-    for (int i = 0; i < 8 && gpResourceMgrPtr->GetDeleteListCount() != 0; ++i) gpResourceMgrPtr->Update(0.0f);
+    // Resolved resources are unresolved by the request thread before they can go: frames pass
+    // and the thread gets its turn until the list is empty.
+    for (int i = 0; i < 10000 && gpResourceMgrPtr->GetDeleteListCount() != 0; ++i) {
+        Env().Packages().AdvanceFrames(1);
+        gpResourceMgrPtr->Update(0.0f);
+        if (gpResourceMgrPtr->GetDeleteListCount() != 0) std::this_thread::yield();
+    }
     gpPackageMgrPtr->UpdateGOToDelete(true);
 }
 
