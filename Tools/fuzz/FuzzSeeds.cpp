@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
         const std::string base = name;
         Write(out + "/fuzz_chunk_reader", base, b);
         Write(out + "/fuzz_package", base, Prefixed(base == "Main" ? 1 : 0, b, 0, b.size()));
+        Write(out + "/fuzz_package_load", base, Prefixed(base == "Main" ? 1 : 0, b, 0, b.size()));
         int n = 0;
         for (const Chunk& c : ChunksIn(b, 12, b.size())) {
             if (c.type == 4) Write(out + "/fuzz_object_chunk", base, Prefixed(0, b, c.payload, c.size));

@@ -11,11 +11,11 @@
 
 namespace fuzz {
 
-test::LogicTestEnv& Env() {
+test::LogicTestEnv& Env(bool withStreaming) {
     // The package loader's pause between chunks only yields to a main thread; none here.
-    static test::LogicTestEnv* env = [] {
+    static test::LogicTestEnv* env = [withStreaming] {
         PKPackageBC::SetChunkPauseForTest(false);
-        return new test::LogicTestEnv(false);
+        return new test::LogicTestEnv(withStreaming);
     }();
     return *env;
 }

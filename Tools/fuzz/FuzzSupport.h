@@ -13,7 +13,8 @@ class LogicTestEnv;
 namespace fuzz {
 
 // The environment every target reads through; made on first use and kept for the process.
-test::LogicTestEnv& Env();
+// withStreaming: also a stream manager over a temporary ROM directory (package files).
+test::LogicTestEnv& Env(bool withStreaming = false);
 
 // A chunk header (type, version, payload size) followed by the bytes as its payload.
 std::vector<uint8_t> WrapChunk(uint32_t type, uint16_t version, const uint8_t* data, size_t size);
