@@ -14,7 +14,10 @@ namespace {
 
 void BM_EmptyFrame(benchmark::State& state) {
     BenchRomDir rom(false);
-    rom.WriteFile("Main.pak", std::vector<uint8_t>(12, 0));
+    // A file header and an empty package list (chunk 56): the least main package that starts.
+    std::vector<uint8_t> main(24, 0);
+    main[12] = 56;
+    rom.WriteFile("Main.pak", main);
     rom.Mount();
     platform::ManualClock clock;
     platform::SetClock(&clock);

@@ -12,6 +12,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOZone.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Loading/LDCorruptionWatch.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZResChunkHeader.h"
@@ -40,6 +41,8 @@ GOGameObjLoader& GOGameObjLoader::Get() { return sLoader; }
 bool GOGameObjLoader::RegisterLoader() { return sLoader.Register(kChunk_GameObjects); }
 
 bool GOGameObjLoader::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package) {
+    // Damage in any entry, at any depth, fails the whole chunk (and so the package).
+    LDCorruptionWatch damage;
     LDChunk first;
     if (!chunk.ReadSub(first, stream)) {
         chunk.Skip(stream);
@@ -50,20 +53,23 @@ bool GOGameObjLoader::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* pac
     uint32_t refused = 0;
     bool corrupt = false;
     LDChunk entry;
-    while (chunk.ReadSub(entry, stream)) {
+    while (!damage.Found() && chunk.ReadSub(entry, stream)) {
         LDChunk sub;
         if (!entry.ReadSub(sub, stream)) {
+            if (entry.IsCorrupt()) break;
             VK_LOG("gameobj", "object entry without header, skipped");
             continue;
         }
         RZResChunkHeader header;
         if (!header.Load(sub, stream, package)) {
             if (header.bCorrupt || stream.Fail()) {
+                LDChunk::ReportCorruption(sub.GetType(), sub.GetStartPos(), "object header too short");
                 corrupt = true;
                 break;
             }
             VK_LOG("gameobj", "object '%s' (%08X) refused by language", header.szName, header.uiCRC);
             ++refused;
+            if (!entry.CheckRemainingSubs(stream)) break;
             continue;
         }
         if (!entry.ReadSub(sub, stream)) {
@@ -89,7 +95,7 @@ bool GOGameObjLoader::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* pac
         }
         if (package != nullptr) package->AddGameObj(object);
     }
-    corrupt = corrupt || chunk.IsCorrupt() || stream.Fail();
+    corrupt = corrupt || damage.Found() || chunk.IsCorrupt() || stream.Fail();
     VK_LOG("gameobj", "object chunk of package %u: %u objects, %u refused by language%s", PackageIndexOf(package),
            made, refused, corrupt ? ", corrupt" : "");
     if (package != nullptr && !corrupt) package->PostGameObjLoadChunk();
@@ -180,7 +186,7 @@ GOGameObj* GOGameObjLoader::LoadObj(LDChunk& chunk, BUStream& stream, PKPackage*
                 if (object == nullptr) {
                     VK_LOG("gameobj", "'%s': referenced-resource list before the information chunk, skipped", name);
                 } else if (!object->LoadRefResourceArray(sub, stream) && package != nullptr) {
-                    package->MarkCorrupt("object referenced-resource list");
+                    package->MarkCorrupt(kGOChunk_RefResources, stream.GetPos(), "object referenced-resource list");
                 }
                 break;
             default:
@@ -241,7 +247,8 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& chunk, BUStream& stream, P
             if (!zoneRecord.Read(record.aBytes, record.uiSize)) return nullptr;
             GOZone* zone = new GOZone(nameCRC);
             if (zone != nullptr && !zone->Load(zoneRecord, stream, chunk.GetEndPos())) {
-                VK_LOG("gameobj", "'%s': zone entry is corrupt, skipped", name);
+                VK_LOG("gameobj", "'%s': zone entry is corrupt", name);
+                LDChunk::ReportCorruption(chunk.GetType(), chunk.GetStartPos(), "zone points do not fit their chunk");
                 delete zone;
                 return nullptr;
             }

@@ -27,6 +27,7 @@ float LeF32(const uint8_t* p) {
 bool ReadPayload(LDChunk& chunk, BUStream& stream, uint8_t* out, uint32_t size, const char* what) {
     if (chunk.IsClosed() || chunk.GetSize() < size) {
         VK_LOG("gameobj", "%s: sub-chunk of %u bytes, %u needed", what, chunk.IsClosed() ? 0u : chunk.GetSize(), size);
+        if (!chunk.IsClosed()) LDChunk::ReportCorruption(chunk.GetType(), chunk.GetStartPos(), "record too short");
         return false;
     }
     if (stream.Read(out, size) != size || stream.Fail()) {
@@ -115,6 +116,7 @@ bool GOGameObjLoader::ReadCollisionVolumes(LDChunk& chunk, BUStream& stream, GOC
     const uint64_t tableBytes = uint64_t(count) * 8;
     if (count > GOCollisionVolumes::kMaxEntries || tableBytes + 8 > chunk.GetSize()) {
         VK_LOG("gameobj", "collision volumes: %u entries do not fit %u bytes, body rejected", count, chunk.GetSize());
+        LDChunk::ReportCorruption(chunk.GetType(), chunk.GetStartPos(), "collision volume count larger than its chunk");
         return false;
     }
     const uint64_t dataBytes = chunk.GetSize() - 8 - tableBytes;
@@ -156,6 +158,7 @@ bool GOGameObjLoader::ReadInfoRecord(LDChunk& chunk, BUStream& stream, GOInfoRec
     }
     if (chunk.GetSize() - 4 < size || stream.Read(out.aBytes, size) != size || stream.Fail()) {
         VK_LOG("gameobj", "information record of type %u: %u bytes, %u needed", out.uiType, chunk.GetSize() - 4, size);
+        LDChunk::ReportCorruption(chunk.GetType(), chunk.GetStartPos(), "information record too short");
         return false;
     }
     out.uiStoredSize = size;

@@ -1,7 +1,10 @@
 // Chunk cursor: opening top-level chunks and sub-chunks, skipping and closing them.
 #include "Engine/Loading/LDChunk.h"
 
+#include <cstdio>
+
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Loading/LDCorruptionWatch.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -59,6 +62,7 @@ bool LDChunk::ReadSub(LDChunk& child, BUStream& stream) {
         mbCorrupt = true;
         VK_LOG("loading", "chunk %u: %u bytes left at 0x%llx, too few for a sub-chunk header", unsigned(muiType),
                unsigned(muiEndPos - pos), (unsigned long long)pos);
+        ReportCorruption(muiType, pos, "too few bytes left for a sub-chunk header");
         return false;
     }
     if (!child.ReadHeader(stream)) return false;
@@ -68,6 +72,9 @@ bool LDChunk::ReadSub(LDChunk& child, BUStream& stream) {
         VK_LOG("loading", "chunk %u: sub-chunk %u at 0x%llx ends at 0x%llx, past its parent's end 0x%llx",
                unsigned(muiType), unsigned(child.muiType), (unsigned long long)pos, (unsigned long long)childEnd,
                (unsigned long long)muiEndPos);
+        char what[80];
+        std::snprintf(what, sizeof(what), "sub-chunk %u runs past its parent", unsigned(child.muiType));
+        ReportCorruption(muiType, pos, what);
         return false;
     }
     child.muiCursor = pos + kHeaderSize;
@@ -76,6 +83,13 @@ bool LDChunk::ReadSub(LDChunk& child, BUStream& stream) {
     child.mbCorrupt = false;
     muiCursor = childEnd;
     return true;
+}
+
+bool LDChunk::CheckRemainingSubs(BUStream& stream) {
+    LDChunk child;
+    while (ReadSub(child, stream)) {
+    }
+    return !mbCorrupt;
 }
 
 int LDChunk::Skip(BUStream& stream) {
@@ -100,4 +114,8 @@ int LDChunk::Close(BUStream& stream) {
 void LDChunk::ChangeOffset(uint64_t from, uint64_t to) {
     muiEndPos += to - from;
     muiCursor += to - from;
+}
+
+void LDChunk::ReportCorruption(uint32_t chunkType, uint64_t offset, const char* what) {
+    LDCorruptionWatch::Report(chunkType, offset, what);
 }

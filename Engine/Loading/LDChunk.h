@@ -34,6 +34,11 @@ public:
     // past this chunk's end is read and IsCorrupt() becomes true.
     bool ReadSub(LDChunk& child, BUStream& stream);
 
+    // Walks the sub-chunks not read yet without reading them, so that a chunk passed over (an
+    // entry for another language) is still checked: false when one runs past this chunk (then
+    // IsCorrupt() is true and the damage is reported).
+    bool CheckRemainingSubs(BUStream& stream);
+
     // Finishes the chunk without reading the rest: 1 when it is (now) closed, 3 when the seek
     // to its end failed (the chunk stays open).
     int Skip(BUStream& stream);
@@ -41,6 +46,15 @@ public:
     // Finishes a chunk the caller believes it read whole: 0 when the stream stood at the end
     // (or the chunk was closed), 2 after a successful seek to the end, 3 when that seek failed.
     int Close(BUStream& stream);
+
+    // Absolute stream position of the chunk's header.
+    uint64_t GetStartPos() const { return muiEndPos - muiSize - kHeaderSize; }
+
+    // Records a corruption in the calling thread's open watches (LDCorruptionWatch; ignored
+    // without one): chunkType is the chunk being read, offset where the damage is. ReadSub
+    // reports what it finds; loaders report data that contradicts itself (a count larger than
+    // its chunk, a record too short) and then return failure.
+    static void ReportCorruption(uint32_t chunkType, uint64_t offset, const char* what);
 
     // Moves the chunk by (to - from) so that it can be walked on a copy of its bytes elsewhere.
     void ChangeOffset(uint64_t from, uint64_t to);

@@ -23,6 +23,7 @@ void PopHeapHook() { MMMemoryMgrBC::PopHeap(); }
 MMMemoryMgrBC::MMMemoryMgrBC() = default;
 
 MMMemoryMgrBC::~MMMemoryMgrBC() {
+    mQuarantine.Drain();
     BUScopedLock<BUCriticalSection> lock(mChainLock);
     MMHeapSmall* h = mpSmallHead;
     while (h) {
@@ -109,6 +110,16 @@ MMHeap<MMNode>* MMMemoryMgrBC::HeapFor(int heap, uint32_t len, bool* small) {
 }
 
 void* MMMemoryMgrBC::Alloc(uint32_t len, uint32_t align, int heap, uint32_t alignOffset) {
+    void* data = AllocOnce(len, align, heap, alignOffset);
+    // Blocks waiting in the quarantine are free space the heaps may need.
+    if (!data && mQuarantine.GetCount() > 0) {
+        mQuarantine.Drain();
+        data = AllocOnce(len, align, heap, alignOffset);
+    }
+    return data;
+}
+
+void* MMMemoryMgrBC::AllocOnce(uint32_t len, uint32_t align, int heap, uint32_t alignOffset) {
     bool small = false;
     MMHeap<MMNode>* target = HeapFor(heap, len, &small);
     if (small) return AllocSmall(len, align, alignOffset);
@@ -184,7 +195,17 @@ void MMMemoryMgrBC::Free(void* data) {
         VK_LOG("memory", "free of %p, which no heap owns", data);
         return;
     }
+    if (mQuarantine.IsEnabled() && node->IsUsed()) {
+        mQuarantine.Put(data, node->Size());
+        return;
+    }
     heap->Free(node);
+}
+
+void MMMemoryMgrBC::ReleaseBlock(void* data, void*) {
+    MMHeap<MMNode>* heap = nullptr;
+    MMNode* node = MMHeap<MMNode>::GetNodeAnHeapFromData(data, &heap);
+    if (heap) heap->Free(node);
 }
 
 bool MMMemoryMgrBC::Realloc(void* data, uint32_t newLen) {

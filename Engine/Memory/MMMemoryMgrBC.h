@@ -8,6 +8,7 @@
 #include "Engine/Memory/MMHeapDefault.h"
 #include "Engine/Memory/MMHeapSmall.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
+#include "Engine/Memory/MMQuarantine.h"
 
 class MMDefragHeap;
 
@@ -42,8 +43,11 @@ public:
     // heap -1 is the calling thread's current heap. Null when the heap is exhausted or is 3 or
     // 4; nothing is reported. Any thread.
     void* Alloc(uint32_t len, uint32_t align, int heap, uint32_t alignOffset = 0);
-    // Frees a block of any heap of this manager; null is ignored. Any thread.
+    // Frees a block of any heap of this manager; null is ignored. In the sanitizer build the
+    // block first waits poisoned in the quarantine (see MMQuarantine). Any thread.
     void Free(void* data);
+    // The sanitizer build's quarantine of freed blocks (inactive elsewhere).
+    MMQuarantine& GetQuarantine() { return mQuarantine; }
     // Resizes a block in place: shrinking always works, growing only into free space right
     // behind it. False (block unchanged) otherwise. Any thread.
     bool Realloc(void* data, uint32_t newLen);
@@ -87,6 +91,9 @@ protected:
     MMHeap<MMNode>* HeapFor(int heap, uint32_t len, bool* small);
     void* AllocSmall(uint32_t len, uint32_t align, uint32_t alignOffset);
     void DestroyChainedHeap(MMHeapSmall* heap);
+    // Gives a block back to its heap (the quarantine's release function).
+    static void ReleaseBlock(void* data, void* self);
+    void* AllocOnce(uint32_t len, uint32_t align, int heap, uint32_t alignOffset);
 
     MMHeap<MMNode>* mapHeaps[kMemHeap_Count] = {};
     MMHeapDefault mDefaultHeap{0};
@@ -100,4 +107,5 @@ protected:
     uint32_t muiSize = 0;
     std::atomic<bool> mbHeapsReady{false};
     MMDefragHeap* mapDefragHeaps[kMemHeap_Count] = {};
+    MMQuarantine mQuarantine{&MMMemoryMgrBC::ReleaseBlock, this};
 };

@@ -1,6 +1,7 @@
 // Package: loading on its own thread (top-level chunk walk), activation and destruction.
 #include "Engine/Package/PKPackageBC.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,6 +16,7 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Loading/LDCorruptionWatch.h"
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMWorkBuffer.h"
@@ -33,6 +35,7 @@
 #include "Platform/Os/ThreadId.h"
 
 namespace {
+std::atomic<bool> sbChunkPause{true};
 constexpr uint32_t kHeaderChunkSize = 264;
 constexpr uint32_t kTextsChunkMax = 248;
 
@@ -49,7 +52,7 @@ void CopyText(char* dst, uint32_t dstSize, const uint8_t* src, uint32_t srcSize)
 PKPackageBC::PKPackageBC()
     : pNextLoaded(nullptr), mChunk37{}, uiLanguageColumns{}, uiActiveLanguageMask(1), uiRenderCamMask(15),
       uiState(0), uiLoadFlags(0), uiPriority(2), pStream(new (std::nothrow) STIOStream(STIOStream::kPriority_Normal, 2)),
-      uiIndex(kNoIndex), szUserTime{}, szInfo{}, hRequester(0xFFFFFFFFu), uiPausedMask(0),
+      uiIndex(kNoIndex), szFileName{}, szLoadError{}, szUserTime{}, szInfo{}, hRequester(0xFFFFFFFFu), uiPausedMask(0),
       uiStringTablePos(~uint64_t(0)), fLoadElapsed(0.0f), iRefCount(1), fTimeScale(1.0f), fLoadTime(0.0f),
       pParents(nullptr), uiParentCount(0), pLoadingThread(nullptr), uiLoadingThreadId(0), bCorrupt(false) {}
 
@@ -173,16 +176,31 @@ bool PKPackageBC::IsLoadingThread() const {
     return id != 0 && id == platform::CurrentThreadId();
 }
 
-void PKPackageBC::MarkCorrupt(const char* what) {
-    if (!bCorrupt.exchange(true, std::memory_order_acq_rel)) {
-        VK_LOG("package", "package %u: corrupt file (%s)", uiIndex, what);
-    }
+void PKPackageBC::SetChunkPauseForTest(bool on) { sbChunkPause.store(on, std::memory_order_relaxed); }
+
+void PKPackageBC::MarkCorrupt(uint32_t chunkType, uint64_t offset, const char* what) {
+    if (bCorrupt.exchange(true, std::memory_order_acq_rel)) return;
+    FailLoad("is corrupt at offset 0x%llx, in chunk %u: %s", static_cast<unsigned long long>(offset), chunkType, what);
+}
+
+void PKPackageBC::FailLoad(const char* fmt, ...) {
+    char what[128];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(what, sizeof(what), fmt, args);
+    va_end(args);
+    std::snprintf(szLoadError, sizeof(szLoadError), "package %u: \"%s\" %s; load failed (flag 0x100)", uiIndex,
+                  szFileName, what);
+    VK_LOG("package", "%s", szLoadError);
 }
 
 void PKPackageBC::Load() {
     const int64_t start = platform::GetTicks();
-    const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(uiIndex);
-    const char* name = info ? info->szFileName : "";
+    // The name is copied: the information record is not looked at again while loading.
+    if (const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(uiIndex)) {
+        std::snprintf(szFileName, sizeof(szFileName), "%s", info->szFileName);
+    }
+    const char* name = szFileName;
     // Loading priorities 0 to 3 read at stream priorities 40, 30, 20 and 10.
     static const STIOStream::Priorities_e kStreamPriority[4] = {
         STIOStream::kPriority_Highest, STIOStream::kPriority_High, STIOStream::kPriority_Normal,
@@ -218,7 +236,9 @@ bool PKPackageBC::OpenAndReadFile(const char* name, uint32_t mode) {
     VK_LOG("package", "package %u: loading \"%s\"", uiIndex, name);
     if (PKPackageMgrBC::IsLoadFailingForTest() || !pStream->OpenStream(name, mode, true, 0xFFFFFFFFu) ||
         pStream->Fail()) {
-        VK_LOG("package", "package %u: cannot open \"%s\": failed (flag 0x100)", uiIndex, name);
+        std::snprintf(szLoadError, sizeof(szLoadError), "package %u: cannot open \"%s\": failed (flag 0x100)",
+                      uiIndex, name);
+        VK_LOG("package", "%s", szLoadError);
         AddStateFlags(kPackageState_Failed);
         return false;
     }
@@ -227,7 +247,7 @@ bool PKPackageBC::OpenAndReadFile(const char* name, uint32_t mode) {
     UnlockStream();
     SetLoadElapsedTime(0.0f);
     if (pStream->Fail() || IsCorrupt()) {
-        VK_LOG("package", "package %u: reading \"%s\" failed (flag 0x100)", uiIndex, name);
+        if (!IsCorrupt()) FailLoad("cannot be read");
         AddStateFlags(kPackageState_Failed);
         return false;
     }
@@ -237,36 +257,75 @@ bool PKPackageBC::OpenAndReadFile(const char* name, uint32_t mode) {
 
 void PKPackageBC::LoadChunks(BUStream& stream, bool inMemory) {
     (void)inMemory;  // payloads are always read from the package stream itself
+    if (!szFileName[0]) {
+        if (const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(uiIndex)) {
+            std::snprintf(szFileName, sizeof(szFileName), "%s", info->szFileName);
+        }
+    }
+    // Damage found at any depth by any reader of this walk is recorded here and fails the load.
+    LDCorruptionWatch damage;
     LDChunk fileHeader;
-    fileHeader.Read(stream);
-    if (stream.Fail()) return;
+    const bool headerRead = fileHeader.Read(stream);
     const uint64_t size = stream.GetSize();
     const bool sizeKnown = size != ~uint64_t(0);
     bool sawStreamed = false;
-    bool stop = false;
+    bool sawPackageList = false;
+    bool stop = !CheckFileHeader(fileHeader, stream);
+    if (!stop && (!headerRead || stream.Fail())) {
+        if (!headerRead) MarkCorrupt(0, 0, "the file is shorter than its 12-byte header");
+        stop = true;
+    }
     while (!stop) {
         LDChunk chunk;
         const uint64_t at = stream.GetPos();
         if (!chunk.Read(stream) || stream.Fail()) {
-            if (sizeKnown && at < size) MarkCorrupt("truncated chunk header");
+            if (sizeKnown && at < size) MarkCorrupt(0, at, "chunk header cut short by the end of the file");
             break;
         }
+        if (chunk.GetType() == kChunk_PackageList) sawPackageList = true;  // an empty list is a list
         if (chunk.GetSize() == 0) continue;
         if (sizeKnown && at + 12 + uint64_t(chunk.GetSize()) > size) {
-            VK_LOG("package", "package %u: chunk %u of %u bytes at %llu runs past the end of the file", uiIndex,
-                   chunk.GetType(), chunk.GetSize(), static_cast<unsigned long long>(at));
-            MarkCorrupt("chunk past end of file");
+            MarkCorrupt(chunk.GetType(), at, "chunk runs past the end of the file");
             break;
         }
-        platform::SleepMilliseconds(1);
+        if (sbChunkPause.load(std::memory_order_relaxed)) platform::SleepMilliseconds(1);
         if (chunk.GetType() == kChunk_DiscardableData) sawStreamed = true;
-        if (!HandleChunk(chunk, stream, &stop)) MarkCorrupt("unreadable chunk");
+        const bool handled = HandleChunk(chunk, stream, &stop);
+        if (damage.Found()) {
+            MarkCorrupt(damage.GetChunkType(), damage.GetOffset(), damage.GetWhat());
+        } else if (!handled) {
+            MarkCorrupt(chunk.GetType(), at, stream.Fail() ? "read failed" : "chunk contents unreadable");
+        }
         if (chunk.GetType() != kChunk_Container && !stop) chunk.Close(stream);
         if (stream.Fail() || IsCorrupt()) break;
+    }
+    // The main package carries the package list: without it no other package can be found.
+    if (!IsCorrupt() && !stream.Fail() && uiIndex == PKPackageMgrBC::kMainPackage && !sawPackageList) {
+        bCorrupt.store(true, std::memory_order_release);
+        FailLoad("has no package list (chunk %u): the game cannot start", unsigned(kChunk_PackageList));
     }
     if (!sawStreamed) gpResourceMgrPtr->ForcePrepareDiscardableLoad(uiIndex);
     AddStateFlags(kPackageState_ChunksRead);
     if (!IsCorrupt() && !stream.Fail()) gpResourceMgrPtr->LoadDiscardableDataChunk(stream, uiIndex);
+}
+
+bool PKPackageBC::CheckFileHeader(const LDChunk& header, BUStream& stream) {
+    const uint64_t size = stream.GetSize();
+    const bool sizeKnown = size != ~uint64_t(0);
+    if (sizeKnown && size < LDChunk::kHeaderSize) {
+        MarkCorrupt(0, 0,
+                    size == 0 ? "the file is empty (0 bytes)" : "the file is shorter than its 12-byte header");
+        return false;
+    }
+    if (stream.Fail()) return false;
+    if (sizeKnown && header.GetSize() != 0 && uint64_t(header.GetSize()) != size - LDChunk::kHeaderSize) {
+        char what[96];
+        std::snprintf(what, sizeof(what), "the file header gives %u bytes after it, the file has %llu",
+                      header.GetSize(), static_cast<unsigned long long>(size - LDChunk::kHeaderSize));
+        MarkCorrupt(header.GetType(), 0, what);
+        return false;
+    }
+    return true;
 }
 
 bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {

@@ -100,6 +100,9 @@ public:
     // skipped. False when the stream fails. Any thread, with its own work buffer.
     static bool ReadThroughChunk(LDChunk& chunk, BUStream& stream, MMWorkBuffer* buffer);
     static constexpr uint32_t kReadThroughPiece = 0x20000;
+    // Switches the 1 ms pause between top-level chunks (which yields to the main thread) off
+    // for callers without one (the fuzz targets). Before any load.
+    static void SetChunkPauseForTest(bool on);
     // Requests the post-load: the resource and graphics managers take the package.
     virtual void PostLoad();
     // True when every dependency's streamed data that must load has arrived. visited: package
@@ -204,9 +207,14 @@ public:
     // thread.
     void ClearHUDWindowSlot(uint32_t index);
 
-    // Logs a corrupt part of the file; the load then fails (flag 0x100). Loading thread.
-    void MarkCorrupt(const char* what);
+    // Records the first damage found in the file (the chunk being read, the offset of the damage
+    // and what is wrong) and logs it as the load's one error line; the load then fails (flag
+    // 0x100). Later calls are ignored. Loading thread.
+    void MarkCorrupt(uint32_t chunkType, uint64_t offset, const char* what);
     bool IsCorrupt() const { return bCorrupt.load(std::memory_order_acquire); }
+    // The error line of a failed load ("" while none): what start-up reports when the main
+    // package fails. Valid once the loading thread has set flag 0x100.
+    const char* GetLoadError() const { return szLoadError; }
 
     void LockStream() { mStreamCS.Enter(); }
     void UnlockStream() { mStreamCS.Leave(); }
@@ -262,6 +270,12 @@ protected:
     bool ReadHeaderChunk(LDChunk& chunk, BUStream& stream);
     bool ReadTextsChunk(LDChunk& chunk, BUStream& stream);
     bool HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop);
+    // Checks the file's leading header against the stream: false (the package is marked
+    // corrupt) for a file shorter than the header or a size word that is neither 0 (not given)
+    // nor the bytes after the header.
+    bool CheckFileHeader(const LDChunk& header, BUStream& stream);
+    // Fails the load (flag 0x100) with an error line that names the file. Loading thread.
+    void FailLoad(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
     uint8_t mChunk37[16];
     uint8_t uiLanguageColumns[32];
@@ -272,6 +286,8 @@ protected:
     std::atomic<uint8_t> uiPriority;
     STIOStream* pStream;
     uint32_t uiIndex;
+    char szFileName[kTextSize];  // copied at Load: the information record is not read again
+    char szLoadError[320];
     char szUserTime[kTextSize];
     char szInfo[kTextSize];
     uint32_t hRequester;

@@ -34,11 +34,13 @@ bool IsPackageLoadPending() {
 }
 }  // namespace
 
-PKPackageMgrBC::PKPackageMgrBC() : pFirstLoaded(nullptr), pInfos{}, uiQueueCount(0), pQueue{}, pLoading(nullptr) {
+PKPackageMgrBC::PKPackageMgrBC() : pFirstLoaded(nullptr), uiQueueCount(0), pQueue{}, pLoading(nullptr) {
     for (auto& p : pPackages) p.store(nullptr, std::memory_order_relaxed);
+    for (auto& info : pInfos) info.store(nullptr, std::memory_order_relaxed);
     Register(kChunk_PackageList);
-    pInfos[kMainPackage] = new (std::nothrow) PKPackageInfo();
-    if (pInfos[kMainPackage]) std::strcpy(pInfos[kMainPackage]->szFileName, "L:/Main.pak");
+    PKPackageInfo* main = new (std::nothrow) PKPackageInfo();
+    if (main) std::strcpy(main->szFileName, "L:/Main.pak");
+    pInfos[kMainPackage].store(main, std::memory_order_release);
     sLoadQueryCS.Enter();
     spLoadQueryMgr = this;
     sLoadQueryCS.Leave();
@@ -59,10 +61,7 @@ PKPackageMgrBC::~PKPackageMgrBC() {
         delete p;
     }
     UpdateGOToDelete(true);
-    for (PKPackageInfo*& info : pInfos) {
-        delete info;
-        info = nullptr;
-    }
+    for (auto& info : pInfos) delete info.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void PKPackageMgrBC::SetLoadFailsForTest(bool fails) { sbLoadFailsForTest.store(fails, std::memory_order_release); }
@@ -83,7 +82,13 @@ bool PKPackageMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* pack
 }
 
 bool PKPackageMgrBC::LoadPackagesInfo(LDChunk& chunk, BUStream& stream, PKPackage* package) {
-    const PKPackageInfo* carrier = package ? GetPackageInfo(package->GetIndex()) : nullptr;
+    if (!package || package->GetIndex() != kMainPackage) {
+        VK_LOG("package", "package %u: a package list is only read from the main package: refused",
+               package ? package->GetIndex() : kNoRequester);
+        chunk.Skip(stream);
+        return true;
+    }
+    const PKPackageInfo* carrier = GetPackageInfo(package->GetIndex());
     const char* carrierName = carrier ? carrier->szFileName : "";
     const size_t carrierLen = std::strlen(carrierName);
     if (carrierLen < kDirSuffix) {
@@ -97,7 +102,8 @@ bool PKPackageMgrBC::LoadPackagesInfo(LDChunk& chunk, BUStream& stream, PKPackag
     while (chunk.ReadSub(entry, stream)) {
         uint8_t b[kEntrySize];
         if (entry.GetSize() < kEntrySize || stream.Read(b, kEntrySize) != kEntrySize || stream.Fail()) {
-            VK_LOG("package", "package list: entry of %u bytes (%u needed) skipped", entry.GetSize(), kEntrySize);
+            VK_LOG("package", "package list: entry of %u bytes (%u needed)", entry.GetSize(), kEntrySize);
+            LDChunk::ReportCorruption(entry.GetType(), entry.GetStartPos(), "package list entry too short");
             chunk.Skip(stream);
             return false;
         }
@@ -108,6 +114,7 @@ bool PKPackageMgrBC::LoadPackagesInfo(LDChunk& chunk, BUStream& stream, PKPackag
         while (nameLen < 128 && name[nameLen]) ++nameLen;
         const char* bad = nullptr;
         if (index >= kMaxPackages || index == 0) bad = "package index out of range";
+        else if (index == kMainPackage) bad = "the main package's own record";
         else if (nameLen == 128) bad = "name not terminated";
         else if (nameLen == 0) bad = "empty name";
         else if (prefixLen + nameLen + 4 > 127) bad = "file name longer than 127 characters";
@@ -128,12 +135,22 @@ bool PKPackageMgrBC::LoadPackagesInfo(LDChunk& chunk, BUStream& stream, PKPackag
                       int(nameLen), reinterpret_cast<const char*>(name));
         info->uiDependencyCount = depCount;
         for (uint32_t d = 0; d < depCount; ++d) info->uiDependencies[d] = deps[d];
-        delete pInfos[index];
-        pInfos[index] = info;
+        // A package that exists keeps the record it was made from (its thread reads it).
+        LockSlots();
+        const bool inUse = GetPackage(index) != nullptr;
+        PKPackageInfo* old = inUse ? nullptr : pInfos[index].exchange(info, std::memory_order_acq_rel);
+        UnlockSlots();
+        if (inUse) {
+            VK_LOG("package", "package list: entry %u skipped: that package is loading or loaded", index);
+            delete info;
+            continue;
+        }
+        delete old;
         VK_LOG("package", "package list: %u = \"%s\", %u dependencies", index, info->szFileName, depCount);
     }
+    const bool damaged = chunk.IsCorrupt();
     chunk.Skip(stream);
-    return true;
+    return !damaged && !stream.Fail();
 }
 
 bool PKPackageMgrBC::HasCycleFrom(uint32_t index, uint8_t* state) const {
@@ -152,6 +169,15 @@ bool PKPackageMgrBC::HasCycleFrom(uint32_t index, uint8_t* state) const {
 }
 
 PKPackage* PKPackageMgrBC::LoadPackage(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority) {
+    // The slot lock keeps the package list from changing records while they are followed.
+    LockSlots();
+    PKPackage* p = LoadPackageLocked(index, requester, loadFlags, priority);
+    UnlockSlots();
+    return p;
+}
+
+PKPackage* PKPackageMgrBC::LoadPackageLocked(uint32_t index, uint32_t requester, uint32_t loadFlags,
+                                             LoadingPriorities_e priority) {
     if (index >= kMaxPackages || !pInfos[index]) {
         VK_LOG("package", "load of package %u refused: no such package in the list", index);
         return nullptr;
@@ -170,8 +196,8 @@ PKPackage* PKPackageMgrBC::LoadPackage(uint32_t index, uint32_t requester, uint3
 
 PKPackage* PKPackageMgrBC::LoadPackageInternal(uint32_t index, uint32_t requester, uint32_t loadFlags,
                                                LoadingPriorities_e priority) {
-    if (index >= kMaxPackages || !pInfos[index]) return nullptr;
-    const PKPackageInfo* info = pInfos[index];
+    const PKPackageInfo* info = GetPackageInfo(index);
+    if (!info) return nullptr;
     if (PKPackage* p = GetPackage(index)) {
         if (p->GetStateFlags() & kPackageState_UnloadRequested) {
             p->ClearStateFlags(kPackageState_UnloadRequested);
@@ -264,7 +290,9 @@ void PKPackageMgrBC::UnkillPackage(uint32_t index) {
 }
 
 void PKPackageMgrBC::SetPackageLoadFlags(uint32_t index, uint32_t flags) {
-    if (index < kMaxPackages && pInfos[index]) pInfos[index]->uiLoadFlags = flags;
+    LockSlots();
+    if (index < kMaxPackages && pInfos[index]) pInfos[index].load()->uiLoadFlags = flags;
+    UnlockSlots();
 }
 
 bool PKPackageMgrBC::IsChildOf(uint32_t a, uint32_t b) const {

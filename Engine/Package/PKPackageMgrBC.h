@@ -34,7 +34,10 @@ public:
     // loading thread.
     bool LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package) override;
     // One information record per entry; bad entries (index, dependency count or index, name
-    // length, carrier name too short for its directory) are skipped with a diagnostic.
+    // length, carrier name too short for its directory) are skipped with a diagnostic. Only the
+    // main package may carry the list: elsewhere it is refused whole (logged, skipped). The
+    // record of a package that exists (loading or loaded) is never replaced. False when the
+    // list is damaged (an entry too short, a sub-chunk past the list's end).
     bool LoadPackagesInfo(LDChunk& chunk, BUStream& stream, PKPackage* package);
 
     // Creates (dependencies first) and queues a package, or revives / adds a reference to an
@@ -91,8 +94,11 @@ public:
     PKPackage* GetPackage(uint32_t index) const {
         return index < kMaxPackages ? pPackages[index].load(std::memory_order_acquire) : nullptr;
     }
+    // The record of a package index, or null. A record is replaced only while no package of
+    // its index exists, under the slot lock; so a package's own record stays valid while it
+    // lives. Any thread.
     const PKPackageInfo* GetPackageInfo(uint32_t index) const {
-        return index < kMaxPackages ? pInfos[index] : nullptr;
+        return index < kMaxPackages ? pInfos[index].load(std::memory_order_acquire) : nullptr;
     }
     // The package whose load was started last and has not finished. Any thread.
     PKPackage* GetLoadingPackage() const { return pLoading.load(std::memory_order_acquire); }
@@ -121,6 +127,7 @@ public:
 
 private:
     bool HasCycleFrom(uint32_t index, uint8_t* state) const;
+    PKPackage* LoadPackageLocked(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority);
     PKPackage* LoadPackageInternal(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority);
     void ForceUnloadInternal(uint32_t index, uint8_t* visited);
     bool IsChildOfInternal(uint32_t a, uint32_t b, uint8_t* visited) const;
@@ -130,7 +137,7 @@ private:
 
     PKPackage* pFirstLoaded;
     std::atomic<PKPackage*> pPackages[kMaxPackages];
-    PKPackageInfo* pInfos[kMaxPackages];
+    std::atomic<PKPackageInfo*> pInfos[kMaxPackages];
     // Each created package is queued at most once, so the queue never holds more than the slots.
     // Written on the main thread, read by the stream workers.
     std::atomic<uint32_t> uiQueueCount;

@@ -71,7 +71,6 @@ bool RZRefResourceProcessRequestThread::ProcessResRefRequest() {
     if (e) {
         pHead = e->pNext;
         if (!pHead) pTail = nullptr;
-        --uiCount;
     }
     mQueueCS.Leave();
     if (!e) return false;
@@ -83,6 +82,10 @@ bool RZRefResourceProcessRequestThread::ProcessResRefRequest() {
     }
     DropCount(e->ref);
     delete e;
+    // Counted until done: the deletion pass deletes nothing while a request is in flight.
+    mQueueCS.Enter();
+    --uiCount;
+    mQueueCS.Leave();
     return true;
 }
 

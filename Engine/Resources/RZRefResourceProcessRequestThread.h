@@ -36,7 +36,7 @@ public:
     // Runs the oldest request; false when none. The thread, or the caller of Stop.
     bool ProcessResRefRequest();
 
-    // Requests waiting (tests).
+    // Requests waiting or being run.
     uint32_t GetQueuedCount();
 
     int MainThreadEntryFn() override;

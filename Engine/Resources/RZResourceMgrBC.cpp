@@ -122,6 +122,8 @@ bool RZResourceMgrBC::LoadChunkFor(LDChunk& chunk, BUStream& stream, uint32_t in
     } else if (type == kChunk_LibraryList) {
         LDChunk lib;
         while (ok && chunk.ReadSub(lib, stream)) ok = LoadRezLibrary(lib, stream, index);
+        // A library running past the list's end fails the list like a damaged library.
+        if (chunk.IsCorrupt()) ok = false;
         chunk.Skip(stream);
     } else {
         chunk.Skip(stream);
@@ -159,6 +161,7 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
     }
     if (stream.GetSize() != ~uint64_t(0) && library.GetEndPos() > stream.GetSize()) {
         VK_LOG("resource", "package %u: library chunk %u runs past the end of its data", package, chunkType);
+        LDChunk::ReportCorruption(chunkType, library.GetStartPos(), "library runs past the end of the file");
         library.Skip(stream);
         return false;
     }
@@ -167,6 +170,7 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
     if (!library.ReadSub(countChunk, stream) || countChunk.GetSize() < 4 || stream.Read(b, 4) != 4 ||
         stream.Fail()) {
         VK_LOG("resource", "package %u: library chunk %u without its count", package, chunkType);
+        LDChunk::ReportCorruption(chunkType, library.GetStartPos(), "library without its entry count");
         library.Skip(stream);
         return false;
     }
@@ -178,6 +182,7 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
     if (count > library.GetSize() / kMinEntryBytes) {
         VK_LOG("resource", "package %u: library chunk %u declares %u entries in %u bytes", package, chunkType,
                count, library.GetSize());
+        LDChunk::ReportCorruption(chunkType, countChunk.GetStartPos(), "entry count larger than the library holds");
         library.Skip(stream);
         return false;
     }
@@ -224,16 +229,22 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
         RZResChunkHeader header;
         if (!entry.ReadSub(sub, stream)) {
             VK_LOG("resource", "package %u: library chunk %u entry without header", package, chunkType);
+            LDChunk::ReportCorruption(chunkType, entry.GetStartPos(), "entry without its header");
             ok = false;
             break;
         }
         if (!header.Load(sub, stream, pkg)) {
             if (header.bCorrupt || stream.Fail()) {
+                LDChunk::ReportCorruption(sub.GetType(), sub.GetStartPos(), "resource header too short");
                 ok = false;
                 break;
             }
             VK_LOG("resource", "package %u: '%s' (%08X, type %u) refused by language", package, header.szName,
                    header.uiCRC, type);
+            if (!entry.CheckRemainingSubs(stream)) {
+                ok = false;
+                break;
+            }
             continue;
         }
         if (slot >= block.uiCapacity) {
@@ -276,12 +287,14 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
         }
         ++slot;
         block.uiCount = slot;
-        if (stream.Fail()) {
+        if (stream.Fail() || entry.IsCorrupt()) {
             ok = false;
             break;
         }
     }
     block.uiCount = slot;
+    // Damage anywhere in the library (an entry or one of its parts past its parent) fails it.
+    if (library.IsCorrupt() || entry.IsCorrupt()) ok = false;
     library.Skip(stream);
     return ok && !stream.Fail();
 }
@@ -604,6 +617,9 @@ void RZResourceMgrBC::UpdateResToDelete() {
         return;
     }
     const uint32_t frame = GetGraphicsFrame();
+    // The request thread still works on a resource it was given (and drops its reference
+    // last): nothing is deleted while a request is queued or in flight.
+    const bool requestsPending = mRequests.GetQueuedCount() != 0;
     mRequests.HoldSignals();
     size_t keep = 0;
     for (size_t i = 0; i < mDeleteList.size(); ++i) {
@@ -614,7 +630,8 @@ void RZResourceMgrBC::UpdateResToDelete() {
             RZRefResource ref = RZRefResource::ForResource(r);
             mRequests.PushRequest(ref, RZRefResourceProcessRequestThread::kOp_Unresolve, kResPriority_Normal);
             mDeleteList[keep++] = r;
-        } else if (r->GetRefCount() != 0 || !(frame - uint32_t(int32_t(r->GetDeleteDelay())) > r->GetReleaseStamp())) {
+        } else if (requestsPending || r->GetRefCount() != 0 ||
+                   !(frame - uint32_t(int32_t(r->GetDeleteDelay())) > r->GetReleaseStamp())) {
             mDeleteList[keep++] = r;
         } else {
             DeleteResource(r);

@@ -111,7 +111,10 @@ FsResult SaveDataMount() {
         VK_LOG("savedata", "mount data: %s: %s", sHostDir.c_str(), std::strerror(err));
         return err == ENOENT ? FsMakeFailure(kFsDesc_NotFormatted) : FsResultFromHostError(err);
     }
-    if (!S_ISDIR(st.st_mode)) return FsMakeFailure(kFsDesc_NotADirectory);
+    if (!S_ISDIR(st.st_mode)) {
+        VK_LOG("savedata", "mount data: %s is a file, not a directory: saves are unavailable", sHostDir.c_str());
+        return FsMakeFailure(kFsDesc_NotADirectory);
+    }
     sMounted = true;
     VK_LOG("savedata", "mounted data: on %s", sHostDir.c_str());
     return kFsSuccess;
@@ -125,6 +128,11 @@ FsResult SaveDataFormat(uint32_t maxFiles, uint32_t maxDirectories) {
         dir = sHostDir;
     }
     VK_LOG("savedata", "format data: on %s (%u files, %u directories)", dir.c_str(), maxFiles, maxDirectories);
+    // Missing parent directories are created too ("--save a/b/c").
+    for (size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1)) {
+        const std::string parent = dir.substr(0, slash);
+        if (::mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return Fail(errno, "format", parent.c_str());
+    }
     if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return Fail(errno, "format", dir.c_str());
     return SyncDirectoryOf(dir.c_str());
 }
@@ -179,7 +187,9 @@ FsResult SaveDataFile::OpenRead(const char* path) {
     if (FsFailed(r)) return r;
     int err = 0;
     if (TakeFault(SaveDataOp::kOpen, &err)) return Fail(err, "open", mHostPath);
-    int fd = ::open(mHostPath, O_RDONLY | O_CLOEXEC);
+    // Never blocks (a FIFO or device planted in the directory) and never follows a link: only
+    // regular files are save files.
+    int fd = ::open(mHostPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return Fail(errno, "open", mHostPath);
     struct stat st;
     if (::fstat(fd, &st) != 0) err = errno;
@@ -188,6 +198,12 @@ FsResult SaveDataFile::OpenRead(const char* path) {
         ::close(fd);
         return Fail(err, "open", mHostPath);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        VK_LOG("savedata", "open %s: not a regular file", mHostPath);
+        return FsMakeFailure(kFsDesc_DataDamaged);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     mFd = fd;
     mWriting = false;
     return kFsSuccess;
@@ -205,9 +221,17 @@ FsResult SaveDataFile::OpenWrite(const char* path) {
     int err = 0;
     if (TakeFault(SaveDataOp::kOpen, &err)) return Fail(err, "open", mTempPath);
     struct stat st;
-    if (::stat(mHostPath, &st) == 0 && S_ISDIR(st.st_mode)) return Fail(EISDIR, "open", mHostPath);
-    int fd = ::open(mTempPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (::lstat(mHostPath, &st) == 0 && S_ISDIR(st.st_mode)) return Fail(EISDIR, "open", mHostPath);
+    // A stray temporary file that is not a regular file (or a link) must not block or redirect
+    // the write.
+    if (::lstat(mTempPath, &st) == 0 && !S_ISREG(st.st_mode)) ::unlink(mTempPath);
+    int fd = ::open(mTempPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
     if (fd < 0) return Fail(errno, "open", mTempPath);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Fail(EINVAL, "open", mTempPath);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     mFd = fd;
     mWriting = true;
     return kFsSuccess;
@@ -334,8 +358,9 @@ FsResult SaveDataDirectory::Read(SaveDataEntry* entries, uint32_t max, uint32_t*
         std::snprintf(out.name, sizeof(out.name), "%s", name.c_str());
         std::string full = std::string(mHostPath) + "/" + name;
         struct stat st;
-        bool ok = ::stat(full.c_str(), &st) == 0;
+        bool ok = ::lstat(full.c_str(), &st) == 0;
         out.isDirectory = ok && S_ISDIR(st.st_mode);
+        out.isRegular = ok && S_ISREG(st.st_mode);
         out.size = ok ? uint64_t(st.st_size) : 0;
         ++*count;
     }

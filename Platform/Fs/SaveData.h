@@ -19,8 +19,8 @@ void SaveDataSetHostDirectory(const char* directory);
 
 // Mounts "data:": kFsDesc_NotFormatted when the host directory does not exist. Any thread.
 FsResult SaveDataMount();
-// Formats the archive: creates the host directory when it is missing. The limits are recorded
-// only. Any thread, while unmounted.
+// Formats the archive: creates the host directory, with its missing parents, when it is
+// missing. The limits are recorded only. Any thread, while unmounted.
 FsResult SaveDataFormat(uint32_t maxFiles, uint32_t maxDirectories);
 // Makes directory changes durable (fsync of the directory). Any thread, while mounted.
 FsResult SaveDataCommit();
@@ -42,7 +42,8 @@ public:
     SaveDataFile(const SaveDataFile&) = delete;
     SaveDataFile& operator=(const SaveDataFile&) = delete;
 
-    // Opens an existing file for reading.
+    // Opens an existing file for reading. Never blocks and never follows a symbolic link;
+    // anything but a regular file fails (kFsDesc_DataDamaged for a FIFO, device or socket).
     FsResult OpenRead(const char* path);
     // Opens a file for writing, created empty (it replaces the old file only at Commit).
     FsResult OpenWrite(const char* path);
@@ -74,6 +75,7 @@ private:
 struct SaveDataEntry {
     char name[256];
     bool isDirectory;
+    bool isRegular;  // a plain file (not a link, FIFO, device or socket): the only kind of save
     uint64_t size;
 };
 

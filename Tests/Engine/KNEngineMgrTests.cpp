@@ -577,6 +577,7 @@ std::vector<uint8_t> ListenerMainPackage() {
     tools::PakWriter w;
     w.FileHeader();
     tools::WritePackageHeader(w, 1, "test", "language listener");
+    tools::WritePackageList(w, {});
     tools::WriteLibrary(w, 8, {tools::LogicResource("RecorderLogic")});
     tools::PakGameObj listener;
     listener.name = "Listener";

@@ -33,8 +33,11 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetHooks();
-        // The main package the engine loads before its first frame: a file header only.
-        ASSERT_TRUE(mRom.Write("Data/Main.pak", std::vector<uint8_t>(12, 0)));
+        // The main package the engine loads before its first frame: a file header and an
+        // empty package list (chunk 56).
+        std::vector<uint8_t> main(24, 0);
+        main[12] = 56;
+        ASSERT_TRUE(mRom.Write("Data/Main.pak", main));
         platform::SetClock(&mClock);
         platform::AppletReset();
         platform::SetSystemLanguage(platform::kConsoleLanguage_English);

@@ -202,3 +202,55 @@ TEST(FsResultTable, HostErrorsMapIntoTheirRanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only regular files open: a FIFO fails at once (no reader blocks on it), a link is not followed.
+TEST_F(SaveDataTest, OnlyRegularFilesOpen) {
+    Mount();
+    ASSERT_EQ(Save("data:/real", "abcd"), kFsSuccess);
+    ASSERT_EQ(mkfifo((mDir + "/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("real", (mDir + "/link").c_str()), 0);
+    struct Case {
+        const char* path;
+        uint32_t description;  // 0: opens
+        bool regular;
+    };
+    const Case cases[] = {
+        {"data:/real", 0, true},
+        {"data:/fifo", kFsDesc_DataDamaged, false},
+        {"data:/link", kFsDesc_InvalidPath, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SaveDataFile f;
+        const FsResult r = f.OpenRead(c.path);
+        EXPECT_EQ(FsFailed(r) ? FsResultDescription(r) : 0u, c.description);
+    }
+    SaveDataDirectory d;
+    ASSERT_EQ(d.Open("data:"), kFsSuccess);
+    SaveDataEntry entries[8];
+    uint32_t count = 0;
+    ASSERT_EQ(d.Read(entries, 8, &count), kFsSuccess);
+    ASSERT_EQ(count, 3u);
+    for (uint32_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(entries[i].name);
+        EXPECT_EQ(entries[i].isRegular, std::string(entries[i].name) == "real");
+        EXPECT_FALSE(entries[i].isDirectory);
+    }
+}
+
+// Formatting creates the missing parents of the save directory.
+TEST_F(SaveDataTest, FormatCreatesMissingParents) {
+    const std::string deep = mDir + "/a/b/c";
+    SaveDataSetHostDirectory(deep.c_str());
+    EXPECT_EQ(FsResultDescription(SaveDataMount()), uint32_t(kFsDesc_NotFormatted));
+    ASSERT_EQ(SaveDataFormat(10, 10), kFsSuccess);
+    ASSERT_EQ(SaveDataMount(), kFsSuccess);
+    EXPECT_EQ(Save("data:/x", "1"), kFsSuccess);
+    struct stat st;
+    ASSERT_EQ(::stat((deep + "/x").c_str(), &st), 0);
+    SaveDataUnmount();
+}
+
+}  // namespace

@@ -7,6 +7,9 @@ LocalMemoryMgr::LocalMemoryMgr(uint32_t heapBytes, uint32_t deviceBytes) : mHeap
     uint32_t size[2] = {heapBytes, deviceBytes};
     const uint32_t table[5] = {0, 0, deviceBytes ? 1u : 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
     mMgr.InitHeaps(start, size, table);
+    // Heap accounting tests expect a freed block back in its heap at once; the quarantine's
+    // own tests switch it on.
+    mMgr.GetQuarantine().SetEnabled(false);
 }
 
 int LocalMemoryMgr::HeapOf(const void* p) {

@@ -13,6 +13,14 @@ void PakWriter::Put(uint64_t v, size_t bytes) {
 }
 
 void PakWriter::FileHeader(const PakChunkHeader& header) {
+    if (header.size == 0 && mOpen.empty()) {
+        mFillFileSize = true;
+        mFileHeaderAt = mData.size();
+    }
+    PutHeader(header);
+}
+
+void PakWriter::PutHeader(const PakChunkHeader& header) {
     Put(header.type, 4);
     Put(header.version, 2);
     Put(header.reserved, 2);
@@ -25,7 +33,7 @@ size_t PakWriter::Begin(uint32_t type, uint16_t version, uint16_t reserved) {
     h.type = type;
     h.version = version;
     h.reserved = reserved;
-    FileHeader(h);
+    PutHeader(h);
     mOpen.push_back(at);
     return at;
 }
@@ -88,6 +96,10 @@ bool PakWriter::PatchU32(size_t offset, uint32_t v) {
 
 const std::vector<uint8_t>& PakWriter::Data() {
     if (!mOpen.empty()) mFailed = true;
+    if (mFillFileSize && mOpen.empty()) {
+        const uint64_t after = mData.size() - mFileHeaderAt - kPakChunkHeaderSize;
+        if (after <= 0xFFFFFFFFu) PatchU32(mFileHeaderAt + 8, uint32_t(after));
+    }
     return mData;
 }
 

@@ -27,8 +27,9 @@ class PakWriter {
 public:
     PakWriter() = default;
 
-    // Writes the leading header of a package file (its fields are not interpreted by readers).
-    // Call first when the bytes are to be a package; chunk streams without it are allowed too.
+    // Writes the leading header of a package file. Call first when the bytes are to be a
+    // package; chunk streams without it are allowed too. A size of 0 is filled in by Data with
+    // the number of bytes after the header (the loader checks it against the file size).
     void FileHeader(const PakChunkHeader& header = {});
 
     // Opens a chunk; returns the offset of its header in the output.
@@ -71,10 +72,13 @@ public:
 
 private:
     void Put(uint64_t v, size_t bytes);
+    void PutHeader(const PakChunkHeader& header);
 
     std::vector<uint8_t> mData;
     std::vector<size_t> mOpen;  // header offsets of the open chunks, outermost first
     bool mFailed = false;
+    bool mFillFileSize = false;
+    size_t mFileHeaderAt = 0;
 };
 
 // Reads a chunk header from 12 bytes (for tools and tests that check written output).

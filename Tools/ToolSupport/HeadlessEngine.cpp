@@ -22,7 +22,9 @@ bool WriteRom(const std::string& dir) {
     if (mkdir((dir + "/Data").c_str(), 0755) != 0) return false;
     FILE* f = std::fopen((dir + "/Data/Main.pak").c_str(), "wb");
     if (!f) return false;
-    const uint8_t header[12] = {};
+    // A file header and an empty package list (chunk 56): the least main package that starts.
+    uint8_t header[24] = {};
+    header[12] = 56;
     const bool ok = std::fwrite(header, 1, sizeof(header), f) == sizeof(header);
     return std::fclose(f) == 0 && ok;
 }

@@ -1,51 +1,36 @@
-// libFuzzer target: a whole package file read from bytes by a package, so that every chunk
-// reader reachable from the package loader (resource libraries, objects, string tables,
-// language map, environments, HUD window libraries, streamed data) sees the input.
+// libFuzzer target: arbitrary bytes as a whole package file, walked by the package loader
+// (every top-level chunk to its reader: package list, resource libraries and lists, object
+// chunks, the streamed data area). The first byte picks the package: bit 0 set makes it the
+// main package (1, which may carry the package list), else package 2. A load that reports no
+// damage must leave a package without the failed state's error line, and the next input must
+// find the managers as sound as before.
 #include <cstddef>
 #include <cstdint>
-#include <new>
+#include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
-#include "Engine/GameLogic/GLLogicMgr.h"
-#include "Engine/GameLogic/GLParamBlockMgr.h"
-#include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOGameObjMgr.h"
-#include "Engine/Graphics/GRGraphicsMgr.h"
-#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
-
-namespace {
-
-// The managers a package load reaches, made once for the whole run.
-struct Engine {
-    Engine() {
-        gpGraphicsMgrPtr = new GRGraphicsMgr();
-        gpResourceMgrPtr = new RZResourceMgr();
-        gpResourceMgrPtr->Init();
-        gpPackageMgrPtr = new PKPackageMgr();
-        gpHUDMgrPtr = new (guiHUDMgrBuf) HUDMgrImp();
-        gpParamBlockMgrPtr = new (guiParamBlockMgrBuf) GLParamBlockMgr();
-        gpLogicMgrPtr = new (guiLogicMgrBuf) GLLogicMgr();
-        GOGameObj::StaticInit();
-        gpGameObjMgrPtr = new (guiGameObjMgrBuf) GOGameObjMgr();
-    }
-};
-
-}  // namespace
+#include "Support/LogicTestEnv.h"
+#include "Tools/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Engine engine;
-    (void)engine;
+    if (size < 1 || size > 0x100000) return 0;
+    fuzz::Env();
+    const uint32_t index = (data[0] & 1) ? PKPackageMgrBC::kMainPackage : 2;
+    std::vector<uint8_t> bytes(data + 1, data + size);
     BUMemStream stream;
-    stream.Open(const_cast<uint8_t*>(data), uint32_t(size), BUStream::kAcc_Read);
+    stream.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
     PKPackage* package = new PKPackage();
-    package->Preload(7, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
-    package->LoadChunks(stream, true);
-    // Objects and windows go with the package; released resources are deleted at once.
+    package->Preload(index, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_0);
+    gpPackageMgrPtr->SetPackageSlot(index, package);
+    package->LoadChunks(stream, false);
+    if (package->IsCorrupt() && package->GetLoadError()[0] == 0) __builtin_trap();
+    if (stream.GetPos() > bytes.size()) __builtin_trap();
+    gpPackageMgrPtr->SetPackageSlot(index, nullptr);
     delete package;
-    gpPackageMgrPtr->UpdateGOToDelete(true);
-    gpResourceMgrPtr->UpdateResToDelete();
+    fuzz::Settle();
+    if (gpResourceMgrPtr->Validate() != nullptr) __builtin_trap();
     return 0;
 }

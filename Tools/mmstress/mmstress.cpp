@@ -210,6 +210,8 @@ int main(int argc, char** argv) {
         t.JoinThread();
         errors += t.GetResult();
     }
+    // The sanitizer build's freed blocks wait in the quarantine: they go back to their heaps now.
+    m->GetQuarantine().Drain();
     m->Update();
     m->Update();
     if (m->GetChainedHeapCount() == 0 && maxChained > 0) retired = true;

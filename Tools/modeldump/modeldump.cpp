@@ -142,8 +142,9 @@ int Dump(const char* path, uint32_t index) {
     package->AddStateFlags(kPackageState_Loaded | kPackageState_PostInitDone);
     gpPackageMgrPtr->SetPackageSlot(index, package);
     // The file header, then the top-level chunks until the streamed data area.
-    LDChunk header;
-    bool ok = header.Read(stream) && header.Skip(stream) == LDChunk::kFinish_Skipped;
+    // (The file header's size word counts the bytes after it: it is read, not skipped.)
+    uint8_t header[12];
+    bool ok = stream.Read(header, sizeof(header)) == sizeof(header);
     LDChunk chunk;
     while (ok && chunk.Read(stream)) {
         if (chunk.GetType() == kChunk_DiscardableData) break;

@@ -171,7 +171,11 @@ uint8_t SGSaveGameMgrImp::Mount() {
         if (!platform::FsFailed(r)) r = platform::SaveDataMount();
     }
     if (platform::FsFailed(r)) {
-        VK_LOG("savegame", "cannot mount data: (result 0x%08x)", r);
+        if (platform::FsResultDescription(r) == platform::kFsDesc_NotADirectory) {
+            VK_LOG("savegame", "cannot mount data: the save directory is a file, not a directory (result 0x%08x)", r);
+        } else {
+            VK_LOG("savegame", "cannot mount data: (result 0x%08x)", r);
+        }
         SetResult(kSaveGameResult_Failed, kDeviceState_Unusable);
         return kSaveGameResult_Failed;
     }
@@ -309,25 +313,38 @@ void SGSaveGameMgrImp::DoList() {
         return;
     }
     unsigned files = 0;
-    for (uint32_t i = 0; i < count; ++i) files += entries[i].isDirectory ? 0 : 1;
+    for (uint32_t i = 0; i < count; ++i) files += entries[i].isRegular ? 1 : 0;
     if (!InitGameInfo(files)) {
         SetResult(kSaveGameResult_Failed, kDeviceState_Ok);
         return;
     }
+    // Each good save is listed; a damaged one (unreadable, shorter than its header) or anything
+    // that is not a regular file is reported and left out, without hiding the others.
     unsigned filled = 0;
+    unsigned damaged = 0;
     r = platform::kFsSuccess;
-    for (uint32_t i = 0; i < count && !platform::FsFailed(r); ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         if (entries[i].isDirectory) continue;
+        if (!entries[i].isRegular) {
+            VK_LOG("savegame", "list: \"%s\" is not a regular file: left out", entries[i].name);
+            ++damaged;
+            continue;
+        }
         char path[sizeof(mszCurrentFileName) + sizeof(entries[i].name) + 2];
         int length = std::snprintf(path, sizeof(path), "%s/%s", mszCurrentFileName, entries[i].name);
         platform::SaveDataFile file;
         uint8_t header[4] = {0};
         size_t got = 0;
-        r = length > 0 && size_t(length) < sizeof(path) ? file.OpenRead(path)
-                                                        : platform::FsMakeFailure(platform::kFsDesc_InvalidPath);
-        if (!platform::FsFailed(r)) r = file.Read(header, sizeof(header), &got);
-        if (!platform::FsFailed(r) && got != sizeof(header)) r = platform::FsMakeFailure(platform::kFsDesc_DataDamaged);
-        if (platform::FsFailed(r)) break;
+        FsResult fr = length > 0 && size_t(length) < sizeof(path) ? file.OpenRead(path)
+                                                                 : platform::FsMakeFailure(platform::kFsDesc_InvalidPath);
+        if (!platform::FsFailed(fr)) fr = file.Read(header, sizeof(header), &got);
+        if (!platform::FsFailed(fr) && got != sizeof(header)) fr = platform::FsMakeFailure(platform::kFsDesc_DataDamaged);
+        if (platform::FsFailed(fr)) {
+            VK_LOG("savegame", "list: \"%s\" is damaged (result 0x%08x, %zu header bytes): left out", entries[i].name,
+                   fr, got);
+            ++damaged;
+            continue;
+        }
         SGGameInfo* info = new (std::nothrow) SGGameInfo;
         if (!info) {
             r = platform::FsMakeFailure(platform::kFsDesc_Unknown);
@@ -339,10 +356,10 @@ void SGSaveGameMgrImp::DoList() {
                          uint32_t(header[3]) << 24;
         mppGameList[filled++] = info;
     }
-    // The list keeps only the records filled before a failure.
     muiGameCount = filled;
     SetResult(r);
-    VK_LOG("savegame", "listed %u saved games of %u entries, result %u", filled, count, mResult.ucResult);
+    VK_LOG("savegame", "listed %u saved games of %u entries (%u damaged, left out), result %u", filled, count,
+           damaged, mResult.ucResult);
 }
 
 void SGSaveGameMgrImp::Update(float dt) {

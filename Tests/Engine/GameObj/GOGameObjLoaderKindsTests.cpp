@@ -84,8 +84,11 @@ TEST_F(GOLoaderKindsTest, LightRecordsOfEachVersion) {
         o.recordBytes = c.recordBytes;
         tools::PakGameObj after;
         after.name = std::string("After ") + c.name;
-        EXPECT_TRUE(Load({o, after}));
-        EXPECT_NE(Held(after.name), nullptr);
+        // A short record is damage: the whole object chunk fails.
+        EXPECT_EQ(Load({o, after}), c.made);
+        if (c.made) {
+            EXPECT_NE(Held(after.name), nullptr);
+        }
         GOGameObj* obj = Held(o.name);
         ASSERT_EQ(obj != nullptr, c.made);
         if (!c.made) {
@@ -113,8 +116,9 @@ TEST_F(GOLoaderKindsTest, CameraRecords) {
     tools::PakGameObj ok = Object("Camera", kGOType_Camera, tools::CameraRecordTail(cam));
     tools::PakGameObj cut = Object("Cut camera", kGOType_Camera, tools::CameraRecordTail(cam));
     cut.recordBytes = 96;
-    EXPECT_TRUE(Load({ok, cut}));
+    EXPECT_FALSE(Load({cut}));  // a short record fails the object chunk
     EXPECT_EQ(Held("Cut camera"), nullptr);
+    EXPECT_TRUE(Load({ok}));
     GOGameObj* obj = Held("Camera");
     ASSERT_NE(obj, nullptr);
     ASSERT_EQ(obj->GetType(), kGOType_Camera);
@@ -210,7 +214,7 @@ TEST_F(GOLoaderKindsTest, TruncatedSplineRecordsAreRefused) {
     o.recordBytes = 104;
     o.infoSubChunks = {tools::SplineNodeSubChunk({0, 0, 0}, {0, 0, 0}, {1, 0, 0}),
                        tools::SplineNodeSubChunk({4, 0, 0}, {5, 0, 0}, {6, 0, 0})};
-    EXPECT_TRUE(Load({o}));
+    EXPECT_FALSE(Load({o}));  // a short record fails the object chunk
     EXPECT_EQ(Held("Short spline"), nullptr);
 }
 

@@ -258,19 +258,15 @@ TEST_F(GOGameObjLoaderTest, RefusedAndEmptyEntriesLeaveNoObjectAndNoHandle) {
     unknown.type = 999;
     unknown.hasLogic = true;
     unknown.logic.className = "Whatever";
-    tools::PakGameObj light;
-    light.name = "Light";
-    light.type = 260;
-    light.recordBytes = 200;  // shorter than any light record
     tools::PakGameObj after;
     after.name = "After";
     const uint32_t freeBefore = GOGameObjMgrBC::sHandles.GetFreeCount();
-    EXPECT_TRUE(Load({kept, foreign, unknown, light, after}));
+    EXPECT_TRUE(Load({kept, foreign, unknown, after}));
     EXPECT_EQ(HeldCount(), 2u);
     EXPECT_NE(Held("Kept"), nullptr);
     EXPECT_NE(Held("After"), nullptr);
     EXPECT_EQ(GOGameObjMgrBC::sHandles.GetFreeCount(), freeBefore - 2);
-    for (const char* name : {"Foreign", "Unknown", "Light"}) {
+    for (const char* name : {"Foreign", "Unknown"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Any, tools::PakCrc(name), false), kInvalidGameObjHandle);
     }
@@ -539,7 +535,14 @@ TEST_F(GOGameObjLoaderTest, ZonesFromLevelData) {
         after.name = std::string("After ") + c.name;
         after.infoSubChunks = {tools::ZoneCubeMapSubChunk(1, 2)};  // not a zone: ignored
         const uint32_t freeBefore = GOGameObjMgrBC::sHandles.GetFreeCount();
-        EXPECT_TRUE(Load({zone, after}));
+        // Points that do not fit their chunk are damage: the whole chunk fails, no zone is made.
+        EXPECT_EQ(Load({zone, after}), c.made);
+        if (!c.made) {
+            EXPECT_EQ(Held(zone.name), nullptr);
+            EXPECT_EQ(gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Zone, tools::PakCrc(zone.name), false),
+                      kInvalidGameObjHandle);
+            continue;
+        }
         ASSERT_NE(Held(after.name), nullptr) << "the next entry still loads";
         EXPECT_EQ(Held(after.name)->GetType(), kGOType_GameObj);
         EXPECT_EQ(GOGameObjMgrBC::sHandles.GetFreeCount(), freeBefore - (c.made ? 2 : 1));

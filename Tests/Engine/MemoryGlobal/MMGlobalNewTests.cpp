@@ -80,10 +80,12 @@ TEST(MMGlobalNew, ThreadHeapStackSelectsTheHeap) {
 TEST(MMGlobalNew, ForceActiveLeavesNoState) {
     MMMemoryMgr* m = EnsureStarted();
     ASSERT_NE(m, nullptr);
+    m->GetQuarantine().SetEnabled(false);  // frees of the test framework change no count meanwhile
     uint32_t used[3] = {m->GetHeapStats(0).uiUsed, m->GetHeapStats(1).uiUsed, m->GetHeapStats(2).uiUsed};
     m->ForceActive();
     m->PostInitHeap();
     for (int h = 0; h < 3; ++h) EXPECT_EQ(m->GetHeapStats(h).uiUsed, used[h]) << h;
+    m->GetQuarantine().SetEnabled(true);
 }
 
 TEST(MMGlobalNewDeathTest, FailedThreadStackAllocationIsFatal) {

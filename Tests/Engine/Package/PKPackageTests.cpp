@@ -80,6 +80,7 @@ TEST(PKPackageTest, HeaderAndEngineTextsAreBounded) {
     // payload's end without a terminator.
     tools::PakWriter w;
     w.FileHeader();
+    tools::WritePackageList(w, {});
     w.Begin(17, 1);
     w.U32(1);
     w.U32(0);
@@ -234,6 +235,7 @@ TEST(PKPackageTest, PackageWithAnOfflineCacheChunkLoadsWithTheSwitchOnOrOff) {
         tools::PakWriter w;
         w.FileHeader();
         tools::WritePackageHeader(w, 1, "test", "main");
+        tools::WritePackageList(w, {});
         w.Begin(61, 1);
         w.Zeros(0x100000);
         w.End();

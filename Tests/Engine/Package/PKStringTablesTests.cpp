@@ -220,6 +220,7 @@ TEST(PKStringTables, LanguageChangeWhileTheMainThreadReads) {
     tools::PakWriter w;
     w.FileHeader();
     tools::WritePackageHeader(w, 1, "test", "strings");
+    tools::WritePackageList(w, {});
     tools::WriteLanguageMap(w, {1, 2});
     tools::WriteStringTableLibrary(w, {Table("MenuEn", kEnglishMask, u"Hello"), Table("MenuFr", kFrenchMask, u"Bonjour")});
     tools::WriteStreamedDataStart(w);

@@ -9,12 +9,14 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "Platform/Fs/SaveData.h"
+#include "Support/LogRecorder.h"
 #include "Support/LogicTestEnv.h"
 #include "Support/RecorderLogic.h"
 #include "Support/TempSaveDir.h"
@@ -287,6 +289,63 @@ TEST_F(SGSaveGameMgrTest, NoSaveMediumMakesTheDeviceUnusable) {
     EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Failed);
     EXPECT_EQ(mSave->GetDeviceState(), kDeviceState_Unusable);
     EXPECT_FALSE(mSave->IsMounted());
+}
+
+}  // namespace
+
+namespace {
+
+// Stray entries in the save directory: a FIFO, an empty file, a symbolic link and a directory
+// never block the service nor hide the good saves; a FIFO under a save's name loads as damaged.
+TEST_F(SGSaveGameMgrTest, StrayEntriesAreReportedAndTheGoodSavesListed) {
+    ASSERT_TRUE(mDir.Create());
+    ASSERT_TRUE(mDir.Write("a-good", std::string("\x07\0\0\0body", 8)));
+    ASSERT_TRUE(mDir.Write("b-empty", ""));
+    ASSERT_EQ(mkfifo((mDir.Path() + "/c-fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("a-good", (mDir.Path() + "/d-link").c_str()), 0);
+    ASSERT_TRUE(mDir.Write("e-good", std::string("\x09\0\0\0more", 8)));
+    test::LogRecorder log({"savegame"});
+    ASSERT_EQ(mSave->RefreshGameList(false), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
+    ASSERT_EQ(mSave->GetGameCount(), 2u);
+    EXPECT_STREQ(mSave->GetGameInfo(0)->szFileName, "a-good");
+    EXPECT_EQ(mSave->GetGameInfo(0)->uiHeader, 7u);
+    EXPECT_STREQ(mSave->GetGameInfo(1)->szFileName, "e-good");
+    EXPECT_EQ(mSave->GetGameInfo(1)->uiHeader, 9u);
+    EXPECT_EQ(log.Count("list: \"b-empty\" is damaged"), 1);
+    EXPECT_EQ(log.Count("list: \"c-fifo\" is not a regular file: left out"), 1);
+    EXPECT_EQ(log.Count("list: \"d-link\" is not a regular file: left out"), 1);
+    EXPECT_EQ(log.Count("listed 2 saved games of 5 entries (3 damaged, left out)"), 1);
+
+    struct Case {
+        const char* name;
+        uint8_t result;
+    };
+    const Case loads[] = {{"c-fifo", kSaveGameResult_Damaged}, {"d-link", kSaveGameResult_Failed}};
+    for (const Case& c : loads) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(mSave->LoadGame(c.name), SGSaveGameMgrBC::kRequestAccepted);
+        Deliver();
+        EXPECT_EQ(mSave->GetResult(), c.result);
+    }
+    // A save under the FIFO's name replaces it with a regular file.
+    ASSERT_EQ(Save("c-fifo", 3, "xyz"), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
+    EXPECT_EQ(mDir.Read("c-fifo"), std::string("\x03\0\0\0xyz", 7));
+}
+
+// A file where the save directory should be: the device is unusable and the log says why.
+TEST_F(SGSaveGameMgrTest, FileInPlaceOfTheSaveDirectoryIsReported) {
+    FILE* f = std::fopen(mDir.Path().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    test::LogRecorder log({"savegame"});
+    ASSERT_EQ(mSave->RefreshGameList(false), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Failed);
+    EXPECT_EQ(log.Count("the save directory is a file, not a directory"), 1);
 }
 
 }  // namespace
