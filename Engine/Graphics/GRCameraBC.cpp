@@ -116,6 +116,18 @@ void GRCameraBC::SetViewMatrix(const BUMatrix& matrix, bool force) {
     }
 }
 
+void GRCameraBC::SetPerspectiveProjection(float fov, float aspect, float nearDistance, float farDistance) {
+    for (auto& row : mProjection.m)
+        for (float& v : row) v = 0.0f;
+    const float c = std::cos(fov * 0.5f) / std::sin(fov * 0.5f);
+    mProjection.m[0][0] = c / aspect;
+    mProjection.m[1][1] = c;
+    mProjection.m[2][2] = farDistance / (farDistance - nearDistance);
+    mProjection.m[2][3] = 1.0f;
+    mProjection.m[3][2] = -nearDistance * farDistance / (farDistance - nearDistance);
+    SetPerspective(fov, aspect, nearDistance, farDistance);
+}
+
 bool GRCameraBC::UpdateBaseCamera() {
     GOCamera* g = mpGameCamera;
     if (!g || !g->IsRunning()) return false;
@@ -144,13 +156,7 @@ bool GRCameraBC::UpdateBaseCamera() {
         mProjection.m[3][3] = 1.0f;
         SetOrtho(BURect(vp.fLeft, vp.fTop, w, h), nearDistance, farDistance);
     } else {
-        const float c = std::cos(fov * 0.5f) / std::sin(fov * 0.5f);
-        mProjection.m[0][0] = c / aspect;
-        mProjection.m[1][1] = c;
-        mProjection.m[2][2] = farDistance / (farDistance - nearDistance);
-        mProjection.m[2][3] = 1.0f;
-        mProjection.m[3][2] = -nearDistance * farDistance / (farDistance - nearDistance);
-        SetPerspective(fov, aspect, nearDistance, farDistance);
+        SetPerspectiveProjection(fov, aspect, nearDistance, farDistance);
     }
     mvPosition = world.GetPosition();
     return true;

@@ -41,6 +41,9 @@ public:
     // Pulls the game camera's placement and lens; false when it is not active.
     bool UpdateBaseCamera();
     void SetPerspective(float fov, float aspect, float nearDistance, float farDistance);
+    // Builds the perspective projection (near to depth 0, far to 1 along the forward axis),
+    // then SetPerspective.
+    void SetPerspectiveProjection(float fov, float aspect, float nearDistance, float farDistance);
     // Orthographic planes of the box (-w/2, -h/2, near) .. (w/2, h/2, far); no GPU matrices.
     void SetOrtho(const BURect& rect, float nearDistance, float farDistance);
     // Replaces the camera matrix; without force, rows (first three values) are copied only

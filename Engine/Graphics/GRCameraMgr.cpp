@@ -301,18 +301,22 @@ void GRCameraMgr::Clip() {
         GRClipCam* clip = gpClippingMgrPtr->GetClipCam(c->muiClipCamHandle);
         if (!clip) continue;
         if ((clip->muiOcclusionFlags & 1u) && clip->muiIndex < 32) muiMainClipCamMask |= 1u << clip->muiIndex;
-        clip->muiPlaneCount = c->muiPlaneCount;
-        for (uint32_t p = 0; p < c->muiPlaneCount && p < GRClipCam::kMaxPlanes; ++p) clip->maPlanes[p] = c->maPlanes[p];
-        clip->mvEye = c->mCameraMatrix.GetPosition();
-        clip->mvRefPoint = c->mvPosition;
-        clip->mvViewDir = c->mCameraMatrix.GetRow(2);
-        clip->mfDistanceScale = std::tan(c->mfFov * 0.5f);
-        BUMatrix inv;
-        c->mCameraMatrix.Invert(inv);
-        inv.Multiply(clip->mViewProj, c->mProjection);
-        clip->muiRenderCamMask = c->muiRenderCamMask;
+        FillClipCam(*c, *clip);
     }
     gpClippingMgrPtr->ClipObjs();
+}
+
+void GRCameraMgr::FillClipCam(const GRCameraBC& c, GRClipCam& clip) {
+    clip.muiPlaneCount = c.muiPlaneCount < GRClipCam::kMaxPlanes ? c.muiPlaneCount : GRClipCam::kMaxPlanes;
+    for (uint32_t p = 0; p < clip.muiPlaneCount; ++p) clip.maPlanes[p] = c.maPlanes[p];
+    clip.mvEye = c.mCameraMatrix.GetPosition();
+    clip.mvRefPoint = c.mvPosition;
+    clip.mvViewDir = c.mCameraMatrix.GetRow(2);
+    clip.mfDistanceScale = std::tan(c.mfFov * 0.5f);
+    BUMatrix inv;
+    c.mCameraMatrix.Invert(inv);
+    inv.Multiply(clip.mViewProj, c.mProjection);
+    clip.muiRenderCamMask = c.muiRenderCamMask;
 }
 
 bool GRCameraMgr::AddDrawCamera(unsigned screen, GRCamera* camera) {

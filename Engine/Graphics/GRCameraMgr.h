@@ -10,6 +10,7 @@
 #include "Engine/Graphics/GRCameraBC.h"
 
 class GRCamera;
+class GRClipCam;
 class GOCamera;
 class BURect;
 
@@ -58,6 +59,9 @@ public:
     void SortCameras();
     void SortCameraChildren(unsigned screen, GRCameraBC* camera, unsigned& count);
     void Clip();
+    // Fills a clip camera from a render camera (planes, eye, reference point, direction,
+    // distance scale, view-projection, mask).
+    static void FillClipCam(const GRCameraBC& camera, GRClipCam& clip);
 
     // The cameras drawn on a screen (0 upper, 1 lower) this frame, in order.
     GRCamera** GetDrawList(unsigned screen) { return mpDrawList[screen & 1]; }
