@@ -59,6 +59,8 @@ public:
     uint32_t muiSelectedCapacity = 0;
     uint32_t muiObjTests = 0;
     uint32_t muiEnvTests = 0;
+    uint32_t muiOccluderTests = 0;  // last frame, objects: occluders tried and hint hits
+    uint32_t muiHintHits = 0;
     uint32_t muiCursor = 0;
     uint8_t maRemap[kMaxOccluders];
 
@@ -86,5 +88,7 @@ struct GRPrecalcClipCam {
 
 struct GRClipOcclusionStats {
     uint32_t uiTests;
+    uint32_t uiOccluderTests;  // volumes tested against one occluder's planes
+    uint32_t uiHintHits;       // objects hidden by the occluder their hint named
     uint32_t auiHidden[GRClipCam::kMaxOccluders];
 };

@@ -284,10 +284,12 @@ void ClipEntries(GRClipObjList& list, uint32_t highWater, uint32_t count, uint32
             bool full = due;
             if (o < cam.ucRemapLength) {
                 const uint8_t k = cam.pRemap[o];
-                if (k != GRClipObjList::kNoHint && k < cam.ucOccluderCount &&
-                    cam.pOccluders[k].ShouldOccludeObj(cam.uiOcclusionFlags) &&
-                    BehindOccluder<V>(e, cam.pOccluders[k])) {
+                const bool usable = k != GRClipObjList::kNoHint && k < cam.ucOccluderCount &&
+                                    cam.pOccluders[k].ShouldOccludeObj(cam.uiOcclusionFlags);
+                stats[c].uiOccluderTests += usable;
+                if (usable && BehindOccluder<V>(e, cam.pOccluders[k])) {
                     ++stats[c].auiHidden[k];
+                    ++stats[c].uiHintHits;
                     ++stats[c].uiTests;
                     if (hintOut) *hintOut = k;
                     hidden = true;
@@ -301,6 +303,7 @@ void ClipEntries(GRClipObjList& list, uint32_t highWater, uint32_t count, uint32
                 ++stats[c].uiTests;
                 for (uint32_t k = 0; k < cam.ucOccluderCount; ++k) {
                     if (!cam.pOccluders[k].ShouldOccludeObj(cam.uiOcclusionFlags)) continue;
+                    ++stats[c].uiOccluderTests;
                     if (!BehindOccluder<V>(e, cam.pOccluders[k])) continue;
                     ++stats[c].auiHidden[k];
                     if (hintOut) *hintOut = uint8_t(k);

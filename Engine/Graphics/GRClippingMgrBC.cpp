@@ -162,6 +162,8 @@ void GRClippingMgrBC::ClipObjs() {
     for (uint32_t i = 0; i < n; ++i) {
         GRClipCam& c = *mapCams[i];
         c.muiObjTests += maStats[i].uiTests;
+        c.muiOccluderTests = maStats[i].uiOccluderTests;
+        c.muiHintHits = maStats[i].uiHintHits;
         for (uint32_t k = 0; k < maPrecalc[i].ucOccluderCount; ++k) c.mpSelected[k].uiObjsHidden += maStats[i].auiHidden[k];
     }
 }
