@@ -257,6 +257,31 @@ uint32_t GRClippingMgrBC::RegisterOccluder(const CMOcclusionPrim& prim, uint32_t
     return mOccluders.AddOccluder(prim, env, mask, index);
 }
 
+int32_t GRClippingMgrBC::RegisterOccluderPart(uint32_t env, const uint8_t* data, uint32_t size, uint32_t mask) {
+    constexpr uint32_t kPrim = CMOcclusionPrim::kFileSize;
+    if (size % kPrim != 0 || (size && !data)) {
+        VK_LOG("render", "occluders: part of %u bytes is not a whole number of primitives", size);
+        return -1;
+    }
+    const uint32_t count = size / kPrim;
+    CMOcclusionPrim prim;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!CMReadOcclusionPrim(data + size_t(i) * kPrim, kPrim, prim)) {
+            VK_LOG("render", "occluders: primitive %u of environment %08X is invalid", i, env);
+            return -1;
+        }
+    }
+    int32_t added = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (mOccluders.FindOccluderIdx(env, i) != GROccluder::kFree) continue;
+        CMReadOcclusionPrim(data + size_t(i) * kPrim, kPrim, prim);
+        prim.usFlags |= CMOcclusionPrim::kFlag_Registered;
+        if (mOccluders.AddOccluder(prim, env, mask, i) == GROccluder::kFree) break;
+        ++added;
+    }
+    return added;
+}
+
 uint32_t GRClippingMgrBC::UnregisterOccluder(uint32_t env, uint32_t index) { return mOccluders.RemoveOccluder(env, index); }
 
 void GRClippingMgrBC::SetPackageOccluderRenderCamMask(uint32_t env, uint32_t mask) {

@@ -79,6 +79,10 @@ public:
     // Occluders of environments.
     uint32_t RegisterOccluder(const CMOcclusionPrim& prim, uint32_t env, uint32_t renderCamMask, uint32_t index);
     uint32_t UnregisterOccluder(uint32_t env, uint32_t index);
+    // An environment's occluder part: back-to-back 68-byte primitives, occluder i being the
+    // i-th. Registers those not registered yet; the number registered, or -1 (nothing
+    // registered) when the size is not a whole number of primitives or one is invalid.
+    int32_t RegisterOccluderPart(uint32_t env, const uint8_t* data, uint32_t size, uint32_t renderCamMask);
     void SetPackageOccluderRenderCamMask(uint32_t env, uint32_t mask);
     GROccluderList& GetOccluders() { return mOccluders; }
 

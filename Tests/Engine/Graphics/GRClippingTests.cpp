@@ -331,4 +331,30 @@ TEST(GROccluders, ReadFromBytes) {
     EXPECT_FALSE(CMReadOcclusionPrim(bytes, 68, p));
 }
 
+TEST(GROccluders, EnvironmentPartRegistersEachPrimitiveOnce) {
+    auto mgr = std::make_unique<GRClippingMgrBC>();
+    uint8_t part[3 * 68] = {};
+    for (int i = 0; i < 3; ++i) {
+        const float v[16] = {0, 0, 5, 1, 0, 5, 1, 1, 5, 0, 1, 5, 0, 0, 1, float(-5 - i)};
+        std::memcpy(part + 68 * i, v, sizeof(v));
+        part[68 * i + 64] = 4;
+        part[68 * i + 66] = 1;
+    }
+    struct Case {
+        uint32_t size;
+        int32_t added;
+        uint32_t count;
+    };
+    const Case cases[] = {{68, 1, 1}, {3 * 68, 2, 3}, {3 * 68, 0, 3}, {100, -1, 3}, {0, 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(mgr->RegisterOccluderPart(9, part, c.size, 1), c.added);
+        EXPECT_EQ(mgr->GetOccluders().GetCount(), c.count);
+    }
+    EXPECT_EQ(mgr->GetOccluders().GetSlot(2).mPrim.fDistance, -7.0f);
+    part[64] = 9;  // an invalid vertex count refuses the whole part
+    EXPECT_EQ(mgr->RegisterOccluderPart(10, part, 3 * 68, 1), -1);
+    EXPECT_EQ(mgr->UnregisterOccluder(9, 0xFFFFFFFFu), 3u);
+}
+
 }  // namespace
