@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
@@ -37,15 +38,8 @@ uint32_t gDraws = 3000;
 
 // Records the scene into the active buffer. Each view starts from the default state, so the
 // first flush of every camera recording is the whole default register table.
-class SceneCamera : public GRCamera {
+class SceneCamera : public GRMainCamera {
 public:
-    void ViewBegin() override {
-        if (GRCmdBuffer* b = GetCmdBuffer()) {
-            b->GetCache().Invalidate();
-            GRCmdBufferMgr::InitDefaultStates(b);
-        }
-        GRCamera::ViewBegin();
-    }
     void Render() override {
         GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
         if (!b) return;
@@ -200,6 +194,16 @@ int main(int argc, char** argv) {
     SceneCamera upper, lower;
     upper.SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
     lower.SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
+    // The upper camera looks down +z from (0, 1, -5) in stereo: its recording is called in
+    // both eye passes, each with its own projection constants.
+    BUMatrix view;
+    view.SetIdentity();
+    view.SetRow(3, BUVector3(0.0f, 1.0f, -5.0f));
+    upper.SetViewMatrix(view, true);
+    upper.SetPerspectiveProjection(1.0f, 400.0f / 240.0f, 0.5f, 100.0f);
+    lower.SetPerspectiveProjection(1.0f, 320.0f / 240.0f, 0.5f, 100.0f);
+    device.SetStereoRequested(true);
+    device.SetDepthSliderSensitivity(1.0f);
     gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, &upper);
     gpCameraMgrPtr->AddDrawCamera(kScreen_Lower, &lower);
     std::printf("buffers: 0 main frame, 1 upper HUD, 2 upper camera, 3 lower camera; lists per parity 0/1\n");
@@ -209,6 +213,7 @@ int main(int argc, char** argv) {
     std::string counts;
     for (gFrame = 1; gFrame <= frames && ok; ++gFrame) {
         const uint32_t counter = gpEngineMgrPtr->GetFrameCounter();
+        upper.SetupParallaxMatrices();
         ok = gpEngineMgrPtr->RunFrame();
         const std::string now = ListCounts();
         if (now != counts) {
