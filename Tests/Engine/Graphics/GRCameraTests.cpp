@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/3ds/GRStereoCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
@@ -242,6 +243,53 @@ TEST(GRCameraMgrTests, TexturesBeforeMainCamerasChildrenFirst) {
     mgr.FreeCam(m0);
     mgr.FreeCam(t2);
     mgr.FreeCameras(true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GRCameraMgrTests, RenderCameraFollowsItsGameCamera) {
+    GOCamera::StaticInit();
+    GRCameraMgr mgr;
+    GRCameraMgr* saved = gpCameraMgrPtr;
+    gpCameraMgrPtr = &mgr;
+    {
+        GOCamera a(1), b(2), c(3);
+        for (GOCamera* g : {&a, &b, &c}) g->AddFlags(kGOFlag_Running);
+        a.GetFrame().mMatrix.SetRow(3, BUVector3(0, 0, -10));
+        mgr.SetRenderCam(&a, 0);
+        GRCamera* cam = mgr.FindGRCamera(&a, kCameraType_Any);
+        ASSERT_NE(cam, nullptr);
+        EXPECT_EQ(mgr.GetRenderCamIdx(cam->muiHandle), 0u);
+        EXPECT_TRUE(cam->muiFlags & GRCameraBC::kFlag_Active);
+        mgr.UpdateCameras();
+        EXPECT_EQ(cam->mvPosition.z, -10.0f);
+        EXPECT_EQ(cam->muiPlaneCount, 6u);
+        ASSERT_EQ(mgr.GetDrawCount(0), 1u);
+        EXPECT_EQ(mgr.GetDrawList(0)[0], cam);
+        EXPECT_EQ(mgr.GetDrawCount(1), 0u);
+        EXPECT_EQ(mgr.GetMainClipCamMask(), 1u << gpClippingMgrPtr->GetClipCam(cam->muiClipCamHandle)->muiIndex);
+        // The same viewport size: the render camera and its handle are kept.
+        const uint32_t handle = cam->muiHandle;
+        mgr.SetRenderCam(&b, 0);
+        EXPECT_EQ(mgr.FindGRCamera(&b, kCameraType_Main), cam);
+        EXPECT_EQ(cam->muiHandle, handle);
+        // A different size: a new render camera.
+        c.SetViewRect(GOCameraRect{0.0f, 0.0f, 0.5f, 1.0f});
+        mgr.SetRenderCam(&c, 0);
+        EXPECT_EQ(mgr.GetCamera(handle), nullptr);
+        EXPECT_NE(mgr.FindGRCamera(&c, kCameraType_Main), nullptr);
+        // A game camera in stereo mode has no main render camera.
+        c.SetCameraFlags(c.GetCameraFlags() | GRCameraBC::kCamMode_Stereo);
+        mgr.UpdateCameras();
+        EXPECT_EQ(mgr.FindGRCamera(&c, kCameraType_Any), nullptr);
+        mgr.SetRenderCam(&a, 1);
+        EXPECT_NE(mgr.FindGRCamera(&a, kCameraType_Main), nullptr);
+    }  // the game cameras' destructors free their render cameras
+    EXPECT_EQ(mgr.GetCameraCount(), 0u);
+    mgr.FreeCameras(true);
+    gpCameraMgrPtr = saved;
 }
 
 }  // namespace
