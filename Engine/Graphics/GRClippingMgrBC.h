@@ -58,6 +58,21 @@ public:
     // The owner's volume refresh of a list with per-frame updates (3D objects, shadows,
     // emitters, lights); the light lists have theirs already.
     void SetVolumeUpdater(GRClipListKinds_e kind, GRClipObjList::UpdateVolumeFn fn);
+    // The registrations of each object kind.
+    bool Register3dObj(GRClippableObj* o) { return RegisterObj(kClipList_3dObjs, o); }
+    void Unregister3dObj(GRClippableObj* o) { UnregisterObj(kClipList_3dObjs, o); }
+    bool RegisterEmitter(GRClippableObj* o) { return RegisterObj(kClipList_Emitters, o); }
+    void UnregisterEmitter(GRClippableObj* o) { UnregisterObj(kClipList_Emitters, o); }
+    bool Register3dObjShadow(GRClippableObj* o) { return RegisterObj(kClipList_3dObjShadows, o); }
+    void Unregister3dObjShadow(GRClippableObj* o) { UnregisterObj(kClipList_3dObjShadows, o); }
+    bool RegisterMotionTrail(GRClippableObj* o) { return RegisterObj(kClipList_MotionTrails, o); }
+    void UnregisterMotionTrail(GRClippableObj* o) { UnregisterObj(kClipList_MotionTrails, o); }
+    bool RegisterWeb(GRClippableObj* o) { return RegisterObj(kClipList_Webs, o); }
+    void UnregisterWeb(GRClippableObj* o) { UnregisterObj(kClipList_Webs, o); }
+    bool RegisterFoliage(GRClippableObj* o) { return RegisterObj(kClipList_Foliage, o); }
+    void UnregisterFoliage(GRClippableObj* o) { UnregisterObj(kClipList_Foliage, o); }
+    bool RegisterFoliageInstance(GRClippableObj* o) { return RegisterObj(kClipList_FoliageInstances, o); }
+    void UnregisterFoliageInstance(GRClippableObj* o) { UnregisterObj(kClipList_FoliageInstances, o); }
     // Lights: flag 0x10 the point-light list, else 0x20 the spot-light list, else nothing.
     // The light's sphere is computed at once. False when nothing was registered.
     bool RegisterLight(GOLightBC* light);

@@ -286,6 +286,19 @@ TEST(GRCameraMgrTests, RenderCameraFollowsItsGameCamera) {
         EXPECT_EQ(mgr.FindGRCamera(&c, kCameraType_Any), nullptr);
         mgr.SetRenderCam(&a, 1);
         EXPECT_NE(mgr.FindGRCamera(&a, kCameraType_Main), nullptr);
+        // An object's clipping distance without a clip record: from the nearer of render
+        // cameras 0 and 1, scaled by tan(fov / 2).
+        GOCamera obj(4);
+        obj.GetFrame().mMatrix.SetRow(3, BUVector3(3, 4, -10));
+        mgr.SetRenderCam(&b, 0);
+        b.GetFrame().mMatrix.SetRow(3, BUVector3(0, 0, 20));
+        b.SetFieldOfView(0.5f);
+        float d = -1.0f;
+        obj.ComputeClippingDistance(d);
+        EXPECT_NEAR(d, 5.0f * std::tan(a.GetFieldOfView() * 0.5f), 1e-5f);
+        b.GetFrame().mMatrix.SetRow(3, BUVector3(0, 0, -10));
+        obj.ComputeClippingDistance(d);
+        EXPECT_NEAR(d, 5.0f * std::tan(0.25f), 1e-5f);
     }  // the game cameras' destructors free their render cameras
     EXPECT_EQ(mgr.GetCameraCount(), 0u);
     mgr.FreeCameras(true);
