@@ -204,8 +204,12 @@ TEST(GROccluders, ClipVerticesAgainstTheNearPlane) {
     LookAlongZ(cam, 1);
     BUVector3 pts[8];
     // The quad is tilted about y: its corner nearest the camera lies in front of z = 1.
-    o.mPrim = CullScene::Quad(BUVector3(0, 0, 2.5f), BUVector3(0.6f, 0.6f, -1), 2.0f);
+    o.mPrim = CullScene::Quad(BUVector3(0, 0, 1.5f), BUVector3(0.6f, 0.6f, -1), 1.0f);
     EXPECT_EQ(o.ClipVertices(pts, cam.maPlanes[1]), 5u) << "one corner cut off gives five points";
+    // Five points give five edge planes: six in all, none lost.
+    GRPrecalcOccluder pre;
+    ASSERT_TRUE(cam.PrecalcOccluder(pre, &o.mPrim, pts, 5));
+    EXPECT_EQ(pre.uiPlaneCount, 6u);
     o.mPrim = QuadAt(0.5f, 2.0f, 1);
     EXPECT_EQ(o.ClipVertices(pts, cam.maPlanes[1]), 0u) << "wholly behind the near plane";
     o.mPrim = QuadAt(5.0f, 2.0f, 1);
