@@ -29,6 +29,10 @@ GRCameraMgr::GRCameraMgr() {
 
 GRCameraMgr::~GRCameraMgr() {
     VK_LOG("engine", "destroy GRCameraMgr");
+    // Nothing is in flight any more: cameras still held or queued go now.
+    for (GRCamera* c : mapCameras)
+        if (c) FreeCam(c->muiHandle);
+    for (uint32_t i = 0; i < muiReleasedCapacity; ++i) delete mppReleased[i];
     delete[] mppTextureGameCams;
     delete[] mppReleased;
 }
