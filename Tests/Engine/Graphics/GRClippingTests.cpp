@@ -362,3 +362,24 @@ TEST(GROccluders, EnvironmentPartRegistersEachPrimitiveOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GRClipping, SphereIsValidOnceAMainCameraClippedIt) {
+    CullScene scene(8, 0, 0, 0);
+    const ClippableSphereHandle h = scene.mgr->RegisterSimpleSphere(BUVector3(0, 0, 0), 2.0f);
+    GRSimpleClippableSphere* s = scene.mgr->GetSimpleSphere(h);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetClipEntry()->afDistances[1], FLT_MAX);
+    s->SetRenderCamMask(4);  // only the third camera, which is not a main camera
+    scene.Frame();
+    EXPECT_EQ(s->GetClipEntry()->afDistances[1], FLT_MAX) << "no main camera shares a mask bit";
+    s->SetRenderCamMask(2);
+    scene.Frame();
+    const float expected = (scene.cams[1].mvPosition.Length() - 2.0f) * std::tan(scene.cams[1].mfFov * 0.5f);
+    EXPECT_FLOAT_EQ(s->GetClipEntry()->afDistances[1], expected);
+    EXPECT_FLOAT_EQ(s->GetClipEntry()->afDistances[0], expected) << "and it saw the sphere";
+    scene.mgr->UnregisterSimpleSphere(h);
+}
+
+}  // namespace
