@@ -6,6 +6,8 @@
 #include "API/BaseObject.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/KNEngineMgr.h"
+#include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRClippableObj.h"
 
 GLLogicInstanceBC::GLLogicInstanceBC()
     : mpLogicCode(nullptr),
@@ -45,10 +47,14 @@ bool GLLogicInstanceBC::UseExistingClippingDistance(bool& visible, float& distan
         distance = FLT_MAX;
         return false;
     }
-    // The clipping record of the last render belongs to the renderer's culling; this engine
-    // keeps none yet, which reads as no distance.
-    distance = FLT_MAX;
-    return false;
+    // The object's clipping record of the last render: visible when a main clip camera saw
+    // it, the distance the nearest main camera's.
+    const GRClippableObj* clip = mpOwner->GetClippable();
+    const GRClipObjEntry* entry = clip ? clip->GetClipEntry() : nullptr;
+    const uint32_t mainMask = gpCameraMgrPtr ? gpCameraMgrPtr->GetMainClipCamMask() : 0;
+    visible = entry && (entry->uiVisibility & mainMask) != 0;
+    distance = entry ? entry->afDistances[1] : FLT_MAX;
+    return distance < FLT_MAX;
 }
 
 bool GLLogicInstanceBC::ShouldUpdate(float dt, float timeScale, float packageScale, float& step) {
@@ -56,9 +62,9 @@ bool GLLogicInstanceBC::ShouldUpdate(float dt, float timeScale, float packageSca
     const bool enabled = (frequency.muiFlags & KNUpdateFrequencyData::kFlag_DelaysEnabled) != 0;
     bool visible = true;
     float distance = 0.0f;
-    // Without a usable clipping record the object's own clipping distance would be measured
-    // from the render cameras; there are none on this engine yet, which leaves it unchanged.
-    if (enabled) UseExistingClippingDistance(visible, distance);
+    // Without a usable clipping record the object measures its distance from the render
+    // cameras itself.
+    if (enabled && !UseExistingClippingDistance(visible, distance) && mpOwner) mpOwner->ComputeClippingDistance(distance);
     const UpdateFrequencyCurve& curve = visible ? frequency.mVisible : frequency.mHidden;
     if (distance > curve.fMaxDistance) return false;
 

@@ -1,6 +1,8 @@
 // GOCamera: the pooled camera class and its copy.
 #include "Engine/GameObj/GOCamera.h"
 
+#include "Engine/Graphics/GRCameraMgr.h"
+
 #include "Platform/Os/Log.h"
 
 BU_POOLED_CLASS_DEFINE(GOCamera, 16);
@@ -14,9 +16,10 @@ void GOCamera::StaticInit() {
 GOCamera::GOCamera(uint32_t identifier) : GOCameraImp(identifier) {}
 
 GOCamera::~GOCamera() {
-    // The logic goes before the camera's own parts. The render camera manager forgets the
-    // camera here once render cameras exist.
+    // The logic goes before the camera's own parts; the render camera manager frees the
+    // camera's render or texture camera.
     DeleteLogic();
+    if (gpCameraMgrPtr) gpCameraMgrPtr->RemoveRenderCam(this);
 }
 
 GOGameObj* GOCamera::Copy(void* logicCopyContext, bool copyFlag, unsigned packageIndex, GOGameObj* target) {

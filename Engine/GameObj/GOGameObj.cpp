@@ -2,6 +2,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 
 #include <cfloat>
+#include <cmath>
 
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
@@ -13,6 +14,8 @@
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Platform/Os/Log.h"
+#include "Engine/GameObj/GOCamera.h"
+#include "Engine/Graphics/GRCameraMgr.h"
 
 BU_POOLED_CLASS_DEFINE(GOGameObj, 32);
 
@@ -347,4 +350,17 @@ GOGameObj* GOGameObj::Copy(void* logicCopyContext, bool copyFlag, unsigned packa
         }
     }
     return target;
+}
+
+void GOGameObj::ComputeClippingDistance(float& out) const {
+    if (!gpCameraMgrPtr) return;
+    float best = -1.0f;
+    for (unsigned i = 0; i < 2; ++i) {
+        const GOCamera* cam = gpCameraMgrPtr->GetRenderGameCamera(i);
+        if (!cam) break;
+        const float t = std::tan(cam->GetFieldOfView() * 0.5f);
+        const float d = (cam->GetWorldMatrix().GetPosition() - GetWorldMatrix().GetPosition()).LengthSq() * t * t;
+        if (best < 0.0f || d < best) best = d;
+    }
+    if (best >= 0.0f) out = std::sqrt(best);
 }

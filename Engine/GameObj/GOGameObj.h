@@ -15,6 +15,7 @@
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 
+class GRClippableObj;
 class ADCue;
 class BUStream;
 class LDChunk;
@@ -95,6 +96,11 @@ public:
     virtual void Register();
     // Called after each frame update when kGOFlag_NotifyUpdateFrame is set. Empty here.
     virtual void NotifyUpdateFrame();
+    // The object's clipping part when it is culled by the renderer (3D objects, emitters).
+    virtual GRClippableObj* GetClippable() { return nullptr; }
+    // Distance to the nearest of render game cameras 0 and 1 (stopping at the first empty
+    // one), scaled by the tangent of half its field of view; out unchanged without one.
+    void ComputeClippingDistance(float& out) const;
 
     // The object's handle, allocated on first use and cached (0 when the table is full; a
     // later call tries again). Any thread.

@@ -1,24 +1,32 @@
-// A render camera as the frame drives it: it records its view once into its own command
-// buffer and sets up each eye's constants when the frame chains it. The camera family (main,
-// texture and HUD cameras) derives from it.
+// GRCamera: the platform layer of a render camera: keeps it in step with its game camera and
+// is what the frame drives: it records its view once into its own command buffer and sets
+// up each eye's constants when the frame chains it. The main, texture and HUD cameras derive
+// from it.
 #pragma once
 
 #include <cstdint>
 
+#include "Engine/Graphics/GRCameraBC.h"
+
 class GRCmdBuffer;
 
 // Main thread.
-class GRCamera {
+class GRCamera : public GRCameraBC {
 public:
     // View settings of the camera's game camera: post-effect bit 0 (bloom) makes the scene
     // render at half intensity, bit 1 turns fog on between the near and far distances.
     static constexpr uint32_t kPostFx_HDR = 0x1;
     static constexpr uint32_t kPostFx_Fog = 0x2;
+    static constexpr uint32_t kGameFlag_SetupChanged = 0x10000000;
 
     GRCamera() = default;
-    virtual ~GRCamera() = default;
-    GRCamera(const GRCamera&) = delete;
-    GRCamera& operator=(const GRCamera&) = delete;
+    ~GRCamera() override = default;
+
+    // Viewport = the linked game camera's pixel viewport (the argument is not used).
+    virtual void Init(GOCamera* camera);
+    // False tells the manager to free the camera (a main camera whose game camera went into
+    // stereo mode); a changed game camera set-up runs Init again.
+    virtual bool Update();
 
     // Recording of the camera's view into its command buffer (the frame makes it active).
     // ViewBegin points the buffer's state at the device's render targets; overrides call it.
@@ -33,8 +41,8 @@ public:
     GRCmdBuffer* GetCmdBuffer() const { return mpCmdBuffer; }
     void SetCmdBuffer(GRCmdBuffer* buffer) { mpCmdBuffer = buffer; }
     // Whether it has a game camera, and that camera's post-effect flags and clip distances.
-    bool HasGameCamera() const { return mbHasGameCamera; }
-    uint32_t GetPostFxFlags() const { return muiPostFxFlags; }
+    bool HasGameCamera() const { return mbHasGameCamera || mpGameCamera; }
+    uint32_t GetPostFxFlags() const;
     float GetNear() const { return mfNear; }
     float GetFar() const { return mfFar; }
     void SetGameCameraView(uint32_t postFxFlags, float nearDistance, float farDistance) {
@@ -43,15 +51,13 @@ public:
         mfNear = nearDistance;
         mfFar = farDistance;
     }
-    // Render-camera mask (all bits by default).
     uint32_t GetRenderCamMask() const { return muiRenderCamMask; }
     void SetRenderCamMask(uint32_t mask) { muiRenderCamMask = mask; }
 
-private:
+protected:
     GRCmdBuffer* mpCmdBuffer = nullptr;
+
+private:
     bool mbHasGameCamera = false;
     uint32_t muiPostFxFlags = 0;
-    float mfNear = 0.2f;
-    float mfFar = 20.0f;
-    uint32_t muiRenderCamMask = 0xFFFFFFFFu;
 };

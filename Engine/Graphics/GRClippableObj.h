@@ -3,16 +3,42 @@
 // bounding volume.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 
 #include "BaseUtils/Math/BUSphere.h"
 
-// One object's entry in a clip list: visibility bits of the last render, two distances (the
-// second the distance to the camera; the largest float when not computed) and the volume.
+class GRClippableObj;
+
+// One object's entry in a sphere clip list. Visibility bit i: seen by the camera of index i
+// in the last clip; bit 16 + i: hidden from it by an occluder (0xFFFF until the first clip).
+// Distance 0: nearest scaled distance among main cameras that saw it; distance 1: nearest
+// among main cameras sharing a mask bit, seen or not (the largest float when none). The
+// occluder hint bytes follow the entry in the list's storage.
 struct GRClipObjEntry {
+    GRClippableObj* pObj = nullptr;
+    uint32_t uiRenderCamMask = 0;
     uint32_t uiVisibility = 0;
-    float afDistances[2] = {3.4028235e38f, 3.4028235e38f};
+    float afDistances[2] = {FLT_MAX, FLT_MAX};
     BUSphere mSphere{BUVector3(0.0f, 0.0f, 0.0f), 0.0f};
+};
+
+// The entry of a box clip list: the same head, then a box as centre and half extents (used
+// as absolute values).
+struct GRClipObjBoxEntry {
+    GRClippableObj* pObj = nullptr;
+    uint32_t uiRenderCamMask = 0;
+    uint32_t uiVisibility = 0;
+    float afDistances[2] = {FLT_MAX, FLT_MAX};
+    BUVector3 vCenter{0.0f, 0.0f, 0.0f};
+    BUVector3 vHalfExtents{0.0f, 0.0f, 0.0f};
+};
+
+// One visible object of a camera: the object and its scaled distance. Result arrays end with
+// {null, -1}.
+struct GRObjClipResult {
+    GRClippableObj* pObj;
+    float fDistance;
 };
 
 class GRClippableObj {
@@ -21,11 +47,16 @@ public:
     static constexpr uint32_t kDefaultRenderCamMask = 15;
 
     uint32_t GetRenderCamMask() const { return muiRenderCamMask; }
-    void SetRenderCamMask(uint32_t mask) { muiRenderCamMask = mask; }
+    // The list entry keeps a copy of the mask: both are written.
+    void SetRenderCamMask(uint32_t mask) {
+        muiRenderCamMask = mask;
+        if (mpClipEntry) mpClipEntry->uiRenderCamMask = mask;
+    }
     uint32_t GetClipSlot() const { return muiClipSlot; }
     // The entry of the object in its clip list; null while unregistered.
     GRClipObjEntry* GetClipEntry() const { return mpClipEntry; }
-    // Set by the clipping manager at registration and cleared at unregistration.
+    GRClipObjBoxEntry* GetClipBoxEntry() const { return reinterpret_cast<GRClipObjBoxEntry*>(mpClipEntry); }
+    // Set by the clip list at registration, reallocation and unregistration.
     void SetClipEntry(uint32_t slot, GRClipObjEntry* entry) {
         muiClipSlot = slot;
         mpClipEntry = entry;
@@ -36,3 +67,6 @@ protected:
     uint32_t muiClipSlot = kNoSlot;
     GRClipObjEntry* mpClipEntry = nullptr;
 };
+
+// A bare clippable sphere registered by handle; its centre and radius live in its entry.
+class GRSimpleClippableSphere : public GRClippableObj {};

@@ -1,4 +1,4 @@
-// picadump [--frame K] [--frames N] [--draws N] [--quiet]: runs the engine's frame headless on
+// picadump [--frame K] [--frames N] [--draws N] [--quiet] [--texture-png FILE]: runs the engine's frame headless on
 // the manual vertical-sync clock with one camera per screen. Each camera records a small scene
 // (the default state, a fog table, a light, then draws that change the colour mask, the
 // vertex count and a float constant), frame K with --draws draws so that the camera's recording grows over
@@ -6,7 +6,9 @@
 // saved-list calls followed into the lists they call, and every register write with its
 // name, byte mask and value. Then runs on to frame N (default K + 1, at least) and prints
 // the command lists each buffer holds whenever that changes, so that the shrink every 1,024
-// frames shows.
+// frames shows. With --texture-png a texture camera renders a quarter of the upper screen
+// into a texture before the main camera, and the texture is written as a PNG at the end (as
+// the texture holds it: turned like the render target).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,13 +18,18 @@
 #include <vector>
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/3ds/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
 #include "Engine/KNEngineMgr.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "Platform/Gpu/GpuCmdDecoder.h"
+#include "Platform/Gpu/GpuMemory.h"
+#include "Platform/Gpu/GpuPng.h"
+#include "Platform/Gpu/GpuTransfer.h"
 #include "Platform/Gpu/GpuVSync.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
@@ -37,15 +44,8 @@ uint32_t gDraws = 3000;
 
 // Records the scene into the active buffer. Each view starts from the default state, so the
 // first flush of every camera recording is the whole default register table.
-class SceneCamera : public GRCamera {
+class SceneCamera : public GRMainCamera {
 public:
-    void ViewBegin() override {
-        if (GRCmdBuffer* b = GetCmdBuffer()) {
-            b->GetCache().Invalidate();
-            GRCmdBufferMgr::InitDefaultStates(b);
-        }
-        GRCamera::ViewBegin();
-    }
     void Render() override {
         GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
         if (!b) return;
@@ -163,6 +163,31 @@ std::string ListCounts() {
 
 }  // namespace
 
+namespace {
+
+const char* gTexturePng = nullptr;
+GRTexture gTexture;
+
+// The texture's texels (tiled RGBA8, bytes A, B, G, R) as an RGB PNG.
+bool WriteTexturePng(const char* path) {
+    const uint32_t w = gTexture.GetWidth(), h = gTexture.GetHeight();
+    const uint8_t* texels = static_cast<const uint8_t*>(gTexture.GetData());
+    if (!texels || w % 8 || h % 8) return false;
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* p = texels + size_t(platform::GpuTiledPixelIndex(x, y, w)) * 4;
+            uint8_t* o = &rgb[(size_t(y) * w + x) * 3];
+            o[0] = p[3];
+            o[1] = p[2];
+            o[2] = p[1];
+        }
+    }
+    return platform::GpuWritePng(path, rgb.data(), w, h);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     uint32_t frames = 0;
     bool quiet = false;
@@ -176,13 +201,16 @@ int main(int argc, char** argv) {
             gDraws = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         } else if (std::strcmp(argv[i], "--quiet") == 0) {
             quiet = true;
+        } else if (std::strcmp(argv[i], "--texture-png") == 0 && more) {
+            gTexturePng = argv[++i];
         } else {
             std::fprintf(stderr,
-                         "usage: picadump [--frame K] [--frames N] [--draws N] [--quiet]\n"
+                         "usage: picadump [--frame K] [--frames N] [--draws N] [--quiet] [--texture-png FILE]\n"
                          "  records frame K (default 2, at least 1) with N draws per camera (default 3000),\n"
                          "  prints its main recording as requests and named register writes (--quiet: the\n"
                          "  requests and a count of writes only), then runs to frame N (default K + 1) and\n"
-                         "  prints the command lists per buffer and parity whenever they change\n");
+                         "  prints the command lists per buffer and parity whenever they change; --texture-png:\n"
+                         "  a texture camera renders into a 256 x 256 texture, written to FILE at the end\n");
             return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
         }
     }
@@ -200,6 +228,29 @@ int main(int argc, char** argv) {
     SceneCamera upper, lower;
     upper.SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
     lower.SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
+    // The upper camera looks down +z from (0, 1, -5) in stereo: its recording is called in
+    // both eye passes, each with its own projection constants.
+    BUMatrix view;
+    view.SetIdentity();
+    view.SetRow(3, BUVector3(0.0f, 1.0f, -5.0f));
+    upper.SetViewMatrix(view, true);
+    upper.SetPerspectiveProjection(1.0f, 400.0f / 240.0f, 0.5f, 100.0f);
+    lower.SetPerspectiveProjection(1.0f, 320.0f / 240.0f, 0.5f, 100.0f);
+    device.SetStereoRequested(true);
+    device.SetDepthSliderSensitivity(1.0f);
+    GRTextureCamera* texCam = nullptr;
+    if (gTexturePng) {
+        gTexture = GRTexture(256, 256, GRDeviceMgr::nngxAllocate(platform::kGpuArea_VramB, platform::kGpuPurpose_Texture,
+                                                                0, 256 * 256 * 4));
+        GRCameraFactory::spfnResolveTexture = [](unsigned) { return &gTexture; };
+        const BURect quarter(0.0f, 0.0f, 0.5f, 0.5f);
+        texCam = static_cast<GRTextureCamera*>(GRCameraFactory::CreateCamera(kCameraType_Texture, 1, &quarter));
+        texCam->SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
+        texCam->SetViewMatrix(view, true);
+        texCam->SetPerspectiveProjection(1.0f, 400.0f / 240.0f, 0.5f, 100.0f);
+        gpGraphicsMgrPtr->SetClearColor(kScreen_Upper, 0x3070C0);
+        gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, texCam);
+    }
     gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, &upper);
     gpCameraMgrPtr->AddDrawCamera(kScreen_Lower, &lower);
     std::printf("buffers: 0 main frame, 1 upper HUD, 2 upper camera, 3 lower camera; lists per parity 0/1\n");
@@ -209,6 +260,7 @@ int main(int argc, char** argv) {
     std::string counts;
     for (gFrame = 1; gFrame <= frames && ok; ++gFrame) {
         const uint32_t counter = gpEngineMgrPtr->GetFrameCounter();
+        upper.SetupParallaxMatrices();
         ok = gpEngineMgrPtr->RunFrame();
         const std::string now = ListCounts();
         if (now != counts) {
@@ -228,6 +280,14 @@ int main(int argc, char** argv) {
             ok = platform::GpuDecodeCmdlist(list, dumper) && ok;
             std::printf("== %u register writes, %u errors\n", dumper.muiWrites, dumper.muiErrors);
         }
+    }
+    if (texCam) {
+        const bool written = WriteTexturePng(gTexturePng);
+        std::printf("texture camera: %ux%u viewport copied, texture %ux%u %s %s\n", unsigned(texCam->mViewport.width),
+                    unsigned(texCam->mViewport.height), unsigned(gTexture.GetWidth()), unsigned(gTexture.GetHeight()),
+                    written ? "written to" : "NOT written to", gTexturePng);
+        ok = ok && written;
+        delete texCam;
     }
     tools::StopHeadlessEngine("picadump", dir);
     return ok && dumper.muiErrors == 0 ? 0 : 1;

@@ -49,6 +49,9 @@ public:
     bool IsHalfIntensity() const { return mbHalfIntensity != 0; }
     bool IsFogActive() const { return mbFogActive != 0; }
     const BUVector4* GetFragLightMatrix() const { return mvFragLightMtx; }
+    void SetFragLightMatrix(const BUVector4 rows[3]) {
+        for (int i = 0; i < 3; ++i) mvFragLightMtx[i] = rows[i];
+    }
     GRDeviceMgr& GetDevice() { return mDevice; }
 
 protected:
