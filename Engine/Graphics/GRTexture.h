@@ -1,5 +1,6 @@
-// A GPU texture as the render-to-texture copy sees it: size and pixel data in GPU memory. The
-// texture resource's full record (header, formats, levels) extends it.
+// A GPU texture as the renderers see it: size and pixel data in GPU memory, and whether it can
+// take a render-to-texture copy. The texture resource's full record (GRTextureImp: header,
+// formats, levels) extends it.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,13 @@ public:
     // Tiled pixel data in GPU memory (null when not loaded).
     void* GetData() const { return mpData; }
     void SetData(void* data) { mpData = data; }
+    // Set for textures in the colour buffer's format (format 0), the only ones a texture
+    // camera copies into.
+    bool IsRenderTarget() const { return mbRenderTarget != 0; }
+    void SetRenderTarget(bool on) { mbRenderTarget = on ? 1 : 0; }
 
 private:
+    uint8_t mbRenderTarget = 0;
     uint16_t muiWidth = 0;
     uint16_t muiHeight = 0;
     void* mpData = nullptr;

@@ -15,8 +15,7 @@ uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 GRTextureImp::~GRTextureImp() { Unload(); }
 
 void GRTextureImp::CopyFrom(const GRTextureImp& o) {
-    mbRenderTarget = o.mbRenderTarget;
-    mpData = o.mpData;
+    GRTexture::operator=(o);
     muiPhysicalAddress = o.muiPhysicalAddress;
     muiDataSize = o.muiDataSize;
     mHeader = o.mHeader;
@@ -34,7 +33,8 @@ bool GRTextureImp::PreLoad(LDChunk& chunk, BUStream& stream) {
         stream.Fail()) {
         VK_LOG("texture", "texture header missing or shorter than %u bytes", kHeaderPayload);
         mHeader = CMTextureHeader3DS();
-        mbRenderTarget = 0;
+        SetSize(0, 0);
+        SetRenderTarget(false);
         return false;
     }
     mHeader.uiWidth = uint16_t(b[0] | b[1] << 8);
@@ -46,8 +46,9 @@ bool GRTextureImp::PreLoad(LDChunk& chunk, BUStream& stream) {
     muiLowQualityOffset = LE32(b + 8);
     muiKept0 = LE32(b + 12);
     muiKept1 = LE32(b + 16);
-    mbRenderTarget = mHeader.uiFormat == 0 ? 1 : 0;
-    return mbRenderTarget != 0;
+    SetSize(mHeader.uiWidth, mHeader.uiHeight);
+    SetRenderTarget(mHeader.uiFormat == 0);
+    return IsRenderTarget();
 }
 
 bool GRTextureImp::Load(const LDChunk& sub, BUStream& stream, uint32_t base, bool low) {
@@ -61,7 +62,7 @@ bool GRTextureImp::Load(const LDChunk& sub, BUStream& stream, uint32_t base, boo
 }
 
 bool GRTextureImp::ReadAt(BUStream& stream, uint64_t position, uint32_t bytes) {
-    mpData = nullptr;
+    SetData(nullptr);
     muiLoadedSize = 0;
     uint8_t* data = static_cast<uint8_t*>(MMGlobalAlloc(bytes ? bytes : 1, kDataAlign, kMemHeap_Device));
     if (!data) {
@@ -74,7 +75,7 @@ bool GRTextureImp::ReadAt(BUStream& stream, uint64_t position, uint32_t bytes) {
         MMGlobalFree(data);
         return false;
     }
-    mpData = data;
+    SetData(data);
     muiLoadedSize = bytes;
     muiPhysicalAddress = platform::GetPhysicalAddress(data);
     platform::GpuUpdateBuffer(data, bytes);
@@ -92,18 +93,19 @@ bool GRTextureImp::LoadLowTexture(BUStream& stream, uint32_t base, GRTextureImp*
 }
 
 void GRTextureImp::Unload() {
-    MMGlobalFree(mpData);
-    mpData = nullptr;
+    MMGlobalFree(GRTexture::GetData());
+    SetData(nullptr);
     muiLoadedSize = 0;
 }
 
 void GRTextureImp::SetTextureData(void* data) {
-    mpData = static_cast<uint8_t*>(data);
+    SetData(data);
     muiPhysicalAddress = data ? platform::GetPhysicalAddress(data) : 0;
 }
 
 void GRTextureImp::SetTextureHeader(const CMTextureHeader3DS& header, uint32_t size) {
     muiDataSize = size;
     mHeader = header;
+    SetSize(header.uiWidth, header.uiHeight);
     muiLoadedSize = size;
 }

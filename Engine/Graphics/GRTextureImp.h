@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Engine/Graphics/GRTexture.h"
+
 class LDChunk;
 class BUStream;
 
@@ -19,18 +21,11 @@ struct CMTextureHeader3DS {
     static constexpr uint8_t kFlag_CubeMap = 1;
 };
 
-// The texture the renderers are handed.
-class GRTexture {
-public:
-    GRTexture() = default;
-    GRTexture(const GRTexture&) = default;
-    GRTexture& operator=(const GRTexture&) = default;
-};
-
 // A texture read from a package: the header once (PreLoad), the pixel data as often as the
 // resource layer wants (Load / Unload). Objects of the two qualities of one texture are made
 // as copies of each other (CopyFrom), sharing the other's data pointer until a load replaces
-// it. One thread at a time: the loading thread loads, the main thread reads.
+// it. The base's size follows the header and its data pointer is the data held. One thread
+// at a time: the loading thread loads, the main thread reads.
 class GRTextureImp : public GRTexture {
 public:
     static constexpr uint32_t kNoLowQuality = 0xFFFFFFFFu;
@@ -67,7 +62,7 @@ public:
     void SetTextureHeader(const CMTextureHeader3DS& header, uint32_t size);
 
     const CMTextureHeader3DS& GetHeader() const { return mHeader; }
-    const uint8_t* GetData() const { return mpData; }
+    const uint8_t* GetData() const { return static_cast<const uint8_t*>(GRTexture::GetData()); }
     uint32_t GetPhysicalAddress() const { return muiPhysicalAddress; }
     uint32_t GetDataSize() const { return muiDataSize; }
     int32_t GetDataPosition() const { return miDataPosition; }
@@ -75,14 +70,11 @@ public:
     bool HasLowQuality() const { return muiLowQualityOffset != kNoLowQuality; }
     // Bytes of the data held: the low part's size after a low-quality load, else the full size.
     uint32_t GetLoadedSize() const { return muiLoadedSize; }
-    bool IsRenderTarget() const { return mbRenderTarget != 0; }
     uint32_t GetKeptWord(int i) const { return i == 0 ? muiKept0 : muiKept1; }
 
 private:
     bool ReadAt(BUStream& stream, uint64_t position, uint32_t bytes);
 
-    uint8_t mbRenderTarget = 0;
-    uint8_t* mpData = nullptr;
     uint32_t muiPhysicalAddress = 0;
     uint32_t muiDataSize = 0;
     CMTextureHeader3DS mHeader;
