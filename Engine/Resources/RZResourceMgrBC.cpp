@@ -16,6 +16,7 @@
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZParamBlock.h"
+#include "Engine/Resources/RZParticleType.h"
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourcesList.h"
@@ -128,11 +129,15 @@ RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
         case kRes_LogicCode: return new (std::nothrow) RZLogicCode(crc);
         case kRes_ResourcesList: return new (std::nothrow) RZResourcesList(crc);
         case kRes_ParamBlock: return new RZParamBlock(crc);
+        case kRes_ParticleType:
+            RZParticleType::StaticInit();
+            return new RZParticleType(crc);
         default: return nullptr;
     }
 }
 
 bool RZResourceMgrBC::HasClass(uint32_t type) {
+    if (type == kRes_ParticleType) return true;
     return type == kRes_LogicCode || type == kRes_ResourcesList || type == kRes_ParamBlock;
 }
 
