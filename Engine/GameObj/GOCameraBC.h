@@ -6,15 +6,11 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Graphics/GRScreens.h"
 
 class RZResource;
 struct CMChunkGOCamera;
 
-// The two screens of the console.
-enum Screens_e : uint8_t {
-    kScreen_Upper = 0,
-    kScreen_Lower = 1,
-};
 
 // A rectangle by its edges: left, top, right, bottom.
 struct GOCameraRect {

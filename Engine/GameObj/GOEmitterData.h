@@ -40,6 +40,7 @@ struct CMChunkEmitterData {
     float fNearFade = 0.0f;
     BUMatrix mLocal;  // identity for version 8
 
+    CMChunkEmitterData() { mLocal.SetIdentity(); }
     // Reads the record of a sub-chunk payload. False when fewer bytes than the version's
     // record size are given. Any thread.
     bool Read(const uint8_t* data, uint32_t size, uint16_t version);

@@ -8,17 +8,13 @@
 #include "BaseUtils/BUCriticalSection.h"
 #include "BaseUtils/Containers/BUArray.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
+#include "Engine/Graphics/GRScreens.h"
 
 class GO3dObj;
 class GRDelayedDeletion;
 class GROctree;
 class GRScreenshotTexture;
 
-// Screens.
-enum Screens_e : uint8_t {
-    kScreen_Upper = 0,
-    kScreen_Lower = 1,
-};
 
 // No virtual operations. Main thread unless a member says otherwise.
 class GRGraphicsMgrBase {
