@@ -238,4 +238,5 @@ void GOEmitterRenderRecorder::Render(const GRRenderEmitterParams& params) {
 void GOEmitterRenderRecorder::Clear() {
     mDraws.clear();
     mBuffers.clear();
+    muiGenerated = 0;
 }

@@ -73,7 +73,8 @@ public:
                                                  const BUMatrix& particleSpace, const BUMatrix& camera) override;
     void Render(const GRRenderEmitterParams& params) override;
 
-    // Forgets the draws and frees the vertex buffers (the end of a frame).
+    // Forgets the draws and the count of buffers made, and frees the vertex buffers (the end of
+    // a frame).
     void Clear();
     const std::vector<Draw>& GetDraws() const { return mDraws; }
     uint32_t GetGeneratedCount() const { return muiGenerated; }
