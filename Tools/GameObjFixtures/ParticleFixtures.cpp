@@ -185,7 +185,7 @@ std::vector<PakGameObj> DemoParticleObjects() {
     const uint32_t smoke = PakCrc("DemoSmoke");
     PakEmitterData jet;
     jet.typeCRC = spark;
-    jet.rate = 40.0f;
+    jet.rate = 60.0f;
     jet.maxParticles = 200;
     jet.pitchMin = -0.3f;
     jet.pitchMax = 0.3f;
