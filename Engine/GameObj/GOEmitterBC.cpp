@@ -540,9 +540,76 @@ void GOEmitterBC::KillParticles() {
 }
 
 void GOEmitterBC::SetEmitterFlags(uint32_t flags) {
-    if ((muiEmitterFlags & kEmitterFlag_Instance) == 0) flags &= ~uint32_t(kEmitterFlag_Instance);
-    else if ((flags & kEmitterFlag_Instance) == 0) flags |= kEmitterFlag_Instance;  // becoming independent is not offered
+    if ((muiEmitterFlags & kEmitterFlag_Instance) == 0) {
+        flags &= ~uint32_t(kEmitterFlag_Instance);
+    } else if ((flags & kEmitterFlag_Instance) == 0) {
+        Uninstanciate();
+        flags &= ~uint32_t(kEmitterFlag_Instance);
+    }
     muiEmitterFlags = flags;
+}
+
+void GOEmitterBC::Uninstanciate() {
+    GOEmitterBC* source = mpSource;
+    if ((muiEmitterFlags & kEmitterFlag_Instance) == 0 || source == nullptr) return;
+    const uint32_t count = source->muiGroupCount < kMaxGroups ? source->muiGroupCount : kMaxGroups;
+    for (uint32_t i = 0; i < count; ++i) {
+        const GOEmitterData* src = source->mapGroups[i];
+        if (src == nullptr) continue;
+        if (mapGroups[i] == nullptr) mapGroups[i] = new GOEmitterData;
+        GOEmitterData* g = mapGroups[i];
+        if (g == nullptr) continue;
+        // The combined matrix of this emitter's own group, taken before the record changes.
+        const BUMatrix w = GroupWorld(g);
+        ReleaseType(g);
+        *g = *src;
+        if (g->pType) g->pType->Get();
+        g->uiNextSlot = 0;
+        g->pParticles = g->uiMaxParticles ? AllocParticleArray(g->uiMaxParticles) : nullptr;
+        if (g->pParticles && src->pParticles) {
+            std::memcpy(static_cast<void*>(g->pParticles), src->pParticles, size_t(g->uiMaxParticles) * sizeof(APIParticleData));
+            if ((src->uiFlags & kGroupFlag_Local) == 0) {
+                for (uint32_t k = 0; k < g->uiMaxParticles; ++k) w.TransformPoint(g->pParticles[k].vPosition, g->pParticles[k].vPosition);
+            }
+        }
+        mauiLiveCounts[i] = g->uiLiveCount;
+    }
+    muiGroupCount = count;
+    mFrequency = source->mFrequency;
+    muiFieldMask = source->muiFieldMask;
+    for (uint32_t s = 0; s < kMaxFields; ++s) {
+        delete mapFields[s];
+        mapFields[s] = source->mapFields[s] ? source->mapFields[s]->Clone() : nullptr;
+    }
+    muiEmitterFlags = source->muiEmitterFlags & ~uint32_t(kEmitterFlag_Instance | kEmitterFlag_Instanced);
+    mpSource = nullptr;
+    if (source->muiInstanceCount > 0 && --source->muiInstanceCount == 0) source->DeActivate(true);
+}
+
+int GOEmitterBC::IsCollidingWith(const EmitterCollideParams* params) {
+    const uint32_t running = kGOFlag_Active | kGOFlag_InRange;
+    if (params == nullptr || (GetFlags() & running) != running) return 0;
+    const float threshold =
+        (params->uiOptions & 0x2) && params->fOpacityThreshold < 1.0f ? params->fOpacityThreshold : -1.0f;
+    for (uint32_t i = 0; i < muiGroupCount; ++i) {
+        GOEmitterData* g = mapGroups[i];
+        if (g == nullptr || g->uiLiveCount == 0 || g->pParticles == nullptr || g->pType == nullptr) continue;
+        const float* table = g->pType->ComputeParticleCurveSample();
+        if (table == nullptr) continue;
+        const BUMatrix w = GroupWorld(g);
+        for (uint32_t k = 0; k < g->uiMaxParticles; ++k) {
+            const APIParticleData& p = g->pParticles[k];
+            if (!(p.fAge >= 0.0f)) continue;
+            BUVector3 pos = p.vPosition;
+            if (muiEmitterFlags & kEmitterFlag_Instance) w.TransformPoint(pos, pos);
+            const float f = p.fLife > 0.0f ? p.fAge / p.fLife * float(RZParticleTypeBC::kCurveSamples) : 0.0f;
+            const uint32_t j = f >= 31.0f ? 31u : (f > 0.0f ? uint32_t(f) : 0u);
+            if (table[2 * j + 1] < threshold) continue;
+            const float reach = params->fRadius + table[2 * j];
+            if ((pos - params->vCentre).LengthSq() < reach * reach) return 1;
+        }
+    }
+    return 0;
 }
 
 bool GOEmitterBC::CanRender(uint32_t cameraMask) const {

@@ -83,8 +83,18 @@ public:
 
     // Ends every particle at once.
     void KillParticles();
-    // Stores the flags, except that 0x10 cannot be set on an emitter that is not an instance.
+    // Stores the flags, except that 0x10 cannot be set on an emitter that is not an instance;
+    // clearing 0x10 on an instance makes it independent first (Uninstanciate).
     void SetEmitterFlags(uint32_t flags);
+    // Turns an instance into an independent emitter: the source's groups, a copy of its
+    // particles (positions brought into this emitter's frame for world-space groups), its
+    // update-frequency data and clones of its fields; the source loses the instance and is
+    // deactivated when it was the last. Nothing for an emitter that is not an instance.
+    void Uninstanciate();
+    // 1 when a live particle of an active emitter touches the sphere of the record (its radius
+    // grown by the particle's curve radius at its age), counting only particles at least as
+    // opaque as the record's threshold when its option 0x2 asks; else 0.
+    int IsCollidingWith(const EmitterCollideParams* params);
     uint32_t GetEmitterFlags() const { return muiEmitterFlags; }
     // Active, not dying, and the source (when any) can render too.
     bool CanRender(uint32_t cameraMask) const;

@@ -119,3 +119,13 @@ struct EmitterEmitted_MsgData {
     uint32_t uiGroup;
     APIParticleData* pParticle;
 };
+
+// The facade's collision query: two leading words (not read), options (0x2: use the opacity
+// threshold), threshold, radius and centre.
+struct EmitterCollideParams {
+    uint32_t auiLeading[2] = {};
+    uint32_t uiOptions = 0;
+    float fOpacityThreshold = 1.0f;
+    float fRadius = 0.0f;
+    BUVector3 vCentre{0.0f, 0.0f, 0.0f};
+};

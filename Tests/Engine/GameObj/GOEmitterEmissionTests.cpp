@@ -289,3 +289,69 @@ TEST_F(GOEmitterEmissionTest, IndependentCopiesOwnTheirParticlesAndFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GOEmitterEmissionTest, UninstanciateCopiesTheParticlesAndReleasesTheSource) {
+    CMChunkEmitterData r = EmitterEnv::Record("Long");
+    GOEmitter* source = mEnv.Make({r});
+    source->UpdateParticles(0.5f, false);
+    GOEmitter* instance = static_cast<GOEmitter*>(source->Copy(nullptr, true, 1, nullptr));
+    mEnv.mEmitters.push_back(instance);
+    BUMatrix m;
+    m.SetIdentity();
+    m.m[3][1] = 7.0f;
+    instance->SetPos(m, true, true, false);
+    instance->AddFlags(kGOFlag_Running);
+    instance->Register();
+    source->AddFlags(kGOFlag_Running);
+    instance->SetEmitterFlags(instance->GetEmitterFlags() & ~uint32_t(kEmitterFlag_Instance));
+    EXPECT_EQ(instance->GetEmitterFlags() & kEmitterFlag_Instance, 0u);
+    EXPECT_EQ(instance->GetSource(), nullptr);
+    EXPECT_EQ(source->GetInstanceCount(), 0u);
+    EXPECT_EQ(source->GetFlags() & kGOFlag_Active, 0u);  // deactivated with its last instance
+    const GOEmitterData* own = instance->GetGroup(0);
+    ASSERT_NE(own->pParticles, source->GetGroup(0)->pParticles);
+    EXPECT_EQ(own->uiLiveCount, source->GetGroup(0)->uiLiveCount);
+    EXPECT_GT(own->uiLiveCount, 0u);
+    EXPECT_EQ(own->pParticles[0].vPosition.y, source->GetGroup(0)->pParticles[0].vPosition.y + 7.0f);
+}
+
+TEST_F(GOEmitterEmissionTest, CollisionWithASphere) {
+    CMChunkEmitterData r = EmitterEnv::Record("Long");
+    GOEmitter* e = mEnv.Make({r});
+    GOEmitterData* g = e->GetGroup(0);
+    g->fTimer = 0.0f;
+    const BUVector3 pos(3, 0, 0), vel(0, 0, 0);
+    e->Emit(0.0f, 0, &pos, &vel);
+    struct Case {
+        const char* name;
+        BUVector3 centre;
+        float radius;
+        uint32_t options;
+        float threshold;
+        int hit;
+    };
+    // The type's curve radius is sqrt(2) (size curve (1, 1)), its opacity 1 until the last key.
+    const Case cases[] = {
+        {"touching", {0, 0, 0}, 2.0f, 0, 1.0f, 1},
+        {"too far", {0, 0, 0}, 1.5f, 0, 1.0f, 0},
+        {"opacity above the threshold", {0, 0, 0}, 2.0f, 0x2, 0.5f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmitterCollideParams p;
+        p.vCentre = c.centre;
+        p.fRadius = c.radius;
+        p.uiOptions = c.options;
+        p.fOpacityThreshold = c.threshold;
+        EXPECT_EQ(e->IsCollidingWith(&p), c.hit);
+    }
+    EXPECT_EQ(e->IsCollidingWith(nullptr), 0);
+    e->RemoveFlags(kGOFlag_Active);
+    EmitterCollideParams p;
+    p.fRadius = 100.0f;
+    EXPECT_EQ(e->IsCollidingWith(&p), 0);
+}
+
+}  // namespace
