@@ -21,8 +21,6 @@ BU_POOLED_CLASS_DEFINE(GOEmitterData, 128);
 
 namespace {
 
-constexpr float kFarAway = -10000000.0f;
-
 BUVector3 ReadVec(const uint8_t* p) { return BUVector3(CMReadLeF32(p), CMReadLeF32(p + 4), CMReadLeF32(p + 8)); }
 
 void ReadCurve(const uint8_t* p, UpdateFrequencyCurve& c) {
