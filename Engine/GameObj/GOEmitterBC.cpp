@@ -206,7 +206,6 @@ bool GOEmitterBC::LoadRecord(const CMChunkEmitterData& r, unsigned group) {
     g->fSpeedMax = r.fSpeedMax;
     g->vExtents = r.vExtents;
     g->vPosition = r.vPosition;
-    const uint32_t oldMax = g->uiMaxParticles;
     g->uiMaxParticles = r.uiMaxParticles == 0 ? 1 : r.uiMaxParticles;
     g->fStartDelay = r.fStartDelay;
     g->fDuration = r.fDuration;
@@ -262,10 +261,8 @@ bool GOEmitterBC::LoadRecord(const CMChunkEmitterData& r, unsigned group) {
 
     const uint32_t running = kGOFlag_Active | kGOFlag_InRange;
     if ((GetFlags() & running) == running && (muiEmitterFlags & kEmitterFlag_Instance) == 0) {
-        if (oldMax != g->uiMaxParticles || g->pParticles == nullptr) {
-            FreeParticles(g);
-            AllocateParticles(group);
-        }
+        FreeParticles(g);
+        AllocateParticles(group);
     }
     UpdateClipDistance();
     SetUpdateFrequencyParams(r.mFrequency);
@@ -299,6 +296,45 @@ bool GOEmitterBC::LoadFieldBytes(const uint8_t* data, uint32_t size, unsigned sl
     mapFields[slot] = field;
     if (enabled) muiFieldMask |= 1u << slot;
     return true;
+}
+
+void GOEmitterBC::Preload(unsigned group, GOEmitterDataBackup& backup) {
+    backup = GOEmitterDataBackup();
+    const GOEmitterData* g = group == kAllGroups ? nullptr : GetGroup(group);
+    if (g == nullptr) return;
+    backup.uiMaxParticles = g->uiMaxParticles;
+    backup.uiNextSlot = g->uiNextSlot;
+    if (g->pParticles && g->uiMaxParticles) {
+        backup.pParticles = static_cast<APIParticleData*>(
+            MMGlobalAlloc(size_t(g->uiMaxParticles) * sizeof(APIParticleData), 16, -1));
+        if (backup.pParticles)
+            std::memcpy(static_cast<void*>(backup.pParticles), g->pParticles, size_t(g->uiMaxParticles) * sizeof(APIParticleData));
+    }
+}
+
+void GOEmitterBC::Postload(unsigned group, GOEmitterDataBackup& backup) {
+    if (group != kAllGroups && GetGroup(group) != nullptr) {
+        RepositionParticles(group, backup.pParticles, backup.uiMaxParticles, backup.uiNextSlot);
+    }
+    if (backup.pParticles) MMGlobalFree(backup.pParticles);
+    backup = GOEmitterDataBackup();
+}
+
+void GOEmitterBC::RepositionParticles(unsigned group, const APIParticleData* copy, uint32_t oldMax, uint32_t oldNext) {
+    GOEmitterData* g = GetGroup(group);
+    if (g == nullptr) return;
+    const uint32_t n = g->uiMaxParticles < oldMax ? g->uiMaxParticles : oldMax;
+    if (copy && g->pParticles) {
+        const BUMatrix w = GroupWorld(g);
+        for (uint32_t i = 0; i < n; ++i) {
+            g->pParticles[i] = copy[i];
+            if (!IsFreeSlot(copy[i])) ++g->uiLiveCount;
+            SetParticleAxes(g, w, g->pParticles[i]);
+        }
+        mauiLiveCounts[group] = g->uiLiveCount;
+    }
+    g->uiNextSlot = oldNext < n ? oldNext : 0;
+    UpdateUpdFreqOverride();
 }
 
 void GOEmitterBC::ResolveCRC() {

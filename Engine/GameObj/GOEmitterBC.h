@@ -25,6 +25,13 @@ class BUStream;
 class LDChunk;
 class RZParticleType;
 
+// A group's particles kept across a reload of its record.
+struct GOEmitterDataBackup {
+    APIParticleData* pParticles = nullptr;  // owned copy (memory manager), null when none
+    uint32_t uiMaxParticles = 0;
+    uint32_t uiNextSlot = 0;
+};
+
 // Main thread, except while a package loading thread builds the emitter.
 class GOEmitterBC : public GOGameObj, public GRClippableObj {
 public:
@@ -51,6 +58,16 @@ public:
     // record. Loading thread.
     bool LoadField(LDChunk& chunk, BUStream& stream, unsigned slot);
     bool LoadFieldBytes(const uint8_t* data, uint32_t size, unsigned slot);
+
+    // Keep a group's particles across a reload of its record: Preload copies them (with the
+    // old maximum and next slot), Postload puts them back into the reloaded group
+    // (RepositionParticles) and frees the copy. Both do nothing for kAllGroups or a group at or
+    // above the group count.
+    void Preload(unsigned group, GOEmitterDataBackup& backup);
+    void Postload(unsigned group, GOEmitterDataBackup& backup);
+    // Copies min(new, old maximum) particles into the group, counting the live ones and
+    // recomputing their axes; the next slot is the old one when below that count, else 0.
+    void RepositionParticles(unsigned group, const APIParticleData* copy, uint32_t oldMax, uint32_t oldNext);
 
     // Looks the group splines up among the spline objects (type 263).
     void ResolveCRC() override;
@@ -146,6 +163,8 @@ protected:
     void RegisterBC();
     // Interval from the rate, timer max(interval, start delay), time left delay + duration.
     static void RestartTiming(GOEmitterData* group);
+    // The particle's half-axes as emission sets them (from the type's or the emitter's axes).
+    void SetParticleAxes(const GOEmitterData* group, const BUMatrix& w, APIParticleData& p) const;
     // Frees a group's particle array (not shared ones).
     void FreeParticles(GOEmitterData* group);
     // The emission timing of a group; true when it finished in this step.

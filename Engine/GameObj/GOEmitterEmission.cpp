@@ -14,12 +14,6 @@ namespace {
 // A random value in [a, b).
 float RandomIn(float a, float b) { return a + BURandUnit() * (b - a); }
 
-bool SlotFree(const APIParticleData& p) {
-    uint32_t bits;
-    std::memcpy(&bits, &p.fAge, sizeof(bits));
-    return bits == 0xBF800000u;
-}
-
 // v scaled to `length`, a zero v standing for (0, 1, 0).
 BUVector3 ScaledTo(BUVector3 v, float length) {
     float len = v.Length();
@@ -93,12 +87,30 @@ void GOEmitterBC::PostUpdateEmitterType(GOEmitterData* g, unsigned index, float 
     }
 }
 
+void GOEmitterBC::SetParticleAxes(const GOEmitterData* g, const BUMatrix& w, APIParticleData& p) const {
+    if (g->pType == nullptr) return;
+    const GOParticleType& type = g->pType->GetParams();
+    const bool own = (muiEmitterFlags & kEmitterFlag_OwnAxes) != 0;
+    const BUVector3 first = own ? mvAxis1 : type.vFirstAxis;
+    const BUVector3 second = own ? mvAxis2 : type.vSecondAxis;
+    if ((type.uiFlags & kPTFlag_CameraRight) == 0) {
+        BUVector3 a = first;
+        if (type.uiFlags & kPTFlag_AxesInGroupFrame) w.TransformVector(a, a);
+        p.vFirstHalfAxis = a * 0.5f;
+    }
+    if ((type.uiFlags & kPTFlag_CameraUp) == 0) {
+        BUVector3 a = second;
+        if (type.uiFlags & kPTFlag_AxesInGroupFrame) w.TransformVector(a, a);
+        p.vSecondHalfAxis = a * 0.5f;
+    }
+}
+
 void GOEmitterBC::Emit(float dt, unsigned group, const BUVector3* position, const BUVector3* velocity) {
     if (group == kAllGroups) group = muiCurrentGroup;
     GOEmitterData* g = GetGroup(group);
     if (g == nullptr || g->pParticles == nullptr || g->pType == nullptr || g->uiNextSlot >= g->uiMaxParticles) return;
     APIParticleData& p = g->pParticles[g->uiNextSlot];
-    if (!SlotFree(p)) return;
+    if (!IsFreeSlot(p)) return;
     const GOParticleType& type = g->pType->GetParams();
     const float life = RandomIn(type.fLifeMin, type.fLifeMax);
     const float t = g->fTimer;
@@ -195,19 +207,7 @@ void GOEmitterBC::Emit(float dt, unsigned group, const BUVector3* position, cons
     // A particle that was due earlier in the step has already aged by then (never backwards).
     UpdateTypeSinglePart(g, g->pType, -t > 0.0f ? -t : 0.0f, &p);
 
-    const bool own = (muiEmitterFlags & kEmitterFlag_OwnAxes) != 0;
-    const BUVector3 first = own ? mvAxis1 : type.vFirstAxis;
-    const BUVector3 second = own ? mvAxis2 : type.vSecondAxis;
-    if ((type.uiFlags & kPTFlag_CameraRight) == 0) {
-        BUVector3 a = first;
-        if (type.uiFlags & kPTFlag_AxesInGroupFrame) w.TransformVector(a, a);
-        p.vFirstHalfAxis = a * 0.5f;
-    }
-    if ((type.uiFlags & kPTFlag_CameraUp) == 0) {
-        BUVector3 a = second;
-        if (type.uiFlags & kPTFlag_AxesInGroupFrame) w.TransformVector(a, a);
-        p.vSecondHalfAxis = a * 0.5f;
-    }
+    SetParticleAxes(g, w, p);
     if (const CMParticleAnimFrame* frames = g->pType->GetFrames()) {
         std::memcpy(p.afUV, frames[0].afUV, sizeof(p.afUV));
     } else {

@@ -48,7 +48,10 @@ void GOLoadEmitterData(LDChunk& chunk, BUStream& stream, GOGameObj* object) {
         chunk.Skip(stream);
         return;
     }
+    GOEmitterDataBackup backup;
+    e->Preload(GOEmitterBC::kAllGroups, backup);
     e->Load(chunk, stream, GOEmitterBC::kAllGroups);
+    e->Postload(GOEmitterBC::kAllGroups, backup);
 }
 
 void GOLoadEmitterField(LDChunk& chunk, BUStream& stream, GOGameObj* object, unsigned slot) {

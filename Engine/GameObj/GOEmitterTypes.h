@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 
 #include "BaseUtils/Math/BUVector3.h"
 
@@ -24,6 +25,13 @@ struct APIParticleData {
 static_assert(sizeof(APIParticleData) == 28 * 4, "a particle is 28 words");
 
 constexpr float kParticleFree = -1.0f;
+
+// A slot is free exactly when its age holds -1.0 (bit pattern 0xBF800000).
+inline bool IsFreeSlot(const APIParticleData& p) {
+    uint32_t bits;
+    std::memcpy(&bits, &p.fAge, sizeof(bits));
+    return bits == 0xBF800000u;
+}
 
 // Emitter flags.
 enum GOEmitterFlags_e : uint32_t {

@@ -355,3 +355,73 @@ TEST_F(GOEmitterEmissionTest, CollisionWithASphere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GOEmitterEmissionTest, ReloadKeepsTheParticles) {
+    struct Case {
+        const char* name;
+        uint32_t newMax;
+        uint32_t kept;
+        uint32_t nextSlot;
+    };
+    const Case cases[] = {
+        {"same size", 64, 6, 6},
+        {"smaller than the next slot", 4, 4, 0},
+        {"larger", 100, 6, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMChunkEmitterData r = EmitterEnv::Record("Long");
+        GOEmitter* e = mEnv.Make({r});
+        e->UpdateParticles(0.55f, false);
+        ASSERT_EQ(e->GetLiveCount(0), 6u);
+        const BUVector3 third = e->GetGroup(0)->pParticles[2].vPosition;
+        GOEmitterDataBackup backup;
+        e->Preload(0, backup);
+        ASSERT_NE(backup.pParticles, nullptr);
+        r.uiMaxParticles = c.newMax;
+        r.fRate = 1000.0f;  // no cap from the rate
+        ASSERT_TRUE(e->LoadRecord(r, 0));
+        EXPECT_EQ(e->GetGroup(0)->uiLiveCount, 0u);
+        e->Postload(0, backup);
+        EXPECT_EQ(backup.pParticles, nullptr);
+        EXPECT_EQ(e->GetGroup(0)->uiLiveCount, c.kept);
+        EXPECT_EQ(e->GetGroup(0)->uiNextSlot, c.nextSlot);
+        EXPECT_EQ(e->GetGroup(0)->pParticles[2].vPosition, third);
+    }
+    GOEmitterDataBackup none;
+    mEnv.mEmitters.back()->Preload(GOEmitterBC::kAllGroups, none);
+    EXPECT_EQ(none.pParticles, nullptr);
+    mEnv.mEmitters.back()->Preload(5, none);
+    mEnv.mEmitters.back()->Postload(5, none);
+}
+
+TEST_F(GOEmitterEmissionTest, UpdateGateByDistanceAndOverride) {
+    struct Case {
+        const char* name;
+        float hiddenMax;
+        uint32_t groupFlags;
+        uint32_t live;
+    };
+    // Without a culling entry the emitter is hidden and infinitely far.
+    const Case cases[] = {
+        {"no limit: updates", 0.0f, 0, 4},
+        {"hidden limit 10: too far", 10.0f, 0, 0},
+        {"the override of parent-synchronised groups wins", 10.0f, kGroupFlag_ParentAnimSync, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMChunkEmitterData r = EmitterEnv::Record("Long");
+        r.mFrequency.mHidden.fMaxDistance = c.hiddenMax;
+        r.uiFlags = c.groupFlags;
+        GOEmitter* e = mEnv.Make({r});
+        e->Update(0.35f);
+        EXPECT_EQ(e->GetLiveCount(0), c.live);
+        EXPECT_NE(e->GetEmitterFlags() & kEmitterFlag_ClipBoxStale, 0u);
+        e->UpdateClippingBoundingVolume();
+        EXPECT_EQ(e->GetEmitterFlags() & kEmitterFlag_ClipBoxStale, 0u);
+    }
+}
+
+}  // namespace
