@@ -222,6 +222,8 @@ void GOEmitterRenderRecorder::Render(const GRRenderEmitterParams& params) {
     d.bSixteenBit = params.uiCount > GOEmitterImp::kMaxEightBitParticles;
     d.ucDepth = params.ucDepth;
     d.pVertices = params.pVertices;
+    if (params.pMatrix) d.mParticleSpace = *params.pMatrix;
+    else d.mParticleSpace.SetIdentity();
     d.mIndices.resize(size_t(params.uiCount) * 6);
     for (size_t j = 0; j < d.mIndices.size(); ++j) {
         if (d.bSixteenBit) {

@@ -65,6 +65,7 @@ public:
         uint8_t ucDepth;
         std::vector<uint16_t> mIndices;  // widened copy
         const GRParticleVertex3DS* pVertices;
+        BUMatrix mParticleSpace;
     };
 
     const GRParticleVertex3DS* GenerateVtxBuffer(unsigned count, const GOEmitterData* group,
