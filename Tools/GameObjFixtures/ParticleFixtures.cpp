@@ -231,6 +231,17 @@ std::vector<PakGameObj> DemoParticleObjects() {
     radial.values = {3.0f, 0, 0, 0};
     PakGameObj box = EmitterObject("DemoSparks", {sparks}, {radial}, {-6, 0, 10});
 
+    PakEmitterData along;
+    along.typeCRC = spark;
+    along.flags = 0x2000;  // along the group's spline, offsets up to the extents
+    along.splineCRC = PakCrc("DemoPath");
+    along.extents = {0.0f, 0.5f, 0.0f};
+    along.rate = 20.0f;
+    along.maxParticles = 64;
+    along.speedMin = 0.1f;
+    along.speedMax = 0.3f;
+    PakGameObj trail = EmitterObject("DemoTrail", {along}, {});
+
     PakGameObj copy;
     copy.name = "DemoFountainCopy";
     copy.type = 259;
@@ -239,7 +250,7 @@ std::vector<PakGameObj> DemoParticleObjects() {
     copy.position[2] = -10.0f;
     copy.copySourceCRC = PakCrc("DemoFountain");
     copy.recordTail = EmitterRecordTail(PakCrc("DemoFountain"), 1);
-    return {fountain, burster, box, copy};
+    return {fountain, burster, box, trail, copy};
 }
 
 }  // namespace tools

@@ -94,7 +94,8 @@ PakGameObj EmitterObject(const std::string& name, const std::vector<PakEmitterDa
 
 // The demo level's particle types and emitters: "DemoFountain" (gravity, drag and a vortex),
 // "DemoBurst" (a looping sphere burst), "DemoSparks" (a box surface with a radial field) and
-// "DemoFountainCopy" (an instance of the fountain).
+// "DemoTrail" (along the demo spline "DemoPath") and "DemoFountainCopy" (an instance of the
+// fountain).
 std::vector<PakResource> DemoParticleTypes();
 std::vector<PakGameObj> DemoParticleObjects();
 

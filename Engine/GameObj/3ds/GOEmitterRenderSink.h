@@ -1,6 +1,13 @@
 // What the emitter's draw hook hands to the particle renderer: the per-slot pre-pass list, the
 // vertex layout and the draw record, and the two renderer entry points as an interface. Until
 // the particle renderer exists, GOEmitterRenderRecorder stands in for it and keeps the data.
+//
+// Shared meanings with the renderer's emitter pass: an instance's source is the pass's "parent
+// emitter" (CanRender walks it); the pass's "maximum draw distance" is the emitter's clip
+// distance, where the largest float means no limit (a group's far distance of 0 in level data
+// is stored as the largest float, so 0 never reaches the pass); the byte the hook calls the
+// depth flag (type flag 0x20, cleared for HUD cameras) is the renderer's no-fog flag, which
+// also selects additive blending.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +43,7 @@ struct GRRenderEmitterParams {
     const RZParticleType* pType = nullptr;
     const void* pIndices = nullptr;  // 6 per particle; 8-bit up to 63 particles, else 16-bit
     const GRParticleVertex3DS* pVertices = nullptr;  // 4 per particle
-    uint8_t ucDepth = 0;             // type flag 0x20, cleared for HUD cameras (kind 5)
+    uint8_t ucDepth = 0;             // type flag 0x20, cleared for HUD cameras (kind 5): no fog
     uint32_t uiCount = 0;            // particles drawn
     const BUMatrix* pMatrix = nullptr;  // particle space
     const GRCamera* pCamera = nullptr;

@@ -7,6 +7,8 @@
 
 #include "Engine/GameObj/GOEmitter.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
+#include "Engine/GameObj/GOSpline.h"
+#include "Tools/GameObjFixtures/GameObjKindFixtures.h"
 #include "Engine/Package/PKPackage.h"
 #include "Support/ChunkBytes.h"
 #include "Tests/Engine/GameObj/GOEmitterTestEnv.h"
@@ -185,6 +187,35 @@ TEST_F(GOEmitterLoaderTest, InstancesByCopySourceAndMissingSources) {
     // The instance skipped its own emitter data: its group is the source's.
     EXPECT_EQ(instance->GetGroup(0)->pType, source->GetGroup(0)->pType);
     EXPECT_EQ(Held("Orphan"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GOEmitterLoaderTest, SplinesResolvedAfterTheChunk) {
+    tools::PakSpline sp;
+    sp.nodeCount = 2;
+    tools::PakGameObj path;
+    path.name = "TrailPath";
+    path.type = 263;
+    path.recordTail = tools::SplineRecordTail(sp);
+    path.infoSubChunks.push_back(tools::SplineNodeSubChunk({-1, 0, 0}, {0, 0, 0}, {1, 0, 0}));
+    path.infoSubChunks.push_back(tools::SplineNodeSubChunk({9, 0, 0}, {10, 0, 0}, {11, 0, 0}));
+    tools::PakEmitterData along = Group("A");
+    along.flags = kGroupFlag_Spline;
+    along.splineCRC = tools::PakCrc("TrailPath");
+    tools::PakEmitterData nowhere = along;
+    nowhere.splineCRC = tools::PakCrc("NoSuchPath");
+    tools::PakEmitterData none = along;
+    none.splineCRC = 0xFFFFFFFFu;
+    ASSERT_TRUE(Load({path, tools::EmitterObject("Trail", {along, nowhere, none}, {})}));
+    GOEmitter* e = Held("Trail");
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->GetGroup(0)->pSpline, nullptr);
+    EXPECT_EQ(e->GetGroup(0)->pSpline->GetNameCRC(), tools::PakCrc("TrailPath"));
+    EXPECT_EQ(e->GetGroup(1)->pSpline, nullptr);
+    EXPECT_EQ(e->GetGroup(2)->pSpline, nullptr);
 }
 
 }  // namespace
