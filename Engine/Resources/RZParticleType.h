@@ -24,6 +24,8 @@ public:
     // segments. Nothing for null. Main thread.
     void SetDesc(const ParticleTypeDesc* desc);
 
-    // Builds a type straight from a payload (tools and tests); null when it cannot be read.
+    // Builds a type straight from a payload (tools and tests); null when it cannot be read. A
+    // named type enters the resource manager's name hash and must stay alive while the manager
+    // does; an anonymous one (RZResource::kAnonymousCRC) may be deleted by its maker.
     static RZParticleType* CreateFromBytes(uint32_t crc, const uint8_t* data, uint32_t size, uint16_t version);
 };

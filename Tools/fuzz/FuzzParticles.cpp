@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (size < 1) return 0;
     const uint16_t version = (data[0] & 1) ? 16 : 15;
-    RZParticleType* type = RZParticleType::CreateFromBytes(0x7A11u, data + 1, uint32_t(size - 1), version);
+    RZParticleType* type = RZParticleType::CreateFromBytes(RZResource::kAnonymousCRC, data + 1, uint32_t(size - 1), version);
     if (type) {
         for (uint32_t i = 0; i < type->GetFrameCount(); ++i)
             if (type->GetFrames()[i].uiIndex != i) __builtin_trap();

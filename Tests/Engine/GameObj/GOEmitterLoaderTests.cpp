@@ -219,3 +219,65 @@ TEST_F(GOEmitterLoaderTest, SplinesResolvedAfterTheChunk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Valid records with bytes overwritten at random, read and then run: nothing may read outside
+// the data or the arrays (checked under the sanitizers), frame tables keep their indices.
+TEST_F(GOEmitterLoaderTest, CorruptedRecordsStayInBounds) {
+    tools::PakParticleType t;
+    t.frameCount = 4;
+    t.frames = {{0, {}}, {2, {}}};
+    const std::vector<uint8_t> typeBody = tools::ParticleTypeBody(t);
+    tools::PakEmitterData d = Group("A");
+    d.flags = kGroupFlag_Box | kGroupFlag_Surface;
+    const std::vector<uint8_t> group = tools::EmitterDataSubChunk(d).payload;
+    tools::PakField f;
+    f.kindId = 1702;
+    const std::vector<uint8_t> field = tools::FieldSubChunk(f).payload;
+    uint32_t seed = 17;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<uint8_t> a = typeBody, b = group, c = field;
+        for (std::vector<uint8_t>* v : {&a, &b, &c}) {
+            for (int k = 0; k < 6; ++k) (*v)[next() % v->size()] = uint8_t(next());
+            if (next() % 4 == 0) v->resize(next() % v->size());
+        }
+        RZParticleType* type = RZParticleType::CreateFromBytes(RZResource::kAnonymousCRC, a.data(),
+                                                               uint32_t(a.size()), 16);
+        if (type) {
+            for (uint32_t i = 0; i < type->GetFrameCount(); ++i) ASSERT_EQ(type->GetFrames()[i].uiIndex, i);
+        }
+        {
+            GOEmitter e(1);
+            e.InitEmissionData(1);
+            CMChunkEmitterData record;
+            if (record.Read(b.data(), uint32_t(b.size()), 9)) {
+                if (record.uiMaxParticles > 256) record.uiMaxParticles = 256;
+                e.LoadRecord(record, GOEmitterBC::kAllGroups);
+            }
+            e.LoadFieldBytes(c.data(), uint32_t(c.size()), 0);
+            e.SetFieldEnabled(0, true);
+            if (type && e.GetGroup(0)) {
+                GOEmitterData* g = e.GetGroup(0);
+                if (g->pType) g->pType->Release();
+                type->Get();
+                g->pType = type;
+                e.AllocateParticles(0);
+                e.UpdateParticles(0.05f, false);
+                e.UpdateParticles(0.05f, false);
+                GOEmitterRenderView view;
+                view.mCameraWorld.SetIdentity();
+                e.Render(view);
+                GOEmitterImp::GetRecorder().Clear();
+            }
+        }
+        delete type;
+    }
+}
+
+}  // namespace

@@ -18,7 +18,7 @@ protected:
     RZParticleType* Make(const tools::PakParticleType& t, size_t cut = 0) {
         std::vector<uint8_t> body = tools::ParticleTypeBody(t);
         if (cut) body.resize(body.size() - cut);
-        RZParticleType* p = RZParticleType::CreateFromBytes(++muiCRC, body.data(), uint32_t(body.size()), t.version);
+        RZParticleType* p = RZParticleType::CreateFromBytes(RZResource::kAnonymousCRC, body.data(), uint32_t(body.size()), t.version);
         if (p) mMade.push_back(p);
         return p;
     }
@@ -27,7 +27,6 @@ protected:
     }
     test::PackageTestEnv mEnv{false};
     std::vector<RZParticleType*> mMade;
-    uint32_t muiCRC = 0x1000;
 };
 
 TEST_F(RZParticleTypeTest, RecordSizeByVersionAndShortRecordsRefused) {
