@@ -8,6 +8,7 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "BaseUtils/BUThreadBC.h"
+#include "BaseUtils/Random/BURandom.h"
 #include "BaseUtils/3ds/BUThreadDataMgrImp.h"
 #include "BaseUtils/Containers/BUDbvtNodePool.h"
 #include "BaseUtils/Noise/BUPerlinNoise.h"
@@ -123,7 +124,7 @@ KNEngineMgr::KNEngineMgr() {
 }
 
 bool KNEngineMgr::Init() {
-    std::srand(1);
+    BUSRand(1);
     guiMainThreadID = platform::CurrentThreadId();
     if (guiMainThreadID == 0) VK_FATAL(0xD8A0A001u, "cannot read the main thread's id");
     if (IsQuitRequested()) {

@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cstdlib>
 
+#include "BaseUtils/Random/BURandom.h"
+
 namespace {
 
 float CurveDelay(const UpdateFrequencyCurve& c, float x) {
@@ -50,7 +52,7 @@ void KNUpdateFrequencyData::SetParams(const UpdateFrequencyParams& params) {
 void KNUpdateFrequencyData::ComputeDelays(float distance) {
     float first = CurveDelay(mVisible, distance);
     float second = CurveDelay(mHidden, distance);
-    float f = 1.0f + float((std::rand() % 200) - 100) * 0.001f;
+    float f = 1.0f + float((BURand() % 200) - 100) * 0.001f;
     mfFirstDelay = first * f;
     mfSecondDelay = second * f;
     mfLastDistance = distance;

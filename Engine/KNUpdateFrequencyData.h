@@ -25,7 +25,7 @@ public:
     void SetParams(const UpdateFrequencyParams& params);
 
     // Sets both delays for a distance from the two curves, each scaled by one random factor
-    // from 0.900 to 1.099 drawn with rand(), and remembers the distance.
+    // from 0.900 to 1.099 drawn with BURand(), and remembers the distance.
     void ComputeDelays(float distance);
 
     uint32_t muiFlags = 0;

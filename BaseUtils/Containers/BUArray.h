@@ -50,9 +50,12 @@ public:
     }
 
     // Sorts [lo, hi] with Hoare partitioning around the middle element: pred(a, b) is true when
-    // a belongs before b (the particle sort passes "key greater", giving descending keys).
+    // a belongs before b (the particle sort passes "key greater", giving descending keys). An
+    // empty range (hi < lo, as count - 1 gives for no element) or a range outside the count
+    // does nothing.
     template <class Pred>
     void QuickSort(Pred pred, int lo, int hi) {
+        if (lo < 0 || hi <= lo || uint32_t(hi) >= muiCount) return;
         T* a = mpStorage;
         T pivot = a[(lo + hi) / 2];
         int i = lo, j = hi;

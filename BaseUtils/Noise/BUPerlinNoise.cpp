@@ -1,10 +1,11 @@
-// Noise tables filled from the C library's rand() (values are never pinned by tests).
+// Noise tables filled from the engine's random generator (values are never pinned by tests).
 #include "BaseUtils/Noise/BUPerlinNoise.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
+#include "BaseUtils/Random/BURandom.h"
 #include "Platform/Os/Log.h"
 
 uint32_t* BUPerlinNoise::suiPermutations = nullptr;
@@ -12,8 +13,8 @@ float* BUPerlinNoise::sfGradients = nullptr;
 
 namespace {
 
-// rand() x 2^-31, in [0, 1] (1 only through float rounding of the largest draws).
-float Unit() { return float(std::rand()) * 4.656612873077392578125e-10f; }
+// A draw in [0, 1] (1 only through float rounding of the largest draws).
+float Unit() { return BURandUnit(); }
 
 }  // namespace
 

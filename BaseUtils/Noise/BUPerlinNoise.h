@@ -6,7 +6,7 @@
 
 class BUPerlinNoise {
 public:
-    // Builds both tables from rand(). Run once by the engine manager's Init (main thread);
+    // Builds both tables from BURand(). Run once by the engine manager's Init (main thread);
     // when memory runs out the tables stay null (logged).
     static void Init();
     // Frees both tables and sets them to null. Run by the engine manager's Terminate.

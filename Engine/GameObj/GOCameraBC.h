@@ -11,7 +11,6 @@
 class RZResource;
 struct CMChunkGOCamera;
 
-// The two screens of the console.
 // A rectangle by its edges: left, top, right, bottom.
 struct GOCameraRect {
     float fLeft;

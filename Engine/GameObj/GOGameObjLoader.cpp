@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/CMChunkGOZone.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOEmitterLoader.h"
 #include "Engine/GameObj/GOGameObjKindLoaders.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOZone.h"
@@ -255,6 +256,10 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& chunk, BUStream& stream, P
             object = zone;
             break;
         }
+        case kGOType_Emitter:
+            object = GOLoadEmitterObj(record, nameCRC, name, packageIndex);
+            if (object == nullptr) return nullptr;
+            break;
         case kGOType_Light: object = GOLoadLightObj(record, nameCRC, name); break;
         case kGOType_Camera: object = GOLoadCameraObj(record, nameCRC, name); break;
         case kGOType_Spline: object = GOLoadSplineObj(record, nameCRC, name); break;
@@ -292,8 +297,9 @@ void GOGameObjLoader::LoadSubGOChunks(LDChunk& chunk, BUStream& stream, GOGameOb
                 }
                 break;
             }
+            case kGOChunk_EmitterData: GOLoadEmitterData(sub, stream, object); break;
             case kGOChunk_EmitterField:
-                if (fields < kMaxFields) ++fields;
+                if (fields < kMaxFields) GOLoadEmitterField(sub, stream, object, fields++);
                 break;
             case kGOChunk_SplineNodes: GOLoadSplineNodes(chunk, sub, stream, object); break;
             case kGOChunk_ZoneCubeMap:
@@ -312,8 +318,8 @@ void GOGameObjLoader::LoadSubGOChunks(LDChunk& chunk, BUStream& stream, GOGameOb
         HandTrailsTo3dObj(object, trailRecords, trails);
         trails = 0;
     }
-    // Emitter data and fields belong to emitters, which are not built here yet.
-    if (trails != 0 || fields != 0) {
+    // Fields belong to emitters (read above); trails of other types are not used.
+    if (trails != 0 || (fields != 0 && object->GetType() != kGOType_Emitter)) {
         VK_LOG("gameobj", "object %08X of type %u: %u trails and %u fields not used by this type",
                object->GetNameCRC(), uint32_t(object->GetType()), trails, fields);
     }

@@ -18,6 +18,7 @@
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZParamBlock.h"
+#include "Engine/Resources/RZParticleType.h"
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourcesList.h"
@@ -140,12 +141,15 @@ RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
         case kRes_ParamBlock: return new RZParamBlock(crc);
         case kRes_Hierarchy: return new RZHierarchy(crc);
         case kRes_Geometry: return new RZGeometry(crc);
+        case kRes_ParticleType:
+            RZParticleType::StaticInit();
+            return new RZParticleType(crc);
         default: return nullptr;
     }
 }
 
 bool RZResourceMgrBC::HasClass(uint32_t type) {
-    if (RZTextureFamilyHasClass(type)) return true;
+    if (RZTextureFamilyHasClass(type) || type == kRes_ParticleType) return true;
     return type == kRes_LogicCode || type == kRes_ResourcesList || type == kRes_ParamBlock ||
            type == kRes_Hierarchy || type == kRes_Geometry;
 }

@@ -79,3 +79,26 @@ TEST(BUArray, QuickSortDescendingByKey) {
         for (int i = 1; i < n; ++i) EXPECT_GE(a[uint32_t(i - 1)].key, a[uint32_t(i)].key);
     }
 }
+
+TEST(BUArray, QuickSortOfAnEmptyOrOneElementRangeDoesNothing) {
+    struct Case {
+        const char* name;
+        uint32_t count;
+        int lo, hi;
+    };
+    const Case cases[] = {
+        {"no element: count - 1 is -1", 0, 0, -1},
+        {"one element", 1, 0, 0},
+        {"range past the count", 2, 0, 5},
+        {"negative start", 2, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BUArray<int> a;
+        a.SetGrowth(0, 4, false);
+        ASSERT_TRUE(a.SetCount(c.count));
+        for (uint32_t i = 0; i < c.count; ++i) a[i] = int(i);
+        a.QuickSort([](int x, int y) { return x > y; }, c.lo, c.hi);
+        for (uint32_t i = 0; i < c.count; ++i) EXPECT_EQ(a[i], int(i));
+    }
+}

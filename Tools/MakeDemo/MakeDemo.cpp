@@ -10,6 +10,7 @@
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/MakeDemo/RefResDemo.h"
+#include "Tools/GameObjFixtures/ParticleFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 #include "Tools/PakWriter/PakWriter.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
     for (const std::string& c : tools::DemoKindLogicClasses()) demoClasses.push_back(LogicResource(c));
     for (const tools::PakGameObj& o : tools::DemoKindObjects()) demoObjects.push_back(o);
     tools::WriteLibrary(demo, kLogicLibrary, demoClasses);
+    // Particle types, then emitters with fields and an instance (the particles tool runs them).
+    tools::WriteLibrary(demo, tools::kParticleTypeLibrary, tools::DemoParticleTypes());
+    for (const tools::PakGameObj& o : tools::DemoParticleObjects()) demoObjects.push_back(o);
     tools::WriteGameObjChunk(demo, demoObjects);
     tools::WriteStreamedDataStart(demo);
 

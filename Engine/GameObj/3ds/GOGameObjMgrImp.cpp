@@ -3,6 +3,7 @@
 
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
+#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOSpline.h"
 #include "Engine/KNEngineMgr.h"
@@ -37,6 +38,7 @@ void GOGameObjMgrImp::UpdateActiveList(uint32_t typeIndex, float dt, float engin
             // the engine they run the base update.
             const float objDt = obj->AdjustDeltaT(dt, engineTimeScale, packageScale);
             if (typeIndex == GOTypeIndex(kGOType_Spline)) static_cast<GOSpline*>(obj)->Update(objDt);
+            else if (typeIndex == GOTypeIndex(kGOType_Emitter)) static_cast<GOEmitter*>(obj)->Update(objDt);
             else obj->Update(objDt);
             ++count;
         }
