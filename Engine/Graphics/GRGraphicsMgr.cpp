@@ -24,6 +24,7 @@ int GRGraphicsMgr::Init() {
     mfScreenAspect[kScreen_Lower] = 1.3333334f;
     mDevice.InitLib();
     mDevice.InitResources();
+    GRRenderer::Init();
     return 1;
 }
 
@@ -62,6 +63,7 @@ void GRGraphicsMgr::Render() {
 
 void GRGraphicsMgr::StopRendering() {
     VK_LOG("engine", "GRGraphicsMgr::StopRendering");
+    GRRenderer::Release();
     mDevice.Terminate();
 }
 
