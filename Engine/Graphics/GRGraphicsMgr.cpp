@@ -58,6 +58,7 @@ void GRGraphicsMgr::Render() {
         RenderScreen(lower, lowerCount);
         ChainCmdLists(upper, upperCount, lower, lowerCount);
     }
+    UpdateDelayedDeletion(2);
     VK_LOG("render", "delayed deletion, foliage deletion check");
 }
 
