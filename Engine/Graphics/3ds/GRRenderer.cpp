@@ -104,6 +104,10 @@ void GRRenderer::Release() {
     gUberShader.Release();
     MMGlobalFree(smpQuad);
     smpQuad = nullptr;
+    // The ramp goes too: a later Init (a new graphics manager) allocates its own.
+    if (smpRampData) GRDeviceMgr::nngxDeAllocate(platform::kGpuArea_Main, platform::kGpuPurpose_Texture, 0, smpRampData);
+    smpRampData = nullptr;
+    smuiRampPhysicalAddress = 0;
 }
 
 void GRRenderer::GetScreenDims(uint32_t& w, uint32_t& h, uint32_t& tw, uint32_t& th) {

@@ -21,7 +21,7 @@ public:
     // Loads the uber-shader, builds the 68-byte quad and the 128x8 alpha ramp. False (and a
     // line in the "render" channel) when memory runs out; the renderer then stays unusable.
     static bool Init();
-    // Frees the shader's blocks and the quad (the ramp stays, as it was never freed before).
+    // Frees the shader's blocks, the quad and the ramp.
     static void Release();
     static bool InitQuadBuf();
     // Vertex arrays for drawing the quad with the Clear or ResolveToTexture entry points.

@@ -3,26 +3,51 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/3ds/GRShader.h"
 #include "Engine/Graphics/GRTextureImp.h"
+#include "Engine/Memory/MMMemoryMgr.h"
 #include "Platform/Os/Memory.h"
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Loading/LDChunk.h"
 #include "GRCmdTestEnv.h"
+#include "Platform/Gpu/GpuMemory.h"
+#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/TexResFixtures/TexResFixtures.h"
 
 namespace {
 
+// The renderer over a memory manager whose heap 2 is the platform's device memory, so that
+// its buffers and loaded textures have GPU addresses.
 class RendererTest : public CmdBufferTest {
 protected:
     void SetUp() override {
+        if (platform::GetDeviceMemorySize() == 0) {
+            ASSERT_TRUE(platform::SetDeviceMemorySize(4u << 20));
+        }
+        mHeap.resize(2u << 20);
+        mMgr.Init(mHeap.data(), uint32_t(mHeap.size()));
+        uint8_t* start[2] = {mHeap.data(), platform::GetDeviceMemoryAddress()};
+        uint32_t size[2] = {uint32_t(mHeap.size()), uint32_t(platform::GetDeviceMemorySize())};
+        const uint32_t table[5] = {0, 0, 1, 0xFFFFFFFFu, 0};
+        mMgr.InitHeaps(start, size, table);
+        mMgr.GetQuarantine().SetEnabled(false);
+        mpPrevious = MMGetGlobalAllocator();
+        MMSetGlobalAllocator(&mMgr);
         CmdBufferTest::SetUp();
         ASSERT_TRUE(GRRenderer::Init());
     }
     void TearDown() override {
         GRRenderer::Release();
         CmdBufferTest::TearDown();
+        MMSetGlobalAllocator(mpPrevious);
     }
+    std::vector<uint8_t> mHeap;
+    MMMemoryMgr mMgr;
+    MMMemoryMgr* mpPrevious = nullptr;
 };
 
 }  // namespace
@@ -202,4 +227,64 @@ TEST_F(RendererTest, ResolveAndBlurLayouts) {
     EXPECT_EQ(c.muiBufferElem[0][1], 2);
     EXPECT_EQ(c.muiVertexCount, 4u);
     EXPECT_EQ(c.muiIndex16, 0);
+}
+
+namespace {
+
+// The demo's checker texture: 64x64 RGBA8 with two levels, the second being its low quality.
+tools::PakTexture DemoChecker() {
+    tools::TexImage im;
+    im.width = im.height = 64;
+    im.rgba.resize(64 * 64 * 4);
+    for (size_t i = 0; i < im.rgba.size(); ++i) im.rgba[i] = uint8_t(i * 3);
+    tools::PakTexture t;
+    EXPECT_TRUE(tools::MakeTexture(im, tools::kTex_RGBA8, 2, true, t));
+    return t;
+}
+
+}  // namespace
+
+TEST_F(RendererTest, DemoTextureLoadsInBothQualitiesAndBinds) {
+    const tools::PakTexture demo = DemoChecker();
+    tools::PakWriter w;
+    tools::WriteTextureChunk(w, demo);
+    const std::vector<uint8_t> bytes = w.Data();
+    struct Case {
+        const char* name;
+        bool low;
+        uint16_t size;
+        uint8_t maxLod;
+        uint32_t loaded;
+    } const cases[] = {
+        {"full quality", false, 64, 1, 64 * 64 * 4 + 32 * 32 * 4},
+        {"low quality", true, 32, 0, 32 * 32 * 4},
+    };
+    GRCmdBuffer* b = Begin();
+    GRCmdCache& c = b->GetCache();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        BUMemStream s;
+        s.Open(const_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size()), BUStream::kAcc_Read);
+        LDChunk chunk, sub;
+        ASSERT_TRUE(chunk.Read(s));
+        GRTextureImp t;
+        EXPECT_TRUE(t.PreLoad(chunk, s));
+        ASSERT_TRUE(chunk.ReadSub(sub, s));
+        ASSERT_TRUE(t.Load(sub, s, 0, k.low));
+        EXPECT_EQ(t.GetLoadedSize(), k.loaded);
+        ASSERT_NE(t.GetPhysicalAddress(), 0u);
+        EXPECT_EQ(t.GetPhysicalAddress() % 128, 0u);
+        GRRenderer::SetTexture(&t, 1, kUVAddr_Repeat);
+        EXPECT_EQ(c.muiTexAddr[0], t.GetPhysicalAddress());
+        EXPECT_EQ(c.muiTexEnable[0], 1);
+        EXPECT_EQ(c.muiTexWidth[1], k.size);
+        EXPECT_EQ(c.muiTexHeight[1], k.size);
+        EXPECT_EQ(c.muiTexMaxLod[1], k.maxLod);
+        EXPECT_EQ(c.muiTexFormat[1], 0);
+        // The bytes the GPU reads at that address are the level the header names.
+        const uint8_t* gpu = platform::GpuGetHostAddr(t.GetPhysicalAddress(), k.loaded);
+        ASSERT_NE(gpu, nullptr);
+        EXPECT_EQ(gpu[0], demo.data[k.low ? 64 * 64 * 4 : 0]);
+        GRRenderer::SetTexture(static_cast<const GRTexture*>(nullptr), 1, kUVAddr_Repeat);
+    }
 }
