@@ -192,3 +192,32 @@ TEST_F(ShaderBindTest, ProgramUploadsOncePerBufferAndAfterInvalidate) {
     for (const platform::GpuRegWrite& w : r.writes) marker |= w.reg == 0x02CC && w.value == 0x4E000000u;
     EXPECT_TRUE(marker);
 }
+
+TEST_F(ShaderBindTest, ProgramUploadChecksTheThresholdForItsSize) {
+    uint32_t bytes = 0;
+    const uint32_t* bin = GRUberShaderData(bytes);
+    GRShader s;
+    ASSERT_TRUE(s.LoadFromShBin(bin, bytes));
+    struct Case {
+        const char* name;
+        uint32_t free;
+        bool newList;
+    } const cases[] = {
+        {"room above the program's size", 2688 + 256, false},
+        {"more than the general margin but less than the program", 2600, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GRCmdBuffer* b = Begin(8192, 128);
+        GRCmdList& l = b->GetCurrentCmdList();
+        FillTo(8192, c.free);
+        GRCmdBufferMgr::BindShader(s, kShader_Clear);
+        EXPECT_EQ(l.GetListCount(), c.newList ? 2 : 1);
+        EXPECT_LE(Used(), 8192u);
+        if (c.newList) {
+            EXPECT_EQ(Used(), 2688u + s.GetEntryPoint(0)->uiConstCmdSize);
+        }
+        GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
+        gpCmdBufferMgrPtr->DestroyCmdBuffer(b);
+    }
+}
