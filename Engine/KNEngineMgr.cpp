@@ -36,6 +36,7 @@
 #include "Engine/Physic/SBSoftBodyMgr.h"
 #include "Engine/Profile/PFProfileMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Resources/RZTexture.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "Engine/Streaming/STStreamMgr.h"
 #include "Platform/Os/Clock.h"
@@ -149,6 +150,7 @@ bool KNEngineMgr::Init() {
     }
     gpAnimationMgrPtr->Init();
     gpGraphicsMgrPtr->Init();
+    RZTexture::InstallCameraHooks();
     gpPhysicMgrPtr->Init();
     if (IsQuitRequested()) {
         VK_LOG("engine", "Init failed: quit flag set");

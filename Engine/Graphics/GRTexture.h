@@ -1,5 +1,6 @@
-// The renderer's texture: pixel data in GPU memory, its physical address and the 8-byte header
-// that tells the GPU how to read it. GRTextureImp (package textures) fills it from files.
+// The renderer's texture: pixel data in GPU memory, its physical address, the 8-byte header
+// that tells the GPU how to read it, and whether it can take a render-to-texture copy.
+// GRTextureImp (package textures) fills it from files.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +48,13 @@ public:
     uint32_t GetPhysicalAddress() const { return muiPhysicalAddress; }
     // Bytes of the full data (all faces of a cube map).
     uint32_t GetDataSize() const { return muiDataSize; }
+    // Set for textures in the colour buffer's format (format 0), the only ones a texture
+    // camera copies into.
+    bool IsRenderTarget() const { return mbRenderTarget != 0; }
+    void SetRenderTarget(bool on) { mbRenderTarget = on ? 1 : 0; }
 
 protected:
+    uint8_t mbRenderTarget = 0;
     uint8_t* mpData = nullptr;
     uint32_t muiPhysicalAddress = 0;
     uint32_t muiDataSize = 0;

@@ -53,7 +53,6 @@ public:
     bool HasLowQuality() const { return muiLowQualityOffset != kNoLowQuality; }
     // Bytes of the data held: the low part's size after a low-quality load, else the full size.
     uint32_t GetLoadedSize() const { return muiLoadedSize; }
-    bool IsRenderTarget() const { return mbRenderTarget != 0; }
     uint32_t GetKeptWord(int i) const { return i == 0 ? muiKept0 : muiKept1; }
     // The header of the low-quality data: the full header without the leading levels the low
     // part leaves out. False when the low part is not a tail of the full mipmap chain (its
@@ -65,7 +64,6 @@ public:
 private:
     bool ReadAt(BUStream& stream, uint64_t position, uint32_t bytes);
 
-    uint8_t mbRenderTarget = 0;
     int32_t miDataPosition = -1;
     uint32_t muiLowQualityOffset = kNoLowQuality;
     uint32_t muiKept0 = 0;

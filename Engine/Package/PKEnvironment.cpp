@@ -7,7 +7,7 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Audio/ADOcclusionMap.h"
 #include "Engine/Graphics/GRLightGrid.h"
-#include "Engine/Graphics/GROccluders.h"
+#include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/NavMesh/NMNavMeshMap.h"
@@ -23,7 +23,7 @@ constexpr uint32_t kSub_Occluders = 3005;
 constexpr uint32_t kSub_SoundOcclusion = 3006;
 constexpr uint32_t kSub_NavMesh = 3007;
 constexpr uint32_t kSub_LightGrids = 3050;
-constexpr uint16_t kOccluderRegistered = 0x10;
+constexpr uint16_t kOccluderRegistered = CMOcclusionPrim::kFlag_Registered;
 
 // Makes a part and reads it; the part is deleted and null answered when its read fails.
 template <class T, class... Args>
@@ -113,9 +113,14 @@ bool PKEnvironment::LoadOcclusionPrims(LDChunk& chunk, BUStream& stream) {
     if (stream.Read(lead, 4) != 4 || stream.Fail()) return false;
     const uint32_t count = (sub.GetSize() - 4) / kOccluderSize;
     mOccluders.resize(count);
-    for (Occluder& o : mOccluders) {
-        if (stream.Read(o.aBytes, kOccluderSize) != kOccluderSize || stream.Fail()) return false;
-        o.SetFlags(uint16_t(o.GetFlags() & ~kOccluderRegistered));
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t b[kOccluderSize];
+        if (stream.Read(b, kOccluderSize) != kOccluderSize || stream.Fail()) return false;
+        // The registration mark never comes from the data.
+        if (!CMReadOcclusionPrim(b, kOccluderSize, mOccluders[i])) {
+            VK_LOG("environment", "occluder %u of %u is invalid", i, count);
+            return false;
+        }
     }
     // The CRC table is sized by its own sub-chunk.
     if (!chunk.ReadSub(sub, stream)) return count == 0;
@@ -165,8 +170,8 @@ void PKEnvironment::Apply(uint32_t mask, uint32_t camMask) {
         if (mask & kPart_Occluders) {
             for (uint32_t i = 0; i < mOccluders.size(); ++i) RegisterOccluder(i, camMask);
         } else {
-            for (Occluder& o : mOccluders) o.SetFlags(uint16_t(o.GetFlags() & ~kOccluderRegistered));
-            GROccluders::Unregister(hHandle, 0xFFFFFFFFu);
+            for (CMOcclusionPrim& o : mOccluders) o.usFlags = uint16_t(o.usFlags & ~kOccluderRegistered);
+            gpClippingMgrPtr->UnregisterOccluder(hHandle, 0xFFFFFFFFu);
         }
     }
     if (changed & kPart_SoundOcclusion && pSoundOcclusion) {
@@ -182,18 +187,22 @@ void PKEnvironment::Apply(uint32_t mask, uint32_t camMask) {
 
 void PKEnvironment::RegisterOccluder(uint32_t index, uint32_t camMask) {
     if (index >= mOccluders.size()) return;
-    Occluder& o = mOccluders[index];
-    if (o.GetFlags() & kOccluderRegistered) return;
-    o.SetFlags(uint16_t(o.GetFlags() | kOccluderRegistered));
-    GROccluders::Register(hHandle, camMask, index);
+    CMOcclusionPrim& o = mOccluders[index];
+    if (o.usFlags & kOccluderRegistered) return;
+    // The list keeps a copy with the mark; an occluder the list had no room for stays unmarked.
+    o.usFlags = uint16_t(o.usFlags | kOccluderRegistered);
+    if (gpClippingMgrPtr->RegisterOccluder(o, hHandle, camMask, index) == GROccluder::kFree) {
+        o.usFlags = uint16_t(o.usFlags & ~kOccluderRegistered);
+        VK_LOG("environment", "environment %08X: occluder %u not registered", hHandle, index);
+    }
 }
 
 void PKEnvironment::UnregisterOccluder(uint32_t index) {
     if (index >= mOccluders.size()) return;
-    Occluder& o = mOccluders[index];
-    if (!(o.GetFlags() & kOccluderRegistered)) return;
-    o.SetFlags(uint16_t(o.GetFlags() & ~kOccluderRegistered));
-    GROccluders::Unregister(hHandle, index);
+    CMOcclusionPrim& o = mOccluders[index];
+    if (!(o.usFlags & kOccluderRegistered)) return;
+    o.usFlags = uint16_t(o.usFlags & ~kOccluderRegistered);
+    gpClippingMgrPtr->UnregisterOccluder(hHandle, index);
 }
 
 int PKEnvironment::FindOccluderIndexFromCRC(uint32_t crc) const {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Engine/Graphics/GROccluder.h"
+
 class ADOcclusionMap;
 class BUStream;
 class GRLightGrid;
@@ -30,15 +32,6 @@ public:
     };
     static constexpr uint32_t kOccluderSize = 68;
 
-    // One occluder record, read whole; bit 0x10 of the word at byte 66 marks it registered.
-    struct Occluder {
-        uint8_t aBytes[kOccluderSize];
-        uint16_t GetFlags() const { return uint16_t(aBytes[66] | (aBytes[67] << 8)); }
-        void SetFlags(uint16_t f) {
-            aBytes[66] = uint8_t(f);
-            aBytes[67] = uint8_t(f >> 8);
-        }
-    };
     struct CRCEntry {
         uint32_t uiCRC;
         uint32_t uiIndex;
@@ -55,7 +48,8 @@ public:
     // Reads one environment chunk's part sub-chunks (after its resource header). Other
     // sub-chunk types are passed over. False when a part is corrupt. Loading thread.
     bool LoadParts(LDChunk& chunk, BUStream& stream, EnvironmentHandle handle, uint32_t package);
-    // Occluders (3005): records, then the CRC table sized by its own sub-chunk, sorted.
+    // Occluders (3005): records, then the CRC table sized by its own sub-chunk, sorted. False
+    // when a record is invalid (vertex count not 3 or 4, a value not finite).
     bool LoadOcclusionPrims(LDChunk& chunk, BUStream& stream);
     // Light grids (3050): CRC list, then one sub-chunk per grid; fewer grid sub-chunks than
     // CRCs keep the grids read so far.
@@ -80,7 +74,8 @@ public:
     uint32_t uiAppliedMask = 0;         // the parts switched on now
     GROctree* pOctree = nullptr;
     PSCollisionMap* pCollisionMap = nullptr;
-    std::vector<Occluder> mOccluders;
+    // The occluder records; flag 0x10 marks those registered with the clipping manager.
+    std::vector<CMOcclusionPrim> mOccluders;
     std::vector<CRCEntry> mOccluderCRCs;  // sorted by CRC
     ADOcclusionMap* pSoundOcclusion = nullptr;
     NMNavMeshMap* pNavMesh = nullptr;

@@ -5,7 +5,7 @@
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Graphics/GRLightGrid.h"
-#include "Engine/Graphics/GROccluders.h"
+#include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKEnvironment.h"
@@ -131,7 +131,7 @@ void PKPackageBC::SetRenderCamMask(uint32_t mask) {
         PKEnvironment& e = pEnvironments[i];
         if (!e.pOctree) continue;
         e.pOctree->uiRenderCamMask = mask;
-        GROccluders::SetCamMask(e.hHandle, mask);
+        gpClippingMgrPtr->SetPackageOccluderRenderCamMask(e.hHandle, mask);
     }
     uiRenderCamMask = mask;
     if (!(GetStateFlags() & kPackageState_Active)) AddStateFlags(kPackageState_CamMaskChanged);

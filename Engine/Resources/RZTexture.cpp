@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/GRTextureImp.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
@@ -24,7 +25,28 @@ uint32_t OwnerFlags(RZTexture& t, uint32_t* flags) {
     }
     return n;
 }
+
+// Texture cameras' view of texture resources. The handle may name any resource: only a texture
+// is handed out (the cast below depends on it), and only once loaded.
+void* AcquireForCamera(unsigned handle) {
+    RZResource* r = gpResourceMgrPtr ? gpResourceMgrPtr->GetResourceByHandle(handle) : nullptr;
+    if (!r) return nullptr;
+    if (r->GetType() != kRes_Texture || !r->IsResLoaded(false)) {
+        VK_LOG("texture", "texture camera: resource handle %08X is not a loaded texture", handle);
+        r->Release();
+        return nullptr;
+    }
+    return static_cast<RZTexture*>(r);
+}
+GRTexture* CameraTexture(void* resource) { return static_cast<RZTexture*>(resource)->GetTexture(false); }
+void ReleaseForCamera(void* resource) { static_cast<RZTexture*>(resource)->Release(); }
 }  // namespace
+
+void RZTexture::InstallCameraHooks() {
+    GRCameraFactory::spfnResolveTexture = AcquireForCamera;
+    GRCameraFactory::spfnGetTexture = CameraTexture;
+    GRCameraFactory::spfnReleaseTexture = ReleaseForCamera;
+}
 
 RZTexture::RZTexture(uint32_t crc) : RZResourceDiscardable(kRes_Texture, crc) { sDeleteDelay = 3; }
 

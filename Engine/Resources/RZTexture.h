@@ -39,6 +39,10 @@ public:
     ~RZTexture() override;
     // Makes the pool's first chunk (256, then 128 at a time). Main thread, start-up.
     static void StaticInit();
+    // Lets texture cameras reach texture resources by handle (GRCameraFactory's hooks): a
+    // handle resolves to its texture resource, referenced, only when it is a loaded texture.
+    // Main thread, when the graphics side starts.
+    static void InstallCameraHooks();
 
     // Creates the loading texture when there is none and reads the header. Returns the
     // render-target flag (false also when the object cannot be made). Loading thread.

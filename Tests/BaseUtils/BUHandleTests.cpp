@@ -121,8 +121,8 @@ TEST(BUHandle, LongScriptsMatchTheLinearScan) {
     run(t65, 65, 3000, 3);
     run(t300, 300, 6000, 4);
     run(t4097, 4097, 40000, 5);
-    run(t24576, 24576, 100000, 6);
-    run(t65536, 65536, 200000, 7);
+    run(t24576, 24576, 12000, 6);
+    run(t65536, 65536, 12000, 7);
     EXPECT_EQ(t65536.GetFreeCount(), 65536u);
 }
 

@@ -21,6 +21,7 @@
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
@@ -164,7 +165,9 @@ TEST_F(KNEngineMgrLifeTest, RunTwiceInOneProcessRepeatsTheSameLife) {
         platform::AppletSetCloseAfterFrames(1);
         size_t constructedBefore = Lines("engine", "construct ").size();
         size_t destroyedBefore = Lines("engine", "destroy ").size();
+        GRCameraFactory::spfnResolveTexture = nullptr;
         EXPECT_TRUE(KNEngineMgr::Run());
+        EXPECT_NE(GRCameraFactory::spfnResolveTexture, nullptr) << "texture cameras reach texture resources";
         EXPECT_EQ(Lines("engine", "construct ").size() - constructedBefore, kConstructionOrder.size());
         EXPECT_EQ(Lines("engine", "destroy ").size() - destroyedBefore, kDestructionOrder.size());
         ExpectAllManagersGone();

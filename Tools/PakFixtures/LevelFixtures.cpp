@@ -88,9 +88,22 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
             w.Begin(3005, 1);
             w.Begin(1, 1);
             w.U32(0x0CC1);
+            // Occluder i: a unit quad in the plane z = i, for main cameras and objects; the
+            // registration flag is set in the data, which readers must ignore.
             for (size_t i = 0; i < e.occluderCRCs.size(); ++i) {
-                for (uint32_t b = 0; b < 66; ++b) w.U8(uint8_t(i + b));
-                w.U16(0);
+                const float z = float(i);
+                const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+                for (const auto& c : corners) {
+                    w.F32(c[0]);
+                    w.F32(c[1]);
+                    w.F32(z);
+                }
+                w.F32(0);
+                w.F32(0);
+                w.F32(1);
+                w.F32(-z);
+                w.U16(int64_t(i) == e.badOccluder ? 5 : 4);
+                w.U16(0x13);
             }
             w.End();
             w.Begin(2, 1);

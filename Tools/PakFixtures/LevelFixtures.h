@@ -48,6 +48,7 @@ struct PakEnvironment {
     bool navMesh = true;
     std::vector<uint32_t> occluderCRCs;  // one occluder each (sub-chunk 3005 when not empty)
     int64_t crcTableEntries = -1;        // entries written in the CRC table (-1: one per occluder)
+    int64_t badOccluder = -1;            // this occluder gets vertex count 5 (-1: none)
     std::vector<uint32_t> lightGridCRCs;  // sub-chunk 3050 when not empty
     int64_t lightGridBodies = -1;         // grid sub-chunks written (-1: one per CRC)
 };

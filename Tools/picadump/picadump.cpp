@@ -242,7 +242,10 @@ int main(int argc, char** argv) {
     if (gTexturePng) {
         gTexture = GRTexture(256, 256, GRDeviceMgr::nngxAllocate(platform::kGpuArea_VramB, platform::kGpuPurpose_Texture,
                                                                 0, 256 * 256 * 4));
-        GRCameraFactory::spfnResolveTexture = [](unsigned) { return &gTexture; };
+        gTexture.SetRenderTarget(true);
+        // A texture of its own in place of a texture resource: nothing to reference.
+        GRCameraFactory::spfnResolveTexture = [](unsigned) -> void* { return &gTexture; };
+        GRCameraFactory::spfnGetTexture = [](void* t) { return static_cast<GRTexture*>(t); };
         const BURect quarter(0.0f, 0.0f, 0.5f, 0.5f);
         texCam = static_cast<GRTextureCamera*>(GRCameraFactory::CreateCamera(kCameraType_Texture, 1, &quarter));
         texCam->SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));

@@ -16,6 +16,8 @@
 const uint32_t GRMainCamera::skuiDispWidth[3] = {240, 240, 0};
 const uint32_t GRMainCamera::skuiDispHeight[3] = {400, 320, 0};
 GRCameraFactory::TextureResolver GRCameraFactory::spfnResolveTexture = nullptr;
+GRCameraFactory::TextureGetter GRCameraFactory::spfnGetTexture = nullptr;
+GRCameraFactory::TextureReleaser GRCameraFactory::spfnReleaseTexture = nullptr;
 
 namespace {
 
@@ -180,24 +182,39 @@ void GRMainCamera::ViewEnd() {
     if (GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer) b->WriteDirtyStates(false);
 }
 
-GRTextureCamera::GRTextureCamera(GRTexture* texture, const BURect* rect) {
+GRTextureCamera::GRTextureCamera(void* resource, const BURect* rect) {
     mucType = kCameraType_Texture;
-    if (texture && texture->GetData()) mpTexture = texture;
+    if (resource) {
+        const GRTexture* t = GRCameraFactory::spfnGetTexture ? GRCameraFactory::spfnGetTexture(resource) : nullptr;
+        // Only a loaded texture in the colour buffer's format can take the copies.
+        if (t && t->IsRenderTarget() && t->GetData()) {
+            mpTextureRes = resource;
+        } else if (GRCameraFactory::spfnReleaseTexture) {
+            GRCameraFactory::spfnReleaseTexture(resource);
+        }
+    }
     mViewport = BURect(0.0f, 0.0f, ScreenWidth(0), ScreenHeight(0));
     if (rect) {
         mViewport.width *= rect->width;
         mViewport.height *= rect->height;
     }
-    if (!mpTexture) return;
-    muiSavedWidth = mpTexture->GetWidth();
-    muiSavedHeight = mpTexture->GetHeight();
+    const GRTexture* texture = GetTexture();
+    if (!texture) return;
+    muiSavedWidth = texture->GetWidth();
+    muiSavedHeight = texture->GetHeight();
     const float tw = float(muiSavedWidth), th = float(muiSavedHeight);
     mViewport.width = mViewport.width < 8.0f ? 8.0f : (mViewport.width > tw ? tw : mViewport.width);
     mViewport.height = mViewport.height < 8.0f ? 8.0f : (mViewport.height > th ? th : mViewport.height);
 }
 
 GRTextureCamera::~GRTextureCamera() {
-    if (mpTexture) mpTexture->SetSize(muiSavedWidth, muiSavedHeight);
+    if (!mpTextureRes) return;
+    if (GRTexture* t = GetTexture()) t->SetSize(muiSavedWidth, muiSavedHeight);
+    if (GRCameraFactory::spfnReleaseTexture) GRCameraFactory::spfnReleaseTexture(mpTextureRes);
+}
+
+GRTexture* GRTextureCamera::GetTexture() const {
+    return mpTextureRes && GRCameraFactory::spfnGetTexture ? GRCameraFactory::spfnGetTexture(mpTextureRes) : nullptr;
 }
 
 void GRTextureCamera::Init(GOCamera* camera) {
@@ -213,7 +230,8 @@ void GRTextureCamera::ViewBegin() {
 }
 
 void GRTextureCamera::ViewEnd() {
-    if (mpTexture && gpGraphicsMgrPtr) gpGraphicsMgrPtr->GetDevice().CopyRBToTexture(mpTexture, mViewport);
+    GRTexture* t = GetTexture();
+    if (t && gpGraphicsMgrPtr) gpGraphicsMgrPtr->GetDevice().CopyRBToTexture(t, mViewport);
     GRMainCamera::ViewEnd();
 }
 
@@ -226,6 +244,9 @@ GRHudCamera::GRHudCamera() {
 GRCameraBC* GRCameraFactory::CreateCamera(CameraTypes_e type, unsigned texture, const BURect* rect) {
     if (type == kCameraType_Main) return new (std::nothrow) GRMainCamera;
     if (type != kCameraType_Texture) return nullptr;
-    GRTexture* t = spfnResolveTexture ? spfnResolveTexture(texture) : nullptr;
-    return new (std::nothrow) GRTextureCamera(t, rect);
+    void* resource = spfnResolveTexture ? spfnResolveTexture(texture) : nullptr;
+    GRTextureCamera* camera = new (std::nothrow) GRTextureCamera(resource, rect);
+    // No camera: the reference goes back at once.
+    if (!camera && resource && spfnReleaseTexture) spfnReleaseTexture(resource);
+    return camera;
 }

@@ -52,17 +52,22 @@ protected:
 
 class GRTextureCamera : public GRMainCamera {
 public:
-    // The viewport is the upper screen scaled by rect's width and height, clamped to
-    // [8, texture size]; a null texture leaves the camera without one.
-    GRTextureCamera(GRTexture* texture, const BURect* rect);
+    // Takes over the reference on a texture resource (null: none; see GRCameraFactory). A
+    // resource whose GPU texture is missing, unloaded or not a render target is given back at
+    // once and the camera keeps no texture. The viewport is the upper screen scaled by rect's
+    // width and height, clamped to [8, texture size].
+    GRTextureCamera(void* textureResource, const BURect* rect);
+    // Gives the texture back the size it had at construction and releases the resource.
     ~GRTextureCamera() override;
     void Init(GOCamera* camera) override;
     void ViewBegin() override;
     void ViewEnd() override;
-    GRTexture* GetTexture() const { return mpTexture; }
+    // The resource's GPU texture now (its quality may change while the camera lives); null
+    // without a texture.
+    GRTexture* GetTexture() const;
 
 private:
-    GRTexture* mpTexture = nullptr;
+    void* mpTextureRes = nullptr;
     uint16_t muiSavedWidth = 0;
     uint16_t muiSavedHeight = 0;
 };
@@ -74,10 +79,16 @@ public:
 
 class GRCameraFactory {
 public:
-    // Resolves a texture resource handle into its GPU texture (null: none); set by the
-    // resource code. Without it no texture camera gets a texture.
-    using TextureResolver = GRTexture* (*)(unsigned handle);
+    // Texture resources as texture cameras reach them, set by the resource code at engine
+    // start (without them no texture camera gets a texture). Resolve takes a reference on the
+    // loaded texture resource of a handle (null: none), GetTexture gives its GPU texture,
+    // Release gives the reference back.
+    using TextureResolver = void* (*)(unsigned handle);
+    using TextureGetter = GRTexture* (*)(void* resource);
+    using TextureReleaser = void (*)(void* resource);
     static TextureResolver spfnResolveTexture;
+    static TextureGetter spfnGetTexture;
+    static TextureReleaser spfnReleaseTexture;
     // Type 0 a main camera, 3 a texture camera; null for any other type or no memory.
     static GRCameraBC* CreateCamera(CameraTypes_e type, unsigned texture, const BURect* rect);
 };

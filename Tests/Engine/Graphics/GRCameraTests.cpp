@@ -146,7 +146,18 @@ TEST(GRCameraModel, StereoSidePlanesFromMonoEyesEqualMonoPlanes) {
 }
 
 GRTexture gTexture(64, 64, &gTexture);
-GRTexture* Resolve(unsigned handle) { return handle == 7 ? &gTexture : nullptr; }
+GRTexture gNotATarget(64, 64, &gNotATarget);
+GRTexture gNoData(64, 64, nullptr);
+int giReleased = 0;
+// Handle 7 the render-target texture, 8 one in another format, 9 one without data.
+void* Resolve(unsigned handle) {
+    switch (handle) {
+        case 7: return &gTexture;
+        case 8: return &gNotATarget;
+        case 9: return &gNoData;
+        default: return nullptr;
+    }
+}
 
 TEST(GRCameraFactoryTests, TypesAndTextureViewports) {
     for (uint8_t t : {1, 2, 4, 5, 6}) EXPECT_EQ(GRCameraFactory::CreateCamera(CameraTypes_e(t), 0, nullptr), nullptr);
@@ -154,7 +165,12 @@ TEST(GRCameraFactoryTests, TypesAndTextureViewports) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->mucType, kCameraType_Main);
     delete main;
+    gTexture.SetRenderTarget(true);
+    gNoData.SetRenderTarget(true);
     GRCameraFactory::spfnResolveTexture = Resolve;
+    GRCameraFactory::spfnGetTexture = [](void* r) { return static_cast<GRTexture*>(r); };
+    GRCameraFactory::spfnReleaseTexture = [](void*) { ++giReleased; };
+    giReleased = 0;
     struct Case {
         float scale;
         float width, atView;
@@ -172,14 +188,31 @@ TEST(GRCameraFactoryTests, TypesAndTextureViewports) {
         t->ViewBegin();
         EXPECT_FLOAT_EQ(t->mViewport.width, c.atView);
         gTexture.SetSize(128, 32);  // as a copy would
+        const int released = giReleased;
         delete t;
         EXPECT_EQ(gTexture.GetWidth(), 64) << "the texture gets its size back";
+        EXPECT_EQ(giReleased, released + 1) << "and its reference";
     }
-    auto* none = static_cast<GRTextureCamera*>(GRCameraFactory::CreateCamera(kCameraType_Texture, 3, nullptr));
-    ASSERT_NE(none, nullptr);
-    EXPECT_EQ(none->GetTexture(), nullptr);
-    delete none;
+    struct NoTexture {
+        const char* name;
+        unsigned handle;
+        int released;  // references given back at construction
+    };
+    const NoTexture none[] = {{"no such resource", 3, 0}, {"not a render target", 8, 1}, {"no data", 9, 1}};
+    for (const NoTexture& n : none) {
+        SCOPED_TRACE(n.name);
+        giReleased = 0;
+        auto* cam = static_cast<GRTextureCamera*>(GRCameraFactory::CreateCamera(kCameraType_Texture, n.handle, nullptr));
+        ASSERT_NE(cam, nullptr);
+        EXPECT_EQ(cam->GetTexture(), nullptr);
+        EXPECT_EQ(giReleased, n.released);
+        EXPECT_FLOAT_EQ(cam->mViewport.width, 400.0f) << "no clamping without a texture";
+        delete cam;
+        EXPECT_EQ(giReleased, n.released) << "nothing more to give back";
+    }
     GRCameraFactory::spfnResolveTexture = nullptr;
+    GRCameraFactory::spfnGetTexture = nullptr;
+    GRCameraFactory::spfnReleaseTexture = nullptr;
 }
 
 TEST(GRCameraMgrTests, SlotsHandlesAndTypeZeroNeverReplaces) {

@@ -6,7 +6,7 @@
 
 #include "Engine/Audio/ADOcclusionMap.h"
 #include "Engine/Graphics/GRLightGrid.h"
-#include "Engine/Graphics/GROccluders.h"
+#include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/NavMesh/NMNavMeshMap.h"
 #include "Engine/Package/PKEnvironment.h"
@@ -14,7 +14,9 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Support/ChunkBytes.h"
+#include "Support/LogRecorder.h"
 #include "Support/PackageTestEnv.h"
+#include "Support/TempRomDir.h"
 #include "Tools/PakFixtures/LevelFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 
@@ -36,6 +38,21 @@ tools::PakEnvironment Full(const std::string& name) {
     e.occluderCRCs = {30, 10, 20};
     e.lightGridCRCs = {0xA1, 0xA2};
     return e;
+}
+
+// Occluders of an environment registered with the clipping manager.
+uint32_t Registered(uint32_t env) {
+    const GROccluderList& list = gpClippingMgrPtr->GetOccluders();
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < list.GetHighWater(); ++i) {
+        n += list.GetSlot(i).uiIndex != GROccluder::kFree && list.GetSlot(i).uiEnv == env ? 1 : 0;
+    }
+    return n;
+}
+
+const GROccluder* FindRegistered(uint32_t env, uint32_t index) {
+    const uint32_t slot = gpClippingMgrPtr->GetOccluders().FindOccluderIdx(env, index);
+    return slot == GROccluder::kFree ? nullptr : &gpClippingMgrPtr->GetOccluders().GetSlot(slot);
 }
 
 struct Level {
@@ -83,31 +100,45 @@ TEST(PKEnvironment, PartsAreReadNamedAndSwitchedWithThePackage) {
     EXPECT_EQ(PSCollisionMap::GetRegisteredCount(), maps + 1) << "environment 1 wants its octree only";
     EXPECT_EQ(ADOcclusionMap::GetRegisteredCount(), sounds + 1);
     EXPECT_EQ(GRLightGrid::GetRegisteredCount(), grids + 2);
-    EXPECT_EQ(GROccluders::Count((kPackage << 16) | 0u), 3u);
-    EXPECT_EQ(GROccluders::Count((kPackage << 16) | 1u), 0u);
+    EXPECT_EQ(Registered((kPackage << 16) | 0u), 3u);
+    EXPECT_EQ(Registered((kPackage << 16) | 1u), 0u);
+    {
+        // The clipping manager holds each record, marked registered, with the package's mask.
+        const GROccluder* o = FindRegistered(kPackage << 16, 2);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->mPrim.usVertexCount, 4u);
+        EXPECT_FLOAT_EQ(o->mPrim.fDistance, -2.0f);
+        EXPECT_FLOAT_EQ(o->mPrim.avVertices[2].x, 1.0f);
+        EXPECT_EQ(o->mPrim.usFlags, 0x13) << "main cameras and objects, registered";
+        EXPECT_EQ(o->uiRenderCamMask, level.package.GetRenderCamMask());
+        const PKEnvironment* e = level.package.GetEnvironment(0);
+        EXPECT_EQ(e->mOccluders[2].usFlags, 0x13);
+        EXPECT_EQ(level.package.GetEnvironment(1)->mOccluders[0].usFlags, 0x3) << "the mark never comes from data";
+    }
 
     // Occluders off and on again: each registered once.
     level.package.ActivateEnvironment(0, PKEnvironment::kPart_All & ~PKEnvironment::kPart_Occluders);
-    EXPECT_EQ(GROccluders::Count(kPackage << 16), 0u);
+    EXPECT_EQ(Registered(kPackage << 16), 0u);
     level.package.ActivateEnvironment(0, PKEnvironment::kPart_All);
     level.package.RegisterOccluder(0, 1);
-    EXPECT_EQ(GROccluders::Count(kPackage << 16), 3u);
+    EXPECT_EQ(Registered(kPackage << 16), 3u);
     level.package.UnregisterOccluder(0, 1);
     level.package.UnregisterOccluder(0, 1);
-    EXPECT_EQ(GROccluders::Count(kPackage << 16), 2u);
+    EXPECT_EQ(Registered(kPackage << 16), 2u);
     level.package.RegisterOccluder(0, 1);
     // The same mask changes nothing.
     level.package.ActivateEnvironment(0, PKEnvironment::kPart_All);
-    EXPECT_EQ(GROccluders::Count(kPackage << 16), 3u);
+    EXPECT_EQ(Registered(kPackage << 16), 3u);
 
     level.package.SetRenderCamMask(0x5);
     EXPECT_EQ(level.package.GetRenderOctree(1)->uiRenderCamMask, 0x5u);
-    EXPECT_EQ(GROccluders::GetCamMask(kPackage << 16, 2), 0x5u);
+    ASSERT_NE(FindRegistered(kPackage << 16, 2), nullptr);
+    EXPECT_EQ(FindRegistered(kPackage << 16, 2)->uiRenderCamMask, 0x5u);
     EXPECT_EQ(level.package.GetStateFlags() & kPackageState_CamMaskChanged, 0u) << "active: applied at once";
 
     level.Activate(false);
     EXPECT_EQ(GROctree::GetRegisteredCount(), octrees);
-    EXPECT_EQ(GROccluders::Count(kPackage << 16), 0u);
+    EXPECT_EQ(Registered(kPackage << 16), 0u);
     EXPECT_EQ(level.package.GetEnvironment(1)->uiActiveMask, uint32_t(PKEnvironment::kPart_Octree)) << "kept";
     level.package.SetRenderCamMask(0x3);
     EXPECT_NE(level.package.GetStateFlags() & kPackageState_CamMaskChanged, 0u) << "inactive: kept for registration";
@@ -149,6 +180,8 @@ TEST(PKEnvironment, DeclaredCountsAndDamagedChunks) {
     fewGrids.lightGridBodies = 1;
     tools::PakEnvironment moreCrcs = Full("Crcs");
     moreCrcs.crcTableEntries = 5;  // the table's own size counts, not the records'
+    tools::PakEnvironment badOccluder = Full("Bad");
+    badOccluder.badOccluder = 2;
     tools::PakEnvironment foreign = Full("Foreign");
     foreign.languageMask = 0x4;
     const Case cases[] = {
@@ -158,6 +191,8 @@ TEST(PKEnvironment, DeclaredCountsAndDamagedChunks) {
         {"the CRC table has its own size", {moreCrcs}, -1, true, 1, 2, 5},
         {"another language stays empty", {foreign}, -1, true, 1, 0, 0},
         {"a count beyond the chunk", {Full("A")}, 100000, false, 0, 0, 0},
+        {"an occluder with five vertices", {badOccluder}, -1, false, 0, 0, 0},
+        {"a damaged occluder beyond the count", {Full("A"), badOccluder}, 1, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +232,40 @@ TEST(PKEnvironment, DeclaredCountsAndDamagedChunks) {
         EXPECT_TRUE(level.package.LoadEnvironmentLightGrids(b.Chunk(), b.Stream()));
         EXPECT_EQ(level.package.FindLightGridIndexFromCRC(0, tools::PakCrc("G3")), 2);
         EXPECT_EQ(level.package.GetLightGrid(0, 0)->hEnvironment, kPackage << 16);
+    }
+}
+
+// A level package whose environment holds a damaged occluder fails its load (flag 0x100) and
+// registers nothing with the clipping manager.
+TEST(PKEnvironment, DamagedOccluderFailsThePackageLoad) {
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        test::LogRecorder log({"package"});
+        test::PackageTestEnv env(true);
+        ASSERT_TRUE(env.LoadPackageList({{2, "Level", {}}}));
+        tools::PakEnvironment hall = Full("Hall");
+        if (damaged) hall.badOccluder = 1;
+        tools::PakWriter w;
+        w.FileHeader();
+        tools::WritePackageHeader(w, 2, "test", "level");
+        tools::WriteEnvironments(w, {hall});
+        tools::WriteStreamedDataStart(w);
+        ASSERT_TRUE(env.Rom().Write("Data/Level.pak", w.Data()));
+        PKPackage* p = env.Packages().LoadPackage(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_0);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(env.RunUntil([&] { return (p->GetStateFlags() & (kPackageState_PostInitDone | kPackageState_Failed)) != 0; }));
+        EXPECT_EQ((p->GetStateFlags() & kPackageState_Failed) != 0, damaged) << p->GetLoadError();
+        EXPECT_EQ(log.Count("load failed (flag 0x100)"), damaged ? 1 : 0);
+        if (!damaged) {
+            p->Activate(true);
+            p->UpdateBC();
+            EXPECT_EQ(Registered(2u << 16), 3u);
+            p->Activate(false);
+            p->UpdateBC();
+        }
+        EXPECT_EQ(Registered(2u << 16), 0u);
+        env.Packages().UnloadPackage(2);
+        ASSERT_TRUE(env.RunUntil([&] { return env.Packages().GetPackage(2) == nullptr; }));
     }
 }
 

@@ -1,6 +1,7 @@
 // Texture resources: the texture object's header and loads, quality by owner package flags,
 // the upgrade on first use with the reduced copy dropped three frames later (a frame table),
-// a failed refresh keeping the current texture, and replacement.
+// a failed refresh keeping the current texture, replacement, and texture cameras resolving
+// texture resources by handle.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/GRTextureImp.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
@@ -430,4 +432,67 @@ TEST(RZTexture, UpgradeThroughTheLoaderThread) {
     EXPECT_EQ(full->GetLoadedSize(), uint32_t(tex.data.size()));
     r->Release();
     env.Resources().StopThreads();
+}
+
+// A texture camera naming a texture resource by handle draws into its GPU texture and holds a
+// reference while it lives; any other handle leaves it without a texture.
+TEST(RZTexture, TextureCameraResolvesItsTextureByHandle) {
+    RZTexture::InstallCameraHooks();
+    struct Case {
+        const char* name;
+        uint8_t format;
+        bool loadData;
+        bool gets;
+    };
+    const Case cases[] = {
+        {"a loaded render-target texture", tools::kTex_RGBA8, true, true},
+        {"data not loaded yet", tools::kTex_RGBA8, false, false},
+        {"another format", tools::kTex_RGB8, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::PakTexture tex;
+        ASSERT_TRUE(tools::MakeTexture(Checker(32), c.format, 1, false, tex));
+        TextureEnv e(0x0, tex);
+        ASSERT_NE(e.texture, nullptr);
+        if (c.loadData) {
+            ASSERT_TRUE(e.LoadData());
+            e.texture->SetFlags(RZResource::kFlag_DataPresent);  // as the loader thread does after a load
+        }
+        const ResourceHandle h = e.texture->GetHandle();
+        ASSERT_NE(h, kInvalidResourceHandle);
+        const int refs = e.texture->GetRefCount();
+        auto* cam = static_cast<GRTextureCamera*>(GRCameraFactory::CreateCamera(kCameraType_Texture, h, nullptr));
+        ASSERT_NE(cam, nullptr);
+        if (c.gets) {
+            EXPECT_EQ(cam->GetTexture(), e.texture->GetTexture());
+            EXPECT_EQ(e.texture->GetRefCount(), refs + 1);
+        } else {
+            EXPECT_EQ(cam->GetTexture(), nullptr);
+            EXPECT_EQ(e.texture->GetRefCount(), refs) << "given back at once";
+        }
+        delete cam;
+        EXPECT_EQ(e.texture->GetRefCount(), refs);
+    }
+    {
+        SCOPED_TRACE("a resource of another type");
+        TextureEnv e(0x0, ReducibleTexture());
+        tools::PakWriter lib;
+        tools::WriteLibrary(lib, 8, {tools::LogicResource("Door")});
+        ASSERT_TRUE(e.env.LoadChunkBytes(lib.Data(), kPkg));
+        const ResourceHandle h = e.env.Resources().GetResourceHandleByCRC(kRes_LogicCode, tools::PakCrc("Door"));
+        ASSERT_NE(h, kInvalidResourceHandle);
+        auto* cam = static_cast<GRTextureCamera*>(GRCameraFactory::CreateCamera(kCameraType_Texture, h, nullptr));
+        ASSERT_NE(cam, nullptr);
+        EXPECT_EQ(cam->GetTexture(), nullptr);
+        delete cam;
+        auto* none = static_cast<GRTextureCamera*>(
+            GRCameraFactory::CreateCamera(kCameraType_Texture, kInvalidResourceHandle, nullptr));
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->GetTexture(), nullptr);
+        delete none;
+    }
+    GRCameraFactory::spfnResolveTexture = nullptr;
+    GRCameraFactory::spfnGetTexture = nullptr;
+    GRCameraFactory::spfnReleaseTexture = nullptr;
 }
