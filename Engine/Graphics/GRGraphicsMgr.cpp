@@ -24,6 +24,7 @@ int GRGraphicsMgr::Init() {
     mfScreenAspect[kScreen_Lower] = 1.3333334f;
     mDevice.InitLib();
     mDevice.InitResources();
+    GRRenderer::Init();
     return 1;
 }
 
@@ -57,11 +58,13 @@ void GRGraphicsMgr::Render() {
         RenderScreen(lower, lowerCount);
         ChainCmdLists(upper, upperCount, lower, lowerCount);
     }
+    UpdateDelayedDeletion(2);
     VK_LOG("render", "delayed deletion, foliage deletion check");
 }
 
 void GRGraphicsMgr::StopRendering() {
     VK_LOG("engine", "GRGraphicsMgr::StopRendering");
+    GRRenderer::Release();
     mDevice.Terminate();
 }
 

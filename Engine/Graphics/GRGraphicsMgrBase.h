@@ -14,6 +14,12 @@ class GO3dObj;
 class GRDelayedDeletion;
 class GROctree;
 class GRScreenshotTexture;
+class GRTexture;
+class RZRefResourceProcessRequestThread;
+
+// Slot index 0..31 of a screenshot; kNoScreenshot for none.
+using ScreenshotHandle = uint32_t;
+constexpr ScreenshotHandle kNoScreenshot = 0xFFFFFFFFu;
 
 // No virtual operations. Main thread unless a member says otherwise.
 class GRGraphicsMgrBase {
@@ -50,6 +56,32 @@ public:
 
     unsigned GetDomeCount() const { return muiDomeCount; }
     uint32_t GetHaloedObjCount() const { return mHaloedObjs.GetCount(); }
+    // Puts an object at the head of the delayed-deletion list (under its lock). Any thread.
+    void DelayedDelete(GRDelayedDeletion* object);
+    // Deletes every listed object whose stamp lies more than `delay` rendered frames behind
+    // the counter, holding the resource request thread's queue lock with its signals held
+    // around the pass, so whatever the destructors queue wakes that thread once, afterwards.
+    // The overload without a thread uses the resource manager's (none: no lock). Main thread.
+    void UpdateDelayedDeletion(unsigned delay);
+    void UpdateDelayedDeletion(unsigned delay, RZRefResourceProcessRequestThread* requests);
+    // Objects in the delayed-deletion list (tests).
+    unsigned GetDelayedDeletionCount();
+
+    // A screenshot of the colour render target: pixels are the target's bytes as the GPU
+    // stores them (RGBA8, format 0, 8x8 tiles), 256 texels wide, so size is 256 x height x 4
+    // with height a multiple of 8 from 8 to 1024 (a 256 x 512 target is 524,288 bytes). The
+    // pixels are copied into a texture in device memory. Returns the first free slot, or
+    // kNoScreenshot when all 32 are taken, the pixels are null or size fits no such texture.
+    ScreenshotHandle AddNewScreenshot(const unsigned char* pixels, unsigned size);
+    // Frees a slot: its texture goes to delayed deletion. While the texture is still shown in
+    // place of a resource (use count above 0) the slot stays taken and the release happens
+    // when the last use ends. Handles of 32 and more, free slots and repeated releases do
+    // nothing.
+    void ReleaseScreenshot(ScreenshotHandle handle);
+    // Shows / stops showing a screenshot in place of a texture: raises or lowers the use
+    // count. Use returns the texture to show (null for a free or releasing slot).
+    GRTexture* UseScreenshot(ScreenshotHandle handle);
+    void UnuseScreenshot(ScreenshotHandle handle);
     GRScreenshotTexture* GetScreenshot(unsigned slot) const { return slot < kScreenshotSlots ? mpScreenshots[slot] : nullptr; }
     GROctree* GetOctreeList() const { return mpOctreeList; }
     // While true, the engine lowers its load factor whatever the frame's work time.

@@ -12,10 +12,37 @@ namespace {
 uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 }  // namespace
 
+uint32_t GRTextureBitsPerTexel(uint8_t format) {
+    static const uint8_t kBits[14] = {32, 24, 16, 16, 16, 16, 16, 8, 8, 8, 4, 4, 4, 8};
+    return format < 14 ? kBits[format] : 0;
+}
+
+uint64_t GRTextureLevelBytes(const CMTextureHeader3DS& h, uint32_t first) {
+    uint64_t bytes = 0;
+    for (uint32_t l = first; l < h.uiLevels; ++l) {
+        bytes += uint64_t(h.uiWidth >> l) * (h.uiHeight >> l) * GRTextureBitsPerTexel(h.uiFormat) / 8;
+    }
+    return (h.uiFlags & CMTextureHeader3DS::kFlag_CubeMap) ? bytes * 6 : bytes;
+}
+
+GRTexture::GRTexture(uint16_t width, uint16_t height, void* data) {
+    mHeader.uiWidth = width;
+    mHeader.uiHeight = height;
+    mHeader.uiLevels = 1;
+    muiDataSize = uint32_t(width) * height * 4;
+    SetData(data);
+}
+
+void GRTexture::SetData(void* data) {
+    mpData = static_cast<uint8_t*>(data);
+    muiPhysicalAddress = data ? platform::GetPhysicalAddress(data) : 0;
+}
+
 GRTextureImp::~GRTextureImp() { Unload(); }
 
 void GRTextureImp::CopyFrom(const GRTextureImp& o) {
-    GRTexture::operator=(o);
+    mbRenderTarget = o.mbRenderTarget;
+    mpData = o.mpData;
     muiPhysicalAddress = o.muiPhysicalAddress;
     muiDataSize = o.muiDataSize;
     mHeader = o.mHeader;
@@ -24,6 +51,7 @@ void GRTextureImp::CopyFrom(const GRTextureImp& o) {
     muiKept0 = o.muiKept0;
     muiKept1 = o.muiKept1;
     muiLoadedSize = o.muiLoadedSize;
+    mFileHeader = o.mFileHeader;
 }
 
 bool GRTextureImp::PreLoad(LDChunk& chunk, BUStream& stream) {
@@ -33,8 +61,8 @@ bool GRTextureImp::PreLoad(LDChunk& chunk, BUStream& stream) {
         stream.Fail()) {
         VK_LOG("texture", "texture header missing or shorter than %u bytes", kHeaderPayload);
         mHeader = CMTextureHeader3DS();
-        SetSize(0, 0);
-        SetRenderTarget(false);
+        mFileHeader = mHeader;
+        mbRenderTarget = 0;
         return false;
     }
     mHeader.uiWidth = uint16_t(b[0] | b[1] << 8);
@@ -46,9 +74,9 @@ bool GRTextureImp::PreLoad(LDChunk& chunk, BUStream& stream) {
     muiLowQualityOffset = LE32(b + 8);
     muiKept0 = LE32(b + 12);
     muiKept1 = LE32(b + 16);
-    SetSize(mHeader.uiWidth, mHeader.uiHeight);
-    SetRenderTarget(mHeader.uiFormat == 0);
-    return IsRenderTarget();
+    mFileHeader = mHeader;
+    mbRenderTarget = mHeader.uiFormat == 0 ? 1 : 0;
+    return mbRenderTarget != 0;
 }
 
 bool GRTextureImp::Load(const LDChunk& sub, BUStream& stream, uint32_t base, bool low) {
@@ -56,13 +84,13 @@ bool GRTextureImp::Load(const LDChunk& sub, BUStream& stream, uint32_t base, boo
     if (n == 0) return true;
     muiDataSize = n;
     miDataPosition = int32_t(uint32_t(stream.GetPos() - base));
-    // A low-quality offset outside the data names no usable low part.
-    if (low && HasLowQuality() && muiLowQualityOffset < n) return LoadLowTexture(stream, base, nullptr);
+    // LoadLowTexture falls back to the full data when the low part is unusable.
+    if (low && HasLowQuality()) return LoadLowTexture(stream, base, nullptr);
     return LoadHiTexture(stream, base, nullptr);
 }
 
 bool GRTextureImp::ReadAt(BUStream& stream, uint64_t position, uint32_t bytes) {
-    SetData(nullptr);
+    mpData = nullptr;
     muiLoadedSize = 0;
     uint8_t* data = static_cast<uint8_t*>(MMGlobalAlloc(bytes ? bytes : 1, kDataAlign, kMemHeap_Device));
     if (!data) {
@@ -75,7 +103,7 @@ bool GRTextureImp::ReadAt(BUStream& stream, uint64_t position, uint32_t bytes) {
         MMGlobalFree(data);
         return false;
     }
-    SetData(data);
+    mpData = data;
     muiLoadedSize = bytes;
     muiPhysicalAddress = platform::GetPhysicalAddress(data);
     platform::GpuUpdateBuffer(data, bytes);
@@ -83,29 +111,51 @@ bool GRTextureImp::ReadAt(BUStream& stream, uint64_t position, uint32_t bytes) {
 }
 
 bool GRTextureImp::LoadHiTexture(BUStream& stream, uint32_t base, GRTextureImp*) {
+    mHeader = mFileHeader;
     return ReadAt(stream, uint64_t(base) + uint32_t(miDataPosition), muiDataSize);
 }
 
+bool GRTextureImp::GetLowQualityHeader(CMTextureHeader3DS& header) const {
+    if (!HasLowQuality() || muiLowQualityOffset >= muiDataSize) return false;
+    // A cube map's faces lie one after another, so its tail is no cube of its own.
+    if (mFileHeader.uiFlags & CMTextureHeader3DS::kFlag_CubeMap) return false;
+    const uint64_t low = muiDataSize - muiLowQualityOffset;
+    // The low part is the last bytes of the block: with the file's layout that is the levels
+    // from some level k on, which the GPU reads as a texture of its own at the low address.
+    for (uint32_t k = 1; k < mFileHeader.uiLevels; ++k) {
+        if (GRTextureLevelBytes(mFileHeader, k) != low) continue;
+        header = mFileHeader;
+        header.uiWidth = uint16_t(mFileHeader.uiWidth >> k);
+        header.uiHeight = uint16_t(mFileHeader.uiHeight >> k);
+        header.uiLevels = uint8_t(mFileHeader.uiLevels - k);
+        return header.uiWidth >= 8 && header.uiHeight >= 8;
+    }
+    return false;
+}
+
 bool GRTextureImp::LoadLowTexture(BUStream& stream, uint32_t base, GRTextureImp*) {
-    if (!HasLowQuality() || muiLowQualityOffset >= muiDataSize) return LoadHiTexture(stream, base, nullptr);
+    CMTextureHeader3DS low;
+    if (!GetLowQualityHeader(low)) {
+        VK_LOG("texture", "low-quality part of %u bytes at %u matches no mipmap level: full quality loaded",
+               muiDataSize - (muiLowQualityOffset < muiDataSize ? muiLowQualityOffset : 0), muiLowQualityOffset);
+        return LoadHiTexture(stream, base, nullptr);
+    }
+    mHeader = low;
     return ReadAt(stream, uint64_t(base) + uint32_t(miDataPosition) + muiLowQualityOffset,
                   muiDataSize - muiLowQualityOffset);
 }
 
 void GRTextureImp::Unload() {
-    MMGlobalFree(GRTexture::GetData());
-    SetData(nullptr);
+    MMGlobalFree(mpData);
+    mpData = nullptr;
     muiLoadedSize = 0;
 }
 
-void GRTextureImp::SetTextureData(void* data) {
-    SetData(data);
-    muiPhysicalAddress = data ? platform::GetPhysicalAddress(data) : 0;
-}
+void GRTextureImp::SetTextureData(void* data) { SetData(data); }
 
 void GRTextureImp::SetTextureHeader(const CMTextureHeader3DS& header, uint32_t size) {
     muiDataSize = size;
     mHeader = header;
-    SetSize(header.uiWidth, header.uiHeight);
+    mFileHeader = header;
     muiLoadedSize = size;
 }

@@ -8,24 +8,10 @@
 class LDChunk;
 class BUStream;
 
-// The 8-byte texture header of files and memory.
-struct CMTextureHeader3DS {
-    uint16_t uiWidth = 0;
-    uint16_t uiHeight = 0;
-    uint8_t uiLevels = 0;  // mipmap levels, at least 1
-    uint8_t uiFormat = 0;  // the GPU's texture format code (0 RGBA8, the render-target format)
-    uint8_t uiFlags = 0;   // bit 0 cube map
-    uint8_t uiUnused = 0;
-
-    static constexpr uint32_t kSize = 8;
-    static constexpr uint8_t kFlag_CubeMap = 1;
-};
-
 // A texture read from a package: the header once (PreLoad), the pixel data as often as the
 // resource layer wants (Load / Unload). Objects of the two qualities of one texture are made
 // as copies of each other (CopyFrom), sharing the other's data pointer until a load replaces
-// it. The base's size follows the header and its data pointer is the data held. One thread
-// at a time: the loading thread loads, the main thread reads.
+// it. One thread at a time: the loading thread loads, the main thread reads.
 class GRTextureImp : public GRTexture {
 public:
     static constexpr uint32_t kNoLowQuality = 0xFFFFFFFFu;
@@ -61,26 +47,27 @@ public:
     void SetTextureData(void* data);
     void SetTextureHeader(const CMTextureHeader3DS& header, uint32_t size);
 
-    const CMTextureHeader3DS& GetHeader() const { return mHeader; }
-    const uint8_t* GetData() const { return static_cast<const uint8_t*>(GRTexture::GetData()); }
-    uint32_t GetPhysicalAddress() const { return muiPhysicalAddress; }
-    uint32_t GetDataSize() const { return muiDataSize; }
+    const uint8_t* GetData() const { return mpData; }
     int32_t GetDataPosition() const { return miDataPosition; }
     uint32_t GetLowQualityOffset() const { return muiLowQualityOffset; }
     bool HasLowQuality() const { return muiLowQualityOffset != kNoLowQuality; }
     // Bytes of the data held: the low part's size after a low-quality load, else the full size.
     uint32_t GetLoadedSize() const { return muiLoadedSize; }
     uint32_t GetKeptWord(int i) const { return i == 0 ? muiKept0 : muiKept1; }
+    // The header of the low-quality data: the full header without the leading levels the low
+    // part leaves out. False when the low part is not a tail of the full mipmap chain (its
+    // size matches no level boundary); such a texture loads in full quality only.
+    bool GetLowQualityHeader(CMTextureHeader3DS& header) const;
+    // The full-size header read from the chunk (GetHeader is the low one after a low load).
+    const CMTextureHeader3DS& GetFileHeader() const { return mFileHeader; }
 
 private:
     bool ReadAt(BUStream& stream, uint64_t position, uint32_t bytes);
 
-    uint32_t muiPhysicalAddress = 0;
-    uint32_t muiDataSize = 0;
-    CMTextureHeader3DS mHeader;
     int32_t miDataPosition = -1;
     uint32_t muiLowQualityOffset = kNoLowQuality;
     uint32_t muiKept0 = 0;
     uint32_t muiKept1 = 0;
     uint32_t muiLoadedSize = 0;
+    CMTextureHeader3DS mFileHeader;
 };

@@ -60,8 +60,12 @@ void RZRefResourceProcessRequestThread::PushRequest(const RZRefResource& r, Oper
     if (pTail) pTail->pNext = e; else pHead = e;
     pTail = e;
     ++uiCount;
-    if (bSignalsEnabled) mSemaphore.Release();
-    else bSignalPending = true;
+    if (bSignalsEnabled) {
+        mSemaphore.Release();
+        muiSignals.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        bSignalPending = true;
+    }
     mQueueCS.Leave();
 }
 
@@ -105,7 +109,10 @@ void RZRefResourceProcessRequestThread::HoldSignals() {
 void RZRefResourceProcessRequestThread::ReleaseSignals() {
     mQueueCS.Enter();
     bSignalsEnabled = true;
-    if (bSignalPending) mSemaphore.Release();
+    if (bSignalPending) {
+        mSemaphore.Release();
+        muiSignals.fetch_add(1, std::memory_order_relaxed);
+    }
     bSignalPending = false;
     mQueueCS.Leave();
 }

@@ -32,6 +32,12 @@ public:
     // between). Main thread.
     void HoldSignals();
     void ReleaseSignals();
+    // The queue lock, held by the graphics manager's delayed-deletion pass so that no request
+    // is taken while destructors run. Main thread.
+    void LockQueue() { mQueueCS.Enter(); }
+    void UnlockQueue() { mQueueCS.Leave(); }
+    // Times the thread was woken for requests (tests).
+    uint32_t GetSignalCount() const { return muiSignals.load(std::memory_order_relaxed); }
 
     // Runs the oldest request; false when none. The thread, or the caller of Stop.
     bool ProcessResRefRequest();
@@ -56,4 +62,5 @@ private:
     BUSemaphore mSemaphore;
     bool bSignalsEnabled;
     bool bSignalPending;
+    std::atomic<uint32_t> muiSignals{0};
 };

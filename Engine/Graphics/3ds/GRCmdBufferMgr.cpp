@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Engine/Graphics/3ds/GRCmdBuffer.h"
+#include "Engine/Graphics/3ds/GRShader.h"
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Gpu/GpuCommandList.h"
 #include "Platform/Gpu/GpuGl.h"
@@ -96,6 +97,43 @@ void GRCmdBufferMgr::DrawElements(bool writeStates) {
     if (writeStates) b->WriteDirtyStates(false);
     platform::GpuAdd3DCommand(skpuiDrawElementsCmd, kBlockBytes, true);
     platform::GpuGlGetError();
+}
+
+void GRCmdBufferMgr::BindShader(const GRShader& shader, unsigned entry) {
+    GRCmdBuffer* b = mspActiveCmdBuffer;
+    if (!b) return;
+    GRCmdCache& c = b->GetCache();
+    if (c.miShaderKey != shader.GetKey()) {
+        c.miShaderKey = shader.GetKey();
+        if (shader.GetProgramCmdSize()) {
+            b->GetCurrentCmdList().CheckThreshold(shader.GetProgramCmdSize());
+            platform::GpuAdd3DCommand(shader.GetProgramCmd(), shader.GetProgramCmdSize(), true);
+            platform::GpuGlGetError();
+        }
+    } else if (c.muiShaderEntry == entry) {
+        return;
+    }
+    const GRShaderEntryPoint* e = entry == 255 ? nullptr : shader.GetEntryPoint(entry);
+    if (!e) {
+        c.muiShaderEntry = 255;
+        return;
+    }
+    c.muiShaderEntry = uint8_t(entry);
+    constexpr unsigned kVS = GRCmdCache::kDirty_VShader;
+    c.muiVShaderBools = uint16_t((c.muiVShaderBools & ~e->uiBoolMask) | (e->uiBoolValues & e->uiBoolMask));
+    c.muiDirty[kVS] |= 0x20;
+    c.Set(c.muiVShaderInCount, e->uiInCount, kVS, 0x1);
+    c.Set(c.muiVShaderEntry, e->uiEntryPoint, kVS, 0x2);
+    c.Set(c.muiVShaderOutMask, e->uiOutMask, kVS, 0x4);
+    c.Set(c.muiVShaderOutCount, e->uiOutCount, kVS, 0x8);
+    c.Set(c.muiTexCoordOut, e->uiTexCoordOut, kVS, 0x40);
+    c.Set(c.muiOutAttrClock, e->uiOutAttrClock, kVS, 0x80);
+    for (unsigned i = 0; i < 7; ++i) c.muiOutMap[i] = e->uiOutMap[i];
+    c.muiDirty[kVS] |= 0x100;
+    if (e->uiConstCmdSize) {
+        platform::GpuAdd3DCommand(e->puiConstCmd, e->uiConstCmdSize, true);
+        platform::GpuGlGetError();
+    }
 }
 
 void GRCmdBufferMgr::SetVShaderConstantB(unsigned index, bool value) {

@@ -6,6 +6,7 @@
 #include "BaseUtils/Containers/BUArray.h"
 
 class GRCmdBuffer;
+class GRShader;
 
 // One instance in static storage, built and destroyed by the display device. Main thread.
 class GRCmdBufferMgr {
@@ -40,6 +41,10 @@ public:
     static void DrawElements(bool writeStates);
     // Puts the renderer's default states into a buffer's cache (compare-and-mark).
     static void InitDefaultStates(GRCmdBuffer* buffer);
+    // Binds a program and one of its entry points (ShaderEntryPoints_e; 255 none) for the active
+    // buffer: the program block is copied only when another program is bound (with a threshold
+    // check of its size first), then the entry point's constants and state changes.
+    static void BindShader(const GRShader& shader, unsigned entry);
     // Sets boolean constant `index` (0..15) of the vertex shader in the active buffer's cache;
     // always marks it dirty.
     static void SetVShaderConstantB(unsigned index, bool value);

@@ -103,12 +103,19 @@ TEST(GRTextureImp, HeaderAndLoads) {
         bool renderTarget;
         uint32_t loaded;   // bytes loaded
         uint32_t firstByteAt;  // offset in the data of the first byte loaded
+        uint8_t levels;
+        uint16_t boundWidth;  // width of the header the GPU binds after the load
+        uint8_t boundLevels;
     };
     const Case cases[] = {
-        {"format 0 is a render target, full load", 0, 0x5555, 0x4000, false, true, 0x5555, 0},
-        {"format 1 is not, low load from the offset", 1, 0x5555, 0x4000, true, false, 0x1555, 0x4000},
-        {"low load without a low part loads everything", 3, 0x800, 0xFFFFFFFFu, true, false, 0x800, 0},
-        {"low offset past the data loads everything", 3, 0x800, 0x900, true, false, 0x800, 0},
+        {"format 0 is a render target, full load", 0, 0x5555, 0x4000, false, true, 0x5555, 0, 1, 64, 1},
+        // 0x1555 bytes are no level boundary of a 64x64 texture: read at the full header the
+        // GPU would run past them, so the full data is loaded instead.
+        {"low part matching no level loads everything", 1, 0x5555, 0x4000, true, false, 0x5555, 0, 1, 64, 1},
+        {"A8 64x64 3 levels: low part is levels 1-2", 8, 0x1500, 0x1000, true, false, 0x500, 0x1000, 3, 32, 2},
+        {"A8 64x64 3 levels: full load", 8, 0x1500, 0x1000, false, false, 0x1500, 0, 3, 64, 3},
+        {"low load without a low part loads everything", 3, 0x800, 0xFFFFFFFFu, true, false, 0x800, 0, 1, 64, 1},
+        {"low offset past the data loads everything", 3, 0x800, 0x900, true, false, 0x800, 0, 1, 64, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +123,7 @@ TEST(GRTextureImp, HeaderAndLoads) {
         t.width = 64;
         t.height = 64;
         t.format = c.format;
+        t.levels = c.levels;
         t.lowOffset = c.lowOffset;
         t.data.resize(c.dataSize);
         for (size_t i = 0; i < t.data.size(); ++i) t.data[i] = uint8_t(i * 13 + i / 256);
@@ -134,6 +142,10 @@ TEST(GRTextureImp, HeaderAndLoads) {
         EXPECT_EQ(tex.GetDataSize(), c.dataSize);
         EXPECT_EQ(tex.GetDataPosition(), 12 + 32 + 12);
         EXPECT_EQ(tex.GetLoadedSize(), c.loaded);
+        EXPECT_EQ(tex.GetHeader().uiWidth, c.boundWidth);
+        EXPECT_EQ(tex.GetHeader().uiHeight, c.boundWidth);
+        EXPECT_EQ(tex.GetHeader().uiLevels, c.boundLevels);
+        EXPECT_EQ(tex.GetFileHeader().uiWidth, 64);
         ASSERT_NE(tex.GetData(), nullptr);
         EXPECT_EQ(tex.GetData()[0], t.data[c.firstByteAt]);
         EXPECT_EQ(tex.GetData()[c.loaded - 1], t.data[c.firstByteAt + c.loaded - 1]);
