@@ -102,6 +102,10 @@ void GO3dObjSourceInfo::Copy(const GO3dObjSourceInfo& source) {
     if (mShadow.pTexture) mShadow.pTexture->Get();
     std::memcpy(afExtraValues, source.afExtraValues, sizeof afExtraValues);
     fAnimDistance = source.fAnimDistance;
+    std::memcpy(afLODOverrides, source.afLODOverrides, sizeof afLODOverrides);
+    // The copy starts with the original's delays and waits for them before its first update.
+    mUpdateFrequency.mfElapsed = 0.0f;
+    mUpdateFrequency.muiFlags |= KNUpdateFrequencyData::kFlag_FirstUpdateDone | KNUpdateFrequencyData::kFlag_KeepDelays;
 }
 
 void GO3dObj::StaticInit() {
@@ -164,6 +168,9 @@ GO3dObj::~GO3dObj() {
     FreeTrails();
     delete[] mpfColorKeys;
     mpfColorKeys = nullptr;
+    delete[] mpScreenspace;
+    delete[] mppCubeMapInstances;
+    if (mbClipRegistered) SetClipState(0, FLT_MAX, false);
 }
 
 void GO3dObj::LinkToSource(GO3dObj* source) {
@@ -370,6 +377,8 @@ void GO3dObj::GeometryFree() {
         info->pGeometry->Release();
         info->pGeometry = nullptr;
     }
+    FreeMaterialInfos(*info);
+    mbMorphBuffersSet = false;
     info->pfMorphWeights = nullptr;
     info->ppMaterialInfos = nullptr;
     info->puiMorphFrameStamps = nullptr;
@@ -549,20 +558,6 @@ void GO3dObj::AddChild(GOGameObj* child, unsigned boneIndex) {
     child->UpdateFrame();
 }
 
-bool GO3dObj::GetBoneLocalMat(unsigned boneIndex, BUMatrix& out) const {
-    RZHierarchy* h = GetHierarchy();
-    if (!h || !mpRunTimeSourceInfo->pFrames || boneIndex >= h->GetBoneCount()) return false;
-    out = mpRunTimeSourceInfo->pFrames[boneIndex].mLocalMatrix;
-    return true;
-}
-
-bool GO3dObj::GetBoneWorldMat(unsigned boneIndex, BUMatrix& out) const {
-    RZHierarchy* h = GetHierarchy();
-    if (!h || !mpRunTimeSourceInfo->pFrames || boneIndex >= h->GetBoneCount()) return false;
-    mpRunTimeSourceInfo->pFrames[boneIndex].mMatrix.Multiply(out, mFrame.mMatrix);
-    return true;
-}
-
 void GO3dObj::AnimSetUpdateFrequencyParams(const UpdateFrequencyParams& params) {
     if (mpRunTimeSourceInfo) mpRunTimeSourceInfo->mUpdateFrequency.SetParams(params);
 }
@@ -575,6 +570,11 @@ void GO3dObj::SetShadowSourceParams(const GOShadowSourceParams& params) {
     }
     ReleaseShadowTexture(info->mShadow);
     info->mShadow = params;
+    GOShadowSourceParams& s = info->mShadow;
+    if (s.afValues[0] <= 0.0f) s.afValues[0] = 1.0f;
+    if (!(s.afValues[6] < s.afValues[7])) s.afValues[6] = s.afValues[7] * 0.99f;
+    if (info->pGeometry && s.ucByteA >= info->pGeometry->GetLODCount()) s.ucByteA = 15;
+    UpdateShadowClipping();
 }
 
 void GO3dObj::SetClipDistances(float clip, float fade, float secondStart, float secondEnd) {
