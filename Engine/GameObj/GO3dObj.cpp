@@ -117,8 +117,6 @@ void GO3dObj::StaticInit() {
 
 GO3dObj::GO3dObj(uint32_t identifier)
     : GOGameObj(identifier, kGOType_3dObj),
-      muiRenderCameraMask(15),
-      miClipSlot(-1),
       mui3dFlags(0),
       mfOpacity(1.0f),
       mfSoftBodyInterpolation(1.0f),
@@ -141,7 +139,9 @@ GO3dObj::GO3dObj(uint32_t identifier)
       mpfColorKeys(nullptr),
       mpTrails(nullptr),
       muiTrailCount(0),
-      musDomeIndex(0) {}
+      musDomeIndex(0) {
+    mShadow.mpOwner = this;
+}
 
 GO3dObj::~GO3dObj() {
     DeleteLogic();
@@ -170,6 +170,7 @@ GO3dObj::~GO3dObj() {
     mpfColorKeys = nullptr;
     delete[] mpScreenspace;
     delete[] mppCubeMapInstances;
+    UnregisterClipping();
     if (mbClipRegistered) SetClipState(0, FLT_MAX, false);
 }
 
@@ -370,6 +371,7 @@ bool GO3dObj::AllocateGeometryHierarchy(RZGeometry* geometry, RZHierarchy* hiera
 void GO3dObj::GeometryFree() {
     GO3dObjSourceInfo* info = mpOwnSourceInfo;
     if (!info) return;
+    FreeMaterialInfos(*info);
     if (info->pGeometry) {
         delete[] info->puiAnimatedMaterials;
         info->puiAnimatedMaterials = nullptr;
@@ -377,7 +379,6 @@ void GO3dObj::GeometryFree() {
         info->pGeometry->Release();
         info->pGeometry = nullptr;
     }
-    FreeMaterialInfos(*info);
     mbMorphBuffersSet = false;
     info->pfMorphWeights = nullptr;
     info->ppMaterialInfos = nullptr;
@@ -509,7 +510,7 @@ GOGameObj* GO3dObj::Copy(void* logicCopyContext, bool instance, unsigned package
     copy->mfOpacity = mfOpacity;
     copy->mfSecondFadeStart = mfSecondFadeStart;
     copy->mfSecondFadeEnd = mfSecondFadeEnd;
-    copy->muiRenderCameraMask = muiRenderCameraMask;
+    copy->SetRenderCamMask(GetRenderCamMask());
     if (mpfColorKeys && !copy->mpfColorKeys) copy->MakeColorKeys();
     copy->mui3dFlags |= mui3dFlags & k3dFlag_CopyMask;
     CopyMotionTrails(copy, instance);
@@ -522,9 +523,15 @@ bool GO3dObj::CanBeDeleted() const {
     return (mui3dFlags & k3dFlag_Instance) || !mpOwnSourceInfo || mpOwnSourceInfo->uiInstanceCount == 0;
 }
 
-void GO3dObj::Register() { GOGameObj::Register(); }
+void GO3dObj::Register() {
+    GOGameObj::Register();
+    RegisterClipping();
+}
 
-void GO3dObj::Unregister() { GOGameObj::Unregister(); }
+void GO3dObj::Unregister() {
+    GOGameObj::Unregister();
+    UnregisterClipping();
+}
 
 void GO3dObj::AddChild(GOGameObj* child, unsigned boneIndex) {
     if (!child || child == this) return;

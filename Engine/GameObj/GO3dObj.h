@@ -10,6 +10,7 @@
 #include "Engine/GameObj/GO3dObjFrame.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Graphics/GRClippableObj.h"
 #include "Engine/UpdateFrequencyParams.h"
 
 // One motion trail of a 3D object as its chunk describes it.
@@ -98,7 +99,20 @@ struct GO3dObjBlockSizes {
     uint32_t uiHierarchyHost;
 };
 
-class GO3dObj : public GOGameObj {
+class GO3dObj;
+
+// The shadow volume of a 3D object as the clipping manager's shadow box list sees it.
+class GO3dObjShadow : public GRClippableObj {
+public:
+    GO3dObj* mpOwner = nullptr;
+    bool mbRegistered = false;
+    // Registers with the shadow box list or leaves it (nothing when unchanged).
+    void Register(bool on);
+    // The box of the owner's shadow into the clip entry (the box list's updater).
+    void UpdateClippingBoundingVolume();
+};
+
+class GO3dObj : public GOGameObj, public GRClippableObj {
     BU_POOLED_CLASS(GO3dObj, 16)
 
 public:
@@ -251,11 +265,14 @@ public:
     uint32_t GetAnimUpdateCount() const { return muiAnimUpdates; }
     float GetLastAnimTime() const { return mfLastAnimTime; }
     uint32_t GetLastSubStepCount() const { return muiLastSubSteps; }
-    // The camera distance and visibility bits the clipping manager stores (the largest float
-    // and 0 while unregistered); the registration hook fills them.
+    // The clipping manager's record: visibility bits and camera distance. Registered objects
+    // read their clip entry; SetClipState stands in for one where no clipping manager runs.
     void SetClipState(uint32_t visibility, float distance, bool registered);
-    bool HasClipRecord() const { return mbClipRegistered; }
-    float GetClipCamDistance() const { return mfClipCamDistance; }
+    bool HasClipRecord() const { return mbClipRegistered || GetClipEntry(); }
+    float GetClipCamDistance() const { return GetClipEntry() ? GetClipEntry()->afDistances[1] : mfClipCamDistance; }
+    uint32_t GetClipVisibility() const { return GetClipEntry() ? GetClipEntry()->uiVisibility : muiClipVisibility; }
+    // The clip entry's sphere (the clipping manager's sphere list updater).
+    void UpdateClippingBoundingVolume();
     void SetOpacity(float opacity) { mfOpacity = opacity; }
     void SetMaterialColour(const uint8_t rgba[4]);
     bool IsVisibleForUpdate() const;
@@ -312,7 +329,8 @@ public:
 
     // Shadows.
     void UpdateShadowClipping();
-    bool IsShadowRegistered() const { return mbShadowRegistered; }
+    bool IsShadowRegistered() const { return mShadow.mbRegistered; }
+    GO3dObjShadow& GetShadowClippable() { return mShadow; }
     bool ShadowShouldShow() const;
     ShadowLODInfo& GetShadowLODInfo(unsigned slot) { return maShadowLOD[slot & 1]; }
     // Links obj at the end of this object's shadow group; false when obj is null, this object
@@ -328,9 +346,9 @@ public:
 
     uint16_t GetDomeIndex() const { return musDomeIndex; }
     void SetDomeIndex(uint16_t index) { musDomeIndex = index; }
-    uint32_t GetRenderCameraMask() const { return muiRenderCameraMask; }
+    uint32_t GetRenderCameraMask() const { return GetRenderCamMask(); }
     // Slot with the clipping manager (-1 while not registered with it).
-    int32_t GetClipSlot() const { return miClipSlot; }
+    int32_t GetClipSlot() const { return int32_t(GRClippableObj::GetClipSlot()); }
     float GetSoftBodyInterpolation() const { return mfSoftBodyInterpolation; }
     void SetSoftBodyInterpolation(float f) { mfSoftBodyInterpolation = f; }
     // The LOD the scene pass chose last.
@@ -341,6 +359,8 @@ public:
 
 private:
     void FreeMaterialInfos(GO3dObjSourceInfo& info);
+    void RegisterClipping();
+    void UnregisterClipping();
     void RefreshCubeMapInstances();
     GO3dObj* DataOwner() { return mpInstanceSource && (mui3dFlags & k3dFlag_Instance) ? mpInstanceSource : this; }
     void ReleaseOwnData();
@@ -353,8 +373,6 @@ private:
     void DetachBoneChildren(BUFrame* oldFrames);
     void ReattachBoneChildren();
 
-    uint32_t muiRenderCameraMask;
-    int32_t miClipSlot;
     uint32_t mui3dFlags;
     float mfOpacity;
     float mfSoftBodyInterpolation;
@@ -384,7 +402,6 @@ private:
     uint8_t mucTransitionMask = 0;
     bool mbAnimated = false;
     bool mbClipRegistered = false;
-    bool mbShadowRegistered = false;
     bool mbTempAccurateSphere = false;
     bool mbMorphBuffersSet = false;
     float mfAnimSpeed = 1.0f;
@@ -406,4 +423,5 @@ private:
     float mfTrailTimeScale = 1.0f;
     ShadowLODInfo maShadowLOD[2];
     GO3dObj* mpShadowGroupNext = nullptr;
+    GO3dObjShadow mShadow;
 };

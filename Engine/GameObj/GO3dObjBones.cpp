@@ -243,15 +243,13 @@ void GO3dObj::SetTrailSampleRate(unsigned i, float rate) {
 
 bool GO3dObj::ShadowShouldShow() const {
     const GO3dObjSourceInfo* info = mpRunTimeSourceInfo;
-    if (!info || !mbClipRegistered) return false;
+    if (!info || !HasClipRecord()) return false;
     const GOShadowSourceParams& s = info->mShadow;
     return s.afValues[7] > 0.0f && (GetFlags() & kGOFlag_Running) == kGOFlag_Running && (s.uiFlags & 0x1u);
 }
 
 void GO3dObj::UpdateShadowClipping() {
-    const bool show = ShadowShouldShow();
-    if (show == mbShadowRegistered) return;
-    mbShadowRegistered = show;
+    mShadow.Register(ShadowShouldShow());
 }
 
 bool GO3dObj::SetShadowGroupNext(GO3dObj* obj) {

@@ -9,6 +9,7 @@
 #include "Engine/GameObj/GO3dObjDrawRecorder.h"
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Platform/Os/Log.h"
@@ -24,6 +25,21 @@ std::vector<GO3dObj*>& Registered() {
 }
 
 void ResetTransitionsHook(unsigned slot) { GO3dObj::ResetAllTransitions(slot); }
+
+void Update3dObjVolume(GRClippableObj* o) { static_cast<GO3dObj*>(o)->UpdateClippingBoundingVolume(); }
+
+void UpdateShadowVolume(GRClippableObj* o) { static_cast<GO3dObjShadow*>(o)->UpdateClippingBoundingVolume(); }
+
+void Track(GO3dObj* o, bool on) {
+    std::vector<GO3dObj*>& objs = Registered();
+    const auto it = std::find(objs.begin(), objs.end(), o);
+    if (on && it == objs.end()) {
+        objs.push_back(o);
+        GRCameraMgr::spfnResetTransitions = ResetTransitionsHook;
+    } else if (!on && it != objs.end()) {
+        objs.erase(it);
+    }
+}
 
 }  // namespace
 
@@ -69,24 +85,63 @@ void GO3dObj::SetClipState(uint32_t visibility, float distance, bool registered)
     muiClipVisibility = visibility;
     mfClipCamDistance = registered ? distance : FLT_MAX;
     if (registered != mbClipRegistered) {
-        std::vector<GO3dObj*>& objs = Registered();
-        if (registered) {
-            objs.push_back(this);
-            GRCameraMgr::spfnResetTransitions = ResetTransitionsHook;
-        } else {
-            objs.erase(std::remove(objs.begin(), objs.end(), this), objs.end());
-        }
+        Track(this, registered || GetClipEntry());
         mbClipRegistered = registered;
     }
     UpdateShadowClipping();
 }
 
+void GO3dObj::RegisterClipping() {
+    if (!gpClippingMgrPtr || GetClipEntry()) return;
+    static bool sbUpdaters = false;
+    if (!sbUpdaters) {
+        gpClippingMgrPtr->SetVolumeUpdater(kClipList_3dObjs, Update3dObjVolume);
+        gpClippingMgrPtr->SetVolumeUpdater(kClipList_3dObjShadows, UpdateShadowVolume);
+        sbUpdaters = true;
+    }
+    if (gpClippingMgrPtr->Register3dObj(this)) {
+        UpdateClippingBoundingVolume();
+        Track(this, true);
+    }
+    UpdateShadowClipping();
+}
+
+void GO3dObj::UnregisterClipping() {
+    mShadow.Register(false);
+    if (gpClippingMgrPtr && GetClipEntry()) gpClippingMgrPtr->Unregister3dObj(this);
+    if (!mbClipRegistered) Track(this, false);
+}
+
+void GO3dObj::UpdateClippingBoundingVolume() {
+    if (GRClipObjEntry* e = GetClipEntry()) ComputeBSphere(e->mSphere);
+}
+
+void GO3dObjShadow::Register(bool on) {
+    if (on == mbRegistered) return;
+    mbRegistered = on;
+    if (!gpClippingMgrPtr) return;
+    if (on) {
+        gpClippingMgrPtr->Register3dObjShadow(this);
+        UpdateClippingBoundingVolume();
+    } else {
+        gpClippingMgrPtr->Unregister3dObjShadow(this);
+    }
+}
+
+void GO3dObjShadow::UpdateClippingBoundingVolume() {
+    GRClipObjBoxEntry* e = GetClipBoxEntry();
+    if (!e || !mpOwner) return;
+    // Without the shadow managers' caster records the light falls straight down.
+    mpOwner->ComputeShadowBBox(BUVector3(0.0f, -1.0f, 0.0f), e->vCenter, e->vHalfExtents);
+}
+
 bool GO3dObj::IsVisibleForUpdate() const {
-    if (!mbClipRegistered) return false;
+    if (!HasClipRecord()) return false;
     const uint32_t mask = GO3dObjGetFrameContext().uiCameraMask;
-    if (muiClipVisibility & mask) return true;
+    const uint32_t visibility = GetClipVisibility();
+    if (visibility & mask) return true;
     // Halo casters count as visible while hidden behind something.
-    if ((maucHalo[3] & 0x1) && !(maucHalo[3] & 0x4)) return (muiClipVisibility & (mask << 16)) != 0;
+    if ((maucHalo[3] & 0x1) && !(maucHalo[3] & 0x4)) return (visibility & (mask << 16)) != 0;
     return false;
 }
 
@@ -150,7 +205,7 @@ void GO3dObj::UpdateObj(float dt) {
         float d = 0.0f;
         if (u.muiFlags & KNUpdateFrequencyData::kFlag_DelaysEnabled) {
             visible = IsVisibleForUpdate();
-            d = mfClipCamDistance;
+            d = GetClipCamDistance();
             if (d == FLT_MAX) ComputeClippingDistance(d);
         }
         const bool forced = mpfCutsceneDeltaT || (mui3dFlags & k3dFlag_ThroughOther);
@@ -187,7 +242,7 @@ void GO3dObj::UpdateAnims(float dt) {
     if (!mbAnimated) return;
     if ((mui3dFlags & k3dFlag_OnlyWhenVisible) && !IsVisibleForUpdate()) return;
     const GO3dObjSourceInfo* info = mpRunTimeSourceInfo;
-    if (info && info->fAnimDistance > 0.0f && mfClipCamDistance > info->fAnimDistance) return;
+    if (info && info->fAnimDistance > 0.0f && GetClipCamDistance() > info->fAnimDistance) return;
     const float a = mfAnimSpeed * dt;
     float rates[kMaxTrails];
     uint32_t count = 0;

@@ -25,9 +25,11 @@ using testsupport::ChunkBytes;
 
 class GO3dObjFrameTest : public GO3dObjTestWorld {
 protected:
-    // Device memory for the geometries' streamed buffers (drawing needs them loaded).
-    tools::DeviceMemoryScope mDevice;
     void SetUp() override {
+        // Device memory for the geometries' streamed buffers (drawing needs them loaded). One
+        // for the whole run: pools made while it is current keep their chunks in it.
+        static tools::DeviceMemoryScope* spDevice = new tools::DeviceMemoryScope(32u << 20);
+        (void)spDevice;
         GO3dObjTestWorld::SetUp();
         GO3dObjSetFrameMemorySize(256 * 1024);
         NextFrame(1);
@@ -542,6 +544,7 @@ TEST_F(GO3dObjFrameTest, BoneEditsMoveChildrenThroughTheChain) {
     EXPECT_EQ(o->FindConstraintGroupIDFromCRC(tools::PakCrc("ArmLimits")), 0);
     GO3dObj* plain = Make(2, mesh);
     EXPECT_EQ(plain->FindConstraintGroupIDFromCRC(tools::PakCrc("ArmLimits")), -1);
+    delete plain;
     delete o;
 }
 
@@ -774,6 +777,48 @@ TEST_F(GO3dObjFrameTest, ChildSpheresGrowTheCasterSphere) {
     parent->ComputeShadowBBox(BUVector3(0, -1, 0), centre, half);
     delete child;
     delete parent;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GO3dObjFrameTest, RegistrationWithTheClippingManagerCarriesSphereShadowBoxAndTransitions) {
+    RZGeometry* box = Geometry("Box", tools::SampleBox());
+    GO3dObj* o = Make(1, box);
+    SetPosition(o, BUVector3(2, 0, 0));
+    o->Register();
+    ASSERT_NE(o->GetClipEntry(), nullptr);
+    EXPECT_GE(o->GetClipSlot(), 0);
+    const BUSphere& s = o->GetClipEntry()->mSphere;
+    EXPECT_NEAR(s.center.x, 2.0f + box->GetBoundingSphere().center.x, 1e-5f);
+    EXPECT_FLOAT_EQ(s.radius, box->GetBoundingSphere().radius);
+    EXPECT_TRUE(o->HasClipRecord());
+
+    GOShadowSourceParams p;
+    p.uiFlags = 0x1;
+    p.afValues[0] = 0.5f;
+    p.afValues[7] = 6.0f;
+    o->SetShadowSourceParams(p);
+    ASSERT_TRUE(o->IsShadowRegistered());
+    const GRClipObjBoxEntry* b = o->GetShadowClippable().GetClipBoxEntry();
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(b->vCenter.y, s.center.y - 3.0f, 1e-5f);  // pushed down by half the far distance
+    EXPECT_NEAR(b->vHalfExtents.y, 3.0f + 0.5f, 1e-5f);
+    EXPECT_NEAR(b->vHalfExtents.x, 0.5f, 1e-5f);
+
+    o->StartTransition(0, 1);
+    GRCameraMgr::ResetTransitions(0);
+    EXPECT_EQ(o->GetTransitionMask(), 0u);
+
+    o->Unregister();
+    EXPECT_EQ(o->GetClipEntry(), nullptr);
+    EXPECT_FALSE(o->IsShadowRegistered());
+    EXPECT_EQ(o->GetShadowClippable().GetClipEntry(), nullptr);
+    o->StartTransition(0, 1);
+    GRCameraMgr::ResetTransitions(0);
+    EXPECT_EQ(o->GetTransitionMask(), 1u);  // no longer among the drawn objects
+    delete o;
 }
 
 }  // namespace
