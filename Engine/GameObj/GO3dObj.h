@@ -53,6 +53,15 @@ struct MaterialInfo {
     float afRenderValues[4] = {};
 };
 
+// A soft-body particle as the soft-body mesh hands it for skinning: position and pin weight (0:
+// moved by the bones), up to four bones with weights in 255ths (a zero weight ends the list).
+struct SBMeshDynamicParticle {
+    float afPosition[3];
+    float fWeight;
+    uint8_t aucBones[4];
+    uint8_t aucWeights[4];
+};
+
 // Draw paths of Render.
 enum GO3dObjRenderPaths_e : uint32_t {
     kRenderPath_Normal = 0,
@@ -293,6 +302,10 @@ public:
     // The morph vertex buffer of a LOD for this frame (null when none).
     const uint8_t* GetMorphVertices(unsigned lod) const;
     void ComputeBSphere(BUSphere& out) const;
+    // Skins soft-body particles with the bones, then transforms them by matrix. With pinned, the
+    // particles whose weight is not 0 keep their output. Without a hierarchy the outputs are 0.
+    void SkinDynamicParticles(BUVector3* out, unsigned count, const SBMeshDynamicParticle* particles,
+                              const BUMatrix& matrix, bool pinned) const;
 
     // Bones.
     void BoneSetLocalPos(unsigned i, const BUVector3* yAxis, const BUVector3* zAxis, const BUVector3* position);

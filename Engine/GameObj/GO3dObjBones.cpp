@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Resources/RZGeometry.h"
@@ -145,6 +146,32 @@ void GO3dObj::BSphereActivate(bool on) {
     // The permanent switch takes over a pending temporary request: the flag stays set.
     mui3dFlags |= k3dFlag_AccurateSphere;
     if (!(mui3dFlags & k3dFlag_Instance)) mbTempAccurateSphere = false;
+}
+
+void GO3dObj::SkinDynamicParticles(BUVector3* out, unsigned count, const SBMeshDynamicParticle* particles,
+                                   const BUMatrix& matrix, bool pinned) const {
+    const GO3dObjSourceInfo* info = mpRunTimeSourceInfo;
+    if (!info || !info->pHierarchy || !info->pFrames) {
+        for (unsigned i = 0; i < count; ++i) out[i] = BUVector3(0.0f, 0.0f, 0.0f);
+        return;
+    }
+    const uint32_t bones = info->pHierarchy->GetBoneCount();
+    const CMHierarchyNode* nodes = info->pHierarchy->GetBones();
+    std::vector<BUMatrix> skin(bones);
+    for (uint32_t b = 0; b < bones; ++b) nodes[b].mInverseBind.Multiply(skin[b], info->pFrames[b].mMatrix);
+    for (unsigned i = 0; i < count; ++i) {
+        const SBMeshDynamicParticle& p = particles[i];
+        if (pinned && p.fWeight != 0.0f) continue;
+        const BUVector3 pos(p.afPosition[0], p.afPosition[1], p.afPosition[2]);
+        BUVector3 sum(0.0f, 0.0f, 0.0f);
+        for (int k = 0; k < 4 && p.aucWeights[k]; ++k) {
+            if (p.aucBones[k] >= bones) continue;  // a bone the hierarchy lacks adds nothing
+            BUVector3 t;
+            skin[p.aucBones[k]].TransformPoint(t, pos);
+            sum += t * (float(p.aucWeights[k]) / 255.0f);
+        }
+        matrix.TransformPoint(out[i], sum);
+    }
 }
 
 // ---- Materials and texts ----

@@ -822,3 +822,44 @@ TEST_F(GO3dObjFrameTest, RegistrationWithTheClippingManagerCarriesSphereShadowBo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GO3dObjFrameTest, SoftBodyParticlesAreSkinnedByTheirBones) {
+    RZHierarchy* arm = Hierarchy("Arm", tools::SampleArm());
+    RZGeometry* mesh = Geometry("ArmMesh", tools::SampleArmGeometry());
+    GO3dObj* o = Make(1, mesh, arm);
+    const BUVector3 up(0, 3, 0);
+    o->BoneSetLocalPos(0, nullptr, nullptr, &up);  // the shoulder moves up by 2 from its bind pose
+    BUMatrix shift;
+    shift.SetIdentity();
+    shift.m[3][0] = 10.0f;
+    struct Case {
+        const char* name;
+        SBMeshDynamicParticle p;
+        bool pinned;
+        BUVector3 expected;
+    };
+    const Case cases[] = {
+        {"one bone", {{0, 1, 0}, 0, {0, 0, 0, 0}, {255, 0, 0, 0}}, false, BUVector3(10, 3, 0)},
+        {"both bones, shoulder half", {{0, 1, 0}, 0, {0, 1, 0, 0}, {128, 127, 0, 0}}, false, BUVector3(10, 3, 0)},
+        {"missing bone adds nothing", {{0, 1, 0}, 0, {9, 0, 0, 0}, {255, 0, 0, 0}}, false, BUVector3(10, 0, 0)},
+        {"pinned particle kept", {{0, 1, 0}, 1, {0, 0, 0, 0}, {255, 0, 0, 0}}, true, BUVector3(-7, -7, -7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BUVector3 out(-7, -7, -7);
+        o->SkinDynamicParticles(&out, 1, &c.p, shift, c.pinned);
+        EXPECT_NEAR(out.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(out.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(out.z, c.expected.z, 1e-4f);
+    }
+    GO3dObj* plain = Make(2, mesh);
+    BUVector3 out(5, 5, 5);
+    plain->SkinDynamicParticles(&out, 1, &cases[0].p, shift, false);
+    EXPECT_EQ(out, BUVector3(0, 0, 0));
+    delete plain;
+    delete o;
+}
+
+}  // namespace
