@@ -4,12 +4,14 @@
 // instance. Children can hang on its bones.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "BaseUtils/Math/BUSphere.h"
 #include "Engine/GameObj/GO3dObjFrame.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Hud/HUDHandles.h"
 #include "Engine/Graphics/GRClippableObj.h"
 #include "Engine/UpdateFrequencyParams.h"
 
@@ -314,6 +316,8 @@ public:
     // Recomputes the model-space frames of the bones from bone start on and moves the children.
     void UpdateHierarchy(unsigned startBone, bool edited);
     void UpdateChilds();
+    // Puts every bone back in its bind pose; clearModified also clears the edited-bones flag.
+    void ResetHierarchy(bool clearModified);
     int32_t FindConstraintGroupIDFromCRC(unsigned crc) const;
     void MorphsReset();
     bool SetMorphWeight(unsigned target, float weight);
@@ -326,6 +330,8 @@ public:
     // and change nothing.
     MaterialInfo* GetMaterialInfo(unsigned m);
     bool SetFormatedText(unsigned m, const wchar_t* text);
+    // Formats the localised string (its first sub-string) with args into the material's text.
+    bool SetText(unsigned m, StringHandle string, va_list args);
     // Copies at most capacity - 1 characters and a terminating 0; false (out untouched) when
     // there is no text or capacity is 0.
     bool GetText(unsigned m, wchar_t* out, unsigned capacity);

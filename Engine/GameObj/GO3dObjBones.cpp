@@ -3,9 +3,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Platform/Os/Log.h"
@@ -111,6 +113,16 @@ bool GO3dObj::GetBoneWorldMat(unsigned boneIndex, BUMatrix& out) const {
     return true;
 }
 
+void GO3dObj::ResetHierarchy(bool clearModified) {
+    GO3dObjSourceInfo* info = GetSourceInfo();
+    if (!info || !info->pHierarchy || !info->pFrames || (mui3dFlags & k3dFlag_StaticHierarchy)) return;
+    const uint32_t n = info->pHierarchy->GetBoneCount();
+    for (uint32_t b = 0; b < n; ++b) info->pFrames[b].mLocalMatrix = info->pHierarchy->GetBones()[b].mBindLocal;
+    UpdateHierarchy(0, false);
+    UpdateFrame();
+    if (clearModified) mui3dFlags &= ~uint32_t(k3dFlag_BonesChanged);
+}
+
 int32_t GO3dObj::FindConstraintGroupIDFromCRC(unsigned crc) const {
     const RZHierarchy* h = GetHierarchy();
     return h ? h->FindConstraintGroupIDFromCRC(crc) : -1;
@@ -133,7 +145,8 @@ bool GO3dObj::SetMorphWeight(unsigned target, float weight) {
 
 void GO3dObj::GetBoundingSphere(BUVector3* centre, float* radius) const {
     BUSphere s;
-    ComputeBSphere(s);
+    if (const GRClipObjEntry* e = GetClipEntry(); e && e->mSphere.radius != 0.0f) s = e->mSphere;
+    else ComputeBSphere(s);
     if (centre) *centre = s.center;
     if (radius) *radius = s.radius;
 }
@@ -219,6 +232,27 @@ bool GO3dObj::SetFormatedText(unsigned m, const wchar_t* text) {
     mi->pText->awText[n] = 0;
     mi->pText->uiLength = n;
     return true;
+}
+
+bool GO3dObj::SetText(unsigned m, StringHandle string, va_list args) {
+    MaterialInfo* mi = GetMaterialInfo(m);
+    if (!mi || !gpPackageMgrPtr) return false;
+    const char16_t* source = gpPackageMgrPtr->GetLocalizedString(string, 0);
+    wchar_t format[Text3DInfo::kCapacity];
+    uint32_t n = 0;
+    while (source[n] && n < Text3DInfo::kCapacity - 1) {
+        format[n] = wchar_t(source[n]);
+        ++n;
+    }
+    format[n] = 0;
+    wchar_t text[Text3DInfo::kCapacity];
+    va_list copy;
+    va_copy(copy, args);
+    const int written = std::vswprintf(text, Text3DInfo::kCapacity, format, copy);
+    va_end(copy);
+    // A text cut at the capacity keeps what fits.
+    if (written < 0) text[Text3DInfo::kCapacity - 1] = 0;
+    return SetFormatedText(m, text);
 }
 
 bool GO3dObj::GetText(unsigned m, wchar_t* out, unsigned capacity) {

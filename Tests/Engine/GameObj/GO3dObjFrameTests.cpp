@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdarg>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -859,6 +860,50 @@ TEST_F(GO3dObjFrameTest, SoftBodyParticlesAreSkinnedByTheirBones) {
     plain->SkinDynamicParticles(&out, 1, &cases[0].p, shift, false);
     EXPECT_EQ(out, BUVector3(0, 0, 0));
     delete plain;
+    delete o;
+}
+
+}  // namespace
+
+namespace {
+
+bool SetTextOf(GO3dObj* o, unsigned m, StringHandle h, ...) {
+    va_list args;
+    va_start(args, h);
+    const bool ok = o->SetText(m, h, args);
+    va_end(args);
+    return ok;
+}
+
+TEST_F(GO3dObjFrameTest, LocalisedTextsAndPoseResetAndBoundingSphere) {
+    RZHierarchy* arm = Hierarchy("Arm", tools::SampleArm());
+    RZGeometry* mesh = Geometry("ArmMesh", tools::SampleArmGeometry());
+    GO3dObj* o = Make(1, mesh, arm);
+    ASSERT_TRUE(o->SetFormatedText(0, L"old"));
+    // A stale handle gives the empty string.
+    EXPECT_TRUE(SetTextOf(o, 0, 0xFFFFFFFFu, 5));
+    wchar_t out[8];
+    ASSERT_TRUE(o->GetText(0, out, 8));
+    EXPECT_STREQ(out, L"");
+    EXPECT_FALSE(SetTextOf(o, 3, 0xFFFFFFFFu, 5));
+
+    BUMatrix bind;
+    ASSERT_TRUE(o->GetBoneLocalMat(0, bind));
+    const BUVector3 up(0, 9, 0);
+    o->BoneSetLocalPos(0, nullptr, nullptr, &up);
+    o->ResetHierarchy(true);
+    BUMatrix now;
+    ASSERT_TRUE(o->GetBoneLocalMat(0, now));
+    EXPECT_EQ(std::memcmp(&now, &bind, sizeof now), 0);
+    EXPECT_FALSE(o->Get3dFlags() & GO3dObj::k3dFlag_BonesChanged);
+
+    SetPosition(o, BUVector3(1, 2, 3));
+    BUVector3 c;
+    float r = 0;
+    o->GetBoundingSphere(&c, &r);
+    EXPECT_FLOAT_EQ(r, mesh->GetBoundingSphere().radius);
+    EXPECT_NEAR(c.x, 1.0f + mesh->GetBoundingSphere().center.x, 1e-5f);
+    o->GetBoundingSphere(nullptr, nullptr);
     delete o;
 }
 
