@@ -908,3 +908,48 @@ TEST_F(GO3dObjFrameTest, LocalisedTextsAndPoseResetAndBoundingSphere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GO3dObjFrameTest, ScreenSpaceUVValuesPerScreenAndInstanceRefresh) {
+    RZGeometry* box = Geometry("Box", tools::SampleBox());
+    GO3dObj* o = Make(1, box);
+    EXPECT_EQ(o->GetScreenspaceValues(), nullptr);
+    BUMatrix m;
+    m.SetIdentity();
+    m.m[0][0] = 2.0f;
+    m.m[1][0] = 0.5f;
+    m.m[3][0] = 0.25f;
+    m.m[3][1] = -0.5f;
+    o->SetScreenspaceUVTransform(m);
+    o->Update(0.0f);
+    const float* v = o->GetScreenspaceValues();
+    ASSERT_NE(v, nullptr);
+    const float aspects[2] = {400.0f / 240.0f, 320.0f / 240.0f};
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        const float a = aspects[s];
+        const float expected[6] = {2.0f,      0.5f / a, 0.25f + 0.5f - (2.0f + 0.5f / a) * 0.5f,
+                                   0.0f * a,  1.0f,     -0.5f + 0.5f - (0.0f * a + 1.0f) * 0.5f};
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(v[6 * s + k], expected[k], 1e-5f) << k;
+    }
+
+    // Instances and static objects keep the children on their frames and drop the held flag.
+    GO3dObj* inst = Make(2, nullptr);
+    ASSERT_TRUE(inst->InstanciateFrom(o));
+    GOGameObj* child = MakeObj(kGOType_GameObj, 3);
+    inst->AddChild(child);
+    SetPosition(inst, BUVector3(4, 0, 0));
+    inst->AddFlags(kGOFlag_Held);
+    inst->UpdateInstance();
+    EXPECT_FALSE(inst->GetFlags() & kGOFlag_Held);
+    EXPECT_NEAR(child->GetWorldPosition().x, 4.0f, 1e-5f);
+    const uint32_t updates = inst->GetAnimUpdateCount();
+    inst->SetAnimated(true);
+    inst->Update(0.1f);
+    EXPECT_EQ(inst->GetAnimUpdateCount(), updates);  // an instance never animates itself
+    delete inst;
+    delete o;
+}
+
+}  // namespace
