@@ -405,20 +405,20 @@ void GO3dObj::SetupSourceMorph(unsigned lod) {
                 std::memcpy(&first, run, 4);
                 if (first == -1) break;
                 std::memcpy(&count, run + 4, 4);
-                const float* deltas = reinterpret_cast<const float*>(run + 8);
+                const uint8_t* deltas = run + 8;
                 run += 8 + size_t(count) * 12;
                 // A run outside the primitive's vertices is clamped to them, and the list is not
                 // followed past it (its length cannot be trusted).
                 if (first < 0 || uint32_t(first) >= vertices) break;
                 const bool clamped = count > vertices - uint32_t(first);
                 const uint32_t usable = clamped ? vertices - uint32_t(first) : count;
-                for (uint32_t v = 0; v < usable; ++v) {
-                    float delta[3];
-                    std::memcpy(delta, deltas + 3 * v, 12);
-                    float* out = region + 3 * (size_t(first) + v);
-                    out[0] += w * delta[0];
-                    out[1] += w * delta[1];
-                    out[2] += w * delta[2];
+                // The frame buffer and the morph block never overlap.
+                float* __restrict out = region + 3 * size_t(first);
+                const uint8_t* __restrict src = deltas;
+                for (uint32_t k = 0; k < 3 * usable; ++k) {
+                    float delta;
+                    std::memcpy(&delta, src + 4 * size_t(k), 4);
+                    out[k] += w * delta;
                 }
                 if (clamped) break;
             }
