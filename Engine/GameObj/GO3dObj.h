@@ -338,7 +338,12 @@ public:
     void Set3dObjFlagsRecursive(unsigned bits);
     void Remove3dObjFlagsRecursive(unsigned bits);
 
-    // Motion trails.
+    // Motion trails. A new set replaces the object's trails: from's when given, else the
+    // instance source's for an instance, else the records.
+    void AddMotionTrails(uint32_t count, const GO3dObjTrailInfo* infos, GO3dObj* from);
+    const GO3dObjTrailInfo* GetMotionTrail(unsigned i) const {
+        return mpTrails && i < muiTrailCount ? &mpTrails[i] : nullptr;
+    }
     float GetMotionTrailTimeScale() const { return mfTrailTimeScale; }
     void SetMotionTrailTimeScale(float scale);
     void SetTrailEnable(bool on, unsigned i);

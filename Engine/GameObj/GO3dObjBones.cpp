@@ -279,6 +279,14 @@ void GO3dObj::Remove3dObjFlagsRecursive(unsigned bits) {
 
 // ---- Motion trails ----
 
+void GO3dObj::AddMotionTrails(uint32_t count, const GO3dObjTrailInfo* infos, GO3dObj* from) {
+    if (from == this) return;
+    const GO3dObj* source = from ? from : ((mui3dFlags & k3dFlag_Instance) ? mpInstanceSource : nullptr);
+    FreeTrails();
+    if (source) AddMotionTrails(source->muiTrailCount, source->mpTrails);
+    else AddMotionTrails(count, infos);
+}
+
 void GO3dObj::SetMotionTrailTimeScale(float scale) {
     if (!(scale > 0.0f) || !std::isfinite(scale)) return;
     mfTrailTimeScale = scale;

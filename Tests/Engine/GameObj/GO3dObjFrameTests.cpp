@@ -953,3 +953,32 @@ TEST_F(GO3dObjFrameTest, ScreenSpaceUVValuesPerScreenAndInstanceRefresh) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GO3dObjFrameTest, MotionTrailsComeFromTheGivenObjectTheSourceOrTheRecords) {
+    RZGeometry* box = Geometry("Box", tools::SampleBox());
+    GO3dObj* a = Make(1, box);
+    GO3dObj* b = Make(2, box);
+    GO3dObj* inst = Make(3, nullptr);
+    ASSERT_TRUE(inst->InstanciateFrom(a));
+    GO3dObjTrailInfo records[2];
+    records[0].fValue = 1.0f;
+    records[1].fValue = 2.0f;
+    a->AddMotionTrails(2, records, nullptr);
+    ASSERT_EQ(a->GetMotionTrailCount(), 2u);
+    EXPECT_EQ(a->GetMotionTrail(1)->fValue, 2.0f);
+    EXPECT_EQ(a->GetMotionTrail(2), nullptr);
+    b->AddMotionTrails(1, records, a);  // from a: a's two trails
+    EXPECT_EQ(b->GetMotionTrailCount(), 2u);
+    inst->AddMotionTrails(1, &records[1], nullptr);  // an instance takes its source's
+    EXPECT_EQ(inst->GetMotionTrailCount(), 2u);
+    EXPECT_EQ(inst->GetMotionTrail(0)->fValue, 1.0f);
+    a->AddMotionTrails(1, records, a);  // from itself: nothing
+    EXPECT_EQ(a->GetMotionTrailCount(), 2u);
+    delete inst;
+    delete b;
+    delete a;
+}
+
+}  // namespace
