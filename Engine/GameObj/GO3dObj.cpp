@@ -102,6 +102,10 @@ void GO3dObjSourceInfo::Copy(const GO3dObjSourceInfo& source) {
     if (mShadow.pTexture) mShadow.pTexture->Get();
     std::memcpy(afExtraValues, source.afExtraValues, sizeof afExtraValues);
     fAnimDistance = source.fAnimDistance;
+    std::memcpy(afLODOverrides, source.afLODOverrides, sizeof afLODOverrides);
+    // The copy starts with the original's delays and waits for them before its first update.
+    mUpdateFrequency.mfElapsed = 0.0f;
+    mUpdateFrequency.muiFlags |= KNUpdateFrequencyData::kFlag_FirstUpdateDone | KNUpdateFrequencyData::kFlag_KeepDelays;
 }
 
 void GO3dObj::StaticInit() {
@@ -113,8 +117,6 @@ void GO3dObj::StaticInit() {
 
 GO3dObj::GO3dObj(uint32_t identifier)
     : GOGameObj(identifier, kGOType_3dObj),
-      muiRenderCameraMask(15),
-      miClipSlot(-1),
       mui3dFlags(0),
       mfOpacity(1.0f),
       mfSoftBodyInterpolation(1.0f),
@@ -137,7 +139,9 @@ GO3dObj::GO3dObj(uint32_t identifier)
       mpfColorKeys(nullptr),
       mpTrails(nullptr),
       muiTrailCount(0),
-      musDomeIndex(0) {}
+      musDomeIndex(0) {
+    mShadow.mpOwner = this;
+}
 
 GO3dObj::~GO3dObj() {
     DeleteLogic();
@@ -164,6 +168,10 @@ GO3dObj::~GO3dObj() {
     FreeTrails();
     delete[] mpfColorKeys;
     mpfColorKeys = nullptr;
+    delete[] mpScreenspace;
+    delete[] mppCubeMapInstances;
+    UnregisterClipping();
+    if (mbClipRegistered) SetClipState(0, FLT_MAX, false);
 }
 
 void GO3dObj::LinkToSource(GO3dObj* source) {
@@ -363,6 +371,7 @@ bool GO3dObj::AllocateGeometryHierarchy(RZGeometry* geometry, RZHierarchy* hiera
 void GO3dObj::GeometryFree() {
     GO3dObjSourceInfo* info = mpOwnSourceInfo;
     if (!info) return;
+    FreeMaterialInfos(*info);
     if (info->pGeometry) {
         delete[] info->puiAnimatedMaterials;
         info->puiAnimatedMaterials = nullptr;
@@ -370,6 +379,7 @@ void GO3dObj::GeometryFree() {
         info->pGeometry->Release();
         info->pGeometry = nullptr;
     }
+    mbMorphBuffersSet = false;
     info->pfMorphWeights = nullptr;
     info->ppMaterialInfos = nullptr;
     info->puiMorphFrameStamps = nullptr;
@@ -500,7 +510,7 @@ GOGameObj* GO3dObj::Copy(void* logicCopyContext, bool instance, unsigned package
     copy->mfOpacity = mfOpacity;
     copy->mfSecondFadeStart = mfSecondFadeStart;
     copy->mfSecondFadeEnd = mfSecondFadeEnd;
-    copy->muiRenderCameraMask = muiRenderCameraMask;
+    copy->SetRenderCamMask(GetRenderCamMask());
     if (mpfColorKeys && !copy->mpfColorKeys) copy->MakeColorKeys();
     copy->mui3dFlags |= mui3dFlags & k3dFlag_CopyMask;
     CopyMotionTrails(copy, instance);
@@ -513,9 +523,15 @@ bool GO3dObj::CanBeDeleted() const {
     return (mui3dFlags & k3dFlag_Instance) || !mpOwnSourceInfo || mpOwnSourceInfo->uiInstanceCount == 0;
 }
 
-void GO3dObj::Register() { GOGameObj::Register(); }
+void GO3dObj::Register() {
+    GOGameObj::Register();
+    RegisterClipping();
+}
 
-void GO3dObj::Unregister() { GOGameObj::Unregister(); }
+void GO3dObj::Unregister() {
+    GOGameObj::Unregister();
+    UnregisterClipping();
+}
 
 void GO3dObj::AddChild(GOGameObj* child, unsigned boneIndex) {
     if (!child || child == this) return;
@@ -549,20 +565,6 @@ void GO3dObj::AddChild(GOGameObj* child, unsigned boneIndex) {
     child->UpdateFrame();
 }
 
-bool GO3dObj::GetBoneLocalMat(unsigned boneIndex, BUMatrix& out) const {
-    RZHierarchy* h = GetHierarchy();
-    if (!h || !mpRunTimeSourceInfo->pFrames || boneIndex >= h->GetBoneCount()) return false;
-    out = mpRunTimeSourceInfo->pFrames[boneIndex].mLocalMatrix;
-    return true;
-}
-
-bool GO3dObj::GetBoneWorldMat(unsigned boneIndex, BUMatrix& out) const {
-    RZHierarchy* h = GetHierarchy();
-    if (!h || !mpRunTimeSourceInfo->pFrames || boneIndex >= h->GetBoneCount()) return false;
-    mpRunTimeSourceInfo->pFrames[boneIndex].mMatrix.Multiply(out, mFrame.mMatrix);
-    return true;
-}
-
 void GO3dObj::AnimSetUpdateFrequencyParams(const UpdateFrequencyParams& params) {
     if (mpRunTimeSourceInfo) mpRunTimeSourceInfo->mUpdateFrequency.SetParams(params);
 }
@@ -575,6 +577,11 @@ void GO3dObj::SetShadowSourceParams(const GOShadowSourceParams& params) {
     }
     ReleaseShadowTexture(info->mShadow);
     info->mShadow = params;
+    GOShadowSourceParams& s = info->mShadow;
+    if (s.afValues[0] <= 0.0f) s.afValues[0] = 1.0f;
+    if (!(s.afValues[6] < s.afValues[7])) s.afValues[6] = s.afValues[7] * 0.99f;
+    if (info->pGeometry && s.ucByteA >= info->pGeometry->GetLODCount()) s.ucByteA = 15;
+    UpdateShadowClipping();
 }
 
 void GO3dObj::SetClipDistances(float clip, float fade, float secondStart, float secondEnd) {

@@ -4,10 +4,15 @@
 // instance. Children can hang on its bones.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
+#include "BaseUtils/Math/BUSphere.h"
+#include "Engine/GameObj/GO3dObjFrame.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Hud/HUDHandles.h"
+#include "Engine/Graphics/GRClippableObj.h"
 #include "Engine/UpdateFrequencyParams.h"
 
 // One motion trail of a 3D object as its chunk describes it.
@@ -20,6 +25,80 @@ struct GO3dObjTrailInfo {
     uint32_t uiPointCount = 0;
     uint32_t auiBones[kMaxPoints] = {};
     BUVector3 avOffsets[kMaxPoints] = {};
+    // Run-time state: samples per second in screen space, switches.
+    float fSampleRate = 0.0f;
+    bool bEnabled = true;
+    bool bPaused = false;
+    bool bPausedByDistance = false;
+    bool bFollowAnim = true;
+};
+
+class GRCamera;
+struct RZGeomLOD;
+struct RZGeomPrimitive;
+
+// The text a text material shows.
+struct Text3DInfo {
+    static constexpr uint32_t kCapacity = 128;
+    uint32_t uiLength = 0;  // characters, without the terminating 0
+    wchar_t awText[kCapacity] = {};
+};
+
+// Per-material state of a 3D object, made on demand.
+struct MaterialInfo {
+    enum : uint8_t { kFlag_Visible = 0x1, kFlag_Second = 0x2 };
+    void* pMaterialAnim = nullptr;
+    uint16_t usDrawMaterial = 0;  // the material drawn in place of this one
+    uint8_t ucFlags = kFlag_Visible;
+    float afValues[2] = {};
+    Text3DInfo* pText = nullptr;  // owned
+    float afRenderValues[4] = {};
+};
+
+// A soft-body particle as the soft-body mesh hands it for skinning: position and pin weight (0:
+// moved by the bones), up to four bones with weights in 255ths (a zero weight ends the list).
+struct SBMeshDynamicParticle {
+    float afPosition[3];
+    float fWeight;
+    uint8_t aucBones[4];
+    uint8_t aucWeights[4];
+};
+
+// Draw paths of Render.
+enum GO3dObjRenderPaths_e : uint32_t {
+    kRenderPath_Normal = 0,
+    kRenderPath_HaloCasters = 1,
+    kRenderPath_HaloHiders = 2,
+    kRenderPath_ShadowCasters = 3,
+};
+
+// Render flags of the renderer's passes.
+enum : uint32_t {
+    kRenderFlag_Children = 0x1,
+    kRenderFlag_ShadowCasters = 0x4,
+    kRenderFlag_Opaque = 0x8,
+    kRenderFlag_Transparent = 0x20,
+    kRenderFlag_Emitters = 0x40,
+    kRenderFlag_InstancesOnly = 0x40000,
+};
+
+// What Render fills once and hands to RenderPrim for each primitive.
+struct GO3DObjRenderPrimRunTimeParams {
+    const RZGeomPrimitive* pPrimitive = nullptr;
+    RZGeometry* pGeometry = nullptr;
+    const RZGeomLOD* pLOD = nullptr;
+    GRCamera* pCamera = nullptr;
+    uint32_t uiRenderFlags = 0;
+    uint32_t uiLOD = 0;
+    uint32_t uiPrimitiveIndex = 0;
+    const uint8_t* pMaterialColour = nullptr;
+    float fAlpha = 1.0f;
+    const BUMatrix* pFaceCamMatrix = nullptr;
+    const void* pLightSelection = nullptr;
+    uint8_t ucSpecialPass = 0;
+    uint8_t ucPassMode = 0;
+    uint32_t uiDrawMode = 0;
+    uint32_t uiColour = 0;
 };
 
 // Per-object block sizes: the documented 32-bit layout (pointer slots of 4 bytes) and the host
@@ -31,7 +110,20 @@ struct GO3dObjBlockSizes {
     uint32_t uiHierarchyHost;
 };
 
-class GO3dObj : public GOGameObj {
+class GO3dObj;
+
+// The shadow volume of a 3D object as the clipping manager's shadow box list sees it.
+class GO3dObjShadow : public GRClippableObj {
+public:
+    GO3dObj* mpOwner = nullptr;
+    bool mbRegistered = false;
+    // Registers with the shadow box list or leaves it (nothing when unchanged).
+    void Register(bool on);
+    // The box of the owner's shadow into the clip entry (the box list's updater).
+    void UpdateClippingBoundingVolume();
+};
+
+class GO3dObj : public GOGameObj, public GRClippableObj {
     BU_POOLED_CLASS(GO3dObj, 16)
 
 public:
@@ -47,17 +139,22 @@ public:
         k3dFlag_Instance = 0x4,
         k3dFlag_InstanceSource = 0x8,
         k3dFlag_SignedMaterial = 0x10,
+        k3dFlag_OnlyWhenVisible = 0x20,
         k3dFlag_MaterialColour = 0x40,
         k3dFlag_RenderFirst = 0x400,
         k3dFlag_Chunk4 = 0x800,
         k3dFlag_Chunk800 = 0x1000,
         k3dFlag_Dome = 0x4000,
+        k3dFlag_FaceCamera = 0x10000,
+        k3dFlag_Updated = 0x2000,
         k3dFlag_ThroughOther = 0x100000,
+        k3dFlag_MaterialAnimEveryFrame = 0x200000,
         k3dFlag_Cleared400000 = 0x400000,
         k3dFlag_Chunk400 = 0x800000,
         k3dFlag_SecondFade = 0x1000000,
         k3dFlag_StaticHierarchy = 0x4000000,
         k3dFlag_SceneDeletion = 0x10000000,
+        k3dFlag_ShadowGrouped = 0xC0000000,
         k3dFlag_CopyMask = 0xA15F62,
     };
 
@@ -148,11 +245,134 @@ public:
     void SetHaloParams(const uint8_t rgbf[4], float intensity);
     const uint8_t* GetHaloParams() const { return maucHalo; }
     float GetHaloIntensity() const { return mfHaloIntensity; }
+    // Levels of detail: the LOD for a camera distance (-1 when not drawn: inactive, out of
+    // range or without geometry), per-LOD distance overrides (< 0: the geometry's), transitions.
+    int32_t GetLOD(float distance) const;
+    void SetLODDistanceOverride(unsigned lod, float distance);
+    void ResetTransition(unsigned slot);
+    // Resets the transitions of every live 3D object in a slot (the camera manager's hook).
+    static void ResetAllTransitions(unsigned slot);
+    const LODTransitionInfo& GetTransition(unsigned slot) const { return maTransitions[slot & 1]; }
+    uint8_t GetTransitionMask() const { return mucTransitionMask; }
+    // Starts a cross-fade to a LOD in a slot (a renderer that cross-fades LODs calls it).
+    void StartTransition(unsigned slot, uint8_t targetLOD);
+
+    // Per-frame update from the manager's 3D pass: thinning of the animation by distance,
+    // visibility and load factor, material animations, LOD transitions.
+    void Update(float dt);
+    void UpdateObj(float dt);
+    void UpdateAnims(float dt);
+    void UpdateInstance();
+    void UpdateStatic();
+    void ComputeScreenspaceUVTransform();
+    // The object's animation: without one, UpdateAnims does nothing. The step callback stands
+    // for the animation handler's update: it is called once per sub-step.
+    using AnimStepFn = void (*)(GO3dObj* obj, float step, unsigned index, unsigned count);
+    void SetAnimated(bool on) { mbAnimated = on; }
+    void SetAnimSpeed(float speed) { mfAnimSpeed = speed; }
+    static AnimStepFn spfnAnimStep;
+    // The object counts as driven by a cutscene: its time step replaces dt.
+    void SetCutsceneDeltaT(const float* deltaT) { mpfCutsceneDeltaT = deltaT; }
+    uint32_t GetAnimUpdateCount() const { return muiAnimUpdates; }
+    float GetLastAnimTime() const { return mfLastAnimTime; }
+    uint32_t GetLastSubStepCount() const { return muiLastSubSteps; }
+    // The clipping manager's record: visibility bits and camera distance. Registered objects
+    // read their clip entry; SetClipState stands in for one where no clipping manager runs.
+    void SetClipState(uint32_t visibility, float distance, bool registered);
+    bool HasClipRecord() const { return mbClipRegistered || GetClipEntry(); }
+    float GetClipCamDistance() const { return GetClipEntry() ? GetClipEntry()->afDistances[1] : mfClipCamDistance; }
+    uint32_t GetClipVisibility() const { return GetClipEntry() ? GetClipEntry()->uiVisibility : muiClipVisibility; }
+    // The clip entry's sphere (the clipping manager's sphere list updater).
+    void UpdateClippingBoundingVolume();
+    void SetOpacity(float opacity) { mfOpacity = opacity; }
+    void SetMaterialColour(const uint8_t rgba[4]);
+    bool IsVisibleForUpdate() const;
+    void SetScreenspaceUVTransform(const BUMatrix& m);
+    const float* GetScreenspaceValues() const { return mpScreenspace ? mpScreenspace + 16 : nullptr; }
+
+    // Drawing: one LOD (15: the last) for one camera and pass.
+    void Render(unsigned lod, GRCamera* camera, float alpha, unsigned renderFlags, GO3dObjRenderPaths_e path);
+    void RenderPrim(GO3DObjRenderPrimRunTimeParams& params);
+    void UpdateFaceCamMtx(GRCamera* camera, unsigned lod);
+    void SetupSourceSkinMatrices();
+    void SetupSourceMorph(unsigned lod);
+    void SetupMorphBuffers(RZGeometry* geometry, RZHierarchy* hierarchy);
+    const BUMatrix& GetFaceCamMatrix(unsigned lod) const { return maFaceCam[lod & 3]; }
+    uint32_t GetSkinStampCount() const { return muiSkinComputations; }
+    uint32_t GetMorphStampCount() const { return muiMorphComputations; }
+    uint32_t GetFaceCamStampCount() const { return muiFaceCamComputations; }
+    // The morph vertex buffer of a LOD for this frame (null when none).
+    const uint8_t* GetMorphVertices(unsigned lod) const;
+    void ComputeBSphere(BUSphere& out) const;
+    // Skins soft-body particles with the bones, then transforms them by matrix. With pinned, the
+    // particles whose weight is not 0 keep their output. Without a hierarchy the outputs are 0.
+    void SkinDynamicParticles(BUVector3* out, unsigned count, const SBMeshDynamicParticle* particles,
+                              const BUMatrix& matrix, bool pinned) const;
+
+    // Bones.
+    void BoneSetLocalPos(unsigned i, const BUVector3* yAxis, const BUVector3* zAxis, const BUVector3* position);
+    void BoneSetWorldPos(unsigned i, const BUVector3* yAxis, const BUVector3* zAxis, const BUVector3* position,
+                         bool flag);
+    // Recomputes the model-space frames of the bones from bone start on and moves the children.
+    void UpdateHierarchy(unsigned startBone, bool edited);
+    void UpdateChilds();
+    // Puts every bone back in its bind pose; clearModified also clears the edited-bones flag.
+    void ResetHierarchy(bool clearModified);
+    int32_t FindConstraintGroupIDFromCRC(unsigned crc) const;
+    void MorphsReset();
+    bool SetMorphWeight(unsigned target, float weight);
+    void GetBoundingSphere(BUVector3* centre, float* radius) const;
+    void BSphereActivate(bool on);
+    // A hierarchy update for edited bones asks for an accurate sphere until the next switch.
+    bool HasTemporaryAccurateSphere() const { return mbTempAccurateSphere; }
+
+    // Materials and texts. Out-of-range indices, instances and objects without data answer null
+    // and change nothing.
+    MaterialInfo* GetMaterialInfo(unsigned m);
+    bool SetFormatedText(unsigned m, const wchar_t* text);
+    // Formats the localised string (its first sub-string) with args into the material's text.
+    bool SetText(unsigned m, StringHandle string, va_list args);
+    // Copies at most capacity - 1 characters and a terminating 0; false (out untouched) when
+    // there is no text or capacity is 0.
+    bool GetText(unsigned m, wchar_t* out, unsigned capacity);
+    void Set3dObjFlagsRecursive(unsigned bits);
+    void Remove3dObjFlagsRecursive(unsigned bits);
+
+    // Motion trails. A new set replaces the object's trails: from's when given, else the
+    // instance source's for an instance, else the records.
+    void AddMotionTrails(uint32_t count, const GO3dObjTrailInfo* infos, GO3dObj* from);
+    const GO3dObjTrailInfo* GetMotionTrail(unsigned i) const {
+        return mpTrails && i < muiTrailCount ? &mpTrails[i] : nullptr;
+    }
+    float GetMotionTrailTimeScale() const { return mfTrailTimeScale; }
+    void SetMotionTrailTimeScale(float scale);
+    void SetTrailEnable(bool on, unsigned i);
+    void SetTrailPause(bool on, unsigned i);
+    void SetTrailFollowAnim(bool on, unsigned i);
+    void SetTrailSampleRate(unsigned i, float rate);
+
+    // Shadows.
+    void UpdateShadowClipping();
+    bool IsShadowRegistered() const { return mShadow.mbRegistered; }
+    GO3dObjShadow& GetShadowClippable() { return mShadow; }
+    bool ShadowShouldShow() const;
+    ShadowLODInfo& GetShadowLODInfo(unsigned slot) { return maShadowLOD[slot & 1]; }
+    // Links obj at the end of this object's shadow group; false when obj is null, this object
+    // or already in the chain.
+    bool SetShadowGroupNext(GO3dObj* obj);
+    GO3dObj* GetShadowGroupNext() const { return mpShadowGroupNext; }
+    void FlagChildrenAsShadowGrouped();
+    void ComputeBSphereWithChildren(BUSphere& out) const;
+    void ComputeShadowBSphere(BUSphere& out) const;
+    // The shadow volume: the bounding sphere pushed along the light direction by half the far
+    // distance.
+    void ComputeShadowBBox(const BUVector3& lightDirection, BUVector3& centre, BUVector3& halfExtents) const;
+
     uint16_t GetDomeIndex() const { return musDomeIndex; }
     void SetDomeIndex(uint16_t index) { musDomeIndex = index; }
-    uint32_t GetRenderCameraMask() const { return muiRenderCameraMask; }
+    uint32_t GetRenderCameraMask() const { return GetRenderCamMask(); }
     // Slot with the clipping manager (-1 while not registered with it).
-    int32_t GetClipSlot() const { return miClipSlot; }
+    int32_t GetClipSlot() const { return int32_t(GRClippableObj::GetClipSlot()); }
     float GetSoftBodyInterpolation() const { return mfSoftBodyInterpolation; }
     void SetSoftBodyInterpolation(float f) { mfSoftBodyInterpolation = f; }
     // The LOD the scene pass chose last.
@@ -162,6 +382,11 @@ public:
     const float* GetColorKeyIndices() const { return mpfColorKeys; }
 
 private:
+    void FreeMaterialInfos(GO3dObjSourceInfo& info);
+    void RegisterClipping();
+    void UnregisterClipping();
+    void RefreshCubeMapInstances();
+    GO3dObj* DataOwner() { return mpInstanceSource && (mui3dFlags & k3dFlag_Instance) ? mpInstanceSource : this; }
     void ReleaseOwnData();
     // The instance list of a source: an instance links itself in while it shares the data.
     void LinkToSource(GO3dObj* source);
@@ -172,8 +397,6 @@ private:
     void DetachBoneChildren(BUFrame* oldFrames);
     void ReattachBoneChildren();
 
-    uint32_t muiRenderCameraMask;
-    int32_t miClipSlot;
     uint32_t mui3dFlags;
     float mfOpacity;
     float mfSoftBodyInterpolation;
@@ -197,4 +420,32 @@ private:
     GO3dObjTrailInfo* mpTrails;  // owned, kMaxTrails entries once the first trail is added
     uint32_t muiTrailCount;
     uint16_t musDomeIndex;
+
+    // Per-frame state.
+    LODTransitionInfo maTransitions[2];
+    uint8_t mucTransitionMask = 0;
+    bool mbAnimated = false;
+    bool mbClipRegistered = false;
+    bool mbTempAccurateSphere = false;
+    bool mbMorphBuffersSet = false;
+    float mfAnimSpeed = 1.0f;
+    const float* mpfCutsceneDeltaT = nullptr;
+    uint32_t muiAnimUpdates = 0;
+    float mfLastAnimTime = 0.0f;
+    uint32_t muiLastSubSteps = 0;
+    uint32_t muiClipVisibility = 0;
+    float mfClipCamDistance = 3.40282347e+38f;
+    float* mpScreenspace = nullptr;  // owned: matrix, then six values per screen
+    uint32_t muiCubeMapInstanceCount = 0;
+    void** mppCubeMapInstances = nullptr;  // owned
+    uint16_t mausFaceCamStamp[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    BUMatrix maFaceCam[4];
+    uint16_t musSkinStamp = 0xFFFF;
+    uint32_t muiSkinComputations = 0;
+    uint32_t muiMorphComputations = 0;
+    uint32_t muiFaceCamComputations = 0;
+    float mfTrailTimeScale = 1.0f;
+    ShadowLODInfo maShadowLOD[2];
+    GO3dObj* mpShadowGroupNext = nullptr;
+    GO3dObjShadow mShadow;
 };

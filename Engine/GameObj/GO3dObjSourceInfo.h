@@ -72,4 +72,6 @@ public:
     GOShadowSourceParams mShadow;
     float afExtraValues[4] = {};  // the four values of chunk 3D flag 0x1000
     float fAnimDistance = 0.0f;
+    // Per-LOD distance overrides: a value of 0 or more replaces the geometry's threshold.
+    float afLODOverrides[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
 };

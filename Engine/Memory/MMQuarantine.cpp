@@ -25,8 +25,11 @@ void MMQuarantine::Put(void* data, uint32_t len) {
 #if defined(VK_ASAN)
     BUScopedLock<BUCriticalSection> lock(mLock);
     if (!mbDisabled) {
-        // A second free of a waiting block: the read below makes the sanitizer report it.
-        if (len != 0 && __asan_address_is_poisoned(data)) {
+        // A second free of a waiting block (poisoned from end to end): the read below makes the
+        // sanitizer report it. The first and last bytes are both asked because the sanitizer
+        // poisons the cookie at the start of a live array from new[].
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        if (len != 0 && __asan_address_is_poisoned(bytes) && __asan_address_is_poisoned(bytes + len - 1)) {
             volatile const uint8_t* p = static_cast<const uint8_t*>(data);
             (void)*p;
         }

@@ -26,6 +26,7 @@
 #include "Platform/Fs/Rom.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Memory.h"
+#include "Tools/ToolSupport/PackageObjects.h"
 #include "Tools/ToolSupport/RomTool.h"
 #include "Tools/modelwriter/DeviceMemoryScope.h"
 
@@ -136,22 +137,8 @@ int Dump(const char* path, uint32_t index) {
         std::fprintf(stderr, "modeldump: cannot open %s (error %u)\n", path, unsigned(stream.GetLastError()));
         return 1;
     }
-    PKPackage* package = new PKPackage();
-    package->Preload(index, 0xFFFFFFFFu, 0, kLoadingPriority_2);
-    package->ClearStateFlags(kPackageState_Loading);
-    package->AddStateFlags(kPackageState_Loaded | kPackageState_PostInitDone);
-    gpPackageMgrPtr->SetPackageSlot(index, package);
-    // The file header, then the top-level chunks until the streamed data area.
-    // (The file header's size word counts the bytes after it: it is read, not skipped.)
-    uint8_t header[12];
-    bool ok = stream.Read(header, sizeof(header)) == sizeof(header);
-    LDChunk chunk;
-    while (ok && chunk.Read(stream)) {
-        if (chunk.GetType() == kChunk_DiscardableData) break;
-        if (chunk.GetType() == kChunk_GameObjects) ok = GOGameObjLoader::Get().LoadChunk(chunk, stream, package);
-        else ok = gpResourceMgrPtr->LoadChunkFor(chunk, stream, index);
-    }
-    package->ProcessParentInfoForGO();
+    bool ok = true;
+    PKPackage* package = tools::ReadPackageObjects(stream, index, ok);
     std::vector<RZGeometry*> geometries;
     uint32_t objects = 0;
     for (GOGameObj* o = package->GetFirstGameObj(); o; o = o->mpNext) {
@@ -167,8 +154,7 @@ int Dump(const char* path, uint32_t index) {
     }
     std::printf("%u 3D objects\n", objects);
     for (RZGeometry* g : geometries) ok = StreamGeometry(*g, stream) && ok;
-    gpPackageMgrPtr->SetPackageSlot(index, nullptr);
-    delete package;
+    tools::ReleasePackage(package);
     if (!ok) std::fprintf(stderr, "modeldump: %s could not be read whole\n", path);
     return ok ? 0 : 1;
 }
@@ -177,15 +163,7 @@ int Dump(const char* path, uint32_t index) {
 
 int main(int argc, char** argv) {
     const char* path = nullptr;
-    uint32_t index = 3;
-    if (argc >= 3) {
-        char* end = nullptr;
-        const unsigned long n = std::strtoul(argv[argc - 1], &end, 10);
-        if (end && *end == '\0' && argv[argc - 1][0] != '\0' && n > 0 && n < 4096) {
-            index = uint32_t(n);
-            --argc;
-        }
-    }
+    const uint32_t index = tools::TakePackageIndexArgument(argc, argv, 3);
     const int status = tools::StartRomTool("modeldump", argc, argv, Usage, &path);
     if (status >= 0) return status;
     gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();

@@ -10,7 +10,7 @@
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
-#include "GOTestWorld.h"
+#include "GO3dObjTestWorld.h"
 #include "Support/ChunkBytes.h"
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
@@ -20,27 +20,8 @@ namespace {
 
 using testsupport::ChunkBytes;
 
-class GO3dObjTest : public GOTestWorld {
+class GO3dObjTest : public GO3dObjTestWorld {
 protected:
-    template <class T>
-    T* Load(uint32_t lib, uint32_t type, const std::string& name, const std::vector<uint8_t>& body) {
-        tools::PakResource entry;
-        entry.name = name;
-        entry.body = body;
-        tools::PakWriter w;
-        tools::WriteLibrary(w, lib, {entry});
-        ChunkBytes bytes(w.Data());
-        EXPECT_TRUE(gpResourceMgrPtr->LoadChunkFor(bytes.Chunk(), bytes.Stream(), kScenePackage));
-        RZResource* r = gpResourceMgrPtr->GetResourceByCRC(type, tools::PakCrc(name));
-        if (r) r->Release();
-        return static_cast<T*>(r);
-    }
-    RZHierarchy* Hierarchy(const std::string& name, const tools::ModelHierarchy& h) {
-        return Load<RZHierarchy>(5, kRes_Hierarchy, name, tools::HierarchyBody(h));
-    }
-    RZGeometry* Geometry(const std::string& name, const tools::ModelGeometry& g) {
-        return Load<RZGeometry>(7, kRes_Geometry, name, tools::GeometryBody(g));
-    }
     GO3dObj* Make(uint32_t id = 0x30) {
         GO3dObj* o = new GO3dObj(id);
         o->SetPackageIndex(kScenePackage);

@@ -1,0 +1,63 @@
+// GRRender3dObj: the entry points through which 3D objects hand their sub-mesh draws to the mesh
+// renderer. Until the mesh renderer is built they go to a recorder that keeps each call, so the
+// draws of a frame can be checked and logged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GO3dObj;
+class GRCamera;
+struct RZGeomPrimitive;
+class BUMatrix;
+
+// What a 3D object hands over for one primitive.
+struct GRRender3dObjParams {
+    const RZGeomPrimitive* pPrimitive = nullptr;
+    const GRCamera* pCamera = nullptr;
+    uint32_t uiMaterial = 0;  // index of the material drawn
+    const uint8_t* pMaterialColour = nullptr;
+    const void* pAnimatedMaterial = nullptr;
+    uint8_t ucPassMode = 0;
+    uint32_t uiDrawMode = 0;
+    uint32_t uiRenderFlags = 0;
+    uint32_t uiColour = 0;
+    const GO3dObj* pObj = nullptr;
+    float fAlpha = 1.0f;
+    const float* pfSkinMatrices = nullptr;
+    const uint8_t* pMorphVertices = nullptr;
+    const void* pLightSelection = nullptr;
+    uint32_t uiLOD = 0;
+    const GO3dObj* pInstances = nullptr;
+    const BUMatrix* pFaceCamMatrix = nullptr;
+    uint8_t ucOpaqueDraw = 0;
+    uint8_t ucReceivesShadows = 0;
+    uint8_t ucDome = 0;
+    uint8_t ucSpecialPass = 0;
+    uint32_t uiPrimitiveIndex = 0;  // within the LOD
+};
+
+// One recorded call.
+struct GRRecordedDraw {
+    enum Kind_e : uint8_t { kSubMesh, kEndVtxAttribMaterial, kBeginVtxAttribMaterial, kEmitter };
+    Kind_e eKind;
+    GRRender3dObjParams mParams;
+    uint32_t uiObjectId;  // constructor identifier of the object
+};
+
+class GRRender3dObj {
+public:
+    static void Render3dObjSubMesh(const GRRender3dObjParams& params);
+    static void EndVtxAttribMaterial();
+    static void BeginVtxAttribMaterial();
+    // An emitter child drawn between the two calls above.
+    static void RenderEmitter(uint32_t emitterId);
+
+    // The recorded calls since the last Clear.
+    static const std::vector<GRRecordedDraw>& GetRecorded();
+    static void Clear();
+    // One line per recorded call: object, LOD, primitive, material, pass and draw mode, flags,
+    // alpha, special pass.
+    static std::string Trace();
+};
