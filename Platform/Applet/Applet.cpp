@@ -39,8 +39,8 @@ struct Job {
     bool closeAfter;
 };
 
-// Shared with the platform thread, under sLock.
-std::mutex sLock;
+// Shared with the platform thread, under sAppletLock.
+std::mutex sAppletLock;
 std::condition_variable sChanged;
 std::deque<Job> sJobs;
 std::thread sThread;
@@ -86,7 +86,7 @@ void ThreadBody() {
     for (;;) {
         Job job;
         {
-            std::unique_lock<std::mutex> lock(sLock);
+            std::unique_lock<std::mutex> lock(sAppletLock);
             sChanged.wait(lock, [] { return !sJobs.empty(); });
             job = sJobs.front();
             sJobs.pop_front();
@@ -98,12 +98,12 @@ void ThreadBody() {
                 AppletSleepQueryCallback cb;
                 uintptr_t arg;
                 {
-                    std::lock_guard<std::mutex> lock(sLock);
+                    std::lock_guard<std::mutex> lock(sAppletLock);
                     cb = sSleepCallback;
                     arg = sSleepArgument;
                 }
                 AppletQueryReply reply = cb ? cb(arg) : kAppletReply_Accept;
-                std::lock_guard<std::mutex> lock(sLock);
+                std::lock_guard<std::mutex> lock(sAppletLock);
                 sQueryReply = reply;
                 sQueryAnswered = true;
                 sChanged.notify_all();
@@ -115,7 +115,7 @@ void ThreadBody() {
                 AppletAwakeCallback cb;
                 uintptr_t arg;
                 {
-                    std::lock_guard<std::mutex> lock(sLock);
+                    std::lock_guard<std::mutex> lock(sAppletLock);
                     cb = sAwakeCallback;
                     arg = sAwakeArgument;
                 }
@@ -127,7 +127,7 @@ void ThreadBody() {
             case Job::kMenu: {
                 SleepMilliseconds(job.milliseconds);
                 if (job.closeAfter) sCloseOrdered.store(true, std::memory_order_release);
-                std::lock_guard<std::mutex> lock(sLock);
+                std::lock_guard<std::mutex> lock(sAppletLock);
                 sActive.store(true, std::memory_order_release);
                 sStarted = true;
                 sChanged.notify_all();
@@ -138,7 +138,7 @@ void ThreadBody() {
 }
 
 void StartThread() {
-    std::lock_guard<std::mutex> lock(sLock);
+    std::lock_guard<std::mutex> lock(sAppletLock);
     if (sThreadRunning) return;
     sThread = std::thread(ThreadBody);
     sThreadRunning = true;
@@ -146,13 +146,13 @@ void StartThread() {
 
 void StopThread() {
     {
-        std::lock_guard<std::mutex> lock(sLock);
+        std::lock_guard<std::mutex> lock(sAppletLock);
         if (!sThreadRunning) return;
         sJobs.push_back(Job{Job::kStop, 0, false});
         sChanged.notify_all();
     }
     sThread.join();
-    std::lock_guard<std::mutex> lock(sLock);
+    std::lock_guard<std::mutex> lock(sAppletLock);
     sThreadRunning = false;
     sJobs.clear();
 }
@@ -164,7 +164,7 @@ struct ThreadStopper {
 
 void Post(const Job& job) {
     StartThread();
-    std::lock_guard<std::mutex> lock(sLock);
+    std::lock_guard<std::mutex> lock(sAppletLock);
     sJobs.push_back(job);
     sChanged.notify_all();
 }
@@ -172,13 +172,13 @@ void Post(const Job& job) {
 // Runs the sleep-query callback on the platform thread and acts on its answer.
 void QuerySleep(uint32_t milliseconds) {
     {
-        std::lock_guard<std::mutex> lock(sLock);
+        std::lock_guard<std::mutex> lock(sAppletLock);
         sQueryAnswered = false;
     }
     Post(Job{Job::kQuery, 0, false});
     AppletQueryReply reply;
     {
-        std::unique_lock<std::mutex> lock(sLock);
+        std::unique_lock<std::mutex> lock(sAppletLock);
         sChanged.wait(lock, [] { return sQueryAnswered; });
         reply = sQueryReply;
     }
@@ -255,7 +255,7 @@ void StartWaitingSleep() {
 
 void HandOver(uint32_t milliseconds, bool closeAfter) {
     {
-        std::lock_guard<std::mutex> lock(sLock);
+        std::lock_guard<std::mutex> lock(sAppletLock);
         sStarted = false;
     }
     sActive.store(false, std::memory_order_release);
@@ -277,7 +277,7 @@ void AppletReset() {
     sFired.clear();
     sSleepsWaiting.clear();
     {
-        std::lock_guard<std::mutex> lock(sLock);
+        std::lock_guard<std::mutex> lock(sAppletLock);
         sQueryAnswered = false;
         sStarted = true;
         sSleepCallback = nullptr;
@@ -353,13 +353,13 @@ void AppletInstallSignalHandlers() {
 }
 
 void AppletSetSleepQueryCallback(AppletSleepQueryCallback callback, uintptr_t argument) {
-    std::lock_guard<std::mutex> lock(sLock);
+    std::lock_guard<std::mutex> lock(sAppletLock);
     sSleepCallback = callback;
     sSleepArgument = argument;
 }
 
 void AppletSetAwakeCallback(AppletAwakeCallback callback, uintptr_t argument) {
-    std::lock_guard<std::mutex> lock(sLock);
+    std::lock_guard<std::mutex> lock(sAppletLock);
     sAwakeCallback = callback;
     sAwakeArgument = argument;
 }
@@ -440,7 +440,7 @@ void AppletClearHomeButtonState() {
 }
 
 void AppletWaitForStarting() {
-    std::unique_lock<std::mutex> lock(sLock);
+    std::unique_lock<std::mutex> lock(sAppletLock);
     sChanged.wait(lock, [] { return sStarted; });
 }
 

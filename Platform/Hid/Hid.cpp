@@ -18,8 +18,8 @@ struct Change {
     HidFrameState state;
 };
 
-std::vector<Change> sScript;  // sorted by frame, one entry per frame
-uint32_t sFrame = 0;
+std::vector<Change> sChanges;  // sorted by frame, one entry per frame
+uint32_t sHidFrame = 0;
 bool sSampled = false;
 bool sDebugConnected = false;
 bool sInitialized = false;
@@ -106,8 +106,8 @@ bool ParseItems(std::vector<char*>& words, HidFrameState* state, bool* usesDebug
 }  // namespace
 
 void HidReset() {
-    sScript.clear();
-    sFrame = 0;
+    sChanges.clear();
+    sHidFrame = 0;
     sSampled = false;
     sDebugConnected = false;
     sCurrent = HidFrameState{};
@@ -160,22 +160,22 @@ bool HidLoadInputScript(const char* path, char* error, unsigned errorSize) {
 }
 
 void HidSetFrameState(uint32_t frame, const HidFrameState& state) {
-    auto it = std::lower_bound(sScript.begin(), sScript.end(), frame,
+    auto it = std::lower_bound(sChanges.begin(), sChanges.end(), frame,
                                [](const Change& c, uint32_t f) { return c.frame < f; });
-    if (it != sScript.end() && it->frame == frame) {
+    if (it != sChanges.end() && it->frame == frame) {
         it->state = state;
     } else {
-        sScript.insert(it, Change{frame, state});
+        sChanges.insert(it, Change{frame, state});
     }
 }
 
 void HidSetDebugPadConnected(bool connected) { sDebugConnected = connected; }
 
 void HidSample() {
-    ++sFrame;
-    auto it = std::upper_bound(sScript.begin(), sScript.end(), sFrame,
+    ++sHidFrame;
+    auto it = std::upper_bound(sChanges.begin(), sChanges.end(), sHidFrame,
                                [](uint32_t f, const Change& c) { return f < c.frame; });
-    sCurrent = it == sScript.begin() ? HidFrameState{} : (it - 1)->state;
+    sCurrent = it == sChanges.begin() ? HidFrameState{} : (it - 1)->state;
     sTrigger = sCurrent.buttons & ~sPrevButtons;
     sRelease = sPrevButtons & ~sCurrent.buttons;
     sDebugTrigger = sCurrent.debugButtons & ~sPrevDebugButtons;
@@ -183,12 +183,12 @@ void HidSample() {
     sPrevButtons = sCurrent.buttons;
     sPrevDebugButtons = sCurrent.debugButtons;
     sSampled = true;
-    VK_LOG("hid", "frame %u: buttons 0x%x pad %d %d touch %d (%u, %u) debug 0x%x", sFrame, sCurrent.buttons,
+    VK_LOG("hid", "frame %u: buttons 0x%x pad %d %d touch %d (%u, %u) debug 0x%x", sHidFrame, sCurrent.buttons,
            sCurrent.stickX, sCurrent.stickY, int(sCurrent.touched), sCurrent.touchX, sCurrent.touchY,
            sCurrent.debugButtons);
 }
 
-uint32_t HidFrame() { return sFrame; }
+uint32_t HidFrame() { return sHidFrame; }
 
 void PadReader::SetStickClamp(int16_t minimum, int16_t maximum, StickClampMode) {
     mMinimum = minimum;
