@@ -1,44 +1,45 @@
 // Scripted package commands for demo and test runs.
 #include "Engine/Package/PKDebugScript.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/Package/PKPackageMgrBC.h"
 #include "Platform/Os/Log.h"
+#include "Platform/Script/ScriptText.h"
 
 bool PKDebugScript::Parse(const char* text, uint32_t length) {
-    uint32_t pos = 0;
+    struct OpName {
+        const char* text;
+        Op_e op;
+    };
+    static const OpName kOps[] = {{"load", kOp_Load},
+                                  {"unload", kOp_Unload},
+                                  {"forceunload", kOp_ForceUnload},
+                                  {"activate", kOp_Activate},
+                                  {"deactivate", kOp_Deactivate}};
+    platform::ScriptLines lines(text, length);
+    std::vector<std::string_view> words;
     uint32_t line = 0;
-    while (pos < length) {
-        char buf[128];
-        uint32_t n = 0;
-        while (pos < length && text[pos] != '\n') {
-            if (n + 1 < sizeof(buf)) buf[n++] = text[pos];
-            ++pos;
-        }
-        ++pos;
-        ++line;
-        buf[n] = 0;
-        if (char* hash = std::strchr(buf, '#')) *hash = 0;
-        unsigned frame = 0, index = 0;
-        char op[24] = {};
-        const int got = std::sscanf(buf, "%u %23s %u", &frame, op, &index);
-        if (got <= 0) continue;
-        Command c{frame, index, kOp_Load};
-        if (got != 3) {
-            VK_LOG("package", "package script line %u: expected \"<frame> <command> <index>\"", line);
+    while (lines.Next(&words, &line)) {
+        uint64_t frame = 0, index = 0;
+        if (words.size() != 3 || !platform::ParseDecimal(words[0], 0x7FFFFFFF, &frame) ||
+            !platform::ParseDecimal(words[2], 0xFFFFFFFF, &index)) {
+            VK_LOG("package", "package script line %u: expected \"<frame> <command> <index>\" (decimal numbers)", line);
             continue;
         }
-        if (!std::strcmp(op, "load")) c.eOp = kOp_Load;
-        else if (!std::strcmp(op, "unload")) c.eOp = kOp_Unload;
-        else if (!std::strcmp(op, "forceunload")) c.eOp = kOp_ForceUnload;
-        else if (!std::strcmp(op, "activate")) c.eOp = kOp_Activate;
-        else if (!std::strcmp(op, "deactivate")) c.eOp = kOp_Deactivate;
-        else {
-            VK_LOG("package", "package script line %u: unknown command \"%s\"", line, op);
+        Command c{uint32_t(frame), uint32_t(index), kOp_Load};
+        bool known = false;
+        for (const OpName& o : kOps) {
+            if (words[1] == o.text) {
+                c.eOp = o.op;
+                known = true;
+            }
+        }
+        if (!known) {
+            VK_LOG("package", "package script line %u: unknown command \"%.*s\"", line, int(words[1].size()),
+                   words[1].data());
             continue;
         }
         if (uiCount == kMaxCommands) {
