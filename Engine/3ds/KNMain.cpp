@@ -28,7 +28,7 @@ namespace {
 
 constexpr size_t kDeviceMemorySize = 0x2000000;  // 32 MB
 
-char sStartUpError[512] = "";
+char sMainError[512] = "";
 
 bool CloseOrdered() { return platform::AppletIsCloseOrdered() || platform::AppletIsWokenByCancel(); }
 
@@ -55,7 +55,7 @@ void KNStartUp() {
 }
 
 int KNMain() {
-    sStartUpError[0] = 0;
+    sMainError[0] = 0;
     spMTThreadDataData.muiHeapStackCount = 0;
     spMTThreadDataData.muiCurrentLogicCount = 0;
     BUThreadDataMgrImp::SetTlsValue(&spMTThreadDataData);
@@ -79,7 +79,7 @@ int KNMain() {
     if (!platform::RomIsMounted()) {
         VK_LOG("engine", "no ROM: directory mounted");
         if (!platform::GetOptions().romDir.empty()) {
-            std::snprintf(sStartUpError, sizeof(sStartUpError), "cannot mount '%s' as ROM: (not a directory)",
+            std::snprintf(sMainError, sizeof(sMainError), "cannot mount '%s' as ROM: (not a directory)",
                           platform::GetOptions().romDir.c_str());
             gpMemoryMgr->Free(spROMMem);
             spROMMem = nullptr;
@@ -104,8 +104,8 @@ int KNMain() {
     guiDeviceMemoryPhysicalAddress = 0;
 
     if (CloseOrdered()) VK_LOG("engine", "closing the application");
-    if (!ok) std::snprintf(sStartUpError, sizeof(sStartUpError), "%s", KNEngineMgr::GetStartUpError());
+    if (!ok) std::snprintf(sMainError, sizeof(sMainError), "%s", KNEngineMgr::GetStartUpError());
     return ok ? 0 : 1;
 }
 
-const char* KNStartUpError() { return sStartUpError; }
+const char* KNStartUpError() { return sMainError; }
