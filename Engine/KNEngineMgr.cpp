@@ -58,6 +58,8 @@ BUThreadDataMgrImp* gpThreadDataMgr = nullptr;
 namespace {
 
 constexpr unsigned kMainPackage = PKPackageMgrBC::kMainPackage;
+// Why the start-up failed; static text only.
+const char* sStartUpError = "";
 constexpr uint32_t kNoObject = 0xFFFFFFFFu;
 // Sleeps around the render pass and after the frame timing leave time to the worker threads.
 constexpr int64_t kPassSleepUs = 300;
@@ -85,11 +87,15 @@ bool KNEngineMgr::Run() {
     BUThreadBC::SetExtraStackSize(BUThreadBC::kThreadDataStackSize);
     KNEngineMgr* engine = new (guiEngineMgrBuf) KNEngineMgr();
     gpEngineMgrPtr = engine;
+    sStartUpError = "";
     bool ok = engine->Init();
+    if (!ok) sStartUpError = "the engine's initialisation failed (--log engine shows where)";
     if (ok) engine->MainLoop();
     engine->Terminate();
-    return ok;
+    return ok && sStartUpError[0] == 0;
 }
+
+const char* KNEngineMgr::GetStartUpError() { return sStartUpError; }
 
 KNEngineMgr::KNEngineMgr() {
     muiHomeFlags = 1;
@@ -180,6 +186,7 @@ void KNEngineMgr::LoadMainPackage() {
     PKPackage* main = packages->LoadPackage(kMainPackage, kNoObject, 0, kLoadingPriority_0);
     packages->ProcessLoadQueue(false);
     if (!main) {
+        sStartUpError = "the main package L:/Main.pak is unknown";
         VK_LOG("engine", "main package unknown: quitting");
         KNEngineMgrBC::Quit();
         return;
@@ -189,6 +196,7 @@ void KNEngineMgr::LoadMainPackage() {
     }
     gpStreamMgrPtr->SetPauseFlags(STStreamMgrBC::kPause_MainPackageLoaded);
     if (main->GetStateFlags() & kPackageState_Failed) {
+        sStartUpError = "the main package L:/Main.pak failed to load (--log package shows why)";
         VK_LOG("engine", "main package failed to load: quitting");
         KNEngineMgrBC::Quit();
         return;

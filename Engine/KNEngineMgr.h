@@ -11,8 +11,11 @@
 class KNEngineMgr : public KNEngineMgrImp {
 public:
     // Constructs the engine manager, initialises it, runs the main loop when Init succeeded,
-    // terminates in every case and returns the result of Init.
+    // terminates in every case. False when Init failed or the main package could not be loaded
+    // (GetStartUpError tells which).
     static bool Run();
+    // Why the last Run returned false ("" after a successful one).
+    static const char* GetStartUpError();
 
     // Reads the console language and builds the 21 managers in their fixed order, each in its
     // static storage and published through its pointer right after its construction.

@@ -11,8 +11,12 @@ void KNStartUp();
 
 // The entry function: prepares the main thread and the platform services, closes at once when
 // the platform already ordered it, runs the engine (KNEngineMgr::Run) and shuts the services
-// down. Returns the process exit status: 0, or 1 when the engine's Init failed. Main thread.
+// down. Returns the process exit status: 0, or 1 when the start-up failed (the --rom directory
+// cannot be mounted, the engine's Init failed, the main package could not be loaded). Main thread.
 int KNMain();
+
+// Why the last KNMain returned 1 (a sentence without the program name; "" after success).
+const char* KNStartUpError();
 
 // Device memory start, end (start + size) and emulated physical start, recorded by KNStartUp.
 extern uintptr_t guiDeviceMemoryBaseAddress;

@@ -7,19 +7,20 @@
 
 int main(int argc, char** argv) {
     platform::Options options;
-    std::string error;
-    if (!platform::ParseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "vk3380: %s\n%s", error.c_str(), platform::OptionsUsage());
+    const int status = platform::ParseProgramOptions("vk3380", "vk3380 --rom DIR [options]", nullptr, argc, argv,
+                                                     platform::kOpt_All, &options);
+    if (status >= 0) return status;
+    if (options.romDir.empty()) {
+        std::fprintf(stderr, "vk3380: no ROM directory: give --rom DIR (--help lists the options)\n");
         return 2;
     }
-    if (options.help) {
-        std::printf("usage: vk3380 [options]\n%s", platform::OptionsUsage());
-        return 0;
-    }
+    std::string error;
     if (!platform::ApplyOptions(options, &error)) {
         std::fprintf(stderr, "vk3380: %s\n", error.c_str());
         return 2;
     }
     KNStartUp();
-    return KNMain();
+    const int result = KNMain();
+    if (result != 0) std::fprintf(stderr, "vk3380: %s\n", KNStartUpError());
+    return result;
 }

@@ -1,7 +1,8 @@
 #include "Platform/Options.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "Platform/Applet/Applet.h"
 #include "Platform/Cfg/Config.h"
@@ -9,112 +10,180 @@
 #include "Platform/Hid/Hid.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Os/Memory.h"
+#include "Platform/Script/ScriptText.h"
 
 namespace platform {
 namespace {
 
 Options sOptions;
 
+// A decimal byte count with an optional K, M or G suffix, within [kMinAppMemory, kMaxAppMemory].
 bool ParseSize(const char* text, size_t* out) {
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (end == text) return false;
-    unsigned long long mul = 1;
-    if (*end == 'K' || *end == 'k') mul = 1024ull, ++end;
-    else if (*end == 'M' || *end == 'm') mul = 1024ull * 1024ull, ++end;
-    else if (*end == 'G' || *end == 'g') mul = 1024ull * 1024ull * 1024ull, ++end;
-    if (*end != 0) return false;
-    *out = size_t(v * mul);
+    std::string_view t(text);
+    uint64_t shift = 0;
+    if (!t.empty()) {
+        const char last = t.back();
+        if (last == 'K' || last == 'k') shift = 10;
+        else if (last == 'M' || last == 'm') shift = 20;
+        else if (last == 'G' || last == 'g') shift = 30;
+        if (shift) t.remove_suffix(1);
+    }
+    uint64_t v = 0;
+    if (!ParseDecimal(t, uint64_t(kMaxAppMemory) >> shift, &v)) return false;
+    v <<= shift;
+    if (v < kMinAppMemory) return false;
+    *out = size_t(v);
     return true;
 }
 
+struct OptionText {
+    unsigned bit;
+    const char* text;
+};
+
+const OptionText kOptionTexts[] = {
+    {kOpt_Rom, "  --rom DIR          host directory mounted as ROM:\n"},
+    {kOpt_Save, "  --save DIR         host directory mounted as data: (created when missing)\n"},
+    {kOpt_Frames, "  --frames N         order a close after N frames; the quit countdown then runs 3 more\n"
+                  "                     (--frames 10 runs 13 frames); 0 (the default): no limit\n"},
+    {kOpt_Events, "  --events FILE      timed platform events (close, sleep, home, power, wakecancel)\n"},
+    {kOpt_Input, "  --input FILE       per-frame input script\n"},
+    {kOpt_Log, "  --log A,B          enable logging channels (all: every channel; see below)\n"},
+    {kOpt_Language, "  --language NAME    console language (en, fr, de, it, es, ja, zh, ko, nl, ...)\n"},
+    {kOpt_AppMemory, "  --app-memory SIZE  application memory, 48M to 2G (default 128M)\n"},
+    {kOpt_Png, "  --png DIR          write the shown displays as PNG files to DIR\n"},
+    {kOpt_PngEvery, "  --png-every N      write them every Nth frame (default 1)\n"},
+};
+
+std::string sUsage;
+
 }  // namespace
 
-const char* OptionsUsage() {
-    return "options:\n"
-           "  --rom DIR          host directory mounted as ROM:\n"
-           "  --save DIR         host directory mounted as data:\n"
-           "  --frames N         order a close after N frames\n"
-           "  --events FILE      timed platform events (close, sleep, home, power, wakecancel)\n"
-           "  --input FILE       per-frame input script\n"
-           "  --log A,B          enable logging channels (all: every channel)\n"
-           "  --language NAME    console language (en, fr, de, it, es, ja, zh, ko, nl, ...)\n"
-           "  --app-memory SIZE  application memory (default 128M)\n"
-           "  --png DIR          write the shown displays as PNG files to DIR\n"
-           "  --png-every N      write them every Nth frame (default 1)\n";
+const char* OptionsUsage(unsigned which) {
+    sUsage = "options:\n  --help             print this help and exit\n";
+    for (const OptionText& o : kOptionTexts) {
+        if (which & o.bit) sUsage += o.text;
+    }
+    if (which & kOpt_Log) {
+        sUsage += "logging channels:\n";
+        unsigned count = 0;
+        const LogChannelInfo* channels = LogKnownChannels(&count);
+        for (unsigned i = 0; i < count; ++i) {
+            char line[160];
+            std::snprintf(line, sizeof(line), "  %-10s %s\n", channels[i].name, channels[i].description);
+            sUsage += line;
+        }
+    }
+    return sUsage.c_str();
 }
 
-bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
+bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsigned accepted) {
+    struct Named {
+        const char* name;
+        unsigned bit;
+    };
+    static const Named kNames[] = {{"--rom", kOpt_Rom},       {"--save", kOpt_Save},   {"--frames", kOpt_Frames},
+                                   {"--events", kOpt_Events}, {"--input", kOpt_Input}, {"--log", kOpt_Log},
+                                   {"--language", kOpt_Language}, {"--app-memory", kOpt_AppMemory},
+                                   {"--png", kOpt_Png},       {"--png-every", kOpt_PngEvery}};
     Options o;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        auto value = [&](const char** v) {
-            if (i + 1 >= argc) {
-                *error = std::string("missing value after ") + a;
-                return false;
-            }
-            *v = argv[++i];
-            return true;
-        };
-        const char* v = nullptr;
         if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             o.help = true;
-        } else if (std::strcmp(a, "--rom") == 0) {
-            if (!value(&v)) return false;
-            o.romDir = v;
-        } else if (std::strcmp(a, "--save") == 0) {
-            if (!value(&v)) return false;
-            o.saveDir = v;
-        } else if (std::strcmp(a, "--events") == 0) {
-            if (!value(&v)) return false;
-            o.eventsFile = v;
-        } else if (std::strcmp(a, "--input") == 0) {
-            if (!value(&v)) return false;
-            o.inputFile = v;
-        } else if (std::strcmp(a, "--log") == 0) {
-            if (!value(&v)) return false;
-            if (!o.logChannels.empty()) o.logChannels += ",";
-            o.logChannels += v;
-        } else if (std::strcmp(a, "--frames") == 0) {
-            if (!value(&v)) return false;
-            char* end = nullptr;
-            unsigned long n = std::strtoul(v, &end, 10);
-            if (*end != 0 || n > 0xFFFFFFFFul) {
-                *error = std::string("bad frame count ") + v;
-                return false;
-            }
-            o.frames = uint32_t(n);
-        } else if (std::strcmp(a, "--language") == 0) {
-            if (!value(&v)) return false;
-            if (!ParseLanguage(v, &o.language)) {
-                *error = std::string("unknown language ") + v;
-                return false;
-            }
-        } else if (std::strcmp(a, "--app-memory") == 0) {
-            if (!value(&v)) return false;
-            if (!ParseSize(v, &o.appMemory) || o.appMemory < 48u * 1024u * 1024u) {
-                *error = std::string("bad application memory size ") + v + " (at least 48M)";
-                return false;
-            }
-        } else if (std::strcmp(a, "--png") == 0) {
-            if (!value(&v)) return false;
-            o.pngDir = v;
-        } else if (std::strcmp(a, "--png-every") == 0) {
-            if (!value(&v)) return false;
-            char* end = nullptr;
-            unsigned long n = std::strtoul(v, &end, 10);
-            if (*end != 0 || n == 0 || n > 0xFFFFFFFFul) {
-                *error = std::string("bad PNG frame interval ") + v;
-                return false;
-            }
-            o.pngEvery = uint32_t(n);
-        } else {
+            continue;
+        }
+        unsigned bit = 0;
+        for (const Named& n : kNames) {
+            if (std::strcmp(a, n.name) == 0) bit = n.bit;
+        }
+        if (!(bit & accepted)) {
             *error = std::string("unknown option ") + a;
             return false;
+        }
+        if (i + 1 >= argc) {
+            *error = std::string("missing value after ") + a;
+            return false;
+        }
+        const char* v = argv[++i];
+        switch (bit) {
+            case kOpt_Rom:
+                o.romDir = v;
+                break;
+            case kOpt_Save:
+                o.saveDir = v;
+                break;
+            case kOpt_Events:
+                o.eventsFile = v;
+                break;
+            case kOpt_Input:
+                o.inputFile = v;
+                break;
+            case kOpt_Log: {
+                const char* bad = nullptr;
+                unsigned badLength = 0;
+                if (!LogCheckList(v, &bad, &badLength)) {
+                    *error = badLength ? "unknown logging channel '" + std::string(bad, badLength) +
+                                             "' (--help lists them)"
+                                       : std::string("empty logging channel name in --log ") + v;
+                    return false;
+                }
+                if (!o.logChannels.empty()) o.logChannels += ",";
+                o.logChannels += v;
+                break;
+            }
+            case kOpt_Frames: {
+                uint64_t n = 0;
+                if (!ParseDecimal(v, 0xFFFFFFFFu, &n)) {
+                    *error = std::string("bad frame count '") + v + "' (a decimal number; 0: no limit)";
+                    return false;
+                }
+                o.frames = uint32_t(n);
+                break;
+            }
+            case kOpt_Language:
+                if (!ParseLanguage(v, &o.language)) {
+                    *error = std::string("unknown language ") + v;
+                    return false;
+                }
+                break;
+            case kOpt_AppMemory:
+                if (!ParseSize(v, &o.appMemory)) {
+                    *error = std::string("bad application memory size '") + v +
+                             "' (a decimal number with K, M or G, from 48M to 2G)";
+                    return false;
+                }
+                break;
+            case kOpt_Png:
+                o.pngDir = v;
+                break;
+            case kOpt_PngEvery: {
+                uint64_t n = 0;
+                if (!ParseDecimal(v, 0xFFFFFFFFu, &n) || n == 0) {
+                    *error = std::string("bad PNG frame interval '") + v + "' (a decimal number from 1)";
+                    return false;
+                }
+                o.pngEvery = uint32_t(n);
+                break;
+            }
         }
     }
     *out = o;
     return true;
+}
+
+int ParseProgramOptions(const char* name, const char* synopsis, const char* description, int argc, char** argv,
+                        unsigned accepted, Options* out) {
+    std::string error;
+    if (!ParseOptions(argc, argv, out, &error, accepted)) {
+        std::fprintf(stderr, "%s: %s\nusage: %s (--help lists the options)\n", name, error.c_str(), synopsis);
+        return 2;
+    }
+    if (out->help) {
+        std::printf("usage: %s\n%s%s", synopsis, description ? description : "", OptionsUsage(accepted));
+        return 0;
+    }
+    return -1;
 }
 
 bool ApplyOptions(const Options& options, std::string* error) {

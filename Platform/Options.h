@@ -14,19 +14,47 @@ struct Options {
     std::string eventsFile;   // --events FILE: timed platform events
     std::string inputFile;    // --input FILE: per-frame input
     std::string logChannels;  // --log a,b,c
-    uint32_t frames = 0;      // --frames N: order a close after N frames (0: never)
+    uint32_t frames = 0;      // --frames N: order a close after N frames (0: never); 3 more run
     uint8_t language = 1;     // --language NAME
-    size_t appMemory = 128u * 1024u * 1024u;  // --app-memory BYTES (K/M/G suffixes)
+    size_t appMemory = 128u * 1024u * 1024u;  // --app-memory BYTES (K/M/G suffixes), 48M to 2G
     std::string pngDir;       // --png DIR: write the shown displays as PNG
     uint32_t pngEvery = 1;    // --png-every N: every Nth frame
     bool help = false;
 };
 
-// Parses argv (argv[0] is skipped). Unknown options and bad values fail with a message.
-bool ParseOptions(int argc, char** argv, Options* out, std::string* error);
+// The options, as bits: a program accepts and lists only the ones it uses.
+enum OptionBits : unsigned {
+    kOpt_Rom = 1u << 0,
+    kOpt_Save = 1u << 1,
+    kOpt_Frames = 1u << 2,
+    kOpt_Events = 1u << 3,
+    kOpt_Input = 1u << 4,
+    kOpt_Log = 1u << 5,
+    kOpt_Language = 1u << 6,
+    kOpt_AppMemory = 1u << 7,
+    kOpt_Png = 1u << 8,
+    kOpt_PngEvery = 1u << 9,
+    kOpt_All = 0x3FFu,
+};
 
-// The usage text of the options above.
-const char* OptionsUsage();
+// Application memory accepted by --app-memory.
+constexpr size_t kMinAppMemory = size_t(48) << 20;
+constexpr size_t kMaxAppMemory = size_t(2) << 30;
+
+// Parses argv (argv[0] is skipped), accepting the options in `accepted` and --help. Unknown
+// options, options outside `accepted`, bad values and unknown log channels fail with a message.
+bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsigned accepted = kOpt_All);
+
+// The usage text of the options in `which` (with the log channels when --log is among them).
+// The text stays valid until the next call. Main thread.
+const char* OptionsUsage(unsigned which = kOpt_All);
+
+// The usual start of a program's main: parses the options in `accepted`. For --help prints
+// "usage: <synopsis>", the description and the options' text on stdout and returns 0; for a bad
+// command line prints "<name>: <reason>" and the synopsis on stderr and returns 2; otherwise
+// returns -1 and the caller goes on. Main thread.
+int ParseProgramOptions(const char* name, const char* synopsis, const char* description, int argc, char** argv,
+                        unsigned accepted, Options* out);
 
 // Applies the options to the platform layer (log channels, language, memory size, event
 // script, input script, close after N frames, signal handlers) and remembers them. Main thread.

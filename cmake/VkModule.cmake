@@ -5,6 +5,9 @@
 add_library(vk_common INTERFACE)
 target_include_directories(vk_common INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(vk_common INTERFACE -Wall -Wextra -ffp-contract=off -fno-strict-aliasing)
+# __FILE__ relative to the checkout (unity sources name their parts by absolute path): messages
+# stay short and compilations give the same output, so ccache hits, in any checkout.
+target_compile_options(vk_common INTERFACE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 find_package(Threads REQUIRED)
 target_link_libraries(vk_common INTERFACE Threads::Threads)
 

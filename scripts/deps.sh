@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs when any is missing.
+# Installs the Debian packages the build needs when any is missing. On a fresh machine the
+# boot-time apt jobs may hold the package lock for a while: apt waits for it (up to 10 minutes)
+# instead of giving up.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
       libpng-dev zlib1g-dev libmimalloc-dev libbullet-dev libeigen3-dev)
@@ -8,9 +10,16 @@ for p in "${pkgs[@]}"; do
   [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
+  echo "installing: ${missing[*]}" >&2
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+  wait_lock=(-o DPkg::Lock::Timeout=600)
+  # The package lists' lock is not covered by the timeout on every apt version: retry it.
+  for try in $(seq 1 60); do
+    $SUDO apt-get "${wait_lock[@]}" update -qq && break
+    [ "$try" -eq 60 ] && { echo "deps: apt-get update keeps failing" >&2; exit 1; }
+    echo "deps: apt-get update failed (lock held?), retrying in 10 s" >&2
+    sleep 10
+  done
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${wait_lock[@]}" install -y -qq "${missing[@]}" >/dev/null
 fi

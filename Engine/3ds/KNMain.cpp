@@ -1,6 +1,8 @@
 // Start-up hook and entry function over the platform layer.
 #include "Engine/KNMain.h"
 
+#include <cstdio>
+
 #include "BaseUtils/3ds/BUThreadDataMgrImp.h"
 #include "Engine/3ds/KNEngineMgrImp.h"
 #include "Engine/KNEngineMgr.h"
@@ -25,6 +27,8 @@ MTThreadData spMTThreadDataData;
 namespace {
 
 constexpr size_t kDeviceMemorySize = 0x2000000;  // 32 MB
+
+char sMainError[512] = "";
 
 bool CloseOrdered() { return platform::AppletIsCloseOrdered() || platform::AppletIsWokenByCancel(); }
 
@@ -51,6 +55,7 @@ void KNStartUp() {
 }
 
 int KNMain() {
+    sMainError[0] = 0;
     spMTThreadDataData.muiHeapStackCount = 0;
     spMTThreadDataData.muiCurrentLogicCount = 0;
     BUThreadDataMgrImp::SetTlsValue(&spMTThreadDataData);
@@ -71,7 +76,16 @@ int KNMain() {
     spROMMem = gpMemoryMgr->Alloc(platform::RomGetRequiredMemorySize(8, 8, false), 32, kMemHeap_Device);
     const bool mounted = !platform::RomIsMounted() && !platform::GetOptions().romDir.empty() &&
                          platform::RomMount(platform::GetOptions().romDir.c_str());
-    if (!platform::RomIsMounted()) VK_LOG("engine", "no ROM: directory mounted");
+    if (!platform::RomIsMounted()) {
+        VK_LOG("engine", "no ROM: directory mounted");
+        if (!platform::GetOptions().romDir.empty()) {
+            std::snprintf(sMainError, sizeof(sMainError), "cannot mount '%s' as ROM: (not a directory)",
+                          platform::GetOptions().romDir.c_str());
+            gpMemoryMgr->Free(spROMMem);
+            spROMMem = nullptr;
+            return 1;
+        }
+    }
     platform::HidInitialize();
     MMMemoryMgrImp::GetWorkBuffer()->Init(0x100000);
 
@@ -90,5 +104,8 @@ int KNMain() {
     guiDeviceMemoryPhysicalAddress = 0;
 
     if (CloseOrdered()) VK_LOG("engine", "closing the application");
+    if (!ok) std::snprintf(sMainError, sizeof(sMainError), "%s", KNEngineMgr::GetStartUpError());
     return ok ? 0 : 1;
 }
+
+const char* KNStartUpError() { return sMainError; }

@@ -5,7 +5,7 @@
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) {
+uint32_t ZoneLe32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
@@ -13,9 +13,9 @@ uint32_t Le32(const uint8_t* p) {
 
 bool CMChunkGOZone::Read(const uint8_t* record, uint32_t size) {
     if (!record || size < kRecordSize) return false;
-    uiZoneFlags = Le32(record + kFlagsOffset);
-    uint32_t bits = Le32(record + kHeightOffset);
+    uiZoneFlags = ZoneLe32(record + kFlagsOffset);
+    uint32_t bits = ZoneLe32(record + kHeightOffset);
     std::memcpy(&fHeight, &bits, sizeof(fHeight));
-    uiPointCount = Le32(record + kPointCountOffset);
+    uiPointCount = ZoneLe32(record + kPointCountOffset);
     return true;
 }

@@ -7,7 +7,7 @@
 #include "Platform/Os/Log.h"
 
 namespace {
-constexpr uint64_t Round16(uint64_t v) { return (v + 15) & ~uint64_t(15); }
+constexpr uint64_t BufferRound16(uint64_t v) { return (v + 15) & ~uint64_t(15); }
 }  // namespace
 
 MMBuffer::MMBuffer(uint32_t pageSize, uint32_t maxFirstPage, MemoryHeaps_e heap)
@@ -67,7 +67,7 @@ void* MMBuffer::Get(uint32_t len) {
         muiUsed = 0;
     }
     uint8_t* p = mpData + muiUsed;
-    uint64_t used = muiUsed + Round16(len);
+    uint64_t used = muiUsed + BufferRound16(len);
     muiUsed = used > muiCapacity ? muiCapacity : uint32_t(used);
     return p;
 }
@@ -87,7 +87,7 @@ void MMBuffer::Reset() {
     uint64_t target = first;
     if (usage < first * 3 / 4 || usage > first) target = usage * 9 / 8;
     if (target > muiMaxFirstPage) target = muiMaxFirstPage;
-    target = Round16(target);
+    target = BufferRound16(target);
     if (target != first) {
         uint8_t* fresh = AllocBytes(uint32_t(target));
         if (fresh) {

@@ -1,9 +1,10 @@
 // Scripted package commands for demo and test runs.
 #include "Engine/Package/PKDebugScript.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/Hud/HUDMgrBC.h"
@@ -12,43 +13,72 @@
 #include "Engine/Package/PKPackageMgrBC.h"
 #include "Engine/Package/PKStringTables.h"
 #include "Platform/Os/Log.h"
+#include "Platform/Script/ScriptText.h"
 
 bool PKDebugScript::Parse(const char* text, uint32_t length) {
-    uint32_t pos = 0;
+    struct OpName {
+        const char* text;
+        Op_e op;
+    };
+    static const OpName kOps[] = {{"load", kOp_Load},
+                                  {"unload", kOp_Unload},
+                                  {"forceunload", kOp_ForceUnload},
+                                  {"activate", kOp_Activate},
+                                  {"deactivate", kOp_Deactivate}};
+    platform::ScriptLines lines(text, length);
+    std::vector<std::string_view> words;
     uint32_t line = 0;
-    while (pos < length) {
-        char buf[128];
-        uint32_t n = 0;
-        while (pos < length && text[pos] != '\n') {
-            if (n + 1 < sizeof(buf)) buf[n++] = text[pos];
-            ++pos;
-        }
-        ++pos;
-        ++line;
-        buf[n] = 0;
-        if (char* hash = std::strchr(buf, '#')) *hash = 0;
-        unsigned frame = 0, index = 0;
-        char op[24] = {}, arg0[16] = {}, arg1[16] = {};
-        const int got = std::sscanf(buf, "%u %23s %u %15s %15s", &frame, op, &index, arg0, arg1);
-        if (got <= 0) continue;
-        // Load flags are hexadecimal; the other commands' arguments are numbers in C notation.
-        const uint32_t a0 = uint32_t(std::strtoul(arg0, nullptr, 0));
-        const uint32_t a1 = uint32_t(std::strtoul(arg1, nullptr, 0));
-        Command c{frame, index, kOp_Load, uint32_t(std::strtoul(arg0, nullptr, 16)), {a0, a1}};
-        if (got < 3) {
-            VK_LOG("package", "package script line %u: expected \"<frame> <command> <index>\"", line);
+    struct OpName {
+        const char* text;
+        Op_e op;
+        uint32_t minArgs;  // numbers after the command
+        uint32_t maxArgs;
+    };
+    static const OpName kOps[] = {{"load", kOp_Load, 1, 2},
+                                  {"unload", kOp_Unload, 1, 1},
+                                  {"forceunload", kOp_ForceUnload, 1, 1},
+                                  {"activate", kOp_Activate, 1, 1},
+                                  {"deactivate", kOp_Deactivate, 1, 1},
+                                  {"language", kOp_Language, 1, 1},
+                                  {"environment", kOp_Environment, 3, 3},
+                                  {"strings", kOp_Strings, 1, 1}};
+    platform::ScriptLines lines(text, length);
+    std::vector<std::string_view> words;
+    uint32_t line = 0;
+    while (lines.Next(&words, &line)) {
+        uint64_t frame = 0, index = 0;
+        if (words.size() < 3 || !platform::ParseDecimal(words[0], 0x7FFFFFFF, &frame) ||
+            !platform::ParseDecimal(words[2], 0xFFFFFFFF, &index)) {
+            VK_LOG("package", "package script line %u: expected \"<frame> <command> <index>\" (decimal numbers)", line);
             continue;
         }
-        if (!std::strcmp(op, "load")) c.eOp = kOp_Load;
-        else if (!std::strcmp(op, "unload")) c.eOp = kOp_Unload;
-        else if (!std::strcmp(op, "forceunload")) c.eOp = kOp_ForceUnload;
-        else if (!std::strcmp(op, "activate")) c.eOp = kOp_Activate;
-        else if (!std::strcmp(op, "deactivate")) c.eOp = kOp_Deactivate;
-        else if (!std::strcmp(op, "language")) c.eOp = kOp_Language;
-        else if (!std::strcmp(op, "environment") && got == 5) c.eOp = kOp_Environment;
-        else if (!std::strcmp(op, "strings")) c.eOp = kOp_Strings;
-        else {
-            VK_LOG("package", "package script line %u: unknown command \"%s\"", line, op);
+        const OpName* op = nullptr;
+        for (const OpName& o : kOps) {
+            if (words[1] == o.text) op = &o;
+        }
+        if (!op) {
+            VK_LOG("package", "package script line %u: unknown command \"%.*s\"", line, int(words[1].size()),
+                   words[1].data());
+            continue;
+        }
+        const uint32_t args = uint32_t(words.size() - 2);
+        Command c{uint32_t(frame), uint32_t(index), op->op, 0, {0, 0}};
+        bool ok = args >= op->minArgs && args <= op->maxArgs;
+        if (ok && op->op == kOp_Load && args == 2) {
+            // Load flags are hexadecimal.
+            const std::string flags(words[3]);
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(flags.c_str(), &end, 16);
+            ok = !flags.empty() && *end == '\0' && v <= 0xFFFFFFFFul;
+            c.uiLoadFlags = uint32_t(v);
+        }
+        for (uint32_t a = 0; ok && op->op == kOp_Environment && a < 2; ++a) {
+            uint64_t v = 0;
+            ok = platform::ParseDecimal(words[3 + a], 0xFFFFFFFF, &v);
+            c.auiArgs[a] = uint32_t(v);
+        }
+        if (!ok) {
+            VK_LOG("package", "package script line %u: bad arguments for \"%s\"", line, op->text);
             continue;
         }
         if (uiCount == kMaxCommands) {

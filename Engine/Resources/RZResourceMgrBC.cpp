@@ -49,7 +49,7 @@ bool IsLibraryChunk(uint32_t t) {
     }
 }
 
-uint32_t LoadingToDiscardable(uint32_t loading) { return loading < 4 ? 3 - loading : 1; }
+uint32_t DiscardablePriorityOf(uint32_t loading) { return loading < 4 ? 3 - loading : 1; }
 }  // namespace
 
 const RZResourceMgrBC::LibRow RZResourceMgrBC::siRezLibChunkSetup[kRes_Count] = {
@@ -435,7 +435,7 @@ void RZResourceMgrBC::ForcePrepareDiscardableLoad(uint32_t package) {
     RZPackageRez* rec = GetPackageRez(package);
     if (!rec) return;
     PKPackage* pkg = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
-    const auto priority = RZResDiscardablePriority_e(LoadingToDiscardable(pkg ? pkg->GetLoadingPriority() : 2));
+    const auto priority = RZResDiscardablePriority_e(DiscardablePriorityOf(pkg ? pkg->GetLoadingPriority() : 2));
     for (RZPackageRezType& t : rec->mTypes) {
         for (uint32_t i = 0; i < t.uiAutoPreloadCount; ++i) {
             if (!t.ppAutoPreload[i]) continue;

@@ -11,7 +11,7 @@
 
 namespace {
 
-uint64_t AlignDown(uint64_t offset) { return offset & ~uint64_t(kSTBlockSize - 1); }
+uint64_t StreamAlignDown(uint64_t offset) { return offset & ~uint64_t(kSTBlockSize - 1); }
 
 }  // namespace
 
@@ -186,7 +186,7 @@ void STIOStream::ReadNextBufferOffset(uint64_t offset, uint32_t size, bool avoid
 }
 
 uint64_t STIOStream::ValidatePredictedOffset(uint64_t offset) {
-    uint64_t aligned = AlignDown(offset);
+    uint64_t aligned = StreamAlignDown(offset);
     if (!mpPredicted || muiPredictedCount == 0) return aligned;
     uint32_t next = 0;
     while (next < muiPredictedCount && mpPredicted[next].uiOffset <= aligned) ++next;
@@ -195,7 +195,7 @@ uint64_t STIOStream::ValidatePredictedOffset(uint64_t offset) {
     if (previous && previous->uiOffset == aligned) return aligned;
     if (mpPredicted[next].uiOffset < aligned + mpFile->GetDataReadSize(aligned)) return aligned;
     if (!previous || previous->uiOffset == 0 || aligned >= previous->uiOffset + previous->uiSize) {
-        return AlignDown(mpPredicted[next].uiOffset);
+        return StreamAlignDown(mpPredicted[next].uiOffset);
     }
     return aligned;
 }
@@ -320,7 +320,7 @@ unsigned STIOStream::ReadNotInline(void* target, unsigned size) {
 
     uint64_t last = position + size;
     if (last < fileSize) {
-        uint64_t lastBlock = AlignDown(last - 1);
+        uint64_t lastBlock = StreamAlignDown(last - 1);
         ReadNextBufferOffset(lastBlock, mpFile->GetDataReadSize(lastBlock), false);
     }
     fill->Wait();

@@ -123,9 +123,18 @@ int STWorkerThread::MainThreadEntryFn() {
     return 0;
 }
 
-void STWorkerThread::CancelQueued() {
+STIOTask* STWorkerThread::TakeQueued(bool stop) {
+    mQueueLock.Enter();
     STIOTask* task = mpQueueHead;
     mpQueueHead = nullptr;
+    if (stop) mbStopped = true;
+    mQueueLock.Leave();
+    return task;
+}
+
+void STWorkerThread::CancelTasks(STIOTask* task) {
+    // Outside the queue lock: cancelling may close a file, which takes the file-system lock,
+    // and other threads take the queue lock while holding that one.
     while (task) {
         STIOTask* next = task->mpNext;
         task->mpNext = nullptr;
@@ -136,17 +145,12 @@ void STWorkerThread::CancelQueued() {
 
 void STWorkerThread::Shutdown() {
     if (!mpMgr) return;
-    mQueueLock.Enter();
-    CancelQueued();
-    mbStopped = true;
-    mQueueLock.Leave();
+    CancelTasks(TakeQueued(true));
     RequestQuit();
     mNewTask.Release();
     JoinThread();
     // The last task executed may have queued itself again for its next block.
-    mQueueLock.Enter();
-    CancelQueued();
-    mQueueLock.Leave();
+    CancelTasks(TakeQueued(false));
 }
 
 bool STWorkerThread::ValidateQueue() {

@@ -48,8 +48,10 @@ public:
 
 private:
     bool IsQueueEmpty();
-    // Cancels and drops every queued task. Under the queue lock.
-    void CancelQueued();
+    // Detaches the whole queue under the queue lock (and, with stop, refuses later pushes).
+    STIOTask* TakeQueued(bool stop);
+    // Cancels a detached list of tasks. Never under the queue lock.
+    void CancelTasks(STIOTask* task);
 
     STStreamMgr* mpMgr = nullptr;
     BUSemaphore mNewTask{0, 0x7FFF};

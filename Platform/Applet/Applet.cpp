@@ -10,11 +10,14 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
+#include "Platform/Script/ScriptText.h"
 
 namespace platform {
 namespace {
@@ -39,8 +42,8 @@ struct Job {
     bool closeAfter;
 };
 
-// Shared with the platform thread, under sLock.
-std::mutex sLock;
+// Shared with the platform thread, under sAppletLock.
+std::mutex sAppletLock;
 std::condition_variable sChanged;
 std::deque<Job> sJobs;
 std::thread sThread;
@@ -81,12 +84,29 @@ void OnCloseSignal(int) { sCloseOrdered.store(true, std::memory_order_release); 
 void OnHomeSignal(int) { sSignalHome.store(true, std::memory_order_release); }
 void OnSleepSignal(int) { sSignalSleep.store(true, std::memory_order_release); }
 
+// Sleeps the given time in short steps, ending early once a close order arrives (SIGINT and
+// SIGTERM only set a flag, so a long scripted sleep or menu must look at it).
+void WaitUnlessClosing(uint32_t milliseconds) {
+    constexpr int64_t kStepUs = 20000;
+    const int64_t end = GetTicks() + SecondsToTicks(double(milliseconds) / 1000.0);
+    for (;;) {
+        const int64_t left = end - GetTicks();
+        if (left <= 0) return;
+        if (sCloseOrdered.load(std::memory_order_acquire)) {
+            VK_LOG("applet", "close order: wait cut short by %.3f s", TicksToSeconds(left));
+            return;
+        }
+        const int64_t us = left >= kTicksPerSecond ? kStepUs : (left * 1000000 + kTicksPerSecond - 1) / kTicksPerSecond;
+        SleepMicroseconds(us < kStepUs ? us : kStepUs);
+    }
+}
+
 // The platform thread: runs callbacks and plays the menus and sleeps.
 void ThreadBody() {
     for (;;) {
         Job job;
         {
-            std::unique_lock<std::mutex> lock(sLock);
+            std::unique_lock<std::mutex> lock(sAppletLock);
             sChanged.wait(lock, [] { return !sJobs.empty(); });
             job = sJobs.front();
             sJobs.pop_front();
@@ -98,12 +118,12 @@ void ThreadBody() {
                 AppletSleepQueryCallback cb;
                 uintptr_t arg;
                 {
-                    std::lock_guard<std::mutex> lock(sLock);
+                    std::lock_guard<std::mutex> lock(sAppletLock);
                     cb = sSleepCallback;
                     arg = sSleepArgument;
                 }
                 AppletQueryReply reply = cb ? cb(arg) : kAppletReply_Accept;
-                std::lock_guard<std::mutex> lock(sLock);
+                std::lock_guard<std::mutex> lock(sAppletLock);
                 sQueryReply = reply;
                 sQueryAnswered = true;
                 sChanged.notify_all();
@@ -111,11 +131,11 @@ void ThreadBody() {
             }
             case Job::kSleep: {
                 VK_LOG("applet", "system asleep for %u ms", job.milliseconds);
-                SleepMilliseconds(job.milliseconds);
+                WaitUnlessClosing(job.milliseconds);
                 AppletAwakeCallback cb;
                 uintptr_t arg;
                 {
-                    std::lock_guard<std::mutex> lock(sLock);
+                    std::lock_guard<std::mutex> lock(sAppletLock);
                     cb = sAwakeCallback;
                     arg = sAwakeArgument;
                 }
@@ -125,9 +145,9 @@ void ThreadBody() {
                 break;
             }
             case Job::kMenu: {
-                SleepMilliseconds(job.milliseconds);
+                WaitUnlessClosing(job.milliseconds);
                 if (job.closeAfter) sCloseOrdered.store(true, std::memory_order_release);
-                std::lock_guard<std::mutex> lock(sLock);
+                std::lock_guard<std::mutex> lock(sAppletLock);
                 sActive.store(true, std::memory_order_release);
                 sStarted = true;
                 sChanged.notify_all();
@@ -138,7 +158,7 @@ void ThreadBody() {
 }
 
 void StartThread() {
-    std::lock_guard<std::mutex> lock(sLock);
+    std::lock_guard<std::mutex> lock(sAppletLock);
     if (sThreadRunning) return;
     sThread = std::thread(ThreadBody);
     sThreadRunning = true;
@@ -146,13 +166,13 @@ void StartThread() {
 
 void StopThread() {
     {
-        std::lock_guard<std::mutex> lock(sLock);
+        std::lock_guard<std::mutex> lock(sAppletLock);
         if (!sThreadRunning) return;
         sJobs.push_back(Job{Job::kStop, 0, false});
         sChanged.notify_all();
     }
     sThread.join();
-    std::lock_guard<std::mutex> lock(sLock);
+    std::lock_guard<std::mutex> lock(sAppletLock);
     sThreadRunning = false;
     sJobs.clear();
 }
@@ -164,7 +184,7 @@ struct ThreadStopper {
 
 void Post(const Job& job) {
     StartThread();
-    std::lock_guard<std::mutex> lock(sLock);
+    std::lock_guard<std::mutex> lock(sAppletLock);
     sJobs.push_back(job);
     sChanged.notify_all();
 }
@@ -172,13 +192,13 @@ void Post(const Job& job) {
 // Runs the sleep-query callback on the platform thread and acts on its answer.
 void QuerySleep(uint32_t milliseconds) {
     {
-        std::lock_guard<std::mutex> lock(sLock);
+        std::lock_guard<std::mutex> lock(sAppletLock);
         sQueryAnswered = false;
     }
     Post(Job{Job::kQuery, 0, false});
     AppletQueryReply reply;
     {
-        std::unique_lock<std::mutex> lock(sLock);
+        std::unique_lock<std::mutex> lock(sAppletLock);
         sChanged.wait(lock, [] { return sQueryAnswered; });
         reply = sQueryReply;
     }
@@ -192,7 +212,7 @@ void QuerySleep(uint32_t milliseconds) {
     }
 }
 
-bool ParseKind(const char* word, AppletEventKind* kind) {
+bool ParseKind(std::string_view word, AppletEventKind* kind) {
     struct Name {
         const char* text;
         AppletEventKind kind;
@@ -203,7 +223,7 @@ bool ParseKind(const char* word, AppletEventKind* kind) {
                                   {"power", AppletEventKind::kPower},
                                   {"wakecancel", AppletEventKind::kWakeByCancel}};
     for (const Name& n : kNames) {
-        if (std::strcmp(word, n.text) == 0) {
+        if (word == n.text) {
             *kind = n.kind;
             return true;
         }
@@ -255,7 +275,7 @@ void StartWaitingSleep() {
 
 void HandOver(uint32_t milliseconds, bool closeAfter) {
     {
-        std::lock_guard<std::mutex> lock(sLock);
+        std::lock_guard<std::mutex> lock(sAppletLock);
         sStarted = false;
     }
     sActive.store(false, std::memory_order_release);
@@ -277,7 +297,7 @@ void AppletReset() {
     sFired.clear();
     sSleepsWaiting.clear();
     {
-        std::lock_guard<std::mutex> lock(sLock);
+        std::lock_guard<std::mutex> lock(sAppletLock);
         sQueryAnswered = false;
         sStarted = true;
         sSleepCallback = nullptr;
@@ -295,45 +315,50 @@ void AppletReset() {
 
 void AppletSetCloseAfterFrames(uint32_t frames) { sCloseAfter = frames; }
 
-bool AppletLoadEventScript(const char* path, char* error, unsigned errorSize) {
-    FILE* f = std::fopen(path, "r");
-    if (!f) {
-        std::snprintf(error, errorSize, "cannot open event script %s", path);
-        return false;
-    }
+bool AppletParseEventScript(const char* text, size_t length, const char* name, std::vector<AppletEvent>* out,
+                            char* error, unsigned errorSize) {
     std::vector<AppletEvent> events;
-    char line[256];
-    int lineNo = 0;
-    bool ok = true;
-    while (std::fgets(line, sizeof(line), f)) {
-        ++lineNo;
-        if (char* hash = std::strchr(line, '#')) *hash = 0;
-        char probe[2];
-        if (std::sscanf(line, "%1s", probe) <= 0) continue;  // blank line
-        char word[32] = {0};
-        char tail[32] = {0};
-        char extra[2] = {0};
-        unsigned frame = 0, arg = 0;
-        int n = std::sscanf(line, "%u %31s %u %31s %1s", &frame, word, &arg, tail, extra);
-        AppletEvent e{frame, AppletEventKind::kClose, n >= 3 ? arg : 0, false};
-        bool good = n >= 2 && n <= 4 && ParseKind(word, &e.kind);
-        if (good && n == 4) {
-            // Only a menu may end in a close.
-            good = std::strcmp(tail, "close") == 0 &&
-                   (e.kind == AppletEventKind::kHome || e.kind == AppletEventKind::kPower);
-            e.closeAfter = good;
+    ScriptLines lines(text, length);
+    std::vector<std::string_view> words;
+    uint32_t lineNo = 0;
+    while (lines.Next(&words, &lineNo)) {
+        AppletEvent e{0, AppletEventKind::kClose, 0, false};
+        uint64_t frame = 0;
+        bool good = words.size() >= 2 && ParseDecimal(words[0], kMaxScriptFrame, &frame) && ParseKind(words[1], &e.kind);
+        e.frame = uint32_t(frame);
+        // Sleep and the menus take an optional duration; only a menu may end in "close".
+        const bool timed = e.kind == AppletEventKind::kSleep || e.kind == AppletEventKind::kHome ||
+                           e.kind == AppletEventKind::kPower;
+        const bool menu = e.kind == AppletEventKind::kHome || e.kind == AppletEventKind::kPower;
+        size_t at = 2;
+        if (good && timed && at < words.size() && words[at] != "close") {
+            uint64_t ms = 0;
+            good = ParseDecimal(words[at], kMaxScriptMilliseconds, &ms);
+            e.argument = uint32_t(ms);
+            ++at;
         }
-        if (!good) {
+        if (good && menu && at < words.size() && words[at] == "close") {
+            e.closeAfter = true;
+            ++at;
+        }
+        if (!good || at != words.size()) {
             std::snprintf(error, errorSize,
-                          "%s:%d: expected '<frame> close|sleep|home|power|wakecancel [ms] [close]'", path,
-                          lineNo);
-            ok = false;
-            break;
+                          "%s:%u: expected '<frame> close|sleep|home|power|wakecancel [milliseconds] [close]' "
+                          "(decimal frame up to %u, milliseconds up to %u; close only after home or power)",
+                          name, lineNo, kMaxScriptFrame, kMaxScriptMilliseconds);
+            return false;
         }
         events.push_back(e);
     }
-    std::fclose(f);
-    if (!ok) return false;
+    *out = std::move(events);
+    return true;
+}
+
+bool AppletLoadEventScript(const char* path, char* error, unsigned errorSize) {
+    std::string text;
+    if (!ReadScriptFile(path, "event script", &text, error, errorSize)) return false;
+    std::vector<AppletEvent> events;
+    if (!AppletParseEventScript(text.data(), text.size(), path, &events, error, errorSize)) return false;
     for (const AppletEvent& e : events) AppletAddEvent(e);
     return true;
 }
@@ -353,13 +378,13 @@ void AppletInstallSignalHandlers() {
 }
 
 void AppletSetSleepQueryCallback(AppletSleepQueryCallback callback, uintptr_t argument) {
-    std::lock_guard<std::mutex> lock(sLock);
+    std::lock_guard<std::mutex> lock(sAppletLock);
     sSleepCallback = callback;
     sSleepArgument = argument;
 }
 
 void AppletSetAwakeCallback(AppletAwakeCallback callback, uintptr_t argument) {
-    std::lock_guard<std::mutex> lock(sLock);
+    std::lock_guard<std::mutex> lock(sAppletLock);
     sAwakeCallback = callback;
     sAwakeArgument = argument;
 }
@@ -440,7 +465,7 @@ void AppletClearHomeButtonState() {
 }
 
 void AppletWaitForStarting() {
-    std::unique_lock<std::mutex> lock(sLock);
+    std::unique_lock<std::mutex> lock(sAppletLock);
     sChanged.wait(lock, [] { return sStarted; });
 }
 

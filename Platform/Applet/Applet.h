@@ -5,7 +5,9 @@
 // the HOME and power menus take control until the application is started again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -42,10 +44,20 @@ void AppletReset();
 // Orders a close once the given number of platform frames have passed (0: never).
 void AppletSetCloseAfterFrames(uint32_t frames);
 
-// Reads an event script: one event per line, "<frame> <event> [milliseconds] [close]" with
-// events close, sleep, home, power, wakecancel; "close" after home or power means the user
-// chose to close from that menu; '#' starts a comment. False with a message on a malformed
-// line (nothing is loaded then). Main thread, at start-up.
+// Largest frame number and duration an event script may give.
+constexpr uint32_t kMaxScriptFrame = 0x7FFFFFFFu;
+constexpr uint32_t kMaxScriptMilliseconds = 86400000u;  // one day
+
+// Parses event script text: one event per line, "<frame> <event> [milliseconds] [close]" with
+// events close, sleep, home, power, wakecancel; numbers are decimal; milliseconds only after
+// sleep, home and power; "close" after home or power means the user chose to close from that
+// menu; '#' starts a comment. False with "<name>:<line>: ..." in error on the first malformed
+// line. Any thread.
+bool AppletParseEventScript(const char* text, size_t length, const char* name, std::vector<AppletEvent>* out,
+                            char* error, unsigned errorSize);
+
+// Reads and parses an event script file and adds its events. False with a message when the
+// file cannot be read or a line is malformed (nothing is loaded then). Main thread, at start-up.
 bool AppletLoadEventScript(const char* path, char* error, unsigned errorSize);
 
 // Adds one event by hand (tests). Main thread.

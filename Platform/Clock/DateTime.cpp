@@ -5,14 +5,14 @@
 
 namespace platform {
 namespace {
-std::mutex sLock;
+std::mutex sClockLock;
 bool sFixed = false;
 DateTime sFixedValue{};
 }  // namespace
 
 DateTime GetLocalDateTime() {
     {
-        std::lock_guard<std::mutex> guard(sLock);
+        std::lock_guard<std::mutex> guard(sClockLock);
         if (sFixed) return sFixedValue;
     }
     timespec ts;
@@ -33,7 +33,7 @@ DateTime GetLocalDateTime() {
 }
 
 void SetFixedDateTime(const DateTime* fixed) {
-    std::lock_guard<std::mutex> guard(sLock);
+    std::lock_guard<std::mutex> guard(sClockLock);
     sFixed = fixed != nullptr;
     if (fixed) sFixedValue = *fixed;
 }

@@ -6,20 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Os/Log.h"
+#include "Platform/Script/ScriptText.h"
 
 namespace platform {
 namespace {
 
-struct Change {
-    uint32_t frame;
-    HidFrameState state;
-};
-
-std::vector<Change> sScript;  // sorted by frame, one entry per frame
-uint32_t sFrame = 0;
+std::vector<HidScriptChange> sChanges;  // sorted by frame, one entry per frame
+uint32_t sHidFrame = 0;
 bool sSampled = false;
 bool sDebugConnected = false;
 bool sInitialized = false;
@@ -39,58 +37,76 @@ const ButtonName kButtonNames[] = {
     {"up", kPad_Up},       {"down", kPad_Down},   {"left", kPad_Left}, {"right", kPad_Right},
 };
 
-bool ParseInt(const char* text, long lo, long hi, long* out) {
-    if (!text) return false;
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 0);
-    if (end == text || *end != 0 || v < lo || v > hi) return false;
+// Decimal integers, with a minus sign where lo is negative; "0x" hex only where hex is allowed.
+bool ParseInt(std::string_view text, long lo, long hi, long* out, bool hex = false) {
+    uint64_t magnitude = 0;
+    bool negative = false;
+    if (hex && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        if (text.size() > 10) return false;
+        for (char c : text.substr(2)) {
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) return false;
+            magnitude = magnitude * 16 + uint64_t(d);
+        }
+    } else {
+        if (!text.empty() && text[0] == '-' && lo < 0) {
+            negative = true;
+            text.remove_prefix(1);
+        }
+        if (!ParseDecimal(text, 0x7FFFFFFF, &magnitude)) return false;
+    }
+    const long v = negative ? -long(magnitude) : long(magnitude);
+    if (v < lo || v > hi) return false;
     *out = v;
     return true;
 }
 
-bool ParseFloat(const char* text, float lo, float hi, float* out) {
-    if (!text) return false;
+bool ParseFloat(std::string_view text, float lo, float hi, float* out) {
+    if (text.empty() || text.size() > 31) return false;
+    char buf[32];
+    text.copy(buf, text.size());
+    buf[text.size()] = 0;
     char* end = nullptr;
-    float v = std::strtof(text, &end);
-    if (end == text || *end != 0 || !(v >= lo && v <= hi)) return false;
+    float v = std::strtof(buf, &end);
+    if (end == buf || *end != 0 || !(v >= lo && v <= hi)) return false;
     *out = v;
     return true;
 }
 
-// Parses the items of one line (already split into words after the frame).
-bool ParseItems(std::vector<char*>& words, HidFrameState* state, bool* usesDebug) {
-    if (words.empty()) return false;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const char* w = words[i];
-        auto arg = [&](size_t k) -> const char* { return i + k < words.size() ? words[i + k] : nullptr; };
+// Parses the items of one line (the words after the frame).
+bool ParseItems(const std::vector<std::string_view>& words, size_t first, HidFrameState* state, bool* usesDebug) {
+    if (first >= words.size()) return false;
+    for (size_t i = first; i < words.size(); ++i) {
+        const std::string_view w = words[i];
+        auto arg = [&](size_t k) -> std::string_view { return i + k < words.size() ? words[i + k] : std::string_view(); };
         bool known = false;
         for (const ButtonName& b : kButtonNames) {
-            if (std::strcmp(w, b.name) == 0) {
+            if (w == b.name) {
                 state->buttons |= b.bit;
                 known = true;
             }
         }
         if (known) continue;
         long a = 0, c = 0;
-        if (std::strcmp(w, "none") == 0) {
+        if (w == "none") {
             continue;
-        } else if (std::strcmp(w, "pad") == 0) {
+        } else if (w == "pad") {
             if (!ParseInt(arg(1), -32768, 32767, &a) || !ParseInt(arg(2), -32768, 32767, &c)) return false;
             state->stickX = int16_t(a);
             state->stickY = int16_t(c);
             i += 2;
-        } else if (std::strcmp(w, "touch") == 0) {
+        } else if (w == "touch") {
             if (!ParseInt(arg(1), 0, 319, &a) || !ParseInt(arg(2), 0, 239, &c)) return false;
             state->touched = true;
             state->touchX = uint16_t(a);
             state->touchY = uint16_t(c);
             i += 2;
-        } else if (std::strcmp(w, "dbg") == 0) {
-            if (!ParseInt(arg(1), 0, 0xFFFF, &a)) return false;
+        } else if (w == "dbg") {
+            if (!ParseInt(arg(1), 0, 0xFFFF, &a, true)) return false;
             state->debugButtons = uint32_t(a);
             *usesDebug = true;
             i += 1;
-        } else if (std::strcmp(w, "dstick") == 0) {
+        } else if (w == "dstick") {
             for (size_t k = 0; k < 4; ++k) {
                 if (!ParseFloat(arg(k + 1), -1.0f, 1.0f, &state->debugSticks[k])) return false;
             }
@@ -106,8 +122,8 @@ bool ParseItems(std::vector<char*>& words, HidFrameState* state, bool* usesDebug
 }  // namespace
 
 void HidReset() {
-    sScript.clear();
-    sFrame = 0;
+    sChanges.clear();
+    sHidFrame = 0;
     sSampled = false;
     sDebugConnected = false;
     sCurrent = HidFrameState{};
@@ -121,61 +137,59 @@ void HidFinalize() { sInitialized = false; }
 
 bool HidIsInitialized() { return sInitialized; }
 
-bool HidLoadInputScript(const char* path, char* error, unsigned errorSize) {
-    FILE* f = std::fopen(path, "r");
-    if (!f) {
-        std::snprintf(error, errorSize, "cannot open input script %s", path);
-        return false;
-    }
-    std::vector<Change> changes;
-    bool usesDebug = false;
-    char line[512];
-    int lineNo = 0;
-    bool ok = true;
-    while (std::fgets(line, sizeof(line), f)) {
-        ++lineNo;
-        if (char* hash = std::strchr(line, '#')) *hash = 0;
-        std::vector<char*> words;
-        for (char* w = std::strtok(line, " \t\r\n"); w; w = std::strtok(nullptr, " \t\r\n")) words.push_back(w);
-        if (words.empty()) continue;
-        long frame = 0;
-        Change c{0, HidFrameState{}};
-        std::vector<char*> items(words.begin() + 1, words.end());
-        if (!ParseInt(words[0], 0, 0x7FFFFFFF, &frame) || !ParseItems(items, &c.state, &usesDebug)) {
+bool HidParseInputScript(const char* text, size_t length, const char* name, std::vector<HidScriptChange>* out,
+                         bool* usesDebug, char* error, unsigned errorSize) {
+    std::vector<HidScriptChange> changes;
+    bool debug = false;
+    ScriptLines lines(text, length);
+    std::vector<std::string_view> words;
+    uint32_t lineNo = 0;
+    while (lines.Next(&words, &lineNo)) {
+        uint64_t frame = 0;
+        HidScriptChange c{0, HidFrameState{}};
+        if (!ParseDecimal(words[0], kMaxInputScriptFrame, &frame) || !ParseItems(words, 1, &c.state, &debug)) {
             std::snprintf(error, errorSize,
-                          "%s:%d: expected '<frame> a|b|x|y|l|r|start|select|up|down|left|right|none, "
-                          "pad X Y, touch X Y, dbg BITS, dstick LX LY RX RY'",
-                          path, lineNo);
-            ok = false;
-            break;
+                          "%s:%u: expected '<frame> a|b|x|y|l|r|start|select|up|down|left|right|none, "
+                          "pad X Y, touch X Y, dbg BITS, dstick LX LY RX RY' (decimal frame up to %u)",
+                          name, lineNo, kMaxInputScriptFrame);
+            return false;
         }
         c.frame = uint32_t(frame);
         changes.push_back(c);
     }
-    std::fclose(f);
-    if (!ok) return false;
-    for (const Change& c : changes) HidSetFrameState(c.frame, c.state);
+    *out = std::move(changes);
+    *usesDebug = debug;
+    return true;
+}
+
+bool HidLoadInputScript(const char* path, char* error, unsigned errorSize) {
+    std::string text;
+    if (!ReadScriptFile(path, "input script", &text, error, errorSize)) return false;
+    std::vector<HidScriptChange> changes;
+    bool usesDebug = false;
+    if (!HidParseInputScript(text.data(), text.size(), path, &changes, &usesDebug, error, errorSize)) return false;
+    for (const HidScriptChange& c : changes) HidSetFrameState(c.frame, c.state);
     if (usesDebug) sDebugConnected = true;
     return true;
 }
 
 void HidSetFrameState(uint32_t frame, const HidFrameState& state) {
-    auto it = std::lower_bound(sScript.begin(), sScript.end(), frame,
-                               [](const Change& c, uint32_t f) { return c.frame < f; });
-    if (it != sScript.end() && it->frame == frame) {
+    auto it = std::lower_bound(sChanges.begin(), sChanges.end(), frame,
+                               [](const HidScriptChange& c, uint32_t f) { return c.frame < f; });
+    if (it != sChanges.end() && it->frame == frame) {
         it->state = state;
     } else {
-        sScript.insert(it, Change{frame, state});
+        sChanges.insert(it, HidScriptChange{frame, state});
     }
 }
 
 void HidSetDebugPadConnected(bool connected) { sDebugConnected = connected; }
 
 void HidSample() {
-    ++sFrame;
-    auto it = std::upper_bound(sScript.begin(), sScript.end(), sFrame,
-                               [](uint32_t f, const Change& c) { return f < c.frame; });
-    sCurrent = it == sScript.begin() ? HidFrameState{} : (it - 1)->state;
+    ++sHidFrame;
+    auto it = std::upper_bound(sChanges.begin(), sChanges.end(), sHidFrame,
+                               [](uint32_t f, const HidScriptChange& c) { return f < c.frame; });
+    sCurrent = it == sChanges.begin() ? HidFrameState{} : (it - 1)->state;
     sTrigger = sCurrent.buttons & ~sPrevButtons;
     sRelease = sPrevButtons & ~sCurrent.buttons;
     sDebugTrigger = sCurrent.debugButtons & ~sPrevDebugButtons;
@@ -183,12 +197,12 @@ void HidSample() {
     sPrevButtons = sCurrent.buttons;
     sPrevDebugButtons = sCurrent.debugButtons;
     sSampled = true;
-    VK_LOG("hid", "frame %u: buttons 0x%x pad %d %d touch %d (%u, %u) debug 0x%x", sFrame, sCurrent.buttons,
+    VK_LOG("hid", "frame %u: buttons 0x%x pad %d %d touch %d (%u, %u) debug 0x%x", sHidFrame, sCurrent.buttons,
            sCurrent.stickX, sCurrent.stickY, int(sCurrent.touched), sCurrent.touchX, sCurrent.touchY,
            sCurrent.debugButtons);
 }
 
-uint32_t HidFrame() { return sFrame; }
+uint32_t HidFrame() { return sHidFrame; }
 
 void PadReader::SetStickClamp(int16_t minimum, int16_t maximum, StickClampMode) {
     mMinimum = minimum;

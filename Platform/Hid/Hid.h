@@ -14,7 +14,9 @@
 //      lies in [-1, 1]; up and right are positive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -84,12 +86,27 @@ void HidInitialize();
 void HidFinalize();
 bool HidIsInitialized();
 
-// Reads an input script: one line per change, "<frame> <item>...", the state holding from that
-// frame until the next line. Items: a b x y l r start select up down left right (held
-// buttons); pad X Y (raw circle pad); touch X Y (pixels); dbg BITS (debug pad buttons, hex with
-// 0x or decimal); dstick LX LY RX RY (debug pad sticks in [-1, 1]); none (nothing held).
-// '#' starts a comment. Using dbg or dstick connects the debug pad. False with a message on a
-// malformed line (nothing is loaded then). Main thread, at start-up.
+// One line of an input script: the state from that frame on.
+struct HidScriptChange {
+    uint32_t frame;
+    HidFrameState state;
+};
+
+// Largest frame number an input script may give.
+constexpr uint32_t kMaxInputScriptFrame = 0x7FFFFFFFu;
+
+// Parses input script text: one line per change, "<frame> <item>...", the state holding from
+// that frame until the next line. The frame is decimal. Items: a b x y l r start select up
+// down left right (held buttons); pad X Y (raw circle pad, decimal); touch X Y (pixels,
+// decimal); dbg BITS (debug pad buttons, hex with 0x or decimal); dstick LX LY RX RY (debug pad
+// sticks in [-1, 1]); none (nothing held). '#' starts a comment. *usesDebug tells whether dbg or
+// dstick appear. False with "<name>:<line>: ..." in error on the first malformed line. Any thread.
+bool HidParseInputScript(const char* text, size_t length, const char* name, std::vector<HidScriptChange>* out,
+                         bool* usesDebug, char* error, unsigned errorSize);
+
+// Reads and parses an input script file and installs its changes; using dbg or dstick connects
+// the debug pad. False with a message when the file cannot be read or a line is malformed
+// (nothing is loaded then). Main thread, at start-up.
 bool HidLoadInputScript(const char* path, char* error, unsigned errorSize);
 
 // Sets the state from the given frame on, like a script line (tests). Main thread.

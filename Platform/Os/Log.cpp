@@ -36,7 +36,58 @@ Channel* Find(const char* name) {
     return nullptr;
 }
 
+// Every channel the system writes to. A new channel is added here, or --log refuses its name.
+const LogChannelInfo kKnownChannels[] = {
+    {"engine", "managers constructed, initialised and destroyed; one line per frame; close and termination"},
+    {"passes", "every manager call of a frame"},
+    {"package", "package loads, activations, unloads and the package script"},
+    {"resource", "resources loaded, shared by (CRC, type) and deleted"},
+    {"loading", "chunk reading and corrupt chunks"},
+    {"stream", "file streams, drive mappings and stream tasks"},
+    {"fs", "ROM: mount and host file access"},
+    {"memory", "heaps, pools, work buffer and allocation failures"},
+    {"thread", "engine threads created and ended"},
+    {"gameobj", "game object chunks, objects created and killed, zones"},
+    {"logic", "logic objects built, Init and PostInit, state machines, messages"},
+    {"input", "the game's controls each frame"},
+    {"hid", "raw scripted input samples each frame"},
+    {"applet", "platform events: close orders, sleep, HOME and power menus"},
+    {"platform", "the engine's answers to platform events"},
+    {"savegame", "save-game operations and their results"},
+    {"savedata", "data: mount and save files on the host"},
+    {"demo", "the scripted game of the platform demo"},
+    {"trace", "the logic trace tool's trace lines"},
+};
+
 }  // namespace
+
+const LogChannelInfo* LogKnownChannels(unsigned* count) {
+    *count = unsigned(sizeof(kKnownChannels) / sizeof(kKnownChannels[0]));
+    return kKnownChannels;
+}
+
+bool LogIsKnownChannel(const char* name, unsigned length) {
+    if (length == 3 && std::strncmp(name, "all", 3) == 0) return true;
+    for (const LogChannelInfo& c : kKnownChannels) {
+        if (std::strlen(c.name) == length && std::strncmp(c.name, name, length) == 0) return true;
+    }
+    return false;
+}
+
+bool LogCheckList(const char* list, const char** bad, unsigned* badLength) {
+    const char* p = list;
+    for (;;) {
+        const char* end = std::strchr(p, ',');
+        const unsigned len = unsigned(end ? size_t(end - p) : std::strlen(p));
+        if (len == 0 || !LogIsKnownChannel(p, len)) {
+            *bad = p;
+            *badLength = len;
+            return false;
+        }
+        if (!end) return true;
+        p = end + 1;
+    }
+}
 
 void LogSetEnabled(const char* channel, bool enabled) {
     if (std::strcmp(channel, "all") == 0) {

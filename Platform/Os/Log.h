@@ -3,6 +3,23 @@
 
 namespace platform {
 
+// A logging channel the system writes to, and what it reports.
+struct LogChannelInfo {
+    const char* name;
+    const char* description;
+};
+
+// The channels the system writes to, in the order --help lists them. *count receives their
+// number. Any thread.
+const LogChannelInfo* LogKnownChannels(unsigned* count);
+
+// True when the name is one of the known channels or "all". Any thread.
+bool LogIsKnownChannel(const char* name, unsigned length);
+
+// Checks a comma-separated channel list: every name known, none empty. False with the
+// offending name in *bad (or "" for an empty entry). Any thread.
+bool LogCheckList(const char* list, const char** bad, unsigned* badLength);
+
 // Enables the channels named in a comma-separated list ("engine,package"); "all" enables every
 // channel. Prints one line per channel enabled. Call from the main thread before threads start.
 void LogEnableList(const char* list);

@@ -206,7 +206,7 @@ TEST_F(KNEngineMgrLifeTest, InitFailuresStopStartUpAndStillTerminate) {
         {"quit during physics init", [] {}, "init PSPhysicMgr", false, 6, false},
         {"quit during audio init", [] {}, "init ADAudioMgr", false, 7, false},
         {"no movie manager", [] { MVMovieMgr::SetAllocationFailsForTest(true); }, nullptr, true, 7, true},
-        {"main package fails", [] { PKPackageMgrBC::SetLoadFailsForTest(true); }, nullptr, true, 8, false},
+        {"main package fails", [] { PKPackageMgrBC::SetLoadFailsForTest(true); }, nullptr, false, 8, false},
         {"nothing fails", [] {}, nullptr, true, 8, true},
     };
     for (const InitCase& c : cases) {

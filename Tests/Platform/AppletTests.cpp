@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "Platform/Applet/Applet.h"
@@ -216,6 +218,121 @@ TEST(AppletScript, ParsesAndRefuses) {
         AppletReset();
     }
     SetClock(nullptr);
+}
+
+// A manual clock that sends the process a signal during the first sleep: a close order by
+// SIGTERM or SIGINT arriving while the platform thread plays a long sleep or menu.
+class SignallingClock : public ManualClock {
+public:
+    explicit SignallingClock(int signal) : mSignal(signal) {}
+    void SleepMicroseconds(int64_t us) override {
+        ManualClock::SleepMicroseconds(us);
+        if (!mSent.exchange(true)) std::raise(mSignal);
+    }
+
+private:
+    int mSignal;
+    std::atomic<bool> mSent{false};
+};
+
+TEST(AppletSignals, CloseSignalsCutLongSleepsAndMenusShort) {
+    struct Case {
+        const char* name;
+        int signal;
+        AppletEventKind kind;
+    };
+    const Case cases[] = {
+        {"SIGTERM during a menu", SIGTERM, AppletEventKind::kHome},
+        {"SIGINT during a power menu", SIGINT, AppletEventKind::kPower},
+        {"SIGTERM during a sleep", SIGTERM, AppletEventKind::kSleep},
+    };
+    constexpr uint32_t kTenMinutes = 600000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppletReset();
+        SignallingClock clock(c.signal);
+        SetClock(&clock);
+        Recorder rec;
+        rec.reply = kAppletReply_Accept;
+        AppletSetSleepQueryCallback(&Recorder::OnQuery, reinterpret_cast<uintptr_t>(&rec));
+        AppletSetAwakeCallback(&Recorder::OnAwake, reinterpret_cast<uintptr_t>(&rec));
+        AppletInstallSignalHandlers();
+        AppletEnable();
+        AppletAddEvent(AppletEvent{1, c.kind, kTenMinutes, false});
+        AppletAdvanceFrame();
+        if (c.kind == AppletEventKind::kSleep) {
+            rec.WaitAwakes(1);
+        } else {
+            if (c.kind == AppletEventKind::kHome) AppletProcessHomeButton();
+            else ASSERT_TRUE(AppletProcessPowerButton());
+            AppletWaitForStarting();
+        }
+        EXPECT_TRUE(AppletIsCloseOrdered());
+        // One short step was slept, not the ten minutes.
+        EXPECT_LT(clock.SleptMicroseconds(), 1000000);
+        AppletReset();
+        SetClock(nullptr);
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+    }
+}
+
+TEST(AppletScript, StrictLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ok;
+        unsigned errorLine;  // the line the message names when refused
+        std::vector<AppletEvent> events;
+    };
+    using K = AppletEventKind;
+    const std::string longLine = "3 home 100" + std::string(300, ' ') + "close\n";
+    const Case cases[] = {
+        {"menu close without duration", "3 home close\n", true, 0, {{3, K::kHome, 0, true}}},
+        {"menu with duration and close", "3 power 20 close\n", true, 0, {{3, K::kPower, 20, true}}},
+        {"leading zeros are decimal", "010 sleep 010\n", true, 0, {{10, K::kSleep, 10, false}}},
+        {"largest values", "2147483647 sleep 86400000\n", true, 0, {{0x7FFFFFFF, K::kSleep, 86400000, false}}},
+        {"line longer than 255 characters", longLine, true, 0, {{3, K::kHome, 100, true}}},
+        {"crlf line ends", "1 close\r\n2 wakecancel\r\n", true, 0, {{1, K::kClose, 0, false}, {2, K::kWakeByCancel, 0, false}}},
+        {"duration not a number", "# c\n3 sleep abc\n", false, 2, {}},
+        {"negative frame", "-3 close\n", false, 1, {}},
+        {"hex frame", "0x10 close\n", false, 1, {}},
+        {"frame past the largest", "2147483648 close\n", false, 1, {}},
+        {"duration past a day", "1 home 86400001\n", false, 1, {}},
+        {"huge duration", "1 sleep 99999999999\n", false, 1, {}},
+        {"close takes no duration", "1 close 5\n", false, 1, {}},
+        {"wakecancel takes no close", "1 wakecancel close\n", false, 1, {}},
+        {"sleep cannot end in close", "1 sleep close\n", false, 1, {}},
+        {"close twice", "1 home 5 close close\n", false, 1, {}},
+        {"duration after close", "1 home close 5\n", false, 1, {}},
+        {"bad third line", "1 close\n\n3 jump\n", false, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<AppletEvent> events;
+        char error[512] = {0};
+        const bool ok = AppletParseEventScript(c.text.data(), c.text.size(), "events.txt", &events, error, sizeof(error));
+        ASSERT_EQ(ok, c.ok) << error;
+        if (!ok) {
+            EXPECT_EQ(std::string(error).rfind("events.txt:" + std::to_string(c.errorLine) + ": ", 0), 0u) << error;
+            continue;
+        }
+        ASSERT_EQ(events.size(), c.events.size());
+        for (size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].frame, c.events[i].frame);
+            EXPECT_EQ(events[i].kind, c.events[i].kind);
+            EXPECT_EQ(events[i].argument, c.events[i].argument);
+            EXPECT_EQ(events[i].closeAfter, c.events[i].closeAfter);
+        }
+    }
+}
+
+TEST(AppletScript, FilesThatAreNotScripts) {
+    char error[512] = {0};
+    EXPECT_FALSE(AppletLoadEventScript("/tmp", error, sizeof(error)));
+    EXPECT_NE(std::string(error).find("is a directory"), std::string::npos) << error;
+    EXPECT_FALSE(AppletLoadEventScript("/nonexistent/events.txt", error, sizeof(error)));
+    EXPECT_NE(std::string(error).find("cannot open event script"), std::string::npos) << error;
 }
 
 }  // namespace

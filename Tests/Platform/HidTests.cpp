@@ -2,6 +2,9 @@
 // pressed/released bits.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -96,6 +99,41 @@ TEST(HidScript, ParsesAndRefuses) {
         unlink(path.c_str());
     }
     HidReset();
+}
+
+TEST(HidScript, DecimalFramesAndValues) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+        uint32_t frame;  // of the only change when accepted
+    };
+    const Case cases[] = {
+        {"leading zero is decimal", "010 a\n", true, 10},
+        {"largest frame", "2147483647 none\n", true, 0x7FFFFFFF},
+        {"hex frame", "0x10 a\n", false, 0},
+        {"negative frame", "-1 a\n", false, 0},
+        {"frame past the largest", "2147483648 a\n", false, 0},
+        {"hex pad value", "1 pad 0x10 0\n", false, 0},
+        {"debug bits in hex", "1 dbg 0x800\n", true, 1},
+        {"debug bits in decimal", "1 dbg 2048\n", true, 1},
+        {"debug bits past 16", "1 dbg 0x10000\n", false, 0},
+        {"negative touch", "1 touch -1 5\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<HidScriptChange> changes;
+        bool debug = false;
+        char error[512] = {0};
+        const bool ok = HidParseInputScript(c.text, std::strlen(c.text), "input.txt", &changes, &debug, error, sizeof(error));
+        ASSERT_EQ(ok, c.ok) << error;
+        if (!ok) {
+            EXPECT_EQ(std::string(error).rfind("input.txt:1: ", 0), 0u) << error;
+            continue;
+        }
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].frame, c.frame);
+    }
 }
 
 TEST(HidScript, StateHoldsUntilTheNextLineAndEdgesAreDerived) {

@@ -1,9 +1,11 @@
 // Command-line options: accepted forms and refused values.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Platform/Options.h"
+#include "Platform/Os/Log.h"
 
 namespace {
 
@@ -25,6 +27,28 @@ TEST(PlatformOptions, ParsesAndRefuses) {
         {"missing value", {"--rom"}, false},
         {"bad frames", {"--frames", "ten"}, false},
         {"bad language", {"--language", "klingon"}, false},
+        {"frames empty", {"--frames", ""}, false},
+        {"frames negative", {"--frames", "-1"}, false},
+        {"frames past 32 bits", {"--frames", "4294967296"}, false},
+        {"frames largest", {"--frames", "4294967295"}, true},
+        {"frames zero", {"--frames", "0"}, true},
+        {"log known channels", {"--log", "engine,package"}, true},
+        {"log all", {"--log", "all"}, true},
+        {"log unknown channel", {"--log", "nosuch"}, false},
+        {"log unknown after known", {"--log", "engine,nosuch"}, false},
+        {"log empty name", {"--log", "engine,"}, false},
+        {"log empty", {"--log", ""}, false},
+        {"memory smallest", {"--app-memory", "48M"}, true},
+        {"memory just below", {"--app-memory", "49151K"}, false},
+        {"memory largest", {"--app-memory", "2G"}, true},
+        {"memory just above", {"--app-memory", "2097153K"}, false},
+        {"memory in bytes", {"--app-memory", "67108864"}, true},
+        {"memory far too large", {"--app-memory", "99999999999"}, false},
+        {"memory negative", {"--app-memory", "-1"}, false},
+        {"memory wrapping", {"--app-memory", "17179869185G"}, false},
+        {"memory without number", {"--app-memory", "M"}, false},
+        {"memory unknown suffix", {"--app-memory", "64T"}, false},
+        {"help", {"--help"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,14 +61,39 @@ TEST(PlatformOptions, ParsesAndRefuses) {
 }
 
 TEST(PlatformOptions, Values) {
-    const char* args[] = {"vk3380", "--frames", "7", "--language", "de", "--log", "a", "--log", "b", "--app-memory", "64M"};
+    const char* args[] = {"vk3380", "--frames", "7", "--language", "de", "--log", "engine", "--log", "package,all", "--app-memory", "64M"};
     platform::Options o;
     std::string error;
     ASSERT_TRUE(platform::ParseOptions(11, const_cast<char**>(args), &o, &error));
     EXPECT_EQ(o.frames, 7u);
     EXPECT_EQ(o.language, 3);
-    EXPECT_EQ(o.logChannels, "a,b");
+    EXPECT_EQ(o.logChannels, "engine,package,all");
     EXPECT_EQ(o.appMemory, 64u * 1024u * 1024u);
+}
+
+TEST(PlatformOptions, ProgramsAcceptOnlyTheirOptions) {
+    const char* args[] = {"romcat", "--frames", "3"};
+    platform::Options o;
+    std::string error;
+    EXPECT_FALSE(platform::ParseOptions(3, const_cast<char**>(args), &o, &error, platform::kOpt_Rom | platform::kOpt_Log));
+    EXPECT_EQ(error, "unknown option --frames");
+    EXPECT_TRUE(platform::ParseOptions(3, const_cast<char**>(args), &o, &error, platform::kOpt_Frames));
+}
+
+TEST(PlatformOptions, UsageListsTheChosenOptionsAndTheChannels) {
+    const std::string all = platform::OptionsUsage();
+    unsigned count = 0;
+    const platform::LogChannelInfo* channels = platform::LogKnownChannels(&count);
+    EXPECT_EQ(count, 19u);
+    for (unsigned i = 0; i < count; ++i) {
+        SCOPED_TRACE(channels[i].name);
+        EXPECT_NE(all.find("\n  " + std::string(channels[i].name) + " "), std::string::npos);
+    }
+    EXPECT_NE(all.find("--frames 10 runs 13 frames"), std::string::npos);
+    const std::string rom = platform::OptionsUsage(platform::kOpt_Rom);
+    EXPECT_NE(rom.find("--rom DIR"), std::string::npos);
+    EXPECT_EQ(rom.find("--frames"), std::string::npos);
+    EXPECT_EQ(rom.find("logging channels"), std::string::npos);
 }
 
 }  // namespace

@@ -165,8 +165,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             out = argv[++i];
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("usage: logictrace [--out FILE]\n"
+                        "Runs the engine with a manual clock on a generated level of trace classes and writes\n"
+                        "their trace to stdout.\noptions:\n"
+                        "  --help             print this help and exit\n"
+                        "  --out FILE         write the trace to FILE instead\n");
+            return 0;
         } else {
-            std::fprintf(stderr, "usage: logictrace [--out FILE]\n");
+            std::fprintf(stderr, "logictrace: unknown option %s\nusage: logictrace [--out FILE]\n", argv[i]);
             return 2;
         }
     }

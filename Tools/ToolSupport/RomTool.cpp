@@ -1,6 +1,7 @@
 #include "Tools/ToolSupport/RomTool.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Platform/Fs/Rom.h"
@@ -8,23 +9,32 @@
 
 namespace tools {
 
-int StartRomTool(const char* name, int argc, char** argv, int (*usage)(), const char** path) {
-    if (argc < 2) return usage();
-    // The last argument is the file; the others are the usual platform options.
-    *path = argv[argc - 1];
+int StartRomTool(const char* name, const char* description, int argc, char** argv, const char** path) {
+    constexpr unsigned kAccepted = platform::kOpt_Rom | platform::kOpt_Log;
+    const std::string synopsis = std::string(name) + " --rom DIR [--log CHANNELS] X:/path";
     platform::Options options;
-    std::string error;
-    if ((*path)[0] == '-' || !platform::ParseOptions(argc - 1, argv, &options, &error)) {
-        if (!error.empty()) std::fprintf(stderr, "%s: %s\n", name, error.c_str());
-        return usage();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            char* help[] = {argv[0], argv[i]};
+            return platform::ParseProgramOptions(name, synopsis.c_str(), description, 2, help, kAccepted, &options);
+        }
     }
-    if (options.help) return usage();
+    // The last argument is the file; the others are the options.
+    if (argc < 2 || argv[argc - 1][0] == '-') {
+        std::fprintf(stderr, "%s: no file given\nusage: %s (--help lists the options)\n", name, synopsis.c_str());
+        return 2;
+    }
+    *path = argv[argc - 1];
+    const int status = platform::ParseProgramOptions(name, synopsis.c_str(), description, argc - 1, argv, kAccepted,
+                                                     &options);
+    if (status >= 0) return status;
+    std::string error;
     if (!platform::ApplyOptions(options, &error)) {
         std::fprintf(stderr, "%s: %s\n", name, error.c_str());
         return 2;
     }
-    if (!platform::RomMount(options.romDir.c_str())) {
-        std::fprintf(stderr, "%s: cannot mount '%s' as ROM:\n", name, options.romDir.c_str());
+    if (options.romDir.empty() || !platform::RomMount(options.romDir.c_str())) {
+        std::fprintf(stderr, "%s: cannot mount '%s' as ROM: (not a directory)\n", name, options.romDir.c_str());
         return 1;
     }
     return -1;

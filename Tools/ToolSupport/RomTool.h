@@ -3,9 +3,10 @@
 
 namespace tools {
 
-// Reads "[platform options] X:/path" from a tool's command line, applies the options and mounts
-// the --rom directory as "ROM:". Returns -1 and sets *path when the tool may go on; otherwise
-// prints why (the usage through usage()) and returns the exit status to end with.
-int StartRomTool(const char* name, int argc, char** argv, int (*usage)(), const char** path);
+// Reads "--rom DIR [--log CHANNELS] X:/path" from a tool's command line, applies the options and
+// mounts the --rom directory as "ROM:". Returns -1 and sets *path when the tool may go on;
+// otherwise prints why (or the help, with the description, for --help) and returns the exit
+// status to end with: 0 after --help, 2 for a bad command line, 1 when the mount fails.
+int StartRomTool(const char* name, const char* description, int argc, char** argv, const char** path);
 
 }  // namespace tools

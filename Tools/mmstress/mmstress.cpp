@@ -14,6 +14,7 @@
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
+#include "Platform/Options.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Os/Memory.h"
 
@@ -148,17 +149,15 @@ void PrintFrame(uint32_t frame, MMMemoryMgr* m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    uint32_t frames = 60;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            frames = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
-            platform::LogEnableList(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: mmstress [--frames N] [--log CHANNELS]\n");
-            return 2;
-        }
-    }
+    platform::Options options;
+    const int status = platform::ParseProgramOptions(
+        "mmstress", "mmstress [--frames N] [--log CHANNELS]",
+        "Runs eight engine threads over every heap while the main thread updates the memory manager each\n"
+        "frame (default 60 frames, at least 8), then walks the heaps; exit status 0 when all holds.\n",
+        argc, argv, platform::kOpt_Frames | platform::kOpt_Log, &options);
+    if (status >= 0) return status;
+    if (!options.logChannels.empty()) platform::LogEnableList(options.logChannels.c_str());
+    uint32_t frames = options.frames ? options.frames : 60;
     if (frames < 8) frames = 8;
 
     // Start-up as the engine does it: the main thread's record, then the manager.

@@ -157,12 +157,11 @@ void RunQueries(GameObjHandle copiedFrom) {
 
 int main(int argc, char** argv) {
     platform::Options options;
-    std::string error;
-    if (!platform::ParseOptions(argc, argv, &options, &error) || options.help) {
-        if (!error.empty()) std::fprintf(stderr, "objdemo: %s\n", error.c_str());
-        std::fprintf(stderr, "usage: objdemo [--frames N] [--log CHANNELS]\n%s", platform::OptionsUsage());
-        return options.help ? 0 : 2;
-    }
+    const int status = platform::ParseProgramOptions(
+        "objdemo", "objdemo [--frames N] [--log CHANNELS]",
+        "Builds game objects and zones in code and runs frames of the game object passes (default 3 frames).\n",
+        argc, argv, platform::kOpt_Frames | platform::kOpt_Log, &options);
+    if (status >= 0) return status;
     uint32_t frames = options.frames ? options.frames : 3;
     if (!options.logChannels.empty()) platform::LogEnableList(options.logChannels.c_str());
     platform::LogSetSink(&Sink, nullptr);

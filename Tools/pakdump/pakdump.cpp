@@ -13,15 +13,6 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: pakdump --rom DIR [options] X:/path\n"
-                 "Containers (chunk 59, the package list 56, resource libraries and lists of them, library\n"
-                 "entries) are shown with their sub-chunks; every other payload is data.\n%s",
-                 platform::OptionsUsage());
-    return 2;
-}
-
 struct Counts {
     unsigned top = 0;
     unsigned all = 0;
@@ -64,7 +55,11 @@ int Dump(const char* path) {
 
 int main(int argc, char** argv) {
     const char* path = nullptr;
-    const int status = tools::StartRomTool("pakdump", argc, argv, Usage, &path);
+    const int status = tools::StartRomTool(
+        "pakdump",
+        "Prints the chunk tree of a package. Containers (chunk 59, the package list 56, resource libraries\n"
+        "and lists of them, library entries) are shown with their sub-chunks; every other payload is data.\n",
+        argc, argv, &path);
     if (status >= 0) return status;
     gpStreamMgrPtr = new (guiStreamMgrBuf) STStreamMgr;
     int result = 1;

@@ -152,13 +152,12 @@ void PlatformStep(KNEngineMgrImp* engine, uint32_t frame) {
 
 int main(int argc, char** argv) {
     platform::Options options;
+    const int status = platform::ParseProgramOptions(
+        "platformdemo", "platformdemo --rom DIR --save DIR [--events FILE] [--input FILE] [options]",
+        "Runs the demo with a scripted game over platform events, controls, saves and a timer.\n", argc, argv,
+        platform::kOpt_All, &options);
+    if (status >= 0) return status;
     std::string error;
-    if (!platform::ParseOptions(argc, argv, &options, &error) || options.help) {
-        if (!error.empty()) std::fprintf(stderr, "platformdemo: %s\n", error.c_str());
-        std::fprintf(stderr, "usage: platformdemo --rom DIR --save DIR --events FILE --input FILE [--log CHANNELS]\n%s",
-                     platform::OptionsUsage());
-        return options.help ? 0 : 2;
-    }
     if (options.saveDir.empty()) {
         std::fprintf(stderr, "platformdemo: --save DIR is required\n");
         return 2;

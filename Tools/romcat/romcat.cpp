@@ -15,16 +15,13 @@ namespace {
 
 constexpr uint32_t kChunkHeaderSize = 12;
 
-int Usage() {
-    std::fprintf(stderr, "usage: romcat --rom DIR [options] X:/path\n%s", platform::OptionsUsage());
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* path = nullptr;
-    const int status = tools::StartRomTool("romcat", argc, argv, Usage, &path);
+    const int status = tools::StartRomTool(
+        "romcat", "Prints the size, CRC-32 and top-level chunk headers of one file of the ROM directory.\n", argc,
+        argv, &path);
     if (status >= 0) return status;
     // The game's drive letters.
     BUFileStream::SetPath('D', "/");

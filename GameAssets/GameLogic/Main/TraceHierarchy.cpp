@@ -10,7 +10,7 @@ GL_LOGIC_FACTORY(TraceHierarchy)
 
 namespace {
 
-const char* Name(uint32_t state) {
+const char* HierarchyStateName(uint32_t state) {
     static const char* const kNames[TraceHierarchy::kState_Count] = {"Root", "Move", "Walk", "Act", "Jump", "Blink"};
     return state < TraceHierarchy::kState_Count ? kNames[state] : "none";
 }
@@ -39,7 +39,7 @@ TraceHierarchy::TraceHierarchy(void* paramData)
 }
 
 void TraceHierarchy::Request(uint32_t state, uint32_t layer) {
-    TRACE_LINE("Tree L%u: requests %s", layer, Name(state));
+    TRACE_LINE("Tree L%u: requests %s", layer, HierarchyStateName(state));
     SetNextState(state, layer);
 }
 
@@ -48,24 +48,24 @@ void TraceHierarchy::Enter(uint32_t previous) {
         muiUpdates = 0;
         muiLastState = GetCurrentState();
     }
-    TRACE_LINE("Tree L%u: enter %s(%s)", GetCurrentLayer(), Name(GetCurrentState()), Name(previous));
+    TRACE_LINE("Tree L%u: enter %s(%s)", GetCurrentLayer(), HierarchyStateName(GetCurrentState()), HierarchyStateName(previous));
 }
 
 void TraceHierarchy::Exit(uint32_t next) {
-    TRACE_LINE("Tree L%u: exit %s(%s)", GetCurrentLayer(), Name(GetCurrentState()), Name(next));
+    TRACE_LINE("Tree L%u: exit %s(%s)", GetCurrentLayer(), HierarchyStateName(GetCurrentState()), HierarchyStateName(next));
 }
 
-void TraceHierarchy::BeforeEnter(uint32_t state) { TRACE_LINE("Tree L%u: before-enter(%s)", GetCurrentLayer(), Name(state)); }
-void TraceHierarchy::AfterEnter(uint32_t state) { TRACE_LINE("Tree L%u: after-enter(%s)", GetCurrentLayer(), Name(state)); }
-void TraceHierarchy::BeforeExit(uint32_t state) { TRACE_LINE("Tree L%u: before-exit(%s)", GetCurrentLayer(), Name(state)); }
-void TraceHierarchy::AfterExit(uint32_t state) { TRACE_LINE("Tree L%u: after-exit(%s)", GetCurrentLayer(), Name(state)); }
+void TraceHierarchy::BeforeEnter(uint32_t state) { TRACE_LINE("Tree L%u: before-enter(%s)", GetCurrentLayer(), HierarchyStateName(state)); }
+void TraceHierarchy::AfterEnter(uint32_t state) { TRACE_LINE("Tree L%u: after-enter(%s)", GetCurrentLayer(), HierarchyStateName(state)); }
+void TraceHierarchy::BeforeExit(uint32_t state) { TRACE_LINE("Tree L%u: before-exit(%s)", GetCurrentLayer(), HierarchyStateName(state)); }
+void TraceHierarchy::AfterExit(uint32_t state) { TRACE_LINE("Tree L%u: after-exit(%s)", GetCurrentLayer(), HierarchyStateName(state)); }
 
 void TraceHierarchy::Update(float dt) {
     const uint32_t layer = GetCurrentLayer();
     const uint32_t state = GetCurrentState();
     if (layer == 1) {
         ++muiBlinks;
-        TRACE_LINE("Tree L1: update %s #%u dt %.4f", Name(state), muiBlinks, double(dt));
+        TRACE_LINE("Tree L1: update %s #%u dt %.4f", HierarchyStateName(state), muiBlinks, double(dt));
         if (muiBlinks == 4) Request(0xFFFF, 1);
         return;
     }
@@ -75,7 +75,7 @@ void TraceHierarchy::Update(float dt) {
         muiUpdates = 0;
     }
     ++muiUpdates;
-    if (muiUpdates <= 2) TRACE_LINE("Tree L0: update %s #%u dt %.4f", Name(state), muiUpdates, double(dt));
+    if (muiUpdates <= 2) TRACE_LINE("Tree L0: update %s #%u dt %.4f", HierarchyStateName(state), muiUpdates, double(dt));
     if (mbWoken) return;  // after the nudge the tree stays where it is
     if (state == kState_Walk && muiUpdates == 2) Request(kState_Jump, 0);
     else if (state == kState_Jump && muiUpdates == 2) Request(kState_Act, 0);

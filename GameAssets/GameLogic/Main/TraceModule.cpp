@@ -5,7 +5,7 @@
 
 namespace {
 
-const char* Name(uint32_t state) {
+const char* ModuleStateName(uint32_t state) {
     return state == TraceModule::kState_Aim ? "Aim" : state == TraceModule::kState_Fire ? "Fire" : "none";
 }
 
@@ -32,13 +32,13 @@ int32_t TraceModule::HandleMessageWhenActive(uint32_t message, void*) {
 
 void TraceModule::Enter(uint32_t previous) {
     muiUpdates = 0;
-    TRACE_LINE("Module: enter %s(%s)", Name(GetCurrentState()), Name(previous));
+    TRACE_LINE("Module: enter %s(%s)", ModuleStateName(GetCurrentState()), ModuleStateName(previous));
 }
 
-void TraceModule::Exit(uint32_t next) { TRACE_LINE("Module: exit %s(%s)", Name(GetCurrentState()), Name(next)); }
+void TraceModule::Exit(uint32_t next) { TRACE_LINE("Module: exit %s(%s)", ModuleStateName(GetCurrentState()), ModuleStateName(next)); }
 
 void TraceModule::Update(float) {
     ++muiUpdates;
-    TRACE_LINE("Module: update %s #%u", Name(GetCurrentState()), muiUpdates);
+    TRACE_LINE("Module: update %s #%u", ModuleStateName(GetCurrentState()), muiUpdates);
     if (GetCurrentState() == kState_Aim && muiUpdates == 2) SetNextState(kState_Fire);
 }

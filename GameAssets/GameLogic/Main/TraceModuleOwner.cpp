@@ -9,7 +9,7 @@ GL_LOGIC_FACTORY(TraceModuleOwner)
 
 namespace {
 
-const char* Name(uint32_t state) {
+const char* OwnerStateName(uint32_t state) {
     return state == TraceModuleOwner::kState_Patrol ? "Patrol" : state == TraceModuleOwner::kState_Look ? "Look" : "none";
 }
 
@@ -32,11 +32,11 @@ TraceModuleOwner::~TraceModuleOwner() { mModule.UnregisterOwner(); }
 int32_t TraceModuleOwner::HandleMessage(uint32_t, void*) { return 0; }
 
 void TraceModuleOwner::Enter(uint32_t previous) {
-    TRACE_LINE("Owner L%u: enter %s(%s)", GetCurrentLayer(), Name(GetCurrentState()), Name(previous));
+    TRACE_LINE("Owner L%u: enter %s(%s)", GetCurrentLayer(), OwnerStateName(GetCurrentState()), OwnerStateName(previous));
 }
 
 void TraceModuleOwner::Exit(uint32_t next) {
-    TRACE_LINE("Owner L%u: exit %s(%s)", GetCurrentLayer(), Name(GetCurrentState()), Name(next));
+    TRACE_LINE("Owner L%u: exit %s(%s)", GetCurrentLayer(), OwnerStateName(GetCurrentState()), OwnerStateName(next));
 }
 
 void TraceModuleOwner::Patrol(float) {

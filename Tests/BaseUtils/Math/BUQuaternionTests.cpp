@@ -7,11 +7,11 @@
 
 namespace {
 
-const float kPi = 3.14159265358979f;
+const float kQuatPi = 3.14159265358979f;
 
 TEST(BUQuaternion, ProductAppliesTheRightFactorFirst) {
-    const BUQuaternion a = AxisAngle(BUVector3(0, 0, 1), kPi / 2);
-    const BUQuaternion b = AxisAngle(BUVector3(1, 0, 0), kPi / 2);
+    const BUQuaternion a = AxisAngle(BUVector3(0, 0, 1), kQuatPi / 2);
+    const BUQuaternion b = AxisAngle(BUVector3(1, 0, 0), kQuatPi / 2);
     const BUVector3 v(0, 1, 0);
     BUVector3 viaProduct, viaSteps;
     (a * b).Rotate(viaProduct, v);
@@ -36,7 +36,7 @@ TEST(BUQuaternion, RotateMatchesMatrixRotate) {
 
 TEST(BUQuaternion, Slerp) {
     const BUQuaternion id(0, 0, 0, 1);
-    const BUQuaternion quarterZ = AxisAngle(BUVector3(0, 0, 1), kPi / 2);
+    const BUQuaternion quarterZ = AxisAngle(BUVector3(0, 0, 1), kQuatPi / 2);
     const BUQuaternion negQuarterZ(-quarterZ.x, -quarterZ.y, -quarterZ.z, -quarterZ.w);
     struct Case {
         const char* name;
@@ -47,8 +47,8 @@ TEST(BUQuaternion, Slerp) {
     const Case cases[] = {
         {"start", id, quarterZ, 0.0f, id},
         {"end", id, quarterZ, 1.0f, quarterZ},
-        {"middle", id, quarterZ, 0.5f, AxisAngle(BUVector3(0, 0, 1), kPi / 4)},
-        {"short way round", id, negQuarterZ, 0.5f, AxisAngle(BUVector3(0, 0, 1), kPi / 4)},
+        {"middle", id, quarterZ, 0.5f, AxisAngle(BUVector3(0, 0, 1), kQuatPi / 4)},
+        {"short way round", id, negQuarterZ, 0.5f, AxisAngle(BUVector3(0, 0, 1), kQuatPi / 4)},
         {"short way, end is the negated b", id, negQuarterZ, 1.0f, quarterZ},
         {"dot -1 heads for the negated b", quarterZ, negQuarterZ, 0.5f, quarterZ},
         {"nearly equal: linear", id, BUQuaternion(0, 0, 0.001f, 0.9999995f), 0.5f, BUQuaternion(0, 0, 0.0005f, 0.99999975f)},

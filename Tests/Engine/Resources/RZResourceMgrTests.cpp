@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kLogicLib = 8;
+constexpr uint32_t kMgrLogicLib = 8;
 constexpr uint32_t kListLib = 58;
 
 std::vector<uint8_t> Library(uint32_t type, const std::vector<tools::PakResource>& entries, int64_t count = -1,
@@ -42,8 +42,8 @@ protected:
 };
 
 TEST_F(RZResourceMgrTest, TwoPackagesShareOneResourceUntilBothAreGone) {
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("Door"), tools::LogicResource("Pickup")}), 2));
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("Pickup"), tools::LogicResource("Enemy")}), 3));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kMgrLogicLib, {tools::LogicResource("Door"), tools::LogicResource("Pickup")}), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kMgrLogicLib, {tools::LogicResource("Pickup"), tools::LogicResource("Enemy")}), 3));
     RZResource* pickup = Find(1, "Pickup");
     ASSERT_NE(pickup, nullptr);
     EXPECT_EQ(pickup->GetRefCount(), 2);
@@ -75,7 +75,7 @@ TEST_F(RZResourceMgrTest, SameCrcOfAnotherTypeIsAnotherResource) {
     b.name = "B";
     b.crc = 1000 + 1 - 28;
     b.hasBody = false;
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {a}), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kMgrLogicLib, {a}), 2));
     ASSERT_TRUE(env.LoadChunkBytes(Library(kListLib, {b}), 2));
     RZResource* ra = mgr.GetResourceByCRC(1, 1000);
     RZResource* rb = mgr.GetResourceByCRC(28, 1000 + 1 - 28);
@@ -95,7 +95,7 @@ TEST_F(RZResourceMgrTest, LanguageRefusedEntryTakesNoSlot) {
     std::unique_ptr<PKPackage> pkg(new PKPackage());
     pkg->Preload(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
     env.Packages().SetPackageSlot(2, pkg.get());
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("First"), tools::LogicResource("Other", 0x2), tools::LogicResource("All")}), 2,
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kMgrLogicLib, {tools::LogicResource("First"), tools::LogicResource("Other", 0x2), tools::LogicResource("All")}), 2,
                                    pkg.get()));
     RZPackageRez* rec = mgr.GetPackageRez(2);
     ASSERT_NE(rec, nullptr);
@@ -111,7 +111,7 @@ TEST_F(RZResourceMgrTest, LanguageRefusedEntryTakesNoSlot) {
 }
 
 TEST_F(RZResourceMgrTest, ReleaseAndReacquireBeforeTheDeletePassSurvives) {
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("Door")}), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kMgrLogicLib, {tools::LogicResource("Door")}), 2));
     RZResource* door = mgr.GetResourceByCRC(1, tools::PakCrc("Door"));  // a user's count
     ASSERT_NE(door, nullptr);
     mgr.RemovePackageRef(2);
@@ -127,7 +127,7 @@ TEST_F(RZResourceMgrTest, ReleaseAndReacquireBeforeTheDeletePassSurvives) {
 }
 
 TEST_F(RZResourceMgrTest, HandleLookupsLeaveTheCountAlone) {
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("Door")}), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kMgrLogicLib, {tools::LogicResource("Door")}), 2));
     EXPECT_EQ(mgr.GetResourceHandleByCRC(1, tools::PakCrc("Nothing")), kInvalidResourceHandle);
     const ResourceHandle h = mgr.GetResourceHandleByCRC(1, tools::PakCrc("Door"));
     ASSERT_NE(h, kInvalidResourceHandle);
@@ -142,9 +142,9 @@ TEST_F(RZResourceMgrTest, HandleLookupsLeaveTheCountAlone) {
 
 TEST_F(RZResourceMgrTest, EntriesBeyondTheCountAndSecondLibrariesStayInBounds) {
     // Declared count 1, three entries: the extra ones are skipped.
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("A"), tools::LogicResource("B"), tools::LogicResource("C")}, 1), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kMgrLogicLib, {tools::LogicResource("A"), tools::LogicResource("B"), tools::LogicResource("C")}, 1), 2));
     // A second library of the same type appends its own block.
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("D"), tools::LogicResource("E")}), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kMgrLogicLib, {tools::LogicResource("D"), tools::LogicResource("E")}), 2));
     RZPackageRezType& t = mgr.GetPackageRez(2)->mTypes[1];
     ASSERT_EQ(t.uiBlockCount, 2u);
     EXPECT_EQ(t.pBlocks[0].uiCount, 1u);
@@ -171,7 +171,7 @@ TEST_F(RZResourceMgrTest, LibrariesOfTypesWithoutClassAreSkipped) {
 
 TEST_F(RZResourceMgrTest, AutoPreloadOfUnknownCrcGivesANullEntry) {
     const std::vector<uint32_t> preload = {tools::PakCrc("Door"), tools::PakCrc("Nothing")};
-    ASSERT_TRUE(env.LoadChunkBytes(Library(kLogicLib, {tools::LogicResource("Door")}, -1, &preload), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kMgrLogicLib, {tools::LogicResource("Door")}, -1, &preload), 2));
     RZPackageRezType& t = mgr.GetPackageRez(2)->mTypes[1];
     ASSERT_EQ(t.uiAutoPreloadCount, 2u);
     EXPECT_EQ(t.ppAutoPreload[0], Find(1, "Door"));
@@ -189,12 +189,12 @@ TEST_F(RZResourceMgrTest, CorruptLibrariesFailWithoutReadingPastTheirEnd) {
     std::vector<Case> cases;
     {
         // A count far above what the bytes can hold.
-        cases.push_back({"count too large", Library(kLogicLib, {tools::LogicResource("A")}, 1000000)});
+        cases.push_back({"count too large", Library(kMgrLogicLib, {tools::LogicResource("A")}, 1000000)});
     }
     {
         // The resource header is cut short (a version 5 header of 40 bytes).
         tools::PakWriter w;
-        w.Begin(kLogicLib, 1);
+        w.Begin(kMgrLogicLib, 1);
         w.Begin(0, 1);
         w.U32(1);
         w.End();
@@ -208,14 +208,14 @@ TEST_F(RZResourceMgrTest, CorruptLibrariesFailWithoutReadingPastTheirEnd) {
     }
     {
         // The library's bytes end in the middle of its last entry.
-        std::vector<uint8_t> b = Library(kLogicLib, {tools::LogicResource("A"), tools::LogicResource("B")});
+        std::vector<uint8_t> b = Library(kMgrLogicLib, {tools::LogicResource("A"), tools::LogicResource("B")});
         b.resize(b.size() - 30);
         cases.push_back({"truncated", b});
     }
     {
         // No count sub-chunk at all.
         tools::PakWriter w;
-        w.Begin(kLogicLib, 1);
+        w.Begin(kMgrLogicLib, 1);
         w.End();
         cases.push_back({"no count", w.Data()});
     }

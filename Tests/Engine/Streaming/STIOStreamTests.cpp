@@ -15,7 +15,7 @@ namespace {
 using test::StreamingTest;
 using test::TaskRecorder;
 
-constexpr uint32_t kBlock = 0x20000;
+constexpr uint32_t kIOStreamBlock = 0x20000;
 
 // Reads the whole stream in steps of `step` bytes (the last one shorter).
 std::vector<uint8_t> ReadAll(STIOStream& s, uint64_t size, uint32_t step) {
@@ -39,17 +39,17 @@ TEST_F(STIOStreamTest, ReadsFilesOfBlockBoundarySizes) {
         size_t size;
     };
     const Case sizes[] = {
-        {"empty", 0},           {"one byte", 1},           {"one byte short of a block", kBlock - 1},
-        {"exactly one block", kBlock}, {"one byte over a block", kBlock + 1}, {"not a block multiple", 3 * kBlock / 2 + 123},
-        {"three blocks", 3 * kBlock},
+        {"empty", 0},           {"one byte", 1},           {"one byte short of a block", kIOStreamBlock - 1},
+        {"exactly one block", kIOStreamBlock}, {"one byte over a block", kIOStreamBlock + 1}, {"not a block multiple", 3 * kIOStreamBlock / 2 + 123},
+        {"three blocks", 3 * kIOStreamBlock},
     };
     const uint32_t bufferCounts[] = {1, 2, 4};
-    const uint32_t steps[] = {0xFFFFFFFFu, 4096, kBlock + 7, 3};
+    const uint32_t steps[] = {0xFFFFFFFFu, 4096, kIOStreamBlock + 7, 3};
     for (const Case& c : sizes) {
         std::vector<uint8_t> bytes = WriteData("f.bin", c.size, uint32_t(c.size));
         for (uint32_t buffers : bufferCounts) {
             for (uint32_t step : steps) {
-                if (step == 3 && c.size > kBlock + 1) continue;  // byte-sized steps on small files only
+                if (step == 3 && c.size > kIOStreamBlock + 1) continue;  // byte-sized steps on small files only
                 SCOPED_TRACE(std::string(c.name) + " buffers " + std::to_string(buffers) + " step " +
                              std::to_string(step));
                 STIOStream s(STIOStream::kPriority_Normal, buffers);
@@ -67,14 +67,14 @@ TEST_F(STIOStreamTest, ReadsFilesOfBlockBoundarySizes) {
 }
 
 TEST_F(STIOStreamTest, SeeksAndReadsAcrossBlocks) {
-    std::vector<uint8_t> bytes = WriteData("seek.bin", 5 * kBlock + 77);
+    std::vector<uint8_t> bytes = WriteData("seek.bin", 5 * kIOStreamBlock + 77);
     STIOStream s(STIOStream::kPriority_Normal, 2);
     ASSERT_TRUE(s.OpenStream("L:\\seek.bin", kSTOpen_Read, true, ~0u));
-    const uint64_t positions[] = {3 * kBlock - 5, 10, 5 * kBlock, kBlock, 4 * kBlock + 1000, 0};
+    const uint64_t positions[] = {3 * kIOStreamBlock - 5, 10, 5 * kIOStreamBlock, kIOStreamBlock, 4 * kIOStreamBlock + 1000, 0};
     for (uint64_t at : positions) {
         SCOPED_TRACE(at);
         EXPECT_EQ(s.SetPos(at, BUStream::kOri_Begin), at);
-        std::vector<uint8_t> got(kBlock + 70);
+        std::vector<uint8_t> got(kIOStreamBlock + 70);
         uint32_t n = uint32_t(bytes.size() - at < got.size() ? bytes.size() - at : got.size());
         ASSERT_EQ(s.Read(got.data(), n), n);
         EXPECT_EQ(0, std::memcmp(got.data(), bytes.data() + at, n));
@@ -124,7 +124,7 @@ TEST_F(STIOStreamTest, PathTooLongFailsTheOpen) {
 }
 
 TEST_F(STIOStreamTest, AsynchronousOpenThenRead) {
-    std::vector<uint8_t> bytes = WriteData("async.bin", 2 * kBlock + 9);
+    std::vector<uint8_t> bytes = WriteData("async.bin", 2 * kIOStreamBlock + 9);
     STIOStream s(STIOStream::kPriority_Normal, 3);
     ASSERT_TRUE(s.OpenStream("L:/async.bin", kSTOpen_Read | kSTOpen_ReadAhead, false, 0));
     EXPECT_EQ(ReadAll(s, bytes.size(), 1000), bytes);
@@ -132,18 +132,18 @@ TEST_F(STIOStreamTest, AsynchronousOpenThenRead) {
 }
 
 TEST_F(STIOStreamTest, OneBufferNeverReadsAhead) {
-    WriteData("one.bin", 4 * kBlock);
+    WriteData("one.bin", 4 * kIOStreamBlock);
     TaskRecorder& rec = mRecorder;
     rec.Install(Mgr());
     STIOStream s(STIOStream::kPriority_Normal, 1);
     ASSERT_TRUE(s.OpenStream("L:/one.bin", kSTOpen_Read | kSTOpen_ReadAhead, true, ~0u));
-    ReadAll(s, 4 * kBlock, 5000);
+    ReadAll(s, 4 * kIOStreamBlock, 5000);
     std::vector<TaskRecorder::Entry> e = rec.Entries();
     ASSERT_EQ(e.size(), 5u);  // the open and one read per block
     EXPECT_EQ(e[0].type, STIOTask::kType_Open);
     for (size_t i = 1; i < e.size(); ++i) {
         EXPECT_EQ(e[i].type, STIOTask::kType_Read);
-        EXPECT_EQ(e[i].offset, (i - 1) * kBlock);
+        EXPECT_EQ(e[i].offset, (i - 1) * kIOStreamBlock);
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(STIOStreamTest, PredictedReadsMoveReadAhead) {
 }
 
 TEST_F(STIOStreamTest, ReadAsyncCopiesHeldBytesWithoutATask) {
-    std::vector<uint8_t> bytes = WriteData("held.bin", 3 * kBlock);
+    std::vector<uint8_t> bytes = WriteData("held.bin", 3 * kIOStreamBlock);
     STIOStream s(STIOStream::kPriority_Normal, 2);
     ASSERT_TRUE(s.OpenStream("L:/held.bin", kSTOpen_Read, true, ~0u));
     uint8_t first[16];
@@ -188,7 +188,7 @@ TEST_F(STIOStreamTest, ReadAsyncCopiesHeldBytesWithoutATask) {
     EXPECT_EQ(s.ReadAsync(got.data(), 5000, 1000, false), 5000u);
     EXPECT_EQ(0, std::memcmp(got.data(), bytes.data() + 1000, 5000));
     s.Close();  // lets the read-ahead of block 1 end
-    for (const TaskRecorder::Entry& e : rec.Entries()) EXPECT_GE(e.offset, uint64_t(kBlock));
+    for (const TaskRecorder::Entry& e : rec.Entries()) EXPECT_GE(e.offset, uint64_t(kIOStreamBlock));
 }
 
 // Waits for the stream's asynchronous read to end (the worker runs freely).
@@ -198,21 +198,21 @@ void WaitCompleted(STIOStream& s) {
 }
 
 TEST_F(STIOStreamTest, HeldReadsJoinOneTask) {
-    std::vector<uint8_t> bytes = WriteData("join.bin", 4 * kBlock);
+    std::vector<uint8_t> bytes = WriteData("join.bin", 4 * kIOStreamBlock);
     STIOStream s(STIOStream::kPriority_Normal, 2);
     ASSERT_TRUE(s.OpenStream("L:/join.bin", kSTOpen_Read, true, ~0u));
     TaskRecorder& rec = mRecorder;
     rec.Install(Mgr());
-    std::vector<uint8_t> a(300), b(kBlock), c(77);
-    uint64_t at = 2 * kBlock + 50;
+    std::vector<uint8_t> a(300), b(kIOStreamBlock), c(77);
+    uint64_t at = 2 * kIOStreamBlock + 50;
     EXPECT_EQ(s.ReadAsync(a.data(), 300, at, true), 300u);
-    EXPECT_EQ(s.ReadAsync(b.data(), kBlock, at + 300, true), uint32_t(kBlock));
-    EXPECT_EQ(s.ReadAsync(c.data(), 77, at + 300 + kBlock, false), 77u);
+    EXPECT_EQ(s.ReadAsync(b.data(), kIOStreamBlock, at + 300, true), uint32_t(kIOStreamBlock));
+    EXPECT_EQ(s.ReadAsync(c.data(), 77, at + 300 + kIOStreamBlock, false), 77u);
     WaitCompleted(s);
     EXPECT_FALSE(s.Fail());
     EXPECT_EQ(0, std::memcmp(a.data(), bytes.data() + at, 300));
-    EXPECT_EQ(0, std::memcmp(b.data(), bytes.data() + at + 300, kBlock));
-    EXPECT_EQ(0, std::memcmp(c.data(), bytes.data() + at + 300 + kBlock, 77));
+    EXPECT_EQ(0, std::memcmp(b.data(), bytes.data() + at + 300, kIOStreamBlock));
+    EXPECT_EQ(0, std::memcmp(c.data(), bytes.data() + at + 300 + kIOStreamBlock, 77));
     std::vector<TaskRecorder::Entry> e = rec.Entries();
     ASSERT_GE(e.size(), 1u);
     for (const TaskRecorder::Entry& x : e) EXPECT_EQ(x.task, e[0].task);  // one task, two blocks
@@ -221,7 +221,7 @@ TEST_F(STIOStreamTest, HeldReadsJoinOneTask) {
 // A held task takes further requests only while they continue it and it has room (five
 // targets); any other request submits it and starts a task of its own.
 TEST_F(STIOStreamTest, HeldReadsThatCannotJoinStartANewTask) {
-    std::vector<uint8_t> bytes = WriteData("nojoin.bin", 6 * kBlock);
+    std::vector<uint8_t> bytes = WriteData("nojoin.bin", 6 * kIOStreamBlock);
     struct Range {
         uint64_t offset;
         uint32_t size;
@@ -231,11 +231,11 @@ TEST_F(STIOStreamTest, HeldReadsThatCannotJoinStartANewTask) {
         std::vector<Range> ranges;
     };
     const Case cases[] = {
-        {"gap between requests", {{2 * kBlock, 100}, {2 * kBlock + 500, 100}}},
-        {"request before the held one", {{3 * kBlock, 100}, {2 * kBlock, 100}}},
-        {"six consecutive requests", {{2 * kBlock, 10}, {2 * kBlock + 10, 10}, {2 * kBlock + 20, 10},
-                                      {2 * kBlock + 30, 10}, {2 * kBlock + 40, 10}, {2 * kBlock + 50, 10}}},
-        {"overlapping requests", {{4 * kBlock, 100}, {4 * kBlock + 50, 100}}},
+        {"gap between requests", {{2 * kIOStreamBlock, 100}, {2 * kIOStreamBlock + 500, 100}}},
+        {"request before the held one", {{3 * kIOStreamBlock, 100}, {2 * kIOStreamBlock, 100}}},
+        {"six consecutive requests", {{2 * kIOStreamBlock, 10}, {2 * kIOStreamBlock + 10, 10}, {2 * kIOStreamBlock + 20, 10},
+                                      {2 * kIOStreamBlock + 30, 10}, {2 * kIOStreamBlock + 40, 10}, {2 * kIOStreamBlock + 50, 10}}},
+        {"overlapping requests", {{4 * kIOStreamBlock, 100}, {4 * kIOStreamBlock + 50, 100}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +270,7 @@ TEST_F(STIOStreamTest, ReadAsyncPastTheEndIsRefused) {
 // buffer that read fills: the block lives until the read has ended (a leak or an early free
 // shows under the address sanitizer).
 TEST_F(STIOStreamTest, DeferredReleaseBlockOutlivesTheReadAhead) {
-    WriteData("defer.bin", 3 * kBlock);
+    WriteData("defer.bin", 3 * kIOStreamBlock);
     TaskRecorder& rec = mRecorder;
     rec.Install(Mgr());
     STIOStream s(STIOStream::kPriority_Normal, 2);
@@ -281,7 +281,7 @@ TEST_F(STIOStreamTest, DeferredReleaseBlockOutlivesTheReadAhead) {
     rec.WaitForCount(3);
     TaskRecorder::Entry ahead = rec.Entries()[2];
     ASSERT_EQ(ahead.type, STIOTask::kType_Read);
-    ASSERT_EQ(ahead.offset, uint64_t(kBlock));
+    ASSERT_EQ(ahead.offset, uint64_t(kIOStreamBlock));
 
     void* block = MMGlobalAlloc(64, 16, kMemHeap_Auto);
     ASSERT_NE(block, nullptr);

@@ -16,7 +16,7 @@ namespace {
 using test::StreamingTest;
 using test::TaskRecorder;
 
-constexpr uint32_t kBlock = 0x20000;
+constexpr uint32_t kTaskBlock = 0x20000;
 
 class STIOTaskTest : public StreamingTest {
 protected:
@@ -27,7 +27,7 @@ protected:
     }
     STIOBuffer* NewBuffer() {
         STIOBuffer* b = new STIOBuffer;
-        b->muiCapacity = kBlock;
+        b->muiCapacity = kTaskBlock;
         b->Clear();
         return b;
     }
@@ -35,34 +35,34 @@ protected:
 };
 
 TEST_F(STIOTaskTest, LongReadPutsWholeBlocksStraightIntoTheDestination) {
-    std::vector<uint8_t> bytes = WriteData("long.bin", 4 * kBlock);
+    std::vector<uint8_t> bytes = WriteData("long.bin", 4 * kTaskBlock);
     STFile* file = OpenFile("L:/long.bin");
     alignas(32) static uint8_t dest[0x50000];
     std::memset(dest, 0, sizeof(dest));
     STIOBuffer* buffer = NewBuffer();
     STIOTask* task = new STIOTask(file, STIOStream::kPriority_Normal, STIOTask::kType_Read, buffer, 0);
     ASSERT_TRUE(task->SetFinalTargetBuffer(dest, 0x50000));
-    std::memset(buffer->mpData, 0xEE, kBlock);  // untouched by a direct read
+    std::memset(buffer->mpData, 0xEE, kTaskBlock);  // untouched by a direct read
     mRecorder.Install(Mgr());
     mRecorder.Hold();
     Mgr()->RequestFileOperation(task);
     mRecorder.Allow(2);
     mRecorder.WaitForCount(3);  // the worker waits before the third block
-    std::vector<uint8_t> marker(kBlock, 0xEE);
-    EXPECT_EQ(0, std::memcmp(buffer->mpData, marker.data(), kBlock));
+    std::vector<uint8_t> marker(kTaskBlock, 0xEE);
+    EXPECT_EQ(0, std::memcmp(buffer->mpData, marker.data(), kTaskBlock));
     EXPECT_EQ(buffer->GetOffset(), 0x40000u);
     mRecorder.Release();
     buffer->Wait();
     EXPECT_EQ(buffer->GetOffset(), 0x40000u);
-    EXPECT_EQ(buffer->GetDataSize(), kBlock);
+    EXPECT_EQ(buffer->GetDataSize(), kTaskBlock);
     EXPECT_EQ(0, std::memcmp(dest, bytes.data(), sizeof(dest)));
-    EXPECT_EQ(0, std::memcmp(buffer->mpData, bytes.data() + 0x40000, kBlock));
+    EXPECT_EQ(0, std::memcmp(buffer->mpData, bytes.data() + 0x40000, kTaskBlock));
     EXPECT_EQ(mRecorder.Count(), 3u);
     buffer->Release();
 }
 
 TEST_F(STIOTaskTest, ReadsSpanningBlocksAndSeveralTargets) {
-    std::vector<uint8_t> bytes = WriteData("span.bin", 2 * kBlock);
+    std::vector<uint8_t> bytes = WriteData("span.bin", 2 * kTaskBlock);
     STFile* file = OpenFile("L:/span.bin");
     struct Case {
         const char* name;
@@ -71,10 +71,10 @@ TEST_F(STIOTaskTest, ReadsSpanningBlocksAndSeveralTargets) {
         size_t executions;
     };
     const Case cases[] = {
-        {"100 bytes from 16 before the end of block 0", kBlock - 16, {100}, 2},
+        {"100 bytes from 16 before the end of block 0", kTaskBlock - 16, {100}, 2},
         {"two targets of 8 and 4 at offset 4", 4, {8, 4}, 1},
-        {"five targets across the block boundary", kBlock - 3, {1, 1, 1, 1, 100}, 2},
-        {"last bytes of the file", 2 * kBlock - 5, {5}, 1},
+        {"five targets across the block boundary", kTaskBlock - 3, {1, 1, 1, 1, 100}, 2},
+        {"last bytes of the file", 2 * kTaskBlock - 5, {5}, 1},
     };
     mRecorder.Install(Mgr());
     for (const Case& c : cases) {
@@ -124,10 +124,10 @@ TEST_F(STIOTaskTest, ReadBeforeTheFileIsOpenWaitsForPlacement) {
 }
 
 TEST_F(STIOTaskTest, CancelledDuringThePlatformReadEndsEmpty) {
-    WriteData("cancel.bin", 3 * kBlock);
+    WriteData("cancel.bin", 3 * kTaskBlock);
     STFile* file = OpenFile("L:/cancel.bin");
     STIOBuffer* buffer = NewBuffer();
-    STIOTask* task = new STIOTask(file, STIOStream::kPriority_Normal, STIOTask::kType_Read, buffer, kBlock);
+    STIOTask* task = new STIOTask(file, STIOStream::kPriority_Normal, STIOTask::kType_Read, buffer, kTaskBlock);
     task->AddRef();
     STGetFileSystemCS().Enter();  // the worker blocks inside its platform read
     Mgr()->RequestFileOperation(task);

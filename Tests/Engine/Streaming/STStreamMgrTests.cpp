@@ -20,7 +20,7 @@ namespace {
 using test::StreamingTest;
 using test::TaskRecorder;
 
-constexpr uint32_t kBlock = 0x20000;
+constexpr uint32_t kMgrBlock = 0x20000;
 
 class STStreamMgrTest : public StreamingTest {};
 
@@ -115,7 +115,7 @@ struct QueuedRead {
 QueuedRead MakeRead(STFile* file, uint8_t priority, uint64_t offset) {
     QueuedRead r;
     r.buffer = new STIOBuffer;
-    r.buffer->muiCapacity = kBlock;
+    r.buffer->muiCapacity = kMgrBlock;
     r.buffer->Clear();
     r.task = new STIOTask(file, STIOStream::Priorities_e(priority), STIOTask::kType_Read, r.buffer, offset);
     return r;
@@ -130,7 +130,7 @@ void Finish(std::vector<QueuedRead>& reads) {
 }
 
 TEST_F(STStreamMgrTest, HigherPriorityIsServedFirst) {
-    WriteData("p.bin", 4 * kBlock);
+    WriteData("p.bin", 4 * kMgrBlock);
     OpenFile f("L:/p.bin");
     mRecorder.Install(Mgr());
     mRecorder.Hold();
@@ -139,10 +139,10 @@ TEST_F(STStreamMgrTest, HigherPriorityIsServedFirst) {
     Mgr()->RequestFileOperation(reads.back().task);
     mRecorder.WaitForCount(1);  // the worker holds the first task in the hook
     for (int i = 0; i < 10; ++i) {
-        reads.push_back(MakeRead(f.file, 10, uint64_t(i % 4) * kBlock + 1));
+        reads.push_back(MakeRead(f.file, 10, uint64_t(i % 4) * kMgrBlock + 1));
         Mgr()->RequestFileOperation(reads.back().task);
     }
-    reads.push_back(MakeRead(f.file, 40, 3 * kBlock));
+    reads.push_back(MakeRead(f.file, 40, 3 * kMgrBlock));
     STIOTask* urgent = reads.back().task;
     Mgr()->RequestFileOperation(urgent);
     EXPECT_EQ(Mgr()->GetQueueLength(0), 11u);
@@ -156,9 +156,9 @@ TEST_F(STStreamMgrTest, HigherPriorityIsServedFirst) {
 }
 
 TEST_F(STStreamMgrTest, EqualPrioritiesKeepArrivalOrderUnlessTheLastFileContinues) {
-    WriteData("last.bin", 4 * kBlock, 1);
-    WriteData("g1.bin", kBlock, 2);
-    WriteData("g2.bin", kBlock, 3);
+    WriteData("last.bin", 4 * kMgrBlock, 1);
+    WriteData("g1.bin", kMgrBlock, 2);
+    WriteData("g2.bin", kMgrBlock, 3);
     OpenFile last("L:/last.bin");
     OpenFile g1("L:/g1.bin");
     OpenFile g2("L:/g2.bin");
@@ -166,13 +166,13 @@ TEST_F(STStreamMgrTest, EqualPrioritiesKeepArrivalOrderUnlessTheLastFileContinue
     mRecorder.Hold();
     std::vector<QueuedRead> reads;
     // The held task reads block 1 of last.bin: afterwards the worker stands at 0x40000 in it.
-    reads.push_back(MakeRead(last.file, 20, kBlock));
+    reads.push_back(MakeRead(last.file, 20, kMgrBlock));
     Mgr()->RequestFileOperation(reads.back().task);
     mRecorder.WaitForCount(1);
     QueuedRead a = MakeRead(g1.file, 20, 100);
     QueuedRead b = MakeRead(g2.file, 20, 200);
-    QueuedRead c = MakeRead(last.file, 20, 3 * kBlock + 5);  // another block of the last file
-    QueuedRead d = MakeRead(last.file, 20, 2 * kBlock + 9);  // continues where the last task ended
+    QueuedRead c = MakeRead(last.file, 20, 3 * kMgrBlock + 5);  // another block of the last file
+    QueuedRead d = MakeRead(last.file, 20, 2 * kMgrBlock + 9);  // continues where the last task ended
     for (QueuedRead* r : {&a, &b, &c, &d}) {
         reads.push_back(*r);
         Mgr()->RequestFileOperation(r->task);
@@ -190,7 +190,7 @@ TEST_F(STStreamMgrTest, EqualPrioritiesKeepArrivalOrderUnlessTheLastFileContinue
 }
 
 TEST_F(STStreamMgrTest, QuitCancelsQueuedTasksAndWakesTheirWaiters) {
-    WriteData("q.bin", 2 * kBlock);
+    WriteData("q.bin", 2 * kMgrBlock);
     OpenFile f("L:/q.bin");
     mRecorder.Install(Mgr());
     mRecorder.Hold();
@@ -199,7 +199,7 @@ TEST_F(STStreamMgrTest, QuitCancelsQueuedTasksAndWakesTheirWaiters) {
     mRecorder.WaitForCount(1);
     std::vector<QueuedRead> queued;
     for (int i = 0; i < 5; ++i) {
-        queued.push_back(MakeRead(f.file, 20, kBlock));
+        queued.push_back(MakeRead(f.file, 20, kMgrBlock));
         Mgr()->RequestFileOperation(queued.back().task);
     }
     std::thread quitter([&] { Mgr()->Quit(); });
@@ -225,7 +225,7 @@ TEST_F(STStreamMgrTest, QuitCancelsQueuedTasksAndWakesTheirWaiters) {
 // Readers on several threads, each with its own streams, reading random ranges of shared
 // files in every way a stream offers; every range must arrive intact (compared by CRC).
 TEST_F(STStreamMgrTest, ManyConcurrentReadersGetCorrectBytes) {
-    const size_t sizes[] = {0, kBlock, 3 * kBlock + 4321, 7 * kBlock / 2};
+    const size_t sizes[] = {0, kMgrBlock, 3 * kMgrBlock + 4321, 7 * kMgrBlock / 2};
     std::vector<std::vector<uint8_t>> files;
     for (size_t i = 0; i < 4; ++i) files.push_back(WriteData("c" + std::to_string(i) + ".bin", sizes[i], uint32_t(i + 7)));
     std::atomic<int> failures{0};
@@ -244,7 +244,7 @@ TEST_F(STStreamMgrTest, ManyConcurrentReadersGetCorrectBytes) {
             for (int op = 0; op < 6; ++op) {
                 uint64_t offset = rng() % bytes.size();
                 uint32_t size = uint32_t(1 + rng() % (bytes.size() - offset));
-                if (size > 3 * kBlock) size = 3 * kBlock;
+                if (size > 3 * kMgrBlock) size = 3 * kMgrBlock;
                 std::vector<uint8_t> got(size);
                 if (op % 2 == 0) {
                     s.SetPos(offset, BUStream::kOri_Begin);
@@ -311,7 +311,7 @@ TEST(STStreamMgrPause, PauseRule) {
 // Workers execute nothing while paused, and priority-0 work waits while a package loads.
 // The manual clock turns the workers' 5 ms sleeps into counted polls.
 TEST_F(STStreamMgrTest, PausedWorkersAndPriorityZeroWait) {
-    WriteData("z.bin", kBlock);
+    WriteData("z.bin", kMgrBlock);
     OpenFile f("L:/z.bin");
     platform::ManualClock clock;
     platform::SetClock(&clock);
@@ -326,7 +326,7 @@ TEST_F(STStreamMgrTest, PausedWorkersAndPriorityZeroWait) {
     EXPECT_EQ(Mgr()->GetQueueLength(0), 1u);
     loading = false;
     idle.buffer->Wait();
-    EXPECT_EQ(idle.buffer->GetDataSize(), kBlock);
+    EXPECT_EQ(idle.buffer->GetDataSize(), kMgrBlock);
     idle.buffer->Release();
 
     Mgr()->SetPauseFlags(STStreamMgrBC::kPause_Requested);
