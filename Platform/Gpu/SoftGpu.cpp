@@ -1,0 +1,358 @@
+// The software GPU's register state, vertex fetch and rasteriser.
+#include "Platform/Gpu/SoftGpu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/Gpu/GpuMemory.h"
+#include "Platform/Gpu/GpuTransfer.h"
+#include "Platform/Os/Log.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint16_t kRegViewportWidth = 0x041, kRegViewportHeight = 0x043;
+constexpr uint16_t kRegDepthScale = 0x04D, kRegDepthOffset = 0x04E, kRegViewportXY = 0x068;
+constexpr uint16_t kRegDepthColorMask = 0x107, kRegColorWrite = 0x113, kRegDepthRead = 0x114;
+constexpr uint16_t kRegDepthWrite = 0x115, kRegDepthFormat = 0x116, kRegColorFormat = 0x117;
+constexpr uint16_t kRegDepthLoc = 0x11C, kRegColorLoc = 0x11D, kRegFramebufferDim = 0x11E;
+constexpr uint16_t kRegAttribBase = 0x200, kRegAttribFormatLow = 0x201, kRegAttribFormatHigh = 0x202;
+constexpr uint16_t kRegIndexConfig = 0x227, kRegVertexCount = 0x228, kRegVertexOffset = 0x22A;
+constexpr uint16_t kRegDrawArrays = 0x22E, kRegDrawElements = 0x22F;
+constexpr uint16_t kRegFixedIndex = 0x232, kRegFixedData0 = 0x233, kRegFixedData2 = 0x235;
+constexpr uint16_t kRegPrimitiveConfig = 0x25E, kRegEntryPoint = 0x2BA;
+constexpr uint16_t kRegPermLow = 0x2BB, kRegPermHigh = 0x2BC;
+constexpr uint16_t kRegFloatIndex = 0x2C0, kRegFloatData0 = 0x2C1, kRegFloatData7 = 0x2C8;
+constexpr uint32_t kEntryStride = 36;
+
+// Four 24-bit floats packed in three words, w first.
+void Unpack24(const uint32_t* w, float* out) {
+    out[3] = GpuFloat24ToFloat(w[0] >> 8);
+    out[2] = GpuFloat24ToFloat(((w[0] & 0xFF) << 16) | (w[1] >> 16));
+    out[1] = GpuFloat24ToFloat(((w[1] & 0xFFFF) << 8) | (w[2] >> 24));
+    out[0] = GpuFloat24ToFloat(w[2] & 0xFFFFFF);
+}
+
+float AsFloat(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
+    switch (func) {
+    case 0: return false;
+    case 1: return true;
+    case 2: return z == stored;
+    case 3: return z != stored;
+    case 4: return z < stored;
+    case 5: return z <= stored;
+    case 6: return z > stored;
+    default: return z >= stored;
+    }
+}
+
+uint8_t ToByte(float f) { return uint8_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+float GpuFloat24ToFloat(uint32_t bits) {
+    bits &= 0xFFFFFF;
+    const uint32_t sign = bits >> 23, exponent = (bits >> 16) & 0x7F, mantissa = bits & 0xFFFF;
+    if (exponent == 0 && mantissa == 0) return sign ? -0.0f : 0.0f;
+    uint32_t u = sign << 31 | (exponent + 64) << 23 | mantissa << 7;
+    if (exponent == 0x7F) u = sign << 31 | 0xFFu << 23 | mantissa << 7;
+    return AsFloat(u);
+}
+
+GpuSoftExecutor::GpuSoftExecutor() {
+    std::memset(mRegs, 0, sizeof mRegs);
+    std::memset(mConst, 0, sizeof mConst);
+    for (auto& f : mFixed) f[0] = f[1] = f[2] = 0.0f, f[3] = 1.0f;
+}
+
+void GpuSoftExecutor::UploadFloat(uint32_t word) {
+    const bool f32 = mRegs[kRegFloatIndex] >> 31;
+    mPending[mPendingCount++] = word;
+    if (mPendingCount < (f32 ? 4u : 3u)) return;
+    const uint32_t index = mRegs[kRegFloatIndex] & 0xFF;
+    if (index < 96) {
+        float* c = mConst[index];
+        if (f32) {
+            for (unsigned k = 0; k < 4; ++k) c[3 - k] = AsFloat(mPending[k]);
+        } else {
+            Unpack24(mPending, c);
+        }
+    }
+    mRegs[kRegFloatIndex] = (mRegs[kRegFloatIndex] & ~0xFFu) | ((index + 1) & 0xFF);
+    mPendingCount = 0;
+}
+
+void GpuSoftExecutor::UploadFixed(uint32_t word) {
+    mFixedWords[mFixedPending++] = word;
+    if (mFixedPending < 3) return;
+    mFixedPending = 0;
+    const uint32_t index = mRegs[kRegFixedIndex] & 0xF;
+    if (index < 12) Unpack24(mFixedWords, mFixed[index]);
+}
+
+void GpuSoftExecutor::OnRegWrite(const GpuRegWrite& w) {
+    if (w.reg >= kRegCount) return;
+    const uint32_t value = GpuApplyRegWrite(mRegs[w.reg], w);
+    if (w.reg >= kRegFloatData0 && w.reg <= kRegFloatData7) {
+        UploadFloat(value);
+        return;
+    }
+    if (w.reg >= kRegFixedData0 && w.reg <= kRegFixedData2) {
+        UploadFixed(value);
+        return;
+    }
+    mRegs[w.reg] = value;
+    if (w.reg == kRegFloatIndex) mPendingCount = 0;
+    if (w.reg == kRegFixedIndex) mFixedPending = 0;
+    if (w.reg == kRegDrawArrays || w.reg == kRegDrawElements) {
+        if (Draw(w.reg == kRegDrawElements)) {
+            ++mDraws;
+        } else {
+            ++mFailed;
+        }
+    }
+}
+
+// Reads the attributes of one vertex through the attribute loaders into the shader's input
+// registers (attribute i goes to the register its permutation nibble names).
+bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
+    const uint32_t low = mRegs[kRegAttribFormatLow], high = mRegs[kRegAttribFormatHigh];
+    const uint32_t total = (high >> 28) + 1;
+    const uint64_t perm = mRegs[kRegPermLow] | uint64_t(mRegs[kRegPermHigh]) << 32;
+    float attr[12][4];
+    for (uint32_t a = 0; a < total && a < 12; ++a) {
+        if ((high >> (16 + a)) & 1) {
+            std::memcpy(attr[a], mFixed[a], sizeof attr[a]);
+        } else {
+            attr[a][0] = attr[a][1] = attr[a][2] = 0.0f, attr[a][3] = 1.0f;
+        }
+    }
+    const uint32_t base = mRegs[kRegAttribBase] << 3;
+    for (uint32_t l = 0; l < 12; ++l) {
+        const uint32_t offsetReg = mRegs[0x203 + 3 * l], c0 = mRegs[0x204 + 3 * l], c1 = mRegs[0x205 + 3 * l];
+        const uint32_t count = c1 >> 28, stride = (c1 >> 16) & 0xFF;
+        if (count == 0) continue;
+        uint32_t offset = 0;
+        const uint32_t start = base + (offsetReg & 0x0FFFFFFF) + index * stride;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t comp = k < 8 ? (c0 >> (4 * k)) & 0xF : (c1 >> (4 * (k - 8))) & 0xF;
+            if (comp >= 12) {
+                offset += 4 * (comp - 11);
+                continue;
+            }
+            const uint32_t fmt = comp < 8 ? (low >> (4 * comp)) & 0xF : (high >> (4 * (comp - 8))) & 0xF;
+            const uint32_t type = fmt & 3, elems = (fmt >> 2) + 1;
+            const uint32_t size = type == 3 ? 4 : (type == 2 ? 2 : 1);
+            offset = (offset + size - 1) / size * size;
+            const uint8_t* p = GpuGetHostAddr(start + offset, size * elems);
+            if (!p) {
+                VK_LOG("gpu", "vertex %u: attribute %u outside GPU memory", index, comp);
+                return false;
+            }
+            for (uint32_t e = 0; e < elems; ++e) {
+                float f;
+                if (type == 0) {
+                    f = float(int8_t(p[e]));
+                } else if (type == 1) {
+                    f = float(p[e]);
+                } else if (type == 2) {
+                    int16_t s;
+                    std::memcpy(&s, p + 2 * e, 2);
+                    f = float(s);
+                } else {
+                    std::memcpy(&f, p + 4 * e, 4);
+                }
+                if (comp < 12) attr[comp][e] = f;
+            }
+            offset += size * elems;
+        }
+    }
+    for (uint32_t a = 0; a < total && a < 12; ++a) std::memcpy(v[(perm >> (4 * a)) & 0xF], attr[a], sizeof attr[a]);
+    return true;
+}
+
+bool GpuSoftExecutor::Draw(bool indexed) {
+    const uint32_t entryOffset = mRegs[kRegEntryPoint] & 0xFFFF;
+    const unsigned entry = entryOffset / kEntryStride;
+    const uint32_t count = mRegs[kRegVertexCount];
+    const uint32_t mode = (mRegs[kRegPrimitiveConfig] >> 8) & 3;
+    const uint32_t indexConfig = mRegs[kRegIndexConfig];
+    const bool index16 = indexConfig >> 31;
+    const uint32_t indexAddr = (mRegs[kRegAttribBase] << 3) + (indexConfig & 0x0FFFFFFF);
+    const uint8_t* indices = indexed ? GpuGetHostAddr(indexAddr, count * (index16 ? 2 : 1)) : nullptr;
+    if (indexed && !indices) {
+        VK_LOG("gpu", "draw: index buffer outside GPU memory");
+        return false;
+    }
+    GpuSoftVertex tri[3];
+    unsigned have = 0;
+    for (uint32_t n = 0; n < count; ++n) {
+        uint32_t index = mRegs[kRegVertexOffset] + n;
+        if (indexed) {
+            if (index16) {
+                uint16_t i16;
+                std::memcpy(&i16, indices + 2 * n, 2);
+                index = i16;
+            } else {
+                index = indices[n];
+            }
+        }
+        float v[16][4];
+        for (auto& r : v) r[0] = r[1] = r[2] = 0.0f, r[3] = 1.0f;
+        if (!FetchVertex(index, v)) return false;
+        GpuSoftVertex out;
+        if (!GpuSoftRunEntryPoint(entry, {v, mConst}, out)) {
+            VK_LOG("gpu", "draw: entry point %u is not run by the software GPU", entry);
+            return false;
+        }
+        // Triangles: three vertices each; strips and fans keep two.
+        if (mode == 0 || mode == 3) {
+            tri[have++] = out;
+            if (have == 3) DrawTriangle(tri[0], tri[1], tri[2]), have = 0;
+        } else if (have < 2) {
+            tri[have++] = out;
+        } else if (mode == 1) {
+            if (n & 1) {
+                DrawTriangle(tri[1], tri[0], out);
+            } else {
+                DrawTriangle(tri[0], tri[1], out);
+            }
+            tri[0] = tri[1], tri[1] = out;
+        } else {
+            DrawTriangle(tri[0], tri[1], out);
+            tri[1] = out;
+        }
+    }
+    return true;
+}
+
+void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
+    const GpuSoftVertex* vs[3] = {&a, &b, &c};
+    if (a.pos[3] <= 0.0f || b.pos[3] <= 0.0f || c.pos[3] <= 0.0f) return;  // behind the eye
+    const uint32_t dim = mRegs[kRegFramebufferDim];
+    const int32_t width = int32_t(dim & 0x7FF), height = int32_t(((dim >> 12) & 0x3FF) + 1);
+    if (width == 0 || (width & 7) || (height & 7)) return;
+    const float halfW = GpuFloat24ToFloat(mRegs[kRegViewportWidth]);
+    const float halfH = GpuFloat24ToFloat(mRegs[kRegViewportHeight]);
+    const float vx = float(int16_t(mRegs[kRegViewportXY] & 0xFFFF)), vy = float(int16_t(mRegs[kRegViewportXY] >> 16));
+    const float zScale = GpuFloat24ToFloat(mRegs[kRegDepthScale]), zOffset = GpuFloat24ToFloat(mRegs[kRegDepthOffset]);
+
+    // Window positions in 1/16 pixel, depth and 1/w per vertex.
+    int64_t X[3], Y[3];
+    float Z[3], invW[3];
+    for (unsigned i = 0; i < 3; ++i) {
+        const float* p = vs[i]->pos;
+        invW[i] = 1.0f / p[3];
+        X[i] = std::llround(((p[0] * invW[i] + 1.0f) * halfW + vx) * 16.0f);
+        Y[i] = std::llround(((p[1] * invW[i] + 1.0f) * halfH + vy) * 16.0f);
+        Z[i] = std::clamp(p[2] * invW[i] * zScale + zOffset, 0.0f, 1.0f);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return;
+    if (area < 0) {  // make the winding counter-clockwise
+        std::swap(X[1], X[2]), std::swap(Y[1], Y[2]), std::swap(Z[1], Z[2]), std::swap(invW[1], invW[2]);
+        std::swap(vs[1], vs[2]);
+        area = -area;
+    }
+    ++mTriangles;
+    const int32_t x0 = int32_t(std::max<int64_t>(0, (std::min({X[0], X[1], X[2]})) >> 4));
+    const int32_t x1 = int32_t(std::min<int64_t>(width - 1, (std::max({X[0], X[1], X[2]}) + 15) >> 4));
+    const int32_t y0 = int32_t(std::max<int64_t>(0, (std::min({Y[0], Y[1], Y[2]})) >> 4));
+    const int32_t y1 = int32_t(std::min<int64_t>(height - 1, (std::max({Y[0], Y[1], Y[2]}) + 15) >> 4));
+
+    const uint32_t depthColor = mRegs[kRegDepthColorMask];
+    const bool depthTest = depthColor & 1;
+    const uint32_t depthFunc = (depthColor >> 4) & 7, colorMask = (depthColor >> 8) & 0xF;
+    const bool depthWrite = ((depthColor >> 12) & 1) && (mRegs[kRegDepthWrite] & 3);
+    const bool depthRead = mRegs[kRegDepthRead] & 3;
+    const bool colorWrite = (mRegs[kRegColorWrite] & 0xF) && colorMask;
+    const uint32_t colorFormat = (mRegs[kRegColorFormat] >> 16) & 7;
+    const uint32_t depthFormat = mRegs[kRegDepthFormat] & 3;
+    const uint32_t depthBytes = depthFormat == 0 ? 2 : (depthFormat == 1 ? 0 : (depthFormat == 2 ? 3 : 4));
+    const uint32_t colorBytes = colorFormat == 0 ? 4 : (colorFormat == 1 ? 3 : 2);
+    const uint32_t pixels = uint32_t(width * height);
+    uint8_t* color = GpuGetHostAddr(mRegs[kRegColorLoc] << 3, pixels * colorBytes);
+    uint8_t* depth = depthBytes ? GpuGetHostAddr(mRegs[kRegDepthLoc] << 3, pixels * depthBytes) : nullptr;
+    if (colorWrite && !color) {
+        VK_LOG("gpu", "colour target 0x%08x outside GPU memory", mRegs[kRegColorLoc] << 3);
+        return;
+    }
+    const uint32_t depthMax = depthBytes == 2 ? 0xFFFFu : 0xFFFFFFu;
+
+    // Edge i runs from vertex i+1 to i+2; a pixel centre on a top or left edge belongs to
+    // the triangle, on a bottom or right edge it does not (shared edges are drawn once).
+    int64_t bias[3];
+    for (unsigned i = 0; i < 3; ++i) {
+        const unsigned j = (i + 1) % 3, k = (i + 2) % 3;
+        const int64_t dy = Y[k] - Y[j], dx = X[k] - X[j];
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        bias[i] = topLeft ? 0 : -1;
+    }
+    const float invArea = 1.0f / float(area);
+    for (int32_t y = y0; y <= y1; ++y) {
+        const int64_t py = int64_t(y) * 16 + 8;
+        for (int32_t x = x0; x <= x1; ++x) {
+            const int64_t px = int64_t(x) * 16 + 8;
+            int64_t e[3];
+            bool inside = true;
+            for (unsigned i = 0; i < 3; ++i) {
+                const unsigned j = (i + 1) % 3, k = (i + 2) % 3;
+                e[i] = (X[k] - X[j]) * (py - Y[j]) - (Y[k] - Y[j]) * (px - X[j]);
+                if (e[i] + bias[i] < 0) inside = false;
+            }
+            if (!inside) continue;
+            const float b0 = float(e[0]) * invArea, b1 = float(e[1]) * invArea, b2 = float(e[2]) * invArea;
+            const float z = b0 * Z[0] + b1 * Z[1] + b2 * Z[2];
+            const uint32_t zi = uint32_t(std::lround(z * float(depthMax)));
+            // Rows are stored bottom up.
+            const uint32_t at = GpuTiledPixelIndex(uint32_t(x), uint32_t(height - 1 - y), uint32_t(width));
+            if (depth && depthTest) {
+                uint32_t stored = 0;
+                if (depthRead) {
+                    for (uint32_t k = 0; k < std::min(depthBytes, 3u); ++k) stored |= uint32_t(depth[at * depthBytes + k]) << (8 * k);
+                }
+                if (!DepthPasses(depthFunc, zi, stored)) continue;
+            } else if (depthTest && depthFunc == 0) {
+                continue;
+            }
+            if (depth && depthWrite) {
+                for (uint32_t k = 0; k < std::min(depthBytes, 3u); ++k) depth[at * depthBytes + k] = uint8_t(zi >> (8 * k));
+            }
+            if (!colorWrite) continue;
+            const float w0 = b0 * invW[0], w1 = b1 * invW[1], w2 = b2 * invW[2];
+            const float wn = 1.0f / (w0 + w1 + w2);
+            uint8_t rgba[4];
+            for (unsigned k = 0; k < 4; ++k) {
+                rgba[k] = ToByte((w0 * vs[0]->color[k] + w1 * vs[1]->color[k] + w2 * vs[2]->color[k]) * wn);
+            }
+            uint8_t* d = color + at * colorBytes;
+            if (colorFormat == 0) {
+                const uint8_t bytes[4] = {rgba[3], rgba[2], rgba[1], rgba[0]};
+                const unsigned maskBit[4] = {3, 2, 1, 0};
+                for (unsigned k = 0; k < 4; ++k) {
+                    if (colorMask & (1u << maskBit[k])) d[k] = bytes[k];
+                }
+            } else if (colorFormat == 1) {
+                d[0] = rgba[2], d[1] = rgba[1], d[2] = rgba[0];
+            } else {
+                const uint16_t v = colorFormat == 3
+                                       ? uint16_t((rgba[0] >> 3) << 11 | (rgba[1] >> 2) << 5 | (rgba[2] >> 3))
+                                       : colorFormat == 2 ? uint16_t((rgba[0] >> 3) << 11 | (rgba[1] >> 3) << 6 |
+                                                                     (rgba[2] >> 3) << 1 | (rgba[3] >> 7))
+                                                          : uint16_t((rgba[0] >> 4) << 12 | (rgba[1] >> 4) << 8 |
+                                                                     (rgba[2] >> 4) << 4 | (rgba[3] >> 4));
+                std::memcpy(d, &v, 2);
+            }
+        }
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// The software GPU: executes decoded register writes into the emulated memory. It keeps the
+// full register state, uploads vertex-shader constants and fixed attributes, and on a draw
+// trigger fetches the vertices from the attribute buffers, runs the bound entry point as C++
+// code, rasterises the triangles with the depth test and writes the colour and depth targets
+// the framebuffer registers name. Installed with GpuSetCommandExecutor; tests that only record
+// leave it unset.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/Gpu/GpuCmdDecoder.h"
+
+namespace platform {
+
+// A 24-bit GPU float (sign, 7-bit exponent with bias 63, 16 mantissa bits) as a float.
+float GpuFloat24ToFloat(uint32_t bits);
+
+// One shaded vertex as the rasteriser takes it: clip-space position, primary colour 0..1 and
+// the texture coordinates of units 0..2.
+struct GpuSoftVertex {
+    float pos[4];
+    float color[4];
+    float tex[3][2];
+};
+
+// Vertex-shader inputs (v0..v15) and constants (c0..c95) of one invocation.
+struct GpuSoftShaderInput {
+    const float (*v)[4];
+    const float (*c)[4];
+};
+
+// Runs entry point `entry` of the uber shader; false for an entry point the software GPU does
+// not run yet.
+bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftVertex& out);
+
+class GpuSoftExecutor : public GpuCmdSink {
+public:
+    GpuSoftExecutor();
+    void OnRegWrite(const GpuRegWrite& w) override;
+
+    uint32_t Reg(uint16_t reg) const { return reg < kRegCount ? mRegs[reg] : 0; }
+    const float* FloatConstant(unsigned index) const { return mConst[index % 96]; }
+    // Draws completed and triangles rasterised so far; draws skipped for an error.
+    uint32_t DrawCount() const { return mDraws; }
+    uint32_t TriangleCount() const { return mTriangles; }
+    uint32_t FailedDraws() const { return mFailed; }
+
+    // Rasterises one triangle of shaded vertices into the current targets (the draw path's
+    // last step, callable directly by tests).
+    void DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c);
+
+private:
+    static constexpr uint16_t kRegCount = 0x300;
+    bool Draw(bool indexed);
+    bool FetchVertex(uint32_t index, float (*v)[4]);
+    void UploadFloat(uint32_t word);
+    void UploadFixed(uint32_t word);
+
+    uint32_t mRegs[kRegCount];
+    float mConst[96][4];
+    float mFixed[12][4];
+    uint32_t mPending[4];
+    unsigned mPendingCount = 0;
+    unsigned mFixedPending = 0;
+    uint32_t mFixedWords[3];
+    uint32_t mDraws = 0, mTriangles = 0, mFailed = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,253 @@
+// The software GPU: draws through the register path into VRAM targets, the depth test, the
+// coverage rule on shared edges, and a golden image of a small scene.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Platform/Gpu/GpuMemory.h"
+#include "Platform/Gpu/GpuPng.h"
+#include "Platform/Gpu/GpuTransfer.h"
+#include "Platform/Gpu/SoftGpu.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr uint32_t kWidth = 64, kHeight = 64;
+constexpr uint32_t kColorOffset = 0, kDepthOffset = 0x10000, kVertexOffset = 0x20000, kIndexOffset = 0x30000;
+
+uint32_t F24(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    const uint32_t sign = u >> 31;
+    const int32_t exponent = int32_t((u >> 23) & 0xFF) - 64;
+    if ((u & 0x7FFFFFFF) == 0 || exponent < 0) return sign << 23;
+    return sign << 23 | uint32_t(exponent & 0x7F) << 16 | (u & 0x7FFFFF) >> 7;
+}
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// Vertices of the 2D entry points: position xy and colour rgba.
+struct Vtx {
+    float x, y, r, g, b, a;
+};
+
+class SoftGpuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GpuClearVram();
+        Reg(0x11E, kWidth | (kHeight - 1) << 12 | 0x1000000);
+        Reg(0x11D, Phys(kColorOffset) >> 3);
+        Reg(0x11C, Phys(kDepthOffset) >> 3);
+        Reg(0x117, 2);        // RGBA8
+        Reg(0x116, 3);        // D24S8
+        Reg(0x113, 0xF), Reg(0x112, 0xF), Reg(0x114, 3), Reg(0x115, 3);
+        Reg(0x041, F24(kWidth / 2.0f)), Reg(0x043, F24(kHeight / 2.0f)), Reg(0x068, 0);
+        Reg(0x04D, F24(-1.0f)), Reg(0x04E, F24(0.0f));
+        Reg(0x107, 1 | 4 << 4 | 0xF << 8 | 1 << 12);  // depth less, colour and depth writes
+        // One loader: attribute 0 float x 2, attribute 1 float x 4, 24 bytes per vertex.
+        Reg(0x200, Phys(0) >> 3);
+        Reg(0x201, 0xF7), Reg(0x202, 1u << 28);
+        Reg(0x203, kVertexOffset), Reg(0x204, 0x10), Reg(0x205, 24u << 16 | 2u << 28);
+        Reg(0x2BB, 0x10), Reg(0x2BC, 0);
+        SetEntry(4);
+        SetMatrix(0.0f);
+        ClearDepth();
+    }
+    void Reg(uint16_t reg, uint32_t value, uint8_t mask = 0xF) { gpu.OnRegWrite({reg, mask, value}); }
+    static uint32_t Phys(uint32_t offset) { return kVramAPhysicalBase + offset; }
+    static uint8_t* Vram(uint32_t offset) { return GpuGetVramStartAddr(kGpuArea_VramA) + offset; }
+    void SetEntry(unsigned k) { Reg(0x2BA, 0x7FFF0000u | (k * 36)); }
+    // c0..c3: the identity with depth z (float32 uploads, w first).
+    void SetMatrix(float z) {
+        Reg(0x2C0, 0x80000000u);
+        const float rows[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, z}, {0, 0, 0, 1}};
+        for (const auto& r : rows) {
+            for (int k = 3; k >= 0; --k) Reg(0x2C1, Bits(r[k]));
+        }
+    }
+    void ClearDepth() { GpuRunFill({Phys(kDepthOffset), kWidth * kHeight * 4, 0x00FFFFFF, 32}); }
+    void Draw(const std::vector<Vtx>& v, uint32_t mode, const std::vector<uint16_t>& indices = {}) {
+        std::memcpy(Vram(kVertexOffset), v.data(), v.size() * sizeof(Vtx));
+        Reg(0x25E, mode << 8, 0x2);
+        if (indices.empty()) {
+            Reg(0x228, uint32_t(v.size()));
+            Reg(0x22A, 0);
+            Reg(0x22E, 1);
+        } else {
+            std::memcpy(Vram(kIndexOffset), indices.data(), indices.size() * 2);
+            Reg(0x227, kIndexOffset | 0x80000000u);
+            Reg(0x228, uint32_t(indices.size()));
+            Reg(0x22F, 1);
+        }
+    }
+    // The colour target as RGBA bytes, rows top down.
+    uint32_t Pixel(uint32_t x, uint32_t yUp) const {
+        const uint8_t* p = Vram(kColorOffset) + 4 * GpuTiledPixelIndex(x, kHeight - 1 - yUp, kWidth);
+        return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    std::vector<uint8_t> Rgb() const {
+        std::vector<uint8_t> rgb(kWidth * kHeight * 3);
+        for (uint32_t r = 0; r < kHeight; ++r) {
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const uint32_t p = Pixel(x, kHeight - 1 - r);
+                for (unsigned k = 0; k < 3; ++k) rgb[(r * kWidth + x) * 3 + k] = uint8_t(p >> (24 - 8 * k));
+            }
+        }
+        return rgb;
+    }
+    GpuSoftExecutor gpu;
+};
+
+TEST_F(SoftGpuTest, Float24DecodesTheEncoderValues) {
+    const float cases[] = {0.0f, 1.0f, -1.0f, 0.5f, 32.0f, 120.0f, -0.25f, 1.0f / 3.0f};
+    for (float f : cases) {
+        SCOPED_TRACE(f);
+        EXPECT_NEAR(GpuFloat24ToFloat(F24(f)), f, std::abs(f) * 1e-4f);
+    }
+}
+
+TEST_F(SoftGpuTest, QuadFillsTheTargetWithTheVertexColour) {
+    Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
+    EXPECT_EQ(gpu.DrawCount(), 1u);
+    EXPECT_EQ(gpu.TriangleCount(), 2u);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) ASSERT_EQ(Pixel(x, y), 0xFF0000FFu) << x << "," << y;
+    }
+}
+
+TEST_F(SoftGpuTest, DepthTestKeepsTheNearerSurface) {
+    struct Case {
+        const char* name;
+        float firstZ, secondZ;
+        uint32_t func, clear;  // depth function, cleared depth
+        uint32_t expected;     // colour at the centre
+    };
+    const Case cases[] = {
+        {"less, second nearer", -0.5f, -0.25f, 4, 0xFFFFFF, 0x00FF00FFu},
+        {"less, second farther", -0.25f, -0.5f, 4, 0xFFFFFF, 0xFF0000FFu},
+        {"less-equal, same depth", -0.5f, -0.5f, 5, 0xFFFFFF, 0x00FF00FFu},
+        {"greater, second farther", -0.25f, -0.5f, 6, 0, 0x00FF00FFu},
+        {"greater against the far clear", -0.25f, -0.5f, 6, 0xFFFFFF, 0x00000000u},
+        {"always", -0.25f, -0.5f, 1, 0xFFFFFF, 0x00FF00FFu},
+        {"never", -0.5f, -0.25f, 0, 0xFFFFFF, 0x00000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuClearVram();
+        GpuRunFill({Phys(kDepthOffset), kWidth * kHeight * 4, c.clear, 32});
+        Reg(0x107, 1 | c.func << 4 | 0xF << 8 | 1 << 12);
+        // The depth of HUD entry points is c2.w; the depth map turns -z into the stored depth.
+        SetMatrix(c.firstZ);
+        Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
+        SetMatrix(c.secondZ);
+        Draw({{-1, -1, 0, 1, 0, 1}, {1, -1, 0, 1, 0, 1}, {1, 1, 0, 1, 0, 1}, {-1, 1, 0, 1, 0, 1}}, 2);
+        EXPECT_EQ(Pixel(32, 32), c.expected);
+    }
+}
+
+TEST_F(SoftGpuTest, FanDrawsSharedEdgesOnceWithoutGaps) {
+    // A fan around an off-centre point covering the whole target: each triangle drawn alone,
+    // every pixel must be covered by exactly one of them.
+    Reg(0x107, 1 << 4 | 0xF << 8);  // no depth test
+    std::vector<Vtx> v = {{0.1f, 0.05f, 1, 1, 1, 1}};
+    const int n = 7;
+    for (int i = 0; i <= n; ++i) {
+        const float a = 6.2831853f * float(i) / float(n);
+        v.push_back({0.1f + 2.0f * std::cos(a), 0.05f + 2.0f * std::sin(a), 1, 1, 1, 1});
+    }
+    std::vector<uint16_t> indices;
+    for (uint16_t i = 0; i < v.size(); ++i) indices.push_back(i);
+    std::vector<int> hits(kWidth * kHeight, 0);
+    for (size_t t = 0; t + 2 < v.size(); ++t) {
+        GpuClearVram();
+        Draw({v[0], v[t + 1], v[t + 2]}, 0);
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            for (uint32_t x = 0; x < kWidth; ++x) hits[y * kWidth + x] += Pixel(x, y) != 0;
+        }
+    }
+    for (uint32_t i = 0; i < kWidth * kHeight; ++i) ASSERT_EQ(hits[i], 1) << "pixel " << i % kWidth << "," << i / kWidth;
+    // The same fan as one indexed draw.
+    GpuClearVram();
+    Draw(v, 2, indices);
+    EXPECT_EQ(gpu.TriangleCount(), 2u * n);
+}
+
+TEST_F(SoftGpuTest, UnknownEntryPointFailsTheDraw) {
+    SetEntry(7);
+    Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}}, 0);
+    EXPECT_EQ(gpu.DrawCount(), 0u);
+    EXPECT_EQ(gpu.FailedDraws(), 1u);
+    EXPECT_EQ(Pixel(40, 20), 0u);
+}
+
+TEST_F(SoftGpuTest, VertexBufferOutsideMemoryFailsTheDraw) {
+    Reg(0x203, 0x0FFFFF00);
+    Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}}, 0);
+    EXPECT_EQ(gpu.FailedDraws(), 1u);
+}
+
+// Golden images live beside this file; VK_UPDATE_GOLDEN=1 rewrites them.
+std::string GoldenPath(const char* name) {
+    std::string dir = __FILE__;
+    if (dir.empty() || dir[0] != '/') {
+        char exe[4096] = {};
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        dir = std::string(exe, n > 0 ? size_t(n) : 0);
+        for (int up = 0; up < 4; ++up) dir = dir.substr(0, dir.rfind('/'));  // bin, preset, build
+        dir += "/Tests/Platform/Gpu/SoftGpuTests.cpp";
+    }
+    return dir.substr(0, dir.rfind('/')) + "/Golden/" + name;
+}
+
+bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, uint32_t& w, uint32_t& h) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    w = image.width, h = image.height;
+    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+void ExpectGolden(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, const char* name) {
+    const std::string path = GoldenPath(name);
+    if (std::getenv("VK_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(GpuWritePng(path.c_str(), rgb.data(), w, h));
+    }
+    std::vector<uint8_t> golden;
+    uint32_t gw = 0, gh = 0;
+    ASSERT_TRUE(ReadPng(path, golden, gw, gh)) << path;
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+    ASSERT_EQ(golden.size(), rgb.size());
+    uint32_t off = 0;
+    for (size_t i = 0; i < rgb.size(); ++i) off += std::abs(int(rgb[i]) - int(golden[i])) > 2;
+    EXPECT_EQ(off, 0u) << "components differing by more than 2 from " << path;
+}
+
+TEST_F(SoftGpuTest, SceneMatchesGoldenImage) {
+    // Background quad, a colour-interpolated triangle in front, a blue triangle partly behind it.
+    SetMatrix(-0.75f);
+    Draw({{-1, -1, 0.1f, 0.1f, 0.2f, 1}, {1, -1, 0.1f, 0.1f, 0.2f, 1}, {1, 1, 0.2f, 0.2f, 0.4f, 1},
+          {-1, 1, 0.2f, 0.2f, 0.4f, 1}},
+         2);
+    SetMatrix(-0.25f);
+    Draw({{-0.8f, -0.7f, 1, 0, 0, 1}, {0.6f, -0.5f, 0, 1, 0, 1}, {-0.2f, 0.8f, 0, 0, 1, 1}}, 0);
+    SetMatrix(-0.5f);
+    Draw({{-0.1f, -0.9f, 0.3f, 0.6f, 1, 1}, {0.9f, 0.1f, 0.3f, 0.6f, 1, 1}, {0.1f, 0.9f, 0.3f, 0.6f, 1, 1}}, 0);
+    ExpectGolden(Rgb(), kWidth, kHeight, "softgpu-scene.png");
+}
+
+}  // namespace
