@@ -25,7 +25,70 @@ constexpr uint16_t kRegFixedIndex = 0x232, kRegFixedData0 = 0x233, kRegFixedData
 constexpr uint16_t kRegPrimitiveConfig = 0x25E, kRegEntryPoint = 0x2BA;
 constexpr uint16_t kRegPermLow = 0x2BB, kRegPermHigh = 0x2BC;
 constexpr uint16_t kRegFloatIndex = 0x2C0, kRegFloatData0 = 0x2C1, kRegFloatData7 = 0x2C8;
+constexpr uint16_t kRegTexUnitConfig = 0x080, kRegColorOperation = 0x100, kRegAlphaTest = 0x104;
 constexpr uint32_t kEntryStride = 36;
+
+// One texture unit's state, resolved once per triangle.
+struct TextureUnit {
+    const uint8_t* data = nullptr;
+    uint32_t width = 0, height = 0, format = 0, wrapS = 0, wrapT = 0, border = 0;
+    bool linear = false;
+
+    void Setup(const uint32_t* regs, unsigned unit) {
+        static const uint16_t dimReg[3] = {0x082, 0x092, 0x09A};
+        const uint16_t dim = dimReg[unit];
+        height = regs[dim] & 0x7FF, width = (regs[dim] >> 16) & 0x7FF;
+        const uint32_t param = regs[dim + 1];
+        linear = (param >> 1) & 1;
+        wrapT = (param >> 8) & 7, wrapS = (param >> 12) & 7;
+        border = regs[dim - 1];
+        format = regs[unit == 0 ? 0x08E : dim + 4] & 0xF;
+        const uint32_t bits = GpuTextureBitsPerTexel(format);
+        data = nullptr;
+        if (bits == 0 || width < 8 || height < 8 || (width & 7) || (height & 7)) return;
+        data = GpuGetHostAddr(regs[dim + 3] << 3, width * height * bits / 8);
+        if (!data) VK_LOG("gpu", "texture unit %u at 0x%08x outside GPU memory", unit, regs[dim + 3] << 3);
+    }
+    // Coordinate i along a size; false when it falls on the border colour.
+    static bool Wrap(int32_t& i, uint32_t size, uint32_t mode) {
+        const int32_t n = int32_t(size);
+        switch (mode) {
+        case 1: return i >= 0 && i < n;
+        case 2: i = ((i % n) + n) % n; return true;
+        case 3: {
+            const int32_t m = ((i % (2 * n)) + 2 * n) % (2 * n);
+            i = m < n ? m : 2 * n - 1 - m;
+            return true;
+        }
+        default: i = std::clamp(i, 0, n - 1); return true;
+        }
+    }
+    void Texel(int32_t x, int32_t y, uint8_t* rgba) const {
+        if (!Wrap(x, width, wrapS) || !Wrap(y, height, wrapT)) {
+            for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t(border >> (8 * k));
+            return;
+        }
+        // t = 0 is the last stored row.
+        GpuDecodeTexel(format, data, uint32_t(x), height - 1 - uint32_t(y), width, rgba);
+    }
+    void Sample(float s, float t, uint8_t* rgba) const {
+        const float u = s * float(width), v = t * float(height);
+        if (!linear) {
+            Texel(int32_t(std::floor(u)), int32_t(std::floor(v)), rgba);
+            return;
+        }
+        const float fu = u - 0.5f, fv = v - 0.5f;
+        const int32_t x0 = int32_t(std::floor(fu)), y0 = int32_t(std::floor(fv));
+        const float ax = fu - float(x0), ay = fv - float(y0);
+        uint8_t c[4][4];
+        Texel(x0, y0, c[0]), Texel(x0 + 1, y0, c[1]), Texel(x0, y0 + 1, c[2]), Texel(x0 + 1, y0 + 1, c[3]);
+        for (unsigned k = 0; k < 4; ++k) {
+            const float top = float(c[0][k]) * (1 - ax) + float(c[1][k]) * ax;
+            const float bottom = float(c[2][k]) * (1 - ax) + float(c[3][k]) * ax;
+            rgba[k] = uint8_t(std::lround(top * (1 - ay) + bottom * ay));
+        }
+    }
+};
 
 // Four 24-bit floats packed in three words, w first.
 void Unpack24(const uint32_t* w, float* out) {
@@ -297,6 +360,14 @@ void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& 
         bias[i] = topLeft ? 0 : -1;
     }
     const float invArea = 1.0f / float(area);
+    const uint32_t alphaReg = mRegs[kRegAlphaTest];
+    const bool alphaTest = alphaReg & 1;
+    const uint32_t alphaFunc = (alphaReg >> 4) & 7, alphaRef = (alphaReg >> 8) & 0xFF;
+    const bool blend = (mRegs[kRegColorOperation] >> 8) & 1;
+    TextureUnit units[3];
+    for (unsigned u = 0; u < 3; ++u) {
+        if ((mRegs[kRegTexUnitConfig] >> u) & 1) units[u].Setup(mRegs, u);
+    }
     for (int32_t y = y0; y <= y1; ++y) {
         const int64_t py = int64_t(y) * 16 + 8;
         for (int32_t x = x0; x <= x1; ++x) {
@@ -329,11 +400,30 @@ void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& 
             if (!colorWrite) continue;
             const float w0 = b0 * invW[0], w1 = b1 * invW[1], w2 = b2 * invW[2];
             const float wn = 1.0f / (w0 + w1 + w2);
-            uint8_t rgba[4];
+            GpuCombinerInputs in;
             for (unsigned k = 0; k < 4; ++k) {
-                rgba[k] = ToByte((w0 * vs[0]->color[k] + w1 * vs[1]->color[k] + w2 * vs[2]->color[k]) * wn);
+                in.primary[k] = ToByte((w0 * vs[0]->color[k] + w1 * vs[1]->color[k] + w2 * vs[2]->color[k]) * wn);
             }
+            for (unsigned u = 0; u < 3; ++u) {
+                if (!units[u].data) {
+                    std::memset(in.tex[u], 0, 4);
+                    continue;
+                }
+                const float s = (w0 * vs[0]->tex[u][0] + w1 * vs[1]->tex[u][0] + w2 * vs[2]->tex[u][0]) * wn;
+                const float t = (w0 * vs[0]->tex[u][1] + w1 * vs[1]->tex[u][1] + w2 * vs[2]->tex[u][1]) * wn;
+                units[u].Sample(s, t, in.tex[u]);
+            }
+            uint8_t rgba[4];
+            GpuRunCombiners(mRegs, in, rgba);
+            if (alphaTest && !DepthPasses(alphaFunc, rgba[3], alphaRef)) continue;
             uint8_t* d = color + at * colorBytes;
+            if (blend) {
+                uint8_t dst[4] = {0, 0, 0, 255};
+                if (colorFormat == 0) dst[0] = d[3], dst[1] = d[2], dst[2] = d[1], dst[3] = d[0];
+                if (colorFormat == 1) dst[0] = d[2], dst[1] = d[1], dst[2] = d[0];
+                GpuBlend(mRegs, rgba, dst);
+                std::memcpy(rgba, dst, 4);
+            }
             if (colorFormat == 0) {
                 const uint8_t bytes[4] = {rgba[3], rgba[2], rgba[1], rgba[0]};
                 const unsigned maskBit[4] = {3, 2, 1, 0};

@@ -33,6 +33,25 @@ struct GpuSoftShaderInput {
 // not run yet.
 bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftVertex& out);
 
+// Texture formats 0..13 (RGBA8, RGB8, RGBA5551, RGB565, RGBA4, LA8, HILO8, L8, A8, LA4, L4, A4,
+// ETC1, ETC1A4): bits per texel (0 for an unknown format), and the RGBA of texel (x, y) of a
+// tiled texture `width` texels wide (y counted in storage order, from the first stored row).
+uint32_t GpuTextureBitsPerTexel(uint32_t format);
+void GpuDecodeTexel(uint32_t format, const uint8_t* data, uint32_t x, uint32_t y, uint32_t width, uint8_t* rgba);
+
+// What the combiner stages read per fragment: the interpolated primary colour and the colours
+// of texture units 0..2.
+struct GpuCombinerInputs {
+    uint8_t primary[4];
+    uint8_t tex[3][4];
+};
+// Runs the six combiner stages the registers describe (regs indexed by register number)
+// with their buffer; out receives the fragment colour.
+void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t* out);
+// The blend unit: combines the source fragment with the colour in the target per the blend
+// registers (equations and factors); the result replaces dst.
+void GpuBlend(const uint32_t* regs, const uint8_t* src, uint8_t* dst);
+
 class GpuSoftExecutor : public GpuCmdSink {
 public:
     GpuSoftExecutor();
