@@ -92,15 +92,15 @@ protected:
         }
     }
     // The colour target as RGBA bytes, rows top down.
-    uint32_t Pixel(uint32_t x, uint32_t yUp) const {
-        const uint8_t* p = Vram(kColorOffset) + 4 * GpuTiledPixelIndex(x, kHeight - 1 - yUp, kWidth);
+    uint32_t Pixel(uint32_t x, uint32_t yUp, uint32_t offset = kColorOffset) const {
+        const uint8_t* p = Vram(offset) + 4 * GpuTiledPixelIndex(x, kHeight - 1 - yUp, kWidth);
         return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     }
-    std::vector<uint8_t> Rgb() const {
+    std::vector<uint8_t> Rgb(uint32_t offset = kColorOffset) const {
         std::vector<uint8_t> rgb(kWidth * kHeight * 3);
         for (uint32_t r = 0; r < kHeight; ++r) {
             for (uint32_t x = 0; x < kWidth; ++x) {
-                const uint32_t p = Pixel(x, kHeight - 1 - r);
+                const uint32_t p = Pixel(x, kHeight - 1 - r, offset);
                 for (unsigned k = 0; k < 3; ++k) rgb[(r * kWidth + x) * 3 + k] = uint8_t(p >> (24 - 8 * k));
             }
         }
@@ -248,6 +248,38 @@ TEST_F(SoftGpuTest, SceneMatchesGoldenImage) {
     SetMatrix(-0.5f);
     Draw({{-0.1f, -0.9f, 0.3f, 0.6f, 1, 1}, {0.9f, 0.1f, 0.3f, 0.6f, 1, 1}, {0.1f, 0.9f, 0.3f, 0.6f, 1, 1}}, 0);
     ExpectGolden(Rgb(), kWidth, kHeight, "softgpu-scene.png");
+}
+
+TEST_F(SoftGpuTest, TextureToScreenSamplesARenderedTarget) {
+    // The scene's colour target becomes texture 0 of a quad drawn into a second target:
+    // repeated twice across (s repeat), t running over [-1, 0] with the mirror wrap (upright).
+    SetMatrix(-0.75f);
+    Draw({{-1, -1, 0.1f, 0.1f, 0.2f, 1}, {1, -1, 0.1f, 0.1f, 0.2f, 1}, {1, 1, 0.2f, 0.2f, 0.4f, 1},
+          {-1, 1, 0.2f, 0.2f, 0.4f, 1}},
+         2);
+    SetMatrix(-0.25f);
+    Draw({{-0.8f, -0.7f, 1, 0, 0, 1}, {0.6f, -0.5f, 0, 1, 0, 1}, {-0.2f, 0.8f, 0, 0, 1, 1}}, 0);
+    constexpr uint32_t kSecond = 0x40000;
+    Reg(0x11D, Phys(kSecond) >> 3);
+    Reg(0x107, 0xF << 8);  // no depth test
+    Reg(0x080, 1);
+    Reg(0x082, kWidth << 16 | kHeight);
+    Reg(0x083, 2u << 12 | 3u << 8);  // s repeat, t mirror
+    Reg(0x085, Phys(kColorOffset) >> 3);
+    Reg(0x08E, 0);        // RGBA8
+    Reg(0x0C0, 0x030003);  // texture 0, replace; the other stages pass it on
+    for (uint16_t stage : {0x0C8, 0x0D0, 0x0D8, 0x0F0, 0x0F8}) Reg(stage, 0x0F000F);
+    Reg(0x201, 0x77);     // float x 2, float x 2
+    Reg(0x205, 16u << 16 | 2u << 28);
+    SetEntry(11);
+    const float quad[4][4] = {{-1, -1, 0, 0}, {1, -1, 2, 0}, {1, 1, 2, -1}, {-1, 1, 0, -1}};
+    std::memcpy(Vram(kVertexOffset), quad, sizeof quad);
+    Reg(0x25E, 2u << 8, 0x2);
+    Reg(0x228, 4), Reg(0x22A, 0), Reg(0x22E, 1);
+    EXPECT_EQ(gpu.FailedDraws(), 0u);
+    // Left and right halves are the same image.
+    EXPECT_EQ(Pixel(10, 20, kSecond), Pixel(42, 20, kSecond));
+    ExpectGolden(Rgb(kSecond), kWidth, kHeight, "softgpu-texture-to-screen.png");
 }
 
 }  // namespace
