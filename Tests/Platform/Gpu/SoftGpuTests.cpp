@@ -91,6 +91,15 @@ protected:
             Reg(0x22F, 1);
         }
     }
+    // Background quad and a colour-interpolated triangle in front of it.
+    void DrawScene() {
+    SetMatrix(-0.75f);
+    Draw({{-1, -1, 0.1f, 0.1f, 0.2f, 1}, {1, -1, 0.1f, 0.1f, 0.2f, 1}, {1, 1, 0.2f, 0.2f, 0.4f, 1},
+          {-1, 1, 0.2f, 0.2f, 0.4f, 1}},
+         2);
+    SetMatrix(-0.25f);
+    Draw({{-0.8f, -0.7f, 1, 0, 0, 1}, {0.6f, -0.5f, 0, 1, 0, 1}, {-0.2f, 0.8f, 0, 0, 1, 1}}, 0);
+    }
     // The colour target as RGBA bytes, rows top down.
     uint32_t Pixel(uint32_t x, uint32_t yUp, uint32_t offset = kColorOffset) const {
         const uint8_t* p = Vram(offset) + 4 * GpuTiledPixelIndex(x, kHeight - 1 - yUp, kWidth);
@@ -238,13 +247,8 @@ void ExpectGolden(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, const
 }
 
 TEST_F(SoftGpuTest, SceneMatchesGoldenImage) {
-    // Background quad, a colour-interpolated triangle in front, a blue triangle partly behind it.
-    SetMatrix(-0.75f);
-    Draw({{-1, -1, 0.1f, 0.1f, 0.2f, 1}, {1, -1, 0.1f, 0.1f, 0.2f, 1}, {1, 1, 0.2f, 0.2f, 0.4f, 1},
-          {-1, 1, 0.2f, 0.2f, 0.4f, 1}},
-         2);
-    SetMatrix(-0.25f);
-    Draw({{-0.8f, -0.7f, 1, 0, 0, 1}, {0.6f, -0.5f, 0, 1, 0, 1}, {-0.2f, 0.8f, 0, 0, 1, 1}}, 0);
+    // The scene and a blue triangle partly behind its triangle.
+    DrawScene();
     SetMatrix(-0.5f);
     Draw({{-0.1f, -0.9f, 0.3f, 0.6f, 1, 1}, {0.9f, 0.1f, 0.3f, 0.6f, 1, 1}, {0.1f, 0.9f, 0.3f, 0.6f, 1, 1}}, 0);
     ExpectGolden(Rgb(), kWidth, kHeight, "softgpu-scene.png");
@@ -253,12 +257,7 @@ TEST_F(SoftGpuTest, SceneMatchesGoldenImage) {
 TEST_F(SoftGpuTest, TextureToScreenSamplesARenderedTarget) {
     // The scene's colour target becomes texture 0 of a quad drawn into a second target:
     // repeated twice across (s repeat), t running over [-1, 0] with the mirror wrap (upright).
-    SetMatrix(-0.75f);
-    Draw({{-1, -1, 0.1f, 0.1f, 0.2f, 1}, {1, -1, 0.1f, 0.1f, 0.2f, 1}, {1, 1, 0.2f, 0.2f, 0.4f, 1},
-          {-1, 1, 0.2f, 0.2f, 0.4f, 1}},
-         2);
-    SetMatrix(-0.25f);
-    Draw({{-0.8f, -0.7f, 1, 0, 0, 1}, {0.6f, -0.5f, 0, 1, 0, 1}, {-0.2f, 0.8f, 0, 0, 1, 1}}, 0);
+    DrawScene();
     constexpr uint32_t kSecond = 0x40000;
     Reg(0x11D, Phys(kSecond) >> 3);
     Reg(0x107, 0xF << 8);  // no depth test
