@@ -13,6 +13,7 @@ namespace platform {
 
 namespace {
 
+constexpr uint16_t kRegCullFace = 0x040, kRegScissorMode = 0x065, kRegScissorPos = 0x066, kRegScissorDim = 0x067;
 constexpr uint16_t kRegViewportWidth = 0x041, kRegViewportHeight = 0x043;
 constexpr uint16_t kRegDepthScale = 0x04D, kRegDepthOffset = 0x04E, kRegViewportXY = 0x068;
 constexpr uint16_t kRegDepthColorMask = 0x107, kRegColorWrite = 0x113, kRegDepthRead = 0x114;
@@ -320,16 +321,24 @@ void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& 
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
+    // Culling: 1 keeps clockwise triangles only, 2 counter-clockwise ones only.
+    const uint32_t cull = mRegs[kRegCullFace] & 3;
+    if ((cull == 1 && area > 0) || (cull == 2 && area < 0)) return;
     if (area < 0) {  // make the winding counter-clockwise
         std::swap(X[1], X[2]), std::swap(Y[1], Y[2]), std::swap(Z[1], Z[2]), std::swap(invW[1], invW[2]);
         std::swap(vs[1], vs[2]);
         area = -area;
     }
     ++mTriangles;
-    const int32_t x0 = int32_t(std::max<int64_t>(0, (std::min({X[0], X[1], X[2]})) >> 4));
-    const int32_t x1 = int32_t(std::min<int64_t>(width - 1, (std::max({X[0], X[1], X[2]}) + 15) >> 4));
-    const int32_t y0 = int32_t(std::max<int64_t>(0, (std::min({Y[0], Y[1], Y[2]})) >> 4));
-    const int32_t y1 = int32_t(std::min<int64_t>(height - 1, (std::max({Y[0], Y[1], Y[2]}) + 15) >> 4));
+    int32_t x0 = int32_t(std::max<int64_t>(0, (std::min({X[0], X[1], X[2]})) >> 4));
+    int32_t x1 = int32_t(std::min<int64_t>(width - 1, (std::max({X[0], X[1], X[2]}) + 15) >> 4));
+    int32_t y0 = int32_t(std::max<int64_t>(0, (std::min({Y[0], Y[1], Y[2]})) >> 4));
+    int32_t y1 = int32_t(std::min<int64_t>(height - 1, (std::max({Y[0], Y[1], Y[2]}) + 15) >> 4));
+    if (mRegs[kRegScissorMode] & 3) {  // only pixels inside the rectangle (inclusive corners)
+        const uint32_t lt = mRegs[kRegScissorPos], rb = mRegs[kRegScissorDim];
+        x0 = std::max(x0, int32_t(lt & 0x3FF)), y0 = std::max(y0, int32_t((lt >> 16) & 0x3FF));
+        x1 = std::min(x1, int32_t(rb & 0x3FF)), y1 = std::min(y1, int32_t((rb >> 16) & 0x3FF));
+    }
 
     const uint32_t depthColor = mRegs[kRegDepthColorMask];
     const bool depthTest = depthColor & 1;

@@ -281,4 +281,30 @@ TEST_F(SoftGpuTest, TextureToScreenSamplesARenderedTarget) {
     ExpectGolden(Rgb(kSecond), kWidth, kHeight, "softgpu-texture-to-screen.png");
 }
 
+TEST_F(SoftGpuTest, ScissorAndCullingLimitTheQuad) {
+    struct Case {
+        const char* name;
+        uint32_t cull, scissorMode, lt, rb;
+        uint32_t x, y;      // a pixel to look at (y up)
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"no scissor", 0, 0, 0, 0, 60, 60, true},
+        {"inside the scissor", 0, 3, 8 | 16u << 16, 20 | 40u << 16, 20, 40, true},
+        {"right of the scissor", 0, 3, 8 | 16u << 16, 20 | 40u << 16, 21, 30, false},
+        {"above the scissor", 0, 3, 8 | 16u << 16, 20 | 40u << 16, 10, 41, false},
+        {"counter-clockwise kept", 2, 0, 0, 0, 32, 32, true},
+        {"counter-clockwise culled", 1, 0, 0, 0, 32, 32, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuClearVram();
+        Reg(0x107, 0xF << 8);
+        Reg(0x040, c.cull), Reg(0x065, c.scissorMode), Reg(0x066, c.lt), Reg(0x067, c.rb);
+        // Counter-clockwise in window coordinates (y up).
+        Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
+        EXPECT_EQ(Pixel(c.x, c.y), c.drawn ? 0xFF0000FFu : 0u);
+    }
+}
+
 }  // namespace
