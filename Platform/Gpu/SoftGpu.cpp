@@ -27,6 +27,7 @@ constexpr uint16_t kRegPrimitiveConfig = 0x25E, kRegEntryPoint = 0x2BA;
 constexpr uint16_t kRegPermLow = 0x2BB, kRegPermHigh = 0x2BC;
 constexpr uint16_t kRegFloatIndex = 0x2C0, kRegFloatData0 = 0x2C1, kRegFloatData7 = 0x2C8;
 constexpr uint16_t kRegTexUnitConfig = 0x080, kRegColorOperation = 0x100, kRegAlphaTest = 0x104;
+constexpr uint16_t kRegStencilTest = 0x105, kRegStencilOp = 0x106;
 constexpr uint32_t kEntryStride = 36;
 
 // One texture unit's state, resolved once per triangle.
@@ -116,6 +117,22 @@ bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
     case 6: return z > stored;
     default: return z >= stored;
     }
+}
+
+// The new stencil value of an operation; only the write-mask bits change.
+uint8_t StencilOp(uint32_t op, uint8_t old, uint8_t ref, uint8_t writeMask) {
+    uint8_t v = old;
+    switch (op) {
+    case 1: v = 0; break;
+    case 2: v = ref; break;
+    case 3: v = old == 255 ? 255 : uint8_t(old + 1); break;
+    case 4: v = old == 0 ? 0 : uint8_t(old - 1); break;
+    case 5: v = uint8_t(~old); break;
+    case 6: v = uint8_t(old + 1); break;
+    case 7: v = uint8_t(old - 1); break;
+    default: break;
+    }
+    return uint8_t((old & ~writeMask) | (v & writeMask));
 }
 
 uint8_t ToByte(float f) { return uint8_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); }
@@ -373,6 +390,11 @@ void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& 
     const bool alphaTest = alphaReg & 1;
     const uint32_t alphaFunc = (alphaReg >> 4) & 7, alphaRef = (alphaReg >> 8) & 0xFF;
     const bool blend = (mRegs[kRegColorOperation] >> 8) & 1;
+    const uint32_t stencilReg = mRegs[kRegStencilTest], stencilOps = mRegs[kRegStencilOp];
+    const bool stencilTest = stencilReg & 1;
+    const uint32_t stencilFunc = (stencilReg >> 4) & 7;
+    const uint8_t stencilWriteMask = uint8_t(stencilReg >> 8), stencilRef = uint8_t(stencilReg >> 16);
+    const uint8_t stencilInMask = uint8_t(stencilReg >> 24);
     TextureUnit units[3];
     for (unsigned u = 0; u < 3; ++u) {
         if ((mRegs[kRegTexUnitConfig] >> u) & 1) units[u].Setup(mRegs, u);
@@ -394,19 +416,6 @@ void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& 
             const uint32_t zi = uint32_t(std::lround(z * float(depthMax)));
             // Rows are stored bottom up.
             const uint32_t at = GpuTiledPixelIndex(uint32_t(x), uint32_t(height - 1 - y), uint32_t(width));
-            if (depth && depthTest) {
-                uint32_t stored = 0;
-                if (depthRead) {
-                    for (uint32_t k = 0; k < std::min(depthBytes, 3u); ++k) stored |= uint32_t(depth[at * depthBytes + k]) << (8 * k);
-                }
-                if (!DepthPasses(depthFunc, zi, stored)) continue;
-            } else if (depthTest && depthFunc == 0) {
-                continue;
-            }
-            if (depth && depthWrite) {
-                for (uint32_t k = 0; k < std::min(depthBytes, 3u); ++k) depth[at * depthBytes + k] = uint8_t(zi >> (8 * k));
-            }
-            if (!colorWrite) continue;
             const float w0 = b0 * invW[0], w1 = b1 * invW[1], w2 = b2 * invW[2];
             const float wn = 1.0f / (w0 + w1 + w2);
             GpuCombinerInputs in;
@@ -425,6 +434,28 @@ void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& 
             uint8_t rgba[4];
             GpuRunCombiners(mRegs, in, rgba);
             if (alphaTest && !DepthPasses(alphaFunc, rgba[3], alphaRef)) continue;
+            uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
+            uint32_t stored = 0;
+            if (dp && depthRead) {
+                for (uint32_t k = 0; k < std::min(depthBytes, 3u); ++k) stored |= uint32_t(dp[k]) << (8 * k);
+            }
+            // Stencil (D24S8 only): the test, then the operation for its outcome.
+            const bool hasStencil = dp && depthBytes == 4 && stencilTest;
+            const uint8_t stencil = hasStencil && depthRead ? dp[3] : 0;
+            if (hasStencil && !DepthPasses(stencilFunc, stencilRef & stencilInMask, stencil & stencilInMask)) {
+                if (mRegs[kRegDepthWrite] & 1) dp[3] = StencilOp(stencilOps & 7, stencil, stencilRef, stencilWriteMask);
+                continue;
+            }
+            const bool depthPass = !depthTest || (dp ? DepthPasses(depthFunc, zi, stored) : depthFunc != 0);
+            if (hasStencil && (mRegs[kRegDepthWrite] & 1)) {
+                dp[3] = StencilOp(depthPass ? (stencilOps >> 8) & 7 : (stencilOps >> 4) & 7, stencil, stencilRef,
+                                  stencilWriteMask);
+            }
+            if (!depthPass) continue;
+            if (dp && depthWrite) {
+                for (uint32_t k = 0; k < std::min(depthBytes, 3u); ++k) dp[k] = uint8_t(zi >> (8 * k));
+            }
+            if (!colorWrite) continue;
             uint8_t* d = color + at * colorBytes;
             if (blend) {
                 uint8_t dst[4] = {0, 0, 0, 255};

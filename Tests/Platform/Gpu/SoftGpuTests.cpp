@@ -307,4 +307,43 @@ TEST_F(SoftGpuTest, ScissorAndCullingLimitTheQuad) {
     }
 }
 
+TEST_F(SoftGpuTest, StencilAndAlphaTestTable) {
+    struct Case {
+        const char* name;
+        uint32_t stored;             // stencil in the target
+        uint32_t stencil, ops;       // stencil test and operation registers
+        uint32_t depthFunc, alpha;   // depth function, alpha test register
+        bool drawn;
+        uint32_t stencilAfter;
+    };
+    const Case cases[] = {
+        {"equal passes, replace", 5, 1 | 2u << 4 | 0xFFu << 8 | 5u << 16 | 0xFFu << 24, 2u << 8, 1, 0, true, 5},
+        {"equal fails, fail op zero", 4, 1 | 2u << 4 | 0xFFu << 8 | 5u << 16 | 0xFFu << 24, 1u, 1, 0, false, 0},
+        {"depth fails, increment", 4, 1 | 1u << 4 | 0xFFu << 8 | 5u << 16 | 0xFFu << 24, 3u << 4, 0, 0, false, 5},
+        {"pass, decrement wraps", 0, 1 | 1u << 4 | 0xFFu << 8 | 0xFFu << 24, 7u << 8, 1, 0, true, 255},
+        {"write mask keeps bits", 0xF0, 1 | 1u << 4 | 0x0Fu << 8 | 0xFFu << 24, 5u << 8, 1, 0, true, 0xFF},
+        {"input mask", 0x35, 1 | 2u << 4 | 0xFFu << 8 | 0x05u << 16 | 0x0Fu << 24, 0, 1, 0, true, 0x35},
+        {"alpha greater than 0x80 passes", 0, 0, 0, 1, 1 | 6u << 4 | 0x80u << 8, true, 0},
+        {"alpha less than 0x80 fails", 0, 0, 0, 1, 1 | 4u << 4 | 0x80u << 8, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuClearVram();
+        GpuRunFill({Phys(kDepthOffset), kWidth * kHeight * 4, c.stored << 24 | 0x800000, 32});
+        Reg(0x107, 1 | c.depthFunc << 4 | 0xF << 8 | 1 << 12);
+        Reg(0x105, c.stencil), Reg(0x106, c.ops), Reg(0x104, c.alpha);
+        Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
+        EXPECT_EQ(Pixel(32, 32), c.drawn ? 0xFF0000FFu : 0u);
+        EXPECT_EQ(Vram(kDepthOffset)[4 * GpuTiledPixelIndex(32, kHeight - 1 - 32, kWidth) + 3], c.stencilAfter);
+    }
+}
+
+TEST_F(SoftGpuTest, AlphaTestFailureLeavesDepthUntouched) {
+    Reg(0x104, 1 | 4u << 4 | 0x10u << 8);  // alpha < 0x10: the opaque quad fails
+    Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
+    const uint8_t* d = Vram(kDepthOffset) + 4 * GpuTiledPixelIndex(5, 5, kWidth);
+    EXPECT_EQ(d[0] | d[1] << 8 | d[2] << 16, 0xFFFFFF);
+    EXPECT_EQ(Pixel(5, 5), 0u);
+}
+
 }  // namespace
