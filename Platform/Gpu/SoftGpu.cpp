@@ -315,9 +315,57 @@ bool GpuSoftExecutor::Draw(bool indexed) {
     return true;
 }
 
+namespace {
+
+GpuSoftVertex Lerp(const GpuSoftVertex& a, const GpuSoftVertex& b, float t) {
+    GpuSoftVertex r;
+    for (unsigned k = 0; k < 4; ++k) {
+        r.pos[k] = a.pos[k] + (b.pos[k] - a.pos[k]) * t;
+        r.color[k] = a.color[k] + (b.color[k] - a.color[k]) * t;
+    }
+    for (unsigned u = 0; u < 3; ++u) {
+        for (unsigned k = 0; k < 2; ++k) r.tex[u][k] = a.tex[u][k] + (b.tex[u][k] - a.tex[u][k]) * t;
+    }
+    return r;
+}
+
+// Signed distance of a vertex inside clip plane p: z <= 0, z >= -w, w > 0 (x and y are left
+// to the scissor on the target's bounds).
+float ClipDistance(const GpuSoftVertex& v, unsigned p) {
+    constexpr float kMinW = 1e-6f;
+    return p == 0 ? -v.pos[2] : (p == 1 ? v.pos[2] + v.pos[3] : v.pos[3] - kMinW);
+}
+
+}  // namespace
+
 void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
+    bool inside = true;
+    for (unsigned p = 0; p < 3 && inside; ++p) {
+        inside = ClipDistance(a, p) >= 0.0f && ClipDistance(b, p) >= 0.0f && ClipDistance(c, p) >= 0.0f;
+    }
+    if (inside) {
+        RasterTriangle(a, b, c);
+        return;
+    }
+    // Cut the polygon by each plane in turn, then draw it as a fan.
+    GpuSoftVertex poly[2][9] = {{a, b, c}, {}};
+    unsigned n = 3, cur = 0;
+    for (unsigned p = 0; p < 3 && n >= 3; ++p) {
+        unsigned m = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            const GpuSoftVertex& u = poly[cur][i];
+            const GpuSoftVertex& v = poly[cur][(i + 1) % n];
+            const float du = ClipDistance(u, p), dv = ClipDistance(v, p);
+            if (du >= 0.0f) poly[cur ^ 1][m++] = u;
+            if ((du >= 0.0f) != (dv >= 0.0f)) poly[cur ^ 1][m++] = Lerp(u, v, du / (du - dv));
+        }
+        n = m, cur ^= 1;
+    }
+    for (unsigned i = 1; i + 1 < n; ++i) RasterTriangle(poly[cur][0], poly[cur][i], poly[cur][i + 1]);
+}
+
+void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
     const GpuSoftVertex* vs[3] = {&a, &b, &c};
-    if (a.pos[3] <= 0.0f || b.pos[3] <= 0.0f || c.pos[3] <= 0.0f) return;  // behind the eye
     const uint32_t dim = mRegs[kRegFramebufferDim];
     const int32_t width = int32_t(dim & 0x7FF), height = int32_t(((dim >> 12) & 0x3FF) + 1);
     if (width == 0 || (width & 7) || (height & 7)) return;

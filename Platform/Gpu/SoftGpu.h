@@ -64,13 +64,14 @@ public:
     uint32_t TriangleCount() const { return mTriangles; }
     uint32_t FailedDraws() const { return mFailed; }
 
-    // Rasterises one triangle of shaded vertices into the current targets (the draw path's
-    // last step, callable directly by tests).
+    // Clips one triangle of shaded vertices to the clip volume and rasterises what remains
+    // into the current targets (the draw path's last step, callable directly by tests).
     void DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c);
 
 private:
     static constexpr uint16_t kRegCount = 0x300;
     bool Draw(bool indexed);
+    void RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c);
     bool FetchVertex(uint32_t index, float (*v)[4]);
     void UploadFloat(uint32_t word);
     void UploadFixed(uint32_t word);

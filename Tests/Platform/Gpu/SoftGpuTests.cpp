@@ -346,4 +346,31 @@ TEST_F(SoftGpuTest, AlphaTestFailureLeavesDepthUntouched) {
     EXPECT_EQ(Pixel(5, 5), 0u);
 }
 
+TEST_F(SoftGpuTest, TrianglesAreClippedToTheClipVolume) {
+    struct Case {
+        const char* name;
+        float za, zb, wb;  // depth of vertices a and c, depth and w of vertex b
+        bool leftDrawn, rightDrawn;
+    };
+    // a (-1, -1), b (1, -1), c (-1, 1); pixels looked at: ndc (-0.5, -0.5) and (0.25, -0.75).
+    const Case cases[] = {
+        {"inside", -0.5f, -0.5f, 1, true, true},
+        {"cut by z = 0", -0.5f, 0.5f, 1, true, false},
+        {"cut by z = -w", -0.5f, -1.5f, 1, true, false},
+        {"wholly in front of the near plane", 0.5f, 0.5f, 1, false, false},
+        {"b behind the eye: the rest lies left of the target", -0.5f, -0.5f, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuClearVram();
+        Reg(0x107, 0xF << 8);
+        GpuSoftVertex a = {{-1, -1, c.za, 1}, {1, 0, 0, 1}, {}}, b = a, v = a;
+        b.pos[0] = c.wb, b.pos[1] = -std::abs(c.wb), b.pos[2] = c.zb, b.pos[3] = c.wb;
+        v.pos[0] = -1, v.pos[1] = 1;
+        gpu.DrawTriangle(a, b, v);
+        EXPECT_EQ(Pixel(16, 16) != 0, c.leftDrawn);
+        EXPECT_EQ(Pixel(40, 8) != 0, c.rightDrawn);
+    }
+}
+
 }  // namespace
