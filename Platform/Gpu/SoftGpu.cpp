@@ -27,6 +27,7 @@ constexpr uint16_t kRegPrimitiveConfig = 0x25E, kRegEntryPoint = 0x2BA;
 constexpr uint16_t kRegPermLow = 0x2BB, kRegPermHigh = 0x2BC;
 constexpr uint16_t kRegFloatIndex = 0x2C0, kRegFloatData0 = 0x2C1, kRegFloatData7 = 0x2C8;
 constexpr uint16_t kRegTexUnitConfig = 0x080, kRegColorOperation = 0x100, kRegAlphaTest = 0x104;
+constexpr uint16_t kRegDepthMapEnable = 0x06D;
 constexpr uint16_t kRegStencilTest = 0x105, kRegStencilOp = 0x106;
 constexpr uint32_t kEntryStride = 36;
 
@@ -382,7 +383,7 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
         invW[i] = 1.0f / p[3];
         X[i] = std::llround(((p[0] * invW[i] + 1.0f) * halfW + vx) * 16.0f);
         Y[i] = std::llround(((p[1] * invW[i] + 1.0f) * halfH + vy) * 16.0f);
-        Z[i] = std::clamp(p[2] * invW[i] * zScale + zOffset, 0.0f, 1.0f);
+        Z[i] = p[2] * invW[i] * zScale + zOffset;
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
@@ -438,6 +439,7 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
     const bool alphaTest = alphaReg & 1;
     const uint32_t alphaFunc = (alphaReg >> 4) & 7, alphaRef = (alphaReg >> 8) & 0xFF;
     const bool blend = (mRegs[kRegColorOperation] >> 8) & 1;
+    const bool wBuffer = !(mRegs[kRegDepthMapEnable] & 1);
     const uint32_t stencilReg = mRegs[kRegStencilTest], stencilOps = mRegs[kRegStencilOp];
     const bool stencilTest = stencilReg & 1;
     const uint32_t stencilFunc = (stencilReg >> 4) & 7;
@@ -460,12 +462,14 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
             }
             if (!inside) continue;
             const float b0 = float(e[0]) * invArea, b1 = float(e[1]) * invArea, b2 = float(e[2]) * invArea;
-            const float z = b0 * Z[0] + b1 * Z[1] + b2 * Z[2];
-            const uint32_t zi = uint32_t(std::lround(z * float(depthMax)));
-            // Rows are stored bottom up.
-            const uint32_t at = GpuTiledPixelIndex(uint32_t(x), uint32_t(height - 1 - y), uint32_t(width));
             const float w0 = b0 * invW[0], w1 = b1 * invW[1], w2 = b2 * invW[2];
             const float wn = 1.0f / (w0 + w1 + w2);
+            // The depth map: z/w, or (w-buffer) the mapped depth times the interpolated w.
+            float z = b0 * Z[0] + b1 * Z[1] + b2 * Z[2];
+            if (wBuffer) z *= wn;
+            const uint32_t zi = uint32_t(std::lround(std::clamp(z, 0.0f, 1.0f) * float(depthMax)));
+            // Rows are stored bottom up.
+            const uint32_t at = GpuTiledPixelIndex(uint32_t(x), uint32_t(height - 1 - y), uint32_t(width));
             GpuCombinerInputs in;
             for (unsigned k = 0; k < 4; ++k) {
                 in.primary[k] = ToByte((w0 * vs[0]->color[k] + w1 * vs[1]->color[k] + w2 * vs[2]->color[k]) * wn);

@@ -373,4 +373,30 @@ TEST_F(SoftGpuTest, TrianglesAreClippedToTheClipVolume) {
     }
 }
 
+TEST_F(SoftGpuTest, DepthMapStoresZOverWOrTheWBuffer) {
+    struct Case {
+        const char* name;
+        uint32_t depthMap;  // 1: z / w, 0: w-buffer
+        float scale, offset, z, w;
+        uint32_t stored;
+    };
+    const Case cases[] = {
+        {"z over w", 1, -1.0f, 0.0f, -1.0f, 2.0f, 0x800000},
+        {"w-buffer", 0, -1.0f, 0.0f, -1.0f, 2.0f, 0xFFFFFF},
+        {"w-buffer, scaled", 0, -0.25f, 0.0f, -1.0f, 2.0f, 0x400000},
+        {"offset, clamped at 1", 1, -1.0f, 0.75f, -1.0f, 2.0f, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDepth();
+        Reg(0x107, 1 | 1 << 4 | 1 << 12);
+        Reg(0x06D, c.depthMap), Reg(0x04D, F24(c.scale)), Reg(0x04E, F24(c.offset));
+        GpuSoftVertex a = {{-c.w, -c.w, c.z, c.w}, {1, 1, 1, 1}, {}}, b = a, v = a;
+        b.pos[0] = 3 * c.w, v.pos[1] = 3 * c.w;
+        gpu.DrawTriangle(a, b, v);
+        const uint8_t* d = Vram(kDepthOffset) + 4 * GpuTiledPixelIndex(10, 10, kWidth);
+        EXPECT_NEAR(double(d[0] | d[1] << 8 | d[2] << 16), double(c.stored), 2.0);
+    }
+}
+
 }  // namespace
