@@ -261,6 +261,35 @@ bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
     return true;
 }
 
+void GpuSoftExecutor::SetFlushChecking(bool on) {
+    mCheckFlushes = on;
+    mFlushChecker.Reset();
+}
+
+// Checks the index buffer and, per attribute loader, the vertex range the draw reads.
+void GpuSoftExecutor::CheckDrawReads(bool indexed, const uint8_t* indices, bool index16, uint32_t indexAddr,
+                                     uint32_t count) {
+    if (count == 0) return;
+    mFlushChecker.Refresh();
+    uint32_t first = mRegs[kRegVertexOffset], last = first + count - 1;
+    if (indexed) {
+        mFlushChecker.CheckRead(indexAddr, count * (index16 ? 2 : 1), "index buffer");
+        first = 0xFFFFFFFFu, last = 0;
+        for (uint32_t n = 0; n < count; ++n) {
+            uint16_t i16 = indices[n];
+            if (index16) std::memcpy(&i16, indices + 2 * n, 2);
+            first = std::min<uint32_t>(first, i16), last = std::max<uint32_t>(last, i16);
+        }
+    }
+    const uint32_t base = mRegs[kRegAttribBase] << 3;
+    for (uint32_t l = 0; l < 12; ++l) {
+        const uint32_t c1 = mRegs[0x205 + 3 * l], stride = (c1 >> 16) & 0xFF;
+        if ((c1 >> 28) == 0 || stride == 0) continue;
+        const uint32_t start = base + (mRegs[0x203 + 3 * l] & 0x0FFFFFFF) + first * stride;
+        mFlushChecker.CheckRead(start, (last - first + 1) * stride, "vertex buffer");
+    }
+}
+
 bool GpuSoftExecutor::Draw(bool indexed) {
     const uint32_t entryOffset = mRegs[kRegEntryPoint] & 0xFFFF;
     const unsigned entry = entryOffset / kEntryStride;
@@ -274,6 +303,7 @@ bool GpuSoftExecutor::Draw(bool indexed) {
         VK_LOG("gpu", "draw: index buffer outside GPU memory");
         return false;
     }
+    if (mCheckFlushes) CheckDrawReads(indexed, indices, index16, indexAddr, count);
     GpuSoftVertex tri[3];
     unsigned have = 0;
     for (uint32_t n = 0; n < count; ++n) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Platform/Gpu/GpuCmdDecoder.h"
 
@@ -52,6 +53,30 @@ void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t*
 // registers (equations and factors); the result replaces dst.
 void GpuBlend(const uint32_t* regs, const uint8_t* src, uint8_t* dst);
 
+// Reports GPU reads of memory the CPU wrote without flushing: a read range must lie inside a
+// range flushed through GpuUpdateBuffer, with the same bytes as when the GPU first saw that
+// flush (a write after the flush changes them). Main thread.
+class GpuFlushChecker {
+public:
+    // Forgets every flush seen so far; flushes recorded before this call are never looked at.
+    void Reset();
+    // Takes in the flushes recorded since the last call and snapshots their bytes.
+    void Refresh();
+    // False (logged in "gpu", counted) when [physical, physical + length) was not flushed or
+    // changed since its flush.
+    bool CheckRead(uint32_t physical, uint32_t length, const char* what);
+    uint32_t Violations() const { return mViolations; }
+
+private:
+    struct Entry {
+        uint32_t physical, length;
+        uint64_t hash;
+    };
+    std::vector<Entry> mEntries;
+    uint64_t mSeen = 0;
+    uint32_t mViolations = 0;
+};
+
 class GpuSoftExecutor : public GpuCmdSink {
 public:
     GpuSoftExecutor();
@@ -64,6 +89,10 @@ public:
     uint32_t TriangleCount() const { return mTriangles; }
     uint32_t FailedDraws() const { return mFailed; }
 
+    // Checks every draw's vertex and index reads against the CPU's flushes (off at start).
+    void SetFlushChecking(bool on);
+    uint32_t FlushViolations() const { return mFlushChecker.Violations(); }
+
     // Clips one triangle of shaded vertices to the clip volume and rasterises what remains
     // into the current targets (the draw path's last step, callable directly by tests).
     void DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c);
@@ -71,6 +100,7 @@ public:
 private:
     static constexpr uint16_t kRegCount = 0x300;
     bool Draw(bool indexed);
+    void CheckDrawReads(bool indexed, const uint8_t* indices, bool index16, uint32_t indexAddr, uint32_t count);
     void RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c);
     bool FetchVertex(uint32_t index, float (*v)[4]);
     void UploadFloat(uint32_t word);
@@ -84,6 +114,8 @@ private:
     unsigned mFixedPending = 0;
     uint32_t mFixedWords[3];
     uint32_t mDraws = 0, mTriangles = 0, mFailed = 0;
+    bool mCheckFlushes = false;
+    GpuFlushChecker mFlushChecker;
 };
 
 }  // namespace platform

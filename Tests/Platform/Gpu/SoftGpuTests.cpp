@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Gpu/BufferUpdate.h"
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Gpu/GpuTransfer.h"
@@ -79,6 +80,7 @@ protected:
     void ClearDepth() { GpuRunFill({Phys(kDepthOffset), kWidth * kHeight * 4, 0x00FFFFFF, 32}); }
     void Draw(const std::vector<Vtx>& v, uint32_t mode, const std::vector<uint16_t>& indices = {}) {
         std::memcpy(Vram(kVertexOffset), v.data(), v.size() * sizeof(Vtx));
+        if (flushVertices) GpuUpdateBuffer(Vram(kVertexOffset), v.size() * sizeof(Vtx));
         Reg(0x25E, mode << 8, 0x2);
         if (indices.empty()) {
             Reg(0x228, uint32_t(v.size()));
@@ -116,6 +118,7 @@ protected:
         return rgb;
     }
     GpuSoftExecutor gpu;
+    bool flushVertices = false;  // Draw flushes the vertices it writes
 };
 
 TEST_F(SoftGpuTest, Float24DecodesTheEncoderValues) {
@@ -397,6 +400,28 @@ TEST_F(SoftGpuTest, DepthMapStoresZOverWOrTheWBuffer) {
         const uint8_t* d = Vram(kDepthOffset) + 4 * GpuTiledPixelIndex(10, 10, kWidth);
         EXPECT_NEAR(double(d[0] | d[1] << 8 | d[2] << 16), double(c.stored), 2.0);
     }
+}
+
+TEST_F(SoftGpuTest, FlushCheckerCatchesAMissingFlush) {
+    const std::vector<Vtx> tri = {{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}};
+    gpu.SetFlushChecking(true);
+    Draw(tri, 0);  // written, never flushed
+    EXPECT_EQ(gpu.FlushViolations(), 1u);
+    flushVertices = true;
+    Draw(tri, 0);
+    EXPECT_EQ(gpu.FlushViolations(), 1u);
+    // Changed after the flush: the next draw reads stale data on the console.
+    reinterpret_cast<Vtx*>(Vram(kVertexOffset))[1].g = 1.0f;
+    Reg(0x22E, 1);
+    EXPECT_EQ(gpu.FlushViolations(), 2u);
+    // Indexed draws check the index buffer too (written here without a flush).
+    Draw(tri, 0, {0, 1, 2});
+    EXPECT_EQ(gpu.FlushViolations(), 3u);
+    EXPECT_EQ(gpu.DrawCount(), 4u);  // reports do not stop the draws
+    gpu.SetFlushChecking(false);
+    flushVertices = false;
+    Draw(tri, 0);
+    EXPECT_EQ(gpu.FlushViolations(), 0u);
 }
 
 }  // namespace
