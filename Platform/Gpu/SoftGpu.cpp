@@ -479,19 +479,23 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
     for (unsigned u = 0; u < 3; ++u) {
         if ((mRegs[kRegTexUnitConfig] >> u) & 1) units[u].Setup(mRegs, u);
     }
-    for (int32_t y = y0; y <= y1; ++y) {
-        const int64_t py = int64_t(y) * 16 + 8;
+    // Edge values at the first pixel centre, stepped by one pixel across and down.
+    int64_t rowE[3], stepX[3], stepY[3];
+    for (unsigned i = 0; i < 3; ++i) {
+        const unsigned j = (i + 1) % 3, k = (i + 2) % 3;
+        stepX[i] = -(Y[k] - Y[j]) * 16, stepY[i] = (X[k] - X[j]) * 16;
+        rowE[i] = (X[k] - X[j]) * (int64_t(y0) * 16 + 8 - Y[j]) - (Y[k] - Y[j]) * (int64_t(x0) * 16 + 8 - X[j]) +
+                  bias[i];
+    }
+    const GpuCombinerSetup combiners(mRegs);
+    for (int32_t y = y0; y <= y1; ++y, rowE[0] += stepY[0], rowE[1] += stepY[1], rowE[2] += stepY[2]) {
+        int64_t e[3] = {rowE[0] - stepX[0], rowE[1] - stepX[1], rowE[2] - stepX[2]};
         for (int32_t x = x0; x <= x1; ++x) {
-            const int64_t px = int64_t(x) * 16 + 8;
-            int64_t e[3];
-            bool inside = true;
-            for (unsigned i = 0; i < 3; ++i) {
-                const unsigned j = (i + 1) % 3, k = (i + 2) % 3;
-                e[i] = (X[k] - X[j]) * (py - Y[j]) - (Y[k] - Y[j]) * (px - X[j]);
-                if (e[i] + bias[i] < 0) inside = false;
-            }
+            e[0] += stepX[0], e[1] += stepX[1], e[2] += stepX[2];
+            const bool inside = (e[0] | e[1] | e[2]) >= 0;
             if (!inside) continue;
-            const float b0 = float(e[0]) * invArea, b1 = float(e[1]) * invArea, b2 = float(e[2]) * invArea;
+            const float b0 = float(e[0] - bias[0]) * invArea, b1 = float(e[1] - bias[1]) * invArea;
+            const float b2 = float(e[2] - bias[2]) * invArea;
             const float w0 = b0 * invW[0], w1 = b1 * invW[1], w2 = b2 * invW[2];
             const float wn = 1.0f / (w0 + w1 + w2);
             // The depth map: z/w, or (w-buffer) the mapped depth times the interpolated w.
@@ -514,7 +518,7 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
                 units[u].Sample(s, t, in.tex[u]);
             }
             uint8_t rgba[4];
-            GpuRunCombiners(mRegs, in, rgba);
+            combiners.Run(in, rgba);
             if (alphaTest && !DepthPasses(alphaFunc, rgba[3], alphaRef)) continue;
             uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
             uint32_t stored = 0;

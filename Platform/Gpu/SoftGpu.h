@@ -46,8 +46,24 @@ struct GpuCombinerInputs {
     uint8_t primary[4];
     uint8_t tex[3][4];
 };
-// Runs the six combiner stages the registers describe (regs indexed by register number)
-// with their buffer; out receives the fragment colour.
+// The six combiner stages the registers describe (regs indexed by register number), resolved
+// once per triangle; stages that only pass the previous colour on are left out.
+class GpuCombinerSetup {
+public:
+    explicit GpuCombinerSetup(const uint32_t* regs);
+    // Runs the stages with their buffer; out receives the fragment colour.
+    void Run(const GpuCombinerInputs& in, uint8_t* out) const;
+
+private:
+    struct Stage {
+        uint8_t src[6], op[6];  // rgb a, b, c then alpha a, b, c
+        uint8_t rgbMode, alphaMode, rgbScale, alphaScale;
+        uint8_t konst[4];
+        bool updateRgb, updateAlpha, passThrough;
+    };
+    Stage mStages[6];
+    uint8_t mBufferColor[4];
+};
 void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t* out);
 // The blend unit: combines the source fragment with the colour in the target per the blend
 // registers (equations and factors); the result replaces dst.

@@ -53,70 +53,87 @@ int Combine(uint32_t mode, int a, int b, int c) {
 
 }  // namespace
 
-void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t* out) {
-    uint8_t prev[4] = {0, 0, 0, 0}, buffer[4], nextBuffer[4];
-    Unpack(regs[kRegBufferColor], buffer);
-    std::copy(buffer, buffer + 4, nextBuffer);
+GpuCombinerSetup::GpuCombinerSetup(const uint32_t* regs) {
+    Unpack(regs[kRegBufferColor], mBufferColor);
     const uint32_t update = regs[kRegUpdateBuffer];
     for (unsigned s = 0; s < 6; ++s) {
         const uint16_t base = kStageBase[s];
         const uint32_t source = regs[base], operand = regs[base + 1], combiner = regs[base + 2];
-        const uint32_t scaleReg = regs[base + 4];
-        uint8_t konst[4];
-        Unpack(regs[base + 3], konst);
-        auto src = [&](uint32_t code) -> const uint8_t* {
-            switch (code) {
+        const uint32_t scale = regs[base + 4];
+        Stage& st = mStages[s];
+        for (unsigned k = 0; k < 3; ++k) {
+            st.src[k] = uint8_t((source >> (4 * k)) & 0xF), st.src[3 + k] = uint8_t((source >> (16 + 4 * k)) & 0xF);
+            st.op[k] = uint8_t((operand >> (4 * k)) & 0xF), st.op[3 + k] = uint8_t((operand >> (12 + 4 * k)) & 7);
+        }
+        st.rgbMode = uint8_t(combiner & 0xF), st.alphaMode = uint8_t((combiner >> 16) & 0xF);
+        st.rgbScale = uint8_t(1 << (scale & 3)), st.alphaScale = uint8_t(1 << ((scale >> 16) & 3));
+        Unpack(regs[base + 3], st.konst);
+        st.updateRgb = s < 4 && ((update >> (8 + s)) & 1), st.updateAlpha = s < 4 && ((update >> (12 + s)) & 1);
+        st.passThrough = st.src[0] == 15 && st.src[3] == 15 && st.op[0] == 0 && st.op[3] == 0 && st.rgbMode == 0 &&
+                         st.alphaMode == 0 && st.rgbScale == 1 && st.alphaScale == 1 && !st.updateRgb &&
+                         !st.updateAlpha;
+    }
+}
+
+void GpuCombinerSetup::Run(const GpuCombinerInputs& in, uint8_t* out) const {
+    uint8_t prev[4] = {0, 0, 0, 0}, buffer[4], nextBuffer[4];
+    std::copy(mBufferColor, mBufferColor + 4, buffer);
+    std::copy(mBufferColor, mBufferColor + 4, nextBuffer);
+    static const uint8_t zero[4] = {0, 0, 0, 0};
+    for (unsigned s = 0; s < 6; ++s) {
+        const Stage& st = mStages[s];
+        if (st.passThrough) {
+            std::copy(nextBuffer, nextBuffer + 4, buffer);
+            continue;
+        }
+        const uint8_t* srcs[6];
+        for (unsigned k = 0; k < 6; ++k) {
+            switch (st.src[k]) {
             case 0:
-            case 1: return in.primary;
-            case 3: return in.tex[0];
-            case 4: return in.tex[1];
-            case 5: return in.tex[2];
-            case 13: return buffer;
-            case 14: return konst;
-            case 15: return prev;
-            default: {
-                static const uint8_t zero[4] = {0, 0, 0, 0};
-                return zero;
-            }
-            }
-        };
-        uint8_t result[4];
-        const uint32_t rgbMode = combiner & 0xF, alphaMode = (combiner >> 16) & 0xF;
-        const int rgbScale = 1 << (scaleReg & 3), alphaScale = 1 << ((scaleReg >> 16) & 3);
-        if (rgbMode == 6 || rgbMode == 7) {  // dot products of (2x - 1) vectors
-            int dot = 0;
-            const uint8_t* a = src(source & 0xF);
-            const uint8_t* b = src((source >> 4) & 0xF);
-            for (unsigned ch = 0; ch < 3; ++ch) {
-                dot += (2 * ColorOperand((operand >> 0) & 0xF, a, ch) - 255) *
-                       (2 * ColorOperand((operand >> 4) & 0xF, b, ch) - 255);
-            }
-            const int v = std::clamp(dot / 255 / 4 * rgbScale, 0, 255);
-            result[0] = result[1] = result[2] = uint8_t(v);
-            if (rgbMode == 7) result[3] = uint8_t(v);
-        } else {
-            for (unsigned ch = 0; ch < 3; ++ch) {
-                const int a = ColorOperand(operand & 0xF, src(source & 0xF), ch);
-                const int b = ColorOperand((operand >> 4) & 0xF, src((source >> 4) & 0xF), ch);
-                const int c = ColorOperand((operand >> 8) & 0xF, src((source >> 8) & 0xF), ch);
-                result[ch] = uint8_t(std::min(Combine(rgbMode, a, b, c) * rgbScale, 255));
+            case 1: srcs[k] = in.primary; break;
+            case 3: srcs[k] = in.tex[0]; break;
+            case 4: srcs[k] = in.tex[1]; break;
+            case 5: srcs[k] = in.tex[2]; break;
+            case 13: srcs[k] = buffer; break;
+            case 14: srcs[k] = st.konst; break;
+            case 15: srcs[k] = prev; break;
+            default: srcs[k] = zero; break;
             }
         }
-        if (rgbMode != 7) {
-            const int a = AlphaOperand((operand >> 12) & 7, src((source >> 16) & 0xF));
-            const int b = AlphaOperand((operand >> 16) & 7, src((source >> 20) & 0xF));
-            const int c = AlphaOperand((operand >> 20) & 7, src((source >> 24) & 0xF));
-            result[3] = uint8_t(std::min(Combine(alphaMode, a, b, c) * alphaScale, 255));
+        uint8_t result[4];
+        if (st.rgbMode == 6 || st.rgbMode == 7) {  // dot products of (2x - 1) vectors
+            int dot = 0;
+            for (unsigned ch = 0; ch < 3; ++ch) {
+                dot += (2 * ColorOperand(st.op[0], srcs[0], ch) - 255) * (2 * ColorOperand(st.op[1], srcs[1], ch) - 255);
+            }
+            const int v = std::clamp(dot / 255 / 4 * st.rgbScale, 0, 255);
+            result[0] = result[1] = result[2] = uint8_t(v);
+            if (st.rgbMode == 7) result[3] = uint8_t(v);
+        } else {
+            for (unsigned ch = 0; ch < 3; ++ch) {
+                const int a = ColorOperand(st.op[0], srcs[0], ch);
+                const int b = ColorOperand(st.op[1], srcs[1], ch);
+                const int c = ColorOperand(st.op[2], srcs[2], ch);
+                result[ch] = uint8_t(std::min(Combine(st.rgbMode, a, b, c) * st.rgbScale, 255));
+            }
+        }
+        if (st.rgbMode != 7) {
+            const int a = AlphaOperand(st.op[3], srcs[3]);
+            const int b = AlphaOperand(st.op[4], srcs[4]);
+            const int c = AlphaOperand(st.op[5], srcs[5]);
+            result[3] = uint8_t(std::min(Combine(st.alphaMode, a, b, c) * st.alphaScale, 255));
         }
         // The buffer a stage reads holds what the stages before the previous one left.
         std::copy(nextBuffer, nextBuffer + 4, buffer);
-        if (s < 4) {
-            if ((update >> (8 + s)) & 1) std::copy(result, result + 3, nextBuffer);
-            if ((update >> (12 + s)) & 1) nextBuffer[3] = result[3];
-        }
+        if (st.updateRgb) std::copy(result, result + 3, nextBuffer);
+        if (st.updateAlpha) nextBuffer[3] = result[3];
         std::copy(result, result + 4, prev);
     }
     std::copy(prev, prev + 4, out);
+}
+
+void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t* out) {
+    GpuCombinerSetup(regs).Run(in, out);
 }
 
 namespace {
