@@ -72,7 +72,13 @@ struct TextureUnit {
             return;
         }
         // t = 0 is the last stored row.
-        GpuDecodeTexel(format, data, uint32_t(x), height - 1 - uint32_t(y), width, rgba);
+        const uint32_t row = height - 1 - uint32_t(y);
+        if (format == 0) {
+            const uint8_t* p = data + 4 * GpuTiledPixelIndex(uint32_t(x), row, width);
+            rgba[0] = p[3], rgba[1] = p[2], rgba[2] = p[1], rgba[3] = p[0];
+            return;
+        }
+        GpuDecodeTexel(format, data, uint32_t(x), row, width, rgba);
     }
     void Sample(float s, float t, uint8_t* rgba) const {
         const float u = s * float(width), v = t * float(height);
@@ -88,7 +94,7 @@ struct TextureUnit {
         for (unsigned k = 0; k < 4; ++k) {
             const float top = float(c[0][k]) * (1 - ax) + float(c[1][k]) * ax;
             const float bottom = float(c[2][k]) * (1 - ax) + float(c[3][k]) * ax;
-            rgba[k] = uint8_t(std::lround(top * (1 - ay) + bottom * ay));
+            rgba[k] = uint8_t(top * (1 - ay) + bottom * ay + 0.5f);
         }
     }
 };
@@ -136,7 +142,7 @@ uint8_t StencilOp(uint32_t op, uint8_t old, uint8_t ref, uint8_t writeMask) {
     return uint8_t((old & ~writeMask) | (v & writeMask));
 }
 
-uint8_t ToByte(float f) { return uint8_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); }
+uint8_t ToByte(float f) { return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 }  // namespace
 
@@ -501,7 +507,7 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
             // The depth map: z/w, or (w-buffer) the mapped depth times the interpolated w.
             float z = b0 * Z[0] + b1 * Z[1] + b2 * Z[2];
             if (wBuffer) z *= wn;
-            const uint32_t zi = uint32_t(std::lround(std::clamp(z, 0.0f, 1.0f) * float(depthMax)));
+            const uint32_t zi = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * depthMax + 0.5);
             // Rows are stored bottom up.
             const uint32_t at = GpuTiledPixelIndex(uint32_t(x), uint32_t(height - 1 - y), uint32_t(width));
             GpuCombinerInputs in;
