@@ -28,6 +28,8 @@ constexpr uint16_t kRegPermLow = 0x2BB, kRegPermHigh = 0x2BC;
 constexpr uint16_t kRegFloatIndex = 0x2C0, kRegFloatData0 = 0x2C1, kRegFloatData7 = 0x2C8;
 constexpr uint16_t kRegTexUnitConfig = 0x080, kRegColorOperation = 0x100, kRegAlphaTest = 0x104;
 constexpr uint16_t kRegDepthMapEnable = 0x06D;
+constexpr uint16_t kRegFogMode = 0x0E0, kRegFogColor = 0x0E1, kRegFogLutIndex = 0x0E6;
+constexpr uint16_t kRegFogLutData0 = 0x0E8, kRegFogLutData7 = 0x0EF;
 constexpr uint16_t kRegStencilTest = 0x105, kRegStencilOp = 0x106;
 constexpr uint32_t kEntryStride = 36;
 
@@ -159,6 +161,7 @@ GpuSoftExecutor::GpuSoftExecutor() {
     std::memset(mRegs, 0, sizeof mRegs);
     std::memset(mConst, 0, sizeof mConst);
     for (auto& f : mFixed) f[0] = f[1] = f[2] = 0.0f, f[3] = 1.0f;
+    for (unsigned i = 0; i < 128; ++i) mFogValue[i] = 1.0f, mFogSlope[i] = 0.0f;
 }
 
 void GpuSoftExecutor::UploadFloat(uint32_t word) {
@@ -191,6 +194,15 @@ void GpuSoftExecutor::OnRegWrite(const GpuRegWrite& w) {
     const uint32_t value = GpuApplyRegWrite(mRegs[w.reg], w);
     if (w.reg >= kRegFloatData0 && w.reg <= kRegFloatData7) {
         UploadFloat(value);
+        return;
+    }
+    if (w.reg >= kRegFogLutData0 && w.reg <= kRegFogLutData7) {
+        // Entry: 11-bit value (1/2048) in bits 13..23, 13-bit signed slope (1/2048) below.
+        const uint32_t index = mRegs[kRegFogLutIndex] & 127;
+        const int32_t slope = int32_t(value << 19) >> 19;
+        mFogValue[index] = float((value >> 13) & 0x7FF) / 2048.0f;
+        mFogSlope[index] = float(slope) / 2048.0f;
+        mRegs[kRegFogLutIndex] = (mRegs[kRegFogLutIndex] & ~127u) | ((index + 1) & 127);
         return;
     }
     if (w.reg >= kRegFixedData0 && w.reg <= kRegFixedData2) {
@@ -476,6 +488,9 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
     const uint32_t alphaFunc = (alphaReg >> 4) & 7, alphaRef = (alphaReg >> 8) & 0xFF;
     const bool blend = (mRegs[kRegColorOperation] >> 8) & 1;
     const bool wBuffer = !(mRegs[kRegDepthMapEnable] & 1);
+    const bool fog = (mRegs[kRegFogMode] & 7) == 5, fogFlip = (mRegs[kRegFogMode] >> 16) & 1;
+    const uint8_t fogColor[3] = {uint8_t(mRegs[kRegFogColor]), uint8_t(mRegs[kRegFogColor] >> 8),
+                                 uint8_t(mRegs[kRegFogColor] >> 16)};
     const uint32_t stencilReg = mRegs[kRegStencilTest], stencilOps = mRegs[kRegStencilOp];
     const bool stencilTest = stencilReg & 1;
     const uint32_t stencilFunc = (stencilReg >> 4) & 7;
@@ -525,6 +540,14 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
             }
             uint8_t rgba[4];
             combiners.Run(in, rgba);
+            if (fog) {  // the fog table by depth, blending the colour towards the fog colour
+                const float fi = std::clamp((fogFlip ? 1.0f - z : z) * 128.0f, 0.0f, 127.0f);
+                const unsigned i = unsigned(fi);
+                const float f = std::clamp(mFogValue[i] + mFogSlope[i] * (fi - float(i)), 0.0f, 1.0f);
+                for (unsigned k = 0; k < 3; ++k) {
+                    rgba[k] = uint8_t(float(rgba[k]) * f + float(fogColor[k]) * (1.0f - f) + 0.5f);
+                }
+            }
             if (alphaTest && !DepthPasses(alphaFunc, rgba[3], alphaRef)) continue;
             uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
             uint32_t stored = 0;

@@ -125,6 +125,7 @@ private:
     uint32_t mRegs[kRegCount];
     float mConst[96][4];
     float mFixed[12][4];
+    float mFogValue[128], mFogSlope[128];
     uint32_t mPending[4];
     unsigned mPendingCount = 0;
     unsigned mFixedPending = 0;

@@ -424,4 +424,33 @@ TEST_F(SoftGpuTest, FlushCheckerCatchesAMissingFlush) {
     EXPECT_EQ(gpu.FlushViolations(), 0u);
 }
 
+TEST_F(SoftGpuTest, FogTableBlendsTowardsTheFogColour) {
+    struct Case {
+        const char* name;
+        uint32_t mode;     // fog register: mode 5 is fog, bit 16 flips the depth
+        bool step;         // table 1 below depth 0.5 and 0 above, else 0.5 everywhere
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"off", 0, false, 0xFF0000FFu},
+        {"half fog", 5, false, 0x800080FFu},
+        {"near: no fog", 5, true, 0xFF0000FFu},
+        {"flipped depth: full fog", 5 | 1u << 16, true, 0x0000FFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuClearVram();
+        Reg(0x107, 0xF << 8);
+        Reg(0x0E0, c.mode), Reg(0x0E1, 0xFF0000), Reg(0x0E6, 0);
+        for (uint32_t i = 0; i < 128; ++i) {
+            const uint32_t value = c.step ? (i < 64 ? 2047u : 0u) : 1024u;
+            Reg(0x0E8, value << 13);
+        }
+        SetMatrix(-0.25f);  // depth 0.25
+        Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
+        const uint32_t p = Pixel(32, 32);
+        for (unsigned k = 0; k < 4; ++k) EXPECT_NEAR(double((p >> (8 * k)) & 0xFF), double((c.expected >> (8 * k)) & 0xFF), 1.0);
+    }
+}
+
 }  // namespace
