@@ -572,30 +572,20 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
             }
             if (!colorWrite) continue;
             uint8_t* d = color + at * colorBytes;
-            if (blend) {
-                uint8_t dst[4] = {0, 0, 0, 255};
-                if (colorFormat == 0) dst[0] = d[3], dst[1] = d[2], dst[2] = d[1], dst[3] = d[0];
-                if (colorFormat == 1) dst[0] = d[2], dst[1] = d[1], dst[2] = d[0];
-                GpuBlend(mRegs, rgba, dst);
-                std::memcpy(rgba, dst, 4);
-            }
-            if (colorFormat == 0) {
-                const uint8_t bytes[4] = {rgba[3], rgba[2], rgba[1], rgba[0]};
-                const unsigned maskBit[4] = {3, 2, 1, 0};
-                for (unsigned k = 0; k < 4; ++k) {
-                    if (colorMask & (1u << maskBit[k])) d[k] = bytes[k];
+            if (blend || colorMask != 0xF) {
+                uint8_t dst[4];
+                GpuDecodePixel(colorFormat, d, dst);
+                if (blend) {
+                    uint8_t out[4];
+                    std::memcpy(out, dst, 4);
+                    GpuBlend(mRegs, rgba, out);
+                    std::memcpy(rgba, out, 4);
                 }
-            } else if (colorFormat == 1) {
-                d[0] = rgba[2], d[1] = rgba[1], d[2] = rgba[0];
-            } else {
-                const uint16_t v = colorFormat == 3
-                                       ? uint16_t((rgba[0] >> 3) << 11 | (rgba[1] >> 2) << 5 | (rgba[2] >> 3))
-                                       : colorFormat == 2 ? uint16_t((rgba[0] >> 3) << 11 | (rgba[1] >> 3) << 6 |
-                                                                     (rgba[2] >> 3) << 1 | (rgba[3] >> 7))
-                                                          : uint16_t((rgba[0] >> 4) << 12 | (rgba[1] >> 4) << 8 |
-                                                                     (rgba[2] >> 4) << 4 | (rgba[3] >> 4));
-                std::memcpy(d, &v, 2);
+                for (unsigned k = 0; k < 4; ++k) {
+                    if (!(colorMask & (1u << k))) rgba[k] = dst[k];
+                }
             }
+            GpuEncodePixel(colorFormat, rgba, d);
         }
     }
 }

@@ -39,6 +39,10 @@ bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftV
 // tiled texture `width` texels wide (y counted in storage order, from the first stored row).
 uint32_t GpuTextureBitsPerTexel(uint32_t format);
 void GpuDecodeTexel(uint32_t format, const uint8_t* data, uint32_t x, uint32_t y, uint32_t width, uint8_t* rgba);
+// One pixel of formats 0..9 at p as RGBA, and RGBA stored as formats 0..4 (the colour-target
+// formats RGBA8, RGB8, RGB5A1, RGB565, RGBA4 share these codes).
+void GpuDecodePixel(uint32_t format, const uint8_t* p, uint8_t* rgba);
+void GpuEncodePixel(uint32_t format, const uint8_t* rgba, uint8_t* p);
 
 // What the combiner stages read per fragment: the interpolated primary colour and the colours
 // of texture units 0..2.

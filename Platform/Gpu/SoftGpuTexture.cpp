@@ -67,10 +67,19 @@ void GpuDecodeTexel(uint32_t format, const uint8_t* data, uint32_t x, uint32_t y
         return;
     }
     const uint32_t i = GpuTiledPixelIndex(x, y, width);
-    const uint32_t bits = GpuTextureBitsPerTexel(format);
-    const uint8_t* p = data + i * bits / 8;
+    const uint8_t* p = data + i * GpuTextureBitsPerTexel(format) / 8;
+    if (format == 10 || format == 11) {  // two texels a byte, the even one in the low nibble
+        const uint8_t v = Expand4((i & 1) ? p[0] >> 4 : p[0] & 0xF);
+        rgba[0] = rgba[1] = rgba[2] = format == 10 ? v : 0;
+        rgba[3] = format == 10 ? 255 : v;
+        return;
+    }
+    GpuDecodePixel(format, p, rgba);
+}
+
+void GpuDecodePixel(uint32_t format, const uint8_t* p, uint8_t* rgba) {
     uint16_t h = 0;
-    if (bits == 16) std::memcpy(&h, p, 2);
+    if (format >= 2 && format <= 6) std::memcpy(&h, p, 2);
     uint8_t r = 0, g = 0, b = 0, a = 255;
     switch (format) {
     case 0: r = p[3], g = p[2], b = p[1], a = p[0]; break;
@@ -83,11 +92,22 @@ void GpuDecodeTexel(uint32_t format, const uint8_t* data, uint32_t x, uint32_t y
     case 7: r = g = b = p[0]; break;
     case 8: r = g = b = 0, a = p[0]; break;
     case 9: r = g = b = Expand4(p[0] >> 4), a = Expand4(p[0] & 0xF); break;
-    case 10: r = g = b = Expand4((i & 1) ? p[0] >> 4 : p[0] & 0xF); break;
-    case 11: r = g = b = 0, a = Expand4((i & 1) ? p[0] >> 4 : p[0] & 0xF); break;
     default: break;
     }
     rgba[0] = r, rgba[1] = g, rgba[2] = b, rgba[3] = a;
+}
+
+void GpuEncodePixel(uint32_t format, const uint8_t* c, uint8_t* p) {
+    uint16_t h;
+    switch (format) {
+    case 0: p[0] = c[3], p[1] = c[2], p[2] = c[1], p[3] = c[0]; return;
+    case 1: p[0] = c[2], p[1] = c[1], p[2] = c[0]; return;
+    case 2: h = uint16_t((c[0] >> 3) << 11 | (c[1] >> 3) << 6 | (c[2] >> 3) << 1 | (c[3] >> 7)); break;
+    case 3: h = uint16_t((c[0] >> 3) << 11 | (c[1] >> 2) << 5 | (c[2] >> 3)); break;
+    case 4: h = uint16_t((c[0] >> 4) << 12 | (c[1] >> 4) << 8 | (c[2] >> 4) << 4 | (c[3] >> 4)); break;
+    default: return;
+    }
+    std::memcpy(p, &h, 2);
 }
 
 }  // namespace platform

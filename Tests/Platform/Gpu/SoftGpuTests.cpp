@@ -453,4 +453,38 @@ TEST_F(SoftGpuTest, FogTableBlendsTowardsTheFogColour) {
     }
 }
 
+TEST_F(SoftGpuTest, TargetFormatsBlendAndColourMask) {
+    struct Case {
+        const char* name;
+        uint32_t format, mask;  // colour-buffer format, colour write mask (bit 0 red .. bit 3 alpha)
+        bool blend;
+        uint8_t expected[4];    // the target pixel read back as RGBA
+    };
+    // Target cleared to (0, 0, 255, 255) where the format holds it; the quad is (255, 0, 0, 128).
+    const Case cases[] = {
+        {"RGBA8 all channels", 0, 0xF, false, {255, 0, 0, 128}},
+        {"RGBA8 green and blue only", 0, 0x6, false, {0, 0, 0, 255}},
+        {"RGBA8 blend src alpha", 0, 0xF, true, {128, 0, 127, 191}},
+        {"RGB8 blend", 1, 0xF, true, {128, 0, 127, 255}},
+        {"RGB565 blend", 3, 0xF, true, {132, 0, 123, 255}},
+        {"RGB5A1 red only", 2, 0x1, false, {255, 0, 255, 255}},
+        {"RGBA4", 4, 0xF, false, {255, 0, 0, 136}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuClearVram();
+        const uint8_t blue[4] = {0, 0, 255, 255};
+        const uint32_t bytes = c.format == 0 ? 4 : (c.format == 1 ? 3 : 2);
+        for (uint32_t i = 0; i < kWidth * kHeight; ++i) GpuEncodePixel(c.format, blue, Vram(kColorOffset) + i * bytes);
+        Reg(0x117, c.format << 16);
+        Reg(0x107, c.mask << 8);
+        Reg(0x100, c.blend ? 0x100 : 0);
+        Reg(0x101, 0x76760000);  // source alpha, one minus source alpha, add
+        Draw({{-1, -1, 1, 0, 0, 0.5f}, {1, -1, 1, 0, 0, 0.5f}, {1, 1, 1, 0, 0, 0.5f}, {-1, 1, 1, 0, 0, 0.5f}}, 2);
+        uint8_t got[4];
+        GpuDecodePixel(c.format, Vram(kColorOffset) + bytes * GpuTiledPixelIndex(9, 9, kWidth), got);
+        for (unsigned k = 0; k < 4; ++k) EXPECT_NEAR(got[k], c.expected[k], 1) << "component " << k;
+    }
+}
+
 }  // namespace
