@@ -22,6 +22,7 @@
 #include "Platform/Applet/Applet.h"
 #include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Gpu/GpuVSync.h"
+#include "Platform/Gpu/SoftGpu.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
     platform::LogSetEnabled("render", true);
     platform::ManualClock clock;
     std::string dir;
+    // The software GPU draws what the command lists record into the targets the PNGs show.
+    platform::GpuSoftExecutor softGpu;
+    platform::GpuSetCommandExecutor(&softGpu);
     if (!tools::StartHeadlessEngine("framedemo", options, &clock, &dir)) return 1;
     bool ok = true;
     GRGraphicsMgr* gfx = gpGraphicsMgrPtr;
@@ -153,6 +157,9 @@ int main(int argc, char** argv) {
         lastMode = mode;
     }
     tools::StopHeadlessEngine("framedemo", dir);
+    platform::GpuSetCommandExecutor(nullptr);
+    std::printf("software GPU: %u draws, %u triangles, %u draws refused\n", softGpu.DrawCount(), softGpu.TriangleCount(),
+                softGpu.FailedDraws());
     platform::LogSetSink(nullptr, nullptr);
 
     std::printf("%u frames run, %u flipped\n", ran, flips);

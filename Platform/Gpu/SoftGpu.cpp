@@ -1,0 +1,593 @@
+// The software GPU's register state, vertex fetch and rasteriser.
+#include "Platform/Gpu/SoftGpu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/Gpu/GpuMemory.h"
+#include "Platform/Gpu/GpuTransfer.h"
+#include "Platform/Os/Log.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint16_t kRegCullFace = 0x040, kRegScissorMode = 0x065, kRegScissorPos = 0x066, kRegScissorDim = 0x067;
+constexpr uint16_t kRegViewportWidth = 0x041, kRegViewportHeight = 0x043;
+constexpr uint16_t kRegDepthScale = 0x04D, kRegDepthOffset = 0x04E, kRegViewportXY = 0x068;
+constexpr uint16_t kRegDepthColorMask = 0x107, kRegColorWrite = 0x113, kRegDepthRead = 0x114;
+constexpr uint16_t kRegDepthWrite = 0x115, kRegDepthFormat = 0x116, kRegColorFormat = 0x117;
+constexpr uint16_t kRegDepthLoc = 0x11C, kRegColorLoc = 0x11D, kRegFramebufferDim = 0x11E;
+constexpr uint16_t kRegAttribBase = 0x200, kRegAttribFormatLow = 0x201, kRegAttribFormatHigh = 0x202;
+constexpr uint16_t kRegIndexConfig = 0x227, kRegVertexCount = 0x228, kRegVertexOffset = 0x22A;
+constexpr uint16_t kRegDrawArrays = 0x22E, kRegDrawElements = 0x22F;
+constexpr uint16_t kRegFixedIndex = 0x232, kRegFixedData0 = 0x233, kRegFixedData2 = 0x235;
+constexpr uint16_t kRegPrimitiveConfig = 0x25E, kRegEntryPoint = 0x2BA;
+constexpr uint16_t kRegPermLow = 0x2BB, kRegPermHigh = 0x2BC;
+constexpr uint16_t kRegFloatIndex = 0x2C0, kRegFloatData0 = 0x2C1, kRegFloatData7 = 0x2C8;
+constexpr uint16_t kRegTexUnitConfig = 0x080, kRegColorOperation = 0x100, kRegAlphaTest = 0x104;
+constexpr uint16_t kRegDepthMapEnable = 0x06D;
+constexpr uint16_t kRegFogMode = 0x0E0, kRegFogColor = 0x0E1, kRegFogLutIndex = 0x0E6;
+constexpr uint16_t kRegFogLutData0 = 0x0E8, kRegFogLutData7 = 0x0EF;
+constexpr uint16_t kRegStencilTest = 0x105, kRegStencilOp = 0x106;
+constexpr uint32_t kEntryStride = 36;
+
+// One texture unit's state, resolved once per triangle.
+struct TextureUnit {
+    const uint8_t* data = nullptr;
+    uint32_t width = 0, height = 0, format = 0, wrapS = 0, wrapT = 0, border = 0;
+    bool linear = false;
+
+    void Setup(const uint32_t* regs, unsigned unit) {
+        static const uint16_t dimReg[3] = {0x082, 0x092, 0x09A};
+        const uint16_t dim = dimReg[unit];
+        height = regs[dim] & 0x7FF, width = (regs[dim] >> 16) & 0x7FF;
+        const uint32_t param = regs[dim + 1];
+        linear = (param >> 1) & 1;
+        wrapT = (param >> 8) & 7, wrapS = (param >> 12) & 7;
+        border = regs[dim - 1];
+        format = regs[unit == 0 ? 0x08E : dim + 4] & 0xF;
+        const uint32_t bits = GpuTextureBitsPerTexel(format);
+        data = nullptr;
+        if (bits == 0 || width < 8 || height < 8 || (width & 7) || (height & 7)) return;
+        data = GpuGetHostAddr(regs[dim + 3] << 3, width * height * bits / 8);
+        if (!data) VK_LOG("gpu", "texture unit %u at 0x%08x outside GPU memory", unit, regs[dim + 3] << 3);
+    }
+    // Coordinate i along a size; false when it falls on the border colour.
+    static bool Wrap(int32_t& i, uint32_t size, uint32_t mode) {
+        const int32_t n = int32_t(size);
+        switch (mode) {
+        case 1: return i >= 0 && i < n;
+        case 2: i = ((i % n) + n) % n; return true;
+        case 3: {
+            const int32_t m = ((i % (2 * n)) + 2 * n) % (2 * n);
+            i = m < n ? m : 2 * n - 1 - m;
+            return true;
+        }
+        default: i = std::clamp(i, 0, n - 1); return true;
+        }
+    }
+    void Texel(int32_t x, int32_t y, uint8_t* rgba) const {
+        if (!Wrap(x, width, wrapS) || !Wrap(y, height, wrapT)) {
+            for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t(border >> (8 * k));
+            return;
+        }
+        // t = 0 is the last stored row.
+        const uint32_t row = height - 1 - uint32_t(y);
+        if (format == 0) {
+            const uint8_t* p = data + 4 * GpuTiledPixelIndex(uint32_t(x), row, width);
+            rgba[0] = p[3], rgba[1] = p[2], rgba[2] = p[1], rgba[3] = p[0];
+            return;
+        }
+        GpuDecodeTexel(format, data, uint32_t(x), row, width, rgba);
+    }
+    void Sample(float s, float t, uint8_t* rgba) const {
+        const float u = s * float(width), v = t * float(height);
+        if (!linear) {
+            Texel(int32_t(std::floor(u)), int32_t(std::floor(v)), rgba);
+            return;
+        }
+        const float fu = u - 0.5f, fv = v - 0.5f;
+        const int32_t x0 = int32_t(std::floor(fu)), y0 = int32_t(std::floor(fv));
+        const float ax = fu - float(x0), ay = fv - float(y0);
+        uint8_t c[4][4];
+        Texel(x0, y0, c[0]), Texel(x0 + 1, y0, c[1]), Texel(x0, y0 + 1, c[2]), Texel(x0 + 1, y0 + 1, c[3]);
+        for (unsigned k = 0; k < 4; ++k) {
+            const float top = float(c[0][k]) * (1 - ax) + float(c[1][k]) * ax;
+            const float bottom = float(c[2][k]) * (1 - ax) + float(c[3][k]) * ax;
+            rgba[k] = uint8_t(top * (1 - ay) + bottom * ay + 0.5f);
+        }
+    }
+};
+
+// Four 24-bit floats packed in three words, w first.
+void Unpack24(const uint32_t* w, float* out) {
+    out[3] = GpuFloat24ToFloat(w[0] >> 8);
+    out[2] = GpuFloat24ToFloat(((w[0] & 0xFF) << 16) | (w[1] >> 16));
+    out[1] = GpuFloat24ToFloat(((w[1] & 0xFFFF) << 8) | (w[2] >> 24));
+    out[0] = GpuFloat24ToFloat(w[2] & 0xFFFFFF);
+}
+
+float AsFloat(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
+    switch (func) {
+    case 0: return false;
+    case 1: return true;
+    case 2: return z == stored;
+    case 3: return z != stored;
+    case 4: return z < stored;
+    case 5: return z <= stored;
+    case 6: return z > stored;
+    default: return z >= stored;
+    }
+}
+
+// The new stencil value of an operation; only the write-mask bits change.
+uint8_t StencilOp(uint32_t op, uint8_t old, uint8_t ref, uint8_t writeMask) {
+    uint8_t v = old;
+    switch (op) {
+    case 1: v = 0; break;
+    case 2: v = ref; break;
+    case 3: v = old == 255 ? 255 : uint8_t(old + 1); break;
+    case 4: v = old == 0 ? 0 : uint8_t(old - 1); break;
+    case 5: v = uint8_t(~old); break;
+    case 6: v = uint8_t(old + 1); break;
+    case 7: v = uint8_t(old - 1); break;
+    default: break;
+    }
+    return uint8_t((old & ~writeMask) | (v & writeMask));
+}
+
+uint8_t ToByte(float f) { return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+}  // namespace
+
+float GpuFloat24ToFloat(uint32_t bits) {
+    bits &= 0xFFFFFF;
+    const uint32_t sign = bits >> 23, exponent = (bits >> 16) & 0x7F, mantissa = bits & 0xFFFF;
+    if (exponent == 0 && mantissa == 0) return sign ? -0.0f : 0.0f;
+    uint32_t u = sign << 31 | (exponent + 64) << 23 | mantissa << 7;
+    if (exponent == 0x7F) u = sign << 31 | 0xFFu << 23 | mantissa << 7;
+    return AsFloat(u);
+}
+
+GpuSoftExecutor::GpuSoftExecutor() {
+    std::memset(mRegs, 0, sizeof mRegs);
+    std::memset(mConst, 0, sizeof mConst);
+    for (auto& f : mFixed) f[0] = f[1] = f[2] = 0.0f, f[3] = 1.0f;
+    for (unsigned i = 0; i < 128; ++i) mFogValue[i] = 1.0f, mFogSlope[i] = 0.0f;
+}
+
+void GpuSoftExecutor::UploadFloat(uint32_t word) {
+    const bool f32 = mRegs[kRegFloatIndex] >> 31;
+    mPending[mPendingCount++] = word;
+    if (mPendingCount < (f32 ? 4u : 3u)) return;
+    const uint32_t index = mRegs[kRegFloatIndex] & 0xFF;
+    if (index < 96) {
+        float* c = mConst[index];
+        if (f32) {
+            for (unsigned k = 0; k < 4; ++k) c[3 - k] = AsFloat(mPending[k]);
+        } else {
+            Unpack24(mPending, c);
+        }
+    }
+    mRegs[kRegFloatIndex] = (mRegs[kRegFloatIndex] & ~0xFFu) | ((index + 1) & 0xFF);
+    mPendingCount = 0;
+}
+
+void GpuSoftExecutor::UploadFixed(uint32_t word) {
+    mFixedWords[mFixedPending++] = word;
+    if (mFixedPending < 3) return;
+    mFixedPending = 0;
+    const uint32_t index = mRegs[kRegFixedIndex] & 0xF;
+    if (index < 12) Unpack24(mFixedWords, mFixed[index]);
+}
+
+void GpuSoftExecutor::OnRegWrite(const GpuRegWrite& w) {
+    if (w.reg >= kRegCount) return;
+    const uint32_t value = GpuApplyRegWrite(mRegs[w.reg], w);
+    if (w.reg >= kRegFloatData0 && w.reg <= kRegFloatData7) {
+        UploadFloat(value);
+        return;
+    }
+    if (w.reg >= kRegFogLutData0 && w.reg <= kRegFogLutData7) {
+        // Entry: 11-bit value (1/2048) in bits 13..23, 13-bit signed slope (1/2048) below.
+        const uint32_t index = mRegs[kRegFogLutIndex] & 127;
+        const int32_t slope = int32_t(value << 19) >> 19;
+        mFogValue[index] = float((value >> 13) & 0x7FF) / 2048.0f;
+        mFogSlope[index] = float(slope) / 2048.0f;
+        mRegs[kRegFogLutIndex] = (mRegs[kRegFogLutIndex] & ~127u) | ((index + 1) & 127);
+        return;
+    }
+    if (w.reg >= kRegFixedData0 && w.reg <= kRegFixedData2) {
+        UploadFixed(value);
+        return;
+    }
+    mRegs[w.reg] = value;
+    if (w.reg == kRegFloatIndex) mPendingCount = 0;
+    if (w.reg == kRegFixedIndex) mFixedPending = 0;
+    if (w.reg == kRegDrawArrays || w.reg == kRegDrawElements) {
+        if (Draw(w.reg == kRegDrawElements)) {
+            ++mDraws;
+        } else {
+            ++mFailed;
+        }
+    }
+}
+
+// Reads the attributes of one vertex through the attribute loaders into the shader's input
+// registers (attribute i goes to the register its permutation nibble names).
+bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
+    const uint32_t low = mRegs[kRegAttribFormatLow], high = mRegs[kRegAttribFormatHigh];
+    const uint32_t total = (high >> 28) + 1;
+    const uint64_t perm = mRegs[kRegPermLow] | uint64_t(mRegs[kRegPermHigh]) << 32;
+    float attr[12][4];
+    for (uint32_t a = 0; a < total && a < 12; ++a) {
+        if ((high >> (16 + a)) & 1) {
+            std::memcpy(attr[a], mFixed[a], sizeof attr[a]);
+        } else {
+            attr[a][0] = attr[a][1] = attr[a][2] = 0.0f, attr[a][3] = 1.0f;
+        }
+    }
+    const uint32_t base = mRegs[kRegAttribBase] << 3;
+    for (uint32_t l = 0; l < 12; ++l) {
+        const uint32_t offsetReg = mRegs[0x203 + 3 * l], c0 = mRegs[0x204 + 3 * l], c1 = mRegs[0x205 + 3 * l];
+        const uint32_t count = c1 >> 28, stride = (c1 >> 16) & 0xFF;
+        if (count == 0) continue;
+        uint32_t offset = 0;
+        const uint32_t start = base + (offsetReg & 0x0FFFFFFF) + index * stride;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t comp = k < 8 ? (c0 >> (4 * k)) & 0xF : (c1 >> (4 * (k - 8))) & 0xF;
+            if (comp >= 12) {
+                offset += 4 * (comp - 11);
+                continue;
+            }
+            const uint32_t fmt = comp < 8 ? (low >> (4 * comp)) & 0xF : (high >> (4 * (comp - 8))) & 0xF;
+            const uint32_t type = fmt & 3, elems = (fmt >> 2) + 1;
+            const uint32_t size = type == 3 ? 4 : (type == 2 ? 2 : 1);
+            offset = (offset + size - 1) / size * size;
+            const uint8_t* p = GpuGetHostAddr(start + offset, size * elems);
+            if (!p) {
+                VK_LOG("gpu", "vertex %u: attribute %u outside GPU memory", index, comp);
+                return false;
+            }
+            for (uint32_t e = 0; e < elems; ++e) {
+                float f;
+                if (type == 0) {
+                    f = float(int8_t(p[e]));
+                } else if (type == 1) {
+                    f = float(p[e]);
+                } else if (type == 2) {
+                    int16_t s;
+                    std::memcpy(&s, p + 2 * e, 2);
+                    f = float(s);
+                } else {
+                    std::memcpy(&f, p + 4 * e, 4);
+                }
+                if (comp < 12) attr[comp][e] = f;
+            }
+            offset += size * elems;
+        }
+    }
+    for (uint32_t a = 0; a < total && a < 12; ++a) std::memcpy(v[(perm >> (4 * a)) & 0xF], attr[a], sizeof attr[a]);
+    return true;
+}
+
+void GpuSoftExecutor::SetFlushChecking(bool on) {
+    mCheckFlushes = on;
+    mFlushChecker.Reset();
+}
+
+// Checks the index buffer and, per attribute loader, the vertex range the draw reads.
+void GpuSoftExecutor::CheckDrawReads(bool indexed, const uint8_t* indices, bool index16, uint32_t indexAddr,
+                                     uint32_t count) {
+    if (count == 0) return;
+    mFlushChecker.Refresh();
+    uint32_t first = mRegs[kRegVertexOffset], last = first + count - 1;
+    if (indexed) {
+        mFlushChecker.CheckRead(indexAddr, count * (index16 ? 2 : 1), "index buffer");
+        first = 0xFFFFFFFFu, last = 0;
+        for (uint32_t n = 0; n < count; ++n) {
+            uint16_t i16 = indices[n];
+            if (index16) std::memcpy(&i16, indices + 2 * n, 2);
+            first = std::min<uint32_t>(first, i16), last = std::max<uint32_t>(last, i16);
+        }
+    }
+    const uint32_t base = mRegs[kRegAttribBase] << 3;
+    for (uint32_t l = 0; l < 12; ++l) {
+        const uint32_t c1 = mRegs[0x205 + 3 * l], stride = (c1 >> 16) & 0xFF;
+        if ((c1 >> 28) == 0 || stride == 0) continue;
+        const uint32_t start = base + (mRegs[0x203 + 3 * l] & 0x0FFFFFFF) + first * stride;
+        mFlushChecker.CheckRead(start, (last - first + 1) * stride, "vertex buffer");
+    }
+}
+
+bool GpuSoftExecutor::Draw(bool indexed) {
+    const uint32_t entryOffset = mRegs[kRegEntryPoint] & 0xFFFF;
+    const unsigned entry = entryOffset / kEntryStride;
+    const uint32_t count = mRegs[kRegVertexCount];
+    const uint32_t mode = (mRegs[kRegPrimitiveConfig] >> 8) & 3;
+    const uint32_t indexConfig = mRegs[kRegIndexConfig];
+    const bool index16 = indexConfig >> 31;
+    const uint32_t indexAddr = (mRegs[kRegAttribBase] << 3) + (indexConfig & 0x0FFFFFFF);
+    const uint8_t* indices = indexed ? GpuGetHostAddr(indexAddr, count * (index16 ? 2 : 1)) : nullptr;
+    if (indexed && !indices) {
+        VK_LOG("gpu", "draw: index buffer outside GPU memory");
+        return false;
+    }
+    if (mCheckFlushes) CheckDrawReads(indexed, indices, index16, indexAddr, count);
+    GpuSoftVertex tri[3];
+    unsigned have = 0;
+    for (uint32_t n = 0; n < count; ++n) {
+        uint32_t index = mRegs[kRegVertexOffset] + n;
+        if (indexed) {
+            if (index16) {
+                uint16_t i16;
+                std::memcpy(&i16, indices + 2 * n, 2);
+                index = i16;
+            } else {
+                index = indices[n];
+            }
+        }
+        float v[16][4];
+        for (auto& r : v) r[0] = r[1] = r[2] = 0.0f, r[3] = 1.0f;
+        if (!FetchVertex(index, v)) return false;
+        GpuSoftVertex out;
+        if (!GpuSoftRunEntryPoint(entry, {v, mConst}, out)) {
+            VK_LOG("gpu", "draw: entry point %u is not run by the software GPU", entry);
+            return false;
+        }
+        // Triangles: three vertices each; strips and fans keep two.
+        if (mode == 0 || mode == 3) {
+            tri[have++] = out;
+            if (have == 3) DrawTriangle(tri[0], tri[1], tri[2]), have = 0;
+        } else if (have < 2) {
+            tri[have++] = out;
+        } else if (mode == 1) {
+            if (n & 1) {
+                DrawTriangle(tri[1], tri[0], out);
+            } else {
+                DrawTriangle(tri[0], tri[1], out);
+            }
+            tri[0] = tri[1], tri[1] = out;
+        } else {
+            DrawTriangle(tri[0], tri[1], out);
+            tri[1] = out;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+GpuSoftVertex Lerp(const GpuSoftVertex& a, const GpuSoftVertex& b, float t) {
+    GpuSoftVertex r;
+    for (unsigned k = 0; k < 4; ++k) {
+        r.pos[k] = a.pos[k] + (b.pos[k] - a.pos[k]) * t;
+        r.color[k] = a.color[k] + (b.color[k] - a.color[k]) * t;
+    }
+    for (unsigned u = 0; u < 3; ++u) {
+        for (unsigned k = 0; k < 2; ++k) r.tex[u][k] = a.tex[u][k] + (b.tex[u][k] - a.tex[u][k]) * t;
+    }
+    return r;
+}
+
+// Signed distance of a vertex inside clip plane p: z <= 0, z >= -w, w > 0 (x and y are left
+// to the scissor on the target's bounds).
+float ClipDistance(const GpuSoftVertex& v, unsigned p) {
+    constexpr float kMinW = 1e-6f;
+    return p == 0 ? -v.pos[2] : (p == 1 ? v.pos[2] + v.pos[3] : v.pos[3] - kMinW);
+}
+
+}  // namespace
+
+void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
+    bool inside = true;
+    for (unsigned p = 0; p < 3 && inside; ++p) {
+        inside = ClipDistance(a, p) >= 0.0f && ClipDistance(b, p) >= 0.0f && ClipDistance(c, p) >= 0.0f;
+    }
+    if (inside) {
+        RasterTriangle(a, b, c);
+        return;
+    }
+    // Cut the polygon by each plane in turn, then draw it as a fan.
+    GpuSoftVertex poly[2][9] = {{a, b, c}, {}};
+    unsigned n = 3, cur = 0;
+    for (unsigned p = 0; p < 3 && n >= 3; ++p) {
+        unsigned m = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            const GpuSoftVertex& u = poly[cur][i];
+            const GpuSoftVertex& v = poly[cur][(i + 1) % n];
+            const float du = ClipDistance(u, p), dv = ClipDistance(v, p);
+            if (du >= 0.0f) poly[cur ^ 1][m++] = u;
+            if ((du >= 0.0f) != (dv >= 0.0f)) poly[cur ^ 1][m++] = Lerp(u, v, du / (du - dv));
+        }
+        n = m, cur ^= 1;
+    }
+    for (unsigned i = 1; i + 1 < n; ++i) RasterTriangle(poly[cur][0], poly[cur][i], poly[cur][i + 1]);
+}
+
+void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
+    const GpuSoftVertex* vs[3] = {&a, &b, &c};
+    const uint32_t dim = mRegs[kRegFramebufferDim];
+    const int32_t width = int32_t(dim & 0x7FF), height = int32_t(((dim >> 12) & 0x3FF) + 1);
+    if (width == 0 || (width & 7) || (height & 7)) return;
+    const float halfW = GpuFloat24ToFloat(mRegs[kRegViewportWidth]);
+    const float halfH = GpuFloat24ToFloat(mRegs[kRegViewportHeight]);
+    const float vx = float(int16_t(mRegs[kRegViewportXY] & 0xFFFF)), vy = float(int16_t(mRegs[kRegViewportXY] >> 16));
+    const float zScale = GpuFloat24ToFloat(mRegs[kRegDepthScale]), zOffset = GpuFloat24ToFloat(mRegs[kRegDepthOffset]);
+
+    // Window positions in 1/16 pixel, depth and 1/w per vertex.
+    int64_t X[3], Y[3];
+    float Z[3], invW[3];
+    for (unsigned i = 0; i < 3; ++i) {
+        const float* p = vs[i]->pos;
+        invW[i] = 1.0f / p[3];
+        X[i] = std::llround(((p[0] * invW[i] + 1.0f) * halfW + vx) * 16.0f);
+        Y[i] = std::llround(((p[1] * invW[i] + 1.0f) * halfH + vy) * 16.0f);
+        Z[i] = p[2] * invW[i] * zScale + zOffset;
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return;
+    // Culling: 1 keeps clockwise triangles only, 2 counter-clockwise ones only.
+    const uint32_t cull = mRegs[kRegCullFace] & 3;
+    if ((cull == 1 && area > 0) || (cull == 2 && area < 0)) return;
+    if (area < 0) {  // make the winding counter-clockwise
+        std::swap(X[1], X[2]), std::swap(Y[1], Y[2]), std::swap(Z[1], Z[2]), std::swap(invW[1], invW[2]);
+        std::swap(vs[1], vs[2]);
+        area = -area;
+    }
+    ++mTriangles;
+    int32_t x0 = int32_t(std::max<int64_t>(0, (std::min({X[0], X[1], X[2]})) >> 4));
+    int32_t x1 = int32_t(std::min<int64_t>(width - 1, (std::max({X[0], X[1], X[2]}) + 15) >> 4));
+    int32_t y0 = int32_t(std::max<int64_t>(0, (std::min({Y[0], Y[1], Y[2]})) >> 4));
+    int32_t y1 = int32_t(std::min<int64_t>(height - 1, (std::max({Y[0], Y[1], Y[2]}) + 15) >> 4));
+    if (mRegs[kRegScissorMode] & 3) {  // only pixels inside the rectangle (inclusive corners)
+        const uint32_t lt = mRegs[kRegScissorPos], rb = mRegs[kRegScissorDim];
+        x0 = std::max(x0, int32_t(lt & 0x3FF)), y0 = std::max(y0, int32_t((lt >> 16) & 0x3FF));
+        x1 = std::min(x1, int32_t(rb & 0x3FF)), y1 = std::min(y1, int32_t((rb >> 16) & 0x3FF));
+    }
+
+    const uint32_t depthColor = mRegs[kRegDepthColorMask];
+    const bool depthTest = depthColor & 1;
+    const uint32_t depthFunc = (depthColor >> 4) & 7, colorMask = (depthColor >> 8) & 0xF;
+    const bool depthWrite = ((depthColor >> 12) & 1) && (mRegs[kRegDepthWrite] & 3);
+    const bool depthRead = mRegs[kRegDepthRead] & 3;
+    const bool colorWrite = (mRegs[kRegColorWrite] & 0xF) && colorMask;
+    const uint32_t colorFormat = (mRegs[kRegColorFormat] >> 16) & 7;
+    const uint32_t depthFormat = mRegs[kRegDepthFormat] & 3;
+    const uint32_t depthBytes = depthFormat == 0 ? 2 : (depthFormat == 1 ? 0 : (depthFormat == 2 ? 3 : 4));
+    const uint32_t colorBytes = colorFormat == 0 ? 4 : (colorFormat == 1 ? 3 : 2);
+    const uint32_t pixels = uint32_t(width * height);
+    uint8_t* color = GpuGetHostAddr(mRegs[kRegColorLoc] << 3, pixels * colorBytes);
+    uint8_t* depth = depthBytes ? GpuGetHostAddr(mRegs[kRegDepthLoc] << 3, pixels * depthBytes) : nullptr;
+    if (colorWrite && !color) {
+        VK_LOG("gpu", "colour target 0x%08x outside GPU memory", mRegs[kRegColorLoc] << 3);
+        return;
+    }
+    const uint32_t depthMax = depthBytes == 2 ? 0xFFFFu : 0xFFFFFFu;
+
+    // Edge i runs from vertex i+1 to i+2; a pixel centre on a top or left edge belongs to
+    // the triangle, on a bottom or right edge it does not (shared edges are drawn once).
+    int64_t bias[3];
+    for (unsigned i = 0; i < 3; ++i) {
+        const unsigned j = (i + 1) % 3, k = (i + 2) % 3;
+        const int64_t dy = Y[k] - Y[j], dx = X[k] - X[j];
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        bias[i] = topLeft ? 0 : -1;
+    }
+    const float invArea = 1.0f / float(area);
+    const uint32_t alphaReg = mRegs[kRegAlphaTest];
+    const bool alphaTest = alphaReg & 1;
+    const uint32_t alphaFunc = (alphaReg >> 4) & 7, alphaRef = (alphaReg >> 8) & 0xFF;
+    const bool blend = (mRegs[kRegColorOperation] >> 8) & 1;
+    const bool wBuffer = !(mRegs[kRegDepthMapEnable] & 1);
+    const bool fog = (mRegs[kRegFogMode] & 7) == 5, fogFlip = (mRegs[kRegFogMode] >> 16) & 1;
+    const uint8_t fogColor[3] = {uint8_t(mRegs[kRegFogColor]), uint8_t(mRegs[kRegFogColor] >> 8),
+                                 uint8_t(mRegs[kRegFogColor] >> 16)};
+    const uint32_t stencilReg = mRegs[kRegStencilTest], stencilOps = mRegs[kRegStencilOp];
+    const bool stencilTest = stencilReg & 1;
+    const uint32_t stencilFunc = (stencilReg >> 4) & 7;
+    const uint8_t stencilWriteMask = uint8_t(stencilReg >> 8), stencilRef = uint8_t(stencilReg >> 16);
+    const uint8_t stencilInMask = uint8_t(stencilReg >> 24);
+    TextureUnit units[3];
+    for (unsigned u = 0; u < 3; ++u) {
+        if ((mRegs[kRegTexUnitConfig] >> u) & 1) units[u].Setup(mRegs, u);
+    }
+    // Edge values at the first pixel centre, stepped by one pixel across and down.
+    int64_t rowE[3], stepX[3], stepY[3];
+    for (unsigned i = 0; i < 3; ++i) {
+        const unsigned j = (i + 1) % 3, k = (i + 2) % 3;
+        stepX[i] = -(Y[k] - Y[j]) * 16, stepY[i] = (X[k] - X[j]) * 16;
+        rowE[i] = (X[k] - X[j]) * (int64_t(y0) * 16 + 8 - Y[j]) - (Y[k] - Y[j]) * (int64_t(x0) * 16 + 8 - X[j]) +
+                  bias[i];
+    }
+    const GpuCombinerSetup combiners(mRegs);
+    for (int32_t y = y0; y <= y1; ++y, rowE[0] += stepY[0], rowE[1] += stepY[1], rowE[2] += stepY[2]) {
+        int64_t e[3] = {rowE[0] - stepX[0], rowE[1] - stepX[1], rowE[2] - stepX[2]};
+        for (int32_t x = x0; x <= x1; ++x) {
+            e[0] += stepX[0], e[1] += stepX[1], e[2] += stepX[2];
+            const bool inside = (e[0] | e[1] | e[2]) >= 0;
+            if (!inside) continue;
+            const float b0 = float(e[0] - bias[0]) * invArea, b1 = float(e[1] - bias[1]) * invArea;
+            const float b2 = float(e[2] - bias[2]) * invArea;
+            const float w0 = b0 * invW[0], w1 = b1 * invW[1], w2 = b2 * invW[2];
+            const float wn = 1.0f / (w0 + w1 + w2);
+            // The depth map: z/w, or (w-buffer) the mapped depth times the interpolated w.
+            float z = b0 * Z[0] + b1 * Z[1] + b2 * Z[2];
+            if (wBuffer) z *= wn;
+            const uint32_t zi = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * depthMax + 0.5);
+            // Rows are stored bottom up.
+            const uint32_t at = GpuTiledPixelIndex(uint32_t(x), uint32_t(height - 1 - y), uint32_t(width));
+            GpuCombinerInputs in;
+            for (unsigned k = 0; k < 4; ++k) {
+                in.primary[k] = ToByte((w0 * vs[0]->color[k] + w1 * vs[1]->color[k] + w2 * vs[2]->color[k]) * wn);
+            }
+            for (unsigned u = 0; u < 3; ++u) {
+                if (!units[u].data) {
+                    std::memset(in.tex[u], 0, 4);
+                    continue;
+                }
+                const float s = (w0 * vs[0]->tex[u][0] + w1 * vs[1]->tex[u][0] + w2 * vs[2]->tex[u][0]) * wn;
+                const float t = (w0 * vs[0]->tex[u][1] + w1 * vs[1]->tex[u][1] + w2 * vs[2]->tex[u][1]) * wn;
+                units[u].Sample(s, t, in.tex[u]);
+            }
+            uint8_t rgba[4];
+            combiners.Run(in, rgba);
+            if (fog) {  // the fog table by depth, blending the colour towards the fog colour
+                const float fi = std::clamp((fogFlip ? 1.0f - z : z) * 128.0f, 0.0f, 127.0f);
+                const unsigned i = unsigned(fi);
+                const float f = std::clamp(mFogValue[i] + mFogSlope[i] * (fi - float(i)), 0.0f, 1.0f);
+                for (unsigned k = 0; k < 3; ++k) {
+                    rgba[k] = uint8_t(float(rgba[k]) * f + float(fogColor[k]) * (1.0f - f) + 0.5f);
+                }
+            }
+            if (alphaTest && !DepthPasses(alphaFunc, rgba[3], alphaRef)) continue;
+            uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
+            uint32_t stored = 0;
+            if (dp && depthRead) {
+                for (uint32_t k = 0; k < std::min(depthBytes, 3u); ++k) stored |= uint32_t(dp[k]) << (8 * k);
+            }
+            // Stencil (D24S8 only): the test, then the operation for its outcome.
+            const bool hasStencil = dp && depthBytes == 4 && stencilTest;
+            const uint8_t stencil = hasStencil && depthRead ? dp[3] : 0;
+            if (hasStencil && !DepthPasses(stencilFunc, stencilRef & stencilInMask, stencil & stencilInMask)) {
+                if (mRegs[kRegDepthWrite] & 1) dp[3] = StencilOp(stencilOps & 7, stencil, stencilRef, stencilWriteMask);
+                continue;
+            }
+            const bool depthPass = !depthTest || (dp ? DepthPasses(depthFunc, zi, stored) : depthFunc != 0);
+            if (hasStencil && (mRegs[kRegDepthWrite] & 1)) {
+                dp[3] = StencilOp(depthPass ? (stencilOps >> 8) & 7 : (stencilOps >> 4) & 7, stencil, stencilRef,
+                                  stencilWriteMask);
+            }
+            if (!depthPass) continue;
+            if (dp && depthWrite) {
+                for (uint32_t k = 0; k < std::min(depthBytes, 3u); ++k) dp[k] = uint8_t(zi >> (8 * k));
+            }
+            if (!colorWrite) continue;
+            uint8_t* d = color + at * colorBytes;
+            if (blend || colorMask != 0xF) {
+                uint8_t dst[4];
+                GpuDecodePixel(colorFormat, d, dst);
+                if (blend) {
+                    uint8_t out[4];
+                    std::memcpy(out, dst, 4);
+                    GpuBlend(mRegs, rgba, out);
+                    std::memcpy(rgba, out, 4);
+                }
+                for (unsigned k = 0; k < 4; ++k) {
+                    if (!(colorMask & (1u << k))) rgba[k] = dst[k];
+                }
+            }
+            GpuEncodePixel(colorFormat, rgba, d);
+        }
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,490 @@
+// The software GPU: draws through the register path into VRAM targets, the depth test, the
+// coverage rule on shared edges, and a golden image of a small scene.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Platform/Gpu/BufferUpdate.h"
+#include "Platform/Gpu/GpuMemory.h"
+#include "Platform/Gpu/GpuPng.h"
+#include "Platform/Gpu/GpuTransfer.h"
+#include "Platform/Gpu/SoftGpu.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr uint32_t kWidth = 64, kHeight = 64;
+constexpr uint32_t kColorOffset = 0, kDepthOffset = 0x10000, kVertexOffset = 0x20000, kIndexOffset = 0x30000;
+
+uint32_t F24(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    const uint32_t sign = u >> 31;
+    const int32_t exponent = int32_t((u >> 23) & 0xFF) - 64;
+    if ((u & 0x7FFFFFFF) == 0 || exponent < 0) return sign << 23;
+    return sign << 23 | uint32_t(exponent & 0x7F) << 16 | (u & 0x7FFFFF) >> 7;
+}
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// Vertices of the 2D entry points: position xy and colour rgba.
+struct Vtx {
+    float x, y, r, g, b, a;
+};
+
+class SoftGpuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GpuClearVram();
+        Reg(0x11E, kWidth | (kHeight - 1) << 12 | 0x1000000);
+        Reg(0x11D, Phys(kColorOffset) >> 3);
+        Reg(0x11C, Phys(kDepthOffset) >> 3);
+        Reg(0x117, 2);        // RGBA8
+        Reg(0x116, 3);        // D24S8
+        Reg(0x113, 0xF), Reg(0x112, 0xF), Reg(0x114, 3), Reg(0x115, 3);
+        Reg(0x041, F24(kWidth / 2.0f)), Reg(0x043, F24(kHeight / 2.0f)), Reg(0x068, 0);
+        Reg(0x04D, F24(-1.0f)), Reg(0x04E, F24(0.0f));
+        Reg(0x107, 1 | 4 << 4 | 0xF << 8 | 1 << 12);  // depth less, colour and depth writes
+        // One loader: attribute 0 float x 2, attribute 1 float x 4, 24 bytes per vertex.
+        Reg(0x200, Phys(0) >> 3);
+        Reg(0x201, 0xF7), Reg(0x202, 1u << 28);
+        Reg(0x203, kVertexOffset), Reg(0x204, 0x10), Reg(0x205, 24u << 16 | 2u << 28);
+        Reg(0x2BB, 0x10), Reg(0x2BC, 0);
+        SetEntry(4);
+        SetMatrix(0.0f);
+        ClearDepth();
+    }
+    void Reg(uint16_t reg, uint32_t value, uint8_t mask = 0xF) { gpu.OnRegWrite({reg, mask, value}); }
+    static uint32_t Phys(uint32_t offset) { return kVramAPhysicalBase + offset; }
+    static uint8_t* Vram(uint32_t offset) { return GpuGetVramStartAddr(kGpuArea_VramA) + offset; }
+    void SetEntry(unsigned k) { Reg(0x2BA, 0x7FFF0000u | (k * 36)); }
+    // c0..c3: the identity with depth z (float32 uploads, w first).
+    void SetMatrix(float z) {
+        Reg(0x2C0, 0x80000000u);
+        const float rows[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, z}, {0, 0, 0, 1}};
+        for (const auto& r : rows) {
+            for (int k = 3; k >= 0; --k) Reg(0x2C1, Bits(r[k]));
+        }
+    }
+    void ClearDepth() { GpuRunFill({Phys(kDepthOffset), kWidth * kHeight * 4, 0x00FFFFFF, 32}); }
+    void Draw(const std::vector<Vtx>& v, uint32_t mode, const std::vector<uint16_t>& indices = {}) {
+        std::memcpy(Vram(kVertexOffset), v.data(), v.size() * sizeof(Vtx));
+        if (flushVertices) GpuUpdateBuffer(Vram(kVertexOffset), v.size() * sizeof(Vtx));
+        Reg(0x25E, mode << 8, 0x2);
+        if (indices.empty()) {
+            Reg(0x228, uint32_t(v.size()));
+            Reg(0x22A, 0);
+            Reg(0x22E, 1);
+        } else {
+            std::memcpy(Vram(kIndexOffset), indices.data(), indices.size() * 2);
+            Reg(0x227, kIndexOffset | 0x80000000u);
+            Reg(0x228, uint32_t(indices.size()));
+            Reg(0x22F, 1);
+        }
+    }
+    // Background quad and a colour-interpolated triangle in front of it.
+    void DrawScene() {
+    SetMatrix(-0.75f);
+    Draw({{-1, -1, 0.1f, 0.1f, 0.2f, 1}, {1, -1, 0.1f, 0.1f, 0.2f, 1}, {1, 1, 0.2f, 0.2f, 0.4f, 1},
+          {-1, 1, 0.2f, 0.2f, 0.4f, 1}},
+         2);
+    SetMatrix(-0.25f);
+    Draw({{-0.8f, -0.7f, 1, 0, 0, 1}, {0.6f, -0.5f, 0, 1, 0, 1}, {-0.2f, 0.8f, 0, 0, 1, 1}}, 0);
+    }
+    // The colour target as RGBA bytes, rows top down.
+    uint32_t Pixel(uint32_t x, uint32_t yUp, uint32_t offset = kColorOffset) const {
+        const uint8_t* p = Vram(offset) + 4 * GpuTiledPixelIndex(x, kHeight - 1 - yUp, kWidth);
+        return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    std::vector<uint8_t> Rgb(uint32_t offset = kColorOffset) const {
+        std::vector<uint8_t> rgb(kWidth * kHeight * 3);
+        for (uint32_t r = 0; r < kHeight; ++r) {
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const uint32_t p = Pixel(x, kHeight - 1 - r, offset);
+                for (unsigned k = 0; k < 3; ++k) rgb[(r * kWidth + x) * 3 + k] = uint8_t(p >> (24 - 8 * k));
+            }
+        }
+        return rgb;
+    }
+    GpuSoftExecutor gpu;
+    bool flushVertices = false;  // Draw flushes the vertices it writes
+};
+
+TEST_F(SoftGpuTest, Float24DecodesTheEncoderValues) {
+    const float cases[] = {0.0f, 1.0f, -1.0f, 0.5f, 32.0f, 120.0f, -0.25f, 1.0f / 3.0f};
+    for (float f : cases) {
+        SCOPED_TRACE(f);
+        EXPECT_NEAR(GpuFloat24ToFloat(F24(f)), f, std::abs(f) * 1e-4f);
+    }
+}
+
+TEST_F(SoftGpuTest, QuadFillsTheTargetWithTheVertexColour) {
+    Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
+    EXPECT_EQ(gpu.DrawCount(), 1u);
+    EXPECT_EQ(gpu.TriangleCount(), 2u);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) ASSERT_EQ(Pixel(x, y), 0xFF0000FFu) << x << "," << y;
+    }
+}
+
+TEST_F(SoftGpuTest, DepthTestKeepsTheNearerSurface) {
+    struct Case {
+        const char* name;
+        float firstZ, secondZ;
+        uint32_t func, clear;  // depth function, cleared depth
+        uint32_t expected;     // colour at the centre
+    };
+    const Case cases[] = {
+        {"less, second nearer", -0.5f, -0.25f, 4, 0xFFFFFF, 0x00FF00FFu},
+        {"less, second farther", -0.25f, -0.5f, 4, 0xFFFFFF, 0xFF0000FFu},
+        {"less-equal, same depth", -0.5f, -0.5f, 5, 0xFFFFFF, 0x00FF00FFu},
+        {"greater, second farther", -0.25f, -0.5f, 6, 0, 0x00FF00FFu},
+        {"greater against the far clear", -0.25f, -0.5f, 6, 0xFFFFFF, 0x00000000u},
+        {"always", -0.25f, -0.5f, 1, 0xFFFFFF, 0x00FF00FFu},
+        {"never", -0.5f, -0.25f, 0, 0xFFFFFF, 0x00000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuClearVram();
+        GpuRunFill({Phys(kDepthOffset), kWidth * kHeight * 4, c.clear, 32});
+        Reg(0x107, 1 | c.func << 4 | 0xF << 8 | 1 << 12);
+        // The depth of HUD entry points is c2.w; the depth map turns -z into the stored depth.
+        SetMatrix(c.firstZ);
+        Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
+        SetMatrix(c.secondZ);
+        Draw({{-1, -1, 0, 1, 0, 1}, {1, -1, 0, 1, 0, 1}, {1, 1, 0, 1, 0, 1}, {-1, 1, 0, 1, 0, 1}}, 2);
+        EXPECT_EQ(Pixel(32, 32), c.expected);
+    }
+}
+
+TEST_F(SoftGpuTest, FanDrawsSharedEdgesOnceWithoutGaps) {
+    // A fan around an off-centre point covering the whole target: each triangle drawn alone,
+    // every pixel must be covered by exactly one of them.
+    Reg(0x107, 1 << 4 | 0xF << 8);  // no depth test
+    std::vector<Vtx> v = {{0.1f, 0.05f, 1, 1, 1, 1}};
+    const int n = 7;
+    for (int i = 0; i <= n; ++i) {
+        const float a = 6.2831853f * float(i) / float(n);
+        v.push_back({0.1f + 2.0f * std::cos(a), 0.05f + 2.0f * std::sin(a), 1, 1, 1, 1});
+    }
+    std::vector<uint16_t> indices;
+    for (uint16_t i = 0; i < v.size(); ++i) indices.push_back(i);
+    std::vector<int> hits(kWidth * kHeight, 0);
+    for (size_t t = 0; t + 2 < v.size(); ++t) {
+        GpuClearVram();
+        Draw({v[0], v[t + 1], v[t + 2]}, 0);
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            for (uint32_t x = 0; x < kWidth; ++x) hits[y * kWidth + x] += Pixel(x, y) != 0;
+        }
+    }
+    for (uint32_t i = 0; i < kWidth * kHeight; ++i) ASSERT_EQ(hits[i], 1) << "pixel " << i % kWidth << "," << i / kWidth;
+    // The same fan as one indexed draw.
+    GpuClearVram();
+    Draw(v, 2, indices);
+    EXPECT_EQ(gpu.TriangleCount(), 2u * n);
+}
+
+TEST_F(SoftGpuTest, UnknownEntryPointFailsTheDraw) {
+    SetEntry(7);
+    Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}}, 0);
+    EXPECT_EQ(gpu.DrawCount(), 0u);
+    EXPECT_EQ(gpu.FailedDraws(), 1u);
+    EXPECT_EQ(Pixel(40, 20), 0u);
+}
+
+TEST_F(SoftGpuTest, VertexBufferOutsideMemoryFailsTheDraw) {
+    Reg(0x203, 0x0FFFFF00);
+    Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}}, 0);
+    EXPECT_EQ(gpu.FailedDraws(), 1u);
+}
+
+// Golden images live beside this file; VK_UPDATE_GOLDEN=1 rewrites them.
+std::string GoldenPath(const char* name) {
+    std::string dir = __FILE__;
+    if (dir.empty() || dir[0] != '/') {
+        char exe[4096] = {};
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        dir = std::string(exe, n > 0 ? size_t(n) : 0);
+        for (int up = 0; up < 4; ++up) dir = dir.substr(0, dir.rfind('/'));  // bin, preset, build
+        dir += "/Tests/Platform/Gpu/SoftGpuTests.cpp";
+    }
+    return dir.substr(0, dir.rfind('/')) + "/Golden/" + name;
+}
+
+bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, uint32_t& w, uint32_t& h) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    w = image.width, h = image.height;
+    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+void ExpectGolden(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, const char* name) {
+    const std::string path = GoldenPath(name);
+    if (std::getenv("VK_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(GpuWritePng(path.c_str(), rgb.data(), w, h));
+    }
+    std::vector<uint8_t> golden;
+    uint32_t gw = 0, gh = 0;
+    ASSERT_TRUE(ReadPng(path, golden, gw, gh)) << path;
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+    ASSERT_EQ(golden.size(), rgb.size());
+    uint32_t off = 0;
+    for (size_t i = 0; i < rgb.size(); ++i) off += std::abs(int(rgb[i]) - int(golden[i])) > 2;
+    EXPECT_EQ(off, 0u) << "components differing by more than 2 from " << path;
+}
+
+TEST_F(SoftGpuTest, SceneMatchesGoldenImage) {
+    // The scene and a blue triangle partly behind its triangle.
+    DrawScene();
+    SetMatrix(-0.5f);
+    Draw({{-0.1f, -0.9f, 0.3f, 0.6f, 1, 1}, {0.9f, 0.1f, 0.3f, 0.6f, 1, 1}, {0.1f, 0.9f, 0.3f, 0.6f, 1, 1}}, 0);
+    ExpectGolden(Rgb(), kWidth, kHeight, "softgpu-scene.png");
+}
+
+TEST_F(SoftGpuTest, TextureToScreenSamplesARenderedTarget) {
+    // The scene's colour target becomes texture 0 of a quad drawn into a second target:
+    // repeated twice across (s repeat), t running over [-1, 0] with the mirror wrap (upright).
+    DrawScene();
+    constexpr uint32_t kSecond = 0x40000;
+    Reg(0x11D, Phys(kSecond) >> 3);
+    Reg(0x107, 0xF << 8);  // no depth test
+    Reg(0x080, 1);
+    Reg(0x082, kWidth << 16 | kHeight);
+    Reg(0x083, 2u << 12 | 3u << 8);  // s repeat, t mirror
+    Reg(0x085, Phys(kColorOffset) >> 3);
+    Reg(0x08E, 0);        // RGBA8
+    Reg(0x0C0, 0x030003);  // texture 0, replace; the other stages pass it on
+    for (uint16_t stage : {0x0C8, 0x0D0, 0x0D8, 0x0F0, 0x0F8}) Reg(stage, 0x0F000F);
+    Reg(0x201, 0x77);     // float x 2, float x 2
+    Reg(0x205, 16u << 16 | 2u << 28);
+    SetEntry(11);
+    const float quad[4][4] = {{-1, -1, 0, 0}, {1, -1, 2, 0}, {1, 1, 2, -1}, {-1, 1, 0, -1}};
+    std::memcpy(Vram(kVertexOffset), quad, sizeof quad);
+    Reg(0x25E, 2u << 8, 0x2);
+    Reg(0x228, 4), Reg(0x22A, 0), Reg(0x22E, 1);
+    EXPECT_EQ(gpu.FailedDraws(), 0u);
+    // Left and right halves are the same image.
+    EXPECT_EQ(Pixel(10, 20, kSecond), Pixel(42, 20, kSecond));
+    ExpectGolden(Rgb(kSecond), kWidth, kHeight, "softgpu-texture-to-screen.png");
+}
+
+TEST_F(SoftGpuTest, ScissorAndCullingLimitTheQuad) {
+    struct Case {
+        const char* name;
+        uint32_t cull, scissorMode, lt, rb;
+        uint32_t x, y;      // a pixel to look at (y up)
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"no scissor", 0, 0, 0, 0, 60, 60, true},
+        {"inside the scissor", 0, 3, 8 | 16u << 16, 20 | 40u << 16, 20, 40, true},
+        {"right of the scissor", 0, 3, 8 | 16u << 16, 20 | 40u << 16, 21, 30, false},
+        {"above the scissor", 0, 3, 8 | 16u << 16, 20 | 40u << 16, 10, 41, false},
+        {"counter-clockwise kept", 2, 0, 0, 0, 32, 32, true},
+        {"counter-clockwise culled", 1, 0, 0, 0, 32, 32, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuClearVram();
+        Reg(0x107, 0xF << 8);
+        Reg(0x040, c.cull), Reg(0x065, c.scissorMode), Reg(0x066, c.lt), Reg(0x067, c.rb);
+        // Counter-clockwise in window coordinates (y up).
+        Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
+        EXPECT_EQ(Pixel(c.x, c.y), c.drawn ? 0xFF0000FFu : 0u);
+    }
+}
+
+TEST_F(SoftGpuTest, StencilAndAlphaTestTable) {
+    struct Case {
+        const char* name;
+        uint32_t stored;             // stencil in the target
+        uint32_t stencil, ops;       // stencil test and operation registers
+        uint32_t depthFunc, alpha;   // depth function, alpha test register
+        bool drawn;
+        uint32_t stencilAfter;
+    };
+    const Case cases[] = {
+        {"equal passes, replace", 5, 1 | 2u << 4 | 0xFFu << 8 | 5u << 16 | 0xFFu << 24, 2u << 8, 1, 0, true, 5},
+        {"equal fails, fail op zero", 4, 1 | 2u << 4 | 0xFFu << 8 | 5u << 16 | 0xFFu << 24, 1u, 1, 0, false, 0},
+        {"depth fails, increment", 4, 1 | 1u << 4 | 0xFFu << 8 | 5u << 16 | 0xFFu << 24, 3u << 4, 0, 0, false, 5},
+        {"pass, decrement wraps", 0, 1 | 1u << 4 | 0xFFu << 8 | 0xFFu << 24, 7u << 8, 1, 0, true, 255},
+        {"write mask keeps bits", 0xF0, 1 | 1u << 4 | 0x0Fu << 8 | 0xFFu << 24, 5u << 8, 1, 0, true, 0xFF},
+        {"input mask", 0x35, 1 | 2u << 4 | 0xFFu << 8 | 0x05u << 16 | 0x0Fu << 24, 0, 1, 0, true, 0x35},
+        {"alpha greater than 0x80 passes", 0, 0, 0, 1, 1 | 6u << 4 | 0x80u << 8, true, 0},
+        {"alpha less than 0x80 fails", 0, 0, 0, 1, 1 | 4u << 4 | 0x80u << 8, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuClearVram();
+        GpuRunFill({Phys(kDepthOffset), kWidth * kHeight * 4, c.stored << 24 | 0x800000, 32});
+        Reg(0x107, 1 | c.depthFunc << 4 | 0xF << 8 | 1 << 12);
+        Reg(0x105, c.stencil), Reg(0x106, c.ops), Reg(0x104, c.alpha);
+        Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
+        EXPECT_EQ(Pixel(32, 32), c.drawn ? 0xFF0000FFu : 0u);
+        EXPECT_EQ(Vram(kDepthOffset)[4 * GpuTiledPixelIndex(32, kHeight - 1 - 32, kWidth) + 3], c.stencilAfter);
+    }
+}
+
+TEST_F(SoftGpuTest, AlphaTestFailureLeavesDepthUntouched) {
+    Reg(0x104, 1 | 4u << 4 | 0x10u << 8);  // alpha < 0x10: the opaque quad fails
+    Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
+    const uint8_t* d = Vram(kDepthOffset) + 4 * GpuTiledPixelIndex(5, 5, kWidth);
+    EXPECT_EQ(d[0] | d[1] << 8 | d[2] << 16, 0xFFFFFF);
+    EXPECT_EQ(Pixel(5, 5), 0u);
+}
+
+TEST_F(SoftGpuTest, TrianglesAreClippedToTheClipVolume) {
+    struct Case {
+        const char* name;
+        float za, zb, wb;  // depth of vertices a and c, depth and w of vertex b
+        bool leftDrawn, rightDrawn;
+    };
+    // a (-1, -1), b (1, -1), c (-1, 1); pixels looked at: ndc (-0.5, -0.5) and (0.25, -0.75).
+    const Case cases[] = {
+        {"inside", -0.5f, -0.5f, 1, true, true},
+        {"cut by z = 0", -0.5f, 0.5f, 1, true, false},
+        {"cut by z = -w", -0.5f, -1.5f, 1, true, false},
+        {"wholly in front of the near plane", 0.5f, 0.5f, 1, false, false},
+        {"b behind the eye: the rest lies left of the target", -0.5f, -0.5f, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuClearVram();
+        Reg(0x107, 0xF << 8);
+        GpuSoftVertex a = {{-1, -1, c.za, 1}, {1, 0, 0, 1}, {}}, b = a, v = a;
+        b.pos[0] = c.wb, b.pos[1] = -std::abs(c.wb), b.pos[2] = c.zb, b.pos[3] = c.wb;
+        v.pos[0] = -1, v.pos[1] = 1;
+        gpu.DrawTriangle(a, b, v);
+        EXPECT_EQ(Pixel(16, 16) != 0, c.leftDrawn);
+        EXPECT_EQ(Pixel(40, 8) != 0, c.rightDrawn);
+    }
+}
+
+TEST_F(SoftGpuTest, DepthMapStoresZOverWOrTheWBuffer) {
+    struct Case {
+        const char* name;
+        uint32_t depthMap;  // 1: z / w, 0: w-buffer
+        float scale, offset, z, w;
+        uint32_t stored;
+    };
+    const Case cases[] = {
+        {"z over w", 1, -1.0f, 0.0f, -1.0f, 2.0f, 0x800000},
+        {"w-buffer", 0, -1.0f, 0.0f, -1.0f, 2.0f, 0xFFFFFF},
+        {"w-buffer, scaled", 0, -0.25f, 0.0f, -1.0f, 2.0f, 0x400000},
+        {"offset, clamped at 1", 1, -1.0f, 0.75f, -1.0f, 2.0f, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDepth();
+        Reg(0x107, 1 | 1 << 4 | 1 << 12);
+        Reg(0x06D, c.depthMap), Reg(0x04D, F24(c.scale)), Reg(0x04E, F24(c.offset));
+        GpuSoftVertex a = {{-c.w, -c.w, c.z, c.w}, {1, 1, 1, 1}, {}}, b = a, v = a;
+        b.pos[0] = 3 * c.w, v.pos[1] = 3 * c.w;
+        gpu.DrawTriangle(a, b, v);
+        const uint8_t* d = Vram(kDepthOffset) + 4 * GpuTiledPixelIndex(10, 10, kWidth);
+        EXPECT_NEAR(double(d[0] | d[1] << 8 | d[2] << 16), double(c.stored), 2.0);
+    }
+}
+
+TEST_F(SoftGpuTest, FlushCheckerCatchesAMissingFlush) {
+    const std::vector<Vtx> tri = {{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}};
+    gpu.SetFlushChecking(true);
+    Draw(tri, 0);  // written, never flushed
+    EXPECT_EQ(gpu.FlushViolations(), 1u);
+    flushVertices = true;
+    Draw(tri, 0);
+    EXPECT_EQ(gpu.FlushViolations(), 1u);
+    // Changed after the flush: the next draw reads stale data on the console.
+    reinterpret_cast<Vtx*>(Vram(kVertexOffset))[1].g = 1.0f;
+    Reg(0x22E, 1);
+    EXPECT_EQ(gpu.FlushViolations(), 2u);
+    // Indexed draws check the index buffer too (written here without a flush).
+    Draw(tri, 0, {0, 1, 2});
+    EXPECT_EQ(gpu.FlushViolations(), 3u);
+    EXPECT_EQ(gpu.DrawCount(), 4u);  // reports do not stop the draws
+    gpu.SetFlushChecking(false);
+    flushVertices = false;
+    Draw(tri, 0);
+    EXPECT_EQ(gpu.FlushViolations(), 0u);
+}
+
+TEST_F(SoftGpuTest, FogTableBlendsTowardsTheFogColour) {
+    struct Case {
+        const char* name;
+        uint32_t mode;     // fog register: mode 5 is fog, bit 16 flips the depth
+        bool step;         // table 1 below depth 0.5 and 0 above, else 0.5 everywhere
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"off", 0, false, 0xFF0000FFu},
+        {"half fog", 5, false, 0x800080FFu},
+        {"near: no fog", 5, true, 0xFF0000FFu},
+        {"flipped depth: full fog", 5 | 1u << 16, true, 0x0000FFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuClearVram();
+        Reg(0x107, 0xF << 8);
+        Reg(0x0E0, c.mode), Reg(0x0E1, 0xFF0000), Reg(0x0E6, 0);
+        for (uint32_t i = 0; i < 128; ++i) {
+            const uint32_t value = c.step ? (i < 64 ? 2047u : 0u) : 1024u;
+            Reg(0x0E8, value << 13);
+        }
+        SetMatrix(-0.25f);  // depth 0.25
+        Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
+        const uint32_t p = Pixel(32, 32);
+        for (unsigned k = 0; k < 4; ++k) EXPECT_NEAR(double((p >> (8 * k)) & 0xFF), double((c.expected >> (8 * k)) & 0xFF), 1.0);
+    }
+}
+
+TEST_F(SoftGpuTest, TargetFormatsBlendAndColourMask) {
+    struct Case {
+        const char* name;
+        uint32_t format, mask;  // colour-buffer format, colour write mask (bit 0 red .. bit 3 alpha)
+        bool blend;
+        uint8_t expected[4];    // the target pixel read back as RGBA
+    };
+    // Target cleared to (0, 0, 255, 255) where the format holds it; the quad is (255, 0, 0, 128).
+    const Case cases[] = {
+        {"RGBA8 all channels", 0, 0xF, false, {255, 0, 0, 128}},
+        {"RGBA8 green and blue only", 0, 0x6, false, {0, 0, 0, 255}},
+        {"RGBA8 blend src alpha", 0, 0xF, true, {128, 0, 127, 191}},
+        {"RGB8 blend", 1, 0xF, true, {128, 0, 127, 255}},
+        {"RGB565 blend", 3, 0xF, true, {132, 0, 123, 255}},
+        {"RGB5A1 red only", 2, 0x1, false, {255, 0, 255, 255}},
+        {"RGBA4", 4, 0xF, false, {255, 0, 0, 136}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuClearVram();
+        const uint8_t blue[4] = {0, 0, 255, 255};
+        const uint32_t bytes = c.format == 0 ? 4 : (c.format == 1 ? 3 : 2);
+        for (uint32_t i = 0; i < kWidth * kHeight; ++i) GpuEncodePixel(c.format, blue, Vram(kColorOffset) + i * bytes);
+        Reg(0x117, c.format << 16);
+        Reg(0x107, c.mask << 8);
+        Reg(0x100, c.blend ? 0x100 : 0);
+        Reg(0x101, 0x76760000);  // source alpha, one minus source alpha, add
+        Draw({{-1, -1, 1, 0, 0, 0.5f}, {1, -1, 1, 0, 0, 0.5f}, {1, 1, 1, 0, 0, 0.5f}, {-1, 1, 1, 0, 0, 0.5f}}, 2);
+        uint8_t got[4];
+        GpuDecodePixel(c.format, Vram(kColorOffset) + bytes * GpuTiledPixelIndex(9, 9, kWidth), got);
+        for (unsigned k = 0; k < 4; ++k) EXPECT_NEAR(got[k], c.expected[k], 1) << "component " << k;
+    }
+}
+
+}  // namespace
