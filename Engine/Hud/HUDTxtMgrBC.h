@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Engine/Hud/HUDHandles.h"
+#include "Engine/Hud/HUDTextLayout.h"
 
 class RZResourceMgrBC;
 
@@ -92,7 +93,20 @@ public:
     uint32_t SetFormatedTextInfo(Text3DInfo*& info, const char16_t* text);
     static void DestroyTextInfo(Text3DInfo*& info);
 
-    uint32_t muiColorStackDepth = 0;  // used by the layout
+    // Layout. The buffer holds `capacity` records, the end marker included; records past it
+    // are not written. Answers the byte size of the records plus 4; height is added to.
+    uint32_t ComputeText(HUDRenderChar* buffer, uint32_t capacity, const char16_t* text, uint32_t& count,
+                         const TextInfo* info, float& height);
+    void FillTextRenderStruct(HUDRenderChar* buffer, uint32_t capacity, TextRenderStruct& st, const TextInfo* info);
+    const char16_t* PrintString(const char16_t* text, TextRenderStruct* st, const TextInfo* info, float& height);
+    uint32_t GetLine(const char16_t* text, float& width, TextRenderStruct* st, float hscale, float& spaceAdvance,
+                     bool justify, const TextInfo* info, bool wrap, uint32_t* controls);
+    uint32_t OutputLine(const char16_t* text, uint32_t count, float spaceAdvance, TextRenderStruct* st,
+                        const TextInfo* info);
+    void AlignY(TextRenderStruct* st, float& height, const TextInfo* info);
+    float GetStringWidth(const char16_t* text, TextRenderStruct* st, float hscale, bool wrap, const TextInfo* info);
+
+    uint32_t muiColorStackDepth = 0;  // colour stack depth of the text being laid out
 
 private:
     static uint32_t suiDefaultStyleId;
