@@ -1,8 +1,10 @@
 // HUD manager: screen roots, run-time window slots with serial handles, creation, copies,
 // destruction and hit tests.
+#include <cstring>
 #include <new>
 
 #include "Engine/Hud/HUDMgrBC.h"
+#include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Resources/RZRefResourceArray.h"
 #include "Platform/Os/Log.h"
@@ -102,7 +104,7 @@ HUDWindow* HUDMgrBC::CreateWin(uint32_t type, HUDWndHandle parentHandle, uint32_
     HUDWindow* w = new (std::nothrow) HUDWindow(p);
     if (!w) return nullptr;
     bool ok = true;
-    if (type == kHUDWnd_Text) ok = w->SetText(HUDTextWndParam());
+    if (type == kHUDWnd_Text) ok = w->SetText(HUDTextWndParam()) && w->CreateTextAttribute();
     if (type == kHUDWnd_2D) ok = w->Set2D(Default2D());
     if (type == kHUDWnd_3D) ok = w->Set3D(Default3D());
     if (!ok) {
@@ -138,6 +140,16 @@ HUDWindow* HUDMgrBC::CopyWin(HUDWindow* src, HUDWndHandle parent) {
     if (src->p2D) ok = ok && w->Set2D(*src->p2D);
     if (src->p3D) ok = ok && w->Set3D(*src->p3D);
     if (src->pText) ok = ok && w->SetText(*src->pText);
+    if (src->pTextAttr && ok && w->CreateTextAttribute()) {
+        HUDTextWindow* t = w->pTextAttr;
+        const HUDTextWindow* from = src->pTextAttr;
+        t->SetStyle(from->GetStyle(), 0xFFFFFFFFu);
+        t->mhString = from->mhString;
+        t->mfScaleX = from->mfScaleX, t->mfScaleY = from->mfScaleY;
+        std::memcpy(t->mafMargins, from->mafMargins, sizeof(t->mafMargins));
+        std::memcpy(t->mafAltColors, from->mafAltColors, sizeof(t->mafAltColors));
+        t->SetString(from->GetText());
+    }
     if (!ok) VK_LOG("memory", "CopyWin: no memory for an attribute");
     for (HUDWindow* c = src->pFirstChild; c; c = c->pNext) CopyWin(c, w->mParams.hHandle);
     return w;

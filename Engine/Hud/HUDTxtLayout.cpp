@@ -58,7 +58,7 @@ void HUDTxtMgrBC::FillTextRenderStruct(HUDRenderChar* buffer, uint32_t capacity,
     st.fLowest = st.fTop;
     st.pBegin = st.pEnd = st.pLineStart = buffer;
     // One record stays free for the end marker.
-    st.pLimit = buffer + (capacity ? capacity - 1 : 0);
+    st.pLimit = buffer ? buffer + (capacity ? capacity - 1 : 0) : nullptr;
     st.pFont = info->pStyle ? info->pStyle->GetFont() : nullptr;
     st.fUnitX = info->fUnitX;
     st.fUnitY = info->fUnitY;
@@ -80,7 +80,7 @@ uint32_t HUDTxtMgrBC::ComputeText(HUDRenderChar* buffer, uint32_t capacity, cons
     if (text) PrintString(text, &st, info, h);
     height += h;
     count = st.uiCount;
-    if (capacity) st.pEnd->uiGlyph = 0xFFFFFFFFu;
+    if (capacity && buffer) st.pEnd->uiGlyph = 0xFFFFFFFFu;
     return uint32_t((st.pEnd - st.pBegin) * sizeof(HUDRenderChar)) + 4;
 }
 

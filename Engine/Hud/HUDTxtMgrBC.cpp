@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Engine/Hud/HUDText16.h"
+#include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceMgrBC.h"
 
 uint32_t HUDTxtMgrBC::suiDefaultStyleId = 0xFFFFFFFFu;
@@ -342,7 +343,10 @@ void HUDTxtMgrBC::ReplaceString(const char16_t* src, uint32_t& count, uint32_t& 
 
 void HUDTxtMgrBC::SetDefaultStyle(uint32_t r, RZResourceMgrBC& mgr) {
     if (r == 0xFFFFFFFFu || r >= 0x60000000u) return;
-    if (mgr.GetResourceByHandle(r)) suiDefaultStyleId = r;
+    if (RZResource* res = mgr.GetResourceByHandle(r)) {
+        res->Release();  // only checked, not held
+        suiDefaultStyleId = r;
+    }
 }
 
 uint32_t HUDTxtMgrBC::SetTextInfo(Text3DInfo*& info, StringHandle h, bool withhold, va_list args) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Engine/Hud/HUDMgrBC.h"
+#include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Resources/RZRefResourceArray.h"
 #include "Platform/Os/Log.h"
 
@@ -42,6 +43,7 @@ HUDWindow::~HUDWindow() {
         RZRefResourceArray::RequestUnloadImmediate(r);
     }
     if (pRefResources) pRefResources->ReleaseRef();
+    delete pTextAttr;
     delete pText;
     delete p2D;
     delete p3D;
@@ -298,4 +300,14 @@ uint32_t HUDWindow::HitTest(float x, float y, HUDWindow** array, uint32_t capaci
         n += c->HitTest(x, y, array, capacity, n);
     }
     return n - index;
+}
+
+HUDTextWindow* HUDWindow::CreateTextAttribute() {
+    if (!pTextAttr) pTextAttr = new (std::nothrow) HUDTextWindow(this);
+    return pTextAttr;
+}
+
+void HUDWindow::UpdateActiveLanguage() {
+    for (HUDWindow* c = pFirstChild; c; c = c->pNext) c->UpdateActiveLanguage();
+    if (pTextAttr) pTextAttr->UpdateActiveLanguage();
 }

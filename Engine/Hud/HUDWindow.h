@@ -10,6 +10,7 @@
 class BUStream;
 class LDChunk;
 class RZRefResourceArrayRef;
+class HUDTextWindow;
 
 // Base window parameters (tag 0xC3D40004, size 144).
 struct HUDWndParam {
@@ -121,6 +122,10 @@ public:
     // Appends the active hit-testable windows below this one that contain the point (pixels),
     // depth first in drawing order, never more than capacity; answers how many it added.
     uint32_t HitTest(float x, float y, HUDWindow** array, uint32_t capacity, uint32_t index);
+    // The text attribute, created on first use (null without memory).
+    HUDTextWindow* CreateTextAttribute();
+    // Language change for this subtree: children in order, then the text attribute.
+    void UpdateActiveLanguage();
     bool IsActive() const { return (uiFlags & (kFlag_Visible | kFlag_Active)) == (kFlag_Visible | kFlag_Active); }
     // Screen of the window: 0 upper, 1 lower (a chain without a root gives 0).
     uint32_t GetScreen() const;
@@ -144,6 +149,7 @@ public:
     bool bPostInitDone = false;
     bool bRequestedByFlag = false;
 
+    HUDTextWindow* pTextAttr = nullptr;
     HUDWindow* pParent = nullptr;
     HUDWindow* pFirstChild = nullptr;
     HUDWindow* pNext = nullptr;
