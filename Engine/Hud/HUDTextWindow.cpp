@@ -119,15 +119,20 @@ bool HUDTextWindow::FillTextInfo(TextInfo& info) const {
     return true;
 }
 
+bool HUDTextWindow::Prepare(TextInfo& info, TextRenderStruct& st) {
+    if (!mpStyle || !mpOwner) return false;
+    mpOwner->ComputePos(true);
+    FillTextInfo(info);
+    GetHUDTxtMgr().FillTextRenderStruct(nullptr, 0, st, &info);
+    return true;
+}
+
 uint32_t HUDTextWindow::GetNbLines(const char16_t* s) {
     s = Measured(s);
-    if (!s || !mpStyle) return 0;
-    mpOwner->ComputePos(true);
     TextInfo info;
-    FillTextInfo(info);
     TextRenderStruct st;
+    if (!s || !Prepare(info, st)) return 0;
     HUDTxtMgrBC& tm = GetHUDTxtMgr();
-    tm.FillTextRenderStruct(nullptr, 0, st, &info);
     uint32_t lines = 0;
     for (const char16_t* p = s;;) {
         float width = 0, space = 0;
@@ -141,25 +146,19 @@ uint32_t HUDTextWindow::GetNbLines(const char16_t* s) {
 }
 
 float HUDTextWindow::GetLineHeight() {
-    if (!mpStyle) return 0.0f;
-    mpOwner->ComputePos(true);
     TextInfo info;
-    FillTextInfo(info);
     TextRenderStruct st;
-    GetHUDTxtMgr().FillTextRenderStruct(nullptr, 0, st, &info);
+    if (!Prepare(info, st)) return 0.0f;
     const float h = st.fBottom - st.fTop;
     return h != 0.0f ? st.fLineHeight / h : 0.0f;
 }
 
 float HUDTextWindow::GetStringWidth(const char16_t* s, bool wrap) {
     s = Measured(s);
-    if (!s || !mpStyle) return 0.0f;
-    mpOwner->ComputePos(true);
     TextInfo info;
-    FillTextInfo(info);
     TextRenderStruct st;
+    if (!s || !Prepare(info, st)) return 0.0f;
     HUDTxtMgrBC& tm = GetHUDTxtMgr();
-    tm.FillTextRenderStruct(nullptr, 0, st, &info);
     const float w = st.fRight - st.fLeft;
     return w != 0.0f ? tm.GetStringWidth(s, &st, info.fScaleX, wrap, &info) / w : 0.0f;
 }

@@ -10,6 +10,7 @@
 class HUDWindow;
 class RZTextStyle;
 struct TextInfo;
+struct TextRenderStruct;
 
 class HUDTextWindow {
 public:
@@ -64,6 +65,8 @@ public:
     float mafColour[4] = {1, 1, 1, 1};
 
 private:
+    // Computes the owner's geometry and the layout input and state; false without a style.
+    bool Prepare(TextInfo& info, TextRenderStruct& st);
     const char16_t* Measured(const char16_t* s) const { return s ? s : mpText; }
     RZTextStyle* mpStyle = nullptr;
     uint32_t mhStyle = 0xFFFFFFFFu;
