@@ -57,6 +57,9 @@ HUDMgrBC::HUDMgrBC() {
 }
 
 HUDMgrBC::~HUDMgrBC() {
+    // Run-time windows still alive go with the manager.
+    for (Slot& slot : mSlots)
+        if (slot.pWindow) DestroyWin(slot.pWindow);
     for (HUDWindow*& r : mpRoots) {
         DestroyWin(r);
         r = nullptr;
