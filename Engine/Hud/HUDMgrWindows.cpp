@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Engine/Hud/HUDMgrBC.h"
+#include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Resources/RZRefResourceArray.h"
@@ -108,7 +109,7 @@ HUDWindow* HUDMgrBC::CreateWin(uint32_t type, HUDWndHandle parentHandle, uint32_
     if (!w) return nullptr;
     bool ok = true;
     if (type == kHUDWnd_Text) ok = w->SetText(HUDTextWndParam()) && w->CreateTextAttribute();
-    if (type == kHUDWnd_2D) ok = w->Set2D(Default2D());
+    if (type == kHUDWnd_2D) ok = w->Set2D(Default2D()) && w->Create2DAttribute();
     if (type == kHUDWnd_3D) ok = w->Set3D(Default3D());
     if (!ok) {
         delete w;
@@ -141,6 +142,7 @@ HUDWindow* HUDMgrBC::CopyWin(HUDWindow* src, HUDWndHandle parent) {
     }
     bool ok = true;
     if (src->p2D) ok = ok && w->Set2D(*src->p2D);
+    if (src->p2DAttr && ok && w->Create2DAttribute()) src->p2DAttr->Copy(*w->p2DAttr);
     if (src->p3D) ok = ok && w->Set3D(*src->p3D);
     if (src->pText) ok = ok && w->SetText(*src->pText);
     if (src->pTextAttr && ok && w->CreateTextAttribute()) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUDMgrBC.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Resources/RZRefResourceArray.h"
@@ -44,6 +45,7 @@ HUDWindow::~HUDWindow() {
     }
     if (pRefResources) pRefResources->ReleaseRef();
     delete pTextAttr;
+    delete p2DAttr;
     delete pText;
     delete p2D;
     delete p3D;
@@ -310,4 +312,9 @@ HUDTextWindow* HUDWindow::CreateTextAttribute() {
 void HUDWindow::UpdateActiveLanguage() {
     for (HUDWindow* c = pFirstChild; c; c = c->pNext) c->UpdateActiveLanguage();
     if (pTextAttr) pTextAttr->UpdateActiveLanguage();
+}
+
+HUD2DWindow* HUDWindow::Create2DAttribute() {
+    if (!p2DAttr) p2DAttr = new (std::nothrow) HUD2DWindow();
+    return p2DAttr;
 }

@@ -11,6 +11,7 @@ class BUStream;
 class LDChunk;
 class RZRefResourceArrayRef;
 class HUDTextWindow;
+class HUD2DWindow;
 
 // Base window parameters (tag 0xC3D40004, size 144).
 struct HUDWndParam {
@@ -124,6 +125,8 @@ public:
     uint32_t HitTest(float x, float y, HUDWindow** array, uint32_t capacity, uint32_t index);
     // The text attribute, created on first use (null without memory).
     HUDTextWindow* CreateTextAttribute();
+    // The sprites of the 2D attribute, created on first use (null without memory).
+    HUD2DWindow* Create2DAttribute();
     // Language change for this subtree: children in order, then the text attribute.
     void UpdateActiveLanguage();
     bool IsActive() const { return (uiFlags & (kFlag_Visible | kFlag_Active)) == (kFlag_Visible | kFlag_Active); }
@@ -150,6 +153,7 @@ public:
     bool bRequestedByFlag = false;
 
     HUDTextWindow* pTextAttr = nullptr;
+    HUD2DWindow* p2DAttr = nullptr;
     HUDWindow* pParent = nullptr;
     HUDWindow* pFirstChild = nullptr;
     HUDWindow* pNext = nullptr;
