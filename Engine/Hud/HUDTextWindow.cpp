@@ -53,9 +53,9 @@ uint32_t HUDTextWindow::SetText(StringHandle h, bool withhold, va_list args) {
     return len;
 }
 
-uint32_t HUDTextWindow::SetTextF(StringHandle h, bool withhold, ...) {
+uint32_t HUDTextWindow::SetTextF(bool withhold, StringHandle h, ...) {
     va_list ap;
-    va_start(ap, withhold);
+    va_start(ap, h);
     const uint32_t r = SetText(h, withhold, ap);
     va_end(ap);
     return r;
@@ -81,11 +81,11 @@ uint32_t HUDTextWindow::GetString(char16_t* out, uint32_t n) const {
 }
 
 void HUDTextWindow::PostInit() {
-    if (mhString != kInvalidStringHandle) SetTextF(mhString, true);
+    if (mhString != kInvalidStringHandle) SetTextF(true, mhString);
 }
 
 void HUDTextWindow::UpdateActiveLanguage() {
-    if (mbKeep && mhString != kInvalidStringHandle) SetTextF(mhString, true);
+    if (mbKeep && mhString != kInvalidStringHandle) SetTextF(true, mhString);
 }
 
 void HUDTextWindow::GetXYScale(float* x, float* y) const {

@@ -26,7 +26,7 @@ public:
     // Formats a localised string (wide arguments) and displays it; a plain string is kept so
     // that a language change shows it again. Answers the formatted length.
     uint32_t SetText(StringHandle h, bool withhold, va_list args);
-    uint32_t SetTextF(StringHandle h, bool withhold, ...);
+    uint32_t SetTextF(bool withhold, StringHandle h, ...);
     // Displays a ready string; with window flag 0x4000 the scales are fitted to it.
     void SetString(const char16_t* s);
     // Copies the displayed text into out of n characters, always terminated (n > 0); an

@@ -360,9 +360,9 @@ uint32_t HUDTxtMgrBC::SetTextInfo(Text3DInfo*& info, StringHandle h, bool withho
     return len;
 }
 
-uint32_t HUDTxtMgrBC::SetTextInfoF(Text3DInfo*& info, StringHandle h, bool withhold, ...) {
+uint32_t HUDTxtMgrBC::SetTextInfoF(Text3DInfo*& info, bool withhold, StringHandle h, ...) {
     va_list ap;
-    va_start(ap, withhold);
+    va_start(ap, h);
     const uint32_t r = SetTextInfo(info, h, withhold, ap);
     va_end(ap);
     return r;

@@ -89,7 +89,7 @@ public:
     static uint32_t GetDefaultStyle() { return suiDefaultStyleId; }
 
     uint32_t SetTextInfo(Text3DInfo*& info, StringHandle h, bool withhold, va_list args);
-    uint32_t SetTextInfoF(Text3DInfo*& info, StringHandle h, bool withhold, ...);
+    uint32_t SetTextInfoF(Text3DInfo*& info, bool withhold, StringHandle h, ...);
     uint32_t SetFormatedTextInfo(Text3DInfo*& info, const char16_t* text);
     static void DestroyTextInfo(Text3DInfo*& info);
 

@@ -39,12 +39,12 @@ TEST(HUDTextWindow, KeepFlagAndLanguageChange) {
     TextEnv t;
     ASSERT_NE(t.text, nullptr);
     gLanguage = u"Hello";
-    EXPECT_EQ(t.text->SetTextF(MakeStringHandle(1, 0, 1), false), 5u);
+    EXPECT_EQ(t.text->SetTextF(false, MakeStringHandle(1, 0, 1)), 5u);
     EXPECT_TRUE(t.text->IsKept());
     gLanguage = u"Hallo!";
     t.mgr->UpdateActiveLanguage();
     EXPECT_EQ(std::u16string(t.text->GetText()), u"Hallo!");
-    t.text->SetTextF(MakeStringHandle(1, 0, 2), false, 4);
+    t.text->SetTextF(false, MakeStringHandle(1, 0, 2), 4);
     EXPECT_FALSE(t.text->IsKept());
     EXPECT_EQ(std::u16string(t.text->GetText()), u"N=4");
     t.mgr->UpdateActiveLanguage();

@@ -15,11 +15,12 @@ struct Fixture {
     char16_t out[kHUDTxtBufChars];
     bool used = false;
 
-    std::u16string Printf(uint32_t limit, const std::u16string& fmt, bool narrow, bool withhold, ...) {
+    // The last named parameter is a pointer: va_start must not see a promoted type.
+    std::u16string Printf(bool narrow, bool withhold, uint32_t limit, const char16_t* fmt, ...) {
         va_list ap;
-        va_start(ap, withhold);
+        va_start(ap, fmt);
         std::fill(std::begin(out), std::end(out), u'#');
-        const uint32_t n = mgr->locStringPrintf(out, limit, fmt.c_str(), narrow, withhold, ap, &used);
+        const uint32_t n = mgr->locStringPrintf(out, limit, fmt, narrow, withhold, ap, &used);
         va_end(ap);
         return std::u16string(out, n < limit ? n : limit);
     }
@@ -64,8 +65,8 @@ TEST(HUDTxtMgrBC, NumberConversions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::u16string r = c.isFloat ? f.Printf(100, c.fmt, false, false, c.d)
-                                           : f.Printf(100, c.fmt, false, false, c.i);
+        const std::u16string r = c.isFloat ? f.Printf(false, false, 100, c.fmt.c_str(), c.d)
+                                           : f.Printf(false, false, 100, c.fmt.c_str(), c.i);
         EXPECT_EQ(Narrow(r), c.expect);
         EXPECT_TRUE(f.used);
     }
@@ -73,50 +74,50 @@ TEST(HUDTxtMgrBC, NumberConversions) {
 
 TEST(HUDTxtMgrBC, StringAndCharConversions) {
     Fixture f;
-    EXPECT_EQ(Narrow(f.Printf(100, u"a\xE007z", false, false, u"bc")), "abcz");
-    EXPECT_EQ(Narrow(f.Printf(100, u"a\xE007z", true, false, "b\xC3\xA9")), "ab?z");
-    EXPECT_EQ(f.Printf(100, u"\xE007", true, false, "\xC3\xA9"), u"\u00E9");
-    EXPECT_EQ(Narrow(f.Printf(100, u"\xE007", false, false, static_cast<const char16_t*>(nullptr))), "ERROR");
-    EXPECT_EQ(Narrow(f.Printf(100, u"\xE007", true, false, static_cast<const char*>(nullptr))), "ERROR");
-    EXPECT_EQ(Narrow(f.Printf(100, u"\xE00B!", false, false, "narrow")), "narrow!");
-    EXPECT_EQ(Narrow(f.Printf(100, u"\xE00B", false, false, static_cast<const char*>(nullptr))), "ERROR");
+    EXPECT_EQ(Narrow(f.Printf(false, false, 100, u"a\xE007z", u"bc")), "abcz");
+    EXPECT_EQ(Narrow(f.Printf(true, false, 100, u"a\xE007z", "b\xC3\xA9")), "ab?z");
+    EXPECT_EQ(f.Printf(true, false, 100, u"\xE007", "\xC3\xA9"), u"\u00E9");
+    EXPECT_EQ(Narrow(f.Printf(false, false, 100, u"\xE007", static_cast<const char16_t*>(nullptr))), "ERROR");
+    EXPECT_EQ(Narrow(f.Printf(true, false, 100, u"\xE007", static_cast<const char*>(nullptr))), "ERROR");
+    EXPECT_EQ(Narrow(f.Printf(false, false, 100, u"\xE00B!", "narrow")), "narrow!");
+    EXPECT_EQ(Narrow(f.Printf(false, false, 100, u"\xE00B", static_cast<const char*>(nullptr))), "ERROR");
     // Withheld strings take no argument; numbers still do.
-    EXPECT_EQ(Narrow(f.Printf(100, u"\xE007\xE008", false, true, 5)), "5");
-    EXPECT_EQ(Narrow(f.Printf(100, u"\xE006", false, false, int(u'Q'))), "Q");
-    EXPECT_EQ(Narrow(f.Printf(100, u"\xE006", false, false, 0xE003)), " ");
-    EXPECT_EQ(Narrow(f.Printf(100, u"\xE006", false, false, 0)), " ");
-    EXPECT_EQ(Narrow(f.Printf(100, u"\xE006", true, false, int('x'))), "x");
+    EXPECT_EQ(Narrow(f.Printf(false, true, 100, u"\xE007\xE008", 5)), "5");
+    EXPECT_EQ(Narrow(f.Printf(false, false, 100, u"\xE006", int(u'Q'))), "Q");
+    EXPECT_EQ(Narrow(f.Printf(false, false, 100, u"\xE006", 0xE003)), " ");
+    EXPECT_EQ(Narrow(f.Printf(false, false, 100, u"\xE006", 0)), " ");
+    EXPECT_EQ(Narrow(f.Printf(true, false, 100, u"\xE006", int('x'))), "x");
     // Layout codes pass through.
-    EXPECT_EQ(f.Printf(100, u"\xE00C\x0040\xE00E", false, false), u"\xE00C\x0040\xE00E");
+    EXPECT_EQ(f.Printf(false, false, 100, u"\xE00C\x0040\xE00E"), u"\xE00C\x0040\xE00E");
     f.used = false;
-    f.Printf(100, u"plain", false, false);
+    f.Printf(false, false, 100, u"plain");
     EXPECT_FALSE(f.used);
 }
 
 TEST(HUDTxtMgrBC, LimitsBoundEveryWrite) {
     Fixture f;
     // A string that does not fit is left out, the text goes on.
-    EXPECT_EQ(Narrow(f.Printf(6, u"ab\xE007xy", false, false, u"12345")), "abxy");
+    EXPECT_EQ(Narrow(f.Printf(false, false, 6, u"ab\xE007xy", u"12345")), "abxy");
     // A number past the limit: only what fits is written, the count tells the overflow.
     std::fill(std::begin(f.out), std::end(f.out), u'#');
-    EXPECT_EQ(Narrow(f.Printf(4, u"ab\xE008", false, false, 12345)), "ab12");
+    EXPECT_EQ(Narrow(f.Printf(false, false, 4, u"ab\xE008", 12345)), "ab12");
     EXPECT_EQ(f.out[4], u'#');
     // Narrow strings longer than 1,023 characters and a limit of 0.
     std::string longNarrow(3000, 'n');
-    EXPECT_EQ(f.Printf(2000, u"\xE00B", false, false, longNarrow.c_str()).size(), 2000u);
+    EXPECT_EQ(f.Printf(false, false, 2000, u"\xE00B", longNarrow.c_str()).size(), 2000u);
     EXPECT_EQ(f.out[2000], u'#');
-    EXPECT_EQ(f.Printf(0, u"abc", false, false), u"");
+    EXPECT_EQ(f.Printf(false, false, 0, u"abc"), u"");
     EXPECT_EQ(f.out[0], u'#');
 }
 
 TEST(HUDTxtMgrBC, SubStringConversion) {
     Fixture f;
     f.mgr->SetStringSources(Source, nullptr, nullptr);
-    EXPECT_EQ(Narrow(f.Printf(100, u"<\xE012>", false, false, MakeStringHandle(1, 0, 1))), "<[sub]>");
+    EXPECT_EQ(Narrow(f.Printf(false, false, 100, u"<\xE012>", MakeStringHandle(1, 0, 1))), "<[sub]>");
     // Not expanded again, and withheld strings still take the argument.
-    EXPECT_EQ(Narrow(f.Printf(100, u"\xE012\xE008", false, true, MakeStringHandle(1, 0, 1), 9)), "9");
+    EXPECT_EQ(Narrow(f.Printf(false, true, 100, u"\xE012\xE008", MakeStringHandle(1, 0, 1), 9)), "9");
     f.used = false;
-    EXPECT_EQ(Narrow(f.Printf(100, u"\xE012", false, false, MakeStringHandle(2, 0, 1))), "");
+    EXPECT_EQ(Narrow(f.Printf(false, false, 100, u"\xE012", MakeStringHandle(2, 0, 1))), "");
     EXPECT_FALSE(f.used);
 }
 
@@ -281,12 +282,12 @@ TEST(HUDTxtMgrBC, ReplaceStringAndTextInfo) {
     Fixture f;
     f.mgr->SetStringSources(Source, nullptr, nullptr);
     Text3DInfo* info = nullptr;
-    EXPECT_EQ(f.mgr->SetTextInfoF(info, MakeStringHandle(1, 0, 1), false), 5u);
+    EXPECT_EQ(f.mgr->SetTextInfoF(info, false, MakeStringHandle(1, 0, 1)), 5u);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->bKeep, 1);
     EXPECT_EQ(info->hString, MakeStringHandle(1, 0, 1));
     EXPECT_EQ(info->fColors[3][2], 1.0f);
-    EXPECT_EQ(f.mgr->SetTextInfoF(info, MakeStringHandle(1, 0, 2), false, 7), 8u);
+    EXPECT_EQ(f.mgr->SetTextInfoF(info, false, MakeStringHandle(1, 0, 2), 7), 8u);
     EXPECT_EQ(info->bKeep, 0);
     EXPECT_EQ(std::u16string(info->pText), u"Score: 7");
     EXPECT_EQ(f.mgr->SetFormatedTextInfo(info, u"abc"), 0u);
