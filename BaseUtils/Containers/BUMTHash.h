@@ -97,6 +97,28 @@ public:
         return true;
     }
 
+    // Removes every entry whose value satisfies drop(value), one bucket lock at a time;
+    // answers how many went.
+    template <class F>
+    uint32_t RemoveIf(F drop) {
+        uint32_t removed = 0;
+        for (uint32_t i = 0; i < muiBucketCount; ++i) {
+            Bucket* b = &mpBuckets[i];
+            BUScopedLock<BUCriticalSection> lock(b->mLock);
+            for (BUMTHashLink* l = b->mSentinel.mpNext; l != &b->mSentinel;) {
+                Entry* e = static_cast<Entry*>(l);
+                l = l->mpNext;
+                if (!drop(e->mValue)) continue;
+                e->mpPrev->mpNext = e->mpNext;
+                e->mpNext->mpPrev = e->mpPrev;
+                delete e;
+                muiCount.fetch_sub(1, std::memory_order_acq_rel);
+                ++removed;
+            }
+        }
+        return removed;
+    }
+
     uint32_t GetCount() const { return muiCount.load(std::memory_order_acquire); }
     uint32_t GetBucketCount() const { return muiBucketCount; }
 

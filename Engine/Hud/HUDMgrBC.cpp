@@ -2,9 +2,14 @@
 #include "Engine/Hud/HUDMgrBC.h"
 
 #include "Engine/Hud/3ds/HUDMgrImp.h"
+#include "Engine/Hud/HUDWindow.h"
 #include "Platform/Os/Log.h"
 
-void HUDMgrBC::UpdateActiveLanguage() { VK_LOG("passes", "HUDMgrBC::UpdateActiveLanguage"); }
+void HUDMgrBC::UpdateActiveLanguage() {
+    VK_LOG("passes", "HUDMgrBC::UpdateActiveLanguage");
+    for (HUDWindow* r : mpRoots)
+        if (r) r->UpdateActiveLanguage();
+}
 
 StringHandle HUDMgrBC::FindStringHandle(uint32_t crc) const {
     uint32_t h = kInvalidStringHandle;

@@ -1,8 +1,14 @@
 // HUD windows of package libraries: parameter records, parts and referenced resources.
 #include "Engine/Hud/HUDWindow.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <new>
 
+#include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUDMgrBC.h"
+#include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Resources/RZRefResourceArray.h"
 #include "Platform/Os/Log.h"
 
@@ -25,11 +31,21 @@ float HUDScreenAspectRatio(uint32_t screen) { return screen == 0 ? kUpperAspect 
 HUDWindow::HUDWindow(const HUDWndParam& params) : mParams(params), uiFlags(params.uiFlags) {}
 
 HUDWindow::~HUDWindow() {
+    // Leave the tree: the parent forgets this window, the children lose their parent.
+    if (pParent) pParent->Unlink(this);
+    for (HUDWindow* c = pFirstChild; c;) {
+        HUDWindow* next = c->pNext;
+        c->pParent = nullptr;
+        c->pNext = nullptr;
+        c = next;
+    }
     if (pRefResources && bRequestedByFlag) {
         RZRefResource r = RZRefResource::ForObjectArray(pRefResources);
         RZRefResourceArray::RequestUnloadImmediate(r);
     }
     if (pRefResources) pRefResources->ReleaseRef();
+    delete pTextAttr;
+    delete p2DAttr;
     delete pText;
     delete p2D;
     delete p3D;
@@ -72,4 +88,233 @@ void HUDWindow::LoadUsedResourcesDiscardableData(bool byFlag) {
     if (byFlag) bRequestedByFlag = true;
     RZRefResource r = RZRefResource::ForObjectArray(pRefResources);
     RZRefResourceArray::RequestLoadImmediate(r, kResPriority_Normal);
+}
+
+void HUDScreenSize(uint32_t screen, float& width, float& height) {
+    const HUDMgrBC* mgr = GetHUDMgr();
+    const uint32_t s = screen ? 1 : 0;
+    uint32_t w = mgr ? mgr->GetScreenWidth(s) : 0, h = mgr ? mgr->GetScreenHeight(s) : 0;
+    if (!w || !h) w = s ? 320 : 400, h = 240;
+    width = float(w);
+    height = float(h);
+}
+
+void HUDWindow::Unlink(HUDWindow* child) {
+    for (HUDWindow** p = &pFirstChild; *p; p = &(*p)->pNext)
+        if (*p == child) {
+            *p = child->pNext;
+            child->pNext = nullptr;
+            return;
+        }
+}
+
+void HUDWindow::MarkMoved() {
+    bColorDirty = true;
+    bChanged = true;
+    for (HUDWindow* c = pFirstChild; c; c = c->pNext) {
+        c->SetStringChanged(true);
+        c->SetColorDirty();
+    }
+}
+
+void HUDWindow::SetStringChanged(bool changed) {
+    bChanged = changed;
+    if (changed)
+        for (HUDWindow* c = pFirstChild; c; c = c->pNext) c->SetStringChanged(true);
+}
+
+void HUDWindow::SetColorDirty() {
+    bColorDirty = true;
+    bChanged = true;
+    for (HUDWindow* c = pFirstChild; c; c = c->pNext) c->SetColorDirty();
+}
+
+void HUDWindow::AddChild(HUDWindow* child, bool detach) {
+    if (!child || child->pParent == this) return;
+    if (detach && child->pParent) {
+        child->pParent->Unlink(child);
+        child->MarkMoved();
+    }
+    HUDWindow** at = &pFirstChild;
+    while (*at && (*at)->mParams.uiPriority <= child->mParams.uiPriority) at = &(*at)->pNext;
+    child->pNext = *at;
+    *at = child;
+    child->pParent = this;
+    child->MarkMoved();
+}
+
+int HUDWindow::RemoveChild(HUDWindow* child) {
+    if (!child || child->pParent != this) return 0;
+    Unlink(child);
+    child->pParent = nullptr;
+    child->MarkMoved();
+    return 1;
+}
+
+void HUDWindow::SetPriority(uint32_t priority) {
+    if (priority == mParams.uiPriority) return;
+    mParams.uiPriority = priority;
+    if (HUDWindow* parent = pParent) {
+        parent->Unlink(this);
+        pParent = nullptr;
+        MarkMoved();
+        parent->AddChild(this, true);
+    }
+}
+
+uint32_t HUDWindow::GetScreen() const {
+    for (const HUDWindow* w = this; w; w = w->pParent) {
+        if (w->mParams.hHandle == kHUDWnd_UpperRoot) return 0;
+        if (w->mParams.hHandle == kHUDWnd_LowerRoot) return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+uint32_t PackColour(float v) {
+    if (v >= 0.99998f) return 255;
+    if (!(v > 0.0f)) return 0;
+    return uint32_t(std::floor(v * 256.0f));
+}
+
+void Intersect(float* c, const float* o) {
+    const float l = std::max(c[0], o[0]), t = std::max(c[1], o[1]);
+    c[2] = std::min(c[0] + c[2], o[0] + o[2]) - l;
+    c[3] = std::min(c[1] + c[3], o[1] + o[3]) - t;
+    c[0] = l;
+    c[1] = t;
+}
+
+void Anchor(float* r, const uint32_t* anchor) {
+    if (anchor[0] == 1) r[0] -= r[2] / 2.0f;
+    if (anchor[0] == 2) r[0] -= r[2];
+    if (anchor[1] == 1) r[1] -= r[3] / 2.0f;
+    if (anchor[1] == 2) r[1] -= r[3];
+}
+
+bool AncestorModulates(const HUDWindow* w) {
+    for (const HUDWindow* p = w->pParent; p; p = p->pParent)
+        if (p->uiFlags & HUDWindow::kFlag_ModulateDescendants) return true;
+    return false;
+}
+
+}  // namespace
+
+void HUDWindow::ComputePos(bool recursive) {
+    if (recursive && pParent) pParent->ComputePos(true);
+    float W, H;
+    HUDScreenSize(GetScreen(), W, H);
+    float R[4] = {0.0f, 0.0f, W, H};
+    if (pParent) std::memcpy(R, pParent->afComputedPos, sizeof(R));
+    const float* pos = mParams.afPosition;
+    float* P = afComputedPos;
+    if (uiFlags & kFlag_ScreenRelative) {
+        P[0] = pos[0] * W, P[1] = pos[1] * H, P[2] = pos[2] * W, P[3] = pos[3] * H;
+        fAccDepth = mParams.fDepth;
+    } else {
+        P[0] = R[0] + pos[0] * R[2], P[1] = R[1] + pos[1] * R[3], P[2] = pos[2] * R[2], P[3] = pos[3] * R[3];
+        fAccDepth = mParams.fDepth + (pParent ? pParent->fAccDepth : 0.0f);
+    }
+    Anchor(P, mParams.auiAnchor);
+
+    float C[4];
+    if (uiFlags & kFlag_Clip) {
+        const float* clip = mParams.afClip;
+        if (uiFlags & kFlag_ScreenRelative)
+            std::memcpy(C, clip, sizeof(C));
+        else
+            C[0] = R[0] + clip[0] * R[2], C[1] = R[1] + clip[1] * R[3], C[2] = clip[2] * R[2], C[3] = clip[3] * R[3];
+        Anchor(C, mParams.auiAnchor);
+        Intersect(C, P);
+    } else if (mParams.fRotation == 0.0f) {
+        std::memcpy(C, P, sizeof(C));
+    } else {
+        const float px = P[0] + P[2] * mParams.afPivot[0], py = P[1] + P[3] * mParams.afPivot[1];
+        const float cx[4] = {P[0], P[0] + P[2], P[0] + P[2], P[0]};
+        const float cy[4] = {P[1], P[1], P[1] + P[3], P[1] + P[3]};
+        float minX = 0, minY = 0, maxX = 0, maxY = 0;
+        for (int i = 0; i < 4; ++i) {
+            const float dx = cx[i] - px, dy = cy[i] - py;
+            const float d = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx) + mParams.fRotation;
+            const float x = px + d * std::cos(a), y = py + d * std::sin(a);
+            if (i == 0 || x < minX) minX = x;
+            if (i == 0 || x > maxX) maxX = x;
+            if (i == 0 || y < minY) minY = y;
+            if (i == 0 || y > maxY) maxY = y;
+        }
+        C[0] = minX, C[1] = minY, C[2] = maxX - minX, C[3] = maxY - minY;
+    }
+    if ((uiFlags & kFlag_ClipParent) && pParent) Intersect(C, pParent->afComputedClip);
+    C[2] += 0.999f;
+    C[3] += 0.999f;
+    for (float& v : C) v = std::trunc(v);
+    if (C[2] < 0) C[0] += C[2], C[2] = -C[2];
+    if (C[3] < 0) C[1] += C[3], C[3] = -C[3];
+    const float nx = std::max(C[0], 0.0f), ny = std::max(C[1], 0.0f);
+    C[2] = std::min(C[0] + C[2], W) - nx;
+    C[3] = std::min(C[1] + C[3], H) - ny;
+    C[0] = nx, C[1] = ny;
+    if (!(C[2] > 0) || !(C[3] > 0)) C[0] = C[1] = C[2] = C[3] = 0.0f;
+    std::memcpy(afComputedClip, C, sizeof(C));
+
+    if (bColorDirty) {
+        std::memcpy(afComputedColours, mParams.afColours, sizeof(afComputedColours));
+        const bool parentIsRoot = pParent && (pParent->uiFlags & kFlag_Root);
+        if ((pParent && !parentIsRoot && (uiFlags & kFlag_ModulateByParent)) || AncestorModulates(this)) {
+            const float cx[4] = {P[0], P[0] + P[2], P[0] + P[2], P[0]};
+            const float cy[4] = {P[1], P[1], P[1] + P[3], P[1] + P[3]};
+            const float(*pc)[4] = pParent->afComputedColours;
+            for (int i = 0; i < 4; ++i) {
+                const float u = R[2] != 0 ? std::clamp((cx[i] - R[0]) / R[2], 0.0f, 1.0f) : 0.0f;
+                const float v = R[3] != 0 ? std::clamp((cy[i] - R[1]) / R[3], 0.0f, 1.0f) : 0.0f;
+                for (int k = 0; k < 4; ++k) {
+                    const float mix = pc[0][k] * (1 - u) * (1 - v) + pc[1][k] * u * (1 - v) + pc[2][k] * u * v +
+                                      pc[3][k] * (1 - u) * v;
+                    afComputedColours[i][k] *= std::min(mix, 1.0f);
+                }
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            const float* c = afComputedColours[i];
+            auiPackedColours[i] =
+                (PackColour(c[0]) << 24) | (PackColour(c[1]) << 16) | (PackColour(c[2]) << 8) | PackColour(c[3]);
+        }
+        bColorDirty = false;
+    }
+}
+
+bool HUDWindow::WillRender() {
+    if (!IsActive()) return false;
+    ComputePos(false);
+    return afComputedClip[2] > 0.5f && afComputedClip[3] > 0.5f;
+}
+
+uint32_t HUDWindow::HitTest(float x, float y, HUDWindow** array, uint32_t capacity, uint32_t index) {
+    uint32_t n = index;
+    for (HUDWindow* c = pFirstChild; c && n < capacity; c = c->pNext) {
+        if (!c->IsActive()) continue;
+        c->ComputePos(false);
+        const float* k = c->afComputedClip;
+        if (k[2] <= 0.5f || k[3] <= 0.5f) continue;
+        if ((c->uiFlags & kFlag_HitTest) && k[0] <= x && x <= k[0] + k[2] && k[1] <= y && y <= k[1] + k[3])
+            array[n++] = c;
+        n += c->HitTest(x, y, array, capacity, n);
+    }
+    return n - index;
+}
+
+HUDTextWindow* HUDWindow::CreateTextAttribute() {
+    if (!pTextAttr) pTextAttr = new (std::nothrow) HUDTextWindow(this);
+    return pTextAttr;
+}
+
+void HUDWindow::UpdateActiveLanguage() {
+    for (HUDWindow* c = pFirstChild; c; c = c->pNext) c->UpdateActiveLanguage();
+    if (pTextAttr) pTextAttr->UpdateActiveLanguage();
+}
+
+HUD2DWindow* HUDWindow::Create2DAttribute() {
+    if (!p2DAttr) p2DAttr = new (std::nothrow) HUD2DWindow();
+    return p2DAttr;
 }

@@ -10,6 +10,8 @@
 class BUStream;
 class LDChunk;
 class RZRefResourceArrayRef;
+class HUDTextWindow;
+class HUD2DWindow;
 
 // Base window parameters (tag 0xC3D40004, size 144).
 struct HUDWndParam {
@@ -27,6 +29,8 @@ struct HUDWndParam {
     uint32_t uiFlags = 0;
     uint32_t uiScreen = 0;
     float fLast = 0.0f;
+    uint32_t auiAnchor[2] = {};  // horizontal (0 left, 1 centre, 2 right), vertical (0 top, 1 centre, 2 bottom)
+    float fDepth = 0.0f;
 };
 
 // Text part (tag 0xC3D40005, size 76).
@@ -68,7 +72,19 @@ struct HUD3dWndLoadParam {
 class HUDWindow {
 public:
     // Window flags the library and the package set.
-    enum : uint32_t { kFlag_Visible = 0x1, kFlag_Active = 0x400 };
+    enum : uint32_t {
+        kFlag_Visible = 0x1,
+        kFlag_ScreenRelative = 0x2,
+        kFlag_Clip = 0x4,
+        kFlag_ClipParent = 0x8,
+        kFlag_Wide = 0x20,
+        kFlag_RunTime = 0x80,
+        kFlag_HitTest = 0x100,
+        kFlag_Active = 0x400,  // enabled
+        kFlag_ModulateByParent = 0x1000,
+        kFlag_ModulateDescendants = 0x8000,
+        kFlag_Root = 0x100000,
+    };
 
     explicit HUDWindow(const HUDWndParam& params);
     ~HUDWindow();
@@ -92,6 +108,35 @@ public:
     // marked post-initialised.
     void PostInit() { bPostInitDone = true; }
 
+    // Tree: children are kept in ascending priority, equal priorities in insertion order.
+    // detach unlinks the child from a previous parent first.
+    void AddChild(HUDWindow* child, bool detach);
+    // 1 when child was a child of this window and is now unlinked.
+    int RemoveChild(HUDWindow* child);
+    void SetPriority(uint32_t priority);
+    void SetColorDirty();
+    void SetStringChanged(bool changed);
+    // Computes the screen position, clip rectangle and colours (the parents first when recursive).
+    void ComputePos(bool recursive);
+    // Active and with a clip rectangle larger than half a pixel.
+    bool WillRender();
+    // Appends the active hit-testable windows below this one that contain the point (pixels),
+    // depth first in drawing order, never more than capacity; answers how many it added.
+    uint32_t HitTest(float x, float y, HUDWindow** array, uint32_t capacity, uint32_t index);
+    // The text attribute, created on first use (null without memory).
+    HUDTextWindow* CreateTextAttribute();
+    // The sprites of the 2D attribute, created on first use (null without memory).
+    HUD2DWindow* Create2DAttribute();
+    // Language change for this subtree: children in order, then the text attribute.
+    void UpdateActiveLanguage();
+    bool IsActive() const { return (uiFlags & (kFlag_Visible | kFlag_Active)) == (kFlag_Visible | kFlag_Active); }
+    // Screen of the window: 0 upper, 1 lower (a chain without a root gives 0).
+    uint32_t GetScreen() const;
+    HUDWndHandle GetHandle() const { return mParams.hHandle; }
+    HUDWindow* GetParent() const { return pParent; }
+    HUDWindow* GetFirstChild() const { return pFirstChild; }
+    HUDWindow* GetNextSibling() const { return pNext; }
+
     void SetFlags(uint32_t f) { uiFlags |= f; }
     void ClearFlags(uint32_t f) { uiFlags &= ~f; }
     uint32_t GetFlags() const { return uiFlags; }
@@ -106,7 +151,30 @@ public:
     uint32_t uiPackageSlot = 0;  // the window's index in its package
     bool bPostInitDone = false;
     bool bRequestedByFlag = false;
+
+    HUDTextWindow* pTextAttr = nullptr;
+    HUD2DWindow* p2DAttr = nullptr;
+    HUDWindow* pParent = nullptr;
+    HUDWindow* pFirstChild = nullptr;
+    HUDWindow* pNext = nullptr;
+    float afComputedPos[4] = {};   // screen pixels
+    float afComputedClip[4] = {};  // whole pixels
+    float afComputedColours[4][4] = {};
+    uint32_t auiPackedColours[4] = {};  // red 24..31, green 16..23, blue 8..15, alpha 0..7
+    float fAccDepth = 0.0f;
+    bool bColorDirty = true;
+    bool bChanged = false;
+    uint32_t uiOwnerPackage = 0;
+    uint32_t uiSourceCRC = 0xFFFFFFFFu;
+
+private:
+    void Unlink(HUDWindow* child);
+    void MarkMoved();
 };
+
+// Pixel size of a screen (0 upper, 1 lower) as the HUD manager holds it; 400 x 240 and
+// 320 x 240 without a manager or before the graphics set them.
+void HUDScreenSize(uint32_t screen, float& width, float& height);
 
 // Aspect ratio of a screen (0 upper, 1 lower) as the graphics manager reports it.
 float HUDScreenAspectRatio(uint32_t screen);

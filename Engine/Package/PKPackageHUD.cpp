@@ -236,7 +236,6 @@ bool PKPackageBC::LoadHUDWindowsLib(LDChunk& chunk, BUStream& stream) {
             continue;
         }
         const HUDWndHandle h = MakePackageWndHandle(uiIndex, loaded);
-        if (hud && hud->SetWindowHandle(header.uiCRC, h)) mHUDNames.push_back(header.uiCRC);
         LDChunk variants;
         HUDWindow* w = nullptr;
         if (entry.ReadSub(variants, stream)) {
@@ -247,6 +246,9 @@ bool PKPackageBC::LoadHUDWindowsLib(LDChunk& chunk, BUStream& stream) {
             }
         }
         if (w) {
+            // Only a window that was built is named: a refused entry must not take the name
+            // of the window that gets its index next.
+            if (hud && hud->SetWindowHandle(header.uiCRC, h)) mHUDNames.push_back(header.uiCRC);
             ++loaded;
             if (entry.ReadSub(sub, stream) && sub.GetType() == kSub_RefList && !w->LoadRefResourceArray(sub, stream)) {
                 corrupt = true;

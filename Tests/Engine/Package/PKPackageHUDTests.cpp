@@ -86,10 +86,11 @@ TEST(PKPackageHUD, VariantForTheScreenAndWindowNames) {
             EXPECT_EQ(h.package.GetHUDWindowCount(), 2u);
             EXPECT_EQ(h.hud.FindWindowHandle(tools::PakCrc("After")), MakePackageWndHandle(kPackage, 1));
         } else {
-            // The name was entered with the index the next window then takes.
+            // The refused entry is not named; the next window takes the index and its own name.
             EXPECT_EQ(w->uiCRC, tools::PakCrc("After"));
             EXPECT_EQ(h.package.GetHUDWindowCount(), 1u);
-            EXPECT_EQ(h.hud.FindWindowHandle(panelCRC), MakePackageWndHandle(kPackage, 0));
+            EXPECT_EQ(h.hud.FindWindowHandle(panelCRC), kInvalidHUDWndHandle);
+            EXPECT_EQ(h.hud.FindWindowHandle(tools::PakCrc("After")), MakePackageWndHandle(kPackage, 0));
         }
         EXPECT_TRUE(w->bPostInitDone);
     }
@@ -170,6 +171,7 @@ TEST(PKPackageHUD, RefusedVariantsAndCorruptLibraries) {
         {"an index at the capacity is refused", {{"A", ~0u, {Narrow(1)}, {}}, {"B", ~0u, {Narrow(1)}, {}}}, 1, true, 1},
         {"an unknown part refuses the variant", {{"A", ~0u, {unknownPart}, {}}}, -1, true, 0},
         {"a missing part refuses the variant", {{"A", ~0u, {missingPart}, {}}}, -1, true, 0},
+        {"a refused entry before a built one", {{"A", ~0u, {unknownPart}, {}}, {"B", ~0u, {Narrow(1)}, {}}}, -1, true, 1},
         {"the second variant after a refused first", {{"A", ~0u, {unknownPart, Narrow(1)}, {}}}, -1, true, 1},
         {"version 6 with 136 bytes", {{"A", ~0u, {v6Long}, {}}}, -1, true, 1},
         {"a short base record", {{"A", ~0u, {shortRecord}, {}}}, -1, false, 0},
@@ -185,6 +187,8 @@ TEST(PKPackageHUD, RefusedVariantsAndCorruptLibraries) {
             EXPECT_EQ(h.package.GetHUDWindowCapacity(), 0u) << "nothing kept";
             EXPECT_EQ(h.hud.GetWindowCount(), 0u);
         }
+        // Only built windows are named.
+        EXPECT_EQ(h.hud.GetWindowCount(), c.ok ? c.loaded : 0u);
         for (uint32_t i = c.loaded; i < h.package.GetHUDWindowCapacity(); ++i) {
             EXPECT_EQ(h.package.GetHUDWindow(i), nullptr) << "no half-built window in slot " << i;
         }
