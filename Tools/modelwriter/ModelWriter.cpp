@@ -218,7 +218,12 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
     }
     w.End();
     for (const ModelMaterial& m : g.materials) {
-        w.Begin(801, 3);
+        // Material chunk: an empty animation table, then the version-3 record.
+        w.Begin(801);
+        w.Begin(830);
+        w.U32(0);
+        w.End();
+        w.Begin(831, 3);
         w.Zeros(0x20);
         w.U32(m.flags);
         w.Zeros(0x180 - 0x24);
@@ -226,6 +231,7 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
         w.U32(kNone);
         w.U32(kNone);
         w.Zeros(408 - 0x18C);
+        w.End();
         w.End();
     }
     for (const ModelLOD& l : g.lods) {
