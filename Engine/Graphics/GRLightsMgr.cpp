@@ -2,9 +2,11 @@
 #include "Engine/Graphics/GRLightsMgr.h"
 
 #include <cfloat>
+#include <cmath>
 
 #include "BaseUtils/Math/BUSphere.h"
 #include "Engine/GameObj/GOLight.h"
+#include "Engine/Graphics/GRClippingMgrBC.h"
 
 namespace {
 
@@ -44,6 +46,76 @@ float GRLightsMgrBC::DistanceFade(float d, float fadeStart, float fadeEnd) {
     if (d >= fadeEnd) return 0.0f;
     if (d <= fadeStart) return 1.0f;
     return 1.0f - (d - fadeStart) / (fadeEnd - fadeStart);
+}
+
+void GRLightsMgrBC::Update(GOLight* const* lights, uint32_t count) {
+    muiAmbientCount = muiDirectionalCount = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        GOLight* l = lights[i];
+        if (!l || !PassesLitTest(*l)) continue;
+        const uint32_t flags = l->GetLightFlags();
+        if ((flags & GOLightBC::kLightFlag_Ambient) && muiAmbientCount < kMaxListLights) {
+            maAmbient[muiAmbientCount].pLight = l;
+            maAmbient[muiAmbientCount++].uiGroupMask = l->GetLightGroupMask();
+        }
+        if ((flags & GOLightBC::kLightFlag_Directional) && muiDirectionalCount < kMaxListLights) {
+            maDirectional[muiDirectionalCount].pLight = l;
+            maDirectional[muiDirectionalCount++].uiGroupMask = l->GetLightGroupMask();
+        }
+    }
+}
+
+namespace {
+
+// Appends the visible lights of one clip list that pass the lit test and keep a fade.
+void AppendVisible(std::vector<GRLight>& out, size_t limit, const GRObjClipResult* results, uint32_t n,
+                   const BUVector3& position, float tanHalfFov) {
+    for (uint32_t i = 0; results && i < n; ++i) {
+        if (!results[i].pObj) continue;
+        GOLight* l = static_cast<GOLight*>(results[i].pObj);
+        if (!GRLightsMgrBC::PassesLitTest(*l)) continue;
+        const BUVector3 lp = l->GetWorldMatrix().GetPosition();
+        float d = (lp - position).Length();
+        d = (d > 0.0f ? d : 0.0f) * tanHalfFov;
+        const float fade = GRLightsMgrBC::DistanceFade(d, l->GetFadeStart(), l->GetFadeEnd());
+        l->SetCurrentFade(fade);
+        if (fade > 0.001f && out.size() < limit) {
+            GRLight r;
+            r.pLight = l;
+            r.uiGroupMask = l->GetLightGroupMask();
+            r.vPosition = lp;
+            r.fRange = l->GetRangeEnd();
+            r.fFade = fade;
+            out.push_back(r);
+        }
+    }
+}
+
+}  // namespace
+
+void GRLightsMgrBC::UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask, const BUVector3& position, float fov,
+                                 uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const {
+    lists.ambient.clear();
+    lists.directional.clear();
+    lists.point.clear();
+    lists.spot.clear();
+    for (uint32_t i = 0; i < muiAmbientCount; ++i)
+        if ((maAmbient[i].pLight->GetRenderCamMask() & renderCamMask) && lists.ambient.size() < GRCameraLights::kMaxAmbient)
+            lists.ambient.push_back(maAmbient[i]);
+    for (uint32_t i = 0; i < muiDirectionalCount; ++i)
+        if ((maDirectional[i].pLight->GetRenderCamMask() & renderCamMask) &&
+            lists.directional.size() < GRCameraLights::kMaxDirectional) {
+            lists.directional.push_back(maDirectional[i]);
+            lists.directional.back().fFade = 1.0f;
+        }
+    if (clipCamHandle == 0 || !clipping) return;
+    const float t = std::tan(fov * 0.5f);
+    uint32_t n = 0;
+    const GRObjClipResult* r = clipping->GetVisiblePointLights(clipCamHandle, &n);
+    AppendVisible(lists.point, GRCameraLights::kMaxPoint, r, n, position, t);
+    n = 0;
+    r = clipping->GetVisibleSpotLights(clipCamHandle, &n);
+    AppendVisible(lists.spot, GRCameraLights::kMaxSpot, r, n, position, t);
 }
 
 float GRLightsMgrImp::Attenuation(float distance, float rangeStart, float rangeEnd) {

@@ -10,6 +10,7 @@
 
 class GOLight;
 class BUSphere;
+class GRClippingMgrBC;
 
 // One light of a list. Records of the ambient lists set only light and group mask; records of
 // a camera's directional list also set fade to 1.
@@ -56,6 +57,16 @@ public:
     static constexpr uint32_t kMaxListLights = 20;
 
     GRLightsMgrBC() = default;
+
+    // Once per rendered frame: collects the lit ambient and directional lights of the scene
+    // (in the order given) into the manager's lists; lights beyond 20 per list are left out.
+    void Update(GOLight* const* lights, uint32_t count);
+    // Fills a camera's lists: ambient and directional lights sharing a bit with the camera's
+    // render-camera mask, then the point and spot lights the clipping manager found visible
+    // for its clip camera (none when the handle is 0), each with its distance fade, which is
+    // also written to the light. Render thread.
+    void UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask, const BUVector3& position, float fov,
+                      uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const;
 
     // True when the light is active and lit (or casts shadows, or carries flag 0x200).
     static bool PassesLitTest(const GOLight& light);

@@ -223,3 +223,108 @@ TEST(GRLightsMgrFade, DistanceFade) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GRLightsMgrUpdate, ListsTakeLitLightsInOrderUpToTheirLimits) {
+    GOLight::StaticInit();
+    std::vector<std::unique_ptr<GOLight>> owned;
+    std::vector<GOLight*> lights;
+    auto make = [&](uint32_t lightFlags, bool active, uint32_t camMask) {
+        owned.push_back(std::make_unique<GOLight>(0));
+        GOLight* l = owned.back().get();
+        l->SetLightFlags(lightFlags);
+        if (active) l->AddFlags(0x81);
+        l->SetRenderCamMask(camMask);
+        lights.push_back(l);
+        return l;
+    };
+    const uint32_t lit = GOLightBC::kLightFlag_Lit;
+    GOLight* ambient = make(GOLightBC::kLightFlag_Ambient | lit, true, 1);
+    make(GOLightBC::kLightFlag_Ambient | lit, false, 1);                      // inactive
+    make(GOLightBC::kLightFlag_Ambient, true, 1);                             // not lit
+    GOLight* both = make(GOLightBC::kLightFlag_Ambient | GOLightBC::kLightFlag_Directional | 0x200, true, 2);
+    for (int i = 0; i < 25; ++i) make(GOLightBC::kLightFlag_Directional | GOLightBC::kLightFlag_ProjShadows, true, 1);
+    GRLightsMgrImp mgr;
+    mgr.Update(lights.data(), uint32_t(lights.size()));
+    EXPECT_EQ(mgr.GetAmbientCount(), 2u);
+    EXPECT_EQ(mgr.GetDirectionalCount(), 20u);
+
+    GRCameraLights lists;
+    mgr.UpdateCamera(lists, 2, BUVector3(0, 0, 0), 1.0f, 0, nullptr);
+    ASSERT_EQ(lists.ambient.size(), 1u);
+    EXPECT_EQ(lists.ambient[0].pLight, both);
+    ASSERT_EQ(lists.directional.size(), 1u);
+    EXPECT_EQ(lists.directional[0].fFade, 1.0f);
+    EXPECT_EQ(lists.directional[0].pLight, both);
+    mgr.UpdateCamera(lists, 1, BUVector3(0, 0, 0), 1.0f, 0, nullptr);
+    ASSERT_EQ(lists.ambient.size(), 1u);
+    EXPECT_EQ(lists.ambient[0].pLight, ambient);
+    EXPECT_EQ(lists.directional.size(), 16u);
+    EXPECT_TRUE(lists.point.empty());
+    EXPECT_TRUE(lists.spot.empty());
+}
+
+}  // namespace
+
+#include "Tools/cullbench/CullScene.h"
+
+namespace {
+
+// A light whose fade distances and group mask the test sets.
+struct FadeLight : GOLight {
+    FadeLight() : GOLight(0) {}
+    void Set(float start, float end, uint32_t group) {
+        mafFade[0] = start;
+        mafFade[1] = end;
+        muiLightGroupMask = group;
+    }
+};
+
+TEST(GRLightsMgrUpdate, VisiblePointLightsFadeWithTheCameraDistanceMeasure) {
+    GOLight::StaticInit();
+    CullScene scene(3, 0, 0, 0);
+    const uint32_t c = 2;
+    const float measure = scene.cams[c].mvPosition.Length() * std::tan(scene.cams[c].mfFov * 0.5f);
+    struct Case {
+        float start, end, fade;
+        bool appended;
+    };
+    const Case cases[] = {
+        {0.0f, 2.0f * measure, 0.5f, true},
+        {0.0f, measure, 0.0f, false},          // at the fade end
+        {measure, 3.0f * measure, 1.0f, true},  // at the fade start
+    };
+    std::vector<std::unique_ptr<FadeLight>> lights;
+    for (const Case& k : cases) {
+        lights.push_back(std::make_unique<FadeLight>());
+        FadeLight* l = lights.back().get();
+        l->Set(k.start, k.end, 7);
+        l->SetLightFlags(GOLightBC::kLightFlag_Point | GOLightBC::kLightFlag_Lit);
+        l->AddFlags(0x81);
+        l->SetRenderCamMask(0xFF);
+        l->SetRange(0.0f, 12.0f);
+        ASSERT_TRUE(scene.mgr->RegisterObj(kClipList_PointLights, l));
+        l->GetClipEntry()->mSphere = BUSphere(BUVector3(0, 0, 0), 1.0f);
+    }
+    scene.Frame();
+    GRLightsMgrImp mgr;
+    GRCameraLights lists;
+    mgr.UpdateCamera(lists, 0xFF, scene.cams[c].mvPosition, scene.cams[c].mfFov, scene.handles[c], scene.mgr.get());
+    size_t next = 0;
+    for (size_t i = 0; i < lights.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(lights[i]->GetCurrentFade(), cases[i].fade, 1e-4f);
+        if (!cases[i].appended) continue;
+        ASSERT_LT(next, lists.point.size());
+        EXPECT_EQ(lists.point[next].pLight, lights[i].get());
+        EXPECT_NEAR(lists.point[next].fFade, cases[i].fade, 1e-4f);
+        EXPECT_EQ(lists.point[next].fRange, 12.0f);
+        EXPECT_EQ(lists.point[next].uiGroupMask, 7u);
+        ++next;
+    }
+    EXPECT_EQ(lists.point.size(), next);
+    for (auto& l : lights) scene.mgr->UnregisterObj(kClipList_PointLights, l.get());
+}
+
+}  // namespace
