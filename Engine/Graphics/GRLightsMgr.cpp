@@ -7,6 +7,7 @@
 #include "BaseUtils/Math/BUSphere.h"
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/3ds/GRRenderLighting.h"
 
 namespace {
 
@@ -116,6 +117,12 @@ void GRLightsMgrBC::UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask, 
     n = 0;
     r = clipping->GetVisibleSpotLights(clipCamHandle, &n);
     AppendVisible(lists.spot, GRCameraLights::kMaxSpot, r, n, position, t);
+}
+
+void GRLightsMgrImp::UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask, const BUVector3& position, float fov,
+                                  uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const {
+    for (GRLight*& l : GRRenderLighting::smppUploadedLights) l = nullptr;
+    GRLightsMgrBC::UpdateCamera(lists, renderCamMask, position, fov, clipCamHandle, clipping);
 }
 
 float GRLightsMgrImp::Attenuation(float distance, float rangeStart, float rangeEnd) {

@@ -87,6 +87,11 @@ class GRLightsMgrImp : public GRLightsMgrBC {
 public:
     GRLightsMgrImp() = default;
 
+    // Forgets the lights fragment lighting holds in its slots (their records are about to be
+    // rewritten), then fills the camera's lists.
+    void UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask, const BUVector3& position, float fov,
+                      uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const;
+
     // Fills the selection for one draw from the camera's lists: the ambient sum of the lists'
     // ambient lights sharing a group bit, then directional, point and spot lights in list order,
     // each replacing the weakest selected light when stronger (free slots fill in order).
