@@ -37,11 +37,6 @@ uint32_t Sat255(float v) {
     return v >= 255.0f ? 255u : uint32_t(v);
 }
 
-uint32_t Value12(float v) {
-    if (!(v > 0.0f) || !(v - v == 0.0f)) return 0;
-    const float s = v * 4096.0f;
-    return s >= 4095.0f ? 4095u : uint32_t(s);
-}
 
 BUVector3 Transform(const BUMatrix& m, const BUVector3& v, float w) {
     return BUVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + w * m.m[3][0],
@@ -73,13 +68,17 @@ uint32_t* Tail(uint32_t* p) {
     return p;
 }
 
-void Submit(const uint32_t* words, uint32_t bytes) {
+}  // namespace
+
+void GRRenderLighting::SubmitBlock(const uint32_t* words, uint32_t bytes) {
     GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
     if (!b) return;
     b->GetCurrentCmdList().CheckThreshold(bytes);
     platform::GpuAdd3DCommand(words, bytes, true);
     platform::GpuGlGetError();
 }
+
+namespace {
 
 GRCmdCache* Cache() {
     GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
@@ -114,11 +113,7 @@ void GRRenderLighting::BuildSpotBlock(uint32_t* out, unsigned slot, float cosInn
     const unsigned i = fi > 0.0f ? (fi >= 255.0f ? 255u : unsigned(fi)) : 0u;
     const unsigned j = fj > 0.0f ? (fj >= 255.0f ? 255u : unsigned(fj)) : 0u;
     const float step = 1.0f / (cosInner * 255.0f - cosOuter * 255.0f);
-    uint32_t delta = 0;
-    if (step != 0.0f && step - step == 0.0f) {
-        const float a = std::fabs(step) * 2048.0f;
-        delta = (step < 0.0f ? 0x800u : 0u) | (a >= 2047.0f ? 2047u : uint32_t(a));
-    }
+    const uint32_t delta = LutDelta12(step);
     uint32_t entries[256];
     // Off below the outer cosine, a ramp up to the inner one, full above; an inner index at or
     // below the outer one gives a step with no ramp.
@@ -126,15 +121,31 @@ void GRRenderLighting::BuildSpotBlock(uint32_t* out, unsigned slot, float cosInn
     for (unsigned k = 0; k < 256; ++k) {
         if (k >= j && k >= i) entries[k] = 4095;
         else if (k < i || k == 0) entries[k] = 0;
-        else entries[k] = Value12(float(n++) * step) | delta << 12;
+        else entries[k] = GRRenderLighting::LutValue12(float(n++) * step) | delta << 12;
     }
-    Tail(Table(out, 8 + slot, entries));
+    BuildTableBlock(out, 8 + slot, entries);
+}
+
+uint32_t* GRRenderLighting::BuildTableBlock(uint32_t* out, unsigned id, const uint32_t* entries) {
+    return Tail(Table(out, id, entries));
+}
+
+uint32_t GRRenderLighting::LutValue12(float v) {
+    if (!(v > 0.0f) || !(v - v == 0.0f)) return 0;
+    const float s = v * 4096.0f;
+    return s >= 4095.0f ? 4095u : uint32_t(s);
+}
+
+uint32_t GRRenderLighting::LutDelta12(float d) {
+    if (d == 0.0f || !(d - d == 0.0f)) return 0;
+    const float a = std::fabs(d) * 2048.0f;
+    return (d < 0.0f ? 0x800u : 0u) | (a >= 2047.0f ? 2047u : uint32_t(a));
 }
 
 void GRRenderLighting::UploadDistAttnTable() {
     static uint32_t block[kDistAttnBlockBytes / 4];
     BuildDistAttnBlock(block);
-    Submit(block, kDistAttnBlockBytes);
+    SubmitBlock(block, kDistAttnBlockBytes);
     smbDistAttnTableUploaded = true;
 }
 
@@ -146,7 +157,7 @@ void GRRenderLighting::UploadSpotAttnTable(const GOLight* light, unsigned slot) 
     if (key == smpuiSpotAttnTableKey[slot]) return;
     uint32_t block[kSpotBlockBytes / 4];
     BuildSpotBlock(block, slot, light->GetCosInner(), light->GetCosOuter());
-    Submit(block, kSpotBlockBytes);
+    SubmitBlock(block, kSpotBlockBytes);
     smpuiSpotAttnTableKey[slot] = key;
 }
 

@@ -37,6 +37,15 @@ public:
     // spotlight block for the cone cosines' bytes i (outer) and j (inner).
     static void BuildDistAttnBlock(uint32_t* out);
     static void BuildSpotBlock(uint32_t* out, unsigned slot, float cosInner, float cosOuter);
+    // One lighting-table block: select the table id, its 256 entries, flush, invalidate and
+    // the end marker (1,072 bytes). Returns the word after the block.
+    static uint32_t* BuildTableBlock(uint32_t* out, unsigned id, const uint32_t* entries);
+    // A table value as 12 bits (0 when not positive or not finite, at most 4095) and a delta
+    // as 12 bits (sign 0x800 and magnitude in 1/2048, 0 when zero or not finite).
+    static uint32_t LutValue12(float v);
+    // Appends a command block to the active command buffer's recording.
+    static void SubmitBlock(const uint32_t* words, uint32_t bytes);
+    static uint32_t LutDelta12(float d);
     // Forgets every slot and table (a new GPU context; tests).
     static void Reset();
 
