@@ -256,3 +256,29 @@ TEST(GRMaterialTest, SmallTablesCheckFirstThenLast) {
 }
 
 }  // namespace
+
+#include "Platform/Gpu/BufferUpdate.h"
+#include "Tests/Engine/Resources/GeometryTestEnv.h"
+
+namespace {
+
+// Geometry resources load their materials through the material loader, records of either version.
+TEST(GRMaterialGeometry, GeometryMaterialsOfBothVersionsLoad) {
+    for (uint16_t version : {uint16_t(3), uint16_t(2)}) {
+        SCOPED_TRACE(version);
+        geomtest::DeviceMemoryScope device;
+        test::PackageTestEnv env{false};
+        tools::ModelGeometry g = tools::SampleBox();
+        g.materials[0].recordVersion = version;
+        g.materials[0].flags = 0x800 | kMatFlag_DoubleSided;
+        RZGeometry* geometry = geomtest::LoadGeometry(env, "Box", g);
+        ASSERT_NE(geometry, nullptr);
+        const GRMaterial& m = geometry->GetMaterials()[0];
+        EXPECT_EQ(m.GetFlags(), 0x801u);
+        EXPECT_EQ(m.GetAnimationCount(), 0u);
+        EXPECT_EQ(m.GetNormalMapTexture(), 0);  // the writer's zero bytes
+        EXPECT_EQ(m.GetTexture(0), nullptr);    // no texture of that name is loaded
+    }
+}
+
+}  // namespace
