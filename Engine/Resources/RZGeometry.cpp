@@ -637,6 +637,7 @@ void RZGeometry::UnresolveCRC() {
 
 void RZGeometry::RequestSpecificSubResourcesLoad(RZResDiscardablePriority_e priority) {
     if (!gpResourceMgrPtr) return;
+    for (uint32_t i = 0; i < muiMaterialCount; ++i) mpMaterials[i].RequestSubResourcesLoad(priority, true);
     for (uint32_t i = 0; i < muiSubModelCount; ++i) {
         if (mpSubGeometries[i]) gpResourceMgrPtr->AcquireDiscardableData(mpSubGeometries[i], priority, true);
     }
@@ -644,12 +645,15 @@ void RZGeometry::RequestSpecificSubResourcesLoad(RZResDiscardablePriority_e prio
 
 void RZGeometry::RequestSpecificSubResourcesUnload() {
     if (!gpResourceMgrPtr) return;
+    for (uint32_t i = 0; i < muiMaterialCount; ++i) mpMaterials[i].RequestSubResourcesUnload(true);
     for (uint32_t i = 0; i < muiSubModelCount; ++i) {
         if (mpSubGeometries[i]) gpResourceMgrPtr->ReleaseDiscardableData(mpSubGeometries[i], true);
     }
 }
 
 bool RZGeometry::IsSpecificSubResourcesLoaded(bool deep) {
+    for (uint32_t i = 0; i < muiMaterialCount; ++i)
+        if (!mpMaterials[i].IsAllResPreloaded()) return false;
     return RZResourceDiscardable::IsSpecificSubResourcesLoaded(deep) && HasGeomData();
 }
 
