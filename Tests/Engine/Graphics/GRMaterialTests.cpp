@@ -282,3 +282,71 @@ TEST(GRMaterialGeometry, GeometryMaterialsOfBothVersionsLoad) {
 }
 
 }  // namespace
+
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZDiscardableDataLoadingThread.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Resources/RZTexture.h"
+#include "Support/PackageTestEnv.h"
+#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/TexResFixtures/TexResFixtures.h"
+
+namespace {
+
+// A material naming a texture of a package library: one reference taken while it lives, and
+// its sub-resources loaded only once the texture's image data is.
+TEST(GRMaterialTextures, NamedTexturesAreReferencedAndTheirLoadStateReported) {
+    constexpr uint32_t kPkg = 7, kTextureLib = 9, kDataOffset = 64;
+    geomtest::DeviceMemoryScope device;
+    test::PackageTestEnv env(false);
+    PKPackage package;
+    package.Preload(kPkg, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    env.Packages().SetPackageSlot(kPkg, &package);
+    tools::TexImage image;
+    image.width = image.height = 8;
+    image.rgba.assign(8 * 8 * 4, 0x7F);
+    tools::PakTexture tex;
+    ASSERT_TRUE(tools::MakeTexture(image, tools::kTex_RGBA8, 1, false, tex));
+    tools::PakStreamedEntry e;
+    e.name = "Tex";
+    tools::PakWriter body;
+    tools::WriteTextureHeaderSub(body, tex);
+    e.body = body.Data();
+    tools::PakWriter lib;
+    tools::WriteStreamedLibrary(lib, kTextureLib, {e});
+    ASSERT_TRUE(env.LoadChunkBytes(lib.Data(), kPkg));
+    RZResource* texture = env.Resources().GetResourceByCRC(kRes_Texture, tools::PakCrc("Tex"));
+    ASSERT_NE(texture, nullptr);
+    const int refs = texture->GetRefCount();
+    {
+        CMMaterial3DS r{};
+        r.auiTextureCRC[0] = 0;
+        r.auiTextureCRC[1] = tools::PakCrc("Tex");
+        r.auiTextureCRC[2] = CMMaterial3DS::kNoTexture;
+        GRMaterial m;
+        m.Apply(r);
+        EXPECT_EQ(m.GetTexture(0), nullptr);
+        EXPECT_EQ(m.GetTexture(1), texture);
+        EXPECT_EQ(m.GetTexture(2), nullptr);
+        EXPECT_EQ(texture->GetRefCount(), refs + 1);
+        EXPECT_FALSE(m.IsAllResPreloaded()) << "image data not loaded yet";
+        std::vector<uint8_t> file(kDataOffset, 0);
+        tools::PakWriter chunk;
+        tools::WriteTextureChunk(chunk, tex);
+        file.insert(file.end(), chunk.Data().begin(), chunk.Data().end());
+        BUMemStream stream;
+        stream.Open(file.data(), uint32_t(file.size()), BUStream::kAcc_Read);
+        RZResourceDiscardableWithOffset req{static_cast<RZResourceDiscardable*>(texture), kDataOffset, uint16_t(kPkg),
+                                            RZResourceDiscardableWithOffset::kOp_Load, 0, 0};
+        ASSERT_TRUE(RZDiscardableDataLoadingThread::LoadDiscardableData(stream, &req, &package, false));
+        texture->SetFlags(RZResource::kFlag_DataPresent);  // as the loader thread marks a processed load
+        EXPECT_TRUE(m.IsAllResPreloaded());
+    }
+    EXPECT_EQ(texture->GetRefCount(), refs) << "the material's reference is released with it";
+    texture->Release();
+    env.Packages().SetPackageSlot(kPkg, nullptr);
+}
+
+}  // namespace
