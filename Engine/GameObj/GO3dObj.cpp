@@ -306,14 +306,14 @@ bool GO3dObj::AllocateGeometryHierarchy(RZGeometry* geometry, RZHierarchy* hiera
             mui3dFlags &= ~uint32_t(k3dFlag_SignedMaterial | k3dFlag_Cleared400000 | k3dFlag_SecondFade);
             const uint32_t m = geometry->GetMaterialCount();
             for (uint32_t i = 0; i < m; ++i) {
-                const RZGeometryMaterial& mat = geometry->GetMaterials()[i];
+                const GRMaterial& mat = geometry->GetMaterials()[i];
                 if (mat.GetFlags() & 0x80000000u) {
                     mui3dFlags |= k3dFlag_SignedMaterial;
                     break;
                 }
             }
             for (uint32_t i = 0; i < m; ++i) {
-                const RZGeometryMaterial& mat = geometry->GetMaterials()[i];
+                const GRMaterial& mat = geometry->GetMaterials()[i];
                 if ((mat.GetFlags2() & 0x8) && !mpfColorKeys) MakeColorKeys();
                 if (mat.GetAnimationCount() != 0 || (mat.GetFlags() & 0x2000)) {
                     if (!info.puiAnimatedMaterials) info.puiAnimatedMaterials = new (std::nothrow) uint32_t[m];

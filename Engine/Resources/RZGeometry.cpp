@@ -221,7 +221,7 @@ bool RZGeometry::LoadInfo(LDChunk& chunk, BUStream& stream, CMChunkGeomInfo& inf
 
     const uint32_t m = info.uiMaterialCount;
     const uint32_t p = info.uiPrimitiveTotal;
-    const size_t materials = Align16(size_t(m) * sizeof(RZGeometryMaterial));
+    const size_t materials = Align16(size_t(m) * sizeof(GRMaterial));
     const size_t names = Align16(size_t(m) * sizeof(CRCTable::entry));
     const size_t tables = Align16(size_t(p) * sizeof(RZGeomPrimitive*));
     const size_t records = size_t(p) * sizeof(RZGeomPrimitive);
@@ -241,8 +241,8 @@ bool RZGeometry::LoadInfo(LDChunk& chunk, BUStream& stream, CMChunkGeomInfo& inf
             return false;
         }
     }
-    mpMaterials = reinterpret_cast<RZGeometryMaterial*>(mpDataBlock);
-    for (uint32_t i = 0; i < m; ++i) new (&mpMaterials[i]) RZGeometryMaterial();
+    mpMaterials = reinterpret_cast<GRMaterial*>(mpDataBlock);
+    for (uint32_t i = 0; i < m; ++i) new (&mpMaterials[i]) GRMaterial();
     muiMaterialCount = m;
     mpNextTableEntry = reinterpret_cast<RZGeomPrimitive**>(mpDataBlock + materials + names);
     mpNextPrimitive = reinterpret_cast<RZGeomPrimitive*>(mpDataBlock + materials + names + tables);
@@ -366,7 +366,7 @@ void RZGeometry::Unload() {
         }
         lod = RZGeomLOD{};
     }
-    for (uint32_t i = 0; i < muiMaterialCount; ++i) mpMaterials[i].~RZGeometryMaterial();
+    for (uint32_t i = 0; i < muiMaterialCount; ++i) mpMaterials[i].~GRMaterial();
     mpMaterials = nullptr;
     muiMaterialCount = 0;
     mpMaterialNames = nullptr;
@@ -637,6 +637,7 @@ void RZGeometry::UnresolveCRC() {
 
 void RZGeometry::RequestSpecificSubResourcesLoad(RZResDiscardablePriority_e priority) {
     if (!gpResourceMgrPtr) return;
+    for (uint32_t i = 0; i < muiMaterialCount; ++i) mpMaterials[i].RequestSubResourcesLoad(priority, true);
     for (uint32_t i = 0; i < muiSubModelCount; ++i) {
         if (mpSubGeometries[i]) gpResourceMgrPtr->AcquireDiscardableData(mpSubGeometries[i], priority, true);
     }
@@ -644,12 +645,15 @@ void RZGeometry::RequestSpecificSubResourcesLoad(RZResDiscardablePriority_e prio
 
 void RZGeometry::RequestSpecificSubResourcesUnload() {
     if (!gpResourceMgrPtr) return;
+    for (uint32_t i = 0; i < muiMaterialCount; ++i) mpMaterials[i].RequestSubResourcesUnload(true);
     for (uint32_t i = 0; i < muiSubModelCount; ++i) {
         if (mpSubGeometries[i]) gpResourceMgrPtr->ReleaseDiscardableData(mpSubGeometries[i], true);
     }
 }
 
 bool RZGeometry::IsSpecificSubResourcesLoaded(bool deep) {
+    for (uint32_t i = 0; i < muiMaterialCount; ++i)
+        if (!mpMaterials[i].IsAllResPreloaded()) return false;
     return RZResourceDiscardable::IsSpecificSubResourcesLoaded(deep) && HasGeomData();
 }
 

@@ -11,7 +11,7 @@
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUSphere.h"
 #include "BaseUtils/Math/BUVector3.h"
-#include "Engine/Resources/RZGeometryMaterial.h"
+#include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 
 // One primitive (sub-mesh). Words 0 to 13 and the palette keep the order and meaning of the
@@ -183,7 +183,7 @@ public:
     RZGeomPrimitive* GetPrimitive(uint32_t lod, uint32_t i) const;
     float GetLODDistance(uint32_t i) const { return i < kMaxLODs ? mafLODDistances[i] : 0.0f; }
     uint32_t GetMaterialCount() const { return muiMaterialCount; }
-    const RZGeometryMaterial* GetMaterials() const { return mpMaterials; }
+    const GRMaterial* GetMaterials() const { return mpMaterials; }
     uint32_t GetMorphTargetCount() const { return musMorphCount; }
     uint32_t GetSubModelCount() const { return muiSubModelCount; }
     const SubModelInfo* GetSubModels() const { return mpSubModels; }
@@ -206,7 +206,7 @@ private:
     void UnloadLOD(RZGeomLOD& lod);
 
     uint8_t* mpDataBlock;  // material table, materials, primitive tables and records
-    RZGeometryMaterial* mpMaterials;
+    GRMaterial* mpMaterials;
     BUSphere mSphere;
     uint32_t muiMaterialCount;
     CRCTable::entry* mpMaterialNames;  // in the data block

@@ -28,11 +28,13 @@ PakGameObj Object(const std::string& name, float x, float z) {
 }  // namespace
 
 void WriteDemoModels(PakWriter& w) {
-    const std::vector<std::pair<std::string, ModelGeometry>> geometries = {
+    std::vector<std::pair<std::string, ModelGeometry>> geometries = {
         {"CrateMesh", SampleBox("CrateMaterial")},
         {"ArmMesh", SampleArmGeometry()},
         {"FaceMesh", SampleMorphQuad()},
     };
+    // The face's material is written as an older (version-2) record.
+    geometries[2].second.materials[0].recordVersion = 2;
     PakResource arm;
     arm.name = "ArmSkeleton";
     arm.body = HierarchyBody(SampleArm());

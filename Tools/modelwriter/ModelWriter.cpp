@@ -218,14 +218,23 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
     }
     w.End();
     for (const ModelMaterial& m : g.materials) {
-        w.Begin(801, 3);
+        // Material chunk: an empty animation table, then the version-3 record.
+        w.Begin(801);
+        w.Begin(830);
+        w.U32(0);
+        w.End();
+        // Version 3 keeps three contexts and its texture CRCs at 0x180; version 2 two contexts,
+        // the same fields 0x70 lower.
+        const uint32_t tail = m.recordVersion >= 3 ? 0x174 : 0x104;
+        w.Begin(831, m.recordVersion);
         w.Zeros(0x20);
         w.U32(m.flags);
-        w.Zeros(0x180 - 0x24);
+        w.Zeros(tail + 0x0C - 0x24);
         w.U32(m.textureCRC);
         w.U32(kNone);
         w.U32(kNone);
-        w.Zeros(408 - 0x18C);
+        w.Zeros(tail + 0x24 - (tail + 0x18));
+        w.End();
         w.End();
     }
     for (const ModelLOD& l : g.lods) {

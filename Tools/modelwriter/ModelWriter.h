@@ -93,6 +93,7 @@ struct ModelMaterial {
     std::string name;
     uint32_t flags = 0;
     uint32_t textureCRC = 0xFFFFFFFFu;
+    uint16_t recordVersion = 3;  // 3: 408-byte record; 2: 296-byte record with two contexts
 };
 
 struct ModelSubModel {

@@ -1,4 +1,4 @@
-// picadump [--frame K] [--frames N] [--draws N] [--quiet] [--texture-png FILE]: runs the engine's frame headless on
+// picadump [--frame K] [--frames N] [--draws N] [--quiet] [--texture-png FILE] [--material]: runs the engine's frame headless on
 // the manual vertical-sync clock with one camera per screen. Each camera records a small scene
 // (the default state, a fog table, a light, then draws that change the colour mask, the
 // vertex count and a float constant), frame K with --draws draws so that the camera's recording grows over
@@ -8,7 +8,8 @@
 // the command lists each buffer holds whenever that changes, so that the shrink every 1,024
 // frames shows. With --texture-png a texture camera renders a quarter of the upper screen
 // into a texture before the main camera, and the texture is written as a PNG at the end (as
-// the texture holds it: turned like the render target).
+// the texture holds it: turned like the render target). With --material each camera records one
+// material draw instead: a lit, specular, alpha-blended material with a point and a spot light.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/Math/BUSphere.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/GRCamera.h"
@@ -26,6 +28,11 @@
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Graphics/GRTexture.h"
+#include "Engine/Graphics/3ds/GRRenderLighting.h"
+#include "Engine/Graphics/3ds/GRRenderMaterial.h"
+#include "Engine/GameObj/GOLight.h"
+#include "Engine/Graphics/GRLightsMgr.h"
+#include "Engine/Graphics/GRMaterial.h"
 #include "Platform/Gpu/GpuCmdDecoder.h"
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuPng.h"
@@ -41,6 +48,81 @@ namespace {
 uint32_t gFrame = 0;
 uint32_t gBusyFrame = 2;
 uint32_t gDraws = 3000;
+bool gMaterial = false;
+
+// --material: one lit, specular, alpha-blended material draw with a point and a spot light.
+struct DemoMaterial : GRMaterial {
+    DemoMaterial() {
+        CMMaterial3DS r{};
+        for (uint32_t& crc : r.auiTextureCRC) crc = CMMaterial3DS::kNoTexture;
+        r.uiFlags = kMatFlag_DepthWrite;
+        r.ucBlendMode = kBlend_Alpha;
+        r.ucAlphaRef = 0x10;
+        r.aucSpecular[0] = r.aucSpecular[1] = r.aucSpecular[2] = 0xC0;
+        r.fSpecularPower = 16.0f;
+        r.fSpecularIntensity = 0.8f;
+        for (CMMaterialContext3DS& c : r.aContexts) {
+            c.ucStageCount = 2;
+            c.uiBufferColour = 0xFF000000u;
+            // Stage 0: vertex colour x lighting primary colour; stage 1: + lighting secondary.
+            c.aCombiners[0].aucData[4] = 0x10;
+            c.aCombiners[0].aucData[6] = 0x10;
+            c.aCombiners[0].aucData[12] = 0x11;
+            c.aCombiners[1].aucData[4] = 0x2F;
+            c.aCombiners[1].aucData[6] = 0xFF;
+            c.aCombiners[1].aucData[12] = 0x02;
+            c.ucLightingStage = 0;
+        }
+        Apply(r);
+    }
+};
+
+void RecordMaterialDraw() {
+    static bool made = false;
+    static GOLight* point = nullptr;
+    static GOLight* spot = nullptr;
+    static GRLight records[2];
+    if (!made) {
+        GOLight::StaticInit();
+        point = new GOLight(0);
+        point->SetLightFlags(GOLightBC::kLightFlag_Point | GOLightBC::kLightFlag_Lit);
+        point->SetIntensity(1.5f);
+        point->SetColour(BUVector3(1.0f, 0.8f, 0.6f));
+        point->SetRange(1.0f, 9.0f);
+        point->GetFrame().mMatrix.SetRow(3, BUVector3(2.0f, 3.0f, -1.0f));
+        spot = new GOLight(0);
+        spot->SetLightFlags(GOLightBC::kLightFlag_Spot | GOLightBC::kLightFlag_Lit);
+        spot->SetIntensity(1.0f);
+        spot->SetColour(BUVector3(0.4f, 0.6f, 1.0f));
+        spot->SetRange(0.0f, 12.0f);
+        spot->SetAngles(0.3f, 0.6f);
+        spot->GetFrame().mMatrix.SetRow(2, BUVector3(0.0f, -1.0f, 0.0f));
+        spot->GetFrame().mMatrix.SetRow(3, BUVector3(0.0f, 5.0f, 0.0f));
+        GOLight* lights[2] = {point, spot};
+        for (int i = 0; i < 2; ++i) {
+            records[i].pLight = lights[i];
+            records[i].uiGroupMask = 1;
+            records[i].vPosition = lights[i]->GetWorldMatrix().GetPosition();
+            records[i].fRange = lights[i]->GetRangeEnd();
+            records[i].fFade = 1.0f;
+        }
+        made = true;
+    }
+    // As the lights manager does before each camera renders: the slots are loaded afresh.
+    for (GRLight*& l : GRRenderLighting::smppUploadedLights) l = nullptr;
+    GRCameraLights lists;
+    lists.point.push_back(records[0]);
+    lists.spot.push_back(records[1]);
+    const BUSphere sphere(BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
+    GRLightSelection selection;
+    GRLightsMgrImp::SelectLights(lists, 1, GRLightsMgrImp::PointLightIntensitySphere,
+                                 GRLightsMgrImp::SpotLightIntensitySphere, &sphere, &selection);
+    static DemoMaterial material;
+    GRRenderMaterialParams params{nullptr, &material, &selection, nullptr, kMatContext_Standard, 0, 0};
+    GRRenderMaterial::Begin(&params);
+    GRCmdBufferMgr::DrawElements(true);
+    GRRenderMaterial::End(&params);
+}
 
 // Records the scene into the active buffer. Each view starts from the default state, so the
 // first flush of every camera recording is the whole default register table.
@@ -50,6 +132,10 @@ public:
         GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
         if (!b) return;
         b->WriteDirtyStates(false);
+        if (gMaterial) {
+            RecordMaterialDraw();
+            return;
+        }
         float values[128], deltas[128];
         for (unsigned k = 0; k < 128; ++k) {
             values[k] = float(k) / 127.0f;
@@ -199,6 +285,8 @@ int main(int argc, char** argv) {
             frames = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         } else if (std::strcmp(argv[i], "--draws") == 0 && more) {
             gDraws = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--material") == 0) {
+            gMaterial = true;
         } else if (std::strcmp(argv[i], "--quiet") == 0) {
             quiet = true;
         } else if (std::strcmp(argv[i], "--texture-png") == 0 && more) {
@@ -206,11 +294,13 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: picadump [--frame K] [--frames N] [--draws N] [--quiet] [--texture-png FILE]\n"
+                         "                [--material]\n"
                          "  records frame K (default 2, at least 1) with N draws per camera (default 3000),\n"
                          "  prints its main recording as requests and named register writes (--quiet: the\n"
                          "  requests and a count of writes only), then runs to frame N (default K + 1) and\n"
                          "  prints the command lists per buffer and parity whenever they change; --texture-png:\n"
-                         "  a texture camera renders into a 256 x 256 texture, written to FILE at the end\n");
+                         "  a texture camera renders into a 256 x 256 texture, written to FILE at the end;\n"
+                         "  --material: each camera records one lit material draw with a point and a spot light\n");
             return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
         }
     }

@@ -28,7 +28,7 @@ TEST_F(RZGeometryTest, BoxLoadsMaterialsLODsAndPrimitives) {
     EXPECT_EQ(g->FindMaterialIndexFromCRC(tools::PakCrc("BoxMaterial")), 0);
     EXPECT_EQ(g->FindMaterialIndexFromCRC(tools::PakCrc("Other")), -1);
     EXPECT_EQ(g->GetMaterials()[0].GetFlags(), 0x800u);
-    EXPECT_EQ(g->GetMaterials()[0].GetTextureCRC(0), tools::PakCrc("BoxTexture"));
+    EXPECT_EQ(g->GetMaterials()[0].GetAnimationCount(), 0u);
     ASSERT_EQ(g->GetLODCount(), 2u);
     EXPECT_EQ(g->GetLODDistance(0), 0.0f);
     EXPECT_EQ(g->GetLODDistance(1), 10.0f);

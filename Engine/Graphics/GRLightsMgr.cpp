@@ -1,0 +1,231 @@
+// The lights manager: light selection per draw and the intensity functions.
+#include "Engine/Graphics/GRLightsMgr.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "BaseUtils/Math/BUSphere.h"
+#include "Engine/GameObj/GOLight.h"
+#include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/3ds/GRRenderLighting.h"
+
+namespace {
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+bool Shares(uint32_t a, uint32_t b) { return (a & b) != 0; }
+
+// Takes v into slot r when stronger; r moves to the first weakest slot.
+inline void Offer(GRLightSelection& s, uint32_t& r, GRLight& record, float v) {
+    if (!(v > s.afIntensities[r])) return;
+    s.apLights[r] = &record;
+    s.afIntensities[r] = v;
+    if (s.uiCount < GRLightSelection::kMaxLights) ++s.uiCount;
+    uint32_t weakest = 0;
+    for (uint32_t i = 1; i < GRLightSelection::kMaxLights; ++i)
+        if (s.afIntensities[i] < s.afIntensities[weakest]) weakest = i;
+    r = weakest;
+}
+
+uint32_t Channel(float sum) {
+    const float scaled = sum * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    if (scaled >= 255.0f) return 255;
+    return uint32_t(scaled);
+}
+
+}  // namespace
+
+bool GRLightsMgrBC::PassesLitTest(const GOLight& light) {
+    const uint32_t active = 0x01 | 0x80;
+    if ((light.GetFlags() & active) != active) return false;
+    return (light.GetLightFlags() & (GOLightBC::kLightFlag_Lit | 0x200u | GOLightBC::kLightFlag_3dObjShadows |
+                                     GOLightBC::kLightFlag_ProjShadows)) != 0;
+}
+
+float GRLightsMgrBC::DistanceFade(float d, float fadeStart, float fadeEnd) {
+    if (d >= fadeEnd) return 0.0f;
+    if (d <= fadeStart) return 1.0f;
+    return 1.0f - (d - fadeStart) / (fadeEnd - fadeStart);
+}
+
+void GRLightsMgrBC::Update(GOLight* const* lights, uint32_t count) {
+    muiAmbientCount = muiDirectionalCount = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        GOLight* l = lights[i];
+        if (!l || !PassesLitTest(*l)) continue;
+        const uint32_t flags = l->GetLightFlags();
+        if ((flags & GOLightBC::kLightFlag_Ambient) && muiAmbientCount < kMaxListLights) {
+            maAmbient[muiAmbientCount].pLight = l;
+            maAmbient[muiAmbientCount++].uiGroupMask = l->GetLightGroupMask();
+        }
+        if ((flags & GOLightBC::kLightFlag_Directional) && muiDirectionalCount < kMaxListLights) {
+            maDirectional[muiDirectionalCount].pLight = l;
+            maDirectional[muiDirectionalCount++].uiGroupMask = l->GetLightGroupMask();
+        }
+    }
+}
+
+namespace {
+
+// Appends the visible lights of one clip list that pass the lit test and keep a fade.
+void AppendVisible(std::vector<GRLight>& out, size_t limit, const GRObjClipResult* results, uint32_t n,
+                   const BUVector3& position, float tanHalfFov) {
+    for (uint32_t i = 0; results && i < n; ++i) {
+        if (!results[i].pObj) continue;
+        GOLight* l = static_cast<GOLight*>(results[i].pObj);
+        if (!GRLightsMgrBC::PassesLitTest(*l)) continue;
+        const BUVector3 lp = l->GetWorldMatrix().GetPosition();
+        float d = (lp - position).Length();
+        d = (d > 0.0f ? d : 0.0f) * tanHalfFov;
+        const float fade = GRLightsMgrBC::DistanceFade(d, l->GetFadeStart(), l->GetFadeEnd());
+        l->SetCurrentFade(fade);
+        if (fade > 0.001f && out.size() < limit) {
+            GRLight r;
+            r.pLight = l;
+            r.uiGroupMask = l->GetLightGroupMask();
+            r.vPosition = lp;
+            r.fRange = l->GetRangeEnd();
+            r.fFade = fade;
+            out.push_back(r);
+        }
+    }
+}
+
+}  // namespace
+
+void GRLightsMgrBC::UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask, const BUVector3& position, float fov,
+                                 uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const {
+    lists.ambient.clear();
+    lists.directional.clear();
+    lists.point.clear();
+    lists.spot.clear();
+    for (uint32_t i = 0; i < muiAmbientCount; ++i)
+        if ((maAmbient[i].pLight->GetRenderCamMask() & renderCamMask) && lists.ambient.size() < GRCameraLights::kMaxAmbient)
+            lists.ambient.push_back(maAmbient[i]);
+    for (uint32_t i = 0; i < muiDirectionalCount; ++i)
+        if ((maDirectional[i].pLight->GetRenderCamMask() & renderCamMask) &&
+            lists.directional.size() < GRCameraLights::kMaxDirectional) {
+            lists.directional.push_back(maDirectional[i]);
+            lists.directional.back().fFade = 1.0f;
+        }
+    if (clipCamHandle == 0 || !clipping) return;
+    const float t = std::tan(fov * 0.5f);
+    uint32_t n = 0;
+    const GRObjClipResult* r = clipping->GetVisiblePointLights(clipCamHandle, &n);
+    AppendVisible(lists.point, GRCameraLights::kMaxPoint, r, n, position, t);
+    n = 0;
+    r = clipping->GetVisibleSpotLights(clipCamHandle, &n);
+    AppendVisible(lists.spot, GRCameraLights::kMaxSpot, r, n, position, t);
+}
+
+void GRLightsMgrImp::UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask, const BUVector3& position, float fov,
+                                  uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const {
+    for (GRLight*& l : GRRenderLighting::smppUploadedLights) l = nullptr;
+    GRLightsMgrBC::UpdateCamera(lists, renderCamMask, position, fov, clipCamHandle, clipping);
+}
+
+float GRLightsMgrImp::Attenuation(float distance, float rangeStart, float rangeEnd) {
+    const float span = rangeEnd - rangeStart;
+    if (!(span > 0.0f)) return distance <= rangeStart ? 1.0f : 0.0f;
+    return Clamp01(1.0f - (distance - rangeStart) / span);
+}
+
+float GRLightsMgrImp::Cone(float cosAngle, float cosInner, float cosOuter) {
+    if (cosAngle < cosOuter) return 0.0f;
+    const float span = cosInner - cosOuter;
+    if (!(span > 0.0f)) return 1.0f;
+    return Clamp01((cosAngle - cosOuter) / span);
+}
+
+void GRLightsMgrImp::SelectLights(GRCameraLights& lists, unsigned groupMask, GRLightIntensityFn pointFn,
+                                  GRLightIntensityFn spotFn, const void* volume, GRLightSelection* selection) {
+    GRLightSelection& s = *selection;
+    s.uiCount = 0;
+    for (uint32_t i = 0; i < GRLightSelection::kMaxLights; ++i) {
+        s.apLights[i] = nullptr;
+        s.afIntensities[i] = -FLT_MAX;
+    }
+    s.fLightScale = 1.0f;
+    s.uiScaleCode = 0;
+    s.uiAmbient = 0;
+
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+    for (GRLight& a : lists.ambient) {
+        if (!Shares(a.uiGroupMask, groupMask) || !a.pLight) continue;
+        const float i = a.pLight->GetIntensity();
+        const BUVector3& c = a.pLight->GetColour();
+        r += c.x * i;
+        g += c.y * i;
+        b += c.z * i;
+    }
+    s.uiAmbient = Channel(r) << 16 | Channel(g) << 8 | Channel(b);
+
+    uint32_t slot = 0;
+    for (GRLight& d : lists.directional)
+        if (Shares(d.uiGroupMask, groupMask) && d.pLight) Offer(s, slot, d, d.pLight->GetIntensity());
+    for (GRLight& p : lists.point)
+        if (Shares(p.uiGroupMask, groupMask) && p.pLight) Offer(s, slot, p, pointFn(volume, p));
+    for (GRLight& p : lists.spot)
+        if (Shares(p.uiGroupMask, groupMask) && p.pLight) Offer(s, slot, p, spotFn(volume, p));
+
+    for (uint32_t i = 0; i < s.uiCount; ++i) {
+        const float own = s.apLights[i]->pLight->GetIntensity();
+        if (own > 2.0f) {
+            s.uiScaleCode = 2;
+            break;
+        }
+        if (own > 1.0f) s.uiScaleCode = 1;
+    }
+    s.fLightScale = s.uiScaleCode == 2 ? 0.25f : (s.uiScaleCode == 1 ? 0.5f : 1.0f);
+}
+
+float GRLightsMgrImp::PointLightIntensitySphere(const void* volume, GRLight& light) {
+    const BUSphere& sphere = *static_cast<const BUSphere*>(volume);
+    const float d = (sphere.center - light.vPosition).Length();
+    if (light.fRange <= d) return 0.0f;
+    const float surface = d - sphere.radius > 0.0f ? d - sphere.radius : 0.0f;
+    const GOLight& l = *light.pLight;
+    return l.GetIntensity() * Attenuation(surface, l.GetRangeStart(), light.fRange) * light.fFade;
+}
+
+float GRLightsMgrImp::SpotLightIntensitySphere(const void* volume, GRLight& light) {
+    const BUSphere& sphere = *static_cast<const BUSphere*>(volume);
+    const BUVector3 v = sphere.center - light.vPosition;
+    const float d = v.Length();
+    if (light.fRange <= d) return 0.0f;
+    const float surface = d - sphere.radius > 0.0f ? d - sphere.radius : 0.0f;
+    const GOLight& l = *light.pLight;
+    const float cosA = d < 0.001f ? 1.0f : v.Dot(l.GetWorldMatrix().GetRow(2)) / d;
+    const float cone = Cone(cosA, l.GetCosInner(), l.GetCosOuter());
+    return cone * (l.GetIntensity() * Attenuation(surface, l.GetRangeStart(), light.fRange) * light.fFade);
+}
+
+bool GRLightsMgrImp::IsBoxInRange(const GRLightBox* box, GRLight& light, float* distance, float* cosAngle) {
+    const BUVector3 v = box->vCenter - light.vPosition;
+    auto axis = [](float c, float half) {
+        const float a = (c < 0.0f ? -c : c) - half;
+        const float m = a > 0.0f ? a : 0.0f;
+        return c < 0.0f ? -m : m;
+    };
+    const BUVector3 o(axis(v.x, box->vHalfExtents.x), axis(v.y, box->vHalfExtents.y), axis(v.z, box->vHalfExtents.z));
+    const float d = o.Length();
+    *distance = d;
+    *cosAngle = d < 0.001f ? 1.0f : o.Dot(light.pLight->GetWorldMatrix().GetRow(2)) / d;
+    return d < light.fRange;
+}
+
+float GRLightsMgrImp::PointLightIntensityBox(const void* volume, GRLight& light) {
+    float d, cosA;
+    if (!IsBoxInRange(static_cast<const GRLightBox*>(volume), light, &d, &cosA)) return 0.0f;
+    const GOLight& l = *light.pLight;
+    return l.GetIntensity() * Attenuation(d, l.GetRangeStart(), light.fRange) * light.fFade;
+}
+
+float GRLightsMgrImp::SpotLightIntensityBox(const void* volume, GRLight& light) {
+    float d, cosA;
+    if (!IsBoxInRange(static_cast<const GRLightBox*>(volume), light, &d, &cosA)) return 0.0f;
+    const GOLight& l = *light.pLight;
+    const float cone = Cone(cosA, l.GetCosInner(), l.GetCosOuter());
+    return cone * (l.GetIntensity() * Attenuation(d, l.GetRangeStart(), light.fRange) * light.fFade);
+}

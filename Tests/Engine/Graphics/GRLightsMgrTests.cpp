@@ -1,0 +1,330 @@
+// Light selection against a brute-force top eight, the scale code, the ambient sum and the
+// intensity functions at their boundaries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "BaseUtils/Math/BUSphere.h"
+#include "Engine/GameObj/GOLight.h"
+#include "Engine/Graphics/GRLightsMgr.h"
+
+namespace {
+
+// The value a test gives a point or spot record: kept in its fade.
+float FadeValue(const void*, GRLight& l) { return l.fFade; }
+
+class GRLightsMgrTest : public ::testing::Test {
+protected:
+    void SetUp() override { GOLight::StaticInit(); }
+
+    GOLight* MakeLight(float intensity, BUVector3 colour = BUVector3(1.0f, 1.0f, 1.0f)) {
+        mLights.push_back(std::make_unique<GOLight>(0));
+        GOLight* l = mLights.back().get();
+        l->SetIntensity(intensity);
+        l->SetColour(colour);
+        l->SetRange(0.0f, 10.0f);
+        return l;
+    }
+    GRLight Record(GOLight* l, float fade, uint32_t mask = 1, BUVector3 pos = BUVector3(0, 0, 0), float range = 10.0f) {
+        GRLight r;
+        r.pLight = l;
+        r.uiGroupMask = mask;
+        r.vPosition = pos;
+        r.fRange = range;
+        r.fFade = fade;
+        return r;
+    }
+
+    std::vector<std::unique_ptr<GOLight>> mLights;
+};
+
+TEST_F(GRLightsMgrTest, SelectionMatchesBruteForceTopEight) {
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> value(0.0f, 100.0f);
+    std::uniform_int_distribution<int> count(0, 40);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        GRCameraLights lists;
+        std::vector<float> all;
+        const int dirs = count(rng) % 4, points = count(rng), spots = count(rng) % 10;
+        lists.directional.reserve(dirs);
+        for (int i = 0; i < dirs; ++i) {
+            const float v = value(rng);
+            lists.directional.push_back(Record(MakeLight(v), 1.0f));
+            all.push_back(v);
+        }
+        GOLight* dim = MakeLight(0.5f);
+        for (int i = 0; i < points; ++i) {
+            const float v = value(rng);
+            lists.point.push_back(Record(dim, v, (i % 5 == 4) ? 2 : 1));
+            if (i % 5 != 4) all.push_back(v);
+        }
+        for (int i = 0; i < spots; ++i) {
+            const float v = value(rng);
+            lists.spot.push_back(Record(dim, v));
+            all.push_back(v);
+        }
+        GRLightSelection s;
+        GRLightsMgrImp::SelectLights(lists, 1, FadeValue, FadeValue, nullptr, &s);
+        const size_t k = std::min<size_t>(8, all.size());
+        std::partial_sort(all.begin(), all.begin() + k, all.end(), std::greater<float>());
+        ASSERT_EQ(s.uiCount, k);
+        std::vector<float> got(s.afIntensities, s.afIntensities + s.uiCount);
+        std::sort(got.begin(), got.end(), std::greater<float>());
+        for (size_t i = 0; i < k; ++i) EXPECT_EQ(got[i], all[i]);
+        for (uint32_t i = s.uiCount; i < 8; ++i) {
+            EXPECT_EQ(s.apLights[i], nullptr);
+            EXPECT_EQ(s.afIntensities[i], -FLT_MAX);
+        }
+    }
+}
+
+TEST_F(GRLightsMgrTest, FewLightsFillSlotsInListOrderAndTheWeakestFirstSlotIsReplaced) {
+    GRCameraLights lists;
+    GOLight* d = MakeLight(0.0f);
+    GOLight* p = MakeLight(0.5f);
+    lists.directional.push_back(Record(d, 1.0f));
+    for (int i = 0; i < 7; ++i) lists.point.push_back(Record(p, i == 3 ? 0.0f : 1.0f));
+    GRLightSelection s;
+    GRLightsMgrImp::SelectLights(lists, 1, FadeValue, FadeValue, nullptr, &s);
+    ASSERT_EQ(s.uiCount, 8u);
+    EXPECT_EQ(s.apLights[0], &lists.directional[0]);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(s.apLights[1 + i], &lists.point[i]);
+    // A ninth, stronger light replaces the first of the equal weakest (slot 0, value 0).
+    lists.spot.push_back(Record(p, 0.25f));
+    GRLightsMgrImp::SelectLights(lists, 1, FadeValue, FadeValue, nullptr, &s);
+    EXPECT_EQ(s.apLights[0], &lists.spot[0]);
+    EXPECT_EQ(s.apLights[4], &lists.point[3]);
+    EXPECT_EQ(s.afIntensities[0], 0.25f);
+}
+
+TEST_F(GRLightsMgrTest, ScaleCodeAndAmbient) {
+    struct Case {
+        const char* name;
+        std::vector<float> intensities;
+        uint32_t code;
+        float scale;
+    };
+    const Case cases[] = {
+        {"none", {}, 0, 1.0f},
+        {"all at most 1", {1.0f, 0.2f}, 0, 1.0f},
+        {"1.5 and 0.5", {1.5f, 0.5f}, 1, 0.5f},
+        {"2.5 wins over later", {0.5f, 2.5f, 1.5f}, 2, 0.25f},
+        {"exactly 2", {2.0f}, 1, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GRCameraLights lists;
+        for (float i : c.intensities) lists.directional.push_back(Record(MakeLight(i), 1.0f));
+        GRLightSelection s;
+        GRLightsMgrImp::SelectLights(lists, 1, FadeValue, FadeValue, nullptr, &s);
+        EXPECT_EQ(s.uiScaleCode, c.code);
+        EXPECT_EQ(s.fLightScale, c.scale);
+    }
+    GRCameraLights lists;
+    lists.ambient.push_back(Record(MakeLight(0.8f, BUVector3(1.0f, 0.5f, 0.0f)), 1.0f));
+    lists.ambient.push_back(Record(MakeLight(0.5f, BUVector3(1.0f, 0.2f, 0.1f)), 1.0f));
+    lists.ambient.push_back(Record(MakeLight(9.0f, BUVector3(1.0f, 1.0f, 1.0f)), 1.0f, 2));  // other group
+    GRLightSelection s;
+    GRLightsMgrImp::SelectLights(lists, 1, FadeValue, FadeValue, nullptr, &s);
+    // R saturates; G = (0.4 + 0.1) * 255 = 127.5 -> 127; B = 0.05 * 255 = 12.75 -> 12.
+    EXPECT_EQ(s.uiAmbient, 0xFF7F0Cu);
+}
+
+TEST_F(GRLightsMgrTest, IntensityFunctionsAtTheirBoundaries) {
+    GOLight* l = MakeLight(2.0f);
+    l->SetRange(2.0f, 10.0f);
+    l->GetFrame().mMatrix.m[2][0] = 1.0f;  // axis +X
+    l->GetFrame().mMatrix.m[2][1] = 0.0f;
+    l->GetFrame().mMatrix.m[2][2] = 0.0f;
+    const float cosInner = std::cos(0.2f), cosOuter = std::cos(0.4f);
+    l->SetAngles(0.2f, 0.4f);
+    GRLight r = Record(l, 0.5f);
+    struct Case {
+        const char* name;
+        BUSphere sphere;
+        float point, spot;
+    };
+    const Case cases[] = {
+        {"centre at the range end", BUSphere(BUVector3(10, 0, 0), 5.0f), 0.0f, 0.0f},
+        {"surface within range start", BUSphere(BUVector3(6, 0, 0), 4.5f), 1.0f, 1.0f},
+        {"halfway", BUSphere(BUVector3(6, 0, 0), 0.0f), 0.5f, 0.5f},
+        {"behind the spot", BUSphere(BUVector3(-6, 0, 0), 0.0f), 0.5f, 0.0f},
+        {"centre on the light", BUSphere(BUVector3(0, 0, 0), 0.0f), 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(GRLightsMgrImp::PointLightIntensitySphere(&c.sphere, r), c.point);
+        EXPECT_FLOAT_EQ(GRLightsMgrImp::SpotLightIntensitySphere(&c.sphere, r), c.spot);
+    }
+    // Cone edge: halfway between the cosines.
+    const float mid = std::acos(0.5f * (cosInner + cosOuter));
+    BUSphere edge(BUVector3(4 * std::cos(mid), 4 * std::sin(mid), 0), 0.0f);
+    EXPECT_NEAR(GRLightsMgrImp::SpotLightIntensitySphere(&edge, r), 0.5f * 0.75f, 1e-4f);
+    // Box containing the light: distance 0, cosine 1, full cone.
+    GRLightBox box{BUVector3(1, 1, 1), BUVector3(2, 2, 2)};
+    float d = -1.0f, cosA = -1.0f;
+    EXPECT_TRUE(GRLightsMgrImp::IsBoxInRange(&box, r, &d, &cosA));
+    EXPECT_EQ(d, 0.0f);
+    EXPECT_EQ(cosA, 1.0f);
+    EXPECT_FLOAT_EQ(GRLightsMgrImp::SpotLightIntensityBox(&box, r), 1.0f);
+    GRLightBox far{BUVector3(13, 0, 0), BUVector3(3, 1, 1)};  // nearest point at the range end
+    EXPECT_FALSE(GRLightsMgrImp::IsBoxInRange(&far, r, &d, &cosA));
+    EXPECT_EQ(GRLightsMgrImp::PointLightIntensityBox(&far, r), 0.0f);
+    GRLightBox side{BUVector3(8, 0, 0), BUVector3(2, 1, 1)};  // nearest point at 6
+    EXPECT_FLOAT_EQ(GRLightsMgrImp::PointLightIntensityBox(&side, r), 0.5f);
+}
+
+TEST_F(GRLightsMgrTest, HardEdgesGiveNoNaN) {
+    GOLight* l = MakeLight(1.0f);
+    l->SetRange(5.0f, 5.0f);
+    l->GetFrame().mMatrix.m[2][0] = 1.0f;
+    l->SetAngles(0.3f, 0.3f);
+    GRLight r = Record(l, 1.0f, 1, BUVector3(0, 0, 0), 5.0f);
+    struct Case {
+        const char* name;
+        BUSphere sphere;
+        float point, spot;
+    };
+    const Case cases[] = {
+        {"inside the range", BUSphere(BUVector3(3, 0, 0), 0.0f), 1.0f, 1.0f},
+        {"on the cone edge", BUSphere(BUVector3(3 * std::cos(0.3f), 3 * std::sin(0.3f), 0), 0.0f), 1.0f, 1.0f},
+        {"outside the cone", BUSphere(BUVector3(0, 3, 0), 0.0f), 1.0f, 0.0f},
+        {"at the range", BUSphere(BUVector3(5, 0, 0), 0.0f), 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float p = GRLightsMgrImp::PointLightIntensitySphere(&c.sphere, r);
+        const float s = GRLightsMgrImp::SpotLightIntensitySphere(&c.sphere, r);
+        EXPECT_FALSE(std::isnan(p));
+        EXPECT_FALSE(std::isnan(s));
+        EXPECT_EQ(p, c.point);
+        EXPECT_NEAR(s, c.spot, 1e-3f);
+    }
+    EXPECT_EQ(GRLightsMgrImp::Attenuation(5.0f, 5.0f, 5.0f), 1.0f);
+    EXPECT_EQ(GRLightsMgrImp::Cone(0.5f, 0.5f, 0.5f), 1.0f);
+}
+
+TEST(GRLightsMgrFade, DistanceFade) {
+    struct Case {
+        float d, fade;
+    };
+    const Case cases[] = {{10.0f, 0.0f}, {11.0f, 0.0f}, {2.0f, 1.0f}, {1.0f, 1.0f}, {6.0f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        EXPECT_FLOAT_EQ(GRLightsMgrBC::DistanceFade(c.d, 2.0f, 10.0f), c.fade);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GRLightsMgrUpdate, ListsTakeLitLightsInOrderUpToTheirLimits) {
+    GOLight::StaticInit();
+    std::vector<std::unique_ptr<GOLight>> owned;
+    std::vector<GOLight*> lights;
+    auto make = [&](uint32_t lightFlags, bool active, uint32_t camMask) {
+        owned.push_back(std::make_unique<GOLight>(0));
+        GOLight* l = owned.back().get();
+        l->SetLightFlags(lightFlags);
+        if (active) l->AddFlags(0x81);
+        l->SetRenderCamMask(camMask);
+        lights.push_back(l);
+        return l;
+    };
+    const uint32_t lit = GOLightBC::kLightFlag_Lit;
+    GOLight* ambient = make(GOLightBC::kLightFlag_Ambient | lit, true, 1);
+    make(GOLightBC::kLightFlag_Ambient | lit, false, 1);                      // inactive
+    make(GOLightBC::kLightFlag_Ambient, true, 1);                             // not lit
+    GOLight* both = make(GOLightBC::kLightFlag_Ambient | GOLightBC::kLightFlag_Directional | 0x200, true, 2);
+    for (int i = 0; i < 25; ++i) make(GOLightBC::kLightFlag_Directional | GOLightBC::kLightFlag_ProjShadows, true, 1);
+    GRLightsMgrImp mgr;
+    mgr.Update(lights.data(), uint32_t(lights.size()));
+    EXPECT_EQ(mgr.GetAmbientCount(), 2u);
+    EXPECT_EQ(mgr.GetDirectionalCount(), 20u);
+
+    GRCameraLights lists;
+    mgr.UpdateCamera(lists, 2, BUVector3(0, 0, 0), 1.0f, 0, nullptr);
+    ASSERT_EQ(lists.ambient.size(), 1u);
+    EXPECT_EQ(lists.ambient[0].pLight, both);
+    ASSERT_EQ(lists.directional.size(), 1u);
+    EXPECT_EQ(lists.directional[0].fFade, 1.0f);
+    EXPECT_EQ(lists.directional[0].pLight, both);
+    mgr.UpdateCamera(lists, 1, BUVector3(0, 0, 0), 1.0f, 0, nullptr);
+    ASSERT_EQ(lists.ambient.size(), 1u);
+    EXPECT_EQ(lists.ambient[0].pLight, ambient);
+    EXPECT_EQ(lists.directional.size(), 16u);
+    EXPECT_TRUE(lists.point.empty());
+    EXPECT_TRUE(lists.spot.empty());
+}
+
+}  // namespace
+
+#include "Tools/cullbench/CullScene.h"
+
+namespace {
+
+// A light whose fade distances and group mask the test sets.
+struct FadeLight : GOLight {
+    FadeLight() : GOLight(0) {}
+    void Set(float start, float end, uint32_t group) {
+        mafFade[0] = start;
+        mafFade[1] = end;
+        muiLightGroupMask = group;
+    }
+};
+
+TEST(GRLightsMgrUpdate, VisiblePointLightsFadeWithTheCameraDistanceMeasure) {
+    GOLight::StaticInit();
+    CullScene scene(3, 0, 0, 0);
+    const uint32_t c = 2;
+    const float measure = scene.cams[c].mvPosition.Length() * std::tan(scene.cams[c].mfFov * 0.5f);
+    struct Case {
+        float start, end, fade;
+        bool appended;
+    };
+    const Case cases[] = {
+        {0.0f, 2.0f * measure, 0.5f, true},
+        {0.0f, measure, 0.0f, false},          // at the fade end
+        {measure, 3.0f * measure, 1.0f, true},  // at the fade start
+    };
+    std::vector<std::unique_ptr<FadeLight>> lights;
+    for (const Case& k : cases) {
+        lights.push_back(std::make_unique<FadeLight>());
+        FadeLight* l = lights.back().get();
+        l->Set(k.start, k.end, 7);
+        l->SetLightFlags(GOLightBC::kLightFlag_Point | GOLightBC::kLightFlag_Lit);
+        l->AddFlags(0x81);
+        l->SetRenderCamMask(0xFF);
+        l->SetRange(0.0f, 12.0f);
+        ASSERT_TRUE(scene.mgr->RegisterObj(kClipList_PointLights, l));
+        l->GetClipEntry()->mSphere = BUSphere(BUVector3(0, 0, 0), 1.0f);
+    }
+    scene.Frame();
+    GRLightsMgrImp mgr;
+    GRCameraLights lists;
+    mgr.UpdateCamera(lists, 0xFF, scene.cams[c].mvPosition, scene.cams[c].mfFov, scene.handles[c], scene.mgr.get());
+    size_t next = 0;
+    for (size_t i = 0; i < lights.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(lights[i]->GetCurrentFade(), cases[i].fade, 1e-4f);
+        if (!cases[i].appended) continue;
+        ASSERT_LT(next, lists.point.size());
+        EXPECT_EQ(lists.point[next].pLight, lights[i].get());
+        EXPECT_NEAR(lists.point[next].fFade, cases[i].fade, 1e-4f);
+        EXPECT_EQ(lists.point[next].fRange, 12.0f);
+        EXPECT_EQ(lists.point[next].uiGroupMask, 7u);
+        ++next;
+    }
+    EXPECT_EQ(lists.point.size(), next);
+    for (auto& l : lights) scene.mgr->UnregisterObj(kClipList_PointLights, l.get());
+}
+
+}  // namespace
