@@ -19,18 +19,6 @@ bool PKDebugScript::Parse(const char* text, uint32_t length) {
     struct OpName {
         const char* text;
         Op_e op;
-    };
-    static const OpName kOps[] = {{"load", kOp_Load},
-                                  {"unload", kOp_Unload},
-                                  {"forceunload", kOp_ForceUnload},
-                                  {"activate", kOp_Activate},
-                                  {"deactivate", kOp_Deactivate}};
-    platform::ScriptLines lines(text, length);
-    std::vector<std::string_view> words;
-    uint32_t line = 0;
-    struct OpName {
-        const char* text;
-        Op_e op;
         uint32_t minArgs;  // numbers after the command
         uint32_t maxArgs;
     };

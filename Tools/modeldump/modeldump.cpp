@@ -32,14 +32,9 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: modeldump --rom DIR [options] X:/path [package index]\n"
-                 "Lists the 3D objects of a package with their geometry and hierarchy data, then loads and\n"
-                 "unloads each geometry's streamed data (the package index defaults to 3).\n%s",
-                 platform::OptionsUsage());
-    return 2;
-}
+const char* const kDescription =
+    "Lists the 3D objects of a package (X:/path [package index], index 3 by default) with their\n"
+    "geometry and hierarchy data, then loads and unloads each geometry's streamed data.\n";
 
 void PrintPrimitives(const RZGeometry& g, const char* indent) {
     for (uint32_t lod = 0; lod < g.GetLODCount(); ++lod) {
@@ -164,7 +159,7 @@ int Dump(const char* path, uint32_t index) {
 int main(int argc, char** argv) {
     const char* path = nullptr;
     const uint32_t index = tools::TakePackageIndexArgument(argc, argv, 3);
-    const int status = tools::StartRomTool("modeldump", argc, argv, Usage, &path);
+    const int status = tools::StartRomTool("modeldump", kDescription, argc, argv, &path);
     if (status >= 0) return status;
     gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
     int result = 1;

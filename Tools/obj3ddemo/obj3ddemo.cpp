@@ -35,14 +35,10 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: obj3ddemo --rom DIR [--frames N] [--log obj3d] X:/path [package index]\n"
-                 "Runs a frame loop over the 3D objects of a package (index 3 by default): animation updates,\n"
-                 "LOD per camera distance, shadow fades and the recorded sub-mesh draws per pass.\n%s",
-                 platform::OptionsUsage());
-    return 2;
-}
+const char* const kDescription =
+    "Runs a frame loop over the 3D objects of a package (X:/path [package index], index 3 by\n"
+    "default): animation updates, LOD per camera distance, shadow fades and the recorded sub-mesh\n"
+    "draws per pass.\n";
 
 bool LoadStreamed(RZGeometry& g, STIOStream& stream) {
     const RZRef* ref = g.GetFirstPackageRef();
@@ -178,7 +174,7 @@ int Run(const char* path, uint32_t index, uint32_t frames) {
 int main(int argc, char** argv) {
     const char* path = nullptr;
     const uint32_t index = tools::TakePackageIndexArgument(argc, argv, 3);
-    const int status = tools::StartRomTool("obj3ddemo", argc, argv, Usage, &path);
+    const int status = tools::StartRomTool("obj3ddemo", kDescription, argc, argv, &path);
     if (status >= 0) return status;
     const uint32_t frames = platform::GetOptions().frames ? platform::GetOptions().frames : 90;
     gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();

@@ -29,6 +29,10 @@
 
 namespace {
 
+const char* const kDescription =
+    "Runs an emitter of a package for N fixed steps. Own options: --emitter NAME (DemoFountain),\n"
+    "--steps N (30), --dt SECONDS (1/30), --seed N (1), --indices.\n";
+
 constexpr uint32_t kPackageIndex = 5;
 constexpr uint32_t kObjectChunk = 4;
 constexpr uint32_t kStreamedDataStart = 38;
@@ -173,7 +177,7 @@ int main(int argc, char** argv) {
     Settings s;
     if (!TakeOwnOptions(argc, argv, s)) return Usage();
     const char* path = nullptr;
-    const int status = tools::StartRomTool("particles", argc, argv, Usage, &path);
+    const int status = tools::StartRomTool("particles", kDescription, argc, argv, &path);
     if (status >= 0) return status;
 
     gpStreamMgrPtr = new (guiStreamMgrBuf) STStreamMgr;
