@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Tools/PakFixtures/OctreeFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 
 namespace tools {
@@ -82,7 +83,11 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
         header.name = e.name;
         header.languageMask = e.languageMask;
         WriteResourceHeader(w, header);
-        if (e.octree) Body(w, 3003, 8);
+        if (e.octree) {
+            PakOctree octree = MakeCourtyardOctree();
+            if (e.badOctree) octree.nodes[0].child[1] = 0x10000;
+            WriteOctree(w, octree);
+        }
         if (e.collisionMap) Body(w, 3004, 6);
         if (!e.occluderCRCs.empty()) {
             w.Begin(3005, 1);

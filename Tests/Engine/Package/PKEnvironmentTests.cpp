@@ -184,6 +184,8 @@ TEST(PKEnvironment, DeclaredCountsAndDamagedChunks) {
     badOccluder.badOccluder = 2;
     tools::PakEnvironment foreign = Full("Foreign");
     foreign.languageMask = 0x4;
+    tools::PakEnvironment badOctree = Full("BadOctree");
+    badOctree.badOctree = true;
     const Case cases[] = {
         {"sound", {Full("A")}, -1, true, 1, 2, 3},
         {"an environment beyond the count is not kept", {Full("A"), Full("B")}, 1, true, 1, 2, 3},
@@ -193,6 +195,7 @@ TEST(PKEnvironment, DeclaredCountsAndDamagedChunks) {
         {"a count beyond the chunk", {Full("A")}, 100000, false, 0, 0, 0},
         {"an occluder with five vertices", {badOccluder}, -1, false, 0, 0, 0},
         {"a damaged occluder beyond the count", {Full("A"), badOccluder}, 1, false, 0, 0, 0},
+        {"an octree node naming a child past its block", {badOctree}, -1, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
