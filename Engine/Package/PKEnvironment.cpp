@@ -49,7 +49,10 @@ PKEnvironment::~PKEnvironment() {
 }
 
 void PKEnvironment::FreeLightGrids() {
-    for (GRLightGrid* g : mLightGrids) delete g;
+    for (GRLightGrid* g : mLightGrids) {
+        if (gpLightGridsMgr) gpLightGridsMgr->RemoveLightGrid(g);
+        delete g;
+    }
     mLightGrids.clear();
 }
 
@@ -178,8 +181,16 @@ void PKEnvironment::Apply(uint32_t mask, uint32_t camMask) {
         pSoundOcclusion->SetRegistered((mask & kPart_SoundOcclusion) != 0);
     }
     if (changed & kPart_LightGrids) {
+        const bool on = (mask & kPart_LightGrids) != 0;
         for (GRLightGrid* g : mLightGrids) {
-            if (g) g->SetRegistered((mask & kPart_LightGrids) != 0);
+            if (!g) continue;
+            g->SetRegistered(on);
+            // A grid serves the cameras its environment's octree is drawn for.
+            g->puiRenderCamMask = pOctree ? &pOctree->uiRenderCamMask : nullptr;
+            if (gpLightGridsMgr) {
+                if (on) gpLightGridsMgr->AddLightGrid(g);
+                else gpLightGridsMgr->RemoveLightGrid(g);
+            }
         }
     }
     uiAppliedMask = mask;

@@ -130,7 +130,7 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
             for (uint32_t c : e.lightGridCRCs) w.U32(c);
             w.End();
             const size_t n = e.lightGridBodies < 0 ? e.lightGridCRCs.size() : size_t(e.lightGridBodies);
-            for (size_t i = 0; i < n; ++i) Body(w, 2, 3);
+            for (size_t i = 0; i < n; ++i) WriteLightGrid(w, 2, MakeCourtyardLightGrid());
             w.End();
         }
         w.End();
@@ -147,7 +147,7 @@ void WriteEnvironmentLightGrids(PakWriter& w, const std::vector<std::string>& gr
         PakResource header;
         header.name = g;
         WriteResourceHeader(w, header);
-        Body(w, 2, 4);
+        WriteLightGrid(w, 2, MakeCourtyardLightGrid());
     }
     w.End();
 }

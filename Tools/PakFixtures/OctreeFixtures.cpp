@@ -297,4 +297,55 @@ PakOctree MakeCourtyardOctree() {
     return o;
 }
 
+uint32_t PakLightGridFaceValue(uint32_t x, uint32_t y, uint32_t z, uint32_t face) {
+    return (x * 7 + y * 13 + z * 3 + face * 29 + 5) * 2654435761u >> 8;
+}
+
+PakLightGrid MakeLightGrid(uint32_t format, std::array<uint32_t, 3> counts, std::array<float, 3> extent) {
+    PakLightGrid g;
+    g.format = format;
+    g.extent = extent;
+    for (int k = 0; k < 3; ++k) g.count[k] = float(counts[k]);
+    const uint32_t sizes[4] = {12, 3, 2, 1};
+    for (uint32_t y = 0; y < counts[1]; ++y) {
+        for (uint32_t z = 0; z < counts[2]; ++z) {
+            for (uint32_t x = 0; x < counts[0]; ++x) {
+                for (uint32_t f = 0; f < 6; ++f) {
+                    const uint32_t v = PakLightGridFaceValue(x, y, z, f);
+                    if (format == 0) {
+                        for (int c = 0; c < 3; ++c) {
+                            const uint32_t b = Bits(float((v >> (8 * c)) & 255) / 255.0f);
+                            for (int k = 0; k < 4; ++k) g.faces.push_back(uint8_t(b >> (8 * k)));
+                        }
+                        continue;
+                    }
+                    for (uint32_t k = 0; k < sizes[format & 3]; ++k) g.faces.push_back(uint8_t(v >> (8 * k)));
+                }
+            }
+        }
+    }
+    return g;
+}
+
+void WriteLightGrid(PakWriter& w, uint32_t type, const PakLightGrid& g) {
+    w.Begin(type, g.version);
+    w.U32(g.format);
+    w.U32(g.flags);
+    for (float f : g.baseColour) w.F32(f);
+    for (float f : g.worldToGrid) w.F32(f);
+    for (float f : g.extent) w.F32(f);
+    for (float f : g.count) w.F32(f);
+    w.F32(g.intensity);
+    w.U32(Declared(g.declaredDataSize, g.faces.size()));
+    w.Bytes(g.faces.data(), g.faces.size());
+    w.End();
+}
+
+PakLightGrid MakeCourtyardLightGrid() {
+    PakLightGrid g = MakeLightGrid(2, {5, 2, 5}, {10, 2, 10});
+    g.worldToGrid[12] = 5;
+    g.worldToGrid[14] = 5;
+    return g;
+}
+
 }  // namespace tools

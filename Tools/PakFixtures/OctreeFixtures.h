@@ -86,4 +86,26 @@ void WriteOctree(PakWriter& w, const PakOctree& octree);
 // two-LOD object, a transparent pane, one material named "courtyard".
 PakOctree MakeCourtyardOctree();
 
+// A light grid chunk (header and faces as stored).
+struct PakLightGrid {
+    uint16_t version = 5;
+    uint32_t format = 2;                 // 0: 3 floats, 1: 3 bytes, 2: RGB565, 3: level of the base colour
+    uint32_t flags = 1;                  // bit 0 enabled, bit 1 secondary
+    std::array<float, 3> baseColour{1, 1, 1};
+    std::array<float, 16> worldToGrid{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 3> extent{1, 1, 1};
+    std::array<float, 3> count{1, 1, 1};
+    float intensity = 1.0f;
+    int64_t declaredDataSize = -1;       // -1: faces.size()
+    std::vector<uint8_t> faces;
+};
+
+// Face bytes of cell (x, y, z) face k for the fixtures: a value each cell and face tells apart.
+uint32_t PakLightGridFaceValue(uint32_t x, uint32_t y, uint32_t z, uint32_t face);
+// A grid of the given format and counts over [0, extent) with faces from PakLightGridFaceValue.
+PakLightGrid MakeLightGrid(uint32_t format, std::array<uint32_t, 3> counts, std::array<float, 3> extent);
+void WriteLightGrid(PakWriter& w, uint32_t type, const PakLightGrid& grid);
+// The courtyard's grid: 5 x 2 x 5 cells of RGB565 over x and z -5 to 5, y 0 to 2.
+PakLightGrid MakeCourtyardLightGrid();
+
 }  // namespace tools

@@ -273,3 +273,36 @@ TEST(PKEnvironment, DamagedOccluderFailsThePackageLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// Environment light grids join the light-grid lists on activation, answer ambient cubes for the
+// cameras of the environment's octree, and leave the lists on deactivation.
+TEST(PKEnvironment, LightGridsJoinTheListsWhenActive) {
+    GRLightGridsMgrBC mgr;
+    GRLightGridsMgrBC* const previous = gpLightGridsMgr;
+    gpLightGridsMgr = &mgr;
+    {
+        Level level;
+        ASSERT_TRUE(level.Load(Environments({Full("Hall")})));
+        EXPECT_EQ(mgr.GetPrimary(), nullptr);
+        level.Activate(true);
+        ASSERT_NE(mgr.GetPrimary(), nullptr);
+        BUVector3 cube[6];
+        mgr.GetInterpolatedCube(BUVector3(0, 1, 0), 1, cube);
+        EXPECT_GT(cube[0].x + cube[0].y + cube[0].z, 0.0f) << "two grids light the courtyard's middle";
+        BUVector3 one[6];
+        ASSERT_TRUE(mgr.GetPrimary()->GetCubeLighting(BUVector3(0, 1, 0), one));
+        EXPECT_FLOAT_EQ(cube[2].y, 2 * one[2].y);
+        level.package.SetRenderCamMask(0x4);
+        mgr.GetInterpolatedCube(BUVector3(0, 1, 0), 1, cube);
+        EXPECT_EQ(cube[0].x, 0.0f) << "the octree is not drawn for this camera";
+        level.Activate(false);
+        EXPECT_EQ(mgr.GetPrimary(), nullptr);
+        level.Activate(true);
+    }
+    EXPECT_EQ(mgr.GetPrimary(), nullptr) << "a package deleted while active leaves no grid behind";
+    gpLightGridsMgr = previous;
+}
+
+}  // namespace
