@@ -436,11 +436,15 @@ bool GROctree::InitNodes() {
     if (slots == 0) return true;
     // Depth first from the root; every node is reached once (no shared child, no cycle).
     std::vector<uint8_t> seen(slots, 0);
-    std::vector<uint32_t> stack{0};
+    std::vector<uint32_t> stack{0}, depths{0};
     seen[0] = 1;
     while (!stack.empty()) {
         const uint32_t n = stack.back();
+        const uint32_t depth = depths.back();
         stack.pop_back();
+        depths.pop_back();
+        // The queries recurse per level: a deeper tree is not an octree of a level.
+        if (depth > kMaxDepth) OCT_FAIL("node at %u lies %u levels deep", n * kNodeSize, depth);
         ++muiNodeCount;
         const uint8_t* p = mNodeBlock.data() + size_t(n) * kNodeSize;
         GROctreeNode& node = mNodes[n];
@@ -476,6 +480,7 @@ bool GROctree::InitNodes() {
             seen[child] = 1;
             node.aiChild[c] = int32_t(child);
             stack.push_back(child);
+            depths.push_back(depth + 1);
         }
     }
     return true;

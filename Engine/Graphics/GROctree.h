@@ -6,10 +6,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "BaseUtils/Math/BUPlane.h"
 #include "Engine/Loading/LDRawPart.h"
 
 class LDChunk;
 class BUStream;
+
+// Result of GetVisibleNodesList: node indices wholly inside all planes and crossing at least
+// one; the caller gives both arrays room for the octree's node count.
+struct GROctreeVisibleNodeList {
+    uint32_t* puiInside = nullptr;
+    uint32_t uiInsideCount = 0;
+    uint32_t* puiCrossing = nullptr;
+    uint32_t uiCrossingCount = 0;
+};
 
 struct GROctreeNode {
     float afCentre[3] = {};
@@ -91,6 +101,7 @@ class GROctree : public LDRawPart<GROctree> {
 public:
     static constexpr uint32_t kMaxTextures = 16;
     static constexpr uint32_t kMaxLODs = 4;
+    static constexpr uint32_t kMaxDepth = 64;
     static constexpr uint32_t kNodeSize = 76;
     static constexpr uint32_t kPrimSize = 76;
     static constexpr uint32_t kPrimSize_v12 = 84;
@@ -105,6 +116,20 @@ public:
     bool Load(LDChunk& chunk, BUStream& stream);
     // Parses a chunk-3003 payload held in memory (Load's second half; tests and tools).
     bool Parse(const uint8_t* data, uint32_t size);
+
+    // True when the root box lies outside one of the 6 planes (an octree without nodes too).
+    bool IsClippedByPlanes(const BUPlane* planes) const;
+    // Prims and instances of the leaves inside the 6 planes, each once per query (query stamps);
+    // prims with flag 0x10 are never listed. Returns the prim count; instanceCount is set. The
+    // instance list stops the query when full. exclude: leave out prims whose material receives
+    // no projected shadows (no material flags are read yet: nothing is excluded).
+    uint32_t GetPrimList(const GROctreePrim** prims, uint32_t maxPrims, const GROctreeObjInstance** instances,
+                         uint32_t maxInstances, const BUPlane* planes, uint32_t& instanceCount, bool exclude);
+    // Nodes fully inside the planes (at most the first 6 are tested) and nodes crossing them;
+    // a fully visible node whose half extents sum to 40 or more is still split. Always 0.
+    uint32_t GetVisibleNodesList(GROctreeVisibleNodeList& list, const BUPlane* planes, uint32_t planeCount) const;
+    // The root node's centre and half extents; false without nodes.
+    bool GetBBox(BUVector3& centre, BUVector3& half) const;
 
     // The material index of a material name CRC, -1 when absent.
     int32_t FindMaterialIndexFromCRC(uint32_t crc) const;
@@ -147,6 +172,9 @@ private:
     bool Init();
     bool InitNodes();
     bool InitInstances();
+    void NodeGetPrimList(uint32_t node, const BUPlane* planes, bool exclude);
+    void AddNode(GROctreeVisibleNodeList& list, uint32_t node, uint32_t mask, const BUPlane* planes,
+                 uint32_t planeCount) const;
     bool CheckGeometry(uint32_t vb, uint32_t vOff, uint32_t vStride, uint32_t vCount, uint32_t ib, uint32_t iOff,
                        uint32_t iCount, uint32_t format) const;
 
@@ -157,6 +185,16 @@ private:
     uint32_t muiInstCount = 0;
     uint32_t muiNodeCount = 0;
     uint16_t muiObjVersion = 0;
+    uint16_t muiInstStamp = 0;
+    uint32_t muiPrimStamp = 0;
+    // The running query of GetPrimList.
+    struct PrimQuery {
+        const GROctreePrim** prims;
+        uint32_t maxPrims, primCount;
+        const GROctreeObjInstance** instances;
+        uint32_t maxInstances, instanceCount;
+        bool stopped;
+    } mQuery{};
     bool mbInfo = false;
     std::vector<uint32_t> mTextureCRCs;
     std::vector<CRCEntry> mMaterialCRCs;

@@ -2,6 +2,7 @@
 // info chunk variants, the material CRC search, and damaged chunks refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -226,6 +227,166 @@ TEST(GROctree, EveryByteFlippedIsSafe) {
         GROctree t(0);
         t.Parse(d.data(), uint32_t(d.size()));  // accepted or refused, never out of bounds
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A regular octree: every interior node split along all three axes into exact halves, some
+// child slots left empty; prims are not needed by the node queries.
+struct Regular {
+    PakOctree o;
+    uint32_t seed = 12345;
+    uint32_t Next() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    }
+    uint32_t Build(std::array<float, 3> c, float h, uint32_t depth) {
+        const uint32_t index = uint32_t(o.nodes.size());
+        o.nodes.emplace_back();
+        o.nodes[index].centre = c;
+        o.nodes[index].half = {h, h, h};
+        if (depth == 0) return index;
+        o.nodes[index].flags = 1 | 2 | 4 | 8;
+        for (uint32_t k = 0; k < 8; ++k) {
+            if (depth < 3 && Next() % 5 == 0) continue;
+            const std::array<float, 3> cc = {c[0] + ((k & 1) ? h : -h) / 2, c[1] + ((k & 2) ? h : -h) / 2,
+                                             c[2] + ((k & 4) ? h : -h) / 2};
+            const uint32_t child = Build(cc, h / 2, depth - 1);
+            o.nodes[index].child[k] = child * 76;
+        }
+        return index;
+    }
+    Regular() {
+        o.materialCRCs.clear();
+        Build({0, 0, 0}, 64, 4);
+    }
+};
+
+enum Class { kOut, kIn, kCross };
+
+Class Classify(const BUPlane* planes, uint32_t count, const GROctreeNode& n) {
+    bool cross = false;
+    for (uint32_t i = 0; i < count && i < 6; ++i) {
+        const BUPlane& p = planes[i];
+        const float d = p.normal.x * n.afCentre[0] + p.normal.y * n.afCentre[1] + p.normal.z * n.afCentre[2] + p.d;
+        const float r = std::fabs(p.normal.x * n.afHalf[0]) + std::fabs(p.normal.y * n.afHalf[1]) +
+                        std::fabs(p.normal.z * n.afHalf[2]);
+        if (d > r) return kOut;
+        if (d >= -r) cross = true;
+    }
+    return cross ? kCross : kIn;
+}
+
+// Each node classified by its own box: outside skipped, a crossing or large interior node split.
+void BruteForce(const GROctree& t, uint32_t index, const BUPlane* planes, uint32_t count, std::vector<uint32_t>& in,
+                std::vector<uint32_t>& cross) {
+    const GROctreeNode& n = t.GetNodes()[index];
+    const Class c = Classify(planes, count, n);
+    if (c == kOut) return;
+    const bool interior = n.uiFlags & 1;
+    if (interior && (c == kCross || n.afHalf[0] + n.afHalf[1] + n.afHalf[2] >= 40.0f)) {
+        for (int32_t child : n.aiChild) {
+            if (child >= 0) BruteForce(t, uint32_t(child), planes, count, in, cross);
+        }
+        return;
+    }
+    (c == kIn ? in : cross).push_back(index);
+}
+
+TEST(GROctree, VisibleNodesMatchABruteForceBoxTest) {
+    Regular r;
+    GROctree t(0);
+    ASSERT_TRUE(Parse(t, r.o));
+    ASSERT_GT(t.GetNodeCount(), 100u);
+    std::vector<uint32_t> in(t.GetNodeCount()), cross(t.GetNodeCount());
+    uint32_t seed = 99;
+    auto rnd = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    uint32_t sawInside = 0, sawCrossing = 0;
+    for (uint32_t round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const uint32_t count = 1 + round % 8;  // planes past the sixth are not tested
+        BUPlane planes[8];
+        for (uint32_t i = 0; i < count; ++i) {
+            BUVector3 n(rnd(), rnd(), rnd());
+            if (n.Length() < 0.01f) n = BUVector3(1, 0, 0);
+            planes[i] = BUPlane(n / n.Length(), rnd() * 70.0f + 0.37f);
+        }
+        GROctreeVisibleNodeList list;
+        list.puiInside = in.data();
+        list.puiCrossing = cross.data();
+        EXPECT_EQ(t.GetVisibleNodesList(list, planes, count), 0u);
+        std::vector<uint32_t> wantIn, wantCross;
+        BruteForce(t, 0, planes, count, wantIn, wantCross);
+        std::vector<uint32_t> gotIn(in.begin(), in.begin() + list.uiInsideCount);
+        std::vector<uint32_t> gotCross(cross.begin(), cross.begin() + list.uiCrossingCount);
+        EXPECT_EQ(gotIn, wantIn);
+        EXPECT_EQ(gotCross, wantCross);
+        sawInside += !wantIn.empty();
+        sawCrossing += !wantCross.empty();
+    }
+    EXPECT_GT(sawInside, 20u);
+    EXPECT_GT(sawCrossing, 20u);
+}
+
+TEST(GROctree, PrimListOncePerQueryAndCapacities) {
+    PakOctree o = tools::MakeCourtyardOctree();
+    // The pane is listed by both halves as well as the root's leaves below.
+    o.nodes[1].primCount = 2;  // west: west wall, east wall (table entries 4, 5)
+    o.nodes[1].primOffset = 16;
+    o.nodes[2].primOffset = 16;
+    o.nodes[2].primCount = 2;
+    o.nodes[0].primCount = 0;
+    GROctree t(0);
+    ASSERT_TRUE(Parse(t, o));
+    // Planes far away: everything inside.
+    BUPlane all[6];
+    for (int i = 0; i < 6; ++i) all[i] = BUPlane(BUVector3(i % 3 == 0, i % 3 == 1, i % 3 == 2) * (i < 3 ? 1.f : -1.f), -100);
+    struct Case {
+        uint32_t maxPrims, maxInstances, prims, instances;
+    };
+    const Case cases[] = {{16, 16, 2, 4}, {1, 16, 1, 2}, {16, 3, 2, 3}, {16, 0, 2, 0}, {0, 16, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.maxPrims << " " << c.maxInstances);
+        const GROctreePrim* prims[16];
+        const GROctreeObjInstance* inst[16];
+        uint32_t n = 99;
+        EXPECT_EQ(t.GetPrimList(prims, c.maxPrims, inst, c.maxInstances, all, n, false), c.prims);
+        EXPECT_EQ(n, c.instances);
+    }
+    EXPECT_FALSE(t.IsClippedByPlanes(all));
+    BUPlane away[6];
+    for (BUPlane& p : away) p = BUPlane(BUVector3(1, 0, 0), -100);
+    away[3] = BUPlane(BUVector3(-1, 0, 0), 10);  // inside only for x > 10: beyond the courtyard
+    EXPECT_TRUE(t.IsClippedByPlanes(away));
+    const GROctreePrim* prims[16];
+    const GROctreeObjInstance* inst[16];
+    uint32_t n = 9;
+    EXPECT_EQ(t.GetPrimList(prims, 16, inst, 16, away, n, false), 0u);
+    EXPECT_EQ(n, 0u);
+}
+
+TEST(GROctree, TooDeepRefused) {
+    PakOctree o;
+    o.materialCRCs.clear();
+    for (uint32_t i = 0; i < 70; ++i) {
+        tools::PakOctreeNode n;
+        n.half = {1, 1, 1};
+        n.flags = i + 1 < 70 ? 1 : 0;
+        if (i + 1 < 70) n.child[0] = (i + 1) * 76;
+        o.nodes.push_back(n);
+    }
+    GROctree t(0);
+    EXPECT_FALSE(Parse(t, o));
+    o.nodes.resize(60);
+    o.nodes.back().flags = 0;
+    o.nodes.back().child[0] = 0xFFFFFFFFu;
+    EXPECT_TRUE(Parse(t, o));
+    EXPECT_EQ(t.GetNodeCount(), 60u);
 }
 
 }  // namespace
