@@ -271,27 +271,28 @@ PakOctree MakeCourtyardOctree() {
     // Instance 0's LOD 0 meshes take a texture of their own.
     o.instances[0].lodTextureOffset = 0;
     o.lodTextureBlock = {8, kNone, 0x7E570002u, 1, 0};
-    // Root: floor, north and south walls and the pane; split along x into the west and east halves.
-    o.primTable = {0, 1, 2, 5, 4, 3};
-    o.instTable = {0, 1, 2, 3};
+    // Every node lists all the items below it; the root is split along x into two halves.
+    o.primTable = {0, 1, 2, 3, 4, 5, 0, 1, 2, 5, 4, 0, 1, 2, 5, 3};
+    o.instTable = {0, 1, 2, 3, 0, 1, 2, 3};
     PakOctreeNode root;
     root.centre = {0, 1, 0};
     root.half = {5, 1, 5};
     root.flags = 1 | 2;
     root.child[0] = 76;
     root.child[1] = 152;
-    root.primCount = 4;
+    root.primCount = 6;
+    root.instCount = 4;
     PakOctreeNode west, east;
     west.centre = {-2.5f, 1, 0};
     east.centre = {2.5f, 1, 0};
     west.half = east.half = {2.5f, 1, 5};
-    west.primOffset = 16;
-    west.primCount = 1;
-    west.instOffset = 0;
+    west.primOffset = 24;
+    west.primCount = 5;
+    west.instOffset = 16;
     west.instCount = 2;
-    east.primOffset = 20;
-    east.primCount = 1;
-    east.instOffset = 8;
+    east.primOffset = 44;
+    east.primCount = 5;
+    east.instOffset = 24;
     east.instCount = 2;
     o.nodes = {root, west, east};
     return o;

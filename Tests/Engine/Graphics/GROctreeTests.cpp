@@ -41,8 +41,8 @@ TEST(GROctree, CourtyardReadWhole) {
     EXPECT_EQ(n[0].aiChild[0], 1);
     EXPECT_EQ(n[0].aiChild[1], 2);
     EXPECT_EQ(n[0].aiChild[2], -1);
-    EXPECT_EQ(n[1].uiPrimList, 4u);
-    EXPECT_EQ(t.GetPrimTable()[n[1].uiPrimList], 4u);
+    EXPECT_EQ(n[1].uiPrimList, 6u);
+    EXPECT_EQ(t.GetPrimTable()[n[1].uiPrimList + 4], 4u);
     EXPECT_EQ(t.GetPrims()[5].uiFlags & 1, 1u);
     EXPECT_EQ(t.GetPrims()[5].uiIdxCount, 4u);
     // Instances sorted by object: the post (instance 1) moves last; the table follows it.
@@ -56,7 +56,7 @@ TEST(GROctree, CourtyardReadWhole) {
         EXPECT_EQ(in[i].afMatrix[12], x[i]);
         EXPECT_EQ(in[i].afMatrix[14], z[i]);
     }
-    EXPECT_EQ(t.GetInstTable(), (std::vector<uint32_t>{0, 3, 1, 2}));
+    EXPECT_EQ(t.GetInstTable(), (std::vector<uint32_t>{0, 3, 1, 2, 0, 3, 1, 2}));
     // The LOD texture of the first instance: LOD 0 has one, LOD 1 none.
     ASSERT_EQ(t.GetLODTextures().size(), 1u);
     EXPECT_EQ(in[0].aiLODTexture[0], 0);
@@ -172,9 +172,9 @@ TEST(GROctree, DamagedDataRefused) {
              o.nodes[1].flags = 1;
              o.nodes[1].child[3] = 0;
          }},
-        {"prim list past the table", [](PakOctree& o) { o.nodes[2].primCount = 2; }},
+        {"prim list past the table", [](PakOctree& o) { o.nodes[2].primCount = 6; }},
         {"prim list offset not a word", [](PakOctree& o) { o.nodes[2].primOffset = 18; }},
-        {"instance list past the table", [](PakOctree& o) { o.nodes[2].instOffset = 12; }},
+        {"instance list past the table", [](PakOctree& o) { o.nodes[2].instOffset = 28; }},
         {"prim table names no prim", [](PakOctree& o) { o.primTable[2] = 6; }},
         {"prim table not whole words", [](PakOctree& o) { o.extraBytes203 = 2; }},
         {"instance table names no instance", [](PakOctree& o) { o.instTable[0] = 4; }},
@@ -334,13 +334,8 @@ TEST(GROctree, VisibleNodesMatchABruteForceBoxTest) {
 }
 
 TEST(GROctree, PrimListOncePerQueryAndCapacities) {
-    PakOctree o = tools::MakeCourtyardOctree();
-    // The pane is listed by both halves as well as the root's leaves below.
-    o.nodes[1].primCount = 2;  // west: west wall, east wall (table entries 4, 5)
-    o.nodes[1].primOffset = 16;
-    o.nodes[2].primOffset = 16;
-    o.nodes[2].primCount = 2;
-    o.nodes[0].primCount = 0;
+    // Floor, north and south walls and the pane are listed by both leaves.
+    const PakOctree o = tools::MakeCourtyardOctree();
     GROctree t(0);
     ASSERT_TRUE(Parse(t, o));
     // Planes far away: everything inside.
@@ -349,7 +344,7 @@ TEST(GROctree, PrimListOncePerQueryAndCapacities) {
     struct Case {
         uint32_t maxPrims, maxInstances, prims, instances;
     };
-    const Case cases[] = {{16, 16, 2, 4}, {1, 16, 1, 2}, {16, 3, 2, 3}, {16, 0, 2, 0}, {0, 16, 0, 0}};
+    const Case cases[] = {{16, 16, 6, 4}, {1, 16, 1, 2}, {16, 3, 6, 3}, {16, 0, 5, 0}, {0, 16, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.maxPrims << " " << c.maxInstances);
         const GROctreePrim* prims[16];
