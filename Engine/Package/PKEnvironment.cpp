@@ -167,7 +167,15 @@ bool PKEnvironment::LoadLightGrids(LDChunk& chunk, BUStream& stream, Environment
 
 void PKEnvironment::Apply(uint32_t mask, uint32_t camMask) {
     const uint32_t changed = mask ^ uiAppliedMask;
-    if (changed & kPart_Octree && pOctree) pOctree->SetRegistered((mask & kPart_Octree) != 0);
+    if (changed & kPart_Octree && pOctree) {
+        const bool on = (mask & kPart_Octree) != 0;
+        pOctree->SetRegistered(on);
+        // The clipping manager lists the octree's visible prims and instances per camera.
+        if (gpClippingMgrPtr) {
+            if (on) gpClippingMgrPtr->RegisterEnvOctree(pOctree);
+            else gpClippingMgrPtr->UnregisterEnvMap(pOctree);
+        }
+    }
     if (changed & kPart_CollisionMap && pCollisionMap) pCollisionMap->SetRegistered((mask & kPart_CollisionMap) != 0);
     if (changed & kPart_Occluders && !mOccluders.empty()) {
         if (mask & kPart_Occluders) {

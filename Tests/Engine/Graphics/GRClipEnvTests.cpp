@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Engine/Graphics/GRClipEnv.h"
+#include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Tools/PakFixtures/OctreeFixtures.h"
 
@@ -130,6 +131,26 @@ TEST(GRClipEnv, OccludersByKind) {
         EXPECT_EQ(stats.auiHidden[0], 10 - c.meshes - c.instances);
         EXPECT_EQ(stats.uiTests, 10u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Registered with the clipping manager, the octree is clipped with the cameras' records.
+TEST(GRClipEnv, ClippingManagerKeepsTheRecords) {
+    auto t = Load(tools::MakeCourtyardOctree());
+    GRClippingMgrBC mgr;
+    EXPECT_TRUE(mgr.RegisterEnvOctree(t.get()));
+    EXPECT_FALSE(mgr.RegisterEnvOctree(t.get())) << "already there";
+    EXPECT_EQ(mgr.GetEnvMapCount(), 1u);
+    uint32_t n = 7;
+    EXPECT_EQ(mgr.GetVisibleEnvMeshes(0, nullptr, &n), nullptr);
+    EXPECT_EQ(n, 0u);
+    mgr.ClipObjs();  // no camera: empty results
+    mgr.UnregisterEnvMap(t.get());
+    EXPECT_EQ(mgr.GetEnvMapCount(), 0u);
+    EXPECT_EQ(mgr.GetVisibleEnvMeshes(0, t.get(), &n), nullptr);
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ TEST(PKEnvironment, PartsAreReadNamedAndSwitchedWithThePackage) {
     const uint32_t sounds = ADOcclusionMap::GetRegisteredCount();
     const uint32_t grids = GRLightGrid::GetRegisteredCount();
     const uint32_t navs = NMNavMeshMap::GetRegisteredCount();
+    const uint32_t envMaps = gpClippingMgrPtr->GetEnvMapCount();
     ASSERT_TRUE(level.Load(Environments({Full("Hall"), Full("Yard")})));
     ASSERT_EQ(level.package.GetEnvironmentCount(), 2u);
     EXPECT_EQ(NMNavMeshMap::GetRegisteredCount(), navs + 2) << "navigation meshes register at once";
@@ -97,6 +98,7 @@ TEST(PKEnvironment, PartsAreReadNamedAndSwitchedWithThePackage) {
     EXPECT_EQ(GROctree::GetRegisteredCount(), octrees);
     level.Activate(true);
     EXPECT_EQ(GROctree::GetRegisteredCount(), octrees + 2);
+    EXPECT_EQ(gpClippingMgrPtr->GetEnvMapCount(), envMaps + 2) << "both octrees clipped per camera";
     EXPECT_EQ(PSCollisionMap::GetRegisteredCount(), maps + 1) << "environment 1 wants its octree only";
     EXPECT_EQ(ADOcclusionMap::GetRegisteredCount(), sounds + 1);
     EXPECT_EQ(GRLightGrid::GetRegisteredCount(), grids + 2);
@@ -138,6 +140,7 @@ TEST(PKEnvironment, PartsAreReadNamedAndSwitchedWithThePackage) {
 
     level.Activate(false);
     EXPECT_EQ(GROctree::GetRegisteredCount(), octrees);
+    EXPECT_EQ(gpClippingMgrPtr->GetEnvMapCount(), envMaps);
     EXPECT_EQ(Registered(kPackage << 16), 0u);
     EXPECT_EQ(level.package.GetEnvironment(1)->uiActiveMask, uint32_t(PKEnvironment::kPart_Octree)) << "kept";
     level.package.SetRenderCamMask(0x3);
