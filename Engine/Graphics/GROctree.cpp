@@ -113,6 +113,7 @@ bool GROctree::LoadInfo(const Sub& s) {
     muiMaterialCount = RZReadLE16(s.pData + at);
     muiObjCount = RZReadLE16(s.pData + at + 4);
     muiInstCount = RZReadLE16(s.pData + at + 6);
+    mMaterialFlags.assign(muiMaterialCount, kDefaultMaterialFlags);
     mbInfo = true;
     return true;
 }

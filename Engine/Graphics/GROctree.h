@@ -137,6 +137,16 @@ public:
     uint32_t uiPackage;
     uint32_t uiRenderCamMask = 15;
 
+    // Material flags (0x1 double-sided, 0x1000000 takes decals, 0x2000000 takes ray tests). The
+    // material records are not read yet: every material starts single-sided taking both.
+    static constexpr uint32_t kDefaultMaterialFlags = 0x3000000;
+    uint32_t GetMaterialFlags(uint32_t material) const {
+        return material < mMaterialFlags.size() ? mMaterialFlags[material] : 0;
+    }
+    void SetMaterialFlags(uint32_t material, uint32_t flags) {
+        if (material < mMaterialFlags.size()) mMaterialFlags[material] = flags;
+    }
+
     uint32_t GetFlags() const { return muiFlags; }
     uint32_t GetNodeCount() const { return muiNodeCount; }
     uint32_t GetMaterialCount() const { return muiMaterialCount; }
@@ -198,6 +208,7 @@ private:
     bool mbInfo = false;
     std::vector<uint32_t> mTextureCRCs;
     std::vector<CRCEntry> mMaterialCRCs;
+    std::vector<uint32_t> mMaterialFlags;
     std::vector<uint8_t> mNodeBlock;
     std::vector<GROctreeNode> mNodes;
     std::vector<uint32_t> mPrimTable;

@@ -194,7 +194,9 @@ void QuadVertices(std::vector<uint8_t>& b, const std::array<float, 3>& half) {
     int flat = 0;
     for (int k = 1; k < 3; ++k) if (half[k] < half[flat]) flat = k;
     const int u = flat == 0 ? 1 : 0, v = flat == 2 ? 1 : 2;
-    const float su[4] = {-1, 1, -1, 1}, sv[4] = {-1, -1, 1, 1};
+    // Floors face up: seen from above, both strip triangles wind the same way.
+    const float su[4] = {-1, 1, -1, 1};
+    const float sv[4] = {flat == 1 ? 1.f : -1.f, flat == 1 ? 1.f : -1.f, flat == 1 ? -1.f : 1.f, flat == 1 ? -1.f : 1.f};
     for (int i = 0; i < 4; ++i) {
         float p[3] = {0, 0, 0};
         p[u] = su[i] * half[u];
