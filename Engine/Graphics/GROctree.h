@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BaseUtils/Containers/BUDbvtNode.h"
 #include "BaseUtils/Math/BUPlane.h"
 #include "Engine/Loading/LDRawPart.h"
 
@@ -136,6 +137,9 @@ public:
 
     uint32_t uiPackage;
     uint32_t uiRenderCamMask = 15;
+    // The graphics manager's octree list and tree leaf (null while not registered).
+    GROctree* pNextOctree = nullptr;
+    BUDbvtNode<GROctree>* pTreeLeaf = nullptr;
 
     // Material flags (0x1 double-sided, 0x1000000 takes decals, 0x2000000 takes ray tests). The
     // material records are not read yet: every material starts single-sided taking both.

@@ -8,6 +8,7 @@
 #include "Engine/Audio/ADOcclusionMap.h"
 #include "Engine/Graphics/GRLightGrid.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/NavMesh/NMNavMeshMap.h"
@@ -170,8 +171,12 @@ void PKEnvironment::Apply(uint32_t mask, uint32_t camMask) {
     if (changed & kPart_Octree && pOctree) {
         const bool on = (mask & kPart_Octree) != 0;
         pOctree->SetRegistered(on);
-        // The clipping manager lists the octree's visible prims and instances per camera.
-        if (gpClippingMgrPtr) {
+        // The graphics manager lists it (and has it clipped per camera); without one, the
+        // clipping manager takes it directly.
+        if (gpGraphicsMgrPtr) {
+            if (on) gpGraphicsMgrPtr->RegisterOctree(pOctree);
+            else gpGraphicsMgrPtr->UnregisterOctree(pOctree);
+        } else if (gpClippingMgrPtr) {
             if (on) gpClippingMgrPtr->RegisterEnvOctree(pOctree);
             else gpClippingMgrPtr->UnregisterEnvMap(pOctree);
         }

@@ -5,8 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "BaseUtils/Containers/BUDbvtNodePool.h"
 #include "Engine/Graphics/GRClipEnv.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRGraphicsMgrBase.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Tools/PakFixtures/OctreeFixtures.h"
 
@@ -151,6 +153,43 @@ TEST(GRClipEnv, ClippingManagerKeepsTheRecords) {
     mgr.UnregisterEnvMap(t.get());
     EXPECT_EQ(mgr.GetEnvMapCount(), 0u);
     EXPECT_EQ(mgr.GetVisibleEnvMeshes(0, t.get(), &n), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct CountLeaves : BUDynCollideCallback<GROctree> {
+    int Process(const BUDbvtNode<GROctree>*) override {
+        ++n;
+        return 1;
+    }
+    int n = 0;
+};
+
+// The graphics manager's list and tree of octrees.
+TEST(GRClipEnv, GraphicsManagerListAndTree) {
+    auto a = Load(tools::MakeCourtyardOctree());
+    auto b = Load(tools::MakeCourtyardOctree());
+    BUDbvtNodePool::StaticInit();
+    GRGraphicsMgrBase mgr;
+    EXPECT_TRUE(mgr.RegisterOctree(a.get()));
+    EXPECT_TRUE(mgr.RegisterOctree(b.get()));
+    EXPECT_TRUE(mgr.RegisterOctree(b.get())) << "already there: unchanged";
+    EXPECT_EQ(mgr.GetOctreeList(), b.get());
+    EXPECT_EQ(b->pNextOctree, a.get());
+    CountLeaves count;
+    mgr.GetOctreeTree().Collide(BUAABB(BUVector3(-1, 0, -1), BUVector3(1, 1, 1)), count);
+    EXPECT_EQ(count.n, 2);
+    mgr.UnregisterOctree(b.get());
+    mgr.UnregisterOctree(b.get());
+    EXPECT_EQ(mgr.GetOctreeList(), a.get());
+    EXPECT_EQ(b->pTreeLeaf, nullptr);
+    count.n = 0;
+    mgr.GetOctreeTree().Collide(BUAABB(BUVector3(-1, 0, -1), BUVector3(1, 1, 1)), count);
+    EXPECT_EQ(count.n, 1);
+    mgr.UnregisterOctree(a.get());
+    EXPECT_EQ(mgr.GetOctreeList(), nullptr);
 }
 
 }  // namespace
