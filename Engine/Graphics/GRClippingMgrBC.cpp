@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "Engine/Graphics/GRClipEnv.h"
+#include "Engine/Graphics/GROctree.h"
 #include "Engine/GameObj/GOLightBC.h"
 #include "Platform/Os/Log.h"
 
@@ -29,6 +31,10 @@ GRClippingMgrBC::GRClippingMgrBC()
 }
 
 GRClippingMgrBC::~GRClippingMgrBC() {
+    for (GRClipEnv*& env : mapClipEnvs) {
+        delete env;
+        env = nullptr;
+    }
     for (GRClipCam*& cam : mapCams) {
         delete cam;
         cam = nullptr;
@@ -156,8 +162,18 @@ void GRClippingMgrBC::ProcessCams() {
 void GRClippingMgrBC::ClipObjs() {
     ProcessCams();
     const uint32_t n = muiCamCount;
-    // Environment octrees are clipped by their own records; none take part here yet.
+    // Environment octrees first, each by its own record, with the octree's current mask.
     std::memset(maStats, 0, sizeof(GRClipOcclusionStats) * n);
+    for (uint32_t e = 0; e < muiEnvCount; ++e) {
+        GRClipEnv* env = mapClipEnvs[e];
+        if (!env) continue;
+        env->uiRenderCamMask = env->GetOctree()->uiRenderCamMask;
+        env->Clip(maPrecalc, n, maStats);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        mapCams[i]->muiEnvTests += maStats[i].uiTests;
+        maStats[i].uiTests = 0;
+    }
     for (GRClipObjList* list : mapClipOrder) list->Clip(maPrecalc, n, maStats);
     for (uint32_t i = 0; i < n; ++i) {
         GRClipCam& c = *mapCams[i];
@@ -247,10 +263,44 @@ bool GRClippingMgrBC::RegisterEnvMap(const void* octree) {
 void GRClippingMgrBC::UnregisterEnvMap(const void* octree) {
     for (uint32_t i = 0; i < muiEnvCount; ++i) {
         if (mapEnvMaps[i] != octree) continue;
-        for (uint32_t j = i + 1; j < muiEnvCount; ++j) mapEnvMaps[j - 1] = mapEnvMaps[j];
+        delete mapClipEnvs[i];
+        for (uint32_t j = i + 1; j < muiEnvCount; ++j) {
+            mapEnvMaps[j - 1] = mapEnvMaps[j];
+            mapClipEnvs[j - 1] = mapClipEnvs[j];
+        }
         mapEnvMaps[--muiEnvCount] = nullptr;
+        mapClipEnvs[muiEnvCount] = nullptr;
         return;
     }
+}
+
+bool GRClippingMgrBC::RegisterEnvOctree(GROctree* octree) {
+    if (!octree || muiEnvCount >= kMaxEnvMaps) return false;
+    GRClipEnv* env = new (std::nothrow) GRClipEnv(octree);
+    if (!env || !RegisterEnvMap(octree)) {
+        delete env;
+        return false;
+    }
+    mapClipEnvs[muiEnvCount - 1] = env;
+    return true;
+}
+
+const GROctreePrim* const* GRClippingMgrBC::GetVisibleEnvMeshes(uint32_t camIndex, const GROctree* octree,
+                                                                uint32_t* count) const {
+    for (uint32_t i = 0; i < muiEnvCount; ++i) {
+        if (mapEnvMaps[i] == octree && mapClipEnvs[i]) return mapClipEnvs[i]->GetVisibleMeshes(camIndex, count);
+    }
+    if (count) *count = 0;
+    return nullptr;
+}
+
+const GROctreeObjInstance* const* GRClippingMgrBC::GetVisibleEnvInstances(uint32_t camIndex, const GROctree* octree,
+                                                                         uint32_t* count) const {
+    for (uint32_t i = 0; i < muiEnvCount; ++i) {
+        if (mapEnvMaps[i] == octree && mapClipEnvs[i]) return mapClipEnvs[i]->GetVisibleInstances(camIndex, count);
+    }
+    if (count) *count = 0;
+    return nullptr;
 }
 
 uint32_t GRClippingMgrBC::RegisterOccluder(const CMOcclusionPrim& prim, uint32_t env, uint32_t mask, uint32_t index) {

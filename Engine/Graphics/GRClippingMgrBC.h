@@ -11,6 +11,11 @@
 #include "Engine/Graphics/GRClipObjList.h"
 #include "Engine/Graphics/GROccluder.h"
 
+class GRClipEnv;
+class GROctree;
+struct GROctreePrim;
+struct GROctreeObjInstance;
+
 class GOLightBC;
 
 // The ten lists in storage order.
@@ -90,6 +95,13 @@ public:
     bool RegisterEnvMap(const void* octree);
     void UnregisterEnvMap(const void* octree);
     uint32_t GetEnvMapCount() const { return muiEnvCount; }
+    // An environment octree with its clip record, clipped for every camera by ClipObjs.
+    bool RegisterEnvOctree(GROctree* octree);
+    // The camera's visible prims and instances of the octree this frame (null-terminated; null
+    // and count 0 for an octree not registered).
+    const GROctreePrim* const* GetVisibleEnvMeshes(uint32_t camIndex, const GROctree* octree, uint32_t* count) const;
+    const GROctreeObjInstance* const* GetVisibleEnvInstances(uint32_t camIndex, const GROctree* octree,
+                                                            uint32_t* count) const;
 
     // Occluders of environments.
     uint32_t RegisterOccluder(const CMOcclusionPrim& prim, uint32_t env, uint32_t renderCamMask, uint32_t index);
@@ -154,6 +166,7 @@ private:
 
     GROccluderList mOccluders;
     const void* mapEnvMaps[kMaxEnvMaps] = {};
+    GRClipEnv* mapClipEnvs[kMaxEnvMaps] = {};
     uint32_t muiEnvCount = 0;
 
     // This frame's camera records and their precalculated occluders (valid inside ClipObjs).

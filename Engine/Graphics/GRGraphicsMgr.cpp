@@ -1,7 +1,10 @@
 // Graphics manager life cycle, update and render pass.
 #include "Engine/Graphics/GRGraphicsMgr.h"
 
+#include <new>
+
 #include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRLightGrid.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Os/Log.h"
@@ -25,6 +28,7 @@ int GRGraphicsMgr::Init() {
     mDevice.InitLib();
     mDevice.InitResources();
     GRRenderer::Init();
+    if (!gpLightGridsMgr) gpLightGridsMgr = new (std::nothrow) GRLightGridsMgrBC();
     return 1;
 }
 
@@ -66,6 +70,9 @@ void GRGraphicsMgr::StopRendering() {
     VK_LOG("engine", "GRGraphicsMgr::StopRendering");
     GRRenderer::Release();
     mDevice.Terminate();
+    // The grids belong to their packages; only the lists go.
+    delete gpLightGridsMgr;
+    gpLightGridsMgr = nullptr;
 }
 
 int GRGraphicsMgr::RegisterCubeMapZones(GOZone* zone) {

@@ -7,6 +7,7 @@
 
 #include "BaseUtils/BUCriticalSection.h"
 #include "BaseUtils/Containers/BUArray.h"
+#include "BaseUtils/Containers/BUDynBoundingVolumeTree.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/Screens.h"
 
@@ -84,11 +85,18 @@ public:
     void UnuseScreenshot(ScreenshotHandle handle);
     GRScreenshotTexture* GetScreenshot(unsigned slot) const { return slot < kScreenshotSlots ? mpScreenshots[slot] : nullptr; }
     GROctree* GetOctreeList() const { return mpOctreeList; }
+    // Environment octrees: pushed at the front of the list, a leaf of their box in the tree of
+    // octrees, and clipped per camera. Registering twice or unregistering an octree not there
+    // changes nothing; false when the clipping manager had no room.
+    bool RegisterOctree(GROctree* octree);
+    void UnregisterOctree(GROctree* octree);
+    const BUDynBoundingVolumeTree<GROctree>& GetOctreeTree() const { return mOctreeTree; }
     // While true, the engine lowers its load factor whatever the frame's work time.
     bool IsLoadReliefRequested() const { return mbLoadRelief != 0; }
 
 protected:
     GROctree* mpOctreeList = nullptr;
+    BUDynBoundingVolumeTree<GROctree> mOctreeTree;
     GRScreenshotTexture* mpScreenshots[kScreenshotSlots] = {};
     GameObjHandle mDomeHandles[kMaxDomes] = {};
     uint32_t muiDomePriorities[kMaxDomes] = {};

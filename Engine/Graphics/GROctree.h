@@ -1,14 +1,234 @@
-// GROctree: the render octree of a level environment, kept whole for the renderer; the
-// graphics manager's registration of it is recorded here.
+// GROctree: the render octree of a level environment. Chunk 3003 is read whole, then every
+// sub-chunk is parsed through bounds-checked readers into native records; every count and
+// offset is checked against its block, and offsets become indices (-1: none).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "BaseUtils/Containers/BUDbvtNode.h"
+#include "BaseUtils/Math/BUPlane.h"
 #include "Engine/Loading/LDRawPart.h"
+
+class LDChunk;
+class BUStream;
+
+// Result of GetVisibleNodesList: node indices wholly inside all planes and crossing at least
+// one; the caller gives both arrays room for the octree's node count.
+struct GROctreeVisibleNodeList {
+    uint32_t* puiInside = nullptr;
+    uint32_t uiInsideCount = 0;
+    uint32_t* puiCrossing = nullptr;
+    uint32_t uiCrossingCount = 0;
+};
+
+struct GROctreeNode {
+    float afCentre[3] = {};
+    float afHalf[3] = {};
+    uint32_t uiFlags = 0;        // bit 0 interior; bits 1-3 split along x, y, z
+    int32_t aiChild[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // node indices, -1 none
+    uint32_t uiPrimList = 0;     // first entry in the prim index table
+    uint32_t uiPrimCount = 0;
+    uint32_t uiInstList = 0;     // first entry in the instance index table
+    uint32_t uiInstCount = 0;
+};
+
+struct GROctreePrim {
+    float afCentre[3] = {};
+    float afHalf[3] = {};
+    uint32_t uiMaterial = 0;
+    uint32_t uiVtxOffset = 0;    // byte offset into vertex buffer uiVtxBuffer
+    uint32_t uiVtxStride = 0;
+    uint32_t uiVtxFormat = 0;
+    uint32_t uiColour = 0;
+    uint32_t uiVtxCount = 0;
+    uint32_t uiIdxOffset = 0;    // byte offset into index buffer uiIdxBuffer
+    uint32_t uiIdxCount = 0;
+    uint32_t uiFlags = 0;        // bit 0 transparent; bit 4 never listed by prim queries
+    uint32_t uiStamp = 0;
+    uint32_t uiLightMask = 0;
+    uint32_t uiVtxBuffer = 0xFFFFFFFFu;  // set by the prim buffer binding
+    uint32_t uiIdxBuffer = 0xFFFFFFFFu;
+};
+
+struct GROctreeObjMesh {
+    uint32_t uiMaterial = 0;
+    uint32_t uiVtxOffset = 0;
+    uint32_t uiVtxFormat = 0;
+    uint32_t uiVtxStride = 0;
+    uint32_t uiColour = 0;
+    uint32_t uiVtxCount = 0;
+    uint32_t uiIdxOffset = 0;
+    uint32_t uiIdxCount = 0;
+    uint32_t uiFlags = 0;        // bit 0 transparent; bit 2 uses the instance LOD texture
+    uint32_t uiVtxBuffer = 0xFFFFFFFFu;
+    uint32_t uiIdxBuffer = 0xFFFFFFFFu;
+};
+
+struct GROctreeObjLOD {
+    float fMaxDist2 = 0.0f;
+    uint32_t uiFlags = 0;
+    uint32_t uiMeshCount = 0;
+    uint32_t uiFirstMesh = 0;    // index into the octree's mesh array
+};
+
+struct GROctreeObj {
+    float fNearCull2 = 0.0f;
+    float fFadeInEnd2 = 0.0f;
+    float fFarCull2 = 0.0f;
+    float fFadeOutStart2 = 0.0f;
+    uint32_t uiLODCount = 0;     // at most kMaxLODs
+    GROctreeObjLOD aLODs[4];
+};
+
+struct GROctreeInstLODTexture {
+    uint32_t uiTextureCRC = 0;
+    std::vector<uint32_t> mMeshWords;  // one per mesh of the LOD
+};
+
+struct GROctreeObjInstance {
+    float afMatrix[16] = {};
+    float afCentre[3] = {};
+    float afHalf[3] = {};
+    float fFade = 1.0f;
+    uint32_t uiObject = 0;       // index into the object array
+    uint32_t uiStamp = 0;
+    uint32_t uiRunFlags = 0;
+    uint32_t uiLightMask = 0;
+    int32_t aiLODTexture[4] = {-1, -1, -1, -1};  // indices into the LOD texture records
+};
 
 class GROctree : public LDRawPart<GROctree> {
 public:
+    static constexpr uint32_t kMaxTextures = 16;
+    static constexpr uint32_t kMaxLODs = 4;
+    static constexpr uint32_t kMaxDepth = 64;
+    static constexpr uint32_t kNodeSize = 76;
+    static constexpr uint32_t kPrimSize = 76;
+    static constexpr uint32_t kPrimSize_v12 = 84;
+    static constexpr uint32_t kInstanceSize = 128;
+    static constexpr uint32_t kMeshSize = 44;
+    static constexpr uint32_t kMeshSize_v11 = 40;
+
     explicit GROctree(uint32_t package) : uiPackage(package) {}
+
+    // Reads chunk 3003 whole and parses it; false (with a line in "octree") when any part is
+    // short, out of range or contradicts the info record. Loading threads.
+    bool Load(LDChunk& chunk, BUStream& stream);
+    // Parses a chunk-3003 payload held in memory (Load's second half; tests and tools).
+    bool Parse(const uint8_t* data, uint32_t size);
+
+    // True when the root box lies outside one of the 6 planes (an octree without nodes too).
+    bool IsClippedByPlanes(const BUPlane* planes) const;
+    // Prims and instances of the leaves inside the 6 planes, each once per query (query stamps);
+    // prims with flag 0x10 are never listed. Returns the prim count; instanceCount is set. The
+    // instance list stops the query when full. exclude: leave out prims whose material receives
+    // no projected shadows (no material flags are read yet: nothing is excluded).
+    uint32_t GetPrimList(const GROctreePrim** prims, uint32_t maxPrims, const GROctreeObjInstance** instances,
+                         uint32_t maxInstances, const BUPlane* planes, uint32_t& instanceCount, bool exclude);
+    // Nodes fully inside the planes (at most the first 6 are tested) and nodes crossing them;
+    // a fully visible node whose half extents sum to 40 or more is still split. Always 0.
+    uint32_t GetVisibleNodesList(GROctreeVisibleNodeList& list, const BUPlane* planes, uint32_t planeCount) const;
+    // The root node's centre and half extents; false without nodes.
+    bool GetBBox(BUVector3& centre, BUVector3& half) const;
+
+    // The material index of a material name CRC, -1 when absent.
+    int32_t FindMaterialIndexFromCRC(uint32_t crc) const;
+
     uint32_t uiPackage;
     uint32_t uiRenderCamMask = 15;
+    // The graphics manager's octree list and tree leaf (null while not registered).
+    GROctree* pNextOctree = nullptr;
+    BUDbvtNode<GROctree>* pTreeLeaf = nullptr;
+
+    // Material flags (0x1 double-sided, 0x1000000 takes decals, 0x2000000 takes ray tests). The
+    // material records are not read yet: every material starts single-sided taking both.
+    static constexpr uint32_t kDefaultMaterialFlags = 0x3000000;
+    uint32_t GetMaterialFlags(uint32_t material) const {
+        return material < mMaterialFlags.size() ? mMaterialFlags[material] : 0;
+    }
+    void SetMaterialFlags(uint32_t material, uint32_t flags) {
+        if (material < mMaterialFlags.size()) mMaterialFlags[material] = flags;
+    }
+
+    uint32_t GetFlags() const { return muiFlags; }
+    uint32_t GetNodeCount() const { return muiNodeCount; }
+    uint32_t GetMaterialCount() const { return muiMaterialCount; }
+    uint32_t GetTextureCount() const { return uint32_t(mTextureCRCs.size()); }
+    const std::vector<uint32_t>& GetTextureCRCs() const { return mTextureCRCs; }
+    const std::vector<GROctreeNode>& GetNodes() const { return mNodes; }
+    const std::vector<GROctreePrim>& GetPrims() const { return mPrims; }
+    const std::vector<uint32_t>& GetPrimTable() const { return mPrimTable; }
+    const std::vector<GROctreeObj>& GetObjs() const { return mObjs; }
+    const std::vector<GROctreeObjMesh>& GetMeshes() const { return mMeshes; }
+    const std::vector<GROctreeObjInstance>& GetInstances() const { return mInstances; }
+    const std::vector<uint32_t>& GetInstTable() const { return mInstTable; }
+    const std::vector<GROctreeInstLODTexture>& GetLODTextures() const { return mLODTextures; }
+    const std::vector<std::vector<uint8_t>>& GetVtxBuffers() const { return mVtxBuffers; }
+    const std::vector<std::vector<uint8_t>>& GetIdxBuffers() const { return mIdxBuffers; }
+
+private:
+    struct Sub;
+    struct CRCEntry {
+        uint32_t uiCRC;
+        uint32_t uiIndex;
+    };
+
+    bool LoadInfo(const Sub& s);
+    bool LoadTextureList(const Sub& s);
+    bool LoadChunk(const Sub& s);
+    bool LoadMaterials(const Sub& s);
+    bool LoadPrims(const Sub& s);
+    bool LoadObjs(const Sub& s);
+    bool LoadInstances(const Sub& s);
+    bool LoadBuffers(const Sub& s, std::vector<std::vector<uint8_t>>& out);
+    bool LoadTable(const Sub& s, std::vector<uint32_t>& out);
+    bool Init();
+    bool InitNodes();
+    bool InitInstances();
+    void NodeGetPrimList(uint32_t node, const BUPlane* planes, bool exclude);
+    void AddNode(GROctreeVisibleNodeList& list, uint32_t node, uint32_t mask, const BUPlane* planes,
+                 uint32_t planeCount) const;
+    bool CheckGeometry(uint32_t vb, uint32_t vOff, uint32_t vStride, uint32_t vCount, uint32_t ib, uint32_t iOff,
+                       uint32_t iCount, uint32_t format) const;
+
+    uint32_t muiFlags = 0;
+    uint32_t muiPrimCount = 0;
+    uint32_t muiMaterialCount = 0;
+    uint32_t muiObjCount = 0;
+    uint32_t muiInstCount = 0;
+    uint32_t muiNodeCount = 0;
+    uint16_t muiObjVersion = 0;
+    uint16_t muiInstStamp = 0;
+    uint32_t muiPrimStamp = 0;
+    // The running query of GetPrimList.
+    struct PrimQuery {
+        const GROctreePrim** prims;
+        uint32_t maxPrims, primCount;
+        const GROctreeObjInstance** instances;
+        uint32_t maxInstances, instanceCount;
+        bool stopped;
+    } mQuery{};
+    bool mbInfo = false;
+    std::vector<uint32_t> mTextureCRCs;
+    std::vector<CRCEntry> mMaterialCRCs;
+    std::vector<uint32_t> mMaterialFlags;
+    std::vector<uint8_t> mNodeBlock;
+    std::vector<GROctreeNode> mNodes;
+    std::vector<uint32_t> mPrimTable;
+    std::vector<GROctreePrim> mPrims;
+    std::vector<GROctreeObj> mObjs;
+    std::vector<uint32_t> mObjOffsets;   // each object's offset in the block as stored
+    std::vector<GROctreeObjMesh> mMeshes;
+    std::vector<GROctreeObjInstance> mInstances;
+    std::vector<uint32_t> mInstObjOffsets;  // chunk 208 object offsets, resolved by Init
+    std::vector<uint32_t> mInstLODOffsets;  // chunk 208 LOD texture table offsets
+    std::vector<uint32_t> mInstTable207;
+    std::vector<uint32_t> mInstTable;
+    std::vector<uint8_t> mLODTextureBlock;
+    std::vector<GROctreeInstLODTexture> mLODTextures;
+    std::vector<std::vector<uint8_t>> mVtxBuffers;
+    std::vector<std::vector<uint8_t>> mIdxBuffers;
+    std::vector<uint32_t> mPrimBinding;   // chunk 215: pairs per prim
+    std::vector<uint32_t> mMeshBinding;   // chunk 216: pairs per mesh
 };

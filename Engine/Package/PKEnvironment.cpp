@@ -8,6 +8,7 @@
 #include "Engine/Audio/ADOcclusionMap.h"
 #include "Engine/Graphics/GRLightGrid.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/NavMesh/NMNavMeshMap.h"
@@ -49,7 +50,10 @@ PKEnvironment::~PKEnvironment() {
 }
 
 void PKEnvironment::FreeLightGrids() {
-    for (GRLightGrid* g : mLightGrids) delete g;
+    for (GRLightGrid* g : mLightGrids) {
+        if (gpLightGridsMgr) gpLightGridsMgr->RemoveLightGrid(g);
+        delete g;
+    }
     mLightGrids.clear();
 }
 
@@ -164,7 +168,19 @@ bool PKEnvironment::LoadLightGrids(LDChunk& chunk, BUStream& stream, Environment
 
 void PKEnvironment::Apply(uint32_t mask, uint32_t camMask) {
     const uint32_t changed = mask ^ uiAppliedMask;
-    if (changed & kPart_Octree && pOctree) pOctree->SetRegistered((mask & kPart_Octree) != 0);
+    if (changed & kPart_Octree && pOctree) {
+        const bool on = (mask & kPart_Octree) != 0;
+        pOctree->SetRegistered(on);
+        // The graphics manager lists it (and has it clipped per camera); without one, the
+        // clipping manager takes it directly.
+        if (gpGraphicsMgrPtr) {
+            if (on) gpGraphicsMgrPtr->RegisterOctree(pOctree);
+            else gpGraphicsMgrPtr->UnregisterOctree(pOctree);
+        } else if (gpClippingMgrPtr) {
+            if (on) gpClippingMgrPtr->RegisterEnvOctree(pOctree);
+            else gpClippingMgrPtr->UnregisterEnvMap(pOctree);
+        }
+    }
     if (changed & kPart_CollisionMap && pCollisionMap) pCollisionMap->SetRegistered((mask & kPart_CollisionMap) != 0);
     if (changed & kPart_Occluders && !mOccluders.empty()) {
         if (mask & kPart_Occluders) {
@@ -178,8 +194,16 @@ void PKEnvironment::Apply(uint32_t mask, uint32_t camMask) {
         pSoundOcclusion->SetRegistered((mask & kPart_SoundOcclusion) != 0);
     }
     if (changed & kPart_LightGrids) {
+        const bool on = (mask & kPart_LightGrids) != 0;
         for (GRLightGrid* g : mLightGrids) {
-            if (g) g->SetRegistered((mask & kPart_LightGrids) != 0);
+            if (!g) continue;
+            g->SetRegistered(on);
+            // A grid serves the cameras its environment's octree is drawn for.
+            g->puiRenderCamMask = pOctree ? &pOctree->uiRenderCamMask : nullptr;
+            if (gpLightGridsMgr) {
+                if (on) gpLightGridsMgr->AddLightGrid(g);
+                else gpLightGridsMgr->RemoveLightGrid(g);
+            }
         }
     }
     uiAppliedMask = mask;

@@ -8,3 +8,10 @@ inline uint32_t RZReadLE32(const uint8_t* p) {
 }
 
 inline uint16_t RZReadLE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+inline float RZReadLEF32(const uint8_t* p) {
+    const uint32_t u = RZReadLE32(p);
+    float f;
+    __builtin_memcpy(&f, &u, 4);
+    return f;
+}

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Tools/PakFixtures/OctreeFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 
 namespace tools {
@@ -82,7 +83,11 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
         header.name = e.name;
         header.languageMask = e.languageMask;
         WriteResourceHeader(w, header);
-        if (e.octree) Body(w, 3003, 8);
+        if (e.octree) {
+            PakOctree octree = MakeCourtyardOctree();
+            if (e.badOctree) octree.nodes[0].child[1] = 0x10000;
+            WriteOctree(w, octree);
+        }
         if (e.collisionMap) Body(w, 3004, 6);
         if (!e.occluderCRCs.empty()) {
             w.Begin(3005, 1);
@@ -125,7 +130,7 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
             for (uint32_t c : e.lightGridCRCs) w.U32(c);
             w.End();
             const size_t n = e.lightGridBodies < 0 ? e.lightGridCRCs.size() : size_t(e.lightGridBodies);
-            for (size_t i = 0; i < n; ++i) Body(w, 2, 3);
+            for (size_t i = 0; i < n; ++i) WriteLightGrid(w, 2, MakeCourtyardLightGrid());
             w.End();
         }
         w.End();
@@ -142,7 +147,7 @@ void WriteEnvironmentLightGrids(PakWriter& w, const std::vector<std::string>& gr
         PakResource header;
         header.name = g;
         WriteResourceHeader(w, header);
-        Body(w, 2, 4);
+        WriteLightGrid(w, 2, MakeCourtyardLightGrid());
     }
     w.End();
 }

@@ -43,6 +43,7 @@ struct PakEnvironment {
     std::string name;
     uint32_t languageMask = 0xFFFFFFFFu;
     bool octree = true;
+    bool badOctree = false;              // the octree's root names a child past its node block
     bool collisionMap = true;
     bool soundOcclusion = true;
     bool navMesh = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/PakFixtures/OctreeFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 
 namespace {
@@ -155,5 +156,9 @@ int main(int argc, char** argv) {
     Write(out + "/fuzz_savegame", "three-files", saves);
     std::vector<uint8_t> full(9364, 0x5A);
     Write(out + "/fuzz_savegame", "full-size", full);
+    tools::PakWriter octree;
+    tools::WriteOctree(octree, tools::MakeCourtyardOctree());
+    const std::vector<uint8_t>& t = octree.Data();
+    Write(out + "/fuzz_octree", "courtyard", std::vector<uint8_t>(t.begin() + 12, t.end()));
     return gFailed ? 1 : 0;
 }

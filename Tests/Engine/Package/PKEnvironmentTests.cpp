@@ -80,6 +80,7 @@ TEST(PKEnvironment, PartsAreReadNamedAndSwitchedWithThePackage) {
     const uint32_t sounds = ADOcclusionMap::GetRegisteredCount();
     const uint32_t grids = GRLightGrid::GetRegisteredCount();
     const uint32_t navs = NMNavMeshMap::GetRegisteredCount();
+    const uint32_t envMaps = gpClippingMgrPtr->GetEnvMapCount();
     ASSERT_TRUE(level.Load(Environments({Full("Hall"), Full("Yard")})));
     ASSERT_EQ(level.package.GetEnvironmentCount(), 2u);
     EXPECT_EQ(NMNavMeshMap::GetRegisteredCount(), navs + 2) << "navigation meshes register at once";
@@ -97,6 +98,7 @@ TEST(PKEnvironment, PartsAreReadNamedAndSwitchedWithThePackage) {
     EXPECT_EQ(GROctree::GetRegisteredCount(), octrees);
     level.Activate(true);
     EXPECT_EQ(GROctree::GetRegisteredCount(), octrees + 2);
+    EXPECT_EQ(gpClippingMgrPtr->GetEnvMapCount(), envMaps + 2) << "both octrees clipped per camera";
     EXPECT_EQ(PSCollisionMap::GetRegisteredCount(), maps + 1) << "environment 1 wants its octree only";
     EXPECT_EQ(ADOcclusionMap::GetRegisteredCount(), sounds + 1);
     EXPECT_EQ(GRLightGrid::GetRegisteredCount(), grids + 2);
@@ -138,6 +140,7 @@ TEST(PKEnvironment, PartsAreReadNamedAndSwitchedWithThePackage) {
 
     level.Activate(false);
     EXPECT_EQ(GROctree::GetRegisteredCount(), octrees);
+    EXPECT_EQ(gpClippingMgrPtr->GetEnvMapCount(), envMaps);
     EXPECT_EQ(Registered(kPackage << 16), 0u);
     EXPECT_EQ(level.package.GetEnvironment(1)->uiActiveMask, uint32_t(PKEnvironment::kPart_Octree)) << "kept";
     level.package.SetRenderCamMask(0x3);
@@ -184,6 +187,8 @@ TEST(PKEnvironment, DeclaredCountsAndDamagedChunks) {
     badOccluder.badOccluder = 2;
     tools::PakEnvironment foreign = Full("Foreign");
     foreign.languageMask = 0x4;
+    tools::PakEnvironment badOctree = Full("BadOctree");
+    badOctree.badOctree = true;
     const Case cases[] = {
         {"sound", {Full("A")}, -1, true, 1, 2, 3},
         {"an environment beyond the count is not kept", {Full("A"), Full("B")}, 1, true, 1, 2, 3},
@@ -193,6 +198,7 @@ TEST(PKEnvironment, DeclaredCountsAndDamagedChunks) {
         {"a count beyond the chunk", {Full("A")}, 100000, false, 0, 0, 0},
         {"an occluder with five vertices", {badOccluder}, -1, false, 0, 0, 0},
         {"a damaged occluder beyond the count", {Full("A"), badOccluder}, 1, false, 0, 0, 0},
+        {"an octree node naming a child past its block", {badOctree}, -1, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +273,39 @@ TEST(PKEnvironment, DamagedOccluderFailsThePackageLoad) {
         env.Packages().UnloadPackage(2);
         ASSERT_TRUE(env.RunUntil([&] { return env.Packages().GetPackage(2) == nullptr; }));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Environment light grids join the light-grid lists on activation, answer ambient cubes for the
+// cameras of the environment's octree, and leave the lists on deactivation.
+TEST(PKEnvironment, LightGridsJoinTheListsWhenActive) {
+    GRLightGridsMgrBC mgr;
+    GRLightGridsMgrBC* const previous = gpLightGridsMgr;
+    gpLightGridsMgr = &mgr;
+    {
+        Level level;
+        ASSERT_TRUE(level.Load(Environments({Full("Hall")})));
+        EXPECT_EQ(mgr.GetPrimary(), nullptr);
+        level.Activate(true);
+        ASSERT_NE(mgr.GetPrimary(), nullptr);
+        BUVector3 cube[6];
+        mgr.GetInterpolatedCube(BUVector3(0, 1, 0), 1, cube);
+        EXPECT_GT(cube[0].x + cube[0].y + cube[0].z, 0.0f) << "two grids light the courtyard's middle";
+        BUVector3 one[6];
+        ASSERT_TRUE(mgr.GetPrimary()->GetCubeLighting(BUVector3(0, 1, 0), one));
+        EXPECT_FLOAT_EQ(cube[2].y, 2 * one[2].y);
+        level.package.SetRenderCamMask(0x4);
+        mgr.GetInterpolatedCube(BUVector3(0, 1, 0), 1, cube);
+        EXPECT_EQ(cube[0].x, 0.0f) << "the octree is not drawn for this camera";
+        level.Activate(false);
+        EXPECT_EQ(mgr.GetPrimary(), nullptr);
+        level.Activate(true);
+    }
+    EXPECT_EQ(mgr.GetPrimary(), nullptr) << "a package deleted while active leaves no grid behind";
+    gpLightGridsMgr = previous;
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// The graphics manager's environment octrees: list, tree of boxes and clipping registration.
+#include "BaseUtils/Containers/BUDbvtNodePool.h"
+#include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRGraphicsMgrBase.h"
+#include "Engine/Graphics/GROctree.h"
+
+bool GRGraphicsMgrBase::RegisterOctree(GROctree* octree) {
+    if (!octree) return false;
+    for (GROctree* o = mpOctreeList; o; o = o->pNextOctree) {
+        if (o == octree) return true;
+    }
+    BUVector3 c, h;
+    // The engine sets the node pool up at start; this makes sure of it (later calls do nothing).
+    // Without a leaf (no node could be had) the octree is still drawn; only volume queries
+    // over the tree miss it.
+    BUDbvtNodePool::StaticInit();
+    if (octree->GetBBox(c, h)) octree->pTreeLeaf = mOctreeTree.Insert(octree, BUAABB(c - h, c + h));
+    if (gpClippingMgrPtr && !gpClippingMgrPtr->RegisterEnvOctree(octree)) {
+        if (octree->pTreeLeaf) mOctreeTree.Remove(octree->pTreeLeaf);
+        return false;
+    }
+    octree->pNextOctree = mpOctreeList;
+    mpOctreeList = octree;
+    return true;
+}
+
+void GRGraphicsMgrBase::UnregisterOctree(GROctree* octree) {
+    for (GROctree** link = &mpOctreeList; *link; link = &(*link)->pNextOctree) {
+        if (*link != octree) continue;
+        *link = octree->pNextOctree;
+        octree->pNextOctree = nullptr;
+        if (octree->pTreeLeaf) mOctreeTree.Remove(octree->pTreeLeaf);
+        if (gpClippingMgrPtr) gpClippingMgrPtr->UnregisterEnvMap(octree);
+        return;
+    }
+}
