@@ -306,7 +306,11 @@ void PKPackageBC::LoadChunks(BUStream& stream, bool inMemory) {
     }
     if (!sawStreamed) gpResourceMgrPtr->ForcePrepareDiscardableLoad(uiIndex);
     AddStateFlags(kPackageState_ChunksRead);
-    if (!IsCorrupt() && !stream.Fail()) gpResourceMgrPtr->LoadDiscardableDataChunk(stream, uiIndex);
+    if (!IsCorrupt() && !stream.Fail()) {
+        gpResourceMgrPtr->LoadDiscardableDataChunk(stream, uiIndex);
+        // Streamed data read with the package is part of the file: damage there fails it too.
+        if (damage.Found()) MarkCorrupt(damage.GetChunkType(), damage.GetOffset(), damage.GetWhat());
+    }
 }
 
 bool PKPackageBC::CheckFileHeader(const LDChunk& header, BUStream& stream) {

@@ -331,29 +331,57 @@ bool RZDiscardableDataLoadingThread::ProcessRefresh(Req& r) {
     return open;
 }
 
-bool RZDiscardableDataLoadingThread::LoadDiscardableData(BUStream& stream, Req* request, PKPackage*, bool) {
-    if (request->uiOffset == 0) return false;
-    RZResource* res = request->pResource;
-    if (!RZIsStreamedType(res->GetType())) return false;
+bool RZResourceDiscardable::CheckDiscardableData(LDChunk& chunk, BUStream& stream) {
+    return chunk.CheckRemainingSubs(stream);
+}
+
+namespace {
+
+// Opens a resource's streamed data chunk at offset and its first sub-chunk; a chunk that does not
+// fit the file, or lacks that sub-chunk, is reported as damage.
+bool OpenDiscardableChunk(BUStream& stream, RZResource* res, uint32_t offset, LDChunk& chunk) {
     // The data chunk must lie inside the file: a stored offset or size beyond its end is
     // refused before anything is read.
     const uint64_t fileSize = stream.GetSize();
     const bool sizeKnown = fileSize != ~uint64_t(0);
-    if (sizeKnown && uint64_t(request->uiOffset) + 12 > fileSize) {
-        VK_LOG("discardable", "resource %08X: data offset %u beyond the file (%llu bytes)", res->GetCRC(),
-               request->uiOffset, static_cast<unsigned long long>(fileSize));
+    if (sizeKnown && uint64_t(offset) + 12 > fileSize) {
+        VK_LOG("discardable", "resource %08X: data offset %u beyond the file (%llu bytes)", res->GetCRC(), offset,
+               static_cast<unsigned long long>(fileSize));
+        LDChunk::ReportCorruption(0, offset, "streamed data offset beyond the end of the file");
         return false;
     }
-    stream.SetPos(request->uiOffset, BUStream::kOri_Begin);
-    LDChunk chunk;
+    stream.SetPos(offset, BUStream::kOri_Begin);
     if (!chunk.Read(stream) || stream.Fail()) return false;
-    if (sizeKnown && uint64_t(request->uiOffset) + 12 + chunk.GetSize() > fileSize) {
+    if (sizeKnown && uint64_t(offset) + 12 + chunk.GetSize() > fileSize) {
         VK_LOG("discardable", "resource %08X: data chunk of %u bytes at %u runs past the end of the file",
-               res->GetCRC(), chunk.GetSize(), request->uiOffset);
+               res->GetCRC(), chunk.GetSize(), offset);
+        LDChunk::ReportCorruption(chunk.GetType(), offset, "streamed data runs past the end of the file");
         return false;
     }
     LDChunk sub;
-    if (!chunk.ReadSub(sub, stream) || stream.Fail()) return false;
+    if (!chunk.ReadSub(sub, stream) || stream.Fail()) {
+        if (!stream.Fail()) LDChunk::ReportCorruption(chunk.GetType(), offset, "streamed data without its header");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RZDiscardableDataLoadingThread::CheckDiscardableData(BUStream& stream, const Req& request) {
+    RZResource* res = request.pResource;
+    if (request.uiOffset == 0 || !res || !RZIsStreamedType(res->GetType())) return true;
+    LDChunk chunk;
+    if (!OpenDiscardableChunk(stream, res, request.uiOffset, chunk)) return false;
+    return static_cast<RZResourceDiscardable*>(res)->CheckDiscardableData(chunk, stream) && !stream.Fail();
+}
+
+bool RZDiscardableDataLoadingThread::LoadDiscardableData(BUStream& stream, Req* request, PKPackage*, bool) {
+    if (request->uiOffset == 0) return false;
+    RZResource* res = request->pResource;
+    if (!RZIsStreamedType(res->GetType())) return false;
+    LDChunk chunk;
+    if (!OpenDiscardableChunk(stream, res, request->uiOffset, chunk)) return false;
     const int32_t tag = res->GetType() < kRes_Count ? RZResourceMgrBC::siRezLibChunkSetup[res->GetType()].iHeapTag : -1;
     if (tag != -1) MMMemoryMgrBC::PushHeap(tag);
     static_cast<RZResourceDiscardable*>(res)->LoadDiscardableData(chunk, stream, request->uiOffset);

@@ -53,6 +53,10 @@ public:
     // while its package reads its own streamed data area.
     static bool LoadDiscardableData(BUStream& stream, RZResourceDiscardableWithOffset* request,
                                     PKPackage* package, bool packageLoading);
+    // Walks one resource's data chunk at the request's offset without loading it (the resource's
+    // CheckDiscardableData): false, with the damage reported, when a part does not fit its parent.
+    // The package loading thread, for the streamed data it does not load now.
+    static bool CheckDiscardableData(BUStream& stream, const RZResourceDiscardableWithOffset& request);
 
     // Serves priority p (and every more urgent one first); returns how many it took.
     uint32_t ProcessPriority(uint32_t p);

@@ -392,7 +392,9 @@ bool RZGeometry::LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t)
     bool ok = true;
     LDChunk sub;
     for (uint32_t i = 0; ok && i < muiLODCount; ++i) {
-        if (!chunk.ReadSub(sub, stream) || !LoadDiscardableLOD(sub, stream)) {
+        const bool found = chunk.ReadSub(sub, stream);
+        if (!found && !stream.Fail()) LDChunk::ReportCorruption(chunk.GetType(), chunk.GetStartPos(), "streamed LOD missing");
+        if (!found || !LoadDiscardableLOD(sub, stream)) {
             VK_LOG("resource", "geometry %08X: streamed LOD %u missing or refused: streamed data not loaded", GetCRC(), i);
             ok = false;
         }
@@ -405,18 +407,31 @@ bool RZGeometry::LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t)
     return true;
 }
 
+bool RZGeometry::CheckDiscardableData(LDChunk& chunk, BUStream& stream) {
+    // Each streamed LOD holds its header, buffers and extra blocks as sub-chunks.
+    LDChunk lod;
+    while (chunk.ReadSub(lod, stream)) {
+        if (!lod.CheckRemainingSubs(stream)) return false;
+    }
+    return !chunk.IsCorrupt();
+}
+
 void RZGeometry::UnloadDiscardableData() { UnloadGeom(); }
 
 bool RZGeometry::LoadDiscardableLOD(LDChunk& chunk, BUStream& stream) {
     LDChunk sub;
     RZGeometryReader r;
-    if (!chunk.ReadSub(sub, stream) || !r.ReadPayload(sub, stream)) return false;
+    if (!chunk.ReadSub(sub, stream) || !r.ReadPayload(sub, stream)) {
+        if (!stream.Fail()) LDChunk::ReportCorruption(chunk.GetType(), chunk.GetStartPos(), "streamed LOD header missing");
+        return false;
+    }
     uint32_t counts[3];
     for (uint32_t& c : counts) c = r.U32();
     const uint32_t index = r.U32();
     const uint32_t flags = r.U32();
     if (!r.Ok() || index >= muiLODCount) {
         VK_LOG("resource", "geometry %08X: streamed LOD header short or LOD index %u out of range", GetCRC(), index);
+        LDChunk::ReportCorruption(sub.GetType(), sub.GetStartPos(), "streamed LOD header short or its index out of range");
         return false;
     }
     RZGeomLOD& lod = maLODs[index];
@@ -424,6 +439,7 @@ bool RZGeometry::LoadDiscardableLOD(LDChunk& chunk, BUStream& stream) {
         counts[2] != lod.auiCounts[2]) {
         VK_LOG("resource", "geometry %08X: streamed LOD %u repeated or its counts differ from the loaded ones", GetCRC(),
                index);
+        LDChunk::ReportCorruption(sub.GetType(), sub.GetStartPos(), "streamed LOD repeated or its counts differ");
         return false;
     }
     lod.uiFlags = NormaliseLODFlags(flags);
@@ -431,6 +447,7 @@ bool RZGeometry::LoadDiscardableLOD(LDChunk& chunk, BUStream& stream) {
     uint32_t sizes[2] = {0, 0};
     for (int b = 0; b < 2; ++b) {  // index data, then vertex data
         if (!chunk.ReadSub(sub, stream) || sub.GetSize() > RZGeometryReader::kMaxPayload) {
+            if (!stream.Fail()) LDChunk::ReportCorruption(chunk.GetType(), chunk.GetStartPos(), "streamed LOD buffer missing");
             FreeDevice(buffers[0]);
             return false;
         }
@@ -454,6 +471,7 @@ bool RZGeometry::LoadDiscardableLOD(LDChunk& chunk, BUStream& stream) {
         if (indexEnd > sizes[0] || vertexEnd > sizes[1] || p.uiVertexData > sizes[1]) {
             VK_LOG("resource", "geometry %08X: LOD %u primitive %u lies outside its buffers (%u, %u bytes)", GetCRC(),
                    index, i, sizes[0], sizes[1]);
+            LDChunk::ReportCorruption(chunk.GetType(), chunk.GetStartPos(), "primitive outside its streamed buffers");
             FreeDevice(buffers[0]);
             FreeDevice(buffers[1]);
             return false;

@@ -155,6 +155,7 @@ public:
     // first sub-chunk header). A LOD that fails validation leaves the whole streamed data
     // unloaded and logs why. Answers 0. Discardable data loader thread.
     bool LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t offset) override;
+    bool CheckDiscardableData(LDChunk& chunk, BUStream& stream) override;
     // UnloadGeom.
     void UnloadDiscardableData() override;
     // Frees the buffers and blocks; primitives return to their stored offsets.

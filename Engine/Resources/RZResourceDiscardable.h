@@ -20,6 +20,10 @@ public:
     // Reads the streamed data chunk (the stream stands after its first sub-chunk's header).
     // Discardable data loader thread or the package loading thread.
     virtual bool LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t offset) = 0;
+    // Walks the streamed data chunk without loading it (the stream stands after its first
+    // sub-chunk's header): false when a part runs past its parent (reported by the walk). By
+    // default the chunk's own sub-chunks.
+    virtual bool CheckDiscardableData(LDChunk& chunk, BUStream& stream);
     // Frees the streamed data.
     virtual void UnloadDiscardableData() = 0;
     // Re-reads the data in place; nothing by default.

@@ -14,6 +14,7 @@
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZLE.h"
+#include "Engine/Resources/RZDiscardableDataLoadingThread.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZLogicCode.h"
@@ -280,18 +281,26 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
             if (haveSub && res->LoadRefResourceArray(sub, stream)) haveSub = entry.ReadSub(sub, stream);
             if (haveSub && res->LoadParamBlock(sub, stream)) haveSub = entry.ReadSub(sub, stream);
             AddRezRef(res, type, package, &block.pRefs[slot], header);
-            if (haveSub) {
-                res->Load(sub, stream);
-            } else {
-                LDChunk none;
-                res->Load(none, stream);
+            LDChunk none;
+            LDChunk& body = haveSub ? sub : none;
+            const uint64_t bodyAt = haveSub ? sub.GetStartPos() : entry.GetStartPos();
+            const bool loaded = res->Load(body, stream);
+            // Geometry and hierarchy bodies are refused only when they do not hold together
+            // (a count or record larger than its sub-chunk): that is damage to the file.
+            if (!loaded && (type == kRes_Geometry || type == kRes_Hierarchy)) {
+                VK_LOG("resource", "package %u: '%s' (%08X, type %u) body refused as damaged", package,
+                       header.szName, header.uiCRC, type);
+                LDChunk::ReportCorruption(haveSub ? sub.GetType() : chunkType, bodyAt,
+                                          type == kRes_Geometry ? "geometry body unreadable"
+                                                                : "hierarchy body unreadable");
+                ok = false;
             }
             VK_LOG("resource", "package %u: '%s' (%08X, type %u) created, handle %08X, count %d", package,
                    header.szName, header.uiCRC, type, res->GetHandle(), res->GetRefCount());
         }
         ++slot;
         block.uiCount = slot;
-        if (stream.Fail() || entry.IsCorrupt()) {
+        if (!ok || stream.Fail() || entry.IsCorrupt()) {
             ok = false;
             break;
         }
@@ -490,6 +499,12 @@ void RZResourceMgrBC::LoadDiscardableDataChunk(BUStream& stream, uint32_t packag
         predicted.push_back({d.uiOffset, uint32_t(size < 0xFFFFFFFFu ? size : 0xFFFFFFFFu)});
     }
     if (!predicted.empty()) stream.SetPredictedOffsets(predicted.data(), unsigned(predicted.size()));
+    // Streamed data not wanted now is still walked, so that damage in it fails the package load.
+    for (uint32_t i = 0; i < rec->uiDiscardableCount; ++i) {
+        const RZResourceDiscardableWithOffset& d = recs[i];
+        if (d.uiPackage != package || d.pResource->MustLoad()) continue;
+        if (!RZDiscardableDataLoadingThread::CheckDiscardableData(stream, d)) break;
+    }
     for (uint32_t i = 0; i < rec->uiDiscardableCount; ++i) {
         RZResourceDiscardableWithOffset& d = recs[i];
         if (d.uiPackage != package || !d.pResource->MustLoad()) continue;

@@ -20,11 +20,16 @@
 #include "Support/TempRomDir.h"
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/modelwriter/DeviceMemoryScope.h"
+#include "Tools/modelwriter/ModelWriter.h"
 
 namespace {
 
 constexpr uint32_t kLogicLibrary = 8;
 constexpr uint32_t kLibraryList = 10;
+
+constexpr uint32_t kHierarchyLibrary = 5;
+constexpr uint32_t kGeometryLibrary = 7;
 
 // Offset of the nth chunk header of a type and version in the bytes (a plain byte search: the
 // fixtures below are small and their headers unambiguous).
@@ -89,6 +94,20 @@ LoadResult LoadLevel(const std::vector<uint8_t>& bytes, const std::vector<tools:
         door->Release();
     }
     return r;
+}
+
+// The size word of the chunk header at `at` made one byte larger, then all ones: each load fails
+// with one error line naming the file and the offset.
+void ExpectSizeWordChangesFail(const std::vector<uint8_t>& good, size_t at) {
+    for (const uint32_t delta : {1u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(delta == 1 ? "size word +1" : "size word all ones");
+        std::vector<uint8_t> b = good;
+        PutU32(b, at + 8, delta == 1 ? GetU32(good, at + 8) + 1 : delta);
+        const LoadResult r = LoadLevel(b);
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.errorLines, 1) << r.error;
+        EXPECT_NE(r.error.find("\"L:/Level.pak\" is corrupt at offset 0x"), std::string::npos) << r.error;
+    }
 }
 
 TEST(PKPackageCorruptionTest, DamagedFilesFailWithOneErrorLine) {
@@ -173,15 +192,75 @@ TEST(PKPackageCorruptionTest, EverySizeWordChangeFailsTheLoad) {
     for (const auto& c : chunks) {
         const size_t at = FindChunk(good, c.type, c.version, c.nth);
         ASSERT_NE(at, std::string::npos);
-        for (const uint32_t delta : {1u, 0xFFFFFFFFu}) {
-            SCOPED_TRACE(testing::Message() << "chunk " << c.type << " #" << c.nth << " size word "
-                                            << (delta == 1 ? "+1" : "all ones"));
-            std::vector<uint8_t> b = good;
-            PutU32(b, at + 8, delta == 1 ? GetU32(good, at + 8) + 1 : delta);
-            const LoadResult r = LoadLevel(b);
-            EXPECT_TRUE(r.failed);
-            EXPECT_EQ(r.errorLines, 1) << r.error;
-        }
+        SCOPED_TRACE(testing::Message() << "chunk " << c.type << " #" << c.nth);
+        ExpectSizeWordChangesFail(good, at);
+    }
+}
+
+// A sound package with models: the arm's hierarchy library, the box's geometry library and the
+// box's streamed data (header, then one sub-chunk per LOD) after the streamed-data start.
+std::vector<uint8_t> ModelPackage() {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, 2, "test", "models");
+    tools::PakResource arm;
+    arm.name = "ArmSkeleton";
+    arm.body = tools::HierarchyBody(tools::SampleArm());
+    tools::WriteLibrary(w, kHierarchyLibrary, {arm});
+    const tools::ModelGeometry box = tools::SampleBox();
+    tools::PakResource mesh;
+    mesh.name = "BoxMesh";
+    mesh.body = tools::GeometryBody(box);
+    // The first entry's streamed-data offset word: library, count, entry and header chunk
+    // headers, then the header record's name CRC.
+    const size_t offsetWord = w.Size() + 12 + 16 + 12 + 12 + 12;
+    tools::WriteLibrary(w, kGeometryLibrary, {mesh});
+    tools::WriteStreamedDataStart(w);
+    w.PatchU32(offsetWord, uint32_t(w.Size()));
+    tools::WriteGeometryStreamed(w, box);
+    return w.Data();
+}
+
+// Every size word inside the hierarchy and geometry bodies and the geometry's streamed data made
+// one byte larger or all ones: the load fails with one error line (streamed data nobody asked
+// for yet is walked too).
+TEST(PKPackageCorruptionTest, DamagedModelBodiesFailThePackage) {
+    tools::DeviceMemoryScope device;
+    const std::vector<uint8_t> good = ModelPackage();
+    {
+        SCOPED_TRACE("sound");
+        const LoadResult r = LoadLevel(good);
+        EXPECT_FALSE(r.failed) << r.error;
+        EXPECT_EQ(r.errorLines, 0);
+    }
+    struct Case {
+        const char* name;
+        uint32_t type;
+        uint16_t version;
+        int nth;
+    };
+    const Case cases[] = {
+        {"hierarchy bones", 901, 0, 0},
+        {"hierarchy transforms", 905, 0, 0},
+        {"hierarchy flags", 911, 2, 0},
+        {"geometry information", 800, 0, 0},
+        {"geometry material", 801, 3, 0},
+        {"geometry LOD", 802, 0, 0},
+        {"geometry LOD header", 803, 6, 0},
+        {"geometry primitive", 804, 8, 0},
+        {"second LOD's primitive", 804, 8, 1},
+        {"streamed header", 5000, 0, 0},
+        {"streamed LOD", 810, 0, 0},
+        {"streamed LOD header", 811, 0, 0},
+        {"streamed index data", 812, 0, 0},
+        {"streamed vertex data", 813, 0, 0},
+        {"second streamed LOD's vertex data", 813, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const size_t at = FindChunk(good, c.type, c.version, c.nth);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        SCOPED_TRACE(testing::Message() << c.name << " (" << c.type << ")");
+        ExpectSizeWordChangesFail(good, at);
     }
 }
 
