@@ -57,6 +57,20 @@ const LogChannelInfo kKnownChannels[] = {
     {"savedata", "data: mount and save files on the host"},
     {"demo", "the scripted game of the platform demo"},
     {"trace", "the logic trace tool's trace lines"},
+    {"autodeact", "objects switched off and on by their distance from the reference object"},
+    {"discardable", "discardable resource data queued, loaded and unloaded by the loading thread"},
+    {"emitter", "particle emitters: groups, particle memory and refused emitter records"},
+    {"environment", "package environments: occluders, light grids and unreadable parts"},
+    {"gpu", "the software GPU: transfers, fills, flush checks and PNG output"},
+    {"hud", "HUD window libraries of packages and the windows built from them"},
+    {"lightgrid", "light grid chunks and their refused headers or faces"},
+    {"obj3d", "3D objects: animation updates, levels of detail, bones and shadows"},
+    {"octree", "octree chunks refused as corrupt"},
+    {"render", "clip lists, occluders and other render bookkeeping that runs out of memory"},
+    {"shader", "shader containers read and refused"},
+    {"spline", "spline objects and their nodes"},
+    {"string", "string tables of packages and the language column picked"},
+    {"texture", "texture headers and data loaded, device memory for textures"},
 };
 
 }  // namespace

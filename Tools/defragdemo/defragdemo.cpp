@@ -10,6 +10,7 @@
 
 #include "Engine/Memory/MMDefragHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
+#include "Tools/ToolSupport/ToolHelp.h"
 
 namespace {
 
@@ -62,9 +63,15 @@ std::string Map(const MMDefragHeap& heap, const std::vector<std::unique_ptr<Bloc
     return m;
 }
 
+constexpr char kUsage[] =
+    "usage: defragdemo [--blocks N] [--seed S] [--updates N] [--wait FRAMES]\n"
+    "  fills a defragmentable heap with N blocks (default 80, sizes from seed S), frees every other\n"
+    "  one and runs N updates (default 400) closing the holes, blocks waiting FRAMES before moving\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
     uint32_t count = 80, seed = 3380, updates = 400, wait = 0;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
@@ -72,10 +79,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--seed") == 0 && more) seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         else if (std::strcmp(argv[i], "--updates") == 0 && more) updates = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         else if (std::strcmp(argv[i], "--wait") == 0 && more) wait = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        else {
-            std::fprintf(stderr, "usage: defragdemo [--blocks N] [--seed S] [--updates N] [--wait FRAMES]\n");
-            return 2;
-        }
+        else return tools::RefuseUsage(kUsage);
     }
     static uint8_t arena[kHeapSize + 64];
     // A manager over memory of our own serves the fallback heap of the temporaries.

@@ -8,16 +8,20 @@
 
 #include "Tools/PakFixtures/PakFixtures.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/ToolSupport/ToolHelp.h"
 
 namespace {
-int Usage() {
-    std::fprintf(stderr, "usage: fontwriter OUT.pak [--scale N] [--png ATLAS.png] [--name FONT]\n");
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: fontwriter OUT.pak [--scale N] [--png ATLAS.png] [--name FONT]\n"
+    "  writes the built-in bitmap font (glyphs scaled by N, 1 to 8, default 1) as a package with\n"
+    "  its texture; --png also writes the atlas; --name names the font (default BitmapFont)\n";
+
+int Usage() { return tools::RefuseUsage(kUsage); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc < 2 || argv[1][0] == '-') return Usage();
     uint32_t scale = 1;
     std::string png, name = "BitmapFont";
     for (int i = 2; i < argc; ++i) {

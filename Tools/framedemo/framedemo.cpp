@@ -85,13 +85,14 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--png-every") == 0 && more) {
             options.pngEvery = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         } else {
-            std::fprintf(stderr,
+            const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+            std::fprintf(help ? stdout : stderr,
                          "usage: framedemo [--frames N] [--trace FILE] [--png DIR] [--png-every N]\n"
                          "  runs N frames (default 120, at least %u) on the manual vertical-sync clock, checks\n"
                          "  the flips and writes the frame order to FILE and the displays to DIR every Nth\n"
                          "  frame (default 30)\n",
                          kStereoOffFrame + 10);
-            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+            return help ? 0 : 2;
         }
     }
     if (frames < kStereoOffFrame + 10 || options.pngEvery == 0) {

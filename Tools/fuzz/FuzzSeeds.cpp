@@ -9,6 +9,7 @@
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/PakFixtures/OctreeFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/ToolSupport/ToolHelp.h"
 
 namespace {
 
@@ -78,10 +79,12 @@ std::vector<uint8_t> Prefixed(uint8_t first, const std::vector<uint8_t>& b, size
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fuzzseeds DEMO_DIR OUT_DIR\n");
-        return 2;
-    }
+    constexpr char kUsage[] =
+        "usage: fuzzseeds DEMO_DIR OUT_DIR\n"
+        "  writes the fuzz targets' seed corpora (OUT_DIR/<target>/) from the demo packages in\n"
+        "  DEMO_DIR/Data and from the fixture writers\n";
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') return tools::RefuseUsage(kUsage);
     const std::string demo = argv[1];
     const std::string out = argv[2];
     mkdir(out.c_str(), 0755);

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+#include "Tools/ToolSupport/ToolHelp.h"
 
 namespace {
 
@@ -51,10 +52,12 @@ bool Walk(const std::vector<uint8_t>& b, size_t from, size_t to, int depth, std:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: pakcorrupt PACKAGE OUT_DIR\n");
-        return 2;
-    }
+    constexpr char kUsage[] =
+        "usage: pakcorrupt PACKAGE OUT_DIR\n"
+        "  writes damaged variants of PACKAGE (truncations, bad sizes and counts) to OUT_DIR and\n"
+        "  appends their names and the expected outcome to OUT_DIR/variants.txt\n";
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') return tools::RefuseUsage(kUsage);
     const std::string in = argv[1];
     const std::string outDir = argv[2];
     FILE* f = std::fopen(in.c_str(), "rb");

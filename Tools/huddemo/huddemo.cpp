@@ -9,6 +9,7 @@
 #include "Engine/Hud/HUDMgrBC.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Hud/HUDWindow.h"
+#include "Tools/ToolSupport/ToolHelp.h"
 
 namespace {
 
@@ -72,7 +73,12 @@ void Format(HUDTxtMgrBC& tm, StringHandle h, ...) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    constexpr char kUsage[] =
+        "usage: huddemo\n"
+        "  builds HUD windows and text in code and prints their layout, hit tests and text\n";
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc > 1) return tools::RefuseUsage(kUsage);
     auto mgr = std::make_unique<HUDMgrBC>();
     mgr->SetScreenSize(0, 400, 240);
     mgr->SetScreenSize(1, 320, 240);

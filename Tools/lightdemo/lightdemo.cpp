@@ -15,8 +15,15 @@
 #include "BaseUtils/Math/BUSphere.h"
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/Graphics/GRLightsMgr.h"
+#include "Tools/ToolSupport/ToolHelp.h"
 
-int main() {
+int main(int argc, char** argv) {
+    constexpr char kUsage[] =
+        "usage: lightdemo\n"
+        "  selects the lights of one draw over a fixed light set and prints them beside\n"
+        "  hand-worked values\n";
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc > 1) return tools::RefuseUsage(kUsage);
     GOLight::StaticInit();
     std::vector<std::unique_ptr<GOLight>> owned;
     auto make = [&](float intensity, BUVector3 colour) {

@@ -292,7 +292,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--texture-png") == 0 && more) {
             gTexturePng = argv[++i];
         } else {
-            std::fprintf(stderr,
+            const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+            std::fprintf(help ? stdout : stderr,
                          "usage: picadump [--frame K] [--frames N] [--draws N] [--quiet] [--texture-png FILE]\n"
                          "                [--material]\n"
                          "  records frame K (default 2, at least 1) with N draws per camera (default 3000),\n"
@@ -301,7 +302,7 @@ int main(int argc, char** argv) {
                          "  prints the command lists per buffer and parity whenever they change; --texture-png:\n"
                          "  a texture camera renders into a 256 x 256 texture, written to FILE at the end;\n"
                          "  --material: each camera records one lit material draw with a point and a spot light\n");
-            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+            return help ? 0 : 2;
         }
     }
     if (gBusyFrame < 1 || gDraws > 20000) {

@@ -21,16 +21,19 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/RZTextStyle.h"
 #include "Engine/Resources/RZTexture.h"
+#include "Tools/ToolSupport/ToolHelp.h"
 
 namespace {
 
 constexpr uint32_t kPackage = 1;
 constexpr uint32_t kChunk_StreamedData = 38;
 
-int Usage() {
-    std::fprintf(stderr, "usage: resinfo FILE.pak [--text STRING] [--x X,X,...]\n");
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: resinfo FILE.pak [--text STRING] [--x X,X,...]\n"
+    "  prints the textures, fonts, text styles (with the measured width of STRING), curves (at\n"
+    "  the given x), motion trails and binary data of a package\n";
+
+int Usage() { return tools::RefuseUsage(kUsage); }
 
 template <class F>
 void ForType(uint32_t type, F&& f) {
@@ -142,7 +145,8 @@ void Binaries() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc < 2 || argv[1][0] == '-') return Usage();
     std::string text = "HELLO 3380";
     std::vector<float> xs;
     for (int i = 2; i < argc; ++i) {

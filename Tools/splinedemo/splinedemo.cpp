@@ -11,8 +11,14 @@
 #include "Engine/GameObj/GOSpline.h"
 #include "Platform/Os/Log.h"
 #include "Tools/GameObjFixtures/SplineReference.h"
+#include "Tools/ToolSupport/ToolHelp.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: splinedemo [--nodes N (2 or more)] [--subdivisions S] [--log CHANNELS]\n"
+    "  builds the demo level's spline loop and an open spline of N nodes (default 12) with S\n"
+    "  subdivisions (default 8) and prints their queries beside a brute-force evaluation\n";
 
 struct Options {
     uint32_t nodes = 12;
@@ -119,11 +125,9 @@ void Show(const char* title, GOSpline* s, const tools::SplineReference& ref) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
     const Options o = Parse(argc, argv);
-    if (!o.ok) {
-        std::fprintf(stderr, "usage: splinedemo [--nodes N (2 or more)] [--subdivisions S] [--log CHANNELS]\n");
-        return 2;
-    }
+    if (!o.ok) return tools::RefuseUsage(kUsage);
     const std::vector<BSplinePoint> loop = tools::DemoSplineNodes();
     const std::vector<BSplinePoint> wavy = tools::WavySplineNodes(o.nodes);
     GOSpline* a = Build(loop, true, o.subdivisions);

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/ToolSupport/ToolHelp.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: texconv IN.png OUT.tex [--format NAME] [--levels N] [--reduced]\n"
-                 "       texconv --decode IN.tex OUT.png\n"
-                 "formats: rgba8 rgb8 rgba5551 rgb565 rgba4 la8 l8 a8 la4 l4 a4 (default rgba8)\n"
-                 "--reduced stores levels 1 and up as the texture's reduced-quality part (levels >= 2)\n");
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: texconv IN.png OUT.tex [--format NAME] [--levels N] [--reduced]\n"
+    "       texconv --decode IN.tex OUT.png\n"
+    "formats: rgba8 rgb8 rgba5551 rgb565 rgba4 la8 l8 a8 la4 l4 a4 (default rgba8)\n"
+    "--reduced stores levels 1 and up as the texture's reduced-quality part (levels >= 2)\n";
+
+int Usage() { return tools::RefuseUsage(kUsage); }
 
 bool ReadFile(const char* path, std::vector<uint8_t>& out) {
     FILE* f = std::fopen(path, "rb");
@@ -75,8 +75,9 @@ int Decode(const char* in, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc == 4 && std::strcmp(argv[1], "--decode") == 0) return Decode(argv[2], argv[3]);
-    if (argc < 3) return Usage();
+    if (argc < 3 || argv[1][0] == '-' || argv[2][0] == '-') return Usage();
     int format = tools::kTex_RGBA8;
     uint32_t levels = 1;
     bool reduced = false;
