@@ -14,16 +14,16 @@
 
 namespace {
 
-constexpr uint32_t kNoCRC = 0xFFFFFFFFu;
+constexpr uint32_t kObjNoCRC = 0xFFFFFFFFu;
 constexpr uint32_t kTextureType = 4;
 
-float NeverIfZero(float f) { return f == 0.0f ? FLT_MAX : f; }
+float ObjNeverIfZero(float f) { return f == 0.0f ? FLT_MAX : f; }
 
 RZResource* FindResource(uint32_t type, uint32_t crc) {
-    return gpResourceMgrPtr && crc != 0 && crc != kNoCRC ? gpResourceMgrPtr->GetResourceByCRC(type, crc) : nullptr;
+    return gpResourceMgrPtr && crc != 0 && crc != kObjNoCRC ? gpResourceMgrPtr->GetResourceByCRC(type, crc) : nullptr;
 }
 
-void ParseCurve(const GOInfoRecord& r, uint32_t at, UpdateFrequencyCurve& c) {
+void ParseInfoCurve(const GOInfoRecord& r, uint32_t at, UpdateFrequencyCurve& c) {
     c.uiTag = r.U32At(at);
     c.uiSize = r.U32At(at + 4);
     float* values[7] = {&c.fNearDistance, &c.fNearDelay,  &c.fMiddleDistance, &c.fMiddleDelay,
@@ -39,7 +39,7 @@ void GOGameObjLoader::LoadShadowSourceParam(GO3dObj* object, const GOInfoRecord&
     s.uiWord = r.U32At(108);
     const uint32_t boneCRC = r.U32At(112);
     RZHierarchy* h = object->GetHierarchy();
-    s.ucBone = uint8_t(boneCRC != kNoCRC && h ? h->FindBoneIndexFromCRC(boneCRC) : RZHierarchy::kNoBone);
+    s.ucBone = uint8_t(boneCRC != kObjNoCRC && h ? h->FindBoneIndexFromCRC(boneCRC) : RZHierarchy::kNoBone);
     s.fValue = r.F32At(116);
     s.ucByteB = r.aBytes[121];
     s.ucByteA = r.aBytes[120];
@@ -56,7 +56,7 @@ void GOGameObjLoader::LoadShadowSourceParam(GO3dObj* object, const GOInfoRecord&
         s.uiFlags = (s.uiFlags & ~0x220u) | 0x140u;
     }
     for (uint32_t i = 0; i < 8; ++i) s.afValues[i] = r.F32At(144 + 4 * i);
-    s.afValues[4] = NeverIfZero(s.afValues[4]);
+    s.afValues[4] = ObjNeverIfZero(s.afValues[4]);
     s.uiWord2 = r.U32At(176);
     object->SetShadowSourceParams(s);
 }
@@ -65,7 +65,7 @@ void GOGameObjLoader::LoadObj3D(const GOInfoRecord& r, GO3dObj* object, uint32_t
     const uint32_t sourceCRC = r.U32At(76);
     RZResource* hierarchy = nullptr;
     RZResource* geometry = nullptr;
-    if (sourceCRC != 0 && sourceCRC != kNoCRC) {
+    if (sourceCRC != 0 && sourceCRC != kObjNoCRC) {
         GOGameObj* source = nullptr;
         if (gpGameObjMgrPtr) {
             const GameObjHandle h = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_3dObj, sourceCRC, true);
@@ -113,15 +113,15 @@ GOGameObj* GOGameObjLoader::Make3dObj(const GOInfoRecord& r, uint32_t packageInd
     object->SetPackageIndex(uint16_t(packageIndex));
     LoadObj3D(r, object, nameCRC);
     object->SetLightMask(r.U32At(88));
-    const float clip = NeverIfZero(r.F32At(92));
+    const float clip = ObjNeverIfZero(r.F32At(92));
     const float fade = r.F32At(96) == 0.0f ? clip : r.F32At(96);
-    const float third = NeverIfZero(r.F32At(284));
-    const float fourth = r.F32At(284) == 0.0f ? FLT_MAX : NeverIfZero(r.F32At(288));
+    const float third = ObjNeverIfZero(r.F32At(284));
+    const float fourth = r.F32At(284) == 0.0f ? FLT_MAX : ObjNeverIfZero(r.F32At(288));
     object->SetClipDistances(clip, fade, third, fourth);
     if (!(object->Get3dFlags() & GO3dObj::k3dFlag_Instance)) {
         UpdateFrequencyParams params;
-        ParseCurve(r, 204, params.mVisible);
-        ParseCurve(r, 240, params.mHidden);
+        ParseInfoCurve(r, 204, params.mVisible);
+        ParseInfoCurve(r, 240, params.mHidden);
         object->AnimSetUpdateFrequencyParams(params);
     }
     return object;
@@ -138,14 +138,14 @@ void GOGameObjLoader::HandTrailsTo3dObj(GOGameObj* object, const GOTrailRecord* 
         GO3dObjTrailInfo& info = infos[i];
         info.uiFlags = t.uiFlags;
         info.uiIndexWord = t.uiIndexWord;
-        info.hTrail = gpResourceMgrPtr && t.uiTrailCRC != 0 && t.uiTrailCRC != kNoCRC
+        info.hTrail = gpResourceMgrPtr && t.uiTrailCRC != 0 && t.uiTrailCRC != kObjNoCRC
                           ? gpResourceMgrPtr->GetResourceHandleByCRC(kRes_MotionTrail, t.uiTrailCRC)
                           : kInvalidResourceHandle;
         info.fValue = t.fValue;
         info.uiPointCount = t.uiPointCount;
         for (uint32_t p = 0; p < t.uiPointCount && p < GO3dObjTrailInfo::kMaxPoints; ++p) {
             uint32_t bone = 0;
-            if (h && t.auiBoneCRC[p] != kNoCRC) {
+            if (h && t.auiBoneCRC[p] != kObjNoCRC) {
                 bone = h->FindBoneIndexFromCRC(t.auiBoneCRC[p]);
                 if (bone == RZHierarchy::kNoBone) bone = 0;
             }

@@ -6,13 +6,13 @@
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kCameraHalfPi = 1.5707964f;
 
 }  // namespace
 
 GOCameraBC::GOCameraBC(uint32_t identifier)
     : GOGameObj(identifier, kGOType_Camera),
-      mfFieldOfView(kHalfPi),
+      mfFieldOfView(kCameraHalfPi),
       mfAspectRatio(kFollowScreenAspect),
       mfNear(0.2f),
       mfFar(20.0f),

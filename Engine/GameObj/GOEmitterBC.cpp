@@ -21,8 +21,6 @@ BU_POOLED_CLASS_DEFINE(GOEmitterData, 128);
 
 namespace {
 
-BUVector3 ReadVec(const uint8_t* p) { return BUVector3(CMReadLeF32(p), CMReadLeF32(p + 4), CMReadLeF32(p + 8)); }
-
 void ReadCurve(const uint8_t* p, UpdateFrequencyCurve& c) {
     c.uiTag = CMReadLe32(p);
     c.uiSize = CMReadLe32(p + 4);
@@ -69,8 +67,8 @@ bool CMChunkEmitterData::Read(const uint8_t* d, uint32_t size, uint16_t version)
     fYawMax = CMReadLeF32(d + 0x20);
     fSpeedMin = CMReadLeF32(d + 0x24);
     fSpeedMax = CMReadLeF32(d + 0x28);
-    vExtents = ReadVec(d + 0x2C);
-    vPosition = ReadVec(d + 0x38);
+    vExtents = CMReadLeVec3(d + 0x2C);
+    vPosition = CMReadLeVec3(d + 0x38);
     uiMaxParticles = CMReadLe32(d + 0x44);
     fStartDelay = CMReadLeF32(d + 0x48);
     fDuration = CMReadLeF32(d + 0x4C);

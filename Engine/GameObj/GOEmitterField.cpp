@@ -9,8 +9,6 @@
 
 namespace {
 
-BUVector3 ReadVec(const uint8_t* p) { return BUVector3(CMReadLeF32(p), CMReadLeF32(p + 4), CMReadLeF32(p + 8)); }
-
 // v normalised, or (0, 1, 0) when it has no usable length.
 BUVector3 SafeNormal(const BUVector3& v) {
     const float len = v.Length();
@@ -137,13 +135,13 @@ bool GOEmitterBaseField::LoadFromRecord(const uint8_t* data, uint32_t size, bool
     if (data == nullptr || size < RecordSize(meKind)) return false;
     GOEmitterFieldData d;
     d.ucCoordMode = CMReadLe32(data) == 1 ? 1 : 0;
-    d.vPosition = ReadVec(data + 0x04);
-    d.vDirection = SafeNormal(ReadVec(data + 0x10));
+    d.vPosition = CMReadLeVec3(data + 0x04);
+    d.vDirection = SafeNormal(CMReadLeVec3(data + 0x10));
     const uint32_t flags = uint32_t(data[0x1C]) | uint32_t(data[0x1D]) << 8;
     d.uiShape = uint32_t(data[0x1E]) | uint32_t(data[0x1F]) << 8;
-    d.vBoxOffset = ReadVec(data + 0x20);
-    d.vBoxHalf = ReadVec(data + 0x2C);
-    d.vSphereOffset = ReadVec(data + 0x38);
+    d.vBoxOffset = CMReadLeVec3(data + 0x20);
+    d.vBoxHalf = CMReadLeVec3(data + 0x2C);
+    d.vSphereOffset = CMReadLeVec3(data + 0x38);
     d.fSphereRadius = CMReadLeF32(data + 0x44);
     d.uiGroupMask = CMReadLe32(data + 0x48);
     mData = d;

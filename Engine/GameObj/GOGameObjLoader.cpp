@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uint32_t kNoCRC = 0xFFFFFFFFu;
+constexpr uint32_t kLoaderNoCRC = 0xFFFFFFFFu;
 // Per-object limits on trails and emitter fields.
 constexpr uint32_t kMaxTrails = 32;
 constexpr uint32_t kMaxFields = 32;
@@ -227,7 +227,7 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& chunk, BUStream& stream, P
         case kGOType_GameObj: {
             const uint32_t sourceCRC = record.U32At(76);
             GOGameObj* source = nullptr;
-            if (sourceCRC != kNoCRC && gpGameObjMgrPtr != nullptr) {
+            if (sourceCRC != kLoaderNoCRC && gpGameObjMgrPtr != nullptr) {
                 const GameObjHandle h = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Any, sourceCRC, false);
                 source = GOGameObjMgrBC::GetObj(h, nullptr, nullptr, kGOType_Any);
             }

@@ -15,7 +15,7 @@ constexpr float kHalfPi = 1.5707964f;
 constexpr uint32_t kNoCRC = 0xFFFFFFFFu;
 
 float OneIfZero(float v) { return v == 0.0f ? 1.0f : v; }
-float NeverIfZero(float v) { return v == 0.0f ? FLT_MAX : v; }
+float LightNeverIfZero(float v) { return v == 0.0f ? FLT_MAX : v; }
 
 // A start/end pair: both 0 never; only the start 0: 0.001 and end + 0.001; only the end 0:
 // the end is never.
@@ -129,7 +129,7 @@ void GOLightBC::Load(const CMChunkGOLight& r, const char* name) {
     for (uint32_t i = 0; i < 3; ++i) mafValues136[i] = r.afValues136[i];
     mfValue148 = r.fValue148 < 0.01f ? 0.01f : r.fValue148;
     for (uint32_t i = 0; i < 2; ++i) {
-        mafValues168[i] = NeverIfZero(r.afValues168[i]);
+        mafValues168[i] = LightNeverIfZero(r.afValues168[i]);
         mauiWords176[i] = r.auiWords176[i];
         mafValues160[i] = r.afValues160[i];
         mafValues224[i] = r.afValues224[i];

@@ -7,6 +7,7 @@
 
 #include "BaseUtils/Math/BUBezier.h"
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GameObj/CMStreamFields.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/CMChunkGOSpline.h"
@@ -21,17 +22,10 @@ namespace {
 
 constexpr uint32_t kNodeRecordBytes = 36;
 
-float ReadF32(BUStream& stream) {
-    const uint32_t bits = stream.Read32();
-    float f;
-    std::memcpy(&f, &bits, sizeof(f));
-    return f;
-}
-
 BUVector3 ReadVector(BUStream& stream) {
-    const float x = ReadF32(stream);
-    const float y = ReadF32(stream);
-    const float z = ReadF32(stream);
+    const float x = CMReadStreamF32(stream);
+    const float y = CMReadStreamF32(stream);
+    const float z = CMReadStreamF32(stream);
     return BUVector3(x, y, z);
 }
 

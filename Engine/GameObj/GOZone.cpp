@@ -7,6 +7,7 @@
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GameObj/CMStreamFields.h"
 #include "Engine/GameObj/CMChunkGOZone.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Loading/LDChunk.h"
@@ -19,13 +20,6 @@ namespace {
 constexpr uint32_t kPointBytes = 12;
 constexpr uint32_t kCubeMapHeadBytes = 28;
 constexpr uint32_t kCubeMapEntryBytes = 8;
-
-float ReadF32(BUStream& stream) {
-    uint32_t bits = stream.Read32();
-    float f;
-    std::memcpy(&f, &bits, sizeof(f));
-    return f;
-}
 
 // Length of the longest axis row of the matrix (its largest scale).
 float LargestAxisScale(const BUMatrix& m) {
@@ -152,9 +146,9 @@ bool GOZone::Load(const CMChunkGOZone& record, BUStream& stream, uint64_t endPos
             ok = false;
         } else {
             for (uint32_t i = 0; i < count; ++i) {
-                float x = ReadF32(stream);
-                float y = ReadF32(stream);
-                float z = ReadF32(stream);
+                float x = CMReadStreamF32(stream);
+                float y = CMReadStreamF32(stream);
+                float z = CMReadStreamF32(stream);
                 mpPoints[i] = BUVector3(x, y, z);
             }
             if (stream.Fail()) {

@@ -13,7 +13,7 @@ float Excess(const BUPlane& p, const float* c, const float* e, float& r) {
     return p.normal.x * c[0] + p.normal.y * c[1] + p.normal.z * c[2] + p.d;
 }
 
-bool OutsideAny(const BUPlane* planes, uint32_t count, const float* c, const float* e) {
+bool ClipOutsideAny(const BUPlane* planes, uint32_t count, const float* c, const float* e) {
     for (uint32_t i = 0; i < count; ++i) {
         float r;
         if (Excess(planes[i], c, e, r) > r) return true;
@@ -77,7 +77,7 @@ uint32_t GRClipEnv::Clip(uint32_t* out, GRClipEnvCamData& result, GRClipOcclusio
     BUVector3 c, e;
     mpOctree->GetBBox(c, e);
     const float cc[3] = {c.x, c.y, c.z}, ee[3] = {e.x, e.y, e.z};
-    if (OutsideAny(camera.aPlanes, camera.uiPlaneCount, cc, ee)) return 0;
+    if (ClipOutsideAny(camera.aPlanes, camera.uiPlaneCount, cc, ee)) return 0;
     mNodesIn.resize(nodes);
     mNodesCross.resize(nodes);
     GROctreeVisibleNodeList list;
@@ -97,7 +97,7 @@ uint32_t GRClipEnv::Clip(uint32_t* out, GRClipEnvCamData& result, GRClipOcclusio
     const uint32_t planes = camera.uiPlaneCount < 6 ? camera.uiPlaneCount : 6;
     auto test = [&](uint8_t& state, const GRClipEnvEntry& en) {
         if (state != kState_Untested) return;
-        state = OutsideAny(camera.aPlanes, planes, en.afCentre, en.afHalf) ? kState_Outside : kState_Visible;
+        state = ClipOutsideAny(camera.aPlanes, planes, en.afCentre, en.afHalf) ? kState_Outside : kState_Visible;
     };
     for (uint32_t i = 0; i < list.uiCrossingCount; ++i) {
         const GROctreeNode& node = n[list.puiCrossing[i]];

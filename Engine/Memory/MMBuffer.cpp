@@ -3,12 +3,9 @@
 
 #include "BaseUtils/BUScopedLock.h"
 #include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Memory/MMRound.h"
 #include "Platform/Gpu/BufferUpdate.h"
 #include "Platform/Os/Log.h"
-
-namespace {
-constexpr uint64_t BufferRound16(uint64_t v) { return (v + 15) & ~uint64_t(15); }
-}  // namespace
 
 MMBuffer::MMBuffer(uint32_t pageSize, uint32_t maxFirstPage, MemoryHeaps_e heap)
     : muiPageSize(pageSize), muiMaxFirstPage(maxFirstPage), miHeap(int8_t(heap)) {
@@ -67,7 +64,7 @@ void* MMBuffer::Get(uint32_t len) {
         muiUsed = 0;
     }
     uint8_t* p = mpData + muiUsed;
-    uint64_t used = muiUsed + BufferRound16(len);
+    uint64_t used = muiUsed + MMRound16(len);
     muiUsed = used > muiCapacity ? muiCapacity : uint32_t(used);
     return p;
 }
@@ -87,7 +84,7 @@ void MMBuffer::Reset() {
     uint64_t target = first;
     if (usage < first * 3 / 4 || usage > first) target = usage * 9 / 8;
     if (target > muiMaxFirstPage) target = muiMaxFirstPage;
-    target = BufferRound16(target);
+    target = MMRound16(target);
     if (target != first) {
         uint8_t* fresh = AllocBytes(uint32_t(target));
         if (fresh) {

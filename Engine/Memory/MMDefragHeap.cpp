@@ -7,11 +7,11 @@
 #include "BaseUtils/BUScopedLock.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Memory/MMRound.h"
 #include "Platform/Os/Log.h"
 
 namespace {
 
-constexpr uint64_t Round16(uint64_t v) { return (v + 15) & ~uint64_t(15); }
 uint8_t* AlignUp(uint8_t* p, uint32_t align) {
     return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + align - 1) & ~uintptr_t(align - 1));
 }
@@ -38,7 +38,7 @@ void MMDefragNode::StaticInit() {
 
 void MMDefragNode::MergeForDefrag(MMDefragNode* block, MMDefragNode* hole, uint32_t align, MMDefragHeap* heap) {
     const uint32_t size = block->muiSize;
-    heap->AddUsed(-int64_t(Round16(hole->muiSize) + Round16(block->muiSize)));
+    heap->AddUsed(-int64_t(MMRound16(hole->muiSize) + MMRound16(block->muiSize)));
     // The placeholder sits right before the block: the block's record takes its place.
     block->mpData = hole->mpData;
     block->mpPrevPhys = hole->mpPrevPhys;
@@ -133,7 +133,7 @@ int MMDefragHeap::TryAddFreeNode(MMDefragNode* node, MMDefragNode* next) {
     MMDefragNode* fresh = start < next->mpData ? NewRecord(this, start, uint32_t(next->mpData - start), false) : nullptr;
     // Without room (or without a record) the bytes become slack of the node.
     node->muiSize = uint32_t((fresh ? start : next->mpData) - node->mpData);
-    if (node->IsUsed()) AddUsed(int64_t(Round16(node->muiSize)) - int64_t(Round16(oldSize)));
+    if (node->IsUsed()) AddUsed(int64_t(MMRound16(node->muiSize)) - int64_t(MMRound16(oldSize)));
     if (!fresh) return 0;
     fresh->mpPrevPhys = node;
     fresh->mpNextPhys = next;
@@ -150,7 +150,7 @@ void MMDefragHeap::TakeFree(MMDefragNode* f, uint8_t* data, uint32_t len, uint32
                   (align & MMDefragNode::kAlignMask);
     f->mpHeap = this;
     f->muiSize = len;
-    AddUsed(int64_t(Round16(len)));
+    AddUsed(int64_t(MMRound16(len)));
     if (data != f->mpData) {
         f->mpData = data;
         TryAddFreeNode(prev, f);
@@ -184,7 +184,7 @@ MMDefragNode* MMDefragHeap::MergeFree(MMDefragNode* node) {
 }
 
 void MMDefragHeap::FreeIntern(MMDefragNode* node) {
-    AddUsed(-int64_t(Round16(node->muiSize)));
+    AddUsed(-int64_t(MMRound16(node->muiSize)));
     MergeFree(node);
 }
 
@@ -223,7 +223,7 @@ void* MMDefragHeap::Alloc(MMDefrag& owner, uint32_t len, uint32_t align, uint32_
     align = EffectiveAlign(align);
     BUScopedLock<BUCriticalSection> lock(mLock);
     if (!mpStart) return nullptr;
-    const uint32_t size = uint32_t(Round16(len));
+    const uint32_t size = uint32_t(MMRound16(len));
     MMDefragNode* f = nullptr;
     uint8_t* data = nullptr;
     if (FindFree(size, align, offset, f, data)) {
@@ -415,7 +415,7 @@ bool MMDefragHeap::UpdateIdle() {
         UnlinkFree(f);
         f->muiFlags = MMDefragNode::kUsedFlag | 16u;
         f->mpOwner = nullptr;
-        AddUsed(int64_t(Round16(f->muiSize)));
+        AddUsed(int64_t(MMRound16(f->muiSize)));
         mMove.pReserved = f;
         uint32_t flags = mOwnDefrag.GetFlags() & ~(MMDefrag::kFallback1Offered | MMDefrag::kFallback2Offered);
         const int fb1 = b->mpOwner->GetFallback1();
@@ -550,7 +550,7 @@ MMDefragWalk MMDefragHeap::Validate() const {
             return w;
         }
         if (n->IsUsed()) {
-            used += Round16(n->muiSize);
+            used += MMRound16(n->muiSize);
             if (n->mpOwner && n->mpOwner->GetNode() != n && n->mpOwner != &mOwnDefrag) {
                 w.szProblem = "owner does not hold its record";
                 return w;

@@ -5,12 +5,12 @@
 #include "BaseUtils/BUScopedLock.h"
 #include "Engine/Memory/MMHeapDebug.h"
 #include "Engine/Memory/MMHeapRegistry.h"
+#include "Engine/Memory/MMRound.h"
 #include "Platform/Os/Log.h"
 
 namespace {
 
 constexpr uint64_t Round4(uint64_t v) { return (v + 3) & ~uint64_t(3); }
-constexpr uint64_t Round16(uint64_t v) { return (v + 15) & ~uint64_t(15); }
 
 uint32_t FloorLog2(uint32_t v) { return 31u - uint32_t(__builtin_clz(v)); }
 
@@ -75,7 +75,7 @@ MMNode* MMNode::Realloc(MMNode* node, uint32_t newLen, uint32_t* mergedSizes, ui
     uint32_t oldSize = node->Size();
     uint32_t newSize = uint32_t(Round4(newLen));
     node->SetSize(newSize);
-    usedDelta = int(Round16(newSize)) - int(Round16(oldSize));
+    usedDelta = int(MMRound16(newSize)) - int(MMRound16(oldSize));
     mergedCount = 0;
     MMNode* succ = heap->At(node->Word0());
     if (succ->IsUsed()) {
@@ -251,7 +251,7 @@ NodeT* MMHeap<NodeT>::Alloc(uint32_t len, uint32_t align, uint32_t offset) {
     }
     UnlinkFree(best);
     NodeT::SetUsed(best, bestData, len, align, this);
-    AddUsed(int64_t(Round16(len)));
+    AddUsed(int64_t(MMRound16(len)));
     MMUnpoison(bestData, len);
     return NodeT::FromData(bestData);
 }
@@ -265,7 +265,7 @@ void MMHeap<NodeT>::Free(NodeT* node) {
     }
     uint32_t len = node->Size();
     MMPoison(node->Data(), len);
-    AddUsed(-int64_t(Round16(len)));
+    AddUsed(-int64_t(MMRound16(len)));
     uint32_t mergedSizes[2];
     uint32_t mergedCount = 0;
     NodeT* merged = NodeT::Free(node, mergedSizes, mergedCount, this);

@@ -3,11 +3,8 @@
 
 #include <new>
 
+#include "Engine/Memory/MMRound.h"
 #include "Platform/Os/Log.h"
-
-namespace {
-constexpr uint64_t WorkRound16(uint64_t v) { return (v + 15) & ~uint64_t(15); }
-}  // namespace
 
 bool MMWorkBuffer::Init(uint32_t size) {
     Release();
@@ -23,7 +20,7 @@ bool MMWorkBuffer::Init(uint32_t size) {
 }
 
 void* MMWorkBuffer::Get(uint32_t len) {
-    uint64_t rounded = WorkRound16(len);
+    uint64_t rounded = MMRound16(len);
     if (uint64_t(muiTop) + rounded > muiSize) {
         VK_LOG("memory", "work buffer: %u bytes refused (%u of %u in use)", len, muiTop, muiSize);
         return nullptr;
@@ -35,7 +32,7 @@ void* MMWorkBuffer::Get(uint32_t len) {
 
 void MMWorkBuffer::Free(uint32_t len, void* p, uint32_t) {
     if (!p) return;
-    uint64_t rounded = WorkRound16(len);
+    uint64_t rounded = MMRound16(len);
     if (rounded > muiTop || static_cast<uint8_t*>(p) != mpBase + (muiTop - rounded)) {
         VK_LOG("memory", "work buffer: free of %u bytes at %p is not the top block", len, p);
         return;

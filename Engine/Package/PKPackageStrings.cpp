@@ -18,7 +18,7 @@
 namespace {
 
 constexpr uint32_t kMaxColumns = 32;
-const char16_t kEmpty[1] = {0};
+const char16_t kEmptyString[1] = {0};
 
 std::atomic<int> siLanguageForTest{-1};
 
@@ -178,7 +178,7 @@ void PKPackageBC::FreeStringTables() {
 
 const char16_t* PKPackageBC::GetLocalizedString(uint32_t table, uint32_t row, uint32_t sub) const {
     const PKStringTables* set = pStrings.load(std::memory_order_acquire);
-    return set ? set->GetLocalizedString(table, row, sub) : kEmpty;
+    return set ? set->GetLocalizedString(table, row, sub) : kEmptyString;
 }
 
 uint32_t PKPackageBC::GetSubStringCount(uint32_t table, uint32_t row) const {

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char16_t kEmpty[1] = {0};
+const char16_t kEmptyText[1] = {0};
 
 // Reads a whole sub-chunk payload (its size is bounded by the enclosing chunk).
 bool ReadPayload(LDChunk& chunk, BUStream& stream, std::vector<uint8_t>& out) {
@@ -175,7 +175,7 @@ const PKStringTables::SubString* PKStringTables::Find(uint32_t table, uint32_t r
 
 const char16_t* PKStringTables::GetLocalizedString(uint32_t table, uint32_t row, uint32_t sub) const {
     const SubString* s = Find(table, row, sub);
-    return s ? &mTables[table].mText[s->uiTextOffset] : kEmpty;
+    return s ? &mTables[table].mText[s->uiTextOffset] : kEmptyText;
 }
 
 uint32_t PKStringTables::GetSubStringCount(uint32_t table, uint32_t row) const {

@@ -1,7 +1,6 @@
 // Font resources: header versions, glyph pages, digit height, texture references.
 #include "Engine/Resources/RZFont.h"
 
-#include <cstring>
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
@@ -11,15 +10,6 @@
 #include "Platform/Os/Log.h"
 
 BU_POOLED_CLASS_DEFINE(RZFont, 16);
-
-namespace {
-float F32(const uint8_t* p) {
-    const uint32_t u = RZReadLE32(p);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-}  // namespace
 
 RZFont::~RZFont() { Unload(); }
 
@@ -41,10 +31,10 @@ bool RZFont::ReadHeader(LDChunk& sub, BUStream& stream) {
         VK_LOG("resource", "font %08X: %u texture names do not fit the header", GetCRC(), textures);
         return false;
     }
-    mfCharSpacing = F32(b + 8);
-    mfSpaceWidth = F32(b + 12);
-    mfLineHeight = F32(b + 16);
-    mfShiftFactor = F32(b + 20);
+    mfCharSpacing = RZReadLEF32(b + 8);
+    mfSpaceWidth = RZReadLEF32(b + 12);
+    mfLineHeight = RZReadLEF32(b + 16);
+    mfShiftFactor = RZReadLEF32(b + 20);
     uint32_t flags = 1;
     muiHeaderExtra = 0;
     if (v == 5) {
@@ -101,14 +91,14 @@ bool RZFont::Load(LDChunk& chunk, BUStream& stream) {
             g.uiFlags = RZReadLE16(b + 2);
         }
         g.uiFlags |= RZFontChar::kFlag_Exists;
-        g.fTexLeft = F32(b + 4);
-        g.fTexTop = F32(b + 8);
-        g.fTexRight = F32(b + 12);
-        g.fTexBottom = F32(b + 16);
+        g.fTexLeft = RZReadLEF32(b + 4);
+        g.fTexTop = RZReadLEF32(b + 8);
+        g.fTexRight = RZReadLEF32(b + 12);
+        g.fTexBottom = RZReadLEF32(b + 16);
         const uint32_t code = RZReadLE32(b + 20);
-        g.fVerticalOffset = mfLineHeight - F32(b + 24);
-        g.fWidth = F32(b + 28);
-        g.fHeight = F32(b + 32);
+        g.fVerticalOffset = mfLineHeight - RZReadLEF32(b + 24);
+        g.fWidth = RZReadLEF32(b + 28);
+        g.fHeight = RZReadLEF32(b + 32);
         if (code > 0xFFFFu || g.uiTextureIndex >= muiTextureCount) {
             VK_LOG("resource", "font %08X: glyph %u (code %u, texture %u of %u) skipped", GetCRC(), i, code,
                    g.uiTextureIndex, muiTextureCount);

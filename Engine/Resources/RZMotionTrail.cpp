@@ -2,7 +2,6 @@
 #include "Engine/Resources/RZMotionTrail.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Loading/LDChunk.h"
@@ -11,15 +10,6 @@
 #include "Platform/Os/Log.h"
 
 BU_POOLED_CLASS_DEFINE(RZMotionTrail, 16);
-
-namespace {
-float F32(const uint8_t* p) {
-    const uint32_t u = RZReadLE32(p);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-}  // namespace
 
 RZMotionTrail::~RZMotionTrail() { Unload(); }
 
@@ -47,14 +37,14 @@ bool RZMotionTrail::Load(LDChunk& chunk, BUStream& stream) {
     for (uint32_t p = 0; p < kProperties; ++p) {
         for (uint32_t k = 0; k < kKeys; ++k) {
             const uint8_t* q = b + 32 + (p * kKeys + k) * 16;
-            maKeys[p][k] = BUVector4(F32(q), F32(q + 4), F32(q + 8), F32(q + 12));
+            maKeys[p][k] = BUVector4(RZReadLEF32(q), RZReadLEF32(q + 4), RZReadLEF32(q + 8), RZReadLEF32(q + 12));
         }
         for (uint32_t k = 0; k + 1 < kKeys; ++k) maDeltas[p][k] = maKeys[p][k + 1] - maKeys[p][k];
     }
-    mfDuration = F32(b + 8);
+    mfDuration = RZReadLEF32(b + 8);
     float prev = 0.0f;
     for (uint32_t i = 0; i < 3; ++i) {
-        float t = F32(b + 20 + 4 * i);
+        float t = RZReadLEF32(b + 20 + 4 * i);
         if (!(t >= prev)) t = prev;
         mafKeyTimes[i] = t;
         prev = t;
@@ -66,9 +56,9 @@ bool RZMotionTrail::Load(LDChunk& chunk, BUStream& stream) {
     if (texCRC != 0 && texCRC != 0xFFFFFFFFu && gpResourceMgrPtr) mpTexture = gpResourceMgrPtr->GetResourceByCRC(kRes_Texture, texCRC);
     mfSampleRate = float(RZReadLE32(b + 12));
     muiSubdivisions = RZReadLE32(b + 16);
-    for (uint32_t i = 0; i < 4; ++i) mafValues[i] = F32(b + 288 + 4 * i);
-    mfFullLength = v4 ? 3.0f : F32(b + 308);
-    float minLength = v4 ? 2.0f : F32(b + 304);
+    for (uint32_t i = 0; i < 4; ++i) mafValues[i] = RZReadLEF32(b + 288 + 4 * i);
+    mfFullLength = v4 ? 3.0f : RZReadLEF32(b + 308);
+    float minLength = v4 ? 2.0f : RZReadLEF32(b + 304);
     if (!(minLength >= 0.0f)) minLength = 0.0f;
     if (minLength > mfFullLength) minLength = mfFullLength;
     mfMinLength = minLength;

@@ -1,7 +1,6 @@
 // Text-style resources: the record by version, colours, the font reference, measuring.
 #include "Engine/Resources/RZTextStyle.h"
 
-#include <cstring>
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Loading/LDChunk.h"
@@ -13,12 +12,6 @@
 BU_POOLED_CLASS_DEFINE(RZTextStyle, 16);
 
 namespace {
-float F32(const uint8_t* p) {
-    const uint32_t u = RZReadLE32(p);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
 void Colour(uint32_t argb, float* out) {
     const float k = 1.0f / 255.0f;
     out[0] = float((argb >> 16) & 0xFF) * k;
@@ -56,14 +49,14 @@ bool RZTextStyle::Load(LDChunk& chunk, BUStream& stream) {
     muiLayout0 = RZReadLE32(b + 8);
     muiLayout1 = RZReadLE32(b + 12);
     Colour(RZReadLE32(b + 16), mafColour);
-    mfScaleX = F32(b + 20);
-    mfScaleY = F32(b + 24);
-    mfShadowOffsetX = F32(b + 28);
-    mfShadowOffsetY = F32(b + 32);
+    mfScaleX = RZReadLEF32(b + 20);
+    mfScaleY = RZReadLEF32(b + 24);
+    mfShadowOffsetX = RZReadLEF32(b + 28);
+    mfShadowOffsetY = RZReadLEF32(b + 32);
     Colour(RZReadLE32(b + 36), mafShadowColour);
-    mfSpacing = F32(b + 40);
-    mfSpaceWidth = F32(b + 44);
-    mfFixedWidth = need == 52 ? F32(b + 48) : 0.0f;
+    mfSpacing = RZReadLEF32(b + 40);
+    mfSpaceWidth = RZReadLEF32(b + 44);
+    mfFixedWidth = need == 52 ? RZReadLEF32(b + 48) : 0.0f;
     return true;
 }
 

@@ -4,8 +4,6 @@
 namespace platform {
 namespace {
 
-constexpr unsigned kMaxCallDepth = 8;
-
 bool DecodeRange(uint32_t name, uint32_t first, uint32_t count, GpuCmdSink& sink, unsigned depth) {
     bool ok = true;
     for (uint32_t i = first; i < first + count; ++i) {
@@ -27,7 +25,7 @@ bool DecodeRange(uint32_t name, uint32_t first, uint32_t count, GpuCmdSink& sink
                 break;
             case kGpuRequest_SavedList: {
                 GpuCmdlistInfo info;
-                if (depth + 1 >= kMaxCallDepth || !GpuGetCmdlistInfo(r.savedList, &info) ||
+                if (depth + 1 >= kGpuMaxCallDepth || !GpuGetCmdlistInfo(r.savedList, &info) ||
                     uint64_t(r.savedFirst) + r.savedCount > info.requestCount) {
                     sink.OnError("saved list call unknown, out of range or nested too deep", i);
                     ok = false;

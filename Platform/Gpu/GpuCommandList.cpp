@@ -12,10 +12,6 @@
 namespace platform {
 namespace {
 
-// Saved-list calls nest at most this deep when run or decoded (a list calling itself through
-// another is cut there).
-constexpr unsigned kMaxCallDepth = 8;
-
 struct Request {
     GpuRequestKind kind;
     uint32_t firstWord = 0, wordCount = 0;
@@ -91,7 +87,7 @@ void Run(const List& l, const Request& r, unsigned depth) {
         case kGpuRequest_SavedList: {
             const List* called = Find(r.savedList);
             ++sStats.savedCalls;
-            ok = called && depth < kMaxCallDepth && uint64_t(r.savedFirst) + r.savedCount <= called->requests.size();
+            ok = called && depth < kGpuMaxCallDepth && uint64_t(r.savedFirst) + r.savedCount <= called->requests.size();
             if (ok) RunRange(*called, r.savedFirst, r.savedCount, depth + 1);
             break;
         }

@@ -11,6 +11,10 @@
 
 namespace platform {
 
+// Saved-list calls nest at most this deep when run or decoded (a list calling itself through
+// another is cut there).
+constexpr unsigned kGpuMaxCallDepth = 8;
+
 class GpuCmdSink;
 
 // Kinds of requests a list holds.

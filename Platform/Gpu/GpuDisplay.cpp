@@ -15,29 +15,29 @@
 namespace platform {
 namespace {
 
-struct Buffer {
+struct DisplayBuffer {
     bool used = false;
     GpuDisplaybufferInfo info = {};
 };
 
-std::vector<Buffer> sBuffers;  // name - 1 -> buffer
-int sActive = -1;
-uint32_t sBound[kGpuDisplayCount] = {};
-uint32_t sShown[kGpuDisplayCount] = {};
+std::vector<DisplayBuffer> sBuffers;  // name - 1 -> buffer
+int sActiveDisplay = -1;
+uint32_t sBoundBuffer[kGpuDisplayCount] = {};
+uint32_t sShownBuffer[kGpuDisplayCount] = {};
 uint32_t sSwaps = 0;
 bool sLcdOn = false;
-uint32_t sMode = kGpuDisplayMode_Mono;
+uint32_t sDisplayMode = kGpuDisplayMode_Mono;
 std::atomic<bool> sStereoAllowed{true};
 std::string sPngDir;
 uint32_t sPngEvery = 1;
 
-Buffer* Find(uint32_t name) {
+DisplayBuffer* FindDisplayBuffer(uint32_t name) {
     return name && name <= sBuffers.size() && sBuffers[name - 1].used ? &sBuffers[name - 1] : nullptr;
 }
 
-void Release(Buffer& b) {
+void Release(DisplayBuffer& b) {
     if (b.info.address) GpuDeallocate(b.info.area, kGpuPurpose_DisplayBuffer, 0, b.info.address);
-    b = Buffer();
+    b = DisplayBuffer();
 }
 
 const char* const kPngNames[kGpuDisplayCount] = {"upper-left", "upper-right", "lower"};
@@ -70,12 +70,12 @@ void GpuGenDisplaybuffers(uint32_t n, uint32_t* names) {
 
 void GpuDeleteDisplaybuffers(uint32_t n, const uint32_t* names) {
     for (uint32_t i = 0; i < n; ++i) {
-        Buffer* b = Find(names[i]);
+        DisplayBuffer* b = FindDisplayBuffer(names[i]);
         if (!b) continue;
         Release(*b);
         for (uint32_t d = 0; d < kGpuDisplayCount; ++d) {
-            if (sBound[d] == names[i]) sBound[d] = 0;
-            if (sShown[d] == names[i]) sShown[d] = 0;
+            if (sBoundBuffer[d] == names[i]) sBoundBuffer[d] = 0;
+            if (sShownBuffer[d] == names[i]) sShownBuffer[d] = 0;
         }
     }
 }
@@ -83,19 +83,19 @@ void GpuDeleteDisplaybuffers(uint32_t n, const uint32_t* names) {
 bool GpuActiveDisplay(uint32_t display) {
     int index = GpuDisplayIndex(display);
     if (index < 0) return false;
-    sActive = index;
+    sActiveDisplay = index;
     return true;
 }
 
 void GpuBindDisplaybuffer(uint32_t name) {
-    if (sActive >= 0 && Find(name)) sBound[sActive] = name;
+    if (sActiveDisplay >= 0 && FindDisplayBuffer(name)) sBoundBuffer[sActiveDisplay] = name;
 }
 
 bool GpuDisplaybufferStorage(uint32_t format, uint32_t width, uint32_t height, uint32_t area) {
-    Buffer* b = sActive >= 0 ? Find(sBound[sActive]) : nullptr;
+    DisplayBuffer* b = sActiveDisplay >= 0 ? FindDisplayBuffer(sBoundBuffer[sActiveDisplay]) : nullptr;
     const uint32_t bpp = GpuBytesPerPixel(format);
     if (!b || !bpp) return false;
-    const uint32_t name = sBound[sActive];
+    const uint32_t name = sBoundBuffer[sActiveDisplay];
     if (b->info.address) GpuDeallocate(b->info.area, kGpuPurpose_DisplayBuffer, name, b->info.address);
     b->info = {static_cast<uint8_t*>(GpuAllocate(area, kGpuPurpose_DisplayBuffer, name, width * height * bpp)), width,
                height, format, area};
@@ -103,7 +103,7 @@ bool GpuDisplaybufferStorage(uint32_t format, uint32_t width, uint32_t height, u
 }
 
 uint8_t* GpuGetDisplaybufferAddress() {
-    Buffer* b = sActive >= 0 ? Find(sBound[sActive]) : nullptr;
+    DisplayBuffer* b = sActiveDisplay >= 0 ? FindDisplayBuffer(sBoundBuffer[sActiveDisplay]) : nullptr;
     return b ? b->info.address : nullptr;
 }
 
@@ -112,7 +112,7 @@ void GpuSwapBuffers(uint32_t displays) {
         const bool upper = d < 2;
         if (displays == kGpuDisplay_Both || (displays == kGpuDisplay_Lower && !upper) ||
             (upper && GpuDisplayIndex(displays) == int(d))) {
-            sShown[d] = sBound[d];
+            sShownBuffer[d] = sBoundBuffer[d];
         }
     }
     const uint32_t swap = sSwaps++;
@@ -129,28 +129,28 @@ void GpuStartLcdDisplay() { sLcdOn = true; }
 bool GpuIsLcdOn() { return sLcdOn; }
 
 uint32_t GpuGetShownDisplaybuffer(uint32_t displayIndex) {
-    return displayIndex < kGpuDisplayCount ? sShown[displayIndex] : 0;
+    return displayIndex < kGpuDisplayCount ? sShownBuffer[displayIndex] : 0;
 }
 
 uint32_t GpuGetBoundDisplaybuffer(uint32_t displayIndex) {
-    return displayIndex < kGpuDisplayCount ? sBound[displayIndex] : 0;
+    return displayIndex < kGpuDisplayCount ? sBoundBuffer[displayIndex] : 0;
 }
 
 uint32_t GpuGetSwapCount() { return sSwaps; }
 
 bool GpuGetDisplaybufferInfo(uint32_t name, GpuDisplaybufferInfo* out) {
-    const Buffer* b = Find(name);
+    const DisplayBuffer* b = FindDisplayBuffer(name);
     if (!b) return false;
     *out = b->info;
     return true;
 }
 
 void GpuSetDisplayMode(uint32_t mode) {
-    if (mode != sMode) VK_LOG("gpu", "display mode %s", mode == kGpuDisplayMode_Stereo ? "stereo" : "mono");
-    sMode = mode;
+    if (mode != sDisplayMode) VK_LOG("gpu", "display mode %s", mode == kGpuDisplayMode_Stereo ? "stereo" : "mono");
+    sDisplayMode = mode;
 }
 
-uint32_t GpuGetDisplayMode() { return sMode; }
+uint32_t GpuGetDisplayMode() { return sDisplayMode; }
 
 void GpuSetStereoVisionAllowed(bool allowed) { sStereoAllowed.store(allowed, std::memory_order_release); }
 
@@ -162,7 +162,7 @@ void GpuSetPngOutput(const std::string& dir, uint32_t every) {
 }
 
 bool GpuWriteShownDisplayPng(uint32_t displayIndex, const std::string& path) {
-    const Buffer* b = Find(GpuGetShownDisplaybuffer(displayIndex));
+    const DisplayBuffer* b = FindDisplayBuffer(GpuGetShownDisplaybuffer(displayIndex));
     if (!b || !b->info.address || b->info.format != kGpuFormat_RGB8) {
         VK_LOG("gpu", "display %u shows no RGB8 buffer: %s not written", displayIndex, path.c_str());
         return false;
@@ -181,15 +181,15 @@ bool GpuWriteShownDisplayPng(uint32_t displayIndex, const std::string& path) {
 }
 
 void GpuResetDisplays() {
-    for (Buffer& b : sBuffers) {
+    for (DisplayBuffer& b : sBuffers) {
         if (b.used) Release(b);
     }
     sBuffers.clear();
-    sActive = -1;
-    for (uint32_t d = 0; d < kGpuDisplayCount; ++d) sBound[d] = sShown[d] = 0;
+    sActiveDisplay = -1;
+    for (uint32_t d = 0; d < kGpuDisplayCount; ++d) sBoundBuffer[d] = sShownBuffer[d] = 0;
     sSwaps = 0;
     sLcdOn = false;
-    sMode = kGpuDisplayMode_Mono;
+    sDisplayMode = kGpuDisplayMode_Mono;
 }
 
 }  // namespace platform

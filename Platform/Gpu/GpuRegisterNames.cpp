@@ -4,13 +4,13 @@
 namespace platform {
 namespace {
 
-struct Name {
+struct RegisterName {
     uint16_t reg;
     const char* name;
 };
 
 // Sorted by register.
-const Name kNames[] = {
+const RegisterName kRegisterNames[] = {
     {0x0040, "CULL_FACE"}, {0x0041, "VIEWPORT_WIDTH"}, {0x0042, "VIEWPORT_INVW"}, {0x0043, "VIEWPORT_HEIGHT"},
     {0x0044, "VIEWPORT_INVH"}, {0x004D, "DEPTHMAP_SCALE"}, {0x004E, "DEPTHMAP_OFFSET"},
     {0x004F, "SH_OUTMAP_TOTAL"}, {0x0050, "SH_OUTMAP_O0"}, {0x0051, "SH_OUTMAP_O1"}, {0x0052, "SH_OUTMAP_O2"},
@@ -73,11 +73,11 @@ const char* kLightNames[16] = {"LIGHT_SPECULAR0", "LIGHT_SPECULAR1", "LIGHT_DIFF
 const char* GpuRegisterName(uint16_t reg) {
     if (reg >= 0x0203 && reg <= 0x0226) return kBufferNames[(reg - 0x0203) % 3];
     if (reg >= 0x0140 && reg < 0x01C0) return kLightNames[reg & 0xF];
-    unsigned lo = 0, hi = sizeof(kNames) / sizeof(kNames[0]);
+    unsigned lo = 0, hi = sizeof(kRegisterNames) / sizeof(kRegisterNames[0]);
     while (lo < hi) {
         const unsigned mid = (lo + hi) / 2;
-        if (kNames[mid].reg == reg) return kNames[mid].name;
-        if (kNames[mid].reg < reg) {
+        if (kRegisterNames[mid].reg == reg) return kRegisterNames[mid].name;
+        if (kRegisterNames[mid].reg < reg) {
             lo = mid + 1;
         } else {
             hi = mid;

@@ -11,7 +11,7 @@
 
 namespace {
 
-void Collect(const tools::PakTreeEntry& e, void* user) {
+void CollectEntry(const tools::PakTreeEntry& e, void* user) {
     static_cast<std::vector<tools::PakTreeEntry>*>(user)->push_back(e);
 }
 
@@ -23,7 +23,7 @@ TEST(PakTreeGeometry, HierarchyAndGeometrySubChunksAreShown) {
     BUMemStream stream;
     stream.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
     std::vector<tools::PakTreeEntry> entries;
-    ASSERT_EQ(tools::WalkPakTree(stream, bytes.size(), &Collect, &entries, nullptr), tools::kPakTree_Ok);
+    ASSERT_EQ(tools::WalkPakTree(stream, bytes.size(), &CollectEntry, &entries, nullptr), tools::kPakTree_Ok);
     struct Case {
         const char* name;
         uint32_t type;

@@ -67,7 +67,7 @@ std::vector<uint8_t> Package(const std::vector<Node>& top) {
     return w.Data();
 }
 
-void Collect(const PakTreeEntry& e, void* user) {
+void CollectLine(const PakTreeEntry& e, void* user) {
     static_cast<std::vector<std::string>*>(user)->push_back(Line(e.type, e.version, e.size, e.depth));
 }
 
@@ -81,7 +81,7 @@ protected:
                                  const tools::PakTreeFormat* format = nullptr) {
         STIOStream s(STIOStream::kPriority_Highest, 2);
         EXPECT_TRUE(s.OpenStream(path.c_str(), kSTOpen_Read | kSTOpen_ReadAhead, true, ~0u));
-        return tools::WalkPakTree(s, s.GetSize(), &Collect, lines, error, format);
+        return tools::WalkPakTree(s, s.GetSize(), &CollectLine, lines, error, format);
     }
 
     // Writes the tree under a name of its own (a card file never changes under a live file

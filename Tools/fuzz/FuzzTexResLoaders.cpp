@@ -3,6 +3,7 @@
 // the loaded resource is queried (glyphs, measured width, curve values and tangents), its
 // streamed data loaded from the same bytes and everything unloaded. Built without libFuzzer it
 // is a driver that runs given files, or mutations of well-formed seeds made by our writers.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -110,8 +111,10 @@ namespace {
 std::vector<std::vector<uint8_t>> Seeds() {
     std::vector<std::vector<uint8_t>> seeds;
     auto add = [&](uint8_t typeIndex, uint8_t version, const std::vector<uint8_t>& body) {
-        std::vector<uint8_t> s = {typeIndex, version};
-        s.insert(s.end(), body.begin(), body.end());
+        std::vector<uint8_t> s(2 + body.size());
+        s[0] = typeIndex;
+        s[1] = version;
+        std::copy(body.begin(), body.end(), s.begin() + 2);
         seeds.push_back(s);
     };
     tools::TexImage atlas;

@@ -15,6 +15,8 @@ alignas(16) unsigned char guiCmdBufferMgrBuf[sizeof(GRCmdBufferMgr)];
 GRCmdBufferMgr* gpCmdBufferMgrPtr = nullptr;
 GRCmdBuffer* GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
 
+GRCmdCache* GRCmdBufferMgr::ActiveCache() { return mspActiveCmdBuffer ? &mspActiveCmdBuffer->GetCache() : nullptr; }
+
 const uint32_t GRCmdBufferMgr::skpuiDrawElementsCmd[20] = {
     0, 0x00010253, 1, 0x000F025F, 0, 0x00010245, 1, 0x000F022F, 1, 0x00010245,
     1, 0x000F0231, 0, 0x0008025E, 0, 0x0008025E, 1, 0x000F0111, 1, 0x000F0110,

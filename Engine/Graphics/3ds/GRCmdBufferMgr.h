@@ -6,6 +6,7 @@
 #include "BaseUtils/Containers/BUArray.h"
 
 class GRCmdBuffer;
+class GRCmdCache;
 class GRShader;
 
 // One instance in static storage, built and destroyed by the display device. Main thread.
@@ -13,6 +14,8 @@ class GRCmdBufferMgr {
 public:
     // The buffer being recorded, or null between recordings.
     static GRCmdBuffer* mspActiveCmdBuffer;
+    // The state cache of the buffer being recorded, or null between recordings.
+    static GRCmdCache* ActiveCache();
 
     // Reserves room for 8 buffers (growth step 8).
     GRCmdBufferMgr();

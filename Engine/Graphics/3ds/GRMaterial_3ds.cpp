@@ -15,7 +15,7 @@
 
 namespace {
 
-float ReadF32(const uint8_t* p) {
+float MaterialReadF32(const uint8_t* p) {
     const uint32_t u = RZReadLE32(p);
     float f;
     std::memcpy(&f, &u, 4);
@@ -49,8 +49,8 @@ void ParseTail(const uint8_t* p, CMMaterial3DS& r) {
     r.ucFlatColourStage = p[0x0B];
     for (int i = 0; i < 3; ++i) r.auiTextureCRC[i] = RZReadLE32(p + 0x0C + 4 * i);
     for (int i = 0; i < 3; ++i) r.aucSpecular[i] = p[0x18 + i];
-    r.fSpecularPower = ReadF32(p + 0x1C);
-    r.fSpecularIntensity = ReadF32(p + 0x20);
+    r.fSpecularPower = MaterialReadF32(p + 0x1C);
+    r.fSpecularIntensity = MaterialReadF32(p + 0x20);
 }
 
 }  // namespace

@@ -78,15 +78,6 @@ void GRRenderLighting::SubmitBlock(const uint32_t* words, uint32_t bytes) {
     platform::GpuGlGetError();
 }
 
-namespace {
-
-GRCmdCache* Cache() {
-    GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
-    return b ? &b->GetCache() : nullptr;
-}
-
-}  // namespace
-
 void GRRenderLighting::Reset() {
     for (unsigned i = 0; i < kSlots; ++i) {
         smppUploadedLights[i] = nullptr;
@@ -162,7 +153,7 @@ void GRRenderLighting::UploadSpotAttnTable(const GOLight* light, unsigned slot) 
 }
 
 void GRRenderLighting::UploadLight(const GRLight* record, unsigned slot, float lightScale) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c || slot >= kSlots || !record || !record->pLight) return;
     const GOLight& l = *record->pLight;
     const uint32_t flags = l.GetLightFlags();
@@ -206,7 +197,7 @@ void GRRenderLighting::UploadLight(const GRLight* record, unsigned slot, float l
 
 void GRRenderLighting::UploadSpecColor(const unsigned char* keptSlots, unsigned keptCount, const unsigned char* newSlots,
                                        unsigned newCount, unsigned specColour, unsigned specLUT) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     float r = float((specColour >> 16) & 0xFF), g = float((specColour >> 8) & 0xFF), bl = float(specColour & 0xFF);
     if (smbHalfIntensity) {
@@ -228,7 +219,7 @@ void GRRenderLighting::UploadSpecColor(const unsigned char* keptSlots, unsigned 
 }
 
 void GRRenderLighting::DisableDynLighting() {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     c->Set(c->muiDiffuse[0], 0u, kLS, 0x1);
     c->Set(c->muiSpecular0[0], 0u, kLC, 0x200);
@@ -238,7 +229,7 @@ void GRRenderLighting::DisableDynLighting() {
 }
 
 void GRRenderLighting::Begin(const GRRenderLightingParams* params) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     const GRLightSelection* s = params ? params->pLightSelection : nullptr;
     c->Set(c->muiLightEnable, s ? 1u : 0u, kLC, 0x1);
@@ -303,7 +294,7 @@ void GRRenderLighting::Begin(const GRRenderLightingParams* params) {
 }
 
 void GRRenderLighting::End() {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     c->Set(c->muiLightEnable, 0u, kLC, 0x1);
     c->Set(c->muiLightCount, 0u, kLC, 0x2);

@@ -25,11 +25,6 @@ namespace {
 using D = GRCmdCache;
 constexpr uint32_t kTexFormatHilo8 = 6;
 
-GRCmdCache* Cache() {
-    GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
-    return b ? &b->GetCache() : nullptr;
-}
-
 uint32_t PackColour(const float* c) {
     return uint32_t(GRRenderMaterial::ColourByte(c[0])) << 24 | uint32_t(GRRenderMaterial::ColourByte(c[1])) << 16 |
            uint32_t(GRRenderMaterial::ColourByte(c[2])) << 8 | GRRenderMaterial::ColourByte(c[3]);
@@ -58,7 +53,7 @@ uint8_t GRRenderMaterial::ColourByte(float x) {
 }
 
 void GRRenderMaterial::SetCombiner(unsigned stage, unsigned char mask, const CMMaterialCombiner3DS* record) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c || stage >= 6 || !record) return;
     constexpr unsigned kC = D::kDirty_Combiner;
     if (stage >= 1 && stage <= 4) {
@@ -82,7 +77,7 @@ void GRRenderMaterial::SetCombiner(unsigned stage, unsigned char mask, const CMM
 }
 
 void GRRenderMaterial::SetCombiners(const GRRenderMaterialParams* params, GRLightSelection* selection) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     const GRMaterial* m = params->pMaterial;
     if (!c || !m) return;
     const CMMaterialContext3DS& ctx = m->GetContext(params->eContext);
@@ -147,7 +142,7 @@ unsigned GRRenderMaterial::UploadSpecLUT(GRMaterial* m) {
 }
 
 void GRRenderMaterial::SetBumpMapping(GRMaterial* m) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c || !(m->GetFlags() & kMatFlag_BumpMapped)) return;
     const unsigned n = m->GetNormalMapTexture();
     RZResource* r = m->GetTexture(n);
@@ -188,7 +183,7 @@ void GRRenderMaterial::SetVShaderConstants(CM3DSMaterialContexts_e context, GRMa
 }
 
 void GRRenderMaterial::SetBlend(CMStageBlends_e mode, unsigned alphaRef) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     // Equations: 0 add, 2 reverse subtract. Factors: 0 zero, 1 one, 6 source alpha, 7 one minus.
     uint8_t eq = 0, src = 1, dst = 0;
@@ -204,7 +199,7 @@ void GRRenderMaterial::SetBlend(CMStageBlends_e mode, unsigned alphaRef) {
 }
 
 void GRRenderMaterial::Begin(const GRRenderMaterialParams* params) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     GRMaterial* m = params ? params->pMaterial : nullptr;
     if (!c || !m) return;
     const CM3DSMaterialContexts_e context =
@@ -255,7 +250,7 @@ void GRRenderMaterial::Begin(const GRRenderMaterialParams* params) {
 }
 
 void GRRenderMaterial::End(const GRRenderMaterialParams* params) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     GRMaterial* m = params ? params->pMaterial : nullptr;
     if (!c || !m) return;
     GRRenderLighting::End();

@@ -22,8 +22,6 @@ namespace {
 GRShader gUberShader;
 using D = GRCmdCache;
 
-GRCmdCache* Cache() { return GRCmdBufferMgr::mspActiveCmdBuffer ? &GRCmdBufferMgr::mspActiveCmdBuffer->GetCache() : nullptr; }
-
 void SetIndexedQuad(GRCmdCache& c, uint32_t indexOffset) {
     // 8-bit indices at the quad's index offset, four vertices.
     if (c.muiIndexOffset != indexOffset || c.muiIndex16) {
@@ -121,7 +119,7 @@ void GRRenderer::GetScreenDims(uint32_t& w, uint32_t& h, uint32_t& tw, uint32_t&
 }
 
 void GRRenderer::SetupQuadBufArray() {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     c->Set(c->muiAttrTotal, 2, D::kDirty_VtxArray, 0x4);
     c->Set(c->muiAttrOffset[0], smuiQuadVertexOffset, D::kDirty_VtxArray, 0x8);
@@ -136,7 +134,7 @@ void GRRenderer::SetupQuadBufArray() {
 }
 
 void GRRenderer::ClearInternal(const BURect& rect, bool screenUnits, bool useRect, uint32_t colour, float depth) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     uint32_t W, H, Tw, Th;
     GetScreenDims(W, H, Tw, Th);
@@ -175,7 +173,7 @@ void GRRenderer::ClearInternal(const BURect& rect, bool screenUnits, bool useRec
 }
 
 void GRRenderer::ClearColor(const BURect& rect, bool screenUnits, bool useRect, uint32_t colour) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     c->SetZMode(true, kPicaTest_Always, false);
     ClearInternal(rect, screenUnits, useRect, colour, 1.0f);
@@ -183,7 +181,7 @@ void GRRenderer::ClearColor(const BURect& rect, bool screenUnits, bool useRect, 
 }
 
 void GRRenderer::ClearDepth(const BURect& rect, bool screenUnits, bool useRect, float depth) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     SetColorMaskAndAccess(*c, 0);
     c->SetZMode(true, kPicaTest_Always, true);
@@ -193,7 +191,7 @@ void GRRenderer::ClearDepth(const BURect& rect, bool screenUnits, bool useRect, 
 }
 
 void GRRenderer::ClearDepthAndColor(const BURect& rect, bool screenUnits, bool useRect, uint32_t colour, float depth) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     c->SetZMode(true, kPicaTest_Always, true);
     ClearInternal(rect, screenUnits, useRect, colour, depth);
@@ -222,7 +220,7 @@ void GRRenderer::ClearDepthAndColor(const BURect& rect, uint32_t colour, float d
 }
 
 void GRRenderer::ResetViewport(bool scissor) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     uint32_t W, H, Tw, Th;
     GetScreenDims(W, H, Tw, Th);
@@ -231,7 +229,7 @@ void GRRenderer::ResetViewport(bool scissor) {
 }
 
 void GRRenderer::SetTexture(const CMTextureHeader3DS* header, uint32_t address, unsigned unit, CMStageUVAdrresses_e mode) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c || !header || unit > 2) return;
     if (unit == 0) {
         if (address != c->muiTexFaceAddr[0] || c->muiTexCube) {
@@ -267,7 +265,7 @@ void GRRenderer::SetTexture(const GRTexture* texture, unsigned unit, CMStageUVAd
     }
     const CMTextureHeader3DS& h = texture->GetHeader();
     const uint32_t address = texture->GetPhysicalAddress();
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c || unit > 2) return;
     if (unit != 0 || !(h.uiFlags & CMTextureHeader3DS::kFlag_CubeMap)) {
         SetTexture(&h, address, unit, mode);
@@ -290,7 +288,7 @@ void GRRenderer::SetTexture(const GRTexture* texture, unsigned unit, CMStageUVAd
 }
 
 void GRRenderer::BeginVtxAttribMaterial() {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     static const uint8_t kFormats[10] = {11, 13, 12, 12, 6, 6, 6, 13, 13, 11};
     c->Set(c->muiAttrTotal, 10, D::kDirty_VtxArray, 0x4);
@@ -300,7 +298,7 @@ void GRRenderer::BeginVtxAttribMaterial() {
 }
 
 void GRRenderer::SetupVtxAttribMaterial(int flags, uint32_t colour, bool morph) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
     uint32_t m = 0;
@@ -331,7 +329,7 @@ void GRRenderer::SetupVtxAttribMaterial(int flags, uint32_t colour, bool morph) 
 }
 
 void GRRenderer::SetupMorphVtxAttrib(uint32_t& m, bool morph) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
     if (morph) {
@@ -347,7 +345,7 @@ void GRRenderer::SetupMorphVtxAttrib(uint32_t& m, bool morph) {
 }
 
 void GRRenderer::EndVtxAttribMaterial() {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
     SetFixedMask(*c, 0);
@@ -358,7 +356,7 @@ void GRRenderer::EndVtxAttribMaterial() {
 }
 
 void GRRenderer::PrepareResolve(GRTexture* texture, const BURect& rect) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c || !texture || !texture->GetWidth() || !texture->GetHeight()) return;
     const float tw = float(texture->GetWidth()), th = float(texture->GetHeight());
     const float v[8] = {rect.height / tw, 0, 0, 0, 0, rect.width / th, 1.0f - rect.width / th, 0};
@@ -389,7 +387,7 @@ void GRRenderer::PrepareResolve(GRTexture* texture, const BURect& rect) {
 }
 
 void GRRenderer::SetupFullScreenBlurArray(uint32_t colour) {
-    GRCmdCache* c = Cache();
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
     c->Set(c->muiAttrTotal, 3, D::kDirty_VtxArray, 0x4);

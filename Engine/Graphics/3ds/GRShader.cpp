@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kDvleHeaderBytes = 48;
 constexpr uint32_t kMaxDescriptors = 128;
 
-uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t ShaderLE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // True when [offset, offset + count * size) lies inside bytes.
@@ -31,9 +31,9 @@ uint32_t ChunkedWords(uint32_t n) {
 uint32_t* WriteChunked(uint32_t* p, const uint8_t* src, uint32_t stride, uint32_t n, uint32_t reg) {
     for (uint32_t done = 0; done < n;) {
         const uint32_t r = n - done < 128 ? n - done : 128;
-        *p++ = LE32(src + uint64_t(done) * stride);
+        *p++ = ShaderLE32(src + uint64_t(done) * stride);
         *p++ = (r - 1) << 20 | 0x000F0000u | reg;
-        for (uint32_t k = 1; k < r; ++k) *p++ = LE32(src + uint64_t(done + k) * stride);
+        for (uint32_t k = 1; k < r; ++k) *p++ = ShaderLE32(src + uint64_t(done + k) * stride);
         if ((r & 1) == 0) *p++ = 0;
         done += r;
     }
@@ -75,7 +75,7 @@ uint32_t* GRShader::MakePrepareCmd(uint32_t* p) {
 bool GRShader::ConstBlockBytes(const uint8_t* dvle, uint32_t dvleBytes, uint32_t& bytes) {
     bytes = 0;
     if (dvleBytes < kDvleHeaderBytes) return false;
-    const uint32_t off = LE32(dvle + 24), n = LE32(dvle + 28);
+    const uint32_t off = ShaderLE32(dvle + 24), n = ShaderLE32(dvle + 28);
     if (!Inside(dvleBytes, off, n, 20)) return false;
     for (uint32_t i = 0; i < n; ++i) {
         const uint16_t type = LE16(dvle + off + 20 * i);
@@ -86,11 +86,11 @@ bool GRShader::ConstBlockBytes(const uint8_t* dvle, uint32_t dvleBytes, uint32_t
 
 bool GRShader::InitEntryPoint(GRShaderEntryPoint& e, const uint8_t* dvle, uint32_t dvleBytes, uint32_t* constOut) {
     if (dvleBytes < kDvleHeaderBytes || std::memcmp(dvle, "DVLE", 4) != 0) return false;
-    const uint32_t cOff = LE32(dvle + 24), cCount = LE32(dvle + 28);
-    const uint32_t oOff = LE32(dvle + 40), oCount = LE32(dvle + 44);
+    const uint32_t cOff = ShaderLE32(dvle + 24), cCount = ShaderLE32(dvle + 28);
+    const uint32_t oOff = ShaderLE32(dvle + 40), oCount = ShaderLE32(dvle + 44);
     if (!Inside(dvleBytes, cOff, cCount, 20) || !Inside(dvleBytes, oOff, oCount, 8)) return false;
     e = GRShaderEntryPoint();
-    e.uiEntryPoint = uint16_t(LE32(dvle + 8));
+    e.uiEntryPoint = uint16_t(ShaderLE32(dvle + 8));
     const uint16_t inputs = LE16(dvle + 16);
     for (unsigned b = 0; b < 16; ++b) e.uiInCount = uint8_t(e.uiInCount + ((inputs >> b) & 1));
 
@@ -98,7 +98,7 @@ bool GRShader::InitEntryPoint(GRShaderEntryPoint& e, const uint8_t* dvle, uint32
     for (uint32_t i = 0; i < cCount; ++i) {
         const uint8_t* c = dvle + cOff + 20 * i;
         const uint16_t type = LE16(c), reg = LE16(c + 2);
-        const uint32_t x = LE32(c + 4), y = LE32(c + 8), z = LE32(c + 12), w = LE32(c + 16);
+        const uint32_t x = ShaderLE32(c + 4), y = ShaderLE32(c + 8), z = ShaderLE32(c + 12), w = ShaderLE32(c + 16);
         if (type == 0) {
             if (reg >= 16) continue;
             e.uiBoolMask = uint16_t(e.uiBoolMask | 1u << reg);
@@ -158,7 +158,7 @@ bool GRShader::LoadFromShBin(const uint32_t* container, uint32_t bytes) {
         VK_LOG("shader", "no shader container (DVLB) in %u bytes", bytes);
         return false;
     }
-    const uint32_t n = LE32(b + 4);
+    const uint32_t n = ShaderLE32(b + 4);
     if (n == 0 || !Inside(bytes, 8, n, 4)) {
         VK_LOG("shader", "shader container: %u entry points do not fit", n);
         return false;
@@ -169,8 +169,8 @@ bool GRShader::LoadFromShBin(const uint32_t* container, uint32_t bytes) {
         VK_LOG("shader", "shader container: no program block");
         return false;
     }
-    const uint32_t codeOff = LE32(b + dvlp + 8), codeCount = LE32(b + dvlp + 12);
-    const uint32_t descOff = LE32(b + dvlp + 16), descCount = LE32(b + dvlp + 20);
+    const uint32_t codeOff = ShaderLE32(b + dvlp + 8), codeCount = ShaderLE32(b + dvlp + 12);
+    const uint32_t descOff = ShaderLE32(b + dvlp + 16), descCount = ShaderLE32(b + dvlp + 20);
     if (!Inside(bytes - dvlp, codeOff, codeCount, 4) || !Inside(bytes - dvlp, descOff, descCount, 8) ||
         descCount > kMaxDescriptors) {
         VK_LOG("shader", "shader container: code (%u words) or %u operand descriptors out of bounds", codeCount, descCount);
@@ -178,7 +178,7 @@ bool GRShader::LoadFromShBin(const uint32_t* container, uint32_t bytes) {
     }
     uint32_t constWords = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t off = LE32(b + 8 + 4 * i);
+        const uint32_t off = ShaderLE32(b + 8 + 4 * i);
         uint32_t cb = 0;
         if (off >= bytes || !ConstBlockBytes(b + off, bytes - off, cb)) {
             VK_LOG("shader", "shader container: entry point %u lies outside the container", i);
@@ -199,7 +199,7 @@ bool GRShader::LoadFromShBin(const uint32_t* container, uint32_t bytes) {
     }
     uint32_t* c = consts;
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t off = LE32(b + 8 + 4 * i);
+        const uint32_t off = ShaderLE32(b + 8 + 4 * i);
         if (!InitEntryPoint(entries[i], b + off, bytes - off, c)) {
             VK_LOG("shader", "shader container: entry point %u is no DVLE or its tables are out of bounds", i);
             delete[] entries;

@@ -18,7 +18,7 @@ namespace {
 
 const BUVector3 kUnitSquare[] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
 
-void Place(GOZone& zone, const BUVector3& pos, float scale = 1.0f) {
+void PlaceZone(GOZone& zone, const BUVector3& pos, float scale = 1.0f) {
     BUMatrix m;
     m.SetIdentity();
     m.SetRow(0, BUVector3(scale, 0, 0));
@@ -54,7 +54,7 @@ double EdgeDistance(const std::vector<BUVector3>& poly, double x, double z) {
 TEST(GOZone, HeightBoundsAndTheSphereSurface) {
     GOZone zone(1);
     ASSERT_TRUE(zone.SetPolygon(kUnitSquare, 4, 2.0f));
-    Place(zone, BUVector3(10, 5, -3));
+    PlaceZone(zone, BUVector3(10, 5, -3));
     // Local sphere: centre at the square's centre raised by the height, radius to the corners.
     EXPECT_FLOAT_EQ(zone.GetLocalBSphere().center.x, 0.5f);
     EXPECT_FLOAT_EQ(zone.GetLocalBSphere().center.y, 2.0f);
@@ -85,7 +85,7 @@ TEST(GOZone, PointOnTheSphereSurfaceIsOutside) {
     const BUVector3 diamond[] = {{3, 1, 0}, {0, 1, 3}, {-3, 1, 0}, {0, 1, -3}};
     GOZone zone(1);
     ASSERT_TRUE(zone.SetPolygon(diamond, 4, 4.0f));
-    Place(zone, BUVector3(20, 0, -8));
+    PlaceZone(zone, BUVector3(20, 0, -8));
     ASSERT_EQ(zone.GetBSphere().radius, 5.0f);
     EXPECT_FALSE(zone.IsPointInZone(BUVector3(20, 0, -8))) << "on the sphere's surface";
     EXPECT_TRUE(zone.IsPointInZone(BUVector3(20, 0.5f, -8)));
@@ -110,7 +110,7 @@ TEST(GOZone, ConcavePolygonsMatchTheReferenceEvenOddTest) {
         const std::vector<BUVector3>& poly = polygons[k];
         GOZone zone(1);
         ASSERT_TRUE(zone.SetPolygon(poly.data(), uint32_t(poly.size()), 1.0f));
-        Place(zone, BUVector3(-2, 7, 3));
+        PlaceZone(zone, BUVector3(-2, 7, 3));
         const BUSphere sphere = zone.GetBSphere();
         int checked = 0;
         for (int n = 0; n < 4000; ++n) {
@@ -130,7 +130,7 @@ TEST(GOZone, ConcavePolygonsMatchTheReferenceEvenOddTest) {
 
 TEST(GOZone, ZoneWithoutPointsIsEmpty) {
     GOZone zone(1);
-    Place(zone, BUVector3(1, 2, 3));
+    PlaceZone(zone, BUVector3(1, 2, 3));
     EXPECT_FALSE(zone.IsPointInZone(BUVector3(1, 2, 3)));
     EXPECT_EQ(zone.GetBSphere().radius, 0.0f);
     EXPECT_FALSE(std::isnan(zone.GetBSphere().center.x));
@@ -145,7 +145,7 @@ TEST(GOZone, ZoneWithoutPointsIsEmpty) {
 TEST(GOZone, WorldSphereFollowsTheLargestScale) {
     GOZone zone(1);
     ASSERT_TRUE(zone.SetPolygon(kUnitSquare, 4, 2.0f));
-    Place(zone, BUVector3(0, 0, 0), 3.0f);
+    PlaceZone(zone, BUVector3(0, 0, 0), 3.0f);
     EXPECT_FLOAT_EQ(zone.GetBSphere().radius, 3.0f * std::sqrt(4.5f));
     // A point inside the scaled volume, near its far corner, well outside the unscaled sphere.
     BUVector3 corner(2.9f, 0.1f, 2.9f);
@@ -156,7 +156,7 @@ TEST(GOZone, WorldSphereFollowsTheLargestScale) {
 TEST(GOZone, NearestPoints) {
     GOZone zone(1);
     ASSERT_TRUE(zone.SetPolygon(kUnitSquare, 4, 2.0f));
-    Place(zone, BUVector3(10, 0, 0));
+    PlaceZone(zone, BUVector3(10, 0, 0));
     struct Case {
         const char* name;
         BUVector3 local, nearest;
@@ -179,7 +179,7 @@ TEST(GOZone, NearestPoints) {
 }
 
 // A 104-byte zone record with the given fields.
-std::vector<uint8_t> Record(uint32_t flags, float height, uint32_t count) {
+std::vector<uint8_t> ZoneRecord(uint32_t flags, float height, uint32_t count) {
     std::vector<uint8_t> r(CMChunkGOZone::kRecordSize, 0);
     std::memcpy(&r[CMChunkGOZone::kFlagsOffset], &flags, 4);
     std::memcpy(&r[CMChunkGOZone::kHeightOffset], &height, 4);
@@ -204,7 +204,7 @@ TEST(GOZone, LoadBoundsThePointCountByTheChunk) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> bytes = Record(0x2, 1.5f, c.count);
+        std::vector<uint8_t> bytes = ZoneRecord(0x2, 1.5f, c.count);
         for (uint32_t i = 0; i < c.pointsInChunk; ++i) {
             float p[3] = {kUnitSquare[i % 4].x, 0.0f, kUnitSquare[i % 4].z};
             const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
@@ -225,7 +225,7 @@ TEST(GOZone, LoadBoundsThePointCountByTheChunk) {
         EXPECT_FALSE(std::isnan(zone.GetLocalBSphere().radius));
     }
     CMChunkGOZone record;
-    EXPECT_FALSE(record.Read(Record(0, 1, 1).data(), CMChunkGOZone::kRecordSize - 1));
+    EXPECT_FALSE(record.Read(ZoneRecord(0, 1, 1).data(), CMChunkGOZone::kRecordSize - 1));
 }
 
 // A chunk header: type, version, reserved, payload size.
@@ -329,7 +329,7 @@ TEST_F(GOZoneWorldTest, CubeMapZonesRegisterWhileActive) {
         GOZone* z = new GOZone(uint32_t(i));
         ASSERT_NE(z, nullptr);
         CMChunkGOZone record;
-        std::vector<uint8_t> r = Record(GOZone::kZoneFlag_CubeMap, 1.0f, 0);
+        std::vector<uint8_t> r = ZoneRecord(GOZone::kZoneFlag_CubeMap, 1.0f, 0);
         ASSERT_TRUE(record.Read(r.data(), uint32_t(r.size())));
         BUMemStream empty;
         empty.Open(r.data(), uint32_t(r.size()), BUStream::kAcc_Read);

@@ -13,15 +13,15 @@ namespace {
 
 using tools::PakLightGrid;
 
-std::vector<uint8_t> Payload(const PakLightGrid& g) {
+std::vector<uint8_t> GridPayload(const PakLightGrid& g) {
     tools::PakWriter w;
     tools::WriteLightGrid(w, 2, g);
     const std::vector<uint8_t>& d = w.Data();
     return std::vector<uint8_t>(d.begin() + 12, d.end());
 }
 
-bool Parse(GRLightGrid& grid, const PakLightGrid& g) {
-    const std::vector<uint8_t> p = Payload(g);
+bool ParseGrid(GRLightGrid& grid, const PakLightGrid& g) {
+    const std::vector<uint8_t> p = GridPayload(g);
     return grid.Parse(p.data(), uint32_t(p.size()));
 }
 
@@ -71,7 +71,7 @@ TEST(GRLightGrid, LookupMatchesADirectComputation) {
         g.intensity = 0.75f;
         g.baseColour = {0.5f, 1.0f, 0.25f};
         GRLightGrid grid(0, 0, 0);
-        ASSERT_TRUE(Parse(grid, g));
+        ASSERT_TRUE(ParseGrid(grid, g));
         const float points[][3] = {{0, 0, 0},       {1, 0.5f, 1},  {2.7f, 1.2f, 3.3f}, {7.9f, 2.9f, 9.9f},
                                    {8, 3, 10},      {4, 1.5f, 5},  {0.2f, 2.6f, 9.4f}, {8, 0, 0},
                                    {5.5f, 3, 0.1f}, {3, 1, 6.01f}};
@@ -92,7 +92,7 @@ TEST(GRLightGrid, LookupMatchesADirectComputation) {
 TEST(GRLightGrid, CellCentreAndOutside) {
     PakLightGrid g = tools::MakeCourtyardLightGrid();
     GRLightGrid grid(0, 0, 0);
-    ASSERT_TRUE(Parse(grid, g));
+    ASSERT_TRUE(ParseGrid(grid, g));
     BUVector3 c[6];
     // Cell (2, 1, 3) has its centre at grid (5, 1.5, 7): world (0, 1.5, 2).
     ASSERT_TRUE(grid.GetCubeLighting(BUVector3(0, 1.5f, 2), c));
@@ -121,7 +121,7 @@ TEST(GRLightGrid, BlockSizes) {
         SCOPED_TRACE(c.nx);
         const PakLightGrid g = tools::MakeLightGrid(c.format, {c.nx, c.ny, c.nz}, {1, 1, 1});
         GRLightGrid grid(0, 0, 0);
-        ASSERT_TRUE(Parse(grid, g));
+        ASSERT_TRUE(ParseGrid(grid, g));
         EXPECT_EQ(grid.GetSlicesPerBlock(), c.slicesPerBlock);
         EXPECT_EQ(grid.GetBlockCount(), c.blocks);
     }
@@ -151,11 +151,11 @@ TEST(GRLightGrid, DamagedHeadersRefused) {
         PakLightGrid g = tools::MakeCourtyardLightGrid();
         c.damage(g);
         GRLightGrid grid(0, 0, 0);
-        EXPECT_FALSE(Parse(grid, g));
+        EXPECT_FALSE(ParseGrid(grid, g));
         BUVector3 faces[6];
         EXPECT_FALSE(grid.GetCubeLighting(BUVector3(0, 1, 0), faces));
     }
-    const std::vector<uint8_t> p = Payload(tools::MakeCourtyardLightGrid());
+    const std::vector<uint8_t> p = GridPayload(tools::MakeCourtyardLightGrid());
     for (uint32_t cut = 0; cut < p.size(); cut += 5) {
         GRLightGrid grid(0, 0, 0);
         EXPECT_FALSE(grid.Parse(p.data(), cut));
@@ -167,7 +167,7 @@ TEST(GRLightGrid, ListsAndCameraMasks) {
     s.flags = 3;
     off.flags = 0;
     GRLightGrid ga(1, 0, 0), gb(2, 1, 0), gs(3, 2, 0), goff(4, 3, 0);
-    ASSERT_TRUE(Parse(ga, a) && Parse(gb, b) && Parse(gs, s) && Parse(goff, off));
+    ASSERT_TRUE(ParseGrid(ga, a) && ParseGrid(gb, b) && ParseGrid(gs, s) && ParseGrid(goff, off));
     uint32_t mask = 1, otherMask = 2;
     ga.puiRenderCamMask = gb.puiRenderCamMask = gs.puiRenderCamMask = goff.puiRenderCamMask = &mask;
     GRLightGridsMgrBC mgr;

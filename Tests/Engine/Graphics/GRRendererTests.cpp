@@ -50,8 +50,6 @@ protected:
     MMMemoryMgr* mpPrevious = nullptr;
 };
 
-}  // namespace
-
 TEST_F(RendererTest, QuadAndRamp) {
     const float* q = GRRenderer::GetQuad();
     const float expect[16] = {1, 1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, -1, -1, 1, 1};
@@ -288,3 +286,5 @@ TEST_F(RendererTest, DemoTextureLoadsInBothQualitiesAndBinds) {
         GRRenderer::SetTexture(static_cast<const GRTexture*>(nullptr), 1, kUVAddr_Repeat);
     }
 }
+
+}  // namespace

@@ -16,8 +16,8 @@ namespace {
 
 constexpr uint32_t kArena = 4096;
 
-struct Arena {
-    explicit Arena(uint32_t size) : bytes(size + 4096) {}
+struct DefragArena {
+    explicit DefragArena(uint32_t size) : bytes(size + 4096) {}
     uint8_t* Start() { return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(bytes.data()) + 4095) & ~uintptr_t(4095)); }
     std::vector<uint8_t> bytes;
 };
@@ -80,7 +80,7 @@ struct TwoPhase {
         a5.Free();
     }
     uint8_t* At(uint32_t offset) { return arena.Start() + offset; }
-    Arena arena;
+    DefragArena arena;
     MMDefragHeap heap;
     Recorder rec;
     MMDefrag a0, a1, b, a3, a4, a5, a6;
@@ -89,7 +89,7 @@ struct TwoPhase {
 }  // namespace
 
 TEST(MMDefragHeap, LayoutAllocFreeAndMerge) {
-    Arena a(kArena);
+    DefragArena a(kArena);
     MMDefragHeap h(3);
     EXPECT_FALSE(h.Init(a.Start(), 32));
     ASSERT_TRUE(h.Init(a.Start(), kArena));
@@ -128,7 +128,7 @@ TEST(MMDefragHeap, LayoutAllocFreeAndMerge) {
 }
 
 TEST(MMDefragHeap, HoleAsLargeAsTheNextBlockMovesItAtOnceWithOneCopy) {
-    Arena a(kArena);
+    DefragArena a(kArena);
     MMDefragHeap h(3);
     ASSERT_TRUE(h.Init(a.Start(), kArena));
     MMDefrag x, y, tail;
@@ -148,7 +148,7 @@ TEST(MMDefragHeap, HoleAsLargeAsTheNextBlockMovesItAtOnceWithOneCopy) {
 }
 
 TEST(MMDefragHeap, OneHoleStartsNoMove) {
-    Arena a(kArena);
+    DefragArena a(kArena);
     MMDefragHeap h(3);
     ASSERT_TRUE(h.Init(a.Start(), kArena));
     MMDefrag x, y, rest;
@@ -166,7 +166,7 @@ TEST(MMDefragHeap, OneHoleStartsNoMove) {
 }
 
 TEST(MMDefragHeap, FramesToWaitAsAFrameTable) {
-    Arena a(kArena);
+    DefragArena a(kArena);
     MMDefragHeap h(3);
     ASSERT_TRUE(h.Init(a.Start(), kArena));
     MMDefrag x, y, tail;
@@ -302,7 +302,7 @@ TEST(MMDefragHeap, FallbackHeapsWhenFull) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LocalMemoryMgr m(2 * 1024 * 1024, 0);
-        Arena a(kArena);
+        DefragArena a(kArena);
         MMDefragHeap h(3);
         ASSERT_TRUE(h.Init(a.Start(), kArena, m.get()));
         m->SetDefragHeap(3, &h);
@@ -325,7 +325,7 @@ TEST(MMDefragHeap, FallbackHeapsWhenFull) {
 
 TEST(MMDefragHeap, MemoryManagerUpdateRunsRegisteredHeaps) {
     LocalMemoryMgr m(2 * 1024 * 1024, 0);
-    Arena a(kArena);
+    DefragArena a(kArena);
     MMDefragHeap h(3);
     ASSERT_TRUE(h.Init(a.Start(), kArena, m.get()));
     m->SetDefragHeap(3, &h);
@@ -350,7 +350,7 @@ TEST(MMDefragHeap, MemoryManagerUpdateRunsRegisteredHeaps) {
 
 TEST(MMDefragHeap, FragmentedHeapClosesItsHoles) {
     LocalMemoryMgr m(2 * 1024 * 1024, 0);
-    Arena a(65536);
+    DefragArena a(65536);
     MMDefragHeap h(3);
     ASSERT_TRUE(h.Init(a.Start(), 65536, m.get()));
     h.SetCopyMode(MMDefragHeap::kCopy_Deferred);

@@ -31,8 +31,8 @@ const PolicyCase kPolicyCases[] = {
     {"list 1: head too small, the next one", 120, 70, 100, 0},
 };
 
-struct Arena {
-    explicit Arena(uint32_t size) : bytes(size + 64) {}
+struct PolicyArena {
+    explicit PolicyArena(uint32_t size) : bytes(size + 64) {}
     uint8_t* Start() { return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(bytes.data()) + 63) & ~uintptr_t(63)); }
     std::vector<uint8_t> bytes;
 };
@@ -42,7 +42,7 @@ struct Arena {
 TEST(MMHeapPolicy, NodeHeapSearchOrder) {
     for (const PolicyCase& c : kPolicyCases) {
         SCOPED_TRACE(c.name);
-        Arena a(1 << 20);
+        PolicyArena a(1 << 20);
         MMHeapDefault h(0);
         ASSERT_TRUE(h.Init(a.Start(), 1 << 20));
         MMNode* x = h.Alloc(c.first, 16, 0);
@@ -64,7 +64,7 @@ TEST(MMHeapPolicy, NodeHeapSearchOrder) {
 TEST(MMHeapPolicy, DefragHeapSearchOrder) {
     for (const PolicyCase& c : kPolicyCases) {
         SCOPED_TRACE(c.name);
-        Arena a(1 << 20);
+        PolicyArena a(1 << 20);
         MMDefragHeap h(3);
         ASSERT_TRUE(h.Init(a.Start(), 1 << 20));
         MMDefrag x, s1, y, s2, got;

@@ -8,8 +8,8 @@
 
 namespace {
 
-struct Arena {
-    explicit Arena(uint32_t size) : bytes(size + 16) {}
+struct HeapArena {
+    explicit HeapArena(uint32_t size) : bytes(size + 16) {}
     uint8_t* Start() { return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(bytes.data()) + 15) & ~uintptr_t(15)); }
     std::vector<uint8_t> bytes;
 };
@@ -29,7 +29,7 @@ void ExpectValid(const MMHeapDefault& h) {
 }  // namespace
 
 TEST(MMHeap, NewHeapReportsUsedAndPeak256) {
-    Arena a(4096);
+    HeapArena a(4096);
     MMHeapDefault h(0);
     ASSERT_TRUE(h.Init(a.Start(), 4096));
     EXPECT_EQ(h.GetUsed(), 256u);
@@ -52,7 +52,7 @@ TEST(MMHeap, SizeClasses) {
 }
 
 TEST(MMHeap, SplitThenMergeRestoresTheHeap) {
-    Arena a(65536);
+    HeapArena a(65536);
     MMHeapDefault h(0);
     ASSERT_TRUE(h.Init(a.Start(), 65536));
     void* x = Alloc(h, 100);
@@ -82,7 +82,7 @@ TEST(MMHeap, SlackBelow32BytesMakesNoFreeNode) {
     const Case cases[] = {{"room 20", 20, 0}, {"room 28", 28, 0}, {"room 32", 32, 1}, {"room 48", 48, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Arena a(4096);
+        HeapArena a(4096);
         MMHeapDefault h(0);
         ASSERT_TRUE(h.Init(a.Start(), 4096));
         const uint32_t freeSize = 4096 - 256;
@@ -106,7 +106,7 @@ TEST(MMHeap, AlignmentAndOffsetTable) {
     for (uint32_t align : aligns) {
         for (uint32_t offset : offsets) {
             SCOPED_TRACE(testing::Message() << "align " << align << " offset " << offset);
-            Arena a(1 << 16);
+            HeapArena a(1 << 16);
             MMHeapDefault h(0);
             ASSERT_TRUE(h.Init(a.Start(), 1 << 16));
             std::vector<void*> held;
@@ -127,7 +127,7 @@ TEST(MMHeap, AlignmentAndOffsetTable) {
 }
 
 TEST(MMHeap, ExhaustionReturnsNullAndRecordsUsed) {
-    Arena a(8192);
+    HeapArena a(8192);
     MMHeapDefault h(0);
     ASSERT_TRUE(h.Init(a.Start(), 8192));
     void* p = Alloc(h, 6000);
@@ -141,7 +141,7 @@ TEST(MMHeap, ExhaustionReturnsNullAndRecordsUsed) {
 }
 
 TEST(MMHeap, SecondFreeOfABlockIsRefused) {
-    Arena a(8192);
+    HeapArena a(8192);
     MMHeapDefault h(0);
     ASSERT_TRUE(h.Init(a.Start(), 8192));
     void* p = Alloc(h, 64);
@@ -160,7 +160,7 @@ TEST(MMHeap, SecondFreeOfABlockIsRefused) {
 }
 
 TEST(MMHeap, ResizeInPlace) {
-    Arena a(8192);
+    HeapArena a(8192);
     MMHeapDefault h(0);
     ASSERT_TRUE(h.Init(a.Start(), 8192));
     void* p = Alloc(h, 100);

@@ -20,12 +20,12 @@ using testsupport::ChunkBytes;
 using tools::PakHUDEntry;
 using tools::PakHUDWindow;
 
-constexpr uint32_t kPackage = 3;
+constexpr uint32_t kHudPackage = 3;
 
 struct Hud {
     Hud() {
         gpHUDMgrPtr = &hud;
-        package.Preload(kPackage, 0xFFFFFFFFu, 0, kLoadingPriority_2);
+        package.Preload(kHudPackage, 0xFFFFFFFFu, 0, kLoadingPriority_2);
     }
     ~Hud() { gpHUDMgrPtr = nullptr; }
     bool Load(const std::vector<PakHUDEntry>& entries, int64_t declared = -1) {
@@ -84,13 +84,13 @@ TEST(PKPackageHUD, VariantForTheScreenAndWindowNames) {
             EXPECT_EQ(w->mParams.afPosition[0], c.x);
             EXPECT_EQ(w->mParams.uiFlags, c.flags);
             EXPECT_EQ(h.package.GetHUDWindowCount(), 2u);
-            EXPECT_EQ(h.hud.FindWindowHandle(tools::PakCrc("After")), MakePackageWndHandle(kPackage, 1));
+            EXPECT_EQ(h.hud.FindWindowHandle(tools::PakCrc("After")), MakePackageWndHandle(kHudPackage, 1));
         } else {
             // The refused entry is not named; the next window takes the index and its own name.
             EXPECT_EQ(w->uiCRC, tools::PakCrc("After"));
             EXPECT_EQ(h.package.GetHUDWindowCount(), 1u);
             EXPECT_EQ(h.hud.FindWindowHandle(panelCRC), kInvalidHUDWndHandle);
-            EXPECT_EQ(h.hud.FindWindowHandle(tools::PakCrc("After")), MakePackageWndHandle(kPackage, 0));
+            EXPECT_EQ(h.hud.FindWindowHandle(tools::PakCrc("After")), MakePackageWndHandle(kHudPackage, 0));
         }
         EXPECT_TRUE(w->bPostInitDone);
     }

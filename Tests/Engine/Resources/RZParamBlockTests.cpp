@@ -22,7 +22,7 @@ struct Entry {
     std::vector<tools::PakParamBlock> blocks;  // every 5009 chunk of the entry, in order
 };
 
-std::vector<uint8_t> Library(const std::vector<Entry>& entries) {
+std::vector<uint8_t> ParamLibrary(const std::vector<Entry>& entries) {
     tools::PakWriter w;
     w.Begin(kParamBlockLib, 1);
     w.Begin(0, 1);
@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(RZParamBlockTest, SameIdentifierSharesOneBlockAndUnloadKeepsTheOther) {
-    ASSERT_TRUE(mEnv->LoadChunkBytes(Library({{"First", {Block(7, 0xA1)}}, {"Second", {Block(7, 0xB2)}}}), 2));
+    ASSERT_TRUE(mEnv->LoadChunkBytes(ParamLibrary({{"First", {Block(7, 0xA1)}}, {"Second", {Block(7, 0xB2)}}}), 2));
     RZParamBlock* first = Find("First");
     RZParamBlock* second = Find("Second");
     ASSERT_NE(first, nullptr);
@@ -83,7 +83,7 @@ TEST_F(RZParamBlockTest, SameIdentifierSharesOneBlockAndUnloadKeepsTheOther) {
 
 TEST_F(RZParamBlockTest, EntryBlockBesidesTheBodyIsReleased) {
     // The entry's own block (id 3) is read first, then the body's block (id 4) replaces it.
-    ASSERT_TRUE(mEnv->LoadChunkBytes(Library({{"Both", {Block(3, 0x33), Block(4, 0x44)}}}), 2));
+    ASSERT_TRUE(mEnv->LoadChunkBytes(ParamLibrary({{"Both", {Block(3, 0x33), Block(4, 0x44)}}}), 2));
     RZParamBlock* both = Find("Both");
     ASSERT_NE(both, nullptr);
     ASSERT_NE(both->pParamBlock, nullptr);
@@ -92,7 +92,7 @@ TEST_F(RZParamBlockTest, EntryBlockBesidesTheBodyIsReleased) {
     EXPECT_EQ(gpParamBlockMgrPtr->GetSharedCount(), 1u);
 
     // An entry with one block only keeps it, whether it was taken as the entry's or the body.
-    ASSERT_TRUE(mEnv->LoadChunkBytes(Library({{"One", {Block(5, 0x55)}}}), 3));
+    ASSERT_TRUE(mEnv->LoadChunkBytes(ParamLibrary({{"One", {Block(5, 0x55)}}}), 3));
     RZParamBlock* one = Find("One");
     ASSERT_NE(one, nullptr);
     ASSERT_NE(one->pParamBlock, nullptr);

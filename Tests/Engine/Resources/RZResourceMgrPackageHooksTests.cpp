@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kPackage = 12;
+constexpr uint32_t kHooksPackage = 12;
 
 class FakeTexture : public RZResourceDiscardable {
 public:
@@ -44,12 +44,12 @@ public:
 
 // Lists resources of one type in the package's record.
 void List(test::PackageTestEnv& env, uint32_t type, const std::vector<RZResource*>& resources) {
-    if (!env.Resources().GetPackageRez(kPackage)) {
+    if (!env.Resources().GetPackageRez(kHooksPackage)) {
         tools::PakWriter w;
         tools::WriteLibrary(w, 8, {});
-        env.LoadChunkBytes(w.Data(), kPackage);
+        env.LoadChunkBytes(w.Data(), kHooksPackage);
     }
-    RZPackageRezType& t = env.Resources().GetPackageRez(kPackage)->mTypes[type];
+    RZPackageRezType& t = env.Resources().GetPackageRez(kHooksPackage)->mTypes[type];
     t.pBlocks = new RZRefBlock[1];
     t.uiBlockCount = 1;
     t.pBlocks[0].pRefs = new RZRef[resources.size()];
@@ -57,7 +57,7 @@ void List(test::PackageTestEnv& env, uint32_t type, const std::vector<RZResource
     RZResChunkHeader header;
     header.uiDiscardableOffset = 64;
     for (size_t i = 0; i < resources.size(); ++i) {
-        env.Resources().AddRezRef(resources[i], type, kPackage, &t.pBlocks[0].pRefs[i], header);
+        env.Resources().AddRezRef(resources[i], type, kHooksPackage, &t.pBlocks[0].pRefs[i], header);
     }
 }
 
@@ -78,8 +78,8 @@ TEST(RZResourceMgrPackageHooks, DeactivationLanguageAndPostLoad) {
         test::PackageTestEnv env(false);
         env.Resources().GetDiscardableLoader().Stop();
         PKPackage package;
-        package.Preload(kPackage, PKPackageMgrBC::kNoRequester, c.loadFlags, kLoadingPriority_2);
-        env.Packages().SetPackageSlot(kPackage, &package);
+        package.Preload(kHooksPackage, PKPackageMgrBC::kNoRequester, c.loadFlags, kLoadingPriority_2);
+        env.Packages().SetPackageSlot(kHooksPackage, &package);
         FakeTexture* used = new FakeTexture(0x7E1, true);
         FakeTexture* idle = new FakeTexture(0x7E2, false);
         FakeCounting* sound = new FakeCounting(kRes_AudioSound, 0x50);
@@ -88,7 +88,7 @@ TEST(RZResourceMgrPackageHooks, DeactivationLanguageAndPostLoad) {
         List(env, kRes_AudioSound, {sound});
         List(env, kRes_AudioCategory, {category});
 
-        env.Resources().UpdatePackageActivation(kPackage, c.active);
+        env.Resources().UpdatePackageActivation(kHooksPackage, c.active);
         EXPECT_EQ((used->GetFlags() & RZResource::kFlag_QueuedRefresh) != 0, c.refreshInUse);
         EXPECT_EQ(idle->GetFlags() & RZResource::kFlag_QueuedRefresh, 0u);
         std::vector<RZResourceDiscardableWithOffset> queued = env.Resources().GetDiscardableLoader().CopyQueue(kResPriority_High);
@@ -96,16 +96,16 @@ TEST(RZResourceMgrPackageHooks, DeactivationLanguageAndPostLoad) {
         if (!queued.empty()) {
             EXPECT_EQ(queued[0].uiOperation, RZResourceDiscardableWithOffset::kOp_Refresh);
             EXPECT_EQ(queued[0].uiOffset, 64u);
-            EXPECT_EQ(queued[0].uiPackage, kPackage);
+            EXPECT_EQ(queued[0].uiPackage, kHooksPackage);
         }
-        env.Resources().UpdatePackageActiveLanguage(kPackage);
-        env.Resources().PostLoadPackage(kPackage);
+        env.Resources().UpdatePackageActiveLanguage(kHooksPackage);
+        env.Resources().PostLoadPackage(kHooksPackage);
         EXPECT_EQ(sound->iLanguage, 1);
         EXPECT_EQ(sound->iPostLoad, 0);
         EXPECT_EQ(category->iPostLoad, 1);
         EXPECT_EQ(category->iLanguage, 0);
         env.Resources().GetDiscardableLoader().ClearQueues();
-        env.Packages().SetPackageSlot(kPackage, nullptr);
+        env.Packages().SetPackageSlot(kHooksPackage, nullptr);
     }
 }
 

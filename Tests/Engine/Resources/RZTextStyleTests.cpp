@@ -6,7 +6,7 @@
 #include "TexResTestEnv.h"
 
 namespace {
-constexpr uint32_t kFontLib = 12;
+constexpr uint32_t kStyleFontLib = 12;
 constexpr uint32_t kStyleLib = 54;
 }  // namespace
 
@@ -76,7 +76,7 @@ TEST(RZTextStyle, FontReferenceAndMeasuredWidth) {
     tools::PakFont f;
     tools::MakeBitmapFont(1, atlas, f);  // glyphs 5 wide, spacing 1, space 4
     f.textureCRCs = {1};
-    ASSERT_TRUE(e.LoadOne(kFontLib, "Font", 3, tools::FontBody(f)));
+    ASSERT_TRUE(e.LoadOne(kStyleFontLib, "Font", 3, tools::FontBody(f)));
     RZFont* font = e.Find<RZFont>(kRes_Font, "Font");
     ASSERT_NE(font, nullptr);
     const int before = font->GetRefCount();

@@ -148,7 +148,7 @@ TEST_F(GpuLibraryTest, ThreadVSyncsArriveUntilTheCallbackIsRemoved) {
 }
 
 // Reads a PNG back as RGB rows.
-bool ReadPng(const std::string& path, uint32_t* w, uint32_t* h, std::vector<uint8_t>* rgb) {
+bool ReadPngRgb(const std::string& path, uint32_t* w, uint32_t* h, std::vector<uint8_t>* rgb) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
@@ -187,7 +187,7 @@ TEST_F(GpuLibraryTest, SwapsLatchTheBoundBuffersAndPngsTurnThemToLandscape) {
     ASSERT_TRUE(GpuWriteShownDisplayPng(2, path));
     uint32_t w = 0, h = 0;
     std::vector<uint8_t> rgb;
-    ASSERT_TRUE(ReadPng(path, &w, &h, &rgb));
+    ASSERT_TRUE(ReadPngRgb(path, &w, &h, &rgb));
     EXPECT_EQ(w, 320u);
     EXPECT_EQ(h, 240u);
     EXPECT_EQ(rgb[0], 0xFF);
@@ -202,7 +202,7 @@ TEST_F(GpuLibraryTest, SwapsLatchTheBoundBuffersAndPngsTurnThemToLandscape) {
     GpuSwapBuffers(kGpuDisplay_Both);   // swap 2: written
     GpuSetPngOutput("", 1);
     const std::string written = std::string(dir) + "/frame000002-upper-right.png";
-    EXPECT_TRUE(ReadPng(written, &w, &h, &rgb));
+    EXPECT_TRUE(ReadPngRgb(written, &w, &h, &rgb));
     EXPECT_EQ(w, 400u);
     FILE* none = std::fopen((std::string(dir) + "/frame000001-lower.png").c_str(), "rb");
     EXPECT_EQ(none, nullptr);
