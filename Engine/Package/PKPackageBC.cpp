@@ -269,6 +269,7 @@ void PKPackageBC::LoadChunks(BUStream& stream, bool inMemory) {
     const uint64_t size = stream.GetSize();
     const bool sizeKnown = size != ~uint64_t(0);
     bool sawStreamed = false;
+    uint64_t streamedAreaAt = 0;  // the chunk that starts the streamed data area
     bool sawPackageList = false;
     bool stop = !CheckFileHeader(fileHeader, stream);
     if (!stop && (!headerRead || stream.Fail())) {
@@ -289,7 +290,10 @@ void PKPackageBC::LoadChunks(BUStream& stream, bool inMemory) {
             break;
         }
         if (sbChunkPause.load(std::memory_order_relaxed)) platform::SleepMilliseconds(1);
-        if (chunk.GetType() == kChunk_DiscardableData) sawStreamed = true;
+        if (chunk.GetType() == kChunk_DiscardableData) {
+            sawStreamed = true;
+            streamedAreaAt = at;
+        }
         const bool handled = HandleChunk(chunk, stream, &stop);
         if (damage.Found()) {
             MarkCorrupt(damage.GetChunkType(), damage.GetOffset(), damage.GetWhat());
@@ -310,6 +314,25 @@ void PKPackageBC::LoadChunks(BUStream& stream, bool inMemory) {
         gpResourceMgrPtr->LoadDiscardableDataChunk(stream, uiIndex);
         // Streamed data read with the package is part of the file: damage there fails it too.
         if (damage.Found()) MarkCorrupt(damage.GetChunkType(), damage.GetOffset(), damage.GetWhat());
+        // The streamed data area's top-level chunks must end exactly at the end of the file.
+        if (sawStreamed && sizeKnown && !IsCorrupt()) CheckStreamedArea(stream, streamedAreaAt, size);
+    }
+}
+
+void PKPackageBC::CheckStreamedArea(BUStream& stream, uint64_t at, uint64_t size) {
+    while (at < size) {
+        LDChunk chunk;
+        stream.SetPos(at, BUStream::kOri_Begin);
+        if (stream.GetPos() != at || !chunk.Read(stream) || stream.Fail()) {
+            MarkCorrupt(0, at, "streamed data area: chunk header cut short by the end of the file");
+            return;
+        }
+        const uint64_t end = at + LDChunk::kHeaderSize + uint64_t(chunk.GetSize());
+        if (end > size) {
+            MarkCorrupt(chunk.GetType(), at, "streamed data area: chunk runs past the end of the file");
+            return;
+        }
+        at = end;
     }
 }
 
