@@ -19,7 +19,8 @@ uint32_t GRTextureBitsPerTexel(uint8_t format) {
 
 uint64_t GRTextureLevelBytes(const CMTextureHeader3DS& h, uint32_t first) {
     uint64_t bytes = 0;
-    for (uint32_t l = first; l < h.uiLevels; ++l) {
+    // Levels past the 16-bit size have no texels (a level count from a damaged file can be large).
+    for (uint32_t l = first; l < h.uiLevels && l < 16; ++l) {
         bytes += uint64_t(h.uiWidth >> l) * (h.uiHeight >> l) * GRTextureBitsPerTexel(h.uiFormat) / 8;
     }
     return (h.uiFlags & CMTextureHeader3DS::kFlag_CubeMap) ? bytes * 6 : bytes;
