@@ -1,6 +1,7 @@
 #include "Platform/Options.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "Platform/Os/Log.h"
 #include "Platform/Os/Memory.h"
 #include "Platform/Script/ScriptText.h"
+#include "Platform/Video/Window.h"
 
 namespace platform {
 namespace {
@@ -53,7 +55,12 @@ const OptionText kOptionTexts[] = {
     {kOpt_AppMemory, "  --app-memory SIZE  application memory, 48M to 2G (default 128M)\n"},
     {kOpt_Png, "  --png DIR          write the shown displays as PNG files to DIR\n"},
     {kOpt_PngEvery, "  --png-every N      write them every Nth frame (default 1)\n"},
+    {kOpt_Window, "  --window           show both screens in a desktop window (controls below)\n"},
+    {kOpt_Scale, "  --scale N          the window's whole scale factor, 1 to 16 (default: the largest that fits)\n"},
 };
+
+// A program's largest accepted window scale.
+constexpr uint64_t kMaxWindowScale = 16;
 
 std::string sUsage;
 
@@ -64,6 +71,7 @@ const char* OptionsUsage(unsigned which) {
     for (const OptionText& o : kOptionTexts) {
         if (which & o.bit) sUsage += o.text;
     }
+    if (which & kOpt_Window) sUsage += VideoKeyMapText();
     if (which & kOpt_Log) {
         sUsage += "logging channels:\n";
         unsigned count = 0;
@@ -85,7 +93,8 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
     static const Named kNames[] = {{"--rom", kOpt_Rom},       {"--save", kOpt_Save},   {"--frames", kOpt_Frames},
                                    {"--events", kOpt_Events}, {"--input", kOpt_Input}, {"--log", kOpt_Log},
                                    {"--language", kOpt_Language}, {"--app-memory", kOpt_AppMemory},
-                                   {"--png", kOpt_Png},       {"--png-every", kOpt_PngEvery}};
+                                   {"--png", kOpt_Png},       {"--png-every", kOpt_PngEvery},
+                                   {"--window", kOpt_Window}, {"--scale", kOpt_Scale}};
     Options o;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -100,6 +109,10 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
         if (!(bit & accepted)) {
             *error = std::string("unknown option ") + a;
             return false;
+        }
+        if (bit == kOpt_Window) {
+            o.window = true;
+            continue;
         }
         if (i + 1 >= argc) {
             *error = std::string("missing value after ") + a;
@@ -166,7 +179,20 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                 o.pngEvery = uint32_t(n);
                 break;
             }
+            case kOpt_Scale: {
+                uint64_t n = 0;
+                if (!ParseDecimal(v, kMaxWindowScale, &n) || n == 0) {
+                    *error = std::string("bad window scale '") + v + "' (a whole number from 1 to 16)";
+                    return false;
+                }
+                o.scale = uint32_t(n);
+                break;
+            }
         }
+    }
+    if (o.scale && !o.window) {
+        *error = "--scale needs --window";
+        return false;
     }
     *out = o;
     return true;
@@ -206,6 +232,14 @@ bool ApplyOptions(const Options& options, std::string* error) {
             *error = msg;
             return false;
         }
+    }
+    if (options.window) {
+        char msg[256];
+        if (!VideoOpenWindow(options.scale, msg, sizeof(msg))) {
+            *error = msg;
+            return false;
+        }
+        std::atexit(VideoCloseWindow);
     }
     AppletInstallSignalHandlers();
     return true;

@@ -19,6 +19,8 @@ struct Options {
     size_t appMemory = 128u * 1024u * 1024u;  // --app-memory BYTES (K/M/G suffixes), 48M to 2G
     std::string pngDir;       // --png DIR: write the shown displays as PNG
     uint32_t pngEvery = 1;    // --png-every N: every Nth frame
+    bool window = false;      // --window: show the screens in a desktop window
+    uint32_t scale = 0;       // --scale N: the window's whole scale factor (0: largest that fits)
     bool help = false;
 };
 
@@ -34,7 +36,9 @@ enum OptionBits : unsigned {
     kOpt_AppMemory = 1u << 7,
     kOpt_Png = 1u << 8,
     kOpt_PngEvery = 1u << 9,
-    kOpt_All = 0x3FFu,
+    kOpt_Window = 1u << 10,
+    kOpt_Scale = 1u << 11,
+    kOpt_All = 0xFFFu,
 };
 
 // Application memory accepted by --app-memory.

@@ -30,6 +30,8 @@ uint32_t sDisplayMode = kGpuDisplayMode_Mono;
 std::atomic<bool> sStereoAllowed{true};
 std::string sPngDir;
 uint32_t sPngEvery = 1;
+GpuSwapHook sSwapHook = nullptr;
+void* sSwapHookContext = nullptr;
 
 DisplayBuffer* FindDisplayBuffer(uint32_t name) {
     return name && name <= sBuffers.size() && sBuffers[name - 1].used ? &sBuffers[name - 1] : nullptr;
@@ -116,12 +118,19 @@ void GpuSwapBuffers(uint32_t displays) {
         }
     }
     const uint32_t swap = sSwaps++;
-    if (sPngDir.empty() || swap % sPngEvery != 0) return;
-    for (uint32_t d = 0; d < kGpuDisplayCount; ++d) {
-        char path[64];
-        std::snprintf(path, sizeof(path), "/frame%06u-%s.png", swap, kPngNames[d]);
-        GpuWriteShownDisplayPng(d, sPngDir + path);
+    if (!sPngDir.empty() && swap % sPngEvery == 0) {
+        for (uint32_t d = 0; d < kGpuDisplayCount; ++d) {
+            char path[64];
+            std::snprintf(path, sizeof(path), "/frame%06u-%s.png", swap, kPngNames[d]);
+            GpuWriteShownDisplayPng(d, sPngDir + path);
+        }
     }
+    if (sSwapHook) sSwapHook(sSwapHookContext);
+}
+
+void GpuSetSwapHook(GpuSwapHook hook, void* context) {
+    sSwapHook = hook;
+    sSwapHookContext = context;
 }
 
 void GpuStartLcdDisplay() { sLcdOn = true; }
@@ -161,21 +170,30 @@ void GpuSetPngOutput(const std::string& dir, uint32_t every) {
     sPngEvery = every ? every : 1;
 }
 
-bool GpuWriteShownDisplayPng(uint32_t displayIndex, const std::string& path) {
+bool GpuReadShownDisplayRgb(uint32_t displayIndex, std::vector<uint8_t>* rgb, uint32_t* width, uint32_t* height) {
     const DisplayBuffer* b = FindDisplayBuffer(GpuGetShownDisplaybuffer(displayIndex));
-    if (!b || !b->info.address || b->info.format != kGpuFormat_RGB8) {
-        VK_LOG("gpu", "display %u shows no RGB8 buffer: %s not written", displayIndex, path.c_str());
-        return false;
-    }
+    if (!b || !b->info.address || b->info.format != kGpuFormat_RGB8) return false;
     // Landscape: screen x is the buffer's row, screen y counts down the buffer's columns.
     const uint32_t w = b->info.height, h = b->info.width;
-    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    rgb->resize(size_t(w) * h * 3);
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) {
             const uint8_t* p = b->info.address + (size_t(x) * b->info.width + (h - 1 - y)) * 3;
-            uint8_t* q = &rgb[(size_t(y) * w + x) * 3];
+            uint8_t* q = &(*rgb)[(size_t(y) * w + x) * 3];
             q[0] = p[2], q[1] = p[1], q[2] = p[0];
         }
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
+
+bool GpuWriteShownDisplayPng(uint32_t displayIndex, const std::string& path) {
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!GpuReadShownDisplayRgb(displayIndex, &rgb, &w, &h)) {
+        VK_LOG("gpu", "display %u shows no RGB8 buffer: %s not written", displayIndex, path.c_str());
+        return false;
     }
     return GpuWritePng(path.c_str(), rgb.data(), w, h);
 }

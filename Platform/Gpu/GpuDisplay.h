@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -76,6 +77,15 @@ void GpuSetPngOutput(const std::string& dir, uint32_t every);
 // Writes the buffer a display shows as a landscape PNG; false (logged) when it shows none or
 // the file cannot be written. Main thread.
 bool GpuWriteShownDisplayPng(uint32_t displayIndex, const std::string& path);
+
+// The buffer a display shows as landscape RGB rows, top down (what the PNG output writes);
+// false when it shows no RGB8 buffer. Main thread.
+bool GpuReadShownDisplayRgb(uint32_t displayIndex, std::vector<uint8_t>* rgb, uint32_t* width, uint32_t* height);
+
+// A function called at the end of every swap, after the PNG output (a window presents the
+// shown buffers there); null removes it. Main thread.
+using GpuSwapHook = void (*)(void* context);
+void GpuSetSwapHook(GpuSwapHook hook, void* context);
 
 // Deletes every buffer and resets the displays (the library's finalisation). Main thread.
 void GpuResetDisplays();

@@ -17,6 +17,8 @@ namespace platform {
 namespace {
 
 std::vector<HidScriptChange> sChanges;  // sorted by frame, one entry per frame
+HidLiveSource sLiveSource = nullptr;
+void* sLiveContext = nullptr;
 uint32_t sHidFrame = 0;
 bool sSampled = false;
 bool sDebugConnected = false;
@@ -190,6 +192,7 @@ void HidSample() {
     auto it = std::upper_bound(sChanges.begin(), sChanges.end(), sHidFrame,
                                [](uint32_t f, const HidScriptChange& c) { return f < c.frame; });
     sCurrent = it == sChanges.begin() ? HidFrameState{} : (it - 1)->state;
+    if (sLiveSource && sChanges.empty()) sLiveSource(&sCurrent, sLiveContext);
     sTrigger = sCurrent.buttons & ~sPrevButtons;
     sRelease = sPrevButtons & ~sCurrent.buttons;
     sDebugTrigger = sCurrent.debugButtons & ~sPrevDebugButtons;
@@ -203,6 +206,11 @@ void HidSample() {
 }
 
 uint32_t HidFrame() { return sHidFrame; }
+
+void HidSetLiveSource(HidLiveSource source, void* context) {
+    sLiveSource = source;
+    sLiveContext = context;
+}
 
 void PadReader::SetStickClamp(int16_t minimum, int16_t maximum, StickClampMode) {
     mMinimum = minimum;

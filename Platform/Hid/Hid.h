@@ -114,6 +114,12 @@ void HidSetFrameState(uint32_t frame, const HidFrameState& state);
 // Connects or disconnects the debug pad (disconnected until a script uses it).
 void HidSetDebugPadConnected(bool connected);
 
+// A live input source (a desktop window's keyboard, controllers and mouse): fills the state of
+// the frame being sampled. Used only while no input script or test state is loaded, so scripts
+// win over live input. Null removes it. Main thread.
+using HidLiveSource = void (*)(HidFrameState* state, void* context);
+void HidSetLiveSource(HidLiveSource source, void* context);
+
 // Takes this frame's sample: advances the input frame (the first sample is frame 1), latches
 // the state of that frame and derives the newly pressed and released buttons. The input
 // manager calls it once per input pass, before reading. Main thread.

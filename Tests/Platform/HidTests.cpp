@@ -196,3 +196,44 @@ TEST(HidScript, DebugPadTrigger) {
 }
 
 }  // namespace
+
+namespace {
+
+void LiveHoldsA(platform::HidFrameState* s, void* calls) {
+    ++*static_cast<int*>(calls);
+    s->buttons |= platform::kPad_A;
+    s->touched = true;
+    s->touchX = 12;
+}
+
+// A window's live controls drive the pad while no script is loaded; a script, once given,
+// wins over them.
+TEST(HidLive, LiveInputUntilAScriptIsGiven) {
+    using namespace platform;
+    HidReset();
+    int calls = 0;
+    HidSetLiveSource(&LiveHoldsA, &calls);
+    HidSample();
+    PadStatus pad;
+    ASSERT_TRUE(PadReader().ReadLatest(&pad));
+    EXPECT_EQ(pad.hold, uint32_t(kPad_A));
+    EXPECT_EQ(pad.trigger, uint32_t(kPad_A));
+    TouchStatus touch;
+    ASSERT_TRUE(HidReadTouch(&touch));
+    EXPECT_EQ(touch.touch, 1);
+    EXPECT_EQ(touch.x, 12);
+    EXPECT_EQ(calls, 1);
+
+    HidFrameState scripted;
+    scripted.buttons = kPad_B;
+    HidSetFrameState(1, scripted);
+    HidSample();
+    ASSERT_TRUE(PadReader().ReadLatest(&pad));
+    EXPECT_EQ(pad.hold, uint32_t(kPad_B));
+    EXPECT_EQ(pad.release, uint32_t(kPad_A));
+    EXPECT_EQ(calls, 1) << "the live source is not read while a script drives the pad";
+    HidSetLiveSource(nullptr, nullptr);
+    HidReset();
+}
+
+}  // namespace

@@ -2,8 +2,6 @@
 // allocator of the test's own.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include "Platform/Gpu/GpuLibrary.h"
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuVSync.h"
+#include "Support/PngRead.h"
 
 namespace {
 
@@ -147,17 +146,6 @@ TEST_F(GpuLibraryTest, ThreadVSyncsArriveUntilTheCallbackIsRemoved) {
     EXPECT_EQ(sThreadTicks.load(std::memory_order_acquire), after) << "stopped with the callback";
 }
 
-// Reads a PNG back as RGB rows.
-bool ReadPngRgb(const std::string& path, uint32_t* w, uint32_t* h, std::vector<uint8_t>* rgb) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb->resize(PNG_IMAGE_SIZE(image));
-    *w = image.width;
-    *h = image.height;
-    return png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
-}
 
 TEST_F(GpuLibraryTest, SwapsLatchTheBoundBuffersAndPngsTurnThemToLandscape) {
     uint32_t names[3] = {};

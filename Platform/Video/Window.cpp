@@ -1,0 +1,240 @@
+#include "Platform/Video/Window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "Platform/Applet/Applet.h"
+#include "Platform/Gpu/GpuDisplay.h"
+#include "Platform/Hid/Hid.h"
+#include "Platform/Os/Log.h"
+
+#if VK_HAVE_SDL2
+#include <SDL.h>
+#endif
+
+namespace platform {
+
+namespace {
+constexpr uint32_t kUpperWidth = 400, kLowerWidth = 320, kScreenHeight = 240;
+}  // namespace
+
+VideoLayout VideoLayoutFor(uint32_t scale) {
+    if (scale == 0) scale = 1;
+    return VideoLayout{scale, kUpperWidth * scale, 2 * kScreenHeight * scale, (kUpperWidth - kLowerWidth) / 2 * scale,
+                       kScreenHeight * scale};
+}
+
+const char* VideoKeyMapText() {
+    return "window controls:\n"
+           "  circle pad W A S D, D-pad arrow keys, A K, B J, X I, Y U, L Q, R E,\n"
+           "  START Enter, SELECT Backspace; touch: left mouse button on the lower screen;\n"
+           "  game controllers: face buttons east/south/north/west = A/B/X/Y, shoulders L/R,\n"
+           "  start/back = START/SELECT, D-pad, left stick = circle pad; closing the window quits\n";
+}
+
+#if VK_HAVE_SDL2
+
+namespace {
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* upper = nullptr;
+    SDL_Texture* lower = nullptr;
+    std::vector<SDL_GameController*> pads;
+    VideoLayout layout{};
+    std::vector<uint8_t> rgb;
+};
+Window sWindow;
+
+void OpenPads() {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (!SDL_IsGameController(i)) continue;
+        if (SDL_GameController* c = SDL_GameControllerOpen(i)) sWindow.pads.push_back(c);
+    }
+}
+
+void ClosePads() {
+    for (SDL_GameController* c : sWindow.pads) SDL_GameControllerClose(c);
+    sWindow.pads.clear();
+}
+
+// Handles the window's events: closing orders the platform's close, controllers come and go.
+void PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            if (!AppletIsCloseOrdered()) VK_LOG("platform", "window closed: close ordered");
+            AppletOrderClose();
+        } else if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED) {
+            ClosePads();
+            OpenPads();
+        }
+    }
+}
+
+void UploadScreen(uint32_t displayIndex, SDL_Texture* texture) {
+    uint32_t w = 0, h = 0;
+    if (!GpuReadShownDisplayRgb(displayIndex, &sWindow.rgb, &w, &h)) return;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    if (int(w) != tw || int(h) != th) return;
+    SDL_UpdateTexture(texture, nullptr, sWindow.rgb.data(), int(w * 3));
+}
+
+// At every swap: the shown buffers of the left eye and the lower screen, scaled without
+// filtering. The renderer presents without waiting for the desktop's refresh: the platform's
+// vsync source paces the frames.
+void PresentOnSwap(void*) {
+    PumpEvents();
+    UploadScreen(0, sWindow.upper);
+    UploadScreen(2, sWindow.lower);
+    const VideoLayout& l = sWindow.layout;
+    SDL_SetRenderDrawColor(sWindow.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sWindow.renderer);
+    const SDL_Rect up{0, 0, int(kUpperWidth * l.scale), int(kScreenHeight * l.scale)};
+    const SDL_Rect low{int(l.lowerX), int(l.lowerY), int(kLowerWidth * l.scale), int(kScreenHeight * l.scale)};
+    SDL_RenderCopy(sWindow.renderer, sWindow.upper, nullptr, &up);
+    SDL_RenderCopy(sWindow.renderer, sWindow.lower, nullptr, &low);
+    SDL_RenderPresent(sWindow.renderer);
+}
+
+int16_t StickAxis(int value) { return int16_t(std::clamp(value * 156 / 32767, -156, 156)); }
+
+// The live controls: keyboard, controllers, and the left mouse button as a touch on the lower
+// screen.
+void ReadLive(HidFrameState* s, void*) {
+    PumpEvents();
+    const Uint8* k = SDL_GetKeyboardState(nullptr);
+    struct KeyBit {
+        SDL_Scancode key;
+        uint32_t bit;
+    };
+    static const KeyBit kKeys[] = {
+        {SDL_SCANCODE_K, kPad_A},          {SDL_SCANCODE_J, kPad_B},         {SDL_SCANCODE_I, kPad_X},
+        {SDL_SCANCODE_U, kPad_Y},          {SDL_SCANCODE_Q, kPad_L},         {SDL_SCANCODE_E, kPad_R},
+        {SDL_SCANCODE_RETURN, kPad_Start}, {SDL_SCANCODE_BACKSPACE, kPad_Select},
+        {SDL_SCANCODE_UP, kPad_Up},        {SDL_SCANCODE_DOWN, kPad_Down},   {SDL_SCANCODE_LEFT, kPad_Left},
+        {SDL_SCANCODE_RIGHT, kPad_Right},
+    };
+    for (const KeyBit& kb : kKeys) {
+        if (k[kb.key]) s->buttons |= kb.bit;
+    }
+    int sx = 0, sy = 0;
+    if (k[SDL_SCANCODE_D]) sx += 156;
+    if (k[SDL_SCANCODE_A]) sx -= 156;
+    if (k[SDL_SCANCODE_W]) sy += 156;
+    if (k[SDL_SCANCODE_S]) sy -= 156;
+    struct PadBit {
+        SDL_GameControllerButton button;
+        uint32_t bit;
+    };
+    static const PadBit kPadBits[] = {
+        {SDL_CONTROLLER_BUTTON_B, kPad_A},           {SDL_CONTROLLER_BUTTON_A, kPad_B},
+        {SDL_CONTROLLER_BUTTON_Y, kPad_X},           {SDL_CONTROLLER_BUTTON_X, kPad_Y},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kPad_L}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kPad_R},
+        {SDL_CONTROLLER_BUTTON_START, kPad_Start},   {SDL_CONTROLLER_BUTTON_BACK, kPad_Select},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, kPad_Up},    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kPad_Down},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kPad_Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kPad_Right},
+    };
+    for (SDL_GameController* c : sWindow.pads) {
+        for (const PadBit& pb : kPadBits) {
+            if (SDL_GameControllerGetButton(c, pb.button)) s->buttons |= pb.bit;
+        }
+        const int ax = StickAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX));
+        const int ay = -StickAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY));
+        if (ax * ax + ay * ay > sx * sx + sy * sy) sx = ax, sy = ay;
+    }
+    s->stickX = int16_t(std::clamp(sx, -156, 156));
+    s->stickY = int16_t(std::clamp(sy, -156, 156));
+
+    int mx = 0, my = 0;
+    const Uint32 mouse = SDL_GetMouseState(&mx, &my);
+    const VideoLayout& l = sWindow.layout;
+    const int lx = mx - int(l.lowerX), ly = my - int(l.lowerY);
+    if ((mouse & SDL_BUTTON(SDL_BUTTON_LEFT)) && lx >= 0 && ly >= 0 && lx < int(kLowerWidth * l.scale) &&
+        ly < int(kScreenHeight * l.scale)) {
+        s->touched = true;
+        s->touchX = uint16_t(lx / int(l.scale));
+        s->touchY = uint16_t(ly / int(l.scale));
+    }
+}
+
+}  // namespace
+
+bool VideoIsAvailable() { return true; }
+
+bool VideoOpenWindow(uint32_t scale, char* error, unsigned errorSize) {
+    if (sWindow.window) return true;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::snprintf(error, errorSize, "cannot open a window: %s", SDL_GetError());
+        return false;
+    }
+    if (scale == 0) {
+        // The largest whole factor that fits the desktop's usable area.
+        SDL_Rect usable{0, 0, int(kUpperWidth), int(2 * kScreenHeight)};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        scale = std::max(1, std::min(usable.w / int(kUpperWidth), usable.h / int(2 * kScreenHeight)));
+    }
+    sWindow.layout = VideoLayoutFor(scale);
+    sWindow.window = SDL_CreateWindow("vk3380", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      int(sWindow.layout.width), int(sWindow.layout.height), 0);
+    if (sWindow.window) sWindow.renderer = SDL_CreateRenderer(sWindow.window, -1, 0);
+    if (sWindow.renderer) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        sWindow.upper = SDL_CreateTexture(sWindow.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                          int(kUpperWidth), int(kScreenHeight));
+        sWindow.lower = SDL_CreateTexture(sWindow.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                          int(kLowerWidth), int(kScreenHeight));
+    }
+    if (!sWindow.upper || !sWindow.lower) {
+        std::snprintf(error, errorSize, "cannot open a window: %s", SDL_GetError());
+        VideoCloseWindow();
+        return false;
+    }
+    OpenPads();
+    SDL_SetRenderDrawColor(sWindow.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sWindow.renderer);
+    SDL_RenderPresent(sWindow.renderer);
+    GpuSetSwapHook(&PresentOnSwap, nullptr);
+    HidSetLiveSource(&ReadLive, nullptr);
+    VK_LOG("platform", "window %ux%u (scale %u)", sWindow.layout.width, sWindow.layout.height, scale);
+    return true;
+}
+
+void VideoCloseWindow() {
+    if (!sWindow.window && !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    GpuSetSwapHook(nullptr, nullptr);
+    HidSetLiveSource(nullptr, nullptr);
+    ClosePads();
+    if (sWindow.upper) SDL_DestroyTexture(sWindow.upper);
+    if (sWindow.lower) SDL_DestroyTexture(sWindow.lower);
+    if (sWindow.renderer) SDL_DestroyRenderer(sWindow.renderer);
+    if (sWindow.window) SDL_DestroyWindow(sWindow.window);
+    sWindow = Window{};
+    SDL_Quit();
+}
+
+bool VideoIsWindowOpen() { return sWindow.window != nullptr; }
+
+uint32_t VideoWindowScale() { return sWindow.window ? sWindow.layout.scale : 0; }
+
+#else  // no SDL2 in this build
+
+bool VideoIsAvailable() { return false; }
+
+bool VideoOpenWindow(uint32_t, char* error, unsigned errorSize) {
+    std::snprintf(error, errorSize, "this build has no window support (SDL2 was not found when it was configured)");
+    return false;
+}
+
+void VideoCloseWindow() {}
+
+bool VideoIsWindowOpen() { return false; }
+
+uint32_t VideoWindowScale() { return 0; }
+
+#endif
+
+}  // namespace platform
