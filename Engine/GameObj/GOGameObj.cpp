@@ -340,6 +340,12 @@ GOGameObj* GOGameObj::Copy(void* logicCopyContext, bool copyFlag, unsigned packa
         target->mpParamBlock = mpParamBlock;
         if (mpParamBlock) mpParamBlock->AddRef();
     }
+    // The referenced-resource array is shared too.
+    if (mpRefResources != target->mpRefResources) {
+        target->ReleaseRefResources();
+        target->mpRefResources = mpRefResources;
+        if (mpRefResources) mpRefResources->AddRef();
+    }
     target->mhCopiedFrom = GetCachedHandle();
     target->mfDeactivationDistance = NeverIfZero(mfDeactivationDistance);
     target->mfPhysicDistance = NeverIfZero(mfPhysicDistance);

@@ -217,6 +217,7 @@ PKPackage* PKPackageMgrBC::LoadPackageInternal(uint32_t index, uint32_t requeste
         VK_LOG("package", "package %u: out of memory", index);
         return nullptr;
     }
+    mLoadedCS.Enter();
     if (!pFirstLoaded) {
         pFirstLoaded = p;
     } else {
@@ -224,6 +225,7 @@ PKPackage* PKPackageMgrBC::LoadPackageInternal(uint32_t index, uint32_t requeste
         while (last->pNextLoaded) last = last->pNextLoaded;
         last->pNextLoaded = p;
     }
+    mLoadedCS.Leave();
     SetPackageSlot(index, p);
     p->Preload(index, requester, info->uiLoadFlags | loadFlags, priority);
     pQueue[uiQueueCount++] = p;
@@ -314,10 +316,20 @@ bool PKPackageMgrBC::IsChildOfInternal(uint32_t a, uint32_t b, uint8_t* visited)
 }
 
 void PKPackageMgrBC::UpdateActiveLanguage(bool wait) {
-    for (PKPackageBC* p = pFirstLoaded; p; p = p->pNextLoaded) {
-        while (wait && (p->GetStateFlags() & kPackageState_Loading)) platform::SleepMilliseconds(10);
-        p->UpdateActiveLanguage();
+    // The loading thread calls this while the main thread links and unlinks packages: the walk
+    // holds the list lock, and the wait for loads to finish happens outside it.
+    for (bool loading = wait; loading;) {
+        mLoadedCS.Enter();
+        loading = false;
+        for (PKPackageBC* p = pFirstLoaded; p && !loading; p = p->pNextLoaded) {
+            loading = (p->GetStateFlags() & kPackageState_Loading) != 0;
+        }
+        mLoadedCS.Leave();
+        if (loading) platform::SleepMilliseconds(10);
     }
+    mLoadedCS.Enter();
+    for (PKPackageBC* p = pFirstLoaded; p; p = p->pNextLoaded) p->UpdateActiveLanguage();
+    mLoadedCS.Leave();
 }
 
 void PKPackageMgrBC::SwapPendingStringTables() {
@@ -394,10 +406,12 @@ void PKPackageMgrBC::RemoveFromQueue(PKPackage* package) {
 }
 
 void PKPackageMgrBC::Unlink(PKPackage* package) {
+    mLoadedCS.Enter();
     PKPackageBC** link = reinterpret_cast<PKPackageBC**>(&pFirstLoaded);
     while (*link && *link != package) link = &(*link)->pNextLoaded;
     if (*link) *link = package->pNextLoaded;
     package->pNextLoaded = nullptr;
+    mLoadedCS.Leave();
 }
 
 void PKPackageMgrBC::DeletePackage(PKPackage* p) {

@@ -144,6 +144,9 @@ private:
     PKPackage* pQueue[kMaxPackages];
     std::atomic<PKPackage*> pLoading;
     BUCriticalSection mSlotCS;
+    // Guards the loaded list's links against the loading thread's language walk; only the main
+    // thread changes the list, so its own walks need no lock.
+    BUCriticalSection mLoadedCS;
     GOGameObj* pGOToDelete = nullptr;  // deferred deletion list, linked through the objects' next
     BUMTHash<uint32_t, uint32_t, 4096> mEnvironmentNames;
 };

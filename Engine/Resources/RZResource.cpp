@@ -25,6 +25,9 @@ RZResource::RZResource(uint32_t type, uint32_t crc)
 RZResource::~RZResource() {
     if (pParamBlock != nullptr && gpParamBlockMgrPtr != nullptr) gpParamBlockMgrPtr->Release(pParamBlock);
     pParamBlock = nullptr;
+    // A named resource deleted without going through its last package reference (a failed
+    // load, a test's own resource) must not stay reachable through the name hash.
+    if (uiCRC != kAnonymousCRC && gpResourceMgrPtr) gpResourceMgrPtr->HashRemove(this);
     const ResourceHandle h = hHandle.exchange(kInvalidResourceHandle, std::memory_order_acq_rel);
     if (h != kInvalidResourceHandle && gpResourceMgrPtr) gpResourceMgrPtr->RemoveHandle(h);
 }

@@ -370,6 +370,26 @@ TEST_F(GOGameObjLoaderTest, ReferencedResourceListsOfObjects) {
     }
 }
 
+// A copy shares its source's referenced-resource array and gives its count back when deleted.
+TEST_F(GOGameObjLoaderTest, CopiesShareTheReferencedResourceArray) {
+    tools::PakGameObj o;
+    o.name = "User";
+    o.flags = 0;
+    o.refResources = {{4, 0x11}};
+    EXPECT_TRUE(Load({o}));
+    GOGameObj* obj = Held("User");
+    ASSERT_NE(obj, nullptr);
+    RZRefResourceArrayRef* refs = obj->GetRefResources();
+    ASSERT_NE(refs, nullptr);
+    const int32_t before = refs->GetLifetimeCount();
+    GOGameObj* copy = obj->Copy(nullptr, false, 7, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetRefResources(), refs);
+    EXPECT_EQ(refs->GetLifetimeCount(), before + 1);
+    delete copy;
+    EXPECT_EQ(refs->GetLifetimeCount(), before);
+}
+
 TEST_F(GOGameObjLoaderTest, ObjectsDriveTheStreamedDataOfTheirReferences) {
     // The object references a resource loaded for the test; each stage's request count on it.
     RZResource* used = mEnv.LogicCode("Probe");

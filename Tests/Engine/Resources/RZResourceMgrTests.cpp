@@ -229,3 +229,26 @@ TEST_F(RZResourceMgrTest, CorruptLibrariesFailWithoutReadingPastTheirEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+class HashOnlyResource : public RZResource {
+public:
+    explicit HashOnlyResource(uint32_t crc) : RZResource(1, crc) {}
+    bool Load(LDChunk&, BUStream&) override { return true; }
+    void Unload() override {}
+};
+
+// A named resource deleted directly leaves the name hash: a later lookup finds nothing
+// instead of the freed record.
+TEST_F(RZResourceMgrTest, DeletingANamedResourceTakesItOutOfTheNameHash) {
+    const uint32_t before = mgr.GetHashedCount();
+    auto* r = new HashOnlyResource(tools::PakCrc("Orphan"));
+    EXPECT_EQ(mgr.GetHashedCount(), before + 1);
+    delete r;
+    EXPECT_EQ(mgr.GetHashedCount(), before);
+    EXPECT_EQ(mgr.GetResourceByCRC(1, tools::PakCrc("Orphan")), nullptr);
+    EXPECT_EQ(mgr.Validate(), nullptr);
+}
+
+}  // namespace
