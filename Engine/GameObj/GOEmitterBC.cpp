@@ -21,18 +21,6 @@ BU_POOLED_CLASS_DEFINE(GOEmitterData, 128);
 
 namespace {
 
-void ReadCurve(const uint8_t* p, UpdateFrequencyCurve& c) {
-    c.uiTag = CMReadLe32(p);
-    c.uiSize = CMReadLe32(p + 4);
-    c.fNearDistance = CMReadLeF32(p + 8);
-    c.fNearDelay = CMReadLeF32(p + 12);
-    c.fMiddleDistance = CMReadLeF32(p + 16);
-    c.fMiddleDelay = CMReadLeF32(p + 20);
-    c.fFarDistance = CMReadLeF32(p + 24);
-    c.fFarDelay = CMReadLeF32(p + 28);
-    c.fMaxDistance = CMReadLeF32(p + 32);
-}
-
 // A rate the emission loop can use: negative and not-a-number rates become 0 (no emission).
 float SaneRate(float rate) { return rate > 0.0f ? rate : 0.0f; }
 
@@ -74,8 +62,8 @@ bool CMChunkEmitterData::Read(const uint8_t* d, uint32_t size, uint16_t version)
     fDuration = CMReadLeF32(d + 0x4C);
     fFarDistance = CMReadLeF32(d + 0x50);
     fFarFade = CMReadLeF32(d + 0x54);
-    ReadCurve(d + 0x58, mFrequency.mVisible);
-    ReadCurve(d + 0x7C, mFrequency.mHidden);
+    CMReadUpdateFrequencyCurve(d + 0x58, mFrequency.mVisible);
+    CMReadUpdateFrequencyCurve(d + 0x7C, mFrequency.mHidden);
     uiSplineCRC = CMReadLe32(d + 0xA0);
     uiExtraTypeFlags = CMReadLe32(d + 0xA4);
     fNearDistance = CMReadLeF32(d + 0xA8);

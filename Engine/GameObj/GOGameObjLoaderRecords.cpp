@@ -4,6 +4,7 @@
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GameObj/CMChunkBytes.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Platform/Os/Log.h"
@@ -37,16 +38,10 @@ bool ReadPayload(LDChunk& chunk, BUStream& stream, uint8_t* out, uint32_t size, 
     return true;
 }
 
+// The stored tag is not trusted: the loaded curve always carries the curve tag.
 void ParseCurve(const uint8_t* p, UpdateFrequencyCurve& curve) {
+    CMReadUpdateFrequencyCurve(p, curve);
     curve.uiTag = kFrequencyTag;
-    curve.uiSize = Le32(p + 4);
-    curve.fNearDistance = LeF32(p + 8);
-    curve.fNearDelay = LeF32(p + 12);
-    curve.fMiddleDistance = LeF32(p + 16);
-    curve.fMiddleDelay = LeF32(p + 20);
-    curve.fFarDistance = LeF32(p + 24);
-    curve.fFarDelay = LeF32(p + 28);
-    curve.fMaxDistance = LeF32(p + 32);
 }
 
 float DistanceOrNever(float value) { return value <= 0.0f ? FLT_MAX : value; }
