@@ -69,7 +69,8 @@ bool GROctree::UploadBuffers() {
             dst[i].p = p;
             if (!src[i].empty()) std::memcpy(p, src[i].data(), src[i].size());
             platform::GpuUpdateBuffer(p, bytes);
-            dst[i].uiOffset = platform::GetPhysicalAddress(p) - platform::kDeviceMemoryPhysicalBase;
+            const uint32_t physical = platform::GetPhysicalAddress(p);
+            dst[i].uiOffset = physical ? physical - platform::kDeviceMemoryPhysicalBase : 0;
         }
     }
     for (GROctreePrim& p : mPrims) {
