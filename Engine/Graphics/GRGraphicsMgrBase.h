@@ -90,6 +90,8 @@ public:
     // changes nothing; false when the clipping manager had no room.
     bool RegisterOctree(GROctree* octree);
     void UnregisterOctree(GROctree* octree);
+    // Each registered octree's frame update, shown while its package is active. Main thread.
+    void UpdateOctrees(float dt);
     const BUDynBoundingVolumeTree<GROctree>& GetOctreeTree() const { return mOctreeTree; }
     // While true, the engine lowers its load factor whatever the frame's work time.
     bool IsLoadReliefRequested() const { return mbLoadRelief != 0; }

@@ -3,6 +3,8 @@
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
 #include "Engine/Graphics/GROctree.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Platform/Os/Log.h"
 
 bool GRGraphicsMgrBase::RegisterOctree(GROctree* octree) {
     if (!octree) return false;
@@ -21,6 +23,8 @@ bool GRGraphicsMgrBase::RegisterOctree(GROctree* octree) {
     }
     octree->pNextOctree = mpOctreeList;
     mpOctreeList = octree;
+    VK_LOG("octree", "package %u: octree registered, %u nodes, %zu prims, %zu instances", octree->uiPackage,
+           octree->GetNodeCount(), octree->GetPrims().size(), octree->GetInstances().size());
     return true;
 }
 
@@ -31,6 +35,14 @@ void GRGraphicsMgrBase::UnregisterOctree(GROctree* octree) {
         octree->pNextOctree = nullptr;
         if (octree->pTreeLeaf) mOctreeTree.Remove(octree->pTreeLeaf);
         if (gpClippingMgrPtr) gpClippingMgrPtr->UnregisterEnvMap(octree);
+        VK_LOG("octree", "package %u: octree unregistered", octree->uiPackage);
         return;
+    }
+}
+
+void GRGraphicsMgrBase::UpdateOctrees(float dt) {
+    for (GROctree* o = mpOctreeList; o; o = o->pNextOctree) {
+        const PKPackage* p = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(o->uiPackage) : nullptr;
+        o->Update(dt, p && (p->GetStateFlags() & kPackageState_Active));
     }
 }

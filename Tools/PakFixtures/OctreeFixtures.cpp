@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "Tools/PakFixtures/LevelFixtures.h"
+#include "Tools/PakFixtures/PakFixtures.h"
+
 namespace tools {
 
 namespace {
@@ -387,6 +390,14 @@ PakLightGrid MakeCourtyardLightGrid() {
     g.worldToGrid[12] = 5;
     g.worldToGrid[14] = 5;
     return g;
+}
+
+void WriteCourtyardEnvironment(PakWriter& w) {
+    PakEnvironment e;
+    e.name = "Courtyard";
+    e.collisionMap = e.soundOcclusion = e.navMesh = false;
+    e.lightGridCRCs = {PakCrc("CourtyardGrid")};
+    WriteEnvironments(w, {e});
 }
 
 }  // namespace tools

@@ -94,6 +94,10 @@ void WriteOctree(PakWriter& w, const PakOctree& octree);
 // two-LOD object, a transparent pane and a glass post (a second, alpha-blended material).
 PakOctree MakeCourtyardOctree();
 
+// The demo level's environment: the courtyard octree with its light grid ("CourtyardGrid"),
+// all parts active, written as the package's environment chunk.
+void WriteCourtyardEnvironment(PakWriter& w);
+
 // A light grid chunk (header and faces as stored).
 struct PakLightGrid {
     uint16_t version = 5;
