@@ -21,6 +21,7 @@ class GRMaterialAnimation;
 class RZResource;
 struct GRLightSelection;
 class GROctreeTransList;
+struct GRRenderOctreeMeshInput;
 
 // Result of GetVisibleNodesList: node indices wholly inside all planes and crossing at least
 // one; the caller gives both arrays room for the octree's node count.
@@ -295,6 +296,8 @@ private:
     void SelectLights(GRCamera* camera, uint32_t lightMask, const float* centre, const float* half,
                       GRLightSelection& selection, bool& lit) const;
     ANMaterialAnimResult* AnimResult(uint32_t material) const;
+    void SetLODTexture(const GROctreeObjInstance& inst, uint32_t lodIndex, uint32_t meshInLOD,
+                       GRRenderOctreeMeshInput& in) const;
     bool LoadPrims(const Sub& s);
     bool LoadObjs(const Sub& s);
     bool LoadInstances(const Sub& s);

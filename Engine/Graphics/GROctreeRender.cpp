@@ -85,6 +85,17 @@ bool GROctree::UploadBuffers() {
     return true;
 }
 
+void GROctree::SetLODTexture(const GROctreeObjInstance& inst, uint32_t lodIndex, uint32_t meshInLOD,
+                             GRRenderOctreeMeshInput& in) const {
+    // A mesh that uses the instance's LOD texture gets it, with its word, once it is loaded.
+    const GROctreeInstLODTexture* rec = GetInstLODTexture(inst, lodIndex);
+    if (!(in.pMesh->uiFlags & kOctMeshLODTexture) || !rec || mLODTextureRefs.empty()) return;
+    RZResource* tex = mLODTextureRefs[uint32_t(inst.aiLODTexture[lodIndex])];
+    if (!tex || !tex->IsResLoaded(false)) return;
+    in.pLODTexture = tex;
+    in.uiLODTextureWord = meshInLOD < rec->mMeshWords.size() ? rec->mMeshWords[meshInLOD] : 0;
+}
+
 void GROctree::SelectLights(GRCamera* camera, uint32_t lightMask, const float* centre, const float* half,
                             GRLightSelection& selection, bool& lit) const {
     GRCameraLights* lists = GRRenderOctree::smpfnCameraLights ? GRRenderOctree::smpfnCameraLights(camera) : nullptr;
@@ -240,14 +251,7 @@ void GROctree::RenderObjLOD(uint32_t pass, GRCamera* camera, const GROctreeObjLO
             if (lod.uiFlags & kOctLitLOD) SelectLights(camera, inst.uiLightMask, inst.afCentre, inst.afHalf, sel, lit);
             GRRenderOctreeMeshInput in{camera, &mesh, &models[i], mat, lit ? &sel : nullptr, AnimResult(mesh.uiMaterial),
                                        context, 0, nullptr, 0};
-            const GROctreeInstLODTexture* rec = GetInstLODTexture(inst, lodIndex);
-            if ((mesh.uiFlags & kOctMeshLODTexture) && rec) {
-                RZResource* tex = mLODTextureRefs.empty() ? nullptr : mLODTextureRefs[uint32_t(inst.aiLODTexture[lodIndex])];
-                if (tex && tex->IsResLoaded(false)) {
-                    in.pLODTexture = tex;
-                    in.uiLODTextureWord = m < rec->mMeshWords.size() ? rec->mMeshWords[m] : 0;
-                }
-            }
+            SetLODTexture(inst, lodIndex, m, in);
             GRRenderOctree::RenderOctreeMesh(&in);
         }
     }
@@ -276,7 +280,6 @@ void GROctree::RenderTransInstance(uint32_t pass, GRCamera* camera, const GROctr
         }
     }
     const uint8_t context = GRRenderOctree::CurrentContext();
-    const GROctreeInstLODTexture* rec = GetInstLODTexture(inst, lodIndex);
     for (uint32_t m = 0; m < lod.uiMeshCount; ++m) {
         const GROctreeObjMesh& mesh = mMeshes[lod.uiFirstMesh + m];
         GRMaterial* mat = GetMaterial(mesh.uiMaterial);
@@ -284,13 +287,7 @@ void GROctree::RenderTransInstance(uint32_t pass, GRCamera* camera, const GROctr
         if (!mat || !info || !(info->uiFlags & GROctreeMaterialInfo::kFlag_Enabled)) continue;
         GRRenderOctreeMeshInput in{camera, &mesh, &model, mat, lit ? &sel : nullptr, AnimResult(mesh.uiMaterial),
                                    context, 0, nullptr, 0};
-        if ((mesh.uiFlags & kOctMeshLODTexture) && rec && !mLODTextureRefs.empty()) {
-            RZResource* tex = mLODTextureRefs[uint32_t(inst.aiLODTexture[lodIndex])];
-            if (tex && tex->IsResLoaded(false)) {
-                in.pLODTexture = tex;
-                in.uiLODTextureWord = m < rec->mMeshWords.size() ? rec->mMeshWords[m] : 0;
-            }
-        }
+        SetLODTexture(inst, lodIndex, m, in);
         GRRenderOctree::RenderOctreeMesh(&in);
     }
     GRRenderer::EndVtxAttribMaterial();
