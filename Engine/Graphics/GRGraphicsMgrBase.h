@@ -14,6 +14,7 @@
 class GO3dObj;
 class GRDelayedDeletion;
 class GROctree;
+struct GRVertex;
 class GRScreenshotTexture;
 class GRTexture;
 class RZRefResourceProcessRequestThread;
@@ -92,6 +93,10 @@ public:
     void UnregisterOctree(GROctree* octree);
     // Each registered octree's frame update, shown while its package is active. Main thread.
     void UpdateOctrees(float dt);
+    // Decal projection onto the registered octrees the volume's box touches (the projection's
+    // results and ownership as GRProjectInOctrees gives them). Main thread.
+    bool ProjectInOctrees(const BUVector3& position, const BUVector3& target, const BUVector3& up, float halfSize,
+                          uint16_t& count, GRVertex*& vertices, uint16_t maxTriangles, uint32_t materialMask, bool keep);
     const BUDynBoundingVolumeTree<GROctree>& GetOctreeTree() const { return mOctreeTree; }
     // While true, the engine lowers its load factor whatever the frame's work time.
     bool IsLoadReliefRequested() const { return mbLoadRelief != 0; }

@@ -3,6 +3,7 @@
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
 #include "Engine/Graphics/GROctree.h"
+#include "Engine/Graphics/GROctreeProjection.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -45,4 +46,17 @@ void GRGraphicsMgrBase::UpdateOctrees(float dt) {
         const PKPackage* p = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(o->uiPackage) : nullptr;
         o->Update(dt, p && (p->GetStateFlags() & kPackageState_Active));
     }
+}
+
+bool GRGraphicsMgrBase::ProjectInOctrees(const BUVector3& position, const BUVector3& target, const BUVector3& up,
+                                         float halfSize, uint16_t& count, GRVertex*& vertices, uint16_t maxTriangles,
+                                         uint32_t materialMask, bool keep) {
+    GRProjectionVolume vol;
+    if (!GRComputeProjectionVolume(position, target, up, halfSize, vol)) return false;
+    BUVector3 lo, hi;
+    GRProjectionVolumeBox(vol, lo, hi);
+    GRProjectInOctreeCallback walk;
+    mOctreeTree.Collide(BUAABB(lo, hi), walk);
+    return GRProjectInOctrees(walk.mOctrees.data(), uint32_t(walk.mOctrees.size()), position, target, up, halfSize,
+                              count, vertices, maxTriangles, materialMask, keep);
 }

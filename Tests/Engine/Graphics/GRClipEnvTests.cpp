@@ -10,6 +10,7 @@
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
 #include "Engine/Graphics/GROctree.h"
+#include "Engine/Graphics/GROctreeProjection.h"
 #include "Tools/PakFixtures/OctreeFixtures.h"
 
 namespace {
@@ -188,8 +189,24 @@ TEST(GRClipEnv, GraphicsManagerListAndTree) {
     count.n = 0;
     mgr.GetOctreeTree().Collide(BUAABB(BUVector3(-1, 0, -1), BUVector3(1, 1, 1)), count);
     EXPECT_EQ(count.n, 1);
+    // A decal straight down onto the floor finds the octree through the tree: the floor's two
+    // triangles; away from every octree box nothing is found and the outputs stay.
+    uint16_t vertexCount = 0;
+    GRVertex* vertices = nullptr;
+    ASSERT_TRUE(mgr.ProjectInOctrees(BUVector3(0, 5, 0), BUVector3(0, -1, 0), BUVector3(0, 0, 1), 5.0f, vertexCount,
+                                     vertices, 64, 0x1000000, false));
+    EXPECT_EQ(vertexCount, 6u);
+    delete[] vertices;
+    vertexCount = 9;
+    vertices = nullptr;
+    EXPECT_FALSE(mgr.ProjectInOctrees(BUVector3(50, 5, 0), BUVector3(50, -1, 0), BUVector3(0, 0, 1), 1.0f, vertexCount,
+                                      vertices, 64, 0x1000000, false));
+    EXPECT_EQ(vertexCount, 9u);
+    EXPECT_EQ(vertices, nullptr);
     mgr.UnregisterOctree(a.get());
     EXPECT_EQ(mgr.GetOctreeList(), nullptr);
+    EXPECT_FALSE(mgr.ProjectInOctrees(BUVector3(0, 5, 0), BUVector3(0, -1, 0), BUVector3(0, 0, 1), 5.0f, vertexCount,
+                                      vertices, 64, 0x1000000, false));
 }
 
 }  // namespace
