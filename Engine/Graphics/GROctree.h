@@ -11,6 +11,7 @@
 #include "BaseUtils/Containers/BUDbvtNode.h"
 #include "BaseUtils/Math/BUPlane.h"
 #include "Engine/Graphics/ANMaterialAnimResult.h"
+#include "Engine/Graphics/GRDelayedDeletion.h"
 #include "Engine/Loading/LDRawPart.h"
 
 class LDChunk;
@@ -140,7 +141,8 @@ struct GROctreeObjInstance {
     static constexpr uint32_t kRun_InTransList = 0x1;
 };
 
-class GROctree : public LDRawPart<GROctree> {
+// Released through the delayed deletion: the GPU may still read its buffers for some frames.
+class GROctree : public GRDelayedDeletion, public LDRawPart<GROctree> {
 public:
     static constexpr uint32_t kMaxTextures = 16;
     static constexpr uint32_t kMaxLODs = 4;
@@ -155,9 +157,7 @@ public:
     explicit GROctree(uint32_t package);
     // Gives back the texture references, the materials and their players, and the GPU copies
     // of the buffers. Main thread (through the delayed deletion).
-    ~GROctree();
-    GROctree(const GROctree&) = delete;
-    GROctree& operator=(const GROctree&) = delete;
+    ~GROctree() override;
 
     // Reads chunk 3003 whole and parses it; false (with a line in "octree") when any part is
     // short, out of range or contradicts the info record. Loading threads.
