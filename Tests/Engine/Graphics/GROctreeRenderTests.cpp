@@ -2,7 +2,10 @@
 // the transparent lists and their draws, material infos, players and texts.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,29 @@ PakOctree OctRenderScene(float z, float nearCull2 = 4.0f) {
     root.instCount = 1;
     o.nodes = {root};
     return o;
+}
+
+// The vertex-shader float constants a recording wrote (the last value of each register).
+std::map<uint32_t, std::array<float, 4>> OctConstants(const RegRecorder& r) {
+    std::map<uint32_t, std::array<float, 4>> out;
+    uint32_t index = 0, lane = 0;
+    std::array<float, 4> v{};
+    for (const platform::GpuRegWrite& w : r.writes) {
+        if (w.reg == 0x02C0) {
+            index = w.value & 0xFF;
+            lane = 0;
+            continue;
+        }
+        if (w.reg < 0x02C1 || w.reg > 0x02C8) continue;
+        float f;
+        std::memcpy(&f, &w.value, 4);
+        v[3 - lane] = f;  // w, z, y, x
+        if (++lane == 4) {
+            out[index++] = v;
+            lane = 0;
+        }
+    }
+    return out;
 }
 
 class GROctreeRenderTest : public CmdBufferTest {
@@ -198,6 +224,51 @@ TEST_F(GROctreeRenderTest, PrimDrawSetsItsBuffersAndDefaultsStay) {
     EXPECT_EQ(c.muiAttrOffset[0], floor->uiVtxGpu);
     EXPECT_EQ(c.muiColorMask, 7u);
     EXPECT_EQ(c.muiPrimMode, 1u);
+}
+
+TEST_F(GROctreeRenderTest, DrawConstantsOfPrimsAndInstanceMeshes) {
+    GROctree t(0);
+    ASSERT_TRUE(OctRenderParse(t, tools::MakeCourtyardOctree()));
+    mCamera.mLeftView.SetIdentity();
+    mCamera.mLeftView.m[0][3] = 10.0f;
+    mCamera.mLeftView.m[1][3] = 20.0f;
+    mCamera.mLeftView.m[2][3] = 30.0f;
+    mCamera.mRightView.SetIdentity();
+    using V = std::array<float, 4>;
+    struct Case {
+        const char* name;
+        bool prim;
+        std::map<uint32_t, V> expect;
+    };
+    const Case cases[] = {
+        // The north wall, centred at (0, 1, -5): the views gain its translation.
+        {"prim", true,
+         {{5, V{1, 0, 0, 10}}, {6, V{0, 1, 0, 21}}, {7, V{0, 0, 1, 25}}, {8, V{1, 0, 0, 0}}, {9, V{0, 1, 0, 1}},
+          {10, V{0, 0, 1, -5}}, {11, V{1, 0, 0, 0}}, {12, V{0, 1, 0, 1}}, {13, V{0, 0, 1, -5}}, {14, V{0, 0, 2, 0}}}},
+        // The pillar at (-4, 1, -4): its matrix in column form, and each view times it.
+        {"mesh", false,
+         {{5, V{1, 0, 0, 6}}, {6, V{0, 1, 0, 21}}, {7, V{0, 0, 1, 26}}, {8, V{1, 0, 0, -4}}, {9, V{0, 1, 0, 1}},
+          {10, V{0, 0, 1, -4}}, {11, V{1, 0, 0, -4}}, {12, V{0, 1, 0, 1}}, {13, V{0, 0, 1, -4}}, {14, V{0, 0, 1, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t from = Used();
+        GRRenderer::BeginVtxAttribMaterial();
+        if (c.prim) {
+            const GROctreePrim* wall = &t.GetPrims()[1];
+            t.RenderPrimMeshes(&mCamera, &wall, 1);
+        } else {
+            GROctreeObjInstance* pillar = const_cast<GROctreeObjInstance*>(&t.GetInstances()[0]);
+            t.RenderObjLOD(1, &mCamera, t.GetObjs()[0].aLODs[1], &pillar, 1, 1);
+        }
+        GRRenderer::EndVtxAttribMaterial();
+        const std::map<uint32_t, V> got = OctConstants(DecodeFrom(from));
+        for (const auto& [reg, v] : c.expect) {
+            SCOPED_TRACE(reg);
+            ASSERT_TRUE(got.count(reg));
+            for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(got.at(reg)[k], v[k]);
+        }
+    }
 }
 
 TEST(GROctreeMaterials, TextCopiesAreCutAndTerminated) {
