@@ -1,5 +1,8 @@
-// The graphics manager's environment octrees: list, tree of boxes and clipping registration.
+// The graphics manager's environment octrees: list, tree of boxes, clipping registration,
+// frame update and decal projection; the screen zoom rectangle of a projection.
 #include "BaseUtils/Containers/BUDbvtNodePool.h"
+#include "BaseUtils/Math/BUMatrix.h"
+#include "BaseUtils/Math/BURect.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
 #include "Engine/Graphics/GROctree.h"
@@ -59,4 +62,12 @@ bool GRGraphicsMgrBase::ProjectInOctrees(const BUVector3& position, const BUVect
     mOctreeTree.Collide(BUAABB(lo, hi), walk);
     return GRProjectInOctrees(walk.mOctrees.data(), uint32_t(walk.mOctrees.size()), position, target, up, halfSize,
                               count, vertices, maxTriangles, materialMask, keep);
+}
+
+void GRGraphicsMgrBase::GetScreenZoomRectFromProj(const BURect& zoom, const BUMatrix& projection, float nearDistance,
+                                                  BURect& out) const {
+    const float sx = projection.m[0][0], sy = projection.m[1][1];
+    const float width = 2.0f * nearDistance / sx, height = 2.0f * nearDistance / sy;
+    const BURect z = zoom;
+    out = BURect(-nearDistance / sx + width * z.x, -nearDistance / sy + height * z.y, width * z.width, height * z.height);
 }
