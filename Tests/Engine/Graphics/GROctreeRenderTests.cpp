@@ -13,6 +13,8 @@
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
 #include "Engine/Graphics/3ds/GRRenderOctree.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
+#include "Engine/Graphics/GRClipCam.h"
+#include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GROctree.h"
 #include "GRCmdTestEnv.h"
@@ -269,6 +271,48 @@ TEST_F(GROctreeRenderTest, DrawConstantsOfPrimsAndInstanceMeshes) {
             for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(got.at(reg)[k], v[k]);
         }
     }
+}
+
+TEST_F(GROctreeRenderTest, CameraPassDrawsWhatTheClippingLeft) {
+    GROctree t(0);
+    ASSERT_TRUE(OctRenderParse(t, tools::MakeCourtyardOctree()));
+    GRClippingMgrBC clipping;
+    GRClippingMgrBC* const saved = gpClippingMgrPtr;
+    gpClippingMgrPtr = &clipping;
+    const uint32_t h = clipping.AllocClipCam();
+    ASSERT_NE(h, 0u);
+    GRClipCam* cam = clipping.GetClipCam(h);
+    ASSERT_TRUE(clipping.RegisterEnvOctree(&t));
+    struct Case {
+        const char* name;
+        float reach;         // the planes' box: |x|, |y|, |z| up to reach
+        uint32_t camMask;    // the render camera's mask
+        uint32_t draws;      // opaque draws, then the pane and the glass post
+    };
+    const Case cases[] = {
+        {"everything in view", 100.0f, 0xFFFFFFFFu, 13},
+        {"nothing in view", -50.0f, 0xFFFFFFFFu, 0},
+        {"camera mask shares no bit", 100.0f, 0x10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BUPlane planes[6] = {{{0, 0, 1}, -c.reach},  {{0, 0, -1}, -c.reach}, {{-1, 0, 0}, -c.reach},
+                                   {{1, 0, 0}, -c.reach},  {{0, -1, 0}, -c.reach}, {{0, 1, 0}, -c.reach}};
+        cam->muiPlaneCount = 6;
+        for (int i = 0; i < 6; ++i) cam->maPlanes[i] = planes[i];
+        cam->muiRenderCamMask = 0xFF;
+        clipping.ClipObjs();
+        mCamera.muiClipCamHandle = h;
+        mCamera.mvPosition = BUVector3(0.0f, 1.0f, -10.0f);
+        mCamera.SetRenderCamMask(c.camMask);
+        const uint32_t before = GRRenderOctree::smuiDraws;
+        GRRenderOctree::RenderPass(&mCamera, &t);
+        EXPECT_EQ(GRRenderOctree::smuiDraws - before, c.draws);
+        EXPECT_EQ(GRRenderOctree::smList.GetCount() + GRRenderOctree::smList2.GetCount(), 0u);
+    }
+    clipping.UnregisterEnvMap(&t);
+    clipping.FreeClipCam(h);
+    gpClippingMgrPtr = saved;
 }
 
 TEST(GROctreeMaterials, TextCopiesAreCutAndTerminated) {
