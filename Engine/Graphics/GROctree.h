@@ -1,6 +1,8 @@
 // GROctree: the render octree of a level environment. Chunk 3003 is read whole, then every
 // sub-chunk is parsed through bounds-checked readers into native records; every count and
-// offset is checked against its block, and offsets become indices (-1: none).
+// offset is checked against its block, and offsets become indices (-1: none). The octree owns
+// its materials (with their players and texts), its texture references and the GPU copies of
+// its buffers, answers the culling and projection queries and draws itself per camera.
 #pragma once
 
 #include <cstdint>
