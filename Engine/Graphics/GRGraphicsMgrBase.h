@@ -14,6 +14,9 @@
 class GO3dObj;
 class GRDelayedDeletion;
 class GROctree;
+struct GRVertex;
+class BURect;
+class BUMatrix;
 class GRScreenshotTexture;
 class GRTexture;
 class RZRefResourceProcessRequestThread;
@@ -90,6 +93,16 @@ public:
     // changes nothing; false when the clipping manager had no room.
     bool RegisterOctree(GROctree* octree);
     void UnregisterOctree(GROctree* octree);
+    // Each registered octree's frame update, shown while its package is active. Main thread.
+    void UpdateOctrees(float dt);
+    // Decal projection onto the registered octrees the volume's box touches (the projection's
+    // results and ownership as GRProjectInOctrees gives them). Main thread.
+    bool ProjectInOctrees(const BUVector3& position, const BUVector3& target, const BUVector3& up, float halfSize,
+                          uint16_t& count, GRVertex*& vertices, uint16_t maxTriangles, uint32_t materialMask, bool keep);
+    // The part of the near plane a zoom rectangle (0..1 of the view) covers, from the
+    // projection's scales (elements 0 and 5); zoom and out may be the same rectangle.
+    void GetScreenZoomRectFromProj(const BURect& zoom, const BUMatrix& projection, float nearDistance,
+                                   BURect& out) const;
     const BUDynBoundingVolumeTree<GROctree>& GetOctreeTree() const { return mOctreeTree; }
     // While true, the engine lowers its load factor whatever the frame's work time.
     bool IsLoadReliefRequested() const { return mbLoadRelief != 0; }

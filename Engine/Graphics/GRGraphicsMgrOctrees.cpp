@@ -1,8 +1,14 @@
-// The graphics manager's environment octrees: list, tree of boxes and clipping registration.
+// The graphics manager's environment octrees: list, tree of boxes, clipping registration,
+// frame update and decal projection; the screen zoom rectangle of a projection.
 #include "BaseUtils/Containers/BUDbvtNodePool.h"
+#include "BaseUtils/Math/BUMatrix.h"
+#include "BaseUtils/Math/BURect.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
 #include "Engine/Graphics/GROctree.h"
+#include "Engine/Graphics/GROctreeProjection.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Platform/Os/Log.h"
 
 bool GRGraphicsMgrBase::RegisterOctree(GROctree* octree) {
     if (!octree) return false;
@@ -21,6 +27,8 @@ bool GRGraphicsMgrBase::RegisterOctree(GROctree* octree) {
     }
     octree->pNextOctree = mpOctreeList;
     mpOctreeList = octree;
+    VK_LOG("octree", "package %u: octree registered, %u nodes, %zu prims, %zu instances", octree->uiPackage,
+           octree->GetNodeCount(), octree->GetPrims().size(), octree->GetInstances().size());
     return true;
 }
 
@@ -31,6 +39,35 @@ void GRGraphicsMgrBase::UnregisterOctree(GROctree* octree) {
         octree->pNextOctree = nullptr;
         if (octree->pTreeLeaf) mOctreeTree.Remove(octree->pTreeLeaf);
         if (gpClippingMgrPtr) gpClippingMgrPtr->UnregisterEnvMap(octree);
+        VK_LOG("octree", "package %u: octree unregistered", octree->uiPackage);
         return;
     }
+}
+
+void GRGraphicsMgrBase::UpdateOctrees(float dt) {
+    for (GROctree* o = mpOctreeList; o; o = o->pNextOctree) {
+        const PKPackage* p = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(o->uiPackage) : nullptr;
+        o->Update(dt, p && (p->GetStateFlags() & kPackageState_Active));
+    }
+}
+
+bool GRGraphicsMgrBase::ProjectInOctrees(const BUVector3& position, const BUVector3& target, const BUVector3& up,
+                                         float halfSize, uint16_t& count, GRVertex*& vertices, uint16_t maxTriangles,
+                                         uint32_t materialMask, bool keep) {
+    GRProjectionVolume vol;
+    if (!GRComputeProjectionVolume(position, target, up, halfSize, vol)) return false;
+    BUVector3 lo, hi;
+    GRProjectionVolumeBox(vol, lo, hi);
+    GRProjectInOctreeCallback walk;
+    mOctreeTree.Collide(BUAABB(lo, hi), walk);
+    return GRProjectInOctrees(walk.mOctrees.data(), uint32_t(walk.mOctrees.size()), position, target, up, halfSize,
+                              count, vertices, maxTriangles, materialMask, keep);
+}
+
+void GRGraphicsMgrBase::GetScreenZoomRectFromProj(const BURect& zoom, const BUMatrix& projection, float nearDistance,
+                                                  BURect& out) const {
+    const float sx = projection.m[0][0], sy = projection.m[1][1];
+    const float width = 2.0f * nearDistance / sx, height = 2.0f * nearDistance / sy;
+    const BURect z = zoom;
+    out = BURect(-nearDistance / sx + width * z.x, -nearDistance / sy + height * z.y, width * z.width, height * z.height);
 }

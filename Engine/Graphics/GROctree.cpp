@@ -2,10 +2,17 @@
 #include "Engine/Graphics/GROctree.h"
 
 #include <algorithm>
+#include <new>
 
+#include "BaseUtils/Stream/BUMemStream.h"
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Graphics/ANMaterialAnimResult.h"
+#include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Resources/RZLE.h"
+#include "Engine/Resources/RZResource.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -49,6 +56,31 @@ bool NextSub(const uint8_t* data, uint32_t size, uint32_t& pos, uint32_t& type, 
 
 }  // namespace
 
+GROctree::GROctree(uint32_t package) : uiPackage(package) {}
+
+GROctree::~GROctree() {
+    FreeMaterials();
+    for (std::vector<RZResource*>* refs : {&mTextureRefs, &mLODTextureRefs}) {
+        for (RZResource*& r : *refs) {
+            if (!r) continue;
+            if (gpResourceMgrPtr) gpResourceMgrPtr->ReleaseDiscardableData(r, false);
+            r->Release();
+            r = nullptr;
+        }
+    }
+    for (std::vector<GpuBuffer>* bufs : {&mGpuVtx, &mGpuIdx}) {
+        for (GpuBuffer& b : *bufs) MMGlobalFree(b.p);
+        bufs->clear();
+    }
+}
+
+void GROctree::FreeMaterials() {
+    for (GROctreeMaterialInfo& info : mMaterialInfos) info.pAnim.reset();
+    for (uint32_t i = 0; i < muiMaterialsLoaded; ++i) mpMaterials[i].RequestSubResourcesUnload(false);
+    mpMaterials.reset();
+    muiMaterialsLoaded = 0;
+}
+
 bool GROctree::Load(LDChunk& chunk, BUStream& stream) {
     if (!LDRawPart<GROctree>::Load(chunk, stream)) return false;
     const std::vector<uint8_t>& d = GetData();
@@ -56,7 +88,26 @@ bool GROctree::Load(LDChunk& chunk, BUStream& stream) {
         LDChunk::ReportCorruption(chunk.GetType(), chunk.GetStartPos(), "octree data out of range");
         return false;
     }
+    ResolveTextures();
     return true;
+}
+
+void GROctree::ResolveTextures() {
+    if (!gpResourceMgrPtr) return;
+    // Textures of the list first (acquired urgently), then each LOD texture record's.
+    const bool urgent = !(mTextureCRCs.size() == 1 && mbInfoTexture);
+    mTextureRefs.assign(mTextureCRCs.size(), nullptr);
+    for (size_t i = 0; i < mTextureCRCs.size(); ++i) {
+        RZResource* r = gpResourceMgrPtr->GetResourceByCRC(kRes_Texture, mTextureCRCs[i], false);
+        mTextureRefs[i] = r;
+        if (r) gpResourceMgrPtr->AcquireDiscardableData(r, kResPriority_Normal, urgent);
+    }
+    mLODTextureRefs.assign(mLODTextures.size(), nullptr);
+    for (size_t i = 0; i < mLODTextures.size(); ++i) {
+        RZResource* r = gpResourceMgrPtr->GetResourceByCRC(kRes_Texture, mLODTextures[i].uiTextureCRC, false);
+        mLODTextureRefs[i] = r;
+        if (r) gpResourceMgrPtr->AcquireDiscardableData(r, kResPriority_Normal, true);
+    }
 }
 
 #define OCT_FAIL(...)                       \
@@ -109,11 +160,15 @@ bool GROctree::LoadInfo(const Sub& s) {
         at += 4;
         mTextureCRCs.clear();
         if (crc != 0) mTextureCRCs.push_back(crc);
+        mbInfoTexture = true;
     }
     muiMaterialCount = RZReadLE16(s.pData + at);
     muiObjCount = RZReadLE16(s.pData + at + 4);
     muiInstCount = RZReadLE16(s.pData + at + 6);
     mMaterialFlags.assign(muiMaterialCount, kDefaultMaterialFlags);
+    mMaterialInfos.clear();
+    mMaterialInfos.resize(muiMaterialCount);
+    for (uint32_t i = 0; i < muiMaterialCount; ++i) mMaterialInfos[i].uiIndex = uint16_t(i);
     mbInfo = true;
     return true;
 }
@@ -192,11 +247,33 @@ bool GROctree::LoadMaterials(const Sub& s) {
     }
     std::sort(mMaterialCRCs.begin(), mMaterialCRCs.end(),
               [](const CRCEntry& x, const CRCEntry& y) { return x.uiCRC < y.uiCRC; });
-    // The material records that follow are walked so that damage to them is still found.
-    Sub m;
-    while (NextSub(s.pData, s.uiSize, pos, m.uiType, m.uiVersion, m.pData, m.uiSize, corrupt)) {
+    return LoadMaterialRecords(s, pos);
+}
+
+bool GROctree::LoadMaterialRecords(const Sub& s, uint32_t pos) {
+    FreeMaterials();
+    if (muiMaterialCount == 0) return true;
+    mpMaterials.reset(new (std::nothrow) GRMaterial[muiMaterialCount]);
+    if (!mpMaterials) OCT_FAIL("no memory for %u materials", muiMaterialCount);
+    // One sub-chunk per material of the info record, each read by the material loader.
+    for (uint32_t i = 0; i < muiMaterialCount; ++i) {
+        bool corrupt = false;
+        const uint32_t start = pos;
+        Sub m;
+        if (!NextSub(s.pData, s.uiSize, pos, m.uiType, m.uiVersion, m.pData, m.uiSize, corrupt)) {
+            OCT_FAIL("material %u of %u missing", i, muiMaterialCount);
+        }
+        BUMemStream stream;
+        stream.Open(const_cast<uint8_t*>(s.pData + start), pos - start, BUStream::kAcc_Read);
+        LDChunk chunk;
+        if (!chunk.Read(stream) || !mpMaterials[i].Load(stream, chunk)) OCT_FAIL("material %u refused", i);
+        muiMaterialsLoaded = i + 1;
+        GRMaterial& mat = mpMaterials[i];
+        mMaterialFlags[i] = mat.GetFlags();
+        mat.RequestSubResourcesLoad(kResPriority_Normal, true);
+        mMaterialInfos[i].bHasText = (mat.GetFlags() & kMatFlag_Text) != 0;
+        mMaterialInfos[i].text.clear();
     }
-    if (corrupt) OCT_FAIL("material record runs past its chunk");
     return true;
 }
 

@@ -1,17 +1,30 @@
 // GROctree: the render octree of a level environment. Chunk 3003 is read whole, then every
 // sub-chunk is parsed through bounds-checked readers into native records; every count and
-// offset is checked against its block, and offsets become indices (-1: none).
+// offset is checked against its block, and offsets become indices (-1: none). The octree owns
+// its materials (with their players and texts), its texture references and the GPU copies of
+// its buffers, answers the culling and projection queries and draws itself per camera.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "BaseUtils/Containers/BUDbvtNode.h"
 #include "BaseUtils/Math/BUPlane.h"
+#include "Engine/Graphics/ANMaterialAnimResult.h"
+#include "Engine/Graphics/GRDelayedDeletion.h"
 #include "Engine/Loading/LDRawPart.h"
 
 class LDChunk;
 class BUStream;
+class GRCamera;
+class GRMaterial;
+class GRMaterialAnimation;
+class RZResource;
+struct GRLightSelection;
+class GROctreeTransList;
+struct GRRenderOctreeMeshInput;
 
 // Result of GetVisibleNodesList: node indices wholly inside all planes and crossing at least
 // one; the caller gives both arrays room for the octree's node count.
@@ -49,6 +62,8 @@ struct GROctreePrim {
     uint32_t uiLightMask = 0;
     uint32_t uiVtxBuffer = 0xFFFFFFFFu;  // set by the prim buffer binding
     uint32_t uiIdxBuffer = 0xFFFFFFFFu;
+    uint32_t uiVtxGpu = 0;  // GPU offsets from the device memory's physical base (UploadBuffers)
+    uint32_t uiIdxGpu = 0;
 };
 
 struct GROctreeObjMesh {
@@ -63,6 +78,8 @@ struct GROctreeObjMesh {
     uint32_t uiFlags = 0;        // bit 0 transparent; bit 2 uses the instance LOD texture
     uint32_t uiVtxBuffer = 0xFFFFFFFFu;
     uint32_t uiIdxBuffer = 0xFFFFFFFFu;
+    uint32_t uiVtxGpu = 0;
+    uint32_t uiIdxGpu = 0;
 };
 
 struct GROctreeObjLOD {
@@ -86,6 +103,33 @@ struct GROctreeInstLODTexture {
     std::vector<uint32_t> mMeshWords;  // one per mesh of the LOD
 };
 
+// The player of one material's animation: what the octree's controls act on.
+struct GROctreeMatAnim {
+    static constexpr uint32_t kFlag_Playing = 0x1;
+    static constexpr uint32_t kFlag_Paused = 0x2;
+    static constexpr uint32_t kFlag_TimeChanged = 0x8;
+    GRMaterialAnimation* pAnimation = nullptr;
+    uint32_t uiFlags = 0;
+    uint32_t uiPlayFlags = 0;   // bit 0 loop; 8 for an octree's own materials
+    uint32_t uiOwner = 0;
+    uint32_t uiHandle = 0;
+    float fSpeedScale = 1.0f;
+    float fTime = 0.0f;
+    // The values material rendering reads; the stand-in animations animate nothing yet.
+    std::unique_ptr<ANMaterialAnimResult> pResult;
+};
+
+// Per material: its player (made on the first play), its own index, the enabled flag and,
+// for text materials, the text.
+struct GROctreeMaterialInfo {
+    static constexpr uint8_t kFlag_Enabled = 0x1;
+    std::unique_ptr<GROctreeMatAnim> pAnim;
+    uint16_t uiIndex = 0;
+    uint8_t uiFlags = kFlag_Enabled;
+    bool bHasText = false;
+    std::u16string text;
+};
+
 struct GROctreeObjInstance {
     float afMatrix[16] = {};
     float afCentre[3] = {};
@@ -96,9 +140,11 @@ struct GROctreeObjInstance {
     uint32_t uiRunFlags = 0;
     uint32_t uiLightMask = 0;
     int32_t aiLODTexture[4] = {-1, -1, -1, -1};  // indices into the LOD texture records
+    static constexpr uint32_t kRun_InTransList = 0x1;
 };
 
-class GROctree : public LDRawPart<GROctree> {
+// Released through the delayed deletion: the GPU may still read its buffers for some frames.
+class GROctree : public GRDelayedDeletion, public LDRawPart<GROctree> {
 public:
     static constexpr uint32_t kMaxTextures = 16;
     static constexpr uint32_t kMaxLODs = 4;
@@ -110,7 +156,10 @@ public:
     static constexpr uint32_t kMeshSize = 44;
     static constexpr uint32_t kMeshSize_v11 = 40;
 
-    explicit GROctree(uint32_t package) : uiPackage(package) {}
+    explicit GROctree(uint32_t package);
+    // Gives back the texture references, the materials and their players, and the GPU copies
+    // of the buffers. Main thread (through the delayed deletion).
+    ~GROctree() override;
 
     // Reads chunk 3003 whole and parses it; false (with a line in "octree") when any part is
     // short, out of range or contradicts the info record. Loading threads.
@@ -123,7 +172,7 @@ public:
     // Prims and instances of the leaves inside the 6 planes, each once per query (query stamps);
     // prims with flag 0x10 are never listed. Returns the prim count; instanceCount is set. The
     // instance list stops the query when full. exclude: leave out prims whose material receives
-    // no projected shadows (no material flags are read yet: nothing is excluded).
+    // no projected shadows, and instances whose LOD 0 meshes all use such materials.
     uint32_t GetPrimList(const GROctreePrim** prims, uint32_t maxPrims, const GROctreeObjInstance** instances,
                          uint32_t maxInstances, const BUPlane* planes, uint32_t& instanceCount, bool exclude);
     // Nodes fully inside the planes (at most the first 6 are tested) and nodes crossing them;
@@ -135,14 +184,79 @@ public:
     // The material index of a material name CRC, -1 when absent.
     int32_t FindMaterialIndexFromCRC(uint32_t crc) const;
 
+    // Materials and their animations. Indices not below the material count are ignored.
+    // Once per frame (main thread): when shown, every playing player advances by dt.
+    void Update(float dt, bool shown);
+    // Plays anim on the material (its player made on first use); nothing for a null anim.
+    void MaterialAnimPlay(uint32_t material, uint32_t handle, GRMaterialAnimation* anim, uint32_t flags,
+                          uint32_t owner);
+    // Plays entry (handle & 0xFFFF) of the animation list of material (handle >> 16).
+    void MaterialAnimPlay(uint32_t material, uint32_t handle, uint32_t flags, uint32_t owner);
+    void MaterialAnimStop(uint32_t material);
+    void MaterialAnimPause(uint32_t material, bool pause);
+    // Sets the player's time; its next update applies it.
+    void MaterialAnimSetTime(uint32_t material, float t);
+    // 0 without a player (the stand-in animations carry no duration yet).
+    float MaterialAnimGetDuration(uint32_t material) const;
+    float MaterialAnimGetSpeedScale(uint32_t material) const;
+    void MaterialAnimSetSpeedScale(uint32_t material, float scale);
+    // Copies the material's text, cut to capacity - 1 characters and terminated. False (buffer
+    // untouched) for an invalid index, a material without text or a capacity of 0.
+    bool GetText(uint32_t material, char16_t* buffer, uint32_t capacity) const;
+    // Sets a text material's text (false when the material has none).
+    bool SetText(uint32_t material, const std::u16string& text);
+    // The loaded material of that index, or null.
+    GRMaterial* GetMaterial(uint32_t material) const;
+    const GROctreeMaterialInfo* GetMaterialInfo(uint32_t material) const {
+        return material < mMaterialInfos.size() ? &mMaterialInfos[material] : nullptr;
+    }
+    GROctreeMaterialInfo* GetMaterialInfo(uint32_t material) {
+        return material < mMaterialInfos.size() ? &mMaterialInfos[material] : nullptr;
+    }
+    RZResource* GetTexture(uint32_t i) const { return i < mTextureRefs.size() ? mTextureRefs[i] : nullptr; }
+    // Looks the textures up (texture list and LOD texture records) and acquires their data;
+    // without a resource manager nothing is found. Load calls it.
+    void ResolveTextures();
+
+    // Drawing for one camera (main thread): opaque prims in runs per material and opaque
+    // instance meshes at once; transparent prims and transparent or fading instances go to
+    // the lists (list2: materials of the second transparency), dropped when a list is full.
+    void Render(GRCamera* camera, GROctreeTransList* list, GROctreeTransList* list2);
+    // The same with the visible items given (Render fetches them from the clipping manager).
+    void Render(GRCamera* camera, const GROctreePrim* const* prims, uint32_t primCount,
+                const GROctreeObjInstance* const* instances, uint32_t instanceCount, GROctreeTransList* list,
+                GROctreeTransList* list2);
+    // Prims of one material in one run.
+    void RenderPrimMeshes(GRCamera* camera, const GROctreePrim* const* prims, uint32_t count);
+    // The opaque meshes of one LOD for instances drawn at once (fade 1).
+    void RenderObjLOD(uint32_t pass, GRCamera* camera, const GROctreeObjLOD& lod, GROctreeObjInstance* const* instances,
+                      uint32_t count, uint32_t lodIndex);
+    // One instance of the transparent instance list, all meshes of its LOD.
+    void RenderTransInstance(uint32_t pass, GRCamera* camera, const GROctreeObjLOD& lod,
+                             GROctreeObjInstance& instance, bool depthPrePass, uint32_t lodIndex);
+    // The transparency lists' callback: entry type 0 (prim) or 1 (instance) of this frame's
+    // transparent lists; false for an index past them.
+    bool RenderTransEntry(GRCamera* camera, uint32_t type, uint32_t index);
+    uint32_t GetTransPrimCount() const { return uint32_t(mTransPrims.size()); }
+    uint32_t GetTransInstanceCount() const { return uint32_t(mTransInstances.size()); }
+    // The instance's LOD texture record of LOD k, or null.
+    const GROctreeInstLODTexture* GetInstLODTexture(const GROctreeObjInstance& in, uint32_t k) const {
+        return k < kMaxLODs && in.aiLODTexture[k] >= 0 ? &mLODTextures[uint32_t(in.aiLODTexture[k])] : nullptr;
+    }
+    // GPU copies of the vertex and index buffers (made on the first draw): offsets from the
+    // device memory's physical base; false when device memory ran out.
+    bool UploadBuffers();
+    uint32_t GetVtxBufferGpuOffset(uint32_t b) const { return b < mGpuVtx.size() ? mGpuVtx[b].uiOffset : 0; }
+    uint32_t GetIdxBufferGpuOffset(uint32_t b) const { return b < mGpuIdx.size() ? mGpuIdx[b].uiOffset : 0; }
+
     uint32_t uiPackage;
     uint32_t uiRenderCamMask = 15;
     // The graphics manager's octree list and tree leaf (null while not registered).
     GROctree* pNextOctree = nullptr;
     BUDbvtNode<GROctree>* pTreeLeaf = nullptr;
 
-    // Material flags (0x1 double-sided, 0x1000000 takes decals, 0x2000000 takes ray tests). The
-    // material records are not read yet: every material starts single-sided taking both.
+    // Material flags (0x1 double-sided, 0x4 no projected shadows, 0x1000000 takes decals,
+    // 0x2000000 takes ray tests): the loaded material's, else single-sided taking both.
     static constexpr uint32_t kDefaultMaterialFlags = 0x3000000;
     uint32_t GetMaterialFlags(uint32_t material) const {
         return material < mMaterialFlags.size() ? mMaterialFlags[material] : 0;
@@ -178,6 +292,14 @@ private:
     bool LoadTextureList(const Sub& s);
     bool LoadChunk(const Sub& s);
     bool LoadMaterials(const Sub& s);
+    bool LoadMaterialRecords(const Sub& s, uint32_t pos);
+    void FreeMaterials();
+    GROctreeMatAnim* MatAnim(uint32_t material) const;
+    void SelectLights(GRCamera* camera, uint32_t lightMask, const float* centre, const float* half,
+                      GRLightSelection& selection, bool& lit) const;
+    ANMaterialAnimResult* AnimResult(uint32_t material) const;
+    void SetLODTexture(const GROctreeObjInstance& inst, uint32_t lodIndex, uint32_t meshInLOD,
+                       GRRenderOctreeMeshInput& in) const;
     bool LoadPrims(const Sub& s);
     bool LoadObjs(const Sub& s);
     bool LoadInstances(const Sub& s);
@@ -210,6 +332,7 @@ private:
         bool stopped;
     } mQuery{};
     bool mbInfo = false;
+    bool mbInfoTexture = false;  // the one texture of an info record of type 101
     std::vector<uint32_t> mTextureCRCs;
     std::vector<CRCEntry> mMaterialCRCs;
     std::vector<uint32_t> mMaterialFlags;
@@ -231,4 +354,25 @@ private:
     std::vector<std::vector<uint8_t>> mIdxBuffers;
     std::vector<uint32_t> mPrimBinding;   // chunk 215: pairs per prim
     std::vector<uint32_t> mMeshBinding;   // chunk 216: pairs per mesh
+    // Materials (records loaded: muiMaterialsLoaded, 0 when the chunk had another version).
+    std::unique_ptr<GRMaterial[]> mpMaterials;
+    uint32_t muiMaterialsLoaded = 0;
+    std::vector<GROctreeMaterialInfo> mMaterialInfos;
+    std::vector<RZResource*> mTextureRefs;      // one per listed texture (null: not found)
+    std::vector<RZResource*> mLODTextureRefs;   // one per LOD texture record
+    struct GpuBuffer {
+        void* p = nullptr;
+        uint32_t uiOffset = 0;
+    };
+    std::vector<GpuBuffer> mGpuVtx, mGpuIdx;
+    bool mbUploaded = false;
+    // This frame's transparent work lists.
+    std::vector<const GROctreePrim*> mTransPrims;
+    struct TransInstance {
+        GROctreeObjInstance* pInstance;
+        const GROctreeObjLOD* pLOD;
+        uint32_t uiLOD;
+    };
+    std::vector<TransInstance> mTransInstances;
+    std::vector<GROctreeObjInstance*> mLODScratch[kMaxLODs];
 };

@@ -1,11 +1,13 @@
 // Box volume projection onto environment octrees.
 #include "Engine/Graphics/GROctreeProjection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "BaseUtils/Containers/BUDbvtNode.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Resources/RZLE.h"
 
@@ -270,4 +272,21 @@ bool GRProjectInOctrees(GROctree* const* octrees, uint32_t octreeCount, const BU
     count = pr.count;
     vertices = copy;
     return true;
+}
+
+int GRProjectInOctreeCallback::Process(const BUDbvtNode<GROctree>* leaf) {
+    GROctree* t = leaf ? leaf->mpUserObject : nullptr;
+    if (t && std::find(mOctrees.begin(), mOctrees.end(), t) == mOctrees.end()) mOctrees.push_back(t);
+    return 1;
+}
+
+void GRProjectionVolumeBox(const GRProjectionVolume& v, BUVector3& minimum, BUVector3& maximum) {
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        const float r = std::fabs(v.aBox[0][k]) + std::fabs(v.aBox[1][k]) + std::fabs(v.aBox[2][k]);
+        lo[k] = v.aBox[3][k] - r;
+        hi[k] = v.aBox[3][k] + r;
+    }
+    minimum = BUVector3(lo[0], lo[1], lo[2]);
+    maximum = BUVector3(hi[0], hi[1], hi[2]);
 }

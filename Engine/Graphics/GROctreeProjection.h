@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "BaseUtils/Containers/BUDynCollideCallback.h"
 #include "BaseUtils/Math/BUPlane.h"
 #include "BaseUtils/Math/BUVector3.h"
 
@@ -52,3 +54,14 @@ bool GRAddTriangle(const GROctreeVertexData& t0, const GROctreeVertexData& t1, c
 bool GRProjectInOctrees(GROctree* const* octrees, uint32_t octreeCount, const BUVector3& position,
                         const BUVector3& target, const BUVector3& up, float halfSize, uint16_t& count,
                         GRVertex*& vertices, uint16_t maxTriangles, uint32_t materialMask, bool keep);
+
+// Leaf callback of the walk over the graphics manager's tree of octree boxes: collects the
+// octrees whose box the projection volume's box overlaps, each once. Always goes on.
+class GRProjectInOctreeCallback : public BUDynCollideCallback<GROctree> {
+public:
+    int Process(const BUDbvtNode<GROctree>* leaf) override;
+    std::vector<GROctree*> mOctrees;
+};
+
+// The world box around a projection volume (for the walk over the tree of octrees).
+void GRProjectionVolumeBox(const GRProjectionVolume& v, BUVector3& minimum, BUVector3& maximum);

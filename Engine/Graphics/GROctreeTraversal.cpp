@@ -52,7 +52,9 @@ uint32_t GROctree::GetPrimList(const GROctreePrim** prims, uint32_t maxPrims, co
 }
 
 void GROctree::NodeGetPrimList(uint32_t root, const BUPlane* planes, bool exclude) {
-    (void)exclude;
+    // With exclude, items whose materials receive no projected shadows are left out (an
+    // instance when every mesh of its LOD 0 is such).
+    constexpr uint32_t kNoShadows = 0x4;
     // Depth first in child slot order, on a growable stack (children pushed in reverse).
     std::vector<uint32_t> stack{root};
     while (!stack.empty() && !mQuery.stopped) {
@@ -73,6 +75,7 @@ void GROctree::NodeGetPrimList(uint32_t root, const BUPlane* planes, bool exclud
             if (p.uiStamp == muiPrimStamp) continue;
             p.uiStamp = muiPrimStamp;
             if (p.uiFlags & 0x10) continue;
+            if (exclude && (GetMaterialFlags(p.uiMaterial) & kNoShadows)) continue;
             mQuery.prims[mQuery.primCount++] = &p;
         }
         for (uint32_t i = 0; i < node.uiInstCount; ++i) {
@@ -83,6 +86,14 @@ void GROctree::NodeGetPrimList(uint32_t root, const BUPlane* planes, bool exclud
                 return;
             }
             in.uiStamp = muiInstStamp;
+            if (exclude) {
+                const GROctreeObj& obj = mObjs[in.uiObject];
+                bool all = obj.uiLODCount > 0;
+                for (uint32_t m = 0; all && m < obj.aLODs[0].uiMeshCount; ++m) {
+                    all = (GetMaterialFlags(mMeshes[obj.aLODs[0].uiFirstMesh + m].uiMaterial) & kNoShadows) != 0;
+                }
+                if (all) continue;
+            }
             mQuery.instances[mQuery.instanceCount++] = &in;
         }
     }

@@ -43,7 +43,7 @@ PKEnvironment::~PKEnvironment() {
     Apply(0, 0);
     delete pCollisionMap;
     delete pSoundOcclusion;
-    delete pOctree;
+    if (pOctree) pOctree->RequestDelayedDeletion();
     if (pNavMesh) pNavMesh->SetRegistered(false);
     delete pNavMesh;
     FreeLightGrids();

@@ -12,6 +12,7 @@
 #include "Tools/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/MakeDemo/RefResDemo.h"
 #include "Tools/GameObjFixtures/ParticleFixtures.h"
+#include "Tools/PakFixtures/OctreeFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 #include "Tools/PakWriter/PakWriter.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
     // Particle types, then emitters with fields and an instance (the particles tool runs them).
     tools::WriteLibrary(demo, tools::kParticleTypeLibrary, tools::DemoParticleTypes());
     for (const tools::PakGameObj& o : tools::DemoParticleObjects()) demoObjects.push_back(o);
+    tools::WriteCourtyardEnvironment(demo);
     tools::WriteGameObjChunk(demo, demoObjects);
     tools::WriteStreamedDataStart(demo);
 

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "Tools/PakFixtures/LevelFixtures.h"
+#include "Tools/PakFixtures/PakFixtures.h"
+
 namespace tools {
 
 namespace {
@@ -25,6 +28,38 @@ uint32_t Declared(int64_t declared, size_t actual) { return declared < 0 ? uint3
 
 void Words(PakWriter& w, const uint32_t* words, size_t n) {
     for (size_t i = 0; i < n; ++i) w.U32(words[i]);
+}
+
+// A material chunk: an empty animation table, then the 408-byte record.
+void WriteOctreeMaterial(PakWriter& w, const PakOctreeMaterial& m) {
+    w.Begin(801, 1);
+    w.Begin(830, 1);
+    w.U32(0);
+    w.End();
+    w.Begin(831, 3);
+    w.Zeros(0x20);
+    w.U32(m.flags);
+    for (int c = 0; c < 3; ++c) {
+        // No texture, one stage: colour and alpha from the primary colour (source 0), replace.
+        w.U8(0);
+        w.Zeros(3);
+        w.U8(0);
+        w.U8(1);
+        w.Zeros(2);
+        w.U32(0);
+        w.Zeros(6 * 16);
+        w.Zeros(4);
+    }
+    w.U8(0);     // alpha reference
+    w.U8(0xFF);  // no normal map
+    w.U8(m.blend);
+    for (int i = 0; i < 3; ++i) w.U8(0xFF);  // no UV sets
+    w.Zeros(3 + 2);
+    w.U8(0);     // flat colour stage
+    for (int i = 0; i < 3; ++i) w.U32(kNone);
+    w.Zeros(408 - 0x174 - 0x18);
+    w.End();
+    w.End();
 }
 
 void Buffers(PakWriter& w, uint32_t type, const std::vector<std::vector<uint8_t>>& buffers) {
@@ -90,6 +125,8 @@ void WriteOctree(PakWriter& w, const PakOctree& o) {
     w.U32(uint32_t(o.materialCRCs.size()));
     for (const auto& e : o.materialCRCs) Words(w, e.data(), 2);
     w.End();
+    const uint32_t records = Declared(o.materialRecords, o.materialCount);
+    for (uint32_t i = 0; i < records; ++i) WriteOctreeMaterial(w, i < o.materials.size() ? o.materials[i] : PakOctreeMaterial());
     w.End();
     w.Begin(100, 1);
     for (const PakOctreeNode& n : o.nodes) {
@@ -216,7 +253,10 @@ PakOctreeMesh Mesh(uint32_t vtxOffset, uint32_t flags) {
 PakOctree MakeCourtyardOctree() {
     PakOctree o;
     o.flags = 1;
-    o.materialCRCs = {{0x7C0A11E5u, 0}};
+    // Stone (opaque) and glass (alpha blended) for the pane and the post.
+    o.materialCount = 2;
+    o.materials = {PakOctreeMaterial(), PakOctreeMaterial{0x3000000, 3}};
+    o.materialCRCs = {{0x7C0A11E5u, 0}, {0x7C0A11E6u, 1}};
     o.textureCRCs = {0x7E570001u};
     // Floor, north, south, east and west walls, and a transparent pane in the middle.
     const Quad quads[6] = {{{0, 0, 0}, {5, 0, 5}},  {{0, 1, -5}, {5, 1, 0}}, {{0, 1, 5}, {5, 1, 0}},
@@ -228,7 +268,7 @@ PakOctree MakeCourtyardOctree() {
             p.w[k] = Bits(quads[i].centre[k]);
             p.w[3 + k] = Bits(quads[i].half[k]);
         }
-        p.w[6] = 0;
+        p.w[6] = i == 5 ? 1 : 0;
         p.w[7] = uint32_t(vb.size());
         p.w[8] = 12;
         p.w[9] = 0x14;
@@ -255,6 +295,7 @@ PakOctree MakeCourtyardOctree() {
     PakOctreeObj post;
     post.distances = {0, 0, 400, 300};
     post.lods = {{400, 0, {Mesh(48, 1)}}};
+    post.lods[0].meshes[0].w[0] = 1;
     o.objs = {pillar, post};
     o.meshBinding = {1, 1, 1, 1, 1, 1, 1, 1};
     o.vertexBuffers = {vb, vb1};
@@ -349,6 +390,14 @@ PakLightGrid MakeCourtyardLightGrid() {
     g.worldToGrid[12] = 5;
     g.worldToGrid[14] = 5;
     return g;
+}
+
+void WriteCourtyardEnvironment(PakWriter& w) {
+    PakEnvironment e;
+    e.name = "Courtyard";
+    e.collisionMap = e.soundOcclusion = e.navMesh = false;
+    e.lightGridCRCs = {PakCrc("CourtyardGrid")};
+    WriteEnvironments(w, {e});
 }
 
 }  // namespace tools

@@ -50,6 +50,12 @@ struct PakOctreeInstance {
     uint32_t lodTextureOffset = 0xFFFFFFFFu;
 };
 
+// An octree material: a version-3 record whose one combiner stage passes the vertex colour on.
+struct PakOctreeMaterial {
+    uint32_t flags = 0x3000000;  // takes decals and ray tests
+    uint8_t blend = 0;           // 0 opaque, 3 alpha blend
+};
+
 struct PakOctree {
     uint16_t outerVersion = 5;   // 4 or lower: the info chunk comes first, without a texture list
     uint32_t infoType = 100;     // 101: one texture CRC in the info record
@@ -62,6 +68,8 @@ struct PakOctree {
     uint16_t materialCount = 1;
     uint16_t materialVersion = 3;
     std::vector<std::array<uint32_t, 2>> materialCRCs;  // {CRC, material index}
+    std::vector<PakOctreeMaterial> materials;  // records; defaults for the rest of materialCount
+    int64_t materialRecords = -1;              // records written (-1: materialCount)
     std::vector<PakOctreeNode> nodes;
     std::vector<uint32_t> primTable;
     std::vector<PakOctreePrim> prims;
@@ -83,8 +91,12 @@ uint32_t PakOctreeObjOffset(const PakOctree& o, uint32_t index);
 void WriteOctree(PakWriter& w, const PakOctree& octree);
 
 // A small walled courtyard: a floor and four walls as prims, pillars placed as instances of a
-// two-LOD object, a transparent pane, one material named "courtyard".
+// two-LOD object, a transparent pane and a glass post (a second, alpha-blended material).
 PakOctree MakeCourtyardOctree();
+
+// The demo level's environment: the courtyard octree with its light grid ("CourtyardGrid"),
+// all parts active, written as the package's environment chunk.
+void WriteCourtyardEnvironment(PakWriter& w);
 
 // A light grid chunk (header and faces as stored).
 struct PakLightGrid {

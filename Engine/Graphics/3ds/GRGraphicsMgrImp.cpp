@@ -8,6 +8,7 @@
 #include "Engine/Graphics/3ds/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
 #include "Engine/Graphics/3ds/GRRenderHUD.h"
+#include "Engine/Graphics/3ds/GRRenderOctree.h"
 #include "Engine/Graphics/3ds/GRRenderPostEffects.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Platform/Os/Log.h"
@@ -118,7 +119,7 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, uint32_t passMask) {
     VK_LOG("render", "RenderCam mask %06x", passMask);
     mbHalfIntensity = camera && camera->HasGameCamera() && (camera->GetPostFxFlags() & GRCamera::kPostFx_HDR);
     SetFog(camera);
-    if (passMask & kPass_Octrees) VK_LOG("render", "pass octrees");
+    if (passMask & kPass_Octrees) GRRenderOctree::RenderPass(camera, GetOctreeList());
     if (passMask & kPass_Decals) VK_LOG("render", "pass decals");
     if (passMask & kPass_Objects) VK_LOG("render", "pass objects, domes");
     if (passMask & kPass_MotionTrails) VK_LOG("render", "pass motion trails");

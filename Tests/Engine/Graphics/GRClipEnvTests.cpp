@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "BaseUtils/Containers/BUDbvtNodePool.h"
+#include "BaseUtils/Math/BUMatrix.h"
+#include "BaseUtils/Math/BURect.h"
 #include "Engine/Graphics/GRClipEnv.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
 #include "Engine/Graphics/GROctree.h"
+#include "Engine/Graphics/GROctreeProjection.h"
 #include "Tools/PakFixtures/OctreeFixtures.h"
 
 namespace {
@@ -188,8 +191,57 @@ TEST(GRClipEnv, GraphicsManagerListAndTree) {
     count.n = 0;
     mgr.GetOctreeTree().Collide(BUAABB(BUVector3(-1, 0, -1), BUVector3(1, 1, 1)), count);
     EXPECT_EQ(count.n, 1);
+    // A decal straight down onto the floor finds the octree through the tree: the floor's two
+    // triangles; away from every octree box nothing is found and the outputs stay.
+    uint16_t vertexCount = 0;
+    GRVertex* vertices = nullptr;
+    ASSERT_TRUE(mgr.ProjectInOctrees(BUVector3(0, 5, 0), BUVector3(0, -1, 0), BUVector3(0, 0, 1), 5.0f, vertexCount,
+                                     vertices, 64, 0x1000000, false));
+    EXPECT_EQ(vertexCount, 6u);
+    delete[] vertices;
+    vertexCount = 9;
+    vertices = nullptr;
+    EXPECT_FALSE(mgr.ProjectInOctrees(BUVector3(50, 5, 0), BUVector3(50, -1, 0), BUVector3(0, 0, 1), 1.0f, vertexCount,
+                                      vertices, 64, 0x1000000, false));
+    EXPECT_EQ(vertexCount, 9u);
+    EXPECT_EQ(vertices, nullptr);
     mgr.UnregisterOctree(a.get());
     EXPECT_EQ(mgr.GetOctreeList(), nullptr);
+    EXPECT_FALSE(mgr.ProjectInOctrees(BUVector3(0, 5, 0), BUVector3(0, -1, 0), BUVector3(0, 0, 1), 5.0f, vertexCount,
+                                      vertices, 64, 0x1000000, false));
+}
+
+TEST(GRClipEnv, ScreenZoomRectFromProjection) {
+    struct Case {
+        const char* name;
+        BURect zoom;
+        float sx, sy, nearDistance;
+        BURect out;
+    };
+    const Case cases[] = {
+        {"whole view", BURect(0, 0, 1, 1), 2.0f, 4.0f, 1.0f, BURect(-0.5f, -0.25f, 1.0f, 0.5f)},
+        {"right half", BURect(0.5f, 0, 0.5f, 1), 2.0f, 4.0f, 1.0f, BURect(0.0f, -0.25f, 0.5f, 0.5f)},
+        {"centre quarter, near 2", BURect(0.25f, 0.25f, 0.5f, 0.5f), 1.0f, 1.0f, 2.0f, BURect(-1.0f, -1.0f, 2.0f, 2.0f)},
+    };
+    GRGraphicsMgrBase mgr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BUMatrix p;
+        p.SetIdentity();
+        p.m[0][0] = c.sx;
+        p.m[1][1] = c.sy;
+        BURect out;
+        mgr.GetScreenZoomRectFromProj(c.zoom, p, c.nearDistance, out);
+        // In place: the zoom is read before it is overwritten.
+        BURect same = c.zoom;
+        mgr.GetScreenZoomRectFromProj(same, p, c.nearDistance, same);
+        for (const BURect& r : {out, same}) {
+            EXPECT_FLOAT_EQ(r.x, c.out.x);
+            EXPECT_FLOAT_EQ(r.y, c.out.y);
+            EXPECT_FLOAT_EQ(r.width, c.out.width);
+            EXPECT_FLOAT_EQ(r.height, c.out.height);
+        }
+    }
 }
 
 }  // namespace

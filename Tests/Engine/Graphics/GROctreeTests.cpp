@@ -192,11 +192,13 @@ TEST(GROctree, DamagedDataRefused) {
         {"prim indices past the buffer", [](PakOctree& o) { o.prims[0].w[12] = 2; }},
         {"prim names no vertex buffer", [](PakOctree& o) { o.primBinding[0] = 2; }},
         {"prim binding short", [](PakOctree& o) { o.primBinding.pop_back(); }},
-        {"prim material out of range", [](PakOctree& o) { o.prims[0].w[6] = 1; }},
+        {"prim material out of range", [](PakOctree& o) { o.prims[0].w[6] = 2; }},
         {"mesh vertices past the buffer", [](PakOctree& o) { o.objs[0].lods[0].meshes[1].w[1] = 52; }},
         {"mesh binding short", [](PakOctree& o) { o.meshBinding.resize(6); }},
         {"mesh stride below a position", [](PakOctree& o) { o.objs[0].lods[0].meshes[0].w[3] = 8; }},
-        {"material CRC names no material", [](PakOctree& o) { o.materialCRCs[0][1] = 1; }},
+        {"material CRC names no material", [](PakOctree& o) { o.materialCRCs[0][1] = 2; }},
+        {"material record missing", [](PakOctree& o) { o.materialRecords = 1; }},
+        {"mesh material out of range", [](PakOctree& o) { o.objs[1].lods[0].meshes[0].w[0] = 2; }},
         {"index buffer missing", [](PakOctree& o) { o.indexBuffers.pop_back(); }},
     };
     for (const Case& c : cases) {
