@@ -35,6 +35,7 @@ int GRGraphicsMgr::Init() {
 void GRGraphicsMgr::Update(float dt) {
     VK_LOG("passes", "GRGraphicsMgr::Update %.9g", dt);
     VK_LOG("render", "update: foliage, motion trails, webs, octrees");
+    UpdateOctrees(dt);
 }
 
 void GRGraphicsMgr::Render() {
