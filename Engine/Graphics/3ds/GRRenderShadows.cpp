@@ -412,7 +412,11 @@ const GRObjClipResult* RsVisibleShadows(GRCamera* camera, uint32_t* count) {
     return gpClippingMgrPtr->GetVisible3dObjShadows(camera->muiClipCamHandle, count);
 }
 
+GRShadowsVisibleFn gRsVisibleSource = nullptr;
+
 }  // namespace
+
+void GRShadowsSetVisibleSource(GRShadowsVisibleFn fn) { gRsVisibleSource = fn; }
 
 void GRShadowsSetupFrame(GR3dObjShadowsMgrImp* mgr, const BUDynBoundingVolumeTree<GROctree>& octrees,
                          uint32_t renderFrame) {
@@ -431,7 +435,7 @@ void GRShadowsSetupFrame(GR3dObjShadowsMgrImp* mgr, const BUDynBoundingVolumeTre
         for (unsigned i = 0; list && i < count && n < 16; ++i)
             if (list[i]) cameras[n++] = list[i];
     }
-    mgr->SetupFrame(cameras, n, &octrees, RsVisibleShadows);
+    mgr->SetupFrame(cameras, n, &octrees, gRsVisibleSource ? gRsVisibleSource : RsVisibleShadows);
 }
 
 void GRShadowsRenderPass(GR3dObjShadowsMgrImp* mgr, GRCamera* camera, GROctree* octreeList) {

@@ -49,3 +49,8 @@ public:
 void GRShadowsSetupFrame(GR3dObjShadowsMgrImp* mgr, const BUDynBoundingVolumeTree<GROctree>& octrees,
                          uint32_t renderFrame);
 void GRShadowsRenderPass(GR3dObjShadowsMgrImp* mgr, GRCamera* camera, GROctree* octreeList);
+// Where the frame set-up finds each camera's visible shadow objects: the clipping manager
+// (null, the default) or a tool's own lists.
+struct GRObjClipResult;
+using GRShadowsVisibleFn = const GRObjClipResult* (*)(GRCamera* camera, uint32_t* count);
+void GRShadowsSetVisibleSource(GRShadowsVisibleFn fn);
