@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,12 +33,11 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
-#include "Engine/Resources/RZDiscardableDataLoadingThread.h"
 #include "Engine/Resources/RZGeometry.h"
-#include "Engine/Resources/RZResourceDiscardableWithOffset.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Platform/Gpu/SoftGpu.h"
+#include "Platform/Gpu/GpuCommandList.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
@@ -45,13 +45,13 @@
 #include "Tools/PakFixtures/ShadowFixtures.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
 #include "Tools/ToolSupport/HeadlessEngine.h"
+#include "Tools/shadowdemo/ShadowBlob.h"
 #include "Tools/modelwriter/ModelWriter.h"
 
 namespace {
 
 constexpr unsigned kPackage = 9;
 constexpr float kAmplitude = 0.4f;
-constexpr uint32_t kDataOffset = 64;
 
 std::vector<std::string> gShadowLines;
 int gFailures = 0;
@@ -273,46 +273,7 @@ int main(int argc, char** argv) {
         }
     }
     // The blob: an 8-bit alpha disc, dark in the middle, soft at the rim.
-    RZTexture* blob = nullptr;
-    std::vector<uint8_t> file;
-    BUMemStream fileStream;
-    {
-        tools::TexImage im;
-        im.width = im.height = 32;
-        im.rgba.assign(32 * 32 * 4, 0);
-        for (uint32_t y = 0; y < 32; ++y) {
-            for (uint32_t x = 0; x < 32; ++x) {
-                const float dx = (float(x) + 0.5f - 16.0f) / 15.0f, dy = (float(y) + 0.5f - 16.0f) / 15.0f;
-                const float r = std::sqrt(dx * dx + dy * dy);
-                const float a = r >= 1.0f ? 0.0f : r < 0.6f ? 1.0f : (1.0f - r) / 0.4f;
-                im.rgba[(y * 32 + x) * 4 + 3] = uint8_t(a * 255.0f);
-            }
-        }
-        tools::PakTexture t;
-        tools::MakeTexture(im, tools::kTex_A8, 1, false, t);
-        tools::PakStreamedEntry e;
-        e.name = "ShadowBlob";
-        tools::PakWriter body;
-        tools::WriteTextureHeaderSub(body, t);
-        e.body = body.Data();
-        tools::PakWriter libWriter;
-        tools::WriteStreamedLibrary(libWriter, 9, {e});
-        MemChunk lib(libWriter.Data());
-        gpResourceMgrPtr->LoadChunkFor(lib.chunk, lib.stream, kPackage);
-        blob = static_cast<RZTexture*>(gpResourceMgrPtr->GetResourceByCRC(kRes_Texture, tools::PakCrc(e.name)));
-        file.assign(kDataOffset, 0);
-        tools::PakWriter chunk;
-        tools::WriteTextureChunk(chunk, t);
-        file.insert(file.end(), chunk.Data().begin(), chunk.Data().end());
-        fileStream.Open(file.data(), uint32_t(file.size()), BUStream::kAcc_Read);
-        if (blob) {
-            RZResourceDiscardableWithOffset req{blob, kDataOffset, uint16_t(kPackage),
-                                                RZResourceDiscardableWithOffset::kOp_Load, 0, 0};
-            RZDiscardableDataLoadingThread::LoadDiscardableData(fileStream, &req, package, false);
-            // As the resource manager marks a resource whose package finished loading.
-            blob->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
-        }
-    }
+    RZTexture* blob = tools::LoadShadowBlobTexture(package, "ShadowBlob", tools::kTex_A8);
     Check(box && box->IsResLoadedQuick(), "caster geometry loaded");
     Check(blob && blob->IsResLoaded(false) && blob->GetTexture(false), "blob texture loaded");
 
@@ -361,7 +322,7 @@ int main(int argc, char** argv) {
     makeCaster(lift(3.0f, 3.5f, 1.2f), grouped);                                 // two casters, one shadow
     makeCaster(lift(4.1f, 4.0f, 1.5f), grouped);
     GO3dObj* fading = makeCaster(lift(1.0f, -2.0f, 1.3f), Params(0x61, blob));  // blob / rendered blend
-    makeCaster(lift(5.5f, -1.0f, 1.4f), Params(0x41, blob));                     // rendered
+    GO3dObj* rendered = makeCaster(lift(5.5f, -1.0f, 1.4f), Params(0x41, blob));  // rendered
     GO3dObj* mover = makeCaster(lift(-3.0f, -3.0f, 1.2f), Params(0x101, blob)); // circles
     GOLight* light = new GOLight(0x5D100);
     {
@@ -420,6 +381,10 @@ int main(int argc, char** argv) {
         l1Rebuilds = st.uiL1Rebuilds;
         if (shadows->GetFrameStats().uiGrouped > maxGrouped) maxGrouped = shadows->GetFrameStats().uiGrouped;
     }
+    // The rendered casters' squares were drawn and copied into their textures by the GPU.
+    const uint32_t copies = platform::GpuGetListStats().copies;
+    Check(rendered->ShadowCasterInfos() && rendered->ShadowCasterInfos()->mpRenderedTexture && copies >= frames - 1,
+          "rendered shadow textures drawn and copied (" + std::to_string(copies) + " copies)");
     // The frame lines of the shadow channel: the first frames and every frame with a rebuild.
     for (size_t i = 0; i < gShadowLines.size(); ++i) {
         const std::string& l = gShadowLines[i];

@@ -21,7 +21,10 @@
 #include "Engine/Graphics/GRShadowsMgr.h"
 #include "Engine/Physic/PSRaycastStandIn.h"
 #include "Support/ChunkBytes.h"
+#include "Tools/TexResFixtures/TexResFixtures.h"
 #include "Tools/modelwriter/DeviceMemoryScope.h"
+#include "Tools/shadowdemo/ShadowBlob.h"
+#include "Engine/Resources/RZTexture.h"
 #include "Tools/modelwriter/ModelWriter.h"
 
 namespace {
@@ -475,6 +478,86 @@ TEST_F(GRReceiverSetupTest, ModesStagesAndBlend) {
     r.mfBlend = 1.0f;
     r.mpRenderedTexture = nullptr;
     EXPECT_FALSE(GRRenderProjShadow::BeginReceiver(&p, &r, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// Blob modes with a loaded blob texture: stage tables, the blob colour source by format, the
+// blend of blob-only shadows, the reference held until EndReceiver.
+TEST_F(GRShadowsMgrTest, ReceiverBlobModes) {
+    const bool ownMgr = gpCmdBufferMgrPtr == nullptr;
+    if (ownMgr) gpCmdBufferMgrPtr = new (guiCmdBufferMgrBuf) GRCmdBufferMgr();
+    GRCmdBuffer* b = gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true);
+    b->BeginRecording();
+    GRCmdBufferMgr::mspActiveCmdBuffer = b;
+    GRCmdCache& c = b->GetCache();
+    RZTexture* alpha = tools::LoadShadowBlobTexture(mpScene, "BlobA8", tools::kTex_A8);
+    RZTexture* colour = tools::LoadShadowBlobTexture(mpScene, "BlobRGBA", tools::kTex_RGBA8);
+    ASSERT_TRUE(alpha && colour);
+    CMTextureHeader3DS rendered;
+    rendered.uiWidth = rendered.uiHeight = 32;
+    rendered.uiLevels = 1;
+    struct Case {
+        const char* name;
+        RZTexture* blob;
+        uint32_t flags;
+        float t;
+        unsigned stages;
+        uint8_t colourSource, blendDst;
+        bool unit2;
+    };
+    const Case cases[] = {
+        {"blob A8, added", alpha, 0x1, 0.0f, 2, 14, 1, false},
+        {"blob RGBA, added", colour, 0x1, 0.0f, 2, 3, 1, false},
+        {"blob with alpha blend", alpha, 0x101, 0.0f, 2, 14, 7, false},
+        {"mix", alpha, 0x1, 0.25f, 4, 14, 7, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        GOShadowSourceParams p;
+        p.uiFlags = k.flags;
+        p.hTexture = k.blob->GetHandle();
+        p.afValues[7] = 2.0f;
+        GR3dObjShadowCasterInfos r;
+        r.mViewProj.SetIdentity();
+        r.mafIntensity[1] = 1.0f;
+        r.mfBlend = k.t;
+        r.mpRenderedTexture = &rendered;
+        r.muiRenderedTextureAddr = 0x20002000u;
+        c.muiTexWidth[2] = 16;
+        const int before = k.blob->GetRefCount();
+        ASSERT_TRUE(GRRenderProjShadow::BeginReceiver(&p, &r, 1));
+        EXPECT_EQ(k.blob->GetRefCount(), before + 1);
+        EXPECT_EQ(GRRenderProjShadow::GetCombinerCount(), k.stages);
+        EXPECT_EQ(c.muiCombSrc[0][0], k.colourSource);
+        EXPECT_EQ(c.muiCombConst[0], 255u);
+        EXPECT_EQ(c.muiBlendDst[0], k.blendDst);
+        EXPECT_EQ(c.muiTexWidth[2] == 32, k.unit2);
+        if (k.stages == 4) {
+            EXPECT_EQ(c.muiCombMode[1][0], 4);
+            EXPECT_EQ(c.muiCombConst[1], 191u);  // (1 - t) x 255
+            EXPECT_EQ(c.muiCombSrc[2][0], 15);
+        }
+        // The last stage fades with the ramp.
+        EXPECT_EQ(c.muiCombSrc[k.stages - 1][4], 4);
+        GRRenderProjShadow::EndReceiver();
+        EXPECT_EQ(k.blob->GetRefCount(), before);
+        EXPECT_EQ(GRRenderProjShadow::smpRezTex, nullptr);
+        for (unsigned s = 1; s < k.stages; ++s) {
+            EXPECT_EQ(c.muiCombSrc[s][0], 15);
+            EXPECT_EQ(c.muiCombMode[s][0], 0);
+        }
+    }
+    alpha->Release();
+    colour->Release();
+    GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
+    gpCmdBufferMgrPtr->DestroyCmdBuffer(b);
+    if (ownMgr) {
+        gpCmdBufferMgrPtr->~GRCmdBufferMgr();
+        gpCmdBufferMgrPtr = nullptr;
+    }
 }
 
 }  // namespace
