@@ -2,6 +2,7 @@
 // blob / rendered blend and distance fades.
 #include "Engine/Graphics/GRShadowsMgr.h"
 #include "Engine/Graphics/GRShadowsMgrHolder.h"
+#include "Engine/Graphics/GRLightShadowsMgr.h"
 
 #include <cfloat>
 #include <cmath>
@@ -479,7 +480,15 @@ const GRShadowCameraList* GR3dObjShadowsMgrImp::FindCameraList(const GRCamera* c
 
 // ---- Holder ----
 
-GRShadowsMgrHolder::~GRShadowsMgrHolder() { delete mpMgr; }
+GRShadowsMgrHolder::~GRShadowsMgrHolder() {
+    delete mpMgr;
+    delete mpLightShadows;
+}
+
+GRLightShadowsMgrBC* GRShadowsMgrHolder::GetLightShadows() {
+    if (!mpLightShadows) mpLightShadows = new (std::nothrow) GRLightShadowsMgrBC();
+    return mpLightShadows;
+}
 
 GR3dObjShadowsMgrImp* GRShadowsMgrHolder::Get() {
     if (!mpMgr) mpMgr = new (std::nothrow) GR3dObjShadowsMgrImp();

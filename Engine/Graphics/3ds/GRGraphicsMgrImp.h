@@ -54,8 +54,9 @@ public:
         for (int i = 0; i < 3; ++i) mvFragLightMtx[i] = rows[i];
     }
     GRDeviceMgr& GetDevice() { return mDevice; }
-    // The object shadows manager (made on first use).
+    // The object shadows manager and the light shadows registry (made on first use).
     GR3dObjShadowsMgrImp* GetShadowsMgr() { return mShadows.Get(); }
+    GRLightShadowsMgrBC* GetLightShadowsMgr() { return mShadows.GetLightShadows(); }
 
 protected:
     uint8_t mbHalfIntensity = 0;

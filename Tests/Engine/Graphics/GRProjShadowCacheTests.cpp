@@ -14,7 +14,9 @@
 #include "Engine/Graphics/GR3dObjShadowCasterInfos.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/GRProjShadowCache.h"
+#include "Engine/Graphics/GRLightShadowsMgr.h"
 #include "Engine/Graphics/GRShadowsMgr.h"
+#include "Engine/Graphics/GRShadowsMgrHolder.h"
 #include "Engine/Resources/RZLE.h"
 #include "Tools/PakFixtures/OctreeFixtures.h"
 #include "Tools/PakFixtures/ShadowFixtures.h"
@@ -587,6 +589,20 @@ TEST(GRShadowTexturePool, AFailedBlockSkipsTheCaster) {
     EXPECT_FALSE(mgr.RenderObjsToTexture(&r, nullptr, 0, true, 0));
     EXPECT_EQ(r.mpRenderedTexture, nullptr);
     EXPECT_EQ(mgr.GetPoolCount(1, 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GRShadowsMgrHolder, MadeOnceOnFirstUse) {
+    GRShadowsMgrHolder h;
+    GR3dObjShadowsMgrImp* m = h.Get();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(h.Get(), m);
+    GRLightShadowsMgrBC* l = h.GetLightShadows();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(h.GetLightShadows(), l);
 }
 
 }  // namespace
