@@ -432,9 +432,17 @@ TEST(GRProjShadowCacheSets, MatchABruteForceFilter) {
         BUSphere s;
         BUVector3 dir;
         float depth;
+        bool twoSided = false;     // the courtyard's material made two-sided
+        bool repeatedStrip = false;  // the floor drawn by a strip with repeated indices
     };
     const Case cases[] = {
         {"courtyard from above", false, BUSphere(BUVector3(0.5f, 1.2f, 0.3f), 1.0f), BUVector3(0.2f, -1, 0.1f), 4.0f},
+        {"two-sided walls, back faces reversed", false, BUSphere(BUVector3(3.5f, 1, 3), 1.2f),
+         BUVector3(1, -0.6f, 0.8f), 4.0f, true},
+        {"two-sided from below", false, BUSphere(BUVector3(0.5f, -1.2f, 0.3f), 1.0f), BUVector3(0.2f, 1, 0.1f), 4.0f,
+         true},
+        {"strip with repeated indices", false, BUSphere(BUVector3(0.5f, 1.2f, 0.3f), 3.0f), BUVector3(0.2f, -1, 0.1f),
+         4.0f, false, true},
         {"courtyard slanted at a wall", false, BUSphere(BUVector3(3.5f, 1, 3), 1.2f), BUVector3(1, -0.6f, 0.8f),
          4.0f},
         {"courtyard pillar corner", false, BUSphere(BUVector3(-3.5f, 0.8f, -3.5f), 0.8f), BUVector3(-0.5f, -1, -0.4f),
@@ -445,7 +453,19 @@ TEST(GRProjShadowCacheSets, MatchABruteForceFilter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GROctree t(0);
-        ASSERT_TRUE(PcParse(t, c.terrain ? tools::MakeShadowTerrainOctree(24, 12.0f, 0.4f) : tools::MakeCourtyardOctree()));
+        tools::PakOctree o = c.terrain ? tools::MakeShadowTerrainOctree(24, 12.0f, 0.4f) : tools::MakeCourtyardOctree();
+        if (c.repeatedStrip) {
+            // Floor: 0 1 2 2 3 3 leaves one triangle (0 2 1) of four.
+            std::vector<uint8_t>& ib = o.indexBuffers[0];
+            o.prims[0].w[12] = uint32_t(ib.size());
+            o.prims[0].w[13] = 6;
+            for (uint16_t k : {0, 1, 2, 2, 3, 3}) {
+                ib.push_back(uint8_t(k));
+                ib.push_back(0);
+            }
+        }
+        ASSERT_TRUE(PcParse(t, o));
+        if (c.twoSided) t.SetMaterialFlags(0, GROctree::kDefaultMaterialFlags | 0x1);
         GR3dObjShadowCasterInfos infos;
         PcSetup(infos, c.s, c.dir, c.depth);
         GRProjShadowsMgr mgr;
@@ -457,7 +477,14 @@ TEST(GRProjShadowCacheSets, MatchABruteForceFilter) {
         const std::vector<PcSourceTri> all = PcAllTriangles(t);
         const std::vector<Tri> l2 = PcBruteForceL2(all, infos);
         EXPECT_GT(l2.size(), 0u);
+        if (c.repeatedStrip) {
+            EXPECT_EQ(l2.size(), 1u);
+        }
         PcExpectSameSet(PcCacheL2(*cache), l2);
+        for (const Tri& tri : PcCacheL2(*cache)) {
+            const BUVector3 a(tri[0], tri[1], tri[2]), b(tri[3], tri[4], tri[5]), d(tri[6], tri[7], tri[8]);
+            EXPECT_FALSE(a == b || b == d || a == d) << "degenerate triangle";
+        }
         // Level 1: the level-2 triangles that touch the caster's own projection.
         std::vector<Tri> l1;
         for (const Tri& tri : l2) {
