@@ -426,11 +426,15 @@ void GR3dObjShadowsMgrImp::SetupFrame(GRCamera** cameras, unsigned count,
     }
     GenerateRenderedShadows(cameras, count);
     const GRProjShadowCacheStats& after = GetCacheStats();
-    VK_LOG("shadow", "frame %u: %u casters, %u grouped; caches %u validated, %u L2 and %u L1 rebuilt; textures %u (LOD %u %u %u %u %u)",
+    const unsigned p = mFrame.uiEngineFrame & 1;
+    VK_LOG("shadow",
+           "frame %u: %u casters, %u grouped; caches %u validated, %u L2 and %u L1 rebuilt; textures %u (LOD %u %u %u %u "
+           "%u), pool of parity %u %u %u %u %u %u",
            mFrame.uiEngineFrame, mStats.uiCasters, mStats.uiGrouped, after.uiValidations - before.uiValidations,
            after.uiL2Rebuilds - before.uiL2Rebuilds, after.uiL1Rebuilds - before.uiL1Rebuilds, mStats.uiRendered,
            mStats.uiTexLODCounts[0], mStats.uiTexLODCounts[1], mStats.uiTexLODCounts[2], mStats.uiTexLODCounts[3],
-           mStats.uiTexLODCounts[4]);
+           mStats.uiTexLODCounts[4], p, GetPoolCount(p, 0), GetPoolCount(p, 1), GetPoolCount(p, 2), GetPoolCount(p, 3),
+           GetPoolCount(p, 4));
 }
 
 void GR3dObjShadowsMgrImp::ChooseTextureLODs(unsigned* counts) {
