@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "Engine/Graphics/GRProjShadowCache.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Resources/RZGeometry.h"
@@ -172,6 +173,7 @@ GO3dObj::~GO3dObj() {
     delete[] mppCubeMapInstances;
     UnregisterClipping();
     if (mbClipRegistered) SetClipState(0, FLT_MAX, false);
+    GRFreeObjectShadowRecords(mapShadowCaches, mpShadowCasterInfos);
 }
 
 void GO3dObj::LinkToSource(GO3dObj* source) {

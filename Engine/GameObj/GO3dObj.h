@@ -34,6 +34,8 @@ struct GO3dObjTrailInfo {
 };
 
 class GRCamera;
+class GR3dObjShadowCasterInfos;
+struct GRProjShadowCache;
 struct RZGeomLOD;
 struct RZGeomPrimitive;
 
@@ -361,12 +363,17 @@ public:
     // or already in the chain.
     bool SetShadowGroupNext(GO3dObj* obj);
     GO3dObj* GetShadowGroupNext() const { return mpShadowGroupNext; }
+    void ClearShadowGroupNext() { mpShadowGroupNext = nullptr; }
     void FlagChildrenAsShadowGrouped();
     void ComputeBSphereWithChildren(BUSphere& out) const;
     void ComputeShadowBSphere(BUSphere& out) const;
     // The shadow volume: the bounding sphere pushed along the light direction by half the far
     // distance.
     void ComputeShadowBBox(const BUVector3& lightDirection, BUVector3& centre, BUVector3& halfExtents) const;
+    // What the shadow managers keep on the object (made by them on demand, freed with the
+    // object): the projected shadow caches of up to five octrees and the caster record.
+    GRProjShadowCache** GetShadowCaches() { return mapShadowCaches; }
+    GR3dObjShadowCasterInfos*& ShadowCasterInfos() { return mpShadowCasterInfos; }
 
     uint16_t GetDomeIndex() const { return musDomeIndex; }
     void SetDomeIndex(uint16_t index) { musDomeIndex = index; }
@@ -448,4 +455,6 @@ private:
     ShadowLODInfo maShadowLOD[2];
     GO3dObj* mpShadowGroupNext = nullptr;
     GO3dObjShadow mShadow;
+    GRProjShadowCache* mapShadowCaches[5] = {};
+    GR3dObjShadowCasterInfos* mpShadowCasterInfos = nullptr;
 };

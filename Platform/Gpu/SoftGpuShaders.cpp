@@ -1,6 +1,7 @@
 // The uber shader's entry points as C++ code, one function per entry point, following each
 // entry point's contract (inputs v, constants c, outputs position, colour, texture coordinates).
 #include "Platform/Gpu/SoftGpu.h"
+#include "Platform/Gpu/SoftGpuEpShadow.h"
 
 namespace platform {
 
@@ -43,6 +44,7 @@ bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftV
         out.tex[0][0] = Dot3(c[85], v[1][0], v[1][1]);
         out.tex[0][1] = Dot3(c[86], v[1][0], v[1][1]);
         return true;
+    case 9: return GpuSoftEpShadowReceiverOctree(in, out);
     case 10: {  // FullscreenBlur
         Set4(out.pos, v[0][0], v[0][1], 0.0f, 1.0f);
         Copy4(out.color, v[1]);

@@ -68,6 +68,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"octree", "octree chunks refused as corrupt"},
     {"render", "clip lists, occluders and other render bookkeeping that runs out of memory"},
     {"shader", "shader containers read and refused"},
+    {"shadow", "object shadows: casters and groups, projected shadow cache rebuilds, shadow texture pool"},
     {"spline", "spline objects and their nodes"},
     {"string", "string tables of packages and the language column picked"},
     {"texture", "texture headers and data loaded, device memory for textures"},

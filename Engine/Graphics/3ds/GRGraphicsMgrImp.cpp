@@ -10,6 +10,7 @@
 #include "Engine/Graphics/3ds/GRRenderHUD.h"
 #include "Engine/Graphics/3ds/GRRenderOctree.h"
 #include "Engine/Graphics/3ds/GRRenderPostEffects.h"
+#include "Engine/Graphics/3ds/GRRenderShadows.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -52,7 +53,7 @@ bool GRGraphicsMgrImp::Set3DSParallax(float limit, float depthLevel) {
     return true;
 }
 
-void GRGraphicsMgrImp::Setup3dObjShadows() { VK_LOG("render", "object shadows set up"); }
+void GRGraphicsMgrImp::Setup3dObjShadows() { GRShadowsSetupFrame(mShadows.Get(), mOctreeTree, GetRenderFrameCounter()); }
 
 void GRGraphicsMgrImp::RenderScreen(GRCamera** cameras, unsigned count) {
     GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
@@ -124,7 +125,7 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, uint32_t passMask) {
     if (passMask & kPass_Objects) VK_LOG("render", "pass objects, domes");
     if (passMask & kPass_MotionTrails) VK_LOG("render", "pass motion trails");
     if (passMask & kPass_Webs) VK_LOG("render", "pass webs");
-    if (passMask & kPass_Shadows) VK_LOG("render", "pass shadows");
+    if (passMask & kPass_Shadows) GRShadowsRenderPass(mShadows.Get(), camera, mpOctreeList);
     if (passMask & kPass_Emitters) VK_LOG("render", "pass emitters");
     SetFog(nullptr);
     mbHalfIntensity = 0;

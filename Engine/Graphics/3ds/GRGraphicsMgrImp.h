@@ -6,6 +6,7 @@
 
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
+#include "Engine/Graphics/GRShadowsMgrHolder.h"
 #include "Engine/Graphics/3ds/GRDeviceMgr.h"
 
 class GRCamera;
@@ -53,6 +54,9 @@ public:
         for (int i = 0; i < 3; ++i) mvFragLightMtx[i] = rows[i];
     }
     GRDeviceMgr& GetDevice() { return mDevice; }
+    // The object shadows manager and the light shadows registry (made on first use).
+    GR3dObjShadowsMgrImp* GetShadowsMgr() { return mShadows.Get(); }
+    GRLightShadowsMgrBC* GetLightShadowsMgr() { return mShadows.GetLightShadows(); }
 
 protected:
     uint8_t mbHalfIntensity = 0;
@@ -61,4 +65,5 @@ protected:
     float mfParallaxLimit = 5.0f;
     float mfDepthLevel = 0.1f;
     GRDeviceMgr mDevice;
+    GRShadowsMgrHolder mShadows;
 };
