@@ -13,6 +13,7 @@
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Resources/RZRefResourceArray.h"
 #include "Platform/Os/Log.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
