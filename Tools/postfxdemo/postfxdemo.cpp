@@ -1,7 +1,8 @@
-// postfxdemo [--out DIR] [--dump]: the post effects on the software GPU. Records a small scene of flat
-// rectangles on the upper screen's render target, then the bloom at intensities 0, 1.5, 2 and 3
-// and the halo around a caster partly hidden by a hider, runs each recording on the software
-// GPU and writes the screen as PNG (scene.png, bloom-0.png ... bloom-3.png, halo.png).
+// postfxdemo [--out DIR] [--dump]: the post effects on the software GPU. Records a small scene of
+// flat rectangles on the upper screen's render target, then the bloom at intensities 0, 1.5, 2 and 3
+// and the halo around a caster partly hidden by a hider, then a letterboxed test movie, runs each
+// recording on the software GPU and writes the screen as PNG (scene.png, bloom-0.png ...
+// bloom-3.png, halo.png, movie.png).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,7 +11,10 @@
 
 #include "Engine/Graphics/3ds/GRRenderHaloPostFX.h"
 #include "Engine/Graphics/3ds/GRRenderPostEffects.h"
+#include "Engine/Graphics/3ds/GRRenderMovie.h"
 #include "Engine/Graphics/GRPostFx.h"
+#include "Engine/Movie/MVMovie.h"
+#include "Engine/Movie/MVTestMovieSource.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Os/Log.h"
 #include "Tools/postfxdemo/PostFxScene.h"
@@ -114,5 +118,14 @@ int main(int argc, char** argv) {
         PostFxDumpTarget(dir, "halo-rt2.png", rt2, W / 2, H / 2);
     }
     tools::PostFxScene::RemoveHaloDrawing();
+    // A 256 x 144 test movie over the scene, letterboxed on the upper screen, at its sixth frame.
+    MVMovie movie;
+    MVTestMovieSource source;
+    ok = source.Open(&movie, 256, 144, kScreen_Upper) && ok;
+    for (int i = 0; i < 6 && ok; ++i) ok = source.NextFrame();
+    scene.Begin();
+    scene.DrawBloomScene();
+    GRRenderMovie::RenderMovieFullScreen(&movie, kScreen_Upper);
+    ok = PostFxWrite(scene, dir, "movie.png") && ok;
     return ok ? 0 : 1;
 }
