@@ -70,6 +70,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"shader", "shader containers read and refused"},
     {"spline", "spline objects and their nodes"},
     {"string", "string tables of packages and the language column picked"},
+    {"subtitle", "subtitle announcements of voices, soundtracks and movies to the subtitle receiver"},
     {"texture", "texture headers and data loaded, device memory for textures"},
 };
 
