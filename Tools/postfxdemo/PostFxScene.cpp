@@ -186,17 +186,27 @@ void PostFxScene::DrawHaloScene() {
     GRRenderer::ResetViewport(true);
 }
 
-bool PostFxScene::Execute() {
-    GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
+uint32_t PostFxScene::RecordedBytes() const {
+    return uint32_t(platform::GpuGetCmdlistParameter(platform::kGpuCmdlistParam_WritePosition) -
+                    platform::GpuGetCmdlistParameter(platform::kGpuCmdlistParam_BufferStart));
+}
+
+bool PostFxScene::Run(uint32_t from, uint32_t to, bool fresh) {
     const uint32_t* start =
         reinterpret_cast<const uint32_t*>(platform::GpuGetCmdlistParameter(platform::kGpuCmdlistParam_BufferStart));
-    const uint32_t bytes = uint32_t(platform::GpuGetCmdlistParameter(platform::kGpuCmdlistParam_WritePosition) -
-                                    platform::GpuGetCmdlistParameter(platform::kGpuCmdlistParam_BufferStart));
-    platform::GpuClearVram();
-    platform::GpuSoftExecutor gpu;
-    const bool ok = platform::GpuDecodeCommands(start, bytes / 4, gpu);
-    muiDraws = gpu.DrawCount();
-    return ok && gpu.FailedDraws() == 0;
+    if (fresh || !mpGpu) {
+        platform::GpuClearVram();
+        mpGpu = std::make_unique<platform::GpuSoftExecutor>();
+    }
+    const uint32_t failed = mpGpu->FailedDraws();
+    const bool ok = to > from && platform::GpuDecodeCommands(start + from / 4, (to - from) / 4, *mpGpu);
+    muiDraws = mpGpu->DrawCount();
+    return ok && mpGpu->FailedDraws() == failed;
+}
+
+bool PostFxScene::Execute() {
+    GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
+    return Run(0, RecordedBytes(), true);
 }
 
 uint32_t PostFxScene::TargetPixel(uint32_t address, uint32_t width, uint32_t height, uint32_t x, uint32_t yDown) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "BaseUtils/Math/BURect.h"
@@ -13,6 +14,9 @@
 #include "Engine/Memory/MMMemoryMgr.h"
 
 class GRCmdBuffer;
+namespace platform {
+class GpuSoftExecutor;
+}
 class GO3dObj;
 
 namespace tools {
@@ -47,6 +51,11 @@ public:
     // Runs the recording so far on the software GPU (from a cleared VRAM); false when a draw
     // was refused.
     bool Execute();
+    // Bytes recorded so far; runs bytes [from, to) of the recording on the software GPU, from a
+    // cleared VRAM and a fresh GPU when asked, else continuing the last run (benchmarks time
+    // the part after the scene this way).
+    uint32_t RecordedBytes() const;
+    bool Run(uint32_t from, uint32_t to, bool fresh);
     // The render target as the screen shows it: 400 x 240 RGB, rows top down.
     std::vector<uint8_t> ScreenRgb() const;
     // One screen pixel's 0xRRGGBBAA.
@@ -65,6 +74,7 @@ public:
 
 private:
     GRCmdBuffer* mpBuffer = nullptr;
+    std::unique_ptr<platform::GpuSoftExecutor> mpGpu;
     uint32_t muiDraws = 0;
     bool mbOk = false;
 };
