@@ -1,8 +1,9 @@
 // postfxdemo [--out DIR] [--dump]: the post effects on the software GPU. Records a small scene of
 // flat rectangles on the upper screen's render target, then the bloom at intensities 0, 1.5, 2 and 3
-// and the halo around a caster partly hidden by a hider, then a letterboxed test movie, runs each
-// recording on the software GPU and writes the screen as PNG (scene.png, bloom-0.png ...
-// bloom-3.png, halo.png, movie.png).
+// and the halo around a caster partly hidden by a hider, then a letterboxed test movie and the
+// colours of an animated material over 60 frames, runs each recording on the software GPU and
+// writes the screen as PNG (scene.png, bloom-0.png ... bloom-3.png, halo.png, movie.png,
+// material-anim.png).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,11 +13,17 @@
 #include "Engine/Graphics/3ds/GRRenderHaloPostFX.h"
 #include "Engine/Graphics/3ds/GRRenderPostEffects.h"
 #include "Engine/Graphics/3ds/GRRenderMovie.h"
+#include "Engine/Graphics/ANMaterialAnimResult.h"
+#include "Engine/Graphics/ANMaterialAnimSample.h"
+#include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Graphics/GRPostFx.h"
+#include "Engine/Loading/LDChunk.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVTestMovieSource.h"
+#include "BaseUtils/Stream/BUMemStream.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Os/Log.h"
+#include "Tools/PakWriter/PakWriter.h"
 #include "Tools/postfxdemo/PostFxScene.h"
 
 namespace {
@@ -35,6 +42,35 @@ bool PostFxWrite(tools::PostFxScene& s, const std::string& dir, const char* name
     }
     std::printf("%s: %u draws\n", path.c_str(), s.GetDraws());
     return true;
+}
+
+// A material animation chunk: colour 0 from orange to blue over one second and back to green
+// at two seconds.
+std::vector<uint8_t> PostFxMaterialAnimChunk() {
+    tools::PakWriter w;
+    w.Begin(832);
+    w.Begin(1);
+    w.U32(1);  // channels
+    w.U32(1);  // auto-play
+    w.End();
+    w.Begin(2);
+    w.Begin(3);
+    w.U32(1);  // colour
+    w.U32(0);  // colour 0
+    w.U32(3);  // keys
+    w.End();
+    w.Begin(4);
+    const float times[3] = {0.0f, 1.0f, 2.0f};
+    const uint32_t colours[3] = {0xFFFF8020u, 0xFF2040FFu, 0xFF30C040u};
+    for (int k = 0; k < 3; ++k) {
+        w.F32(times[k]);
+        w.U32(0);
+        w.U32(colours[k]);
+    }
+    w.End();
+    w.End();
+    w.End();
+    return w.Data();
 }
 
 // A work target in its own layout (width across, rows top down), alpha as grey beside it.
@@ -127,5 +163,27 @@ int main(int argc, char** argv) {
     scene.DrawBloomScene();
     GRRenderMovie::RenderMovieFullScreen(&movie, kScreen_Upper);
     ok = PostFxWrite(scene, dir, "movie.png") && ok;
+    source.Close();
+
+    // An animated material's colour 0 as the player samples it, one swatch per frame at 30
+    // frames per second over 2 seconds (left to right, top to bottom).
+    std::vector<uint8_t> chunk = PostFxMaterialAnimChunk();
+    BUMemStream stream;
+    stream.Open(chunk.data(), uint32_t(chunk.size()), BUStream::kAcc_Read);
+    LDChunk top;
+    GRMaterialAnimation* anim = new GRMaterialAnimation();
+    ok = anim && top.Read(stream) && anim->Load(top, stream) && ok;
+    scene.Begin();
+    tools::PostFxScene::FillRect(BURect(0.0f, 0.0f, 400.0f, 240.0f), 0x202830FFu);
+    for (unsigned f = 0; anim && f < 60; ++f) {
+        ANMaterialAnimResult r;
+        ANMaterialAnimSample(*anim, float(f) / 30.0f, r);
+        uint32_t c = 0xFF;
+        for (unsigned k = 0; k < 3; ++k) c |= uint32_t(r.afColours[0][k] * 255.0f + 0.5f) << (24 - 8 * k);
+        tools::PostFxScene::FillRect(BURect(float(10 + (f % 10) * 38), float(10 + (f / 10) * 37), 34.0f, 33.0f), c);
+        if (f % 15 == 0) std::printf("material animation frame %2u: colour 0 %08x\n", f, c);
+    }
+    delete anim;
+    ok = PostFxWrite(scene, dir, "material-anim.png") && ok;
     return ok ? 0 : 1;
 }
