@@ -12,6 +12,7 @@ enum EngineMessages_e : uint32_t {
     kMsg_FileIOError = 13,           // a package's stream failed; u32, 1 when the stream reports an error
     kMsg_SaveGameDeleted = 23,       // delete finished; SaveGameResult_MsgData
     kMsg_SaveGameListed = 26,        // list finished; SaveGameResult_MsgData
+    kMsg_AudioSubTitle = 59,         // a subtitled sound or movie started; AudioSubTitle_MsgData
     kMsg_HomeButtonRefused = 56,     // a HOME press was refused (menu not allowed); no payload
     kMsg_SaveGameExists = 85,        // existence test finished; SaveGameResult_MsgData
     kMsg_LanguageChanged = 88,       // a language change completed; no payload

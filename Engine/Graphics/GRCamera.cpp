@@ -26,6 +26,16 @@ uint32_t GRCamera::GetPostFxFlags() const {
     return muiPostFxFlags;
 }
 
+const PostFx_HDR& GRCamera::GetPostFxHDR() const {
+    if (mpGameCamera && !mbHasGameCamera) return mpGameCamera->GetPostFxHDR();
+    return mHDR;
+}
+
+const PostFx_Halo& GRCamera::GetPostFxHalo() const {
+    if (mpGameCamera && !mbHasGameCamera) return mpGameCamera->GetPostFxHalo();
+    return mHalo;
+}
+
 void GRCamera::ViewBegin() {
     if (gpGraphicsMgrPtr && mpCmdBuffer) gpGraphicsMgrPtr->GetDevice().WriteRenderTargets(mpCmdBuffer);
 }

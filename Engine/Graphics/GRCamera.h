@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Engine/Graphics/GRCameraBC.h"
+#include "Engine/Graphics/GRPostFx.h"
 
 class GRCmdBuffer;
 
@@ -14,9 +15,11 @@ class GRCmdBuffer;
 class GRCamera : public GRCameraBC {
 public:
     // View settings of the camera's game camera: post-effect bit 0 (bloom) makes the scene
-    // render at half intensity, bit 1 turns fog on between the near and far distances.
+    // render at half intensity and is followed by the bloom, bit 1 turns fog on between the near
+    // and far distances, bit 2 draws halos around the haloed objects.
     static constexpr uint32_t kPostFx_HDR = 0x1;
     static constexpr uint32_t kPostFx_Fog = 0x2;
+    static constexpr uint32_t kPostFx_Halo = 0x4;
     static constexpr uint32_t kGameFlag_SetupChanged = 0x10000000;
 
     GRCamera() = default;
@@ -51,6 +54,13 @@ public:
         mfNear = nearDistance;
         mfFar = farDistance;
     }
+    // The bloom and halo requests of the game camera (or those set with the view).
+    const PostFx_HDR& GetPostFxHDR() const;
+    const PostFx_Halo& GetPostFxHalo() const;
+    void SetGameCameraPostFx(const PostFx_HDR& hdr, const PostFx_Halo& halo) {
+        mHDR = hdr;
+        mHalo = halo;
+    }
     uint32_t GetRenderCamMask() const { return muiRenderCamMask; }
     void SetRenderCamMask(uint32_t mask) { muiRenderCamMask = mask; }
 
@@ -60,4 +70,6 @@ protected:
 private:
     bool mbHasGameCamera = false;
     uint32_t muiPostFxFlags = 0;
+    PostFx_HDR mHDR;
+    PostFx_Halo mHalo;
 };

@@ -5,6 +5,7 @@
 
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRLightGrid.h"
+#include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Os/Log.h"
@@ -28,6 +29,7 @@ int GRGraphicsMgr::Init() {
     mDevice.InitLib();
     mDevice.InitResources();
     GRRenderer::Init();
+    GRMaterialAnimation::StaticInit();
     if (!gpLightGridsMgr) gpLightGridsMgr = new (std::nothrow) GRLightGridsMgrBC();
     return 1;
 }

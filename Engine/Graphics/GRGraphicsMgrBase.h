@@ -12,6 +12,7 @@
 #include "Engine/Screens.h"
 
 class GO3dObj;
+class GRCamera;
 class GRDelayedDeletion;
 class GROctree;
 struct GRVertex;
@@ -60,6 +61,14 @@ public:
 
     unsigned GetDomeCount() const { return muiDomeCount; }
     uint32_t GetHaloedObjCount() const { return mHaloedObjs.GetCount(); }
+    // Haloed objects (casting or hiding halos): listed once; removal swaps the last entry in.
+    void AddHaloedObj(GO3dObj* object);
+    void RemoveHaloedObj(GO3dObj* object);
+    // Writes the haloed objects visible in the camera to out (room for GetHaloedObjCount()
+    // pointers) and returns their number: active objects within their clip distance that the
+    // last clip saw in the camera, or found behind an occluder when their halo is not
+    // depth-tested.
+    unsigned GetVisibleHaloedObjs(GO3dObj** out, GRCamera* camera);
     // Puts an object at the head of the delayed-deletion list (under its lock). Any thread.
     void DelayedDelete(GRDelayedDeletion* object);
     // Deletes every listed object whose stamp lies more than `delay` rendered frames behind

@@ -7,11 +7,6 @@
 #include "Engine/Resources/RZGeometryReader.h"
 #include "Platform/Os/Log.h"
 
-bool GRMaterialAnimation::Load(BUStream& stream, LDChunk& chunk) {
-    muiDataSize = chunk.GetSize();
-    return chunk.Skip(stream) == LDChunk::kFinish_Skipped;
-}
-
 bool GRMaterial::Load(BUStream& stream, LDChunk& chunk) {
     FreeAnimations();
     LDChunk sub;
@@ -60,7 +55,7 @@ bool GRMaterial::Load(BUStream& stream, LDChunk& chunk) {
         GRMaterialAnimation* a = new (std::nothrow) GRMaterialAnimation();
         if (!a) return false;
         mppAnimations[muiAnimationCount++] = a;
-        if (!a->Load(stream, sub)) return false;
+        if (!a->Load(sub, stream)) return false;
     }
     return true;
 }

@@ -7,23 +7,10 @@
 #include <cstdint>
 
 #include "Engine/Graphics/3ds/GRMaterial_3ds.h"
+#include "Engine/Graphics/GRMaterialAnimation.h"
 
 class BUStream;
 class LDChunk;
-
-// Stand-in of the material animation: keeps the size of the chunk it was loaded from until
-// material animations are played.
-class GRMaterialAnimation {
-public:
-    GRMaterialAnimation() = default;
-    ~GRMaterialAnimation() = default;
-    // Passes over the animation's sub-chunk. False when the chunk cannot be finished.
-    bool Load(BUStream& stream, LDChunk& chunk);
-    uint32_t GetDataSize() const { return muiDataSize; }
-
-private:
-    uint32_t muiDataSize = 0;
-};
 
 class GRMaterial : public GRMaterialImp {
 public:

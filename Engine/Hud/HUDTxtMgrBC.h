@@ -5,10 +5,14 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/Hud/HUDHandles.h"
 #include "Engine/Hud/HUDTextLayout.h"
 
+class ADCue;
 class RZResourceMgrBC;
+struct ADSubtitleInfos;
+struct GetObjParams;
 
 // Private-use characters that carry control meaning.
 enum HUDTxtCode_e : char16_t {
@@ -108,7 +112,26 @@ public:
 
     uint32_t muiColorStackDepth = 0;  // colour stack depth of the text being laid out
 
+    // Subtitles: a started subtitled sound or movie is announced to one receiver with message
+    // 59 (kMsg_AudioSubTitle). The receiver is kept as its object's handle and resolved at
+    // each announcement, so an object that went away receives nothing.
+    // Registers the object a handle names (the running logic's object, a query's held object
+    // or any object); an unresolvable handle leaves the receiver as it was.
+    void SetSubtitleReceiver(GameObjHandle handle, GetObjParams* params);
+    GameObjHandle GetSubtitleReceiver() const { return mhSubtitleReceiver; }
+    // No receiver (the manager lives for the process; tests start without one).
+    void ResetSubtitleReceiverForTest() { mhSubtitleReceiver = kInvalidGameObjHandle; }
+    // A subtitled voice or soundtrack started (cue may be null).
+    void CheckForSubtitle(ADSubtitleInfos& infos, ADCue* cue, uint32_t counter, uint32_t track);
+    // A movie with a subtitle string started.
+    void CheckForSubtitleInMovie(StringHandle handle, uint32_t flags, float duration);
+    // Number of timed sub-strings of a subtitle string and the times of sub-string sub: from
+    // its package, or from the audio manager's streamed strings for handles up to 0xFFFFF.
+    // False when the package is not loaded.
+    static bool GetSubtitleTimes(StringHandle handle, uint32_t sub, uint32_t& count, float& start, float& end);
+
 private:
+    GameObjHandle mhSubtitleReceiver = kInvalidGameObjHandle;
     static uint32_t suiDefaultStyleId;
     uint32_t muiTagCount = 0;
     char16_t mTagNames[kHUDTxtMaxTags + 1][kHUDTxtTagChars];

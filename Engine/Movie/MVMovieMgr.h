@@ -24,6 +24,8 @@ public:
     bool Init();
     // Movie pass of a frame, with the measured frame time times the time scale.
     void Update(float measuredTime);
+    // The movie of a slot (null: empty or out of range).
+    MVMovie* GetMovie(unsigned slot) const { return slot < kMaxMovies ? mpMovies[slot] : nullptr; }
     // True when a slot holds a movie that is playing (the platform step then throttles).
     bool IsAnyMoviePlaying() const;
     // Around the HOME menu: each movie is told and holds its lock meanwhile, and the colour

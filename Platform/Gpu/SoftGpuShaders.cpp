@@ -45,9 +45,9 @@ bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftV
         out.tex[0][1] = Dot3(c[86], v[1][0], v[1][1]);
         return true;
     case 9: return GpuSoftEpShadowReceiverOctree(in, out);
-    case 10: {  // FullscreenBlur
+    case 10: {  // FullscreenBlur: the quad's colour is a fixed attribute of bytes (0 to 255)
         Set4(out.pos, v[0][0], v[0][1], 0.0f, 1.0f);
-        Copy4(out.color, v[1]);
+        for (unsigned k = 0; k < 4; ++k) out.color[k] = v[1][k] * (1.0f / 255.0f);
         const float tx = Dot3(c[85], v[2][0], v[2][1]), ty = Dot3(c[86], v[2][0], v[2][1]);
         for (unsigned k = 0; k < 3; ++k) out.tex[k][0] = tx + c[87 + k][0], out.tex[k][1] = ty + c[87 + k][1];
         return true;

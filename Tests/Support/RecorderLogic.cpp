@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/Hud/HUDSubtitles.h"
 #include "Engine/Input/InputUpdate_MsgData.h"
 #include "Engine/SaveGame/SGSaveGameMgrBC.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -22,6 +23,8 @@ size_t PayloadSize(uint32_t message) {
     switch (message) {
         case kMsg_Timer:
             return sizeof(Timer_MsgData);
+        case kMsg_AudioSubTitle:
+            return sizeof(AudioSubTitle_MsgData);
         case kMsg_InputUpdate:
             return sizeof(InputUpdate_MsgData);
         case kMsg_PackageLoaded:

@@ -14,4 +14,6 @@ void GOCameraImp::CopyImp(GOCameraImp* target) const {
     target->mafFactors[1] = mafFactors[1];
     target->muiWordB = muiWordB;
     target->muiPostFxEnable = muiPostFxEnable;
+    target->mHDR = mHDR;
+    target->mHalo = mHalo;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GOCameraBC.h"
+#include "Engine/Graphics/GRPostFx.h"
 
 // Fog of a camera's view.
 struct PostFx_Fog {
@@ -26,6 +27,11 @@ public:
     uint32_t GetPostFxEnable() const { return muiPostFxEnable; }
     void SetPostFxEnable(uint32_t bits) { muiPostFxEnable = bits; }
     float GetPostFxFactor(uint32_t i) const { return i < 2 ? mafFactors[i] : 0.0f; }
+    // Bloom and halo requests (the enable bits 0 and 2 switch them on).
+    const PostFx_HDR& GetPostFxHDR() const { return mHDR; }
+    void SetPostFxHDR(const PostFx_HDR& hdr) { mHDR = hdr; }
+    const PostFx_Halo& GetPostFxHalo() const { return mHalo; }
+    void SetPostFxHalo(const PostFx_Halo& halo) { mHalo = halo; }
 
 protected:
     // Copies every post-effect setting into target.
@@ -37,4 +43,6 @@ private:
     float mafFactors[2];
     uint32_t muiWordB = 0;
     uint32_t muiPostFxEnable;
+    PostFx_HDR mHDR;
+    PostFx_Halo mHalo;
 };

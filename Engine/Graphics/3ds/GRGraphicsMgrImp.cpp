@@ -9,8 +9,10 @@
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
 #include "Engine/Graphics/3ds/GRRenderHUD.h"
 #include "Engine/Graphics/3ds/GRRenderOctree.h"
+#include "Engine/Graphics/3ds/GRRenderMovie.h"
 #include "Engine/Graphics/3ds/GRRenderPostEffects.h"
 #include "Engine/Graphics/3ds/GRRenderShadows.h"
+#include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -104,6 +106,8 @@ void GRGraphicsMgrImp::ChainCmdLists(GRCamera** upper, unsigned upperCount, GRCa
             f->GetCache() = b->GetCache();
         }
         VK_LOG("render", "chain pass %u: movies", p);
+        for (unsigned m = 0; gpMovieMgr && m < MVMovieMgr::kMaxMovies; ++m)
+            GRRenderMovie::RenderMovieFullScreen(gpMovieMgr->GetMovie(m), Screens_e(screen));
         if (GRRenderHUD::msbUpperHUDStereo || screen == kScreen_Lower) {
             GRRenderHUD::Render(screen, p == 0);
         } else if (GRCmdBuffer* h = mDevice.GetUpperHUDCmdBuffer()) {

@@ -118,11 +118,13 @@ void GRRenderer::GetScreenDims(uint32_t& w, uint32_t& h, uint32_t& tw, uint32_t&
     if (t.uiWidth && t.uiHeight) tw = t.uiWidth, th = t.uiHeight;
 }
 
-void GRRenderer::SetupQuadBufArray() {
+void GRRenderer::SetupQuadBufArray() { SetupQuadBufArray(smuiQuadVertexOffset, smuiQuadIndexOffset); }
+
+void GRRenderer::SetupQuadBufArray(uint32_t vertexOffset, uint32_t indexOffset) {
     GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
     c->Set(c->muiAttrTotal, 2, D::kDirty_VtxArray, 0x4);
-    c->Set(c->muiAttrOffset[0], smuiQuadVertexOffset, D::kDirty_VtxArray, 0x8);
+    c->Set(c->muiAttrOffset[0], vertexOffset, D::kDirty_VtxArray, 0x8);
     c->Set(c->muiAttrFormat[0], 7, D::kDirty_VtxArray, 0x2);
     c->Set(c->muiAttrFormat[1], 7, D::kDirty_VtxArray, 0x2);
     GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
@@ -130,7 +132,7 @@ void GRRenderer::SetupQuadBufArray() {
     b->SetVtxArrayElem(0, 1, 1);
     c->Set(c->muiBufferCompCount[0], 2, D::kDirty_VtxElem, 0x1000);
     c->Set(c->muiBufferStride[0], 16, D::kDirty_VtxElem, 0x1000);
-    SetIndexedQuad(*c, smuiQuadIndexOffset);
+    SetIndexedQuad(*c, indexOffset);
 }
 
 void GRRenderer::ClearInternal(const BURect& rect, bool screenUnits, bool useRect, uint32_t colour, float depth) {

@@ -26,6 +26,8 @@ public:
     static bool InitQuadBuf();
     // Vertex arrays for drawing the quad with the Clear or ResolveToTexture entry points.
     static void SetupQuadBufArray();
+    // The same layout for another 68-byte quad (offsets from the start of device memory).
+    static void SetupQuadBufArray(uint32_t vertexOffset, uint32_t indexOffset);
 
     // Clears a rectangle of the render target by drawing the quad. screenUnits: rect in
     // fractions of the current screen, else pixels; !useRect: the area (0, 0) of the rect's size.

@@ -95,7 +95,10 @@ std::vector<uint8_t> MaterialChunk(const std::vector<uint8_t>& record, uint16_t 
     const int n = animations < 0 ? int(table.size()) : animations;
     for (int i = 0; i < n; ++i) {
         w.Begin(832);
+        w.Begin(833);  // header: no channels, auto-play flags i
+        w.U32(0);
         w.U32(uint32_t(i));
+        w.End();
         w.End();
     }
     w.End();
@@ -214,7 +217,7 @@ TEST(GRMaterialTest, AnimationsLoadAndAreFoundByCRC) {
     ASSERT_TRUE(LoadBytes(m, MaterialChunk(RecordV3(), 3, {{5, 0}, {9, 1}, {12, 2}, {40, 3}})));
     EXPECT_EQ(m.GetAnimationCount(), 4u);
     ASSERT_NE(m.GetAnimation(3), nullptr);
-    EXPECT_EQ(m.GetAnimation(3)->GetDataSize(), 4u);
+    EXPECT_EQ(m.GetAnimation(3)->GetAutoPlayFlags(), 3u);
     struct Case {
         uint32_t crc;
         int index;
