@@ -89,8 +89,9 @@ void GpuCombinerSetup::Run(const GpuCombinerInputs& in, uint8_t* out) const {
         const uint8_t* srcs[6];
         for (unsigned k = 0; k < 6; ++k) {
             switch (st.src[k]) {
-            case 0:
-            case 1: srcs[k] = in.primary; break;
+            case 0: srcs[k] = in.primary; break;
+            case 1: srcs[k] = in.litPrimary; break;
+            case 2: srcs[k] = in.litSecondary; break;
             case 3: srcs[k] = in.tex[0]; break;
             case 4: srcs[k] = in.tex[1]; break;
             case 5: srcs[k] = in.tex[2]; break;
