@@ -41,6 +41,7 @@ bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftV
         Project2D(in, v[0][0], v[0][1], out.pos);
         Copy4(out.color, v[1]);
         return true;
+    case 5: return GpuSoftMaterialMeshes(in, out);
     case 8:  // ResolveToTexture
         Set4(out.pos, v[0][0], v[0][1], c[84][0], 1.0f);
         out.tex[0][0] = Dot3(c[85], v[1][0], v[1][1]);

@@ -196,7 +196,7 @@ TEST_F(SoftGpuTest, FanDrawsSharedEdgesOnceWithoutGaps) {
 }
 
 TEST_F(SoftGpuTest, UnknownEntryPointFailsTheDraw) {
-    SetEntry(7);
+    SetEntry(13);
     Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}}, 0);
     EXPECT_EQ(gpu.DrawCount(), 0u);
     EXPECT_EQ(gpu.FailedDraws(), 1u);
