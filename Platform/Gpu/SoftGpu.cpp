@@ -77,7 +77,10 @@ uint8_t StencilOp(uint32_t op, uint8_t old, uint8_t ref, uint8_t writeMask) {
     return uint8_t((old & ~writeMask) | (v & writeMask));
 }
 
-uint8_t ToByte(float f) { return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
+inline uint8_t ToByte(float f) {
+    const float v = f * 255.0f + 0.5f;
+    return v <= 0.0f ? 0 : (v >= 255.0f ? 255 : uint8_t(int32_t(v)));
+}
 
 }  // namespace
 
@@ -253,6 +256,131 @@ void GpuSoftExecutor::CheckDrawReads(bool indexed, const uint8_t* indices, bool 
     }
 }
 
+namespace {
+
+// The varyings of a vertex in one array: colour 0..3, texture 0 s, t 4..5, texture 1 6..7,
+// texture 2 8..9, texture 0 r 10, normal quaternion 11..14, view vector 15..17.
+constexpr unsigned kVaryings = 18, kVarTex = 4, kVarTex0R = 10, kVarQuat = 11, kVarView = 15;
+
+void GatherVaryings(const GpuSoftVertex& v, float* o) {
+    std::memcpy(o, v.color, 4 * sizeof(float));
+    for (unsigned u = 0; u < 3; ++u) o[kVarTex + 2 * u] = v.tex[u][0], o[kVarTex + 2 * u + 1] = v.tex[u][1];
+    o[kVarTex0R] = v.tex0w;
+    std::memcpy(o + kVarQuat, v.quat, 4 * sizeof(float));
+    std::memcpy(o + kVarView, v.view, 3 * sizeof(float));
+}
+
+// First and last step k (k = 0 at the row's first pixel) where e + k * step >= 0 for all three
+// edges; false when there is none in [0, last].
+bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from, int64_t& to) {
+    from = 0, to = last;
+    for (unsigned i = 0; i < 3; ++i) {
+        if (step[i] > 0) {
+            if (e[i] < 0) from = std::max(from, (-e[i] + step[i] - 1) / step[i]);
+        } else if (step[i] < 0) {
+            if (e[i] < 0) return false;
+            to = std::min(to, e[i] / -step[i]);
+        } else if (e[i] < 0) {
+            return false;
+        }
+    }
+    return from <= to;
+}
+
+}  // namespace
+
+// Everything the registers say about drawing, resolved once per draw: target, viewport,
+// tests, blending, fog, texture units, lighting, combiners and the varyings they need.
+struct GpuRasterState {
+    GpuRasterState(const uint32_t* regs, const GpuLightingTables& tables)
+        : lighting(regs, tables), combiners(regs, lighting.Enabled()) {
+        const uint32_t dim = regs[kRegFramebufferDim];
+        width = int32_t(dim & 0x7FF), height = int32_t(((dim >> 12) & 0x3FF) + 1);
+        halfW = GpuFloat24ToFloat(regs[kRegViewportWidth]), halfH = GpuFloat24ToFloat(regs[kRegViewportHeight]);
+        vx = float(int16_t(regs[kRegViewportXY] & 0xFFFF)), vy = float(int16_t(regs[kRegViewportXY] >> 16));
+        zScale = GpuFloat24ToFloat(regs[kRegDepthScale]), zOffset = GpuFloat24ToFloat(regs[kRegDepthOffset]);
+        cull = regs[kRegCullFace] & 3;
+        scissor = regs[kRegScissorMode] & 3;
+        const uint32_t lt = regs[kRegScissorPos], rb = regs[kRegScissorDim];
+        sx0 = int32_t(lt & 0x3FF), sy0 = int32_t((lt >> 16) & 0x3FF);
+        sx1 = int32_t(rb & 0x3FF), sy1 = int32_t((rb >> 16) & 0x3FF);
+        const uint32_t depthColor = regs[kRegDepthColorMask];
+        depthTest = depthColor & 1;
+        depthFunc = (depthColor >> 4) & 7, colorMask = (depthColor >> 8) & 0xF;
+        depthWrite = ((depthColor >> 12) & 1) && (regs[kRegDepthWrite] & 3);
+        depthRead = regs[kRegDepthRead] & 3;
+        colorWrite = (regs[kRegColorWrite] & 0xF) && colorMask;
+        colorFormat = (regs[kRegColorFormat] >> 16) & 7;
+        const uint32_t depthFormat = regs[kRegDepthFormat] & 3;
+        depthBytes = depthFormat == 0 ? 2 : (depthFormat == 1 ? 0 : (depthFormat == 2 ? 3 : 4));
+        colorBytes = colorFormat == 0 ? 4 : (colorFormat == 1 ? 3 : 2);
+        valid = width > 0 && !(width & 7) && !(height & 7);
+        if (!valid) return;
+        const uint32_t pixels = uint32_t(width * height);
+        color = GpuGetHostAddr(regs[kRegColorLoc] << 3, pixels * colorBytes);
+        depth = depthBytes ? GpuGetHostAddr(regs[kRegDepthLoc] << 3, pixels * depthBytes) : nullptr;
+        if (colorWrite && !color) {
+            VK_LOG("gpu", "colour target 0x%08x outside GPU memory", regs[kRegColorLoc] << 3);
+            valid = false;
+            return;
+        }
+        depthMax = depthBytes == 2 ? 0xFFFFu : 0xFFFFFFu;
+        depthKeep = std::min(depthBytes, 3u);
+        const uint32_t alphaReg = regs[kRegAlphaTest];
+        alphaTest = alphaReg & 1;
+        alphaFunc = (alphaReg >> 4) & 7, alphaRef = (alphaReg >> 8) & 0xFF;
+        blend = (regs[kRegColorOperation] >> 8) & 1;
+        wBuffer = !(regs[kRegDepthMapEnable] & 1);
+        fog = (regs[kRegFogMode] & 7) == 5, fogFlip = (regs[kRegFogMode] >> 16) & 1;
+        for (unsigned k = 0; k < 3; ++k) fogColor[k] = uint8_t(regs[kRegFogColor] >> (8 * k));
+        const uint32_t stencilReg = regs[kRegStencilTest];
+        stencilOps = regs[kRegStencilOp];
+        stencilTest = stencilReg & 1;
+        stencilFunc = (stencilReg >> 4) & 7;
+        stencilWriteMask = uint8_t(stencilReg >> 8), stencilRef = uint8_t(stencilReg >> 16);
+        stencilInMask = uint8_t(stencilReg >> 24);
+        stencilWrite = regs[kRegDepthWrite] & 1;
+        // Only what the combiners (or the bump map) read is interpolated and sampled.
+        lit = lighting.Enabled();
+        readsPrimary = combiners.ReadsPrimary();
+        if (readsPrimary) {
+            for (unsigned k = 0; k < 4; ++k) active[count++] = k;
+        }
+        const int bump = lit ? lighting.BumpUnit() : -1;
+        for (unsigned u = 0; u < 3; ++u) {
+            if (!((regs[kRegTexUnitConfig] >> u) & 1)) continue;
+            if (!combiners.ReadsTexture(u) && bump != int(u)) continue;
+            units[u].Setup(regs, u);
+            unitOn[u] = units[u].Ready();
+            if (!unitOn[u]) continue;
+            unitLod[u] = units[u].NeedsDerivatives();
+            active[count++] = kVarTex + 2 * u, active[count++] = kVarTex + 2 * u + 1;
+            if (u == 0 && (units[0].Cube() || units[0].Projected())) active[count++] = kVarTex0R;
+        }
+        bumpUnit = lit && lighting.BumpUnit() >= 0 && unitOn[lighting.BumpUnit()] ? lighting.BumpUnit() : -1;
+        if (lit) {
+            for (unsigned k = kVarQuat; k < kVaryings; ++k) active[count++] = k;
+        }
+    }
+
+    GpuLightingSetup lighting;
+    GpuCombinerSetup combiners;
+    GpuTextureUnit units[3];
+    bool unitOn[3] = {false, false, false}, unitLod[3] = {false, false, false};
+    unsigned active[kVaryings], count = 0;
+    int32_t width, height, sx0, sy0, sx1, sy1;
+    float halfW, halfH, vx, vy, zScale, zOffset;
+    uint32_t cull, scissor, depthFunc, colorMask, colorFormat, depthBytes, colorBytes;
+    uint32_t depthMax = 0, depthKeep = 0, alphaFunc = 0, alphaRef = 0, stencilOps = 0, stencilFunc = 0;
+    uint8_t* color = nullptr;
+    uint8_t* depth = nullptr;
+    uint8_t fogColor[3] = {0, 0, 0};
+    uint8_t stencilWriteMask = 0, stencilRef = 0, stencilInMask = 0;
+    int bumpUnit = -1;
+    bool valid, depthTest, depthWrite, depthRead, colorWrite, alphaTest = false, blend = false, wBuffer = false;
+    bool fog = false, fogFlip = false, stencilTest = false, stencilWrite = false, lit = false, readsPrimary = false;
+};
+
 bool GpuSoftExecutor::Draw(bool indexed) {
     const uint32_t entryOffset = mRegs[kRegEntryPoint] & 0xFFFF;
     const unsigned entry = entryOffset / kEntryStride;
@@ -267,6 +395,17 @@ bool GpuSoftExecutor::Draw(bool indexed) {
         return false;
     }
     if (mCheckFlushes) CheckDrawReads(indexed, indices, index16, indexAddr, count);
+    // Registers do not change during a draw: the drawing state is resolved once for all its
+    // triangles.
+    const GpuRasterState state(mRegs, mLightTables);
+    mDrawState = &state;
+    const bool ok = DrawVertices(indexed, indices, index16, count, entry, mode);
+    mDrawState = nullptr;
+    return ok;
+}
+
+bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool index16, uint32_t count, unsigned entry,
+                                   uint32_t mode) {
     GpuSoftVertex tri[3];
     unsigned have = 0;
     for (uint32_t n = 0; n < count; ++n) {
@@ -361,48 +500,21 @@ void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& 
     for (unsigned i = 1; i + 1 < n; ++i) RasterTriangle(poly[cur][0], poly[cur][i], poly[cur][i + 1]);
 }
 
-namespace {
-
-// The varyings of a vertex in one array: colour 0..3, texture 0 s, t 4..5, texture 1 6..7,
-// texture 2 8..9, texture 0 r 10, normal quaternion 11..14, view vector 15..17.
-constexpr unsigned kVaryings = 18, kVarTex = 4, kVarTex0R = 10, kVarQuat = 11, kVarView = 15;
-
-void GatherVaryings(const GpuSoftVertex& v, float* o) {
-    std::memcpy(o, v.color, 4 * sizeof(float));
-    for (unsigned u = 0; u < 3; ++u) o[kVarTex + 2 * u] = v.tex[u][0], o[kVarTex + 2 * u + 1] = v.tex[u][1];
-    o[kVarTex0R] = v.tex0w;
-    std::memcpy(o + kVarQuat, v.quat, 4 * sizeof(float));
-    std::memcpy(o + kVarView, v.view, 3 * sizeof(float));
-}
-
-// First and last step k (k = 0 at the row's first pixel) where e + k * step >= 0 for all three
-// edges; false when there is none in [0, last].
-bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from, int64_t& to) {
-    from = 0, to = last;
-    for (unsigned i = 0; i < 3; ++i) {
-        if (step[i] > 0) {
-            if (e[i] < 0) from = std::max(from, (-e[i] + step[i] - 1) / step[i]);
-        } else if (step[i] < 0) {
-            if (e[i] < 0) return false;
-            to = std::min(to, e[i] / -step[i]);
-        } else if (e[i] < 0) {
-            return false;
-        }
-    }
-    return from <= to;
-}
-
-}  // namespace
-
 void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
+    if (mDrawState) {
+        RasterTriangle(a, b, c, *mDrawState);
+        return;
+    }
+    const GpuRasterState state(mRegs, mLightTables);
+    RasterTriangle(a, b, c, state);
+}
+
+void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c,
+                                     const GpuRasterState& S) {
+    if (!S.valid) return;
     const GpuSoftVertex* vs[3] = {&a, &b, &c};
-    const uint32_t dim = mRegs[kRegFramebufferDim];
-    const int32_t width = int32_t(dim & 0x7FF), height = int32_t(((dim >> 12) & 0x3FF) + 1);
-    if (width == 0 || (width & 7) || (height & 7)) return;
-    const float halfW = GpuFloat24ToFloat(mRegs[kRegViewportWidth]);
-    const float halfH = GpuFloat24ToFloat(mRegs[kRegViewportHeight]);
-    const float vx = float(int16_t(mRegs[kRegViewportXY] & 0xFFFF)), vy = float(int16_t(mRegs[kRegViewportXY] >> 16));
-    const float zScale = GpuFloat24ToFloat(mRegs[kRegDepthScale]), zOffset = GpuFloat24ToFloat(mRegs[kRegDepthOffset]);
+    const int32_t width = S.width, height = S.height;
+    const float halfW = S.halfW, halfH = S.halfH, vx = S.vx, vy = S.vy, zScale = S.zScale, zOffset = S.zOffset;
 
     // Window positions in 1/16 pixel, depth and 1/w per vertex.
     int64_t X[3], Y[3];
@@ -417,7 +529,7 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
     // Culling: 1 keeps clockwise triangles only, 2 counter-clockwise ones only.
-    const uint32_t cull = mRegs[kRegCullFace] & 3;
+    const uint32_t cull = S.cull;
     if ((cull == 1 && area > 0) || (cull == 2 && area < 0)) return;
     if (area < 0) {  // make the winding counter-clockwise
         std::swap(X[1], X[2]), std::swap(Y[1], Y[2]), std::swap(Z[1], Z[2]), std::swap(invW[1], invW[2]);
@@ -429,32 +541,31 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
     int32_t x1 = int32_t(std::min<int64_t>(width - 1, (std::max({X[0], X[1], X[2]}) + 15) >> 4));
     int32_t y0 = int32_t(std::max<int64_t>(0, (std::min({Y[0], Y[1], Y[2]})) >> 4));
     int32_t y1 = int32_t(std::min<int64_t>(height - 1, (std::max({Y[0], Y[1], Y[2]}) + 15) >> 4));
-    if (mRegs[kRegScissorMode] & 3) {  // only pixels inside the rectangle (inclusive corners)
-        const uint32_t lt = mRegs[kRegScissorPos], rb = mRegs[kRegScissorDim];
-        x0 = std::max(x0, int32_t(lt & 0x3FF)), y0 = std::max(y0, int32_t((lt >> 16) & 0x3FF));
-        x1 = std::min(x1, int32_t(rb & 0x3FF)), y1 = std::min(y1, int32_t((rb >> 16) & 0x3FF));
+    if (S.scissor) {  // only pixels inside the rectangle (inclusive corners)
+        x0 = std::max(x0, S.sx0), y0 = std::max(y0, S.sy0), x1 = std::min(x1, S.sx1), y1 = std::min(y1, S.sy1);
     }
     if (x0 > x1 || y0 > y1) return;
 
-    const uint32_t depthColor = mRegs[kRegDepthColorMask];
-    const bool depthTest = depthColor & 1;
-    const uint32_t depthFunc = (depthColor >> 4) & 7, colorMask = (depthColor >> 8) & 0xF;
-    const bool depthWrite = ((depthColor >> 12) & 1) && (mRegs[kRegDepthWrite] & 3);
-    const bool depthRead = mRegs[kRegDepthRead] & 3;
-    const bool colorWrite = (mRegs[kRegColorWrite] & 0xF) && colorMask;
-    const uint32_t colorFormat = (mRegs[kRegColorFormat] >> 16) & 7;
-    const uint32_t depthFormat = mRegs[kRegDepthFormat] & 3;
-    const uint32_t depthBytes = depthFormat == 0 ? 2 : (depthFormat == 1 ? 0 : (depthFormat == 2 ? 3 : 4));
-    const uint32_t colorBytes = colorFormat == 0 ? 4 : (colorFormat == 1 ? 3 : 2);
-    const uint32_t pixels = uint32_t(width * height);
-    uint8_t* color = GpuGetHostAddr(mRegs[kRegColorLoc] << 3, pixels * colorBytes);
-    uint8_t* depth = depthBytes ? GpuGetHostAddr(mRegs[kRegDepthLoc] << 3, pixels * depthBytes) : nullptr;
-    if (colorWrite && !color) {
-        VK_LOG("gpu", "colour target 0x%08x outside GPU memory", mRegs[kRegColorLoc] << 3);
-        return;
-    }
-    const uint32_t depthMax = depthBytes == 2 ? 0xFFFFu : 0xFFFFFFu;
-    const uint32_t depthKeep = std::min(depthBytes, 3u);
+    const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead, colorWrite = S.colorWrite;
+    const uint32_t depthFunc = S.depthFunc, colorMask = S.colorMask, colorFormat = S.colorFormat;
+    const uint32_t depthBytes = S.depthBytes, colorBytes = S.colorBytes, depthMax = S.depthMax, depthKeep = S.depthKeep;
+    uint8_t* const color = S.color;
+    uint8_t* const depth = S.depth;
+    const bool alphaTest = S.alphaTest, blend = S.blend, wBuffer = S.wBuffer, fog = S.fog, fogFlip = S.fogFlip;
+    const uint32_t alphaFunc = S.alphaFunc, alphaRef = S.alphaRef;
+    const uint8_t* const fogColor = S.fogColor;
+    const bool stencilTest = S.stencilTest, stencilWrite = S.stencilWrite;
+    const uint32_t stencilFunc = S.stencilFunc, stencilOps = S.stencilOps;
+    const uint8_t stencilWriteMask = S.stencilWriteMask, stencilRef = S.stencilRef, stencilInMask = S.stencilInMask;
+    const GpuTextureUnit* const units = S.units;
+    const bool* const unitOn = S.unitOn;
+    const bool* const unitLod = S.unitLod;
+    const unsigned* const active = S.active;
+    const unsigned count = S.count;
+    const GpuLightingSetup& lighting = S.lighting;
+    const bool lit = S.lit, readsPrimary = S.readsPrimary;
+    const int bumpUnit = S.bumpUnit;
+    const GpuCombinerSetup& combiners = S.combiners;
 
     // Edge i runs from vertex i+1 to i+2; a pixel centre on a top or left edge belongs to
     // the triangle, on a bottom or right edge it does not (shared edges are drawn once).
@@ -465,43 +576,6 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
         const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
         bias[i] = topLeft ? 0 : -1;
     }
-    const uint32_t alphaReg = mRegs[kRegAlphaTest];
-    const bool alphaTest = alphaReg & 1;
-    const uint32_t alphaFunc = (alphaReg >> 4) & 7, alphaRef = (alphaReg >> 8) & 0xFF;
-    const bool blend = (mRegs[kRegColorOperation] >> 8) & 1;
-    const bool wBuffer = !(mRegs[kRegDepthMapEnable] & 1);
-    const bool fog = (mRegs[kRegFogMode] & 7) == 5, fogFlip = (mRegs[kRegFogMode] >> 16) & 1;
-    const uint8_t fogColor[3] = {uint8_t(mRegs[kRegFogColor]), uint8_t(mRegs[kRegFogColor] >> 8),
-                                 uint8_t(mRegs[kRegFogColor] >> 16)};
-    const uint32_t stencilReg = mRegs[kRegStencilTest], stencilOps = mRegs[kRegStencilOp];
-    const bool stencilTest = stencilReg & 1;
-    const uint32_t stencilFunc = (stencilReg >> 4) & 7;
-    const uint8_t stencilWriteMask = uint8_t(stencilReg >> 8), stencilRef = uint8_t(stencilReg >> 16);
-    const uint8_t stencilInMask = uint8_t(stencilReg >> 24);
-    const bool stencilWrite = mRegs[kRegDepthWrite] & 1;
-
-    // Per-triangle state: the texture units, the lighting, and the varyings they need.
-    GpuTextureUnit units[3];
-    bool unitOn[3] = {false, false, false}, unitLod[3] = {false, false, false};
-    unsigned active[kVaryings], count = 0;
-    for (unsigned k = 0; k < 4; ++k) active[count++] = k;
-    for (unsigned u = 0; u < 3; ++u) {
-        if (!((mRegs[kRegTexUnitConfig] >> u) & 1)) continue;
-        units[u].Setup(mRegs, u);
-        unitOn[u] = units[u].Ready();
-        if (!unitOn[u]) continue;
-        unitLod[u] = units[u].NeedsDerivatives();
-        active[count++] = kVarTex + 2 * u, active[count++] = kVarTex + 2 * u + 1;
-        if (u == 0 && (units[0].Cube() || units[0].Projected())) active[count++] = kVarTex0R;
-    }
-    const GpuLightingSetup lighting(mRegs, mLightTables);
-    const bool lit = lighting.Enabled();
-    const int bumpUnit = lit && lighting.BumpUnit() >= 0 && unitOn[lighting.BumpUnit()] ? lighting.BumpUnit() : -1;
-    if (lit) {
-        for (unsigned k = kVarQuat; k < kVaryings; ++k) active[count++] = k;
-    }
-    const GpuCombinerSetup combiners(mRegs);
-
     // Planes over the target: each varying times 1/w, 1/w itself and the depth are linear in
     // the pixel position; value at the first pixel centre and steps across and down.
     int64_t rowE[3], stepX[3], stepY[3];
@@ -533,6 +607,9 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
     float B0, BX, BY, Z0, ZX, ZY;
     plane(invW, B0, BX, BY);
     plane(Z, Z0, ZX, ZY);
+    // The same w at every vertex (2D drawing): no division per pixel.
+    const bool affine = invW[0] == invW[1] && invW[1] == invW[2];
+    const float affineWn = 1.0f / invW[0];
 
     // Stencil and depth tests with their writes; false when the fragment is discarded.
     auto depthStencil = [&](uint8_t* dp, uint32_t zi) {
@@ -572,7 +649,7 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
         for (int64_t k = from; k <= to; ++k) {
             const int32_t x = x0 + int32_t(k);
             const float dx = float(k);
-            const float wn = 1.0f / (rowB + dx * BX);
+            const float wn = affine ? affineWn : 1.0f / (rowB + dx * BX);
             // The depth map: z/w, or (w-buffer) the mapped depth times the interpolated w.
             float z = rowZ + dx * ZX;
             if (wBuffer) z *= wn;
@@ -583,7 +660,11 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
             float V[kVaryings];
             for (unsigned n = 0; n < count; ++n) V[active[n]] = (rowV[active[n]] + dx * PX[active[n]]) * wn;
             GpuCombinerInputs in;
-            for (unsigned ch = 0; ch < 4; ++ch) in.primary[ch] = ToByte(V[ch]);
+            if (readsPrimary) {
+                for (unsigned ch = 0; ch < 4; ++ch) in.primary[ch] = ToByte(V[ch]);
+            } else {
+                std::memset(in.primary, 0, 4);
+            }
             for (unsigned u = 0; u < 3; ++u) {
                 if (!unitOn[u]) {
                     std::memset(in.tex[u], 0, 4);
@@ -606,9 +687,6 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
             if (lit) {
                 lighting.Shade(V + kVarQuat, V + kVarView, bumpUnit >= 0 ? in.tex[bumpUnit] : nullptr, in.litPrimary,
                                in.litSecondary);
-            } else {
-                std::memcpy(in.litPrimary, in.primary, 4);
-                std::memset(in.litSecondary, 0, 4);
             }
             uint8_t rgba[4];
             combiners.Run(in, rgba);

@@ -98,21 +98,33 @@ struct GpuCombinerInputs {
     uint8_t litSecondary[4] = {0, 0, 0, 0};
 };
 // The six combiner stages the registers describe (regs indexed by register number), resolved
-// once per triangle; stages that only pass the previous colour on are left out.
+// once per triangle; stages that only pass the previous colour on are left out. Without
+// fragment lighting (lighting false) its primary colour source reads the primary colour and
+// its secondary colour source reads zero.
 class GpuCombinerSetup {
 public:
-    explicit GpuCombinerSetup(const uint32_t* regs);
+    explicit GpuCombinerSetup(const uint32_t* regs, bool lighting = true);
     // Runs the stages with their buffer; out receives the fragment colour.
     void Run(const GpuCombinerInputs& in, uint8_t* out) const;
+    // Whether any stage reads the primary colour, or texture unit 0..2.
+    bool ReadsPrimary() const { return mReads & 1; }
+    bool ReadsTexture(unsigned unit) const { return (mReads >> (1 + unit)) & 1; }
 
 private:
     struct Stage {
-        uint8_t src[6], op[6];  // rgb a, b, c then alpha a, b, c
-        uint8_t rgbMode, alphaMode, rgbScale, alphaScale;
+        uint8_t slot[6];                // colour slot of rgb a, b, c then alpha a, b, c
+        uint8_t rgbIndex[3][3];         // per rgb operand: the component read for r, g, b
+        uint8_t rgbInvert[3], alphaIndex[3], alphaInvert[3];
+        uint8_t rgbMode, alphaMode, rgbShift, alphaShift;
         uint8_t konst[4];
-        bool updateRgb, updateAlpha, passThrough;
+        bool updateRgb, updateAlpha;
     };
     Stage mStages[6];
+    unsigned mCount = 0;
+    int mCopySlot = -1;  // a single stage replacing with one unmodified source
+    bool mConstant = false;  // the output is mConstantOut whatever the inputs
+    uint8_t mConstantOut[4];
+    uint32_t mReads = 0;
     uint8_t mBufferColor[4];
 };
 void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t* out);
@@ -188,6 +200,8 @@ private:
     uint32_t mViolations = 0;
 };
 
+struct GpuRasterState;
+
 class GpuSoftExecutor : public GpuCmdSink {
 public:
     GpuSoftExecutor();
@@ -212,8 +226,11 @@ public:
 private:
     static constexpr uint16_t kRegCount = 0x300;
     bool Draw(bool indexed);
+    bool DrawVertices(bool indexed, const uint8_t* indices, bool index16, uint32_t count, unsigned entry, uint32_t mode);
     void CheckDrawReads(bool indexed, const uint8_t* indices, bool index16, uint32_t indexAddr, uint32_t count);
     void RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c);
+    void RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c,
+                        const GpuRasterState& state);
     bool FetchVertex(uint32_t index, float (*v)[4]);
     void UploadFloat(uint32_t word);
     void UploadFixed(uint32_t word);
@@ -230,6 +247,7 @@ private:
     uint32_t mFixedWords[3];
     uint32_t mDraws = 0, mTriangles = 0, mFailed = 0;
     bool mCheckFlushes = false;
+    const GpuRasterState* mDrawState = nullptr;  // the state of the draw being run
     GpuFlushChecker mFlushChecker;
 };
 

@@ -116,7 +116,7 @@ void GpuEncodePixel(uint32_t format, const uint8_t* c, uint8_t* p) {
 namespace {
 
 // Coordinate i along a size; false when it falls on the border colour.
-bool TexWrap(int32_t& i, uint32_t size, uint32_t mode) {
+inline bool TexWrap(int32_t& i, uint32_t size, uint32_t mode) {
     const int32_t n = int32_t(size);
     if (uint32_t(i) < size) return true;
     switch (mode) {
@@ -131,7 +131,7 @@ bool TexWrap(int32_t& i, uint32_t size, uint32_t mode) {
     }
 }
 
-int32_t FloorToInt(float f) {
+inline int32_t FloorToInt(float f) {
     const int32_t i = int32_t(f);
     return float(i) > f ? i - 1 : i;
 }
@@ -176,6 +176,20 @@ void GpuTextureUnit::Setup(const uint32_t* regs, unsigned unit) {
     }
 }
 
+namespace {
+
+// Texel (x, stored row) of a tiled level.
+inline void FetchTexel(uint32_t format, const uint8_t* data, uint32_t x, uint32_t row, uint32_t w, uint8_t* rgba) {
+    if (format == 0) {
+        const uint8_t* p = data + 4 * GpuTiledPixelIndex(x, row, w);
+        rgba[0] = p[3], rgba[1] = p[2], rgba[2] = p[1], rgba[3] = p[0];
+        return;
+    }
+    GpuDecodeTexel(format, data, x, row, w, rgba);
+}
+
+}  // namespace
+
 void GpuTextureUnit::Texel(unsigned face, unsigned level, int32_t x, int32_t y, uint8_t* rgba) const {
     const uint32_t w = mWidth >> level, h = mHeight >> level;
     if (!TexWrap(x, w, mWrapS) || !TexWrap(y, h, mWrapT)) {
@@ -183,28 +197,40 @@ void GpuTextureUnit::Texel(unsigned face, unsigned level, int32_t x, int32_t y, 
         return;
     }
     // t = 0 is the last stored row.
-    const uint8_t* data = mFace[face] + mLevelOffset[level];
-    const uint32_t row = h - 1 - uint32_t(y);
-    if (mFormat == 0) {
-        const uint8_t* p = data + 4 * GpuTiledPixelIndex(uint32_t(x), row, w);
-        rgba[0] = p[3], rgba[1] = p[2], rgba[2] = p[1], rgba[3] = p[0];
-        return;
-    }
-    GpuDecodeTexel(mFormat, data, uint32_t(x), row, w, rgba);
+    FetchTexel(mFormat, mFace[face] + mLevelOffset[level], uint32_t(x), h - 1 - uint32_t(y), w, rgba);
 }
 
 void GpuTextureUnit::SampleLevel(unsigned face, unsigned level, float s, float t, bool linear, uint8_t* rgba) const {
-    const float u = s * float(mWidth >> level), v = t * float(mHeight >> level);
+    const uint32_t w = mWidth >> level, h = mHeight >> level;
+    const uint8_t* data = mFace[face] + mLevelOffset[level];
+    const float u = s * float(w), v = t * float(h);
+    uint8_t border[4];
+    for (unsigned k = 0; k < 4; ++k) border[k] = uint8_t(mBorder >> (8 * k));
     if (!linear) {
-        Texel(face, level, FloorToInt(u), FloorToInt(v), rgba);
+        int32_t x = FloorToInt(u), y = FloorToInt(v);
+        if (!TexWrap(x, w, mWrapS) || !TexWrap(y, h, mWrapT)) {
+            std::memcpy(rgba, border, 4);
+            return;
+        }
+        FetchTexel(mFormat, data, uint32_t(x), h - 1 - uint32_t(y), w, rgba);
         return;
     }
     const float fu = u - 0.5f, fv = v - 0.5f;
-    const int32_t x0 = FloorToInt(fu), y0 = FloorToInt(fv);
+    int32_t x0 = FloorToInt(fu), y0 = FloorToInt(fv);
     const int32_t ax = int32_t((fu - float(x0)) * 256.0f), ay = int32_t((fv - float(y0)) * 256.0f);
+    int32_t x1 = x0 + 1, y1 = y0 + 1;
+    const bool in[4] = {TexWrap(x0, w, mWrapS), TexWrap(x1, w, mWrapS), TexWrap(y0, h, mWrapT), TexWrap(y1, h, mWrapT)};
+    const uint32_t r0 = h - 1 - uint32_t(y0), r1 = h - 1 - uint32_t(y1);
     uint8_t c[4][4];
-    Texel(face, level, x0, y0, c[0]), Texel(face, level, x0 + 1, y0, c[1]);
-    Texel(face, level, x0, y0 + 1, c[2]), Texel(face, level, x0 + 1, y0 + 1, c[3]);
+    auto fetch = [&](bool ok, int32_t x, uint32_t row, uint8_t* out) {
+        if (ok) {
+            FetchTexel(mFormat, data, uint32_t(x), row, w, out);
+        } else {
+            std::memcpy(out, border, 4);
+        }
+    };
+    fetch(in[0] && in[2], x0, r0, c[0]), fetch(in[1] && in[2], x1, r0, c[1]);
+    fetch(in[0] && in[3], x0, r1, c[2]), fetch(in[1] && in[3], x1, r1, c[3]);
     for (unsigned k = 0; k < 4; ++k) {
         const int32_t top = int32_t(c[0][k]) * (256 - ax) + int32_t(c[1][k]) * ax;
         const int32_t bottom = int32_t(c[2][k]) * (256 - ax) + int32_t(c[3][k]) * ax;
