@@ -72,11 +72,9 @@ void BM_TexturedQuad(benchmark::State& state) {
 }
 BENCHMARK(BM_TexturedQuad)->Unit(benchmark::kMillisecond);
 
-void BM_Mesh10000(benchmark::State& state) {
-    GpuClearVram();
-    GpuSoftExecutor g;
-    SetupTarget(g);
-    // A 50 x 100 grid of quads over the target: 10,000 triangles of one colour per row.
+// A 50 x 100 grid of quads over the target: 10,000 triangles of one colour per row; per vertex
+// x, y and RGBA.
+std::vector<float> MeshVertices() {
     std::vector<float> v;
     const uint32_t cols = 100, rows = 50;
     auto put = [&](uint32_t cx, uint32_t cy, uint32_t row) {
@@ -89,6 +87,14 @@ void BM_Mesh10000(benchmark::State& state) {
             put(x, y, y), put(x + 1, y + 1, y), put(x, y + 1, y);
         }
     }
+    return v;
+}
+
+void BM_Mesh10000(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    SetupTarget(g);
+    const std::vector<float> v = MeshVertices();
     uint8_t* vram = GpuGetVramStartAddr(kGpuArea_VramA);
     std::memcpy(vram + kVertices, v.data(), v.size() * sizeof(float));
     Reg(g, 0x201, 0xF7), Reg(g, 0x202, 1u << 28), Reg(g, 0x204, 0x10), Reg(g, 0x205, 24u << 16 | 2u << 28);
@@ -276,19 +282,7 @@ void BM_Llvmpipe_Mesh10000(benchmark::State& state) {
     gl->Program("attribute vec2 pos; attribute vec4 attr; varying vec4 col;"
                 "void main() { col = attr; gl_Position = vec4(pos, 0.0, 1.0); }",
                 "precision mediump float; varying vec4 col; void main() { gl_FragColor = col; }");
-    // The same 50 x 100 grid of quads as the software GPU's mesh.
-    std::vector<float> v;
-    const uint32_t cols = 100, rows = 50;
-    auto put = [&](uint32_t cx, uint32_t cy, uint32_t row) {
-        v.insert(v.end(), {-1.0f + 2.0f * float(cx) / cols, -1.0f + 2.0f * float(cy) / rows, float(row % 2), 0.5f,
-                           float(cx % 2), 1.0f});
-    };
-    for (uint32_t y = 0; y < rows; ++y) {
-        for (uint32_t x = 0; x < cols; ++x) {
-            put(x, y, y), put(x + 1, y, y), put(x + 1, y + 1, y);
-            put(x, y, y), put(x + 1, y + 1, y), put(x, y + 1, y);
-        }
-    }
+    const std::vector<float> v = MeshVertices();
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, v.data());
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 24, v.data() + 2);
     glEnableVertexAttribArray(0), glEnableVertexAttribArray(1);
