@@ -239,3 +239,82 @@ TEST(SoftGpuLighting, MaterialMeshesDrawsALitQuad) {
 }
 
 }  // namespace
+
+namespace {
+
+// MaterialMeshes by itself: inputs and constants against the outputs the contract gives.
+TEST(SoftGpuMaterialMeshes, OutputsFollowTheConstants) {
+    struct Case {
+        const char* name;
+        unsigned eye;     // c0.x
+        bool skinned;     // c14.x with bone 1 of weight 255 (a translation by (0, 10, 0))
+        bool morph;       // b2 with offset (1, 2, 3)
+        bool matrices;    // c22.w with unit 0's matrix scaling s by 2 and moving t by 0.25
+        float expected[3];  // view-space position (o0 with identity projection)
+        float s, t;         // texture 0
+    };
+    const Case cases[] = {
+        {"left eye", 5, false, false, false, {1, 2, 3}, 0.5f, 0.25f},
+        {"right eye rows from c8", 8, false, false, false, {101, 2, 3}, 0.5f, 0.25f},
+        {"morph offset", 5, false, true, false, {2, 4, 6}, 0.5f, 0.25f},
+        {"skinned by bone 1 from c30", 5, true, false, false, {1, 12, 3}, 0.5f, 0.25f},
+        {"texture matrix", 5, false, false, true, {1, 2, 3}, 1.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float v[16][4] = {};
+        float k[96][4] = {};
+        const float in0[4] = {1, 2, 3, 1}, col[4] = {255, 128, 0, 255}, nrm[4] = {0, 0, 1, 0};
+        std::memcpy(v[0], in0, sizeof in0), std::memcpy(v[1], col, sizeof col), std::memcpy(v[2], nrm, sizeof nrm);
+        v[4][0] = 2048, v[4][1] = 1024;                     // (0.5, 0.25) in 1/4096
+        v[7][0] = 1, v[8][0] = 255;                         // bone 1, full weight
+        v[9][0] = 1, v[9][1] = 2, v[9][2] = 3;              // morph offset
+        k[0][0] = float(c.eye);
+        for (unsigned r = 0; r < 4; ++r) k[1 + r][r] = 1;   // identity projection
+        for (unsigned r = 0; r < 3; ++r) k[5 + r][r] = 1, k[8 + r][r] = 1;
+        k[8][3] = 100;                                      // the right eye moves x by 100
+        k[14][0] = c.skinned ? 1.0f : 0.0f, k[14][1] = 1, k[14][2] = 1;
+        k[15][0] = 1.0f / 4096, k[15][1] = 1.0f / 255;
+        for (unsigned r = 0; r < 3; ++r) k[30 + r][r] = 1;  // bone 1 = c30..c32
+        k[31][3] = 10;
+        k[16][0] = 2, k[17][1] = 1, k[17][2] = 0.25f;       // unit 0: s * 2, t + 0.25
+        k[22][3] = c.matrices ? 1.0f : 0.0f, k[23][0] = 1;
+        GpuSoftVertex out;
+        ASSERT_TRUE(GpuSoftMaterialMeshes({v, k, c.morph ? 4u : 0u}, out));
+        for (unsigned r = 0; r < 3; ++r) EXPECT_FLOAT_EQ(out.pos[r], c.expected[r]) << r;
+        EXPECT_FLOAT_EQ(out.pos[3], 1.0f);
+        EXPECT_NEAR(out.color[0], 1.0f, 1e-6f);
+        EXPECT_NEAR(out.color[1], 128.0f / 255, 1e-6f);
+        EXPECT_FLOAT_EQ(out.tex[0][0], c.s);
+        EXPECT_FLOAT_EQ(out.tex[0][1], c.t);
+        // A normal along +z gives the identity quaternion; the view vector points at the eye.
+        EXPECT_NEAR(out.quat[3], 1.0f, 1e-6f);
+        for (unsigned r = 0; r < 3; ++r) EXPECT_FLOAT_EQ(out.view[r], -c.expected[r]);
+    }
+}
+
+TEST(SoftGpuMaterialMeshes, NormalQuaternionTurnsZToTheNormal) {
+    const float normals[][3] = {{1, 0, 0}, {0, -1, 0}, {0.6f, 0, 0.8f}, {0, 0, -1}};
+    for (const auto& n : normals) {
+        SCOPED_TRACE(n[0] * 100 + n[1] * 10 + n[2]);
+        float v[16][4] = {};
+        float k[96][4] = {};
+        v[0][3] = 1, v[2][0] = n[0], v[2][1] = n[1], v[2][2] = n[2];
+        k[0][0] = 5;
+        for (unsigned r = 0; r < 4; ++r) k[1 + r][r] = 1;
+        for (unsigned r = 0; r < 3; ++r) k[5 + r][r] = 1;
+        k[14][1] = 1, k[23][0] = 1;
+        GpuSoftVertex out;
+        ASSERT_TRUE(GpuSoftMaterialMeshes({v, k, 0u}, out));
+        // Rotate +z by the quaternion.
+        const float* q = out.quat;
+        const float z[3] = {0, 0, 1};
+        const float c1[3] = {q[1] * z[2] - q[2] * z[1] + q[3] * z[0], q[2] * z[0] - q[0] * z[2] + q[3] * z[1],
+                             q[0] * z[1] - q[1] * z[0] + q[3] * z[2]};
+        const float r[3] = {z[0] + 2 * (q[1] * c1[2] - q[2] * c1[1]), z[1] + 2 * (q[2] * c1[0] - q[0] * c1[2]),
+                            z[2] + 2 * (q[0] * c1[1] - q[1] * c1[0])};
+        for (unsigned i = 0; i < 3; ++i) EXPECT_NEAR(r[i], n[i], 1e-5f) << i;
+    }
+}
+
+}  // namespace
