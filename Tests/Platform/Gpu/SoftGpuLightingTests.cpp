@@ -196,6 +196,34 @@ TEST(SoftGpuLighting, TableConfigurationAndEnablesSelectTheTerms) {
     }
 }
 
+TEST(SoftGpuLighting, SpotTableOnlyWhereTheConfigurationHasIt) {
+    // A directional light with its spot enabled and a spot table of zeros: configurations 0
+    // and 6 provide the table (the light goes dark), configuration 2 does not.
+    GpuLightingTables tables;
+    LitTable(tables, 8, [](float) { return 0.0f; });
+    struct Case {
+        uint32_t config;
+        int expected;  // primary red
+    };
+    const Case cases[] = {{0, 0}, {2, 200}, {6, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        std::vector<uint32_t> r(0x300, 0);
+        r[0x08F] = 1, r[0x1C3] = c.config << 4;
+        // Spot on for light 0; distance, tables D0/D1, Fresnel and reflection off.
+        r[0x1C4] = 0xFF | 0xFEu << 8 | 3u << 16 | 1u << 19 | 7u << 20 | 0xFFu << 24;
+        r[0x1D1] = 0x400, r[0x1D0] = 0x2222000;
+        r[0x142] = LitColour(200, 0, 0);
+        r[0x144] = 0, r[0x145] = LitHalf(1.0f), r[0x149] = 1;
+        r[0x146] = 0, r[0x147] = LitFixed13(1.0f);
+        const GpuLightingSetup setup(r.data(), tables);
+        const float q[4] = {0, 0, 0, 1}, view[3] = {0, 0, 1};
+        uint8_t primary[4], secondary[4];
+        setup.Shade(q, view, nullptr, primary, secondary);
+        EXPECT_NEAR(primary[0], c.expected, 1);
+    }
+}
+
 TEST(SoftGpuLighting, MaterialMeshesDrawsALitQuad) {
     GpuClearVram();
     GpuSoftExecutor gpu;
