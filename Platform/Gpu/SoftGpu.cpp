@@ -31,7 +31,7 @@ constexpr uint16_t kRegDepthMapEnable = 0x06D;
 constexpr uint16_t kRegFogMode = 0x0E0, kRegFogColor = 0x0E1, kRegFogLutIndex = 0x0E6;
 constexpr uint16_t kRegFogLutData0 = 0x0E8, kRegFogLutData7 = 0x0EF;
 constexpr uint16_t kRegStencilTest = 0x105, kRegStencilOp = 0x106;
-constexpr uint16_t kRegBlendFunc = 0x101;
+constexpr uint16_t kRegBlendFunction = 0x101;
 constexpr uint16_t kRegLutIndex = 0x1C5, kRegLutData0 = 0x1C8, kRegLutData7 = 0x1CF, kRegBools = 0x2B0;
 constexpr uint32_t kEntryStride = 36;
 
@@ -331,7 +331,7 @@ struct GpuRasterState {
         alphaTest = alphaReg & 1;
         alphaFunc = (alphaReg >> 4) & 7, alphaRef = (alphaReg >> 8) & 0xFF;
         // Blending with source one, destination zero and addition leaves the colour as it is.
-        blend = ((regs[kRegColorOperation] >> 8) & 1) && regs[kRegBlendFunc] != 0x01010000u;
+        blend = ((regs[kRegColorOperation] >> 8) & 1) && regs[kRegBlendFunction] != 0x01010000u;
         wBuffer = !(regs[kRegDepthMapEnable] & 1);
         fog = (regs[kRegFogMode] & 7) == 5, fogFlip = (regs[kRegFogMode] >> 16) & 1;
         for (unsigned k = 0; k < 3; ++k) fogColor[k] = uint8_t(regs[kRegFogColor] >> (8 * k));
