@@ -1,7 +1,7 @@
 // The software GPU: a full 400 x 240 target covered by a textured quad (TextureToScreen,
 // bilinear RGBA8 texture) and by a 10,000-triangle mesh (HUDBackground), in megapixels per
-// second of covered target; a whole frame (both eyes of the upper screen and the lower
-// screen, each cleared and covered by a textured quad). Beside them, when EGL and GLES2 are
+// second of covered target, and the mesh lit by two lights; a whole frame (both eyes of the
+// upper screen and the lower screen, each cleared and covered by a textured quad). Beside them, when EGL and GLES2 are
 // present, Mesa's llvmpipe draws the same quad and mesh into a 400 x 240 framebuffer object
 // on a surfaceless display, on one thread.
 #include <benchmark/benchmark.h>
@@ -37,6 +37,18 @@ uint32_t F24(float f) {
 }
 
 void Reg(GpuSoftExecutor& g, uint16_t r, uint32_t v) { g.OnRegWrite({r, 0xF, v}); }
+
+// Float constant register r (32-bit upload, w first).
+void Constant(GpuSoftExecutor& g, unsigned r, const float* v) {
+    Reg(g, 0x2C0, 0x80000000u | r);
+    for (int k = 3; k >= 0; --k) {
+        uint32_t u;
+        std::memcpy(&u, &v[k], 4);
+        Reg(g, 0x2C1, u);
+    }
+}
+
+constexpr float kIdentity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
 void SetupTarget(GpuSoftExecutor& g) {
     const uint32_t base = kVramAPhysicalBase;
@@ -90,32 +102,67 @@ std::vector<float> MeshVertices() {
     return v;
 }
 
-void BM_Mesh10000(benchmark::State& state) {
-    GpuClearVram();
-    GpuSoftExecutor g;
+// The target, and the mesh in memory with its vertex count set.
+void StartMesh(GpuSoftExecutor& g) {
     SetupTarget(g);
     const std::vector<float> v = MeshVertices();
     uint8_t* vram = GpuGetVramStartAddr(kGpuArea_VramA);
     std::memcpy(vram + kVertices, v.data(), v.size() * sizeof(float));
+    Reg(g, 0x228, uint32_t(v.size() / 6));
+}
+
+void BM_Mesh10000(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    StartMesh(g);
     Reg(g, 0x201, 0xF7), Reg(g, 0x202, 1u << 28), Reg(g, 0x204, 0x10), Reg(g, 0x205, 24u << 16 | 2u << 28);
     Reg(g, 0x2BA, 4 * 36), Reg(g, 0x25E, 0);
     // c0..c3: the identity.
-    Reg(g, 0x2C0, 0x80000000u);
-    const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    for (const auto& r : id) {
-        for (int k = 3; k >= 0; --k) {
-            uint32_t u;
-            std::memcpy(&u, &r[k], 4);
-            Reg(g, 0x2C1, u);
-        }
-    }
-    Reg(g, 0x228, uint32_t(v.size() / 6));
+    for (unsigned r = 0; r < 4; ++r) Constant(g, r, kIdentity[r]);
     for (auto _ : state) Reg(g, 0x22E, 1);
     state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
     state.counters["triangles"] = double(g.TriangleCount()) / double(state.iterations());
 }
 BENCHMARK(BM_Mesh10000)->Unit(benchmark::kMillisecond);
+
+// The same mesh through MaterialMeshes with fragment lighting: a point light and a spotlight
+// (distance and spot tables, D0 specular), lit colour plus specular in the combiners.
+void BM_LitMesh10000(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    StartMesh(g);
+    // Position (float x 2), colour (float x 4), normal fixed at (0, 0, 1).
+    Reg(g, 0x201, 0xF7), Reg(g, 0x202, 2u << 28 | 1u << 18), Reg(g, 0x204, 0x10), Reg(g, 0x205, 24u << 16 | 2u << 28);
+    Reg(g, 0x232, 2), Reg(g, 0x233, 0), Reg(g, 0x234, F24(1.0f) << 16), Reg(g, 0x235, 0);
+    Reg(g, 0x2BB, 0x210), Reg(g, 0x2BA, 5 * 36), Reg(g, 0x25E, 0);
+    const float eye[4] = {5, 0, 0, 0}, c14[4] = {0, 1, 1, 0}, c15[4] = {1.0f / 4096, 1.0f / 255, 0.5f, 1};
+    const float lit[4] = {1, 0, 0, 0};
+    Constant(g, 0, eye), Constant(g, 14, c14), Constant(g, 15, c15), Constant(g, 23, lit);
+    for (unsigned r = 0; r < 4; ++r) Constant(g, 1 + r, kIdentity[r]);
+    for (unsigned r = 0; r < 3; ++r) Constant(g, 5 + r, kIdentity[r]);
+    // Tables D0, SP of light 1, DA of lights 0 and 1: a half everywhere.
+    for (uint32_t table : {0u, 9u, 16u, 17u}) {
+        Reg(g, 0x1C5, table << 8);
+        for (unsigned i = 0; i < 256; ++i) Reg(g, 0x1C8, 0x800);
+    }
+    Reg(g, 0x08F, 1), Reg(g, 0x1C2, 1), Reg(g, 0x1D9, 0x10), Reg(g, 0x1C0, 0x0200802);
+    Reg(g, 0x1C3, 6u << 4), Reg(g, 0x1C4, 0xFFu | 0xFDu << 8 | 1u << 17 | 1u << 19 | 7u << 20 | 0xFCu << 24);
+    Reg(g, 0x1D0, 0x2222000), Reg(g, 0x1D1, 0x400);
+    for (uint16_t b : {0x140, 0x150}) {
+        Reg(g, b, 0x3FCFF3FC), Reg(g, b + 2, 0x0C8320C8);
+        Reg(g, b + 4, 0x3C00 | 0x3C00u << 16), Reg(g, b + 5, 0x3C00), Reg(g, b + 6, 0), Reg(g, b + 7, 0x800);
+        Reg(g, b + 11, 0x3D000);  // attenuation scale 0.25
+    }
+    // Stage 0: colour times the lit primary colour; stage 1 adds the specular colour.
+    Reg(g, 0x0C0, 0x010 | 0x010 << 16), Reg(g, 0x0C2, 1 | 1 << 16), Reg(g, 0x0C8, 0x02F | 0x00F << 16), Reg(g, 0x0CA, 2);
+    for (auto _ : state) Reg(g, 0x22E, 1);
+    state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
+                                                  benchmark::Counter::kIsRate);
+    state.counters["triangles"] = double(g.TriangleCount()) / double(state.iterations());
+    if (g.FailedDraws() != 0) state.SkipWithError("draws refused");
+}
+BENCHMARK(BM_LitMesh10000)->Unit(benchmark::kMillisecond);
 
 // One frame: the left and right eyes of the upper screen (400 x 240) and the lower screen
 // (320 x 240), each target cleared by a constant-colour quad and covered by the textured quad.
