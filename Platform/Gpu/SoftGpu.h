@@ -173,7 +173,7 @@ private:
     unsigned mInputs[7], mBumpUnit = 0, mBumpMode = 0, mFresnel = 0;
     float mScales[7];
     bool mAbs[7], mUse[7];  // D0, D1, SP, FR, RB, RG, RR
-    bool mClampHighlights = false, mRenormalise = true;
+    bool mClampHighlights = false, mRenormalise = true, mNeedsHalf = false;
 };
 
 // Reports GPU reads of memory the CPU wrote without flushing: a read range must lie inside a

@@ -55,8 +55,11 @@ void Colour(uint32_t v, float* c) {
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void Normalise(float* v) {
-    const float l = std::sqrt(Dot(v, v));
-    if (l > 0.0f) v[0] /= l, v[1] /= l, v[2] /= l;
+    const float ll = Dot(v, v);
+    if (ll > 0.0f) {
+        const float r = 1.0f / std::sqrt(ll);
+        v[0] *= r, v[1] *= r, v[2] *= r;
+    }
 }
 
 float Scale(uint32_t code) {
@@ -110,6 +113,9 @@ GpuLightingSetup::GpuLightingSetup(const uint32_t* regs, const GpuLightingTables
         mUse[k] = ((provided >> k) & 1) && (kDisableBit[k] < 0 || !((c1 >> kDisableBit[k]) & 1));
     }
     mFresnel = (c0 >> 2) & 3;
+    for (unsigned k = 0; k < 7; ++k) {
+        if ((mUse[k] || (k == kSP)) && mInputs[k] <= 1) mNeedsHalf = true;
+    }
     mClampHighlights = (c0 >> 27) & 1;
     mBumpUnit = (c0 >> 22) & 3, mBumpMode = (c0 >> 28) & 3;
     mRenormalise = !((c0 >> 30) & 1);
@@ -189,9 +195,13 @@ void GpuLightingSetup::Shade(const float* quat, const float* view, const uint8_t
         const float distance = std::sqrt(Dot(l, l));
         Normalise(l);
         float h[3] = {l[0] + v[0], l[1] + v[1], l[2] + v[2]};
-        const float hh = Dot(h, h);
-        Normalise(h);
-        const float l_n = Dot(l, n), n_h = Dot(n, h), v_h = Dot(v, h), n_v = Dot(n, v);
+        float hh = 0.0f, n_h = 0.0f, v_h = 0.0f;
+        if (mNeedsHalf || lt.geo0 || lt.geo1) {  // the half vector only when a table or factor reads it
+            hh = Dot(h, h);
+            Normalise(h);
+            n_h = Dot(n, h), v_h = Dot(v, h);
+        }
+        const float l_n = Dot(l, n), n_v = Dot(n, v);
         const float sp = Dot(l, lt.spotDir);
         float atten = 1.0f;
         if (lt.distance) {
