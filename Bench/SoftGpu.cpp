@@ -1,10 +1,22 @@
 // The software GPU: a full 400 x 240 target covered by a textured quad (TextureToScreen,
 // bilinear RGBA8 texture) and by a 10,000-triangle mesh (HUDBackground), in megapixels per
-// second of covered target.
+// second of covered target, and the mesh lit by two lights; a whole frame (both eyes of the
+// upper screen and the lower screen, each cleared and covered by a textured quad). Beside them, when EGL and GLES2 are
+// present, Mesa's llvmpipe draws the same quad and mesh into a 400 x 240 framebuffer object
+// on a surfaceless display, on one thread.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
+
+#ifdef VK_HAVE_EGL
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#endif
 
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/SoftGpu.h"
@@ -26,6 +38,18 @@ uint32_t F24(float f) {
 
 void Reg(GpuSoftExecutor& g, uint16_t r, uint32_t v) { g.OnRegWrite({r, 0xF, v}); }
 
+// Float constant register r (32-bit upload, w first).
+void Constant(GpuSoftExecutor& g, unsigned r, const float* v) {
+    Reg(g, 0x2C0, 0x80000000u | r);
+    for (int k = 3; k >= 0; --k) {
+        uint32_t u;
+        std::memcpy(&u, &v[k], 4);
+        Reg(g, 0x2C1, u);
+    }
+}
+
+constexpr float kIdentity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
 void SetupTarget(GpuSoftExecutor& g) {
     const uint32_t base = kVramAPhysicalBase;
     Reg(g, 0x11E, kW | (kH - 1) << 12), Reg(g, 0x11D, base >> 3), Reg(g, 0x11C, (base + kDepth) >> 3);
@@ -36,10 +60,8 @@ void SetupTarget(GpuSoftExecutor& g) {
     Reg(g, 0x200, base >> 3), Reg(g, 0x203, kVertices), Reg(g, 0x2BB, 0x10);
 }
 
-void BM_TexturedQuad(benchmark::State& state) {
-    GpuClearVram();
-    GpuSoftExecutor g;
-    SetupTarget(g);
+// Unit 0: a 256 x 256 RGBA8 texture, bilinear, repeating; TextureToScreen over a quad.
+void SetupTexturedQuad(GpuSoftExecutor& g) {
     uint8_t* vram = GpuGetVramStartAddr(kGpuArea_VramA);
     for (uint32_t i = 0; i < 256 * 256 * 4; ++i) vram[kTexture + i] = uint8_t(i * 7);
     Reg(g, 0x080, 1), Reg(g, 0x082, 256u << 16 | 256), Reg(g, 0x083, 2 | 4 | 2u << 12 | 2u << 8);
@@ -49,17 +71,22 @@ void BM_TexturedQuad(benchmark::State& state) {
     const float quad[4][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
     std::memcpy(vram + kVertices, quad, sizeof quad);
     Reg(g, 0x228, 4);
+}
+
+void BM_TexturedQuad(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    SetupTarget(g);
+    SetupTexturedQuad(g);
     for (auto _ : state) Reg(g, 0x22E, 1);
     state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TexturedQuad)->Unit(benchmark::kMillisecond);
 
-void BM_Mesh10000(benchmark::State& state) {
-    GpuClearVram();
-    GpuSoftExecutor g;
-    SetupTarget(g);
-    // A 50 x 100 grid of quads over the target: 10,000 triangles of one colour per row.
+// A 50 x 100 grid of quads over the target: 10,000 triangles of one colour per row; per vertex
+// x, y and RGBA.
+std::vector<float> MeshVertices() {
     std::vector<float> v;
     const uint32_t cols = 100, rows = 50;
     auto put = [&](uint32_t cx, uint32_t cy, uint32_t row) {
@@ -72,26 +99,259 @@ void BM_Mesh10000(benchmark::State& state) {
             put(x, y, y), put(x + 1, y + 1, y), put(x, y + 1, y);
         }
     }
+    return v;
+}
+
+// The target, and the mesh in memory with its vertex count set.
+void StartMesh(GpuSoftExecutor& g) {
+    SetupTarget(g);
+    const std::vector<float> v = MeshVertices();
     uint8_t* vram = GpuGetVramStartAddr(kGpuArea_VramA);
     std::memcpy(vram + kVertices, v.data(), v.size() * sizeof(float));
+    Reg(g, 0x228, uint32_t(v.size() / 6));
+}
+
+void BM_Mesh10000(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    StartMesh(g);
     Reg(g, 0x201, 0xF7), Reg(g, 0x202, 1u << 28), Reg(g, 0x204, 0x10), Reg(g, 0x205, 24u << 16 | 2u << 28);
     Reg(g, 0x2BA, 4 * 36), Reg(g, 0x25E, 0);
     // c0..c3: the identity.
-    Reg(g, 0x2C0, 0x80000000u);
-    const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    for (const auto& r : id) {
-        for (int k = 3; k >= 0; --k) {
-            uint32_t u;
-            std::memcpy(&u, &r[k], 4);
-            Reg(g, 0x2C1, u);
-        }
-    }
-    Reg(g, 0x228, uint32_t(v.size() / 6));
+    for (unsigned r = 0; r < 4; ++r) Constant(g, r, kIdentity[r]);
     for (auto _ : state) Reg(g, 0x22E, 1);
     state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
     state.counters["triangles"] = double(g.TriangleCount()) / double(state.iterations());
 }
 BENCHMARK(BM_Mesh10000)->Unit(benchmark::kMillisecond);
+
+// The same mesh through MaterialMeshes with fragment lighting: a point light and a spotlight
+// (distance and spot tables, D0 specular), lit colour plus specular in the combiners.
+void BM_LitMesh10000(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    StartMesh(g);
+    // Position (float x 2), colour (float x 4), normal fixed at (0, 0, 1).
+    Reg(g, 0x201, 0xF7), Reg(g, 0x202, 2u << 28 | 1u << 18), Reg(g, 0x204, 0x10), Reg(g, 0x205, 24u << 16 | 2u << 28);
+    Reg(g, 0x232, 2), Reg(g, 0x233, 0), Reg(g, 0x234, F24(1.0f) << 16), Reg(g, 0x235, 0);
+    Reg(g, 0x2BB, 0x210), Reg(g, 0x2BA, 5 * 36), Reg(g, 0x25E, 0);
+    const float eye[4] = {5, 0, 0, 0}, c14[4] = {0, 1, 1, 0}, c15[4] = {1.0f / 4096, 1.0f / 255, 0.5f, 1};
+    const float lit[4] = {1, 0, 0, 0};
+    Constant(g, 0, eye), Constant(g, 14, c14), Constant(g, 15, c15), Constant(g, 23, lit);
+    for (unsigned r = 0; r < 4; ++r) Constant(g, 1 + r, kIdentity[r]);
+    for (unsigned r = 0; r < 3; ++r) Constant(g, 5 + r, kIdentity[r]);
+    // Tables D0, SP of light 1, DA of lights 0 and 1: a half everywhere.
+    for (uint32_t table : {0u, 9u, 16u, 17u}) {
+        Reg(g, 0x1C5, table << 8);
+        for (unsigned i = 0; i < 256; ++i) Reg(g, 0x1C8, 0x800);
+    }
+    Reg(g, 0x08F, 1), Reg(g, 0x1C2, 1), Reg(g, 0x1D9, 0x10), Reg(g, 0x1C0, 0x0200802);
+    Reg(g, 0x1C3, 6u << 4), Reg(g, 0x1C4, 0xFFu | 0xFDu << 8 | 1u << 17 | 1u << 19 | 7u << 20 | 0xFCu << 24);
+    Reg(g, 0x1D0, 0x2222000), Reg(g, 0x1D1, 0x400);
+    for (uint16_t b : {0x140, 0x150}) {
+        Reg(g, b, 0x3FCFF3FC), Reg(g, b + 2, 0x0C8320C8);
+        Reg(g, b + 4, 0x3C00 | 0x3C00u << 16), Reg(g, b + 5, 0x3C00), Reg(g, b + 6, 0), Reg(g, b + 7, 0x800);
+        Reg(g, b + 11, 0x3D000);  // attenuation scale 0.25
+    }
+    // Stage 0: colour times the lit primary colour; stage 1 adds the specular colour.
+    Reg(g, 0x0C0, 0x010 | 0x010 << 16), Reg(g, 0x0C2, 1 | 1 << 16), Reg(g, 0x0C8, 0x02F | 0x00F << 16), Reg(g, 0x0CA, 2);
+    for (auto _ : state) Reg(g, 0x22E, 1);
+    state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
+                                                  benchmark::Counter::kIsRate);
+    state.counters["triangles"] = double(g.TriangleCount()) / double(state.iterations());
+    if (g.FailedDraws() != 0) state.SkipWithError("draws refused");
+}
+BENCHMARK(BM_LitMesh10000)->Unit(benchmark::kMillisecond);
+
+// One frame: the left and right eyes of the upper screen (400 x 240) and the lower screen
+// (320 x 240), each target cleared by a constant-colour quad and covered by the textured quad.
+void BM_FullFrame(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    SetupTarget(g);
+    SetupTexturedQuad(g);
+    struct Target {
+        uint32_t width, offset;
+    };
+    const Target targets[3] = {{400, 0}, {400, 0x60000}, {320, 0xC0000}};
+    for (auto _ : state) {
+        for (const Target& t : targets) {
+            Reg(g, 0x11E, t.width | (kH - 1) << 12), Reg(g, 0x11D, (kVramAPhysicalBase + t.offset) >> 3);
+            Reg(g, 0x041, F24(float(t.width) / 2.0f));
+            // Clear: stage 0 the constant colour, then the textured quad.
+            Reg(g, 0x080, 0), Reg(g, 0x0C0, 0x0E000E), Reg(g, 0x0C3, 0xFF402010), Reg(g, 0x22E, 1);
+            Reg(g, 0x080, 1), Reg(g, 0x0C0, 0x030003), Reg(g, 0x22E, 1);
+        }
+    }
+    state.counters["ms/frame"] = benchmark::Counter(double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate |
+                                                                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
+
+#ifdef VK_HAVE_EGL
+constexpr GLenum kGlRgba8 = 0x8058;  // RGBA8 renderbuffers (OES_rgb8_rgba8), as the software GPU's target
+
+// Mesa's llvmpipe on a surfaceless EGL display, one rendering thread, drawing into a 400 x 240
+// RGBA8 framebuffer object with a 16-bit depth buffer (time measured on the wall clock: the
+// drawing runs on llvmpipe's own thread).
+class Llvmpipe {
+public:
+    Llvmpipe() {
+        setenv("EGL_PLATFORM", "surfaceless", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        setenv("LP_NUM_THREADS", "1", 1);
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getPlatformDisplay) {
+            mError = "EGL has no eglGetPlatformDisplayEXT";
+            return;
+        }
+        mDisplay = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (mDisplay == EGL_NO_DISPLAY || !eglInitialize(mDisplay, nullptr, nullptr)) {
+            mError = "no surfaceless EGL display";
+            return;
+        }
+        const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+        EGLConfig config;
+        EGLint count = 0;
+        if (!eglBindAPI(EGL_OPENGL_ES_API) || !eglChooseConfig(mDisplay, configAttribs, &config, 1, &count) || count < 1) {
+            mError = "no GLES2 configuration on the surfaceless display";
+            return;
+        }
+        const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        mContext = eglCreateContext(mDisplay, config, EGL_NO_CONTEXT, contextAttribs);
+        if (mContext == EGL_NO_CONTEXT || !eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mContext)) {
+            mError = "no surfaceless GLES2 context";
+            return;
+        }
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        mRenderer = renderer ? renderer : "";
+        GLuint fbo, rb[2];
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glGenRenderbuffers(2, rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, kGlRgba8, kW, kH);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kW, kH);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            mError = "framebuffer object incomplete";
+            return;
+        }
+        glViewport(0, 0, kW, kH);
+        mOk = true;
+    }
+    ~Llvmpipe() {
+        if (mDisplay != EGL_NO_DISPLAY) {
+            eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            if (mContext != EGL_NO_CONTEXT) eglDestroyContext(mDisplay, mContext);
+            eglTerminate(mDisplay);
+        }
+    }
+    bool Ok() const { return mOk; }
+    const char* Error() const { return mError; }
+    const std::string& Renderer() const { return mRenderer; }
+
+    // A program of a position and a second attribute (texture coordinates or colour).
+    GLuint Program(const char* vs, const char* fs) {
+        GLuint p = glCreateProgram();
+        for (const auto& [type, src] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
+            GLuint s = glCreateShader(type);
+            glShaderSource(s, 1, &src, nullptr);
+            glCompileShader(s);
+            glAttachShader(p, s);
+        }
+        glBindAttribLocation(p, 0, "pos");
+        glBindAttribLocation(p, 1, "attr");
+        glLinkProgram(p);
+        glUseProgram(p);
+        return p;
+    }
+
+private:
+    EGLDisplay mDisplay = EGL_NO_DISPLAY;
+    EGLContext mContext = EGL_NO_CONTEXT;
+    bool mOk = false;
+    const char* mError = "";
+    std::string mRenderer;
+};
+
+Llvmpipe* LlvmpipeInstance() {
+    static Llvmpipe* instance = new Llvmpipe();
+    return instance;
+}
+
+void BM_Llvmpipe_TexturedQuad(benchmark::State& state) {
+    Llvmpipe* gl = LlvmpipeInstance();
+    if (!gl->Ok()) {
+        state.SkipWithError(gl->Error());
+        return;
+    }
+    gl->Program("attribute vec2 pos; attribute vec2 attr; varying vec2 uv;"
+                "void main() { uv = attr; gl_Position = vec4(pos, 0.0, 1.0); }",
+                "precision mediump float; varying vec2 uv; uniform sampler2D tex;"
+                "void main() { gl_FragColor = texture2D(tex, uv); }");
+    std::vector<uint8_t> texels(256 * 256 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 7);
+    GLuint tex;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const float quad[4][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, &quad[0][0]);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, &quad[0][2]);
+    glEnableVertexAttribArray(0), glEnableVertexAttribArray(1);
+    glEnable(GL_DEPTH_TEST), glDepthFunc(GL_ALWAYS);
+    uint8_t pixel[4];
+    for (auto _ : state) {
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    }
+    state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
+                                                  benchmark::Counter::kIsRate);
+    state.SetLabel(gl->Renderer());
+    glDeleteTextures(1, &tex);
+}
+BENCHMARK(BM_Llvmpipe_TexturedQuad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Llvmpipe_Mesh10000(benchmark::State& state) {
+    Llvmpipe* gl = LlvmpipeInstance();
+    if (!gl->Ok()) {
+        state.SkipWithError(gl->Error());
+        return;
+    }
+    gl->Program("attribute vec2 pos; attribute vec4 attr; varying vec4 col;"
+                "void main() { col = attr; gl_Position = vec4(pos, 0.0, 1.0); }",
+                "precision mediump float; varying vec4 col; void main() { gl_FragColor = col; }");
+    const std::vector<float> v = MeshVertices();
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, v.data());
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 24, v.data() + 2);
+    glEnableVertexAttribArray(0), glEnableVertexAttribArray(1);
+    glEnable(GL_DEPTH_TEST), glDepthFunc(GL_LEQUAL);
+    uint8_t pixel[4];
+    for (auto _ : state) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 6));
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    }
+    state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
+                                                  benchmark::Counter::kIsRate);
+    state.SetLabel(gl->Renderer());
+}
+BENCHMARK(BM_Llvmpipe_Mesh10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+#else
+void BM_Llvmpipe_Missing(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    state.SkipWithError("built without EGL and GLES2 development files: no llvmpipe reference");
+}
+BENCHMARK(BM_Llvmpipe_Missing);
+#endif
 
 }  // namespace

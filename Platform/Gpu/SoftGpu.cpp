@@ -31,75 +31,9 @@ constexpr uint16_t kRegDepthMapEnable = 0x06D;
 constexpr uint16_t kRegFogMode = 0x0E0, kRegFogColor = 0x0E1, kRegFogLutIndex = 0x0E6;
 constexpr uint16_t kRegFogLutData0 = 0x0E8, kRegFogLutData7 = 0x0EF;
 constexpr uint16_t kRegStencilTest = 0x105, kRegStencilOp = 0x106;
+constexpr uint16_t kRegBlendFunction = 0x101;
+constexpr uint16_t kRegLutIndex = 0x1C5, kRegLutData0 = 0x1C8, kRegLutData7 = 0x1CF, kRegBools = 0x2B0;
 constexpr uint32_t kEntryStride = 36;
-
-// One texture unit's state, resolved once per triangle.
-struct TextureUnit {
-    const uint8_t* data = nullptr;
-    uint32_t width = 0, height = 0, format = 0, wrapS = 0, wrapT = 0, border = 0;
-    bool linear = false;
-
-    void Setup(const uint32_t* regs, unsigned unit) {
-        static const uint16_t dimReg[3] = {0x082, 0x092, 0x09A};
-        const uint16_t dim = dimReg[unit];
-        height = regs[dim] & 0x7FF, width = (regs[dim] >> 16) & 0x7FF;
-        const uint32_t param = regs[dim + 1];
-        linear = (param >> 1) & 1;
-        wrapT = (param >> 8) & 7, wrapS = (param >> 12) & 7;
-        border = regs[dim - 1];
-        format = regs[unit == 0 ? 0x08E : dim + 4] & 0xF;
-        const uint32_t bits = GpuTextureBitsPerTexel(format);
-        data = nullptr;
-        if (bits == 0 || width < 8 || height < 8 || (width & 7) || (height & 7)) return;
-        data = GpuGetHostAddr(regs[dim + 3] << 3, width * height * bits / 8);
-        if (!data) VK_LOG("gpu", "texture unit %u at 0x%08x outside GPU memory", unit, regs[dim + 3] << 3);
-    }
-    // Coordinate i along a size; false when it falls on the border colour.
-    static bool Wrap(int32_t& i, uint32_t size, uint32_t mode) {
-        const int32_t n = int32_t(size);
-        switch (mode) {
-        case 1: return i >= 0 && i < n;
-        case 2: i = ((i % n) + n) % n; return true;
-        case 3: {
-            const int32_t m = ((i % (2 * n)) + 2 * n) % (2 * n);
-            i = m < n ? m : 2 * n - 1 - m;
-            return true;
-        }
-        default: i = std::clamp(i, 0, n - 1); return true;
-        }
-    }
-    void Texel(int32_t x, int32_t y, uint8_t* rgba) const {
-        if (!Wrap(x, width, wrapS) || !Wrap(y, height, wrapT)) {
-            for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t(border >> (8 * k));
-            return;
-        }
-        // t = 0 is the last stored row.
-        const uint32_t row = height - 1 - uint32_t(y);
-        if (format == 0) {
-            const uint8_t* p = data + 4 * GpuTiledPixelIndex(uint32_t(x), row, width);
-            rgba[0] = p[3], rgba[1] = p[2], rgba[2] = p[1], rgba[3] = p[0];
-            return;
-        }
-        GpuDecodeTexel(format, data, uint32_t(x), row, width, rgba);
-    }
-    void Sample(float s, float t, uint8_t* rgba) const {
-        const float u = s * float(width), v = t * float(height);
-        if (!linear) {
-            Texel(int32_t(std::floor(u)), int32_t(std::floor(v)), rgba);
-            return;
-        }
-        const float fu = u - 0.5f, fv = v - 0.5f;
-        const int32_t x0 = int32_t(std::floor(fu)), y0 = int32_t(std::floor(fv));
-        const float ax = fu - float(x0), ay = fv - float(y0);
-        uint8_t c[4][4];
-        Texel(x0, y0, c[0]), Texel(x0 + 1, y0, c[1]), Texel(x0, y0 + 1, c[2]), Texel(x0 + 1, y0 + 1, c[3]);
-        for (unsigned k = 0; k < 4; ++k) {
-            const float top = float(c[0][k]) * (1 - ax) + float(c[1][k]) * ax;
-            const float bottom = float(c[2][k]) * (1 - ax) + float(c[3][k]) * ax;
-            rgba[k] = uint8_t(top * (1 - ay) + bottom * ay + 0.5f);
-        }
-    }
-};
 
 // Four 24-bit floats packed in three words, w first.
 void Unpack24(const uint32_t* w, float* out) {
@@ -144,7 +78,10 @@ uint8_t StencilOp(uint32_t op, uint8_t old, uint8_t ref, uint8_t writeMask) {
     return uint8_t((old & ~writeMask) | (v & writeMask));
 }
 
-uint8_t ToByte(float f) { return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
+inline uint8_t ToByte(float f) {
+    const float v = f * 255.0f + 0.5f;
+    return v <= 0.0f ? 0 : (v >= 255.0f ? 255 : uint8_t(int32_t(v)));
+}
 
 }  // namespace
 
@@ -205,6 +142,10 @@ void GpuSoftExecutor::OnRegWrite(const GpuRegWrite& w) {
         mRegs[kRegFogLutIndex] = (mRegs[kRegFogLutIndex] & ~127u) | ((index + 1) & 127);
         return;
     }
+    if (w.reg >= kRegLutData0 && w.reg <= kRegLutData7) {
+        UploadLightingTable(value);
+        return;
+    }
     if (w.reg >= kRegFixedData0 && w.reg <= kRegFixedData2) {
         UploadFixed(value);
         return;
@@ -219,6 +160,14 @@ void GpuSoftExecutor::OnRegWrite(const GpuRegWrite& w) {
             ++mFailed;
         }
     }
+}
+
+// One entry of the lighting table the index register selects (table in bits 8..12, entry in
+// bits 0..7); the index moves on to the next entry.
+void GpuSoftExecutor::UploadLightingTable(uint32_t word) {
+    const uint32_t index = mRegs[kRegLutIndex];
+    mLightTables.Store((index >> 8) & 0x1F, index & 0xFF, word);
+    mRegs[kRegLutIndex] = (index & ~0xFFu) | ((index + 1) & 0xFF);
 }
 
 // Reads the attributes of one vertex through the attribute loaders into the shader's input
@@ -308,6 +257,132 @@ void GpuSoftExecutor::CheckDrawReads(bool indexed, const uint8_t* indices, bool 
     }
 }
 
+namespace {
+
+// The varyings of a vertex in one array: colour 0..3, texture 0 s, t 4..5, texture 1 6..7,
+// texture 2 8..9, texture 0 r 10, normal quaternion 11..14, view vector 15..17.
+constexpr unsigned kVaryings = 18, kVarTex = 4, kVarTex0R = 10, kVarQuat = 11, kVarView = 15;
+
+void GatherVaryings(const GpuSoftVertex& v, float* o) {
+    std::memcpy(o, v.color, 4 * sizeof(float));
+    for (unsigned u = 0; u < 3; ++u) o[kVarTex + 2 * u] = v.tex[u][0], o[kVarTex + 2 * u + 1] = v.tex[u][1];
+    o[kVarTex0R] = v.tex0w;
+    std::memcpy(o + kVarQuat, v.quat, 4 * sizeof(float));
+    std::memcpy(o + kVarView, v.view, 3 * sizeof(float));
+}
+
+// First and last step k (k = 0 at the row's first pixel) where e + k * step >= 0 for all three
+// edges; false when there is none in [0, last].
+bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from, int64_t& to) {
+    from = 0, to = last;
+    for (unsigned i = 0; i < 3; ++i) {
+        if (step[i] > 0) {
+            if (e[i] < 0) from = std::max(from, (-e[i] + step[i] - 1) / step[i]);
+        } else if (step[i] < 0) {
+            if (e[i] < 0) return false;
+            to = std::min(to, e[i] / -step[i]);
+        } else if (e[i] < 0) {
+            return false;
+        }
+    }
+    return from <= to;
+}
+
+}  // namespace
+
+// Everything the registers say about drawing, resolved once per draw: target, viewport,
+// tests, blending, fog, texture units, lighting, combiners and the varyings they need.
+struct GpuRasterState {
+    GpuRasterState(const uint32_t* regs, const GpuLightingTables& tables)
+        : lighting(regs, tables), combiners(regs, lighting.Enabled()) {
+        const uint32_t dim = regs[kRegFramebufferDim];
+        width = int32_t(dim & 0x7FF), height = int32_t(((dim >> 12) & 0x3FF) + 1);
+        halfW = GpuFloat24ToFloat(regs[kRegViewportWidth]), halfH = GpuFloat24ToFloat(regs[kRegViewportHeight]);
+        vx = float(int16_t(regs[kRegViewportXY] & 0xFFFF)), vy = float(int16_t(regs[kRegViewportXY] >> 16));
+        zScale = GpuFloat24ToFloat(regs[kRegDepthScale]), zOffset = GpuFloat24ToFloat(regs[kRegDepthOffset]);
+        cull = regs[kRegCullFace] & 3;
+        scissor = regs[kRegScissorMode] & 3;
+        const uint32_t lt = regs[kRegScissorPos], rb = regs[kRegScissorDim];
+        sx0 = int32_t(lt & 0x3FF), sy0 = int32_t((lt >> 16) & 0x3FF);
+        sx1 = int32_t(rb & 0x3FF), sy1 = int32_t((rb >> 16) & 0x3FF);
+        const uint32_t depthColor = regs[kRegDepthColorMask];
+        depthTest = depthColor & 1;
+        depthFunc = (depthColor >> 4) & 7, colorMask = (depthColor >> 8) & 0xF;
+        depthWrite = ((depthColor >> 12) & 1) && (regs[kRegDepthWrite] & 3);
+        depthRead = regs[kRegDepthRead] & 3;
+        colorWrite = (regs[kRegColorWrite] & 0xF) && colorMask;
+        colorFormat = (regs[kRegColorFormat] >> 16) & 7;
+        const uint32_t depthFormat = regs[kRegDepthFormat] & 3;
+        depthBytes = depthFormat == 0 ? 2 : (depthFormat == 1 ? 0 : (depthFormat == 2 ? 3 : 4));
+        colorBytes = colorFormat == 0 ? 4 : (colorFormat == 1 ? 3 : 2);
+        valid = width > 0 && !(width & 7) && !(height & 7);
+        if (!valid) return;
+        const uint32_t pixels = uint32_t(width * height);
+        color = GpuGetHostAddr(regs[kRegColorLoc] << 3, pixels * colorBytes);
+        depth = depthBytes ? GpuGetHostAddr(regs[kRegDepthLoc] << 3, pixels * depthBytes) : nullptr;
+        if (colorWrite && !color) {
+            VK_LOG("gpu", "colour target 0x%08x outside GPU memory", regs[kRegColorLoc] << 3);
+            valid = false;
+            return;
+        }
+        depthMax = depthBytes == 2 ? 0xFFFFu : 0xFFFFFFu;
+        depthKeep = std::min(depthBytes, 3u);
+        const uint32_t alphaReg = regs[kRegAlphaTest];
+        alphaTest = alphaReg & 1;
+        alphaFunc = (alphaReg >> 4) & 7, alphaRef = (alphaReg >> 8) & 0xFF;
+        // Blending with source one, destination zero and addition leaves the colour as it is.
+        blend = ((regs[kRegColorOperation] >> 8) & 1) && regs[kRegBlendFunction] != 0x01010000u;
+        wBuffer = !(regs[kRegDepthMapEnable] & 1);
+        fog = (regs[kRegFogMode] & 7) == 5, fogFlip = (regs[kRegFogMode] >> 16) & 1;
+        for (unsigned k = 0; k < 3; ++k) fogColor[k] = uint8_t(regs[kRegFogColor] >> (8 * k));
+        const uint32_t stencilReg = regs[kRegStencilTest];
+        stencilOps = regs[kRegStencilOp];
+        stencilTest = stencilReg & 1;
+        stencilFunc = (stencilReg >> 4) & 7;
+        stencilWriteMask = uint8_t(stencilReg >> 8), stencilRef = uint8_t(stencilReg >> 16);
+        stencilInMask = uint8_t(stencilReg >> 24);
+        stencilWrite = regs[kRegDepthWrite] & 1;
+        // Only what the combiners (or the bump map) read is interpolated and sampled.
+        lit = lighting.Enabled();
+        readsPrimary = combiners.ReadsPrimary();
+        if (readsPrimary) {
+            for (unsigned k = 0; k < 4; ++k) active[count++] = k;
+        }
+        const int bump = lit ? lighting.BumpUnit() : -1;
+        for (unsigned u = 0; u < 3; ++u) {
+            if (!((regs[kRegTexUnitConfig] >> u) & 1)) continue;
+            if (!combiners.ReadsTexture(u) && bump != int(u)) continue;
+            units[u].Setup(regs, u);
+            unitOn[u] = units[u].Ready();
+            if (!unitOn[u]) continue;
+            unitLod[u] = units[u].NeedsDerivatives();
+            active[count++] = kVarTex + 2 * u, active[count++] = kVarTex + 2 * u + 1;
+            if (u == 0 && (units[0].Cube() || units[0].Projected())) active[count++] = kVarTex0R;
+        }
+        bumpUnit = lit && lighting.BumpUnit() >= 0 && unitOn[lighting.BumpUnit()] ? lighting.BumpUnit() : -1;
+        if (lit) {
+            for (unsigned k = kVarQuat; k < kVaryings; ++k) active[count++] = k;
+        }
+    }
+
+    GpuLightingSetup lighting;
+    GpuCombinerSetup combiners;
+    GpuTextureUnit units[3];
+    bool unitOn[3] = {false, false, false}, unitLod[3] = {false, false, false};
+    unsigned active[kVaryings], count = 0;
+    int32_t width, height, sx0, sy0, sx1, sy1;
+    float halfW, halfH, vx, vy, zScale, zOffset;
+    uint32_t cull, scissor, depthFunc, colorMask, colorFormat, depthBytes, colorBytes;
+    uint32_t depthMax = 0, depthKeep = 0, alphaFunc = 0, alphaRef = 0, stencilOps = 0, stencilFunc = 0;
+    uint8_t* color = nullptr;
+    uint8_t* depth = nullptr;
+    uint8_t fogColor[3] = {0, 0, 0};
+    uint8_t stencilWriteMask = 0, stencilRef = 0, stencilInMask = 0;
+    int bumpUnit = -1;
+    bool valid, depthTest, depthWrite, depthRead, colorWrite, alphaTest = false, blend = false, wBuffer = false;
+    bool fog = false, fogFlip = false, stencilTest = false, stencilWrite = false, lit = false, readsPrimary = false;
+};
+
 bool GpuSoftExecutor::Draw(bool indexed) {
     const uint32_t entryOffset = mRegs[kRegEntryPoint] & 0xFFFF;
     const unsigned entry = entryOffset / kEntryStride;
@@ -322,6 +397,17 @@ bool GpuSoftExecutor::Draw(bool indexed) {
         return false;
     }
     if (mCheckFlushes) CheckDrawReads(indexed, indices, index16, indexAddr, count);
+    // Registers do not change during a draw: the drawing state is resolved once for all its
+    // triangles.
+    const GpuRasterState state(mRegs, mLightTables);
+    mDrawState = &state;
+    const bool ok = DrawVertices(indexed, indices, index16, count, entry, mode);
+    mDrawState = nullptr;
+    return ok;
+}
+
+bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool index16, uint32_t count, unsigned entry,
+                                   uint32_t mode) {
     GpuSoftVertex tri[3];
     unsigned have = 0;
     for (uint32_t n = 0; n < count; ++n) {
@@ -339,7 +425,7 @@ bool GpuSoftExecutor::Draw(bool indexed) {
         for (auto& r : v) r[0] = r[1] = r[2] = 0.0f, r[3] = 1.0f;
         if (!FetchVertex(index, v)) return false;
         GpuSoftVertex out;
-        if (!GpuSoftRunEntryPoint(entry, {v, mConst}, out)) {
+        if (!GpuSoftRunEntryPoint(entry, {v, mConst, mRegs[kRegBools] & 0xFFFF}, out)) {
             VK_LOG("gpu", "draw: entry point %u is not run by the software GPU", entry);
             return false;
         }
@@ -375,6 +461,9 @@ GpuSoftVertex Lerp(const GpuSoftVertex& a, const GpuSoftVertex& b, float t) {
     for (unsigned u = 0; u < 3; ++u) {
         for (unsigned k = 0; k < 2; ++k) r.tex[u][k] = a.tex[u][k] + (b.tex[u][k] - a.tex[u][k]) * t;
     }
+    r.tex0w = a.tex0w + (b.tex0w - a.tex0w) * t;
+    for (unsigned k = 0; k < 4; ++k) r.quat[k] = a.quat[k] + (b.quat[k] - a.quat[k]) * t;
+    for (unsigned k = 0; k < 3; ++k) r.view[k] = a.view[k] + (b.view[k] - a.view[k]) * t;
     return r;
 }
 
@@ -414,14 +503,20 @@ void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& 
 }
 
 void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
+    if (mDrawState) {
+        RasterTriangle(a, b, c, *mDrawState);
+        return;
+    }
+    const GpuRasterState state(mRegs, mLightTables);
+    RasterTriangle(a, b, c, state);
+}
+
+void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c,
+                                     const GpuRasterState& S) {
+    if (!S.valid) return;
     const GpuSoftVertex* vs[3] = {&a, &b, &c};
-    const uint32_t dim = mRegs[kRegFramebufferDim];
-    const int32_t width = int32_t(dim & 0x7FF), height = int32_t(((dim >> 12) & 0x3FF) + 1);
-    if (width == 0 || (width & 7) || (height & 7)) return;
-    const float halfW = GpuFloat24ToFloat(mRegs[kRegViewportWidth]);
-    const float halfH = GpuFloat24ToFloat(mRegs[kRegViewportHeight]);
-    const float vx = float(int16_t(mRegs[kRegViewportXY] & 0xFFFF)), vy = float(int16_t(mRegs[kRegViewportXY] >> 16));
-    const float zScale = GpuFloat24ToFloat(mRegs[kRegDepthScale]), zOffset = GpuFloat24ToFloat(mRegs[kRegDepthOffset]);
+    const int32_t width = S.width, height = S.height;
+    const float halfW = S.halfW, halfH = S.halfH, vx = S.vx, vy = S.vy, zScale = S.zScale, zOffset = S.zOffset;
 
     // Window positions in 1/16 pixel, depth and 1/w per vertex.
     int64_t X[3], Y[3];
@@ -436,7 +531,7 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
     // Culling: 1 keeps clockwise triangles only, 2 counter-clockwise ones only.
-    const uint32_t cull = mRegs[kRegCullFace] & 3;
+    const uint32_t cull = S.cull;
     if ((cull == 1 && area > 0) || (cull == 2 && area < 0)) return;
     if (area < 0) {  // make the winding counter-clockwise
         std::swap(X[1], X[2]), std::swap(Y[1], Y[2]), std::swap(Z[1], Z[2]), std::swap(invW[1], invW[2]);
@@ -448,30 +543,31 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
     int32_t x1 = int32_t(std::min<int64_t>(width - 1, (std::max({X[0], X[1], X[2]}) + 15) >> 4));
     int32_t y0 = int32_t(std::max<int64_t>(0, (std::min({Y[0], Y[1], Y[2]})) >> 4));
     int32_t y1 = int32_t(std::min<int64_t>(height - 1, (std::max({Y[0], Y[1], Y[2]}) + 15) >> 4));
-    if (mRegs[kRegScissorMode] & 3) {  // only pixels inside the rectangle (inclusive corners)
-        const uint32_t lt = mRegs[kRegScissorPos], rb = mRegs[kRegScissorDim];
-        x0 = std::max(x0, int32_t(lt & 0x3FF)), y0 = std::max(y0, int32_t((lt >> 16) & 0x3FF));
-        x1 = std::min(x1, int32_t(rb & 0x3FF)), y1 = std::min(y1, int32_t((rb >> 16) & 0x3FF));
+    if (S.scissor) {  // only pixels inside the rectangle (inclusive corners)
+        x0 = std::max(x0, S.sx0), y0 = std::max(y0, S.sy0), x1 = std::min(x1, S.sx1), y1 = std::min(y1, S.sy1);
     }
+    if (x0 > x1 || y0 > y1) return;
 
-    const uint32_t depthColor = mRegs[kRegDepthColorMask];
-    const bool depthTest = depthColor & 1;
-    const uint32_t depthFunc = (depthColor >> 4) & 7, colorMask = (depthColor >> 8) & 0xF;
-    const bool depthWrite = ((depthColor >> 12) & 1) && (mRegs[kRegDepthWrite] & 3);
-    const bool depthRead = mRegs[kRegDepthRead] & 3;
-    const bool colorWrite = (mRegs[kRegColorWrite] & 0xF) && colorMask;
-    const uint32_t colorFormat = (mRegs[kRegColorFormat] >> 16) & 7;
-    const uint32_t depthFormat = mRegs[kRegDepthFormat] & 3;
-    const uint32_t depthBytes = depthFormat == 0 ? 2 : (depthFormat == 1 ? 0 : (depthFormat == 2 ? 3 : 4));
-    const uint32_t colorBytes = colorFormat == 0 ? 4 : (colorFormat == 1 ? 3 : 2);
-    const uint32_t pixels = uint32_t(width * height);
-    uint8_t* color = GpuGetHostAddr(mRegs[kRegColorLoc] << 3, pixels * colorBytes);
-    uint8_t* depth = depthBytes ? GpuGetHostAddr(mRegs[kRegDepthLoc] << 3, pixels * depthBytes) : nullptr;
-    if (colorWrite && !color) {
-        VK_LOG("gpu", "colour target 0x%08x outside GPU memory", mRegs[kRegColorLoc] << 3);
-        return;
-    }
-    const uint32_t depthMax = depthBytes == 2 ? 0xFFFFu : 0xFFFFFFu;
+    const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead, colorWrite = S.colorWrite;
+    const uint32_t depthFunc = S.depthFunc, colorMask = S.colorMask, colorFormat = S.colorFormat;
+    const uint32_t depthBytes = S.depthBytes, colorBytes = S.colorBytes, depthMax = S.depthMax, depthKeep = S.depthKeep;
+    uint8_t* const color = S.color;
+    uint8_t* const depth = S.depth;
+    const bool alphaTest = S.alphaTest, blend = S.blend, wBuffer = S.wBuffer, fog = S.fog, fogFlip = S.fogFlip;
+    const uint32_t alphaFunc = S.alphaFunc, alphaRef = S.alphaRef;
+    const uint8_t* const fogColor = S.fogColor;
+    const bool stencilTest = S.stencilTest, stencilWrite = S.stencilWrite;
+    const uint32_t stencilFunc = S.stencilFunc, stencilOps = S.stencilOps;
+    const uint8_t stencilWriteMask = S.stencilWriteMask, stencilRef = S.stencilRef, stencilInMask = S.stencilInMask;
+    const GpuTextureUnit* const units = S.units;
+    const bool* const unitOn = S.unitOn;
+    const bool* const unitLod = S.unitLod;
+    const unsigned* const active = S.active;
+    const unsigned count = S.count;
+    const GpuLightingSetup& lighting = S.lighting;
+    const bool lit = S.lit, readsPrimary = S.readsPrimary;
+    const int bumpUnit = S.bumpUnit;
+    const GpuCombinerSetup& combiners = S.combiners;
 
     // Edge i runs from vertex i+1 to i+2; a pixel centre on a top or left edge belongs to
     // the triangle, on a bottom or right edge it does not (shared edges are drawn once).
@@ -482,25 +578,8 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
         const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
         bias[i] = topLeft ? 0 : -1;
     }
-    const float invArea = 1.0f / float(area);
-    const uint32_t alphaReg = mRegs[kRegAlphaTest];
-    const bool alphaTest = alphaReg & 1;
-    const uint32_t alphaFunc = (alphaReg >> 4) & 7, alphaRef = (alphaReg >> 8) & 0xFF;
-    const bool blend = (mRegs[kRegColorOperation] >> 8) & 1;
-    const bool wBuffer = !(mRegs[kRegDepthMapEnable] & 1);
-    const bool fog = (mRegs[kRegFogMode] & 7) == 5, fogFlip = (mRegs[kRegFogMode] >> 16) & 1;
-    const uint8_t fogColor[3] = {uint8_t(mRegs[kRegFogColor]), uint8_t(mRegs[kRegFogColor] >> 8),
-                                 uint8_t(mRegs[kRegFogColor] >> 16)};
-    const uint32_t stencilReg = mRegs[kRegStencilTest], stencilOps = mRegs[kRegStencilOp];
-    const bool stencilTest = stencilReg & 1;
-    const uint32_t stencilFunc = (stencilReg >> 4) & 7;
-    const uint8_t stencilWriteMask = uint8_t(stencilReg >> 8), stencilRef = uint8_t(stencilReg >> 16);
-    const uint8_t stencilInMask = uint8_t(stencilReg >> 24);
-    TextureUnit units[3];
-    for (unsigned u = 0; u < 3; ++u) {
-        if ((mRegs[kRegTexUnitConfig] >> u) & 1) units[u].Setup(mRegs, u);
-    }
-    // Edge values at the first pixel centre, stepped by one pixel across and down.
+    // Planes over the target: each varying times 1/w, 1/w itself and the depth are linear in
+    // the pixel position; value at the first pixel centre and steps across and down.
     int64_t rowE[3], stepX[3], stepY[3];
     for (unsigned i = 0; i < 3; ++i) {
         const unsigned j = (i + 1) % 3, k = (i + 2) % 3;
@@ -508,35 +587,108 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
         rowE[i] = (X[k] - X[j]) * (int64_t(y0) * 16 + 8 - Y[j]) - (Y[k] - Y[j]) * (int64_t(x0) * 16 + 8 - X[j]) +
                   bias[i];
     }
-    const GpuCombinerSetup combiners(mRegs);
+    const double invArea = 1.0 / double(area);
+    double b0[3], bx[3], by[3];
+    for (unsigned i = 0; i < 3; ++i) {
+        b0[i] = double(rowE[i] - bias[i]) * invArea, bx[i] = double(stepX[i]) * invArea;
+        by[i] = double(stepY[i]) * invArea;
+    }
+    auto plane = [&](const float* v, float& p0, float& px, float& py) {
+        p0 = float(b0[0] * v[0] + b0[1] * v[1] + b0[2] * v[2]);
+        px = float(bx[0] * v[0] + bx[1] * v[1] + bx[2] * v[2]);
+        py = float(by[0] * v[0] + by[1] * v[1] + by[2] * v[2]);
+    };
+    float vary[3][kVaryings];
+    for (unsigned i = 0; i < 3; ++i) GatherVaryings(*vs[i], vary[i]);
+    float P0[kVaryings], PX[kVaryings], PY[kVaryings];
+    for (unsigned n = 0; n < count; ++n) {
+        const unsigned j = active[n];
+        const float v[3] = {vary[0][j] * invW[0], vary[1][j] * invW[1], vary[2][j] * invW[2]};
+        plane(v, P0[j], PX[j], PY[j]);
+    }
+    float B0, BX, BY, Z0, ZX, ZY;
+    plane(invW, B0, BX, BY);
+    plane(Z, Z0, ZX, ZY);
+    // The same w at every vertex (2D drawing): no division per pixel.
+    const bool affine = invW[0] == invW[1] && invW[1] == invW[2];
+    const float affineWn = 1.0f / invW[0];
+
+    // Stencil and depth tests with their writes; false when the fragment is discarded.
+    auto depthStencil = [&](uint8_t* dp, uint32_t zi) {
+        uint32_t stored = 0;
+        if (dp && depthRead) {
+            for (uint32_t k = 0; k < depthKeep; ++k) stored |= uint32_t(dp[k]) << (8 * k);
+        }
+        // Stencil (D24S8 only): the test, then the operation for its outcome.
+        const bool hasStencil = dp && depthBytes == 4 && stencilTest;
+        const uint8_t stencil = hasStencil && depthRead ? dp[3] : 0;
+        if (hasStencil && !DepthPasses(stencilFunc, stencilRef & stencilInMask, stencil & stencilInMask)) {
+            if (stencilWrite) dp[3] = StencilOp(stencilOps & 7, stencil, stencilRef, stencilWriteMask);
+            return false;
+        }
+        const bool depthPass = !depthTest || (dp ? DepthPasses(depthFunc, zi, stored) : depthFunc != 0);
+        if (hasStencil && stencilWrite) {
+            dp[3] = StencilOp(depthPass ? (stencilOps >> 8) & 7 : (stencilOps >> 4) & 7, stencil, stencilRef,
+                              stencilWriteMask);
+        }
+        if (!depthPass) return false;
+        if (dp && depthWrite) {
+            for (uint32_t k = 0; k < depthKeep; ++k) dp[k] = uint8_t(zi >> (8 * k));
+        }
+        return true;
+    };
+    const bool testsFirst = !alphaTest;  // without the alpha test the colour cannot change the outcome
+    const int64_t lastStep = x1 - x0;
     for (int32_t y = y0; y <= y1; ++y, rowE[0] += stepY[0], rowE[1] += stepY[1], rowE[2] += stepY[2]) {
-        int64_t e[3] = {rowE[0] - stepX[0], rowE[1] - stepX[1], rowE[2] - stepX[2]};
-        for (int32_t x = x0; x <= x1; ++x) {
-            e[0] += stepX[0], e[1] += stepX[1], e[2] += stepX[2];
-            const bool inside = (e[0] | e[1] | e[2]) >= 0;
-            if (!inside) continue;
-            const float b0 = float(e[0] - bias[0]) * invArea, b1 = float(e[1] - bias[1]) * invArea;
-            const float b2 = float(e[2] - bias[2]) * invArea;
-            const float w0 = b0 * invW[0], w1 = b1 * invW[1], w2 = b2 * invW[2];
-            const float wn = 1.0f / (w0 + w1 + w2);
+        int64_t from, to;
+        if (!RowSpan(rowE, stepX, lastStep, from, to)) continue;
+        const float dy = float(y - y0);
+        float rowV[kVaryings];
+        for (unsigned n = 0; n < count; ++n) rowV[active[n]] = P0[active[n]] + dy * PY[active[n]];
+        const float rowB = B0 + dy * BY, rowZ = Z0 + dy * ZY;
+        // Rows are stored bottom up.
+        const uint32_t storedRow = uint32_t(height - 1 - y);
+        for (int64_t k = from; k <= to; ++k) {
+            const int32_t x = x0 + int32_t(k);
+            const float dx = float(k);
+            const float wn = affine ? affineWn : 1.0f / (rowB + dx * BX);
             // The depth map: z/w, or (w-buffer) the mapped depth times the interpolated w.
-            float z = b0 * Z[0] + b1 * Z[1] + b2 * Z[2];
+            float z = rowZ + dx * ZX;
             if (wBuffer) z *= wn;
             const uint32_t zi = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * depthMax + 0.5);
-            // Rows are stored bottom up.
-            const uint32_t at = GpuTiledPixelIndex(uint32_t(x), uint32_t(height - 1 - y), uint32_t(width));
+            const uint32_t at = GpuTiledPixelIndex(uint32_t(x), storedRow, uint32_t(width));
+            uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
+            if (testsFirst && !depthStencil(dp, zi)) continue;
+            float V[kVaryings];
+            for (unsigned n = 0; n < count; ++n) V[active[n]] = (rowV[active[n]] + dx * PX[active[n]]) * wn;
             GpuCombinerInputs in;
-            for (unsigned k = 0; k < 4; ++k) {
-                in.primary[k] = ToByte((w0 * vs[0]->color[k] + w1 * vs[1]->color[k] + w2 * vs[2]->color[k]) * wn);
+            if (readsPrimary) {
+                for (unsigned ch = 0; ch < 4; ++ch) in.primary[ch] = ToByte(V[ch]);
+            } else {
+                std::memset(in.primary, 0, 4);
             }
             for (unsigned u = 0; u < 3; ++u) {
-                if (!units[u].data) {
+                if (!unitOn[u]) {
                     std::memset(in.tex[u], 0, 4);
                     continue;
                 }
-                const float s = (w0 * vs[0]->tex[u][0] + w1 * vs[1]->tex[u][0] + w2 * vs[2]->tex[u][0]) * wn;
-                const float t = (w0 * vs[0]->tex[u][1] + w1 * vs[1]->tex[u][1] + w2 * vs[2]->tex[u][1]) * wn;
-                units[u].Sample(s, t, in.tex[u]);
+                const unsigned si = kVarTex + 2 * u;
+                float s = V[si], t = V[si + 1], r = u == 0 ? V[kVarTex0R] : 0.0f;
+                if (u == 0 && units[0].Projected() && r != 0.0f) s /= r, t /= r;
+                if (!unitLod[u]) {
+                    units[u].Sample(s, t, r, nullptr, in.tex[u]);
+                    continue;
+                }
+                // Screen derivatives of the perspective-divided coordinates.
+                const float bx1 = BX, by1 = BY;
+                float d[6] = {(PX[si] - s * bx1) * wn, (PX[si + 1] - t * bx1) * wn, 0.0f,
+                              (PY[si] - s * by1) * wn, (PY[si + 1] - t * by1) * wn, 0.0f};
+                if (u == 0 && units[0].Cube()) d[2] = (PX[kVarTex0R] - r * bx1) * wn, d[5] = (PY[kVarTex0R] - r * by1) * wn;
+                units[u].Sample(s, t, r, d, in.tex[u]);
+            }
+            if (lit) {
+                lighting.Shade(V + kVarQuat, V + kVarView, bumpUnit >= 0 ? in.tex[bumpUnit] : nullptr, in.litPrimary,
+                               in.litSecondary);
             }
             uint8_t rgba[4];
             combiners.Run(in, rgba);
@@ -544,31 +696,13 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
                 const float fi = std::clamp((fogFlip ? 1.0f - z : z) * 128.0f, 0.0f, 127.0f);
                 const unsigned i = unsigned(fi);
                 const float f = std::clamp(mFogValue[i] + mFogSlope[i] * (fi - float(i)), 0.0f, 1.0f);
-                for (unsigned k = 0; k < 3; ++k) {
-                    rgba[k] = uint8_t(float(rgba[k]) * f + float(fogColor[k]) * (1.0f - f) + 0.5f);
+                for (unsigned ch = 0; ch < 3; ++ch) {
+                    rgba[ch] = uint8_t(float(rgba[ch]) * f + float(fogColor[ch]) * (1.0f - f) + 0.5f);
                 }
             }
-            if (alphaTest && !DepthPasses(alphaFunc, rgba[3], alphaRef)) continue;
-            uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
-            uint32_t stored = 0;
-            if (dp && depthRead) {
-                for (uint32_t k = 0; k < std::min(depthBytes, 3u); ++k) stored |= uint32_t(dp[k]) << (8 * k);
-            }
-            // Stencil (D24S8 only): the test, then the operation for its outcome.
-            const bool hasStencil = dp && depthBytes == 4 && stencilTest;
-            const uint8_t stencil = hasStencil && depthRead ? dp[3] : 0;
-            if (hasStencil && !DepthPasses(stencilFunc, stencilRef & stencilInMask, stencil & stencilInMask)) {
-                if (mRegs[kRegDepthWrite] & 1) dp[3] = StencilOp(stencilOps & 7, stencil, stencilRef, stencilWriteMask);
-                continue;
-            }
-            const bool depthPass = !depthTest || (dp ? DepthPasses(depthFunc, zi, stored) : depthFunc != 0);
-            if (hasStencil && (mRegs[kRegDepthWrite] & 1)) {
-                dp[3] = StencilOp(depthPass ? (stencilOps >> 8) & 7 : (stencilOps >> 4) & 7, stencil, stencilRef,
-                                  stencilWriteMask);
-            }
-            if (!depthPass) continue;
-            if (dp && depthWrite) {
-                for (uint32_t k = 0; k < std::min(depthBytes, 3u); ++k) dp[k] = uint8_t(zi >> (8 * k));
+            if (!testsFirst) {
+                if (alphaTest && !DepthPasses(alphaFunc, rgba[3], alphaRef)) continue;
+                if (!depthStencil(dp, zi)) continue;
             }
             if (!colorWrite) continue;
             uint8_t* d = color + at * colorBytes;
@@ -581,11 +715,15 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
                     GpuBlend(mRegs, rgba, out);
                     std::memcpy(rgba, out, 4);
                 }
-                for (unsigned k = 0; k < 4; ++k) {
-                    if (!(colorMask & (1u << k))) rgba[k] = dst[k];
+                for (unsigned ch = 0; ch < 4; ++ch) {
+                    if (!(colorMask & (1u << ch))) rgba[ch] = dst[ch];
                 }
             }
-            GpuEncodePixel(colorFormat, rgba, d);
+            if (colorFormat == 0) {
+                d[0] = rgba[3], d[1] = rgba[2], d[2] = rgba[1], d[3] = rgba[0];
+            } else {
+                GpuEncodePixel(colorFormat, rgba, d);
+            }
         }
     }
 }

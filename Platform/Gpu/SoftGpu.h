@@ -16,23 +16,32 @@ namespace platform {
 // A 24-bit GPU float (sign, 7-bit exponent with bias 63, 16 mantissa bits) as a float.
 float GpuFloat24ToFloat(uint32_t bits);
 
-// One shaded vertex as the rasteriser takes it: clip-space position, primary colour 0..1 and
-// the texture coordinates of units 0..2.
+// One shaded vertex as the rasteriser takes it: clip-space position, primary colour 0..1, the
+// texture coordinates of units 0..2, the third coordinate of unit 0 (cube maps, projected
+// maps), and for fragment lighting the view-space normal quaternion (x, y, z, w; the rotation
+// taking +z to the normal and +x to the tangent) and the view vector (surface to eye).
 struct GpuSoftVertex {
     float pos[4];
     float color[4];
     float tex[3][2];
+    float tex0w = 0.0f;
+    float quat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float view[3] = {0.0f, 0.0f, 0.0f};
 };
 
-// Vertex-shader inputs (v0..v15) and constants (c0..c95) of one invocation.
+// Vertex-shader inputs (v0..v15), constants (c0..c95) and boolean constants (bit n: bn) of
+// one invocation.
 struct GpuSoftShaderInput {
     const float (*v)[4];
     const float (*c)[4];
+    uint32_t bools = 0;
 };
 
 // Runs entry point `entry` of the uber shader; false for an entry point the software GPU does
 // not run yet.
 bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftVertex& out);
+// Entry point 5, MaterialMeshes.
+bool GpuSoftMaterialMeshes(const GpuSoftShaderInput& in, GpuSoftVertex& out);
 
 // Texture formats 0..13 (RGBA8, RGB8, RGBA5551, RGB565, RGBA4, LA8, HILO8, L8, A8, LA4, L4, A4,
 // ETC1, ETC1A4): bits per texel (0 for an unknown format), and the RGBA of texel (x, y) of a
@@ -44,34 +53,128 @@ void GpuDecodeTexel(uint32_t format, const uint8_t* data, uint32_t x, uint32_t y
 void GpuDecodePixel(uint32_t format, const uint8_t* p, uint8_t* rgba);
 void GpuEncodePixel(uint32_t format, const uint8_t* rgba, uint8_t* p);
 
-// What the combiner stages read per fragment: the interpolated primary colour and the colours
-// of texture units 0..2.
+// One texture unit as its registers describe it: a 2D texture, a cube map (unit 0) or a
+// projected map (unit 0), with its mipmap levels, filters, wraps and border colour. Resolved
+// once per triangle.
+class GpuTextureUnit {
+public:
+    // Reads the registers of unit 0, 1 or 2; Ready() is false (logged when the data lies outside
+    // GPU memory) when the unit cannot be sampled.
+    void Setup(const uint32_t* regs, unsigned unit);
+    bool Ready() const { return mFace[0] != nullptr; }
+    bool Cube() const { return mCube; }
+    bool Projected() const { return mProjected; }
+    // Whether the level of detail matters (several levels or different filters for
+    // magnification and minification), so that Sample needs the coordinates' derivatives.
+    bool NeedsDerivatives() const { return mNeedsLod; }
+    uint32_t Levels() const { return mMaxLevel + 1; }
+    // The colour at (s, t), for a cube map in direction (s, t, r). d holds the screen
+    // derivatives ds/dx, dt/dx, dr/dx, ds/dy, dt/dy, dr/dy (null: magnification).
+    void Sample(float s, float t, float r, const float* d, uint8_t* rgba) const;
+    // Texel (x, y) of a face and level, wrapped (or the border colour); y = 0 is the last
+    // stored row.
+    void Texel(unsigned face, unsigned level, int32_t x, int32_t y, uint8_t* rgba) const;
+    // The level of detail (log2 of texels per pixel, bias added) for derivatives d at a
+    // direction whose major axis has magnitude ma (1 for 2D maps).
+    float Lod(const float* d, float ma) const;
+
+private:
+    void SampleLevel(unsigned face, unsigned level, float s, float t, bool linear, uint8_t* rgba) const;
+    const uint8_t* mFace[6] = {};
+    uint32_t mLevelOffset[16] = {};
+    uint32_t mWidth = 0, mHeight = 0, mFormat = 0, mWrapS = 0, mWrapT = 0, mBorder = 0;
+    uint32_t mMinLevel = 0, mMaxLevel = 0;
+    float mBias = 0.0f;
+    bool mMagLinear = false, mMinLinear = false, mMipLinear = false, mCube = false, mProjected = false;
+    bool mNeedsLod = false;
+};
+
+// What the combiner stages read per fragment: the interpolated primary colour, the fragment
+// lighting's primary and secondary colours and the colours of texture units 0..2.
 struct GpuCombinerInputs {
     uint8_t primary[4];
     uint8_t tex[3][4];
+    uint8_t litPrimary[4] = {0, 0, 0, 0};
+    uint8_t litSecondary[4] = {0, 0, 0, 0};
 };
 // The six combiner stages the registers describe (regs indexed by register number), resolved
-// once per triangle; stages that only pass the previous colour on are left out.
+// once per triangle; stages that only pass the previous colour on are left out. Without
+// fragment lighting (lighting false) its primary colour source reads the primary colour and
+// its secondary colour source reads zero.
 class GpuCombinerSetup {
 public:
-    explicit GpuCombinerSetup(const uint32_t* regs);
+    explicit GpuCombinerSetup(const uint32_t* regs, bool lighting = true);
     // Runs the stages with their buffer; out receives the fragment colour.
     void Run(const GpuCombinerInputs& in, uint8_t* out) const;
+    // Whether any stage reads the primary colour, or texture unit 0..2.
+    bool ReadsPrimary() const { return mReads & 1; }
+    bool ReadsTexture(unsigned unit) const { return (mReads >> (1 + unit)) & 1; }
 
 private:
     struct Stage {
-        uint8_t src[6], op[6];  // rgb a, b, c then alpha a, b, c
-        uint8_t rgbMode, alphaMode, rgbScale, alphaScale;
+        uint8_t slot[6];                // colour slot of rgb a, b, c then alpha a, b, c
+        uint8_t rgbIndex[3][3];         // per rgb operand: the component read for r, g, b
+        uint8_t rgbInvert[3], alphaIndex[3], alphaInvert[3];
+        uint8_t rgbMode, alphaMode, rgbShift, alphaShift;
         uint8_t konst[4];
-        bool updateRgb, updateAlpha, passThrough;
+        bool updateRgb, updateAlpha;
     };
     Stage mStages[6];
+    unsigned mCount = 0;
+    int mCopySlot = -1;  // a single stage replacing with one unmodified source
+    bool mConstant = false;  // the output is mConstantOut whatever the inputs
+    uint8_t mConstantOut[4];
+    uint32_t mReads = 0;
     uint8_t mBufferColor[4];
 };
 void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t* out);
 // The blend unit: combines the source fragment with the colour in the target per the blend
 // registers (equations and factors); the result replaces dst.
 void GpuBlend(const uint32_t* regs, const uint8_t* src, uint8_t* dst);
+
+// The fragment lighting unit's 24 lookup tables of 256 entries (0 D0, 1 D1, 3 FR, 4 RB, 5 RG,
+// 6 RR, 8..15 the spot tables of lights 0..7, 16..23 their distance tables), decoded from the
+// uploaded 24-bit entries (12-bit value in 1/4096, 12-bit sign-and-magnitude delta in 1/2048).
+struct GpuLightingTables {
+    float value[24][256];
+    float delta[24][256];
+    GpuLightingTables();
+    void Store(unsigned table, unsigned index, uint32_t entry);
+};
+
+// The fragment lighting the registers describe (up to eight lights, the table configuration,
+// inputs, scales and enables, spot and distance attenuation, two specular terms, bump
+// mapping), resolved once per triangle.
+class GpuLightingSetup {
+public:
+    GpuLightingSetup(const uint32_t* regs, const GpuLightingTables& tables);
+    bool Enabled() const { return mEnabled; }
+    // The bump-map texture unit, or -1 when the normal comes from the quaternion alone.
+    int BumpUnit() const { return mBumpMode == 1 ? int(mBumpUnit) : -1; }
+    // Lights one fragment: quat is the interpolated normal quaternion (normalised here), view
+    // the view vector, bump the bump unit's texel (or null). primary receives the diffuse and
+    // ambient sum, secondary the specular sum.
+    void Shade(const float* quat, const float* view, const uint8_t* bump, uint8_t* primary, uint8_t* secondary) const;
+
+private:
+    struct Light {
+        float pos[3], spotDir[3];
+        float diffuse[3], ambient[3], specular0[3], specular1[3];
+        float attnScale, attnBias;
+        unsigned slot;
+        bool directional, twoSided, geo0, geo1, spot, distance;
+    };
+    float Lookup(unsigned table, unsigned input, float n_h, float v_h, float n_v, float l_n, float sp) const;
+    bool mEnabled = false;
+    const GpuLightingTables* mTables;
+    Light mLights[8];
+    unsigned mCount = 0;
+    float mAmbient[3];
+    unsigned mInputs[7], mBumpUnit = 0, mBumpMode = 0, mFresnel = 0;
+    float mScales[7];
+    bool mAbs[7], mUse[7];  // D0, D1, SP, FR, RB, RG, RR
+    bool mClampHighlights = false, mRenormalise = true, mNeedsHalf = false;
+};
 
 // Reports GPU reads of memory the CPU wrote without flushing: a read range must lie inside a
 // range flushed through GpuUpdateBuffer, with the same bytes as when the GPU first saw that
@@ -97,6 +200,8 @@ private:
     uint32_t mViolations = 0;
 };
 
+struct GpuRasterState;
+
 class GpuSoftExecutor : public GpuCmdSink {
 public:
     GpuSoftExecutor();
@@ -104,6 +209,7 @@ public:
 
     uint32_t Reg(uint16_t reg) const { return reg < kRegCount ? mRegs[reg] : 0; }
     const float* FloatConstant(unsigned index) const { return mConst[index % 96]; }
+    const GpuLightingTables& LightingTables() const { return mLightTables; }
     // Draws completed and triangles rasterised so far; draws skipped for an error.
     uint32_t DrawCount() const { return mDraws; }
     uint32_t TriangleCount() const { return mTriangles; }
@@ -120,22 +226,28 @@ public:
 private:
     static constexpr uint16_t kRegCount = 0x300;
     bool Draw(bool indexed);
+    bool DrawVertices(bool indexed, const uint8_t* indices, bool index16, uint32_t count, unsigned entry, uint32_t mode);
     void CheckDrawReads(bool indexed, const uint8_t* indices, bool index16, uint32_t indexAddr, uint32_t count);
     void RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c);
+    void RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c,
+                        const GpuRasterState& state);
     bool FetchVertex(uint32_t index, float (*v)[4]);
     void UploadFloat(uint32_t word);
     void UploadFixed(uint32_t word);
+    void UploadLightingTable(uint32_t word);
 
     uint32_t mRegs[kRegCount];
     float mConst[96][4];
     float mFixed[12][4];
     float mFogValue[128], mFogSlope[128];
+    GpuLightingTables mLightTables;
     uint32_t mPending[4];
     unsigned mPendingCount = 0;
     unsigned mFixedPending = 0;
     uint32_t mFixedWords[3];
     uint32_t mDraws = 0, mTriangles = 0, mFailed = 0;
     bool mCheckFlushes = false;
+    const GpuRasterState* mDrawState = nullptr;  // the state of the draw being run
     GpuFlushChecker mFlushChecker;
 };
 

@@ -1,5 +1,6 @@
 // The six combiner stages and the blend unit, on 8-bit components.
 #include <algorithm>
+#include <cstring>
 
 #include "Platform/Gpu/SoftGpu.h"
 
@@ -15,26 +16,24 @@ void Unpack(uint32_t v, uint8_t* c) {
     for (unsigned k = 0; k < 4; ++k) c[k] = uint8_t(v >> (8 * k));
 }
 
-int ColorOperand(uint32_t op, const uint8_t* s, unsigned ch) {
-    switch (op) {
-    case 0: return s[ch];
-    case 1: return 255 - s[ch];
-    case 2: return s[3];
-    case 3: return 255 - s[3];
-    case 4: return s[0];
-    case 5: return 255 - s[0];
-    case 8: return s[1];
-    case 9: return 255 - s[1];
-    case 12: return s[2];
-    case 13: return 255 - s[2];
-    default: return s[ch];
-    }
-}
+// Colour slots a stage reads: the inputs, then the buffer, the stage constant, the previous
+// stage's output and zero.
+enum : uint8_t { kSlotPrimary, kSlotTex0, kSlotTex1, kSlotTex2, kSlotLit0, kSlotLit1, kSlotBuffer, kSlotConst,
+                 kSlotPrev, kSlotZero, kSlotCount };
 
-int AlphaOperand(uint32_t op, const uint8_t* s) {
-    static const unsigned ch[4] = {3, 0, 1, 2};
-    const int v = s[ch[(op >> 1) & 3]];
-    return (op & 1) ? 255 - v : v;
+uint8_t SourceSlot(uint32_t source, bool lighting) {
+    switch (source) {
+    case 0: return kSlotPrimary;
+    case 1: return lighting ? kSlotLit0 : kSlotPrimary;
+    case 2: return lighting ? kSlotLit1 : kSlotZero;
+    case 3: return kSlotTex0;
+    case 4: return kSlotTex1;
+    case 5: return kSlotTex2;
+    case 13: return kSlotBuffer;
+    case 14: return kSlotConst;
+    case 15: return kSlotPrev;
+    default: return kSlotZero;
+    }
 }
 
 int Combine(uint32_t mode, int a, int b, int c) {
@@ -51,85 +50,134 @@ int Combine(uint32_t mode, int a, int b, int c) {
     }
 }
 
+inline int Operand(const uint8_t* s, uint8_t index, uint8_t invert) { return invert ? 255 - s[index] : s[index]; }
+
 }  // namespace
 
-GpuCombinerSetup::GpuCombinerSetup(const uint32_t* regs) {
+GpuCombinerSetup::GpuCombinerSetup(const uint32_t* regs, bool lighting) {
     Unpack(regs[kRegBufferColor], mBufferColor);
     const uint32_t update = regs[kRegUpdateBuffer];
+    // Stages after the last one that does anything are left out (a pass-through stage in
+    // between still moves the buffer on, so it stays).
     for (unsigned s = 0; s < 6; ++s) {
         const uint16_t base = kStageBase[s];
         const uint32_t source = regs[base], operand = regs[base + 1], combiner = regs[base + 2];
         const uint32_t scale = regs[base + 4];
         Stage& st = mStages[s];
+        uint8_t src[6], op[6];
         for (unsigned k = 0; k < 3; ++k) {
-            st.src[k] = uint8_t((source >> (4 * k)) & 0xF), st.src[3 + k] = uint8_t((source >> (16 + 4 * k)) & 0xF);
-            st.op[k] = uint8_t((operand >> (4 * k)) & 0xF), st.op[3 + k] = uint8_t((operand >> (12 + 4 * k)) & 7);
+            src[k] = uint8_t((source >> (4 * k)) & 0xF), src[3 + k] = uint8_t((source >> (16 + 4 * k)) & 0xF);
+            op[k] = uint8_t((operand >> (4 * k)) & 0xF), op[3 + k] = uint8_t((operand >> (12 + 4 * k)) & 7);
         }
         st.rgbMode = uint8_t(combiner & 0xF), st.alphaMode = uint8_t((combiner >> 16) & 0xF);
-        st.rgbScale = uint8_t(1 << (scale & 3)), st.alphaScale = uint8_t(1 << ((scale >> 16) & 3));
+        st.rgbShift = uint8_t(std::min(scale & 3, 2u)), st.alphaShift = uint8_t(std::min((scale >> 16) & 3, 2u));
         Unpack(regs[base + 3], st.konst);
         st.updateRgb = s < 4 && ((update >> (8 + s)) & 1), st.updateAlpha = s < 4 && ((update >> (12 + s)) & 1);
-        st.passThrough = st.src[0] == 15 && st.src[3] == 15 && st.op[0] == 0 && st.op[3] == 0 && st.rgbMode == 0 &&
-                         st.alphaMode == 0 && st.rgbScale == 1 && st.alphaScale == 1 && !st.updateRgb &&
-                         !st.updateAlpha;
+        const bool passThrough = src[0] == 15 && src[3] == 15 && op[0] == 0 && op[3] == 0 && st.rgbMode == 0 &&
+                                 st.alphaMode == 0 && st.rgbShift == 0 && st.alphaShift == 0 && !st.updateRgb &&
+                                 !st.updateAlpha;
+        if (!passThrough || s == 0) mCount = s + 1;
+        for (unsigned k = 0; k < 6; ++k) st.slot[k] = SourceSlot(src[k], lighting);
+        for (unsigned k = 0; k < 3; ++k) {
+            // Colour operands: the colour (or one minus), the alpha, or one channel for all three.
+            const uint32_t o = op[k];
+            st.rgbInvert[k] = o & 1;
+            for (unsigned ch = 0; ch < 3; ++ch) {
+                uint8_t idx = uint8_t(ch);
+                if (o == 2 || o == 3) idx = 3;
+                else if (o == 4 || o == 5) idx = 0;
+                else if (o == 8 || o == 9) idx = 1;
+                else if (o == 12 || o == 13) idx = 2;
+                else if (o != 0 && o != 1) st.rgbInvert[k] = 0;
+                st.rgbIndex[k][ch] = idx;
+            }
+            static const uint8_t alphaChannel[4] = {3, 0, 1, 2};
+            st.alphaIndex[k] = alphaChannel[(op[3 + k] >> 1) & 3], st.alphaInvert[k] = op[3 + k] & 1;
+        }
+    }
+    for (unsigned s = 0; s < mCount; ++s) {
+        for (unsigned k = 0; k < 6; ++k) {
+            const uint8_t slot = mStages[s].slot[k];
+            if (slot == kSlotPrimary || (slot == kSlotLit0 && !lighting)) mReads |= 1;
+            if (slot >= kSlotTex0 && slot <= kSlotTex2) mReads |= 2u << (slot - kSlotTex0);
+        }
+    }
+    // The common single stage that replaces the colour with one source as it is.
+    const Stage& f = mStages[0];
+    if (mCount == 1 && f.rgbMode == 0 && f.alphaMode == 0 && f.rgbShift == 0 && f.alphaShift == 0 &&
+        f.slot[0] == kSlotConst && f.slot[3] == kSlotConst && !f.updateRgb && !f.updateAlpha) {
+        // A constant colour (clears): worked out once.
+        mConstant = true;
+        for (unsigned ch = 0; ch < 3; ++ch) mConstantOut[ch] = uint8_t(Operand(f.konst, f.rgbIndex[0][ch], f.rgbInvert[0]));
+        mConstantOut[3] = uint8_t(Operand(f.konst, f.alphaIndex[0], f.alphaInvert[0]));
+        mReads = 0;
+    }
+    if (mCount == 1 && f.rgbMode == 0 && f.alphaMode == 0 && f.rgbShift == 0 && f.alphaShift == 0 &&
+        f.slot[0] == f.slot[3] && !f.rgbInvert[0] && !f.alphaInvert[0] && f.rgbIndex[0][0] == 0 &&
+        f.rgbIndex[0][1] == 1 && f.rgbIndex[0][2] == 2 && f.alphaIndex[0] == 3 && f.slot[0] != kSlotConst &&
+        f.slot[0] != kSlotBuffer && !f.updateRgb && !f.updateAlpha) {
+        mCopySlot = f.slot[0];
     }
 }
 
 void GpuCombinerSetup::Run(const GpuCombinerInputs& in, uint8_t* out) const {
-    uint8_t prev[4] = {0, 0, 0, 0}, buffer[4], nextBuffer[4];
-    std::copy(mBufferColor, mBufferColor + 4, buffer);
-    std::copy(mBufferColor, mBufferColor + 4, nextBuffer);
-    static const uint8_t zero[4] = {0, 0, 0, 0};
-    for (unsigned s = 0; s < 6; ++s) {
+    if (mConstant) {
+        std::memcpy(out, mConstantOut, 4);
+        return;
+    }
+    if (mCopySlot >= 0 && mCopySlot <= kSlotTex2) {
+        std::memcpy(out, mCopySlot == kSlotPrimary ? in.primary : in.tex[mCopySlot - kSlotTex0], 4);
+        return;
+    }
+    uint8_t slots[kSlotCount][4];
+    std::memcpy(slots[kSlotPrimary], in.primary, 4);
+    std::memcpy(slots[kSlotTex0], in.tex, 12);
+    std::memcpy(slots[kSlotLit0], in.litPrimary, 4);
+    std::memcpy(slots[kSlotLit1], in.litSecondary, 4);
+    if (mCopySlot >= 0) {
+        std::memcpy(out, slots[mCopySlot], 4);
+        return;
+    }
+    std::memcpy(slots[kSlotBuffer], mBufferColor, 4);
+    std::memset(slots[kSlotPrev], 0, 4);
+    std::memset(slots[kSlotZero], 0, 4);
+    uint8_t nextBuffer[4];
+    std::memcpy(nextBuffer, mBufferColor, 4);
+    for (unsigned s = 0; s < mCount; ++s) {
         const Stage& st = mStages[s];
-        if (st.passThrough) {
-            std::copy(nextBuffer, nextBuffer + 4, buffer);
-            continue;
-        }
-        const uint8_t* srcs[6];
-        for (unsigned k = 0; k < 6; ++k) {
-            switch (st.src[k]) {
-            case 0:
-            case 1: srcs[k] = in.primary; break;
-            case 3: srcs[k] = in.tex[0]; break;
-            case 4: srcs[k] = in.tex[1]; break;
-            case 5: srcs[k] = in.tex[2]; break;
-            case 13: srcs[k] = buffer; break;
-            case 14: srcs[k] = st.konst; break;
-            case 15: srcs[k] = prev; break;
-            default: srcs[k] = zero; break;
-            }
-        }
+        std::memcpy(slots[kSlotConst], st.konst, 4);
+        const uint8_t *a = slots[st.slot[0]], *b = slots[st.slot[1]], *c = slots[st.slot[2]];
         uint8_t result[4];
         if (st.rgbMode == 6 || st.rgbMode == 7) {  // dot products of (2x - 1) vectors
             int dot = 0;
             for (unsigned ch = 0; ch < 3; ++ch) {
-                dot += (2 * ColorOperand(st.op[0], srcs[0], ch) - 255) * (2 * ColorOperand(st.op[1], srcs[1], ch) - 255);
+                dot += (2 * Operand(a, st.rgbIndex[0][ch], st.rgbInvert[0]) - 255) *
+                       (2 * Operand(b, st.rgbIndex[1][ch], st.rgbInvert[1]) - 255);
             }
-            const int v = std::clamp(dot / 255 / 4 * st.rgbScale, 0, 255);
+            const int v = std::clamp((dot / 255 / 4) << st.rgbShift, 0, 255);
             result[0] = result[1] = result[2] = uint8_t(v);
             if (st.rgbMode == 7) result[3] = uint8_t(v);
         } else {
             for (unsigned ch = 0; ch < 3; ++ch) {
-                const int a = ColorOperand(st.op[0], srcs[0], ch);
-                const int b = ColorOperand(st.op[1], srcs[1], ch);
-                const int c = ColorOperand(st.op[2], srcs[2], ch);
-                result[ch] = uint8_t(std::min(Combine(st.rgbMode, a, b, c) * st.rgbScale, 255));
+                const int v = Combine(st.rgbMode, Operand(a, st.rgbIndex[0][ch], st.rgbInvert[0]),
+                                      Operand(b, st.rgbIndex[1][ch], st.rgbInvert[1]),
+                                      Operand(c, st.rgbIndex[2][ch], st.rgbInvert[2]));
+                result[ch] = uint8_t(std::min(v << st.rgbShift, 255));
             }
         }
         if (st.rgbMode != 7) {
-            const int a = AlphaOperand(st.op[3], srcs[3]);
-            const int b = AlphaOperand(st.op[4], srcs[4]);
-            const int c = AlphaOperand(st.op[5], srcs[5]);
-            result[3] = uint8_t(std::min(Combine(st.alphaMode, a, b, c) * st.alphaScale, 255));
+            const int v = Combine(st.alphaMode, Operand(slots[st.slot[3]], st.alphaIndex[0], st.alphaInvert[0]),
+                                  Operand(slots[st.slot[4]], st.alphaIndex[1], st.alphaInvert[1]),
+                                  Operand(slots[st.slot[5]], st.alphaIndex[2], st.alphaInvert[2]));
+            result[3] = uint8_t(std::min(v << st.alphaShift, 255));
         }
         // The buffer a stage reads holds what the stages before the previous one left.
-        std::copy(nextBuffer, nextBuffer + 4, buffer);
-        if (st.updateRgb) std::copy(result, result + 3, nextBuffer);
+        std::memcpy(slots[kSlotBuffer], nextBuffer, 4);
+        if (st.updateRgb) std::memcpy(nextBuffer, result, 3);
         if (st.updateAlpha) nextBuffer[3] = result[3];
-        std::copy(result, result + 4, prev);
+        std::memcpy(slots[kSlotPrev], result, 4);
     }
-    std::copy(prev, prev + 4, out);
+    std::memcpy(out, slots[kSlotPrev], 4);
 }
 
 void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t* out) {

@@ -23,6 +23,9 @@ bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftV
     const float(*c)[4] = in.c;
     Set4(out.color, 1, 1, 1, 1);
     for (auto& t : out.tex) t[0] = t[1] = 0.0f;
+    out.tex0w = 0.0f;
+    Set4(out.quat, 0, 0, 0, 1);
+    out.view[0] = out.view[1] = out.view[2] = 0.0f;
     switch (entry) {
     case 0:  // Clear
         Set4(out.pos, v[0][0], v[0][1], c[84][0], 1.0f);
@@ -39,6 +42,7 @@ bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftV
         Project2D(in, v[0][0], v[0][1], out.pos);
         Copy4(out.color, v[1]);
         return true;
+    case 5: return GpuSoftMaterialMeshes(in, out);
     case 8:  // ResolveToTexture
         Set4(out.pos, v[0][0], v[0][1], c[84][0], 1.0f);
         out.tex[0][0] = Dot3(c[85], v[1][0], v[1][1]);

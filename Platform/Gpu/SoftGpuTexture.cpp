@@ -1,11 +1,14 @@
 // Texel decoding of the GPU's texture formats (8 x 8 Morton tiles, rows stored bottom up)
-// and the texture units' sampling: nearest or bilinear filter, wrap modes, border colour.
+// and the texture units' sampling: cube-map faces, mipmap level selection, nearest or bilinear
+// filters, wrap modes, border colour.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuTransfer.h"
 #include "Platform/Gpu/SoftGpu.h"
+#include "Platform/Os/Log.h"
 
 namespace platform {
 
@@ -108,6 +111,185 @@ void GpuEncodePixel(uint32_t format, const uint8_t* c, uint8_t* p) {
     default: return;
     }
     std::memcpy(p, &h, 2);
+}
+
+namespace {
+
+// Coordinate i along a size; false when it falls on the border colour.
+inline bool TexWrap(int32_t& i, uint32_t size, uint32_t mode) {
+    const int32_t n = int32_t(size);
+    if (uint32_t(i) < size) return true;
+    switch (mode) {
+    case 1: return false;
+    case 2: i = ((i % n) + n) % n; return true;
+    case 3: {
+        const int32_t m = ((i % (2 * n)) + 2 * n) % (2 * n);
+        i = m < n ? m : 2 * n - 1 - m;
+        return true;
+    }
+    default: i = std::clamp(i, 0, n - 1); return true;
+    }
+}
+
+inline int32_t FloorToInt(float f) {
+    const int32_t i = int32_t(f);
+    return float(i) > f ? i - 1 : i;
+}
+
+}  // namespace
+
+void GpuTextureUnit::Setup(const uint32_t* regs, unsigned unit) {
+    static const uint16_t dimReg[3] = {0x082, 0x092, 0x09A};
+    const uint16_t dim = dimReg[unit];
+    *this = GpuTextureUnit();
+    mHeight = regs[dim] & 0x7FF, mWidth = (regs[dim] >> 16) & 0x7FF;
+    const uint32_t param = regs[dim + 1], lod = regs[dim + 2];
+    mMagLinear = (param >> 1) & 1, mMinLinear = (param >> 2) & 1, mMipLinear = (param >> 24) & 1;
+    mWrapT = (param >> 8) & 7, mWrapS = (param >> 12) & 7;
+    const uint32_t type = unit == 0 ? (param >> 28) & 7 : 0;
+    mCube = type == 1 || type == 4, mProjected = type == 3;
+    mBorder = regs[dim - 1];
+    mFormat = regs[unit == 0 ? 0x08E : dim + 4] & 0xF;
+    mMaxLevel = (lod >> 16) & 0xF, mMinLevel = (lod >> 24) & 0xF;
+    mBias = float(int32_t(lod << 19) >> 19) / 256.0f;
+    const uint32_t bits = GpuTextureBitsPerTexel(mFormat);
+    if (bits == 0 || mWidth < 8 || mHeight < 8 || (mWidth & 7) || (mHeight & 7)) return;
+    // Levels follow each other, each half the size of the one before; a level needs whole tiles.
+    uint32_t bytes = 0, levels = 0;
+    for (uint32_t w = mWidth, h = mHeight; levels <= mMaxLevel && w >= 8 && h >= 8 && !(w & 7) && !(h & 7);
+         w >>= 1, h >>= 1, ++levels) {
+        mLevelOffset[levels] = bytes;
+        bytes += w * h * bits / 8;
+    }
+    mMaxLevel = levels - 1, mMinLevel = std::min(mMinLevel, mMaxLevel);
+    mNeedsLod = mMaxLevel > 0 || mMagLinear != mMinLinear;
+    const uint32_t base = regs[dim + 3];
+    for (unsigned f = 0; f < (mCube ? 6u : 1u); ++f) {
+        // Faces 1..5 keep the low address bits of their own register and take the rest from face 0's.
+        const uint32_t reg = f == 0 ? base : (base & 0x1FC00000u) | (regs[0x085 + f] & 0xE03FFFFFu);
+        mFace[f] = GpuGetHostAddr(reg << 3, bytes);
+        if (!mFace[f]) {
+            VK_LOG("gpu", "texture unit %u face %u at 0x%08x outside GPU memory", unit, f, reg << 3);
+            mFace[0] = nullptr;
+            return;
+        }
+    }
+}
+
+namespace {
+
+// Texel (x, stored row) of a tiled level.
+inline void FetchTexel(uint32_t format, const uint8_t* data, uint32_t x, uint32_t row, uint32_t w, uint8_t* rgba) {
+    if (format == 0) {
+        const uint8_t* p = data + 4 * GpuTiledPixelIndex(x, row, w);
+        rgba[0] = p[3], rgba[1] = p[2], rgba[2] = p[1], rgba[3] = p[0];
+        return;
+    }
+    GpuDecodeTexel(format, data, x, row, w, rgba);
+}
+
+}  // namespace
+
+void GpuTextureUnit::Texel(unsigned face, unsigned level, int32_t x, int32_t y, uint8_t* rgba) const {
+    const uint32_t w = mWidth >> level, h = mHeight >> level;
+    if (!TexWrap(x, w, mWrapS) || !TexWrap(y, h, mWrapT)) {
+        for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t(mBorder >> (8 * k));
+        return;
+    }
+    // t = 0 is the last stored row.
+    FetchTexel(mFormat, mFace[face] + mLevelOffset[level], uint32_t(x), h - 1 - uint32_t(y), w, rgba);
+}
+
+void GpuTextureUnit::SampleLevel(unsigned face, unsigned level, float s, float t, bool linear, uint8_t* rgba) const {
+    const uint32_t w = mWidth >> level, h = mHeight >> level;
+    const uint8_t* data = mFace[face] + mLevelOffset[level];
+    const float u = s * float(w), v = t * float(h);
+    uint8_t border[4];
+    for (unsigned k = 0; k < 4; ++k) border[k] = uint8_t(mBorder >> (8 * k));
+    if (!linear) {
+        int32_t x = FloorToInt(u), y = FloorToInt(v);
+        if (!TexWrap(x, w, mWrapS) || !TexWrap(y, h, mWrapT)) {
+            std::memcpy(rgba, border, 4);
+            return;
+        }
+        FetchTexel(mFormat, data, uint32_t(x), h - 1 - uint32_t(y), w, rgba);
+        return;
+    }
+    const float fu = u - 0.5f, fv = v - 0.5f;
+    int32_t x0 = FloorToInt(fu), y0 = FloorToInt(fv);
+    const int32_t ax = int32_t((fu - float(x0)) * 256.0f), ay = int32_t((fv - float(y0)) * 256.0f);
+    int32_t x1 = x0 + 1, y1 = y0 + 1;
+    const bool in[4] = {TexWrap(x0, w, mWrapS), TexWrap(x1, w, mWrapS), TexWrap(y0, h, mWrapT), TexWrap(y1, h, mWrapT)};
+    const uint32_t r0 = h - 1 - uint32_t(y0), r1 = h - 1 - uint32_t(y1);
+    uint8_t c[4][4];
+    auto fetch = [&](bool ok, int32_t x, uint32_t row, uint8_t* out) {
+        if (ok) {
+            FetchTexel(mFormat, data, uint32_t(x), row, w, out);
+        } else {
+            std::memcpy(out, border, 4);
+        }
+    };
+    fetch(in[0] && in[2], x0, r0, c[0]), fetch(in[1] && in[2], x1, r0, c[1]);
+    fetch(in[0] && in[3], x0, r1, c[2]), fetch(in[1] && in[3], x1, r1, c[3]);
+    for (unsigned k = 0; k < 4; ++k) {
+        const int32_t top = int32_t(c[0][k]) * (256 - ax) + int32_t(c[1][k]) * ax;
+        const int32_t bottom = int32_t(c[2][k]) * (256 - ax) + int32_t(c[3][k]) * ax;
+        rgba[k] = uint8_t((top * (256 - ay) + bottom * ay + 32768) >> 16);
+    }
+}
+
+float GpuTextureUnit::Lod(const float* d, float ma) const {
+    const float w = float(mWidth), h = float(mHeight);
+    float rx, ry;
+    if (mCube) {  // face coordinates run over 2 |ma| across the face
+        const float k = 0.5f * w / std::max(ma, 1e-20f);
+        rx = k * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        ry = k * std::sqrt(d[3] * d[3] + d[4] * d[4] + d[5] * d[5]);
+    } else {
+        rx = std::sqrt(d[0] * w * d[0] * w + d[1] * h * d[1] * h);
+        ry = std::sqrt(d[3] * w * d[3] * w + d[4] * h * d[4] * h);
+    }
+    const float rho = std::max(rx, ry);
+    return (rho > 0.0f ? std::log2(rho) : -128.0f) + mBias;
+}
+
+void GpuTextureUnit::Sample(float s, float t, float r, const float* d, uint8_t* rgba) const {
+    unsigned face = 0;
+    float ma = 1.0f;
+    if (mCube) {
+        // The major axis picks the face (+x, -x, +y, -y, +z, -z); the other two give (s, t).
+        const float ax = std::fabs(s), ay = std::fabs(t), az = std::fabs(r);
+        float sc, tc;
+        if (ax >= ay && ax >= az) {
+            face = s >= 0.0f ? 0 : 1, ma = ax, sc = s >= 0.0f ? -r : r, tc = -t;
+        } else if (ay >= az) {
+            face = t >= 0.0f ? 2 : 3, ma = ay, sc = s, tc = t >= 0.0f ? r : -r;
+        } else {
+            face = r >= 0.0f ? 4 : 5, ma = az, sc = r >= 0.0f ? s : -s, tc = -t;
+        }
+        if (ma <= 0.0f) ma = 1.0f;
+        s = 0.5f * (sc / ma + 1.0f), t = 0.5f * (tc / ma + 1.0f);
+    }
+    if (!mNeedsLod || !d) {
+        SampleLevel(face, mMinLevel, s, t, mNeedsLod ? mMagLinear : mMinLinear, rgba);
+        return;
+    }
+    const float lod = Lod(d, ma);
+    if (lod <= 0.0f) {  // magnification
+        SampleLevel(face, mMinLevel, s, t, mMagLinear, rgba);
+        return;
+    }
+    const float level = std::clamp(lod, float(mMinLevel), float(mMaxLevel));
+    if (!mMipLinear || mMaxLevel == mMinLevel) {
+        SampleLevel(face, std::min(unsigned(level + 0.5f), mMaxLevel), s, t, mMinLinear, rgba);
+        return;
+    }
+    const unsigned l0 = std::min(unsigned(level), mMaxLevel), l1 = std::min(l0 + 1, mMaxLevel);
+    const int32_t f = int32_t((level - float(l0)) * 256.0f);
+    uint8_t a[4], b[4];
+    SampleLevel(face, l0, s, t, mMinLinear, a);
+    SampleLevel(face, l1, s, t, mMinLinear, b);
+    for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // framedemo [--frames N] [--trace FILE] [--png DIR] [--png-every N]: a headless run of the
-// engine's frame on the manual vertical-sync clock. One camera per screen, the screens in
-// their clear colours; a slow frame, a stereo request and its end, a HOME request and a quit
+// engine's frame on the manual vertical-sync clock, drawn by the software GPU. One camera per
+// screen, the screens in their clear colours with a demo texture drawn as a textured quad and,
+// on the upper screen, a corner copied into a texture and drawn back; a slow frame, a stereo request and its end, a HOME request and a quit
 // countdown along the way. Checks what the display device must guarantee and writes the frame
 // order as a trace and the three displays as PNG.
 #include <sys/stat.h>
@@ -27,11 +28,10 @@
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 #include "Tools/ToolSupport/HeadlessEngine.h"
+#include "Tools/framedemo/FrameDemoContent.h"
 
 namespace {
 
-constexpr uint32_t kUpperClear = 0x2050A0;
-constexpr uint32_t kLowerClear = 0xA05020;
 constexpr uint32_t kSlowFrame = 30;
 constexpr uint32_t kStereoOnFrame = 40;
 constexpr uint32_t kHomeFrame = 50;
@@ -47,12 +47,6 @@ void Sink(const char* channel, const char* line, void*) {
         std::fprintf(stderr, "[%s] %s\n", channel, line);
     }
 }
-
-// A camera drawing its whole scene (every pass) on one screen.
-class DemoCamera : public GRCamera {
-public:
-    void Render() override { gpGraphicsMgrPtr->RenderCam(this, GRGraphicsMgrImp::kPass_Main); }
-};
 
 int gFailures = 0;
 
@@ -111,13 +105,12 @@ int main(int argc, char** argv) {
     bool ok = true;
     GRGraphicsMgr* gfx = gpGraphicsMgrPtr;
     GRDeviceMgr& device = gfx->GetDevice();
-    gfx->SetClearColor(kScreen_Upper, kUpperClear);
-    gfx->SetClearColor(kScreen_Lower, kLowerClear);
-    DemoCamera upper, lower;
-    upper.SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
-    lower.SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
-    gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, &upper);
-    gpCameraMgrPtr->AddDrawCamera(kScreen_Lower, &lower);
+    FrameDemoCamera upper(0), lower(1);
+    if (!FrameDemoSceneStart(upper, lower)) {
+        std::fprintf(stderr, "framedemo: no GPU memory for the demo textures\n");
+        tools::StopHeadlessEngine("framedemo", dir);
+        return 1;
+    }
 
     const uint32_t quitFrame = frames - kQuitFramesBeforeEnd + 1;
     bool waitsOk = true, shownOk = true;
@@ -157,6 +150,7 @@ int main(int argc, char** argv) {
         if (mode != lastMode && mode == platform::kGpuDisplayMode_Mono) modeOffFrame = frame;
         lastMode = mode;
     }
+    FrameDemoContentRelease();
     tools::StopHeadlessEngine("framedemo", dir);
     platform::GpuSetCommandExecutor(nullptr);
     std::printf("software GPU: %u draws, %u triangles, %u draws refused\n", softGpu.DrawCount(), softGpu.TriangleCount(),

@@ -1,8 +1,6 @@
 // The software GPU: draws through the register path into VRAM targets, the depth test, the
 // coverage rule on shared edges, and a golden image of a small scene.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Gpu/GpuTransfer.h"
 #include "Platform/Gpu/SoftGpu.h"
+#include "Platform/Gpu/SoftGpuGolden.h"
 
 namespace {
 
@@ -196,7 +195,7 @@ TEST_F(SoftGpuTest, FanDrawsSharedEdgesOnceWithoutGaps) {
 }
 
 TEST_F(SoftGpuTest, UnknownEntryPointFailsTheDraw) {
-    SetEntry(7);
+    SetEntry(13);
     Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}}, 0);
     EXPECT_EQ(gpu.DrawCount(), 0u);
     EXPECT_EQ(gpu.FailedDraws(), 1u);
@@ -209,52 +208,12 @@ TEST_F(SoftGpuTest, VertexBufferOutsideMemoryFailsTheDraw) {
     EXPECT_EQ(gpu.FailedDraws(), 1u);
 }
 
-// Golden images live beside this file; VK_UPDATE_GOLDEN=1 rewrites them.
-std::string GoldenPath(const char* name) {
-    std::string dir = __FILE__;
-    if (dir.empty() || dir[0] != '/') {
-        char exe[4096] = {};
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        dir = std::string(exe, n > 0 ? size_t(n) : 0);
-        for (int up = 0; up < 4; ++up) dir = dir.substr(0, dir.rfind('/'));  // bin, preset, build
-        dir += "/Tests/Platform/Gpu/SoftGpuTests.cpp";
-    }
-    return dir.substr(0, dir.rfind('/')) + "/Golden/" + name;
-}
-
-bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, uint32_t& w, uint32_t& h) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    w = image.width, h = image.height;
-    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-}
-
-void ExpectGolden(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, const char* name) {
-    const std::string path = GoldenPath(name);
-    if (std::getenv("VK_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(GpuWritePng(path.c_str(), rgb.data(), w, h));
-    }
-    std::vector<uint8_t> golden;
-    uint32_t gw = 0, gh = 0;
-    ASSERT_TRUE(ReadPng(path, golden, gw, gh)) << path;
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    ASSERT_EQ(golden.size(), rgb.size());
-    uint32_t off = 0;
-    for (size_t i = 0; i < rgb.size(); ++i) off += std::abs(int(rgb[i]) - int(golden[i])) > 2;
-    EXPECT_EQ(off, 0u) << "components differing by more than 2 from " << path;
-}
-
 TEST_F(SoftGpuTest, SceneMatchesGoldenImage) {
     // The scene and a blue triangle partly behind its triangle.
     DrawScene();
     SetMatrix(-0.5f);
     Draw({{-0.1f, -0.9f, 0.3f, 0.6f, 1, 1}, {0.9f, 0.1f, 0.3f, 0.6f, 1, 1}, {0.1f, 0.9f, 0.3f, 0.6f, 1, 1}}, 0);
-    ExpectGolden(Rgb(), kWidth, kHeight, "softgpu-scene.png");
+    softgpu_golden::ExpectGolden(Rgb(), kWidth, kHeight, "softgpu-scene.png");
 }
 
 TEST_F(SoftGpuTest, TextureToScreenSamplesARenderedTarget) {
@@ -281,7 +240,7 @@ TEST_F(SoftGpuTest, TextureToScreenSamplesARenderedTarget) {
     EXPECT_EQ(gpu.FailedDraws(), 0u);
     // Left and right halves are the same image.
     EXPECT_EQ(Pixel(10, 20, kSecond), Pixel(42, 20, kSecond));
-    ExpectGolden(Rgb(kSecond), kWidth, kHeight, "softgpu-texture-to-screen.png");
+    softgpu_golden::ExpectGolden(Rgb(kSecond), kWidth, kHeight, "softgpu-texture-to-screen.png");
 }
 
 TEST_F(SoftGpuTest, ScissorAndCullingLimitTheQuad) {

@@ -1,0 +1,242 @@
+// The fragment lighting unit: per fragment, the lights' diffuse and specular terms from the
+// interpolated normal quaternion and view vector, with the lookup tables (distribution,
+// reflection, Fresnel, spot and distance attenuation) the table configuration provides.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/Gpu/SoftGpu.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint16_t kRegLightBase = 0x140, kRegLightEnable = 0x08F, kRegAmbient = 0x1C0, kRegLightCount = 0x1C2;
+constexpr uint16_t kRegLightConfig0 = 0x1C3, kRegLightConfig1 = 0x1C4, kRegLutAbs = 0x1D0, kRegLutInput = 0x1D1;
+constexpr uint16_t kRegLutScale = 0x1D2, kRegLightPermutation = 0x1D9;
+
+// Table slots in register order: D0, D1, SP, FR, RB, RG, RR.
+enum { kD0, kD1, kSP, kFR, kRB, kRG, kRR };
+constexpr unsigned kTableId[7] = {0, 1, 8, 3, 4, 5, 6};
+// Tables each configuration provides (bit k: slot k above); distance tables always.
+constexpr uint8_t kConfigTables[8] = {
+    1 << kD0 | 1 << kSP | 1 << kRR,
+    1 << kSP | 1 << kFR | 1 << kRR,
+    1 << kD0 | 1 << kD1 | 1 << kRR,
+    1 << kD0 | 1 << kD1 | 1 << kFR,
+    1 << kD0 | 1 << kD1 | 1 << kSP | 1 << kRB | 1 << kRG | 1 << kRR,
+    1 << kD0 | 1 << kSP | 1 << kFR | 1 << kRB | 1 << kRG | 1 << kRR,
+    1 << kD0 | 1 << kD1 | 1 << kSP | 1 << kFR | 1 << kRR,
+    0x7F,
+};
+// Disable bits of register 0x1C4 per table slot (SP per light, elsewhere).
+constexpr int kDisableBit[7] = {16, 17, -1, 19, 22, 21, 20};
+
+float Half(uint32_t h) {
+    h &= 0xFFFF;
+    const uint32_t e = (h >> 10) & 0x1F, m = h & 0x3FF;
+    const float v = e == 0 ? 0.0f : std::ldexp(1.0f + float(m) / 1024.0f, int(e) - 15);
+    return (h >> 15) ? -v : v;
+}
+
+float Float20(uint32_t f) {
+    f &= 0xFFFFF;
+    const uint32_t e = (f >> 12) & 0x7F, m = f & 0xFFF;
+    const float v = e == 0 && m == 0 ? 0.0f : std::ldexp(1.0f + float(m) / 4096.0f, int(e) - 63);
+    return (f >> 19) ? -v : v;
+}
+
+float Fixed13(uint32_t v) { return float(int32_t(v << 19) >> 19) / 2048.0f; }
+
+void Colour(uint32_t v, float* c) {
+    c[0] = float((v >> 20) & 0xFF) / 255.0f, c[1] = float((v >> 10) & 0xFF) / 255.0f, c[2] = float(v & 0xFF) / 255.0f;
+}
+
+float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void Normalise(float* v) {
+    const float ll = Dot(v, v);
+    if (ll > 0.0f) {
+        const float r = 1.0f / std::sqrt(ll);
+        v[0] *= r, v[1] *= r, v[2] *= r;
+    }
+}
+
+float Scale(uint32_t code) {
+    switch (code & 7) {
+    case 1: return 2.0f;
+    case 2: return 4.0f;
+    case 3: return 8.0f;
+    case 6: return 0.25f;
+    case 7: return 0.5f;
+    default: return 1.0f;
+    }
+}
+
+uint8_t LightByte(float f) { return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// v rotated by the unit quaternion q.
+void Rotate(const float* q, const float* v, float* out) {
+    const float c1[3] = {q[1] * v[2] - q[2] * v[1] + q[3] * v[0], q[2] * v[0] - q[0] * v[2] + q[3] * v[1],
+                         q[0] * v[1] - q[1] * v[0] + q[3] * v[2]};
+    out[0] = v[0] + 2.0f * (q[1] * c1[2] - q[2] * c1[1]);
+    out[1] = v[1] + 2.0f * (q[2] * c1[0] - q[0] * c1[2]);
+    out[2] = v[2] + 2.0f * (q[0] * c1[1] - q[1] * c1[0]);
+}
+
+}  // namespace
+
+GpuLightingTables::GpuLightingTables() {
+    std::memset(value, 0, sizeof value);
+    std::memset(delta, 0, sizeof delta);
+}
+
+void GpuLightingTables::Store(unsigned table, unsigned index, uint32_t entry) {
+    if (table >= 24 || index >= 256) return;
+    value[table][index] = float(entry & 0xFFF) / 4096.0f;
+    const float d = float((entry >> 12) & 0x7FF) / 2048.0f;
+    delta[table][index] = (entry >> 23) & 1 ? -d : d;
+}
+
+GpuLightingSetup::GpuLightingSetup(const uint32_t* regs, const GpuLightingTables& tables) : mTables(&tables) {
+    mEnabled = (regs[kRegLightEnable] & 1) != 0;
+    if (!mEnabled) return;
+    Colour(regs[kRegAmbient], mAmbient);
+    // A count register of 0 still lights with one light.
+    mCount = (regs[kRegLightCount] & 7) + 1;
+    const uint32_t c0 = regs[kRegLightConfig0], c1 = regs[kRegLightConfig1];
+    const uint8_t provided = kConfigTables[(c0 >> 4) & 7];
+    for (unsigned k = 0; k < 7; ++k) {
+        mInputs[k] = (regs[kRegLutInput] >> (4 * k)) & 7;
+        mScales[k] = Scale(regs[kRegLutScale] >> (4 * k));
+        mAbs[k] = !((regs[kRegLutAbs] >> (1 + 4 * k)) & 1);
+        mUse[k] = ((provided >> k) & 1) && (kDisableBit[k] < 0 || !((c1 >> kDisableBit[k]) & 1));
+    }
+    mFresnel = (c0 >> 2) & 3;
+    for (unsigned k = 0; k < 7; ++k) {
+        if ((mUse[k] || (k == kSP)) && mInputs[k] <= 1) mNeedsHalf = true;
+    }
+    mClampHighlights = (c0 >> 27) & 1;
+    mBumpUnit = (c0 >> 22) & 3, mBumpMode = (c0 >> 28) & 3;
+    mRenormalise = !((c0 >> 30) & 1);
+    for (unsigned i = 0; i < mCount; ++i) {
+        Light& l = mLights[i];
+        l.slot = (regs[kRegLightPermutation] >> (4 * i)) & 7;
+        const uint16_t base = uint16_t(kRegLightBase + 16 * l.slot);
+        Colour(regs[base + 0], l.specular0);
+        Colour(regs[base + 1], l.specular1);
+        Colour(regs[base + 2], l.diffuse);
+        Colour(regs[base + 3], l.ambient);
+        l.pos[0] = Half(regs[base + 4]), l.pos[1] = Half(regs[base + 4] >> 16), l.pos[2] = Half(regs[base + 5]);
+        l.spotDir[0] = Fixed13(regs[base + 6]), l.spotDir[1] = Fixed13(regs[base + 6] >> 16);
+        l.spotDir[2] = Fixed13(regs[base + 7]);
+        const uint32_t config = regs[base + 9];
+        l.directional = config & 1, l.twoSided = (config >> 1) & 1;
+        l.geo0 = (config >> 2) & 1, l.geo1 = (config >> 3) & 1;
+        l.attnBias = Float20(regs[base + 10]), l.attnScale = Float20(regs[base + 11]);
+        l.spot = mUse[kSP] && !((c1 >> (8 + l.slot)) & 1);
+        l.distance = !((c1 >> (24 + l.slot)) & 1);
+    }
+}
+
+// One table lookup: the input selected for the table, made absolute (or clamped at zero) or
+// kept signed, indexes the table and the entry's delta interpolates towards the next.
+float GpuLightingSetup::Lookup(unsigned table, unsigned k, float n_h, float v_h, float n_v, float l_n,
+                               float sp) const {
+    float x;
+    switch (mInputs[k]) {
+    case 0: x = n_h; break;
+    case 1: x = v_h; break;
+    case 2: x = n_v; break;
+    case 3: x = l_n; break;
+    case 4: x = sp; break;
+    default: x = 0.0f; break;
+    }
+    unsigned index;
+    float frac;
+    if (mAbs[k]) {
+        x = std::max(x, 0.0f);
+        const float f = std::clamp(std::floor(x * 256.0f), 0.0f, 255.0f);
+        index = unsigned(f), frac = x * 256.0f - f;
+    } else {
+        x = std::clamp(x, -1.0f, 1.0f);
+        const float f = std::clamp(std::floor(x * 128.0f), -128.0f, 127.0f);
+        index = unsigned(int(f)) & 0xFF, frac = x * 128.0f - f;
+    }
+    return mScales[k] * (mTables->value[table][index] + mTables->delta[table][index] * frac);
+}
+
+void GpuLightingSetup::Shade(const float* quat, const float* view, const uint8_t* bump, uint8_t* primary,
+                             uint8_t* secondary) const {
+    float q[4] = {quat[0], quat[1], quat[2], quat[3]};
+    const float ql = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (ql > 0.0f) {
+        for (float& c : q) c /= ql;
+    } else {
+        q[0] = q[1] = q[2] = 0.0f, q[3] = 1.0f;
+    }
+    float surface[3] = {0.0f, 0.0f, 1.0f};
+    if (bump) {
+        for (unsigned k = 0; k < 3; ++k) surface[k] = float(bump[k]) * (2.0f / 255.0f) - 1.0f;
+        if (mRenormalise) {
+            surface[2] = std::sqrt(std::max(0.0f, 1.0f - surface[0] * surface[0] - surface[1] * surface[1]));
+        }
+    }
+    float n[3];
+    Rotate(q, surface, n);
+    float v[3] = {view[0], view[1], view[2]};
+    Normalise(v);
+    float diffuse[3] = {0, 0, 0}, specular[3] = {0, 0, 0};
+    float primaryAlpha = 1.0f, secondaryAlpha = 1.0f;
+    for (unsigned i = 0; i < mCount; ++i) {
+        const Light& lt = mLights[i];
+        float l[3] = {lt.pos[0], lt.pos[1], lt.pos[2]};
+        if (!lt.directional) l[0] += view[0], l[1] += view[1], l[2] += view[2];
+        const float distance = std::sqrt(Dot(l, l));
+        Normalise(l);
+        float h[3] = {l[0] + v[0], l[1] + v[1], l[2] + v[2]};
+        float hh = 0.0f, n_h = 0.0f, v_h = 0.0f;
+        if (mNeedsHalf || lt.geo0 || lt.geo1) {  // the half vector only when a table or factor reads it
+            hh = Dot(h, h);
+            Normalise(h);
+            n_h = Dot(n, h), v_h = Dot(v, h);
+        }
+        const float l_n = Dot(l, n), n_v = Dot(n, v);
+        const float sp = Dot(l, lt.spotDir);
+        float atten = 1.0f;
+        if (lt.distance) {
+            const float x = std::clamp(lt.attnScale * distance + lt.attnBias, 0.0f, 1.0f);
+            const float f = std::min(std::floor(x * 256.0f), 255.0f);
+            const unsigned idx = unsigned(f);
+            atten = mTables->value[16 + lt.slot][idx] + mTables->delta[16 + lt.slot][idx] * (x * 256.0f - f);
+        }
+        if (lt.spot) atten *= Lookup(8 + lt.slot, kSP, n_h, v_h, n_v, l_n, sp);
+        const float dot = lt.twoSided ? std::fabs(l_n) : std::max(l_n, 0.0f);
+        const float d0 = mUse[kD0] ? Lookup(kTableId[kD0], kD0, n_h, v_h, n_v, l_n, sp) : 1.0f;
+        const float d1 = mUse[kD1] ? Lookup(kTableId[kD1], kD1, n_h, v_h, n_v, l_n, sp) : 1.0f;
+        float refl[3];
+        refl[0] = mUse[kRR] ? Lookup(kTableId[kRR], kRR, n_h, v_h, n_v, l_n, sp) : 1.0f;
+        refl[1] = mUse[kRG] ? Lookup(kTableId[kRG], kRG, n_h, v_h, n_v, l_n, sp) : refl[0];
+        refl[2] = mUse[kRB] ? Lookup(kTableId[kRB], kRB, n_h, v_h, n_v, l_n, sp) : refl[0];
+        const float geo = hh > 0.0f ? l_n / hh : 0.0f;
+        const float clamp = mClampHighlights && l_n <= 0.0f ? 0.0f : 1.0f;
+        for (unsigned k = 0; k < 3; ++k) {
+            const float s0 = d0 * lt.specular0[k] * (lt.geo0 ? geo : 1.0f);
+            const float s1 = d1 * refl[k] * lt.specular1[k] * (lt.geo1 ? geo : 1.0f);
+            diffuse[k] += (lt.diffuse[k] * dot + lt.ambient[k]) * atten;
+            specular[k] += (s0 + s1) * clamp * atten;
+        }
+        if (mFresnel && mUse[kFR]) {
+            const float fr = Lookup(kTableId[kFR], kFR, n_h, v_h, n_v, l_n, sp);
+            if (mFresnel & 1) primaryAlpha = fr;
+            if (mFresnel & 2) secondaryAlpha = fr;
+        }
+    }
+    for (unsigned k = 0; k < 3; ++k) {
+        primary[k] = LightByte(diffuse[k] + mAmbient[k]);
+        secondary[k] = LightByte(specular[k]);
+    }
+    primary[3] = LightByte(primaryAlpha), secondary[3] = LightByte(secondaryAlpha);
+}
+
+}  // namespace platform
