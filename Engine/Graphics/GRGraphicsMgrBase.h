@@ -56,6 +56,12 @@ public:
     float GetScreenAspectRatio(unsigned screen) const { return mfScreenAspect[screen & 1]; }
 
     unsigned GetDomeCount() const { return muiDomeCount; }
+    // Domes, drawn in ascending priority (equal priorities in the order added). Adding a handle
+    // already listed moves it; handles that no longer resolve are purged first; a 17th dome is
+    // refused. The dome is placed at the origin. Removing an absent handle changes nothing.
+    void AddDome(GameObjHandle handle, unsigned priority);
+    void RemoveDomeWithHandle(unsigned handle);
+    GameObjHandle GetDome(unsigned i) const { return i < muiDomeCount ? mDomeHandles[i] : 0; }
     uint32_t GetHaloedObjCount() const { return mHaloedObjs.GetCount(); }
     // Puts an object at the head of the delayed-deletion list (under its lock). Any thread.
     void DelayedDelete(GRDelayedDeletion* object);

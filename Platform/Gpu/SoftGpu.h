@@ -33,6 +33,7 @@ struct GpuSoftShaderInput {
 // Runs entry point `entry` of the uber shader; false for an entry point the software GPU does
 // not run yet.
 bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftVertex& out);
+bool GpuSoftRunEmitter(const GpuSoftShaderInput& in, GpuSoftVertex& out);  // entry point 1
 
 // Texture formats 0..13 (RGBA8, RGB8, RGBA5551, RGB565, RGBA4, LA8, HILO8, L8, A8, LA4, L4, A4,
 // ETC1, ETC1A4): bits per texel (0 for an unknown format), and the RGBA of texel (x, y) of a

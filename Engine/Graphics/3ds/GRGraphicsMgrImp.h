@@ -9,6 +9,7 @@
 #include "Engine/Graphics/3ds/GRDeviceMgr.h"
 
 class GRCamera;
+class GRTransparencyList;
 
 // No virtual operations. Main thread.
 class GRGraphicsMgrImp : public GRGraphicsMgrBase {
@@ -44,6 +45,12 @@ public:
     void ChainCmdLists(GRCamera** upper, unsigned upperCount, GRCamera** lower, unsigned lowerCount);
     // One camera's scene into the active command buffer, the passes chosen by the mask.
     void RenderCam(GRCamera* camera, uint32_t passMask);
+    // Scene passes of a camera: visible 3D objects (opaque parts now, translucent parts and
+    // fading objects into the lists), the domes at the far plane, the emitters into the first
+    // list. Each leaves the state cache with the renderer's defaults.
+    void RenderObjects(GRCamera* camera, GRTransparencyList* first, GRTransparencyList* second);
+    void RenderDomes(GRCamera* camera);
+    void RenderEmitters(GRCamera* camera, GRTransparencyList* first);
     void Setup3dObjShadows();
 
     bool IsHalfIntensity() const { return mbHalfIntensity != 0; }
