@@ -81,7 +81,7 @@ const GRParticleVertex3DS* GRRenderEmitter::GenerateVtxBuffer(unsigned n, const 
     GRParticleVertex3DS* out = static_cast<GRParticleVertex3DS*>(REScratch(240u * n));
     if (!out) return nullptr;
     const RZParticleType* type = static_cast<const RZParticleType*>(g->pType);
-    const uint32_t flags = type ? type->GetFlags() | g->uiExtraTypeFlags : 0;
+    const uint32_t flags = type ? type->GetFlags() : 0;
     const GOParticleType* tp = type ? &type->GetParams() : nullptr;
     const float S = tp ? tp->fVelocityStretch : 0.0f;
     const float H = tp ? tp->fCosFullVisibility : 1.0f, L = tp ? tp->fCosVanishing : 1.0f;
