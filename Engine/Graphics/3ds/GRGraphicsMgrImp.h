@@ -10,6 +10,7 @@
 
 class GRCamera;
 class GRTransparencyList;
+struct GRObjClipResult;
 
 // No virtual operations. Main thread.
 class GRGraphicsMgrImp : public GRGraphicsMgrBase {
@@ -49,6 +50,9 @@ public:
     // fading objects into the lists), the domes at the far plane, the emitters into the first
     // list. Each leaves the state cache with the renderer's defaults.
     void RenderObjects(GRCamera* camera, GRTransparencyList* first, GRTransparencyList* second);
+    // The object pass over a list of clip results (objects with their camera distances).
+    static void RenderVisibleObjects(GRCamera* camera, const GRObjClipResult* visible, uint32_t count,
+                                     GRTransparencyList* first, GRTransparencyList* second);
     void RenderDomes(GRCamera* camera);
     void RenderEmitters(GRCamera* camera, GRTransparencyList* first);
     void Setup3dObjShadows();

@@ -79,7 +79,12 @@ void GRGraphicsMgrImp::RenderObjects(GRCamera* camera, GRTransparencyList* first
     if (!camera || !gpClippingMgrPtr) return;
     uint32_t count = 0;
     const GRObjClipResult* visible = gpClippingMgrPtr->GetVisible3dObjs(camera->muiClipCamHandle, &count);
-    if (!visible || count == 0) return;
+    RenderVisibleObjects(camera, visible, count, first, second);
+}
+
+void GRGraphicsMgrImp::RenderVisibleObjects(GRCamera* camera, const GRObjClipResult* visible, uint32_t count,
+                                            GRTransparencyList* first, GRTransparencyList* second) {
+    if (!camera || !visible || count == 0) return;
     GRRenderer::BeginVtxAttribMaterial();
     const float t = std::tan(camera->mfFov * 0.5f);
     const uint32_t mask = camera->GetRenderCamMask();
