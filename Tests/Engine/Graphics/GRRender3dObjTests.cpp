@@ -18,6 +18,7 @@
 #include "Engine/Graphics/3ds/GRRender3dObj.h"
 #include "Engine/Graphics/3ds/GRTransparencyList.h"
 #include "Engine/Graphics/GRClippableObj.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Platform/Gpu/GpuCommandList.h"
 #include "Tools/modelwriter/DeviceMemoryScope.h"
@@ -362,6 +363,55 @@ TEST_F(GRRender3dObjTest, FadingObjectsGoOnlyToTheList) {
         second.End();
         first.End();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GRRender3dObjTest, DomesKeepPriorityOrderAndDrawAtTheFarPlane) {
+    RZGeometry* g = LoadedGeometry("Box", tools::SampleBox());
+    ASSERT_NE(g, nullptr);
+    std::vector<GO3dObj*> objs;
+    for (uint32_t i = 0; i < 17; ++i) objs.push_back(Make(0x200 + i, g));
+    GRGraphicsMgr& m = *gpGraphicsMgrPtr;
+    auto order = [&] {
+        std::vector<uint32_t> out;
+        for (unsigned i = 0; i < m.GetDomeCount(); ++i) {
+            for (uint32_t k = 0; k < objs.size(); ++k)
+                if (objs[k]->GetHandle() == m.GetDome(i)) out.push_back(k);
+        }
+        return out;
+    };
+    const GameObjHandle a = objs[0]->GetHandle(), b = objs[1]->GetHandle(), c = objs[2]->GetHandle();
+    objs[0]->GetFrame().mLocalMatrix.SetRow(3, BUVector3(4, 5, 6));
+    m.AddDome(a, 5);
+    EXPECT_EQ(objs[0]->GetFrame().mLocalMatrix.GetRow(3).x, 0.0f);  // placed at the origin
+    m.AddDome(b, 3);
+    m.AddDome(c, 5);  // equal priority: after the one added before
+    EXPECT_EQ(order(), (std::vector<uint32_t>{1, 0, 2}));
+    m.AddDome(a, 1);  // already listed: moved
+    EXPECT_EQ(order(), (std::vector<uint32_t>{0, 1, 2}));
+    m.RemoveDomeWithHandle(b);
+    m.RemoveDomeWithHandle(0x12345);
+    EXPECT_EQ(order(), (std::vector<uint32_t>{0, 2}));
+    m.AddDome(0x7777, 1);  // resolves to nothing
+    EXPECT_EQ(m.GetDomeCount(), 2u);
+
+    GO3dObjDrawLog::Clear();
+    GRCmdCache& cache = mpBuffer->GetCache();
+    const GRCmdCache before = cache;
+    m.RenderDomes(&mCamera);
+    const std::vector<std::pair<uint32_t, uint32_t>> drawn = {{0x200, 0x2a}, {0x202, 0x2a}};
+    EXPECT_EQ(Draws(), drawn);
+    R3dExpectSharedStates(before, cache);
+
+    for (uint32_t k = 3; k < 17; ++k) m.AddDome(objs[k]->GetHandle(), 10 + k);
+    EXPECT_EQ(m.GetDomeCount(), 16u);
+    m.AddDome(b, 99);  // a 17th is refused
+    EXPECT_EQ(m.GetDomeCount(), 16u);
+    EXPECT_EQ(order().back(), 16u);
+    while (m.GetDomeCount()) m.RemoveDomeWithHandle(m.GetDome(0));
 }
 
 }  // namespace
