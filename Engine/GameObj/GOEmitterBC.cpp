@@ -11,6 +11,7 @@
 #include "Engine/GameObj/CMChunkBytes.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOSpline.h"
+#include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Resources/RZParticleType.h"
@@ -20,6 +21,9 @@
 BU_POOLED_CLASS_DEFINE(GOEmitterData, 128);
 
 namespace {
+
+// The emitter list's per-frame volume refresh.
+void GOEmitterClipVolume(GRClippableObj* o) { static_cast<GOEmitterBC*>(o)->UpdateClippingBoundingVolume(); }
 
 void ReadCurve(const uint8_t* p, UpdateFrequencyCurve& c) {
     c.uiTag = CMReadLe32(p);
@@ -364,9 +368,15 @@ void GOEmitterBC::RegisterBC() {
     }
     GOGameObj::Register();
     UpdateClippingBBox();
+    // The renderer's emitter pass reads the emitters the clipping manager found visible.
+    if (gpClippingMgrPtr && !GetClipEntry()) {
+        gpClippingMgrPtr->SetVolumeUpdater(kClipList_Emitters, &GOEmitterClipVolume);
+        if (gpClippingMgrPtr->RegisterEmitter(this)) UpdateClippingBoundingVolume();
+    }
 }
 
 void GOEmitterBC::Unregister() {
+    if (gpClippingMgrPtr && GetClipEntry()) gpClippingMgrPtr->UnregisterEmitter(this);
     const bool instance = (muiEmitterFlags & kEmitterFlag_Instance) != 0;
     const bool instanced = (muiEmitterFlags & kEmitterFlag_Instanced) != 0;
     for (uint32_t i = 0; i < muiGroupCount; ++i) {
@@ -677,6 +687,10 @@ void GOEmitterBC::UpdateClippingBoundingVolume() {
     if (muiEmitterFlags & kEmitterFlag_ClipBoxStale) {
         UpdateClippingBBox();
         muiEmitterFlags &= ~uint32_t(kEmitterFlag_ClipBoxStale);
+    }
+    if (GRClipObjBoxEntry* e = GetClipBoxEntry()) {
+        e->vCenter = mvClipCentre;
+        e->vHalfExtents = mvClipHalf;
     }
 }
 

@@ -193,6 +193,7 @@ void GRGraphicsMgrImp::RenderEmitters(GRCamera* camera, GRTransparencyList* firs
     const GRObjClipResult* visible = gpClippingMgrPtr->GetVisibleEmitters(camera->muiClipCamHandle, &count);
     if (!visible) return;
     const BUVector3 forward = camera->mCameraMatrix.GetRow(2);
+    unsigned queued = 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (!visible[i].pObj) break;
         GOEmitterBC* e = static_cast<GOEmitterBC*>(visible[i].pObj);
@@ -206,8 +207,9 @@ void GRGraphicsMgrImp::RenderEmitters(GRCamera* camera, GRTransparencyList* firs
         t.pOwner = static_cast<GOGameObj*>(e);
         t.fDepthKey = e->GetClipBoxCentre().Dot(forward);
         t.fDistance = d;
-        first->Add(t);
+        queued += first->Add(t);
     }
+    VK_LOG("render", "emitters: %u visible, %u queued", count, queued);
 }
 
 void GRGraphicsMgrBase::AddDome(GameObjHandle handle, unsigned priority) {
