@@ -104,16 +104,6 @@ tools::PakGameObj Model(const std::string& name, const std::string& mesh, float 
     return o;
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void PutF32(std::vector<uint8_t>& out, float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    PutU32(out, v);
-}
-
 }  // namespace
 
 ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& objects,
@@ -174,13 +164,13 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     director.hasLogic = true;
     director.logic.className = "DemoSceneDirector";
     director.logic.hasParamBlock = true;
-    std::vector<uint8_t> p;
-    PutU32(p, tools::PakCrc("SceneCamera"));
-    PutU32(p, tools::PakCrc("SceneSky"));
-    PutF32(p, 6.0f);
-    PutF32(p, 40.0f);
-    PutU32(p, 0x283448);
-    director.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(p)};
+    tools::PakWriter p;
+    p.U32(tools::PakCrc("SceneCamera"));
+    p.U32(tools::PakCrc("SceneSky"));
+    p.F32(6.0f);
+    p.F32(40.0f);
+    p.U32(0x283448);
+    director.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(p.Data())};
     objects.push_back(director);
     logicClasses.push_back(tools::LogicResource("DemoSceneDirector"));
     return patches;
