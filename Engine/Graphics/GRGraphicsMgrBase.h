@@ -12,6 +12,7 @@
 #include "Engine/Screens.h"
 
 class GO3dObj;
+class GRCamera;
 class GRDelayedDeletion;
 class GROctree;
 class GRScreenshotTexture;
@@ -62,6 +63,13 @@ public:
     void AddDome(GameObjHandle handle, unsigned priority);
     void RemoveDomeWithHandle(unsigned handle);
     GameObjHandle GetDome(unsigned i) const { return i < muiDomeCount ? mDomeHandles[i] : 0; }
+    // Haloed objects (3D flag 0x80000 while listed): adding a flagged object or removing an
+    // unflagged one changes nothing; removal moves the last entry into the gap.
+    void AddHaloedObj(GO3dObj* obj);
+    void RemoveHaloedObj(GO3dObj* obj);
+    // Writes the listed objects the camera sees (or sees behind an occluder, for halos that are
+    // not depth-tested) to out, which holds GetHaloedObjCount() pointers; returns their number.
+    unsigned GetVisibleHaloedObjs(GO3dObj** out, const GRCamera* camera) const;
     uint32_t GetHaloedObjCount() const { return mHaloedObjs.GetCount(); }
     // Puts an object at the head of the delayed-deletion list (under its lock). Any thread.
     void DelayedDelete(GRDelayedDeletion* object);

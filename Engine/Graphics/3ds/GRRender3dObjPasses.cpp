@@ -16,12 +16,15 @@
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/3ds/GRTransparencyList.h"
 #include "Engine/Graphics/GRCamera.h"
+#include "Engine/Graphics/GRClipCam.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Platform/Os/Log.h"
 
 namespace {
+
+constexpr uint32_t kHaloedFlag = 0x80000;
 
 // A leader drawn with its instances after the visible objects: its own LOD (-1: not visible
 // itself) and its instances per LOD, each list null-terminated when drawn.
@@ -257,4 +260,46 @@ void GRGraphicsMgrBase::RemoveDomeWithHandle(unsigned handle) {
         --muiDomeCount;
         return;
     }
+}
+
+void GRGraphicsMgrBase::AddHaloedObj(GO3dObj* obj) {
+    if (!obj || (obj->Get3dFlags() & kHaloedFlag)) return;
+    const uint32_t n = mHaloedObjs.GetCount();
+    if (!mHaloedObjs.SetCount(n + 1)) return;
+    mHaloedObjs[n] = obj;
+    obj->Add3dFlags(kHaloedFlag);
+}
+
+void GRGraphicsMgrBase::RemoveHaloedObj(GO3dObj* obj) {
+    if (!obj || !(obj->Get3dFlags() & kHaloedFlag)) return;
+    obj->Remove3dFlags(kHaloedFlag);
+    const uint32_t n = mHaloedObjs.GetCount();
+    for (uint32_t i = 0; i < n; ++i) {
+        if (mHaloedObjs[i] != obj) continue;
+        mHaloedObjs[i] = mHaloedObjs[n - 1];
+        mHaloedObjs.SetCount(n - 1);
+        return;
+    }
+}
+
+unsigned GRGraphicsMgrBase::GetVisibleHaloedObjs(GO3dObj** out, const GRCamera* camera) const {
+    if (!out || !camera || !gpClippingMgrPtr) return 0;
+    const GRClipCam* clip = gpClippingMgrPtr->GetClipCam(camera->muiClipCamHandle);
+    if (!clip || clip->muiIndex >= 16) return 0;
+    const uint32_t c = clip->muiIndex;
+    const float t = std::tan(camera->mfFov * 0.5f);
+    const BUVector3 camPos = camera->mCameraMatrix.GetRow(3);
+    unsigned n = 0;
+    for (uint32_t i = 0; i < mHaloedObjs.GetCount(); ++i) {
+        GO3dObj* o = mHaloedObjs[i];
+        const GRClipObjEntry* e = o->GetClipEntry();
+        const BUSphere S = e ? e->mSphere : BUSphere(BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
+        const BUVector3 d = camPos - S.center;
+        if (std::sqrt(d.Dot(d)) * t > o->GetClipDistance()) continue;
+        if ((o->GetFlags() & 0x81u) != 0x81u || !e) continue;
+        const bool seen = (e->uiVisibility >> c) & 1u;
+        const bool occluded = (e->uiVisibility >> (c + 16)) & 1u;
+        if (seen || (occluded && !(o->GetHaloParams()[3] & 0x4))) out[n++] = o;
+    }
+    return n;
 }

@@ -17,7 +17,9 @@
 #include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/3ds/GRRender3dObj.h"
 #include "Engine/Graphics/3ds/GRTransparencyList.h"
+#include "Engine/Graphics/GRClipCam.h"
 #include "Engine/Graphics/GRClippableObj.h"
+#include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Platform/Gpu/GpuCommandList.h"
@@ -412,6 +414,63 @@ TEST_F(GRRender3dObjTest, DomesKeepPriorityOrderAndDrawAtTheFarPlane) {
     EXPECT_EQ(m.GetDomeCount(), 16u);
     EXPECT_EQ(order().back(), 16u);
     while (m.GetDomeCount()) m.RemoveDomeWithHandle(m.GetDome(0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GRRender3dObjTest, HaloedObjectsSeenOrHiddenWithoutDepthTest) {
+    RZGeometry* g = LoadedGeometry("Box", tools::SampleBox());
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(gpClippingMgrPtr, nullptr);
+    GRGraphicsMgr& m = *gpGraphicsMgrPtr;
+    struct Case {
+        const char* name;
+        uint32_t visibility;  // bit c: seen; bit c + 16: behind an occluder
+        uint8_t haloFlags;
+        bool listed;
+    };
+    mCamera.muiClipCamHandle = gpClippingMgrPtr->AllocClipCam();
+    GRClipCam* clip = gpClippingMgrPtr->GetClipCam(mCamera.muiClipCamHandle);
+    ASSERT_NE(clip, nullptr);
+    const unsigned c = clip->muiIndex;
+    ASSERT_LT(c, 15u);
+    const Case cases[] = {
+        {"seen", 1u << c, 0x1, true},
+        {"occluded, halo not depth-tested", 1u << (c + 16), 0x1, true},
+        {"occluded, depth-tested halo", 1u << (c + 16), 0x1 | 0x4, false},
+        {"seen by another camera only", 1u << (c + 1), 0x1, false},
+    };
+    std::vector<GO3dObj*> objs;
+    for (const Case& k : cases) {
+        GO3dObj* o = Make(0x300 + uint32_t(objs.size()), g);
+        o->Register();
+        ASSERT_NE(o->GetClipEntry(), nullptr);
+        o->GetClipEntry()->uiVisibility = k.visibility;
+        const uint8_t halo[4] = {255, 255, 255, k.haloFlags};
+        o->SetHaloParams(halo, 1.0f);
+        m.AddHaloedObj(o);
+        m.AddHaloedObj(o);  // already listed: nothing
+        objs.push_back(o);
+    }
+    EXPECT_EQ(m.GetHaloedObjCount(), 4u);
+    std::vector<GO3dObj*> out(m.GetHaloedObjCount());
+    const unsigned n = m.GetVisibleHaloedObjs(out.data(), &mCamera);
+    std::vector<GO3dObj*> expected;
+    for (size_t i = 0; i < objs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (cases[i].listed) expected.push_back(objs[i]);
+    }
+    EXPECT_EQ(std::vector<GO3dObj*>(out.begin(), out.begin() + n), expected);
+    m.RemoveHaloedObj(objs[0]);
+    m.RemoveHaloedObj(objs[0]);  // no longer flagged: nothing
+    EXPECT_EQ(m.GetHaloedObjCount(), 3u);
+    EXPECT_EQ(objs[0]->Get3dFlags() & 0x80000u, 0u);
+    for (size_t i = 1; i < objs.size(); ++i) m.RemoveHaloedObj(objs[i]);
+    EXPECT_EQ(m.GetHaloedObjCount(), 0u);
+    gpClippingMgrPtr->FreeClipCam(mCamera.muiClipCamHandle);
+    for (GO3dObj* o : objs) o->Unregister();
 }
 
 }  // namespace
