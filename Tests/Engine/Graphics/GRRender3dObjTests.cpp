@@ -78,6 +78,9 @@ protected:
         GRRender3dObj::ResetCounters();
     }
     void TearDown() override {
+        // Newest first: instances go before the objects whose data they share.
+        for (auto it = mMade.rbegin(); it != mMade.rend(); ++it) delete *it;
+        mMade.clear();
         GO3dObjDrawLog::Stop();
         GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
         gpCmdBufferMgrPtr->DestroyCmdBuffer(mpBuffer);
@@ -105,6 +108,7 @@ protected:
         o->GetHandle();
         o->AddFlags(kGOFlag_Running);
         EXPECT_TRUE(o->AllocateGeometryHierarchy(g, nullptr));
+        mMade.push_back(o);
         return o;
     }
     // The box with an opaque part (group 0) and a translucent part (group 2) in each LOD.
@@ -131,6 +135,7 @@ protected:
 
     GRCmdBuffer* mpBuffer = nullptr;
     bool mbOwnMgr = false;
+    std::vector<GO3dObj*> mMade;
     GRMainCamera mCamera;
 };
 
