@@ -15,6 +15,7 @@ namespace scenedemo {
 
 namespace {
 
+constexpr uint32_t kHierarchyLib = 5;
 constexpr uint32_t kGeometryLib = 7;
 constexpr uint32_t kGeometryType = 3;
 constexpr uint32_t kTextureLibrary = 9;
@@ -60,6 +61,7 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries() {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", SkyBox()},
         {"GlassMesh", GlassBox()},
+        {"SceneArmMesh", tools::SampleArmGeometry()},
     };
     return sGeometries;
 }
@@ -116,6 +118,10 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
         patches.geometryWords.push_back(w.Size() + kFirstEntryOffsetWord);
         tools::WriteLibrary(w, kGeometryLib, {r});
     }
+    tools::PakResource skeleton;
+    skeleton.name = "SceneArmSkeleton";
+    skeleton.body = tools::HierarchyBody(tools::SampleArm());
+    tools::WriteLibrary(w, kHierarchyLib, {skeleton});
     patches.texturePatches = tools::WriteStreamedLibrary(w, kTextureLibrary, Textures());
 
     // Glowing sparks rising between the models, added over what is behind them.
@@ -158,6 +164,11 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
         t.copySourceCRC = tools::PakCrc("Glass");
         objects.push_back(t);
     }
+
+    // A skinned model beside the glass.
+    tools::PakGameObj arm = Model("SceneArm", "SceneArmMesh", 2.5f, -0.5f, 2.0f);
+    arm.recordWords[0].second = tools::PakCrc("SceneArmSkeleton");
+    objects.push_back(arm);
 
     tools::PakGameObj director;
     director.name = "SceneDirector";
