@@ -16,6 +16,7 @@
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/3ds/GRShader.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/KNEngineMgr.h"
 #include "Engine/Memory/MMBuffer.h"
 #include "Engine/Resources/RZParticleType.h"
 #include "Engine/Resources/RZTexture.h"
@@ -40,6 +41,15 @@ void* REScratch(uint32_t bytes) {
     std::vector<uint8_t>& v = sHost[sNext ^= 1];
     v.resize(bytes + 16);
     return v.data();
+}
+
+// Texture unit 0 off (address 0, not a cube map, unit type 5) when it is not already.
+void REUnbindUnit0(GRCmdCache& c) {
+    if (!c.muiTexFaceAddr[0] && !c.muiTexCube) return;
+    c.muiTexFaceAddr[0] = 0;
+    c.muiTexCube = 0;
+    c.muiDirty[D::kDirty_Texture] |= 0x1;
+    c.Set(c.muiTex0Type, 5, D::kDirty_Texture, 0x18);
 }
 
 BUVector3 RECross(const BUVector3& a, const BUVector3& b) {
@@ -184,13 +194,16 @@ void GRRenderEmitter::SetupVtxArrays(const void* indices, unsigned indexCount, c
 void GRRenderEmitter::SetupCombiners(const RZParticleType* type) {
     GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
-    static const uint8_t kSrc[6] = {3, 0, 0, 3, 0, 0};
+    // Texture 0 times the vertex colour; without a texture bound, the vertex colour alone.
+    const bool textured = c->muiTex0Type != 5 && (c->muiTexFaceAddr[0] != 0 || c->muiTexCube);
+    const uint8_t t = textured ? 3 : 0;
+    const uint8_t kSrc[6] = {t, 0, 0, t, 0, 0};
     for (unsigned k = 0; k < 6; ++k) {
         c->Set(c->muiCombSrc[0][k], kSrc[k], D::kDirty_Combiner, 0x1);
         c->Set(c->muiCombOperand[0][k], 0, D::kDirty_Combiner, 0x40);
     }
-    c->Set(c->muiCombMode[0][0], 1, D::kDirty_Combiner, 0x1000);
-    c->Set(c->muiCombMode[0][1], 1, D::kDirty_Combiner, 0x1000);
+    c->Set(c->muiCombMode[0][0], textured ? 1 : 0, D::kDirty_Combiner, 0x1000);
+    c->Set(c->muiCombMode[0][1], textured ? 1 : 0, D::kDirty_Combiner, 0x1000);
     if (!(gpGraphicsMgrPtr && gpGraphicsMgrPtr->IsHalfIntensity()))
         c->Set(c->muiCombScale[0][0], 1, D::kDirty_Combiner, 0x1000000);
     const bool additive = type && (type->GetFlags() & kPTFlag_Depth);
@@ -243,7 +256,10 @@ void GRRenderEmitter::Render(const GRRenderEmitterParams& params) {
         RZResource* r = type->GetTexture();
         if (r && r->IsResLoaded(false)) tex = static_cast<RZTexture*>(r)->GetTexture(false);
     }
-    GRRenderer::SetTexture(tex, 0, kUVAddr_Clamp);
+    // Without a loaded texture the unit stays off: the renderer's null texture is whatever
+    // lies at the start of device memory, not an image.
+    if (tex) GRRenderer::SetTexture(tex, 0, kUVAddr_Clamp);
+    else REUnbindUnit0(c);
     if (params.ucDepth && gpGraphicsMgrPtr) gpGraphicsMgrPtr->SetFog(nullptr);
     SetupCombiners(type);
     GRCmdBufferMgr::DrawElements(true);
@@ -251,12 +267,7 @@ void GRRenderEmitter::Render(const GRRenderEmitterParams& params) {
     c.SetZMode(true, kPicaTest_LessEqual, true);
     c.Set(c.muiCullMode, 1, D::kDirty_Common, 0x8);
     c.Set(c.muiPrimMode, 1, D::kDirty_Common, 0x400);
-    if (c.muiTexFaceAddr[0] || c.muiTexCube) {
-        c.muiTexFaceAddr[0] = 0;
-        c.muiTexCube = 0;
-        c.muiDirty[D::kDirty_Texture] |= 0x1;
-        c.Set(c.muiTex0Type, 5, D::kDirty_Texture, 0x18);
-    }
+    REUnbindUnit0(c);
     c.Set(c.muiCombScale[0][0], 0, D::kDirty_Combiner, 0x1000000);
     if (params.ucDepth && gpGraphicsMgrPtr) gpGraphicsMgrPtr->SetFog(const_cast<GRCamera*>(params.pCamera));
 }
@@ -268,7 +279,8 @@ void GRRenderEmitter::RenderEmitterObj(GOGameObj* obj, GRCamera* camera, float /
     view.pCamera = camera;
     view.mCameraWorld = camera->mCameraMatrix;
     view.uiCameraKind = camera->mucType;
-    view.uiFrame = GO3dObjGetFrameContext().uiFrameCounter;
+    // The emitter reuses a group's buffers for one camera within one engine frame.
+    view.uiFrame = gpEngineMgrPtr ? gpEngineMgrPtr->GetFrameCounter() : GO3dObjGetFrameContext().uiFrameCounter;
     GOEmitterImp::SetRenderSink(&Instance());
     e->Render(view);
     GOEmitterImp::SetRenderSink(nullptr);

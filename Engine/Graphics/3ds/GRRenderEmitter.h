@@ -30,8 +30,8 @@ public:
     // Index buffer (8-bit below 255 vertices, else 16-bit), the five attributes, stride 60.
     static void SetupVtxArrays(const void* indices, unsigned indexCount, const GRParticleVertex3DS* vertices,
                                unsigned vertexCount);
-    // Combiner stage 0 (texture x vertex colour, doubled unless at half intensity) and the
-    // blend (additive with type flag 0x20, else alpha).
+    // Combiner stage 0 (texture x vertex colour, the vertex colour alone while unit 0 is off;
+    // doubled unless at half intensity) and the blend (additive with type flag 0x20, else alpha).
     static void SetupCombiners(const RZParticleType* type);
 
     // Draws an emitter (a GOEmitterImp) for a camera through this renderer.
