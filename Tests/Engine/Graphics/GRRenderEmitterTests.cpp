@@ -245,6 +245,9 @@ TEST_F(GRRenderEmitterTest, DrawPutsTheSharedStatesBack) {
         EXPECT_EQ(c.muiCombScale[0][0], 0);
         EXPECT_EQ(c.muiBlendSrc[0], 6);
         EXPECT_EQ(c.muiBlendDst[0], k.dst);
+        // No texture loaded: unit 0 stays off and stage 0 takes the vertex colour alone.
+        EXPECT_EQ(c.muiCombSrc[0][0], 0);
+        EXPECT_EQ(c.muiCombMode[0][0], 0);
     }
 }
 
