@@ -11,33 +11,45 @@ std::vector<GRRecordedDraw>& Recorded() {
     return calls;
 }
 
-void Add(GRRecordedDraw::Kind_e kind, const GRRender3dObjParams& params, uint32_t id) {
-    Recorded().push_back(GRRecordedDraw{kind, params, id});
+bool sbDrawLogOn = false;
+
+void Add(GRRecordedDraw::Kind_e kind, const GO3dObjDrawParams& params, uint32_t id) {
+    if (sbDrawLogOn) Recorded().push_back(GRRecordedDraw{kind, params, id});
 }
 
 }  // namespace
 
-void GRRender3dObj::Render3dObjSubMesh(const GRRender3dObjParams& params) {
+void GO3dObjDrawLog::Render3dObjSubMesh(const GO3dObjDrawParams& params) {
     Add(GRRecordedDraw::kSubMesh, params, params.pObj ? params.pObj->GetConstructorIdentifier() : 0);
 }
 
-void GRRender3dObj::EndVtxAttribMaterial() { Add(GRRecordedDraw::kEndVtxAttribMaterial, {}, 0); }
+void GO3dObjDrawLog::EndVtxAttribMaterial() { Add(GRRecordedDraw::kEndVtxAttribMaterial, {}, 0); }
 
-void GRRender3dObj::BeginVtxAttribMaterial() { Add(GRRecordedDraw::kBeginVtxAttribMaterial, {}, 0); }
+void GO3dObjDrawLog::BeginVtxAttribMaterial() { Add(GRRecordedDraw::kBeginVtxAttribMaterial, {}, 0); }
 
-void GRRender3dObj::RenderEmitter(uint32_t emitterId) { Add(GRRecordedDraw::kEmitter, {}, emitterId); }
+void GO3dObjDrawLog::RenderEmitter(uint32_t emitterId) { Add(GRRecordedDraw::kEmitter, {}, emitterId); }
 
-const std::vector<GRRecordedDraw>& GRRender3dObj::GetRecorded() { return Recorded(); }
+const std::vector<GRRecordedDraw>& GO3dObjDrawLog::GetRecorded() { return Recorded(); }
 
-void GRRender3dObj::Clear() { Recorded().clear(); }
+void GO3dObjDrawLog::Clear() {
+    Recorded().clear();
+    sbDrawLogOn = true;
+}
 
-std::string GRRender3dObj::Trace() {
+void GO3dObjDrawLog::Stop() {
+    Recorded().clear();
+    sbDrawLogOn = false;
+}
+
+bool GO3dObjDrawLog::IsRecording() { return sbDrawLogOn; }
+
+std::string GO3dObjDrawLog::Trace() {
     std::string out;
     char line[160];
     for (const GRRecordedDraw& d : Recorded()) {
         switch (d.eKind) {
         case GRRecordedDraw::kSubMesh: {
-            const GRRender3dObjParams& p = d.mParams;
+            const GO3dObjDrawParams& p = d.mParams;
             std::snprintf(line, sizeof line,
                           "obj %08X lod %u prim %u mat %u pass %u draw %u flags 0x%X colour %08X alpha %.2f special %u%s%s\n",
                           d.uiObjectId, p.uiLOD, p.uiPrimitiveIndex, p.uiMaterial, unsigned(p.ucPassMode), p.uiDrawMode,

@@ -1,6 +1,6 @@
-// GRRender3dObj: the entry points through which 3D objects hand their sub-mesh draws to the mesh
-// renderer. Until the mesh renderer is built they go to a recorder that keeps each call, so the
-// draws of a frame can be checked and logged.
+// GO3dObjDrawLog: a log of what 3D objects hand to the sub-mesh renderer (each sub-mesh, the
+// vertex-layout breaks around child emitters), kept while switched on, so the draws of a frame
+// can be checked and printed by tests and tools. The renderer itself is GRRender3dObj.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ struct RZGeomPrimitive;
 class BUMatrix;
 
 // What a 3D object hands over for one primitive.
-struct GRRender3dObjParams {
+struct GO3dObjDrawParams {
     const RZGeomPrimitive* pPrimitive = nullptr;
     const GRCamera* pCamera = nullptr;
     uint32_t uiMaterial = 0;  // index of the material drawn
@@ -42,18 +42,22 @@ struct GRRender3dObjParams {
 struct GRRecordedDraw {
     enum Kind_e : uint8_t { kSubMesh, kEndVtxAttribMaterial, kBeginVtxAttribMaterial, kEmitter };
     Kind_e eKind;
-    GRRender3dObjParams mParams;
+    GO3dObjDrawParams mParams;
     uint32_t uiObjectId;  // constructor identifier of the object
 };
 
-class GRRender3dObj {
+class GO3dObjDrawLog {
 public:
-    static void Render3dObjSubMesh(const GRRender3dObjParams& params);
+    static void Render3dObjSubMesh(const GO3dObjDrawParams& params);
     static void EndVtxAttribMaterial();
     static void BeginVtxAttribMaterial();
     // An emitter child drawn between the two calls above.
     static void RenderEmitter(uint32_t emitterId);
 
+    // Clear empties the log and switches recording on; Stop switches it off (the default, so a
+    // running game keeps nothing).
+    static void Stop();
+    static bool IsRecording();
     // The recorded calls since the last Clear.
     static const std::vector<GRRecordedDraw>& GetRecorded();
     static void Clear();

@@ -7,6 +7,10 @@
 
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjDrawRecorder.h"
+#include "Engine/Graphics/3ds/GRRender3dObj.h"
+#include "Engine/Graphics/3ds/GRRenderEmitter.h"
+#include "Engine/Graphics/3ds/GRRenderer.h"
+#include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
@@ -523,9 +527,14 @@ void GO3dObj::Render(unsigned lod, GRCamera* camera, float alpha, unsigned flags
         if ((flags & kRenderFlag_Children) && c->GetType() == kGOType_3dObj) {
             static_cast<GO3dObj*>(c)->Render(lodArg, camera, alpha, flags, path);
         } else if ((flags & kRenderFlag_Emitters) && c->GetType() == kGOType_Emitter) {
-            GRRender3dObj::EndVtxAttribMaterial();
-            GRRender3dObj::RenderEmitter(c->GetConstructorIdentifier());
-            GRRender3dObj::BeginVtxAttribMaterial();
+            if (GO3dObjDrawLog::IsRecording()) {
+                GO3dObjDrawLog::EndVtxAttribMaterial();
+                GO3dObjDrawLog::RenderEmitter(c->GetConstructorIdentifier());
+                GO3dObjDrawLog::BeginVtxAttribMaterial();
+            }
+            GRRenderer::EndVtxAttribMaterial();
+            GRRenderEmitter::RenderEmitterObj(c, camera, GetClipCamDistance());
+            GRRenderer::BeginVtxAttribMaterial();
         }
     }
 }
@@ -551,7 +560,7 @@ void GO3dObj::RenderPrim(GO3DObjRenderPrimRunTimeParams& p) {
     const float* skin = ownerInfo && ownerInfo->pHierarchy ? ownerInfo->pfSkinningMatrices : nullptr;
     if (prim->uiSkinned && !skin) return;
 
-    GRRender3dObjParams r;
+    GO3dObjDrawParams r;
     r.pPrimitive = prim;
     r.pCamera = p.pCamera;
     r.uiMaterial = m;
@@ -580,5 +589,35 @@ void GO3dObj::RenderPrim(GO3DObjRenderPrimRunTimeParams& p) {
     r.ucDome = (mui3dFlags & k3dFlag_Dome) ? 1 : 0;
     r.ucSpecialPass = p.ucSpecialPass;
     r.uiPrimitiveIndex = p.uiPrimitiveIndex;
-    GRRender3dObj::Render3dObjSubMesh(r);
+    if (GO3dObjDrawLog::IsRecording()) GO3dObjDrawLog::Render3dObjSubMesh(r);
+
+    GO3dObjLocToWrldMatParams world;
+    world.pSubMesh = prim;
+    world.pCamera = p.pCamera;
+    world.uiRenderFlags = p.uiRenderFlags;
+    world.pLocToWrld = p.pFaceCamMatrix;
+    world.pSourceInfo = info;
+    GRRender3dObjParams d;
+    d.pSubMesh = prim;
+    d.pCamera = p.pCamera;
+    d.pMaterial = const_cast<GRMaterial*>(&g->GetMaterials()[m]);
+    d.uiMaterialIndex = m;
+    d.eContext = p.ucPassMode;
+    d.uiFlatColour = p.uiColour;
+    d.uiDepthFlags = p.uiDrawMode;
+    d.uiRenderFlags = p.uiRenderFlags;
+    d.pObject = this;
+    d.fAlpha = p.fAlpha;
+    d.pBoneMatrices = skin;
+    d.uiBoneMatrixCount = skin ? ownerInfo->pHierarchy->GetBoneCount() : 0;
+    d.pLocToWrld = &world;
+    d.pMorphData = r.pMorphVertices;
+    d.pLightSelection = static_cast<GRLightSelection*>(const_cast<void*>(p.pLightSelection));
+    d.uiLOD = p.uiLOD;
+    d.pInstances = (mui3dFlags & k3dFlag_InstanceSource) ? GRRender3dObj::GetInstanceChain(this) : nullptr;
+    d.ucOpaqueDraw = r.ucOpaqueDraw;
+    d.ucReceivesShadows = r.ucReceivesShadows;
+    d.bVShaderFlag3 = r.ucDome;
+    d.bDepthOnly = p.ucSpecialPass;
+    GRRender3dObj::Render3dObjSubMesh(&d);
 }

@@ -11,6 +11,7 @@
 #include "Engine/GameObj/CMChunkBytes.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOSpline.h"
+#include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Resources/RZParticleType.h"
@@ -20,6 +21,9 @@
 BU_POOLED_CLASS_DEFINE(GOEmitterData, 128);
 
 namespace {
+
+// The emitter list's per-frame volume refresh.
+void GOEmitterClipVolume(GRClippableObj* o) { static_cast<GOEmitterBC*>(o)->UpdateClippingBoundingVolume(); }
 
 // A rate the emission loop can use: negative and not-a-number rates become 0 (no emission).
 float SaneRate(float rate) { return rate > 0.0f ? rate : 0.0f; }
@@ -352,9 +356,15 @@ void GOEmitterBC::RegisterBC() {
     }
     GOGameObj::Register();
     UpdateClippingBBox();
+    // The renderer's emitter pass reads the emitters the clipping manager found visible.
+    if (gpClippingMgrPtr && !GetClipEntry()) {
+        gpClippingMgrPtr->SetVolumeUpdater(kClipList_Emitters, &GOEmitterClipVolume);
+        if (gpClippingMgrPtr->RegisterEmitter(this)) UpdateClippingBoundingVolume();
+    }
 }
 
 void GOEmitterBC::Unregister() {
+    if (gpClippingMgrPtr && GetClipEntry()) gpClippingMgrPtr->UnregisterEmitter(this);
     const bool instance = (muiEmitterFlags & kEmitterFlag_Instance) != 0;
     const bool instanced = (muiEmitterFlags & kEmitterFlag_Instanced) != 0;
     for (uint32_t i = 0; i < muiGroupCount; ++i) {
@@ -665,6 +675,10 @@ void GOEmitterBC::UpdateClippingBoundingVolume() {
     if (muiEmitterFlags & kEmitterFlag_ClipBoxStale) {
         UpdateClippingBBox();
         muiEmitterFlags &= ~uint32_t(kEmitterFlag_ClipBoxStale);
+    }
+    if (GRClipObjBoxEntry* e = GetClipBoxEntry()) {
+        e->vCenter = mvClipCentre;
+        e->vHalfExtents = mvClipHalf;
     }
 }
 

@@ -60,15 +60,21 @@ public:
     float GetScreenAspectRatio(unsigned screen) const { return mfScreenAspect[screen & 1]; }
 
     unsigned GetDomeCount() const { return muiDomeCount; }
+    // Domes, drawn in ascending priority (equal priorities in the order added). Adding a handle
+    // already listed moves it; handles that no longer resolve are purged first; a 17th dome is
+    // refused. The dome is placed at the origin. Removing an absent handle changes nothing.
+    void AddDome(GameObjHandle handle, unsigned priority);
+    void RemoveDomeWithHandle(unsigned handle);
+    GameObjHandle GetDome(unsigned i) const { return i < muiDomeCount ? mDomeHandles[i] : 0; }
+    // Haloed objects (3D flag 0x80000 while listed): adding a flagged object or removing an
+    // unflagged one changes nothing; removal moves the last entry into the gap.
+    void AddHaloedObj(GO3dObj* obj);
+    void RemoveHaloedObj(GO3dObj* obj);
+    // Writes the listed objects the camera sees (or sees behind an occluder, for halos that are
+    // not depth-tested) within their clip distance (0: no limit) to out, which holds
+    // GetHaloedObjCount() pointers; returns their number.
+    unsigned GetVisibleHaloedObjs(GO3dObj** out, const GRCamera* camera) const;
     uint32_t GetHaloedObjCount() const { return mHaloedObjs.GetCount(); }
-    // Haloed objects (casting or hiding halos): listed once; removal swaps the last entry in.
-    void AddHaloedObj(GO3dObj* object);
-    void RemoveHaloedObj(GO3dObj* object);
-    // Writes the haloed objects visible in the camera to out (room for GetHaloedObjCount()
-    // pointers) and returns their number: active objects within their clip distance that the
-    // last clip saw in the camera, or found behind an occluder when their halo is not
-    // depth-tested.
-    unsigned GetVisibleHaloedObjs(GO3dObj** out, GRCamera* camera);
     // Puts an object at the head of the delayed-deletion list (under its lock). Any thread.
     void DelayedDelete(GRDelayedDeletion* object);
     // Deletes every listed object whose stamp lies more than `delay` rendered frames behind

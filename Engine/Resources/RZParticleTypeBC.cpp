@@ -160,6 +160,14 @@ void RZParticleTypeBC::GetDesc(ParticleTypeDesc* desc) const {
     std::memcpy(desc->afScalarCurve, mParams.afScalarCurve, sizeof(desc->afScalarCurve));
 }
 
+// Pivot p = 3r + c (row r top to bottom, column c left to right): corners (-c, r), (2 - c, r),
+// (2 - c, r - 2), (-c, r - 2), the same 2 x 2 square with the pivot point at the origin.
+const float RZParticleTypeBC::sfPivotOffset[9][4][2] = {
+    {{0, 0}, {2, 0}, {2, -2}, {0, -2}},   {{-1, 0}, {1, 0}, {1, -2}, {-1, -2}}, {{-2, 0}, {0, 0}, {0, -2}, {-2, -2}},
+    {{0, 1}, {2, 1}, {2, -1}, {0, -1}},   {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}}, {{-2, 1}, {0, 1}, {0, -1}, {-2, -1}},
+    {{0, 2}, {2, 2}, {2, 0}, {0, 0}},     {{-1, 2}, {1, 2}, {1, 0}, {-1, 0}},   {{-2, 2}, {0, 2}, {0, 0}, {-2, 0}},
+};
+
 uint32_t RZParticleTypeBC::GetParticlePivot(uint32_t flags) {
     if (flags & 0x8000) {
         if (flags & 0x40000) return 1;

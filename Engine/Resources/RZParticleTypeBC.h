@@ -97,6 +97,8 @@ public:
     void GetDesc(ParticleTypeDesc* desc) const;
     // The pivot position 0 to 8 of a 3 x 3 grid (4 the centre) the flags select.
     static uint32_t GetParticlePivot(uint32_t flags);
+    // The corner offsets (x, y) of the four corners of a quad for each of the nine pivots.
+    static const float sfPivotOffset[9][4][2];
     // The index of the frame a live particle shows at age over life (0 without frames); a life
     // of 0 or less counts as the start of the life.
     uint32_t ChooseFrame(float age, float life) const;

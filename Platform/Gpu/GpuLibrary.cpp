@@ -4,6 +4,7 @@
 #include "Platform/Gpu/GpuCommandList.h"
 #include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Gpu/GpuVSync.h"
+#include "Platform/Gpu/SoftGpu.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Log.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 GpuAllocateFn sAllocate = nullptr;
 GpuDeallocateFn sDeallocate = nullptr;
+// Pictures asked for without another executor: the software GPU draws the recorded lists.
+GpuSoftExecutor* spPictureExecutor = nullptr;
 
 }  // namespace
 
@@ -22,6 +25,10 @@ bool GpuInitialize(GpuAllocateFn allocate, GpuDeallocateFn deallocate) {
     const Options& o = GetOptions();
     GpuSetPngOutput(o.pngDir, o.pngEvery);
     if (!o.pngDir.empty()) VK_LOG("gpu", "PNG of the shown displays every %u frame(s) to %s", o.pngEvery, o.pngDir.c_str());
+    if (!o.pngDir.empty() && !GpuGetCommandExecutor()) {
+        spPictureExecutor = new GpuSoftExecutor();
+        GpuSetCommandExecutor(spPictureExecutor);
+    }
     return true;
 }
 
@@ -30,6 +37,11 @@ void GpuFinalize() {
     GpuSetVSyncCallback(0, nullptr);
     GpuDeleteAllCmdlists();
     GpuResetDisplays();
+    if (spPictureExecutor) {
+        if (GpuGetCommandExecutor() == spPictureExecutor) GpuSetCommandExecutor(nullptr);
+        delete spPictureExecutor;
+        spPictureExecutor = nullptr;
+    }
     sAllocate = nullptr;
     sDeallocate = nullptr;
 }

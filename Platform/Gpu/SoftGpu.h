@@ -42,6 +42,7 @@ struct GpuSoftShaderInput {
 bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftVertex& out);
 // Entry point 5, MaterialMeshes.
 bool GpuSoftMaterialMeshes(const GpuSoftShaderInput& in, GpuSoftVertex& out);
+bool GpuSoftRunEmitter(const GpuSoftShaderInput& in, GpuSoftVertex& out);  // entry point 1
 
 // Texture formats 0..13 (RGBA8, RGB8, RGBA5551, RGB565, RGBA4, LA8, HILO8, L8, A8, LA4, L4, A4,
 // ETC1, ETC1A4): bits per texel (0 for an unknown format), and the RGBA of texel (x, y) of a

@@ -31,6 +31,7 @@ bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftV
         Set4(out.pos, v[0][0], v[0][1], c[84][0], 1.0f);
         out.tex[0][0] = v[1][0], out.tex[0][1] = v[1][1];
         return true;
+    case 1: return GpuSoftRunEmitter(in, out);
     case 2:  // HUD2D
     case 3:  // HUD2DMasked
         Project2D(in, v[0][0], v[0][1], out.pos);

@@ -11,6 +11,7 @@
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/MakeDemo/RefResDemo.h"
+#include "Tools/MakeDemo/SceneDemo.h"
 #include "Tools/GameObjFixtures/ParticleFixtures.h"
 #include "Tools/PakFixtures/OctreeFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     // A camera riding a spline, lights, and lanterns that switch off by distance.
     for (const std::string& c : tools::DemoKindLogicClasses()) demoClasses.push_back(LogicResource(c));
     for (const tools::PakGameObj& o : tools::DemoKindObjects()) demoObjects.push_back(o);
+    const scenedemo::ScenePatches sceneWords = scenedemo::AddDemoScene(demo, demoObjects, demoClasses);
     tools::WriteLibrary(demo, kLogicLibrary, demoClasses);
     // Particle types, then emitters with fields and an instance (the particles tool runs them).
     tools::WriteLibrary(demo, tools::kParticleTypeLibrary, tools::DemoParticleTypes());
@@ -155,6 +157,7 @@ int main(int argc, char** argv) {
     tools::WriteCourtyardEnvironment(demo);
     tools::WriteGameObjChunk(demo, demoObjects);
     tools::WriteStreamedDataStart(demo);
+    scenedemo::WriteDemoSceneStreamed(demo, sceneWords);
 
     if (!Save(main, root, "Data/Main.pak") || !Save(common, root, "Data/Common.pak") ||
         !Save(level, root, "Data/Level.pak") || !Save(demo, root, "Data/DemoLevel.pak") ||

@@ -56,7 +56,7 @@ bool LoadStreamed(RZGeometry& g, STIOStream& stream) {
 // Draw counts of the recorded calls since the last clear.
 unsigned CountDraws(const GO3dObj* o) {
     unsigned n = 0;
-    for (const GRRecordedDraw& d : GRRender3dObj::GetRecorded())
+    for (const GRRecordedDraw& d : GO3dObjDrawLog::GetRecorded())
         if (d.eKind == GRRecordedDraw::kSubMesh && d.mParams.pObj == o) ++n;
     return n;
 }
@@ -108,7 +108,7 @@ void Frame(std::vector<GO3dObj*>& objs, uint32_t frame, uint32_t frames) {
         o->SetMorphWeight(0, 0.5f + 0.5f * std::sin(float(frame) * 0.2f));
         if (lod < 0) continue;
         for (unsigned pass : {0x8u, 0x20u, 0x4u}) {
-            GRRender3dObj::Clear();
+            GO3dObjDrawLog::Clear();
             o->Render(unsigned(lod), nullptr, 1.0f, pass, kRenderPath_Normal);
             const unsigned n = CountDraws(o);
             if (n)
@@ -165,7 +165,7 @@ int Run(const char* path, uint32_t index, uint32_t frames) {
     (void)draws;
     for (RZGeometry* g : loaded) g->UnloadDiscardableData();
     tools::ReleasePackage(package);
-    GRRender3dObj::Clear();
+    GO3dObjDrawLog::Clear();
     return ok ? 0 : 1;
 }
 

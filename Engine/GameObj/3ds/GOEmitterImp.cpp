@@ -15,13 +15,6 @@ GOEmitterRenderSink* spSink = nullptr;
 
 GOEmitterRenderSink& Sink() { return spSink ? *spSink : sRecorder; }
 
-// Pivot offsets of the four corners for each of the nine pivots.
-const float kPivotOffsets[9][4][2] = {
-    {{0, 0}, {2, 0}, {2, -2}, {0, -2}},   {{-1, 0}, {1, 0}, {1, -2}, {-1, -2}}, {{-2, 0}, {0, 0}, {0, -2}, {-2, -2}},
-    {{0, 1}, {2, 1}, {2, -1}, {0, -1}},   {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}}, {{-2, 1}, {0, 1}, {0, -1}, {-2, -1}},
-    {{0, 2}, {2, 2}, {2, 0}, {0, 0}},     {{-1, 2}, {1, 2}, {1, 0}, {-1, 0}},   {{-2, 2}, {0, 2}, {0, 0}, {-2, 0}},
-};
-
 }  // namespace
 
 void GOEmitterImp::SetRenderSink(GOEmitterRenderSink* sink) { spSink = sink; }
@@ -183,7 +176,7 @@ const GRParticleVertex3DS* GOEmitterRenderRecorder::GenerateVtxBuffer(unsigned c
                                                                       const BUMatrix&) {
     std::unique_ptr<GRParticleVertex3DS[]> buffer(new GRParticleVertex3DS[size_t(count) * 4 + 1]);
     const uint32_t typeFlags = g->pType ? g->pType->GetFlags() : 0;
-    const auto& pivot = kPivotOffsets[RZParticleTypeBC::GetParticlePivot(typeFlags)];
+    const auto& pivot = RZParticleTypeBC::sfPivotOffset[RZParticleTypeBC::GetParticlePivot(typeFlags)];
     const bool ownAxes = (typeFlags & (kPTFlag_CameraRight | kPTFlag_CameraUp)) == 0;
     const float k = g->fNearDistance, fade = g->fNearFade;
     uint32_t q = 0;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Engine/Graphics/3ds/GRRenderFog.h"
 #include "Platform/Gpu/GpuMemory.h"
 
 const uint32_t GRCmdCache::skuiDirtyResetMask[kDirty_Count] = {
@@ -48,6 +49,7 @@ struct FBTable {
 }  // namespace
 
 void GRCmdCache::Invalidate() {
+    GRRenderFog::InvalidateKey();
     uint32_t fixed[12];
     std::memcpy(fixed, muiFixedValue, sizeof(fixed));
     *this = GRCmdCache();

@@ -7,9 +7,13 @@
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/3ds/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
+#include "Engine/GameObj/3ds/GOCameraImp.h"
+#include "Engine/GameObj/GOCamera.h"
+#include "Engine/Graphics/3ds/GRRenderFog.h"
 #include "Engine/Graphics/3ds/GRRenderHUD.h"
-#include "Engine/Graphics/3ds/GRRenderOctree.h"
 #include "Engine/Graphics/3ds/GRRenderMovie.h"
+#include "Engine/Graphics/3ds/GRRenderOctree.h"
+#include "Engine/Graphics/3ds/GRTransparencyList.h"
 #include "Engine/Graphics/3ds/GRRenderPostEffects.h"
 #include "Engine/Graphics/3ds/GRRenderShadows.h"
 #include "Engine/Movie/MVMovieMgr.h"
@@ -19,6 +23,7 @@
 namespace {
 
 constexpr unsigned kPackageLimit = 4096;
+constexpr unsigned kTransparencyCapacity = 4096;
 
 }  // namespace
 
@@ -43,8 +48,15 @@ void GRGraphicsMgrImp::PostLoadPackage(unsigned packageIndex) {
 }
 
 void GRGraphicsMgrImp::SetFog(GRCamera* camera) {
-    const bool enabled = camera && camera->HasGameCamera() && (camera->GetPostFxFlags() & GRCamera::kPostFx_Fog);
-    if (enabled) VK_LOG("render", "fog %g to %g", double(camera->GetNear()), double(camera->GetFar()));
+    static const PostFx_Fog kDefaultFog{{0.0f, 1000.0f, 1.0f, 1.0f, 1.0f, 1.0f}, false, 0.45454544f};
+    GRRenderFogParams p;
+    p.ucEnabled = camera && camera->HasGameCamera() && (camera->GetPostFxFlags() & GRCamera::kPostFx_Fog);
+    if (p.ucEnabled) {
+        p.fNear = camera->GetNear();
+        p.fFar = camera->GetFar();
+        p.pFog = camera->mpGameCamera ? &camera->mpGameCamera->GetFog() : &kDefaultFog;
+    }
+    GRRenderFog().SetupFog(&p);
     mbFogActive = camera != nullptr;
 }
 
@@ -123,20 +135,34 @@ void GRGraphicsMgrImp::ChainCmdLists(GRCamera** upper, unsigned upperCount, GRCa
 void GRGraphicsMgrImp::RenderCam(GRCamera* camera, uint32_t passMask) {
     VK_LOG("render", "RenderCam mask %06x", passMask);
     mbHalfIntensity = camera && camera->HasGameCamera() && (camera->GetPostFxFlags() & GRCamera::kPostFx_HDR);
+    GRTransparencyList a, b;
+    a.Begin(kTransparencyCapacity);
+    b.Begin(kTransparencyCapacity);
     SetFog(camera);
     if (passMask & kPass_Octrees) GRRenderOctree::RenderPass(camera, GetOctreeList());
     if (passMask & kPass_Decals) VK_LOG("render", "pass decals");
-    if (passMask & kPass_Objects) VK_LOG("render", "pass objects, domes");
+    if (passMask & kPass_Objects) {
+        VK_LOG("render", "pass objects, domes");
+        RenderObjects(camera, &a, &b);
+        RenderDomes(camera);
+    }
     if (passMask & kPass_MotionTrails) VK_LOG("render", "pass motion trails");
     if (passMask & kPass_Webs) VK_LOG("render", "pass webs");
     if (passMask & kPass_Shadows) GRShadowsRenderPass(mShadows.Get(), camera, mpOctreeList);
-    if (passMask & kPass_Emitters) VK_LOG("render", "pass emitters");
+    if (passMask & kPass_Emitters) {
+        VK_LOG("render", "pass emitters");
+        RenderEmitters(camera, &a);
+    }
     SetFog(nullptr);
     mbHalfIntensity = 0;
     mbHalfIntensity = camera && camera->HasGameCamera() && (camera->GetPostFxFlags() & GRCamera::kPostFx_HDR);
     SetFog(camera);
     VK_LOG("render", "transparency B%s", mbHalfIntensity ? " (half intensity)" : "");
+    b.Render(camera);
     VK_LOG("render", "transparency A%s", mbHalfIntensity ? " (half intensity)" : "");
+    a.Render(camera);
+    b.End();
+    a.End();
     SetFog(nullptr);
     mbHalfIntensity = 0;
     GRRenderPostEffects::RenderPostFX(camera);

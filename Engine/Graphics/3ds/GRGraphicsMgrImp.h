@@ -10,6 +10,8 @@
 #include "Engine/Graphics/3ds/GRDeviceMgr.h"
 
 class GRCamera;
+class GRTransparencyList;
+struct GRObjClipResult;
 
 // No virtual operations. Main thread.
 class GRGraphicsMgrImp : public GRGraphicsMgrBase {
@@ -45,6 +47,15 @@ public:
     void ChainCmdLists(GRCamera** upper, unsigned upperCount, GRCamera** lower, unsigned lowerCount);
     // One camera's scene into the active command buffer, the passes chosen by the mask.
     void RenderCam(GRCamera* camera, uint32_t passMask);
+    // Scene passes of a camera: visible 3D objects (opaque parts now, translucent parts and
+    // fading objects into the lists), the domes at the far plane, the emitters into the first
+    // list. Each leaves the state cache with the renderer's defaults.
+    void RenderObjects(GRCamera* camera, GRTransparencyList* first, GRTransparencyList* second);
+    // The object pass over a list of clip results (objects with their camera distances).
+    static void RenderVisibleObjects(GRCamera* camera, const GRObjClipResult* visible, uint32_t count,
+                                     GRTransparencyList* first, GRTransparencyList* second);
+    void RenderDomes(GRCamera* camera);
+    void RenderEmitters(GRCamera* camera, GRTransparencyList* first);
     void Setup3dObjShadows();
 
     bool IsHalfIntensity() const { return mbHalfIntensity != 0; }

@@ -13,3 +13,4 @@ BaseObject* GLInstanciateTracePinger(void* paramData, uint32_t* out1, uint32_t* 
 BaseObject* GLInstanciateTracePonger(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateTraceModuleOwner(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateTraceSleeper(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoSceneDirector(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -27,6 +27,7 @@ RegistryEntry sClasses[] = {
     {"TracePonger", &GLInstanciateTracePonger, {kNoCRC}},
     {"TraceModuleOwner", &GLInstanciateTraceModuleOwner, {kNoCRC}},
     {"TraceSleeper", &GLInstanciateTraceSleeper, {kNoCRC}},
+    {"DemoSceneDirector", &GLInstanciateDemoSceneDirector, {kNoCRC}},
 };
 
 RegistryEntry sAdded[kMaxAddedClasses];

@@ -34,10 +34,10 @@ protected:
         GO3dObjTestWorld::SetUp();
         GO3dObjSetFrameMemorySize(256 * 1024);
         NextFrame(1);
-        GRRender3dObj::Clear();
+        GO3dObjDrawLog::Clear();
     }
     void TearDown() override {
-        GRRender3dObj::Clear();
+        GO3dObjDrawLog::Clear();
         GO3dObj::spfnAnimStep = nullptr;
         GO3dObjTestWorld::TearDown();
     }
@@ -96,7 +96,7 @@ protected:
     }
     static std::vector<uint32_t> DrawnPrims() {
         std::vector<uint32_t> out;
-        for (const GRRecordedDraw& d : GRRender3dObj::GetRecorded())
+        for (const GRRecordedDraw& d : GO3dObjDrawLog::GetRecorded())
             if (d.eKind == GRRecordedDraw::kSubMesh) out.push_back(d.mParams.uiPrimitiveIndex);
         return out;
     }
@@ -315,20 +315,20 @@ TEST_F(GO3dObjFrameTest, RenderDrawsGroupsByPassAndAlpha) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "alpha " << c.alpha << " flags " << c.flags);
-        GRRender3dObj::Clear();
+        GO3dObjDrawLog::Clear();
         o->Render(0, nullptr, c.alpha, c.flags, kRenderPath_Normal);
         EXPECT_EQ(DrawnPrims(), c.prims);
     }
     // A material made invisible or redirected.
-    GRRender3dObj::Clear();
+    GO3dObjDrawLog::Clear();
     o->GetMaterialInfo(0)->ucFlags = 0;
     o->Render(0, nullptr, 1.0f, 0x8, kRenderPath_Normal);
     EXPECT_TRUE(DrawnPrims().empty());
     o->GetMaterialInfo(0)->ucFlags = MaterialInfo::kFlag_Visible;
     o->GetMaterialInfo(0)->usDrawMaterial = 1;
     o->Render(0, nullptr, 1.0f, 0x8, kRenderPath_Normal);
-    ASSERT_EQ(GRRender3dObj::GetRecorded().size(), 1u);
-    EXPECT_EQ(GRRender3dObj::GetRecorded()[0].mParams.uiMaterial, 1u);
+    ASSERT_EQ(GO3dObjDrawLog::GetRecorded().size(), 1u);
+    EXPECT_EQ(GO3dObjDrawLog::GetRecorded()[0].mParams.uiMaterial, 1u);
     delete o;
 }
 
@@ -336,8 +336,8 @@ TEST_F(GO3dObjFrameTest, RenderOfLOD15DrawsTheLastLOD) {
     RZGeometry* g = Geometry("Lods", ThreeLODs());
     GO3dObj* o = Make(1, g);
     o->Render(15, nullptr, 1.0f, 0x8, kRenderPath_Normal);
-    ASSERT_FALSE(GRRender3dObj::GetRecorded().empty());
-    for (const GRRecordedDraw& d : GRRender3dObj::GetRecorded()) EXPECT_EQ(d.mParams.uiLOD, 2u);
+    ASSERT_FALSE(GO3dObjDrawLog::GetRecorded().empty());
+    for (const GRRecordedDraw& d : GO3dObjDrawLog::GetRecorded()) EXPECT_EQ(d.mParams.uiLOD, 2u);
     delete o;
 }
 
@@ -362,7 +362,7 @@ TEST_F(GO3dObjFrameTest, GoldenTraceOfASmallScene) {
         "obj 00000011 lod 0 prim 0 mat 0 pass 0 draw 0 flags 0x29 colour 00000000 alpha 0.50 special 0\n"
         "obj 00000010 lod 0 prim 0 mat 0 pass 2 draw 3 flags 0x8 colour 102030FF alpha 1.00 special 0\n"
         "obj 00000010 lod 0 prim 0 mat 0 pass 2 draw 3 flags 0x8 colour 000000FF alpha 1.00 special 0\n";
-    EXPECT_EQ(GRRender3dObj::Trace(), expected);
+    EXPECT_EQ(GO3dObjDrawLog::Trace(), expected);
     delete child;
     delete parent;
 }
@@ -450,8 +450,8 @@ TEST_F(GO3dObjFrameTest, MorphSumsEqualTheWeightedDeltasAndRunsAreClamped) {
             }
         for (int v = 0; v < 4; ++v)
             for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(sum[3 * v + k], expected[v][k]) << "vertex " << v;
-        ASSERT_FALSE(GRRender3dObj::GetRecorded().empty());
-        EXPECT_EQ(GRRender3dObj::GetRecorded().back().mParams.pMorphVertices, o->GetMorphVertices(0));
+        ASSERT_FALSE(GO3dObjDrawLog::GetRecorded().empty());
+        EXPECT_EQ(GO3dObjDrawLog::GetRecorded().back().mParams.pMorphVertices, o->GetMorphVertices(0));
         o->MorphsReset();
         delete o;
     }
@@ -488,8 +488,8 @@ TEST_F(GO3dObjFrameTest, MorphSumIsSkippedWhenTheFrameMemoryIsShort) {
     o->Render(0, nullptr, 1.0f, 0x8, kRenderPath_Normal);
     EXPECT_EQ(o->GetMorphVertices(0), nullptr);
     EXPECT_EQ(o->GetMorphStampCount(), 0u);
-    ASSERT_EQ(GRRender3dObj::GetRecorded().size(), 1u);
-    EXPECT_EQ(GRRender3dObj::GetRecorded()[0].mParams.pMorphVertices, nullptr);
+    ASSERT_EQ(GO3dObjDrawLog::GetRecorded().size(), 1u);
+    EXPECT_EQ(GO3dObjDrawLog::GetRecorded()[0].mParams.pMorphVertices, nullptr);
     delete o;
 }
 

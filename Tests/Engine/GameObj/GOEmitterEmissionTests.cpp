@@ -404,7 +404,8 @@ TEST_F(GOEmitterEmissionTest, UpdateGateByDistanceAndOverride) {
         uint32_t groupFlags;
         uint32_t live;
     };
-    // Without a culling entry the emitter is hidden and infinitely far.
+    // Seen by no camera (a culling entry of a clipping manager starts as seen by all, so it is
+    // marked unseen) and infinitely far.
     const Case cases[] = {
         {"no limit: updates", 0.0f, 0, 4},
         {"hidden limit 10: too far", 10.0f, 0, 0},
@@ -416,6 +417,7 @@ TEST_F(GOEmitterEmissionTest, UpdateGateByDistanceAndOverride) {
         r.mFrequency.mHidden.fMaxDistance = c.hiddenMax;
         r.uiFlags = c.groupFlags;
         GOEmitter* e = mEnv.Make({r});
+        if (GRClipObjEntry* entry = e->GetClipEntry()) entry->uiVisibility = 0;
         e->Update(0.35f);
         EXPECT_EQ(e->GetLiveCount(0), c.live);
         EXPECT_NE(e->GetEmitterFlags() & kEmitterFlag_ClipBoxStale, 0u);

@@ -1,0 +1,198 @@
+// The demo scene: resources and objects.
+#include "Tools/MakeDemo/SceneDemo.h"
+
+#include <cstring>
+
+#include <cmath>
+
+#include "Tools/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/GameObjFixtures/ParticleFixtures.h"
+#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/modelwriter/ModelWriter.h"
+
+namespace scenedemo {
+
+namespace {
+
+constexpr uint32_t kHierarchyLib = 5;
+constexpr uint32_t kGeometryLib = 7;
+constexpr uint32_t kGeometryType = 3;
+constexpr uint32_t kTextureLibrary = 9;
+// The discardable offset word of a library's only entry (as the demo models write it).
+constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
+
+// The box turned inside out and scaled: seen from within (the sky around the camera).
+tools::ModelGeometry SkyBox() {
+    tools::ModelGeometry g = tools::SampleBox("SkyMaterial");
+    g.materials[0].textureCRC = 0xFFFFFFFFu;
+    g.sphere[3] = 20.0f;
+    for (tools::ModelLOD& l : g.lods) {
+        for (size_t v = 0; v + 20 <= l.vertices.size(); v += 20) {
+            for (size_t k = 0; k < 3; ++k) {
+                float f;
+                std::memcpy(&f, &l.vertices[v + 4 * k], 4);
+                f *= 20.0f;
+                std::memcpy(&l.vertices[v + 4 * k], &f, 4);
+            }
+        }
+        for (size_t t = 0; t + 6 <= l.indices.size(); t += 6) {
+            for (size_t b = 0; b < 2; ++b) std::swap(l.indices[t + 2 + b], l.indices[t + 4 + b]);
+        }
+    }
+    return g;
+}
+
+// The box with an opaque frame (group 0) and a translucent pane (group 2) in each LOD.
+tools::ModelGeometry GlassBox() {
+    tools::ModelGeometry g = tools::SampleBox("GlassFrame");
+    g.materials.push_back({"GlassPane", 0, 0xFFFFFFFFu});
+    for (tools::ModelLOD& l : g.lods) {
+        tools::ModelPrimitive pane = l.prims[0];
+        pane.material = 1;
+        l.prims.push_back(pane);
+        l.groups[0] = 1;
+        l.groups[2] = 1;
+    }
+    return g;
+}
+
+const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries() {
+    static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
+        {"SkyMesh", SkyBox()},
+        {"GlassMesh", GlassBox()},
+        {"SceneArmMesh", tools::SampleArmGeometry()},
+    };
+    return sGeometries;
+}
+
+// A soft white disc fading out from its centre (the particles' sprite).
+const std::vector<tools::PakStreamedEntry>& Textures() {
+    static const std::vector<tools::PakStreamedEntry> sTextures = [] {
+        tools::TexImage disc;
+        disc.width = disc.height = 32;
+        for (uint32_t y = 0; y < 32; ++y) {
+            for (uint32_t x = 0; x < 32; ++x) {
+                const float dx = (float(x) - 15.5f) / 15.5f, dy = (float(y) - 15.5f) / 15.5f;
+                const float r = std::sqrt(dx * dx + dy * dy);
+                const float a = r >= 1.0f ? 0.0f : (1.0f - r) * (1.0f - r);
+                disc.rgba.insert(disc.rgba.end(), {255, 255, 255, uint8_t(a * 255.0f)});
+            }
+        }
+        tools::PakTexture t;
+        tools::MakeTexture(disc, tools::kTex_RGBA8, 1, false, t);
+        tools::PakStreamedEntry e;
+        e.name = "SceneGlowTex";
+        e.preload = 1;
+        tools::PakWriter header, chunk;
+        tools::WriteTextureHeaderSub(header, t);
+        tools::WriteTextureChunk(chunk, t);
+        e.body = header.Data();
+        e.streamed = chunk.Data();
+        return std::vector<tools::PakStreamedEntry>{e};
+    }();
+    return sTextures;
+}
+
+tools::PakGameObj Model(const std::string& name, const std::string& mesh, float x, float y, float z) {
+    tools::PakGameObj o;
+    o.name = name;
+    o.type = 258;
+    o.infoVersion = 18;
+    o.position[0] = x, o.position[1] = y, o.position[2] = z;
+    o.recordWords = {{80, 0xFFFFFFFFu}, {84, tools::PakCrc(mesh)}};
+    // The geometry's streamed data is loaded for the objects that use it.
+    o.refResources = {{kGeometryType, tools::PakCrc(mesh)}};
+    return o;
+}
+
+}  // namespace
+
+ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& objects,
+                          std::vector<tools::PakResource>& logicClasses) {
+    ScenePatches patches;
+    for (const auto& g : Geometries()) {
+        tools::PakResource r;
+        r.name = g.first;
+        r.body = tools::GeometryBody(g.second);
+        patches.geometryWords.push_back(w.Size() + kFirstEntryOffsetWord);
+        tools::WriteLibrary(w, kGeometryLib, {r});
+    }
+    tools::PakResource skeleton;
+    skeleton.name = "SceneArmSkeleton";
+    skeleton.body = tools::HierarchyBody(tools::SampleArm());
+    tools::WriteLibrary(w, kHierarchyLib, {skeleton});
+    patches.texturePatches = tools::WriteStreamedLibrary(w, kTextureLibrary, Textures());
+
+    // Glowing sparks rising between the models, added over what is behind them.
+    tools::PakParticleType glow;
+    glow.flags = 0x3 | 0x20;
+    glow.textureCRC = tools::PakCrc("SceneGlowTex");
+    glow.lifeMin = 1.2f, glow.lifeMax = 1.8f;
+    glow.sizeMin = 0.25f, glow.sizeMax = 0.4f;
+    glow.colourCurve = {1.0f, 0.5f, 0.1f, 1.0f, 1.0f, 0.8f, 0.3f, 1.0f, 1.0f, 0.9f, 0.6f, 0.8f, 1.0f, 1.0f, 1.0f, 0.0f};
+    tools::WriteLibrary(w, tools::kParticleTypeLibrary, {tools::ParticleTypeResource("SceneGlow", glow)});
+    tools::PakEmitterData sparks;
+    sparks.typeCRC = tools::PakCrc("SceneGlow");
+    sparks.rate = 40.0f;
+    sparks.maxParticles = 96;
+    sparks.pitchMin = -0.2f, sparks.pitchMax = 0.2f;
+    sparks.speedMin = 0.8f, sparks.speedMax = 1.6f;
+    sparks.extents = {0.6f, 0.0f, 0.6f};
+    sparks.warmUp = 1.5f;
+    objects.push_back(tools::EmitterObject("SceneSparks", {sparks}, {}, {0.0f, -0.5f, 2.0f}));
+
+    tools::PakGameObj camera;
+    camera.name = "SceneCamera";
+    camera.type = 261;
+    camera.position[0] = 0.0f, camera.position[1] = 1.0f, camera.position[2] = -6.0f;
+    tools::PakCamera cam;
+    cam.nearDistance = 0.5f;
+    cam.farDistance = 40.0f;
+    cam.fieldOfView = 1.0f;
+    camera.recordTail = tools::CameraRecordTail(cam);
+    objects.push_back(camera);
+
+    objects.push_back(Model("SceneSky", "SkyMesh", 0, 0, 0));
+    tools::PakGameObj glass = Model("Glass", "GlassMesh", -1.5f, 0.5f, 1.0f);
+    glass.recordWords.push_back({88, 1});  // the leader of its instances
+    objects.push_back(glass);
+    const float twins[2][3] = {{1.5f, 0.5f, 3.0f}, {0.0f, 0.5f, 12.0f}};
+    for (int i = 0; i < 2; ++i) {
+        tools::PakGameObj t = Model("GlassTwin" + std::to_string(i + 1), "GlassMesh", twins[i][0], twins[i][1], twins[i][2]);
+        t.recordWords.clear();
+        t.copySourceCRC = tools::PakCrc("Glass");
+        objects.push_back(t);
+    }
+
+    // A skinned model beside the glass.
+    tools::PakGameObj arm = Model("SceneArm", "SceneArmMesh", 2.5f, -0.5f, 2.0f);
+    arm.recordWords[0].second = tools::PakCrc("SceneArmSkeleton");
+    objects.push_back(arm);
+
+    tools::PakGameObj director;
+    director.name = "SceneDirector";
+    director.hasLogic = true;
+    director.logic.className = "DemoSceneDirector";
+    director.logic.hasParamBlock = true;
+    tools::PakWriter p;
+    p.U32(tools::PakCrc("SceneCamera"));
+    p.U32(tools::PakCrc("SceneSky"));
+    p.F32(6.0f);
+    p.F32(40.0f);
+    p.U32(0x283448);
+    director.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(p.Data())};
+    objects.push_back(director);
+    logicClasses.push_back(tools::LogicResource("DemoSceneDirector"));
+    return patches;
+}
+
+void WriteDemoSceneStreamed(tools::PakWriter& w, const ScenePatches& patches) {
+    for (size_t i = 0; i < Geometries().size() && i < patches.geometryWords.size(); ++i) {
+        w.PatchU32(patches.geometryWords[i], uint32_t(w.Size()));
+        tools::WriteGeometryStreamed(w, Geometries()[i].second);
+    }
+    tools::WriteStreamedData(w, Textures(), patches.texturePatches);
+}
+
+}  // namespace scenedemo

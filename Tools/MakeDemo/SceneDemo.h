@@ -1,0 +1,27 @@
+// The demo scene of the demo level: a camera with fog made render camera by a director object,
+// a sky dome, and a model with an opaque and a translucent part and two instances.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Tools/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/PakWriter/PakWriter.h"
+
+namespace scenedemo {
+
+// Where the streamed data of the scene's resources is to be patched in.
+struct ScenePatches {
+    std::vector<size_t> geometryWords;
+    std::vector<size_t> texturePatches;
+};
+
+// Writes the scene's resource libraries into w (before its object chunk) and adds the scene's
+// objects and logic classes.
+ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& objects,
+                          std::vector<tools::PakResource>& logicClasses);
+// After the streamed data start: the resources' streamed data, the library words patched.
+void WriteDemoSceneStreamed(tools::PakWriter& w, const ScenePatches& patches);
+
+}  // namespace scenedemo
