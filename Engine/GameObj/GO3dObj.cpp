@@ -360,6 +360,9 @@ bool GO3dObj::AllocateGeometryHierarchy(RZGeometry* geometry, RZHierarchy* hiera
         }
     }
     ReattachBoneChildren();
+    // Morph targets and bones of its own give the object an animation to advance.
+    if (ok && ((info.pGeometry && info.pGeometry->GetMorphTargetCount()) || (info.pHierarchy && !isStatic)))
+        mbAnimated = true;
     if (!ok) {
         // A half-built record would leave drawing reading missing blocks: nothing is kept.
         GeometryFree();

@@ -301,6 +301,8 @@ public:
     uint32_t GetSkinStampCount() const { return muiSkinComputations; }
     uint32_t GetMorphStampCount() const { return muiMorphComputations; }
     uint32_t GetFaceCamStampCount() const { return muiFaceCamComputations; }
+    // Sub-mesh draws handed to the mesh renderer since the object was made.
+    uint32_t GetSubMeshDrawCount() const { return muiSubMeshDraws; }
     // The morph vertex buffer of a LOD for this frame (null when none).
     const uint8_t* GetMorphVertices(unsigned lod) const;
     void ComputeBSphere(BUSphere& out) const;
@@ -357,6 +359,9 @@ public:
     GO3dObjShadow& GetShadowClippable() { return mShadow; }
     bool ShadowShouldShow() const;
     ShadowLODInfo& GetShadowLODInfo(unsigned slot) { return maShadowLOD[slot & 1]; }
+    // Advances the shadow fade of a shadow camera slot for this frame (the shadow manager's
+    // per-camera step) and logs a fade in progress on "obj3d".
+    void UpdateShadowLOD(unsigned slot);
     // Links obj at the end of this object's shadow group; false when obj is null, this object
     // or already in the chain.
     bool SetShadowGroupNext(GO3dObj* obj);
@@ -375,9 +380,11 @@ public:
     int32_t GetClipSlot() const { return int32_t(GRClippableObj::GetClipSlot()); }
     float GetSoftBodyInterpolation() const { return mfSoftBodyInterpolation; }
     void SetSoftBodyInterpolation(float f) { mfSoftBodyInterpolation = f; }
-    // The LOD the scene pass chose last.
+    // The LOD the scene pass chose last and the engine frame it chose it in (a change is
+    // logged on "obj3d").
     uint16_t GetCurrentLOD() const { return musCurrentLOD; }
-    void SetCurrentLOD(uint16_t lod) { musCurrentLOD = lod; }
+    uint32_t GetCurrentLODFrame() const { return muiCurrentLODFrame; }
+    void SetCurrentLOD(uint16_t lod);
     float GetOpacity() const { return mfOpacity; }
     const float* GetColorKeyIndices() const { return mpfColorKeys; }
 
@@ -444,6 +451,8 @@ private:
     uint32_t muiSkinComputations = 0;
     uint32_t muiMorphComputations = 0;
     uint32_t muiFaceCamComputations = 0;
+    uint32_t muiSubMeshDraws = 0;
+    uint32_t muiCurrentLODFrame = 0;
     float mfTrailTimeScale = 1.0f;
     ShadowLODInfo maShadowLOD[2];
     GO3dObj* mpShadowGroupNext = nullptr;

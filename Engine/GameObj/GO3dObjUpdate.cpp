@@ -2,6 +2,7 @@
 // and the draw side handing each primitive of a LOD to the mesh renderer.
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,15 @@ std::vector<GO3dObj*>& Registered() {
     static std::vector<GO3dObj*> objs;
     return objs;
 }
+
+// A camera distance as the log shows it: none when no camera measured one.
+struct GO3dObjDistanceText {
+    char acText[24];
+    explicit GO3dObjDistanceText(float d) {
+        if (d == FLT_MAX) std::snprintf(acText, sizeof acText, "none");
+        else std::snprintf(acText, sizeof acText, "%.1f", double(d));
+    }
+};
 
 void ResetTransitionsHook(unsigned slot) { GO3dObj::ResetAllTransitions(slot); }
 
@@ -55,6 +65,25 @@ int32_t GO3dObj::GetLOD(float distance) const {
         if (threshold > distance) return i > 0 ? int32_t(i) - 1 : 0;
     }
     return int32_t(n) - 1;
+}
+
+void GO3dObj::SetCurrentLOD(uint16_t lod) {
+    const uint32_t frame = GO3dObjGetFrameContext().uiFrameCounter;
+    if (lod != musCurrentLOD)
+        VK_LOG("obj3d", "frame %u: %08X LOD %u -> %u at distance %s", frame, GetNameCRC(), unsigned(musCurrentLOD),
+               unsigned(lod), GO3dObjDistanceText(GetClipCamDistance()).acText);
+    musCurrentLOD = lod;
+    muiCurrentLODFrame = frame;
+}
+
+void GO3dObj::UpdateShadowLOD(unsigned slot) {
+    ShadowLODInfo& s = maShadowLOD[slot & 1];
+    const uint16_t fading = s.usFlags & (ShadowLODInfo::kFlag_FadingIn | ShadowLODInfo::kFlag_FadingOut);
+    const GO3dObjFrameContext& ctx = GO3dObjGetFrameContext();
+    s.Update(ctx);
+    if (fading && s.usLastFrame == uint16_t(ctx.uiFrameCounter - 1))
+        VK_LOG("obj3d", "frame %u: %08X shadow %u fading %s: %.2f", ctx.uiFrameCounter, GetNameCRC(), slot & 1,
+               (fading & ShadowLODInfo::kFlag_FadingIn) ? "in" : "out", double(s.fFade));
 }
 
 void GO3dObj::SetLODDistanceOverride(unsigned lod, float distance) {
@@ -256,6 +285,9 @@ void GO3dObj::UpdateAnims(float dt) {
     ++muiAnimUpdates;
     mfLastAnimTime = a;
     muiLastSubSteps = s.uiCount;
+    VK_LOG("obj3d", "frame %u: %08X animation updated by %.3f s in %u sub-step(s) (distance %s%s)",
+           GO3dObjGetFrameContext().uiFrameCounter, GetNameCRC(), double(a), s.uiCount,
+           GO3dObjDistanceText(GetClipCamDistance()).acText, IsVisibleForUpdate() ? ", visible" : "");
     mui3dFlags |= k3dFlag_BonesChanged;
 }
 
@@ -482,6 +514,7 @@ void GO3dObj::Render(unsigned lod, GRCamera* camera, float alpha, unsigned flags
     p.pMaterialColour = (mui3dFlags & k3dFlag_MaterialColour) ? maucMaterialColour : nullptr;
 
     const uint32_t total = lodRecord.GetPrimitiveCount();
+    const uint32_t drawsBefore = muiSubMeshDraws;
     if ((flags & kRenderFlag_Transparent) && normal) {
         const uint8_t passMode = p.ucPassMode;
         const uint32_t drawMode = p.uiDrawMode, colour = p.uiColour;
@@ -518,6 +551,10 @@ void GO3dObj::Render(unsigned lod, GRCamera* camera, float alpha, unsigned flags
     else if ((flags & kRenderFlag_Transparent) && alpha > 0.0f && alpha < 1.0f) drawGroup(0, n0);
     if (flags & kRenderFlag_Transparent) drawGroup(n0 + n1, n2);
     g->SetReleaseStamp(GO3dObjGetFrameContext().uiRenderFrame);
+    if (muiSubMeshDraws != drawsBefore)
+        VK_LOG("obj3d", "frame %u: %08X LOD %u pass 0x%X path %u: %u sub-mesh draw(s)%s",
+               GO3dObjGetFrameContext().uiFrameCounter, GetNameCRC(), lod, flags, unsigned(path),
+               muiSubMeshDraws - drawsBefore, p.pLightSelection ? ", lights selected" : "");
 
     for (GOGameObj* c = GetFirstChild(); c; c = c->GetNextSibling()) {
         if ((flags & kRenderFlag_Children) && c->GetType() == kGOType_3dObj) {
@@ -580,5 +617,6 @@ void GO3dObj::RenderPrim(GO3DObjRenderPrimRunTimeParams& p) {
     r.ucDome = (mui3dFlags & k3dFlag_Dome) ? 1 : 0;
     r.ucSpecialPass = p.ucSpecialPass;
     r.uiPrimitiveIndex = p.uiPrimitiveIndex;
+    ++muiSubMeshDraws;
     GRRender3dObj::Render3dObjSubMesh(r);
 }

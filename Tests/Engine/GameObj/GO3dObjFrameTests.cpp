@@ -982,3 +982,49 @@ TEST_F(GO3dObjFrameTest, MotionTrailsComeFromTheGivenObjectTheSourceOrTheRecords
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t suiPassAnimSteps = 0;
+
+void CountPassAnimStep(GO3dObj*, float, unsigned, unsigned) { ++suiPassAnimSteps; }
+
+}  // namespace
+
+// The game object manager's 3D pass: every running 3D object updates once; an instance with a
+// child on a bone is held during the pass and moves that child afterwards.
+TEST_F(GO3dObjFrameTest, TheObjectPassUpdatesEachObjectAndMovesChildrenOfInstancesAfterwards) {
+    RZHierarchy* arm = Hierarchy("Arm", tools::SampleArm());
+    RZGeometry* mesh = Geometry("ArmMesh", tools::SampleArmGeometry());
+    GO3dObj* source = Make(1, mesh, arm);
+    GO3dObj* instance = new GO3dObj(2);
+    instance->SetPackageIndex(kScenePackage);
+    instance->GetHandle();
+    ASSERT_TRUE(instance->InstanciateFrom(source));
+    GOGameObj* lamp = MakeObj(kGOType_GameObj, 0x42);
+    instance->AddChild(lamp, 1);
+    ASSERT_NE(lamp->GetBoneIndex(), 0xFF);
+    const float before = lamp->GetWorldPosition().y;
+    for (GO3dObj* o : {source, instance}) {
+        o->RemoveFlags(kGOFlag_Running);
+        o->SetActiveFlags(true, true);
+        gpGameObjMgrPtr->Register(o);
+    }
+    // The shared bone moves; the instance's child has not followed yet.
+    const BUVector3 shoulder(0, 3, 0);
+    source->BoneSetLocalPos(0, nullptr, nullptr, &shoulder);
+    EXPECT_NEAR(lamp->GetWorldPosition().y, before, 1e-5f);
+
+    GO3dObj::spfnAnimStep = CountPassAnimStep;
+    suiPassAnimSteps = 0;
+    NextFrame(2);
+    Mgr().Update(1.0f / 30.0f);
+    EXPECT_EQ(Mgr().GetLastUpdateCount(GOTypeIndex(kGOType_3dObj)), 2u);
+    EXPECT_EQ(source->GetAnimUpdateCount(), 1u) << "bones of its own: animated";
+    EXPECT_EQ(instance->GetAnimUpdateCount(), 0u) << "an instance's animation is its source's";
+    EXPECT_EQ(suiPassAnimSteps, 1u);
+    EXPECT_NEAR(lamp->GetWorldPosition().y, before + 2.0f, 1e-5f) << "moved by the instance update";
+    EXPECT_EQ(instance->GetFlags() & kGOFlag_Held, 0u);
+    EXPECT_EQ(Mgr().GetInstanceList().GetCount(), 0u);
+    // The listed objects go with the manager.
+}
