@@ -113,6 +113,7 @@ void GO3dObj::StaticInit() {
     if (sbDone) return;
     sbDone = sPool.StaticInit(512, 16);
     GO3dObjSourceInfo::StaticInit();
+    MaterialInfo::StaticInit();
 }
 
 GO3dObj::GO3dObj(uint32_t identifier)

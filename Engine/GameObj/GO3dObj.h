@@ -13,6 +13,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Hud/HUDHandles.h"
 #include "Engine/Graphics/GRClippableObj.h"
+#include "Engine/Graphics/GRMaterial.h"
 #include "Engine/UpdateFrequencyParams.h"
 
 // One motion trail of a 3D object as its chunk describes it.
@@ -42,17 +43,6 @@ struct Text3DInfo {
     static constexpr uint32_t kCapacity = 128;
     uint32_t uiLength = 0;  // characters, without the terminating 0
     wchar_t awText[kCapacity] = {};
-};
-
-// Per-material state of a 3D object, made on demand.
-struct MaterialInfo {
-    enum : uint8_t { kFlag_Visible = 0x1, kFlag_Second = 0x2 };
-    void* pMaterialAnim = nullptr;
-    uint16_t usDrawMaterial = 0;  // the material drawn in place of this one
-    uint8_t ucFlags = kFlag_Visible;
-    float afValues[2] = {};
-    Text3DInfo* pText = nullptr;  // owned
-    float afRenderValues[4] = {};
 };
 
 // A soft-body particle as the soft-body mesh hands it for skinning: position and pin weight (0:

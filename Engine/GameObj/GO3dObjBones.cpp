@@ -195,6 +195,10 @@ MaterialInfo* GO3dObj::GetMaterialInfo(unsigned m) {
     if (!info || !info->pGeometry || !info->ppMaterialInfos || m >= info->pGeometry->GetMaterialCount()) return nullptr;
     if (!info->ppMaterialInfos[m]) {
         MaterialInfo* mi = new MaterialInfo();
+        if (!mi) {
+            VK_LOG("obj3d", "3D object %08X: no material info left for material %u", muiConstructorId, m);
+            return nullptr;
+        }
         mi->usDrawMaterial = uint16_t(m);
         info->ppMaterialInfos[m] = mi;
     }

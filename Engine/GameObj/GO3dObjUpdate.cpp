@@ -11,6 +11,7 @@
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRLightsMgr.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Platform/Os/Log.h"
@@ -504,8 +505,16 @@ void GO3dObj::Render(unsigned lod, GRCamera* camera, float alpha, unsigned flags
                          : 0xFFu;
         break;
     }
-    // Light selection belongs to the renderer's light manager; the record stays without one.
+    // Lights for the normal path of a LOD drawn lit: the eight strongest at the object's sphere.
     p.pLightSelection = nullptr;
+    GRLightSelection lights;
+    if (normal && (lodRecord.uiFlags & 0x1u)) {
+        BUSphere sphere(BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
+        if (const GRClipObjEntry* e = GetClipEntry()) sphere = e->mSphere;
+        GRLightsMgrImp::SelectLights(camera, muiLightMask, GRLightsMgrImp::PointLightIntensitySphere,
+                                     GRLightsMgrImp::SpotLightIntensitySphere, &sphere, &lights);
+        p.pLightSelection = &lights;
+    }
     p.uiLOD = lod;
     p.pLOD = &lodRecord;
     p.pGeometry = g;

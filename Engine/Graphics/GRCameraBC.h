@@ -9,6 +9,7 @@
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Math/BUPlane.h"
 #include "BaseUtils/Math/BURect.h"
+#include "Engine/Graphics/GRLightsMgr.h"
 
 class GOCamera;
 
@@ -82,4 +83,6 @@ public:
     GRCameraBC* mpFirstChild = nullptr;
     GRCameraBC* mpNextSibling = nullptr;
     uint32_t muiReleaseCountdown = 5;
+    // The lights it may show this frame (the lights manager fills them before it draws).
+    GRCameraLights mLights;
 };

@@ -5,6 +5,8 @@
 
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRLightGrid.h"
+#include "Engine/Graphics/GRLightsMgr.h"
+#include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Os/Log.h"
@@ -19,6 +21,7 @@ GRGraphicsMgr::~GRGraphicsMgr() { VK_LOG("engine", "destroy GRGraphicsMgr"); }
 int GRGraphicsMgr::Init() {
     VK_LOG("engine", "init GRGraphicsMgr");
     for (GRScreenshotTexture*& s : mpScreenshots) s = nullptr;
+    MaterialInfo::StaticInit();
     muiScreenWidth[kScreen_Upper] = 400;
     muiScreenWidth[kScreen_Lower] = 320;
     muiScreenHeight[kScreen_Upper] = 240;
@@ -28,6 +31,7 @@ int GRGraphicsMgr::Init() {
     mDevice.InitLib();
     mDevice.InitResources();
     GRRenderer::Init();
+    if (!gpLightsMgr) gpLightsMgr = new (std::nothrow) GRLightsMgrImp();
     if (!gpLightGridsMgr) gpLightGridsMgr = new (std::nothrow) GRLightGridsMgrBC();
     return 1;
 }
@@ -40,6 +44,7 @@ void GRGraphicsMgr::Update(float dt) {
 void GRGraphicsMgr::Render() {
     VK_LOG("passes", "GRGraphicsMgr::Render");
     VK_LOG("render", "lights update");
+    if (gpLightsMgr) gpLightsMgr->Update();
     if (gpCameraMgrPtr) gpCameraMgrPtr->UpdateCameras();
     // The screens keep their last frame while the quit countdown runs.
     if (gpEngineMgrPtr && gpEngineMgrPtr->GetQuitCountdown() != KNEngineMgrImp::kNoQuitCountdown) {
@@ -70,6 +75,8 @@ void GRGraphicsMgr::StopRendering() {
     VK_LOG("engine", "GRGraphicsMgr::StopRendering");
     GRRenderer::Release();
     mDevice.Terminate();
+    delete gpLightsMgr;
+    gpLightsMgr = nullptr;
     // The grids belong to their packages; only the lists go.
     delete gpLightGridsMgr;
     gpLightGridsMgr = nullptr;

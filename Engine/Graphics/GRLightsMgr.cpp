@@ -5,9 +5,13 @@
 #include <cmath>
 
 #include "BaseUtils/Math/BUSphere.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLight.h"
+#include "Engine/Graphics/GRCameraBC.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
+
+GRLightsMgrImp* gpLightsMgr = nullptr;
 
 namespace {
 
@@ -49,21 +53,29 @@ float GRLightsMgrBC::DistanceFade(float d, float fadeStart, float fadeEnd) {
     return 1.0f - (d - fadeStart) / (fadeEnd - fadeStart);
 }
 
+void GRLightsMgrBC::AddSceneLight(GOLight* l) {
+    if (!l || !PassesLitTest(*l)) return;
+    const uint32_t flags = l->GetLightFlags();
+    if ((flags & GOLightBC::kLightFlag_Ambient) && muiAmbientCount < kMaxListLights) {
+        maAmbient[muiAmbientCount].pLight = l;
+        maAmbient[muiAmbientCount++].uiGroupMask = l->GetLightGroupMask();
+    }
+    if ((flags & GOLightBC::kLightFlag_Directional) && muiDirectionalCount < kMaxListLights) {
+        maDirectional[muiDirectionalCount].pLight = l;
+        maDirectional[muiDirectionalCount++].uiGroupMask = l->GetLightGroupMask();
+    }
+}
+
 void GRLightsMgrBC::Update(GOLight* const* lights, uint32_t count) {
     muiAmbientCount = muiDirectionalCount = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        GOLight* l = lights[i];
-        if (!l || !PassesLitTest(*l)) continue;
-        const uint32_t flags = l->GetLightFlags();
-        if ((flags & GOLightBC::kLightFlag_Ambient) && muiAmbientCount < kMaxListLights) {
-            maAmbient[muiAmbientCount].pLight = l;
-            maAmbient[muiAmbientCount++].uiGroupMask = l->GetLightGroupMask();
-        }
-        if ((flags & GOLightBC::kLightFlag_Directional) && muiDirectionalCount < kMaxListLights) {
-            maDirectional[muiDirectionalCount].pLight = l;
-            maDirectional[muiDirectionalCount++].uiGroupMask = l->GetLightGroupMask();
-        }
-    }
+    for (uint32_t i = 0; i < count; ++i) AddSceneLight(lights[i]);
+}
+
+void GRLightsMgrBC::Update() {
+    muiAmbientCount = muiDirectionalCount = 0;
+    if (!gpGameObjMgrPtr) return;
+    for (GOGameObj* o = gpGameObjMgrPtr->GetFirstObj(GOTypeIndex(kGOType_Light)); o; o = o->mpNext)
+        AddSceneLight(static_cast<GOLight*>(o));
 }
 
 namespace {
@@ -123,6 +135,22 @@ void GRLightsMgrImp::UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask,
                                   uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const {
     for (GRLight*& l : GRRenderLighting::smppUploadedLights) l = nullptr;
     GRLightsMgrBC::UpdateCamera(lists, renderCamMask, position, fov, clipCamHandle, clipping);
+}
+
+void GRLightsMgrImp::UpdateCamera(GRCameraBC* camera) const {
+    if (!camera) return;
+    UpdateCamera(camera->mLights, camera->muiRenderCamMask, camera->mCameraMatrix.GetPosition(), camera->mfFov,
+                 camera->muiClipCamHandle, gpClippingMgrPtr);
+}
+
+void GRLightsMgrImp::SelectLights(GRCameraBC* camera, unsigned groupMask, GRLightIntensityFn pointFn,
+                                  GRLightIntensityFn spotFn, const void* volume, GRLightSelection* selection) {
+    if (camera) {
+        SelectLights(camera->mLights, groupMask, pointFn, spotFn, volume, selection);
+        return;
+    }
+    GRCameraLights none;
+    SelectLights(none, groupMask, pointFn, spotFn, volume, selection);
 }
 
 float GRLightsMgrImp::Attenuation(float distance, float rangeStart, float rangeEnd) {

@@ -10,6 +10,9 @@
 
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjDrawRecorder.h"
+#include "Engine/GameObj/GOLight.h"
+#include "Engine/Graphics/GRCamera.h"
+#include "Engine/Graphics/GRLightsMgr.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
@@ -1027,4 +1030,86 @@ TEST_F(GO3dObjFrameTest, TheObjectPassUpdatesEachObjectAndMovesChildrenOfInstanc
     EXPECT_EQ(instance->GetFlags() & kGOFlag_Held, 0u);
     EXPECT_EQ(Mgr().GetInstanceList().GetCount(), 0u);
     // The listed objects go with the manager.
+}
+
+namespace {
+
+// A light whose group mask the test sets, registered and running.
+struct GO3dObjGroupLight : GOLight {
+    GO3dObjGroupLight(uint32_t id, uint32_t flags, uint32_t group, unsigned package) : GOLight(id) {
+        muiLightGroupMask = group;
+        SetLightFlags(flags);
+        SetPackageIndex(uint16_t(package));
+        GetHandle();
+        SetActiveFlags(true, true);
+        gpGameObjMgrPtr->Register(this);
+    }
+};
+
+}  // namespace
+
+// A lit LOD drawn on the normal path takes the eight lights the camera's lists give at the
+// object's sphere; an unlit LOD and the other paths draw without a selection.
+TEST_F(GO3dObjFrameTest, LitLODsSelectTheirLightsFromTheCameraLists) {
+    tools::ModelGeometry model = tools::SampleBox();
+    model.lods[1].flags = 0;  // the far LOD is drawn unlit
+    RZGeometry* g = Geometry("LitBox", model);
+    ASSERT_TRUE(g);
+    GO3dObj* o = Make(1, g);
+    o->SetLightMask(0x2);
+    const uint32_t lit = GOLightBC::kLightFlag_Lit;
+    GOLight::StaticInit();
+    GOLight* ambient = new GO3dObjGroupLight(0x50, GOLightBC::kLightFlag_Ambient | lit, 0x2, kScenePackage);
+    ambient->SetColour(BUVector3(0.5f, 0.25f, 1.0f));
+    ambient->SetIntensity(1.0f);
+    GOLight* sun = new GO3dObjGroupLight(0x51, GOLightBC::kLightFlag_Directional | lit, 0x3, kScenePackage);
+    sun->SetIntensity(1.5f);
+    new GO3dObjGroupLight(0x52, GOLightBC::kLightFlag_Directional | lit, 0x4, kScenePackage);  // another group
+
+    GRLightsMgrImp lights;
+    lights.Update();
+    EXPECT_EQ(lights.GetAmbientCount(), 1u);
+    EXPECT_EQ(lights.GetDirectionalCount(), 2u);
+    GRCamera camera;
+    lights.UpdateCamera(&camera);
+    ASSERT_EQ(camera.mLights.directional.size(), 2u);
+
+    struct Case {
+        const char* name;
+        unsigned lod;
+        GO3dObjRenderPaths_e path;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"lit LOD, normal path", 0, kRenderPath_Normal, true},
+        {"unlit LOD", 1, kRenderPath_Normal, false},
+        {"shadow-caster path", 0, kRenderPath_ShadowCasters, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GRRender3dObj::Clear();
+        GRLightSelection seen{};
+        seen.uiCount = 99;
+        GRRender3dObjParams last;
+        o->Render(c.lod, &camera, 1.0f, kRenderFlag_Opaque, c.path);
+        ASSERT_FALSE(GRRender3dObj::GetRecorded().empty());
+        last = GRRender3dObj::GetRecorded().back().mParams;
+        EXPECT_EQ(last.pLightSelection != nullptr, c.selected);
+        if (!c.selected) continue;
+        // The selection lives for the Render call: the recorder keeps the pointer only, so it
+        // is checked against a selection made the same way.
+        BUSphere sphere(BUVector3(0, 0, 0), 1.0f);
+        GRLightsMgrImp::SelectLights(&camera, 0x2, GRLightsMgrImp::PointLightIntensitySphere,
+                                     GRLightsMgrImp::SpotLightIntensitySphere, &sphere, &seen);
+        EXPECT_EQ(seen.uiCount, 1u);
+        EXPECT_EQ(seen.apLights[0]->pLight, sun);
+        EXPECT_EQ(seen.uiAmbient, 0x7F3FFFu);
+        EXPECT_EQ(seen.uiScaleCode, 1u);
+    }
+    GRLightSelection none{};
+    GRLightsMgrImp::SelectLights(static_cast<GRCameraBC*>(nullptr), 0x2, GRLightsMgrImp::PointLightIntensitySphere,
+                                 GRLightsMgrImp::SpotLightIntensitySphere, nullptr, &none);
+    EXPECT_EQ(none.uiCount, 0u);
+    EXPECT_EQ(none.fLightScale, 1.0f);
+    delete o;
 }
