@@ -364,6 +364,7 @@ bool GO3dObj::AllocateGeometryHierarchy(RZGeometry* geometry, RZHierarchy* hiera
     // Morph targets and bones of its own give the object an animation to advance.
     if (ok && ((info.pGeometry && info.pGeometry->GetMorphTargetCount()) || (info.pHierarchy && !isStatic)))
         mbAnimated = true;
+    if (ok) MaterialAnimAutoPlay();
     if (!ok) {
         // A half-built record would leave drawing reading missing blocks: nothing is kept.
         GeometryFree();
@@ -530,6 +531,7 @@ bool GO3dObj::CanBeDeleted() const {
 void GO3dObj::Register() {
     GOGameObj::Register();
     RegisterClipping();
+    MaterialAnimAutoPlay();
 }
 
 void GO3dObj::Unregister() {

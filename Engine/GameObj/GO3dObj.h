@@ -13,6 +13,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Hud/HUDHandles.h"
 #include "Engine/Graphics/GRClippableObj.h"
+#include "Engine/Graphics/ANMaterialAnim.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/UpdateFrequencyParams.h"
 
@@ -35,6 +36,7 @@ struct GO3dObjTrailInfo {
 };
 
 class GRCamera;
+struct GetObjParams;
 struct RZGeomLOD;
 struct RZGeomPrimitive;
 
@@ -327,6 +329,27 @@ public:
     // Copies at most capacity - 1 characters and a terminating 0; false (out untouched) when
     // there is no text or capacity is 0.
     bool GetText(unsigned m, wchar_t* out, unsigned capacity);
+    // Material animations of the own materials (instances and objects without geometry do
+    // nothing; getters answer 0). Play makes the material's player on first use.
+    void MaterialAnimPlay(unsigned m, MaterialAnimHandle handle, GRMaterialAnimation* animation, unsigned flags,
+                          GameObjHandle target, GetObjParams* params);
+    // The animation named by the handle: entry (handle & 0xFFFF) of material (handle >> 16).
+    void MaterialAnimPlay(unsigned m, MaterialAnimHandle handle, unsigned flags, GameObjHandle target,
+                          GetObjParams* params);
+    void MaterialAnimStop(unsigned m);
+    void MaterialAnimPause(unsigned m, bool pause);
+    float MaterialAnimGetTime(unsigned m);
+    void MaterialAnimSetTime(unsigned m, float t);
+    float MaterialAnimGetDuration(unsigned m);
+    void MaterialAnimSetSpeedScale(unsigned m, float s);
+    float MaterialAnimGetSpeedScale(unsigned m) const;
+    // Starts, for each material, the first of its animations that plays by itself.
+    void MaterialAnimAutoPlay();
+    // The streamed data (textures) of material m of the run-time geometry: requested at high
+    // priority, released, or asked whether all of it is in (false for an index out of range).
+    void MaterialLoadDiscardableData(unsigned m, bool queued);
+    void MaterialUnloadDiscardableData(unsigned m);
+    bool MaterialIsDiscardableDataLoaded(unsigned m) const;
     void Set3dObjFlagsRecursive(unsigned bits);
     void Remove3dObjFlagsRecursive(unsigned bits);
 
@@ -380,6 +403,10 @@ public:
 
 private:
     void FreeMaterialInfos(GO3dObjSourceInfo& info);
+    // The player of own material m (null: none, or no own data).
+    ANMaterialAnim* MaterialAnimOf(unsigned m) const;
+    // Step of the frame update: the listed materials' players advance by t.
+    void UpdateMaterialAnims(float t);
     void RegisterClipping();
     void UnregisterClipping();
     void RefreshCubeMapInstances();

@@ -211,6 +211,10 @@ void GO3dObj::FreeMaterialInfos(GO3dObjSourceInfo& info) {
         for (uint32_t m = 0; m < g->GetMaterialCount(); ++m) {
             MaterialInfo* mi = static_cast<MaterialInfo*>(info.ppMaterialInfos[m]);
             if (!mi) continue;
+            if (mi->pMaterialAnim) {
+                mi->pMaterialAnim->Stop(false, false);
+                delete mi->pMaterialAnim;
+            }
             delete mi->pText;
             delete mi;
             info.ppMaterialInfos[m] = nullptr;

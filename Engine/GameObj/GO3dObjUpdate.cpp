@@ -245,10 +245,10 @@ void GO3dObj::UpdateObj(float dt) {
             used = step.fTime;
             UpdateAnims(used);
         }
-        // Material animations: advanced by the material animation players once those exist;
-        // the step they would take is the one of the animation.
-        (void)used;
     }
+    // Material animations: with the animation when it was due, every frame when asked.
+    if (due || (mui3dFlags & k3dFlag_MaterialAnimEveryFrame))
+        UpdateMaterialAnims((mui3dFlags & k3dFlag_MaterialAnimEveryFrame) ? dt : used);
     // LOD transitions.
     for (unsigned i = 0; i < 2; ++i) {
         if (!(mucTransitionMask & (1u << i))) continue;
@@ -602,7 +602,10 @@ void GO3dObj::RenderPrim(GO3DObjRenderPrimRunTimeParams& p) {
     r.pCamera = p.pCamera;
     r.uiMaterial = m;
     r.pMaterialColour = p.pMaterialColour;
-    r.pAnimatedMaterial = nullptr;
+    const MaterialInfo* drawn = info->ppMaterialInfos ? static_cast<const MaterialInfo*>(info->ppMaterialInfos[m]) : nullptr;
+    r.pAnimatedMaterial = drawn && drawn->pMaterialAnim && (drawn->pMaterialAnim->GetFlags() & ANMaterialAnim::kFlag_Playing)
+                              ? &drawn->pMaterialAnim->GetResult()
+                              : nullptr;
     r.ucPassMode = p.ucPassMode;
     r.uiDrawMode = p.uiDrawMode;
     r.uiRenderFlags = p.uiRenderFlags;

@@ -44,9 +44,15 @@ public:
     // Passes over the animation's sub-chunk. False when the chunk cannot be finished.
     bool Load(BUStream& stream, LDChunk& chunk);
     uint32_t GetDataSize() const { return muiDataSize; }
+    // The time of the last key of its longest channel (0 until its channels are read).
+    float GetDuration() const { return mfDuration; }
+    // Auto-play flags: bit 0 or 1 start the animation when its material is loaded.
+    uint32_t GetAutoPlayFlags() const { return muiAutoPlayFlags; }
 
 private:
     uint32_t muiDataSize = 0;
+    float mfDuration = 0.0f;
+    uint32_t muiAutoPlayFlags = 0;
 };
 
 class GRMaterial : public GRMaterialImp {

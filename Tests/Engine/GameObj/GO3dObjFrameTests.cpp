@@ -1113,3 +1113,80 @@ TEST_F(GO3dObjFrameTest, LitLODsSelectTheirLightsFromTheCameraLists) {
     EXPECT_EQ(none.fLightScale, 1.0f);
     delete o;
 }
+
+// Material animations: played by handle on the own materials, advanced by the frame update
+// when the animation is due (or every frame when asked), paused, timed, stopped; instances
+// and indices out of range change nothing; a playing animation's result goes to the draw.
+TEST_F(GO3dObjFrameTest, MaterialAnimationsPlayAdvanceAndReachTheDraw) {
+    tools::ModelGeometry model = tools::SampleBox();
+    model.materials[0].animations = 2;
+    RZGeometry* g = Geometry("AnimBox", model);
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->GetMaterials()[0].GetAnimationCount(), 2u);
+    GO3dObj* o = Make(1, g);
+    ASSERT_EQ(o->GetOwnSourceInfo()->uiAnimatedMaterialCount, 1u);
+
+    struct Refused {
+        const char* name;
+        unsigned m;
+        MaterialAnimHandle handle;
+    };
+    const Refused refused[] = {
+        {"material out of range", 1, 0x00000000u},
+        {"source material out of range", 0, 0x00010000u},
+        {"animation beyond the list", 0, 0x00000002u},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        o->MaterialAnimPlay(r.m, r.handle, 0, kInvalidGameObjHandle, nullptr);
+        EXPECT_EQ(o->MaterialAnimGetSpeedScale(0), 0.0f) << "no player made";
+    }
+
+    o->MaterialAnimPlay(0, 0x00000001u, ANMaterialAnim::kPlay_Loop, kInvalidGameObjHandle, nullptr);
+    ASSERT_NE(o->GetMaterialInfo(0)->pMaterialAnim, nullptr);
+    EXPECT_EQ(o->GetMaterialInfo(0)->pMaterialAnim->GetAnimation(), g->GetMaterials()[0].GetAnimation(1));
+    EXPECT_EQ(o->MaterialAnimGetSpeedScale(0), 1.0f);
+    o->MaterialAnimSetSpeedScale(0, 2.0f);
+    NextFrame(2);
+    o->Update(0.1f);  // delays off: due every frame
+    EXPECT_NEAR(o->MaterialAnimGetTime(0), 0.2f, 1e-6f);
+    o->MaterialAnimPause(0, true);
+    o->Update(0.1f);
+    EXPECT_NEAR(o->MaterialAnimGetTime(0), 0.2f, 1e-6f) << "paused";
+    o->MaterialAnimPause(0, false);
+    o->MaterialAnimSetTime(0, 1.0f);
+    EXPECT_TRUE(o->GetMaterialInfo(0)->pMaterialAnim->GetFlags() & ANMaterialAnim::kFlag_TimeChanged);
+    EXPECT_EQ(o->MaterialAnimGetDuration(0), 0.0f);
+
+    // Waiting animation updates hold the material animation too, unless it runs every frame.
+    UpdateFrequencyParams p;
+    p.mVisible.fNearDelay = p.mVisible.fMiddleDelay = p.mVisible.fFarDelay = 0.5f;
+    p.mHidden = p.mVisible;
+    o->AnimSetUpdateFrequencyParams(p);
+    o->Update(0.1f);  // first: immediate
+    const float t = o->MaterialAnimGetTime(0);
+    o->Update(0.1f);
+    EXPECT_EQ(o->MaterialAnimGetTime(0), t);
+    o->Add3dFlags(GO3dObj::k3dFlag_MaterialAnimEveryFrame);
+    o->Update(0.1f);
+    EXPECT_NEAR(o->MaterialAnimGetTime(0), t + 0.2f, 1e-5f);
+
+    GRRender3dObj::Clear();
+    o->Render(0, nullptr, 1.0f, kRenderFlag_Opaque, kRenderPath_Normal);
+    ASSERT_FALSE(GRRender3dObj::GetRecorded().empty());
+    EXPECT_EQ(GRRender3dObj::GetRecorded()[0].mParams.pAnimatedMaterial,
+              &o->GetMaterialInfo(0)->pMaterialAnim->GetResult());
+    o->MaterialAnimStop(0);
+    GRRender3dObj::Clear();
+    o->Render(0, nullptr, 1.0f, kRenderFlag_Opaque, kRenderPath_Normal);
+    EXPECT_EQ(GRRender3dObj::GetRecorded()[0].mParams.pAnimatedMaterial, nullptr);
+
+    // An instance plays nothing of its own.
+    GO3dObj* instance = new GO3dObj(2);
+    ASSERT_TRUE(instance->InstanciateFrom(o));
+    instance->MaterialAnimPlay(0, 0x00000000u, 0, kInvalidGameObjHandle, nullptr);
+    EXPECT_EQ(instance->MaterialAnimGetSpeedScale(0), 0.0f);
+    EXPECT_FALSE(instance->MaterialIsDiscardableDataLoaded(7));
+    delete instance;
+    delete o;
+}
