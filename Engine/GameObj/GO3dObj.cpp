@@ -167,6 +167,7 @@ GO3dObj::~GO3dObj() {
         ReleaseOwnData();
     }
     FreeTrails();
+    FreeShadowData();
     delete[] mpfColorKeys;
     mpfColorKeys = nullptr;
     delete[] mpScreenspace;

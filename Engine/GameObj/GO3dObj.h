@@ -36,6 +36,9 @@ struct GO3dObjTrailInfo {
 };
 
 class GRCamera;
+class GROctree;
+class GRProjShadowCache;
+class GR3dObjShadowCasterInfos;
 struct GetObjParams;
 struct RZGeomLOD;
 struct RZGeomPrimitive;
@@ -146,7 +149,11 @@ public:
         k3dFlag_SecondFade = 0x1000000,
         k3dFlag_StaticHierarchy = 0x4000000,
         k3dFlag_SceneDeletion = 0x10000000,
+        k3dFlag_LightShadowCaster = 0x2000000,  // registered with the light-shadows manager
+        k3dFlag_ShadowReceiver = 0x8000000,     // registered as a receiver of object shadows
+        k3dFlag_NoOwnShadow = 0x80000000,       // casts no shadow of its own this frame
         k3dFlag_ShadowGrouped = 0xC0000000,
+        k3dFlag_ShadowForbidden = 0x126000,     // any of these: never a shadow
         k3dFlag_CopyMask = 0xA15F62,
     };
 
@@ -367,6 +374,20 @@ public:
     void SetTrailSampleRate(unsigned i, float rate);
 
     // Shadows.
+    static constexpr uint32_t kShadowCaches = 5;
+    // Projected-shadow caches (one per environment octree) and the caster record belong to the
+    // shadow managers, which set how the object frees them (null: not freed here).
+    using FreeShadowCacheFn = void (*)(GRProjShadowCache* cache);
+    using FreeCasterInfosFn = void (*)(GR3dObjShadowCasterInfos* infos);
+    static FreeShadowCacheFn spfnFreeShadowCache;
+    static FreeCasterInfosFn spfnFreeCasterInfos;
+    // The cache kept for an octree (null when none).
+    GRProjShadowCache* GetShadowData(const GROctree* octree) const;
+    // Keeps a cache for an octree in a free slot (or the octree's slot); false when all five
+    // slots hold other octrees' caches.
+    bool SetShadowData(const GROctree* octree, GRProjShadowCache* cache);
+    GR3dObjShadowCasterInfos* GetShadowCasterInfos() const { return mpShadowCasterInfos; }
+    void SetShadowCasterInfos(GR3dObjShadowCasterInfos* infos) { mpShadowCasterInfos = infos; }
     void UpdateShadowClipping();
     bool IsShadowRegistered() const { return mShadow.mbRegistered; }
     GO3dObjShadow& GetShadowClippable() { return mShadow; }
@@ -403,6 +424,8 @@ public:
 
 private:
     void FreeMaterialInfos(GO3dObjSourceInfo& info);
+    // Gives the shadow caches and the caster record back to the shadow managers.
+    void FreeShadowData();
     // The player of own material m (null: none, or no own data).
     ANMaterialAnim* MaterialAnimOf(unsigned m) const;
     // Step of the frame update: the listed materials' players advance by t.
@@ -474,4 +497,7 @@ private:
     ShadowLODInfo maShadowLOD[2];
     GO3dObj* mpShadowGroupNext = nullptr;
     GO3dObjShadow mShadow;
+    const GROctree* mapShadowCacheOctrees[kShadowCaches] = {};
+    GRProjShadowCache* mapShadowCaches[kShadowCaches] = {};
+    GR3dObjShadowCasterInfos* mpShadowCasterInfos = nullptr;
 };

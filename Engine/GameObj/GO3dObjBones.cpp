@@ -318,6 +318,39 @@ void GO3dObj::SetTrailSampleRate(unsigned i, float rate) {
 
 // ---- Shadows ----
 
+GO3dObj::FreeShadowCacheFn GO3dObj::spfnFreeShadowCache = nullptr;
+GO3dObj::FreeCasterInfosFn GO3dObj::spfnFreeCasterInfos = nullptr;
+
+GRProjShadowCache* GO3dObj::GetShadowData(const GROctree* octree) const {
+    for (uint32_t i = 0; i < kShadowCaches; ++i)
+        if (mapShadowCaches[i] && mapShadowCacheOctrees[i] == octree) return mapShadowCaches[i];
+    return nullptr;
+}
+
+bool GO3dObj::SetShadowData(const GROctree* octree, GRProjShadowCache* cache) {
+    uint32_t slot = kShadowCaches;
+    for (uint32_t i = 0; i < kShadowCaches && slot == kShadowCaches; ++i)
+        if (mapShadowCaches[i] && mapShadowCacheOctrees[i] == octree) slot = i;
+    for (uint32_t i = 0; i < kShadowCaches && slot == kShadowCaches; ++i)
+        if (!mapShadowCaches[i]) slot = i;
+    if (slot == kShadowCaches) return false;
+    if (mapShadowCaches[slot] && mapShadowCaches[slot] != cache && spfnFreeShadowCache)
+        spfnFreeShadowCache(mapShadowCaches[slot]);
+    mapShadowCaches[slot] = cache;
+    mapShadowCacheOctrees[slot] = cache ? octree : nullptr;
+    return true;
+}
+
+void GO3dObj::FreeShadowData() {
+    for (uint32_t i = 0; i < kShadowCaches; ++i) {
+        if (mapShadowCaches[i] && spfnFreeShadowCache) spfnFreeShadowCache(mapShadowCaches[i]);
+        mapShadowCaches[i] = nullptr;
+        mapShadowCacheOctrees[i] = nullptr;
+    }
+    if (mpShadowCasterInfos && spfnFreeCasterInfos) spfnFreeCasterInfos(mpShadowCasterInfos);
+    mpShadowCasterInfos = nullptr;
+}
+
 bool GO3dObj::ShadowShouldShow() const {
     const GO3dObjSourceInfo* info = mpRunTimeSourceInfo;
     if (!info || !HasClipRecord()) return false;

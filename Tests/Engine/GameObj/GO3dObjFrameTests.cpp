@@ -1190,3 +1190,41 @@ TEST_F(GO3dObjFrameTest, MaterialAnimationsPlayAdvanceAndReachTheDraw) {
     delete instance;
     delete o;
 }
+
+namespace {
+
+std::vector<const void*> sFreedShadowData;
+
+void RecordFreedCache(GRProjShadowCache* c) { sFreedShadowData.push_back(c); }
+void RecordFreedInfos(GR3dObjShadowCasterInfos* i) { sFreedShadowData.push_back(i); }
+
+}  // namespace
+
+// Five projected-shadow caches, one per octree, found by octree; the caches and the caster
+// record go back to the shadow managers with the object.
+TEST_F(GO3dObjFrameTest, ShadowCachesAreKeptPerOctreeAndGoWithTheObject) {
+    GO3dObj::spfnFreeShadowCache = RecordFreedCache;
+    GO3dObj::spfnFreeCasterInfos = RecordFreedInfos;
+    sFreedShadowData.clear();
+    GO3dObj* o = Make(1, nullptr);
+    // Stand-in addresses: the object only keeps and hands back the pointers.
+    char octrees[6];
+    char caches[7];
+    auto octree = [&](int i) { return reinterpret_cast<const GROctree*>(&octrees[i]); };
+    auto cache = [&](int i) { return reinterpret_cast<GRProjShadowCache*>(&caches[i]); };
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(o->SetShadowData(octree(i), cache(i)));
+    EXPECT_FALSE(o->SetShadowData(octree(5), cache(5))) << "five slots";
+    EXPECT_EQ(o->GetShadowData(octree(5)), nullptr);
+    EXPECT_EQ(o->GetShadowData(octree(3)), cache(3));
+    EXPECT_TRUE(o->SetShadowData(octree(3), cache(6))) << "an octree's cache is replaced";
+    ASSERT_EQ(sFreedShadowData.size(), 1u);
+    EXPECT_EQ(sFreedShadowData[0], cache(3));
+    EXPECT_EQ(o->GetShadowData(octree(3)), cache(6));
+    auto* infos = reinterpret_cast<GR3dObjShadowCasterInfos*>(&octrees[5]);
+    o->SetShadowCasterInfos(infos);
+    sFreedShadowData.clear();
+    delete o;
+    EXPECT_EQ(sFreedShadowData.size(), 6u) << "five caches and the caster record";
+    GO3dObj::spfnFreeShadowCache = nullptr;
+    GO3dObj::spfnFreeCasterInfos = nullptr;
+}
