@@ -30,6 +30,7 @@ public:
     // Game camera mode flags read here.
     static constexpr uint32_t kCamMode_Ortho = 0x8;
     static constexpr uint32_t kCamMode_Stereo = 0x40;
+    static constexpr uint32_t kCamMode_Zoom = 0x80;
 
     GRCameraBC();
     virtual ~GRCameraBC() = default;

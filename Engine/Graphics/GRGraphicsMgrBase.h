@@ -11,6 +11,8 @@
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/Screens.h"
 
+class BUMatrix;
+class BURect;
 class GO3dObj;
 class GRDelayedDeletion;
 class GROctree;
@@ -54,6 +56,12 @@ public:
     uint32_t GetScreenWidth(unsigned screen) const { return muiScreenWidth[screen & 1]; }
     uint32_t GetScreenHeight(unsigned screen) const { return muiScreenHeight[screen & 1]; }
     float GetScreenAspectRatio(unsigned screen) const { return mfScreenAspect[screen & 1]; }
+
+    // The near-plane rectangle (x, y, width, height) that a zoom rectangle (fractions of the
+    // view) picks out of a perspective projection at distance nearDistance. zoom and out may be
+    // the same rectangle. Any thread.
+    static void GetScreenZoomRectFromProj(const BURect& zoom, const BUMatrix& projection, float nearDistance,
+                                          BURect& out);
 
     unsigned GetDomeCount() const { return muiDomeCount; }
     uint32_t GetHaloedObjCount() const { return mHaloedObjs.GetCount(); }
