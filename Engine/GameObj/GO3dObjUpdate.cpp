@@ -561,9 +561,10 @@ void GO3dObj::Render(unsigned lod, GRCamera* camera, float alpha, unsigned flags
     if (flags & kRenderFlag_Transparent) drawGroup(n0 + n1, n2);
     g->SetReleaseStamp(GO3dObjGetFrameContext().uiRenderFrame);
     if (muiSubMeshDraws != drawsBefore)
-        VK_LOG("obj3d", "frame %u: %08X LOD %u pass 0x%X path %u: %u sub-mesh draw(s)%s",
+        VK_LOG("obj3d", "frame %u: %08X LOD %u pass 0x%X path %u: %u sub-mesh draw(s), %u light(s)%s",
                GO3dObjGetFrameContext().uiFrameCounter, GetNameCRC(), lod, flags, unsigned(path),
-               muiSubMeshDraws - drawsBefore, p.pLightSelection ? ", lights selected" : "");
+               muiSubMeshDraws - drawsBefore, p.pLightSelection ? lights.uiCount : 0u,
+               p.pLightSelection ? "" : " (unlit)");
 
     for (GOGameObj* c = GetFirstChild(); c; c = c->GetNextSibling()) {
         if ((flags & kRenderFlag_Children) && c->GetType() == kGOType_3dObj) {
