@@ -38,7 +38,7 @@ namespace {
 const char* const kDescription =
     "Runs a frame loop over the 3D objects of a package (X:/path [package index], index 3 by\n"
     "default): animation updates, LOD per camera distance, shadow fades and the recorded sub-mesh\n"
-    "draws per pass.\n";
+    "draws per pass. --frames N sets the number of frames (90 by default).\n";
 
 bool LoadStreamed(RZGeometry& g, STIOStream& stream) {
     const RZRef* ref = g.GetFirstPackageRef();
@@ -145,14 +145,34 @@ int Run(const char* path, uint32_t index, uint32_t frames) {
     return ok ? 0 : 1;
 }
 
+// Takes "--frames N" (1 to 100,000) out of the command line; 0 when absent, -1 when bad.
+int TakeFramesOption(int& argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") != 0) continue;
+        if (i + 1 >= argc) return -1;
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(argv[i + 1], &end, 10);
+        if (!end || *end != '\0' || n == 0 || n > 100000) return -1;
+        for (int k = i; k + 2 < argc; ++k) argv[k] = argv[k + 2];
+        argc -= 2;
+        return int(n);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* path = nullptr;
+    const int framesOption = TakeFramesOption(argc, argv);
+    if (framesOption < 0) {
+        std::fprintf(stderr, "obj3ddemo: --frames takes a count from 1 to 100000\n");
+        return 2;
+    }
     const uint32_t index = tools::TakePackageIndexArgument(argc, argv, 3);
     const int status = tools::StartRomTool("obj3ddemo", kDescription, argc, argv, &path);
     if (status >= 0) return status;
-    const uint32_t frames = platform::GetOptions().frames ? platform::GetOptions().frames : 90;
+    const uint32_t frames = framesOption ? uint32_t(framesOption) : 90;
     gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
     int result = 1;
     if (gpStreamMgrPtr->Init()) {
