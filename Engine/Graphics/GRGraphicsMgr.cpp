@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "Engine/GameObj/GO3dObjFrame.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRLightGrid.h"
 #include "Engine/Graphics/GRLightsMgr.h"
@@ -53,6 +54,8 @@ void GRGraphicsMgr::Render() {
     }
     mDevice.Flip();
     const uint32_t frame = muiRenderFrameCounter.fetch_add(1, std::memory_order_acq_rel) + 1;
+    // Geometry drawn from here on is stamped with this render frame.
+    GO3dObjGetFrameContext().uiRenderFrame = frame;
     VK_LOG("render", "render frame %u", frame);
     if (mDevice.IsInitialized()) {
         mDevice.UpdateStereoDisplay();
