@@ -381,6 +381,12 @@ public:
     using FreeCasterInfosFn = void (*)(GR3dObjShadowCasterInfos* infos);
     static FreeShadowCacheFn spfnFreeShadowCache;
     static FreeCasterInfosFn spfnFreeCasterInfos;
+    // How the shadow volume gets the caster record of an object that has none (null: none is
+    // made) and the record's light direction (false or null: straight down).
+    using CreateCasterInfosFn = GR3dObjShadowCasterInfos* (*)(GO3dObj* obj);
+    using CasterLightDirectionFn = bool (*)(const GR3dObjShadowCasterInfos* infos, BUVector3& direction);
+    static CreateCasterInfosFn spfnCreateCasterInfos;
+    static CasterLightDirectionFn spfnCasterLightDirection;
     // The cache kept for an octree (null when none).
     GRProjShadowCache* GetShadowData(const GROctree* octree) const;
     // Keeps a cache for an octree in a free slot (or the octree's slot); false when all five

@@ -320,6 +320,8 @@ void GO3dObj::SetTrailSampleRate(unsigned i, float rate) {
 
 GO3dObj::FreeShadowCacheFn GO3dObj::spfnFreeShadowCache = nullptr;
 GO3dObj::FreeCasterInfosFn GO3dObj::spfnFreeCasterInfos = nullptr;
+GO3dObj::CreateCasterInfosFn GO3dObj::spfnCreateCasterInfos = nullptr;
+GO3dObj::CasterLightDirectionFn GO3dObj::spfnCasterLightDirection = nullptr;
 
 GRProjShadowCache* GO3dObj::GetShadowData(const GROctree* octree) const {
     for (uint32_t i = 0; i < kShadowCaches; ++i)

@@ -161,8 +161,15 @@ void GO3dObjShadow::Register(bool on) {
 void GO3dObjShadow::UpdateClippingBoundingVolume() {
     GRClipObjBoxEntry* e = GetClipBoxEntry();
     if (!e || !mpOwner) return;
-    // Without the shadow managers' caster records the light falls straight down.
-    mpOwner->ComputeShadowBBox(BUVector3(0.0f, -1.0f, 0.0f), e->vCenter, e->vHalfExtents);
+    // The light direction of the owner's caster record (made now when missing); without the
+    // shadow managers the light falls straight down.
+    if (!mpOwner->GetShadowCasterInfos() && GO3dObj::spfnCreateCasterInfos)
+        mpOwner->SetShadowCasterInfos(GO3dObj::spfnCreateCasterInfos(mpOwner));
+    BUVector3 light(0.0f, -1.0f, 0.0f);
+    if (!mpOwner->GetShadowCasterInfos() || !GO3dObj::spfnCasterLightDirection ||
+        !GO3dObj::spfnCasterLightDirection(mpOwner->GetShadowCasterInfos(), light))
+        light = BUVector3(0.0f, -1.0f, 0.0f);
+    mpOwner->ComputeShadowBBox(light, e->vCenter, e->vHalfExtents);
 }
 
 bool GO3dObj::IsVisibleForUpdate() const {

@@ -1228,3 +1228,46 @@ TEST_F(GO3dObjFrameTest, ShadowCachesAreKeptPerOctreeAndGoWithTheObject) {
     GO3dObj::spfnFreeShadowCache = nullptr;
     GO3dObj::spfnFreeCasterInfos = nullptr;
 }
+
+namespace {
+
+char sStandInCasterInfos;
+
+GR3dObjShadowCasterInfos* MakeStandInCasterInfos(GO3dObj*) {
+    return reinterpret_cast<GR3dObjShadowCasterInfos*>(&sStandInCasterInfos);
+}
+
+bool LightFromTheSide(const GR3dObjShadowCasterInfos*, BUVector3& direction) {
+    direction = BUVector3(1.0f, 0.0f, 0.0f);
+    return true;
+}
+
+}  // namespace
+
+// The shadow volume gets the caster record made when missing and follows its light direction.
+TEST_F(GO3dObjFrameTest, ShadowVolumeFollowsTheCasterRecordsLight) {
+    GO3dObj::spfnCreateCasterInfos = MakeStandInCasterInfos;
+    GO3dObj::spfnCasterLightDirection = LightFromTheSide;
+    RZGeometry* box = Geometry("Box", tools::SampleBox());
+    GO3dObj* o = Make(1, box);
+    o->Register();
+    ASSERT_NE(o->GetClipEntry(), nullptr);
+    GOShadowSourceParams p;
+    p.uiFlags = 0x1;
+    p.afValues[0] = 0.5f;
+    p.afValues[7] = 6.0f;
+    o->SetShadowSourceParams(p);
+    ASSERT_TRUE(o->IsShadowRegistered());
+    EXPECT_EQ(o->GetShadowCasterInfos(), MakeStandInCasterInfos(o));
+    const GRClipObjBoxEntry* b = o->GetShadowClippable().GetClipBoxEntry();
+    ASSERT_NE(b, nullptr);
+    const BUSphere& s = o->GetClipEntry()->mSphere;
+    EXPECT_NEAR(b->vCenter.x, s.center.x + 3.0f, 1e-5f);
+    EXPECT_NEAR(b->vCenter.y, s.center.y, 1e-5f);
+    EXPECT_NEAR(b->vHalfExtents.x, 3.5f, 1e-5f);
+    o->Unregister();
+    o->SetShadowCasterInfos(nullptr);  // the stand-in is not the managers' to free
+    GO3dObj::spfnCreateCasterInfos = nullptr;
+    GO3dObj::spfnCasterLightDirection = nullptr;
+    delete o;
+}
