@@ -97,6 +97,14 @@ protected:
         g.lods = {l};
         return g;
     }
+    // A projected shadow of radius 0.5 reaching 6 units.
+    static GOShadowSourceParams CastingShadow() {
+        GOShadowSourceParams p;
+        p.uiFlags = 0x1;
+        p.afValues[0] = 0.5f;
+        p.afValues[7] = 6.0f;
+        return p;
+    }
     static std::vector<uint32_t> DrawnPrims() {
         std::vector<uint32_t> out;
         for (const GRRecordedDraw& d : GRRender3dObj::GetRecorded())
@@ -799,11 +807,7 @@ TEST_F(GO3dObjFrameTest, RegistrationWithTheClippingManagerCarriesSphereShadowBo
     EXPECT_FLOAT_EQ(s.radius, box->GetBoundingSphere().radius);
     EXPECT_TRUE(o->HasClipRecord());
 
-    GOShadowSourceParams p;
-    p.uiFlags = 0x1;
-    p.afValues[0] = 0.5f;
-    p.afValues[7] = 6.0f;
-    o->SetShadowSourceParams(p);
+    o->SetShadowSourceParams(CastingShadow());
     ASSERT_TRUE(o->IsShadowRegistered());
     const GRClipObjBoxEntry* b = o->GetShadowClippable().GetClipBoxEntry();
     ASSERT_NE(b, nullptr);
@@ -1252,11 +1256,7 @@ TEST_F(GO3dObjFrameTest, ShadowVolumeFollowsTheCasterRecordsLight) {
     GO3dObj* o = Make(1, box);
     o->Register();
     ASSERT_NE(o->GetClipEntry(), nullptr);
-    GOShadowSourceParams p;
-    p.uiFlags = 0x1;
-    p.afValues[0] = 0.5f;
-    p.afValues[7] = 6.0f;
-    o->SetShadowSourceParams(p);
+    o->SetShadowSourceParams(CastingShadow());
     ASSERT_TRUE(o->IsShadowRegistered());
     EXPECT_EQ(o->GetShadowCasterInfos(), MakeStandInCasterInfos(o));
     const GRClipObjBoxEntry* b = o->GetShadowClippable().GetClipBoxEntry();
