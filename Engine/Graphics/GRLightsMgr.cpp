@@ -80,6 +80,17 @@ void GRLightsMgrBC::Update() {
 
 namespace {
 
+// The full record of a point or spot light.
+GRLight GRLightRecordOf(GOLight* l, const BUVector3& position, float fade) {
+    GRLight r;
+    r.pLight = l;
+    r.uiGroupMask = l->GetLightGroupMask();
+    r.vPosition = position;
+    r.fRange = l->GetRangeEnd();
+    r.fFade = fade;
+    return r;
+}
+
 // Appends the visible lights of one clip list that pass the lit test and keep a fade.
 void AppendVisible(std::vector<GRLight>& out, size_t limit, const GRObjClipResult* results, uint32_t n,
                    const BUVector3& position, float tanHalfFov) {
@@ -92,15 +103,7 @@ void AppendVisible(std::vector<GRLight>& out, size_t limit, const GRObjClipResul
         d = (d > 0.0f ? d : 0.0f) * tanHalfFov;
         const float fade = GRLightsMgrBC::DistanceFade(d, l->GetFadeStart(), l->GetFadeEnd());
         l->SetCurrentFade(fade);
-        if (fade > 0.001f && out.size() < limit) {
-            GRLight r;
-            r.pLight = l;
-            r.uiGroupMask = l->GetLightGroupMask();
-            r.vPosition = lp;
-            r.fRange = l->GetRangeEnd();
-            r.fFade = fade;
-            out.push_back(r);
-        }
+        if (fade > 0.001f && out.size() < limit) out.push_back(GRLightRecordOf(l, lp, fade));
     }
 }
 
@@ -135,6 +138,36 @@ void GRLightsMgrImp::UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask,
                                   uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const {
     for (GRLight*& l : GRRenderLighting::smppUploadedLights) l = nullptr;
     GRLightsMgrBC::UpdateCamera(lists, renderCamMask, position, fov, clipCamHandle, clipping);
+}
+
+void GRLightsMgrBC::FillHudCameraLights(GRCameraLights& lists, GOLight* const* lights, uint32_t count,
+                                        uint32_t mask) {
+    lists.ambient.clear();
+    lists.directional.clear();
+    lists.point.clear();
+    lists.spot.clear();
+    if (mask == 0) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        GOLight* l = lights[i];
+        if (!l || (l->GetFlags() & 0x81u) != 0x81u || !(l->GetLightGroupMask() & mask) ||
+            !(l->GetLightFlags() & GOLightBC::kLightFlag_Lit))
+            continue;
+        const uint32_t f = l->GetLightFlags();
+        std::vector<GRLight>* list = &lists.directional;
+        size_t limit = kMaxListLights;
+        if (f & GOLightBC::kLightFlag_Point) {
+            list = &lists.point;
+            limit = GRCameraLights::kMaxPoint;
+        } else if (f & GOLightBC::kLightFlag_Spot) {
+            list = &lists.spot;
+            limit = GRCameraLights::kMaxSpot;
+        } else if (f & GOLightBC::kLightFlag_Ambient) {
+            list = &lists.ambient;
+        } else if (f & 0x80000u) {
+            continue;
+        }
+        if (list->size() < limit) list->push_back(GRLightRecordOf(l, l->GetWorldMatrix().GetPosition(), 1.0f));
+    }
 }
 
 void GRLightsMgrImp::UpdateCamera(GRCameraBC* camera) const {

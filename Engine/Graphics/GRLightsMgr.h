@@ -71,6 +71,11 @@ public:
     void UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask, const BUVector3& position, float fov,
                       uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const;
 
+    // The HUD camera's lists from the HUD's lights: each running, lit light sharing a group
+    // bit with mask goes, at full fade, to the point, spot or ambient list by its kind (in that
+    // order of tests), is left out with flag 0x80000, else goes to the directional list; a
+    // full list leaves the light out. A mask of 0 leaves the lists empty.
+    static void FillHudCameraLights(GRCameraLights& lists, GOLight* const* lights, uint32_t count, uint32_t mask);
     // True when the light is active and lit (or casts shadows, or carries flag 0x200).
     static bool PassesLitTest(const GOLight& light);
     // The fade of a light at camera distance measure d (distance times tan(fov / 2)).
