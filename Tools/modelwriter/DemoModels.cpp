@@ -33,11 +33,11 @@ uint32_t FloatWord(float f) {
 }
 
 // The animation's update-frequency curves of the object record (visible at 204, hidden at
-// 240): every frame up close, every 0.1 s at 12 units and 0.25 s at 20; out of view twice as
+// 240): every frame up close, every 0.05 s at 12 units and 0.15 s at 20; out of view twice as
 // rarely and not at all beyond 30 units.
 void AddUpdateCurves(PakGameObj& o) {
-    const float visible[7] = {5.0f, 0.0f, 12.0f, 0.1f, 20.0f, 0.25f, 0.0f};
-    const float hidden[7] = {5.0f, 0.0f, 12.0f, 0.2f, 20.0f, 0.5f, 30.0f};
+    const float visible[7] = {5.0f, 0.0f, 12.0f, 0.05f, 20.0f, 0.15f, 0.0f};
+    const float hidden[7] = {5.0f, 0.0f, 12.0f, 0.1f, 20.0f, 0.3f, 30.0f};
     for (uint32_t at : {204u, 240u}) {
         const float* v = at == 204 ? visible : hidden;
         o.recordWords.push_back({at, 0x2D2D0000u});
