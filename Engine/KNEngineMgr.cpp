@@ -22,6 +22,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GO3dObjFrame.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/GRCameraMgr.h"
@@ -260,11 +261,33 @@ void KNEngineMgr::NotifyLanguageListener() {
     logic->SendMessage(kMsg_LanguageChanged, nullptr);
 }
 
+namespace {
+
+// The 3D objects' view of this frame: counters, load factor, the cameras' mask and an empty
+// frame memory for the morphs of the objects drawn.
+void KNBegin3dObjFrame(const KNEngineMgr& engine) {
+    GO3dObjFrameContext c;
+    c.uiFrameCounter = engine.GetFrameCounter();
+    c.uiRenderFrame = gpGraphicsMgrPtr ? gpGraphicsMgrPtr->GetRenderFrameCounter() : 0;
+    c.fLoadFactor = engine.GetLoadFactor();
+    // The real frame time: the measured time before the time scale applies to it.
+    c.fRealFrameTime = engine.GetMeasuredFrameTime();
+    c.uiCameraMask = gpCameraMgrPtr ? gpCameraMgrPtr->GetMainClipCamMask() : 0;
+    if (gpGraphicsMgrPtr) {
+        c.afScreenAspect[0] = gpGraphicsMgrPtr->GetScreenAspectRatio(0);
+        c.afScreenAspect[1] = gpGraphicsMgrPtr->GetScreenAspectRatio(1);
+    }
+    GO3dObjBeginFrame(c);
+}
+
+}  // namespace
+
 bool KNEngineMgr::RunFrame() {
     muiStateTraceCount = 0;
     float dt = mfTimeStep;
     mbInObjectUpdate = 1;
     HandOverLanguageRequest();
+    KNBegin3dObjFrame(*this);
 
     if (dt > 0.0f) {
         mfTimeScale = mfRequestedTimeScale;

@@ -114,6 +114,7 @@ void GO3dObj::StaticInit() {
     if (sbDone) return;
     sbDone = sPool.StaticInit(512, 16);
     GO3dObjSourceInfo::StaticInit();
+    MaterialInfo::StaticInit();
 }
 
 GO3dObj::GO3dObj(uint32_t identifier)
@@ -167,13 +168,13 @@ GO3dObj::~GO3dObj() {
         ReleaseOwnData();
     }
     FreeTrails();
+    FreeShadowData();
     delete[] mpfColorKeys;
     mpfColorKeys = nullptr;
     delete[] mpScreenspace;
     delete[] mppCubeMapInstances;
     UnregisterClipping();
     if (mbClipRegistered) SetClipState(0, FLT_MAX, false);
-    GRFreeObjectShadowRecords(mapShadowCaches, mpShadowCasterInfos);
 }
 
 void GO3dObj::LinkToSource(GO3dObj* source) {
@@ -362,6 +363,10 @@ bool GO3dObj::AllocateGeometryHierarchy(RZGeometry* geometry, RZHierarchy* hiera
         }
     }
     ReattachBoneChildren();
+    // Morph targets and bones of its own give the object an animation to advance.
+    if (ok && ((info.pGeometry && info.pGeometry->GetMorphTargetCount()) || (info.pHierarchy && !isStatic)))
+        mbAnimated = true;
+    if (ok) MaterialAnimAutoPlay();
     if (!ok) {
         // A half-built record would leave drawing reading missing blocks: nothing is kept.
         GeometryFree();
@@ -528,6 +533,7 @@ bool GO3dObj::CanBeDeleted() const {
 void GO3dObj::Register() {
     GOGameObj::Register();
     RegisterClipping();
+    MaterialAnimAutoPlay();
 }
 
 void GO3dObj::Unregister() {

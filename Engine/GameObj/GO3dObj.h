@@ -13,6 +13,8 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Hud/HUDHandles.h"
 #include "Engine/Graphics/GRClippableObj.h"
+#include "Engine/Graphics/ANMaterialAnim.h"
+#include "Engine/Graphics/GRMaterial.h"
 #include "Engine/UpdateFrequencyParams.h"
 
 // One motion trail of a 3D object as its chunk describes it.
@@ -34,8 +36,10 @@ struct GO3dObjTrailInfo {
 };
 
 class GRCamera;
-class GR3dObjShadowCasterInfos;
+class GROctree;
 struct GRProjShadowCache;
+class GR3dObjShadowCasterInfos;
+struct GetObjParams;
 struct RZGeomLOD;
 struct RZGeomPrimitive;
 
@@ -44,17 +48,6 @@ struct Text3DInfo {
     static constexpr uint32_t kCapacity = 128;
     uint32_t uiLength = 0;  // characters, without the terminating 0
     wchar_t awText[kCapacity] = {};
-};
-
-// Per-material state of a 3D object, made on demand.
-struct MaterialInfo {
-    enum : uint8_t { kFlag_Visible = 0x1, kFlag_Second = 0x2 };
-    void* pMaterialAnim = nullptr;
-    uint16_t usDrawMaterial = 0;  // the material drawn in place of this one
-    uint8_t ucFlags = kFlag_Visible;
-    float afValues[2] = {};
-    Text3DInfo* pText = nullptr;  // owned
-    float afRenderValues[4] = {};
 };
 
 // A soft-body particle as the soft-body mesh hands it for skinning: position and pin weight (0:
@@ -156,7 +149,11 @@ public:
         k3dFlag_SecondFade = 0x1000000,
         k3dFlag_StaticHierarchy = 0x4000000,
         k3dFlag_SceneDeletion = 0x10000000,
+        k3dFlag_LightShadowCaster = 0x2000000,  // registered with the light-shadows manager
+        k3dFlag_ShadowReceiver = 0x8000000,     // registered as a receiver of object shadows
+        k3dFlag_NoOwnShadow = 0x80000000,       // casts no shadow of its own this frame
         k3dFlag_ShadowGrouped = 0xC0000000,
+        k3dFlag_ShadowForbidden = 0x126000,     // any of these: never a shadow
         k3dFlag_CopyMask = 0xA15F62,
     };
 
@@ -303,6 +300,8 @@ public:
     uint32_t GetSkinStampCount() const { return muiSkinComputations; }
     uint32_t GetMorphStampCount() const { return muiMorphComputations; }
     uint32_t GetFaceCamStampCount() const { return muiFaceCamComputations; }
+    // Sub-mesh draws handed to the mesh renderer since the object was made.
+    uint32_t GetSubMeshDrawCount() const { return muiSubMeshDraws; }
     // The morph vertex buffer of a LOD for this frame (null when none).
     const uint8_t* GetMorphVertices(unsigned lod) const;
     void ComputeBSphere(BUSphere& out) const;
@@ -337,6 +336,27 @@ public:
     // Copies at most capacity - 1 characters and a terminating 0; false (out untouched) when
     // there is no text or capacity is 0.
     bool GetText(unsigned m, wchar_t* out, unsigned capacity);
+    // Material animations of the own materials (instances and objects without geometry do
+    // nothing; getters answer 0). Play makes the material's player on first use.
+    void MaterialAnimPlay(unsigned m, MaterialAnimHandle handle, GRMaterialAnimation* animation, unsigned flags,
+                          GameObjHandle target, GetObjParams* params);
+    // The animation named by the handle: entry (handle & 0xFFFF) of material (handle >> 16).
+    void MaterialAnimPlay(unsigned m, MaterialAnimHandle handle, unsigned flags, GameObjHandle target,
+                          GetObjParams* params);
+    void MaterialAnimStop(unsigned m);
+    void MaterialAnimPause(unsigned m, bool pause);
+    float MaterialAnimGetTime(unsigned m);
+    void MaterialAnimSetTime(unsigned m, float t);
+    float MaterialAnimGetDuration(unsigned m);
+    void MaterialAnimSetSpeedScale(unsigned m, float s);
+    float MaterialAnimGetSpeedScale(unsigned m) const;
+    // Starts, for each material, the first of its animations that plays by itself.
+    void MaterialAnimAutoPlay();
+    // The streamed data (textures) of material m of the run-time geometry: requested at high
+    // priority, released, or asked whether all of it is in (false for an index out of range).
+    void MaterialLoadDiscardableData(unsigned m, bool queued);
+    void MaterialUnloadDiscardableData(unsigned m);
+    bool MaterialIsDiscardableDataLoaded(unsigned m) const;
     void Set3dObjFlagsRecursive(unsigned bits);
     void Remove3dObjFlagsRecursive(unsigned bits);
 
@@ -354,11 +374,23 @@ public:
     void SetTrailSampleRate(unsigned i, float rate);
 
     // Shadows.
+    static constexpr uint32_t kShadowCaches = 5;
+    // How the shadow volume gets the caster record of an object that has none (null: none is
+    // made) and the record's light direction (false or null: straight down).
+    using CreateCasterInfosFn = GR3dObjShadowCasterInfos* (*)(GO3dObj* obj);
+    using CasterLightDirectionFn = bool (*)(const GR3dObjShadowCasterInfos* infos, BUVector3& direction);
+    static CreateCasterInfosFn spfnCreateCasterInfos;
+    static CasterLightDirectionFn spfnCasterLightDirection;
+    GR3dObjShadowCasterInfos* GetShadowCasterInfos() const { return mpShadowCasterInfos; }
+    void SetShadowCasterInfos(GR3dObjShadowCasterInfos* infos) { mpShadowCasterInfos = infos; }
     void UpdateShadowClipping();
     bool IsShadowRegistered() const { return mShadow.mbRegistered; }
     GO3dObjShadow& GetShadowClippable() { return mShadow; }
     bool ShadowShouldShow() const;
     ShadowLODInfo& GetShadowLODInfo(unsigned slot) { return maShadowLOD[slot & 1]; }
+    // Advances the shadow fade of a shadow camera slot for this frame (the shadow manager's
+    // per-camera step) and logs a fade in progress on "obj3d".
+    void UpdateShadowLOD(unsigned slot);
     // Links obj at the end of this object's shadow group; false when obj is null, this object
     // or already in the chain.
     bool SetShadowGroupNext(GO3dObj* obj);
@@ -382,14 +414,22 @@ public:
     int32_t GetClipSlot() const { return int32_t(GRClippableObj::GetClipSlot()); }
     float GetSoftBodyInterpolation() const { return mfSoftBodyInterpolation; }
     void SetSoftBodyInterpolation(float f) { mfSoftBodyInterpolation = f; }
-    // The LOD the scene pass chose last.
+    // The LOD the scene pass chose last and the engine frame it chose it in (a change is
+    // logged on "obj3d").
     uint16_t GetCurrentLOD() const { return musCurrentLOD; }
-    void SetCurrentLOD(uint16_t lod) { musCurrentLOD = lod; }
+    uint32_t GetCurrentLODFrame() const { return muiCurrentLODFrame; }
+    void SetCurrentLOD(uint16_t lod);
     float GetOpacity() const { return mfOpacity; }
     const float* GetColorKeyIndices() const { return mpfColorKeys; }
 
 private:
     void FreeMaterialInfos(GO3dObjSourceInfo& info);
+    // Gives the shadow caches and the caster record back to the shadow managers.
+    void FreeShadowData();
+    // The player of own material m (null: none, or no own data).
+    ANMaterialAnim* MaterialAnimOf(unsigned m) const;
+    // Step of the frame update: the listed materials' players advance by t.
+    void UpdateMaterialAnims(float t);
     void RegisterClipping();
     void UnregisterClipping();
     void RefreshCubeMapInstances();
@@ -451,10 +491,12 @@ private:
     uint32_t muiSkinComputations = 0;
     uint32_t muiMorphComputations = 0;
     uint32_t muiFaceCamComputations = 0;
+    uint32_t muiSubMeshDraws = 0;
+    uint32_t muiCurrentLODFrame = 0;
     float mfTrailTimeScale = 1.0f;
     ShadowLODInfo maShadowLOD[2];
     GO3dObj* mpShadowGroupNext = nullptr;
     GO3dObjShadow mShadow;
-    GRProjShadowCache* mapShadowCaches[5] = {};
+    GRProjShadowCache* mapShadowCaches[kShadowCaches] = {};
     GR3dObjShadowCasterInfos* mpShadowCasterInfos = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Graphics/GRProjShadowCache.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
@@ -195,6 +196,10 @@ MaterialInfo* GO3dObj::GetMaterialInfo(unsigned m) {
     if (!info || !info->pGeometry || !info->ppMaterialInfos || m >= info->pGeometry->GetMaterialCount()) return nullptr;
     if (!info->ppMaterialInfos[m]) {
         MaterialInfo* mi = new MaterialInfo();
+        if (!mi) {
+            VK_LOG("obj3d", "3D object %08X: no material info left for material %u", muiConstructorId, m);
+            return nullptr;
+        }
         mi->usDrawMaterial = uint16_t(m);
         info->ppMaterialInfos[m] = mi;
     }
@@ -207,6 +212,10 @@ void GO3dObj::FreeMaterialInfos(GO3dObjSourceInfo& info) {
         for (uint32_t m = 0; m < g->GetMaterialCount(); ++m) {
             MaterialInfo* mi = static_cast<MaterialInfo*>(info.ppMaterialInfos[m]);
             if (!mi) continue;
+            if (mi->pMaterialAnim) {
+                mi->pMaterialAnim->Stop(false, false);
+                delete mi->pMaterialAnim;
+            }
             delete mi->pText;
             delete mi;
             info.ppMaterialInfos[m] = nullptr;
@@ -309,6 +318,12 @@ void GO3dObj::SetTrailSampleRate(unsigned i, float rate) {
 }
 
 // ---- Shadows ----
+
+GO3dObj::CreateCasterInfosFn GO3dObj::spfnCreateCasterInfos = nullptr;
+GO3dObj::CasterLightDirectionFn GO3dObj::spfnCasterLightDirection = nullptr;
+
+// The caches and the caster record are the shadow managers' records, freed with the object.
+void GO3dObj::FreeShadowData() { GRFreeObjectShadowRecords(mapShadowCaches, mpShadowCasterInfos); }
 
 bool GO3dObj::ShadowShouldShow() const {
     const GO3dObjSourceInfo* info = mpRunTimeSourceInfo;

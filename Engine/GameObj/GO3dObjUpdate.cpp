@@ -2,6 +2,7 @@
 // and the draw side handing each primitive of a LOD to the mesh renderer.
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRLightsMgr.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Platform/Os/Log.h"
@@ -27,6 +29,15 @@ std::vector<GO3dObj*>& Registered() {
     static std::vector<GO3dObj*> objs;
     return objs;
 }
+
+// A camera distance as the log shows it: none when no camera measured one.
+struct GO3dObjDistanceText {
+    char acText[24];
+    explicit GO3dObjDistanceText(float d) {
+        if (d == FLT_MAX) std::snprintf(acText, sizeof acText, "none");
+        else std::snprintf(acText, sizeof acText, "%.1f", double(d));
+    }
+};
 
 void ResetTransitionsHook(unsigned slot) { GO3dObj::ResetAllTransitions(slot); }
 
@@ -59,6 +70,25 @@ int32_t GO3dObj::GetLOD(float distance) const {
         if (threshold > distance) return i > 0 ? int32_t(i) - 1 : 0;
     }
     return int32_t(n) - 1;
+}
+
+void GO3dObj::SetCurrentLOD(uint16_t lod) {
+    const uint32_t frame = GO3dObjGetFrameContext().uiFrameCounter;
+    if (lod != musCurrentLOD)
+        VK_LOG("obj3d", "frame %u: %08X LOD %u -> %u at distance %s", frame, GetNameCRC(), unsigned(musCurrentLOD),
+               unsigned(lod), GO3dObjDistanceText(GetClipCamDistance()).acText);
+    musCurrentLOD = lod;
+    muiCurrentLODFrame = frame;
+}
+
+void GO3dObj::UpdateShadowLOD(unsigned slot) {
+    ShadowLODInfo& s = maShadowLOD[slot & 1];
+    const uint16_t fading = s.usFlags & (ShadowLODInfo::kFlag_FadingIn | ShadowLODInfo::kFlag_FadingOut);
+    const GO3dObjFrameContext& ctx = GO3dObjGetFrameContext();
+    s.Update(ctx);
+    if (fading && s.usLastFrame == uint16_t(ctx.uiFrameCounter - 1))
+        VK_LOG("obj3d", "frame %u: %08X shadow %u fading %s: %.2f", ctx.uiFrameCounter, GetNameCRC(), slot & 1,
+               (fading & ShadowLODInfo::kFlag_FadingIn) ? "in" : "out", double(s.fFade));
 }
 
 void GO3dObj::SetLODDistanceOverride(unsigned lod, float distance) {
@@ -135,8 +165,15 @@ void GO3dObjShadow::Register(bool on) {
 void GO3dObjShadow::UpdateClippingBoundingVolume() {
     GRClipObjBoxEntry* e = GetClipBoxEntry();
     if (!e || !mpOwner) return;
-    // Without the shadow managers' caster records the light falls straight down.
-    mpOwner->ComputeShadowBBox(BUVector3(0.0f, -1.0f, 0.0f), e->vCenter, e->vHalfExtents);
+    // The light direction of the owner's caster record (made now when missing); without the
+    // shadow managers the light falls straight down.
+    if (!mpOwner->GetShadowCasterInfos() && GO3dObj::spfnCreateCasterInfos)
+        mpOwner->SetShadowCasterInfos(GO3dObj::spfnCreateCasterInfos(mpOwner));
+    BUVector3 light(0.0f, -1.0f, 0.0f);
+    if (!mpOwner->GetShadowCasterInfos() || !GO3dObj::spfnCasterLightDirection ||
+        !GO3dObj::spfnCasterLightDirection(mpOwner->GetShadowCasterInfos(), light))
+        light = BUVector3(0.0f, -1.0f, 0.0f);
+    mpOwner->ComputeShadowBBox(light, e->vCenter, e->vHalfExtents);
 }
 
 bool GO3dObj::IsVisibleForUpdate() const {
@@ -219,10 +256,10 @@ void GO3dObj::UpdateObj(float dt) {
             used = step.fTime;
             UpdateAnims(used);
         }
-        // Material animations: advanced by the material animation players once those exist;
-        // the step they would take is the one of the animation.
-        (void)used;
     }
+    // Material animations: with the animation when it was due, every frame when asked.
+    if (due || (mui3dFlags & k3dFlag_MaterialAnimEveryFrame))
+        UpdateMaterialAnims((mui3dFlags & k3dFlag_MaterialAnimEveryFrame) ? dt : used);
     // LOD transitions.
     for (unsigned i = 0; i < 2; ++i) {
         if (!(mucTransitionMask & (1u << i))) continue;
@@ -260,6 +297,9 @@ void GO3dObj::UpdateAnims(float dt) {
     ++muiAnimUpdates;
     mfLastAnimTime = a;
     muiLastSubSteps = s.uiCount;
+    VK_LOG("obj3d", "frame %u: %08X animation updated by %.3f s in %u sub-step(s) (distance %s%s)",
+           GO3dObjGetFrameContext().uiFrameCounter, GetNameCRC(), double(a), s.uiCount,
+           GO3dObjDistanceText(GetClipCamDistance()).acText, IsVisibleForUpdate() ? ", visible" : "");
     mui3dFlags |= k3dFlag_BonesChanged;
 }
 
@@ -476,8 +516,16 @@ void GO3dObj::Render(unsigned lod, GRCamera* camera, float alpha, unsigned flags
                          : 0xFFu;
         break;
     }
-    // Light selection belongs to the renderer's light manager; the record stays without one.
+    // Lights for the normal path of a LOD drawn lit: the eight strongest at the object's sphere.
     p.pLightSelection = nullptr;
+    GRLightSelection lights;
+    if (normal && (lodRecord.uiFlags & 0x1u)) {
+        BUSphere sphere(BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
+        if (const GRClipObjEntry* e = GetClipEntry()) sphere = e->mSphere;
+        GRLightsMgrImp::SelectLights(camera, muiLightMask, GRLightsMgrImp::PointLightIntensitySphere,
+                                     GRLightsMgrImp::SpotLightIntensitySphere, &sphere, &lights);
+        p.pLightSelection = &lights;
+    }
     p.uiLOD = lod;
     p.pLOD = &lodRecord;
     p.pGeometry = g;
@@ -486,6 +534,7 @@ void GO3dObj::Render(unsigned lod, GRCamera* camera, float alpha, unsigned flags
     p.pMaterialColour = (mui3dFlags & k3dFlag_MaterialColour) ? maucMaterialColour : nullptr;
 
     const uint32_t total = lodRecord.GetPrimitiveCount();
+    const uint32_t drawsBefore = muiSubMeshDraws;
     if ((flags & kRenderFlag_Transparent) && normal) {
         const uint8_t passMode = p.ucPassMode;
         const uint32_t drawMode = p.uiDrawMode, colour = p.uiColour;
@@ -522,6 +571,11 @@ void GO3dObj::Render(unsigned lod, GRCamera* camera, float alpha, unsigned flags
     else if ((flags & kRenderFlag_Transparent) && alpha > 0.0f && alpha < 1.0f) drawGroup(0, n0);
     if (flags & kRenderFlag_Transparent) drawGroup(n0 + n1, n2);
     g->SetReleaseStamp(GO3dObjGetFrameContext().uiRenderFrame);
+    if (muiSubMeshDraws != drawsBefore)
+        VK_LOG("obj3d", "frame %u: %08X LOD %u pass 0x%X path %u: %u sub-mesh draw(s), %u light(s)%s",
+               GO3dObjGetFrameContext().uiFrameCounter, GetNameCRC(), lod, flags, unsigned(path),
+               muiSubMeshDraws - drawsBefore, p.pLightSelection ? lights.uiCount : 0u,
+               p.pLightSelection ? "" : " (unlit)");
 
     for (GOGameObj* c = GetFirstChild(); c; c = c->GetNextSibling()) {
         if ((flags & kRenderFlag_Children) && c->GetType() == kGOType_3dObj) {
@@ -565,7 +619,10 @@ void GO3dObj::RenderPrim(GO3DObjRenderPrimRunTimeParams& p) {
     r.pCamera = p.pCamera;
     r.uiMaterial = m;
     r.pMaterialColour = p.pMaterialColour;
-    r.pAnimatedMaterial = nullptr;
+    const MaterialInfo* drawn = info->ppMaterialInfos ? static_cast<const MaterialInfo*>(info->ppMaterialInfos[m]) : nullptr;
+    r.pAnimatedMaterial = drawn && drawn->pMaterialAnim && (drawn->pMaterialAnim->GetFlags() & ANMaterialAnim::kFlag_Playing)
+                              ? &drawn->pMaterialAnim->GetResult()
+                              : nullptr;
     r.ucPassMode = p.ucPassMode;
     r.uiDrawMode = p.uiDrawMode;
     r.uiRenderFlags = p.uiRenderFlags;
@@ -589,6 +646,7 @@ void GO3dObj::RenderPrim(GO3DObjRenderPrimRunTimeParams& p) {
     r.ucDome = (mui3dFlags & k3dFlag_Dome) ? 1 : 0;
     r.ucSpecialPass = p.ucSpecialPass;
     r.uiPrimitiveIndex = p.uiPrimitiveIndex;
+    ++muiSubMeshDraws;
     if (GO3dObjDrawLog::IsRecording()) GO3dObjDrawLog::Render3dObjSubMesh(r);
 
     GO3dObjLocToWrldMatParams world;

@@ -72,6 +72,9 @@ public:
     // Sets the view rectangle (fractions of the screen) and kCameraFlag_SetupChanged.
     void SetViewRect(const GOCameraRect& rect);
     const GOCameraRect& GetPixelViewport() const { return mPixelViewport; }
+    // The zoom rectangle (the second rectangle, fractions of the view) used with kCamMode_Zoom.
+    const GOCameraRect& GetZoomRect() const { return mSecondRect; }
+    void SetZoomRect(const GOCameraRect& rect) { mSecondRect = rect; }
     // Colorization textures of the two eyes (referenced; null when none).
     RZResource* GetColorizationTexture(uint32_t eye) const { return eye < 2 ? mapColorization[eye] : nullptr; }
     // Takes a reference on the texture, releasing the previous one.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Engine/GameObj/GOCamera.h"
+#include "Engine/Graphics/GRGraphicsMgrBase.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 
 namespace {
@@ -116,15 +117,23 @@ void GRCameraBC::SetViewMatrix(const BUMatrix& matrix, bool force) {
     }
 }
 
-void GRCameraBC::SetPerspectiveProjection(float fov, float aspect, float nearDistance, float farDistance) {
-    for (auto& row : mProjection.m)
+namespace {
+
+void GRCamBuildPerspective(BUMatrix& p, float fov, float aspect, float nearDistance, float farDistance) {
+    for (auto& row : p.m)
         for (float& v : row) v = 0.0f;
     const float c = std::cos(fov * 0.5f) / std::sin(fov * 0.5f);
-    mProjection.m[0][0] = c / aspect;
-    mProjection.m[1][1] = c;
-    mProjection.m[2][2] = farDistance / (farDistance - nearDistance);
-    mProjection.m[2][3] = 1.0f;
-    mProjection.m[3][2] = -nearDistance * farDistance / (farDistance - nearDistance);
+    p.m[0][0] = c / aspect;
+    p.m[1][1] = c;
+    p.m[2][2] = farDistance / (farDistance - nearDistance);
+    p.m[2][3] = 1.0f;
+    p.m[3][2] = -nearDistance * farDistance / (farDistance - nearDistance);
+}
+
+}  // namespace
+
+void GRCameraBC::SetPerspectiveProjection(float fov, float aspect, float nearDistance, float farDistance) {
+    GRCamBuildPerspective(mProjection, fov, aspect, nearDistance, farDistance);
     SetPerspective(fov, aspect, nearDistance, farDistance);
 }
 
@@ -155,6 +164,23 @@ bool GRCameraBC::UpdateBaseCamera() {
         mProjection.m[3][2] = nearDistance / (nearDistance - farDistance);
         mProjection.m[3][3] = 1.0f;
         SetOrtho(BURect(vp.fLeft, vp.fTop, w, h), nearDistance, farDistance);
+    } else if (g->GetCameraFlags() & kCamMode_Zoom) {
+        // The part of the view the zoom rectangle picks becomes the whole picture: an
+        // off-centre projection through that part of the near plane.
+        GRCamBuildPerspective(mProjection, fov, aspect, nearDistance, farDistance);
+        const GOCameraRect& z = g->GetZoomRect();
+        BURect r(z.fLeft, z.fTop, z.fRight - z.fLeft, z.fBottom - z.fTop);
+        GRGraphicsMgrBase::GetScreenZoomRectFromProj(r, mProjection, nearDistance, r);
+        for (auto& row : mProjection.m)
+            for (float& v : row) v = 0.0f;
+        mProjection.m[0][0] = 2.0f * nearDistance / r.width;
+        mProjection.m[1][1] = 2.0f * nearDistance / r.height;
+        mProjection.m[2][0] = -(2.0f * r.x + r.width) / r.width;
+        mProjection.m[2][1] = -(2.0f * r.y + r.height) / r.height;
+        mProjection.m[2][2] = farDistance / (farDistance - nearDistance);
+        mProjection.m[2][3] = 1.0f;
+        mProjection.m[3][2] = nearDistance * farDistance / (nearDistance - farDistance);
+        SetPerspective(fov, aspect, nearDistance, farDistance);
     } else {
         SetPerspectiveProjection(fov, aspect, nearDistance, farDistance);
     }

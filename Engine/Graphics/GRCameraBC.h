@@ -9,6 +9,7 @@
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Math/BUPlane.h"
 #include "BaseUtils/Math/BURect.h"
+#include "Engine/Graphics/GRLightsMgr.h"
 
 class GOCamera;
 
@@ -29,6 +30,7 @@ public:
     // Game camera mode flags read here.
     static constexpr uint32_t kCamMode_Ortho = 0x8;
     static constexpr uint32_t kCamMode_Stereo = 0x40;
+    static constexpr uint32_t kCamMode_Zoom = 0x80;
 
     GRCameraBC();
     virtual ~GRCameraBC() = default;
@@ -82,4 +84,6 @@ public:
     GRCameraBC* mpFirstChild = nullptr;
     GRCameraBC* mpNextSibling = nullptr;
     uint32_t muiReleaseCountdown = 5;
+    // The lights it may show this frame (the lights manager fills them before it draws).
+    GRCameraLights mLights;
 };

@@ -3,8 +3,11 @@
 
 #include <new>
 
+#include "Engine/GameObj/GO3dObjFrame.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRLightGrid.h"
+#include "Engine/Graphics/GRLightsMgr.h"
+#include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/KNEngineMgr.h"
@@ -20,6 +23,7 @@ GRGraphicsMgr::~GRGraphicsMgr() { VK_LOG("engine", "destroy GRGraphicsMgr"); }
 int GRGraphicsMgr::Init() {
     VK_LOG("engine", "init GRGraphicsMgr");
     for (GRScreenshotTexture*& s : mpScreenshots) s = nullptr;
+    MaterialInfo::StaticInit();
     muiScreenWidth[kScreen_Upper] = 400;
     muiScreenWidth[kScreen_Lower] = 320;
     muiScreenHeight[kScreen_Upper] = 240;
@@ -30,6 +34,7 @@ int GRGraphicsMgr::Init() {
     mDevice.InitResources();
     GRRenderer::Init();
     GRMaterialAnimation::StaticInit();
+    if (!gpLightsMgr) gpLightsMgr = new (std::nothrow) GRLightsMgrImp();
     if (!gpLightGridsMgr) gpLightGridsMgr = new (std::nothrow) GRLightGridsMgrBC();
     return 1;
 }
@@ -43,6 +48,7 @@ void GRGraphicsMgr::Update(float dt) {
 void GRGraphicsMgr::Render() {
     VK_LOG("passes", "GRGraphicsMgr::Render");
     VK_LOG("render", "lights update");
+    if (gpLightsMgr) gpLightsMgr->Update();
     if (gpCameraMgrPtr) gpCameraMgrPtr->UpdateCameras();
     // The screens keep their last frame while the quit countdown runs.
     if (gpEngineMgrPtr && gpEngineMgrPtr->GetQuitCountdown() != KNEngineMgrImp::kNoQuitCountdown) {
@@ -51,6 +57,8 @@ void GRGraphicsMgr::Render() {
     }
     mDevice.Flip();
     const uint32_t frame = muiRenderFrameCounter.fetch_add(1, std::memory_order_acq_rel) + 1;
+    // Geometry drawn from here on is stamped with this render frame.
+    GO3dObjGetFrameContext().uiRenderFrame = frame;
     VK_LOG("render", "render frame %u", frame);
     if (mDevice.IsInitialized()) {
         mDevice.UpdateStereoDisplay();
@@ -73,6 +81,8 @@ void GRGraphicsMgr::StopRendering() {
     VK_LOG("engine", "GRGraphicsMgr::StopRendering");
     GRRenderer::Release();
     mDevice.Terminate();
+    delete gpLightsMgr;
+    gpLightsMgr = nullptr;
     // The grids belong to their packages; only the lists go.
     delete gpLightGridsMgr;
     gpLightGridsMgr = nullptr;

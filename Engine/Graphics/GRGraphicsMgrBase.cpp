@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Math/BUMatrix.h"
+#include "BaseUtils/Math/BURect.h"
 #include "Engine/Graphics/GRDelayedDeletion.h"
 #include "Engine/Graphics/GRScreenshotTexture.h"
 #include "Engine/Graphics/GRTextureImp.h"
@@ -32,6 +34,17 @@ void GRGraphicsMgrBase::RemoveRenderFirstObj(GameObjHandle handle) {
         --muiRenderFirstCount;
         return;
     }
+}
+
+void GRGraphicsMgrBase::GetScreenZoomRectFromProj(const BURect& zoom, const BUMatrix& projection, float nearDistance,
+                                                  BURect& out) {
+    const float sx = projection.m[0][0];
+    const float sy = projection.m[1][1];
+    const float width = 2.0f * nearDistance / sx;
+    const float height = 2.0f * nearDistance / sy;
+    const BURect z = zoom;
+    out = BURect(-nearDistance / sx + width * z.x, -nearDistance / sy + height * z.y, width * z.width,
+                 height * z.height);
 }
 
 void GRGraphicsMgrBase::DelayedDelete(GRDelayedDeletion* object) {

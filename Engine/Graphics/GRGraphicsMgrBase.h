@@ -11,6 +11,8 @@
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/Screens.h"
 
+class BUMatrix;
+class BURect;
 class GO3dObj;
 class GRCamera;
 class GRDelayedDeletion;
@@ -58,6 +60,12 @@ public:
     uint32_t GetScreenWidth(unsigned screen) const { return muiScreenWidth[screen & 1]; }
     uint32_t GetScreenHeight(unsigned screen) const { return muiScreenHeight[screen & 1]; }
     float GetScreenAspectRatio(unsigned screen) const { return mfScreenAspect[screen & 1]; }
+
+    // The near-plane rectangle (x, y, width, height) that a zoom rectangle (fractions of the
+    // view) picks out of a perspective projection at distance nearDistance. zoom and out may be
+    // the same rectangle. Any thread.
+    static void GetScreenZoomRectFromProj(const BURect& zoom, const BUMatrix& projection, float nearDistance,
+                                          BURect& out);
 
     unsigned GetDomeCount() const { return muiDomeCount; }
     // Domes, drawn in ascending priority (equal priorities in the order added). Adding a handle
@@ -114,10 +122,6 @@ public:
     // results and ownership as GRProjectInOctrees gives them). Main thread.
     bool ProjectInOctrees(const BUVector3& position, const BUVector3& target, const BUVector3& up, float halfSize,
                           uint16_t& count, GRVertex*& vertices, uint16_t maxTriangles, uint32_t materialMask, bool keep);
-    // The part of the near plane a zoom rectangle (0..1 of the view) covers, from the
-    // projection's scales (elements 0 and 5); zoom and out may be the same rectangle.
-    void GetScreenZoomRectFromProj(const BURect& zoom, const BUMatrix& projection, float nearDistance,
-                                   BURect& out) const;
     const BUDynBoundingVolumeTree<GROctree>& GetOctreeTree() const { return mOctreeTree; }
     // While true, the engine lowers its load factor whatever the frame's work time.
     bool IsLoadReliefRequested() const { return mbLoadRelief != 0; }

@@ -64,10 +64,3 @@ bool GRGraphicsMgrBase::ProjectInOctrees(const BUVector3& position, const BUVect
                               count, vertices, maxTriangles, materialMask, keep);
 }
 
-void GRGraphicsMgrBase::GetScreenZoomRectFromProj(const BURect& zoom, const BUMatrix& projection, float nearDistance,
-                                                  BURect& out) const {
-    const float sx = projection.m[0][0], sy = projection.m[1][1];
-    const float width = 2.0f * nearDistance / sx, height = 2.0f * nearDistance / sy;
-    const BURect z = zoom;
-    out = BURect(-nearDistance / sx + width * z.x, -nearDistance / sy + height * z.y, width * z.width, height * z.height);
-}

@@ -5,9 +5,13 @@
 #include <cmath>
 
 #include "BaseUtils/Math/BUSphere.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLight.h"
+#include "Engine/Graphics/GRCameraBC.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
+
+GRLightsMgrImp* gpLightsMgr = nullptr;
 
 namespace {
 
@@ -49,24 +53,43 @@ float GRLightsMgrBC::DistanceFade(float d, float fadeStart, float fadeEnd) {
     return 1.0f - (d - fadeStart) / (fadeEnd - fadeStart);
 }
 
-void GRLightsMgrBC::Update(GOLight* const* lights, uint32_t count) {
-    muiAmbientCount = muiDirectionalCount = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        GOLight* l = lights[i];
-        if (!l || !PassesLitTest(*l)) continue;
-        const uint32_t flags = l->GetLightFlags();
-        if ((flags & GOLightBC::kLightFlag_Ambient) && muiAmbientCount < kMaxListLights) {
-            maAmbient[muiAmbientCount].pLight = l;
-            maAmbient[muiAmbientCount++].uiGroupMask = l->GetLightGroupMask();
-        }
-        if ((flags & GOLightBC::kLightFlag_Directional) && muiDirectionalCount < kMaxListLights) {
-            maDirectional[muiDirectionalCount].pLight = l;
-            maDirectional[muiDirectionalCount++].uiGroupMask = l->GetLightGroupMask();
-        }
+void GRLightsMgrBC::AddSceneLight(GOLight* l) {
+    if (!l || !PassesLitTest(*l)) return;
+    const uint32_t flags = l->GetLightFlags();
+    if ((flags & GOLightBC::kLightFlag_Ambient) && muiAmbientCount < kMaxListLights) {
+        maAmbient[muiAmbientCount].pLight = l;
+        maAmbient[muiAmbientCount++].uiGroupMask = l->GetLightGroupMask();
+    }
+    if ((flags & GOLightBC::kLightFlag_Directional) && muiDirectionalCount < kMaxListLights) {
+        maDirectional[muiDirectionalCount].pLight = l;
+        maDirectional[muiDirectionalCount++].uiGroupMask = l->GetLightGroupMask();
     }
 }
 
+void GRLightsMgrBC::Update(GOLight* const* lights, uint32_t count) {
+    muiAmbientCount = muiDirectionalCount = 0;
+    for (uint32_t i = 0; i < count; ++i) AddSceneLight(lights[i]);
+}
+
+void GRLightsMgrBC::Update() {
+    muiAmbientCount = muiDirectionalCount = 0;
+    if (!gpGameObjMgrPtr) return;
+    for (GOGameObj* o = gpGameObjMgrPtr->GetFirstObj(GOTypeIndex(kGOType_Light)); o; o = o->mpNext)
+        AddSceneLight(static_cast<GOLight*>(o));
+}
+
 namespace {
+
+// The full record of a point or spot light.
+GRLight GRLightRecordOf(GOLight* l, const BUVector3& position, float fade) {
+    GRLight r;
+    r.pLight = l;
+    r.uiGroupMask = l->GetLightGroupMask();
+    r.vPosition = position;
+    r.fRange = l->GetRangeEnd();
+    r.fFade = fade;
+    return r;
+}
 
 // Appends the visible lights of one clip list that pass the lit test and keep a fade.
 void AppendVisible(std::vector<GRLight>& out, size_t limit, const GRObjClipResult* results, uint32_t n,
@@ -80,15 +103,7 @@ void AppendVisible(std::vector<GRLight>& out, size_t limit, const GRObjClipResul
         d = (d > 0.0f ? d : 0.0f) * tanHalfFov;
         const float fade = GRLightsMgrBC::DistanceFade(d, l->GetFadeStart(), l->GetFadeEnd());
         l->SetCurrentFade(fade);
-        if (fade > 0.001f && out.size() < limit) {
-            GRLight r;
-            r.pLight = l;
-            r.uiGroupMask = l->GetLightGroupMask();
-            r.vPosition = lp;
-            r.fRange = l->GetRangeEnd();
-            r.fFade = fade;
-            out.push_back(r);
-        }
+        if (fade > 0.001f && out.size() < limit) out.push_back(GRLightRecordOf(l, lp, fade));
     }
 }
 
@@ -123,6 +138,52 @@ void GRLightsMgrImp::UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask,
                                   uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const {
     for (GRLight*& l : GRRenderLighting::smppUploadedLights) l = nullptr;
     GRLightsMgrBC::UpdateCamera(lists, renderCamMask, position, fov, clipCamHandle, clipping);
+}
+
+void GRLightsMgrBC::FillHudCameraLights(GRCameraLights& lists, GOLight* const* lights, uint32_t count,
+                                        uint32_t mask) {
+    lists.ambient.clear();
+    lists.directional.clear();
+    lists.point.clear();
+    lists.spot.clear();
+    if (mask == 0) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        GOLight* l = lights[i];
+        if (!l || (l->GetFlags() & 0x81u) != 0x81u || !(l->GetLightGroupMask() & mask) ||
+            !(l->GetLightFlags() & GOLightBC::kLightFlag_Lit))
+            continue;
+        const uint32_t f = l->GetLightFlags();
+        std::vector<GRLight>* list = &lists.directional;
+        size_t limit = kMaxListLights;
+        if (f & GOLightBC::kLightFlag_Point) {
+            list = &lists.point;
+            limit = GRCameraLights::kMaxPoint;
+        } else if (f & GOLightBC::kLightFlag_Spot) {
+            list = &lists.spot;
+            limit = GRCameraLights::kMaxSpot;
+        } else if (f & GOLightBC::kLightFlag_Ambient) {
+            list = &lists.ambient;
+        } else if (f & 0x80000u) {
+            continue;
+        }
+        if (list->size() < limit) list->push_back(GRLightRecordOf(l, l->GetWorldMatrix().GetPosition(), 1.0f));
+    }
+}
+
+void GRLightsMgrImp::UpdateCamera(GRCameraBC* camera) const {
+    if (!camera) return;
+    UpdateCamera(camera->mLights, camera->muiRenderCamMask, camera->mCameraMatrix.GetPosition(), camera->mfFov,
+                 camera->muiClipCamHandle, gpClippingMgrPtr);
+}
+
+void GRLightsMgrImp::SelectLights(GRCameraBC* camera, unsigned groupMask, GRLightIntensityFn pointFn,
+                                  GRLightIntensityFn spotFn, const void* volume, GRLightSelection* selection) {
+    if (camera) {
+        SelectLights(camera->mLights, groupMask, pointFn, spotFn, volume, selection);
+        return;
+    }
+    GRCameraLights none;
+    SelectLights(none, groupMask, pointFn, spotFn, volume, selection);
 }
 
 float GRLightsMgrImp::Attenuation(float distance, float rangeStart, float rangeEnd) {

@@ -10,6 +10,7 @@
 
 class GOLight;
 class BUSphere;
+class GRCameraBC;
 class GRClippingMgrBC;
 
 // One light of a list. Records of the ambient lists set only light and group mask; records of
@@ -61,6 +62,8 @@ public:
     // Once per rendered frame: collects the lit ambient and directional lights of the scene
     // (in the order given) into the manager's lists; lights beyond 20 per list are left out.
     void Update(GOLight* const* lights, uint32_t count);
+    // The same over the game object manager's lights, in list order (nothing without it).
+    void Update();
     // Fills a camera's lists: ambient and directional lights sharing a bit with the camera's
     // render-camera mask, then the point and spot lights the clipping manager found visible
     // for its clip camera (none when the handle is 0), each with its distance fade, which is
@@ -68,6 +71,11 @@ public:
     void UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask, const BUVector3& position, float fov,
                       uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const;
 
+    // The HUD camera's lists from the HUD's lights: each running, lit light sharing a group
+    // bit with mask goes, at full fade, to the point, spot or ambient list by its kind (in that
+    // order of tests), is left out with flag 0x80000, else goes to the directional list; a
+    // full list leaves the light out. A mask of 0 leaves the lists empty.
+    static void FillHudCameraLights(GRCameraLights& lists, GOLight* const* lights, uint32_t count, uint32_t mask);
     // True when the light is active and lit (or casts shadows, or carries flag 0x200).
     static bool PassesLitTest(const GOLight& light);
     // The fade of a light at camera distance measure d (distance times tan(fov / 2)).
@@ -77,6 +85,9 @@ public:
     uint32_t GetDirectionalCount() const { return muiDirectionalCount; }
 
 protected:
+    // Appends a lit ambient or directional light to the lists that have room.
+    void AddSceneLight(GOLight* light);
+
     uint32_t muiAmbientCount = 0;
     GRLight maAmbient[kMaxListLights];
     uint32_t muiDirectionalCount = 0;
@@ -91,7 +102,13 @@ public:
     // rewritten), then fills the camera's lists.
     void UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask, const BUVector3& position, float fov,
                       uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const;
+    // The same for a render camera: its own lists, mask, position, lens and clip camera. A main
+    // camera calls it before it draws.
+    void UpdateCamera(GRCameraBC* camera) const;
 
+    // The selection of one draw from a camera's lists (no camera: no lights, scale 1).
+    static void SelectLights(GRCameraBC* camera, unsigned groupMask, GRLightIntensityFn pointFn,
+                             GRLightIntensityFn spotFn, const void* volume, GRLightSelection* selection);
     // Fills the selection for one draw from the camera's lists: the ambient sum of the lists'
     // ambient lights sharing a group bit, then directional, point and spot lights in list order,
     // each replacing the weakest selected light when stronger (free slots fill in order).
@@ -114,3 +131,7 @@ public:
     static float Attenuation(float distance, float rangeStart, float rangeEnd);
     static float Cone(float cosAngle, float cosInner, float cosOuter);
 };
+
+// The lights manager, made by the graphics manager's Init and deleted by its StopRendering
+// (null outside). Main thread.
+extern GRLightsMgrImp* gpLightsMgr;

@@ -7,6 +7,14 @@
 #include "Engine/Resources/RZGeometryReader.h"
 #include "Platform/Os/Log.h"
 
+BU_POOLED_CLASS_DEFINE(MaterialInfo, 16);
+
+void MaterialInfo::StaticInit() {
+    static bool sbDone = false;
+    if (sbDone) return;
+    sbDone = sPool.StaticInit(128, 32);
+}
+
 bool GRMaterial::Load(BUStream& stream, LDChunk& chunk) {
     FreeAnimations();
     LDChunk sub;

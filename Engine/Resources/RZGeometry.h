@@ -185,6 +185,7 @@ public:
     float GetLODDistance(uint32_t i) const { return i < kMaxLODs ? mafLODDistances[i] : 0.0f; }
     uint32_t GetMaterialCount() const { return muiMaterialCount; }
     const GRMaterial* GetMaterials() const { return mpMaterials; }
+    GRMaterial* GetMaterials() { return mpMaterials; }
     uint32_t GetMorphTargetCount() const { return musMorphCount; }
     uint32_t GetSubModelCount() const { return muiSubModelCount; }
     const SubModelInfo* GetSubModels() const { return mpSubModels; }

@@ -19,6 +19,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GO3dObjFrame.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/3ds/GRMainCamera.h"
@@ -463,6 +464,40 @@ TEST_F(KNEngineMgrFrameTest, LoadFactorFollowsSlowFramesInTheLoop) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(loadFactors[i], expected[i], 1e-5f);
     }
+}
+
+// Every frame starts the 3D objects' frame: the object pass sees this frame's counter, load
+// factor and unscaled frame time.
+TEST_F(KNEngineMgrFrameTest, TheObjectPassSeesTheFramesCountersAndLoadFactor) {
+    struct Seen {
+        uint32_t frame, engineFrame;
+        float load, engineLoad, real, measured, scale;
+    };
+    std::vector<Seen> seen;
+    int graphicsPasses = 0;
+    mOnLine = [&](const LogEntry& e) {
+        if (!gpEngineMgrPtr) return;
+        if (e.line.rfind("GOGameObjMgrImp::Update", 0) == 0) {
+            const GO3dObjFrameContext& c = GO3dObjGetFrameContext();
+            seen.push_back(Seen{c.uiFrameCounter, gpEngineMgrPtr->GetFrameCounter(), c.fLoadFactor,
+                                gpEngineMgrPtr->GetLoadFactor(), c.fRealFrameTime,
+                                gpEngineMgrPtr->GetMeasuredFrameTime(), gpEngineMgrPtr->GetTimeScale()});
+        } else if (e.line.rfind("GRGraphicsMgr::Update", 0) == 0) {
+            ++graphicsPasses;
+            if (graphicsPasses == 1) gpEngineMgrPtr->SetRequestedTimeScale(0.5f);
+            if (graphicsPasses >= 2 && graphicsPasses <= 3) mClock.AdvanceSeconds(0.05);  // slow frames
+        }
+    };
+    platform::AppletSetCloseAfterFrames(3);
+    ASSERT_TRUE(KNEngineMgr::Run());
+    ASSERT_GE(seen.size(), 4u);
+    for (size_t f = 0; f < seen.size(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        EXPECT_EQ(seen[f].frame, seen[f].engineFrame);
+        EXPECT_EQ(seen[f].load, seen[f].engineLoad);
+        EXPECT_NEAR(seen[f].real, seen[f].measured / seen[f].scale, 1e-6f) << "the time before the scale";
+    }
+    EXPECT_GT(seen.back().load, 1.0f) << "slow frames raised it";
 }
 
 using KNEngineMgrLanguageTest = EngineTest;

@@ -1,4 +1,5 @@
 // The 3D objects of the demo data and their resources.
+#include <cstring>
 #include <utility>
 
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
@@ -23,6 +24,26 @@ PakGameObj Object(const std::string& name, float x, float z) {
     o.position[0] = x;
     o.position[2] = z;
     return o;
+}
+
+uint32_t FloatWord(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+// The animation's update-frequency curves of the object record (visible at 204, hidden at
+// 240): every frame up close, every 0.05 s at 12 units and 0.15 s at 20; out of view twice as
+// rarely and not at all beyond 30 units.
+void AddUpdateCurves(PakGameObj& o) {
+    const float visible[7] = {5.0f, 0.0f, 12.0f, 0.05f, 20.0f, 0.15f, 0.0f};
+    const float hidden[7] = {5.0f, 0.0f, 12.0f, 0.1f, 20.0f, 0.3f, 30.0f};
+    for (uint32_t at : {204u, 240u}) {
+        const float* v = at == 204 ? visible : hidden;
+        o.recordWords.push_back({at, 0x2D2D0000u});
+        o.recordWords.push_back({at + 4, 36u});
+        for (uint32_t i = 0; i < 7; ++i) o.recordWords.push_back({at + 8 + 4 * i, FloatWord(v[i])});
+    }
 }
 
 }  // namespace
@@ -61,6 +82,8 @@ void WriteDemoModels(PakWriter& w) {
     lamp.parentBoneCRC = PakCrc("Elbow");
     PakGameObj face = Object("Face", 0, 4);
     face.recordWords = {{80, 0xFFFFFFFFu}, {84, PakCrc("FaceMesh")}};
+    AddUpdateCurves(robot);
+    AddUpdateCurves(face);
     WriteGameObjChunk(w, {crate, twin, robot, lamp, face});
 
     WriteStreamedDataStart(w);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <string>
 #include <cstring>
 
 #include "Tools/PakFixtures/PakFixtures.h"
@@ -218,10 +219,17 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
     }
     w.End();
     for (const ModelMaterial& m : g.materials) {
-        // Material chunk: an empty animation table, then the version-3 record.
+        // Material chunk: the animation table (sorted by name CRC), the record, the animations.
         w.Begin(801);
         w.Begin(830);
-        w.U32(0);
+        w.U32(m.animations);
+        std::vector<std::pair<uint32_t, uint32_t>> anims;
+        for (uint32_t i = 0; i < m.animations; ++i) anims.push_back({PakCrc(m.name + "Anim" + std::to_string(i)), i});
+        std::sort(anims.begin(), anims.end());
+        for (auto& e : anims) {
+            w.U32(e.first);
+            w.U32(e.second);
+        }
         w.End();
         // Version 3 keeps three contexts and its texture CRCs at 0x180; version 2 two contexts,
         // the same fields 0x70 lower.
@@ -235,6 +243,10 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
         w.U32(kNone);
         w.Zeros(tail + 0x24 - (tail + 0x18));
         w.End();
+        for (uint32_t i = 0; i < m.animations; ++i) {
+            w.Begin(832);
+            w.End();
+        }
         w.End();
     }
     for (const ModelLOD& l : g.lods) {

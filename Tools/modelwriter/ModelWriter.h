@@ -94,6 +94,7 @@ struct ModelMaterial {
     uint32_t flags = 0;
     uint32_t textureCRC = 0xFFFFFFFFu;
     uint16_t recordVersion = 3;  // 3: 408-byte record; 2: 296-byte record with two contexts
+    uint32_t animations = 0;     // empty animations named "<name>Anim<i>"
 };
 
 struct ModelSubModel {

@@ -38,7 +38,7 @@ namespace {
 const char* const kDescription =
     "Runs a frame loop over the 3D objects of a package (X:/path [package index], index 3 by\n"
     "default): animation updates, LOD per camera distance, shadow fades and the recorded sub-mesh\n"
-    "draws per pass.\n";
+    "draws per pass. --frames N sets the number of frames (90 by default).\n";
 
 bool LoadStreamed(RZGeometry& g, STIOStream& stream) {
     const RZRef* ref = g.GetFirstPackageRef();
@@ -51,14 +51,6 @@ bool LoadStreamed(RZGeometry& g, STIOStream& stream) {
         return false;
     g.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
     return true;
-}
-
-// Draw counts of the recorded calls since the last clear.
-unsigned CountDraws(const GO3dObj* o) {
-    unsigned n = 0;
-    for (const GRRecordedDraw& d : GO3dObjDrawLog::GetRecorded())
-        if (d.eKind == GRRecordedDraw::kSubMesh && d.mParams.pObj == o) ++n;
-    return n;
 }
 
 void Frame(std::vector<GO3dObj*>& objs, uint32_t frame, uint32_t frames) {
@@ -74,28 +66,18 @@ void Frame(std::vector<GO3dObj*>& objs, uint32_t frame, uint32_t frames) {
         const float distance = std::sqrt(p.x * p.x + p.y * p.y + (p.z - cameraZ) * (p.z - cameraZ));
         // The camera sees the objects in front of it up to 40 units.
         o->SetClipState(distance < 40.0f ? 0x1u : 0x0u, distance, true);
-        const uint32_t before = o->GetAnimUpdateCount();
+        // The objects log their own animation updates, LOD changes, shadow fades and draws.
         o->Update(1.0f / 30.0f);
-        if (o->GetAnimUpdateCount() != before)
-            VK_LOG("obj3d", "frame %u: %08X animation updated by %.3f s in %u sub-steps (distance %.1f)", frame,
-                   o->GetNameCRC(), double(o->GetLastAnimTime()), o->GetLastSubStepCount(), double(distance));
         const int32_t lod = o->GetLOD(distance);
-        if (lod >= 0 && uint16_t(lod) != o->GetCurrentLOD()) {
-            VK_LOG("obj3d", "frame %u: %08X LOD %d at distance %.1f", frame, o->GetNameCRC(), lod, double(distance));
-            o->SetCurrentLOD(uint16_t(lod));
-        }
+        if (lod >= 0) o->SetCurrentLOD(uint16_t(lod));
         // Shadow fade: shown inside 25 units, faded out beyond.
         ShadowLODInfo& s = o->GetShadowLODInfo(0);
         const bool want = distance < 25.0f;
         if (want && !(s.usFlags & ShadowLODInfo::kFlag_Shown)) s.usFlags = ShadowLODInfo::kFlag_Shown | ShadowLODInfo::kFlag_FadingIn;
         if (!want && (s.usFlags & ShadowLODInfo::kFlag_Shown) && !(s.usFlags & ShadowLODInfo::kFlag_FadingOut))
             s.usFlags = ShadowLODInfo::kFlag_Shown | ShadowLODInfo::kFlag_FadingOut;
-        const uint16_t flags = s.usFlags;
-        s.Update(ctx);
+        o->UpdateShadowLOD(0);
         s.usLastFrame = uint16_t(frame);
-        if (flags & (ShadowLODInfo::kFlag_FadingIn | ShadowLODInfo::kFlag_FadingOut))
-            VK_LOG("obj3d", "frame %u: %08X shadow fade %.2f (%s)", frame, o->GetNameCRC(), double(s.fFade),
-                   (flags & ShadowLODInfo::kFlag_FadingIn) ? "in" : "out");
         if (frame == frames / 2) {
             const BUVector3 lifted(0.0f, 2.5f, 0.0f);
             o->BoneSetLocalPos(0, nullptr, nullptr, &lifted);
@@ -107,14 +89,7 @@ void Frame(std::vector<GO3dObj*>& objs, uint32_t frame, uint32_t frames) {
         }
         o->SetMorphWeight(0, 0.5f + 0.5f * std::sin(float(frame) * 0.2f));
         if (lod < 0) continue;
-        for (unsigned pass : {0x8u, 0x20u, 0x4u}) {
-            GO3dObjDrawLog::Clear();
-            o->Render(unsigned(lod), nullptr, 1.0f, pass, kRenderPath_Normal);
-            const unsigned n = CountDraws(o);
-            if (n)
-                VK_LOG("obj3d", "frame %u: %08X pass 0x%X: %u sub-mesh draws of LOD %d%s", frame, o->GetNameCRC(),
-                       pass, n, lod, o->GetMorphVertices(unsigned(lod)) ? " (morphed)" : "");
-        }
+        for (unsigned pass : {0x8u, 0x20u, 0x4u}) o->Render(unsigned(lod), nullptr, 1.0f, pass, kRenderPath_Normal);
     }
 }
 
@@ -169,14 +144,34 @@ int Run(const char* path, uint32_t index, uint32_t frames) {
     return ok ? 0 : 1;
 }
 
+// Takes "--frames N" (1 to 100,000) out of the command line; 0 when absent, -1 when bad.
+int TakeFramesOption(int& argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") != 0) continue;
+        if (i + 1 >= argc) return -1;
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(argv[i + 1], &end, 10);
+        if (!end || *end != '\0' || n == 0 || n > 100000) return -1;
+        for (int k = i; k + 2 < argc; ++k) argv[k] = argv[k + 2];
+        argc -= 2;
+        return int(n);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* path = nullptr;
+    const int framesOption = TakeFramesOption(argc, argv);
+    if (framesOption < 0) {
+        std::fprintf(stderr, "obj3ddemo: --frames takes a count from 1 to 100000\n");
+        return 2;
+    }
     const uint32_t index = tools::TakePackageIndexArgument(argc, argv, 3);
     const int status = tools::StartRomTool("obj3ddemo", kDescription, argc, argv, &path);
     if (status >= 0) return status;
-    const uint32_t frames = platform::GetOptions().frames ? platform::GetOptions().frames : 90;
+    const uint32_t frames = framesOption ? uint32_t(framesOption) : 90;
     gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
     int result = 1;
     if (gpStreamMgrPtr->Init()) {

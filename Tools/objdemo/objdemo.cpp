@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOCamera.h"
@@ -66,6 +67,10 @@ GOGameObj* NewObj(GameObjectTypes_e type, uint32_t id) {
     if (type == kGOType_Light) return new GOLight(id);
     if (type == kGOType_Camera) return new GOCamera(id);
     if (type == kGOType_Spline) return new GOSpline(id);
+    if (type == kGOType_3dObj) {
+        GO3dObj::StaticInit();
+        return new GO3dObj(id);
+    }
     if (type != kGOType_Zone) return new GOGameObj(id, type);
     static const BUVector3 kSquare[4] = {BUVector3(-2, 0, -2), BUVector3(2, 0, -2), BUVector3(2, 0, 2),
                                          BUVector3(-2, 0, 2)};

@@ -2,6 +2,7 @@
 #include "Engine/GameObj/3ds/GOGameObjMgrImp.h"
 
 #include "Engine/Animation/ANAnimationMgr.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOEmitter.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -34,10 +35,11 @@ void GOGameObjMgrImp::UpdateActiveList(uint32_t typeIndex, float dt, float engin
                 lastPackage = obj->GetPackageIndex();
                 packageScale = PackageTimeScale(lastPackage);
             }
-            // 3D objects, emitters and zones have updates of their own; until those kinds join
-            // the engine they run the base update.
+            // Zones have an update of their own; until it joins the engine they run the base
+            // update.
             const float objDt = obj->AdjustDeltaT(dt, engineTimeScale, packageScale);
-            if (typeIndex == GOTypeIndex(kGOType_Spline)) static_cast<GOSpline*>(obj)->Update(objDt);
+            if (typeIndex == GOTypeIndex(kGOType_3dObj)) Update3dObj(static_cast<GO3dObj*>(obj), objDt);
+            else if (typeIndex == GOTypeIndex(kGOType_Spline)) static_cast<GOSpline*>(obj)->Update(objDt);
             else if (typeIndex == GOTypeIndex(kGOType_Emitter)) static_cast<GOEmitter*>(obj)->Update(objDt);
             else obj->Update(objDt);
             ++count;
@@ -46,6 +48,22 @@ void GOGameObjMgrImp::UpdateActiveList(uint32_t typeIndex, float dt, float engin
     }
     mauiLastUpdateCount[typeIndex] = count;
     VK_LOG("gameobj", "update %s: %u objects", kTypeNames[typeIndex], count);
+}
+
+void GOGameObjMgrImp::Update3dObj(GO3dObj* obj, float dt) {
+    obj->Update(dt);
+    // Instances and objects on shared (static) frames move the children hung on their bones
+    // once every 3D object has moved.
+    const uint32_t f = obj->Get3dFlags();
+    const bool instance = (f & GO3dObj::k3dFlag_Instance) != 0;
+    const bool shared = (f & GO3dObj::k3dFlag_StaticHierarchy) != 0;
+    if (!instance && !shared) return;
+    bool onBone = false;
+    for (GOGameObj* c = obj->GetFirstChild(); c && !onBone; c = c->GetNextSibling())
+        onBone = c->GetBoneIndex() != 0xFF;
+    if (!onBone) return;
+    if (instance) mInstanceList.Hold(obj);
+    else mStaticList.Hold(obj);
 }
 
 void GOGameObjMgrImp::Update(float dt) {
@@ -58,8 +76,8 @@ void GOGameObjMgrImp::Update(float dt) {
     UpdateActiveList(kUpdateOrder[0], dt, timeScale);
     // 3D objects with children on bones were held for their instance or static update; those
     // updates run here, after every 3D object has moved.
-    mInstanceList.Run([](GOGameObj*) {});
-    mStaticList.Run([](GOGameObj*) {});
+    mInstanceList.Run([](GOGameObj* o) { static_cast<GO3dObj*>(o)->UpdateInstance(); });
+    mStaticList.Run([](GOGameObj* o) { static_cast<GO3dObj*>(o)->UpdateStatic(); });
     if (gpAnimationMgrPtr) gpAnimationMgrPtr->AnimUpdateEnd();
     for (uint32_t i = 1; i < kGOTypeCount; ++i) UpdateActiveList(kUpdateOrder[i], dt, timeScale);
 

@@ -3,6 +3,8 @@
 
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 
+class GO3dObj;
+
 // Main thread.
 class GOGameObjMgrImp : public GOGameObjMgrBC {
 public:
@@ -17,6 +19,8 @@ public:
 private:
     // Updates one active list, head to tail, skipping paused and dying objects.
     void UpdateActiveList(uint32_t typeIndex, float dt, float engineTimeScale);
+    // The 3D object's frame, then the instance or static list when it has children on bones.
+    void Update3dObj(GO3dObj* obj, float dt);
 
     uint32_t mauiLastUpdateCount[kGOTypeCount] = {};
 };

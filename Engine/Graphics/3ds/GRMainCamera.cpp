@@ -10,6 +10,7 @@
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRLightsMgr.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Platform/Os/Log.h"
 
@@ -113,6 +114,8 @@ bool GRMainCamera::Update() {
 }
 
 void GRMainCamera::Render() {
+    // The lights this camera may show, before anything of it draws.
+    if (gpLightsMgr) gpLightsMgr->UpdateCamera(this);
     if (gpGraphicsMgrPtr) gpGraphicsMgrPtr->RenderCam(this, 0x00FFFFFF);
 }
 

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
+#include "Engine/GameObj/GOCamera.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOSpline.h"
 #include "GameAssets/GameLogic/Main/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Engine/Graphics/GRCameraMgr.h"
 #include "Platform/Os/Log.h"
 
 GL_LOGIC_FACTORY(DemoSplineRider)
@@ -50,6 +52,9 @@ void DemoSplineRider::Update(float dt) {
     if (!self || !gpGameObjMgrPtr) return;
     if (!mbReferenceSet) {
         if (GOAutoDeactivationMgr* ad = gpGameObjMgrPtr->GetAutoDeactivationMgr()) ad->SetReferenceGameObject(self);
+        // A riding camera shows the upper screen.
+        if (self->GetType() == kGOType_Camera && gpCameraMgrPtr)
+            gpCameraMgrPtr->SetRenderCam(static_cast<GOCamera*>(self), 0);
         mbReferenceSet = true;
     }
     const GameObjHandle h = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Spline, muiSplineCRC, true);

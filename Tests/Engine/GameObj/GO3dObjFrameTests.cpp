@@ -10,6 +10,9 @@
 
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjDrawRecorder.h"
+#include "Engine/GameObj/GOLight.h"
+#include "Engine/Graphics/GRCamera.h"
+#include "Engine/Graphics/GRLightsMgr.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
@@ -93,6 +96,14 @@ protected:
         l.groups[0] = l.groups[1] = l.groups[2] = 1;
         g.lods = {l};
         return g;
+    }
+    // A projected shadow of radius 0.5 reaching 6 units.
+    static GOShadowSourceParams CastingShadow() {
+        GOShadowSourceParams p;
+        p.uiFlags = 0x1;
+        p.afValues[0] = 0.5f;
+        p.afValues[7] = 6.0f;
+        return p;
     }
     static std::vector<uint32_t> DrawnPrims() {
         std::vector<uint32_t> out;
@@ -796,11 +807,7 @@ TEST_F(GO3dObjFrameTest, RegistrationWithTheClippingManagerCarriesSphereShadowBo
     EXPECT_FLOAT_EQ(s.radius, box->GetBoundingSphere().radius);
     EXPECT_TRUE(o->HasClipRecord());
 
-    GOShadowSourceParams p;
-    p.uiFlags = 0x1;
-    p.afValues[0] = 0.5f;
-    p.afValues[7] = 6.0f;
-    o->SetShadowSourceParams(p);
+    o->SetShadowSourceParams(CastingShadow());
     ASSERT_TRUE(o->IsShadowRegistered());
     const GRClipObjBoxEntry* b = o->GetShadowClippable().GetClipBoxEntry();
     ASSERT_NE(b, nullptr);
@@ -982,3 +989,247 @@ TEST_F(GO3dObjFrameTest, MotionTrailsComeFromTheGivenObjectTheSourceOrTheRecords
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t suiPassAnimSteps = 0;
+
+void CountPassAnimStep(GO3dObj*, float, unsigned, unsigned) { ++suiPassAnimSteps; }
+
+}  // namespace
+
+// The game object manager's 3D pass: every running 3D object updates once; an instance with a
+// child on a bone is held during the pass and moves that child afterwards.
+TEST_F(GO3dObjFrameTest, TheObjectPassUpdatesEachObjectAndMovesChildrenOfInstancesAfterwards) {
+    RZHierarchy* arm = Hierarchy("Arm", tools::SampleArm());
+    RZGeometry* mesh = Geometry("ArmMesh", tools::SampleArmGeometry());
+    GO3dObj* source = Make(1, mesh, arm);
+    GO3dObj* instance = new GO3dObj(2);
+    instance->SetPackageIndex(kScenePackage);
+    instance->GetHandle();
+    ASSERT_TRUE(instance->InstanciateFrom(source));
+    GOGameObj* lamp = MakeObj(kGOType_GameObj, 0x42);
+    instance->AddChild(lamp, 1);
+    ASSERT_NE(lamp->GetBoneIndex(), 0xFF);
+    const float before = lamp->GetWorldPosition().y;
+    for (GO3dObj* o : {source, instance}) {
+        o->RemoveFlags(kGOFlag_Running);
+        o->SetActiveFlags(true, true);
+        gpGameObjMgrPtr->Register(o);
+    }
+    // The shared bone moves; the instance's child has not followed yet.
+    const BUVector3 shoulder(0, 3, 0);
+    source->BoneSetLocalPos(0, nullptr, nullptr, &shoulder);
+    EXPECT_NEAR(lamp->GetWorldPosition().y, before, 1e-5f);
+
+    GO3dObj::spfnAnimStep = CountPassAnimStep;
+    suiPassAnimSteps = 0;
+    NextFrame(2);
+    Mgr().Update(1.0f / 30.0f);
+    EXPECT_EQ(Mgr().GetLastUpdateCount(GOTypeIndex(kGOType_3dObj)), 2u);
+    EXPECT_EQ(source->GetAnimUpdateCount(), 1u) << "bones of its own: animated";
+    EXPECT_EQ(instance->GetAnimUpdateCount(), 0u) << "an instance's animation is its source's";
+    EXPECT_EQ(suiPassAnimSteps, 1u);
+    EXPECT_NEAR(lamp->GetWorldPosition().y, before + 2.0f, 1e-5f) << "moved by the instance update";
+    EXPECT_EQ(instance->GetFlags() & kGOFlag_Held, 0u);
+    EXPECT_EQ(Mgr().GetInstanceList().GetCount(), 0u);
+    // The listed objects go with the manager.
+}
+
+namespace {
+
+// A light whose group mask the test sets, registered and running.
+struct GO3dObjGroupLight : GOLight {
+    GO3dObjGroupLight(uint32_t id, uint32_t flags, uint32_t group, unsigned package) : GOLight(id) {
+        muiLightGroupMask = group;
+        SetLightFlags(flags);
+        SetPackageIndex(uint16_t(package));
+        GetHandle();
+        SetActiveFlags(true, true);
+        gpGameObjMgrPtr->Register(this);
+    }
+};
+
+}  // namespace
+
+// A lit LOD drawn on the normal path takes the eight lights the camera's lists give at the
+// object's sphere; an unlit LOD and the other paths draw without a selection.
+TEST_F(GO3dObjFrameTest, LitLODsSelectTheirLightsFromTheCameraLists) {
+    tools::ModelGeometry model = tools::SampleBox();
+    model.lods[1].flags = 0;  // the far LOD is drawn unlit
+    RZGeometry* g = Geometry("LitBox", model);
+    ASSERT_TRUE(g);
+    GO3dObj* o = Make(1, g);
+    o->SetLightMask(0x2);
+    const uint32_t lit = GOLightBC::kLightFlag_Lit;
+    GOLight::StaticInit();
+    GOLight* ambient = new GO3dObjGroupLight(0x50, GOLightBC::kLightFlag_Ambient | lit, 0x2, kScenePackage);
+    ambient->SetColour(BUVector3(0.5f, 0.25f, 1.0f));
+    ambient->SetIntensity(1.0f);
+    GOLight* sun = new GO3dObjGroupLight(0x51, GOLightBC::kLightFlag_Directional | lit, 0x3, kScenePackage);
+    sun->SetIntensity(1.5f);
+    new GO3dObjGroupLight(0x52, GOLightBC::kLightFlag_Directional | lit, 0x4, kScenePackage);  // another group
+
+    GRLightsMgrImp lights;
+    lights.Update();
+    EXPECT_EQ(lights.GetAmbientCount(), 1u);
+    EXPECT_EQ(lights.GetDirectionalCount(), 2u);
+    GRCamera camera;
+    lights.UpdateCamera(&camera);
+    ASSERT_EQ(camera.mLights.directional.size(), 2u);
+
+    struct Case {
+        const char* name;
+        unsigned lod;
+        GO3dObjRenderPaths_e path;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"lit LOD, normal path", 0, kRenderPath_Normal, true},
+        {"unlit LOD", 1, kRenderPath_Normal, false},
+        {"shadow-caster path", 0, kRenderPath_ShadowCasters, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GO3dObjDrawLog::Clear();
+        GRLightSelection seen{};
+        seen.uiCount = 99;
+        GO3dObjDrawParams last;
+        o->Render(c.lod, &camera, 1.0f, kRenderFlag_Opaque, c.path);
+        ASSERT_FALSE(GO3dObjDrawLog::GetRecorded().empty());
+        last = GO3dObjDrawLog::GetRecorded().back().mParams;
+        EXPECT_EQ(last.pLightSelection != nullptr, c.selected);
+        if (!c.selected) continue;
+        // The selection lives for the Render call: the recorder keeps the pointer only, so it
+        // is checked against a selection made the same way.
+        BUSphere sphere(BUVector3(0, 0, 0), 1.0f);
+        GRLightsMgrImp::SelectLights(&camera, 0x2, GRLightsMgrImp::PointLightIntensitySphere,
+                                     GRLightsMgrImp::SpotLightIntensitySphere, &sphere, &seen);
+        EXPECT_EQ(seen.uiCount, 1u);
+        EXPECT_EQ(seen.apLights[0]->pLight, sun);
+        EXPECT_EQ(seen.uiAmbient, 0x7F3FFFu);
+        EXPECT_EQ(seen.uiScaleCode, 1u);
+    }
+    GRLightSelection none{};
+    GRLightsMgrImp::SelectLights(static_cast<GRCameraBC*>(nullptr), 0x2, GRLightsMgrImp::PointLightIntensitySphere,
+                                 GRLightsMgrImp::SpotLightIntensitySphere, nullptr, &none);
+    EXPECT_EQ(none.uiCount, 0u);
+    EXPECT_EQ(none.fLightScale, 1.0f);
+    delete o;
+}
+
+// Material animations: played by handle on the own materials, advanced by the frame update
+// when the animation is due (or every frame when asked), paused, timed, stopped; instances
+// and indices out of range change nothing; a playing animation's result goes to the draw.
+TEST_F(GO3dObjFrameTest, MaterialAnimationsPlayAdvanceAndReachTheDraw) {
+    tools::ModelGeometry model = tools::SampleBox();
+    model.materials[0].animations = 2;
+    RZGeometry* g = Geometry("AnimBox", model);
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->GetMaterials()[0].GetAnimationCount(), 2u);
+    GO3dObj* o = Make(1, g);
+    ASSERT_EQ(o->GetOwnSourceInfo()->uiAnimatedMaterialCount, 1u);
+
+    struct Refused {
+        const char* name;
+        unsigned m;
+        MaterialAnimHandle handle;
+    };
+    const Refused refused[] = {
+        {"material out of range", 1, 0x00000000u},
+        {"source material out of range", 0, 0x00010000u},
+        {"animation beyond the list", 0, 0x00000002u},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        o->MaterialAnimPlay(r.m, r.handle, 0, kInvalidGameObjHandle, nullptr);
+        EXPECT_EQ(o->MaterialAnimGetSpeedScale(0), 0.0f) << "no player made";
+    }
+
+    o->MaterialAnimPlay(0, 0x00000001u, ANMaterialAnim::kPlay_Loop, kInvalidGameObjHandle, nullptr);
+    ASSERT_NE(o->GetMaterialInfo(0)->pMaterialAnim, nullptr);
+    EXPECT_EQ(o->GetMaterialInfo(0)->pMaterialAnim->GetAnimation(), g->GetMaterials()[0].GetAnimation(1));
+    EXPECT_EQ(o->MaterialAnimGetSpeedScale(0), 1.0f);
+    o->MaterialAnimSetSpeedScale(0, 2.0f);
+    NextFrame(2);
+    o->Update(0.1f);  // delays off: due every frame
+    EXPECT_NEAR(o->MaterialAnimGetTime(0), 0.2f, 1e-6f);
+    o->MaterialAnimPause(0, true);
+    o->Update(0.1f);
+    EXPECT_NEAR(o->MaterialAnimGetTime(0), 0.2f, 1e-6f) << "paused";
+    o->MaterialAnimPause(0, false);
+    o->MaterialAnimSetTime(0, 1.0f);
+    EXPECT_TRUE(o->GetMaterialInfo(0)->pMaterialAnim->GetFlags() & ANMaterialAnim::kFlag_TimeChanged);
+    EXPECT_EQ(o->MaterialAnimGetDuration(0), 0.0f);
+
+    // Waiting animation updates hold the material animation too, unless it runs every frame.
+    UpdateFrequencyParams p;
+    p.mVisible.fNearDelay = p.mVisible.fMiddleDelay = p.mVisible.fFarDelay = 0.5f;
+    p.mHidden = p.mVisible;
+    o->AnimSetUpdateFrequencyParams(p);
+    o->Update(0.1f);  // first: immediate
+    const float t = o->MaterialAnimGetTime(0);
+    o->Update(0.1f);
+    EXPECT_EQ(o->MaterialAnimGetTime(0), t);
+    o->Add3dFlags(GO3dObj::k3dFlag_MaterialAnimEveryFrame);
+    o->Update(0.1f);
+    EXPECT_NEAR(o->MaterialAnimGetTime(0), t + 0.2f, 1e-5f);
+
+    GO3dObjDrawLog::Clear();
+    o->Render(0, nullptr, 1.0f, kRenderFlag_Opaque, kRenderPath_Normal);
+    ASSERT_FALSE(GO3dObjDrawLog::GetRecorded().empty());
+    EXPECT_EQ(GO3dObjDrawLog::GetRecorded()[0].mParams.pAnimatedMaterial,
+              &o->GetMaterialInfo(0)->pMaterialAnim->GetResult());
+    o->MaterialAnimStop(0);
+    GO3dObjDrawLog::Clear();
+    o->Render(0, nullptr, 1.0f, kRenderFlag_Opaque, kRenderPath_Normal);
+    EXPECT_EQ(GO3dObjDrawLog::GetRecorded()[0].mParams.pAnimatedMaterial, nullptr);
+
+    // An instance plays nothing of its own.
+    GO3dObj* instance = new GO3dObj(2);
+    ASSERT_TRUE(instance->InstanciateFrom(o));
+    instance->MaterialAnimPlay(0, 0x00000000u, 0, kInvalidGameObjHandle, nullptr);
+    EXPECT_EQ(instance->MaterialAnimGetSpeedScale(0), 0.0f);
+    EXPECT_FALSE(instance->MaterialIsDiscardableDataLoaded(7));
+    delete instance;
+    delete o;
+}
+
+namespace {
+
+char sStandInCasterInfos;
+
+GR3dObjShadowCasterInfos* MakeStandInCasterInfos(GO3dObj*) {
+    return reinterpret_cast<GR3dObjShadowCasterInfos*>(&sStandInCasterInfos);
+}
+
+bool LightFromTheSide(const GR3dObjShadowCasterInfos*, BUVector3& direction) {
+    direction = BUVector3(1.0f, 0.0f, 0.0f);
+    return true;
+}
+
+}  // namespace
+
+// The shadow volume gets the caster record made when missing and follows its light direction.
+TEST_F(GO3dObjFrameTest, ShadowVolumeFollowsTheCasterRecordsLight) {
+    GO3dObj::spfnCreateCasterInfos = MakeStandInCasterInfos;
+    GO3dObj::spfnCasterLightDirection = LightFromTheSide;
+    RZGeometry* box = Geometry("Box", tools::SampleBox());
+    GO3dObj* o = Make(1, box);
+    o->Register();
+    ASSERT_NE(o->GetClipEntry(), nullptr);
+    o->SetShadowSourceParams(CastingShadow());
+    ASSERT_TRUE(o->IsShadowRegistered());
+    EXPECT_EQ(o->GetShadowCasterInfos(), MakeStandInCasterInfos(o));
+    const GRClipObjBoxEntry* b = o->GetShadowClippable().GetClipBoxEntry();
+    ASSERT_NE(b, nullptr);
+    const BUSphere& s = o->GetClipEntry()->mSphere;
+    EXPECT_NEAR(b->vCenter.x, s.center.x + 3.0f, 1e-5f);
+    EXPECT_NEAR(b->vCenter.y, s.center.y, 1e-5f);
+    EXPECT_NEAR(b->vHalfExtents.x, 3.5f, 1e-5f);
+    o->Unregister();
+    o->SetShadowCasterInfos(nullptr);  // the stand-in is not the managers' to free
+    GO3dObj::spfnCreateCasterInfos = nullptr;
+    GO3dObj::spfnCasterLightDirection = nullptr;
+    delete o;
+}

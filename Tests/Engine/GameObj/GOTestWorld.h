@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOLight.h"
@@ -75,7 +76,9 @@ protected:
     static GOGameObj* MakeObj(GameObjectTypes_e type = kGOType_GameObj, uint32_t id = 0,
                               BUVector3 pos = BUVector3(0, 0, 0), bool running = true,
                               unsigned package = kScenePackage) {
-        GOGameObj* o = type == kGOType_Light    ? new GOLight(id)
+        if (type == kGOType_3dObj) GO3dObj::StaticInit();
+        GOGameObj* o = type == kGOType_3dObj    ? new GO3dObj(id)
+                       : type == kGOType_Light  ? new GOLight(id)
                        : type == kGOType_Camera ? new GOCamera(id)
                        : type == kGOType_Spline ? new GOSpline(id)
                                                 : new GOGameObj(id, type);

@@ -9,6 +9,7 @@
 #include "Engine/Graphics/3ds/GRStereoCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRGraphicsMgrBase.h"
 #include "Engine/Graphics/GRTexture.h"
 
 namespace {
@@ -336,6 +337,66 @@ TEST(GRCameraMgrTests, RenderCameraFollowsItsGameCamera) {
     EXPECT_EQ(mgr.GetCameraCount(), 0u);
     mgr.FreeCameras(true);
     gpCameraMgrPtr = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The near-plane rectangle of a zoom rectangle, and the off-centre projection a zooming game
+// camera gets: the full rectangle changes nothing, the right half doubles the x scale and
+// moves the centre to its middle.
+TEST(GRCameraModel, ScreenZoomPicksAPartOfTheNearPlane) {
+    BUMatrix proj;
+    for (auto& row : proj.m)
+        for (float& v : row) v = 0.0f;
+    proj.m[0][0] = 2.0f;
+    proj.m[1][1] = 4.0f;
+    struct Case {
+        const char* name;
+        BURect zoom;
+        BURect want;
+    };
+    const float n = 0.5f;  // near-plane half sizes 0.25 and 0.125
+    const Case cases[] = {
+        {"whole view", BURect(0, 0, 1, 1), BURect(-0.25f, -0.125f, 0.5f, 0.25f)},
+        {"right half", BURect(0.5f, 0, 0.5f, 1), BURect(0.0f, -0.125f, 0.25f, 0.25f)},
+        {"top-left quarter", BURect(0, 0, 0.5f, 0.5f), BURect(-0.25f, -0.125f, 0.25f, 0.125f)},
+        {"empty", BURect(0.5f, 0.5f, 0, 0), BURect(0.0f, 0.0f, 0.0f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BURect out;
+        GRGraphicsMgrBase::GetScreenZoomRectFromProj(c.zoom, proj, n, out);
+        EXPECT_FLOAT_EQ(out.x, c.want.x);
+        EXPECT_FLOAT_EQ(out.y, c.want.y);
+        EXPECT_FLOAT_EQ(out.width, c.want.width);
+        EXPECT_FLOAT_EQ(out.height, c.want.height);
+        BURect same = c.zoom;  // in place
+        GRGraphicsMgrBase::GetScreenZoomRectFromProj(same, proj, n, same);
+        EXPECT_FLOAT_EQ(same.x, c.want.x);
+        EXPECT_FLOAT_EQ(same.width, c.want.width);
+    }
+
+    GOCamera::StaticInit();
+    GOCamera game(1);
+    game.AddFlags(kGOFlag_Running);
+    game.SetScreen(1);  // the lower screen: mono
+    GRCameraBC plain, zoomed;
+    plain.mpGameCamera = &game;
+    ASSERT_TRUE(plain.UpdateBaseCamera());
+    game.SetCameraFlags(game.GetCameraFlags() | GRCameraBC::kCamMode_Zoom);
+    zoomed.mpGameCamera = &game;
+    ASSERT_TRUE(zoomed.UpdateBaseCamera());
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(zoomed.mProjection.m[i][j], plain.mProjection.m[i][j], 1e-5f) << i << j;
+    game.SetZoomRect(GOCameraRect{0.5f, 0.0f, 1.0f, 1.0f});
+    ASSERT_TRUE(zoomed.UpdateBaseCamera());
+    EXPECT_NEAR(zoomed.mProjection.m[0][0], 2.0f * plain.mProjection.m[0][0], 1e-5f);
+    EXPECT_NEAR(zoomed.mProjection.m[2][0], -1.0f, 1e-5f);
+    EXPECT_NEAR(zoomed.mProjection.m[1][1], plain.mProjection.m[1][1], 1e-5f);
+    EXPECT_NEAR(zoomed.mProjection.m[2][1], 0.0f, 1e-5f);
+    EXPECT_EQ(zoomed.muiPlaneCount, 6u);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "BaseUtils/Math/BURect.h"
+#include "Engine/Graphics/GRMaterial.h"
+#include "Engine/Graphics/GRLightsMgr.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "GRGraphicsTestEnv.h"
 #include "Platform/Gpu/GpuCommandList.h"
@@ -326,6 +328,12 @@ TEST_F(GraphicsTest, InitLeavesVramClearedDisplaysOnAndTheFrameBufferRecording) 
     const uint32_t expected[8] = {0x80000000u, 0x000F02C0u, 0, 0x803F02C1u, 0, 0, 0x41000000u, 0};
     for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(words[i], expected[i]) << "word " << i;
     EXPECT_EQ(gpCmdBufferMgrPtr->GetCount(), 2u) << "frame and upper-HUD buffers";
+    // The lights manager and the material-info pool come with Init.
+    EXPECT_NE(gpLightsMgr, nullptr);
+    MaterialInfo* info = new MaterialInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->ucFlags, MaterialInfo::kFlag_Visible);
+    delete info;
 }
 
 TEST_F(GraphicsTest, ScratchParityAlternatesAndDisplayIndexCycles) {
@@ -348,6 +356,7 @@ TEST_F(GraphicsTest, TerminateReleasesTheDisplaysBuffersAndLibrary) {
     EXPECT_EQ(gpCmdBufferMgrPtr->GetCount(), 0u);
     EXPECT_EQ(GRCmdBufferMgr::mspActiveCmdBuffer, nullptr);
     EXPECT_FALSE(Device().IsInitialized());
+    EXPECT_EQ(gpLightsMgr, nullptr);
     gpGraphicsMgrPtr->Render();  // nothing to flip: counted only
     EXPECT_EQ(gpGraphicsMgrPtr->GetRenderFrameCounter(), 1u);
     ASSERT_EQ(gpGraphicsMgrPtr->Init(), 1) << "for the fixture's own StopRendering";

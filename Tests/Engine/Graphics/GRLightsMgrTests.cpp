@@ -328,3 +328,65 @@ TEST(GRLightsMgrUpdate, VisiblePointLightsFadeWithTheCameraDistanceMeasure) {
 }
 
 }  // namespace
+
+namespace {
+
+// A light of the HUD with a group mask of its own.
+struct HudLight : GOLight {
+    HudLight(uint32_t flags, uint32_t group, bool running) : GOLight(0) {
+        muiLightGroupMask = group;
+        SetLightFlags(flags);
+        if (running) AddFlags(0x81);
+        SetRange(0.0f, 9.0f);
+    }
+};
+
+TEST(GRLightsMgrHud, HudLightsGoToTheListOfTheirKind) {
+    GOLight::StaticInit();
+    const uint32_t lit = GOLightBC::kLightFlag_Lit;
+    struct Case {
+        const char* name;
+        uint32_t flags, group;
+        bool running;
+        int list;  // 0 ambient, 1 directional, 2 point, 3 spot, -1 none
+    };
+    const Case cases[] = {
+        {"point", GOLightBC::kLightFlag_Point | lit, 1, true, 2},
+        {"spot", GOLightBC::kLightFlag_Spot | lit, 1, true, 3},
+        {"point and spot: point first", GOLightBC::kLightFlag_Point | GOLightBC::kLightFlag_Spot | lit, 1, true, 2},
+        {"ambient", GOLightBC::kLightFlag_Ambient | lit, 1, true, 0},
+        {"flag 0x80000: left out", 0x80000u | lit, 1, true, -1},
+        {"no kind: directional", lit, 1, true, 1},
+        {"directional", GOLightBC::kLightFlag_Directional | lit, 1, true, 1},
+        {"not lit", GOLightBC::kLightFlag_Point, 1, true, -1},
+        {"another group", GOLightBC::kLightFlag_Point | lit, 2, true, -1},
+        {"not running", GOLightBC::kLightFlag_Point | lit, 1, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HudLight light(c.flags, c.group, c.running);
+        GOLight* lights[] = {&light};
+        GRCameraLights lists;
+        GRLightsMgrBC::FillHudCameraLights(lists, lights, 1, 0x1);
+        const std::vector<GRLight>* all[] = {&lists.ambient, &lists.directional, &lists.point, &lists.spot};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(all[k]->size(), k == c.list ? 1u : 0u) << "list " << k;
+        if (c.list < 0) continue;
+        EXPECT_EQ((*all[c.list])[0].fFade, 1.0f);
+        EXPECT_EQ((*all[c.list])[0].fRange, 9.0f);
+        GRLightsMgrBC::FillHudCameraLights(lists, lights, 1, 0);
+        EXPECT_TRUE(lists.ambient.empty() && lists.directional.empty() && lists.point.empty() && lists.spot.empty())
+            << "mask 0 empties the lists";
+    }
+    // A full list leaves further lights out.
+    std::vector<std::unique_ptr<HudLight>> many;
+    std::vector<GOLight*> ptrs;
+    for (int i = 0; i < 21; ++i) {
+        many.push_back(std::make_unique<HudLight>(GOLightBC::kLightFlag_Ambient | lit, 1, true));
+        ptrs.push_back(many.back().get());
+    }
+    GRCameraLights lists;
+    GRLightsMgrBC::FillHudCameraLights(lists, ptrs.data(), uint32_t(ptrs.size()), 1);
+    EXPECT_EQ(lists.ambient.size(), 20u);
+}
+
+}  // namespace
