@@ -12,6 +12,8 @@ class LDChunk;
 class RZRefResourceArrayRef;
 class HUDTextWindow;
 class HUD2DWindow;
+class HUD3DWindow;
+class RZResource;
 
 // Base window parameters (tag 0xC3D40004, size 144).
 struct HUDWndParam {
@@ -79,7 +81,9 @@ public:
         kFlag_ClipParent = 0x8,
         kFlag_Wide = 0x20,
         kFlag_RunTime = 0x80,
+        kFlag_Background = 0x40,
         kFlag_HitTest = 0x100,
+        kFlag_InheritMask = 0x200,
         kFlag_Active = 0x400,  // enabled
         kFlag_ModulateByParent = 0x1000,
         kFlag_ModulateDescendants = 0x8000,
@@ -93,7 +97,8 @@ public:
 
     // New base parameters for an existing window.
     void SetWndParams(const HUDWndParam& params);
-    // Creates the part or gives the existing one new parameters. False without memory.
+    // Creates the attribute from the record or gives the existing one the record (the 3D
+    // object's name CRC is kept only by a new attribute). False without memory.
     bool SetText(const HUDTextWndParam& p);
     bool Set2D(const HUD2dWndParam& p);
     bool Set3D(const HUD3dWndLoadParam& p);
@@ -104,9 +109,9 @@ public:
     void ResolveCRC();
     // Requests (by flag, once) the streamed data of the referenced resources.
     void LoadUsedResourcesDiscardableData(bool byFlag);
-    // Attachment to the parent and text layout belong to the framework; here the window is
-    // marked post-initialised.
-    void PostInit() { bPostInitDone = true; }
+    // Finishes a loaded window: attaches it under the parent its record names (a name CRC, or
+    // a screen root; an unknown name gives the upper root) and formats its text.
+    void PostInit();
 
     // Tree: children are kept in ascending priority, equal priorities in insertion order.
     // detach unlinks the child from a previous parent first.
@@ -125,8 +130,13 @@ public:
     uint32_t HitTest(float x, float y, HUDWindow** array, uint32_t capacity, uint32_t index);
     // The text attribute, created on first use (null without memory).
     HUDTextWindow* CreateTextAttribute();
-    // The sprites of the 2D attribute, created on first use (null without memory).
+    // The 2D and 3D attributes, created from the default records on first use (null without
+    // memory).
     HUD2DWindow* Create2DAttribute();
+    HUD3DWindow* Create3DAttribute();
+    // The mask a 2D attribute gives its descendants with window flag 0x200; null for none.
+    RZResource* GetMaskTexture() const;
+    const float* GetMaskCoord() const;
     // Language change for this subtree: children in order, then the text attribute.
     void UpdateActiveLanguage();
     bool IsActive() const { return (uiFlags & (kFlag_Visible | kFlag_Active)) == (kFlag_Visible | kFlag_Active); }
@@ -154,6 +164,7 @@ public:
 
     HUDTextWindow* pTextAttr = nullptr;
     HUD2DWindow* p2DAttr = nullptr;
+    HUD3DWindow* p3DAttr = nullptr;
     HUDWindow* pParent = nullptr;
     HUDWindow* pFirstChild = nullptr;
     HUDWindow* pNext = nullptr;
