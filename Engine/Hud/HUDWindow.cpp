@@ -222,12 +222,6 @@ uint32_t HUDWindow::GetScreen() const {
 
 namespace {
 
-uint32_t PackColour(float v) {
-    if (v >= 0.99998f) return 255;
-    if (!(v > 0.0f)) return 0;
-    return uint32_t(std::floor(v * 256.0f));
-}
-
 void Intersect(float* c, const float* o) {
     const float l = std::max(c[0], o[0]), t = std::max(c[1], o[1]);
     c[2] = std::min(c[0] + c[2], o[0] + o[2]) - l;
@@ -328,7 +322,7 @@ void HUDWindow::ComputePos(bool recursive) {
         for (int i = 0; i < 4; ++i) {
             const float* c = afComputedColours[i];
             auiPackedColours[i] =
-                (PackColour(c[0]) << 24) | (PackColour(c[1]) << 16) | (PackColour(c[2]) << 8) | PackColour(c[3]);
+                (HUD2DWindow::PackComponent(c[0]) << 24) | (HUD2DWindow::PackComponent(c[1]) << 16) | (HUD2DWindow::PackComponent(c[2]) << 8) | HUD2DWindow::PackComponent(c[3]);
         }
         bColorDirty = false;
     }
