@@ -90,6 +90,13 @@ void HUD2DWindow::SetSpriteTexture(uint32_t handle) {
     mpSpriteTexture = r;
 }
 
+void HUD2DWindow::SetResource(uint32_t slot, RZResource* r) {
+    RZResource*& at = slot == 0 ? mpTexture : slot == 1 ? mpMask : mpSpriteTexture;
+    if (r) r->Get();
+    HUD2DDropResource(at);
+    at = r;
+}
+
 uint32_t HUD2DWindow::PackComponent(float v) {
     if (v >= 0.99998f) return 255;
     if (!(v > 0.0f)) return 0;

@@ -55,6 +55,8 @@ public:
     // unresolvable handle leaves none.
     void SetTexture(uint32_t handle, bool mask);
     void SetSpriteTexture(uint32_t handle);
+    // Sets a resource directly, taking a reference (slot 0 texture, 1 mask, 2 sprite texture).
+    void SetResource(uint32_t slot, RZResource* r);
     RZResource* GetTexture() const { return mpTexture; }
     RZResource* GetMaskTexture() const { return mpMask; }
     RZResource* GetSpriteTexture() const { return mpSpriteTexture; }
@@ -75,6 +77,8 @@ public:
     void DeleteSprite(SpriteHandle h);
     // The sprite a handle names, or null.
     HUDSpriteRecord* GetSprite(SpriteHandle h);
+    // The i-th sprite over all layers in order (null past the total).
+    const HUDSpriteRecord* GetSpriteAt(uint32_t i) const { return i < mSprites.size() ? &mSprites[i] : nullptr; }
     // The target gets the same layers and a copy of every sprite.
     void Copy(HUD2DWindow& target) const;
     uint32_t GetLayerCount() const { return uint32_t(mLayerCounts.size()); }

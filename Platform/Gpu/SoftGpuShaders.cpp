@@ -29,7 +29,8 @@ bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftV
         return true;
     case 2:  // HUD2D
     case 3:  // HUD2DMasked
-        Project2D(in, v[0][0], v[0][1], out.pos);
+        // HUD2D adds register 85 (the text window's origin) to the position.
+        Project2D(in, v[0][0] + (entry == 2 ? c[85][0] : 0.0f), v[0][1] + (entry == 2 ? c[85][1] : 0.0f), out.pos);
         Copy4(out.color, v[1]);
         out.tex[0][0] = v[2][0], out.tex[0][1] = v[2][1];
         if (entry == 3) out.tex[1][0] = v[3][0], out.tex[1][1] = v[3][1];
