@@ -1,0 +1,412 @@
+// HUD rendering: scissors on the turned target, stereo shifts, sprite vertices and indices,
+// text colours blended with the background, depth slices of 3D windows, and golden images of
+// HUD trees drawn by a frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "BaseUtils/Math/BURect.h"
+#include "Engine/Graphics/3ds/GRDeviceMgr.h"
+#include "Engine/Graphics/3ds/GRRenderHUD.h"
+#include "Engine/Graphics/3ds/GRRenderHUD2D.h"
+#include "Engine/Graphics/3ds/GRRenderHUD3D.h"
+#include "Engine/Graphics/3ds/GRRenderHUDText.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
+#include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUDTextLayout.h"
+#include "Engine/Hud/HUDWindow.h"
+#include "Engine/Graphics/GRTexture.h"
+#include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Resources/RZTexture.h"
+#include "Engine/Graphics/GRCmdTestEnv.h"
+#include "Support/GoldenImage.h"
+#include "Support/PackageTestEnv.h"
+#include "Engine/Graphics/GRGraphicsTestEnv.h"
+#include "Platform/Gpu/GpuDisplay.h"
+#include "Platform/Gpu/GpuMemory.h"
+#include "Platform/Gpu/GpuPng.h"
+#include "Platform/Os/Memory.h"
+#include "Platform/Gpu/SoftGpu.h"
+
+namespace {
+
+// A HUD manager published for the test, with the screens' sizes.
+struct HUDScope {
+    HUDScope() {
+        gpHUDMgrPtr = &mgr;
+        mgr.SetScreenSize(0, 400, 240);
+        mgr.SetScreenSize(1, 320, 240);
+    }
+    ~HUDScope() {
+        gpHUDMgrPtr = nullptr;
+        GRRenderHUD::msfParallaxMultiplier = 0.0f;
+    }
+    // A visible window at a position in pixels of the screen.
+    HUDWindow* Make(uint32_t type, HUDWndHandle parent, float x, float y, float w, float h, uint32_t prio = 0) {
+        HUDWindow* win = mgr.CreateWin(type, parent, prio, 0);
+        if (!win) return nullptr;
+        win->mParams.uiFlags |= HUDWindow::kFlag_ScreenRelative;
+        win->SetFlags(HUDWindow::kFlag_Visible | HUDWindow::kFlag_ScreenRelative);
+        const float W = parent == kHUDWnd_LowerRoot ? 320.0f : 400.0f;
+        win->mParams.afPosition[0] = x / W, win->mParams.afPosition[1] = y / 240.0f;
+        win->mParams.afPosition[2] = w / W, win->mParams.afPosition[3] = h / 240.0f;
+        win->ComputePos(true);
+        return win;
+    }
+    HUDMgrImp mgr;
+};
+
+class HUDRenderCmdTest : public CmdBufferTest {};
+
+}  // namespace
+
+TEST_F(HUDRenderCmdTest, ScissorOnTheTurnedTarget) {
+    struct Case {
+        const char* name;
+        float clip[4];
+        float depth, multiplier;
+        uint16_t expect[4];  // left, top, right, bottom of the target
+    };
+    const Case cases[] = {
+        {"plain", {10, 20, 100, 50}, 0, 0, {186, 402, 236, 502}},
+        {"whole screen", {0, 0, 400, 240}, 0, 0, {16, 112, 256, 512}},
+        {"left eye shift", {10, 20, 100, 50}, 1, -4, {186, 406, 236, 506}},
+        {"right eye shift", {10, 20, 100, 50}, 1, 4, {186, 398, 236, 498}},
+        {"depth 0 ignores the eye", {10, 20, 100, 50}, 0, 4, {186, 402, 236, 502}},
+    };
+    Begin();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HUDScope hud;
+        HUDWindow* w = hud.Make(kHUDWnd_Plain, kHUDWnd_UpperRoot, 0, 0, 10, 10);
+        std::memcpy(w->afComputedClip, c.clip, sizeof(c.clip));
+        w->fAccDepth = c.depth;
+        GRRenderHUD::msfParallaxMultiplier = c.multiplier;
+        GRRenderHUD::SetScissoring(w);
+        const GRCmdCache& cache = GRCmdBufferMgr::mspActiveCmdBuffer->GetCache();
+        EXPECT_EQ(cache.muiScissorEnable, 1);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(cache.muiScissor[i], c.expect[i]) << i;
+    }
+}
+
+TEST(GRRenderHUD, CornersInClipSpaceShiftPerEyeAndRotate) {
+    HUDScope hud;
+    HUDWindow* w = hud.Make(kHUDWnd_Plain, kHUDWnd_UpperRoot, 100, 60, 200, 120);
+    w->fAccDepth = 1.0f;
+    float left[8], right[8], mono[8];
+    GRRenderHUD::msfParallaxMultiplier = 0.0f;
+    GRRenderHUD::ConvertAbsPosToProjSpace(w, mono);
+    // Maximum parallax 0.01 of the width: 4 pixels each way.
+    GRRenderHUD::msfParallaxMultiplier = -0.01f * 400.0f;
+    GRRenderHUD::ConvertAbsPosToProjSpace(w, left);
+    GRRenderHUD::msfParallaxMultiplier = 0.01f * 400.0f;
+    GRRenderHUD::ConvertAbsPosToProjSpace(w, right);
+    EXPECT_FLOAT_EQ(mono[0], 1.0f - 2.0f * 60 / 240);   // top-left y
+    EXPECT_FLOAT_EQ(mono[1], 1.0f - 2.0f * 100 / 400);  // top-left x
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FLOAT_EQ(left[2 * k], mono[2 * k]);
+        EXPECT_NEAR(left[2 * k + 1] - right[2 * k + 1], 2.0f * 8 / 400, 1e-6f) << "8 pixels between the eyes";
+    }
+    // A quarter turn about the centre: the top-left corner goes to the top-right of the box.
+    GRRenderHUD::msfParallaxMultiplier = 0.0f;
+    w->mParams.fRotation = 3.14159265f / 2;
+    float turned[8];
+    GRRenderHUD::ConvertAbsPosToProjSpace(w, turned);
+    EXPECT_NEAR(turned[1], 1.0f - 2.0f * (200 + 60) / 400, 1e-5f);
+    EXPECT_NEAR(turned[0], 1.0f - 2.0f * (120 - 100) / 240, 1e-5f);
+}
+
+TEST(GRRenderHUD, SpriteVerticesAndIndices) {
+    HUDScope hud;
+    HUDWindow* w = hud.Make(kHUDWnd_2D, kHUDWnd_UpperRoot, 0, 0, 200, 120);
+    HUD2DWindow* a = w->p2DAttr;
+    const uint32_t counts[] = {2, 1};
+    ASSERT_TRUE(a->SetupSprites(2, counts));
+    const SpriteHandle s0 = a->CreateSprite(0), s1 = a->CreateSprite(0), s2 = a->CreateSprite(1);
+    const float pos[4][2] = {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}};
+    for (SpriteHandle h : {s0, s1, s2}) {
+        HUDSpriteRecord* s = a->GetSprite(h);
+        for (int k = 0; k < 4; ++k) {
+            s->aCorners[k].fX = pos[k][0] + (h == s2 ? 0.5f : 0.0f);
+            s->aCorners[k].fY = pos[k][1];
+            s->aCorners[k].uiColor = 0x11223344u;
+            s->aCorners[k].fU = float(k);
+        }
+        s->uiFlags |= HUDSpriteRecord::kSet;
+    }
+    a->GetSprite(s1)->uiFlags &= ~HUDSpriteRecord::kShown;  // not drawn
+    ASSERT_EQ(GRRenderHUD2D::CountShownSprites(a), 2u);
+    std::vector<uint8_t> out(2 * (80 + 12));
+    EXPECT_EQ(GRRenderHUD2D::GenerateSpriteVtxAndIdxBuf(a, nullptr, out.data(), 2), 2u * 92);
+    float v[2];
+    std::memcpy(v, out.data() + 20 * 4 + 20 * 2, 8);  // second sprite (layer 1), bottom-right
+    EXPECT_FLOAT_EQ(v[0], 1.0f - 2.0f * 60 / 240);
+    EXPECT_FLOAT_EQ(v[1], 1.0f - 2.0f * 200 / 400);
+    EXPECT_EQ(out[8], 0x11) << "red first";
+    EXPECT_EQ(out[11], 0x44);
+    uint16_t idx[12];
+    std::memcpy(idx, out.data() + 160, sizeof(idx));
+    const uint16_t expect[12] = {0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(idx[i], expect[i]) << i;
+    // Rotated by a half turn about the window's centre: the first corner lands opposite.
+    w->mParams.fRotation = 3.14159265f;
+    GRRenderHUD2D::GenerateSpriteVtxAndIdxBuf(a, nullptr, out.data(), 2);
+    std::memcpy(v, out.data(), 8);
+    EXPECT_NEAR(v[0], 1.0f - 2.0f * 120 / 240, 1e-5f);
+    EXPECT_NEAR(v[1], 1.0f - 2.0f * 200 / 400, 1e-5f);
+}
+
+TEST(GRRenderHUD, MirrorFlagsSwapCoordinates) {
+    float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    GRRenderHUD2D::Mirror(uv, true, true);
+    const float turned[8] = {1, 1, 0, 1, 0, 0, 1, 0};  // both: a half turn
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(uv[i], turned[i]) << i;
+}
+
+TEST(GRRenderHUD, TextBlendedWithTheBackground) {
+    HUDScope hud;
+    HUDWindow* w = hud.Make(kHUDWnd_Text, kHUDWnd_UpperRoot, 0, 0, 100, 100);
+    w->auiPackedColours[0] = w->auiPackedColours[1] = 0xFFFFFFFFu;  // white top
+    w->auiPackedColours[2] = w->auiPackedColours[3] = 0x000000FFu;  // black bottom
+    HUDRenderChar rec;
+    rec.uiColor = 0x8040C0FFu;
+    const float corners[8] = {10, 25, 20, 25, 20, 75, 10, 75};
+    uint32_t colours[4];
+    GRRenderHUDText::BlendWithBG(w, rec, corners, colours);
+    EXPECT_EQ(colours[0] & 0xFF, GRRenderHUD::ColourByte(0.75f * 0x80 / 255.0f)) << "75 % at the top";
+    EXPECT_EQ(colours[2] & 0xFF, GRRenderHUD::ColourByte(0.25f * 0x80 / 255.0f)) << "25 % at the bottom";
+    EXPECT_EQ(colours[2] >> 24, 255u) << "alpha stays";
+    rec.uiFlags = 1;
+    GRRenderHUDText::BlendWithBG(w, rec, corners, colours);
+    EXPECT_EQ(colours[2] & 0xFFFFFFu, 0xFFFFFFu) << "white, blended alpha only";
+    EXPECT_EQ(GRRenderHUDText::PageBlockBytes(1), 128u);
+    EXPECT_EQ(GRRenderHUDText::PageBlockBytes(2), 256u);
+    EXPECT_EQ(GRRenderHUDText::PageBlockBytes(0), 0u);
+}
+
+TEST(GRRenderHUD, DepthSlicesOfThreeDWindows) {
+    struct Case {
+        unsigned i, n;
+        float nearDepth, farDepth;
+    };
+    const Case cases[] = {{0, 1, 0, 1}, {0, 3, 2.0f / 3, 1}, {1, 3, 1.0f / 3, 2.0f / 3}, {2, 3, 0, 1.0f / 3},
+                          {0, 2, 0.5f, 1}, {1, 2, 0, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.i * 10 + c.n);
+        float n, f;
+        GRRenderHUD3D::DepthSlice(c.i, c.n, n, f);
+        EXPECT_NEAR(n, c.nearDepth, 1e-6f);
+        EXPECT_NEAR(f, c.farDepth, 1e-6f);
+    }
+}
+
+TEST(GRRenderHUD, ProjectionsOfThreeDWindows) {
+    BUMatrix p;
+    GRRenderHUD3D::Projection(p, 0.0f, 2.0f, 0.75f, 0.5f);
+    EXPECT_FLOAT_EQ(p.m[0][0], 2.0f);
+    EXPECT_FLOAT_EQ(p.m[1][1], 4.0f);
+    EXPECT_FLOAT_EQ(p.m[3][3], 1.0f);
+    EXPECT_FLOAT_EQ(p.m[3][0], 0.5f);
+    EXPECT_FLOAT_EQ(p.m[3][1], 0.0f);
+    GRRenderHUD3D::Projection(p, 3.14159265f / 2, 1.0f, 0.5f, 0.5f);
+    EXPECT_NEAR(p.m[0][0], 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(p.m[2][3], 1.0f);
+    EXPECT_FLOAT_EQ(p.m[3][3], 0.0f);
+    EXPECT_FLOAT_EQ(p.m[3][2], -0.0500025f);
+}
+
+namespace {
+
+// The shown display d as a landscape RGB picture.
+bool HUDShownPicture(unsigned d, std::vector<uint8_t>& rgb, uint32_t& w, uint32_t& h) {
+    const std::string path = ::testing::TempDir() + "hud-shown-" + std::to_string(d) + ".png";
+    return platform::GpuWriteShownDisplayPng(d, path) && testsupport::ReadPngRgb(path, rgb, w, h);
+}
+
+// The shown display against a golden image beside this file (VK_UPDATE_GOLDEN=1 rewrites it).
+void HUDExpectGolden(unsigned display, const char* name) {
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(HUDShownPicture(display, rgb, w, h));
+    const std::string path = testsupport::GoldenPath(__FILE__, "Tests/Engine/Graphics/3ds/GRRenderHUDTests.cpp", name);
+    EXPECT_EQ(testsupport::CompareWithGolden(path, rgb, w, h, 2), 0u) << "components differing by more than 2 from "
+                                                                       << path;
+}
+
+// A 32 x 32 RGBA8 texture of four 16 x 16 quadrants (each 8 x 8 tile one colour, so the
+// order inside a tile does not matter) with the given alpha pattern.
+struct HUDTestTexture {
+    explicit HUDTestTexture(bool alphaRamp) {
+        data = static_cast<uint8_t*>(GRDeviceMgr::nngxAllocate(platform::kGpuArea_Main, platform::kGpuPurpose_Texture, 0,
+                                                                32 * 32 * 4));
+        const uint8_t colours[4][4] = {{255, 40, 40, 255}, {40, 200, 40, 255}, {40, 80, 255, 255}, {240, 220, 40, 255}};
+        for (uint32_t tile = 0; tile < 16; ++tile) {
+            const uint32_t tx = tile % 4, ty = tile / 4;
+            const uint8_t* c = colours[(tx / 2) + 2 * (ty / 2)];
+            for (uint32_t k = 0; k < 64; ++k) {
+                uint8_t* p = data + (tile * 64 + k) * 4;
+                // Bytes alpha, blue, green, red.
+                p[0] = alphaRamp ? uint8_t(tile * 16 + 15) : c[3];
+                p[1] = c[2], p[2] = c[1], p[3] = c[0];
+            }
+        }
+        platform::GpuUpdateBuffer(data, 32 * 32 * 4);
+        texture = GRTexture(32, 32, data);
+        resource = new (storage) RZTexture(0x7E570000u + (alphaRamp ? 1u : 0u));
+        resource->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+        resource->SetOverride(&texture);
+        resource->Get();  // the test's own reference: the windows never drop the last one
+    }
+    ~HUDTestTexture() {
+        resource->~RZTexture();
+        GRDeviceMgr::nngxDeAllocate(platform::kGpuArea_Main, platform::kGpuPurpose_Texture, 0, data);
+    }
+    uint8_t* data = nullptr;
+    GRTexture texture;
+    alignas(16) unsigned char storage[sizeof(RZTexture)];
+    RZTexture* resource = nullptr;
+};
+
+class HUDFrameTest : public GraphicsTest {
+protected:
+    // A memory manager whose heap 2 is the platform's device memory, so that vertex blocks and
+    // textures have GPU addresses. It is installed once for the whole run of this suite and
+    // never removed: the platform's tables keep blocks allocated while it is installed.
+    void SetUp() override {
+        static MMMemoryMgr* sMgr = nullptr;
+        if (!sMgr) {
+            if (platform::GetDeviceMemorySize() == 0) {
+                ASSERT_TRUE(platform::SetDeviceMemorySize(16u << 20));
+            }
+            static std::vector<uint8_t>* sHeap = new std::vector<uint8_t>(64u << 20);
+            sMgr = new MMMemoryMgr();
+            sMgr->Init(sHeap->data(), uint32_t(sHeap->size()));
+            uint8_t* start[2] = {sHeap->data(), platform::GetDeviceMemoryAddress()};
+            uint32_t size[2] = {uint32_t(sHeap->size()), uint32_t(platform::GetDeviceMemorySize())};
+            const uint32_t table[5] = {0, 0, 1, 0xFFFFFFFFu, 0};
+            sMgr->InitHeaps(start, size, table);
+            sMgr->GetQuarantine().SetEnabled(false);
+            MMSetGlobalAllocator(sMgr);
+        }
+        GraphicsTest::SetUp();
+        platform::GpuSetCommandExecutor(&softGpu);
+        resources = std::make_unique<test::PackageTestEnv>(false);
+        hud = std::make_unique<HUDScope>();
+    }
+    void TearDown() override {
+        hud.reset();
+        resources.reset();
+        platform::GpuSetCommandExecutor(nullptr);
+        GraphicsTest::TearDown();
+    }
+    void Colours(HUDWindow* w, uint32_t tl, uint32_t tr, uint32_t br, uint32_t bl) {
+        const uint32_t c[4] = {tl, tr, br, bl};
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 4; ++i) w->mParams.afColours[k * 4 + i] = float((c[k] >> (24 - 8 * i)) & 0xFF) / 255.0f;
+        w->SetColorDirty();
+    }
+    // The scene of both screens: backgrounds with corner colours, a rotated window with a
+    // clipped child, a textured and a masked window, sprites, a 3D window without an object.
+    void BuildScene(HUDTestTexture& tex, HUDTestTexture& mask) {
+        HUDWindow* panel = hud->Make(kHUDWnd_Plain, kHUDWnd_UpperRoot, 20, 20, 160, 100, 1);
+        panel->SetFlags(HUDWindow::kFlag_Background);
+        Colours(panel, 0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0xFFFFFFFFu);
+        HUDWindow* turned = hud->Make(kHUDWnd_Plain, kHUDWnd_UpperRoot, 230, 40, 120, 60, 2);
+        turned->SetFlags(HUDWindow::kFlag_Background);
+        turned->mParams.fRotation = 0.4f;
+        turned->mParams.afPivot[0] = turned->mParams.afPivot[1] = 0.5f;
+        Colours(turned, 0xFFC000FFu, 0xFFC000FFu, 0x804000FFu, 0x804000FFu);
+        HUDWindow* image = hud->Make(kHUDWnd_2D, kHUDWnd_UpperRoot, 40, 140, 80, 80, 3);
+        image->p2DAttr->SetResource(0, tex.resource);
+        HUDWindow* masked = hud->Make(kHUDWnd_2D, kHUDWnd_UpperRoot, 140, 140, 80, 80, 4);
+        masked->p2DAttr->SetResource(0, tex.resource);
+        masked->p2DAttr->SetResource(1, mask.resource);
+        HUD2dWndParam mirror;
+        masked->p2DAttr->GetWndParams(&mirror);
+        mirror.bMirrorH = true;
+        masked->p2DAttr->SetWndParams(&mirror);
+        masked->p2DAttr->SetResource(0, tex.resource);
+        masked->p2DAttr->SetResource(1, mask.resource);
+        HUDWindow* sprites = hud->Make(kHUDWnd_2D, kHUDWnd_UpperRoot, 250, 130, 120, 90, 5);
+        sprites->p2DAttr->SetResource(2, tex.resource);
+        sprites->SetFlags(HUDWindow::kFlag_Background);
+        Colours(sprites, 0x202020FFu, 0x202020FFu, 0x404040FFu, 0x404040FFu);
+        const uint32_t counts[] = {3};
+        sprites->p2DAttr->SetupSprites(1, counts);
+        for (int i = 0; i < 3; ++i) {
+            HUDSpriteRecord* s = sprites->p2DAttr->GetSprite(sprites->p2DAttr->CreateSprite(0));
+            const float x = 0.05f + 0.32f * float(i), y = 0.1f + 0.25f * float(i);
+            const float cx[4] = {x, x + 0.28f, x + 0.28f, x}, cy[4] = {y, y, y + 0.4f, y + 0.4f};
+            const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+            for (int k = 0; k < 4; ++k) {
+                s->aCorners[k] = {cx[k], cy[k], i == 1 ? 0xFFFFFF80u : 0xFFFFFFFFu, u[k], v[k]};
+            }
+            s->uiFlags |= HUDSpriteRecord::kSet;
+        }
+        HUDWindow* clipped = hud->Make(kHUDWnd_Plain, panel->GetHandle(), 0, 0, 0, 0, 1);
+        clipped->ClearFlags(HUDWindow::kFlag_ScreenRelative);
+        clipped->mParams.afPosition[0] = 0.6f, clipped->mParams.afPosition[1] = 0.5f;
+        clipped->mParams.afPosition[2] = 0.6f, clipped->mParams.afPosition[3] = 0.8f;
+        clipped->SetFlags(HUDWindow::kFlag_Background | HUDWindow::kFlag_ClipParent);
+        Colours(clipped, 0x000000C0u, 0x000000C0u, 0x000000C0u, 0x000000C0u);
+        hud->Make(kHUDWnd_3D, kHUDWnd_UpperRoot, 300, 10, 80, 60, 6);
+        HUDWindow* low = hud->Make(kHUDWnd_Plain, kHUDWnd_LowerRoot, 40, 40, 240, 160, 1);
+        low->SetFlags(HUDWindow::kFlag_Background);
+        Colours(low, 0x00FFFFFFu, 0xFF00FFFFu, 0xFFFF00FFu, 0x000000FFu);
+        HUDWindow* lowImage = hud->Make(kHUDWnd_2D, kHUDWnd_LowerRoot, 120, 80, 80, 80, 2);
+        lowImage->p2DAttr->SetResource(0, tex.resource);
+        lowImage->mParams.fRotation = -0.5f;
+        lowImage->mParams.afPivot[0] = lowImage->mParams.afPivot[1] = 0.5f;
+        // Upper windows stand out of the screen by depth (stereo shift).
+        for (HUDWindow* w = hud->mgr.GetRoot(0)->GetFirstChild(); w; w = w->GetNextSibling()) w->mParams.fDepth = 0.2f;
+    }
+    platform::GpuSoftExecutor softGpu;
+    std::unique_ptr<test::PackageTestEnv> resources;
+    std::unique_ptr<HUDScope> hud;
+};
+
+}  // namespace
+
+TEST_F(HUDFrameTest, ScreensShowTheHUDDrawnLast) {
+    HUDTestTexture tex(false), mask(true);
+    BuildScene(tex, mask);
+    gpGraphicsMgrPtr->SetClearColor(0, 0x303848);
+    gpGraphicsMgrPtr->SetClearColor(1, 0x483830);
+    for (int i = 0; i < 3; ++i) gpGraphicsMgrPtr->Render();
+    HUDExpectGolden(0, "hud-upper.png");
+    HUDExpectGolden(2, "hud-lower.png");
+    hud.reset();
+}
+
+TEST_F(HUDFrameTest, StereoEyesDifferByTheParallaxShift) {
+    HUDTestTexture tex(false), mask(true);
+    BuildScene(tex, mask);
+    GRRenderHUD::msbUpperHUDStereo = true;
+    platform::GpuSetStereoVisionAllowed(true);
+    Device().SetStereoRequested(true);
+    for (int i = 0; i < 4; ++i) gpGraphicsMgrPtr->Render();
+    // Shift: maximum parallax (limit 5 % of the width) x 400 x depth 0.2 = 4 pixels per eye.
+    EXPECT_NEAR(gpHUDMgrPtr->GetMaxParallax(), 0.05f, 1e-6f);
+    std::vector<uint8_t> left, right;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(HUDShownPicture(0, left, w, h));
+    ASSERT_TRUE(HUDShownPicture(1, right, w, h));
+    // The panel's left edge (x = 20) moves to 16 in the left eye and 24 in the right.
+    const uint32_t row = 60;
+    auto lit = [&](const std::vector<uint8_t>& p, uint32_t x) { return p[(row * w + x) * 3] > 0x80; };
+    EXPECT_TRUE(lit(left, 17));
+    EXPECT_FALSE(lit(left, 14));
+    EXPECT_FALSE(lit(right, 22));
+    EXPECT_TRUE(lit(right, 25));
+    HUDExpectGolden(0, "hud-upper-left-eye.png");
+    HUDExpectGolden(1, "hud-upper-right-eye.png");
+    GRRenderHUD::msbUpperHUDStereo = false;
+    hud.reset();
+}
