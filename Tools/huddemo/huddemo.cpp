@@ -25,6 +25,7 @@
 #include "Platform/Gpu/SoftGpu.h"
 #include "Platform/Os/Clock.h"
 #include "Tools/ToolSupport/HeadlessEngine.h"
+#include "Tools/TexResFixtures/TexResFixtures.h"
 #include "Tools/ToolSupport/ToolHelp.h"
 
 namespace {
@@ -127,7 +128,32 @@ void AddSprites(HUDWindow* w) {
 // The demo data run: the engine over the ROM with the software GPU for a number of frames; the
 // HUD package of the demo loads and activates by its script. Prints the loaded window trees and
 // hit tests, writes the displays as PNG.
-int RunDemo(platform::Options& options, uint32_t frames, bool stereo) {
+// The shown displays against the golden pictures in dir ("hud-demo-upper-left.png", ...;
+// VK_UPDATE_GOLDEN=1 rewrites them): true when every component is within 2 of the golden.
+bool CompareDisplays(const std::string& dir) {
+    static const char* const kNames[3] = {"upper-left", "upper-right", "lower"};
+    bool same = true;
+    for (unsigned d = 0; d < 3; ++d) {
+        const std::string golden = dir + "/hud-demo-" + kNames[d] + ".png";
+        const std::string shown = golden + ".shown.png";
+        if (std::getenv("VK_UPDATE_GOLDEN")) platform::GpuWriteShownDisplayPng(d, golden);
+        tools::TexImage a, b;
+        if (!platform::GpuWriteShownDisplayPng(d, shown) || !tools::ReadPng(shown, a) || !tools::ReadPng(golden, b) ||
+            a.width != b.width || a.height != b.height) {
+            std::printf("display %s: no picture to compare with %s\n", kNames[d], golden.c_str());
+            same = false;
+            continue;
+        }
+        uint32_t off = 0;
+        for (size_t i = 0; i < a.rgba.size(); ++i) off += std::abs(int(a.rgba[i]) - int(b.rgba[i])) > 2;
+        std::printf("display %s: %u components differ from %s\n", kNames[d], off, golden.c_str());
+        if (off) same = false;
+        else std::remove(shown.c_str());
+    }
+    return same;
+}
+
+int RunDemo(platform::Options& options, uint32_t frames, bool stereo, const std::string& compareDir) {
     platform::ManualClock clock;
     platform::GpuSoftExecutor softGpu;
     platform::GpuSetCommandExecutor(&softGpu);
@@ -144,6 +170,14 @@ int RunDemo(platform::Options& options, uint32_t frames, bool stereo) {
         if (!sprites && gpHUDMgrPtr) {
             HUDWindow* w = gpHUDMgrPtr->GetWin(gpHUDMgrPtr->FindWindowHandle(0xDE2F8DDCu));  // "HudSprites"
             if (w) AddSprites(w), sprites = true;
+            // In stereo the upper windows stand out of the screen (the library gives depth 0).
+            if (w && stereo) {
+                float depth = 0.1f;
+                for (HUDWindow* c = gpHUDMgrPtr->GetRoot(0)->GetFirstChild(); c; c = c->GetNextSibling()) {
+                    c->mParams.fDepth = depth;
+                    depth += 0.1f;
+                }
+            }
         }
         ok = gpEngineMgrPtr->RunFrame();
     }
@@ -159,6 +193,7 @@ int RunDemo(platform::Options& options, uint32_t frames, bool stereo) {
             std::printf("screen %u (%.2f, %.2f) -> %08X\n", unsigned(p[2]), p[0], p[1], hit ? hit->uiCRC : 0xFFFFFFFFu);
         }
     }
+    if (ok && !compareDir.empty()) ok = CompareDisplays(compareDir);
     tools::StopHeadlessEngine("huddemo", dir);
     platform::GpuSetCommandExecutor(nullptr);
     std::printf("software GPU: %u draws, %u triangles, %u draws refused\n", softGpu.DrawCount(), softGpu.TriangleCount(),
@@ -170,16 +205,19 @@ int RunDemo(platform::Options& options, uint32_t frames, bool stereo) {
 
 int main(int argc, char** argv) {
     constexpr char kUsage[] =
-        "usage: huddemo [--rom DIR [--frames N] [--png DIR] [--png-every N] [--stereo] [--log NAMES]]\n"
+        "usage: huddemo [--rom DIR [--frames N] [--png DIR] [--png-every N] [--stereo] [--compare DIR]\n"
+        "               [--log NAMES]]\n"
         "  without --rom: builds HUD windows and text in code and prints their layout, hit tests and\n"
         "  text; with --rom: runs N frames (default 60) of the demo data on the software GPU, prints\n"
-        "  the loaded HUD window trees and hit tests and writes the displays as PNG\n";
+        "  the loaded HUD window trees and hit tests and writes the displays as PNG; --compare\n"
+        "  checks the last frame's displays against the golden pictures in DIR\n";
     if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc > 1) {
         platform::Options options;
         options.pngEvery = 30;
         uint32_t frames = 60;
         bool stereo = false;
+        std::string compareDir;
         for (int i = 1; i < argc; ++i) {
             const bool more = i + 1 < argc;
             if (std::strcmp(argv[i], "--rom") == 0 && more) {
@@ -190,6 +228,8 @@ int main(int argc, char** argv) {
                 options.pngDir = argv[++i];
             } else if (std::strcmp(argv[i], "--png-every") == 0 && more) {
                 options.pngEvery = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+            } else if (std::strcmp(argv[i], "--compare") == 0 && more) {
+                compareDir = argv[++i];
             } else if (std::strcmp(argv[i], "--stereo") == 0) {
                 stereo = true;
             } else if (std::strcmp(argv[i], "--log") == 0 && more) {
@@ -200,7 +240,7 @@ int main(int argc, char** argv) {
         }
         if (options.romDir.empty() || frames == 0 || options.pngEvery == 0) return tools::RefuseUsage(kUsage);
         if (!options.pngDir.empty()) mkdir(options.pngDir.c_str(), 0755);
-        return RunDemo(options, frames, stereo);
+        return RunDemo(options, frames, stereo, compareDir);
     }
     auto mgr = std::make_unique<HUDMgrBC>();
     mgr->SetScreenSize(0, 400, 240);

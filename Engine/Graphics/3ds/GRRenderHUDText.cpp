@@ -123,7 +123,6 @@ bool GRRenderHUDText::CreateVtxBuffers(HUDTextWindow* a, const char16_t* string)
     d->iRecordCount = 0;
     d->uiInvalidCount = 0;
     TextInfo info;
-    VK_LOG("hud", "build text %p", static_cast<const void*>(string));
     if (!string || !a->FillTextInfo(info)) return false;
     info.fRect[0] = info.fRect[1] = 0.0f;
     // One record per character of the string (conversion codes included) and the end marker.
@@ -131,8 +130,6 @@ bool GRRenderHUDText::CreateVtxBuffers(HUDTextWindow* a, const char16_t* string)
     uint32_t count = 0;
     float height = 0.0f;
     GetHUDTxtMgr().ComputeText(records.data(), uint32_t(records.size()), string, count, &info, height);
-    VK_LOG("hud", "text of %u characters laid out: %u records, first at (%.1f, %.1f) page %u", uint32_t(records.size() - 1),
-           count, double(records[0].fX), double(records[0].fY), records[0].uiPage);
     if (!count) return false;
     const RZFont* font = a->GetStyle()->GetFont();
     const RZTextStyle* style = a->GetStyle();
