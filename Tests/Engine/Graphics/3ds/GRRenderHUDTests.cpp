@@ -23,7 +23,13 @@
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Resources/RZFont.h"
+#include "Engine/Resources/RZTextStyle.h"
 #include "Engine/Resources/RZTexture.h"
+#include "Engine/Hud/HUDTextWindow.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/TexResFixtures/TexResFixtures.h"
 #include "Engine/Graphics/GRCmdTestEnv.h"
 #include "Support/GoldenImage.h"
 #include "Support/PackageTestEnv.h"
@@ -409,4 +415,134 @@ TEST_F(HUDFrameTest, StereoEyesDifferByTheParallaxShift) {
     HUDExpectGolden(1, "hud-upper-right-eye.png");
     GRRenderHUD::msbUpperHUDStereo = false;
     hud.reset();
+}
+
+namespace {
+
+// A font of the built-in bitmap glyphs (metrics in fractions of the screen) and a style over
+// it, read into the resource manager of the test; the glyphs draw with a loaded test texture.
+struct HUDTextFixture {
+    HUDTextFixture(test::PackageTestEnv& env, HUDTestTexture& glyphs, float shadowAlpha, const std::string& name) {
+        tools::TexImage atlas;
+        tools::PakFont f;
+        tools::MakeBitmapFont(1, atlas, f);
+        for (tools::PakGlyph& g : f.glyphs) g.width /= 400.0f, g.height /= 240.0f, g.glyphTop /= 240.0f;
+        f.spacing /= 400.0f, f.spaceWidth /= 400.0f, f.lineHeight /= 240.0f;
+        f.textureCRCs = {tools::PakCrc("HudTestFontTex")};
+        Load(env, 12, (name + "Font").c_str(), 3, tools::FontBody(f));
+        tools::PakTextStyle s;
+        s.fontCRC = tools::PakCrc(name + "Font");
+        s.colour = 0xFFFFFFFFu;
+        s.colour2 = uint32_t(shadowAlpha * 255.0f) << 24;
+        s.value7 = s.value8 = 8.0f;
+        Load(env, 54, (name + "Style").c_str(), 1, tools::TextStyleBody(s));
+        env.Resources().ResolveCRC(3);
+        style = static_cast<RZTextStyle*>(env.Resources().GetResourceByCRC(25, tools::PakCrc(name + "Style")));
+        if (!style) return;
+        style->Release();
+        style->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+        // Every glyph draws with the test texture.
+        RZFont* font = style->GetFont();
+        for (uint32_t p = 0; font && p < font->GetPageTableSize(); ++p) {
+            RZFontChar* page = const_cast<RZFontChar*>(font->GetPage(p));
+            for (uint32_t i = 0; page && i < RZFont::kPageSize; ++i) page[i].pTexture = glyphs.resource;
+        }
+    }
+    static void Load(test::PackageTestEnv& env, uint32_t type, const char* name, uint16_t version,
+                     const std::vector<uint8_t>& body) {
+        tools::PakStreamedEntry e;
+        e.name = name;
+        e.bodyVersion = version;
+        e.body = body;
+        tools::PakWriter w;
+        tools::WriteStreamedLibrary(w, type, {e});
+        EXPECT_TRUE(env.LoadChunkBytes(w.Data(), 3));
+    }
+    RZTextStyle* style = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HUDFrameTest, TextBlocksPerPageInOneDeviceAllocation) {
+    HUDTestTexture glyphs(false);
+    struct Case {
+        const char* name;
+        float shadowAlpha;
+        const char16_t* text;
+        uint32_t glyphs, invalid;
+    };
+    const Case cases[] = {
+        {"shadow, all glyphs", 0.75f, u"AC E", 3, 0},
+        {"no shadow table without shadow alpha", 0.0f, u"ACE", 3, 0},
+        {"a character no page holds", 0.75f, u"A\x263A" u"C", 2, 1},
+        {"only characters without a glyph", 0.75f, u"\x263A\x263B", 0, 2},
+        {"conversion codes stay in the string", 0.75f, u"A\xE002\x00FF\x00FF\x0001\x0001" u"C\xE003", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HUDTextFixture fx(*resources, glyphs, c.shadowAlpha, std::string("HudTest") + std::to_string(&c - cases));
+        ASSERT_NE(fx.style, nullptr);
+        ASSERT_NE(fx.style->GetFont(), nullptr);
+        HUDWindow* w = hud->Make(kHUDWnd_Text, kHUDWnd_UpperRoot, 40, 40, 200, 60);
+        w->ClearFlags(HUDWindow::kFlag_Wide);  // horizontal unit 400 (300 for the wide layout)
+        HUDTextWindow* t = w->pTextAttr;
+        t->SetStyle(fx.style, fx.style->GetHandle());
+        t->SetXYScale(1.0f, 1.0f);
+        t->SetString(c.text);
+        w->ComputePos(true);
+        t->mpRenderData = new GRHUDTextRenderData;
+        GRHUDTextRenderData* d = t->mpRenderData;
+        GRRenderHUDText::CreateVtxBuffers(t, t->GetText());
+        EXPECT_EQ(d->uiInvalidCount, c.invalid);
+        EXPECT_EQ(d->pInvalidRecords != nullptr, c.invalid != 0);
+        if (!c.glyphs) {
+            EXPECT_EQ(d->pColour == nullptr || d->puiPageCounts[0] == 0, true);
+            hud->mgr.DestroyWin(w);
+            continue;
+        }
+        ASSERT_NE(d->apBlocks[0], nullptr);
+        ASSERT_NE(d->pColour, nullptr);
+        EXPECT_EQ(d->pShadow != nullptr, c.shadowAlpha > 0.0f);
+        EXPECT_EQ(d->puiPageCounts[0], c.glyphs);
+        // Tables and vertices lie in the one block; the GPU offsets follow the pointers.
+        const GRRenderHUDTextVtxBuf& v = d->pColour[0];
+        const uint8_t* block = d->apBlocks[0];
+        EXPECT_GE(v.pVtx, block);
+        EXPECT_EQ(v.pIdx, v.pVtx + 80 * c.glyphs);
+        EXPECT_EQ(v.uiVtxOffset, platform::GetPhysicalAddress(v.pVtx) - platform::kDeviceMemoryPhysicalBase);
+        EXPECT_EQ(v.uiIdxOffset, v.uiVtxOffset + 80 * c.glyphs);
+        EXPECT_EQ(v.uiIndexCount, 6 * c.glyphs);
+        EXPECT_EQ(v.pTexture, &glyphs.texture);
+        uint16_t idx[6];
+        std::memcpy(idx, v.pIdx + 12, sizeof(idx));
+        const uint16_t second[6] = {4, 5, 7, 5, 6, 7};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(idx[i], second[i]);
+        if (d->pShadow) {
+            // Shadow offset 8, 8 of a 640 x 480 screen at scale 1: 5 pixels right, 4 down.
+            float colour[2], shadow[2];
+            std::memcpy(colour, v.pVtx, 8);
+            std::memcpy(shadow, d->pShadow[0].pVtx, 8);
+            EXPECT_NEAR(shadow[0] - colour[0], -2.0f * 4 / 240, 1e-5f);
+            EXPECT_NEAR(shadow[1] - colour[1], -2.0f * 5 / 400, 1e-5f);
+            EXPECT_GE(d->pShadow[0].pVtx, block);
+        }
+        // A window that only moves keeps its block; a changed one is rebuilt into a new one and
+        // the one before is kept for the frames the GPU may still read.
+        GRCmdBuffer* b = gpCmdBufferMgrPtr->CreateCmdBuffer(0x10000, 64, true);
+        b->BeginRecording();
+        GRCmdBufferMgr::mspActiveCmdBuffer = b;
+        w->bChanged = false;
+        w->mParams.afPosition[0] += 0.05f;
+        w->ComputePos(true);
+        GRRenderHUDText::Render(t, 0, nullptr);
+        EXPECT_EQ(d->apBlocks[0], block);
+        w->SetStringChanged(true);
+        GRRenderHUDText::Render(t, 0, nullptr);
+        EXPECT_NE(d->apBlocks[0], nullptr);
+        EXPECT_EQ(d->apBlocks[1], block);
+        GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
+        b->SetRecording(false);
+        gpCmdBufferMgrPtr->DestroyCmdBuffer(b);
+        hud->mgr.DestroyWin(w);
+    }
 }
