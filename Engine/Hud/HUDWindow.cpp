@@ -322,7 +322,8 @@ void HUDWindow::ComputePos(bool recursive) {
         for (int i = 0; i < 4; ++i) {
             const float* c = afComputedColours[i];
             auiPackedColours[i] =
-                (HUD2DWindow::PackComponent(c[0]) << 24) | (HUD2DWindow::PackComponent(c[1]) << 16) | (HUD2DWindow::PackComponent(c[2]) << 8) | HUD2DWindow::PackComponent(c[3]);
+                (HUD2DWindow::PackComponent(c[0]) << 24) | (HUD2DWindow::PackComponent(c[1]) << 16) |
+                (HUD2DWindow::PackComponent(c[2]) << 8) | HUD2DWindow::PackComponent(c[3]);
         }
         bColorDirty = false;
     }

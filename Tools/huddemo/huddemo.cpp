@@ -103,7 +103,10 @@ void PrintTree(HUDWindow* w, int depth) {
         RZTextStyle* style = w->pTextAttr->GetStyle();
         std::printf("%*s  text \"%s\" scale %.3f style %s\n", depth * 2, "", Utf8(w->pTextAttr->GetText()).c_str(),
                     w->pTextAttr->mfScaleX,
-                    !style ? "none" : !style->IsResLoaded(false) ? "not loaded" : style->GetFont() ? "with font" : "no font");
+                    !style                         ? "none"
+                    : !style->IsResLoaded(false)   ? "not loaded"
+                    : style->GetFont()             ? "with font"
+                                                   : "no font");
     }
     if (w->p3DAttr) std::printf("%*s  object %08X\n", depth * 2, "", w->p3DAttr->GetObj());
     for (HUDWindow* c = w->GetFirstChild(); c; c = c->GetNextSibling()) PrintTree(c, depth + 1);
@@ -187,7 +190,8 @@ int RunDemo(platform::Options& options, uint32_t frames, bool stereo, const std:
             PrintTree(gpHUDMgrPtr->GetRoot(screen), 0);
         }
         std::printf("-- hit tests\n");
-        const float points[][3] = {{0.1f, 0.1f, 0}, {0.68f, 0.15f, 0}, {0.9f, 0.9f, 0}, {0.5f, 0.75f, 1}, {0.5f, 0.1f, 1}};
+        const float points[][3] = {
+            {0.1f, 0.1f, 0}, {0.68f, 0.15f, 0}, {0.9f, 0.9f, 0}, {0.5f, 0.75f, 1}, {0.5f, 0.1f, 1}};
         for (const auto& p : points) {
             HUDWindow* hit = gpHUDMgrPtr->HitTest(p[0], p[1], uint32_t(p[2]));
             std::printf("screen %u (%.2f, %.2f) -> %08X\n", unsigned(p[2]), p[0], p[1], hit ? hit->uiCRC : 0xFFFFFFFFu);

@@ -197,7 +197,8 @@ bool GRRenderHUDText::CreateVtxBuffers(HUDTextWindow* a, const char16_t* string)
     return true;
 }
 
-void GRRenderHUDText::CreateVtxBuf(uint8_t* out, const GRRenderHUDTextInput& in, bool shadow, GRRenderHUDTextVtxBuf* d) {
+void GRRenderHUDText::CreateVtxBuf(uint8_t* out, const GRRenderHUDTextInput& in, bool shadow,
+                                   GRRenderHUDTextVtxBuf* d) {
     HUDTextWindow* a = in.pAttribute;
     HUDWindow* w = a->mpOwner;
     const RZTextStyle* style = a->GetStyle();
@@ -277,8 +278,8 @@ void GRRenderHUDText::SetShaderConstant(HUDWindow* w) {
     GRRenderHUD::TargetDims(sw, sh, tw, th);
     const float SW = float(sw), SH = float(sh);
     const float x = w->afComputedPos[0], y = w->afComputedPos[1];
-    GRRenderHUD::SetOffsetRegister(1.0f - 2.0f * y / SH,
-                                   1.0f - 2.0f * x / SW - 2.0f * w->fAccDepth * GRRenderHUD::msfParallaxMultiplier / SW);
+    const float shift = w->fAccDepth * GRRenderHUD::msfParallaxMultiplier;
+    GRRenderHUD::SetOffsetRegister(1.0f - 2.0f * y / SH, 1.0f - 2.0f * x / SW - 2.0f * shift / SW);
 }
 
 void GRRenderHUDText::SetupVtxBuf(const GRRenderHUDTextVtxBuf& d) {

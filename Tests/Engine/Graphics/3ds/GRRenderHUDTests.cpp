@@ -32,6 +32,7 @@
 #include "Tools/TexResFixtures/TexResFixtures.h"
 #include "Engine/Graphics/GRCmdTestEnv.h"
 #include "Support/GoldenImage.h"
+#include "Support/HUDRenderEnv.h"
 #include "Support/PackageTestEnv.h"
 #include "Engine/Graphics/GRGraphicsTestEnv.h"
 #include "Platform/Gpu/GpuDisplay.h"
@@ -246,61 +247,10 @@ void HUDExpectGolden(unsigned display, const char* name) {
                                                                        << path;
 }
 
-// A 32 x 32 RGBA8 texture of four 16 x 16 quadrants (each 8 x 8 tile one colour, so the
-// order inside a tile does not matter) with the given alpha pattern.
-struct HUDTestTexture {
-    explicit HUDTestTexture(bool alphaRamp) {
-        data = static_cast<uint8_t*>(GRDeviceMgr::nngxAllocate(platform::kGpuArea_Main, platform::kGpuPurpose_Texture, 0,
-                                                                32 * 32 * 4));
-        const uint8_t colours[4][4] = {{255, 40, 40, 255}, {40, 200, 40, 255}, {40, 80, 255, 255}, {240, 220, 40, 255}};
-        for (uint32_t tile = 0; tile < 16; ++tile) {
-            const uint32_t tx = tile % 4, ty = tile / 4;
-            const uint8_t* c = colours[(tx / 2) + 2 * (ty / 2)];
-            for (uint32_t k = 0; k < 64; ++k) {
-                uint8_t* p = data + (tile * 64 + k) * 4;
-                // Bytes alpha, blue, green, red.
-                p[0] = alphaRamp ? uint8_t(tile * 16 + 15) : c[3];
-                p[1] = c[2], p[2] = c[1], p[3] = c[0];
-            }
-        }
-        platform::GpuUpdateBuffer(data, 32 * 32 * 4);
-        texture = GRTexture(32, 32, data);
-        resource = new (storage) RZTexture(0x7E570000u + (alphaRamp ? 1u : 0u));
-        resource->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
-        resource->SetOverride(&texture);
-        resource->Get();  // the test's own reference: the windows never drop the last one
-    }
-    ~HUDTestTexture() {
-        resource->~RZTexture();
-        GRDeviceMgr::nngxDeAllocate(platform::kGpuArea_Main, platform::kGpuPurpose_Texture, 0, data);
-    }
-    uint8_t* data = nullptr;
-    GRTexture texture;
-    alignas(16) unsigned char storage[sizeof(RZTexture)];
-    RZTexture* resource = nullptr;
-};
-
 class HUDFrameTest : public GraphicsTest {
 protected:
-    // A memory manager whose heap 2 is the platform's device memory, so that vertex blocks and
-    // textures have GPU addresses. It is installed once for the whole run of this suite and
-    // never removed: the platform's tables keep blocks allocated while it is installed.
     void SetUp() override {
-        static MMMemoryMgr* sMgr = nullptr;
-        if (!sMgr) {
-            if (platform::GetDeviceMemorySize() == 0) {
-                ASSERT_TRUE(platform::SetDeviceMemorySize(16u << 20));
-            }
-            static std::vector<uint8_t>* sHeap = new std::vector<uint8_t>(64u << 20);
-            sMgr = new MMMemoryMgr();
-            sMgr->Init(sHeap->data(), uint32_t(sHeap->size()));
-            uint8_t* start[2] = {sHeap->data(), platform::GetDeviceMemoryAddress()};
-            uint32_t size[2] = {uint32_t(sHeap->size()), uint32_t(platform::GetDeviceMemorySize())};
-            const uint32_t table[5] = {0, 0, 1, 0xFFFFFFFFu, 0};
-            sMgr->InitHeaps(start, size, table);
-            sMgr->GetQuarantine().SetEnabled(false);
-            MMSetGlobalAllocator(sMgr);
-        }
+        ASSERT_TRUE(testsupport::HUDInstallDeviceMemoryMgr());
         GraphicsTest::SetUp();
         platform::GpuSetCommandExecutor(&softGpu);
         resources = std::make_unique<test::PackageTestEnv>(false);
@@ -320,7 +270,7 @@ protected:
     }
     // The scene of both screens: backgrounds with corner colours, a rotated window with a
     // clipped child, a textured and a masked window, sprites, a 3D window without an object.
-    void BuildScene(HUDTestTexture& tex, HUDTestTexture& mask) {
+    void BuildScene(testsupport::HUDTestTexture& tex, testsupport::HUDTestTexture& mask) {
         HUDWindow* panel = hud->Make(kHUDWnd_Plain, kHUDWnd_UpperRoot, 20, 20, 160, 100, 1);
         panel->SetFlags(HUDWindow::kFlag_Background);
         Colours(panel, 0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0xFFFFFFFFu);
@@ -381,7 +331,7 @@ protected:
 }  // namespace
 
 TEST_F(HUDFrameTest, ScreensShowTheHUDDrawnLast) {
-    HUDTestTexture tex(false), mask(true);
+    testsupport::HUDTestTexture tex(false), mask(true);
     BuildScene(tex, mask);
     gpGraphicsMgrPtr->SetClearColor(0, 0x303848);
     gpGraphicsMgrPtr->SetClearColor(1, 0x483830);
@@ -392,7 +342,7 @@ TEST_F(HUDFrameTest, ScreensShowTheHUDDrawnLast) {
 }
 
 TEST_F(HUDFrameTest, StereoEyesDifferByTheParallaxShift) {
-    HUDTestTexture tex(false), mask(true);
+    testsupport::HUDTestTexture tex(false), mask(true);
     BuildScene(tex, mask);
     GRRenderHUD::msbUpperHUDStereo = true;
     platform::GpuSetStereoVisionAllowed(true);
@@ -419,52 +369,10 @@ TEST_F(HUDFrameTest, StereoEyesDifferByTheParallaxShift) {
 
 namespace {
 
-// A font of the built-in bitmap glyphs (metrics in fractions of the screen) and a style over
-// it, read into the resource manager of the test; the glyphs draw with a loaded test texture.
-struct HUDTextFixture {
-    HUDTextFixture(test::PackageTestEnv& env, HUDTestTexture& glyphs, float shadowAlpha, const std::string& name) {
-        tools::TexImage atlas;
-        tools::PakFont f;
-        tools::MakeBitmapFont(1, atlas, f);
-        for (tools::PakGlyph& g : f.glyphs) g.width /= 400.0f, g.height /= 240.0f, g.glyphTop /= 240.0f;
-        f.spacing /= 400.0f, f.spaceWidth /= 400.0f, f.lineHeight /= 240.0f;
-        f.textureCRCs = {tools::PakCrc("HudTestFontTex")};
-        Load(env, 12, (name + "Font").c_str(), 3, tools::FontBody(f));
-        tools::PakTextStyle s;
-        s.fontCRC = tools::PakCrc(name + "Font");
-        s.colour = 0xFFFFFFFFu;
-        s.colour2 = uint32_t(shadowAlpha * 255.0f) << 24;
-        s.value7 = s.value8 = 8.0f;
-        Load(env, 54, (name + "Style").c_str(), 1, tools::TextStyleBody(s));
-        env.Resources().ResolveCRC(3);
-        style = static_cast<RZTextStyle*>(env.Resources().GetResourceByCRC(25, tools::PakCrc(name + "Style")));
-        if (!style) return;
-        style->Release();
-        style->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
-        // Every glyph draws with the test texture.
-        RZFont* font = style->GetFont();
-        for (uint32_t p = 0; font && p < font->GetPageTableSize(); ++p) {
-            RZFontChar* page = const_cast<RZFontChar*>(font->GetPage(p));
-            for (uint32_t i = 0; page && i < RZFont::kPageSize; ++i) page[i].pTexture = glyphs.resource;
-        }
-    }
-    static void Load(test::PackageTestEnv& env, uint32_t type, const char* name, uint16_t version,
-                     const std::vector<uint8_t>& body) {
-        tools::PakStreamedEntry e;
-        e.name = name;
-        e.bodyVersion = version;
-        e.body = body;
-        tools::PakWriter w;
-        tools::WriteStreamedLibrary(w, type, {e});
-        EXPECT_TRUE(env.LoadChunkBytes(w.Data(), 3));
-    }
-    RZTextStyle* style = nullptr;
-};
-
 }  // namespace
 
 TEST_F(HUDFrameTest, TextBlocksPerPageInOneDeviceAllocation) {
-    HUDTestTexture glyphs(false);
+    testsupport::HUDTestTexture glyphs(false);
     struct Case {
         const char* name;
         float shadowAlpha;
@@ -480,7 +388,8 @@ TEST_F(HUDFrameTest, TextBlocksPerPageInOneDeviceAllocation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HUDTextFixture fx(*resources, glyphs, c.shadowAlpha, std::string("HudTest") + std::to_string(&c - cases));
+        const std::string name = std::string("HudTest") + std::to_string(&c - cases);
+        testsupport::HUDTextFixture fx(*resources, glyphs, c.shadowAlpha, name);
         ASSERT_NE(fx.style, nullptr);
         ASSERT_NE(fx.style->GetFont(), nullptr);
         HUDWindow* w = hud->Make(kHUDWnd_Text, kHUDWnd_UpperRoot, 40, 40, 200, 60);
