@@ -30,6 +30,24 @@ tools::PakStreamedEntry HudDemoTexture(const std::string& name, const tools::Pak
     return e;
 }
 
+// A 32 x 32 picture of four coloured quadrants with a lighter checker over them.
+tools::TexImage HudDemoPicture() {
+    tools::TexImage im;
+    im.width = im.height = 32;
+    im.rgba.resize(32 * 32 * 4);
+    const uint8_t colours[4][3] = {{230, 60, 50}, {60, 190, 80}, {50, 90, 230}, {240, 210, 50}};
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            uint8_t* p = &im.rgba[(y * 32 + x) * 4];
+            const uint8_t* c = colours[(x / 16) + 2 * (y / 16)];
+            const bool light = ((x / 4) + (y / 4)) & 1;
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(light ? (c[k] + 255) / 2 : c[k]);
+            p[3] = 255;
+        }
+    }
+    return im;
+}
+
 // The built-in bitmap font with its metrics in fractions of the screen (the layout multiplies
 // them by the screen's units), white glyphs with coverage in alpha.
 void HudDemoFont(tools::TexImage& atlas, tools::PakFont& font) {
@@ -172,7 +190,7 @@ std::vector<HudDemoEntry> HudDemoWindows() {
     std::memcpy(image.pos, imagePos, sizeof(imagePos));
     image.rotation = 0.35f;
     image.image = true;
-    image.texture = "DemoChecker";
+    image.texture = "HudDemoPicture";
     HudDemoWnd narrowImage = image;
     narrowImage.flags &= ~0x10u;
     narrowImage.pos[0] = 0.7f;
@@ -192,7 +210,7 @@ std::vector<HudDemoEntry> HudDemoWindows() {
     const uint32_t grey[4] = {0x30303080u, 0x30303080u, 0x50505080u, 0x50505080u};
     std::memcpy(sprites.colours, grey, sizeof(grey));
     sprites.image = true;
-    sprites.spriteTexture = "DemoChecker";
+    sprites.spriteTexture = "HudDemoPicture";
     out.push_back({"HudSprites", {sprites}});
     // The demo crate in a window of its own (perspective), over a background.
     HudDemoWnd view;
@@ -228,7 +246,7 @@ std::vector<HudDemoEntry> HudDemoWindows() {
 
 }  // namespace
 
-tools::PakListEntry HudDemoListEntry() { return {kHudDemoIndex, "HudDemo", {3, 6}}; }
+tools::PakListEntry HudDemoListEntry() { return {kHudDemoIndex, "HudDemo", {3}}; }
 
 void WriteHudDemoLibrary(tools::PakWriter& w) {
     const std::vector<HudDemoEntry> entries = HudDemoWindows();
@@ -289,7 +307,10 @@ bool WriteHudDemo(const std::string& root) {
     HudDemoFont(atlas, font);
     tools::PakTexture fontTexture;
     tools::MakeTexture(atlas, tools::kTex_RGBA8, 1, false, fontTexture);
-    const std::vector<tools::PakStreamedEntry> textures = {HudDemoTexture("HudDemoFontTex", fontTexture)};
+    tools::PakTexture picture;
+    tools::MakeTexture(HudDemoPicture(), tools::kTex_RGBA8, 1, false, picture);
+    const std::vector<tools::PakStreamedEntry> textures = {HudDemoTexture("HudDemoFontTex", fontTexture),
+                                                           HudDemoTexture("HudDemoPicture", picture)};
     const std::vector<size_t> patches = tools::WriteStreamedLibrary(w, kHudDemoTextureLibrary, textures);
     font.textureCRCs = {tools::PakCrc("HudDemoFontTex")};
     tools::PakStreamedEntry fontEntry;
@@ -319,7 +340,7 @@ bool WriteHudDemo(const std::string& root) {
 }
 
 const char* HudDemoScript() {
-    return "42 load 8             # HudDemo: strings and HUD windows (Common and TexDemo first)\n"
+    return "42 load 8             # HudDemo: strings, font, style, pictures, HUD windows (Common first)\n"
            "44 activate 3         # Common again: the crate the HUD's 3D window shows\n"
            "44 activate 8\n";
 }

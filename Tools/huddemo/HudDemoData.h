@@ -13,8 +13,7 @@ namespace huddemo {
 
 constexpr unsigned kHudDemoIndex = 8;
 
-// The package list entry (it depends on Common for the crate and TexDemo for the textures, the
-// font and the text style).
+// The package list entry (it depends on Common for the crate its 3D window shows).
 tools::PakListEntry HudDemoListEntry();
 // The HUD window library chunk alone (chunk 19).
 void WriteHudDemoLibrary(tools::PakWriter& w);
