@@ -41,6 +41,11 @@ HUDMgrBC::HUDMgrBC() {
     mpRoots[0] = new (std::nothrow) HUDWindow(RootParams(kHUDWnd_UpperRoot));
     mpRoots[1] = new (std::nothrow) HUDWindow(RootParams(kHUDWnd_LowerRoot));
     if (!mpRoots[0] || !mpRoots[1]) VK_LOG("memory", "HUD: no memory for the screen roots");
+    mpDefaultWnd = new (std::nothrow) HUDWindow(DefaultParams());
+    if (mpDefaultWnd && (!mpDefaultWnd->Create2DAttribute() || !mpDefaultWnd->Create3DAttribute() ||
+                         !mpDefaultWnd->CreateTextAttribute())) {
+        VK_LOG("memory", "HUD: no memory for the default attributes");
+    }
 }
 
 HUDMgrBC::~HUDMgrBC() {
@@ -51,6 +56,8 @@ HUDMgrBC::~HUDMgrBC() {
         DestroyWin(r);
         r = nullptr;
     }
+    delete mpDefaultWnd;
+    mpDefaultWnd = nullptr;
 }
 
 void HUDMgrBC::SetScreenSize(uint32_t screen, uint32_t width, uint32_t height) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Hud/3ds/HUDMgrImp.h"
+#include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 
 namespace {
@@ -60,4 +62,18 @@ TEST(HUDMgrImp, MaximumParallaxIsAFractionOfTheWidth) {
     EXPECT_NEAR(mgr.GetMaxParallax(), 0.05f, 1e-6f);
     mgr.SetMaxParallaxForTest(5.0f, 0.0f);
     EXPECT_EQ(mgr.GetMaxParallax(), 0.0f) << "no stereo: no parallax";
+}
+
+TEST(HUDMgrImp, DefaultAttributeWindow) {
+    HUDMgrImp mgr;
+    HUDWindow* d = mgr.GetDefaultWindow();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetParent(), nullptr);
+    ASSERT_NE(d->p2DAttr, nullptr);
+    ASSERT_NE(d->p3DAttr, nullptr);
+    ASSERT_NE(d->pTextAttr, nullptr);
+    EXPECT_EQ(d->p2DAttr->GetTexCoords()[2], 1.0f);
+    EXPECT_EQ(d->p3DAttr->mafScaling[2], 1.0f);
+    EXPECT_EQ(d->p3DAttr->mafCentre[0], 0.5f);
+    EXPECT_EQ(d->p3DAttr->GetObj(), 0xFFFFFFFFu);
 }
