@@ -20,6 +20,7 @@
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Hud/HUDWindow.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Resources/RZTextStyle.h"
 #include "Platform/Gpu/SoftGpu.h"
@@ -108,7 +109,11 @@ void PrintTree(HUDWindow* w, int depth) {
                     : style->GetFont()             ? "with font"
                                                    : "no font");
     }
-    if (w->p3DAttr) std::printf("%*s  object %08X\n", depth * 2, "", w->p3DAttr->GetObj());
+    if (w->p3DAttr) {
+        GOGameObj* o = HUD3DWindow::ResolveObject(w->p3DAttr->GetObj(), false);
+        std::printf("%*s  object %08X%s\n", depth * 2, "", w->p3DAttr->GetObj(),
+                    !o ? " (none)" : (o->GetFlags() & 0x81u) == 0x81u ? " (active)" : " (inactive)");
+    }
     for (HUDWindow* c = w->GetFirstChild(); c; c = c->GetNextSibling()) PrintTree(c, depth + 1);
 }
 
