@@ -44,9 +44,12 @@ HUDWindow::~HUDWindow() {
         c->pNext = nullptr;
         c = next;
     }
-    if (pRefResources && bRequestedByFlag) {
-        RZRefResource r = RZRefResource::ForObjectArray(pRefResources);
-        RZRefResourceArray::RequestUnloadImmediate(r);
+    // The uses this window holds of its resources' streamed data go back.
+    if (!(uiFlags & kFlag_Root)) {
+        if (IsActive()) UnloadUsedResourcesDiscardableData();
+        if (uiFlags & kFlag_LoadedAtLoad) UnloadUsedResourcesDiscardableData();
+        while (GetDiscardableUsers() > 0) UnloadUsedResourcesDiscardableData();
+        miDiscardableUsers.store(0, std::memory_order_release);
     }
     if (pRefResources) pRefResources->ReleaseRef();
     delete pTextAttr;
@@ -133,11 +136,34 @@ void HUDWindow::ResolveCRC() {
     if (pTextAttr) pTextAttr->PostInit();
 }
 
-void HUDWindow::LoadUsedResourcesDiscardableData(bool byFlag) {
-    if (!pRefResources || (byFlag && bRequestedByFlag)) return;
-    if (byFlag) bRequestedByFlag = true;
+void HUDWindow::LoadUsedResourcesDiscardableData(bool immediate) {
+    if (immediate) uiFlags |= kFlag_LoadedAtLoad;
+    if (miDiscardableUsers.fetch_add(1, std::memory_order_acq_rel) + 1 != 1 || !pRefResources) return;
     RZRefResource r = RZRefResource::ForObjectArray(pRefResources);
-    RZRefResourceArray::RequestLoadImmediate(r, kResPriority_Normal);
+    if (immediate)
+        RZRefResourceArray::RequestLoadImmediate(r, kResPriority_Normal);
+    else
+        RZRefResourceArray::RequestLoad(r, kResPriority_Normal);
+}
+
+void HUDWindow::UnloadUsedResourcesDiscardableData() {
+    if (miDiscardableUsers.fetch_sub(1, std::memory_order_acq_rel) - 1 != 0 || !pRefResources) return;
+    RZRefResource r = RZRefResource::ForObjectArray(pRefResources);
+    RZRefResourceArray::RequestUnload(r);
+}
+
+bool HUDWindow::IsUsedResourcesDiscardableDataLoaded() {
+    if (!pRefResources) return true;
+    RZRefResource r = RZRefResource::ForObjectArray(pRefResources);
+    return RZRefResourceArray::IsSubResourcesLoaded(r);
+}
+
+void HUDWindow::ChangeFlags(uint32_t f) {
+    const bool was = IsActive();
+    uiFlags = f;
+    const bool now = IsActive();
+    if (now && !was) LoadUsedResourcesDiscardableData(false);
+    if (was && !now) UnloadUsedResourcesDiscardableData();
 }
 
 void HUDScreenSize(uint32_t screen, float& width, float& height) {

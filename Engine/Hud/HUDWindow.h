@@ -3,6 +3,7 @@
 // windows their behaviour and drawing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Engine/Hud/HUDHandles.h"
@@ -87,6 +88,7 @@ public:
         kFlag_Active = 0x400,  // enabled
         kFlag_ModulateByParent = 0x1000,
         kFlag_ModulateDescendants = 0x8000,
+        kFlag_LoadedAtLoad = 0x80000,  // the streamed data was requested at package load
         kFlag_Root = 0x100000,
     };
 
@@ -107,8 +109,14 @@ public:
     bool LoadRefResourceArray(LDChunk& chunk, BUStream& stream);
     // Resolves the referenced resources (and, in the framework, the 3D object and text).
     void ResolveCRC();
-    // Requests (by flag, once) the streamed data of the referenced resources.
-    void LoadUsedResourcesDiscardableData(bool byFlag);
+    // One more user of the referenced resources' streamed data; the first requests it (at once
+    // when immediate, which also marks the window with flag 0x80000).
+    void LoadUsedResourcesDiscardableData(bool immediate);
+    // One user fewer; the last requests the unload.
+    void UnloadUsedResourcesDiscardableData();
+    // True without referenced resources, else whether their streamed data is loaded.
+    bool IsUsedResourcesDiscardableDataLoaded();
+    int32_t GetDiscardableUsers() const { return miDiscardableUsers.load(std::memory_order_acquire); }
     // Finishes a loaded window: attaches it under the parent its record names (a name CRC, or
     // a screen root; an unknown name gives the upper root) and formats its text.
     void PostInit();
@@ -147,8 +155,10 @@ public:
     HUDWindow* GetFirstChild() const { return pFirstChild; }
     HUDWindow* GetNextSibling() const { return pNext; }
 
-    void SetFlags(uint32_t f) { uiFlags |= f; }
-    void ClearFlags(uint32_t f) { uiFlags &= ~f; }
+    // Adds or clears flags; a window that becomes active (visible and enabled) takes a use of
+    // its resources' streamed data, one that stops being active gives it back.
+    void SetFlags(uint32_t f) { ChangeFlags(uiFlags | f); }
+    void ClearFlags(uint32_t f) { ChangeFlags(uiFlags & ~f); }
     uint32_t GetFlags() const { return uiFlags; }
 
     HUDWndParam mParams;
@@ -160,7 +170,6 @@ public:
     uint32_t uiCRC = 0xFFFFFFFFu;
     uint32_t uiPackageSlot = 0;  // the window's index in its package
     bool bPostInitDone = false;
-    bool bRequestedByFlag = false;
 
     HUDTextWindow* pTextAttr = nullptr;
     HUD2DWindow* p2DAttr = nullptr;
@@ -179,6 +188,8 @@ public:
     uint32_t uiSourceCRC = 0xFFFFFFFFu;
 
 private:
+    void ChangeFlags(uint32_t f);
+    std::atomic<int32_t> miDiscardableUsers{0};
     void Unlink(HUDWindow* child);
     void MarkMoved();
 };

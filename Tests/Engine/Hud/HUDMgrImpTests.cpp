@@ -77,3 +77,31 @@ TEST(HUDMgrImp, DefaultAttributeWindow) {
     EXPECT_EQ(d->p3DAttr->mafCentre[0], 0.5f);
     EXPECT_EQ(d->p3DAttr->GetObj(), 0xFFFFFFFFu);
 }
+
+TEST(HUDMgrImp, ShownWindowsUseTheirResourcesStreamedData) {
+    HUDMgrImp mgr;
+    HUDWindow* w = mgr.CreateWin(kHUDWnd_Plain, kHUDWnd_UpperRoot, 0, 0);
+    ASSERT_NE(w, nullptr);
+    struct Step {
+        const char* name;
+        int op;  // 0 show, 1 hide, 2 disable, 3 enable, 4 load at package load
+        int32_t users;
+    };
+    const Step steps[] = {
+        {"created enabled and hidden", -1, 0}, {"shown", 0, 1},           {"shown again", 0, 1},
+        {"disabled", 2, 0},                    {"enabled again", 3, 1},   {"loaded at package load", 4, 2},
+        {"hidden", 1, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.op == 0) w->SetFlags(HUDWindow::kFlag_Visible);
+        if (s.op == 1) w->ClearFlags(HUDWindow::kFlag_Visible);
+        if (s.op == 2) w->ClearFlags(HUDWindow::kFlag_Active);
+        if (s.op == 3) w->SetFlags(HUDWindow::kFlag_Active);
+        if (s.op == 4) w->LoadUsedResourcesDiscardableData(true);
+        EXPECT_EQ(w->GetDiscardableUsers(), s.users);
+    }
+    EXPECT_TRUE(w->GetFlags() & HUDWindow::kFlag_LoadedAtLoad);
+    EXPECT_TRUE(w->IsUsedResourcesDiscardableDataLoaded()) << "no referenced resources";
+    EXPECT_EQ(mgr.DestroyWin(w), 1);
+}
