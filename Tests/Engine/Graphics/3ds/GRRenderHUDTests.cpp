@@ -13,12 +13,14 @@
 
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/Graphics/3ds/GRDeviceMgr.h"
+#include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/3ds/GRRenderHUD.h"
 #include "Engine/Graphics/3ds/GRRenderHUD2D.h"
 #include "Engine/Graphics/3ds/GRRenderHUD3D.h"
 #include "Engine/Graphics/3ds/GRRenderHUDText.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDTextLayout.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Graphics/GRTexture.h"
@@ -453,5 +455,42 @@ TEST_F(HUDFrameTest, TextBlocksPerPageInOneDeviceAllocation) {
         b->SetRecording(false);
         gpCmdBufferMgrPtr->DestroyCmdBuffer(b);
         hud->mgr.DestroyWin(w);
+    }
+}
+
+TEST_F(HUDRenderCmdTest, ThreeDWindowViewportDepthSliceAndCamera) {
+    struct Case {
+        const char* name;
+        float depth, multiplier;
+        unsigned counter, n;
+        uint16_t viewport[4];
+        float nearDepth, farDepth;
+    };
+    const Case cases[] = {
+        {"only window", 0, 0, 0, 1, {186, 402, 50, 100}, 0.0f, 1.0f},
+        {"second of three", 0, 0, 1, 3, {186, 402, 50, 100}, 1.0f / 3, 2.0f / 3},
+        {"left eye", 1, -4, 0, 2, {186, 406, 50, 100}, 0.5f, 1.0f},
+        {"right eye", 1, 4, 1, 2, {186, 398, 50, 100}, 0.0f, 0.5f},
+    };
+    Begin();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HUDScope hud;
+        HUDWindow* w = hud.Make(kHUDWnd_3D, kHUDWnd_UpperRoot, 10, 20, 100, 50);
+        w->fAccDepth = c.depth;
+        w->p3DAttr->mfFieldOfView = 0.8f;
+        GRRenderHUD::msfParallaxMultiplier = c.multiplier;
+        unsigned counter = c.counter;
+        GRRenderHUD3D::Begin(w->p3DAttr, c.n, &counter);
+        EXPECT_EQ(counter, c.counter + 1);
+        const GRCmdCache& cache = GRCmdBufferMgr::mspActiveCmdBuffer->GetCache();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(cache.muiViewport[i], c.viewport[i]) << i;
+        EXPECT_NEAR(cache.mfDepthNear, c.nearDepth, 1e-6f);
+        EXPECT_NEAR(cache.mfDepthFar, c.farDepth, 1e-6f);
+        // The HUD camera takes the window's projection (aspect 2: x scale = cot(0.4) / 2).
+        GRHudCamera* cam = hud.mgr.GetHudCamera();
+        ASSERT_NE(cam, nullptr);
+        EXPECT_NEAR(cam->mProjection.m[0][0], std::cos(0.4f) / std::sin(0.4f) / 2.0f, 1e-5f);
+        EXPECT_FLOAT_EQ(cam->mProjection.m[2][3], 1.0f);
     }
 }
