@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Engine/Graphics/3ds/GRRenderHUD.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
@@ -17,6 +18,7 @@
 #include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDMgrBC.h"
+#include "Engine/Hud/HUDTextLayout.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Hud/HUDWindow.h"
@@ -89,6 +91,24 @@ void Format(HUDTxtMgrBC& tm, StringHandle h, ...) {
                 HUDTxtMgrBC::GetStringNbCharsOut(out, nullptr), Utf8(out).c_str());
 }
 
+// The laid-out characters of a text window (in the window, wrapped and aligned with the
+// window's scale): code, font page (-1: none holds it), position and colour.
+void PrintRecords(HUDTextWindow* t, int depth) {
+    TextInfo info;
+    if (!t->FillTextInfo(info)) return;
+    std::vector<HUDRenderChar> records(std::char_traits<char16_t>::length(t->GetText()) + 1);
+    uint32_t count = 0;
+    float height = 0.0f;
+    GetHUDTxtMgr().ComputeText(records.data(), uint32_t(records.size()), t->GetText(), count, &info, height);
+    std::printf("%*s%u records, height %.1f:", depth * 2, "", count, height);
+    for (uint32_t i = 0; i < count; ++i) {
+        const HUDRenderChar& r = records[i];
+        std::printf(" %c%s(%.0f,%.0f)%08X", r.uiPage == 0xFFFFFFFFu ? '?' : char(r.uiGlyph),
+                    r.uiPage == 0xFFFFFFFFu ? "!" : "", r.fX, r.fY, r.uiColor);
+    }
+    std::printf("\n");
+}
+
 // One window of a loaded tree: its name CRC, handle, attributes, geometry and colours.
 void PrintTree(HUDWindow* w, int depth) {
     w->ComputePos(false);
@@ -109,6 +129,7 @@ void PrintTree(HUDWindow* w, int depth) {
                     : style->GetFont()             ? "with font"
                                                    : "no font");
     }
+    if (w->pTextAttr && w->pTextAttr->GetText() && w->pTextAttr->GetStyle()) PrintRecords(w->pTextAttr, depth + 1);
     if (w->p3DAttr) {
         GOGameObj* o = HUD3DWindow::ResolveObject(w->p3DAttr->GetObj(), false);
         std::printf("%*s  object %08X%s\n", depth * 2, "", w->p3DAttr->GetObj(),
