@@ -119,6 +119,7 @@ KNEngineMgr::KNEngineMgr() {
     gpParamBlockMgrPtr = Construct<GLParamBlockMgr>(guiParamBlockMgrBuf);
     gpGameObjMgrPtr = Construct<GOGameObjMgr>(guiGameObjMgrBuf);
     gpHUDMgrPtr = Construct<HUDMgrImp>(guiHUDMgrBuf);
+    PKPackageMgrBC::RegisterHUDHooks();
     gpPhysicMgrPtr = Construct<PSPhysicMgr>(guiPhysicMgrBuf);
     gpRaycastMgrPtr = Construct<PSRaycastMgrBC>(guiRaycastMgrBuf);
     gpSoftBodyMgrPtr = Construct<SBSoftBodyMgr>(guiSoftBodyMgrBuf);

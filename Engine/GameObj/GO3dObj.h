@@ -44,7 +44,7 @@ struct RZGeomLOD;
 struct RZGeomPrimitive;
 
 // The text a text material shows.
-struct Text3DInfo {
+struct GO3dObjText {
     static constexpr uint32_t kCapacity = 128;
     uint32_t uiLength = 0;  // characters, without the terminating 0
     wchar_t awText[kCapacity] = {};

@@ -232,9 +232,9 @@ void GO3dObj::FreeMaterialInfos(GO3dObjSourceInfo& info) {
 bool GO3dObj::SetFormatedText(unsigned m, const wchar_t* text) {
     MaterialInfo* mi = GetMaterialInfo(m);
     if (!mi || !text) return false;
-    if (!mi->pText) mi->pText = new Text3DInfo();
+    if (!mi->pText) mi->pText = new GO3dObjText();
     uint32_t n = 0;
-    while (text[n] && n < Text3DInfo::kCapacity - 1) {
+    while (text[n] && n < GO3dObjText::kCapacity - 1) {
         mi->pText->awText[n] = text[n];
         ++n;
     }
@@ -247,20 +247,20 @@ bool GO3dObj::SetText(unsigned m, StringHandle string, va_list args) {
     MaterialInfo* mi = GetMaterialInfo(m);
     if (!mi || !gpPackageMgrPtr) return false;
     const char16_t* source = gpPackageMgrPtr->GetLocalizedString(string, 0);
-    wchar_t format[Text3DInfo::kCapacity];
+    wchar_t format[GO3dObjText::kCapacity];
     uint32_t n = 0;
-    while (source[n] && n < Text3DInfo::kCapacity - 1) {
+    while (source[n] && n < GO3dObjText::kCapacity - 1) {
         format[n] = wchar_t(source[n]);
         ++n;
     }
     format[n] = 0;
-    wchar_t text[Text3DInfo::kCapacity];
+    wchar_t text[GO3dObjText::kCapacity];
     va_list copy;
     va_copy(copy, args);
-    const int written = std::vswprintf(text, Text3DInfo::kCapacity, format, copy);
+    const int written = std::vswprintf(text, GO3dObjText::kCapacity, format, copy);
     va_end(copy);
     // A text cut at the capacity keeps what fits.
-    if (written < 0) text[Text3DInfo::kCapacity - 1] = 0;
+    if (written < 0) text[GO3dObjText::kCapacity - 1] = 0;
     return SetFormatedText(m, text);
 }
 

@@ -13,7 +13,7 @@
 class BUStream;
 class LDChunk;
 class ANMaterialAnim;
-struct Text3DInfo;
+struct GO3dObjText;
 
 // The run-time state of one material on one placed object (a 3D object's material slot, an
 // environment's material): its animation player, the material drawn in its place, whether it
@@ -32,7 +32,7 @@ public:
     uint8_t ucFlags = kFlag_Visible;
     uint8_t ucSpare = 0;
     float afValues[2] = {};  // distortion parameters
-    Text3DInfo* pText = nullptr;  // owned by the owner of the record
+    GO3dObjText* pText = nullptr;  // owned by the owner of the record
     uint32_t auiWords[4] = {};    // for the owner's use
 };
 

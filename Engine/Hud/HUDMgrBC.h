@@ -74,6 +74,9 @@ public:
     // The topmost active hit-testable window at a point given in fractions of the screen.
     HUDWindow* HitTest(float x, float y, uint32_t screen);
     HUDWindow* GetRoot(uint32_t screen) const { return mpRoots[screen ? 1 : 0]; }
+    // The window whose 2D, 3D and text attributes hold the default values: what an attribute
+    // query answers for a window without that attribute. It belongs to no tree.
+    HUDWindow* GetDefaultWindow() const { return mpDefaultWnd; }
     uint32_t GetFreeSlots() const { return muiFreeSlots; }
     // The package owning a window: the creator of a run-time window, else the handle's package.
     static uint32_t GetOwnerPackage(const HUDWindow* w);
@@ -84,6 +87,7 @@ private:
         HUDWindow* pWindow = nullptr;
     };
     HUDWindow* mpRoots[2] = {};
+    HUDWindow* mpDefaultWnd = nullptr;
     Slot mSlots[kSlotCount];
     uint32_t muiFreeSlots = kSlotCount;
     uint32_t muiScreenW[2] = {};

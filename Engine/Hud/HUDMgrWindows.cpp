@@ -5,6 +5,7 @@
 
 #include "Engine/Hud/HUDMgrBC.h"
 #include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Resources/RZRefResourceArray.h"
@@ -34,27 +35,17 @@ HUDWndParam DefaultParams() {
     return p;
 }
 
-HUD2dWndParam Default2D() {
-    HUD2dWndParam p;
-    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-    for (int i = 0; i < 8; ++i) p.afTexCoords[i] = p.afMaskCoords[i] = uv[i];
-    return p;
-}
-
-HUD3dWndLoadParam Default3D() {
-    HUD3dWndLoadParam p;
-    p.afScaling[0] = p.afScaling[1] = p.afScaling[2] = 1.0f;
-    p.afCentre[0] = p.afCentre[1] = 0.5f;
-    p.fFactor = 1.0f;
-    return p;
-}
-
 }  // namespace
 
 HUDMgrBC::HUDMgrBC() {
     mpRoots[0] = new (std::nothrow) HUDWindow(RootParams(kHUDWnd_UpperRoot));
     mpRoots[1] = new (std::nothrow) HUDWindow(RootParams(kHUDWnd_LowerRoot));
     if (!mpRoots[0] || !mpRoots[1]) VK_LOG("memory", "HUD: no memory for the screen roots");
+    mpDefaultWnd = new (std::nothrow) HUDWindow(DefaultParams());
+    if (mpDefaultWnd && (!mpDefaultWnd->Create2DAttribute() || !mpDefaultWnd->Create3DAttribute() ||
+                         !mpDefaultWnd->CreateTextAttribute())) {
+        VK_LOG("memory", "HUD: no memory for the default attributes");
+    }
 }
 
 HUDMgrBC::~HUDMgrBC() {
@@ -65,6 +56,8 @@ HUDMgrBC::~HUDMgrBC() {
         DestroyWin(r);
         r = nullptr;
     }
+    delete mpDefaultWnd;
+    mpDefaultWnd = nullptr;
 }
 
 void HUDMgrBC::SetScreenSize(uint32_t screen, uint32_t width, uint32_t height) {
@@ -109,8 +102,8 @@ HUDWindow* HUDMgrBC::CreateWin(uint32_t type, HUDWndHandle parentHandle, uint32_
     if (!w) return nullptr;
     bool ok = true;
     if (type == kHUDWnd_Text) ok = w->SetText(HUDTextWndParam()) && w->CreateTextAttribute();
-    if (type == kHUDWnd_2D) ok = w->Set2D(Default2D()) && w->Create2DAttribute();
-    if (type == kHUDWnd_3D) ok = w->Set3D(Default3D());
+    if (type == kHUDWnd_2D) ok = w->Set2D(HUD2DWindow::DefaultParams());
+    if (type == kHUDWnd_3D) ok = w->Set3D(HUD3DWindow::DefaultParams());
     if (!ok) {
         delete w;
         return nullptr;
@@ -141,9 +134,19 @@ HUDWindow* HUDMgrBC::CopyWin(HUDWindow* src, HUDWndHandle parent) {
         w->pRefResources = src->pRefResources;
     }
     bool ok = true;
-    if (src->p2D) ok = ok && w->Set2D(*src->p2D);
-    if (src->p2DAttr && ok && w->Create2DAttribute()) src->p2DAttr->Copy(*w->p2DAttr);
-    if (src->p3D) ok = ok && w->Set3D(*src->p3D);
+    if (src->p2DAttr) {
+        // The attribute as it stands now (textures set at run time included), then its sprites.
+        HUD2dWndParam q;
+        src->p2DAttr->GetWndParams(&q);
+        ok = w->Set2D(q);
+        if (ok) src->p2DAttr->Copy(*w->p2DAttr);
+    }
+    if (src->p3DAttr && ok) {
+        HUD3dWndLoadParam q;
+        src->p3DAttr->GetWndParams(&q);
+        q.uiObjectCRC = 0xFFFFFFFFu;
+        ok = w->Set3D(q);
+    }
     if (src->pText) ok = ok && w->SetText(*src->pText);
     if (src->pTextAttr && ok && w->CreateTextAttribute()) {
         HUDTextWindow* t = w->pTextAttr;

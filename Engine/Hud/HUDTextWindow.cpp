@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Engine/Graphics/3ds/GRRenderHUDText.h"
 #include "Engine/Hud/HUDText16.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Hud/HUDWindow.h"
@@ -25,6 +26,7 @@ constexpr int kMaxFitPasses = 200;
 HUDTextWindow::HUDTextWindow(HUDWindow* owner) : mpOwner(owner) {}
 
 HUDTextWindow::~HUDTextWindow() {
+    if (mpRenderData) mpRenderData->RequestDelayedDeletion();
     SetStyle(nullptr, 0xFFFFFFFFu);
     delete[] mpText;
 }

@@ -7,6 +7,7 @@
 
 #include "Engine/Hud/HUDHandles.h"
 
+class GRHUDTextRenderData;
 class HUDWindow;
 class RZTextStyle;
 struct TextInfo;
@@ -54,6 +55,8 @@ public:
     void SetXYScale(float x, float y) { mfScaleX = x, mfScaleY = y; }
 
     HUDWindow* mpOwner;
+    // What the text renderer built for this text (deleted late: the GPU may still read it).
+    GRHUDTextRenderData* mpRenderData = nullptr;
     StringHandle mhString = kInvalidStringHandle;
     float mfScaleX = 0.0f, mfScaleY = 0.0f;
     float mafMargins[4] = {};

@@ -349,8 +349,22 @@ void HUDTxtMgrBC::SetDefaultStyle(uint32_t r, RZResourceMgrBC& mgr) {
     }
 }
 
+namespace {
+
+// A new record: no text, no string, white in all four corners; null without memory.
+Text3DInfo* HUDTxtNewTextInfo() {
+    Text3DInfo* info = new (std::nothrow) Text3DInfo();
+    if (!info) return nullptr;
+    info->hString = kInvalidStringHandle;
+    for (auto& c : info->fColors)
+        for (float& v : c) v = 1.0f;
+    return info;
+}
+
+}  // namespace
+
 uint32_t HUDTxtMgrBC::SetTextInfo(Text3DInfo*& info, StringHandle h, bool withhold, va_list args) {
-    if (!info) info = new (std::nothrow) Text3DInfo();
+    if (!info) info = HUDTxtNewTextInfo();
     if (!info) return 0;
     bool used = false;
     const uint32_t len = FormatTextID(mWork2, h, 0, false, withhold, args, &used);
@@ -369,7 +383,7 @@ uint32_t HUDTxtMgrBC::SetTextInfoF(Text3DInfo*& info, bool withhold, StringHandl
 }
 
 uint32_t HUDTxtMgrBC::SetFormatedTextInfo(Text3DInfo*& info, const char16_t* text) {
-    if (!info) info = new (std::nothrow) Text3DInfo();
+    if (!info) info = HUDTxtNewTextInfo();
     if (!info) return 0;
     ReplaceString(text, info->uiVisible, info->uiCapacity, info->pText);
     info->bKeep = 0;

@@ -44,14 +44,16 @@ constexpr uint32_t kHUDTxtTagChars = 128;
 // an empty string for a missing table, row or sub-string.
 using HUDStringSource = const char16_t* (*)(void* ctx, StringHandle h, uint32_t sub);
 
-// The text of a 3D object's text material.
+// The text of a 3D object's text material. Made only by the text manager (NewTextInfo), which
+// sets its starting values; it has no constructor of its own, so the record never brings a
+// constructor symbol that another definition of the name could be confused with.
 struct Text3DInfo {
-    uint8_t bKeep = 0;
-    StringHandle hString = kInvalidStringHandle;
-    char16_t* pText = nullptr;
-    uint32_t uiVisible = 0;
-    uint32_t uiCapacity = 0;
-    float fColors[4][4] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    uint8_t bKeep;
+    StringHandle hString;
+    char16_t* pText;
+    uint32_t uiVisible;
+    uint32_t uiCapacity;
+    float fColors[4][4];
 };
 
 class HUDTxtMgrBC {

@@ -7,15 +7,20 @@
 #include <new>
 
 #include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDMgrBC.h"
 #include "Engine/Hud/HUDTextWindow.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Resources/RZRefResourceArray.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Resources/RZTextStyle.h"
 #include "Platform/Os/Log.h"
 
 namespace {
 // The two screens: 400 x 240 above, 320 x 240 below.
 constexpr float kUpperAspect = 400.0f / 240.0f;
 constexpr float kLowerAspect = 320.0f / 240.0f;
+constexpr uint32_t kHUDRes_TextStyle = 25;
 
 template <class T>
 bool SetPart(T*& part, const T& p) {
@@ -39,13 +44,17 @@ HUDWindow::~HUDWindow() {
         c->pNext = nullptr;
         c = next;
     }
-    if (pRefResources && bRequestedByFlag) {
-        RZRefResource r = RZRefResource::ForObjectArray(pRefResources);
-        RZRefResourceArray::RequestUnloadImmediate(r);
+    // The uses this window holds of its resources' streamed data go back.
+    if (!(uiFlags & kFlag_Root)) {
+        if (IsActive()) UnloadUsedResourcesDiscardableData();
+        if (uiFlags & kFlag_LoadedAtLoad) UnloadUsedResourcesDiscardableData();
+        while (GetDiscardableUsers() > 0) UnloadUsedResourcesDiscardableData();
+        miDiscardableUsers.store(0, std::memory_order_release);
     }
     if (pRefResources) pRefResources->ReleaseRef();
     delete pTextAttr;
     delete p2DAttr;
+    delete p3DAttr;
     delete pText;
     delete p2D;
     delete p3D;
@@ -56,15 +65,57 @@ void HUDWindow::SetWndParams(const HUDWndParam& params) {
     uiFlags = (uiFlags & ~0xFFFFu) | (params.uiFlags & 0xFFFFu);
 }
 
-bool HUDWindow::SetText(const HUDTextWndParam& p) { return SetPart(pText, p); }
-bool HUDWindow::Set2D(const HUD2dWndParam& p) { return SetPart(p2D, p); }
+bool HUDWindow::SetText(const HUDTextWndParam& p) {
+    if (!SetPart(pText, p)) return false;
+    HUDTextWindow* t = CreateTextAttribute();
+    if (!t) return false;
+    // Style: the record's resource, or the text manager's default style for -1.
+    uint32_t handle = p.hStyle;
+    if (handle == 0xFFFFFFFFu) handle = HUDTxtMgrBC::GetDefaultStyle();
+    RZResource* r = gpResourceMgrPtr && handle != 0xFFFFFFFFu ? gpResourceMgrPtr->GetResourceByHandle(handle) : nullptr;
+    RZTextStyle* style = r && r->GetType() == kHUDRes_TextStyle ? static_cast<RZTextStyle*>(r) : nullptr;
+    t->SetStyle(style, handle);
+    std::memcpy(t->mafMargins, p.afMargins, sizeof(t->mafMargins));
+    t->mhString = p.hString;
+    t->muiFitLines = p.uiFitLines;
+    t->mfMaxScale = p.fMaxScale, t->mfMinScale = p.fMinScale;
+    t->mfMaxWidth = p.fMaxWidth, t->mfMaxHeight = p.fMaxHeight;
+    t->muiAlignX = p.uiHAlign, t->muiAlignY = p.uiVAlign;
+    std::memcpy(t->mafColour, p.afColour, sizeof(t->mafColour));
+    SetStringChanged(true);
+    return true;
+}
+
+bool HUDWindow::Set2D(const HUD2dWndParam& p) {
+    if (!SetPart(p2D, p)) return false;
+    if (p2DAttr) return p2DAttr->SetWndParams(&p) == 1;
+    p2DAttr = new (std::nothrow) HUD2DWindow(p, this);
+    return p2DAttr != nullptr;
+}
 
 bool HUDWindow::Set3D(const HUD3dWndLoadParam& p) {
     // Parameters given to an existing part drop the object's CRC.
     const bool existed = p3D != nullptr;
     if (!SetPart(p3D, p)) return false;
     if (existed) p3D->uiObjectCRC = 0xFFFFFFFFu;
-    return true;
+    if (p3DAttr) return p3DAttr->SetWndParams(&p) == 1;
+    p3DAttr = new (std::nothrow) HUD3DWindow(p, this, true);
+    return p3DAttr != nullptr;
+}
+
+void HUDWindow::PostInit() {
+    bPostInitDone = true;
+    HUDWndHandle parent = mParams.uiParent;
+    HUDMgrBC* mgr = GetHUDMgr();
+    if (parent != kHUDWnd_UpperRoot && parent != kHUDWnd_LowerRoot)
+        parent = mgr ? mgr->FindWindowHandle(parent) : kInvalidHUDWndHandle;
+    if (parent == kInvalidHUDWndHandle) parent = kHUDWnd_UpperRoot;
+    HUDWindow* p = mgr ? mgr->GetWin(parent) : nullptr;
+    if (p && p != this)
+        p->AddChild(this, false);
+    else
+        pParent = nullptr;
+    if (pTextAttr) pTextAttr->PostInit();
 }
 
 bool HUDWindow::LoadRefResourceArray(LDChunk& chunk, BUStream& stream) {
@@ -81,13 +132,38 @@ bool HUDWindow::LoadRefResourceArray(LDChunk& chunk, BUStream& stream) {
 
 void HUDWindow::ResolveCRC() {
     if (pRefResources) pRefResources->GetArray().ResolveCRC();
+    if (p3DAttr) p3DAttr->ResolveCRC();
+    if (pTextAttr) pTextAttr->PostInit();
 }
 
-void HUDWindow::LoadUsedResourcesDiscardableData(bool byFlag) {
-    if (!pRefResources || (byFlag && bRequestedByFlag)) return;
-    if (byFlag) bRequestedByFlag = true;
+void HUDWindow::LoadUsedResourcesDiscardableData(bool immediate) {
+    if (immediate) uiFlags |= kFlag_LoadedAtLoad;
+    if (miDiscardableUsers.fetch_add(1, std::memory_order_acq_rel) + 1 != 1 || !pRefResources) return;
     RZRefResource r = RZRefResource::ForObjectArray(pRefResources);
-    RZRefResourceArray::RequestLoadImmediate(r, kResPriority_Normal);
+    if (immediate)
+        RZRefResourceArray::RequestLoadImmediate(r, kResPriority_Normal);
+    else
+        RZRefResourceArray::RequestLoad(r, kResPriority_Normal);
+}
+
+void HUDWindow::UnloadUsedResourcesDiscardableData() {
+    if (miDiscardableUsers.fetch_sub(1, std::memory_order_acq_rel) - 1 != 0 || !pRefResources) return;
+    RZRefResource r = RZRefResource::ForObjectArray(pRefResources);
+    RZRefResourceArray::RequestUnload(r);
+}
+
+bool HUDWindow::IsUsedResourcesDiscardableDataLoaded() {
+    if (!pRefResources) return true;
+    RZRefResource r = RZRefResource::ForObjectArray(pRefResources);
+    return RZRefResourceArray::IsSubResourcesLoaded(r);
+}
+
+void HUDWindow::ChangeFlags(uint32_t f) {
+    const bool was = IsActive();
+    uiFlags = f;
+    const bool now = IsActive();
+    if (now && !was) LoadUsedResourcesDiscardableData(false);
+    if (was && !now) UnloadUsedResourcesDiscardableData();
 }
 
 void HUDScreenSize(uint32_t screen, float& width, float& height) {
@@ -171,12 +247,6 @@ uint32_t HUDWindow::GetScreen() const {
 }
 
 namespace {
-
-uint32_t PackColour(float v) {
-    if (v >= 0.99998f) return 255;
-    if (!(v > 0.0f)) return 0;
-    return uint32_t(std::floor(v * 256.0f));
-}
 
 void Intersect(float* c, const float* o) {
     const float l = std::max(c[0], o[0]), t = std::max(c[1], o[1]);
@@ -278,7 +348,8 @@ void HUDWindow::ComputePos(bool recursive) {
         for (int i = 0; i < 4; ++i) {
             const float* c = afComputedColours[i];
             auiPackedColours[i] =
-                (PackColour(c[0]) << 24) | (PackColour(c[1]) << 16) | (PackColour(c[2]) << 8) | PackColour(c[3]);
+                (HUD2DWindow::PackComponent(c[0]) << 24) | (HUD2DWindow::PackComponent(c[1]) << 16) |
+                (HUD2DWindow::PackComponent(c[2]) << 8) | HUD2DWindow::PackComponent(c[3]);
         }
         bColorDirty = false;
     }
@@ -315,6 +386,15 @@ void HUDWindow::UpdateActiveLanguage() {
 }
 
 HUD2DWindow* HUDWindow::Create2DAttribute() {
-    if (!p2DAttr) p2DAttr = new (std::nothrow) HUD2DWindow();
+    if (!p2DAttr) p2DAttr = new (std::nothrow) HUD2DWindow(HUD2DWindow::DefaultParams(), this);
     return p2DAttr;
 }
+
+HUD3DWindow* HUDWindow::Create3DAttribute() {
+    if (!p3DAttr) p3DAttr = new (std::nothrow) HUD3DWindow(HUD3DWindow::DefaultParams(), this, false);
+    return p3DAttr;
+}
+
+RZResource* HUDWindow::GetMaskTexture() const { return p2DAttr ? p2DAttr->GetMaskTexture() : nullptr; }
+
+const float* HUDWindow::GetMaskCoord() const { return p2DAttr ? p2DAttr->GetMaskCoord() : nullptr; }

@@ -3,6 +3,7 @@
 // windows their behaviour and drawing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Engine/Hud/HUDHandles.h"
@@ -12,6 +13,8 @@ class LDChunk;
 class RZRefResourceArrayRef;
 class HUDTextWindow;
 class HUD2DWindow;
+class HUD3DWindow;
+class RZResource;
 
 // Base window parameters (tag 0xC3D40004, size 144).
 struct HUDWndParam {
@@ -79,10 +82,13 @@ public:
         kFlag_ClipParent = 0x8,
         kFlag_Wide = 0x20,
         kFlag_RunTime = 0x80,
+        kFlag_Background = 0x40,
         kFlag_HitTest = 0x100,
+        kFlag_InheritMask = 0x200,
         kFlag_Active = 0x400,  // enabled
         kFlag_ModulateByParent = 0x1000,
         kFlag_ModulateDescendants = 0x8000,
+        kFlag_LoadedAtLoad = 0x80000,  // the streamed data was requested at package load
         kFlag_Root = 0x100000,
     };
 
@@ -93,7 +99,8 @@ public:
 
     // New base parameters for an existing window.
     void SetWndParams(const HUDWndParam& params);
-    // Creates the part or gives the existing one new parameters. False without memory.
+    // Creates the attribute from the record or gives the existing one the record (the 3D
+    // object's name CRC is kept only by a new attribute). False without memory.
     bool SetText(const HUDTextWndParam& p);
     bool Set2D(const HUD2dWndParam& p);
     bool Set3D(const HUD3dWndLoadParam& p);
@@ -102,11 +109,17 @@ public:
     bool LoadRefResourceArray(LDChunk& chunk, BUStream& stream);
     // Resolves the referenced resources (and, in the framework, the 3D object and text).
     void ResolveCRC();
-    // Requests (by flag, once) the streamed data of the referenced resources.
-    void LoadUsedResourcesDiscardableData(bool byFlag);
-    // Attachment to the parent and text layout belong to the framework; here the window is
-    // marked post-initialised.
-    void PostInit() { bPostInitDone = true; }
+    // One more user of the referenced resources' streamed data; the first requests it (at once
+    // when immediate, which also marks the window with flag 0x80000).
+    void LoadUsedResourcesDiscardableData(bool immediate);
+    // One user fewer; the last requests the unload.
+    void UnloadUsedResourcesDiscardableData();
+    // True without referenced resources, else whether their streamed data is loaded.
+    bool IsUsedResourcesDiscardableDataLoaded();
+    int32_t GetDiscardableUsers() const { return miDiscardableUsers.load(std::memory_order_acquire); }
+    // Finishes a loaded window: attaches it under the parent its record names (a name CRC, or
+    // a screen root; an unknown name gives the upper root) and formats its text.
+    void PostInit();
 
     // Tree: children are kept in ascending priority, equal priorities in insertion order.
     // detach unlinks the child from a previous parent first.
@@ -125,8 +138,13 @@ public:
     uint32_t HitTest(float x, float y, HUDWindow** array, uint32_t capacity, uint32_t index);
     // The text attribute, created on first use (null without memory).
     HUDTextWindow* CreateTextAttribute();
-    // The sprites of the 2D attribute, created on first use (null without memory).
+    // The 2D and 3D attributes, created from the default records on first use (null without
+    // memory).
     HUD2DWindow* Create2DAttribute();
+    HUD3DWindow* Create3DAttribute();
+    // The mask a 2D attribute gives its descendants with window flag 0x200; null for none.
+    RZResource* GetMaskTexture() const;
+    const float* GetMaskCoord() const;
     // Language change for this subtree: children in order, then the text attribute.
     void UpdateActiveLanguage();
     bool IsActive() const { return (uiFlags & (kFlag_Visible | kFlag_Active)) == (kFlag_Visible | kFlag_Active); }
@@ -137,8 +155,10 @@ public:
     HUDWindow* GetFirstChild() const { return pFirstChild; }
     HUDWindow* GetNextSibling() const { return pNext; }
 
-    void SetFlags(uint32_t f) { uiFlags |= f; }
-    void ClearFlags(uint32_t f) { uiFlags &= ~f; }
+    // Adds or clears flags; a window that becomes active (visible and enabled) takes a use of
+    // its resources' streamed data, one that stops being active gives it back.
+    void SetFlags(uint32_t f) { ChangeFlags(uiFlags | f); }
+    void ClearFlags(uint32_t f) { ChangeFlags(uiFlags & ~f); }
     uint32_t GetFlags() const { return uiFlags; }
 
     HUDWndParam mParams;
@@ -150,10 +170,10 @@ public:
     uint32_t uiCRC = 0xFFFFFFFFu;
     uint32_t uiPackageSlot = 0;  // the window's index in its package
     bool bPostInitDone = false;
-    bool bRequestedByFlag = false;
 
     HUDTextWindow* pTextAttr = nullptr;
     HUD2DWindow* p2DAttr = nullptr;
+    HUD3DWindow* p3DAttr = nullptr;
     HUDWindow* pParent = nullptr;
     HUDWindow* pFirstChild = nullptr;
     HUDWindow* pNext = nullptr;
@@ -168,6 +188,8 @@ public:
     uint32_t uiSourceCRC = 0xFFFFFFFFu;
 
 private:
+    void ChangeFlags(uint32_t f);
+    std::atomic<int32_t> miDiscardableUsers{0};
     void Unlink(HUDWindow* child);
     void MarkMoved();
 };

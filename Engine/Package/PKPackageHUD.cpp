@@ -4,11 +4,14 @@
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDMgrBC.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageBC.h"
+#include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZResChunkHeader.h"
@@ -286,6 +289,8 @@ void PKPackageBC::ActivateHUDWindows(bool on) {
         if (!w) continue;
         if (on) w->SetFlags(HUDWindow::kFlag_Active);
         else w->ClearFlags(HUDWindow::kFlag_Active);
+        // An activated package shows its 3D windows' objects again (marks them anew).
+        if (on && w->p3DAttr && w->p3DAttr->GetObj() != 0xFFFFFFFFu) w->p3DAttr->SetObj(w->p3DAttr->GetObj(), nullptr);
     }
 }
 
@@ -304,4 +309,32 @@ void PKPackageBC::FreeHUDWindows() {
     ppHUDWindows = nullptr;
     uiHUDCapacity = 0;
     uiHUDLoaded = 0;
+}
+
+namespace {
+
+HUDWindow* PKHUDFindWindow(void*, uint32_t package, uint32_t index) {
+    PKPackage* p = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
+    return p ? p->GetHUDWindow(index) : nullptr;
+}
+
+void PKHUDWindowRemoved(void*, uint32_t package, uint32_t index) {
+    if (gpPackageMgrPtr) gpPackageMgrPtr->NotifyHUDRemovedFromPackage(package, index);
+}
+
+const char16_t* PKHUDPackageString(void*, StringHandle h, uint32_t sub) {
+    if (!gpPackageMgrPtr || !gpPackageMgrPtr->GetPackage(StringHandlePackage(h))) return nullptr;
+    return gpPackageMgrPtr->GetLocalizedString(h, sub);
+}
+
+}  // namespace
+
+void PKPackageMgrBC::RegisterHUDHooks() {
+    if (HUDMgrBC* hud = GetHUDMgr()) {
+        HUDPackageHooks hooks;
+        hooks.find = PKHUDFindWindow;
+        hooks.removed = PKHUDWindowRemoved;
+        hud->SetPackageHooks(hooks);
+    }
+    GetHUDTxtMgr().SetStringSources(PKHUDPackageString, nullptr, nullptr);
 }

@@ -72,6 +72,9 @@ public:
     void RemoveEnvironmentOfPackage(uint32_t crc, uint32_t package);
     // The HUD framework destroyed a window of a package: its slot is cleared. Main thread.
     void NotifyHUDRemovedFromPackage(uint32_t package, uint32_t window);
+    // Lets the HUD manager and the text manager find package windows and strings through the
+    // package manager (call once both managers exist). Main thread.
+    static void RegisterHUDHooks();
     // Removes the package's entries from the environment name hash.
     void RemoveCRCFromPak(uint32_t package);
 

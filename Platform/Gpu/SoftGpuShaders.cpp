@@ -1,6 +1,7 @@
 // The uber shader's entry points as C++ code, one function per entry point, following each
 // entry point's contract (inputs v, constants c, outputs position, colour, texture coordinates).
 #include "Platform/Gpu/SoftGpu.h"
+#include "Platform/Gpu/SoftGpuEpHud.h"
 #include "Platform/Gpu/SoftGpuEpShadow.h"
 
 namespace platform {
@@ -8,13 +9,7 @@ namespace platform {
 namespace {
 
 void Set4(float* d, float x, float y, float z, float w) { d[0] = x, d[1] = y, d[2] = z, d[3] = w; }
-void Copy4(float* d, const float* s) { Set4(d, s[0], s[1], s[2], s[3]); }
 float Dot3(const float* c, float x, float y) { return c[0] * x + c[1] * y + c[2]; }
-
-// o0 = c0..c3 applied to (x, y, 0, 1).
-void Project2D(const GpuSoftShaderInput& in, float x, float y, float* o) {
-    for (unsigned r = 0; r < 4; ++r) o[r] = in.c[r][0] * x + in.c[r][1] * y + in.c[r][3];
-}
 
 }  // namespace
 
@@ -34,15 +29,8 @@ bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftV
     case 1: return GpuSoftRunEmitter(in, out);
     case 2:  // HUD2D
     case 3:  // HUD2DMasked
-        Project2D(in, v[0][0], v[0][1], out.pos);
-        Copy4(out.color, v[1]);
-        out.tex[0][0] = v[2][0], out.tex[0][1] = v[2][1];
-        if (entry == 3) out.tex[1][0] = v[3][0], out.tex[1][1] = v[3][1];
-        return true;
     case 4:  // HUDBackground
-        Project2D(in, v[0][0], v[0][1], out.pos);
-        Copy4(out.color, v[1]);
-        return true;
+        return GpuSoftRunHudEntryPoint(entry, in, out);
     case 5: return GpuSoftMaterialMeshes(in, out);
     case 8:  // ResolveToTexture
         Set4(out.pos, v[0][0], v[0][1], c[84][0], 1.0f);

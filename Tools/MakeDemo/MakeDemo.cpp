@@ -12,6 +12,7 @@
 #include "Tools/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/MakeDemo/RefResDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
+#include "Tools/huddemo/HudDemoData.h"
 #include "Tools/GameObjFixtures/ParticleFixtures.h"
 #include "Tools/PakFixtures/OctreeFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     tools::WritePackageHeader(main, 1, "demo", "main package");
     tools::WritePackageList(main, {{2, "Level", {3}}, {3, "Common", {}}, {4, "Missing", {}}, {5, "DemoLevel", {}},
                                    tools::TexResDemoListEntry(),
-                                   {streamlevel::kStreamLevelIndex, "StreamLevel", {}}});
+                                   {streamlevel::kStreamLevelIndex, "StreamLevel", {}}, huddemo::HudDemoListEntry()});
     tools::WriteLibrary(main, kLogicLibrary, {LogicResource("GameManager"), LogicResource("HudManager")});
     tools::WriteLibrary(main, kResourcesListLibrary, {List("MainList", {"GameManager", "HudManager"})});
     tools::WriteStreamedDataStart(main);
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
 
     if (!Save(main, root, "Data/Main.pak") || !Save(common, root, "Data/Common.pak") ||
         !Save(level, root, "Data/Level.pak") || !Save(demo, root, "Data/DemoLevel.pak") ||
-        !tools::SaveTexResDemo(root) || !streamlevel::WriteStreamLevel(root)) {
+        !tools::SaveTexResDemo(root) || !streamlevel::WriteStreamLevel(root) || !huddemo::WriteHudDemo(root)) {
         return 1;
     }
 
@@ -181,7 +182,8 @@ int main(int argc, char** argv) {
         "25 deactivate 2\n"
         "26 unload 2   # Level goes, then Common with its last reference\n"
         "40 unload 4\n" +
-        SortedByFrame(std::string(tools::TexResDemoScript()) + streamlevel::StreamLevelScript());
+        SortedByFrame(std::string(tools::TexResDemoScript()) + streamlevel::StreamLevelScript() +
+                      huddemo::HudDemoScript());
     const std::string path = root + "/Debug/PackageScript.txt";
     mkdir((root + "/Debug").c_str(), 0755);
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -33,14 +33,18 @@ bool WriteRom(const std::string& dir) {
 
 bool StartHeadlessEngine(const char* name, platform::Options& options, platform::ManualClock* clock,
                          std::string* dir) {
-    std::string pattern = std::string("/tmp/") + name + ".XXXXXX";
-    const char* made = mkdtemp(pattern.data());
-    if (!made || !WriteRom(made)) {
-        std::fprintf(stderr, "%s: cannot write the ROM directory\n", name);
-        return false;
+    if (options.romDir.empty()) {
+        std::string pattern = std::string("/tmp/") + name + ".XXXXXX";
+        const char* made = mkdtemp(pattern.data());
+        if (!made || !WriteRom(made)) {
+            std::fprintf(stderr, "%s: cannot write the ROM directory\n", name);
+            return false;
+        }
+        *dir = made;
+        options.romDir = *dir;
+    } else {
+        dir->clear();  // the caller's ROM: nothing to remove afterwards
     }
-    *dir = made;
-    options.romDir = *dir;
     std::string error;
     if (!platform::ApplyOptions(options, &error)) {
         std::fprintf(stderr, "%s: %s\n", name, error.c_str());
@@ -49,7 +53,7 @@ bool StartHeadlessEngine(const char* name, platform::Options& options, platform:
     // A test clock makes the vertical syncs manual: each flip that waits ticks them itself.
     platform::SetClock(clock);
     KNStartUp();
-    platform::RomMount(dir->c_str());
+    platform::RomMount(options.romDir.c_str());
     KNEngineMgrImp::smAwakeEvent.Signal();
     platform::AppletSetSleepQueryCallback(&KNEngineMgrImp::SleepCallBack, 0);
     platform::AppletSetAwakeCallback(&KNEngineMgrImp::AwakeCallBack, 0);
@@ -68,6 +72,7 @@ void StopHeadlessEngine(const char* name, const std::string& dir) {
     gpEngineMgrPtr->Terminate();
     platform::SetClock(nullptr);
     platform::RomUnmount();
+    if (dir.empty()) return;
     const std::string cleanup = "rm -rf '" + dir + "'";
     if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "%s: could not remove %s\n", name, dir.c_str());
 }

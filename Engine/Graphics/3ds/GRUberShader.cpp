@@ -15,6 +15,8 @@ constexpr GRShConstDesc kMaterial[] = {kBools[0], kBools[1], {kShConst_Float, 15
 constexpr GRShConstDesc kResolve[] = {kBools[0], kBools[1], {kShConst_Float, 84, {0, 0, 0, 0}}};
 constexpr GRShConstDesc kBlur[] = {kBools[0], kBools[1], {kShConst_Float, 85, {1, 0, 0, 0}},
                                    {kShConst_Float, 86, {0, 1, 0, 0}}};
+constexpr GRShConstDesc kHUD[] = {kBools[0], kBools[1], {kShConst_Float, 15, {1.0f / 4096, 1.0f / 255, 0.5f, 1}},
+                                  {kShConst_Float, 85, {0, 0, 0, 0}}};
 constexpr GRShConstDesc kDecals[] = {kBools[0], kBools[1], {kShConst_Float, 95, {0, 0, 0, 0}}};
 
 constexpr uint16_t kXYZW = 0xF, kXY = 0x3, kZW = 0xC, kXYZ = 0x7;
@@ -41,9 +43,9 @@ constexpr GRShEntryDesc Entry(unsigned k, uint16_t inputs, const GRShConstDesc (
 constexpr GRShEntryDesc kEntries[13] = {
     Entry(0, 0x3, kClear, kPos),
     Entry(1, 0x1F, kColourConsts, kPosColTex),
-    Entry(2, 0x7, kBools, kPosColTex),
-    Entry(3, 0xF, kBools, kPosColTex2),
-    Entry(4, 0x3, kBools, kPosCol),
+    Entry(2, 0x7, kHUD, kPosColTex),
+    Entry(3, 0xF, kHUD, kPosColTex2),
+    Entry(4, 0x3, kHUD, kPosCol),
     Entry(5, 0x3FF, kMaterial, kMaterialOut),
     Entry(6, 0x7, kColourConsts, kPosColTex),
     Entry(7, 0x3, kBools, kPosTex),

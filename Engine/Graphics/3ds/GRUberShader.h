@@ -16,10 +16,11 @@
 //   v2 up.xyz, v3 right.xyz, v4 alpha.x. o0 = P(v0.xyz + v3 * v1.x * v0.w + v2 * v1.y * v0.w)
 //   with corners at uv -0.5..0.5 around the centre; o1 colour = (c93.xyz, c93.w * v4.x);
 //   o2 texture 0 = v1.xy + 0.5.
-// 2 HUD2D: v0 position.xy (clip space), v1 color.xyzw, v2 texture0.xy. o0 = (v0.x, v0.y, 0, 1)
-//   transformed by c0..c3; o1 = v1; o2 = v2.
-// 3 HUD2DMasked: as HUD2D, plus v3 texture1.xy -> o3 texture 1.
-// 4 HUDBackground: v0 position.xy, v1 color.xyzw. o0 as HUD2D; o1 = v1.
+// 2 HUD2D: v0 position.xy (clip space), v1 color.xyzw (bytes), v2 texture0.xy. o0 = (v0.x +
+//   c85.x, v0.y + c85.y, 0, 1) transformed by c0..c3 (the HUD keeps the identity there);
+//   o1 = v1 * c15.y (c15 defaults to (1/4096, 1/255, 0.5, 1); a c15.y of 0 keeps v1); o2 = v2.
+// 3 HUD2DMasked: as HUD2D without c85, plus v3 texture1.xy -> o3 texture 1.
+// 4 HUDBackground: v0 position.xy, v1 color.xyzw. o0 as HUD2D without c85; o1 as HUD2D.
 // 5 MaterialMeshes: v0 position.xyz, v1 color.xyzw, v2 normal.xyz, v3 tangent.xyz, v4..v6
 //   texture0..2.xy (shorts scaled by c15.x = 1/4096 before the texture matrices c16..c21),
 //   v7 generic2.xyzw and v8 generic3.xyzw (bone indices and weights when b0; bones are 3-row

@@ -791,9 +791,7 @@ TEST_F(GO3dObjFrameTest, ChildSpheresGrowTheCasterSphere) {
     delete parent;
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(GO3dObjFrameTest, RegistrationWithTheClippingManagerCarriesSphereShadowBoxAndTransitions) {
     RZGeometry* box = Geometry("Box", tools::SampleBox());
@@ -829,9 +827,7 @@ TEST_F(GO3dObjFrameTest, RegistrationWithTheClippingManagerCarriesSphereShadowBo
     delete o;
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(GO3dObjFrameTest, SoftBodyParticlesAreSkinnedByTheirBones) {
     RZHierarchy* arm = Hierarchy("Arm", tools::SampleArm());
@@ -870,9 +866,7 @@ TEST_F(GO3dObjFrameTest, SoftBodyParticlesAreSkinnedByTheirBones) {
     delete o;
 }
 
-}  // namespace
 
-namespace {
 
 bool SetTextOf(GO3dObj* o, unsigned m, StringHandle h, ...) {
     va_list args;
@@ -914,9 +908,7 @@ TEST_F(GO3dObjFrameTest, LocalisedTextsAndPoseResetAndBoundingSphere) {
     delete o;
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(GO3dObjFrameTest, ScreenSpaceUVValuesPerScreenAndInstanceRefresh) {
     RZGeometry* box = Geometry("Box", tools::SampleBox());
@@ -959,9 +951,7 @@ TEST_F(GO3dObjFrameTest, ScreenSpaceUVValuesPerScreenAndInstanceRefresh) {
     delete o;
 }
 
-}  // namespace
 
-namespace {
 
 TEST_F(GO3dObjFrameTest, MotionTrailsComeFromTheGivenObjectTheSourceOrTheRecords) {
     RZGeometry* box = Geometry("Box", tools::SampleBox());
@@ -988,15 +978,12 @@ TEST_F(GO3dObjFrameTest, MotionTrailsComeFromTheGivenObjectTheSourceOrTheRecords
     delete a;
 }
 
-}  // namespace
 
-namespace {
 
 uint32_t suiPassAnimSteps = 0;
 
 void CountPassAnimStep(GO3dObj*, float, unsigned, unsigned) { ++suiPassAnimSteps; }
 
-}  // namespace
 
 // The game object manager's 3D pass: every running 3D object updates once; an instance with a
 // child on a bone is held during the pass and moves that child afterwards.
@@ -1036,7 +1023,6 @@ TEST_F(GO3dObjFrameTest, TheObjectPassUpdatesEachObjectAndMovesChildrenOfInstanc
     // The listed objects go with the manager.
 }
 
-namespace {
 
 // A light whose group mask the test sets, registered and running.
 struct GO3dObjGroupLight : GOLight {
@@ -1050,7 +1036,6 @@ struct GO3dObjGroupLight : GOLight {
     }
 };
 
-}  // namespace
 
 // A lit LOD drawn on the normal path takes the eight lights the camera's lists give at the
 // object's sphere; an unlit LOD and the other paths draw without a selection.
@@ -1195,7 +1180,6 @@ TEST_F(GO3dObjFrameTest, MaterialAnimationsPlayAdvanceAndReachTheDraw) {
     delete o;
 }
 
-namespace {
 
 char sStandInCasterInfos;
 
@@ -1208,7 +1192,6 @@ bool LightFromTheSide(const GR3dObjShadowCasterInfos*, BUVector3& direction) {
     return true;
 }
 
-}  // namespace
 
 // The shadow volume gets the caster record made when missing and follows its light direction.
 TEST_F(GO3dObjFrameTest, ShadowVolumeFollowsTheCasterRecordsLight) {
@@ -1233,3 +1216,5 @@ TEST_F(GO3dObjFrameTest, ShadowVolumeFollowsTheCasterRecordsLight) {
     GO3dObj::spfnCasterLightDirection = nullptr;
     delete o;
 }
+
+}  // namespace

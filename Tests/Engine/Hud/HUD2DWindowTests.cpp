@@ -63,3 +63,45 @@ TEST(HUD2DWindow, CopiedWithTheWindow) {
     EXPECT_EQ(copy->p2DAttr->GetSpriteCount(), 4u);
     EXPECT_EQ(copy->p2DAttr->CreateSprite(0), 1u);
 }
+
+TEST(HUD2DWindow, ParameterRecordsWithoutResources) {
+    HUD2dWndParam p = HUD2DWindow::DefaultParams();
+    p.bWrap = true;
+    p.bMirrorV = true;
+    p.bMaskMirrorH = true;
+    p.afMaskCoords[2] = 0.5f;
+    // No resource manager here: every handle resolves to none.
+    p.hTexture = 0x00010001u;
+    HUD2DWindow w(p, nullptr);
+    EXPECT_EQ(w.GetFlags(), HUD2DWindow::kFlag_Wrap | HUD2DWindow::kFlag_MirrorV | HUD2DWindow::kFlag_MaskMirrorH);
+    EXPECT_EQ(w.GetTexture(), nullptr);
+    EXPECT_EQ(w.GetMaskCoord()[2], 0.5f);
+    HUD2dWndParam q;
+    ASSERT_EQ(w.GetWndParams(&q), 1);
+    EXPECT_EQ(q.hTexture, 0xFFFFFFFFu);
+    EXPECT_EQ(q.hMask, 0xFFFFFFFFu);
+    EXPECT_TRUE(q.bWrap && q.bMirrorV && q.bMaskMirrorH);
+    EXPECT_FALSE(q.bMirrorH || q.bMaskMirrorV);
+    EXPECT_EQ(q.afTexCoords[4], 1.0f);
+    EXPECT_EQ(w.GetWndParams(nullptr), 0);
+    EXPECT_EQ(w.SetWndParams(nullptr), 0);
+    // Layers survive new parameters.
+    const uint32_t counts[] = {2};
+    ASSERT_TRUE(w.SetupSprites(1, counts));
+    EXPECT_EQ(w.SetWndParams(&q), 1);
+    EXPECT_EQ(w.GetSpriteCount(), 2u);
+    w.SetWrap(false);
+    EXPECT_EQ(w.GetFlags() & HUD2DWindow::kFlag_Wrap, 0u);
+}
+
+TEST(HUD2DWindow, PackedComponents) {
+    struct Case {
+        float v;
+        uint32_t expect;
+    };
+    const Case cases[] = {{1.0f, 255}, {0.99998f, 255}, {0.99997f, 255}, {0.5f, 128}, {0.0f, 0}, {-1.0f, 0}, {0.25f, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(HUD2DWindow::PackComponent(c.v), c.expect);
+    }
+}

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Engine/Hud/3ds/HUDMgrImp.h"
+#include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -206,3 +208,46 @@ TEST(PKPackageHUD, RefusedVariantsAndCorruptLibraries) {
 }
 
 }  // namespace
+
+namespace {
+
+HUDWindow* PKHUDTestFind(void* ctx, uint32_t package, uint32_t index) {
+    PKPackage* p = static_cast<PKPackage*>(ctx);
+    return package == kHudPackage ? p->GetHUDWindow(index) : nullptr;
+}
+
+}  // namespace
+
+TEST(PKPackageHUD, WindowsHangUnderTheirParentsWithTheirAttributes) {
+    Hud h;
+    HUDPackageHooks hooks;
+    hooks.find = PKHUDTestFind;
+    hooks.ctx = &h.package;
+    h.hud.SetPackageHooks(hooks);
+    PakHUDWindow lower = Narrow(1);
+    PakHUDWindow child = Narrow(1);
+    child.parent = tools::PakCrc("Panel");
+    child.image = true;
+    child.view = true;
+    child.viewObjectCRC = 0x77;
+    PakHUDWindow orphan = Narrow(1);
+    orphan.parent = tools::PakCrc("Nobody");
+    orphan.text = true;
+    ASSERT_TRUE(h.Load({{"Panel", 0xFFFFFFFFu, {Wide(1), lower}, {}},
+                        {"Child", 0xFFFFFFFFu, {child}, {}},
+                        {"Orphan", 0xFFFFFFFFu, {orphan}, {}}}));
+    HUDWindow* panel = h.package.GetHUDWindow(0);
+    HUDWindow* kid = h.package.GetHUDWindow(1);
+    HUDWindow* lost = h.package.GetHUDWindow(2);
+    ASSERT_TRUE(panel && kid && lost);
+    EXPECT_EQ(panel->GetParent(), h.hud.GetRoot(1)) << "parent -1 on screen 1: the lower root";
+    EXPECT_EQ(kid->GetParent(), panel);
+    EXPECT_EQ(lost->GetParent(), h.hud.GetRoot(0)) << "an unknown parent name gives the upper root";
+    ASSERT_NE(kid->p2DAttr, nullptr);
+    EXPECT_EQ(kid->p2DAttr->GetTexture(), nullptr);
+    ASSERT_NE(kid->p3DAttr, nullptr);
+    EXPECT_EQ(kid->p3DAttr->GetPendingCRC(), 0x77u);
+    EXPECT_EQ(kid->p3DAttr->GetObj(), 0xFFFFFFFFu);
+    EXPECT_NE(lost->pTextAttr, nullptr);
+    EXPECT_EQ(h.hud.GetWin(MakePackageWndHandle(kHudPackage, 1)), kid);
+}

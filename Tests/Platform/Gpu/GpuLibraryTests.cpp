@@ -15,7 +15,7 @@
 #include "Platform/Gpu/GpuLibrary.h"
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuVSync.h"
-#include "Support/PngRead.h"
+#include "Support/GoldenImage.h"
 
 namespace {
 
@@ -175,7 +175,7 @@ TEST_F(GpuLibraryTest, SwapsLatchTheBoundBuffersAndPngsTurnThemToLandscape) {
     ASSERT_TRUE(GpuWriteShownDisplayPng(2, path));
     uint32_t w = 0, h = 0;
     std::vector<uint8_t> rgb;
-    ASSERT_TRUE(ReadPngRgb(path, &w, &h, &rgb));
+    ASSERT_TRUE(testsupport::ReadPngRgb(path, rgb, w, h));
     EXPECT_EQ(w, 320u);
     EXPECT_EQ(h, 240u);
     EXPECT_EQ(rgb[0], 0xFF);
@@ -190,7 +190,7 @@ TEST_F(GpuLibraryTest, SwapsLatchTheBoundBuffersAndPngsTurnThemToLandscape) {
     GpuSwapBuffers(kGpuDisplay_Both);   // swap 2: written
     GpuSetPngOutput("", 1);
     const std::string written = std::string(dir) + "/frame000002-upper-right.png";
-    EXPECT_TRUE(ReadPngRgb(written, &w, &h, &rgb));
+    EXPECT_TRUE(testsupport::ReadPngRgb(written, rgb, w, h));
     EXPECT_EQ(w, 400u);
     FILE* none = std::fopen((std::string(dir) + "/frame000001-lower.png").c_str(), "rb");
     EXPECT_EQ(none, nullptr);

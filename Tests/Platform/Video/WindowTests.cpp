@@ -25,7 +25,7 @@
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuTransfer.h"
 #include "Platform/Video/Window.h"
-#include "Support/PngRead.h"
+#include "Support/GoldenImage.h"
 #include <fcntl.h>
 
 namespace {
@@ -309,8 +309,8 @@ TEST_F(WindowTest, TheGameRunsInAWindow) {
         std::snprintf(name, sizeof(name), "/frame%06d-", frames - back);
         std::vector<uint8_t> upper, lower;
         uint32_t uw = 0, uh = 0, lw = 0, lh = 0;
-        if (!ReadPngRgb(dir + std::string(name) + "upper-left.png", &uw, &uh, &upper) ||
-            !ReadPngRgb(dir + std::string(name) + "lower.png", &lw, &lh, &lower)) {
+        if (!testsupport::ReadPngRgb(dir + std::string(name) + "upper-left.png", upper, uw, uh) ||
+            !testsupport::ReadPngRgb(dir + std::string(name) + "lower.png", lower, lw, lh)) {
             continue;
         }
         matched = ShowsScreen(shot, 0, 0, 2, upper, int(uw), int(uh), &why) &&

@@ -10,7 +10,7 @@
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVTestMovieSource.h"
 #include "Platform/Gpu/GpuPng.h"
-#include "Support/GoldenPng.h"
+#include "Support/GoldenImage.h"
 #include "Tools/postfxdemo/PostFxScene.h"
 
 namespace {

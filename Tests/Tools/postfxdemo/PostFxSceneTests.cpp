@@ -15,7 +15,7 @@
 #include "Engine/Graphics/3ds/GRRenderPostEffects.h"
 #include "Engine/Graphics/GRPostFx.h"
 #include "Platform/Gpu/GpuPng.h"
-#include "Support/GoldenPng.h"
+#include "Support/GoldenImage.h"
 #include "Tools/postfxdemo/PostFxScene.h"
 
 namespace {
