@@ -13,6 +13,7 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Graphics/GRFoliageMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Loading/LDChunk.h"
@@ -391,7 +392,7 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
         case kChunk_HUDWindowLib:
             return LoadHUDWindowsLib(chunk, stream);
         case kChunk_Foliage:
-            VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
+            if (gpFoliageMgrPtr) return gpFoliageMgrPtr->Load(chunk, stream, uiIndex);
             chunk.Skip(stream);
             return true;
         case kChunk_Skipped35:
