@@ -92,6 +92,11 @@ float GRDecalsMgrImp::DecalAlpha(const Group& g, const GRDecal& decal, const GRC
     return alpha * g.fOpacity;
 }
 
+void GRDecalsMgrImp::RenderPass(GRCamera* camera) {
+    VK_LOG("render", "pass decals");
+    if (gpDecalsMgrPtr) gpDecalsMgrPtr->RenderDecals(camera);
+}
+
 void GRDecalsMgrImp::RenderDecals(GRCamera* camera) {
     if (!mpFirst || !camera) return;
     GRRenderDecals::Begin(camera);

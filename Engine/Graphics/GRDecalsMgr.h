@@ -15,6 +15,8 @@ class GRDecalsMgrImp : public GRDecalsMgrBC {
 public:
     // The decal pass of one camera: every group in list order.
     void RenderDecals(GRCamera* camera);
+    // The decals pass of a camera: the process's decal manager's decals (none without one).
+    static void RenderPass(GRCamera* camera);
     // The fade of a decal seen from a camera: its opacity times the distance fade times the
     // group's; 0 beyond the fade end.
     static float DecalAlpha(const Group& group, const GRDecal& decal, const GRCamera* camera);

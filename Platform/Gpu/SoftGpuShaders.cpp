@@ -1,6 +1,7 @@
 // The uber shader's entry points as C++ code, one function per entry point, following each
 // entry point's contract (inputs v, constants c, outputs position, colour, texture coordinates).
 #include "Platform/Gpu/SoftGpu.h"
+#include "Platform/Gpu/SoftGpuEpTrails.h"
 
 namespace platform {
 
@@ -38,6 +39,9 @@ bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftV
         Project2D(in, v[0][0], v[0][1], out.pos);
         Copy4(out.color, v[1]);
         return true;
+    case 6: return GpuSoftRunMotionTrail(in, out);
+    case 7: return GpuSoftRunWeb(in, out);
+    case 12: return GpuSoftRunDecals(in, out);
     case 8:  // ResolveToTexture
         Set4(out.pos, v[0][0], v[0][1], c[84][0], 1.0f);
         out.tex[0][0] = Dot3(c[85], v[1][0], v[1][1]);

@@ -7,8 +7,11 @@
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/3ds/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
+#include "Engine/Graphics/GRDecalsMgr.h"
 #include "Engine/Graphics/3ds/GRRenderHUD.h"
+#include "Engine/Graphics/3ds/GRRenderMotionTrail.h"
 #include "Engine/Graphics/3ds/GRRenderPostEffects.h"
+#include "Engine/Graphics/3ds/GRRenderWeb.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -119,10 +122,10 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, uint32_t passMask) {
     mbHalfIntensity = camera && camera->HasGameCamera() && (camera->GetPostFxFlags() & GRCamera::kPostFx_HDR);
     SetFog(camera);
     if (passMask & kPass_Octrees) VK_LOG("render", "pass octrees");
-    if (passMask & kPass_Decals) VK_LOG("render", "pass decals");
+    if (passMask & kPass_Decals) GRDecalsMgrImp::RenderPass(camera);
     if (passMask & kPass_Objects) VK_LOG("render", "pass objects, domes");
-    if (passMask & kPass_MotionTrails) VK_LOG("render", "pass motion trails");
-    if (passMask & kPass_Webs) VK_LOG("render", "pass webs");
+    if (passMask & kPass_MotionTrails) GRRenderMotionTrail::RenderPass(camera);
+    if (passMask & kPass_Webs) GRRenderWeb::RenderPass(camera);
     if (passMask & kPass_Shadows) VK_LOG("render", "pass shadows");
     if (passMask & kPass_Emitters) VK_LOG("render", "pass emitters");
     SetFog(nullptr);

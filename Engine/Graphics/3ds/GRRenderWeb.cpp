@@ -11,6 +11,7 @@
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/3ds/GRShader.h"
 #include "Engine/Resources/RZTexture.h"
+#include "Platform/Os/Log.h"
 
 namespace {
 using D = GRCmdCache;
@@ -86,6 +87,7 @@ void GRRenderWeb::End() {
 }
 
 void GRRenderWeb::RenderPass(GRCamera* camera) {
+    VK_LOG("render", "pass webs");
     if (!camera || !gpClippingMgrPtr) return;
     uint32_t count = 0;
     const GRObjClipResult* r = gpClippingMgrPtr->GetVisibleWeb(camera->muiClipCamHandle, &count);
