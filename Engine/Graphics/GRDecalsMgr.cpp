@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint32_t kDecalMaxBatch = 65536;
 constexpr uint32_t kDecalVertexBytes = 24;
+constexpr uint32_t kDecalHeapBatch = 4096;
 
 uint32_t DecalRound128(uint32_t n) { return (n + 127u) & ~127u; }
 
@@ -105,20 +106,26 @@ void GRDecalsMgrImp::RenderDecals(GRCamera* camera) {
 }
 
 void GRDecalsMgrImp::RenderDecalGroup(Group& g, GRCamera* camera) {
+    // A group made without a texture (tools) draws its marks flat; a texture that is not
+    // loaded skips the group.
     GRTexture* texture = g.pTexture ? g.pTexture->GetTexture(false) : nullptr;
-    if (!texture) return;
+    if (g.pTexture && !texture) return;
     GRRenderDecals::SetupTextureAndCombiners(texture, g.bAdditive);
+    // The batch comes from the thread's scratch stack; a thread without one uses the heap.
     MMWorkBuffer* work = MMMemoryMgrImp::GetWorkBuffer();
-    uint32_t capacity = work ? (work->GetSize() - work->GetTop()) / kDecalVertexBytes : 0;
+    uint32_t capacity = work && work->GetSize() ? (work->GetSize() - work->GetTop()) / kDecalVertexBytes : kDecalHeapBatch;
     if (capacity > kDecalMaxBatch) capacity = kDecalMaxBatch;
     if (suiBatchLimit && capacity > suiBatchLimit) capacity = suiBatchLimit;
     if (capacity < 3) return;
-    GRVertex* batch = static_cast<GRVertex*>(work->Get(capacity * kDecalVertexBytes));
+    const bool scratch = work && work->GetSize();
+    GRVertex* batch = scratch ? static_cast<GRVertex*>(work->Get(capacity * kDecalVertexBytes))
+                              : new (std::nothrow) GRVertex[capacity];
     if (!batch) return;
     CollectBatches(g, camera, batch, capacity, [](const GRVertex* v, uint32_t n, void* self) {
         static_cast<GRDecalsMgrImp*>(self)->RenderDecalBatch(v, n);
     }, this);
-    work->Free(capacity * kDecalVertexBytes, batch);
+    if (scratch) work->Free(capacity * kDecalVertexBytes, batch);
+    else delete[] batch;
 }
 
 void GRDecalsMgrImp::CollectBatches(const Group& g, const GRCamera* camera, GRVertex* batch, uint32_t capacity,

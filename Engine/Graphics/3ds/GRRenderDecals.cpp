@@ -25,7 +25,13 @@ void GRRenderDecals::Begin(GRCamera* camera) {
 void GRRenderDecals::SetupTextureAndCombiners(const GRTexture* texture, bool additive) {
     GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
     if (!c) return;
-    GRRenderer::SetTexture(texture, 0, kUVAddr_Clamp);
+    if (texture) {
+        GRRenderer::SetTexture(texture, 0, kUVAddr_Clamp);
+        GRFxSetCombinerStage(0, kFxSrc_Texture0, kFxSrc_Primary, kFxComb_Modulate);
+    } else {
+        GRFxUnbindTexture0();
+        GRFxSetCombinerStage(0, kFxSrc_Primary, kFxSrc_Primary, kFxComb_Replace);
+    }
     c->SetBlendFunc(0, c->muiBlendEq[1], 6, additive ? 1 : 7, c->muiBlendSrc[1], c->muiBlendDst[1]);
 }
 

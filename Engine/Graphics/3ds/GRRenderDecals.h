@@ -11,6 +11,7 @@ class GRTexture;
 class GRRenderDecals {
 public:
     static void Begin(GRCamera* camera);
+    // Binds the texture (none: the marks' vertex colour alone) and the blending.
     static void SetupTextureAndCombiners(const GRTexture* texture, bool additive);
     // One batch: vertices and indices at these buffer offsets.
     static void Render(uint32_t vertexOffset, uint32_t indexOffset, uint32_t count, bool byteIndices);
