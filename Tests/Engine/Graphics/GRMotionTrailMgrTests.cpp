@@ -272,3 +272,79 @@ TEST_F(MotionTrailMgrTest, SlotSettersAndGetters) {
     EXPECT_EQ(mMgr->GetMotionTrailCount(-1), 0u);
     EXPECT_EQ(mMgr->GetMotionTrail(s, 3), nullptr);
 }
+
+TEST_F(MotionTrailMgrTest, ColourSectionsAndLengthFade) {
+    struct Look {
+        const char* name;
+        float bounds[3];
+        float minLength, fullLength;
+    };
+    const Look looks[] = {{"SectionsA", {0.2f, 0.6f, 1.0f}, 1.0f, 3.0f}, {"SectionsB", {0.5f, 0.5f, 1.0f}, 1.0f, 3.0f}};
+    RZMotionTrail* defs[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        tools::PakTrail t;
+        for (int k = 0; k < 3; ++k) t.keyTimes[k] = looks[i].bounds[k];
+        t.minLength = looks[i].minLength;
+        t.fullLength = looks[i].fullLength;
+        defs[i] = Load<RZMotionTrail>(kMtTrailLib, kRes_MotionTrail, looks[i].name, tools::TrailBody(t));
+        ASSERT_NE(defs[i], nullptr);
+    }
+    struct Case {
+        const char* name;
+        int look;
+        float age;
+        unsigned section;
+        float factor;
+    };
+    const Case cases[] = {
+        {"age 0.5 in the second section", 0, 0.5f, 1, 0.75f},
+        {"age 0 at the start", 0, 0.0f, 0, 0.0f},
+        {"age 1.2 beyond the last bound", 0, 1.2f, 2, 1.0f},
+        {"empty section reports factor 1", 1, 0.5f, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int slot = mMgr->CreateNewGLTrail(defs[c.look]->GetHandle(), 0.1f);
+        GRMotionTrailBC* t = mMgr->GetGLTrail(unsigned(slot));
+        float factor = -1.0f;
+        unsigned section = 99;
+        t->GetColorFactorAndSection(c.age, factor, section);
+        EXPECT_EQ(section, c.section);
+        EXPECT_NEAR(factor, c.factor, 1e-6f);
+        mMgr->DestroyGLTrail(unsigned(slot));
+    }
+    const float lengths[3][2] = {{1.5f, 0.25f}, {0.8f, 0.0f}, {4.0f, 1.0f}};
+    const int slot = mMgr->CreateNewGLTrail(defs[0]->GetHandle(), 0.1f);
+    GRMotionTrailBC* t = mMgr->GetGLTrail(unsigned(slot));
+    for (const auto& l : lengths) {
+        SCOPED_TRACE(l[0]);
+        t->mfLength = l[0];
+        EXPECT_NEAR(t->GetOpacity(defs[0], nullptr, 15.0f), l[1], 1e-6f);
+    }
+}
+
+TEST_F(MotionTrailMgrTest, DisableThenEnableRestartsEmptyAndDropsTheFirstSuperSample) {
+    GO3dObj* o = Owner(1, BUVector3(0, 0, 0));
+    const int s = mMgr->Add3dObjHandle(o);
+    const GRMotionTrailLoadInfo rec = Record();
+    mMgr->AddMotionTrails(s, 1, &rec);
+    GRMotionTrail* t = mMgr->GetMotionTrail(s, 0);
+    for (int i = 0; i < 4; ++i) {
+        Place(o, BUVector3(float(i), 0, 0));
+        Frame();
+    }
+    ASSERT_GT(t->mFrames.GetLiveCount(), 1u);
+    mMgr->SetMotionTrailEnable(s, false, 0);
+    EXPECT_EQ(t->mFrames.Frames(), nullptr);
+    EXPECT_EQ(t->muiVertexCount, 0u);
+    mMgr->SetMotionTrailEnable(s, true, 0);
+    EXPECT_EQ(t->mFrames.GetLiveCount(), 0u);
+    mMgr->SuperSample(s, 0.1f, 0, 0.05f);
+    EXPECT_EQ(t->mFrames.GetLiveCount(), 0u);  // no regular frame yet
+    Frame();
+    EXPECT_EQ(t->mFrames.GetLiveCount(), 1u);
+    mMgr->SuperSample(s, 0.1f, 0, 0.05f);
+    EXPECT_GT(t->mFrames.GetLiveCount(), 1u);
+    EXPECT_EQ(t->muiSuperSampleCount, 1u);
+    EXPECT_TRUE(t->mFrames.Validate());
+}
