@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRFxManagers.h"
 #include "Engine/Graphics/GRLightGrid.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/KNEngineMgr.h"
@@ -29,12 +30,14 @@ int GRGraphicsMgr::Init() {
     mDevice.InitResources();
     GRRenderer::Init();
     if (!gpLightGridsMgr) gpLightGridsMgr = new (std::nothrow) GRLightGridsMgrBC();
+    GRFxCreateManagers();
     return 1;
 }
 
 void GRGraphicsMgr::Update(float dt) {
     VK_LOG("passes", "GRGraphicsMgr::Update %.9g", dt);
     VK_LOG("render", "update: foliage, motion trails, webs, octrees");
+    GRFxUpdate(dt);
 }
 
 void GRGraphicsMgr::Render() {
@@ -64,10 +67,12 @@ void GRGraphicsMgr::Render() {
     }
     UpdateDelayedDeletion(2);
     VK_LOG("render", "delayed deletion, foliage deletion check");
+    GRFxEndFrame();
 }
 
 void GRGraphicsMgr::StopRendering() {
     VK_LOG("engine", "GRGraphicsMgr::StopRendering");
+    GRFxDestroyManagers();
     GRRenderer::Release();
     mDevice.Terminate();
     // The grids belong to their packages; only the lists go.

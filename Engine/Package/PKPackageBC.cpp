@@ -58,6 +58,7 @@ PKPackageBC::PKPackageBC()
       pParents(nullptr), uiParentCount(0), pLoadingThread(nullptr), uiLoadingThreadId(0), bCorrupt(false) {}
 
 PKPackageBC::~PKPackageBC() {
+    if (gpFoliageMgrPtr && uiIndex != kNoIndex) gpFoliageMgrPtr->DeleteFoliage(uiIndex);
     if (gpLogicMgrPtr) gpLogicMgrPtr->DiscardMessages(mPendingDelayed);
     // Objects that can go are killed and deleted, in passes while a pass deletes something;
     // the others wait in the package manager's deferred deletion list.
@@ -526,6 +527,7 @@ void PKPackageBC::CleanUp() {
     if (!(GetStateFlags() & kPackageState_Active)) return;
     ClearStateFlags(kPackageState_Active);
     ApplyEnvironments(false);
+    if (gpFoliageMgrPtr) gpFoliageMgrPtr->UnregisterFoliage(uiIndex);
     ActivateHUDWindows(false);
     if (gpGameObjMgrPtr) gpGameObjMgrPtr->UnregisterAllPackageObjs(static_cast<PKPackage*>(this));
     gpResourceMgrPtr->UpdatePackageActivation(uiIndex, false);
@@ -549,6 +551,7 @@ void PKPackageBC::UpdateBC() {
     if (GetStateFlags() & kPackageState_ActivationWanted) {
         AddStateFlags(kPackageState_Active);
         ApplyEnvironments(true);
+        if (gpFoliageMgrPtr) gpFoliageMgrPtr->RegisterFoliage(uiIndex);
         gpResourceMgrPtr->UpdatePackageActivation(uiIndex, true);
         RegisterGameObjs();
         ActivateHUDWindows(true);

@@ -13,6 +13,7 @@
 #include "Tools/MakeDemo/RefResDemo.h"
 #include "Tools/GameObjFixtures/ParticleFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/PakFixtures/FoliageFixtures.h"
 #include "Tools/PakWriter/PakWriter.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
 #include "Tools/modelwriter/ModelWriter.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     tools::WritePackageHeader(level, 2, "demo", "level");
     tools::WriteLibrary(level, kLogicLibrary, {LogicResource("Enemy"), LogicResource("Pickup"), LogicResource("SubtitleFr", 0x2)});
     tools::WriteLibrary(level, kResourcesListLibrary, {List("LevelList", {"Enemy", "Pickup"})});
+    tools::WriteDemoFoliage(level);
     tools::WriteStreamedDataStart(level);
 
     // DemoLevel.pak: objects whose logic classes come from the game's class registry: two

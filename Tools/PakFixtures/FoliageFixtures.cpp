@@ -49,3 +49,23 @@ void WriteFoliageChunk(PakWriter& w, const PakFoliage& f) {
 }
 
 }  // namespace tools
+
+namespace tools {
+
+void WriteDemoFoliage(PakWriter& w) {
+    PakFoliage f;
+    f.firstCount = 3;
+    f.secondCount = 2;
+    for (uint32_t i = 0; i < 6; ++i) {
+        PakFoliageInstance in;
+        in.foliageIndex = i % 2;
+        in.matrix[12] = in.center[0] = float(i) * 2.0f - 5.0f;
+        in.matrix[14] = in.center[2] = 4.0f;
+        in.radius = 1.0f;
+        in.distanceLimit = i == 0 ? 0.0f : 40.0f;
+        f.instances.push_back(in);
+    }
+    WriteFoliageChunk(w, f);
+}
+
+}  // namespace tools

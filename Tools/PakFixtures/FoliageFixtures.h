@@ -34,3 +34,11 @@ struct PakFoliage {
 void WriteFoliageChunk(PakWriter& w, const PakFoliage& f);
 
 }  // namespace tools
+
+namespace tools {
+
+// The demo level's foliage: three objects of the first array, two of the second, and a row of
+// six instances across the level.
+void WriteDemoFoliage(PakWriter& w);
+
+}  // namespace tools
