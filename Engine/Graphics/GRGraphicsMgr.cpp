@@ -5,6 +5,7 @@
 
 #include "Engine/GameObj/GO3dObjFrame.h"
 #include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRFxManagers.h"
 #include "Engine/Graphics/GRLightGrid.h"
 #include "Engine/Graphics/GRLightsMgr.h"
 #include "Engine/Graphics/GRMaterial.h"
@@ -36,12 +37,14 @@ int GRGraphicsMgr::Init() {
     GRMaterialAnimation::StaticInit();
     if (!gpLightsMgr) gpLightsMgr = new (std::nothrow) GRLightsMgrImp();
     if (!gpLightGridsMgr) gpLightGridsMgr = new (std::nothrow) GRLightGridsMgrBC();
+    GRFxCreateManagers();
     return 1;
 }
 
 void GRGraphicsMgr::Update(float dt) {
     VK_LOG("passes", "GRGraphicsMgr::Update %.9g", dt);
     VK_LOG("render", "update: foliage, motion trails, webs, octrees");
+    GRFxUpdate(dt);
     UpdateOctrees(dt);
 }
 
@@ -75,10 +78,12 @@ void GRGraphicsMgr::Render() {
     }
     UpdateDelayedDeletion(2);
     VK_LOG("render", "delayed deletion, foliage deletion check");
+    GRFxEndFrame();
 }
 
 void GRGraphicsMgr::StopRendering() {
     VK_LOG("engine", "GRGraphicsMgr::StopRendering");
+    GRFxDestroyManagers();
     GRRenderer::Release();
     mDevice.Terminate();
     delete gpLightsMgr;

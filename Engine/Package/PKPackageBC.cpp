@@ -13,6 +13,7 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Graphics/GRFoliageMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Loading/LDChunk.h"
@@ -57,6 +58,7 @@ PKPackageBC::PKPackageBC()
       pParents(nullptr), uiParentCount(0), pLoadingThread(nullptr), uiLoadingThreadId(0), bCorrupt(false) {}
 
 PKPackageBC::~PKPackageBC() {
+    if (gpFoliageMgrPtr && uiIndex != kNoIndex) gpFoliageMgrPtr->DeleteFoliage(uiIndex);
     if (gpLogicMgrPtr) gpLogicMgrPtr->DiscardMessages(mPendingDelayed);
     // Objects that can go are killed and deleted, in passes while a pass deletes something;
     // the others wait in the package manager's deferred deletion list.
@@ -391,7 +393,7 @@ bool PKPackageBC::HandleChunk(LDChunk& chunk, BUStream& stream, bool* stop) {
         case kChunk_HUDWindowLib:
             return LoadHUDWindowsLib(chunk, stream);
         case kChunk_Foliage:
-            VK_LOG("package", "package %u: chunk %u skipped (its reader is not built yet)", uiIndex, type);
+            if (gpFoliageMgrPtr) return gpFoliageMgrPtr->Load(chunk, stream, uiIndex);
             chunk.Skip(stream);
             return true;
         case kChunk_Skipped35:
@@ -525,6 +527,7 @@ void PKPackageBC::CleanUp() {
     if (!(GetStateFlags() & kPackageState_Active)) return;
     ClearStateFlags(kPackageState_Active);
     ApplyEnvironments(false);
+    if (gpFoliageMgrPtr) gpFoliageMgrPtr->UnregisterFoliage(uiIndex);
     ActivateHUDWindows(false);
     if (gpGameObjMgrPtr) gpGameObjMgrPtr->UnregisterAllPackageObjs(static_cast<PKPackage*>(this));
     gpResourceMgrPtr->UpdatePackageActivation(uiIndex, false);
@@ -548,6 +551,7 @@ void PKPackageBC::UpdateBC() {
     if (GetStateFlags() & kPackageState_ActivationWanted) {
         AddStateFlags(kPackageState_Active);
         ApplyEnvironments(true);
+        if (gpFoliageMgrPtr) gpFoliageMgrPtr->RegisterFoliage(uiIndex);
         gpResourceMgrPtr->UpdatePackageActivation(uiIndex, true);
         RegisterGameObjs();
         ActivateHUDWindows(true);

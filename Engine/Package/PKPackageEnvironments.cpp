@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Graphics/GRFoliageMgr.h"
 #include "Engine/Graphics/GRLightGrid.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GROctree.h"
@@ -134,6 +135,7 @@ void PKPackageBC::SetRenderCamMask(uint32_t mask) {
         gpClippingMgrPtr->SetPackageOccluderRenderCamMask(e.hHandle, mask);
     }
     uiRenderCamMask = mask;
+    if (gpFoliageMgrPtr) gpFoliageMgrPtr->SetPackageFoliageRenderCamMask(uiIndex, mask);
     if (!(GetStateFlags() & kPackageState_Active)) AddStateFlags(kPackageState_CamMaskChanged);
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Gpu/SoftGpu.h"
 #include "Platform/Gpu/SoftGpuEpHud.h"
 #include "Platform/Gpu/SoftGpuEpShadow.h"
+#include "Platform/Gpu/SoftGpuEpTrails.h"
 
 namespace platform {
 
@@ -32,6 +33,9 @@ bool GpuSoftRunEntryPoint(unsigned entry, const GpuSoftShaderInput& in, GpuSoftV
     case 4:  // HUDBackground
         return GpuSoftRunHudEntryPoint(entry, in, out);
     case 5: return GpuSoftMaterialMeshes(in, out);
+    case 6: return GpuSoftRunMotionTrail(in, out);
+    case 7: return GpuSoftRunWeb(in, out);
+    case 12: return GpuSoftRunDecals(in, out);
     case 8:  // ResolveToTexture
         Set4(out.pos, v[0][0], v[0][1], c[84][0], 1.0f);
         out.tex[0][0] = Dot3(c[85], v[1][0], v[1][1]);

@@ -61,6 +61,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"discardable", "discardable resource data queued, loaded and unloaded by the loading thread"},
     {"emitter", "particle emitters: groups, particle memory and refused emitter records"},
     {"environment", "package environments: occluders, light grids and unreadable parts"},
+    {"foliage", "foliage chunks of packages: loads, refusals, registration and deletion"},
     {"gpu", "the software GPU: transfers, fills, flush checks and PNG output"},
     {"hud", "HUD window libraries of packages and the windows built from them"},
     {"lightgrid", "light grid chunks and their refused headers or faces"},

@@ -16,6 +16,7 @@
 #include "Tools/GameObjFixtures/ParticleFixtures.h"
 #include "Tools/PakFixtures/OctreeFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/PakFixtures/FoliageFixtures.h"
 #include "Tools/PakWriter/PakWriter.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
 #include "Tools/modelwriter/ModelWriter.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
     tools::WritePackageHeader(level, 2, "demo", "level");
     tools::WriteLibrary(level, kLogicLibrary, {LogicResource("Enemy"), LogicResource("Pickup"), LogicResource("SubtitleFr", 0x2)});
     tools::WriteLibrary(level, kResourcesListLibrary, {List("LevelList", {"Enemy", "Pickup"})});
+    tools::WriteDemoFoliage(level);
     tools::WriteStreamedDataStart(level);
 
     // DemoLevel.pak: objects whose logic classes come from the game's class registry: two

@@ -9,13 +9,16 @@
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
 #include "Engine/GameObj/3ds/GOCameraImp.h"
 #include "Engine/GameObj/GOCamera.h"
+#include "Engine/Graphics/GRDecalsMgr.h"
 #include "Engine/Graphics/3ds/GRRenderFog.h"
 #include "Engine/Graphics/3ds/GRRenderHUD.h"
+#include "Engine/Graphics/3ds/GRRenderMotionTrail.h"
 #include "Engine/Graphics/3ds/GRRenderMovie.h"
 #include "Engine/Graphics/3ds/GRRenderOctree.h"
 #include "Engine/Graphics/3ds/GRTransparencyList.h"
 #include "Engine/Graphics/3ds/GRRenderPostEffects.h"
 #include "Engine/Graphics/3ds/GRRenderShadows.h"
+#include "Engine/Graphics/3ds/GRRenderWeb.h"
 #include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Platform/Os/Log.h"
@@ -140,14 +143,14 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, uint32_t passMask) {
     b.Begin(kTransparencyCapacity);
     SetFog(camera);
     if (passMask & kPass_Octrees) GRRenderOctree::RenderPass(camera, GetOctreeList());
-    if (passMask & kPass_Decals) VK_LOG("render", "pass decals");
+    if (passMask & kPass_Decals) GRDecalsMgrImp::RenderPass(camera);
     if (passMask & kPass_Objects) {
         VK_LOG("render", "pass objects, domes");
         RenderObjects(camera, &a, &b);
         RenderDomes(camera);
     }
-    if (passMask & kPass_MotionTrails) VK_LOG("render", "pass motion trails");
-    if (passMask & kPass_Webs) VK_LOG("render", "pass webs");
+    if (passMask & kPass_MotionTrails) GRRenderMotionTrail::RenderPass(camera);
+    if (passMask & kPass_Webs) GRRenderWeb::RenderPass(camera);
     if (passMask & kPass_Shadows) GRShadowsRenderPass(mShadows.Get(), camera, mpOctreeList);
     if (passMask & kPass_Emitters) {
         VK_LOG("render", "pass emitters");
