@@ -62,7 +62,7 @@ protected:
         mpBuffer = Begin();
         mFog = PostFx_Fog{{100.0f, 300.0f, 1.0f, 0.5f, 0.0f, 0.8f}, true, 1.0f};
     }
-    uint32_t Setup(uint8_t on, float n, float f) {
+    uint32_t SetFog(uint8_t on, float n, float f) {
         GRRenderFogParams p;
         p.ucEnabled = on;
         p.fNear = n;
@@ -78,26 +78,26 @@ protected:
 
 TEST_F(GRRenderFogTest, ModeAndColourGoToTheCache) {
     GRCmdCache& c = mpBuffer->GetCache();
-    Setup(1, 10, 500);
+    SetFog(1, 10, 500);
     EXPECT_EQ(c.muiFogMode, 5);
     EXPECT_EQ(c.muiFogFlip, 0);
     EXPECT_EQ(c.muiFogColor[0], 255);
     EXPECT_EQ(c.muiFogColor[1], 127);
     EXPECT_EQ(c.muiFogColor[2], 0);
     EXPECT_NE(c.muiDirty[GRCmdCache::kDirty_FBCache] & 0x20000, 0u);
-    Setup(0, 10, 500);
+    SetFog(0, 10, 500);
     EXPECT_EQ(c.muiFogMode, 0);
     EXPECT_EQ(c.muiFogColor[0], 255);  // off touches nothing else
 }
 
 TEST_F(GRRenderFogTest, TableWrittenOncePerChangeOfTheSixValues) {
-    EXPECT_EQ(Setup(1, 10, 500), 1u);
-    EXPECT_EQ(Setup(1, 10, 500), 0u);
-    EXPECT_EQ(Setup(0, 10, 500), 0u);  // off and on again with the same settings
-    EXPECT_EQ(Setup(1, 10, 500), 0u);
+    EXPECT_EQ(SetFog(1, 10, 500), 1u);
+    EXPECT_EQ(SetFog(1, 10, 500), 0u);
+    EXPECT_EQ(SetFog(0, 10, 500), 0u);  // off and on again with the same settings
+    EXPECT_EQ(SetFog(1, 10, 500), 0u);
     mFog.afValues[2] = 0.0f;  // colour only: no table
-    EXPECT_EQ(Setup(1, 10, 500), 0u);
-    EXPECT_EQ(Setup(1, 20, 500), 1u);
+    EXPECT_EQ(SetFog(1, 10, 500), 0u);
+    EXPECT_EQ(SetFog(1, 20, 500), 1u);
 }
 
 TEST_F(GRRenderFogTest, SettingsWhoseWordsShareAnExclusiveOrStillWriteATable) {
@@ -105,21 +105,21 @@ TEST_F(GRRenderFogTest, SettingsWhoseWordsShareAnExclusiveOrStillWriteATable) {
     // words but changes the table.
     mFog.afValues[0] = 100.0f;
     mFog.afValues[1] = 300.0f;
-    EXPECT_EQ(Setup(1, 10, 500), 1u);
+    EXPECT_EQ(SetFog(1, 10, 500), 1u);
     mFog.afValues[0] = 10.0f;
     mFog.afValues[1] = 500.0f;
-    EXPECT_EQ(Setup(1, 100, 300), 1u);
+    EXPECT_EQ(SetFog(1, 100, 300), 1u);
 }
 
 TEST_F(GRRenderFogTest, InvalidatedCacheWritesTheTableAgain) {
-    EXPECT_EQ(Setup(1, 10, 500), 1u);
+    EXPECT_EQ(SetFog(1, 10, 500), 1u);
     mpBuffer->GetCache().Invalidate();  // the state rebuild after the HOME menu does this
-    EXPECT_EQ(Setup(1, 10, 500), 1u);
+    EXPECT_EQ(SetFog(1, 10, 500), 1u);
 }
 
 TEST_F(GRRenderFogTest, TheTableIsRecordedAsOneBlock) {
     const uint32_t from = Used();
-    Setup(1, 10, 500);
+    SetFog(1, 10, 500);
     EXPECT_EQ(Used() - from, 528u);
     RegRecorder r = DecodeFrom(from);
     unsigned lut = 0;
