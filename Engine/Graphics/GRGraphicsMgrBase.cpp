@@ -21,7 +21,13 @@ GRGraphicsMgrBase::GRGraphicsMgrBase() {
     mHaloedObjs.SetCount(0);
 }
 
-GRGraphicsMgrBase::~GRGraphicsMgrBase() = default;
+// Objects still waiting for their deletion go with the manager.
+GRGraphicsMgrBase::~GRGraphicsMgrBase() {
+    while (GRDelayedDeletion* o = mpDelayedDeletion) {
+        mpDelayedDeletion = o->mpNext;
+        delete o;
+    }
+}
 
 void GRGraphicsMgrBase::AddRenderFirstObj(GameObjHandle handle) {
     if (muiRenderFirstCount < kMaxRenderFirst) mRenderFirst[muiRenderFirstCount++] = handle;
