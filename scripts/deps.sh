@@ -3,7 +3,7 @@
 # boot-time apt jobs may hold the package lock for a while: apt waits for it (up to 10 minutes)
 # instead of giving up.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
+pkgs=(cmake ninja-build g++ clang lld libclang-rt-14-dev ccache pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
       libpng-dev zlib1g-dev libmimalloc-dev libbullet-dev libeigen3-dev libsdl2-dev xvfb libegl-dev libgles-dev
       libegl-mesa0)
 missing=()
