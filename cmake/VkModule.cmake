@@ -8,6 +8,10 @@ target_compile_options(vk_common INTERFACE -Wall -Wextra -ffp-contract=off -fno-
 # __FILE__ relative to the checkout (unity sources name their parts by absolute path): messages
 # stay short and compilations give the same output, so ccache hits, in any checkout.
 target_compile_options(vk_common INTERFACE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+# A precompiled header without its build time in it, so ccache can key on its contents.
+if(VK_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(vk_common INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Xclang -fno-pch-timestamp>)
+endif()
 find_package(Threads REQUIRED)
 target_link_libraries(vk_common INTERFACE Threads::Threads)
 
@@ -66,3 +70,51 @@ function(vk_tool name)
   target_link_libraries(${name} PRIVATE vk_all)
 endfunction()
 
+
+# vk_apply_precompiled_headers(): with VK_PCH, every library and executable of the tree reuses
+# one precompiled header of standard headers; the test suites (and what links GoogleTest) reuse
+# one that adds GoogleTest. Called once, after every target is made.
+function(vk_collect_targets out dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    vk_collect_targets(more ${sub})
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(vk_apply_precompiled_headers)
+  if(NOT VK_PCH)
+    return()
+  endif()
+  add_library(vk_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(vk_pch PRIVATE vk_system)
+  target_precompile_headers(vk_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/StdPch.h)
+  set(with_tests FALSE)
+  if(TARGET GTest::gtest)
+    set(with_tests TRUE)
+    add_library(vk_test_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    target_link_libraries(vk_test_pch PRIVATE vk_system GTest::gtest)
+    target_precompile_headers(vk_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestPch.h)
+  endif()
+  vk_collect_targets(targets ${PROJECT_SOURCE_DIR})
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR t MATCHES "^vk_(test_)?pch$" OR
+       "${options}" MATCHES "fsanitize=fuzzer")
+      continue()
+    endif()
+    get_target_property(links ${t} LINK_LIBRARIES)
+    # Only code built with the system flags (no exceptions, no RTTI) can share the header.
+    if(NOT "${links}" MATCHES "vk_all|vk_system|vk_test_support|vk_fuzz_support|PakWriter|PakFixtures|Fixtures")
+      continue()
+    endif()
+    if(with_tests AND (t MATCHES "^test_" OR "${links}" MATCHES "GTest::|vk_test_support|vk_fuzz_support"))
+      target_precompile_headers(${t} REUSE_FROM vk_test_pch)
+    else()
+      target_precompile_headers(${t} REUSE_FROM vk_pch)
+    endif()
+  endforeach()
+endfunction()

@@ -19,9 +19,12 @@ public:
 
     static BUPool<BUDbvtNodePool, 16u, false> sPool;
 
-private:
-    // The layout of a node (parent, two children, box, user object) sizes the slots.
-    void* mpLinks[3];
-    float mfBox[6];
-    void* mpUser;
+    // The layout of a node (parent, two children, box, user object) sizes the slots; nothing
+    // reads these fields.
+    struct NodeLayout {
+        void* apLinks[3];
+        float afBox[6];
+        void* pUser;
+    };
+    NodeLayout mLayout;
 };
