@@ -142,7 +142,7 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, uint32_t passMask) {
     a.Begin(kTransparencyCapacity);
     b.Begin(kTransparencyCapacity);
     SetFog(camera);
-    if (passMask & kPass_Octrees) GRRenderOctree::RenderPass(camera, GetOctreeList());
+    if (passMask & kPass_Octrees) GRRenderOctree::RenderPass(camera, GetOctreeList(), &a, &b);
     if (passMask & kPass_Decals) GRDecalsMgrImp::RenderPass(camera);
     if (passMask & kPass_Objects) {
         VK_LOG("render", "pass objects, domes");

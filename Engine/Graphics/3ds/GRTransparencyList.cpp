@@ -6,6 +6,7 @@
 
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Graphics/3ds/GRRenderEmitter.h"
+#include "Engine/Graphics/3ds/GRRenderOctree.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Memory/3ds/MMMemoryMgrImp.h"
 #include "Engine/Memory/MMWorkBuffer.h"
@@ -53,8 +54,8 @@ void TLDrawEmitter(const TransSortEntry& e, GRCamera* camera) {
 GRTransparencyList::RunHandler GRTransparencyList::skpfnJmpTable[5] = {
     &GRTransparencyList::RenderOctreeEnv, &GRTransparencyList::RenderOctreeInstance, &GRTransparencyList::Render3dObject,
     &GRTransparencyList::RenderParticles, &GRTransparencyList::RenderMotionTrails};
-void (*GRTransparencyList::spfnDrawEntry[5])(const TransSortEntry&, GRCamera*) = {nullptr, nullptr, &TLDraw3dObject,
-                                                                                  &TLDrawEmitter, nullptr};
+void (*GRTransparencyList::spfnDrawEntry[5])(const TransSortEntry&, GRCamera*) = {
+    &GRRenderOctree::DrawTransEntry, &GRRenderOctree::DrawTransEntry, &TLDraw3dObject, &TLDrawEmitter, nullptr};
 void (*GRTransparencyList::spfnBeginRun[5])() = {&GRRenderer::BeginVtxAttribMaterial, &GRRenderer::BeginVtxAttribMaterial,
                                                  &GRRenderer::BeginVtxAttribMaterial, nullptr, nullptr};
 void (*GRTransparencyList::spfnEndRun[5])() = {&GRRenderer::EndVtxAttribMaterial, &GRRenderer::EndVtxAttribMaterial,
