@@ -149,7 +149,7 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, uint32_t passMask) {
         RenderObjects(camera, &a, &b);
         RenderDomes(camera);
     }
-    if (passMask & kPass_MotionTrails) GRRenderMotionTrail::RenderPass(camera);
+    if (passMask & kPass_MotionTrails) GRRenderMotionTrail::RenderPass(camera, &a);
     if (passMask & kPass_Webs) GRRenderWeb::RenderPass(camera);
     if (passMask & kPass_Shadows) GRShadowsRenderPass(mShadows.Get(), camera, mpOctreeList);
     if (passMask & kPass_Emitters) {
