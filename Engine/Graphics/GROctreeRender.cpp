@@ -215,7 +215,8 @@ void GROctree::Render(GRCamera* camera, const GROctreePrim* const* prims, uint32
     // leaves its instance out of the list (its flag cleared), so it is not held for later.
     for (uint32_t j = 0; j < mTransInstances.size(); ++j) {
         GROctreeObjInstance* in = mTransInstances[j].pInstance;
-        const TransSortEntry e = OctTransEntry(TransSortEntry::kKind_OctreeInstance, this, OctDepth(camera, in->afCentre), j);
+        const float depth = OctDepth(camera, in->afCentre);
+        const TransSortEntry e = OctTransEntry(TransSortEntry::kKind_OctreeInstance, this, depth, j);
         if (!list || !list->Add(e)) {
             in->uiRunFlags &= ~GROctreeObjInstance::kRun_InTransList;
         }

@@ -129,7 +129,8 @@ void GRRenderOctree::DrawTransEntry(const TransSortEntry& e, GRCamera* camera) {
     if (e.pOwner) static_cast<GROctree*>(e.pOwner)->RenderTransEntry(camera, e.ucKind, e.uiIndex);
 }
 
-void GRRenderOctree::RenderPass(GRCamera* camera, GROctree* octrees, GRTransparencyList* list, GRTransparencyList* list2) {
+void GRRenderOctree::RenderPass(GRCamera* camera, GROctree* octrees, GRTransparencyList* list,
+                                GRTransparencyList* list2) {
     if (!camera) return;
     const uint32_t before = (list ? list->GetCount() : 0) + (list2 ? list2->GetCount() : 0);
     uint32_t drawn = 0;

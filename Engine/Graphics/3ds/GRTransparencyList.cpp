@@ -58,8 +58,9 @@ GRTransparencyList::RunHandler GRTransparencyList::skpfnJmpTable[5] = {
 void (*GRTransparencyList::spfnDrawEntry[5])(const TransSortEntry&, GRCamera*) = {
     &GRRenderOctree::DrawTransEntry, &GRRenderOctree::DrawTransEntry, &TLDraw3dObject, &TLDrawEmitter,
     &GRRenderMotionTrail::DrawTransEntry};
-void (*GRTransparencyList::spfnBeginRun[5])() = {&GRRenderer::BeginVtxAttribMaterial, &GRRenderer::BeginVtxAttribMaterial,
-                                                 &GRRenderer::BeginVtxAttribMaterial, nullptr, &GRRenderMotionTrail::Begin};
+void (*GRTransparencyList::spfnBeginRun[5])() = {
+    &GRRenderer::BeginVtxAttribMaterial, &GRRenderer::BeginVtxAttribMaterial, &GRRenderer::BeginVtxAttribMaterial, nullptr,
+    &GRRenderMotionTrail::Begin};
 void (*GRTransparencyList::spfnEndRun[5])() = {&GRRenderer::EndVtxAttribMaterial, &GRRenderer::EndVtxAttribMaterial,
                                                &GRRenderer::EndVtxAttribMaterial, nullptr, &GRRenderMotionTrail::End};
 

@@ -12,6 +12,7 @@
 #include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/3ds/GRRenderMotionTrail.h"
 #include "Engine/Graphics/3ds/GRTransparencyList.h"
+#include "Engine/Graphics/GRFxManagers.h"
 #include "Engine/Graphics/GRMotionTrailMgrBC.h"
 #include "Engine/Resources/RZMotionTrail.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
@@ -417,4 +418,61 @@ TEST_F(MotionTrailMgrTest, VisibleTrailsGoIntoTheCameraTransparencyList) {
         list.End();
         mMgr->DestroyGLTrail(unsigned(slot));
     }
+}
+
+namespace {
+uint32_t guiMtAnimSteps = 0;
+}  // namespace
+
+// A 3D object's trails live in the manager that the game publishes: their sample rate splits
+// the object's animation step, the sub-steps feed super-samples, and a reloaded definition
+// resizes them through its load hook.
+TEST_F(MotionTrailMgrTest, ObjectTrailsSplitTheAnimationAndTakeSuperSamples) {
+    GRMotionTrailMgrBC* mgr = gpMotionTrailMgrPtr;
+    ASSERT_NE(mgr, nullptr);
+    tools::PakTrail fast;
+    fast.duration = 0.5f;
+    fast.rate = 75;
+    fast.values[0] = 0.0f;
+    RZMotionTrail* def = Load<RZMotionTrail>(kMtTrailLib, kRes_MotionTrail, "Fast", tools::TrailBody(fast));
+    ASSERT_NE(def, nullptr);
+    GO3dObj* o = Owner(1, BUVector3(0, 0, 0));
+    o->SetAnimated(true);
+    GRMotionTrailLoadInfo r = Record();
+    r.hDefinition = def->GetHandle();
+    o->AddMotionTrails(1, &r, nullptr);
+    ASSERT_EQ(o->GetMotionTrailCount(), 1u);
+    GRMotionTrail* t = o->GetMotionTrail(0);
+    ++GRMotionTrailBC::suiTestFrame;
+    mgr->Update(0.1f);  // the trail resolves its definition
+    ASSERT_EQ(t->GetDefinition(), def);
+    EXPECT_FLOAT_EQ(t->GetSampleFreqForSS(), 75.0f);
+    GO3dObj::spfnAnimStep = [](GO3dObj*, float, unsigned, unsigned) { ++guiMtAnimSteps; };
+    struct Case {
+        const char* name;
+        bool paused;
+        uint32_t steps, superSamples;
+    };
+    const Case cases[] = {
+        {"75 samples a second over 0.1 s: three sub-steps, two super-samples", false, 3, 2},
+        {"paused: one step, none", true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        o->SetTrailPause(c.paused, 0);
+        ++GRMotionTrailBC::suiTestFrame;
+        mgr->Update(0.1f);  // a regular frame first (super-samples follow one)
+        t->muiSuperSampleCount = 0;
+        guiMtAnimSteps = 0;
+        o->Update(0.1f);
+        EXPECT_EQ(guiMtAnimSteps, c.steps);
+        EXPECT_EQ(t->muiSuperSampleCount, c.superSamples);
+    }
+    GO3dObj::spfnAnimStep = nullptr;
+    // A definition loaded again with another point count resizes the trails using it.
+    const uint32_t before = t->mFrames.GetCapacity();
+    GRFxTrailDefinitionLoaded(def->GetHandle(), before + 8, true);
+    EXPECT_EQ(t->mFrames.GetCapacity(), before + 8);
+    GRFxTrailDefinitionLoaded(kInvalidResourceHandle, before + 16, true);
+    EXPECT_EQ(t->mFrames.GetCapacity(), before + 8);
 }
