@@ -139,8 +139,6 @@ GO3dObj::GO3dObj(uint32_t identifier)
       miTrailSlot(-1),
       muiLightMask(0),
       mpfColorKeys(nullptr),
-      mpTrails(nullptr),
-      muiTrailCount(0),
       musDomeIndex(0) {
     mShadow.mpOwner = this;
 }
@@ -454,7 +452,7 @@ bool GO3dObj::InstanciateFrom(GO3dObj* source) {
     muiConstructorId = source->muiConstructorId;
     mhCopiedFrom = source->GetHandle();
     if (source->mpfColorKeys && !mpfColorKeys) MakeColorKeys();
-    source->CopyMotionTrails(this, true);
+    AddMotionTrails(0, nullptr, source);
     return true;
 }
 
@@ -473,7 +471,7 @@ void GO3dObj::Uninstanciate() {
     }
     FreeTrails();
     if (source) {
-        source->CopyMotionTrails(this, false);
+        AddMotionTrails(0, nullptr, source);
         if (source->mpOwnSourceInfo) --source->mpOwnSourceInfo->uiInstanceCount;
     }
     UnlinkFromSource();
@@ -520,7 +518,7 @@ GOGameObj* GO3dObj::Copy(void* logicCopyContext, bool instance, unsigned package
     copy->SetRenderCamMask(GetRenderCamMask());
     if (mpfColorKeys && !copy->mpfColorKeys) copy->MakeColorKeys();
     copy->mui3dFlags |= mui3dFlags & k3dFlag_CopyMask;
-    CopyMotionTrails(copy, instance);
+    if (miTrailSlot >= 0) copy->AddMotionTrails(0, nullptr, this);
     copy->musDomeIndex = musDomeIndex;
     return GOGameObj::Copy(logicCopyContext, instance, package, copy);
 }
@@ -602,34 +600,6 @@ void GO3dObj::SetClipDistances(float clip, float fade, float secondStart, float 
 void GO3dObj::SetHaloParams(const uint8_t rgbf[4], float intensity) {
     std::memcpy(maucHalo, rgbf, sizeof maucHalo);
     mfHaloIntensity = intensity;
-}
-
-void GO3dObj::FreeTrails() {
-    delete[] mpTrails;
-    mpTrails = nullptr;
-    muiTrailCount = 0;
-    miTrailSlot = -1;
-}
-
-void GO3dObj::AddMotionTrails(uint32_t count, const GO3dObjTrailInfo* infos) {
-    if (!count || !infos) return;
-    if (!mpTrails) {
-        mpTrails = new (std::nothrow) GO3dObjTrailInfo[kMaxTrails];
-        if (!mpTrails) {
-            VK_LOG("gameobj", "3D object %08X: no memory for its motion trails", muiConstructorId);
-            return;
-        }
-    }
-    for (uint32_t i = 0; i < count && muiTrailCount < kMaxTrails; ++i) mpTrails[muiTrailCount++] = infos[i];
-    miTrailSlot = 0;
-}
-
-void GO3dObj::CopyMotionTrails(GO3dObj* target, bool share) {
-    if (!target || target == this || muiTrailCount == 0) return;
-    const GO3dObj* from = this;
-    if (!share && (target->mui3dFlags & k3dFlag_Instance) && target->mpInstanceSource) from = target->mpInstanceSource;
-    target->FreeTrails();
-    target->AddMotionTrails(from->muiTrailCount, from->mpTrails);
 }
 
 int32_t GO3dObj::FindPrimInfoFromMaterialID(unsigned materialIndex, unsigned& vertexCount) {

@@ -17,25 +17,9 @@
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/UpdateFrequencyParams.h"
 
-// One motion trail of a 3D object as its chunk describes it.
-struct GO3dObjTrailInfo {
-    static constexpr uint32_t kMaxPoints = 4;
-    uint32_t uiFlags = 0;
-    uint32_t uiIndexWord = 0xFFFFFFFFu;
-    ResourceHandle hTrail = kInvalidResourceHandle;
-    float fValue = 0.0f;
-    uint32_t uiPointCount = 0;
-    uint32_t auiBones[kMaxPoints] = {};
-    BUVector3 avOffsets[kMaxPoints] = {};
-    // Run-time state: samples per second in screen space, switches.
-    float fSampleRate = 0.0f;
-    bool bEnabled = true;
-    bool bPaused = false;
-    bool bPausedByDistance = false;
-    bool bFollowAnim = true;
-};
-
 class GRCamera;
+class GRMotionTrail;
+struct GRMotionTrailLoadInfo;
 class GROctree;
 struct GRProjShadowCache;
 class GR3dObjShadowCasterInfos;
@@ -221,13 +205,8 @@ public:
     // Replaces the shadow parameters of the own record (the previous texture reference is
     // released; the new one is taken over).
     void SetShadowSourceParams(const GOShadowSourceParams& params);
-    // Adds motion trails (at most 32 in all); further ones are ignored.
-    void AddMotionTrails(uint32_t count, const GO3dObjTrailInfo* infos);
-    // Gives target this object's trails (share: the same records; else the target's instance
-    // source's when it is an instance, or copies of this object's).
-    void CopyMotionTrails(GO3dObj* target, bool share);
-    uint32_t GetMotionTrailCount() const { return muiTrailCount; }
-    const GO3dObjTrailInfo* GetMotionTrails() const { return mpTrails; }
+    // The object's slot in the motion trail manager (-1: none).
+    int32_t GetMotionTrailSlot() const { return miTrailSlot; }
 
     uint32_t Get3dFlags() const { return mui3dFlags; }
     void Add3dFlags(uint32_t bits) { mui3dFlags |= bits; }
@@ -360,18 +339,19 @@ public:
     void Set3dObjFlagsRecursive(unsigned bits);
     void Remove3dObjFlagsRecursive(unsigned bits);
 
-    // Motion trails. A new set replaces the object's trails: from's when given, else the
-    // instance source's for an instance, else the records.
-    void AddMotionTrails(uint32_t count, const GO3dObjTrailInfo* infos, GO3dObj* from);
-    const GO3dObjTrailInfo* GetMotionTrail(unsigned i) const {
-        return mpTrails && i < muiTrailCount ? &mpTrails[i] : nullptr;
-    }
-    float GetMotionTrailTimeScale() const { return mfTrailTimeScale; }
+    // Motion trails, held by the trail manager in the object's slot. A new set replaces the
+    // object's trails: copies of from's when given, else of the instance source's for an
+    // instance, else trails made from the records. An object gets a slot only when there is
+    // something to hold, and none without the manager.
+    void AddMotionTrails(uint32_t count, const GRMotionTrailLoadInfo* infos, GO3dObj* from);
+    GRMotionTrail* GetMotionTrail(unsigned i) const;
+    uint32_t GetMotionTrailCount() const;
+    float GetMotionTrailTimeScale() const;
     void SetMotionTrailTimeScale(float scale);
+    // Index 0xFFFFFFFF: every trail of the object.
     void SetTrailEnable(bool on, unsigned i);
     void SetTrailPause(bool on, unsigned i);
     void SetTrailFollowAnim(bool on, unsigned i);
-    void SetTrailSampleRate(unsigned i, float rate);
 
     // Shadows.
     static constexpr uint32_t kShadowCaches = 5;
@@ -464,8 +444,6 @@ private:
     int32_t miTrailSlot;
     uint32_t muiLightMask;
     float* mpfColorKeys;  // 16 values, owned
-    GO3dObjTrailInfo* mpTrails;  // owned, kMaxTrails entries once the first trail is added
-    uint32_t muiTrailCount;
     uint16_t musDomeIndex;
 
     // Per-frame state.
@@ -493,7 +471,6 @@ private:
     uint32_t muiFaceCamComputations = 0;
     uint32_t muiSubMeshDraws = 0;
     uint32_t muiCurrentLODFrame = 0;
-    float mfTrailTimeScale = 1.0f;
     ShadowLODInfo maShadowLOD[2];
     GO3dObj* mpShadowGroupNext = nullptr;
     GO3dObjShadow mShadow;

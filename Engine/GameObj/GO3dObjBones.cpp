@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Graphics/GRMotionTrailMgrBC.h"
 #include "Engine/Graphics/GRProjShadowCache.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZGeometry.h"
@@ -288,33 +289,54 @@ void GO3dObj::Remove3dObjFlagsRecursive(unsigned bits) {
 
 // ---- Motion trails ----
 
-void GO3dObj::AddMotionTrails(uint32_t count, const GO3dObjTrailInfo* infos, GO3dObj* from) {
+void GO3dObj::FreeTrails() {
+    if (miTrailSlot >= 0 && gpMotionTrailMgrPtr) gpMotionTrailMgrPtr->Remove3dObjHandle(miTrailSlot);
+    miTrailSlot = -1;
+}
+
+void GO3dObj::AddMotionTrails(uint32_t count, const GRMotionTrailLoadInfo* infos, GO3dObj* from) {
     if (from == this) return;
     const GO3dObj* source = from ? from : ((mui3dFlags & k3dFlag_Instance) ? mpInstanceSource : nullptr);
     FreeTrails();
-    if (source) AddMotionTrails(source->muiTrailCount, source->mpTrails);
-    else AddMotionTrails(count, infos);
+    GRMotionTrailMgrBC* mgr = gpMotionTrailMgrPtr;
+    if (!mgr || (source ? source->miTrailSlot < 0 : (count == 0 || !infos))) return;
+    miTrailSlot = mgr->Add3dObjHandle(this);
+    if (miTrailSlot < 0) {
+        VK_LOG("gameobj", "3D object %08X: every motion trail slot is taken, no trails", muiConstructorId);
+        return;
+    }
+    if (source) mgr->CopyMotionTrails(miTrailSlot, source->miTrailSlot);
+    else mgr->AddMotionTrails(miTrailSlot, count, infos);
+    // An owner without bones gets no trails: the slot goes back.
+    if (mgr->GetMotionTrailCount(miTrailSlot) == 0) FreeTrails();
+}
+
+GRMotionTrail* GO3dObj::GetMotionTrail(unsigned i) const {
+    return gpMotionTrailMgrPtr ? gpMotionTrailMgrPtr->GetMotionTrail(miTrailSlot, i) : nullptr;
+}
+
+uint32_t GO3dObj::GetMotionTrailCount() const {
+    return gpMotionTrailMgrPtr ? gpMotionTrailMgrPtr->GetMotionTrailCount(miTrailSlot) : 0;
+}
+
+float GO3dObj::GetMotionTrailTimeScale() const {
+    return gpMotionTrailMgrPtr ? gpMotionTrailMgrPtr->GetMotionTrailsTimeScale(miTrailSlot) : 0.0f;
 }
 
 void GO3dObj::SetMotionTrailTimeScale(float scale) {
-    if (!(scale > 0.0f) || !std::isfinite(scale)) return;
-    mfTrailTimeScale = scale;
+    if (gpMotionTrailMgrPtr) gpMotionTrailMgrPtr->SetMotionTrailsTimeScale(miTrailSlot, scale);
 }
 
 void GO3dObj::SetTrailEnable(bool on, unsigned i) {
-    if (mpTrails && i < muiTrailCount) mpTrails[i].bEnabled = on;
+    if (gpMotionTrailMgrPtr) gpMotionTrailMgrPtr->SetMotionTrailEnable(miTrailSlot, on, i);
 }
 
 void GO3dObj::SetTrailPause(bool on, unsigned i) {
-    if (mpTrails && i < muiTrailCount) mpTrails[i].bPaused = on;
+    if (gpMotionTrailMgrPtr) gpMotionTrailMgrPtr->SetMotionTrailPause(miTrailSlot, on, i);
 }
 
 void GO3dObj::SetTrailFollowAnim(bool on, unsigned i) {
-    if (mpTrails && i < muiTrailCount) mpTrails[i].bFollowAnim = on;
-}
-
-void GO3dObj::SetTrailSampleRate(unsigned i, float rate) {
-    if (mpTrails && i < muiTrailCount) mpTrails[i].fSampleRate = rate;
+    if (gpMotionTrailMgrPtr) gpMotionTrailMgrPtr->SetMotionTrailFollowAnim(miTrailSlot, on, i);
 }
 
 // ---- Shadows ----

@@ -7,6 +7,7 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Graphics/GRTrailSystem.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -131,19 +132,19 @@ void GOGameObjLoader::HandTrailsTo3dObj(GOGameObj* object, const GOTrailRecord* 
     if (count == 0 || object->GetType() != kGOType_3dObj) return;
     GO3dObj* o = static_cast<GO3dObj*>(object);
     if (o->Get3dFlags() & GO3dObj::k3dFlag_Instance) return;
-    GO3dObjTrailInfo infos[GO3dObj::kMaxTrails];
+    GRMotionTrailLoadInfo infos[GO3dObj::kMaxTrails];
     RZHierarchy* h = o->GetHierarchy();
     for (uint32_t i = 0; i < count && i < GO3dObj::kMaxTrails; ++i) {
         const GOTrailRecord& t = records[i];
-        GO3dObjTrailInfo& info = infos[i];
+        GRMotionTrailLoadInfo& info = infos[i];
         info.uiFlags = t.uiFlags;
-        info.uiIndexWord = t.uiIndexWord;
-        info.hTrail = gpResourceMgrPtr && t.uiTrailCRC != 0 && t.uiTrailCRC != kObjNoCRC
+        info.uiName = t.uiIndexWord;
+        info.hDefinition = gpResourceMgrPtr && t.uiTrailCRC != 0 && t.uiTrailCRC != kObjNoCRC
                           ? gpResourceMgrPtr->GetResourceHandleByCRC(kRes_MotionTrail, t.uiTrailCRC)
                           : kInvalidResourceHandle;
-        info.fValue = t.fValue;
+        info.fWidth = t.fValue;
         info.uiPointCount = t.uiPointCount;
-        for (uint32_t p = 0; p < t.uiPointCount && p < GO3dObjTrailInfo::kMaxPoints; ++p) {
+        for (uint32_t p = 0; p < t.uiPointCount && p < GRMotionTrailLoadInfo::kMaxPoints; ++p) {
             uint32_t bone = 0;
             if (h && t.auiBoneCRC[p] != kObjNoCRC) {
                 bone = h->FindBoneIndexFromCRC(t.auiBoneCRC[p]);
@@ -153,5 +154,5 @@ void GOGameObjLoader::HandTrailsTo3dObj(GOGameObj* object, const GOTrailRecord* 
             info.avOffsets[p] = t.aOffsets[p];
         }
     }
-    o->AddMotionTrails(count < GO3dObj::kMaxTrails ? count : GO3dObj::kMaxTrails, infos);
+    o->AddMotionTrails(count < GO3dObj::kMaxTrails ? count : GO3dObj::kMaxTrails, infos, nullptr);
 }

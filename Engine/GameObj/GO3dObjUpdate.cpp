@@ -16,6 +16,7 @@
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRLightsMgr.h"
+#include "Engine/Graphics/GRMotionTrailMgrBC.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Platform/Os/Log.h"
@@ -285,15 +286,21 @@ void GO3dObj::UpdateAnims(float dt) {
     const GO3dObjSourceInfo* info = mpRunTimeSourceInfo;
     if (info && info->fAnimDistance > 0.0f && GetClipCamDistance() > info->fAnimDistance) return;
     const float a = mfAnimSpeed * dt;
+    // Trails that sample (enabled, not paused, near enough) split the step so that fast
+    // motion leaves super-samples between the frames.
     float rates[kMaxTrails];
     uint32_t count = 0;
-    for (uint32_t i = 0; i < muiTrailCount && mpTrails; ++i) {
-        const GO3dObjTrailInfo& t = mpTrails[i];
-        if (t.bEnabled && !t.bPaused && !t.bPausedByDistance) rates[count++] = t.fSampleRate;
+    GRMotionTrailMgrBC* trails = miTrailSlot >= 0 ? gpMotionTrailMgrPtr : nullptr;
+    const uint32_t trailCount = trails ? trails->GetMotionTrailCount(miTrailSlot) : 0;
+    for (uint32_t i = 0; i < trailCount && count < kMaxTrails; ++i) {
+        const GRMotionTrail* t = trails->GetMotionTrail(miTrailSlot, i);
+        if (t->IsEnabled() && !t->mbPaused && !t->IsPausedByDistance()) rates[count++] = t->GetSampleFreqForSS();
     }
     const GO3dObjSubSteps s = GO3dObjComputeSubSteps(a, rates, count);
-    for (uint32_t k = 0; k < s.uiCount; ++k)
+    for (uint32_t k = 0; k < s.uiCount; ++k) {
         if (spfnAnimStep) spfnAnimStep(this, s.fStep, k, s.uiCount);
+        if (count && k + 1 < s.uiCount) trails->SuperSample(miTrailSlot, a, k, s.fStep);
+    }
     ++muiAnimUpdates;
     mfLastAnimTime = a;
     muiLastSubSteps = s.uiCount;

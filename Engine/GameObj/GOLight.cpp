@@ -2,6 +2,7 @@
 #include "Engine/GameObj/GOLight.h"
 
 #include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -24,12 +25,14 @@ void GOLight::Register() {
         if (mpTextureA) gpResourceMgrPtr->AcquireDiscardableData(mpTextureA, kResPriority_Normal, false);
         if (mpTextureB) gpResourceMgrPtr->AcquireDiscardableData(mpTextureB, kResPriority_Normal, false);
     }
-    // The shadow managers and the HUD light list take the light here once they exist.
+    if ((muiLightFlags & kLightFlag_HudLight) && gpHUDMgrPtr) gpHUDMgrPtr->AddHudLight(this);
+    // The shadow managers take the light here once they exist.
 }
 
 void GOLight::Unregister() {
     GOGameObj::Unregister();
     if (gpClippingMgrPtr) gpClippingMgrPtr->UnregisterLight(this);
+    if (gpHUDMgrPtr) gpHUDMgrPtr->RemoveHudLight(this);
     if (gpResourceMgrPtr) {
         if (mpTextureA) gpResourceMgrPtr->ReleaseDiscardableData(mpTextureA, false);
         if (mpTextureB) gpResourceMgrPtr->ReleaseDiscardableData(mpTextureB, false);

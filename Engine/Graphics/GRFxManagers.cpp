@@ -7,6 +7,7 @@
 #include "Engine/Graphics/GRFoliageMgr.h"
 #include "Engine/Graphics/GRMotionTrailMgrBC.h"
 #include "Engine/Graphics/GRWebMgrBC.h"
+#include "Engine/Resources/RZMotionTrail.h"
 
 namespace {
 alignas(GRMotionTrailMgrBC) unsigned char guiMotionTrailMgrBuf[sizeof(GRMotionTrailMgrBC)];
@@ -15,11 +16,17 @@ alignas(GRDecalsMgr) unsigned char guiDecalsMgrBuf[sizeof(GRDecalsMgr)];
 alignas(GRFoliageMgrImp) unsigned char guiFoliageMgrBuf[sizeof(GRFoliageMgrImp)];
 }  // namespace
 
+void GRFxTrailDefinitionLoaded(ResourceHandle handle, uint32_t pointCount, bool changed) {
+    if (!gpMotionTrailMgrPtr || handle == kInvalidResourceHandle) return;
+    gpMotionTrailMgrPtr->InitMotionTrails(handle, pointCount, changed);
+}
+
 void GRFxCreateManagers() {
     if (!gpFoliageMgrPtr) gpFoliageMgrPtr = new (guiFoliageMgrBuf) GRFoliageMgrImp();
     if (!gpMotionTrailMgrPtr) gpMotionTrailMgrPtr = new (guiMotionTrailMgrBuf) GRMotionTrailMgrBC();
     if (!gpWebMgrPtr) gpWebMgrPtr = new (guiWebMgrBuf) GRWebMgrBC();
     if (!gpDecalsMgrPtr) gpDecalsMgrPtr = new (guiDecalsMgrBuf) GRDecalsMgr();
+    RZMotionTrail::spfnLoaded = &GRFxTrailDefinitionLoaded;
 }
 
 void GRFxUpdate(float dt) {

@@ -7,8 +7,15 @@
 #include "Engine/Graphics/GRMotionTrailBC.h"
 
 struct GRMotionTrailVtx3DS;
+class GRTransparencyList;
 
-class GRMotionTrailImp : public GRMotionTrailBC {};
+class GRMotionTrailImp : public GRMotionTrailBC {
+public:
+    // A visible trail of a camera pass goes into the camera's transparency list (kind 4, keyed
+    // by its clip box centre along the view direction) unless it has nothing to draw or is
+    // beyond its fade-out distance; a full list drops it.
+    void PreRender(GRCamera* camera, GRTransparencyList* list, float distance);
+};
 
 class GRMotionTrail : public GRMotionTrailImp {
 public:

@@ -48,6 +48,7 @@ GRMotionTrailMgrBC::~GRMotionTrailMgrBC() {
 }
 
 int GRMotionTrailMgrBC::Add3dObjHandle(GO3dObj* object) {
+    BUScopedLock<BUCriticalSection> lock(mLock);  // objects are made on loading threads
     for (uint32_t i = 0; i < kObjSlots; ++i) {
         if (maObjSlots[i].pOwner) continue;
         maObjSlots[i].pOwner = object;
@@ -73,6 +74,7 @@ void GRMotionTrailMgrBC::DetachCopiesOf(const GRMotionTrail* trails, uint32_t co
 
 void GRMotionTrailMgrBC::Remove3dObjHandle(int slot) {
     if (!ValidSlot(slot)) return;
+    BUScopedLock<BUCriticalSection> lock(mLock);
     GRMotionTrailData& d = maObjSlots[slot];
     DetachCopiesOf(d.pTrails, d.uiCount);
     d.Reset();
@@ -159,6 +161,7 @@ void GRMotionTrailMgrBC::CopyMotionTrails(int destination, int source) {
 }
 
 void GRMotionTrailMgrBC::InitMotionTrails(ResourceHandle definition, unsigned capacity, bool reset) {
+    BUScopedLock<BUCriticalSection> lock(mLock);  // definitions load on loading threads
     for (uint32_t s = 0; s < muiObjHighMark; ++s) {
         GRMotionTrailData& d = maObjSlots[s];
         for (uint32_t i = 0; d.pTrails && i < d.uiCount; ++i) {

@@ -24,8 +24,9 @@ struct GRMotionTrailData {
     GO3dObj* pOwner = nullptr;
 };
 
-// Slot operations and game-made trails: main thread. Update, AddMotionTrails and
-// CopyMotionTrails hold the manager's lock (objects are built on loading threads).
+// Setters, getters and game-made trails: main thread. Update, slot taking and freeing,
+// AddMotionTrails, CopyMotionTrails and InitMotionTrails hold the manager's lock (objects
+// are built and definitions loaded on loading threads).
 class GRMotionTrailMgrBC {
 public:
     static constexpr uint32_t kObjSlots = 2048;

@@ -23,7 +23,7 @@ class GRMaterial;
 class GRMaterialAnimation;
 class RZResource;
 struct GRLightSelection;
-class GROctreeTransList;
+class GRTransparencyList;
 struct GRRenderOctreeMeshInput;
 
 // Result of GetVisibleNodesList: node indices wholly inside all planes and crossing at least
@@ -220,12 +220,13 @@ public:
 
     // Drawing for one camera (main thread): opaque prims in runs per material and opaque
     // instance meshes at once; transparent prims and transparent or fading instances go to
-    // the lists (list2: materials of the second transparency), dropped when a list is full.
-    void Render(GRCamera* camera, GROctreeTransList* list, GROctreeTransList* list2);
+    // the camera's transparency lists (list2: materials of the second transparency), dropped
+    // when a list is full. The lists draw them back through RenderTransEntry.
+    void Render(GRCamera* camera, GRTransparencyList* list, GRTransparencyList* list2);
     // The same with the visible items given (Render fetches them from the clipping manager).
     void Render(GRCamera* camera, const GROctreePrim* const* prims, uint32_t primCount,
-                const GROctreeObjInstance* const* instances, uint32_t instanceCount, GROctreeTransList* list,
-                GROctreeTransList* list2);
+                const GROctreeObjInstance* const* instances, uint32_t instanceCount, GRTransparencyList* list,
+                GRTransparencyList* list2);
     // Prims of one material in one run.
     void RenderPrimMeshes(GRCamera* camera, const GROctreePrim* const* prims, uint32_t count);
     // The opaque meshes of one LOD for instances drawn at once (fade 1).
@@ -235,7 +236,8 @@ public:
     void RenderTransInstance(uint32_t pass, GRCamera* camera, const GROctreeObjLOD& lod,
                              GROctreeObjInstance& instance, bool depthPrePass, uint32_t lodIndex);
     // The transparency lists' callback: entry type 0 (prim) or 1 (instance) of this frame's
-    // transparent lists; false for an index past them.
+    // transparent lists; false for an index past them. The list's run begins and ends the
+    // vertex attribute batch around it.
     bool RenderTransEntry(GRCamera* camera, uint32_t type, uint32_t index);
     uint32_t GetTransPrimCount() const { return uint32_t(mTransPrims.size()); }
     uint32_t GetTransInstanceCount() const { return uint32_t(mTransInstances.size()); }

@@ -6,6 +6,7 @@
 #include "BaseUtils/Math/BUMatrix.h"
 #include "Engine/Graphics/3ds/GRRenderOctree.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
+#include "Engine/Graphics/3ds/GRTransparencyList.h"
 #include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/GRClipCam.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
@@ -48,6 +49,18 @@ BUMatrix OctModel(const GRCamera* camera, const GROctreeObjInstance& in, uint32_
     BUMatrix out;
     m.GetFaceCameraMat(out, camera->mCameraMatrix, nullptr, lodFlags);
     return out;
+}
+
+// A transparency entry of this octree: prim (kind 0) or instance (kind 1) index j.
+TransSortEntry OctTransEntry(uint8_t kind, GROctree* owner, float depth, uint32_t j) {
+    TransSortEntry e;
+    e.ucKind = kind;
+    e.pOwner = owner;
+    e.fDepthKey = depth;
+    e.fValue = 1.0f;
+    e.uiIndex = j;
+    e.uiWord = 0;
+    return e;
 }
 
 }  // namespace
@@ -106,7 +119,7 @@ void GROctree::SelectLights(GRCamera* camera, uint32_t lightMask, const float* c
                                  GRLightsMgrImp::SpotLightIntensityBox, &box, &selection);
 }
 
-void GROctree::Render(GRCamera* camera, GROctreeTransList* list, GROctreeTransList* list2) {
+void GROctree::Render(GRCamera* camera, GRTransparencyList* list, GRTransparencyList* list2) {
     if (!camera) return;
     uint32_t primCount = 0, instCount = 0;
     const GROctreePrim* const* prims = nullptr;
@@ -120,8 +133,8 @@ void GROctree::Render(GRCamera* camera, GROctreeTransList* list, GROctreeTransLi
 }
 
 void GROctree::Render(GRCamera* camera, const GROctreePrim* const* prims, uint32_t primCount,
-                      const GROctreeObjInstance* const* instances, uint32_t instanceCount, GROctreeTransList* list,
-                      GROctreeTransList* list2) {
+                      const GROctreeObjInstance* const* instances, uint32_t instanceCount, GRTransparencyList* list,
+                      GRTransparencyList* list2) {
     mTransPrims.clear();
     mTransInstances.clear();
     if (!camera || (primCount == 0 && instanceCount == 0)) return;
@@ -145,8 +158,8 @@ void GROctree::Render(GRCamera* camera, const GROctreePrim* const* prims, uint32
     // 2. Transparent prims into the lists (the second list for second-transparency materials).
     for (uint32_t j = 0; j < mTransPrims.size(); ++j) {
         const GROctreePrim* p = mTransPrims[j];
-        GROctreeTransList* l = (GetMaterialFlags(p->uiMaterial) & 0x2) ? list2 : list;
-        if (l) l->Add(0, this, OctDepth(camera, p->afCentre), j);
+        GRTransparencyList* l = (GetMaterialFlags(p->uiMaterial) & 0x2) ? list2 : list;
+        if (l) l->Add(OctTransEntry(TransSortEntry::kKind_OctreeEnv, this, OctDepth(camera, p->afCentre), j));
     }
     // 3. Instances in runs of one object: distance LOD and fade, opaque meshes drawn now.
     const float t = std::tan(camera->mfFov * 0.5f);
@@ -202,7 +215,9 @@ void GROctree::Render(GRCamera* camera, const GROctreePrim* const* prims, uint32
     // leaves its instance out of the list (its flag cleared), so it is not held for later.
     for (uint32_t j = 0; j < mTransInstances.size(); ++j) {
         GROctreeObjInstance* in = mTransInstances[j].pInstance;
-        if (!list || !list->Add(1, this, OctDepth(camera, in->afCentre), j)) {
+        const float depth = OctDepth(camera, in->afCentre);
+        const TransSortEntry e = OctTransEntry(TransSortEntry::kKind_OctreeInstance, this, depth, j);
+        if (!list || !list->Add(e)) {
             in->uiRunFlags &= ~GROctreeObjInstance::kRun_InTransList;
         }
     }
@@ -265,7 +280,6 @@ void GROctree::RenderTransInstance(uint32_t pass, GRCamera* camera, const GROctr
     bool lit = false;
     if (lod.uiFlags & kOctLitLOD) SelectLights(camera, inst.uiLightMask, inst.afCentre, inst.afHalf, sel, lit);
     const BUMatrix model = OctModel(camera, inst, lod.uiFlags);
-    GRRenderer::BeginVtxAttribMaterial();
     if (depthPrePass) {
         for (uint32_t m = 0; m < lod.uiMeshCount; ++m) {
             const GROctreeObjMesh& mesh = mMeshes[lod.uiFirstMesh + m];
@@ -290,16 +304,13 @@ void GROctree::RenderTransInstance(uint32_t pass, GRCamera* camera, const GROctr
         SetLODTexture(inst, lodIndex, m, in);
         GRRenderOctree::RenderOctreeMesh(&in);
     }
-    GRRenderer::EndVtxAttribMaterial();
     inst.uiRunFlags &= ~GROctreeObjInstance::kRun_InTransList;
 }
 
 bool GROctree::RenderTransEntry(GRCamera* camera, uint32_t type, uint32_t index) {
     if (type == 0) {
         if (index >= mTransPrims.size()) return false;
-        GRRenderer::BeginVtxAttribMaterial();
         RenderPrimMeshes(camera, &mTransPrims[index], 1);
-        GRRenderer::EndVtxAttribMaterial();
         return true;
     }
     if (type != 1 || index >= mTransInstances.size()) return false;

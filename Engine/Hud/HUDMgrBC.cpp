@@ -3,6 +3,7 @@
 
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUDWindow.h"
+#include "BaseUtils/BUScopedLock.h"
 #include "Platform/Os/Log.h"
 
 void HUDMgrBC::UpdateActiveLanguage() {
@@ -34,3 +35,34 @@ void HUDMgrBC::RemoveWindowOfPackage(uint32_t crc, uint32_t package) {
 }
 
 HUDMgrBC* GetHUDMgr() { return gpHUDMgrPtr; }
+
+void HUDMgrBC::AddHudLight(GOLight* light) {
+    if (!light) return;
+    BUScopedLock<BUCriticalSection> lock(mHudLightLock);
+    const uint32_t n = mHudLights.GetCount();
+    for (uint32_t i = 0; i < n; ++i) {
+        if (mHudLights.GetData()[i] == light) return;
+    }
+    if (!mHudLights.SetCount(n + 1)) {
+        VK_LOG("memory", "HUD: no memory for HUD light %u", n + 1);
+        return;
+    }
+    mHudLights.GetData()[n] = light;
+}
+
+void HUDMgrBC::RemoveHudLight(GOLight* light) {
+    BUScopedLock<BUCriticalSection> lock(mHudLightLock);
+    GOLight** d = mHudLights.GetData();
+    const uint32_t n = mHudLights.GetCount();
+    for (uint32_t i = 0; i < n; ++i) {
+        if (d[i] != light) continue;
+        for (uint32_t k = i + 1; k < n; ++k) d[k - 1] = d[k];
+        mHudLights.SetCount(n - 1);
+        return;
+    }
+}
+
+uint32_t HUDMgrBC::GetHudLightCount() const {
+    BUScopedLock<BUCriticalSection> lock(mHudLightLock);
+    return mHudLights.GetCount();
+}

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "BaseUtils/BUCriticalSection.h"
+#include "BaseUtils/Containers/BUArray.h"
 #include "BaseUtils/Containers/BUMTHash.h"
 #include "Engine/Hud/HUDHandles.h"
 
@@ -21,6 +23,8 @@ struct HUDPackageHooks {
     void (*removed)(void* ctx, uint32_t package, uint32_t index) = nullptr;
     void* ctx = nullptr;
 };
+
+class GOLight;
 
 class HUDMgrBC {
 public:
@@ -80,6 +84,17 @@ public:
     uint32_t GetFreeSlots() const { return muiFreeSlots; }
     // The package owning a window: the creator of a run-time window, else the handle's package.
     static uint32_t GetOwnerPackage(const HUDWindow* w);
+
+    // The lights that light objects shown in 3D windows (lights with the HUD-light flag), held
+    // while registered; a light is listed once. Under the manager's lock (lights register on
+    // loading threads too).
+    void AddHudLight(GOLight* light);
+    void RemoveHudLight(GOLight* light);
+    uint32_t GetHudLightCount() const;
+
+protected:
+    mutable BUCriticalSection mHudLightLock;
+    BUArray<GOLight*> mHudLights;
 
 private:
     struct Slot {

@@ -38,6 +38,7 @@ HUDWndParam DefaultParams() {
 }  // namespace
 
 HUDMgrBC::HUDMgrBC() {
+    mHudLights.SetGrowth(4, 4, false);
     mpRoots[0] = new (std::nothrow) HUDWindow(RootParams(kHUDWnd_UpperRoot));
     mpRoots[1] = new (std::nothrow) HUDWindow(RootParams(kHUDWnd_LowerRoot));
     if (!mpRoots[0] || !mpRoots[1]) VK_LOG("memory", "HUD: no memory for the screen roots");

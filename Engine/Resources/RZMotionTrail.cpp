@@ -25,6 +25,8 @@ uint32_t RZMotionTrail::ComputePointCount(float duration, float rate, uint32_t s
     return count > kMaxPoints ? kMaxPoints : uint32_t(count);
 }
 
+void (*RZMotionTrail::spfnLoaded)(ResourceHandle, uint32_t, bool) = nullptr;
+
 bool RZMotionTrail::Load(LDChunk& chunk, BUStream& stream) {
     if (chunk.IsClosed()) return false;
     const bool v4 = chunk.GetVersion() == 4;
@@ -67,6 +69,7 @@ bool RZMotionTrail::Load(LDChunk& chunk, BUStream& stream) {
     muiPointCount = count;
     VK_LOG("resource", "motion trail %08X: %u points (duration %g, rate %g, subdivisions %u)%s", GetCRC(), count,
            double(mfDuration), double(mfSampleRate), muiSubdivisions, mbPointCountChanged ? ", changed" : "");
+    if (spfnLoaded) spfnLoaded(GetHandle(), count, mbPointCountChanged);
     return true;
 }
 

@@ -34,6 +34,10 @@ public:
     // (subdivisions + 1) x (floor(duration x rate) + 1), at most 1,024; the product is clamped
     // in floating point first, so any duration and rate give a count in [1, 1024].
     static uint32_t ComputePointCount(float duration, float rate, uint32_t subdivisions);
+    // Called after every successful Load with the definition's handle, its point count and
+    // whether that count changed, so the trails drawn with it resize (set once by the
+    // graphics side at start-up; null: nobody to tell). Loading thread.
+    static void (*spfnLoaded)(ResourceHandle handle, uint32_t pointCount, bool changed);
 
     const BUVector4& GetKey(uint32_t property, uint32_t key) const { return maKeys[property][key]; }
     const BUVector4& GetDelta(uint32_t property, uint32_t i) const { return maDeltas[property][i]; }

@@ -142,14 +142,14 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, uint32_t passMask) {
     a.Begin(kTransparencyCapacity);
     b.Begin(kTransparencyCapacity);
     SetFog(camera);
-    if (passMask & kPass_Octrees) GRRenderOctree::RenderPass(camera, GetOctreeList());
+    if (passMask & kPass_Octrees) GRRenderOctree::RenderPass(camera, GetOctreeList(), &a, &b);
     if (passMask & kPass_Decals) GRDecalsMgrImp::RenderPass(camera);
     if (passMask & kPass_Objects) {
         VK_LOG("render", "pass objects, domes");
         RenderObjects(camera, &a, &b);
         RenderDomes(camera);
     }
-    if (passMask & kPass_MotionTrails) GRRenderMotionTrail::RenderPass(camera);
+    if (passMask & kPass_MotionTrails) GRRenderMotionTrail::RenderPass(camera, &a);
     if (passMask & kPass_Webs) GRRenderWeb::RenderPass(camera);
     if (passMask & kPass_Shadows) GRShadowsRenderPass(mShadows.Get(), camera, mpOctreeList);
     if (passMask & kPass_Emitters) {

@@ -1,7 +1,6 @@
 // The motion trail pass: per-frame buffers, strip indices, vertices, constants and combiners.
 #include "Engine/Graphics/3ds/GRRenderMotionTrail.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "Engine/Graphics/GRCamera.h"
@@ -12,6 +11,7 @@
 #include "Engine/Graphics/3ds/GRRenderFx.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/3ds/GRShader.h"
+#include "Engine/Graphics/3ds/GRTransparencyList.h"
 #include "Engine/Resources/RZMotionTrail.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Platform/Os/Log.h"
@@ -219,28 +219,30 @@ bool GRRenderMotionTrail::PreRender(const GRMotionTrail* trail, float distance) 
     return !(fade > 0.0f && distance > fade);
 }
 
-void GRRenderMotionTrail::RenderPass(GRCamera* camera) {
+void GRMotionTrailImp::PreRender(GRCamera* camera, GRTransparencyList* list, float distance) {
+    GRMotionTrail* self = static_cast<GRMotionTrail*>(this);
+    if (!camera || !list || !GRRenderMotionTrail::PreRender(self, distance)) return;
+    TransSortEntry e;
+    e.ucKind = TransSortEntry::kKind_MotionTrail;
+    e.pOwner = self;
+    e.fDepthKey = GetClipBox().vCenter.Dot(camera->mCameraMatrix.GetRow(2));
+    e.fValue = 1.0f;
+    e.fDistance = distance;
+    e.uiWord = 0;
+    list->Add(e);
+}
+
+void GRRenderMotionTrail::DrawTransEntry(const TransSortEntry& e, GRCamera* camera) {
+    Render(static_cast<GRMotionTrail*>(e.pOwner), camera, e.fDistance);
+}
+
+void GRRenderMotionTrail::RenderPass(GRCamera* camera, GRTransparencyList* list) {
     VK_LOG("render", "pass motion trails");
     if (!camera || !gpClippingMgrPtr) return;
     uint32_t count = 0;
     const GRObjClipResult* r = gpClippingMgrPtr->GetVisibleMotionTrail(camera->muiClipCamHandle, &count);
-    if (!r || count == 0) return;
-    struct Entry {
-        GRMotionTrail* pTrail;
-        float fKey, fDistance;
-    };
-    const BUVector3 dir = camera->mCameraMatrix.GetRow(2);
-    Entry list[256];
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < count && r[i].pObj && n < 256; ++i) {
-        GRMotionTrail* t = static_cast<GRMotionTrail*>(static_cast<GRMotionTrailBC*>(r[i].pObj));
-        if (!PreRender(t, r[i].fDistance)) continue;
-        list[n++] = {t, t->GetClipBox().vCenter.Dot(dir), r[i].fDistance};
+    for (uint32_t i = 0; r && i < count; ++i) {
+        if (!r[i].pObj) continue;
+        static_cast<GRMotionTrail*>(static_cast<GRMotionTrailBC*>(r[i].pObj))->PreRender(camera, list, r[i].fDistance);
     }
-    if (n == 0) return;
-    // Translucent: far to near.
-    std::stable_sort(list, list + n, [](const Entry& a, const Entry& b) { return a.fKey > b.fKey; });
-    Begin();
-    for (uint32_t i = 0; i < n; ++i) Render(list[i].pTrail, camera, list[i].fDistance);
-    End();
 }

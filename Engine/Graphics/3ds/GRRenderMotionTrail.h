@@ -9,7 +9,9 @@
 #include "Engine/Graphics/GRMotionTrail.h"
 
 class GRCamera;
+class GRTransparencyList;
 class RZMotionTrail;
+struct TransSortEntry;
 
 // The vertex: current position (w: across coordinate), older position (w: texture V), and
 // section, factor x 255, side marker, point index.
@@ -53,8 +55,11 @@ public:
     // Whether a visible trail goes into the pass (not empty, head live, definition, within its
     // fade-out distance).
     static bool PreRender(const GRMotionTrail* trail, float distance);
-    // The visible trails of a camera, far to near.
-    static void RenderPass(GRCamera* camera);
+    // The visible trails of a camera into its transparency list, drawn there far to near
+    // among the other translucent draws.
+    static void RenderPass(GRCamera* camera, GRTransparencyList* list);
+    // A transparency entry of kind 4: the trail at the entry's camera distance.
+    static void DrawTransEntry(const TransSortEntry& entry, GRCamera* camera);
 
     // Buffers built so far (tests).
     static uint32_t suiBuilds;

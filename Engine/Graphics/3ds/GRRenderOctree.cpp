@@ -2,20 +2,17 @@
 // attributes, the buffers and one indexed strip draw inside the material's Begin and End.
 #include "Engine/Graphics/3ds/GRRenderOctree.h"
 
-#include <algorithm>
-
 #include "BaseUtils/Math/BUMatrix.h"
 #include "Engine/Graphics/3ds/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
 #include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
+#include "Engine/Graphics/3ds/GRTransparencyList.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Platform/Os/Log.h"
 
 GRCameraLights* (*GRRenderOctree::smpfnCameraLights)(GRCamera*) = nullptr;
-GROctreeTransList GRRenderOctree::smList;
-GROctreeTransList GRRenderOctree::smList2;
 uint32_t GRRenderOctree::smuiDraws = 0;
 
 namespace {
@@ -128,33 +125,21 @@ void GRRenderOctree::RenderOctreeMesh(const GRRenderOctreeMeshInput* in) {
     End(&p);
 }
 
-bool GROctreeTransList::Add(uint8_t type, GROctree* owner, float depth, uint32_t index) {
-    if (mEntries.size() >= muiCapacity) return false;
-    mEntries.push_back({owner, depth, index, type});
-    return true;
+void GRRenderOctree::DrawTransEntry(const TransSortEntry& e, GRCamera* camera) {
+    if (e.pOwner) static_cast<GROctree*>(e.pOwner)->RenderTransEntry(camera, e.ucKind, e.uiIndex);
 }
 
-void GROctreeTransList::Draw(GRCamera* camera) {
-    std::stable_sort(mEntries.begin(), mEntries.end(), [](const Entry& a, const Entry& b) { return a.fDepth > b.fDepth; });
-    for (const Entry& e : mEntries) {
-        if (e.pOwner) e.pOwner->RenderTransEntry(camera, e.uiType, e.uiIndex);
-    }
-}
-
-void GRRenderOctree::RenderPass(GRCamera* camera, GROctree* octrees) {
+void GRRenderOctree::RenderPass(GRCamera* camera, GROctree* octrees, GRTransparencyList* list,
+                                GRTransparencyList* list2) {
     if (!camera) return;
-    smList.Clear();
-    smList2.Clear();
+    const uint32_t before = (list ? list->GetCount() : 0) + (list2 ? list2->GetCount() : 0);
     uint32_t drawn = 0;
     for (GROctree* o = octrees; o; o = o->pNextOctree) {
         if (!(o->uiRenderCamMask & camera->GetRenderCamMask())) continue;
-        o->Render(camera, &smList, &smList2);
+        o->Render(camera, list, list2);
         ++drawn;
     }
+    const uint32_t after = (list ? list->GetCount() : 0) + (list2 ? list2->GetCount() : 0);
     VK_LOG("render", "pass octrees");
-    VK_LOG("octree", "camera pass: %u octree(s), %u + %u transparent items", drawn, smList2.GetCount(), smList.GetCount());
-    smList2.Draw(camera);
-    smList.Draw(camera);
-    smList.Clear();
-    smList2.Clear();
+    VK_LOG("octree", "camera pass: %u octree(s), %u transparent items listed", drawn, after - before);
 }

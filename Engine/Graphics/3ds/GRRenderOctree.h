@@ -10,6 +10,8 @@
 class BUMatrix;
 class GRCamera;
 class GROctree;
+class GRTransparencyList;
+struct TransSortEntry;
 class RZResource;
 struct GRCameraLights;
 struct GROctreePrim;
@@ -40,33 +42,6 @@ struct GRRenderOctreeMeshInput {
     uint32_t uiLODTextureWord;
 };
 
-// The octree's transparent items of a camera, drawn far to near after the opaque octrees. It
-// stands in for the scene's transparency lists until they take these entries.
-class GROctreeTransList {
-public:
-    struct Entry {
-        GROctree* pOwner;
-        float fDepth;     // item centre along the camera's forward axis
-        uint32_t uiIndex; // index in the owner's transparent lists of this frame
-        uint8_t uiType;   // 0 prim, 1 instance
-    };
-    static constexpr uint32_t kDefaultCapacity = 4096;
-
-    explicit GROctreeTransList(uint32_t capacity = kDefaultCapacity) : muiCapacity(capacity) {}
-    // False (nothing added) when the list is full.
-    bool Add(uint8_t type, GROctree* owner, float depth, uint32_t index);
-    // Far to near (the stable order of equal depths kept), each entry drawn by its owner.
-    void Draw(GRCamera* camera);
-    void Clear() { mEntries.clear(); }
-    uint32_t GetCount() const { return uint32_t(mEntries.size()); }
-    uint32_t GetCapacity() const { return muiCapacity; }
-    const Entry& Get(uint32_t i) const { return mEntries[i]; }
-
-private:
-    uint32_t muiCapacity;
-    std::vector<Entry> mEntries;
-};
-
 class GRRenderOctree : public GRRenderMaterial {
 public:
     // Vertex-shader constants 5 to 14 of each prim (model translation to its box centre) and
@@ -75,14 +50,15 @@ public:
     // One mesh with its model matrix; the depth pre-pass writes depth only.
     static void RenderOctreeMesh(const GRRenderOctreeMeshInput* input);
     // The octree pass of a camera: every octree of the list whose render camera mask shares a
-    // bit with the camera's, then their transparent items (second list first).
-    static void RenderPass(GRCamera* camera, GROctree* octrees);
+    // bit with the camera's; their transparent items go to the camera's lists (list2: second
+    // transparency), which draw them later through DrawTransEntry.
+    static void RenderPass(GRCamera* camera, GROctree* octrees, GRTransparencyList* list, GRTransparencyList* list2);
+    // A transparency entry of kind 0 (prim) or 1 (instance), drawn by its octree.
+    static void DrawTransEntry(const TransSortEntry& entry, GRCamera* camera);
     // The renderer's material context: HDR while the frame draws at half intensity.
     static uint8_t CurrentContext();
 
     // Where a camera's light lists come from (null: every draw is unlit).
     static GRCameraLights* (*smpfnCameraLights)(GRCamera* camera);
-    static GROctreeTransList smList;
-    static GROctreeTransList smList2;
     static uint32_t smuiDraws;  // draws issued (tests and traces)
 };

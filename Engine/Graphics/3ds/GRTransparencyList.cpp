@@ -6,6 +6,8 @@
 
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Graphics/3ds/GRRenderEmitter.h"
+#include "Engine/Graphics/3ds/GRRenderMotionTrail.h"
+#include "Engine/Graphics/3ds/GRRenderOctree.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Memory/3ds/MMMemoryMgrImp.h"
 #include "Engine/Memory/MMWorkBuffer.h"
@@ -53,12 +55,14 @@ void TLDrawEmitter(const TransSortEntry& e, GRCamera* camera) {
 GRTransparencyList::RunHandler GRTransparencyList::skpfnJmpTable[5] = {
     &GRTransparencyList::RenderOctreeEnv, &GRTransparencyList::RenderOctreeInstance, &GRTransparencyList::Render3dObject,
     &GRTransparencyList::RenderParticles, &GRTransparencyList::RenderMotionTrails};
-void (*GRTransparencyList::spfnDrawEntry[5])(const TransSortEntry&, GRCamera*) = {nullptr, nullptr, &TLDraw3dObject,
-                                                                                  &TLDrawEmitter, nullptr};
-void (*GRTransparencyList::spfnBeginRun[5])() = {&GRRenderer::BeginVtxAttribMaterial, &GRRenderer::BeginVtxAttribMaterial,
-                                                 &GRRenderer::BeginVtxAttribMaterial, nullptr, nullptr};
+void (*GRTransparencyList::spfnDrawEntry[5])(const TransSortEntry&, GRCamera*) = {
+    &GRRenderOctree::DrawTransEntry, &GRRenderOctree::DrawTransEntry, &TLDraw3dObject, &TLDrawEmitter,
+    &GRRenderMotionTrail::DrawTransEntry};
+void (*GRTransparencyList::spfnBeginRun[5])() = {
+    &GRRenderer::BeginVtxAttribMaterial, &GRRenderer::BeginVtxAttribMaterial, &GRRenderer::BeginVtxAttribMaterial, nullptr,
+    &GRRenderMotionTrail::Begin};
 void (*GRTransparencyList::spfnEndRun[5])() = {&GRRenderer::EndVtxAttribMaterial, &GRRenderer::EndVtxAttribMaterial,
-                                               &GRRenderer::EndVtxAttribMaterial, nullptr, nullptr};
+                                               &GRRenderer::EndVtxAttribMaterial, nullptr, &GRRenderMotionTrail::End};
 
 bool GRTransparencyList::Begin(unsigned capacity) {
     muiCount = 0;

@@ -68,10 +68,10 @@ public:
     static void RenderParticles(TransSortEntry**& cursor, GRCamera* camera);
     static void RenderMotionTrails(TransSortEntry**& cursor, GRCamera* camera);
     static RunHandler skpfnJmpTable[5];
-    // Per-entry draw of the octree and motion-trail kinds, set by their renderers (null: the
-    // entries are skipped). The 3D-object and emitter kinds draw here.
+    // Per-entry draw by kind (null: the entries are skipped): octree prims and instances by
+    // their octree, 3D objects, emitters and motion trails by their renderers.
     static void (*spfnDrawEntry[5])(const TransSortEntry& entry, GRCamera* camera);
-    // Around-run hooks of the octree kinds and of trails (null: nothing).
+    // Around-run hooks by kind (null: nothing).
     static void (*spfnBeginRun[5])();
     static void (*spfnEndRun[5])();
 

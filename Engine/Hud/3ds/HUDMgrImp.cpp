@@ -6,7 +6,11 @@
 #include "Engine/Graphics/3ds/GRDeviceMgr.h"
 #include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/3ds/GRRenderHUD.h"
+#include "BaseUtils/BUScopedLock.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRLightsMgr.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Platform/Os/Log.h"
 
@@ -51,9 +55,16 @@ void HUDMgrImp::UpdateHuds(HUDWindow* w, BURect* rect, uint32_t* mask) {
         else
             rect->UnionRect(clip);
         ++muiNum3DWindows;
+        GOGameObj* o = HUD3DWindow::ResolveObject(w->p3DAttr->GetObj(), false);
+        if (o && o->GetType() == kGOType_3dObj) *mask |= static_cast<GO3dObj*>(o)->GetLightMask();
     }
-    (void)mask;  // objects report no light-effect mask yet: the HUD camera stays unlit
     for (HUDWindow* c = w->GetFirstChild(); c; c = c->GetNextSibling()) UpdateHuds(c, rect, mask);
+}
+
+void HUDMgrImp::UpdateHudCamera(uint32_t mask) {
+    if (!mpHudCamera) return;
+    BUScopedLock<BUCriticalSection> lock(mHudLightLock);
+    GRLightsMgrBC::FillHudCameraLights(mpHudCamera->mLights, mHudLights.GetData(), mHudLights.GetCount(), mask);
 }
 
 HUDWindow* HUDMgrImp::RenderRoot(uint32_t screen, BURect* rect) {
@@ -63,6 +74,7 @@ HUDWindow* HUDMgrImp::RenderRoot(uint32_t screen, BURect* rect) {
     uint32_t mask = 0;
     BURect unused(0, 0, 0, 0);
     UpdateHuds(root, rect ? rect : &unused, &mask);
+    UpdateHudCamera(mask);
     float factor = 0.0f, depthLevel = 0.1f;
     if (gpGraphicsMgrPtr) {
         mStereo.SetLimitParallax(gpGraphicsMgrPtr->GetParallaxLimit());

@@ -19,8 +19,12 @@ public:
     // geometry, counting its 3D windows (rect: the union of their clip rectangles) and updating
     // the parallax; null when the root is hidden or missing.
     HUDWindow* RenderRoot(uint32_t screen, BURect* rect);
-    // Counts the 3D windows of a tree and grows rect over their clip rectangles.
+    // Counts the 3D windows of a tree, grows rect over their clip rectangles and ORs the
+    // light-effect masks of the 3D objects they show into mask.
     void UpdateHuds(HUDWindow* w, BURect* rect, uint32_t* mask);
+    // Fills the HUD camera's light lists from the HUD lights sharing a group bit with mask;
+    // a mask of 0 leaves them empty.
+    void UpdateHudCamera(uint32_t mask);
     // 3D windows found by the last RenderRoot.
     uint32_t GetNum3DWindows() const { return muiNum3DWindows; }
     // The HUD's maximum parallax of the last RenderRoot, as a fraction of the screen width.

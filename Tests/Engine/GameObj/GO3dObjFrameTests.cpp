@@ -233,26 +233,6 @@ TEST_F(GO3dObjFrameTest, ObjectsUpdateTheirAnimationByDistanceAndCopiesWaitForTh
     delete o;
 }
 
-TEST_F(GO3dObjFrameTest, TrailSampleRatesSplitTheAnimationIntoSubSteps) {
-    RZGeometry* box = Geometry("Box", tools::SampleBox());
-    GO3dObj* o = Make(1, box);
-    o->SetAnimated(true);
-    GO3dObjTrailInfo trail;
-    o->AddMotionTrails(1, &trail);
-    o->SetTrailSampleRate(0, 75.0f);
-    static std::vector<float> steps;
-    steps.clear();
-    GO3dObj::spfnAnimStep = [](GO3dObj*, float step, unsigned, unsigned) { steps.push_back(step); };
-    o->Update(0.1f);
-    ASSERT_EQ(steps.size(), 3u);
-    for (float s : steps) EXPECT_NEAR(s, 1.0f / 30.0f, 1e-6f);
-    o->SetTrailPause(true, 0);
-    steps.clear();
-    o->Update(0.1f);
-    EXPECT_EQ(steps.size(), 1u);
-    delete o;
-}
-
 // ---- Levels of detail ----
 
 TEST_F(GO3dObjFrameTest, LODChoiceAtBoundaryDistances) {
@@ -620,7 +600,7 @@ TEST_F(GO3dObjFrameTest, MaterialInfosAndTextsCheckIndicesAndCapacity) {
     o->SetMotionTrailTimeScale(0.0f);
     o->SetMotionTrailTimeScale(std::numeric_limits<float>::infinity());
     o->SetMotionTrailTimeScale(std::nanf(""));
-    EXPECT_EQ(o->GetMotionTrailTimeScale(), 2.0f);
+    EXPECT_EQ(o->GetMotionTrailTimeScale(), 0.0f);  // no trails: no slot, the manager answers 0
     delete o;
 }
 
@@ -954,31 +934,67 @@ TEST_F(GO3dObjFrameTest, ScreenSpaceUVValuesPerScreenAndInstanceRefresh) {
 
 
 TEST_F(GO3dObjFrameTest, MotionTrailsComeFromTheGivenObjectTheSourceOrTheRecords) {
+    RZHierarchy* arm = Hierarchy("Arm", tools::SampleArm());
+    RZGeometry* armMesh = Geometry("ArmMesh", tools::SampleArmGeometry());
     RZGeometry* box = Geometry("Box", tools::SampleBox());
-    GO3dObj* a = Make(1, box);
-    GO3dObj* b = Make(2, box);
+    GRMotionTrailMgrBC* mgr = gpMotionTrailMgrPtr;
+    ASSERT_NE(mgr, nullptr);
+    GO3dObj* a = Make(1, armMesh, arm);
+    GO3dObj* b = Make(2, armMesh, arm);
     GO3dObj* inst = Make(3, nullptr);
+    GO3dObj* boneless = Make(4, box);
     ASSERT_TRUE(inst->InstanciateFrom(a));
-    GO3dObjTrailInfo records[2];
-    records[0].fValue = 1.0f;
-    records[1].fValue = 2.0f;
+    EXPECT_EQ(inst->GetMotionTrailSlot(), -1);  // the source has none yet
+    GRMotionTrailLoadInfo records[2];
+    records[0].fWidth = 1.0f;
+    records[1].fWidth = 2.0f;
+    for (GRMotionTrailLoadInfo& r : records) {
+        r.uiFlags = GRMotionTrailBC::kFlag_Enabled;
+        r.uiPointCount = 1;
+    }
     a->AddMotionTrails(2, records, nullptr);
+    ASSERT_GE(a->GetMotionTrailSlot(), 0);
     ASSERT_EQ(a->GetMotionTrailCount(), 2u);
-    EXPECT_EQ(a->GetMotionTrail(1)->fValue, 2.0f);
+    EXPECT_EQ(mgr->GetMotionTrailCount(a->GetMotionTrailSlot()), 2u);
+    EXPECT_EQ(a->GetMotionTrail(1)->mSettings.fWidth, 2.0f);
+    EXPECT_EQ(a->GetMotionTrail(1)->GetOwner(), a);
     EXPECT_EQ(a->GetMotionTrail(2), nullptr);
-    b->AddMotionTrails(1, records, a);  // from a: a's two trails
-    EXPECT_EQ(b->GetMotionTrailCount(), 2u);
-    inst->AddMotionTrails(1, &records[1], nullptr);  // an instance takes its source's
-    EXPECT_EQ(inst->GetMotionTrailCount(), 2u);
-    EXPECT_EQ(inst->GetMotionTrail(0)->fValue, 1.0f);
+    b->AddMotionTrails(1, records, a);  // from a: copies of a's two trails
+    ASSERT_EQ(b->GetMotionTrailCount(), 2u);
+    EXPECT_TRUE(b->GetMotionTrail(0)->IsCopy());
+    EXPECT_EQ(b->GetMotionTrail(0)->GetSource(), a->GetMotionTrail(0));
+    inst->AddMotionTrails(1, &records[1], nullptr);  // an instance takes copies of its source's
+    ASSERT_EQ(inst->GetMotionTrailCount(), 2u);
+    EXPECT_EQ(inst->GetMotionTrail(1)->GetSource(), a->GetMotionTrail(1));
+    EXPECT_EQ(a->GetMotionTrail(0)->GetCopyCount(), 2);
     a->AddMotionTrails(1, records, a);  // from itself: nothing
     EXPECT_EQ(a->GetMotionTrailCount(), 2u);
+    boneless->AddMotionTrails(2, records, nullptr);  // no bones: no trails, the slot goes back
+    EXPECT_EQ(boneless->GetMotionTrailSlot(), -1);
+    EXPECT_EQ(boneless->GetMotionTrailCount(), 0u);
+    // Switches and the time scale reach the manager's trails; index 0xFFFFFFFF means all.
+    a->SetTrailPause(true, 0xFFFFFFFFu);
+    EXPECT_TRUE(a->GetMotionTrail(0)->mbPaused && a->GetMotionTrail(1)->mbPaused);
+    a->SetTrailEnable(false, 1);
+    EXPECT_TRUE(a->GetMotionTrail(0)->IsEnabled());
+    EXPECT_FALSE(a->GetMotionTrail(1)->IsEnabled());
+    a->SetTrailFollowAnim(true, 0);
+    EXPECT_TRUE(a->GetMotionTrail(0)->mSettings.uiFlags & GRMotionTrailBC::kFlag_FollowAnim);
+    a->SetMotionTrailTimeScale(0.5f);
+    a->SetMotionTrailTimeScale(0.0f);  // ignored
+    EXPECT_EQ(a->GetMotionTrailTimeScale(), 0.5f);
+    EXPECT_EQ(boneless->GetMotionTrailTimeScale(), 0.0f);
+    // The source going detaches the copies; each object frees its slot when it goes.
+    const int slotA = a->GetMotionTrailSlot();
     delete inst;
-    delete b;
+    EXPECT_EQ(a->GetMotionTrail(0)->GetCopyCount(), 1);
     delete a;
+    EXPECT_EQ(mgr->GetMotionTrailCount(slotA), 0u);
+    EXPECT_EQ(b->GetMotionTrail(0)->GetSource(), nullptr);
+    delete b;
+    delete boneless;
+    EXPECT_EQ(mgr->GetObjHighMark(), 1u);  // lowered down to the first slot
 }
-
-
 
 uint32_t suiPassAnimSteps = 0;
 

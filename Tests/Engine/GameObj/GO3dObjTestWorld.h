@@ -1,9 +1,11 @@
 // The game object test world with resources loaded from our model writer's bodies.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Engine/Graphics/GRMotionTrailMgrBC.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -14,6 +16,16 @@
 
 class GO3dObjTestWorld : public GOTestWorld {
 protected:
+    // The motion trail manager objects keep their trails in, published for the test's life
+    // (members go after TearDown, so the world's objects leave their slots first).
+    struct TrailMgrScope {
+        TrailMgrScope() : pSaved(gpMotionTrailMgrPtr) { gpMotionTrailMgrPtr = pMgr.get(); }
+        ~TrailMgrScope() { gpMotionTrailMgrPtr = pSaved; }
+        std::unique_ptr<GRMotionTrailMgrBC> pMgr = std::make_unique<GRMotionTrailMgrBC>();
+        GRMotionTrailMgrBC* pSaved;
+    };
+    TrailMgrScope mTrailMgrScope;
+
     template <class T>
     T* Load(uint32_t lib, uint32_t type, const std::string& name, const std::vector<uint8_t>& body) {
         tools::PakResource entry;

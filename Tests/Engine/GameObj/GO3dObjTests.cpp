@@ -267,9 +267,10 @@ TEST_F(GO3dObjTest, CopiesOwnOrShareDataWithCounts) {
     ASSERT_TRUE(o->AllocateGeometryHierarchy(box, nullptr));
     o->SetLightMask(0x5);
     o->Add3dFlags(GO3dObj::k3dFlag_RenderFirst | GO3dObj::k3dFlag_InstanceSource);
-    GO3dObjTrailInfo trail;
+    GRMotionTrailLoadInfo trail;
     trail.uiPointCount = 2;
-    o->AddMotionTrails(1, &trail);
+    o->AddMotionTrails(1, &trail, nullptr);  // no bones: no trails, no slot
+    EXPECT_EQ(o->GetMotionTrailSlot(), -1);
 
     GOGameObj* shared = o->Copy(nullptr, true, kScenePackage, nullptr);
     ASSERT_NE(shared, nullptr);
@@ -277,7 +278,7 @@ TEST_F(GO3dObjTest, CopiesOwnOrShareDataWithCounts) {
     EXPECT_EQ(o->GetOwnSourceInfo()->uiInstanceCount, 1u);
     EXPECT_EQ(s->GetInstanceSource(), o);
     EXPECT_EQ(s->GetLightMask(), 0x5u);
-    EXPECT_EQ(s->GetMotionTrailCount(), 1u);
+    EXPECT_EQ(s->GetMotionTrailCount(), 0u);
     EXPECT_FALSE(o->CanBeDeleted());
     // An instance copy of the instance is another instance of the root.
     GOGameObj* again = s->Copy(nullptr, true, kScenePackage, nullptr);
@@ -382,16 +383,21 @@ TEST_F(GO3dObjLoaderTest, RecordsBuildObjectsInstancesAndTrails) {
     EXPECT_EQ(info->mShadow.afValues[4], FLT_MAX);
     EXPECT_EQ(info->mUpdateFrequency.mVisible.fMaxDistance, FLT_MAX);
     EXPECT_EQ(info->mUpdateFrequency.mVisible.fFarDistance, 30.0f);
+    // The trails live in the trail manager's slot of the object.
+    ASSERT_GE(robot->GetMotionTrailSlot(), 0);
     ASSERT_EQ(robot->GetMotionTrailCount(), 2u);
-    EXPECT_EQ(robot->GetMotionTrails()[0].uiIndexWord, 9u);
-    EXPECT_EQ(robot->GetMotionTrails()[1].uiIndexWord, 0xFFFFFFFFu);  // version 2
-    EXPECT_EQ(robot->GetMotionTrails()[1].uiPointCount, 4u);
+    EXPECT_EQ(robot->GetMotionTrail(0)->mSettings.uiName, 9u);
+    EXPECT_EQ(robot->GetMotionTrail(1)->mSettings.uiName, 0xFFFFFFFFu);  // version 2
+    EXPECT_EQ(robot->GetMotionTrail(0)->GetOwner(), robot);
+    EXPECT_FALSE(robot->GetMotionTrail(0)->IsCopy());
 
     GO3dObj* twin = Held("RobotTwin");
     ASSERT_NE(twin, nullptr);
     EXPECT_EQ(twin->GetInstanceSource(), robot);
     EXPECT_EQ(twin->GetGeometry(), mesh);
-    EXPECT_EQ(twin->GetMotionTrailCount(), 2u);  // the source's, its own record is not used
+    EXPECT_EQ(twin->GetMotionTrailCount(), 2u);  // copies of the source's, its own record is not used
+    EXPECT_EQ(twin->GetMotionTrail(1)->GetSource(), robot->GetMotionTrail(1));
+    EXPECT_EQ(twin->GetMotionTrail(1)->GetOwner(), twin);
     EXPECT_EQ(info->uiInstanceCount, 1u);
 
     GO3dObj* old = Held("Old");

@@ -6,6 +6,7 @@
 #include "Engine/Graphics/GRFxManagers.h"
 #include "Engine/Graphics/GRMotionTrailMgrBC.h"
 #include "Engine/Graphics/GRWebMgrBC.h"
+#include "Engine/Resources/RZMotionTrail.h"
 #include "Support/ChunkBytes.h"
 #include "Tools/PakFixtures/FoliageFixtures.h"
 
@@ -18,6 +19,7 @@ TEST(GRFxManagers, MadeOnceUpdatedAndDestroyed) {
     ASSERT_NE(gpDecalsMgrPtr, nullptr);
     GRFxCreateManagers();
     EXPECT_EQ(gpFoliageMgrPtr, foliage);
+    EXPECT_EQ(RZMotionTrail::spfnLoaded, &GRFxTrailDefinitionLoaded);
     tools::PakFoliage f;
     tools::PakWriter w;
     tools::WriteFoliageChunk(w, f);

@@ -5,9 +5,14 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjTestWorld.h"
+#include "Engine/Graphics/3ds/GRMainCamera.h"
+#include "Engine/Graphics/3ds/GRRenderMotionTrail.h"
+#include "Engine/Graphics/3ds/GRTransparencyList.h"
+#include "Engine/Graphics/GRFxManagers.h"
 #include "Engine/Graphics/GRMotionTrailMgrBC.h"
 #include "Engine/Resources/RZMotionTrail.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
@@ -349,3 +354,125 @@ TEST_F(MotionTrailMgrTest, DisableThenEnableRestartsEmptyAndDropsTheFirstSuperSa
 }
 
 }  // namespace
+
+namespace {
+std::vector<const void*> gMtListDrawn;
+void MtRecordDraw(const TransSortEntry& e, GRCamera*) { gMtListDrawn.push_back(e.pOwner); }
+}  // namespace
+
+TEST_F(MotionTrailMgrTest, VisibleTrailsGoIntoTheCameraTransparencyList) {
+    tools::PakTrail far;
+    far.values[0] = 0.0f;
+    far.values[1] = 5.0f;  // fade-out distance
+    RZMotionTrail* fading = Load<RZMotionTrail>(kMtTrailLib, kRes_MotionTrail, "Fading", tools::TrailBody(far));
+    ASSERT_NE(fading, nullptr);
+    GRMainCamera camera;
+    camera.mCameraMatrix.SetIdentity();  // looking along +z
+    struct Case {
+        const char* name;
+        bool fadeOut;
+        float distance;
+        unsigned capacity;
+        bool fed;  // positions given: the trail has something to draw
+        bool listed;
+    };
+    const Case cases[] = {
+        {"visible trail", false, 50.0f, 16, true, true},
+        {"within its fade-out distance", true, 5.0f, 16, true, true},
+        {"beyond its fade-out distance", true, 5.5f, 16, true, false},
+        {"nothing to draw", false, 1.0f, 16, false, false},
+        {"full list: dropped", false, 1.0f, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int slot = mMgr->CreateNewGLTrail(c.fadeOut ? fading->GetHandle() : mhDef, 0.3f);
+        ASSERT_GE(slot, 0);
+        GRMotionTrail* t = static_cast<GRMotionTrail*>(mMgr->GetGLTrail(unsigned(slot)));
+        for (int i = 0; c.fed && i < 4; ++i) {
+            t->AddGLPosition(BUVector3(0, 0, float(i)));
+            Frame();
+        }
+        GRTransparencyList list;
+        list.Begin(c.capacity);
+        t->PreRender(&camera, &list, c.distance);
+        ASSERT_EQ(list.GetCount(), c.listed ? 1u : 0u);
+        if (c.listed) {
+            const TransSortEntry& e = list.GetEntry(0);
+            EXPECT_EQ(e.ucKind, TransSortEntry::kKind_MotionTrail);
+            EXPECT_EQ(e.pOwner, t);
+            EXPECT_FLOAT_EQ(e.fDepthKey, t->GetClipBox().vCenter.z);
+            EXPECT_FLOAT_EQ(e.fValue, 1.0f);
+            EXPECT_FLOAT_EQ(e.fDistance, c.distance);
+            EXPECT_EQ(e.uiWord, 0u);
+            // The list draws it in a run between the trail renderer's Begin and End.
+            EXPECT_EQ(GRTransparencyList::spfnBeginRun[4], &GRRenderMotionTrail::Begin);
+            EXPECT_EQ(GRTransparencyList::spfnEndRun[4], &GRRenderMotionTrail::End);
+            EXPECT_EQ(GRTransparencyList::spfnDrawEntry[4], &GRRenderMotionTrail::DrawTransEntry);
+            GRTransparencyList::spfnDrawEntry[4] = &MtRecordDraw;
+            gMtListDrawn.clear();
+            list.Render(&camera);
+            GRTransparencyList::spfnDrawEntry[4] = &GRRenderMotionTrail::DrawTransEntry;
+            ASSERT_EQ(gMtListDrawn.size(), 1u);
+            EXPECT_EQ(gMtListDrawn[0], t);
+        }
+        list.End();
+        mMgr->DestroyGLTrail(unsigned(slot));
+    }
+}
+
+namespace {
+uint32_t guiMtAnimSteps = 0;
+}  // namespace
+
+// A 3D object's trails live in the manager that the game publishes: their sample rate splits
+// the object's animation step, the sub-steps feed super-samples, and a reloaded definition
+// resizes them through its load hook.
+TEST_F(MotionTrailMgrTest, ObjectTrailsSplitTheAnimationAndTakeSuperSamples) {
+    GRMotionTrailMgrBC* mgr = gpMotionTrailMgrPtr;
+    ASSERT_NE(mgr, nullptr);
+    tools::PakTrail fast;
+    fast.duration = 0.5f;
+    fast.rate = 75;
+    fast.values[0] = 0.0f;
+    RZMotionTrail* def = Load<RZMotionTrail>(kMtTrailLib, kRes_MotionTrail, "Fast", tools::TrailBody(fast));
+    ASSERT_NE(def, nullptr);
+    GO3dObj* o = Owner(1, BUVector3(0, 0, 0));
+    o->SetAnimated(true);
+    GRMotionTrailLoadInfo r = Record();
+    r.hDefinition = def->GetHandle();
+    o->AddMotionTrails(1, &r, nullptr);
+    ASSERT_EQ(o->GetMotionTrailCount(), 1u);
+    GRMotionTrail* t = o->GetMotionTrail(0);
+    ++GRMotionTrailBC::suiTestFrame;
+    mgr->Update(0.1f);  // the trail resolves its definition
+    ASSERT_EQ(t->GetDefinition(), def);
+    EXPECT_FLOAT_EQ(t->GetSampleFreqForSS(), 75.0f);
+    GO3dObj::spfnAnimStep = [](GO3dObj*, float, unsigned, unsigned) { ++guiMtAnimSteps; };
+    struct Case {
+        const char* name;
+        bool paused;
+        uint32_t steps, superSamples;
+    };
+    const Case cases[] = {
+        {"75 samples a second over 0.1 s: three sub-steps, two super-samples", false, 3, 2},
+        {"paused: one step, none", true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        o->SetTrailPause(c.paused, 0);
+        ++GRMotionTrailBC::suiTestFrame;
+        mgr->Update(0.1f);  // a regular frame first (super-samples follow one)
+        t->muiSuperSampleCount = 0;
+        guiMtAnimSteps = 0;
+        o->Update(0.1f);
+        EXPECT_EQ(guiMtAnimSteps, c.steps);
+        EXPECT_EQ(t->muiSuperSampleCount, c.superSamples);
+    }
+    GO3dObj::spfnAnimStep = nullptr;
+    // A definition loaded again with another point count resizes the trails using it.
+    const uint32_t before = t->mFrames.GetCapacity();
+    GRFxTrailDefinitionLoaded(def->GetHandle(), before + 8, true);
+    EXPECT_EQ(t->mFrames.GetCapacity(), before + 8);
+    GRFxTrailDefinitionLoaded(kInvalidResourceHandle, before + 16, true);
+    EXPECT_EQ(t->mFrames.GetCapacity(), before + 8);
+}

@@ -13,6 +13,7 @@
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
 #include "Engine/Graphics/3ds/GRRenderOctree.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
+#include "Engine/Graphics/3ds/GRTransparencyList.h"
 #include "Engine/Graphics/GRClipCam.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRMaterial.h"
@@ -60,6 +61,19 @@ PakOctree OctRenderScene(float z, float nearCull2 = 4.0f) {
     return o;
 }
 
+// A camera's two transparency lists, ended in the reverse order of their Begin.
+struct OctLists {
+    explicit OctLists(unsigned capacity = 4096) {
+        list.Begin(capacity);
+        list2.Begin(4096);
+    }
+    ~OctLists() {
+        list2.End();
+        list.End();
+    }
+    GRTransparencyList list, list2;
+};
+
 // The vertex-shader float constants a recording wrote (the last value of each register).
 std::map<uint32_t, std::array<float, 4>> OctConstants(const RegRecorder& r) {
     std::map<uint32_t, std::array<float, 4>> out;
@@ -94,7 +108,7 @@ protected:
         mCamera.mCameraMatrix.SetIdentity();
         mCamera.mfFov = 1.5707963f;
     }
-    void Render(GROctree& t, GROctreeTransList& list, GROctreeTransList& list2) {
+    void Render(GROctree& t, GRTransparencyList& list, GRTransparencyList& list2) {
         std::vector<const GROctreePrim*> prims;
         for (const GROctreePrim& p : t.GetPrims()) prims.push_back(&p);
         std::vector<const GROctreeObjInstance*> insts;
@@ -129,7 +143,8 @@ TEST_F(GROctreeRenderTest, InstanceFadeAndLODByDistance) {
         // The row at the near cull gets the bound its distance measure rounds to.
         const float d = 2.0f * std::tan(mCamera.mfFov * 0.5f);
         ASSERT_TRUE(OctRenderParse(t, OctRenderScene(c.z, c.z == 2.0f ? d * d : 4.0f)));
-        GROctreeTransList list, list2;
+        OctLists lists;
+        GRTransparencyList &list = lists.list, &list2 = lists.list2;
         const uint32_t before = GRRenderOctree::smuiDraws;
         Render(t, list, list2);
         EXPECT_EQ(GRRenderOctree::smuiDraws - before, c.draws);
@@ -140,12 +155,16 @@ TEST_F(GROctreeRenderTest, InstanceFadeAndLODByDistance) {
         EXPECT_NEAR(in.fFade, c.fade, 1e-6f);
         EXPECT_EQ((in.uiRunFlags & GROctreeObjInstance::kRun_InTransList) != 0, c.entries != 0);
         if (c.entries == 0) continue;
-        EXPECT_EQ(list.Get(0).uiType, 1u);
-        EXPECT_EQ(list.Get(0).uiIndex, 0u);
-        EXPECT_FLOAT_EQ(list.Get(0).fDepth, c.z);
+        const TransSortEntry& e = list.GetEntry(0);
+        EXPECT_EQ(e.ucKind, TransSortEntry::kKind_OctreeInstance);
+        EXPECT_EQ(e.pOwner, &t);
+        EXPECT_EQ(e.uiIndex, 0u);
+        EXPECT_EQ(e.uiWord, 0u);
+        EXPECT_FLOAT_EQ(e.fValue, 1.0f);
+        EXPECT_FLOAT_EQ(e.fDepthKey, c.z);
         // The list's draw: the opaque material needs no depth pre-pass; the flag is cleared.
         const uint32_t mid = GRRenderOctree::smuiDraws;
-        list.Draw(&mCamera);
+        list.Render(&mCamera);
         EXPECT_EQ(GRRenderOctree::smuiDraws - mid, 1u);
         EXPECT_EQ(in.uiRunFlags & GROctreeObjInstance::kRun_InTransList, 0u);
     }
@@ -178,7 +197,8 @@ TEST_F(GROctreeRenderTest, CourtyardDrawsAndTransparentItems) {
         ASSERT_TRUE(OctRenderParse(t, o));
         if (!c.stoneEnabled) t.GetMaterialInfo(0)->uiFlags = 0;
         mCamera.mvPosition = BUVector3(0.0f, 1.0f, -10.0f);
-        GROctreeTransList list(c.capacity), list2;
+        OctLists lists(c.capacity);
+        GRTransparencyList &list = lists.list, &list2 = lists.list2;
         const uint32_t before = GRRenderOctree::smuiDraws;
         Render(t, list, list2);
         EXPECT_EQ(GRRenderOctree::smuiDraws - before, c.draws);
@@ -192,8 +212,8 @@ TEST_F(GROctreeRenderTest, CourtyardDrawsAndTransparentItems) {
         EXPECT_EQ((post.uiRunFlags & GROctreeObjInstance::kRun_InTransList) != 0, c.capacity > 1);
         // Pane: one draw; post: a depth pre-pass of its blended mesh, then the mesh.
         const uint32_t mid = GRRenderOctree::smuiDraws;
-        list2.Draw(&mCamera);
-        list.Draw(&mCamera);
+        list2.Render(&mCamera);
+        list.Render(&mCamera);
         EXPECT_EQ(GRRenderOctree::smuiDraws - mid, c.transDraws);
         EXPECT_EQ(post.uiRunFlags & GROctreeObjInstance::kRun_InTransList, 0u);
     }
@@ -202,11 +222,11 @@ TEST_F(GROctreeRenderTest, CourtyardDrawsAndTransparentItems) {
 TEST_F(GROctreeRenderTest, EmptyVisibleListsDrawNothing) {
     GROctree t(0);
     ASSERT_TRUE(OctRenderParse(t, tools::MakeCourtyardOctree()));
-    GROctreeTransList list, list2;
+    OctLists lists;
     const uint32_t before = GRRenderOctree::smuiDraws;
-    t.Render(&mCamera, nullptr, 0, nullptr, 0, &list, &list2);
+    t.Render(&mCamera, nullptr, 0, nullptr, 0, &lists.list, &lists.list2);
     EXPECT_EQ(GRRenderOctree::smuiDraws, before);
-    EXPECT_EQ(list.GetCount() + list2.GetCount(), 0u);
+    EXPECT_EQ(lists.list.GetCount() + lists.list2.GetCount(), 0u);
     EXPECT_FALSE(t.RenderTransEntry(&mCamera, 0, 0));
     EXPECT_FALSE(t.RenderTransEntry(&mCamera, 1, 0));
     EXPECT_FALSE(t.RenderTransEntry(&mCamera, 2, 0));
@@ -306,13 +326,69 @@ TEST_F(GROctreeRenderTest, CameraPassDrawsWhatTheClippingLeft) {
         mCamera.mvPosition = BUVector3(0.0f, 1.0f, -10.0f);
         mCamera.SetRenderCamMask(c.camMask);
         const uint32_t before = GRRenderOctree::smuiDraws;
-        GRRenderOctree::RenderPass(&mCamera, &t);
+        OctLists lists;
+        GRRenderOctree::RenderPass(&mCamera, &t, &lists.list, &lists.list2);
+        lists.list2.Render(&mCamera);
+        lists.list.Render(&mCamera);
         EXPECT_EQ(GRRenderOctree::smuiDraws - before, c.draws);
-        EXPECT_EQ(GRRenderOctree::smList.GetCount() + GRRenderOctree::smList2.GetCount(), 0u);
     }
     clipping.UnregisterEnvMap(&t);
     clipping.FreeClipCam(h);
     gpClippingMgrPtr = saved;
+}
+
+// Octree items drawn by the transparency list, in its order (owner, kind, depth key).
+struct OctDrawn {
+    const void* owner;
+    uint8_t kind;
+    float key;
+};
+std::vector<OctDrawn> gOctDrawn;
+void OctRecordDraw(const TransSortEntry& e, GRCamera* camera) {
+    gOctDrawn.push_back({e.pOwner, e.ucKind, e.fDepthKey});
+    GRRenderOctree::DrawTransEntry(e, camera);
+}
+
+TEST_F(GROctreeRenderTest, TwoOctreesShareTheCameraListsFarToNear) {
+    // Two courtyards: their panes and posts share the one list, drawn far to near, and the
+    // first one's second-transparency pane goes to the second list, drawn before it.
+    PakOctree near = tools::MakeCourtyardOctree();
+    near.materials[1].flags = 0x3000002;
+    GROctree a(0), b(0);
+    ASSERT_TRUE(OctRenderParse(a, near));
+    ASSERT_TRUE(OctRenderParse(b, tools::MakeCourtyardOctree()));
+    mCamera.mvPosition = BUVector3(0.0f, 1.0f, -10.0f);
+    OctLists lists;
+    Render(a, lists.list, lists.list2);
+    Render(b, lists.list, lists.list2);
+    ASSERT_EQ(lists.list.GetCount(), 3u);
+    ASSERT_EQ(lists.list2.GetCount(), 1u);
+    EXPECT_EQ(lists.list2.GetEntry(0).ucKind, TransSortEntry::kKind_OctreeEnv);
+    EXPECT_EQ(lists.list2.GetEntry(0).pOwner, &a);
+    void (*const saved[2])(const TransSortEntry&, GRCamera*) = {GRTransparencyList::spfnDrawEntry[0],
+                                                               GRTransparencyList::spfnDrawEntry[1]};
+    EXPECT_EQ(saved[0], &GRRenderOctree::DrawTransEntry);
+    EXPECT_EQ(saved[1], &GRRenderOctree::DrawTransEntry);
+    GRTransparencyList::spfnDrawEntry[0] = GRTransparencyList::spfnDrawEntry[1] = &OctRecordDraw;
+    gOctDrawn.clear();
+    const uint32_t before = GRRenderOctree::smuiDraws;
+    lists.list2.Render(&mCamera);
+    lists.list.Render(&mCamera);
+    GRTransparencyList::spfnDrawEntry[0] = saved[0];
+    GRTransparencyList::spfnDrawEntry[1] = saved[1];
+    // Each pane one draw, each post a depth pre-pass and its mesh.
+    EXPECT_EQ(GRRenderOctree::smuiDraws - before, 6u);
+    ASSERT_EQ(gOctDrawn.size(), 4u);
+    EXPECT_EQ(gOctDrawn[0].owner, &a);  // the second list first
+    for (size_t i = 2; i < gOctDrawn.size(); ++i) EXPECT_GE(gOctDrawn[i - 1].key, gOctDrawn[i].key);
+    bool owners[2] = {false, false};
+    for (size_t i = 1; i < gOctDrawn.size(); ++i) owners[gOctDrawn[i].owner == &a ? 0 : 1] = true;
+    EXPECT_TRUE(owners[0] && owners[1]);
+    for (const GROctree* t : {&a, &b}) {
+        for (const GROctreeObjInstance& in : t->GetInstances()) {
+            EXPECT_EQ(in.uiRunFlags & GROctreeObjInstance::kRun_InTransList, 0u);
+        }
+    }
 }
 
 TEST(GROctreeMaterials, TextCopiesAreCutAndTerminated) {

@@ -8,6 +8,8 @@
 
 #include "BaseUtils/Math/BUMatrix.h"
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GOLight.h"
+#include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/GameObj/GOTestWorld.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUDMgrBC.h"
@@ -143,5 +145,81 @@ TEST_F(HUD3DObjects, ReplacingTheObjectUnmarksTheOldOne) {
     a->SetWndParams(&p);
     EXPECT_EQ(a->GetObj(), 0xFFFFFFFFu);
     EXPECT_TRUE(second->Get3dFlags() & kShown);
+    gpHUDMgrPtr->DestroyWin(w);
+}
+
+namespace {
+
+// A running, lit HUD light of one group at a place.
+struct HUD3DTestLight : GOLight {
+    HUD3DTestLight(uint32_t flags, uint32_t group) : GOLight(0) {
+        muiLightGroupMask = group;
+        SetLightFlags(flags | GOLightBC::kLightFlag_Lit);
+        AddFlags(0x81);
+    }
+};
+
+}  // namespace
+
+// Lights flagged for the HUD join the HUD manager's list while registered, and each screen's
+// preparation fills the HUD camera's lists with those sharing a group bit with the objects
+// shown in its 3D windows.
+TEST_F(HUD3DObjects, HudLightsLightTheObjectsOfThreeDWindows) {
+    GOLight::StaticInit();
+    ASSERT_NE(gpHUDMgrPtr, nullptr);
+    gpHUDMgrPtr->SetScreenSize(0, 400, 240);
+    gpHUDMgrPtr->SetScreenSize(1, 320, 240);
+    const uint32_t hud = GOLightBC::kLightFlag_HudLight;
+    HUD3DTestLight point(hud | GOLightBC::kLightFlag_Point, 0x2);
+    HUD3DTestLight ambient(hud | GOLightBC::kLightFlag_Ambient, 0x6);
+    HUD3DTestLight otherGroup(hud | GOLightBC::kLightFlag_Point, 0x8);
+    HUD3DTestLight sceneOnly(GOLightBC::kLightFlag_Point, 0x2);  // not a HUD light
+    const uint32_t before = gpHUDMgrPtr->GetHudLightCount();
+    for (GOLight* l : {static_cast<GOLight*>(&point), static_cast<GOLight*>(&ambient),
+                       static_cast<GOLight*>(&otherGroup), static_cast<GOLight*>(&sceneOnly)}) {
+        l->Register();
+    }
+    point.Register();  // listed once
+    EXPECT_EQ(gpHUDMgrPtr->GetHudLightCount(), before + 3);
+
+    GO3dObj* shown = static_cast<GO3dObj*>(MakeObj(kGOType_3dObj, 0x41));
+    HUDWindow* w = gpHUDMgrPtr->CreateWin(kHUDWnd_3D, kHUDWnd_UpperRoot, 0, 0);
+    ASSERT_NE(w, nullptr);
+    w->SetFlags(HUDWindow::kFlag_Visible);
+    w->p3DAttr->SetObj(shown->GetHandle(), nullptr);
+    const GRCameraLights& lists = gpHUDMgrPtr->GetHudCamera()->mLights;
+    struct Case {
+        const char* name;
+        uint32_t objectMask;
+        size_t points, ambients;
+    };
+    const Case cases[] = {
+        {"object lit by group 2: the point and the ambient light", 0x2, 1, 1},
+        {"group 4: the ambient light only", 0x4, 0, 1},
+        {"no light-effect mask: unlit", 0x0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown->SetLightMask(c.objectMask);
+        BURect rect(0, 0, 0, 0);
+        ASSERT_NE(gpHUDMgrPtr->RenderRoot(0, &rect), nullptr);
+        EXPECT_EQ(lists.point.size(), c.points);
+        EXPECT_EQ(lists.ambient.size(), c.ambients);
+        EXPECT_TRUE(lists.directional.empty() && lists.spot.empty());
+        if (c.points) {
+            EXPECT_EQ(lists.point[0].pLight, &point);
+        }
+    }
+    // Unregistered lights leave the list and light nothing.
+    shown->SetLightMask(0x2);
+    for (GOLight* l : {static_cast<GOLight*>(&point), static_cast<GOLight*>(&ambient),
+                       static_cast<GOLight*>(&otherGroup), static_cast<GOLight*>(&sceneOnly)}) {
+        l->Unregister();
+    }
+    EXPECT_EQ(gpHUDMgrPtr->GetHudLightCount(), before);
+    BURect rect(0, 0, 0, 0);
+    ASSERT_NE(gpHUDMgrPtr->RenderRoot(0, &rect), nullptr);
+    EXPECT_TRUE(lists.point.empty() && lists.ambient.empty());
+    w->p3DAttr->SetObj(kInvalidGameObjHandle, nullptr);
     gpHUDMgrPtr->DestroyWin(w);
 }
