@@ -353,12 +353,9 @@ TEST_F(MotionTrailMgrTest, DisableThenEnableRestartsEmptyAndDropsTheFirstSuperSa
     EXPECT_TRUE(t->mFrames.Validate());
 }
 
-}  // namespace
 
-namespace {
 std::vector<const void*> gMtListDrawn;
 void MtRecordDraw(const TransSortEntry& e, GRCamera*) { gMtListDrawn.push_back(e.pOwner); }
-}  // namespace
 
 TEST_F(MotionTrailMgrTest, VisibleTrailsGoIntoTheCameraTransparencyList) {
     tools::PakTrail far;
@@ -420,9 +417,7 @@ TEST_F(MotionTrailMgrTest, VisibleTrailsGoIntoTheCameraTransparencyList) {
     }
 }
 
-namespace {
 uint32_t guiMtAnimSteps = 0;
-}  // namespace
 
 // A 3D object's trails live in the manager that the game publishes: their sample rate splits
 // the object's animation step, the sub-steps feed super-samples, and a reloaded definition
@@ -476,3 +471,5 @@ TEST_F(MotionTrailMgrTest, ObjectTrailsSplitTheAnimationAndTakeSuperSamples) {
     GRFxTrailDefinitionLoaded(kInvalidResourceHandle, before + 16, true);
     EXPECT_EQ(t->mFrames.GetCapacity(), before + 8);
 }
+
+}  // namespace
