@@ -1,8 +1,10 @@
 // Loading of material animations from their chunks, and their pool.
 #include "Engine/Graphics/GRMaterialAnimation.h"
 
+#include <algorithm>
 #include <new>
 
+#include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZGeometryReader.h"
 #include "Platform/Os/Log.h"
@@ -111,8 +113,11 @@ bool GRMaterialAnimation::Load(LDChunk& chunk, BUStream& stream) {
     const uint32_t count = r.U32();
     const uint32_t flags = r.U32();
     if (!r.Ok()) return MatAnimCorrupt(sub, "header shorter than 8 bytes");
-    // Every channel takes at least a sub-chunk header of its own.
-    if (uint64_t(count) * LDChunk::kHeaderSize > chunk.GetSize()) return MatAnimCorrupt(chunk, "channel count");
+    // Every channel takes at least a sub-chunk header of its own, inside the chunk and inside
+    // what the stream really holds (a declared size can claim more than the file has).
+    uint64_t room = chunk.GetSize();
+    if (stream.GetSize() != 0) room = std::min<uint64_t>(room, stream.GetSize() > stream.GetPos() ? stream.GetSize() - stream.GetPos() : 0);
+    if (uint64_t(count) * LDChunk::kHeaderSize > room) return MatAnimCorrupt(chunk, "channel count");
     muiAutoPlayFlags = flags;
     if (count == 0) return true;
     mpChannels = new (std::nothrow) MaterialAnimChannel[count];
@@ -164,6 +169,7 @@ bool GRMaterialAnimation::Load(LDChunk& chunk, BUStream& stream) {
         if (keys == 0) continue;
         RZGeometryReader k;
         if (!k.ReadPayload(keysChunk, stream)) return false;
+        if (uint64_t(keys) * kMatAnimKeyHeaderBytes > keysChunk.GetSize()) return MatAnimCorrupt(keysChunk, "key count");
         c.pKeys = new (std::nothrow) MaterialKeyFrameData[keys];
         if (!c.pKeys) {
             VK_LOG("resource", "material animation: no memory for %u keys", keys);

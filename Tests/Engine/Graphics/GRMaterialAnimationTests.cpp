@@ -14,6 +14,7 @@
 
 namespace {
 
+using tools::kPakChunkHeaderSize;
 using tools::PakWriter;
 
 struct MatAnimKey {
@@ -225,6 +226,26 @@ TEST(GRMaterialAnimationTest, MalformedChunksAreRefused) {
             const MaterialAnimChannel& ch = *a.GetChannel(i);
             EXPECT_TRUE(ch.uiKeyCount == 0 || ch.pKeys != nullptr);
         }
+    }
+}
+
+// A declared size larger than the data must not let counts through: a million channels
+// in a chunk claiming 2 GiB, or a channel claiming a huge size with a key count to match, are
+// refused at once instead of being allocated and walked.
+TEST(GRMaterialAnimationTest, CountsAreCheckedAgainstTheDataNotTheDeclaredSize) {
+    const std::vector<MatAnimKey> two = {{0.0f, 0, {}, {1}}, {1.0f, 0, {}, {2}}};
+    std::vector<uint8_t> channels = MatAnimChunk({{1, 0, two}}, 0, true, 1000000);
+    channels[8] = 0xF0, channels[9] = 0xFF, channels[10] = 0xFF, channels[11] = 0x7F;  // outer size word
+    MatAnimChannelDesc manyKeys{1, 0, two};
+    manyKeys.keyCountOverride = 0x01000000;
+    std::vector<uint8_t> keys = MatAnimChunk({manyKeys});
+    // The channel chunk (after the outer header and the 8-byte header sub-chunk) claims 2 GiB.
+    const size_t channel = kPakChunkHeaderSize + kPakChunkHeaderSize + 8;
+    keys[channel + 8] = 0xF0, keys[channel + 9] = 0xFF, keys[channel + 10] = 0xFF, keys[channel + 11] = 0x7F;
+    for (const std::vector<uint8_t>* bytes : {&channels, &keys}) {
+        GRMaterialAnimation a;
+        EXPECT_FALSE(MatAnimLoad(a, *bytes));
+        EXPECT_EQ(a.GetChannel(0) ? a.GetChannel(0)->uiKeyCount : 0u, 0u);
     }
 }
 
