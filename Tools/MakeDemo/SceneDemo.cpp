@@ -26,6 +26,7 @@ constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
 tools::ModelGeometry SkyBox() {
     tools::ModelGeometry g = tools::SampleBox("SkyMaterial");
     g.materials[0].textureCRC = 0xFFFFFFFFu;
+    g.materials[0].colour = 0x7090C0FFu;
     g.sphere[3] = 20.0f;
     for (tools::ModelLOD& l : g.lods) {
         for (size_t v = 0; v + 20 <= l.vertices.size(); v += 20) {
@@ -46,7 +47,11 @@ tools::ModelGeometry SkyBox() {
 // The box with an opaque frame (group 0) and a translucent pane (group 2) in each LOD.
 tools::ModelGeometry GlassBox() {
     tools::ModelGeometry g = tools::SampleBox("GlassFrame");
+    g.materials[0].textureCRC = 0xFFFFFFFFu;
+    g.materials[0].colour = 0xA0683CFFu;
     g.materials.push_back({"GlassPane", 0, 0xFFFFFFFFu});
+    g.materials[1].colour = 0x60C0FF80u;
+    g.materials[1].blend = 3;
     for (tools::ModelLOD& l : g.lods) {
         tools::ModelPrimitive pane = l.prims[0];
         pane.material = 1;
@@ -57,11 +62,18 @@ tools::ModelGeometry GlassBox() {
     return g;
 }
 
+// The skinned arm in red.
+tools::ModelGeometry ArmGeometry() {
+    tools::ModelGeometry g = tools::SampleArmGeometry();
+    g.materials[0].colour = 0xD04030FFu;
+    return g;
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries() {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", SkyBox()},
         {"GlassMesh", GlassBox()},
-        {"SceneArmMesh", tools::SampleArmGeometry()},
+        {"SceneArmMesh", ArmGeometry()},
     };
     return sGeometries;
 }

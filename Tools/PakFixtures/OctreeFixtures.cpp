@@ -253,9 +253,9 @@ PakOctreeMesh Mesh(uint32_t vtxOffset, uint32_t flags) {
 PakOctree MakeCourtyardOctree() {
     PakOctree o;
     o.flags = 1;
-    // Stone (opaque) and glass (alpha blended) for the pane and the post.
+    // Stone (opaque, writing depth) and glass (alpha blended) for the pane and the post.
     o.materialCount = 2;
-    o.materials = {PakOctreeMaterial(), PakOctreeMaterial{0x3000000, 3}};
+    o.materials = {PakOctreeMaterial{0x3000800, 0}, PakOctreeMaterial{0x3000000, 3}};
     o.materialCRCs = {{0x7C0A11E5u, 0}, {0x7C0A11E6u, 1}};
     o.textureCRCs = {0x7E570001u};
     // Floor, north, south, east and west walls, and a transparent pane in the middle.
