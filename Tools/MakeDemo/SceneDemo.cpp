@@ -22,7 +22,8 @@ constexpr uint32_t kTextureLibrary = 9;
 // The discardable offset word of a library's only entry (as the demo models write it).
 constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
 
-// The box turned inside out and scaled: seen from within (the sky around the camera).
+// The box scaled up around the scene: seen from within (the sky around the camera). Its faces
+// keep their winding: the renderer draws them from inside as they are.
 tools::ModelGeometry SkyBox() {
     tools::ModelGeometry g = tools::SampleBox("SkyMaterial");
     g.materials[0].textureCRC = 0xFFFFFFFFu;
@@ -36,9 +37,6 @@ tools::ModelGeometry SkyBox() {
                 f *= 20.0f;
                 std::memcpy(&l.vertices[v + 4 * k], &f, 4);
             }
-        }
-        for (size_t t = 0; t + 6 <= l.indices.size(); t += 6) {
-            for (size_t b = 0; b < 2; ++b) std::swap(l.indices[t + 2 + b], l.indices[t + 4 + b]);
         }
     }
     return g;
