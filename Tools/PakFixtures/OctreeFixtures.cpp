@@ -272,7 +272,8 @@ PakOctree MakeCourtyardOctree() {
         p.w[7] = uint32_t(vb.size());
         p.w[8] = 12;
         p.w[9] = 0x14;
-        p.w[10] = i == 5 ? 0x80C0FF80u : 0xC0B0A0FFu;
+        // Prim colours are stored at half intensity (the prim shader doubles them).
+        p.w[10] = i == 5 ? 0x40608040u : 0x605850FFu;
         p.w[11] = 4;
         p.w[12] = 0;
         p.w[13] = 4;
