@@ -60,10 +60,21 @@ tools::ModelGeometry GlassBox() {
     return g;
 }
 
-// The skinned arm in red.
+// The skinned arm in red, its quads wound both ways so that it shows from either side.
 tools::ModelGeometry ArmGeometry() {
     tools::ModelGeometry g = tools::SampleArmGeometry();
     g.materials[0].colour = 0xD04030FFu;
+    for (tools::ModelLOD& l : g.lods) {
+        l.indices.clear();
+        for (tools::ModelPrimitive& p : l.prims) {
+            p.indexOffset = uint32_t(l.indices.size());
+            for (uint16_t i : {0, 1, 3, 0, 3, 2, 0, 3, 1, 0, 2, 3}) {
+                l.indices.push_back(uint8_t(i));
+                l.indices.push_back(0);
+            }
+            p.indexCount = 12;
+        }
+    }
     return g;
 }
 
@@ -116,6 +127,43 @@ tools::PakGameObj Model(const std::string& name, const std::string& mesh, float 
     return o;
 }
 
+uint32_t FloatBits(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+// A rendered shadow (no blob texture) from the object record's shadow fields: flags, word,
+// LOD distances, then radius, LOD fade, intensity, fade start, maximum distance, near depth and
+// projection depth.
+void AddShadowParams(tools::PakGameObj& o) {
+    o.recordWords.push_back({104, 0x41});
+    o.recordWords.push_back({108, 1});
+    const float lods[4] = {6.0f, 9.0f, 12.0f, 16.0f};
+    for (uint32_t i = 0; i < 4; ++i) o.recordWords.push_back({124 + 4 * i, FloatBits(lods[i])});
+    o.recordWords.push_back({140, 0xFFFFFFFFu});
+    const float values[8] = {0.9f, 11.0f, 1.0f, 0.0f, 30.0f, 60.0f, 2.0f, 3.5f};
+    for (uint32_t i = 0; i < 8; ++i) o.recordWords.push_back({144 + 4 * i, FloatBits(values[i])});
+}
+
+// A point light high above the models that orients their shadows.
+tools::PakGameObj ShadowLight() {
+    tools::PakGameObj o;
+    o.name = "SceneShadowLight";
+    o.type = 260;
+    o.infoVersion = 16;
+    o.position[0] = -2.0f, o.position[1] = 8.0f, o.position[2] = 0.0f;
+    tools::PakLight l;
+    l.flags = 0x10 | 0x80;
+    l.intensityA = 0.5f;
+    l.rangeStart = 10.0f;
+    l.rangeEnd = 30.0f;
+    o.recordTail = tools::LightRecordTail(l);
+    const uint32_t shadowValue = FloatBits(1.0f);  // record offset 200: the object-shadow value
+    for (uint32_t i = 0; i < 4; ++i) o.recordTail[200 - 76 + i] = uint8_t(shadowValue >> (8 * i));
+    return o;
+}
+
 }  // namespace
 
 ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& objects,
@@ -163,9 +211,11 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     camera.recordTail = tools::CameraRecordTail(cam);
     objects.push_back(camera);
 
+    objects.push_back(ShadowLight());
     objects.push_back(Model("SceneSky", "SkyMesh", 0, 0, 0));
     tools::PakGameObj glass = Model("Glass", "GlassMesh", -1.5f, 0.5f, 1.0f);
     glass.recordWords.push_back({88, 1});  // the leader of its instances
+    AddShadowParams(glass);
     objects.push_back(glass);
     const float twins[2][3] = {{1.5f, 0.5f, 3.0f}, {0.0f, 0.5f, 12.0f}};
     for (int i = 0; i < 2; ++i) {
@@ -176,7 +226,7 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     }
 
     // A skinned model beside the glass.
-    tools::PakGameObj arm = Model("SceneArm", "SceneArmMesh", 2.5f, -0.5f, 2.0f);
+    tools::PakGameObj arm = Model("SceneArm", "SceneArmMesh", 2.5f, 0.4f, 2.0f);
     arm.recordWords[0].second = tools::PakCrc("SceneArmSkeleton");
     objects.push_back(arm);
 
