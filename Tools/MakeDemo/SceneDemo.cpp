@@ -133,11 +133,11 @@ uint32_t FloatBits(float f) {
     return w;
 }
 
-// A rendered shadow (no blob texture) from the object record's shadow fields: flags, word,
+// A rendered shadow (no blob texture) oriented by the shadow light, from the object record's shadow fields: flags, word,
 // LOD distances, then radius, LOD fade, intensity, fade start, maximum distance, near depth and
 // projection depth.
 void AddShadowParams(tools::PakGameObj& o) {
-    o.recordWords.push_back({104, 0x41});
+    o.recordWords.push_back({104, 0x51});
     o.recordWords.push_back({108, 1});
     const float lods[4] = {6.0f, 9.0f, 12.0f, 16.0f};
     for (uint32_t i = 0; i < 4; ++i) o.recordWords.push_back({124 + 4 * i, FloatBits(lods[i])});
@@ -146,13 +146,13 @@ void AddShadowParams(tools::PakGameObj& o) {
     for (uint32_t i = 0; i < 8; ++i) o.recordWords.push_back({144 + 4 * i, FloatBits(values[i])});
 }
 
-// A point light high above the models that orients their shadows.
+// A point light low on the left that throws the models' shadows to the right.
 tools::PakGameObj ShadowLight() {
     tools::PakGameObj o;
     o.name = "SceneShadowLight";
     o.type = 260;
     o.infoVersion = 16;
-    o.position[0] = -2.0f, o.position[1] = 8.0f, o.position[2] = 0.0f;
+    o.position[0] = -7.0f, o.position[1] = 4.0f, o.position[2] = -1.0f;
     tools::PakLight l;
     l.flags = 0x10 | 0x80;
     l.intensityA = 0.5f;
