@@ -8,7 +8,9 @@
 #include "Platform/Applet/Applet.h"
 #include "Platform/Cfg/Config.h"
 #include "Platform/Fs/SaveData.h"
+#include "Platform/Gpu/GpuVSync.h"
 #include "Platform/Hid/Hid.h"
+#include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Os/Memory.h"
 #include "Platform/Script/ScriptText.h"
@@ -241,6 +243,11 @@ bool ApplyOptions(const Options& options, std::string* error) {
         }
         std::atexit(VideoCloseWindow);
     }
+    // Pictures written headless: the clock moves one display period per vertical sync, so two
+    // runs give the same frames (a window keeps real time).
+    const bool frameClock = !options.pngDir.empty() && !options.window;
+    if (frameClock && UsingHostClock()) SetClock(GpuVSyncClock());
+    if (!frameClock && GetClock() == GpuVSyncClock()) SetClock(nullptr);
     AppletInstallSignalHandlers();
     return true;
 }

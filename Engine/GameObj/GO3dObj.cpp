@@ -8,7 +8,10 @@
 #include <mutex>
 #include <new>
 
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRLightShadowsMgr.h"
 #include "Engine/Graphics/GRProjShadowCache.h"
+#include "Engine/Graphics/GRShadowsMgr.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Resources/RZGeometry.h"
@@ -532,11 +535,25 @@ void GO3dObj::Register() {
     GOGameObj::Register();
     RegisterClipping();
     MaterialAnimAutoPlay();
+    // Light-shadow casters and shadow receivers as the source info's shadow flags ask.
+    const GO3dObjSourceInfo* info = mpRunTimeSourceInfo;
+    if (info && gpGraphicsMgrPtr) {
+        if (info->mShadow.uiFlags & 0x1000u) {
+            if (GRLightShadowsMgrBC* m = gpGraphicsMgrPtr->GetLightShadowsMgr()) m->AddCaster(this);
+        }
+        if (info->mShadow.uiFlags & 0x2u) {
+            if (GR3dObjShadowsMgrBC* m = gpGraphicsMgrPtr->GetShadowsMgr()) m->AddReceiver(this);
+        }
+    }
 }
 
 void GO3dObj::Unregister() {
     GOGameObj::Unregister();
     UnregisterClipping();
+    if (gpGraphicsMgrPtr) {
+        if (GR3dObjShadowsMgrBC* m = gpGraphicsMgrPtr->GetShadowsMgr()) m->RemoveReceiver(this);
+        if (GRLightShadowsMgrBC* m = gpGraphicsMgrPtr->GetLightShadowsMgr()) m->RemoveCaster(this);
+    }
 }
 
 void GO3dObj::AddChild(GOGameObj* child, unsigned boneIndex) {

@@ -15,6 +15,8 @@
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Memory/MMBuffer.h"
 #include "Engine/Graphics/GRLightsMgr.h"
 #include "Engine/Graphics/GRMotionTrailMgrBC.h"
 #include "Engine/Resources/RZGeometry.h"
@@ -430,7 +432,11 @@ void GO3dObj::SetupSourceMorph(unsigned lod) {
     info->ppMorphVertexBuffers[lod] = nullptr;
     const uint32_t bytes = info->puiMorphVertexBytes[lod];
     if (bytes == 0) return;
-    uint8_t* buffer = static_cast<uint8_t*>(GO3dObjFrameAlloc(bytes));
+    // The GPU reads the morphed positions when it runs this frame's list, a frame later: they
+    // go to the device scratch buffer of this frame's parity (host frame memory without a
+    // display device).
+    MMBuffer* scratch = gpGraphicsMgrPtr ? gpGraphicsMgrPtr->GetDevice().GetScratchBuffer(true) : nullptr;
+    uint8_t* buffer = static_cast<uint8_t*>(scratch ? scratch->Get(bytes) : GO3dObjFrameAlloc(bytes));
     if (!buffer) {
         VK_LOG("obj3d", "3D object %08X: no frame memory for %u morph bytes; morphs skipped", muiConstructorId, bytes);
         return;

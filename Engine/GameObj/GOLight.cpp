@@ -2,6 +2,9 @@
 #include "Engine/GameObj/GOLight.h"
 
 #include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRLightShadowsMgr.h"
+#include "Engine/Graphics/GRShadowsMgr.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
@@ -26,13 +29,25 @@ void GOLight::Register() {
         if (mpTextureB) gpResourceMgrPtr->AcquireDiscardableData(mpTextureB, kResPriority_Normal, false);
     }
     if ((muiLightFlags & kLightFlag_HudLight) && gpHUDMgrPtr) gpHUDMgrPtr->AddHudLight(this);
-    // The shadow managers take the light here once they exist.
+    // Lights that cast projected shadows or orient object shadows join the shadow managers.
+    if (gpGraphicsMgrPtr) {
+        if (muiLightFlags & kLightFlag_ProjShadows) {
+            if (GRLightShadowsMgrBC* m = gpGraphicsMgrPtr->GetLightShadowsMgr()) m->AddLight(this);
+        }
+        if (muiLightFlags & kLightFlag_3dObjShadows) {
+            if (GR3dObjShadowsMgrBC* m = gpGraphicsMgrPtr->GetShadowsMgr()) m->AddLight(this);
+        }
+    }
 }
 
 void GOLight::Unregister() {
     GOGameObj::Unregister();
     if (gpClippingMgrPtr) gpClippingMgrPtr->UnregisterLight(this);
     if (gpHUDMgrPtr) gpHUDMgrPtr->RemoveHudLight(this);
+    if (gpGraphicsMgrPtr) {
+        if (GRLightShadowsMgrBC* m = gpGraphicsMgrPtr->GetLightShadowsMgr()) m->RemoveLight(this);
+        if (GR3dObjShadowsMgrBC* m = gpGraphicsMgrPtr->GetShadowsMgr()) m->RemoveLight(this);
+    }
     if (gpResourceMgrPtr) {
         if (mpTextureA) gpResourceMgrPtr->ReleaseDiscardableData(mpTextureA, false);
         if (mpTextureB) gpResourceMgrPtr->ReleaseDiscardableData(mpTextureB, false);

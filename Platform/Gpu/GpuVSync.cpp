@@ -3,6 +3,7 @@
 #include "Platform/Gpu/GpuVSync.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <atomic>
@@ -41,6 +42,24 @@ void ThreadMain() {
         if (!sStop.load(std::memory_order_acquire)) Fire();
     }
 }
+
+class VSyncClock : public Clock {
+public:
+    int64_t Ticks() override {
+        return int64_t(double(sCount.load(std::memory_order_acquire)) * double(kTicksPerSecond) / kGpuVSyncHz);
+    }
+    void SleepMicroseconds(int64_t us) override {
+        if (us <= 0) {
+            sched_yield();
+            return;
+        }
+        timespec ts{time_t(us / 1000000), long((us % 1000000) * 1000)};
+        while (nanosleep(&ts, &ts) != 0) {
+        }
+    }
+};
+
+VSyncClock sVSyncClock;
 
 void StopThread() {
     if (!sThread.joinable()) return;
@@ -82,6 +101,8 @@ void GpuVSyncStall() {
     sStalls.fetch_add(1, std::memory_order_acq_rel);
     Fire();
 }
+
+Clock* GpuVSyncClock() { return &sVSyncClock; }
 
 uint64_t GpuGetVSyncCount() { return sCount.load(std::memory_order_acquire); }
 

@@ -5,6 +5,8 @@
 
 namespace platform {
 
+class Clock;
+
 // Where vertical syncs come from.
 enum class GpuVSyncMode : uint8_t {
     kAuto,    // a host thread with the host clock, manual with a test clock (the default)
@@ -35,6 +37,11 @@ void GpuTickVSync(uint32_t n);
 // mode: the display reaches its next sync at once (one tick, counted as a stall); thread mode:
 // nothing (the thread's next sync wakes the caller). Main thread.
 void GpuVSyncStall();
+
+// A clock that stands still between vertical syncs and moves exactly one display period
+// (1 / kGpuVSyncHz) per sync; its sleeps really sleep. Installed with SetClock it makes the
+// syncs manual, so a headless run sees the same times on every run. Any thread.
+Clock* GpuVSyncClock();
 
 // Syncs produced so far, and those produced by stalls (manual mode). Any thread.
 uint64_t GpuGetVSyncCount();

@@ -51,6 +51,8 @@ int ManualClock::SleepCalls() const { return __atomic_load_n(&mSleepCalls, __ATO
 
 void SetClock(Clock* clock) { sClock.store(clock ? clock : &sHostClock, std::memory_order_release); }
 
+Clock* GetClock() { return sClock.load(std::memory_order_acquire); }
+
 bool UsingHostClock() { return sClock.load(std::memory_order_acquire) == &sHostClock; }
 
 int64_t GetTicks() { return sClock.load(std::memory_order_acquire)->Ticks(); }

@@ -40,6 +40,8 @@ private:
 
 // Installs a clock (null restores the host clock). Main thread, before other threads use it.
 void SetClock(Clock* clock);
+// The installed clock. Any thread.
+Clock* GetClock();
 // True while the host clock is installed (no test clock). Any thread.
 bool UsingHostClock();
 

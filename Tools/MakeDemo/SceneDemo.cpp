@@ -22,10 +22,12 @@ constexpr uint32_t kTextureLibrary = 9;
 // The discardable offset word of a library's only entry (as the demo models write it).
 constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
 
-// The box turned inside out and scaled: seen from within (the sky around the camera).
+// The box scaled up around the scene: seen from within (the sky around the camera). Its faces
+// keep their winding: the renderer draws them from inside as they are.
 tools::ModelGeometry SkyBox() {
     tools::ModelGeometry g = tools::SampleBox("SkyMaterial");
     g.materials[0].textureCRC = 0xFFFFFFFFu;
+    g.materials[0].colour = 0x7090C0FFu;
     g.sphere[3] = 20.0f;
     for (tools::ModelLOD& l : g.lods) {
         for (size_t v = 0; v + 20 <= l.vertices.size(); v += 20) {
@@ -36,9 +38,6 @@ tools::ModelGeometry SkyBox() {
                 std::memcpy(&l.vertices[v + 4 * k], &f, 4);
             }
         }
-        for (size_t t = 0; t + 6 <= l.indices.size(); t += 6) {
-            for (size_t b = 0; b < 2; ++b) std::swap(l.indices[t + 2 + b], l.indices[t + 4 + b]);
-        }
     }
     return g;
 }
@@ -46,7 +45,11 @@ tools::ModelGeometry SkyBox() {
 // The box with an opaque frame (group 0) and a translucent pane (group 2) in each LOD.
 tools::ModelGeometry GlassBox() {
     tools::ModelGeometry g = tools::SampleBox("GlassFrame");
+    g.materials[0].textureCRC = 0xFFFFFFFFu;
+    g.materials[0].colour = 0xA0683CFFu;
     g.materials.push_back({"GlassPane", 0, 0xFFFFFFFFu});
+    g.materials[1].colour = 0x60C0FF80u;
+    g.materials[1].blend = 3;
     for (tools::ModelLOD& l : g.lods) {
         tools::ModelPrimitive pane = l.prims[0];
         pane.material = 1;
@@ -57,11 +60,29 @@ tools::ModelGeometry GlassBox() {
     return g;
 }
 
+// The skinned arm in red, its quads wound both ways so that it shows from either side.
+tools::ModelGeometry ArmGeometry() {
+    tools::ModelGeometry g = tools::SampleArmGeometry();
+    g.materials[0].colour = 0xD04030FFu;
+    for (tools::ModelLOD& l : g.lods) {
+        l.indices.clear();
+        for (tools::ModelPrimitive& p : l.prims) {
+            p.indexOffset = uint32_t(l.indices.size());
+            for (uint16_t i : {0, 1, 3, 0, 3, 2, 0, 3, 1, 0, 2, 3}) {
+                l.indices.push_back(uint8_t(i));
+                l.indices.push_back(0);
+            }
+            p.indexCount = 12;
+        }
+    }
+    return g;
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries() {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", SkyBox()},
         {"GlassMesh", GlassBox()},
-        {"SceneArmMesh", tools::SampleArmGeometry()},
+        {"SceneArmMesh", ArmGeometry()},
     };
     return sGeometries;
 }
@@ -103,6 +124,43 @@ tools::PakGameObj Model(const std::string& name, const std::string& mesh, float 
     o.recordWords = {{80, 0xFFFFFFFFu}, {84, tools::PakCrc(mesh)}};
     // The geometry's streamed data is loaded for the objects that use it.
     o.refResources = {{kGeometryType, tools::PakCrc(mesh)}};
+    return o;
+}
+
+uint32_t FloatBits(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+// A rendered shadow (no blob texture) oriented by the shadow light, from the object record's shadow fields: flags, word,
+// LOD distances, then radius, LOD fade, intensity, fade start, maximum distance, near depth and
+// projection depth.
+void AddShadowParams(tools::PakGameObj& o) {
+    o.recordWords.push_back({104, 0x51});
+    o.recordWords.push_back({108, 1});
+    const float lods[4] = {6.0f, 9.0f, 12.0f, 16.0f};
+    for (uint32_t i = 0; i < 4; ++i) o.recordWords.push_back({124 + 4 * i, FloatBits(lods[i])});
+    o.recordWords.push_back({140, 0xFFFFFFFFu});
+    const float values[8] = {0.9f, 11.0f, 1.0f, 0.0f, 30.0f, 60.0f, 2.0f, 3.5f};
+    for (uint32_t i = 0; i < 8; ++i) o.recordWords.push_back({144 + 4 * i, FloatBits(values[i])});
+}
+
+// A point light low on the left that throws the models' shadows to the right.
+tools::PakGameObj ShadowLight() {
+    tools::PakGameObj o;
+    o.name = "SceneShadowLight";
+    o.type = 260;
+    o.infoVersion = 16;
+    o.position[0] = -7.0f, o.position[1] = 4.0f, o.position[2] = -1.0f;
+    tools::PakLight l;
+    l.flags = 0x10 | 0x80;
+    l.intensityA = 0.5f;
+    l.rangeStart = 10.0f;
+    l.rangeEnd = 30.0f;
+    o.recordTail = tools::LightRecordTail(l);
+    const uint32_t shadowValue = FloatBits(1.0f);  // record offset 200: the object-shadow value
+    for (uint32_t i = 0; i < 4; ++i) o.recordTail[200 - 76 + i] = uint8_t(shadowValue >> (8 * i));
     return o;
 }
 
@@ -153,9 +211,11 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     camera.recordTail = tools::CameraRecordTail(cam);
     objects.push_back(camera);
 
+    objects.push_back(ShadowLight());
     objects.push_back(Model("SceneSky", "SkyMesh", 0, 0, 0));
     tools::PakGameObj glass = Model("Glass", "GlassMesh", -1.5f, 0.5f, 1.0f);
     glass.recordWords.push_back({88, 1});  // the leader of its instances
+    AddShadowParams(glass);
     objects.push_back(glass);
     const float twins[2][3] = {{1.5f, 0.5f, 3.0f}, {0.0f, 0.5f, 12.0f}};
     for (int i = 0; i < 2; ++i) {
@@ -166,7 +226,7 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     }
 
     // A skinned model beside the glass.
-    tools::PakGameObj arm = Model("SceneArm", "SceneArmMesh", 2.5f, -0.5f, 2.0f);
+    tools::PakGameObj arm = Model("SceneArm", "SceneArmMesh", 2.5f, 0.4f, 2.0f);
     arm.recordWords[0].second = tools::PakCrc("SceneArmSkeleton");
     objects.push_back(arm);
 

@@ -253,9 +253,9 @@ PakOctreeMesh Mesh(uint32_t vtxOffset, uint32_t flags) {
 PakOctree MakeCourtyardOctree() {
     PakOctree o;
     o.flags = 1;
-    // Stone (opaque) and glass (alpha blended) for the pane and the post.
+    // Stone (opaque, writing depth) and glass (alpha blended) for the pane and the post.
     o.materialCount = 2;
-    o.materials = {PakOctreeMaterial(), PakOctreeMaterial{0x3000000, 3}};
+    o.materials = {PakOctreeMaterial{0x3000800, 0}, PakOctreeMaterial{0x3000000, 3}};
     o.materialCRCs = {{0x7C0A11E5u, 0}, {0x7C0A11E6u, 1}};
     o.textureCRCs = {0x7E570001u};
     // Floor, north, south, east and west walls, and a transparent pane in the middle.
@@ -272,7 +272,8 @@ PakOctree MakeCourtyardOctree() {
         p.w[7] = uint32_t(vb.size());
         p.w[8] = 12;
         p.w[9] = 0x14;
-        p.w[10] = i == 5 ? 0x80C0FF80u : 0xC0B0A0FFu;
+        // Prim colours are stored at half intensity (the prim shader doubles them).
+        p.w[10] = i == 5 ? 0x40608040u : 0x605850FFu;
         p.w[11] = 4;
         p.w[12] = 0;
         p.w[13] = 4;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint32_t kHierarchyLib = 5;
 constexpr uint32_t kGeometryLib = 7;
+constexpr uint32_t kGeometryType = 3;
 // The discardable offset word of a library's only entry: library, count and entry headers,
 // then the resource header's fourth word.
 constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
@@ -54,8 +55,10 @@ void WriteDemoModels(PakWriter& w) {
         {"ArmMesh", SampleArmGeometry()},
         {"FaceMesh", SampleMorphQuad()},
     };
-    // The face's material is written as an older (version-2) record.
+    // The face's material is written as an older (version-2) record; the others draw a flat colour.
     geometries[2].second.materials[0].recordVersion = 2;
+    geometries[0].second.materials[0].colour = 0xC89650FFu;
+    geometries[1].second.materials[0].colour = 0x50B060FFu;
     PakResource arm;
     arm.name = "ArmSkeleton";
     arm.body = HierarchyBody(SampleArm());
@@ -82,6 +85,10 @@ void WriteDemoModels(PakWriter& w) {
     lamp.parentBoneCRC = PakCrc("Elbow");
     PakGameObj face = Object("Face", 0, 4);
     face.recordWords = {{80, 0xFFFFFFFFu}, {84, PakCrc("FaceMesh")}};
+    // Each object references its geometry, so the geometry's streamed data is loaded for it.
+    crate.refResources = {{kGeometryType, PakCrc("CrateMesh")}};
+    robot.refResources = {{kGeometryType, PakCrc("ArmMesh")}};
+    face.refResources = {{kGeometryType, PakCrc("FaceMesh")}};
     AddUpdateCurves(robot);
     AddUpdateCurves(face);
     WriteGameObjChunk(w, {crate, twin, robot, lamp, face});

@@ -237,7 +237,28 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
         w.Begin(831, m.recordVersion);
         w.Zeros(0x20);
         w.U32(m.flags);
-        w.Zeros(tail + 0x0C - 0x24);
+        if (m.colour != 0 && m.recordVersion >= 3) {
+            for (int c = 0; c < 3; ++c) {
+                // No texture, one stage: colour and alpha from the stage constant, replace.
+                w.Zeros(4);
+                w.U8(0);
+                w.U8(1);
+                w.Zeros(2);
+                w.U32(0);
+                w.U32(m.colour);
+                w.U16(0xEEE);
+                w.U16(0xEEE);
+                w.Zeros(8);
+                w.Zeros(5 * 16 + 4);
+            }
+            w.U8(0);     // alpha reference
+            w.U8(0xFF);  // no normal map
+            w.U8(m.blend);
+            for (int i = 0; i < 3; ++i) w.U8(0xFF);  // no UV sets
+            w.Zeros(3 + 3);                          // address modes, flat colour stage 0
+        } else {
+            w.Zeros(tail + 0x0C - 0x24);
+        }
         w.U32(m.textureCRC);
         w.U32(kNone);
         w.U32(kNone);

@@ -95,6 +95,11 @@ struct ModelMaterial {
     uint32_t textureCRC = 0xFFFFFFFFu;
     uint16_t recordVersion = 3;  // 3: 408-byte record; 2: 296-byte record with two contexts
     uint32_t animations = 0;     // empty animations named "<name>Anim<i>"
+    // 0: every context left empty (no combiner stage). Otherwise, in a version-3 record, each
+    // context draws this flat colour (0xRRGGBBAA) through one combiner stage, and blend is the
+    // record's blend mode (0 opaque, 3 alpha blend).
+    uint32_t colour = 0;
+    uint8_t blend = 0;
 };
 
 struct ModelSubModel {

@@ -14,6 +14,9 @@
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRLightsMgr.h"
 #include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRLightShadowsMgr.h"
+#include "Engine/Graphics/GRShadowsMgr.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -772,6 +775,43 @@ TEST_F(GO3dObjFrameTest, ChildSpheresGrowTheCasterSphere) {
 }
 
 
+
+// Registration puts the object among the shadow receivers (flag 0x2) and the light-shadow
+// casters (flag 0x1000) as its shadow flags ask; unregistering takes it out again.
+TEST_F(GO3dObjFrameTest, RegistrationJoinsTheShadowReceiversAndCasters) {
+    ASSERT_NE(gpGraphicsMgrPtr, nullptr);
+    GR3dObjShadowsMgrBC* receivers = gpGraphicsMgrPtr->GetShadowsMgr();
+    GRLightShadowsMgrBC* casters = gpGraphicsMgrPtr->GetLightShadowsMgr();
+    ASSERT_NE(receivers, nullptr);
+    ASSERT_NE(casters, nullptr);
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        bool receiver, caster;
+    };
+    const Case cases[] = {
+        {"no shadow flags", 0x0, false, false},
+        {"receives", 0x2, true, false},
+        {"casts light shadows", 0x1000, false, true},
+        {"both", 0x1002, true, true},
+    };
+    RZGeometry* box = Geometry("Box", tools::SampleBox());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t r0 = receivers->GetReceiverCount(), c0 = casters->GetCasterCount();
+        GO3dObj* o = Make(1, box);
+        GOShadowSourceParams p;
+        p.uiFlags = c.flags;
+        o->SetShadowSourceParams(p);
+        o->Register();
+        EXPECT_EQ(receivers->GetReceiverCount(), r0 + (c.receiver ? 1u : 0u));
+        EXPECT_EQ(casters->GetCasterCount(), c0 + (c.caster ? 1u : 0u));
+        o->Unregister();
+        EXPECT_EQ(receivers->GetReceiverCount(), r0);
+        EXPECT_EQ(casters->GetCasterCount(), c0);
+        delete o;
+    }
+}
 
 TEST_F(GO3dObjFrameTest, RegistrationWithTheClippingManagerCarriesSphereShadowBoxAndTransitions) {
     RZGeometry* box = Geometry("Box", tools::SampleBox());

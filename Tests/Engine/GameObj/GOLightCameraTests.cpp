@@ -10,6 +10,9 @@
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRLightShadowsMgr.h"
+#include "Engine/Graphics/GRShadowsMgr.h"
 #include "GOTestWorld.h"
 #include "Tools/GameObjFixtures/GameObjKindFixtures.h"
 
@@ -215,6 +218,41 @@ TEST_F(GOLightWorldTest, ClippingRegistrationFollowsRunning) {
     s->Kill();
     Mgr().ProcessKillRequests(false);
     EXPECT_EQ(gpClippingMgrPtr->GetSpotLightCount(), spots) << "a deleted light leaves the clipping manager";
+}
+
+// Registering lights join the shadow managers their flags name (the light-shadow registry
+// keeps spot lights only); unregistering leaves them.
+TEST_F(GOLightWorldTest, ShadowRegistrationFollowsTheLightFlags) {
+    ASSERT_NE(gpGraphicsMgrPtr, nullptr);
+    GR3dObjShadowsMgrBC* objShadows = gpGraphicsMgrPtr->GetShadowsMgr();
+    GRLightShadowsMgrBC* lightShadows = gpGraphicsMgrPtr->GetLightShadowsMgr();
+    ASSERT_NE(objShadows, nullptr);
+    ASSERT_NE(lightShadows, nullptr);
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        uint32_t objShadowLights;
+        uint32_t lightShadowLights;
+    };
+    const Case cases[] = {
+        {"plain point light", 0x10, 0, 0},
+        {"point light orienting object shadows", 0x10 | 0x80, 1, 0},
+        {"spot casting projected shadows", 0x20 | 0x100, 0, 1},
+        {"point light asking for projected shadows: not a spot", 0x10 | 0x100, 0, 0},
+        {"spot with both", 0x20 | 0x80 | 0x100, 1, 1},
+    };
+    BUMatrix m;
+    m.SetIdentity();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t objBefore = objShadows->GetLightCount(), lightBefore = lightShadows->GetLightCount();
+        GOLight* light = MakeLight(c.flags, 5.0f, 0.5f, m);
+        EXPECT_EQ(objShadows->GetLightCount(), objBefore + c.objShadowLights);
+        EXPECT_EQ(lightShadows->GetLightCount(), lightBefore + c.lightShadowLights);
+        light->DeActivate(false);
+        EXPECT_EQ(objShadows->GetLightCount(), objBefore);
+        EXPECT_EQ(lightShadows->GetLightCount(), lightBefore);
+    }
 }
 
 TEST_F(GOLightWorldTest, CopiesTakeTheLightSettings) {

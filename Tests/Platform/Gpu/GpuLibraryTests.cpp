@@ -15,6 +15,8 @@
 #include "Platform/Gpu/GpuLibrary.h"
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuVSync.h"
+#include "Platform/Options.h"
+#include "Platform/Os/Clock.h"
 #include "Support/GoldenImage.h"
 
 namespace {
@@ -125,6 +127,36 @@ TEST_F(GpuLibraryTest, ManualVSyncsComeFromTicksAndStalls) {
     GpuSetVSyncCallback(kGpuDisplay_UpperLeft, nullptr);
     GpuTickVSync(2);
     EXPECT_EQ(sTicks, 4u) << "no callback, no calls";
+}
+
+// A headless PNG run's clock moves one display period per sync and makes the syncs manual;
+// a run without pictures (or with a window) keeps the host clock.
+TEST_F(GpuLibraryTest, PngRunsTakeTheirTimeFromTheVSyncs) {
+    struct Case {
+        const char* png;
+        bool vsyncClock;
+    };
+    const Case cases[] = {{"/tmp/vk_vsync_clock", true}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.png);
+        Options o;
+        o.pngDir = c.png;
+        std::string error;
+        ASSERT_TRUE(ApplyOptions(o, &error)) << error;
+        EXPECT_EQ(GetClock() == GpuVSyncClock(), c.vsyncClock);
+        if (!c.vsyncClock) continue;
+        GpuSetVSyncCallback(kGpuDisplay_UpperLeft, CountTick);
+        EXPECT_EQ(GpuGetVSyncMode(), GpuVSyncMode::kManual);
+        const int64_t t0 = GetTicks();
+        SleepMicroseconds(200);
+        EXPECT_EQ(GetTicks(), t0) << "still between syncs";
+        GpuTickVSync(2);
+        EXPECT_NEAR(TicksToSeconds(GetTicks() - t0), 2.0 / kGpuVSyncHz, 1e-6);
+        GpuVSyncStall();
+        EXPECT_NEAR(TicksToSeconds(GetTicks() - t0), 3.0 / kGpuVSyncHz, 1e-6);
+        GpuSetVSyncCallback(kGpuDisplay_UpperLeft, nullptr);
+    }
+    EXPECT_TRUE(UsingHostClock()) << "the run without pictures put the host clock back";
 }
 
 std::atomic<uint32_t> sThreadTicks{0};
