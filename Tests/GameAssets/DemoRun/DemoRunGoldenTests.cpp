@@ -55,6 +55,10 @@ protected:
 // Frame 30: the 3D scene alone (the lower screen still black); frame 60: the HUD package drawn
 // over it on both screens.
 TEST_F(DemoRunTest, PicturesMatchTheGoldenImagesAndRepeat) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "the pictures are compared in the normal build (two 73-frame runs on the software GPU "
+                    "take minutes under the sanitizers, which run the game in their smoke runs)";
+#endif
     ASSERT_TRUE(DemoRunPngs(mFirst));
     ASSERT_TRUE(DemoRunPngs(mSecond));
     const char* frames[] = {"frame000030", "frame000060"};
