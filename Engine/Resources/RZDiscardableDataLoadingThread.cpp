@@ -235,10 +235,10 @@ void RZDiscardableDataLoadingThread::Requeue(Req& r) {
         again.uiOffset = 0xFFFFFFFFu;
         again.uiPackage = 0xFFFF;
     } else {
-        RZRef* first = r.pResource->GetFirstPackageRef();
-        if (!first) return;
-        again.uiOffset = first->uiDiscardableOffset;
-        again.uiPackage = first->uiPackage;
+        uint32_t offset = 0, package = 0;
+        if (!r.pResource->GetFirstPackageRefPlace(&offset, &package)) return;
+        again.uiOffset = offset;
+        again.uiPackage = uint16_t(package);
     }
     AddResToProcess(again, RZResDiscardablePriority_e(r.uiPriority), r.uiEarliestFrame);
     PKPackage* loading = gpPackageMgrPtr->GetLoadingPackage();

@@ -56,6 +56,19 @@ void RZResource::LockRefs(bool* linked, bool giveUpAtZero) {
     }
 }
 
+bool RZResource::GetFirstPackageRefPlace(uint32_t* offset, uint32_t* package) {
+    bool locked;
+    LockRefs(&locked, true);
+    if (!locked) return false;
+    const RZRef* first = pPackageRefs;
+    if (first) {
+        *offset = first->uiDiscardableOffset;
+        *package = first->uiPackage;
+    }
+    iRefListLock.store(0, std::memory_order_release);
+    return first != nullptr;
+}
+
 void RZResource::AddRef(RZRef* ref) {
     bool locked;
     LockRefs(&locked, true);

@@ -98,6 +98,10 @@ public:
     uint32_t GetReleaseStamp() const { return uiReleaseStamp.load(std::memory_order_acquire); }
     void SetReleaseStamp(uint32_t s) { uiReleaseStamp.store(s, std::memory_order_release); }
     RZRef* GetFirstPackageRef() const { return pPackageRefs; }
+    // The streamed-data offset and package of the first package reference, read under the
+    // reference list's lock (the main thread unlinks references while loader threads ask);
+    // false when no package lists the resource (or it has no count left). Any thread.
+    bool GetFirstPackageRefPlace(uint32_t* offset, uint32_t* package);
     RZRefResourceArray& GetRefArray() { return mRefArray; }
     const RZRefResourceArray& GetRefArray() const { return mRefArray; }
     // Number of package slots that list the resource (walks the list; tests and Validate).

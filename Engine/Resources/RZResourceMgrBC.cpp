@@ -319,9 +319,10 @@ void RZResourceMgrBC::AddRezRef(RZResource* resource, uint32_t type, uint32_t pa
     ref->uiPreload = type == kRes_AudioCue ? 0 : uint16_t(header.uiPreload & 0xFF);
     if (RZIsStreamedType(type) &&
         static_cast<RZResourceDiscardable*>(resource)->uiDiscardableId != header.uiDiscardableId) {
-        if (RZRef* first = resource->GetFirstPackageRef()) {
-            ref->uiDiscardableOffset = first->uiDiscardableOffset;
-            ref->uiPackage = first->uiPackage;
+        uint32_t offset = 0, package = 0;
+        if (resource->GetFirstPackageRefPlace(&offset, &package)) {
+            ref->uiDiscardableOffset = offset;
+            ref->uiPackage = uint16_t(package);
         }
     }
     ref->pResource = resource;
@@ -530,8 +531,9 @@ int RZResourceMgrBC::LoadDiscardableData(RZResource* resource, RZResDiscardableP
         if (listed) return 1;
     }
     if (RZIsStreamedType(resource->GetType())) {
-        if (RZRef* first = resource->GetFirstPackageRef()) {
-            RZResourceDiscardableWithOffset req{resource, first->uiDiscardableOffset, first->uiPackage,
+        uint32_t offset = 0, package = 0;
+        if (resource->GetFirstPackageRefPlace(&offset, &package)) {
+            RZResourceDiscardableWithOffset req{resource, offset, uint16_t(package),
                                                 RZResourceDiscardableWithOffset::kOp_Load, 0, 0};
             mLoader.AddResToProcess(req, priority, 0);
         }
@@ -590,9 +592,9 @@ void RZResourceMgrBC::ReleaseDiscardableData(ResourceHandle handle, bool) {
 
 bool RZResourceMgrBC::AddResToRefresh(RZResourceDiscardable* resource, RZResDiscardablePriority_e priority,
                                       uint32_t frame) {
-    RZRef* first = resource->GetFirstPackageRef();
-    if (!first) return false;
-    RZResourceDiscardableWithOffset req{resource, first->uiDiscardableOffset, first->uiPackage,
+    uint32_t offset = 0, package = 0;
+    if (!resource->GetFirstPackageRefPlace(&offset, &package)) return false;
+    RZResourceDiscardableWithOffset req{resource, offset, uint16_t(package),
                                         RZResourceDiscardableWithOffset::kOp_Refresh, 0, 0};
     mLoader.AddResToProcess(req, priority, frame);
     return true;
