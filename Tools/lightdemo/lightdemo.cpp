@@ -167,11 +167,11 @@ bool RenderLitBox(const char* path) {
     const Vec3 spotPos = Apply(view, spotWorld, 1.0f), spotAxis = Apply(view, Unit(Sub(spotAt, spotWorld)), 0.0f);
     const float cosInner = 0.975f, cosOuter = 0.93f;
     static uint32_t dist[GRRenderLighting::kDistAttnBlockBytes / 4], spot[GRRenderLighting::kSpotBlockBytes / 4];
-    static uint32_t spec[GRRenderLighting::kSpotBlockBytes / 4];
+    static uint32_t specular[GRRenderLighting::kSpotBlockBytes / 4];
     GRRenderLighting::BuildDistAttnBlock(dist);
     GRRenderLighting::BuildSpotBlock(spot, 1, cosInner, cosOuter);
-    GRRenderMaterial::BuildSpecBlock(spec, 0, 24.0f, 1.0f);
-    g.Block(dist, sizeof dist), g.Block(spot, sizeof spot), g.Block(spec, sizeof spec);
+    GRRenderMaterial::BuildSpecBlock(specular, 0, 24.0f, 1.0f);
+    g.Block(dist, sizeof dist), g.Block(spot, sizeof spot), g.Block(specular, sizeof specular);
     g.Reg(0x08F, 1), g.Reg(0x1C6, 0), g.Reg(0x1C2, 1), g.Reg(0x1D9, 0 | 1 << 4), g.Reg(0x1C0, LightColour(28, 28, 36));
     g.Reg(0x1C3, 6u << 4 | 0x80000400u);
     // Shadows off, spot on for slot 1, D0 on, D1, Fresnel and reflection off, distance on for 0 and 1.
