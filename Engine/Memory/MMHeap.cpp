@@ -139,7 +139,10 @@ void MMHeap<NodeT>::LinkFree(NodeT* n) {
     n->SetWord2(OffsetOf(s));
     if (head) head->SetWord2(OffsetOf(n));
     s->SetWord0(OffsetOf(n));
-    MMPoison(n, NodeT::kHeaderSize + n->Size());
+    // Only used blocks' data is ever unpoisoned (Alloc, Resize), and Free and Resize poison what
+    // they give back: a free node's space is poisoned already. Poisoning it whole again here cost
+    // a pass over the heap's shadow at each split of its big free block.
+    MMPoison(n, NodeT::kHeaderSize);
 }
 
 template <class NodeT>

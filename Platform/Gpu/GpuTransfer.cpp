@@ -2,6 +2,7 @@
 // range is checked against the GPU's memory before a byte is written.
 #include "Platform/Gpu/GpuTransfer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/Gpu/GpuMemory.h"
@@ -78,7 +79,15 @@ bool GpuRunFill(const GpuFill& fill) {
         std::memset(p, pattern[0], fill.size);
         return true;
     }
-    for (uint32_t i = 0; i < fill.size; ++i) p[i] = pattern[i % width];
+    // The pattern once, then the filled part copied after itself (a whole number of patterns
+    // each time) until the range is full.
+    uint32_t done = std::min(width, fill.size);
+    std::memcpy(p, pattern, done);
+    while (done < fill.size) {
+        const uint32_t n = std::min(done, fill.size - done);
+        std::memcpy(p + done, p, n);
+        done += n;
+    }
     return true;
 }
 

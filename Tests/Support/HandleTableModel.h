@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace test {
@@ -12,29 +13,28 @@ namespace test {
 // The table's contract spelled out the slow way: scan from entry 0 for the first free entry.
 class HandleTableModel {
 public:
-    explicit HandleTableModel(uint32_t entries) : mSerial(entries, 1), mUsed(entries, false) {}
+    explicit HandleTableModel(uint32_t entries) : mSerial(entries, 1), mUsed(entries, 0) {}
 
     uint32_t Add() {
-        for (uint32_t i = 0; i < mUsed.size(); ++i) {
-            if (!mUsed[i]) {
-                mUsed[i] = true;
-                return (i << 16) | mSerial[i];
-            }
-        }
-        return 0;
+        // (memchr: the scan stays quick in unoptimised and sanitizer builds.)
+        const void* hit = std::memchr(mUsed.data(), 0, mUsed.size());
+        if (!hit) return 0;
+        const uint32_t i = uint32_t(static_cast<const uint8_t*>(hit) - mUsed.data());
+        mUsed[i] = 1;
+        return (i << 16) | mSerial[i];
     }
 
     bool Remove(uint32_t handle) {
         const uint32_t i = handle >> 16;
         if (handle == 0 || i >= mUsed.size() || !mUsed[i] || mSerial[i] != (handle & 0xFFFFu)) return false;
         mSerial[i] = mSerial[i] == 0xFFFFu ? 1 : mSerial[i] + 1;
-        mUsed[i] = false;
+        mUsed[i] = 0;
         return true;
     }
 
 private:
     std::vector<uint32_t> mSerial;
-    std::vector<bool> mUsed;
+    std::vector<uint8_t> mUsed;  // 1: in use
 };
 
 // Runs `steps` scripted operations (a fixed generator: adds until the table fills, removes of

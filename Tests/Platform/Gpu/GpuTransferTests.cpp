@@ -42,6 +42,7 @@ TEST_F(GpuTransferTest, FillsRepeatTheirPattern) {
         {"32-bit", 8, 0x11223344u, 32, true, {0x44, 0x33, 0x22, 0x11, 0x44, 0x33, 0x22, 0x11, 0}},
         {"24-bit, cut last pattern", 7, 0x00AABBCCu, 24, true, {0xCC, 0xBB, 0xAA, 0xCC, 0xBB, 0xAA, 0xCC, 0}},
         {"16-bit", 6, 0xBEEFu, 16, true, {0xEF, 0xBE, 0xEF, 0xBE, 0xEF, 0xBE, 0}},
+        {"24-bit, shorter than one pattern", 2, 0x00AABBCCu, 24, true, {0xCC, 0xBB, 0}},
         {"bad width", 4, 0xFFFFFFFFu, 8, false, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -50,6 +51,14 @@ TEST_F(GpuTransferTest, FillsRepeatTheirPattern) {
         EXPECT_EQ(GpuRunFill({Phys(64), c.size, c.value, c.bits}), c.ok);
         EXPECT_EQ(std::vector<uint8_t>(Vram(64), Vram(64) + c.expected.size()), c.expected);
     }
+    // A long fill whose length is no multiple of the pattern (copied in growing runs).
+    GpuClearVram();
+    ASSERT_TRUE(GpuRunFill({Phys(64), 100003, 0x00123456u, 24}));
+    const uint8_t pattern[3] = {0x56, 0x34, 0x12};
+    size_t wrong = 0;
+    for (size_t i = 0; i < 100003; ++i) wrong += Vram(64)[i] != pattern[i % 3];
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(Vram(64)[100003], 0);
     EXPECT_FALSE(GpuRunFill({kVramBPhysicalBase + kVramBankSize - 4, 8, 0, 32})) << "past the end of VRAM";
     EXPECT_FALSE(GpuRunFill({0x10, 4, 0, 32})) << "outside GPU memory";
 }
