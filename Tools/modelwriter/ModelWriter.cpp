@@ -354,12 +354,19 @@ ModelGeometry SampleBox(const std::string& materialName) {
             for (int v = 0; v < 4; ++v) {
                 PutF32s(l.vertices, {faces[f][v][0], faces[f][v][1], faces[f][v][2], uv[v][0], uv[v][1]});
             }
-            for (uint16_t i : {0, 1, 2, 0, 2, 3}) PutU16(l.indices, uint16_t(f * 4 + i));
+            // Sub-meshes are drawn as one triangle strip: each face is the strip 1, 2, 0, 3
+            // (triangles 0-1-2 and 0-2-3, wound alike), and consecutive faces are joined by
+            // repeating the last index of one and the first of the next (triangles of no area).
+            if (f > 0) {
+                PutU16(l.indices, uint16_t(f * 4 - 1));
+                PutU16(l.indices, uint16_t(f * 4 + 1));
+            }
+            for (uint16_t i : {1, 2, 0, 3}) PutU16(l.indices, uint16_t(f * 4 + i));
         }
         ModelPrimitive p;
         p.vertexArray = 20;
         p.vertexCount = 24;
-        p.indexCount = 36;
+        p.indexCount = 34;
         l.prims.push_back(p);
         g.lods.push_back(l);
     }

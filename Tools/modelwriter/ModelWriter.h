@@ -134,7 +134,8 @@ std::vector<uint8_t> GeometryStreamedChunk(const ModelGeometry& g);
 // The same written into an open writer (for packages).
 void WriteGeometryStreamed(PakWriter& w, const ModelGeometry& g);
 
-// Sample models. The box: 24 textured vertices, 36 16-bit indices, one material, two LODs.
+// Sample models. The box: 24 textured vertices, a strip of 34 16-bit indices (faces wound
+// counter-clockwise seen from outside), one material, two LODs.
 ModelGeometry SampleBox(const std::string& materialName = "BoxMaterial");
 // The arm: two bones ("Shoulder", "Elbow") one unit apart, bent by 90 degrees at the elbow.
 ModelHierarchy SampleArm();

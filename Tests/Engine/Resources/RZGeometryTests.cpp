@@ -40,7 +40,7 @@ TEST_F(RZGeometryTest, BoxLoadsMaterialsLODsAndPrimitives) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetVertexStride(), 20u);
     EXPECT_EQ(p->uiVertexCount, 24u);
-    EXPECT_EQ(p->uiIndexCount, 36u);
+    EXPECT_EQ(p->uiIndexCount, 34u);
     EXPECT_EQ(p->uiVertexData, 0u);
     EXPECT_EQ(p->uiMorphOffset, RZGeomPrimitive::kNone);
     EXPECT_EQ(g->GetPrimitive(0, 1), nullptr);
