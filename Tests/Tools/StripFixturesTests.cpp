@@ -1,7 +1,7 @@
 // The fixtures' index data read as the GPU reads it, one triangle strip per draw (triangle k is
 // s[k], s[k+1], s[k+2] for even k, s[k+1], s[k], s[k+2] for odd k; triangles with two equal
-// indices draw nothing): the sample box shows each face once from outside, and the courtyard
-// pillar's quads show from both sides.
+// indices draw nothing): the sample box shows each face once from outside, the sample quads
+// once from their front, and the courtyard pillar's quads from both sides.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -73,6 +73,74 @@ TEST(StripFixtures, SampleBoxShowsEachFaceOnceFromOutside) {
         for (const auto& a : area) {
             EXPECT_FLOAT_EQ(a[0], 1.0f);
             EXPECT_FLOAT_EQ(a[1], 1.0f);
+        }
+    }
+}
+
+TEST(StripFixtures, SampleQuadsShowOnceFacingPlusZ) {
+    struct Case {
+        const char* name;
+        tools::ModelGeometry geometry;
+        float quadArea;
+    };
+    const Case cases[] = {{"arm", tools::SampleArmGeometry(), 0.2f}, {"morph quad", tools::SampleMorphQuad(), 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const tools::ModelLOD& l : c.geometry.lods) {
+            for (const tools::ModelPrimitive& p : l.prims) {
+                const std::vector<StripTriangle> tris =
+                    StripTriangles(l.indices, p.indexOffset, p.indexCount, l.vertices, p.vertexOffset, p.vertexArray & 0xFF);
+                EXPECT_EQ(tris.size(), 2u);
+                float area = 0.0f;
+                for (const StripTriangle& t : tris) {
+                    EXPECT_GT(t.Normal()[2], 0.0f);
+                    area += 0.5f * t.Normal()[2];
+                }
+                EXPECT_NEAR(area, c.quadArea, 1e-6f);
+            }
+        }
+    }
+}
+
+// Two-sided strips keep every triangle once in each winding, for strips of even and odd
+// length, and leave the primitives one after another in the index data.
+TEST(StripFixtures, TwoSidedStripsShowEachTriangleBothWays) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> strip;
+        size_t triangles;  // of the one-sided strip
+    };
+    const Case cases[] = {
+        {"quad", {0, 1, 2, 3}, 2}, {"fan of three", {0, 1, 2, 3, 4}, 3}, {"one triangle", {0, 1, 2}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::ModelGeometry g;
+        tools::ModelLOD l;
+        for (int v = 0; v < 5; ++v) {
+            const float xyz[3] = {float(v & 1), float(v >> 1), 0.0f};
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(xyz);
+            l.vertices.insert(l.vertices.end(), b, b + sizeof xyz);
+        }
+        for (int prim = 0; prim < 2; ++prim) {
+            tools::ModelPrimitive p;
+            p.vertexArray = 12;
+            p.vertexCount = 5;
+            p.indexOffset = uint32_t(l.indices.size());
+            p.indexCount = uint32_t(c.strip.size());
+            for (uint16_t i : c.strip) l.indices.insert(l.indices.end(), {uint8_t(i), uint8_t(i >> 8)});
+            l.prims.push_back(p);
+        }
+        g.lods.push_back(l);
+        tools::MakeStripsTwoSided(g);
+        const tools::ModelLOD& out = g.lods[0];
+        EXPECT_EQ(out.prims[1].indexOffset, 2 * out.prims[0].indexCount);
+        EXPECT_EQ(out.indices.size(), 4u * out.prims[0].indexCount);
+        for (const tools::ModelPrimitive& p : out.prims) {
+            const std::vector<StripTriangle> tris = StripTriangles(out.indices, p.indexOffset, p.indexCount, out.vertices, 0, 12);
+            ASSERT_EQ(tris.size(), 2 * c.triangles);
+            float front = 0.0f, back = 0.0f;
+            for (const StripTriangle& t : tris) (t.Normal()[2] > 0 ? front : back) += std::fabs(t.Normal()[2]);
+            EXPECT_FLOAT_EQ(front, back);
         }
     }
 }

@@ -70,23 +70,13 @@ tools::ModelGeometry GlassBox() {
 }
 
 // The skinned arm in red, opaque and writing depth (the sky drawn after the opaque objects
-// fills only what is still at the far plane). Each quad is one strip wound both ways so that
-// it shows from either side: 0, 1, 2, 3 (front), joined by 3, 1 to 1, 0, 3, 2 (back).
+// fills only what is still at the far plane), its quads wound both ways so that it shows from
+// either side.
 tools::ModelGeometry ArmGeometry() {
     tools::ModelGeometry g = tools::SampleArmGeometry();
     g.materials[0].colour = 0xD04030FFu;
     g.materials[0].flags |= kMaterialDepthWrite;
-    for (tools::ModelLOD& l : g.lods) {
-        l.indices.clear();
-        for (tools::ModelPrimitive& p : l.prims) {
-            p.indexOffset = uint32_t(l.indices.size());
-            for (uint16_t i : {0, 1, 2, 3, 3, 1, 1, 0, 3, 2}) {
-                l.indices.push_back(uint8_t(i));
-                l.indices.push_back(0);
-            }
-            p.indexCount = 10;
-        }
-    }
+    tools::MakeStripsTwoSided(g);
     return g;
 }
 

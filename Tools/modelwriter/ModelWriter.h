@@ -143,6 +143,10 @@ ModelHierarchy SampleArm();
 ModelGeometry SampleArmGeometry();
 // A quad with one morph target ("Smile") moving two vertices.
 ModelGeometry SampleMorphQuad();
+// Makes every primitive's strip show from both sides: the strip, a join of triangles of no
+// area, then the same strip again at odd parity (every triangle in the other winding).
+// Primitives laid out one after another in the LOD's index data (16-bit indices) stay so.
+void MakeStripsTwoSided(ModelGeometry& g);
 // A chain of `bones` bones with `lods` LODs (benchmarks).
 ModelHierarchy SampleChain(uint32_t bones);
 ModelGeometry SampleChainGeometry(uint32_t bones, uint32_t lods);
