@@ -25,9 +25,9 @@ constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
 constexpr uint32_t kMaterialDepthWrite = 0x800;
 
 // The box scaled up around the scene: seen from within (the sky around the camera). The
-// renderer culls faces seen from behind, so its faces are turned to face inwards: in each
-// face's strip (1, 2, 0, 3, at every sixth index after the joins) the second and third
-// indices change places.
+// renderer culls faces seen from behind, so its faces are turned to face inwards: each face's
+// four-index strip (1, 2, 0, 3; one starts at every sixth index, after two joining ones) has
+// its second and third indices swapped.
 tools::ModelGeometry SkyBox() {
     tools::ModelGeometry g = tools::SampleBox("SkyMaterial");
     g.materials[0].textureCRC = 0xFFFFFFFFu;
