@@ -1,9 +1,9 @@
 // The demo scene: resources and objects.
 #include "Tools/MakeDemo/SceneDemo.h"
 
-#include <cstring>
-
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "Tools/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/GameObjFixtures/ParticleFixtures.h"
@@ -21,15 +21,24 @@ constexpr uint32_t kGeometryType = 3;
 constexpr uint32_t kTextureLibrary = 9;
 // The discardable offset word of a library's only entry (as the demo models write it).
 constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
+// Material flag: the material writes depth.
+constexpr uint32_t kMaterialDepthWrite = 0x800;
 
-// The box scaled up around the scene: seen from within (the sky around the camera). Its faces
-// keep their winding: the renderer draws them from inside as they are.
+// The box scaled up around the scene: seen from within (the sky around the camera). The
+// renderer culls faces seen from behind, so its faces are turned to face inwards: each face's
+// four-index strip (1, 2, 0, 3; one starts at every sixth index, after two joining ones) has
+// its second and third indices swapped.
 tools::ModelGeometry SkyBox() {
     tools::ModelGeometry g = tools::SampleBox("SkyMaterial");
     g.materials[0].textureCRC = 0xFFFFFFFFu;
     g.materials[0].colour = 0x7090C0FFu;
     g.sphere[3] = 20.0f;
     for (tools::ModelLOD& l : g.lods) {
+        for (size_t face = 0; 2 * (6 * face + 3) < l.indices.size(); ++face) {
+            const size_t a = 2 * (6 * face + 1), b = 2 * (6 * face + 2);
+            std::swap(l.indices[a], l.indices[b]);
+            std::swap(l.indices[a + 1], l.indices[b + 1]);
+        }
         for (size_t v = 0; v + 20 <= l.vertices.size(); v += 20) {
             for (size_t k = 0; k < 3; ++k) {
                 float f;
@@ -60,21 +69,14 @@ tools::ModelGeometry GlassBox() {
     return g;
 }
 
-// The skinned arm in red, its quads wound both ways so that it shows from either side.
+// The skinned arm in red, opaque and writing depth (the sky drawn after the opaque objects
+// fills only what is still at the far plane), its quads wound both ways so that it shows from
+// either side.
 tools::ModelGeometry ArmGeometry() {
     tools::ModelGeometry g = tools::SampleArmGeometry();
     g.materials[0].colour = 0xD04030FFu;
-    for (tools::ModelLOD& l : g.lods) {
-        l.indices.clear();
-        for (tools::ModelPrimitive& p : l.prims) {
-            p.indexOffset = uint32_t(l.indices.size());
-            for (uint16_t i : {0, 1, 3, 0, 3, 2, 0, 3, 1, 0, 2, 3}) {
-                l.indices.push_back(uint8_t(i));
-                l.indices.push_back(0);
-            }
-            p.indexCount = 12;
-        }
-    }
+    g.materials[0].flags |= kMaterialDepthWrite;
+    tools::MakeStripsTwoSided(g);
     return g;
 }
 

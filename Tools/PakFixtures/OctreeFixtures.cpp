@@ -288,11 +288,20 @@ PakOctree MakeCourtyardOctree() {
         ib.push_back(0);
     }
     // Pillar object: two crossed quads, then one quad further away; a post: one transparent quad.
+    // The pillar's quads are seen from every side: their strip runs over the quad once in each
+    // winding (0, 1, 2, 3, joined by 3, 1 to 1, 0, 3, 2); the post's uses the first four.
     QuadVertices(vb1, {0.5f, 1, 0});
     QuadVertices(vb1, {0, 1, 0.5f});
+    std::vector<uint8_t> ib1;
+    for (uint16_t k : {0, 1, 2, 3, 3, 1, 1, 0, 3, 2}) {
+        ib1.push_back(uint8_t(k));
+        ib1.push_back(0);
+    }
     PakOctreeObj pillar;
     pillar.distances = {0, 0, 2500, 2000};
     pillar.lods = {{100, 1, {Mesh(0, 0), Mesh(48, 4)}}, {2500, 0, {Mesh(0, 0)}}};
+    for (PakOctreeObj::LOD& l : pillar.lods)
+        for (PakOctreeMesh& m : l.meshes) m.w[7] = 10;
     PakOctreeObj post;
     post.distances = {0, 0, 400, 300};
     post.lods = {{400, 0, {Mesh(48, 1)}}};
@@ -300,7 +309,7 @@ PakOctree MakeCourtyardOctree() {
     o.objs = {pillar, post};
     o.meshBinding = {1, 1, 1, 1, 1, 1, 1, 1};
     o.vertexBuffers = {vb, vb1};
-    o.indexBuffers = {ib, ib};
+    o.indexBuffers = {ib, ib1};
     const float corners[4][2] = {{-4, -4}, {-4, 4}, {4, -4}, {4, 4}};
     for (uint32_t i = 0; i < 4; ++i) {
         PakOctreeInstance in;

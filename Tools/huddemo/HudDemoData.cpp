@@ -83,6 +83,7 @@ struct HudDemoWnd {
     bool view = false;
     std::string object;
     float fov = 0.0f;
+    float scaling = 1.0f;  // on all three axes
 };
 
 uint32_t HudDemoCrc(const std::string& name) { return name.empty() ? 0xFFFFFFFFu : tools::PakCrc(name); }
@@ -139,7 +140,7 @@ void HudDemoVariant(tools::PakWriter& w, const HudDemoWnd& v) {
     if (v.view) {
         HudDemoRecord t(28);
         t.Put(0, HudDemoCrc(v.object));
-        t.PutF(4, 1.0f), t.PutF(8, 1.0f), t.PutF(12, 1.0f);
+        t.PutF(4, v.scaling), t.PutF(8, v.scaling), t.PutF(12, v.scaling);
         t.PutF(16, v.fov);
         t.PutF(20, 0.5f), t.PutF(24, 0.5f);
         w.Chunk(1605, 1, t.bytes.data(), t.bytes.size());
@@ -222,6 +223,8 @@ std::vector<HudDemoEntry> HudDemoWindows() {
     view.view = true;
     view.object = "Crate";
     view.fov = 0.9f;
+    // The view's eye is one unit in front of the object: the unit crate is shrunk to fit.
+    view.scaling = 0.4f;
     out.push_back({"HudView", {view}});
     // Lower screen: a panel with a hint blended with its background, holding a character that
     // no page of the font has (drawn as a red box).

@@ -59,6 +59,8 @@ void WriteDemoModels(PakWriter& w) {
     geometries[2].second.materials[0].recordVersion = 2;
     geometries[0].second.materials[0].colour = 0xC89650FFu;
     geometries[1].second.materials[0].colour = 0x50B060FFu;
+    // The arm's flat limbs show from either side.
+    MakeStripsTwoSided(geometries[1].second);
     PakResource arm;
     arm.name = "ArmSkeleton";
     arm.body = HierarchyBody(SampleArm());

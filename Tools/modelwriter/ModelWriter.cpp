@@ -354,12 +354,19 @@ ModelGeometry SampleBox(const std::string& materialName) {
             for (int v = 0; v < 4; ++v) {
                 PutF32s(l.vertices, {faces[f][v][0], faces[f][v][1], faces[f][v][2], uv[v][0], uv[v][1]});
             }
-            for (uint16_t i : {0, 1, 2, 0, 2, 3}) PutU16(l.indices, uint16_t(f * 4 + i));
+            // Sub-meshes are drawn as one triangle strip: each face is the strip 1, 2, 0, 3
+            // (triangles 0-1-2 and 0-2-3, wound alike), and consecutive faces are joined by
+            // repeating the last index of one and the first of the next (triangles of no area).
+            if (f > 0) {
+                PutU16(l.indices, uint16_t(f * 4 - 1));
+                PutU16(l.indices, uint16_t(f * 4 + 1));
+            }
+            for (uint16_t i : {1, 2, 0, 3}) PutU16(l.indices, uint16_t(f * 4 + i));
         }
         ModelPrimitive p;
         p.vertexArray = 20;
         p.vertexCount = 24;
-        p.indexCount = 36;
+        p.indexCount = 34;
         l.prims.push_back(p);
         g.lods.push_back(l);
     }
@@ -400,11 +407,12 @@ ModelGeometry SampleArmGeometry() {
         p.indexOffset = uint32_t(l.indices.size());
         p.vertexArray = 12;
         p.vertexCount = 4;
-        p.indexCount = 6;
+        p.indexCount = 4;
         p.skinned = 1;
         p.palette = {bone};
         for (int v = 0; v < 4; ++v) PutF32s(l.vertices, {float(v & 1), float(v >> 1) * 0.2f, 0});
-        for (uint16_t i : {0, 1, 3, 0, 3, 2}) PutU16(l.indices, i);
+        // One strip over the quad, facing +z.
+        for (uint16_t i : {0, 1, 2, 3}) PutU16(l.indices, i);
         l.prims.push_back(p);
     }
     g.lods.push_back(l);
@@ -418,11 +426,11 @@ ModelGeometry SampleMorphQuad() {
     ModelLOD l;
     l.groups[0] = 1;
     for (int v = 0; v < 4; ++v) PutF32s(l.vertices, {float(v & 1), float(v >> 1), 0});
-    for (uint16_t i : {0, 1, 3, 0, 3, 2}) PutU16(l.indices, i);
+    for (uint16_t i : {0, 1, 2, 3}) PutU16(l.indices, i);  // one strip, facing +z
     ModelPrimitive p;
     p.vertexArray = 12;
     p.vertexCount = 4;
-    p.indexCount = 6;
+    p.indexCount = 4;
     p.morphOffset = 0;
     l.prims.push_back(p);
     // Morph table of one target at 0, its delta list at 4: vertices 2 and 3 move up.
@@ -433,6 +441,30 @@ ModelGeometry SampleMorphQuad() {
     PutU32(l.morph, 0xFFFFFFFFu);
     g.lods.push_back(l);
     return g;
+}
+
+void MakeStripsTwoSided(ModelGeometry& g) {
+    for (ModelLOD& l : g.lods) {
+        std::vector<uint8_t> indices;
+        for (ModelPrimitive& p : l.prims) {
+            std::vector<uint8_t> strip;
+            const size_t from = p.indexOffset, bytes = 2 * size_t(p.indexCount);
+            if (from + bytes <= l.indices.size()) strip.assign(l.indices.begin() + from, l.indices.begin() + from + bytes);
+            p.indexOffset = uint32_t(indices.size());
+            if (strip.size() < 6) {
+                indices.insert(indices.end(), strip.begin(), strip.end());
+                continue;
+            }
+            // s, then s[n-1], s[0], s[0] (no area), then s from an odd position.
+            const size_t n = strip.size() / 2;
+            indices.insert(indices.end(), strip.begin(), strip.end());
+            for (size_t k : {n - 1, size_t(0), size_t(0)}) indices.insert(indices.end(), {strip[2 * k], strip[2 * k + 1]});
+            if (n % 2 == 1) indices.insert(indices.end(), {strip[0], strip[1]});
+            indices.insert(indices.end(), strip.begin(), strip.end());
+            p.indexCount = uint32_t(indices.size() / 2) - p.indexOffset / 2;
+        }
+        l.indices = indices;
+    }
 }
 
 ModelHierarchy SampleChain(uint32_t bones) {

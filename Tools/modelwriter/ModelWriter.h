@@ -134,7 +134,8 @@ std::vector<uint8_t> GeometryStreamedChunk(const ModelGeometry& g);
 // The same written into an open writer (for packages).
 void WriteGeometryStreamed(PakWriter& w, const ModelGeometry& g);
 
-// Sample models. The box: 24 textured vertices, 36 16-bit indices, one material, two LODs.
+// Sample models. The box: 24 textured vertices, a strip of 34 16-bit indices (faces wound
+// counter-clockwise seen from outside), one material, two LODs.
 ModelGeometry SampleBox(const std::string& materialName = "BoxMaterial");
 // The arm: two bones ("Shoulder", "Elbow") one unit apart, bent by 90 degrees at the elbow.
 ModelHierarchy SampleArm();
@@ -142,6 +143,10 @@ ModelHierarchy SampleArm();
 ModelGeometry SampleArmGeometry();
 // A quad with one morph target ("Smile") moving two vertices.
 ModelGeometry SampleMorphQuad();
+// Makes every primitive's strip show from both sides: the strip, a join of triangles of no
+// area, then the same strip again at odd parity (every triangle in the other winding).
+// Primitives laid out one after another in the LOD's index data (16-bit indices) stay so.
+void MakeStripsTwoSided(ModelGeometry& g);
 // A chain of `bones` bones with `lods` LODs (benchmarks).
 ModelHierarchy SampleChain(uint32_t bones);
 ModelGeometry SampleChainGeometry(uint32_t bones, uint32_t lods);

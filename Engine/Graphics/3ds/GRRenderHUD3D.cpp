@@ -36,6 +36,18 @@ void GRRenderHUD3DTranspose(const BUMatrix& m, BUMatrix& t) {
         for (int k = 0; k < 4; ++k) t.m[r][k] = m.m[k][r];
 }
 
+// The display's turn applied to the rows of a column-form matrix: (row 1, -row 0, -row 2,
+// row 3). Mono cameras see with x along the screen's height, y against its width and depth
+// along -z.
+void GRRenderHUD3DTurnRows(const BUMatrix& m, BUMatrix& out) {
+    for (int col = 0; col < 4; ++col) {
+        out.m[0][col] = m.m[1][col];
+        out.m[1][col] = -m.m[0][col];
+        out.m[2][col] = -m.m[2][col];
+        out.m[3][col] = m.m[3][col];
+    }
+}
+
 }  // namespace
 
 void GRRenderHUD3D::DepthSlice(unsigned i, unsigned n, float& nearDepth, float& farDepth) {
@@ -97,18 +109,20 @@ void GRRenderHUD3D::Begin(HUD3DWindow* a, unsigned n, unsigned* counter) {
     if (!cam) return;
     cam->mProjection = proj;
     cam->SetViewMatrix(view, true);
-    // The eye registers take the projection in column form; both eyes see the window alike.
-    GRRenderHUD3DTranspose(proj, cam->mLeftProj);
+    // The eye view matrices are the view in column form, turned for the display; the
+    // projection registers take the projection in column form turned the same way on both
+    // sides (S P^T S^T), so that they read the turned view coordinates and give the clip
+    // coordinates the main cameras give: w the depth in front of the eye, z from 0 at the near
+    // plane to -w at the far one. Both eyes see the window alike.
+    BUMatrix t, turned, projT, turnedRows, turnedRowsT;
+    GRRenderHUD3DTranspose(proj, projT);
+    GRRenderHUD3DTurnRows(projT, turnedRows);
+    GRRenderHUD3DTranspose(turnedRows, turnedRowsT);
+    GRRenderHUD3DTurnRows(turnedRowsT, turnedRows);
+    GRRenderHUD3DTranspose(turnedRows, cam->mLeftProj);
     cam->mRightProj = cam->mLeftProj;
-    BUMatrix t;
     GRRenderHUD3DTranspose(view, t);
-    BUMatrix turned;
-    for (int col = 0; col < 4; ++col) {
-        turned.m[0][col] = t.m[1][col];
-        turned.m[1][col] = -t.m[0][col];
-        turned.m[2][col] = -t.m[2][col];
-        turned.m[3][col] = t.m[3][col];
-    }
+    GRRenderHUD3DTurnRows(t, turned);
     cam->mLeftView = turned;
     cam->mRightView = turned;
     cam->SetupCam(0);

@@ -40,7 +40,7 @@ TEST_F(RZGeometryTest, BoxLoadsMaterialsLODsAndPrimitives) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetVertexStride(), 20u);
     EXPECT_EQ(p->uiVertexCount, 24u);
-    EXPECT_EQ(p->uiIndexCount, 36u);
+    EXPECT_EQ(p->uiIndexCount, 34u);
     EXPECT_EQ(p->uiVertexData, 0u);
     EXPECT_EQ(p->uiMorphOffset, RZGeomPrimitive::kNone);
     EXPECT_EQ(g->GetPrimitive(0, 1), nullptr);
@@ -121,7 +121,7 @@ TEST_F(RZGeometryTest, StreamedBuffersSwitchPrimitivesToGPUAddressesAndBack) {
     const uint32_t vertexOffset = p1->uiVertexData;
     const uint32_t indexOffset = p1->uiIndexData;
     EXPECT_EQ(vertexOffset, 48u);
-    EXPECT_EQ(indexOffset, 12u);
+    EXPECT_EQ(indexOffset, 8u);
     platform::GpuClearFlushedRanges();
     ASSERT_TRUE(LoadStreamed(*g, tools::GeometryStreamedChunk(geo)));
     const RZGeomLOD& lod = g->GetLOD(0);
@@ -264,7 +264,7 @@ TEST_F(RZGeometryTest, MalformedStreamedDataIsRefusedAndLeavesOffsets) {
     const Case cases[] = {
         {"valid", [](tools::ModelGeometry&) {}, true},
         {"vertices beyond the buffer", [](tools::ModelGeometry& g) { g.lods[0].vertices.resize(40); }, false},
-        {"indices beyond the buffer", [](tools::ModelGeometry& g) { g.lods[0].indices.resize(10); }, false},
+        {"indices beyond the buffer", [](tools::ModelGeometry& g) { g.lods[0].indices.resize(6); }, false},
         {"counts differ", [](tools::ModelGeometry& g) { g.lods[0].groups[1] = 1; }, false},
         {"LOD index out of range", [](tools::ModelGeometry& g) { g.lods[0].index = 3; }, false},
         {"morph table outside the block", [](tools::ModelGeometry& g) { g.lods[0].morph.resize(2); }, false},

@@ -490,4 +490,65 @@ TEST_F(HUDRenderCmdTest, ThreeDWindowViewportDepthSliceAndCamera) {
     }
 }
 
+// Clip coordinates of a point at the window's object through the HUD camera's registers, as the
+// material vertex shader forms them: projection rows times (view rows times the point, 1).
+void HUDClipOf(const GRHudCamera& cam, const float p[3], float clip[4]) {
+    float v[4];
+    for (int r = 0; r < 3; ++r)
+        v[r] = cam.mLeftView.m[r][0] * p[0] + cam.mLeftView.m[r][1] * p[1] + cam.mLeftView.m[r][2] * p[2] +
+               cam.mLeftView.m[r][3];
+    v[3] = 1.0f;
+    for (int r = 0; r < 4; ++r) {
+        clip[r] = 0.0f;
+        for (int k = 0; k < 4; ++k) clip[r] += cam.mLeftProj.m[r][k] * v[k];
+    }
+}
+
+// The object at the origin of a 3D window is drawn in front of the HUD camera, inside the depth
+// range, at the window's centre, with the screen's up and right turned as for the main cameras
+// (clip x up the screen, clip y against its right).
+TEST_F(HUDRenderCmdTest, ThreeDWindowObjectInFrontOfTheCamera) {
+    struct Case {
+        const char* name;
+        float fov;
+    };
+    const Case cases[] = {{"perspective", 0.9f}, {"orthographic", 0.0f}};
+    Begin();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HUDScope hud;
+        HUDWindow* w = hud.Make(kHUDWnd_3D, kHUDWnd_UpperRoot, 280, 132, 108, 96);
+        w->p3DAttr->mfFieldOfView = c.fov;
+        unsigned counter = 0;
+        GRRenderHUD3D::Begin(w->p3DAttr, 1, &counter);
+        GRHudCamera* cam = hud.mgr.GetHudCamera();
+        ASSERT_NE(cam, nullptr);
+        const float centre[3] = {0, 0, 0}, near[3] = {0, 0, -0.5f}, far[3] = {0, 0, 0.5f};
+        const float up[3] = {0, 0.25f, 0}, right[3] = {0.25f, 0, 0};
+        float k[4];
+        HUDClipOf(*cam, centre, k);
+        EXPECT_GT(k[3], 0.0f);
+        EXPECT_NEAR(k[0] / k[3], 0.0f, 1e-5f);
+        EXPECT_NEAR(k[1] / k[3], 0.0f, 1e-5f);
+        EXPECT_LT(k[2], 0.0f);
+        EXPECT_GT(k[2], -k[3]);
+        for (const float* p : {near, far}) {
+            HUDClipOf(*cam, p, k);
+            EXPECT_GT(k[3], 0.0f);
+            EXPECT_LE(k[2], 0.0f);
+            EXPECT_GE(k[2], -k[3]);
+        }
+        float n[4], f[4];
+        HUDClipOf(*cam, near, n);
+        HUDClipOf(*cam, far, f);
+        EXPECT_GT(n[2] / n[3], f[2] / f[3]) << "nearer points keep a smaller depth";
+        HUDClipOf(*cam, up, k);
+        EXPECT_GT(k[0] / k[3], 0.1f);
+        EXPECT_NEAR(k[1] / k[3], 0.0f, 1e-5f);
+        HUDClipOf(*cam, right, k);
+        EXPECT_LT(k[1] / k[3], -0.1f);
+        EXPECT_NEAR(k[0] / k[3], 0.0f, 1e-5f);
+    }
+}
+
 }  // namespace
