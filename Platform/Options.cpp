@@ -8,6 +8,7 @@
 #include "Platform/Applet/Applet.h"
 #include "Platform/Cfg/Config.h"
 #include "Platform/Fs/SaveData.h"
+#include "Platform/Gpu/GpuPng.h"
 #include "Platform/Gpu/GpuVSync.h"
 #include "Platform/Hid/Hid.h"
 #include "Platform/Os/Clock.h"
@@ -215,6 +216,8 @@ int ParseProgramOptions(const char* name, const char* synopsis, const char* desc
 }
 
 bool ApplyOptions(const Options& options, std::string* error) {
+    // A PNG directory that cannot take the pictures fails the start, before anything runs.
+    if (!options.pngDir.empty() && !GpuPreparePngDirectory(options.pngDir, error)) return false;
     sOptions = options;
     if (!options.logChannels.empty()) LogEnableList(options.logChannels.c_str());
     SetSystemLanguage(options.language);
