@@ -145,11 +145,8 @@ bool PackageSeeds(const std::string& demo, const std::string& out) {
         const uint8_t mainFlag = base == "Main" ? 1 : 0;
         const std::vector<uint8_t> package = b.size() <= kMaxPackage ? b : Trimmed(b);
         const std::string packageName = b.size() <= kMaxPackage ? base : base + "-trimmed";
-        if (package.size() <= kMaxPackage) Write(out + "/fuzz_chunk_reader", packageName, package);
-        // The HUD demo's package stays out of the package loaders' targets: after its unload
-        // there the resources its HUD windows used are never deleted (a leak report, and a second
-        // load of the same package that never ends). Its parts still seed the chunk targets.
-        if (package.size() <= kMaxPackage && base != "HudDemo") {
+        if (package.size() <= kMaxPackage) {
+            Write(out + "/fuzz_chunk_reader", packageName, package);
             Write(out + "/fuzz_package", packageName, Prefixed(mainFlag, package));
             Write(out + "/fuzz_package_load", packageName, Prefixed(mainFlag, package));
         }
