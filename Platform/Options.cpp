@@ -8,6 +8,7 @@
 #include "Platform/Applet/Applet.h"
 #include "Platform/Cfg/Config.h"
 #include "Platform/Fs/SaveData.h"
+#include "Platform/Gpu/GpuPng.h"
 #include "Platform/Gpu/GpuVSync.h"
 #include "Platform/Hid/Hid.h"
 #include "Platform/Os/Clock.h"
@@ -55,7 +56,7 @@ const OptionText kOptionTexts[] = {
     {kOpt_Log, "  --log A,B          enable logging channels (all: every channel; see below)\n"},
     {kOpt_Language, "  --language NAME    console language (en, fr, de, it, es, ja, zh, ko, nl, ...)\n"},
     {kOpt_AppMemory, "  --app-memory SIZE  application memory, 48M to 2G (default 128M)\n"},
-    {kOpt_Png, "  --png DIR          write the shown displays as PNG files to DIR\n"},
+    {kOpt_Png, "  --png DIR          write the shown displays as PNG files to DIR (created when missing)\n"},
     {kOpt_PngEvery, "  --png-every N      write them every Nth frame (default 1)\n"},
     {kOpt_Window, "  --window           show both screens in a desktop window (controls below)\n"},
     {kOpt_Scale, "  --scale N          the window's whole scale factor, 1 to 16 (default: the largest that fits)\n"},
@@ -215,6 +216,8 @@ int ParseProgramOptions(const char* name, const char* synopsis, const char* desc
 }
 
 bool ApplyOptions(const Options& options, std::string* error) {
+    // A PNG directory that cannot take the pictures fails the start, before anything runs.
+    if (!options.pngDir.empty() && !GpuPreparePngDirectory(options.pngDir, error)) return false;
     sOptions = options;
     if (!options.logChannels.empty()) LogEnableList(options.logChannels.c_str());
     SetSystemLanguage(options.language);

@@ -60,8 +60,10 @@ const char* OptionsUsage(unsigned which = kOpt_All);
 int ParseProgramOptions(const char* name, const char* synopsis, const char* description, int argc, char** argv,
                         unsigned accepted, Options* out);
 
-// Applies the options to the platform layer (log channels, language, memory size, event
-// script, input script, close after N frames, signal handlers) and remembers them. Main thread.
+// Applies the options to the platform layer (the PNG directory, created when missing, log
+// channels, language, memory size, event script, input script, close after N frames, signal
+// handlers) and remembers them. False with the reason in *error when one cannot be applied.
+// Main thread.
 bool ApplyOptions(const Options& options, std::string* error);
 
 // The options last applied (defaults before that).

@@ -11,12 +11,11 @@
 
 namespace {
 
-// The resource of a handle with one more reference; null for none or a stale handle.
+// The resource of a handle with one more reference (the lookup's own, which the window keeps);
+// null for none or a stale handle.
 RZResource* HUD2DTakeResource(uint32_t handle) {
     if (handle == 0 || handle == 0xFFFFFFFFu || !gpResourceMgrPtr) return nullptr;
-    RZResource* r = gpResourceMgrPtr->GetResourceByHandle(handle);
-    if (r) r->Get();
-    return r;
+    return gpResourceMgrPtr->GetResourceByHandle(handle);
 }
 
 void HUD2DDropResource(RZResource*& r) {

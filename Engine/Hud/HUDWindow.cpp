@@ -75,6 +75,7 @@ bool HUDWindow::SetText(const HUDTextWndParam& p) {
     RZResource* r = gpResourceMgrPtr && handle != 0xFFFFFFFFu ? gpResourceMgrPtr->GetResourceByHandle(handle) : nullptr;
     RZTextStyle* style = r && r->GetType() == kHUDRes_TextStyle ? static_cast<RZTextStyle*>(r) : nullptr;
     t->SetStyle(style, handle);
+    if (r) r->Release();  // the lookup's reference: the text part holds its own
     std::memcpy(t->mafMargins, p.afMargins, sizeof(t->mafMargins));
     t->mhString = p.hString;
     t->muiFitLines = p.uiFitLines;

@@ -2,9 +2,13 @@
 #include "Platform/Gpu/GpuPng.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include "Platform/Os/Log.h"
 
@@ -33,6 +37,32 @@ bool GpuWritePng(const char* path, const uint8_t* rgb, uint32_t width, uint32_t 
     if (std::fclose(f) != 0) ok = false;
     if (!ok) VK_LOG("gpu", "writing %s failed", path);
     return ok;
+}
+
+bool GpuPreparePngDirectory(const std::string& dir, std::string* error) {
+    if (dir.empty()) {
+        *error = "empty PNG directory name";
+        return false;
+    }
+    // Missing parents are created too ("--png a/b/c"), each step tolerating one that exists.
+    for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        const std::string part = dir.substr(0, slash);  // the whole name once no slash is left
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            *error = "cannot create the PNG directory " + part + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos) break;
+    }
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *error = "the PNG directory " + dir + " is not a directory";
+        return false;
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        *error = "cannot write to the PNG directory " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "Engine/3ds/KNEngineMgrImp.h"
@@ -13,7 +14,10 @@
 #include "Engine/KNMain.h"
 #include "Platform/Applet/Applet.h"
 #include "Platform/Fs/Rom.h"
+#include "Platform/Gpu/GpuCommandList.h"
+#include "Platform/Gpu/GpuPng.h"
 #include "Platform/Os/Clock.h"
+#include "Tools/ToolSupport/ToolHelp.h"
 
 namespace tools {
 namespace {
@@ -75,6 +79,65 @@ void StopHeadlessEngine(const char* name, const std::string& dir) {
     if (dir.empty()) return;
     const std::string cleanup = "rm -rf '" + dir + "'";
     if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "%s: could not remove %s\n", name, dir.c_str());
+}
+
+int ParseDemoCommandLine(const char* name, const std::string& usage, int argc, char** argv, uint32_t minFrames,
+                         uint32_t* frames, platform::Options* options, std::initializer_list<DemoValueOption> extra) {
+    if (AnswerHelp(argc, argv, usage.c_str())) return 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (i + 1 >= argc) return RefuseUsage(usage.c_str());
+        const char* v = argv[++i];
+        if (std::strcmp(a, "--frames") == 0) {
+            if (!ReadNumberOption(name, "frame count", v, minFrames, frames)) return 2;
+        } else if (std::strcmp(a, "--png") == 0) {
+            options->pngDir = v;
+        } else if (std::strcmp(a, "--png-every") == 0) {
+            if (!ReadNumberOption(name, "PNG frame interval", v, 1, &options->pngEvery)) return 2;
+        } else {
+            const DemoValueOption* own = nullptr;
+            for (const DemoValueOption& o : extra) {
+                if (std::strcmp(a, o.name) == 0) own = &o;
+            }
+            if (!own) return RefuseUsage(usage.c_str());
+            *own->value = v;
+        }
+    }
+    std::string error;
+    if (!options->pngDir.empty() && !platform::GpuPreparePngDirectory(options->pngDir, &error)) {
+        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+        return 2;
+    }
+    return -1;
+}
+
+HeadlessDemoRun::~HeadlessDemoRun() { Stop(); }
+
+bool HeadlessDemoRun::Start(platform::Options& options) {
+    platform::GpuSetCommandExecutor(&mGpu);
+    mInstalled = true;
+    mStarted = StartHeadlessEngine(mName, options, &mClock, &mDir);
+    return mStarted;
+}
+
+void HeadlessDemoRun::Stop() {
+    if (mStarted) StopHeadlessEngine(mName, mDir);
+    mStarted = false;
+    if (mInstalled) platform::GpuSetCommandExecutor(nullptr);
+    mInstalled = false;
+}
+
+void HeadlessDemoRun::PrintGpuStats() const {
+    std::printf("software GPU: %u draws, %u triangles, %u draws refused\n", mGpu.DrawCount(), mGpu.TriangleCount(),
+                mGpu.FailedDraws());
+}
+
+int FinishDemo(const char* name, const platform::Options& options, int failures, const char* displays) {
+    if (!options.pngDir.empty()) {
+        std::printf("PNG of %s every %u frame(s) in %s\n", displays, options.pngEvery, options.pngDir.c_str());
+    }
+    std::printf("%s: %s\n", name, failures ? "FAILED" : "all checks ok");
+    return failures ? 1 : 0;
 }
 
 }  // namespace tools

@@ -75,11 +75,18 @@ int main(int argc, char** argv) {
     uint32_t count = 80, seed = 3380, updates = 400, wait = 0;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
-        if (std::strcmp(argv[i], "--blocks") == 0 && more) count = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        else if (std::strcmp(argv[i], "--seed") == 0 && more) seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        else if (std::strcmp(argv[i], "--updates") == 0 && more) updates = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        else if (std::strcmp(argv[i], "--wait") == 0 && more) wait = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        else return tools::RefuseUsage(kUsage);
+        struct Number {
+            const char* option;
+            const char* what;
+            uint32_t* value;
+        } const numbers[] = {{"--blocks", "block count", &count}, {"--seed", "seed", &seed},
+                             {"--updates", "update count", &updates}, {"--wait", "wait", &wait}};
+        const Number* n = nullptr;
+        for (const Number& c : numbers) {
+            if (std::strcmp(argv[i], c.option) == 0) n = &c;
+        }
+        if (!n || !more) return tools::RefuseUsage(kUsage);
+        if (!tools::ReadNumberOption("defragdemo", n->what, argv[++i], 0, n->value)) return 2;
     }
     static uint8_t arena[kHeapSize + 64];
     // A manager over memory of our own serves the fallback heap of the temporaries.

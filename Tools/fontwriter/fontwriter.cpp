@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
     std::string png, name = "BitmapFont";
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
-            scale = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-            if (scale == 0 || scale > 8) return Usage();
+            if (!tools::ReadNumberOption("fontwriter", "scale", argv[++i], 1, &scale, 8)) return 2;
         } else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
             png = argv[++i];
         } else if (std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {

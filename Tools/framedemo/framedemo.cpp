@@ -4,8 +4,6 @@
 // on the upper screen, a corner copied into a texture and drawn back; a slow frame, a stereo request and its end, a HOME request and a quit
 // countdown along the way. Checks what the display device must guarantee and writes the frame
 // order as a trace and the three displays as PNG.
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,47 +66,28 @@ int main(int argc, char** argv) {
     const char* traceFile = nullptr;
     platform::Options options;
     options.pngEvery = 30;
-    for (int i = 1; i < argc; ++i) {
-        const bool more = i + 1 < argc;
-        if (std::strcmp(argv[i], "--frames") == 0 && more) {
-            frames = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        } else if (std::strcmp(argv[i], "--trace") == 0 && more) {
-            traceFile = argv[++i];
-        } else if (std::strcmp(argv[i], "--png") == 0 && more) {
-            options.pngDir = argv[++i];
-        } else if (std::strcmp(argv[i], "--png-every") == 0 && more) {
-            options.pngEvery = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        } else {
-            const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
-            std::fprintf(help ? stdout : stderr,
-                         "usage: framedemo [--frames N] [--trace FILE] [--png DIR] [--png-every N]\n"
-                         "  runs N frames (default 120, at least %u) on the manual vertical-sync clock, checks\n"
-                         "  the flips and writes the frame order to FILE and the displays to DIR every Nth\n"
-                         "  frame (default 30)\n",
-                         kStereoOffFrame + 10);
-            return help ? 0 : 2;
-        }
-    }
-    if (frames < kStereoOffFrame + 10 || options.pngEvery == 0) {
-        std::fprintf(stderr, "framedemo: at least %u frames and a PNG interval of 1 or more\n", kStereoOffFrame + 10);
-        return 2;
-    }
-    if (!options.pngDir.empty()) mkdir(options.pngDir.c_str(), 0755);
+    char usage[400];
+    std::snprintf(usage, sizeof(usage),
+                  "usage: framedemo [--frames N] [--trace FILE] [--png DIR] [--png-every N]\n"
+                  "  runs N frames (default 120, at least %u) on the manual vertical-sync clock, checks\n"
+                  "  the flips and writes the frame order to FILE and the displays to DIR every Nth\n"
+                  "  frame (default 30)\n",
+                  kStereoOffFrame + 10);
+    const int status = tools::ParseDemoCommandLine("framedemo", usage, argc, argv, kStereoOffFrame + 10, &frames,
+                                                   &options, {{"--trace", &traceFile}});
+    if (status >= 0) return status;
     platform::LogSetSink(&Sink, nullptr);
     platform::LogSetEnabled("render", true);
-    platform::ManualClock clock;
-    std::string dir;
     // The software GPU draws what the command lists record into the targets the PNGs show.
-    platform::GpuSoftExecutor softGpu;
-    platform::GpuSetCommandExecutor(&softGpu);
-    if (!tools::StartHeadlessEngine("framedemo", options, &clock, &dir)) return 1;
+    tools::HeadlessDemoRun run("framedemo");
+    if (!run.Start(options)) return 1;
     bool ok = true;
     GRGraphicsMgr* gfx = gpGraphicsMgrPtr;
     GRDeviceMgr& device = gfx->GetDevice();
     FrameDemoCamera upper(0), lower(1);
     if (!FrameDemoSceneStart(upper, lower)) {
         std::fprintf(stderr, "framedemo: no GPU memory for the demo textures\n");
-        tools::StopHeadlessEngine("framedemo", dir);
+        run.Stop();
         return 1;
     }
 
@@ -151,10 +130,8 @@ int main(int argc, char** argv) {
         lastMode = mode;
     }
     FrameDemoContentRelease();
-    tools::StopHeadlessEngine("framedemo", dir);
-    platform::GpuSetCommandExecutor(nullptr);
-    std::printf("software GPU: %u draws, %u triangles, %u draws refused\n", softGpu.DrawCount(), softGpu.TriangleCount(),
-                softGpu.FailedDraws());
+    run.Stop();
+    run.PrintGpuStats();
     platform::LogSetSink(nullptr, nullptr);
 
     std::printf("%u frames run, %u flipped\n", ran, flips);
@@ -179,7 +156,5 @@ int main(int argc, char** argv) {
         for (const std::string& line : gTrace) std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
-    if (!options.pngDir.empty()) std::printf("PNG of the three displays every %u frame(s) in %s\n", options.pngEvery, options.pngDir.c_str());
-    std::printf("%s\n", gFailures ? "framedemo: FAILED" : "framedemo: all checks ok");
-    return gFailures ? 1 : 0;
+    return tools::FinishDemo("framedemo", options, gFailures, "the three displays");
 }

@@ -23,7 +23,7 @@
 #include "Engine/Resources/RZTextStyle.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Engine/Resources/RZTextureFamily.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/fuzz/TexResSeeds.h"
 
 namespace {
 
@@ -105,56 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 #ifndef VK_LIBFUZZER
-namespace {
-
-// Well-formed bodies of each type, as our writers make them.
-std::vector<std::vector<uint8_t>> Seeds() {
-    std::vector<std::vector<uint8_t>> seeds;
-    auto add = [&](uint8_t typeIndex, uint8_t version, const std::vector<uint8_t>& body) {
-        std::vector<uint8_t> s(2 + body.size());
-        s[0] = typeIndex;
-        s[1] = version;
-        std::copy(body.begin(), body.end(), s.begin() + 2);
-        seeds.push_back(s);
-    };
-    tools::TexImage atlas;
-    tools::PakFont font;
-    tools::MakeBitmapFont(1, atlas, font);
-    tools::PakTexture tex;
-    tools::MakeTexture(atlas, tools::kTex_A8, 2, true, tex);
-    tools::PakWriter t;
-    tools::WriteTextureHeaderSub(t, tex);
-    t.Begin(1, 1);
-    t.Bytes(tex.data.data(), 256);
-    t.End();
-    add(0, 1, t.Data());
-    tools::PakWriter b;
-    b.Begin(0, 1);
-    b.U32(40);
-    b.End();
-    b.Begin(1, 1);
-    b.Zeros(40);
-    b.End();
-    add(1, 1, b.Data());
-    font.textureCRCs = {1};
-    font.glyphs.resize(6);
-    add(2, 3, tools::FontBody(font));
-    add(3, 1, tools::TextStyleBody(tools::PakTextStyle()));
-    tools::PakCurve c;
-    c.samples = {{0, 0}, {1, 2}, {3, 1}};
-    c.values = {1, 2, 3};
-    add(4, 1, tools::CurveBody(c));
-    add(5, 5, tools::TrailBody(tools::PakTrail()));
-    return seeds;
-}
-
-}  // namespace
-
 // Runs each file given, or `runs` mutations (bytes changed or cut) of the seeds (--runs N), or
 // writes the seeds into a directory as a corpus for the libFuzzer build (--seeds DIR).
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--seeds") == 0) {
-        const std::vector<std::vector<uint8_t>> seeds = Seeds();
+        const std::vector<std::vector<uint8_t>> seeds = tools::TexResFuzzSeeds();
         for (size_t i = 0; i < seeds.size(); ++i) {
             const std::string path = std::string(argv[2]) + "/seed" + std::to_string(i);
             FILE* f = std::fopen(path.c_str(), "wb");
@@ -177,7 +132,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const unsigned long runs = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 20000;
-    const std::vector<std::vector<uint8_t>> seeds = Seeds();
+    const std::vector<std::vector<uint8_t>> seeds = tools::TexResFuzzSeeds();
     uint32_t r = 0x3380;
     auto next = [&r] { return r = r * 1664525u + 1013904223u; };
     for (unsigned long i = 0; i < runs; ++i) {

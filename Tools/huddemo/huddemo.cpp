@@ -1,8 +1,6 @@
 // huddemo: builds HUD window trees under the two screen roots, creates, copies and destroys
 // windows by handle, prints their computed geometry and colours, answers hit tests for a list
 // of touch points and formats localised strings with arguments, tags and colour codes.
-#include <sys/stat.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "Engine/Graphics/3ds/GRRenderHUD.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Platform/Gpu/GpuDisplay.h"
+#include "Platform/Gpu/GpuPng.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUD3DWindow.h"
@@ -183,11 +182,8 @@ bool CompareDisplays(const std::string& dir) {
 }
 
 int RunDemo(platform::Options& options, uint32_t frames, bool stereo, const std::string& compareDir) {
-    platform::ManualClock clock;
-    platform::GpuSoftExecutor softGpu;
-    platform::GpuSetCommandExecutor(&softGpu);
-    std::string dir;
-    if (!tools::StartHeadlessEngine("huddemo", options, &clock, &dir)) return 1;
+    tools::HeadlessDemoRun run("huddemo");
+    if (!run.Start(options)) return 1;
     if (stereo && gpGraphicsMgrPtr) {
         GRRenderHUD::msbUpperHUDStereo = true;
         platform::GpuSetStereoVisionAllowed(true);
@@ -224,10 +220,8 @@ int RunDemo(platform::Options& options, uint32_t frames, bool stereo, const std:
         }
     }
     if (ok && !compareDir.empty()) ok = CompareDisplays(compareDir);
-    tools::StopHeadlessEngine("huddemo", dir);
-    platform::GpuSetCommandExecutor(nullptr);
-    std::printf("software GPU: %u draws, %u triangles, %u draws refused\n", softGpu.DrawCount(), softGpu.TriangleCount(),
-                softGpu.FailedDraws());
+    run.Stop();
+    run.PrintGpuStats();
     return ok ? 0 : 1;
 }
 
@@ -253,11 +247,11 @@ int main(int argc, char** argv) {
             if (std::strcmp(argv[i], "--rom") == 0 && more) {
                 options.romDir = argv[++i];
             } else if (std::strcmp(argv[i], "--frames") == 0 && more) {
-                frames = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+                if (!tools::ReadNumberOption("huddemo", "frame count", argv[++i], 1, &frames)) return 2;
             } else if (std::strcmp(argv[i], "--png") == 0 && more) {
                 options.pngDir = argv[++i];
             } else if (std::strcmp(argv[i], "--png-every") == 0 && more) {
-                options.pngEvery = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+                if (!tools::ReadNumberOption("huddemo", "PNG frame interval", argv[++i], 1, &options.pngEvery)) return 2;
             } else if (std::strcmp(argv[i], "--compare") == 0 && more) {
                 compareDir = argv[++i];
             } else if (std::strcmp(argv[i], "--stereo") == 0) {
@@ -269,7 +263,11 @@ int main(int argc, char** argv) {
             }
         }
         if (options.romDir.empty() || frames == 0 || options.pngEvery == 0) return tools::RefuseUsage(kUsage);
-        if (!options.pngDir.empty()) mkdir(options.pngDir.c_str(), 0755);
+        std::string error;
+        if (!options.pngDir.empty() && !platform::GpuPreparePngDirectory(options.pngDir, &error)) {
+            std::fprintf(stderr, "huddemo: %s\n", error.c_str());
+            return 2;
+        }
         return RunDemo(options, frames, stereo, compareDir);
     }
     auto mgr = std::make_unique<HUDMgrBC>();

@@ -26,6 +26,7 @@
 #include "Platform/Fs/Rom.h"
 #include "Tools/PakFixtures/PakFixtures.h"
 #include "Tools/ToolSupport/RomTool.h"
+#include "Tools/ToolSupport/ToolHelp.h"
 
 namespace {
 
@@ -62,13 +63,19 @@ bool TakeOwnOptions(int& argc, char** argv, Settings& s) {
         if (std::strcmp(a, "--emitter") == 0 && hasValue) {
             s.emitter = argv[++i];
         } else if (std::strcmp(a, "--steps") == 0 && hasValue) {
-            s.steps = std::atoi(argv[++i]);
-            if (s.steps < 0 || s.steps > 100000) return false;
+            uint32_t steps = 0;
+            if (!tools::ReadNumberOption("particles", "step count", argv[++i], 0, &steps, 100000)) return false;
+            s.steps = int(steps);
         } else if (std::strcmp(a, "--dt") == 0 && hasValue) {
-            s.dt = float(std::atof(argv[++i]));
-            if (!(s.dt > 0.0f) || s.dt > 10.0f) return false;
+            const char* text = argv[++i];
+            char* end = nullptr;
+            s.dt = std::strtof(text, &end);
+            if (end == text || *end != 0 || !(s.dt > 0.0f) || s.dt > 10.0f) {
+                std::fprintf(stderr, "particles: bad step time '%s' (seconds, above 0 and at most 10)\n", text);
+                return false;
+            }
         } else if (std::strcmp(a, "--seed") == 0 && hasValue) {
-            s.seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+            if (!tools::ReadNumberOption("particles", "seed", argv[++i], 0, &s.seed)) return false;
         } else if (std::strcmp(a, "--indices") == 0) {
             s.indices = true;
         } else {

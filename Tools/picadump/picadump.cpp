@@ -42,10 +42,13 @@
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 #include "Tools/ToolSupport/HeadlessEngine.h"
+#include "Tools/ToolSupport/ToolHelp.h"
 
 namespace {
 
 uint32_t gFrame = 0;
+// Frame numbers and counts the command line accepts.
+constexpr uint32_t kMaxFrames = 1000000;
 uint32_t gBusyFrame = 2;
 uint32_t gDraws = 3000;
 bool gMaterial = false;
@@ -280,11 +283,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (std::strcmp(argv[i], "--frame") == 0 && more) {
-            gBusyFrame = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+            if (!tools::ReadNumberOption("picadump", "frame", argv[++i], 1, &gBusyFrame, kMaxFrames)) return 2;
         } else if (std::strcmp(argv[i], "--frames") == 0 && more) {
-            frames = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+            if (!tools::ReadNumberOption("picadump", "frame count", argv[++i], 1, &frames, kMaxFrames)) return 2;
         } else if (std::strcmp(argv[i], "--draws") == 0 && more) {
-            gDraws = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+            if (!tools::ReadNumberOption("picadump", "draw count", argv[++i], 0, &gDraws, 20000)) return 2;
         } else if (std::strcmp(argv[i], "--material") == 0) {
             gMaterial = true;
         } else if (std::strcmp(argv[i], "--quiet") == 0) {

@@ -4,7 +4,6 @@
 // colours of an animated material over 60 frames, runs each recording on the software GPU and
 // writes the screen as PNG (scene.png, bloom-0.png ... bloom-3.png, halo.png, movie.png,
 // material-anim.png).
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -108,7 +107,11 @@ int main(int argc, char** argv) {
             return help ? 0 : 2;
         }
     }
-    mkdir(dir.c_str(), 0755);
+    std::string error;
+    if (!platform::GpuPreparePngDirectory(dir, &error)) {
+        std::fprintf(stderr, "postfxdemo: %s\n", error.c_str());
+        return 2;
+    }
     platform::LogSetEnabled("gpu", true);
     tools::PostFxScene scene;
     if (!scene.Ok()) {

@@ -6,8 +6,6 @@
 // their spheres). The terrain and the casters' boxes are drawn flat-shaded by the tool itself;
 // the shadows by the engine's shadow pass. Prints the "shadow" channel's frame lines and
 // checks the counters.
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -214,35 +212,17 @@ int main(int argc, char** argv) {
     uint32_t frames = 90;
     platform::Options options;
     options.pngEvery = 30;
-    for (int i = 1; i < argc; ++i) {
-        const bool more = i + 1 < argc;
-        if (std::strcmp(argv[i], "--frames") == 0 && more) {
-            frames = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        } else if (std::strcmp(argv[i], "--png") == 0 && more) {
-            options.pngDir = argv[++i];
-        } else if (std::strcmp(argv[i], "--png-every") == 0 && more) {
-            options.pngEvery = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        } else {
-            const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
-            std::fprintf(help ? stdout : stderr,
-                         "usage: shadowdemo [--frames N] [--png DIR] [--png-every N]\n"
-                         "  runs N frames (default 90, at least 40) of casters over a terrain and writes the\n"
-                         "  displays to DIR every Nth frame (default 30)\n");
-            return help ? 0 : 2;
-        }
-    }
-    if (frames < 40 || options.pngEvery == 0) {
-        std::fprintf(stderr, "shadowdemo: at least 40 frames and a PNG interval of 1 or more\n");
-        return 2;
-    }
-    if (!options.pngDir.empty()) mkdir(options.pngDir.c_str(), 0755);
+    const int status = tools::ParseDemoCommandLine(
+        "shadowdemo",
+        "usage: shadowdemo [--frames N] [--png DIR] [--png-every N]\n"
+        "  runs N frames (default 90, at least 40) of casters over a terrain and writes the\n"
+        "  displays to DIR every Nth frame (default 30)\n",
+        argc, argv, 40, &frames, &options);
+    if (status >= 0) return status;
     platform::LogSetSink(&Sink, nullptr);
     platform::LogSetEnabled("shadow", true);
-    platform::ManualClock clock;
-    std::string dir;
-    platform::GpuSoftExecutor softGpu;
-    platform::GpuSetCommandExecutor(&softGpu);
-    if (!tools::StartHeadlessEngine("shadowdemo", options, &clock, &dir)) return 1;
+    tools::HeadlessDemoRun run("shadowdemo");
+    if (!run.Start(options)) return 1;
     GRGraphicsMgr* gfx = gpGraphicsMgrPtr;
     gfx->SetClearColor(kScreen_Upper, 0x8CB4DC);
     gfx->SetClearColor(kScreen_Lower, 0x303030);
@@ -394,14 +374,14 @@ int main(int argc, char** argv) {
     std::printf("caches: %u level-2 and %u level-1 rebuilds over %u frames\n", l2Rebuilds, l1Rebuilds, frames);
     std::printf("texture pool (even / odd parity) LOD 0-4:");
     for (unsigned l = 0; l < 5; ++l) std::printf(" %u/%u", shadows->GetPoolCount(0, l), shadows->GetPoolCount(1, l));
-    std::printf("\nsoftware GPU: %u draws, %u triangles, %u draws refused\n", softGpu.DrawCount(),
-                softGpu.TriangleCount(), softGpu.FailedDraws());
+    std::printf("\n");
+    run.PrintGpuStats();
     Check(maxGrouped == 1, "two close casters share one shadow");
     Check(framesWithBlend > 0, "the fading caster blends blob and rendered shadows in " +
                                    std::to_string(framesWithBlend) + " frames");
     Check(l2Rebuilds < frames && l1Rebuilds < frames * 3, "caches rebuilt only as casters leave their spheres");
     Check(shadows->GetFrameStats().uiReceiverDraws > 0, "shadows drawn on the terrain");
-    Check(softGpu.FailedDraws() == 0, "every draw ran on the software GPU");
+    Check(run.Gpu().FailedDraws() == 0, "every draw ran on the software GPU");
 
     GRShadowsSetVisibleSource(nullptr);
     shadows->RemoveLight(light);
@@ -413,11 +393,8 @@ int main(int argc, char** argv) {
     if (box) box->Release();
     gpPackageMgrPtr->SetPackageSlot(kPackage, nullptr);
     delete package;
-    tools::StopHeadlessEngine("shadowdemo", dir);
+    run.Stop();
     delete cam;
-    platform::GpuSetCommandExecutor(nullptr);
     platform::LogSetSink(nullptr, nullptr);
-    if (!options.pngDir.empty()) std::printf("PNG of the displays every %u frame(s) in %s\n", options.pngEvery, options.pngDir.c_str());
-    std::printf("%s\n", gFailures ? "shadowdemo: FAILED" : "shadowdemo: all checks ok");
-    return gFailures ? 1 : 0;
+    return tools::FinishDemo("shadowdemo", options, gFailures);
 }

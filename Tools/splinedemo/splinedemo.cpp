@@ -16,30 +16,46 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: splinedemo [--nodes N (2 or more)] [--subdivisions S] [--log CHANNELS]\n"
+    "usage: splinedemo [--nodes N (2 to 1024)] [--subdivisions S] [--log CHANNELS]\n"
     "  builds the demo level's spline loop and an open spline of N nodes (default 12) with S\n"
     "  subdivisions (default 8) and prints their queries beside a brute-force evaluation\n";
+
+// The open spline's size limits: its samples stay within the spline's sample limit.
+constexpr uint32_t kMaxNodes = 1024;
+constexpr uint32_t kMaxSubdivisions = 1024;
 
 struct Options {
     uint32_t nodes = 12;
     uint32_t subdivisions = 8;
     bool ok = true;
+    bool bad = false;  // a bad number, already reported
 };
 
 Options Parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--nodes") == 0 && i + 1 < argc) {
-            o.nodes = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+            if (!tools::ReadNumberOption("splinedemo", "node count", argv[++i], 2, &o.nodes, kMaxNodes)) o.bad = true;
         } else if (std::strcmp(argv[i], "--subdivisions") == 0 && i + 1 < argc) {
-            o.subdivisions = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+            if (!tools::ReadNumberOption("splinedemo", "subdivision count", argv[++i], 0, &o.subdivisions,
+                                         kMaxSubdivisions)) {
+                o.bad = true;
+            }
         } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
-            platform::LogEnableList(argv[++i]);
+            const char* list = argv[++i];
+            const char* bad = nullptr;
+            unsigned badLength = 0;
+            if (platform::LogCheckList(list, &bad, &badLength)) {
+                platform::LogEnableList(list);
+            } else {
+                std::fprintf(stderr, "splinedemo: unknown logging channel '%.*s' (vk3380 --help lists them)\n",
+                             int(badLength), bad ? bad : "");
+                o.bad = true;
+            }
         } else {
             o.ok = false;
         }
     }
-    if (o.nodes < 2) o.ok = false;
     return o;
 }
 
@@ -127,6 +143,7 @@ void Show(const char* title, GOSpline* s, const tools::SplineReference& ref) {
 int main(int argc, char** argv) {
     if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
     const Options o = Parse(argc, argv);
+    if (o.bad) return 2;
     if (!o.ok) return tools::RefuseUsage(kUsage);
     const std::vector<BSplinePoint> loop = tools::DemoSplineNodes();
     const std::vector<BSplinePoint> wavy = tools::WavySplineNodes(o.nodes);

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
             format = tools::TexFormatFromName(argv[++i]);
             if (format < 0) return Usage();
         } else if (std::strcmp(argv[i], "--levels") == 0 && i + 1 < argc) {
-            levels = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+            if (!tools::ReadNumberOption("texconv", "level count", argv[++i], 1, &levels)) return 2;
         } else if (std::strcmp(argv[i], "--reduced") == 0) {
             reduced = true;
         } else {

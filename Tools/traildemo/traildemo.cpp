@@ -7,8 +7,6 @@
 // distance and reusing their slots; and a package's foliage loaded, registered, swayed and
 // deleted after the package goes. Checks the trails' rings and the decal and foliage
 // bookkeeping as it goes.
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -164,36 +162,18 @@ int main(int argc, char** argv) {
     uint32_t frames = 150;
     platform::Options options;
     options.pngEvery = 25;
-    for (int i = 1; i < argc; ++i) {
-        const bool more = i + 1 < argc;
-        if (std::strcmp(argv[i], "--frames") == 0 && more) {
-            frames = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        } else if (std::strcmp(argv[i], "--png") == 0 && more) {
-            options.pngDir = argv[++i];
-        } else if (std::strcmp(argv[i], "--png-every") == 0 && more) {
-            options.pngEvery = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        } else {
-            const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
-            std::fprintf(help ? stdout : stderr,
-                         "usage: traildemo [--frames N] [--png DIR] [--png-every N]\n"
-                         "  runs N frames (default 150, at least %u) of motion trails, a web, decals and\n"
-                         "  foliage, and writes the displays to DIR every Nth frame (default 25)\n",
-                         kMinFrames);
-            return help ? 0 : 2;
-        }
-    }
-    if (frames < kMinFrames || options.pngEvery == 0) {
-        std::fprintf(stderr, "traildemo: at least %u frames and a PNG interval of 1 or more\n", kMinFrames);
-        return 2;
-    }
-    if (!options.pngDir.empty()) mkdir(options.pngDir.c_str(), 0755);
+    char usage[320];
+    std::snprintf(usage, sizeof(usage),
+                  "usage: traildemo [--frames N] [--png DIR] [--png-every N]\n"
+                  "  runs N frames (default 150, at least %u) of motion trails, a web, decals and\n"
+                  "  foliage, and writes the displays to DIR every Nth frame (default 25)\n",
+                  kMinFrames);
+    const int status = tools::ParseDemoCommandLine("traildemo", usage, argc, argv, kMinFrames, &frames, &options);
+    if (status >= 0) return status;
     platform::LogSetSink(&Sink, nullptr);
     platform::LogSetEnabled("foliage", true);
-    platform::ManualClock clock;
-    std::string dir;
-    platform::GpuSoftExecutor softGpu;
-    platform::GpuSetCommandExecutor(&softGpu);
-    if (!tools::StartHeadlessEngine("traildemo", options, &clock, &dir)) return 1;
+    tools::HeadlessDemoRun run("traildemo");
+    if (!run.Start(options)) return 1;
     GRGraphicsMgr* gfx = gpGraphicsMgrPtr;
     gfx->SetClearColor(kScreen_Upper, 0x101828);
     gfx->SetClearColor(kScreen_Lower, 0x202020);
@@ -226,7 +206,7 @@ int main(int argc, char** argv) {
     RZGeometry* armMesh = LoadResource<RZGeometry>(7, kRes_Geometry, "DemoArmMesh", tools::GeometryBody(tools::SampleArmGeometry()));
     if (!def || !armBones || !armMesh) {
         std::fprintf(stderr, "traildemo: the demo resources did not load\n");
-        tools::StopHeadlessEngine("traildemo", dir);
+        run.Stop();
         return 1;
     }
 
@@ -390,8 +370,7 @@ int main(int argc, char** argv) {
     const uint32_t liveAtEnd = ribbon->mFrames.GetLiveCount();
     const uint32_t verticesAtEnd = ribbon->muiVertexCount;
     gpCameraMgrPtr->ClearDrawLists();
-    std::printf("software GPU: %u draws, %u triangles, %u draws refused\n", softGpu.DrawCount(), softGpu.TriangleCount(),
-                softGpu.FailedDraws());
+    run.PrintGpuStats();
     Check(ok, "the frame loop ran");
     Check(ringsOk, "every simulated trail's ring kept its chain and live count");
     Check(maxLive > 20 && maxLive <= ribbon->mFrames.GetCapacity(),
@@ -404,7 +383,7 @@ int main(int argc, char** argv) {
     Check(foliageLoaded && phaseAtGo > 0.0f && foliageGoneAt >= kFoliageGoes && goneCounter == lastUse + 3,
           "foliage swayed; its package went at frame " + std::to_string(kFoliageGoes) + "; last used in rendered frame " +
               std::to_string(lastUse) + ", deleted at the end of rendered frame " + std::to_string(goneCounter));
-    Check(softGpu.FailedDraws() == 0, "the software GPU ran every draw");
+    Check(run.Gpu().FailedDraws() == 0, "the software GPU ran every draw");
 
     decals.reset();
     if (spotData) GRDeviceMgr::nngxDeAllocate(platform::kGpuArea_Main, platform::kGpuPurpose_Texture, 0, spotData);
@@ -419,12 +398,9 @@ int main(int argc, char** argv) {
     delete arm;
     delete twin;
     gpResourceMgrPtr->RemovePackageRef(kDemoPackage);
-    tools::StopHeadlessEngine("traildemo", dir);
+    run.Stop();
     // The spot's release went to the discardable-data thread: it is deleted once that stopped.
     delete spot;
-    platform::GpuSetCommandExecutor(nullptr);
     platform::LogSetSink(nullptr, nullptr);
-    if (!options.pngDir.empty()) std::printf("PNG of the displays every %u frame(s) in %s\n", options.pngEvery, options.pngDir.c_str());
-    std::printf("%s\n", gFailures ? "traildemo: FAILED" : "traildemo: all checks ok");
-    return gFailures ? 1 : 0;
+    return tools::FinishDemo("traildemo", options, gFailures);
 }

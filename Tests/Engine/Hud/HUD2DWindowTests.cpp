@@ -1,4 +1,5 @@
-// Sprites of the 2D attribute: layers, allocation, stale and foreign handles, copies.
+// Sprites of the 2D attribute: layers, allocation, stale and foreign handles, copies; the
+// references windows hold to the resources they name.
 #include "Engine/Hud/HUD2DWindow.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 
 #include "Engine/Hud/HUDMgrBC.h"
 #include "Engine/Hud/HUDWindow.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Resources/RZTextStyle.h"
+#include "Engine/Resources/RZTexture.h"
 
 TEST(HUD2DWindow, LayersAndSprites) {
     HUD2DWindow w;
@@ -104,4 +108,65 @@ TEST(HUD2DWindow, PackedComponents) {
         SCOPED_TRACE(c.v);
         EXPECT_EQ(HUD2DWindow::PackComponent(c.v), c.expect);
     }
+}
+
+// A window holds one reference to each resource its records name and gives it back when it
+// goes: after the package's own reference, the last release lets the resource be deleted.
+TEST(HUD2DWindow, WindowsHoldOneReferencePerResourceNamed) {
+    RZResourceMgr* saved = gpResourceMgrPtr;
+    auto resources = std::make_unique<RZResourceMgr>();
+    gpResourceMgrPtr = resources.get();
+    RZTexture::StaticInit();
+    RZTextStyle::StaticInit();
+    auto texturePtr = std::make_unique<RZTexture>(0x2D7E0001u);
+    auto stylePtr = std::make_unique<RZTextStyle>(0x2D7E0002u);
+    ASSERT_TRUE(texturePtr && stylePtr);
+    RZTexture& texture = *texturePtr;
+    RZTextStyle& style = *stylePtr;
+    texture.Get();
+    style.Get();
+    const ResourceHandle hTexture = resources->AddHandle(&texture);
+    const ResourceHandle hStyle = resources->AddHandle(&style);
+    ASSERT_NE(hTexture, kInvalidResourceHandle);
+    ASSERT_NE(hStyle, kInvalidResourceHandle);
+    struct Case {
+        const char* name;
+        uint32_t texture, mask, sprite;  // handles of the 2D record
+        uint32_t textStyle;              // the text record's style handle
+        int textureRefs, styleRefs;      // references the window adds
+    };
+    const Case cases[] = {
+        {"texture", hTexture, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0},
+        {"texture, mask and sprites", hTexture, hTexture, hTexture, 0xFFFFFFFFu, 3, 0},
+        {"style", 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, hStyle, 0, 1},
+        {"a texture named as the style", 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, hTexture, 0, 0},
+        {"both", hTexture, 0xFFFFFFFFu, hTexture, hStyle, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            HUDWindow w{HUDWndParam()};
+            HUD2dWndParam p = HUD2DWindow::DefaultParams();
+            p.hTexture = c.texture, p.hMask = c.mask, p.hSprite = c.sprite;
+            ASSERT_TRUE(w.Set2D(p));
+            HUDTextWndParam t;
+            t.hStyle = c.textStyle;
+            if (c.textStyle != 0xFFFFFFFFu) {
+                ASSERT_TRUE(w.SetText(t));
+            }
+            EXPECT_EQ(texture.GetRefCount(), 1 + c.textureRefs);
+            EXPECT_EQ(style.GetRefCount(), 1 + c.styleRefs);
+            // New records give the old references back before holding the new ones.
+            ASSERT_TRUE(w.Set2D(p));
+            EXPECT_EQ(texture.GetRefCount(), 1 + c.textureRefs);
+        }
+        EXPECT_EQ(texture.GetRefCount(), 1);
+        EXPECT_EQ(style.GetRefCount(), 1);
+    }
+    resources->RemoveHandle(hTexture);
+    resources->RemoveHandle(hStyle);
+    texturePtr.reset();
+    stylePtr.reset();
+    resources.reset();
+    gpResourceMgrPtr = saved;
 }

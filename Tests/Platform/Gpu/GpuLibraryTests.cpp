@@ -1,6 +1,7 @@
 // Command lists, vertical syncs and displays of the GPU library, with VRAM from a bump
 // allocator of the test's own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -136,7 +137,9 @@ TEST_F(GpuLibraryTest, PngRunsTakeTheirTimeFromTheVSyncs) {
         const char* png;
         bool vsyncClock;
     };
-    const Case cases[] = {{"/tmp/vk_vsync_clock", true}, {"", false}};
+    char pictures[] = "/tmp/vk_vsync_clock.XXXXXX";
+    ASSERT_NE(mkdtemp(pictures), nullptr);
+    const Case cases[] = {{pictures, true}, {"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.png);
         Options o;
@@ -157,6 +160,7 @@ TEST_F(GpuLibraryTest, PngRunsTakeTheirTimeFromTheVSyncs) {
         GpuSetVSyncCallback(kGpuDisplay_UpperLeft, nullptr);
     }
     EXPECT_TRUE(UsingHostClock()) << "the run without pictures put the host clock back";
+    ::rmdir(pictures);
 }
 
 std::atomic<uint32_t> sThreadTicks{0};

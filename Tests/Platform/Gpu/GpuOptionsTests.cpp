@@ -1,10 +1,16 @@
-// The game's PNG output options.
+// The game's PNG output options, and the PNG directory they name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Platform/Gpu/GpuPng.h"
 #include "Platform/Options.h"
+#include "Platform/Os/Clock.h"
 
 namespace {
 
@@ -40,6 +46,81 @@ TEST(GpuOptions, PngDirectoryAndInterval) {
         EXPECT_EQ(o.pngEvery, c.every);
     }
     EXPECT_NE(std::string(platform::OptionsUsage()).find("--png-every N"), std::string::npos);
+}
+
+// A scratch directory under /tmp, removed with everything in it.
+class PngDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vk_pngdir.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRoot = pattern;
+        FILE* f = std::fopen((mRoot + "/file").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    void TearDown() override { std::system(("rm -rf '" + mRoot + "'").c_str()); }
+    bool IsDirectory(const std::string& path) const {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    std::string mRoot;
+};
+
+// A missing directory is made, with its parents; one that cannot be is refused with the reason.
+TEST_F(PngDirTest, MissingDirectoriesAreCreatedAndImpossibleOnesRefused) {
+    struct Case {
+        const char* name;
+        std::string dir;  // under the scratch directory ("" : the empty name)
+        bool ok;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"missing", "/out", true, ""},
+        {"missing with missing parents", "/a/b/c", true, ""},
+        {"existing", "", true, ""},
+        {"trailing slash", "/slash/", true, ""},
+        {"doubled slash", "/d//e", true, ""},
+        {"a regular file", "/file", false, "is not a directory"},
+        {"under a regular file", "/file/sub", false, "cannot create the PNG directory"},
+        {"empty name", "<empty>", false, "empty PNG directory name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = c.dir == "<empty>" ? std::string() : mRoot + c.dir;
+        std::string error;
+        EXPECT_EQ(platform::GpuPreparePngDirectory(dir, &error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_TRUE(IsDirectory(dir));
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    // A directory the process may not write to (not testable as root, who may write anywhere).
+    if (geteuid() != 0) {
+        ASSERT_EQ(::mkdir((mRoot + "/locked").c_str(), 0555), 0);
+        std::string error;
+        EXPECT_FALSE(platform::GpuPreparePngDirectory(mRoot + "/locked", &error));
+        EXPECT_NE(error.find("cannot write to the PNG directory"), std::string::npos) << error;
+        EXPECT_FALSE(platform::GpuPreparePngDirectory(mRoot + "/locked/sub", &error));
+    }
+}
+
+// Applying --png makes the directory before the run, or fails the start with the reason.
+TEST_F(PngDirTest, ApplyingOptionsPreparesThePngDirectory) {
+    platform::Options o;
+    std::string error;
+    o.pngDir = mRoot + "/run/pictures";
+    EXPECT_TRUE(platform::ApplyOptions(o, &error)) << error;
+    EXPECT_TRUE(IsDirectory(o.pngDir));
+    o.pngDir = mRoot + "/file/pictures";
+    EXPECT_FALSE(platform::ApplyOptions(o, &error));
+    EXPECT_NE(error.find("cannot create the PNG directory " + mRoot + "/file/pictures"), std::string::npos) << error;
+    EXPECT_NE(platform::GetOptions().pngDir, o.pngDir) << "refused options are not remembered";
+    // A PNG run switches to the vertical-sync clock: leave the host clock for the next tests.
+    o.pngDir.clear();
+    EXPECT_TRUE(platform::ApplyOptions(o, &error)) << error;
+    EXPECT_TRUE(platform::UsingHostClock());
 }
 
 }  // namespace
