@@ -82,6 +82,15 @@ protected:
         r.avOffsets[0] = BUVector3(0.0f, 1.0f, 0.0f);
         return r;
     }
+    // An animated owner at the origin with one trail of the definition in the published manager.
+    GO3dObj* AnimatedOwner(const RZMotionTrail* def) {
+        GO3dObj* o = Owner(1, BUVector3(0, 0, 0));
+        o->SetAnimated(true);
+        GRMotionTrailLoadInfo r = Record();
+        r.hDefinition = def->GetHandle();
+        o->AddMotionTrails(1, &r, nullptr);
+        return o;
+    }
     void Frame(float step = 0.1f) {
         ++GRMotionTrailBC::suiTestFrame;
         mMgr->Update(step);
@@ -438,11 +447,7 @@ TEST_F(MotionTrailMgrTest, ObjectTrailsSplitTheAnimationAndTakeSuperSamples) {
     fast.values[0] = 0.0f;
     RZMotionTrail* def = Load<RZMotionTrail>(kMtTrailLib, kRes_MotionTrail, "Fast", tools::TrailBody(fast));
     ASSERT_NE(def, nullptr);
-    GO3dObj* o = Owner(1, BUVector3(0, 0, 0));
-    o->SetAnimated(true);
-    GRMotionTrailLoadInfo r = Record();
-    r.hDefinition = def->GetHandle();
-    o->AddMotionTrails(1, &r, nullptr);
+    GO3dObj* o = AnimatedOwner(def);
     ASSERT_EQ(o->GetMotionTrailCount(), 1u);
     GRMotionTrail* t = o->GetMotionTrail(0);
     ++GRMotionTrailBC::suiTestFrame;
@@ -506,11 +511,7 @@ TEST_F(MotionTrailMgrTest, DefinitionLoadedAgainWhileItsTrailsUpdateAndDraw) {
         w.End();
         bodies[i] = w.Data();
     }
-    GO3dObj* o = Owner(1, BUVector3(0, 0, 0));
-    o->SetAnimated(true);
-    GRMotionTrailLoadInfo r = Record();
-    r.hDefinition = def->GetHandle();
-    o->AddMotionTrails(1, &r, nullptr);
+    GO3dObj* o = AnimatedOwner(def);
     ASSERT_EQ(o->GetMotionTrailCount(), 1u);
     GRMotionTrail* t = o->GetMotionTrail(0);
     // The trail pass records into an active command buffer.
