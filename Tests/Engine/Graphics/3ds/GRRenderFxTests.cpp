@@ -124,8 +124,9 @@ void FxDrawWebs(GRCamera* camera) {
 
 void FxDrawDecals(GRCamera* camera) { gFxDecals->RenderDecals(camera); }
 
-// Mean column of the lit pixels of a shown display; -1 when nothing is lit.
-float FxLitColumn(unsigned display) {
+// Mean column of the lit pixels of a shown display (-1 when nothing is lit) and their count.
+float FxLitColumn(unsigned display, uint32_t& lit) {
+    lit = 0;
     std::vector<uint8_t> rgb;
     uint32_t w = 0, h = 0;
     if (!platform::GpuReadShownDisplayRgb(display, &rgb, &w, &h)) return -1.0f;
@@ -137,6 +138,7 @@ float FxLitColumn(unsigned display) {
             if (p[0] > 0x80 && p[1] > 0x80 && p[2] > 0x80) sum += x, ++n;
         }
     }
+    lit = n;
     return n ? float(sum / n) : -1.0f;
 }
 
@@ -158,16 +160,19 @@ protected:
         mResources.reset();
         GraphicsTest::TearDown();
     }
-    // Draws a few frames with the camera on the upper screen; the lit columns of both eyes.
-    void Frames(FxEyesCamera& camera, bool stereo, float& left, float& right) {
+    // Draws a few frames with the camera on the upper screen; the lit columns of both eyes and
+    // the larger count of lit pixels.
+    void Frames(FxEyesCamera& camera, bool stereo, float& left, float& right, uint32_t& lit) {
         platform::GpuSetStereoVisionAllowed(stereo);
         Device().SetStereoRequested(stereo);
         camera.SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
         ASSERT_TRUE(gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, &camera));
         for (int i = 0; i < 4; ++i) gpGraphicsMgrPtr->Render();
         gpCameraMgrPtr->ClearDrawLists();
-        left = FxLitColumn(0);
-        right = FxLitColumn(1);
+        uint32_t litLeft = 0, litRight = 0;
+        left = FxLitColumn(0, litLeft);
+        right = FxLitColumn(1, litRight);
+        lit = litLeft > litRight ? litLeft : litRight;
         EXPECT_EQ(mSoftGpu.FailedDraws(), 0u);
     }
 
@@ -244,7 +249,11 @@ TEST_F(FxEyesTest, WebsAndDecalsStandAtEachEyesPlace) {
         ASSERT_TRUE(gpGraphicsMgrPtr->Set3DSParallax(5.0f, c.depthLevel));
         FxEyesCamera camera(c.eye, c.sinPitch, c.cosPitch, c.draw);
         float left = -1.0f, right = -1.0f;
-        Frames(camera, c.stereo, left, right);
+        uint32_t lit = 0;
+        Frames(camera, c.stereo, left, right, lit);
+        // Only the strand or the disc: the rest of the mark's floor triangles samples the
+        // texture's clamped transparent edge.
+        EXPECT_LT(lit, 6000u);
         ASSERT_GE(left, 0.0f);
         ASSERT_GE(right, 0.0f);
         EXPECT_NEAR(right - left, c.parting, c.stereo ? 1.0f : 0.01f) << "left eye column " << left << ", right eye "
