@@ -155,6 +155,9 @@ protected:
     }
     void TearDown() override {
         gpCameraMgrPtr->ClearDrawLists();
+        // The platform's display back in mono for the tests that follow.
+        Device().SetStereoRequested(false);
+        Device().UpdateStereoDisplay();
         platform::GpuSetCommandExecutor(nullptr);
         platform::GpuSetStereoVisionAllowed(mbStereoWas);
         mResources.reset();
