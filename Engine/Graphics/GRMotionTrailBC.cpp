@@ -68,6 +68,12 @@ void GRMotionTrailBC::ResizeForDefinition(unsigned capacity, bool reset) {
     mbOwnerWorldPending = mpOwner && !IsCopy();
 }
 
+void GRMotionTrailBC::TakePendingOwnerWorld() {
+    if (!mbOwnerWorldPending || !mpOwner) return;
+    mStoredWorld = mpOwner->GetWorldMatrix();
+    mbOwnerWorldPending = false;
+}
+
 void GRMotionTrailBC::Enable() {
     if (IsEnabled() || mbRefused) return;
     if (mpDefinition) {
@@ -221,10 +227,7 @@ bool GRMotionTrailBC::PreUpdate(float& step) {
         PublishBox(box);
         return false;
     }
-    if (mbOwnerWorldPending) {
-        mStoredWorld = mpOwner->GetWorldMatrix();
-        mbOwnerWorldPending = false;
-    }
+    TakePendingOwnerWorld();
     if (mpOwner->GetFlags() & kGOFlag_NoGlobalTimeScale) {
         const float scale = gpEngineMgrPtr ? gpEngineMgrPtr->GetTimeScale() : 1.0f;
         const float frame = gpEngineMgrPtr ? gpEngineMgrPtr->GetMeasuredFrameTime() : step;
@@ -294,6 +297,7 @@ void GRMotionTrailBC::SuperSample(float, unsigned, float subStepTime) {
     if (pbd) return;
     if ((mSettings.uiFlags & kFlag_FollowAnim) && mpOwner->GetAnimUpdateCount() != 0 && !OwnerAnimUpdatedThisFrame())
         return;
+    TakePendingOwnerWorld();
     mfSuperSampledTime += subStepTime;
     GRMotionTrailUpdateParams p;
     OwnerMatrices(p);

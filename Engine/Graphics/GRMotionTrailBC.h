@@ -89,6 +89,8 @@ protected:
     bool ResolveDefinition();
     // The definition's values and the ring and positions for `capacity` frames.
     void ResizeArrays(unsigned capacity, bool reset);
+    // The owner's matrix as the stored one after ResizeForDefinition (main thread).
+    void TakePendingOwnerWorld();
     void OwnerMatrices(GRMotionTrailUpdateParams& p) const;
     bool OwnerActive() const;
     bool OwnerAnimUpdatedThisFrame();
