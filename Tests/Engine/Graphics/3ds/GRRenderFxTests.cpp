@@ -21,6 +21,7 @@
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Graphics/GRWebMgrBC.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Support/HUDRenderEnv.h"
 #include "Support/PackageTestEnv.h"
@@ -265,6 +266,10 @@ TEST_F(FxEyesTest, WebsAndDecalsStandAtEachEyesPlace) {
     gFxWebs = nullptr;
     gFxDecals = nullptr;
     decals.DestroyGroup(group);
+    // The release goes through the resource request thread, which holds a count until done.
+    EXPECT_TRUE(mResources->RunUntil([&] {
+        return discResource->GetRefCount() == 1 && gpResourceMgrPtr->GetRefResRequestThread().GetQueuedCount() == 0;
+    }));
     discResource->~RZTexture();
     GRDeviceMgr::nngxDeAllocate(platform::kGpuArea_Main, platform::kGpuPurpose_Texture, 0, texelMemory);
 }
