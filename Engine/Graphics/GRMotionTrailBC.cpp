@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "BaseUtils/BUScopedLock.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRFxCameras.h"
@@ -51,10 +52,26 @@ void GRMotionTrailBC::InitFromRez() {
     if (ResolveDefinition()) AllocArrays(mDef.uiCapacity, false);
 }
 
-void GRMotionTrailBC::AllocArrays(unsigned capacity, bool reset) {
+void GRMotionTrailBC::ResizeArrays(unsigned capacity, bool reset) {
     if (mpDefinition) mDef = GRTrailDefFromRez(*mpDefinition);
     AllocRing(capacity, reset);
+}
+
+void GRMotionTrailBC::AllocArrays(unsigned capacity, bool reset) {
+    ResizeArrays(capacity, reset);
     if (mpOwner && !IsCopy()) mStoredWorld = mpOwner->GetWorldMatrix();
+}
+
+void GRMotionTrailBC::ResizeForDefinition(unsigned capacity, bool reset) {
+    ResizeArrays(capacity, reset);
+    // The owner moves on the main thread: the trail takes its matrix at its next update.
+    mbOwnerWorldPending = mpOwner && !IsCopy();
+}
+
+void GRMotionTrailBC::TakePendingOwnerWorld() {
+    if (!mbOwnerWorldPending || !mpOwner) return;
+    mStoredWorld = mpOwner->GetWorldMatrix();
+    mbOwnerWorldPending = false;
 }
 
 void GRMotionTrailBC::Enable() {
@@ -89,9 +106,14 @@ void GRMotionTrailBC::AddGLPosition(const BUVector3& position) {
     mSettings.uiFlags |= kFlag_NewHeadPos;
 }
 
-float GRMotionTrailBC::GetSampleFreqForSS() const { return mpDefinition && IsEnabled() ? mDef.fFreq : 0.0f; }
+// The animation asks these two outside the manager's update: a definition may be loading.
+float GRMotionTrailBC::GetSampleFreqForSS() const {
+    BUScopedLock<BUCriticalSection> definitions(RZMotionTrail::DefinitionsLock());
+    return mpDefinition && IsEnabled() ? mDef.fFreq : 0.0f;
+}
 
 bool GRMotionTrailBC::IsPausedByDistance() const {
+    BUScopedLock<BUCriticalSection> definitions(RZMotionTrail::DefinitionsLock());
     if (!mpDefinition || miCopyCount > 0 || mpDefinition->GetPauseDistance() == 0.0f) return false;
     const float d = mpOwner ? mpOwner->GetClipCamDistance() : FLT_MAX;
     return d > mpDefinition->GetPauseDistance();
@@ -205,6 +227,7 @@ bool GRMotionTrailBC::PreUpdate(float& step) {
         PublishBox(box);
         return false;
     }
+    TakePendingOwnerWorld();
     if (mpOwner->GetFlags() & kGOFlag_NoGlobalTimeScale) {
         const float scale = gpEngineMgrPtr ? gpEngineMgrPtr->GetTimeScale() : 1.0f;
         const float frame = gpEngineMgrPtr ? gpEngineMgrPtr->GetMeasuredFrameTime() : step;
@@ -274,6 +297,7 @@ void GRMotionTrailBC::SuperSample(float, unsigned, float subStepTime) {
     if (pbd) return;
     if ((mSettings.uiFlags & kFlag_FollowAnim) && mpOwner->GetAnimUpdateCount() != 0 && !OwnerAnimUpdatedThisFrame())
         return;
+    TakePendingOwnerWorld();
     mfSuperSampledTime += subStepTime;
     GRMotionTrailUpdateParams p;
     OwnerMatrices(p);

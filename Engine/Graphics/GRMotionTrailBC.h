@@ -13,7 +13,10 @@ class GO3dObj;
 class GRCamera;
 class RZMotionTrail;
 
-// Main thread (the manager's update, animation sub-steps, the render pass read-only).
+// Main thread (the manager's update, animation sub-steps, the render pass read-only). What
+// reads the definition or the arrays sized after it runs under the definitions' lock
+// (RZMotionTrail::DefinitionsLock: the manager's update, setters and super-samples, the
+// render pass); GetSampleFreqForSS and IsPausedByDistance take it themselves.
 class GRMotionTrailBC : public GRClippableObj, public GRTrailSystem {
 public:
     // Flags of the settings record.
@@ -34,6 +37,9 @@ public:
     void InitFromRez();
     // Ring and positions for `capacity` frames (reset: freed and rebuilt, clock restarted).
     void AllocArrays(unsigned capacity, bool reset);
+    // The same after the definition loaded again (on a loading thread): the owner's matrix is
+    // taken at the trail's next update on the main thread.
+    void ResizeForDefinition(unsigned capacity, bool reset);
     void Enable();
     void Disable();
     void SetPause(bool pause);
@@ -81,6 +87,10 @@ public:
 
 protected:
     bool ResolveDefinition();
+    // The definition's values and the ring and positions for `capacity` frames.
+    void ResizeArrays(unsigned capacity, bool reset);
+    // The owner's matrix as the stored one after ResizeForDefinition (main thread).
+    void TakePendingOwnerWorld();
     void OwnerMatrices(GRMotionTrailUpdateParams& p) const;
     bool OwnerActive() const;
     bool OwnerAnimUpdatedThisFrame();
@@ -93,6 +103,7 @@ protected:
     int miCopyCount = 0;
     BUVector3 mvHeadPos{0.0f, 0.0f, 0.0f};
     bool mbRefused = false;
+    bool mbOwnerWorldPending = false;
     uint32_t muiAnimCountSeen = 0;
     uint32_t muiAnimFrameSeen = 0xFFFFFFFFu;
 };

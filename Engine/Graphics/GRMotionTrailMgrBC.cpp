@@ -161,11 +161,13 @@ void GRMotionTrailMgrBC::CopyMotionTrails(int destination, int source) {
 }
 
 void GRMotionTrailMgrBC::InitMotionTrails(ResourceHandle definition, unsigned capacity, bool reset) {
-    BUScopedLock<BUCriticalSection> lock(mLock);  // definitions load on loading threads
+    // Definitions load on loading threads, holding the definitions' lock; then this one.
+    BUScopedLock<BUCriticalSection> definitions(RZMotionTrail::DefinitionsLock());
+    BUScopedLock<BUCriticalSection> lock(mLock);
     for (uint32_t s = 0; s < muiObjHighMark; ++s) {
         GRMotionTrailData& d = maObjSlots[s];
         for (uint32_t i = 0; d.pTrails && i < d.uiCount; ++i) {
-            if (d.pTrails[i].mSettings.hDefinition == definition) d.pTrails[i].AllocArrays(capacity, reset);
+            if (d.pTrails[i].mSettings.hDefinition == definition) d.pTrails[i].ResizeForDefinition(capacity, reset);
         }
     }
 }
@@ -173,6 +175,8 @@ void GRMotionTrailMgrBC::InitMotionTrails(ResourceHandle definition, unsigned ca
 template <class Fn>
 void GRMotionTrailMgrBC::ForTrails(int slot, unsigned index, Fn fn) {
     if (!ValidSlot(slot)) return;
+    // A definition loading again resizes these trails meanwhile.
+    BUScopedLock<BUCriticalSection> definitions(RZMotionTrail::DefinitionsLock());
     GRMotionTrailData& d = maObjSlots[slot];
     if (!d.pTrails) return;
     if (index == kAllTrails) {
@@ -241,6 +245,7 @@ int GRMotionTrailMgrBC::CreateNewGLTrail(ResourceHandle definition, float width)
         s.auiBones[0] = 0xFFFFFFFFu;
         s.avOffsets[0] = BUVector3(0, 0, 0);
         t->mStoredWorld.SetIdentity();
+        BUScopedLock<BUCriticalSection> definitions(RZMotionTrail::DefinitionsLock());
         t->InitFromRez();
         if (gpClippingMgrPtr) gpClippingMgrPtr->RegisterMotionTrail(t);
         r->Release();
@@ -260,6 +265,8 @@ void GRMotionTrailMgrBC::DestroyGLTrail(unsigned slot) {
 GRMotionTrailBC* GRMotionTrailMgrBC::GetGLTrail(unsigned slot) const { return slot < kGLSlots ? mapGLTrails[slot] : nullptr; }
 
 void GRMotionTrailMgrBC::Update(float step) {
+    // The definitions' lock first, as a definition's load takes them.
+    BUScopedLock<BUCriticalSection> definitions(RZMotionTrail::DefinitionsLock());
     BUScopedLock<BUCriticalSection> lock(mLock);
     for (uint32_t s = 0; s < muiObjHighMark; ++s) {
         GRMotionTrailData& d = maObjSlots[s];

@@ -26,7 +26,10 @@ struct GRMotionTrailData {
 
 // Setters, getters and game-made trails: main thread. Update, slot taking and freeing,
 // AddMotionTrails, CopyMotionTrails and InitMotionTrails hold the manager's lock (objects
-// are built and definitions loaded on loading threads).
+// are built and definitions loaded on loading threads). Whatever reads or resizes trails
+// after their definitions (Update, InitMotionTrails, the setters, SuperSample, game-made trail
+// creation) holds the definitions' lock (RZMotionTrail::DefinitionsLock), taken before the
+// manager's lock; operations under the manager's lock alone never take it.
 class GRMotionTrailMgrBC {
 public:
     static constexpr uint32_t kObjSlots = 2048;

@@ -10,6 +10,7 @@
 #include "Platform/Os/Log.h"
 
 BU_POOLED_CLASS_DEFINE(RZMotionTrail, 16);
+BUCriticalSection RZMotionTrail::sDefinitionsCritical;
 
 RZMotionTrail::~RZMotionTrail() { Unload(); }
 
@@ -36,6 +37,12 @@ bool RZMotionTrail::Load(LDChunk& chunk, BUStream& stream) {
         VK_LOG("resource", "motion trail %08X: body shorter than %u bytes", GetCRC(), need);
         return false;
     }
+    // The record is read and its texture looked up first; the values change in one step.
+    const uint32_t texCRC = RZReadLE32(b + 4);
+    RZResource* texture = texCRC != 0 && texCRC != 0xFFFFFFFFu && gpResourceMgrPtr
+                              ? gpResourceMgrPtr->GetResourceByCRC(kRes_Texture, texCRC)
+                              : nullptr;
+    sDefinitionsCritical.Enter();
     for (uint32_t p = 0; p < kProperties; ++p) {
         for (uint32_t k = 0; k < kKeys; ++k) {
             const uint8_t* q = b + 32 + (p * kKeys + k) * 16;
@@ -52,10 +59,8 @@ bool RZMotionTrail::Load(LDChunk& chunk, BUStream& stream) {
         prev = t;
     }
     muiFlags = RZReadLE32(b);
-    if (mpTexture) mpTexture->Release();
-    mpTexture = nullptr;
-    const uint32_t texCRC = RZReadLE32(b + 4);
-    if (texCRC != 0 && texCRC != 0xFFFFFFFFu && gpResourceMgrPtr) mpTexture = gpResourceMgrPtr->GetResourceByCRC(kRes_Texture, texCRC);
+    RZResource* oldTexture = mpTexture;
+    mpTexture = texture;
     mfSampleRate = float(RZReadLE32(b + 12));
     muiSubdivisions = RZReadLE32(b + 16);
     for (uint32_t i = 0; i < 4; ++i) mafValues[i] = RZReadLEF32(b + 288 + 4 * i);
@@ -70,10 +75,16 @@ bool RZMotionTrail::Load(LDChunk& chunk, BUStream& stream) {
     VK_LOG("resource", "motion trail %08X: %u points (duration %g, rate %g, subdivisions %u)%s", GetCRC(), count,
            double(mfDuration), double(mfSampleRate), muiSubdivisions, mbPointCountChanged ? ", changed" : "");
     if (spfnLoaded) spfnLoaded(GetHandle(), count, mbPointCountChanged);
+    sDefinitionsCritical.Leave();
+    // A texture bound by a recording still in flight stays alive through the delayed deletion.
+    if (oldTexture) oldTexture->Release();
     return true;
 }
 
 void RZMotionTrail::Unload() {
-    if (mpTexture) mpTexture->Release();
+    sDefinitionsCritical.Enter();
+    RZResource* texture = mpTexture;
     mpTexture = nullptr;
+    sDefinitionsCritical.Leave();
+    if (texture) texture->Release();
 }

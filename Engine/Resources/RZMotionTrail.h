@@ -3,12 +3,16 @@
 
 #include <cstdint>
 
+#include "BaseUtils/BUCriticalSection.h"
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/Resources/RZResource.h"
 
 // Resource type 17: duration, sampling, texture, and four properties evolving through four
-// key values. Trails built from it keep PointCount points. Read-only once loaded.
+// key values. Trails built from it keep PointCount points. A definition can be loaded again
+// on a loading thread while the main thread updates and draws trails that read it: the new
+// values are put in place, and the trails resized, under the definitions' lock, which every
+// reader of a definition holds (the trails' update, super-samples, setters and drawing).
 class RZMotionTrail : public RZResource {
     BU_POOLED_CLASS(RZMotionTrail, 16)
 
@@ -25,18 +29,23 @@ public:
     static void StaticInit();
 
     // Reads the body record (304 bytes for chunk version 4, else 312) and derives the deltas,
-    // clamped key times and bounded value, and the point count. False when the chunk is
-    // shorter than its record. Loading thread.
+    // clamped key times and bounded value, and the point count; the values replace the old
+    // ones and the load hook runs under the definitions' lock. False when the chunk is shorter
+    // than its record (the definition is unchanged). Loading thread.
     bool Load(LDChunk& chunk, BUStream& stream) override;
     // Releases the texture.
     void Unload() override;
+    // The lock under which definitions change and are read while trails use them (recursive;
+    // taken before the motion trail manager's own lock). Any thread.
+    static BUCriticalSection& DefinitionsLock() { return sDefinitionsCritical; }
 
     // (subdivisions + 1) x (floor(duration x rate) + 1), at most 1,024; the product is clamped
     // in floating point first, so any duration and rate give a count in [1, 1024].
     static uint32_t ComputePointCount(float duration, float rate, uint32_t subdivisions);
     // Called after every successful Load with the definition's handle, its point count and
     // whether that count changed, so the trails drawn with it resize (set once by the
-    // graphics side at start-up; null: nobody to tell). Loading thread.
+    // graphics side at start-up; null: nobody to tell). Loading thread, under the
+    // definitions' lock.
     static void (*spfnLoaded)(ResourceHandle handle, uint32_t pointCount, bool changed);
 
     const BUVector4& GetKey(uint32_t property, uint32_t key) const { return maKeys[property][key]; }
@@ -71,4 +80,6 @@ private:
     float mfFullLength = 0.0f;
     RZResource* mpTexture = nullptr;
     bool mbPointCountChanged = false;
+
+    static BUCriticalSection sDefinitionsCritical;
 };

@@ -1,5 +1,6 @@
 // traildemo [--frames N] [--png DIR] [--png-every N]: a headless run of the engine's frame on
-// the manual vertical-sync clock showing the effect passes on the upper screen: a point on a
+// the manual vertical-sync clock showing the effect passes on the upper screen in stereo (each
+// eye's picture from its own place): a point on a
 // bone of an arm moving along a circle leaves a one-point ribbon (sampled, interpolated and
 // super-sampled frames, ageing and the length fade), a second trail of two points on the same
 // arm, a copy of it on another arm and a game-made trail; a web with helical strings whose
@@ -37,6 +38,7 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Platform/Gpu/BufferUpdate.h"
+#include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/SoftGpu.h"
 #include "Platform/Options.h"
@@ -93,7 +95,8 @@ T* LoadResource(uint32_t lib, uint32_t type, const std::string& name, const std:
     return static_cast<T*>(r);
 }
 
-// A camera above and behind the circle looking at its centre, drawing the effect passes.
+// A camera above and behind the circle looking at its centre, drawing the effect passes with
+// the eyes' views of the stereo display (its screen plane through the circle's centre).
 class TrailDemoCamera : public GRMainCamera {
 public:
     TrailDemoCamera(const BUVector3& eye, const BUVector3& target) {
@@ -115,6 +118,7 @@ public:
         SetupNormalMatrices();
     }
     void Render() override {
+        SetupParallaxMatrices();
         if (gpDecalsMgrPtr) gpDecalsMgrPtr->RenderDecals(this);
         if (gpWebMgrPtr) {
             GRRenderWeb::Begin(this);
@@ -305,6 +309,9 @@ int main(int argc, char** argv) {
     };
     camera.SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
     gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, &camera);
+    platform::GpuSetStereoVisionAllowed(true);
+    gfx->GetDevice().SetStereoRequested(true);
+    gfx->Set3DSParallax(5.0f, (BUVector3(0, 0.0f, 1.8f) - gDemoEye).Length());
     for (uint32_t i = 0; i < trails->GetMotionTrailCount(slot); ++i) camera.mTrails.push_back(trails->GetMotionTrail(slot, i));
     for (uint32_t i = 0; i < trails->GetMotionTrailCount(twinSlot); ++i)
         camera.mTrails.push_back(trails->GetMotionTrail(twinSlot, i));

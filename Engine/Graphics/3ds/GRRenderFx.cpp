@@ -5,6 +5,7 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/3ds/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
+#include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Memory/MMBuffer.h"
 #include "Platform/Gpu/BufferUpdate.h"
 #include "Platform/Os/Memory.h"
@@ -52,35 +53,33 @@ void GRFxSetIndices(uint32_t indexOffset, bool index16, uint32_t count) {
     c->Set(c->muiVertexCount, count, D::kDirty_Common, 0x20);
 }
 
-void GRFxCameraView(const GRCamera* camera, BUMatrix& out) {
-    out.SetIdentity();
-    if (!camera) return;
-    const BUMatrix& m = camera->mCameraMatrix;
-    const BUVector3 eye = m.GetRow(3);
-    const BUVector3 rows[3] = {m.GetRow(1), -m.GetRow(0), -m.GetRow(2)};
-    for (int r = 0; r < 3; ++r) {
-        out.m[r][0] = rows[r].x;
-        out.m[r][1] = rows[r].y;
-        out.m[r][2] = rows[r].z;
-        out.m[r][3] = -rows[r].Dot(eye);
-    }
-}
-
 void GRFxSetViewConstants(const GRCamera* camera, const BUMatrix* relative) {
     GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
     if (!b) return;
-    BUMatrix view;
-    GRFxCameraView(camera, view);
+    // Every camera that records a scene is a main camera or derives from one (texture, HUD):
+    // its two eye views, equal in mono, are picked per eye by the camera's SetupCam.
+    const GRMainCamera* mc = static_cast<const GRMainCamera*>(camera);
+    BUMatrix eyes[2];
+    if (mc) {
+        eyes[0] = mc->mLeftView;
+        eyes[1] = mc->mRightView;
+    } else {
+        eyes[0].SetIdentity();
+        eyes[1].SetIdentity();
+    }
     if (relative) {
         // Column form: the relative matrix (row form) applies first, so view x transpose(rel).
-        BUMatrix rt, out;
+        BUMatrix rt;
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 4; ++k) rt.m[r][k] = relative->m[k][r];
-        view.Multiply(out, rt);
-        view = out;
+        for (BUMatrix& view : eyes) {
+            BUMatrix out;
+            view.Multiply(out, rt);
+            view = out;
+        }
     }
-    b->SetVShaderConstantF(5, &view.m[0][0], 3);
-    b->SetVShaderConstantF(8, &view.m[0][0], 3);
+    b->SetVShaderConstantF(5, &eyes[0].m[0][0], 3);
+    b->SetVShaderConstantF(8, &eyes[1].m[0][0], 3);
 }
 
 void GRFxUnbindTexture0() {

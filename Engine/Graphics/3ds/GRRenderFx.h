@@ -23,8 +23,9 @@ constexpr uint8_t kFxFmt_Float3 = 11, kFxFmt_Float4 = 15, kFxFmt_Float2 = 7, kFx
 // Buffer 0 holds `count` attributes 0.. in order with those formats and that stride.
 void GRFxSetLayout(uint32_t vertexOffset, const uint8_t* formats, unsigned count, uint8_t stride);
 void GRFxSetIndices(uint32_t indexOffset, bool index16, uint32_t count);
-// The camera's view (mono: both eyes) as column-form rows: registers 5 to 7 and 8 to 10.
-void GRFxCameraView(const GRCamera* camera, BUMatrix& view);
+// The camera's left-eye view into registers 5 to 7 and its right-eye view into 8 to 10 (3
+// column-form rows each; mono cameras have two equal views); with a relative matrix (row form)
+// it applies before each view. Null camera: identity views.
 void GRFxSetViewConstants(const GRCamera* camera, const BUMatrix* relative);
 // Texture unit 0 off (address 0, type 5) when bound.
 void GRFxUnbindTexture0();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "BaseUtils/BUScopedLock.h"
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
@@ -177,6 +178,8 @@ void GRRenderMotionTrail::SetupCombiners(bool textured, bool additive) {
 
 void GRRenderMotionTrail::Render(GRMotionTrail* trail, GRCamera* camera, float distance) {
     if (!trail || !GRCmdBufferMgr::ActiveCache()) return;
+    // The definition and the frames, which its loading on another thread may change.
+    BUScopedLock<BUCriticalSection> definitions(RZMotionTrail::DefinitionsLock());
     const GRMotionTrailBC* drawn = trail->GetDrawn();
     if (!drawn || !drawn->GetDefinition()) return;
     const RZMotionTrail* def = drawn->GetDefinition();
@@ -211,6 +214,7 @@ void GRRenderMotionTrail::Render(GRMotionTrail* trail, GRCamera* camera, float d
 }
 
 bool GRRenderMotionTrail::PreRender(const GRMotionTrail* trail, float distance) {
+    BUScopedLock<BUCriticalSection> definitions(RZMotionTrail::DefinitionsLock());
     const GRMotionTrailBC* drawn = trail ? trail->GetDrawn() : nullptr;
     if (!drawn || drawn->muiVertexCount == 0 || !drawn->GetDefinition()) return false;
     const GRMotionTrailFrame* head = drawn->mFrames.Head();

@@ -37,7 +37,8 @@ struct GRMTVtxBufParams {
     bool bCopy = false;
 };
 
-// Main thread.
+// Main thread. Render and PreRender hold the definitions' lock (RZMotionTrail::DefinitionsLock)
+// while they read a trail, its definition and its frames.
 class GRRenderMotionTrail {
 public:
     static void Begin();

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <ostream>
 #include <new>
 #include <vector>
@@ -33,6 +36,29 @@ inline void PrintTo(const GpuRegWrite& w, std::ostream* o) {
     *o << text;
 }
 }  // namespace platform
+
+// The vertex-shader float constants a recording wrote (the last value of each register).
+inline std::map<uint32_t, std::array<float, 4>> VShaderConstants(const RegRecorder& r) {
+    std::map<uint32_t, std::array<float, 4>> out;
+    uint32_t index = 0, lane = 0;
+    std::array<float, 4> v{};
+    for (const platform::GpuRegWrite& w : r.writes) {
+        if (w.reg == 0x02C0) {
+            index = w.value & 0xFF;
+            lane = 0;
+            continue;
+        }
+        if (w.reg < 0x02C1 || w.reg > 0x02C8) continue;
+        float f;
+        std::memcpy(&f, &w.value, 4);
+        v[3 - lane] = f;  // w, z, y, x
+        if (++lane == 4) {
+            out[index++] = v;
+            lane = 0;
+        }
+    }
+    return out;
+}
 
 class CmdBufferTest : public ::testing::Test {
 protected:

@@ -218,4 +218,43 @@ TEST_F(DecalsTest, DistanceFadeAndBatchesNeverOverflow) {
     EXPECT_EQ(batches, (std::vector<uint32_t>{12}));
 }
 
+// A mark's texture coordinates are its vertices' places across its square: 0 to 1 inside it,
+// beyond that range outside it, where the clamped texture's edge (transparent in mark
+// textures) covers the rest of the floor triangle. Only the floor takes a mark (the walls are
+// too steep), so a mark over the floor's edge ends there.
+TEST_F(DecalsTest, TextureCoordinatesFollowThePlaceAcrossTheSquare) {
+    auto courtyard = DecalCourtyard();
+    GROctree* octrees[1] = {courtyard.get()};
+    mgr.SetProjectionOctrees(octrees, 1);
+    const uint32_t id = mgr.CreateGroup(nullptr, 4, 10, 20, false);
+    GRDecalsMgrBC::Group* g = mgr.FindGroup(id);
+    ASSERT_NE(g, nullptr);
+    struct Case {
+        const char* name;
+        BUVector3 at;
+        float size;
+    };
+    const Case cases[] = {
+        {"middle of the floor", {0, 0, 0}, 1.0f},
+        {"over the floor's east edge", {4.2f, 0, -1}, 1.2f},
+        {"over the north-east corner", {4.6f, 0, 4.6f}, 0.8f},
+        {"a square larger than the floor", {1, 0, 1}, 8.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t h = mgr.CreateInstance(id, c.at + BUVector3(0, 3, 0), c.at - BUVector3(0, 1, 0), c.size);
+        ASSERT_NE(h, GRDecalsMgrBC::kNoInstance);
+        const GRDecal& d = g->pDecals[h & 0xFFFF];
+        ASSERT_EQ(d.usVertexCount, 6u) << "the floor's two triangles alone";
+        for (uint16_t i = 0; i < d.usVertexCount; ++i) {
+            const GRVertex& v = d.pVertices[i];
+            EXPECT_FLOAT_EQ(v.afPos[1], 0.0f);
+            // Straight down the derived up is +z: u runs along x, v against z.
+            EXPECT_NEAR(v.fU, 0.5f + (v.afPos[0] - c.at.x) / (2.0f * c.size), 1e-5f);
+            EXPECT_NEAR(v.fV, 0.5f - (v.afPos[2] - c.at.z) / (2.0f * c.size), 1e-5f);
+        }
+        mgr.DestroyInstance(id, h);
+    }
+}
+
 }  // namespace

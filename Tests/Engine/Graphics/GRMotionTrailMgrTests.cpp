@@ -2,19 +2,26 @@
 // follow their source, refused bone indices, per-trail steps and the slot setters.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjTestWorld.h"
+#include "Engine/Graphics/3ds/GRCmdBuffer.h"
+#include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
 #include "Engine/Graphics/3ds/GRMainCamera.h"
 #include "Engine/Graphics/3ds/GRRenderMotionTrail.h"
 #include "Engine/Graphics/3ds/GRTransparencyList.h"
 #include "Engine/Graphics/GRFxManagers.h"
 #include "Engine/Graphics/GRMotionTrailMgrBC.h"
 #include "Engine/Resources/RZMotionTrail.h"
+#include "Support/ChunkBytes.h"
+#include "Tools/PakWriter/PakWriter.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
 
 namespace {
@@ -74,6 +81,15 @@ protected:
         r.auiBones[0] = bone;
         r.avOffsets[0] = BUVector3(0.0f, 1.0f, 0.0f);
         return r;
+    }
+    // An animated owner at the origin with one trail of the definition in the published manager.
+    GO3dObj* AnimatedOwner(const RZMotionTrail* def) {
+        GO3dObj* o = Owner(1, BUVector3(0, 0, 0));
+        o->SetAnimated(true);
+        GRMotionTrailLoadInfo r = Record();
+        r.hDefinition = def->GetHandle();
+        o->AddMotionTrails(1, &r, nullptr);
+        return o;
     }
     void Frame(float step = 0.1f) {
         ++GRMotionTrailBC::suiTestFrame;
@@ -431,11 +447,7 @@ TEST_F(MotionTrailMgrTest, ObjectTrailsSplitTheAnimationAndTakeSuperSamples) {
     fast.values[0] = 0.0f;
     RZMotionTrail* def = Load<RZMotionTrail>(kMtTrailLib, kRes_MotionTrail, "Fast", tools::TrailBody(fast));
     ASSERT_NE(def, nullptr);
-    GO3dObj* o = Owner(1, BUVector3(0, 0, 0));
-    o->SetAnimated(true);
-    GRMotionTrailLoadInfo r = Record();
-    r.hDefinition = def->GetHandle();
-    o->AddMotionTrails(1, &r, nullptr);
+    GO3dObj* o = AnimatedOwner(def);
     ASSERT_EQ(o->GetMotionTrailCount(), 1u);
     GRMotionTrail* t = o->GetMotionTrail(0);
     ++GRMotionTrailBC::suiTestFrame;
@@ -470,6 +482,77 @@ TEST_F(MotionTrailMgrTest, ObjectTrailsSplitTheAnimationAndTakeSuperSamples) {
     EXPECT_EQ(t->mFrames.GetCapacity(), before + 8);
     GRFxTrailDefinitionLoaded(kInvalidResourceHandle, before + 16, true);
     EXPECT_EQ(t->mFrames.GetCapacity(), before + 8);
+}
+
+// A definition loaded again on a loading thread, over and over with two point counts, while
+// the main thread updates, super-samples and draws the trails using it: the new values, and the
+// trails' frames resized after them, come in under the definitions' lock (the ThreadSanitizer
+// build checks every access); at the end the trail holds the last load's point count.
+TEST_F(MotionTrailMgrTest, DefinitionLoadedAgainWhileItsTrailsUpdateAndDraw) {
+    GRMotionTrailMgrBC* mgr = gpMotionTrailMgrPtr;
+    ASSERT_NE(mgr, nullptr);
+    auto* const savedHook = RZMotionTrail::spfnLoaded;
+    RZMotionTrail::spfnLoaded = &GRFxTrailDefinitionLoaded;
+    tools::PakTrail looks[2];
+    looks[0].duration = 0.5f, looks[0].rate = 30, looks[0].fullLength = 0.1f, looks[0].minLength = 0.0f;
+    looks[1].duration = 0.3f, looks[1].rate = 50, looks[1].fullLength = 0.2f, looks[1].minLength = 0.05f;
+    looks[1].flags = 0x2;
+    looks[1].keys[0][0][0] = 0.25f;
+    for (tools::PakTrail& t : looks) t.values[0] = 0.0f;
+    RZMotionTrail* def = Load<RZMotionTrail>(kMtTrailLib, kRes_MotionTrail, "Reloaded", tools::TrailBody(looks[0]));
+    ASSERT_NE(def, nullptr);
+    // The bodies as the resource loader hands them over (a chunk of version 5).
+    std::vector<uint8_t> bodies[2];
+    for (int i = 0; i < 2; ++i) {
+        tools::PakWriter w;
+        w.Begin(1, 5);
+        const std::vector<uint8_t> body = tools::TrailBody(looks[i]);
+        w.Bytes(body.data(), body.size());
+        w.End();
+        bodies[i] = w.Data();
+    }
+    GO3dObj* o = AnimatedOwner(def);
+    ASSERT_EQ(o->GetMotionTrailCount(), 1u);
+    GRMotionTrail* t = o->GetMotionTrail(0);
+    // The trail pass records into an active command buffer.
+    const bool ownCmdMgr = gpCmdBufferMgrPtr == nullptr;
+    if (ownCmdMgr) gpCmdBufferMgrPtr = new (guiCmdBufferMgrBuf) GRCmdBufferMgr();
+    GRCmdBuffer* b = gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true);
+    ASSERT_NE(b, nullptr);
+    b->BeginRecording();
+    GRCmdBufferMgr::mspActiveCmdBuffer = b;
+    GRMainCamera camera;
+    constexpr int kLoads = 150;
+    std::atomic<int> loads{0};
+    std::thread loader([&] {
+        for (int i = 0; i < kLoads; ++i) {
+            testsupport::ChunkBytes bytes(bodies[i % 2]);
+            if (bytes.IsOpen() && def->Load(bytes.Chunk(), bytes.Stream())) loads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int frame = 0; frame < 2 * kLoads && loads.load(std::memory_order_relaxed) < kLoads; ++frame) {
+        ++GRMotionTrailBC::suiTestFrame;
+        Place(o, BUVector3(std::cos(0.3f * float(frame)), 0.0f, std::sin(0.3f * float(frame))));
+        mgr->Update(1.0f / 30.0f);
+        o->Update(1.0f / 30.0f);  // animation sub-steps: super-samples
+        if (GRRenderMotionTrail::PreRender(t, 1.0f)) GRRenderMotionTrail::Render(t, &camera, 1.0f);
+        if (frame % 16 == 15) b->BeginRecording();
+    }
+    loader.join();
+    EXPECT_EQ(loads.load(), kLoads);
+    // The last load (the 150th: the second look) sized the trail.
+    ++GRMotionTrailBC::suiTestFrame;
+    mgr->Update(1.0f / 30.0f);
+    EXPECT_EQ(def->GetPointCount(), RZMotionTrail::ComputePointCount(0.3f, 50.0f, looks[1].subdivisions));
+    EXPECT_EQ(t->mFrames.GetCapacity(), def->GetPointCount());
+    EXPECT_TRUE(t->mFrames.Validate());
+    GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
+    gpCmdBufferMgrPtr->DestroyCmdBuffer(b);
+    if (ownCmdMgr) {
+        gpCmdBufferMgrPtr->~GRCmdBufferMgr();
+        gpCmdBufferMgrPtr = nullptr;
+    }
+    RZMotionTrail::spfnLoaded = savedHook;
 }
 
 }  // namespace

@@ -74,29 +74,6 @@ struct OctLists {
     GRTransparencyList list, list2;
 };
 
-// The vertex-shader float constants a recording wrote (the last value of each register).
-std::map<uint32_t, std::array<float, 4>> OctConstants(const RegRecorder& r) {
-    std::map<uint32_t, std::array<float, 4>> out;
-    uint32_t index = 0, lane = 0;
-    std::array<float, 4> v{};
-    for (const platform::GpuRegWrite& w : r.writes) {
-        if (w.reg == 0x02C0) {
-            index = w.value & 0xFF;
-            lane = 0;
-            continue;
-        }
-        if (w.reg < 0x02C1 || w.reg > 0x02C8) continue;
-        float f;
-        std::memcpy(&f, &w.value, 4);
-        v[3 - lane] = f;  // w, z, y, x
-        if (++lane == 4) {
-            out[index++] = v;
-            lane = 0;
-        }
-    }
-    return out;
-}
-
 class GROctreeRenderTest : public CmdBufferTest {
 protected:
     void SetUp() override {
@@ -284,7 +261,7 @@ TEST_F(GROctreeRenderTest, DrawConstantsOfPrimsAndInstanceMeshes) {
             t.RenderObjLOD(1, &mCamera, t.GetObjs()[0].aLODs[1], &pillar, 1, 1);
         }
         GRRenderer::EndVtxAttribMaterial();
-        const std::map<uint32_t, V> got = OctConstants(DecodeFrom(from));
+        const std::map<uint32_t, V> got = VShaderConstants(DecodeFrom(from));
         for (const auto& [reg, v] : c.expect) {
             SCOPED_TRACE(reg);
             ASSERT_TRUE(got.count(reg));
