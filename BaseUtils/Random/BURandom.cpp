@@ -7,7 +7,7 @@ namespace {
 constexpr uint64_t kMultiplier = 6364136223846793005ull;
 constexpr uint64_t kIncrement = 1442695040888963407ull;
 
-uint64_t suiState = 0x853C49E6748FEA9Bull;
+thread_local uint64_t suiState = 0x853C49E6748FEA9Bull;
 
 }  // namespace
 

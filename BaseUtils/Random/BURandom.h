@@ -1,6 +1,9 @@
 // The engine's one random generator: every draw the engine and the game make where the C
 // library's rand() would be used comes from here, over a seedable state, so that a run with a
-// given seed is reproducible.
+// given seed is reproducible. Each thread has its own state (a new thread starts from the
+// unseeded one): objects set up on a loading thread draw too, and with one shared state the
+// main thread's sequence (particles, update delays) would shift with the loading thread's timing
+// (and the state would be written by two threads at once).
 #pragma once
 
 #include <cstdint>
@@ -8,9 +11,9 @@
 // Largest value BURand returns.
 constexpr int32_t kBURandMax = 0x7FFFFFFF;
 
-// Restarts the sequence from a seed (the same seed gives the same sequence). Main thread.
+// Restarts the calling thread's sequence from a seed (the same seed gives the same sequence).
 void BUSRand(uint32_t seed);
-// The next value of the sequence, uniform in [0, 2^31). Main thread.
+// The next value of the calling thread's sequence, uniform in [0, 2^31).
 int32_t BURand();
 // BURand() x 2^-31: a value in [0, 1) (1 only through float rounding of the largest draws).
 inline float BURandUnit() { return float(BURand()) * 4.656612873077392578125e-10f; }

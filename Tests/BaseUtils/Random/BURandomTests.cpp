@@ -1,7 +1,8 @@
 // The engine's seedable generator: a seed fixes the sequence, draws stay in [0, 2^31), and the
-// unit draws stay in [0, 1).
+// unit draws stay in [0, 1), and another thread's draws leave a thread's sequence alone.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "BaseUtils/Random/BURandom.h"
@@ -37,4 +38,29 @@ TEST(BURandom, DrawsCoverTheRangeAndLowBitsVary) {
     EXPECT_GT(hi, kBURandMax - (1 << 20));
     EXPECT_NEAR(odd, 15000, 600);
     for (int k : mod3) EXPECT_NEAR(k, 10000, 500);
+}
+
+// Objects made on a loading thread draw while the main thread emits particles: the main
+// thread's sequence must not depend on how the two interleave.
+TEST(BURandom, AnotherThreadsDrawsLeaveThisThreadsSequence) {
+    BUSRand(5);
+    std::vector<int32_t> alone;
+    for (int i = 0; i < 1000; ++i) alone.push_back(BURand());
+    std::vector<int32_t> other;
+    BUSRand(5);
+    std::thread loader([&other] {
+        for (int i = 0; i < 1000; ++i) other.push_back(BURand());
+    });
+    std::vector<int32_t> beside;
+    for (int i = 0; i < 1000; ++i) beside.push_back(BURand());
+    loader.join();
+    EXPECT_EQ(beside, alone);
+    // A new thread starts from the unseeded state, whatever the main thread seeded.
+    std::vector<int32_t> fresh;
+    std::thread second([&fresh] {
+        for (int i = 0; i < 1000; ++i) fresh.push_back(BURand());
+    });
+    second.join();
+    EXPECT_EQ(fresh, other);
+    EXPECT_NE(fresh, alone);
 }
