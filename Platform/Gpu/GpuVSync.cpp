@@ -3,7 +3,6 @@
 #include "Platform/Gpu/GpuVSync.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <time.h>
 
 #include <atomic>
@@ -48,15 +47,7 @@ public:
     int64_t Ticks() override {
         return int64_t(double(sCount.load(std::memory_order_acquire)) * double(kTicksPerSecond) / kGpuVSyncHz);
     }
-    void SleepMicroseconds(int64_t us) override {
-        if (us <= 0) {
-            sched_yield();
-            return;
-        }
-        timespec ts{time_t(us / 1000000), long((us % 1000000) * 1000)};
-        while (nanosleep(&ts, &ts) != 0) {
-        }
-    }
+    void SleepMicroseconds(int64_t us) override { HostSleepMicroseconds(us); }
 };
 
 VSyncClock sVSyncClock;

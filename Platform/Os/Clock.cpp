@@ -16,21 +16,23 @@ public:
         // 268111856 ticks per second: split to stay exact and avoid overflow.
         return int64_t(ts.tv_sec) * kTicksPerSecond + (int64_t(ts.tv_nsec) * kTicksPerSecond) / 1000000000;
     }
-    void SleepMicroseconds(int64_t us) override {
-        if (us <= 0) {
-            sched_yield();
-            return;
-        }
-        timespec ts{time_t(us / 1000000), long((us % 1000000) * 1000)};
-        while (nanosleep(&ts, &ts) != 0) {
-        }
-    }
+    void SleepMicroseconds(int64_t us) override { HostSleepMicroseconds(us); }
 };
 
 HostClock sHostClock;
 std::atomic<Clock*> sClock{&sHostClock};
 
 }  // namespace
+
+void HostSleepMicroseconds(int64_t us) {
+    if (us <= 0) {
+        sched_yield();
+        return;
+    }
+    timespec ts{time_t(us / 1000000), long((us % 1000000) * 1000)};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
 
 int64_t ManualClock::Ticks() { return __atomic_load_n(&mTicks, __ATOMIC_ACQUIRE); }
 

@@ -50,6 +50,9 @@ int64_t GetTicks();
 // Sleeps. Any thread. A sleep of 0 yields the processor once.
 void SleepMilliseconds(int64_t ms);
 void SleepMicroseconds(int64_t us);
+// Sleeps in host time whatever clock is installed (the host clock's own sleep; clocks that keep
+// host sleeps use it). Any thread. 0 yields the processor once.
+void HostSleepMicroseconds(int64_t us);
 
 // Conversions between ticks and seconds.
 constexpr double TicksToSeconds(int64_t ticks) { return double(ticks) / double(kTicksPerSecond); }
