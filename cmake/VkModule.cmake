@@ -23,7 +23,23 @@ if(VK_SANITIZE_ADDRESS)
 endif()
 if(VK_SANITIZE_THREAD)
   target_compile_options(vk_common INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
-  target_link_options(vk_common INTERFACE -fsanitize=thread)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Clang links its static ThreadSanitizer runtime whole, with an operator new and delete of
+    # its own that clash with the engine's global ones (Engine/Memory/MMGlobalNew.cpp). The
+    # runtime is linked here without its C++ part: the engine's operator new reaches malloc,
+    # which the runtime intercepts, as with GCC's shared runtime.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.tsan-x86_64.a
+                    OUTPUT_VARIABLE vk_tsan_rt OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT EXISTS "${vk_tsan_rt}")
+      message(FATAL_ERROR "ThreadSanitizer runtime not found (${vk_tsan_rt})")
+    endif()
+    target_link_options(vk_common INTERFACE -fsanitize=thread -fno-sanitize-link-runtime
+                        "LINKER:--whole-archive,${vk_tsan_rt},--no-whole-archive"
+                        "LINKER:--dynamic-list=${vk_tsan_rt}.syms")
+    target_link_libraries(vk_common INTERFACE ${CMAKE_DL_LIBS} rt m)
+  else()
+    target_link_options(vk_common INTERFACE -fsanitize=thread)
+  endif()
   target_compile_definitions(vk_common INTERFACE VK_TSAN=1)
 endif()
 
@@ -76,8 +92,9 @@ endfunction()
 
 
 # vk_apply_precompiled_headers(): with VK_PCH, every library and executable of the tree reuses
-# one precompiled header of standard headers; the test suites (and what links GoogleTest) reuse
-# one that adds GoogleTest. Called once, after every target is made.
+# one precompiled header of standard headers; the test suites reuse one that adds GoogleTest, and
+# the libraries with the fuzzers' coverage one compiled with it. Called once, after every target
+# is made.
 function(vk_collect_targets out dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -101,13 +118,21 @@ function(vk_apply_precompiled_headers)
     add_library(vk_test_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
     target_link_libraries(vk_test_pch PRIVATE vk_system GTest::gtest)
     target_precompile_headers(vk_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestPch.h)
+    # The suites are compiled unoptimised (Tests/CMakeLists.txt): their header must be too.
+    target_compile_options(vk_test_pch PRIVATE -O0)
+  endif()
+  # The module libraries carry the fuzzers' coverage (VK_FUZZ): theirs is compiled with it too.
+  if(VK_FUZZ)
+    add_library(vk_fuzz_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    target_link_libraries(vk_fuzz_pch PRIVATE vk_system)
+    target_precompile_headers(vk_fuzz_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/StdPch.h)
+    target_compile_options(vk_fuzz_pch PRIVATE -fsanitize=fuzzer-no-link)
   endif()
   vk_collect_targets(targets ${PROJECT_SOURCE_DIR})
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     get_target_property(options ${t} COMPILE_OPTIONS)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR t MATCHES "^vk_(test_)?pch$" OR
-       "${options}" MATCHES "fsanitize=fuzzer")
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR t MATCHES "^vk_(test_|fuzz_)?pch$")
       continue()
     endif()
     get_target_property(links ${t} LINK_LIBRARIES)
@@ -115,7 +140,12 @@ function(vk_apply_precompiled_headers)
     if(NOT "${links}" MATCHES "vk_all|vk_system|vk_test_support|vk_fuzz_support|PakWriter|PakFixtures|Fixtures")
       continue()
     endif()
-    if(with_tests AND (t MATCHES "^test_" OR "${links}" MATCHES "GTest::|vk_test_support|vk_fuzz_support"))
+    if("${options}" MATCHES "fsanitize=fuzzer-no-link")
+      target_precompile_headers(${t} REUSE_FROM vk_fuzz_pch)
+    elseif("${options}" MATCHES "fsanitize=fuzzer")
+      # (A libFuzzer program compiled with the fuzzer's own flags.)
+      continue()
+    elseif(with_tests AND t MATCHES "^test_")
       target_precompile_headers(${t} REUSE_FROM vk_test_pch)
     else()
       target_precompile_headers(${t} REUSE_FROM vk_pch)
