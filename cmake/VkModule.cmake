@@ -8,9 +8,13 @@ target_compile_options(vk_common INTERFACE -Wall -Wextra -ffp-contract=off -fno-
 # __FILE__ relative to the checkout (unity sources name their parts by absolute path): messages
 # stay short and compilations give the same output, so ccache hits, in any checkout.
 target_compile_options(vk_common INTERFACE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
-# A precompiled header without its build time in it, so ccache can key on its contents.
+# A precompiled header without its build time in it. The compilations that use it name only the
+# generated header that includes it, and Clang's driver takes the precompiled header beside it
+# (<header>.pch): so ccache sees the header's path relative to its base directory, finds the
+# precompiled header by itself and hashes the checksum beside it (vk_pch_target).
 if(VK_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(vk_common INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Xclang -fno-pch-timestamp>)
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
 endif()
 find_package(Threads REQUIRED)
 target_link_libraries(vk_common INTERFACE Threads::Threads)
@@ -105,28 +109,51 @@ function(vk_collect_targets out dir)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# vk_pch_target(<name> <header> [compile options...]): a target that only makes the precompiled
+# header. A precompiled header holds the absolute paths of the checkout and build directory it
+# was made in (and is refused where they are missing), so it is never taken from ccache: it is
+# compiled without the launcher. The compilations that use it would then miss the cache in any
+# other checkout, as ccache hashes the header file: beside it lies a checksum of how it was made
+# (compiler, flags, options; no paths), which ccache hashes instead (CCACHE_PCH_EXTSUM). The
+# headers inside it are hashed with each compilation that uses it (its dependency file lists
+# them), and the generated header that includes it names it relative to the include path.
+function(vk_pch_target name header)
+  add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${name} PRIVATE vk_system)
+  target_precompile_headers(${name} PRIVATE "\"cmake/${header}\"")
+  target_compile_options(${name} PRIVATE ${ARGN})
+  set_target_properties(${name} PROPERTIES C_COMPILER_LAUNCHER "" CXX_COMPILER_LAUNCHER "")
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  set(how "${name}: cmake/${header}\n${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}\n")
+  foreach(part CMAKE_CXX_FLAGS CMAKE_CXX_FLAGS_${config} CMAKE_CXX_STANDARD VK_SANITIZE_ADDRESS
+          VK_SANITIZE_THREAD VK_FUZZ)
+    string(APPEND how "${part}: ${${part}}\n")
+  endforeach()
+  foreach(from vk_common vk_system)
+    get_target_property(options ${from} INTERFACE_COMPILE_OPTIONS)
+    get_target_property(definitions ${from} INTERFACE_COMPILE_DEFINITIONS)
+    string(APPEND how "${from}: ${options} ${definitions}\n")
+  endforeach()
+  string(APPEND how "${name}: ${ARGN}\n")
+  string(REPLACE "${PROJECT_SOURCE_DIR}" "<source>" how "${how}")
+  file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.pch.sum "${how}")
+endfunction()
+
 function(vk_apply_precompiled_headers)
   if(NOT VK_PCH)
     return()
   endif()
-  add_library(vk_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  target_link_libraries(vk_pch PRIVATE vk_system)
-  target_precompile_headers(vk_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/StdPch.h)
+  vk_pch_target(vk_pch StdPch.h)
   set(with_tests FALSE)
   if(TARGET GTest::gtest)
     set(with_tests TRUE)
-    add_library(vk_test_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-    target_link_libraries(vk_test_pch PRIVATE vk_system GTest::gtest)
-    target_precompile_headers(vk_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestPch.h)
     # The suites are compiled unoptimised (Tests/CMakeLists.txt): their header must be too.
-    target_compile_options(vk_test_pch PRIVATE -O0)
+    vk_pch_target(vk_test_pch TestPch.h -O0)
+    target_link_libraries(vk_test_pch PRIVATE GTest::gtest)
   endif()
   # The module libraries carry the fuzzers' coverage (VK_FUZZ): theirs is compiled with it too.
   if(VK_FUZZ)
-    add_library(vk_fuzz_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-    target_link_libraries(vk_fuzz_pch PRIVATE vk_system)
-    target_precompile_headers(vk_fuzz_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/StdPch.h)
-    target_compile_options(vk_fuzz_pch PRIVATE -fsanitize=fuzzer-no-link)
+    vk_pch_target(vk_fuzz_pch StdPch.h -fsanitize=fuzzer-no-link)
   endif()
   vk_collect_targets(targets ${PROJECT_SOURCE_DIR})
   foreach(t ${targets})
