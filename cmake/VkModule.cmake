@@ -5,8 +5,8 @@
 add_library(vk_common INTERFACE)
 target_include_directories(vk_common INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(vk_common INTERFACE -Wall -Wextra -ffp-contract=off -fno-strict-aliasing)
-# __FILE__ relative to the checkout (unity sources name their parts by absolute path): messages
-# stay short and compilations give the same output, so ccache hits, in any checkout.
+# __FILE__ relative to the checkout (sources are compiled by absolute path): messages stay short
+# and compilations give the same output, so ccache hits, in any checkout.
 target_compile_options(vk_common INTERFACE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 # A precompiled header without its build time in it. The compilations that use it name only the
 # generated header that includes it, and Clang's driver takes the precompiled header beside it
@@ -184,9 +184,9 @@ endfunction()
 # CMAKE_UNITY_BUILD or by the test suites) is given unity sources of our own, in place of
 # CMake's: the same batches (UNITY_BUILD_BATCH_SIZE sources in the target's order; a source
 # with compile options, definitions, flags or include directories of its own compiled alone),
-# but each part is included by its path relative to the unity source. CMake's name their parts
-# by absolute path, so a clone elsewhere never hit ccache with them. Called once, after every
-# target is made.
+# but each part is included by its path in the checkout, found through the checkout's include
+# directory (so __FILE__ stays the part's own path). CMake's name their parts by absolute path,
+# so a clone elsewhere never hit ccache with them. Called once, after every target is made.
 function(vk_unity_target t)
   get_target_property(srcs ${t} SOURCES)
   get_target_property(dir ${t} SOURCE_DIR)
@@ -224,7 +224,10 @@ function(vk_unity_target t)
       list(APPEND kept ${src})
       continue()
     endif()
-    file(RELATIVE_PATH rel ${unity_dir} ${src})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    if(rel MATCHES "^\\.\\./")
+      set(rel ${src})
+    endif()
     string(APPEND batch "#include \"${rel}\"\n")
     math(EXPR count "${count} + 1")
     if(count EQUAL size)
@@ -242,6 +245,7 @@ function(vk_unity_target t)
     list(APPEND unity ${file})
   endif()
   set_property(TARGET ${t} PROPERTY SOURCES ${kept} ${unity})
+  target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR})
   set_property(TARGET ${t} PROPERTY UNITY_BUILD OFF)
 endfunction()
 
