@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Tools/PakFixtures/OctreeFixtures.h"
+#include "Tools/modelwriter/DemoTextures.h"
 #include "Tools/modelwriter/ModelWriter.h"
 
 namespace {
@@ -179,3 +180,81 @@ TEST(StripFixtures, CourtyardPillarQuadsShowFromBothSides) {
 }
 
 }  // namespace
+
+namespace {
+
+StripVec StripCentroid(const StripTriangle& t) {
+    return {(t.a[0] + t.b[0] + t.c[0]) / 3, (t.a[1] + t.b[1] + t.c[1]) / 3, (t.a[2] + t.b[2] + t.c[2]) / 3};
+}
+
+float StripDot(const StripVec& a, const StripVec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+}  // namespace
+
+// The dome is seen from the camera at its centre: every triangle must face inwards, or the
+// renderer culls it and the sky stays the clear colour.
+TEST(StripFixtures, DemoSkyDomeFacesItsCentre) {
+    const tools::ModelGeometry dome = tools::DemoSkyDome();
+    ASSERT_EQ(dome.lods.size(), 1u);
+    const tools::ModelLOD& l = dome.lods[0];
+    ASSERT_EQ(l.prims.size(), 1u);
+    const tools::ModelPrimitive& p = l.prims[0];
+    const std::vector<StripTriangle> tris =
+        StripTriangles(l.indices, p.indexOffset, p.indexCount, l.vertices, p.vertexOffset, p.vertexArray & 0xFF);
+    ASSERT_GT(tris.size(), 100u);
+    // The triangles that meet at the zenith have no area (their corners there coincide).
+    size_t inwards = 0, drawn = 0;
+    for (const StripTriangle& t : tris) {
+        const StripVec n = t.Normal();
+        if (StripDot(n, n) < 1e-6f) continue;
+        ++drawn;
+        inwards += StripDot(n, StripCentroid(t)) < 0.0f;
+    }
+    EXPECT_GT(drawn, 200u);
+    EXPECT_EQ(inwards, drawn);
+}
+
+// Every wall of the demo courtyard faces its middle (one-sided quads seen from inside), the
+// floor faces up and the pane faces the camera's side (-z).
+TEST(StripFixtures, DemoCourtyardQuadsFaceIntoTheCourtyard) {
+    const tools::PakOctree o = tools::DemoCourtyardOctree();
+    ASSERT_EQ(o.prims.size(), 6u);
+    struct Case {
+        const char* name;
+        StripVec facing;
+    };
+    const Case cases[6] = {{"floor", {0, 1, 0}}, {"north wall", {0, 0, 1}}, {"south wall", {0, 0, -1}},
+                           {"east wall", {-1, 0, 0}}, {"west wall", {1, 0, 0}}, {"pane", {0, 0, -1}}};
+    for (uint32_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const tools::PakOctreePrim& p = o.prims[i];
+        // Prim words: vertex offset 7, stride 8, index offset 12, index count 13.
+        const std::vector<StripTriangle> tris = StripTriangles(o.indexBuffers[0], p.w[12], p.w[13], o.vertexBuffers[0], p.w[7], p.w[8]);
+        ASSERT_EQ(tris.size(), 2u);
+        for (const StripTriangle& t : tris) EXPECT_GT(StripDot(t.Normal(), cases[i].facing), 0.0f);
+        // The stored normal (signed bytes after the position) agrees with the winding.
+        const int8_t* n = reinterpret_cast<const int8_t*>(o.vertexBuffers[0].data() + p.w[7] + 12);
+        EXPECT_GT(StripDot({float(n[0]), float(n[1]), float(n[2])}, cases[i].facing), 100.0f);
+    }
+}
+
+// The textured crate keeps the sample box's faces (each seen once, from outside) and its stored
+// normals point the way each face is wound.
+TEST(StripFixtures, DemoTexturedBoxNormalsMatchItsFaces) {
+    const tools::ModelGeometry box = tools::DemoTexturedBox(tools::DemoTexturedMaterial("M", "T", 0x800, true));
+    for (const tools::ModelLOD& l : box.lods) {
+        SCOPED_TRACE(l.index);
+        const tools::ModelPrimitive& p = l.prims[0];
+        ASSERT_EQ(p.vertexArray & 0xFF, tools::kDemoLitVertexStride);
+        const std::vector<StripTriangle> tris =
+            StripTriangles(l.indices, p.indexOffset, p.indexCount, l.vertices, p.vertexOffset, p.vertexArray & 0xFF);
+        ASSERT_EQ(tris.size(), 12u);
+        for (const StripTriangle& t : tris) EXPECT_GT(StripDot(t.Normal(), StripCentroid(t)), 0.0f);
+        for (size_t v = 0; v < 24; ++v) {
+            StripVec pos;
+            std::memcpy(pos.data(), l.vertices.data() + 20 * v, 12);
+            const int8_t* n = reinterpret_cast<const int8_t*>(l.vertices.data() + 20 * v + 12);
+            EXPECT_GT(StripDot({float(n[0]), float(n[1]), float(n[2])}, pos), 0.0f) << "vertex " << v;
+        }
+    }
+}

@@ -13,6 +13,7 @@
 #include "Tools/MakeDemo/RefResDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 #include "Tools/huddemo/HudDemoData.h"
+#include "Tools/modelwriter/DemoTextures.h"
 #include "Tools/GameObjFixtures/ParticleFixtures.h"
 #include "Tools/PakFixtures/OctreeFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
     // Particle types, then emitters with fields and an instance (the particles tool runs them).
     tools::WriteLibrary(demo, tools::kParticleTypeLibrary, tools::DemoParticleTypes());
     for (const tools::PakGameObj& o : tools::DemoParticleObjects()) demoObjects.push_back(o);
-    tools::WriteCourtyardEnvironment(demo);
+    const tools::PakOctree courtyard = tools::DemoCourtyardOctree();
+    tools::WriteCourtyardEnvironment(demo, &courtyard);
     tools::WriteGameObjChunk(demo, demoObjects);
     tools::WriteStreamedDataStart(demo);
     scenedemo::WriteDemoSceneStreamed(demo, sceneWords);

@@ -1,6 +1,7 @@
 // The demo scene: resources and objects.
 #include "Tools/MakeDemo/SceneDemo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "Tools/GameObjFixtures/ParticleFixtures.h"
 #include "Tools/TexResFixtures/TexResFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/modelwriter/DemoTextures.h"
 #include "Tools/modelwriter/ModelWriter.h"
 
 namespace scenedemo {
@@ -23,33 +25,6 @@ constexpr uint32_t kTextureLibrary = 9;
 constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
 // Material flag: the material writes depth.
 constexpr uint32_t kMaterialDepthWrite = 0x800;
-
-// The box scaled up around the scene: seen from within (the sky around the camera). The
-// renderer culls faces seen from behind, so its faces are turned to face inwards: each face's
-// four-index strip (1, 2, 0, 3; one starts at every sixth index, after two joining ones) has
-// its second and third indices swapped.
-tools::ModelGeometry SkyBox() {
-    tools::ModelGeometry g = tools::SampleBox("SkyMaterial");
-    g.materials[0].textureCRC = 0xFFFFFFFFu;
-    g.materials[0].colour = 0x7090C0FFu;
-    g.sphere[3] = 20.0f;
-    for (tools::ModelLOD& l : g.lods) {
-        for (size_t face = 0; 2 * (6 * face + 3) < l.indices.size(); ++face) {
-            const size_t a = 2 * (6 * face + 1), b = 2 * (6 * face + 2);
-            std::swap(l.indices[a], l.indices[b]);
-            std::swap(l.indices[a + 1], l.indices[b + 1]);
-        }
-        for (size_t v = 0; v + 20 <= l.vertices.size(); v += 20) {
-            for (size_t k = 0; k < 3; ++k) {
-                float f;
-                std::memcpy(&f, &l.vertices[v + 4 * k], 4);
-                f *= 20.0f;
-                std::memcpy(&l.vertices[v + 4 * k], &f, 4);
-            }
-        }
-    }
-    return g;
-}
 
 // The box with an opaque frame (group 0) and a translucent pane (group 2) in each LOD.
 tools::ModelGeometry GlassBox() {
@@ -82,14 +57,15 @@ tools::ModelGeometry ArmGeometry() {
 
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries() {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
-        {"SkyMesh", SkyBox()},
+        {"SkyMesh", tools::DemoSkyDome()},
         {"GlassMesh", GlassBox()},
         {"SceneArmMesh", ArmGeometry()},
     };
     return sGeometries;
 }
 
-// A soft white disc fading out from its centre (the particles' sprite).
+// A soft white disc fading out from its centre (the particles' sprite), the courtyard's stone
+// and bricks, and the sky's gradient.
 const std::vector<tools::PakStreamedEntry>& Textures() {
     static const std::vector<tools::PakStreamedEntry> sTextures = [] {
         tools::TexImage disc;
@@ -112,7 +88,10 @@ const std::vector<tools::PakStreamedEntry>& Textures() {
         tools::WriteTextureChunk(chunk, t);
         e.body = header.Data();
         e.streamed = chunk.Data();
-        return std::vector<tools::PakStreamedEntry>{e};
+        return std::vector<tools::PakStreamedEntry>{
+            e, tools::DemoTextureEntry("CourtyardStoneTex", tools::DemoStoneFloorImage(), 3),
+            tools::DemoTextureEntry("CourtyardBrickTex", tools::DemoBrickWallImage(), 3),
+            tools::DemoTextureEntry("SkyGradientTex", tools::DemoSkyGradientImage(), 1)};
     }();
     return sTextures;
 }
@@ -171,6 +150,8 @@ tools::PakGameObj ShadowLight() {
 ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& objects,
                           std::vector<tools::PakResource>& logicClasses) {
     ScenePatches patches;
+    // Textures first: the materials of the geometries below find theirs by name as they load.
+    patches.texturePatches = tools::WriteStreamedLibrary(w, kTextureLibrary, Textures());
     for (const auto& g : Geometries()) {
         tools::PakResource r;
         r.name = g.first;
@@ -182,7 +163,6 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     skeleton.name = "SceneArmSkeleton";
     skeleton.body = tools::HierarchyBody(tools::SampleArm());
     tools::WriteLibrary(w, kHierarchyLib, {skeleton});
-    patches.texturePatches = tools::WriteStreamedLibrary(w, kTextureLibrary, Textures());
 
     // Glowing sparks rising between the models, added over what is behind them.
     tools::PakParticleType glow;
@@ -219,7 +199,7 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     glass.recordWords.push_back({88, 1});  // the leader of its instances
     AddShadowParams(glass);
     objects.push_back(glass);
-    const float twins[2][3] = {{1.5f, 0.5f, 3.0f}, {0.0f, 0.5f, 12.0f}};
+    const float twins[2][3] = {{1.5f, 0.5f, 3.0f}, {-2.5f, 0.5f, 3.5f}};
     for (int i = 0; i < 2; ++i) {
         tools::PakGameObj t = Model("GlassTwin" + std::to_string(i + 1), "GlassMesh", twins[i][0], twins[i][1], twins[i][2]);
         t.recordWords.clear();

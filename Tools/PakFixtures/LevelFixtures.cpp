@@ -84,7 +84,7 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
         header.languageMask = e.languageMask;
         WriteResourceHeader(w, header);
         if (e.octree) {
-            PakOctree octree = MakeCourtyardOctree();
+            PakOctree octree = e.octreeData ? *e.octreeData : MakeCourtyardOctree();
             if (e.badOctree) octree.nodes[0].child[1] = 0x10000;
             WriteOctree(w, octree);
         }

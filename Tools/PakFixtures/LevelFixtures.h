@@ -39,11 +39,14 @@ void WriteStringTableLibrary(PakWriter& w, const std::vector<PakStringTable>& ta
                              int64_t declaredCount = -1);
 
 // One environment of chunk 48 (each part present writes a small body of its own).
+struct PakOctree;
+
 struct PakEnvironment {
     std::string name;
     uint32_t languageMask = 0xFFFFFFFFu;
     bool octree = true;
     bool badOctree = false;              // the octree's root names a child past its node block
+    const PakOctree* octreeData = nullptr;  // written in place of the courtyard octree
     bool collisionMap = true;
     bool soundOcclusion = true;
     bool navMesh = true;

@@ -39,7 +39,25 @@ void WriteOctreeMaterial(PakWriter& w, const PakOctreeMaterial& m) {
     w.Begin(831, 3);
     w.Zeros(0x20);
     w.U32(m.flags);
-    for (int c = 0; c < 3; ++c) {
+    const bool textured = m.textureCRC != kNone;
+    for (int c = 0; c < 3 && textured; ++c) {
+        // Texture 0, one stage: the texture times the lit colour (source 1); alpha from the
+        // primary colour.
+        w.U8(1);
+        w.Zeros(3);
+        w.U8(0);
+        w.U8(1);
+        w.Zeros(2);
+        w.U32(0);
+        w.U32(0xFFFFFFFFu);
+        w.U16(0x013);
+        w.U16(0x000);
+        w.U32(0);
+        w.U8(0x01);
+        w.Zeros(3);
+        w.Zeros(5 * 16 + 4);
+    }
+    for (int c = 0; c < 3 && !textured; ++c) {
         // No texture, one stage: colour and alpha from the primary colour (source 0), replace.
         w.U8(0);
         w.Zeros(3);
@@ -53,10 +71,13 @@ void WriteOctreeMaterial(PakWriter& w, const PakOctreeMaterial& m) {
     w.U8(0);     // alpha reference
     w.U8(0xFF);  // no normal map
     w.U8(m.blend);
-    for (int i = 0; i < 3; ++i) w.U8(0xFF);  // no UV sets
-    w.Zeros(3 + 2);
+    w.U8(textured ? 0 : 0xFF);  // texture 0 reads UV set 0
+    w.U8(0xFF);
+    w.U8(0xFF);
+    w.Zeros(3 + 2);  // repeated
     w.U8(0);     // flat colour stage
-    for (int i = 0; i < 3; ++i) w.U32(kNone);
+    w.U32(m.textureCRC);
+    for (int i = 0; i < 2; ++i) w.U32(kNone);
     w.Zeros(408 - 0x174 - 0x18);
     w.End();
     w.End();
@@ -402,8 +423,9 @@ PakLightGrid MakeCourtyardLightGrid() {
     return g;
 }
 
-void WriteCourtyardEnvironment(PakWriter& w) {
+void WriteCourtyardEnvironment(PakWriter& w, const PakOctree* octree) {
     PakEnvironment e;
+    e.octreeData = octree;
     e.name = "Courtyard";
     e.collisionMap = e.soundOcclusion = e.navMesh = false;
     e.lightGridCRCs = {PakCrc("CourtyardGrid")};

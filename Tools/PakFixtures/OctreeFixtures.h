@@ -50,10 +50,13 @@ struct PakOctreeInstance {
     uint32_t lodTextureOffset = 0xFFFFFFFFu;
 };
 
-// An octree material: a version-3 record whose one combiner stage passes the vertex colour on.
+// An octree material: a version-3 record whose one combiner stage passes the vertex colour on,
+// or with a texture: texture 0 (UV set 0, repeated) times the lit colour, alpha from the
+// vertex colour.
 struct PakOctreeMaterial {
     uint32_t flags = 0x3000000;  // takes decals and ray tests
     uint8_t blend = 0;           // 0 opaque, 3 alpha blend
+    uint32_t textureCRC = 0xFFFFFFFFu;  // none: the vertex colour alone
 };
 
 struct PakOctree {
@@ -94,9 +97,9 @@ void WriteOctree(PakWriter& w, const PakOctree& octree);
 // two-LOD object, a transparent pane and a glass post (a second, alpha-blended material).
 PakOctree MakeCourtyardOctree();
 
-// The demo level's environment: the courtyard octree with its light grid ("CourtyardGrid"),
-// all parts active, written as the package's environment chunk.
-void WriteCourtyardEnvironment(PakWriter& w);
+// The demo level's environment: the courtyard octree (or the given one) with its light grid
+// ("CourtyardGrid"), all parts active, written as the package's environment chunk.
+void WriteCourtyardEnvironment(PakWriter& w, const PakOctree* octree = nullptr);
 
 // A light grid chunk (header and faces as stored).
 struct PakLightGrid {

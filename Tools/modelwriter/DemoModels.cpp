@@ -4,6 +4,7 @@
 
 #include "Tools/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/modelwriter/DemoTextures.h"
 #include "Tools/modelwriter/ModelWriter.h"
 
 namespace tools {
@@ -13,6 +14,7 @@ namespace {
 constexpr uint32_t kHierarchyLib = 5;
 constexpr uint32_t kGeometryLib = 7;
 constexpr uint32_t kGeometryType = 3;
+constexpr uint32_t kTextureLib = 9;
 // The discardable offset word of a library's only entry: library, count and entry headers,
 // then the resource header's fourth word.
 constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
@@ -51,13 +53,13 @@ void AddUpdateCurves(PakGameObj& o) {
 
 void WriteDemoModels(PakWriter& w) {
     std::vector<std::pair<std::string, ModelGeometry>> geometries = {
-        {"CrateMesh", SampleBox("CrateMaterial")},
+        // The crate: planks in a frame on every side, lit by the scene's lights.
+        {"CrateMesh", DemoTexturedBox(DemoTexturedMaterial("CrateMaterial", "CrateWoodTex", 0x800, true))},
         {"ArmMesh", SampleArmGeometry()},
         {"FaceMesh", SampleMorphQuad()},
     };
-    // The face's material is written as an older (version-2) record; the others draw a flat colour.
+    // The face's material is written as an older (version-2) record; the arm draws a flat colour.
     geometries[2].second.materials[0].recordVersion = 2;
-    geometries[0].second.materials[0].colour = 0xC89650FFu;
     geometries[1].second.materials[0].colour = 0x50B060FFu;
     // The arm's flat limbs show from either side.
     MakeStripsTwoSided(geometries[1].second);
@@ -65,6 +67,8 @@ void WriteDemoModels(PakWriter& w) {
     arm.name = "ArmSkeleton";
     arm.body = HierarchyBody(SampleArm());
     WriteLibrary(w, kHierarchyLib, {arm});
+    const std::vector<PakStreamedEntry> textures = {DemoTextureEntry("CrateWoodTex", DemoWoodCrateImage(), 3)};
+    const std::vector<size_t> texturePatches = WriteStreamedLibrary(w, kTextureLib, textures);
     std::vector<size_t> offsetWords;
     for (const auto& g : geometries) {
         PakResource r;
@@ -100,6 +104,7 @@ void WriteDemoModels(PakWriter& w) {
         w.PatchU32(offsetWords[i], uint32_t(w.Size()));
         WriteGeometryStreamed(w, geometries[i].second);
     }
+    WriteStreamedData(w, textures, texturePatches);
 }
 
 }  // namespace tools

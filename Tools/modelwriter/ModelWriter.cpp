@@ -237,7 +237,43 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
         w.Begin(831, m.recordVersion);
         w.Zeros(0x20);
         w.U32(m.flags);
-        if (m.colour != 0 && m.recordVersion >= 3) {
+        if (m.textured && m.recordVersion >= 3) {
+            for (int c = 0; c < 3; ++c) {
+                // Texture 0 at unit 0. Unlit: the texture. Lit: the texture times a dim
+                // constant (light that never goes out), then plus the texture times the lit
+                // colour (source 1; lighting stage 1).
+                w.U8(1);
+                w.Zeros(3);
+                w.U8(0);
+                w.U8(m.lit ? 2 : 1);
+                w.Zeros(2);
+                w.U32(0);
+                w.U32(m.lit ? 0x505050FFu : 0xFFFFFFFFu);
+                w.U16(m.lit ? 0x0E3 : 0x003);
+                w.U16(0x003);
+                w.U32(0);
+                w.U8(m.lit ? 0x01 : 0x00);
+                w.Zeros(3);
+                if (m.lit) {
+                    w.U32(0xFFFFFFFFu);
+                    w.U16(0xF13);
+                    w.U16(0x00F);
+                    w.U32(0);
+                    w.U8(0x08);
+                    w.Zeros(3);
+                }
+                w.Zeros((m.lit ? 4 : 5) * 16 + 3);
+                w.U8(m.lit ? 1 : 0);
+            }
+            w.U8(0);     // alpha reference
+            w.U8(0xFF);  // no normal map
+            w.U8(m.blend);
+            w.U8(0);     // texture 0 reads UV set 0
+            w.U8(0xFF);
+            w.U8(0xFF);
+            for (int i = 0; i < 3; ++i) w.U8(m.addressMode);
+            w.Zeros(3);  // flat colour stage 0
+        } else if (m.colour != 0 && m.recordVersion >= 3) {
             for (int c = 0; c < 3; ++c) {
                 // No texture, one stage: colour and alpha from the stage constant, replace.
                 w.Zeros(4);

@@ -100,6 +100,11 @@ struct ModelMaterial {
     // record's blend mode (0 opaque, 3 alpha blend).
     uint32_t colour = 0;
     uint8_t blend = 0;
+    // Textured (version-3 record, colour ignored): each context draws texture 0 through UV set
+    // 0, times the lit colour (source 1) when lit, else alone; alpha from the texture.
+    bool textured = false;
+    bool lit = true;
+    uint8_t addressMode = 0;  // 0 repeat, 1 clamp
 };
 
 struct ModelSubModel {
