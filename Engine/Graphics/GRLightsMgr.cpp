@@ -9,6 +9,7 @@
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/Graphics/GRCameraBC.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRLightGrid.h"
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
 
 GRLightsMgrImp* gpLightsMgr = nullptr;
@@ -289,4 +290,131 @@ float GRLightsMgrImp::SpotLightIntensityBox(const void* volume, GRLight& light) 
     const GOLight& l = *light.pLight;
     const float cone = Cone(cosA, l.GetCosInner(), l.GetCosOuter());
     return cone * (l.GetIntensity() * Attenuation(d, l.GetRangeStart(), light.fRange) * light.fFade);
+}
+
+namespace {
+
+// Luminance weights of a colour, for the luminance option and the grids' ambient.
+const BUVector3& LuminanceWeights() {
+    static const BUVector3 skvIntensity(0.299f, 0.587f, 0.114f);
+    return skvIntensity;
+}
+
+}  // namespace
+
+void GRLightsMgrBC::ResetAffectingEntries(AffectingLightsParams& params) {
+    for (uint32_t i = 0; params.pEntries && i < params.uiEntryCount; ++i) {
+        AffectingLightsEntry& e = params.pEntries[i];
+        e.fAmbient = 0.0f;
+        e.uiFoundLights = 0;
+        if (e.uiMaxLights == 0) continue;
+        for (uint32_t k = 0; e.phLights && k < e.uiMaxLights; ++k) e.phLights[k] = kInvalidGameObjHandle;
+        for (uint32_t k = 0; e.pfStrengths && k < e.uiMaxLights; ++k) e.pfStrengths[k] = 0.0f;
+    }
+}
+
+void GRLightsMgrBC::AddAffectingLight(AffectingLightsParams& params, GOLight& light) {
+    const uint32_t active = 0x01 | 0x80;
+    if ((light.GetFlags() & active) != active) return;
+    if (!Shares(light.GetRenderCamMask(), params.uiCameraMask) ||
+        !Shares(light.GetLightGroupMask(), params.uiLightGroupMask))
+        return;
+    // A light of a kind the query leaves out is skipped (a light of several kinds when any of
+    // them is left out). The lit flag is not looked at.
+    const uint32_t f = light.GetLightFlags();
+    const uint32_t o = params.uiOptions;
+    if (((f & GOLightBC::kLightFlag_Directional) && !(o & AffectingLightsParams::kOption_Directional)) ||
+        ((f & GOLightBC::kLightFlag_Spot) && !(o & AffectingLightsParams::kOption_Spot)) ||
+        ((f & GOLightBC::kLightFlag_Point) && !(o & AffectingLightsParams::kOption_Point)) ||
+        ((f & GOLightBC::kLightFlag_Ambient) && !(o & AffectingLightsParams::kOption_Ambient)))
+        return;
+    float base = (o & AffectingLightsParams::kOption_Intensity) ? params.fIntensity : light.GetIntensity();
+    if (o & AffectingLightsParams::kOption_Luminance) base *= LuminanceWeights().Dot(light.GetColour());
+
+    const bool ranged = (f & (GOLightBC::kLightFlag_Point | GOLightBC::kLightFlag_Spot)) != 0;
+    const BUVector3 position = light.GetWorldMatrix().GetPosition();
+    const BUVector3 axis = light.GetWorldMatrix().GetRow(2);
+    const float rangeEnd = light.GetRangeEnd();
+    GameObjHandle handle = kInvalidGameObjHandle;
+    bool haveHandle = false;
+    for (uint32_t i = 0; params.pEntries && i < params.uiEntryCount; ++i) {
+        AffectingLightsEntry& e = params.pEntries[i];
+        if (e.uiMaxLights == 0 || !e.phLights || !e.pfStrengths) continue;
+        float h = base;
+        if (ranged) {
+            const BUVector3 w = e.vPosition - position;
+            const float lengthSq = w.LengthSq();
+            if (!(lengthSq < rangeEnd * rangeEnd)) continue;
+            const float length = std::sqrt(lengthSq);
+            float att = std::pow(GRLightsMgrImp::Attenuation(length, light.GetRangeStart(), rangeEnd),
+                                 light.GetAttenuationExponent());
+            if ((f & GOLightBC::kLightFlag_Spot) && length > 0.0f) {
+                const float cosA = (w / length).Dot(axis);
+                att *= std::pow(GRLightsMgrImp::Cone(cosA, light.GetCosInner(), light.GetCosOuter()),
+                                light.GetConeExponent());
+            }
+            h = base * att;
+        }
+        // The light's axis stands for its direction, a point light's too.
+        if ((o & AffectingLightsParams::kOption_Normal) && !(f & GOLightBC::kLightFlag_Ambient)) {
+            const float facing = -axis.Dot(e.vNormal);
+            h *= facing > 0.0f ? facing : 0.0f;
+        }
+        if (!(h > 0.0f)) continue;
+        if (!haveHandle) {
+            handle = light.GetHandle();
+            haveHandle = true;
+        }
+        if (e.uiFoundLights < e.uiMaxLights) {
+            e.phLights[e.uiFoundLights] = handle;
+            e.pfStrengths[e.uiFoundLights] = h;
+            ++e.uiFoundLights;
+            continue;
+        }
+        // Full: the weakest (the last of equal weakest) gives way to a stronger light.
+        uint32_t weakest = 0;
+        for (uint32_t k = 1; k < e.uiMaxLights; ++k)
+            if (e.pfStrengths[k] <= e.pfStrengths[weakest]) weakest = k;
+        if (h > e.pfStrengths[weakest]) {
+            e.phLights[weakest] = handle;
+            e.pfStrengths[weakest] = h;
+        }
+    }
+}
+
+void GRLightsMgrBC::AddGridAmbient(AffectingLightsParams& params, const GRLightGridsMgrBC* grids) {
+    const BUVector3& weights = LuminanceWeights();
+    for (uint32_t i = 0; params.pEntries && i < params.uiEntryCount; ++i) {
+        AffectingLightsEntry& e = params.pEntries[i];
+        BUVector3 cube[6];
+        if (grids) grids->GetInterpolatedCube(e.vPosition, params.uiCameraMask, cube);
+        else
+            for (BUVector3& c : cube) c = BUVector3(0, 0, 0);
+        float l[6];
+        for (int k = 0; k < 6; ++k) l[k] = weights.Dot(cube[k]);
+        const BUVector3& n = e.vNormal;
+        const float terms[6] = {l[0] * n.x, -l[1] * n.x, l[2] * n.y, -l[3] * n.y, l[4] * n.z, -l[5] * n.z};
+        float ambient = 0.0f;
+        for (float t : terms) ambient += t > 0.0f ? t : 0.0f;
+        e.fAmbient = ambient;
+    }
+}
+
+void GRLightsMgrBC::CalcAffectingLights(AffectingLightsParams* params, GOLight* const* lights, uint32_t count,
+                                        const GRLightGridsMgrBC* grids) const {
+    if (!params) return;
+    ResetAffectingEntries(*params);
+    for (uint32_t i = 0; lights && i < count; ++i)
+        if (lights[i]) AddAffectingLight(*params, *lights[i]);
+    if (params->uiOptions & AffectingLightsParams::kOption_GridAmbient) AddGridAmbient(*params, grids);
+}
+
+void GRLightsMgrBC::CalcAffectingLights(AffectingLightsParams* params) const {
+    if (!params) return;
+    ResetAffectingEntries(*params);
+    if (gpGameObjMgrPtr) {
+        for (GOGameObj* o = gpGameObjMgrPtr->GetFirstActive(GOTypeIndex(kGOType_Light)); o; o = o->GetNextActive())
+            AddAffectingLight(*params, *static_cast<GOLight*>(o));
+    }
+    if (params->uiOptions & AffectingLightsParams::kOption_GridAmbient) AddGridAmbient(*params, gpLightGridsMgr);
 }
