@@ -90,6 +90,7 @@ struct AffectingLightsParams {
     AffectingLightsEntry* pEntries;
 };
 
+// The portable part: the scene's light lists, a camera's lists and the affecting-lights query.
 class GRLightsMgrBC {
 public:
     static constexpr uint32_t kMaxListLights = 20;
@@ -117,6 +118,11 @@ public:
     static bool PassesLitTest(const GOLight& light);
     // The fade of a light at camera distance measure d (distance times tan(fov / 2)).
     static float DistanceFade(float d, float fadeStart, float fadeEnd);
+    // The clamped distance attenuation (full within the range start; a range start not below
+    // the range end lights its range fully) and the clamped cone term (a spot whose inner and
+    // outer cones coincide has a hard edge).
+    static float Attenuation(float distance, float rangeStart, float rangeEnd);
+    static float Cone(float cosAngle, float cosInner, float cosOuter);
 
     uint32_t GetAmbientCount() const { return muiAmbientCount; }
     uint32_t GetDirectionalCount() const { return muiDirectionalCount; }
@@ -144,6 +150,8 @@ protected:
     GRLight maDirectional[kMaxListLights];
 };
 
+// The platform layer (3ds/GRLightsMgr_3ds.cpp): the selection of a draw's lights and the
+// intensity functions it ranks them with.
 class GRLightsMgrImp : public GRLightsMgrBC {
 public:
     GRLightsMgrImp() = default;
@@ -176,10 +184,6 @@ public:
     // The offset from the light to the nearest point of the box: its length and the cosine
     // against the light's axis. True when the box is nearer than the range.
     static bool IsBoxInRange(const GRLightBox* box, GRLight& light, float* distance, float* cosAngle);
-
-    // The clamped distance attenuation and the clamped cone term, guarded as above.
-    static float Attenuation(float distance, float rangeStart, float rangeEnd);
-    static float Cone(float cosAngle, float cosInner, float cosOuter);
 };
 
 // The lights manager, made by the graphics manager's Init and deleted by its StopRendering
