@@ -36,7 +36,7 @@ int GRGraphicsMgr::Init() {
     GRRenderer::Init();
     GRMaterialAnimation::StaticInit();
     if (!gpLightsMgr) gpLightsMgr = new (std::nothrow) GRLightsMgrImp();
-    if (!gpLightGridsMgr) gpLightGridsMgr = new (std::nothrow) GRLightGridsMgrBC();
+    if (!gpLightGridsMgr) gpLightGridsMgr = new (std::nothrow) GRLightGridsMgrImp();
     GRFxCreateManagers();
     return 1;
 }
@@ -88,8 +88,8 @@ void GRGraphicsMgr::StopRendering() {
     mDevice.Terminate();
     delete gpLightsMgr;
     gpLightsMgr = nullptr;
-    // The grids belong to their packages; only the lists go.
-    delete gpLightGridsMgr;
+    // The grids belong to their packages; only the lists go. Init made the manager.
+    delete static_cast<GRLightGridsMgrImp*>(gpLightGridsMgr);
     gpLightGridsMgr = nullptr;
 }
 

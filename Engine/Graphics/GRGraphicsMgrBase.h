@@ -116,7 +116,8 @@ public:
     // changes nothing; false when the clipping manager had no room.
     bool RegisterOctree(GROctree* octree);
     void UnregisterOctree(GROctree* octree);
-    // Each registered octree's frame update, shown while its package is active. Main thread.
+    // Each registered octree's frame update: its material animations run while its package
+    // exists and its pause mask is 0. Main thread.
     void UpdateOctrees(float dt);
     // Decal projection onto the registered octrees the volume's box touches (the projection's
     // results and ownership as GRProjectInOctrees gives them). Main thread.

@@ -45,9 +45,10 @@ void GRGraphicsMgrBase::UnregisterOctree(GROctree* octree) {
 }
 
 void GRGraphicsMgrBase::UpdateOctrees(float dt) {
+    // An octree's material animations run while its package exists and is not paused.
     for (GROctree* o = mpOctreeList; o; o = o->pNextOctree) {
         const PKPackage* p = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(o->uiPackage) : nullptr;
-        o->Update(dt, p && (p->GetStateFlags() & kPackageState_Active));
+        o->Update(dt, p && p->GetPausedMask() == 0);
     }
 }
 

@@ -10,11 +10,7 @@
 
 GRLightGridsMgrBC* gpLightGridsMgr = nullptr;
 
-namespace {
-constexpr uint32_t kFaceSize[4] = {12, 3, 2, 1};
-}  // namespace
-
-uint32_t GRLightGrid::GetFaceSize(uint32_t format) { return format < 4 ? kFaceSize[format] : 0; }
+uint32_t GRLightGrid::GetFaceSize(uint32_t format) { return format < 4 ? skuiFaceSize[format] : 0; }
 
 bool GRLightGrid::Load(LDChunk& chunk, BUStream& stream) {
     if (chunk.GetVersion() != 5 && chunk.GetVersion() != 6) {
@@ -87,7 +83,7 @@ bool GRLightGrid::Parse(const uint8_t* data, uint32_t size) {
 }
 
 BUVector3 GRLightGrid::GetFace(uint32_t x, uint32_t y, uint32_t z, uint32_t face) const {
-    const uint32_t faceSize = kFaceSize[mHeader.uiFaceFormat];
+    const uint32_t faceSize = skuiFaceSize[mHeader.uiFaceFormat];
     const uint64_t cell = x + uint64_t(z) * muiCount[0] + uint64_t(y) * muiCount[0] * muiCount[2];
     const uint8_t* p = mFaces.data() + (cell * 6 + face) * faceSize;
     switch (mHeader.uiFaceFormat) {
@@ -96,8 +92,10 @@ BUVector3 GRLightGrid::GetFace(uint32_t x, uint32_t y, uint32_t z, uint32_t face
         case 1:  // three bytes
             return BUVector3(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f);
         case 2: {
+            static const BUVector3 skvDecompress(1.0f / 31.0f, 1.0f / 63.0f, 1.0f / 31.0f);
             const uint32_t v = RZReadLE16(p);
-            return BUVector3(float(v >> 11) / 31.0f, float((v >> 5) & 63) / 63.0f, float(v & 31) / 31.0f);
+            return BUVector3(float(v >> 11) * skvDecompress.x, float((v >> 5) & 63) * skvDecompress.y,
+                             float(v & 31) * skvDecompress.z);
         }
         default: {
             const float l = p[0] / 255.0f;
@@ -113,6 +111,10 @@ bool GRLightGrid::GetCubeLighting(const BUVector3& position, BUVector3* faces) c
     float p[4];
     for (int c = 0; c < 4; ++c) p[c] = in[0] * m[c] + in[1] * m[4 + c] + in[2] * m[8 + c] + in[3] * m[12 + c];
     if (p[3] == 0.0f) return false;
+    // Per axis: the distance a of the position from its base cell's centre, in cells, and the
+    // weights 1 - a of the base cell and a of its neighbour.
+    static const BUVector3 skvHalf(0.5f, 0.5f, 0.5f);
+    static const BUVector3 svkOne(1.0f, 1.0f, 1.0f);
     uint32_t b[3], n[3];
     float a[3];
     for (int k = 0; k < 3; ++k) {
@@ -126,9 +128,10 @@ bool GRLightGrid::GetCubeLighting(const BUVector3& position, BUVector3* faces) c
         b[k] = uint32_t(fb);
         const int64_t nb = f >= 0.5f ? int64_t(b[k]) + 1 : int64_t(b[k]) - 1;
         n[k] = uint32_t(nb < 0 ? 0 : nb > int64_t(muiCount[k] - 1) ? muiCount[k] - 1 : nb);
-        a[k] = std::fabs(0.5f - f);
+        a[k] = std::fabs((&skvHalf.x)[k] - f);
         if (a[k] > 1.0f) a[k] = 1.0f;
     }
+    const float keep[3] = {svkOne.x - a[0], svkOne.y - a[1], svkOne.z - a[2]};
     struct Corner {
         bool x, y, z;
     };
@@ -136,8 +139,7 @@ bool GRLightGrid::GetCubeLighting(const BUVector3& position, BUVector3* faces) c
                                            {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}};
     for (int k = 0; k < 6; ++k) faces[k] = BUVector3(0, 0, 0);
     for (const Corner& c : kCorners) {
-        const float w = (c.x ? a[0] : 1 - a[0]) * (c.y ? a[1] : 1 - a[1]) * (c.z ? a[2] : 1 - a[2]) *
-                        mHeader.fIntensity;
+        const float w = (c.x ? a[0] : keep[0]) * (c.y ? a[1] : keep[1]) * (c.z ? a[2] : keep[2]) * mHeader.fIntensity;
         const uint32_t x = c.x ? n[0] : b[0], y = c.y ? n[1] : b[1], z = c.z ? n[2] : b[2];
         for (uint32_t k = 0; k < 6; ++k) {
             const BUVector3 v = GetFace(x, y, z, k);

@@ -34,6 +34,8 @@ public:
     GRLightGrid(uint32_t crc, uint32_t index, uint32_t environment)
         : uiCRC(crc), uiIndex(index), hEnvironment(environment) {}
 
+    // Bytes per face of formats 0 to 3.
+    static constexpr uint32_t skuiFaceSize[4] = {12, 3, 2, 1};
     // Bytes per face of a format; 0 for a format above 3.
     static uint32_t GetFaceSize(uint32_t format);
 
@@ -90,6 +92,9 @@ private:
     GRLightGrid* mpPrimary = nullptr;
     GRLightGrid* mpSecondary = nullptr;
 };
+
+// The light-grids manager the graphics manager makes; this platform adds nothing to it.
+class GRLightGridsMgrImp : public GRLightGridsMgrBC {};
 
 // The manager of the running graphics manager (null before its Init).
 extern GRLightGridsMgrBC* gpLightGridsMgr;

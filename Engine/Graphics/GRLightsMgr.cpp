@@ -1,42 +1,19 @@
-// The lights manager: light selection per draw and the intensity functions.
+// The lights manager's portable part: the scene's ambient and directional lights, a camera's
+// light lists, the HUD camera's lists and the affecting-lights query.
 #include "Engine/Graphics/GRLightsMgr.h"
 
-#include <cfloat>
 #include <cmath>
 
-#include "BaseUtils/Math/BUSphere.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLight.h"
-#include "Engine/Graphics/GRCameraBC.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
-#include "Engine/Graphics/3ds/GRRenderLighting.h"
-
-GRLightsMgrImp* gpLightsMgr = nullptr;
+#include "Engine/Graphics/GRLightGrid.h"
 
 namespace {
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 bool Shares(uint32_t a, uint32_t b) { return (a & b) != 0; }
-
-// Takes v into slot r when stronger; r moves to the first weakest slot.
-inline void Offer(GRLightSelection& s, uint32_t& r, GRLight& record, float v) {
-    if (!(v > s.afIntensities[r])) return;
-    s.apLights[r] = &record;
-    s.afIntensities[r] = v;
-    if (s.uiCount < GRLightSelection::kMaxLights) ++s.uiCount;
-    uint32_t weakest = 0;
-    for (uint32_t i = 1; i < GRLightSelection::kMaxLights; ++i)
-        if (s.afIntensities[i] < s.afIntensities[weakest]) weakest = i;
-    r = weakest;
-}
-
-uint32_t Channel(float sum) {
-    const float scaled = sum * 255.0f;
-    if (!(scaled > 0.0f)) return 0;
-    if (scaled >= 255.0f) return 255;
-    return uint32_t(scaled);
-}
 
 }  // namespace
 
@@ -134,12 +111,6 @@ void GRLightsMgrBC::UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask, 
     AppendVisible(lists.spot, GRCameraLights::kMaxSpot, r, n, position, t);
 }
 
-void GRLightsMgrImp::UpdateCamera(GRCameraLights& lists, uint32_t renderCamMask, const BUVector3& position, float fov,
-                                  uint32_t clipCamHandle, const GRClippingMgrBC* clipping) const {
-    for (GRLight*& l : GRRenderLighting::smppUploadedLights) l = nullptr;
-    GRLightsMgrBC::UpdateCamera(lists, renderCamMask, position, fov, clipCamHandle, clipping);
-}
-
 void GRLightsMgrBC::FillHudCameraLights(GRCameraLights& lists, GOLight* const* lights, uint32_t count,
                                         uint32_t mask) {
     lists.ambient.clear();
@@ -170,123 +141,142 @@ void GRLightsMgrBC::FillHudCameraLights(GRCameraLights& lists, GOLight* const* l
     }
 }
 
-void GRLightsMgrImp::UpdateCamera(GRCameraBC* camera) const {
-    if (!camera) return;
-    UpdateCamera(camera->mLights, camera->muiRenderCamMask, camera->mCameraMatrix.GetPosition(), camera->mfFov,
-                 camera->muiClipCamHandle, gpClippingMgrPtr);
-}
-
-void GRLightsMgrImp::SelectLights(GRCameraBC* camera, unsigned groupMask, GRLightIntensityFn pointFn,
-                                  GRLightIntensityFn spotFn, const void* volume, GRLightSelection* selection) {
-    if (camera) {
-        SelectLights(camera->mLights, groupMask, pointFn, spotFn, volume, selection);
-        return;
-    }
-    GRCameraLights none;
-    SelectLights(none, groupMask, pointFn, spotFn, volume, selection);
-}
-
-float GRLightsMgrImp::Attenuation(float distance, float rangeStart, float rangeEnd) {
+float GRLightsMgrBC::Attenuation(float distance, float rangeStart, float rangeEnd) {
     const float span = rangeEnd - rangeStart;
     if (!(span > 0.0f)) return distance <= rangeStart ? 1.0f : 0.0f;
     return Clamp01(1.0f - (distance - rangeStart) / span);
 }
 
-float GRLightsMgrImp::Cone(float cosAngle, float cosInner, float cosOuter) {
+float GRLightsMgrBC::Cone(float cosAngle, float cosInner, float cosOuter) {
     if (cosAngle < cosOuter) return 0.0f;
     const float span = cosInner - cosOuter;
     if (!(span > 0.0f)) return 1.0f;
     return Clamp01((cosAngle - cosOuter) / span);
 }
 
-void GRLightsMgrImp::SelectLights(GRCameraLights& lists, unsigned groupMask, GRLightIntensityFn pointFn,
-                                  GRLightIntensityFn spotFn, const void* volume, GRLightSelection* selection) {
-    GRLightSelection& s = *selection;
-    s.uiCount = 0;
-    for (uint32_t i = 0; i < GRLightSelection::kMaxLights; ++i) {
-        s.apLights[i] = nullptr;
-        s.afIntensities[i] = -FLT_MAX;
+namespace {
+
+// Luminance weights of a colour, for the luminance option and the grids' ambient.
+const BUVector3& LuminanceWeights() {
+    static const BUVector3 skvIntensity(0.299f, 0.587f, 0.114f);
+    return skvIntensity;
+}
+
+}  // namespace
+
+void GRLightsMgrBC::ResetAffectingEntries(AffectingLightsParams& params) {
+    for (uint32_t i = 0; params.pEntries && i < params.uiEntryCount; ++i) {
+        AffectingLightsEntry& e = params.pEntries[i];
+        e.fAmbient = 0.0f;
+        e.uiFoundLights = 0;
+        if (e.uiMaxLights == 0) continue;
+        for (uint32_t k = 0; e.phLights && k < e.uiMaxLights; ++k) e.phLights[k] = kInvalidGameObjHandle;
+        for (uint32_t k = 0; e.pfStrengths && k < e.uiMaxLights; ++k) e.pfStrengths[k] = 0.0f;
     }
-    s.fLightScale = 1.0f;
-    s.uiScaleCode = 0;
-    s.uiAmbient = 0;
+}
 
-    float r = 0.0f, g = 0.0f, b = 0.0f;
-    for (GRLight& a : lists.ambient) {
-        if (!Shares(a.uiGroupMask, groupMask) || !a.pLight) continue;
-        const float i = a.pLight->GetIntensity();
-        const BUVector3& c = a.pLight->GetColour();
-        r += c.x * i;
-        g += c.y * i;
-        b += c.z * i;
-    }
-    s.uiAmbient = Channel(r) << 16 | Channel(g) << 8 | Channel(b);
+void GRLightsMgrBC::AddAffectingLight(AffectingLightsParams& params, GOLight& light) {
+    const uint32_t active = 0x01 | 0x80;
+    if ((light.GetFlags() & active) != active) return;
+    if (!Shares(light.GetRenderCamMask(), params.uiCameraMask) ||
+        !Shares(light.GetLightGroupMask(), params.uiLightGroupMask))
+        return;
+    // A light of a kind the query leaves out is skipped (a light of several kinds when any of
+    // them is left out). The lit flag is not looked at.
+    const uint32_t f = light.GetLightFlags();
+    const uint32_t o = params.uiOptions;
+    if (((f & GOLightBC::kLightFlag_Directional) && !(o & AffectingLightsParams::kOption_Directional)) ||
+        ((f & GOLightBC::kLightFlag_Spot) && !(o & AffectingLightsParams::kOption_Spot)) ||
+        ((f & GOLightBC::kLightFlag_Point) && !(o & AffectingLightsParams::kOption_Point)) ||
+        ((f & GOLightBC::kLightFlag_Ambient) && !(o & AffectingLightsParams::kOption_Ambient)))
+        return;
+    float base = (o & AffectingLightsParams::kOption_Intensity) ? params.fIntensity : light.GetIntensity();
+    if (o & AffectingLightsParams::kOption_Luminance) base *= LuminanceWeights().Dot(light.GetColour());
 
-    uint32_t slot = 0;
-    for (GRLight& d : lists.directional)
-        if (Shares(d.uiGroupMask, groupMask) && d.pLight) Offer(s, slot, d, d.pLight->GetIntensity());
-    for (GRLight& p : lists.point)
-        if (Shares(p.uiGroupMask, groupMask) && p.pLight) Offer(s, slot, p, pointFn(volume, p));
-    for (GRLight& p : lists.spot)
-        if (Shares(p.uiGroupMask, groupMask) && p.pLight) Offer(s, slot, p, spotFn(volume, p));
-
-    for (uint32_t i = 0; i < s.uiCount; ++i) {
-        const float own = s.apLights[i]->pLight->GetIntensity();
-        if (own > 2.0f) {
-            s.uiScaleCode = 2;
-            break;
+    const bool ranged = (f & (GOLightBC::kLightFlag_Point | GOLightBC::kLightFlag_Spot)) != 0;
+    const BUVector3 position = light.GetWorldMatrix().GetPosition();
+    const BUVector3 axis = light.GetWorldMatrix().GetRow(2);
+    const float rangeEnd = light.GetRangeEnd();
+    GameObjHandle handle = kInvalidGameObjHandle;
+    bool haveHandle = false;
+    for (uint32_t i = 0; params.pEntries && i < params.uiEntryCount; ++i) {
+        AffectingLightsEntry& e = params.pEntries[i];
+        if (e.uiMaxLights == 0 || !e.phLights || !e.pfStrengths) continue;
+        float h = base;
+        if (ranged) {
+            const BUVector3 w = e.vPosition - position;
+            const float lengthSq = w.LengthSq();
+            if (!(lengthSq < rangeEnd * rangeEnd)) continue;
+            const float length = std::sqrt(lengthSq);
+            float att = std::pow(Attenuation(length, light.GetRangeStart(), rangeEnd),
+                                 light.GetAttenuationExponent());
+            if ((f & GOLightBC::kLightFlag_Spot) && length > 0.0f) {
+                const float cosA = (w / length).Dot(axis);
+                att *= std::pow(Cone(cosA, light.GetCosInner(), light.GetCosOuter()),
+                                light.GetConeExponent());
+            }
+            h = base * att;
         }
-        if (own > 1.0f) s.uiScaleCode = 1;
+        // The light's axis stands for its direction, a point light's too.
+        if ((o & AffectingLightsParams::kOption_Normal) && !(f & GOLightBC::kLightFlag_Ambient)) {
+            const float facing = -axis.Dot(e.vNormal);
+            h *= facing > 0.0f ? facing : 0.0f;
+        }
+        if (!(h > 0.0f)) continue;
+        if (!haveHandle) {
+            handle = light.GetHandle();
+            haveHandle = true;
+        }
+        if (e.uiFoundLights < e.uiMaxLights) {
+            e.phLights[e.uiFoundLights] = handle;
+            e.pfStrengths[e.uiFoundLights] = h;
+            ++e.uiFoundLights;
+            continue;
+        }
+        // Full: the weakest (the last of equal weakest) gives way to a stronger light.
+        uint32_t weakest = 0;
+        for (uint32_t k = 1; k < e.uiMaxLights; ++k)
+            if (e.pfStrengths[k] <= e.pfStrengths[weakest]) weakest = k;
+        if (h > e.pfStrengths[weakest]) {
+            e.phLights[weakest] = handle;
+            e.pfStrengths[weakest] = h;
+        }
     }
-    s.fLightScale = s.uiScaleCode == 2 ? 0.25f : (s.uiScaleCode == 1 ? 0.5f : 1.0f);
 }
 
-float GRLightsMgrImp::PointLightIntensitySphere(const void* volume, GRLight& light) {
-    const BUSphere& sphere = *static_cast<const BUSphere*>(volume);
-    const float d = (sphere.center - light.vPosition).Length();
-    if (light.fRange <= d) return 0.0f;
-    const float surface = d - sphere.radius > 0.0f ? d - sphere.radius : 0.0f;
-    const GOLight& l = *light.pLight;
-    return l.GetIntensity() * Attenuation(surface, l.GetRangeStart(), light.fRange) * light.fFade;
+void GRLightsMgrBC::AddGridAmbient(AffectingLightsParams& params, const GRLightGridsMgrBC* grids) {
+    const BUVector3& weights = LuminanceWeights();
+    for (uint32_t i = 0; params.pEntries && i < params.uiEntryCount; ++i) {
+        AffectingLightsEntry& e = params.pEntries[i];
+        BUVector3 cube[6];
+        if (grids) grids->GetInterpolatedCube(e.vPosition, params.uiCameraMask, cube);
+        else
+            for (BUVector3& c : cube) c = BUVector3(0, 0, 0);
+        float l[6];
+        for (int k = 0; k < 6; ++k) l[k] = weights.Dot(cube[k]);
+        const BUVector3& n = e.vNormal;
+        const float terms[6] = {l[0] * n.x, -l[1] * n.x, l[2] * n.y, -l[3] * n.y, l[4] * n.z, -l[5] * n.z};
+        float ambient = 0.0f;
+        for (float t : terms) ambient += t > 0.0f ? t : 0.0f;
+        e.fAmbient = ambient;
+    }
 }
 
-float GRLightsMgrImp::SpotLightIntensitySphere(const void* volume, GRLight& light) {
-    const BUSphere& sphere = *static_cast<const BUSphere*>(volume);
-    const BUVector3 v = sphere.center - light.vPosition;
-    const float d = v.Length();
-    if (light.fRange <= d) return 0.0f;
-    const float surface = d - sphere.radius > 0.0f ? d - sphere.radius : 0.0f;
-    const GOLight& l = *light.pLight;
-    const float cosA = d < 0.001f ? 1.0f : v.Dot(l.GetWorldMatrix().GetRow(2)) / d;
-    const float cone = Cone(cosA, l.GetCosInner(), l.GetCosOuter());
-    return cone * (l.GetIntensity() * Attenuation(surface, l.GetRangeStart(), light.fRange) * light.fFade);
+void GRLightsMgrBC::CalcAffectingLights(AffectingLightsParams* params, GOLight* const* lights, uint32_t count,
+                                        const GRLightGridsMgrBC* grids) const {
+    if (!params) return;
+    ResetAffectingEntries(*params);
+    for (uint32_t i = 0; lights && i < count; ++i)
+        if (lights[i]) AddAffectingLight(*params, *lights[i]);
+    if (params->uiOptions & AffectingLightsParams::kOption_GridAmbient) AddGridAmbient(*params, grids);
 }
 
-bool GRLightsMgrImp::IsBoxInRange(const GRLightBox* box, GRLight& light, float* distance, float* cosAngle) {
-    const BUVector3 v = box->vCenter - light.vPosition;
-    auto axis = [](float c, float half) {
-        const float a = (c < 0.0f ? -c : c) - half;
-        const float m = a > 0.0f ? a : 0.0f;
-        return c < 0.0f ? -m : m;
-    };
-    const BUVector3 o(axis(v.x, box->vHalfExtents.x), axis(v.y, box->vHalfExtents.y), axis(v.z, box->vHalfExtents.z));
-    const float d = o.Length();
-    *distance = d;
-    *cosAngle = d < 0.001f ? 1.0f : o.Dot(light.pLight->GetWorldMatrix().GetRow(2)) / d;
-    return d < light.fRange;
-}
-
-float GRLightsMgrImp::PointLightIntensityBox(const void* volume, GRLight& light) {
-    float d, cosA;
-    if (!IsBoxInRange(static_cast<const GRLightBox*>(volume), light, &d, &cosA)) return 0.0f;
-    const GOLight& l = *light.pLight;
-    return l.GetIntensity() * Attenuation(d, l.GetRangeStart(), light.fRange) * light.fFade;
-}
-
-float GRLightsMgrImp::SpotLightIntensityBox(const void* volume, GRLight& light) {
-    float d, cosA;
-    if (!IsBoxInRange(static_cast<const GRLightBox*>(volume), light, &d, &cosA)) return 0.0f;
-    const GOLight& l = *light.pLight;
-    const float cone = Cone(cosA, l.GetCosInner(), l.GetCosOuter());
-    return cone * (l.GetIntensity() * Attenuation(d, l.GetRangeStart(), light.fRange) * light.fFade);
+void GRLightsMgrBC::CalcAffectingLights(AffectingLightsParams* params) const {
+    if (!params) return;
+    ResetAffectingEntries(*params);
+    if (gpGameObjMgrPtr) {
+        for (GOGameObj* o = gpGameObjMgrPtr->GetFirstActive(GOTypeIndex(kGOType_Light)); o; o = o->GetNextActive())
+            AddAffectingLight(*params, *static_cast<GOLight*>(o));
+    }
+    if (params->uiOptions & AffectingLightsParams::kOption_GridAmbient) AddGridAmbient(*params, gpLightGridsMgr);
 }

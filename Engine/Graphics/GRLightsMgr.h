@@ -1,17 +1,21 @@
 // The lights manager: which of the scene's lights light what. Per draw, SelectLights picks the
 // eight lights strongest at the draw's bounding volume from a camera's light lists and computes
-// the ambient colour and the light scale that fragment lighting loads into the GPU.
+// the ambient colour and the light scale that fragment lighting loads into the GPU; for game
+// code, CalcAffectingLights answers which lights affect a set of sample points and how much
+// ambient light the level's light grids give them.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameObj/GOGameObjHandle.h"
 
 class GOLight;
 class BUSphere;
 class GRCameraBC;
 class GRClippingMgrBC;
+class GRLightGridsMgrBC;
 
 // One light of a list. Records of the ambient lists set only light and group mask; records of
 // a camera's directional list also set fade to 1.
@@ -53,6 +57,40 @@ struct GRLightSelection {
 
 using GRLightIntensityFn = float (*)(const void*, GRLight&);
 
+// One sample point of an affecting-lights query.
+struct AffectingLightsEntry {
+    uint32_t auiUser[2];         // the caller's own words; not read
+    BUVector3 vPosition;
+    BUVector3 vNormal;           // unit length expected
+    uint32_t uiMaxLights;        // entries of the two arrays; 0 skips the point
+    uint32_t uiFoundLights;      // written
+    GameObjHandle* phLights;     // written: the lights found, -1 in unused slots
+    float* pfStrengths;          // written: their strengths, 0 in unused slots
+    float fAmbient;              // written: the light grids' ambient on the normal
+};
+
+// An affecting-lights query: which lights affect each sample point most, and how strongly.
+struct AffectingLightsParams {
+    enum Options_e : uint32_t {
+        kOption_Directional = 0x1,  // directional lights count
+        kOption_Spot = 0x2,         // spot lights count
+        kOption_Point = 0x4,        // point lights count
+        kOption_Ambient = 0x8,      // ambient lights count
+        kOption_GridAmbient = 0x10, // each entry's ambient from the light grids
+        kOption_Normal = 0x20,      // strengths weighted by the light's axis against the normal
+        kOption_Intensity = 0x40,   // fIntensity instead of each light's intensity
+        kOption_Luminance = 0x80,   // strengths weighted by the luminance of the light's colour
+    };
+    uint32_t auiUser[2];          // the caller's own words (the facade record's header); not read
+    uint32_t uiOptions;
+    uint32_t uiLightGroupMask;    // a light counts only when its group mask shares a bit
+    uint32_t uiCameraMask;        // ... and its render camera mask shares a bit; the grids' mask
+    float fIntensity;             // under kOption_Intensity
+    uint32_t uiEntryCount;
+    AffectingLightsEntry* pEntries;
+};
+
+// The portable part: the scene's light lists, a camera's lists and the affecting-lights query.
 class GRLightsMgrBC {
 public:
     static constexpr uint32_t kMaxListLights = 20;
@@ -80,13 +118,31 @@ public:
     static bool PassesLitTest(const GOLight& light);
     // The fade of a light at camera distance measure d (distance times tan(fov / 2)).
     static float DistanceFade(float d, float fadeStart, float fadeEnd);
+    // The clamped distance attenuation (full within the range start; a range start not below
+    // the range end lights its range fully) and the clamped cone term (a spot whose inner and
+    // outer cones coincide has a hard edge).
+    static float Attenuation(float distance, float rangeStart, float rangeEnd);
+    static float Cone(float cosAngle, float cosInner, float cosOuter);
 
     uint32_t GetAmbientCount() const { return muiAmbientCount; }
     uint32_t GetDirectionalCount() const { return muiDirectionalCount; }
 
+    // For each entry of the query: the lights among the game object manager's active lights
+    // that affect its position most (up to its maximum, unsorted, strongest kept), and under
+    // kOption_GridAmbient the ambient light of the light grids (gpLightGridsMgr) falling on
+    // its normal. Entries without a maximum or without arrays get no lights. Main thread.
+    void CalcAffectingLights(AffectingLightsParams* params) const;
+    // The same over the given lights, in order, and the given grids (none: ambient 0).
+    void CalcAffectingLights(AffectingLightsParams* params, GOLight* const* lights, uint32_t count,
+                             const GRLightGridsMgrBC* grids) const;
+
 protected:
     // Appends a lit ambient or directional light to the lists that have room.
     void AddSceneLight(GOLight* light);
+    // The query's steps: entries emptied; one light offered to every entry; grid ambient.
+    static void ResetAffectingEntries(AffectingLightsParams& params);
+    static void AddAffectingLight(AffectingLightsParams& params, GOLight& light);
+    static void AddGridAmbient(AffectingLightsParams& params, const GRLightGridsMgrBC* grids);
 
     uint32_t muiAmbientCount = 0;
     GRLight maAmbient[kMaxListLights];
@@ -94,6 +150,8 @@ protected:
     GRLight maDirectional[kMaxListLights];
 };
 
+// The platform layer (3ds/GRLightsMgr_3ds.cpp): the selection of a draw's lights and the
+// intensity functions it ranks them with.
 class GRLightsMgrImp : public GRLightsMgrBC {
 public:
     GRLightsMgrImp() = default;
@@ -126,10 +184,6 @@ public:
     // The offset from the light to the nearest point of the box: its length and the cosine
     // against the light's axis. True when the box is nearer than the range.
     static bool IsBoxInRange(const GRLightBox* box, GRLight& light, float* distance, float* cosAngle);
-
-    // The clamped distance attenuation and the clamped cone term, guarded as above.
-    static float Attenuation(float distance, float rangeStart, float rangeEnd);
-    static float Cone(float cosAngle, float cosInner, float cosOuter);
 };
 
 // The lights manager, made by the graphics manager's Init and deleted by its StopRendering

@@ -245,3 +245,53 @@ TEST(GRClipEnv, ScreenZoomRectFromProjection) {
 }
 
 }  // namespace
+
+#include "Engine/Graphics/GRMaterialAnimation.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Support/PackageTestEnv.h"
+
+namespace {
+
+// The graphics manager's octree update runs an octree's material animations only while its
+// package exists and is not paused (whatever the pause bits).
+TEST(GRClipEnv, OctreeAnimationsStopWhileTheirPackageIsPaused) {
+    constexpr uint32_t kPkg = 11;
+    test::PackageTestEnv env(false);
+    PKPackage package;
+    package.Preload(kPkg, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+    auto t = Load(tools::MakeCourtyardOctree());
+    t->uiPackage = kPkg;
+    GRMaterialAnimation anim;
+    t->MaterialAnimPlay(0, 0, &anim, 1, 0);
+    const GROctreeMatAnim* a = t->GetMaterialInfo(0)->pAnim.get();
+    ASSERT_NE(a, nullptr);
+    BUDbvtNodePool::StaticInit();
+    GRGraphicsMgrBase mgr;
+    ASSERT_TRUE(mgr.RegisterOctree(t.get()));
+    struct Case {
+        const char* name;
+        bool listed;
+        uint32_t pauseMask;
+        float time;  // the player's time after the update
+    };
+    const Case cases[] = {
+        {"no package in its slot", false, 0, 0.0f},
+        {"running", true, 0, 0.5f},
+        {"paused by bit 0", true, 0x1, 0.5f},
+        {"paused by bit 4", true, 0x10, 0.5f},
+        {"resumed", true, 0, 1.0f},
+        {"paused again", true, 0x3, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.Packages().SetPackageSlot(kPkg, c.listed ? &package : nullptr);
+        package.Pause(c.pauseMask);
+        mgr.UpdateOctrees(0.5f);
+        EXPECT_EQ(a->fTime, c.time);
+    }
+    mgr.UnregisterOctree(t.get());
+    env.Packages().SetPackageSlot(kPkg, nullptr);
+}
+
+}  // namespace

@@ -390,3 +390,265 @@ TEST(GRLightsMgrHud, HudLightsGoToTheListOfTheirKind) {
 }
 
 }  // namespace
+
+#include "Engine/Graphics/GRLightGrid.h"
+#include "Tools/PakFixtures/OctreeFixtures.h"
+
+namespace {
+
+// A light for the affecting-lights query: kind, placement, axis and every field the query reads.
+struct QueryLight : GOLight {
+    explicit QueryLight(uint32_t kind) : GOLight(0) {
+        SetLightFlags(kind);
+        AddFlags(0x81);
+        SetIntensity(2.0f);
+        SetColour(BUVector3(1, 1, 1));
+        SetRange(2.0f, 10.0f);
+        SetRenderCamMask(1);
+        muiLightGroupMask = 1;
+        mfAttenuationExponent = 1.0f;
+        mfConeExponent = 1.0f;
+        Place(BUVector3(0, 0, 0), BUVector3(0, -1, 0));
+    }
+    void Place(BUVector3 position, BUVector3 axis) {
+        float(&m)[4][4] = GetFrame().mMatrix.m;
+        const float* p = &position.x;
+        const float* a = &axis.x;
+        for (int k = 0; k < 3; ++k) {
+            m[2][k] = a[k];
+            m[3][k] = p[k];
+        }
+    }
+    void SetExponents(float attenuation, float cone) {
+        mfAttenuationExponent = attenuation;
+        mfConeExponent = cone;
+    }
+    void SetGroupMask(uint32_t mask) { muiLightGroupMask = mask; }
+};
+
+// An entry with its own arrays of max slots.
+struct QueryEntry {
+    explicit QueryEntry(uint32_t max, BUVector3 position = BUVector3(0, 0, 0), BUVector3 normal = BUVector3(0, 1, 0))
+        : handles(max, 0x5A5A5A5Au), strengths(max, 99.0f) {
+        e.auiUser[0] = e.auiUser[1] = 0x77u;
+        e.vPosition = position;
+        e.vNormal = normal;
+        e.uiMaxLights = max;
+        e.uiFoundLights = 99;
+        e.phLights = max ? handles.data() : nullptr;
+        e.pfStrengths = max ? strengths.data() : nullptr;
+        e.fAmbient = 99.0f;
+    }
+    AffectingLightsEntry e;
+    std::vector<GameObjHandle> handles;
+    std::vector<float> strengths;
+};
+
+AffectingLightsParams Query(uint32_t options, AffectingLightsEntry* entries, uint32_t count, float intensity = 0.0f) {
+    AffectingLightsParams p;
+    p.auiUser[0] = p.auiUser[1] = 0x66u;
+    p.uiOptions = options;
+    p.uiLightGroupMask = 1;
+    p.uiCameraMask = 1;
+    p.fIntensity = intensity;
+    p.uiEntryCount = count;
+    p.pEntries = entries;
+    return p;
+}
+
+constexpr uint32_t kAllKinds = 0xF;
+constexpr uint32_t kDir = GOLightBC::kLightFlag_Directional, kPoint = GOLightBC::kLightFlag_Point,
+                   kSpot = GOLightBC::kLightFlag_Spot, kAmb = GOLightBC::kLightFlag_Ambient;
+
+TEST(GRLightsMgrAffecting, OneLightAtOnePoint) {
+    GOLight::StaticInit();
+    const float ci = std::cos(0.2f), co = std::cos(0.4f);
+    const float mid = std::acos(0.5f * (ci + co));  // cone term 0.5
+    const BUVector3 midDir(std::cos(mid), std::sin(mid), 0.0f);
+    const float s60 = std::sqrt(0.75f);
+    struct Case {
+        const char* name;
+        uint32_t kind, options;
+        BUVector3 position, axis, normal;
+        float attExp, coneExp;
+        float strength;  // 0: not found
+        std::function<void(QueryLight&, AffectingLightsParams&)> tweak;
+    };
+    const BUVector3 o(0, 0, 0), down(0, -1, 0), up(0, 1, 0), x(1, 0, 0);
+    const Case cases[] = {
+        {"directional: its intensity", kDir, kAllKinds, o, down, up, 1, 1, 2.0f, nullptr},
+        {"directional without option 0x1", kDir, 0xE, o, down, up, 1, 1, 0.0f, nullptr},
+        {"ambient: its intensity", kAmb, kAllKinds, o, down, up, 1, 1, 2.0f, nullptr},
+        {"ambient without option 0x8", kAmb, 0x7, o, down, up, 1, 1, 0.0f, nullptr},
+        {"point halfway through its range", kPoint, kAllKinds, BUVector3(6, 0, 0), down, up, 1, 1, 1.0f, nullptr},
+        {"point: attenuation squared", kPoint, kAllKinds, BUVector3(6, 0, 0), down, up, 2, 1, 0.5f, nullptr},
+        {"point: exactly at the range end", kPoint, kAllKinds, BUVector3(0, 0, 10), down, up, 1, 1, 0.0f, nullptr},
+        {"point: within the range start", kPoint, kAllKinds, BUVector3(0, 1.5f, 0), down, up, 1, 1, 2.0f, nullptr},
+        {"point without option 0x4", kPoint, 0xB, BUVector3(6, 0, 0), down, up, 1, 1, 0.0f, nullptr},
+        {"spot on its axis", kSpot, kAllKinds, BUVector3(-6, 0, 0), x, up, 1, 1, 1.0f, nullptr},
+        {"spot: half the cone, squared", kSpot, kAllKinds, midDir * -6.0f, x, up, 1, 2, 0.25f, nullptr},
+        {"spot: behind it", kSpot, kAllKinds, BUVector3(6, 0, 0), x, up, 1, 1, 0.0f, nullptr},
+        {"spot on the light: no cone", kSpot, kAllKinds, o, down, up, 1, 1, 2.0f, nullptr},
+        {"spot without option 0x2", kSpot, 0xD, BUVector3(-6, 0, 0), x, up, 1, 1, 0.0f, nullptr},
+        {"intensity 0 is not found", kDir, kAllKinds, o, down, up, 1, 1, 0.0f,
+         [](QueryLight& l, AffectingLightsParams&) { l.SetIntensity(0.0f); }},
+        {"not lit still counts", kDir | GOLightBC::kLightFlag_Lit, kAllKinds, o, down, up, 1, 1, 2.0f, nullptr},
+        {"inactive", kDir, kAllKinds, o, down, up, 1, 1, 0.0f,
+         [](QueryLight& l, AffectingLightsParams&) { l.RemoveFlags(0x80); }},
+        {"group mask not shared", kDir, kAllKinds, o, down, up, 1, 1, 0.0f,
+         [](QueryLight& l, AffectingLightsParams&) { l.SetGroupMask(2); }},
+        {"camera mask not shared", kDir, kAllKinds, o, down, up, 1, 1, 0.0f,
+         [](QueryLight&, AffectingLightsParams& p) { p.uiCameraMask = 2; }},
+        {"option 0x40: the query's intensity", kDir, kAllKinds | 0x40, o, down, up, 1, 1, 3.0f, nullptr},
+        {"option 0x80: luminance of (1, 0.5, 0)", kDir, kAllKinds | 0x80, o, down, up, 1, 1,
+         2.0f * (0.299f + 0.5f * 0.587f), [](QueryLight& l, AffectingLightsParams&) { l.SetColour(BUVector3(1, 0.5f, 0)); }},
+        {"options 0x40 and 0x80 on blue", kDir, kAllKinds | 0xC0, o, down, up, 1, 1, 3.0f * 0.114f,
+         [](QueryLight& l, AffectingLightsParams&) { l.SetColour(BUVector3(0, 0, 1)); }},
+        {"option 0x20: facing the surface", kDir, kAllKinds | 0x20, o, down, up, 1, 1, 2.0f, nullptr},
+        {"option 0x20: at 60 degrees", kDir, kAllKinds | 0x20, o, down, BUVector3(0, 0.5f, s60), 1, 1, 1.0f, nullptr},
+        {"option 0x20: behind the surface", kDir, kAllKinds | 0x20, o, up, up, 1, 1, 0.0f, nullptr},
+        {"option 0x20: an ambient light is not weighted", kAmb, kAllKinds | 0x20, o, up, up, 1, 1, 2.0f, nullptr},
+        {"option 0x20: a point light by its axis", kPoint, kAllKinds | 0x20, BUVector3(6, 0, 0), down, up, 1, 1, 1.0f,
+         nullptr},
+        {"option 0x20: a point light's axis along the surface", kPoint, kAllKinds | 0x20, BUVector3(6, 0, 0), x, up, 1,
+         1, 0.0f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueryLight light(c.kind);
+        light.SetAngles(0.2f, 0.4f);
+        light.Place(c.position, c.axis);
+        light.SetExponents(c.attExp, c.coneExp);
+        QueryEntry entry(3, BUVector3(0, 0, 0), c.normal);
+        AffectingLightsParams p = Query(c.options, &entry.e, 1, 3.0f);
+        if (c.tweak) c.tweak(light, p);
+        GOLight* lights[] = {&light};
+        GRLightsMgrImp mgr;
+        mgr.CalcAffectingLights(&p, lights, 1, nullptr);
+        EXPECT_EQ(entry.e.fAmbient, 0.0f);
+        if (c.strength == 0.0f) {
+            EXPECT_EQ(entry.e.uiFoundLights, 0u);
+            EXPECT_EQ(entry.handles[0], kInvalidGameObjHandle);
+            EXPECT_EQ(entry.strengths[0], 0.0f);
+            continue;
+        }
+        EXPECT_EQ(entry.e.uiFoundLights, 1u);
+        if (entry.e.uiFoundLights != 1) continue;
+        EXPECT_NEAR(entry.strengths[0], c.strength, 1e-5f);
+        EXPECT_EQ(entry.handles[0], light.GetHandle());
+        EXPECT_EQ(entry.handles[1], kInvalidGameObjHandle);
+        EXPECT_EQ(entry.strengths[1], 0.0f);
+        EXPECT_EQ(entry.e.auiUser[0], 0x77u) << "the caller's words stay";
+    }
+}
+
+TEST(GRLightsMgrAffecting, StrongestKeptPerEntryAndEntriesWithoutRoomSkipped) {
+    GOLight::StaticInit();
+    // Strengths 3, 1, 2 into two slots: 3 and 2 remain. Equal weakest: the last such slot goes.
+    std::vector<std::unique_ptr<QueryLight>> owned;
+    std::vector<GOLight*> lights;
+    for (float s : {3.0f, 1.0f, 2.0f, 1.5f, 0.5f}) {
+        owned.push_back(std::make_unique<QueryLight>(kDir));
+        owned.back()->SetIntensity(s);
+        lights.push_back(owned.back().get());
+    }
+    struct Case {
+        const char* name;
+        uint32_t lights, max;
+        std::vector<float> strengths;  // slot by slot; unfilled 0
+        std::vector<int> from;         // the light in each slot, -1 unfilled
+    };
+    const Case cases[] = {
+        {"3, 1, 2 into two slots", 3, 2, {3, 2}, {0, 2}},
+        {"3, 1, 2 into four slots", 3, 4, {3, 1, 2, 0}, {0, 1, 2, -1}},
+        {"a weaker fifth changes nothing", 5, 3, {3, 1.5f, 2}, {0, 3, 2}},
+        {"one slot keeps the strongest", 5, 1, {3}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueryEntry entry(c.max), none(0), noArrays(2);
+        noArrays.e.phLights = nullptr;
+        AffectingLightsEntry entries[3] = {entry.e, none.e, noArrays.e};
+        AffectingLightsParams p = Query(kAllKinds, entries, 3);
+        GRLightsMgrImp mgr;
+        mgr.CalcAffectingLights(&p, lights.data(), c.lights, nullptr);
+        EXPECT_EQ(entries[0].uiFoundLights, std::min(c.lights, c.max));
+        for (uint32_t k = 0; k < c.max; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(entry.strengths[k], c.strengths[k]);
+            EXPECT_EQ(entry.handles[k], c.from[k] < 0 ? kInvalidGameObjHandle : lights[c.from[k]]->GetHandle());
+        }
+        EXPECT_EQ(entries[1].uiFoundLights, 0u) << "no maximum";
+        EXPECT_EQ(entries[2].uiFoundLights, 0u) << "no handle array";
+        EXPECT_EQ(noArrays.strengths[0], 0.0f) << "emptied even so";
+    }
+    // Equal strengths on a full entry: the last slot of the weakest takes a stronger light.
+    QueryEntry tie(2);
+    AffectingLightsParams p = Query(kAllKinds, &tie.e, 1);
+    GOLight* ties[] = {lights[1], lights[1], lights[0]};
+    GRLightsMgrImp().CalcAffectingLights(&p, ties, 3, nullptr);
+    EXPECT_EQ(tie.handles[0], lights[1]->GetHandle());
+    EXPECT_EQ(tie.handles[1], lights[0]->GetHandle());
+    EXPECT_EQ(tie.strengths[1], 3.0f);
+}
+
+TEST(GRLightsMgrAffecting, AmbientOfTheLightGridsOnTheNormal) {
+    // One cell whose faces +X, -X, +Y, -Y, +Z, -Z hold levels 1, 0.2, 0.4, 0.6, 0.8, 0 of
+    // colour (0.5, 1, 0): luminance 0.7365 times the level.
+    tools::PakLightGrid g;
+    g.format = 3;
+    g.baseColour = {0.5f, 1.0f, 0.0f};
+    g.worldToGrid = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1};  // the cell spans -1 to 0
+    g.faces = {255, 51, 102, 153, 204, 0};
+    tools::PakWriter w;
+    tools::WriteLightGrid(w, 2, g);
+    GRLightGrid grid(0, 0, 0);
+    ASSERT_TRUE(grid.Parse(w.Data().data() + 12, uint32_t(w.Data().size() - 12)));
+    uint32_t camMask = 1;
+    grid.puiRenderCamMask = &camMask;
+    GRLightGridsMgrBC grids;
+    ASSERT_TRUE(grids.AddLightGrid(&grid));
+    const float lum = 0.5f * 0.299f + 0.587f;
+    const BUVector3 in(-0.5f, -0.5f, -0.5f);
+    struct Case {
+        const char* name;
+        uint32_t options, cameraMask;
+        BUVector3 position, normal;
+        float ambient;
+    };
+    const Case cases[] = {
+        {"+X and -Z of (0.6, 0, -0.8)", 0x10, 1, in, BUVector3(0.6f, 0, -0.8f), 0.6f * lum},
+        {"-X and +Y of (-0.6, 0.8, 0)", 0x10, 1, in, BUVector3(-0.6f, 0.8f, 0), (0.2f * 0.6f + 0.4f * 0.8f) * lum},
+        {"-Y of straight down", 0x10, 1, in, BUVector3(0, -1, 0), 0.6f * lum},
+        {"-Z is dark", 0x10, 1, in, BUVector3(0, 0, -1), 0.0f},
+        {"outside the grid", 0x10, 1, BUVector3(0.5f, -0.5f, -0.5f), BUVector3(1, 0, 0), 0.0f},
+        {"a camera the grid does not serve", 0x10, 2, in, BUVector3(1, 0, 0), 0.0f},
+        {"without option 0x10", 0xF, 1, in, BUVector3(1, 0, 0), 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueryEntry withRoom(2, c.position, c.normal), ambientOnly(0, c.position, c.normal);
+        AffectingLightsEntry entries[2] = {withRoom.e, ambientOnly.e};
+        AffectingLightsParams p = Query(c.options, entries, 2);
+        p.uiCameraMask = c.cameraMask;
+        GRLightsMgrImp().CalcAffectingLights(&p, nullptr, 0, &grids);
+        EXPECT_NEAR(entries[0].fAmbient, c.ambient, 1e-5f);
+        EXPECT_NEAR(entries[1].fAmbient, c.ambient, 1e-5f) << "an entry without room gets its ambient too";
+        EXPECT_EQ(entries[0].uiFoundLights, 0u);
+    }
+    // Through the published managers: no grids manager gives no ambient, no game object
+    // manager no lights.
+    GRLightGridsMgrBC* const previous = gpLightGridsMgr;
+    gpLightGridsMgr = &grids;
+    QueryEntry entry(1, in, BUVector3(0, -1, 0));
+    AffectingLightsParams p = Query(0x1F, &entry.e, 1);
+    GRLightsMgrImp().CalcAffectingLights(&p);
+    EXPECT_NEAR(entry.e.fAmbient, 0.6f * lum, 1e-5f);
+    gpLightGridsMgr = nullptr;
+    GRLightsMgrImp().CalcAffectingLights(&p);
+    EXPECT_EQ(entry.e.fAmbient, 0.0f);
+    gpLightGridsMgr = previous;
+    EXPECT_TRUE(grids.RemoveLightGrid(&grid));
+}
+
+}  // namespace
