@@ -394,7 +394,8 @@ protected:
 
 // The game with --window alone, on the frame clock: at frame 60 (held there by a HOME menu
 // that stays open) the window shows, read back from the X server, the pictures a --png run
-// writes for the same frame: the drawn scene and the lower screen, not the clear colours.
+// writes for the same frame: the drawn scene and the lower screen, not the clear colours; with
+// --eye anaglyph the left eye's red and the right eye's green and blue.
 TEST_F(GameWindowTest, TheWindowAloneShowsTheFramesAPngRunDraws) {
     {
         std::FILE* f = std::fopen((mDir + "/events.txt").c_str(), "w");
@@ -421,24 +422,41 @@ TEST_F(GameWindowTest, TheWindowAloneShowsTheFramesAPngRunDraws) {
     ASSERT_TRUE(testsupport::ReadPngRgb(png + name + "upper-left.png", upper, uw, uh));
     ASSERT_TRUE(testsupport::ReadPngRgb(png + name + "lower.png", lower, lw, lh));
 
-    mRun = StartGame(mDir, "window", {"--window", "--scale", "2", "--frame-clock", "--events", events, "--log", "applet"});
-    ASSERT_GT(mRun.pid, 0);
-    ASSERT_TRUE(WaitForLine(mRun, "HOME menu open")) << FileText(mRun.stderrPath);
-    WaitMs(200);
-    Shot shot;
-    ASSERT_TRUE(GrabWindow(&shot)) << "no window called vk3380";
-    StopGame(mRun);
-    KeepShot(shot, "frame-clock-frame60");
-    const VideoLayout l = VideoLayoutFor(2);
-    ASSERT_EQ(shot.width, int(l.width));
-    ASSERT_EQ(shot.height, int(l.height));
-    EXPECT_TRUE(BarsAreBlack(shot, l));
-    EXPECT_GT(DistinctColours(shot, 0, 0, int(l.width), int(l.lowerY)), 50u) << "the upper screen shows no scene";
-    const uint32_t upperOff = RegionDifferences(shot, 0, 0, 2, upper, int(uw), int(uh));
-    const uint32_t lowerOff = RegionDifferences(shot, int(l.lowerX), int(l.lowerY), 2, lower, int(lw), int(lh));
-    // A handful of components may differ by a little: the window shows exactly what was drawn.
-    EXPECT_LE(upperOff, uw * uh * 4 * 3 / 1000) << "upper screen: components off by more than 4";
-    EXPECT_LE(lowerOff, lw * lh * 4 * 3 / 1000) << "lower screen: components off by more than 4";
+    std::vector<uint8_t> right, anaglyph;
+    uint32_t rw = 0, rh = 0;
+    ASSERT_TRUE(testsupport::ReadPngRgb(png + name + "upper-right.png", right, rw, rh));
+    ASSERT_NE(upper, right) << "the game shows no stereo";
+    anaglyph.resize(upper.size());
+    VideoComposeAnaglyph(upper.data(), right.data(), size_t(uw) * uh, anaglyph.data());
+
+    // The left eye (the default) and the red-cyan view of both eyes.
+    struct Row {
+        const char* eye;
+        const std::vector<uint8_t>* want;
+    };
+    const Row rows[] = {{"left", &upper}, {"anaglyph", &anaglyph}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.eye);
+        mRun = StartGame(mDir, r.eye, {"--window", "--scale", "2", "--eye", r.eye, "--frame-clock", "--events", events,
+                                       "--log", "applet"});
+        ASSERT_GT(mRun.pid, 0);
+        ASSERT_TRUE(WaitForLine(mRun, "HOME menu open")) << FileText(mRun.stderrPath);
+        WaitMs(200);
+        Shot shot;
+        ASSERT_TRUE(GrabWindow(&shot)) << "no window called vk3380";
+        StopGame(mRun);
+        KeepShot(shot, (std::string("frame-clock-frame60-") + r.eye).c_str());
+        const VideoLayout l = VideoLayoutFor(2);
+        ASSERT_EQ(shot.width, int(l.width));
+        ASSERT_EQ(shot.height, int(l.height));
+        EXPECT_TRUE(BarsAreBlack(shot, l));
+        EXPECT_GT(DistinctColours(shot, 0, 0, int(l.width), int(l.lowerY)), 50u) << "the upper screen shows no scene";
+        const uint32_t upperOff = RegionDifferences(shot, 0, 0, 2, *r.want, int(uw), int(uh));
+        const uint32_t lowerOff = RegionDifferences(shot, int(l.lowerX), int(l.lowerY), 2, lower, int(lw), int(lh));
+        // A handful of components may differ by a little: the window shows exactly what was drawn.
+        EXPECT_LE(upperOff, uw * uh * 4 * 3 / 1000) << "upper screen: components off by more than 4";
+        EXPECT_LE(lowerOff, lw * lh * 4 * 3 / 1000) << "lower screen: components off by more than 4";
+    }
 }
 
 // The game with --window alone on the real-time clock (what a player runs): once frames have
