@@ -15,9 +15,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    if (!platform::ApplyOptions(options, &error)) {
+    int exitStatus = 2;
+    if (!platform::ApplyOptions(options, &error, &exitStatus)) {
         std::fprintf(stderr, "vk3380: %s\n", error.c_str());
-        return 2;
+        return exitStatus;
     }
     KNStartUp();
     const int result = KNMain();

@@ -8,6 +8,7 @@
 #include "Platform/Applet/Applet.h"
 #include "Platform/Cfg/Config.h"
 #include "Platform/Fs/SaveData.h"
+#include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Gpu/GpuVSync.h"
 #include "Platform/Hid/Hid.h"
@@ -60,7 +61,27 @@ const OptionText kOptionTexts[] = {
     {kOpt_PngEvery, "  --png-every N      write them every Nth frame (default 1)\n"},
     {kOpt_Window, "  --window           show both screens in a desktop window (controls below)\n"},
     {kOpt_Scale, "  --scale N          the window's whole scale factor, 1 to 16 (default: the largest that fits)\n"},
+    {kOpt_Eye, "  --eye EYE          what the window shows of the upper screen: left (the default), right,\n"
+               "                     or anaglyph (left eye red, right eye cyan, for red-cyan glasses)\n"},
+    {kOpt_3DSlider, "  --3d-slider V      the 3D slider's position, 0 (both eyes the same) to 1 (the default)\n"},
+    {kOpt_FrameClock, "  --frame-clock      run on the frame clock (one display period per vertical sync, as\n"
+                      "                     headless --png runs do): repeatable frames, also in a window\n"},
 };
+
+// A slider position: decimal digits with an optional fraction, from 0 to 1.
+bool ParseSliderValue(const char* text, float* out) {
+    const char* p = text;
+    unsigned digits = 0;
+    double v = 0.0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) v = v * 10.0 + (*p - '0');
+    if (*p == '.') {
+        double scale = 0.1;
+        for (++p; *p >= '0' && *p <= '9'; ++p, ++digits, scale *= 0.1) v += (*p - '0') * scale;
+    }
+    if (*p != '\0' || digits == 0 || v > 1.0) return false;
+    *out = float(v);
+    return true;
+}
 
 // A program's largest accepted window scale.
 constexpr uint64_t kMaxWindowScale = 16;
@@ -97,8 +118,11 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                                    {"--events", kOpt_Events}, {"--input", kOpt_Input}, {"--log", kOpt_Log},
                                    {"--language", kOpt_Language}, {"--app-memory", kOpt_AppMemory},
                                    {"--png", kOpt_Png},       {"--png-every", kOpt_PngEvery},
-                                   {"--window", kOpt_Window}, {"--scale", kOpt_Scale}};
+                                   {"--window", kOpt_Window}, {"--scale", kOpt_Scale},
+                                   {"--eye", kOpt_Eye},       {"--3d-slider", kOpt_3DSlider},
+                                   {"--frame-clock", kOpt_FrameClock}};
     Options o;
+    bool eyeGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
@@ -115,6 +139,10 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
         }
         if (bit == kOpt_Window) {
             o.window = true;
+            continue;
+        }
+        if (bit == kOpt_FrameClock) {
+            o.frameClock = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -191,10 +219,33 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                 o.scale = uint32_t(n);
                 break;
             }
+            case kOpt_Eye:
+                if (std::strcmp(v, "left") == 0) {
+                    o.eye = VideoEye::kLeft;
+                } else if (std::strcmp(v, "right") == 0) {
+                    o.eye = VideoEye::kRight;
+                } else if (std::strcmp(v, "anaglyph") == 0) {
+                    o.eye = VideoEye::kAnaglyph;
+                } else {
+                    *error = std::string("bad eye '") + v + "' (left, right or anaglyph)";
+                    return false;
+                }
+                eyeGiven = true;
+                break;
+            case kOpt_3DSlider:
+                if (!ParseSliderValue(v, &o.slider3d)) {
+                    *error = std::string("bad 3D slider position '") + v + "' (a decimal number from 0 to 1)";
+                    return false;
+                }
+                break;
         }
     }
     if (o.scale && !o.window) {
         *error = "--scale needs --window";
+        return false;
+    }
+    if (eyeGiven && !o.window) {
+        *error = "--eye needs --window";
         return false;
     }
     *out = o;
@@ -215,7 +266,8 @@ int ParseProgramOptions(const char* name, const char* synopsis, const char* desc
     return -1;
 }
 
-bool ApplyOptions(const Options& options, std::string* error) {
+bool ApplyOptions(const Options& options, std::string* error, int* exitStatus) {
+    if (exitStatus) *exitStatus = 2;
     // A PNG directory that cannot take the pictures fails the start, before anything runs.
     if (!options.pngDir.empty() && !GpuPreparePngDirectory(options.pngDir, error)) return false;
     sOptions = options;
@@ -238,17 +290,20 @@ bool ApplyOptions(const Options& options, std::string* error) {
             return false;
         }
     }
+    GpuSet3DSliderValue(options.slider3d);
+    VideoSetEye(options.eye);
     if (options.window) {
         char msg[256];
         if (!VideoOpenWindow(options.scale, msg, sizeof(msg))) {
             *error = msg;
+            if (exitStatus) *exitStatus = 1;
             return false;
         }
         std::atexit(VideoCloseWindow);
     }
-    // Pictures written headless: the clock moves one display period per vertical sync, so two
-    // runs give the same frames (a window keeps real time).
-    const bool frameClock = !options.pngDir.empty() && !options.window;
+    // Pictures written headless, or --frame-clock: the clock moves one display period per
+    // vertical sync, so two runs give the same frames (a window keeps real time unless asked).
+    const bool frameClock = options.frameClock || (!options.pngDir.empty() && !options.window);
     if (frameClock && UsingHostClock()) SetClock(GpuVSyncClock());
     if (!frameClock && GetClock() == GpuVSyncClock()) SetClock(nullptr);
     AppletInstallSignalHandlers();

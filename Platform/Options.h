@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Platform/Video/Window.h"
+
 namespace platform {
 
 struct Options {
@@ -21,6 +23,9 @@ struct Options {
     uint32_t pngEvery = 1;    // --png-every N: every Nth frame
     bool window = false;      // --window: show the screens in a desktop window
     uint32_t scale = 0;       // --scale N: the window's whole scale factor (0: largest that fits)
+    VideoEye eye = VideoEye::kLeft;  // --eye left|right|anaglyph: what the window shows of the upper screen
+    float slider3d = 1.0f;    // --3d-slider V: the 3D slider's position, 0 to 1
+    bool frameClock = false;  // --frame-clock: the clock moves one display period per vertical sync
     bool help = false;
 };
 
@@ -38,7 +43,10 @@ enum OptionBits : unsigned {
     kOpt_PngEvery = 1u << 9,
     kOpt_Window = 1u << 10,
     kOpt_Scale = 1u << 11,
-    kOpt_All = 0xFFFu,
+    kOpt_Eye = 1u << 12,
+    kOpt_3DSlider = 1u << 13,
+    kOpt_FrameClock = 1u << 14,
+    kOpt_All = 0x7FFFu,
 };
 
 // Application memory accepted by --app-memory.
@@ -61,10 +69,12 @@ int ParseProgramOptions(const char* name, const char* synopsis, const char* desc
                         unsigned accepted, Options* out);
 
 // Applies the options to the platform layer (the PNG directory, created when missing, log
-// channels, language, memory size, event script, input script, close after N frames, signal
-// handlers) and remembers them. False with the reason in *error when one cannot be applied.
-// Main thread.
-bool ApplyOptions(const Options& options, std::string* error);
+// channels, language, memory size, event script, input script, close after N frames, the
+// window and its eye, the 3D slider, the clock, signal handlers) and remembers them. False
+// with the reason in *error when one cannot be applied; *exitStatus (when given) then holds
+// the program's exit status: 2 for input that cannot be used (a script, the PNG directory), 1
+// for a start-up that cannot happen here (no window can be opened). Main thread.
+bool ApplyOptions(const Options& options, std::string* error, int* exitStatus = nullptr);
 
 // The options last applied (defaults before that).
 const Options& GetOptions();

@@ -28,6 +28,7 @@ uint32_t sSwaps = 0;
 bool sLcdOn = false;
 uint32_t sDisplayMode = kGpuDisplayMode_Mono;
 std::atomic<bool> sStereoAllowed{true};
+std::atomic<float> s3DSlider{1.0f};
 std::string sPngDir;
 uint32_t sPngEvery = 1;
 GpuSwapHook sSwapHook = nullptr;
@@ -164,6 +165,14 @@ uint32_t GpuGetDisplayMode() { return sDisplayMode; }
 void GpuSetStereoVisionAllowed(bool allowed) { sStereoAllowed.store(allowed, std::memory_order_release); }
 
 bool GpuIsStereoVisionAllowed() { return sStereoAllowed.load(std::memory_order_acquire); }
+
+void GpuSet3DSliderValue(float value) {
+    // Not-a-number reads as the slider down.
+    const float v = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+    s3DSlider.store(v, std::memory_order_release);
+}
+
+float GpuGet3DSliderValue() { return s3DSlider.load(std::memory_order_acquire); }
 
 void GpuSetPngOutput(const std::string& dir, uint32_t every) {
     sPngDir = dir;

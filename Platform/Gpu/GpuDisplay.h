@@ -69,6 +69,10 @@ uint32_t GpuGetDisplayMode();
 // (allowed at start). Any thread.
 void GpuSetStereoVisionAllowed(bool allowed);
 bool GpuIsStereoVisionAllowed();
+// The 3D slider's position, 0 (down: both eyes the same) to 1 (up: the full depth); values
+// outside are clamped. 1 at start. Any thread.
+void GpuSet3DSliderValue(float value);
+float GpuGet3DSliderValue();
 
 // PNG output: after every `every`-th swap (counting from the first), the three shown buffers
 // are written to dir as "frame<swap>-upper-left.png", "-upper-right" and "-lower", turned to

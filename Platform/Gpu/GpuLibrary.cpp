@@ -13,7 +13,8 @@ namespace {
 
 GpuAllocateFn sAllocate = nullptr;
 GpuDeallocateFn sDeallocate = nullptr;
-// Pictures asked for without another executor: the software GPU draws the recorded lists.
+// Displays someone looks at (PNG files, a window) without another executor: the software GPU
+// draws the recorded lists.
 GpuSoftExecutor* spPictureExecutor = nullptr;
 
 }  // namespace
@@ -25,7 +26,7 @@ bool GpuInitialize(GpuAllocateFn allocate, GpuDeallocateFn deallocate) {
     const Options& o = GetOptions();
     GpuSetPngOutput(o.pngDir, o.pngEvery);
     if (!o.pngDir.empty()) VK_LOG("gpu", "PNG of the shown displays every %u frame(s) to %s", o.pngEvery, o.pngDir.c_str());
-    if (!o.pngDir.empty() && !GpuGetCommandExecutor()) {
+    if ((!o.pngDir.empty() || o.window) && !GpuGetCommandExecutor()) {
         spPictureExecutor = new GpuSoftExecutor();
         GpuSetCommandExecutor(spPictureExecutor);
     }

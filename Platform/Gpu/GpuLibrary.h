@@ -7,7 +7,9 @@
 namespace platform {
 
 // Initialises the library with the allocator pair (both required). Picks up the PNG output of
-// the options (--png, --png-every). False when already initialised or an allocator is missing.
+// the options (--png, --png-every); when the options show the displays (PNG or a window) and
+// no executor is installed, the software GPU executor draws the recorded lists. False when
+// already initialised or an allocator is missing.
 // Main thread.
 bool GpuInitialize(GpuAllocateFn allocate, GpuDeallocateFn deallocate);
 // Deletes every display buffer and command list still present, stops the vertical syncs and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "Platform/Applet/Applet.h"
@@ -17,7 +18,19 @@ namespace platform {
 
 namespace {
 constexpr uint32_t kUpperWidth = 400, kLowerWidth = 320, kScreenHeight = 240;
+VideoEye sEye = VideoEye::kLeft;
 }  // namespace
+
+void VideoSetEye(VideoEye eye) { sEye = eye; }
+
+VideoEye VideoGetEye() { return sEye; }
+
+void VideoComposeAnaglyph(const uint8_t* left, const uint8_t* right, size_t pixels, uint8_t* out) {
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t r = left[i * 3], g = right[i * 3 + 1], b = right[i * 3 + 2];
+        out[i * 3] = r, out[i * 3 + 1] = g, out[i * 3 + 2] = b;
+    }
+}
 
 VideoLayout VideoLayoutFor(uint32_t scale) {
     if (scale == 0) scale = 1;
@@ -45,6 +58,7 @@ struct Window {
     std::vector<SDL_GameController*> pads;
     VideoLayout layout{};
     std::vector<uint8_t> rgb;
+    std::vector<uint8_t> other;  // the right eye's picture for the anaglyph
 };
 Window sWindow;
 
@@ -74,16 +88,25 @@ void PumpEvents() {
     }
 }
 
+// The shown buffer of a display, or for the upper screen the chosen eye (in mono the right eye
+// is the left one, as the console shows it).
 void UploadScreen(uint32_t displayIndex, SDL_Texture* texture) {
     uint32_t w = 0, h = 0;
+    const bool stereo = GpuGetDisplayMode() == kGpuDisplayMode_Stereo;
+    if (displayIndex == 0 && sEye == VideoEye::kRight && stereo) displayIndex = 1;
     if (!GpuReadShownDisplayRgb(displayIndex, &sWindow.rgb, &w, &h)) return;
+    if (displayIndex == 0 && sEye == VideoEye::kAnaglyph && stereo) {
+        uint32_t rw = 0, rh = 0;
+        if (GpuReadShownDisplayRgb(1, &sWindow.other, &rw, &rh) && rw == w && rh == h)
+            VideoComposeAnaglyph(sWindow.rgb.data(), sWindow.other.data(), size_t(w) * h, sWindow.rgb.data());
+    }
     int tw = 0, th = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
     if (int(w) != tw || int(h) != th) return;
     SDL_UpdateTexture(texture, nullptr, sWindow.rgb.data(), int(w * 3));
 }
 
-// At every swap: the shown buffers of the left eye and the lower screen, scaled without
+// At every swap: the shown buffers of the chosen eye and the lower screen, scaled without
 // filtering. The renderer presents without waiting for the desktop's refresh: the platform's
 // vsync source paces the frames.
 void PresentOnSwap(void*) {
@@ -171,6 +194,18 @@ bool VideoOpenWindow(uint32_t scale, char* error, unsigned errorSize) {
         std::snprintf(error, errorSize, "cannot open a window: %s", SDL_GetError());
         return false;
     }
+    // Without a desktop SDL falls back to drivers that draw into memory only: a window there
+    // would show nothing to anyone.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
+        std::strcmp(driver, "evdev") == 0) {
+        std::snprintf(error, errorSize,
+                      "cannot open a window: no display to show it on (SDL video driver '%s'; is DISPLAY or "
+                      "WAYLAND_DISPLAY set?)",
+                      driver ? driver : "none");
+        SDL_Quit();
+        return false;
+    }
     if (scale == 0) {
         // The largest whole factor that fits the desktop's usable area.
         SDL_Rect usable{0, 0, int(kUpperWidth), int(2 * kScreenHeight)};
@@ -199,7 +234,8 @@ bool VideoOpenWindow(uint32_t scale, char* error, unsigned errorSize) {
     SDL_RenderPresent(sWindow.renderer);
     GpuSetSwapHook(&PresentOnSwap, nullptr);
     HidSetLiveSource(&ReadLive, nullptr);
-    VK_LOG("platform", "window %ux%u (scale %u)", sWindow.layout.width, sWindow.layout.height, scale);
+    VK_LOG("platform", "window %ux%u (scale %u, video driver %s)", sWindow.layout.width, sWindow.layout.height,
+           scale, driver);
     return true;
 }
 

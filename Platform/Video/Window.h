@@ -14,9 +14,15 @@
 // pad.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
+
+// What the window shows of the upper screen: one eye, or both as a red-cyan anaglyph (the
+// left eye's red, the right eye's green and blue) to be seen with red-cyan glasses. While the
+// display is in mono the right eye shows what the left eye does, as on the console.
+enum class VideoEye : uint8_t { kLeft, kRight, kAnaglyph };
 
 // Window layout for a scale factor: the upper screen at (0, 0), 400 x 240 pixels scaled; the
 // lower screen, 320 x 240, centred under it.
@@ -32,8 +38,16 @@ bool VideoIsAvailable();
 
 // Opens the window (scale 0: the largest whole factor that fits the desktop), hooks it to the
 // display swaps and makes it the live input source (an input script, when given, wins). False
-// with a message when no window can be opened. Main thread, before the engine starts.
+// with a message when no window can be opened, also when the only video driver SDL finds
+// draws nowhere a person sees (no desktop: its dummy or offscreen drivers). Main thread,
+// before the engine starts.
 bool VideoOpenWindow(uint32_t scale, char* error, unsigned errorSize);
+// The eye the window shows (left until set). Main thread.
+void VideoSetEye(VideoEye eye);
+VideoEye VideoGetEye();
+// Composes a red-cyan anaglyph of two RGB pictures of `pixels` pixels each into out (which
+// may be either input).
+void VideoComposeAnaglyph(const uint8_t* left, const uint8_t* right, size_t pixels, uint8_t* out);
 // Closes the window (nothing when none is open). Main thread.
 void VideoCloseWindow();
 bool VideoIsWindowOpen();

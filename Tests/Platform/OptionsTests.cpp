@@ -49,6 +49,30 @@ TEST(PlatformOptions, ParsesAndRefuses) {
         {"memory without number", {"--app-memory", "M"}, false},
         {"memory unknown suffix", {"--app-memory", "64T"}, false},
         {"help", {"--help"}, true},
+        {"frame clock", {"--frame-clock"}, true},
+        {"frame clock with a window", {"--window", "--frame-clock"}, true},
+        {"eye left", {"--window", "--eye", "left"}, true},
+        {"eye right", {"--window", "--eye", "right"}, true},
+        {"eye anaglyph", {"--window", "--eye", "anaglyph"}, true},
+        {"eye unknown", {"--window", "--eye", "both"}, false},
+        {"eye capitalised", {"--window", "--eye", "Left"}, false},
+        {"eye empty", {"--window", "--eye", ""}, false},
+        {"eye without a window", {"--eye", "right"}, false},
+        {"eye missing value", {"--window", "--eye"}, false},
+        {"slider down", {"--3d-slider", "0"}, true},
+        {"slider up", {"--3d-slider", "1"}, true},
+        {"slider half", {"--3d-slider", "0.5"}, true},
+        {"slider leading point", {"--3d-slider", ".25"}, true},
+        {"slider one with zeros", {"--3d-slider", "1.000"}, true},
+        {"slider above one", {"--3d-slider", "1.01"}, false},
+        {"slider negative", {"--3d-slider", "-0.1"}, false},
+        {"slider empty", {"--3d-slider", ""}, false},
+        {"slider point only", {"--3d-slider", "."}, false},
+        {"slider word", {"--3d-slider", "half"}, false},
+        {"slider trailing junk", {"--3d-slider", "0.5x"}, false},
+        {"slider exponent", {"--3d-slider", "1e-1"}, false},
+        {"slider not a number", {"--3d-slider", "nan"}, false},
+        {"slider missing value", {"--3d-slider"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,6 +95,35 @@ TEST(PlatformOptions, Values) {
     EXPECT_EQ(o.appMemory, 64u * 1024u * 1024u);
 }
 
+TEST(PlatformOptions, WindowEyeSliderAndClockValues) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> args;
+        platform::VideoEye eye;
+        float slider;
+        bool frameClock;
+    };
+    const Row rows[] = {
+        {"defaults", {}, platform::VideoEye::kLeft, 1.0f, false},
+        {"right eye", {"--window", "--eye", "right"}, platform::VideoEye::kRight, 1.0f, false},
+        {"anaglyph, frame clock", {"--window", "--eye", "anaglyph", "--frame-clock"}, platform::VideoEye::kAnaglyph, 1.0f,
+         true},
+        {"slider 0.25", {"--3d-slider", "0.25"}, platform::VideoEye::kLeft, 0.25f, false},
+        {"slider down", {"--3d-slider", "0"}, platform::VideoEye::kLeft, 0.0f, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<char*> argv{const_cast<char*>("vk3380")};
+        for (const char* a : r.args) argv.push_back(const_cast<char*>(a));
+        platform::Options o;
+        std::string error;
+        ASSERT_TRUE(platform::ParseOptions(int(argv.size()), argv.data(), &o, &error)) << error;
+        EXPECT_EQ(o.eye, r.eye);
+        EXPECT_EQ(o.slider3d, r.slider);
+        EXPECT_EQ(o.frameClock, r.frameClock);
+    }
+}
+
 TEST(PlatformOptions, ProgramsAcceptOnlyTheirOptions) {
     const char* args[] = {"romcat", "--frames", "3"};
     platform::Options o;
@@ -90,6 +143,7 @@ TEST(PlatformOptions, UsageListsTheChosenOptionsAndTheChannels) {
         EXPECT_NE(all.find("\n  " + std::string(channels[i].name) + " "), std::string::npos);
     }
     EXPECT_NE(all.find("--frames 10 runs 13 frames"), std::string::npos);
+    for (const char* o : {"--eye EYE", "--3d-slider V", "--frame-clock"}) EXPECT_NE(all.find(o), std::string::npos) << o;
     const std::string rom = platform::OptionsUsage(platform::kOpt_Rom);
     EXPECT_NE(rom.find("--rom DIR"), std::string::npos);
     EXPECT_EQ(rom.find("--frames"), std::string::npos);

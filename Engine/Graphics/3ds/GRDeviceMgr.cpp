@@ -257,6 +257,8 @@ void GRDeviceMgr::Flip() {
     muiDisplayBufferIndex = uint8_t((muiDisplayBufferIndex + 1) % 3);
 }
 
+float GRDeviceMgr::GetStereoFactor() const { return platform::GpuGet3DSliderValue() * mfDepthSliderSensitivity; }
+
 void GRDeviceMgr::UpdateStereoDisplay() {
     muiStereoFlags = platform::GpuIsStereoVisionAllowed() ? uint8_t(muiStereoFlags | kStereo_Allowed)
                                                            : uint8_t(muiStereoFlags & ~kStereo_Allowed);

@@ -102,6 +102,10 @@ public:
     void SetStereoRequested(bool on) { muiStereoFlags = on ? uint8_t(muiStereoFlags | kStereo_Requested) : uint8_t(muiStereoFlags & ~kStereo_Requested); }
     float GetDepthSliderSensitivity() const { return mfDepthSliderSensitivity; }
     void SetDepthSliderSensitivity(float s) { mfDepthSliderSensitivity = s; }
+    // The stereo factor the cameras take while stereo is allowed and shown: the platform's 3D
+    // slider position (0 to 1) times the depth-slider sensitivity. 0 gives both eyes the
+    // same view.
+    float GetStereoFactor() const;
     bool IsHomePending() const { return mbHomePending != 0; }
     // Vertical syncs the last flip had to wait for (0, 1 or 2).
     unsigned GetLastFlipWaits() const { return muiLastFlipWaits; }

@@ -88,7 +88,7 @@ void GRMainCamera::SetupParallaxMatrices() {
         depthLevel = gpGraphicsMgrPtr->GetDepthLevel();
         GRDeviceMgr& d = gpGraphicsMgrPtr->GetDevice();
         const uint8_t on = GRDeviceMgr::kStereo_Allowed | GRDeviceMgr::kStereo_ModeSet;
-        if ((d.GetStereoFlags() & on) == on) factor = d.GetDepthSliderSensitivity();
+        if ((d.GetStereoFlags() & on) == on) factor = d.GetStereoFactor();
     }
     mStereo.CalculateMatrices(mLeftProj, mLeftView, mRightProj, mRightView, depthLevel, factor);
     mLeftProj.Multiply(mLeftEyeClip, mLeftView);

@@ -81,7 +81,7 @@ HUDWindow* HUDMgrImp::RenderRoot(uint32_t screen, BURect* rect) {
         depthLevel = gpGraphicsMgrPtr->GetDepthLevel();
         GRDeviceMgr& d = gpGraphicsMgrPtr->GetDevice();
         const uint8_t on = GRDeviceMgr::kStereo_Allowed | GRDeviceMgr::kStereo_ModeSet;
-        if ((d.GetStereoFlags() & on) == on && GRRenderHUD::msbUpperHUDStereo) factor = d.GetDepthSliderSensitivity();
+        if ((d.GetStereoFlags() & on) == on && GRRenderHUD::msbUpperHUDStereo) factor = d.GetStereoFactor();
     }
     BUMatrix l, lv, r, rv;
     mStereo.CalculateMatrices(l, lv, r, rv, depthLevel, factor);

@@ -43,8 +43,12 @@ void DemoSceneDirector::Update(float) {
             cam->SetFog(PostFx_Fog{{mfFogStart, mfFogEnd, r, g, b, 1.0f}, true, 1.0f});
             cam->SetPostFxEnable(cam->GetPostFxEnable() | GOCameraImp::kPostFx_Fog);
             gpCameraMgrPtr->SetRenderCam(cam, 0);
-            // The fog fades into the upper screen's background.
-            if (gpGraphicsMgrPtr) gpGraphicsMgrPtr->SetClearColor(0, muiFogColour);
+            // The fog fades into the upper screen's background. The scene is shown in stereo,
+            // with the default parallax limit and depth level.
+            if (gpGraphicsMgrPtr) {
+                gpGraphicsMgrPtr->SetClearColor(0, muiFogColour);
+                gpGraphicsMgrPtr->GetDevice().SetStereoRequested(true);
+            }
             mbCameraSet = true;
             VK_LOG("logic", "DemoSceneDirector: render camera %08X, fog %g to %g", muiCameraCRC, double(mfFogStart),
                    double(mfFogEnd));

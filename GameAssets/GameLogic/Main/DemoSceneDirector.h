@@ -1,5 +1,6 @@
 // A demo logic class that sets the demo scene up once its objects exist: the scene camera
-// becomes render camera 0 with distance fog, and the sky object becomes a dome. What a level's
+// becomes render camera 0 with distance fog, the upper screen asks for stereo, and the sky
+// object becomes a dome. What a level's
 // game logic does through the graphics facade, done here directly.
 #pragma once
 

@@ -1,10 +1,12 @@
 // The game's own run on the demo data, headless with PNG output: the pictures of both eyes and
-// the lower screen match the golden images, and a second run writes the same files.
+// the lower screen match the golden images, and a second run writes the same files; the eyes
+// part by a parallax that grows with depth and follows the 3D slider.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,15 +18,15 @@
 
 namespace {
 
-// Runs vk3380 on the demo ROM for 73 frames, writing every 30th frame to dir; true when it
-// exits with status 0.
-bool DemoRunPngs(const std::string& dir) {
+// Runs vk3380 on the demo ROM for 73 frames, writing every 30th frame to dir, with the 3D
+// slider at `slider`; true when it exits with status 0.
+bool DemoRunPngs(const std::string& dir, const char* slider = "1") {
     const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
     const pid_t child = fork();
     if (child == 0) {
         if (FILE* quiet = std::freopen("/dev/null", "w", stdout)) (void)quiet;
         execl(game.c_str(), "vk3380", "--rom", VK_TEST_DEMO_DIR, "--frames", "70", "--png", dir.c_str(),
-              "--png-every", "30", static_cast<char*>(nullptr));
+              "--png-every", "30", "--3d-slider", slider, static_cast<char*>(nullptr));
         _exit(127);
     }
     if (child < 0) return false;
@@ -80,6 +82,109 @@ TEST_F(DemoRunTest, PicturesMatchTheGoldenImagesAndRepeat) {
             EXPECT_EQ(DemoRunFileBytes(mFirst + "/" + name), DemoRunFileBytes(mSecond + "/" + name))
                 << "two runs wrote different pictures";
         }
+    }
+}
+
+// Horizontal shifts (right eye minus left eye, in pixels, to a tenth or better) of the textured
+// blocks of the upper screen whose top row lies in [y0, y1): each 12 x 6 block of the left eye
+// is found in the right eye by the least squared difference over whole shifts from 4 to 36,
+// refined between pixels by a parabola through the three differences around the best. Blocks
+// the eyes show at the same place (the HUD, drawn once for both eyes), blocks with too little
+// texture and blocks without a clear match are left out.
+std::vector<float> DemoRunBlockShifts(const std::vector<uint8_t>& left, const std::vector<uint8_t>& right, uint32_t w,
+                                      uint32_t y0, uint32_t y1) {
+    constexpr int kBW = 12, kBH = 6, kMin = 4, kMax = 36;
+    auto at = [&](const std::vector<uint8_t>& p, int x, int y) {
+        const uint8_t* q = &p[(size_t(y) * w + x) * 3];
+        return int(q[0]) + q[1] + q[2];
+    };
+    std::vector<float> shifts;
+    for (int by = int(y0); by < int(y1) && by + kBH <= 240; by += kBH) {
+        for (int bx = 0; bx + kBW + kMax < int(w); bx += kBW / 2) {
+            int same = 0, texture = 0;
+            for (int y = by; y < by + kBH; ++y) {
+                for (int x = bx; x < bx + kBW; ++x) {
+                    same += std::abs(at(left, x, y) - at(right, x, y));
+                    texture += std::abs(at(left, x + 1, y) - at(left, x, y));
+                }
+            }
+            if (same == 0 || texture < 200) continue;
+            double e[kMax + 1] = {};
+            int best = kMin;
+            for (int s = kMin; s <= kMax; ++s) {
+                for (int y = by; y < by + kBH; ++y) {
+                    for (int x = bx; x < bx + kBW; ++x) {
+                        const double d = at(left, x, y) - at(right, x + s, y);
+                        e[s] += d * d;
+                    }
+                }
+                if (e[s] < e[best]) best = s;
+            }
+            if (best == kMin || best == kMax) continue;
+            const double a = e[best - 1], b = e[best], c = e[best + 1], curve = a - 2 * b + c;
+            if (curve <= 0.0 || b > 0.05 * std::min(a, c) + 50.0 * kBW * kBH) continue;
+            shifts.push_back(float(best + 0.5 * (a - c) / curve));
+        }
+    }
+    return shifts;
+}
+
+float DemoRunMedian(std::vector<float> v) {
+    if (v.empty()) return -1.0f;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+bool DemoRunEyes(const std::string& dir, std::vector<uint8_t>& left, std::vector<uint8_t>& right, uint32_t& w) {
+    uint32_t h = 0, rw = 0, rh = 0;
+    return testsupport::ReadPngRgb(dir + "/frame000060-upper-left.png", left, w, h) &&
+           testsupport::ReadPngRgb(dir + "/frame000060-upper-right.png", right, rw, rh) && w == rw && h == rh &&
+           w == 400 && h == 240;
+}
+
+// The game asks for stereo: at frame 60 the right eye sees the scene shifted right of the left
+// eye (behind the screen), by nearly the largest parallax (5 % of 400 pixels at infinity, with
+// the screen plane at 0.1) for what is far and by less for the floor near the camera, at the
+// bottom of the screen. Half up, the 3D slider halves the shift; down, the eyes are the same.
+TEST_F(DemoRunTest, StereoEyesPartByAParallaxThatGrowsWithDepth) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "the pictures are measured in the normal build";
+#endif
+    ASSERT_TRUE(DemoRunPngs(mFirst));
+    std::vector<uint8_t> left, right;
+    uint32_t w = 0;
+    ASSERT_TRUE(DemoRunEyes(mFirst, left, right, w));
+    ASSERT_NE(left, right) << "both eyes are the same picture";
+    // Near: the floor in the bottom rows; far: the rows just above and below the horizon.
+    const std::vector<float> near = DemoRunBlockShifts(left, right, w, 186, 240);
+    const std::vector<float> far = DemoRunBlockShifts(left, right, w, 84, 132);
+    ASSERT_GE(near.size(), 10u) << "too few textured blocks near the camera to measure the shift by";
+    ASSERT_GE(far.size(), 10u) << "too few textured blocks far from the camera to measure the shift by";
+    const float nearShift = DemoRunMedian(near), farShift = DemoRunMedian(far);
+    EXPECT_GT(nearShift, 17.0f);
+    EXPECT_LE(farShift, 20.2f) << "past the largest parallax";
+    EXPECT_GT(farShift - nearShift, 0.25f) << "near " << nearShift << " px, far " << farShift << " px";
+
+    ASSERT_TRUE(DemoRunPngs(mSecond, "0.5"));
+    std::vector<uint8_t> halfLeft, halfRight;
+    ASSERT_TRUE(DemoRunEyes(mSecond, halfLeft, halfRight, w));
+    const std::vector<float> halfFar = DemoRunBlockShifts(halfLeft, halfRight, w, 84, 132);
+    ASSERT_GE(halfFar.size(), 10u);
+    EXPECT_NEAR(DemoRunMedian(halfFar), farShift / 2.0f, 0.3f) << "the slider half up halves the parallax";
+}
+
+TEST_F(DemoRunTest, SliderDownGivesIdenticalEyes) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "the pictures are compared in the normal build";
+#endif
+    ASSERT_TRUE(DemoRunPngs(mFirst, "0"));
+    for (const char* f : {"frame000030", "frame000060"}) {
+        SCOPED_TRACE(f);
+        std::vector<uint8_t> left, right;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(testsupport::ReadPngRgb(mFirst + "/" + f + "-upper-left.png", left, w, h));
+        ASSERT_TRUE(testsupport::ReadPngRgb(mFirst + "/" + f + "-upper-right.png", right, w, h));
+        EXPECT_TRUE(left == right) << "the eyes differ with the slider down";
     }
 }
 

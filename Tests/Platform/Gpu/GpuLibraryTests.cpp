@@ -130,20 +130,23 @@ TEST_F(GpuLibraryTest, ManualVSyncsComeFromTicksAndStalls) {
     EXPECT_EQ(sTicks, 4u) << "no callback, no calls";
 }
 
-// A headless PNG run's clock moves one display period per sync and makes the syncs manual;
-// a run without pictures (or with a window) keeps the host clock.
+// A headless PNG run's clock (and any run's with --frame-clock) moves one display period per
+// sync and makes the syncs manual; a run without pictures (or with a window) keeps the host
+// clock.
 TEST_F(GpuLibraryTest, PngRunsTakeTheirTimeFromTheVSyncs) {
     struct Case {
         const char* png;
+        bool frameClock;
         bool vsyncClock;
     };
     char pictures[] = "/tmp/vk_vsync_clock.XXXXXX";
     ASSERT_NE(mkdtemp(pictures), nullptr);
-    const Case cases[] = {{pictures, true}, {"", false}};
+    const Case cases[] = {{pictures, false, true}, {"", false, false}, {"", true, true}, {"", false, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.png);
+        SCOPED_TRACE(std::string(c.png) + (c.frameClock ? " --frame-clock" : ""));
         Options o;
         o.pngDir = c.png;
+        o.frameClock = c.frameClock;
         std::string error;
         ASSERT_TRUE(ApplyOptions(o, &error)) << error;
         EXPECT_EQ(GetClock() == GpuVSyncClock(), c.vsyncClock);

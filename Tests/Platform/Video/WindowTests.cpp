@@ -1,5 +1,6 @@
 // The desktop window under a private Xvfb server: the screens it shows (read back from the X
-// server, not from the program) against the display buffers, and the game run with --window.
+// server, not from the program) against the display buffers, and the game run with --window
+// alone against the pictures of a --png run.
 // Skipped with a message where Xvfb or SDL2 is missing, and in sanitizer builds (the X and SDL
 // libraries keep allocations of their own past exit).
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -23,6 +26,7 @@
 #include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Gpu/GpuLibrary.h"
 #include "Platform/Gpu/GpuMemory.h"
+#include "Platform/Gpu/GpuPng.h"
 #include "Platform/Gpu/GpuTransfer.h"
 #include "Platform/Video/Window.h"
 #include "Support/GoldenImage.h"
@@ -263,60 +267,254 @@ TEST_F(WindowTest, ShowsTheLeftEyeAboveTheLowerScreenAtTheScale) {
     EXPECT_FALSE(VideoIsWindowOpen());
 }
 
-// The game with --window: the window shows the frame the game last wrote as PNG (or the one
-// before, when the game was stopped between writing and presenting).
-TEST_F(WindowTest, TheGameRunsInAWindow) {
+// A game run in a test directory of its own: the child's stderr goes to a file there.
+struct GameRun {
+    pid_t pid = -1;
+    std::string stderrPath;
+};
+
+// Starts vk3380 on the demo ROM with the extra arguments (DISPLAY as the test set it); its
+// stderr goes to <dir>/<name>.stderr, made empty before the game starts.
+GameRun StartGame(const std::string& dir, const char* name, const std::vector<std::string>& extra) {
+    GameRun run;
+    run.stderrPath = dir + "/" + name + ".stderr";
+    if (FILE* f = std::fopen(run.stderrPath.c_str(), "w")) std::fclose(f);
+    const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
+    std::vector<std::string> args = {"vk3380", "--rom", VK_TEST_DEMO_DIR};
+    args.insert(args.end(), extra.begin(), extra.end());
+    run.pid = fork();
+    if (run.pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        const int err = open(run.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (devnull >= 0) dup2(devnull, 1);
+        if (err >= 0) dup2(err, 2);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(game.c_str(), argv.data());
+        _exit(127);
+    }
+    return run;
+}
+
+std::string FileText(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Waits (up to 2 minutes) until the run's stderr holds `line`; false when the game ended or
+// never wrote it.
+bool WaitForLine(const GameRun& run, const char* line) {
+    for (int tries = 0; tries < 1200; ++tries) {
+        if (FileText(run.stderrPath).find(line) != std::string::npos) return true;
+        int status = 0;
+        if (waitpid(run.pid, &status, WNOHANG) == run.pid) return false;
+        WaitMs(100);
+    }
+    return false;
+}
+
+void StopGame(GameRun& run) {
+    if (run.pid <= 0) return;
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, nullptr, 0);
+    run.pid = -1;
+}
+
+// The newest PNG frame number in dir (-1: none).
+int NewestFrame(const std::string& dir) {
+    int newest = -1;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            int n = -1;
+            if (std::sscanf(e->d_name, "frame%d-lower.png", &n) == 1 && n > newest) newest = n;
+        }
+        closedir(d);
+    }
+    return newest;
+}
+
+// Components of the window region at (ox, oy) that differ from the screen by more than 4, and
+// the number of distinct colours the region shows.
+uint32_t RegionDifferences(const Shot& shot, int ox, int oy, int scale, const std::vector<uint8_t>& screen, int w,
+                           int h) {
+    uint32_t off = 0;
+    for (int y = 0; y < h * scale; ++y) {
+        for (int x = 0; x < w * scale; ++x) {
+            const uint8_t* want = &screen[(size_t(y / scale) * w + x / scale) * 3];
+            const uint8_t* got = shot.At(ox + x, oy + y);
+            for (int k = 0; k < 3; ++k) off += std::abs(int(want[k]) - int(got[k])) > 4;
+        }
+    }
+    return off;
+}
+
+uint32_t DistinctColours(const Shot& shot, int x0, int y0, int w, int h) {
+    std::vector<uint32_t> colours;
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            const uint8_t* p = shot.At(x, y);
+            colours.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    }
+    std::sort(colours.begin(), colours.end());
+    return uint32_t(std::unique(colours.begin(), colours.end()) - colours.begin());
+}
+
+// With VK_WINDOW_SHOTS=DIR in the environment the grabbed windows are kept there as PNG to be
+// looked at.
+void KeepShot(const Shot& shot, const char* name) {
+    if (const char* dir = std::getenv("VK_WINDOW_SHOTS"))
+        GpuWritePng((std::string(dir) + "/" + name + ".png").c_str(), shot.rgb.data(), uint32_t(shot.width),
+                    uint32_t(shot.height));
+}
+
+class GameWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        char dir[] = "/tmp/vkwindow.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        mDir = dir;
+    }
+    void TearDown() override {
+        StopGame(mRun);
+        if (!mDir.empty() && std::system(("rm -rf '" + mDir + "'").c_str()) != 0) std::fprintf(stderr, "cleanup failed\n");
+    }
+    std::string mDir;
+    GameRun mRun;
+};
+
+// The game with --window alone, on the frame clock: at frame 60 (held there by a HOME menu
+// that stays open) the window shows, read back from the X server, the pictures a --png run
+// writes for the same frame: the drawn scene and the lower screen, not the clear colours; with
+// --eye anaglyph the left eye's red and the right eye's green and blue.
+TEST_F(GameWindowTest, TheWindowAloneShowsTheFramesAPngRunDraws) {
+    {
+        std::FILE* f = std::fopen((mDir + "/events.txt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("60 home 86400000\n", f);
+        std::fclose(f);
+    }
+    const std::string events = mDir + "/events.txt";
+    const std::string png = mDir + "/png";
+    std::string why;
+
+    // The reference: the same frames written as PNG.
+    GameRun pngRun = StartGame(mDir, "png", {"--png", png, "--frame-clock", "--events", events, "--log", "applet"});
+    ASSERT_GT(pngRun.pid, 0);
+    const bool pngHeld = WaitForLine(pngRun, "HOME menu open");
+    StopGame(pngRun);
+    ASSERT_TRUE(pngHeld) << "the PNG run never reached its HOME menu: " << FileText(pngRun.stderrPath);
+    const int frame = NewestFrame(png);
+    ASSERT_GE(frame, 55) << "the HOME menu held the PNG run too early";
+    char name[64];
+    std::snprintf(name, sizeof(name), "/frame%06d-", frame);
+    std::vector<uint8_t> upper, lower;
+    uint32_t uw = 0, uh = 0, lw = 0, lh = 0;
+    ASSERT_TRUE(testsupport::ReadPngRgb(png + name + "upper-left.png", upper, uw, uh));
+    ASSERT_TRUE(testsupport::ReadPngRgb(png + name + "lower.png", lower, lw, lh));
+
+    std::vector<uint8_t> right, anaglyph;
+    uint32_t rw = 0, rh = 0;
+    ASSERT_TRUE(testsupport::ReadPngRgb(png + name + "upper-right.png", right, rw, rh));
+    ASSERT_NE(upper, right) << "the game shows no stereo";
+    anaglyph.resize(upper.size());
+    VideoComposeAnaglyph(upper.data(), right.data(), size_t(uw) * uh, anaglyph.data());
+
+    // The left eye (the default) and the red-cyan view of both eyes.
+    struct Row {
+        const char* eye;
+        const std::vector<uint8_t>* want;
+    };
+    const Row rows[] = {{"left", &upper}, {"anaglyph", &anaglyph}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.eye);
+        mRun = StartGame(mDir, r.eye, {"--window", "--scale", "2", "--eye", r.eye, "--frame-clock", "--events", events,
+                                       "--log", "applet"});
+        ASSERT_GT(mRun.pid, 0);
+        ASSERT_TRUE(WaitForLine(mRun, "HOME menu open")) << FileText(mRun.stderrPath);
+        WaitMs(200);
+        Shot shot;
+        ASSERT_TRUE(GrabWindow(&shot)) << "no window called vk3380";
+        StopGame(mRun);
+        KeepShot(shot, (std::string("frame-clock-frame60-") + r.eye).c_str());
+        const VideoLayout l = VideoLayoutFor(2);
+        ASSERT_EQ(shot.width, int(l.width));
+        ASSERT_EQ(shot.height, int(l.height));
+        EXPECT_TRUE(BarsAreBlack(shot, l));
+        EXPECT_GT(DistinctColours(shot, 0, 0, int(l.width), int(l.lowerY)), 50u) << "the upper screen shows no scene";
+        const uint32_t upperOff = RegionDifferences(shot, 0, 0, 2, *r.want, int(uw), int(uh));
+        const uint32_t lowerOff = RegionDifferences(shot, int(l.lowerX), int(l.lowerY), 2, lower, int(lw), int(lh));
+        // A handful of components may differ by a little: the window shows exactly what was drawn.
+        EXPECT_LE(upperOff, uw * uh * 4 * 3 / 1000) << "upper screen: components off by more than 4";
+        EXPECT_LE(lowerOff, lw * lh * 4 * 3 / 1000) << "lower screen: components off by more than 4";
+    }
+}
+
+// The game with --window alone on the real-time clock (what a player runs): once frames have
+// run, the window shows a drawn scene, many colours, not the clear colour.
+TEST_F(GameWindowTest, TheWindowShowsTheSceneInRealTime) {
+    mRun = StartGame(mDir, "window", {"--window", "--scale", "1", "--log", "engine"});
+    ASSERT_GT(mRun.pid, 0);
+    ASSERT_TRUE(WaitForLine(mRun, "[engine] frame 40:")) << FileText(mRun.stderrPath);
+    Shot shot;
+    ASSERT_TRUE(GrabWindow(&shot)) << "no window called vk3380";
+    StopGame(mRun);
+    KeepShot(shot, "real-time");
+    const VideoLayout l = VideoLayoutFor(1);
+    ASSERT_EQ(shot.width, int(l.width));
+    EXPECT_GT(DistinctColours(shot, 0, 0, int(l.width), int(l.lowerY)), 50u) << "the upper screen shows no scene";
+}
+
+// --eye right and anaglyph: the window's upper screen is the right eye, or the left eye's red
+// with the right eye's green and blue.
+TEST(VideoAnaglyphTest, RedFromTheLeftEyeGreenAndBlueFromTheRight) {
+    const uint8_t left[6] = {200, 10, 20, 1, 2, 3};
+    const uint8_t right[6] = {30, 140, 150, 4, 5, 6};
+    uint8_t out[6] = {};
+    VideoComposeAnaglyph(left, right, 2, out);
+    const uint8_t want[6] = {200, 140, 150, 1, 5, 6};
+    EXPECT_EQ(std::memcmp(out, want, 6), 0);
+}
+
+// Without a display to show a window on, --window fails the start with a reason on stderr and
+// exit status 1 (SDL would otherwise draw into memory no one sees).
+TEST(GameWithoutDisplayTest, WindowFailsTheStartWithStatus1) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "the window is not tested in sanitizer builds";
+#endif
+    if (!VideoIsAvailable()) GTEST_SKIP() << "this build has no window support (SDL2 missing)";
     char dir[] = "/tmp/vkwindow.XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string err = std::string(dir) + "/stderr.txt";
     const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
-    const std::string rom = std::string(VK_TEST_DEMO_DIR);
     const pid_t child = fork();
     if (child == 0) {
         const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, 1), dup2(devnull, 2);
-        execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--window", "--scale", "2", "--png", dir,
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (devnull >= 0) dup2(devnull, 1);
+        if (e >= 0) dup2(e, 2);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        execl(game.c_str(), "vk3380", "--rom", VK_TEST_DEMO_DIR, "--window", "--frames", "3",
               static_cast<char*>(nullptr));
         _exit(127);
     }
     ASSERT_GT(child, 0);
-    // Until a few frames are out.
-    auto frameCount = [&] {
-        int n = 0;
-        if (DIR* d = opendir(dir)) {
-            while (dirent* e = readdir(d)) n += std::strstr(e->d_name, "-lower.png") != nullptr;
-            closedir(d);
-        }
-        return n;
-    };
-    for (int tries = 0; tries < 600 && frameCount() < 10; ++tries) WaitMs(100);
-    kill(child, SIGSTOP);
-    WaitMs(200);
-    Shot shot;
-    const bool grabbed = GrabWindow(&shot);
-    const int frames = frameCount();
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    ASSERT_GE(frames, 10) << "the game wrote too few frames";
-    ASSERT_TRUE(grabbed) << "no window called vk3380";
-    const VideoLayout l = VideoLayoutFor(2);
-    EXPECT_EQ(shot.width, int(l.width));
-    EXPECT_EQ(shot.height, int(l.height));
-    EXPECT_TRUE(BarsAreBlack(shot, l));
-    bool matched = false;
-    std::string why;
-    for (int back = 1; back <= 2 && !matched; ++back) {
-        char name[64];
-        std::snprintf(name, sizeof(name), "/frame%06d-", frames - back);
-        std::vector<uint8_t> upper, lower;
-        uint32_t uw = 0, uh = 0, lw = 0, lh = 0;
-        if (!testsupport::ReadPngRgb(dir + std::string(name) + "upper-left.png", upper, uw, uh) ||
-            !testsupport::ReadPngRgb(dir + std::string(name) + "lower.png", lower, lw, lh)) {
-            continue;
-        }
-        matched = ShowsScreen(shot, 0, 0, 2, upper, int(uw), int(uh), &why) &&
-                  ShowsScreen(shot, int(l.lowerX), int(l.lowerY), 2, lower, int(lw), int(lh), &why);
-    }
-    EXPECT_TRUE(matched) << "the window shows neither of the last two frames: " << why;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(FileText(err).find("vk3380: cannot open a window"), std::string::npos) << FileText(err);
     std::system(("rm -rf " + std::string(dir)).c_str());
 }
 

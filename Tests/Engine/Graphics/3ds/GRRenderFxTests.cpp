@@ -161,6 +161,7 @@ protected:
         Device().UpdateStereoDisplay();
         platform::GpuSetCommandExecutor(nullptr);
         platform::GpuSetStereoVisionAllowed(mbStereoWas);
+        platform::GpuSet3DSliderValue(1.0f);
         mResources.reset();
         GraphicsTest::TearDown();
     }
@@ -188,7 +189,8 @@ protected:
 // In a stereo frame each eye sees a web or a decal from its own place, as it sees every other
 // object: at the depth of the screen plane (the depth level) both eyes show it at the same
 // column; at twice that depth the eyes part by half the largest parallax (5 % of 400 pixels per
-// eye). In mono both eyes are the same.
+// eye), scaled by the platform's 3D slider (down: both eyes the same). In mono both eyes are
+// the same.
 TEST_F(FxEyesTest, WebsAndDecalsStandAtEachEyesPlace) {
     GRWebMgrBC webs;
     const BUVector3 strand[3] = {BUVector3(0, -1.5f, 6), BUVector3(0, 0, 6), BUVector3(0, 1.5f, 6)};
@@ -239,17 +241,22 @@ TEST_F(FxEyesTest, WebsAndDecalsStandAtEachEyesPlace) {
         bool stereo;
         float depthLevel;
         float parting;  // right eye's column minus the left eye's
+        float slider;   // the platform's 3D slider
     };
     const Case cases[] = {
-        {"web at the screen plane", {0, 0, 0}, 0.0f, 1.0f, &FxDrawWebs, true, 6.0f, 0.0f},
-        {"web at twice its depth", {0, 0, 0}, 0.0f, 1.0f, &FxDrawWebs, true, 3.0f, 10.0f},
-        {"web, mono", {0, 0, 0}, 0.0f, 1.0f, &FxDrawWebs, false, 3.0f, 0.0f},
-        {"decal at the screen plane", {0, 3, -2}, 0.6f, 0.8f, &FxDrawDecals, true, 5.0f, 0.0f},
-        {"decal at twice its depth", {0, 3, -2}, 0.6f, 0.8f, &FxDrawDecals, true, 2.5f, 10.0f},
-        {"decal, mono", {0, 3, -2}, 0.6f, 0.8f, &FxDrawDecals, false, 2.5f, 0.0f},
+        {"web at the screen plane", {0, 0, 0}, 0.0f, 1.0f, &FxDrawWebs, true, 6.0f, 0.0f, 1.0f},
+        {"web at twice its depth", {0, 0, 0}, 0.0f, 1.0f, &FxDrawWebs, true, 3.0f, 10.0f, 1.0f},
+        {"web at twice its depth, slider half up", {0, 0, 0}, 0.0f, 1.0f, &FxDrawWebs, true, 3.0f, 5.0f, 0.5f},
+        {"web at twice its depth, slider down", {0, 0, 0}, 0.0f, 1.0f, &FxDrawWebs, true, 3.0f, 0.0f, 0.0f},
+        {"web, mono", {0, 0, 0}, 0.0f, 1.0f, &FxDrawWebs, false, 3.0f, 0.0f, 1.0f},
+        {"decal at the screen plane", {0, 3, -2}, 0.6f, 0.8f, &FxDrawDecals, true, 5.0f, 0.0f, 1.0f},
+        {"decal at twice its depth", {0, 3, -2}, 0.6f, 0.8f, &FxDrawDecals, true, 2.5f, 10.0f, 1.0f},
+        {"decal at twice its depth, slider down", {0, 3, -2}, 0.6f, 0.8f, &FxDrawDecals, true, 2.5f, 0.0f, 0.0f},
+        {"decal, mono", {0, 3, -2}, 0.6f, 0.8f, &FxDrawDecals, false, 2.5f, 0.0f, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        platform::GpuSet3DSliderValue(c.slider);
         ASSERT_TRUE(gpGraphicsMgrPtr->Set3DSParallax(5.0f, c.depthLevel));
         FxEyesCamera camera(c.eye, c.sinPitch, c.cosPitch, c.draw);
         float left = -1.0f, right = -1.0f;
