@@ -48,6 +48,12 @@ TEST(PlatformOptions, ParsesAndRefuses) {
         {"memory wrapping", {"--app-memory", "17179869185G"}, false},
         {"memory without number", {"--app-memory", "M"}, false},
         {"memory unknown suffix", {"--app-memory", "64T"}, false},
+        {"rom empty", {"--rom", ""}, false},
+        {"save empty", {"--save", ""}, false},
+        {"events empty", {"--events", ""}, false},
+        {"input empty", {"--input", ""}, false},
+        {"png empty", {"--png", ""}, false},
+        {"png one character", {"--png", "p"}, true},
         {"help", {"--help"}, true},
     };
     for (const Case& c : cases) {

@@ -26,9 +26,10 @@ struct GameRun {
     std::string stderrText;
 };
 
-// Runs vk3380 on rom for 10 frames with the given logging channels, stderr to a file of dir.
-// A run still going after the bound is killed and reported as not finished.
-GameRun RunGameBounded(const std::string& rom, const std::string& dir, const char* log) {
+// Runs vk3380 on rom for 10 frames with the given logging channels and, unless null, the PNG
+// directory; stderr goes to a file of dir. A run still going after the bound is killed and
+// reported as not finished.
+GameRun RunGameBounded(const std::string& rom, const std::string& dir, const char* log, const char* png = nullptr) {
     GameRun run;
     const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
     const std::string errPath = dir + "/stderr.txt";
@@ -37,8 +38,13 @@ GameRun RunGameBounded(const std::string& rom, const std::string& dir, const cha
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int null = ::open("/dev/null", O_WRONLY);
         if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0) _exit(126);
-        execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "10", "--log", log,
-              static_cast<char*>(nullptr));
+        if (png) {
+            execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "10", "--log", log, "--png", png,
+                  static_cast<char*>(nullptr));
+        } else {
+            execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "10", "--log", log,
+                  static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     if (child < 0) return run;
@@ -109,6 +115,33 @@ TEST_F(DemoRunDamagedRomTest, FifoInTheRomEndsTheRunWithItsError) {
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
         const GameRun run = RunGameBounded(rom, mDir, c.log);
         ASSERT_TRUE(run.finished) << "the game still ran at the bound: it waits on the FIFO";
+        EXPECT_EQ(run.status, c.status) << run.stderrText;
+        EXPECT_NE(run.stderrText.find(c.line), std::string::npos) << run.stderrText;
+    }
+}
+
+// Pictures that cannot be written: a PNG directory where no file can be made or an empty name
+// is refused before the run (exit 2); a FIFO under a picture's name fails the run (exit 1) with
+// the picture named on stderr, and never blocks it.
+TEST_F(DemoRunDamagedRomTest, PicturesThatCannotBeWrittenFailTheRun) {
+    const std::string fifoDir = mDir + "/pictures";
+    ASSERT_EQ(::mkdir(fifoDir.c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((fifoDir + "/frame000003-lower.png").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        std::string png;
+        int status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"/proc", "/proc", 2, "vk3380: cannot write to the PNG directory /proc"},
+        {"empty name", "", 2, "vk3380: empty value after --png"},
+        {"FIFO under a picture's name", fifoDir, 1, "frame000003-lower.png: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GameRun run = RunGameBounded(VK_TEST_DEMO_DIR, mDir, "engine", c.png.c_str());
+        ASSERT_TRUE(run.finished) << "the game still ran at the bound";
         EXPECT_EQ(run.status, c.status) << run.stderrText;
         EXPECT_NE(run.stderrText.find(c.line), std::string::npos) << run.stderrText;
     }
