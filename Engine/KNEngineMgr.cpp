@@ -41,6 +41,7 @@
 #include "Engine/Resources/RZTexture.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "Engine/Streaming/STStreamMgr.h"
+#include "Platform/Applet/Applet.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Fatal.h"
 #include "Platform/Os/Log.h"
@@ -185,6 +186,14 @@ bool KNEngineMgr::Init() {
 
 void KNEngineMgr::LoadMainPackage() {
     PKPackageMgr* packages = gpPackageMgrPtr;
+    // A close order (SIGINT, SIGTERM, a cancelled wake-up) ends every wait before the first
+    // frame: the engine then quits without the main package.
+    auto closeOrdered = [this] {
+        if (!platform::AppletIsCloseOrdered() && !platform::AppletIsWokenByCancel()) return false;
+        VK_LOG("engine", "close order while the main package loads: quitting");
+        KNEngineMgrBC::Quit();
+        return true;
+    };
     PKPackage* main = packages->LoadPackage(kMainPackage, kNoObject, 0, kLoadingPriority_0);
     packages->ProcessLoadQueue(false);
     if (!main) {
@@ -194,6 +203,7 @@ void KNEngineMgr::LoadMainPackage() {
         return;
     }
     while ((main->GetStateFlags() & kPackageState_Loading) && !(main->GetStateFlags() & kPackageState_Failed)) {
+        if (closeOrdered()) return;
         platform::SleepMilliseconds(kPackagePollMs);
     }
     gpStreamMgrPtr->SetPauseFlags(STStreamMgrBC::kPause_MainPackageLoaded);
@@ -205,6 +215,7 @@ void KNEngineMgr::LoadMainPackage() {
     }
     while ((main->GetStateFlags() & kPackageState_Loading) ||
            !(main->GetStateFlags() & (kPackageState_Loaded | kPackageState_PostInitDone))) {
+        if (closeOrdered()) return;
         packages->Update(0.0f, true);
         platform::SleepMilliseconds(kPackagePollMs);
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Engine/KNMain.h"
+#include "Platform/Gpu/GpuPng.h"
 #include "Platform/Options.h"
 
 int main(int argc, char** argv) {
@@ -23,5 +24,9 @@ int main(int argc, char** argv) {
     KNStartUp();
     const int result = KNMain();
     if (result != 0) std::fprintf(stderr, "vk3380: %s\n", KNStartUpError());
+    if (result == 0 && platform::GpuPngOutputFailed()) {
+        std::fprintf(stderr, "vk3380: pictures could not be written to %s\n", options.pngDir.c_str());
+        return 1;
+    }
     return result;
 }

@@ -150,6 +150,12 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
             return false;
         }
         const char* v = argv[++i];
+        // A name or path given empty names nothing: refused rather than taken as "not given".
+        const unsigned kPathOptions = kOpt_Rom | kOpt_Save | kOpt_Events | kOpt_Input | kOpt_Png;
+        if ((bit & kPathOptions) && *v == 0) {
+            *error = std::string("empty value after ") + a + " (a path is needed)";
+            return false;
+        }
         switch (bit) {
             case kOpt_Rom:
                 o.romDir = v;

@@ -148,9 +148,41 @@ bool PKPackageMgrBC::LoadPackagesInfo(LDChunk& chunk, BUStream& stream, PKPackag
         delete old;
         VK_LOG("package", "package list: %u = \"%s\", %u dependencies", index, info->szFileName, depCount);
     }
+    // A dependency on an index the list does not hold is said now; loading such a package is
+    // refused (LoadPackage).
+    LockSlots();
+    for (uint32_t i = 1; i < kMaxPackages; ++i) {
+        const PKPackageInfo* info = pInfos[i];
+        if (!info) continue;
+        for (uint32_t d = 0; d < info->uiDependencyCount; ++d) {
+            if (!pInfos[info->uiDependencies[d]]) {
+                VK_LOG("package", "package list: package %u depends on package %u, which the list does not hold", i,
+                       unsigned(info->uiDependencies[d]));
+            }
+        }
+    }
+    UnlockSlots();
     const bool damaged = chunk.IsCorrupt();
     chunk.Skip(stream);
     return !damaged && !stream.Fail();
+}
+
+bool PKPackageMgrBC::FindUnlistedDependency(uint32_t index, uint8_t* visited, uint32_t* from,
+                                            uint32_t* missing) const {
+    if (visited[index]) return false;
+    visited[index] = 1;
+    const PKPackageInfo* info = pInfos[index];
+    if (!info) return false;
+    for (uint32_t d = 0; d < info->uiDependencyCount; ++d) {
+        const uint32_t dep = info->uiDependencies[d];
+        if (!pInfos[dep]) {
+            *from = index;
+            *missing = dep;
+            return true;
+        }
+        if (FindUnlistedDependency(dep, visited, from, missing)) return true;
+    }
+    return false;
 }
 
 bool PKPackageMgrBC::HasCycleFrom(uint32_t index, uint8_t* state) const {
@@ -185,9 +217,17 @@ PKPackage* PKPackageMgrBC::LoadPackageLocked(uint32_t index, uint32_t requester,
     if (!GetPackage(index)) {
         uint8_t* state = new (std::nothrow) uint8_t[kMaxPackages]();
         const bool cycle = !state || HasCycleFrom(index, state);
+        uint32_t from = 0, missing = 0;
+        if (state && !cycle) std::memset(state, 0, kMaxPackages);
+        const bool unlisted = state && !cycle && FindUnlistedDependency(index, state, &from, &missing);
         delete[] state;
         if (cycle) {
             VK_LOG("package", "load of package %u refused: its dependencies form a cycle", index);
+            return nullptr;
+        }
+        if (unlisted) {
+            VK_LOG("package", "load of package %u refused: package %u depends on package %u, which the list does not hold",
+                   index, from, missing);
             return nullptr;
         }
     }

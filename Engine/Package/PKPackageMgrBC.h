@@ -130,6 +130,9 @@ public:
 
 private:
     bool HasCycleFrom(uint32_t index, uint8_t* state) const;
+    // True, with the pair in *from and *missing, when index or a package it depends on (at any
+    // depth) depends on a package the list does not hold. visited: kMaxPackages zeroed bytes.
+    bool FindUnlistedDependency(uint32_t index, uint8_t* visited, uint32_t* from, uint32_t* missing) const;
     PKPackage* LoadPackageLocked(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority);
     PKPackage* LoadPackageInternal(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority);
     void ForceUnloadInternal(uint32_t index, uint8_t* visited);

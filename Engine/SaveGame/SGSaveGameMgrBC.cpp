@@ -61,12 +61,26 @@ const SGGameInfo* SGSaveGameMgrBC::GetGameInfo(unsigned i) const {
     return i < muiGameCount && mppGameList ? mppGameList[i] : nullptr;
 }
 
+bool SGSaveGameMgrBC::IsGameDamaged(unsigned i) const {
+    return i < muiGameCount && mpucGameDamaged && mpucGameDamaged[i] != 0;
+}
+
 bool SGSaveGameMgrBC::InitGameInfo(unsigned n) {
     ClearGameInfo();
     if (n == 0) return true;
     mppGameList = new (std::nothrow) SGGameInfo*[n];
-    if (!mppGameList) return false;
-    for (unsigned i = 0; i < n; ++i) mppGameList[i] = nullptr;
+    mpucGameDamaged = new (std::nothrow) uint8_t[n];
+    if (!mppGameList || !mpucGameDamaged) {
+        delete[] mppGameList;
+        delete[] mpucGameDamaged;
+        mppGameList = nullptr;
+        mpucGameDamaged = nullptr;
+        return false;
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        mppGameList[i] = nullptr;
+        mpucGameDamaged[i] = 0;
+    }
     muiGameCount = n;
     return true;
 }
@@ -76,6 +90,8 @@ void SGSaveGameMgrBC::ClearGameInfo() {
         for (unsigned i = 0; i < muiGameCount; ++i) delete mppGameList[i];
         delete[] mppGameList;
     }
+    delete[] mpucGameDamaged;
     mppGameList = nullptr;
+    mpucGameDamaged = nullptr;
     muiGameCount = 0;
 }

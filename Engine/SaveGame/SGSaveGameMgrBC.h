@@ -79,7 +79,10 @@ public:
     // Main thread, while no list is pending.
     unsigned GetGameCount() const { return muiGameCount; }
     const SGGameInfo* GetGameInfo(unsigned i) const;
-    // Makes a zeroed list of n record pointers (false on exhaustion); frees the old list.
+    // True when record i is a file too short to be a save (it loads with result 3).
+    bool IsGameDamaged(unsigned i) const;
+    // Makes a zeroed list of n record pointers, none marked damaged (false on exhaustion);
+    // frees the old list.
     bool InitGameInfo(unsigned n);
     // Frees every record and the list.
     void ClearGameInfo();
@@ -101,6 +104,7 @@ protected:
     bool CanAccept(const char* name, bool needsName);
 
     SGGameInfo** mppGameList = nullptr;
+    uint8_t* mpucGameDamaged = nullptr;  // one byte per record: 1 when the file is damaged
     unsigned muiGameCount = 0;
     GameObjHandle mhLogicSaveGameMgr = GameObjHandle(-1);
     uint8_t* mpLoadedData = nullptr;

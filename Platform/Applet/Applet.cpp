@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Script/ScriptText.h"
@@ -80,7 +82,21 @@ const char* ReplyName(AppletQueryReply reply) {
     }
 }
 
-void OnCloseSignal(int) { sCloseOrdered.store(true, std::memory_order_release); }
+// Close signals received since the last reset (lock-free, so the handler may count them).
+std::atomic<int> sCloseSignals{0};
+
+// The first SIGINT or SIGTERM orders an orderly close. A second one means that close has not
+// ended the program (a wait that cannot see the order, a blocking host call): the process then
+// ends at once, with the status a shell gives a process the signal killed.
+void OnCloseSignal(int signal) {
+    if (sCloseSignals.fetch_add(1, std::memory_order_acq_rel) > 0) {
+        static const char kText[] = "close signal repeated: exiting at once\n";
+        const ssize_t written = ::write(2, kText, sizeof(kText) - 1);
+        (void)written;
+        ::_exit(128 + signal);
+    }
+    sCloseOrdered.store(true, std::memory_order_release);
+}
 void OnHomeSignal(int) { sSignalHome.store(true, std::memory_order_release); }
 void OnSleepSignal(int) { sSignalSleep.store(true, std::memory_order_release); }
 
@@ -287,6 +303,7 @@ void HandOver(uint32_t milliseconds, bool closeAfter) {
 void AppletReset() {
     StopThread();
     sCloseOrdered.store(false);
+    sCloseSignals.store(0);
     sWokenByCancel.store(false);
     sSignalHome.store(false);
     sSignalSleep.store(false);

@@ -63,8 +63,9 @@ bool AppletLoadEventScript(const char* path, char* error, unsigned errorSize);
 // Adds one event by hand (tests). Main thread.
 void AppletAddEvent(const AppletEvent& event);
 
-// SIGINT and SIGTERM become a close order; SIGUSR1 a HOME press and SIGUSR2 a sleep query
-// (menu and sleep of 0 ms), both taken at the next platform frame.
+// SIGINT and SIGTERM become a close order; a second one, while the first has not ended the
+// program, ends the process at once (exit status 128 + the signal). SIGUSR1 is a HOME press and
+// SIGUSR2 a sleep query (menu and sleep of 0 ms), both taken at the next platform frame.
 void AppletInstallSignalHandlers();
 
 // Installs the sleep-query and awake callbacks (null removes one). Main thread, while no

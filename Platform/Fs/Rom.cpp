@@ -39,11 +39,21 @@ bool SplitPath(const char* path, std::vector<std::string>* parts) {
     return true;
 }
 
-int OpenRegular(const std::string& hostPath) {
-    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+// Opens a regular file for reading. O_NONBLOCK keeps a FIFO or device planted in the directory
+// from blocking the open (a FIFO would wait for a writer for ever); anything but a regular file
+// is refused, and the flag is cleared again for the reads. *notRegular tells the refusal apart
+// from a missing file.
+int OpenRegular(const std::string& hostPath, bool* notRegular) {
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *notRegular = true;
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return -1;
     }
@@ -117,8 +127,9 @@ bool RomFile::Open(const char* name) {
     }
     std::string exact = root;
     for (const std::string& part : parts) exact += "/" + part;
-    int fd = OpenRegular(exact);
-    if (fd < 0) {
+    bool notRegular = false;
+    int fd = OpenRegular(exact, &notRegular);
+    if (fd < 0 && !notRegular) {
         std::string dir = root;
         bool found = true;
         for (const std::string& part : parts) {
@@ -135,10 +146,14 @@ bool RomFile::Open(const char* name) {
             }
             dir += "/" + real;
         }
-        if (found) fd = OpenRegular(dir);
+        if (found) fd = OpenRegular(dir, &notRegular);
     }
     if (fd < 0) {
-        VK_LOG("fs", "ROM: no file '%s'", name);
+        if (notRegular) {
+            VK_LOG("fs", "ROM: '%s' is not a regular file (a FIFO, device, socket or directory): refused", name);
+        } else {
+            VK_LOG("fs", "ROM: no file '%s'", name);
+        }
         return false;
     }
     mFd = fd;

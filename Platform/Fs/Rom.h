@@ -32,7 +32,8 @@ public:
 
     // Opens a regular file of the archive (closing any file held). False when nothing is
     // mounted, the name lacks the "ROM:" prefix or climbs out of the archive ("..") or no
-    // such file exists.
+    // such file exists, and when the name is not a regular file (a FIFO, device, socket or
+    // directory): those are refused without waiting, never opened for a read that could block.
     bool Open(const char* name);
 
     // Closes the file; nothing happens when none is open.

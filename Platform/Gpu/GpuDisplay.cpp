@@ -123,7 +123,7 @@ void GpuSwapBuffers(uint32_t displays) {
         for (uint32_t d = 0; d < kGpuDisplayCount; ++d) {
             char path[64];
             std::snprintf(path, sizeof(path), "/frame%06u-%s.png", swap, kPngNames[d]);
-            GpuWriteShownDisplayPng(d, sPngDir + path);
+            if (!GpuWriteShownDisplayPng(d, sPngDir + path)) GpuReportPngOutputFailure(sPngDir + path);
         }
     }
     if (sSwapHook) sSwapHook(sSwapHookContext);

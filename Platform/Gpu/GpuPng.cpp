@@ -1,6 +1,7 @@
 // PNG writer over libpng, with its errors caught by the setjmp protocol libpng requires.
 #include "Platform/Gpu/GpuPng.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,20 +10,61 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
+#include "Platform/Applet/Applet.h"
 #include "Platform/Os/Log.h"
 
 namespace platform {
 
+namespace {
+
+// Why the last GpuWritePng of this thread failed.
+thread_local std::string tLastError;
+
+// The run's picture output: the first failure is kept for the exit.
+std::mutex sOutputLock;
+bool sOutputFailed = false;
+
+bool Refuse(const char* path, const std::string& why) {
+    tLastError = why;
+    VK_LOG("gpu", "cannot write %s: %s", path, why.c_str());
+    return false;
+}
+
+}  // namespace
+
 bool GpuWritePng(const char* path, const uint8_t* rgb, uint32_t width, uint32_t height) {
-    FILE* f = std::fopen(path, "wb");
+    // Never blocks on a FIFO planted under the picture's name (O_NONBLOCK: with no reader the
+    // open fails at once) and writes only regular files.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+    struct stat st;
+    if (fd < 0) {
+        const int err = errno;
+        // A FIFO without a reader fails with ENXIO: name what it is instead.
+        if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return Refuse(path, "not a regular file");
+        return Refuse(path, std::strerror(err));
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Refuse(path, "not a regular file");
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return Refuse(path, std::strerror(err));
+    }
+    FILE* f = ::fdopen(fd, "wb");
     if (!f) {
-        VK_LOG("gpu", "cannot write %s", path);
-        return false;
+        const int err = errno;
+        ::close(fd);
+        return Refuse(path, std::strerror(err));
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;
+    errno = 0;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -33,10 +75,41 @@ bool GpuWritePng(const char* path, const uint8_t* rgb, uint32_t width, uint32_t 
     } else {
         ok = false;
     }
+    int err = ok ? 0 : errno;
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) VK_LOG("gpu", "writing %s failed", path);
-    return ok;
+    // A full medium may only show when the buffered bytes go out.
+    if (std::fflush(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) return Refuse(path, err ? std::strerror(err) : "the PNG encoder failed");
+    return true;
+}
+
+const char* GpuPngLastError() { return tLastError.c_str(); }
+
+void GpuReportPngOutputFailure(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> guard(sOutputLock);
+        if (sOutputFailed) return;
+        sOutputFailed = true;
+    }
+    std::fprintf(stderr, "cannot write the picture %s: %s\n", path.c_str(), GpuPngLastError());
+    AppletOrderClose();
+}
+
+bool GpuPngOutputFailed() {
+    std::lock_guard<std::mutex> guard(sOutputLock);
+    return sOutputFailed;
+}
+
+void GpuResetPngOutputFailure() {
+    std::lock_guard<std::mutex> guard(sOutputLock);
+    sOutputFailed = false;
 }
 
 bool GpuPreparePngDirectory(const std::string& dir, std::string* error) {
@@ -62,6 +135,16 @@ bool GpuPreparePngDirectory(const std::string& dir, std::string* error) {
         *error = "cannot write to the PNG directory " + dir + ": " + std::strerror(errno);
         return false;
     }
+    // The permission bits do not tell everything (a read-only or special file system such as
+    // /proc, or a privileged user): a file is created and removed to be sure.
+    const std::string probe = dir + "/.vk-png-probe-" + std::to_string(long(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        *error = "cannot write to the PNG directory " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
     return true;
 }
 

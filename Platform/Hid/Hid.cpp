@@ -91,6 +91,7 @@ bool ParseItems(const std::vector<std::string_view>& words, size_t first, HidFra
         if (known) continue;
         long a = 0, c = 0;
         if (w == "none") {
+            if (words.size() - first != 1) return false;  // nothing held: no other item beside it
             continue;
         } else if (w == "pad") {
             if (!ParseInt(arg(1), -32768, 32767, &a) || !ParseInt(arg(2), -32768, 32767, &c)) return false;
@@ -154,6 +155,13 @@ bool HidParseInputScript(const char* text, size_t length, const char* name, std:
                           "%s:%u: expected '<frame> a|b|x|y|l|r|start|select|up|down|left|right|none, "
                           "pad X Y, touch X Y, dbg BITS, dstick LX LY RX RY' (decimal frame up to %u)",
                           name, lineNo, kMaxInputScriptFrame);
+            return false;
+        }
+        // Lines follow each other in time: a frame at or before the last one would silently
+        // replace or reorder what the script says.
+        if (!changes.empty() && frame <= changes.back().frame) {
+            std::snprintf(error, errorSize, "%s:%u: frame %u is not after frame %u of the line before", name, lineNo,
+                          unsigned(frame), changes.back().frame);
             return false;
         }
         c.frame = uint32_t(frame);

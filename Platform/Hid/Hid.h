@@ -99,7 +99,8 @@ constexpr uint32_t kMaxInputScriptFrame = 0x7FFFFFFFu;
 // that frame until the next line. The frame is decimal. Items: a b x y l r start select up
 // down left right (held buttons); pad X Y (raw circle pad, decimal); touch X Y (pixels,
 // decimal); dbg BITS (debug pad buttons, hex with 0x or decimal); dstick LX LY RX RY (debug pad
-// sticks in [-1, 1]); none (nothing held). '#' starts a comment. *usesDebug tells whether dbg or
+// sticks in [-1, 1]); none (nothing held, alone on its line). Frames rise from line to line.
+// '#' starts a comment. *usesDebug tells whether dbg or
 // dstick appear. False with "<name>:<line>: ..." in error on the first malformed line. Any thread.
 bool HidParseInputScript(const char* text, size_t length, const char* name, std::vector<HidScriptChange>* out,
                          bool* usesDebug, char* error, unsigned errorSize);

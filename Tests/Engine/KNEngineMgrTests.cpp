@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -356,6 +358,38 @@ TEST_F(KNEngineMgrFrameTest, CloseOrderEndsTheLoopThreeFramesLater) {
         EXPECT_EQ(FramesRun(Lines("engine", "frame ")) - before, c.frames);
         EXPECT_EQ(uiRenderCount - rendersBefore, c.frames);
     }
+}
+
+// The streaming worker holds the main package's open (a slow or stuck medium) until the engine
+// quits; SIGTERM, raised meanwhile, must end the start-up's wait for the package. A hold that
+// outlasts a generous bound is let go and reported: the wait did not see the close order.
+TEST_F(KNEngineMgrFrameTest, CloseSignalEndsTheWaitForTheMainPackage) {
+    struct Hold {
+        std::atomic<bool> held{false};
+        std::atomic<bool> releasedByQuit{false};
+    } hold;
+    auto hook = [](STIOTask*, void* user) {
+        Hold* h = static_cast<Hold*>(user);
+        if (h->held.exchange(true)) return;  // only the first task (the main package's open) is held
+        std::raise(SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(gpEngineMgrPtr && gpEngineMgrPtr->IsQuitRequested()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        h->releasedByQuit = gpEngineMgrPtr && gpEngineMgrPtr->IsQuitRequested();
+    };
+    mOnLine = [&](const LogEntry& e) {
+        if (e.line == "Init done" && gpStreamMgrPtr) gpStreamMgrPtr->SetTaskHookForTest(hook, &hold);
+    };
+    platform::AppletInstallSignalHandlers();
+    const bool ran = KNEngineMgr::Run();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(hold.held);
+    EXPECT_TRUE(hold.releasedByQuit) << "the start-up went on waiting for the main package after SIGTERM";
+    EXPECT_EQ(Lines("engine", "close order while the main package loads").size(), 1u);
+    EXPECT_TRUE(Lines("engine", "frame ").empty());
+    EXPECT_EQ(Lines("engine", "main package ready").size(), 0u);
 }
 
 TEST_F(KNEngineMgrFrameTest, QuitTwiceKeepsTheFirstCountdown) {

@@ -10,10 +10,14 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "Platform/Applet/Applet.h"
 #include "Platform/Os/Clock.h"
+#include "Platform/Os/Event.h"
 
 namespace {
 
@@ -274,6 +278,61 @@ TEST(AppletSignals, CloseSignalsCutLongSleepsAndMenusShort) {
         SetClock(nullptr);
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
+    }
+}
+
+// A process stuck in a wait that never looks at the close order (an event nobody signals) still
+// ends: the first close signal orders the close, the second ends the process with 128 + its
+// number (the shell's status of a process the signal killed). The child that waits is killed after a generous bound and the test fails.
+TEST(AppletSignals, SecondCloseSignalEndsAStuckProcess) {
+    struct Case {
+        const char* name;
+        int first, second;
+    };
+    const Case cases[] = {
+        {"SIGTERM then SIGINT", SIGTERM, SIGINT},
+        {"SIGINT then SIGTERM", SIGINT, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            if (FILE* quiet = std::freopen("/dev/null", "w", stderr)) (void)quiet;
+            AppletReset();
+            AppletInstallSignalHandlers();
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(126);
+            static Event never;
+            never.Wait();
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        kill(child, c.first);
+        kill(child, c.second);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int status = 0;
+        pid_t done = 0;
+        while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the process went on waiting after two close signals";
+            continue;
+        }
+        ASSERT_EQ(done, child);
+        ASSERT_TRUE(WIFEXITED(status));
+        // Pending signals are taken in the order of their numbers: either may come second.
+        EXPECT_TRUE(WEXITSTATUS(status) == 128 + c.first || WEXITSTATUS(status) == 128 + c.second)
+            << WEXITSTATUS(status);
     }
 }
 

@@ -101,6 +101,37 @@ TEST(HidScript, ParsesAndRefuses) {
     HidReset();
 }
 
+// "none" stands alone, and frames rise from line to line; a refusal names the line.
+TEST(HidScript, NoneAloneAndRisingFrames) {
+    struct Case {
+        const char* name;
+        const char* text;
+        unsigned errorLine;  // 0: accepted
+    };
+    const Case cases[] = {
+        {"none alone", "1 a\n2 none\n", 0},
+        {"rising frames", "1 a\n2 b\n# note\n9 none\n", 0},
+        {"none before a button", "1 none a\n", 1},
+        {"none after a button", "1 a\n2 b none\n", 2},
+        {"none twice", "1 none none\n", 1},
+        {"frames out of order", "5 a\n# note\n3 b\n", 3},
+        {"same frame twice", "5 a\n5 b\n", 2},
+        {"frame 0 after frame 0", "0 a\n0 none\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<HidScriptChange> changes;
+        bool debug = false;
+        char error[512] = {0};
+        const bool ok = HidParseInputScript(c.text, std::strlen(c.text), "input.txt", &changes, &debug, error, sizeof(error));
+        ASSERT_EQ(ok, c.errorLine == 0) << error;
+        if (!ok) {
+            const std::string prefix = "input.txt:" + std::to_string(c.errorLine) + ": ";
+            EXPECT_EQ(std::string(error).rfind(prefix, 0), 0u) << error;
+        }
+    }
+}
+
 TEST(HidScript, DecimalFramesAndValues) {
     struct Case {
         const char* name;

@@ -75,6 +75,8 @@ int SGSaveGameMgrImp::Accept(uint8_t operation, SaveGameCommands_e command, cons
     mucPending.store(operation, std::memory_order_release);
     mResult.ucDeviceState = kDeviceState_Ok;
     CopyName(mszCurrentFileName, sizeof(mszCurrentFileName), name);
+    if (operation == kSaveGameOp_Save || operation == kSaveGameOp_Load || operation == kSaveGameOp_Exists)
+        CopyName(mszGameFileName, sizeof(mszGameFileName), name);
     VK_LOG("savegame", "%s \"%s\" requested", FindOperation(operation)->name, mszCurrentFileName);
     mThread.Post(command);
     return kRequestAccepted;
@@ -303,14 +305,38 @@ void SGSaveGameMgrImp::DoList() {
     char dirPath[300];
     std::snprintf(dirPath, sizeof(dirPath), "%s/", mszCurrentFileName);
     platform::SaveDataDirectory dir;
-    platform::SaveDataEntry entries[kMaxListedEntries];
+    // The first 16 entries in name order, and one more slot for the game's own file when it
+    // sorts after them: a directory crowded by other files must not hide the game's save.
+    platform::SaveDataEntry entries[kMaxListedEntries + 1];
     uint32_t count = 0;
+    uint32_t cut = 0;
     FsResult r = dir.Open(dirPath);
     if (!platform::FsFailed(r)) r = dir.Read(entries, kMaxListedEntries, &count);
+    bool ownListed = mszGameFileName[0] == 0;
+    for (uint32_t i = 0; i < count && !ownListed; ++i) ownListed = std::strcmp(entries[i].name, mszGameFileName) == 0;
+    if (!platform::FsFailed(r) && count == kMaxListedEntries) {
+        platform::SaveDataEntry rest[kMaxListedEntries];
+        uint32_t got = 0;
+        do {
+            r = dir.Read(rest, kMaxListedEntries, &got);
+            for (uint32_t i = 0; !platform::FsFailed(r) && i < got; ++i) {
+                if (!ownListed && std::strcmp(rest[i].name, mszGameFileName) == 0) {
+                    entries[count++] = rest[i];
+                    ownListed = true;
+                } else {
+                    ++cut;
+                }
+            }
+        } while (!platform::FsFailed(r) && got == kMaxListedEntries);
+    }
     dir.Close();
     if (platform::FsFailed(r)) {
         SetResult(r);
         return;
+    }
+    if (cut > 0) {
+        VK_LOG("savegame", "list: %u entries past the first %u left out%s", cut, kMaxListedEntries,
+               count > kMaxListedEntries ? " (the game's own file is listed)" : "");
     }
     unsigned files = 0;
     for (uint32_t i = 0; i < count; ++i) files += entries[i].isRegular ? 1 : 0;
@@ -318,16 +344,18 @@ void SGSaveGameMgrImp::DoList() {
         SetResult(kSaveGameResult_Failed, kDeviceState_Ok);
         return;
     }
-    // Each good save is listed; a damaged one (unreadable, shorter than its header) or anything
-    // that is not a regular file is reported and left out, without hiding the others.
+    // Each regular file is listed. One too short to be a save (4 bytes or less: a load refuses
+    // it) or whose header cannot be read is listed marked damaged, so the game can show it;
+    // anything that is not a regular file (FIFO, link, device) is reported and left out.
     unsigned filled = 0;
     unsigned damaged = 0;
+    unsigned leftOut = 0;
     r = platform::kFsSuccess;
     for (uint32_t i = 0; i < count; ++i) {
         if (entries[i].isDirectory) continue;
         if (!entries[i].isRegular) {
             VK_LOG("savegame", "list: \"%s\" is not a regular file: left out", entries[i].name);
-            ++damaged;
+            ++leftOut;
             continue;
         }
         char path[sizeof(mszCurrentFileName) + sizeof(entries[i].name) + 2];
@@ -335,15 +363,18 @@ void SGSaveGameMgrImp::DoList() {
         platform::SaveDataFile file;
         uint8_t header[4] = {0};
         size_t got = 0;
+        int64_t size = 0;
         FsResult fr = length > 0 && size_t(length) < sizeof(path) ? file.OpenRead(path)
                                                                  : platform::FsMakeFailure(platform::kFsDesc_InvalidPath);
+        if (!platform::FsFailed(fr)) fr = file.GetSize(&size);
         if (!platform::FsFailed(fr)) fr = file.Read(header, sizeof(header), &got);
-        if (!platform::FsFailed(fr) && got != sizeof(header)) fr = platform::FsMakeFailure(platform::kFsDesc_DataDamaged);
-        if (platform::FsFailed(fr)) {
-            VK_LOG("savegame", "list: \"%s\" is damaged (result 0x%08x, %zu header bytes): left out", entries[i].name,
-                   fr, got);
+        if (!platform::FsFailed(fr) && (got != sizeof(header) || size <= 4))
+            fr = platform::FsMakeFailure(platform::kFsDesc_DataDamaged);
+        const bool isDamaged = platform::FsFailed(fr);
+        if (isDamaged) {
+            VK_LOG("savegame", "list: \"%s\" is damaged (result 0x%08x, %lld bytes): listed as damaged", entries[i].name,
+                   fr, (long long)size);
             ++damaged;
-            continue;
         }
         SGGameInfo* info = new (std::nothrow) SGGameInfo;
         if (!info) {
@@ -354,12 +385,13 @@ void SGSaveGameMgrImp::DoList() {
         CopyName(info->szName, sizeof(info->szName), entries[i].name);
         info->uiHeader = uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 |
                          uint32_t(header[3]) << 24;
+        mpucGameDamaged[filled] = isDamaged ? 1 : 0;
         mppGameList[filled++] = info;
     }
     muiGameCount = filled;
     SetResult(r);
-    VK_LOG("savegame", "listed %u saved games of %u entries (%u damaged, left out), result %u", filled, count,
-           damaged, mResult.ucResult);
+    VK_LOG("savegame", "listed %u saved games of %u entries (%u damaged, %u left out), result %u", filled, count,
+           damaged, leftOut, mResult.ucResult);
 }
 
 void SGSaveGameMgrImp::Update(float dt) {

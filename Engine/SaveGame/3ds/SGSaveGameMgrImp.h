@@ -37,7 +37,11 @@ public:
     int LoadGame(const char* name);
     int DeleteGame(const char* name);
     int SaveGameExists(const char* name);
-    // List: the game list is cleared once the request is accepted.
+    // List: the game list is cleared once the request is accepted. It holds the regular files
+    // among the first 16 entries of "data:" in name order, and the game's own file (the name of
+    // the last save, load or existence request) wherever it sorts; entries left past the first
+    // 16 are logged. A file too short to be a save (4 bytes or less, or whose header cannot be
+    // read) is listed and marked damaged (IsGameDamaged).
     int RefreshGameList(bool unused);
 
     // 0 when "data:" has at least size free bytes, else 2 (also when the query fails); stored
@@ -81,6 +85,9 @@ private:
     SGSaveGameMgrThread mThread;
     SGSaveRequest* mpSaveRequest = nullptr;
     std::atomic<uint8_t> mbMounted{0};
+    // The game's own save file: the name of the last save, load or existence request (empty
+    // before one). Written on the main thread while nothing is pending.
+    char mszGameFileName[sizeof(mszCurrentFileName)] = {};
 };
 
 // Static storage of the service and its published pointer (null while it does not exist).

@@ -210,6 +210,38 @@ struct LogCapture {
     }
 };
 
+// A dependency on an index the list does not hold is said when the list is read, and loading
+// the package (or one that depends on it) is refused with the pair named.
+TEST_F(PKPackageMgrTest, DependencyOnAnUnlistedPackageIsRefused) {
+    ASSERT_TRUE(env.Rom().Write("Data/Main.pak", MainPak({{2, "Level", {99}}, {3, "Common", {}}, {4, "Other", {2}}})));
+    LogCapture capture;
+    platform::LogSetEnabled("package", true);
+    platform::LogSetSink(&LogCapture::Sink, &capture);
+    LoadMain();
+    struct Case {
+        const char* name;
+        uint32_t index;
+        const char* line;  // null: the load is accepted
+    };
+    const Case cases[] = {
+        {"depends on 99 itself", 2, "load of package 2 refused: package 2 depends on package 99"},
+        {"depends on a package that depends on 99", 4, "load of package 4 refused: package 2 depends on package 99"},
+        {"no dependency", 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PKPackage* p = mgr.LoadPackage(c.index, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+        EXPECT_EQ(p != nullptr, c.line == nullptr);
+        if (c.line) EXPECT_TRUE(capture.Has(c.line));
+    }
+    EXPECT_EQ(mgr.GetPackage(2), nullptr);
+    ASSERT_TRUE(env.RunUntil([&] { return Settled(3); }));
+    platform::LogSetSink(nullptr, nullptr);
+    platform::LogSetEnabled("package", false);
+    EXPECT_TRUE(capture.Has("package list: package 2 depends on package 99, which the list does not hold"));
+    EXPECT_FALSE(capture.Has("package list: package 4 depends on package 2"));
+}
+
 TEST_F(PKPackageMgrTest, MissingFileSetsTheErrorFlagAndSendsMessage13) {
     LoadMain();
     LogCapture capture;

@@ -203,14 +203,94 @@ TEST_F(SGSaveGameMgrTest, ListSeesOnlyTheFirstSixteenEntries) {
         mDir.Write(name, std::string("\x05\0\0\0body", 8));
     }
     ASSERT_EQ(mkdir((mDir.Path() + "/s03dir").c_str(), 0755), 0);  // sorts among the first 16
+    test::LogRecorder log({"savegame"});
     ASSERT_EQ(mSave->RefreshGameList(false), SGSaveGameMgrBC::kRequestAccepted);
     Deliver();
+    EXPECT_EQ(log.Count("list: 5 entries past the first 16 left out"), 1) << "the cut is said";
     EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
     ASSERT_EQ(mSave->GetGameCount(), 15u) << "16 entries, one of them a directory";
     EXPECT_STREQ(mSave->GetGameInfo(0)->szFileName, "s00");
     EXPECT_STREQ(mSave->GetGameInfo(14)->szFileName, "s14");
     EXPECT_EQ(mSave->GetGameInfo(14)->uiHeader, 5u);
     EXPECT_EQ(mSave->GetGameInfo(15), nullptr);
+}
+
+// Twenty other files crowd the save directory: the game's own save, named after them, is
+// listed all the same (after the first 16), and the entries left out are said.
+TEST_F(SGSaveGameMgrTest, TheGamesOwnSaveIsListedInACrowdedDirectory) {
+    ASSERT_TRUE(mDir.Create());
+    for (int i = 0; i < 20; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "other%02d", i);
+        ASSERT_TRUE(mDir.Write(name, std::string("\x05\0\0\0body", 8)));
+    }
+    struct Case {
+        const char* name;
+        const char* request;  // the request that names the game's file before the list
+        unsigned count;
+        const char* cut;
+    };
+    const Case cases[] = {
+        {"after a save", "save", 17, "list: 4 entries past the first 16 left out (the game's own file is listed)"},
+        {"after a load", "load", 17, "list: 4 entries past the first 16 left out (the game's own file is listed)"},
+        {"after its deletion", "delete", 16, "list: 4 entries past the first 16 left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string req = c.request;
+        if (req == "save") ASSERT_EQ(Save("zz_VK3380.wsv", 12, "fresh"), SGSaveGameMgrBC::kRequestAccepted);
+        if (req == "load") ASSERT_EQ(mSave->LoadGame("zz_VK3380.wsv"), SGSaveGameMgrBC::kRequestAccepted);
+        if (req == "delete") ASSERT_EQ(mSave->DeleteGame("zz_VK3380.wsv"), SGSaveGameMgrBC::kRequestAccepted);
+        Deliver();
+        ASSERT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
+        test::LogRecorder log({"savegame"});
+        ASSERT_EQ(mSave->RefreshGameList(false), SGSaveGameMgrBC::kRequestAccepted);
+        Deliver();
+        EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
+        ASSERT_EQ(mSave->GetGameCount(), c.count);
+        EXPECT_STREQ(mSave->GetGameInfo(15)->szFileName, "other15");
+        if (c.count == 17) {
+            EXPECT_STREQ(mSave->GetGameInfo(16)->szFileName, "zz_VK3380.wsv");
+            EXPECT_EQ(mSave->GetGameInfo(16)->uiHeader, 12u);
+            EXPECT_FALSE(mSave->IsGameDamaged(16));
+        }
+        EXPECT_EQ(log.Count(c.cut), 1);
+    }
+}
+
+// A file too short to be a save (4 bytes or less: its load gives result 3) is listed, marked
+// damaged; from 5 bytes on it is a save.
+TEST_F(SGSaveGameMgrTest, FilesTooShortToBeSavesAreListedAsDamaged) {
+    ASSERT_TRUE(mDir.Create());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool damaged;
+        uint32_t header;
+    };
+    const Case cases[] = {
+        {"a-empty", "", true, 0},
+        {"b-three bytes", std::string("\x01\x02\x03", 3), true, 0},
+        {"c-header only", std::string("\x07\0\0\0", 4), true, 7},
+        {"d-five bytes", std::string("\x08\0\0\0d", 5), false, 8},
+    };
+    for (const Case& c : cases) ASSERT_TRUE(mDir.Write(c.name, c.bytes));
+    ASSERT_EQ(mSave->RefreshGameList(false), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
+    ASSERT_EQ(mSave->GetGameCount(), 4u);
+    for (unsigned i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(mSave->GetGameInfo(i), nullptr);
+        EXPECT_STREQ(mSave->GetGameInfo(i)->szFileName, c.name);
+        EXPECT_EQ(mSave->IsGameDamaged(i), c.damaged);
+        if (!c.damaged || c.bytes.size() == 4) EXPECT_EQ(mSave->GetGameInfo(i)->uiHeader, c.header);
+        ASSERT_EQ(mSave->LoadGame(c.name), SGSaveGameMgrBC::kRequestAccepted);
+        Deliver();
+        EXPECT_EQ(mSave->GetResult(), c.damaged ? kSaveGameResult_Damaged : kSaveGameResult_Ok);
+    }
+    EXPECT_FALSE(mSave->IsGameDamaged(4));
 }
 
 TEST_F(SGSaveGameMgrTest, DamagedAndMissingFiles) {
@@ -308,15 +388,19 @@ TEST_F(SGSaveGameMgrTest, StrayEntriesAreReportedAndTheGoodSavesListed) {
     ASSERT_EQ(mSave->RefreshGameList(false), SGSaveGameMgrBC::kRequestAccepted);
     Deliver();
     EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
-    ASSERT_EQ(mSave->GetGameCount(), 2u);
+    ASSERT_EQ(mSave->GetGameCount(), 3u);
     EXPECT_STREQ(mSave->GetGameInfo(0)->szFileName, "a-good");
     EXPECT_EQ(mSave->GetGameInfo(0)->uiHeader, 7u);
-    EXPECT_STREQ(mSave->GetGameInfo(1)->szFileName, "e-good");
-    EXPECT_EQ(mSave->GetGameInfo(1)->uiHeader, 9u);
+    EXPECT_FALSE(mSave->IsGameDamaged(0));
+    EXPECT_STREQ(mSave->GetGameInfo(1)->szFileName, "b-empty");
+    EXPECT_TRUE(mSave->IsGameDamaged(1));
+    EXPECT_STREQ(mSave->GetGameInfo(2)->szFileName, "e-good");
+    EXPECT_EQ(mSave->GetGameInfo(2)->uiHeader, 9u);
+    EXPECT_FALSE(mSave->IsGameDamaged(2));
     EXPECT_EQ(log.Count("list: \"b-empty\" is damaged"), 1);
     EXPECT_EQ(log.Count("list: \"c-fifo\" is not a regular file: left out"), 1);
     EXPECT_EQ(log.Count("list: \"d-link\" is not a regular file: left out"), 1);
-    EXPECT_EQ(log.Count("listed 2 saved games of 5 entries (3 damaged, left out)"), 1);
+    EXPECT_EQ(log.Count("listed 3 saved games of 5 entries (1 damaged, 2 left out)"), 1);
 
     struct Case {
         const char* name;

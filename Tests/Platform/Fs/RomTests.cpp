@@ -1,8 +1,16 @@
 // The "ROM:" archive over a host directory: mounting, name lookup and reads.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Fs/Rom.h"
@@ -103,6 +111,65 @@ TEST(Rom, OpenFilesOutliveTheMount) {
     EXPECT_EQ(got, 3u);
     platform::RomFile g;
     EXPECT_FALSE(g.Open("ROM:/a.txt"));
+}
+
+// Names that are not regular files are refused at once: a FIFO must not block the open (it would
+// wait for a writer for ever), whether it is named exactly, found by the case fallback or
+// reached through a link. An open still blocked after a generous bound is released by opening
+// the FIFO's other end and reported as the failure it is.
+TEST(Rom, FifosAndDevicesAreRefusedWithoutBlocking) {
+    test::TempRomDir rom;
+    ASSERT_TRUE(rom.Write("Data/Real.pak", "real"));
+    const std::string fifo = rom.Path() + "/Data/Main.pak";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("Main.pak", (rom.Path() + "/Data/Link.pak").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", (rom.Path() + "/Data/Null.pak").c_str()), 0);
+    struct Case {
+        const char* name;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"FIFO by its exact name", "ROM:/Data/Main.pak"},
+        {"FIFO found by the case fallback", "ROM:/data/MAIN.PAK"},
+        {"link to the FIFO", "ROM:/Data/Link.pak"},
+        {"link to a character device", "ROM:/Data/Null.pak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex lock;
+        std::condition_variable changed;
+        bool done = false;
+        bool opened = true;
+        std::thread opener([&] {
+            platform::RomFile f;
+            const bool ok = f.Open(c.path);
+            std::lock_guard<std::mutex> guard(lock);
+            opened = ok;
+            done = true;
+            changed.notify_all();
+        });
+        bool blocked = false;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            blocked = !changed.wait_for(guard, std::chrono::seconds(20), [&] { return done; });
+        }
+        if (blocked) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the blocked open return
+            opener.join();
+            if (writer >= 0) ::close(writer);
+            ADD_FAILURE() << "the open blocked on a file that is not a regular file";
+            continue;
+        }
+        opener.join();
+        EXPECT_FALSE(opened);
+    }
+    // A regular file still opens and reads after the non-blocking open.
+    platform::RomFile f;
+    ASSERT_TRUE(f.Open("ROM:/Data/Real.pak"));
+    char buf[8] = {};
+    uint32_t got = 0;
+    ASSERT_TRUE(f.Read(buf, sizeof(buf), &got));
+    EXPECT_EQ(std::string(buf, got), "real");
 }
 
 }  // namespace

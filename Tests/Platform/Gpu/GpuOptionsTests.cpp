@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Applet/Applet.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
@@ -104,6 +105,42 @@ TEST_F(PngDirTest, MissingDirectoriesAreCreatedAndImpossibleOnesRefused) {
         EXPECT_NE(error.find("cannot write to the PNG directory"), std::string::npos) << error;
         EXPECT_FALSE(platform::GpuPreparePngDirectory(mRoot + "/locked/sub", &error));
     }
+    // A directory whose permission bits let root write but where no file can be made.
+    if (IsDirectory("/proc")) {
+        std::string error;
+        EXPECT_FALSE(platform::GpuPreparePngDirectory("/proc", &error));
+        EXPECT_NE(error.find("cannot write to the PNG directory /proc"), std::string::npos) << error;
+    }
+}
+
+// A picture that cannot be written fails with its reason, and the run's output failure is
+// kept for the exit status.
+TEST_F(PngDirTest, PicturesThatCannotBeWrittenFailWithTheirReason) {
+    const uint8_t rgb[3 * 4] = {};
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* reason;
+    };
+    ASSERT_EQ(::mkdir((mRoot + "/dir.png").c_str(), 0755), 0);
+    const Case cases[] = {
+        {"missing directory", mRoot + "/none/a.png", "No such file or directory"},
+        {"a directory under the name", mRoot + "/dir.png", "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(platform::GpuWritePng(c.path.c_str(), rgb, 2, 2));
+        EXPECT_NE(std::string(platform::GpuPngLastError()).find(c.reason), std::string::npos)
+            << platform::GpuPngLastError();
+    }
+    EXPECT_TRUE(platform::GpuWritePng((mRoot + "/good.png").c_str(), rgb, 2, 2));
+    platform::GpuResetPngOutputFailure();
+    EXPECT_FALSE(platform::GpuPngOutputFailed());
+    platform::GpuReportPngOutputFailure(mRoot + "/none/a.png");
+    platform::GpuReportPngOutputFailure(mRoot + "/none/b.png");
+    EXPECT_TRUE(platform::GpuPngOutputFailed());
+    platform::GpuResetPngOutputFailure();
+    platform::AppletReset();  // the failure ordered a close
 }
 
 // Applying --png makes the directory before the run, or fails the start with the reason.

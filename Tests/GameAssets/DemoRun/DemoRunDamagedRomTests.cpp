@@ -1,0 +1,150 @@
+// The game on a copy of the demo ROM with a FIFO in place of one of its files: the run never
+// waits on the FIFO; it ends within a bound with a clear error (the main package) or with the
+// package failed and its error line (a level package, the package script).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct GameRun {
+    bool finished = false;  // false: still running at the bound (then killed)
+    int status = -1;        // exit status when it exited
+    std::string stderrText;
+};
+
+// Runs vk3380 on rom for 10 frames with the given logging channels and, unless null, the PNG
+// directory; stderr goes to a file of dir. A run still going after the bound is killed and
+// reported as not finished.
+GameRun RunGameBounded(const std::string& rom, const std::string& dir, const char* log, const char* png = nullptr) {
+    GameRun run;
+    const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
+    const std::string errPath = dir + "/stderr.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0) _exit(126);
+        if (png) {
+            execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "10", "--log", log, "--png", png,
+                  static_cast<char*>(nullptr));
+        } else {
+            execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "10", "--log", log,
+                  static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    if (child < 0) return run;
+    // Generous for a 13-frame run under the sanitizers on a busy machine; a hang never ends.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    } else if (done == child && WIFEXITED(status)) {
+        run.finished = true;
+        run.status = WEXITSTATUS(status);
+    } else if (done == child) {
+        run.finished = true;
+        run.status = 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+    std::ifstream in(errPath, std::ios::binary);
+    run.stderrText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return run;
+}
+
+class DemoRunDamagedRomTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/vkdamagedrom.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        mDir = dir;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(mDir, ec);
+    }
+    // A fresh copy of the demo ROM under this test's directory.
+    bool CopyDemo(const std::string& rom) const {
+        std::error_code ec;
+        std::filesystem::remove_all(rom, ec);
+        std::filesystem::copy(VK_TEST_DEMO_DIR, rom, std::filesystem::copy_options::recursive, ec);
+        return !ec;
+    }
+    std::string mDir;
+};
+
+TEST_F(DemoRunDamagedRomTest, FifoInTheRomEndsTheRunWithItsError) {
+    struct Case {
+        const char* name;
+        const char* file;    // the ROM file replaced by a FIFO
+        const char* log;     // channels enabled
+        int status;          // expected exit status
+        const char* line;    // expected on stderr
+    };
+    const Case cases[] = {
+        {"main package", "Data/Main.pak", "engine", 1,
+         "vk3380: the main package L:/Main.pak failed to load"},
+        {"level package", "Data/DemoLevel.pak", "package", 0, "package 5: cannot open \"L:/DemoLevel.pak\""},
+        {"package script", "Debug/PackageScript.txt", "fs", 0,
+         "ROM: 'ROM:/Debug/PackageScript.txt' is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string rom = mDir + "/rom";
+        ASSERT_TRUE(CopyDemo(rom));
+        const std::string fifo = rom + "/" + c.file;
+        ASSERT_EQ(::unlink(fifo.c_str()), 0);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        const GameRun run = RunGameBounded(rom, mDir, c.log);
+        ASSERT_TRUE(run.finished) << "the game still ran at the bound: it waits on the FIFO";
+        EXPECT_EQ(run.status, c.status) << run.stderrText;
+        EXPECT_NE(run.stderrText.find(c.line), std::string::npos) << run.stderrText;
+    }
+}
+
+// Pictures that cannot be written: a PNG directory where no file can be made or an empty name
+// is refused before the run (exit 2); a FIFO under a picture's name fails the run (exit 1) with
+// the picture named on stderr, and never blocks it.
+TEST_F(DemoRunDamagedRomTest, PicturesThatCannotBeWrittenFailTheRun) {
+    const std::string fifoDir = mDir + "/pictures";
+    ASSERT_EQ(::mkdir(fifoDir.c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((fifoDir + "/frame000003-lower.png").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        std::string png;
+        int status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"/proc", "/proc", 2, "vk3380: cannot write to the PNG directory /proc"},
+        {"empty name", "", 2, "vk3380: empty value after --png"},
+        {"FIFO under a picture's name", fifoDir, 1, "frame000003-lower.png: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GameRun run = RunGameBounded(VK_TEST_DEMO_DIR, mDir, "engine", c.png.c_str());
+        ASSERT_TRUE(run.finished) << "the game still ran at the bound";
+        EXPECT_EQ(run.status, c.status) << run.stderrText;
+        EXPECT_NE(run.stderrText.find(c.line), std::string::npos) << run.stderrText;
+    }
+}
+
+}  // namespace
