@@ -1,6 +1,6 @@
 # What makes ccache hit from a clone of the checkout at another path (CI, other worktrees): the
 # launcher's settings, precompiled headers hashed through a checksum of how each was made, and
-# unity sources naming their parts by relative path. cmake/tests/CacheTest.sh holds it: a clone
+# unity sources naming their parts by relative path. cmake/CacheTest.sh holds it: a clone
 # elsewhere hits, a changed compile flag misses, and the unity batches are CMake's own.
 
 # ccache with the checkout's parent as base directory and without the working directory in the
@@ -68,7 +68,8 @@ endfunction()
 # with compile options, definitions, flags or include directories of its own compiled alone),
 # but each part is included by its path in the checkout, found through the checkout's include
 # directory (so __FILE__ stays the part's own path). CMake's name their parts by absolute path,
-# so a clone elsewhere never hit ccache with them. Called once, after every target is made.
+# so a clone elsewhere never hit ccache with them. A target whose VK_OWN_UNITY is OFF keeps
+# CMake's (cmake/CacheTest.sh compares the two). Called once, after every target is made.
 function(vk_unity_target t)
   get_target_property(srcs ${t} SOURCES)
   get_target_property(dir ${t} SOURCE_DIR)
@@ -139,7 +140,8 @@ function(vk_apply_unity_builds)
       continue()
     endif()
     get_target_property(unity ${t} UNITY_BUILD)
-    if(unity)
+    get_target_property(own ${t} VK_OWN_UNITY)
+    if(unity AND NOT "${own}" STREQUAL "OFF")
       vk_unity_target(${t})
     endif()
   endforeach()
