@@ -117,7 +117,7 @@ endfunction()
 # std (the standard headers), test (the standard headers and GoogleTest, unoptimised, for the
 # test suites), fuzz (the standard headers with the fuzzers' coverage, for the modules of a
 # VK_FUZZ build) or OFF. A target that sets none takes std when it is system code (vk_system
-# among the libraries it links, directly or not) and none otherwise.
+# among the libraries it links, directly or not) and no libFuzzer program, and none otherwise.
 define_property(TARGET PROPERTY VK_PCH BRIEF_DOCS "Precompiled header: std, test, fuzz or OFF"
                 FULL_DOCS "Set where the target is made; read by vk_apply_precompiled_headers.")
 
@@ -190,8 +190,10 @@ function(vk_apply_precompiled_headers)
       get_target_property(kind ${t} VK_PCH)
     else()
       vk_links_system(${t} system)
+      get_target_property(options ${t} COMPILE_OPTIONS)
       set(kind OFF)
-      if(system)
+      # (A libFuzzer program's own -fsanitize=fuzzer makes every precompiled header refused.)
+      if(system AND NOT "${options}" MATCHES "-fsanitize=fuzzer(;|$)")
         set(kind std)
       endif()
     endif()
