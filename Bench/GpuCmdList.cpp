@@ -7,8 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "Engine/Graphics/3ds/GRCmdBuffer.h"
-#include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
+#include "Engine/Graphics/GRImp.h"
 #include "Platform/Gpu/GpuCommandList.h"
 
 namespace {

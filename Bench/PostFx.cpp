@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "Engine/GameObj/GO3dObj.h"
-#include "Engine/Graphics/3ds/GRRenderBloom.h"
-#include "Engine/Graphics/3ds/GRRenderHaloPostFX.h"
-#include "Engine/Graphics/3ds/GRRenderPostEffects.h"
+#include "Engine/Graphics/GRImp.h"
 #include "Engine/Graphics/GRPostFx.h"
 #include "Tools/postfxdemo/PostFxScene.h"
 

@@ -10,11 +10,7 @@
 
 #include "BaseUtils/Random/BURandom.h"
 #include "Engine/GameObj/GOEmitterData.h"
-#include "Engine/Graphics/3ds/GRCmdBuffer.h"
-#include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
-#include "Engine/Graphics/3ds/GRMainCamera.h"
-#include "Engine/Graphics/3ds/GRRender3dObj.h"
-#include "Engine/Graphics/3ds/GRRenderEmitter.h"
+#include "Engine/Graphics/GRImp.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Platform/Gpu/GpuCommandList.h"

@@ -11,7 +11,7 @@
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRTrailSystem.h"
 #include "Engine/Graphics/GRWebBC.h"
-#include "Engine/Graphics/3ds/GRRenderWeb.h"
+#include "Engine/Graphics/GRImp.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-# Helpers that turn each module directory into one static library, and each test
-# directory into one test executable.
+# Helpers that turn each module directory into one static library declaring the modules it
+# uses, link the cycles of those uses as rescanned groups, and choose each target's
+# precompiled header.
 
 # Flags shared by all code of the project.
 add_library(vk_common INTERFACE)
@@ -8,14 +9,8 @@ target_compile_options(vk_common INTERFACE -Wall -Wextra -ffp-contract=off -fno-
 # __FILE__ relative to the checkout (sources are compiled by absolute path): messages stay short
 # and compilations give the same output, so ccache hits, in any checkout.
 target_compile_options(vk_common INTERFACE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
-# A precompiled header without its build time in it. The compilations that use it name only the
-# generated header that includes it, and Clang's driver takes the precompiled header beside it
-# (<header>.pch): so ccache sees the header's path relative to its base directory, finds the
-# precompiled header by itself and hashes the checksum beside it (vk_pch_target).
-if(VK_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  target_compile_options(vk_common INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Xclang -fno-pch-timestamp>)
-  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
-endif()
+# (The flags that keep compilations the same in any checkout: cmake/VkCache.cmake.)
+target_link_libraries(vk_common INTERFACE vk_cache_flags)
 find_package(Threads REQUIRED)
 target_link_libraries(vk_common INTERFACE Threads::Threads)
 
@@ -52,15 +47,14 @@ add_library(vk_system INTERFACE)
 target_link_libraries(vk_system INTERFACE vk_common)
 target_compile_options(vk_system INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fcheck-new>)
 
-set_property(GLOBAL PROPERTY VK_GROUP_LIBS "")
 
-# vk_module(<name> [RECURSE] [LIBS <extra libraries>])
-# Builds every .cpp of the current directory (and its 3ds/ subdirectory, or all
-# subdirectories with RECURSE) into the static library <name>. Engine, API and game
-# libraries call each other in both directions at link time (the engine reaches the
-# game only through GLGetLogicFn), so they are linked as one rescanned group.
+# vk_module(<name> [RECURSE] [LIBS <modules and libraries it uses>])
+# Builds every .cpp of the current directory (and its 3ds/ subdirectory, or all subdirectories
+# with RECURSE) into the static library <name>. LIBS names every module whose headers or symbols
+# it uses (scripts/check-includes holds the includes to them); modules that use one another in a
+# cycle are also listed in a vk_link_cycle.
 function(vk_module name)
-  cmake_parse_arguments(ARG "RECURSE;NOGROUP" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "LIBS" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   else()
@@ -74,31 +68,59 @@ function(vk_module name)
   # Coverage for the fuzzers where the loaders live; the suites and tools need none.
   if(VK_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    set_property(TARGET ${name} PROPERTY VK_PCH fuzz)
+  else()
+    set_property(TARGET ${name} PROPERTY VK_PCH std)
   endif()
-  if(NOT ARG_NOGROUP)
-    set_property(GLOBAL APPEND PROPERTY VK_GROUP_LIBS ${name})
-  endif()
+  set_property(GLOBAL APPEND PROPERTY VK_MODULES ${name})
 endfunction()
 
-# vk_all: every engine, API and game library, plus the platform layer and base utilities.
-function(vk_finish_link_group)
-  get_property(libs GLOBAL PROPERTY VK_GROUP_LIBS)
-  list(JOIN libs "," joined)
+# vk_link_cycle(<name> <modules...>): modules that use one another in a cycle are linked as one
+# rescanned group <name> (a single pass of the linker over archives in any order would miss the
+# symbols one of them needs from one already passed). vk_all links each group.
+function(vk_link_cycle name)
+  list(JOIN ARGN "," joined)
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE "$<LINK_GROUP:RESCAN,${joined}>")
+  set_property(GLOBAL APPEND PROPERTY VK_LINK_CYCLES ${name})
+  set_property(GLOBAL APPEND PROPERTY VK_LINK_CYCLE_MEMBERS ${ARGN})
+endfunction()
+
+# vk_all: every module (platform layer, base utilities, engine, API and game), for the programs
+# that run the whole game or any part of it. The modules of a cycle are reached through its
+# group only (a module named beside its group would put the group after the libraries it needs).
+function(vk_finish_modules)
+  get_property(modules GLOBAL PROPERTY VK_MODULES)
+  get_property(cycles GLOBAL PROPERTY VK_LINK_CYCLES)
+  get_property(members GLOBAL PROPERTY VK_LINK_CYCLE_MEMBERS)
+  list(REMOVE_ITEM modules ${members})
   add_library(vk_all INTERFACE)
-  target_link_libraries(vk_all INTERFACE "$<LINK_GROUP:RESCAN,${joined}>" BaseUtils Platform vk_system)
+  target_link_libraries(vk_all INTERFACE ${cycles} ${modules} vk_system)
 endfunction()
 
 # vk_tool(<name> <sources...>): a command-line program linked with everything.
 function(vk_tool name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE vk_all)
+  set_property(TARGET ${name} PROPERTY VK_PCH std)
 endfunction()
 
+# vk_library(<name> <sources...>): a static library of system code for tools, tests and
+# benchmarks (package writers, fixtures, tool support); link what it uses to it.
+function(vk_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC vk_system)
+  set_property(TARGET ${name} PROPERTY VK_PCH std)
+endfunction()
 
-# vk_apply_precompiled_headers(): with VK_PCH, every library and executable of the tree reuses
-# one precompiled header of standard headers; the test suites reuse one that adds GoogleTest, and
-# the libraries with the fuzzers' coverage one compiled with it. Called once, after every target
-# is made.
+# The precompiled header a target reuses (with VK_PCH), set where the target is made:
+# std (the standard headers), test (the standard headers and GoogleTest, unoptimised, for the
+# test suites), fuzz (the standard headers with the fuzzers' coverage, for the modules of a
+# VK_FUZZ build) or OFF. A target that sets none takes std when it is system code (vk_system
+# among the libraries it links, directly or not) and no libFuzzer program, and none otherwise.
+define_property(TARGET PROPERTY VK_PCH BRIEF_DOCS "Precompiled header: std, test, fuzz or OFF"
+                FULL_DOCS "Set where the target is made; read by vk_apply_precompiled_headers.")
+
 function(vk_collect_targets out dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -109,156 +131,76 @@ function(vk_collect_targets out dir)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# vk_pch_target(<name> <header> [compile options...]): a target that only makes the precompiled
-# header. A precompiled header holds the absolute paths of the checkout and build directory it
-# was made in (and is refused where they are missing), so it is never taken from ccache: it is
-# compiled without the launcher. The compilations that use it would then miss the cache in any
-# other checkout, as ccache hashes the header file: beside it lies a checksum of how it was made
-# (compiler, flags, options; no paths), which ccache hashes instead (CCACHE_PCH_EXTSUM). The
-# headers inside it are hashed with each compilation that uses it (its dependency file lists
-# them), and the generated header that includes it names it relative to the include path.
-function(vk_pch_target name header)
-  add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  target_link_libraries(${name} PRIVATE vk_system)
-  target_precompile_headers(${name} PRIVATE "\"cmake/${header}\"")
-  target_compile_options(${name} PRIVATE ${ARGN})
-  set_target_properties(${name} PROPERTIES C_COMPILER_LAUNCHER "" CXX_COMPILER_LAUNCHER "")
-  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
-  set(how "${name}: cmake/${header}\n${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}\n")
-  foreach(part CMAKE_CXX_FLAGS CMAKE_CXX_FLAGS_${config} CMAKE_CXX_STANDARD VK_SANITIZE_ADDRESS
-          VK_SANITIZE_THREAD VK_FUZZ)
-    string(APPEND how "${part}: ${${part}}\n")
-  endforeach()
-  foreach(from vk_common vk_system)
-    get_target_property(options ${from} INTERFACE_COMPILE_OPTIONS)
-    get_target_property(definitions ${from} INTERFACE_COMPILE_DEFINITIONS)
-    string(APPEND how "${from}: ${options} ${definitions}\n")
-  endforeach()
-  string(APPEND how "${name}: ${ARGN}\n")
-  string(REPLACE "${PROJECT_SOURCE_DIR}" "<source>" how "${how}")
-  file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.pch.sum "${how}")
+# vk_links_system(<target> <out>): whether vk_system is among the libraries <target> links.
+function(vk_links_system t out)
+  set(seen "")
+  set(todo ${t})
+  set(found FALSE)
+  while(todo AND NOT found)
+    list(POP_FRONT todo cur)
+    if(cur STREQUAL "vk_system")
+      set(found TRUE)
+    elseif(TARGET ${cur} AND NOT cur IN_LIST seen)
+      list(APPEND seen ${cur})
+      get_target_property(type ${cur} TYPE)
+      set(props INTERFACE_LINK_LIBRARIES)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        list(APPEND props LINK_LIBRARIES)
+      endif()
+      foreach(p ${props})
+        get_target_property(libs ${cur} ${p})
+        if(libs)
+          list(APPEND todo ${libs})
+        endif()
+      endforeach()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# vk_apply_precompiled_headers(): with VK_PCH, each library and executable reuses the precompiled
+# header its VK_PCH names. Called once, after every target is made.
 function(vk_apply_precompiled_headers)
   if(NOT VK_PCH)
     return()
   endif()
   vk_pch_target(vk_pch StdPch.h)
-  set(with_tests FALSE)
+  set(pch_std vk_pch)
+  set(pch_fuzz vk_pch)
+  set(pch_test vk_pch)
   if(TARGET GTest::gtest)
-    set(with_tests TRUE)
     # The suites are compiled unoptimised (Tests/CMakeLists.txt): their header must be too.
     vk_pch_target(vk_test_pch TestPch.h -O0)
     target_link_libraries(vk_test_pch PRIVATE GTest::gtest)
+    set(pch_test vk_test_pch)
   endif()
   # The module libraries carry the fuzzers' coverage (VK_FUZZ): theirs is compiled with it too.
   if(VK_FUZZ)
     vk_pch_target(vk_fuzz_pch StdPch.h -fsanitize=fuzzer-no-link)
+    set(pch_fuzz vk_fuzz_pch)
   endif()
   vk_collect_targets(targets ${PROJECT_SOURCE_DIR})
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
-    get_target_property(options ${t} COMPILE_OPTIONS)
     if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR t MATCHES "^vk_(test_|fuzz_)?pch$")
       continue()
     endif()
-    get_target_property(links ${t} LINK_LIBRARIES)
-    # Only code built with the system flags (no exceptions, no RTTI) can share the header.
-    if(NOT "${links}" MATCHES "vk_all|vk_system|vk_test_support|vk_fuzz_support|PakWriter|PakFixtures|Fixtures")
-      continue()
-    endif()
-    if("${options}" MATCHES "fsanitize=fuzzer-no-link")
-      target_precompile_headers(${t} REUSE_FROM vk_fuzz_pch)
-    elseif("${options}" MATCHES "fsanitize=fuzzer")
-      # (A libFuzzer program compiled with the fuzzer's own flags.)
-      continue()
-    elseif(with_tests AND t MATCHES "^test_")
-      target_precompile_headers(${t} REUSE_FROM vk_test_pch)
+    get_property(is_set TARGET ${t} PROPERTY VK_PCH SET)
+    if(is_set)
+      get_target_property(kind ${t} VK_PCH)
     else()
-      target_precompile_headers(${t} REUSE_FROM vk_pch)
-    endif()
-  endforeach()
-endfunction()
-
-# vk_apply_unity_builds(): every target marked for a unity build (UNITY_BUILD, set through
-# CMAKE_UNITY_BUILD or by the test suites) is given unity sources of our own, in place of
-# CMake's: the same batches (UNITY_BUILD_BATCH_SIZE sources in the target's order; a source
-# with compile options, definitions, flags or include directories of its own compiled alone),
-# but each part is included by its path in the checkout, found through the checkout's include
-# directory (so __FILE__ stays the part's own path). CMake's name their parts by absolute path,
-# so a clone elsewhere never hit ccache with them. Called once, after every target is made.
-function(vk_unity_target t)
-  get_target_property(srcs ${t} SOURCES)
-  get_target_property(dir ${t} SOURCE_DIR)
-  get_target_property(bin ${t} BINARY_DIR)
-  get_target_property(size ${t} UNITY_BUILD_BATCH_SIZE)
-  if(NOT size)
-    set(size 8)
-  endif()
-  set(unity_dir ${bin}/CMakeFiles/${t}.dir/VkUnity)
-  set(kept "")
-  set(unity "")
-  set(batch "")
-  set(count 0)
-  set(index 0)
-  foreach(src ${srcs})
-    if(src MATCHES "\\$<")
-      list(APPEND kept ${src})
-      continue()
-    endif()
-    if(NOT IS_ABSOLUTE ${src})
-      set(src ${dir}/${src})
-    endif()
-    set(alone FALSE)
-    if(NOT src MATCHES "\\.cpp$")
-      set(alone TRUE)
-    endif()
-    foreach(p COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
-            SKIP_UNITY_BUILD_INCLUSION GENERATED)
-      get_source_file_property(v ${src} DIRECTORY ${dir} ${p})
-      if(NOT "${v}" STREQUAL "NOTFOUND" AND NOT "${v}" STREQUAL "" AND NOT "${v}" STREQUAL "0")
-        set(alone TRUE)
+      vk_links_system(${t} system)
+      get_target_property(options ${t} COMPILE_OPTIONS)
+      set(kind OFF)
+      # (A libFuzzer program's own -fsanitize=fuzzer makes every precompiled header refused.)
+      if(system AND NOT "${options}" MATCHES "-fsanitize=fuzzer(;|$)")
+        set(kind std)
       endif()
-    endforeach()
-    if(alone)
-      list(APPEND kept ${src})
-      continue()
     endif()
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-    if(rel MATCHES "^\\.\\./")
-      set(rel ${src})
-    endif()
-    string(APPEND batch "#include \"${rel}\"\n")
-    math(EXPR count "${count} + 1")
-    if(count EQUAL size)
-      set(file ${unity_dir}/unity_${index}.cpp)
-      file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: a unity source.\n${batch}")
-      list(APPEND unity ${file})
-      math(EXPR index "${index} + 1")
-      set(batch "")
-      set(count 0)
-    endif()
-  endforeach()
-  if(count GREATER 0)
-    set(file ${unity_dir}/unity_${index}.cpp)
-    file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: a unity source.\n${batch}")
-    list(APPEND unity ${file})
-  endif()
-  set_property(TARGET ${t} PROPERTY SOURCES ${kept} ${unity})
-  target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR})
-  set_property(TARGET ${t} PROPERTY UNITY_BUILD OFF)
-endfunction()
-
-function(vk_apply_unity_builds)
-  vk_collect_targets(targets ${PROJECT_SOURCE_DIR})
-  foreach(t ${targets})
-    get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
-      continue()
-    endif()
-    get_target_property(unity ${t} UNITY_BUILD)
-    if(unity)
-      vk_unity_target(${t})
+    if(kind MATCHES "^(std|test|fuzz)$")
+      target_precompile_headers(${t} REUSE_FROM ${pch_${kind}})
+    elseif(kind)
+      message(FATAL_ERROR "${t}: VK_PCH is '${kind}' (std, test, fuzz or OFF)")
     endif()
   endforeach()
 endfunction()
