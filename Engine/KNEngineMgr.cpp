@@ -325,6 +325,7 @@ bool KNEngineMgr::RunFrame() {
         gpResourceMgrPtr->Update(dt);
 
         SetEngineState(kEngineState_Physics);
+        gpPhysicMgrPtr->SetEngineTimeScale(mfTimeScale);
         gpPhysicMgrPtr->Update(dt);
         gpGameObjMgrPtr->UpdatePostPhysicAnim(dt);
 
