@@ -202,9 +202,9 @@ void PSPhysicMgr::UnregisterPrimGroup(PSPrimGroup* group) {
 namespace {
 
 // Hands each leaf's map the query until the triangle room is used up.
-class PrimitivesInSphereCallback : public BUDynCollideCallback<PSCollisionMap> {
+class PSGetPrimitivesInSphereCallback : public BUDynCollideCallback<PSCollisionMap> {
 public:
-    PrimitivesInSphereCallback(const PSGetPrimInSphere& q) : mQuery(q) {}
+    PSGetPrimitivesInSphereCallback(const PSGetPrimInSphere& q) : mQuery(q) {}
     int Process(const BUDbvtNode<PSCollisionMap>* leaf) override {
         if (muiTriangles >= mQuery.uiTriangleCapacity) return 1;
         uint32_t nT = 0, nP = 0, nI = 0;
@@ -223,7 +223,7 @@ public:
 void PSPhysicMgr::GetPrimitivesInSphere(const PSGetPrimInSphere& q, uint32_t unused, uint32_t& triangles,
                                         uint32_t& primitives, uint32_t& instances) {
     (void)unused;
-    PrimitivesInSphereCallback cb(q);
+    PSGetPrimitivesInSphereCallback cb(q);
     if (mMapTree.GetRoot()) {
         const BUVector3 r(q.sphere.radius, q.sphere.radius, q.sphere.radius);
         // The tree's walk keeps a growable stack: no child is dropped however deep the tree.

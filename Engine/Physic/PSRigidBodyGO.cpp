@@ -76,6 +76,7 @@ void PSRigidBodyGO::RigidBodyPrecalcData() {
         world.SetRow(3, mTransform.GetPosition() - r);
     }
     mColModel.PreCalcData(world);
+    ChangeEnvManifoldContactThreshold(mColModel.GetSphere().radius);
     mBoundingSphere = mColModel.GetSphere();
     muiObjColFlags = mColModel.GetCollisionFlagsObj();
     muiEnvColFlags = mColModel.GetCollisionFlagsEnv();
@@ -228,10 +229,14 @@ void PSRigidBodyGO::ResetVelocitiesFromTimescale(float s) {
 }
 
 void PSRigidBodyGO::CollisionMapHasChanged(uint32_t change, uint32_t mask) {
-    if (!(change & 0x8)) return;  // the contact points' materials are checked with the manifolds
+    if (!(change & 0x8)) {
+        CheckDirtyEnvPrimitives();
+        return;
+    }
     if (!(mColModel.GetCollisionFlagsEnv() & mask)) return;
     if (change & 0x10) ResetColPrimCache();
     WakeUp();
+    RefreshOldEnvCollisions(mask);
 }
 
 void PSRigidBodyGO::StoreInitPosition() {

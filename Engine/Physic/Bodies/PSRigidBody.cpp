@@ -42,6 +42,11 @@ void RowsFromQuat(const BUQuaternion& q, BUMatrix& out) {
     out.m[2][2] = 1.0f - 2.0f * (xx + yy);
 }
 
+// Ascending unsigned priority.
+struct PSModuleCompareFunc {
+    bool operator()(const PSModule* a, const PSModule* b) const { return a->GetPriority() < b->GetPriority(); }
+};
+
 bool ModuleRuns(const PSRigidBody& b, uint32_t flags) {
     const uint8_t s = b.GetBodyActivationState();
     if (s == kPSActivationState_Disabled) return false;
@@ -411,8 +416,7 @@ void PSRigidBody::ChangeModulePriority(PSModule* module, uint32_t priority) {
 
 void PSRigidBody::SortModuleFromPriorities() {
     if (mModules.GetCount() >= 2) {
-        mModules.QuickSort([](PSModule* a, PSModule* b) { return a->GetPriority() < b->GetPriority(); }, 0,
-                           int(mModules.GetCount()) - 1);
+        mModules.QuickSort(PSModuleCompareFunc(), 0, int(mModules.GetCount()) - 1);
     }
     UpdateShouldExecutePhysModules();
 }
@@ -493,6 +497,41 @@ void PSRigidBody::ReleaseEnvManifold() {
         if (gpPhysicMgrPtr) gpPhysicMgrPtr->GetManifoldMgr().ReleaseManifold(m);
         m = nullptr;
     }
+}
+
+void PSRigidBody::ChangeEnvManifoldContactThreshold(float radius) {
+    if (!mapEnvManifolds[0]) return;
+    const float t = 0.1f * radius < 10.0f ? 0.1f * radius : 10.0f;
+    for (PSManifold* m : mapEnvManifolds) {
+        if (!m) continue;
+        m->SetContactBreakingThreshold(t);
+        m->SetContactLimit(mParams.fContactLimit);
+    }
+}
+
+void PSRigidBody::RefreshEnvManifolds() {
+    if (muiPhysicFlags & kPhys_PrimsMoved) {
+        for (PSManifold* m : mapEnvManifolds)
+            if (m) m->RefreshEnvCacheFromMovedPrimitives();
+    }
+    for (PSManifold* m : mapEnvManifolds)
+        if (m) m->RefreshContactPoints();
+}
+
+void PSRigidBody::CheckDirtyEnvPrimitives() {
+    if (!mapEnvManifolds[0]) return;
+    for (PSManifold* m : mapEnvManifolds) {
+        if (m && m->HasChangedMaterialPoint()) {
+            WakeUp();
+            return;
+        }
+    }
+}
+
+void PSRigidBody::RefreshOldEnvCollisions(uint32_t mask) {
+    if (!mapEnvManifolds[0]) return;
+    for (PSManifold* m : mapEnvManifolds)
+        if (m) m->RemoveOldContactPoints(mask);
 }
 
 uint32_t PSRigidBody::GetEnvContactCount() const {

@@ -132,6 +132,12 @@ public:
     void AllocEnvManifold(PSRigidBody* env);
     void ReleaseEnvManifold();
     PSManifold* GetEnvManifold(unsigned i) const { return i < kEnvManifolds ? mapEnvManifolds[i] : nullptr; }
+    // Breaking threshold min(0.1 x radius, 10) and the contact limit on the six manifolds.
+    void ChangeEnvManifoldContactThreshold(float radius);
+    void RefreshEnvManifolds();
+    // Wakes the body when a contact point lies on an environment material that changed.
+    void CheckDirtyEnvPrimitives();
+    void RefreshOldEnvCollisions(uint32_t mask);
     // Contact points of the six environment manifolds.
     uint32_t GetEnvContactCount() const;
 

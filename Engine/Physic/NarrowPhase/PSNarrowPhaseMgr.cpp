@@ -3,12 +3,12 @@
 
 void PSNarrowPhaseMgr::DoObjCollisionDetection() { ++muiObjPasses; }
 
-void PSNarrowPhaseMgr::ComputeEnvCollision(PSCollidable** list, uint32_t count) const {
+void PSCollisionSolverBC::ComputeEnvCollision(PSCollidable** list, uint32_t count) const {
     (void)list;
     (void)count;
 }
 
-void PSNarrowPhaseMgr::ComputeSBEnvCollision(PSSoftBody** list, uint32_t count) const {
+void PSCollisionSolverBC::ComputeSBEnvCollision(PSSoftBody** list, uint32_t count) const {
     (void)list;
     (void)count;
 }

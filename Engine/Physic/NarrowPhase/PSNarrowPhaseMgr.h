@@ -8,8 +8,16 @@
 class PSCollidable;
 class PSSoftBody;
 
+// The environment tests' side of the narrow phase.
+class PSCollisionSolverBC {
+public:
+    // Environment contacts of the given collidables and soft bodies.
+    void ComputeEnvCollision(PSCollidable** list, uint32_t count) const;
+    void ComputeSBEnvCollision(PSSoftBody** list, uint32_t count) const;
+};
+
 // Owned by the physics manager. Main thread.
-class PSNarrowPhaseMgr {
+class PSNarrowPhaseMgr : public PSCollisionSolverBC {
 public:
     PSNarrowPhaseMgr() = default;
     PSNarrowPhaseMgr(const PSNarrowPhaseMgr&) = delete;
@@ -17,9 +25,6 @@ public:
 
     // Keeps the object manifolds of the broad phase's pairs up to date.
     void DoObjCollisionDetection();
-    // Environment contacts of the given collidables and soft bodies.
-    void ComputeEnvCollision(PSCollidable** list, uint32_t count) const;
-    void ComputeSBEnvCollision(PSSoftBody** list, uint32_t count) const;
 
     // Calls so far (for the step's tests).
     uint32_t GetObjPasses() const { return muiObjPasses; }
