@@ -149,8 +149,8 @@ void FreefallCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameR
         const bool ok = std::fabs(got - want) <= 1e-3 * std::fabs(want) + 1e-4;
         out.push_back({"faller-gravity", ok, "vy " + Num(got) + " expected " + Num(want)});
     }
-    // Damped: slower and higher.
-    {
+    // Damped: slower and higher (once anything has moved).
+    if (n > 1) {
         const BodySample& f = frames.back().bodies[0];
         const BodySample& d = frames.back().bodies[1];
         const bool ok = d.vel.y > f.vel.y && d.pos.y > f.pos.y;
@@ -163,8 +163,8 @@ void FreefallCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameR
         const bool ok = std::fabs(frames[130].step - 1.0 / 60.0) < 1e-7 && std::fabs(gain - want) < 1e-4;
         out.push_back({"time-scale", ok, "frame 130 velocity change " + Num(gain) + " expected " + Num(want)});
     }
-    // Floater: awake, then asks to sleep once its 2 s of rest have passed.
-    {
+    // Floater: awake, then asks to sleep once its 2 s of rest have passed (frame 80).
+    if (n > 90) {
         uint32_t first2 = n;
         bool slept = false;
         for (uint32_t f = 0; f < n; ++f) {
