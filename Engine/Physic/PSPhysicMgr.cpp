@@ -142,7 +142,6 @@ void PSPhysicMgr::Unregister(PSCollidable* c) {
     }
     c->SetBroadPhaseHandle(nullptr);
     c->SetRegistered(false);
-    RemovePhysicFromCurrentArray(c);
 }
 
 void PSPhysicMgr::ForgetCollidable(PSCollidable* c) {

@@ -78,4 +78,43 @@ TEST(PSOwner, ObjectPrimitivesAndPlacement) {
     EXPECT_EQ(o->GetFlags() & kIdle, 0u);
 }
 
+TEST(PSOwner, PlacedKeyBodySkipsItsNextAntiTunnellingTest) {
+    struct Row {
+        const char* name;
+        bool place;
+        bool keepKey;
+        uint32_t candidates;
+    };
+    const Row rows[] = {
+        {"not placed: tested", false, false, 1},
+        {"placed: skipped once", true, false, 0},
+        {"placed keeping its key test: tested", true, true, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::LogicTestEnv env;
+        test::PhysicsTestWorld world;
+        GOGameObj* o = env.MakeObject("key", "");
+        ASSERT_NE(o, nullptr);
+        o->AddFlags(kGOFlag_Running);
+        PSRigidBodyGO* b = BodyFor(o);
+        b->SetKeyPrimitiveIndex(0);
+        world.Mgr().Register(static_cast<PSCollidable*>(b), true);
+        world.Mgr().Update(1.0f / 60.0f);
+        if (r.place) {
+            BUMatrix m = o->GetLocalMatrix();
+            m.SetRow(3, BUVector3(0.0f, 3.0f, 0.0f));
+            o->SetPos(m, false, true, r.keepKey);
+        }
+        world.Mgr().SetupInternalArrays();
+        EXPECT_EQ(world.Mgr().GetLastKeyCandidateCount(), r.candidates);
+        EXPECT_EQ(b->GetFlags() & PSRigidBody::kPhys_Placed, 0u) << "the flag lasts one frame";
+        world.Mgr().FreeInternalArrays(false);
+        world.Mgr().SetupInternalArrays();
+        EXPECT_EQ(world.Mgr().GetLastKeyCandidateCount(), 1u);
+        world.Mgr().FreeInternalArrays(false);
+        o->SetPhysic(nullptr);
+    }
+}
+
 }  // namespace
