@@ -336,6 +336,7 @@ bool KNEngineMgr::RunFrame() {
         gpResourceMgrPtr->Update(dt);
 
         SetEngineState(kEngineState_Physics);
+        gpPhysicMgrPtr->SetEngineTimeScale(mfTimeScale);
         gpPhysicMgrPtr->Update(dt);
         gpGameObjMgrPtr->UpdatePostPhysicAnim(dt);
 

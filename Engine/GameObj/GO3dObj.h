@@ -259,6 +259,10 @@ public:
     void SetClipState(uint32_t visibility, float distance, bool registered);
     bool HasClipRecord() const { return mbClipRegistered || GetClipEntry(); }
     float GetClipCamDistance() const { return GetClipEntry() ? GetClipEntry()->afDistances[1] : mfClipCamDistance; }
+    // The visible camera distance of the clip entry (FLT_MAX while the object has none).
+    float GetVisibleCamDistance() const { return GetClipEntry() ? GetClipEntry()->afDistances[0] : 3.40282347e+38f; }
+    // Whether a cutscene drives the object now.
+    bool IsDrivenByCutscene() const { return mpfCutsceneDeltaT != nullptr; }
     uint32_t GetClipVisibility() const { return GetClipEntry() ? GetClipEntry()->uiVisibility : muiClipVisibility; }
     // The clip entry's sphere (the clipping manager's sphere list updater).
     void UpdateClippingBoundingVolume();

@@ -186,6 +186,7 @@ void GOGameObj::DeActivate(bool pauseSounds) {
 void GOGameObj::Register() {
     if (gpGameObjMgrPtr) gpGameObjMgrPtr->RegisterActive(this);
     if (mpLogicInstance && gpLogicMgrPtr) gpLogicMgrPtr->Register(mpLogicInstance);
+    if (mpPhysic && gpPhysicMgrPtr) gpPhysicMgrPtr->Register(static_cast<PSCollidable*>(mpPhysic), true);
     if (mpPrimGroup && gpPhysicMgrPtr) gpPhysicMgrPtr->RegisterPrimGroup(mpPrimGroup, true);
     if (mpRefResources) LoadUsedResourcesDiscardableData(false, 1, true);
     AddFlags(kGOFlag_Registered);
@@ -202,7 +203,12 @@ void GOGameObj::Unregister() {
     }
     // The group stays with the object so that a later Register finds it again; the
     // destructor deletes it.
+    if (mpPhysic && gpPhysicMgrPtr) gpPhysicMgrPtr->Unregister(static_cast<PSCollidable*>(mpPhysic));
     if (mpPrimGroup && gpPhysicMgrPtr) gpPhysicMgrPtr->UnregisterPrimGroup(mpPrimGroup);
+}
+
+PSObjColPrim* GOGameObj::GetPhysicPrim(unsigned index) {
+    return mpPhysic ? mpPhysic->GetColModel().GetPrim(index) : nullptr;
 }
 
 void GOGameObj::Kill() {

@@ -23,6 +23,7 @@ class GLLogicInstance;
 class GLParamBlock;
 class GOTimer;
 class PSPrimGroup;
+struct PSObjColPrim;
 class PSRigidBodyGO;
 class RZRefResourceArrayRef;
 
@@ -164,6 +165,9 @@ public:
     // owner and deletes a body it had before.
     PSRigidBodyGO* GetPhysic() const { return mpPhysic; }
     void SetPhysic(PSRigidBodyGO* body);
+    // The physics primitive of that index of the object's body, or null (no body, no such
+    // primitive).
+    PSObjColPrim* GetPhysicPrim(unsigned index);
 
     // Physics primitives. The group is owned by the object.
     void SetPrimGroup(PSPrimGroup* group) { mpPrimGroup = group; }

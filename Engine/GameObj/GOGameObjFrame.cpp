@@ -2,6 +2,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 
 #include "Platform/Os/Log.h"
 
@@ -24,7 +25,6 @@ void GOGameObj::UpdateFrame() {
 }
 
 void GOGameObj::SetPos(const BUMatrix& m, bool rotation, bool position, bool keepKeyPhysics) {
-    (void)keepKeyPhysics;  // read by the body reset once objects carry bodies
     if (rotation) {
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 4; ++c) mFrame.mLocalMatrix.m[r][c] = m.m[r][c];
@@ -32,6 +32,10 @@ void GOGameObj::SetPos(const BUMatrix& m, bool rotation, bool position, bool kee
     if (position) {
         for (int c = 0; c < 4; ++c) mFrame.mLocalMatrix.m[3][c] = m.m[3][c];
         ResetDeactivableState();
+        // Placed directly: the body skips its next anti-tunnelling test (unless it keeps its key
+        // test through the move).
+        if (mpPhysic && !(keepKeyPhysics && mpPhysic->GetKeyPrimitiveIndex() != -1))
+            mpPhysic->AddFlags(PSRigidBody::kPhys_Placed);
     }
     UpdateFrame();
 }

@@ -1,0 +1,60 @@
+// PSRequestUtils: physics requests of the facade. Here only the anti-tunnelling test of key
+// physics bodies the world step calls, with the ray records it fills; it finds no hit until the
+// environment ray tests exist, which replace this file's test.
+#pragma once
+
+#include <cstdint>
+
+#include "BaseUtils/Math/BUVector3.h"
+
+class PSRigidBody;
+
+// The result of a ray test against the world.
+struct PSRayIntersectOut {
+    BUVector3 vPoint{0.0f, 0.0f, 0.0f};
+    BUVector3 vNormal{0.0f, 0.0f, 0.0f};
+    uint32_t hObject = 0xFFFFFFFFu;  // GameObjHandle of the hit object, -1 none
+    int32_t iPrimitive = -1;
+    uint32_t uiMask = 0;
+    int32_t iMaterial = -1;
+    uint32_t hEnvironment = 0xFFFFFFFFu;
+    float fFraction = 0.0f;
+};
+
+// The game's ray result record (tag 0x4E3F0004, size 72).
+struct PSRayIntersectionOut {
+    static constexpr uint32_t kTag = 0x4E3F0004;
+
+    uint32_t uiTag = kTag;
+    uint32_t uiSize = 72;
+    BUVector3 vPoint{0.0f, 0.0f, 0.0f};
+    BUVector3 vNormal{0.0f, 0.0f, -1.0f};
+    uint32_t hObject = 0xFFFFFFFFu;
+    int32_t iPrimitive = 0;
+    uint32_t uiMask = 0;
+    int32_t iMaterial = -1;
+    uint32_t hEnvironment = 0xFFFFFFFFu;
+    float fFraction = 0.0f;
+    int32_t iResult = 0;
+    uint32_t uiRequest = 0;
+    uint32_t uiTriangle = 0;
+    uint32_t uiUser = 0;
+};
+static_assert(sizeof(PSRayIntersectionOut) == 72, "PSRayIntersectionOut is a 72-byte record");
+
+// Payload of message 125 (kMsg_KeyPhysicsHit): the hit, and a byte the receiver sets to keep
+// the body where it is.
+struct KeyPhysicsHit_MsgData {
+    PSRayIntersectionOut* pHit = nullptr;
+    uint8_t ucHandled = 0;
+};
+
+inline constexpr uint32_t kMsg_KeyPhysicsHit = 125;
+
+class PSRequestUtils {
+public:
+    // Whether the key primitive's move from `from` hits something: the result kind (0 none),
+    // the correction that takes it back out in `correction`, the hit in `hit`.
+    static int32_t TestKeyPhysics(PSRigidBody* body, bool first, bool report, BUVector3& correction,
+                                  PSRayIntersectOut& hit, const BUVector3& from, BUVector3* unused);
+};

@@ -1,0 +1,436 @@
+// physicsdemo [--scene NAME] [--list] [--frames N] [--csv FILE] [--png DIR] [--png-every N]
+// [--log CHANNELS]: a physics scenario built in code, stepped by the physics manager with the
+// scenario's frame-time sequence. Writes one CSV row per body per frame, draws the bodies
+// flat-shaded with the software GPU (with --png: the engine runs headless and renders each
+// frame; its own physics step is paused while it does, the scenario steps the world itself),
+// prints "check <name>: ok" or "check <name>: FAIL <why>" for the scenario's checks and exits 1
+// when one fails, 2 for bad options.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BaseUtils/Containers/BUDbvtNodePool.h"
+#include "Engine/GameLogic/PSPhysicFacade.h"
+#include "Engine/Graphics/3ds/GRCmdBuffer.h"
+#include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
+#include "Engine/Graphics/3ds/GRMainCamera.h"
+#include "Engine/Graphics/3ds/GRRenderShadows.h"
+#include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRProjShadowCache.h"
+#include "Engine/KNEngineMgr.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "Platform/Options.h"
+#include "Platform/Os/Log.h"
+#include "Tools/ToolSupport/HeadlessEngine.h"
+
+namespace {
+
+// One body's state at the end of a frame.
+struct BodySample {
+    BUVector3 pos, vel;
+    unsigned state = 0;
+    unsigned contacts = 0;
+};
+
+struct FrameRecord {
+    float dt = 0.0f;
+    float timeScale = 1.0f;
+    bool paused = false;
+    uint32_t substeps = 0;
+    float step = 0.0f;
+    std::vector<BodySample> bodies;
+};
+
+struct DemoBody {
+    const char* name;
+    PSRigidBodyGO* body;
+    float colour[3];
+};
+
+struct CheckResult {
+    std::string name;
+    bool ok;
+    std::string why;
+};
+
+// A scenario: its frames' times, its bodies and its checks.
+struct Scenario {
+    const char* name;
+    const char* description;
+    uint32_t frames;
+    float (*frameTime)(uint32_t frame);
+    bool (*paused)(uint32_t frame);
+    float (*timeScale)(uint32_t frame);
+    void (*build)(std::vector<DemoBody>& bodies);
+    void (*check)(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>& frames,
+                  std::vector<CheckResult>& out);
+};
+
+PSRigidBodyGO* MakeBox(const char* name, const BUVector3& pos, const PSPhysicParams& params) {
+    auto* b = new PSRigidBodyGO;
+    b->SetDebugName(name);
+    b->GetColModel().AddBox(BUVector3(0.5f, 0.5f, 0.5f), BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
+    b->SetPhysicParams(&params);
+    b->InitMassFromPrimitives();
+    BUMatrix m;
+    m.SetIdentity();
+    m.SetRow(3, pos);
+    b->SetBodyTransform(m);
+    b->OverrideActivationState(kPSActivationState_Active);
+    gpPhysicMgrPtr->Register(static_cast<PSCollidable*>(b), true);
+    return b;
+}
+
+// freefall: 0.1 s frames, then 1/60 s; paused for frames 60-69; time scale 0.5 for 120-149.
+float FreefallTime(uint32_t f) { return f < 10 ? 0.1f : 1.0f / 60.0f; }
+bool FreefallPaused(uint32_t f) { return f >= 60 && f <= 69; }
+float FreefallScale(uint32_t f) { return f >= 120 && f <= 149 ? 0.5f : 1.0f; }
+
+void FreefallBuild(std::vector<DemoBody>& bodies) {
+    PSPhysicParams plain;
+    bodies.push_back({"faller", MakeBox("faller", BUVector3(0.0f, 10.0f, 0.0f), plain), {220, 90, 60}});
+    PSPhysicParams damped;
+    damped.fLinearDamping = 0.5f;
+    bodies.push_back({"damped", MakeBox("damped", BUVector3(2.0f, 10.0f, 0.0f), damped), {70, 150, 220}});
+    PSPhysicParams floating;
+    floating.vGravity = BUVector3(0.0f, 0.0f, 0.0f);
+    bodies.push_back({"floater", MakeBox("floater", BUVector3(-2.0f, 5.0f, 0.0f), floating), {90, 200, 90}});
+}
+
+std::string Num(double v) {
+    char b[32];
+    std::snprintf(b, sizeof(b), "%.6g", v);
+    return b;
+}
+
+void FreefallCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>& frames,
+                   std::vector<CheckResult>& out) {
+    (void)bodies;
+    const uint32_t n = uint32_t(frames.size());
+    auto sub = [&](uint32_t f) { return f < n ? frames[f].substeps : 0u; };
+    // Substep counts.
+    {
+        std::string why;
+        uint32_t sixes = 0;
+        for (uint32_t f = 0; f < n; ++f) {
+            const uint32_t s = sub(f);
+            if (s == 6) ++sixes;
+            if (s > 6) why += "frame " + std::to_string(f) + " ran " + std::to_string(s) + "; ";
+            uint32_t want = 1;
+            if (f == 0 || frames[f].paused) want = 0;
+            else if (f == 10) want = 6;
+            // Six substeps leave the accumulator a rounding above one step: frame 11 catches up.
+            else if (f == 11) want = s == 2 ? 2 : 1;
+            if (s != want) why += "frame " + std::to_string(f) + " ran " + std::to_string(s) + " not " + std::to_string(want) + "; ";
+        }
+        if (n > 10 && sixes != 1) why += "six substeps " + std::to_string(sixes) + " times; ";
+        out.push_back({"substeps", why.empty(), why});
+    }
+    // Nothing moves while paused.
+    if (n > 70) {
+        std::string why;
+        for (size_t b = 0; b < frames[59].bodies.size(); ++b) {
+            if (!(frames[59].bodies[b].pos == frames[69].bodies[b].pos))
+                why += std::string(bodies[b].name) + " moved while paused; ";
+        }
+        out.push_back({"paused", why.empty(), why});
+    }
+    // The faller gains 10 units/s per second of (scaled) substep time.
+    {
+        double t = 0.0;
+        for (const FrameRecord& r : frames) t += double(r.substeps) * r.step * r.timeScale;
+        const double want = -10.0 * t;
+        const double got = frames.back().bodies[0].vel.y;
+        const bool ok = std::fabs(got - want) <= 1e-3 * std::fabs(want) + 1e-4;
+        out.push_back({"faller-gravity", ok, "vy " + Num(got) + " expected " + Num(want)});
+    }
+    // Damped: slower and higher (once anything has moved).
+    if (n > 1) {
+        const BodySample& f = frames.back().bodies[0];
+        const BodySample& d = frames.back().bodies[1];
+        const bool ok = d.vel.y > f.vel.y && d.pos.y > f.pos.y;
+        out.push_back({"damped-slower", ok, "damped vy " + Num(d.vel.y) + " faller vy " + Num(f.vel.y)});
+    }
+    // Time scale 0.5: the substep keeps its length, the velocity gains half as much.
+    if (n > 131) {
+        const double gain = frames[130].bodies[0].vel.y - frames[129].bodies[0].vel.y;
+        const double want = -10.0 * (1.0 / 60.0) * 0.5;
+        const bool ok = std::fabs(frames[130].step - 1.0 / 60.0) < 1e-7 && std::fabs(gain - want) < 1e-4;
+        out.push_back({"time-scale", ok, "frame 130 velocity change " + Num(gain) + " expected " + Num(want)});
+    }
+    // Floater: awake, then asks to sleep once its 2 s of rest have passed (frame 80).
+    if (n > 90) {
+        uint32_t first2 = n;
+        bool slept = false;
+        for (uint32_t f = 0; f < n; ++f) {
+            const unsigned s = frames[f].bodies[2].state;
+            if (s == 2 && first2 == n) first2 = f;
+            if (s == 1) slept = true;
+        }
+        double rest = 0.0;
+        for (uint32_t f = 0; f < first2 && f < n; ++f) rest += double(frames[f].substeps) * frames[f].step * frames[f].timeScale;
+        const bool ok = first2 < n && !slept && rest >= 1.95 && rest <= 2.05 + 1.0 / 60.0;
+        out.push_back({"floater-sleep", ok,
+                       first2 < n ? "state 2 from frame " + std::to_string(first2) + " after " + Num(rest) + " s"
+                                  : std::string("never asked to sleep")});
+    }
+}
+
+const Scenario kScenarios[] = {
+    {"freefall", "three boxes in free fall: plain, damped and without gravity, with frame-time changes, a pause and "
+                 "a slowed time",
+     180, FreefallTime, FreefallPaused, FreefallScale, FreefallBuild, FreefallCheck},
+};
+
+// Flat-shaded drawing of the bodies' boxes.
+struct FlatBatch {
+    uint32_t colour;
+    std::vector<uint16_t> triangles;
+    std::vector<GRProjShadowCacheL1Vtx> vertices;
+};
+
+std::vector<DemoBody>* gpBodies = nullptr;
+
+void AddShaded(std::vector<FlatBatch>& batches, const BUVector3 p[3], const float base[3]) {
+    BUVector3 n = (p[1] - p[0]) ^ (p[2] - p[0]);
+    if (n.LengthSq() == 0.0f) return;
+    n.Normalize();
+    BUVector3 sun(0.35f, 1.0f, -0.45f);
+    sun.Normalize();
+    const float lit = std::fabs(n.Dot(sun));
+    const float shade = 0.45f + 0.55f * float(unsigned(lit * 7.99f)) / 7.0f;
+    uint32_t colour = 0xFF;
+    for (int k = 0; k < 3; ++k) colour |= uint32_t(base[k] * shade) << (24 - 8 * k);
+    FlatBatch* b = nullptr;
+    for (FlatBatch& x : batches)
+        if (x.colour == colour) b = &x;
+    if (!b) {
+        batches.push_back({colour, {}, {}});
+        b = &batches.back();
+    }
+    for (int k = 0; k < 3; ++k) {
+        b->triangles.push_back(uint16_t(b->vertices.size()));
+        b->vertices.push_back({{p[k].x, p[k].y, p[k].z}});
+    }
+}
+
+void AddBox(std::vector<FlatBatch>& out, const BUMatrix& m, const BUVector3& half, const float base[3]) {
+    static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    BUVector3 corner[8];
+    for (int i = 0; i < 8; ++i) {
+        const BUVector3 local((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z);
+        m.TransformPoint(corner[i], local);
+    }
+    for (const auto& f : faces) {
+        const BUVector3 a[3] = {corner[f[0]], corner[f[1]], corner[f[2]]};
+        const BUVector3 b[3] = {corner[f[0]], corner[f[2]], corner[f[3]]};
+        AddShaded(out, a, base);
+        AddShaded(out, b, base);
+    }
+}
+
+std::vector<FlatBatch> SceneBatches() {
+    std::vector<FlatBatch> out;
+    // Grey marks every 5 units from y = 10 down to y = -50 beside the bodies, a scale for the
+    // eye (they collide with nothing).
+    const float grey[3] = {150, 150, 140};
+    for (int y = 10; y >= -50; y -= 5) {
+        BUMatrix mark;
+        mark.SetIdentity();
+        mark.SetRow(3, BUVector3(-5.0f, float(y), 0.0f));
+        AddBox(out, mark, BUVector3(y % 10 == 0 ? 1.0f : 0.5f, 0.15f, 0.15f), grey);
+    }
+    if (gpBodies) {
+        for (const DemoBody& d : *gpBodies) AddBox(out, d.body->GetTransform(), BUVector3(0.5f, 0.5f, 0.5f), d.colour);
+    }
+    return out;
+}
+
+void DrawFlat(GRCamera* camera, const std::vector<FlatBatch>& batches) {
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
+    if (!c) return;
+    GRRenderProjShadow::BeginReceiverFrame(camera);
+    c->SetZMode(true, kPicaTest_LessEqual, true);
+    c->Set(c->muiCullMode, 0, GRCmdCache::kDirty_Common, 0x8);
+    c->SetBlendFunc(0, 0, 1, 0, 1, 0);
+    for (const FlatBatch& b : batches) {
+        c->Set(c->muiCombSrc[0][0], 14, GRCmdCache::kDirty_Combiner, 0x1);
+        c->Set(c->muiCombSrc[0][3], 14, GRCmdCache::kDirty_Combiner, 0x1);
+        c->Set(c->muiCombOperand[0][0], 0, GRCmdCache::kDirty_Combiner, 0x40);
+        c->Set(c->muiCombOperand[0][3], 0, GRCmdCache::kDirty_Combiner, 0x40);
+        c->Set(c->muiCombMode[0][0], 0, GRCmdCache::kDirty_Combiner, 0x1000);
+        c->Set(c->muiCombMode[0][1], 0, GRCmdCache::kDirty_Combiner, 0x1000);
+        c->Set(c->muiCombConst[0], b.colour, GRCmdCache::kDirty_Combiner, 0x40000);
+        GRRenderProjShadow::RenderReceiver(b.triangles.data(), b.vertices.data(), unsigned(b.triangles.size() / 3),
+                                           unsigned(b.vertices.size()));
+    }
+    c->Set(c->muiCullMode, 1, GRCmdCache::kDirty_Common, 0x8);
+    GRRenderProjShadow::EndReceiverFrame();
+}
+
+class DemoCamera : public GRMainCamera {
+public:
+    void Render() override { DrawFlat(this, SceneBatches()); }
+};
+
+const char* kUsage =
+    "usage: physicsdemo [--scene NAME] [--list] [--frames N] [--csv FILE] [--png DIR] [--png-every N]\n"
+    "                   [--log CHANNELS]\n"
+    "  runs a physics scenario built in code (default freefall; --list prints them) for its frame\n"
+    "  count or N frames, writes one CSV row per body per frame to FILE\n"
+    "  (frame,substeps,body,x,y,z,vx,vy,vz,state,contacts), draws the bodies to DIR every Nth frame\n"
+    "  (default 30) and prints the scenario's checks; exit 1 when a check fails, 2 for bad options\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // --list takes no value: answered before the shared option reader.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--list") != 0) continue;
+        if (argc != 2) {
+            std::fprintf(stderr, "physicsdemo: --list takes no other option\n%s", kUsage);
+            return 2;
+        }
+        for (const Scenario& s : kScenarios) std::printf("%s: %s (%u frames)\n", s.name, s.description, s.frames);
+        return 0;
+    }
+    const char* sceneName = "freefall";
+    const char* csvFile = nullptr;
+    const char* logList = nullptr;
+    uint32_t frames = 0;
+    platform::Options options;
+    options.pngEvery = 30;
+    const int status = tools::ParseDemoCommandLine("physicsdemo", kUsage, argc, argv, 1, &frames, &options,
+                                                   {{"--scene", &sceneName}, {"--csv", &csvFile}, {"--log", &logList}});
+    if (status >= 0) return status;
+    const Scenario* scene = nullptr;
+    for (const Scenario& s : kScenarios)
+        if (std::strcmp(s.name, sceneName) == 0) scene = &s;
+    if (!scene) {
+        std::fprintf(stderr, "physicsdemo: no scene named '%s' (--list prints them)\n", sceneName);
+        return 2;
+    }
+    if (logList) {
+        const char* bad = nullptr;
+        unsigned badLength = 0;
+        if (!platform::LogCheckList(logList, &bad, &badLength)) {
+            std::fprintf(stderr, "physicsdemo: unknown log channel '%.*s'\n", int(badLength), bad);
+            return 2;
+        }
+        platform::LogEnableList(logList);
+    }
+    if (frames == 0) frames = scene->frames;
+    FILE* csv = nullptr;
+    if (csvFile) {
+        csv = std::fopen(csvFile, "w");
+        if (!csv) {
+            std::fprintf(stderr, "physicsdemo: cannot write %s\n", csvFile);
+            return 2;
+        }
+        std::fprintf(csv, "frame,substeps,body,x,y,z,vx,vy,vz,state,contacts\n");
+    }
+
+    // The world: the engine's (drawn) or one of the tool's own.
+    const bool draw = !options.pngDir.empty();
+    tools::HeadlessDemoRun run("physicsdemo");
+    DemoCamera* cam = nullptr;
+    if (draw) {
+        if (!run.Start(options)) {
+            if (csv) std::fclose(csv);
+            return 1;
+        }
+        gpGraphicsMgrPtr->SetClearColor(kScreen_Upper, 0x8CB4DC);
+        gpGraphicsMgrPtr->SetClearColor(kScreen_Lower, 0x303030);
+        cam = new DemoCamera();
+        cam->SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
+        cam->muiRenderIdx = 0;
+        cam->mfFov = 1.0f;
+        cam->mfAspect = 400.0f / 240.0f;
+        cam->mfNear = 0.5f;
+        cam->mfFar = 200.0f;
+        const BUVector3 eye(8.0f, -8.0f, -52.0f), target(0.0f, -20.0f, 0.0f);
+        BUVector3 fwd = target - eye;
+        fwd.Normalize();
+        BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
+        right.Normalize();
+        const BUVector3 up = fwd ^ right;
+        cam->mCameraMatrix.SetIdentity();
+        cam->mCameraMatrix.SetRow(0, right);
+        cam->mCameraMatrix.SetRow(1, up);
+        cam->mCameraMatrix.SetRow(2, fwd);
+        cam->mCameraMatrix.SetRow(3, eye);
+        cam->SetupNormalMatrices();
+        gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, cam);
+    } else {
+        BUDbvtNodePool::StaticInit();
+        gpPhysicMgrPtr = new (guiPhysicMgrBuf) PSPhysicMgr;
+        gpPhysicMgrPtr->Init();
+    }
+    PSPhysicMgr& mgr = *gpPhysicMgrPtr;
+
+    std::vector<DemoBody> bodies;
+    scene->build(bodies);
+    gpBodies = &bodies;
+    std::vector<FrameRecord> records;
+    for (uint32_t f = 0; f < frames; ++f) {
+        FrameRecord r;
+        r.dt = scene->frameTime(f);
+        r.timeScale = scene->timeScale(f);
+        r.paused = scene->paused(f);
+        PSPhysicFacade::PausePhysic(r.paused);
+        mgr.SetEngineTimeScale(r.timeScale);
+        mgr.Update(r.dt * r.timeScale);
+        r.substeps = mgr.GetLastSubSteps();
+        r.step = mgr.GetStep();
+        for (const DemoBody& d : bodies) {
+            BodySample s;
+            s.pos = d.body->GetPosition();
+            s.vel = d.body->GetLinearVelocity();
+            s.state = d.body->GetActivationState();
+            s.contacts = d.body->GetEnvContactCount();
+            r.bodies.push_back(s);
+            if (csv) {
+                std::fprintf(csv, "%u,%u,%s,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%u,%u\n", f, r.substeps, d.name, s.pos.x,
+                             s.pos.y, s.pos.z, s.vel.x, s.vel.y, s.vel.z, s.state, s.contacts);
+            }
+        }
+        records.push_back(r);
+        if (draw) {
+            // The engine's frame only draws: its own physics step stays paused.
+            PSPhysicFacade::PausePhysic(true);
+            gpEngineMgrPtr->RunFrame();
+        }
+    }
+    PSPhysicFacade::PausePhysic(false);
+    if (csv) std::fclose(csv);
+
+    std::vector<CheckResult> checks;
+    scene->check(bodies, records, checks);
+    int failures = 0;
+    for (const CheckResult& c : checks) {
+        if (c.ok) {
+            std::printf("check %s: ok\n", c.name.c_str());
+        } else {
+            std::printf("check %s: FAIL %s\n", c.name.c_str(), c.why.c_str());
+            ++failures;
+        }
+    }
+    gpBodies = nullptr;
+    for (DemoBody& d : bodies) delete d.body;
+    if (draw) {
+        run.PrintGpuStats();
+        run.Stop();
+        delete cam;
+    } else {
+        gpPhysicMgrPtr->~PSPhysicMgr();
+        gpPhysicMgrPtr = nullptr;
+    }
+    if (draw) std::printf("PNG of the displays every %u frame(s) in %s\n", options.pngEvery, options.pngDir.c_str());
+    std::printf("physicsdemo: %s\n", failures ? "FAILED" : "all checks ok");
+    return failures ? 1 : 0;
+}
