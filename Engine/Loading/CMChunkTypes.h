@@ -55,3 +55,22 @@ enum CMChunkTypes_e : uint32_t {
     kChunk_ParamBlockNames = 63,
     kChunk_TypeCount = 64
 };
+
+// Sub-chunks of the animation resources: the key-frame animation's body (header, buffer words)
+// and streamed data (events, tables, key data, key-frame info), and the animation tree's four
+// tables.
+enum CMAnimSubChunks_e : uint32_t {
+    kSubAnim_Header = 1200,
+    kSubAnim_Events = 1206,
+    kSubAnim_BufferWords = 1207,
+    kSubAnim_EventTable = 1208,
+    kSubAnim_MorphTable = 1209,
+    kSubAnim_KeyData = 1210,
+    kSubAnim_KFInfo = 1211,
+    kSubAnim_BoneTable = 1212,
+    kSubAnim_EventBlock = 1213,
+    kSubAnimTree_Counts = 1300,
+    kSubAnimTree_Leaves = 1301,
+    kSubAnimTree_Blenders = 1302,
+    kSubAnimTree_Links = 1303
+};

@@ -16,6 +16,10 @@
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZDiscardableDataLoadingThread.h"
 #include "Engine/Resources/RZGeometry.h"
+#include "Engine/Resources/RZAnimGraph.h"
+#include "Engine/Resources/RZAnimTree.h"
+#include "Engine/Resources/RZAnimationCue.h"
+#include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZParamBlock.h"
@@ -145,6 +149,16 @@ RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
         case kRes_ParticleType:
             RZParticleType::StaticInit();
             return new RZParticleType(crc);
+        case kRes_HAnim:
+            RZHAnim::StaticInit();
+            return new RZHAnim(crc);
+        case kRes_AnimationCue:
+            RZAnimationCue::StaticInit();
+            return new RZAnimationCue(crc);
+        case kRes_AnimTree:
+            RZAnimTree::StaticInit();
+            return new RZAnimTree(crc);
+        case kRes_AnimGraph: return new (std::nothrow) RZAnimGraph(crc);
         default: return nullptr;
     }
 }
@@ -152,7 +166,8 @@ RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
 bool RZResourceMgrBC::HasClass(uint32_t type) {
     if (RZTextureFamilyHasClass(type) || type == kRes_ParticleType) return true;
     return type == kRes_LogicCode || type == kRes_ResourcesList || type == kRes_ParamBlock ||
-           type == kRes_Hierarchy || type == kRes_Geometry;
+           type == kRes_Hierarchy || type == kRes_Geometry || type == kRes_HAnim || type == kRes_AnimationCue ||
+           type == kRes_AnimTree || type == kRes_AnimGraph;
 }
 
 bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_t package) {

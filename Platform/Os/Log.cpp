@@ -46,6 +46,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"stream", "file streams, drive mappings and stream tasks"},
     {"fs", "ROM: mount and host file access"},
     {"memory", "heaps, pools, work buffer and allocation failures"},
+    {"anim", "animation resources loaded and refused, key data acquired and released, damaged key streams"},
     {"thread", "engine threads created and ended"},
     {"gameobj", "game object chunks, objects created and killed, zones"},
     {"logic", "logic objects built, Init and PostInit, state machines, messages"},

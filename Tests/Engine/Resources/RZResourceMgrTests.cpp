@@ -161,7 +161,7 @@ TEST_F(RZResourceMgrTest, LibrariesOfTypesWithoutClassAreSkipped) {
         const char* name;
         uint32_t chunk;
     };
-    const Case cases[] = {{"type 29 (chunk 62)", 62}, {"chunk 34", 34}, {"chunk 39", 39}, {"animation cue chunk 52", 52}};
+    const Case cases[] = {{"type 29 (chunk 62)", 62}, {"chunk 34", 34}, {"chunk 39", 39}, {"procedural animation chunk 45 (type 19)", 45}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(env.LoadChunkBytes(Library(c.chunk, {tools::LogicResource("X"), tools::LogicResource("Y")}), 2));

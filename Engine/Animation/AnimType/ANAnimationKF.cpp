@@ -1,0 +1,281 @@
+// Key-frame slots: playing, sampling the key stream forward, root motion, camera channels.
+#include "Engine/Animation/AnimType/ANAnimationKF.h"
+
+#include <cmath>
+
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
+#include "Engine/Animation/Utils/ANValidation.h"
+#include "Engine/Resources/RZHAnim.h"
+#include "Engine/Resources/RZHierarchy.h"
+#include "Engine/Resources/RZLE.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Platform/Os/Log.h"
+
+bool ANAnimKFData::Init(const RZHAnim* anim) {
+    uiOffset = 0;
+    uiIndex = 0;
+    const RZAnimBuffer* b = anim ? anim->GetKeyBuffer(0) : nullptr;
+    uiSize = b ? b->uiSize : 0;
+    uiCount = anim ? anim->GetLoadedBufferCount() : 0;
+    return uiSize != 0;
+}
+
+float ANCamera::UpdateChannel(float t, const ANCameraKFParams& p) {
+    if (!(p.fEndTime > 0.0f)) return 0.0f;
+    if (t >= p.fEndTime || p.fEndTime <= p.fStartTime) return p.fEnd;
+    return p.fStart + (p.fEnd - p.fStart) * (t - p.fStartTime) / (p.fEndTime - p.fStartTime);
+}
+
+void ANCamera::JobReadKFTerminate(ANAnimationHandler& handler, const ANJobReadKF_OUT& out) {
+    static const uint32_t kOutFlag[7] = {0x40, 0x1, 0, 0x4, 0x8, 0, 0x20};
+    const uint32_t outMask = out.uiFlags & 0x6D;
+    if (!outMask && !(uiFlags & 0x3F8)) return;
+    for (int c = 0; c < 7; ++c) {
+        if (kOutFlag[c] && (out.uiFlags & kOutFlag[c])) {
+            aChannels[c] = out.aCamera[c];
+            uiFlags |= 1u << (3 + c);
+        }
+    }
+    if (!handler.HasLogic()) return;
+    CameraAnimUpdate_MsgData m{};
+    m.uiFlags = uiFlags;
+    if (uiFlags & 0x8) {
+        const float v = UpdateChannel(out.fTime, aChannels[0]);
+        m.fFov = 2.0f * std::atan(0.75f * std::tan(v * 0.5f));
+    }
+    for (int c = 1; c < 7; ++c) m.afChannels[c - 1] = (uiFlags & (1u << (3 + c))) ? UpdateChannel(out.fTime, aChannels[c]) : 0.0f;
+    handler.SendMessage(kAnimMsg_CameraUpdate, &m, sizeof(m));
+}
+
+ANAnimationKF::~ANAnimationKF() {
+    mCamera.Terminate();
+    if (pResource) {
+        if (gpResourceMgrPtr) gpResourceMgrPtr->ReleaseDiscardableData(pResource, false);
+        pResource->Release();
+    }
+}
+
+RZHAnim* ANAnimationKF::GetAnim() const { return static_cast<RZHAnim*>(pResource); }
+
+void ANAnimationKF::Play(ANAnimationHandler& handler, AnimPlayInfo& info) {
+    RZHAnim* anim = info.pAnim && info.pAnim->GetType() == kRes_HAnim ? static_cast<RZHAnim*>(info.pAnim) : nullptr;
+    if (anim && anim == pResource) {
+        if (!mCursor.Init(anim)) Stop(handler);
+        ResetBonesValues();
+        if (!info.uiPending) {
+            info.pAnim->Release();
+            info.pAnim = nullptr;
+        }
+    } else {
+        Stop(handler);
+        pResource = anim;
+        info.pAnim = nullptr;
+        if (anim && gpResourceMgrPtr) gpResourceMgrPtr->AcquireDiscardableData(anim, kResPriority_Normal, false);
+        mCursor.Init(anim);
+    }
+    mbDamaged = false;
+    mCamera.Initialize(anim ? anim->GetAnimFlags() : 0);
+    InitializeKFData(handler);
+    MoveByAnimInit(handler);
+    ANAnimSlot::Play(handler, info);
+    muiKind = anim && anim->IsAdditive() ? kAnimType_KFAdd : kAnimType_KF;
+}
+
+void ANAnimationKF::Stop(ANAnimationHandler&) {
+    mCamera.Terminate();
+    if (pResource) {
+        if (gpResourceMgrPtr) gpResourceMgrPtr->ReleaseDiscardableData(pResource, false);
+        pResource->Release();
+        pResource = nullptr;
+    }
+    pBoneMap = nullptr;
+    pMorphMap = nullptr;
+    muiState = kState_Stopped;
+}
+
+float ANAnimationKF::GetDuration() const { return pResource ? GetAnim()->GetDuration() : 0.0f; }
+
+void ANAnimationKF::ResetBonesValues() {
+    for (ANBoneKF& b : mBones) b.Reset();
+}
+
+void ANAnimationKF::InitializeKFData(ANAnimationHandler& handler) {
+    RZHAnim* anim = GetAnim();
+    pBoneMap = anim && handler.GetBoneCount() ? anim->GetBonesMap(handler.pSkeleton) : nullptr;
+    if (pBoneMap) {
+        mBones.resize(pBoneMap->GetCount());
+        ResetBonesValues();
+    } else {
+        mBones.clear();
+    }
+    pMorphMap = anim && handler.GetMorphCount() ? anim->GetMorphsMap(handler.pGeometry) : nullptr;
+    if (pMorphMap) {
+        mMorphs.assign(pMorphMap->GetCount(), ANMorphKF{});
+    } else {
+        mMorphs.clear();
+    }
+    mSphere.Reset();
+}
+
+void ANAnimationKF::SetKFTime(ANAnimationHandler& handler, float newTime, float oldTime) {
+    if (newTime < oldTime) {
+        if (!mCursor.Init(GetAnim())) {
+            Stop(handler);
+            return;
+        }
+        ResetBonesValues();
+        for (ANMorphKF& m : mMorphs) m = ANMorphKF{};
+        mSphere.Reset();
+        mbMoveStarted = false;
+    }
+}
+
+float ANAnimationKF::SetTimeApply(ANAnimationHandler& handler, ANAnimBuffer*) {
+    if (mfPendingJump != 0.0f) {
+        const float old = mfTime;
+        mfTime += mfPendingJump;
+        mfPendingJump = 0.0f;
+        SetKFTime(handler, mfTime, old);
+    }
+    return mfTime;
+}
+
+int ANAnimationKF::CreateJobs(ANAnimationHandler& handler, float t0, float t1, ANAnimBuffer& buffer) {
+    RZHAnim* anim = GetAnim();
+    if (!anim) return 0;
+    ANJobReadKF_OUT out;
+    out.fTime = t1;
+    out.pSphere = &mSphere;
+    out.pDest = &buffer;
+    if (pBoneMap) {
+        out.pBones = mBones.data();
+        out.uiBoneCount = uint32_t(mBones.size());
+        out.pBoneMap = pBoneMap->GetTable();
+    }
+    if (pMorphMap) {
+        out.pMorphs = mMorphs.data();
+        out.uiMorphCount = uint32_t(mMorphs.size());
+        out.pMorphMap = pMorphMap->GetTable();
+        for (uint32_t i = 0; i < buffer.uiMorphCount; ++i) buffer.Morphs()[i] = kANMorphUnset;
+    }
+    while (!mbDamaged) {
+        const RZAnimBuffer* kb = anim->GetKeyBuffer(mCursor.uiIndex);
+        if (!kb || !kb->uiSize) break;
+        mCursor.uiSize = kb->uiSize;
+        if (mCursor.uiOffset + 4 > kb->uiSize) break;
+        if (t1 < RZReadLEF32(kb->pData + mCursor.uiOffset)) break;
+        ANJobReadKF_IN in;
+        in.fTargetTime = t1;
+        in.fPeriod = anim->GetFramePeriod();
+        in.pBase = kb->pData;
+        in.uiOffset = mCursor.uiOffset;
+        in.uiSize = kb->uiSize - mCursor.uiOffset;
+        const uint32_t result = ANJobsKF::ReadBlocks(in, out);
+        mCursor.uiOffset = out.uiOffset;
+        if (result == kReadKF_Damaged) {
+            mbDamaged = true;
+            muiState = kState_Holding;
+            VK_LOG("anim", "animation %08X: key stream damaged at byte %u of buffer %u: the clip holds its pose",
+                   anim->GetCRC(), mCursor.uiOffset, mCursor.uiIndex);
+            break;
+        }
+        if (result != kReadKF_End || mCursor.uiIndex + 1 >= anim->GetLoadedBufferCount()) break;
+        ++mCursor.uiIndex;
+        mCursor.uiOffset = 0;
+    }
+    ANJobsKF::JobUpdateBuf(out);
+    out.uiFlags |= ANJobReadKF_OUT::kOut_Done;
+    buffer.uiFlags = uint16_t((buffer.uiFlags & ~ANAnimBuffer::kFlag_Additive) | (anim->IsAdditive() ? 1 : 0));
+    mCamera.JobReadKFTerminate(handler, out);
+    if (t1 != t0) ANJobSendMsg(handler, *anim, t0, t1);
+    if (mbHasMove && t1 != t0) {
+        if (!mbMoveStarted && pBoneMap && buffer.IsWritten(mMove.uiMoveBone)) {
+            // The first update takes the pose it starts from as the reference.
+            mMove.vPrevPos = buffer.Transforms()[mMove.uiMoveBone].vTranslation;
+            mMove.qPrevRot = buffer.Transforms()[mMove.uiMoveBone].qRotation;
+        }
+        mbMoveStarted = true;
+        ANJobMoveByAnim job;
+        job.fTime = t1;
+        job.fPrevTime = t0;
+        job.bExtractRotation = (anim->GetAnimFlags() & RZHAnim::kFlag_RootRotation) != 0;
+        job.pState = &mMove;
+        ANJobsMoveByAnim::JobMoveByAnim(job, &buffer);
+        handler.MoveByAnimAddDisplacement(job.vDisplacement, job.qRotation);
+    }
+    return 1;
+}
+
+float ANAnimationKF::Update(ANAnimationHandler& handler, float dt, ANAnimBuffer& buffer) {
+    const float start = SetTimeApply(handler, &buffer);
+    float inv = 1.0f;
+    float t = start + GetDeltaT(dt, false, inv);
+    const float d = GetDuration();
+    if (t > d) t = d;
+    CreateJobs(handler, start, t, buffer);
+    mfTime = t;
+    return t;
+}
+
+int ANAnimationKF::FillBuffer(ANAnimationHandler& handler, ANAnimBuffer& buffer, RZHAnim* anim, float time) {
+    if (!anim) return 0;
+    ANAnimationKF slot;
+    anim->Get();
+    slot.pResource = anim;
+    slot.mCursor.Init(anim);
+    slot.InitializeKFData(handler);
+    buffer.uiFlags = 0;
+    for (uint32_t i = 0; i < buffer.uiBoneCount; ++i) buffer.Marks()[i] = 0;
+    const float t = std::isfinite(time) ? (time < 0.0f ? 0.0f : time > anim->GetDuration() ? anim->GetDuration() : time) : 0.0f;
+    const int r = slot.CreateJobs(handler, t, t, buffer);
+    slot.pResource = nullptr;
+    anim->Release();
+    return r;
+}
+
+void ANAnimationKF::MoveByAnimInit(ANAnimationHandler& handler) {
+    RZHAnim* anim = GetAnim();
+    mbHasMove = false;
+    mbMoveStarted = false;
+    if (!anim || !(anim->GetAnimFlags() & (RZHAnim::kFlag_RootMotion | RZHAnim::kFlag_RootRotation))) return;
+    const uint32_t b = pBoneMap ? pBoneMap->GetIndex(anim->GetMoveBone()) : 255;
+    if (b == 255 || !handler.pSkeleton || b >= handler.GetBoneCount()) return;
+    if (handler.pSkeleton->GetBones()[b].iParent != 0) return;
+    mMove = ANMoveByAnimState{};
+    mMove.uiMoveBone = b;
+    mbHasMove = true;
+}
+
+BUVector3 ANAnimationKF::MoveByAnimGetAngularVelocity(const BUQuaternion& q, float dt) {
+    const float w = q.w < -1.0f ? -1.0f : q.w > 1.0f ? 1.0f : q.w;
+    const float a = 2.0f * std::acos(w);
+    float e;
+    if (a / dt > 0.001f) {
+        e = std::sin(a * 0.5f) / (a / dt);
+    } else {
+        e = dt * 0.5f - dt * (1.0f / 48.0f) * a * a;
+    }
+    if (e < 0.0001f) return BUVector3(0, 0, 0);
+    return BUVector3(q.x / e, q.y / e, q.z / e);
+}
+
+int ANAnimationKF::UpdateBSphere(ANAnimationHandler& handler, BUSphere& sphere) {
+    if (!(mSphere.uiFlags & 1) || !handler.pSkeleton) return 0;
+    BUVector3 ref(0, 0, 0);
+    const uint32_t refBone = handler.pSkeleton->GetBoneWord();
+    (void)refBone;
+    const float* s = mSphere.afNow;
+    float c[4] = {s[0], s[1], s[2], s[3]};
+    if (mSphere.uiFlags & 2) {
+        if (mSphere.fNextTime <= mSphere.fTime || mSphere.fTime > mfTime) {
+            for (int i = 0; i < 4; ++i) c[i] = mSphere.afNext[i];
+        } else {
+            const float u = (mfTime - mSphere.fTime) / (mSphere.fNextTime - mSphere.fTime);
+            for (int i = 0; i < 4; ++i) c[i] = u >= 1.0f ? mSphere.afNext[i] : s[i] + (mSphere.afNext[i] - s[i]) * u;
+        }
+    }
+    sphere.center = BUVector3(c[0] + ref.x, c[1] + ref.y, c[2] + ref.z);
+    sphere.radius = c[3];
+    return 1;
+}

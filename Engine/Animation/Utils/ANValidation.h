@@ -1,0 +1,90 @@
+// Play validation: the clamps applied to play requests, and the validation of a play request
+// into an AnimPlayInfo (what plays, for how long, at which speed and start, with which
+// transition).
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/Animation/Utils/ANAnimParams.h"
+
+class RZResource;
+class RZAnimationCue;
+class ANAnimationHandler;
+
+class ANValidation {
+public:
+    // Non-finite: fallback; below 0: 0; above max: max.
+    static float ValidateTime(float max, float value, float fallback);
+    // Non-finite: old; above 0: value; else 0.
+    static float ValidateSpeed(float value, float old);
+    // Non-finite: old; clamped to [0, 1].
+    static float ValidateAdditiveFactor(float value, float old);
+    static uint32_t ValidateAnimFlags(uint32_t flags) { return (flags & 1) ? flags & ~8u : flags; }
+    static bool ValidateBone(const ANAnimationHandler& handler, uint32_t bone);
+};
+
+// The slot a transition starts from, as the validation sees it.
+struct AnimPlaySlotView {
+    bool bPresent = false;
+    bool bAdditive = false;
+    bool bLoop = false;
+    bool bHasHandle = true;     // its resource has a ResourceHandle (procedural kinds have none)
+    float fDuration = 0.0f;
+    float fTime = 0.0f;
+};
+
+// A validation request: the record and what the new animation resolved to.
+struct AnimPlayRequest {
+    const AnimCuePlayParams* pRecord = nullptr;
+    float fDuration = 0.0f;     // of the chosen animation
+    bool bAdditive = false;
+    bool bTree = false;         // the animation is a tree (a 0 duration then means no limit)
+    AnimPlaySlotView mSlot;     // the compared cue's slot
+};
+
+class AnimPlayInfo {
+public:
+    explicit AnimPlayInfo(bool reuse = false) : uiReuse(reuse ? 1 : 0) {}
+    ~AnimPlayInfo() {
+        if (uiPending) Free();
+    }
+    AnimPlayInfo(const AnimPlayInfo&) = delete;
+    AnimPlayInfo& operator=(const AnimPlayInfo&) = delete;
+
+    // Releases both references.
+    void Free();
+    // True for the procedural kinds' tags.
+    static bool CheckAnimProc(const AnimCueParams* record);
+    // Hands this info over to `to` for a transition.
+    void SetupTransition(AnimPlayInfo& to);
+    // Steps 4, 6 and 7 of a cue play: values from the record, then transition or refusal.
+    // Answers 1 when the play may go on (pending cleared), 0 when refused.
+    int ValidateValues(const AnimPlayRequest& request);
+    // Duration and additivity of a tree from its cues' (duration, additive, flags) triples:
+    // the first valid main cue's duration, else the largest (looping counts 3,153,600,000 s);
+    // additive only when every valid cue is.
+    static void TreeDuration(const float* durations, const bool* additive, const uint32_t* cueFlags, uint32_t count,
+                             float& duration, bool& treeAdditive);
+
+    RZAnimationCue* pCueRes = nullptr;
+    RZResource* pAnim = nullptr;
+    uint8_t uiPending = 1;
+    float fFactor = 1.0f;
+    float fSpeed = 1.0f;
+    float fStartTime = 0.0f;
+    float fDuration = 0.0f;
+    uint8_t uiAdditive = 0;
+    uint8_t uiReuse = 0;
+    uint8_t uiLenient = 1;
+    uint32_t uiFlags = 0;
+    uint32_t uiTransFlags = 0;
+    uint8_t uiTransKind = 0;
+    float fTransTime = 0.0f;
+    uint32_t uiHasTransition = 0;
+    uint32_t uiUnused = 0xFFFFFFFFu;
+    int32_t iAnimIndex = -1;
+    uint32_t uiPrevAnim = 0xFFFFFFFFu;
+    void* pSyncCue = nullptr;
+};
+
+constexpr float kANForever = 3153600000.0f;

@@ -1,0 +1,172 @@
+// Writers of animation data: key streams block by block, key-frame animation bodies and their
+// streamed data, animation cues, trees and graphs. The only producer of animation data for the
+// demo, the tests, the fuzz seeds and the benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Tools/PakWriter/PakWriter.h"
+
+namespace tools {
+
+struct AnimVec3 {
+    float x = 0, y = 0, z = 0;
+};
+struct AnimQuat {
+    float x = 0, y = 0, z = 0, w = 1;
+};
+
+// Channel word bits of a full bone record.
+enum : uint16_t {
+    kAnimT_Now = 0x1, kAnimT_Next = 0x2, kAnimT_K = 0x4, kAnimT_S16 = 0x8, kAnimT_S8 = 0x2000,
+    kAnimS_Now = 0x10, kAnimS_Next = 0x20, kAnimS_K = 0x40, kAnimS_S16 = 0x80, kAnimS_Unit = 0x100,
+    kAnimR_Now = 0x200, kAnimR_Next = 0x400, kAnimR_K = 0x800
+};
+
+// One bone record. code 0 writes a full record with `word`; any other code writes a
+// single-channel record whose channel word the code implies.
+struct AnimKeyRecord {
+    uint8_t code = 0;
+    uint8_t bone = 0;
+    uint16_t word = 0;
+    AnimVec3 tNow, tNext;
+    uint8_t tK = 0;
+    AnimVec3 sNow{1, 1, 1}, sNext{1, 1, 1};
+    uint8_t sK = 0;
+    AnimQuat rNow, rNext;
+    uint8_t rK = 0;
+};
+
+// The channel word a single-channel code stands for (0 for a code with bits 0-1 clear).
+uint16_t AnimWordFromCode(uint8_t code);
+// The single-channel code of a word touching one channel only (0 when it touches more).
+uint8_t AnimCodeFromWord(uint16_t word);
+
+// Builds a key stream: blocks of a 12-byte header, optional sphere and camera keys, bone
+// records padded to 4 bytes and 4-byte morph keys; End writes the 255 end marker.
+class KeyStreamWriter {
+public:
+    void BeginBlock(float time, uint8_t flags = 0, uint8_t morphCount = 0);
+    void Sphere(const float now[4], const float next[4], float nextTime);
+    // mask bits 0-6; values: (value now, value at end, end time) per set bit in order.
+    void Camera(uint32_t mask, const std::vector<AnimVec3>& values);
+    void Bone(const AnimKeyRecord& r);
+    void Morph(uint8_t index, uint8_t k, uint8_t now, uint8_t next);
+    void EndBlock();
+    void End();
+    const std::vector<uint8_t>& Bytes() const { return mBytes; }
+    // Raw bytes (tests that damage streams).
+    std::vector<uint8_t>& MutableBytes() { return mBytes; }
+
+private:
+    void Pad(size_t align);
+    void F(float v);
+    void U16(uint16_t v);
+    std::vector<uint8_t> mBytes;
+    size_t mBlockAt = 0;
+    uint16_t mBones = 0;
+    bool mBonesPadded = false;
+};
+
+// Translation and scale encodings of a clip bone.
+enum class AnimTransEnc { Float, S16, S8 };
+enum class AnimScaleEnc { Float, S16 };
+
+struct AnimClipBone {
+    std::string name;
+    std::vector<float> times;          // key times (multiples of the frame period)
+    std::vector<AnimVec3> pos;         // empty: no translation channel
+    std::vector<AnimQuat> rot;         // empty: no rotation channel
+    std::vector<AnimVec3> scale;       // empty: no scale channel
+    AnimTransEnc tEnc = AnimTransEnc::Float;
+    AnimScaleEnc sEnc = AnimScaleEnc::Float;
+    bool unitScaleFirst = false;       // first scale key (1,1,1) written as the unit bit
+};
+struct AnimClipMorph {
+    std::string name;
+    std::vector<float> times;
+    std::vector<float> weights;        // -1 to 1.54 (a byte of hundredths around 100)
+};
+struct AnimClipEvent {
+    float time = 0;
+    std::string name;
+    uint32_t flags = 0;
+};
+// A camera key: the channels of mask (bits 0-6) from their values at `time` to their values at
+// `endTime`.
+struct AnimClipCameraKey {
+    float time = 0;
+    float endTime = 0;
+    uint32_t mask = 0;
+    std::vector<float> now, end;       // one per set bit
+};
+
+struct AnimClip {
+    std::string name;
+    float duration = 1.0f;
+    float period = 1.0f / 30.0f;
+    uint16_t flags = 0;                // bit 0 additive, bits 1-2 root motion, 3-5 camera
+    uint32_t moveBone = 255;           // animation bone index carrying root motion
+    AnimVec3 finalPos;
+    AnimQuat finalRot;
+    std::vector<AnimClipBone> bones;
+    std::vector<AnimClipMorph> morphs;
+    std::vector<AnimClipEvent> events;
+    std::vector<AnimClipCameraKey> camera;
+    bool sphere = false;               // a bounding-sphere key in the first block
+};
+
+// The clip's key stream (every bone and morph track, camera keys, the end marker).
+std::vector<uint8_t> AnimKeyStream(const AnimClip& clip);
+// The 84-byte header.
+std::vector<uint8_t> AnimHeaderBytes(const AnimClip& clip, uint16_t keyBuffers = 1);
+// The library body chunk payload (header sub-chunk and the buffer words).
+std::vector<uint8_t> AnimBody(const AnimClip& clip);
+// The streamed data chunk (type 6): first sub-chunk, events, morph and bone tables, key data
+// and the key-frame info table.
+std::vector<uint8_t> AnimStreamedChunk(const AnimClip& clip);
+
+// An animation cue entry.
+struct AnimCueEntry {
+    std::string anim;
+    uint32_t kind = 1;                 // 1 key frames, 2 tree, 3 procedural
+    float weight = 1.0f;
+    uint32_t flags = 0;
+};
+std::vector<uint8_t> AnimCueBody(const std::vector<AnimCueEntry>& entries);
+
+// An animation tree: leaves (cues), blenders and links as the resource stores them.
+struct AnimTreeLeaf {
+    uint32_t id = 0, parent = 0, position = 0;
+    std::string cue;                   // empty: none
+    uint32_t flags = 0;
+};
+struct AnimTreeBlender {
+    uint32_t id = 0, childCount = 0, firstLink = 0, flags = 1;
+    float weight = 1.0f;
+};
+struct AnimTreeLink {
+    uint32_t index = 0, kind = 1;
+};
+struct AnimTreeDef {
+    std::vector<AnimTreeLeaf> leaves;
+    std::vector<AnimTreeBlender> blenders;
+    std::vector<AnimTreeLink> links;
+};
+std::vector<uint8_t> AnimTreeBody(const AnimTreeDef& tree);
+// A graph body of n records with the given keys.
+std::vector<uint8_t> AnimGraphBody(const std::vector<uint32_t>& keys);
+
+// The demo's animation package: skeleton, skinned mesh, clips, cues and trees. Index and the
+// event names the inspector prints.
+constexpr uint32_t kAnimDemoIndex = 12;
+std::vector<AnimClip> DemoAnimClips();
+// Names of the demo skeleton's 12 bones, parents first.
+const std::vector<std::string>& DemoWalkerBoneNames();
+void WriteAnimDemoPackage(PakWriter& w, uint32_t index);
+// Event and bone names the writer uses (the inspector prints names instead of CRCs).
+std::vector<std::string> AnimKnownNames();
+
+}  // namespace tools
