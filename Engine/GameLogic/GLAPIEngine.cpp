@@ -1,6 +1,5 @@
-// Facade table of the engine service.
+// Facade table APIEngine: the entry bodies.
 #include "Engine/GameLogic/GLAPIEngine.h"
 
-APIEngine* gpAPIEngine = nullptr;
-
-void GLAPIEngine::InitAPI() {}
+#define VK_API_SERVICE Engine
+#include "Engine/GameLogic/GLAPITableImpl.h"

@@ -1,6 +1,5 @@
-// Facade table of the game objects service.
+// Facade table APIGameObj: the entry bodies.
 #include "Engine/GameLogic/GLAPIGameObj.h"
 
-APIGameObj* gpAPIGameObj = nullptr;
-
-void GLAPIGameObj::InitAPI() {}
+#define VK_API_SERVICE GameObj
+#include "Engine/GameLogic/GLAPITableImpl.h"
