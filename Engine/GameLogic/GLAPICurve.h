@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class BUVector2;
+#include "BaseUtils/Math/BUVector2.h"
 class GLParamBlock;
 using ResourceHandle = uint32_t;
 
