@@ -84,6 +84,11 @@ void InternalSetPos(GameObjHandle h, GetObjParams* p, const BUVector3* up, const
         base.m[3][2] = pos->z;
     }
     base.m[3][3] = 1.0f;
+    if (!rotation) {
+        // Position only: the rows are not read.
+        ForEach(h, p, [&](GOGameObj& o) { o.SetPos(base, false, pos != nullptr, safe); });
+        return;
+    }
     ForEach(h, p, [&](GOGameObj& o) {
         BUMatrix m = base;
         const BUVector3& s = o.GetScale();
