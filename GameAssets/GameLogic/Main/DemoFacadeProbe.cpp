@@ -16,8 +16,8 @@ GL_LOGIC_FACTORY(DemoFacadeProbe)
 
 namespace {
 
-// Turn per engine frame: 1/64 of a turn.
-constexpr float kTurnStep = 6.2831853f / 64.0f;
+// Turn per engine frame: one degree.
+constexpr float kTurnStep = 6.2831853f / 360.0f;
 // Group-mask bit the probe gives the lanterns it found.
 constexpr uint32_t kLanternBit = 0x00010000u;
 
@@ -78,7 +78,7 @@ void DemoFacadeProbe::Update(float) {
     }
     const GameObjHandle turned = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, muiTurnCRC);
     gpAPIGameObj->SetYawPitchRoll(turned, nullptr, 0.0f, 0.0f, 0.0f);
-    gpAPIGameObj->Rotate(turned, nullptr, BUVector3(0.0f, 1.0f, 0.0f), kTurnStep * float(frame % 64u));
+    gpAPIGameObj->Rotate(turned, nullptr, BUVector3(0.0f, 1.0f, 0.0f), kTurnStep * float(frame % 360u));
     if (!mbKilled && frame >= kKillFrame) {
         mbKilled = true;
         const GameObjHandle spare = gpAPIGameObj->FindGameObjFromCRC(kGOType_Any, muiSpareCRC);
