@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     for (const std::string& c : tools::DemoKindLogicClasses()) demoClasses.push_back(LogicResource(c));
     for (const tools::PakGameObj& o : tools::DemoKindObjects()) demoObjects.push_back(o);
     const scenedemo::ScenePatches sceneWords = scenedemo::AddDemoScene(demo, demoObjects, demoClasses);
-    // A logic object that reaches the level through the facade tables only: it turns the glass,
+    // A logic object that reaches the level through the facade tables only: it turns the crate,
     // finds the lanterns by a radius query and kills the spare cycler at its 40th update.
     {
         tools::PakGameObj probe;
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         probe.logic.className = "DemoFacadeProbe";
         probe.logic.hasParamBlock = true;
         tools::PakWriter p;
-        p.U32(tools::PakCrc("Glass"));
+        p.U32(tools::PakCrc("Crate"));
         p.U32(tools::PakCrc("Spare"));
         p.F32(1.0f);
         probe.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(p.Data())};

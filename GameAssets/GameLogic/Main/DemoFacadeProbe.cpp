@@ -45,17 +45,19 @@ int32_t DemoFacadeProbe::HandleMessage(uint32_t message, void*) {
     return 1;
 }
 
-// Plain objects outside the radius around the origin: the lanterns (the level's other plain
-// objects stand at the origin). The first match, then every further one through the handle
+// Plain objects of the probe's package outside the radius around the origin: the lanterns (the
+// package's other plain objects stand at the origin). The first match, then every further one through the handle
 // that continues after the record's held object.
 uint32_t DemoFacadeProbe::CountLanterns() {
     GetObjParams query;
-    query.muiFlags = 0x01 | kGetObj_OutsideRadius;
+    query.muiFlags = 0x01 | kGetObj_OutsideRadius | kGetObj_Package;
     query.mfRadius = mfLanternRadius;
+    query.muiPackageIndex = gpAPIGameObj->GetPackage(kGameObjHandle_Self, nullptr);
     // Mark them all with one call walking every match.
     gpAPIGameObj->AddGroupMask(kGameObjHandle_NextAfter, &query, kLanternBit);
     GetObjParams marked;
-    marked.muiFlags = 0x01 | kGetObj_IdentifierMask;
+    marked.muiFlags = 0x01 | kGetObj_IdentifierMask | kGetObj_Package;
+    marked.muiPackageIndex = query.muiPackageIndex;
     marked.muiIdentifierMask = kLanternBit;
     uint32_t count = 0;
     if (gpAPIGameObj->GetGameObj(kGameObjHandle_First, &marked) != kInvalidGameObjHandle) {
