@@ -1,6 +1,5 @@
-// Facade table of the console service.
+// Facade table API3DS: the entry bodies.
 #include "Engine/GameLogic/GLAPI3DS.h"
 
-API3DS* gpAPI3DS = nullptr;
-
-void GLAPI3DS::InitAPI() {}
+#define VK_API_SERVICE 3DS
+#include "Engine/GameLogic/GLAPITableImpl.h"

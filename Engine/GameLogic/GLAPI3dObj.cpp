@@ -1,6 +1,5 @@
-// Facade table of the 3D objects service.
+// Facade table API3dObj: the entry bodies.
 #include "Engine/GameLogic/GLAPI3dObj.h"
 
-API3dObj* gpAPI3dObj = nullptr;
-
-void GLAPI3dObj::InitAPI() {}
+#define VK_API_SERVICE 3dObj
+#include "Engine/GameLogic/GLAPITableImpl.h"

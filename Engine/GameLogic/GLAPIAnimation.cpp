@@ -1,6 +1,5 @@
-// Facade table of the animation service.
+// Facade table APIAnimation: the entry bodies.
 #include "Engine/GameLogic/GLAPIAnimation.h"
 
-APIAnimation* gpAPIAnimation = nullptr;
-
-void GLAPIAnimation::InitAPI() {}
+#define VK_API_SERVICE Animation
+#include "Engine/GameLogic/GLAPITableImpl.h"

@@ -1,6 +1,5 @@
-// Facade table of the audio service.
+// Facade table APIAudio: the entry bodies.
 #include "Engine/GameLogic/GLAPIAudio.h"
 
-APIAudio* gpAPIAudio = nullptr;
-
-void GLAPIAudio::InitAPI() {}
+#define VK_API_SERVICE Audio
+#include "Engine/GameLogic/GLAPITableImpl.h"

@@ -1,6 +1,5 @@
-// Facade table of the splines service.
+// Facade table APIBSpline: the entry bodies.
 #include "Engine/GameLogic/GLAPIBSpline.h"
 
-APIBSpline* gpAPIBSpline = nullptr;
-
-void GLAPIBSpline::InitAPI() {}
+#define VK_API_SERVICE BSpline
+#include "Engine/GameLogic/GLAPITableImpl.h"

@@ -1,6 +1,5 @@
-// Facade table of the cameras service.
+// Facade table APICamera: the entry bodies.
 #include "Engine/GameLogic/GLAPICamera.h"
 
-APICamera* gpAPICamera = nullptr;
-
-void GLAPICamera::InitAPI() {}
+#define VK_API_SERVICE Camera
+#include "Engine/GameLogic/GLAPITableImpl.h"

@@ -1,6 +1,5 @@
-// Facade table of the cutscenes service.
+// Facade table APICutscene: the entry bodies.
 #include "Engine/GameLogic/GLAPICutscene.h"
 
-APICutscene* gpAPICutscene = nullptr;
-
-void GLAPICutscene::InitAPI() {}
+#define VK_API_SERVICE Cutscene
+#include "Engine/GameLogic/GLAPITableImpl.h"

@@ -1,6 +1,5 @@
-// Facade table of the debugging service.
+// Facade table APIDebug: the entry bodies.
 #include "Engine/GameLogic/GLAPIDebug.h"
 
-APIDebug* gpAPIDebug = nullptr;
-
-void GLAPIDebug::InitAPI() {}
+#define VK_API_SERVICE Debug
+#include "Engine/GameLogic/GLAPITableImpl.h"

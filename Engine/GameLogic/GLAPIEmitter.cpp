@@ -1,6 +1,5 @@
-// Facade table of the emitters service.
+// Facade table APIEmitter: the entry bodies.
 #include "Engine/GameLogic/GLAPIEmitter.h"
 
-APIEmitter* gpAPIEmitter = nullptr;
-
-void GLAPIEmitter::InitAPI() {}
+#define VK_API_SERVICE Emitter
+#include "Engine/GameLogic/GLAPITableImpl.h"

@@ -1,6 +1,5 @@
-// Facade table of the environments service.
+// Facade table APIEnvironment: the entry bodies.
 #include "Engine/GameLogic/GLAPIEnvironment.h"
 
-APIEnvironment* gpAPIEnvironment = nullptr;
-
-void GLAPIEnvironment::InitAPI() {}
+#define VK_API_SERVICE Environment
+#include "Engine/GameLogic/GLAPITableImpl.h"

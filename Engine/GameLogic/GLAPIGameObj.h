@@ -1,20 +1,15 @@
-// Facade table of the game objects service, reached by game code through gpAPIGameObj.
+// Facade table APIGameObj, reached by game code through gpAPIGameObj: finding, copying and
+// killing objects, the parent tree, placement and rotation, groups, time scale, activation,
+// packages, timers and parameter blocks. Slots: Tables/APIGameObj.def.
 #pragma once
 
-#include "Engine/GameLogic/GLBaseAPI.h"
+#include <cstdint>
 
-// The entry struct: 68 entries in slot order.
-struct APIGameObj {
-    GLAPIEntryFn aEntries[68];
-};
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameObj/GODeactivableDistances.h"
+#include "Engine/GameObj/GOGameObjHandle.h"
 
-inline constexpr char APIGameObjName[] = "APIGameObj";
+struct GetObjParams;
 
-class GLAPIGameObj : public GLBaseAPI_t<APIGameObj, APIGameObjName> {
-public:
-    // Stores the entry functions that exist; the other slots keep the not-initialised entry.
-    void InitAPI() override;
-};
-
-// The table's entries; set by the logic manager's constructor, never changed afterwards.
-extern APIGameObj* gpAPIGameObj;
+#define VK_API_SERVICE GameObj
+#include "Engine/GameLogic/GLAPITableDecl.h"

@@ -1,6 +1,5 @@
-// Facade table of the graphics service.
+// Facade table APIGraphics: the entry bodies.
 #include "Engine/GameLogic/GLAPIGraphics.h"
 
-APIGraphics* gpAPIGraphics = nullptr;
-
-void GLAPIGraphics::InitAPI() {}
+#define VK_API_SERVICE Graphics
+#include "Engine/GameLogic/GLAPITableImpl.h"

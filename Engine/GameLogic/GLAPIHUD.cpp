@@ -1,6 +1,5 @@
-// Facade table of the HUD windows service.
+// Facade table APIHUD: the entry bodies.
 #include "Engine/GameLogic/GLAPIHUD.h"
 
-APIHUD* gpAPIHUD = nullptr;
-
-void GLAPIHUD::InitAPI() {}
+#define VK_API_SERVICE HUD
+#include "Engine/GameLogic/GLAPITableImpl.h"

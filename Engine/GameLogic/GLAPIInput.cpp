@@ -1,6 +1,5 @@
-// Facade table of the input service.
+// Facade table APIInput: the entry bodies.
 #include "Engine/GameLogic/GLAPIInput.h"
 
-APIInput* gpAPIInput = nullptr;
-
-void GLAPIInput::InitAPI() {}
+#define VK_API_SERVICE Input
+#include "Engine/GameLogic/GLAPITableImpl.h"

@@ -1,6 +1,5 @@
-// Facade table of the lights service.
+// Facade table APILight: the entry bodies.
 #include "Engine/GameLogic/GLAPILight.h"
 
-APILight* gpAPILight = nullptr;
-
-void GLAPILight::InitAPI() {}
+#define VK_API_SERVICE Light
+#include "Engine/GameLogic/GLAPITableImpl.h"

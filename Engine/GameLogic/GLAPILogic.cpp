@@ -1,5 +1,11 @@
 // Facade table of the logic service: the entries that reach logic instances and the manager.
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIResolve.h"
+#include "Engine/KNEngineMgr.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+
+#define VK_API_SERVICE Logic
+#include "Engine/GameLogic/GLAPITableImpl.h"
 
 #include "API/BaseObject.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -8,21 +14,23 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Resources/RZLogicCode.h"
 
-APILogic* gpAPILogic = nullptr;
-
 namespace {
 
-GOGameObj* Next(GameObjHandle h, GetObjParams* p, GOGameObj* previous) {
-    return GOGameObjMgrBC::GetObj(h, p, previous, kGOType_Any, false, false);
-}
-
-// Calls fn on the logic instance of every object the handle selects.
+// Calls fn on the logic instance of every object the handle selects (objects without logic are
+// skipped).
 template <class Fn>
 void ForEachLogic(GameObjHandle h, GetObjParams* p, Fn fn) {
-    GOGameObj* object = nullptr;
-    while ((object = Next(h, p, object)) != nullptr) {
-        if (GLLogicInstance* logic = object->GetLogicInstance()) fn(*logic);
-    }
+    ForEach(h, p, [&](GOGameObj& object) {
+        if (GLLogicInstance* logic = object.GetLogicInstance()) fn(*logic);
+    });
+}
+
+// fn on the first match's logic; `none` without a match or without logic.
+template <class R, class Fn>
+R FirstLogic(GameObjHandle h, GetObjParams* p, R none, Fn fn) {
+    GOGameObj* object = GLAPINext(h, p, nullptr);
+    GLLogicInstance* logic = object != nullptr ? object->GetLogicInstance() : nullptr;
+    return logic != nullptr ? R(fn(*logic)) : none;
 }
 
 GLLogicInstance* Running() { return GLLogicMgrBC::GetCurrentLogicInstance(); }
@@ -39,32 +47,15 @@ void Force(uint32_t layer) {
     if (BaseObjectStateInfo* info = running->GetStateInfo(layer)) info->uiFlags |= kBaseObjectLayerForce;
 }
 
-}  // namespace
-
-void GLAPILogic::InitAPI() {
-    APILogic& t = mTable;
-    t.SendMessage = &SendMessage;
-    t.Sleep = &Sleep;
-    t.SleepFrames = &SleepFrames;
-    t.PostMessage = &PostMessage;
-    t.NotifyObjStateChange = &NotifyObjStateChange;
-    t.PostDelayedMessage = &PostDelayedMessage;
-    t.CancelPostedDelayedMessages = &CancelPostedDelayedMessages;
-    t.IsInConstructor = &IsInConstructor;
-    t.IsInitializing = &IsInitializing;
-    t.GetStatePointers = &GetStatePointers;
-    t.SetStateEventPointers = &SetStateEventPointers;
-    t.GetStateEventPointers = &GetStateEventPointers;
-    t.ForceStateTransition = &ForceStateTransition;
-    t.GetSender = &GetSender;
-    t.ForceConcurrentStateTransition = &ForceConcurrentStateTransition;
-    t.RegisterModule = &RegisterModule;
-    t.UnregisterModule = &UnregisterModule;
-    t.EnableModuleMessage = &EnableModuleMessage;
-    t.DisableModuleMessage = &DisableModuleMessage;
-    t.PostMessageLight = &PostMessageLight;
-    t.IsInDestructor = &IsInDestructor;
+uint16_t CurrentStateOf(GLLogicInstance& logic, uint32_t layer) {
+    BaseObjectStateInfo* info = logic.GetStateInfo(layer);
+    return info != nullptr ? info->uiCurrentState : uint16_t(0xFFFF);
 }
+
+// Values shared between logic classes; not locked (callers use them from the main thread).
+uint32_t suiMultiValueStateTable[GLAPILogic::kMultiValueCount];
+
+}  // namespace
 
 int32_t GLAPILogic::SendMessage(GameObjHandle h, GetObjParams* p, uint32_t message, void* data) {
     int32_t result = 0;
@@ -100,7 +91,6 @@ void GLAPILogic::CancelPostedDelayedMessages(uint32_t mask) {
     if (gpLogicMgrPtr != nullptr) gpLogicMgrPtr->CancelPostedDelayedMessages(mask);
 }
 
-bool GLAPILogic::IsInConstructor() { return OutermostHasFlag(kLogicFlag_Constructing); }
 bool GLAPILogic::IsInitializing() { return OutermostHasFlag(kLogicFlag_Initializing); }
 bool GLAPILogic::IsInDestructor() { return OutermostHasFlag(kLogicFlag_Destructing); }
 
@@ -155,3 +145,79 @@ void GLAPILogic::PostMessageLight(GameObjHandle h, GetObjParams* p, uint32_t mes
     if (gpLogicMgrPtr == nullptr) return;
     gpLogicMgrPtr->PostMessage(Running(), h, p, message, data, 0, int32_t(queue));
 }
+
+uint16_t GLAPILogic::GetCurrentState(GameObjHandle h, GetObjParams* p) {
+    return FirstLogic(h, p, uint16_t(0xFFFF), [](GLLogicInstance& logic) { return CurrentStateOf(logic, 0); });
+}
+
+uint16_t GLAPILogic::GetCurrentConcurrentState(GameObjHandle h, GetObjParams* p, uint32_t layer) {
+    return FirstLogic(h, p, uint16_t(0xFFFF), [layer](GLLogicInstance& logic) { return CurrentStateOf(logic, layer); });
+}
+
+uint16_t GLAPILogic::GetParentState(GameObjHandle h, GetObjParams* p, uint32_t state) {
+    return FirstLogic(h, p, uint16_t(0xFFFF),
+                      [state](GLLogicInstance& logic) { return uint16_t(logic.GetParentState(state)); });
+}
+
+void GLAPILogic::SetUpdateFrequency(GameObjHandle h, GetObjParams* p, const UpdateFrequencyParams& params) {
+    ForEachLogic(h, p, [&](GLLogicInstance& logic) { logic.SetUpdateFrequencyParams(params); });
+}
+
+void GLAPILogic::GetUpdateFrequency(GameObjHandle h, GetObjParams* p, UpdateFrequencyParams& out) {
+    // Loops like a setter: the last match's parameters remain.
+    ForEachLogic(h, p, [&](GLLogicInstance& logic) { logic.GetUpdateFrequencyParams(out); });
+}
+
+void GLAPILogic::SetLogicMultithreadable(GameObjHandle h, GetObjParams* p, bool) {
+    ForEachLogic(h, p, [](GLLogicInstance&) {});
+}
+
+void GLAPILogic::SetBigLogic(GameObjHandle h, GetObjParams* p, bool) {
+    ForEachLogic(h, p, [](GLLogicInstance&) {});
+}
+
+bool GLAPILogic::IsLogicMultithreadable(GameObjHandle, GetObjParams*) { return false; }
+
+void GLAPILogic::SetUpdateFrequencyInitDelays(GameObjHandle h, GetObjParams* p, float first, float second,
+                                              float third) {
+    ForEachLogic(h, p, [&](GLLogicInstance& logic) {
+        KNUpdateFrequencyData& data = logic.GetUpdateFrequencyData();
+        data.muiFlags |= KNUpdateFrequencyData::kFlag_FirstUpdateDone | KNUpdateFrequencyData::kFlag_KeepDelays;
+        data.mfFirstDelay = first;
+        data.mfSecondDelay = second;
+        data.mfElapsed = third;
+    });
+}
+
+bool GLAPILogic::IsRunningOnMainThread() { return KNEngineMgr::IsOnMainThread("IsRunningOnMainThread", false); }
+
+void* GLAPILogic::GetLogicInitArgs(GameObjHandle h, GetObjParams* p) {
+    return FirstLogic(h, p, static_cast<void*>(nullptr), [](GLLogicInstance& logic) -> void* {
+        return logic.GetParamBlock() != nullptr ? logic.GetParamBlock()->GetData() : nullptr;
+    });
+}
+
+void GLAPILogic::SetLogicParamBlockMgr(GameObjHandle, GetObjParams*) {}
+
+void GLAPILogic::SetMultiValueState(uint32_t index, uint32_t value) {
+    // Bounded: an index at or beyond the table changes nothing.
+    if (index < kMultiValueCount) suiMultiValueStateTable[index] = value;
+}
+
+uint32_t GLAPILogic::GetMultiValueState(uint32_t index) {
+    return index < kMultiValueCount ? suiMultiValueStateTable[index] : 0u;
+}
+
+const char* GLAPILogic::GetClassName(GameObjHandle h, GetObjParams* p) {
+    return FirstLogic(h, p, static_cast<const char*>(nullptr), [](GLLogicInstance& logic) -> const char* {
+        return logic.GetLogicCode() != nullptr ? logic.GetLogicCode()->GetClassName() : nullptr;
+    });
+}
+
+uint32_t GLAPILogic::GetClassCRC(GameObjHandle h, GetObjParams* p) {
+    return FirstLogic(h, p, 0xFFFFFFFFu, [](GLLogicInstance& logic) -> uint32_t {
+        return logic.GetLogicCode() != nullptr ? logic.GetLogicCode()->GetCRC() : 0xFFFFFFFFu;
+    });
+}
+
+bool GLAPILogic::IsInConstructor() { return OutermostHasFlag(kLogicFlag_Constructing); }

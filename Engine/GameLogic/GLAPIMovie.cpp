@@ -1,6 +1,5 @@
-// Facade table of the movies service.
+// Facade table APIMovie: the entry bodies.
 #include "Engine/GameLogic/GLAPIMovie.h"
 
-APIMovie* gpAPIMovie = nullptr;
-
-void GLAPIMovie::InitAPI() {}
+#define VK_API_SERVICE Movie
+#include "Engine/GameLogic/GLAPITableImpl.h"

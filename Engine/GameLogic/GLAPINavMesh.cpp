@@ -1,6 +1,5 @@
-// Facade table of the navigation meshes service.
+// Facade table APINavMesh: the entry bodies.
 #include "Engine/GameLogic/GLAPINavMesh.h"
 
-APINavMesh* gpAPINavMesh = nullptr;
-
-void GLAPINavMesh::InitAPI() {}
+#define VK_API_SERVICE NavMesh
+#include "Engine/GameLogic/GLAPITableImpl.h"

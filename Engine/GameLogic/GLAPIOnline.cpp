@@ -1,6 +1,5 @@
-// Facade table of the online service.
+// Facade table APIOnline: the entry bodies.
 #include "Engine/GameLogic/GLAPIOnline.h"
 
-APIOnline* gpAPIOnline = nullptr;
-
-void GLAPIOnline::InitAPI() {}
+#define VK_API_SERVICE Online
+#include "Engine/GameLogic/GLAPITableImpl.h"

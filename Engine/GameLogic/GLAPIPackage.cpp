@@ -1,6 +1,5 @@
-// Facade table of the packages service.
+// Facade table APIPackage: the entry bodies.
 #include "Engine/GameLogic/GLAPIPackage.h"
 
-APIPackage* gpAPIPackage = nullptr;
-
-void GLAPIPackage::InitAPI() {}
+#define VK_API_SERVICE Package
+#include "Engine/GameLogic/GLAPITableImpl.h"

@@ -1,6 +1,5 @@
-// Facade table of the physics service.
+// Facade table APIPhysic: the entry bodies.
 #include "Engine/GameLogic/GLAPIPhysic.h"
 
-APIPhysic* gpAPIPhysic = nullptr;
-
-void GLAPIPhysic::InitAPI() {}
+#define VK_API_SERVICE Physic
+#include "Engine/GameLogic/GLAPITableImpl.h"

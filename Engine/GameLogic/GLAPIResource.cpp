@@ -1,6 +1,5 @@
-// Facade table of the resources service.
+// Facade table APIResource: the entry bodies.
 #include "Engine/GameLogic/GLAPIResource.h"
 
-APIResource* gpAPIResource = nullptr;
-
-void GLAPIResource::InitAPI() {}
+#define VK_API_SERVICE Resource
+#include "Engine/GameLogic/GLAPITableImpl.h"

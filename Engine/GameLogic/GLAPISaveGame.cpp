@@ -1,6 +1,5 @@
-// Facade table of the save-game service.
+// Facade table APISaveGame: the entry bodies.
 #include "Engine/GameLogic/GLAPISaveGame.h"
 
-APISaveGame* gpAPISaveGame = nullptr;
-
-void GLAPISaveGame::InitAPI() {}
+#define VK_API_SERVICE SaveGame
+#include "Engine/GameLogic/GLAPITableImpl.h"

@@ -1,6 +1,5 @@
-// Facade table of the soft bodies service.
+// Facade table APISoftBody: the entry bodies.
 #include "Engine/GameLogic/GLAPISoftBody.h"
 
-APISoftBody* gpAPISoftBody = nullptr;
-
-void GLAPISoftBody::InitAPI() {}
+#define VK_API_SERVICE SoftBody
+#include "Engine/GameLogic/GLAPITableImpl.h"

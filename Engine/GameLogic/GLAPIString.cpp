@@ -1,6 +1,5 @@
-// Facade table of the localised strings service.
+// Facade table APIString: the entry bodies.
 #include "Engine/GameLogic/GLAPIString.h"
 
-APIString* gpAPIString = nullptr;
-
-void GLAPIString::InitAPI() {}
+#define VK_API_SERVICE String
+#include "Engine/GameLogic/GLAPITableImpl.h"

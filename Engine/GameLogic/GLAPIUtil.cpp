@@ -1,6 +1,5 @@
-// Facade table of the utilities service.
+// Facade table APIUtil: the entry bodies.
 #include "Engine/GameLogic/GLAPIUtil.h"
 
-APIUtil* gpAPIUtil = nullptr;
-
-void GLAPIUtil::InitAPI() {}
+#define VK_API_SERVICE Util
+#include "Engine/GameLogic/GLAPITableImpl.h"

@@ -1,6 +1,5 @@
-// Facade table of the zones service.
+// Facade table APIZone: the entry bodies.
 #include "Engine/GameLogic/GLAPIZone.h"
 
-APIZone* gpAPIZone = nullptr;
-
-void GLAPIZone::InitAPI() {}
+#define VK_API_SERVICE Zone
+#include "Engine/GameLogic/GLAPITableImpl.h"

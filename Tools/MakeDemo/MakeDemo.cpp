@@ -154,6 +154,22 @@ int main(int argc, char** argv) {
     for (const std::string& c : tools::DemoKindLogicClasses()) demoClasses.push_back(LogicResource(c));
     for (const tools::PakGameObj& o : tools::DemoKindObjects()) demoObjects.push_back(o);
     const scenedemo::ScenePatches sceneWords = scenedemo::AddDemoScene(demo, demoObjects, demoClasses);
+    // A logic object that reaches the level through the facade tables only: it turns the crate,
+    // finds the lanterns by a radius query and kills the spare cycler at its 40th update.
+    {
+        tools::PakGameObj probe;
+        probe.name = "FacadeProbe";
+        probe.hasLogic = true;
+        probe.logic.className = "DemoFacadeProbe";
+        probe.logic.hasParamBlock = true;
+        tools::PakWriter p;
+        p.U32(tools::PakCrc("Crate"));
+        p.U32(tools::PakCrc("Spare"));
+        p.F32(1.0f);
+        probe.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(p.Data())};
+        demoObjects.push_back(probe);
+        demoClasses.push_back(LogicResource("DemoFacadeProbe"));
+    }
     tools::WriteLibrary(demo, kLogicLibrary, demoClasses);
     // Particle types, then emitters with fields and an instance (the particles tool runs them).
     tools::WriteLibrary(demo, tools::kParticleTypeLibrary, tools::DemoParticleTypes());

@@ -28,6 +28,7 @@ RegistryEntry sClasses[] = {
     {"TraceModuleOwner", &GLInstanciateTraceModuleOwner, {kNoCRC}},
     {"TraceSleeper", &GLInstanciateTraceSleeper, {kNoCRC}},
     {"DemoSceneDirector", &GLInstanciateDemoSceneDirector, {kNoCRC}},
+    {"DemoFacadeProbe", &GLInstanciateDemoFacadeProbe, {kNoCRC}},
 };
 
 RegistryEntry sAdded[kMaxAddedClasses];

@@ -2,12 +2,10 @@
 // empty slots answering with the not-initialised entry.
 #include <gtest/gtest.h>
 
-#include "Engine/GameLogic/GLAPIContent.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
-#include "Engine/GameLogic/GLAPIWII.h"
-#include "Engine/GameLogic/GLAPIWindows.h"
+#include "Engine/GameLogic/GLAPIEmptyTables.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Support/LogicTestEnv.h"
 
@@ -47,7 +45,6 @@ TEST(GLBaseAPI, TablesArePublishedAndFilled) {
     // Logic entries that exist answer as themselves; the others are the not-initialised entry.
     EXPECT_NE(reinterpret_cast<GLAPIEntryFn>(reinterpret_cast<void (*)()>(gpAPILogic->NotifyObjStateChange)),
               logic.GetAPI(3)->GetOutputNotInitFn());
-    EXPECT_EQ(reinterpret_cast<GLAPIEntryFn>(reinterpret_cast<void (*)()>(gpAPILogic->GetMultiValueState)), logic.GetAPI(3)->GetOutputNotInitFn());
 }
 
 TEST(GLBaseAPI, StartThreadRunsAtOnceWithinALogic) {

@@ -1,0 +1,144 @@
+// The facade's cost over 8,192 objects: a nearest-with-radius query through gpAPIGameObj beside
+// a linear loop over the same objects, moving every object through the table beside direct
+// GOGameObj::SetPos calls, and one table call beside a direct call of the same entry (the
+// tables hold the plain entries when the `api` channel is off).
+#include <benchmark/benchmark.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/KNEngineMgr.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+
+namespace {
+
+constexpr uint32_t kObjects = 8192;
+const BUVector3 kPoint(100.0f, 10.0f, 100.0f);
+constexpr float kRadius = 30.0f;
+
+// The engine's managers (tables filled by the logic manager) and 8,192 listed objects of all
+// types, with their handles and pointers in the manager's walk order.
+struct World {
+    std::vector<GOGameObj*> objects;
+    std::vector<GameObjHandle> handles;
+
+    World() {
+        gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
+        auto* p = new PKPackage();
+        p->Preload(1, 0xFFFFFFFFu, 0, kLoadingPriority_2);
+        p->ClearStateFlags(kPackageState_Loading);
+        p->AddStateFlags(kPackageState_Loaded | kPackageState_Active);
+        gpPackageMgrPtr->SetPackageSlot(1, p);
+        uint32_t seed = 7;
+        for (uint32_t i = 0; i < kObjects; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            GOGameObj* o = new GOGameObj(i, GameObjectTypes_e(kGOType_GameObj + i % kGOTypeCount));
+            o->SetPackageIndex(1);
+            BUVector3 pos(float(seed % 1000) * 0.2f, float((seed >> 10) % 100) * 0.2f, float((seed >> 17) % 1000) * 0.2f);
+            BUMatrix m;
+            m.SetIdentity();
+            m.SetRow(3, pos);
+            o->SetPos(m, false, true, false);
+            o->SetActiveFlags(true, true);
+            gpGameObjMgrPtr->Register(o);
+        }
+        for (uint32_t t = 0; t < kGOTypeCount; ++t) {
+            for (GOGameObj* o = gpGameObjMgrPtr->GetFirstObj(t); o; o = o->mpNext) {
+                objects.push_back(o);
+                handles.push_back(o->GetHandle());
+            }
+        }
+    }
+};
+
+World& GetWorld() {
+    static World* w = new World;
+    return *w;
+}
+
+void BM_FacadeNearestQuery(benchmark::State& state) {
+    GetWorld();
+    GetObjParams p;
+    p.muiFlags = kGetObj_TypeMask | kGetObj_InsideRadius | kGetObj_Nearest;
+    p.mvPoint = kPoint;
+    p.mfRadius = kRadius;
+    for (auto _ : state) benchmark::DoNotOptimize(gpAPIGameObj->GetGameObj(kGameObjHandle_First, &p));
+}
+BENCHMARK(BM_FacadeNearestQuery);
+
+void BM_NaiveNearestScan(benchmark::State& state) {
+    const std::vector<GOGameObj*>& v = GetWorld().objects;
+    const float r2 = kRadius * kRadius;
+    for (auto _ : state) {
+        GOGameObj* best = nullptr;
+        float bestD = FLT_MAX;
+        for (GOGameObj* o : v) {
+            const float d = (o->GetWorldPosition() - kPoint).LengthSq();
+            if (d < r2 && d < bestD) {
+                best = o;
+                bestD = d;
+            }
+        }
+        benchmark::DoNotOptimize(best != nullptr ? best->GetHandle() : kInvalidGameObjHandle);
+    }
+}
+BENCHMARK(BM_NaiveNearestScan);
+
+void BM_FacadeSetPosEach(benchmark::State& state) {
+    const std::vector<GameObjHandle>& handles = GetWorld().handles;
+    float y = 0.0f;
+    for (auto _ : state) {
+        y += 0.001f;
+        for (GameObjHandle h : handles) {
+            const BUVector3 pos(1.0f, y, 2.0f);
+            gpAPIGameObj->SetPos(h, nullptr, nullptr, nullptr, &pos);
+        }
+    }
+}
+BENCHMARK(BM_FacadeSetPosEach);
+
+void BM_DirectSetPosEach(benchmark::State& state) {
+    const std::vector<GOGameObj*>& objects = GetWorld().objects;
+    float y = 0.0f;
+    for (auto _ : state) {
+        y += 0.001f;
+        for (GOGameObj* o : objects) {
+            BUMatrix m{};
+            m.m[3][0] = 1.0f;
+            m.m[3][1] = y;
+            m.m[3][2] = 2.0f;
+            m.m[3][3] = 1.0f;
+            o->SetPos(m, false, true, false);
+        }
+    }
+}
+BENCHMARK(BM_DirectSetPosEach);
+
+void BM_FacadeCall(benchmark::State& state) {
+    const std::vector<GameObjHandle>& handles = GetWorld().handles;
+    for (auto _ : state) {
+        uint32_t sum = 0;
+        for (GameObjHandle h : handles) sum += gpAPIGameObj->GetGroupId(h, nullptr);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_FacadeCall);
+
+void BM_DirectCall(benchmark::State& state) {
+    const std::vector<GameObjHandle>& handles = GetWorld().handles;
+    for (auto _ : state) {
+        uint32_t sum = 0;
+        for (GameObjHandle h : handles) sum += GLAPIGameObj::GetGroupId(h, nullptr);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_DirectCall);
+
+}  // namespace

@@ -1,4 +1,0 @@
-// Facade table of the downloadable content service.
-#include "Engine/GameLogic/GLAPIContent.h"
-
-void GLAPIContent::InitAPI() { FillAll(GetOutputNotInitFn()); }

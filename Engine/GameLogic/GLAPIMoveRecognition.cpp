@@ -1,6 +1,0 @@
-// Facade table of the move recognition service.
-#include "Engine/GameLogic/GLAPIMoveRecognition.h"
-
-APIMoveRecognition* gpAPIMoveRecognition = nullptr;
-
-void GLAPIMoveRecognition::InitAPI() { FillAll(GetOutputNotInitFn()); }

@@ -1,0 +1,93 @@
+// apitables: the facade's 37 tables as compiled: per table its slots, entry functions, stubs,
+// not-initialised slots and slots still pending, then the totals.
+//   apitables [--check] [--entries TABLE]
+// --check ends with status 1 when a table's slot count differs from the engine interface's
+// table of counts; --entries lists one table's slots with their kinds.
+#include <cstdio>
+#include <cstring>
+
+#include "Engine/GameLogic/GLAPITables.h"
+#include "Tools/ToolSupport/ToolHelp.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: apitables [--check] [--entries TABLE]\n"
+    "  prints the 37 facade tables in member order: slots, entry functions (stubs included),\n"
+    "  stubs, not-initialised slots and slots still to be written, then the totals.\n"
+    "  --check          exit 1 when a table's slot count differs from the interface's count\n"
+    "  --entries TABLE  list the slots of one table (APIGameObj, APILogic, ...)\n";
+
+// Slot counts of the interface, in member order.
+const uint32_t kInterfaceCounts[kGLAPITableCount] = {68, 85, 69, 37, 95, 64, 137, 79, 107, 15, 26, 32, 31,
+                                                     34, 12, 12, 22, 29, 12, 13, 72, 17, 23, 17, 62, 13,
+                                                     19, 5,  7,  28, 42, 59, 5,  32, 3,  20, 10};
+
+const char* KindName(uint8_t kind) {
+    switch (kind) {
+        case kGLAPISlot_Entry: return "entry";
+        case kGLAPISlot_Stub: return "stub";
+        case kGLAPISlot_NotInit: return "not-initialised";
+        default: return "pending";
+    }
+}
+
+int ListEntries(const char* name) {
+    const GLAPITableInfo* info = GLAPIFindTableInfo(name);
+    if (info == nullptr) {
+        std::fprintf(stderr, "apitables: no table named '%s'\n", name);
+        return 2;
+    }
+    for (uint32_t slot = 0; slot < info->uiCount; ++slot) {
+        if (info->aszEntries == nullptr) {
+            std::printf("%3u  Slot%u  not-initialised\n", slot, slot);
+        } else {
+            std::printf("%3u  %s  %s\n", slot, info->aszEntries[slot], KindName(info->aucKinds[slot]));
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    bool check = false;
+    const char* entries = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check") == 0) {
+            check = true;
+        } else if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) {
+            entries = argv[++i];
+        } else {
+            return tools::RefuseUsage(kUsage);
+        }
+    }
+    if (entries != nullptr) return ListEntries(entries);
+
+    uint32_t slots = 0, functions = 0, stubs = 0, notInit = 0, pending = 0;
+    bool mismatch = false;
+    std::printf("%-22s %7s %9s %5s %8s %7s\n", "table", "entries", "functions", "stubs", "not-init", "pending");
+    for (uint32_t i = 0; i < kGLAPITableCount; ++i) {
+        const GLAPITableInfo& info = *GLAPIGetTableInfo(i);
+        const uint32_t e = GLAPICountKind(info, kGLAPISlot_Entry);
+        const uint32_t s = GLAPICountKind(info, kGLAPISlot_Stub);
+        const uint32_t n = GLAPICountKind(info, kGLAPISlot_NotInit);
+        const uint32_t p = GLAPICountKind(info, kGLAPISlot_Pending);
+        std::printf("%-22s %7u %9u %5u %8u %7u\n", info.szName, info.uiCount, e + s, s, n, p);
+        if (info.uiCount != kInterfaceCounts[i]) {
+            std::printf("  %s: %u slots, the interface has %u\n", info.szName, info.uiCount, kInterfaceCounts[i]);
+            mismatch = true;
+        }
+        slots += info.uiCount;
+        functions += e + s;
+        stubs += s;
+        notInit += n;
+        pending += p;
+    }
+    std::printf("tables: %u entries: %u functions: %u\n", kGLAPITableCount, slots, functions);
+    (void)stubs;
+    (void)notInit;
+    (void)pending;
+    return check && mismatch ? 1 : 0;
+}
