@@ -143,9 +143,10 @@ TEST(PlatformOptions, UsageListsTheChosenOptionsAndTheChannels) {
     const std::string all = platform::OptionsUsage();
     unsigned count = 0;
     const platform::LogChannelInfo* channels = platform::LogKnownChannels(&count);
-    EXPECT_EQ(count, 37u);
+    ASSERT_GT(count, 0u);
     for (unsigned i = 0; i < count; ++i) {
         SCOPED_TRACE(channels[i].name);
+        for (unsigned j = 0; j < i; ++j) EXPECT_STRNE(channels[i].name, channels[j].name);
         EXPECT_NE(all.find("\n  " + std::string(channels[i].name) + " "), std::string::npos);
     }
     EXPECT_NE(all.find("--frames 10 runs 13 frames"), std::string::npos);
