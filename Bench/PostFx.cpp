@@ -13,7 +13,7 @@
 #include "Engine/Graphics/3ds/GRRenderHaloPostFX.h"
 #include "Engine/Graphics/3ds/GRRenderPostEffects.h"
 #include "Engine/Graphics/GRPostFx.h"
-#include "Tools/postfxdemo/PostFxScene.h"
+#include "Tools/Lib/PostFxScene/PostFxScene.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Loading/LDChunk.h"
-#include "Tools/pakdump/PakTree.h"
+#include "Tools/Lib/PakTree/PakTree.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Platform/Os/Memory.h"
-#include "Tools/modelwriter/DeviceMemoryScope.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace {
 

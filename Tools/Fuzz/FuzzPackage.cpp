@@ -13,7 +13,7 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Support/LogicTestEnv.h"
-#include "Tools/fuzz/FuzzSupport.h"
+#include "Tools/Fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 0x100000) return 0;

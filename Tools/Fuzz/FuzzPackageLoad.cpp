@@ -11,8 +11,8 @@
 #include "Support/LogicTestEnv.h"
 #include "Support/PackageTestEnv.h"
 #include "Support/TempRomDir.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/fuzz/FuzzSupport.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 0x40000) return 0;

@@ -10,7 +10,7 @@
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZLogicCode.h"
-#include "Tools/fuzz/FuzzSupport.h"
+#include "Tools/Fuzz/FuzzSupport.h"
 
 namespace {
 

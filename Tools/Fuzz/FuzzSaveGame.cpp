@@ -11,7 +11,7 @@
 
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "Platform/Fs/SaveData.h"
-#include "Tools/fuzz/FuzzSupport.h"
+#include "Tools/Fuzz/FuzzSupport.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "Engine/Graphics/3ds/GRUberShader.h"
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/GameObjFixtures/GameObjKindFixtures.h"
-#include "Tools/GameObjFixtures/ParticleFixtures.h"
-#include "Tools/PakFixtures/FoliageFixtures.h"
-#include "Tools/PakFixtures/LevelFixtures.h"
-#include "Tools/PakFixtures/OctreeFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/ToolSupport/ToolHelp.h"
-#include "Tools/fuzz/TexResSeeds.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"
+#include "Tools/Lib/PakFixtures/FoliageFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
+#include "Tools/Fuzz/TexResSeeds.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The fuzz targets' shared environment.
-#include "Tools/fuzz/FuzzSupport.h"
+#include "Tools/Fuzz/FuzzSupport.h"
 
 #include <thread>
 

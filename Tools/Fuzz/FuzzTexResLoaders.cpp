@@ -23,7 +23,7 @@
 #include "Engine/Resources/RZTextStyle.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Engine/Resources/RZTextureFamily.h"
-#include "Tools/fuzz/TexResSeeds.h"
+#include "Tools/Fuzz/TexResSeeds.h"
 
 namespace {
 
@@ -105,15 +105,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 #ifndef VK_LIBFUZZER
+namespace {
+
+void Usage(FILE* f) {
+    std::fprintf(f,
+                 "usage: fuzz_texres_loaders [--runs N] | --seeds DIR | INPUT...\n"
+                 "  feeds the texture-family loaders N mutations of the fixture writers' seeds (default\n"
+                 "  20000), or each INPUT file once; --seeds writes the seeds into DIR as a corpus for\n"
+                 "  the libFuzzer build\n");
+}
+
+}  // namespace
+
 // Runs each file given, or `runs` mutations (bytes changed or cut) of the seeds (--runs N), or
 // writes the seeds into a directory as a corpus for the libFuzzer build (--seeds DIR).
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        Usage(stdout);
+        return 0;
+    }
+    if (argc > 1 && argv[1][0] == '-' && std::strcmp(argv[1], "--seeds") != 0 && std::strcmp(argv[1], "--runs") != 0) {
+        std::fprintf(stderr, "fuzz_texres_loaders: unknown option '%s'\n", argv[1]);
+        Usage(stderr);
+        return 2;
+    }
+    if (argc > 1 && (std::strcmp(argv[1], "--seeds") == 0 || std::strcmp(argv[1], "--runs") == 0) && argc != 3) {
+        std::fprintf(stderr, "fuzz_texres_loaders: %s takes one value\n", argv[1]);
+        Usage(stderr);
+        return 2;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--seeds") == 0) {
         const std::vector<std::vector<uint8_t>> seeds = tools::TexResFuzzSeeds();
         for (size_t i = 0; i < seeds.size(); ++i) {
             const std::string path = std::string(argv[2]) + "/seed" + std::to_string(i);
             FILE* f = std::fopen(path.c_str(), "wb");
-            if (!f) return 1;
+            if (!f) {
+                std::fprintf(stderr, "fuzz_texres_loaders: cannot write %s\n", path.c_str());
+                return 1;
+            }
             std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
             std::fclose(f);
         }
@@ -122,16 +151,27 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--runs") != 0) {
         for (int i = 1; i < argc; ++i) {
             std::vector<uint8_t> in;
-            if (FILE* f = std::fopen(argv[i], "rb")) {
-                int ch;
-                while ((ch = std::fgetc(f)) != EOF) in.push_back(uint8_t(ch));
-                std::fclose(f);
+            FILE* f = std::fopen(argv[i], "rb");
+            if (!f) {
+                std::fprintf(stderr, "fuzz_texres_loaders: cannot read %s\n", argv[i]);
+                return 1;
             }
+            int ch;
+            while ((ch = std::fgetc(f)) != EOF) in.push_back(uint8_t(ch));
+            std::fclose(f);
             LLVMFuzzerTestOneInput(in.data(), in.size());
         }
         return 0;
     }
-    const unsigned long runs = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 20000;
+    unsigned long runs = 20000;
+    if (argc == 3) {
+        char* end = nullptr;
+        runs = std::strtoul(argv[2], &end, 10);
+        if (argv[2][0] < '0' || argv[2][0] > '9' || *end != '\0' || runs > 100000000ul) {
+            std::fprintf(stderr, "fuzz_texres_loaders: bad run count '%s'\n", argv[2]);
+            return 2;
+        }
+    }
     const std::vector<std::vector<uint8_t>> seeds = tools::TexResFuzzSeeds();
     uint32_t r = 0x3380;
     auto next = [&r] { return r = r * 1664525u + 1013904223u; };

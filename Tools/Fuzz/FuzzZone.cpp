@@ -9,7 +9,7 @@
 #include "Engine/GameObj/CMChunkGOZone.h"
 #include "Engine/GameObj/GOZone.h"
 #include "Engine/Loading/LDChunk.h"
-#include "Tools/fuzz/FuzzSupport.h"
+#include "Tools/Fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < CMChunkGOZone::kRecordSize + 4 || size > 0x100000) return 0;

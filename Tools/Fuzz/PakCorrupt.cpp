@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
-#include "Tools/ToolSupport/ToolHelp.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Inputs of the texture-family loaders' fuzz target made by the texture and resource writers.
-#include "Tools/fuzz/TexResSeeds.h"
+#include "Tools/Fuzz/TexResSeeds.h"
 
 #include <algorithm>
 
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace tools {
 

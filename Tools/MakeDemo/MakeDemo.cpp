@@ -8,18 +8,18 @@
 #include <vector>
 #include <sys/stat.h>
 
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/MakeDemo/RefResDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
-#include "Tools/huddemo/HudDemoData.h"
-#include "Tools/GameObjFixtures/ParticleFixtures.h"
-#include "Tools/PakFixtures/OctreeFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/PakFixtures/FoliageFixtures.h"
-#include "Tools/PakWriter/PakWriter.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/HudDemoData/HudDemoData.h"
+#include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/FoliageFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/PakFixtures/LevelFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace streamlevel {
 

@@ -267,7 +267,7 @@ TEST(GRLightsMgrUpdate, ListsTakeLitLightsInOrderUpToTheirLimits) {
 
 }  // namespace
 
-#include "Tools/cullbench/CullScene.h"
+#include "Tools/Lib/CullScene/CullScene.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
-#include "Tools/ToolSupport/ToolHelp.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 constexpr char kUsage[] =

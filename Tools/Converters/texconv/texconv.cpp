@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Tools/TexResFixtures/TexResFixtures.h"
-#include "Tools/ToolSupport/ToolHelp.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 

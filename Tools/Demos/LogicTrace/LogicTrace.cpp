@@ -28,8 +28,8 @@
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Tools/cullbench/CullScene.h"
+#include "Tools/Lib/CullScene/CullScene.h"
 
 namespace {
 

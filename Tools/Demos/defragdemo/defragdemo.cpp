@@ -10,7 +10,7 @@
 
 #include "Engine/Memory/MMDefragHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
-#include "Tools/ToolSupport/ToolHelp.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 

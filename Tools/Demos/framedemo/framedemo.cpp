@@ -25,8 +25,8 @@
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
-#include "Tools/ToolSupport/HeadlessEngine.h"
-#include "Tools/framedemo/FrameDemoContent.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/FrameDemoScene/FrameDemoContent.h"
 
 namespace {
 

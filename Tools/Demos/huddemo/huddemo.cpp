@@ -26,9 +26,9 @@
 #include "Engine/Resources/RZTextStyle.h"
 #include "Platform/Gpu/SoftGpu.h"
 #include "Platform/Os/Clock.h"
-#include "Tools/ToolSupport/HeadlessEngine.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
-#include "Tools/ToolSupport/ToolHelp.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 

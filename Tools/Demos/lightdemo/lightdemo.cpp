@@ -26,7 +26,7 @@
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Gpu/GpuTransfer.h"
 #include "Platform/Gpu/SoftGpu.h"
-#include "Tools/ToolSupport/ToolHelp.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include "Engine/Streaming/STIOStream.h"
 #include "Engine/Streaming/STStreamMgr.h"
 #include "Platform/Fs/Rom.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/ToolSupport/RomTool.h"
-#include "Tools/ToolSupport/ToolHelp.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/ToolSupport/RomTool.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Os/Log.h"
-#include "Tools/PakWriter/PakWriter.h"
-#include "Tools/postfxdemo/PostFxScene.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/PostFxScene/PostFxScene.h"
 
 namespace {
 

@@ -39,12 +39,12 @@
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/PakFixtures/ShadowFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
-#include "Tools/ToolSupport/HeadlessEngine.h"
-#include "Tools/shadowdemo/ShadowBlob.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/ShadowFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/ShadowBlob/ShadowBlob.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace {
 

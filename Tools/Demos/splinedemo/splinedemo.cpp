@@ -10,8 +10,8 @@
 
 #include "Engine/GameObj/GOSpline.h"
 #include "Platform/Os/Log.h"
-#include "Tools/GameObjFixtures/SplineReference.h"
-#include "Tools/ToolSupport/ToolHelp.h"
+#include "Tools/Lib/GameObjFixtures/SplineReference.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "Platform/Fs/Rom.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Memory.h"
-#include "Tools/ToolSupport/PackageObjects.h"
-#include "Tools/ToolSupport/RomTool.h"
-#include "Tools/modelwriter/DeviceMemoryScope.h"
+#include "Tools/Lib/ToolSupport/PackageObjects.h"
+#include "Tools/Lib/ToolSupport/RomTool.h"
+#include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "Engine/Streaming/STStreamMgr.h"
 #include "Platform/Fs/Rom.h"
 #include "Platform/Options.h"
-#include "Tools/ToolSupport/RomTool.h"
-#include "Tools/pakdump/PakTree.h"
+#include "Tools/Lib/ToolSupport/RomTool.h"
+#include "Tools/Lib/PakTree/PakTree.h"
 
 namespace {
 

@@ -41,8 +41,8 @@
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
-#include "Tools/ToolSupport/HeadlessEngine.h"
-#include "Tools/ToolSupport/ToolHelp.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 

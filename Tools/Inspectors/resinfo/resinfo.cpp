@@ -21,7 +21,7 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/RZTextStyle.h"
 #include "Engine/Resources/RZTexture.h"
-#include "Tools/ToolSupport/ToolHelp.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Platform/Fs/Rom.h"
 #include "Platform/Options.h"
-#include "Tools/ToolSupport/RomTool.h"
+#include "Tools/Lib/ToolSupport/RomTool.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // framedemo's drawn scene: a demo texture drawn as a textured quad (TextureToScreen) on each
 // screen, and on the upper screen a corner of the frame copied into a texture (block image
 // copies and ResolveToTexture) and drawn again.
-#include "Tools/framedemo/FrameDemoContent.h"
+#include "Tools/Lib/FrameDemoScene/FrameDemoContent.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 // Game object chunk writers.
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 
 #include <cstring>
 
 #include "Engine/GameObj/CMChunkGOZone.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/GameObj/GameObjectTypes.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace tools {
 

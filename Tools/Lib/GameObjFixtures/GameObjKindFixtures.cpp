@@ -1,10 +1,10 @@
 // Record tails and node chunks of lights, cameras and splines.
-#include "Tools/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 
 #include <cstring>
 
-#include "Tools/GameObjFixtures/SplineReference.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/GameObjFixtures/SplineReference.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
 

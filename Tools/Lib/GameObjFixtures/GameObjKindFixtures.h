@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 
 namespace tools {
 

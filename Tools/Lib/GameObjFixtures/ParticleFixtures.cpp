@@ -1,5 +1,5 @@
 // Particle-type bodies, emitter records and sub-chunks, and the demo level's emitters.
-#include "Tools/GameObjFixtures/ParticleFixtures.h"
+#include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,11 +1,11 @@
 // The demo's HUD package.
-#include "Tools/huddemo/HudDemoData.h"
+#include "Tools/Lib/HudDemoData/HudDemoData.h"
 
 #include <cstring>
 
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/PakFixtures/LevelFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace huddemo {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace huddemo {
 

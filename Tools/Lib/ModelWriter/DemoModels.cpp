@@ -2,9 +2,9 @@
 #include <cstring>
 #include <utility>
 
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace tools {
 

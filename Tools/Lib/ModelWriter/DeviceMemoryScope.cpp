@@ -1,5 +1,5 @@
 // A published memory manager over the platform's device memory.
-#include "Tools/modelwriter/DeviceMemoryScope.h"
+#include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
 
 #include "Platform/Os/Memory.h"
 

@@ -1,12 +1,12 @@
 // Hierarchy and geometry bodies, geometry streamed data and the sample models.
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 #include <cmath>
 #include <algorithm>
 #include <string>
 #include <cstring>
 
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
 

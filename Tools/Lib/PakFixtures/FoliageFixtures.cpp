@@ -1,5 +1,5 @@
 // The foliage chunk writer.
-#include "Tools/PakFixtures/FoliageFixtures.h"
+#include "Tools/Lib/PakFixtures/FoliageFixtures.h"
 
 namespace tools {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace tools {
 

@@ -1,10 +1,10 @@
 // Level package writers: language map, string tables.
-#include "Tools/PakFixtures/LevelFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
 
 #include <cstring>
 
-#include "Tools/PakFixtures/OctreeFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
 

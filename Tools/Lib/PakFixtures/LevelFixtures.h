@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace tools {
 

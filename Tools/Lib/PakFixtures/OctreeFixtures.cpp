@@ -1,10 +1,10 @@
 // Chunk 3003 writer and the courtyard octree.
-#include "Tools/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 
 #include <cstring>
 
-#include "Tools/PakFixtures/LevelFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
 

@@ -1,5 +1,5 @@
 // Writers of package contents shared by the demo data, the tests and the benchmarks.
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 #include <cstring>
 

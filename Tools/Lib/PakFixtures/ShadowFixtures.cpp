@@ -1,5 +1,5 @@
 // The shadow terrain octree.
-#include "Tools/PakFixtures/ShadowFixtures.h"
+#include "Tools/Lib/PakFixtures/ShadowFixtures.h"
 
 #include <cmath>
 #include <cstring>

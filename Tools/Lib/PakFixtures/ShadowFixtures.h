@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Tools/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 
 namespace tools {
 

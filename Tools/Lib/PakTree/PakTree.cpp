@@ -1,7 +1,7 @@
 // Chunk tree walk: the engine's chunk cursor over a whole package, descending only into the
 // chunks the file format names as containers, with an explicit stack so that deep nesting
 // cannot exhaust the thread's stack.
-#include "Tools/pakdump/PakTree.h"
+#include "Tools/Lib/PakTree/PakTree.h"
 
 #include <vector>
 

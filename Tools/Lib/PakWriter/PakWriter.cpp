@@ -1,5 +1,5 @@
 // Chunk file writer: little-endian fields, nested chunks whose sizes are filled in on close.
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The post effects' scene: renderer set-up without a graphics manager, the scene's rectangles,
 // the run on the software GPU and the screen image read back from the turned target.
-#include "Tools/postfxdemo/PostFxScene.h"
+#include "Tools/Lib/PostFxScene/PostFxScene.h"
 
 #include <cstring>
 #include <new>

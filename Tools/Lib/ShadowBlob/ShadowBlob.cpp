@@ -1,5 +1,5 @@
 // Shadow blob texture resources.
-#include "Tools/shadowdemo/ShadowBlob.h"
+#include "Tools/Lib/ShadowBlob/ShadowBlob.h"
 
 #include <cmath>
 #include <vector>
@@ -11,8 +11,8 @@
 #include "Engine/Resources/RZResourceDiscardableWithOffset.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/RZTexture.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace tools {
 

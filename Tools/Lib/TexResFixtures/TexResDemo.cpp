@@ -2,9 +2,9 @@
 // object that starts drawing with the reduced-quality texture after a few updates.
 #include <cmath>
 
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace tools {
 

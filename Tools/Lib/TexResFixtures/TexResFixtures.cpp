@@ -1,13 +1,13 @@
 // Writers of texture-family resources: tiled pixel formats, PNG files, resource bodies and
 // libraries with streamed data.
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 #include <png.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
 

@@ -1,5 +1,5 @@
 // Headless engine runs for the frame tools.
-#include "Tools/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
 
 #include <sys/stat.h>
 
@@ -17,7 +17,7 @@
 #include "Platform/Gpu/GpuCommandList.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Os/Clock.h"
-#include "Tools/ToolSupport/ToolHelp.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace tools {
 namespace {

@@ -1,4 +1,4 @@
-#include "Tools/ToolSupport/PackageObjects.h"
+#include "Tools/Lib/ToolSupport/PackageObjects.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "Tools/ToolSupport/RomTool.h"
+#include "Tools/Lib/ToolSupport/RomTool.h"
 
 #include <cstdio>
 #include <cstring>
