@@ -11,6 +11,7 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Graphics/GRTextureImp.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZBinaryData.h"
 #include "Engine/Resources/RZCurve.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr uint32_t kPackage = 1;
-constexpr uint32_t kChunk_StreamedData = 38;
 
 constexpr char kUsage[] =
     "usage: resinfo FILE.pak [--text STRING] [--x X,X,...]\n"
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     LDChunk chunk;
-    while (chunk.Read(stream) && chunk.GetType() != kChunk_StreamedData) {
+    while (chunk.Read(stream) && chunk.GetType() != kChunk_DiscardableData) {
         if (!gpResourceMgrPtr->LoadChunkFor(chunk, stream, kPackage)) {
             std::fprintf(stderr, "resinfo: chunk %u is corrupt\n", chunk.GetType());
             ok = false;

@@ -1,4 +1,5 @@
 // Game object chunk writers.
+#include "Engine/GameObj/GOGameObjRecords.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 
 #include <cstring>
@@ -6,18 +7,13 @@
 #include "Engine/GameObj/CMChunkGOZone.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/GameObj/GameObjectTypes.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
 
 namespace {
 
-constexpr uint32_t kChunkGameObjects = 4;
-constexpr uint32_t kChunkParamBlock = 5009;
-constexpr uint32_t kSubLogic = 502;
-constexpr uint32_t kSubPhysic = 503;
-constexpr uint32_t kSubInfo = 511;
-constexpr uint32_t kSubEntry = 5005;
 constexpr uint32_t kFrequencyTag = 0x2D2D0000u;
 
 void Curve(PakWriter& w, const float delays[3]) {
@@ -92,19 +88,19 @@ PakSubChunk ZoneCubeMapSubChunk(uint32_t first, uint32_t entries, int64_t declar
 }
 
 void WriteParamBlock(PakWriter& w, const PakParamBlock& block) {
-    w.Begin(kChunkParamBlock, 1);
+    w.Begin(kSubChunk_ParamBlock, 1);
     w.U32(block.id);
     w.Bytes(block.blob.data(), block.blob.size());
     w.End();
 }
 
 void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
-    w.Begin(kChunkGameObjects, 1);
+    w.Begin(kChunk_GameObjects, 1);
     w.Begin(1, 1);
     w.U32(uint32_t(objects.size()));
     w.End();
     for (const PakGameObj& o : objects) {
-        w.Begin(kSubEntry, 1);
+        w.Begin(kSubChunk_LibraryEntry, 1);
         PakResource header;
         header.name = o.name;
         header.languageMask = o.languageMask;
@@ -112,7 +108,7 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
         w.Begin(0, 1);  // the object sub-chunk
         if (o.hasLogic) {
             const PakLogic& l = o.logic;
-            w.Begin(kSubLogic, 1);
+            w.Begin(kGOChunk_Logic, 1);
             w.Begin(1, l.version);
             w.U32(PakCrc(l.className));
             const float none[3] = {0.0f, 0.0f, 0.0f};
@@ -125,7 +121,7 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
         }
         if (o.hasPhysic) {
             const PakPhysic& p = o.physic;
-            w.Begin(kSubPhysic, 1);
+            w.Begin(kGOChunk_Physic, 1);
             w.Begin(1, p.version);
             w.U32(p.bodyFlags);
             if (p.version == 1) {
@@ -152,7 +148,7 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
             }
             w.End();
         }
-        w.Begin(kSubInfo, 1);
+        w.Begin(kGOChunk_Info, 1);
         w.Begin(1, o.infoVersion);
         w.U32(o.type);
         const uint32_t size = o.recordBytes != 0 ? o.recordBytes : GameObjRecordSize(o.type, o.infoVersion);
@@ -191,7 +187,7 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
         w.End();
         if (o.hasParamBlock) WriteParamBlock(w, o.paramBlock);
         if (!o.refResources.empty()) {
-            w.Begin(5020, 1);
+            w.Begin(kSubChunk_RefList, 1);
             for (const auto& r : o.refResources) {
                 w.U32(r.first);
                 w.U32(r.second);

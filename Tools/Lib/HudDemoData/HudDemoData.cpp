@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
@@ -272,7 +273,7 @@ void WriteHudDemoLibrary(tools::PakWriter& w) {
         for (const std::string* t : {&v.texture, &v.mask, &v.spriteTexture})
             if (!t->empty()) refs.push_back({kHudDemoRes_Texture, *t});
         if (!refs.empty()) {
-            w.Begin(5020, 1);
+            w.Begin(kSubChunk_RefList, 1);
             for (const auto& r : refs) w.U32(r.first), w.U32(tools::PakCrc(r.second));
             w.End();
         }

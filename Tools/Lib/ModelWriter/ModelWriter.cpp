@@ -6,6 +6,7 @@
 #include <string>
 #include <cstring>
 
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
@@ -271,7 +272,7 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
         w.End();
     }
     for (const ModelLOD& l : g.lods) {
-        w.Begin(802);
+        w.Begin(kSubChunk_GeometryLOD);
         w.Begin(803, l.headerVersion);
         if (l.headerVersion > 5) w.U32(l.groups[0]);
         else w.U16(uint16_t(l.groups[0]));
@@ -309,11 +310,11 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
 
 void WriteGeometryStreamed(PakWriter& w, const ModelGeometry& g) {
     w.Begin(kStreamedGeometryChunk, 1);
-    w.Begin(5000);
+    w.Begin(kSubChunk_ResourceHeader);
     w.U32(0);
     w.End();
     for (const ModelLOD& l : g.lods) {
-        w.Begin(810);
+        w.Begin(kSubChunk_StreamedLOD);
         w.Begin(811);
         for (uint32_t v : {l.groups[0], l.groups[1], l.groups[2], l.index, l.flags}) w.U32(v);
         w.End();

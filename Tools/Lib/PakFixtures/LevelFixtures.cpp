@@ -3,15 +3,11 @@
 
 #include <cstring>
 
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
-
-namespace {
-constexpr uint32_t kChunk_LanguageMap = 25;
-constexpr uint32_t kChunk_StringTableLib = 18;
-}  // namespace
 
 void WriteLanguageMap(PakWriter& w, const std::vector<uint32_t>& columns) {
     w.Begin(kChunk_LanguageMap, 1);
@@ -62,8 +58,6 @@ void WriteStringTableLibrary(PakWriter& w, const std::vector<PakStringTable>& ta
 }
 
 namespace {
-constexpr uint32_t kChunk_Environments = 48;
-constexpr uint32_t kChunk_LightGrids = 46;
 
 void Body(PakWriter& w, uint32_t type, uint32_t words) {
     w.Begin(type, 1);
@@ -214,7 +208,7 @@ void WriteHUDWindowLib(PakWriter& w, const std::vector<PakHUDEntry>& entries, in
         }
         w.End();
         if (!e.refs.empty()) {
-            w.Begin(5020, 1);
+            w.Begin(kSubChunk_RefList, 1);
             for (const auto& ref : e.refs) {
                 w.U32(ref.first);
                 w.U32(ref.second);

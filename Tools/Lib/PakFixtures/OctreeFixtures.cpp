@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 
@@ -204,8 +205,8 @@ void WriteOctree(PakWriter& w, const PakOctree& o) {
     w.Begin(210, 1);
     Words(w, o.lodTextureBlock.data(), o.lodTextureBlock.size());
     w.End();
-    Buffers(w, 5014, o.vertexBuffers);
-    Buffers(w, 5016, o.indexBuffers);
+    Buffers(w, kSubChunk_VertexBuffers, o.vertexBuffers);
+    Buffers(w, kSubChunk_IndexBuffers, o.indexBuffers);
     w.Begin(215, 1);
     Words(w, o.primBinding.data(), o.primBinding.size());
     w.End();

@@ -4,19 +4,11 @@
 #include <cstring>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 namespace tools {
 
 namespace {
-constexpr uint32_t kChunk_PackageHeader = 17;
-constexpr uint32_t kChunk_PackageList = 56;
-constexpr uint32_t kChunk_DiscardableData = 38;
-constexpr uint32_t kSub_Count = 0;
-constexpr uint32_t kSub_Entry = 5005;
-constexpr uint32_t kSub_Header = 5000;
-constexpr uint32_t kSub_RefList = 5020;
-constexpr uint32_t kSub_AutoPreload = 5019;
-constexpr uint32_t kSub_Body = 5001;
 
 void FixedText(PakWriter& w, const std::string& s, size_t size) {
     std::vector<uint8_t> b(size, 0);
@@ -51,7 +43,7 @@ void WritePackageList(PakWriter& w, const std::vector<PakListEntry>& entries) {
 
 void WriteResourceHeader(PakWriter& w, const PakResource& r) {
     const uint32_t crc = r.crc ? r.crc : PakCrc(r.name);
-    w.Begin(kSub_Header, r.headerVersion);
+    w.Begin(kSubChunk_ResourceHeader, r.headerVersion);
     w.U32(crc);
     w.U32(0);
     if (r.headerVersion == 3) w.U32(r.preload);
@@ -66,14 +58,14 @@ void WriteResourceHeader(PakWriter& w, const PakResource& r) {
 void WriteLibrary(PakWriter& w, uint32_t chunkType, const std::vector<PakResource>& entries, int64_t declaredCount,
                   const std::vector<uint32_t>* autoPreload) {
     w.Begin(chunkType, 1);
-    w.Begin(kSub_Count, 1);
+    w.Begin(kSubChunk_LibraryCount, 1);
     w.U32(declaredCount < 0 ? uint32_t(entries.size()) : uint32_t(declaredCount));
     w.End();
     for (const PakResource& r : entries) {
-        w.Begin(kSub_Entry, 1);
+        w.Begin(kSubChunk_LibraryEntry, 1);
         WriteResourceHeader(w, r);
         if (!r.refs.empty()) {
-            w.Begin(kSub_RefList, 1);
+            w.Begin(kSubChunk_RefList, 1);
             for (const auto& ref : r.refs) {
                 w.U32(ref.first);
                 w.U32(ref.second);
@@ -81,14 +73,14 @@ void WriteLibrary(PakWriter& w, uint32_t chunkType, const std::vector<PakResourc
             w.End();
         }
         if (r.hasBody) {
-            w.Begin(kSub_Body, 1);
+            w.Begin(kSubChunk_EntryBody, 1);
             if (!r.body.empty()) w.Bytes(r.body.data(), r.body.size());
             w.End();
         }
         w.End();
     }
     if (autoPreload) {
-        w.Begin(kSub_AutoPreload, 1);
+        w.Begin(kSubChunk_AutoPreload, 1);
         for (uint32_t crc : *autoPreload) w.U32(crc);
         w.End();
     }

@@ -14,11 +14,6 @@ namespace tools {
 namespace {
 
 constexpr uint32_t kHeader = LDChunk::kHeaderSize;
-constexpr uint32_t kSub_LibraryEntry = 5005;
-constexpr uint32_t kSub_EntryBody = 5001;
-// LOD sub-chunks of geometry bodies and of their streamed data, as the model writer numbers them.
-constexpr uint32_t kSub_GeometryLOD = 802;
-constexpr uint32_t kSub_StreamedLOD = 810;
 
 // A top-level resource library chunk: its sub-chunks are a count, then entries.
 constexpr PakTreeRow Library(uint32_t type) {
@@ -51,21 +46,21 @@ const PakTreeRow kPackageRows[] = {
     // A library: the count (any type), then entries until a sub-chunk of another type (the
     // auto-preload list 5019 or any other) ends it.
     {kPakLayout_Library, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_LibraryEntries},
-    {kPakLayout_LibraryEntries, kSub_LibraryEntry, 0, kPakLayout_Entry, kPakLayout_LibraryEntries},
+    {kPakLayout_LibraryEntries, kSubChunk_LibraryEntry, 0, kPakLayout_Entry, kPakLayout_LibraryEntries},
     {kPakLayout_LibraryEntries, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_LibraryEnd},
     // Hierarchy and geometry libraries: as above, with the entries' bodies (5001) walked.
     {kPakLayout_HierarchyLibrary, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_HierarchyEntries},
-    {kPakLayout_HierarchyEntries, kSub_LibraryEntry, 0, kPakLayout_HierarchyEntry, kPakLayout_HierarchyEntries},
+    {kPakLayout_HierarchyEntries, kSubChunk_LibraryEntry, 0, kPakLayout_HierarchyEntry, kPakLayout_HierarchyEntries},
     {kPakLayout_HierarchyEntries, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_LibraryEnd},
-    {kPakLayout_HierarchyEntry, kSub_EntryBody, 0, kPakLayout_HierarchyBody, kPakLayout_HierarchyEntry},
+    {kPakLayout_HierarchyEntry, kSubChunk_EntryBody, 0, kPakLayout_HierarchyBody, kPakLayout_HierarchyEntry},
     {kPakLayout_GeometryLibrary, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_GeometryEntries},
-    {kPakLayout_GeometryEntries, kSub_LibraryEntry, 0, kPakLayout_GeometryEntry, kPakLayout_GeometryEntries},
+    {kPakLayout_GeometryEntries, kSubChunk_LibraryEntry, 0, kPakLayout_GeometryEntry, kPakLayout_GeometryEntries},
     {kPakLayout_GeometryEntries, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_LibraryEnd},
-    {kPakLayout_GeometryEntry, kSub_EntryBody, 0, kPakLayout_GeometryBody, kPakLayout_GeometryEntry},
-    {kPakLayout_GeometryBody, kSub_GeometryLOD, 0, kPakLayout_GeometryLOD, kPakLayout_GeometryBody},
+    {kPakLayout_GeometryEntry, kSubChunk_EntryBody, 0, kPakLayout_GeometryBody, kPakLayout_GeometryEntry},
+    {kPakLayout_GeometryBody, kSubChunk_GeometryLOD, 0, kPakLayout_GeometryLOD, kPakLayout_GeometryBody},
     // The streamed data area: a geometry's chunk holds its streamed LODs.
     {kPakLayout_StreamedData, kChunk_GeometryLib, 0, kPakLayout_StreamedGeometry, kPakLayout_StreamedData},
-    {kPakLayout_StreamedGeometry, kSub_StreamedLOD, 0, kPakLayout_StreamedLOD, kPakLayout_StreamedGeometry},
+    {kPakLayout_StreamedGeometry, kSubChunk_StreamedLOD, 0, kPakLayout_StreamedLOD, kPakLayout_StreamedGeometry},
     // String tables, HUD window libraries, environments and the light grids of environment 0.
     {kPakLayout_TopLevel, kChunk_StringTableLib, 0, kPakLayout_StringLib, kPakLayout_TopLevel},
     {kPakLayout_TopLevel, kChunk_HUDWindowLib, 0, kPakLayout_HUDLib, kPakLayout_TopLevel},
@@ -73,12 +68,12 @@ const PakTreeRow kPackageRows[] = {
     {kPakLayout_TopLevel, kChunk_LightGrids, 0, kPakLayout_Blocks, kPakLayout_TopLevel},
     {kPakLayout_Blocks, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_Blocks},
     {kPakLayout_StringLib, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_StringTables},
-    {kPakLayout_StringTables, 5000, 0, kPakLayout_Data, kPakLayout_StringTables},
+    {kPakLayout_StringTables, kSubChunk_ResourceHeader, 0, kPakLayout_Data, kPakLayout_StringTables},
     {kPakLayout_StringTables, kPakTreeAnyType, 0, kPakLayout_Blocks, kPakLayout_StringTables},
     {kPakLayout_HUDLib, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_HUDEntries},
     {kPakLayout_HUDEntries, kPakTreeAnyType, 0, kPakLayout_HUDEntry, kPakLayout_HUDEntries},
-    {kPakLayout_HUDEntry, 5000, 0, kPakLayout_Data, kPakLayout_HUDEntry},
-    {kPakLayout_HUDEntry, 5020, 0, kPakLayout_Data, kPakLayout_HUDEntry},
+    {kPakLayout_HUDEntry, kSubChunk_ResourceHeader, 0, kPakLayout_Data, kPakLayout_HUDEntry},
+    {kPakLayout_HUDEntry, kSubChunk_RefList, 0, kPakLayout_Data, kPakLayout_HUDEntry},
     {kPakLayout_HUDEntry, kPakTreeAnyType, 0, kPakLayout_HUDVariants, kPakLayout_HUDEntry},
     {kPakLayout_HUDVariants, kPakTreeAnyType, 0, kPakLayout_Blocks, kPakLayout_HUDVariants},
     {kPakLayout_EnvLib, kPakTreeAnyType, 0, kPakLayout_Data, kPakLayout_Environments},

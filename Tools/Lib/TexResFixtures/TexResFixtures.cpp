@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
@@ -417,7 +418,7 @@ std::vector<size_t> WriteStreamedLibrary(PakWriter& w, uint32_t chunkType, const
     w.U32(uint32_t(entries.size()));
     w.End();
     for (const PakStreamedEntry& e : entries) {
-        w.Begin(5005, 1);
+        w.Begin(kSubChunk_LibraryEntry, 1);
         PakResource header;
         header.name = e.name;
         header.headerVersion = e.preload ? 3 : 5;
@@ -427,7 +428,7 @@ std::vector<size_t> WriteStreamedLibrary(PakWriter& w, uint32_t chunkType, const
         // The streamed-data offset follows CRC, kind (and the preload word of version 3) and
         // the language mask.
         patches.push_back(at + kPakChunkHeaderSize + (e.preload ? 16 : 12));
-        w.Begin(5001, e.bodyVersion);
+        w.Begin(kSubChunk_EntryBody, e.bodyVersion);
         if (!e.body.empty()) w.Bytes(e.body.data(), e.body.size());
         w.End();
         w.End();
