@@ -99,8 +99,12 @@ int Run(const char* path, uint32_t index, uint32_t frames) {
         std::fprintf(stderr, "obj3ddemo: cannot open %s (error %u)\n", path, unsigned(stream.GetLastError()));
         return 1;
     }
+    PKPackage* package = tools::ReadPackageObjects(stream, index);
+    if (!package) {
+        std::fprintf(stderr, "obj3ddemo: %s could not be read whole\n", path);
+        return 1;
+    }
     bool ok = true;
-    PKPackage* package = tools::ReadPackageObjects(stream, index, ok);
     std::vector<GO3dObj*> objs;
     std::vector<RZGeometry*> loaded;
     for (GOGameObj* o = package->GetFirstGameObj(); o; o = o->mpNext) {

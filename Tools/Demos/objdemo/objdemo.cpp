@@ -53,13 +53,10 @@ void Sink(const char* channel, const char* line, void*) {
     }
 }
 
+// An empty package installed in its slot, loaded; in the scene or holding its objects.
 PKPackage* MakePackage(unsigned index, bool inScene) {
-    PKPackage* p = new PKPackage();
-    p->Preload(index, 0xFFFFFFFFu, 0, kLoadingPriority_2);
-    p->ClearStateFlags(kPackageState_Loading);
-    p->AddStateFlags(kPackageState_Loaded | kPackageState_PostInitDone | (inScene ? kPackageState_Active : 0u));
-    gpPackageMgrPtr->SetPackageSlot(index, p);
-    return p;
+    return gpPackageMgrPtr->InstallPackageFromMemory(
+        index, nullptr, 0, inScene ? PKPackageMgrBC::kInstall_Active : PKPackageMgrBC::kInstall_Loaded);
 }
 
 // A new object of the type; zones are 4 x 4 squares around their origin, 2 high.
@@ -300,12 +297,9 @@ int main(int argc, char** argv) {
     std::printf("manager check: %s\n", gpGameObjMgrPtr->Validate() ? "ok" : "FAILED");
     bool ok = gpGameObjMgrPtr->Validate();
 
-    // The demo's packages are not in the package manager's loaded list: free them (and the
-    // objects package 2 holds) before the managers go.
-    for (PKPackage* p : {scene, held}) {
-        gpPackageMgrPtr->SetPackageSlot(p->GetIndex(), nullptr);
-        delete p;
-    }
+    // The demo's installed packages are not in the package manager's loaded list: remove them
+    // (and the objects package 2 holds) before the managers go.
+    for (PKPackage* p : {scene, held}) gpPackageMgrPtr->RemoveInstalledPackage(p->GetIndex());
     gpEngineMgrPtr->Terminate();
     platform::LogSetSink(nullptr, nullptr);
     return ok ? 0 : 1;

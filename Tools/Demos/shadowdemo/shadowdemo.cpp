@@ -228,11 +228,7 @@ int main(int argc, char** argv) {
     gfx->SetClearColor(kScreen_Lower, 0x303030);
 
     // A package holding the casters' geometry and the blob texture.
-    PKPackage* package = new PKPackage();
-    package->Preload(kPackage, 0xFFFFFFFFu, 0, kLoadingPriority_2);
-    package->ClearStateFlags(kPackageState_Loading);
-    package->AddStateFlags(kPackageState_Loaded | kPackageState_PostInitDone | kPackageState_Active);
-    gpPackageMgrPtr->SetPackageSlot(kPackage, package);
+    PKPackage* package = gpPackageMgrPtr->InstallPackageFromMemory(kPackage, nullptr, 0, PKPackageMgrBC::kInstall_Active);
     const tools::ModelGeometry boxModel = tools::SampleBox();
     RZGeometry* box = nullptr;
     {
@@ -391,8 +387,7 @@ int main(int argc, char** argv) {
     gfx->UnregisterOctree(&terrain);
     if (blob) blob->Release();
     if (box) box->Release();
-    gpPackageMgrPtr->SetPackageSlot(kPackage, nullptr);
-    delete package;
+    gpPackageMgrPtr->RemoveInstalledPackage(kPackage);
     run.Stop();
     delete cam;
     platform::LogSetSink(nullptr, nullptr);

@@ -132,8 +132,12 @@ int Dump(const char* path, uint32_t index) {
         std::fprintf(stderr, "modeldump: cannot open %s (error %u)\n", path, unsigned(stream.GetLastError()));
         return 1;
     }
+    PKPackage* package = tools::ReadPackageObjects(stream, index);
+    if (!package) {
+        std::fprintf(stderr, "modeldump: %s could not be read whole\n", path);
+        return 1;
+    }
     bool ok = true;
-    PKPackage* package = tools::ReadPackageObjects(stream, index, ok);
     std::vector<RZGeometry*> geometries;
     uint32_t objects = 0;
     for (GOGameObj* o = package->GetFirstGameObj(); o; o = o->mpNext) {

@@ -1,13 +1,11 @@
 #include "Tools/Lib/ToolSupport/PackageObjects.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
-#include "Engine/GameObj/GOGameObjLoader.h"
-#include "Engine/Loading/CMChunkTypes.h"
-#include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
-#include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STIOStream.h"
 
 namespace tools {
@@ -23,30 +21,27 @@ uint32_t TakePackageIndexArgument(int& argc, char** argv, uint32_t fallback) {
     return fallback;
 }
 
-PKPackage* ReadPackageObjects(STIOStream& stream, uint32_t index, bool& ok) {
-    PKPackage* package = new PKPackage();
-    package->Preload(index, 0xFFFFFFFFu, 0, kLoadingPriority_2);
-    package->ClearStateFlags(kPackageState_Loading);
-    package->AddStateFlags(kPackageState_Loaded | kPackageState_PostInitDone);
-    gpPackageMgrPtr->SetPackageSlot(index, package);
-    // The file header, then the top-level chunks until the streamed data area.
-    // (The file header's size word counts the bytes after it: it is read, not skipped.)
-    uint8_t header[12];
-    ok = stream.Read(header, sizeof(header)) == sizeof(header);
-    LDChunk chunk;
-    while (ok && chunk.Read(stream)) {
-        if (chunk.GetType() == kChunk_DiscardableData) break;
-        if (chunk.GetType() == kChunk_GameObjects) ok = GOGameObjLoader::Get().LoadChunk(chunk, stream, package);
-        else ok = gpResourceMgrPtr->LoadChunkFor(chunk, stream, index);
+PKPackage* ReadPackageObjects(STIOStream& stream, uint32_t index) {
+    const uint64_t size = stream.GetSize();
+    std::vector<uint8_t> bytes;
+    if (size == ~uint64_t(0) || size > 0xFFFFFFFFu) {
+        std::fprintf(stderr, "package %u: the file's size is unknown or too large\n", index);
+        return nullptr;
     }
-    package->ProcessParentInfoForGO();
+    bytes.resize(size_t(size));
+    stream.SetPos(0, BUStream::kOri_Begin);
+    if (size && stream.Read(bytes.data(), uint32_t(size)) != uint32_t(size)) {
+        std::fprintf(stderr, "package %u: the file cannot be read whole\n", index);
+        return nullptr;
+    }
+    PKPackage* package =
+        gpPackageMgrPtr->InstallPackageFromMemory(index, bytes.data(), bytes.size(), PKPackageMgrBC::kInstall_Loaded);
+    if (!package) std::fprintf(stderr, "package %u: the file does not read as a package\n", index);
     return package;
 }
 
 void ReleasePackage(PKPackage* package) {
-    if (!package) return;
-    gpPackageMgrPtr->SetPackageSlot(package->GetIndex(), nullptr);
-    delete package;
+    if (package) gpPackageMgrPtr->RemoveInstalledPackage(package->GetIndex());
 }
 
 }  // namespace tools
