@@ -18,6 +18,7 @@
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 #include "Tools/Fuzz/TexResSeeds.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
@@ -95,12 +96,7 @@ bool gFailed = false;
 void Write(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
     mkdir(dir.c_str(), 0755);
     const std::string path = dir + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-        std::fprintf(stderr, "fuzzseeds: cannot write %s\n", path.c_str());
-        gFailed = true;
-    }
-    if (f) std::fclose(f);
+    if (!tools::WriteHostFile(path, bytes.data(), bytes.size())) gFailed = true;
 }
 
 std::vector<uint8_t> Prefixed(uint8_t first, const std::vector<uint8_t>& body) {

@@ -24,6 +24,7 @@
 #include "Engine/Resources/RZTexture.h"
 #include "Engine/Resources/RZTextureFamily.h"
 #include "Tools/Fuzz/TexResSeeds.h"
+#include "Tools/Lib/PakWriter/HostFile.h"
 
 namespace {
 
@@ -138,27 +139,14 @@ int main(int argc, char** argv) {
         const std::vector<std::vector<uint8_t>> seeds = tools::TexResFuzzSeeds();
         for (size_t i = 0; i < seeds.size(); ++i) {
             const std::string path = std::string(argv[2]) + "/seed" + std::to_string(i);
-            FILE* f = std::fopen(path.c_str(), "wb");
-            if (!f) {
-                std::fprintf(stderr, "fuzz_texres_loaders: cannot write %s\n", path.c_str());
-                return 1;
-            }
-            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
-            std::fclose(f);
+            if (!tools::WriteHostFile(path, seeds[i].data(), seeds[i].size())) return 1;
         }
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--runs") != 0) {
         for (int i = 1; i < argc; ++i) {
             std::vector<uint8_t> in;
-            FILE* f = std::fopen(argv[i], "rb");
-            if (!f) {
-                std::fprintf(stderr, "fuzz_texres_loaders: cannot read %s\n", argv[i]);
-                return 1;
-            }
-            int ch;
-            while ((ch = std::fgetc(f)) != EOF) in.push_back(uint8_t(ch));
-            std::fclose(f);
+            if (!tools::ReadHostFile(argv[i], in)) return 1;
             LLVMFuzzerTestOneInput(in.data(), in.size());
         }
         return 0;

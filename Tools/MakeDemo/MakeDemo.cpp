@@ -10,6 +10,7 @@
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/MakeDemo/RefResDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
@@ -188,12 +189,5 @@ int main(int argc, char** argv) {
                       huddemo::HudDemoScript());
     const std::string path = root + "/Debug/PackageScript.txt";
     mkdir((root + "/Debug").c_str(), 0755);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "MakeDemo: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    std::fwrite(script.data(), 1, script.size(), f);
-    std::fclose(f);
-    return 0;
+    return tools::WriteHostFile(path, script) ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include "Engine/Graphics/3ds/GRShader.h"
 #include "Engine/Graphics/3ds/GRUberShader.h"
+#include "Tools/Lib/PakWriter/HostFile.h"
 
 namespace {
 
@@ -45,11 +46,7 @@ int main(int argc, char** argv) {
     uint32_t bytes = 0;
     const uint32_t* uber = GRUberShaderData(bytes);
     if (!std::strcmp(argv[1], "--write") && argc == 3) {
-        FILE* f = std::fopen(argv[2], "wb");
-        if (!f || std::fwrite(uber, 1, bytes, f) != bytes || std::fclose(f) != 0) {
-            std::fprintf(stderr, "shbin: cannot write %s\n", argv[2]);
-            return 1;
-        }
+        if (!tools::WriteHostFile(argv[2], uber, bytes)) return 1;
         std::printf("%s: %u bytes, 13 entry points\n", argv[2], bytes);
         return 0;
     }

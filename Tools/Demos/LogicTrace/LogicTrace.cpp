@@ -30,6 +30,7 @@
 #include "Platform/Os/Log.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakWriter/HostFile.h"
 
 namespace {
 
@@ -257,12 +258,9 @@ int main(int argc, char** argv) {
     std::string cleanup = std::string("rm -rf '") + dir + "'";
     if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "logictrace: could not remove %s\n", dir);
 
-    FILE* f = out ? std::fopen(out, "w") : stdout;
-    if (f == nullptr) {
-        std::fprintf(stderr, "logictrace: cannot write %s\n", out);
-        return 1;
-    }
-    for (const std::string& line : gTrace) std::fprintf(f, "%s\n", line.c_str());
-    if (out) std::fclose(f);
+    std::string text;
+    for (const std::string& line : gTrace) text += line + "\n";
+    if (!out) std::fwrite(text.data(), 1, text.size(), stdout);
+    else if (!tools::WriteHostFile(out, text)) return 1;
     return ok ? 0 : 1;
 }

@@ -25,6 +25,7 @@
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
+#include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/ToolSupport/HeadlessEngine.h"
 #include "Tools/Lib/FrameDemoScene/FrameDemoContent.h"
 
@@ -148,13 +149,9 @@ int main(int argc, char** argv) {
           "quit countdown from frame " + std::to_string(quitFrame) + ": last flip in frame " +
               std::to_string(lastFlipFrame) + ", " + std::to_string(updatesAfterQuit) + " updates after it");
     if (traceFile) {
-        FILE* f = std::fopen(traceFile, "w");
-        if (!f) {
-            std::fprintf(stderr, "framedemo: cannot write %s\n", traceFile);
-            return 1;
-        }
-        for (const std::string& line : gTrace) std::fprintf(f, "%s\n", line.c_str());
-        std::fclose(f);
+        std::string text;
+        for (const std::string& line : gTrace) text += line + "\n";
+        if (!tools::WriteHostFile(traceFile, text)) return 1;
     }
     return tools::FinishDemo("framedemo", options, gFailures, "the three displays");
 }

@@ -16,6 +16,7 @@
 #include "Engine/KNEngineMgr.h"
 #include "Engine/KNMain.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
+#include "Platform/Fs/SaveData.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Log.h"
 
@@ -58,14 +59,22 @@ void SetUpGame() {
     VK_LOG("demo", "game object 0x%08x: logic input manager, save-game manager, timer 1 every 0.25 s", h);
 }
 
-// Writes a save file of only its 4-byte header, as a damaged medium might leave it.
+// Writes a save file of only its 4-byte header, as a damaged medium might leave it. It goes
+// through the save-data archive as the game's saves do: never blocking on what lies at that name
+// (a FIFO), never writing through a link out of the save directory (the new file replaces the
+// name itself).
 void WriteDamagedFile() {
-    std::string path = platform::GetOptions().saveDir + "/" + kDamagedName;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
+    const std::string path = std::string("data:/") + kDamagedName;
     const uint8_t header[4] = {kSaveVersion, 0, 0, 0};
-    std::fwrite(header, 1, sizeof(header), f);
-    std::fclose(f);
+    platform::SaveDataFile f;
+    platform::FsResult r = f.OpenWrite(path.c_str());
+    if (r == platform::kFsSuccess) r = f.Write(header, sizeof(header));
+    if (r == platform::kFsSuccess) r = f.Commit();
+    f.Close();
+    if (r != platform::kFsSuccess) {
+        VK_LOG("demo", "cannot write %s: result 0x%08x", kDamagedName, unsigned(r));
+        return;
+    }
     VK_LOG("demo", "wrote %s: 4 bytes, header only", kDamagedName);
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Tools/Lib/PakWriter/HostFile.h"
+
 namespace tools {
 
 void PakWriter::Put(uint64_t v, size_t bytes) {
@@ -112,15 +114,7 @@ bool PakWriter::Save(const std::string& hostPath) {
     std::error_code ec;
     std::filesystem::path path(hostPath);
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    FILE* f = std::fopen(hostPath.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "PakWriter: cannot write %s\n", hostPath.c_str());
-        return false;
-    }
-    bool ok = mData.empty() || std::fwrite(mData.data(), 1, mData.size(), f) == mData.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) std::fprintf(stderr, "PakWriter: short write to %s\n", hostPath.c_str());
-    return ok;
+    return WriteHostFile(hostPath, mData.data(), mData.size());
 }
 
 bool PakWriter::SaveToRom(const std::string& romDir, const std::string& relativePath) {
