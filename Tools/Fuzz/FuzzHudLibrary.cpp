@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
-#include "Engine/Hud/3ds/HUDMgrImp.h"
+#include "Engine/Hud/HUDMgr.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"

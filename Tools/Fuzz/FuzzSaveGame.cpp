@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
+#include "Engine/SaveGame/SGSaveGameMgr.h"
 #include "Platform/Fs/SaveData.h"
 #include "Tools/Fuzz/FuzzSupport.h"
 

@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "Engine/3ds/KNEngineMgrImp.h"
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"

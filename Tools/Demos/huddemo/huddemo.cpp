@@ -11,9 +11,9 @@
 
 #include "Engine/Graphics/3ds/GRRenderHUD.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Hud/HUDMgr.h"
 #include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Gpu/GpuPng.h"
-#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDMgrBC.h"

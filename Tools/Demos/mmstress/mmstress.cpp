@@ -8,12 +8,12 @@
 #include <new>
 #include <vector>
 
-#include "BaseUtils/3ds/BUThreadDataMgrImp.h"
 #include "BaseUtils/BUSemaphore.h"
 #include "BaseUtils/BUThread.h"
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
+#include "Engine/Multithread/MTThreadMgr.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Os/Memory.h"

@@ -15,7 +15,7 @@
 #include "Engine/Input/INInputMgr.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/KNMain.h"
-#include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
+#include "Engine/SaveGame/SGSaveGameMgr.h"
 #include "Platform/Fs/SaveData.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Log.h"

@@ -8,7 +8,6 @@
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/Graphics/3ds/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
-#include "Engine/Graphics/3ds/GRGraphicsMgrImp.h"
 #include "Engine/Graphics/3ds/GRDeviceMgr.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/3ds/GRShader.h"

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <new>
 
-#include "Engine/3ds/KNEngineMgrImp.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/KNMain.h"
 #include "Platform/Applet/Applet.h"
