@@ -61,9 +61,7 @@ PKPackageMgrBC::~PKPackageMgrBC() {
         pPackages[p->GetIndex() < kMaxPackages ? p->GetIndex() : 0].store(nullptr, std::memory_order_release);
         delete p;
     }
-    for (uint32_t i = 0; i < kMaxPackages; ++i) {
-        if (bInstalled[i]) RemoveInstalledPackage(i);
-    }
+    for (uint32_t i = 0; i < kMaxPackages; ++i) RemoveInstalledPackage(i);
     UpdateGOToDelete(true);
     for (auto& info : pInfos) delete info.exchange(nullptr, std::memory_order_acq_rel);
 }
@@ -99,7 +97,7 @@ PKPackage* PKPackageMgrBC::InstallPackageFromMemory(uint32_t index, const uint8_
     if (!package) return nullptr;
     package->Preload(index, kNoRequester, PKPackageBC::kLoad_NoFile, kLoadingPriority_2);
     SetPackageSlot(index, package);
-    bInstalled[index] = true;
+    pInstalled[index] = package;
     if (size) {
         // The stream only reads: the bytes stay the caller's and unchanged.
         BUMemStream stream;
@@ -125,10 +123,10 @@ PKPackage* PKPackageMgrBC::InstallPackageFromMemory(uint32_t index, const uint8_
 }
 
 bool PKPackageMgrBC::RemoveInstalledPackage(uint32_t index) {
-    if (index >= kMaxPackages || !bInstalled[index]) return false;
-    PKPackage* package = GetPackage(index);
-    SetPackageSlot(index, nullptr);
-    bInstalled[index] = false;
+    PKPackage* package = index < kMaxPackages ? pInstalled[index] : nullptr;
+    if (!package) return false;
+    if (GetPackage(index) == package) SetPackageSlot(index, nullptr);
+    pInstalled[index] = nullptr;
     delete package;
     return true;
 }
@@ -548,6 +546,7 @@ void PKPackageMgrBC::Free() {
         DeletePackage(victim);
         UpdateGOToDelete(true);
     }
+    for (uint32_t i = 0; i < kMaxPackages; ++i) RemoveInstalledPackage(i);
     for (auto& p : pPackages) p.store(nullptr, std::memory_order_release);
     uiQueueCount = 0;
     pLoading.store(nullptr, std::memory_order_release);

@@ -127,7 +127,8 @@ public:
     // through the registered loaders, the streamed data area's table; damage fails the install);
     // no bytes (size 0) install a package without contents. The package takes the free slot
     // `index` in the given state. It is not in the loaded list: the manager neither updates,
-    // unloads nor counts it; RemoveInstalledPackage deletes it (the destructor deletes those left).
+    // unloads nor counts it; RemoveInstalledPackage deletes it (Free and the destructor delete those
+    // left).
     // Null, with a "package" log line, for index 0 or 4,096 and more, a taken slot, or bytes that
     // do not read whole. Main thread.
     PKPackage* InstallPackageFromMemory(uint32_t index, const uint8_t* bytes, size_t size, InstallStates_e state);
@@ -172,6 +173,6 @@ private:
     // thread changes the list, so its own walks need no lock.
     BUCriticalSection mLoadedCS;
     GOGameObj* pGOToDelete = nullptr;  // deferred deletion list, linked through the objects' next
-    bool bInstalled[kMaxPackages] = {};  // slots holding a package installed from memory
+    PKPackage* pInstalled[kMaxPackages] = {};  // packages installed from memory, by slot
     BUMTHash<uint32_t, uint32_t, 4096> mEnvironmentNames;
 };
