@@ -16,7 +16,7 @@
 #include "Engine/Streaming/STStreamMgr.h"
 #include "Bench/Support/BenchRomDir.h"
 #include "Platform/Fs/Rom.h"
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace {
 

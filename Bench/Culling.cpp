@@ -6,7 +6,7 @@
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
-#include "Tools/cullbench/CullScene.h"
+#include "Tools/Lib/CullScene/CullScene.h"
 
 namespace {
 

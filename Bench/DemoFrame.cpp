@@ -18,7 +18,7 @@
 #include "Platform/Gpu/SoftGpu.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
-#include "Tools/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
-#include "Tools/PakWriter/PakWriter.h"
-#include "Tools/modelwriter/DeviceMemoryScope.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace {
 

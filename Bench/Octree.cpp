@@ -10,7 +10,7 @@
 
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/GROctreeProjection.h"
-#include "Tools/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Resources/RZParticleType.h"
 #include "Engine/Resources/RZResourceMgr.h"
-#include "Tools/GameObjFixtures/ParticleFixtures.h"
+#include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Graphics/GRImp.h"
 #include "Engine/Graphics/GRPostFx.h"
-#include "Tools/postfxdemo/PostFxScene.h"
+#include "Tools/Lib/PostFxScene/PostFxScene.h"
 
 namespace {
 

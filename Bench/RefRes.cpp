@@ -29,8 +29,8 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STIOStream.h"
 #include "Support/ChunkBytes.h"
-#include "Tools/PakFixtures/LevelFixtures.h"
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace {
 

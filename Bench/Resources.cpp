@@ -11,7 +11,7 @@
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

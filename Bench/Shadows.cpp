@@ -12,7 +12,7 @@
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/GRProjShadowCache.h"
 #include "Engine/Graphics/GRShadowsMgr.h"
-#include "Tools/PakFixtures/ShadowFixtures.h"
+#include "Tools/Lib/PakFixtures/ShadowFixtures.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOSpline.h"
 #include "Engine/KNEngineMgr.h"
-#include "Tools/GameObjFixtures/SplineReference.h"
+#include "Tools/Lib/GameObjFixtures/SplineReference.h"
 
 namespace {
 

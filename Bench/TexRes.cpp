@@ -18,8 +18,8 @@
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Resources/RZCurve.h"
 #include "Engine/Resources/RZResourceMgr.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Numbers of the top-level chunk types of package files (0 to 63).
+// Numbers of the top-level chunk types of package files (0 to 63), and of the sub-chunk types
+// shared by their bodies. The loaders and the tools' writers both name them from here.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,23 @@ enum CMChunkTypes_e : uint32_t {
     kChunk_RezLib62 = 62,
     kChunk_ParamBlockNames = 63,
     kChunk_TypeCount = 64
+};
+
+// Sub-chunk types inside top-level chunks: resource library entries (a count first, then entries,
+// each a header, an optional reference list and parameter block, and a body), object and window
+// records, geometry bodies and their streamed data, octree buffers.
+enum CMSubChunkTypes_e : uint32_t {
+    kSubChunk_LibraryCount = 0,        // a library's first sub-chunk: u32 entry count
+    kSubChunk_GeometryLOD = 802,       // one LOD of a geometry body
+    kSubChunk_StreamedLOD = 810,       // one LOD of a geometry's streamed data
+    kSubChunk_ResourceHeader = 5000,   // resource header (name CRC, language mask)
+    kSubChunk_EntryBody = 5001,        // a library entry's body
+    kSubChunk_LibraryEntry = 5005,     // one library entry
+    kSubChunk_ParamBlock = 5009,       // a parameter block
+    kSubChunk_VertexBuffers = 5014,    // an octree's vertex buffers
+    kSubChunk_IndexBuffers = 5016,     // an octree's index buffers
+    kSubChunk_AutoPreload = 5019,      // a library's auto-preload list (ends the library)
+    kSubChunk_RefList = 5020,          // referenced-resource list {type, CRC}
 };
 
 // Sub-chunks of the animation resources: the key-frame animation's body (header, buffer words)

@@ -8,6 +8,7 @@
 #include "Engine/Hud/HUDMgrBC.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Hud/HUDWindow.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageBC.h"
@@ -25,7 +26,6 @@ constexpr uint32_t kRecordSizeV6 = 132;
 constexpr uint32_t kSub_Text = 1603;
 constexpr uint32_t kSub_2D = 1604;
 constexpr uint32_t kSub_3D = 1605;
-constexpr uint32_t kSub_RefList = 5020;
 constexpr uint32_t kTextPartSize = 60;
 constexpr uint32_t k2DSize = 80;
 constexpr uint32_t k3DSize = 28;
@@ -253,7 +253,7 @@ bool PKPackageBC::LoadHUDWindowsLib(LDChunk& chunk, BUStream& stream) {
             // of the window that gets its index next.
             if (hud && hud->SetWindowHandle(header.uiCRC, h)) mHUDNames.push_back(header.uiCRC);
             ++loaded;
-            if (entry.ReadSub(sub, stream) && sub.GetType() == kSub_RefList && !w->LoadRefResourceArray(sub, stream)) {
+            if (entry.ReadSub(sub, stream) && sub.GetType() == kSubChunk_RefList && !w->LoadRefResourceArray(sub, stream)) {
                 corrupt = true;
             }
             VK_LOG("hud", "package %u: window '%s' (%08X) built as %08X on screen %u", uiIndex, header.szName,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Stream/BUMemStream.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Loading/LDChunk.h"
@@ -60,6 +61,7 @@ PKPackageMgrBC::~PKPackageMgrBC() {
         pPackages[p->GetIndex() < kMaxPackages ? p->GetIndex() : 0].store(nullptr, std::memory_order_release);
         delete p;
     }
+    for (uint32_t i = 0; i < kMaxPackages; ++i) RemoveInstalledPackage(i);
     UpdateGOToDelete(true);
     for (auto& info : pInfos) delete info.exchange(nullptr, std::memory_order_acq_rel);
 }
@@ -75,6 +77,58 @@ void PKPackageMgrBC::SetPackageSlot(uint32_t index, PKPackage* package) {
     LockSlots();
     pPackages[index].store(package, std::memory_order_release);
     UnlockSlots();
+}
+
+PKPackage* PKPackageMgrBC::InstallPackageFromMemory(uint32_t index, const uint8_t* bytes, size_t size,
+                                                    InstallStates_e state) {
+    if (index == 0 || index >= kMaxPackages) {
+        VK_LOG("package", "package %u: cannot be installed: no such slot", index);
+        return nullptr;
+    }
+    if (GetPackage(index)) {
+        VK_LOG("package", "package %u: cannot be installed: the slot is taken", index);
+        return nullptr;
+    }
+    if (size > 0xFFFFFFFFu || (size && !bytes)) {
+        VK_LOG("package", "package %u: cannot be installed: %zu bytes", index, size);
+        return nullptr;
+    }
+    PKPackage* package = new (std::nothrow) PKPackage();
+    if (!package) return nullptr;
+    package->Preload(index, kNoRequester, PKPackageBC::kLoad_NoFile, kLoadingPriority_2);
+    SetPackageSlot(index, package);
+    pInstalled[index] = package;
+    if (size) {
+        // The stream only reads: the bytes stay the caller's and unchanged.
+        BUMemStream stream;
+        stream.Open(const_cast<uint8_t*>(bytes), uint32_t(size), BUStream::kAcc_Read);
+        package->LoadChunks(stream, false);
+        if (package->IsCorrupt() || stream.Fail()) {
+            VK_LOG("package", "package %u: cannot be installed: %s", index,
+                   package->GetLoadError()[0] ? package->GetLoadError() : "the bytes do not read whole");
+            RemoveInstalledPackage(index);
+            return nullptr;
+        }
+    } else {
+        if (gpResourceMgrPtr) gpResourceMgrPtr->ForcePrepareDiscardableLoad(index);
+        package->AddStateFlags(kPackageState_ChunksRead);
+    }
+    if (state != kInstall_Loading) {
+        package->ClearStateFlags(kPackageState_Loading);
+        package->AddStateFlags(kPackageState_Loaded | kPackageState_PostInitDone |
+                               (state == kInstall_Active ? kPackageState_Active : 0u));
+    }
+    VK_LOG("package", "package %u installed from %zu bytes in memory", index, size);
+    return package;
+}
+
+bool PKPackageMgrBC::RemoveInstalledPackage(uint32_t index) {
+    PKPackage* package = index < kMaxPackages ? pInstalled[index] : nullptr;
+    if (!package) return false;
+    if (GetPackage(index) == package) SetPackageSlot(index, nullptr);
+    pInstalled[index] = nullptr;
+    delete package;
+    return true;
 }
 
 bool PKPackageMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package) {
@@ -532,6 +586,7 @@ void PKPackageMgrBC::Free() {
         DeletePackage(victim);
         UpdateGOToDelete(true);
     }
+    for (uint32_t i = 0; i < kMaxPackages; ++i) RemoveInstalledPackage(i);
     for (auto& p : pPackages) p.store(nullptr, std::memory_order_release);
     uiQueueCount = 0;
     pLoading.store(nullptr, std::memory_order_release);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "BaseUtils/BUCriticalSection.h"
@@ -113,6 +114,27 @@ public:
     PKPackageBC* GetFirstLoaded() const;
     // Stores a package in its slot (a package header naming its own index).
     void SetPackageSlot(uint32_t index, PKPackage* package);
+
+    // How InstallPackageFromMemory leaves a package.
+    enum InstallStates_e : uint8_t {
+        kInstall_Loading,  // its chunks read, its load not finished (as its loading thread leaves it)
+        kInstall_Loaded,   // loaded and post-initialised, not in the scene
+        kInstall_Active,   // loaded, post-initialised and in the scene
+    };
+    // Installs a package from a package file's bytes in memory, on the calling thread, without a
+    // loading thread or the load queue: for tools and tests that make their packages in memory.
+    // The bytes are read as a load reads a package file (the file header, the top-level chunks
+    // through the registered loaders, the streamed data area's table; damage fails the install);
+    // no bytes (size 0) install a package without contents. The package takes the free slot
+    // `index` in the given state. It is not in the loaded list: the manager neither updates,
+    // unloads nor counts it; RemoveInstalledPackage deletes it (Free and the destructor delete those
+    // left).
+    // Null, with a "package" log line, for index 0 or 4,096 and more, a taken slot, or bytes that
+    // do not read whole. Main thread.
+    PKPackage* InstallPackageFromMemory(uint32_t index, const uint8_t* bytes, size_t size, InstallStates_e state);
+    // Empties the slot of a package made by InstallPackageFromMemory and deletes it; false (and
+    // nothing done) when the slot holds no installed package. Main thread.
+    bool RemoveInstalledPackage(uint32_t index);
     uint32_t GetQueueCount() const { return uiQueueCount.load(std::memory_order_acquire); }
 
     // The slot lock shared with the discardable data loader.
@@ -154,5 +176,6 @@ private:
     // thread changes the list, so its own walks need no lock.
     BUCriticalSection mLoadedCS;
     GOGameObj* pGOToDelete = nullptr;  // deferred deletion list, linked through the objects' next
+    PKPackage* pInstalled[kMaxPackages] = {};  // packages installed from memory, by slot
     BUMTHash<uint32_t, uint32_t, 4096> mEnvironmentNames;
 };

@@ -2,14 +2,11 @@
 #include "Engine/Resources/RZResource.h"
 
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
-
-namespace {
-constexpr uint32_t kChunk_RefList = 5020;
-}
 
 RZResource::RZResource(uint32_t type, uint32_t crc)
     : pNextInHash(nullptr), pParamBlock(nullptr), sDeleteDelay(0), uiCRC(crc),
@@ -111,7 +108,7 @@ bool RZResource::IsResLoaded(bool deep) {
 }
 
 bool RZResource::LoadRefResourceArray(LDChunk& chunk, BUStream& stream) {
-    if (chunk.GetType() != kChunk_RefList) return false;
+    if (chunk.GetType() != kSubChunk_RefList) return false;
     if (!mRefArray.Load(chunk, stream, uiType, uiCRC)) {
         VK_LOG("resource", "resource %08X type %u: bad reference list", uiCRC, uint32_t(uiType));
     }

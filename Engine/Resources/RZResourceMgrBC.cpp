@@ -7,6 +7,7 @@
 
 #include "BaseUtils/Containers/BUHandle.h"
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
@@ -34,8 +35,6 @@
 
 namespace {
 constexpr uint32_t kChunk_LibraryList = 10;
-constexpr uint32_t kChunk_Entry = 5005;
-constexpr uint32_t kChunk_AutoPreload = 5019;
 // An entry is at least its own header and its resource header's.
 constexpr uint32_t kMinEntryBytes = 24;
 
@@ -240,11 +239,11 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
     LDChunk entry;
     bool ok = true;
     while (library.ReadSub(entry, stream)) {
-        if (entry.GetType() == kChunk_AutoPreload) {
+        if (entry.GetType() == kSubChunk_AutoPreload) {
             if (!LoadAutoPreloadRezList(entry, stream, package, type)) ok = false;
             break;
         }
-        if (entry.GetType() != kChunk_Entry) break;
+        if (entry.GetType() != kSubChunk_LibraryEntry) break;
         LDChunk sub;
         RZResChunkHeader header;
         if (!entry.ReadSub(sub, stream)) {

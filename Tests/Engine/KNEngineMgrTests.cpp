@@ -35,8 +35,8 @@
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "KNEngineTestEnv.h"
 #include "Support/RecorderLogic.h"
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

@@ -25,24 +25,17 @@ class KNThreadContextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (uint16_t index : {kMain, kLoading, kOtherLoading, kLoaded}) {
-            PKPackage* p = new PKPackage();
-            p->Preload(index, 0xFFFFFFFFu, 0, kLoadingPriority_2);
-            if (index == kMain || index == kLoaded) {
-                p->ClearStateFlags(kPackageState_Loading);
-                p->AddStateFlags(kPackageState_Loaded);
-            }
-            gpPackageMgrPtr->SetPackageSlot(index, p);
-            mPackages.push_back(p);
+            const bool loading = index == kLoading || index == kOtherLoading;
+            ASSERT_NE(gpPackageMgrPtr->InstallPackageFromMemory(
+                          index, nullptr, 0, loading ? PKPackageMgrBC::kInstall_Loading : PKPackageMgrBC::kInstall_Loaded),
+                      nullptr);
         }
     }
     void TearDown() override {
         while (GLLogicMgrBC::GetLogicStackDepth() != 0) GLLogicMgrBC::PopLogicInstance();
         for (GLLogicInstance* l : mLogic) delete l;
         for (GOGameObj* o : mObjects) delete o;
-        for (PKPackage* p : mPackages) {
-            gpPackageMgrPtr->SetPackageSlot(p->GetIndex(), nullptr);
-            delete p;
-        }
+        for (uint16_t index : {kMain, kLoading, kOtherLoading, kLoaded}) gpPackageMgrPtr->RemoveInstalledPackage(index);
     }
 
     GOGameObj* Object(uint16_t package) {
@@ -59,15 +52,16 @@ protected:
         mLogic.push_back(l);
         return l;
     }
+    // The main package installed again, still loading or loaded.
     void SetMainLoading(bool loading) {
-        PKPackage* main = gpPackageMgrPtr->GetPackage(kMain);
-        if (loading) main->AddStateFlags(kPackageState_Loading);
-        else main->ClearStateFlags(kPackageState_Loading);
+        ASSERT_TRUE(gpPackageMgrPtr->RemoveInstalledPackage(kMain));
+        ASSERT_NE(gpPackageMgrPtr->InstallPackageFromMemory(
+                      kMain, nullptr, 0, loading ? PKPackageMgrBC::kInstall_Loading : PKPackageMgrBC::kInstall_Loaded),
+                  nullptr);
     }
 
     static constexpr uint16_t kNoOwner = 0xFFFE;
     test::LogicTestEnv mEnv;
-    std::vector<PKPackage*> mPackages;
     std::vector<GOGameObj*> mObjects;
     std::vector<GLLogicInstance*> mLogic;
 };

@@ -13,8 +13,8 @@
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Os/Memory.h"
 #include "Support/PackageTestEnv.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace testsupport {
 

@@ -12,7 +12,7 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZResourceMgr.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace test {
 

@@ -12,7 +12,7 @@
 #include "Platform/Os/Clock.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace test {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/modelwriter/ModelWriter.h"
-#include "Tools/pakdump/PakTree.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
+#include "Tools/Lib/PakTree/PakTree.h"
 
 namespace {
 

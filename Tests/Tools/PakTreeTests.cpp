@@ -14,9 +14,9 @@
 #include "Engine/Streaming/STIOStream.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/PakWriter/PakWriter.h"
-#include "Tools/pakdump/PakTree.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakTree/PakTree.h"
 
 namespace {
 

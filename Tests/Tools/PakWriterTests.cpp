@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 using tools::PakChunkHeader;
 using tools::PakWriter;

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Tools/PakFixtures/OctreeFixtures.h"
-#include "Tools/modelwriter/DemoTextures.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/ModelWriter/DemoTextures.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace {
 

@@ -8,19 +8,20 @@
 #include <vector>
 #include <sys/stat.h>
 
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/MakeDemo/RefResDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
-#include "Tools/huddemo/HudDemoData.h"
-#include "Tools/modelwriter/DemoTextures.h"
-#include "Tools/GameObjFixtures/ParticleFixtures.h"
-#include "Tools/PakFixtures/OctreeFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/PakFixtures/FoliageFixtures.h"
-#include "Tools/PakWriter/PakWriter.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"
+#include "Tools/Lib/HudDemoData/HudDemoData.h"
+#include "Tools/Lib/ModelWriter/DemoTextures.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
+#include "Tools/Lib/PakFixtures/FoliageFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace {
 
@@ -206,12 +207,5 @@ int main(int argc, char** argv) {
                       huddemo::HudDemoScript());
     const std::string path = root + "/Debug/PackageScript.txt";
     mkdir((root + "/Debug").c_str(), 0755);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "MakeDemo: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    std::fwrite(script.data(), 1, script.size(), f);
-    std::fclose(f);
-    return 0;
+    return tools::WriteHostFile(path, script) ? 0 : 1;
 }

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/PakFixtures/LevelFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/PakWriter/PakWriter.h"
+#include "Engine/Loading/CMChunkTypes.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace streamlevel {
 
@@ -43,8 +44,8 @@ void WriteStreamedLibrary(tools::PakWriter& w, std::vector<Streamed>& entries) {
     w.U32(uint32_t(entries.size()));
     w.End();
     for (Streamed& e : entries) {
-        w.Begin(5005, 1);
-        w.Begin(5000, 5);
+        w.Begin(kSubChunk_LibraryEntry, 1);
+        w.Begin(kSubChunk_ResourceHeader, 5);
         w.U32(tools::PakCrc(e.name));
         w.U32(0);
         w.U32(0xFFFFFFFFu);  // every language
@@ -57,7 +58,7 @@ void WriteStreamedLibrary(tools::PakWriter& w, std::vector<Streamed>& entries) {
         w.Bytes(name.data(), name.size());
         w.End();
         if (!e.refs.empty()) {
-            w.Begin(5020, 1);
+            w.Begin(kSubChunk_RefList, 1);
             for (const auto& r : e.refs) {
                 w.U32(r.first);
                 w.U32(r.second);
@@ -65,7 +66,7 @@ void WriteStreamedLibrary(tools::PakWriter& w, std::vector<Streamed>& entries) {
             w.End();
         }
         // The body: a first sub-chunk beginning with the data's size.
-        w.Begin(5001, 1);
+        w.Begin(kSubChunk_EntryBody, 1);
         w.Begin(1, 1);
         w.U32(e.words * 4);
         w.End();

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <utility>
 
-#include "Tools/GameObjFixtures/GameObjKindFixtures.h"
-#include "Tools/GameObjFixtures/ParticleFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/modelwriter/DemoTextures.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"
+#include "Tools/Lib/ModelWriter/DemoTextures.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace scenedemo {
 

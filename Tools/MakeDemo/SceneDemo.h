@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace scenedemo {
 

@@ -12,7 +12,7 @@
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/TexResTestEnv.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace animtest {
 

@@ -7,7 +7,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Support/ChunkBytes.h"
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "GOTestWorld.h"
 #include "Support/ChunkBytes.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 class GO3dObjTestWorld : public GOTestWorld {
 protected:

@@ -12,9 +12,9 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "GO3dObjTestWorld.h"
 #include "Support/ChunkBytes.h"
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Engine/GameObj/GOEmitter.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/GameObj/GOSpline.h"
-#include "Tools/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Engine/Package/PKPackage.h"
 #include "Support/ChunkBytes.h"
 #include "Tests/Engine/GameObj/GOEmitterTestEnv.h"

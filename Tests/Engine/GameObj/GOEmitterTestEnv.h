@@ -8,9 +8,9 @@
 #include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Resources/RZParticleType.h"
 #include "Support/LogicTestEnv.h"
-#include "Tools/GameObjFixtures/ParticleFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace emittertest {
 

@@ -14,8 +14,8 @@
 #include "Engine/Package/PKPackage.h"
 #include "Support/ChunkBytes.h"
 #include "Support/LogicTestEnv.h"
-#include "Tools/GameObjFixtures/GameObjKindFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Support/ChunkBytes.h"
 #include "Support/LogicTestEnv.h"
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

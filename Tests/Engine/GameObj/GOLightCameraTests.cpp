@@ -14,7 +14,7 @@
 #include "Engine/Graphics/GRLightShadowsMgr.h"
 #include "Engine/Graphics/GRShadowsMgr.h"
 #include "GOTestWorld.h"
-#include "Tools/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 
 namespace {
 

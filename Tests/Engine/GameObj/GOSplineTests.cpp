@@ -13,7 +13,7 @@
 #include "Engine/GameObj/GOSpline.h"
 #include "Engine/Package/PKPackage.h"
 #include "GOTestWorld.h"
-#include "Tools/GameObjFixtures/SplineReference.h"
+#include "Tools/Lib/GameObjFixtures/SplineReference.h"
 
 namespace {
 

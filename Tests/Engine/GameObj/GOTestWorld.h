@@ -45,12 +45,9 @@ protected:
 
     void TearDown() override {
         while (GLLogicMgrBC::GetCurrentLogicInstance()) GLLogicMgrBC::PopLogicInstance();
-        // The packages made here are not in the package manager's loaded list: free them
-        // (and the objects they hold) before the managers go.
-        for (PKPackage* p : mPackages) {
-            gpPackageMgrPtr->SetPackageSlot(p->GetIndex(), nullptr);
-            delete p;
-        }
+        // The packages installed here are not in the package manager's loaded list: remove
+        // them (and the objects they hold) before the managers go.
+        for (PKPackage* p : mPackages) gpPackageMgrPtr->RemoveInstalledPackage(p->GetIndex());
         mPackages.clear();
         if (gpEngineMgrPtr) gpEngineMgrPtr->Terminate();
         platform::LogSetEnabled("gameobj", false);
@@ -59,15 +56,12 @@ protected:
         platform::SetClock(nullptr);
     }
 
-    // A package in a slot of the package manager, loaded; in the scene (its objects listed by
-    // the game object manager) or not (it holds its objects).
+    // An empty package installed in a slot of the package manager, loaded; in the scene (its
+    // objects listed by the game object manager) or not (it holds its objects).
     PKPackage* MakePackage(unsigned index, bool inScene) {
-        PKPackage* p = new PKPackage();
-        mPackages.push_back(p);
-        p->Preload(index, 0xFFFFFFFFu, 0, kLoadingPriority_2);
-        p->ClearStateFlags(kPackageState_Loading);
-        p->AddStateFlags(kPackageState_Loaded | kPackageState_PostInitDone | (inScene ? kPackageState_Active : 0u));
-        gpPackageMgrPtr->SetPackageSlot(index, p);
+        PKPackage* p = gpPackageMgrPtr->InstallPackageFromMemory(
+            index, nullptr, 0, inScene ? PKPackageMgrBC::kInstall_Active : PKPackageMgrBC::kInstall_Loaded);
+        if (p) mPackages.push_back(p);
         return p;
     }
 

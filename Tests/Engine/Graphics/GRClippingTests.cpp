@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "Engine/Graphics/GRClippingMgrBC.h"
-#include "Tools/cullbench/CullScene.h"
+#include "Tools/Lib/CullScene/CullScene.h"
 
 namespace {
 

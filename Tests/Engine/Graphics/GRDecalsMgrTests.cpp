@@ -10,7 +10,7 @@
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRDecalsMgr.h"
 #include "Engine/Graphics/GROctree.h"
-#include "Tools/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 
 namespace {
 

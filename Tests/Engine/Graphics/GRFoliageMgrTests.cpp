@@ -8,7 +8,7 @@
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRFoliageMgr.h"
 #include "Support/ChunkBytes.h"
-#include "Tools/PakFixtures/FoliageFixtures.h"
+#include "Tools/Lib/PakFixtures/FoliageFixtures.h"
 
 namespace {
 

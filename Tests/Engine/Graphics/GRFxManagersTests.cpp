@@ -8,7 +8,7 @@
 #include "Engine/Graphics/GRWebMgrBC.h"
 #include "Engine/Resources/RZMotionTrail.h"
 #include "Support/ChunkBytes.h"
-#include "Tools/PakFixtures/FoliageFixtures.h"
+#include "Tools/Lib/PakFixtures/FoliageFixtures.h"
 
 TEST(GRFxManagers, MadeOnceUpdatedAndDestroyed) {
     GRFxCreateManagers();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Engine/Graphics/GRLightGrid.h"
-#include "Tools/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 
 namespace {
 

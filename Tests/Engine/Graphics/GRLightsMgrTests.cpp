@@ -267,7 +267,7 @@ TEST(GRLightsMgrUpdate, ListsTakeLitLightsInOrderUpToTheirLimits) {
 
 }  // namespace
 
-#include "Tools/cullbench/CullScene.h"
+#include "Tools/Lib/CullScene/CullScene.h"
 
 namespace {
 
@@ -392,7 +392,7 @@ TEST(GRLightsMgrHud, HudLightsGoToTheListOfTheirKind) {
 }  // namespace
 
 #include "Engine/Graphics/GRLightGrid.h"
-#include "Tools/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 
 namespace {
 

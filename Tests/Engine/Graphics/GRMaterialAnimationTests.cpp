@@ -10,7 +10,7 @@
 #include "Engine/Graphics/ANMaterialAnimSample.h"
 #include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Loading/LDChunk.h"
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace {
 

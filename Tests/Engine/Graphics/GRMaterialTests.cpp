@@ -7,7 +7,7 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Loading/LDChunk.h"
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace {
 
@@ -293,8 +293,8 @@ TEST(GRMaterialGeometry, GeometryMaterialsOfBothVersionsLoad) {
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Support/PackageTestEnv.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "Engine/Graphics/GRMotionTrailMgrBC.h"
 #include "Engine/Resources/RZMotionTrail.h"
 #include "Support/ChunkBytes.h"
-#include "Tools/PakWriter/PakWriter.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GROctree.h"
 #include "GRCmdTestEnv.h"
-#include "Tools/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Engine/Graphics/GROctree.h"
-#include "Tools/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 
 namespace {
 

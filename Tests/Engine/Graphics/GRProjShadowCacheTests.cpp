@@ -18,9 +18,9 @@
 #include "Engine/Graphics/GRShadowsMgr.h"
 #include "Engine/Graphics/GRShadowsMgrHolder.h"
 #include "Engine/Resources/RZLE.h"
-#include "Tools/PakFixtures/OctreeFixtures.h"
-#include "Tools/PakFixtures/ShadowFixtures.h"
-#include "Tools/modelwriter/DeviceMemoryScope.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/ShadowFixtures.h"
+#include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
 
 namespace {
 

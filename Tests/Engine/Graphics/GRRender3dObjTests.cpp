@@ -23,7 +23,7 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Platform/Gpu/GpuCommandList.h"
-#include "Tools/modelwriter/DeviceMemoryScope.h"
+#include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
 
 namespace {
 

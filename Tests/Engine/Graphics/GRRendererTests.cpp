@@ -15,8 +15,8 @@
 #include "Engine/Loading/LDChunk.h"
 #include "GRCmdTestEnv.h"
 #include "Platform/Gpu/GpuMemory.h"
-#include "Tools/PakWriter/PakWriter.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "Engine/Graphics/GRShadowsMgr.h"
 #include "Engine/Physic/PSRaycastStandIn.h"
 #include "Support/ChunkBytes.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
-#include "Tools/modelwriter/DeviceMemoryScope.h"
-#include "Tools/shadowdemo/ShadowBlob.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
+#include "Tools/Lib/ShadowBlob/ShadowBlob.h"
 #include "Engine/Resources/RZTexture.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "Support/LogicTestEnv.h"
 #include "Support/PackageTestEnv.h"
 #include "Support/TempRomDir.h"
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/modelwriter/DeviceMemoryScope.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "Engine/Resources/RZRefResourceArray.h"
 #include "Support/ChunkBytes.h"
 #include "Support/PackageTestEnv.h"
-#include "Tools/PakFixtures/LevelFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "Support/PackageTestEnv.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "Support/RecorderLogic.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

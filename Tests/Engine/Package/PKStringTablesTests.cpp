@@ -15,8 +15,8 @@
 #include "Support/ChunkBytes.h"
 #include "Support/PackageTestEnv.h"
 #include "Support/TempRomDir.h"
-#include "Tools/PakFixtures/LevelFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "Platform/Os/Memory.h"
 #include "Support/ChunkBytes.h"
 #include "Support/PackageTestEnv.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/modelwriter/DeviceMemoryScope.h"
-#include "Tools/modelwriter/ModelWriter.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace geomtest {
 

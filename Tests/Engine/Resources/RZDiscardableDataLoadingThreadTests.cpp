@@ -21,8 +21,8 @@
 #include "Support/PackageTestEnv.h"
 #include "Support/RecorderLogic.h"
 #include "Support/TempRomDir.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "Engine/Resources/RZParamBlock.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Support/PackageTestEnv.h"
-#include "Tools/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "Engine/Resources/RZParticleType.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Support/PackageTestEnv.h"
-#include "Tools/GameObjFixtures/ParticleFixtures.h"
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace {
 

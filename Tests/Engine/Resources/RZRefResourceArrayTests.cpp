@@ -12,7 +12,7 @@
 #include "Support/ChunkBytes.h"
 #include "Support/FakeGeometry.h"
 #include "Support/PackageTestEnv.h"
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Support/PackageTestEnv.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

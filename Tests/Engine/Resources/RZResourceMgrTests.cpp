@@ -8,7 +8,7 @@
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Support/PackageTestEnv.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

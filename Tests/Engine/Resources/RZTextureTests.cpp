@@ -19,8 +19,8 @@
 #include "Engine/Resources/RZTexture.h"
 #include "Support/PackageTestEnv.h"
 #include "Support/TempRomDir.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace {
 

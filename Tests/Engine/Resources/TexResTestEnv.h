@@ -8,8 +8,8 @@
 
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Support/PackageTestEnv.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace test {
 

@@ -14,8 +14,8 @@
 #include "Platform/Gpu/SoftGpuGolden.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
-#include "Tools/ToolSupport/HeadlessEngine.h"
-#include "Tools/framedemo/FrameDemoContent.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/FrameDemoScene/FrameDemoContent.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace {
 

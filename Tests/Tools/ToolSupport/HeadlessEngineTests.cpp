@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Tools/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Engine/Movie/MVTestMovieSource.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Support/GoldenImage.h"
-#include "Tools/postfxdemo/PostFxScene.h"
+#include "Tools/Lib/PostFxScene/PostFxScene.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "Engine/Graphics/GRPostFx.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Support/GoldenImage.h"
-#include "Tools/postfxdemo/PostFxScene.h"
+#include "Tools/Lib/PostFxScene/PostFxScene.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Log.h"
-#include "Tools/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
 
 namespace {
 

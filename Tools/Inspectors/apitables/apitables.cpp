@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPITables.h"
-#include "Tools/ToolSupport/ToolHelp.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 

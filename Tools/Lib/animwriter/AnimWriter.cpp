@@ -8,7 +8,7 @@
 #include <set>
 
 #include "Engine/Loading/CMChunkTypes.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Tools/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace tools {
 

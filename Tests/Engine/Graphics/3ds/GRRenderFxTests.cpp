@@ -29,8 +29,8 @@
 #include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/SoftGpu.h"
-#include "Tools/PakFixtures/OctreeFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace {
 

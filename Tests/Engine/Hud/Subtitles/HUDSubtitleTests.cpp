@@ -20,8 +20,8 @@
 #include "Support/LogRecorder.h"
 #include "Support/LogicTestEnv.h"
 #include "Support/RecorderLogic.h"
-#include "Tools/PakFixtures/LevelFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 

@@ -1,0 +1,192 @@
+// postfxdemo [--out DIR] [--dump]: the post effects on the software GPU. Records a small scene of
+// flat rectangles on the upper screen's render target, then the bloom at intensities 0, 1.5, 2 and 3
+// and the halo around a caster partly hidden by a hider, then a letterboxed test movie and the
+// colours of an animated material over 60 frames, runs each recording on the software GPU and
+// writes the screen as PNG (scene.png, bloom-0.png ... bloom-3.png, halo.png, movie.png,
+// material-anim.png).
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Engine/Graphics/3ds/GRRenderHaloPostFX.h"
+#include "Engine/Graphics/3ds/GRRenderPostEffects.h"
+#include "Engine/Graphics/3ds/GRRenderMovie.h"
+#include "Engine/Graphics/ANMaterialAnimResult.h"
+#include "Engine/Graphics/ANMaterialAnimSample.h"
+#include "Engine/Graphics/GRMaterialAnimation.h"
+#include "Engine/Graphics/GRPostFx.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Movie/MVMovie.h"
+#include "Engine/Movie/MVTestMovieSource.h"
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "Platform/Gpu/GpuPng.h"
+#include "Platform/Os/Log.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/PostFxScene/PostFxScene.h"
+
+namespace {
+
+bool PostFxWrite(tools::PostFxScene& s, const std::string& dir, const char* name) {
+    if (!s.Execute()) {
+        std::fprintf(stderr, "postfxdemo: %s: the software GPU refused a draw\n", name);
+        return false;
+    }
+    const std::string path = dir + "/" + name;
+    const std::vector<uint8_t> rgb = s.ScreenRgb();
+    if (!platform::GpuWritePng(path.c_str(), rgb.data(), tools::PostFxScene::kScreenWidth,
+                               tools::PostFxScene::kScreenHeight)) {
+        std::fprintf(stderr, "postfxdemo: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s: %u draws\n", path.c_str(), s.GetDraws());
+    return true;
+}
+
+// A material animation chunk: colour 0 from orange to blue over one second and back to green
+// at two seconds.
+std::vector<uint8_t> PostFxMaterialAnimChunk() {
+    tools::PakWriter w;
+    w.Begin(832);
+    w.Begin(1);
+    w.U32(1);  // channels
+    w.U32(1);  // auto-play
+    w.End();
+    w.Begin(2);
+    w.Begin(3);
+    w.U32(1);  // colour
+    w.U32(0);  // colour 0
+    w.U32(3);  // keys
+    w.End();
+    w.Begin(4);
+    const float times[3] = {0.0f, 1.0f, 2.0f};
+    const uint32_t colours[3] = {0xFFFF8020u, 0xFF2040FFu, 0xFF30C040u};
+    for (int k = 0; k < 3; ++k) {
+        w.F32(times[k]);
+        w.U32(0);
+        w.U32(colours[k]);
+    }
+    w.End();
+    w.End();
+    w.End();
+    return w.Data();
+}
+
+// A work target in its own layout (width across, rows top down), alpha as grey beside it.
+void PostFxDumpTarget(const std::string& dir, const char* name, uint32_t address, uint32_t w, uint32_t h) {
+    std::vector<uint8_t> rgb(size_t(2 * w) * h * 3);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t p = tools::PostFxScene::TargetPixel(address, w, h, x, y);
+            for (unsigned k = 0; k < 3; ++k) {
+                rgb[(size_t(y) * 2 * w + x) * 3 + k] = uint8_t(p >> (24 - 8 * k));
+                rgb[(size_t(y) * 2 * w + w + x) * 3 + k] = uint8_t(p);
+            }
+        }
+    }
+    platform::GpuWritePng((dir + "/" + name).c_str(), rgb.data(), 2 * w, h);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir = "postfx-out";
+    bool dump = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+            dir = argv[++i];
+        } else if (std::strcmp(argv[i], "--dump") == 0) {
+            dump = true;
+        } else {
+            const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+            std::fprintf(help ? stdout : stderr,
+                         "usage: postfxdemo [--out DIR] [--dump]\n"
+                         "  draws the post-effect scene with bloom at 0, 1.5, 2 and 3 and with a halo on the\n"
+                         "  software GPU and writes the upper screen as PNG files to DIR (default postfx-out);\n"
+                         "  --dump adds the halo's work targets (colour, then alpha as grey)\n");
+            return help ? 0 : 2;
+        }
+    }
+    std::string error;
+    if (!platform::GpuPreparePngDirectory(dir, &error)) {
+        std::fprintf(stderr, "postfxdemo: %s\n", error.c_str());
+        return 2;
+    }
+    platform::LogSetEnabled("gpu", true);
+    tools::PostFxScene scene;
+    if (!scene.Ok()) {
+        std::fprintf(stderr, "postfxdemo: the renderer could not be set up\n");
+        return 1;
+    }
+    bool ok = true;
+    tools::PostFxCamera camera;
+    scene.Begin();
+    scene.DrawBloomScene();
+    ok = PostFxWrite(scene, dir, "scene.png") && ok;
+    struct Level {
+        float intensity;
+        const char* name;
+    } const levels[] = {{0.0f, "bloom-0.png"}, {1.5f, "bloom-1.5.png"}, {2.0f, "bloom-2.png"}, {3.0f, "bloom-3.png"}};
+    for (const Level& l : levels) {
+        camera.SetGameCameraView(GRCamera::kPostFx_HDR, 0.2f, 20.0f);
+        PostFx_HDR hdr;
+        hdr.fIntensity = l.intensity;
+        camera.SetGameCameraPostFx(hdr, PostFx_Halo());
+        scene.Begin();
+        scene.DrawBloomScene();
+        GRRenderPostEffects::RenderPostFX(&camera);
+        ok = PostFxWrite(scene, dir, l.name) && ok;
+    }
+    tools::PostFxScene::InstallHaloDrawing();
+    PostFx_Halo halo;
+    halo.fOpacity = 1.0f;
+    halo.fBlurStrength = 1.6f;
+    camera.SetGameCameraView(GRCamera::kPostFx_Halo, 0.2f, 20.0f);
+    camera.SetGameCameraPostFx(PostFx_HDR(), halo);
+    scene.Begin();
+    scene.DrawHaloScene();
+    GO3dObj* casters[1] = {tools::PostFxScene::HaloCaster()};
+    GO3dObj* hiders[1] = {tools::PostFxScene::HaloHider()};
+    GRRenderHaloPostFX::RenderObjects(&camera, halo, casters, 1, hiders, 1);
+    ok = PostFxWrite(scene, dir, "halo.png") && ok;
+    if (dump) {
+        const uint32_t W = tools::PostFxScene::kTargetWidth, H = tools::PostFxScene::kTargetHeight;
+        const uint32_t rt0 = GRRenderPostEffects::smuiRTAddr, rt1 = rt0 + 4 * W * H, rt2 = rt1 + W * H;
+        PostFxDumpTarget(dir, "halo-rt0.png", rt0, W, H);
+        PostFxDumpTarget(dir, "halo-rt1.png", rt1, W / 2, H / 2);
+        PostFxDumpTarget(dir, "halo-rt2.png", rt2, W / 2, H / 2);
+    }
+    tools::PostFxScene::RemoveHaloDrawing();
+    // A 256 x 144 test movie over the scene, letterboxed on the upper screen, at its sixth frame.
+    MVMovie movie;
+    MVTestMovieSource source;
+    ok = source.Open(&movie, 256, 144, kScreen_Upper) && ok;
+    for (int i = 0; i < 6 && ok; ++i) ok = source.NextFrame();
+    scene.Begin();
+    scene.DrawBloomScene();
+    GRRenderMovie::RenderMovieFullScreen(&movie, kScreen_Upper);
+    ok = PostFxWrite(scene, dir, "movie.png") && ok;
+    source.Close();
+
+    // An animated material's colour 0 as the player samples it, one swatch per frame at 30
+    // frames per second over 2 seconds (left to right, top to bottom).
+    std::vector<uint8_t> chunk = PostFxMaterialAnimChunk();
+    BUMemStream stream;
+    stream.Open(chunk.data(), uint32_t(chunk.size()), BUStream::kAcc_Read);
+    LDChunk top;
+    GRMaterialAnimation* anim = new GRMaterialAnimation();
+    ok = anim && top.Read(stream) && anim->Load(top, stream) && ok;
+    scene.Begin();
+    tools::PostFxScene::FillRect(BURect(0.0f, 0.0f, 400.0f, 240.0f), 0x202830FFu);
+    for (unsigned f = 0; anim && f < 60; ++f) {
+        ANMaterialAnimResult r;
+        ANMaterialAnimSample(*anim, float(f) / 30.0f, r);
+        uint32_t c = 0xFF;
+        for (unsigned k = 0; k < 3; ++k) c |= uint32_t(r.afColours[0][k] * 255.0f + 0.5f) << (24 - 8 * k);
+        tools::PostFxScene::FillRect(BURect(float(10 + (f % 10) * 38), float(10 + (f / 10) * 37), 34.0f, 33.0f), c);
+        if (f % 15 == 0) std::printf("material animation frame %2u: colour 0 %08x\n", f, c);
+    }
+    delete anim;
+    ok = PostFxWrite(scene, dir, "material-anim.png") && ok;
+    return ok ? 0 : 1;
+}

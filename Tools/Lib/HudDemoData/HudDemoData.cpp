@@ -1,0 +1,352 @@
+// The demo's HUD package.
+#include "Tools/Lib/HudDemoData/HudDemoData.h"
+
+#include <cstring>
+
+#include "Engine/Loading/CMChunkTypes.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+
+namespace huddemo {
+
+namespace {
+
+constexpr uint32_t kHudDemoRes_Texture = 4;
+constexpr uint32_t kHudDemoRes_TextStyle = 25;
+constexpr uint32_t kHudDemoTextureLibrary = 9;
+constexpr uint32_t kHudDemoFontLibrary = 12;
+constexpr uint32_t kHudDemoStyleLibrary = 54;
+
+// A texture entry whose pixels are streamed (loaded while a shown window uses it).
+tools::PakStreamedEntry HudDemoTexture(const std::string& name, const tools::PakTexture& t) {
+    tools::PakStreamedEntry e;
+    e.name = name;
+    e.preload = 1;
+    tools::PakWriter header, chunk;
+    tools::WriteTextureHeaderSub(header, t);
+    tools::WriteTextureChunk(chunk, t);
+    e.body = header.Data();
+    e.streamed = chunk.Data();
+    return e;
+}
+
+// A 32 x 32 picture of four coloured quadrants with a lighter checker over them.
+tools::TexImage HudDemoPicture() {
+    tools::TexImage im;
+    im.width = im.height = 32;
+    im.rgba.resize(32 * 32 * 4);
+    const uint8_t colours[4][3] = {{230, 60, 50}, {60, 190, 80}, {50, 90, 230}, {240, 210, 50}};
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            uint8_t* p = &im.rgba[(y * 32 + x) * 4];
+            const uint8_t* c = colours[(x / 16) + 2 * (y / 16)];
+            const bool light = ((x / 4) + (y / 4)) & 1;
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(light ? (c[k] + 255) / 2 : c[k]);
+            p[3] = 255;
+        }
+    }
+    return im;
+}
+
+// The built-in bitmap font with its metrics in fractions of the screen (the layout multiplies
+// them by the screen's units), white glyphs with coverage in alpha.
+void HudDemoFont(tools::TexImage& atlas, tools::PakFont& font) {
+    tools::MakeBitmapFont(1, atlas, font);
+    const float px = 1.0f / 400.0f, py = 1.0f / 240.0f;
+    font.spacing *= px, font.spaceWidth *= px, font.lineHeight *= py;
+    for (tools::PakGlyph& g : font.glyphs) g.width *= px, g.height *= py, g.glyphTop *= py;
+    for (size_t i = 0; i + 3 < atlas.rgba.size(); i += 4) atlas.rgba[i] = atlas.rgba[i + 1] = atlas.rgba[i + 2] = 255;
+}
+
+// One variant of a window as the library stores it.
+struct HudDemoWnd {
+    uint32_t flags = 0x1;  // record flags (0x10 wide variant, 0x20 background, 0x40 hit-testable)
+    uint32_t screen = 0;
+    std::string parent;    // empty: the root of its screen
+    float pos[4] = {0, 0, 1, 1};
+    float clip[4] = {0, 0, 1, 1};
+    uint32_t priority = 0;
+    uint32_t colours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};  // 0xRRGGBBAA
+    float rotation = 0.0f;
+    // Text part.
+    bool text = false;
+    uint32_t textFlags = 0x30000;  // alignment from the window
+    std::string style = "HudDemoStyle", string;
+    float margins[4] = {0.03f, 0.05f, 0.03f, 0.05f};
+    uint32_t alignX = 1, alignY = 1;
+    uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue
+    // Image part.
+    bool image = false;
+    std::string texture, mask, spriteTexture;
+    uint32_t imageFlags = 0;
+    // 3D part.
+    bool view = false;
+    std::string object;
+    float fov = 0.0f;
+    float scaling = 1.0f;  // on all three axes
+};
+
+uint32_t HudDemoCrc(const std::string& name) { return name.empty() ? 0xFFFFFFFFu : tools::PakCrc(name); }
+
+struct HudDemoRecord {
+    std::vector<uint8_t> bytes;
+    explicit HudDemoRecord(size_t n) : bytes(n, 0) {}
+    void Put(size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
+    }
+    void PutF(size_t at, float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        Put(at, v);
+    }
+};
+
+void HudDemoVariant(tools::PakWriter& w, const HudDemoWnd& v) {
+    w.Begin(4, 1);
+    HudDemoRecord r(136);
+    r.Put(0, (v.text ? 1u : 0u) | (v.image ? 2u : 0u) | (v.view ? 4u : 0u));
+    r.Put(4, v.flags);
+    for (int i = 0; i < 4; ++i) r.PutF(12 + 4 * i, v.pos[i]), r.PutF(28 + 4 * i, v.clip[i]);
+    r.Put(44, HudDemoCrc(v.parent));
+    r.Put(48, v.priority);
+    for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < 4; ++c) r.PutF(52 + 16 * k + 4 * c, float((v.colours[k] >> (24 - 8 * c)) & 0xFF) / 255.0f);
+    r.PutF(116, v.rotation);
+    r.PutF(120, 0.5f), r.PutF(124, 0.5f);
+    r.Put(128, v.screen);
+    w.Chunk(1, 7, r.bytes.data(), r.bytes.size());
+    if (v.text) {
+        HudDemoRecord t(60);
+        t.Put(0, v.textFlags);
+        t.Put(4, HudDemoCrc(v.style));
+        for (int i = 0; i < 4; ++i) t.PutF(8 + 4 * i, v.margins[i]);
+        t.Put(24, HudDemoCrc(v.string));
+        t.Put(28, 1);
+        t.PutF(32, 1.5f), t.PutF(36, 0.5f), t.PutF(40, 1.0f), t.PutF(44, 1.0f);
+        t.Put(48, v.alignX), t.Put(52, v.alignY);
+        t.Put(56, v.textColour);
+        w.Chunk(1603, 1, t.bytes.data(), t.bytes.size());
+    }
+    if (v.image) {
+        HudDemoRecord t(80);
+        t.Put(0, v.texture.empty() ? 0u : tools::PakCrc(v.texture));
+        const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        for (int i = 0; i < 8; ++i) t.PutF(4 + 4 * i, uv[i]), t.PutF(36 + 4 * i, uv[i]);
+        t.Put(68, v.spriteTexture.empty() ? 0u : tools::PakCrc(v.spriteTexture));
+        t.Put(72, v.mask.empty() ? 0u : tools::PakCrc(v.mask));
+        t.Put(76, v.imageFlags);
+        w.Chunk(1604, 1, t.bytes.data(), t.bytes.size());
+    }
+    if (v.view) {
+        HudDemoRecord t(28);
+        t.Put(0, HudDemoCrc(v.object));
+        t.PutF(4, v.scaling), t.PutF(8, v.scaling), t.PutF(12, v.scaling);
+        t.PutF(16, v.fov);
+        t.PutF(20, 0.5f), t.PutF(24, 0.5f);
+        w.Chunk(1605, 1, t.bytes.data(), t.bytes.size());
+    }
+    w.End();
+}
+
+struct HudDemoEntry {
+    std::string name;
+    std::vector<HudDemoWnd> variants;
+};
+
+std::vector<HudDemoEntry> HudDemoWindows() {
+    std::vector<HudDemoEntry> out;
+    // The panel: wide variant on the upper screen first, a narrow one (for a 4:3 screen) second.
+    HudDemoWnd panel;
+    panel.flags = 0x1 | 0x10 | 0x20 | 0x40;
+    const float panelPos[4] = {0.02f, 0.03f, 0.5f, 0.25f};
+    std::memcpy(panel.pos, panelPos, sizeof(panelPos));
+    const uint32_t panelColours[4] = {0x203080E0u, 0x4060C0E0u, 0x101830E0u, 0x101830E0u};
+    std::memcpy(panel.colours, panelColours, sizeof(panelColours));
+    HudDemoWnd narrowPanel = panel;
+    narrowPanel.flags &= ~0x10u;
+    narrowPanel.pos[2] = 0.6f;
+    out.push_back({"HudPanel", {panel, narrowPanel}});
+    // The title inside the panel: a localised string in the demo style, fitted to the panel.
+    HudDemoWnd title;
+    title.flags = 0x1 | 0x10 | 0x8000;
+    title.parent = "HudPanel";
+    const float titlePos[4] = {0.0f, 0.0f, 1.0f, 0.5f};
+    std::memcpy(title.pos, titlePos, sizeof(titlePos));
+    title.text = true;
+    title.string = "HudTitle";
+    HudDemoWnd narrowTitle = title;
+    narrowTitle.flags &= ~0x10u;
+    out.push_back({"HudTitle", {title, narrowTitle}});
+    HudDemoWnd score = title;
+    score.pos[1] = 0.5f;
+    score.string = "HudScore";
+    score.flags = 0x1 | 0x10;
+    score.textColour = 0xFFFFE060u;
+    score.textFlags = 0x70000;
+    out.push_back({"HudScore", {score}});
+    // A textured window, turned, and a masked, mirrored one.
+    HudDemoWnd image;
+    image.flags = 0x1 | 0x10 | 0x40;
+    const float imagePos[4] = {0.62f, 0.06f, 0.14f, 0.22f};
+    std::memcpy(image.pos, imagePos, sizeof(imagePos));
+    image.rotation = 0.35f;
+    image.image = true;
+    image.texture = "HudDemoPicture";
+    HudDemoWnd narrowImage = image;
+    narrowImage.flags &= ~0x10u;
+    narrowImage.pos[0] = 0.7f;
+    out.push_back({"HudImage", {image, narrowImage}});
+    HudDemoWnd masked = image;
+    masked.flags = 0x1 | 0x10;
+    masked.pos[0] = 0.82f;
+    masked.rotation = 0.0f;
+    masked.mask = "HudDemoFontTex";
+    masked.imageFlags = 0x400 | 0x4000;
+    out.push_back({"HudMasked", {masked}});
+    // A window for sprites (set up at run time) with the checker as their texture.
+    HudDemoWnd sprites;
+    sprites.flags = 0x1 | 0x10 | 0x20;
+    const float spritePos[4] = {0.02f, 0.7f, 0.4f, 0.26f};
+    std::memcpy(sprites.pos, spritePos, sizeof(spritePos));
+    const uint32_t grey[4] = {0x30303080u, 0x30303080u, 0x50505080u, 0x50505080u};
+    std::memcpy(sprites.colours, grey, sizeof(grey));
+    sprites.image = true;
+    sprites.spriteTexture = "HudDemoPicture";
+    out.push_back({"HudSprites", {sprites}});
+    // The demo crate in a window of its own (perspective), over a background.
+    HudDemoWnd view;
+    view.flags = 0x1 | 0x10 | 0x20;
+    const float viewPos[4] = {0.7f, 0.55f, 0.27f, 0.4f};
+    std::memcpy(view.pos, viewPos, sizeof(viewPos));
+    const uint32_t viewColours[4] = {0x406040C0u, 0x406040C0u, 0x102010C0u, 0x102010C0u};
+    std::memcpy(view.colours, viewColours, sizeof(viewColours));
+    view.view = true;
+    view.object = "Crate";
+    view.fov = 0.9f;
+    // The view's eye is one unit in front of the object: the unit crate is shrunk to fit.
+    view.scaling = 0.4f;
+    out.push_back({"HudView", {view}});
+    // Lower screen: a panel with a hint blended with its background, holding a character that
+    // no page of the font has (drawn as a red box).
+    HudDemoWnd low;
+    low.flags = 0x1 | 0x20 | 0x40;
+    low.screen = 1;
+    const float lowPos[4] = {0.05f, 0.6f, 0.9f, 0.3f};
+    std::memcpy(low.pos, lowPos, sizeof(lowPos));
+    const uint32_t lowColours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0x4080FFFFu, 0x4080FFFFu};
+    std::memcpy(low.colours, lowColours, sizeof(lowColours));
+    out.push_back({"HudLowPanel", {low}});
+    HudDemoWnd hint = low;
+    hint.flags = 0x1 | 0x200;
+    hint.parent = "HudLowPanel";
+    const float full[4] = {0, 0, 1, 1};
+    std::memcpy(hint.pos, full, sizeof(full));
+    hint.text = true;
+    hint.string = "HudHint";
+    out.push_back({"HudHint", {hint}});
+    return out;
+}
+
+}  // namespace
+
+tools::PakListEntry HudDemoListEntry() { return {kHudDemoIndex, "HudDemo", {3}}; }
+
+void WriteHudDemoLibrary(tools::PakWriter& w) {
+    const std::vector<HudDemoEntry> entries = HudDemoWindows();
+    w.Begin(19, 1);
+    w.Begin(1, 1);
+    w.U32(uint32_t(entries.size()));
+    w.End();
+    for (const HudDemoEntry& e : entries) {
+        w.Begin(2, 1);
+        tools::PakResource header;
+        header.name = e.name;
+        tools::WriteResourceHeader(w, header);
+        w.Begin(3, 1);
+        for (const HudDemoWnd& v : e.variants) HudDemoVariant(w, v);
+        w.End();
+        // The resources whose streamed data the window needs while it is shown.
+        const HudDemoWnd& v = e.variants.front();
+        std::vector<std::pair<uint32_t, std::string>> refs;
+        if (v.text) refs.push_back({kHudDemoRes_TextStyle, v.style});
+        for (const std::string* t : {&v.texture, &v.mask, &v.spriteTexture})
+            if (!t->empty()) refs.push_back({kHudDemoRes_Texture, *t});
+        if (!refs.empty()) {
+            w.Begin(kSubChunk_RefList, 1);
+            for (const auto& r : refs) w.U32(r.first), w.U32(tools::PakCrc(r.second));
+            w.End();
+        }
+        w.End();
+    }
+    w.End();
+}
+
+bool WriteHudDemo(const std::string& root) {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, kHudDemoIndex, "demo", "HUD windows");
+    // Column 0 English, column 1 French. Strings come before the windows that name them.
+    tools::WriteLanguageMap(w, {1, 2});
+    auto table = [](const char* name, uint32_t mask, const std::u16string& title, const std::u16string& score,
+                    const std::u16string& hint) {
+        tools::PakStringTable t;
+        t.name = name;
+        t.languageMask = mask;
+        t.rows.push_back({"HudTitle", {title}, {}});
+        t.rows.push_back({"HudScore", {score}, {}});
+        t.rows.push_back({"HudHint", {hint}, {}});
+        return t;
+    };
+    // Colour codes: push red (alpha, red, green, blue), pop.
+    const std::u16string red = u"\xE002\x00FF\x00FF\x0040\x0040";
+    tools::WriteStringTableLibrary(
+        w, {table("HudTextEn", 0x1, u"STAGE 3  THE COURTYARD", u"SCORE " + red + u"1250" + u"\xE003" + u" - 7",
+                  u"PRESS A TO JUMP \x263A"),
+            table("HudTextFr", 0x2, u"NIVEAU 3  LA COUR", u"SCORE " + red + u"1250" + u"\xE003" + u" - 7",
+                  u"APPUIE SUR A POUR SAUTER \x263A")});
+    // Textures, the font and its text style (before the windows that name them).
+    tools::TexImage atlas;
+    tools::PakFont font;
+    HudDemoFont(atlas, font);
+    tools::PakTexture fontTexture;
+    tools::MakeTexture(atlas, tools::kTex_RGBA8, 1, false, fontTexture);
+    tools::PakTexture picture;
+    tools::MakeTexture(HudDemoPicture(), tools::kTex_RGBA8, 1, false, picture);
+    const std::vector<tools::PakStreamedEntry> textures = {HudDemoTexture("HudDemoFontTex", fontTexture),
+                                                           HudDemoTexture("HudDemoPicture", picture)};
+    const std::vector<size_t> patches = tools::WriteStreamedLibrary(w, kHudDemoTextureLibrary, textures);
+    font.textureCRCs = {tools::PakCrc("HudDemoFontTex")};
+    tools::PakStreamedEntry fontEntry;
+    fontEntry.name = "HudDemoFont";
+    fontEntry.bodyVersion = 3;
+    fontEntry.body = tools::FontBody(font);
+    tools::WriteStreamedLibrary(w, kHudDemoFontLibrary, {fontEntry});
+    tools::PakTextStyle style;
+    style.fontCRC = tools::PakCrc("HudDemoFont");
+    style.colour = 0xFFFFFFFFu;
+    style.colour2 = 0xC0000000u;  // shadow: black, three quarters opaque
+    style.value7 = style.value8 = 4.0f;  // shadow offset in pixels of a 640 x 480 screen
+    style.scaleX = style.scaleY = 2.0f;
+    style.spacing = 1.0f / 400.0f;
+    tools::PakStreamedEntry styleEntry;
+    styleEntry.name = "HudDemoStyle";
+    styleEntry.bodyVersion = 1;
+    styleEntry.body = tools::TextStyleBody(style);
+    tools::WriteStreamedLibrary(w, kHudDemoStyleLibrary, {styleEntry});
+    WriteHudDemoLibrary(w);
+    // An object chunk, even empty, is what finishes the windows once the objects exist
+    // (resources, the 3D window's object, the texts, the streamed data of shown windows).
+    tools::WriteGameObjChunk(w, {});
+    tools::WriteStreamedDataStart(w);
+    tools::WriteStreamedData(w, textures, patches);
+    return w.SaveToRom(root, "Data/HudDemo.pak");
+}
+
+const char* HudDemoScript() {
+    return "42 load 8             # HudDemo: strings, font, style, pictures, HUD windows (Common first)\n"
+           "44 activate 3         # Common again: the crate the HUD's 3D window shows\n"
+           "44 activate 8\n";
+}
+
+}  // namespace huddemo
