@@ -307,6 +307,9 @@ bool KNEngineMgr::RunFrame() {
         mfMeasuredFrameTime *= mfTimeScale;
         float measured = mfMeasuredFrameTime;
 
+        // On a clock that follows the frames the frame starts once the loading threads have
+        // done what they can, so that what it sees of their work never follows the host's speed.
+        if (platform::ClockFollowsFrames()) gpResourceMgrPtr->WaitForBackgroundWork();
         RequestPass(true);
         SetEngineState(kEngineState_Packages);
         gpPackageMgrPtr->Update(dt, false);

@@ -10,7 +10,18 @@ MMMemoryMgr* gpMemoryMgr = nullptr;
 
 namespace {
 constinit std::atomic<MMMemoryMgr*> sGlobal{nullptr};
+constexpr int kMaxLasting = 4;
+constinit std::atomic<MMMemoryMgr*> sLasting[kMaxLasting] = {};
 }  // namespace
+
+bool MMKeepTakingFrees(MMMemoryMgr* mgr) {
+    for (auto& slot : sLasting) {
+        MMMemoryMgr* expected = nullptr;
+        if (slot.load(std::memory_order_acquire) == mgr) return true;
+        if (slot.compare_exchange_strong(expected, mgr, std::memory_order_acq_rel)) return true;
+    }
+    return false;
+}
 
 void MMSetGlobalAllocator(MMMemoryMgr* mgr) { sGlobal.store(mgr, std::memory_order_release); }
 
@@ -31,8 +42,19 @@ void* MMGlobalAlloc(size_t len, size_t align, int heap) {
 void MMGlobalFree(void* p) {
     if (!p) return;
     MMMemoryMgr* mgr = sGlobal.load(std::memory_order_acquire);
-    if (mgr && mgr->Owns(p)) mgr->Free(p);
-    else std::free(p);
+    if (mgr && mgr->Owns(p)) {
+        mgr->Free(p);
+        return;
+    }
+    for (auto& slot : sLasting) {
+        MMMemoryMgr* lasting = slot.load(std::memory_order_acquire);
+        if (!lasting) break;
+        if (lasting != mgr && lasting->Owns(p)) {
+            lasting->Free(p);
+            return;
+        }
+    }
+    std::free(p);
 }
 
 // Every form returns null on exhaustion (the engine is built with -fcheck-new).

@@ -23,6 +23,11 @@ extern MMMemoryMgr* gpMemoryMgr;
 void MMSetGlobalAllocator(MMMemoryMgr* mgr);
 // The manager the global operators forward to (null before start-up). Any thread.
 MMMemoryMgr* MMGetGlobalAllocator();
+// Registers a manager that lives until the process ends (its heap too): the global operator
+// delete hands it the blocks it owns even after it stopped being the global allocator (blocks
+// that host libraries took while it was installed and free at exit). Up to four; false when
+// full. Main thread.
+bool MMKeepTakingFrees(MMMemoryMgr* mgr);
 
 // The allocation behind the global operators: through the global manager with the given heap
 // and alignment once it is set, else the C library. Null on exhaustion. Any thread.

@@ -9,6 +9,7 @@
 #include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Streaming/STIOStream.h"
+#include "Platform/Applet/Applet.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 
@@ -24,6 +25,16 @@ void PKPackage::JoinLoadingThread() {
     delete pLoadingThread;
     pLoadingThread = nullptr;
     uiLoadingThreadId.store(0, std::memory_order_release);
+}
+
+void PKPackage::WaitForLoadingThread() const {
+    if (!pLoadingThread) return;
+    for (;;) {
+        const uint32_t f = GetStateFlags();
+        if (!(f & kPackageState_ThreadStarted) || (f & (kPackageState_Failed | kPackageState_UnloadRequested))) return;
+        if (platform::AppletIsCloseOrdered()) return;
+        platform::SleepMilliseconds(1);
+    }
 }
 
 void PKPackage::ReportFileError() {

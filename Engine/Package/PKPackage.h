@@ -15,6 +15,10 @@ public:
     // flag 0x40; message 8 to the requester), then the activation step.
     void Update();
 
+    // Waits until the loading thread has ended its work (or failed, or a close was ordered).
+    // Main thread, on a clock that follows the frames (see the package manager's load queue).
+    void WaitForLoadingThread() const;
+
     // True while the loading thread object exists (tests).
     bool HasLoadingThread() const { return pLoadingThread != nullptr; }
 

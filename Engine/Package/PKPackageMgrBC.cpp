@@ -10,6 +10,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
+#include "Engine/Resources/RZBackgroundGate.h"
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STIOStream.h"
@@ -487,6 +488,15 @@ void PKPackageMgrBC::ProcessLoadQueue(bool force) {
     for (uint32_t i = 1; i < uiQueueCount; ++i) pQueue[i - 1] = pQueue[i];
     pQueue[--uiQueueCount] = nullptr;
     next->StartLoad();
+    // On a clock that follows the frames the load, and the resource threads' work it causes,
+    // run while the main thread waits, so that neither the frame it ends in nor what the rest of
+    // this frame sees of it follows the host's speed (its post-load step comes in the next
+    // frame's update, as after any load).
+    if (platform::ClockFollowsFrames()) {
+        RZBackgroundGate::Open();
+        next->WaitForLoadingThread();
+        gpResourceMgrPtr->WaitForBackgroundWork();
+    }
 }
 
 void PKPackageMgrBC::RemoveFromQueue(PKPackage* package) {

@@ -8,6 +8,7 @@
 #include "Engine/Memory/MMMemoryMgrBC.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZBackgroundGate.h"
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -139,6 +140,21 @@ void RZDiscardableDataLoadingThread::AddResToProcess(Req& request, RZResDiscarda
     mWork.Release();
 }
 
+bool RZDiscardableDataLoadingThread::IsSettled(uint32_t engineFrame) {
+    if (IsLanguageChangeRequested()) return false;
+    // Priorities at or below the one yielding to a package load wait for that load.
+    const int yield = miYieldLevel.load(std::memory_order_acquire);
+    mQueueCS.Enter();
+    bool settled = uiBatchesInProgress == 0;
+    for (int p = 3; p > yield && settled; --p) {
+        for (const Req& r : mQueues[p]) {
+            if (r.pResource && r.uiTriedFrame != engineFrame + 1) settled = false;
+        }
+    }
+    mQueueCS.Leave();
+    return settled;
+}
+
 uint32_t RZDiscardableDataLoadingThread::GetQueuedCount() {
     mQueueCS.Enter();
     uint32_t n = 0;
@@ -171,7 +187,9 @@ int RZDiscardableDataLoadingThread::MainThreadEntryFn() {
         CloseUnusedStreams();
         if (bQuit.load(std::memory_order_acquire)) break;
         if (IsLanguageChangeRequested()) {
+            const bool gated = RZBackgroundGate::WorkerEnter(bQuit);
             if (!sbLanguageChangesHeld.load(std::memory_order_acquire)) ProcessLanguageChange();
+            if (gated) RZBackgroundGate::WorkerLeave();
             continue;
         }
         ProcessPriority(0);
@@ -193,10 +211,13 @@ uint32_t RZDiscardableDataLoadingThread::ProcessPriority(uint32_t p) {
             LoadingToDiscardable(loading->GetLoadingPriority()) < p) {
             break;
         }
+        miYieldLevel.store(int(p), std::memory_order_release);
         platform::SleepMilliseconds(10);
     }
+    miYieldLevel.store(-1, std::memory_order_release);
     if (bQuit.load(std::memory_order_acquire)) return 0;
     std::vector<Req> batch;
+    const bool gated = RZBackgroundGate::WorkerEnter(bQuit);
     mQueueCS.Enter();
     batch.swap(mQueues[p]);
     for (Req& r : batch) {
@@ -204,9 +225,14 @@ uint32_t RZDiscardableDataLoadingThread::ProcessPriority(uint32_t p) {
         r.pResource->ClearFlags(kQueuedMask);
         r.pResource->SetFlags(RZResource::kFlag_Processing);
     }
+    if (!batch.empty()) ++uiBatchesInProgress;
+    // Read under the lock, after the batch was taken: a request left unfinished is marked as
+    // tried in this frame (IsSettled).
+    const uint32_t frame = RZResourceMgrBC::GetEngineFrame();
     mQueueCS.Leave();
+    if (gated) RZBackgroundGate::WorkerLeave();
     if (batch.empty()) return 0;
-    bool anyFinished = false;
+    uint32_t finishedCount = 0;
     for (Req& r : batch) {
         if (p < 3) {
             while (ProcessPriority(p + 1) != 0) {
@@ -220,13 +246,20 @@ uint32_t RZDiscardableDataLoadingThread::ProcessPriority(uint32_t p) {
             case Req::kOp_Refresh: finished = ProcessRefresh(r); break;
             default: break;
         }
-        if (finished) anyFinished = true;
-        else Requeue(r);
+        if (finished) {
+            ++finishedCount;
+        } else {
+            r.uiTriedFrame = frame + 1;
+            Requeue(r);
+        }
         r.pResource->ClearFlags(RZResource::kFlag_Processing);
         r.pResource->Release();
     }
-    if (!anyFinished) platform::SleepMilliseconds(1);
-    return uint32_t(batch.size());
+    mQueueCS.Enter();
+    --uiBatchesInProgress;
+    mQueueCS.Leave();
+    if (finishedCount == 0) platform::SleepMilliseconds(1);
+    return finishedCount;
 }
 
 void RZDiscardableDataLoadingThread::Requeue(Req& r) {

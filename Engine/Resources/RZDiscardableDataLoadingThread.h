@@ -58,8 +58,15 @@ public:
     // The package loading thread, for the streamed data it does not load now.
     static bool CheckDiscardableData(BUStream& stream, const RZResourceDiscardableWithOffset& request);
 
-    // Serves priority p (and every more urgent one first); returns how many it took.
+    // Serves priority p (and every more urgent one first, while it finishes requests); returns
+    // how many requests of p it finished (those that cannot finish yet are queued again).
     uint32_t ProcessPriority(uint32_t p);
+
+    // True when the thread has nothing it could do in the given engine frame: no batch is being
+    // served, no language change waits, and every queued request was already tried in that
+    // frame without finishing (or waits behind a package load). A main thread that waits for this at a fixed point of the frame
+    // sees the same streamed data however fast the thread ran. Any thread.
+    bool IsSettled(uint32_t engineFrame);
 
     // Requests waiting in all queues (tests).
     uint32_t GetQueuedCount();
@@ -84,6 +91,8 @@ private:
     std::vector<RZResourceDiscardableWithOffset> mQueues[4];
     BUCriticalSection mQueueCS;
     uint32_t uiCurrentPackage;
+    uint32_t uiBatchesInProgress = 0;     // under mQueueCS
+    std::atomic<int> miYieldLevel{-1};    // priority waiting for a package load; -1: none
     RZResourceMgrBC* pOwner;
     BUSemaphore mWork;
 };

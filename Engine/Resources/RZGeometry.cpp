@@ -109,7 +109,8 @@ bool RZGeometry::Load(LDChunk& body, BUStream& stream) {
         if (!ok) VK_LOG("resource", "geometry %08X: no information record after the sub-models: refused", GetCRC());
     }
     CMChunkGeomInfo info{};
-    if (ok) ok = LoadInfo(sub, stream, info);
+    // The body's bytes after the information record hold every material and primitive.
+    if (ok) ok = LoadInfo(sub, stream, info, body.GetEndPos() - sub.GetEndPos());
     for (uint32_t i = 0; ok && i < info.uiMaterialCount; ++i) {
         if (!body.ReadSub(sub, stream) || !mpMaterials[i].Load(stream, sub)) {
             VK_LOG("resource", "geometry %08X: material %u missing or unreadable: refused", GetCRC(), i);
@@ -180,7 +181,7 @@ bool RZGeometry::LoadSubModels(LDChunk& chunk, BUStream& stream) {
     return r.Ok();
 }
 
-bool RZGeometry::LoadInfo(LDChunk& chunk, BUStream& stream, CMChunkGeomInfo& info) {
+bool RZGeometry::LoadInfo(LDChunk& chunk, BUStream& stream, CMChunkGeomInfo& info, uint64_t bodyRoom) {
     RZGeometryReader r;
     if (!r.ReadPayload(chunk, stream) || r.Size() < kInfoBytes) {
         VK_LOG("resource", "geometry %08X: information record of %u bytes: refused", GetCRC(), chunk.GetSize());
@@ -199,11 +200,11 @@ bool RZGeometry::LoadInfo(LDChunk& chunk, BUStream& stream, CMChunkGeomInfo& inf
     info.uiPrimitiveTotal = r.U32();
     info.uiPaletteTotal = r.U32();
     r.U32();
-    // Every material and primitive is a sub-chunk of the body: their counts are bounded by it.
+    // Every material and primitive is a sub-chunk of the rest of the body: their counts are
+    // bounded by its size (so a small body cannot declare a large block of records).
     const uint32_t room = chunk.GetSize();
-    const uint32_t bodyRoom = RZGeometryReader::kMaxPayload;
-    if (info.uiLODCount > kMaxLODs || info.uiMorphCount > 0xFFFF || info.uiMaterialCount > bodyRoom / kMinSubChunk ||
-        info.uiPrimitiveTotal > bodyRoom / kMinPrimitiveChunk ||
+    if (info.uiLODCount > kMaxLODs || info.uiMorphCount > 0xFFFF ||
+        uint64_t(info.uiMaterialCount) * kMinSubChunk + uint64_t(info.uiPrimitiveTotal) * kMinPrimitiveChunk > bodyRoom ||
         uint64_t(info.uiPaletteTotal) > uint64_t(info.uiPrimitiveTotal) * RZGeomPrimitive::kMaxPalette ||
         uint64_t(info.uiMaterialCount) * 8 > r.Remaining()) {
         VK_LOG("resource",
@@ -526,8 +527,17 @@ bool RZGeometry::LoadMorphBlock(RZGeomLOD& lod, LDChunk& chunk, BUStream& stream
     bool ok = true;
     const uint32_t n = lod.GetPrimitiveCount();
     const uint32_t t = musMorphCount;
-    const uint8_t** targets = (n && t) ? new (std::nothrow) const uint8_t*[size_t(n) * t] : nullptr;
-    if (n && t && !targets) {
+    // The target table (a pointer per primitive and morph) is made only when a primitive morphs,
+    // whose table of t words must then fit the block.
+    bool morphs = false;
+    for (uint32_t i = 0; i < n && !morphs; ++i) morphs = lod.ppPrimitives[i]->uiMorphOffset != kNone;
+    if (morphs && uint64_t(t) * 4 > size) {
+        VK_LOG("resource", "geometry %08X: morph block of %u bytes cannot hold a table of %u morphs", GetCRC(), size, t);
+        delete[] block;
+        return false;
+    }
+    const uint8_t** targets = (morphs && t) ? new (std::nothrow) const uint8_t*[size_t(n) * t] : nullptr;
+    if (morphs && t && !targets) {
         delete[] block;
         return false;
     }

@@ -195,7 +195,7 @@ public:
     bool HasGeomData() const { return mbGeomLoaded.load(std::memory_order_acquire); }
 
 private:
-    bool LoadInfo(LDChunk& chunk, BUStream& stream, CMChunkGeomInfo& info);
+    bool LoadInfo(LDChunk& chunk, BUStream& stream, CMChunkGeomInfo& info, uint64_t bodyRoom);
     bool LoadSubModels(LDChunk& chunk, BUStream& stream);
     bool LoadLOD(LDChunk& lodChunk, BUStream& stream, uint32_t& lodIndex);
     bool LoadMorphNames(LDChunk& chunk, BUStream& stream);

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "Engine/Resources/RZBackgroundGate.h"
 #include "Engine/Resources/RZRefResourceArray.h"
 #include "Engine/Resources/RZResource.h"
 #include "Platform/Os/Clock.h"
@@ -70,6 +71,8 @@ void RZRefResourceProcessRequestThread::PushRequest(const RZRefResource& r, Oper
 }
 
 bool RZRefResourceProcessRequestThread::ProcessResRefRequest() {
+    // (The entry stays counted until it has run, so the gate sees it in progress.)
+    const bool gated = RZBackgroundGate::WorkerEnter(bStop);
     mQueueCS.Enter();
     Entry* e = pHead;
     if (e) {
@@ -77,6 +80,7 @@ bool RZRefResourceProcessRequestThread::ProcessResRefRequest() {
         if (!pHead) pTail = nullptr;
     }
     mQueueCS.Leave();
+    if (gated) RZBackgroundGate::WorkerLeave();
     if (!e) return false;
     switch (e->uiOperation) {
         case kOp_Load: RZRefResourceArray::RequestLoadImmediate(e->ref, RZResDiscardablePriority_e(e->uiPriority)); break;

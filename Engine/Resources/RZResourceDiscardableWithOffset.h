@@ -15,4 +15,5 @@ struct RZResourceDiscardableWithOffset {
     uint8_t uiOperation = kOp_Load;
     uint8_t uiPriority = 0;
     uint32_t uiEarliestFrame = 0;     // a refresh waits for this engine frame; 0: no wait
+    uint32_t uiTriedFrame = 0;        // requeued: 1 + the engine frame it was last tried in; 0: new
 };

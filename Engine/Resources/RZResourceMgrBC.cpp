@@ -15,6 +15,7 @@
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZLE.h"
+#include "Engine/Resources/RZBackgroundGate.h"
 #include "Engine/Resources/RZDiscardableDataLoadingThread.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZAnimGraph.h"
@@ -30,6 +31,8 @@
 #include "Engine/Resources/RZResourcesList.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Engine/Resources/RZTextureFamily.h"
+#include "Platform/Applet/Applet.h"
+#include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Os/ThreadId.h"
 
@@ -99,6 +102,7 @@ bool RZResourceMgrBC::StartThreads() {
 
 void RZResourceMgrBC::StopThreads() {
     if (!bThreadsRunning) return;
+    RZBackgroundGate::Open();
     mRequests.Stop();
     mLoader.Stop();
     bThreadsRunning = false;
@@ -636,6 +640,19 @@ uint32_t RZResourceMgrBC::GetDeleteListCount() {
 void RZResourceMgrBC::Update(float dt) {
     VK_LOG("passes", "RZResourceMgrImp::Update %.9g", double(dt));
     UpdateResToDelete();
+}
+
+void RZResourceMgrBC::WaitForBackgroundWork() {
+    RZBackgroundGate::Open();
+    // The request thread hands its loads to the loader, so it is asked first.
+    const auto settled = [](void* self) {
+        RZResourceMgrBC* mgr = static_cast<RZResourceMgrBC*>(self);
+        return mgr->mRequests.GetQueuedCount() == 0 && mgr->mLoader.IsSettled(GetEngineFrame());
+    };
+    // After a close order the gate stays open: termination waits for the threads.
+    while (!platform::AppletIsCloseOrdered() && !RZBackgroundGate::CloseIf(settled, this)) {
+        platform::SleepMilliseconds(1);
+    }
 }
 
 void RZResourceMgrBC::DeleteResource(RZResource* r) {

@@ -123,6 +123,12 @@ public:
     // references. Returns null when sound, else a description. Main thread, no load running.
     const char* Validate();
 
+    // Opens the resource threads' gate (RZBackgroundGate), waits until the reference request
+    // thread has run every queued request and the discardable data loader has settled for this
+    // engine frame, and closes the gate (a close order ends the wait and leaves it open).
+    // Main thread, at fixed points of the frame, on a clock that follows the frames.
+    void WaitForBackgroundWork();
+
     // Counters read from the graphics and engine managers (0 before they exist).
     static uint32_t GetGraphicsFrame();
     static uint32_t GetEngineFrame();

@@ -160,7 +160,8 @@ void GpuDeleteCmdlists(uint32_t n, const uint32_t* names) {
 }
 
 void GpuDeleteAllCmdlists() {
-    sLists.clear();
+    // The table's own storage goes too: it may come from an allocator that is gone by exit.
+    std::vector<std::unique_ptr<List>>().swap(sLists);
     sBound = 0;
 }
 

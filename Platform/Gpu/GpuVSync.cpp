@@ -48,6 +48,7 @@ public:
         return int64_t(double(sCount.load(std::memory_order_acquire)) * double(kTicksPerSecond) / kGpuVSyncHz);
     }
     void SleepMicroseconds(int64_t us) override { HostSleepMicroseconds(us); }
+    bool FollowsFrames() const override { return true; }
 };
 
 VSyncClock sVSyncClock;

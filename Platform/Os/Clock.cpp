@@ -57,6 +57,8 @@ Clock* GetClock() { return sClock.load(std::memory_order_acquire); }
 
 bool UsingHostClock() { return sClock.load(std::memory_order_acquire) == &sHostClock; }
 
+bool ClockFollowsFrames() { return sClock.load(std::memory_order_acquire)->FollowsFrames(); }
+
 int64_t GetTicks() { return sClock.load(std::memory_order_acquire)->Ticks(); }
 
 void SleepMilliseconds(int64_t ms) { SleepMicroseconds(ms * 1000); }

@@ -17,6 +17,10 @@ public:
     virtual int64_t Ticks() = 0;
     // Blocks the calling thread for at least the given number of microseconds (0 yields).
     virtual void SleepMicroseconds(int64_t us) = 0;
+    // True for a clock that moves only with the frames (the headless picture run): work the
+    // frames depend on that runs on other threads is awaited rather than polled, so that what a
+    // frame sees never follows the host's speed.
+    virtual bool FollowsFrames() const { return false; }
 };
 
 // A clock that only moves when told to; a sleep advances it by the slept time.
@@ -44,6 +48,8 @@ void SetClock(Clock* clock);
 Clock* GetClock();
 // True while the host clock is installed (no test clock). Any thread.
 bool UsingHostClock();
+// True while the installed clock follows the frames (Clock::FollowsFrames). Any thread.
+bool ClockFollowsFrames();
 
 // Current monotonic ticks. Any thread.
 int64_t GetTicks();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "Support/TestTempDir.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 
 using tools::PakChunkHeader;
@@ -73,13 +74,14 @@ TEST(PakWriter, Misuse) {
         {"end without begin", [](PakWriter& w) { w.End(); }},
         {"chunk left open", [](PakWriter& w) { w.Begin(3); }},
     };
+    const testsupport::TestTempDir dir("pakwriter");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PakWriter w;
         c.run(w);
         w.Data();
         EXPECT_TRUE(w.Failed());
-        EXPECT_FALSE(w.Save(testing::TempDir() + "/pakwriter_misuse.pak"));
+        EXPECT_FALSE(w.Save(dir.File("misuse.pak")));
     }
 }
 

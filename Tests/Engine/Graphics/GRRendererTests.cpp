@@ -21,22 +21,33 @@
 namespace {
 
 // The renderer over a memory manager whose heap 2 is the platform's device memory, so that
-// its buffers and loaded textures have GPU addresses.
+// its buffers and loaded textures have GPU addresses. The manager and its heap live until the
+// process ends and take the frees of their blocks after each test too: while it is the global
+// allocator, GoogleTest keeps blocks from it (a scoped trace's stack, a failure's record) that
+// it frees at exit.
 class RendererTest : public CmdBufferTest {
 protected:
-    void SetUp() override {
-        if (platform::GetDeviceMemorySize() == 0) {
-            ASSERT_TRUE(platform::SetDeviceMemorySize(4u << 20));
-        }
-        mHeap.resize(2u << 20);
-        mMgr.Init(mHeap.data(), uint32_t(mHeap.size()));
-        uint8_t* start[2] = {mHeap.data(), platform::GetDeviceMemoryAddress()};
-        uint32_t size[2] = {uint32_t(mHeap.size()), uint32_t(platform::GetDeviceMemorySize())};
+    static MMMemoryMgr* Manager() {
+        static MMMemoryMgr* sMgr = nullptr;
+        if (sMgr) return sMgr;
+        if (platform::GetDeviceMemorySize() == 0 && !platform::SetDeviceMemorySize(4u << 20)) return nullptr;
+        static std::vector<uint8_t>* sHeap = new std::vector<uint8_t>(2u << 20);
+        MMMemoryMgr* mgr = new MMMemoryMgr();
+        mgr->Init(sHeap->data(), uint32_t(sHeap->size()));
+        uint8_t* start[2] = {sHeap->data(), platform::GetDeviceMemoryAddress()};
+        uint32_t size[2] = {uint32_t(sHeap->size()), uint32_t(platform::GetDeviceMemorySize())};
         const uint32_t table[5] = {0, 0, 1, 0xFFFFFFFFu, 0};
-        mMgr.InitHeaps(start, size, table);
-        mMgr.GetQuarantine().SetEnabled(false);
+        mgr->InitHeaps(start, size, table);
+        mgr->GetQuarantine().SetEnabled(false);
+        if (!MMKeepTakingFrees(mgr)) return nullptr;
+        sMgr = mgr;
+        return sMgr;
+    }
+    void SetUp() override {
+        MMMemoryMgr* mgr = Manager();
+        ASSERT_NE(mgr, nullptr);
         mpPrevious = MMGetGlobalAllocator();
-        MMSetGlobalAllocator(&mMgr);
+        MMSetGlobalAllocator(mgr);
         CmdBufferTest::SetUp();
         ASSERT_TRUE(GRRenderer::Init());
     }
@@ -45,8 +56,6 @@ protected:
         CmdBufferTest::TearDown();
         MMSetGlobalAllocator(mpPrevious);
     }
-    std::vector<uint8_t> mHeap;
-    MMMemoryMgr mMgr;
     MMMemoryMgr* mpPrevious = nullptr;
 };
 

@@ -230,6 +230,9 @@ TEST_F(RZGeometryTest, InformationRecordCountsAreBounded) {
         {"materials beyond the name table", 0, 2, 0, 0, 0, 8},
         {"morphs beyond 16 bits", 0, 0, 0x10000, 0, 0, 0},
         {"huge primitive total", 0, 0, 0, 0x40000000u, 0, 0},
+        // Each primitive is a sub-chunk of at least 60 bytes after the record.
+        {"primitives beyond the body", 0, 0, 0, 1000, 0, 0},
+        {"one primitive, nothing after the record", 0, 0, 0, 1, 0, 0},
         {"palette beyond 19 per primitive", 0, 0, 0, 1, 20, 0},
         {"short record", 0, 0, 0, 0, 0, 0xFFFFFFFFu},
     };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Support/TestTempDir.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace {
@@ -30,7 +31,9 @@ tools::TexImage Pattern(uint32_t w, uint32_t h) {
 
 TEST(TexResFixtures, PngTiledUntiledRoundTrip) {
     const tools::TexImage source = Pattern(40, 24);
-    const std::string path = testing::TempDir() + "texres_round_trip.png";
+    const testsupport::TestTempDir dir("texres");
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string path = dir.File("round_trip.png");
     ASSERT_TRUE(tools::WritePng(path, source));
     tools::TexImage read;
     ASSERT_TRUE(tools::ReadPng(path, read));

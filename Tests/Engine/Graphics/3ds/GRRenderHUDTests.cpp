@@ -30,6 +30,7 @@
 #include "Engine/Resources/RZTexture.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Support/TestTempDir.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 #include "Engine/Graphics/GRCmdTestEnv.h"
@@ -233,8 +234,9 @@ TEST(GRRenderHUD, ProjectionsOfThreeDWindows) {
 
 // The shown display d as a landscape RGB picture.
 bool HUDShownPicture(unsigned d, std::vector<uint8_t>& rgb, uint32_t& w, uint32_t& h) {
-    const std::string path = ::testing::TempDir() + "hud-shown-" + std::to_string(d) + ".png";
-    return platform::GpuWriteShownDisplayPng(d, path) && testsupport::ReadPngRgb(path, rgb, w, h);
+    const testsupport::TestTempDir dir("hud-shown");
+    const std::string path = dir.File("display-" + std::to_string(d) + ".png");
+    return !dir.Path().empty() && platform::GpuWriteShownDisplayPng(d, path) && testsupport::ReadPngRgb(path, rgb, w, h);
 }
 
 // The shown display against a golden image beside this file (VK_UPDATE_GOLDEN=1 rewrites it).
@@ -256,12 +258,21 @@ protected:
         resources = std::make_unique<test::PackageTestEnv>(false);
         hud = std::make_unique<HUDScope>();
     }
+    // Windows hold the textures: the textures go after the HUD, also when an assertion ended
+    // the test early.
     void TearDown() override {
         hud.reset();
+        textures.clear();
+        GRRenderHUD::msbUpperHUDStereo = false;
         resources.reset();
         platform::GpuSetCommandExecutor(nullptr);
         GraphicsTest::TearDown();
     }
+    testsupport::HUDTestTexture& Texture(bool alphaRamp) {
+        textures.push_back(std::make_unique<testsupport::HUDTestTexture>(alphaRamp));
+        return *textures.back();
+    }
+    std::vector<std::unique_ptr<testsupport::HUDTestTexture>> textures;
     void Colours(HUDWindow* w, uint32_t tl, uint32_t tr, uint32_t br, uint32_t bl) {
         const uint32_t c[4] = {tl, tr, br, bl};
         for (int k = 0; k < 4; ++k)
@@ -330,7 +341,8 @@ protected:
 
 
 TEST_F(HUDFrameTest, ScreensShowTheHUDDrawnLast) {
-    testsupport::HUDTestTexture tex(false), mask(true);
+    testsupport::HUDTestTexture& tex = Texture(false);
+    testsupport::HUDTestTexture& mask = Texture(true);
     BuildScene(tex, mask);
     gpGraphicsMgrPtr->SetClearColor(0, 0x303848);
     gpGraphicsMgrPtr->SetClearColor(1, 0x483830);
@@ -341,7 +353,8 @@ TEST_F(HUDFrameTest, ScreensShowTheHUDDrawnLast) {
 }
 
 TEST_F(HUDFrameTest, StereoEyesDifferByTheParallaxShift) {
-    testsupport::HUDTestTexture tex(false), mask(true);
+    testsupport::HUDTestTexture& tex = Texture(false);
+    testsupport::HUDTestTexture& mask = Texture(true);
     BuildScene(tex, mask);
     GRRenderHUD::msbUpperHUDStereo = true;
     platform::GpuSetStereoVisionAllowed(true);
@@ -369,7 +382,7 @@ TEST_F(HUDFrameTest, StereoEyesDifferByTheParallaxShift) {
 
 
 TEST_F(HUDFrameTest, TextBlocksPerPageInOneDeviceAllocation) {
-    testsupport::HUDTestTexture glyphs(false);
+    testsupport::HUDTestTexture& glyphs = Texture(false);
     struct Case {
         const char* name;
         float shadowAlpha;
@@ -390,6 +403,14 @@ TEST_F(HUDFrameTest, TextBlocksPerPageInOneDeviceAllocation) {
         ASSERT_NE(fx.style, nullptr);
         ASSERT_NE(fx.style->GetFont(), nullptr);
         HUDWindow* w = hud->Make(kHUDWnd_Text, kHUDWnd_UpperRoot, 40, 40, 200, 60);
+        // The window goes before the style it uses, also when an assertion ends the case early.
+        struct WindowGone {
+            HUDScope& scope;
+            HUDWindow*& window;
+            ~WindowGone() {
+                if (window) scope.mgr.DestroyWin(window);
+            }
+        } gone{*hud, w};
         w->ClearFlags(HUDWindow::kFlag_Wide);  // horizontal unit 400 (300 for the wide layout)
         HUDTextWindow* t = w->pTextAttr;
         t->SetStyle(fx.style, fx.style->GetHandle());
@@ -403,7 +424,6 @@ TEST_F(HUDFrameTest, TextBlocksPerPageInOneDeviceAllocation) {
         EXPECT_EQ(d->pInvalidRecords != nullptr, c.invalid != 0);
         if (!c.glyphs) {
             EXPECT_EQ(d->pColour == nullptr || d->puiPageCounts[0] == 0, true);
-            hud->mgr.DestroyWin(w);
             continue;
         }
         ASSERT_NE(d->apBlocks[0], nullptr);
@@ -449,7 +469,6 @@ TEST_F(HUDFrameTest, TextBlocksPerPageInOneDeviceAllocation) {
         GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
         b->SetRecording(false);
         gpCmdBufferMgrPtr->DestroyCmdBuffer(b);
-        hud->mgr.DestroyWin(w);
     }
 }
 
