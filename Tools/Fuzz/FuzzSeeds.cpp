@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "Engine/Graphics/3ds/GRUberShader.h"
+#include "Engine/Graphics/GRImp.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"

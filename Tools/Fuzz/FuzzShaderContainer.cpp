@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Engine/Graphics/3ds/GRShader.h"
+#include "Engine/Graphics/GRImp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Engine/Graphics/3ds/GRShader.h"
-#include "Engine/Graphics/3ds/GRUberShader.h"
+#include "Engine/Graphics/GRImp.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
-#include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
+#include "Engine/Graphics/GRImp.h"
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Applet/Applet.h"
 #include "Platform/Gpu/GpuDisplay.h"

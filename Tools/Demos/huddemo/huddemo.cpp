@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Graphics/3ds/GRRenderHUD.h"
+#include "Engine/Graphics/GRImp.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Hud/HUDMgr.h"
 #include "Platform/Gpu/GpuDisplay.h"

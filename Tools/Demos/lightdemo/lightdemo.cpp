@@ -18,9 +18,7 @@
 
 #include "BaseUtils/Math/BUSphere.h"
 #include "Engine/GameObj/GOLight.h"
-#include "Engine/Graphics/3ds/GRPicaCmd.h"
-#include "Engine/Graphics/3ds/GRRenderLighting.h"
-#include "Engine/Graphics/3ds/GRRenderMaterial.h"
+#include "Engine/Graphics/GRImp.h"
 #include "Engine/Graphics/GRLightsMgr.h"
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuPng.h"

@@ -9,9 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "Engine/Graphics/3ds/GRRenderHaloPostFX.h"
-#include "Engine/Graphics/3ds/GRRenderPostEffects.h"
-#include "Engine/Graphics/3ds/GRRenderMovie.h"
+#include "Engine/Graphics/GRImp.h"
 #include "Engine/Graphics/ANMaterialAnimResult.h"
 #include "Engine/Graphics/ANMaterialAnimSample.h"
 #include "Engine/Graphics/GRMaterialAnimation.h"

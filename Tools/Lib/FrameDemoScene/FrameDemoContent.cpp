@@ -6,11 +6,7 @@
 #include <cstring>
 
 #include "BaseUtils/Math/BURect.h"
-#include "Engine/Graphics/3ds/GRCmdBuffer.h"
-#include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
-#include "Engine/Graphics/3ds/GRDeviceMgr.h"
-#include "Engine/Graphics/3ds/GRRenderer.h"
-#include "Engine/Graphics/3ds/GRShader.h"
+#include "Engine/Graphics/GRImp.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRTexture.h"

@@ -6,13 +6,7 @@
 #include <new>
 
 #include "Engine/GameObj/GO3dObj.h"
-#include "Engine/Graphics/3ds/GRCmdBuffer.h"
-#include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
-#include "Engine/Graphics/3ds/GRCmdList.h"
-#include "Engine/Graphics/3ds/GRRenderHaloPostFX.h"
-#include "Engine/Graphics/3ds/GRRenderPostEffects.h"
-#include "Engine/Graphics/3ds/GRRenderer.h"
-#include "Engine/Graphics/3ds/GRShader.h"
+#include "Engine/Graphics/GRImp.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 #include "Platform/Gpu/GpuCmdDecoder.h"
 #include "Platform/Gpu/GpuCommandList.h"
