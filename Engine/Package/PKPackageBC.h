@@ -87,8 +87,9 @@ public:
     // Opens the file, walks its chunks, waits for its streamed data (loading thread). With load
     // flag 0x80 no file is opened or read.
     void Load();
-    // The top-level chunk walk (loading thread). The in-memory flag reads each payload into a
-    // buffer first.
+    // The top-level chunk walk (loading thread), after the file header and the whole chunk tree
+    // were checked (CheckStructure): no reader sees a damaged file. The in-memory flag reads each
+    // payload into a buffer first.
     void LoadChunks(BUStream& stream, bool inMemory);
     // Chunk 61, opened: with the stream manager's offline cache on, its payload is read and
     // dropped through the calling thread's work buffer (ReadThroughChunk); otherwise skipped.

@@ -204,6 +204,10 @@ int main(int argc, char** argv) {
             if (first) bodies.push_back(i);
         }
         if (IsA(tree, c.parent, 5005) && c.type == 5020) refLists.push_back(i);
+        // A HUD window entry's (2 in chunk 19) reference list.
+        if (c.type == 5020 && IsA(tree, c.parent, 2) && IsA(tree, tree[size_t(c.parent)].parent, 19)) {
+            refLists.push_back(i);
+        }
     }
     for (long i : Spread(tables, 4)) {
         const long block = FirstSub(tree, i);

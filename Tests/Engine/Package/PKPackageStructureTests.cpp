@@ -188,6 +188,27 @@ TEST(PKPackageStructure, UnusedHUDVariantIsChecked) {
         {"text part of the unused wide variant", {{2, 0}, {3, 0}, {4, 0}, {1603, 0}}, "in chunk 4: "},
         {"record of a window for another language", {{2, 1}, {3, 0}, {4, 0}, {1, 0}}, "in chunk 4: "},
     };
+    {
+        // Three stray bytes after the window's last reference: its sizes grown to match.
+        SCOPED_TRACE("stray bytes in a window's reference list");
+        tools::PakWriter hud;
+        hud.FileHeader();
+        tools::WritePackageHeader(hud, 2, "test", "hud");
+        tools::WriteHUDWindowLib(hud, {{"Title", 0xFFFFFFFFu, {Variant(0x1)}, {{4, tools::PakCrc("Tex")}}}});
+        tools::WriteStreamedDataStart(hud);
+        std::vector<uint8_t> b = hud.Data();
+        const size_t list = Find(b, kHUDWindowLibrary, {{2, 0}, {5020, 0}});
+        ASSERT_NE(list, std::string::npos);
+        const size_t end = list + 12 + GetU32(b, list + 8);
+        b.insert(b.begin() + long(end), 3, 0);
+        for (const size_t at : {size_t(0), Find(hud.Data(), kHUDWindowLibrary, {}),
+                                Find(hud.Data(), kHUDWindowLibrary, {{2, 0}}), list}) {
+            const uint32_t v = GetU32(b, at + 8) + 3;
+            for (int i = 0; i < 4; ++i) b[at + 8 + i] = uint8_t(v >> (8 * i));
+        }
+        ExpectLoads(hud.Data());
+        ExpectFails(b, "in chunk 5020: window reference list not read exactly");
+    }
     for (const Case& c : cases) {
         const size_t at = Find(good, kHUDWindowLibrary, c.path);
         ASSERT_NE(at, std::string::npos) << c.name;
