@@ -19,6 +19,7 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDCorruptionWatch.h"
 #include "Engine/Loading/LDLoader.h"
+#include "Engine/Loading/LDPakTree.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
@@ -271,13 +272,13 @@ void PKPackageBC::LoadChunks(BUStream& stream, bool inMemory) {
     const uint64_t size = stream.GetSize();
     const bool sizeKnown = size != ~uint64_t(0);
     bool sawStreamed = false;
-    uint64_t streamedAreaAt = 0;  // the chunk that starts the streamed data area
     bool sawPackageList = false;
     bool stop = !CheckFileHeader(fileHeader, stream);
     if (!stop && (!headerRead || stream.Fail())) {
         if (!headerRead) MarkCorrupt(0, 0, "the file is shorter than its 12-byte header");
         stop = true;
     }
+    if (!stop && sizeKnown && !CheckStructure(stream, size)) stop = true;
     while (!stop) {
         LDChunk chunk;
         const uint64_t at = stream.GetPos();
@@ -292,10 +293,7 @@ void PKPackageBC::LoadChunks(BUStream& stream, bool inMemory) {
             break;
         }
         if (sbChunkPause.load(std::memory_order_relaxed)) platform::SleepMilliseconds(1);
-        if (chunk.GetType() == kChunk_DiscardableData) {
-            sawStreamed = true;
-            streamedAreaAt = at;
-        }
+        if (chunk.GetType() == kChunk_DiscardableData) sawStreamed = true;
         const bool handled = HandleChunk(chunk, stream, &stop);
         if (damage.Found()) {
             MarkCorrupt(damage.GetChunkType(), damage.GetOffset(), damage.GetWhat());
@@ -316,26 +314,25 @@ void PKPackageBC::LoadChunks(BUStream& stream, bool inMemory) {
         gpResourceMgrPtr->LoadDiscardableDataChunk(stream, uiIndex);
         // Streamed data read with the package is part of the file: damage there fails it too.
         if (damage.Found()) MarkCorrupt(damage.GetChunkType(), damage.GetOffset(), damage.GetWhat());
-        // The streamed data area's top-level chunks must end exactly at the end of the file.
-        if (sawStreamed && sizeKnown && !IsCorrupt()) CheckStreamedArea(stream, streamedAreaAt, size);
     }
 }
 
-void PKPackageBC::CheckStreamedArea(BUStream& stream, uint64_t at, uint64_t size) {
-    while (at < size) {
-        LDChunk chunk;
-        stream.SetPos(at, BUStream::kOri_Begin);
-        if (stream.GetPos() != at || !chunk.Read(stream) || stream.Fail()) {
-            MarkCorrupt(0, at, "streamed data area: chunk header cut short by the end of the file");
-            return;
-        }
-        const uint64_t end = at + LDChunk::kHeaderSize + uint64_t(chunk.GetSize());
-        if (end > size) {
-            MarkCorrupt(chunk.GetType(), at, "streamed data area: chunk runs past the end of the file");
-            return;
-        }
-        at = end;
+bool PKPackageBC::CheckStructure(BUStream& stream, uint64_t size) {
+    const uint64_t resume = stream.GetPos();
+    LDCorruptionWatch damage;
+    LDPakTreeError error;
+    LDPakTreeResults_e result = kPakTree_ReadFailed;
+    if (stream.SetPos(0, BUStream::kOri_Begin) == 0) result = LDWalkPakTree(stream, size, nullptr, nullptr, &error);
+    if (result == kPakTree_Ok && !stream.Fail() && stream.SetPos(resume, BUStream::kOri_Begin) == resume) return true;
+    if (damage.Found()) {
+        MarkCorrupt(damage.GetChunkType(), damage.GetOffset(), damage.GetWhat());
+    } else if (result != kPakTree_Ok) {
+        MarkCorrupt(error.type, error.offset, error.what);
+    } else {
+        FailLoad("cannot be read");
+        bCorrupt.store(true, std::memory_order_release);
     }
+    return false;
 }
 
 bool PKPackageBC::CheckFileHeader(const LDChunk& header, BUStream& stream) {

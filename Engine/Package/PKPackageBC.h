@@ -87,8 +87,9 @@ public:
     // Opens the file, walks its chunks, waits for its streamed data (loading thread). With load
     // flag 0x80 no file is opened or read.
     void Load();
-    // The top-level chunk walk (loading thread). The in-memory flag reads each payload into a
-    // buffer first.
+    // The top-level chunk walk (loading thread), after the file header and the whole chunk tree
+    // were checked (CheckStructure): no reader sees a damaged file. The in-memory flag reads each
+    // payload into a buffer first.
     void LoadChunks(BUStream& stream, bool inMemory);
     // Chunk 61, opened: with the stream manager's offline cache on, its payload is read and
     // dropped through the calling thread's work buffer (ReadThroughChunk); otherwise skipped.
@@ -207,13 +208,14 @@ public:
     // thread.
     void ClearHUDWindowSlot(uint32_t index);
 
+    // Walks the whole chunk tree of a file of `size` bytes (LDWalkPakTree) from the stream's
+    // start before any reader sees it, then returns to where the stream stood: damage in a part
+    // no reader would look at (a string table of another language, an unused HUD variant, the
+    // streamed data area) marks the file corrupt all the same. False when it did. Loading thread.
+    bool CheckStructure(BUStream& stream, uint64_t size);
     // Records the first damage found in the file (the chunk being read, the offset of the damage
     // and what is wrong) and logs it as the load's one error line; the load then fails (flag
     // 0x100). Later calls are ignored. Loading thread.
-    // Walks the top-level chunks from the start of the streamed data area to the end of the
-    // file; a chunk header cut short or a chunk past the end marks the file corrupt. Loading
-    // thread.
-    void CheckStreamedArea(BUStream& stream, uint64_t at, uint64_t size);
     void MarkCorrupt(uint32_t chunkType, uint64_t offset, const char* what);
     bool IsCorrupt() const { return bCorrupt.load(std::memory_order_acquire); }
     // The error line of a failed load ("" while none): what start-up reports when the main

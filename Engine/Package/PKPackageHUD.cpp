@@ -253,7 +253,9 @@ bool PKPackageBC::LoadHUDWindowsLib(LDChunk& chunk, BUStream& stream) {
             // of the window that gets its index next.
             if (hud && hud->SetWindowHandle(header.uiCRC, h)) mHUDNames.push_back(header.uiCRC);
             ++loaded;
-            if (entry.ReadSub(sub, stream) && sub.GetType() == kSubChunk_RefList && !w->LoadRefResourceArray(sub, stream)) {
+            if (entry.ReadSub(sub, stream) && sub.GetType() == kSubChunk_RefList &&
+                (!w->LoadRefResourceArray(sub, stream) || stream.GetPos() != sub.GetEndPos())) {
+                LDChunk::ReportCorruption(kSubChunk_RefList, sub.GetStartPos(), "window reference list not read exactly");
                 corrupt = true;
             }
             VK_LOG("hud", "package %u: window '%s' (%08X) built as %08X on screen %u", uiIndex, header.szName,

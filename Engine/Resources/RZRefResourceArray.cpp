@@ -108,6 +108,8 @@ void RZRefResourceArray::FreeStorage() {
 bool RZRefResourceArray::Load(LDChunk& chunk, BUStream& stream, uint32_t ownerType, uint32_t ownerCrc) {
     UnresolveCRC();
     FreeStorage();
+    // A list is whole references: bytes left over are damage, not padding.
+    if (chunk.GetSize() % 8 != 0) return false;
     const uint32_t n = chunk.GetSize() / 8;
     if (n > kMaxRefs) return false;
     RZRefResource* refs = mInline;

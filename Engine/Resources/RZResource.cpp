@@ -111,6 +111,7 @@ bool RZResource::LoadRefResourceArray(LDChunk& chunk, BUStream& stream) {
     if (chunk.GetType() != kSubChunk_RefList) return false;
     if (!mRefArray.Load(chunk, stream, uiType, uiCRC)) {
         VK_LOG("resource", "resource %08X type %u: bad reference list", uiCRC, uint32_t(uiType));
+        return false;
     }
     return true;
 }

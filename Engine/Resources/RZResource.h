@@ -80,8 +80,9 @@ public:
     // Loaded check; deep also walks the references that hold requests.
     bool IsResLoaded(bool deep);
 
-    // Reads a reference list chunk (5020) into the reference array; false and nothing read for
-    // any other chunk type.
+    // Reads a reference list chunk (5020) into the reference array. False when the list cannot
+    // be read whole (a size that is not a whole number of 8-byte references, too many of them, a
+    // failed read), and with nothing read for any other chunk type.
     bool LoadRefResourceArray(LDChunk& chunk, BUStream& stream);
     // Hands a parameter block chunk to the parameter block manager; false when not consumed.
     bool LoadParamBlock(LDChunk& chunk, BUStream& stream);

@@ -38,6 +38,14 @@
 
 namespace {
 constexpr uint32_t kChunk_LibraryList = 10;
+
+// True when an entry holds more after the part just read: another sub-chunk, or bytes too few
+// for one (then the entry is marked corrupt).
+bool HasMoreParts(LDChunk& entry, BUStream& stream) {
+    LDChunk extra;
+    return entry.ReadSub(extra, stream) || entry.IsCorrupt();
+}
+
 // An entry is at least its own header and its resource header's.
 constexpr uint32_t kMinEntryBytes = 24;
 
@@ -296,21 +304,41 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
                 res->SetHandle(AddHandle(res));
             }
             if (RZIsStreamedType(type)) static_cast<RZResourceDiscardable*>(res)->uiDiscardableId = header.uiDiscardableId;
-            if (haveSub && res->LoadRefResourceArray(sub, stream)) haveSub = entry.ReadSub(sub, stream);
-            if (haveSub && res->LoadParamBlock(sub, stream)) haveSub = entry.ReadSub(sub, stream);
+            // Every part is read exactly: a reference list or body its reader refuses (a record
+            // too short, a count larger than its sub-chunk), one read short of its end, and
+            // anything after the body in the entry are damage to the file, not an empty resource.
+            const char* damage = nullptr;
+            uint64_t damageAt = 0;
+            uint32_t damageType = chunkType;
+            if (haveSub && sub.GetType() == kSubChunk_RefList) {
+                if (!res->LoadRefResourceArray(sub, stream) || stream.GetPos() != sub.GetEndPos()) {
+                    damage = "reference list not read exactly";
+                    damageAt = sub.GetStartPos();
+                    damageType = sub.GetType();
+                }
+                haveSub = entry.ReadSub(sub, stream);
+            }
+            if (!damage && haveSub && res->LoadParamBlock(sub, stream)) haveSub = entry.ReadSub(sub, stream);
             AddRezRef(res, type, package, &block.pRefs[slot], header);
             LDChunk none;
             LDChunk& body = haveSub ? sub : none;
-            const uint64_t bodyAt = haveSub ? sub.GetStartPos() : entry.GetStartPos();
-            const bool loaded = res->Load(body, stream);
-            // Geometry and hierarchy bodies are refused only when they do not hold together
-            // (a count or record larger than its sub-chunk): that is damage to the file.
-            if (!loaded && (type == kRes_Geometry || type == kRes_Hierarchy)) {
-                VK_LOG("resource", "package %u: '%s' (%08X, type %u) body refused as damaged", package,
-                       header.szName, header.uiCRC, type);
-                LDChunk::ReportCorruption(haveSub ? sub.GetType() : chunkType, bodyAt,
-                                          type == kRes_Geometry ? "geometry body unreadable"
-                                                                : "hierarchy body unreadable");
+            if (!damage) {
+                damageAt = haveSub ? sub.GetStartPos() : entry.GetStartPos();
+                damageType = haveSub ? sub.GetType() : chunkType;
+                if (!res->Load(body, stream)) {
+                    damage = type == kRes_Geometry    ? "geometry body unreadable"
+                             : type == kRes_Hierarchy ? "hierarchy body unreadable"
+                                                      : "resource body unreadable";
+                } else if (haveSub && stream.GetPos() != sub.GetEndPos()) {
+                    damage = "resource body not read exactly";
+                } else if (HasMoreParts(entry, stream)) {
+                    damage = "stray data after the resource body";
+                }
+            }
+            if (damage) {
+                VK_LOG("resource", "package %u: '%s' (%08X, type %u): %s", package, header.szName, header.uiCRC, type,
+                       damage);
+                LDChunk::ReportCorruption(damageType, damageAt, damage);
                 ok = false;
             }
             VK_LOG("resource", "package %u: '%s' (%08X, type %u) created, handle %08X, count %d", package,

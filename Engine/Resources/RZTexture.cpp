@@ -70,11 +70,13 @@ bool RZTexture::Load(LDChunk& chunk, BUStream& stream) {
         mpLoadingTexture.store(t, std::memory_order_release);
     }
     if (chunk.IsClosed()) return false;
-    const bool rt = t->PreLoad(chunk, stream);
+    const bool renderTarget = t->PreLoad(chunk, stream);
     const CMTextureHeader3DS& h = t->GetHeader();
     VK_LOG("texture", "%08X: header %ux%u format %u levels %u%s", GetCRC(), h.uiWidth, h.uiHeight, h.uiFormat,
            h.uiLevels, t->HasLowQuality() ? ", with a reduced-quality part" : "");
-    return rt;
+    // PreLoad answers with the render-target flag (format 0); a header it could not read is
+    // left all zero with the flag clear.
+    return renderTarget || h.uiFormat != 0;
 }
 
 void RZTexture::Destroy(std::atomic<GRTextureImp*>& slot, GRTextureImp* keep) {

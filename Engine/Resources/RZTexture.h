@@ -44,8 +44,8 @@ public:
     // Main thread, when the graphics side starts.
     static void InstallCameraHooks();
 
-    // Creates the loading texture when there is none and reads the header. Returns the
-    // render-target flag (false also when the object cannot be made). Loading thread.
+    // Creates the loading texture when there is none and reads the header. False when the
+    // header is missing or short, or the object cannot be made. Loading thread.
     bool Load(LDChunk& chunk, BUStream& stream) override;
     // Destroys the texture objects and clears the pointers.
     void Unload() override;

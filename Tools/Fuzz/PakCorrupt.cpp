@@ -1,13 +1,18 @@
 // pakcorrupt PACKAGE OUT_DIR: writes damaged variants of a package file for the corruption
 // sweep (scripts/corrupt-sweep): truncations, flipped bytes and changed size words of the file
-// header and of chunks at every depth. OUT_DIR/variants.txt lists each variant with "fail" (the
-// damage is structural: the load must fail with an error line) or "any" (a flipped byte may hit
-// data the loader cannot tell from sound data: it must only be read safely).
+// header and of chunks at every depth; damage in the parts a load passes over (string tables of
+// either language, HUD window variants, windows of another language) and library entries that are
+// not read exactly (bodies of another size, stray bytes after a body or in a reference list).
+// OUT_DIR/variants.txt lists each variant with "fail" (the damage is structural: the load must
+// fail with an error line) or "any" (a flipped byte may hit data the loader cannot tell from sound
+// data: it must only be read safely), then the console language to run it in when it matters.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Loading/LDPakTree.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
@@ -49,6 +54,61 @@ bool Walk(const std::vector<uint8_t>& b, size_t from, size_t to, int depth, std:
     return true;
 }
 
+// One chunk of the package's tree as the engine's walk meets it, with its parent (an index
+// into the walk, -1 for a top-level chunk).
+struct TreeChunk {
+    size_t at;
+    uint32_t type;
+    uint32_t size;
+    long parent;
+};
+
+void CollectChunk(const LDPakTreeEntry& e, void* user) {
+    auto* chunks = static_cast<std::vector<TreeChunk>*>(user);
+    long parent = long(chunks->size()) - 1;
+    // The walk goes in file order: the parent is the last chunk that still holds this one.
+    while (parent >= 0 && uint64_t((*chunks)[size_t(parent)].at) + 12 + (*chunks)[size_t(parent)].size <= e.offset) {
+        parent = (*chunks)[size_t(parent)].parent;
+    }
+    chunks->push_back({size_t(e.offset), e.type, e.size, parent});
+}
+
+// The package's chunk tree as the loader walks it; empty when the walk fails.
+std::vector<TreeChunk> Tree(std::vector<uint8_t> bytes) {
+    std::vector<TreeChunk> chunks;
+    BUMemStream s;
+    s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+    if (LDWalkPakTree(s, bytes.size(), &CollectChunk, &chunks, nullptr) != kPakTree_Ok) chunks.clear();
+    return chunks;
+}
+
+bool IsA(const std::vector<TreeChunk>& t, long i, uint32_t type) { return i >= 0 && t[size_t(i)].type == type; }
+
+// The first sub-chunk of chunk i (the next chunk of the walk, when it lies inside i).
+long FirstSub(const std::vector<TreeChunk>& t, long i) {
+    const size_t next = size_t(i) + 1;
+    return next < t.size() && t[next].parent == i ? long(next) : -1;
+}
+
+// `count` bytes inserted at `at`, inside chunk i: the size words of i, of every chunk around
+// it and of the file header (when it gives one) grow with them.
+std::vector<uint8_t> Insert(const std::vector<uint8_t>& good, const std::vector<TreeChunk>& t, long i, size_t at,
+                            size_t count) {
+    std::vector<uint8_t> b = good;
+    b.insert(b.begin() + long(at), count, uint8_t(0x5A));
+    for (long c = i; c >= 0; c = t[size_t(c)].parent) Put32(b, t[size_t(c)].at + 8, t[size_t(c)].size + uint32_t(count));
+    if (Le32(good, 8) != 0) Put32(b, 8, Le32(good, 8) + uint32_t(count));
+    return b;
+}
+
+// At most `limit` of the indices, spread over them.
+std::vector<long> Spread(const std::vector<long>& all, size_t limit) {
+    std::vector<long> picked;
+    const size_t step = all.size() > limit ? (all.size() + limit - 1) / limit : 1;
+    for (size_t k = 0; k < all.size(); k += step) picked.push_back(all[k]);
+    return picked;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,13 +140,15 @@ int main(int argc, char** argv) {
     FILE* list = std::fopen((outDir + "/variants.txt").c_str(), "a");
     if (!list) return 1;
     int written = 0;
-    auto emit = [&](const std::string& kind, const std::vector<uint8_t>& bytes, const char* expect) {
+    auto emit = [&](const std::string& kind, const std::vector<uint8_t>& bytes, const char* expect,
+                    const char* language = nullptr) {
         const std::string name = base + "." + kind + ".pak";
         FILE* o = std::fopen((outDir + "/" + name).c_str(), "wb");
         if (!o) return;
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), o);
         std::fclose(o);
-        std::fprintf(list, "%s %s %s\n", name.c_str(), base.c_str(), expect);
+        std::fprintf(list, "%s %s %s%s%s\n", name.c_str(), base.c_str(), expect, language ? " " : "",
+                     language ? language : "");
         ++written;
     };
     // Truncations: empty, inside the file header, the header alone, and spread over the file.
@@ -120,6 +182,68 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> b = good;
         b[at] ^= 0xFF;
         emit("flip" + std::to_string(at), b, "any");
+    }
+    // Damage a load passes over unless it checks the whole package, and entries not read exactly,
+    // found through the loader's own view of the tree.
+    const std::vector<TreeChunk> tree = Tree(good);
+    std::vector<long> tables, variants, bodies, refLists;
+    for (long i = 0; i < long(tree.size()); ++i) {
+        const TreeChunk& c = tree[size_t(i)];
+        // A string table (2) of chunk 18: whichever language it is for.
+        if (c.type == 2 && IsA(tree, c.parent, 18)) tables.push_back(i);
+        // A HUD window variant (4) in the variants (3) of an entry of chunk 19: used or not.
+        if (c.type == 4 && IsA(tree, c.parent, 3) && tree[size_t(c.parent)].parent >= 0 &&
+            IsA(tree, tree[size_t(tree[size_t(c.parent)].parent)].parent, 19)) {
+            variants.push_back(i);
+        }
+        // A library entry's (5005) body (5001), the first of each library, and reference list (5020).
+        if (IsA(tree, c.parent, 5005) && c.type == 5001) {
+            const long library = tree[size_t(c.parent)].parent;
+            bool first = true;
+            for (long seen : bodies) first = first && tree[size_t(tree[size_t(seen)].parent)].parent != library;
+            if (first) bodies.push_back(i);
+        }
+        if (IsA(tree, c.parent, 5005) && c.type == 5020) refLists.push_back(i);
+        // A HUD window entry's (2 in chunk 19) reference list.
+        if (c.type == 5020 && IsA(tree, c.parent, 2) && IsA(tree, tree[size_t(c.parent)].parent, 19)) {
+            refLists.push_back(i);
+        }
+    }
+    for (long i : Spread(tables, 4)) {
+        const long block = FirstSub(tree, i);
+        if (block < 0) continue;
+        const size_t h = tree[size_t(block)].at;
+        std::vector<uint8_t> b = good;
+        Put32(b, h + 8, Le32(good, h + 8) + 1);
+        // Each table damaged in either console language: the other language's table too.
+        emit("table" + std::to_string(h) + "-en", b, "fail", "en");
+        emit("table" + std::to_string(h) + "-fr", b, "fail", "fr");
+    }
+    for (long i : Spread(variants, 6)) {
+        const long record = FirstSub(tree, i);
+        if (record < 0) continue;
+        const size_t h = tree[size_t(record)].at;
+        std::vector<uint8_t> b = good;
+        Put32(b, h + 8, 0xFFFFFFFFu);
+        emit("variant" + std::to_string(h), b, "fail");
+    }
+    for (long i : Spread(bodies, 8)) {
+        const TreeChunk& c = tree[size_t(i)];
+        // The body's size word 0 and one short: the entry keeps bytes no reader takes.
+        std::vector<uint8_t> b = good;
+        Put32(b, c.at + 8, 0);
+        emit("body" + std::to_string(c.at) + "-zero", b, "fail");
+        if (c.size > 0) {
+            b = good;
+            Put32(b, c.at + 8, c.size - 1);
+            emit("body" + std::to_string(c.at) + "-short", b, "fail");
+        }
+        // One stray byte after the body's data, the sizes around it grown to match.
+        emit("body" + std::to_string(c.at) + "-stray", Insert(good, tree, i, c.at + 12 + c.size, 1), "fail");
+    }
+    for (long i : Spread(refLists, 4)) {
+        const TreeChunk& c = tree[size_t(i)];
+        emit("refs" + std::to_string(c.at) + "-stray", Insert(good, tree, i, c.at + 12 + c.size, 3), "fail");
     }
     std::fclose(list);
     std::printf("%s: %d variants (%zu chunks found)\n", base.c_str(), written, headers.size());

@@ -159,7 +159,8 @@ TEST(PKPackageCorruptionTest, DamagedFilesFailWithOneErrorLine) {
          "entry count larger than the library holds"},
         {"library past its library list", patched(listed + 8, GetU32(good, listed + 8) + 4),
          "in chunk 10: sub-chunk 8 runs past its parent"},
-        {"resource header too short", patched(header + 8, 8), "resource header too short"},
+        {"resource header cut to 8 bytes (its rest reads as a sub-chunk past the entry)", patched(header + 8, 8),
+         "in chunk 5005: sub-chunk 0 runs past its parent"},
         {"body of an entry for another language past its entry", patched(refusedBody + 8, GetU32(good, refusedBody + 8) + 1),
          "in chunk 5005: sub-chunk 5001 runs past its parent"},
     };

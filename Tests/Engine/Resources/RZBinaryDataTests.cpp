@@ -46,12 +46,12 @@ TEST(RZBinaryData, SizeAndData) {
         {"empty", 0, 0, true, true},
         {"data sub-chunk shorter than the size", 40, 39, true, false},
         {"longer data: the size is read", 8, 64, true, true},
-        {"size above the limit", RZBinaryData::kMaxSize + 1, 0, false, false},
+        {"size above the limit: damage, the library fails", RZBinaryData::kMaxSize + 1, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TexResEnv e;
-        ASSERT_TRUE(e.LoadOne(kBinaryLib, "Blob", 1, tools::BinaryDataBody(c.size)));
+        ASSERT_EQ(e.LoadOne(kBinaryLib, "Blob", 1, tools::BinaryDataBody(c.size)), c.sizeOk);
         RZBinaryData* b = e.Find<RZBinaryData>(kRes_BinaryData, "Blob");
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->GetSize(), c.sizeOk ? c.size : 0u);
@@ -70,10 +70,8 @@ TEST(RZBinaryData, SizeAndData) {
     }
 }
 
+// A body without its size sub-chunk is damage: the library fails.
 TEST(RZBinaryData, MissingSizeSubChunk) {
     test::TexResEnv e;
-    ASSERT_TRUE(e.LoadOne(kBinaryLib, "NoSize", 1, {}));
-    RZBinaryData* b = e.Find<RZBinaryData>(kRes_BinaryData, "NoSize");
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->GetSize(), 0u);
+    EXPECT_FALSE(e.LoadOne(kBinaryLib, "NoSize", 1, {}));
 }

@@ -30,12 +30,13 @@ float Reference(const Samples& s, float x) {
     return s.back().second;
 }
 
-RZCurve* LoadCurve(test::TexResEnv& e, const std::string& name, const Samples& samples, int64_t nodes = -1) {
+RZCurve* LoadCurve(test::TexResEnv& e, const std::string& name, const Samples& samples, int64_t nodes = -1,
+                  bool loads = true) {
     tools::PakCurve c;
     c.samples = samples;
     const size_t n = nodes < 0 ? samples.size() : size_t(nodes);
     for (size_t i = 0; i < n; ++i) c.values.push_back(uint32_t(100 + i));
-    EXPECT_TRUE(e.LoadOne(kCurveLib, name, 1, tools::CurveBody(c)));
+    EXPECT_EQ(e.LoadOne(kCurveLib, name, 1, tools::CurveBody(c)), loads);
     return e.Find<RZCurve>(kRes_Curve, name);
 }
 
@@ -99,6 +100,7 @@ TEST(RZCurve, DegenerateData) {
         Samples samples;
         int64_t nodes;
         float x, expectedY;
+        bool loads = true;  // false: the body is refused, which fails its library as damaged
     };
     const Case cases[] = {
         {"no sample", {}, 0, 3.0f, 0.0f},
@@ -110,13 +112,13 @@ TEST(RZCurve, DegenerateData) {
         {"more nodes than samples", {{0, 0}, {1, 1}}, 5, 0.5f, 0.5f},
         {"fewer nodes than samples", {{0, 0}, {1, 1}, {2, 0}}, 1, 1.5f, 0.5f},
         {"samples out of order", {{0, 0}, {5, 5}, {2, 2}, {10, 10}}, 4, 4.0f, std::numeric_limits<float>::infinity()},
-        {"infinite x: refused", {{0, 1}, {1, 2}, {std::numeric_limits<float>::infinity(), 3}}, 3, 0.5f, 0.0f},
-        {"NaN y: refused", {{0, 1}, {1, std::numeric_limits<float>::quiet_NaN()}}, 2, 0.5f, 0.0f},
+        {"infinite x: refused", {{0, 1}, {1, 2}, {std::numeric_limits<float>::infinity(), 3}}, 3, 0.5f, 0.0f, false},
+        {"NaN y: refused", {{0, 1}, {1, std::numeric_limits<float>::quiet_NaN()}}, 2, 0.5f, 0.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TexResEnv e;
-        RZCurve* curve = LoadCurve(e, "D", c.samples, c.nodes);
+        RZCurve* curve = LoadCurve(e, "D", c.samples, c.nodes, c.loads);
         ASSERT_NE(curve, nullptr);
         const float y = curve->GetYFromXAbs(c.x);
         EXPECT_TRUE(std::isfinite(y));

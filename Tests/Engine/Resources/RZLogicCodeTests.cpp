@@ -14,10 +14,10 @@ constexpr uint32_t kLogicLib = 8;
 
 class RZLogicCodeTest : public ::testing::Test {
 protected:
-    RZLogicCode* Load(const tools::PakResource& entry) {
+    RZLogicCode* Load(const tools::PakResource& entry, bool loads = true) {
         tools::PakWriter w;
         tools::WriteLibrary(w, kLogicLib, {entry});
-        EXPECT_TRUE(mEnv.LoadChunkBytes(w.Data(), 2));
+        EXPECT_EQ(mEnv.LoadChunkBytes(w.Data(), 2), loads);
         RZResource* r = mEnv.Resources().GetResourceByCRC(1, tools::PakCrc(entry.name));
         if (r != nullptr) r->Release();
         return static_cast<RZLogicCode*>(r);
@@ -33,11 +33,13 @@ TEST_F(RZLogicCodeTest, ClassNameIsTerminatedWhateverTheFileHolds) {
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(std::strlen(code->GetClassName()), 59u);
 
-    tools::PakResource shortBody = tools::LogicResource("Short");
-    shortBody.body.resize(20);
-    RZLogicCode* refused = Load(shortBody);
-    ASSERT_NE(refused, nullptr);
-    EXPECT_STREQ(refused->GetClassName(), "");
+    // A body shorter or longer than the 60-byte name is damage: its library fails.
+    for (const size_t size : {size_t(20), size_t(61), size_t(64)}) {
+        SCOPED_TRACE(testing::Message() << "body of " << size << " bytes");
+        tools::PakResource damaged = tools::LogicResource("Damaged" + std::to_string(size));
+        damaged.body.resize(size);
+        Load(damaged, false);
+    }
 }
 
 TEST_F(RZLogicCodeTest, SharedTableIsMadeOnceAndALargerCountIsRefused) {

@@ -80,13 +80,16 @@ TEST(RZMotionTrail, PointCountIsClampedBeforeTheIntegerConversion) {
     }
 }
 
-TEST(RZMotionTrail, ShortRecordIsRefused) {
-    test::TexResEnv e;
-    tools::PakTrail t;
-    std::vector<uint8_t> body = tools::TrailBody(t);
-    body.resize(300);
-    ASSERT_TRUE(e.LoadOne(kTrailLib, "Short", 5, body));
-    RZMotionTrail* m = e.Find<RZMotionTrail>(kRes_MotionTrail, "Short");
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->GetPointCount(), 0u);
+// A record shorter or longer than its version's is damage: the library fails, no empty trail
+// is left to look loaded.
+TEST(RZMotionTrail, RecordOfAnotherSizeIsDamage) {
+    for (const size_t size : {size_t(0), size_t(300), size_t(311), size_t(313)}) {
+        SCOPED_TRACE(testing::Message() << "record of " << size << " bytes");
+        test::TexResEnv e;
+        tools::PakTrail t;
+        std::vector<uint8_t> body = tools::TrailBody(t);
+        ASSERT_EQ(body.size(), 312u);
+        body.resize(size);
+        EXPECT_FALSE(e.LoadOne(kTrailLib, "Damaged", 5, body));
+    }
 }

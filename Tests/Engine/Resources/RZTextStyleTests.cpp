@@ -63,11 +63,8 @@ TEST(RZTextStyle, ShortRecordIsRefused) {
     std::vector<uint8_t> body = tools::TextStyleBody(s);
     body.resize(body.size() - 8);
     body[8] = uint8_t(body.size() - 12);  // the sub-chunk's size: 44 bytes
-    ASSERT_TRUE(e.LoadOne(kStyleLib, "Short", 1, body));
-    RZTextStyle* st = e.Find<RZTextStyle>(kRes_TextStyle, "Short");
-    ASSERT_NE(st, nullptr);
-    EXPECT_EQ(st->GetFlags(), 0u);
-    EXPECT_FLOAT_EQ(st->GetScaleX(), 0.0f);
+    // A refused record is damage: the library fails.
+    EXPECT_FALSE(e.LoadOne(kStyleLib, "Short", 1, body));
 }
 
 TEST(RZTextStyle, FontReferenceAndMeasuredWidth) {
