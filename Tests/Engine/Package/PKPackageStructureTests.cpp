@@ -16,9 +16,9 @@
 #include "Support/LogRecorder.h"
 #include "Support/PackageTestEnv.h"
 #include "Support/TempRomDir.h"
-#include "Tools/PakFixtures/LevelFixtures.h"
-#include "Tools/PakFixtures/PakFixtures.h"
-#include "Tools/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 // Named, so that the suite's unity build keeps these helpers apart from its other files'.
 namespace pkstructure {
