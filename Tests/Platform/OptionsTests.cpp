@@ -143,7 +143,7 @@ TEST(PlatformOptions, UsageListsTheChosenOptionsAndTheChannels) {
     const std::string all = platform::OptionsUsage();
     unsigned count = 0;
     const platform::LogChannelInfo* channels = platform::LogKnownChannels(&count);
-    EXPECT_EQ(count, 37u);
+    EXPECT_EQ(count, 39u);
     for (unsigned i = 0; i < count; ++i) {
         SCOPED_TRACE(channels[i].name);
         EXPECT_NE(all.find("\n  " + std::string(channels[i].name) + " "), std::string::npos);
