@@ -56,6 +56,7 @@ const OptionText kOptionTexts[] = {
     {kOpt_Input, "  --input FILE       per-frame input script\n"},
     {kOpt_Log, "  --log A,B          enable logging channels (all: every channel; see below)\n"},
     {kOpt_Language, "  --language NAME    console language (en, fr, de, it, es, ja, zh, ko, nl, ...)\n"},
+    {kOpt_SoundMode, "  --sound-mode MODE  the console's sound output: mono, stereo (the default) or surround\n"},
     {kOpt_AppMemory, "  --app-memory SIZE  application memory, 48M to 2G (default 128M)\n"},
     {kOpt_Png, "  --png DIR          write the shown displays as PNG files to DIR (created when missing)\n"},
     {kOpt_PngEvery, "  --png-every N      write them every Nth frame (default 1)\n"},
@@ -120,7 +121,7 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                                    {"--png", kOpt_Png},       {"--png-every", kOpt_PngEvery},
                                    {"--window", kOpt_Window}, {"--scale", kOpt_Scale},
                                    {"--eye", kOpt_Eye},       {"--3d-slider", kOpt_3DSlider},
-                                   {"--frame-clock", kOpt_FrameClock}};
+                                   {"--frame-clock", kOpt_FrameClock}, {"--sound-mode", kOpt_SoundMode}};
     Options o;
     bool eyeGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -238,6 +239,18 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                 }
                 eyeGiven = true;
                 break;
+            case kOpt_SoundMode:
+                if (std::strcmp(v, "mono") == 0) {
+                    o.soundMode = 0;
+                } else if (std::strcmp(v, "stereo") == 0) {
+                    o.soundMode = 1;
+                } else if (std::strcmp(v, "surround") == 0) {
+                    o.soundMode = 2;
+                } else {
+                    *error = std::string("bad sound mode '") + v + "' (mono, stereo or surround)";
+                    return false;
+                }
+                break;
             case kOpt_3DSlider:
                 if (!ParseSliderValue(v, &o.slider3d)) {
                     *error = std::string("bad 3D slider position '") + v + "' (a decimal number from 0 to 1)";
@@ -279,6 +292,7 @@ bool ApplyOptions(const Options& options, std::string* error, int* exitStatus) {
     sOptions = options;
     if (!options.logChannels.empty()) LogEnableList(options.logChannels.c_str());
     SetSystemLanguage(options.language);
+    SetSoundOutputMode(options.soundMode);
     SetAppMemorySize(options.appMemory);
     AppletSetCloseAfterFrames(options.frames);
     SaveDataSetHostDirectory(options.saveDir.c_str());

@@ -1,6 +1,8 @@
 // Audio manager life cycle and per-frame pass.
 #include "Engine/Audio/ADAudioMgr.h"
 
+#include "Engine/Audio/RZAudioCategory.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
 
 alignas(16) unsigned char guiAudioMgrBuf[sizeof(ADAudioMgr)];
@@ -8,19 +10,96 @@ ADAudioMgr* gpAudioMgrPtr = nullptr;
 
 namespace {
 bool sbInitFailsForTest = false;
+
+void SortByKey(ADCue** a, int lo, int hi) {
+    // Quicksort with the middle element as pivot, ascending keys.
+    while (lo < hi) {
+        const float pivot = a[lo + (hi - lo) / 2]->Get3DUpdateKey();
+        int i = lo, j = hi;
+        while (i <= j) {
+            while (a[i]->Get3DUpdateKey() < pivot) ++i;
+            while (a[j]->Get3DUpdateKey() > pivot) --j;
+            if (i <= j) {
+                ADCue* t = a[i];
+                a[i] = a[j];
+                a[j] = t;
+                ++i;
+                --j;
+            }
+        }
+        if (j - lo < hi - i) {
+            SortByKey(a, lo, j);
+            lo = i;
+        } else {
+            SortByKey(a, i, hi);
+            hi = j;
+        }
+    }
+}
+}  // namespace
+
+void ADCue::Update(float) {
+    if (mbWants3D && gpAudioMgrPtr) gpAudioMgrPtr->AddCueToList(this);
 }
 
-ADAudioMgr::ADAudioMgr() { VK_LOG("engine", "construct ADAudioMgr"); }
+ADAudioMgr::ADAudioMgr() {
+    RZAudioCategory::StaticInit();
+    VK_LOG("engine", "construct ADAudioMgr");
+}
 
 ADAudioMgr::~ADAudioMgr() { VK_LOG("engine", "destroy ADAudioMgr"); }
 
 bool ADAudioMgr::Init() {
     VK_LOG("engine", "init ADAudioMgr");
-    return !sbInitFailsForTest;
+    if (sbInitFailsForTest) return false;
+    return ADAudioMgrImp::Init() != 0;
 }
 
-void ADAudioMgr::Update(float measuredTime) { VK_LOG("passes", "ADAudioMgr::Update %.9g", measuredTime); }
+void ADAudioMgr::Update(float dt) {
+    VK_LOG("passes", "ADAudioMgr::Update %.9g", dt);
+    mfAudioTime += dt;
+    const bool switching = gpResourceMgrPtr && gpResourceMgrPtr->GetDiscardableLoader().IsLanguageChangeRequested();
+    if (!switching) ProcessAPICalls();
+    UpdateListeners();
+    UpdateCues(dt);
+    for (RZAudioCategory* c : mapDucking) {
+        if (!c) continue;
+        c->ClearCategoryFlags(RZAudioCategory::kFlag_DuckingVoicePlaying);
+        if (c->GetParent()) c->GetParent()->SetDuckingVoicePlaying(false);
+    }
+    UpdateVoices(dt);
+    for (RZAudioCategory* c : mapDucking) {
+        if (c) c->UpdateDuckedState(dt);
+    }
+    ADAudioMgrImp::Update(dt);
+}
 
-void ADAudioMgr::Terminate() { VK_LOG("engine", "ADAudioMgr::Terminate"); }
+void ADAudioMgr::UpdateCues(float dt) {
+    Empty3DArray();
+    for (ADCue* c = GetNext(nullptr); c; c = GetNext(c)) c->Update(dt);
+    if (mCuesTo3D.size() > 1) SortByKey(mCuesTo3D.data(), 0, int(mCuesTo3D.size()) - 1);
+    const size_t n = mCuesTo3D.size() < kMax3DUpdatesPerFrame ? mCuesTo3D.size() : kMax3DUpdatesPerFrame;
+    for (size_t i = 0; i < n; ++i) mCuesTo3D[i]->Update3DVolume();
+    UpdateSoundTracks(dt);
+    // Finished cues leave the table; sound-track cues are deleted by their owner.
+    ADCue* c = GetNext(nullptr);
+    while (c) {
+        ADCue* next = GetNext(c);
+        if (c->GetState() == kCueState_Finished && !(c->GetFlags() & ADCue::kFlag_SoundTrack)) {
+            RemoveFromGlobalList(c->GetHandle());
+            delete c;
+        }
+        c = next;
+    }
+}
+
+void ADAudioMgr::Terminate() {
+    VK_LOG("engine", "ADAudioMgr::Terminate");
+    if (muiParseStarted.load(std::memory_order_acquire)) mParseThread.JoinThread();
+    while (ADCue* c = GetNext(nullptr)) {
+        RemoveFromGlobalList(c->GetHandle());
+        delete c;
+    }
+}
 
 void ADAudioMgr::SetInitFailsForTest(bool fails) { sbInitFailsForTest = fails; }

@@ -1,24 +1,36 @@
 // The audio manager: sound cues, their queued calls and the audio pass of each frame.
 #pragma once
 
-#include "Engine/Audio/ADAudioMgrBC.h"
+#include "Engine/Audio/3ds/ADAudioMgrImp.h"
 
 // Public audio manager. Constructed, initialised, updated and destroyed by the engine manager
-// on the main thread. Produces no sound until the audio system exists.
-class ADAudioMgr : public ADAudioMgrBC {
+// on the main thread.
+class ADAudioMgr : public ADAudioMgrImp {
 public:
     ADAudioMgr();
-    ~ADAudioMgr();
+    ~ADAudioMgr() override;
 
-    // Prepares audio; false on failure (start-up then ends).
+    // Starts the platform layer and the sound-track manager; false on failure (start-up then
+    // ends).
     bool Init();
     // Audio pass of every frame, with the measured frame time times the time scale.
-    void Update(float measuredTime);
-    // Ends audio at engine termination.
+    void Update(float dt);
+    // Waits for the stream parsing thread, then deletes every cue of the table.
     void Terminate();
+    // The cue step: updates every cue, recomputes the 3D mix of at most 25 of them (the
+    // smallest keys first), then deletes the finished cues that no sound track owns.
+    void UpdateCues(float dt);
 
     // Makes the next Init calls fail (tests). Main thread.
     static void SetInitFailsForTest(bool fails);
+
+private:
+    // Steps whose owners come later: the queued calls, the listeners, the sound-track manager
+    // and the voice manager.
+    void ProcessAPICalls() {}
+    void UpdateListeners() {}
+    void UpdateSoundTracks(float) {}
+    void UpdateVoices(float) {}
 };
 
 // Static storage of the audio manager and its published pointer.

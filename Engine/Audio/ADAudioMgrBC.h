@@ -1,22 +1,208 @@
-// Portable part of the audio manager.
+// Portable part of the audio manager: the cue table, listeners, master volumes and pitches, the
+// curve variables and cue presets, the call queue, the occlusion maps, the ducking registry, the
+// streams table and the streamed subtitle slots.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
-// Base of the audio manager. Main thread.
+#include "BaseUtils/BUCriticalSection.h"
+#include "BaseUtils/BUThread.h"
+#include "BaseUtils/Math/BUMatrix.h"
+#include "Engine/Audio/ADCue.h"
+#include "Engine/Audio/ADStreamsTable.h"
+
+class ADAudioMgrBC;
+class ADOcclusionMap;
+class RZAudioCategory;
+struct APIAudioParameters;
+struct AudioRPCCurveData;
+
+// One of the two listeners (placement comes with 3D sound).
+struct ADListener {
+    uint32_t hObject = 0xFFFFFFFFu;  // game object, -1 none
+    BUMatrix mMatrix;
+    float fVolume = 1.0f;
+};
+
+// The "Audio Stream Parsing" thread: reads the streams table once.
+class ADStreamDatThread : public BUThread {
+public:
+    explicit ADStreamDatThread(ADAudioMgrBC* owner) : mpOwner(owner) {}
+    int MainThreadEntryFn() override;
+
+private:
+    ADAudioMgrBC* mpOwner;
+};
+
+// Main thread unless a member says otherwise.
 class ADAudioMgrBC {
 public:
-    ADAudioMgrBC() = default;
-    ~ADAudioMgrBC() = default;
+    static constexpr uint32_t kCueBuckets = 509;
+    static constexpr uint32_t kHashBuckets = 127;
+    static constexpr uint32_t kDuckingSlots = 128;
+    static constexpr uint32_t kSubtitleSlots = 32;
+    static constexpr uint32_t kMax3DUpdatesPerFrame = 25;
+    static constexpr uint32_t k3DArrayReserve = 64;
+    static constexpr uint32_t k3DArrayGrowth = 32;
+    // Streaming flags.
+    static constexpr uint32_t kStreaming_Parsed = 0x1;
+    static constexpr uint32_t kStreaming_Success = 0x2;
+
+    struct RPCVariable {
+        uint32_t uiCRC;
+        RPCVariable* pNext;
+        float fDefault, fMin, fMax;
+    };
+    struct CuePreset {
+        CuePreset* pNext;
+        ResourceHandle hCue;
+        ResourceHandle hRPC;
+    };
+
+    ADAudioMgrBC();
+    virtual ~ADAudioMgrBC();
     ADAudioMgrBC(const ADAudioMgrBC&) = delete;
     ADAudioMgrBC& operator=(const ADAudioMgrBC&) = delete;
 
-    // Called at the start of the main loop: starts reading the audio stream table unless it is
-    // already loaded.
-    void StartStreamingDataLoading();
+    // Output mode: 1 mono, 2 stereo, 4 surround.
+    uint32_t GetOutputMode() const { return muiOutputMode; }
+    // Speaker channels of the mode (6 and 8 count as 5 and 7).
+    uint32_t GetSpeakerChannelCount() const;
+    static uint32_t OutputModeFromSetting(uint8_t setting) { return setting == 0 ? 1 : setting == 2 ? 4 : 2; }
 
-    // The streamed strings' timed sub-strings (subtitles of streamed sounds): their number and
-    // the start and end of one. No streamed string table is read yet: 0 and false.
-    uint32_t GetStreamingSubStringCount(uint32_t index) const;
-    bool GetStreamingSubStringTimes(uint32_t index, uint32_t sub, float& start, float& end) const;
+    // Master, sound-track and SFX volumes and pitches; each change counts.
+    void SetMasterVolume(float v);
+    void SetSoundTrackVolume(float v);
+    void SetSFXVolume(float v);
+    void SetMasterPitch(float p);
+    void SetSoundTrackPitch(float p);
+    void SetSFXPitch(float p);
+    float GetMasterVolume() const { return mfMasterVolume; }
+    float GetSoundTrackVolume() const { return mfSoundTrackVolume; }
+    float GetSFXVolume() const { return mfSFXVolume; }
+    float GetMasterPitch() const { return mfMasterPitch; }
+    uint16_t GetVolumeChangeCounter() const { return muiVolumeCounter; }
+    uint16_t GetPitchChangeCounter() const { return muiPitchCounter; }
+    float GetAudioTime() const { return mfAudioTime; }
+
+    // A fresh AudioHandle (the first is 1). Any thread.
+    AudioHandle NewAudioHandle() { return AudioHandle(miHandleCounter.fetch_add(1, std::memory_order_acq_rel) + 1); }
+
+    // Cue table.
+    ADCue* GetCueGlobal(AudioHandle handle) const;
+    void AddToGlobalList(ADCue* cue);
+    void RemoveFromGlobalList(AudioHandle handle);
+    uint32_t GetCueCount() const { return muiCueCount; }
+    // Iteration: the next cue after cue (null: the first), null at the end.
+    ADCue* GetNext(ADCue* cue) const;
+    // Appends to this frame's cues to 3D-update.
+    void AddCueToList(ADCue* cue);
+    const std::vector<ADCue*>& GetCuesTo3DUpdate() const { return mCuesTo3D; }
+
+    // Ducking registry: 0 when all 128 slots are taken.
+    int RegisterDuckingCategory(RZAudioCategory* category);
+    void UnregisterDuckingCategory(RZAudioCategory* category);
+    RZAudioCategory* GetDuckingCategory(uint32_t slot) const { return slot < kDuckingSlots ? mapDucking[slot] : nullptr; }
+
+    // Curve variables (the first registration of a CRC stays).
+    void CreateRPCVariable(uint32_t crc, float def, float min, float max);
+    const RPCVariable* FindRPCVariable(uint32_t crc) const;
+    uint32_t GetRPCVariableCount() const { return muiRPCVariableCount; }
+    // Cue presets: cue resource to distance-curve resource.
+    void SetCuePreset(ResourceHandle cue, ResourceHandle rpc);
+    ResourceHandle GetCuePreset(ResourceHandle cue) const;
+    // Curve evaluation with the caller's segment cache.
+    static float CalculateRPC(float x, const AudioRPCCurveData* curve, uint32_t& segment);
+
+    // Loaded occlusion maps (not owned here yet).
+    void AddOcclusionMap(ADOcclusionMap* map);
+    void RemoveOcclusionMap(ADOcclusionMap* map);
+    uint32_t GetOcclusionMapCount() const { return uint32_t(mOcclusionMaps.size()); }
+
+    // Call queue storage: the calls themselves come with the queued calls.
+    APIAudioParameters* GetQueueHead() const { return mpQueueHead; }
+    BUCriticalSection& GetQueueLock() { return mQueueLock; }
+
+    // Streams table. StartStreamingDataLoading starts the parsing thread once (unless parsed);
+    // WaitForStreamsTable starts it when needed and waits until the parse has ended (1 ms
+    // sleeps). Any thread.
+    void StartStreamingDataLoading();
+    void WaitForStreamsTable();
+    uint32_t GetStreamingFlags() const { return muiStreamingFlags.load(std::memory_order_acquire); }
+    uint32_t GetStreamsVersion() const { return muiStreamsVersion; }
+    const ADStreamsTable& GetStreamsTable() const { return mStreams; }
+    // Lookups after a successful parse; null otherwise.
+    const ADStreamRecord* FindStreamRecord(uint32_t key) const;
+    const ADMultiStreamsData* FindMultiStream(uint32_t key) const;
+    // The language whose records and subtitles are used (the engine's active language at parse
+    // time; tests set it).
+    Languages_e GetStreamsLanguage() const { return meStreamsLanguage; }
+    void SetStreamsLanguage(Languages_e l) { meStreamsLanguage = l; }
+    // Tests: parses a table from a stream as the parsing thread would (sets the flags).
+    bool ParseStreamsFrom(BUStream& stream, uint64_t size, const char* name);
+
+    // Streamed subtitle slots.
+    int32_t GetStreamingStringFreeIndex(void* owner);
+    // Frees the slot's block; null data empties it; else the slot keeps a copy of the active
+    // language's block (refused, slot emptied, when the block does not hold together).
+    bool SetStreamingStringInfo(uint32_t slot, const uint8_t* data, uint32_t size, void* owner);
+    uint32_t GetStreamingSubStringCount(uint32_t slot) const;
+    bool GetStreamingSubStringTimes(uint32_t slot, uint32_t line, float& start, float& end) const;
+    const char16_t* GetStreamingLocalizedString(uint32_t slot, uint32_t line) const;
+
+    // Listeners.
+    ADListener& GetListener(uint32_t i) { return maListeners[i & 1]; }
+    uint32_t GetListenerCount() const { return muiListenerCount; }
+    uint32_t GetDefault2DListener() const { return muiDefault2DListener; }
+    uint32_t GetRaySerial() const { return muiRaySerial; }
+
+protected:
+    // Reads "L:/Streams.dat" on the parsing thread; 1 when the file could not be opened.
+    virtual int ParseStreamsDat() { return 1; }
+    // After the parse (with or without success), on the parsing thread.
+    virtual void OnStreamsParsed() {}
+    void SetStreamingFlags(uint32_t bits) { muiStreamingFlags.fetch_or(bits, std::memory_order_acq_rel); }
+    void Empty3DArray();
+
+    friend class ADStreamDatThread;
+
+    uint32_t muiOutputMode = 2;
+    uint16_t muiVolumeCounter = 0;
+    float mfMasterVolume = 1.0f;
+    float mfSoundTrackVolume = 1.0f;
+    float mfSFXVolume = 1.0f;
+    uint16_t muiPitchCounter = 0;
+    float mfMasterPitch = 0.0f;
+    float mfSoundTrackPitch = 0.0f;
+    float mfSFXPitch = 0.0f;
+    uint32_t muiStreamsVersion = 0;
+    std::atomic<uint32_t> muiStreamingFlags{0};
+    std::atomic<int32_t> miHandleCounter{0};
+    float mfAudioTime = 0.0f;
+    ADCue* mapCueBuckets[kCueBuckets];
+    uint32_t muiCueCount = 0;
+    ADListener maListeners[2];
+    uint32_t muiListenerCount = 0;
+    uint32_t muiDefault2DListener = 0;
+    bool mbListenersMoved = false;
+    std::vector<uint8_t> maSubtitleBlocks[kSubtitleSlots];
+    bool mabSubtitleTaken[kSubtitleSlots] = {};
+    RPCVariable* mapRPCBuckets[kHashBuckets];
+    uint32_t muiRPCVariableCount = 0;
+    CuePreset* mapPresetBuckets[kHashBuckets];
+    uint32_t muiPresetCount = 0;
+    APIAudioParameters* mpQueueHead = nullptr;
+    APIAudioParameters* mpQueueTail = nullptr;
+    std::vector<ADOcclusionMap*> mOcclusionMaps;
+    ADStreamDatThread mParseThread;
+    std::atomic<uint32_t> muiParseStarted{0};
+    RZAudioCategory* mapDucking[kDuckingSlots] = {};
+    ADStreamsTable mStreams;
+    Languages_e meStreamsLanguage = kLanguage_English;
+    uint32_t muiRaySerial = 500;
+    std::vector<ADCue*> mCuesTo3D;
+    bool mbListenersDirty = false;
+    BUCriticalSection mQueueLock;
 };

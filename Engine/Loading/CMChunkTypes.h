@@ -92,3 +92,23 @@ enum CMAnimSubChunks_e : uint32_t {
     kSubAnimTree_Blenders = 1302,
     kSubAnimTree_Links = 1303
 };
+
+// Sub-chunks of the audio resources: the sound's header, tracks and events (their type gives the
+// event kind), the sound's curve list, the distance-curve header and curves, and the sample's
+// streamed data (header, subtitle, sample).
+enum CMAudioSubChunks_e : uint32_t {
+    kSubAudio_SoundHeader = 1000,
+    kSubAudio_Track = 1001,
+    kSubAudio_TrackHeader = 1002,
+    kSubAudio_SoundCurves = 1003,
+    kSubAudio_PlayEvent = 1008,
+    kSubAudio_StopEvent = 1009,
+    kSubAudio_PitchEvent = 1010,
+    kSubAudio_VolumeEvent = 1011,
+    kSubAudio_NotifyEvent = 1012,
+    kSubAudio_RPCHeader = 1016,
+    kSubAudio_RPCCurve = 1017,
+    kSubAudio_SampleHeader = 1020,
+    kSubAudio_Subtitle = 1024,
+    kSubAudio_Sample = 1025
+};

@@ -21,6 +21,11 @@
 #include "Engine/Resources/RZAnimGraph.h"
 #include "Engine/Resources/RZAnimTree.h"
 #include "Engine/Resources/RZAnimationCue.h"
+#include "Engine/Audio/RZAudioCategory.h"
+#include "Engine/Audio/RZAudioCue.h"
+#include "Engine/Audio/RZAudioRPC.h"
+#include "Engine/Audio/RZAudioSample.h"
+#include "Engine/Audio/RZAudioSound.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZLogicCode.h"
@@ -170,6 +175,24 @@ RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
             RZAnimTree::StaticInit();
             return new RZAnimTree(crc);
         case kRes_AnimGraph: return new (std::nothrow) RZAnimGraph(crc);
+        case kRes_AudioRPC:
+            RZAudioRPC::StaticInit();
+            return new RZAudioRPC(crc);
+        case kRes_AudioReverb:
+            RZAudioReverb::StaticInit();
+            return new RZAudioReverb(crc);
+        case kRes_AudioCategory:
+            RZAudioCategory::StaticInit();
+            return new RZAudioCategory(crc);
+        case kRes_AudioSample:
+            RZAudioSample::StaticInit();
+            return new RZAudioSample(crc);
+        case kRes_AudioSound:
+            RZAudioSound::StaticInit();
+            return new RZAudioSound(crc);
+        case kRes_AudioCue:
+            RZAudioCue::StaticInit();
+            return new RZAudioCue(crc);
         default: return nullptr;
     }
 }
@@ -178,7 +201,8 @@ bool RZResourceMgrBC::HasClass(uint32_t type) {
     if (RZTextureFamilyHasClass(type) || type == kRes_ParticleType) return true;
     return type == kRes_LogicCode || type == kRes_ResourcesList || type == kRes_ParamBlock ||
            type == kRes_Hierarchy || type == kRes_Geometry || type == kRes_HAnim || type == kRes_AnimationCue ||
-           type == kRes_AnimTree || type == kRes_AnimGraph;
+           type == kRes_AnimTree || type == kRes_AnimGraph || type == kRes_AudioRPC || type == kRes_AudioReverb ||
+           type == kRes_AudioCategory || type == kRes_AudioSample || type == kRes_AudioSound || type == kRes_AudioCue;
 }
 
 bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_t package) {

@@ -12,6 +12,7 @@
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/MakeDemo/RefResDemo.h"
+#include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 #include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
     tools::WritePackageHeader(main, 1, "demo", "main package");
     tools::WritePackageList(main, {{2, "Level", {3}}, {3, "Common", {}}, {4, "Missing", {}}, {5, "DemoLevel", {}},
                                    tools::TexResDemoListEntry(),
-                                   {streamlevel::kStreamLevelIndex, "StreamLevel", {}}, huddemo::HudDemoListEntry()});
+                                   {streamlevel::kStreamLevelIndex, "StreamLevel", {}}, huddemo::HudDemoListEntry(),
+                                   soundbank::SoundDemoListEntry()});
     tools::WriteLibrary(main, kLogicLibrary, {LogicResource("GameManager"), LogicResource("HudManager")});
     tools::WriteLibrary(main, kResourcesListLibrary, {List("MainList", {"GameManager", "HudManager"})});
     tools::WriteStreamedDataStart(main);
@@ -183,7 +185,8 @@ int main(int argc, char** argv) {
 
     if (!Save(main, root, "Data/Main.pak") || !Save(common, root, "Data/Common.pak") ||
         !Save(level, root, "Data/Level.pak") || !Save(demo, root, "Data/DemoLevel.pak") ||
-        !tools::SaveTexResDemo(root) || !streamlevel::WriteStreamLevel(root) || !huddemo::WriteHudDemo(root)) {
+        !tools::SaveTexResDemo(root) || !streamlevel::WriteStreamLevel(root) || !huddemo::WriteHudDemo(root) ||
+        !soundbank::SaveSoundDemo(root)) {
         return 1;
     }
 
@@ -204,7 +207,7 @@ int main(int argc, char** argv) {
         "26 unload 2   # Level goes, then Common with its last reference\n"
         "40 unload 4\n" +
         SortedByFrame(std::string(tools::TexResDemoScript()) + streamlevel::StreamLevelScript() +
-                      huddemo::HudDemoScript());
+                      huddemo::HudDemoScript() + soundbank::SoundDemoScript());
     const std::string path = root + "/Debug/PackageScript.txt";
     mkdir((root + "/Debug").c_str(), 0755);
     return tools::WriteHostFile(path, script) ? 0 : 1;

@@ -1,0 +1,148 @@
+// The demo's audio data.
+#include "Tools/Lib/soundbank/SoundDemo.h"
+
+#include "Engine/Loading/CMChunkTypes.h"
+#include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+
+namespace soundbank {
+namespace {
+
+constexpr uint32_t kRate = 32000;
+
+tools::PakStreamedEntry Entry(const std::string& name, const std::vector<uint8_t>& body, uint16_t version = 1) {
+    tools::PakStreamedEntry e;
+    e.name = name;
+    e.bodyVersion = version;
+    e.body = body;
+    return e;
+}
+
+Sound OneSample(const std::string& category, const std::string& sample, uint32_t flags = 0, uint32_t loops = 0) {
+    Sound s;
+    s.category = category;
+    Event e;
+    e.flags = flags;
+    e.loops = loops;
+    e.samples = {sample};
+    s.tracks = {Track{1, 0, 0, 0, {e}}};
+    return s;
+}
+
+std::vector<uint8_t> Adpcm(const std::vector<int16_t>& pcm) {
+    ADDspAdpcmHeader h;
+    return EncodeAdpcm(pcm, kRate, h);
+}
+
+}  // namespace
+
+tools::PakListEntry SoundDemoListEntry() { return {kSoundDemoIndex, "Sound", {}}; }
+
+std::vector<std::string> SoundDemoNames() {
+    return {"DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep", "Step1", "Step2", "Step3",
+            "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3", "DemoLantern", "DemoMusicA",
+            "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop", "MusicGroup", "Distance"};
+}
+
+void WriteSoundDemoPackage(tools::PakWriter& w, uint32_t index) {
+    w.FileHeader();
+    tools::WritePackageHeader(w, index, "demo", "sound");
+    Curve distance;
+    distance.variable = "Distance";
+    distance.max = 100;
+    distance.flags = 0x10000000;
+    distance.cutOff = 50;
+    distance.x = {0, 5, 20, 40};
+    distance.y = {0, 0, -12, -40};
+    std::vector<tools::PakStreamedEntry> rpc = {Entry("DemoDistance", RPCBody({distance}))};
+    Category master;
+    Category sfx, music, ambiance, voice;
+    sfx.parent = music.parent = ambiance.parent = voice.parent = "Master";
+    sfx.volume = 0.9f;
+    music.volume = 0.7f;
+    music.duckedVolume = 0.3f;
+    music.attack = 0.2f;
+    music.release = 0.5f;
+    music.duckers = {"Voice"};
+    std::vector<tools::PakStreamedEntry> cats = {Entry("Master", CategoryBody(master), 5), Entry("SFX", CategoryBody(sfx), 5),
+                                                 Entry("Music", CategoryBody(music), 5),
+                                                 Entry("Ambiance", CategoryBody(ambiance), 5),
+                                                 Entry("Voice", CategoryBody(voice), 5)};
+    std::vector<tools::PakStreamedEntry> samples = {
+        Entry("Beep", {}), Entry("Step1", {}), Entry("Step2", {}), Entry("Step3", {}), Entry("Lantern", {})};
+    samples[0].streamed = SampleStreamed({Sine(880, 0.3f, kRate)}, kRate);
+    samples[1].streamed = SampleStreamed({NoiseBurst(0.08f, kRate, 1)}, kRate);
+    samples[2].streamed = SampleStreamed({NoiseBurst(0.08f, kRate, 2)}, kRate);
+    samples[3].streamed = SampleStreamed({Click(0.05f, kRate)}, kRate);
+    samples[4].streamed = SampleStreamed({Chirp(300, 600, 1.0f, kRate)}, kRate);
+    std::vector<tools::PakStreamedEntry> sounds = {
+        Entry("DemoBeep", SoundBody(OneSample("SFX", "Beep"))),
+        Entry("DemoStep1", SoundBody(OneSample("SFX", "Step1"))),
+        Entry("DemoStep2", SoundBody(OneSample("SFX", "Step2"))),
+        Entry("DemoStep3", SoundBody(OneSample("SFX", "Step3"))),
+        Entry("DemoLantern", SoundBody(OneSample("SFX", "Lantern", 1u << 2))),
+        Entry("DemoMusicA", SoundBody(OneSample("Music", "MusicA", 0x80000000u | 1u << 2))),
+        Entry("DemoMusicB", SoundBody(OneSample("Music", "MusicB", 0x80000000u | 1u << 2))),
+        Entry("DemoAmbiance", SoundBody(OneSample("Ambiance", "AmbianceLoop", 0x80000000u | 1u << 2)))};
+    Cue beep;
+    beep.sounds = {"DemoBeep"};
+    Cue step;
+    step.flags = 2u << 7;
+    step.sounds = {"DemoStep1", "DemoStep2", "DemoStep3"};
+    Cue lantern;
+    lantern.flags = 1u << 9;
+    lantern.sounds = {"DemoLantern"};
+    lantern.curve = "DemoDistance";
+    Cue musicA, musicB, amb;
+    musicA.sounds = {"DemoMusicA"};
+    musicB.sounds = {"DemoMusicB"};
+    amb.sounds = {"DemoAmbiance"};
+    std::vector<tools::PakStreamedEntry> cues = {
+        Entry("DemoBeep", CueBody(beep), 6),       Entry("DemoStep", CueBody(step), 6),
+        Entry("DemoLantern", CueBody(lantern), 6), Entry("DemoMusicA", CueBody(musicA), 6),
+        Entry("DemoMusicB", CueBody(musicB), 6),   Entry("DemoAmbiance", CueBody(amb), 6)};
+    tools::WriteStreamedLibrary(w, kChunk_AudioRPCLib, rpc);
+    tools::WriteStreamedLibrary(w, kChunk_AudioCategoryLib, cats);
+    const std::vector<size_t> patches = tools::WriteStreamedLibrary(w, kChunk_AudioSampleLib, samples);
+    tools::WriteStreamedLibrary(w, kChunk_AudioSoundLib, sounds);
+    tools::WriteStreamedLibrary(w, kChunk_AudioCueLib, cues);
+    tools::WriteStreamedDataStart(w);
+    tools::WriteStreamedData(w, samples, patches);
+}
+
+std::vector<uint8_t> DemoStreamsDat() {
+    StreamsFile f;
+    f.version = 11;
+    f.languages = {1, 2};
+    auto stream = [](const char* name, const std::vector<int16_t>& pcm) {
+        Stream s;
+        s.name = name;
+        s.rate = kRate;
+        s.frames = uint32_t(pcm.size());
+        s.data = Adpcm(pcm);
+        return s;
+    };
+    const Stream a = stream("MusicA", Sine(440, 1.0f, kRate, 0.3f));
+    const Stream b = stream("MusicB", Sine(660, 1.0f, kRate, 0.3f));
+    const Stream amb = stream("AmbianceLoop", NoiseBurst(1.0f, kRate, 9, 0.1f));
+    f.perLanguage = {{a, b, amb}, {a, b, amb}};
+    f.groups = {{"MusicGroup", {"MusicA", "MusicB"}}};
+    const std::vector<uint8_t> en = SubtitleLanguageBlock({{0.0f, 0.5f, u"The lantern hums."}, {0.5f, 1.0f, u"Footsteps."}});
+    const std::vector<uint8_t> fr = SubtitleLanguageBlock({{0.0f, 0.5f, u"La lanterne bourdonne."}, {0.5f, 1.0f, u"Des pas."}});
+    f.trailing = {SubtitleBlock({en, fr})};
+    return StreamsDat(f);
+}
+
+bool SaveSoundDemo(const std::string& root) {
+    tools::PakWriter pak;
+    WriteSoundDemoPackage(pak, kSoundDemoIndex);
+    tools::PakWriter streams;
+    const std::vector<uint8_t> dat = DemoStreamsDat();
+    streams.Bytes(dat.data(), dat.size());
+    return pak.SaveToRom(root, "Data/Sound.pak") && streams.SaveToRom(root, "Data/Streams.dat");
+}
+
+const char* SoundDemoScript() { return "40 load 31      # Sound: curves, categories, samples, sounds and cues\n"; }
+
+}  // namespace soundbank
