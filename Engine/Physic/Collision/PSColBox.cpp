@@ -71,8 +71,9 @@ void PSColBox::PrecalcData(const BUFrame* frame, const BUMatrix* parent, const B
 uint32_t PSColBox::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*) { return 0; }
 
 PSShape* PSColBox::Copy(PSShape*, void* mem) const {
-    PSColBox* b = mem ? new (mem) PSColBox : new PSColBox;
-    if (!b) return nullptr;
+    if (!mem) mem = sPool.New(sizeof(PSColBox));
+    if (!mem) return nullptr;
+    PSColBox* b = new (mem) PSColBox;
     b->mvHalf = ClampHalf(mvHalf);
     b->mvWorldHalf = b->mvHalf;
     PSShape::Copy(b, nullptr);

@@ -44,8 +44,9 @@ void PSColSphere::PrecalcData(const BUFrame* frame, const BUMatrix* parent, cons
 uint32_t PSColSphere::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*) { return 0; }
 
 PSShape* PSColSphere::Copy(PSShape*, void* mem) const {
-    PSColSphere* s = mem ? new (mem) PSColSphere : new PSColSphere;
-    if (!s) return nullptr;
+    if (!mem) mem = sPool.New(sizeof(PSColSphere));
+    if (!mem) return nullptr;
+    PSColSphere* s = new (mem) PSColSphere;
     s->SetRadius(mfBoundingRadius);
     PSShape::Copy(s, nullptr);
     return s;

@@ -133,6 +133,7 @@ TEST(PSColBox, SphereOverlap) {
 }
 
 TEST(PSColBox, CopyClampsHalfExtents) {
+    test::InitShapePools();
     PSColBox src;
     src.SetHalfExtents(BUVector3(0.01f, 1.0f, 2.0f));
     test::Place(src, test::At(BUVector3(4, 5, 6)));

@@ -23,6 +23,7 @@ TEST(PSObjColPrim, FrameIndexAndRefresh) {
 }
 
 TEST(PSObjColPrim, WorldTransformAndScaledFrame) {
+    test::InitShapePools();
     BUMatrix m = test::At(BUVector3(1, 2, 3));
     m.m[1][1] = 2.0f;  // frame scaled (1, 2, 1)
     BUFrame f = test::FrameOf(m);
@@ -45,6 +46,7 @@ TEST(PSObjColPrim, WorldTransformAndScaledFrame) {
 }
 
 TEST(PSObjColPrim, CopyKeepsFrameIndexNotFramePointer) {
+    test::InitShapePools();
     BUFrame f = test::FrameOf(test::At(BUVector3(0, 0, 0)));
     PSObjColPrim src(&f);
     PSColSphere* s = new PSColSphere;

@@ -6,6 +6,7 @@
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/Physic/Collision/PSColBox.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSObjColPrim.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 
 namespace test {
@@ -47,6 +48,14 @@ inline void Place(PSShape& s, const BUMatrix& m) {
     BUMatrix id;
     id.SetIdentity();
     s.PrecalcData(&f, nullptr, id, false);
+}
+
+// Creates the shape and primitive pools (the physics manager does it in the engine).
+inline void InitShapePools() {
+    PSColBox::StaticInit();
+    PSColSphere::StaticInit();
+    PSObjColPrim::StaticInit();
+    PSObjColPrimDynamicData::StaticInit();
 }
 
 inline bool Near(const BUVector3& a, const BUVector3& b, float tol) {
