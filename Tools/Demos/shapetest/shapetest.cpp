@@ -394,8 +394,11 @@ int main(int argc, char** argv) {
             cam->mCameraMatrix.SetRow(2, fwd);
             cam->mCameraMatrix.SetRow(3, eye);
             cam->SetupNormalMatrices();
-            gpEngineMgrPtr->RunFrame();
-            std::printf("png frame %u: %s\n", frame++, c->name);
+            // The displays show a frame two frames after it was drawn: three frames per case,
+            // the last one's pictures show it.
+            for (int k = 0; k < 3; ++k) gpEngineMgrPtr->RunFrame();
+            frame += 3;
+            std::printf("png frame %u: %s\n", frame - 1, c->name);
         }
     }
     if (draw) {
