@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Graphics/3ds/GRCmdBuffer.h"
-#include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
-#include "Engine/Graphics/3ds/GRMainCamera.h"
-#include "Engine/Graphics/3ds/GRRenderShadows.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRImp.h"
 #include "Engine/Graphics/GRProjShadowCache.h"
 #include "Engine/GameLogic/PSPhysicFacade.h"
 #include "Engine/KNEngineMgr.h"
