@@ -207,7 +207,7 @@ void GOGameObj::Unregister() {
     if (mpPrimGroup && gpPhysicMgrPtr) gpPhysicMgrPtr->UnregisterPrimGroup(mpPrimGroup);
 }
 
-PSObjColPrim* GOGameObj::GetPhysicPrim(unsigned index) {
+PSColModelPrim* GOGameObj::GetPhysicPrim(unsigned index) {
     return mpPhysic ? mpPhysic->GetColModel().GetPrim(index) : nullptr;
 }
 

@@ -23,7 +23,7 @@ class GLLogicInstance;
 class GLParamBlock;
 class GOTimer;
 class PSPrimGroup;
-struct PSObjColPrim;
+struct PSColModelPrim;
 class PSRigidBodyGO;
 class RZRefResourceArrayRef;
 
@@ -167,7 +167,7 @@ public:
     void SetPhysic(PSRigidBodyGO* body);
     // The physics primitive of that index of the object's body, or null (no body, no such
     // primitive).
-    PSObjColPrim* GetPhysicPrim(unsigned index);
+    PSColModelPrim* GetPhysicPrim(unsigned index);
 
     // Physics primitives. The group is owned by the object.
     void SetPrimGroup(PSPrimGroup* group) { mpPrimGroup = group; }

@@ -3,16 +3,16 @@
 
 #include <cmath>
 
-void PSObjColPrim::CalculateInertiaTensor(float mass, BUMatrix3& out) const {
+void PSColModelPrim::CalculateInertiaTensor(float mass, BUMatrix3& out) const {
     out = BUMatrix3{};
     for (auto& row : out.m)
         for (float& v : row) v = 0.0f;
-    if (eType == kCMColPrim_Box) {
+    if (eType == kCMColPrimType_Box) {
         const float x = 2.0f * vHalfExtents.x, y = 2.0f * vHalfExtents.y, z = 2.0f * vHalfExtents.z;
         out.m[0][0] = mass / 12.0f * (y * y + z * z);
         out.m[1][1] = mass / 12.0f * (x * x + z * z);
         out.m[2][2] = mass / 12.0f * (x * x + y * y);
-    } else if (eType == kCMColPrim_Sphere) {
+    } else if (eType == kCMColPrimType_Sphere) {
         const float i = 0.2f * mass * fRadius * fRadius;
         out.m[0][0] = out.m[1][1] = out.m[2][2] = i;
     }
@@ -20,9 +20,9 @@ void PSObjColPrim::CalculateInertiaTensor(float mass, BUMatrix3& out) const {
 
 bool PSColModelBC::AddBox(const BUVector3& halfExtents, const BUVector3& offset, float massWeight) {
     if (muiNbPrims >= kMaxPrims) return false;
-    PSObjColPrim& p = maPrims[muiNbPrims++];
-    p = PSObjColPrim{};
-    p.eType = kCMColPrim_Box;
+    PSColModelPrim& p = maPrims[muiNbPrims++];
+    p = PSColModelPrim{};
+    p.eType = kCMColPrimType_Box;
     p.vHalfExtents = halfExtents;
     p.vOffset = offset;
     p.fMassWeight = massWeight;
@@ -32,9 +32,9 @@ bool PSColModelBC::AddBox(const BUVector3& halfExtents, const BUVector3& offset,
 
 bool PSColModelBC::AddSphere(float radius, const BUVector3& offset, float massWeight) {
     if (muiNbPrims >= kMaxPrims) return false;
-    PSObjColPrim& p = maPrims[muiNbPrims++];
-    p = PSObjColPrim{};
-    p.eType = kCMColPrim_Sphere;
+    PSColModelPrim& p = maPrims[muiNbPrims++];
+    p = PSColModelPrim{};
+    p.eType = kCMColPrimType_Sphere;
     p.fRadius = radius;
     p.vHalfExtents = BUVector3(radius, radius, radius);
     p.vOffset = offset;
@@ -51,7 +51,7 @@ bool PSColModelBC::HasActivePrim() const {
 void PSColModelBC::PreCalcData(const BUMatrix& world) {
     bool any = false;
     for (uint32_t i = 0; i < muiNbPrims; ++i) {
-        PSObjColPrim& p = maPrims[i];
+        PSColModelPrim& p = maPrims[i];
         world.TransformPoint(p.vWorldCentre, p.vOffset);
         if (!p.IsActive()) continue;
         if (!any) mSphere = BUSphere(p.vWorldCentre, p.fRadius);
@@ -63,12 +63,12 @@ void PSColModelBC::PreCalcData(const BUMatrix& world) {
 bool PSColModelBC::GetAabb(const BUMatrix& m, BUVector3& min, BUVector3& max) const {
     bool any = false;
     for (uint32_t i = 0; i < muiNbPrims; ++i) {
-        const PSObjColPrim& p = maPrims[i];
+        const PSColModelPrim& p = maPrims[i];
         if (!p.IsActive()) continue;
         BUVector3 c;
         m.TransformPoint(c, p.vOffset);
         BUVector3 e;
-        if (p.eType == kCMColPrim_Box) {
+        if (p.eType == kCMColPrimType_Box) {
             // The box's extent along each world axis: |rows| weighted by the half extents.
             e.x = std::fabs(m.m[0][0]) * p.vHalfExtents.x + std::fabs(m.m[1][0]) * p.vHalfExtents.y +
                   std::fabs(m.m[2][0]) * p.vHalfExtents.z;

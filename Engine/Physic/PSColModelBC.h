@@ -1,4 +1,4 @@
-// PSColModelBC and PSObjColPrim: a body's collision model and its primitives. This first
+// PSColModelBC and PSColModelPrim: a body's collision model and its primitives. This first
 // version holds at most one primitive, a box or a sphere built in code, enough to give a body a
 // mass, an inertia, a box and a bounding sphere; the models read from collision-volume records,
 // with the shapes of the collision code, replace it.
@@ -10,22 +10,16 @@
 #include "BaseUtils/Math/BUMatrix3.h"
 #include "BaseUtils/Math/BUSphere.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Physic/Collision/PSShape.h"
 
-enum CMColPrimTypes_e : uint8_t {
-    kCMColPrim_Sphere = 0,
-    kCMColPrim_SweptSphere = 1,
-    kCMColPrim_Box = 2,
-    kCMColPrim_ConvexHull = 3,
-    kCMColPrim_None = 4,
-    kCMColPrim_Plane = 5,
-};
 
-// One primitive: a shape placed in the owner's space.
-struct PSObjColPrim {
+// The model's one primitive: a box or sphere placed in the owner's space (the collision model
+// proper holds PSColModelPrim objects with their shapes instead).
+struct PSColModelPrim {
     static constexpr uint32_t kFlag_Active = 0x1;
 
     uint32_t uiFlags = kFlag_Active;
-    CMColPrimTypes_e eType = kCMColPrim_None;
+    CMColPrimTypes_e eType = kCMColPrimType_None;
     BUVector3 vHalfExtents{0.5f, 0.5f, 0.5f};  // box
     float fRadius = 0.5f;                      // sphere
     BUVector3 vOffset{0.0f, 0.0f, 0.0f};       // centre in the owner's space
@@ -51,8 +45,8 @@ public:
     bool AddSphere(float radius, const BUVector3& offset, float massWeight);
 
     uint32_t GetNbPrim() const { return muiNbPrims; }
-    PSObjColPrim* GetPrim(uint32_t i) { return i < muiNbPrims ? &maPrims[i] : nullptr; }
-    const PSObjColPrim* GetPrim(uint32_t i) const { return i < muiNbPrims ? &maPrims[i] : nullptr; }
+    PSColModelPrim* GetPrim(uint32_t i) { return i < muiNbPrims ? &maPrims[i] : nullptr; }
+    const PSColModelPrim* GetPrim(uint32_t i) const { return i < muiNbPrims ? &maPrims[i] : nullptr; }
     // Whether any primitive is active.
     bool HasActivePrim() const;
 
@@ -70,7 +64,7 @@ public:
     void Copy(PSColModelBC& to) const;
 
 private:
-    PSObjColPrim maPrims[kMaxPrims];
+    PSColModelPrim maPrims[kMaxPrims];
     uint32_t muiNbPrims = 0;
     BUSphere mSphere{BUVector3(0.0f, 0.0f, 0.0f), 0.0f};
     uint32_t muiObjFlags = 0xFFFFFFFFu;

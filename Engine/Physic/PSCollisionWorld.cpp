@@ -100,7 +100,7 @@ uint32_t PSCollisionWorldBC::CollectKeyCandidates(PSCollidable* c, bool withFram
     }
     const int32_t k = b->GetKeyPrimitiveIndex();
     if (k == -1) return 0;
-    const PSObjColPrim* p = b->GetColModel().GetPrim(uint32_t(k));
+    const PSColModelPrim* p = b->GetColModel().GetPrim(uint32_t(k));
     if (!p || !(p->uiFlags & 0x1)) return 0;
     if (room == 0) {
         VK_LOG("physics", "anti-tunnelling list full: a body is not tested this frame");

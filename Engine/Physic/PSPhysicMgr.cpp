@@ -7,6 +7,9 @@
 #include "BaseUtils/BUScopedLock.h"
 #include "BaseUtils/Containers/BUArray.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
+#include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSObjColPrim.h"
 #include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
 #include "Engine/Physic/NarrowPhase/PSNarrowPhaseMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
@@ -32,6 +35,10 @@ PSPhysicMgr::PSPhysicMgr() {
     mSdf.Initialize(kSdfBuckets);
     mSdf.Reset();
     // Class pools of the pooled physics classes, in their order; the others come with them.
+    PSColBox::StaticInit();
+    PSColSphere::StaticInit();
+    PSObjColPrim::StaticInit();
+    PSObjColPrimDynamicData::StaticInit();
     PSRigidBodyGO::StaticInit();
     mpBroadPhase = new (std::nothrow) PSBroadPhaseMgr;
     mpNarrowPhase = new (std::nothrow) PSNarrowPhaseMgr;

@@ -1,25 +1,15 @@
-// PSRequestUtils: physics requests of the facade. Here only the anti-tunnelling test of key
-// physics bodies the world step calls, with the ray records it fills; it finds no hit until the
-// environment ray tests exist, which replace this file's test.
+// PSRequestUtils: physics requests of the facade. Here the anti-tunnelling test of key physics
+// bodies the world step calls (it finds no hit until the environment ray tests exist, which
+// replace it) and the arc-against-triangle test the shapes' arc tests use
+// (PSRequestUtilsArc.cpp).
 #pragma once
 
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Physic/PSQueryRecords.h"
 
 class PSRigidBody;
-
-// The result of a ray test against the world.
-struct PSRayIntersectOut {
-    BUVector3 vPoint{0.0f, 0.0f, 0.0f};
-    BUVector3 vNormal{0.0f, 0.0f, 0.0f};
-    uint32_t hObject = 0xFFFFFFFFu;  // GameObjHandle of the hit object, -1 none
-    int32_t iPrimitive = -1;
-    uint32_t uiMask = 0;
-    int32_t iMaterial = -1;
-    uint32_t hEnvironment = 0xFFFFFFFFu;
-    float fFraction = 0.0f;
-};
 
 // The game's ray result record (tag 0x4E3F0004, size 72).
 struct PSRayIntersectionOut {
@@ -57,4 +47,9 @@ public:
     // the correction that takes it back out in `correction`, the hit in `hit`.
     static int32_t TestKeyPhysics(PSRigidBody* body, bool first, bool report, BUVector3& correction,
                                   PSRayIntersectOut& hit, const BUVector3& from, BUVector3* unused);
+
+    // Whether the arc meets the triangle (v0, v1, v2) nearer than `distance`: on a hit the
+    // distance and point take the hit's values. Any thread (reads only its arguments).
+    static bool TestArcVsTriangle(const TestArcCircleCollisionIn& arc, const BUVector3& v0, const BUVector3& v1,
+                                  const BUVector3& v2, float& distance, BUVector3& point);
 };

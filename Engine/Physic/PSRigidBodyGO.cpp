@@ -152,8 +152,8 @@ void PSRigidBodyGO::CalculateInertiaTensor() {
         return;
     }
     for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
-        const PSObjColPrim* p = mColModel.GetPrim(i);
-        if (!p->IsActive() || p->eType == kCMColPrim_Plane) continue;
+        const PSColModelPrim* p = mColModel.GetPrim(i);
+        if (!p->IsActive() || p->eType == kCMColPrimType_Plane) continue;
         const float m = p->fMass > 0.0f ? p->fMass : mfMass;
         BUMatrix3 t;
         p->CalculateInertiaTensor(m, t);
@@ -241,7 +241,7 @@ void PSRigidBodyGO::CollisionMapHasChanged(uint32_t change, uint32_t mask) {
 
 void PSRigidBodyGO::StoreInitPosition() {
     if (miKeyPrim == -1) return;
-    const PSObjColPrim* p = mColModel.GetPrim(uint32_t(miKeyPrim));
+    const PSColModelPrim* p = mColModel.GetPrim(uint32_t(miKeyPrim));
     mvInitPosition = p && p->IsActive() ? p->vWorldCentre : BUVector3(0.0f, 0.0f, 0.0f);
 }
 

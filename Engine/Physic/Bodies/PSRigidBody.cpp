@@ -151,9 +151,9 @@ void PSRigidBody::CalculateInertiaFromNewMass() {
 void PSRigidBody::InitMassFromPrimitives() {
     float all = 0.0f, active = 0.0f;
     for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
-        const PSObjColPrim* p = mColModel.GetPrim(i);
+        const PSColModelPrim* p = mColModel.GetPrim(i);
         all += p->fMassWeight;
-        if (p->IsActive() && p->eType != kCMColPrim_Plane) active += p->fMassWeight;
+        if (p->IsActive() && p->eType != kCMColPrimType_Plane) active += p->fMassWeight;
     }
     SetMass(active != 0.0f ? active : all);
 }
@@ -162,14 +162,14 @@ void PSRigidBody::DistributeMassOverPrimitives(float m) {
     uint32_t n = 0;
     float w = 0.0f;
     for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
-        const PSObjColPrim* p = mColModel.GetPrim(i);
-        if (!p->IsActive() || p->eType == kCMColPrim_Plane) continue;
+        const PSColModelPrim* p = mColModel.GetPrim(i);
+        if (!p->IsActive() || p->eType == kCMColPrimType_Plane) continue;
         ++n;
         w += p->fMassWeight;
     }
     for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
-        PSObjColPrim* p = mColModel.GetPrim(i);
-        if (!p->IsActive() || p->eType == kCMColPrim_Plane) continue;
+        PSColModelPrim* p = mColModel.GetPrim(i);
+        if (!p->IsActive() || p->eType == kCMColPrimType_Plane) continue;
         p->fMass = w > 9.99999994e-09f ? p->fMassWeight / w * m : m / float(n);
     }
     SetMass(m);
@@ -180,8 +180,8 @@ void PSRigidBody::FetchCenterOfMassFromColModel(BUVector3& world, BUVector3& loc
         BUVector3 c(0.0f, 0.0f, 0.0f);
         if (mfMass > 0.0f && mfMass < FLT_MAX) {
             for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
-                const PSObjColPrim* p = mColModel.GetPrim(i);
-                if (!p->IsActive() || p->eType == kCMColPrim_Plane) continue;
+                const PSColModelPrim* p = mColModel.GetPrim(i);
+                if (!p->IsActive() || p->eType == kCMColPrimType_Plane) continue;
                 const float share = (p->fMass > 0.0f ? p->fMass : p->fMassWeight) / mfMass;
                 c += p->vOffset * share;
             }
@@ -369,7 +369,7 @@ void PSRigidBody::StoreRigidBodyEndOfPhysicData() {
     if (miKeyPrim == -1) return;
     PSRigidBody* ownerBody = mpOwner ? reinterpret_cast<PSRigidBody*>(mpOwner->GetPhysic()) : nullptr;
     if (!mucPrimitiveBody) {
-        const PSObjColPrim* p = mColModel.GetPrim(uint32_t(miKeyPrim));
+        const PSColModelPrim* p = mColModel.GetPrim(uint32_t(miKeyPrim));
         if (!p || !p->IsActive()) {
             miKeyPosValid = 0;
             if (ownerBody) ownerBody->miKeyPosValid = 0;

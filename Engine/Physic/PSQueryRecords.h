@@ -1,0 +1,103 @@
+// The query records that rays, sphere casts and arc tests hand to the collision shapes and the
+// ray-cast code: the ray request and its result, the sphere-overlap query and its output, and
+// the arc query the tests use.
+#pragma once
+
+#include <cstdint>
+
+#include "BaseUtils/Math/BUPlane.h"
+#include "BaseUtils/Math/BUVector3.h"
+
+class PSShape;
+
+// A ray request: origin + s x delta, 0 <= s <= 1, thin (radius <= 0) or fat.
+struct PSRayIntersectIn {
+    // Flags read by the shapes' ray tests.
+    static constexpr uint32_t kFlag_NearestFace = 0x80;     // a start inside reports the nearest face
+    static constexpr uint32_t kFlag_SurfacePoint = 0x200;   // a fat ray reports the point on the surface
+
+    // Clears the excluded masks, the flags and the user word; the rest is the caller's.
+    PSRayIntersectIn() = default;
+    // Masks and flags in the order: object collision, excluded, environment collision, flags,
+    // disable, environment excluded; request number 0.
+    PSRayIntersectIn(uint32_t objMask, uint32_t excluded, uint32_t envMask, uint32_t flags, uint32_t disable,
+                     uint32_t envExcluded)
+        : uiObjMask(objMask), uiExcludedMask(excluded), uiEnvMask(envMask), uiEnvExcludedMask(envExcluded),
+          uiFlags(flags), uiDisableMask(disable) {}
+
+    BUVector3 vOrigin{0.0f, 0.0f, 0.0f};
+    BUVector3 vDelta{0.0f, 0.0f, 0.0f};
+    float fRadius = 0.0f;
+    uint32_t uiObjMask = 0;
+    uint32_t uiExcludedMask = 0;
+    uint32_t hIgnored = 0xFFFFFFFFu;
+    uint32_t uiEnvMask = 0;
+    uint32_t uiEnvExcludedMask = 0;
+    uint32_t uiFlags = 0;
+    uint32_t uiDisableMask = 0;
+    PSShape* pTempSphere = nullptr;
+    uint32_t uiUser = 0;
+    uint32_t hRequester = 0x80000006u;
+    uint32_t uiRequest = 0;
+};
+
+// The result of a ray test against the world.
+struct PSRayIntersectOut {
+    BUVector3 vPoint{0.0f, 0.0f, 0.0f};
+    BUVector3 vNormal{0.0f, 0.0f, 0.0f};
+    uint32_t hObject = 0xFFFFFFFFu;  // GameObjHandle of the hit object, -1 none
+    int32_t iPrimitive = -1;
+    uint32_t uiMask = 0;
+    int32_t iMaterial = -1;
+    uint32_t hEnvironment = 0xFFFFFFFFu;
+    float fFraction = 0.0f;
+};
+
+// The sphere-overlap query (tag 0x4E3F000F; 56 bytes with the user word, 48 without).
+struct PSSphereCastIn {
+    static constexpr uint32_t kTag = 0x4E3F000F;
+    static constexpr uint32_t kFlag_WantContact = 0x100;  // fill the output
+
+    uint32_t uiTag = kTag;
+    uint32_t uiSize = 56;
+    uint32_t hRequester = 0x80000006u;
+    BUVector3 vCentre{0.0f, 0.0f, 0.0f};
+    float fRadius = 0.0f;
+    uint32_t uiFlags = 0;
+    uint32_t uiObjMask = 0;
+    uint32_t uiEnvMask = 0;
+    uint32_t uiDisableMask = 0;
+    uint32_t uiExcludedMask = 0;
+    uint32_t hIgnored = 0xFFFFFFFFu;
+    uint32_t uiUser = 0;
+};
+
+// The sphere-overlap output: where the query sphere's centre must go to just touch the shape.
+struct PSSphereCastOut {
+    uint32_t uiHeader0 = 0;
+    uint32_t uiHeader1 = 0;
+    BUVector3 vPoint{0.0f, 0.0f, 0.0f};
+    BUVector3 vNormal{0.0f, 0.0f, 0.0f};
+};
+
+// The arc query of the tests: the sector of the circle of the given radius around the centre,
+// in the arc plane, between the start and end planes.
+struct TestArcCircleCollisionIn {
+    BUVector3 vCentre{0.0f, 0.0f, 0.0f};
+    BUVector3 vStart{0.0f, 0.0f, 0.0f};
+    BUVector3 vEnd{0.0f, 0.0f, 0.0f};
+    float fRadius = 0.0f;
+    uint32_t uiEnvMask = 0xFFFFFFFFu;
+    BUPlane arcPlane{BUVector3(0.0f, 1.0f, 0.0f), 0.0f};
+    BUVector3 vArcPlaneAbsNormal{0.0f, 1.0f, 0.0f};
+    BUPlane startPlane{BUVector3(0.0f, 1.0f, 0.0f), 0.0f};
+    BUPlane endPlane{BUVector3(0.0f, 1.0f, 0.0f), 0.0f};
+    BUVector3 vStartPlaneAbsNormal{0.0f, 1.0f, 0.0f};
+    BUVector3 vEndPlaneAbsNormal{0.0f, 1.0f, 0.0f};
+    uint32_t uiEnvExcludedMask = 0;
+    float fLowerNormalBound = 0.0f;
+    float fUpperNormalBound = 0.0f;
+    uint32_t uiObjMask = 0;
+    uint32_t uiDisableMask = 0;
+    uint32_t uiExcludedMask = 0;
+};

@@ -1,0 +1,409 @@
+// shapetest [--list] [--case NAME] [--all] [--png DIR]: places two collision shapes (or a ray
+// and a shape, or a primitive on a scaled frame) as a named case says and prints what the shape
+// tests answer: one line per contact "contact PX PY PZ NX NY NZ D" then "contacts N"; for rays
+// "hit T PX PY PZ NX NY NZ" or "miss"; for primitives "aabb MINX MINY MINZ MAXX MAXY MAXZ".
+// --all checks every case against its expected values ("check <case>: ok|FAIL ...", exit 1 on a
+// failure); --png draws each case flat-shaded with the software GPU, one frame per case.
+// Exit 2 for bad options.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRImp.h"
+#include "Engine/Graphics/GRProjShadowCache.h"
+#include "Engine/GameLogic/PSPhysicFacade.h"
+#include "Engine/KNEngineMgr.h"
+#include "Platform/Options.h"
+#include "ShapeCases.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
+
+namespace {
+
+using shapecases::Case;
+using shapecases::Kind;
+
+struct Contact {
+    BUVector3 p, n;
+    float d;
+};
+
+// What a case gives.
+struct Result {
+    std::vector<Contact> contacts;
+    bool hit = false;
+    float t = 1.0f;
+    BUVector3 p{0, 0, 0}, n{0, 0, 0};
+};
+
+Result Run(const Case& c) {
+    Result r;
+    if (c.kind == Kind::Pair) {
+        PSShape* a = shapecases::Build(c.a);
+        PSShape* b = shapecases::Build(c.b);
+        PSManifold m;
+        m.SetContactBreakingThreshold(c.threshold);
+        PSCheckColPrimVsPrim info;
+        info.pManifold = &m;
+        a->CheckCollisionRB(b, info);
+        for (uint32_t i = 0; i < m.GetNbContactPoints(); ++i) {
+            const PSRecordedContact& k = m.GetContact(i);
+            r.contacts.push_back({k.GetCallerPoint(), k.GetCallerNormal(), k.fDistance});
+        }
+        delete a;
+        delete b;
+    } else if (c.kind == Kind::Ray) {
+        PSShape* s = shapecases::Build(c.a);
+        PSRayIntersectOut out;
+        r.hit = s->TestColPrimRayIntersection(c.ray, out, r.t);
+        r.p = out.vPoint;
+        r.n = out.vNormal;
+        delete s;
+    } else {
+        BUFrame f;
+        f.mMatrix = c.a.frame;
+        f.mLocalMatrix.SetIdentity();
+        PSObjColPrim prim(&f);
+        prim.uiFlags = PSObjColPrim::kFlag_Active | PSObjColPrim::kFlag_ScaledFrame;
+        PSColBox* box = new PSColBox;
+        box->SetHalfExtents(c.a.half);
+        prim.SetShape(box);
+        prim.PrecalcColPrim(nullptr);
+        r.p = prim.GetDynamicData().vAabbMin;
+        r.n = prim.GetDynamicData().vAabbMax;
+        r.hit = true;
+    }
+    return r;
+}
+
+// -0 prints as 0.
+float Z(float v) { return v + 0.0f; }
+
+void Print(const Case& c, const Result& r) {
+    if (c.kind == Kind::Pair) {
+        for (const Contact& k : r.contacts)
+            std::printf("contact %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", Z(k.p.x), Z(k.p.y), Z(k.p.z), Z(k.n.x), Z(k.n.y), Z(k.n.z),
+                        Z(k.d));
+        std::printf("contacts %zu\n", r.contacts.size());
+    } else if (c.kind == Kind::Ray) {
+        if (r.hit)
+            std::printf("hit %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", Z(r.t), Z(r.p.x), Z(r.p.y), Z(r.p.z), Z(r.n.x),
+                        Z(r.n.y), Z(r.n.z));
+        else
+            std::printf("miss\n");
+    } else {
+        std::printf("aabb %.4f %.4f %.4f %.4f %.4f %.4f\n", r.p.x, r.p.y, r.p.z, r.n.x, r.n.y, r.n.z);
+    }
+}
+
+bool Near(const BUVector3& a, const BUVector3& b) {
+    return std::fabs(a.x - b.x) <= 1e-4f && std::fabs(a.y - b.y) <= 1e-4f && std::fabs(a.z - b.z) <= 1e-4f;
+}
+
+std::string Check(const Case& c, const Result& r) {
+    char why[160];
+    if (c.kind == Kind::Pair) {
+        if (int(r.contacts.size()) != c.contacts) {
+            std::snprintf(why, sizeof why, "%zu contacts, expected %d", r.contacts.size(), c.contacts);
+            return why;
+        }
+        for (const Contact& k : r.contacts) {
+            // Every contact has the expected normal and distance; the expected point up to the
+            // signs of its coordinates (the face case has one contact per corner).
+            const BUVector3 ap(std::fabs(k.p.x), std::fabs(k.p.y), std::fabs(k.p.z));
+            const BUVector3 ep(std::fabs(c.expectPoint.x), std::fabs(c.expectPoint.y), std::fabs(c.expectPoint.z));
+            if (!Near(k.n, c.expectNormal) || std::fabs(k.d - c.expectDistance) > 1e-4f || !Near(ap, ep)) {
+                std::snprintf(why, sizeof why, "contact (%.4f %.4f %.4f) n (%.4f %.4f %.4f) d %.4f", k.p.x, k.p.y,
+                              k.p.z, k.n.x, k.n.y, k.n.z, k.d);
+                return why;
+            }
+        }
+        return "";
+    }
+    if (r.hit != c.hit) return r.hit ? "hit, expected a miss" : "miss, expected a hit";
+    if (!r.hit) return "";
+    if (c.kind == Kind::Ray && std::fabs(r.t - c.t) > 1e-4f) {
+        std::snprintf(why, sizeof why, "t %.4f, expected %.4f", r.t, c.t);
+        return why;
+    }
+    if (!Near(r.p, c.expectPoint) || !Near(r.n, c.expectNormal)) {
+        std::snprintf(why, sizeof why, "(%.4f %.4f %.4f) (%.4f %.4f %.4f)", r.p.x, r.p.y, r.p.z, r.n.x, r.n.y, r.n.z);
+        return why;
+    }
+    return "";
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+struct FlatBatch {
+    uint32_t colour;
+    std::vector<uint16_t> triangles;
+    std::vector<GRProjShadowCacheL1Vtx> vertices;
+};
+
+void AddShaded(std::vector<FlatBatch>& batches, const BUVector3 p[3], const float base[3]) {
+    BUVector3 n = (p[1] - p[0]) ^ (p[2] - p[0]);
+    if (n.LengthSq() == 0.0f) return;
+    n.Normalize();
+    BUVector3 sun(0.35f, 1.0f, -0.45f);
+    sun.Normalize();
+    const float shade = 0.45f + 0.55f * float(unsigned(std::fabs(n.Dot(sun)) * 7.99f)) / 7.0f;
+    uint32_t colour = 0xFF;
+    for (int k = 0; k < 3; ++k) colour |= uint32_t(base[k] * shade) << (24 - 8 * k);
+    FlatBatch* b = nullptr;
+    for (FlatBatch& x : batches)
+        if (x.colour == colour) b = &x;
+    if (!b) {
+        batches.push_back({colour, {}, {}});
+        b = &batches.back();
+    }
+    for (int k = 0; k < 3; ++k) {
+        b->triangles.push_back(uint16_t(b->vertices.size()));
+        b->vertices.push_back({{p[k].x, p[k].y, p[k].z}});
+    }
+}
+
+void AddBox(std::vector<FlatBatch>& out, const BUMatrix& m, const BUVector3& half, const float base[3]) {
+    static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    BUVector3 corner[8];
+    for (int i = 0; i < 8; ++i) {
+        const BUVector3 local((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z);
+        m.TransformPoint(corner[i], local);
+    }
+    for (const auto& f : faces) {
+        const BUVector3 a[3] = {corner[f[0]], corner[f[1]], corner[f[2]]};
+        const BUVector3 b[3] = {corner[f[0]], corner[f[2]], corner[f[3]]};
+        AddShaded(out, a, base);
+        AddShaded(out, b, base);
+    }
+}
+
+void AddSphere(std::vector<FlatBatch>& out, const BUVector3& c, float r, const float base[3]) {
+    const int kLat = 10, kLon = 16;
+    auto at = [&](int i, int j) {
+        const float th = 3.14159265f * float(i) / kLat, ph = 6.2831853f * float(j) / kLon;
+        return c + BUVector3(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph)) * r;
+    };
+    for (int i = 0; i < kLat; ++i)
+        for (int j = 0; j < kLon; ++j) {
+            const BUVector3 a[3] = {at(i, j), at(i + 1, j), at(i + 1, j + 1)};
+            const BUVector3 b[3] = {at(i, j), at(i + 1, j + 1), at(i, j + 1)};
+            AddShaded(out, a, base);
+            AddShaded(out, b, base);
+        }
+}
+
+// A thin box from p along d (length |d|).
+void AddLine(std::vector<FlatBatch>& out, const BUVector3& p, const BUVector3& d, const float base[3]) {
+    BUVector3 z = d;
+    const float l = z.Length();
+    if (l == 0.0f) return;
+    z = z / l;
+    BUVector3 x = std::fabs(z.y) < 0.9f ? BUVector3(0, 1, 0) ^ z : BUVector3(1, 0, 0) ^ z;
+    x.Normalize();
+    BUMatrix m;
+    m.SetIdentity();
+    m.SetRow(0, x);
+    m.SetRow(1, z ^ x);
+    m.SetRow(2, z);
+    m.SetRow(3, p + d * 0.5f);
+    AddBox(out, m, BUVector3(0.02f, 0.02f, l * 0.5f), base);
+}
+
+std::vector<FlatBatch> gBatches;
+
+void AddShape(const shapecases::ShapeDef& d, const float colour[3], bool normalise) {
+    PSShape* s = shapecases::Build(d, normalise);
+    if (d.box)
+        AddBox(gBatches, s->GetTransform(), static_cast<PSColBox*>(s)->GetWorldHalfExtents(), colour);
+    else
+        AddSphere(gBatches, s->GetTransform().GetPosition(), d.radius, colour);
+    delete s;
+}
+
+void BuildScene(const Case& c, const Result& r) {
+    gBatches.clear();
+    const float blue[3] = {90, 140, 230}, orange[3] = {235, 150, 60}, red[3] = {230, 40, 40}, yellow[3] = {250, 230, 40};
+    if (c.kind == Kind::Pair) {
+        AddShape(c.a, blue, false);
+        AddShape(c.b, orange, false);
+        for (const Contact& k : r.contacts) {
+            AddBox(gBatches, shapecases::At(k.p.x, k.p.y, k.p.z), BUVector3(0.05f, 0.05f, 0.05f), red);
+            AddLine(gBatches, k.p, k.n * 0.6f, yellow);
+        }
+    } else if (c.kind == Kind::Ray) {
+        AddShape(c.a, blue, false);
+        AddLine(gBatches, c.ray.vOrigin, c.ray.vDelta * (r.hit ? r.t : 1.0f), orange);
+        if (r.hit) {
+            AddBox(gBatches, shapecases::At(r.p.x, r.p.y, r.p.z), BUVector3(0.05f, 0.05f, 0.05f), red);
+            AddLine(gBatches, r.p, r.n * 0.6f, yellow);
+        }
+    } else {
+        AddShape(c.a, blue, true);
+        const BUVector3 mid = (r.p + r.n) * 0.5f;
+        const BUVector3 half = (r.n - r.p) * 0.5f;
+        // The world box's twelve edges as thin lines.
+        for (int axis = 0; axis < 3; ++axis)
+            for (int k = 0; k < 4; ++k) {
+                BUVector3 s(axis == 0 ? -1.f : ((k & 1) ? 1.f : -1.f), axis == 1 ? -1.f : ((k & 2) ? 1.f : -1.f),
+                            axis == 2 ? -1.f : (axis == 0 ? ((k & 2) ? 1.f : -1.f) : ((k & 1) ? 1.f : -1.f)));
+                const BUVector3 p(mid.x + s.x * half.x, mid.y + s.y * half.y, mid.z + s.z * half.z);
+                BUVector3 d(0, 0, 0);
+                (axis == 0 ? d.x : (axis == 1 ? d.y : d.z)) = 2.0f * (axis == 0 ? half.x : (axis == 1 ? half.y : half.z));
+                AddLine(gBatches, p, d, yellow);
+            }
+    }
+}
+
+void DrawFlat(GRCamera* camera) {
+    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
+    if (!c) return;
+    GRRenderProjShadow::BeginReceiverFrame(camera);
+    c->SetZMode(true, kPicaTest_LessEqual, true);
+    c->Set(c->muiCullMode, 0, GRCmdCache::kDirty_Common, 0x8);
+    c->SetBlendFunc(0, 0, 1, 0, 1, 0);
+    for (const FlatBatch& b : gBatches) {
+        c->Set(c->muiCombSrc[0][0], 14, GRCmdCache::kDirty_Combiner, 0x1);
+        c->Set(c->muiCombSrc[0][3], 14, GRCmdCache::kDirty_Combiner, 0x1);
+        c->Set(c->muiCombOperand[0][0], 0, GRCmdCache::kDirty_Combiner, 0x40);
+        c->Set(c->muiCombOperand[0][3], 0, GRCmdCache::kDirty_Combiner, 0x40);
+        c->Set(c->muiCombMode[0][0], 0, GRCmdCache::kDirty_Combiner, 0x1000);
+        c->Set(c->muiCombMode[0][1], 0, GRCmdCache::kDirty_Combiner, 0x1000);
+        c->Set(c->muiCombConst[0], b.colour, GRCmdCache::kDirty_Combiner, 0x40000);
+        GRRenderProjShadow::RenderReceiver(b.triangles.data(), b.vertices.data(), unsigned(b.triangles.size() / 3),
+                                           unsigned(b.vertices.size()));
+    }
+    c->Set(c->muiCullMode, 1, GRCmdCache::kDirty_Common, 0x8);
+    GRRenderProjShadow::EndReceiverFrame();
+}
+
+class ShapeCamera : public GRMainCamera {
+public:
+    void Render() override { DrawFlat(this); }
+};
+
+const char* kUsage =
+    "usage: shapetest [--list] [--case NAME] [--all] [--png DIR]\n"
+    "  --list        print the case names\n"
+    "  --case NAME   run one case: 'contact PX PY PZ NX NY NZ D' lines then 'contacts N'; rays\n"
+    "                'hit T PX PY PZ NX NY NZ' or 'miss'; primitives 'aabb MIN MAX'\n"
+    "  --all         check every case ('check <case>: ok|FAIL ...'; exit 1 on a failure)\n"
+    "  --png DIR     draw each case run (one frame per case) into DIR\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<Case> cases = shapecases::AllCases();
+    bool list = false, all = false;
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--list") == 0)
+            list = true;
+        else if (std::strcmp(argv[i], "--all") == 0)
+            all = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    if (list) {
+        if (argc != 2) {
+            std::fprintf(stderr, "shapetest: --list takes no other option\n%s", kUsage);
+            return 2;
+        }
+        for (const Case& c : cases) std::printf("%s\n", c.name);
+        return 0;
+    }
+    const char* caseName = nullptr;
+    uint32_t frames = 1;
+    platform::Options options;
+    options.pngEvery = 1;
+    const int status = tools::ParseDemoCommandLine("shapetest", kUsage, int(rest.size()), rest.data(), 1, &frames,
+                                                   &options, {{"--case", &caseName}});
+    if (status >= 0) return status;
+    if (!caseName && !all) {
+        std::fprintf(stderr, "shapetest: give --case NAME, --all or --list\n%s", kUsage);
+        return 2;
+    }
+    if (caseName && all) {
+        std::fprintf(stderr, "shapetest: --case and --all exclude each other\n");
+        return 2;
+    }
+    std::vector<const Case*> run;
+    for (const Case& c : cases)
+        if (all || std::strcmp(c.name, caseName) == 0) run.push_back(&c);
+    if (run.empty()) {
+        std::fprintf(stderr, "shapetest: no case named '%s' (--list prints them)\n", caseName);
+        return 2;
+    }
+
+    const bool draw = !options.pngDir.empty();
+    tools::HeadlessDemoRun engine("shapetest");
+    ShapeCamera* cam = nullptr;
+    if (draw) {
+        if (!engine.Start(options)) return 1;
+        gpGraphicsMgrPtr->SetClearColor(kScreen_Upper, 0x8CB4DC);
+        gpGraphicsMgrPtr->SetClearColor(kScreen_Lower, 0x303030);
+        cam = new ShapeCamera();
+        cam->SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
+        cam->muiRenderIdx = 0;
+        cam->mfFov = 1.0f;
+        cam->mfAspect = 400.0f / 240.0f;
+        cam->mfNear = 0.2f;
+        cam->mfFar = 100.0f;
+        gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, cam);
+        PSPhysicFacade::PausePhysic(true);
+    } else {
+        PSColBox::StaticInit();
+        PSColSphere::StaticInit();
+        PSObjColPrim::StaticInit();
+        PSObjColPrimDynamicData::StaticInit();
+    }
+
+    int failures = 0;
+    unsigned frame = 0;
+    for (const Case* c : run) {
+        const Result r = Run(*c);
+        if (all) {
+            const std::string why = Check(*c, r);
+            if (why.empty()) {
+                std::printf("check %s: ok\n", c->name);
+            } else {
+                std::printf("check %s: FAIL %s\n", c->name, why.c_str());
+                ++failures;
+            }
+        } else {
+            Print(*c, r);
+        }
+        if (draw) {
+            BuildScene(*c, r);
+            const BUVector3 target = c->kind == Kind::Pair ? (c->a.frame.GetPosition() + c->b.frame.GetPosition()) * 0.5f
+                                                           : c->a.frame.GetPosition();
+            const BUVector3 eye = target + BUVector3(2.2f, 2.0f, -4.0f);
+            BUVector3 fwd = target - eye;
+            fwd.Normalize();
+            BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
+            right.Normalize();
+            cam->mCameraMatrix.SetIdentity();
+            cam->mCameraMatrix.SetRow(0, right);
+            cam->mCameraMatrix.SetRow(1, fwd ^ right);
+            cam->mCameraMatrix.SetRow(2, fwd);
+            cam->mCameraMatrix.SetRow(3, eye);
+            cam->SetupNormalMatrices();
+            // The displays show a frame two frames after it was drawn: three frames per case,
+            // the last one's pictures show it.
+            for (int k = 0; k < 3; ++k) gpEngineMgrPtr->RunFrame();
+            frame += 3;
+            std::printf("png frame %u: %s\n", frame - 1, c->name);
+        }
+    }
+    if (draw) {
+        PSPhysicFacade::PausePhysic(false);
+        engine.Stop();
+        delete cam;
+        std::printf("PNG of the displays in %s\n", options.pngDir.c_str());
+    }
+    if (all) std::printf("shapetest: %s\n", failures ? "FAILED" : "all checks ok");
+    return failures ? 1 : 0;
+}
