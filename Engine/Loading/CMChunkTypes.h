@@ -74,3 +74,11 @@ enum CMAnimSubChunks_e : uint32_t {
     kSubAnimTree_Blenders = 1302,
     kSubAnimTree_Links = 1303
 };
+
+// The navigation mesh of an environment (chunk 3007) and its optional sub-chunks: the octree
+// over its triangles and the group values followed by their parameter blocks.
+enum CMNavMeshChunks_e : uint32_t {
+    kChunk_NavMesh = 3007,
+    kChunk_NavGroupParams = 3009,
+    kChunk_NavOctree = 3011
+};
