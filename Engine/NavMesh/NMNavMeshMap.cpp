@@ -512,6 +512,11 @@ uint32_t NMNavMeshMap::FindTriIdxFromPointInNeighbors(const NMNavMesh* mesh, con
 
 bool NMNavMeshMap::CheckRayIntersection(const NMNavOctreeNode* node, const NMNavRayIntersectIn& in,
                                         NMNavOctreeInfo& info, float& fraction) const {
+    return CheckRay(node, in, info.uiMesh, info, fraction);
+}
+
+bool NMNavMeshMap::CheckRay(const NMNavOctreeNode* node, const NMNavRayIntersectIn& in, uint32_t want,
+                            NMNavOctreeInfo& info, float& fraction) const {
     const BUVector3 o = in.vOrigin - node->vCentre;
     const BUVector3& h = node->vHalfExtents;
     const BUVector3& d = in.vDelta;
@@ -528,7 +533,6 @@ bool NMNavMeshMap::CheckRayIntersection(const NMNavOctreeNode* node, const NMNav
     if (e > fraction) return false;
     bool hit = false;
     if (node->IsLeaf()) {
-        const uint32_t want = info.uiMesh;
         for (uint32_t i = 0; i < node->uiEntryCount; ++i) {
             const NMNavOctreeEntry& en = node->pEntries[i];
             if (want != kNone && en.uiMesh != want) continue;
@@ -549,7 +553,7 @@ bool NMNavMeshMap::CheckRayIntersection(const NMNavOctreeNode* node, const NMNav
         SetAxis(q, i, Axis(o, i) + Axis(h, i) * 0.5f - ((c >> i) & 1u ? Axis(h, i) : 0.0f));
     }
     for (;;) {
-        if (node->apChildren[c] && CheckRayIntersection(node->apChildren[c], in, info, fraction)) {
+        if (node->apChildren[c] && CheckRay(node->apChildren[c], in, want, info, fraction)) {
             hit = true;
             if (in.uiFlags & 1u) return true;
         }
@@ -610,6 +614,11 @@ void NMNavMeshMap::FindNearestTriIdxFromPoint(uint32_t mesh, const BUVector3& po
 
 bool NMNavMeshMap::GetNearestPrimInSphere(const NMNavOctreeNode* node, const BUSphere& sphere, NMNavOctreeInfo& info,
                                           float& best) const {
+    return NearestInSphere(node, sphere, info.uiMesh, info, best);
+}
+
+bool NMNavMeshMap::NearestInSphere(const NMNavOctreeNode* node, const BUSphere& sphere, uint32_t want,
+                                   NMNavOctreeInfo& info, float& best) const {
     const float r = sphere.radius;
     const BUVector3 rel = sphere.center - node->vCentre;
     auto misses = [&](const NMNavOctreeNode* n) {
@@ -627,7 +636,6 @@ bool NMNavMeshMap::GetNearestPrimInSphere(const NMNavOctreeNode* node, const BUS
     };
     auto testLeaf = [&](const NMNavOctreeNode* leaf) {
         bool found = false;
-        const uint32_t want = info.uiMesh;
         for (uint32_t i = 0; i < leaf->uiEntryCount; ++i) {
             const NMNavOctreeEntry& en = leaf->pEntries[i];
             if (want != kNone && en.uiMesh != want) continue;
@@ -657,7 +665,7 @@ bool NMNavMeshMap::GetNearestPrimInSphere(const NMNavOctreeNode* node, const BUS
         const NMNavOctreeNode* child = node->apChildren[i];
         if (!(m & (1u << i)) || !child) continue;
         if (!child->IsLeaf()) {
-            if (GetNearestPrimInSphere(child, sphere, info, best)) found = true;
+            if (NearestInSphere(child, sphere, want, info, best)) found = true;
         } else if (!misses(child) && testLeaf(child)) {
             found = true;
         }

@@ -158,6 +158,12 @@ public:
     NMNavMeshMap* mpNextMap = nullptr;
 
 private:
+    // The walks: want is the mesh asked for at the start of the query (info's mesh changes
+    // with each hit, and must not narrow the rest of an any-mesh search).
+    bool CheckRay(const NMNavOctreeNode* node, const NMNavRayIntersectIn& in, uint32_t want, NMNavOctreeInfo& info,
+                  float& fraction) const;
+    bool NearestInSphere(const NMNavOctreeNode* node, const BUSphere& sphere, uint32_t want, NMNavOctreeInfo& info,
+                         float& bestSquared) const;
     bool LoadGroups(LDChunk& sub, BUStream& stream);
     bool LoadNavMesh(LDChunk& chunk, BUStream& stream, uint32_t n, const uint32_t* sizes);
     bool LoadOctree(LDChunk& sub, BUStream& stream);
