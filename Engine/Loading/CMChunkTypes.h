@@ -112,3 +112,11 @@ enum CMAudioSubChunks_e : uint32_t {
     kSubAudio_Subtitle = 1024,
     kSubAudio_Sample = 1025
 };
+
+// The navigation mesh of an environment (chunk 3007) and its optional sub-chunks: the octree
+// over its triangles and the group values followed by their parameter blocks.
+enum CMNavMeshChunks_e : uint32_t {
+    kChunk_NavMesh = 3007,
+    kChunk_NavGroupParams = 3009,
+    kChunk_NavOctree = 3011
+};

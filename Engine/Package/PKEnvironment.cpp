@@ -10,8 +10,9 @@
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GROctree.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
-#include "Engine/NavMesh/NMNavMeshMap.h"
+#include "Engine/NavMesh/NMNavMeshMgr.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Resources/RZLE.h"
 #include "Platform/Os/Log.h"
@@ -22,7 +23,7 @@ constexpr uint32_t kSub_Octree = 3003;
 constexpr uint32_t kSub_CollisionMap = 3004;
 constexpr uint32_t kSub_Occluders = 3005;
 constexpr uint32_t kSub_SoundOcclusion = 3006;
-constexpr uint32_t kSub_NavMesh = 3007;
+constexpr uint32_t kSub_NavMesh = kChunk_NavMesh;
 constexpr uint32_t kSub_LightGrids = 3050;
 constexpr uint16_t kOccluderRegistered = CMOcclusionPrim::kFlag_Registered;
 
@@ -44,7 +45,7 @@ PKEnvironment::~PKEnvironment() {
     delete pCollisionMap;
     delete pSoundOcclusion;
     if (pOctree) pOctree->RequestDelayedDeletion();
-    if (pNavMesh) pNavMesh->SetRegistered(false);
+    if (pNavMesh) guiNavMeshMgrBuf.Unregister(pNavMesh);
     delete pNavMesh;
     FreeLightGrids();
 }
@@ -88,10 +89,11 @@ bool PKEnvironment::LoadParts(LDChunk& chunk, BUStream& stream, EnvironmentHandl
                 ok = pSoundOcclusion != nullptr;
                 break;
             case kSub_NavMesh:
-                if (pNavMesh) pNavMesh->SetRegistered(false);
+                // Read on the loading thread and registered at once; a refused map is not kept.
+                if (pNavMesh) guiNavMeshMgrBuf.Unregister(pNavMesh);
                 delete pNavMesh;
                 pNavMesh = LoadPart<NMNavMeshMap>(sub, stream, handle);
-                if (pNavMesh) pNavMesh->SetRegistered(true);
+                if (pNavMesh) guiNavMeshMgrBuf.Register(pNavMesh);
                 ok = pNavMesh != nullptr;
                 break;
             case kSub_LightGrids:

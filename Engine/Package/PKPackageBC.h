@@ -186,6 +186,9 @@ public:
     GRLightGrid* GetLightGrid(uint32_t env, uint32_t grid) const;
     int FindOccluderIndexFromCRC(uint32_t env, uint32_t crc) const;
     int FindLightGridIndexFromCRC(uint32_t env, uint32_t crc) const;
+    // The navigation mesh index of a CRC in environment env: 0xFFFFFFFF when env is out of
+    // range, the CRC is 0xFFFFFFFF or the environment has no navigation mesh.
+    uint32_t FindNavMeshIndexFromCRC(uint32_t env, uint32_t crc) const;
     // Takes the environments' names out of the package manager's hash (those still naming
     // this package).
     void ForgetEnvironmentNames();

@@ -9,6 +9,7 @@
 #include "Engine/Graphics/GRClippingMgrBC.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/NavMesh/NMNavMeshMap.h"
 #include "Engine/Package/PKEnvironment.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageBC.h"
@@ -161,6 +162,11 @@ PSCollisionMap* PKPackageBC::GetCollisionMap(uint32_t env) const {
 
 NMNavMeshMap* PKPackageBC::GetNavMeshMap(uint32_t env) const {
     return env < uiEnvironmentCount ? pEnvironments[env].pNavMesh : nullptr;
+}
+
+uint32_t PKPackageBC::FindNavMeshIndexFromCRC(uint32_t env, uint32_t crc) const {
+    if (env >= uiEnvironmentCount || crc == 0xFFFFFFFFu || !pEnvironments[env].pNavMesh) return 0xFFFFFFFFu;
+    return pEnvironments[env].pNavMesh->FindNavMeshIndexFromCRC(crc, false);
 }
 
 GRLightGrid* PKPackageBC::GetLightGrid(uint32_t env, uint32_t grid) const {

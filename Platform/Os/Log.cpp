@@ -77,6 +77,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"string", "string tables of packages and the language column picked"},
     {"subtitle", "subtitle announcements of voices, soundtracks and movies to the subtitle receiver"},
     {"texture", "texture headers and data loaded, device memory for textures"},
+    {"navmesh", "navigation mesh maps loaded (meshes, triangles, blocks, groups, octree), refused, registered and unregistered"},
     {"api", "every facade call: table.entry, handle, objects matched and result (tables filled while it is on)"},
 };
 

@@ -6,6 +6,7 @@
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/navmeshwriter/NavMeshWriter.h"
 
 namespace tools {
 
@@ -116,7 +117,12 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
             w.End();
         }
         if (e.soundOcclusion) Body(w, 3006, 4);
-        if (e.navMesh) Body(w, 3007, 5);
+        if (e.navMesh) {
+            // The courtyard's walkable floor, ramp and steps (the demo's navigation mesh).
+            NavMeshData nav;
+            MakeNavMeshFixture("courtyard", nav);
+            WriteNavMeshChunk(w, nav);
+        }
         if (!e.lightGridCRCs.empty()) {
             w.Begin(3050, 1);
             w.Begin(1, 1);
