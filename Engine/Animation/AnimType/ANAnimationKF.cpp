@@ -52,7 +52,7 @@ void ANCamera::JobReadKFTerminate(ANAnimationHandler& handler, const ANJobReadKF
 ANAnimationKF::~ANAnimationKF() {
     mCamera.Terminate();
     if (pResource) {
-        if (gpResourceMgrPtr) gpResourceMgrPtr->ReleaseDiscardableData(pResource, false);
+        if (gpResourceMgrPtr && mbAcquired) gpResourceMgrPtr->ReleaseDiscardableData(pResource, false);
         pResource->Release();
     }
 }
@@ -73,6 +73,7 @@ void ANAnimationKF::Play(ANAnimationHandler& handler, AnimPlayInfo& info) {
         pResource = anim;
         info.pAnim = nullptr;
         if (anim && gpResourceMgrPtr) gpResourceMgrPtr->AcquireDiscardableData(anim, kResPriority_Normal, false);
+        mbAcquired = anim != nullptr;
         mCursor.Init(anim);
     }
     mbDamaged = false;
@@ -86,10 +87,11 @@ void ANAnimationKF::Play(ANAnimationHandler& handler, AnimPlayInfo& info) {
 void ANAnimationKF::Stop(ANAnimationHandler&) {
     mCamera.Terminate();
     if (pResource) {
-        if (gpResourceMgrPtr) gpResourceMgrPtr->ReleaseDiscardableData(pResource, false);
+        if (gpResourceMgrPtr && mbAcquired) gpResourceMgrPtr->ReleaseDiscardableData(pResource, false);
         pResource->Release();
         pResource = nullptr;
     }
+    mbAcquired = false;
     pBoneMap = nullptr;
     pMorphMap = nullptr;
     muiState = kState_Stopped;
@@ -224,6 +226,25 @@ float ANAnimationKF::Update(ANAnimationHandler& handler, float dt, ANAnimBuffer&
     CreateJobs(handler, start, t, buffer);
     mfTime = t;
     return t;
+}
+
+void ANAnimationKF::PlayHeldData(ANAnimationHandler& handler, RZHAnim* anim) {
+    Stop(handler);
+    if (!anim) return;
+    anim->Get();
+    pResource = anim;
+    mCursor.Init(anim);
+    mbDamaged = false;
+    mCamera.Initialize(anim->GetAnimFlags());
+    InitializeKFData(handler);
+    MoveByAnimInit(handler);
+    muiKind = anim->IsAdditive() ? kAnimType_KFAdd : kAnimType_KF;
+    muiState = kState_Playing;
+    muiFlags = 0;
+    mfTime = 0.0f;
+    mfPendingJump = 0.0f;
+    mfSpeed = 1.0f;
+    mfFactor = 1.0f;
 }
 
 int ANAnimationKF::FillBuffer(ANAnimationHandler& handler, ANAnimBuffer& buffer, RZHAnim* anim, float time) {

@@ -56,6 +56,9 @@ public:
 
     // Advances by dt (speed applied) and samples into buffer. Answers the new time.
     float Update(ANAnimationHandler& handler, float dt, ANAnimBuffer& buffer);
+    // Plays anim from time 0 at speed 1 without a play request: its key data is the caller's
+    // to hold (tools, benchmarks); the slot takes a reference on the resource only.
+    void PlayHeldData(ANAnimationHandler& handler, RZHAnim* anim);
     // Samples from time t0 to t1 into buffer: reads the blocks whose time has come, evaluates
     // the stores at t1, sends the events of (t0, t1], root motion and camera channels.
     int CreateJobs(ANAnimationHandler& handler, float t0, float t1, ANAnimBuffer& buffer);
@@ -92,4 +95,5 @@ private:
     ANMoveByAnimState mMove;
     bool mbHasMove = false;
     bool mbDamaged = false;
+    bool mbAcquired = false;  // the slot acquired the key data (released with it)
 };

@@ -426,7 +426,8 @@ AnimQuat AxisAngle(float ax, float ay, float az, float angle) {
 // Parents of the walker's bones (parents first).
 const int32_t kWalkerParents[12] = {-1, 0, 1, 2, 3, 4, 3, 6, 3, 8, 1, 1};
 // Rest offsets from the parent (metres).
-const float kWalkerOffsets[12][3] = {{0, 0, 0},      {0, 0.95f, 0},  {0, 0.15f, 0},  {0, 0.25f, 0},
+// The root stands at hip height so that the hips, which carry the root motion, rest at its origin.
+const float kWalkerOffsets[12][3] = {{0, 0.95f, 0},   {0, 0, 0},  {0, 0.15f, 0},  {0, 0.25f, 0},
                                      {0, 0.25f, 0},  {0, 0.12f, 0},  {0.2f, 0.2f, 0}, {0.55f, 0, 0},
                                      {-0.2f, 0.2f, 0}, {-0.55f, 0, 0}, {0.1f, -0.1f, 0}, {-0.1f, -0.1f, 0}};
 
@@ -464,19 +465,20 @@ const std::vector<std::string>& DemoWalkerBoneNames() {
 std::vector<AnimClip> DemoAnimClips() {
     std::vector<AnimClip> clips;
     const float kPi = 3.14159265f;
-    // DemoWalk: a one-second loop; the hips carry the root motion (1.2 m/s forward); legs and
-    // arms swing in opposition; steps at 0.25 and 0.75 s.
+    // DemoWalk: a one-second loop; the hips carry the root motion (1.2 m/s forward), the spine
+    // bobs; legs and arms swing in opposition; steps at 0.25 and 0.75 s.
     {
         AnimClip c;
         c.name = "DemoWalk";
         c.duration = 1.0f;
         c.flags = 0x2;
         c.moveBone = 1;
-        c.finalPos = {0, 0.95f, 1.2f};
+        c.finalPos = {0, 0, 1.2f};
         const std::vector<float> t = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
         for (uint32_t i = 0; i < 12; ++i) c.bones.push_back(RestBone(i, t));
         for (size_t k = 0; k < t.size(); ++k) {
-            c.bones[1].pos[k] = {0, 0.95f - 0.03f * std::fabs(std::sin(2 * kPi * t[k])), 1.2f * t[k]};
+            c.bones[1].pos[k] = {0, 0, 1.2f * t[k]};
+            c.bones[2].pos[k] = {0, 0.15f - 0.03f * std::fabs(std::sin(2 * kPi * t[k])), 0};
             const float swing = 0.5f * std::sin(2 * kPi * t[k]);
             c.bones[10].rot[k] = AxisAngle(1, 0, 0, swing);
             c.bones[11].rot[k] = AxisAngle(1, 0, 0, -swing);
