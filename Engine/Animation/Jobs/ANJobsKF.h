@@ -93,6 +93,8 @@ public:
         return (t1 - t0 <= 0.0f || t >= t1) ? b : a + (b - a) * (t - t0) / (t1 - t0);
     }
     static float LinearInterpolation(float a, float b, float c) { return (a - b) / c; }
+    // The events of (t0, t1] of anim sent to the handler's owner (ANJobSendMsg).
+    static uint32_t JobSendMsg(ANAnimationHandler& handler, const RZHAnim& anim, float t0, float t1);
 };
 
 // Root motion of a key-frame slot.

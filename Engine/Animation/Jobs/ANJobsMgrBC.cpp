@@ -33,7 +33,7 @@ uint32_t ANJobsMgrBC::PushJobSendMsg(ANAnimationHandler& handler, ANUpdateNode& 
     if (!(node.uiKindFlags & ANUpdateNode::kKind_Events) || !anim || !anim->GetEventCount() || !handler.HasLogic()) {
         return 0;
     }
-    return ANJobSendMsg(handler, *anim, node.fPrevTime, node.fTime);
+    return ANJobsKF::JobSendMsg(handler, *anim, node.fPrevTime, node.fTime);
 }
 
 void ANJobsMgrBC::PushJobMoveByAnim(ANAnimationHandler& handler, ANUpdateNode& node, ANAnimationKF* slot,

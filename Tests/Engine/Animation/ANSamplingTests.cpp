@@ -243,6 +243,17 @@ TEST(ANTreeUpdate, NodesFromTheWorkBuffer) {
         EXPECT_EQ(u.uiBufferCount, 0u);
     }
     EXPECT_EQ(work.GetTop(), 0u);
+    // Three pose buffers in one scratch block (each started on a 16-byte boundary), given
+    // back together.
+    ANAnimationHandler h;
+    h.pWork = &work;
+    ANAnimBuffer* three[3];
+    ASSERT_TRUE(Buffer::GetBuffersFromWork(h, ANBufferSizes::For(10, 2), three, 3));
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(three[1]) - reinterpret_cast<uint8_t*>(three[0]), 480);
+    EXPECT_EQ(three[2]->uiStorage, ANAnimBuffer::kStore_Work);
+    Buffer::ReleaseBuffersFromWork(h, ANBufferSizes::For(10, 2), three, 3);
+    EXPECT_EQ(three[0], nullptr);
+    EXPECT_EQ(work.GetTop(), 0u);
     // Too small a work buffer: the heap.
     MMWorkBuffer tiny;
     ASSERT_TRUE(tiny.Init(256));
