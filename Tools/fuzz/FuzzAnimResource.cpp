@@ -65,7 +65,7 @@ void Anim(const uint8_t* data, size_t size) {
         }
         a->UnloadDiscardableData();
     }
-    a->Release();
+    delete a;
 }
 
 }  // namespace
@@ -75,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!sbReady) {
         gpResourceMgrPtr = new RZResourceMgr();
         gpResourceMgrPtr->Init();
+        RZHAnim::StaticInit();
+        RZAnimationCue::StaticInit();
+        RZAnimTree::StaticInit();
         sbReady = true;
     }
     if (size < 1) return 0;
@@ -86,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1: {
             RZAnimationCue* c = new RZAnimationCue(RZResource::kAnonymousCRC);
             if (LoadBody(*c, data, size)) (void)c->AnimationGetRandomIndex(-1, 0);
-            c->Release();
+            delete c;
             break;
         }
         case 2: {
@@ -97,13 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     if (l.uiKind != RZAnimTree::kLink_None && l.uiIndex >= n) __builtin_trap();
                 }
             }
-            t->Release();
+            delete t;
             break;
         }
         default: {
             RZAnimGraph* g = new RZAnimGraph(RZResource::kAnonymousCRC);
             (void)LoadBody(*g, data, size);
-            g->Release();
+            delete g;
             break;
         }
     }

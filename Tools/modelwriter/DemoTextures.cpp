@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Tools/PakFixtures/OctreeFixtures.h"
+#include "Tools/PakFixtures/PakFixtures.h"
 #include "Tools/PakWriter/PakWriter.h"
 
 namespace tools {
