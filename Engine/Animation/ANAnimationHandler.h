@@ -11,6 +11,8 @@
 class RZHierarchy;
 class RZGeometry;
 class MMWorkBuffer;
+class BUMatrix;
+class ANAnimBuffer;
 
 // Payload of message 6 (animation event).
 struct AnimEvent_MsgData {
@@ -45,6 +47,16 @@ public:
     BUQuaternion qMoveRotation{0, 0, 0, 1};
     // Scratch stack for temporary buffers; null: the calling thread's.
     MMWorkBuffer* pWork = nullptr;
+    // The bone frames' current local matrices, one per skeleton bone; null: the bind pose.
+    const BUMatrix* pBoneLocal = nullptr;
+    // The owner's local matrix (relative to its parent when it hangs from another object);
+    // null: identity.
+    const BUMatrix* pOwnerLocal = nullptr;
+    // World matrix of the frame (another object's bone or the parent object) the owner hangs
+    // from; null when it hangs from nothing.
+    const BUMatrix* pParentWorld = nullptr;
+    // The active tree's pose buffer (what a matrix request without buffer reads).
+    const ANAnimBuffer* pActiveBuffer = nullptr;
 
     uint32_t GetBoneCount() const;
     uint32_t GetMorphCount() const;

@@ -172,6 +172,22 @@ bool RZHAnim::LoadTable(LDChunk& sub, BUStream& stream, uint32_t count, std::vec
     return true;
 }
 
+bool AllocBuffer(RZAnimBuffer* buffer, LDChunk& sub, BUStream& stream) {
+    buffer->uiSize = 0;
+    buffer->pData = nullptr;
+    const uint32_t size = sub.GetSize();
+    if (size > kRZAnimMaxPayload) return false;
+    uint8_t* data = new (std::nothrow) uint8_t[size ? size : 1];
+    if (!data) return false;
+    if (size && (stream.Read(data, size) != size || stream.Fail())) {
+        delete[] data;
+        return false;
+    }
+    buffer->uiSize = size;
+    buffer->pData = data;
+    return true;
+}
+
 bool RZHAnim::LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t) {
     UnloadDiscardableData();
     ClearFlags(kFlag_TypePending);
@@ -199,12 +215,7 @@ bool RZHAnim::LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t) {
         for (uint32_t i = 0; i < muiKeyBufferCount; ++i) {
             if (i > 0 && !chunk.ReadSub(sub, stream)) return refuse("fewer key buffers than the header says");
             RZAnimBuffer buf;
-            std::vector<uint8_t> bytes;
-            if (!RZAnimReadPayload(sub, stream, bytes)) return refuse("key buffer unreadable");
-            buf.uiSize = uint32_t(bytes.size());
-            buf.pData = new (std::nothrow) uint8_t[bytes.size() ? bytes.size() : 1];
-            if (!buf.pData) return refuse("out of memory");
-            if (!bytes.empty()) std::memcpy(buf.pData, bytes.data(), bytes.size());
+            if (!AllocBuffer(&buf, sub, stream)) return refuse("key buffer unreadable");
             mBuffers.push_back(buf);
         }
         have = chunk.ReadSub(sub, stream);

@@ -22,6 +22,10 @@ struct RZAnimBuffer {
     uint8_t* pData = nullptr;
 };
 
+// Sizes buffer to the open sub-chunk's payload (the stream at its start), allocates it and reads
+// it. False, with nothing kept, when the payload is over the read limit or the read fails.
+bool AllocBuffer(RZAnimBuffer* buffer, LDChunk& sub, BUStream& stream);
+
 // One animation event.
 struct RZAnimEvent {
     float fTime = 0.0f;

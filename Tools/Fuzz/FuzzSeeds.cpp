@@ -22,6 +22,7 @@
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 #include "Tools/Fuzz/TexResSeeds.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
 
 namespace {
 
@@ -371,6 +372,28 @@ void GraphicsSeeds(const std::string& out) {
 
 }  // namespace
 
+// Animation: every demo clip as a key-frame resource (body length, body, streamed chunk) and as
+// a bare key stream; the demo's cue, tree and graph bodies.
+void AnimSeeds(const std::string& out) {
+    for (const tools::AnimClip& c : tools::DemoAnimClips()) {
+        const std::vector<uint8_t> body = tools::AnimBody(c), streamed = tools::AnimStreamedChunk(c);
+        std::vector<uint8_t> seed = {0};
+        const uint32_t n = uint32_t(body.size());
+        for (int b = 0; b < 4; ++b) seed.push_back(uint8_t(n >> (8 * b)));
+        seed.insert(seed.end(), body.begin(), body.end());
+        seed.insert(seed.end(), streamed.begin(), streamed.end());
+        Write(out + "/fuzz_anim_resource", "clip-" + c.name, seed);
+        Write(out + "/fuzz_anim_keystream", c.name, tools::AnimKeyStream(c));
+    }
+    Write(out + "/fuzz_anim_resource", "cue", Prefixed(1, tools::AnimCueBody({{"DemoAimLeft", 1, 0.5f, 0}, {"DemoAimUp", 1, 0.5f, 1}})));
+    tools::AnimTreeDef t;
+    t.leaves = {{10, 0, 0, "CueWalk", 9}, {11, 0, 1, "CueWave", 0}};
+    t.blenders = {{20, 2, 0, 1, 1.0f}};
+    t.links = {{0, 1}, {1, 1}};
+    Write(out + "/fuzz_anim_resource", "tree", Prefixed(2, tools::AnimTreeBody(t)));
+    Write(out + "/fuzz_anim_resource", "graph", Prefixed(3, tools::AnimGraphBody({1, 2, 3, 4, 5})));
+}
+
 int main(int argc, char** argv) {
     constexpr char kUsage[] =
         "usage: fuzzseeds DEMO_DIR OUT_DIR\n"
@@ -385,6 +408,7 @@ int main(int argc, char** argv) {
     ObjectSeeds(out);
     ModelSeeds(out);
     GraphicsSeeds(out);
+    AnimSeeds(out);
     // Save files: a good save, an empty file and a header-only file, cut by FF 00 FF.
     const std::vector<uint8_t> saves = {5, 0, 0, 0, 'b', 'o', 'd', 'y', 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 1, 0, 0, 0};
     Write(out + "/fuzz_savegame", "three-files", saves);

@@ -11,6 +11,7 @@
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/MakeDemo/RefResDemo.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
     tools::WritePackageList(main, {{2, "Level", {3}}, {3, "Common", {}}, {4, "Missing", {}}, {5, "DemoLevel", {}},
                                    tools::TexResDemoListEntry(),
                                    {streamlevel::kStreamLevelIndex, "StreamLevel", {}}, huddemo::HudDemoListEntry(),
-                                   soundbank::SoundDemoListEntry()});
+                                   soundbank::SoundDemoListEntry(), {tools::kAnimDemoIndex, "Anim", {}}});
     tools::WriteLibrary(main, kLogicLibrary, {LogicResource("GameManager"), LogicResource("HudManager")});
     tools::WriteLibrary(main, kResourcesListLibrary, {List("MainList", {"GameManager", "HudManager"})});
     tools::WriteStreamedDataStart(main);
@@ -183,7 +184,12 @@ int main(int argc, char** argv) {
     tools::WriteStreamedDataStart(demo);
     scenedemo::WriteDemoSceneStreamed(demo, sceneWords);
 
-    if (!Save(main, root, "Data/Main.pak") || !Save(common, root, "Data/Common.pak") ||
+    // Anim.pak: the walker skeleton and mesh, its animations, cues and trees.
+    tools::PakWriter anim;
+    tools::WriteAnimDemoPackage(anim, tools::kAnimDemoIndex);
+
+    if (!Save(anim, root, "Data/Anim.pak") || !Save(main, root, "Data/Main.pak") ||
+        !Save(common, root, "Data/Common.pak") ||
         !Save(level, root, "Data/Level.pak") || !Save(demo, root, "Data/DemoLevel.pak") ||
         !tools::SaveTexResDemo(root) || !streamlevel::WriteStreamLevel(root) || !huddemo::WriteHudDemo(root) ||
         !soundbank::SaveSoundDemo(root)) {
@@ -195,6 +201,7 @@ int main(int argc, char** argv) {
         "# <frame> load|unload|forceunload|activate|deactivate <package index>\n"
         "1 load 5      # DemoLevel: objects with logic\n"
         "2 load 2      # Level: its dependency Common (3) loads first\n"
+        "3 load 12     # Anim: animations whose key data loads with them\n"
         "4 load 4      # Missing: no file, fails with message 13\n"
         "5 activate 5  # DemoLevel (asked again until its load has finished)\n"
         "6 load 3      # Common again: reference count 2\n"

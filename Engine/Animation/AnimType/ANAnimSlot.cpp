@@ -72,6 +72,15 @@ void ANAnimStatic::Init(ANAnimationHandler& handler, const ANAnimBuffer* source,
     if (pBuffer && source) ANJobsBlend::Replace(*pBuffer, *source);
 }
 
+void ANAnimStatic::InitFromBuffer(ANAnimationHandler&, ANAnimBuffer* buffer, RZResource* resource) {
+    if (pBuffer && pOwner && pBuffer != buffer) Buffer::ReleaseBuffer(*pOwner, pBuffer);
+    pBuffer = buffer;
+    pOwner = nullptr;  // borrowed: never released here
+    if (resource) resource->Get();
+    if (pResource) pResource->Release();
+    pResource = resource;
+}
+
 void ANAnimStatic::Stop(ANAnimationHandler&) {
     if (pResource) pResource->Release();
     pResource = nullptr;

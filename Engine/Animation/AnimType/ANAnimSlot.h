@@ -53,12 +53,15 @@ class ANAnimStatic : public ANAnimSlot {
 public:
     ANAnimStatic() : ANAnimSlot(kAnimType_Static) {}
     ~ANAnimStatic() override;
+    // Takes a buffer of its own (first time) and copies source into it.
     void Init(ANAnimationHandler& handler, const ANAnimBuffer* source, RZResource* resource);
+    // Uses buffer as its pose without copying (the caller keeps it) and references resource.
+    void InitFromBuffer(ANAnimationHandler& handler, ANAnimBuffer* buffer, RZResource* resource);
     void Play(ANAnimationHandler&, AnimPlayInfo&) override {}
     void Stop(ANAnimationHandler& handler) override;
     int Update(ANAnimationHandler& handler, ANAnimBuffer& dest);
     float GetDuration() const override;
     bool IsBufferAdditive() const override;
     ANAnimBuffer* pBuffer = nullptr;
-    ANAnimationHandler* pOwner = nullptr;
+    ANAnimationHandler* pOwner = nullptr;  // set when the buffer is the slot's own
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/Jobs/ANJobsMgrBC.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
 #include "Engine/Animation/Utils/ANValidation.h"
 #include "Engine/Resources/RZHAnim.h"
@@ -51,7 +52,7 @@ void ANCamera::JobReadKFTerminate(ANAnimationHandler& handler, const ANJobReadKF
 ANAnimationKF::~ANAnimationKF() {
     mCamera.Terminate();
     if (pResource) {
-        if (gpResourceMgrPtr) gpResourceMgrPtr->ReleaseDiscardableData(pResource, false);
+        if (gpResourceMgrPtr && mbAcquired) gpResourceMgrPtr->ReleaseDiscardableData(pResource, false);
         pResource->Release();
     }
 }
@@ -72,6 +73,7 @@ void ANAnimationKF::Play(ANAnimationHandler& handler, AnimPlayInfo& info) {
         pResource = anim;
         info.pAnim = nullptr;
         if (anim && gpResourceMgrPtr) gpResourceMgrPtr->AcquireDiscardableData(anim, kResPriority_Normal, false);
+        mbAcquired = anim != nullptr;
         mCursor.Init(anim);
     }
     mbDamaged = false;
@@ -85,10 +87,11 @@ void ANAnimationKF::Play(ANAnimationHandler& handler, AnimPlayInfo& info) {
 void ANAnimationKF::Stop(ANAnimationHandler&) {
     mCamera.Terminate();
     if (pResource) {
-        if (gpResourceMgrPtr) gpResourceMgrPtr->ReleaseDiscardableData(pResource, false);
+        if (gpResourceMgrPtr && mbAcquired) gpResourceMgrPtr->ReleaseDiscardableData(pResource, false);
         pResource->Release();
         pResource = nullptr;
     }
+    mbAcquired = false;
     pBoneMap = nullptr;
     pMorphMap = nullptr;
     muiState = kState_Stopped;
@@ -127,7 +130,8 @@ void ANAnimationKF::SetKFTime(ANAnimationHandler& handler, float newTime, float 
         ResetBonesValues();
         for (ANMorphKF& m : mMorphs) m = ANMorphKF{};
         mSphere.Reset();
-        mbMoveStarted = false;
+        mMove.vPrevPos = BUVector3(0, 0, 0);
+        mMove.qPrevRot = BUQuaternion(0, 0, 0, 1);
     }
 }
 
@@ -184,27 +188,33 @@ int ANAnimationKF::CreateJobs(ANAnimationHandler& handler, float t0, float t1, A
         ++mCursor.uiIndex;
         mCursor.uiOffset = 0;
     }
-    ANJobsKF::JobUpdateBuf(out);
+    ANUpdateNode node;
+    node.uiKindFlags = ANUpdateNode::kKind_Events;
+    node.pDest = &buffer;
+    node.fPrevTime = t0;
+    node.fTime = t1;
+    out.pSlot = this;
+    out.pHandler = &handler;
+    ANJobsMgrBC::PushJobReadKF(node, nullptr, out, kReadKState_Evaluate);
     out.uiFlags |= ANJobReadKF_OUT::kOut_Done;
     buffer.uiFlags = uint16_t((buffer.uiFlags & ~ANAnimBuffer::kFlag_Additive) | (anim->IsAdditive() ? 1 : 0));
-    mCamera.JobReadKFTerminate(handler, out);
-    if (t1 != t0) ANJobSendMsg(handler, *anim, t0, t1);
-    if (mbHasMove && t1 != t0) {
-        if (!mbMoveStarted && pBoneMap && buffer.IsWritten(mMove.uiMoveBone)) {
-            // The first update takes the pose it starts from as the reference.
-            mMove.vPrevPos = buffer.Transforms()[mMove.uiMoveBone].vTranslation;
-            mMove.qPrevRot = buffer.Transforms()[mMove.uiMoveBone].qRotation;
-        }
-        mbMoveStarted = true;
-        ANJobMoveByAnim job;
-        job.fTime = t1;
-        job.fPrevTime = t0;
-        job.bExtractRotation = (anim->GetAnimFlags() & RZHAnim::kFlag_RootRotation) != 0;
-        job.pState = &mMove;
-        ANJobsMoveByAnim::JobMoveByAnim(job, &buffer);
-        handler.MoveByAnimAddDisplacement(job.vDisplacement, job.qRotation);
-    }
+    if (t1 != t0) ANJobsMgrBC::PushJobSendMsg(handler, node, anim);
+    if (mbHasMove && t1 != t0) ANJobsMgrBC::PushJobMoveByAnim(handler, node, this, &buffer);
     return 1;
+}
+
+void ANAnimationKF::JobMoveByAnim(ANAnimationHandler& handler, float t0, float t1, ANAnimBuffer* buffer) {
+    RZHAnim* anim = GetAnim();
+    if (!mbHasMove || !anim || !buffer) return;
+    // The state starts at the origin with no rotation (MoveByAnimInit, restarts): the first
+    // step passes the move bone's whole motion since the start.
+    ANJobMoveByAnim job;
+    job.fTime = t1;
+    job.fPrevTime = t0;
+    job.bExtractRotation = (anim->GetAnimFlags() & RZHAnim::kFlag_RootRotation) != 0;
+    job.pState = &mMove;
+    ANJobsMoveByAnim::JobMoveByAnim(job, buffer);
+    handler.MoveByAnimAddDisplacement(job.vDisplacement, job.qRotation);
 }
 
 float ANAnimationKF::Update(ANAnimationHandler& handler, float dt, ANAnimBuffer& buffer) {
@@ -216,6 +226,25 @@ float ANAnimationKF::Update(ANAnimationHandler& handler, float dt, ANAnimBuffer&
     CreateJobs(handler, start, t, buffer);
     mfTime = t;
     return t;
+}
+
+void ANAnimationKF::PlayHeldData(ANAnimationHandler& handler, RZHAnim* anim) {
+    Stop(handler);
+    if (!anim) return;
+    anim->Get();
+    pResource = anim;
+    mCursor.Init(anim);
+    mbDamaged = false;
+    mCamera.Initialize(anim->GetAnimFlags());
+    InitializeKFData(handler);
+    MoveByAnimInit(handler);
+    muiKind = anim->IsAdditive() ? kAnimType_KFAdd : kAnimType_KF;
+    muiState = kState_Playing;
+    muiFlags = 0;
+    mfTime = 0.0f;
+    mfPendingJump = 0.0f;
+    mfSpeed = 1.0f;
+    mfFactor = 1.0f;
 }
 
 int ANAnimationKF::FillBuffer(ANAnimationHandler& handler, ANAnimBuffer& buffer, RZHAnim* anim, float time) {
@@ -237,7 +266,6 @@ int ANAnimationKF::FillBuffer(ANAnimationHandler& handler, ANAnimBuffer& buffer,
 void ANAnimationKF::MoveByAnimInit(ANAnimationHandler& handler) {
     RZHAnim* anim = GetAnim();
     mbHasMove = false;
-    mbMoveStarted = false;
     if (!anim || !(anim->GetAnimFlags() & (RZHAnim::kFlag_RootMotion | RZHAnim::kFlag_RootRotation))) return;
     const uint32_t b = pBoneMap ? pBoneMap->GetIndex(anim->GetMoveBone()) : 255;
     if (b == 255 || !handler.pSkeleton || b >= handler.GetBoneCount()) return;

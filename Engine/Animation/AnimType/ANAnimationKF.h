@@ -21,6 +21,8 @@ struct ANAnimKFData {
     uint32_t uiCount = 0;
     // Restarts at the first buffer; false when the animation has no key data.
     bool Init(const RZHAnim* anim);
+    // The same for a handler; cutscene streams (fromCutscene) are not kept apart yet.
+    bool Init(ANAnimationHandler&, const RZHAnim* anim, bool /*fromCutscene*/) { return Init(anim); }
     void Skip(uint32_t size, uint32_t count) {
         uiSize = size;
         uiIndex = count;
@@ -54,6 +56,9 @@ public:
 
     // Advances by dt (speed applied) and samples into buffer. Answers the new time.
     float Update(ANAnimationHandler& handler, float dt, ANAnimBuffer& buffer);
+    // Plays anim from time 0 at speed 1 without a play request: its key data is the caller's
+    // to hold (tools, benchmarks); the slot takes a reference on the resource only.
+    void PlayHeldData(ANAnimationHandler& handler, RZHAnim* anim);
     // Samples from time t0 to t1 into buffer: reads the blocks whose time has come, evaluates
     // the stores at t1, sends the events of (t0, t1], root motion and camera channels.
     int CreateJobs(ANAnimationHandler& handler, float t0, float t1, ANAnimBuffer& buffer);
@@ -63,6 +68,10 @@ public:
     // key-frame animation.
     static int FillBuffer(ANAnimationHandler& handler, ANAnimBuffer& buffer, RZHAnim* anim, float time);
     void MoveByAnimInit(ANAnimationHandler& handler);
+    // After a key-frame read: the camera channels it found.
+    void JobReadKFTerminate(ANAnimationHandler& handler, const ANJobReadKF_OUT& out) { mCamera.JobReadKFTerminate(handler, out); }
+    // Root motion from t0 to t1 of the move bone in buffer, added to the handler's.
+    void JobMoveByAnim(ANAnimationHandler& handler, float t0, float t1, ANAnimBuffer* buffer);
     // Axis times angular speed of a rotation q over dt.
     static BUVector3 MoveByAnimGetAngularVelocity(const BUQuaternion& q, float dt);
     void ResetBonesValues();
@@ -85,6 +94,6 @@ private:
     ANCamera mCamera;
     ANMoveByAnimState mMove;
     bool mbHasMove = false;
-    bool mbMoveStarted = false;
     bool mbDamaged = false;
+    bool mbAcquired = false;  // the slot acquired the key data (released with it)
 };

@@ -338,3 +338,7 @@ uint32_t ANJobSendMsg(ANAnimationHandler& handler, const RZHAnim& anim, float t0
     }
     return sent;
 }
+
+uint32_t ANJobsKF::JobSendMsg(ANAnimationHandler& handler, const RZHAnim& anim, float t0, float t1) {
+    return ANJobSendMsg(handler, anim, t0, t1);
+}

@@ -10,6 +10,7 @@
 
 class ANAnimBuffer;
 class ANAnimationHandler;
+class ANAnimationKF;
 class RZHAnim;
 
 // The key store of one animated bone: current and next key of each channel with their times.
@@ -73,6 +74,8 @@ struct ANJobReadKF_OUT {
     const uint8_t* pBoneMap = nullptr;   // per animated bone: skeleton bone (255 none)
     const uint8_t* pMorphMap = nullptr;  // per morph key slot: destination morph (255 none)
     ANAnimBuffer* pDest = nullptr;
+    ANAnimationKF* pSlot = nullptr;      // the slot the camera channels go back to
+    ANAnimationHandler* pHandler = nullptr;
     uint32_t uiOffset = 0;               // read position reached
     uint32_t uiResult = kReadKF_Waiting;
     uint32_t uiBlocksRead = 0;
@@ -90,6 +93,8 @@ public:
         return (t1 - t0 <= 0.0f || t >= t1) ? b : a + (b - a) * (t - t0) / (t1 - t0);
     }
     static float LinearInterpolation(float a, float b, float c) { return (a - b) / c; }
+    // The events of (t0, t1] of anim sent to the handler's owner (ANJobSendMsg).
+    static uint32_t JobSendMsg(ANAnimationHandler& handler, const RZHAnim& anim, float t0, float t1);
 };
 
 // Root motion of a key-frame slot.

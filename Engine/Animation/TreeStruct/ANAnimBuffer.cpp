@@ -77,6 +77,32 @@ void Buffer::ReleaseBuffer(ANAnimationHandler& handler, ANAnimBuffer* b) {
     }
 }
 
+namespace {
+// Buffers taken together start on 16-byte boundaries, as each header's words need.
+uint32_t WorkStride(const ANBufferSizes& s) { return (s.uiTotalBytes + 15u) & ~15u; }
+}  // namespace
+
+bool Buffer::GetBuffersFromWork(ANAnimationHandler& handler, const ANBufferSizes& s, ANAnimBuffer** out, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) out[i] = nullptr;
+    MMWorkBuffer* work = handler.GetWorkBuffer();
+    const uint32_t stride = WorkStride(s);
+    const uint64_t bytes = uint64_t(stride) * n;
+    if (!work || n == 0 || bytes >= work->GetSize() - work->GetTop()) return false;
+    uint8_t* p = static_cast<uint8_t*>(work->Get(uint32_t(bytes)));
+    if (!p) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        out[i] = InitFromData(s, p + size_t(i) * stride);
+        out[i]->uiStorage = ANAnimBuffer::kStore_Work;
+    }
+    return true;
+}
+
+void Buffer::ReleaseBuffersFromWork(ANAnimationHandler& handler, const ANBufferSizes& s, ANAnimBuffer** buffers, uint32_t n) {
+    if (n == 0 || !buffers[0]) return;
+    if (MMWorkBuffer* work = handler.GetWorkBuffer()) work->Free(WorkStride(s) * n, buffers[0]);
+    for (uint32_t i = 0; i < n; ++i) buffers[i] = nullptr;
+}
+
 void Buffer::ResetToModel(const ANAnimationHandler& handler, ANAnimBuffer* b) {
     const RZHierarchy* h = handler.pSkeleton;
     if (!b || !h || !h->GetBindTransforms()) return;

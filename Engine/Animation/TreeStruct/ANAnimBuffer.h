@@ -69,6 +69,12 @@ public:
     static ANAnimBuffer* GetBufferFromMemory(ANAnimationHandler& handler, bool keep);
     static ANAnimBuffer* GetBufferRoot(ANAnimationHandler& handler) { return GetBufferFromMemory(handler, false); }
     static void ReleaseBuffer(ANAnimationHandler& handler, ANAnimBuffer* buffer);
+    // n buffers back to back in one scratch block (storage 0x1); false, with the pointers
+    // cleared, when the block does not fit.
+    static bool GetBuffersFromWork(ANAnimationHandler& handler, const ANBufferSizes& sizes, ANAnimBuffer** out, uint32_t n);
+    // Gives such a block back and clears the n pointers.
+    static void ReleaseBuffersFromWork(ANAnimationHandler& handler, const ANBufferSizes& sizes, ANAnimBuffer** buffers,
+                                       uint32_t n);
     // The skeleton's rest transforms, all bones marked, not additive.
     static void ResetToModel(const ANAnimationHandler& handler, ANAnimBuffer* buffer);
     static void Copy(ANAnimBuffer& dest, const ANAnimBuffer& src);

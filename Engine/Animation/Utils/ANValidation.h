@@ -9,7 +9,11 @@
 
 class RZResource;
 class RZAnimationCue;
+class RZAnimTree;
 class ANAnimationHandler;
+class ANAnimSlot;
+class AnimPlayInfo;
+using ResourceHandle = uint32_t;
 
 class ANValidation {
 public:
@@ -21,6 +25,27 @@ public:
     static float ValidateAdditiveFactor(float value, float old);
     static uint32_t ValidateAnimFlags(uint32_t flags) { return (flags & 1) ? flags & ~8u : flags; }
     static bool ValidateBone(const ANAnimationHandler& handler, uint32_t bone);
+    // The resource with a reference when the handle resolves and it is loaded, else null.
+    static RZResource* ValidateResourceLoaded(ANAnimationHandler& handler, ResourceHandle handle);
+    // The resource with a reference when it is a playable animation: a key-frame animation
+    // with key data and a positive duration, a procedural resource, or an animation tree
+    // (ValidateAnimTreeResource); duration and additive set. Else null, nothing held.
+    static RZResource* ValidateResourceType(ANAnimationHandler& handler, ResourceHandle handle, bool fromCutscene,
+                                            float& duration, bool& additive);
+    // Duration and additivity of a tree from its cues' validated animations. Answers 1.
+    static int ValidateAnimTreeResource(ANAnimationHandler& handler, RZAnimTree* tree, float& duration, bool& additive);
+    // Picks an animation of the cue resource (avoiding info's previous one) and validates it
+    // into info (animation, duration, additive). 0, with them cleared, when none plays.
+    static int ValidateAnimCueResource(ANAnimationHandler& handler, RZAnimationCue* cue, AnimPlayInfo& info);
+};
+
+// What play validation needs of the cue it plays on: its own cue resource, the slot it plays and,
+// when that slot is a transition, the slot of the first cue of the transition's sub-tree.
+struct ANCueView {
+    RZAnimationCue* pResource = nullptr;
+    ANAnimSlot* pSlot = nullptr;
+    ANAnimSlot* pTransitionFirst = nullptr;
+    int32_t iPlayingIndex = -1;      // index in pResource of the animation the cue plays, -1 none
 };
 
 // The slot a transition starts from, as the validation sees it.
@@ -57,6 +82,12 @@ public:
     static bool CheckAnimProc(const AnimCueParams* record);
     // Hands this info over to `to` for a transition.
     void SetupTransition(AnimPlayInfo& to);
+    // A cue play: which animation, for how long, speed, factor, start, transition. 1 when the
+    // play may go on (pending cleared), 0 when refused.
+    int ValidateAnimCue(ANAnimationHandler& handler, const ANCueView& cue, const AnimCueParams* record);
+    // A cutscene play: the record's animation as it stands, values clamped. 0 when the
+    // animation is refused.
+    int ValidateCutscene(ANAnimationHandler& handler, const ANCueView& cue, const AnimCueParams* record);
     // Steps 4, 6 and 7 of a cue play: values from the record, then transition or refusal.
     // Answers 1 when the play may go on (pending cleared), 0 when refused.
     int ValidateValues(const AnimPlayRequest& request);

@@ -7,6 +7,7 @@
 
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
 

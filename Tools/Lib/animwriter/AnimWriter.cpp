@@ -9,6 +9,8 @@
 
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace tools {
 
@@ -399,6 +401,245 @@ std::vector<uint8_t> AnimGraphBody(const std::vector<uint32_t>& keys) {
         for (int i = 0; i < 3; ++i) PutU32(b, i);
     }
     return b;
+}
+
+}  // namespace tools
+
+// ---------------------------------------------------------------------------------------------
+// The demo's animation package.
+
+namespace tools {
+
+namespace {
+
+constexpr uint32_t kDemoHierarchyLib = 5, kDemoAnimLib = 6, kDemoGeometryLib = 7, kDemoCueLib = 52,
+                   kDemoTreeLib = 53, kDemoGraphLib = 55;
+// The discardable offset word of a library's only entry (library, count and entry headers, then
+// the resource header's fourth word).
+constexpr size_t kDemoFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
+
+AnimQuat AxisAngle(float ax, float ay, float az, float angle) {
+    const float s = std::sin(angle * 0.5f);
+    return {ax * s, ay * s, az * s, std::cos(angle * 0.5f)};
+}
+
+// Parents of the walker's bones (parents first).
+const int32_t kWalkerParents[12] = {-1, 0, 1, 2, 3, 4, 3, 6, 3, 8, 1, 1};
+// Rest offsets from the parent (metres).
+// The root stands at hip height so that the hips, which carry the root motion, rest at its origin.
+const float kWalkerOffsets[12][3] = {{0, 0.95f, 0},   {0, 0, 0},  {0, 0.15f, 0},  {0, 0.25f, 0},
+                                     {0, 0.25f, 0},  {0, 0.12f, 0},  {0.2f, 0.2f, 0}, {0.55f, 0, 0},
+                                     {-0.2f, 0.2f, 0}, {-0.55f, 0, 0}, {0.1f, -0.1f, 0}, {-0.1f, -0.1f, 0}};
+
+AnimClipBone RestBone(uint32_t i, std::vector<float> times) {
+    AnimClipBone b;
+    b.name = DemoWalkerBoneNames()[i];
+    b.times = std::move(times);
+    for (size_t k = 0; k < b.times.size(); ++k) {
+        b.pos.push_back({kWalkerOffsets[i][0], kWalkerOffsets[i][1], kWalkerOffsets[i][2]});
+        b.rot.push_back({});
+    }
+    return b;
+}
+
+ModelHierarchy WalkerSkeleton() {
+    ModelHierarchy h;
+    for (uint32_t i = 0; i < 12; ++i) {
+        ModelBone b;
+        b.name = DemoWalkerBoneNames()[i];
+        b.parent = kWalkerParents[i];
+        b.local = ModelMatrix::Translation(kWalkerOffsets[i][0], kWalkerOffsets[i][1], kWalkerOffsets[i][2]);
+        h.bones.push_back(b);
+    }
+    return h;
+}
+
+}  // namespace
+
+const std::vector<std::string>& DemoWalkerBoneNames() {
+    static const std::vector<std::string> names = {"Root",     "Hips",  "Spine",     "Chest", "Neck", "Head",
+                                                   "UpperArmL", "HandL", "UpperArmR", "HandR", "LegL", "LegR"};
+    return names;
+}
+
+std::vector<AnimClip> DemoAnimClips() {
+    std::vector<AnimClip> clips;
+    const float kPi = 3.14159265f;
+    // DemoWalk: a one-second loop; the hips carry the root motion (1.2 m/s forward), the spine
+    // bobs; legs and arms swing in opposition; steps at 0.25 and 0.75 s.
+    {
+        AnimClip c;
+        c.name = "DemoWalk";
+        c.duration = 1.0f;
+        c.flags = 0x2;
+        c.moveBone = 1;
+        c.finalPos = {0, 0, 1.2f};
+        const std::vector<float> t = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+        for (uint32_t i = 0; i < 12; ++i) c.bones.push_back(RestBone(i, t));
+        for (size_t k = 0; k < t.size(); ++k) {
+            c.bones[1].pos[k] = {0, 0, 1.2f * t[k]};
+            c.bones[2].pos[k] = {0, 0.15f - 0.03f * std::fabs(std::sin(2 * kPi * t[k])), 0};
+            const float swing = 0.5f * std::sin(2 * kPi * t[k]);
+            c.bones[10].rot[k] = AxisAngle(1, 0, 0, swing);
+            c.bones[11].rot[k] = AxisAngle(1, 0, 0, -swing);
+            c.bones[6].rot[k] = AxisAngle(1, 0, 0, -0.6f * swing);
+            c.bones[8].rot[k] = AxisAngle(1, 0, 0, 0.6f * swing);
+        }
+        // Every encoding appears in the demo: 16-bit translations on the spine, 8-bit on the
+        // head, a 16-bit unit-first scale on the chest.
+        c.bones[2].tEnc = AnimTransEnc::S16;
+        c.bones[5].tEnc = AnimTransEnc::S8;
+        c.bones[3].scale = {{1, 1, 1}, {1.02f, 1.02f, 1.02f}, {1, 1, 1}, {1.02f, 1.02f, 1.02f}, {1, 1, 1}};
+        c.bones[3].sEnc = AnimScaleEnc::S16;
+        c.bones[3].unitScaleFirst = true;
+        c.events = {{0.25f, "StepL", 0}, {0.75f, "StepR", 0}};
+        c.sphere = true;
+        clips.push_back(c);
+    }
+    // DemoIdle: two seconds of breathing.
+    {
+        AnimClip c;
+        c.name = "DemoIdle";
+        c.duration = 2.0f;
+        const std::vector<float> t = {0.0f, 1.0f, 2.0f};
+        for (uint32_t i = 0; i < 12; ++i) c.bones.push_back(RestBone(i, t));
+        c.bones[3].rot = {{}, AxisAngle(1, 0, 0, -0.05f), {}};
+        c.bones[5].rot = {{}, AxisAngle(1, 0, 0, 0.08f), {}};
+        clips.push_back(c);
+    }
+    // DemoWave: additive, the right arm raised and waving.
+    {
+        AnimClip c;
+        c.name = "DemoWave";
+        c.duration = 1.5f;
+        c.flags = 0x1;
+        AnimClipBone arm;
+        arm.name = "UpperArmR";
+        arm.times = {0.0f, 0.5f, 1.0f, 1.5f};
+        arm.rot = {AxisAngle(0, 0, 1, -1.2f), AxisAngle(0, 0, 1, -1.5f), AxisAngle(0, 0, 1, -1.2f), AxisAngle(0, 0, 1, -1.5f)};
+        c.bones.push_back(arm);
+        AnimClipBone hand;
+        hand.name = "HandR";
+        hand.times = {0.0f, 0.75f, 1.5f};
+        hand.rot = {AxisAngle(0, 1, 0, 0.4f), AxisAngle(0, 1, 0, -0.4f), AxisAngle(0, 1, 0, 0.4f)};
+        c.bones.push_back(hand);
+        clips.push_back(c);
+    }
+    // Four additive aim poses turning spine and chest.
+    const struct {
+        const char* name;
+        float ax, ay, az, angle;
+    } aims[4] = {{"DemoAimLeft", 0, 1, 0, 0.35f}, {"DemoAimRight", 0, 1, 0, -0.35f}, {"DemoAimUp", 1, 0, 0, -0.3f},
+                 {"DemoAimDown", 1, 0, 0, 0.3f}};
+    for (const auto& a : aims) {
+        AnimClip c;
+        c.name = a.name;
+        c.duration = 0.5f;
+        c.flags = 0x1;
+        for (const char* bone : {"Spine", "Chest"}) {
+            AnimClipBone b;
+            b.name = bone;
+            b.times = {0.0f, 0.5f};
+            b.rot = {AxisAngle(a.ax, a.ay, a.az, a.angle), AxisAngle(a.ax, a.ay, a.az, a.angle)};
+            c.bones.push_back(b);
+        }
+        clips.push_back(c);
+    }
+    // DemoCamSwing: camera channels only (field of view and two more channels).
+    {
+        AnimClip c;
+        c.name = "DemoCamSwing";
+        c.duration = 2.0f;
+        c.flags = 0x8 | 0x10;
+        c.camera = {{0.0f, 1.0f, 0xB, {0.8f, 0.0f, 2.0f}, {1.1f, 0.5f, 3.0f}},
+                    {1.0f, 2.0f, 0xB, {1.1f, 0.5f, 3.0f}, {0.8f, 0.0f, 2.0f}}};
+        clips.push_back(c);
+    }
+    // DemoFaceSmile: the smile of Common.pak's face mesh, in and out.
+    {
+        AnimClip c;
+        c.name = "DemoFaceSmile";
+        c.duration = 2.0f;
+        c.morphs = {{"Smile", {0.0f, 1.0f, 2.0f}, {0.0f, 1.0f, 0.0f}}};
+        clips.push_back(c);
+    }
+    return clips;
+}
+
+std::vector<std::string> AnimKnownNames() {
+    std::vector<std::string> names = DemoWalkerBoneNames();
+    for (const char* n : {"StepL", "StepR", "Smile", "Bend"}) names.push_back(n);
+    for (const AnimClip& c : DemoAnimClips()) names.push_back(c.name);
+    return names;
+}
+
+void WriteAnimDemoPackage(PakWriter& w, uint32_t index) {
+    w.FileHeader();
+    WritePackageHeader(w, index, "demo", "walker skeleton, skinned mesh, animations, cues, trees");
+    PakResource skeleton;
+    skeleton.name = "DemoWalkerSkeleton";
+    skeleton.body = HierarchyBody(WalkerSkeleton());
+    WriteLibrary(w, kDemoHierarchyLib, {skeleton});
+    const ModelGeometry mesh = SampleChainGeometry(12, 1);
+    PakResource meshRes;
+    meshRes.name = "DemoWalkerMesh";
+    meshRes.body = GeometryBody(mesh);
+    const size_t meshOffsetWord = w.Size() + kDemoFirstEntryOffsetWord;
+    WriteLibrary(w, kDemoGeometryLib, {meshRes});
+
+    // The clips' key data loads with the package (preloaded streamed data).
+    std::vector<PakStreamedEntry> anims;
+    for (const AnimClip& c : DemoAnimClips()) {
+        PakStreamedEntry e;
+        e.name = c.name;
+        e.body = AnimBody(c);
+        e.streamed = AnimStreamedChunk(c);
+        e.preload = 1;
+        anims.push_back(e);
+    }
+    const std::vector<size_t> animPatches = WriteStreamedLibrary(w, kDemoAnimLib, anims);
+
+    std::vector<PakResource> cues;
+    auto cue = [&cues](const std::string& name, const std::vector<AnimCueEntry>& entries) {
+        PakResource r;
+        r.name = name;
+        r.body = AnimCueBody(entries);
+        cues.push_back(r);
+    };
+    cue("CueWalk", {{"DemoWalk", 1, 1.0f, 0}});
+    cue("CueIdle", {{"DemoIdle", 1, 1.0f, 0}});
+    cue("CueWave", {{"DemoWave", 1, 1.0f, 0}});
+    cue("CueAim", {{"DemoAimLeft", 1, 0.25f, 0}, {"DemoAimRight", 1, 0.25f, 0}, {"DemoAimUp", 1, 0.25f, 0},
+                   {"DemoAimDown", 1, 0.25f, 0}});
+    cue("CueCamSwing", {{"DemoCamSwing", 1, 1.0f, 0}});
+    cue("CueFaceSmile", {{"DemoFaceSmile", 1, 1.0f, 0}});
+    WriteLibrary(w, kDemoCueLib, cues);
+
+    // The walker's tree: locomotion (main, looping) and the additive wave under one blender;
+    // the upper-body tree: the aim cue alone.
+    AnimTreeDef walker;
+    walker.leaves = {{10, 0, 0, "CueWalk", 8 | 1}, {11, 0, 1, "CueWave", 0}};
+    walker.blenders = {{20, 2, 0, 1, 1.0f}};
+    walker.links = {{0, 1}, {1, 1}};
+    AnimTreeDef aim;
+    aim.leaves = {{30, 0, 0, "CueAim", 8}};
+    aim.blenders = {{40, 1, 0, 1, 1.0f}};
+    aim.links = {{0, 1}};
+    PakResource walkerTree, aimTree;
+    walkerTree.name = "DemoWalkerTree";
+    walkerTree.body = AnimTreeBody(walker);
+    aimTree.name = "DemoAimTree";
+    aimTree.body = AnimTreeBody(aim);
+    WriteLibrary(w, kDemoTreeLib, {walkerTree, aimTree});
+    PakResource graph;
+    graph.name = "DemoWalkerGraph";
+    graph.body = AnimGraphBody({PakCrc("CueIdle"), PakCrc("CueWalk"), PakCrc("CueWave")});
+    WriteLibrary(w, kDemoGraphLib, {graph});
+
+    WriteStreamedDataStart(w);
+    w.PatchU32(meshOffsetWord, uint32_t(w.Size()));
+    WriteGeometryStreamed(w, mesh);
+    WriteStreamedData(w, anims, animPatches);
 }
 
 }  // namespace tools
