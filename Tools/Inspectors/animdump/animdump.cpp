@@ -29,7 +29,7 @@
 #include "Platform/Fs/Rom.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
-#include "Tools/ToolSupport/PackageObjects.h"
+#include "Tools/Lib/ToolSupport/PackageObjects.h"
 #include "Tools/Lib/ToolSupport/RomTool.h"
 
 namespace {
@@ -262,7 +262,11 @@ int Dump(const char* path, uint32_t index, const char* clip, const std::vector<f
         return 1;
     }
     bool ok = true;
-    PKPackage* package = tools::ReadPackageObjects(stream, index, ok);
+    PKPackage* package = tools::ReadPackageObjects(stream, index);
+    if (!package) {
+        std::fprintf(stderr, "animdump: %s could not be read whole\n", path);
+        return 1;
+    }
     std::vector<Listed> entries;
     if (!ListEntries(stream, entries)) ok = false;
     RZHierarchy* skeleton = nullptr;
