@@ -26,6 +26,7 @@ struct Options {
     VideoEye eye = VideoEye::kLeft;  // --eye left|right|anaglyph: what the window shows of the upper screen
     float slider3d = 1.0f;    // --3d-slider V: the 3D slider's position, 0 to 1
     bool frameClock = false;  // --frame-clock: the clock moves one display period per vertical sync
+    uint32_t gpuThreads = 0;  // --gpu-threads N: software GPU drawing threads, 1 to 64 (0: cores up to 8)
     bool help = false;
 };
 
@@ -46,7 +47,8 @@ enum OptionBits : unsigned {
     kOpt_Eye = 1u << 12,
     kOpt_3DSlider = 1u << 13,
     kOpt_FrameClock = 1u << 14,
-    kOpt_All = 0x7FFFu,
+    kOpt_GpuThreads = 1u << 15,
+    kOpt_All = 0xFFFFu,
 };
 
 // Application memory accepted by --app-memory.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Platform/Gpu/GpuCmdDecoder.h"
@@ -202,10 +203,12 @@ private:
 };
 
 struct GpuRasterState;
+struct GpuDrawThreads;
 
 class GpuSoftExecutor : public GpuCmdSink {
 public:
     GpuSoftExecutor();
+    ~GpuSoftExecutor() override;
     void OnRegWrite(const GpuRegWrite& w) override;
 
     uint32_t Reg(uint16_t reg) const { return reg < kRegCount ? mRegs[reg] : 0; }
@@ -215,6 +218,13 @@ public:
     uint32_t DrawCount() const { return mDraws; }
     uint32_t TriangleCount() const { return mTriangles; }
     uint32_t FailedDraws() const { return mFailed; }
+
+    // Drawing threads for this executor (0, the default: GpuSoftGpuThreads()). The pictures are
+    // the same for every count.
+    void SetThreads(unsigned n);
+    // Draws whose triangles' bounds cover fewer pixels than this are drawn on the calling
+    // thread (waking the workers would cost more); 0 sends every draw to the threads (tests).
+    void SetParallelMinimum(uint32_t pixels) { mParallelMinimum = pixels; }
 
     // Checks every draw's vertex and index reads against the CPU's flushes (off at start).
     void SetFlushChecking(bool on);
@@ -232,6 +242,7 @@ private:
     void RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c);
     void RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c,
                         const GpuRasterState& state);
+    void DrawBatch(const GpuRasterState& state, unsigned threads);
     bool FetchVertex(uint32_t index, float (*v)[4]);
     void UploadFloat(uint32_t word);
     void UploadFixed(uint32_t word);
@@ -249,6 +260,10 @@ private:
     uint32_t mDraws = 0, mTriangles = 0, mFailed = 0;
     bool mCheckFlushes = false;
     const GpuRasterState* mDrawState = nullptr;  // the state of the draw being run
+    unsigned mThreadCount = 0;
+    uint32_t mParallelMinimum = 4096;
+    bool mBatching = false;  // triangles of the draw are collected for the drawing threads
+    std::unique_ptr<GpuDrawThreads> mThreads;
     GpuFlushChecker mFlushChecker;
 };
 
