@@ -62,7 +62,24 @@ uint32_t GpuBytesPerPixel(uint32_t format) {
     }
 }
 
+namespace {
+
+GpuMemoryObserver sObserver = nullptr;
+void* sObserverCtx = nullptr;
+
+void Observe(const GpuMemoryOperation& op) {
+    if (sObserver) sObserver(sObserverCtx, op);
+}
+
+}  // namespace
+
+void GpuSetMemoryObserver(GpuMemoryObserver fn, void* ctx) {
+    sObserver = fn;
+    sObserverCtx = ctx;
+}
+
 bool GpuRunFill(const GpuFill& fill) {
+    if (sObserver) Observe({GpuMemoryOperation::kFill, fill, {}, {}});
     if (fill.bits != 16 && fill.bits != 24 && fill.bits != 32) {
         VK_LOG("gpu", "memory fill at %08x: width %u refused", fill.physical, fill.bits);
         return false;
@@ -92,6 +109,7 @@ bool GpuRunFill(const GpuFill& fill) {
 }
 
 bool GpuRunB2LTransfer(const GpuB2LTransfer& t) {
+    if (sObserver) Observe({GpuMemoryOperation::kB2LTransfer, {}, t, {}});
     const uint32_t sb = GpuBytesPerPixel(t.srcFormat), db = GpuBytesPerPixel(t.dstFormat);
     if (!TransferFormat(t.srcFormat) || !TransferFormat(t.dstFormat) || t.antiAlias != kGpuAntiAliasNone ||
         t.blockSize != 8) {
@@ -127,6 +145,7 @@ bool GpuRunB2LTransfer(const GpuB2LTransfer& t) {
 }
 
 bool GpuRunBlockCopy(const GpuBlockCopy& c) {
+    if (sObserver) Observe({GpuMemoryOperation::kBlockCopy, {}, {}, c});
     const uint32_t srcLine = c.srcLine ? c.srcLine : c.size;
     const uint32_t dstLine = c.dstLine ? c.dstLine : c.size;
     const uint64_t srcSpan = StridedSpan(c.size, srcLine, c.srcGap);
