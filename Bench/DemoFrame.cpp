@@ -5,11 +5,14 @@
 // transfer and copy, in order.
 //   BM_DemoFrame/threads:N: the captured frame drawn again by the software GPU with N drawing
 //     threads (0: the cores available up to 8): the same frame on every iteration, both eyes
-//     and the lower screen, its fills, copies and display transfers included.
+//     and the lower screen, its fills, copies and display transfers included. draw_ms is the
+//     wall time, main_cpu_ms the calling thread's CPU time.
 //   BM_DemoFrameGameAndRecord: live frames with no executor installed: the game's own work
 //     and the recording of its command lists (checked and counted, not drawn).
 // Counters are milliseconds per frame.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -133,6 +136,14 @@ void DemoFrameReplay(platform::GpuSoftExecutor& gpu, const std::vector<DemoFrame
     }
 }
 
+// CPU time of the calling thread in seconds: on a shared machine the drawing thread's own
+// time (with one drawing thread, all of the drawing) is steadier than the wall clock.
+double DemoFrameThreadSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 void BM_DemoFrame(benchmark::State& state) {
     if (!DemoFrameStart()) {
         state.SkipWithError(gDemoFrameEngine.error.c_str());
@@ -142,15 +153,18 @@ void BM_DemoFrame(benchmark::State& state) {
     gpu.SetThreads(unsigned(state.range(0)));
     DemoFrameReplay(gpu, gDemoFrameEngine.frame);  // warm-up: threads started, caches filled
     const uint32_t trianglesBefore = gpu.TriangleCount(), drawsBefore = gpu.DrawCount();
-    double total = 0;
+    double total = 0, cpu = 0;
     for (auto _ : state) {
         const auto t0 = DemoFrameClock::now();
+        const double c0 = DemoFrameThreadSeconds();
         DemoFrameReplay(gpu, gDemoFrameEngine.frame);
+        cpu += DemoFrameThreadSeconds() - c0;
         total += DemoFrameSeconds(t0, DemoFrameClock::now());
     }
     gpu.SetThreads(0);
     const double n = double(state.iterations() ? state.iterations() : 1);
     state.counters["draw_ms"] = total * 1e3 / n;
+    state.counters["main_cpu_ms"] = cpu * 1e3 / n;
     state.counters["draws"] = double(gpu.DrawCount() - drawsBefore) / n;
     state.counters["triangles"] = double(gpu.TriangleCount() - trianglesBefore) / n;
 }

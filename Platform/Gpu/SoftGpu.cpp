@@ -296,7 +296,7 @@ bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from,
 struct GpuRasterState {
     GpuRasterState(const uint32_t* regs, const GpuLightingTables& tables, const float* fogValueTable,
                    const float* fogSlopeTable)
-        : lighting(regs, tables), combiners(regs, lighting.Enabled()), blendRegs(regs), fogValue(fogValueTable),
+        : lighting(regs, tables), combiners(regs, lighting.Enabled()), blender(regs), fogValue(fogValueTable),
           fogSlope(fogSlopeTable) {
         const uint32_t dim = regs[kRegFramebufferDim];
         width = int32_t(dim & 0x7FF), height = int32_t(((dim >> 12) & 0x3FF) + 1);
@@ -370,7 +370,7 @@ struct GpuRasterState {
 
     GpuLightingSetup lighting;
     GpuCombinerSetup combiners;
-    const uint32_t* blendRegs;  // the registers GpuBlend reads (unchanged during a draw)
+    GpuBlendSetup blender;
     const float* fogValue;
     const float* fogSlope;
     GpuTextureUnit units[3];
@@ -778,11 +778,15 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
             uint8_t* d = color + at * colorBytes;
             if (blend || colorMask != 0xF) {
                 uint8_t dst[4];
-                GpuDecodePixel(colorFormat, d, dst);
+                if (colorFormat == 0) {
+                    dst[0] = d[3], dst[1] = d[2], dst[2] = d[1], dst[3] = d[0];
+                } else {
+                    GpuDecodePixel(colorFormat, d, dst);
+                }
                 if (blend) {
                     uint8_t out[4];
                     std::memcpy(out, dst, 4);
-                    GpuBlend(S.blendRegs, rgba, out);
+                    S.blender.Run(rgba, out);
                     std::memcpy(rgba, out, 4);
                 }
                 for (unsigned ch = 0; ch < 4; ++ch) {

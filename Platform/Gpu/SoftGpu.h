@@ -133,6 +133,19 @@ void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t*
 // The blend unit: combines the source fragment with the colour in the target per the blend
 // registers (equations and factors); the result replaces dst.
 void GpuBlend(const uint32_t* regs, const uint8_t* src, uint8_t* dst);
+// The blend registers resolved once per draw: Run gives GpuBlend's result, with the common
+// source-alpha blend worked out without the general factor and equation choices.
+class GpuBlendSetup {
+public:
+    explicit GpuBlendSetup(const uint32_t* regs);
+    void Run(const uint8_t* src, uint8_t* dst) const;
+
+private:
+    void RunGeneral(const uint8_t* src, uint8_t* dst) const;
+    uint32_t mFunc;
+    uint8_t mConst[4];
+    bool mSourceAlpha;  // add, source alpha and one minus source alpha for colour and alpha
+};
 
 // The fragment lighting unit's 24 lookup tables of 256 entries (0 D0, 1 D1, 3 FR, 4 RB, 5 RG,
 // 6 RR, 8..15 the spot tables of lights 0..7, 16..23 their distance tables), decoded from the

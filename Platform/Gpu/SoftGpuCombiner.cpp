@@ -227,10 +227,25 @@ int Equation(uint32_t e, int s, int d) {
 
 }  // namespace
 
-void GpuBlend(const uint32_t* regs, const uint8_t* src, uint8_t* dst) {
-    const uint32_t f = regs[kRegBlendFunc];
-    uint8_t konst[4];
-    Unpack(regs[kRegBlendColor], konst);
+GpuBlendSetup::GpuBlendSetup(const uint32_t* regs) : mFunc(regs[kRegBlendFunc]) {
+    Unpack(regs[kRegBlendColor], mConst);
+    mSourceAlpha = mFunc == 0x76760000u;
+}
+
+void GpuBlendSetup::Run(const uint8_t* src, uint8_t* dst) const {
+    if (!mSourceAlpha) {
+        RunGeneral(src, dst);
+        return;
+    }
+    const int a = src[3], na = 255 - a;
+    for (unsigned ch = 0; ch < 4; ++ch) {
+        dst[ch] = uint8_t(std::min(Div255Round(src[ch] * a) + Div255Round(dst[ch] * na), 255));
+    }
+}
+
+void GpuBlendSetup::RunGeneral(const uint8_t* src, uint8_t* dst) const {
+    const uint32_t f = mFunc;
+    const uint8_t* konst = mConst;
     uint8_t out[4];
     for (unsigned ch = 0; ch < 4; ++ch) {
         const bool alpha = ch == 3;
@@ -246,5 +261,7 @@ void GpuBlend(const uint32_t* regs, const uint8_t* src, uint8_t* dst) {
     }
     std::copy(out, out + 4, dst);
 }
+
+void GpuBlend(const uint32_t* regs, const uint8_t* src, uint8_t* dst) { GpuBlendSetup(regs).Run(src, dst); }
 
 }  // namespace platform
