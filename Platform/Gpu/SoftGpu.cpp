@@ -631,6 +631,9 @@ bool SetupTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoft
     };
     float vary[3][kVaryings];
     for (unsigned i = 0; i < 3; ++i) GatherVaryings(*vs[i], vary[i]);
+    // Varyings nothing reads stay zero: the pixel loop runs over all of them at once (vector
+    // code) and their values are never used.
+    std::memset(T.P0, 0, sizeof T.P0), std::memset(T.PX, 0, sizeof T.PX), std::memset(T.PY, 0, sizeof T.PY);
     for (unsigned n = 0; n < count; ++n) {
         const unsigned j = active[n];
         const float v[3] = {vary[0][j] * invW[0], vary[1][j] * invW[1], vary[2][j] * invW[2]};
@@ -665,8 +668,6 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
     const GpuTextureUnit* const units = S.units;
     const bool* const unitOn = S.unitOn;
     const bool* const unitLod = S.unitLod;
-    const unsigned* const active = S.active;
-    const unsigned count = S.count;
     const GpuLightingSetup& lighting = S.lighting;
     const bool lit = S.lit, readsPrimary = S.readsPrimary;
     const int bumpUnit = S.bumpUnit;
@@ -714,7 +715,7 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
         if (!RowSpan(rowE, stepX, lastStep, from, to)) continue;
         const float dy = float(y - y0);
         float rowV[kVaryings];
-        for (unsigned n = 0; n < count; ++n) rowV[active[n]] = P0[active[n]] + dy * PY[active[n]];
+        for (unsigned j = 0; j < kVaryings; ++j) rowV[j] = P0[j] + dy * PY[j];
         const float rowB = B0 + dy * BY, rowZ = Z0 + dy * ZY;
         // Rows are stored bottom up.
         const uint32_t storedRow = uint32_t(height - 1 - y);
@@ -730,7 +731,7 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
             uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
             if (testsFirst && !depthStencil(dp, zi)) continue;
             float V[kVaryings];
-            for (unsigned n = 0; n < count; ++n) V[active[n]] = (rowV[active[n]] + dx * PX[active[n]]) * wn;
+            for (unsigned j = 0; j < kVaryings; ++j) V[j] = (rowV[j] + dx * PX[j]) * wn;
             GpuCombinerInputs in;
             if (readsPrimary) {
                 for (unsigned ch = 0; ch < 4; ++ch) in.primary[ch] = ToByte(V[ch]);
