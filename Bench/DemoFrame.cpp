@@ -6,7 +6,8 @@
 //   BM_DemoFrame/threads:N: the captured frame drawn again by the software GPU with N drawing
 //     threads (0: the cores available up to 8): the same frame on every iteration, both eyes
 //     and the lower screen, its fills, copies and display transfers included. draw_ms is the
-//     wall time, main_cpu_ms the calling thread's CPU time.
+//     wall time, main_cpu_ms the calling thread's CPU time; same_bytes_as_1 is 1 when both VRAM
+//     banks hold the same bytes as after the single-threaded drawing (a mismatch is an error).
 //   BM_DemoFrameGameAndRecord: live frames with no executor installed: the game's own work
 //     and the recording of its command lists (checked and counted, not drawn).
 // Counters are milliseconds per frame.
@@ -22,6 +23,7 @@
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Gpu/GpuCmdDecoder.h"
 #include "Platform/Gpu/GpuCommandList.h"
+#include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuTransfer.h"
 #include "Platform/Gpu/SoftGpu.h"
 #include "Platform/Options.h"
@@ -75,6 +77,8 @@ struct DemoFrameEngine {
     platform::Options options;
     DemoFrameCaptureSink sink;
     std::vector<DemoFrameEvent> frame;  // the captured frame
+    uint64_t vramHash = 0;              // both VRAM banks after the frame drawn on one thread
+    bool vramStable = false;            // two single-threaded replays left the same bytes
     std::string dir;
     bool tried = false;
     bool started = false;  // the engine is up and must be stopped
@@ -113,6 +117,16 @@ bool DemoFrameStart() {
     return e.running;
 }
 
+// FNV-1a over both VRAM banks (the targets, the depth buffers and the display buffers).
+uint64_t DemoFrameVramHash() {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint32_t area : {platform::kGpuArea_VramA, platform::kGpuArea_VramB}) {
+        const uint8_t* p = platform::GpuGetVramStartAddr(area);
+        for (uint32_t i = 0; i < platform::kVramBankSize; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    }
+    return h;
+}
+
 void DemoFrameStop() {
     DemoFrameEngine& e = gDemoFrameEngine;
     if (!e.started) return;
@@ -149,9 +163,24 @@ void BM_DemoFrame(benchmark::State& state) {
         state.SkipWithError(gDemoFrameEngine.error.c_str());
         return;
     }
-    platform::GpuSoftExecutor& gpu = gDemoFrameEngine.sink.Gpu();
+    DemoFrameEngine& e = gDemoFrameEngine;
+    platform::GpuSoftExecutor& gpu = e.sink.Gpu();
+    if (!e.vramHash) {  // the single-threaded picture every thread count must give
+        gpu.SetThreads(1);
+        DemoFrameReplay(gpu, e.frame);
+        const uint64_t first = DemoFrameVramHash();
+        DemoFrameReplay(gpu, e.frame);
+        e.vramHash = DemoFrameVramHash();
+        e.vramStable = first == e.vramHash;
+    }
     gpu.SetThreads(unsigned(state.range(0)));
-    DemoFrameReplay(gpu, gDemoFrameEngine.frame);  // warm-up: threads started, caches filled
+    DemoFrameReplay(gpu, e.frame);  // warm-up: threads started, caches filled
+    // The bytes must be those of one thread (when the frame gives the same bytes each time).
+    if (e.vramStable && DemoFrameVramHash() != e.vramHash) {
+        gpu.SetThreads(0);
+        state.SkipWithError("the frame drawn with this thread count differs from the single-threaded one");
+        return;
+    }
     const uint32_t trianglesBefore = gpu.TriangleCount(), drawsBefore = gpu.DrawCount();
     double total = 0, cpu = 0;
     for (auto _ : state) {
@@ -165,6 +194,7 @@ void BM_DemoFrame(benchmark::State& state) {
     const double n = double(state.iterations() ? state.iterations() : 1);
     state.counters["draw_ms"] = total * 1e3 / n;
     state.counters["main_cpu_ms"] = cpu * 1e3 / n;
+    state.counters["same_bytes_as_1"] = e.vramStable ? 1 : -1;  // -1: the frame is not repeatable
     state.counters["draws"] = double(gpu.DrawCount() - drawsBefore) / n;
     state.counters["triangles"] = double(gpu.TriangleCount() - trianglesBefore) / n;
 }
