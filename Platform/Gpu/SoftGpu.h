@@ -145,6 +145,7 @@ private:
     uint32_t mFunc;
     uint8_t mConst[4];
     bool mSourceAlpha;  // add, source alpha and one minus source alpha for colour and alpha
+    bool mSourceAlphaOverAlpha;  // the same for colour; alpha one and zero
 };
 
 // The fragment lighting unit's 24 lookup tables of 256 entries (0 D0, 1 D1, 3 FR, 4 RB, 5 RG,

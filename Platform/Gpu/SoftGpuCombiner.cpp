@@ -230,17 +230,20 @@ int Equation(uint32_t e, int s, int d) {
 GpuBlendSetup::GpuBlendSetup(const uint32_t* regs) : mFunc(regs[kRegBlendFunc]) {
     Unpack(regs[kRegBlendColor], mConst);
     mSourceAlpha = mFunc == 0x76760000u;
+    mSourceAlphaOverAlpha = mFunc == 0x01760000u;
 }
 
 void GpuBlendSetup::Run(const uint8_t* src, uint8_t* dst) const {
-    if (!mSourceAlpha) {
+    if (!mSourceAlpha && !mSourceAlphaOverAlpha) {
         RunGeneral(src, dst);
         return;
     }
     const int a = src[3], na = 255 - a;
-    for (unsigned ch = 0; ch < 4; ++ch) {
+    for (unsigned ch = 0; ch < 3; ++ch) {
         dst[ch] = uint8_t(std::min(Div255Round(src[ch] * a) + Div255Round(dst[ch] * na), 255));
     }
+    // Alpha by the same factors, or (one, zero) the source alpha as it is.
+    dst[3] = mSourceAlpha ? uint8_t(std::min(Div255Round(a * a) + Div255Round(dst[3] * na), 255)) : src[3];
 }
 
 void GpuBlendSetup::RunGeneral(const uint8_t* src, uint8_t* dst) const {

@@ -1,6 +1,7 @@
 // The software GPU's texel decoding per format, the combiner stages and the blend unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -197,6 +198,34 @@ TEST(SoftGpuCombiner, ModulateRoundsToTheNearestLevel) {
     GpuRunCombiners(regs.r, in, out);
     const uint8_t expected[4] = {157, 50, 128, 128};  // exact 156.9, 50.2, 128, 128
     for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(out[k], expected[k]) << "component " << k;
+}
+
+// The source-alpha blends worked out on their own path give the rounded products of their factors.
+TEST(SoftGpuBlend, FastPathsMatchTheGeneralBlend) {
+    for (uint32_t func : {0x76760000u, 0x01760000u}) {
+        SCOPED_TRACE(func);
+        uint32_t regs[0x300] = {};
+        regs[0x101] = func;
+        const GpuBlendSetup setup(regs);
+        uint32_t seed = 99;
+        for (unsigned n = 0; n < 20000; ++n) {
+            uint8_t src[4], dst[4], expected[4];
+            for (unsigned k = 0; k < 4; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                src[k] = uint8_t(seed >> 24), dst[k] = uint8_t(seed >> 16);
+            }
+            // Each product rounded to the nearest level: (2x + 255) / 510 is x / 255 rounded.
+            const int a = src[3];
+            for (unsigned k = 0; k < 3; ++k) {
+                expected[k] = uint8_t(std::min((src[k] * a * 2 + 255) / 510 + (dst[k] * (255 - a) * 2 + 255) / 510, 255));
+            }
+            expected[3] = func == 0x76760000u
+                              ? uint8_t(std::min((a * a * 2 + 255) / 510 + (dst[3] * (255 - a) * 2 + 255) / 510, 255))
+                              : src[3];
+            setup.Run(src, dst);
+            for (unsigned k = 0; k < 4; ++k) ASSERT_EQ(dst[k], expected[k]) << "pixel " << n << " component " << k;
+        }
+    }
 }
 
 }  // namespace
