@@ -1,20 +1,30 @@
 // Whole-frame time of the game's demo scene (courtyard, models, particles, HUD), run headless on
-// the demo ROM with the manual vertical-sync clock, split into the engine's recording of the
-// command lists and the software GPU's execution of them. The engine is started once for the
-// whole program and run 70 frames before measuring, so the package script has loaded the level.
-//   BM_DemoFrame: the software GPU draws every list; its time is taken inside the executor
-//     (a timing wrapper around it) and the rest of the frame is the recording.
-//   BM_DemoFrameRecordOnly: no executor installed: the lists are only checked and counted.
+// the demo ROM with the manual vertical-sync clock. The engine is started once for the whole
+// program and run 70 frames before measuring, so the package script has loaded the level; the
+// next frame is then captured: every register write the software GPU received and every fill,
+// transfer and copy, in order.
+//   BM_DemoFrame/threads:N: the captured frame drawn again by the software GPU with N drawing
+//     threads (0: the cores available up to 8): the same frame on every iteration, both eyes
+//     and the lower screen, its fills, copies and display transfers included. draw_ms is the
+//     wall time, main_cpu_ms the calling thread's CPU time; same_bytes_as_1 is 1 when both VRAM
+//     banks hold the same bytes as after the single-threaded drawing (a mismatch is an error).
+//   BM_DemoFrameGameAndRecord: live frames with no executor installed: the game's own work
+//     and the recording of its command lists (checked and counted, not drawn).
 // Counters are milliseconds per frame.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Gpu/GpuCmdDecoder.h"
 #include "Platform/Gpu/GpuCommandList.h"
+#include "Platform/Gpu/GpuMemory.h"
+#include "Platform/Gpu/GpuTransfer.h"
 #include "Platform/Gpu/SoftGpu.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
@@ -30,35 +40,45 @@ double DemoFrameSeconds(DemoFrameClock::time_point from, DemoFrameClock::time_po
     return std::chrono::duration<double>(to - from).count();
 }
 
-// Forwards everything to the software GPU and adds up the time spent inside it.
-class DemoFrameTimingSink : public platform::GpuCmdSink {
+// One step of the GPU's work in a frame: a register write or a memory operation.
+struct DemoFrameEvent {
+    bool write;
+    platform::GpuRegWrite w;
+    platform::GpuMemoryOperation op;
+};
+
+// Forwards everything to the software GPU and, while capturing, records the writes.
+class DemoFrameCaptureSink : public platform::GpuCmdSink {
 public:
     void OnRegWrite(const platform::GpuRegWrite& w) override {
-        const auto t0 = DemoFrameClock::now();
+        if (mCapture) mCapture->push_back({true, w, {}});
         mGpu.OnRegWrite(w);
-        mSeconds += DemoFrameSeconds(t0, DemoFrameClock::now());
     }
     void OnRequest(uint32_t list, uint32_t index, const platform::GpuRequestInfo& info, unsigned depth) override {
-        const auto t0 = DemoFrameClock::now();
         mGpu.OnRequest(list, index, info, depth);
-        mSeconds += DemoFrameSeconds(t0, DemoFrameClock::now());
     }
     void OnCallEnd(unsigned depth) override { mGpu.OnCallEnd(depth); }
     void OnError(const char* what, uint32_t wordOffset) override { mGpu.OnError(what, wordOffset); }
 
-    double Seconds() const { return mSeconds; }
-    const platform::GpuSoftExecutor& Gpu() const { return mGpu; }
+    platform::GpuSoftExecutor& Gpu() { return mGpu; }
+    std::vector<DemoFrameEvent>* mCapture = nullptr;
 
 private:
     platform::GpuSoftExecutor mGpu;
-    double mSeconds = 0;
 };
+
+void DemoFrameObserveMemory(void* ctx, const platform::GpuMemoryOperation& op) {
+    static_cast<std::vector<DemoFrameEvent>*>(ctx)->push_back({false, {}, op});
+}
 
 // The one engine of the program: started on first use, stopped by main after the benchmarks.
 struct DemoFrameEngine {
     platform::ManualClock clock;
     platform::Options options;
-    DemoFrameTimingSink sink;
+    DemoFrameCaptureSink sink;
+    std::vector<DemoFrameEvent> frame;  // the captured frame
+    uint64_t vramHash = 0;              // both VRAM banks after the frame drawn on one thread
+    bool vramStable = false;            // two single-threaded replays left the same bytes
     std::string dir;
     bool tried = false;
     bool started = false;  // the engine is up and must be stopped
@@ -81,6 +101,13 @@ bool DemoFrameStart() {
     }
     e.started = e.running = true;
     for (uint32_t frame = 0; frame < kDemoFrameWarmUp && e.running; ++frame) e.running = gpEngineMgrPtr->RunFrame();
+    if (e.running) {
+        e.sink.mCapture = &e.frame;
+        platform::GpuSetMemoryObserver(DemoFrameObserveMemory, &e.frame);
+        e.running = gpEngineMgrPtr->RunFrame();
+        platform::GpuSetMemoryObserver(nullptr, nullptr);
+        e.sink.mCapture = nullptr;
+    }
     if (!e.running) {
         e.error = "the main loop ended during the warm-up frames";
     } else if (e.sink.Gpu().TriangleCount() == 0) {
@@ -90,6 +117,16 @@ bool DemoFrameStart() {
     return e.running;
 }
 
+// FNV-1a over both VRAM banks (the targets, the depth buffers and the display buffers).
+uint64_t DemoFrameVramHash() {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint32_t area : {platform::kGpuArea_VramA, platform::kGpuArea_VramB}) {
+        const uint8_t* p = platform::GpuGetVramStartAddr(area);
+        for (uint32_t i = 0; i < platform::kVramBankSize; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    }
+    return h;
+}
+
 void DemoFrameStop() {
     DemoFrameEngine& e = gDemoFrameEngine;
     if (!e.started) return;
@@ -97,8 +134,78 @@ void DemoFrameStop() {
     platform::GpuSetCommandExecutor(nullptr);
 }
 
-// Runs one frame per iteration; the wall time of all of them in seconds.
-double DemoFrameRunFrames(benchmark::State& state) {
+// Draws the captured frame again on the executor that drew it (its registers, constants and
+// tables as the frame left them, which is how the next frame finds them).
+void DemoFrameReplay(platform::GpuSoftExecutor& gpu, const std::vector<DemoFrameEvent>& frame) {
+    for (const DemoFrameEvent& ev : frame) {
+        if (ev.write) {
+            gpu.OnRegWrite(ev.w);
+            continue;
+        }
+        switch (ev.op.kind) {
+            case platform::GpuMemoryOperation::kFill: platform::GpuRunFill(ev.op.fill); break;
+            case platform::GpuMemoryOperation::kB2LTransfer: platform::GpuRunB2LTransfer(ev.op.transfer); break;
+            case platform::GpuMemoryOperation::kBlockCopy: platform::GpuRunBlockCopy(ev.op.copy); break;
+        }
+    }
+}
+
+// CPU time of the calling thread in seconds: on a shared machine the drawing thread's own
+// time (with one drawing thread, all of the drawing) is steadier than the wall clock.
+double DemoFrameThreadSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void BM_DemoFrame(benchmark::State& state) {
+    if (!DemoFrameStart()) {
+        state.SkipWithError(gDemoFrameEngine.error.c_str());
+        return;
+    }
+    DemoFrameEngine& e = gDemoFrameEngine;
+    platform::GpuSoftExecutor& gpu = e.sink.Gpu();
+    if (!e.vramHash) {  // the single-threaded picture every thread count must give
+        gpu.SetThreads(1);
+        DemoFrameReplay(gpu, e.frame);
+        const uint64_t first = DemoFrameVramHash();
+        DemoFrameReplay(gpu, e.frame);
+        e.vramHash = DemoFrameVramHash();
+        e.vramStable = first == e.vramHash;
+    }
+    gpu.SetThreads(unsigned(state.range(0)));
+    DemoFrameReplay(gpu, e.frame);  // warm-up: threads started, caches filled
+    // The bytes must be those of one thread (when the frame gives the same bytes each time).
+    if (e.vramStable && DemoFrameVramHash() != e.vramHash) {
+        gpu.SetThreads(0);
+        state.SkipWithError("the frame drawn with this thread count differs from the single-threaded one");
+        return;
+    }
+    const uint32_t trianglesBefore = gpu.TriangleCount(), drawsBefore = gpu.DrawCount();
+    double total = 0, cpu = 0;
+    for (auto _ : state) {
+        const auto t0 = DemoFrameClock::now();
+        const double c0 = DemoFrameThreadSeconds();
+        DemoFrameReplay(gpu, gDemoFrameEngine.frame);
+        cpu += DemoFrameThreadSeconds() - c0;
+        total += DemoFrameSeconds(t0, DemoFrameClock::now());
+    }
+    gpu.SetThreads(0);
+    const double n = double(state.iterations() ? state.iterations() : 1);
+    state.counters["draw_ms"] = total * 1e3 / n;
+    state.counters["main_cpu_ms"] = cpu * 1e3 / n;
+    state.counters["same_bytes_as_1"] = e.vramStable ? 1 : -1;  // -1: the frame is not repeatable
+    state.counters["draws"] = double(gpu.DrawCount() - drawsBefore) / n;
+    state.counters["triangles"] = double(gpu.TriangleCount() - trianglesBefore) / n;
+}
+BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(0)->UseRealTime();
+
+void BM_DemoFrameGameAndRecord(benchmark::State& state) {
+    if (!DemoFrameStart()) {
+        state.SkipWithError(gDemoFrameEngine.error.c_str());
+        return;
+    }
+    platform::GpuSetCommandExecutor(nullptr);
     double total = 0;
     for (auto _ : state) {
         const auto t0 = DemoFrameClock::now();
@@ -109,41 +216,11 @@ double DemoFrameRunFrames(benchmark::State& state) {
             break;
         }
     }
-    return total;
-}
-
-void BM_DemoFrame(benchmark::State& state) {
-    if (!DemoFrameStart()) {
-        state.SkipWithError(gDemoFrameEngine.error.c_str());
-        return;
-    }
-    DemoFrameTimingSink& sink = gDemoFrameEngine.sink;
-    platform::GpuSetCommandExecutor(&sink);
-    const double gpuBefore = sink.Seconds();
-    const uint32_t trianglesBefore = sink.Gpu().TriangleCount(), drawsBefore = sink.Gpu().DrawCount();
-    const double total = DemoFrameRunFrames(state);
-    const double n = double(state.iterations() ? state.iterations() : 1);
-    const double gpu = sink.Seconds() - gpuBefore;
-    state.counters["total_ms"] = total * 1e3 / n;
-    state.counters["record_ms"] = (total - gpu) * 1e3 / n;
-    state.counters["gpu_ms"] = gpu * 1e3 / n;
-    state.counters["draws"] = double(sink.Gpu().DrawCount() - drawsBefore) / n;
-    state.counters["triangles"] = double(sink.Gpu().TriangleCount() - trianglesBefore) / n;
-}
-BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond);
-
-void BM_DemoFrameRecordOnly(benchmark::State& state) {
-    if (!DemoFrameStart()) {
-        state.SkipWithError(gDemoFrameEngine.error.c_str());
-        return;
-    }
-    platform::GpuSetCommandExecutor(nullptr);
-    const double total = DemoFrameRunFrames(state);
     platform::GpuSetCommandExecutor(&gDemoFrameEngine.sink);
     const double n = double(state.iterations() ? state.iterations() : 1);
-    state.counters["record_ms"] = total * 1e3 / n;
+    state.counters["game_and_record_ms"] = total * 1e3 / n;
 }
-BENCHMARK(BM_DemoFrameRecordOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoFrameGameAndRecord)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -88,6 +88,7 @@ void BM_QueryIdentifier_VectorScan(benchmark::State& state) {
     const std::vector<Plain>& v = GetWorld().plain;
     uint32_t id = MiddleId();
     for (auto _ : state) {
+        benchmark::DoNotOptimize(id);  // the search is redone on every iteration, not hoisted
         GOGameObj* found = nullptr;
         for (const Plain& e : v) {
             if (e.uiId == id) {
@@ -104,6 +105,7 @@ void BM_QueryIdentifier_UnorderedMap(benchmark::State& state) {
     const auto& m = GetWorld().byId;
     uint32_t id = MiddleId();
     for (auto _ : state) {
+        benchmark::DoNotOptimize(id);  // the lookup is redone on every iteration, not hoisted
         auto it = m.find(id);
         benchmark::DoNotOptimize(it == m.end() ? nullptr : it->second);
     }

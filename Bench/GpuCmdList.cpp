@@ -61,7 +61,9 @@ void BM_MemcpySameBytes(benchmark::State& state) {
     const uint32_t bytes = gBytesPerFrame ? gBytesPerFrame : 200 * kDraws;
     std::vector<uint8_t> src(bytes, 1), dst(bytes, 0);
     for (auto _ : state) {
+        benchmark::DoNotOptimize(src.data());
         std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);

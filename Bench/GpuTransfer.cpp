@@ -32,7 +32,9 @@ BENCHMARK(BM_B2LRenderTargetToDisplay);
 void BM_MemcpySameBytes(benchmark::State& state) {
     std::vector<uint8_t> src(kTargetBytes, 1), dst(kTargetBytes, 0);
     for (auto _ : state) {
+        benchmark::DoNotOptimize(src.data());
         std::memcpy(dst.data(), src.data(), 240 * 400 * 4);
+        benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * (240 * 400 * 4 + kDisplayBytes));

@@ -76,13 +76,14 @@ void SetupTexturedQuad(GpuSoftExecutor& g) {
 void BM_TexturedQuad(benchmark::State& state) {
     GpuClearVram();
     GpuSoftExecutor g;
+    g.SetThreads(unsigned(state.range(0)));
     SetupTarget(g);
     SetupTexturedQuad(g);
     for (auto _ : state) Reg(g, 0x22E, 1);
     state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TexturedQuad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedQuad)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
 // A 50 x 100 grid of quads over the target: 10,000 triangles of one colour per row; per vertex
 // x, y and RGBA.
@@ -114,6 +115,7 @@ void StartMesh(GpuSoftExecutor& g) {
 void BM_Mesh10000(benchmark::State& state) {
     GpuClearVram();
     GpuSoftExecutor g;
+    g.SetThreads(unsigned(state.range(0)));
     StartMesh(g);
     Reg(g, 0x201, 0xF7), Reg(g, 0x202, 1u << 28), Reg(g, 0x204, 0x10), Reg(g, 0x205, 24u << 16 | 2u << 28);
     Reg(g, 0x2BA, 4 * 36), Reg(g, 0x25E, 0);
@@ -124,13 +126,14 @@ void BM_Mesh10000(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate);
     state.counters["triangles"] = double(g.TriangleCount()) / double(state.iterations());
 }
-BENCHMARK(BM_Mesh10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesh10000)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
 // The same mesh through MaterialMeshes with fragment lighting: a point light and a spotlight
 // (distance and spot tables, D0 specular), lit colour plus specular in the combiners.
 void BM_LitMesh10000(benchmark::State& state) {
     GpuClearVram();
     GpuSoftExecutor g;
+    g.SetThreads(unsigned(state.range(0)));
     StartMesh(g);
     // Position (float x 2), colour (float x 4), normal fixed at (0, 0, 1).
     Reg(g, 0x201, 0xF7), Reg(g, 0x202, 2u << 28 | 1u << 18), Reg(g, 0x204, 0x10), Reg(g, 0x205, 24u << 16 | 2u << 28);
@@ -162,13 +165,14 @@ void BM_LitMesh10000(benchmark::State& state) {
     state.counters["triangles"] = double(g.TriangleCount()) / double(state.iterations());
     if (g.FailedDraws() != 0) state.SkipWithError("draws refused");
 }
-BENCHMARK(BM_LitMesh10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitMesh10000)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
 // One frame: the left and right eyes of the upper screen (400 x 240) and the lower screen
 // (320 x 240), each target cleared by a constant-colour quad and covered by the textured quad.
 void BM_FullFrame(benchmark::State& state) {
     GpuClearVram();
     GpuSoftExecutor g;
+    g.SetThreads(unsigned(state.range(0)));
     SetupTarget(g);
     SetupTexturedQuad(g);
     struct Target {
@@ -187,7 +191,7 @@ void BM_FullFrame(benchmark::State& state) {
     state.counters["ms/frame"] = benchmark::Counter(double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate |
                                                                                         benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
 #ifdef VK_HAVE_EGL
 constexpr GLenum kGlRgba8 = 0x8058;  // RGBA8 renderbuffers (OES_rgb8_rgba8), as the software GPU's target
@@ -309,6 +313,9 @@ void BM_Llvmpipe_TexturedQuad(benchmark::State& state) {
     glEnableVertexAttribArray(0), glEnableVertexAttribArray(1);
     glEnable(GL_DEPTH_TEST), glDepthFunc(GL_ALWAYS);
     uint8_t pixel[4];
+    // A first draw outside the timing: llvmpipe compiles the shaders on it.
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     for (auto _ : state) {
         glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
@@ -335,6 +342,9 @@ void BM_Llvmpipe_Mesh10000(benchmark::State& state) {
     glEnableVertexAttribArray(0), glEnableVertexAttribArray(1);
     glEnable(GL_DEPTH_TEST), glDepthFunc(GL_LEQUAL);
     uint8_t pixel[4];
+    glClear(GL_DEPTH_BUFFER_BIT);  // warm-up draw: the shader compile stays out of the timing
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 6));
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     for (auto _ : state) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 6));

@@ -11,6 +11,7 @@
 #include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Gpu/GpuVSync.h"
+#include "Platform/Gpu/SoftGpuThreads.h"
 #include "Platform/Hid/Hid.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
@@ -67,6 +68,8 @@ const OptionText kOptionTexts[] = {
     {kOpt_3DSlider, "  --3d-slider V      the 3D slider's position, 0 (both eyes the same) to 1 (the default)\n"},
     {kOpt_FrameClock, "  --frame-clock      run on the frame clock (one display period per vertical sync, as\n"
                       "                     headless --png runs do): repeatable frames, also in a window\n"},
+    {kOpt_GpuThreads, "  --gpu-threads N    threads drawing on the software GPU, 1 to 64 (default: the cores\n"
+                      "                     available, up to 8); the pictures are the same for every N\n"},
 };
 
 // A slider position: decimal digits with an optional fraction, from 0 to 1.
@@ -121,7 +124,8 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                                    {"--png", kOpt_Png},       {"--png-every", kOpt_PngEvery},
                                    {"--window", kOpt_Window}, {"--scale", kOpt_Scale},
                                    {"--eye", kOpt_Eye},       {"--3d-slider", kOpt_3DSlider},
-                                   {"--frame-clock", kOpt_FrameClock}, {"--sound-mode", kOpt_SoundMode}};
+                                   {"--frame-clock", kOpt_FrameClock}, {"--sound-mode", kOpt_SoundMode},
+                                   {"--gpu-threads", kOpt_GpuThreads}};
     Options o;
     bool eyeGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -257,6 +261,15 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                     return false;
                 }
                 break;
+            case kOpt_GpuThreads: {
+                uint64_t n = 0;
+                if (!ParseDecimal(v, 64, &n) || n == 0) {
+                    *error = std::string("bad GPU thread count '") + v + "' (a decimal number from 1 to 64)";
+                    return false;
+                }
+                o.gpuThreads = uint32_t(n);
+                break;
+            }
         }
     }
     if (o.scale && !o.window) {
@@ -311,6 +324,7 @@ bool ApplyOptions(const Options& options, std::string* error, int* exitStatus) {
         }
     }
     GpuSet3DSliderValue(options.slider3d);
+    GpuSetSoftGpuThreads(options.gpuThreads);
     VideoSetEye(options.eye);
     if (options.window) {
         char msg[256];

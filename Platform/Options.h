@@ -27,6 +27,7 @@ struct Options {
     float slider3d = 1.0f;    // --3d-slider V: the 3D slider's position, 0 to 1
     bool frameClock = false;  // --frame-clock: the clock moves one display period per vertical sync
     uint8_t soundMode = 1;    // --sound-mode mono|stereo|surround: the console's sound output setting
+    uint32_t gpuThreads = 0;  // --gpu-threads N: software GPU drawing threads, 1 to 64 (0: cores up to 8)
     bool help = false;
 };
 
@@ -48,7 +49,8 @@ enum OptionBits : unsigned {
     kOpt_3DSlider = 1u << 13,
     kOpt_FrameClock = 1u << 14,
     kOpt_SoundMode = 1u << 15,
-    kOpt_All = 0xFFFFu,
+    kOpt_GpuThreads = 1u << 16,
+    kOpt_All = 0x1FFFFu,
 };
 
 // Application memory accepted by --app-memory.

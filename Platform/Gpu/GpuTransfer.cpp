@@ -31,19 +31,35 @@ inline void ConvertPixel(const uint8_t* s, uint8_t* d) {
     }
 }
 
-// The transfer proper for one pair of formats: the Morton bits of x and y are looked up once.
+// One row of an 8 x 8 tile (row bits my) into 8 destination pixels. The offsets are constants
+// the compiler folds; RGBA8 to RGB8 moves each pixel as one 4-byte store whose last byte the
+// next pixel overwrites (the row's last pixel as three bytes).
+template <uint32_t SB, uint32_t DB>
+inline void ConvertTileRow(const uint8_t* tile, uint32_t my, uint8_t* out) {
+    static constexpr uint8_t kMortonX[8] = {0, 1, 4, 5, 16, 17, 20, 21};
+    if constexpr (SB == 4 && DB == 3) {
+        for (uint32_t i = 0; i < 7; ++i) {
+            uint32_t v;
+            std::memcpy(&v, tile + (kMortonX[i] | my) * 4, 4);
+            v >>= 8;
+            std::memcpy(out + 3 * i, &v, 4);
+        }
+        ConvertPixel<4, 3>(tile + (kMortonX[7] | my) * 4, out + 21);
+    } else {
+        for (uint32_t i = 0; i < 8; ++i) ConvertPixel<SB, DB>(tile + (kMortonX[i] | my) * SB, out + i * DB);
+    }
+}
+
+// The transfer proper for one pair of formats: whole tile rows of 8 pixels at a time.
 template <uint32_t SB, uint32_t DB>
 void B2LRows(const GpuB2LTransfer& t, const uint8_t* src, uint8_t* dst) {
-    static constexpr uint8_t kMortonX[8] = {0, 1, 4, 5, 16, 17, 20, 21};
     static constexpr uint8_t kMortonY[8] = {0, 2, 8, 10, 32, 34, 40, 42};
-    const uint32_t tilesPerRow = t.srcWidth / 8;
+    const uint32_t tilesPerRow = t.srcWidth / 8, tiles = t.dstWidth / 8;
     for (uint32_t y = 0; y < t.dstHeight; ++y) {
         uint8_t* row = dst + size_t(t.flipVertical ? t.dstHeight - 1 - y : y) * t.dstWidth * DB;
         const uint8_t* tileRow = src + size_t(y / 8) * tilesPerRow * 64 * SB;
         const uint32_t my = kMortonY[y & 7];
-        for (uint32_t x = 0; x < t.dstWidth; ++x) {
-            ConvertPixel<SB, DB>(tileRow + (size_t(x / 8) * 64 + (kMortonX[x & 7] | my)) * SB, row + size_t(x) * DB);
-        }
+        for (uint32_t tx = 0; tx < tiles; ++tx) ConvertTileRow<SB, DB>(tileRow + size_t(tx) * 64 * SB, my, row + size_t(tx) * 8 * DB);
     }
 }
 
@@ -62,7 +78,24 @@ uint32_t GpuBytesPerPixel(uint32_t format) {
     }
 }
 
+namespace {
+
+GpuMemoryObserver sObserver = nullptr;
+void* sObserverCtx = nullptr;
+
+void Observe(const GpuMemoryOperation& op) {
+    if (sObserver) sObserver(sObserverCtx, op);
+}
+
+}  // namespace
+
+void GpuSetMemoryObserver(GpuMemoryObserver fn, void* ctx) {
+    sObserver = fn;
+    sObserverCtx = ctx;
+}
+
 bool GpuRunFill(const GpuFill& fill) {
+    if (sObserver) Observe({GpuMemoryOperation::kFill, fill, {}, {}});
     if (fill.bits != 16 && fill.bits != 24 && fill.bits != 32) {
         VK_LOG("gpu", "memory fill at %08x: width %u refused", fill.physical, fill.bits);
         return false;
@@ -92,6 +125,7 @@ bool GpuRunFill(const GpuFill& fill) {
 }
 
 bool GpuRunB2LTransfer(const GpuB2LTransfer& t) {
+    if (sObserver) Observe({GpuMemoryOperation::kB2LTransfer, {}, t, {}});
     const uint32_t sb = GpuBytesPerPixel(t.srcFormat), db = GpuBytesPerPixel(t.dstFormat);
     if (!TransferFormat(t.srcFormat) || !TransferFormat(t.dstFormat) || t.antiAlias != kGpuAntiAliasNone ||
         t.blockSize != 8) {
@@ -127,6 +161,7 @@ bool GpuRunB2LTransfer(const GpuB2LTransfer& t) {
 }
 
 bool GpuRunBlockCopy(const GpuBlockCopy& c) {
+    if (sObserver) Observe({GpuMemoryOperation::kBlockCopy, {}, {}, c});
     const uint32_t srcLine = c.srcLine ? c.srcLine : c.size;
     const uint32_t dstLine = c.dstLine ? c.dstLine : c.size;
     const uint64_t srcSpan = StridedSpan(c.size, srcLine, c.srcGap);

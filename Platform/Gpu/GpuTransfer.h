@@ -71,4 +71,17 @@ struct GpuBlockCopy {
 };
 bool GpuRunBlockCopy(const GpuBlockCopy& c);
 
+// What a memory operation run through the calls above was, for an observer that records the
+// GPU's work in order (the frame benchmark replays a frame from such a record).
+struct GpuMemoryOperation {
+    enum Kind { kFill, kB2LTransfer, kBlockCopy } kind;
+    GpuFill fill;
+    GpuB2LTransfer transfer;
+    GpuBlockCopy copy;
+};
+using GpuMemoryObserver = void (*)(void* ctx, const GpuMemoryOperation& op);
+// Calls fn(ctx, op) before each fill, transfer or copy runs (null: none, the default). Main
+// thread.
+void GpuSetMemoryObserver(GpuMemoryObserver fn, void* ctx);
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuTransfer.h"
+#include "Platform/Gpu/SoftGpuThreads.h"
 #include "Platform/Os/Log.h"
 
 namespace platform {
@@ -293,8 +294,10 @@ bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from,
 // Everything the registers say about drawing, resolved once per draw: target, viewport,
 // tests, blending, fog, texture units, lighting, combiners and the varyings they need.
 struct GpuRasterState {
-    GpuRasterState(const uint32_t* regs, const GpuLightingTables& tables)
-        : lighting(regs, tables), combiners(regs, lighting.Enabled()) {
+    GpuRasterState(const uint32_t* regs, const GpuLightingTables& tables, const float* fogValueTable,
+                   const float* fogSlopeTable)
+        : lighting(regs, tables), combiners(regs, lighting.Enabled()), blender(regs), fogValue(fogValueTable),
+          fogSlope(fogSlopeTable) {
         const uint32_t dim = regs[kRegFramebufferDim];
         width = int32_t(dim & 0x7FF), height = int32_t(((dim >> 12) & 0x3FF) + 1);
         halfW = GpuFloat24ToFloat(regs[kRegViewportWidth]), halfH = GpuFloat24ToFloat(regs[kRegViewportHeight]);
@@ -367,6 +370,9 @@ struct GpuRasterState {
 
     GpuLightingSetup lighting;
     GpuCombinerSetup combiners;
+    GpuBlendSetup blender;
+    const float* fogValue;
+    const float* fogSlope;
     GpuTextureUnit units[3];
     bool unitOn[3] = {false, false, false}, unitLod[3] = {false, false, false};
     unsigned active[kVaryings], count = 0;
@@ -381,6 +387,25 @@ struct GpuRasterState {
     int bumpUnit = -1;
     bool valid, depthTest, depthWrite, depthRead, colorWrite, alphaTest = false, blend = false, wBuffer = false;
     bool fog = false, fogFlip = false, stencilTest = false, stencilWrite = false, lit = false, readsPrimary = false;
+};
+
+// One triangle ready for drawing: its pixel bounds, the edge functions at the first pixel
+// centre of its bounds with their steps, and the planes of its varyings, 1/w and depth.
+struct GpuTriangleSetup {
+    int32_t x0, x1, y0, y1;
+    int64_t rowE[3], stepX[3], stepY[3];
+    float P0[kVaryings], PX[kVaryings], PY[kVaryings];
+    float B0, BX, BY, Z0, ZX, ZY;
+    float affineWn;
+    bool affine;
+};
+
+// The drawing threads' share of an executor: the set-up triangles of the draw, their bins
+// per band of rows, and the pool.
+struct GpuDrawThreads {
+    std::vector<GpuTriangleSetup> batch;
+    std::vector<std::vector<uint32_t>> bins;  // per band: the triangles touching it, in order
+    std::unique_ptr<GpuSoftThreadPool> pool;
 };
 
 bool GpuSoftExecutor::Draw(bool indexed) {
@@ -399,9 +424,20 @@ bool GpuSoftExecutor::Draw(bool indexed) {
     if (mCheckFlushes) CheckDrawReads(indexed, indices, index16, indexAddr, count);
     // Registers do not change during a draw: the drawing state is resolved once for all its
     // triangles.
-    const GpuRasterState state(mRegs, mLightTables);
+    const GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
     mDrawState = &state;
+    // With several threads the draw's triangles are set up here in order, then drawn in bands
+    // of rows, each band by one thread taking the triangles in their order: every pixel sees
+    // the same fragments in the same order whatever the thread count.
+    const unsigned threads = mThreadCount ? mThreadCount : GpuSoftGpuThreads();
+    mBatching = threads > 1 && state.valid;
+    if (mBatching && !mThreads) mThreads = std::make_unique<GpuDrawThreads>();
+    if (mBatching) mThreads->batch.clear();
     const bool ok = DrawVertices(indexed, indices, index16, count, entry, mode);
+    if (mBatching) {
+        mBatching = false;
+        DrawBatch(state, threads);
+    }
     mDrawState = nullptr;
     return ok;
 }
@@ -507,13 +543,23 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
         RasterTriangle(a, b, c, *mDrawState);
         return;
     }
-    const GpuRasterState state(mRegs, mLightTables);
+    const GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
     RasterTriangle(a, b, c, state);
 }
 
-void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c,
-                                     const GpuRasterState& S) {
-    if (!S.valid) return;
+GpuSoftExecutor::~GpuSoftExecutor() = default;
+
+void GpuSoftExecutor::SetThreads(unsigned n) {
+    mThreadCount = std::min(n, 64u);
+}
+
+namespace {
+
+// Sets up triangle (a, b, c) for drawing into the target of S; false when it covers no pixel
+// (degenerate, culled, outside the target or the scissor).
+bool SetupTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c, const GpuRasterState& S,
+                   GpuTriangleSetup& T, uint32_t& triangles) {
+    if (!S.valid) return false;
     const GpuSoftVertex* vs[3] = {&a, &b, &c};
     const int32_t width = S.width, height = S.height;
     const float halfW = S.halfW, halfH = S.halfH, vx = S.vx, vy = S.vy, zScale = S.zScale, zOffset = S.zOffset;
@@ -529,16 +575,16 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
         Z[i] = p[2] * invW[i] * zScale + zOffset;
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0) return;
+    if (area == 0) return false;
     // Culling: 1 keeps clockwise triangles only, 2 counter-clockwise ones only.
     const uint32_t cull = S.cull;
-    if ((cull == 1 && area > 0) || (cull == 2 && area < 0)) return;
+    if ((cull == 1 && area > 0) || (cull == 2 && area < 0)) return false;
     if (area < 0) {  // make the winding counter-clockwise
         std::swap(X[1], X[2]), std::swap(Y[1], Y[2]), std::swap(Z[1], Z[2]), std::swap(invW[1], invW[2]);
         std::swap(vs[1], vs[2]);
         area = -area;
     }
-    ++mTriangles;
+    ++triangles;
     int32_t x0 = int32_t(std::max<int64_t>(0, (std::min({X[0], X[1], X[2]})) >> 4));
     int32_t x1 = int32_t(std::min<int64_t>(width - 1, (std::max({X[0], X[1], X[2]}) + 15) >> 4));
     int32_t y0 = int32_t(std::max<int64_t>(0, (std::min({Y[0], Y[1], Y[2]})) >> 4));
@@ -546,28 +592,11 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
     if (S.scissor) {  // only pixels inside the rectangle (inclusive corners)
         x0 = std::max(x0, S.sx0), y0 = std::max(y0, S.sy0), x1 = std::min(x1, S.sx1), y1 = std::min(y1, S.sy1);
     }
-    if (x0 > x1 || y0 > y1) return;
+    if (x0 > x1 || y0 > y1) return false;
+    T.x0 = x0, T.x1 = x1, T.y0 = y0, T.y1 = y1;
 
-    const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead, colorWrite = S.colorWrite;
-    const uint32_t depthFunc = S.depthFunc, colorMask = S.colorMask, colorFormat = S.colorFormat;
-    const uint32_t depthBytes = S.depthBytes, colorBytes = S.colorBytes, depthMax = S.depthMax, depthKeep = S.depthKeep;
-    uint8_t* const color = S.color;
-    uint8_t* const depth = S.depth;
-    const bool alphaTest = S.alphaTest, blend = S.blend, wBuffer = S.wBuffer, fog = S.fog, fogFlip = S.fogFlip;
-    const uint32_t alphaFunc = S.alphaFunc, alphaRef = S.alphaRef;
-    const uint8_t* const fogColor = S.fogColor;
-    const bool stencilTest = S.stencilTest, stencilWrite = S.stencilWrite;
-    const uint32_t stencilFunc = S.stencilFunc, stencilOps = S.stencilOps;
-    const uint8_t stencilWriteMask = S.stencilWriteMask, stencilRef = S.stencilRef, stencilInMask = S.stencilInMask;
-    const GpuTextureUnit* const units = S.units;
-    const bool* const unitOn = S.unitOn;
-    const bool* const unitLod = S.unitLod;
     const unsigned* const active = S.active;
     const unsigned count = S.count;
-    const GpuLightingSetup& lighting = S.lighting;
-    const bool lit = S.lit, readsPrimary = S.readsPrimary;
-    const int bumpUnit = S.bumpUnit;
-    const GpuCombinerSetup& combiners = S.combiners;
 
     // Edge i runs from vertex i+1 to i+2; a pixel centre on a top or left edge belongs to
     // the triangle, on a bottom or right edge it does not (shared edges are drawn once).
@@ -580,7 +609,9 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
     }
     // Planes over the target: each varying times 1/w, 1/w itself and the depth are linear in
     // the pixel position; value at the first pixel centre and steps across and down.
-    int64_t rowE[3], stepX[3], stepY[3];
+    int64_t* const rowE = T.rowE;
+    int64_t* const stepX = T.stepX;
+    int64_t* const stepY = T.stepY;
     for (unsigned i = 0; i < 3; ++i) {
         const unsigned j = (i + 1) % 3, k = (i + 2) % 3;
         stepX[i] = -(Y[k] - Y[j]) * 16, stepY[i] = (X[k] - X[j]) * 16;
@@ -600,18 +631,58 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
     };
     float vary[3][kVaryings];
     for (unsigned i = 0; i < 3; ++i) GatherVaryings(*vs[i], vary[i]);
-    float P0[kVaryings], PX[kVaryings], PY[kVaryings];
+    // Varyings nothing reads stay zero: the pixel loop runs over all of them at once (vector
+    // code) and their values are never used.
+    std::memset(T.P0, 0, sizeof T.P0), std::memset(T.PX, 0, sizeof T.PX), std::memset(T.PY, 0, sizeof T.PY);
     for (unsigned n = 0; n < count; ++n) {
         const unsigned j = active[n];
         const float v[3] = {vary[0][j] * invW[0], vary[1][j] * invW[1], vary[2][j] * invW[2]};
-        plane(v, P0[j], PX[j], PY[j]);
+        plane(v, T.P0[j], T.PX[j], T.PY[j]);
     }
-    float B0, BX, BY, Z0, ZX, ZY;
-    plane(invW, B0, BX, BY);
-    plane(Z, Z0, ZX, ZY);
+    plane(invW, T.B0, T.BX, T.BY);
+    plane(Z, T.Z0, T.ZX, T.ZY);
     // The same w at every vertex (2D drawing): no division per pixel.
-    const bool affine = invW[0] == invW[1] && invW[1] == invW[2];
-    const float affineWn = 1.0f / invW[0];
+    T.affine = invW[0] == invW[1] && invW[1] == invW[2];
+    T.affineWn = 1.0f / invW[0];
+    return true;
+}
+
+
+// Draws rows [yFrom, yTo] of a set-up triangle.
+void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
+    yFrom = std::max(yFrom, T.y0), yTo = std::min(yTo, T.y1);
+    if (yFrom > yTo) return;
+    const int32_t width = S.width, height = S.height;
+    const int32_t x0 = T.x0, x1 = T.x1, y0 = T.y0;
+    const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead, colorWrite = S.colorWrite;
+    const uint32_t depthFunc = S.depthFunc, colorMask = S.colorMask, colorFormat = S.colorFormat;
+    const uint32_t depthBytes = S.depthBytes, colorBytes = S.colorBytes, depthMax = S.depthMax, depthKeep = S.depthKeep;
+    uint8_t* const color = S.color;
+    uint8_t* const depth = S.depth;
+    const bool alphaTest = S.alphaTest, blend = S.blend, wBuffer = S.wBuffer, fog = S.fog, fogFlip = S.fogFlip;
+    const uint32_t alphaFunc = S.alphaFunc, alphaRef = S.alphaRef;
+    const uint8_t* const fogColor = S.fogColor;
+    const bool stencilTest = S.stencilTest, stencilWrite = S.stencilWrite;
+    const uint32_t stencilFunc = S.stencilFunc, stencilOps = S.stencilOps;
+    const uint8_t stencilWriteMask = S.stencilWriteMask, stencilRef = S.stencilRef, stencilInMask = S.stencilInMask;
+    const GpuTextureUnit* const units = S.units;
+    const bool* const unitOn = S.unitOn;
+    const bool* const unitLod = S.unitLod;
+    const GpuLightingSetup& lighting = S.lighting;
+    const bool lit = S.lit, readsPrimary = S.readsPrimary;
+    const int bumpUnit = S.bumpUnit;
+    const GpuCombinerSetup& combiners = S.combiners;
+    const float* const P0 = T.P0;
+    const float* const PX = T.PX;
+    const float* const PY = T.PY;
+    const float B0 = T.B0, BX = T.BX, BY = T.BY, Z0 = T.Z0, ZX = T.ZX, ZY = T.ZY;
+    const bool affine = T.affine;
+    const float affineWn = T.affineWn;
+    const int64_t* const stepX = T.stepX;
+    const int64_t* const stepY = T.stepY;
+    // The edge functions at the first row drawn (exact integers, as if stepped down to it).
+    int64_t rowE[3];
+    for (unsigned i = 0; i < 3; ++i) rowE[i] = T.rowE[i] + int64_t(yFrom - y0) * stepY[i];
 
     // Stencil and depth tests with their writes; false when the fragment is discarded.
     auto depthStencil = [&](uint8_t* dp, uint32_t zi) {
@@ -639,12 +710,12 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
     };
     const bool testsFirst = !alphaTest;  // without the alpha test the colour cannot change the outcome
     const int64_t lastStep = x1 - x0;
-    for (int32_t y = y0; y <= y1; ++y, rowE[0] += stepY[0], rowE[1] += stepY[1], rowE[2] += stepY[2]) {
+    for (int32_t y = yFrom; y <= yTo; ++y, rowE[0] += stepY[0], rowE[1] += stepY[1], rowE[2] += stepY[2]) {
         int64_t from, to;
         if (!RowSpan(rowE, stepX, lastStep, from, to)) continue;
         const float dy = float(y - y0);
         float rowV[kVaryings];
-        for (unsigned n = 0; n < count; ++n) rowV[active[n]] = P0[active[n]] + dy * PY[active[n]];
+        for (unsigned j = 0; j < kVaryings; ++j) rowV[j] = P0[j] + dy * PY[j];
         const float rowB = B0 + dy * BY, rowZ = Z0 + dy * ZY;
         // Rows are stored bottom up.
         const uint32_t storedRow = uint32_t(height - 1 - y);
@@ -660,7 +731,7 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
             uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
             if (testsFirst && !depthStencil(dp, zi)) continue;
             float V[kVaryings];
-            for (unsigned n = 0; n < count; ++n) V[active[n]] = (rowV[active[n]] + dx * PX[active[n]]) * wn;
+            for (unsigned j = 0; j < kVaryings; ++j) V[j] = (rowV[j] + dx * PX[j]) * wn;
             GpuCombinerInputs in;
             if (readsPrimary) {
                 for (unsigned ch = 0; ch < 4; ++ch) in.primary[ch] = ToByte(V[ch]);
@@ -695,7 +766,7 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
             if (fog) {  // the fog table by depth, blending the colour towards the fog colour
                 const float fi = std::clamp((fogFlip ? 1.0f - z : z) * 128.0f, 0.0f, 127.0f);
                 const unsigned i = unsigned(fi);
-                const float f = std::clamp(mFogValue[i] + mFogSlope[i] * (fi - float(i)), 0.0f, 1.0f);
+                const float f = std::clamp(S.fogValue[i] + S.fogSlope[i] * (fi - float(i)), 0.0f, 1.0f);
                 for (unsigned ch = 0; ch < 3; ++ch) {
                     rgba[ch] = uint8_t(float(rgba[ch]) * f + float(fogColor[ch]) * (1.0f - f) + 0.5f);
                 }
@@ -708,11 +779,15 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
             uint8_t* d = color + at * colorBytes;
             if (blend || colorMask != 0xF) {
                 uint8_t dst[4];
-                GpuDecodePixel(colorFormat, d, dst);
+                if (colorFormat == 0) {
+                    dst[0] = d[3], dst[1] = d[2], dst[2] = d[1], dst[3] = d[0];
+                } else {
+                    GpuDecodePixel(colorFormat, d, dst);
+                }
                 if (blend) {
                     uint8_t out[4];
                     std::memcpy(out, dst, 4);
-                    GpuBlend(mRegs, rgba, out);
+                    S.blender.Run(rgba, out);
                     std::memcpy(rgba, out, 4);
                 }
                 for (unsigned ch = 0; ch < 4; ++ch) {
@@ -726,6 +801,62 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
             }
         }
     }
+}
+
+}  // namespace
+
+void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c,
+                                     const GpuRasterState& S) {
+    GpuTriangleSetup T;
+    if (!SetupTriangle(a, b, c, S, T, mTriangles)) return;
+    if (mBatching) {
+        mThreads->batch.push_back(T);
+    } else {
+        DrawRows(T, S, T.y0, T.y1);
+    }
+}
+
+namespace {
+
+// Rows per band: one row of the target's 8x8 tiles.
+constexpr int32_t kBandRows = 8;
+
+struct GpuBandJobs {
+    const std::vector<GpuTriangleSetup>* tris;
+    const std::vector<std::vector<uint32_t>>* bins;
+    const GpuRasterState* state;
+};
+
+void DrawBand(void* ctx, unsigned band) {
+    const GpuBandJobs& jobs = *static_cast<const GpuBandJobs*>(ctx);
+    const int32_t yFrom = int32_t(band) * kBandRows, yTo = yFrom + kBandRows - 1;
+    for (uint32_t t : (*jobs.bins)[band]) DrawRows((*jobs.tris)[t], *jobs.state, yFrom, yTo);
+}
+
+}  // namespace
+
+void GpuSoftExecutor::DrawBatch(const GpuRasterState& S, unsigned threads) {
+    std::vector<GpuTriangleSetup>& batch = mThreads->batch;
+    std::vector<std::vector<uint32_t>>& bins = mThreads->bins;
+    std::unique_ptr<GpuSoftThreadPool>& pool = mThreads->pool;
+    int64_t pixels = 0;
+    for (const GpuTriangleSetup& T : batch) pixels += int64_t(T.x1 - T.x0 + 1) * (T.y1 - T.y0 + 1);
+    const unsigned bands = unsigned((S.height + kBandRows - 1) / kBandRows);
+    if (pixels < int64_t(mParallelMinimum) || bands < 2) {
+        for (const GpuTriangleSetup& T : batch) DrawRows(T, S, T.y0, T.y1);
+        batch.clear();
+        return;
+    }
+    if (!pool || pool->Threads() != threads) pool = std::make_unique<GpuSoftThreadPool>(threads);
+    if (bins.size() < bands) bins.resize(bands);
+    for (unsigned b = 0; b < bands; ++b) bins[b].clear();
+    for (uint32_t t = 0; t < batch.size(); ++t) {
+        const GpuTriangleSetup& T = batch[t];
+        for (int32_t b = T.y0 / kBandRows; b <= T.y1 / kBandRows; ++b) bins[size_t(b)].push_back(t);
+    }
+    GpuBandJobs jobs{&batch, &bins, &S};
+    pool->Run(bands, DrawBand, &jobs);
+    batch.clear();
 }
 
 }  // namespace platform

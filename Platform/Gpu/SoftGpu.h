@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Platform/Gpu/GpuCmdDecoder.h"
@@ -132,6 +133,20 @@ void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t*
 // The blend unit: combines the source fragment with the colour in the target per the blend
 // registers (equations and factors); the result replaces dst.
 void GpuBlend(const uint32_t* regs, const uint8_t* src, uint8_t* dst);
+// The blend registers resolved once per draw: Run gives GpuBlend's result, with the common
+// source-alpha blend worked out without the general factor and equation choices.
+class GpuBlendSetup {
+public:
+    explicit GpuBlendSetup(const uint32_t* regs);
+    void Run(const uint8_t* src, uint8_t* dst) const;
+
+private:
+    void RunGeneral(const uint8_t* src, uint8_t* dst) const;
+    uint32_t mFunc;
+    uint8_t mConst[4];
+    bool mSourceAlpha;  // add, source alpha and one minus source alpha for colour and alpha
+    bool mSourceAlphaOverAlpha;  // the same for colour; alpha one and zero
+};
 
 // The fragment lighting unit's 24 lookup tables of 256 entries (0 D0, 1 D1, 3 FR, 4 RB, 5 RG,
 // 6 RR, 8..15 the spot tables of lights 0..7, 16..23 their distance tables), decoded from the
@@ -202,10 +217,12 @@ private:
 };
 
 struct GpuRasterState;
+struct GpuDrawThreads;
 
 class GpuSoftExecutor : public GpuCmdSink {
 public:
     GpuSoftExecutor();
+    ~GpuSoftExecutor() override;
     void OnRegWrite(const GpuRegWrite& w) override;
 
     uint32_t Reg(uint16_t reg) const { return reg < kRegCount ? mRegs[reg] : 0; }
@@ -215,6 +232,13 @@ public:
     uint32_t DrawCount() const { return mDraws; }
     uint32_t TriangleCount() const { return mTriangles; }
     uint32_t FailedDraws() const { return mFailed; }
+
+    // Drawing threads for this executor (0, the default: GpuSoftGpuThreads()). The pictures are
+    // the same for every count.
+    void SetThreads(unsigned n);
+    // Draws whose triangles' bounds cover fewer pixels than this are drawn on the calling
+    // thread (waking the workers would cost more); 0 sends every draw to the threads (tests).
+    void SetParallelMinimum(uint32_t pixels) { mParallelMinimum = pixels; }
 
     // Checks every draw's vertex and index reads against the CPU's flushes (off at start).
     void SetFlushChecking(bool on);
@@ -232,6 +256,7 @@ private:
     void RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c);
     void RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c,
                         const GpuRasterState& state);
+    void DrawBatch(const GpuRasterState& state, unsigned threads);
     bool FetchVertex(uint32_t index, float (*v)[4]);
     void UploadFloat(uint32_t word);
     void UploadFixed(uint32_t word);
@@ -249,6 +274,10 @@ private:
     uint32_t mDraws = 0, mTriangles = 0, mFailed = 0;
     bool mCheckFlushes = false;
     const GpuRasterState* mDrawState = nullptr;  // the state of the draw being run
+    unsigned mThreadCount = 0;
+    uint32_t mParallelMinimum = 4096;
+    bool mBatching = false;  // triangles of the draw are collected for the drawing threads
+    std::unique_ptr<GpuDrawThreads> mThreads;
     GpuFlushChecker mFlushChecker;
 };
 

@@ -36,16 +36,24 @@ uint8_t SourceSlot(uint32_t source, bool lighting) {
     }
 }
 
+// x / 255 rounded to the nearest integer for x in [0, 255 * 255], without a division.
+inline int Div255Round(int x) {
+    const int t = x + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Products of 0..255 components are rounded, not cut, so that halves of a colour come out
+// even rather than a level dark.
 int Combine(uint32_t mode, int a, int b, int c) {
     switch (mode) {
     case 0: return a;
-    case 1: return a * b / 255;
+    case 1: return Div255Round(a * b);
     case 2: return std::min(a + b, 255);
     case 3: return std::clamp(a + b - 128, 0, 255);
-    case 4: return (a * c + b * (255 - c)) / 255;
+    case 4: return Div255Round(a * c + b * (255 - c));
     case 5: return std::max(a - b, 0);
-    case 8: return std::min(a * b / 255 + c, 255);
-    case 9: return std::min(a + b, 255) * c / 255;
+    case 8: return std::min(Div255Round(a * b) + c, 255);
+    case 9: return Div255Round(std::min(a + b, 255) * c);
     default: return a;
     }
 }
@@ -219,10 +227,28 @@ int Equation(uint32_t e, int s, int d) {
 
 }  // namespace
 
-void GpuBlend(const uint32_t* regs, const uint8_t* src, uint8_t* dst) {
-    const uint32_t f = regs[kRegBlendFunc];
-    uint8_t konst[4];
-    Unpack(regs[kRegBlendColor], konst);
+GpuBlendSetup::GpuBlendSetup(const uint32_t* regs) : mFunc(regs[kRegBlendFunc]) {
+    Unpack(regs[kRegBlendColor], mConst);
+    mSourceAlpha = mFunc == 0x76760000u;
+    mSourceAlphaOverAlpha = mFunc == 0x01760000u;
+}
+
+void GpuBlendSetup::Run(const uint8_t* src, uint8_t* dst) const {
+    if (!mSourceAlpha && !mSourceAlphaOverAlpha) {
+        RunGeneral(src, dst);
+        return;
+    }
+    const int a = src[3], na = 255 - a;
+    for (unsigned ch = 0; ch < 3; ++ch) {
+        dst[ch] = uint8_t(std::min(Div255Round(src[ch] * a) + Div255Round(dst[ch] * na), 255));
+    }
+    // Alpha by the same factors, or (one, zero) the source alpha as it is.
+    dst[3] = mSourceAlpha ? uint8_t(std::min(Div255Round(a * a) + Div255Round(dst[3] * na), 255)) : src[3];
+}
+
+void GpuBlendSetup::RunGeneral(const uint8_t* src, uint8_t* dst) const {
+    const uint32_t f = mFunc;
+    const uint8_t* konst = mConst;
     uint8_t out[4];
     for (unsigned ch = 0; ch < 4; ++ch) {
         const bool alpha = ch == 3;
@@ -231,11 +257,14 @@ void GpuBlend(const uint32_t* regs, const uint8_t* src, uint8_t* dst) {
         if (eq == 3 || eq == 4) {
             out[ch] = uint8_t(Equation(eq, src[ch], dst[ch]));
         } else {
-            out[ch] = uint8_t(Equation(eq, src[ch] * Factor(sf, src, dst, konst, ch) / 255,
-                                       dst[ch] * Factor(df, src, dst, konst, ch) / 255));
+            // Each product rounded to the nearest level, as a careful blender does.
+            out[ch] = uint8_t(Equation(eq, Div255Round(src[ch] * Factor(sf, src, dst, konst, ch)),
+                                       Div255Round(dst[ch] * Factor(df, src, dst, konst, ch))));
         }
     }
     std::copy(out, out + 4, dst);
 }
+
+void GpuBlend(const uint32_t* regs, const uint8_t* src, uint8_t* dst) { GpuBlendSetup(regs).Run(src, dst); }
 
 }  // namespace platform

@@ -219,6 +219,20 @@ void GpuTextureUnit::SampleLevel(unsigned face, unsigned level, float s, float t
     int32_t x0 = FloorToInt(fu), y0 = FloorToInt(fv);
     const int32_t ax = int32_t((fu - float(x0)) * 256.0f), ay = int32_t((fv - float(y0)) * 256.0f);
     int32_t x1 = x0 + 1, y1 = y0 + 1;
+    if (mFormat == 0 && x0 >= 0 && x0 < int32_t(w) - 1 && y0 >= 0 && y0 < int32_t(h) - 1) {
+        // RGBA8 with all four texels inside: no wrap, no border, the texels read directly.
+        const uint32_t r0 = h - 1 - uint32_t(y0), r1 = r0 - 1;
+        const uint8_t* p[4] = {data + 4 * GpuTiledPixelIndex(uint32_t(x0), r0, w),
+                               data + 4 * GpuTiledPixelIndex(uint32_t(x1), r0, w),
+                               data + 4 * GpuTiledPixelIndex(uint32_t(x0), r1, w),
+                               data + 4 * GpuTiledPixelIndex(uint32_t(x1), r1, w)};
+        for (unsigned k = 0; k < 4; ++k) {
+            const int32_t top = int32_t(p[0][3 - k]) * (256 - ax) + int32_t(p[1][3 - k]) * ax;
+            const int32_t bottom = int32_t(p[2][3 - k]) * (256 - ax) + int32_t(p[3][3 - k]) * ax;
+            rgba[k] = uint8_t((top * (256 - ay) + bottom * ay + 32768) >> 16);
+        }
+        return;
+    }
     const bool in[4] = {TexWrap(x0, w, mWrapS), TexWrap(x1, w, mWrapS), TexWrap(y0, h, mWrapT), TexWrap(y1, h, mWrapT)};
     const uint32_t r0 = h - 1 - uint32_t(y0), r1 = h - 1 - uint32_t(y1);
     uint8_t c[4][4];

@@ -49,6 +49,41 @@ TEST(GpuOptions, PngDirectoryAndInterval) {
     EXPECT_NE(std::string(platform::OptionsUsage()).find("--png-every N"), std::string::npos);
 }
 
+TEST(GpuOptions, GpuThreads) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> args;
+        bool ok;
+        uint32_t threads;
+    };
+    const Case cases[] = {
+        {"not given", {}, true, 0},
+        {"one", {"--gpu-threads", "1"}, true, 1},
+        {"eight", {"--gpu-threads", "8"}, true, 8},
+        {"most", {"--gpu-threads", "64"}, true, 64},
+        {"zero", {"--gpu-threads", "0"}, false, 0},
+        {"too many", {"--gpu-threads", "65"}, false, 0},
+        {"not a number", {"--gpu-threads", "four"}, false, 0},
+        {"negative", {"--gpu-threads", "-2"}, false, 0},
+        {"missing", {"--gpu-threads"}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char*> argv{const_cast<char*>("game")};
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        platform::Options o;
+        std::string error;
+        EXPECT_EQ(platform::ParseOptions(int(argv.size()), argv.data(), &o, &error), c.ok) << error;
+        if (c.ok) EXPECT_EQ(o.gpuThreads, c.threads);
+    }
+    // Programs that do not take the option refuse it.
+    std::vector<char*> argv{const_cast<char*>("tool"), const_cast<char*>("--gpu-threads"), const_cast<char*>("2")};
+    platform::Options o;
+    std::string error;
+    EXPECT_FALSE(platform::ParseOptions(int(argv.size()), argv.data(), &o, &error, platform::kOpt_Rom));
+    EXPECT_NE(std::string(platform::OptionsUsage()).find("--gpu-threads N"), std::string::npos);
+}
+
 // A scratch directory under /tmp, removed with everything in it.
 class PngDirTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The software GPU's texel decoding per format, the combiner stages and the blend unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -157,6 +158,73 @@ TEST(SoftGpuBlend, EquationAndFactorTable) {
         uint8_t dst[4] = {40, 80, 120, 255};
         GpuBlend(regs, src, dst);
         for (unsigned k = 0; k < 4; ++k) EXPECT_NEAR(dst[k], c.expected[k], 1) << "component " << k;
+    }
+}
+
+// Products are rounded to the nearest level: a cut product leaves every translucent pixel up to
+// two levels dark.
+TEST(SoftGpuBlend, ProductsRoundToTheNearestLevel) {
+    struct Case {
+        const char* name;
+        uint8_t src[4], dst[4], expected[4];
+    };
+    // source alpha, one minus source alpha; exact r 120.3, g 90.0 (50.2 + 39.8), b 84.9, a 191.3
+    const Case cases[] = {
+        {"half alpha", {200, 100, 50, 128}, {40, 80, 120, 255}, {120, 90, 85, 191}},
+        {"white over black at half", {255, 255, 255, 128}, {0, 0, 0, 0}, {128, 128, 128, 64}},
+        {"opaque", {7, 8, 9, 255}, {1, 2, 3, 4}, {7, 8, 9, 255}},
+        {"transparent", {7, 8, 9, 0}, {1, 2, 3, 4}, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t regs[0x300] = {};
+        regs[0x101] = 0x76760000;
+        uint8_t dst[4];
+        std::memcpy(dst, c.dst, 4);
+        GpuBlend(regs, c.src, dst);
+        for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(dst[k], c.expected[k]) << "component " << k;
+    }
+}
+
+TEST(SoftGpuCombiner, ModulateRoundsToTheNearestLevel) {
+    Regs regs;
+    regs.r[0x0C0] = 0x00300030;  // primary times texture 0, colour and alpha
+    regs.r[0x0C2] = 0x00010001;
+    GpuCombinerInputs in{};
+    const uint8_t primary[4] = {200, 100, 255, 128}, tex[4] = {200, 128, 128, 255};
+    std::memcpy(in.primary, primary, 4);
+    std::memcpy(in.tex[0], tex, 4);
+    uint8_t out[4];
+    GpuRunCombiners(regs.r, in, out);
+    const uint8_t expected[4] = {157, 50, 128, 128};  // exact 156.9, 50.2, 128, 128
+    for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(out[k], expected[k]) << "component " << k;
+}
+
+// The source-alpha blends worked out on their own path give the rounded products of their factors.
+TEST(SoftGpuBlend, FastPathsMatchTheGeneralBlend) {
+    for (uint32_t func : {0x76760000u, 0x01760000u}) {
+        SCOPED_TRACE(func);
+        uint32_t regs[0x300] = {};
+        regs[0x101] = func;
+        const GpuBlendSetup setup(regs);
+        uint32_t seed = 99;
+        for (unsigned n = 0; n < 20000; ++n) {
+            uint8_t src[4], dst[4], expected[4];
+            for (unsigned k = 0; k < 4; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                src[k] = uint8_t(seed >> 24), dst[k] = uint8_t(seed >> 16);
+            }
+            // Each product rounded to the nearest level: (2x + 255) / 510 is x / 255 rounded.
+            const int a = src[3];
+            for (unsigned k = 0; k < 3; ++k) {
+                expected[k] = uint8_t(std::min((src[k] * a * 2 + 255) / 510 + (dst[k] * (255 - a) * 2 + 255) / 510, 255));
+            }
+            expected[3] = func == 0x76760000u
+                              ? uint8_t(std::min((a * a * 2 + 255) / 510 + (dst[3] * (255 - a) * 2 + 255) / 510, 255))
+                              : src[3];
+            setup.Run(src, dst);
+            for (unsigned k = 0; k < 4; ++k) ASSERT_EQ(dst[k], expected[k]) << "pixel " << n << " component " << k;
+        }
     }
 }
 

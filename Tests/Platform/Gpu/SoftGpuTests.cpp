@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct Vtx {
 };
 
 class SoftGpuTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         GpuClearVram();
         Reg(0x11E, kWidth | (kHeight - 1) << 12 | 0x1000000);
@@ -101,6 +102,34 @@ protected:
     SetMatrix(-0.25f);
     Draw({{-0.8f, -0.7f, 1, 0, 0, 1}, {0.6f, -0.5f, 0, 1, 0, 1}, {-0.2f, 0.8f, 0, 0, 1, 1}}, 0);
     }
+    // The scene and a blue triangle partly behind its triangle.
+    void DrawGoldenScene() {
+        DrawScene();
+        SetMatrix(-0.5f);
+        Draw({{-0.1f, -0.9f, 0.3f, 0.6f, 1, 1}, {0.9f, 0.1f, 0.3f, 0.6f, 1, 1}, {0.1f, 0.9f, 0.3f, 0.6f, 1, 1}}, 0);
+    }
+    // The scene's colour target becomes texture 0 of a quad drawn into a second target:
+    // repeated twice across (s repeat), t running over [-1, 0] with the mirror wrap (upright).
+    static constexpr uint32_t kSecond = 0x40000;
+    void DrawTextureToScreen() {
+        DrawScene();
+        Reg(0x11D, Phys(kSecond) >> 3);
+        Reg(0x107, 0xF << 8);  // no depth test
+        Reg(0x080, 1);
+        Reg(0x082, kWidth << 16 | kHeight);
+        Reg(0x083, 2u << 12 | 3u << 8);  // s repeat, t mirror
+        Reg(0x085, Phys(kColorOffset) >> 3);
+        Reg(0x08E, 0);         // RGBA8
+        Reg(0x0C0, 0x030003);  // texture 0, replace; the other stages pass it on
+        for (uint16_t stage : {0x0C8, 0x0D0, 0x0D8, 0x0F0, 0x0F8}) Reg(stage, 0x0F000F);
+        Reg(0x201, 0x77);  // float x 2, float x 2
+        Reg(0x205, 16u << 16 | 2u << 28);
+        SetEntry(11);
+        const float quad[4][4] = {{-1, -1, 0, 0}, {1, -1, 2, 0}, {1, 1, 2, -1}, {-1, 1, 0, -1}};
+        std::memcpy(Vram(kVertexOffset), quad, sizeof quad);
+        Reg(0x25E, 2u << 8, 0x2);
+        Reg(0x228, 4), Reg(0x22A, 0), Reg(0x22E, 1);
+    }
     // The colour target as RGBA bytes, rows top down.
     uint32_t Pixel(uint32_t x, uint32_t yUp, uint32_t offset = kColorOffset) const {
         const uint8_t* p = Vram(offset) + 4 * GpuTiledPixelIndex(x, kHeight - 1 - yUp, kWidth);
@@ -116,7 +145,10 @@ protected:
         }
         return rgb;
     }
-    GpuSoftExecutor gpu;
+    // A fresh executor (all registers zero) before SetUp.
+    void ResetGpu() { gpuStore.emplace(); }
+    std::optional<GpuSoftExecutor> gpuStore{std::in_place};
+    GpuSoftExecutor& gpu = *gpuStore;
     bool flushVertices = false;  // Draw flushes the vertices it writes
 };
 
@@ -209,39 +241,82 @@ TEST_F(SoftGpuTest, VertexBufferOutsideMemoryFailsTheDraw) {
 }
 
 TEST_F(SoftGpuTest, SceneMatchesGoldenImage) {
-    // The scene and a blue triangle partly behind its triangle.
-    DrawScene();
-    SetMatrix(-0.5f);
-    Draw({{-0.1f, -0.9f, 0.3f, 0.6f, 1, 1}, {0.9f, 0.1f, 0.3f, 0.6f, 1, 1}, {0.1f, 0.9f, 0.3f, 0.6f, 1, 1}}, 0);
+    DrawGoldenScene();
     softgpu_golden::ExpectGolden(Rgb(), kWidth, kHeight, "softgpu-scene.png");
 }
 
 TEST_F(SoftGpuTest, TextureToScreenSamplesARenderedTarget) {
-    // The scene's colour target becomes texture 0 of a quad drawn into a second target:
-    // repeated twice across (s repeat), t running over [-1, 0] with the mirror wrap (upright).
-    DrawScene();
-    constexpr uint32_t kSecond = 0x40000;
-    Reg(0x11D, Phys(kSecond) >> 3);
-    Reg(0x107, 0xF << 8);  // no depth test
-    Reg(0x080, 1);
-    Reg(0x082, kWidth << 16 | kHeight);
-    Reg(0x083, 2u << 12 | 3u << 8);  // s repeat, t mirror
-    Reg(0x085, Phys(kColorOffset) >> 3);
-    Reg(0x08E, 0);        // RGBA8
-    Reg(0x0C0, 0x030003);  // texture 0, replace; the other stages pass it on
-    for (uint16_t stage : {0x0C8, 0x0D0, 0x0D8, 0x0F0, 0x0F8}) Reg(stage, 0x0F000F);
-    Reg(0x201, 0x77);     // float x 2, float x 2
-    Reg(0x205, 16u << 16 | 2u << 28);
-    SetEntry(11);
-    const float quad[4][4] = {{-1, -1, 0, 0}, {1, -1, 2, 0}, {1, 1, 2, -1}, {-1, 1, 0, -1}};
-    std::memcpy(Vram(kVertexOffset), quad, sizeof quad);
-    Reg(0x25E, 2u << 8, 0x2);
-    Reg(0x228, 4), Reg(0x22A, 0), Reg(0x22E, 1);
+    DrawTextureToScreen();
     EXPECT_EQ(gpu.FailedDraws(), 0u);
     // Left and right halves are the same image.
     EXPECT_EQ(Pixel(10, 20, kSecond), Pixel(42, 20, kSecond));
     softgpu_golden::ExpectGolden(Rgb(kSecond), kWidth, kHeight, "softgpu-texture-to-screen.png");
 }
+
+// Many small translucent triangles at random depths, crossing the borders of the 8-row bands
+// the drawing threads own, in one draw and then several: blending and the depth test make the
+// order of the fragments visible in every pixel.
+void DrawOverlappingBlendedTriangles(SoftGpuTest& t);
+
+TEST_F(SoftGpuTest, PicturesAreTheSameForEveryThreadCount) {
+    struct Scene {
+        const char* name;
+        void (*draw)(SoftGpuTest&);
+    };
+    const Scene scenes[] = {
+        {"golden scene", [](SoftGpuTest& t) { t.DrawGoldenScene(); }},
+        {"texture to screen", [](SoftGpuTest& t) { t.DrawTextureToScreen(); }},
+        {"overlapping blended triangles", DrawOverlappingBlendedTriangles},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        std::vector<uint8_t> first;
+        for (unsigned threads : {1u, 2u, 3u, 5u, 8u}) {
+            SCOPED_TRACE(threads);
+            ResetGpu();
+            SetUp();
+            gpu.SetThreads(threads);
+            gpu.SetParallelMinimum(0);
+            scene.draw(*this);
+            EXPECT_EQ(gpu.FailedDraws(), 0u);
+            // The colour target, the depth and stencil target and the second target, as stored.
+            std::vector<uint8_t> bytes(Vram(kColorOffset), Vram(kColorOffset) + 0x50000);
+            if (threads == 1) {
+                first = bytes;
+                continue;
+            }
+            ASSERT_EQ(bytes.size(), first.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < bytes.size(); ++i) differing += bytes[i] != first[i];
+            EXPECT_EQ(differing, 0u) << "bytes differing from the single-threaded picture";
+        }
+    }
+}
+
+void DrawOverlappingBlendedTriangles(SoftGpuTest& t) {
+    t.Reg(0x100, 1u << 8);        // blending on
+    t.Reg(0x101, 0x76760000);     // source alpha, one minus source alpha
+    t.Reg(0x107, 1 | 5 << 4 | 0xF << 8 | 1 << 12);  // depth less or equal, writes
+    uint32_t seed = 12345;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    for (unsigned draw = 0; draw < 6; ++draw) {
+        t.SetMatrix(next(-0.9f, -0.1f));
+        std::vector<Vtx> v;
+        const unsigned count = draw == 0 ? 400 : 40;
+        for (unsigned n = 0; n < count; ++n) {
+            const float cx = next(-1.0f, 1.0f), cy = next(-1.0f, 1.0f), size = next(0.05f, 0.4f);
+            const float r = next(0, 1), g = next(0, 1), b = next(0, 1), a = next(0.2f, 0.8f);
+            for (unsigned k = 0; k < 3; ++k) {
+                v.push_back({cx + next(-size, size), cy + next(-size, size), r, g, b, a});
+            }
+        }
+        t.Draw(v, 0);
+    }
+}
+
 
 TEST_F(SoftGpuTest, ScissorAndCullingLimitTheQuad) {
     struct Case {
