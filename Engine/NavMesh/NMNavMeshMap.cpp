@@ -16,7 +16,7 @@
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
-#include "Engine/NavMesh/NMTriangleTests.h"
+#include "Engine/Physic/Collision/PSShape.h"
 #include "Platform/Os/Log.h"
 
 const uint32_t kuiOctreeNodePos[3][2] = {
@@ -95,8 +95,8 @@ uint32_t CRCLookup(const NMNavMeshMap::CRCTable::entry* e, uint32_t count, uint3
 }
 
 bool TriHit(const NMNavMeshTriInfos& t, const BUVector3& origin, const BUVector3& delta, float& fraction) {
-    return NMIntersectLineTriangle(origin, delta, t.avVertices[0], t.avVertices[1], t.avVertices[2]) &&
-           NMIntersectLineSegmentTriangle(origin, delta, t.avVertices[0], t.avVertices[1], t.avVertices[2], fraction);
+    return PSShape::IntersectLineTriangle(origin, delta, t.avVertices[0], t.avVertices[1], t.avVertices[2]) &&
+           PSShape::IntersectLineSegmentTriangle(origin, delta, t.avVertices[0], t.avVertices[1], t.avVertices[2], fraction);
 }
 
 // The octree image's checks: nodes inside the image, each reached once, children after their
