@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -105,7 +106,7 @@ struct OctreeImage {
     const uint8_t* data;
     uint32_t size;
     const NMNavMeshMap* map;
-    std::vector<uint8_t> seen;
+    std::vector<bool> seen;  // one bit per byte offset of the image
     uint32_t nodes = 0;
     uint32_t entries = 0;
     const char* error = nullptr;
@@ -121,7 +122,7 @@ struct OctreeImage {
         if (depth > kMaxOctreeDepth) return Fail("octree deeper than 32 levels", off);
         if (off > size || size - off < kLeafHeaderSize) return Fail("octree node past the image", off);
         if (seen[off]) return Fail("octree node reached twice", off);
-        seen[off] = 1;
+        seen[off] = true;
         ++nodes;
         const uint8_t* n = data + off;
         const uint32_t flags = LE32(n);
@@ -406,9 +407,11 @@ bool NMNavMeshMap::LoadOctree(LDChunk& sub, BUStream& stream) {
     const uint32_t size = sub.GetSize();
     const uint64_t at = stream.GetPos();
     if (size < kLeafHeaderSize) return Refuse("octree image shorter than a node", at);
-    std::vector<uint8_t> image(size);
-    if (!ReadIn(stream, sub.GetEndPos(), image.data(), size)) return Refuse("octree image unreadable", at);
-    OctreeImage img{image.data(), size, this, std::vector<uint8_t>(size, 0)};
+    // The image is read over whole (not cleared first: it is large and only read after the read).
+    std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[size]);
+    if (!image) return Refuse("out of memory for the octree", at);
+    if (!ReadIn(stream, sub.GetEndPos(), image.get(), size)) return Refuse("octree image unreadable", at);
+    OctreeImage img{image.get(), size, this, std::vector<bool>(size, false)};
     if (!img.Check(0, 0)) return Refuse(img.error, at + img.errorAt);
     mpOctree = new (std::nothrow) NMNavOctreeNode[img.nodes];
     mpOctreeEntries = new (std::nothrow) NMNavOctreeEntry[img.entries ? img.entries : 1];
