@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/Containers/BUDbvtNodePool.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GameLogic/GLNavMeshFacade.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -305,6 +306,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
+    // The manager's box tree takes its nodes from the shared pool the engine's Init would start.
+    BUDbvtNodePool::StaticInit();
     int rc = 1;
     if (gpStreamMgrPtr->Init()) {
         tools::DeviceMemoryScope device;
