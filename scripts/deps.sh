@@ -4,7 +4,7 @@
 # instead of giving up.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang lld libclang-rt-14-dev ccache pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-      libpng-dev zlib1g-dev libmimalloc-dev libbullet-dev libeigen3-dev libsdl2-dev xvfb libegl-dev libgles-dev
+      libpng-dev zlib1g-dev libmimalloc-dev libbullet-dev libeigen3-dev librecast-dev libsdl2-dev xvfb libegl-dev libgles-dev
       libegl-mesa0 python3)
 missing=()
 for p in "${pkgs[@]}"; do

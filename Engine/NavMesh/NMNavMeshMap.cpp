@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
-#include "Engine/NavMesh/NMTriangleTests.h"
+#include "Engine/Physic/Collision/PSShape.h"
 #include "Platform/Os/Log.h"
 
 const uint32_t kuiOctreeNodePos[3][2] = {
@@ -95,8 +96,8 @@ uint32_t CRCLookup(const NMNavMeshMap::CRCTable::entry* e, uint32_t count, uint3
 }
 
 bool TriHit(const NMNavMeshTriInfos& t, const BUVector3& origin, const BUVector3& delta, float& fraction) {
-    return NMIntersectLineTriangle(origin, delta, t.avVertices[0], t.avVertices[1], t.avVertices[2]) &&
-           NMIntersectLineSegmentTriangle(origin, delta, t.avVertices[0], t.avVertices[1], t.avVertices[2], fraction);
+    return PSShape::IntersectLineTriangle(origin, delta, t.avVertices[0], t.avVertices[1], t.avVertices[2]) &&
+           PSShape::IntersectLineSegmentTriangle(origin, delta, t.avVertices[0], t.avVertices[1], t.avVertices[2], fraction);
 }
 
 // The octree image's checks: nodes inside the image, each reached once, children after their
@@ -105,7 +106,7 @@ struct OctreeImage {
     const uint8_t* data;
     uint32_t size;
     const NMNavMeshMap* map;
-    std::vector<uint8_t> seen;
+    std::vector<bool> seen;  // one bit per byte offset of the image
     uint32_t nodes = 0;
     uint32_t entries = 0;
     const char* error = nullptr;
@@ -121,7 +122,7 @@ struct OctreeImage {
         if (depth > kMaxOctreeDepth) return Fail("octree deeper than 32 levels", off);
         if (off > size || size - off < kLeafHeaderSize) return Fail("octree node past the image", off);
         if (seen[off]) return Fail("octree node reached twice", off);
-        seen[off] = 1;
+        seen[off] = true;
         ++nodes;
         const uint8_t* n = data + off;
         const uint32_t flags = LE32(n);
@@ -406,9 +407,11 @@ bool NMNavMeshMap::LoadOctree(LDChunk& sub, BUStream& stream) {
     const uint32_t size = sub.GetSize();
     const uint64_t at = stream.GetPos();
     if (size < kLeafHeaderSize) return Refuse("octree image shorter than a node", at);
-    std::vector<uint8_t> image(size);
-    if (!ReadIn(stream, sub.GetEndPos(), image.data(), size)) return Refuse("octree image unreadable", at);
-    OctreeImage img{image.data(), size, this, std::vector<uint8_t>(size, 0)};
+    // The image is read over whole (not cleared first: it is large and only read after the read).
+    std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[size]);
+    if (!image) return Refuse("out of memory for the octree", at);
+    if (!ReadIn(stream, sub.GetEndPos(), image.get(), size)) return Refuse("octree image unreadable", at);
+    OctreeImage img{image.get(), size, this, std::vector<bool>(size, false)};
     if (!img.Check(0, 0)) return Refuse(img.error, at + img.errorAt);
     mpOctree = new (std::nothrow) NMNavOctreeNode[img.nodes];
     mpOctreeEntries = new (std::nothrow) NMNavOctreeEntry[img.entries ? img.entries : 1];

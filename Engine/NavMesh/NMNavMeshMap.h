@@ -118,7 +118,8 @@ public:
     uint32_t FindNavMeshIndexFromCRC(uint32_t crc, bool unused = false) const;
 
     // The triangle the segment origin .. origin + fraction * delta meets; fraction lowered to
-    // the hit.
+    // the hit (the collision shapes' line and segment tests: a segment lying in a triangle's
+    // plane meets it only where it crosses it, at the point where it enters).
     void FindTriIdxFromRay(uint32_t mesh, const BUVector3& origin, const BUVector3& delta, uint32_t startTri,
                            bool nearest, float& fraction, NMNavOctreeInfo& info) const;
     // Near the start triangle in this map, else over every registered map.

@@ -18,16 +18,18 @@ void NMNavMeshMgr::Register(NMNavMeshMap* map) {
     mpHead = map;
     ++muiMapCount;
     const NMNavOctreeNode* root = map->GetOctree();
+    bool inTree = false;
     if (root) {
         const BUAABB box(root->vCentre - root->vHalfExtents, root->vCentre + root->vHalfExtents);
         BUDbvtNode<NMNavMeshMap>* leaf = mTree.Insert(map, box);
         map->SetNode(leaf);
         if (leaf) ++muiLeafCount;
+        inTree = leaf != nullptr;
     }
     const uint32_t count = muiMapCount;
     mLock.Leave();
     VK_LOG("navmesh", "map %08X registered (%s; maps %u)", map->GetEnvironment(),
-           root ? "in the tree" : "no octree: list only", count);
+           inTree ? "in the tree" : (root ? "no tree node: list only" : "no octree: list only"), count);
 }
 
 void NMNavMeshMgr::Unregister(NMNavMeshMap* map) {

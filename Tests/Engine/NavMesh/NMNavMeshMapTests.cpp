@@ -17,7 +17,7 @@
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/NavMesh/NMNavMeshMgr.h"
-#include "Engine/NavMesh/NMTriangleTests.h"
+#include "Engine/Physic/Collision/PSShape.h"
 #include "BaseUtils/BUCrc.h"
 #include <cstring>
 #include "Tools/Lib/navmeshwriter/NavMeshWriter.h"
@@ -159,6 +159,13 @@ TEST_F(NavMeshTest, RayQueriesThroughRingsAndOctree) {
     map->FindTriIdxFromRay(0, BUVector3(-30.0f, 0.0f, c.z), BUVector3(5.0f, 0.0f, 0.0f), 0, false, fraction, info);
     EXPECT_EQ(info.uiTriangle, kNone) << "a ray in the floor's plane outside it";
     EXPECT_EQ(fraction, 1.0f);
+    // In the floor's plane and crossing the floor: a hit where the ray enters a floor triangle.
+    fraction = 1.0f;
+    map->FindTriIdxFromRay(0, BUVector3(-30.0f, 0.0f, c.z), BUVector3(60.0f, 0.0f, 0.0f), 0, true, fraction, info);
+    ASSERT_NE(info.uiTriangle, kNone) << "a ray in the floor's plane across it";
+    EXPECT_NEAR(fraction, 20.0f / 60.0f, 1e-4f) << "the floor's west edge at x = -10";
+    const NMNavMeshTriInfos& entered = map->GetTriangles(info.uiMesh)[info.uiTriangle];
+    EXPECT_FLOAT_EQ(entered.avVertices[0].y, 0.0f);
 }
 
 TEST_F(NavMeshTest, PointQueryRadiusIsCappedAt100) {
@@ -230,8 +237,8 @@ TEST_F(NavMeshTest, QueriesAgreeWithBruteForceOnTheGrid) {
         if (info.uiTriangle != kNone) {
             const NMNavMeshTriInfos& t = map->GetTriangles(info.uiMesh)[info.uiTriangle];
             float f2 = 1.0f;
-            mismatches += !NMIntersectLineSegmentTriangle(BUVector3(p.x, 10.0f, p.z), BUVector3(0.0f, -20.0f, 0.0f),
-                                                          t.avVertices[0], t.avVertices[1], t.avVertices[2], f2);
+            mismatches += !PSShape::IntersectLineSegmentTriangle(BUVector3(p.x, 10.0f, p.z), BUVector3(0.0f, -20.0f, 0.0f),
+                                                                 t.avVertices[0], t.avVertices[1], t.avVertices[2], f2);
         }
     }
     EXPECT_EQ(mismatches, 0);

@@ -1,8 +1,10 @@
-// navmeshcli (--chunk FILE | --rom DIR PACKAGE [--env N]) [--ray X Y Z]... [--nearest X Y Z R]...
-//            [--group I]... [--png FILE [--path AX AZ BX BZ]]
-// Reads one navigation mesh, prints its map line and block layout, answers the queries given
-// and draws the mesh from above coloured by group, with the triangles found and an A* path over
-// the neighbour links (a check of the neighbour data, not the game's path finder).
+// navmeshcli (--chunk FILE | --rom DIR PACKAGE [--env N]) [--log CHANNELS] [--ray X Y Z]...
+//            [--nearest X Y Z R]... [--group I]... [--png FILE [--path AX AZ BX BZ]]
+// Reads one navigation mesh (a chunk file, or an environment's mesh of a package installed and
+// loaded through the engine as a package load does), prints its map line and block layout,
+// answers the queries given and draws the mesh from above coloured by group, with the triangles
+// found and an A* path over the neighbour links (a check of the neighbour data, not the game's
+// path finder).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,22 +16,34 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/Containers/BUDbvtNodePool.h"
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/GameLogic/GLNavMeshFacade.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/KNEngineMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/NavMesh/NMNavMeshMap.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Streaming/STIOStream.h"
+#include "Engine/Streaming/STStreamMgr.h"
+#include "Platform/Fs/Rom.h"
+#include "Platform/Os/Log.h"
+#include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/ToolSupport/PackageObjects.h"
 
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
+const char* const kUsage =
+    "usage: navmeshcli (--chunk FILE | --rom DIR PACKAGE [--env N]) [--log CHANNELS]\n"
+    "                  [--ray X Y Z]... [--nearest X Y Z R]... [--group I]...\n"
+    "                  [--png FILE [--path AX AZ BX BZ]]\n";
+
 int Usage(const char* why) {
-    std::fprintf(stderr, "navmeshcli: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: navmeshcli --chunk FILE [--ray X Y Z]... [--nearest X Y Z R]... [--group I]...\n"
-                 "                  [--png FILE [--path AX AZ BX BZ]]\n");
+    std::fprintf(stderr, "navmeshcli: %s\n%s", why, kUsage);
     return 2;
 }
 
@@ -37,6 +51,67 @@ bool Num(const char* s, float& out) {
     char* end = nullptr;
     out = std::strtof(s, &end);
     return end && *end == 0 && end != s && std::isfinite(out);
+}
+
+// The package slot the --rom package is installed into (the demo's level scripts use 7).
+constexpr uint32_t kRomPackageIndex = 7;
+
+bool Index(const char* s, uint32_t limit, uint32_t& out) {
+    char* end = nullptr;
+    if (!s || !*s || *s == '-') return false;
+    const unsigned long v = std::strtoul(s, &end, 10);
+    if (!end || *end || v > limit) return false;
+    out = uint32_t(v);
+    return true;
+}
+
+// The chunk file read into a map of its own (environment 0); null with a line on stderr.
+NMNavMeshMap* ReadChunkFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "navmeshcli: cannot read %s\n", path.c_str());
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() > 0xFFFFFFF0u) {
+        std::fprintf(stderr, "navmeshcli: %s is too large\n", path.c_str());
+        return nullptr;
+    }
+    BUMemStream stream;
+    stream.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+    LDChunk chunk;
+    NMNavMeshMap* map = new NMNavMeshMap(0);
+    if (!chunk.Read(stream) || chunk.GetType() != NMNavMeshMap::kChunkType || !map->Load(chunk, stream)) {
+        std::fprintf(stderr, "navmeshcli: %s is not a readable navigation mesh chunk\n", path.c_str());
+        delete map;
+        return nullptr;
+    }
+    return map;
+}
+
+// The package of the ROM directory installed and loaded through the package manager (its
+// environments' meshes read on the way and registered with the manager), and environment env's
+// mesh found through the facade's handle resolution. Null map with a line on stderr when the
+// package does not load, has no such environment, or the environment has no mesh.
+NMNavMeshMap* ReadRomMap(const char* path, uint32_t env, PKPackage*& package) {
+    STIOStream stream(STIOStream::kPriority_Highest, 2);
+    if (!stream.OpenStream(path, kSTOpen_Read | kSTOpen_ReadAhead | kSTOpen_MayFail, true, ~0u)) {
+        std::fprintf(stderr, "navmeshcli: cannot open %s (error %u)\n", path, unsigned(stream.GetLastError()));
+        return nullptr;
+    }
+    package = tools::ReadPackageObjects(stream, kRomPackageIndex);
+    if (!package) {
+        std::fprintf(stderr, "navmeshcli: %s could not be read whole\n", path);
+        return nullptr;
+    }
+    if (env >= package->GetEnvironmentCount()) {
+        std::fprintf(stderr, "navmeshcli: %s has %u environments, no environment %u\n", path,
+                     package->GetEnvironmentCount(), env);
+        return nullptr;
+    }
+    NMNavMeshMap* map = GLNavMeshResolve((kRomPackageIndex << 16) | env);
+    if (!map) std::fprintf(stderr, "navmeshcli: environment %u of %s has no navigation mesh\n", env, path);
+    return map;
 }
 
 struct Hit {
@@ -143,10 +218,16 @@ struct Canvas {
     }
 };
 
+int Run(NMNavMeshMap* map, const std::vector<BUVector3>& rays,
+        const std::vector<std::pair<BUVector3, float>>& nearests, const std::vector<uint32_t>& groups,
+        const std::string& pngPath, bool havePath, const float path[4]);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string chunkPath, pngPath;
+    std::string chunkPath, pngPath, romDir, romPackage, logList;
+    uint32_t env = 0;
+    bool haveEnv = false;
     std::vector<BUVector3> rays;
     std::vector<std::pair<BUVector3, float>> nearests;
     std::vector<uint32_t> groups;
@@ -155,10 +236,27 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto need = [&](int n) { return i + n < argc; };
+        if (a == "--help" || a == "-h") {
+            std::printf("navmeshcli: reads one navigation mesh (a chunk file, or environment N of a package of a\n"
+                        "ROM directory loaded through the engine), prints its layout and answers queries.\n%s",
+                        kUsage);
+            return 0;
+        }
         if (a == "--chunk" && need(1)) {
             chunkPath = argv[++i];
-        } else if (a == "--rom") {
-            return Usage("--rom is not available in this build; write the chunk with navmeshwriter and use --chunk");
+        } else if (a == "--rom" && need(2)) {
+            romDir = argv[++i];
+            romPackage = argv[++i];
+        } else if (a == "--env" && need(1)) {
+            if (!Index(argv[++i], 0xFFFF, env)) return Usage("bad --env");
+            haveEnv = true;
+        } else if (a == "--log" && need(1)) {
+            logList = argv[++i];
+            const char* bad = nullptr;
+            unsigned badLength = 0;
+            if (!platform::LogCheckList(logList.c_str(), &bad, &badLength)) {
+                return Usage(("unknown log channel '" + std::string(bad ? bad : "", bad ? badLength : 0) + "'").c_str());
+            }
         } else if (a == "--ray" && need(3)) {
             BUVector3 p;
             if (!Num(argv[i + 1], p.x) || !Num(argv[i + 2], p.y) || !Num(argv[i + 3], p.z)) return Usage("bad --ray");
@@ -189,26 +287,49 @@ int main(int argc, char** argv) {
             return Usage(("unknown or incomplete argument '" + a + "'").c_str());
         }
     }
-    if (chunkPath.empty()) return Usage("--chunk FILE is required");
+    if (chunkPath.empty() == romDir.empty()) return Usage("one of --chunk FILE and --rom DIR PACKAGE is required");
+    if (haveEnv && romDir.empty()) return Usage("--env needs --rom");
     if (havePath && pngPath.empty()) return Usage("--path needs --png");
+    if (!logList.empty()) platform::LogEnableList(logList.c_str());
 
-    std::ifstream in(chunkPath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "navmeshcli: cannot read %s\n", chunkPath.c_str());
-        return 1;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() > 0xFFFFFFF0u) return Usage("file too large");
-    gpParamBlockMgrPtr = new (guiParamBlockMgrBuf) GLParamBlockMgr();
-    BUMemStream stream;
-    stream.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk chunk;
-    NMNavMeshMap* map = new NMNavMeshMap(0);
-    if (!chunk.Read(stream) || chunk.GetType() != NMNavMeshMap::kChunkType || !map->Load(chunk, stream)) {
-        std::fprintf(stderr, "navmeshcli: %s is not a readable navigation mesh chunk\n", chunkPath.c_str());
+    if (!chunkPath.empty()) {
+        gpParamBlockMgrPtr = new (guiParamBlockMgrBuf) GLParamBlockMgr();
+        NMNavMeshMap* map = ReadChunkFile(chunkPath);
+        const int rc = map ? Run(map, rays, nearests, groups, pngPath, havePath, path) : 1;
         delete map;
+        gpParamBlockMgrPtr->~GLParamBlockMgr();
+        gpParamBlockMgrPtr = nullptr;
+        return rc;
+    }
+    if (!platform::RomMount(romDir.c_str())) {
+        std::fprintf(stderr, "navmeshcli: cannot mount '%s' as ROM: (not a directory)\n", romDir.c_str());
         return 1;
     }
+    gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
+    // The manager's box tree takes its nodes from the shared pool the engine's Init would start.
+    BUDbvtNodePool::StaticInit();
+    int rc = 1;
+    if (gpStreamMgrPtr->Init()) {
+        tools::DeviceMemoryScope device;
+        PKPackage* package = nullptr;
+        if (NMNavMeshMap* map = ReadRomMap(romPackage.c_str(), env, package)) {
+            rc = Run(map, rays, nearests, groups, pngPath, havePath, path);
+        }
+        // Removing the package unregisters and frees its environments' meshes.
+        tools::ReleasePackage(package);
+    } else {
+        std::fprintf(stderr, "navmeshcli: the stream manager did not start\n");
+    }
+    gpEngineMgrPtr->Terminate();
+    platform::RomUnmount();
+    return rc;
+}
+
+namespace {
+
+int Run(NMNavMeshMap* map, const std::vector<BUVector3>& rays,
+        const std::vector<std::pair<BUVector3, float>>& nearests, const std::vector<uint32_t>& groups,
+        const std::string& pngPath, bool havePath, const float path[4]) {
     std::printf("map %08X: version %u meshes %u triangles %u blocks %u groups %u octree %s\n", map->GetEnvironment(),
                 map->GetMeshVersion(), map->GetNavMeshCount(), map->GetTotalTriCount(), map->GetBlockCount(),
                 map->GetGroupCount(), map->GetOctree() ? "yes" : "no");
@@ -318,8 +439,7 @@ int main(int argc, char** argv) {
             rc = 1;
         }
     }
-    delete map;
-    gpParamBlockMgrPtr->~GLParamBlockMgr();
-    gpParamBlockMgrPtr = nullptr;
     return rc;
 }
+
+}  // namespace

@@ -6,6 +6,12 @@
 #include "Tools/Lib/navmeshwriter/NavMeshWriter.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: navmeshwriter OUT --fixture NAME\nfixtures:");
+        for (const std::string& n : tools::NavMeshFixtureNames()) std::printf(" %s", n.c_str());
+        std::printf("\n");
+        return 0;
+    }
     if (argc != 4 || std::strcmp(argv[2], "--fixture") != 0) {
         std::fprintf(stderr, "usage: navmeshwriter OUT --fixture NAME\nfixtures:");
         for (const std::string& n : tools::NavMeshFixtureNames()) std::fprintf(stderr, " %s", n.c_str());
