@@ -147,7 +147,8 @@ TEST(GOGameObjRecords, CollisionVolumesAreBounded) {
         bool ok;
     };
     const Case cases[] = {
-        {"two entries and data", 2, 2, 100, true},
+        {"two entries and two zero records (spheres, 104 bytes each)", 2, 2, 208, true},
+        {"two entries, data for one record", 2, 2, 207, false},
         {"data of exactly 2,048 bytes", 1, 1, 2048, true},
         {"data of 2,049 bytes", 1, 1, 2049, false},
         {"count larger than the sub-chunk (negative data length)", 40, 2, 8, false},
