@@ -146,7 +146,6 @@ bool GOGameObjLoader::ReadCollisionVolumes(LDChunk& chunk, BUStream& stream, GOC
     if (!PSReadColVolumes(out.aData, size_t(dataBytes), count, records, consumed, error)) {
         VK_LOG("gameobj", "collision volumes: %s at byte %llu of the volume data, body rejected", error.pWhat,
                static_cast<unsigned long long>(error.uiOffset));
-        LDChunk::ReportCorruption(chunk.GetType(), chunk.GetStartPos(), "collision volume record");
         return false;
     }
     return true;
