@@ -114,6 +114,12 @@ public:
     uint32_t GetMaterialCount() const { return muiMaterialCount; }
     PSEnvColMaterial* GetMaterial(uint32_t i) const { return i < muiMaterialCount ? &mpMaterials[i] : nullptr; }
     uint32_t GetCRCCount() const { return uint32_t(mCRCs.size()); }
+    // The CRC stored with a material index in the CRC table, or 0xFFFFFFFF.
+    uint32_t GetMaterialCRC(uint32_t material) const {
+        for (const CRCEntry& e : mCRCs)
+            if (e.uiIndex == material) return e.uiCRC;
+        return 0xFFFFFFFFu;
+    }
     const PSOctreeNode* GetOctree() const { return mNodes.empty() ? nullptr : &mNodes[0]; }
     uint32_t GetNodeCount() const { return uint32_t(mNodes.size()); }
     uint32_t GetShapeCount() const { return uint32_t(mShapes.size()); }

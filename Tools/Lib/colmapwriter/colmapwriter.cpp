@@ -8,17 +8,18 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: colmapwriter OUT --fixture NAME [--version 3|4]\nfixtures:");
+int Usage(FILE* to = stderr, int code = 2) {
+    std::fprintf(to, "usage: colmapwriter OUT --fixture NAME [--version 3|4]\nfixtures:");
     for (const char* n : {"flat", "ramp", "seams", "v3-root-leaf", "v3-tree", "v4-shapes", "tris-1024", "tris-1025", "big"})
-        std::fprintf(stderr, " %s", n);
-    std::fprintf(stderr, "\n");
-    return 2;
+        std::fprintf(to, " %s", n);
+    std::fprintf(to, "\n");
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout, 0);
     if ((argc != 4 && argc != 6) || std::strcmp(argv[2], "--fixture") != 0) return Usage();
     int version = 0;
     if (argc == 6) {
