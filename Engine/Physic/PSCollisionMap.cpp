@@ -2,6 +2,7 @@
 #include "Engine/Physic/PSCollisionMap.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "Engine/Physic/Collision/PSColBox.h"
@@ -301,10 +302,13 @@ bool PSCollisionMap::Load(LDChunk& chunk, BUStream& stream) {
     if (!v3) need += uint64_t(shapeBytes) + uint64_t(w[8]) * kPrimSize + uint64_t(w[11]) * kInstanceSize;
     if (need > payload) return Refuse("parts larger than the data sub-chunk", dataAt);
     if (octreeSize < kNodeCommon + 4) return Refuse("octree smaller than a node", dataAt);
-    std::vector<uint8_t> bytes;
-    bytes.resize(size_t(need));
-    if (!ReadIn(stream, data.GetEndPos(), bytes.data(), need)) return Refuse("data sub-chunk unreadable", dataAt);
-    const uint8_t* p = bytes.data();
+    // The octree and materials are kept for the walk below; triangles are read a block at a time
+    // through one scratch block; the version-4 records after them are read in one piece.
+    std::unique_ptr<uint8_t[]> headBytes(new (std::nothrow) uint8_t[w[0]]);
+    if (!headBytes) return Refuse("out of memory for the octree", dataAt);
+    if (!ReadIn(stream, data.GetEndPos(), headBytes.get(), w[0])) return Refuse("data sub-chunk unreadable", dataAt);
+    const uint8_t* head = headBytes.get();
+    const uint8_t* p = head;
     // Materials.
     mpMaterials = new (std::nothrow) PSEnvColMaterial[materialCount ? materialCount : 1];
     if (!mpMaterials) return Refuse("out of memory for the materials", dataAt);
@@ -327,11 +331,15 @@ bool PSCollisionMap::Load(LDChunk& chunk, BUStream& stream) {
     muiBlockCount = (triangleCount + kTrianglesPerBlock - 1) / kTrianglesPerBlock;
     mppBlocks = new (std::nothrow) PSEnvColTriangle*[muiBlockCount ? muiBlockCount : 1]();
     if (!mppBlocks) return Refuse("out of memory for the triangle blocks", dataAt);
-    const uint8_t* t = p + w[0];
+    std::unique_ptr<uint8_t[]> triBytes(new (std::nothrow) uint8_t[size_t(kTrianglesPerBlock) * kTriangleSize]);
+    if (!triBytes) return Refuse("out of memory for the triangle scratch", dataAt);
     for (uint32_t b = 0; b < muiBlockCount; ++b) {
         const uint32_t n = b + 1 < muiBlockCount ? kTrianglesPerBlock : triangleCount - b * kTrianglesPerBlock;
         mppBlocks[b] = new (std::nothrow) PSEnvColTriangle[n];
         if (!mppBlocks[b]) return Refuse("out of memory for a triangle block", dataAt);
+        if (!ReadIn(stream, data.GetEndPos(), triBytes.get(), uint64_t(n) * kTriangleSize))
+            return Refuse("triangles unreadable", stream.GetPos());
+        const uint8_t* t = triBytes.get();
         for (uint32_t k = 0; k < n; ++k, t += kTriangleSize) {
             PSEnvColTriangle& tri = mppBlocks[b][k];
             uint32_t mi = Le32(t);
@@ -345,7 +353,15 @@ bool PSCollisionMap::Load(LDChunk& chunk, BUStream& stream) {
         }
     }
     muiTriangleCount = triangleCount;
-    size_t at = size_t(w[0]) + size_t(triangleCount) * kTriangleSize;
+    // The version-4 records, read in one piece; offsets in refusals count from the data start.
+    const uint64_t tailBase = uint64_t(w[0]) + uint64_t(triangleCount) * kTriangleSize;
+    const uint64_t tailSize = need - tailBase;
+    std::vector<uint8_t> tailBytes;
+    tailBytes.resize(size_t(tailSize));
+    if (!ReadIn(stream, data.GetEndPos(), tailBytes.data(), tailSize)) return Refuse("data sub-chunk unreadable", stream.GetPos());
+    p = tailBytes.data();
+    const uint64_t tailAt = dataAt + tailBase;
+    size_t at = 0;
     // Version 4: shapes, primitives and instances.
     std::vector<uint32_t> shapeOffsets;
     std::vector<PSShape*> byRecord;
@@ -360,7 +376,7 @@ bool PSCollisionMap::Load(LDChunk& chunk, BUStream& stream) {
         uint32_t built = 0;
         std::vector<uint8_t> types(records);
         for (uint32_t i = 0; i < records; ++i) {
-            if (shapeEnd - r < 65) return Refuse("shape record past the shape block", dataAt + r);
+            if (shapeEnd - r < 65) return Refuse("shape record past the shape block", tailAt + r);
             const uint8_t type = p[r];
             types[i] = type;
             uint64_t extra = 0;
@@ -368,16 +384,16 @@ bool PSCollisionMap::Load(LDChunk& chunk, BUStream& stream) {
             else if (type == kCMColPrimType_SweptSphere) extra = 8;
             else if (type == kCMColPrimType_Box) extra = 12;
             else if (type == kCMColPrimType_ConvexHull) {
-                if (shapeEnd - r - 65 < 72) return Refuse("hull record past the shape block", dataAt + r);
+                if (shapeEnd - r - 65 < 72) return Refuse("hull record past the shape block", tailAt + r);
                 const uint8_t* h = p + r + 65;
                 extra = 72 + 24ull * (h[0] | h[1] << 8) + 20ull * (h[2] | h[3] << 8) + 20ull * (h[4] | h[5] << 8) +
                         6ull * (h[6] | h[7] << 8);
             }
-            if (extra > shapeEnd - r - 65) return Refuse("shape record past the shape block", dataAt + r);
+            if (extra > shapeEnd - r - 65) return Refuse("shape record past the shape block", tailAt + r);
             shapeOffsets[i] = built;
             if (type == kCMColPrimType_Sphere) built += AlignUp(sizeof(PSColSphere));
             else if (type == kCMColPrimType_Box) built += AlignUp(sizeof(PSColBox));
-            if (built > kShapeScratchSize) return Refuse("environment shapes exceed 32768 bytes", dataAt + r);
+            if (built > kShapeScratchSize) return Refuse("environment shapes exceed 32768 bytes", tailAt + r);
             r += 65 + size_t(extra);
         }
         if (built) {
@@ -428,8 +444,8 @@ bool PSCollisionMap::Load(LDChunk& chunk, BUStream& stream) {
         }
         for (uint32_t i = 0; i < records; ++i, at += kPrimSize) {
             const uint32_t shape = Le32(p + at + 4), material = Le32(p + at + 8);
-            if (shape >= records) return Refuse("primitive names no shape record", dataAt + at);
-            if (material >= materialCount) return Refuse("primitive names no material", dataAt + at);
+            if (shape >= records) return Refuse("primitive names no shape record", tailAt + at);
+            if (material >= materialCount) return Refuse("primitive names no material", tailAt + at);
             mpPrims[i].pMaterial = &mpMaterials[material];
             mpPrims[i].pShape = byRecord[shape];
             if (!byRecord[shape])
@@ -444,7 +460,7 @@ bool PSCollisionMap::Load(LDChunk& chunk, BUStream& stream) {
         for (uint32_t i = 0; i < w[11]; ++i, at += kInstanceSize) {
             const uint8_t* q = p + at;
             const uint32_t prim = Le32(q + 92);
-            if (prim >= records) return Refuse("instance names no primitive", dataAt + at);
+            if (prim >= records) return Refuse("instance names no primitive", tailAt + at);
             mpInstances[i].vAabbMin = LeVec(q + 4);
             mpInstances[i].vAabbMax = LeVec(q + 16);
             LeMatrix(q + 28, mpInstances[i].mWorld);
@@ -452,13 +468,13 @@ bool PSCollisionMap::Load(LDChunk& chunk, BUStream& stream) {
         }
     }
     // Octree: checked, counted, then built as native nodes.
-    OctreeReader reader{p, octreeSize, v3, triangleCount, muiInstanceCount, muiPrimCount};
+    OctreeReader reader{head, octreeSize, v3, triangleCount, muiInstanceCount, muiPrimCount};
     if (!reader.Count(0, 0)) return Refuse(reader.why, dataAt + reader.whyAt);
     mNodes.resize(reader.nodes);
     mLists.resize(size_t(reader.listEntries));
     uint32_t nextNode = 0;
     size_t nextList = 0;
-    OctreeBuilder builder{this, mNodes, mLists, p, v3, nextNode, nextList};
+    OctreeBuilder builder{this, mNodes, mLists, head, v3, nextNode, nextList};
     builder.Build(0);
     vRootCentre = mNodes[0].vCentre;
     vRootHalfExtents = mNodes[0].vHalfExtents;
