@@ -3,6 +3,8 @@
 #include "Engine/GameObj/GOGameObjLoader.h"
 
 #include <cfloat>
+#include <new>
+#include <vector>
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -15,6 +17,8 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDCorruptionWatch.h"
 #include "Engine/Package/PKPackage.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResource.h"
@@ -138,6 +142,7 @@ GOGameObj* GOGameObjLoader::LoadObj(LDChunk& chunk, BUStream& stream, PKPackage*
     GLLogicInstance* logic = nullptr;
     GOGameObj* object = nullptr;
     bool failed = false;
+    GOCollisionVolumes* volumes = nullptr;  // the physics chunk's volumes, until the object exists
     LDChunk sub;
     while (!failed && chunk.ReadSub(sub, stream)) {
         switch (sub.GetType()) {
@@ -158,8 +163,13 @@ GOGameObj* GOGameObjLoader::LoadObj(LDChunk& chunk, BUStream& stream, PKPackage*
                 if (!sub.ReadSub(part, stream) || !ReadPhysicRecord(part, stream, body)) break;
                 bool accepted = true;
                 if (sub.ReadSub(part, stream)) {
-                    GOCollisionVolumes volumes;
-                    accepted = ReadCollisionVolumes(part, stream, volumes);
+                    delete volumes;
+                    volumes = new (std::nothrow) GOCollisionVolumes;
+                    accepted = volumes != nullptr && ReadCollisionVolumes(part, stream, *volumes);
+                    if (!accepted) {
+                        delete volumes;
+                        volumes = nullptr;
+                    }
                 }
                 if (accepted) physic = body.fPhysicDistance;
                 else physic = FLT_MAX;
@@ -196,6 +206,7 @@ GOGameObj* GOGameObjLoader::LoadObj(LDChunk& chunk, BUStream& stream, PKPackage*
     }
     if (object == nullptr) {
         delete logic;
+        delete volumes;
         return nullptr;
     }
     if (object->GetLogicInstance() == nullptr && logic != nullptr) {
@@ -205,6 +216,11 @@ GOGameObj* GOGameObjLoader::LoadObj(LDChunk& chunk, BUStream& stream, PKPackage*
         delete logic;
     }
     FinalizeLoad(object, record, true);
+    if (volumes != nullptr) {
+        BuildBody(object, record, *volumes);
+        delete volumes;
+        volumes = nullptr;
+    }
     if (package != nullptr) {
         package->AddParentInfoForGO(object->GetHandle(), record.mCommon.uiParentCRC, record.mCommon.uiParentBoneCRC);
     }
@@ -323,6 +339,27 @@ void GOGameObjLoader::LoadSubGOChunks(LDChunk& chunk, BUStream& stream, GOGameOb
         VK_LOG("gameobj", "object %08X of type %u: %u trails and %u fields not used by this type",
                object->GetNameCRC(), uint32_t(object->GetType()), trails, fields);
     }
+}
+
+void GOGameObjLoader::BuildBody(GOGameObj* object, const GOInfoRecord& record, const GOCollisionVolumes& volumes) {
+    if (volumes.uiCount == 0 || object->GetPhysic() != nullptr) return;
+    if (gpPhysicMgrPtr == nullptr) {
+        VK_LOG("gameobj", "no physics world: a body of %u collision volumes not built", volumes.uiCount);
+        return;
+    }
+    PSRigidBodyGO* body = new PSRigidBodyGO;  // from the body pool
+    if (body == nullptr) return;
+    std::vector<PSColModelBC::CRCEntry> table(volumes.uiCount);
+    for (uint32_t i = 0; i < volumes.uiCount; ++i) table[i] = {volumes.pEntries[i].uiCRC, volumes.pEntries[i].uiValue};
+    PSColModelBC& model = body->GetColModel();
+    model.SetSphere(BUSphere(BUVector3(record.mCommon.afMatrix[12], record.mCommon.afMatrix[13], record.mCommon.afMatrix[14]), 3.0f));
+    if (model.InitCollisionVolumes(volumes.uiCount, volumes.aData, volumes.uiDataSize, table.data(), volumes.uiCount) == 0) {
+        delete body;
+        return;
+    }
+    object->SetPhysic(body);
+    body->InitMassFromPrimitives();
+    body->ResetTransform();
 }
 
 void GOGameObjLoader::FinalizeLoad(GOGameObj* object, const GOInfoRecord& record, bool setMatrix) {

@@ -51,6 +51,10 @@ public:
     // Also false when the count does not fit the sub-chunk or the volume data would exceed
     // 2,048 bytes: the body is then rejected.
     static bool ReadCollisionVolumes(LDChunk& chunk, BUStream& stream, GOCollisionVolumes& out);
+    // Gives the object a rigid body built from its physics chunk's collision volumes (sphere
+    // centred on the record's position, radius 3), its mass from the primitives, its transform
+    // reset; nothing without a physics world or volumes.
+    static void BuildBody(GOGameObj* object, const GOInfoRecord& record, const GOCollisionVolumes& volumes);
     static bool ReadInfoRecord(LDChunk& chunk, BUStream& stream, GOInfoRecord& out);
     // The point count is clamped to 4.
     static bool ReadTrailRecord(LDChunk& chunk, BUStream& stream, GOTrailRecord& out);

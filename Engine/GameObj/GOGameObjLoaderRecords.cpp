@@ -2,11 +2,13 @@
 #include <cfloat>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GameObj/CMChunkBytes.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Physic/PSColVolumes.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -135,7 +137,18 @@ bool GOGameObjLoader::ReadCollisionVolumes(LDChunk& chunk, BUStream& stream, GOC
     out.uiDataSize = uint32_t(dataBytes);
     out.uiVersion = chunk.GetVersion();
     if (dataBytes != 0 && stream.Read(out.aData, uint32_t(dataBytes)) != dataBytes) return false;
-    return !stream.Fail();
+    if (stream.Fail()) return false;
+    // The records must lie inside the data, with consistent hull payloads, before any body is
+    // built from them.
+    std::vector<PSColVolumeRecord> records;
+    size_t consumed = 0;
+    PSColVolumeError error;
+    if (!PSReadColVolumes(out.aData, size_t(dataBytes), count, records, consumed, error)) {
+        VK_LOG("gameobj", "collision volumes: %s at byte %llu of the volume data, body rejected", error.pWhat,
+               static_cast<unsigned long long>(error.uiOffset));
+        return false;
+    }
+    return true;
 }
 
 bool GOGameObjLoader::ReadInfoRecord(LDChunk& chunk, BUStream& stream, GOInfoRecord& out) {

@@ -120,3 +120,12 @@ enum CMNavMeshChunks_e : uint32_t {
     kChunk_NavGroupParams = 3009,
     kChunk_NavOctree = 3011
 };
+
+// The collision map of an environment (chunk 3004) and its two sub-chunks: the header words with
+// the material CRC table, and the data (octree, materials, triangles, shapes, primitives,
+// instances). The map's reader takes them in order.
+enum CMCollisionMapChunks_e : uint32_t {
+    kChunk_CollisionMap = 3004,
+    kSubColMap_Header = 1,
+    kSubColMap_Data = 2
+};

@@ -14,6 +14,7 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/NavMesh/NMNavMeshMgr.h"
 #include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Resources/RZLE.h"
 #include "Platform/Os/Log.h"
 
@@ -183,7 +184,16 @@ void PKEnvironment::Apply(uint32_t mask, uint32_t camMask) {
             else gpClippingMgrPtr->UnregisterEnvMap(pOctree);
         }
     }
-    if (changed & kPart_CollisionMap && pCollisionMap) pCollisionMap->SetRegistered((mask & kPart_CollisionMap) != 0);
+    if (changed & kPart_CollisionMap && pCollisionMap) {
+        // Only a map with an octree is switched on; the physics manager lists it while it is.
+        const bool on = (mask & kPart_CollisionMap) != 0;
+        const bool was = pCollisionMap->IsRegistered();
+        pCollisionMap->SetRegistered(on);
+        if (gpPhysicMgrPtr && pCollisionMap->IsRegistered() != was) {
+            if (on) gpPhysicMgrPtr->Register(pCollisionMap);
+            else gpPhysicMgrPtr->Unregister(pCollisionMap);
+        }
+    }
     if (changed & kPart_Occluders && !mOccluders.empty()) {
         if (mask & kPart_Occluders) {
             for (uint32_t i = 0; i < mOccluders.size(); ++i) RegisterOccluder(i, camMask);

@@ -188,6 +188,9 @@ public:
     int FindLightGridIndexFromCRC(uint32_t env, uint32_t crc) const;
     // The navigation mesh index of a CRC in environment env: 0xFFFFFFFF when env is out of
     // range, the CRC is 0xFFFFFFFF or the environment has no navigation mesh.
+    // Material index of environment env's collision map for a CRC; -1 for a bad environment,
+    // the CRC 0xFFFFFFFF or an environment without a map.
+    int FindColMatIndexFromCRC(uint32_t env, uint32_t crc) const;
     uint32_t FindNavMeshIndexFromCRC(uint32_t env, uint32_t crc) const;
     // Takes the environments' names out of the package manager's hash (those still naming
     // this package).

@@ -14,6 +14,7 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageBC.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Platform/Os/Log.h"
@@ -162,6 +163,11 @@ PSCollisionMap* PKPackageBC::GetCollisionMap(uint32_t env) const {
 
 NMNavMeshMap* PKPackageBC::GetNavMeshMap(uint32_t env) const {
     return env < uiEnvironmentCount ? pEnvironments[env].pNavMesh : nullptr;
+}
+
+int PKPackageBC::FindColMatIndexFromCRC(uint32_t env, uint32_t crc) const {
+    if (env >= uiEnvironmentCount || crc == 0xFFFFFFFFu || !pEnvironments[env].pCollisionMap) return -1;
+    return pEnvironments[env].pCollisionMap->FindColMatIndexFromCRC(crc, false);
 }
 
 uint32_t PKPackageBC::FindNavMeshIndexFromCRC(uint32_t env, uint32_t crc) const {

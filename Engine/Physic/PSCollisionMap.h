@@ -1,14 +1,25 @@
-// PSCollisionMap: the collision map of a level environment, kept whole for the collision code.
-// The physics manager links registered maps into its list (the first field is the next map)
-// and its box tree; the box of the octree root and the sphere query are the parts it uses.
+// PSCollisionMap: the collision map of a level environment (chunk 3004): an octree over the
+// level's collision triangles, the environment materials with their CRC table and, from version
+// 4 on, environment primitives (shapes placed in the world) and their instances. The chunk is
+// read through bounds checks into native records; every count, offset and index is checked
+// against the payload before it becomes a pointer. The physics manager links registered maps
+// into its list (the first field is the next map) and its box tree of maps.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "BaseUtils/Containers/BUDbvtNode.h"
 #include "BaseUtils/Math/BUAABB.h"
+#include "BaseUtils/Math/BUPlane.h"
 #include "BaseUtils/Math/BUSphere.h"
-#include "Engine/Loading/LDRawPart.h"
+#include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Physic/Collision/PSEnvColPrim.h"
+
+class PSCollisionMapBC;
+class PSShape;
 
 // A sphere query for environment primitives: the sphere and the room of the caller's triangle
 // array.
@@ -17,9 +28,151 @@ struct PSGetPrimInSphere {
     uint32_t uiTriangleCapacity = 0xFFFFFFFFu;
 };
 
-class PSCollisionMap : public LDRawPart<PSCollisionMap> {
+// An environment material (28 bytes in the file). The attribute part (flags and collision mask)
+// is what primitives test their no-response masks against.
+struct PSEnvColMaterial {
+    static constexpr uint32_t kFlag_NoCollision = 0x10000;
+    static constexpr uint32_t kFlag_Changed = 0x10000000;
+
+    uint16_t uiUnused = 0;
+    uint16_t uiSurfaceId = 0;
+    PSEnvColAttrib mAttrib;
+    float fFriction = 0.0f;
+    float fRestitutionWeight = 0.0f;
+    float fRestitution = 0.0f;
+    PSCollisionMapBC* pMap = nullptr;
+};
+
+// A collision triangle (108 bytes in the file).
+class PSEnvColTriangle {
+public:
+    // Flag word in memory: stamp in bits 0-23, interior edges 24-26, interior vertices 27-29,
+    // two-sided 30, the file's bit 31 kept.
+    static constexpr uint32_t kStampMask = 0x00FFFFFFu;
+    static constexpr uint32_t kInteriorEdgeShift = 24;
+    static constexpr uint32_t kInteriorVertexShift = 27;
+    static constexpr uint32_t kTwoSided = 1u << 30;
+    static constexpr uint32_t kKeptBit = 1u << 31;
+
+    PSEnvColMaterial* pMaterial = nullptr;
+    BUVector3 vNormal{0.0f, 0.0f, 0.0f};
+    float fD = 0.0f;
+    BUVector3 av[3];
+    BUPlane aEdgePlanes[3];
+    uint32_t uiFlags = 0;
+
+    // The file's flag word in its memory form (stamp 0).
+    static uint32_t RepackFileFlags(uint32_t file);
+};
+
+// An octree node: a branch's children (null when absent) or a leaf's three lists.
+struct PSOctreeNode {
+    static constexpr uint32_t kFlag_Leaf = 0x100;
+
+    uint32_t uiFlags = 0;
+    BUVector3 vCentre{0.0f, 0.0f, 0.0f};
+    BUVector3 vHalfExtents{0.0f, 0.0f, 0.0f};
+    PSOctreeNode* apChildren[8] = {};
+    uint32_t uiTriangleCount = 0;
+    uint32_t uiInstanceCount = 0;
+    uint32_t uiPrimCount = 0;
+    PSEnvColTriangle** ppTriangles = nullptr;
+    PSEnvColPrimInstances** ppInstances = nullptr;
+    PSEnvColPrim** ppPrims = nullptr;
+
+    bool IsLeaf() const { return (uiFlags & kFlag_Leaf) != 0; }
+};
+
+class PSCollisionMapBC {
+public:
+    static constexpr uint32_t kTrianglesPerBlock = 1024;
+    static constexpr uint32_t kShapeScratchSize = 32768;
+    static constexpr uint32_t kFirstQueryStamp = 2000;
+
+    struct CRCEntry {
+        uint32_t uiCRC;
+        uint32_t uiIndex;
+    };
+
+    PSCollisionMapBC() = default;
+    ~PSCollisionMapBC();
+    PSCollisionMapBC(const PSCollisionMapBC&) = delete;
+    PSCollisionMapBC& operator=(const PSCollisionMapBC&) = delete;
+
+    // The material index stored with a CRC, or -1 (the flag is not looked at).
+    int32_t FindColMatIndexFromCRC(uint32_t crc, bool unused) const;
+    // Run-time material changes (main thread); an index out of range does nothing.
+    void ColMaterialSetFlags(uint32_t index, uint32_t flags);
+    void ColMaterialSetCollisionFlags(uint32_t index, uint32_t mask);
+
+    uint32_t GetTriangleCount() const { return muiTriangleCount; }
+    uint32_t GetBlockCount() const { return muiBlockCount; }
+    PSEnvColTriangle* GetTriangle(uint32_t i) const {
+        return i < muiTriangleCount ? &mppBlocks[i / kTrianglesPerBlock][i % kTrianglesPerBlock] : nullptr;
+    }
+    uint32_t GetBlockSize(uint32_t block) const;
+    uint32_t GetMaterialCount() const { return muiMaterialCount; }
+    PSEnvColMaterial* GetMaterial(uint32_t i) const { return i < muiMaterialCount ? &mpMaterials[i] : nullptr; }
+    uint32_t GetCRCCount() const { return uint32_t(mCRCs.size()); }
+    // The CRC stored with a material index in the CRC table, or 0xFFFFFFFF.
+    uint32_t GetMaterialCRC(uint32_t material) const {
+        for (const CRCEntry& e : mCRCs)
+            if (e.uiIndex == material) return e.uiCRC;
+        return 0xFFFFFFFFu;
+    }
+    const PSOctreeNode* GetOctree() const { return mNodes.empty() ? nullptr : &mNodes[0]; }
+    uint32_t GetNodeCount() const { return uint32_t(mNodes.size()); }
+    uint32_t GetShapeCount() const { return uint32_t(mShapes.size()); }
+    uint32_t GetPrimCount() const { return muiPrimCount; }
+    PSEnvColPrim* GetPrim(uint32_t i) const { return i < muiPrimCount ? &mpPrims[i] : nullptr; }
+    uint32_t GetInstanceCount() const { return muiInstanceCount; }
+    PSEnvColPrimInstances* GetInstance(uint32_t i) const { return i < muiInstanceCount ? &mpInstances[i] : nullptr; }
+    uint32_t GetVersion() const { return muiVersion; }
+    // The next query stamp (under the map's lock in the queries).
+    uint32_t NextQueryStamp() { return muiQueryStamp.fetch_add(1, std::memory_order_acq_rel) + 1; }
+    uint32_t GetQueryStamp() const { return muiQueryStamp.load(std::memory_order_acquire); }
+
+    // What the material setters report to the physics step: the collision mask bits that became
+    // collidable and the manager flags (0x4 bits removed, 0x8 bits added, 0x10 first mask).
+    static uint32_t GetPendingCollisionMask() { return suiPendingMask.load(std::memory_order_acquire); }
+    static uint32_t GetManagerFlags() { return suiManagerFlags.load(std::memory_order_acquire); }
+    static void ClearPending() {
+        suiPendingMask.store(0, std::memory_order_release);
+        suiManagerFlags.store(0, std::memory_order_release);
+    }
+
+protected:
+    void Free();
+
+    std::vector<CRCEntry> mCRCs;
+    PSEnvColTriangle** mppBlocks = nullptr;
+    uint32_t muiBlockCount = 0;
+    uint32_t muiTriangleCount = 0;
+    PSEnvColMaterial* mpMaterials = nullptr;
+    uint32_t muiMaterialCount = 0;
+    std::vector<PSOctreeNode> mNodes;          // the root first
+    std::vector<void*> mLists;                 // every leaf's lists, one after another
+    uint8_t* mpShapeBlock = nullptr;
+    std::vector<PSShape*> mShapes;             // the shapes built inside the shape block
+    PSEnvColPrim* mpPrims = nullptr;
+    uint32_t muiPrimCount = 0;
+    uint32_t muiHeaderWord9 = 0;
+    PSEnvColPrimInstances* mpInstances = nullptr;
+    uint32_t muiInstanceCount = 0;
+    uint32_t muiVersion = 0;
+    std::atomic<uint32_t> muiQueryStamp{kFirstQueryStamp};
+    static inline std::atomic<uint32_t> suiPendingMask{0};
+    static inline std::atomic<uint32_t> suiManagerFlags{0};
+};
+
+class PSCollisionMap : public PSCollisionMapBC {
 public:
     explicit PSCollisionMap(uint32_t environment) : hEnvironment(environment) {}
+    ~PSCollisionMap() { SetRegistered(false); }
+
+    // Reads chunk 3004 (loading thread): true with an octree; false with one line in the
+    // collision channel (reason and offset) and nothing kept but the CRC table read so far.
+    bool Load(LDChunk& chunk, BUStream& stream);
 
     // Next registered map (the physics manager's list).
     PSCollisionMap* mpNextMap = nullptr;
@@ -31,8 +184,8 @@ public:
     BUVector3 vRootHalfExtents{0.0f, 0.0f, 0.0f};
 
     // The environment primitives the sphere reaches: counts of triangles, primitives and
-    // instances written. The triangle octree comes with the map's loader; until then a map
-    // answers with no primitive and counts the queries it was asked.
+    // instances written. The octree queries come later; until then a map answers with no
+    // primitive and counts the queries it was asked.
     void GetPrimitivesInSphere(const PSGetPrimInSphere& q, uint32_t triangles, uint32_t primitives,
                                uint32_t instances, uint32_t& nT, uint32_t& nP, uint32_t& nI) {
         (void)q;
@@ -43,10 +196,19 @@ public:
         ++muiSphereQueries;
     }
     // Clears the changed bit of every material.
-    void ClearMaterialChangedBits() {}
-
+    void ClearMaterialChangedBits();
     uint32_t GetSphereQueryCount() const { return muiSphereQueries; }
 
+    // Registration state kept by the environment (switched on or off with its collision part);
+    // only a map with an octree can be switched on. Main thread.
+    void SetRegistered(bool on);
+    bool IsRegistered() const { return mbRegistered; }
+    static uint32_t GetRegisteredCount() { return suiRegistered.load(std::memory_order_acquire); }
+
 private:
+    bool Refuse(const char* why, uint64_t offset);
+
     uint32_t muiSphereQueries = 0;
+    bool mbRegistered = false;
+    static inline std::atomic<uint32_t> suiRegistered{0};
 };

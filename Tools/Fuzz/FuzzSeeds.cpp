@@ -23,6 +23,8 @@
 #include "Tools/Fuzz/TexResSeeds.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
+#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 
 namespace {
 
@@ -252,6 +254,34 @@ void ObjectSeeds(const std::string& out) {
 
 // Models: hierarchy and geometry bodies (the geometry's streamed data after it), the materials
 // inside a geometry body, and material animations.
+// Collision maps (the chunk payload, as the target wraps it) and collision-volume records (the
+// record count first).
+void CollisionSeeds(const std::string& out) {
+    for (const char* name : {"flat", "seams", "v3-root-leaf", "v3-tree", "v4-shapes"}) {
+        tools::ColMapData d;
+        if (!tools::MakeColMapFixture(name, d)) continue;
+        tools::PakWriter w;
+        tools::WriteColMapChunk(w, d);
+        const std::vector<uint8_t>& c = w.Data();
+        Write(out + "/fuzz_collision_map", name, std::vector<uint8_t>(c.begin() + 12, c.end()));
+    }
+    std::vector<uint8_t> v{3};
+    tools::ColVolume box, ball, none;
+    ball.type = 0;
+    none.type = 4;
+    none.crc = true;
+    tools::AppendColVolume(v, box);
+    tools::AppendColVolume(v, ball);
+    tools::AppendColVolume(v, none);
+    Write(out + "/fuzz_collision_volumes", "box-ball-none", v);
+    tools::ColVolume hull;
+    hull.type = 3;
+    hull.hull = tools::MakeBoxHull(1.0f, 0.5f, 0.25f);
+    std::vector<uint8_t> h{1};
+    tools::AppendColVolume(h, hull);
+    Write(out + "/fuzz_collision_volumes", "box-hull", h);
+}
+
 void ModelSeeds(const std::string& out) {
     Write(out + "/fuzz_geometry", "patched-arm", {0x81});
     Write(out + "/fuzz_geometry", "patched-quad-one-flip", {0x80, 0x10, 0x00, 0x01});
@@ -406,6 +436,7 @@ int main(int argc, char** argv) {
     mkdir(out.c_str(), 0755);
     if (!PackageSeeds(demo, out)) return 1;
     ObjectSeeds(out);
+    CollisionSeeds(out);
     ModelSeeds(out);
     GraphicsSeeds(out);
     AnimSeeds(out);

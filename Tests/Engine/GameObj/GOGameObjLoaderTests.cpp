@@ -14,11 +14,13 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOZone.h"
 #include "Engine/Package/PKPackage.h"
+#include "Engine/Physic/PhysicsTestWorld.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZRefResourceArray.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Support/ChunkBytes.h"
 #include "Support/LogicTestEnv.h"
+#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 
@@ -147,7 +149,8 @@ TEST(GOGameObjRecords, CollisionVolumesAreBounded) {
         bool ok;
     };
     const Case cases[] = {
-        {"two entries and data", 2, 2, 100, true},
+        {"two entries and two zero records (spheres, 104 bytes each)", 2, 2, 208, true},
+        {"two entries, data for one record", 2, 2, 207, false},
         {"data of exactly 2,048 bytes", 1, 1, 2048, true},
         {"data of 2,049 bytes", 1, 1, 2049, false},
         {"count larger than the sub-chunk (negative data length)", 40, 2, 8, false},
@@ -311,6 +314,38 @@ TEST_F(GOGameObjLoaderTest, PlacementFlagsDistancesAndParentLink) {
     GOGameObj* other = Held("Rejected");
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->GetPhysicDistance(), FLT_MAX);
+}
+
+TEST_F(GOGameObjLoaderTest, CollisionVolumesBuildTheObjectsBody) {
+    test::PhysicsTestWorld world;
+    tools::PakGameObj o;
+    o.name = "Crate";
+    o.position[1] = 4.0f;
+    o.hasPhysic = true;
+    o.physic.hasVolumes = true;
+    o.physic.volumeCount = 2;
+    o.physic.volumeEntries = 2;
+    tools::ColVolume box;
+    box.massWeight = 3.0f;
+    tools::ColVolume ball;
+    ball.type = 0;
+    ball.massWeight = 1.0f;
+    tools::AppendColVolume(o.physic.volumeData, box);
+    tools::AppendColVolume(o.physic.volumeData, ball);
+    tools::PakGameObj bad = o;
+    bad.name = "Broken";
+    bad.physic.volumeData.resize(bad.physic.volumeData.size() - 1);
+    EXPECT_TRUE(Load({o, bad}));
+    GOGameObj* crate = Held("Crate");
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->GetPhysic(), nullptr);
+    EXPECT_EQ(crate->GetPhysic()->GetColModel().GetNbPrim(), 2u);
+    EXPECT_FLOAT_EQ(crate->GetPhysic()->GetMass(), 4.0f);
+    EXPECT_EQ(crate->GetPhysic()->GetColModel().FindColPrimIndexFromCRC(1), 2) << "the chunk's CRC table is kept";
+    GOGameObj* broken = Held("Broken");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->GetPhysic(), nullptr) << "volumes that do not fit their data build no body";
+    EXPECT_EQ(broken->GetPhysicDistance(), FLT_MAX);
 }
 
 TEST_F(GOGameObjLoaderTest, ChildrenHangBelowTheirParentsBeforeAnyInit) {

@@ -13,6 +13,7 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PhysicsTestWorld.h"
 #include "Support/ChunkBytes.h"
 #include "Support/LogRecorder.h"
 #include "Support/PackageTestEnv.h"
@@ -306,6 +307,49 @@ TEST(PKEnvironment, LightGridsJoinTheListsWhenActive) {
     }
     EXPECT_EQ(mgr.GetPrimary(), nullptr) << "a package deleted while active leaves no grid behind";
     gpLightGridsMgr = previous;
+}
+
+TEST(PKEnvironment, CollisionMapsJoinThePhysicsWorldOnceWhileActive) {
+    Level level;
+    test::PhysicsTestWorld world;
+    tools::PakEnvironment bare;
+    bare.name = "Bare";
+    tools::PakEnvironment none = bare;
+    none.name = "NoMap";
+    none.collisionMap = false;
+    ASSERT_TRUE(level.Load(Environments({bare, none})));
+    PSCollisionMap* map = level.package.GetCollisionMap(0);
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->GetOctree(), nullptr);
+    EXPECT_EQ(level.package.GetCollisionMap(1), nullptr);
+    auto listed = [&]() {
+        uint32_t n = 0;
+        for (PSCollisionMap* m = world.Mgr().GetCollisionMaps(); m; m = m->mpNextMap) n += m == map ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(listed(), 0u) << "nothing registered before activation";
+    level.Activate(true);
+    EXPECT_EQ(listed(), 1u);
+    level.package.ActivateEnvironment(0, PKEnvironment::kPart_CollisionMap);
+    level.package.UpdateBC();
+    EXPECT_EQ(listed(), 1u) << "switching on again registers nothing more";
+    level.package.ActivateEnvironment(0, PKEnvironment::kPart_Octree);
+    level.package.UpdateBC();
+    EXPECT_EQ(listed(), 0u);
+    EXPECT_EQ(map->mpMapTreeNode, nullptr);
+    level.Activate(false);
+    EXPECT_EQ(listed(), 0u);
+
+    struct Row {
+        const char* name;
+        uint32_t env, crc;
+        int expect;
+    } rows[] = {{"found", 0, 0x1000u, 0}, {"unknown CRC", 0, 0x2000u, -1}, {"CRC all ones", 0, 0xFFFFFFFFu, -1},
+                {"environment without a map", 1, 0x1000u, -1}, {"environment out of range", 2, 0x1000u, -1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(level.package.FindColMatIndexFromCRC(r.env, r.crc), r.expect);
+    }
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
                     w.U32(i);
                     w.U32(i * 2);
                 }
-                w.Zeros(p.volumeDataBytes);
+                if (!p.volumeData.empty()) w.Bytes(p.volumeData.data(), p.volumeData.size());
+                else w.Zeros(p.volumeDataBytes);
                 w.End();
             }
             w.End();

@@ -49,6 +49,7 @@ struct PakPhysic {
     uint32_t volumeCount = 0;        // count written in the sub-chunk
     uint32_t volumeEntries = 0;      // CRC table entries actually written
     uint32_t volumeDataBytes = 0;
+    std::vector<uint8_t> volumeData;  // written after the table when not empty (else zeros)
 };
 
 // The zone part of a type-262 record (flags at 80, height at 84, point count at 100) and the

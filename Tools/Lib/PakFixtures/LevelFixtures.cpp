@@ -6,6 +6,7 @@
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/Lib/navmeshwriter/NavMeshWriter.h"
 
 namespace tools {
@@ -83,7 +84,11 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
             if (e.badOctree) octree.nodes[0].child[1] = 0x10000;
             WriteOctree(w, octree);
         }
-        if (e.collisionMap) Body(w, 3004, 6);
+        if (e.collisionMap) {
+            ColMapData map;
+            MakeColMapFixture("flat", map);
+            WriteColMapChunk(w, map);
+        }
         if (!e.occluderCRCs.empty()) {
             w.Begin(3005, 1);
             w.Begin(1, 1);

@@ -1,0 +1,47 @@
+// Environment collision maps (chunk 3004) built in code: materials, triangles (normal, plane and
+// edge planes computed), an octree of one leaf or of eight children, and version-4 shapes,
+// primitives and instances. Shared by the level fixtures, the tests and the fuzz seeds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Tools/Lib/PakWriter/PakWriter.h"
+
+namespace tools {
+
+struct ColMapMaterial {
+    uint32_t crc = 0;
+    uint16_t surfaceId = 0;
+    uint32_t flags = 0;
+    uint32_t mask = 0xFFFFFFFFu;
+    float friction = 0.5f, restitutionWeight = 0.0f, restitution = 0.0f;
+};
+
+struct ColMapTri {
+    float v[3][3];
+    uint32_t material = 0;
+    uint32_t fileFlags = 0;
+};
+
+struct ColMapShape {
+    uint8_t type = 0;
+    float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float a = 0.5f, b = 0.5f, c = 0.5f;
+};
+
+struct ColMapData {
+    uint16_t version = 4;
+    std::vector<ColMapMaterial> materials;  // CRC table written sorted
+    std::vector<ColMapTri> tris;
+    std::vector<ColMapShape> shapes;        // version 4: one primitive per shape (material 0)
+    std::vector<uint32_t> instancePrims;    // version 4: one instance per entry
+    bool split = false;                     // root branch with children by triangle centroid
+};
+
+void WriteColMapChunk(PakWriter& w, const ColMapData& d);
+// Fixtures: flat, ramp, seams, v3-root-leaf, v3-tree, v4-shapes, tris-1024, tris-1025, big.
+bool MakeColMapFixture(const std::string& name, ColMapData& out);
+
+}  // namespace tools
