@@ -9,6 +9,9 @@ public:
     ~ADVoiceMgr();
     ADVoiceMgr(const ADVoiceMgr&) = delete;
     ADVoiceMgr& operator=(const ADVoiceMgr&) = delete;
+
+    // Main-thread frame step: on the frame clock the mixer first renders the frame's time.
+    void Update(float dt);
 };
 
 // Static storage of the voice manager and its published pointer.
