@@ -54,6 +54,10 @@ void SoundVoice::Reset() {
 
 void SoundVoice::StopQueue() {
     for (SoundWaveBuffer* b = mpQueueHead; b; b = b->next) b->status.store(kWaveBuffer_Free);
+    if (mpRetiring) mpRetiring->status.store(kWaveBuffer_Free);
+    mpRetiring = nullptr;
+    mpStartedBuf = nullptr;
+    mpPrevBuf = mpCurBuf = nullptr;
     mpQueueHead = mpQueueTail = nullptr;
     muiReadPos = 0;
     mbPrimed = false;
@@ -94,9 +98,23 @@ void SoundVoice::SetState(SoundVoiceState state) {
     mPending.state = state;
 }
 
+void SoundVoice::StopNow() {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mPending.state = mActive.state = SoundVoiceState::kStop;
+    StopQueue();
+    for (SoundWaveBuffer* b = mpAppendHead; b; b = b->next) b->status.store(kWaveBuffer_Free);
+    mpAppendHead = mpAppendTail = nullptr;
+}
+
+void SoundVoice::SetStartDelay(uint32_t samples) {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    muiPendingDelay = samples < kSoundFrameSamples ? samples : kSoundFrameSamples - 1;
+}
+
 void SoundVoice::AppendWaveBuffer(SoundWaveBuffer* b) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
     b->next = nullptr;
+    b->coefs = mPending.adpcm;
     b->status.store(kWaveBuffer_Queued);
     if (mpAppendTail) mpAppendTail->next = b;
     else mpAppendHead = b;
@@ -110,17 +128,18 @@ SoundVoiceState SoundVoice::GetState() const {
 
 uint32_t SoundVoice::GetPlayPosition() const {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
-    if (!mpQueueHead || mpQueueHead->status.load() != kWaveBuffer_Playing || !mbPrimed) return 0;
-    return mpQueueHead == mpPrevBuf ? muiPrevPos : 0;
+    if (!mbPrimed || !mpPrevBuf || mpPrevBuf->status.load() != kWaveBuffer_Playing) return 0;
+    return muiPrevPos;
 }
 
-// The next source sample (both channels for interleaved PCM), moving through the queue.
+// The next source sample (both channels for interleaved PCM), moving through the queue. A
+// buffer is playing from its first sample sounding to its last; it is done after its last.
 bool SoundVoice::Fetch(int16_t out[2]) {
     for (;;) {
         SoundWaveBuffer* b = mpQueueHead;
         if (!b) return false;
-        if (b->status.load(std::memory_order_relaxed) != kWaveBuffer_Playing) {
-            b->status.store(kWaveBuffer_Playing);
+        if (b != mpStartedBuf) {
+            mpStartedBuf = b;
             muiReadPos = 0;
             if (b->adpcmContext) mContext = *b->adpcmContext;
         }
@@ -132,7 +151,12 @@ bool SoundVoice::Fetch(int16_t out[2]) {
                 mpQueueHead = b->next;
                 if (!mpQueueHead) mpQueueTail = nullptr;
                 b->next = nullptr;
-                b->status.store(kWaveBuffer_Done);
+                mpStartedBuf = nullptr;
+                if (mpRetiring) mpRetiring->status.store(kWaveBuffer_Done);
+                mpRetiring = nullptr;
+                // Still sounding its last sample: done once that has played.
+                if (b == mpPrevBuf) mpRetiring = b;
+                else b->status.store(kWaveBuffer_Done);
                 continue;
             }
         }
@@ -169,7 +193,7 @@ bool SoundVoice::Fetch(int16_t out[2]) {
             const uint8_t byte = p[frame * kSoundAdpcmFrameBytes + 1 + k / 2];
             int32_t nibble = (k & 1) ? (byte & 0xF) : (byte >> 4);
             if (nibble >= 8) nibble -= 16;
-            const int32_t c1 = mActive.adpcm.coefs[pred * 2], c2 = mActive.adpcm.coefs[pred * 2 + 1];
+            const int32_t c1 = b->coefs.coefs[pred * 2], c2 = b->coefs.coefs[pred * 2 + 1];
             s = ((mContext.hist1 * c1 + mContext.hist2 * c2) >> 11) + nibble * (1 << shift);
             s = std::clamp(s, -32768, 32767);
         }
@@ -227,6 +251,8 @@ void SoundMixer::SendParameterToDsp() {
         const bool formatChanged = v.mPending.format != v.mActive.format || v.mPending.channels != v.mActive.channels;
         const SoundVoiceState was = v.mActive.state;
         v.mActive = v.mPending;
+        if (was == SoundVoiceState::kStop && v.mActive.state == SoundVoiceState::kPlay) v.muiDelay = v.muiPendingDelay;
+        v.muiPendingDelay = 0;
         if (v.mpAppendHead) {
             if (v.mpQueueTail) v.mpQueueTail->next = v.mpAppendHead;
             else v.mpQueueHead = v.mpAppendHead;
@@ -256,6 +282,7 @@ void SoundMixer::MixFrameLocked() {
             v.mpPrevBuf = v.mpFetchedBuf;
             v.muiPrevPos = v.muiFetchedPos;
             v.mpCurBuf = nullptr;
+            v.mpPrevBuf->status.store(kWaveBuffer_Playing);
             if (!v.Fetch(v.maiCur)) {
                 v.maiCur[0] = v.maiCur[1] = 0;
                 v.mbExhausted = true;
@@ -266,7 +293,9 @@ void SoundMixer::MixFrameLocked() {
             v.mbPrimed = true;
             v.mdFrac = 0.0;
         }
-        for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t first = v.muiDelay;
+        v.muiDelay = 0;
+        for (uint32_t i = first; i < n; ++i) {
             const float f = float(v.mdFrac);
             const float a = (float(v.maiPrev[0]) + (float(v.maiCur[0]) - float(v.maiPrev[0])) * f) * vol;
             const float b = stereo ? (float(v.maiPrev[1]) + (float(v.maiCur[1]) - float(v.maiPrev[1])) * f) * vol : a;
@@ -294,6 +323,11 @@ void SoundMixer::MixFrameLocked() {
                 v.maiPrev[1] = v.maiCur[1];
                 v.mpPrevBuf = v.mpCurBuf;
                 v.muiPrevPos = v.muiCurPos;
+                if (v.mpRetiring && v.mpRetiring != v.mpPrevBuf) {
+                    v.mpRetiring->status.store(kWaveBuffer_Done);
+                    v.mpRetiring = nullptr;
+                }
+                if (v.mpPrevBuf) v.mpPrevBuf->status.store(kWaveBuffer_Playing);
                 if (!v.Fetch(v.maiCur)) {
                     v.maiCur[0] = v.maiCur[1] = 0;
                     v.mbExhausted = true;
@@ -305,6 +339,9 @@ void SoundMixer::MixFrameLocked() {
             }
             if (ended) {
                 // The queue has played out: the voice stops by itself.
+                if (v.mpRetiring) v.mpRetiring->status.store(kWaveBuffer_Done);
+                v.mpRetiring = nullptr;
+                v.mpPrevBuf = v.mpCurBuf = nullptr;
                 v.mbPrimed = false;
                 v.mbExhausted = false;
                 v.mdFrac = 0.0;
@@ -391,6 +428,7 @@ void SoundMixer::RemoveSink(SoundSink* sink) {
 void SoundMixer::AttachSyncThread() {
     std::lock_guard<std::mutex> l(mMutex);
     mbSyncAttached = true;
+    mbSyncQuit = false;
     mbShutdown = false;
     muiSyncSeen = muiSyncCommitted = muiFramesRendered;
 }
@@ -398,13 +436,14 @@ void SoundMixer::AttachSyncThread() {
 void SoundMixer::DetachSyncThread() {
     std::lock_guard<std::mutex> l(mMutex);
     mbSyncAttached = false;
+    mbSyncQuit = true;
     mCond.notify_all();
 }
 
 bool SoundMixer::WaitForDspSync() {
     std::unique_lock<std::mutex> l(mMutex);
-    mCond.wait(l, [&] { return mbShutdown || muiFramesRendered > muiSyncSeen; });
-    if (mbShutdown) return false;
+    mCond.wait(l, [&] { return mbShutdown || mbSyncQuit || muiFramesRendered > muiSyncSeen; });
+    if (mbShutdown || mbSyncQuit) return false;
     muiSyncSeen = muiFramesRendered;
     return true;
 }

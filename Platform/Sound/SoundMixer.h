@@ -59,6 +59,7 @@ struct SoundWaveBuffer {
     std::atomic<uint8_t> status{kWaveBuffer_Free};
     uint32_t id = 0;
     SoundWaveBuffer* next = nullptr;  // queue link, the mixer's
+    SoundAdpcmParam coefs;            // the voice's coefficients when appended, the mixer's
 };
 
 // Resets a wave buffer before it is filled in and appended.
@@ -86,7 +87,14 @@ public:
     void SetVolume(float volume);
     void SetMixParam(const SoundMixParam& mix);
     void SetState(SoundVoiceState state);
-    // Queues a buffer (status 1) behind the voice's others; takes effect at the commit.
+    // Starts at once: stops the voice and drops its queue (statuses free) without waiting for the
+    // commit, so that the owner may reuse or release its buffers.
+    void StopNow();
+    // When the next commit starts the voice, it starts that many samples into the next frame
+    // (a sample that follows another voice's last samples, without a gap).
+    void SetStartDelay(uint32_t samples);
+    // Queues a buffer (status 1) behind the voice's others; takes effect at the commit. The
+    // ADPCM coefficients set before it go with it (samples chained on one voice keep theirs).
     void AppendWaveBuffer(SoundWaveBuffer* buffer);
     // Committed state and queries.
     SoundVoiceState GetState() const;
@@ -127,12 +135,15 @@ private:
     int16_t maiPrev[2] = {}, maiCur[2] = {};
     // Where the two interpolated samples came from (buffer, index): the play position is the
     // sounding one's.
-    const SoundWaveBuffer* mpFetchedBuf = nullptr;
+    SoundWaveBuffer* mpFetchedBuf = nullptr;
     uint32_t muiFetchedPos = 0;
-    const SoundWaveBuffer* mpPrevBuf = nullptr;
-    const SoundWaveBuffer* mpCurBuf = nullptr;
+    SoundWaveBuffer* mpPrevBuf = nullptr;
+    SoundWaveBuffer* mpCurBuf = nullptr;
     uint32_t muiPrevPos = 0, muiCurPos = 0;
+    SoundWaveBuffer* mpStartedBuf = nullptr;  // the head buffer once decoding entered it
+    SoundWaveBuffer* mpRetiring = nullptr;    // read out, its last sample still sounding
     double mdFrac = 0.0;
+    uint32_t muiPendingDelay = 0, muiDelay = 0;
 };
 
 // A sink of mixed frames: frames of `channels` interleaved int16 samples.
@@ -178,7 +189,8 @@ public:
 
     // Frame synchronisation with one sound thread: once attached, each rendered frame waits
     // for that thread's commit (frame-clock runs stay in lock step); WaitForDspSync returns
-    // once a frame past the last one seen has been rendered (false after Shutdown).
+    // once a frame past the last one seen has been rendered (false after Shutdown or once the
+    // thread is detached).
     void AttachSyncThread();
     void DetachSyncThread();
     bool WaitForDspSync();
@@ -202,6 +214,7 @@ private:
     uint64_t muiSyncSeen = 0;
     uint64_t muiSyncCommitted = 0;
     bool mbShutdown = false;
+    bool mbSyncQuit = false;
 };
 
 }  // namespace platform
