@@ -10,6 +10,7 @@
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
+#include "Platform/Sound/SoundSdl.h"
 #include "Platform/Sound/SoundWav.h"
 
 namespace platform {
@@ -20,6 +21,8 @@ bool sbAtExit = false;
 float sfMasterVolume = 1.0f;
 SoundMixer* spMixer = nullptr;
 SoundWavWriter sWav;
+SoundSdlSink sSdl;
+bool sbSdlOpen = false;
 std::thread sTimer;
 std::atomic<bool> sbTimerStop{false};
 
@@ -71,6 +74,13 @@ bool SoundInitialize() {
         spMixer->AddSink(&sWav);
         VK_LOG("sound", "writing the mix to %s (%u channels, 48000 Hz)", o.wavFile.c_str(), spMixer->GetOutputChannels());
     }
+    // In the window the desktop's audio device plays the mix.
+    if (o.window) {
+        std::string error;
+        sbSdlOpen = sSdl.Open(spMixer->GetOutputChannels(), &error);
+        if (sbSdlOpen) spMixer->AddSink(&sSdl);
+        else VK_LOG("sound", "%s: the window stays silent", error.c_str());
+    }
     if (!sbAtExit) {
         sbAtExit = true;
         std::atexit(FinalizeAtExit);
@@ -93,6 +103,11 @@ void SoundFinalize() {
         sTimer.join();
     }
     spMixer->Shutdown();
+    if (sbSdlOpen) {
+        spMixer->RemoveSink(&sSdl);
+        sSdl.Close();
+        sbSdlOpen = false;
+    }
     if (sWav.IsOpen()) {
         spMixer->RemoveSink(&sWav);
         sWav.Close();
