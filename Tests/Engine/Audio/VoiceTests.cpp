@@ -348,3 +348,76 @@ TEST_F(VoiceTest, MainThreadChangesTheBusWhileTheSoundThreadRuns) {
 }
 
 }  // namespace
+
+#include <filesystem>
+
+#include "Platform/Sound/SoundWav.h"
+
+namespace {
+
+// Sections a person can listen to, written as a WAV in the test's directory: 1 s of 440 Hz,
+// 1 s an octave up (880 Hz), 0.5 s panned hard left then 0.5 s hard right, two chained samples
+// (440 then 660 Hz, 0.5 s each), 0.5 s of silence. Each section's level and tone are measured.
+TEST_F(VoiceTest, ScenesWrittenAsWav) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "VoiceTest_ScenesWrittenAsWav";
+    std::filesystem::create_directories(dir);
+    platform::SoundWavWriter wav;
+    std::string error;
+    ASSERT_TRUE(wav.Open((dir / "voices.wav").string(), 2, &error)) << error;
+    mixer().AddSink(&wav);
+    VoiceTestSample& tone = Make(VoiceSine(440, 32000, 1.0), 32000);
+    VoiceTestSample& half = Make(VoiceSine(440, 32000, 0.5), 32000);
+    VoiceTestSample& high = Make(VoiceSine(660, 32000, 0.5), 32000);
+    ADCue cue(9);
+    auto run = [&](ADVoice* v, int steps) {
+        for (int i = 0; i < steps; ++i) Step(10);
+        v->Finish(kVoiceState_Released);
+        Step(10);  // one step of nothing between sections
+    };
+    run(Play(&cue, SPOf(&tone)), 30);
+    ADVoice* up = Play(&cue, SPOf(&tone));
+    up->SetPitchOffset(1);
+    run(up, 15);  // 880 Hz: the second lasts half as long
+    ADVoice* left = Play(&cue, SPOf(&half));
+    left->Set2DVoiceParams(0, 1, 0);
+    run(left, 15);
+    ADVoice* right = Play(&cue, SPOf(&half));
+    right->Set2DVoiceParams(0, 0, 1);
+    run(right, 15);
+    run(Play(&cue, SPOf(&half), SPOf(&high), true), 30);
+    for (int i = 0; i < 15; ++i) Step(10);
+    mixer().RemoveSink(&wav);
+    ASSERT_TRUE(wav.Close());
+
+    // Sections by output time (seconds), measured on the capture.
+    const auto& c = mixer().GetCapture();
+    auto section = [&](double t0, double t1, uint32_t ch) {
+        std::vector<float> x;
+        for (size_t i = size_t(t0 * 48000); i < size_t(t1 * 48000) && 2 * i + ch < c.size(); ++i) x.push_back(c[2 * i + ch]);
+        return x;
+    };
+    auto rms = [](const std::vector<float>& x) {
+        double s = 0;
+        for (float v : x) s += double(v) * v;
+        return x.empty() ? 0.0 : std::sqrt(s / x.size());
+    };
+    const double full = 0.5 * 32767 * 0.707 / std::sqrt(2.0);  // half-scale sine, mono in stereo
+    struct Row {
+        const char* name;
+        double t0, t1, hz, rmsL, rmsR;
+    } rows[] = {{"sine", 0.1, 0.9, 440, full, full},     {"pitch", 1.2, 1.5, 880, full, full},
+                {"left", 1.8, 2.0, 440, full, 0},        {"right", 2.4, 2.6, 440, 0, full},
+                {"chain a", 2.8, 3.1, 440, full, full}, {"chain b", 3.4, 3.6, 660, full, full},
+                {"silence", 4.0, 4.4, 440, 0, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::vector<float> l = section(r.t0, r.t1, 0), rr = section(r.t0, r.t1, 1);
+        EXPECT_NEAR(rms(l), r.rmsL, 0.02 * full + 1);
+        EXPECT_NEAR(rms(rr), r.rmsR, 0.02 * full + 1);
+        const std::vector<float>& loud = r.rmsL > 0 ? l : rr;
+        if (r.rmsL > 0 || r.rmsR > 0) EXPECT_GT(VoiceTone(loud, r.hz) / std::sqrt(2.0), 0.97 * rms(loud));
+    }
+    std::printf("voices WAV: %s\n", (dir / "voices.wav").string().c_str());
+}
+
+}  // namespace
