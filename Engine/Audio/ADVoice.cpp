@@ -206,7 +206,7 @@ void ADVoiceImp::Set2DVoiceParams(uint32_t channel, float left, float right) {
 void ADVoiceImp::Set3DVoiceParams(uint32_t channel, float volume, float gains[4]) {
     float g[4];
     for (int i = 0; i < 4; ++i) g[i] = ADVoiceGain(gains[i] * volume);
-    ADVoiceDownmix(g, GetOutputMode());
+    AutoDownmixFromSurround(g);
     for (VarVoiceInfos& s : maSets) {
         if (ADHardwareVoice* h = s.aChannels[channel & 1].pHardware) h->pVoice->SetMixParam({g[0], g[1], g[2], g[3]});
     }
@@ -624,6 +624,46 @@ int ADVoiceImp::CreateAndFillBuffer(SamplePtr sample) {
     return 0;
 }
 
+bool ADVoiceImp::EndOfSound() const {
+    return (meState == kVoiceState_LastSample || meState == kVoiceState_Finished || meState == kVoiceState_Released) &&
+           AllBufsAreEmpty();
+}
+
+void ADVoiceImp::ForceChangeSample(RZAudioSample* sample, bool immediate) {
+    if (meState == kVoiceState_Idle || meState == kVoiceState_Finished || meState == kVoiceState_Released) return;
+    if (sample && (SPIsNull(mCurrent) || mCurrent.p == sample)) return;
+    if (SPIsNull(mNext) && SPIsNull(mFollowing) && !immediate) return;
+    if (IsStreamed()) return;  // stream voices: with the streaming of voices
+    Lock();
+    muiRepeats = 0;
+    muiFlags &= ~kFlag_Repeat;
+    const uint32_t audible = GetCurrentPlayingBuffer();
+    const uint32_t recv = muiSetCount == 2 ? audible ^ 1 : audible;
+    auto clear = [&](uint32_t set) {
+        StopSet(set);
+        for (uint32_t c = 0; c < muiChannels; ++c) {
+            for (uint32_t b = 0; b < 2; ++b) maSets[set].aChannels[c].aBuffers[b].wave.status.store(platform::kWaveBuffer_Free);
+        }
+        muiLastPosition = 0;
+    };
+    if (recv != audible) clear(recv);
+    if (immediate) clear(audible);
+    if (sample) {
+        SubmitBuffer(recv, muiWaveIndex, sample, false);
+        muiBufferFlags |= kBuf_NextQueued;
+        if (immediate) StartSet(recv == audible ? audible : recv);
+    }
+    if (immediate) muiFlags |= kFlag_ForcedChange;
+    if (!SPIsNull(mNext) || !SPIsNull(mFollowing)) {
+        DropRef(mNext);
+        mNext = sample ? SPOf(sample) : SamplePtr();
+        TakeRef(mNext);
+        DropRef(mFollowing);
+    }
+    VK_LOG("voice", "voice %p forced sample change%s", static_cast<void*>(this), immediate ? " (immediate)" : "");
+    Unlock();
+}
+
 // ---- public layer ----
 
 ADVoice::ADVoice(ADVoiceType_e type, ADCue* cue, uint32_t trackIndex, uint32_t streamIndex, uint32_t priority,
@@ -714,14 +754,8 @@ void ADVoice::SetSilent(bool silent, bool force) {
         if (!silent && meState == kVoiceState_Virtual) {
             if (SPIsSilence(mCurrent)) {
                 meState = kVoiceState_SilenceWait;
-            } else if (CreateAndFillBuffer(mCurrent)) {
-                muiPlayed = muiStart = 0;
-                muiCurrentLength = 0;
-                for (uint32_t& p : mauiPendingLengths) p = 0;
-                miPlayedInCurrent = 0;
-                UpdateSoundLength();
-                meState = SPIsNull(mNext) ? kVoiceState_LastSample : kVoiceState_Idle;
-                Play();
+            } else {
+                InitBuffer(false);
             }
             return;
         }
@@ -732,6 +766,43 @@ void ADVoice::SetSilent(bool silent, bool force) {
         }
     }
     if (silent) meState = kVoiceState_Virtual;
+}
+
+void ADVoice::InitBuffer(bool prepareOnly) {
+    if (SPIsNull(mCurrent)) {
+        meState = kVoiceState_Idle;
+        return;
+    }
+    const bool wasVirtual = meState == kVoiceState_Virtual;
+    if (!CreateAndFillBuffer(mCurrent)) {
+        if (meState != kVoiceState_Finished && meState != kVoiceState_Released) Finish(kVoiceState_Finished);
+        return;
+    }
+    if (wasVirtual) {
+        muiPlayed = muiStart = 0;
+        muiCurrentLength = 0;
+        for (uint32_t& p : mauiPendingLengths) p = 0;
+        miPlayedInCurrent = 0;
+        UpdateSoundLength();
+        if (meState == kVoiceState_Virtual) meState = kVoiceState_Idle;
+    }
+    if (meState == kVoiceState_Finished) return;
+    if (!prepareOnly) {
+        if (meState == kVoiceState_StreamOpenPrepare) meState = kVoiceState_StreamOpenPlay;
+        else if (meState == kVoiceState_StreamFillPrepare) meState = kVoiceState_StreamFillPlay;
+        else if (!IsStreamed()) Play();
+    } else if (!IsStreamed()) {
+        meState = kVoiceState_Prepared;
+    }
+}
+
+bool ADVoice::HasResourceToBeDeleted() const {
+    for (const SamplePtr* s : {&mCurrent, &mNext, &mFollowing}) {
+        if (const RZAudioSample* r = SPResource(*s)) {
+            if (r->GetFlags() & 0x10) return true;
+        }
+    }
+    return false;
 }
 
 float ADVoice::GetCurrentSampleDuration() const {

@@ -206,6 +206,14 @@ public:
     void SwitchSample();
     void Set2DVoiceParams(uint32_t channel, float left, float right);
     void Set3DVoiceParams(uint32_t channel, float volume, float gains[4]);
+    // Folds the four speaker gains into the console's output mode.
+    static void AutoDownmixFromSurround(float* gains) { ADVoiceDownmix(gains, GetOutputMode()); }
+    // The sample chain switches now (immediate) or after the current sample: the new sample (null
+    // ends the chain) replaces what was to follow. Static voices.
+    void ForceChangeSample(RZAudioSample* sample, bool immediate);
+    // Last sample, finished or released, with every buffer empty.
+    bool EndOfSound() const;
+    void ForceUpdatePlayedTime() { UpdatePlayCursor(); }
     void ForceSetVolume(float v);
     bool AllBufsAreEmpty() const;
     uint32_t GetCurrentPlayingBuffer() const;
@@ -265,6 +273,10 @@ public:
     void PlayEvent(bool finishIfEmpty, bool eventFlag, bool prepareOnly, bool variation, uint32_t eventValue,
                    SamplePtr current, SamplePtr next, SamplePtr following, uint32_t repeats, SamplePtr toLoad);
     void PlayPrepared();
+    // Re-creates the buffers for the current sample and moves the state on.
+    void InitBuffer(bool prepareOnly);
+    // True when a sample of the chain is a resource marked for deletion.
+    bool HasResourceToBeDeleted() const;
     void SetSilent(bool silent, bool force);
     float GetCurrentSampleDuration() const;
 };

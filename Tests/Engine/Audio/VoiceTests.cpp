@@ -421,3 +421,38 @@ TEST_F(VoiceTest, ScenesWrittenAsWav) {
 }
 
 }  // namespace
+
+namespace {
+
+// An immediate forced change replaces the chain at once; silencing frees the platform voices and
+// un-silencing plays the current sample again.
+TEST_F(VoiceTest, ForcedChangeAndSilence) {
+    VoiceTestSample& a = Make(VoiceSine(440, 48000, 0.5), 48000);
+    VoiceTestSample& b = Make(VoiceSine(660, 48000, 0.2), 48000);
+    VoiceTestSample& c = Make(VoiceSine(880, 48000, 0.1), 48000);
+    ADVoice* v = Play(nullptr, SPOf(&a), SPOf(&b), true);
+    Step(10);
+    v->ForceChangeSample(&c, true);
+    EXPECT_EQ(v->GetNextSample().p, &c);
+    for (int i = 0; i < 20; ++i) Step(3);
+    const std::vector<float> l = Left();
+    EXPECT_GE(FindRun(l, c.Decoded()), 0);
+    EXPECT_LT(FindRun(l, b.Decoded()), 0);
+    EXPECT_TRUE(v->EndOfSound() || v->GetState() == kVoiceState_Idle);
+    v->Finish(kVoiceState_Released);
+
+    ADVoice* s = Play(nullptr, SPOf(&a));
+    Step(3);
+    EXPECT_EQ(mgr->GetFreePlatformVoices(), 23u);
+    s->SetSilent(true, false);
+    EXPECT_EQ(s->GetState(), kVoiceState_Virtual);
+    EXPECT_EQ(mgr->GetFreePlatformVoices(), 24u);
+    s->SetSilent(false, false);
+    EXPECT_EQ(mgr->GetFreePlatformVoices(), 23u);
+    EXPECT_NE(s->GetState(), kVoiceState_Virtual);
+    EXPECT_FALSE(s->HasResourceToBeDeleted());
+    s->Finish(kVoiceState_Released);
+    Step(1);
+}
+
+}  // namespace
