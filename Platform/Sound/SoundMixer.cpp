@@ -141,11 +141,13 @@ bool SoundVoice::Fetch(int16_t out[2]) {
         if (b != mpStartedBuf) {
             mpStartedBuf = b;
             muiReadPos = 0;
+            mpCacheBuf = nullptr;
             if (b->adpcmContext) mContext = *b->adpcmContext;
         }
         if (muiReadPos >= b->sampleLength || !b->data) {
             if (b->loop && b->sampleLength && b->data) {
                 muiReadPos = 0;
+                mpCacheBuf = nullptr;
                 if (b->adpcmContext) mContext = *b->adpcmContext;
             } else {
                 mpQueueHead = b->next;
@@ -178,30 +180,50 @@ bool SoundVoice::Fetch(int16_t out[2]) {
             out[0] = out[1] = int16_t(p[i] * 256);
             return true;
         }
-        const uint8_t* p = static_cast<const uint8_t*>(b->data);
-        const uint32_t frame = i / kSoundAdpcmFrameSamples, k = i % kSoundAdpcmFrameSamples;
-        if (k == 0) mContext.predScale = p[frame * kSoundAdpcmFrameBytes];
-        const uint32_t pred = (mContext.predScale >> 4) & 0xF, shift = mContext.predScale & 0xF;
-        int32_t s = 0;
-        if (pred >= 8) {
-            if (!mbBadHeaderLogged) {
-                mbBadHeaderLogged = true;
-                VK_LOG("sound", "voice %u: ADPCM frame header 0x%02x has predictor %u (at most 7): played as silence",
-                       muiIndex, unsigned(mContext.predScale & 0xFF), pred);
-            }
-        } else {
-            const uint8_t byte = p[frame * kSoundAdpcmFrameBytes + 1 + k / 2];
-            int32_t nibble = (k & 1) ? (byte & 0xF) : (byte >> 4);
-            if (nibble >= 8) nibble -= 16;
-            const int32_t c1 = b->coefs.coefs[pred * 2], c2 = b->coefs.coefs[pred * 2 + 1];
-            s = ((mContext.hist1 * c1 + mContext.hist2 * c2) >> 11) + nibble * (1 << shift);
-            s = std::clamp(s, -32768, 32767);
-        }
-        mContext.hist2 = mContext.hist1;
-        mContext.hist1 = int16_t(s);
+        // DSP ADPCM: a whole frame (14 samples, fewer at the buffer's end) is decoded at once.
+        if (b != mpCacheBuf || i < muiCacheStart || i >= muiCacheEnd) DecodeFrame(b, i);
+        const int32_t s = maiCache[i - muiCacheStart];
         out[0] = out[1] = int16_t(s);
         return true;
     }
+}
+
+void SoundVoice::DecodeFrame(SoundWaveBuffer* b, uint32_t i) {
+    const uint8_t* p = static_cast<const uint8_t*>(b->data);
+    const uint32_t frame = i / kSoundAdpcmFrameSamples;
+    const uint32_t first = frame * kSoundAdpcmFrameSamples;
+    const uint32_t n = std::min(kSoundAdpcmFrameSamples, b->sampleLength - first);
+    const uint8_t header = p[frame * kSoundAdpcmFrameBytes];
+    const uint32_t pred = (header >> 4) & 0xF, shift = header & 0xF;
+    mpCacheBuf = b;
+    muiCacheStart = first;
+    muiCacheEnd = first + n;
+    int32_t h1 = mContext.hist1, h2 = mContext.hist2;
+    if (pred >= 8) {
+        if (!mbBadHeaderLogged) {
+            mbBadHeaderLogged = true;
+            VK_LOG("sound", "voice %u: ADPCM frame header 0x%02x has predictor %u (at most 7): played as silence",
+                   muiIndex, unsigned(header), pred);
+        }
+        for (uint32_t k = 0; k < n; ++k) maiCache[k] = 0;
+        h1 = h2 = 0;
+    } else {
+        const int32_t c1 = b->coefs.coefs[pred * 2], c2 = b->coefs.coefs[pred * 2 + 1];
+        const uint8_t* nib = p + frame * kSoundAdpcmFrameBytes + 1;
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint8_t byte = nib[k / 2];
+            int32_t v = (k & 1) ? (byte & 0xF) : (byte >> 4);
+            if (v >= 8) v -= 16;
+            int32_t s = ((h1 * c1 + h2 * c2) >> 11) + v * (1 << shift);
+            s = std::clamp(s, -32768, 32767);
+            maiCache[k] = int16_t(s);
+            h2 = h1;
+            h1 = s;
+        }
+    }
+    mContext.predScale = header;
+    mContext.hist1 = int16_t(h1);
+    mContext.hist2 = int16_t(h2);
 }
 
 // ---- mixer ----
@@ -295,21 +317,18 @@ void SoundMixer::MixFrameLocked() {
         }
         const uint32_t first = v.muiDelay;
         v.muiDelay = 0;
+        const float gfl = m.fl * vol, gfr = m.fr * vol, grl = m.rl * vol, grr = m.rr * vol;
+        const bool rears = grl != 0.0f || grr != 0.0f;
         for (uint32_t i = first; i < n; ++i) {
             const float f = float(v.mdFrac);
-            const float a = (float(v.maiPrev[0]) + (float(v.maiCur[0]) - float(v.maiPrev[0])) * f) * vol;
-            const float b = stereo ? (float(v.maiPrev[1]) + (float(v.maiCur[1]) - float(v.maiPrev[1])) * f) * vol : a;
+            const float a = float(v.maiPrev[0]) + (float(v.maiCur[0]) - float(v.maiPrev[0])) * f;
+            const float b = stereo ? float(v.maiPrev[1]) + (float(v.maiCur[1]) - float(v.maiPrev[1])) * f : a;
             float* o = &mafAccum[i * 4];
-            if (stereo) {
-                o[0] += a * m.fl;
-                o[2] += a * m.rl;
-                o[1] += b * m.fr;
-                o[3] += b * m.rr;
-            } else {
-                o[0] += a * m.fl;
-                o[1] += a * m.fr;
-                o[2] += a * m.rl;
-                o[3] += a * m.rr;
+            o[0] += a * gfl;
+            o[1] += b * gfr;
+            if (rears) {
+                o[2] += a * grl;
+                o[3] += b * grr;
             }
             v.mdFrac += step;
             bool ended = false;
@@ -321,14 +340,24 @@ void SoundMixer::MixFrameLocked() {
                 }
                 v.maiPrev[0] = v.maiCur[0];
                 v.maiPrev[1] = v.maiCur[1];
-                v.mpPrevBuf = v.mpCurBuf;
                 v.muiPrevPos = v.muiCurPos;
-                if (v.mpRetiring && v.mpRetiring != v.mpPrevBuf) {
-                    v.mpRetiring->status.store(kWaveBuffer_Done);
-                    v.mpRetiring = nullptr;
+                if (v.mpPrevBuf != v.mpCurBuf) {
+                    // The sounding sample moved to another buffer (statuses change only then).
+                    v.mpPrevBuf = v.mpCurBuf;
+                    if (v.mpRetiring && v.mpRetiring != v.mpPrevBuf) {
+                        v.mpRetiring->status.store(kWaveBuffer_Done);
+                        v.mpRetiring = nullptr;
+                    }
+                    if (v.mpPrevBuf) v.mpPrevBuf->status.store(kWaveBuffer_Playing);
                 }
-                if (v.mpPrevBuf) v.mpPrevBuf->status.store(kWaveBuffer_Playing);
-                if (!v.Fetch(v.maiCur)) {
+                // Fast path: the next sample is in the decoded ADPCM frame of the same buffer.
+                const uint32_t r = v.muiReadPos;
+                if (v.mpCacheBuf == v.mpCurBuf && v.mpCurBuf == v.mpQueueHead && r < v.muiCacheEnd && r >= v.muiCacheStart &&
+                    v.mActive.format == SoundSampleFormat::kDspAdpcm) {
+                    v.maiCur[0] = v.maiCur[1] = v.maiCache[r - v.muiCacheStart];
+                    v.muiCurPos = r;
+                    v.muiReadPos = r + 1;
+                } else if (!v.Fetch(v.maiCur)) {
                     v.maiCur[0] = v.maiCur[1] = 0;
                     v.mbExhausted = true;
                     v.mpCurBuf = nullptr;

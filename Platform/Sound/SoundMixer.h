@@ -117,6 +117,7 @@ private:
     };
     void Reset();
     bool Fetch(int16_t out[2]);  // the next source sample frame; false when the queue ran out
+    void DecodeFrame(SoundWaveBuffer* b, uint32_t index);  // the ADPCM frame holding a sample
     void StopQueue();
 
     SoundMixer* mpMixer = nullptr;
@@ -144,6 +145,9 @@ private:
     SoundWaveBuffer* mpRetiring = nullptr;    // read out, its last sample still sounding
     double mdFrac = 0.0;
     uint32_t muiPendingDelay = 0, muiDelay = 0;
+    const SoundWaveBuffer* mpCacheBuf = nullptr;  // decoded ADPCM frame: samples [start, end) of it
+    uint32_t muiCacheStart = 0, muiCacheEnd = 0;
+    int16_t maiCache[kSoundAdpcmFrameSamples] = {};
 };
 
 // A sink of mixed frames: frames of `channels` interleaved int16 samples.
