@@ -387,19 +387,31 @@ void ADVoiceImp::SwitchSample() {
     if ((SPIsNull(mCurrent) && !repeats) || (muiSetCount == 1 && SPIsNull(mNext) && !repeats)) meState = kVoiceState_LastSample;
 }
 
+void ADVoiceImp::UpdateBuffersState(ADVoiceBuffersStatusBackup& backup, uint32_t& doneSamples) {
+    for (uint32_t s = 0; s < 2; ++s) {
+        for (uint32_t c = 0; c < 2; ++c) {
+            for (uint32_t b = 0; b < 3; ++b) backup.auiStatus[s][c][b] = GetBufferStatus(s, c, b);
+        }
+    }
+    doneSamples = 0;
+    for (uint32_t s = 0; s < 2; ++s) {
+        for (uint32_t b = 0; b < 3; ++b) {
+            if (backup.auiStatus[s][0][b] != platform::kWaveBuffer_Done) continue;
+            if (muiChannels == 2 && backup.auiStatus[s][1][b] != platform::kWaveBuffer_Done) continue;
+            // Counted once for both channels (the channels play in step).
+            doneSamples += maSets[s].aChannels[0].aBuffers[b].wave.sampleLength;
+            for (uint32_t c = 0; c < muiChannels; ++c) maSets[s].aChannels[c].aBuffers[b].wave.status.store(platform::kWaveBuffer_Free);
+        }
+    }
+}
+
 void ADVoiceImp::UpdatePlayCursor() {
     if (muiBufferFlags & kBuf_Restarted) return;
     uint32_t pos = 0;
     if (ADHardwareVoice* h = maSets[muiCursorSet].aChannels[0].pHardware) pos = h->pVoice->GetPlayPosition();
+    ADVoiceBuffersStatusBackup backup;
     uint32_t done = 0;
-    for (uint32_t s = 0; s < 2; ++s) {
-        for (uint32_t b = 0; b < 3; ++b) {
-            if (GetBufferStatus(s, 0, b) != platform::kWaveBuffer_Done) continue;
-            if (muiChannels == 2 && GetBufferStatus(s, 1, b) != platform::kWaveBuffer_Done) continue;
-            done += maSets[s].aChannels[0].aBuffers[b].wave.sampleLength;
-            for (uint32_t c = 0; c < muiChannels; ++c) maSets[s].aChannels[c].aBuffers[b].wave.status.store(platform::kWaveBuffer_Free);
-        }
-    }
+    UpdateBuffersState(backup, done);
     uint32_t consumed = 0;
     if (done) {
         consumed = muiLastPosition;

@@ -69,6 +69,12 @@ void ADVoiceDownmix(float gains[4], uint32_t outputMode);
 float ADVoiceClampOctaves(float octaves);
 float ADVoiceClampRatio(float ratio);
 
+// The status bytes of all wave buffers (2 sets x 2 channels x 3 buffers), copied at the start of
+// a play cursor update.
+struct ADVoiceBuffersStatusBackup {
+    uint8_t auiStatus[2][2][3] = {};
+};
+
 class ADVoiceBC {
 public:
     static constexpr uint32_t kFlag_Stream = 0x1;
@@ -237,6 +243,8 @@ protected:
     void StartSet(uint32_t set);
     void StopSet(uint32_t set);
     void UpdatePlayCursor();
+    // Frees the buffers done on every channel; their samples (per channel) in doneSamples.
+    void UpdateBuffersState(ADVoiceBuffersStatusBackup& backup, uint32_t& doneSamples);
     void UpdateSoundLength();
     void CleanBuffersState();
     void Update_Static(float dt);

@@ -44,16 +44,16 @@ bool ADVoiceMgrImp::Init() {
         h.pVoice->SetSampleFormat(platform::SoundSampleFormat::kDspAdpcm);
         h.uiFlags = 0;
     }
-    mbQuit.store(false);
+    mCallBack.mbQuit.store(false);
     mpMixer->AttachSyncThread();
-    mThread = std::thread([this] { ThreadMain(); });
+    mThread = std::thread([this] { mCallBack.MainThreadEntryFn(); });
     VK_LOG("voice", "voice manager started: %u platform voices, thread SoundCallback", kPlatformVoices);
     return true;
 }
 
 void ADVoiceMgrImp::StopThread() {
     if (!mThread.joinable()) return;
-    mbQuit.store(true);
+    mCallBack.mbQuit.store(true);
     mpMixer->DetachSyncThread();
     mThread.join();
     for (ADHardwareVoice& h : maHardware) {
@@ -63,12 +63,13 @@ void ADVoiceMgrImp::StopThread() {
     }
 }
 
-void ADVoiceMgrImp::ThreadMain() {
+int ADVoiceThreadCallBack::MainThreadEntryFn() {
     // "SoundCallback": one pass over the bus per mixer frame, then the frame's commit.
     while (!mbQuit.load() && platform::SoundWaitForDspSync() && !mbQuit.load()) {
-        static_cast<ADVoiceMgr*>(this)->HandleAudioFrame();
-        mpMixer->SendParameterToDsp();
+        mpMgr->HandleAudioFrame();
+        mpMgr->mpMixer->SendParameterToDsp();
     }
+    return 0;
 }
 
 ADHardwareVoice* ADVoiceMgrImp::AcquireHardwareVoice(uint32_t& start) {
@@ -84,7 +85,10 @@ ADHardwareVoice* ADVoiceMgrImp::AcquireHardwareVoice(uint32_t& start) {
 
 // ---- manager ----
 
-ADVoiceMgr::ADVoiceMgr() { VK_LOG("engine", "construct ADVoiceMgr"); }
+ADVoiceMgr::ADVoiceMgr() {
+    mCallBack.SetManager(this);
+    VK_LOG("engine", "construct ADVoiceMgr");
+}
 
 ADVoiceMgr::~ADVoiceMgr() {
     StopThread();

@@ -73,6 +73,20 @@ protected:
     std::recursive_mutex mBusLock;
 };
 
+class ADVoiceMgr;
+
+// The sound thread "SoundCallback": per mixer frame, every voice on the bus handles the frame,
+// then the frame's parameters are committed.
+class ADVoiceThreadCallBack {
+public:
+    void SetManager(ADVoiceMgr* mgr) { mpMgr = mgr; }
+    int MainThreadEntryFn();
+    std::atomic<bool> mbQuit{false};
+
+private:
+    ADVoiceMgr* mpMgr = nullptr;
+};
+
 // Platform part: the platform voice pool and the sound thread.
 class ADVoiceMgrImp : public ADVoiceMgrBC {
 public:
@@ -85,10 +99,9 @@ public:
 
 protected:
     void StopThread();
-    void ThreadMain();
     ADHardwareVoice maHardware[kPlatformVoices];
     std::thread mThread;
-    std::atomic<bool> mbQuit{false};
+    ADVoiceThreadCallBack mCallBack;
     platform::SoundMixer* mpMixer = nullptr;
 };
 
@@ -123,6 +136,7 @@ public:
 
 private:
     friend class ADVoiceMgrImp;
+    friend class ADVoiceThreadCallBack;
     const uint32_t* mpTestClock = nullptr;
 };
 
