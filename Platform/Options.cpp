@@ -1,5 +1,6 @@
 #include "Platform/Options.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,8 @@ const OptionText kOptionTexts[] = {
     {kOpt_Language, "  --language NAME    console language (en, fr, de, it, es, ja, zh, ko, nl, ...)\n"},
     {kOpt_SoundMode, "  --sound-mode MODE  the console's sound output: mono, stereo (the default) or surround\n"},
     {kOpt_AppMemory, "  --app-memory SIZE  application memory, 48M to 2G (default 128M)\n"},
+    {kOpt_Wav, "  --wav FILE         write the sound mix to FILE as a 48 kHz 16-bit WAV (on the frame clock\n"
+               "                     unless --window is given)\n"},
     {kOpt_Png, "  --png DIR          write the shown displays as PNG files to DIR (created when missing)\n"},
     {kOpt_PngEvery, "  --png-every N      write them every Nth frame (default 1)\n"},
     {kOpt_Window, "  --window           show both screens in a desktop window (controls below)\n"},
@@ -125,7 +128,8 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                                    {"--window", kOpt_Window}, {"--scale", kOpt_Scale},
                                    {"--eye", kOpt_Eye},       {"--3d-slider", kOpt_3DSlider},
                                    {"--frame-clock", kOpt_FrameClock}, {"--sound-mode", kOpt_SoundMode},
-                                   {"--gpu-threads", kOpt_GpuThreads}};
+                                   {"--gpu-threads", kOpt_GpuThreads},
+                                   {"--wav", kOpt_Wav}};
     Options o;
     bool eyeGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -156,7 +160,7 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
         }
         const char* v = argv[++i];
         // A name or path given empty names nothing: refused rather than taken as "not given".
-        const unsigned kPathOptions = kOpt_Rom | kOpt_Save | kOpt_Events | kOpt_Input | kOpt_Png;
+        const unsigned kPathOptions = kOpt_Rom | kOpt_Save | kOpt_Events | kOpt_Input | kOpt_Png | kOpt_Wav;
         if ((bit & kPathOptions) && *v == 0) {
             *error = std::string("empty value after ") + a + " (a path is needed)";
             return false;
@@ -255,6 +259,9 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                     return false;
                 }
                 break;
+            case kOpt_Wav:
+                o.wavFile = v;
+                break;
             case kOpt_3DSlider:
                 if (!ParseSliderValue(v, &o.slider3d)) {
                     *error = std::string("bad 3D slider position '") + v + "' (a decimal number from 0 to 1)";
@@ -302,6 +309,15 @@ bool ApplyOptions(const Options& options, std::string* error, int* exitStatus) {
     if (exitStatus) *exitStatus = 2;
     // A PNG directory that cannot take the pictures fails the start, before anything runs.
     if (!options.pngDir.empty() && !GpuPreparePngDirectory(options.pngDir, error)) return false;
+    // A WAV file that cannot be created fails the start too.
+    if (!options.wavFile.empty()) {
+        std::FILE* f = std::fopen(options.wavFile.c_str(), "wb");
+        if (!f) {
+            *error = "cannot create WAV file '" + options.wavFile + "': " + std::strerror(errno);
+            return false;
+        }
+        std::fclose(f);
+    }
     sOptions = options;
     if (!options.logChannels.empty()) LogEnableList(options.logChannels.c_str());
     SetSystemLanguage(options.language);
@@ -335,9 +351,10 @@ bool ApplyOptions(const Options& options, std::string* error, int* exitStatus) {
         }
         std::atexit(VideoCloseWindow);
     }
-    // Pictures written headless, or --frame-clock: the clock moves one display period per
+    // Pictures or sound written headless, or --frame-clock: the clock moves one display period per
     // vertical sync, so two runs give the same frames (a window keeps real time unless asked).
-    const bool frameClock = options.frameClock || (!options.pngDir.empty() && !options.window);
+    const bool frameClock =
+        options.frameClock || ((!options.pngDir.empty() || !options.wavFile.empty()) && !options.window);
     if (frameClock && UsingHostClock()) SetClock(GpuVSyncClock());
     if (!frameClock && GetClock() == GpuVSyncClock()) SetClock(nullptr);
     AppletInstallSignalHandlers();

@@ -28,6 +28,7 @@ struct Options {
     bool frameClock = false;  // --frame-clock: the clock moves one display period per vertical sync
     uint8_t soundMode = 1;    // --sound-mode mono|stereo|surround: the console's sound output setting
     uint32_t gpuThreads = 0;  // --gpu-threads N: software GPU drawing threads, 1 to 64 (0: cores up to 8)
+    std::string wavFile;      // --wav FILE: write the sound mix as a WAV file
     bool help = false;
 };
 
@@ -50,7 +51,8 @@ enum OptionBits : unsigned {
     kOpt_FrameClock = 1u << 14,
     kOpt_SoundMode = 1u << 15,
     kOpt_GpuThreads = 1u << 16,
-    kOpt_All = 0x1FFFFu,
+    kOpt_Wav = 1u << 17,
+    kOpt_All = 0x3FFFFu,
 };
 
 // Application memory accepted by --app-memory.
@@ -74,7 +76,8 @@ int ParseProgramOptions(const char* name, const char* synopsis, const char* desc
 
 // Applies the options to the platform layer (the PNG directory, created when missing, log
 // channels, language, memory size, event script, input script, close after N frames, the
-// window and its eye, the 3D slider, the clock, signal handlers) and remembers them. False
+// window and its eye, the 3D slider, the clock (frame clock for --png or --wav without a window),
+// the WAV file (created here to fail early), signal handlers) and remembers them. False
 // with the reason in *error when one cannot be applied; *exitStatus (when given) then holds
 // the program's exit status: 2 for input that cannot be used (a script, the PNG directory), 1
 // for a start-up that cannot happen here (no window can be opened). Main thread.

@@ -25,12 +25,12 @@ public:
     static void SetInitFailsForTest(bool fails);
 
 private:
-    // Steps whose owners come later: the queued calls, the listeners, the sound-track manager
-    // and the voice manager.
+    // Steps whose owners come later: the queued calls, the listeners and the sound-track
+    // manager; the voice manager's frame step.
     void ProcessAPICalls() {}
     void UpdateListeners() {}
     void UpdateSoundTracks(float) {}
-    void UpdateVoices(float) {}
+    void UpdateVoices(float dt);
 };
 
 // Static storage of the audio manager and its published pointer.

@@ -75,6 +75,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"shadow", "object shadows: casters and groups, projected shadow cache rebuilds, shadow texture pool"},
     {"spline", "spline objects and their nodes"},
     {"string", "string tables of packages and the language column picked"},
+    {"voice", "voices: buffers created and queued, plays, pauses, sample switches, frees; bus admissions and steals"},
+    {"sound", "platform mixer: output device opened, underruns, WAV files written, damaged ADPCM frames"},
     {"subtitle", "subtitle announcements of voices, soundtracks and movies to the subtitle receiver"},
     {"texture", "texture headers and data loaded, device memory for textures"},
     {"navmesh", "navigation mesh maps loaded (meshes, triangles, blocks, groups, octree), refused, registered and unregistered"},

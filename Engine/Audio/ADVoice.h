@@ -1,0 +1,290 @@
+// A voice: plays the samples of one track of a cue on one, two or four platform voices of the
+// mixer, chains them without gaps over two voice sets, and turns volumes and pitches into mix
+// gains and pitch ratios. Three layers: ADVoiceBC (portable state and arithmetic), ADVoiceImp
+// (platform voices and wave buffers, the sound thread's frame handler) and ADVoice.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Engine/Audio/ADCue.h"
+#include "Engine/Audio/RZAudioSound.h"
+#include "Platform/Sound/SoundMixer.h"
+
+class RZAudioSample;
+class ADVoice;
+struct ADHardwareVoice;
+
+using MovieHandle = uint32_t;
+constexpr MovieHandle kInvalidMovieHandle = 0xFFFFFFFFu;
+
+enum ADVoiceType_e : uint32_t {
+    kVoiceType_Static = 0,
+    kVoiceType_Stream = 1,
+    kVoiceType_MultiStream = 2,
+    kVoiceType_Indirect = 3,
+};
+
+enum ADVoiceState_e : uint32_t {
+    kVoiceState_Idle = 1,
+    kVoiceState_StreamOpenPrepare = 2,
+    kVoiceState_StreamFillPrepare = 4,
+    kVoiceState_StreamOpenPlay = 8,
+    kVoiceState_StreamFillPlay = 16,
+    kVoiceState_Prepared = 32,
+    kVoiceState_Playing = 64,
+    kVoiceState_PlayingNextHeader = 128,
+    kVoiceState_SilenceWait = 256,
+    kVoiceState_Paused = 512,
+    kVoiceState_LastSample = 2048,
+    kVoiceState_Virtual = 4096,
+    kVoiceState_Finished = 0x2000,
+    kVoiceState_Released = 0x4000,
+    kVoiceState_Movie = 0x8000,
+    kVoiceState_WaitSampleLoad = 0x20000,
+};
+
+// A voice's chain holds SamplePtr values (RZAudioSound.h): kind 1 a sample resource (counted
+// reference), kind 2 a stream entry or indirect source. The pointer value -2 is the silence
+// placeholder, -1 (as a next sample) the current sample again.
+inline SamplePtr SPSilence() { return {SamplePtr::kSample, reinterpret_cast<const void*>(intptr_t(-2))}; }
+inline SamplePtr SPSame() { return {SamplePtr::kSample, reinterpret_cast<const void*>(intptr_t(-1))}; }
+inline SamplePtr SPOf(const RZAudioSample* s) { return {SamplePtr::kSample, s}; }
+inline bool SPIsNull(const SamplePtr& s) { return s.p == nullptr; }
+inline bool SPIsSilence(const SamplePtr& s) { return s.p == reinterpret_cast<const void*>(intptr_t(-2)); }
+inline bool SPIsSame(const SamplePtr& s) { return s.p == reinterpret_cast<const void*>(intptr_t(-1)); }
+// A real sample resource (kind 1, neither null nor a placeholder).
+inline bool SPIsResource(const SamplePtr& s) {
+    return s.uiKind == SamplePtr::kSample && s.p && !SPIsSilence(s) && !SPIsSame(s);
+}
+inline RZAudioSample* SPResource(const SamplePtr& s) {
+    return SPIsResource(s) ? const_cast<RZAudioSample*>(static_cast<const RZAudioSample*>(s.p)) : nullptr;
+}
+
+// Amplitude sent to the mixer for a perceived volume: v^1.660964.
+float ADVoiceGain(float volume);
+// Folds surround gains (FL FR RL RR) into the output mode: 1 mono, 2 stereo, 4 surround.
+void ADVoiceDownmix(float gains[4], uint32_t outputMode);
+// Pitch exponent clamp and the ratio clamp.
+float ADVoiceClampOctaves(float octaves);
+float ADVoiceClampRatio(float ratio);
+
+// The status bytes of all wave buffers (2 sets x 2 channels x 3 buffers), copied at the start of
+// a play cursor update.
+struct ADVoiceBuffersStatusBackup {
+    uint8_t auiStatus[2][2][3] = {};
+};
+
+class ADVoiceBC {
+public:
+    static constexpr uint32_t kFlag_Stream = 0x1;
+    static constexpr uint32_t kFlag_Positioned = 0x2;
+    static constexpr uint32_t kFlag_Variation = 0x8;
+    static constexpr uint32_t kFlag_Repeat = 0x10;
+    static constexpr uint32_t kFlag_EventFlag = 0x20;
+    static constexpr uint32_t kFlag_Subtitles = 0x100;
+    static constexpr uint32_t kFlag_MultiStream = 0x800;
+    static constexpr uint32_t kFlag_SilenceRequested = 0x20000;
+    static constexpr uint32_t kFlag_Indirect = 0x40000;
+    static constexpr uint32_t kFlag_ForcedChange = 0x80000;
+
+    virtual ~ADVoiceBC() = default;
+    virtual void SetVolume() = 0;
+    virtual void SetPitch() = 0;
+
+    ADVoiceState_e GetState() const { return meState; }
+    void SetState(ADVoiceState_e s) { meState = s; }
+    uint32_t GetFlags() const { return muiFlags; }
+    bool IsStreamed() const { return (muiFlags & (kFlag_Stream | kFlag_MultiStream)) != 0; }
+    ADCue* GetOwner() const { return mpCue; }
+    void SetOwner(ADCue* cue) {
+        mpCue = cue;
+        mhCue = cue ? cue->GetHandle() : kInvalidAudioHandle;
+    }
+    uint32_t GetPriority() const { return muiPriority; }
+    float GetVolume() const { return mfVolume; }
+    float GetFrequency() const { return mfFrequency; }
+    uint32_t GetRemainingRepeats() const { return muiRepeats; }
+    int32_t GetBusSlot() const { return miBusSlot; }
+    uint64_t GetPlayedSamples() const { return muiPlayed; }
+    uint32_t GetCurrentLength() const { return muiCurrentLength; }
+    int32_t GetPlayedInCurrent() const { return miPlayedInCurrent; }
+    MovieHandle GetMovieHandle() const { return mhMovie; }
+    const SamplePtr& GetCurrentSample() const { return mCurrent; }
+    const SamplePtr& GetNextSample() const { return mNext; }
+    uint32_t GetPlatformVoiceCount() const { return muiPlatformVoices; }
+    uint32_t GetDeletionStamp() const { return muiDeletionStamp; }
+    uint32_t GetSubtitleCounter() const { return muiSubtitleCounter; }
+
+    void SetTrackVolume(float v);
+    void SetPlayEventVolume(float v);
+    void SetVolumeEventVolume(float v);
+    void SetPlayEventPitch(float octaves);
+    void SetPitchEventPitch(float octaves);
+    void SetPitchOffset(float octaves);
+    void SetNextSample(SamplePtr sample);
+    // Total volume from the cue's factors and this voice's; true when it changed.
+    bool UpdateTotalVolume();
+    // Playback frequency for a sample rate from the pitch offsets (octaves clamped to [-12, 1]);
+    // true when it changed.
+    bool UpdatePerceivedFrequency(uint32_t rate);
+
+protected:
+    friend class ADVoiceMgrBC;
+    friend class ADVoiceMgr;
+    void TakeRef(const SamplePtr& s);
+    void DropRef(SamplePtr& s);
+
+    ADVoiceState_e meState = kVoiceState_Idle;
+    ADVoiceState_e meSavedState = kVoiceState_Idle;
+    uint32_t muiFlags = 0;
+    SamplePtr mCurrent, mNext, mFollowing;
+    int16_t miVolumeStamp = -1, miPitchStamp = -1;
+    float mfVolume = 1.0f;
+    float mfFrequency = 0.0f;
+    ADCue* mpCue = nullptr;
+    uint32_t muiTrackIndex = 0;
+    uint32_t muiPriority = 0;
+    int32_t miBusSlot = -1;
+    uint32_t muiRepeats = 0;
+    uint32_t muiEventValue = 0;
+    uint64_t muiPlayed = 0;
+    uint64_t muiStart = 0;
+    uint32_t muiCurrentLength = 0;
+    uint32_t mauiPendingLengths[3] = {};
+    uint32_t muiSampleRate = 0;
+    int32_t miPlayedInCurrent = 0;
+    float mfSilenceDuration = 0.0f;
+    float mfSilenceRemaining = 0.0f;
+    uint32_t muiDeletionStamp = 0;
+    uint32_t muiSubtitleCounter = 0;
+    uint32_t muiPlatformVoices = 0;
+    uint32_t muiStreamIndex = 0;
+    AudioHandle mhCue = kInvalidAudioHandle;
+    int16_t miVolumeCounter = 0;
+    float mfStreamFade = 1.0f, mfTrackVolume = 1.0f, mfPlayEventVolume = 1.0f, mfVolumeEventVolume = 1.0f,
+          mfFurtherVolume = 1.0f;
+    MovieHandle mhMovie = kInvalidMovieHandle;
+    int32_t miStringSlot = -1;
+    int16_t miPitchCounter = 0;
+    float mfPitchOffset = 0.0f, mfPlayEventPitch = 0.0f, mfPitchEventPitch = 0.0f;
+    int16_t miSeenVolumeCounter = -1, miSeenPitchCounter = -1;
+    float mfSeenCueVolume = -1.0f;
+};
+
+class ADVoiceImp : public ADVoiceBC {
+public:
+    static constexpr uint16_t kBuf_NextQueued = 0x1;
+    static constexpr uint16_t kBuf_RestartAfterSilence = 0x2;
+    static constexpr uint16_t kBuf_TwoSets = 0x80;
+    static constexpr uint16_t kBuf_Restarted = 0x400;
+    static constexpr uint16_t kBuf_CursorMoved = 0x8000;
+    static constexpr uint32_t kFrame_SampleEnded = 0x1;
+    static constexpr uint32_t kFrame_SetsSwitched = 0x2;
+    static constexpr uint32_t kFrame_StreamBufferDone = 0x4;
+    static constexpr uint32_t kFrame_AckRestart = 0x8;
+
+    struct BufferInfos {
+        platform::SoundWaveBuffer wave;
+        platform::SoundAdpcmContext context;
+    };
+    struct ChannelVoiceInfos {
+        ADHardwareVoice* pHardware = nullptr;
+        BufferInfos aBuffers[3];
+    };
+    struct VarVoiceInfos {
+        ChannelVoiceInfos aChannels[2];
+    };
+
+    ~ADVoiceImp() override;
+    void SetVolume() override;
+    void SetPitch() override;
+
+    bool PreUpdate(bool = false) const;
+    void Update(float dt);
+    void HandleAudioFrame();
+    int CreateAndFillBuffer(SamplePtr sample);
+    void Play();
+    bool Pause(bool pause);
+    void Stop();
+    void Finish(ADVoiceState_e s);
+    void Free(ADVoiceState_e s);
+    void SwitchSample();
+    void Set2DVoiceParams(uint32_t channel, float left, float right);
+    void Set3DVoiceParams(uint32_t channel, float volume, float gains[4]);
+    // Folds the four speaker gains into the console's output mode.
+    static void AutoDownmixFromSurround(float* gains) { ADVoiceDownmix(gains, GetOutputMode()); }
+    // The sample chain switches now (immediate) or after the current sample: the new sample (null
+    // ends the chain) replaces what was to follow. Static voices.
+    void ForceChangeSample(RZAudioSample* sample, bool immediate);
+    // Last sample, finished or released, with every buffer empty.
+    bool EndOfSound() const;
+    void ForceUpdatePlayedTime() { UpdatePlayCursor(); }
+    void ForceSetVolume(float v);
+    bool AllBufsAreEmpty() const;
+    uint32_t GetCurrentPlayingBuffer() const;
+    uint8_t GetVoiceSetCount() const { return muiSetCount; }
+    uint8_t GetChannelCount() const { return muiChannels; }
+    uint8_t GetCurrentSet() const { return muiCurrentSet; }
+    uint32_t GetFrameFlags() const { return muiFrameFlags.load(); }
+    uint16_t GetBufferFlags() const { return muiBufferFlags; }
+    uint8_t GetBufferStatus(uint32_t set, uint32_t ch, uint32_t buf) const {
+        return maSets[set & 1].aChannels[ch & 1].aBuffers[buf % 3].wave.status.load();
+    }
+    // Output mode of the console (1, 2 or 4), read for the mono factor and downmix.
+    static void SetOutputModeForTest(uint32_t mode);
+    static uint32_t GetOutputMode();
+
+protected:
+    void Lock();
+    bool TryLock();
+    void Unlock();
+    void SubmitBuffer(uint32_t set, uint32_t buffer, const RZAudioSample* sample, bool loop);
+    void StartSet(uint32_t set);
+    void StopSet(uint32_t set);
+    void UpdatePlayCursor();
+    // Frees the buffers done on every channel; their samples (per channel) in doneSamples.
+    void UpdateBuffersState(ADVoiceBuffersStatusBackup& backup, uint32_t& doneSamples);
+    void UpdateSoundLength();
+    void CleanBuffersState();
+    void Update_Static(float dt);
+    void UpdateNextSubBuf_Static();
+    void UpdateNextVarBuf_Static();
+    bool BufferFreeOnAllChannels(uint32_t set, uint32_t buf) const;
+    void SetFrameFlag(uint32_t f) { muiFrameFlags.fetch_or(f); }
+    void ClearFrameFlag(uint32_t f) { muiFrameFlags.fetch_and(~f); }
+
+    VarVoiceInfos maSets[2];
+    uint32_t muiCursorSet = 0, muiCursorBuffer = 0, muiLastPosition = 0;
+    uint32_t muiDelayedReleaseFrame = 0;
+    SamplePtr mDelayedRelease;
+    std::atomic<uint32_t> muiFrameFlags{0};
+    std::atomic<uint32_t> muiSpinLock{0};
+    uint8_t muiStreamToggle = 0;
+    uint8_t muiWaveIndex = 0;
+    uint16_t muiBufferFlags = 0;
+    uint8_t muiSetCount = 1;
+    uint8_t muiChannels = 1;
+    uint8_t muiCurrentSet = 0;
+
+public:
+    ADVoice* mpPrev = nullptr;
+    ADVoice* mpNext = nullptr;
+};
+
+class ADVoice : public ADVoiceImp {
+public:
+    ADVoice(ADVoiceType_e type, ADCue* cue, uint32_t trackIndex, uint32_t streamIndex, uint32_t priority, bool positioned,
+            uint32_t voiceParameter, float silenceDuration, MovieHandle movie);
+    ~ADVoice() override;
+
+    void PlayEvent(bool finishIfEmpty, bool eventFlag, bool prepareOnly, bool variation, uint32_t eventValue,
+                   SamplePtr current, SamplePtr next, SamplePtr following, uint32_t repeats, SamplePtr toLoad);
+    void PlayPrepared();
+    // Re-creates the buffers for the current sample and moves the state on.
+    void InitBuffer(bool prepareOnly);
+    // True when a sample of the chain is a resource marked for deletion.
+    bool HasResourceToBeDeleted() const;
+    void SetSilent(bool silent, bool force);
+    float GetCurrentSampleDuration() const;
+};

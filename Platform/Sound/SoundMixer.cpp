@@ -1,0 +1,486 @@
+// The software mixer: wave buffer queues, DSP ADPCM decoding, linear resampling and the frame mix.
+#include "Platform/Sound/SoundMixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Os/Clock.h"
+#include "Platform/Os/Log.h"
+
+namespace platform {
+
+void SoundInitializeWaveBuffer(SoundWaveBuffer* b) {
+    b->data = nullptr;
+    b->sampleLength = 0;
+    b->adpcmContext = nullptr;
+    b->userParam = 0;
+    b->loop = false;
+    b->status.store(kWaveBuffer_Free, std::memory_order_relaxed);
+    b->id = 0;
+    b->next = nullptr;
+}
+
+uint32_t SoundGetSampleLength(uint32_t bytes, SoundSampleFormat format, uint32_t channels) {
+    if (channels == 0) channels = 1;
+    switch (format) {
+    case SoundSampleFormat::kDspAdpcm: {
+        const uint32_t whole = bytes / kSoundAdpcmFrameBytes * kSoundAdpcmFrameSamples;
+        const uint32_t rest = bytes % kSoundAdpcmFrameBytes;
+        return whole + (rest > 1 ? (rest - 1) * 2 : 0);
+    }
+    case SoundSampleFormat::kPcm16: return bytes / (2 * channels);
+    case SoundSampleFormat::kPcm8: return bytes / channels;
+    }
+    return 0;
+}
+
+uint32_t SoundConvertAdpcmPos2Nib(uint32_t pos) { return pos / 14 * 16 + pos % 14 + 2; }
+
+uint32_t SoundConvertAdpcmNib2Pos(uint32_t nib) {
+    const uint32_t frame = nib / 16, in = nib % 16;
+    return frame * 14 + (in < 2 ? 0 : in - 2);
+}
+
+// ---- voices ----
+
+void SoundVoice::Reset() {
+    mPending = Params();
+    mActive = Params();
+    StopQueue();
+    for (SoundWaveBuffer* b = mpAppendHead; b; b = b->next) b->status.store(kWaveBuffer_Free);
+    mpAppendHead = mpAppendTail = nullptr;
+    mbBadHeaderLogged = false;
+}
+
+void SoundVoice::StopQueue() {
+    for (SoundWaveBuffer* b = mpQueueHead; b; b = b->next) b->status.store(kWaveBuffer_Free);
+    if (mpRetiring) mpRetiring->status.store(kWaveBuffer_Free);
+    mpRetiring = nullptr;
+    mpStartedBuf = nullptr;
+    mpPrevBuf = mpCurBuf = nullptr;
+    mpQueueHead = mpQueueTail = nullptr;
+    muiReadPos = 0;
+    mbPrimed = false;
+    mbExhausted = false;
+    mdFrac = 0.0;
+}
+
+void SoundVoice::SetChannelCount(uint32_t channels) {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mPending.channels = channels == 2 ? 2 : 1;
+}
+void SoundVoice::SetSampleFormat(SoundSampleFormat format) {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mPending.format = format;
+}
+void SoundVoice::SetAdpcmParam(const SoundAdpcmParam& param) {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mPending.adpcm = param;
+}
+void SoundVoice::SetSampleRate(uint32_t rate) {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mPending.sampleRate = rate;
+}
+void SoundVoice::SetPitch(float ratio) {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mPending.pitch = std::isfinite(ratio) && ratio > 0.0f ? ratio : 0.0f;
+}
+void SoundVoice::SetVolume(float volume) {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mPending.volume = std::isfinite(volume) ? volume : 0.0f;
+}
+void SoundVoice::SetMixParam(const SoundMixParam& mix) {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mPending.mix = mix;
+}
+void SoundVoice::SetState(SoundVoiceState state) {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mPending.state = state;
+}
+
+void SoundVoice::StopNow() {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mPending.state = mActive.state = SoundVoiceState::kStop;
+    StopQueue();
+    for (SoundWaveBuffer* b = mpAppendHead; b; b = b->next) b->status.store(kWaveBuffer_Free);
+    mpAppendHead = mpAppendTail = nullptr;
+}
+
+void SoundVoice::SetStartDelay(uint32_t samples) {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    muiPendingDelay = samples < kSoundFrameSamples ? samples : kSoundFrameSamples - 1;
+}
+
+void SoundVoice::AppendWaveBuffer(SoundWaveBuffer* b) {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    b->next = nullptr;
+    b->coefs = mPending.adpcm;
+    b->status.store(kWaveBuffer_Queued);
+    if (mpAppendTail) mpAppendTail->next = b;
+    else mpAppendHead = b;
+    mpAppendTail = b;
+}
+
+SoundVoiceState SoundVoice::GetState() const {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    return mActive.state;
+}
+
+uint32_t SoundVoice::GetPlayPosition() const {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    if (!mbPrimed || !mpPrevBuf || mpPrevBuf->status.load() != kWaveBuffer_Playing) return 0;
+    return muiPrevPos;
+}
+
+// The next source sample (both channels for interleaved PCM), moving through the queue. A
+// buffer is playing from its first sample sounding to its last; it is done after its last.
+bool SoundVoice::Fetch(int16_t out[2]) {
+    for (;;) {
+        SoundWaveBuffer* b = mpQueueHead;
+        if (!b) return false;
+        if (b != mpStartedBuf) {
+            mpStartedBuf = b;
+            muiReadPos = 0;
+            mpCacheBuf = nullptr;
+            if (b->adpcmContext) mContext = *b->adpcmContext;
+        }
+        if (muiReadPos >= b->sampleLength || !b->data) {
+            if (b->loop && b->sampleLength && b->data) {
+                muiReadPos = 0;
+                mpCacheBuf = nullptr;
+                if (b->adpcmContext) mContext = *b->adpcmContext;
+            } else {
+                mpQueueHead = b->next;
+                if (!mpQueueHead) mpQueueTail = nullptr;
+                b->next = nullptr;
+                mpStartedBuf = nullptr;
+                if (mpRetiring) mpRetiring->status.store(kWaveBuffer_Done);
+                mpRetiring = nullptr;
+                // Still sounding its last sample: done once that has played.
+                if (b == mpPrevBuf) mpRetiring = b;
+                else b->status.store(kWaveBuffer_Done);
+                continue;
+            }
+        }
+        const uint32_t i = muiReadPos++;
+        mpFetchedBuf = b;
+        muiFetchedPos = i;
+        if (mActive.format == SoundSampleFormat::kPcm16) {
+            const int16_t* p = static_cast<const int16_t*>(b->data);
+            if (mActive.channels == 2) {
+                out[0] = p[2 * i];
+                out[1] = p[2 * i + 1];
+            } else {
+                out[0] = out[1] = p[i];
+            }
+            return true;
+        }
+        if (mActive.format == SoundSampleFormat::kPcm8) {
+            const int8_t* p = static_cast<const int8_t*>(b->data);
+            out[0] = out[1] = int16_t(p[i] * 256);
+            return true;
+        }
+        // DSP ADPCM: a whole frame (14 samples, fewer at the buffer's end) is decoded at once.
+        if (b != mpCacheBuf || i < muiCacheStart || i >= muiCacheEnd) DecodeFrame(b, i);
+        const int32_t s = maiCache[i - muiCacheStart];
+        out[0] = out[1] = int16_t(s);
+        return true;
+    }
+}
+
+void SoundVoice::DecodeFrame(SoundWaveBuffer* b, uint32_t i) {
+    const uint8_t* p = static_cast<const uint8_t*>(b->data);
+    const uint32_t frame = i / kSoundAdpcmFrameSamples;
+    const uint32_t first = frame * kSoundAdpcmFrameSamples;
+    const uint32_t n = std::min(kSoundAdpcmFrameSamples, b->sampleLength - first);
+    const uint8_t header = p[frame * kSoundAdpcmFrameBytes];
+    const uint32_t pred = (header >> 4) & 0xF, shift = header & 0xF;
+    mpCacheBuf = b;
+    muiCacheStart = first;
+    muiCacheEnd = first + n;
+    int32_t h1 = mContext.hist1, h2 = mContext.hist2;
+    if (pred >= 8) {
+        if (!mbBadHeaderLogged) {
+            mbBadHeaderLogged = true;
+            VK_LOG("sound", "voice %u: ADPCM frame header 0x%02x has predictor %u (at most 7): played as silence",
+                   muiIndex, unsigned(header), pred);
+        }
+        for (uint32_t k = 0; k < n; ++k) maiCache[k] = 0;
+        h1 = h2 = 0;
+    } else {
+        const int32_t c1 = b->coefs.coefs[pred * 2], c2 = b->coefs.coefs[pred * 2 + 1];
+        const uint8_t* nib = p + frame * kSoundAdpcmFrameBytes + 1;
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint8_t byte = nib[k / 2];
+            int32_t v = (k & 1) ? (byte & 0xF) : (byte >> 4);
+            if (v >= 8) v -= 16;
+            int32_t s = ((h1 * c1 + h2 * c2) >> 11) + v * (1 << shift);
+            s = std::clamp(s, -32768, 32767);
+            maiCache[k] = int16_t(s);
+            h2 = h1;
+            h1 = s;
+        }
+    }
+    mContext.predScale = header;
+    mContext.hist1 = int16_t(h1);
+    mContext.hist2 = int16_t(h2);
+}
+
+// ---- mixer ----
+
+SoundMixer::SoundMixer() {
+    for (uint32_t i = 0; i < kSoundVoiceCount; ++i) {
+        maVoices[i].mpMixer = this;
+        maVoices[i].muiIndex = i;
+    }
+}
+
+SoundMixer::~SoundMixer() { Shutdown(); }
+
+SoundVoice* SoundMixer::AllocVoice() {
+    std::lock_guard<std::mutex> l(mMutex);
+    for (SoundVoice& v : maVoices) {
+        if (!v.mbAllocated) {
+            v.mbAllocated = true;
+            v.Reset();
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+void SoundMixer::FreeVoice(SoundVoice* v) {
+    if (!v) return;
+    std::lock_guard<std::mutex> l(mMutex);
+    v->Reset();
+    v->mbAllocated = false;
+}
+
+void SoundMixer::SetOutputChannels(uint32_t channels) {
+    std::lock_guard<std::mutex> l(mMutex);
+    muiOutputChannels = channels == 1 || channels == 4 ? channels : 2;
+}
+
+void SoundMixer::SetMasterVolume(float volume) {
+    std::lock_guard<std::mutex> l(mMutex);
+    mfMasterVolume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void SoundMixer::SendParameterToDsp() {
+    std::lock_guard<std::mutex> l(mMutex);
+    for (SoundVoice& v : maVoices) {
+        if (!v.mbAllocated) continue;
+        const bool formatChanged = v.mPending.format != v.mActive.format || v.mPending.channels != v.mActive.channels;
+        const SoundVoiceState was = v.mActive.state;
+        v.mActive = v.mPending;
+        if (was == SoundVoiceState::kStop && v.mActive.state == SoundVoiceState::kPlay) v.muiDelay = v.muiPendingDelay;
+        v.muiPendingDelay = 0;
+        if (v.mpAppendHead) {
+            if (v.mpQueueTail) v.mpQueueTail->next = v.mpAppendHead;
+            else v.mpQueueHead = v.mpAppendHead;
+            v.mpQueueTail = v.mpAppendTail;
+            v.mpAppendHead = v.mpAppendTail = nullptr;
+        }
+        if (v.mActive.state == SoundVoiceState::kStop && (was != SoundVoiceState::kStop || formatChanged)) v.StopQueue();
+    }
+    if (mbSyncAttached) {
+        muiSyncCommitted = muiSyncSeen;
+        mCond.notify_all();
+    }
+}
+
+void SoundMixer::MixFrameLocked() {
+    const uint32_t n = kSoundFrameSamples;
+    std::fill(std::begin(mafAccum), std::end(mafAccum), 0.0f);
+    for (SoundVoice& v : maVoices) {
+        if (!v.mbAllocated || v.mActive.state != SoundVoiceState::kPlay) continue;
+        if (!v.mpQueueHead && !v.mbPrimed) continue;
+        const double step = double(v.mActive.pitch) * double(v.mActive.sampleRate) / double(kSoundOutputRate);
+        const float vol = v.mActive.volume;
+        const SoundMixParam& m = v.mActive.mix;
+        const bool stereo = v.mActive.channels == 2 && v.mActive.format == SoundSampleFormat::kPcm16;
+        if (!v.mbPrimed) {
+            if (!v.Fetch(v.maiPrev)) continue;
+            v.mpPrevBuf = v.mpFetchedBuf;
+            v.muiPrevPos = v.muiFetchedPos;
+            v.mpCurBuf = nullptr;
+            v.mpPrevBuf->status.store(kWaveBuffer_Playing);
+            if (!v.Fetch(v.maiCur)) {
+                v.maiCur[0] = v.maiCur[1] = 0;
+                v.mbExhausted = true;
+            } else {
+                v.mpCurBuf = v.mpFetchedBuf;
+                v.muiCurPos = v.muiFetchedPos;
+            }
+            v.mbPrimed = true;
+            v.mdFrac = 0.0;
+        }
+        const uint32_t first = v.muiDelay;
+        v.muiDelay = 0;
+        const float gfl = m.fl * vol, gfr = m.fr * vol, grl = m.rl * vol, grr = m.rr * vol;
+        const bool rears = grl != 0.0f || grr != 0.0f;
+        for (uint32_t i = first; i < n; ++i) {
+            const float f = float(v.mdFrac);
+            const float a = float(v.maiPrev[0]) + (float(v.maiCur[0]) - float(v.maiPrev[0])) * f;
+            const float b = stereo ? float(v.maiPrev[1]) + (float(v.maiCur[1]) - float(v.maiPrev[1])) * f : a;
+            float* o = &mafAccum[i * 4];
+            o[0] += a * gfl;
+            o[1] += b * gfr;
+            if (rears) {
+                o[2] += a * grl;
+                o[3] += b * grr;
+            }
+            v.mdFrac += step;
+            bool ended = false;
+            while (v.mdFrac >= 1.0) {
+                v.mdFrac -= 1.0;
+                if (v.mbExhausted) {
+                    ended = true;
+                    break;
+                }
+                v.maiPrev[0] = v.maiCur[0];
+                v.maiPrev[1] = v.maiCur[1];
+                v.muiPrevPos = v.muiCurPos;
+                if (v.mpPrevBuf != v.mpCurBuf) {
+                    // The sounding sample moved to another buffer (statuses change only then).
+                    v.mpPrevBuf = v.mpCurBuf;
+                    if (v.mpRetiring && v.mpRetiring != v.mpPrevBuf) {
+                        v.mpRetiring->status.store(kWaveBuffer_Done);
+                        v.mpRetiring = nullptr;
+                    }
+                    if (v.mpPrevBuf) v.mpPrevBuf->status.store(kWaveBuffer_Playing);
+                }
+                // Fast path: the next sample is in the decoded ADPCM frame of the same buffer.
+                const uint32_t r = v.muiReadPos;
+                if (v.mpCacheBuf == v.mpCurBuf && v.mpCurBuf == v.mpQueueHead && r < v.muiCacheEnd && r >= v.muiCacheStart &&
+                    v.mActive.format == SoundSampleFormat::kDspAdpcm) {
+                    v.maiCur[0] = v.maiCur[1] = v.maiCache[r - v.muiCacheStart];
+                    v.muiCurPos = r;
+                    v.muiReadPos = r + 1;
+                } else if (!v.Fetch(v.maiCur)) {
+                    v.maiCur[0] = v.maiCur[1] = 0;
+                    v.mbExhausted = true;
+                    v.mpCurBuf = nullptr;
+                } else {
+                    v.mpCurBuf = v.mpFetchedBuf;
+                    v.muiCurPos = v.muiFetchedPos;
+                }
+            }
+            if (ended) {
+                // The queue has played out: the voice stops by itself.
+                if (v.mpRetiring) v.mpRetiring->status.store(kWaveBuffer_Done);
+                v.mpRetiring = nullptr;
+                v.mpPrevBuf = v.mpCurBuf = nullptr;
+                v.mbPrimed = false;
+                v.mbExhausted = false;
+                v.mdFrac = 0.0;
+                v.mActive.state = SoundVoiceState::kStop;
+                v.mPending.state = SoundVoiceState::kStop;
+                break;
+            }
+        }
+    }
+    // Fold the four internal channels into the output mode and clamp.
+    const float g = mfMasterVolume;
+    const uint32_t ch = muiOutputChannels;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float* a = &mafAccum[i * 4];
+        float out[4];
+        if (ch == 4) {
+            for (int c = 0; c < 4; ++c) out[c] = a[c];
+        } else {
+            const float l = a[0] + a[2], r = a[1] + a[3];
+            if (ch == 2) {
+                out[0] = l;
+                out[1] = r;
+            } else {
+                out[0] = (l + r) * 0.5f;
+            }
+        }
+        for (uint32_t c = 0; c < ch; ++c) {
+            const float s = std::nearbyint(out[c] * g);
+            maiOut[i * ch + c] = int16_t(std::clamp(s, -32768.0f, 32767.0f));
+        }
+    }
+    ++muiFramesRendered;
+    if (mbCapture) maCapture.insert(maCapture.end(), maiOut, maiOut + n * ch);
+    for (SoundSink* s : mapSinks) s->Write(maiOut, n, ch);
+}
+
+void SoundMixer::RenderFrames(uint32_t frames) {
+    std::unique_lock<std::mutex> l(mMutex);
+    for (uint32_t f = 0; f < frames && !mbShutdown; ++f) {
+        MixFrameLocked();
+        if (mbSyncAttached) {
+            mCond.notify_all();
+            // Lock step: the sound thread handles this frame and commits before the next.
+            mCond.wait(l, [&] { return mbShutdown || !mbSyncAttached || muiSyncCommitted >= muiFramesRendered; });
+        }
+    }
+}
+
+uint32_t SoundMixer::RenderUntilTicks(int64_t elapsedTicks) {
+    if (elapsedTicks < 0) return 0;
+    // Whole frames in the elapsed time; the remainder waits for the next call.
+    const uint64_t target = uint64_t(elapsedTicks) * kSoundFramesPerSecond / uint64_t(kTicksPerSecond);
+    uint64_t done;
+    {
+        std::lock_guard<std::mutex> l(mMutex);
+        done = muiFramesRendered;
+    }
+    if (target <= done) return 0;
+    const uint32_t n = uint32_t(target - done);
+    RenderFrames(n);
+    return n;
+}
+
+void SoundMixer::SetCapture(bool on) {
+    std::lock_guard<std::mutex> l(mMutex);
+    mbCapture = on;
+}
+
+void SoundMixer::ClearCapture() {
+    std::lock_guard<std::mutex> l(mMutex);
+    maCapture.clear();
+}
+
+void SoundMixer::AddSink(SoundSink* sink) {
+    std::lock_guard<std::mutex> l(mMutex);
+    mapSinks.push_back(sink);
+}
+
+void SoundMixer::RemoveSink(SoundSink* sink) {
+    std::lock_guard<std::mutex> l(mMutex);
+    mapSinks.erase(std::remove(mapSinks.begin(), mapSinks.end(), sink), mapSinks.end());
+}
+
+void SoundMixer::AttachSyncThread() {
+    std::lock_guard<std::mutex> l(mMutex);
+    mbSyncAttached = true;
+    mbSyncQuit = false;
+    mbShutdown = false;
+    muiSyncSeen = muiSyncCommitted = muiFramesRendered;
+}
+
+void SoundMixer::DetachSyncThread() {
+    std::lock_guard<std::mutex> l(mMutex);
+    mbSyncAttached = false;
+    mbSyncQuit = true;
+    mCond.notify_all();
+}
+
+bool SoundMixer::WaitForDspSync() {
+    std::unique_lock<std::mutex> l(mMutex);
+    mCond.wait(l, [&] { return mbShutdown || mbSyncQuit || muiFramesRendered > muiSyncSeen; });
+    if (mbShutdown || mbSyncQuit) return false;
+    muiSyncSeen = muiFramesRendered;
+    return true;
+}
+
+void SoundMixer::Shutdown() {
+    std::lock_guard<std::mutex> l(mMutex);
+    mbShutdown = true;
+    mCond.notify_all();
+}
+
+}  // namespace platform
