@@ -28,7 +28,7 @@ void ParseAs(const uint8_t* data, size_t size, Languages_e language) {
     if (table.GetLanguageIndex() != 0 && table.GetLanguageIndex() >= table.GetLanguages().size()) __builtin_trap();
     if (table.ValidateGroups() > table.GetGroupCount()) __builtin_trap();
     uint32_t used = 0;
-    for (uint32_t i = 0; i < table.GetRecordsPerLanguage(); ++i) {
+    for (uint32_t i = 0; i < table.GetRecordCount(); ++i) {
         const ADStreamRecord& r = table.GetRecord(i);
         if (r.GetKey() == ADStreamRecord::kNoStream) continue;
         ++used;

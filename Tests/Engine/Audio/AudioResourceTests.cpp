@@ -259,6 +259,10 @@ TEST(RZAudioSample, RefusesOversizedSubtitleAndData) {
     const size_t at = 12 + 16 + 12 + 24;
     chunk[at + 3] = 0x7F;
     EXPECT_FALSE(LoadSampleData(s, chunk));
+    // A sample count near 2^32 does not wrap to a small data size.
+    chunk = soundbank::SampleStreamed(ch, 32000);
+    for (int k = 0; k < 4; ++k) chunk[at + 4 + k] = 0xFF;
+    EXPECT_FALSE(LoadSampleData(s, chunk));
 }
 
 TEST(AdpcmCodec, RoundTripSnr) {

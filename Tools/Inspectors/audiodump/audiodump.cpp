@@ -206,7 +206,7 @@ void PrintStreams(Languages_e language) {
     const uint32_t picked = t.GetLanguages().empty() ? 0 : t.GetLanguages()[t.GetLanguageIndex()];
     std::printf("streams: %u records, %u group%s, language %s\n", t.GetUsedRecordCount(), t.GetGroupCount(),
                 t.GetGroupCount() == 1 ? "" : "s", LanguageCode(picked));
-    for (uint32_t i = 0; i < t.GetRecordsPerLanguage(); ++i) {
+    for (uint32_t i = 0; i < t.GetRecordCount(); ++i) {
         const ADStreamRecord& r = t.GetRecord(i);
         if (r.GetKey() == ADStreamRecord::kNoStream) continue;
         std::printf("  stream %s: %u channel(s), %u Hz, %u frames, %.3f s, %u bytes\n", Name(r.GetKey()).c_str(),
