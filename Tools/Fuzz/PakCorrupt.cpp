@@ -318,10 +318,11 @@ int main(int argc, char** argv) {
     for (long i : Spread(bodies, 8)) {
         const TreeChunk& c = tree[size_t(i)];
         // The body's size word 0 and one short: the entry keeps bytes no reader takes.
-        std::vector<uint8_t> b = good;
-        Put32(b, c.at + 8, 0);
-        emit("body" + std::to_string(c.at) + "-zero", b, "fail");
+        // (An empty body, such as a sample's, has neither.)
         if (c.size > 0) {
+            std::vector<uint8_t> b = good;
+            Put32(b, c.at + 8, 0);
+            emit("body" + std::to_string(c.at) + "-zero", b, "fail");
             b = good;
             Put32(b, c.at + 8, c.size - 1);
             emit("body" + std::to_string(c.at) + "-short", b, "fail");
