@@ -102,7 +102,7 @@ float RZAudioRPC::Evaluate(float x, const AudioRPCCurveData& c, uint32_t& segmen
         segment = 0;
         return out[0];
     }
-    if (x >= in[last]) {
+    if (x >= in[last] || last == 0) {  // (a one-point curve also for an input that is not a number)
         segment = last;
         return out[last];
     }

@@ -85,7 +85,8 @@ TEST(RZAudioRPC, CurveRules) {
         uint32_t curve;
         float x;
         float y;
-    } rows[] = {{"one point below", 0, -100, -3}, {"one point above", 0, 1e6f, -3}, {"inner point exact", 1, 10, -10},
+    } rows[] = {{"one point below", 0, -100, -3}, {"one point above", 0, 1e6f, -3}, {"one point, not a number", 0, NAN, -3},
+                {"inner point exact", 1, 10, -10},
                 {"between", 1, 15, -15},         {"cut-off itself", 1, 30, -96},  {"before cut-off", 1, 29.5f, -24.75f}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
