@@ -66,7 +66,8 @@ uint32_t ADDecodeDspAdpcm(const uint8_t* data, uint32_t dataSize, uint32_t sampl
             const uint8_t byte = f[1 + i / 2];
             int32_t nibble = (i & 1) ? (byte & 0xF) : (byte >> 4);
             if (nibble >= 8) nibble -= 16;
-            int32_t s = ((h1 * c1 + h2 * c2) >> 11) + nibble * (1 << shift);
+            // (64-bit products: two extreme histories and coefficients overflow 32 bits.)
+            int32_t s = int32_t((int64_t(h1) * c1 + int64_t(h2) * c2) >> 11) + nibble * (1 << shift);
             s = s < -32768 ? -32768 : s > 32767 ? 32767 : s;
             out[done++] = int16_t(s);
             h2 = h1;

@@ -36,4 +36,5 @@ uint32_t ADDecodeDspAdpcm(const uint8_t* data, uint32_t dataSize, uint32_t sampl
                           int16_t& hist1, int16_t& hist2, int16_t* out);
 
 // Bytes of data for a sample count (whole frames).
-constexpr uint32_t ADDspAdpcmBytesFor(uint32_t samples) { return (samples + 13) / 14 * 8; }
+// (64-bit: a sample count near 2^32 must not wrap to a small size.)
+constexpr uint64_t ADDspAdpcmBytesFor(uint64_t samples) { return (samples + 13) / 14 * 8; }

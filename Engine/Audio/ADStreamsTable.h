@@ -81,6 +81,8 @@ public:
     uint32_t GetLanguageIndex() const { return muiLanguageIndex; }
     uint32_t GetGroupCount() const { return uint32_t(mGroups.size()); }
     const ADMultiStreamsData& GetGroup(uint32_t i) const { return mGroups[i]; }
+    // Records held (those of the language in use; 0 when refused or without languages).
+    uint32_t GetRecordCount() const { return uint32_t(mRecords.size()); }
     const ADStreamRecord& GetRecord(uint32_t i) const { return mRecords[i]; }
 
     // Index of the language in the table: its position, else that of language 1, else 0.

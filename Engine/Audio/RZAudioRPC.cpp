@@ -1,6 +1,8 @@
 // Audio curves: loading, variable registration and evaluation; the reverb record.
 #include "Engine/Audio/RZAudioRPC.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "Engine/Audio/ADAudioMgr.h"
@@ -87,30 +89,31 @@ float RZAudioRPC::Evaluate(float x, const AudioRPCCurveData& c, uint32_t& segmen
     const float* in = c.pfInputs;
     const float* out = c.pfOutputs;
     const uint32_t last = c.uiPointCount - 1;
-    if (x <= in[0]) {
-        segment = 0;
-        return out[0];
-    }
-    if (x >= in[last]) {
-        segment = last;
-        return out[last];
-    }
     auto lerp = [&](uint32_t i) {
         const float a = in[i], b = in[i + 1];
         if (x == a || a == b) return out[i];
         const float t = (x - a) / (b - a);
         return (1.0f - t) * out[i] + t * out[i + 1];
     };
-    uint32_t k = segment < last ? segment : last;
-    const uint32_t next = k + 1 < last ? k + 1 : last;
-    if (k < last && x >= in[k] && x <= in[next]) return lerp(k);
-    const uint32_t prev = k > 0 ? k - 1 : 0;
-    if (x >= in[prev] && x <= in[k]) {
-        segment = prev;
-        return lerp(prev);
+    // The cached segment first: inputs that change little between calls stay in it.
+    const uint32_t k = segment;
+    if (k < last && x >= in[k] && x < in[k + 1]) return lerp(k);
+    if (x <= in[0]) {
+        segment = 0;
+        return out[0];
     }
-    uint32_t i = 0;
-    while (i + 1 < last && !(x < in[i + 1])) ++i;
+    if (x >= in[last] || last == 0) {  // (a one-point curve also for an input that is not a number)
+        segment = last;
+        return out[last];
+    }
+    // Rising inputs step into the next segment; any other input is searched for.
+    if (k + 1 < last && x >= in[k + 1] && x < in[k + 2]) {
+        segment = k + 1;
+        return lerp(k + 1);
+    }
+    uint32_t i = uint32_t(std::upper_bound(in, in + last + 1, x) - in);
+    i = i == 0 ? 0 : i - 1;
+    if (i >= last) i = last - 1;
     segment = i;
     return lerp(i);
 }

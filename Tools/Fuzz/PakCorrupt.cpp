@@ -1,4 +1,5 @@
-// pakcorrupt PACKAGE OUT_DIR: writes damaged variants of a package file for the corruption
+// pakcorrupt PACKAGE OUT_DIR: writes damaged variants of a package file (or of the streams
+// table, a file named *.dat) for the corruption
 // sweep (scripts/corrupt-sweep): truncations, flipped bytes and changed size words of the file
 // header and of chunks at every depth; damage in the parts a load passes over (string tables of
 // either language, HUD window variants, windows of another language) and library entries that are
@@ -109,12 +110,92 @@ std::vector<long> Spread(const std::vector<long>& all, size_t limit) {
     return picked;
 }
 
+// The streams table's header: magic, version, records per language, language count, the
+// languages, group count, group key count, the groups, then the records of every language.
+struct StreamsLayout {
+    size_t languages = 0;   // offset of the language count
+    size_t groups = 0;      // offset of the group count
+    size_t firstGroup = 0;  // offset of the first group (key, member count, members)
+    size_t records = 0;     // offset of the records
+};
+
+bool ReadStreamsLayout(const std::vector<uint8_t>& b, StreamsLayout& l) {
+    if (b.size() < 16) return false;
+    l.languages = 12;
+    const uint64_t n = Le32(b, 12);
+    if (16 + n * 4 + 8 > b.size()) return false;
+    l.groups = size_t(16 + n * 4);
+    l.firstGroup = l.groups + 8;
+    uint64_t at = l.firstGroup;
+    for (uint32_t g = 0; g < Le32(b, l.groups); ++g) {
+        if (at + 8 > b.size()) return false;
+        at += 8 + uint64_t(Le32(b, size_t(at) + 4)) * 4;
+    }
+    l.records = size_t(at);
+    return at + uint64_t(Le32(b, 8)) * n * 80 <= b.size();
+}
+
+// Damaged variants of a streams table: truncations, the counts and version changed, flipped bytes.
+// A table whose header, groups or records no longer fit is refused ("fail"); damage in the audio
+// and subtitle data after the records must only be read safely ("any").
+template <class Emit>
+void StreamsVariants(const std::vector<uint8_t>& good, Emit&& emit) {
+    StreamsLayout l;
+    if (!ReadStreamsLayout(good, l)) {
+        std::fprintf(stderr, "pakcorrupt: the streams table does not hold together\n");
+        return;
+    }
+    const size_t recordsEnd = l.records + size_t(Le32(good, 8)) * Le32(good, 12) * 80;
+    const size_t size = good.size();
+    for (size_t cut : {size_t(0), size_t(5), size_t(12), l.groups + 4, l.records + 40, recordsEnd - 1}) {
+        if (cut < size) emit("cut" + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + long(cut)), "fail");
+    }
+    for (size_t cut : {recordsEnd + (size - recordsEnd) / 2, size - 1}) {
+        if (cut > recordsEnd && cut < size) {
+            emit("cut" + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + long(cut)), "any");
+        }
+    }
+    const struct {
+        const char* name;
+        size_t at;
+        uint32_t value;
+    } words[] = {{"version10", 4, 10},         {"records-ones", 8, 0xFFFFFFFFu},  {"languages-ones", 12, 0xFFFFFFFFu},
+                 {"groups-ones", l.groups, 0xFFFFFFFFu},
+                 {"keys-ones", l.groups + 4, 0xFFFFFFFFu}, {"members-ones", l.firstGroup + 4, 0xFFFFFFFFu}};
+    for (const auto& w : words) {
+        if (w.at == l.firstGroup + 4 && Le32(good, l.groups) == 0) continue;  // no group to damage
+        std::vector<uint8_t> b = good;
+        Put32(b, w.at, w.value);
+        emit(w.name, b, "fail");
+    }
+    std::vector<uint8_t> none = good;
+    Put32(none, 12, 0);
+    emit("languages-zero", none, "any");
+    // Record words: the audio data size and offset past the file, channels and rate changed.
+    for (size_t word : {1, 2, 14, 18}) {
+        std::vector<uint8_t> b = good;
+        Put32(b, l.records + word * 4, 0xFFFFFFF0u);
+        emit("record-word" + std::to_string(word), b, "any");
+    }
+    for (int i = 1; i <= 8; ++i) {
+        const size_t at = 4 + (size - 4) * size_t(i) / 9;
+        std::vector<uint8_t> b = good;
+        b[at] ^= 0xFF;
+        emit("flip" + std::to_string(at), b, "any");
+    }
+    // The French console: the subtitle block's other language.
+    std::vector<uint8_t> b = good;
+    b[size - 5] ^= 0xFF;
+    emit("tail-fr", b, "any", "fr");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     constexpr char kUsage[] =
         "usage: pakcorrupt PACKAGE OUT_DIR\n"
-        "  writes damaged variants of PACKAGE (truncations, bad sizes and counts) to OUT_DIR and\n"
+        "  writes damaged variants of PACKAGE (truncations, bad sizes and counts; a streams table\n"
+        "  when its name ends in .dat) to OUT_DIR and\n"
         "  appends their names and the expected outcome to OUT_DIR/variants.txt\n";
     if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') return tools::RefuseUsage(kUsage);
@@ -136,13 +217,14 @@ int main(int argc, char** argv) {
     }
     mkdir(outDir.c_str(), 0755);
     std::string base = in.substr(in.find_last_of('/') + 1);
+    const bool streams = base.size() > 4 && base.compare(base.size() - 4, 4, ".dat") == 0;
     base = base.substr(0, base.find('.'));
     FILE* list = std::fopen((outDir + "/variants.txt").c_str(), "a");
     if (!list) return 1;
     int written = 0;
     auto emit = [&](const std::string& kind, const std::vector<uint8_t>& bytes, const char* expect,
                     const char* language = nullptr) {
-        const std::string name = base + "." + kind + ".pak";
+        const std::string name = base + "." + kind + (streams ? ".dat" : ".pak");
         FILE* o = std::fopen((outDir + "/" + name).c_str(), "wb");
         if (!o) return;
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), o);
@@ -151,6 +233,12 @@ int main(int argc, char** argv) {
                      language ? language : "");
         ++written;
     };
+    if (streams) {
+        StreamsVariants(good, emit);
+        std::fclose(list);
+        std::printf("%s: %d variants\n", base.c_str(), written);
+        return written > 0 ? 0 : 1;
+    }
     // Truncations: empty, inside the file header, the header alone, and spread over the file.
     const size_t size = good.size();
     const size_t cuts[] = {0, 5, 12, 13, size / 7, size / 3, size / 2, size - size / 5, size - 12, size - 1};
@@ -230,10 +318,11 @@ int main(int argc, char** argv) {
     for (long i : Spread(bodies, 8)) {
         const TreeChunk& c = tree[size_t(i)];
         // The body's size word 0 and one short: the entry keeps bytes no reader takes.
-        std::vector<uint8_t> b = good;
-        Put32(b, c.at + 8, 0);
-        emit("body" + std::to_string(c.at) + "-zero", b, "fail");
+        // (An empty body, such as a sample's, has neither.)
         if (c.size > 0) {
+            std::vector<uint8_t> b = good;
+            Put32(b, c.at + 8, 0);
+            emit("body" + std::to_string(c.at) + "-zero", b, "fail");
             b = good;
             Put32(b, c.at + 8, c.size - 1);
             emit("body" + std::to_string(c.at) + "-short", b, "fail");

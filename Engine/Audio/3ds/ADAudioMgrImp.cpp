@@ -1,6 +1,9 @@
 // Audio manager platform part: sound library start-up and the streams file.
 #include "Engine/Audio/3ds/ADAudioMgrImp.h"
 
+#include <vector>
+
+#include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Streaming/STStreamMgr.h"
 #include "Platform/Cfg/Config.h"
@@ -9,6 +12,7 @@
 
 namespace {
 constexpr const char* kStreamsPath = "L:/Streams.dat";
+constexpr uint32_t kMaxStreamsFile = 64u << 20;
 const char* ModeName(uint32_t mode) { return mode == 1 ? "mono" : mode == 4 ? "surround" : "stereo"; }
 }  // namespace
 
@@ -50,10 +54,28 @@ int ADAudioMgrImp::ParseStreamsDat() {
         SetStreamingFlags(kStreaming_Parsed);
         return 1;
     }
-    if (gpStreamMgrPtr) gpStreamMgrPtr->SetPauseFlags(STStreamMgrBC::kPause_StreamTableRead);
+    if (size > kMaxStreamsFile) {
+        VK_LOG("audio", "%s refused at offset 0: %llu bytes, more than %u: no streamed sounds", kStreamsPath,
+               static_cast<unsigned long long>(size), kMaxStreamsFile);
+        mStream.Close();
+        SetStreamingFlags(kStreaming_Parsed);
+        return 1;
+    }
+    // The file is read whole before the stream manager holds the other streams for the table:
+    // once the main package has loaded, that hold would stop this read too.
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
     mStream.SetPos(0);
-    ParseStreamsFrom(mStream, size, kStreamsPath);
+    const bool read = mStream.Read(bytes.data(), uint32_t(size)) == uint32_t(size) && !mStream.Fail();
     mStream.Close();
+    if (!read) {
+        VK_LOG("audio", "%s refused at offset 0: unreadable: no streamed sounds", kStreamsPath);
+        SetStreamingFlags(kStreaming_Parsed);
+        return 1;
+    }
+    if (gpStreamMgrPtr) gpStreamMgrPtr->SetPauseFlags(STStreamMgrBC::kPause_StreamTableRead);
+    BUMemStream memory;
+    memory.Open(bytes.data(), uint32_t(size), BUStream::kAcc_Read);
+    ParseStreamsFrom(memory, size, kStreamsPath);
     return 0;
 }
 

@@ -85,7 +85,8 @@ TEST(RZAudioRPC, CurveRules) {
         uint32_t curve;
         float x;
         float y;
-    } rows[] = {{"one point below", 0, -100, -3}, {"one point above", 0, 1e6f, -3}, {"inner point exact", 1, 10, -10},
+    } rows[] = {{"one point below", 0, -100, -3}, {"one point above", 0, 1e6f, -3}, {"one point, not a number", 0, NAN, -3},
+                {"inner point exact", 1, 10, -10},
                 {"between", 1, 15, -15},         {"cut-off itself", 1, 30, -96},  {"before cut-off", 1, 29.5f, -24.75f}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -258,6 +259,10 @@ TEST(RZAudioSample, RefusesOversizedSubtitleAndData) {
     // Data bytes per channel (after the sample sub-chunk's header and 24 bytes) made huge.
     const size_t at = 12 + 16 + 12 + 24;
     chunk[at + 3] = 0x7F;
+    EXPECT_FALSE(LoadSampleData(s, chunk));
+    // A sample count near 2^32 does not wrap to a small data size.
+    chunk = soundbank::SampleStreamed(ch, 32000);
+    for (int k = 0; k < 4; ++k) chunk[at + 4 + k] = 0xFF;
     EXPECT_FALSE(LoadSampleData(s, chunk));
 }
 
