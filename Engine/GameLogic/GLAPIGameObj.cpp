@@ -74,19 +74,9 @@ void ResetBodyRotation(GOGameObj& o, bool markChanged) {
 
 void InternalSetPos(GameObjHandle h, GetObjParams* p, const BUVector3* up, const BUVector3* front,
                     const BUVector3* pos, bool safe) {
-    BUVector3 y = up != nullptr ? *up : BUVector3(0, 1, 0);
-    BUVector3 z = front != nullptr ? *front : BUVector3(0, 0, 1);
-    if (y.LengthSq() <= 0.0f) y = BUVector3(0, 1, 0);
-    if (z.LengthSq() <= 0.0f) z = BUVector3(0, 0, 1);
     // An up vector needs a front vector.
     const bool rotation = up != nullptr;
     BUMatrix base{};
-    if (rotation) {
-        OrthoNormal(y, z, y, z);
-        SetRow(base, 1, y, 1.0f);
-        SetRow(base, 2, z, 1.0f);
-        SetRow(base, 0, y ^ z, 1.0f);
-    }
     if (pos != nullptr) {
         base.m[3][0] = pos->x;
         base.m[3][1] = pos->y;
@@ -96,19 +86,25 @@ void InternalSetPos(GameObjHandle h, GetObjParams* p, const BUVector3* up, const
     if (!rotation) {
         // Position only: the rows are not read.
         ForEach(h, p, [&](GOGameObj& o) {
-            o.AddPhysicFlags(PSRigidBody::kPhys_TransformChanged);
+            if (o.GetPhysic() != nullptr) o.AddPhysicFlags(PSRigidBody::kPhys_TransformChanged);
             o.SetPos(base, false, pos != nullptr, safe);
         });
         return;
     }
+    BUVector3 y = *up;
+    BUVector3 z = front != nullptr ? *front : BUVector3(0, 0, 1);
+    if (y.LengthSq() <= 0.0f) y = BUVector3(0, 1, 0);
+    if (z.LengthSq() <= 0.0f) z = BUVector3(0, 0, 1);
+    OrthoNormal(y, z, y, z);
+    const BUVector3 x = y ^ z;
     ForEach(h, p, [&](GOGameObj& o) {
         BUMatrix m = base;
         const BUVector3& s = o.GetScale();
-        SetRow(m, 0, Row(base, 0), s.x);
-        SetRow(m, 1, Row(base, 1), s.y);
-        SetRow(m, 2, Row(base, 2), s.z);
-        o.AddPhysicFlags(PSRigidBody::kPhys_TransformChanged);
-        o.SetPos(m, rotation, pos != nullptr, safe);
+        SetRow(m, 0, x, s.x);
+        SetRow(m, 1, y, s.y);
+        SetRow(m, 2, z, s.z);
+        if (o.GetPhysic() != nullptr) o.AddPhysicFlags(PSRigidBody::kPhys_TransformChanged);
+        o.SetPos(m, true, pos != nullptr, safe);
     });
 }
 

@@ -161,10 +161,12 @@ TEST_F(APIGameObjWorld, BodyFollowsTurnsAndScales) {
         bool marked;  // physic flag 0x80000000 expected
     };
     const Case cases[] = {
-        {"SetYawPitchRoll", [](GameObjHandle x) { gpAPIGameObj->SetYawPitchRoll(x, nullptr, 0.4f, -0.2f, 1.1f); }, true},
+        {"SetYawPitchRoll", [](GameObjHandle x) { gpAPIGameObj->SetYawPitchRoll(x, nullptr, 0.4f, -0.2f, 1.1f); },
+         true},
         {"Rotate", [](GameObjHandle x) { gpAPIGameObj->Rotate(x, nullptr, BUVector3(0, 1, 0), 0.7f); }, false},
         {"Scale", [](GameObjHandle x) { gpAPIGameObj->Scale(x, nullptr, BUVector3(2, 1, 0.5f)); }, true},
-        {"Rotate after scale", [](GameObjHandle x) { gpAPIGameObj->Rotate(x, nullptr, BUVector3(1, 0, 0), 1.3f); }, false},
+        {"Rotate after scale", [](GameObjHandle x) { gpAPIGameObj->Rotate(x, nullptr, BUVector3(1, 0, 0), 1.3f); },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
