@@ -1,7 +1,7 @@
 // The facade's cost over 8,192 objects: a nearest-with-radius query through gpAPIGameObj beside
-// a linear loop over the same objects, moving every object through the table beside direct
-// GOGameObj::SetPos calls, and one table call beside a direct call of the same entry (the
-// tables hold the plain entries when the `api` channel is off).
+// a linear loop over the same objects and a walk of the manager's lists, moving every object
+// through the table beside direct GOGameObj::SetPos calls, and one table call beside a direct
+// call of the same entry (the tables hold the plain entries when the `api` channel is off).
 #include <benchmark/benchmark.h>
 
 #include <cfloat>
@@ -90,6 +90,28 @@ void BM_NaiveNearestScan(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NaiveNearestScan);
+
+// The same scan following the manager's type lists (the walk every query makes): the floor of
+// the facade's query, whose only further cost is its filters and resolution.
+void BM_ListNearestWalk(benchmark::State& state) {
+    GetWorld();
+    const float r2 = kRadius * kRadius;
+    for (auto _ : state) {
+        GOGameObj* best = nullptr;
+        float bestD = FLT_MAX;
+        for (uint32_t t = 0; t < kGOTypeCount; ++t) {
+            for (GOGameObj* o = gpGameObjMgrPtr->GetFirstObj(t); o; o = o->mpNext) {
+                const float d = (o->GetWorldPosition() - kPoint).LengthSq();
+                if (d < r2 && d < bestD) {
+                    best = o;
+                    bestD = d;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(best != nullptr ? best->GetHandle() : kInvalidGameObjHandle);
+    }
+}
+BENCHMARK(BM_ListNearestWalk);
 
 void BM_FacadeSetPosEach(benchmark::State& state) {
     const std::vector<GameObjHandle>& handles = GetWorld().handles;

@@ -20,6 +20,7 @@
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Platform/Os/ThreadId.h"
 
 namespace {
@@ -63,21 +64,19 @@ void SetRow(BUMatrix& m, int row, const BUVector3& v, float scale) {
 
 BUVector3 Row(const BUMatrix& m, int row) { return BUVector3(m.m[row][0], m.m[row][1], m.m[row][2]); }
 
+// After a turn or a scale: the body re-reads its rotation, and is marked changed when asked.
+void ResetBodyRotation(GOGameObj& o, bool markChanged) {
+    PSRigidBodyGO* body = o.GetPhysic();
+    if (body == nullptr) return;
+    body->ResetRotations(true);
+    if (markChanged) body->AddFlags(PSRigidBody::kPhys_TransformChanged);
+}
+
 void InternalSetPos(GameObjHandle h, GetObjParams* p, const BUVector3* up, const BUVector3* front,
                     const BUVector3* pos, bool safe) {
-    BUVector3 y = up != nullptr ? *up : BUVector3(0, 1, 0);
-    BUVector3 z = front != nullptr ? *front : BUVector3(0, 0, 1);
-    if (y.LengthSq() <= 0.0f) y = BUVector3(0, 1, 0);
-    if (z.LengthSq() <= 0.0f) z = BUVector3(0, 0, 1);
     // An up vector needs a front vector.
     const bool rotation = up != nullptr;
     BUMatrix base{};
-    if (rotation) {
-        OrthoNormal(y, z, y, z);
-        SetRow(base, 1, y, 1.0f);
-        SetRow(base, 2, z, 1.0f);
-        SetRow(base, 0, y ^ z, 1.0f);
-    }
     if (pos != nullptr) {
         base.m[3][0] = pos->x;
         base.m[3][1] = pos->y;
@@ -86,22 +85,31 @@ void InternalSetPos(GameObjHandle h, GetObjParams* p, const BUVector3* up, const
     base.m[3][3] = 1.0f;
     if (!rotation) {
         // Position only: the rows are not read.
-        ForEach(h, p, [&](GOGameObj& o) { o.SetPos(base, false, pos != nullptr, safe); });
+        ForEach(h, p, [&](GOGameObj& o) {
+            if (o.GetPhysic() != nullptr) o.AddPhysicFlags(PSRigidBody::kPhys_TransformChanged);
+            o.SetPos(base, false, pos != nullptr, safe);
+        });
         return;
     }
+    BUVector3 y = *up;
+    BUVector3 z = front != nullptr ? *front : BUVector3(0, 0, 1);
+    if (y.LengthSq() <= 0.0f) y = BUVector3(0, 1, 0);
+    if (z.LengthSq() <= 0.0f) z = BUVector3(0, 0, 1);
+    OrthoNormal(y, z, y, z);
+    const BUVector3 x = y ^ z;
     ForEach(h, p, [&](GOGameObj& o) {
         BUMatrix m = base;
         const BUVector3& s = o.GetScale();
-        SetRow(m, 0, Row(base, 0), s.x);
-        SetRow(m, 1, Row(base, 1), s.y);
-        SetRow(m, 2, Row(base, 2), s.z);
-        o.SetPos(m, rotation, pos != nullptr, safe);
+        SetRow(m, 0, x, s.x);
+        SetRow(m, 1, y, s.y);
+        SetRow(m, 2, z, s.z);
+        if (o.GetPhysic() != nullptr) o.AddPhysicFlags(PSRigidBody::kPhys_TransformChanged);
+        o.SetPos(m, true, pos != nullptr, safe);
     });
 }
 
 void InternalSetPosAt(GameObjHandle h, GetObjParams* p, const BUVector3* up, const BUVector3* front,
                       const BUVector3* pos, bool safe) {
-    (void)safe;  // the body flags of the safe variant come with the physics bodies
     const bool rotation = up != nullptr && front != nullptr;
     BUVector3 x, y, z;
     if (rotation) {
@@ -125,6 +133,8 @@ void InternalSetPosAt(GameObjHandle h, GetObjParams* p, const BUVector3* up, con
             o.ResetDeactivableState();
         }
         o.UpdateFrame();
+        if (pos != nullptr) o.UpdateSoundPos();
+        o.ResetPhysicPlacement(rotation, pos != nullptr, safe);
     });
 }
 
@@ -165,8 +175,10 @@ GameObjHandle GLAPIGameObj::Copy(GameObjHandle h, GetObjParams* p, void* data, u
                                    : ch == kGameObjHandle_Held ? nullptr
                                                                : GOGameObjMgrBC::GetObj(ch, nullptr, nullptr, kGOType_Any);
             if (childCopy == nullptr) continue;
-            const uint8_t bone = child->GetBoneIndex();
-            if (source->GetType() == kGOType_3dObj && bone != GOGameObj::kNoBone) {
+            const unsigned bone = source->GetType() == kGOType_3dObj
+                                      ? static_cast<GO3dObj*>(source)->GetChildBone(child)
+                                      : unsigned(GOGameObj::kNoBone);
+            if (bone != GOGameObj::kNoBone) {
                 static_cast<GO3dObj*>(copy)->AddChild(childCopy, bone);
             } else {
                 copy->AddChild(childCopy);
@@ -223,7 +235,7 @@ uint32_t GLAPIGameObj::GetParentBone(GameObjHandle h, GetObjParams* p) {
     return ForFirst(h, p, 255u, [](GOGameObj& o) -> uint32_t {
         GOGameObj* parent = o.GetParent();
         if (parent == nullptr || parent->GetType() != kGOType_3dObj) return 255u;
-        return o.GetBoneIndex();
+        return static_cast<GO3dObj*>(parent)->GetChildBone(&o);
     });
 }
 
@@ -243,6 +255,7 @@ void GLAPIGameObj::AddChild(GameObjHandle h, GetObjParams* p, GameObjHandle chil
         if (c.GetParent() == parent) return;
         c.LeaveParent();
         parent->AddChild(&c);
+        c.UpdateSoundPos();
         if (parent->GetType() == kGOType_3dObj && c.GetType() == kGOType_3dObj &&
             (static_cast<GO3dObj*>(parent)->Get3dFlags() & 0x100000u) != 0) {
             static_cast<GO3dObj&>(c).Set3dObjFlagsRecursive(0x100000u);
@@ -306,6 +319,7 @@ void GLAPIGameObj::SetYawPitchRoll(GameObjHandle h, GetObjParams* p, float yaw, 
         SetRow(local, 1, Row(local, 1), s.y);
         SetRow(local, 2, Row(local, 2), s.z);
         o.UpdateFrame();
+        ResetBodyRotation(o, true);
     });
 }
 
@@ -315,6 +329,7 @@ void GLAPIGameObj::Rotate(GameObjHandle h, GetObjParams* p, const BUVector3& axi
         // Table sine and cosine, 256 index units per turn; the rows keep their lengths.
         o.GetFrame().mLocalMatrix.Rotate(axis, angle);
         o.UpdateFrame();
+        ResetBodyRotation(o, false);
     });
 }
 
@@ -433,6 +448,7 @@ void GLAPIGameObj::Scale(GameObjHandle h, GetObjParams* p, const BUVector3& scal
         }
         o.SetScale(scale);
         o.UpdateFrame();
+        ResetBodyRotation(o, true);
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include "Engine/GameLogic/GLAPITable.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 
@@ -39,10 +40,27 @@ struct GLAPIObjType<GOZone> { static constexpr GameObjectTypes_e kType = kGOType
 template <>
 struct GLAPIObjType<GOSpline> { static constexpr GameObjectTypes_e kType = kGOType_Spline; };
 
+// An object handle (top bit clear) resolved in place, as GOGameObjMgrBC::GetObjEx does: a
+// handle names one object, so a continued loop ends at once (the held object untouched);
+// otherwise the slot's object when current, alive (unless asked) and of the type, written as
+// the query's held object. Saves the two calls of the general path on the commonest handle.
+inline GOGameObj* GLAPIResolveObjectHandle(GameObjHandle h, GetObjParams* p, GOGameObj* previous,
+                                           GameObjectTypes_e type, bool includeDying) {
+    if (previous != nullptr) return nullptr;
+    GOGameObj* o = GOGameObjMgrBC::sHandles.Get(h);
+    if (o != nullptr && ((!includeDying && o->IsDying()) || (type != kGOType_Any && o->GetType() != type))) {
+        o = nullptr;
+    }
+    if (p != nullptr) p->mpHeldObj = o;
+    return o;
+}
+
 // One resolution step: the next match after `previous` (null: the first call of a loop).
 template <class T = GOGameObj>
 inline T* GLAPINext(GameObjHandle h, GetObjParams* p, GOGameObj* previous, bool includeDying = false) {
-    GOGameObj* o = GOGameObjMgrBC::GetObj(h, p, previous, GLAPIObjType<T>::kType, false, includeDying);
+    GOGameObj* o = (h & 0x80000000u) == 0
+                       ? GLAPIResolveObjectHandle(h, p, previous, GLAPIObjType<T>::kType, includeDying)
+                       : GOGameObjMgrBC::GetObj(h, p, previous, GLAPIObjType<T>::kType, false, includeDying);
     if (o == nullptr) return nullptr;
     GLAPICountMatch();
     return static_cast<T*>(o);

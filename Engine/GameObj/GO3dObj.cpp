@@ -556,6 +556,18 @@ void GO3dObj::Unregister() {
     }
 }
 
+unsigned GO3dObj::GetChildBone(GOGameObj* child) const {
+    if (!child || child->GetParent() != this) return kNoBone;
+    if (child->GetBoneIndex() != kNoBone) return child->GetBoneIndex();
+    const RZHierarchy* h = GetHierarchy();
+    const GO3dObjSourceInfo* info = mpRunTimeSourceInfo;
+    if (!h || !info || !info->pFrames) return kNoBone;
+    const BUFrame* frame = child->GetFrame().mpParent;
+    for (unsigned i = 0; i < h->GetBoneCount(); ++i)
+        if (&info->pFrames[i] == frame) return i;
+    return kNoBone;
+}
+
 void GO3dObj::AddChild(GOGameObj* child, unsigned boneIndex) {
     if (!child || child == this) return;
     RZHierarchy* h = GetHierarchy();

@@ -186,6 +186,9 @@ public:
     // Hangs child on a bone: nothing unless the run-time data has a hierarchy with that bone.
     void AddChild(GOGameObj* child, unsigned boneIndex);
     using GOGameObj::AddChild;
+    // The bone a child of this object hangs on (its frame's bone of the run-time data, or its
+    // kept bone index), kNoBone when it hangs on none or is not a child.
+    unsigned GetChildBone(GOGameObj* child) const;
     // Bone i of the run-time data in world space (false, out unchanged, when there is none).
     bool GetBoneWorldMat(unsigned boneIndex, BUMatrix& out) const;
     bool GetBoneLocalMat(unsigned boneIndex, BUMatrix& out) const;

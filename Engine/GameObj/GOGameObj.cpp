@@ -68,6 +68,7 @@ GOGameObj::GOGameObj(uint32_t identifier, GameObjectTypes_e type)
       musPendingMsgCount(0),
       mpTimers(nullptr),
       mvScale(1.0f, 1.0f, 1.0f),
+      mvSoundPos(0.0f, 0.0f, 0.0f),
       muiNameCRC(kNoNameCRC),
       muiConstructorId(identifier),
       mhCopiedFrom(kInvalidGameObjHandle),

@@ -141,8 +141,20 @@ public:
     // Scene graph (main thread; a loading thread while it builds the object).
     // world = local x parent transform, then every child in turn.
     void UpdateFrame();
-    // Copies the rotation rows and/or the translation of m into the local matrix and updates.
+    // Copies the rotation rows and/or the translation of m into the local matrix and updates
+    // the frames, the sound position (a position given) and the body (ResetPhysicPlacement).
     void SetPos(const BUMatrix& m, bool rotation, bool position, bool keepKeyPhysics);
+    // Body flag: rotation and position are re-read by two separate resets.
+    static constexpr uint32_t kBodyFlag_SeparateResets = 0x4;
+    // After a placement: the body re-reads its rotation and/or position from the object, is
+    // marked changed, and a new position marks it placed (kept clear with keepKeyPhysics for a
+    // body with a key primitive). Nothing without a body.
+    void ResetPhysicPlacement(bool rotation, bool position, bool keepKeyPhysics);
+    // ORs physic flags into the object's body (nothing without a body).
+    void AddPhysicFlags(uint32_t flags);
+    // Records the world position the object's sounds are placed at.
+    void UpdateSoundPos();
+    const BUVector3& GetSoundPos() const { return mvSoundPos; }
     // Hangs child below this object (leaving its previous parent) and updates its frame.
     void AddChild(GOGameObj* child);
     // Links child into this object's child list (no frame change).
@@ -305,6 +317,7 @@ protected:
     std::atomic<uint16_t> musPendingMsgCount;
     GOTimer* mpTimers;
     BUVector3 mvScale;
+    BUVector3 mvSoundPos;
     uint32_t muiNameCRC;
     uint32_t muiConstructorId;
     GameObjHandle mhCopiedFrom;

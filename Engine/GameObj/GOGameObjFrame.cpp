@@ -32,13 +32,35 @@ void GOGameObj::SetPos(const BUMatrix& m, bool rotation, bool position, bool kee
     if (position) {
         for (int c = 0; c < 4; ++c) mFrame.mLocalMatrix.m[3][c] = m.m[3][c];
         ResetDeactivableState();
-        // Placed directly: the body skips its next anti-tunnelling test (unless it keeps its key
-        // test through the move).
-        if (mpPhysic && !(keepKeyPhysics && mpPhysic->GetKeyPrimitiveIndex() != -1))
-            mpPhysic->AddFlags(PSRigidBody::kPhys_Placed);
     }
     UpdateFrame();
+    if (position) UpdateSoundPos();
+    ResetPhysicPlacement(rotation, position, keepKeyPhysics);
 }
+
+void GOGameObj::ResetPhysicPlacement(bool rotation, bool position, bool keepKeyPhysics) {
+    PSRigidBodyGO* body = mpPhysic;
+    if (!body || !(rotation || position)) return;
+    // A body with flag 0x4 takes rotation and position in separate resets.
+    if (body->GetBodyFlags() & kBodyFlag_SeparateResets) {
+        if (rotation) body->ResetRotations(false);
+        if (position) body->ResetPositions();
+    } else if (rotation) {
+        body->ResetTransform();
+    } else {
+        body->ResetPositions();
+    }
+    body->AddFlags(PSRigidBody::kPhys_TransformChanged);
+    // Placed directly: the body skips its next anti-tunnelling test (unless it keeps its key
+    // test through the move).
+    if (position && !(keepKeyPhysics && body->GetKeyPrimitiveIndex() != -1)) body->AddFlags(PSRigidBody::kPhys_Placed);
+}
+
+void GOGameObj::AddPhysicFlags(uint32_t flags) {
+    if (mpPhysic) mpPhysic->AddFlags(flags);
+}
+
+void GOGameObj::UpdateSoundPos() { mvSoundPos = GetWorldPosition(); }
 
 void GOGameObj::AddChild(GOGameObj* child) {
     if (!child || child == this) return;

@@ -14,6 +14,9 @@ GOGameObjHandleTable GOGameObjMgrBC::sHandles;
 namespace {
 
 constexpr uint32_t kDistanceFlags = kGetObj_InsideRadius | kGetObj_OutsideRadius | kGetObj_Nearest | kGetObj_Farthest;
+constexpr uint32_t kFieldFilters = kGetObj_RunningOnly | kGetObj_Identifier | kGetObj_IdentifierMask |
+                                  kGetObj_IdentifierOrMask | kGetObj_ExcludeMask | kGetObj_Package |
+                                  kGetObj_CopiedFrom;
 
 // The filters that do not depend on distance.
 bool PassesFilters(const GOGameObj* o, const GetObjParams& p, GameObjectTypes_e type, uint32_t lists,
@@ -105,6 +108,8 @@ GOGameObj* GOGameObjMgrBC::Search(GetObjParams& p, GOGameObj* previous, GameObje
     float r2 = p.mfRadius * p.mfRadius;
     GOGameObj* best = nullptr;
     float bestD = nearest ? FLT_MAX : -1.0f;
+    // A query with no type, list or field filter tests only the dying flag per object.
+    const bool plain = type == kGOType_Any && lists == kGetObj_TypeMask && !(q & kFieldFilters);
 
     uint32_t t;
     GOGameObj* cand;
@@ -130,7 +135,9 @@ GOGameObj* GOGameObjMgrBC::Search(GetObjParams& p, GOGameObj* previous, GameObje
         }
         GOGameObj* o = cand;
         cand = cand->mpNext;
-        if (!PassesFilters(o, p, type, lists, includeDying)) continue;
+        const bool passes = plain ? includeDying || !(o->GetFlags() & kGOFlag_Dying)
+                                  : PassesFilters(o, p, type, lists, includeDying);
+        if (!passes) continue;
         if (!(q & kDistanceFlags)) return o;
         float d = (o->GetWorldPosition() - p.mvPoint).LengthSq();
         if (q & kGetObj_InsideRadius) {

@@ -15,6 +15,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOCamera.h"
+#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/GameObj/GOSpline.h"
@@ -71,11 +72,14 @@ protected:
                               BUVector3 pos = BUVector3(0, 0, 0), bool running = true,
                               unsigned package = kScenePackage) {
         if (type == kGOType_3dObj) GO3dObj::StaticInit();
-        GOGameObj* o = type == kGOType_3dObj    ? new GO3dObj(id)
-                       : type == kGOType_Light  ? new GOLight(id)
-                       : type == kGOType_Camera ? new GOCamera(id)
-                       : type == kGOType_Spline ? new GOSpline(id)
-                                                : new GOGameObj(id, type);
+        if (type == kGOType_Emitter) GOEmitter::StaticInit();
+        // The update pass treats each object as its type's class: make that class.
+        GOGameObj* o = type == kGOType_3dObj     ? new GO3dObj(id)
+                       : type == kGOType_Emitter ? new GOEmitter(id)
+                       : type == kGOType_Light   ? new GOLight(id)
+                       : type == kGOType_Camera  ? new GOCamera(id)
+                       : type == kGOType_Spline  ? new GOSpline(id)
+                                                 : new GOGameObj(id, type);
         o->SetPackageIndex(uint16_t(package));
         SetPosition(o, pos);
         o->GetHandle();
