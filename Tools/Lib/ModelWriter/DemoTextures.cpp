@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace tools {
