@@ -6,6 +6,7 @@
 
 #include "Engine/Movie/MVMovieBuffers.h"
 #include "Engine/Resources/RZBinaryData.h"
+#include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOStream.h"
 
 namespace {
@@ -99,6 +100,8 @@ bool MvMovieFsReader::HasFailed() const {
     if (muiFlags & kFlag_Resource) return mpData == nullptr;
     if (!mpStream) return true;
     if (mpStream->GetLastError() != kSTIOError_None) return true;
+    // An asynchronous open that failed (missing file) shows in the file's status.
+    if (!mpStream->GetFile() || mpStream->GetFile()->GetStatus() != kSTIOError_None) return true;
     return mpBuffers && (mpBuffers->GetFlags() & StreamRingBuffer::kFlag_StreamError);
 }
 
