@@ -40,8 +40,6 @@ public:
     }
 };
 
-inline uint8_t Clamp8(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
-
 }  // namespace
 
 MovieBackend* CreateNullMovieBackend() { return new (std::nothrow) NullMovieBackend(); }
@@ -68,22 +66,50 @@ bool ParseMovieBackendKind(const char* name, MovieBackendKind_e& kind) {
 }
 
 // BT.601 limited range in 16.16 fixed point: R = 1.164(Y-16) + 1.596(V-128),
-// G = 1.164(Y-16) - 0.392(U-128) - 0.813(V-128), B = 1.164(Y-16) + 2.017(U-128).
+// G = 1.164(Y-16) - 0.392(U-128) - 0.813(V-128), B = 1.164(Y-16) + 2.017(U-128). The terms of
+// each byte value and the clamp are tables; one chroma sample serves two pixels of a row.
+namespace {
+
+struct YuvTables {
+    int y[256], rv[256], gu[256], gv[256], bu[256];
+    uint8_t clamp[1024];  // index (value >> 16) + 384
+    constexpr YuvTables() : y(), rv(), gu(), gv(), bu(), clamp() {
+        for (int i = 0; i < 256; ++i) {
+            y[i] = (i - 16) * 76309 + (1 << 15);
+            rv[i] = 104597 * (i - 128);
+            gu[i] = -25675 * (i - 128);
+            gv[i] = -53279 * (i - 128);
+            bu[i] = 132201 * (i - 128);
+        }
+        for (int i = 0; i < 1024; ++i) clamp[i] = uint8_t(i < 384 ? 0 : i > 384 + 255 ? 255 : i - 384);
+    }
+};
+constexpr YuvTables kYuv;
+
+inline void Pixel(int c, int r, int g, int b, uint8_t* out) {
+    out[0] = kYuv.clamp[((c + r) >> 16) + 384];
+    out[1] = kYuv.clamp[((c + g) >> 16) + 384];
+    out[2] = kYuv.clamp[((c + b) >> 16) + 384];
+}
+
+}  // namespace
+
 void MovieYuvToRgb(const MovieYuvImage& image, uint8_t* destination, uint32_t dstStride) {
-    constexpr int kY = 76309, kRV = 104597, kGU = 25675, kGV = 53279, kBU = 132201, kHalf = 1 << 15;
+    const uint32_t pairs = image.uiWidth / 2;
     for (uint32_t y = 0; y < image.uiHeight; ++y) {
         const uint8_t* py = image.pY + size_t(y) * image.uiYStride;
         const uint8_t* pu = image.pU + size_t(y / 2) * image.uiUStride;
         const uint8_t* pv = image.pV + size_t(y / 2) * image.uiVStride;
         uint8_t* out = destination + size_t(y) * dstStride;
-        for (uint32_t x = 0; x < image.uiWidth; ++x) {
-            const int c = (int(py[x]) - 16) * kY + kHalf;
-            const int u = int(pu[x / 2]) - 128;
-            const int v = int(pv[x / 2]) - 128;
-            out[0] = Clamp8((c + kRV * v) >> 16);
-            out[1] = Clamp8((c - kGU * u - kGV * v) >> 16);
-            out[2] = Clamp8((c + kBU * u) >> 16);
-            out += 3;
+        for (uint32_t x = 0; x < pairs; ++x) {
+            const int r = kYuv.rv[pv[x]], g = kYuv.gu[pu[x]] + kYuv.gv[pv[x]], b = kYuv.bu[pu[x]];
+            Pixel(kYuv.y[py[2 * x]], r, g, b, out);
+            Pixel(kYuv.y[py[2 * x + 1]], r, g, b, out + 3);
+            out += 6;
+        }
+        if (image.uiWidth & 1) {
+            const uint32_t x = pairs;
+            Pixel(kYuv.y[py[2 * x]], kYuv.rv[pv[x]], kYuv.gu[pu[x]] + kYuv.gv[pv[x]], kYuv.bu[pu[x]], out);
         }
     }
 }
