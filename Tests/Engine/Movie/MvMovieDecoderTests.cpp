@@ -195,3 +195,49 @@ TEST_F(MovieDecoderTest, StopFinishesAtTheNextPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sound that wants `want` pushes and records the samples.
+class RecordingSink : public MvMovieAudioSink {
+public:
+    explicit RecordingSink(unsigned want) : muiWant(want) {}
+    unsigned GetStream() const override { return 0; }
+    bool IsDataNeeded() override { return !mbLast && mPushes < muiWant; }
+    void PushAudioData(const void* data, int size) override {
+        const int16_t* s = static_cast<const int16_t*>(data);
+        mSamples.insert(mSamples.end(), s, s + size / 2);
+        ++mPushes;
+    }
+    void SetLastSample() override { mbLast = true; }
+    unsigned muiWant;
+    unsigned mPushes = 0;
+    bool mbLast = false;
+    std::vector<int16_t> mSamples;
+};
+
+TEST_F(MovieDecoderTest, SoundIsPushedOnceEnabledAndEndsWithTheFile) {
+    FakeMovieConfig config;
+    config.uiFrameCount = 8;
+    config.uiSamplesPerFrame = 100;
+    std::unique_ptr<MvMovieDecoder> d = Start(config);
+    WaitFirstPicture(*d);
+    RecordingSink sink(100);
+    d->ExecuteDecoding(&sink, nullptr);
+    EXPECT_EQ(sink.mPushes, 0u);  // audio not enabled yet
+    ASSERT_EQ(d->GetAudioStreamCount(), 1u);
+    ASSERT_TRUE(d->InitMovieAudio(0));
+    d->EnableAudio();
+    float t = 0.0f;
+    for (int i = 0; i < 10000 && !sink.mbLast; ++i) {
+        d->ExecuteDecoding(&sink, nullptr);
+        d->GetVideoFrame(t);
+        t += 1.0f / 30;
+        ++gEngineFrame;
+    }
+    EXPECT_TRUE(sink.mbLast);
+    ASSERT_EQ(sink.mSamples.size(), 8u * 100u);
+    for (uint32_t f = 0; f < 8; ++f) EXPECT_EQ(sink.mSamples[f * 100], int16_t(f)) << f;
+}
+
+}  // namespace
