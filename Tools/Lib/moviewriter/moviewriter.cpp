@@ -7,8 +7,13 @@
 #include "Tools/Lib/moviewriter/MovieWriter.h"
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: moviewriter OUT --movie DemoMovie|DemoMovieLong [--container matroska|nut]\n";
     std::string out, name, container = "matroska";
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--movie") == 0 && i + 1 < argc) name = argv[++i];
         else if (std::strcmp(argv[i], "--container") == 0 && i + 1 < argc) container = argv[++i];
         else if (argv[i][0] != '-' && out.empty()) out = argv[i];
@@ -19,7 +24,7 @@ int main(int argc, char** argv) {
     }
     tools::MovieSpec spec;
     if (out.empty() || !tools::DemoMovieSpec(name, spec) || (container != "matroska" && container != "nut")) {
-        std::fprintf(stderr, "usage: moviewriter OUT --movie DemoMovie|DemoMovieLong [--container matroska|nut]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     spec.bNut = container == "nut";
