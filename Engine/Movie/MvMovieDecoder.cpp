@@ -225,7 +225,7 @@ void MvMovieDecoder::UpdateVideoFrame() {
         mStamps[muiStampRead] = -1;
         muiStampRead = (muiStampRead + 1) % kStampCount;
         if (image.llTimeUs >= 0) stamp = image.llTimeUs;
-        platform::MovieYuvToRgb(image, slot.rgb, muiTextureWidth * 3);
+        YUVtoRGB(image, slot.rgb);
         // The conversion has completed: the slot is ready at once.
         mFlags.fetch_and(~int32_t(kFlag_Converting));
         slot.llTimeUs = stamp;
@@ -239,6 +239,11 @@ void MvMovieDecoder::UpdateVideoFrame() {
     if ((mFlags.load() & kFlag_EndOfFile) && !mbVideoDecoder &&
         mpBackend->GetQueuedFrameCount(unsigned(miVideoStream)) == 0)
         mFlags.fetch_or(kFlag_Finished);
+}
+
+void MvMovieDecoder::YUVtoRGB(const platform::MovieYuvImage& image, void* destination) {
+    if (image.uiWidth > muiTextureWidth || image.uiHeight > muiVideoHeight) return;  // never past the slot
+    platform::MovieYuvToRgb(image, static_cast<uint8_t*>(destination), muiTextureWidth * 3);
 }
 
 const uint8_t* MvMovieDecoder::GetVideoFrame(float time) {

@@ -101,6 +101,9 @@ private:
     bool InitMovieTexture(const platform::MovieStreamInfo& info);
     int UpdateVideoDecoding();
     void UpdateVideoFrame();
+    // Converts a picture into a slot's RGB rows (texture width * 3 bytes apart); completes
+    // before it returns.
+    void YUVtoRGB(const platform::MovieYuvImage& image, void* destination);
     void PushAudio(MvMovieAudioSink* sink, unsigned slot);
     void Fail(const char* what);
 
