@@ -5,7 +5,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang lld libclang-rt-14-dev ccache pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
       libpng-dev zlib1g-dev libmimalloc-dev libbullet-dev libeigen3-dev librecast-dev libsdl2-dev xvfb libegl-dev libgles-dev
-      libegl-mesa0 python3 libavcodec-dev libavutil-dev libopenal-dev)
+      libegl-mesa0 python3 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libopenal-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")

@@ -81,6 +81,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"texture", "texture headers and data loaded, device memory for textures"},
     {"navmesh", "navigation mesh maps loaded (meshes, triangles, blocks, groups, octree), refused, registered and unregistered"},
     {"collision", "environment collision maps loaded (version, triangles, materials, nodes, shapes), refused (reason, offset), registered and unregistered"},
+    {"movie", "movies opened, refused or ended by their back end; ready, started, failed and ended messages, dropped pictures"},
     {"api", "every facade call: table.entry, handle, objects matched and result (tables filled while it is on)"},
 };
 
