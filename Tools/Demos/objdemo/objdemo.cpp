@@ -17,6 +17,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOCamera.h"
+#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/GameObj/GOSpline.h"
 #include "Engine/GameObj/GOZone.h"
@@ -64,6 +65,10 @@ GOGameObj* NewObj(GameObjectTypes_e type, uint32_t id) {
     if (type == kGOType_Light) return new GOLight(id);
     if (type == kGOType_Camera) return new GOCamera(id);
     if (type == kGOType_Spline) return new GOSpline(id);
+    if (type == kGOType_Emitter) {
+        GOEmitter::StaticInit();
+        return new GOEmitter(id);
+    }
     if (type == kGOType_3dObj) {
         GO3dObj::StaticInit();
         return new GO3dObj(id);
