@@ -19,6 +19,7 @@
 
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/Physic/Collision/PSColBox.h"
+#include "Tools/Lib/ShapeCases/ShapeCases.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSQueryRecords.h"
@@ -41,22 +42,7 @@ BUMatrix RandomPose(Lcg& r, const BUVector3& pos) {
     BUVector3 axis(r.Range(-1, 1), r.Range(-1, 1), r.Range(-1, 1));
     if (axis.LengthSq() < 1e-4f) axis = BUVector3(0, 1, 0);
     axis.Normalize();
-    const float a = r.Range(0, 6.2831853f);
-    const float c = std::cos(a), s = std::sin(a), t = 1 - c;
-    BUMatrix m;
-    m.SetIdentity();
-    const float x = axis.x, y = axis.y, z = axis.z;
-    m.m[0][0] = t * x * x + c;
-    m.m[0][1] = t * x * y + s * z;
-    m.m[0][2] = t * x * z - s * y;
-    m.m[1][0] = t * x * y - s * z;
-    m.m[1][1] = t * y * y + c;
-    m.m[1][2] = t * y * z + s * x;
-    m.m[2][0] = t * x * z + s * y;
-    m.m[2][1] = t * y * z - s * x;
-    m.m[2][2] = t * z * z + c;
-    m.SetRow(3, pos);
-    return m;
+    return shapecases::RotAt(axis, r.Range(0, 6.2831853f), pos);
 }
 
 btTransform ToBullet(const BUMatrix& m) {

@@ -8,29 +8,12 @@
 #include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/Collision/PSObjColPrim.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Tools/Lib/ShapeCases/ShapeCases.h"
 
 namespace test {
 
-// A rotation of angle radians about a unit axis (exact sine and cosine), at pos.
-inline BUMatrix RotAt(BUVector3 axis, float angle, const BUVector3& pos) {
-    axis.Normalize();
-    const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
-    const float x = axis.x, y = axis.y, z = axis.z;
-    BUMatrix m;
-    m.SetIdentity();
-    // Row-vector convention: rows are the turned axes.
-    m.m[0][0] = t * x * x + c;
-    m.m[0][1] = t * x * y + s * z;
-    m.m[0][2] = t * x * z - s * y;
-    m.m[1][0] = t * x * y - s * z;
-    m.m[1][1] = t * y * y + c;
-    m.m[1][2] = t * y * z + s * x;
-    m.m[2][0] = t * x * z + s * y;
-    m.m[2][1] = t * y * z - s * x;
-    m.m[2][2] = t * z * z + c;
-    m.SetRow(3, pos);
-    return m;
-}
+// A rotation of angle radians about a unit axis, at pos: the shape cases' own.
+using shapecases::RotAt;
 
 inline BUMatrix At(const BUVector3& pos) { return RotAt(BUVector3(0.0f, 1.0f, 0.0f), 0.0f, pos); }
 

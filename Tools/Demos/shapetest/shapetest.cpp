@@ -18,7 +18,7 @@
 #include "Engine/GameLogic/PSPhysicFacade.h"
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Options.h"
-#include "ShapeCases.h"
+#include "Tools/Lib/ShapeCases/ShapeCases.h"
 #include "Tools/Lib/ToolSupport/HeadlessEngine.h"
 
 namespace {

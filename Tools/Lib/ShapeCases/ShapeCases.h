@@ -1,5 +1,5 @@
-// The shape cases of shapetest: two placed shapes, or a ray and a shape, or a primitive on a
-// scaled frame, with the values each must give.
+// Shape cases shared by shapetest, the shape tests and the shape benchmark: placed shapes, rays
+// and primitives with the values each must give.
 #pragma once
 
 #include <cmath>
