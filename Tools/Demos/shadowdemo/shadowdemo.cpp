@@ -36,6 +36,7 @@
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
+#include "Tools/Lib/FlatScene/FlatScene.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/PakFixtures/ShadowFixtures.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
@@ -44,6 +45,11 @@
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace {
+
+using tools::AddBox;
+using tools::AddShaded;
+using tools::DrawFlat;
+using tools::FlatBatch;
 
 constexpr unsigned kPackage = 9;
 constexpr float kAmplitude = 0.4f;
@@ -73,63 +79,8 @@ struct MemChunk {
     bool open = false;
 };
 
-// World-space triangles of one flat colour.
-struct FlatBatch {
-    uint32_t colour;  // 0xRRGGBBAA
-    std::vector<uint16_t> triangles;
-    std::vector<GRProjShadowCacheL1Vtx> vertices;
-};
-
-// Shades a triangle by a fixed sun and puts it in the batch of its shade.
-void AddShaded(std::vector<FlatBatch>& batches, const BUVector3 p[3], const float base[3]) {
-    BUVector3 n = (p[1] - p[0]) ^ (p[2] - p[0]);
-    if (n.LengthSq() == 0.0f) return;
-    n.Normalize();
-    BUVector3 sun(0.35f, 1.0f, -0.45f);
-    sun.Normalize();
-    const float lit = std::fabs(n.Dot(sun));
-    const unsigned level = unsigned(lit * 7.99f);
-    const float shade = 0.45f + 0.55f * float(level) / 7.0f;
-    uint32_t colour = 0xFF;
-    for (int k = 0; k < 3; ++k) colour |= uint32_t(base[k] * shade) << (24 - 8 * k);
-    FlatBatch* b = nullptr;
-    for (FlatBatch& x : batches)
-        if (x.colour == colour && x.vertices.size() + 3 < 60000) b = &x;
-    if (!b) {
-        batches.push_back({colour, {}, {}});
-        b = &batches.back();
-    }
-    for (int k = 0; k < 3; ++k) {
-        b->triangles.push_back(uint16_t(b->vertices.size()));
-        b->vertices.push_back({{p[k].x, p[k].y, p[k].z}});
-    }
-}
-
 std::vector<FlatBatch> gGround;
 std::vector<GO3dObj*> gCasters;
-
-// Draws the batches through the receiver layout with a constant colour and depth writes.
-void DrawFlat(GRCamera* camera, const std::vector<FlatBatch>& batches) {
-    GRCmdCache* c = GRCmdBufferMgr::ActiveCache();
-    if (!c) return;
-    GRRenderProjShadow::BeginReceiverFrame(camera);
-    c->SetZMode(true, kPicaTest_LessEqual, true);
-    c->Set(c->muiCullMode, 0, GRCmdCache::kDirty_Common, 0x8);
-    c->SetBlendFunc(0, 0, 1, 0, 1, 0);
-    for (const FlatBatch& b : batches) {
-        c->Set(c->muiCombSrc[0][0], 14, GRCmdCache::kDirty_Combiner, 0x1);
-        c->Set(c->muiCombSrc[0][3], 14, GRCmdCache::kDirty_Combiner, 0x1);
-        c->Set(c->muiCombOperand[0][0], 0, GRCmdCache::kDirty_Combiner, 0x40);
-        c->Set(c->muiCombOperand[0][3], 0, GRCmdCache::kDirty_Combiner, 0x40);
-        c->Set(c->muiCombMode[0][0], 0, GRCmdCache::kDirty_Combiner, 0x1000);
-        c->Set(c->muiCombMode[0][1], 0, GRCmdCache::kDirty_Combiner, 0x1000);
-        c->Set(c->muiCombConst[0], b.colour, GRCmdCache::kDirty_Combiner, 0x40000);
-        GRRenderProjShadow::RenderReceiver(b.triangles.data(), b.vertices.data(), unsigned(b.triangles.size() / 3),
-                                           unsigned(b.vertices.size()));
-    }
-    c->Set(c->muiCullMode, 1, GRCmdCache::kDirty_Common, 0x8);
-    GRRenderProjShadow::EndReceiverFrame();
-}
 
 // The casters' boxes (unit cubes) as flat batches.
 std::vector<FlatBatch> CasterBatches() {
