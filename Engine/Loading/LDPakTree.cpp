@@ -59,6 +59,10 @@ const LDPakTreeRow kPackageRows[] = {
     // The streamed data area: a geometry's chunk holds its streamed LODs.
     {kPakLayout_StreamedData, kChunk_GeometryLib, 0, kPakLayout_StreamedGeometry, kPakLayout_StreamedData},
     {kPakLayout_StreamedGeometry, kSubChunk_StreamedLOD, 0, kPakLayout_StreamedLOD, kPakLayout_StreamedGeometry},
+    // A texture's and a key-frame animation's streamed data are lists of sub-chunks: each is held
+    // to its parent when the package loads, not only when the data is streamed in.
+    {kPakLayout_StreamedData, kChunk_TextureLib, 0, kPakLayout_Blocks, kPakLayout_StreamedData},
+    {kPakLayout_StreamedData, kChunk_HAnimLib, 0, kPakLayout_Blocks, kPakLayout_StreamedData},
     // String tables, HUD window libraries, environments and the light grids of environment 0.
     {kPakLayout_TopLevel, kChunk_StringTableLib, 0, kPakLayout_StringLib, kPakLayout_TopLevel},
     {kPakLayout_TopLevel, kChunk_HUDWindowLib, 0, kPakLayout_HUDLib, kPakLayout_TopLevel},
