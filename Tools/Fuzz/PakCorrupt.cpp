@@ -38,9 +38,9 @@ bool Walk(const std::vector<uint8_t>& b, size_t from, size_t to, int depth, std:
         bool zero = true;
         for (size_t i = 0; i < 12 && zero; ++i) zero = b[at + i] == 0;
         if (zero) return false;
-        // Chunk types are small numbers: records whose first word is larger (a float, a CRC) are
-        // data that happens to tile, not chunks.
-        if (Le32(b, at) > 0xFFFF) return false;
+        // Chunk types and versions are small numbers: records whose first or second word is
+        // larger (a float, a CRC) are data that happens to tile, not chunks.
+        if (Le32(b, at) > 0xFFFF || Le32(b, at + 4) > 0xFFFF) return false;
         here.push_back(at);
         at = size_t(end);
     }
