@@ -13,7 +13,15 @@
 
 namespace {
 
-class KNMainTest : public EngineTest {};
+// Each scenario runs in a child that starts the binary again: a child forked from a process whose
+// earlier tests left threads running (the software GPU's and the mixer's) may not start threads.
+class KNMainTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
 
 // Ends the child process: 0 when every check held.
 [[noreturn]] void Finish(bool ok) {
