@@ -11,7 +11,9 @@ template <class T>
 class BUDbvtNode {
 public:
     // Nodes live in BUDbvtNodePool; null when it cannot grow.
-    static void* operator new(size_t size) { return BUDbvtNodePool::New(size); }
+    // Null when the pool is not started or full (noexcept: the caller tests for null, and no
+    // constructor runs on it).
+    static void* operator new(size_t size) noexcept { return BUDbvtNodePool::New(size); }
     static void operator delete(void* p) { BUDbvtNodePool::Delete(p); }
 
     bool IsLeaf() const { return mpChildren[1] == nullptr; }
