@@ -10,9 +10,8 @@
 template <class T>
 class BUDbvtNode {
 public:
-    // Nodes live in BUDbvtNodePool; null when it cannot grow.
-    // Null when the pool is not started or full (noexcept: the caller tests for null, and no
-    // constructor runs on it).
+    // Nodes live in BUDbvtNodePool; null when it is not started or cannot grow (noexcept: the
+    // caller tests for null, and no constructor runs on it).
     static void* operator new(size_t size) noexcept { return BUDbvtNodePool::New(size); }
     static void operator delete(void* p) { BUDbvtNodePool::Delete(p); }
 
