@@ -30,11 +30,11 @@ struct MovieFile {
     test::StreamMgrScope mgr;
     std::string hostPath;
     MovieFile() {
-        tools::MovieSpec spec;
-        tools::DemoMovieSpec("DemoMovieLong", spec);
+        tools::MovieDesc desc;
+        tools::DemoMovieDesc("DemoMovieLong", desc);
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!tools::WriteMovie(spec, bytes, error) || !dir.Write("DemoMovieLong.moflex", bytes)) std::abort();
+        if (!tools::WriteMovie(desc, bytes, error) || !dir.Write("DemoMovieLong.moflex", bytes)) std::abort();
         hostPath = dir.Path() + "/DemoMovieLong.moflex";
     }
 };
@@ -144,9 +144,9 @@ struct Picture {
     std::vector<uint8_t> y, u, v;
     platform::MovieYuvImage img;
     Picture() {
-        tools::MovieSpec spec;
-        tools::DemoMovieSpec("DemoMovieLong", spec);
-        tools::DrawMovieFrame(spec, 17, y, u, v);
+        tools::MovieDesc desc;
+        tools::DemoMovieDesc("DemoMovieLong", desc);
+        tools::DrawMovieFrame(desc, 17, y, u, v);
         img.uiWidth = 400;
         img.uiHeight = 240;
         img.pY = y.data();

@@ -114,12 +114,12 @@ TEST_F(MovieReaderTest, MissingFileFailsWithoutData) {
 TEST_F(MovieReaderTest, DemoMovieDecodesThroughTheReader) {
     for (bool nut : {false, true}) {
         SCOPED_TRACE(nut ? "nut" : "matroska");
-        tools::MovieSpec spec;
-        ASSERT_TRUE(tools::DemoMovieSpec("DemoMovie", spec));
-        spec.bNut = nut;
+        tools::MovieDesc desc;
+        ASSERT_TRUE(tools::DemoMovieDesc("DemoMovie", desc));
+        desc.bNut = nut;
         std::vector<uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(tools::WriteMovie(spec, bytes, error)) << error;
+        ASSERT_TRUE(tools::WriteMovie(desc, bytes, error)) << error;
         const std::string name = nut ? "DemoMovieNut.moflex" : "DemoMovie.moflex";
         ASSERT_TRUE(mFiles.Write(name, bytes));
         MvMovieFsReader r(false, nullptr);
@@ -144,7 +144,7 @@ TEST_F(MovieReaderTest, DemoMovieDecodesThroughTheReader) {
                 platform::MovieYuvToRgb(img, rgb.data(), 256 * 3);
                 uint32_t x, y;
                 // The last digit's top-middle cell: lit for every digit but 1 and 4.
-                const bool lit = tools::MovieCounterCell(spec, pictures, 3, 1, 0, x, y);
+                const bool lit = tools::MovieCounterCell(desc, pictures, 3, 1, 0, x, y);
                 EXPECT_EQ(lit, rgb[(size_t(y) * 256 + x) * 3] > 128) << pictures;
                 ++pictures;
                 b->PopPicture();

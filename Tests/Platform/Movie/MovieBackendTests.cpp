@@ -53,11 +53,11 @@ const std::vector<uint8_t>& DemoBytes(bool nut) {
     static std::vector<uint8_t> cache[2];
     std::vector<uint8_t>& b = cache[nut ? 1 : 0];
     if (b.empty()) {
-        tools::MovieSpec spec;
-        tools::DemoMovieSpec("DemoMovie", spec);
-        spec.bNut = nut;
+        tools::MovieDesc desc;
+        tools::DemoMovieDesc("DemoMovie", desc);
+        desc.bNut = nut;
         std::string error;
-        EXPECT_TRUE(tools::WriteMovie(spec, b, error)) << error;
+        EXPECT_TRUE(tools::WriteMovie(desc, b, error)) << error;
     }
     return b;
 }
@@ -113,15 +113,15 @@ bool DecodeAll(MovieBackend& b, Decoded& d) {
     return end;
 }
 
-void ExpectCounter(const tools::MovieSpec& spec, const Decoded& d) {
-    ASSERT_EQ(d.lumas.size(), spec.uiFrameCount);
-    for (uint32_t f = 0; f < spec.uiFrameCount; ++f)
+void ExpectCounter(const tools::MovieDesc& desc, const Decoded& d) {
+    ASSERT_EQ(d.lumas.size(), desc.uiFrameCount);
+    for (uint32_t f = 0; f < desc.uiFrameCount; ++f)
         for (uint32_t digit = 0; digit < 4; ++digit)
             for (uint32_t row = 0; row < 5; ++row)
                 for (uint32_t col = 0; col < 3; ++col) {
                     uint32_t x, y;
-                    const bool lit = tools::MovieCounterCell(spec, f, digit, col, row, x, y);
-                    const uint8_t l = d.lumas[f][size_t(y) * spec.uiWidth + x];
+                    const bool lit = tools::MovieCounterCell(desc, f, digit, col, row, x, y);
+                    const uint8_t l = d.lumas[f][size_t(y) * desc.uiWidth + x];
                     ASSERT_EQ(lit, l > 128) << "frame " << f << " digit " << digit << " cell " << col << "," << row
                                             << " luma " << int(l);
                 }
@@ -141,9 +141,9 @@ TEST(MovieBackend, DemoMovieDecodesTo120PicturesWithReadableCounter) {
         EXPECT_EQ(d.audio.uiChannels, 1u);
         EXPECT_EQ(d.audio.uiSampleRate, 22050u);
         EXPECT_NEAR(double(b->GetDurationUs()), 4.0e6, 0.1e6);
-        tools::MovieSpec spec;
-        tools::DemoMovieSpec("DemoMovie", spec);
-        ExpectCounter(spec, d);
+        tools::MovieDesc desc;
+        tools::DemoMovieDesc("DemoMovie", desc);
+        ExpectCounter(desc, d);
         for (size_t i = 0; i < d.times.size(); ++i) ASSERT_NEAR(double(d.times[i]), i * 1.0e6 / 30, 1000.0) << i;
         // The sound: 4 s of tone, louder in the first tenth of each second (the beeps).
         ASSERT_GE(d.pcm.size(), 4u * 22050u);

@@ -34,7 +34,7 @@ void ToYuv(Rgb c, uint8_t& y, uint8_t& u, uint8_t& v) {
 }
 
 uint32_t CounterLeft() { return 8; }
-uint32_t CounterTop(const MovieSpec& s) { return s.uiHeight - 8 - 5 * kCell; }
+uint32_t CounterTop(const MovieDesc& s) { return s.uiHeight - 8 - 5 * kCell; }
 
 struct MemOut {
     std::vector<uint8_t>* data;
@@ -109,13 +109,13 @@ struct Writer {
 
 }  // namespace
 
-bool DemoMovieSpec(const std::string& name, MovieSpec& spec) {
-    spec = MovieSpec();
+bool DemoMovieDesc(const std::string& name, MovieDesc& desc) {
+    desc = MovieDesc();
     if (name == "DemoMovie") return true;
     if (name == "DemoMovieLong") {
-        spec.uiWidth = 400;
-        spec.uiHeight = 240;
-        spec.uiFrameCount = 300;
+        desc.uiWidth = 400;
+        desc.uiHeight = 240;
+        desc.uiFrameCount = 300;
         return true;
     }
     return false;
@@ -123,17 +123,17 @@ bool DemoMovieSpec(const std::string& name, MovieSpec& spec) {
 
 std::vector<std::string> DemoMovieNames() { return {"DemoMovie", "DemoMovieLong"}; }
 
-bool MovieCounterCell(const MovieSpec& spec, uint32_t frame, uint32_t digit, uint32_t column, uint32_t row,
+bool MovieCounterCell(const MovieDesc& desc, uint32_t frame, uint32_t digit, uint32_t column, uint32_t row,
                       uint32_t& x, uint32_t& y) {
     uint32_t value = frame;
     for (uint32_t d = digit; d < 3; ++d) value /= 10;
     value %= 10;
     x = CounterLeft() + (digit * 4 + column) * kCell + kCell / 2;
-    y = CounterTop(spec) + row * kCell + kCell / 2;
+    y = CounterTop(desc) + row * kCell + kCell / 2;
     return (kDigits[value][row] >> (2 - column)) & 1;
 }
 
-void DrawMovieFrame(const MovieSpec& s, uint32_t frame, std::vector<uint8_t>& py, std::vector<uint8_t>& pu,
+void DrawMovieFrame(const MovieDesc& s, uint32_t frame, std::vector<uint8_t>& py, std::vector<uint8_t>& pu,
                     std::vector<uint8_t>& pv) {
     const uint32_t w = s.uiWidth, h = s.uiHeight, cw = (w + 1) / 2, ch = (h + 1) / 2;
     py.assign(size_t(w) * h, 0);
@@ -162,24 +162,24 @@ void DrawMovieFrame(const MovieSpec& s, uint32_t frame, std::vector<uint8_t>& py
         }
 }
 
-int16_t MovieSoundSample(const MovieSpec& spec, uint32_t i) {
-    const double t = double(i) / spec.uiSampleRate;
-    const uint32_t inSecond = i % spec.uiSampleRate;
-    const bool beep = inSecond < spec.uiSampleRate / 10;
+int16_t MovieSoundSample(const MovieDesc& desc, uint32_t i) {
+    const double t = double(i) / desc.uiSampleRate;
+    const uint32_t inSecond = i % desc.uiSampleRate;
+    const bool beep = inSecond < desc.uiSampleRate / 10;
     const double v = beep ? 0.6 * std::sin(2.0 * M_PI * 880.0 * t) : 0.25 * std::sin(2.0 * M_PI * 440.0 * t);
     return int16_t(std::lround(v * 32767.0));
 }
 
-bool WriteMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string& error) {
+bool WriteMovie(const MovieDesc& desc, std::vector<uint8_t>& out, std::string& error) {
     av_log_set_level(AV_LOG_QUIET);
     out.clear();
-    if (spec.uiWidth < 64 || spec.uiHeight < 48 || spec.uiWidth % 2 || spec.uiHeight % 2 || spec.uiFrameCount == 0) {
+    if (desc.uiWidth < 64 || desc.uiHeight < 48 || desc.uiWidth % 2 || desc.uiHeight % 2 || desc.uiFrameCount == 0) {
         error = "movie size refused";
         return false;
     }
     Writer w;
     w.mem.data = &out;
-    int r = avformat_alloc_output_context2(&w.oc, nullptr, spec.bNut ? "nut" : "matroska", nullptr);
+    int r = avformat_alloc_output_context2(&w.oc, nullptr, desc.bNut ? "nut" : "matroska", nullptr);
     if (r < 0 || !w.oc) {
         error = "no muxer: " + AvText(r);
         return false;
@@ -197,13 +197,13 @@ bool WriteMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string& e
 
     const AVCodec* vcodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     const AVCodec* acodec = avcodec_find_encoder(AV_CODEC_ID_ADPCM_IMA_WAV);
-    if (!vcodec || (spec.bAudio && !acodec)) {
+    if (!vcodec || (desc.bAudio && !acodec)) {
         error = "no MPEG-4 or IMA ADPCM encoder";
         return false;
     }
     w.venc = avcodec_alloc_context3(vcodec);
-    w.venc->width = int(spec.uiWidth);
-    w.venc->height = int(spec.uiHeight);
+    w.venc->width = int(desc.uiWidth);
+    w.venc->height = int(desc.uiHeight);
     w.venc->time_base = AVRational{1, int(kFps)};
     w.venc->framerate = AVRational{int(kFps), 1};
     w.venc->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -220,12 +220,12 @@ bool WriteMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string& e
     w.vs = avformat_new_stream(w.oc, nullptr);
     w.vs->time_base = w.venc->time_base;
     avcodec_parameters_from_context(w.vs->codecpar, w.venc);
-    if (spec.bAudio) {
+    if (desc.bAudio) {
         w.aenc = avcodec_alloc_context3(acodec);
-        w.aenc->sample_rate = int(spec.uiSampleRate);
+        w.aenc->sample_rate = int(desc.uiSampleRate);
         w.aenc->sample_fmt = AV_SAMPLE_FMT_S16P;
         av_channel_layout_default(&w.aenc->ch_layout, 1);
-        w.aenc->time_base = AVRational{1, int(spec.uiSampleRate)};
+        w.aenc->time_base = AVRational{1, int(desc.uiSampleRate)};
         w.aenc->flags |= AV_CODEC_FLAG_BITEXACT;
         if (w.oc->oformat->flags & AVFMT_GLOBALHEADER) w.aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if ((r = avcodec_open2(w.aenc, acodec, nullptr)) < 0) {
@@ -242,44 +242,44 @@ bool WriteMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string& e
     }
     w.frame = av_frame_alloc();
     w.pkt = av_packet_alloc();
-    const uint32_t totalSamples = uint32_t(uint64_t(spec.uiFrameCount) * spec.uiSampleRate / kFps);
+    const uint32_t totalSamples = uint32_t(uint64_t(desc.uiFrameCount) * desc.uiSampleRate / kFps);
     uint32_t nextFrame = 0, nextSample = 0;
     std::vector<uint8_t> y, u, v;
     for (;;) {
-        const bool videoLeft = nextFrame < spec.uiFrameCount;
+        const bool videoLeft = nextFrame < desc.uiFrameCount;
         const bool audioLeft = w.aenc && nextSample < totalSamples;
         if (!videoLeft && !audioLeft) break;
         const bool doVideo =
-            videoLeft && (!audioLeft || uint64_t(nextFrame) * spec.uiSampleRate <= uint64_t(nextSample) * kFps);
+            videoLeft && (!audioLeft || uint64_t(nextFrame) * desc.uiSampleRate <= uint64_t(nextSample) * kFps);
         av_frame_unref(w.frame);
         if (doVideo) {
-            DrawMovieFrame(spec, nextFrame, y, u, v);
+            DrawMovieFrame(desc, nextFrame, y, u, v);
             w.frame->format = AV_PIX_FMT_YUV420P;
-            w.frame->width = int(spec.uiWidth);
-            w.frame->height = int(spec.uiHeight);
+            w.frame->width = int(desc.uiWidth);
+            w.frame->height = int(desc.uiHeight);
             if (av_frame_get_buffer(w.frame, 0) < 0) return error = "out of memory", false;
-            for (uint32_t row = 0; row < spec.uiHeight; ++row)
-                std::memcpy(w.frame->data[0] + size_t(row) * w.frame->linesize[0], &y[size_t(row) * spec.uiWidth],
-                            spec.uiWidth);
-            for (uint32_t row = 0; row < spec.uiHeight / 2; ++row) {
-                std::memcpy(w.frame->data[1] + size_t(row) * w.frame->linesize[1], &u[size_t(row) * spec.uiWidth / 2],
-                            spec.uiWidth / 2);
-                std::memcpy(w.frame->data[2] + size_t(row) * w.frame->linesize[2], &v[size_t(row) * spec.uiWidth / 2],
-                            spec.uiWidth / 2);
+            for (uint32_t row = 0; row < desc.uiHeight; ++row)
+                std::memcpy(w.frame->data[0] + size_t(row) * w.frame->linesize[0], &y[size_t(row) * desc.uiWidth],
+                            desc.uiWidth);
+            for (uint32_t row = 0; row < desc.uiHeight / 2; ++row) {
+                std::memcpy(w.frame->data[1] + size_t(row) * w.frame->linesize[1], &u[size_t(row) * desc.uiWidth / 2],
+                            desc.uiWidth / 2);
+                std::memcpy(w.frame->data[2] + size_t(row) * w.frame->linesize[2], &v[size_t(row) * desc.uiWidth / 2],
+                            desc.uiWidth / 2);
             }
             w.frame->pts = nextFrame++;
             w.frame->quality = w.venc->global_quality;
             if ((r = w.Encode(w.venc, w.vs, w.frame)) < 0) return error = "video: " + AvText(r), false;
         } else {
             w.frame->format = AV_SAMPLE_FMT_S16P;
-            w.frame->sample_rate = int(spec.uiSampleRate);
+            w.frame->sample_rate = int(desc.uiSampleRate);
             av_channel_layout_default(&w.frame->ch_layout, 1);
             w.frame->nb_samples = w.aenc->frame_size;
             if (av_frame_get_buffer(w.frame, 0) < 0) return error = "out of memory", false;
             int16_t* s = reinterpret_cast<int16_t*>(w.frame->data[0]);
             for (int i = 0; i < w.aenc->frame_size; ++i) {
                 const uint32_t n = nextSample + uint32_t(i);
-                s[i] = n < totalSamples ? MovieSoundSample(spec, n) : 0;
+                s[i] = n < totalSamples ? MovieSoundSample(desc, n) : 0;
             }
             w.frame->pts = nextSample;
             nextSample += uint32_t(w.aenc->frame_size);

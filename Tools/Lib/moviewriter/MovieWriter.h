@@ -9,7 +9,7 @@
 
 namespace tools {
 
-struct MovieSpec {
+struct MovieDesc {
     uint32_t uiWidth = 256, uiHeight = 144;
     uint32_t uiFrameCount = 120;  // at 30 frames a second
     uint32_t uiSampleRate = 22050;
@@ -18,23 +18,23 @@ struct MovieSpec {
 };
 
 // The demo's movies by name ("DemoMovie": 256x144, 4 s; "DemoMovieLong": 400x240, 10 s).
-bool DemoMovieSpec(const std::string& name, MovieSpec& spec);
+bool DemoMovieDesc(const std::string& name, MovieDesc& desc);
 std::vector<std::string> DemoMovieNames();
 
 // Encodes a movie into memory; false with a reason when FFmpeg refuses.
-bool WriteMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string& error);
+bool WriteMovie(const MovieDesc& desc, std::vector<uint8_t>& out, std::string& error);
 
 // Frame `frame`'s picture as YUV 4:2:0 planes (width*height, then two quarter planes).
-void DrawMovieFrame(const MovieSpec& spec, uint32_t frame, std::vector<uint8_t>& y, std::vector<uint8_t>& u,
+void DrawMovieFrame(const MovieDesc& desc, uint32_t frame, std::vector<uint8_t>& y, std::vector<uint8_t>& u,
                     std::vector<uint8_t>& v);
 
 // The frame counter: 4 digits of a 3x5 cell font. Cell (digit 0-3, column 0-2, row 0-4) of
 // frame `frame`: whether it is lit, and its centre pixel.
-bool MovieCounterCell(const MovieSpec& spec, uint32_t frame, uint32_t digit, uint32_t column, uint32_t row,
+bool MovieCounterCell(const MovieDesc& desc, uint32_t frame, uint32_t digit, uint32_t column, uint32_t row,
                       uint32_t& x, uint32_t& y);
 
 // Sample i of the sound (mono, -32768..32767): the tone, with a louder 880 Hz beep during the
 // first tenth of each second.
-int16_t MovieSoundSample(const MovieSpec& spec, uint32_t i);
+int16_t MovieSoundSample(const MovieDesc& desc, uint32_t i);
 
 }  // namespace tools

@@ -22,15 +22,15 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    tools::MovieSpec spec;
-    if (out.empty() || !tools::DemoMovieSpec(name, spec) || (container != "matroska" && container != "nut")) {
+    tools::MovieDesc desc;
+    if (out.empty() || !tools::DemoMovieDesc(name, desc) || (container != "matroska" && container != "nut")) {
         std::fputs(usage, stderr);
         return 2;
     }
-    spec.bNut = container == "nut";
+    desc.bNut = container == "nut";
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!tools::WriteMovie(spec, bytes, error)) {
+    if (!tools::WriteMovie(desc, bytes, error)) {
         std::fprintf(stderr, "moviewriter: %s\n", error.c_str());
         return 1;
     }
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "moviewriter: cannot write %s\n", out.c_str());
         return 1;
     }
-    std::printf("wrote %s: %s %ux%u, %u frames, %zu bytes\n", out.c_str(), name.c_str(), spec.uiWidth, spec.uiHeight,
-                spec.uiFrameCount, bytes.size());
+    std::printf("wrote %s: %s %ux%u, %u frames, %zu bytes\n", out.c_str(), name.c_str(), desc.uiWidth, desc.uiHeight,
+                desc.uiFrameCount, bytes.size());
     return 0;
 }
