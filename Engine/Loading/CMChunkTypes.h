@@ -113,6 +113,15 @@ enum CMAudioSubChunks_e : uint32_t {
     kSubAudio_Sample = 1025
 };
 
+// The parts of an environment inside chunk 48: its render octree, collision map (3004, below),
+// occluders, sound occlusion map, navigation mesh (3007, below) and light grids.
+enum CMEnvironmentChunks_e : uint32_t {
+    kChunk_EnvOctree = 3003,
+    kChunk_EnvOccluders = 3005,
+    kChunk_EnvSoundOcclusion = 3006,
+    kChunk_EnvLightGrids = 3050
+};
+
 // The navigation mesh of an environment (chunk 3007) and its optional sub-chunks: the octree
 // over its triangles and the group values followed by their parameter blocks.
 enum CMNavMeshChunks_e : uint32_t {

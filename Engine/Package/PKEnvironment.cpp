@@ -20,12 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kSub_Octree = 3003;
-constexpr uint32_t kSub_CollisionMap = 3004;
-constexpr uint32_t kSub_Occluders = 3005;
-constexpr uint32_t kSub_SoundOcclusion = 3006;
-constexpr uint32_t kSub_NavMesh = kChunk_NavMesh;
-constexpr uint32_t kSub_LightGrids = 3050;
 constexpr uint16_t kOccluderRegistered = CMOcclusionPrim::kFlag_Registered;
 
 // Makes a part and reads it; the part is deleted and null answered when its read fails.
@@ -70,26 +64,26 @@ bool PKEnvironment::LoadParts(LDChunk& chunk, BUStream& stream, EnvironmentHandl
     while (chunk.ReadSub(sub, stream)) {
         bool ok = true;
         switch (sub.GetType()) {
-            case kSub_Octree:
+            case kChunk_EnvOctree:
                 delete pOctree;
                 pOctree = LoadPart<GROctree>(sub, stream, package);
                 ok = pOctree != nullptr;
                 break;
-            case kSub_CollisionMap:
+            case kChunk_CollisionMap:
                 // A map whose read failed is not kept (and so never registered).
                 delete pCollisionMap;
                 pCollisionMap = LoadPart<PSCollisionMap>(sub, stream, handle);
                 ok = pCollisionMap != nullptr;
                 break;
-            case kSub_Occluders:
+            case kChunk_EnvOccluders:
                 ok = LoadOcclusionPrims(sub, stream);
                 break;
-            case kSub_SoundOcclusion:
+            case kChunk_EnvSoundOcclusion:
                 delete pSoundOcclusion;
                 pSoundOcclusion = LoadPart<ADOcclusionMap>(sub, stream);
                 ok = pSoundOcclusion != nullptr;
                 break;
-            case kSub_NavMesh:
+            case kChunk_NavMesh:
                 // Read on the loading thread and registered at once; a refused map is not kept.
                 if (pNavMesh) guiNavMeshMgrBuf.Unregister(pNavMesh);
                 delete pNavMesh;
@@ -97,7 +91,7 @@ bool PKEnvironment::LoadParts(LDChunk& chunk, BUStream& stream, EnvironmentHandl
                 if (pNavMesh) guiNavMeshMgrBuf.Register(pNavMesh);
                 ok = pNavMesh != nullptr;
                 break;
-            case kSub_LightGrids:
+            case kChunk_EnvLightGrids:
                 ok = LoadLightGrids(sub, stream, handle);
                 break;
             default:

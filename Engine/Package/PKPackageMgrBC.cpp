@@ -116,7 +116,7 @@ PKPackage* PKPackageMgrBC::InstallPackageFromMemory(uint32_t index, const uint8_
     }
     if (state != kInstall_Loading) {
         package->ClearStateFlags(kPackageState_Loading);
-        package->AddStateFlags(kPackageState_Loaded | kPackageState_PostInitDone |
+        package->AddStateFlags(kPackageState_Loaded | kPackageState_LoadFinished | kPackageState_PostInitDone |
                                (state == kInstall_Active ? kPackageState_Active : 0u));
     }
     VK_LOG("package", "package %u installed from %zu bytes in memory", index, size);

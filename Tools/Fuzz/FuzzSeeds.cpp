@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Graphics/GRImp.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
@@ -363,7 +364,7 @@ void GraphicsSeeds(const std::string& out) {
     env.occluderCRCs = {1, 2};
     tools::PakWriter e;
     tools::WriteEnvironments(e, {env});
-    for (const Chunk& c : Find(e.Data(), 3005, 1)) {
+    for (const Chunk& c : Find(e.Data(), kChunk_EnvOccluders, 1)) {
         const std::vector<Chunk> subs = ChunksIn(e.Data(), c.payload, c.payload + c.size);
         if (subs.empty() || subs[0].size < 4) continue;
         const std::vector<uint8_t> part = Payload(e.Data(), subs[0]);

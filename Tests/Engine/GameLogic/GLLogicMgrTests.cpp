@@ -87,10 +87,9 @@ TEST_F(LogicPassTest, TimeStepThroughTheObjectAndPackageScales) {
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_FLOAT_EQ(steps[0], 0.05f);
 
-    PKPackage* package = new PKPackage();
-    package->Preload(40, 0xFFFFFFFFu, 0, kLoadingPriority_2);
+    PKPackage* package = gpPackageMgrPtr->InstallPackageFromMemory(40, nullptr, 0, PKPackageMgrBC::kInstall_Active);
+    ASSERT_NE(package, nullptr);
     package->SetTimeScale(4.0f);
-    gpPackageMgrPtr->SetPackageSlot(40, package);
     mObject->SetPackageIndex(40);
     steps = Run(1);
     ASSERT_EQ(steps.size(), 1u);
@@ -98,9 +97,8 @@ TEST_F(LogicPassTest, TimeStepThroughTheObjectAndPackageScales) {
     mObject->AddFlags(kGOFlag_NoPackageTimeScale);
     steps = Run(1);
     EXPECT_FLOAT_EQ(steps[0], 0.05f);
-    gpPackageMgrPtr->SetPackageSlot(40, nullptr);
+    gpPackageMgrPtr->RemoveInstalledPackage(40);
     mObject->SetPackageIndex(GOGameObj::kNoPackage);
-    delete package;
 }
 
 TEST_F(LogicPassTest, DistanceBasedFrequencyAccumulatesTheSkippedTime) {

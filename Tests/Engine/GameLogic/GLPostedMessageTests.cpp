@@ -54,8 +54,7 @@ protected:
         gMail.clear();
     }
     void TearDown() override {
-        for (uint32_t index : mSlots) gpPackageMgrPtr->SetPackageSlot(index, nullptr);
-        for (PKPackage* p : mPackages) delete p;
+        for (uint32_t index : mSlots) gpPackageMgrPtr->RemoveInstalledPackage(index);
         gMail.clear();
     }
 
@@ -71,13 +70,12 @@ protected:
         mEnv.Logic().PostDelayedMessage(mSender->GetLogicInstance(), target ? target : mTarget->GetHandle(), nullptr,
                                         kMsg_Note, &value, sizeof(value), frames, clock, delay, mask);
     }
-    PKPackage* Package(uint32_t index, uint32_t addFlags, uint32_t clearFlags) {
-        PKPackage* p = new PKPackage();
-        p->Preload(index, 0xFFFFFFFFu, 0, kLoadingPriority_2);
-        p->ClearStateFlags(clearFlags);
-        p->AddStateFlags(addFlags);
-        gpPackageMgrPtr->SetPackageSlot(index, p);
-        mPackages.push_back(p);
+    // A package installed in slot `index` in the given state; an unload request is added as the
+    // package manager adds it.
+    PKPackage* Package(uint32_t index, PKPackageMgrBC::InstallStates_e state, bool unloadRequested = false) {
+        PKPackage* p = gpPackageMgrPtr->InstallPackageFromMemory(index, nullptr, 0, state);
+        EXPECT_NE(p, nullptr);
+        if (p && unloadRequested) p->AddStateFlags(kPackageState_UnloadRequested);
         mSlots.push_back(index);
         return p;
     }
@@ -90,7 +88,6 @@ protected:
     test::LogicTestEnv mEnv;
     GOGameObj* mSender = nullptr;
     GOGameObj* mTarget = nullptr;
-    std::vector<PKPackage*> mPackages;
     std::vector<uint32_t> mSlots;
 };
 
@@ -213,7 +210,7 @@ TEST_F(PostedMessageTest, ADelayedMessageToNobodyStillLowersTheSendersCount) {
 
 TEST_F(PostedMessageTest, PendingCountsLetTheSendersPackageUnload) {
     // An object still held by its package posts; the package must wait until it is delivered.
-    PKPackage* package = Package(31, kPackageState_Active, kPackageState_Loading);
+    PKPackage* package = Package(31, PKPackageMgrBC::kInstall_Active);
     GOGameObj* held = new GOGameObj(1, kGOType_GameObj);
     GLLogicInstance* logic = new GLLogicInstance;
     held->SetLogicInstance(logic);
@@ -246,26 +243,28 @@ TEST_F(PostedMessageTest, APostedDelayedMessageAfterThePassComesNextFrame) {
 TEST_F(PostedMessageTest, StallRules) {
     struct Case {
         const char* name;
-        uint32_t add;
-        uint32_t clear;
+        PKPackageMgrBC::InstallStates_e state;
+        bool unloadRequested;
         bool query;
         bool targetExists;
         bool stalled;
     };
-    const uint32_t loaded = kPackageState_LoadFinished | kPackageState_Loaded;
+    const PKPackageMgrBC::InstallStates_e active = PKPackageMgrBC::kInstall_Active;
+    const PKPackageMgrBC::InstallStates_e loaded = PKPackageMgrBC::kInstall_Loaded;
+    const PKPackageMgrBC::InstallStates_e loading = PKPackageMgrBC::kInstall_Loading;
     const Case cases[] = {
-        {"active package", kPackageState_Active, 0, true, true, false},
-        {"loaded, inactive, single existing target", loaded, kPackageState_Loading, false, true, false},
-        {"loaded, inactive, with a query", loaded, kPackageState_Loading, true, true, true},
-        {"loaded, inactive, target gone", loaded, kPackageState_Loading, false, false, true},
-        {"still loading", 0, 0, false, true, true},
-        {"unload requested, not loading", kPackageState_UnloadRequested, kPackageState_Loading, true, true, false},
-        {"unload requested while loading", kPackageState_UnloadRequested, 0, false, true, true},
+        {"active package", active, false, true, true, false},
+        {"loaded, inactive, single existing target", loaded, false, false, true, false},
+        {"loaded, inactive, with a query", loaded, false, true, true, true},
+        {"loaded, inactive, target gone", loaded, false, false, false, true},
+        {"still loading", loading, false, false, true, true},
+        {"unload requested, not loading", loaded, true, true, true, false},
+        {"unload requested while loading", loading, true, false, true, true},
     };
     uint32_t index = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PKPackage* package = Package(index, c.add, c.clear);
+        PKPackage* package = Package(index, c.state, c.unloadRequested);
         mSender->SetPackageIndex(uint16_t(index++));
         GetObjParams query;
         query.muiFlags = kGetObj_Identifier;
@@ -294,7 +293,7 @@ TEST_F(PostedMessageTest, StallRules) {
 }
 
 TEST_F(PostedMessageTest, LoadingThreadsPostToQueueZeroAndHoldTheirDelayedMessages) {
-    PKPackage* package = Package(30, 0, 0);  // loading
+    PKPackage* package = Package(30, PKPackageMgrBC::kInstall_Loading);
     mSender->SetPackageIndex(30);
     mEnv.Logic().ProcessPostedMessages(0);
     EXPECT_EQ(mEnv.Logic().GetCurrentQueue(), 1u);

@@ -37,7 +37,7 @@ TEST(PKPackageInstallTest, InstallsBytesInTheStateAskedFor) {
         uint32_t set;    // state flags that must be set
         uint32_t clear;  // state flags that must be clear
     };
-    const uint32_t done = kPackageState_Loaded | kPackageState_PostInitDone;
+    const uint32_t done = kPackageState_Loaded | kPackageState_LoadFinished | kPackageState_PostInitDone;
     const Case cases[] = {
         {"empty, loading", false, PKPackageMgrBC::kInstall_Loading, kPackageState_Loading, done | kPackageState_Active},
         {"empty, loaded", false, PKPackageMgrBC::kInstall_Loaded, done, kPackageState_Loading | kPackageState_Active},

@@ -92,11 +92,10 @@ TEST_F(RZResourceMgrTest, SameCrcOfAnotherTypeIsAnotherResource) {
 
 TEST_F(RZResourceMgrTest, LanguageRefusedEntryTakesNoSlot) {
     // The package's active column is 0 (mask 1).
-    std::unique_ptr<PKPackage> pkg(new PKPackage());
-    pkg->Preload(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
-    env.Packages().SetPackageSlot(2, pkg.get());
+    PKPackage* pkg = env.Packages().InstallPackageFromMemory(2, nullptr, 0, PKPackageMgrBC::kInstall_Loading);
+    ASSERT_NE(pkg, nullptr);
     ASSERT_TRUE(env.LoadChunkBytes(Library(kMgrLogicLib, {tools::LogicResource("First"), tools::LogicResource("Other", 0x2), tools::LogicResource("All")}), 2,
-                                   pkg.get()));
+                                   pkg));
     RZPackageRez* rec = mgr.GetPackageRez(2);
     ASSERT_NE(rec, nullptr);
     RZPackageRezType& t = rec->mTypes[1];
@@ -105,8 +104,7 @@ TEST_F(RZResourceMgrTest, LanguageRefusedEntryTakesNoSlot) {
     EXPECT_EQ(t.pBlocks[0].pRefs[0].pResource, Find(1, "First"));
     EXPECT_EQ(t.pBlocks[0].pRefs[1].pResource, Find(1, "All"));
     EXPECT_EQ(Find(1, "Other"), nullptr);
-    env.Packages().SetPackageSlot(2, nullptr);
-    pkg.reset();  // its destructor drops the package's references
+    env.Packages().RemoveInstalledPackage(2);  // the package's destructor drops its references
     EXPECT_EQ(mgr.GetPackageRez(2), nullptr);
 }
 

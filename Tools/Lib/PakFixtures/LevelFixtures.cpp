@@ -90,7 +90,7 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
             WriteColMapChunk(w, map);
         }
         if (!e.occluderCRCs.empty()) {
-            w.Begin(3005, 1);
+            w.Begin(kChunk_EnvOccluders, 1);
             w.Begin(1, 1);
             w.U32(0x0CC1);
             // Occluder i: a unit quad in the plane z = i, for main cameras and objects; the
@@ -121,7 +121,7 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
             w.End();
             w.End();
         }
-        if (e.soundOcclusion) Body(w, 3006, 4);
+        if (e.soundOcclusion) Body(w, kChunk_EnvSoundOcclusion, 4);
         if (e.navMesh) {
             // The courtyard's walkable floor, ramp and steps (the demo's navigation mesh).
             NavMeshData nav;
@@ -129,7 +129,7 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
             WriteNavMeshChunk(w, nav);
         }
         if (!e.lightGridCRCs.empty()) {
-            w.Begin(3050, 1);
+            w.Begin(kChunk_EnvLightGrids, 1);
             w.Begin(1, 1);
             w.U32(uint32_t(e.lightGridCRCs.size()));
             for (uint32_t c : e.lightGridCRCs) w.U32(c);

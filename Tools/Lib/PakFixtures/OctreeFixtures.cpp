@@ -125,7 +125,7 @@ uint32_t PakOctreeObjOffset(const PakOctree& o, uint32_t index) {
 }
 
 void WriteOctree(PakWriter& w, const PakOctree& o) {
-    w.Begin(3003, 1);
+    w.Begin(kChunk_EnvOctree, 1);
     if (o.outerVersion <= 4) {
         Info(w, o);
     } else {
