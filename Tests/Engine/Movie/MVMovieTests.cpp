@@ -239,7 +239,14 @@ TEST_F(MovieTest, ReleasingAPlayingMovieFreesTheSlotOnlyAfterItStopped) {
     MVMovie* m = mgr.GetMovie(1);
     m->Play(Params("Fake"));
     auto frame = [&] {
-        for (int i = 0; i < 2000; ++i) mgr.ExecuteDecoding();
+        for (int i = 0; i < 200000; ++i) {
+            mgr.ExecuteDecoding();
+            MvMovieDecoder* d = m->GetDecoder();
+            if (!d || (!m->IsDecodingBusy() && (d->GetFlags() & (MvMovieDecoder::kFlag_StreamsReady |
+                                                                 MvMovieDecoder::kFlag_Finished))))
+                break;
+            std::this_thread::yield();
+        }
         ++gFrame;
         mgr.Update(1.0f / 30.0f);
     };
