@@ -213,6 +213,13 @@ MVMovie::MVMovie(uint32_t handle) { muiHandle = handle; }
 
 MVMovie::~MVMovie() { FreeResources(); }
 
+const uint8_t* MVMovie::GetShownPicture(uint32_t& width, uint32_t& height, uint32_t& stride) const {
+    width = muiPicW;
+    height = muiPicH;
+    stride = mpDecoder ? mpDecoder->GetTextureWidth() * 3 : 0;
+    return mpDecoder ? mpLastPicture : nullptr;
+}
+
 GRTexture* MVMovie::GetTexture() const {
     if (mpExternalTexture) return mpExternalTexture;
     return mpMovieTexture;
@@ -357,8 +364,11 @@ void MVMovie::Update(float frameTime) {
                 mFlags.fetch_and(~uint32_t(kFlag_Paused2 | kFlag_Paused | kFlag_UnPauseRequest));
         }
     }
+    // The reader's ring is made by the decoding thread: asked under the movie's lock.
+    mLock.Enter();
     MvMovieFsReader* reader = mpDecoder->GetReader();
     const bool ready = reader && reader->IsAllBuffersFilled() && mpDecoder->HasPicture();
+    mLock.Leave();
     f = mFlags.load();
     if ((f & kFlag_Held) && !(f & kFlag_Prepared) && ready && !(f & (kFlag_Stopping | kFlag_StopRequest))) {
         mfDuration = float(double(mpDecoder->GetDurationUs()) * 1.0e-6);

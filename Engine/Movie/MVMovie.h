@@ -170,6 +170,8 @@ public:
     MvMovieDecoder* GetDecoder() const { return mpDecoder; }
     MvMovieSound* GetBackgroundSound() const { return mpBackgroundSound; }
     bool IsDecodingBusy() const { return mucDecodingBusy.load() != 0; }
+    // The picture shown last: linear RGB24 rows `stride` bytes apart (null before the first).
+    const uint8_t* GetShownPicture(uint32_t& width, uint32_t& height, uint32_t& stride) const;
 
     // What the renderer reads (and scene tests set).
     uint32_t GetStateFlags() const { return mFlags.load(); }
