@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     const int handle = status ? -1 : mgr->AddNewMovie();
     std::printf("movie slot %d taken\n", handle);
     MVMovie* movie = handle > 0 ? mgr->GetMovie(unsigned(handle)) : nullptr;
-    uint32_t pngs = 0, ended = 0;
+    uint32_t pngs = 0, ended = 0, dropped = 0;
     if (movie) {
         MovieParams params;
         std::snprintf(params.szFileName, sizeof params.szFileName, "%s", movieName);
@@ -205,8 +205,7 @@ int main(int argc, char** argv) {
             if (ended && !movie->GetDecoder()) break;
             uint32_t w = 0, h = 0, stride = 0;
             const uint8_t* pic = movie->GetShownPicture(w, h, stride);
-            if (pngDir && pic && (flags & MVMovie::kFlag_Playing) && (pngs * pngEvery <= gFrame - 0) &&
-                gFrame % pngEvery == 0) {
+            if (pngDir && pic && (flags & MVMovie::kFlag_Playing) && gFrame % pngEvery == 0) {
                 rgb.resize(size_t(w) * h * 3);
                 for (uint32_t y = 0; y < h; ++y) std::memcpy(&rgb[size_t(y) * w * 3], pic + size_t(y) * stride, size_t(w) * 3);
                 char path[1024];
@@ -218,9 +217,14 @@ int main(int argc, char** argv) {
                 }
                 ++pngs;
             }
+            if (MvMovieDecoder* d = movie->GetDecoder()) {
+                if (d->GetDroppedCount() != dropped)
+                    std::printf("movie frame %u: %u picture(s) dropped so far\n", gFrame, d->GetDroppedCount());
+                dropped = d->GetDroppedCount();
+            }
             movie->MoviePreVSync(float(kFrameTime));
         }
-        if (MvMovieDecoder* d = movie->GetDecoder()) std::printf("movie dropped %u picture(s)\n", d->GetDroppedCount());
+        std::printf("movie dropped %u picture(s)\n", dropped);
     }
     std::printf("movie %s: %u frame(s), %u PNG(s), ended at frame %u, %zu sound sample(s)\n", movieName, gFrame, pngs,
                 ended, wav.channels ? wav.pcm.size() / wav.channels : 0);
