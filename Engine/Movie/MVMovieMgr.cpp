@@ -1,17 +1,41 @@
-// Movie manager allocation, life cycle and per-frame pass. No movie is played yet, so every
-// slot stays empty.
+// Movie manager: slots, per-frame pass, deferred release, decoding thread, HOME menu.
 #include "Engine/Movie/MVMovieMgr.h"
 
+#include <atomic>
 #include <new>
 
+#include "Engine/Movie/MVMovie.h"
+#include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
+#include "Platform/Os/ThreadId.h"
 
 MVMovieMgr* gpMovieMgr = nullptr;
+uint32_t guiMovieDecodingThreadID = 0;
 
 namespace {
 bool sbAllocationFailsForTest = false;
 bool sbInitFailsForTest = false;
+std::atomic<void (*)(unsigned)> sNapFn{nullptr};
+std::atomic<uint32_t> suiPasses{0};
+
+constexpr uint32_t kActiveMask = MVMovie::kFlag_Active | MVMovie::kFlag_Starting | MVMovie::kFlag_Playing;
+constexpr uint32_t kRunningMask = MVMovie::kFlag_Starting | MVMovie::kFlag_Playing;
+
+void Nap(unsigned ms) {
+    if (void (*fn)(unsigned) = sNapFn.load()) {
+        fn(ms);
+        return;
+    }
+    // The thread's own pace is host time whatever clock the frames follow.
+    platform::HostSleepMicroseconds(int64_t(ms) * 1000);
+}
 }  // namespace
+
+int MovieDecodingThread::MainThreadEntryFn() {
+    guiMovieDecodingThreadID = platform::CurrentThreadId();
+    while (!IsQuitRequested()) mpOwner->ExecuteDecoding();
+    return 0;
+}
 
 void* MVMovieMgr::operator new(size_t size) noexcept {
     if (sbAllocationFailsForTest) return nullptr;
@@ -20,30 +44,161 @@ void* MVMovieMgr::operator new(size_t size) noexcept {
 
 void MVMovieMgr::operator delete(void* p) noexcept { ::operator delete(p); }
 
-MVMovieMgr::MVMovieMgr() { VK_LOG("engine", "construct MVMovieMgr"); }
+MVMovieMgr::MVMovieMgr() : mThread(this) {
+    VK_LOG("engine", "construct MVMovieMgr");
+    MVMovieImp::StaticInit();
+    mpBuiltIn = new (std::nothrow) MVMovie(0);
+    mpMovies[0] = mpBuiltIn;
+}
 
-MVMovieMgr::~MVMovieMgr() { VK_LOG("engine", "destroy MVMovieMgr"); }
+MVMovieMgr::~MVMovieMgr() {
+    VK_LOG("engine", "destroy MVMovieMgr");
+    if (mbThreadStarted) {
+        mThread.RequestQuit();
+        mThread.JoinThread();
+        mbThreadStarted = false;
+    }
+    for (unsigned i = 0; i < kMaxMovies; ++i) {
+        mLocks[i].Enter();
+        delete mpMovies[i];
+        mpMovies[i] = nullptr;
+        mLocks[i].Leave();
+    }
+    MVMovieImp::StaticTerminate();
+}
 
 bool MVMovieMgr::Init() {
     VK_LOG("engine", "init MVMovieMgr");
-    return !sbInitFailsForTest;
+    if (sbInitFailsForTest) return false;
+    if (!mbThreadStarted) {
+        if (!mThread.Create(kThreadPriority, kThreadStack + BUThreadBC::GetExtraStackSize(), "CRI Decoding")) {
+            platform::Log("movie", "the decoding thread cannot be created");
+            return false;
+        }
+        mbThreadStarted = true;
+    }
+    return mpBuiltIn ? mpBuiltIn->Init() : true;
 }
 
-void MVMovieMgr::Update(float measuredTime) { VK_LOG("passes", "MVMovieMgr::Update %.9g", measuredTime); }
+void MVMovieMgr::ExecuteDecoding() {
+    bool active = false, work = false;
+    for (unsigned i = 0; i < kMaxMovies; ++i) {
+        mLocks[i].Enter();
+        MVMovie* m = mpMovies[i];
+        if (m && (m->GetStateFlags() & kActiveMask)) {
+            active = true;
+            if (m->ExecuteDecoding()) work = true;
+        }
+        mLocks[i].Leave();
+    }
+    suiPasses.fetch_add(1);
+    if (!active)
+        Nap(50);
+    else if (!work)
+        Nap(5);
+}
+
+uint32_t MVMovieMgr::GetPassCount() const { return suiPasses.load(); }
+
+void MVMovieMgr::Update(float frameTime) {
+    VK_LOG("passes", "MVMovieMgr::Update %.9g", frameTime);
+    for (unsigned i = 0; i < kMaxMovies; ++i) {
+        MVMovie* m = mpMovies[i];
+        if (!m) continue;
+        m->Update(frameTime);
+        const uint32_t f = m->GetStateFlags();
+        if ((f & MVMovie::kFlag_Playing) || !(f & MVMovie::kFlag_Release)) continue;
+        m->SetStateFlags(f & ~MVMovie::kFlag_Release);
+        if (i == 0) continue;
+        if (f & kRunningMask) {
+            m->Stop();
+            m->SetStateFlags(m->GetStateFlags() | MVMovie::kFlag_Release);
+            continue;
+        }
+        mLocks[i].Enter();
+        delete m;
+        mpMovies[i] = nullptr;
+        mLocks[i].Leave();
+        VK_LOG("movie", "slot %u released", i);
+    }
+}
+
+int MVMovieMgr::AddNewMovie() {
+    for (unsigned i = 0; i < kMaxMovies; ++i) {
+        if (mpMovies[i]) continue;
+        MVMovie* m = new (std::nothrow) MVMovie(i);
+        if (!m) return -1;
+        mLocks[i].Enter();
+        mpMovies[i] = m;
+        mLocks[i].Leave();
+        VK_LOG("movie", "slot %u taken", i);
+        return int(i);
+    }
+    return -1;
+}
+
+void MVMovieMgr::ReleaseMovieHandle(uint32_t handle) {
+    if (handle == 0 || handle >= kMaxMovies || !mpMovies[handle]) return;
+    MVMovie* m = mpMovies[handle];
+    if (m->GetStateFlags() & kRunningMask) {
+        m->Stop();
+        m->SetStateFlags(m->GetStateFlags() | MVMovie::kFlag_Release);
+        return;
+    }
+    mLocks[handle].Enter();
+    delete m;
+    mpMovies[handle] = nullptr;
+    mLocks[handle].Leave();
+    VK_LOG("movie", "slot %u released", handle);
+}
+
+void MVMovieMgr::SetBackgroundVolume(float volume) {
+    for (MVMovie* m : mpMovies)
+        if (m) m->SetBackgroundVolume(volume);
+}
+
+void MVMovieMgr::SetBackgroundAPIVolume(uint32_t handle, float volume) {
+    if (handle < kMaxMovies && mpMovies[handle]) mpMovies[handle]->SetBackgroundAPIVolume(volume);
+}
+
+void MVMovieMgr::SetSoundtrackAPIVolume(uint32_t handle, float volume) {
+    if (handle < kMaxMovies && mpMovies[handle]) mpMovies[handle]->SetSoundtrackAPIVolume(volume);
+}
 
 bool MVMovieMgr::IsAnyMoviePlaying() const {
-    // A movie plays while its flags hold 0x400 or 0x800; that test comes with the movie
-    // player. Until then every slot stays empty.
     for (const MVMovie* movie : mpMovies) {
-        if (movie) return true;
+        if (movie && (movie->GetStateFlags() & kRunningMask)) return true;
     }
     return false;
 }
 
-void MVMovieMgr::EnterHomeMenu() { VK_LOG("engine", "MVMovieMgr::EnterHomeMenu"); }
+void MVMovieMgr::EnterHomeMenu() {
+    VK_LOG("engine", "MVMovieMgr::EnterHomeMenu");
+    if (mbInHomeMenu) return;
+    mbInHomeMenu = true;
+    for (unsigned i = 0; i < kMaxMovies; ++i) {
+        mbHeld[i] = mpMovies[i] != nullptr;
+        if (!mbHeld[i]) continue;
+        mLocks[i].Enter();
+        mpMovies[i]->EnterHomeMenu();
+    }
+    // The colour converter has no session to close: conversions complete within their pass.
+}
 
-void MVMovieMgr::LeaveHomeMenu() { VK_LOG("engine", "MVMovieMgr::LeaveHomeMenu"); }
+void MVMovieMgr::LeaveHomeMenu() {
+    VK_LOG("engine", "MVMovieMgr::LeaveHomeMenu");
+    if (!mbInHomeMenu) return;
+    mbInHomeMenu = false;
+    for (unsigned i = 0; i < kMaxMovies; ++i) {
+        if (!mbHeld[i]) continue;
+        mbHeld[i] = false;
+        if (mpMovies[i]) mpMovies[i]->LeaveHomeMenu();
+        mLocks[i].Leave();
+    }
+}
 
 void MVMovieMgr::SetAllocationFailsForTest(bool fails) { sbAllocationFailsForTest = fails; }
 
 void MVMovieMgr::SetInitFailsForTest(bool fails) { sbInitFailsForTest = fails; }
+
+void MVMovieMgr::SetNapFn(void (*fn)(unsigned)) { sNapFn.store(fn); }

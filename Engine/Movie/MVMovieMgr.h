@@ -1,15 +1,36 @@
-// The movie manager: up to 8 movies and their per-frame update.
+// The movie manager: the eight movie players a movie handle names, their per-frame update, the
+// decoding thread that feeds them, and the HOME menu's suspension of decoding.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "BaseUtils/BUCriticalSection.h"
+#include "BaseUtils/BUThread.h"
 
 class MVMovie;
+class MVMovieMgr;
+
+// The decoding thread: passes over the slots until its quit flag is set.
+class MovieDecodingThread : public BUThread {
+public:
+    explicit MovieDecodingThread(MVMovieMgr* owner) : mpOwner(owner) {}
+    int MainThreadEntryFn() override;
+
+private:
+    MVMovieMgr* mpOwner;
+};
+
+// The decoding thread's platform id (0 before it runs).
+extern uint32_t guiMovieDecodingThreadID;
 
 // Allocated from the heap by the engine manager (the allocation may fail, and the engine then
-// runs without movies) and published as gpMovieMgr. Main thread.
+// runs without movies) and published as gpMovieMgr. Main thread, except ExecuteDecoding.
 class MVMovieMgr {
 public:
     static constexpr unsigned kMaxMovies = 8;
+    static constexpr int kThreadPriority = 17;
+    static constexpr unsigned kThreadStack = 8192;
 
     MVMovieMgr();
     ~MVMovieMgr();
@@ -20,25 +41,44 @@ public:
     static void* operator new(size_t size) noexcept;
     static void operator delete(void* p) noexcept;
 
-    // Prepares movie playback; false on failure (start-up then ends).
+    // Starts the decoding thread; false on failure (start-up then ends).
     bool Init();
-    // Movie pass of a frame, with the measured frame time times the time scale.
-    void Update(float measuredTime);
+    // Movie pass of a frame, with the frame time.
+    void Update(float frameTime);
+    // One pass of the decoding thread over the slots; sleeps 50 ms when no movie is active and
+    // 5 ms when the active ones had nothing to do. Decoding thread (or a test's thread).
+    void ExecuteDecoding();
+    // A free slot's handle with a new movie in it, or -1 when all are taken.
+    int AddNewMovie();
+    void ReleaseMovieHandle(uint32_t handle);
+    void SetBackgroundVolume(float volume);
+    void SetBackgroundAPIVolume(uint32_t handle, float volume);
+    void SetSoundtrackAPIVolume(uint32_t handle, float volume);
     // The movie of a slot (null: empty or out of range).
     MVMovie* GetMovie(unsigned slot) const { return slot < kMaxMovies ? mpMovies[slot] : nullptr; }
-    // True when a slot holds a movie that is playing (the platform step then throttles).
+    // True when a slot holds a movie that is starting or playing (the platform step then throttles).
     bool IsAnyMoviePlaying() const;
-    // Around the HOME menu: each movie is told and holds its lock meanwhile, and the colour
-    // converter is shut down; nothing to do while no movie plays. Main thread.
+    // Around the HOME menu: every occupied slot's lock is held meanwhile, so decoding waits.
     void EnterHomeMenu();
     void LeaveHomeMenu();
+    bool IsThreadRunning() const { return mbThreadStarted; }
+    // Decoding passes made so far (tests).
+    uint32_t GetPassCount() const;
 
     // Makes the next allocations, or the next Init calls, fail (tests). Main thread.
     static void SetAllocationFailsForTest(bool fails);
     static void SetInitFailsForTest(bool fails);
+    // Replaces the decoding thread's naps (tests; null: the clock's sleep).
+    static void SetNapFn(void (*fn)(unsigned ms));
 
 private:
     MVMovie* mpMovies[kMaxMovies] = {};
+    MVMovie* mpBuiltIn = nullptr;
+    BUCriticalSection mLocks[kMaxMovies];
+    MovieDecodingThread mThread;
+    bool mbThreadStarted = false;
+    bool mbInHomeMenu = false;
+    bool mbHeld[kMaxMovies] = {};
 };
 
 // The movie manager, null when it does not exist.

@@ -213,7 +213,7 @@ void MvMovieDecoder::UpdateVideoFrame() {
         muiStampRead = (muiStampRead + 1) % kStampCount;
         mFlags.fetch_and(~int32_t(kFlag_Drop));
         ++muiDropped;
-        VK_LOG("movie", "picture dropped (%u so far)", muiDropped);
+        VK_LOG("movie", "picture dropped (%u so far)", muiDropped.load());
     }
     Slot& slot = mSlots[muiWrite];
     if (slot.state.load() & kSlot_Ready) return;

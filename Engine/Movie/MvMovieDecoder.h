@@ -81,12 +81,12 @@ public:
     }
     // The display slot holds a picture (the first one has arrived).
     bool HasPicture() const { return mSlots[muiDisplay].state.load() & kSlot_Ready; }
-    uint32_t GetDroppedCount() const { return muiDropped; }
+    uint32_t GetDroppedCount() const { return muiDropped.load(); }
     unsigned GetDisplayIndex() const { return muiDisplay; }
     uint32_t GetSlotState(unsigned i) const { return mSlots[i % kSlotCount].state.load(); }
     int64_t GetSlotTime(unsigned i) const { return mSlots[i % kSlotCount].llTimeUs; }
     // Pictures converted into the slots so far.
-    uint32_t GetConvertedCount() const { return muiConverted; }
+    uint32_t GetConvertedCount() const { return muiConverted.load(); }
 
 private:
     struct Slot {
@@ -123,7 +123,7 @@ private:
     platform::MovieBackend* mpBackend = nullptr;
     bool mbOpened = false;
     bool mbVideoDecoder = false;
-    uint32_t muiDropped = 0;
-    uint32_t muiConverted = 0;
+    std::atomic<uint32_t> muiDropped{0};
+    std::atomic<uint32_t> muiConverted{0};
     std::vector<int16_t> mPcm;
 };

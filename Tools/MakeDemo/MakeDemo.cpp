@@ -174,6 +174,15 @@ int main(int argc, char** argv) {
         demoObjects.push_back(probe);
         demoClasses.push_back(LogicResource("DemoFacadeProbe"));
     }
+    {
+        // The object that plays the demo movie on the lower screen at frame 60.
+        tools::PakGameObj player;
+        player.name = "MoviePlayer";
+        player.hasLogic = true;
+        player.logic.className = "DemoMovieLogic";
+        demoObjects.push_back(player);
+        demoClasses.push_back(LogicResource("DemoMovieLogic"));
+    }
     tools::WriteLibrary(demo, kLogicLibrary, demoClasses);
     // Particle types, then emitters with fields and an instance (the particles tool runs them).
     tools::WriteLibrary(demo, tools::kParticleTypeLibrary, tools::DemoParticleTypes());

@@ -14,6 +14,8 @@
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Memory/MMBuffer.h"
 #include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Movie/MVMovie.h"
+#include "Engine/Movie/MVMovieMgr.h"
 #include "Platform/Applet/Applet.h"
 #include "Platform/Gpu/GpuCommandList.h"
 #include "Platform/Gpu/GpuDisplay.h"
@@ -207,7 +209,14 @@ void GRDeviceMgr::Flip() {
     platform::GpuGlGetError();
     GRCmdList::Bind(bound);
 
-    // 3. Movies get their pre-vsync call here once the movie player exists.
+    // 3. A playing movie may hold the frame back so that its decoding thread gets the processor.
+    if (gpMovieMgr) {
+        const float elapsed = mFrameTimer.ElapsedSeconds();
+        for (unsigned m = 0; m < MVMovieMgr::kMaxMovies; ++m) {
+            MVMovie* movie = gpMovieMgr->GetMovie(m);
+            if (movie && movie->MoviePreVSync(elapsed)) break;
+        }
+    }
     // 4. Two vertical syncs; a frame that took longer finds them counted already.
     muiLastFlipWaits = 0;
     for (int i = 0; i < 2; ++i) {

@@ -15,3 +15,4 @@ BaseObject* GLInstanciateTraceModuleOwner(void* paramData, uint32_t* out1, uint3
 BaseObject* GLInstanciateTraceSleeper(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoSceneDirector(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoFacadeProbe(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoMovieLogic(void* paramData, uint32_t* out1, uint32_t* out2);

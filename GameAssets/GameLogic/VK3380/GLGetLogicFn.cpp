@@ -29,6 +29,7 @@ RegistryEntry sClasses[] = {
     {"TraceSleeper", &GLInstanciateTraceSleeper, {kNoCRC}},
     {"DemoSceneDirector", &GLInstanciateDemoSceneDirector, {kNoCRC}},
     {"DemoFacadeProbe", &GLInstanciateDemoFacadeProbe, {kNoCRC}},
+    {"DemoMovieLogic", &GLInstanciateDemoMovieLogic, {kNoCRC}},
 };
 
 RegistryEntry sAdded[kMaxAddedClasses];

@@ -254,3 +254,45 @@ TEST(MovieBackend, BackendNamesParse) {
 }
 
 }  // namespace
+
+// The converter's blocks of 16 pixels and its per-pixel rest give the BT.601 formula's bytes
+// exactly, whatever the width (blocks only, rest only, both, odd) and for extreme samples.
+TEST(MovieBackend, ConverterBlocksAndRestMatchTheFormula) {
+    auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t r = (seed >> 16) & 0xFF;
+        return uint8_t(r < 16 ? 0 : r > 240 ? 255 : r);  // extremes included
+    };
+    for (uint32_t width : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 48u, 63u}) {
+        SCOPED_TRACE(width);
+        const uint32_t height = 3, cw = (width + 1) / 2, ch = (height + 1) / 2;
+        std::vector<uint8_t> y(width * height), u(cw * ch), v(cw * ch);
+        for (uint8_t& b : y) b = next();
+        for (uint8_t& b : u) b = next();
+        for (uint8_t& b : v) b = next();
+        platform::MovieYuvImage img;
+        img.uiWidth = width;
+        img.uiHeight = height;
+        img.pY = y.data();
+        img.pU = u.data();
+        img.pV = v.data();
+        img.uiYStride = width;
+        img.uiUStride = img.uiVStride = cw;
+        const uint32_t stride = 64 * 3;
+        std::vector<uint8_t> rgb(stride * height, 0xEE);
+        platform::MovieYuvToRgb(img, rgb.data(), stride);
+        for (uint32_t py = 0; py < height; ++py) {
+            for (uint32_t px = 0; px < width; ++px) {
+                const int c = (int(y[py * width + px]) - 16) * 76309 + (1 << 15);
+                const int cu = int(u[(py / 2) * cw + px / 2]) - 128, cv = int(v[(py / 2) * cw + px / 2]) - 128;
+                const uint8_t* p = &rgb[py * stride + px * 3];
+                ASSERT_EQ(p[0], clamp((c + 104597 * cv) >> 16)) << px << "," << py;
+                ASSERT_EQ(p[1], clamp((c - 25675 * cu - 53279 * cv) >> 16)) << px << "," << py;
+                ASSERT_EQ(p[2], clamp((c + 132201 * cu) >> 16)) << px << "," << py;
+            }
+            EXPECT_EQ(rgb[py * stride + width * 3], 0xEE) << "nothing written past the row";
+        }
+    }
+}

@@ -1,0 +1,367 @@
+// The movie player's state machine over the fake back end (ready, started, failed and ended
+// messages, pause requests, file names, the end's three frames), the manager's slots, deferred
+// release and HOME menu with its decoding thread, and the movie table's entries.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Engine/GameLogic/GLAPIMovie.h"
+#include "Engine/Movie/MVMovie.h"
+#include "Engine/Movie/MVMovieMgr.h"
+#include "Engine/Movie/MvMovieDecoder.h"
+#include "Platform/Movie/MovieBackend.h"
+#include "Support/StreamMgrScope.h"
+#include "Support/TempRomDir.h"
+
+namespace {
+
+using platform::FakeMovieConfig;
+
+struct Message {
+    uint32_t owner, message, handle;
+    bool posted;
+    uint32_t frame;
+};
+
+std::atomic<uint32_t> gFrame{1000};
+uint32_t Frame() { return gFrame.load(); }
+std::vector<Message>* gMessages = nullptr;
+
+void Record(uint32_t owner, uint32_t message, uint32_t handle, bool posted) {
+    if (gMessages) gMessages->push_back({owner, message, handle, posted, gFrame.load()});
+}
+
+void NoNap(unsigned) { std::this_thread::yield(); }
+
+class MovieTest : public ::testing::Test {
+protected:
+    MovieTest() {
+        EXPECT_TRUE(mFiles.Write("Fake.moflex", std::vector<uint8_t>(5000, 7)));
+        EXPECT_TRUE(mFiles.Write("Shout.MOFLEX", std::vector<uint8_t>(5000, 7)));
+        platform::SetMovieBackendKind(platform::kMovieBackend_Fake);
+        MvMovieDecoder::SetFrameCounterFn(&Frame);
+        MVMovie::SetFrameCounterFn(&Frame);
+        MVMovie::SetMessageFn(&Record);
+        gMessages = &mMessages;
+        FakeMovieConfig config;
+        config.uiFrameCount = 20;
+        platform::SetFakeMovieConfig(config);
+    }
+    ~MovieTest() override {
+        gMessages = nullptr;
+        MVMovie::SetMessageFn(nullptr);
+        MVMovie::SetFrameCounterFn(nullptr);
+        MvMovieDecoder::SetFrameCounterFn(nullptr);
+        MVMovieMgr::SetNapFn(nullptr);
+        platform::SetMovieBackendKind(platform::kMovieBackend_FFmpeg);
+        platform::SetFakeMovieConfig(FakeMovieConfig());
+    }
+    static MovieParams Params(const char* name, uint32_t owner = 0x1234) {
+        MovieParams p;
+        std::snprintf(p.szFileName, sizeof p.szFileName, "%s", name);
+        p.hOwner = owner;
+        return p;
+    }
+    // Decoding passes until the decoder has nothing left to do (the stream workers fill the
+    // reader meanwhile), then one engine frame.
+    static void Step(MVMovie& m) {
+        for (int i = 0; i < 200000; ++i) {
+            MvMovieDecoder* d = m.GetDecoder();
+            if (!d) break;
+            const int r = m.ExecuteDecoding();
+            const int32_t f = d->GetFlags();
+            if (!r && ((f & MvMovieDecoder::kFlag_StreamsReady) || (f & MvMovieDecoder::kFlag_Finished))) break;
+            std::this_thread::yield();
+        }
+        ++gFrame;
+        m.Update(1.0f / 30.0f);
+    }
+    std::vector<uint32_t> Ids() const {
+        std::vector<uint32_t> ids;
+        for (const Message& m : mMessages) ids.push_back(m.message);
+        return ids;
+    }
+
+    test::TempRomDir mFiles;
+    test::StreamMgrScope mStreams;
+    std::vector<Message> mMessages;
+};
+
+TEST_F(MovieTest, PreparedMovieIsReadyOnceThenStartsOneFrameAfterPlaybackBegins) {
+    MVMovie m(3);
+    m.Prepare(Params("Fake"));
+    for (int i = 0; i < 10; ++i) Step(m);
+    ASSERT_EQ(Ids(), std::vector<uint32_t>({kMsg_MovieReady}));
+    EXPECT_EQ(mMessages[0].handle, 3u);
+    EXPECT_EQ(mMessages[0].owner, 0x1234u);
+    EXPECT_TRUE(m.GetStateFlags() & MVMovie::kFlag_Starting);
+    EXPECT_GT(m.GetMovieDuration(), 0.0f);
+    m.PlayPrepared();
+    Step(m);
+    EXPECT_TRUE(m.GetStateFlags() & MVMovie::kFlag_Playing);
+    const uint32_t began = gFrame.load();
+    Step(m);
+    ASSERT_EQ(Ids(), std::vector<uint32_t>({kMsg_MovieReady, kMsg_MovieStarted}));
+    EXPECT_TRUE(mMessages[1].posted);
+    EXPECT_EQ(mMessages[1].frame, began + 1);
+}
+
+TEST_F(MovieTest, PauseAndUnPauseInOneFrameCancel) {
+    MVMovie m(1);
+    m.Play(Params("Fake"));
+    for (int i = 0; i < 4; ++i) Step(m);
+    ASSERT_TRUE(m.GetStateFlags() & MVMovie::kFlag_Playing);
+    m.GLPause();
+    m.GLUnPause();
+    Step(m);
+    EXPECT_EQ(m.GetStateFlags() & (MVMovie::kFlag_Paused | MVMovie::kFlag_PauseRequest | MVMovie::kFlag_UnPauseRequest), 0u);
+    // A pause alone holds the clock; an un-pause lets it run again.
+    m.GLPause();
+    Step(m);
+    EXPECT_TRUE(m.GetStateFlags() & MVMovie::kFlag_Paused);
+    const float t = m.GetMovieTime();
+    Step(m);
+    EXPECT_EQ(m.GetMovieTime(), t);
+    m.GLUnPause();
+    Step(m);
+    EXPECT_FALSE(m.GetStateFlags() & MVMovie::kFlag_Paused);
+    Step(m);
+    EXPECT_GT(m.GetMovieTime(), t);
+}
+
+TEST_F(MovieTest, FileNamesGetTheDriveAndOneExtension) {
+    struct Row {
+        const char* name;
+        const char* tail;
+    } rows[] = {{"Fake", "/Fake.moflex"}, {"Shout.MOFLEX", "/Shout.MOFLEX"}, {"Fake.moflex", "/Fake.moflex"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MVMovie m(2);
+        m.Play(Params(r.name));
+        const std::string path = m.GetPath();
+        ASSERT_GE(path.size(), std::strlen(r.tail));
+        EXPECT_EQ(path.substr(path.size() - std::strlen(r.tail)), r.tail);
+        EXPECT_EQ(path.find(".moflex.moflex"), std::string::npos);
+        EXPECT_EQ(path.find(".MOFLEX.moflex"), std::string::npos);
+        EXPECT_EQ(path.find(':'), std::string::npos) << path;  // the drive was translated
+        EXPECT_EQ(path.find('\\'), std::string::npos) << path;
+    }
+}
+
+TEST_F(MovieTest, EndMessageComesOnceAndTheTextureStaysThreeFrames) {
+    MVMovie m(1);
+    m.Play(Params("Fake"));
+    uint32_t endFrame = 0;
+    for (int i = 0; i < 200 && !endFrame; ++i) {
+        Step(m);
+        if (m.GetStateFlags() & MVMovie::kFlag_Ended) endFrame = gFrame.load();
+    }
+    ASSERT_NE(endFrame, 0u);
+    ASSERT_NE(m.GetTexture(), nullptr);
+    ASSERT_NE(m.GetQuad(), nullptr);
+    while (m.GetDecoder()) {
+        Step(m);
+        if (m.GetDecoder()) EXPECT_NE(m.GetTexture(), nullptr);
+    }
+    // Freed at the first frame whose counter minus 3 passes the end frame.
+    EXPECT_EQ(gFrame.load(), endFrame + 4);
+    EXPECT_EQ(m.GetTexture(), nullptr);
+    EXPECT_EQ(m.GetStateFlags() & (MVMovie::kFlag_Playing | MVMovie::kFlag_Ended), 0u);
+    EXPECT_EQ(Ids(), std::vector<uint32_t>({kMsg_MovieStarted, kMsg_MovieEnded}));
+}
+
+TEST_F(MovieTest, MoviesThatCannotStartReportFailedThenEnded) {
+    struct Row {
+        const char* what;
+        bool hasVideo;
+        const char* name;
+        uint32_t texture;
+    } rows[] = {{"no video stream", false, "Fake", 0xFFFFFFFFu},
+                {"missing file", true, "Missing", 0xFFFFFFFFu},
+                {"texture resource", true, "Fake", 5u}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        mMessages.clear();
+        FakeMovieConfig config;
+        config.bHasVideo = r.hasVideo;
+        platform::SetFakeMovieConfig(config);
+        MVMovie m(4);
+        MovieParams p = Params(r.name);
+        p.hTexture = r.texture;
+        m.Play(p);
+        for (int i = 0; i < 10; ++i) Step(m);
+        EXPECT_EQ(Ids(), std::vector<uint32_t>({kMsg_MovieFailed, kMsg_MovieEnded}));
+        EXPECT_EQ(m.GetDecoder(), nullptr);
+        EXPECT_EQ(m.GetStateFlags() & (MVMovie::kFlag_Starting | MVMovie::kFlag_Playing), 0u);
+    }
+}
+
+TEST_F(MovieTest, PlayDuringPlaybackStopsTheRunningMovieFirst) {
+    MVMovie m(1);
+    m.Play(Params("Fake"));
+    for (int i = 0; i < 4; ++i) Step(m);
+    ASSERT_TRUE(m.GetStateFlags() & MVMovie::kFlag_Playing);
+    m.Play(Params("Shout.MOFLEX"));
+    EXPECT_TRUE(m.GetStateFlags() & MVMovie::kFlag_StopRequest);
+    for (int i = 0; i < 20; ++i) Step(m);
+    EXPECT_EQ(m.GetPlayCount(), 2u);
+    EXPECT_TRUE(m.GetStateFlags() & MVMovie::kFlag_Playing);
+    EXPECT_NE(std::string(m.GetPath()).find("Shout.MOFLEX"), std::string::npos);
+}
+
+// --- manager ---
+
+TEST_F(MovieTest, ManagerHandsOutSevenHandlesBesideTheBuiltInMovie) {
+    MVMovieMgr mgr;
+    EXPECT_NE(mgr.GetMovie(0), nullptr);
+    EXPECT_EQ(mgr.AddNewMovie(), 1);
+    for (int i = 2; i < 8; ++i) EXPECT_EQ(mgr.AddNewMovie(), i);
+    EXPECT_EQ(mgr.AddNewMovie(), -1);
+    mgr.ReleaseMovieHandle(3);
+    EXPECT_EQ(mgr.GetMovie(3), nullptr);
+    mgr.ReleaseMovieHandle(0);
+    mgr.ReleaseMovieHandle(0xFFFFFFFFu);
+    mgr.ReleaseMovieHandle(8);
+    EXPECT_NE(mgr.GetMovie(0), nullptr);
+    EXPECT_EQ(mgr.AddNewMovie(), 3);
+}
+
+TEST_F(MovieTest, ReleasingAPlayingMovieFreesTheSlotOnlyAfterItStopped) {
+    MVMovieMgr::SetNapFn(&NoNap);
+    MVMovieMgr mgr;
+    const int h = mgr.AddNewMovie();
+    ASSERT_EQ(h, 1);
+    MVMovie* m = mgr.GetMovie(1);
+    m->Play(Params("Fake"));
+    auto frame = [&] {
+        for (int i = 0; i < 200000; ++i) {
+            mgr.ExecuteDecoding();
+            MvMovieDecoder* d = m->GetDecoder();
+            if (!d || (!m->IsDecodingBusy() && (d->GetFlags() & (MvMovieDecoder::kFlag_StreamsReady |
+                                                                 MvMovieDecoder::kFlag_Finished))))
+                break;
+            std::this_thread::yield();
+        }
+        ++gFrame;
+        mgr.Update(1.0f / 30.0f);
+    };
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_TRUE(m->GetStateFlags() & MVMovie::kFlag_Playing);
+    mgr.ReleaseMovieHandle(1);
+    EXPECT_EQ(mgr.GetMovie(1), m);
+    int frames = 0;
+    while (mgr.GetMovie(1) && frames < 50) {
+        EXPECT_TRUE((m->GetStateFlags() & MVMovie::kFlag_Release) || !(m->GetStateFlags() & MVMovie::kFlag_Playing));
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(mgr.GetMovie(1), nullptr);
+    EXPECT_GT(frames, 1);
+}
+
+TEST_F(MovieTest, HomeMenuBlocksTheDecodingThreadAndTheMovieResumes) {
+    MVMovieMgr::SetNapFn(&NoNap);
+    MVMovieMgr mgr;
+    ASSERT_TRUE(mgr.Init());
+    MVMovie* m = mgr.GetMovie(0);
+    FakeMovieConfig config;
+    config.uiFrameCount = 120;
+    platform::SetFakeMovieConfig(config);
+    m->Play(Params("Fake"));
+    auto waitFor = [&](auto done) {
+        for (int i = 0; i < 200000 && !done(); ++i) std::this_thread::yield();
+        return done();
+    };
+    for (int i = 0; i < 2000 && !(m->GetStateFlags() & MVMovie::kFlag_Playing); ++i) {
+        ++gFrame;
+        mgr.Update(1.0f / 30.0f);
+        for (int k = 0; k < 1000; ++k) std::this_thread::yield();
+    }
+    ASSERT_TRUE(m->GetStateFlags() & MVMovie::kFlag_Playing);
+    mgr.EnterHomeMenu();
+    const uint32_t passes = mgr.GetPassCount();
+    const uint32_t converted = m->GetDecoder()->GetConvertedCount();
+    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+    // Blocked on the first slot's lock: at most the pass under way completes.
+    EXPECT_LE(mgr.GetPassCount(), passes + 1);
+    EXPECT_EQ(m->GetDecoder()->GetConvertedCount(), converted);
+    mgr.LeaveHomeMenu();
+    EXPECT_TRUE(waitFor([&] { return mgr.GetPassCount() > passes + 2; }));
+    for (int i = 0; i < 30; ++i) {
+        ++gFrame;
+        mgr.Update(1.0f / 30.0f);
+        waitFor([&] { return !m->IsDecodingBusy(); });
+    }
+    ASSERT_NE(m->GetDecoder(), nullptr);
+    EXPECT_GT(m->GetDecoder()->GetConvertedCount(), converted);
+}
+
+// --- table ---
+
+TEST_F(MovieTest, TableFirstVersionRecordPlaysWithDefaults) {
+    MovieParams caller;
+    std::memset(static_cast<void*>(&caller), 0xAB, sizeof caller);
+    caller.uiSize = MovieParams::kFirstVersionSize;
+    std::snprintf(caller.szFileName, sizeof caller.szFileName, "Fake");
+    caller.hOwner = 0x55;
+    const MovieParams p = GLAPIMovieParams(caller);
+    EXPECT_EQ(p.uiSize, 164u);
+    EXPECT_STREQ(p.szFileName, "Fake");
+    EXPECT_EQ(p.hOwner, 0x55u);
+    EXPECT_EQ(p.iSoundtrackStream, -1);
+    EXPECT_EQ(p.hTexture, 0xFFFFFFFFu);
+    EXPECT_EQ(p.hSubtitle, 0xFFFFFFFFu);
+    EXPECT_EQ(p.uiSubtitleArg, 0u);
+    EXPECT_EQ(p.uiFlags, 0u);
+    EXPECT_EQ(p.ucKept, 1);
+    EXPECT_EQ(p.ucScreen, 0);
+    EXPECT_EQ(p.fKept, 1.5f);
+    // A size word larger than the record copies no more than the record.
+    caller.uiSize = 4000;
+    EXPECT_EQ(GLAPIMovieParams(caller).uiSize, 164u);
+
+    MVMovieMgr mgr;
+    gpMovieMgr = &mgr;
+    caller.uiSize = MovieParams::kFirstVersionSize;
+    EXPECT_EQ(GLAPIMovie::PlayMovie(0, caller), 1);
+    MVMovie* m = mgr.GetMovie(0);
+    for (int i = 0; i < 6; ++i) Step(*m);
+    EXPECT_TRUE(GLAPIMovie::IsMoviePlaying(0));
+    EXPECT_EQ(m->GetParams().ucScreen, 0);
+    EXPECT_EQ(m->GetParams().iSoundtrackStream, -1);
+    GLAPIMovie::PauseMovie(0);
+    Step(*m);
+    EXPECT_TRUE(m->GetStateFlags() & MVMovie::kFlag_Paused);
+    EXPECT_FALSE(GLAPIMovie::IsMoviePaused(0));
+    EXPECT_GT(GLAPIMovie::GetMovieDuration(0), 0.0f);
+    EXPECT_EQ(GLAPIMovie::GetAudioMovieDuration(0), 0.0f);
+    gpMovieMgr = nullptr;
+}
+
+TEST_F(MovieTest, TableHandleEightSelectsNothing) {
+    MVMovieMgr mgr;
+    gpMovieMgr = &mgr;
+    const MovieParams p = Params("Fake");
+    EXPECT_FALSE(GLAPIMovie::IsMoviePlaying(8));
+    EXPECT_EQ(GLAPIMovie::PlayMovie(8, p), 0);
+    EXPECT_EQ(GLAPIMovie::PrepareMovie(8, p), 0);
+    EXPECT_EQ(GLAPIMovie::PlayPreparedMovie(8), 0);
+    EXPECT_EQ(GLAPIMovie::GetMovieTime(8), 0.0f);
+    EXPECT_EQ(GLAPIMovie::GetMovieDuration(8), 0.0f);
+    GLAPIMovie::StopMovie(8);
+    GLAPIMovie::SetBackgroundVolume(8, 0.5f);
+    EXPECT_EQ(GLAPIMovie::PlayMovie(2, p), 0) << "empty slot";
+    EXPECT_EQ(GLAPIMovie::GetNewMovieHandle(), 1);
+    EXPECT_EQ(GLAPIMovie::PlayMovie(1, p), 1);
+    GLAPIMovie::ReleaseMovieHandle(1);
+    EXPECT_EQ(mgr.GetMovie(1), nullptr);
+    gpMovieMgr = nullptr;
+    EXPECT_EQ(GLAPIMovie::GetNewMovieHandle(), -1);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// moviedemo: plays one movie of a ROM directory through the movie manager on the frame clock,
+// writes the shown pictures as PNG and the movie's sound as WAV, and prints the movie's
+// messages, dropped pictures and slot use.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Engine/Movie/MVMovie.h"
+#include "Engine/Movie/MVMovieMgr.h"
+#include "Engine/Movie/MvMovieDecoder.h"
+#include "Engine/Movie/MvMovieSound.h"
+#include "Engine/Streaming/STStreamMgr.h"
+#include "Platform/Fs/Rom.h"
+#include "Platform/Gpu/GpuPng.h"
+#include "Platform/Movie/MovieBackend.h"
+#include "Platform/Os/Clock.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: moviedemo --rom DIR --movie NAME [--png DIR --png-every N] [--wav FILE] [--frames N]\n"
+    "                 [--backend ffmpeg|fake|null] [--log CHANNELS]\n"
+    "Plays D:/NAME(.moflex) of the ROM directory at 30 frames a second of frame clock.\n";
+
+constexpr double kFrameTime = 1.0 / 30.0;
+
+// The frame clock: time moves only with the frames; sleeps are the host's.
+class FrameClock : public platform::Clock {
+public:
+    int64_t Ticks() override { return int64_t(double(mFrame) * kFrameTime * double(platform::kTicksPerSecond)); }
+    void SleepMicroseconds(int64_t us) override { platform::HostSleepMicroseconds(us); }
+    bool FollowsFrames() const override { return true; }
+    uint32_t mFrame = 0;
+};
+
+uint32_t gFrame = 0;
+uint32_t Frame() { return gFrame; }
+
+struct Wav {
+    std::vector<int16_t> pcm;
+    unsigned channels = 1, rate = 0;
+};
+
+void Tap(void* user, const int16_t* pcm, uint32_t frames, unsigned channels, unsigned rate) {
+    Wav* w = static_cast<Wav*>(user);
+    w->channels = channels;
+    w->rate = rate;
+    w->pcm.insert(w->pcm.end(), pcm, pcm + size_t(frames) * channels);
+}
+
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+bool WriteWav(const char* path, const Wav& w) {
+    std::vector<uint8_t> b;
+    const uint32_t data = uint32_t(w.pcm.size() * 2);
+    const unsigned rate = w.rate ? w.rate : 32000;
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    Put32(b, 36 + data);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    Put32(b, 16);
+    Put16(b, 1);
+    Put16(b, uint16_t(w.channels));
+    Put32(b, rate);
+    Put32(b, rate * w.channels * 2);
+    Put16(b, uint16_t(w.channels * 2));
+    Put16(b, 16);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    Put32(b, data);
+    for (int16_t s : w.pcm) Put16(b, uint16_t(s));
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+void PrintMessage(uint32_t owner, uint32_t message, uint32_t handle, bool posted) {
+    const char* name = message == kMsg_MovieReady     ? "ready"
+                       : message == kMsg_MovieStarted ? "started"
+                       : message == kMsg_MovieFailed  ? "failed"
+                       : message == kMsg_MovieEnded   ? "ended"
+                                                      : "?";
+    std::printf("movie frame %u: message %u (%s) for handle %u to %08x%s\n", gFrame, message, name, handle, owner,
+                posted ? ", posted" : "");
+}
+
+bool ParseCount(const char* s, uint32_t& out) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(s, &end, 10);
+    if (!*s || *end || v == 0 || v > 100000) return false;
+    out = uint32_t(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char *rom = nullptr, *movieName = nullptr, *pngDir = nullptr, *wavPath = nullptr, *logList = nullptr;
+    uint32_t pngEvery = 1, maxFrames = 3000;
+    platform::MovieBackendKind_e backend = platform::kMovieBackend_FFmpeg;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const bool more = i + 1 < argc;
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (!std::strcmp(a, "--rom") && more) rom = argv[++i];
+        else if (!std::strcmp(a, "--movie") && more) movieName = argv[++i];
+        else if (!std::strcmp(a, "--png") && more) pngDir = argv[++i];
+        else if (!std::strcmp(a, "--wav") && more) wavPath = argv[++i];
+        else if (!std::strcmp(a, "--log") && more) logList = argv[++i];
+        else if (!std::strcmp(a, "--png-every") && more) {
+            if (!ParseCount(argv[++i], pngEvery)) {
+                std::fprintf(stderr, "moviedemo: bad --png-every '%s'\n%s", argv[i], kUsage);
+                return 2;
+            }
+        } else if (!std::strcmp(a, "--frames") && more) {
+            if (!ParseCount(argv[++i], maxFrames)) {
+                std::fprintf(stderr, "moviedemo: bad --frames '%s'\n%s", argv[i], kUsage);
+                return 2;
+            }
+        } else if (!std::strcmp(a, "--backend") && more) {
+            if (!platform::ParseMovieBackendKind(argv[++i], backend)) {
+                std::fprintf(stderr, "moviedemo: bad --backend '%s'\n%s", argv[i], kUsage);
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "moviedemo: bad argument '%s'\n%s", a, kUsage);
+            return 2;
+        }
+    }
+    if (!rom || !movieName || std::strlen(movieName) >= 120) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (logList) {
+        const char* bad = nullptr;
+        unsigned badLength = 0;
+        if (!platform::LogCheckList(logList, &bad, &badLength)) {
+            std::fprintf(stderr, "moviedemo: unknown log channel '%.*s'\n", int(badLength), bad);
+            return 2;
+        }
+        platform::LogEnableList(logList);
+    }
+    if (pngDir) {
+        std::string error;
+        if (!platform::GpuPreparePngDirectory(pngDir, &error)) {
+            std::fprintf(stderr, "moviedemo: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!platform::RomMount(rom)) {
+        std::fprintf(stderr, "moviedemo: cannot mount '%s'\n", rom);
+        return 1;
+    }
+    FrameClock clock;
+    platform::SetClock(&clock);
+    platform::SetMovieBackendKind(backend);
+    MvMovieDecoder::SetFrameCounterFn(&Frame);
+    MVMovie::SetFrameCounterFn(&Frame);
+    MVMovie::SetMessageFn(&PrintMessage);
+    Wav wav;
+    MvMovieSound::SetTap(&Tap, &wav);
+
+    STStreamMgr* streams = new (guiStreamMgrBuf) STStreamMgr;
+    gpStreamMgrPtr = streams;
+    streams->Init();
+    MVMovieMgr* mgr = new MVMovieMgr();
+    gpMovieMgr = mgr;
+    int status = 0;
+    if (!mgr || !mgr->Init()) {
+        std::fprintf(stderr, "moviedemo: the movie manager cannot start\n");
+        status = 1;
+    }
+    const int handle = status ? -1 : mgr->AddNewMovie();
+    std::printf("movie slot %d taken\n", handle);
+    MVMovie* movie = handle > 0 ? mgr->GetMovie(unsigned(handle)) : nullptr;
+    uint32_t pngs = 0, ended = 0, dropped = 0;
+    if (movie) {
+        MovieParams params;
+        std::snprintf(params.szFileName, sizeof params.szFileName, "%s", movieName);
+        params.hOwner = 0x00C0FFEE;
+        movie->Prepare(params);
+        bool prepared = false;
+        std::vector<uint8_t> rgb;
+        for (gFrame = 0; gFrame < maxFrames; ++gFrame) {
+            clock.mFrame = gFrame;
+            mgr->Update(float(kFrameTime));
+            const uint32_t flags = movie->GetStateFlags();
+            if (!prepared && (flags & MVMovie::kFlag_Prepared)) {
+                prepared = true;
+                movie->PlayPrepared();
+            }
+            if (!prepared && !movie->GetDecoder() && !(flags & MVMovie::kFlag_PlayRequest)) break;  // failed
+            if (flags & MVMovie::kFlag_Ended) ended = ended ? ended : gFrame;
+            if (ended && !movie->GetDecoder()) break;
+            uint32_t w = 0, h = 0, stride = 0;
+            const uint8_t* pic = movie->GetShownPicture(w, h, stride);
+            if (pngDir && pic && (flags & MVMovie::kFlag_Playing) && gFrame % pngEvery == 0) {
+                rgb.resize(size_t(w) * h * 3);
+                for (uint32_t y = 0; y < h; ++y) std::memcpy(&rgb[size_t(y) * w * 3], pic + size_t(y) * stride, size_t(w) * 3);
+                char path[1024];
+                std::snprintf(path, sizeof path, "%s/movie_%04u.png", pngDir, gFrame);
+                if (!platform::GpuWritePng(path, rgb.data(), w, h)) {
+                    std::fprintf(stderr, "moviedemo: cannot write %s\n", path);
+                    status = 1;
+                    break;
+                }
+                ++pngs;
+            }
+            if (MvMovieDecoder* d = movie->GetDecoder()) {
+                if (d->GetDroppedCount() != dropped)
+                    std::printf("movie frame %u: %u picture(s) dropped so far\n", gFrame, d->GetDroppedCount());
+                dropped = d->GetDroppedCount();
+            }
+            movie->MoviePreVSync(float(kFrameTime));
+        }
+        std::printf("movie dropped %u picture(s)\n", dropped);
+    }
+    std::printf("movie %s: %u frame(s), %u PNG(s), ended at frame %u, %zu sound sample(s)\n", movieName, gFrame, pngs,
+                ended, wav.channels ? wav.pcm.size() / wav.channels : 0);
+    if (handle > 0) {
+        mgr->ReleaseMovieHandle(uint32_t(handle));
+        std::printf("movie slot %d %s\n", handle, mgr->GetMovie(unsigned(handle)) ? "kept" : "released");
+        const int again = mgr->AddNewMovie();
+        std::printf("movie slot %d taken again\n", again);
+    }
+    if (wavPath && !WriteWav(wavPath, wav)) {
+        std::fprintf(stderr, "moviedemo: cannot write %s\n", wavPath);
+        status = 1;
+    }
+    MvMovieSound::SetTap(nullptr, nullptr);
+    gpMovieMgr = nullptr;
+    delete mgr;
+    streams->Quit();
+    streams->~STStreamMgr();
+    gpStreamMgrPtr = nullptr;
+    platform::SetClock(nullptr);
+    if (!status && !ended) status = 1;
+    return status;
+}
