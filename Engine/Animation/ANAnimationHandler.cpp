@@ -42,7 +42,10 @@ uint32_t ANAnimationHandler::GetMorphCount() const { return pGeometry ? pGeometr
 MMWorkBuffer* ANAnimationHandler::GetWorkBuffer() const {
     if (pWork) return pWork;
     MTThreadData* td = MTThreadMgr::GetCurrentThreadData();
-    return td ? &td->mWorkBuffer : nullptr;
+    if (!td) return nullptr;
+    // The thread's scratch memory is sized on the first animation pass that needs it (once).
+    if (td->mWorkBuffer.GetSize() == 0) td->mWorkBuffer.Init(kWorkBytes);
+    return &td->mWorkBuffer;
 }
 
 void ANAnimationHandler::TransformsToMatrix(const CMTransforms& t, BUMatrix& out) { ANUtils::TransformsToMatrix(t, out); }

@@ -111,7 +111,9 @@ public:
     void SendMessage(uint32_t message, const void* data, uint32_t size) const {
         if (pfnMessage) pfnMessage(pMessageUser, message, data, size);
     }
+    // pWork, else the calling thread's scratch buffer (given kWorkBytes when it has none).
     MMWorkBuffer* GetWorkBuffer() const;
+    static constexpr uint32_t kWorkBytes = 192 * 1024;
 
     // ---- life ----
     // Sizes the bone frames for skeleton (bind pose) and the morph weights; once per object.
