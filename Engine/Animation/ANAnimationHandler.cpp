@@ -89,11 +89,7 @@ void ANAnimationHandler::Copy(const ANAnimationHandler& other) {
 }
 
 void ANAnimationHandler::Terminate() {
-    if (pCutsceneTree) {
-        pCutsceneTree->Terminate(*this);
-        delete pCutsceneTree;
-        pCutsceneTree = nullptr;
-    }
+    CutSceneStop();
     for (uint32_t i = 0; i < muiCueCount; ++i) {
         if (mppCues[i]) mppCues[i]->Stop(*this, true);
     }
@@ -168,6 +164,66 @@ void ANAnimationHandler::UpdateFrame(float dt, uint32_t subSteps) {
         Update(info);
     }
     UpdateEnd(info);
+}
+
+void ANAnimationHandler::PostPhysicUpdate(float) {}
+
+void ANAnimationHandler::BlendRootBuffer(ANAnimBuffer* pose, float weight) {
+    ANAnimBuffer* own = GetActiveTree()->GetBuffer(*this);
+    if (!own || !pose) return;
+    ANJobsBlend::Blend(*own, *own, *pose, weight);
+    ApplyTransforms(false);
+}
+
+// ---- cutscenes ----
+
+namespace {
+// One blender over one cue.
+RZAnimTree* OneCueTree() {
+    static RZAnimTree sTree(0x7A4E5002u);
+    static bool sBuilt = false;
+    if (!sBuilt) {
+        TreeBuilder b;
+        b.auiNodes[0] = 1;
+        b.auiNodes[1] = 2;
+        sTree.InitializeFromBuilder(b);
+        sTree.Get();
+        sBuilt = true;
+    }
+    return &sTree;
+}
+}  // namespace
+
+void ANAnimationHandler::CutSceneStart(ANCutSceneObject* object, AnimCuePlayParams& params) {
+    if (!pCutsceneTree) {
+        if ((!mpResource || !muiCueCount) && mSourceSphere.radius > 0.0f) mSphere = mSourceSphere;
+        pCutsceneTree = new ANTreeUtil();
+        pCutsceneTree->InitializeFromResource(*this, OneCueTree());
+    }
+    pCutsceneObject = object;
+    if (ANAnimCue* c = pCutsceneTree->AnimCueGet(0)) c->PlayCutScene(*this, params);
+    uiHandlerFlags |= kFlag_Animating;
+}
+
+int ANAnimationHandler::CutSceneGetMainAnimCue(ANOperationFastAccess& out) {
+    if (!pCutsceneObject || !pCutsceneTree) return 0;
+    out.hTree = pCutsceneTree->mHandle;
+    out.pNode = pCutsceneTree->AnimCueGet(0);
+    return 1;
+}
+
+void ANAnimationHandler::CutScenePrepareStop() {
+    if (pCutsceneTree) {
+        pCutsceneTree->Terminate(*this);
+        delete pCutsceneTree;
+        pCutsceneTree = nullptr;
+    }
+    if (!muiBlenderCount) uiHandlerFlags &= ~kFlag_Animating;
+}
+
+void ANAnimationHandler::CutSceneStop() {
+    CutScenePrepareStop();
+    pCutsceneObject = nullptr;
 }
 
 // ---- pose ----

@@ -20,6 +20,7 @@ class RZGeometry;
 class MMWorkBuffer;
 class ANAnimBuffer;
 class ANAnimCue;
+class ANCutSceneObject;
 struct CMHierarchyNode;
 struct AnimCueGetParams;
 struct AnimCuePlayParams;
@@ -134,6 +135,21 @@ public:
     void UpdateFrame(float dt, uint32_t subSteps = 1);
     ANTree* GetActiveTree() { return pCutsceneTree ? pCutsceneTree : static_cast<ANTree*>(this); }
     void SetAnimating() { uiHandlerFlags |= kFlag_Animating; }
+
+    // After the physics step: the post-physics procedural slots (none in this build) write no
+    // bones, so nothing is applied.
+    void PostPhysicUpdate(float dt);
+    // Blends the active tree's pose toward pose by weight and applies it.
+    void BlendRootBuffer(ANAnimBuffer* pose, float weight);
+
+    // ---- cutscenes ----
+    // A cutscene tree of one cue replaces the handler's tree until the cutscene stops; its cue 0
+    // plays params.
+    void CutSceneStart(ANCutSceneObject* object, AnimCuePlayParams& params);
+    int CutSceneGetMainAnimCue(ANOperationFastAccess& out);
+    void CutScenePrepareStop();
+    void CutSceneStop();
+    ANCutSceneObject* pCutsceneObject = nullptr;
 
     // ---- pose ----
     void ApplyTransforms(bool final);

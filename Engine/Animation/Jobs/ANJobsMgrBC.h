@@ -20,6 +20,9 @@ class ANAnimCue;
 class ANBlender;
 class ANTree;
 
+// State of an update node: 0 nothing new, 1 changed (passed down from the root), 2 nothing produced.
+enum ANUpdateStates_e : uint8_t { kUpdateState_Same = 0, kUpdateState_Changed = 1, kUpdateState_Nothing = 2 };
+
 struct ANUpdateNode {
     enum : uint32_t {
         kFlag_Looped = 0x1, kFlag_EndNotify = 0x2, kFlag_TransOver = 0x4, kFlag_Additive = 0x8, kKind_Events = 0x10,

@@ -33,20 +33,6 @@ void DestroySlot(ANAnimationHandler& handler, ANAnimSlot* s) {
     delete s;
 }
 
-ANCueView ViewOf(const ANAnimCue& c) {
-    ANCueView v;
-    RZResource* r = c.GetResource();
-    v.pResource = r && r->GetType() == kRes_AnimationCue ? static_cast<RZAnimationCue*>(r) : nullptr;
-    v.pSlot = c.pSlot;
-    if (c.pSlot && c.pSlot->muiKind == kAnimType_Transition) {
-        const ANAnimationTree* t = static_cast<const ANAnimationTree*>(c.pSlot);
-        if (t->pTree && t->pTree->AnimCueGet(0)) v.pTransitionFirst = t->pTree->AnimCueGet(0)->pSlot;
-    }
-    if (v.pResource && c.pSlot && c.pSlot->pResource) {
-        v.iPlayingIndex = v.pResource->AnimationGetIndex(c.pSlot->pResource->GetHandle());
-    }
-    return v;
-}
 }  // namespace
 
 ANAnimCue::~ANAnimCue() {
@@ -135,7 +121,7 @@ int ANAnimCue::Play(ANAnimationHandler& handler, ANTree& tree, AnimCueParams* pa
     (void)allowAdditiveChange;
     if (!params || AnimPlayInfo::CheckAnimProc(params)) return 0;  // procedural controllers are not built here
     AnimPlayInfo info(false);
-    if (!info.ValidateAnimCue(handler, ViewOf(*this), params)) {
+    if (!info.ValidateAnimCue(handler, *this, params)) {
         info.Free();
         return 0;
     }
@@ -158,6 +144,46 @@ int ANAnimCue::Play(ANAnimationHandler& handler, ANTree& tree, AnimCueParams* pa
                pSlot && pSlot->pResource ? pSlot->pResource->GetCRC() : 0u);
     }
     return r;
+}
+
+int ANAnimCue::PlayCutScene(ANAnimationHandler& handler, AnimCuePlayParams& params) {
+    AnimPlayInfo info(false);
+    if (!info.ValidateCutscene(handler, *this, &params)) {
+        info.Free();
+        return 0;
+    }
+    if (info.uiTransKind != 0 && HasPlayingSlot()) {
+        ANAnimationTrans* t = pSlot->muiKind == kAnimType_Transition ? static_cast<ANAnimationTrans*>(pSlot)
+                                                                      : new ANAnimationTrans(handler);
+        t->PlayTransition(handler, info, *this, mBuffer.pBuffer);
+        pSlot = t;
+        mBuffer.ReleaseBuffer(handler);
+        info.Free();
+        return 1;
+    }
+    info.uiTransKind = 0;
+    info.fTransTime = 0.0f;
+    return PlayValidated(handler, info);
+}
+
+void ANAnimCue::PlayProceduralTransition(ANAnimationHandler& handler, ANAnimSlot* slot) {
+    Stop(handler, true);
+    pSlot = slot;
+    if (pSlot) pSlot->muiState = ANAnimSlot::kState_Holding;
+}
+
+int ANAnimCue::AnimProcUpdateTarget(ANAnimationHandler&, ANTree&, AnimCueParams*, uint32_t) { return 0; }
+
+ResourceHandle ANAnimCue::GetPlayingCue() const {
+    if (pResource) return pResource->GetHandle();
+    if (pSlot && pSlot->muiKind != kAnimType_Transition && pSlot->pResource) return pSlot->pResource->GetHandle();
+    return 0xFFFFFFFFu;
+}
+
+void ANAnimCue::CopyCurrentBuffer(ANAnimationHandler& handler, ANAnimBuffer* out) {
+    if (!out) return;
+    if (mBuffer.pBuffer) Buffer::Copy(*out, *mBuffer.pBuffer);
+    else if (!pSlot) ANUtils::FillBufferWithCurrentBonePos(handler, *out);
 }
 
 int ANAnimCue::PlayValidated(ANAnimationHandler& handler, AnimPlayInfo& info) {
@@ -394,7 +420,7 @@ int ANAnimCue::UpdateLoop(ANAnimationHandler& handler) {
         p.fSpeed = pSlot->mfSpeed;
         p.fFactor = pSlot->mfFactor;
         p.fStartTime = 0.0f;
-        if (!info.ValidateAnimCue(handler, ViewOf(*this), &p)) {
+        if (!info.ValidateAnimCue(handler, *this, &p)) {
             info.Free();
             return 0;
         }
@@ -537,4 +563,19 @@ AnimTreeHandle ANAnimCue::TreeGetHandle() const {
 
 float ANAnimCue::InTransitionGetTime() const {
     return pSlot && pSlot->muiKind == kAnimType_Transition ? pSlot->mfTime : 0.0f;
+}
+
+ANCueView ANCueView::View(const ANAnimCue& c) {
+    ANCueView v;
+    RZResource* r = c.GetResource();
+    v.pResource = r && r->GetType() == kRes_AnimationCue ? static_cast<RZAnimationCue*>(r) : nullptr;
+    v.pSlot = c.pSlot;
+    if (c.pSlot && c.pSlot->muiKind == kAnimType_Transition) {
+        const ANAnimationTree* t = static_cast<const ANAnimationTree*>(c.pSlot);
+        if (t->pTree && t->pTree->AnimCueGet(0)) v.pTransitionFirst = t->pTree->AnimCueGet(0)->pSlot;
+    }
+    if (v.pResource && c.pSlot && c.pSlot->pResource) {
+        v.iPlayingIndex = v.pResource->AnimationGetIndex(c.pSlot->pResource->GetHandle());
+    }
+    return v;
 }

@@ -51,6 +51,11 @@ struct AnimationTransitionEnd_MsgData {
 
 enum : uint32_t { kAnimMsg_CueEnd = 0, kAnimMsg_TransitionEnd = 118 };
 
+// How a transition sets its two sides: the new animation (cue 0) and the old one (cue 1).
+enum Transitions_e : uint8_t {
+    kTrans_None = 0, kTrans_BothPlay = 1, kTrans_OldHolds = 2, kTrans_NewHolds = 3, kTrans_BothHold = 4
+};
+
 // What moves between cues when a transition takes an animation over.
 struct ANTransitionInfo {
     RZResource* pResource = nullptr;
@@ -79,9 +84,19 @@ public:
     int PlayNewAnim(ANAnimationHandler& handler, AnimPlayInfo& info);
     // Installs a slot as it stands (frozen poses, procedural transitions).
     void PlayStaticAnim(ANAnimationHandler& handler, ANAnimSlot* slot);
+    // A cutscene's play request (its animation as it stands, no procedural kinds). 1 when it plays.
+    int PlayCutScene(ANAnimationHandler& handler, AnimCuePlayParams& params);
+    // Installs a procedural transition slot, holding (state 4).
+    void PlayProceduralTransition(ANAnimationHandler& handler, ANAnimSlot* slot);
+    // New targets for a procedural slot; this build has no procedural kinds: 0.
+    int AnimProcUpdateTarget(ANAnimationHandler& handler, ANTree& tree, AnimCueParams* params, uint32_t count);
+    // The handle of the cue resource, else of the slot's animation (not through a transition).
+    ResourceHandle GetPlayingCue() const;
+    // The persistent buffer into out; without one and without slot, the object's current bones.
+    void CopyCurrentBuffer(ANAnimationHandler& handler, ANAnimBuffer* out);
     void Stop(ANAnimationHandler& handler, bool releaseFollowers);
     int IsActive(ANAnimationHandler& handler, ANTreeUpdate& update, bool recompute, bool deep);
-    int Update(ANAnimationHandler& handler, ANTreeUpdate& update, ANUpdateNode& node, uint8_t state, bool recompute);
+    int Update(ANAnimationHandler& handler, ANTreeUpdate& update, ANUpdateNode& node, uint8_t state, bool recompute);  // state: ANUpdateStates_e
     int UpdateLoop(ANAnimationHandler& handler);
     int UpdateNotifyEnd(ANAnimationHandler& handler, ANTree& tree);
     int UpdateStopTransition(ANAnimationHandler& handler, ANTree& tree);

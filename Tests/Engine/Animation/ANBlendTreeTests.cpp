@@ -724,3 +724,28 @@ TEST(ANAnimationHandler, UnsetMorphsBecomeZero) {
     EXPECT_EQ(out[0], 0.0f);
     EXPECT_EQ(out[1], 0.75f);
 }
+
+TEST(ANAnimationHandler, CutsceneTreeReplacesTheOwnTree) {
+    TreeRig rig;
+    RZHAnim* a = rig.Clip(Moving("Cut", 1.0f, 3, 3));
+    rig.Clip(Moving("Own", 1.0f, 1, 1));
+    RZAnimationCue* own = rig.Cue("CueOwn", "Own");
+    ASSERT_TRUE(rig.h.InitializeFromTree(rig.Tree("T", FlatTree(1))));
+    ASSERT_EQ(rig.Play(rig.h, 0, own, 1), 1);
+    AnimCuePlayParams p;
+    p.hCueRes = a->GetHandle();  // a cutscene names its animation directly
+    p.uiFlags = 1;
+    rig.h.CutSceneStart(nullptr, p);
+    ASSERT_NE(rig.h.pCutsceneTree, nullptr);
+    EXPECT_EQ(rig.h.GetActiveTree(), rig.h.pCutsceneTree);
+    rig.h.UpdateFrame(0.1f);
+    EXPECT_NEAR(BoneY(rig.h, 1), 3.0f, 1e-4f);
+    ANOperationFastAccess access;
+    EXPECT_EQ(rig.h.CutSceneGetMainAnimCue(access), 0);  // no cutscene object
+    rig.h.CutSceneStop();
+    EXPECT_EQ(rig.h.pCutsceneTree, nullptr);
+    rig.h.UpdateFrame(0.1f);
+    EXPECT_NEAR(BoneY(rig.h, 1), 1.0f, 1e-4f);
+    EXPECT_EQ(rig.h.AnimCueGet(0)->GetPlayingCue(), own->GetHandle());
+    EXPECT_EQ(rig.work.GetTop(), 0u);
+}
