@@ -187,7 +187,14 @@ void ANAnimCue::CopyCurrentBuffer(ANAnimationHandler& handler, ANAnimBuffer* out
 }
 
 int ANAnimCue::PlayValidated(ANAnimationHandler& handler, AnimPlayInfo& info) {
+    // A nested tree asked to play its own tree again is kept (only its time jumps).
+    ANAnimSlot* keep = nullptr;
+    if (pSlot && info.pAnim && pSlot->muiKind == kAnimType_Tree && pSlot->pResource == info.pAnim) {
+        keep = pSlot;
+        pSlot = nullptr;
+    }
     Stop(handler, true);
+    pSlot = keep;
     if (info.pSyncCue) LinkSync(static_cast<ANAnimCue*>(info.pSyncCue));
     ReleaseCueResource();
     pResource = info.pCueRes;

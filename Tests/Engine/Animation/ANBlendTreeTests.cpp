@@ -51,6 +51,10 @@ struct TreeRig {
         EXPECT_TRUE(e.env.LoadChunkBytes(w.Data(), 3));
         skel = e.Find<RZHierarchy>(kRes_Hierarchy, "Skel");
         work.Init(workBytes);
+        // The manager's load and unload requests wait for the whole test: a stop that gives the
+        // last hold on an animation back would otherwise drop, on the request thread, key data
+        // this manager cannot read again.
+        e.env.Resources().GetRefResRequestThread().HoldSignals();
         h.pWork = &work;
         h.SetSkeleton(skel);
         h.pMessageUser = this;
@@ -63,7 +67,10 @@ struct TreeRig {
             rig->msgs.push_back({id, std::vector<uint8_t>(p, p + size)});
         };
     }
-    ~TreeRig() { h.Terminate(); }
+    ~TreeRig() {
+        h.Terminate();
+        e.env.Resources().GetRefResRequestThread().ReleaseSignals();
+    }
     RZHAnim* Clip(tools::AnimClip c) {
         EXPECT_TRUE(e.LoadOne(kLibAnim, c.name, 1, tools::AnimBody(c)));
         RZHAnim* a = e.Find<RZHAnim>(kRes_HAnim, c.name);
@@ -584,6 +591,13 @@ TEST(ANAnimationTrans, CrossFadesAndHandsTheClipBack) {
     rig.Clip(Moving("B", 2.0f, 4, 4));
     RZAnimationCue* ca = rig.Cue("CueA", "A");
     RZAnimationCue* cb = rig.Cue("CueB", "B");
+    // Each step below plays clips of its own.
+    rig.Clip(Moving("C", 2.0f, 0, 0));
+    rig.Clip(Moving("D", 2.0f, 4, 4));
+    rig.Clip(Moving("E", 2.0f, 0, 0));
+    RZAnimationCue* cc = rig.Cue("CueC", "C");
+    RZAnimationCue* cd = rig.Cue("CueD", "D");
+    RZAnimationCue* ce = rig.Cue("CueE", "E");
     ASSERT_TRUE(rig.h.InitializeFromTree(rig.Tree("T", FlatTree(1))));
     ASSERT_EQ(rig.Play(rig.h, 0, ca, 1), 1);
     rig.h.UpdateFrame(0.1f);
@@ -600,17 +614,17 @@ TEST(ANAnimationTrans, CrossFadesAndHandsTheClipBack) {
     EXPECT_EQ(rig.work.GetTop(), 0u);
 
     // Time 0: the new clip at once.
-    ASSERT_EQ(rig.Play(rig.h, 0, ca, 1, 0.0f, 1, 0.0f), 1);
+    ASSERT_EQ(rig.Play(rig.h, 0, cc, 1, 0.0f, 1, 0.0f), 1);
     rig.h.UpdateFrame(0.05f);
     EXPECT_NEAR(BoneY(rig.h, 1), 0.0f, 1e-4f);
 
     // A transition during a transition freezes the blend so far as the old side.
-    ASSERT_EQ(rig.Play(rig.h, 0, cb, 1, 0.0f, 1, 1.0f), 1);
+    ASSERT_EQ(rig.Play(rig.h, 0, cd, 1, 0.0f, 1, 1.0f), 1);
     rig.h.UpdateFrame(0.5f);
     const float mid = BoneY(rig.h, 1);
     EXPECT_GT(mid, 0.5f);
     EXPECT_LT(mid, 3.5f);
-    ASSERT_EQ(rig.Play(rig.h, 0, ca, 1, 0.0f, 1, 1.0f), 1);
+    ASSERT_EQ(rig.Play(rig.h, 0, ce, 1, 0.0f, 1, 1.0f), 1);
     rig.h.UpdateFrame(0.0001f);
     EXPECT_NEAR(BoneY(rig.h, 1), mid, 0.01f);
 }
