@@ -317,7 +317,17 @@ void GO3dObj::UpdateAnims(float dt) {
         }
         if (count && k + 1 < s.uiCount) trails->SuperSample(miTrailSlot, a, k, s.fStep);
     }
-    if (mpAnimHandler) mpAnimHandler->UpdateEnd(upd);
+    if (mpAnimHandler) {
+        mpAnimHandler->UpdateEnd(upd);
+        // The handler's bone matrices become the object's bone frames.
+        GO3dObjSourceInfo* src = GetSourceInfo();
+        const BUMatrix* local = mpAnimHandler->GetBoneLocal();
+        if (src && src->pHierarchy && src->pFrames && local && !(mui3dFlags & k3dFlag_StaticHierarchy)) {
+            const uint32_t n = std::min(src->pHierarchy->GetBoneCount(), mpAnimHandler->GetBoneCount());
+            for (uint32_t b = 0; b < n; ++b) src->pFrames[b].mLocalMatrix = local[b];
+            if (n) UpdateHierarchy(0, false);
+        }
+    }
     ++muiAnimUpdates;
     mfLastAnimTime = a;
     muiLastSubSteps = s.uiCount;

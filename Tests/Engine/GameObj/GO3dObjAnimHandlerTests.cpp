@@ -1,5 +1,6 @@
 // A 3D object with an animation handler runs the handler's update (begin, one update per
-// sub-step, end) in its animation update instead of the step callback.
+// sub-step, end) in its animation update instead of the step callback, and its bone frames
+// take the handler's bone matrices.
 #include <gtest/gtest.h>
 
 #include "Engine/Animation/ANAnimationHandler.h"
@@ -23,12 +24,12 @@ protected:
         c.uiRenderFrame = 1;
         GO3dObjBeginFrame(c);
     }
-    GO3dObj* Make(uint32_t id, RZGeometry* g) {
+    GO3dObj* Make(uint32_t id, RZGeometry* g, RZHierarchy* h = nullptr) {
         GO3dObj* o = new GO3dObj(id);
         o->SetPackageIndex(kScenePackage);
         o->GetHandle();
         o->AddFlags(kGOFlag_Running);
-        EXPECT_TRUE(o->AllocateGeometryHierarchy(g, nullptr));
+        EXPECT_TRUE(o->AllocateGeometryHierarchy(g, h));
         return o;
     }
     void TearDown() override {
@@ -59,6 +60,30 @@ TEST_F(GO3dObjAnimHandlerTest, TheHandlerReplacesTheStepCallback) {
     EXPECT_EQ(handler.iUpdateStamp, stamp + 2);
     EXPECT_EQ(handler.uiHandlerFlags & ANAnimationHandler::kFlag_InUpdate, 0u);
     EXPECT_EQ(o->GetAnimUpdateCount(), 3u);
+    o->SetAnimHandler(nullptr);
+    delete o;
+}
+
+TEST_F(GO3dObjAnimHandlerTest, TheHandlersBonesBecomeTheObjectsFrames) {
+    RZHierarchy* arm = Hierarchy("Arm", tools::SampleArm());
+    RZGeometry* mesh = Geometry("ArmMesh", tools::SampleArmGeometry());
+    ASSERT_TRUE(arm && mesh);
+    GO3dObj* o = Make(2, mesh, arm);
+    o->SetAnimated(true);
+    // The object's bone 1 is moved away; the handler, on the skeleton's rest pose, puts it back.
+    const BUVector3 away(0, 5, 0);
+    o->BoneSetLocalPos(1, nullptr, nullptr, &away);
+    ANAnimationHandler handler;
+    handler.SetSkeleton(arm);
+    handler.SetAnimating();
+    o->SetAnimHandler(&handler);
+    o->UpdateAnims(1.0f / 30.0f);
+    BUMatrix m;
+    ASSERT_TRUE(o->GetBoneLocalMat(1, m));
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(m.m[i][j], handler.GetBoneLocal()[1].m[i][j], 1e-6f) << i << "," << j;
+    }
+    EXPECT_NE(m.m[3][1], 5.0f);
     o->SetAnimHandler(nullptr);
     delete o;
 }
