@@ -17,6 +17,7 @@
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/UpdateFrequencyParams.h"
 
+class ANAnimationHandler;
 class GRCamera;
 class GRMotionTrail;
 struct GRMotionTrailLoadInfo;
@@ -246,10 +247,12 @@ public:
     void UpdateInstance();
     void UpdateStatic();
     void ComputeScreenspaceUVTransform();
-    // The object's animation: without one, UpdateAnims does nothing. The step callback stands
-    // for the animation handler's update: it is called once per sub-step.
+    // The object's animation: without one, UpdateAnims does nothing. An object with an animation
+    // handler is posed by it, once per sub-step; without one the step callback is called instead.
     using AnimStepFn = void (*)(GO3dObj* obj, float step, unsigned index, unsigned count);
     void SetAnimated(bool on) { mbAnimated = on; }
+    void SetAnimHandler(ANAnimationHandler* handler) { mpAnimHandler = handler; }
+    ANAnimationHandler* GetAnimHandler() const { return mpAnimHandler; }
     void SetAnimSpeed(float speed) { mfAnimSpeed = speed; }
     static AnimStepFn spfnAnimStep;
     // The object counts as driven by a cutscene: its time step replaces dt.
@@ -457,6 +460,7 @@ private:
     LODTransitionInfo maTransitions[2];
     uint8_t mucTransitionMask = 0;
     bool mbAnimated = false;
+    ANAnimationHandler* mpAnimHandler = nullptr;
     bool mbClipRegistered = false;
     bool mbTempAccurateSphere = false;
     bool mbMorphBuffersSet = false;

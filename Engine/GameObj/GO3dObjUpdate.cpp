@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameObj/GO3dObjDrawRecorder.h"
 #include "Engine/Graphics/3ds/GRRender3dObj.h"
 #include "Engine/Graphics/3ds/GRRenderEmitter.h"
@@ -299,9 +300,33 @@ void GO3dObj::UpdateAnims(float dt) {
         if (t->IsEnabled() && !t->mbPaused && !t->IsPausedByDistance()) rates[count++] = t->GetSampleFreqForSS();
     }
     const GO3dObjSubSteps s = GO3dObjComputeSubSteps(a, rates, count);
+    ANUpdateInfo upd;
+    if (mpAnimHandler) {
+        mpAnimHandler->MoveByAnimReset();
+        upd.fFrameTime = a * mpAnimHandler->fSpeedScale;
+        upd.fStep = s.fStep * mpAnimHandler->fSpeedScale;
+        upd.uiSubStepCount = s.uiCount;
+        mpAnimHandler->UpdateBegin(upd);
+    }
     for (uint32_t k = 0; k < s.uiCount; ++k) {
-        if (spfnAnimStep) spfnAnimStep(this, s.fStep, k, s.uiCount);
+        if (mpAnimHandler) {
+            upd.uiSubStep = k;
+            mpAnimHandler->Update(upd);
+        } else if (spfnAnimStep) {
+            spfnAnimStep(this, s.fStep, k, s.uiCount);
+        }
         if (count && k + 1 < s.uiCount) trails->SuperSample(miTrailSlot, a, k, s.fStep);
+    }
+    if (mpAnimHandler) {
+        mpAnimHandler->UpdateEnd(upd);
+        // The handler's bone matrices become the object's bone frames.
+        GO3dObjSourceInfo* src = GetSourceInfo();
+        const BUMatrix* local = mpAnimHandler->GetBoneLocal();
+        if (src && src->pHierarchy && src->pFrames && local && !(mui3dFlags & k3dFlag_StaticHierarchy)) {
+            const uint32_t n = std::min(src->pHierarchy->GetBoneCount(), mpAnimHandler->GetBoneCount());
+            for (uint32_t b = 0; b < n; ++b) src->pFrames[b].mLocalMatrix = local[b];
+            if (n) UpdateHierarchy(0, false);
+        }
     }
     ++muiAnimUpdates;
     mfLastAnimTime = a;

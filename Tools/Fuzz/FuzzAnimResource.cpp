@@ -1,7 +1,8 @@
 // libFuzzer target: one chunk body of an animation resource type, picked by the first byte
 // (0 key-frame animation, 1 animation cue, 2 animation tree, 3 animation graph). For a
 // key-frame animation, the next u32 is the length of the body and the rest its streamed data
-// chunk; an animation that loads both is sampled at a few times. A refused resource holds
+// chunk; an animation that loads both is sampled at a few times. An accepted tree is built into
+// a blend tree and updated once. A refused resource holds
 // nothing; nothing may read outside the data.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,9 @@
 #include "Engine/Resources/RZAnimTree.h"
 #include "Engine/Resources/RZAnimationCue.h"
 #include "Engine/Resources/RZHAnim.h"
+#include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 
 namespace {
 
@@ -68,6 +71,32 @@ void Anim(const uint8_t* data, size_t size) {
     delete a;
 }
 
+// A 12-bone chain skeleton, loaded once.
+RZHierarchy* Skeleton12() {
+    static RZHierarchy* sSkeleton = nullptr;
+    if (!sSkeleton) {
+        sSkeleton = new RZHierarchy(RZResource::kAnonymousCRC);
+        const std::vector<uint8_t> body = tools::HierarchyBody(tools::SampleChain(12));
+        if (!LoadBody(*sSkeleton, body.data(), body.size())) __builtin_trap();
+    }
+    return sSkeleton;
+}
+
+// Builds a blend tree from an accepted tree resource and updates it once on a 12-bone object:
+// a tree the handler refuses leaves it empty.
+void BuildAndUpdate(RZAnimTree& tree) {
+    ANAnimationHandler handler;
+    handler.SetSkeleton(Skeleton12());
+    if (handler.InitializeFromTree(&tree)) {
+        if (handler.GetCueCount() != tree.GetCueCount() || !handler.GetRootBlender()) __builtin_trap();
+    } else if (handler.GetCueCount() || handler.GetBlenderCount()) {
+        __builtin_trap();
+    }
+    handler.SetAnimating();
+    handler.UpdateFrame(1.0f / 30.0f);
+    handler.Terminate();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -99,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     const size_t n = l.uiKind == RZAnimTree::kLink_Cue ? t->GetCueCount() : t->GetBlenderCount();
                     if (l.uiKind != RZAnimTree::kLink_None && l.uiIndex >= n) __builtin_trap();
                 }
+                BuildAndUpdate(*t);
             }
             delete t;
             break;

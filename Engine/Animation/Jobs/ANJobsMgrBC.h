@@ -16,9 +16,24 @@ struct ANJobReadKF_IN;
 struct ANJobReadKF_OUT;
 
 // One node of a tree update: what a tree node produces in this update.
+class ANAnimCue;
+class ANBlender;
+class ANTree;
+
+// State of an update node: 0 nothing new, 1 changed (passed down from the root), 2 nothing produced.
+enum ANUpdateStates_e : uint8_t { kUpdateState_Same = 0, kUpdateState_Changed = 1, kUpdateState_Nothing = 2 };
+
 struct ANUpdateNode {
-    enum : uint32_t { kKind_Events = 0x10, kKind_Tree = 0x40 };
-    enum : uint32_t { kJob_Done = 0x2000000, kJob_KeepMask = 0xF0000000u };
+    enum : uint32_t {
+        kFlag_Looped = 0x1, kFlag_EndNotify = 0x2, kFlag_TransOver = 0x4, kFlag_Additive = 0x8, kKind_Events = 0x10,
+        kFlag_NoOutput = 0x20, kKind_Tree = 0x40, kFlag_RealTime = 0x40
+    };
+    enum : uint32_t {
+        kJob_Done = 0x2000000, kJob_KeepMask = 0xF0000000u, kJob_Pending = 0x1000000, kJob_CueNode = 0x10000000,
+        kJob_BlenderNode = 0x20000000
+    };
+    enum : uint8_t { kState_Changed = 1, kState_Nothing = 2 };
+    static constexpr uint32_t kMaxChildren = 8;
     uint8_t uiState = 0;
     uint8_t uiOwnBuffer = 0;       // the node holds a buffer of its own
     uint32_t uiKindFlags = 0;
@@ -27,6 +42,17 @@ struct ANUpdateNode {
     float fPrevTime = 0.0f, fTime = 0.0f;
     float fDeltaT = 0.0f;
     float fWeight = 1.0f, fMoveWeight = 1.0f;
+    // Cue nodes: the slot's duration and the time left over past its end.
+    float fDuration = 0.0f, fLeftOver = 0.0f;
+    ANAnimBuffer* pLeft = nullptr;      // the pose of the parent's children before this one
+    ANBlender* pParent = nullptr;
+    ANTree* pTree = nullptr;
+    ANBlender* pBlender = nullptr;      // blender nodes
+    ANAnimCue* pCue = nullptr;          // cue nodes
+    float fFadeWeight = 1.0f;
+    uint32_t uiChildCount = 0;
+    ANUpdateNode* apChildren[kMaxChildren] = {};
+    bool IsAdditive() const { return (uiKindFlags & kFlag_Additive) != 0; }
     // After a job ran: the top four bits stay, the rest becomes 0x2000000.
     void MarkDone() { uiJobWord = (uiJobWord & kJob_KeepMask) | kJob_Done; }
     bool IsDone() const { return (uiJobWord & ~kJob_KeepMask) == kJob_Done; }

@@ -13,6 +13,7 @@ class RZAnimTree;
 class ANAnimationHandler;
 class ANAnimSlot;
 class AnimPlayInfo;
+class ANAnimCue;
 using ResourceHandle = uint32_t;
 
 class ANValidation {
@@ -40,12 +41,14 @@ public:
 };
 
 // What play validation needs of the cue it plays on: its own cue resource, the slot it plays and,
-// when that slot is a transition, the slot of the first cue of the transition's sub-tree.
+// when that slot is a transition, the slot of the first cue of the transition's sub-tree. Made
+// from a cue by View(cue).
 struct ANCueView {
     RZAnimationCue* pResource = nullptr;
     ANAnimSlot* pSlot = nullptr;
     ANAnimSlot* pTransitionFirst = nullptr;
     int32_t iPlayingIndex = -1;      // index in pResource of the animation the cue plays, -1 none
+    static ANCueView View(const ANAnimCue& cue);
 };
 
 // The slot a transition starts from, as the validation sees it.
@@ -85,9 +88,15 @@ public:
     // A cue play: which animation, for how long, speed, factor, start, transition. 1 when the
     // play may go on (pending cleared), 0 when refused.
     int ValidateAnimCue(ANAnimationHandler& handler, const ANCueView& cue, const AnimCueParams* record);
+    int ValidateAnimCue(ANAnimationHandler& handler, const ANAnimCue& cue, const AnimCueParams* record) {
+        return ValidateAnimCue(handler, ANCueView::View(cue), record);
+    }
     // A cutscene play: the record's animation as it stands, values clamped. 0 when the
     // animation is refused.
     int ValidateCutscene(ANAnimationHandler& handler, const ANCueView& cue, const AnimCueParams* record);
+    int ValidateCutscene(ANAnimationHandler& handler, const ANAnimCue& cue, const AnimCueParams* record) {
+        return ValidateCutscene(handler, ANCueView::View(cue), record);
+    }
     // Steps 4, 6 and 7 of a cue play: values from the record, then transition or refusal.
     // Answers 1 when the play may go on (pending cleared), 0 when refused.
     int ValidateValues(const AnimPlayRequest& request);

@@ -456,6 +456,8 @@ ModelHierarchy WalkerSkeleton() {
 
 }  // namespace
 
+ModelHierarchy DemoWalkerSkeleton() { return WalkerSkeleton(); }
+
 const std::vector<std::string>& DemoWalkerBoneNames() {
     static const std::vector<std::string> names = {"Root",     "Hips",  "Spine",     "Chest", "Neck", "Head",
                                                    "UpperArmL", "HandL", "UpperArmR", "HandR", "LegL", "LegR"};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace tools {
@@ -165,6 +166,8 @@ constexpr uint32_t kAnimDemoIndex = 12;
 std::vector<AnimClip> DemoAnimClips();
 // Names of the demo skeleton's 12 bones, parents first.
 const std::vector<std::string>& DemoWalkerBoneNames();
+// The demo skeleton itself (the package's DemoWalkerSkeleton).
+ModelHierarchy DemoWalkerSkeleton();
 void WriteAnimDemoPackage(PakWriter& w, uint32_t index);
 // Event and bone names the writer uses (the inspector prints names instead of CRCs).
 std::vector<std::string> AnimKnownNames();

@@ -1,0 +1,517 @@
+// animdemo --script FILE [--frames N] [--png DIR] [--png-every N] [--bones FILE]: the walker
+// skeleton on a ground plane, animated by its animation handler through a blend tree (a
+// weighted-row locomotion blender of idle and walk, an additive layer, a cue playing a nested
+// tree) as a script drives it. The bones are drawn as flat-shaded boxes by the tool; the upper
+// display is written as PNGs; --bones writes every frame's bone matrices, bounding sphere and
+// move-by-animation accumulators as CSV. Prints the "anim" channel.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/AnimType/ANAnimationKFAdd.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
+#include "Engine/Animation/TreeStruct/ANBlender.h"
+#include "Engine/Animation/Utils/ANAnimParams.h"
+#include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRImp.h"
+#include "Engine/KNEngineMgr.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZAnimTree.h"
+#include "Engine/Resources/RZAnimationCue.h"
+#include "Engine/Resources/RZHAnim.h"
+#include "Engine/Resources/RZHierarchy.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Platform/Options.h"
+#include "Platform/Os/Log.h"
+#include "Tools/Lib/FlatScene/FlatScene.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
+
+namespace {
+
+constexpr unsigned kPackage = 12;
+constexpr uint32_t kLibHier = 5, kLibAnim = 6, kLibCue = 52, kLibTree = 53;
+constexpr float kFrameTime = 1.0f / 30.0f;
+
+int gFailures = 0;
+std::vector<tools::FlatBatch> gGround;
+std::vector<tools::FlatBatch> gBody;
+
+void Sink(const char* channel, const char* line, void*) {
+    if (std::strcmp(channel, "anim") == 0) std::printf("anim: %s\n", line);
+    else if (std::strcmp(channel, "render") != 0) std::fprintf(stderr, "[%s] %s\n", channel, line);
+}
+
+void Check(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", what.c_str(), ok ? "ok" : "FAILED");
+    if (!ok) ++gFailures;
+}
+
+struct MemChunk {
+    explicit MemChunk(const std::vector<uint8_t>& b) : bytes(b) {
+        stream.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+        open = chunk.Read(stream);
+    }
+    std::vector<uint8_t> bytes;
+    BUMemStream stream;
+    LDChunk chunk;
+    bool open = false;
+};
+
+bool LoadLibrary(uint32_t type, const std::vector<tools::PakResource>& entries) {
+    tools::PakWriter w;
+    tools::WriteLibrary(w, type, entries);
+    MemChunk lib(w.Data());
+    return lib.open && gpResourceMgrPtr->LoadChunkFor(lib.chunk, lib.stream, kPackage);
+}
+
+template <class T>
+T* Find(uint32_t type, const std::string& name) {
+    RZResource* r = gpResourceMgrPtr->GetResourceByCRC(type, tools::PakCrc(name));
+    if (r) r->Release();
+    if (r) r->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+    return static_cast<T*>(r);
+}
+
+// ---- the script ----
+
+struct Command {
+    uint32_t frame = 0;
+    std::string verb, target, clip, then;
+    float value = 0.0f, fade = 0.0f, transTime = 0.0f;
+    uint32_t kind = 0;
+    bool loop = false, notify = false;
+    int line = 0;
+};
+
+bool ParseNumber(const std::string& s, float& out) {
+    char* end = nullptr;
+    out = std::strtof(s.c_str(), &end);
+    return !s.empty() && end && *end == '\0' && std::isfinite(out);
+}
+
+// Reads the script; false with the reason in *error.
+bool ReadScript(const char* path, std::vector<Command>& out, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = std::string("cannot read script '") + path + "'";
+        return false;
+    }
+    std::string text;
+    int n = 0;
+    while (std::getline(in, text)) {
+        ++n;
+        const size_t hash = text.find('#');
+        if (hash != std::string::npos) text.resize(hash);
+        std::istringstream ls(text);
+        std::vector<std::string> w;
+        for (std::string t; ls >> t;) w.push_back(t);
+        if (w.empty()) continue;
+        Command c;
+        c.line = n;
+        float f = 0.0f;
+        auto bad = [&](const std::string& why) {
+            *error = std::string(path) + ":" + std::to_string(n) + ": " + why;
+            return false;
+        };
+        if (!ParseNumber(w[0], f) || f < 0.0f || f > 1e6f || f != std::floor(f)) return bad("bad frame '" + w[0] + "'");
+        c.frame = uint32_t(f);
+        if (w.size() < 2) return bad("missing command");
+        c.verb = w[1];
+        if (c.verb == "play") {
+            if (w.size() < 4) return bad("play needs a cue and a clip");
+            c.target = w[2];
+            c.clip = w[3];
+            for (size_t i = 4; i < w.size(); ++i) {
+                if (w[i] == "loop") {
+                    c.loop = true;
+                } else if (w[i] == "notify") {
+                    c.notify = true;
+                } else if (w[i] == "fade" && i + 1 < w.size() && ParseNumber(w[i + 1], c.fade) && c.fade >= 0.0f) {
+                    ++i;
+                } else if (w[i] == "then" && i + 1 < w.size()) {
+                    c.then = w[++i];
+                    c.notify = true;
+                } else if (w[i] == "transition" && i + 3 < w.size() && ParseNumber(w[i + 1], c.transTime) &&
+                           c.transTime >= 0.0f && w[i + 2] == "kind" && ParseNumber(w[i + 3], f) && f >= 1 && f <= 4 &&
+                           f == std::floor(f)) {
+                    c.kind = uint32_t(f);
+                    i += 3;
+                } else {
+                    return bad("bad play option '" + w[i] + "'");
+                }
+            }
+        } else if (c.verb == "weight") {
+            if (w.size() < 4 || !ParseNumber(w[3], c.value) || c.value < 0.0f || c.value > 1.0f) {
+                return bad("weight needs a blender and a value in 0..1");
+            }
+            c.target = w[2];
+            if (w.size() == 6 && w[4] == "fade" && ParseNumber(w[5], c.fade) && c.fade >= 0.0f) {
+            } else if (w.size() != 4) {
+                return bad("bad weight options");
+            }
+        } else if (c.verb == "additive") {
+            if (w.size() != 5 || !ParseNumber(w[4], c.value) || c.value < 0.0f || c.value > 1.0f) {
+                return bad("additive needs a cue, a clip and a factor in 0..1");
+            }
+            c.target = w[2];
+            c.clip = w[3];
+        } else if (c.verb == "stop") {
+            if (w.size() != 3) return bad("stop needs a cue");
+            c.target = w[2];
+        } else {
+            return bad("unknown command '" + c.verb + "'");
+        }
+        out.push_back(c);
+    }
+    return true;
+}
+
+// ---- the tree ----
+
+// Root (layered, id 101): locomotion blender (weighted row, id 100: idle, walk), the additive
+// layer cue, the nested-tree cue. Identifiers ascend with the indices (the id tables are
+// searched by halving).
+tools::AnimTreeDef DemoTree() {
+    tools::AnimTreeDef d;
+    d.leaves = {{1, 0, 0, "", 0}, {2, 0, 1, "", 0}, {3, 1, 1, "", 0}, {4, 1, 2, "", 0}};
+    d.blenders = {{100, 2, 0, 2, 0.0f}, {101, 3, 2, 1, 1.0f}};
+    d.links = {{0, 1}, {1, 1}, {0, 2}, {2, 1}, {3, 1}};
+    return d;
+}
+
+uint32_t CueId(const std::string& name) {
+    if (name == "idle") return 1;
+    if (name == "walk") return 2;
+    if (name == "layer") return 3;
+    if (name == "nested") return 4;
+    return 0;
+}
+
+uint32_t BlenderId(const std::string& name) {
+    if (name == "locomotion") return 100;
+    if (name == "root") return 101;
+    return 0;
+}
+
+struct Demo {
+    ANAnimationHandler handler;
+    std::string pendingNext;  // the clip the next cue-end message is answered with
+};
+
+void OnMessage(void* user, uint32_t id, const void* data, uint32_t size) {
+    Demo* d = static_cast<Demo*>(user);
+    if (id != kAnimMsg_CueEnd || size != sizeof(AnimCueEnd_MsgData)) return;
+    AnimCueEnd_MsgData* m = static_cast<AnimCueEnd_MsgData*>(const_cast<void*>(data));
+    if (d->pendingNext.empty()) return;
+    RZResource* cue = Find<RZResource>(kRes_AnimationCue, "Play" + d->pendingNext);
+    if (cue) m->hReply = cue->GetHandle();
+    m->uiFlags |= ANAnimCue::kPlay_NotifyEnd;  // keeps chaining
+}
+
+bool Run(Demo& demo, const Command& c) {
+    ANAnimationHandler& h = demo.handler;
+    if (c.verb == "weight") {
+        ANBlender* b = h.FindBlender(BlenderId(c.target));
+        if (!b) return false;
+        BlenderFadeParams f;
+        f.fTarget = c.value;
+        f.fTime = c.fade;
+        b->SetFade(h, &f);
+        VK_LOG("anim", "blender %s: weight %.2f over %.2f s", c.target.c_str(), double(c.value), double(c.fade));
+        return true;
+    }
+    ANAnimCue* cue = h.FindCue(CueId(c.target));
+    if (!cue) return false;
+    if (c.verb == "stop") {
+        cue->Stop(h, true);
+        VK_LOG("anim", "cue %s stopped", c.target.c_str());
+        return true;
+    }
+    RZResource* res = Find<RZResource>(kRes_AnimationCue, "Play" + c.clip);
+    if (!res) return false;
+    AnimCuePlayParams p;
+    p.hCueRes = res->GetHandle();
+    p.uiFlags = (c.loop ? ANAnimCue::kPlay_Loop : 0u) | (c.notify ? ANAnimCue::kPlay_NotifyEnd : 0u);
+    p.uiTransKind = uint8_t(c.kind);
+    p.fTransTime = c.transTime;
+    if (c.verb == "additive") p.fFactor = c.value;
+    if (!cue->Play(h, *cue->pTree, &p, 1, true)) return false;
+    h.SetAnimating();
+    if (!c.then.empty()) demo.pendingNext = c.then;
+    if (c.fade > 0.0f && cue->pSlot && cue->pSlot->muiKind == kAnimType_KFAdd) {
+        // Fade the layer in from nothing.
+        ANAnimationKFAdd* add = static_cast<ANAnimationKFAdd*>(cue->pSlot);
+        add->mfFactor = 0.0f;
+        AnimFade f;
+        f.fTarget = 1.0f;
+        f.fTime = c.fade;
+        add->SetAddFade(&f);
+        VK_LOG("anim", "cue %s: additive fades in over %.2f s", c.target.c_str(), double(c.fade));
+    }
+    return true;
+}
+
+// ---- drawing ----
+
+BUVector3 Pos(const BUMatrix& m) { return BUVector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
+BUVector3 Axis(const BUMatrix& m, int r) { return BUVector3(m.m[r][0], m.m[r][1], m.m[r][2]); }
+
+// A box of half width w from a to b.
+void Segment(std::vector<tools::FlatBatch>& out, const BUVector3& a, const BUVector3& b, float w, const float colour[3]) {
+    BUVector3 d = b - a;
+    const float len = d.Length();
+    if (len < 1e-4f) return;
+    d = d * (1.0f / len);
+    BUVector3 side = std::fabs(d.y) < 0.9f ? (BUVector3(0, 1, 0) ^ d) : (BUVector3(1, 0, 0) ^ d);
+    side.Normalize();
+    BUVector3 third = d ^ side;
+    BUMatrix m;
+    m.SetIdentity();
+    m.SetRow(0, side);
+    m.SetRow(1, d);
+    m.SetRow(2, third);
+    m.SetRow(3, (a + b) * 0.5f);
+    tools::AddBox(out, m, BUVector3(w, len * 0.5f, w), colour);
+}
+
+// The walker as boxes: a segment from each bone to its parent, legs and hands extended along
+// the bone's own axes, a head block.
+void BuildBody(const ANAnimationHandler& h, const RZHierarchy& skel) {
+    gBody.clear();
+    const BUMatrix* world = h.GetBoneWorld();
+    if (!world) return;
+    const float skin[3] = {230, 170, 120}, shirt[3] = {70, 110, 200}, trousers[3] = {60, 60, 80};
+    for (uint32_t i = 0; i < skel.GetBoneCount(); ++i) {
+        const int32_t p = skel.GetBones()[i].iParent;
+        const BUVector3 at = Pos(world[i]);
+        if (p >= 0) Segment(gBody, Pos(world[p]), at, 0.07f, i >= 6 && i <= 9 ? skin : shirt);
+        if (i == 10 || i == 11) Segment(gBody, at, at - Axis(world[i], 1) * 0.85f, 0.08f, trousers);
+        if (i == 7) Segment(gBody, at, at + Axis(world[i], 0) * 0.15f, 0.05f, skin);
+        if (i == 9) Segment(gBody, at, at - Axis(world[i], 0) * 0.15f, 0.05f, skin);
+        if (i == 5) {
+            BUMatrix m = world[i];
+            m.SetRow(3, at + Axis(world[i], 1) * 0.12f);
+            tools::AddBox(gBody, m, BUVector3(0.11f, 0.13f, 0.11f), skin);
+        }
+    }
+}
+
+class DemoCamera : public GRMainCamera {
+public:
+    void Render() override {
+        tools::DrawFlat(this, gGround);
+        tools::DrawFlat(this, gBody);
+    }
+};
+
+void WriteCsv(std::FILE* f, uint32_t frame, const ANAnimationHandler& h) {
+    const BUMatrix* w = h.GetBoneWorld();
+    for (uint32_t b = 0; w && b < h.GetBoneCount(); ++b) {
+        std::fprintf(f, "%u,bone,%u", frame, b);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) std::fprintf(f, ",%.5f", double(w[b].m[i][j]));
+        std::fprintf(f, "\n");
+    }
+    const BUSphere& s = h.mSphere;
+    std::fprintf(f, "%u,sphere,0,%.5f,%.5f,%.5f,%.5f\n", frame, double(s.center.x), double(s.center.y),
+                 double(s.center.z), double(s.radius));
+    const BUVector3& d = h.vMoveDisplacement;
+    const BUQuaternion& q = h.qMoveRotation;
+    std::fprintf(f, "%u,move,0,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f\n", frame, double(d.x), double(d.y), double(d.z),
+                 double(q.x), double(q.y), double(q.z), double(q.w));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint32_t frames = 120;
+    platform::Options options;
+    options.pngEvery = 10;
+    const char* script = nullptr;
+    const char* bones = nullptr;
+    const std::string usage =
+        "usage: animdemo --script FILE [--frames N] [--png DIR] [--png-every N] [--bones FILE]\n"
+        "  runs N frames (default 120) of the walker driven by the script's lines\n"
+        "  '<frame> play <cue> <clip> [fade S] [loop] [notify] [then CLIP] [transition S kind K]',\n"
+        "  '<frame> weight <blender> <w> [fade S]', '<frame> additive <cue> <clip> <factor>',\n"
+        "  '<frame> stop <cue>'; writes the upper display to DIR every Nth frame (default 10) and,\n"
+        "  with --bones, every frame's bone matrices, sphere and move accumulators as CSV\n";
+    const int status = tools::ParseDemoCommandLine("animdemo", usage, argc, argv, 1, &frames, &options,
+                                                   {{"--script", &script}, {"--bones", &bones}});
+    if (status >= 0) return status;
+    if (!script) {
+        std::fprintf(stderr, "animdemo: --script FILE is required\n%s", usage.c_str());
+        return 2;
+    }
+    std::vector<Command> commands;
+    std::string error;
+    if (!ReadScript(script, commands, &error)) {
+        std::fprintf(stderr, "animdemo: %s\n", error.c_str());
+        return 2;
+    }
+    std::FILE* csv = nullptr;
+    if (bones) {
+        csv = std::fopen(bones, "w");
+        if (!csv) {
+            std::fprintf(stderr, "animdemo: cannot write '%s'\n", bones);
+            return 2;
+        }
+        std::fprintf(csv, "frame,kind,index,values...\n");
+    }
+    platform::LogSetSink(&Sink, nullptr);
+    platform::LogSetEnabled("anim", true);
+    tools::HeadlessDemoRun run("animdemo");
+    if (!run.Start(options)) {
+        if (csv) std::fclose(csv);
+        return 1;
+    }
+    GRGraphicsMgr* gfx = gpGraphicsMgrPtr;
+    gfx->SetClearColor(kScreen_Upper, 0x9CC4E4);
+    gfx->SetClearColor(kScreen_Lower, 0x303030);
+    gpPackageMgrPtr->InstallPackageFromMemory(kPackage, nullptr, 0, PKPackageMgrBC::kInstall_Active);
+
+    // The walker's skeleton, clips, a cue per clip, the nested tree's cues and the two trees.
+    tools::PakResource skelRes;
+    skelRes.name = "DemoWalkerSkeleton";
+    skelRes.body = tools::HierarchyBody(tools::DemoWalkerSkeleton());
+    Check(LoadLibrary(kLibHier, {skelRes}), "skeleton loaded");
+    std::vector<tools::AnimClip> clips = tools::DemoAnimClips();
+    std::vector<tools::PakResource> animRes, cueRes;
+    for (const tools::AnimClip& c : clips) {
+        tools::PakResource r;
+        r.name = c.name;
+        r.body = tools::AnimBody(c);
+        animRes.push_back(r);
+        tools::PakResource q;
+        q.name = "Play" + c.name;
+        q.body = tools::AnimCueBody({{c.name, 1, 1.0f, 0}});
+        cueRes.push_back(q);
+    }
+    tools::PakResource cw, cv, ct;
+    cw.name = "CueWalk";
+    cw.body = tools::AnimCueBody({{"DemoWalk", 1, 1.0f, 0}});
+    cv.name = "CueWave";
+    cv.body = tools::AnimCueBody({{"DemoWave", 1, 1.0f, 0}});
+    ct.name = "PlayDemoWalkerTree";
+    ct.body = tools::AnimCueBody({{"DemoWalkerTree", 2, 1.0f, 0}});
+    cueRes.push_back(cw);
+    cueRes.push_back(cv);
+    cueRes.push_back(ct);
+    Check(LoadLibrary(kLibAnim, animRes), "clips loaded");
+    for (const tools::AnimClip& c : clips) {
+        RZHAnim* a = Find<RZHAnim>(kRes_HAnim, c.name);
+        MemChunk data(tools::AnimStreamedChunk(c));
+        LDChunk first;
+        if (!a || !data.open || !data.chunk.ReadSub(first, data.stream) || !a->LoadDiscardableData(data.chunk, data.stream, 0)) {
+            Check(false, "key data of " + c.name);
+        }
+    }
+    tools::AnimTreeDef walker;
+    walker.leaves = {{10, 0, 0, "CueWalk", 8 | 1}, {11, 0, 1, "CueWave", 1}};
+    walker.blenders = {{20, 2, 0, 1, 1.0f}};
+    walker.links = {{0, 1}, {1, 1}};
+    tools::PakResource demoTree, walkerTree;
+    demoTree.name = "AnimDemoTree";
+    demoTree.body = tools::AnimTreeBody(DemoTree());
+    walkerTree.name = "DemoWalkerTree";
+    walkerTree.body = tools::AnimTreeBody(walker);
+    Check(LoadLibrary(kLibTree, {demoTree, walkerTree}), "trees loaded");
+    Check(LoadLibrary(kLibCue, cueRes), "cues loaded");
+    for (const tools::PakResource& r : cueRes) {
+        if (RZAnimationCue* c = Find<RZAnimationCue>(kRes_AnimationCue, r.name)) c->ResolveCRC(kPackage);
+    }
+    for (const char* n : {"AnimDemoTree", "DemoWalkerTree"}) {
+        if (RZAnimTree* t = Find<RZAnimTree>(kRes_AnimTree, n)) t->ResolveCRC(kPackage);
+    }
+    RZHierarchy* skel = Find<RZHierarchy>(kRes_Hierarchy, "DemoWalkerSkeleton");
+
+    Demo demo;
+    ANAnimationHandler& h = demo.handler;
+    h.pMessageUser = &demo;
+    h.pfnMessage = &OnMessage;
+    h.SetSkeleton(skel);
+    Check(skel && h.InitializeFromTree(Find<RZAnimTree>(kRes_AnimTree, "AnimDemoTree")), "blend tree built");
+
+    // Ground: a flat square; the light is the flat scene's sun.
+    {
+        const float grass[3] = {120, 170, 100};
+        const BUVector3 a[3] = {{-6, 0, -6}, {-6, 0, 6}, {6, 0, 6}};
+        const BUVector3 b[3] = {{-6, 0, -6}, {6, 0, 6}, {6, 0, -6}};
+        tools::AddShaded(gGround, a, grass);
+        tools::AddShaded(gGround, b, grass);
+    }
+    DemoCamera* cam = new DemoCamera();
+    cam->SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
+    cam->muiRenderIdx = 0;
+    cam->mfFov = 0.9f;
+    cam->mfAspect = 400.0f / 240.0f;
+    cam->mfNear = 0.3f;
+    cam->mfFar = 40.0f;
+    const BUVector3 eye(1.6f, 1.7f, -3.4f), target(0.0f, 0.95f, 0.0f);
+    BUVector3 fwd = target - eye;
+    fwd.Normalize();
+    BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
+    right.Normalize();
+    const BUVector3 up = fwd ^ right;
+    cam->mCameraMatrix.SetIdentity();
+    cam->mCameraMatrix.SetRow(0, right);
+    cam->mCameraMatrix.SetRow(1, up);
+    cam->mCameraMatrix.SetRow(2, fwd);
+    cam->mCameraMatrix.SetRow(3, eye);
+    cam->SetupNormalMatrices();
+    gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, cam);
+
+    uint32_t bad = 0;
+    float travelled = 0.0f;
+    // How far the bones moved from their first-frame places (the pose must change).
+    std::vector<BUVector3> first;
+    float moved = 0.0f;
+    for (uint32_t frame = 0; frame < frames; ++frame) {
+        for (const Command& c : commands) {
+            if (c.frame != frame) continue;
+            if (!Run(demo, c)) {
+                std::fprintf(stderr, "animdemo: %s:%d: '%s %s' refused\n", script, c.line, c.verb.c_str(), c.target.c_str());
+                ++bad;
+            }
+        }
+        h.MoveByAnimReset();
+        h.UpdateFrame(kFrameTime);
+        travelled += h.vMoveDisplacement.z;
+        if (csv) WriteCsv(csv, frame, h);
+        if (skel) {
+            BuildBody(h, *skel);
+            for (uint32_t b = 0; b < skel->GetBoneCount(); ++b) {
+                const BUVector3 p = Pos(h.GetBoneWorld()[b]);
+                if (first.size() < skel->GetBoneCount()) first.push_back(p);
+                else moved = std::fmax(moved, (p - first[b]).Length());
+            }
+        }
+        gpEngineMgrPtr->RunFrame();
+    }
+    if (csv) std::fclose(csv);
+    std::printf("root motion: %.3f m forward over %u frames\n", double(travelled), frames);
+    Check(bad == 0, "every script line ran");
+    Check(moved > 0.05f, "the pose changes from frame to frame");
+    Check(run.Gpu().FailedDraws() == 0, "every draw ran on the software GPU");
+    run.PrintGpuStats();
+
+    h.Terminate();
+    gpPackageMgrPtr->RemoveInstalledPackage(kPackage);
+    run.Stop();
+    delete cam;
+    platform::LogSetSink(nullptr, nullptr);
+    return tools::FinishDemo("animdemo", options, gFailures);
+}
