@@ -5,6 +5,10 @@
 
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "BaseUtils/Math/BUFrame.h"
+#include "BaseUtils/Math/BUMatrix3.h"
+#include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 
 BUPool<PSRigidBodyGO, 16> PSRigidBodyGO::sPool(16);
@@ -75,7 +79,7 @@ void PSRigidBodyGO::RigidBodyPrecalcData() {
         mTransform.TransformVector(r, mvLocalCom);
         world.SetRow(3, mTransform.GetPosition() - r);
     }
-    mColModel.PreCalcData(world);
+    mColModel.PreCalcData(&world);
     ChangeEnvManifoldContactThreshold(mColModel.GetSphere().radius);
     mBoundingSphere = mColModel.GetSphere();
     muiObjColFlags = mColModel.GetCollisionFlagsObj();
@@ -152,17 +156,21 @@ void PSRigidBodyGO::CalculateInertiaTensor() {
         return;
     }
     for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
-        const PSColModelPrim* p = mColModel.GetPrim(i);
-        if (!p->IsActive() || p->eType == kCMColPrimType_Plane) continue;
+        const PSObjColPrim* p = mColModel.GetPrim(i);
+        const PSShape* shape = p->GetShape();
+        if (!p->IsActive() || !shape) continue;
         const float m = p->fMass > 0.0f ? p->fMass : mfMass;
-        BUMatrix3 t;
-        p->CalculateInertiaTensor(m, t);
         // The shape's tensor moved to the centre of mass (parallel axes).
-        const BUVector3 d = c - p->vOffset;
-        const float dd = d.LengthSq();
-        const float dv[3] = {d.x, d.y, d.z};
+        const BUVector3 d = c - p->GetBodyOffset();
+        BUMatrix3 t;
+        if (shape->GetType() == kCMColPrimType_Box)
+            static_cast<const PSColBox*>(shape)->CalculateInertiaTensor(t, m, d);
+        else if (shape->GetType() == kCMColPrimType_Sphere)
+            static_cast<const PSColSphere*>(shape)->CalculateInertiaTensor(t, m, d);
+        else
+            continue;
         for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k) sum.m[r][k] += t.m[r][k] + m * ((r == k ? dd : 0.0f) - dv[r] * dv[k]);
+            for (int k = 0; k < 3; ++k) sum.m[r][k] += t.m[r][k];
     }
     mLocalInertia = sum;
     sum.Invert(mLocalInvInertia);
@@ -241,24 +249,34 @@ void PSRigidBodyGO::CollisionMapHasChanged(uint32_t change, uint32_t mask) {
 
 void PSRigidBodyGO::StoreInitPosition() {
     if (miKeyPrim == -1) return;
-    const PSColModelPrim* p = mColModel.GetPrim(uint32_t(miKeyPrim));
-    mvInitPosition = p && p->IsActive() ? p->vWorldCentre : BUVector3(0.0f, 0.0f, 0.0f);
+    const PSObjColPrim* p = mColModel.GetPrim(uint32_t(miKeyPrim));
+    mvInitPosition = p && p->IsActive() ? p->GetWorldCentre() : BUVector3(0.0f, 0.0f, 0.0f);
+}
+
+void PSRigidBodyGO::UpdateMovedColPrims() {
+    bool moved = false;
+    for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
+        PSObjColPrim* p = mColModel.GetPrim(i);
+        if (!p->IsActive() || !p->GetFrame()) continue;
+        PSObjColPrimDynamicData& d = p->GetDynamicData();
+        const BUMatrix& now = p->GetFrame()->mMatrix;
+        if (d.mLastFrameMatrix.IsIdentical(now, kMovedTolerance)) continue;
+        p->uiFlags |= PSObjColPrim::kFlag_Moved;
+        d.mLastFrameMatrix = now;
+        moved = true;
+    }
+    if (!moved) return;
+    muiPhysicFlags |= kPhys_TransformChanged | kPhys_PrimsMoved;
+    muiPhysicFlags &= ~kPhys_ComCached;
+    WakeUp();
 }
 
 void PSRigidBodyGO::GetAabb(BUVector3& min, BUVector3& max) {
-    BUMatrix world = mTransform;
-    if (GOGameObj* o = PSRigidBody::mpOwner) {
-        world = o->GetWorldMatrix();
-    } else {
-        BUVector3 r;
-        mTransform.TransformVector(r, mvLocalCom);
-        world.SetRow(3, mTransform.GetPosition() - r);
-    }
-    if (!mColModel.GetAabb(world, min, max)) min = max = mTransform.GetPosition();
+    mColModel.GetAabb(min, max, mTransform.GetPosition());
     mvBoxMin = min;
     mvBoxMax = max;
 }
 
 void PSRigidBodyGO::GetAabb(const BUMatrix& m, BUVector3& min, BUVector3& max) const {
-    if (!mColModel.GetAabb(m, min, max)) min = max = m.GetPosition();
+    mColModel.GetAabb(m, min, max);
 }
