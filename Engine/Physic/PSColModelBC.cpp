@@ -430,6 +430,27 @@ bool PSColModelBC::GetAabb(const BUMatrix& m, BUVector3& min, BUVector3& max) co
     return any;
 }
 
+void PSColModelBC::SumInertiaTensor(const BUVector3& com, float fallbackMass, BUMatrix3& out) const {
+    for (auto& row : out.m)
+        for (float& v : row) v = 0.0f;
+    for (uint32_t i = 0; i < muiNbPrims; ++i) {
+        const PSObjColPrim* p = mapPrims[i];
+        const PSShape* shape = p->GetShape();
+        if (!p->IsActive() || !shape) continue;
+        const float m = p->fMass > 0.0f ? p->fMass : fallbackMass;
+        const BUVector3 d = com - p->GetBodyOffset();
+        BUMatrix3 t;
+        if (shape->GetType() == kCMColPrimType_Box)
+            static_cast<const PSColBox*>(shape)->CalculateInertiaTensor(t, m, d);
+        else if (shape->GetType() == kCMColPrimType_Sphere)
+            static_cast<const PSColSphere*>(shape)->CalculateInertiaTensor(t, m, d);
+        else
+            continue;
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) out.m[r][k] += t.m[r][k];
+    }
+}
+
 bool PSColModelBC::TestRayIntersection(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t, uint32_t mask) {
     bool hit = false;
     for (uint32_t bits = muiActiveBits & mask, i = 0; bits; bits >>= 1, ++i) {

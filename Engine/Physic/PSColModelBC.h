@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUMatrix.h"
+#include "BaseUtils/Math/BUMatrix3.h"
 #include "BaseUtils/Math/BUSphere.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Physic/Collision/PSObjColPrim.h"
@@ -111,6 +112,11 @@ public:
     void GetAabb(BUVector3& min, BUVector3& max, const BUVector3& fallback) const;
     // The box of the active primitives under a matrix; false (min = max = 0) when none is active.
     bool GetAabb(const BUMatrix& m, BUVector3& min, BUVector3& max) const;
+
+    // The inertia tensor about com (body space) of the active primitives with a shape other than
+    // a plane: each shape's tensor for its primitive's mass (fallbackMass when it has none)
+    // moved by the parallel-axis terms of its offset.
+    void SumInertiaTensor(const BUVector3& com, float fallbackMass, BUMatrix3& out) const;
 
     // Queries over the primitives whose bit is set in mask.
     bool TestRayIntersection(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t, uint32_t mask);

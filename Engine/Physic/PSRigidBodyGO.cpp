@@ -7,8 +7,6 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "BaseUtils/Math/BUFrame.h"
 #include "BaseUtils/Math/BUMatrix3.h"
-#include "Engine/Physic/Collision/PSColBox.h"
-#include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 
 BUPool<PSRigidBodyGO, 16> PSRigidBodyGO::sPool(16);
@@ -155,23 +153,7 @@ void PSRigidBodyGO::CalculateInertiaTensor() {
         mWorldInvInertia = sum;
         return;
     }
-    for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
-        const PSObjColPrim* p = mColModel.GetPrim(i);
-        const PSShape* shape = p->GetShape();
-        if (!p->IsActive() || !shape) continue;
-        const float m = p->fMass > 0.0f ? p->fMass : mfMass;
-        // The shape's tensor moved to the centre of mass (parallel axes).
-        const BUVector3 d = c - p->GetBodyOffset();
-        BUMatrix3 t;
-        if (shape->GetType() == kCMColPrimType_Box)
-            static_cast<const PSColBox*>(shape)->CalculateInertiaTensor(t, m, d);
-        else if (shape->GetType() == kCMColPrimType_Sphere)
-            static_cast<const PSColSphere*>(shape)->CalculateInertiaTensor(t, m, d);
-        else
-            continue;
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k) sum.m[r][k] += t.m[r][k];
-    }
+    mColModel.SumInertiaTensor(c, mfMass, sum);
     mLocalInertia = sum;
     sum.Invert(mLocalInvInertia);
     CalculateWorldInertia();
