@@ -9,6 +9,10 @@
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSEnvColPrim.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyPrim.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -168,6 +172,50 @@ TEST(PSRigidBodyGO, MovedBonesMarkTheirPrimitivesAndWakeTheBody) {
         EXPECT_EQ(b->GetActivationState() != kPSActivationState_Sleeping, r.moved);
         delete b;
     }
+}
+
+// A primitive with flag 0x40 reports an environment contact (message 32) while its manifold is
+// empty; once the manifold holds the point it is not reported again.
+TEST(PSRigidBodyGO, EnvironmentContactReportedOncePerManifold) {
+    GLAddLogicClass("BodyMessageProbe", &GLInstanciateBodyMessageProbe);
+    test::LogicTestEnv env;
+    test::PhysicsTestWorld world;
+    GOGameObj* o = env.MakeObject("body", "BodyMessageProbe");
+    auto* b = new PSRigidBodyGO;
+    ASSERT_TRUE(b->GetColModel().AddSphere(0.5f, BUVector3(0.0f, 0.0f, 0.0f), 1.0f));
+    b->GetColModel().GetPrim(0)->uiFlags |= PSColModelBC::kPrimFlag_ReportEnv;
+    b->InitMassFromPrimitives();
+    o->SetPhysic(b);
+    b->ResetTransform();
+    BUMatrix m;
+    m.SetIdentity();
+    b->GetColModel().PreCalcData(&m);
+    PSManifold manifolds[6];
+    PSManifold* list[6];
+    for (int i = 0; i < 6; ++i) {
+        manifolds[i].pBodyA = b;
+        manifolds[i].SetContactBreakingThreshold(0.1f);
+        list[i] = &manifolds[i];
+    }
+    PSEnvColMaterial ground;
+    ground.mAttrib.uiCollisionMask = 0x1;
+    PSColSphere shape;
+    shape.SetRadius(0.5f);
+    BUMatrix t;
+    t.SetIdentity();
+    t.SetRow(3, BUVector3(0.0f, -0.9f, 0.0f));
+    shape.SetTransform(t);
+    PSEnvColPrim prim;
+    prim.pShape = &shape;
+    prim.pMaterial = &ground;
+    PSEnvColPrim* prims[1] = {&prim};
+    uint32_t bits = 0;
+    gBodyMessages.clear();
+    ASSERT_TRUE(b->GetColModel().CheckRBEnvCol(nullptr, 0, prims, 1, 0, bits, list));
+    ASSERT_TRUE(b->GetColModel().CheckRBEnvCol(nullptr, 0, prims, 1, 0, bits, list));
+    EXPECT_EQ(manifolds[3].GetNbContactPoints(), 2u);
+    EXPECT_EQ(gBodyMessages, std::vector<uint32_t>({32u}));
+    o->SetPhysic(nullptr);
 }
 
 TEST(PSRigidBodyPrim, MembersOfAGroup) {
