@@ -208,7 +208,7 @@ void GOGameObj::Unregister() {
     if (mpPrimGroup && gpPhysicMgrPtr) gpPhysicMgrPtr->UnregisterPrimGroup(mpPrimGroup);
 }
 
-PSColModelPrim* GOGameObj::GetPhysicPrim(unsigned index) {
+PSObjColPrim* GOGameObj::GetPhysicPrim(unsigned index) {
     return mpPhysic ? mpPhysic->GetColModel().GetPrim(index) : nullptr;
 }
 

@@ -23,7 +23,7 @@ class GLLogicInstance;
 class GLParamBlock;
 class GOTimer;
 class PSPrimGroup;
-struct PSColModelPrim;
+class PSObjColPrim;
 class PSRigidBodyGO;
 class RZRefResourceArrayRef;
 
@@ -179,7 +179,7 @@ public:
     void SetPhysic(PSRigidBodyGO* body);
     // The physics primitive of that index of the object's body, or null (no body, no such
     // primitive).
-    PSColModelPrim* GetPhysicPrim(unsigned index);
+    PSObjColPrim* GetPhysicPrim(unsigned index);
 
     // Physics primitives. The group is owned by the object.
     void SetPrimGroup(PSPrimGroup* group) { mpPrimGroup = group; }

@@ -139,6 +139,7 @@ GOGameObj* GOGameObjLoader::LoadObj(LDChunk& chunk, BUStream& stream, PKPackage*
     GOInfoRecord record;
     float deactivation = FLT_MAX;
     float physic = FLT_MAX;
+    uint32_t physicFlags = 0;
     GLLogicInstance* logic = nullptr;
     GOGameObj* object = nullptr;
     bool failed = false;
@@ -171,7 +172,10 @@ GOGameObj* GOGameObjLoader::LoadObj(LDChunk& chunk, BUStream& stream, PKPackage*
                         volumes = nullptr;
                     }
                 }
-                if (accepted) physic = body.fPhysicDistance;
+                if (accepted) {
+                    physic = body.fPhysicDistance;
+                    physicFlags = body.uiBodyFlags;
+                }
                 else physic = FLT_MAX;
                 break;
             }
@@ -217,7 +221,7 @@ GOGameObj* GOGameObjLoader::LoadObj(LDChunk& chunk, BUStream& stream, PKPackage*
     }
     FinalizeLoad(object, record, true);
     if (volumes != nullptr) {
-        BuildBody(object, record, *volumes);
+        BuildBody(object, record, *volumes, physicFlags);
         delete volumes;
         volumes = nullptr;
     }
@@ -341,7 +345,8 @@ void GOGameObjLoader::LoadSubGOChunks(LDChunk& chunk, BUStream& stream, GOGameOb
     }
 }
 
-void GOGameObjLoader::BuildBody(GOGameObj* object, const GOInfoRecord& record, const GOCollisionVolumes& volumes) {
+void GOGameObjLoader::BuildBody(GOGameObj* object, const GOInfoRecord& record, const GOCollisionVolumes& volumes,
+                                uint32_t physicFlags) {
     if (volumes.uiCount == 0 || object->GetPhysic() != nullptr) return;
     if (gpPhysicMgrPtr == nullptr) {
         VK_LOG("gameobj", "no physics world: a body of %u collision volumes not built", volumes.uiCount);
@@ -349,6 +354,10 @@ void GOGameObjLoader::BuildBody(GOGameObj* object, const GOInfoRecord& record, c
     }
     PSRigidBodyGO* body = new PSRigidBodyGO;  // from the body pool
     if (body == nullptr) return;
+    // The chunk's physic flags; a newly set rotation flag first computes the (empty) inertia.
+    const bool rotation = (physicFlags & PSRigidBody::kPhys_Rotation) && !(body->GetFlags() & PSRigidBody::kPhys_Rotation);
+    body->AddFlags(physicFlags);
+    if (rotation) body->CalculateInertiaTensor();
     std::vector<PSColModelBC::CRCEntry> table(volumes.uiCount);
     for (uint32_t i = 0; i < volumes.uiCount; ++i) table[i] = {volumes.pEntries[i].uiCRC, volumes.pEntries[i].uiValue};
     PSColModelBC& model = body->GetColModel();

@@ -54,7 +54,8 @@ public:
     // Gives the object a rigid body built from its physics chunk's collision volumes (sphere
     // centred on the record's position, radius 3), its mass from the primitives, its transform
     // reset; nothing without a physics world or volumes.
-    static void BuildBody(GOGameObj* object, const GOInfoRecord& record, const GOCollisionVolumes& volumes);
+    static void BuildBody(GOGameObj* object, const GOInfoRecord& record, const GOCollisionVolumes& volumes,
+                          uint32_t physicFlags);
     static bool ReadInfoRecord(LDChunk& chunk, BUStream& stream, GOInfoRecord& out);
     // The point count is clamped to 4.
     static bool ReadTrailRecord(LDChunk& chunk, BUStream& stream, GOTrailRecord& out);

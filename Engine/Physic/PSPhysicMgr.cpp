@@ -13,6 +13,7 @@
 #include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
 #include "Engine/Physic/NarrowPhase/PSNarrowPhaseMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
+#include "Engine/Physic/PSRigidBodyPrim.h"
 #include "Platform/Os/Log.h"
 
 alignas(16) unsigned char guiPhysicMgrBuf[sizeof(PSPhysicMgr)];
@@ -40,6 +41,7 @@ PSPhysicMgr::PSPhysicMgr() {
     PSObjColPrim::StaticInit();
     PSObjColPrimDynamicData::StaticInit();
     PSRigidBodyGO::StaticInit();
+    PSRigidBodyPrim::StaticInit();
     mpBroadPhase = new (std::nothrow) PSBroadPhaseMgr;
     mpNarrowPhase = new (std::nothrow) PSNarrowPhaseMgr;
     mpManifoldMgr = new (std::nothrow) PSManifoldMgr;

@@ -5,6 +5,8 @@
 
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "BaseUtils/Math/BUFrame.h"
+#include "BaseUtils/Math/BUMatrix3.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 
 BUPool<PSRigidBodyGO, 16> PSRigidBodyGO::sPool(16);
@@ -75,7 +77,7 @@ void PSRigidBodyGO::RigidBodyPrecalcData() {
         mTransform.TransformVector(r, mvLocalCom);
         world.SetRow(3, mTransform.GetPosition() - r);
     }
-    mColModel.PreCalcData(world);
+    mColModel.PreCalcData(&world);
     ChangeEnvManifoldContactThreshold(mColModel.GetSphere().radius);
     mBoundingSphere = mColModel.GetSphere();
     muiObjColFlags = mColModel.GetCollisionFlagsObj();
@@ -151,19 +153,7 @@ void PSRigidBodyGO::CalculateInertiaTensor() {
         mWorldInvInertia = sum;
         return;
     }
-    for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
-        const PSColModelPrim* p = mColModel.GetPrim(i);
-        if (!p->IsActive() || p->eType == kCMColPrimType_Plane) continue;
-        const float m = p->fMass > 0.0f ? p->fMass : mfMass;
-        BUMatrix3 t;
-        p->CalculateInertiaTensor(m, t);
-        // The shape's tensor moved to the centre of mass (parallel axes).
-        const BUVector3 d = c - p->vOffset;
-        const float dd = d.LengthSq();
-        const float dv[3] = {d.x, d.y, d.z};
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k) sum.m[r][k] += t.m[r][k] + m * ((r == k ? dd : 0.0f) - dv[r] * dv[k]);
-    }
+    mColModel.SumInertiaTensor(c, mfMass, sum);
     mLocalInertia = sum;
     sum.Invert(mLocalInvInertia);
     CalculateWorldInertia();
@@ -241,24 +231,34 @@ void PSRigidBodyGO::CollisionMapHasChanged(uint32_t change, uint32_t mask) {
 
 void PSRigidBodyGO::StoreInitPosition() {
     if (miKeyPrim == -1) return;
-    const PSColModelPrim* p = mColModel.GetPrim(uint32_t(miKeyPrim));
-    mvInitPosition = p && p->IsActive() ? p->vWorldCentre : BUVector3(0.0f, 0.0f, 0.0f);
+    const PSObjColPrim* p = mColModel.GetPrim(uint32_t(miKeyPrim));
+    mvInitPosition = p && p->IsActive() ? p->GetWorldCentre() : BUVector3(0.0f, 0.0f, 0.0f);
+}
+
+void PSRigidBodyGO::UpdateMovedColPrims() {
+    bool moved = false;
+    for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
+        PSObjColPrim* p = mColModel.GetPrim(i);
+        if (!p->IsActive() || !p->GetFrame()) continue;
+        PSObjColPrimDynamicData& d = p->GetDynamicData();
+        const BUMatrix& now = p->GetFrame()->mMatrix;
+        if (d.mLastFrameMatrix.IsIdentical(now, kMovedTolerance)) continue;
+        p->uiFlags |= PSObjColPrim::kFlag_Moved;
+        d.mLastFrameMatrix = now;
+        moved = true;
+    }
+    if (!moved) return;
+    muiPhysicFlags |= kPhys_TransformChanged | kPhys_PrimsMoved;
+    muiPhysicFlags &= ~kPhys_ComCached;
+    WakeUp();
 }
 
 void PSRigidBodyGO::GetAabb(BUVector3& min, BUVector3& max) {
-    BUMatrix world = mTransform;
-    if (GOGameObj* o = PSRigidBody::mpOwner) {
-        world = o->GetWorldMatrix();
-    } else {
-        BUVector3 r;
-        mTransform.TransformVector(r, mvLocalCom);
-        world.SetRow(3, mTransform.GetPosition() - r);
-    }
-    if (!mColModel.GetAabb(world, min, max)) min = max = mTransform.GetPosition();
+    mColModel.GetAabb(min, max, mTransform.GetPosition());
     mvBoxMin = min;
     mvBoxMax = max;
 }
 
 void PSRigidBodyGO::GetAabb(const BUMatrix& m, BUVector3& min, BUVector3& max) const {
-    if (!mColModel.GetAabb(m, min, max)) min = max = m.GetPosition();
+    mColModel.GetAabb(m, min, max);
 }

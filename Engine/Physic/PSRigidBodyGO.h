@@ -80,6 +80,11 @@ public:
     bool IsStatic() const override { return (muiPhysicFlags & kPhys_InfiniteMass) != 0; }
     void GetAabb(BUVector3& min, BUVector3& max) override;
 
+    // After the owner's bones moved: marks the primitives whose frame moved by more than the
+    // tolerance since the last check, and wakes the body when any did.
+    void UpdateMovedColPrims();
+    static constexpr float kMovedTolerance = 0.001f;
+
     // The model's box under a matrix.
     void GetAabb(const BUMatrix& m, BUVector3& min, BUVector3& max) const;
     uint32_t GetCollisionFlagsEnv() const { return mColModel.GetCollisionFlagsEnv(); }

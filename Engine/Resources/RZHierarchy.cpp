@@ -3,9 +3,13 @@
 #include "Engine/Resources/RZHierarchy.h"
 
 #include <new>
+#include <vector>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Resources/RZGeometryReader.h"
 #include "Platform/Os/Log.h"
 
@@ -398,6 +402,29 @@ BUFrame* RZHierarchy::GetStaticFrames() {
 
 void RZHierarchy::InitColVolumes(PSRigidBodyGO* body) {
     if (!body || muiColVolumeCount == 0) return;
-    VK_LOG("resource", "hierarchy %08X: %u collision volumes not built: no collision model in this build", GetCRC(),
-           muiColVolumeCount);
+    PSColModelBC& model = body->GetColModel();
+    if (model.GetNbPrim() != 0) return;
+    GOGameObj* owner = body->GetRigidBodyOwner();
+    // The primitives hang on the owner's own bone frames.
+    const BUFrame* frames = nullptr;
+    uint32_t frameCount = 0;
+    if (owner && owner->GetType() == kGOType_3dObj) {
+        if (GO3dObjSourceInfo* info = static_cast<GO3dObj*>(owner)->GetSourceInfo()) {
+            frames = info->pFrames;
+            frameCount = frames ? muiBoneCount : 0;
+        }
+    }
+    std::vector<PSColModelBC::CRCEntry> table;
+    if (mpColNames) {
+        table.resize(muiColVolumeCount);
+        for (uint32_t i = 0; i < muiColVolumeCount; ++i) table[i] = {mpColNames[i].uiKey, mpColNames[i].value};
+    }
+    model.SetSphere(BUSphere(owner ? owner->GetWorldPosition() : BUVector3(0.0f, 0.0f, 0.0f), 0.0f));
+    if (model.InitCollisionVolumes(muiColVolumeCount, mpColData, muiColDataSize, table.empty() ? nullptr : table.data(),
+                                   uint32_t(table.size()), frames, frameCount) == 0) {
+        VK_LOG("resource", "hierarchy %08X: collision volumes refused, the body has no primitive", GetCRC());
+        return;
+    }
+    body->InitMassFromPrimitives();
+    body->ResetTransform();
 }

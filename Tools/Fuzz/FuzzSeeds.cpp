@@ -259,7 +259,7 @@ void ObjectSeeds(const std::string& out) {
 // Collision maps (the chunk payload, as the target wraps it) and collision-volume records (the
 // record count first).
 void CollisionSeeds(const std::string& out) {
-    for (const char* name : {"flat", "seams", "v3-root-leaf", "v3-tree", "v4-shapes"}) {
+    for (const char* name : {"flat", "seams", "courtyard", "v3-root-leaf", "v3-tree", "v4-shapes"}) {
         tools::ColMapData d;
         if (!tools::MakeColMapFixture(name, d)) continue;
         tools::PakWriter w;

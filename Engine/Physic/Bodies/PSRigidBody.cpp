@@ -153,7 +153,7 @@ void PSRigidBody::InitMassFromPrimitives() {
     for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
         const PSColModelPrim* p = mColModel.GetPrim(i);
         all += p->fMassWeight;
-        if (p->IsActive() && p->eType != kCMColPrimType_Plane) active += p->fMassWeight;
+        if (p->IsActive() && p->GetShapeType() != kCMColPrimType_Plane) active += p->fMassWeight;
     }
     SetMass(active != 0.0f ? active : all);
 }
@@ -163,13 +163,13 @@ void PSRigidBody::DistributeMassOverPrimitives(float m) {
     float w = 0.0f;
     for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
         const PSColModelPrim* p = mColModel.GetPrim(i);
-        if (!p->IsActive() || p->eType == kCMColPrimType_Plane) continue;
+        if (!p->IsActive() || p->GetShapeType() == kCMColPrimType_Plane) continue;
         ++n;
         w += p->fMassWeight;
     }
     for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
         PSColModelPrim* p = mColModel.GetPrim(i);
-        if (!p->IsActive() || p->eType == kCMColPrimType_Plane) continue;
+        if (!p->IsActive() || p->GetShapeType() == kCMColPrimType_Plane) continue;
         p->fMass = w > 9.99999994e-09f ? p->fMassWeight / w * m : m / float(n);
     }
     SetMass(m);
@@ -181,9 +181,9 @@ void PSRigidBody::FetchCenterOfMassFromColModel(BUVector3& world, BUVector3& loc
         if (mfMass > 0.0f && mfMass < FLT_MAX) {
             for (uint32_t i = 0; i < mColModel.GetNbPrim(); ++i) {
                 const PSColModelPrim* p = mColModel.GetPrim(i);
-                if (!p->IsActive() || p->eType == kCMColPrimType_Plane) continue;
+                if (!p->IsActive() || p->GetShapeType() == kCMColPrimType_Plane) continue;
                 const float share = (p->fMass > 0.0f ? p->fMass : p->fMassWeight) / mfMass;
-                c += p->vOffset * share;
+                c += p->GetBodyOffset() * share;
             }
         }
         mvLocalCom = c;
@@ -378,7 +378,7 @@ void PSRigidBody::StoreRigidBodyEndOfPhysicData() {
         BUMatrix world = mTransform;
         if (mpOwner) world = mpOwner->GetWorldMatrix();
         BUVector3 c;
-        world.TransformPoint(c, p->vOffset);
+        world.TransformPoint(c, p->GetBodyOffset());
         mvKeyPosition = c;
     } else {
         mvKeyPosition = mTransform.GetPosition();

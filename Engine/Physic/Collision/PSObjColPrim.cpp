@@ -30,6 +30,19 @@ void PSObjColPrim::SetShape(PSShape* shape) {
     mpShape = shape;
 }
 
+uint8_t PSObjColPrim::GetShapeType() const { return mpShape ? uint8_t(mpShape->GetType()) : uint8_t(4); }
+
+BUVector3 PSObjColPrim::GetBodyOffset() const {
+    BUVector3 o = mLocal.GetPosition() + vCentreOfMassTurned;
+    if (mpFrame) o += mpFrame->mLocalMatrix.GetPosition();
+    return o;
+}
+
+BUVector3 PSObjColPrim::GetWorldCentre() const {
+    if (mpShape) return mpShape->GetTransform().GetPosition();
+    return mpFrame ? mpFrame->mMatrix.GetPosition() : BUVector3(0.0f, 0.0f, 0.0f);
+}
+
 void PSObjColPrim::RefreshFrame(const BUFrame* frames) {
     mpFrame = uiFrameIndex < kNoFrameIndex && frames ? frames + uiFrameIndex : frames;
 }

@@ -52,6 +52,8 @@ public:
 
     // Re-attaches to a frame array: frames + frame index, or the first frame for index 255.
     void RefreshFrame(const BUFrame* frames);
+    // Hangs the primitive on one frame.
+    void SetFrame(const BUFrame* frame) { mpFrame = frame; }
     // out = local x frame matrix (x parent), re-normalised when the frame may carry scale.
     void FetchWorldTransform(const BUMatrix* parent, BUMatrix& out) const;
     // Brings the shape's world data and the primitive's world box up to date.
@@ -64,6 +66,18 @@ public:
     virtual PSObjColPrim* Copy(PSObjColPrim* dst, void* mem) const;
 
     bool IsActive() const { return (uiFlags & kFlag_Active) != 0; }
+    // The shape's kind, kCMColPrimType_None for a primitive without shape.
+    uint8_t GetShapeType() const;
+    // Where the primitive's mass sits in the body's space: the frame's rest translation, the
+    // local translation and the turned centre of mass.
+    BUVector3 GetBodyOffset() const;
+    // The shape's world centre (the last precalculation), or the frame's position without shape.
+    BUVector3 GetWorldCentre() const;
+    // Aims the dynamic-data pointer at the primitive's own embedded record.
+    void UseOwnDynamicData() { mpDynamic = &mDynamic; }
+    // Forgets the shape without destroying it (shapes that live in their model's block).
+    void DropShape() { mpShape = nullptr; }
+    PSObjColPrimDynamicData& GetDynamicData() { return *mpDynamic; }
     PSShape* GetShape() const { return mpShape; }
     // Takes ownership of a shape (the old one is destroyed).
     void SetShape(PSShape* shape);

@@ -25,6 +25,7 @@
 #include "Platform/Os/Log.h"
 #include "Tools/Lib/FlatScene/FlatScene.h"
 #include "Tools/Lib/ToolSupport/HeadlessEngine.h"
+#include "Tools/Demos/physicsdemo/BodiesScene.h"
 
 namespace {
 
@@ -233,6 +234,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         for (const Scenario& s : kScenarios) std::printf("%s: %s (%u frames)\n", s.name, s.description, s.frames);
+        std::printf("bodies: bodies built by the object loader from physics chunks, their mass and inertia\n");
         return 0;
     }
     const char* sceneName = "freefall";
@@ -244,6 +246,7 @@ int main(int argc, char** argv) {
     const int status = tools::ParseDemoCommandLine("physicsdemo", kUsage, argc, argv, 1, &frames, &options,
                                                    {{"--scene", &sceneName}, {"--csv", &csvFile}, {"--log", &logList}});
     if (status >= 0) return status;
+    if (std::strcmp(sceneName, "bodies") == 0) return RunBodiesScene(options);
     const Scenario* scene = nullptr;
     for (const Scenario& s : kScenarios)
         if (std::strcmp(s.name, sceneName) == 0) scene = &s;

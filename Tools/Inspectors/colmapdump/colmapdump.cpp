@@ -1,26 +1,37 @@
-// colmapdump --chunk FILE [--png FILE]: reads one environment collision map chunk (3004) as the
-// package loader does and prints its statistics (the collision channel's map line) and one line
-// per material; with --png draws the triangles seen from above, coloured by material and shaded
-// by slope. Exit 1 with the refusal line for a map that does not load, 2 for bad arguments.
+// colmapdump (--chunk FILE | --rom DIR PACKAGE [--env N]) [--png FILE]: reads one environment
+// collision map chunk (3004) as the package loader does, or a ROM package's environment map (the
+// first environment with one unless --env says), and prints its statistics (the collision
+// channel's map line) and one line per material; with --png draws the triangles seen from above,
+// coloured by material and shaded by slope, upright walls as thick lines. Exit 1 with the refusal line for a map that does not load, 2 for bad arguments.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "BaseUtils/Containers/BUDbvtNodePool.h"
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/KNEngineMgr.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Package/PKPackage.h"
 #include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Streaming/STIOStream.h"
+#include "Engine/Streaming/STStreamMgr.h"
+#include "Platform/Fs/Rom.h"
 #include "Platform/Os/Log.h"
+#include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/ToolSupport/PackageObjects.h"
 
 namespace {
 
 int Usage(FILE* to, int code) {
-    std::fprintf(to, "usage: colmapdump --chunk FILE [--png FILE]\n");
+    std::fprintf(to, "usage: colmapdump (--chunk FILE | --rom DIR PACKAGE [--env N]) [--png FILE]\n");
     return code;
 }
 
@@ -38,12 +49,15 @@ struct Canvas {
     }
     float X(float x) const { return (x - x0) * scale + 8.0f; }
     float Y(float z) const { return float(img.height) - 8.0f - (z - z0) * scale; }
-    void Line(float ax, float az, float bx, float bz, const uint8_t c[3]) {
+    // A line of pixels `r` pixels thick on each side.
+    void Line(float ax, float az, float bx, float bz, const uint8_t c[3], int r = 0) {
         const float x1 = X(ax), y1 = Y(az), x2 = X(bx), y2 = Y(bz);
         const int steps = int(std::fmax(std::fabs(x2 - x1), std::fabs(y2 - y1))) + 1;
         for (int i = 0; i <= steps; ++i) {
             const float f = float(i) / float(steps);
-            Px(int(x1 + (x2 - x1) * f), int(y1 + (y2 - y1) * f), c);
+            const int x = int(x1 + (x2 - x1) * f), y = int(y1 + (y2 - y1) * f);
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx) Px(x + dx, y + dy, c);
         }
     }
     void Fill(const PSEnvColTriangle& t, const uint8_t c[3]) {
@@ -101,6 +115,10 @@ bool DrawTopView(const PSCollisionMap& map, const char* path) {
             uint8_t col[3];
             for (int k = 0; k < 3; ++k) col[k] = uint8_t(float(kColours[m % 6][k]) * shade);
             c.Fill(tri, col);
+            // Upright walls cover no area from above: their top edges are drawn thick instead.
+            if (pass == 1)
+                for (int k = 0; k < 3; ++k)
+                    c.Line(tri.av[k].x, tri.av[k].z, tri.av[(k + 1) % 3].x, tri.av[(k + 1) % 3].z, col, 2);
         }
     }
     if (map.GetTriangleCount() <= 20000)
@@ -113,37 +131,10 @@ bool DrawTopView(const PSCollisionMap& map, const char* path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout, 0);
-    if ((argc != 3 && argc != 5) || std::strcmp(argv[1], "--chunk") != 0) return Usage(stderr, 2);
-    const char* png = nullptr;
-    if (argc == 5) {
-        if (std::strcmp(argv[3], "--png") != 0) return Usage(stderr, 2);
-        png = argv[4];
-    }
-    std::ifstream in(argv[2], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "colmapdump: cannot read %s\n", argv[2]);
-        return 2;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() > 0xFFFFFFF0u) {
-        std::fprintf(stderr, "colmapdump: %s is too large\n", argv[2]);
-        return 2;
-    }
-    platform::LogSetEnabled("collision", true);
-    BUMemStream stream;
-    stream.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk chunk;
-    if (!chunk.Read(stream) || chunk.GetType() != 3004) {
-        std::fprintf(stderr, "colmapdump: %s does not start with a collision map chunk (3004)\n", argv[2]);
-        return 1;
-    }
-    PSCollisionMap map(0);
-    if (!map.Load(chunk, stream)) {
-        std::fprintf(stderr, "colmapdump: %s: the map was refused\n", argv[2]);
-        return 1;
-    }
+namespace {
+
+// The map's statistics, its materials and (with png) its top view; the exit status.
+int Report(const PSCollisionMap& map, const char* png) {
     std::printf("map: version %u triangles %u blocks %u materials %u nodes %u shapes %u primitives %u instances %u\n",
                 map.GetVersion(), map.GetTriangleCount(), map.GetBlockCount(), map.GetMaterialCount(), map.GetNodeCount(),
                 map.GetShapeCount(), map.GetPrimCount(), map.GetInstanceCount());
@@ -153,12 +144,124 @@ int main(int argc, char** argv) {
     for (uint32_t i = 0; i < map.GetMaterialCount(); ++i) {
         const PSEnvColMaterial* m = map.GetMaterial(i);
         std::printf("material %u crc %08X surface %u friction %.3f restitution %.3f mask %08X flags %08X\n", i,
-                    map.GetMaterialCRC(i), unsigned(m->uiSurfaceId), double(m->fFriction), double(m->fRestitution), m->mAttrib.uiCollisionMask,
-                    m->mAttrib.uiFlags);
+                    map.GetMaterialCRC(i), unsigned(m->uiSurfaceId), double(m->fFriction), double(m->fRestitution),
+                    m->mAttrib.uiCollisionMask, m->mAttrib.uiFlags);
     }
     if (png && !DrawTopView(map, png)) {
         std::fprintf(stderr, "colmapdump: cannot write %s\n", png);
         return 1;
     }
     return 0;
+}
+
+int RunChunk(const char* path, const char* png) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "colmapdump: cannot read %s\n", path);
+        return 2;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() > 0xFFFFFFF0u) {
+        std::fprintf(stderr, "colmapdump: %s is too large\n", path);
+        return 2;
+    }
+    BUMemStream stream;
+    stream.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+    LDChunk chunk;
+    if (!chunk.Read(stream) || chunk.GetType() != 3004) {
+        std::fprintf(stderr, "colmapdump: %s does not start with a collision map chunk (3004)\n", path);
+        return 1;
+    }
+    PSCollisionMap map(0);
+    if (!map.Load(chunk, stream)) {
+        std::fprintf(stderr, "colmapdump: %s: the map was refused\n", path);
+        return 1;
+    }
+    return Report(map, png);
+}
+
+// The package slot the --rom package is installed into.
+constexpr uint32_t kRomPackageIndex = 7;
+
+// The package of the ROM directory installed through the package manager (its environments'
+// maps read on the way); environment env's map, or the first environment's that has one when
+// env is negative.
+int RunRom(const char* dir, const char* path, int env, const char* png) {
+    if (!platform::RomMount(dir)) {
+        std::fprintf(stderr, "colmapdump: cannot mount '%s' as ROM: (not a directory)\n", dir);
+        return 1;
+    }
+    gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
+    BUDbvtNodePool::StaticInit();
+    int rc = 1;
+    if (gpStreamMgrPtr->Init()) {
+        tools::DeviceMemoryScope device;
+        STIOStream stream(STIOStream::kPriority_Highest, 2);
+        PKPackage* package = nullptr;
+        if (!stream.OpenStream(path, kSTOpen_Read | kSTOpen_ReadAhead | kSTOpen_MayFail, true, ~0u)) {
+            std::fprintf(stderr, "colmapdump: cannot open %s (error %u)\n", path, unsigned(stream.GetLastError()));
+        } else if ((package = tools::ReadPackageObjects(stream, kRomPackageIndex)) == nullptr) {
+            std::fprintf(stderr, "colmapdump: %s could not be read whole\n", path);
+        } else {
+            const uint32_t count = package->GetEnvironmentCount();
+            PSCollisionMap* map = nullptr;
+            uint32_t at = 0;
+            for (uint32_t e = env < 0 ? 0 : uint32_t(env); e < count && !map; ++e) {
+                map = package->GetCollisionMap(e);
+                at = e;
+                if (env >= 0) break;
+            }
+            if (env >= 0 && uint32_t(env) >= count) {
+                std::fprintf(stderr, "colmapdump: %s has %u environments, no environment %d\n", path, count, env);
+            } else if (!map) {
+                std::fprintf(stderr, "colmapdump: %s has no collision map%s\n", path,
+                             env >= 0 ? " in that environment" : "");
+            } else {
+                std::printf("environment %u of %s\n", at, path);
+                rc = Report(*map, png);
+            }
+        }
+        tools::ReleasePackage(package);
+    } else {
+        std::fprintf(stderr, "colmapdump: the stream manager did not start\n");
+    }
+    gpEngineMgrPtr->Terminate();
+    platform::RomUnmount();
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* chunkPath = nullptr;
+    const char* romDir = nullptr;
+    const char* romPackage = nullptr;
+    const char* png = nullptr;
+    int env = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help") return Usage(stdout, 0);
+        if (a == "--chunk" && i + 1 < argc) {
+            chunkPath = argv[++i];
+        } else if (a == "--rom" && i + 2 < argc) {
+            romDir = argv[++i];
+            romPackage = argv[++i];
+        } else if (a == "--png" && i + 1 < argc) {
+            png = argv[++i];
+        } else if (a == "--env" && i + 1 < argc) {
+            char* end = nullptr;
+            const long v = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || v < 0 || v > 255 || argv[i][0] == '\0') {
+                std::fprintf(stderr, "colmapdump: bad --env '%s'\n", argv[i]);
+                return 2;
+            }
+            env = int(v);
+        } else {
+            return Usage(stderr, 2);
+        }
+    }
+    if ((chunkPath != nullptr) == (romDir != nullptr)) return Usage(stderr, 2);
+    if (env >= 0 && !romDir) return Usage(stderr, 2);
+    platform::LogSetEnabled("collision", true);
+    return chunkPath ? RunChunk(chunkPath, png) : RunRom(romDir, romPackage, env, png);
 }

@@ -86,7 +86,7 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
         }
         if (e.collisionMap) {
             ColMapData map;
-            MakeColMapFixture("flat", map);
+            MakeColMapFixture(e.collisionFixture, map);
             WriteColMapChunk(w, map);
         }
         if (!e.occluderCRCs.empty()) {

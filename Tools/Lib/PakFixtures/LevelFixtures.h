@@ -48,6 +48,7 @@ struct PakEnvironment {
     bool badOctree = false;              // the octree's root names a child past its node block
     const PakOctree* octreeData = nullptr;  // written in place of the courtyard octree
     bool collisionMap = true;
+    std::string collisionFixture = "flat";  // the collision map's fixture (MakeColMapFixture)
     bool soundOcclusion = true;
     bool navMesh = true;
     std::vector<uint32_t> occluderCRCs;  // one occluder each (sub-chunk 3005 when not empty)

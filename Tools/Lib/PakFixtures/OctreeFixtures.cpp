@@ -428,7 +428,8 @@ void WriteCourtyardEnvironment(PakWriter& w, const PakOctree* octree) {
     PakEnvironment e;
     e.octreeData = octree;
     e.name = "Courtyard";
-    e.collisionMap = e.soundOcclusion = e.navMesh = false;
+    e.soundOcclusion = e.navMesh = false;
+    e.collisionFixture = "courtyard";
     e.lightGridCRCs = {PakCrc("CourtyardGrid")};
     WriteEnvironments(w, {e});
 }

@@ -98,7 +98,8 @@ void WriteOctree(PakWriter& w, const PakOctree& octree);
 PakOctree MakeCourtyardOctree();
 
 // The demo level's environment: the courtyard octree (or the given one) with its light grid
-// ("CourtyardGrid"), all parts active, written as the package's environment chunk.
+// ("CourtyardGrid") and the courtyard's collision map, all parts active, written as the
+// package's environment chunk.
 void WriteCourtyardEnvironment(PakWriter& w, const PakOctree* octree = nullptr);
 
 // A light grid chunk (header and faces as stored).

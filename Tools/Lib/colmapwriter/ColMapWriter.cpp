@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
+#include "BaseUtils/BUCrc.h"
 #include "Engine/Loading/CMChunkTypes.h"
+#include "Tools/Lib/colmapwriter/CourtyardLayout.h"
 
 namespace tools {
 namespace {
@@ -217,6 +220,49 @@ void Grid(ColMapData& d, uint32_t cells, float size, float (*height)(float, floa
         }
 }
 
+// One triangle turned to face along `facing`.
+void Facing(ColMapData& d, V a, V b, V c, V facing, uint32_t material) {
+    const V n = Cross(Sub(b, a), Sub(c, a));
+    if (n.x * facing.x + n.y * facing.y + n.z * facing.z < 0.0f) std::swap(b, c);
+    d.tris.push_back(ColMapTri{{{a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z}}, material, 0});
+}
+
+// A quad (corners in order round it) as two triangles facing along `facing`.
+void Quad(ColMapData& d, V a, V b, V c, V e, V facing, uint32_t material) {
+    Facing(d, a, b, c, facing, material);
+    Facing(d, a, c, e, facing, material);
+}
+
+// The demo courtyard: floor, walls facing inwards, steps (tops and risers) and ramps (slope and
+// high end), each with its surface's material.
+void Courtyard(ColMapData& d) {
+    const CourtyardLayout& c = DemoCourtyardLayout();
+    d.materials.clear();
+    const std::string* surfaces[4] = {&c.floorSurface, &c.wallSurface, &c.stepSurface, &c.rampSurface};
+    const float friction[4] = {0.6f, 0.5f, 0.6f, 0.4f};
+    for (uint32_t i = 0; i < 4; ++i)
+        d.materials.push_back(
+            ColMapMaterial{BUCRCGenerate(surfaces[i]->c_str()), uint16_t(i + 1), 0, 0xFFFFFFFFu, friction[i], 0.0f, 0.0f});
+    const float h = c.halfSize, y = c.floorY, top = c.floorY + c.wallHeight;
+    const V up{0, 1, 0};
+    Quad(d, {-h, y, -h}, {h, y, -h}, {h, y, h}, {-h, y, h}, up, 0);
+    Quad(d, {-h, y, h}, {h, y, h}, {h, top, h}, {-h, top, h}, {0, 0, -1}, 1);
+    Quad(d, {-h, y, -h}, {h, y, -h}, {h, top, -h}, {-h, top, -h}, {0, 0, 1}, 1);
+    Quad(d, {h, y, -h}, {h, y, h}, {h, top, h}, {h, top, -h}, {-1, 0, 0}, 1);
+    Quad(d, {-h, y, -h}, {-h, y, h}, {-h, top, h}, {-h, top, -h}, {1, 0, 0}, 1);
+    for (const CourtyardStep& s : c.steps) {
+        const float t = y + s.top;
+        Quad(d, {s.minX, t, s.minZ}, {s.maxX, t, s.minZ}, {s.maxX, t, s.maxZ}, {s.minX, t, s.maxZ}, up, 2);
+        Quad(d, {s.minX, y, s.minZ}, {s.maxX, y, s.minZ}, {s.maxX, t, s.minZ}, {s.minX, t, s.minZ}, {0, 0, -1}, 2);
+    }
+    for (const CourtyardRamp& r : c.ramps) {
+        const float a = y + r.y0, b = y + r.y1;
+        Quad(d, {r.x0, a, r.minZ}, {r.x1, b, r.minZ}, {r.x1, b, r.maxZ}, {r.x0, a, r.maxZ}, up, 3);
+        if (r.x1 < c.halfSize)
+            Quad(d, {r.x1, y, r.minZ}, {r.x1, y, r.maxZ}, {r.x1, b, r.maxZ}, {r.x1, b, r.minZ}, {1, 0, 0}, 3);
+    }
+}
+
 float Flat(float, float) { return 0.0f; }
 float Ramp(float x, float) { return 0.25f * (x + 20.0f); }
 float Rolling(float x, float z) { return 2.0f * std::sin(x * 0.05f) * std::cos(z * 0.07f); }
@@ -249,6 +295,8 @@ bool MakeColMapFixture(const std::string& name, ColMapData& d) {
     else if (name == "tris-1025") {
         Grid(d, 23, 40.0f, Flat, 0);
         d.tris.resize(1025);
+    } else if (name == "courtyard") {
+        Courtyard(d);
     } else if (name == "big") {
         d.split = true;
         Grid(d, 224, 400.0f, Rolling, 0);

@@ -41,7 +41,8 @@ struct ColMapData {
 };
 
 void WriteColMapChunk(PakWriter& w, const ColMapData& d);
-// Fixtures: flat, ramp, seams, v3-root-leaf, v3-tree, v4-shapes, tris-1024, tris-1025, big.
+// Fixtures: flat, ramp, seams, courtyard (from DemoCourtyardLayout), v3-root-leaf, v3-tree,
+// v4-shapes, tris-1024, tris-1025, big.
 bool MakeColMapFixture(const std::string& name, ColMapData& out);
 
 }  // namespace tools
