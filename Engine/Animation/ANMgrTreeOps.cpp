@@ -4,6 +4,13 @@
 // types only through this file and answer their neutral values.
 #include "Engine/Animation/ANMgrTreeOps.h"
 
+#include "BaseUtils/Math/BUMatrix.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
+#include "Engine/Animation/TreeStruct/ANUtils.h"
+#include "Engine/Resources/RZHAnim.h"
+#include "Engine/Resources/RZResourceMgr.h"
+
 namespace {
 
 ANAnimationHandler* OpsHandlerOf(GO3dObj&) { return nullptr; }
@@ -39,6 +46,23 @@ void OpsBlenderSetUpdateChildren(ANAnimationHandler&, ANBlender&, uint32_t) {}
 void OpsBlenderSetFade(ANAnimationHandler&, ANBlender&, BlenderFadeParams*) {}
 bool OpsBlenderGetFade(ANBlender&, ANMgrBlenderFade&) { return false; }
 uint32_t* OpsTreeHandleOf(ANTree&) { return nullptr; }
+void OpsSetCueMsgEndVersion(uint32_t) {}
+
+bool OpsBoneFirstFrameMatrix(ANAnimationHandler& h, uint32_t bone, uint32_t anim, BUMatrix& out) {
+    if (bone >= h.GetBoneCount() || !gpResourceMgrPtr) return false;
+    RZResource* r = gpResourceMgrPtr->GetResourceByHandle(anim);
+    if (!r) return false;
+    bool ok = false;
+    if (r->GetType() == kRes_HAnim) {
+        if (ANAnimBuffer* buffer = Buffer::GetBuffer(h)) {
+            ok = ANUtils::FillBufferWithAnim(h, *buffer, static_cast<RZHAnim*>(r), 0.0f);
+            if (ok) ANUtils::ComputeObjSpaceMatrix(h, *buffer, bone, &out);
+            Buffer::ReleaseBuffer(h, buffer);
+        }
+    }
+    r->Release();
+    return ok;
+}
 
 }  // namespace
 
@@ -51,7 +75,7 @@ const ANMgrTreeOps ANMgrTreeOpsDefault = {
     OpsCueGetPlaying,       OpsCueGetParams,      OpsCueGetPlayingAnimRes,      OpsCueInTransitionGetTime,
     OpsCueGetDuration,      OpsBlenderGetFlags,   OpsBlenderSetFlags,           OpsBlenderChildCount,
     OpsBlenderSetChildMove, OpsBlenderSetUpdateChildren, OpsBlenderSetFade,     OpsBlenderGetFade,
-    OpsTreeHandleOf,
+    OpsTreeHandleOf,        OpsSetCueMsgEndVersion, OpsBoneFirstFrameMatrix,
 };
 
 ANMgrTreeOps gANMgrTreeOps = ANMgrTreeOpsDefault;

@@ -10,6 +10,7 @@
 #include "Engine/Animation/Utils/ANAnimParams.h"
 
 class ANAnimationHandler;
+class BUMatrix;
 class ANTree;
 class ANAnimCue;
 class ANBlender;
@@ -85,6 +86,11 @@ struct ANMgrTreeOps {
 
     // Where a tree keeps its own handle (written by the manager's registration), or null.
     uint32_t* (*TreeHandleOf)(ANTree& tree);
+    // The end-message version the cues use from now on (a play record's).
+    void (*SetCueMsgEndVersion)(uint32_t version);
+    // The bone's object-space matrix in the key-frame animation at time 0, through a temporary
+    // pose buffer of the handler; false for a bone beyond the skeleton or no such animation.
+    bool (*BoneFirstFrameMatrix)(ANAnimationHandler& h, uint32_t bone, uint32_t anim, BUMatrix& out);
 };
 
 // The calls in use (the default set until replaced). Main thread.
