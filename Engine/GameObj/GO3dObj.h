@@ -13,7 +13,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Hud/HUDHandles.h"
 #include "Engine/Graphics/GRClippableObj.h"
-#include "Engine/Graphics/ANMaterialAnim.h"
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/UpdateFrequencyParams.h"
 

@@ -1,6 +1,6 @@
 // 3D objects' material animations and the streamed data of their materials.
 #include "Engine/GameObj/GO3dObj.h"
-#include "Engine/Graphics/ANMaterialAnim.h"
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Platform/Os/Log.h"
 

@@ -1192,16 +1192,20 @@ TEST_F(GO3dObjFrameTest, MaterialAnimationsPlayAdvanceAndReachTheDraw) {
     EXPECT_EQ(o->GetMaterialInfo(0)->pMaterialAnim->GetAnimation(), g->GetMaterials()[0].GetAnimation(1));
     EXPECT_EQ(o->MaterialAnimGetSpeedScale(0), 1.0f);
     o->MaterialAnimSetSpeedScale(0, 2.0f);
-    NextFrame(2);
-    o->Update(0.1f);  // delays off: due every frame
-    EXPECT_NEAR(o->MaterialAnimGetTime(0), 0.2f, 1e-6f);
+    EXPECT_EQ(o->MaterialAnimGetSpeedScale(0), 2.0f);
     o->MaterialAnimPause(0, true);
-    o->Update(0.1f);
-    EXPECT_NEAR(o->MaterialAnimGetTime(0), 0.2f, 1e-6f) << "paused";
+    EXPECT_TRUE(o->GetMaterialInfo(0)->pMaterialAnim->GetFlags() & ANMaterialAnim::kFlag_Paused);
     o->MaterialAnimPause(0, false);
     o->MaterialAnimSetTime(0, 1.0f);
     EXPECT_TRUE(o->GetMaterialInfo(0)->pMaterialAnim->GetFlags() & ANMaterialAnim::kFlag_TimeChanged);
+    EXPECT_EQ(o->MaterialAnimGetTime(0), 1.0f);
     EXPECT_EQ(o->MaterialAnimGetDuration(0), 0.0f);
+    // The fixture's animations have no keys: an update of the player ends them at once, which
+    // clears its clocks; a clock still at the set time means the player was not updated.
+    NextFrame(2);
+    o->Update(0.1f);  // delays off: due every frame
+    EXPECT_EQ(o->MaterialAnimGetTime(0), 0.0f) << "updated: ended";
+    EXPECT_EQ(o->GetMaterialInfo(0)->pMaterialAnim->GetAnimation(), nullptr);
 
     // Waiting animation updates hold the material animation too, unless it runs every frame.
     UpdateFrequencyParams p;
@@ -1209,12 +1213,14 @@ TEST_F(GO3dObjFrameTest, MaterialAnimationsPlayAdvanceAndReachTheDraw) {
     p.mHidden = p.mVisible;
     o->AnimSetUpdateFrequencyParams(p);
     o->Update(0.1f);  // first: immediate
-    const float t = o->MaterialAnimGetTime(0);
+    o->MaterialAnimPlay(0, 0x00000001u, ANMaterialAnim::kPlay_Loop, kInvalidGameObjHandle, nullptr);
+    o->MaterialAnimSetTime(0, 1.0f);
     o->Update(0.1f);
-    EXPECT_EQ(o->MaterialAnimGetTime(0), t);
+    EXPECT_EQ(o->MaterialAnimGetTime(0), 1.0f) << "held";
     o->Add3dFlags(GO3dObj::k3dFlag_MaterialAnimEveryFrame);
     o->Update(0.1f);
-    EXPECT_NEAR(o->MaterialAnimGetTime(0), t + 0.2f, 1e-5f);
+    EXPECT_EQ(o->MaterialAnimGetTime(0), 0.0f) << "updated every frame";
+    o->MaterialAnimPlay(0, 0x00000001u, ANMaterialAnim::kPlay_Loop, kInvalidGameObjHandle, nullptr);
 
     GO3dObjDrawLog::Clear();
     o->Render(0, nullptr, 1.0f, kRenderFlag_Opaque, kRenderPath_Normal);

@@ -1,13 +1,12 @@
 // Material animations: channels and keys from their chunks, the carry-over of texture
-// transform values, targets, duration, missing and malformed parts, and sampling.
+// transform values, targets, duration, missing and malformed parts, and playing.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
-#include "Engine/Graphics/ANMaterialAnimResult.h"
-#include "Engine/Graphics/ANMaterialAnimSample.h"
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
@@ -249,7 +248,9 @@ TEST(GRMaterialAnimationTest, CountsAreCheckedAgainstTheDataNotTheDeclaredSize) 
     }
 }
 
-TEST(GRMaterialAnimationTest, SampledColourChangesOverFrames) {
+// A loaded animation played from its start up to a time: colour 1 interpolated per byte, the
+// integer value (alpha reference) interpolated and truncated, both held after their last key.
+TEST(GRMaterialAnimationTest, PlayedColourChangesOverFrames) {
     // Colour 1 from red to blue over one second, then held.
     GRMaterialAnimation a;
     ASSERT_TRUE(MatAnimLoad(a, MatAnimChunk({{1, 1, {{0.0f, 0, {}, {0xFFFF0000}}, {1.0f, 0, {}, {0x800000FF}}}},
@@ -257,16 +258,18 @@ TEST(GRMaterialAnimationTest, SampledColourChangesOverFrames) {
     struct Case {
         float time;
         float r, b, alpha;
-        uint8_t alphaRef;
+        uint32_t alphaRef;
     } const cases[] = {
         {-1.0f, 1.0f, 0.0f, 1.0f, 10},  {0.0f, 1.0f, 0.0f, 1.0f, 10},
-        {0.25f, 0.75f, 0.25f, 0.87549f, 10}, {0.5f, 0.5f, 0.5f, 0.75098f, 200},
+        {0.25f, 0.75f, 0.25f, 0.87549f, 105}, {0.5f, 0.5f, 0.5f, 0.75098f, 200},
         {1.0f, 0.0f, 1.0f, 0.50196f, 200}, {5.0f, 0.0f, 1.0f, 0.50196f, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
-        ANMaterialAnimResult r;
-        ANMaterialAnimSample(a, c.time, r);
+        ANMaterialAnim player;
+        player.Play(&a, 0, kInvalidGameObjHandle, nullptr, 0);
+        (void)player.Update(c.time, 0, kInvalidGameObjHandle);
+        const ANMaterialAnimResult& r = player.GetResult();
         EXPECT_EQ(r.uiFlags, ANMaterialAnimResult::kFlag_Colour0 << 1 | ANMaterialAnimResult::kFlag_AlphaRef);
         EXPECT_NEAR(r.afColours[1][0], c.r, 1e-5f);
         EXPECT_NEAR(r.afColours[1][1], 0.0f, 1e-6f);

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "Engine/Graphics/GRImp.h"
-#include "Engine/Graphics/ANMaterialAnimResult.h"
-#include "Engine/Graphics/ANMaterialAnimSample.h"
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Graphics/GRPostFx.h"
 #include "Engine/Loading/LDChunk.h"
@@ -166,7 +165,7 @@ int main(int argc, char** argv) {
     ok = PostFxWrite(scene, dir, "movie.png") && ok;
     source.Close();
 
-    // An animated material's colour 0 as the player samples it, one swatch per frame at 30
+    // An animated material's colour 0 as the material animation player animates it, one swatch per frame at 30
     // frames per second over 2 seconds (left to right, top to bottom).
     std::vector<uint8_t> chunk = PostFxMaterialAnimChunk();
     BUMemStream stream;
@@ -176,9 +175,11 @@ int main(int argc, char** argv) {
     ok = anim && top.Read(stream) && anim->Load(top, stream) && ok;
     scene.Begin();
     tools::PostFxScene::FillRect(BURect(0.0f, 0.0f, 400.0f, 240.0f), 0x202830FFu);
+    ANMaterialAnim player;
+    if (anim) player.Play(anim, ANMaterialAnim::kPlay_Loop, kInvalidGameObjHandle, nullptr, 0);
     for (unsigned f = 0; anim && f < 60; ++f) {
-        ANMaterialAnimResult r;
-        ANMaterialAnimSample(*anim, float(f) / 30.0f, r);
+        (void)player.Update(f == 0 ? 0.0f : 1.0f / 30.0f, 0, kInvalidGameObjHandle);
+        const ANMaterialAnimResult& r = player.GetResult();
         uint32_t c = 0xFF;
         for (unsigned k = 0; k < 3; ++k) c |= uint32_t(r.afColours[0][k] * 255.0f + 0.5f) << (24 - 8 * k);
         tools::PostFxScene::FillRect(BURect(float(10 + (f % 10) * 38), float(10 + (f / 10) * 37), 34.0f, 33.0f), c);
