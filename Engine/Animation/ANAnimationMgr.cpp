@@ -78,6 +78,8 @@ ANAnimationMgr::~ANAnimationMgr() {
         delete r;
         r = nullptr;
     }
+    // The storage came from the engine's heap, which goes with the engine: the thread keeps none.
+    if (mpOwnScratch) mpOwnScratch->Release();
     VK_LOG("engine", "destroy ANAnimationMgr");
 }
 
@@ -87,7 +89,9 @@ bool ANAnimationMgr::Init() {
     RZAnimTree::StaticInit();
     // The pass's scratch comes from this (the main) thread's work buffer: give it storage when
     // nobody did.
-    if (MMWorkBuffer* work = ThreadWork(); work && work->GetSize() == 0) (void)work->Init(kMainScratchBytes);
+    if (MMWorkBuffer* work = ThreadWork(); work && work->GetSize() == 0 && work->Init(kMainScratchBytes)) {
+        mpOwnScratch = work;
+    }
     for (unsigned i = 0; i < 2; ++i) {
         if (mapDefaultTrees[i]) continue;
         RZAnimTree* t = new RZAnimTree(RZResource::kAnonymousCRC);

@@ -10,6 +10,7 @@
 #include "Engine/Animation/ANMgrTreeOps.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 
+class MMWorkBuffer;
 class ANAnimSlot;
 class ANTree;
 class GO3dObj;
@@ -104,6 +105,7 @@ private:
     DeferredStop* mpDeferredStops = nullptr;
     int32_t miDeferredCount = -1;
     ANAPIStack mStack;
+    MMWorkBuffer* mpOwnScratch = nullptr;  // the main thread's scratch when Init gave it storage
     RZAnimProc* mapProcRes[kProcResources] = {};
 };
 

@@ -12,7 +12,7 @@ class ANAnimationTree;
 class RZAnimTree;
 class ANTreeUpdate;
 
-using AnimTreeHandle = int32_t;
+using AnimTreeHandle = uint32_t;  // (slot << 16) | serial; ~0u is no tree
 
 // The head shared by cues and blenders: flags word and identifier.
 class ANNode {
