@@ -92,6 +92,7 @@ void PSManifoldMgr::SetPoolLimits(uint32_t manifolds, uint32_t points) {
 }
 
 uint32_t PSManifoldMgr::GetLivePoints() { return PointPool().GetLive(); }
+uint32_t PSManifoldMgr::GetLiveManifolds() { return ManifoldPool().GetLive(); }
 
 PSManifoldMgr::~PSManifoldMgr() {
     while (mpHead) ReleaseManifoldNoCS(mpHead);

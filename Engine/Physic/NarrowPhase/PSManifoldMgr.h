@@ -42,6 +42,7 @@ public:
     // Caps on live manifolds and points (the pools' exhaustion, for tests); 0 = no cap.
     static void SetPoolLimits(uint32_t manifolds, uint32_t points);
     static uint32_t GetLivePoints();
+    static uint32_t GetLiveManifolds();
 
 private:
     BUCriticalSection mLock;
