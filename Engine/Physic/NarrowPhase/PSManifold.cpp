@@ -13,11 +13,10 @@ namespace {
 
 constexpr float kDriftFactorSq = 0.0025f;  // (0.05)^2 of the threshold squared
 
-BUVector3 ToWorld(const PSRigidBody* b, const BUVector3& local) {
-    if (!b) return local;
-    BUVector3 out;
-    b->GetTransform().TransformPoint(out, local);
-    return out;
+BUVector3 AffinePoint(const BUMatrix& m, const BUVector3& p) {
+    return BUVector3(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+                     p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+                     p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
 }
 
 BUVector3 ToLocal(const PSRigidBody* b, const BUVector3& world) {
@@ -326,11 +325,16 @@ PSManifoldPoint* PSManifold::GetNewEnvContactPoint(const BUVector3& L, const BUV
 
 void PSManifold::RefreshContactPoints() {
     if (muiNbPoints == 0) return;
+    // Body transforms are rigid (or scaled) affine matrices: no homogeneous divide needed.
+    BUMatrix identity;
+    identity.SetIdentity();
+    const BUMatrix& ma = pBodyA ? pBodyA->GetTransform() : identity;
+    const BUMatrix& mb = pBodyB ? pBodyB->GetTransform() : identity;
     for (uint32_t i = 0; i < muiNbPoints; ++i) {
         PSManifoldPoint& p = *mapPoints[i];
         ++p.uiLifeTime;
-        p.vWorldPointA = ToWorld(pBodyA, p.vLocalPointA);
-        p.vWorldPointB = ToWorld(pBodyB, p.vLocalPointB);
+        p.vWorldPointA = AffinePoint(ma, p.vLocalPointA);
+        p.vWorldPointB = AffinePoint(mb, p.vLocalPointB);
         p.fDistance = (p.vWorldPointA - p.vWorldPointB).Dot(p.vNormal);
     }
     const float T = mfBreakingThreshold;
