@@ -234,6 +234,7 @@ void PSIslandMgr::FetchSortedManifold() {
 void PSIslandMgr::BuildIslands(PSCollisionWorldBC& world, PSRigidBody* body) {
     FindUnionInPairs();
     FindUnionInContraints(world);
+    FindUnionInSoftBodiesConstraints(world);
     UpdatePhysicsObjects(world);
     SortIslands();
     UpdatePhysicsObjectActivationState(world, body);

@@ -40,6 +40,8 @@ public:
 
     void FindUnionInPairs();
     void FindUnionInContraints(PSCollisionWorldBC& world);
+    // Soft bodies with their anchored bodies (no soft body carries anchors yet: nothing).
+    void FindUnionInSoftBodiesConstraints(PSCollisionWorldBC& world) { (void)world; }
     void UpdatePhysicsObjects(PSCollisionWorldBC& world);
     void SortIslands();
     void UpdatePhysicsObjectActivationState(PSCollisionWorldBC& world, PSRigidBody* unused);

@@ -7,6 +7,7 @@
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Platform/Os/Log.h"
 
 PSBroadPhaseMgr::PSBroadPhaseMgr() {
     const float q = 2147483648.0f / 10000.0f;
@@ -86,7 +87,11 @@ uint32_t PSBroadPhaseMgr::AddHandle(const BUVector3& min, const BUVector3& max, 
 
 PSBroadPhaseHandle* PSBroadPhaseMgr::CreateHandle(const BUVector3& min, const BUVector3& max, PSCollidable* owner) {
     const uint32_t i = AddHandle(min, max, owner);
-    return i == 0xFFFFFFFFu ? nullptr : &mpHandles[i];
+    if (i == 0xFFFFFFFFu) {
+        VK_LOG("physics", "broad phase full (%u handles): a collidable is left out of the pairs", kHandleCapacity - 1);
+        return nullptr;
+    }
+    return &mpHandles[i];
 }
 
 void PSBroadPhaseMgr::SortMinDown(uint32_t axis, uint32_t edge, bool update) {

@@ -142,6 +142,13 @@ private:
     PSRecordedContact maRecorded[kMaxRecorded];
 };
 
+// The id of a body's primitive in contact reports: the part index itself until primitive groups
+// exist (a group member's id is its owner model's primitive count plus its index in the group).
+inline uint32_t GetPrimitiveId(const PSRigidBody* body, uint32_t part) {
+    (void)body;
+    return part;
+}
+
 // Fills a contact point description; false when the tag or size is wrong or the index is out of
 // range.
 bool ManifoldGetContactPointInfo(const PSManifold& m, uint32_t index, PSContactPoint_Info& out);

@@ -9,6 +9,7 @@
 #include "BaseUtils/BUScopedLock.h"
 #include "Engine/Physic/Bodies/PSRigidBody.h"
 #include "Engine/Physic/PSCollisionMap.h"
+#include "Platform/Os/Log.h"
 
 namespace {
 
@@ -100,7 +101,10 @@ PSManifoldMgr::~PSManifoldMgr() {
 
 PSManifold* PSManifoldMgr::GetNewManifold(PSRigidBody* a, PSRigidBody* b) {
     void* mem = ManifoldPool().Alloc();
-    if (!mem) return nullptr;
+    if (!mem) {
+        VK_LOG("physics", "manifold pool exhausted (%u live)", ManifoldPool().GetLive());
+        return nullptr;
+    }
     PSManifold* m = new (mem) PSManifold;
     m->pBodyA = a;
     m->pBodyB = b;

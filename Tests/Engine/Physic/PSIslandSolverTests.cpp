@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Loading/LDChunk.h"
@@ -228,6 +229,22 @@ TEST(PSWorldStep, BoxSettlesOnTheFloorAndSleeps) {
     EXPECT_EQ(b->GetActivationState(), kPSActivationState_Sleeping);
     EXPECT_EQ(b->GetEnvContactCount(), 4u);
     world.Mgr().Unregister(floor.get());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PSWorldStep, MoreBodiesThanHandlesAreLeftOutCleanly) {
+    test::PhysicsTestWorld world;
+    std::vector<PSRigidBodyGO*> bodies;
+    for (int i = 0; i < 5000; ++i)
+        bodies.push_back(world.Box(BUVector3(float(i % 100) * 3.0f, 10.0f, float(i / 100) * 3.0f)));
+    EXPECT_EQ(world.Mgr().GetBroadPhase().GetHandleCount(), 4000u);
+    EXPECT_EQ(bodies.back()->GetBroadPhaseHandle(), nullptr);
+    world.Mgr().Update(1.0f / 60.0f);
+    world.Mgr().Update(1.0f / 60.0f);
+    EXPECT_LT(bodies.back()->GetPosition().y, 10.0f) << "a body without handle still moves";
 }
 
 }  // namespace
