@@ -1,5 +1,6 @@
 // physicsdemo's scenarios of boxes on a level floor: a stack that settles and sleeps, two boxes
-// on a 20 degree ramp, a heap of 100 boxes, and a thrown box waking a sleeping stack.
+// on a 20 degree ramp, a heap of 100 boxes, a thrown box waking a sleeping stack, two islands
+// apart and a bouncing box.
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -245,6 +246,75 @@ void ScatterCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRe
     out.push_back({"scatter-stack-woken", woken > 0, std::to_string(woken) + " stack boxes woke"});
 }
 
+// islands: a resting stack of three on the left falls asleep while three boxes dropped on the
+// right are still settling: two islands, the sleeping one not solved.
+const char* const kIslandNames[6] = {"left0", "left1", "left2", "right0", "right1", "right2"};
+
+void IslandsBuild(std::vector<DemoBody>& bodies) {
+    FlatFloor();
+    PSPhysicParams p;
+    for (uint32_t i = 0; i < 3; ++i)
+        bodies.push_back({kIslandNames[i], MakeBox(kIslandNames[i], BUVector3(-4.0f, 0.5f + float(i), 0.0f), p),
+                          {70, 150, 220}});
+    for (uint32_t i = 0; i < 3; ++i)
+        bodies.push_back({kIslandNames[3 + i], MakeBox(kIslandNames[3 + i], BUVector3(4.0f, 4.0f + 2.0f * float(i), 0.0f), p),
+                          {220, 90, 60}});
+}
+
+void IslandsCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>& frames,
+                  std::vector<CheckResult>& out) {
+    // The first frame where the left stack sleeps while the right pile is awake.
+    const size_t n = frames.size();
+    size_t found = n;
+    for (size_t f = 0; f + 10 < n && found == n; ++f) {
+        bool leftAsleep = true, rightAwake = false;
+        for (size_t b = 0; b < 3; ++b) leftAsleep = leftAsleep && frames[f].bodies[b].state == 1;
+        for (size_t b = 3; b < 6; ++b) rightAwake = rightAwake || frames[f].bodies[b].state != 1;
+        if (leftAsleep && rightAwake) found = f;
+    }
+    if (found == n) {
+        out.push_back({"islands-apart", false, "never one stack asleep beside an awake one"});
+        return;
+    }
+    std::string why;
+    for (size_t b = 0; b < 3; ++b)
+        if (!(frames[found].bodies[b].pos == frames[found + 10].bodies[b].pos))
+            why += std::string(bodies[b].name) + " moved while its island slept; ";
+    bool rightMoved = false;
+    for (size_t b = 3; b < 6; ++b) rightMoved = rightMoved || !(frames[found].bodies[b].pos == frames[found + 10].bodies[b].pos);
+    if (!rightMoved) why += "the awake island did not move; ";
+    out.push_back({"islands-apart", why.empty(), "from frame " + std::to_string(found) + ": " + why});
+    std::string end;
+    for (size_t b = 0; b < bodies.size(); ++b)
+        if (frames.back().bodies[b].state != 1) end += std::string(bodies[b].name) + " awake at the end; ";
+    out.push_back({"islands-asleep", end.empty(), end});
+}
+
+// bounce: a box of restitution 0.5 dropped on the floor (restitution 0) leaves it once.
+void BounceBuild(std::vector<DemoBody>& bodies) {
+    FlatFloor();
+    PSPhysicParams p;
+    p.fRestitution = 0.5f;
+    bodies.push_back({"bouncer", MakeBox("bouncer", BUVector3(0.0f, 3.0f, 0.0f), p), {240, 200, 60}});
+}
+
+void BounceCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>& frames, std::vector<CheckResult>& out) {
+    // Times the box rises through 0.1 above its resting height after first touching the floor.
+    bool landed = false, above = true;
+    uint32_t leaves = 0;
+    float peak = 0.0f;
+    for (const FrameRecord& r : frames) {
+        const float y = r.bodies[0].pos.y;
+        if (!landed && y < 0.6f) landed = true;
+        if (!landed) continue;
+        const bool now = y > 0.6f;
+        if (now && !above) ++leaves;
+        if (leaves > 0 && y > peak) peak = y;
+        above = now;
+    }
+    out.push_back({"bounce-once", leaves == 1, "left the floor " + std::to_string(leaves) + " times, peak " + Num(peak)});
+}
+
 }  // namespace
 
 const Scenario kContactScenarios[] = {
@@ -256,6 +326,10 @@ const Scenario kContactScenarios[] = {
      FloorDecor, BUVector3(10.0f, 9.0f, -16.0f), BUVector3(0.0f, 1.5f, 0.0f)},
     {"scatter", "a box thrown at a sleeping stack wakes it", 480, Sixtieth, Never, One, ScatterBuild, ScatterCheck,
      ScatterBeforeFrame, FloorDecor, BUVector3(2.0f, 5.0f, -14.0f), BUVector3(-1.0f, 2.0f, 0.0f)},
+    {"islands", "a sleeping stack beside a settling pile: two islands, the sleeping one not solved", 480, Sixtieth, Never,
+     One, IslandsBuild, IslandsCheck, nullptr, FloorDecor, BUVector3(0.0f, 5.0f, -16.0f), BUVector3(0.0f, 2.0f, 0.0f)},
+    {"bounce", "a box of restitution 0.5 leaves the floor once", 240, Sixtieth, Never, One, BounceBuild, BounceCheck,
+     nullptr, FloorDecor, BUVector3(3.0f, 3.0f, -10.0f), BUVector3(0.0f, 1.0f, 0.0f)},
 };
 const size_t kContactScenarioCount = sizeof(kContactScenarios) / sizeof(kContactScenarios[0]);
 
