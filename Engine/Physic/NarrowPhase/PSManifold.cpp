@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/Bodies/PSRigidBody.h"
 #include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
@@ -78,9 +79,38 @@ float PSManifold::CalculateCombinedRestitution(const PSEnvColMaterial* material)
     return ((1.0f - wa) * ra + (1.0f - wb) * rb) / (2.0f - wa - wb);
 }
 
+void PSManifold::FillAndSendMessage(const PSManifoldPoint& pt, bool toB, bool ownFlag) {
+    PSRigidBody* receiver = toB ? pBodyB : pBodyA;
+    PSRigidBody* other = toB ? pBodyA : pBodyB;
+    GOGameObj* o = receiver ? receiver->GetRigidBodyOwner() : nullptr;
+    GLLogicInstance* logic = o ? o->GetLogicInstance() : nullptr;
+    if (!logic) return;
+    PhysicPrimCollision_MsgData msg;
+    msg.vNormal = toB ? -pt.vNormal : pt.vNormal;
+    GOGameObj* oo = other ? other->GetRigidBodyOwner() : nullptr;
+    msg.hOther = oo ? oo->GetHandle() : 0;
+    msg.uiOwnPrimitiveId = GetPrimitiveId(receiver, toB ? pt.usPartB : pt.usPartA);
+    msg.uiOtherPrimitiveId = GetPrimitiveId(other, toB ? pt.usPartA : pt.usPartB);
+    msg.ucOwnFlag = ownFlag ? 1 : 0;
+    msg.vPoint = toB ? pt.vWorldPointA : pt.vWorldPointB;
+    logic->SendMessage(kMsg_PhysicPrimCollision, &msg);
+}
+
 void PSManifold::SendNotifications(const PSManifoldPoint& pt) {
-    (void)pt;
     ++muiFirstContactNotices;
+    const PSColModelPrim* pa = pBodyA ? pBodyA->GetColModel().GetPrim(pt.usPartA) : nullptr;
+    const PSColModelPrim* pb = pBodyB ? pBodyB->GetColModel().GetPrim(pt.usPartB) : nullptr;
+    const uint32_t fa = pa ? pa->uiFlags : 0, fb = pb ? pb->uiFlags : 0;
+    GOGameObj* oa = pBodyA ? pBodyA->GetRigidBodyOwner() : nullptr;
+    GOGameObj* ob = pBodyB ? pBodyB->GetRigidBodyOwner() : nullptr;
+    if (oa && oa->GetLogicInstance()) {
+        if (fa & 0x10) FillAndSendMessage(pt, false, true);
+        if (fb & 0x20) FillAndSendMessage(pt, false, false);
+    }
+    if (ob && ob->GetLogicInstance()) {
+        if (fb & 0x10) FillAndSendMessage(pt, true, true);
+        if (fa & 0x20) FillAndSendMessage(pt, true, false);
+    }
 }
 
 int PSManifold::AddContactPoint(const BUVector3& normal, const BUVector3& point, float distance, bool swap,
@@ -158,6 +188,17 @@ void PSManifold::SendNoContactResponseNotification(const BUVector3& normal, cons
     if (distance > mfBreakingThreshold) return;
     mLastNotification = PSRecordedContact{normal, point, distance, swap, partA, partB, triangle};
     ++muiNotifications;
+    if (!pBodyA || partA == 0xFFFFFFFFu) return;
+    PSManifoldPoint pt;
+    pt.vWorldPointA = point + normal * distance;
+    pt.vWorldPointB = point;
+    pt.vNormal = swap ? -normal : normal;
+    pt.fDistance = distance;
+    pt.usPartA = uint16_t(partA);
+    pt.usPartB = uint16_t(partB);
+    pt.pTriangle = triangle;
+    pt.pMaterial = triangle ? triangle->pMaterial : nullptr;
+    SendNotifications(pt);
 }
 
 int PSManifold::SortContactPoints(const PSManifoldPoint& pt) const {

@@ -30,6 +30,18 @@ struct PSRecordedContact {
     BUVector3 GetCallerPoint() const { return bSwapped ? vPoint + vNormal * fDistance : vPoint; }
 };
 
+// Message 7: a primitive touched another body (sent once, when the manifold gets its first point,
+// to the objects whose primitives ask for it with primitive flags 0x10 and 0x20).
+constexpr uint32_t kMsg_PhysicPrimCollision = 7;
+struct PhysicPrimCollision_MsgData {
+    BUVector3 vNormal{0.0f, 0.0f, 0.0f};  // from the other body toward the receiver
+    uint32_t hOther = 0;                  // the other body's owner (a game object handle)
+    uint32_t uiOwnPrimitiveId = 0;
+    uint32_t uiOtherPrimitiveId = 0;
+    uint8_t ucOwnFlag = 0;                // 1: from the receiver's own flag 0x10; 0: the other's 0x20
+    BUVector3 vPoint{0.0f, 0.0f, 0.0f};   // on the other body
+};
+
 // One persistent contact point.
 struct PSManifoldPoint {
     BUVector3 vLocalPointA{0.0f, 0.0f, 0.0f};
@@ -130,6 +142,7 @@ private:
     void RecordContact(const BUVector3& normal, const BUVector3& point, float distance, bool swap, uint32_t partA,
                        uint32_t partB, PSEnvColTriangle* triangle);
     void SendNotifications(const PSManifoldPoint& pt);
+    void FillAndSendMessage(const PSManifoldPoint& pt, bool toB, bool ownFlag);
 
     uint32_t muiNbPoints = 0;
     float mfBreakingThreshold = 0.0f;
