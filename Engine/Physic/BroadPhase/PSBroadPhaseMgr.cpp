@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Engine/Physic/Bodies/PSRigidBody.h"
+#include "Engine/Physic/Collision/PSObjColPrim.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -223,6 +224,34 @@ void PSBroadPhaseMgr::RefreshPhysicManifolds(PSBroadPhaseHandle* h, uint32_t k, 
     if (!p || !h || !h->pCollidable) return;
     if (h->pCollidable->GetKind() != PSCollidable::kKind_RigidBodyGO) return;
     PSRigidBody* b = static_cast<PSRigidBodyGO*>(h->pCollidable);
+    // Object manifolds: the points of primitive k are checked against the other body's primitive.
+    // The handle's body is found by the manifold's own order, so that for a pair of this body and
+    // a primitive group (whose manifolds hold this body as A whichever handle comes first) the
+    // points of part A = k are checked against the member's primitive at part B.
+    for (uint32_t i = 0; i < mpPairCache->GetCount(); ++i) {
+        PSPair& pair = mpPairCache->GetPair(i);
+        if (pair.pHandle0 != h && pair.pHandle1 != h) continue;
+        for (uint32_t j = 0; j < pair.mManifolds.GetCount(); ++j) {
+            PSManifold* m = pair.mManifolds[j];
+            const bool isA = m->pBodyA == b;
+            if (!isA && m->pBodyB != b) continue;
+            PSRigidBody* other = isA ? m->pBodyB : m->pBodyA;
+            for (uint32_t q = 0; q < m->GetNbContactPoints() && q < PSManifold::kMaxPoints;) {
+                const PSManifoldPoint& pt = m->GetContactPoint(q);
+                if ((isA ? pt.usPartA : pt.usPartB) != k) {
+                    ++q;
+                    continue;
+                }
+                const PSColModelPrim* o = other ? other->GetColModel().GetPrim(isA ? pt.usPartB : pt.usPartA) : nullptr;
+                const bool keep = o && p->IsActive() && (p->uiObjColFlags & o->uiObjColFlags) &&
+                                  !(p->uiDisableFlags & o->uiDisableFlags) &&
+                                  !(p->uiObjNoResponseFlags & o->uiObjColFlags) &&
+                                  !(o->uiObjNoResponseFlags & p->uiObjColFlags);
+                if (keep) ++q;
+                else m->RemoveContactPoint(q);
+            }
+        }
+    }
     for (uint32_t i = 0; i < PSRigidBody::kEnvManifolds; ++i)
         if (PSManifold* m = b->GetEnvManifold(i)) m->RefreshEnvCache(k);
 }

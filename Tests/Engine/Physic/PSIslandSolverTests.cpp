@@ -8,6 +8,7 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
+#include "Engine/Physic/Collision/PSObjColPrim.h"
 #include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
 #include "Engine/Physic/NarrowPhase/PSNarrowPhaseMgr.h"
 #include "Engine/Physic/PSCollisionMap.h"
@@ -245,6 +246,32 @@ TEST(PSWorldStep, MoreBodiesThanHandlesAreLeftOutCleanly) {
     world.Mgr().Update(1.0f / 60.0f);
     world.Mgr().Update(1.0f / 60.0f);
     EXPECT_LT(bodies.back()->GetPosition().y, 10.0f) << "a body without handle still moves";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PSBroadPhaseRefresh, PrimitiveThatNoLongerCollidesDropsItsPoints) {
+    test::PhysicsTestWorld world;
+    PSRigidBodyGO* a = world.Box(BUVector3(0, 0.5f, 0));
+    world.Box(BUVector3(0, 1.45f, 0));
+    world.Mgr().GetNarrowPhase().DoObjCollisionDetection();
+    PSOverlappingPairCache& c = world.Mgr().GetBroadPhase().GetPairCache();
+    ASSERT_EQ(c.GetCount(), 1u);
+    ASSERT_EQ(c.GetPair(0).mManifolds.GetCount(), 1u);
+    PSManifold* m = c.GetPair(0).mManifolds[0];
+    ASSERT_GT(m->GetNbContactPoints(), 0u);
+    PSObjColPrim same(nullptr);
+    same.uiFlags = 1;
+    same.uiObjColFlags = 0xFFFFFFFFu;
+    world.Mgr().GetBroadPhase().RefreshPhysicManifolds(a->GetBroadPhaseHandle(), 0, &same);
+    EXPECT_GT(m->GetNbContactPoints(), 0u) << "still allowed";
+    PSObjColPrim none(nullptr);
+    none.uiFlags = 1;
+    none.uiObjColFlags = 0;
+    world.Mgr().GetBroadPhase().RefreshPhysicManifolds(a->GetBroadPhaseHandle(), 0, &none);
+    EXPECT_EQ(m->GetNbContactPoints(), 0u);
 }
 
 }  // namespace
