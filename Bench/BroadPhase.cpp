@@ -163,7 +163,8 @@ void BM_Ours_ManifoldRefresh(benchmark::State& state) {
         PSManifold* mf = gpPhysicMgrPtr->GetManifoldMgr().GetNewManifold(&a, &b);
         const BUVector3 up(0, 1, 0);
         for (float x : {-0.4f, 0.4f})
-            for (float z : {-0.4f, 0.4f}) mf->AddContactPoint(up, BUVector3(x, 0.5f, z), -0.001f, false, 0, 0, nullptr, false);
+            for (float z : {-0.4f, 0.4f})
+                mf->AddContactPoint(up, BUVector3(x, 0.5f, z), -0.001f, false, 0, 0, nullptr, false);
         for (auto _ : state) {
             mf->RefreshContactPoints();
             benchmark::DoNotOptimize(mf->GetContactPoint(0).fDistance);

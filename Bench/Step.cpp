@@ -115,7 +115,8 @@ void BM_Bullet_Pile(benchmark::State& state) {
         benchmark::DoNotOptimize(bodies[0]->getLinearVelocity());
     }
     int contacts = 0;
-    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) contacts += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+        contacts += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
     state.counters["contacts"] = double(contacts);
     for (auto& b : bodies) world.removeRigidBody(b.get());
     world.removeRigidBody(&floor);

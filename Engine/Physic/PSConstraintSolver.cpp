@@ -13,7 +13,8 @@ namespace {
 
 BUVector3 MulM3(const BUMatrix3& m, const BUVector3& v) {
     // Row-vector convention: v . M.
-    return BUVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+    return BUVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                     v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
                      v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
 }
 
@@ -262,8 +263,10 @@ void PSConstraintSolver::InitGroup(PSManifold* const* manifolds, uint32_t m, PSC
 
 bool PSConstraintSolver::ResolveSingleConstraintGeneric(PSSolverBody& A, PSSolverBody& B, PSSolverConstraint& r) {
     float delta = r.fRhs - r.fAppliedImpulse * r.fCfm;
-    delta -= (r.vNormal.Dot(A.vDeltaLinearVelocity) + r.vRelPos1CrossNormal.Dot(A.vDeltaAngularVelocity)) * r.fJacDiagABInv;
-    delta -= ((-r.vNormal).Dot(B.vDeltaLinearVelocity) + r.vRelPos2CrossNormal.Dot(B.vDeltaAngularVelocity)) * r.fJacDiagABInv;
+    delta -=
+        (r.vNormal.Dot(A.vDeltaLinearVelocity) + r.vRelPos1CrossNormal.Dot(A.vDeltaAngularVelocity)) * r.fJacDiagABInv;
+    delta -= ((-r.vNormal).Dot(B.vDeltaLinearVelocity) + r.vRelPos2CrossNormal.Dot(B.vDeltaAngularVelocity)) *
+             r.fJacDiagABInv;
     const float sum = r.fAppliedImpulse + delta;
     if (sum < r.fLowerLimit) {
         delta = r.fLowerLimit - r.fAppliedImpulse;
@@ -276,7 +279,8 @@ bool PSConstraintSolver::ResolveSingleConstraintGeneric(PSSolverBody& A, PSSolve
     }
     if (r.fInvMassA > 0.0f) A.ApplyImpulse(r.vNormal * r.fInvMassA, r.vAngularComponentA, delta);
     if (r.fInvMassB > 0.0f) B.ApplyImpulse(-r.vNormal * r.fInvMassB, r.vAngularComponentB, delta);
-    return std::fabs(delta) * r.fInvMassA > kLeastSquaresResidual || std::fabs(delta) * r.fInvMassB > kLeastSquaresResidual;
+    return std::fabs(delta) * r.fInvMassA > kLeastSquaresResidual ||
+           std::fabs(delta) * r.fInvMassB > kLeastSquaresResidual;
 }
 
 bool PSConstraintSolver::ResolveSingleConstraintRowLowerLimit(PSSolverBody& A, PSSolverBody& B, PSSolverConstraint& r) {
@@ -307,7 +311,8 @@ bool PSConstraintSolver::ResolveSplitImpulse(PSSolverBody& A, PSSolverBody& B, P
     A.vTurnVelocity += r.vAngularComponentA * (A.fAngularFactor * delta);
     B.vPushVelocity += -r.vNormal * (r.fInvMassB * delta);
     B.vTurnVelocity += r.vAngularComponentB * (B.fAngularFactor * delta);
-    return std::fabs(delta) * r.fInvMassA > kLeastSquaresResidual || std::fabs(delta) * r.fInvMassB > kLeastSquaresResidual;
+    return std::fabs(delta) * r.fInvMassA > kLeastSquaresResidual ||
+           std::fabs(delta) * r.fInvMassB > kLeastSquaresResidual;
 }
 
 void PSConstraintSolver::IterateOnGroup() {
@@ -322,12 +327,13 @@ void PSConstraintSolver::IterateOnGroup() {
         ++muiLastPasses;
         for (uint32_t i = 0; i < J; ++i) {
             PSSolverConstraint& r = mJointRows[i];
-            changed |= ResolveSingleConstraintGeneric(mBodies[uint32_t(r.iSolverBodyA)], mBodies[uint32_t(r.iSolverBodyB)], r);
+            changed |=
+                ResolveSingleConstraintGeneric(mBodies[uint32_t(r.iSolverBodyA)], mBodies[uint32_t(r.iSolverBodyB)], r);
         }
         for (uint32_t i = 0; i < N; ++i) {
             PSSolverConstraint& r = mContactRows[mContactOrder[i]];
-            changed |=
-                ResolveSingleConstraintRowLowerLimit(mBodies[uint32_t(r.iSolverBodyA)], mBodies[uint32_t(r.iSolverBodyB)], r);
+            changed |= ResolveSingleConstraintRowLowerLimit(mBodies[uint32_t(r.iSolverBodyA)],
+                                                            mBodies[uint32_t(r.iSolverBodyB)], r);
         }
         for (uint32_t i = 0; i < mFrictionRows.GetCount(); ++i) {
             PSSolverConstraint& r = mFrictionRows[mFrictionOrder[i]];
@@ -335,7 +341,8 @@ void PSConstraintSolver::IterateOnGroup() {
             if (!(j > 0.0f)) continue;
             r.fLowerLimit = -(r.fFriction * j);
             r.fUpperLimit = r.fFriction * j;
-            changed |= ResolveSingleConstraintGeneric(mBodies[uint32_t(r.iSolverBodyA)], mBodies[uint32_t(r.iSolverBodyB)], r);
+            changed |=
+                ResolveSingleConstraintGeneric(mBodies[uint32_t(r.iSolverBodyA)], mBodies[uint32_t(r.iSolverBodyB)], r);
         }
         if (!changed) break;
     }
@@ -366,8 +373,10 @@ void PSConstraintSolver::SolveGroup(PSManifold* const* manifolds, uint32_t manif
         if (r.pPoint) r.pPoint->fAppliedImpulse = r.fAppliedImpulse;
     }
     for (uint32_t i = 0; i < mBodies.GetCount(); ++i) {
-        if (mbSplitImpulse) mBodies[i].WriteBackVelocity(step);
-        else mBodies[i].WriteBackVelocity();
+        if (mbSplitImpulse)
+            mBodies[i].WriteBackVelocity(step);
+        else
+            mBodies[i].WriteBackVelocity();
     }
     // Bodies keep their index only during the group.
     for (uint32_t i = 0; i < mTouched.GetCount(); ++i) static_cast<PSRigidBodyGO*>(mTouched[i])->SetSolverBodyId(-1);

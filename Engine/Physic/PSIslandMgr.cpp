@@ -118,7 +118,8 @@ void PSIslandMgr::FindUnionInPairs() {
         if (A->GetIslandTag() == 0xFFFF || B->GetIslandTag() == 0xFFFF) continue;
         const bool sA = A->IsStatic(), sB = B->IsStatic();
         if (!sA && !sB) {
-            if (A->GetIslandTag() < muiElements && B->GetIslandTag() < muiElements) Unite(A->GetIslandTag(), B->GetIslandTag());
+            if (A->GetIslandTag() < muiElements && B->GetIslandTag() < muiElements)
+                Unite(A->GetIslandTag(), B->GetIslandTag());
         } else if (sA != sB) {
             PSCollidable* st = sA ? A : B;
             PSCollidable* dyn = sA ? B : A;
@@ -228,7 +229,8 @@ void PSIslandMgr::FetchSortedManifold() {
         mSorted[n] = PSSortedManifold{m, tag};
     }
     if (mSorted.GetCount() >= 2)
-        QuickSort(mSorted.GetData(), 0, int32_t(mSorted.GetCount()) - 1, [](const PSSortedManifold& s) { return s.uiTag; });
+        QuickSort(mSorted.GetData(), 0, int32_t(mSorted.GetCount()) - 1,
+                  [](const PSSortedManifold& s) { return s.uiTag; });
 }
 
 void PSIslandMgr::BuildIslands(PSCollisionWorldBC& world, PSRigidBody* body) {
@@ -240,5 +242,6 @@ void PSIslandMgr::BuildIslands(PSCollisionWorldBC& world, PSRigidBody* body) {
     UpdatePhysicsObjectActivationState(world, body);
     BUArray<PSConstraint*>& cs = world.GetWorldConstraints();
     if (cs.GetCount() >= 2)
-        QuickSort(cs.GetData(), 0, int32_t(cs.GetCount()) - 1, [](PSConstraint* c) { return uint32_t(c->GetIslandTag()); });
+        QuickSort(cs.GetData(), 0, int32_t(cs.GetCount()) - 1,
+                  [](PSConstraint* c) { return uint32_t(c->GetIslandTag()); });
 }

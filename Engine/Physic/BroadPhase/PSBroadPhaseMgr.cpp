@@ -43,9 +43,12 @@ void PSBroadPhaseMgr::Quantize(uint32_t* out, const BUVector3& p, uint32_t isMax
     const float f[3] = {mvQuantize.x, mvQuantize.y, mvQuantize.z};
     for (uint32_t a = 0; a < 3; ++a) {
         const float v = c[a] * f[a];
-        if (!(v > 0.0f)) out[a] = isMax;
-        else if (v >= 2147483648.0f) out[a] = 0x7FFFFFFEu | isMax;
-        else out[a] = (uint32_t(v) & ~1u) | isMax;
+        if (!(v > 0.0f))
+            out[a] = isMax;
+        else if (v >= 2147483648.0f)
+            out[a] = 0x7FFFFFFEu | isMax;
+        else
+            out[a] = (uint32_t(v) & ~1u) | isMax;
     }
 }
 
@@ -247,8 +250,10 @@ void PSBroadPhaseMgr::RefreshPhysicManifolds(PSBroadPhaseHandle* h, uint32_t k, 
                                   !(p->uiDisableFlags & o->uiDisableFlags) &&
                                   !(p->uiObjNoResponseFlags & o->uiObjColFlags) &&
                                   !(o->uiObjNoResponseFlags & p->uiObjColFlags);
-                if (keep) ++q;
-                else m->RemoveContactPoint(q);
+                if (keep)
+                    ++q;
+                else
+                    m->RemoveContactPoint(q);
             }
         }
     }

@@ -201,8 +201,10 @@ bool PSOverlappingPairCache::RemovePair(PSBroadPhaseHandle* a, PSBroadPhaseHandl
     }
     if (i < 0) return false;
     mpPairs[i].Clean();
-    if (prev >= 0) mpNext[prev] = mpNext[i];
-    else mpHash[bucket] = mpNext[i];
+    if (prev >= 0)
+        mpNext[prev] = mpNext[i];
+    else
+        mpHash[bucket] = mpNext[i];
     const int32_t last = int32_t(muiCount) - 1;
     if (i != last) {
         PSPair& lp = mpPairs[last];
@@ -212,8 +214,10 @@ bool PSOverlappingPairCache::RemovePair(PSBroadPhaseHandle* a, PSBroadPhaseHandl
             lprev = j;
             j = mpNext[j];
         }
-        if (lprev >= 0) mpNext[lprev] = mpNext[last];
-        else mpHash[lb] = mpNext[last];
+        if (lprev >= 0)
+            mpNext[lprev] = mpNext[last];
+        else
+            mpHash[lb] = mpNext[last];
         mpPairs[i].pHandle0 = lp.pHandle0;
         mpPairs[i].pHandle1 = lp.pHandle1;
         mpPairs[i].mManifolds.MoveFrom(lp.mManifolds);
@@ -229,7 +233,9 @@ bool PSOverlappingPairCache::RemovePair(PSBroadPhaseHandle* a, PSBroadPhaseHandl
 void PSOverlappingPairCache::RemovePairsContainingHandle(PSBroadPhaseHandle* h) {
     for (uint32_t i = 0; i < muiCount;) {
         PSPair& p = mpPairs[i];
-        if (p.pHandle0 == h || p.pHandle1 == h) RemovePair(p.pHandle0, p.pHandle1);
-        else ++i;
+        if (p.pHandle0 == h || p.pHandle1 == h)
+            RemovePair(p.pHandle0, p.pHandle1);
+        else
+            ++i;
     }
 }

@@ -15,9 +15,12 @@ constexpr uint32_t kMaxPierce = 8;
 BUVector3 BoxRow(const BUMatrix& m, uint32_t i) { return BUVector3(m.m[i][0], m.m[i][1], m.m[i][2]); }
 float BoxComp(const BUVector3& v, uint32_t i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 void BoxSetComp(BUVector3& v, uint32_t i, float f) {
-    if (i == 0) v.x = f;
-    else if (i == 1) v.y = f;
-    else v.z = f;
+    if (i == 0)
+        v.x = f;
+    else if (i == 1)
+        v.y = f;
+    else
+        v.z = f;
 }
 bool BoxTwoSided(const PSEnvColTriangle& t) { return (t.uiFlags & PSEnvColTriangle::kTwoSided) != 0; }
 bool InteriorEdge(const PSEnvColTriangle& t, uint32_t e) {
@@ -254,7 +257,8 @@ uint32_t TestBoxStaticColWithEnvEdgeEdgeInterior(const TestBoxStaticColWithEnvDa
             const float tau = -(hE + p[j] * sj + p[k] * sk) / p[i];
             if (std::fabs(tau) > 1.0f) continue;
             IntersectionResult& r = pts[np++];
-            r.vPoint = c + BoxRow(in.mWorld, i) * (in.afHalfExtents[i] * tau) + BoxRow(in.mWorld, j) * (in.afHalfExtents[j] * sj) +
+            r.vPoint = c + BoxRow(in.mWorld, i) * (in.afHalfExtents[i] * tau) +
+                       BoxRow(in.mWorld, j) * (in.afHalfExtents[j] * sj) +
                        BoxRow(in.mWorld, k) * (in.afHalfExtents[k] * sk);
             r.fHeight = tri.vNormal.Dot(r.vPoint) + tri.fD;
             r.uiAxis = i;
@@ -373,8 +377,10 @@ uint32_t TestBoxStaticColWithEnvComputeTriPlaneContacts(const TestBoxStaticColWi
         insideBits[q] = 0;
         for (uint32_t e = 0; e < 3; ++e) {
             dq[q][e] = BoxEdgeDist(tri, e, corner[q]);
-            if (dq[q][e] <= 0.0f) insideBits[q] |= 1u << e;
-            else outMask |= 1u << e;
+            if (dq[q][e] <= 0.0f)
+                insideBits[q] |= 1u << e;
+            else
+                outMask |= 1u << e;
         }
     }
     uint32_t n = 0;

@@ -25,8 +25,8 @@ constexpr float kPSEnvTest_Hysteresis = 0.0001f;
 // The box entry's input.
 struct TestBoxStaticColWithEnvData {
     float afHalfExtents[3];
-    BUMatrix mWorld;       // normalised: unit axes in rows 0-2, centre in row 3
-    BUMatrix mInvWorld;    // world to box space
+    BUMatrix mWorld;     // normalised: unit axes in rows 0-2, centre in row 3
+    BUMatrix mInvWorld;  // world to box space
     const PSEnvColTriangle* pTriangle;
     float fMargin;
 };

@@ -56,8 +56,10 @@ void PSManifold::RecordContact(const BUVector3& normal, const BUVector3& point, 
 float PSManifold::CalculateCombinedFriction(const PSEnvColMaterial* material) const {
     const float fa = pBodyA ? pBodyA->GetPhysicParams().fFriction : 0.0f;
     float fb = 0.0f;
-    if (material) fb = material->fFriction;
-    else if (pBodyB) fb = pBodyB->GetPhysicParams().fFriction;
+    if (material)
+        fb = material->fFriction;
+    else if (pBodyB)
+        fb = pBodyB->GetPhysicParams().fFriction;
     float f = fa * fb;
     if (f < -10.0f) f = -10.0f;
     if (f > 10.0f) f = 10.0f;
@@ -310,8 +312,10 @@ PSManifoldPoint* PSManifold::GetNewEnvContactPoint(const BUVector3& L, const BUV
             for (uint32_t i = 0; i < 5; ++i) {
                 if (!deep[i]) continue;
                 kept[i] = true;
-                if (A < 0) A = int(i);
-                else if (B < 0) B = int(i);
+                if (A < 0)
+                    A = int(i);
+                else if (B < 0)
+                    B = int(i);
                 ++nKept;
             }
         }
@@ -347,8 +351,10 @@ PSManifoldPoint* PSManifold::GetNewEnvContactPoint(const BUVector3& L, const BUV
         int r0 = -1, r1 = -1;
         for (uint32_t i = 0; i < 5; ++i) {
             if (kept[i]) continue;
-            if (r0 < 0) r0 = int(i);
-            else r1 = int(i);
+            if (r0 < 0)
+                r0 = int(i);
+            else
+                r1 = int(i);
         }
         if (r1 < 0) {
             dropped = r0;

@@ -38,8 +38,8 @@ struct PhysicPrimCollision_MsgData {
     uint32_t hOther = 0;                  // the other body's owner (a game object handle)
     uint32_t uiOwnPrimitiveId = 0;
     uint32_t uiOtherPrimitiveId = 0;
-    uint8_t ucOwnFlag = 0;                // 1: from the receiver's own flag 0x10; 0: the other's 0x20
-    BUVector3 vPoint{0.0f, 0.0f, 0.0f};   // on the other body
+    uint8_t ucOwnFlag = 0;               // 1: from the receiver's own flag 0x10; 0: the other's 0x20
+    BUVector3 vPoint{0.0f, 0.0f, 0.0f};  // on the other body
 };
 
 // One persistent contact point.

@@ -66,11 +66,13 @@ private:
 
 ManifoldChunkPool<PSManifold>& ManifoldPool() {
     // Never destroyed: managers and bodies torn down at exit still give their manifolds back.
-    static auto* pool = new ManifoldChunkPool<PSManifold>(PSManifoldMgr::kManifoldFirstChunk, PSManifoldMgr::kManifoldChunk);
+    static auto* pool =
+        new ManifoldChunkPool<PSManifold>(PSManifoldMgr::kManifoldFirstChunk, PSManifoldMgr::kManifoldChunk);
     return *pool;
 }
 ManifoldChunkPool<PSManifoldPoint>& PointPool() {
-    static auto* pool = new ManifoldChunkPool<PSManifoldPoint>(PSManifoldMgr::kPointFirstChunk, PSManifoldMgr::kPointChunk);
+    static auto* pool =
+        new ManifoldChunkPool<PSManifoldPoint>(PSManifoldMgr::kPointFirstChunk, PSManifoldMgr::kPointChunk);
     return *pool;
 }
 
@@ -150,8 +152,10 @@ void PSManifoldMgr::RemoveContactPointsEnvRef(uint32_t environment) {
         for (uint32_t i = 0; i < m->GetNbContactPoints() && i < PSManifold::kMaxPoints;) {
             const PSEnvColMaterial* mat = m->GetContactPoint(i).pMaterial;
             const PSCollisionMap* map = mat ? static_cast<const PSCollisionMap*>(mat->pMap) : nullptr;
-            if (map && map->hEnvironment == environment) m->RemoveContactPoint(i);
-            else ++i;
+            if (map && map->hEnvironment == environment)
+                m->RemoveContactPoint(i);
+            else
+                ++i;
         }
     }
 }

@@ -67,7 +67,9 @@ void PSCollisionSolverBC::CheckBodyPair(PSRigidBody* a, PSRigidBody* b, PSManifo
             info.pManifold = m;
             info.uiFirstPrim = i;
             info.uiSecondPrim = j;
-            info.ucResponse = ((pa->uiObjNoResponseFlags & pb->uiObjColFlags) || (pb->uiObjNoResponseFlags & pa->uiObjColFlags)) ? 0 : 1;
+            info.ucResponse =
+                ((pa->uiObjNoResponseFlags & pb->uiObjColFlags) || (pb->uiObjNoResponseFlags & pa->uiObjColFlags)) ? 0
+                                                                                                                   : 1;
             shapeA->CheckCollisionRB(shapeB, info);
         }
     }
@@ -198,7 +200,8 @@ void PSNarrowPhaseMgr::DoObjCollisionDetection() {
         if ((c0->GetEntityFlags() & kEntity_NoIsland) && (c1->GetEntityFlags() & kEntity_NoIsland)) continue;
         const uint32_t k0 = c0->GetKind(), k1 = c1->GetKind();
         if (k0 == PSCollidable::kKind_SoftBody || k1 == PSCollidable::kKind_SoftBody) {
-            if (k0 == PSCollidable::kKind_RigidBodyGO || k1 == PSCollidable::kKind_RigidBodyGO) ComputeRigidSoftCollision(&p);
+            if (k0 == PSCollidable::kKind_RigidBodyGO || k1 == PSCollidable::kKind_RigidBodyGO)
+                ComputeRigidSoftCollision(&p);
             continue;
         }
         if (k0 == PSCollidable::kKind_RigidBodyGO && k1 == PSCollidable::kKind_RigidBodyGO)

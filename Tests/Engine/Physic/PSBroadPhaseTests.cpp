@@ -87,7 +87,8 @@ TEST(PSBroadPhase, MatchesBruteForceOnRandomMovingBoxes) {
                     expect.insert({hs[i]->uiId, hs[j]->uiId});
             }
         PSOverlappingPairCache& c = bp->GetPairCache();
-        for (uint32_t k = 0; k < c.GetCount(); ++k) got.insert({c.GetPair(k).pHandle0->uiId, c.GetPair(k).pHandle1->uiId});
+        for (uint32_t k = 0; k < c.GetCount(); ++k)
+            got.insert({c.GetPair(k).pHandle0->uiId, c.GetPair(k).pHandle1->uiId});
         EXPECT_EQ(got.size(), c.GetCount()) << "no duplicate pair";
         EXPECT_EQ(expect, got);
     };

@@ -47,7 +47,7 @@ BUMatrix RotX(float angle, const BUVector3& pos) {
 }
 
 uint32_t RunBox(const PSEnvColTriangle& t, const BUMatrix& world, PSColTestContactInfo* out,
-             const BUVector3& half = BUVector3(0.5f, 0.5f, 0.5f), float margin = 0.05f) {
+                const BUVector3& half = BUVector3(0.5f, 0.5f, 0.5f), float margin = 0.05f) {
     TestBoxStaticColWithEnvData in;
     PSMakeBoxEnvTestData(in, half, world, &t, margin);
     return TestBoxStaticColWithEnv(in, out);
@@ -63,8 +63,8 @@ TEST(PSEnvColBox, FaceSubTestPositiveSideUsesTheVertexMeetingThePositiveFace) {
     // A triangle under the box, pointing one vertex up into the box's bottom face; the box is
     // turned upside down (axis y pointing down) so the triangle lies on the positive side of y.
     BUMatrix world = RotX(3.14159265f, BUVector3(0.0f, 0.55f, 0.0f));
-    PSEnvColTriangle t = MakeTri(BUVector3(0.0f, 0.1f, 0.0f), BUVector3(-3.0f, -2.0f, 1.0f),
-                                 BUVector3(3.0f, -2.0f, 1.0f));
+    PSEnvColTriangle t =
+        MakeTri(BUVector3(0.0f, 0.1f, 0.0f), BUVector3(-3.0f, -2.0f, 1.0f), BUVector3(3.0f, -2.0f, 1.0f));
     TestBoxStaticColWithEnvData in;
     PSMakeBoxEnvTestData(in, BUVector3(0.5f, 0.5f, 0.5f), world, &t, 0.05f);
     TestBoxStaticColWithEnvWorkData w;
@@ -108,7 +108,8 @@ TEST(PSEnvColBox, EdgeEdgeContactLiesWhereTheBoxEdgeMeetsThePlane) {
     BUMatrix world = RotX(0.785398163f, BUVector3(0.0f, 0.5f / s * 1.0f - depth, 0.0f));
     world.m[3][1] = 0.5f * (s + s) - depth;
     (void)s;
-    PSEnvColTriangle t = MakeTri(BUVector3(0.3f, 0.0f, 2.0f), BUVector3(0.3f, 0.0f, -2.0f), BUVector3(-5.0f, -3.0f, 0.0f));
+    PSEnvColTriangle t =
+        MakeTri(BUVector3(0.3f, 0.0f, 2.0f), BUVector3(0.3f, 0.0f, -2.0f), BUVector3(-5.0f, -3.0f, 0.0f));
     ASSERT_GT(t.vNormal.y, 0.5f);
     TestBoxStaticColWithEnvData in;
     PSMakeBoxEnvTestData(in, BUVector3(0.5f, 0.5f, 0.5f), world, &t, 0.05f);
@@ -127,7 +128,8 @@ TEST(PSEnvColBox, EdgeEdgeContactLiesWhereTheBoxEdgeMeetsThePlane) {
     ASSERT_EQ(r & kPSEnvTest_Found, kPSEnvTest_Found);
     ASSERT_EQ(w.uiBestContactCount, 1u);
     EXPECT_TRUE(NearV(out[0].vPoint, BUVector3(0.3f, 0.0f, 0.0f), 1e-4f)) << out[0].vPoint.x << " " << out[0].vPoint.z;
-    EXPECT_TRUE(NearV(out[0].vNormal, BUVector3(0.0f, 1.0f, 0.0f), 1e-4f)) << out[0].vNormal.x << " " << out[0].vNormal.y << " " << out[0].vNormal.z;
+    EXPECT_TRUE(NearV(out[0].vNormal, BUVector3(0.0f, 1.0f, 0.0f), 1e-4f))
+        << out[0].vNormal.x << " " << out[0].vNormal.y << " " << out[0].vNormal.z;
 }
 
 TEST(PSEnvColBox, RestingFlatOnALargeTriangleGivesFourCorners) {
@@ -153,8 +155,10 @@ TEST(PSEnvColBox, RestingFlatOnALargeTriangleGivesFourCorners) {
 
 TEST(PSEnvColBox, PlaneGapAtTheMarginIsTestedAndBeyondIsNot) {
     PSColTestContactInfo out[8];
-    EXPECT_EQ(RunBox(BigFloor(), RotX(0.0f, BUVector3(0, 0.5f + 0.04f, 0)), out, BUVector3(0.5f, 0.5f, 0.5f), 0.05f), 4u);
-    EXPECT_EQ(RunBox(BigFloor(), RotX(0.0f, BUVector3(0, 0.5f + 0.06f, 0)), out, BUVector3(0.5f, 0.5f, 0.5f), 0.05f), 0u);
+    EXPECT_EQ(RunBox(BigFloor(), RotX(0.0f, BUVector3(0, 0.5f + 0.04f, 0)), out, BUVector3(0.5f, 0.5f, 0.5f), 0.05f),
+              4u);
+    EXPECT_EQ(RunBox(BigFloor(), RotX(0.0f, BUVector3(0, 0.5f + 0.06f, 0)), out, BUVector3(0.5f, 0.5f, 0.5f), 0.05f),
+              0u);
 }
 
 TEST(PSEnvColBox, SmallTriangleGivesItsVertices) {
@@ -184,8 +188,8 @@ TEST(PSEnvColBox, CentreBehindOneSidedGivesNothingTwoSidedReversed) {
 TEST(PSEnvColBox, TriangleBeyondTwoBoxFacesGivesNothing) {
     // A tilted triangle near the box's (+x, +z) vertical edge, within the margin of both faces
     // but outside the box on both axes.
-    PSEnvColTriangle t = MakeTri(BUVector3(0.52f, -1.0f, 0.52f), BUVector3(0.53f, 1.0f, 0.53f),
-                                 BUVector3(1.5f, 0.0f, 0.52f));
+    PSEnvColTriangle t =
+        MakeTri(BUVector3(0.52f, -1.0f, 0.52f), BUVector3(0.53f, 1.0f, 0.53f), BUVector3(1.5f, 0.0f, 0.52f));
     PSColTestContactInfo out[8];
     EXPECT_EQ(RunBox(t, RotX(0.0f, BUVector3(0, 0, 0)), out), 0u);
 }
@@ -211,7 +215,9 @@ TEST(PSEnvColBox, InteriorEdgeGivesFaceNormalContactsAndBeyondItsPlaneNothing) {
     const uint32_t n = RunBox(t, world, out);
     ASSERT_GE(n, 1u);
     for (uint32_t i = 0; i < n; ++i) {
-        EXPECT_TRUE(NearV(out[i].vNormal, BUVector3(0, 1, 0), 1e-5f)) << n << " " << out[i].vNormal.x << " " << out[i].vNormal.y << " " << out[i].vNormal.z << " p " << out[i].vPoint.x << " " << out[i].fDistance;
+        EXPECT_TRUE(NearV(out[i].vNormal, BUVector3(0, 1, 0), 1e-5f))
+            << n << " " << out[i].vNormal.x << " " << out[i].vNormal.y << " " << out[i].vNormal.z << " p "
+            << out[i].vPoint.x << " " << out[i].fDistance;
         EXPECT_NEAR(out[i].vPoint.x, 0.0f, 1e-4f) << "on the interior edge";
     }
     // The same box moved wholly beyond the edge's plane.

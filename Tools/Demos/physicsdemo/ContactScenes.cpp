@@ -107,7 +107,8 @@ void StackBuild(std::vector<DemoBody>& bodies) {
     FlatFloor();
     PSPhysicParams p;
     for (uint32_t i = 0; i < 10; ++i)
-        bodies.push_back({kBoxNames[i], MakeBox(kBoxNames[i], BUVector3(0.0f, 0.5f + float(i), 0.0f), p),
+        bodies.push_back({kBoxNames[i],
+                          MakeBox(kBoxNames[i], BUVector3(0.0f, 0.5f + float(i), 0.0f), p),
                           {Colour(i, 0), Colour(i, 1), Colour(i, 2)}});
 }
 
@@ -198,7 +199,8 @@ void PileCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRecor
     for (size_t b = 0; b < bodies.size(); ++b) {
         const BodySample& s = frames.back().bodies[b];
         if (s.pos.y < 0.4f) why += std::string(bodies[b].name) + " sank to " + Num(s.pos.y) + "; ";
-        if (std::fabs(s.pos.x) > 15.0f || std::fabs(s.pos.z) > 15.0f) why += std::string(bodies[b].name) + " flew off; ";
+        if (std::fabs(s.pos.x) > 15.0f || std::fabs(s.pos.z) > 15.0f)
+            why += std::string(bodies[b].name) + " flew off; ";
     }
     out.push_back({"pile-on-floor", why.empty(), why});
 }
@@ -210,7 +212,8 @@ void ScatterBuild(std::vector<DemoBody>& bodies) {
     FlatFloor();
     PSPhysicParams p;
     for (uint32_t i = 0; i < 4; ++i)
-        bodies.push_back({kBoxNames[i], MakeBox(kBoxNames[i], BUVector3(0.0f, 0.5f + float(i), 0.0f), p),
+        bodies.push_back({kBoxNames[i],
+                          MakeBox(kBoxNames[i], BUVector3(0.0f, 0.5f + float(i), 0.0f), p),
                           {Colour(i, 0), Colour(i, 1), Colour(i, 2)}});
     bodies.push_back({"thrown", MakeBox("thrown", BUVector3(-8.0f, 0.5f, 0.0f), p), {240, 60, 60}});
 }
@@ -234,7 +237,8 @@ void ScatterCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRe
     }
     std::string why;
     for (size_t b = 0; b + 1 < bodies.size(); ++b)
-        if (frames[kThrowFrame - 1].bodies[b].state != 1) why += std::string(bodies[b].name) + " awake before the throw; ";
+        if (frames[kThrowFrame - 1].bodies[b].state != 1)
+            why += std::string(bodies[b].name) + " awake before the throw; ";
     out.push_back({"scatter-stack-asleep", why.empty(), why});
     uint32_t woken = 0;
     for (size_t b = 0; b + 1 < bodies.size(); ++b) {
@@ -254,10 +258,11 @@ void IslandsBuild(std::vector<DemoBody>& bodies) {
     FlatFloor();
     PSPhysicParams p;
     for (uint32_t i = 0; i < 3; ++i)
-        bodies.push_back({kIslandNames[i], MakeBox(kIslandNames[i], BUVector3(-4.0f, 0.5f + float(i), 0.0f), p),
-                          {70, 150, 220}});
+        bodies.push_back(
+            {kIslandNames[i], MakeBox(kIslandNames[i], BUVector3(-4.0f, 0.5f + float(i), 0.0f), p), {70, 150, 220}});
     for (uint32_t i = 0; i < 3; ++i)
-        bodies.push_back({kIslandNames[3 + i], MakeBox(kIslandNames[3 + i], BUVector3(4.0f, 4.0f + 2.0f * float(i), 0.0f), p),
+        bodies.push_back({kIslandNames[3 + i],
+                          MakeBox(kIslandNames[3 + i], BUVector3(4.0f, 4.0f + 2.0f * float(i), 0.0f), p),
                           {220, 90, 60}});
 }
 
@@ -281,7 +286,8 @@ void IslandsCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRe
         if (!(frames[found].bodies[b].pos == frames[found + 10].bodies[b].pos))
             why += std::string(bodies[b].name) + " moved while its island slept; ";
     bool rightMoved = false;
-    for (size_t b = 3; b < 6; ++b) rightMoved = rightMoved || !(frames[found].bodies[b].pos == frames[found + 10].bodies[b].pos);
+    for (size_t b = 3; b < 6; ++b)
+        rightMoved = rightMoved || !(frames[found].bodies[b].pos == frames[found + 10].bodies[b].pos);
     if (!rightMoved) why += "the awake island did not move; ";
     out.push_back({"islands-apart", why.empty(), "from frame " + std::to_string(found) + ": " + why});
     std::string end;
@@ -312,7 +318,8 @@ void BounceCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>& f
         if (leaves > 0 && y > peak) peak = y;
         above = now;
     }
-    out.push_back({"bounce-once", leaves == 1, "left the floor " + std::to_string(leaves) + " times, peak " + Num(peak)});
+    out.push_back(
+        {"bounce-once", leaves == 1, "left the floor " + std::to_string(leaves) + " times, peak " + Num(peak)});
 }
 
 }  // namespace
@@ -326,8 +333,9 @@ const Scenario kContactScenarios[] = {
      FloorDecor, BUVector3(10.0f, 9.0f, -16.0f), BUVector3(0.0f, 1.5f, 0.0f)},
     {"scatter", "a box thrown at a sleeping stack wakes it", 480, Sixtieth, Never, One, ScatterBuild, ScatterCheck,
      ScatterBeforeFrame, FloorDecor, BUVector3(2.0f, 5.0f, -14.0f), BUVector3(-1.0f, 2.0f, 0.0f)},
-    {"islands", "a sleeping stack beside a settling pile: two islands, the sleeping one not solved", 480, Sixtieth, Never,
-     One, IslandsBuild, IslandsCheck, nullptr, FloorDecor, BUVector3(0.0f, 5.0f, -16.0f), BUVector3(0.0f, 2.0f, 0.0f)},
+    {"islands", "a sleeping stack beside a settling pile: two islands, the sleeping one not solved", 480, Sixtieth,
+     Never, One, IslandsBuild, IslandsCheck, nullptr, FloorDecor, BUVector3(0.0f, 5.0f, -16.0f),
+     BUVector3(0.0f, 2.0f, 0.0f)},
     {"bounce", "a box of restitution 0.5 leaves the floor once", 240, Sixtieth, Never, One, BounceBuild, BounceCheck,
      nullptr, FloorDecor, BUVector3(3.0f, 3.0f, -10.0f), BUVector3(0.0f, 1.0f, 0.0f)},
 };
