@@ -12,6 +12,7 @@
 #include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
 #include "Engine/Physic/NarrowPhase/PSNarrowPhaseMgr.h"
 #include "Engine/Physic/PSConstraintSolver.h"
+#include "Engine/Physic/PSIslandMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -60,6 +61,7 @@ PSCollisionWorldBC::PSCollisionWorldBC() {
     mIslandFlagStore.SetGrowth(0, 256, false);
     mSelfScratch.SetGrowth(0, 64, false);
     mSoftScratch.SetGrowth(0, 16, false);
+    mManifoldRun.SetGrowth(0, 256, false);
 }
 
 PSCollisionWorldBC::~PSCollisionWorldBC() { delete mpSolver; }
@@ -321,20 +323,31 @@ void PSCollisionWorldBC::ProcessCollision(float step) {
     PSIslandMgr& islands = gpPhysicMgrPtr->GetIslands();
     const uint32_t nm = islands.GetSortedManifoldCount();
     const uint32_t nc = mWorldConstraints.GetCount();
+    muiLastContacts = 0;
+    muiLastSolvedIslands = 0;
     if (nm == 0 && nc == 0) return;
     if (!mpSolver || !mpIslandFlags) return;
-    PSManifold* const* manifolds = islands.GetSortedManifolds();
+    const PSSortedManifold* sorted = islands.GetSortedManifolds();
+    if (!mManifoldRun.SetCount(nm)) return;
     PSConstraint* const* constraints = mWorldConstraints.GetData();
+    // Manifolds and joints are sorted by island tag: each awake island's run goes to the solver.
     uint32_t mi = 0, ci = 0;
-    for (uint32_t e = 0; e < muiIslandElements; ++e) {
-        const uint16_t t = e < mFrameCollidables.GetCount() ? mFrameCollidables[e]->GetIslandTag() : uint16_t(e);
-        uint32_t mEnd = mi;
-        (void)manifolds;
-        uint32_t cEnd = ci;
+    while (mi < nm || ci < nc) {
+        const uint32_t tm = mi < nm ? sorted[mi].uiTag : 0xFFFFFFFFu;
+        const uint32_t tc = ci < nc ? uint32_t(constraints[ci]->GetIslandTag()) : 0xFFFFFFFFu;
+        const uint32_t t = tm < tc ? tm : tc;
+        if (t >= 0xFFFF) break;
+        uint32_t mEnd = mi, cEnd = ci;
+        while (mEnd < nm && sorted[mEnd].uiTag == t) {
+            mManifoldRun[mEnd] = sorted[mEnd].pManifold;
+            muiLastContacts += sorted[mEnd].pManifold->GetNbContactPoints();
+            ++mEnd;
+        }
         while (cEnd < nc && constraints[cEnd]->GetIslandTag() == t) ++cEnd;
-        if ((mpIslandFlags[t < muiIslandElements ? t : 0] & 1) && (mEnd > mi || cEnd > ci)) {
-            mpSolver->SolveGroup(mEnd > mi ? manifolds + mi : nullptr, mEnd - mi, cEnd > ci ? constraints + ci : nullptr,
-                                 cEnd - ci, step);
+        if (t < muiIslandElements && (mpIslandFlags[t] & 1)) {
+            ++muiLastSolvedIslands;
+            mpSolver->SolveGroup(mEnd > mi ? mManifoldRun.GetData() + mi : nullptr, mEnd - mi,
+                                 cEnd > ci ? constraints + ci : nullptr, cEnd - ci, step);
         }
         mi = mEnd;
         ci = cEnd;

@@ -12,6 +12,7 @@ class PSBroadPhaseMgr;
 class PSCollidable;
 class PSConstraint;
 class PSConstraintSolver;
+class PSManifold;
 class PSManifoldMgr;
 class PSNarrowPhaseMgr;
 class PSRigidBody;
@@ -91,6 +92,9 @@ public:
 
     // Candidates of the frame's anti-tunnelling test after the last SetupInternalArrays.
     uint32_t GetLastKeyCandidateCount() const { return muiLastKeyCandidates; }
+    // Contact points in the manifolds of the last substep's islands, and islands solved.
+    uint32_t GetLastContactCount() const { return muiLastContacts; }
+    uint32_t GetLastSolvedIslands() const { return muiLastSolvedIslands; }
 
 protected:
     // Appends the anti-tunnelling candidates of one collidable to list (room for `room`);
@@ -125,6 +129,9 @@ protected:
     uint32_t muiPendingCollisionMask = 0;
     float mfEngineTimeScale = 1.0f;
     uint32_t muiLastKeyCandidates = 0;
+    uint32_t muiLastContacts = 0;
+    uint32_t muiLastSolvedIslands = 0;
+    BUArray<PSManifold*> mManifoldRun;
 };
 
 class PSCollisionWorld : public PSCollisionWorldBC {

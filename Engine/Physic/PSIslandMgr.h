@@ -1,32 +1,65 @@
-// PSIslandMgr: groups the frame's touching and jointed bodies into islands that sleep and wake
-// as a whole. This first version makes every element an island of its own and marks it awake;
-// the island builder proper replaces it.
+// PSIslandMgr: splits the substep's bodies into islands (bodies joined by overlapping pairs,
+// joints or soft-body anchors) with disjoint sets, puts each island to sleep or wakes it as a
+// whole, and hands the solver each awake island's contiguous run of manifolds.
+//
+// The sorts are the quicksort below (pivot at (lo + hi) / 2, not stable): the order inside an
+// island is whatever it leaves, and later passes see that order.
 #pragma once
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUArray.h"
+
 class PSCollisionWorldBC;
 class PSManifold;
+class PSRigidBody;
+
+struct PSSortedManifold {
+    PSManifold* pManifold;
+    uint32_t uiTag;  // 0xFFFF when neither body has an island
+};
 
 // Owned by the physics manager. Main thread.
 class PSIslandMgr {
 public:
-    PSIslandMgr() = default;
+    // While uniting: size at roots and parent; after SortIslands: own index and root.
+    struct Element {
+        uint16_t usSize;
+        uint16_t usId;
+    };
+
+    PSIslandMgr();
     PSIslandMgr(const PSIslandMgr&) = delete;
     PSIslandMgr& operator=(const PSIslandMgr&) = delete;
 
-    // Starts the substep's islands over count elements.
+    // Starts the substep's islands over count elements, each its own set.
     void InitIslands(uint32_t count);
-    // Builds the islands of the world's frame elements and writes the world's island flags
-    // (1 awake and solved, 2 asleep). The second argument is not read here.
-    void BuildIslands(PSCollisionWorldBC& world, void* unused);
+    // The whole island pass; writes the world's island flags (1 awake, 2 asleep). The body
+    // argument is not read.
+    void BuildIslands(PSCollisionWorldBC& world, PSRigidBody* unused);
 
-    // The manifolds sorted by island tag, for the solver.
-    uint32_t GetSortedManifoldCount() const { return 0; }
-    PSManifold* const* GetSortedManifolds() const { return nullptr; }
+    void FindUnionInPairs();
+    void FindUnionInContraints(PSCollisionWorldBC& world);
+    // Soft bodies with their anchored bodies (no soft body carries anchors yet: nothing).
+    void FindUnionInSoftBodiesConstraints(PSCollisionWorldBC& world) { (void)world; }
+    void UpdatePhysicsObjects(PSCollisionWorldBC& world);
+    void SortIslands();
+    void UpdatePhysicsObjectActivationState(PSCollisionWorldBC& world, PSRigidBody* unused);
+    void FetchSortedManifold();
 
+    uint16_t Find(uint16_t x);
+    void Unite(uint16_t a, uint16_t b);
+
+    uint32_t GetSortedManifoldCount() const { return mSorted.GetCount(); }
+    const PSSortedManifold* GetSortedManifolds() const { return mSorted.GetData(); }
     uint32_t GetElementCount() const { return muiElements; }
+    const Element& GetElement(uint32_t i) const { return mElements[i]; }
+    // Islands found by the last BuildIslands (awake and asleep).
+    uint32_t GetIslandCount() const { return muiIslands; }
 
 private:
     uint32_t muiElements = 0;
+    uint32_t muiIslands = 0;
+    BUArray<Element> mElements;
+    BUArray<PSSortedManifold> mSorted;
 };

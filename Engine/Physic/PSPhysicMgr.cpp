@@ -104,8 +104,8 @@ void PSPhysicMgr::Update(float dt) {
     muiFlags &= ~kFlag_Running;
     FreeInternalArrays(false);
     mSdf.CleanOldCells();
-    VK_LOG("physics", "frame %u dt %.6g substeps %u bodies %u awake %u", muiUpdates, dt, ran,
-           mFrameCollidables.GetCount(), awake);
+    VK_LOG("physics", "frame %u dt %.6g substeps %u bodies %u awake %u islands %u contacts %u", muiUpdates, dt, ran,
+           mFrameCollidables.GetCount(), awake, ran ? mIslands.GetIslandCount() : 0u, ran ? GetLastContactCount() : 0u);
 }
 
 void PSPhysicMgr::Register(PSCollidable* c, bool precalc) {

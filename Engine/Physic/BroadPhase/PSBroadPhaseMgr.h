@@ -1,38 +1,79 @@
-// PSBroadPhaseMgr: the broad phase of the physics world. This first version keeps one handle per
-// registered collidable with its last box and finds no pairs; the sweep and prune with its pair
-// cache replaces it.
+// PSBroadPhaseMgr: the sweep and prune over the three world axes. Every registered collidable
+// has a handle with a minimum and a maximum edge on each axis; bounds are quantised to unsigned
+// integers (minimum edges even, maximum edges odd) and the edge lists kept sorted, so overlaps
+// appear and disappear only while an edge passes another. The overlapping pairs live in
+// PSOverlappingPairCache together with the manifolds the narrow phase keeps for them.
 #pragma once
 
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Physic/BroadPhase/PSOverlappingPairCache.h"
 
 class PSCollidable;
+class PSObjColPrim;
 
-// A collidable's entry in the broad phase: its owner and box.
+// A collidable's entry in the broad phase. While free, auiMinEdges[0] links the next free one.
 struct PSBroadPhaseHandle {
-    PSCollidable* pOwner = nullptr;
-    BUVector3 vMin{0.0f, 0.0f, 0.0f};
-    BUVector3 vMax{0.0f, 0.0f, 0.0f};
+    PSCollidable* pCollidable = nullptr;
+    uint32_t uiId = 0;
+    uint32_t auiMinEdges[3] = {0, 0, 0};
+    uint32_t auiMaxEdges[3] = {0, 0, 0};
 };
 
 // Owned by the physics manager. Main thread.
 class PSBroadPhaseMgr {
 public:
-    PSBroadPhaseMgr() = default;
-    ~PSBroadPhaseMgr() = default;
+    static constexpr uint32_t kHandleCapacity = 4001;  // handle 0 is the sentinel
+    static constexpr uint32_t kEdgeCount = 2 * kHandleCapacity;
+    static constexpr uint32_t kSentinelEnd = 0x7FFFFFFF;
+
+    struct Edge {
+        uint32_t uiPos;
+        uint32_t uiHandle;
+        bool IsMax() const { return (uiPos & 1u) != 0; }
+    };
+
+    PSBroadPhaseMgr();
+    ~PSBroadPhaseMgr();
     PSBroadPhaseMgr(const PSBroadPhaseMgr&) = delete;
     PSBroadPhaseMgr& operator=(const PSBroadPhaseMgr&) = delete;
 
-    // A handle for the collidable with its box; null when no memory is left.
+    // A handle for the collidable with its box; null when all 4,000 are in use.
     PSBroadPhaseHandle* CreateHandle(const BUVector3& min, const BUVector3& max, PSCollidable* owner);
-    // Frees a handle (null ignored).
+    // The new handle's index, or 0xFFFFFFFF when none is free.
+    uint32_t AddHandle(const BUVector3& min, const BUVector3& max, PSCollidable* owner);
+    // Removes the handle's pairs (releasing their manifolds) and frees it (null ignored).
     void DestroyHandle(PSBroadPhaseHandle* handle);
     // Moves a handle's box (null ignored).
     void UpdateAabb(PSBroadPhaseHandle* handle, const BUVector3& min, const BUVector3& max);
+    void UpdateAabbUint32(PSBroadPhaseHandle* handle, const uint32_t* min, const uint32_t* max);
+    void Quantize(uint32_t* out, const BUVector3& point, uint32_t isMax) const;
+    void SortMinDown(uint32_t axis, uint32_t edge, bool updatePairs);
+    void SortMaxDown(uint32_t axis, uint32_t edge, bool updatePairs);
+    void SortMinUp(uint32_t axis, uint32_t edge, bool updatePairs);
+    void SortMaxUp(uint32_t axis, uint32_t edge, bool updatePairs);
+    // Drops the contact points of the handle's primitive k that the primitive's new flags no
+    // longer allow (null primitive ignored).
+    void RefreshPhysicManifolds(PSBroadPhaseHandle* handle, uint32_t k, PSObjColPrim* primitive);
 
-    uint32_t GetHandleCount() const { return muiHandles; }
+    uint32_t GetHandleCount() const { return muiHandlesInUse; }
+    uint32_t GetHighestHandle() const { return muiHighestHandle; }
+    PSBroadPhaseHandle* GetHandle(uint32_t i) { return i < kHandleCapacity ? &mpHandles[i] : nullptr; }
+    const Edge* GetEdges(uint32_t axis) const { return mapEdges[axis]; }
+    PSOverlappingPairCache& GetPairCache() { return *mpPairCache; }
 
 private:
-    uint32_t muiHandles = 0;
+    // Whether a and b overlap on the two axes other than axis (edge indices compared).
+    bool TestOverlap2D(const PSBroadPhaseHandle& a, const PSBroadPhaseHandle& b, uint32_t axis) const;
+
+    PSBroadPhaseHandle* mpHandles = nullptr;
+    PSOverlappingPairCache* mpPairCache = nullptr;
+    Edge* mapEdges[3] = {nullptr, nullptr, nullptr};
+    uint32_t muiHandlesInUse = 0;
+    uint32_t muiFirstFreeHandle = 1;
+    uint32_t muiHighestHandle = 0;
+    BUVector3 mvWorldMin{-5000.0f, -5000.0f, -5000.0f};
+    BUVector3 mvWorldMax{5000.0f, 5000.0f, 5000.0f};
+    BUVector3 mvQuantize;
 };

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "BaseUtils/Math/BUMatrix3.h"
+#include "Engine/Physic/Collision/PSEnvColTests.h"
 #include "BaseUtils/Math/BUPlane.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
@@ -68,7 +69,17 @@ void PSColBox::PrecalcData(const BUFrame* frame, const BUMatrix* parent, const B
     mWorld.Invert(mInvWorld);
 }
 
-uint32_t PSColBox::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*) { return 0; }
+uint32_t PSColBox::CheckEnvColRB(PSEnvColTriangle* triangle, float margin, PSColTestContactInfo* contacts) {
+    TestBoxStaticColWithEnvData in;
+    in.afHalfExtents[0] = mvWorldHalf.x;
+    in.afHalfExtents[1] = mvWorldHalf.y;
+    in.afHalfExtents[2] = mvWorldHalf.z;
+    in.mWorld = mWorld;
+    in.mInvWorld = mInvWorld;
+    in.pTriangle = triangle;
+    in.fMargin = margin;
+    return TestBoxStaticColWithEnv(in, contacts);
+}
 
 PSShape* PSColBox::Copy(PSShape*, void* mem) const {
     if (!mem) mem = sPool.New(sizeof(PSColBox));

@@ -1,7 +1,10 @@
-// PSManifold: the contact manifold between two bodies. This version records: it keeps every
-// contact the shape tests hand it (up to kMaxRecorded) as given, refusing those farther apart
-// than the breaking threshold, and counts the notifications of pairs without contact response.
-// The persistent manifolds of up to four points replace it.
+// PSManifold: the persistent contact manifold between two rigid bodies, or between a body and
+// the static environment: at most four points kept across substeps, re-projected with the
+// bodies' transforms each substep and dropped when they separate or slide away. The solver
+// warm-starts from the impulses stored in the points.
+//
+// A manifold without bodies (the shape tests' and queries' own, on the stack) records the
+// contacts it is given as they come (up to kMaxRecorded), which is what those callers read.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +13,10 @@
 
 class PSRigidBody;
 class PSEnvColTriangle;
+struct PSEnvColMaterial;
 
-// One recorded contact: the normal points from the second shape of the test toward the first,
-// the point lies on the second shape, the distance is negative when they penetrate.
+// One recorded contact of a manifold without bodies: the normal points from the second shape
+// of the test toward the first, the point lies on the second shape.
 struct PSRecordedContact {
     BUVector3 vNormal;
     BUVector3 vPoint;
@@ -22,54 +26,142 @@ struct PSRecordedContact {
     uint32_t uiPartB;
     const PSEnvColTriangle* pTriangle;
 
-    // The contact in the caller's order: when the test ran with the two shapes exchanged, the
-    // normal is turned round and the point moved onto the other shape.
     BUVector3 GetCallerNormal() const { return bSwapped ? -vNormal : vNormal; }
     BUVector3 GetCallerPoint() const { return bSwapped ? vPoint + vNormal * fDistance : vPoint; }
+};
+
+// Message 7: a primitive touched another body (sent once, when the manifold gets its first point,
+// to the objects whose primitives ask for it with primitive flags 0x10 and 0x20).
+constexpr uint32_t kMsg_PhysicPrimCollision = 7;
+struct PhysicPrimCollision_MsgData {
+    BUVector3 vNormal{0.0f, 0.0f, 0.0f};  // from the other body toward the receiver
+    uint32_t hOther = 0;                  // the other body's owner (a game object handle)
+    uint32_t uiOwnPrimitiveId = 0;
+    uint32_t uiOtherPrimitiveId = 0;
+    uint8_t ucOwnFlag = 0;               // 1: from the receiver's own flag 0x10; 0: the other's 0x20
+    BUVector3 vPoint{0.0f, 0.0f, 0.0f};  // on the other body
+};
+
+// One persistent contact point.
+struct PSManifoldPoint {
+    BUVector3 vLocalPointA{0.0f, 0.0f, 0.0f};
+    BUVector3 vLocalPointB{0.0f, 0.0f, 0.0f};
+    BUVector3 vWorldPointA{0.0f, 0.0f, 0.0f};
+    BUVector3 vWorldPointB{0.0f, 0.0f, 0.0f};
+    BUVector3 vNormal{0.0f, 1.0f, 0.0f};  // world, from B toward A
+    float fDistance = 0.0f;
+    float fCombinedFriction = 0.0f;
+    float fCombinedRestitution = 0.0f;
+    float fAppliedImpulse = 0.0f;
+    uint32_t uiLifeTime = 0;
+    BUVector3 vLateralFrictionDir1{0.0f, 0.0f, 0.0f};
+    BUVector3 vLateralFrictionDir2{0.0f, 0.0f, 0.0f};
+    uint16_t usPartA = 0;
+    uint16_t usPartB = 0xFFFF;
+    PSEnvColTriangle* pTriangle = nullptr;
+    PSEnvColMaterial* pMaterial = nullptr;
+};
+
+// The description of one contact point game code can ask for.
+struct PSContactPoint_Info {
+    static constexpr uint32_t kTag = 0x4E3F000D;
+    static constexpr uint32_t kSize = 212;
+    uint32_t uiTag = kTag;
+    uint32_t uiSize = kSize;
+    BUVector3 vNormal{0.0f, 0.0f, 0.0f};
+    BUVector3 vPointA{0.0f, 0.0f, 0.0f};
+    BUVector3 vPointB{0.0f, 0.0f, 0.0f};
+    float fDistance = 0.0f;
+    float fAppliedImpulse = 0.0f;
+    float fFriction = 0.0f;
+    float fRestitution = 0.0f;
+    uint32_t uiLifeTime = 0;
+    uint32_t uiPartA = 0;
+    uint32_t uiPartB = 0;
+    uint32_t uiSurfaceId = 0;
 };
 
 // Main thread (or one query thread for a manifold on its stack).
 class PSManifold {
 public:
     static constexpr uint32_t kMaxRecorded = 32;
+    static constexpr uint32_t kMaxPoints = 4;
+
+    PSManifold() = default;
+    virtual ~PSManifold();
+    PSManifold(const PSManifold&) = delete;
+    PSManifold& operator=(const PSManifold&) = delete;
 
     PSRigidBody* pBodyA = nullptr;
     PSRigidBody* pBodyB = nullptr;
+    PSManifold* pNext = nullptr;  // the manager's list
 
-    // 1 when the contact was taken, 0 when refused (farther than the breaking threshold, or
-    // the record is full).
+    // An object contact: normal from B toward A (from the tested shape's partner toward it),
+    // point on B, signed distance. 1 when taken, 0 when refused.
     int AddContactPoint(const BUVector3& normal, const BUVector3& point, float distance, bool swap, uint32_t partA,
                         uint32_t partB, PSEnvColTriangle* triangle, bool unused);
-    // The same contact for a pair without contact response: counted and kept as the last
-    // notification; ignored beyond the breaking threshold.
     void SendNoContactResponseNotification(const BUVector3& normal, const BUVector3& point, float distance, bool swap,
                                            uint32_t partA, uint32_t partB, PSEnvColTriangle* triangle);
+    // The slot an environment contact goes to (local point on A, normal, distance): a stored
+    // point to overwrite, a new one, or null when the contact is discarded.
+    PSManifoldPoint* GetNewEnvContactPoint(const BUVector3& localA, const BUVector3& normal, float distance);
+    // For a fifth object contact: the slot to replace, or -1.
+    int SortContactPoints(const PSManifoldPoint& pt) const;
+    void RefreshContactPoints();
+    void RemoveContactPoint(uint32_t i);
+    void RemoveOldContactPoints(uint32_t bits);
+    void RefreshEnvCache(uint32_t part);
+    void RefreshCacheFromMovedPrimitives() {}
+    void RefreshEnvCacheFromMovedPrimitives() {}
+    bool HasChangedMaterialPoint() const;
+    // Lowers body A's deepest-collision distance to the smallest point distance.
+    void RefreshEnvDepth();
+    void RefreshEnvPriorityDepth();
+    // Index of the point with the smallest distance; 0 when empty.
+    uint32_t GetBestContactPoint() const;
+    // The pair values of an environment contact (material given) or an object contact.
+    float CalculateCombinedFriction(const PSEnvColMaterial* material) const;
+    float CalculateCombinedRestitution(const PSEnvColMaterial* material) const;
 
-    uint32_t GetNbContactPoints() const { return muiNbPoints; }
-    const PSRecordedContact& GetContact(uint32_t i) const { return maPoints[i]; }
+    uint32_t GetNbContactPoints() const { return muiNbPoints + muiNbRecorded; }
+    PSManifoldPoint& GetContactPoint(uint32_t i) { return *mapPoints[i]; }
+    const PSManifoldPoint& GetContactPoint(uint32_t i) const { return *mapPoints[i]; }
+    const PSRecordedContact& GetContact(uint32_t i) const { return maRecorded[i]; }
     uint32_t GetNotificationCount() const { return muiNotifications; }
     const PSRecordedContact& GetLastNotification() const { return mLastNotification; }
-    // Forgets every recorded contact and notification.
-    void Clear() {
-        muiNbPoints = 0;
-        muiNotifications = 0;
-    }
+    // Notices sent for a first contact (message 7) so far.
+    uint32_t GetFirstContactNotices() const { return muiFirstContactNotices; }
+    void Clear();
 
     void SetContactBreakingThreshold(float t) { mfBreakingThreshold = t; }
     float GetContactBreakingThreshold() const { return mfBreakingThreshold; }
     void SetContactLimit(float l) { mfContactLimit = l; }
-    // Environment manifolds: refresh after moved primitives, refresh the points, drop the
-    // points whose material mask shares a bit with mask; whether a point's material changed.
-    void RefreshEnvCacheFromMovedPrimitives() {}
-    void RefreshContactPoints() {}
-    void RemoveOldContactPoints(uint32_t mask) { (void)mask; }
-    bool HasChangedMaterialPoint() const { return false; }
+    float GetContactLimit() const { return mfContactLimit; }
 
 private:
-    PSRecordedContact maPoints[kMaxRecorded];
-    PSRecordedContact mLastNotification{};
+    void RecordContact(const BUVector3& normal, const BUVector3& point, float distance, bool swap, uint32_t partA,
+                       uint32_t partB, PSEnvColTriangle* triangle);
+    void SendNotifications(const PSManifoldPoint& pt);
+    void FillAndSendMessage(const PSManifoldPoint& pt, bool toB, bool ownFlag);
+
     uint32_t muiNbPoints = 0;
-    uint32_t muiNotifications = 0;
     float mfBreakingThreshold = 0.0f;
-    float mfContactLimit = 0.0f;
+    float mfContactLimit = 3.402823466e+38f;
+    PSManifoldPoint* mapPoints[kMaxPoints] = {};
+    uint32_t muiNbRecorded = 0;
+    uint32_t muiNotifications = 0;
+    uint32_t muiFirstContactNotices = 0;
+    PSRecordedContact mLastNotification{};
+    PSRecordedContact maRecorded[kMaxRecorded];
 };
+
+// The id of a body's primitive in contact reports: the part index itself until primitive groups
+// exist (a group member's id is its owner model's primitive count plus its index in the group).
+inline uint32_t GetPrimitiveId(const PSRigidBody* body, uint32_t part) {
+    (void)body;
+    return part;
+}
+
+// Fills a contact point description; false when the tag or size is wrong or the index is out of
+// range.
+bool ManifoldGetContactPointInfo(const PSManifold& m, uint32_t index, PSContactPoint_Info& out);

@@ -1,5 +1,5 @@
-// PSManifoldMgr: the manifolds between two bodies. This first version hands out recording
-// manifolds and counts them; the manifold manager proper replaces it.
+// PSManifoldMgr: the list of live contact manifolds and the two pools manifolds and points come
+// from. A pool that is exhausted answers null; the callers skip the contact or pair.
 #pragma once
 
 #include <cstdint>
@@ -12,23 +12,41 @@ class PSRigidBody;
 // Owned by the physics manager. Main thread (the lock guards the manifold list).
 class PSManifoldMgr {
 public:
+    static constexpr uint32_t kManifoldFirstChunk = 256;
+    static constexpr uint32_t kManifoldChunk = 128;
+    static constexpr uint32_t kPointFirstChunk = 256;
+    static constexpr uint32_t kPointChunk = 64;
+
     PSManifoldMgr() = default;
+    ~PSManifoldMgr();
     PSManifoldMgr(const PSManifoldMgr&) = delete;
     PSManifoldMgr& operator=(const PSManifoldMgr&) = delete;
 
-    // A new manifold between a and b; null when no memory is left.
+    // A new manifold between a and b linked at the head of the list; null when none can be had.
     PSManifold* GetNewManifold(PSRigidBody* a, PSRigidBody* b);
-    // Frees a manifold (null ignored).
+    // Unlinks and frees a manifold (null ignored); ReleaseManifoldNoCS for callers holding the
+    // lock.
     void ReleaseManifold(PSManifold* m);
-    // Drops every contact point on a triangle of the given environment.
+    void ReleaseManifoldNoCS(PSManifold* m);
+    // Drops every contact point whose material belongs to the given environment's map.
     void RemoveContactPointsEnvRef(uint32_t environment);
 
     BUCriticalSection& GetLock() { return mLock; }
+    PSManifold* GetFirstManifold() const { return mpHead; }
     uint32_t GetManifoldCount() const { return muiManifolds; }
     uint32_t GetEnvRefRemovals() const { return muiEnvRefRemovals; }
 
+    // Points come from and go back to the shared point pool.
+    static PSManifoldPoint* AllocPoint();
+    static void FreePoint(PSManifoldPoint* p);
+    // Caps on live manifolds and points (the pools' exhaustion, for tests); 0 = no cap.
+    static void SetPoolLimits(uint32_t manifolds, uint32_t points);
+    static uint32_t GetLivePoints();
+    static uint32_t GetLiveManifolds();
+
 private:
     BUCriticalSection mLock;
+    PSManifold* mpHead = nullptr;
     uint32_t muiManifolds = 0;
     uint32_t muiEnvRefRemovals = 0;
 };

@@ -1,14 +1,211 @@
-// Narrow phase: no contacts yet.
+// Narrow phase: pair filters, pair manifolds and the environment pass.
 #include "Engine/Physic/NarrowPhase/PSNarrowPhaseMgr.h"
 
-void PSNarrowPhaseMgr::DoObjCollisionDetection() { ++muiObjPasses; }
+#include <cmath>
+
+#include "BaseUtils/BUScopedLock.h"
+#include "Engine/Physic/Bodies/PSRigidBody.h"
+#include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
+#include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
+#include "Engine/Physic/PSCollidable.h"
+#include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/SoftBody/PSSoftBody.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+
+constexpr uint32_t kEntity_NoIsland = 0x20000000;
+
+// A primitive's shape placed in the world under the body's transform (on the caller's stack).
+struct PlacedShape {
+    PSColBox box;
+    PSColSphere sphere;
+    PSShape* Place(const PSColModelPrim& p, const BUMatrix& body) {
+        BUMatrix local;
+        local.SetIdentity();
+        local.SetRow(3, p.vOffset);
+        if (p.eType == kCMColPrimType_Box) {
+            box.SetHalfExtents(p.vHalfExtents);
+            box.PrecalcData(nullptr, &body, local, true);
+            return &box;
+        }
+        if (p.eType == kCMColPrimType_Sphere) {
+            sphere.SetRadius(p.fRadius);
+            sphere.PrecalcData(nullptr, &body, local, true);
+            return &sphere;
+        }
+        return nullptr;
+    }
+};
+
+bool Usable(const PSColModelPrim* p) { return p && p->IsActive() && p->bHasShape; }
+
+}  // namespace
+
+void PSCollisionSolverBC::CheckBodyPair(PSRigidBody* a, PSRigidBody* b, PSManifold* m) {
+    const PSColModelBC& ma = a->GetColModel();
+    const PSColModelBC& mb = b->GetColModel();
+    for (uint32_t i = 0; i < ma.GetNbPrim() && i < 32; ++i) {
+        const PSColModelPrim* pa = ma.GetPrim(i);
+        if (!Usable(pa)) continue;
+        PlacedShape sa;
+        PSShape* shapeA = sa.Place(*pa, a->GetTransform());
+        if (!shapeA) continue;
+        for (uint32_t j = 0; j < mb.GetNbPrim() && j < 32; ++j) {
+            const PSColModelPrim* pb = mb.GetPrim(j);
+            if (!Usable(pb)) continue;
+            if (!(pa->uiObjColFlags & pb->uiObjColFlags)) continue;
+            if (pa->uiDisableFlags & pb->uiDisableFlags) continue;
+            PlacedShape sb;
+            PSShape* shapeB = sb.Place(*pb, b->GetTransform());
+            if (!shapeB) continue;
+            PSCheckColPrimVsPrim info;
+            info.pManifold = m;
+            info.uiFirstPrim = i;
+            info.uiSecondPrim = j;
+            info.ucResponse =
+                ((pa->uiObjNoResponseFlags & pb->uiObjColFlags) || (pb->uiObjNoResponseFlags & pa->uiObjColFlags)) ? 0
+                                                                                                                   : 1;
+            shapeA->CheckCollisionRB(shapeB, info);
+        }
+    }
+}
+
+void PSCollisionSolverBC::ComputeObjCollision(PSRigidBody* first, PSRigidBody* second, PSPair* pair) const {
+    if (!pair || pair->mManifolds.GetCount() == 0) return;
+    PSManifold* m = pair->mManifolds[0];
+    m->RefreshContactPoints();
+    CheckBodyPair(first, second, m);
+    m->RefreshEnvPriorityDepth();
+}
+
+void PSCollisionSolverBC::CheckBodyEnv(PSRigidBody* body) {
+    if (!gpPhysicMgrPtr || !body->GetEnvManifold(0)) return;
+    const float margin = body->GetEnvManifold(0)->GetContactBreakingThreshold();
+    PSRigidBodyGO* go = static_cast<PSRigidBodyGO*>(body);
+    BUVector3 lo, hi;
+    go->GetAabb(body->GetTransform(), lo, hi);
+    lo -= BUVector3(margin, margin, margin);
+    hi += BUVector3(margin, margin, margin);
+    const PSColModelBC& model = body->GetColModel();
+    PSColTestContactInfo contacts[8];
+    for (PSCollisionMap* map = gpPhysicMgrPtr->GetCollisionMaps(); map; map = map->mpNextMap) {
+        for (uint32_t t = 0; t < map->GetTriangleCount(); ++t) {
+            PSEnvColTriangle* tri = map->GetTriangle(t);
+            if (tri->pMaterial && (tri->pMaterial->mAttrib.uiFlags & PSEnvColMaterial::kFlag_NoCollision)) continue;
+            const BUVector3& a = tri->av[0];
+            const BUVector3& b = tri->av[1];
+            const BUVector3& c = tri->av[2];
+            if (std::fmax(a.x, std::fmax(b.x, c.x)) < lo.x || std::fmin(a.x, std::fmin(b.x, c.x)) > hi.x) continue;
+            if (std::fmax(a.y, std::fmax(b.y, c.y)) < lo.y || std::fmin(a.y, std::fmin(b.y, c.y)) > hi.y) continue;
+            if (std::fmax(a.z, std::fmax(b.z, c.z)) < lo.z || std::fmin(a.z, std::fmin(b.z, c.z)) > hi.z) continue;
+            for (uint32_t k = 0; k < model.GetNbPrim() && k < 32; ++k) {
+                const PSColModelPrim* p = model.GetPrim(k);
+                if (!Usable(p)) continue;
+                if (tri->pMaterial && !(p->uiEnvColFlags & tri->pMaterial->mAttrib.uiCollisionMask)) continue;
+                PlacedShape placed;
+                PSShape* shape = placed.Place(*p, body->GetTransform());
+                if (!shape) continue;
+                const uint32_t n = shape->CheckEnvColRB(tri, margin, contacts);
+                for (uint32_t q = 0; q < n && q < 8; ++q) {
+                    const PSColTestContactInfo& ci = contacts[q];
+                    PSManifold* m = body->GetEnvManifold(PSColModelBC::EnvManifoldIndex(ci.vNormal));
+                    if (!m || ci.fDistance > m->GetContactBreakingThreshold()) continue;
+                    const BUVector3 onA = ci.vPoint + ci.vNormal * ci.fDistance;
+                    BUVector3 local;
+                    body->GetInvTransform().TransformPoint(local, onA);
+                    PSManifoldPoint* pt = m->GetNewEnvContactPoint(local, ci.vNormal, ci.fDistance);
+                    if (!pt) continue;
+                    pt->vLocalPointA = local;
+                    pt->vLocalPointB = ci.vPoint;
+                    pt->vWorldPointA = onA;
+                    pt->vWorldPointB = ci.vPoint;
+                    pt->vNormal = ci.vNormal;
+                    pt->fDistance = ci.fDistance;
+                    pt->fCombinedFriction = m->CalculateCombinedFriction(tri->pMaterial);
+                    pt->fCombinedRestitution = m->CalculateCombinedRestitution(tri->pMaterial);
+                    pt->usPartA = uint16_t(k);
+                    pt->usPartB = 0xFFFF;
+                    pt->pTriangle = tri;
+                    pt->pMaterial = tri->pMaterial;
+                }
+            }
+        }
+    }
+}
 
 void PSCollisionSolverBC::ComputeEnvCollision(PSCollidable** list, uint32_t count) const {
-    (void)list;
-    (void)count;
+    for (uint32_t i = 0; i < count; ++i) {
+        PSCollidable* c = list[i];
+        if (c->GetKind() != PSCollidable::kKind_RigidBodyGO) continue;  // groups come with their builder
+        PSRigidBodyGO* b = static_cast<PSRigidBodyGO*>(c);
+        b->RefreshEnvManifolds();
+        if (b->GetCollisionFlagsEnv() != 0) CheckBodyEnv(b);
+        for (uint32_t k = 0; k < PSRigidBody::kEnvManifolds; ++k)
+            if (PSManifold* m = b->GetEnvManifold(k)) m->RefreshEnvDepth();
+    }
 }
 
 void PSCollisionSolverBC::ComputeSBEnvCollision(PSSoftBody** list, uint32_t count) const {
-    (void)list;
-    (void)count;
+    for (uint32_t i = 0; i < count; ++i) list[i]->CheckEnvCollision();
+}
+
+void PSNarrowPhaseMgr::CreateAndUpdateSingleManifold(PSPair* pair, PSRigidBodyGO* A, PSRigidBodyGO* B,
+                                                     PSManifoldMgr* mgr) {
+    if (!A->ShouldCollideWithOverride(B)) return;
+    if (pair->mManifolds.GetCount() == 0) {
+        PSManifold* m;
+        {
+            BUScopedLock<BUCriticalSection> lock(mgr->GetLock());
+            m = mgr->GetNewManifold(A, B);
+        }
+        if (!m) {
+            ++muiSkippedPairs;
+            VK_LOG("physics", "no contact manifold left: a pair is skipped this substep");
+            return;
+        }
+        if (!pair->mManifolds.Append(m)) {
+            mgr->ReleaseManifold(m);
+            ++muiSkippedPairs;
+            VK_LOG("physics", "pair manifold list cannot grow: a pair is skipped this substep");
+            return;
+        }
+    }
+    ComputeObjCollision(A, B, pair);
+}
+
+void PSNarrowPhaseMgr::DoObjCollisionDetection() {
+    ++muiObjPasses;
+    if (!gpPhysicMgrPtr) return;
+    PSOverlappingPairCache& cache = gpPhysicMgrPtr->GetBroadPhase().GetPairCache();
+    PSManifoldMgr& mgr = gpPhysicMgrPtr->GetManifoldMgr();
+    const uint32_t n = cache.GetCount();
+    for (uint32_t i = 0; i < n && i < cache.GetCount(); ++i) {
+        PSPair& p = cache.GetPair(i);
+        PSCollidable* c0 = p.pHandle0->pCollidable;
+        PSCollidable* c1 = p.pHandle1->pCollidable;
+        if (!c0 || !c1) continue;
+        if (!c0->IsActive() && !c1->IsActive()) continue;
+        if (c0->GetActivationState() == kPSActivationState_Disabled ||
+            c1->GetActivationState() == kPSActivationState_Disabled)
+            continue;
+        if (c0->IsStatic() && c1->IsStatic()) continue;
+        if (!(c0->GetCollisionFlagsObj() & c1->GetCollisionFlagsObj())) continue;
+        if (c0->GetDisableCollisionFlags() != 0 && c0->GetDisableCollisionFlags() == c1->GetDisableCollisionFlags())
+            continue;
+        if ((c0->GetEntityFlags() & kEntity_NoIsland) && (c1->GetEntityFlags() & kEntity_NoIsland)) continue;
+        const uint32_t k0 = c0->GetKind(), k1 = c1->GetKind();
+        if (k0 == PSCollidable::kKind_SoftBody || k1 == PSCollidable::kKind_SoftBody) {
+            if (k0 == PSCollidable::kKind_RigidBodyGO || k1 == PSCollidable::kKind_RigidBodyGO)
+                ComputeRigidSoftCollision(&p);
+            continue;
+        }
+        if (k0 == PSCollidable::kKind_RigidBodyGO && k1 == PSCollidable::kKind_RigidBodyGO)
+            CreateAndUpdateSingleManifold(&p, static_cast<PSRigidBodyGO*>(c0), static_cast<PSRigidBodyGO*>(c1), &mgr);
+        // Pairs with primitive groups come with the group builder.
+    }
 }

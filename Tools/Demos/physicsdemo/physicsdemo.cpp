@@ -26,54 +26,9 @@
 #include "Tools/Lib/FlatScene/FlatScene.h"
 #include "Tools/Lib/ToolSupport/HeadlessEngine.h"
 #include "Tools/Demos/physicsdemo/BodiesScene.h"
+#include "Tools/Demos/physicsdemo/PhysicsDemo.h"
 
-namespace {
-
-using tools::AddBox;
-using tools::AddShaded;
-using tools::DrawFlat;
-using tools::FlatBatch;
-
-// One body's state at the end of a frame.
-struct BodySample {
-    BUVector3 pos, vel;
-    unsigned state = 0;
-    unsigned contacts = 0;
-};
-
-struct FrameRecord {
-    float dt = 0.0f;
-    float timeScale = 1.0f;
-    bool paused = false;
-    uint32_t substeps = 0;
-    float step = 0.0f;
-    std::vector<BodySample> bodies;
-};
-
-struct DemoBody {
-    const char* name;
-    PSRigidBodyGO* body;
-    float colour[3];
-};
-
-struct CheckResult {
-    std::string name;
-    bool ok;
-    std::string why;
-};
-
-// A scenario: its frames' times, its bodies and its checks.
-struct Scenario {
-    const char* name;
-    const char* description;
-    uint32_t frames;
-    float (*frameTime)(uint32_t frame);
-    bool (*paused)(uint32_t frame);
-    float (*timeScale)(uint32_t frame);
-    void (*build)(std::vector<DemoBody>& bodies);
-    void (*check)(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>& frames,
-                  std::vector<CheckResult>& out);
-};
+namespace physicsdemo {
 
 PSRigidBodyGO* MakeBox(const char* name, const BUVector3& pos, const PSPhysicParams& params) {
     auto* b = new PSRigidBodyGO;
@@ -89,6 +44,17 @@ PSRigidBodyGO* MakeBox(const char* name, const BUVector3& pos, const PSPhysicPar
     gpPhysicMgrPtr->Register(static_cast<PSCollidable*>(b), true);
     return b;
 }
+
+}  // namespace physicsdemo
+
+namespace {
+
+using tools::AddBox;
+using tools::AddShaded;
+using tools::DrawFlat;
+using tools::FlatBatch;
+
+using namespace physicsdemo;
 
 // freefall: 0.1 s frames, then 1/60 s; paused for frames 60-69; time scale 0.5 for 120-149.
 float FreefallTime(uint32_t f) { return f < 10 ? 0.1f : 1.0f / 60.0f; }
@@ -167,18 +133,18 @@ void FreefallCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameR
         const bool ok = std::fabs(frames[130].step - 1.0 / 60.0) < 1e-7 && std::fabs(gain - want) < 1e-4;
         out.push_back({"time-scale", ok, "frame 130 velocity change " + Num(gain) + " expected " + Num(want)});
     }
-    // Floater: awake, then asks to sleep once its 2 s of rest have passed (frame 80).
+    // Floater: awake, then asks to sleep once its 2 s of rest have passed (frame 80); alone in
+    // its island, it falls asleep at the next island pass.
     if (n > 90) {
-        uint32_t first2 = n;
-        bool slept = false;
+        uint32_t first2 = n, first1 = n;
         for (uint32_t f = 0; f < n; ++f) {
             const unsigned s = frames[f].bodies[2].state;
             if (s == 2 && first2 == n) first2 = f;
-            if (s == 1) slept = true;
+            if (s == 1 && first1 == n) first1 = f;
         }
         double rest = 0.0;
         for (uint32_t f = 0; f < first2 && f < n; ++f) rest += double(frames[f].substeps) * frames[f].step * frames[f].timeScale;
-        const bool ok = first2 < n && !slept && rest >= 1.95 && rest <= 2.05 + 1.0 / 60.0;
+        const bool ok = first2 < n && first1 > first2 && first1 < n && rest >= 1.95 && rest <= 2.05 + 1.0 / 60.0;
         out.push_back({"floater-sleep", ok,
                        first2 < n ? "state 2 from frame " + std::to_string(first2) + " after " + Num(rest) + " s"
                                   : std::string("never asked to sleep")});
@@ -192,13 +158,14 @@ const Scenario kScenarios[] = {
 };
 
 std::vector<DemoBody>* gpBodies = nullptr;
+const Scenario* gpScene = nullptr;
 
 std::vector<FlatBatch> SceneBatches() {
     std::vector<FlatBatch> out;
     // Grey marks every 5 units from y = 10 down to y = -50 beside the bodies, a scale for the
     // eye (they collide with nothing).
     const float grey[3] = {150, 150, 140};
-    for (int y = 10; y >= -50; y -= 5) {
+    for (int y = 10; y >= -50 && !(gpScene && gpScene->decor); y -= 5) {
         BUMatrix mark;
         mark.SetIdentity();
         mark.SetRow(3, BUVector3(-5.0f, float(y), 0.0f));
@@ -207,6 +174,7 @@ std::vector<FlatBatch> SceneBatches() {
     if (gpBodies) {
         for (const DemoBody& d : *gpBodies) AddBox(out, d.body->GetTransform(), BUVector3(0.5f, 0.5f, 0.5f), d.colour);
     }
+    if (gpScene && gpScene->decor) gpScene->decor(out);
     return out;
 }
 
@@ -235,6 +203,9 @@ int main(int argc, char** argv) {
         }
         for (const Scenario& s : kScenarios) std::printf("%s: %s (%u frames)\n", s.name, s.description, s.frames);
         std::printf("bodies: bodies built by the object loader from physics chunks, their mass and inertia\n");
+        for (size_t i = 0; i < kContactScenarioCount; ++i)
+            std::printf("%s: %s (%u frames)\n", kContactScenarios[i].name, kContactScenarios[i].description,
+                        kContactScenarios[i].frames);
         return 0;
     }
     const char* sceneName = "freefall";
@@ -250,6 +221,8 @@ int main(int argc, char** argv) {
     const Scenario* scene = nullptr;
     for (const Scenario& s : kScenarios)
         if (std::strcmp(s.name, sceneName) == 0) scene = &s;
+    for (size_t i = 0; i < kContactScenarioCount; ++i)
+        if (std::strcmp(kContactScenarios[i].name, sceneName) == 0) scene = &kContactScenarios[i];
     if (!scene) {
         std::fprintf(stderr, "physicsdemo: no scene named '%s' (--list prints them)\n", sceneName);
         return 2;
@@ -292,7 +265,11 @@ int main(int argc, char** argv) {
         cam->mfAspect = 400.0f / 240.0f;
         cam->mfNear = 0.5f;
         cam->mfFar = 200.0f;
-        const BUVector3 eye(8.0f, -8.0f, -52.0f), target(0.0f, -20.0f, 0.0f);
+        BUVector3 eye(8.0f, -8.0f, -52.0f), target(0.0f, -20.0f, 0.0f);
+        if (scene->decor) {
+            eye = scene->eye;
+            target = scene->target;
+        }
         BUVector3 fwd = target - eye;
         fwd.Normalize();
         BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
@@ -313,6 +290,7 @@ int main(int argc, char** argv) {
     PSPhysicMgr& mgr = *gpPhysicMgrPtr;
 
     std::vector<DemoBody> bodies;
+    gpScene = scene;
     scene->build(bodies);
     gpBodies = &bodies;
     std::vector<FrameRecord> records;
@@ -323,6 +301,7 @@ int main(int argc, char** argv) {
         r.paused = scene->paused(f);
         PSPhysicFacade::PausePhysic(r.paused);
         mgr.SetEngineTimeScale(r.timeScale);
+        if (scene->beforeFrame) scene->beforeFrame(f, bodies);
         mgr.Update(r.dt * r.timeScale);
         r.substeps = mgr.GetLastSubSteps();
         r.step = mgr.GetStep();
@@ -331,7 +310,7 @@ int main(int argc, char** argv) {
             s.pos = d.body->GetPosition();
             s.vel = d.body->GetLinearVelocity();
             s.state = d.body->GetActivationState();
-            s.contacts = d.body->GetEnvContactCount();
+            s.contacts = BodyContactCount(d.body);
             r.bodies.push_back(s);
             if (csv) {
                 std::fprintf(csv, "%u,%u,%s,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%u,%u\n", f, r.substeps, d.name, s.pos.x,

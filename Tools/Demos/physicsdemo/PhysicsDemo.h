@@ -1,0 +1,72 @@
+// physicsdemo's scenario records, shared by the tool's scenario files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/PSPhysicParams.h"
+#include "Tools/Lib/FlatScene/FlatScene.h"
+
+class PSRigidBodyGO;
+
+namespace physicsdemo {
+
+// One body's state at the end of a frame.
+struct BodySample {
+    BUVector3 pos, vel;
+    unsigned state = 0;
+    unsigned contacts = 0;
+};
+
+struct FrameRecord {
+    float dt = 0.0f;
+    float timeScale = 1.0f;
+    bool paused = false;
+    uint32_t substeps = 0;
+    float step = 0.0f;
+    std::vector<BodySample> bodies;
+};
+
+struct DemoBody {
+    const char* name;
+    PSRigidBodyGO* body;
+    float colour[3];
+};
+
+struct CheckResult {
+    std::string name;
+    bool ok;
+    std::string why;
+};
+
+// A scenario: its frames' times, its bodies and its checks; optionally a hook before each
+// frame, static scenery to draw and the camera (used when the scenery is given).
+struct Scenario {
+    const char* name;
+    const char* description;
+    uint32_t frames;
+    float (*frameTime)(uint32_t frame);
+    bool (*paused)(uint32_t frame);
+    float (*timeScale)(uint32_t frame);
+    void (*build)(std::vector<DemoBody>& bodies);
+    void (*check)(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>& frames,
+                  std::vector<CheckResult>& out);
+    void (*beforeFrame)(uint32_t frame, std::vector<DemoBody>& bodies) = nullptr;
+    void (*decor)(std::vector<tools::FlatBatch>& out) = nullptr;
+    BUVector3 eye{0.0f, 0.0f, 0.0f};
+    BUVector3 target{0.0f, 0.0f, 0.0f};
+};
+
+// A unit box of mass 1 at pos, awake and registered with the engine's physics manager.
+PSRigidBodyGO* MakeBox(const char* name, const BUVector3& pos, const PSPhysicParams& params);
+// Contact points of the body: its environment manifolds and its object manifolds.
+unsigned BodyContactCount(const PSRigidBodyGO* body);
+
+// The scenarios of boxes resting on a level floor (stack, ramp, pile, scatter, islands).
+extern const Scenario kContactScenarios[];
+extern const size_t kContactScenarioCount;
+
+}  // namespace physicsdemo
