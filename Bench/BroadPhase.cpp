@@ -158,8 +158,8 @@ void BM_Ours_ManifoldRefresh(benchmark::State& state) {
         m.SetIdentity();
         m.SetRow(3, BUVector3(0, 1.0f, 0));
         a.SetBodyTransform(m);
-        a.GetColModel().PreCalcData(a.GetTransform());
-        b.GetColModel().PreCalcData(b.GetTransform());
+        a.GetColModel().PreCalcData(&a.GetTransform());
+        b.GetColModel().PreCalcData(&b.GetTransform());
         PSManifold* mf = gpPhysicMgrPtr->GetManifoldMgr().GetNewManifold(&a, &b);
         const BUVector3 up(0, 1, 0);
         for (float x : {-0.4f, 0.4f})

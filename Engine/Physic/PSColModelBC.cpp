@@ -521,7 +521,7 @@ void PSColModelBC::CheckRBObjCol(PSColModelBC& other, PSManifold* manifold) {
 
 bool PSColModelBC::HandleEnvContact(uint32_t i, const BUVector3& normal, float distance, const BUVector3& pointOnBody,
                                     const BUVector3& pointOnEnv, const BUVector3& surfaceNormal,
-                                    PSEnvColTriangle* triangle, const PSEnvColMaterial* material,
+                                    PSEnvColTriangle* triangle, PSEnvColMaterial* material,
                                     PSManifold** manifolds) {
     PSManifold* manifold = manifolds[EnvManifoldIndex(normal)];
     if (!manifold) return true;
@@ -545,7 +545,7 @@ bool PSColModelBC::HandleEnvContact(uint32_t i, const BUVector3& normal, float d
     }
     if (!response) return true;
     (void)pointOnBody;
-    manifold->AddContactPoint(normal, pointOnEnv, distance, false, i, 0xFFFFu, triangle, true);
+    manifold->AddEnvContactPoint(pointOnEnv, normal, distance, i, triangle, material);
     return true;
 }
 
@@ -588,9 +588,8 @@ bool PSColModelBC::CheckRBEnvCol(PSEnvColTriangle** triangles, uint32_t triangle
                     if (j < 32) precalcBits |= 1u << j;
                 }
             }
+            // A manifold without bodies only records the shape test's raw contacts.
             PSManifold temp;
-            temp.pBodyA = manifolds[0]->pBodyA;
-            temp.pBodyB = manifolds[0]->pBodyB;
             temp.SetContactBreakingThreshold(threshold);
             PSCheckColPrimVsPrim info;
             info.cSwapped = 0;

@@ -144,7 +144,7 @@ private:
     // Handles one environment contact of primitive i; false when the test must stop.
     bool HandleEnvContact(uint32_t i, const BUVector3& normal, float distance, const BUVector3& pointOnBody,
                           const BUVector3& pointOnEnv, const BUVector3& surfaceNormal, PSEnvColTriangle* triangle,
-                          const PSEnvColMaterial* material, PSManifold** manifolds);
+                          PSEnvColMaterial* material, PSManifold** manifolds);
     // Frees the primitive pointer array and the CRC table.
     void FreeArrays();
 

@@ -233,6 +233,30 @@ int PSManifold::SortContactPoints(const PSManifoldPoint& pt) const {
     return best;
 }
 
+PSManifoldPoint* PSManifold::AddEnvContactPoint(const BUVector3& pointOnEnv, const BUVector3& normal, float distance,
+                                                uint32_t partA, PSEnvColTriangle* triangle,
+                                                PSEnvColMaterial* material) {
+    if (!pBodyA || distance > GetContactBreakingThreshold()) return nullptr;
+    const BUVector3 onA = pointOnEnv + normal * distance;
+    BUVector3 local;
+    pBodyA->GetInvTransform().TransformPoint(local, onA);
+    PSManifoldPoint* pt = GetNewEnvContactPoint(local, normal, distance);
+    if (!pt) return nullptr;
+    pt->vLocalPointA = local;
+    pt->vLocalPointB = pointOnEnv;
+    pt->vWorldPointA = onA;
+    pt->vWorldPointB = pointOnEnv;
+    pt->vNormal = normal;
+    pt->fDistance = distance;
+    pt->fCombinedFriction = CalculateCombinedFriction(material);
+    pt->fCombinedRestitution = CalculateCombinedRestitution(material);
+    pt->usPartA = uint16_t(partA);
+    pt->usPartB = 0xFFFF;
+    pt->pTriangle = triangle;
+    pt->pMaterial = material;
+    return pt;
+}
+
 PSManifoldPoint* PSManifold::GetNewEnvContactPoint(const BUVector3& L, const BUVector3& n, float d) {
     const float T = mfBreakingThreshold;
     float radius = (0.2f * T) * (0.2f * T);

@@ -105,6 +105,12 @@ public:
     // The slot an environment contact goes to (local point on A, normal, distance): a stored
     // point to overwrite, a new one, or null when the contact is discarded.
     PSManifoldPoint* GetNewEnvContactPoint(const BUVector3& localA, const BUVector3& normal, float distance);
+    // Stores an environment contact of body A's primitive partA: the point on the environment,
+    // the normal from the environment toward A, the signed distance; the slot chosen by
+    // GetNewEnvContactPoint, with the combined friction and restitution of the material. Null
+    // (nothing stored) when the contact is discarded or the manifold has no body A.
+    PSManifoldPoint* AddEnvContactPoint(const BUVector3& pointOnEnv, const BUVector3& normal, float distance,
+                                        uint32_t partA, PSEnvColTriangle* triangle, PSEnvColMaterial* material);
     // For a fifth object contact: the slot to replace, or -1.
     int SortContactPoints(const PSManifoldPoint& pt) const;
     void RefreshContactPoints();

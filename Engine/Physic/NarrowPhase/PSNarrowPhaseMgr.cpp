@@ -20,29 +20,8 @@ namespace {
 
 constexpr uint32_t kEntity_NoIsland = 0x20000000;
 
-// A primitive's shape placed in the world under the body's transform (on the caller's stack).
-struct PlacedShape {
-    PSColBox box;
-    PSColSphere sphere;
-    PSShape* Place(const PSColModelPrim& p, const BUMatrix& body) {
-        BUMatrix local;
-        local.SetIdentity();
-        local.SetRow(3, p.vOffset);
-        if (p.eType == kCMColPrimType_Box) {
-            box.SetHalfExtents(p.vHalfExtents);
-            box.PrecalcData(nullptr, &body, local, true);
-            return &box;
-        }
-        if (p.eType == kCMColPrimType_Sphere) {
-            sphere.SetRadius(p.fRadius);
-            sphere.PrecalcData(nullptr, &body, local, true);
-            return &sphere;
-        }
-        return nullptr;
-    }
-};
-
-bool Usable(const PSColModelPrim* p) { return p && p->IsActive() && p->bHasShape; }
+// A primitive takes part with its shape, placed in the world by the body's last precalculation.
+bool Usable(const PSObjColPrim* p) { return p && p->IsActive() && p->GetShape(); }
 
 }  // namespace
 
@@ -50,19 +29,15 @@ void PSCollisionSolverBC::CheckBodyPair(PSRigidBody* a, PSRigidBody* b, PSManifo
     const PSColModelBC& ma = a->GetColModel();
     const PSColModelBC& mb = b->GetColModel();
     for (uint32_t i = 0; i < ma.GetNbPrim() && i < 32; ++i) {
-        const PSColModelPrim* pa = ma.GetPrim(i);
+        const PSObjColPrim* pa = ma.GetPrim(i);
         if (!Usable(pa)) continue;
-        PlacedShape sa;
-        PSShape* shapeA = sa.Place(*pa, a->GetTransform());
-        if (!shapeA) continue;
+        PSShape* shapeA = pa->GetShape();
         for (uint32_t j = 0; j < mb.GetNbPrim() && j < 32; ++j) {
-            const PSColModelPrim* pb = mb.GetPrim(j);
+            const PSObjColPrim* pb = mb.GetPrim(j);
             if (!Usable(pb)) continue;
             if (!(pa->uiObjColFlags & pb->uiObjColFlags)) continue;
             if (pa->uiDisableFlags & pb->uiDisableFlags) continue;
-            PlacedShape sb;
-            PSShape* shapeB = sb.Place(*pb, b->GetTransform());
-            if (!shapeB) continue;
+            PSShape* shapeB = pb->GetShape();
             PSCheckColPrimVsPrim info;
             info.pManifold = m;
             info.uiFirstPrim = i;
@@ -104,34 +79,15 @@ void PSCollisionSolverBC::CheckBodyEnv(PSRigidBody* body) {
             if (std::fmax(a.y, std::fmax(b.y, c.y)) < lo.y || std::fmin(a.y, std::fmin(b.y, c.y)) > hi.y) continue;
             if (std::fmax(a.z, std::fmax(b.z, c.z)) < lo.z || std::fmin(a.z, std::fmin(b.z, c.z)) > hi.z) continue;
             for (uint32_t k = 0; k < model.GetNbPrim() && k < 32; ++k) {
-                const PSColModelPrim* p = model.GetPrim(k);
+                const PSObjColPrim* p = model.GetPrim(k);
                 if (!Usable(p)) continue;
                 if (tri->pMaterial && !(p->uiEnvColFlags & tri->pMaterial->mAttrib.uiCollisionMask)) continue;
-                PlacedShape placed;
-                PSShape* shape = placed.Place(*p, body->GetTransform());
-                if (!shape) continue;
+                PSShape* shape = p->GetShape();
                 const uint32_t n = shape->CheckEnvColRB(tri, margin, contacts);
                 for (uint32_t q = 0; q < n && q < 8; ++q) {
                     const PSColTestContactInfo& ci = contacts[q];
-                    PSManifold* m = body->GetEnvManifold(PSColModelBC::EnvManifoldIndex(ci.vNormal));
-                    if (!m || ci.fDistance > m->GetContactBreakingThreshold()) continue;
-                    const BUVector3 onA = ci.vPoint + ci.vNormal * ci.fDistance;
-                    BUVector3 local;
-                    body->GetInvTransform().TransformPoint(local, onA);
-                    PSManifoldPoint* pt = m->GetNewEnvContactPoint(local, ci.vNormal, ci.fDistance);
-                    if (!pt) continue;
-                    pt->vLocalPointA = local;
-                    pt->vLocalPointB = ci.vPoint;
-                    pt->vWorldPointA = onA;
-                    pt->vWorldPointB = ci.vPoint;
-                    pt->vNormal = ci.vNormal;
-                    pt->fDistance = ci.fDistance;
-                    pt->fCombinedFriction = m->CalculateCombinedFriction(tri->pMaterial);
-                    pt->fCombinedRestitution = m->CalculateCombinedRestitution(tri->pMaterial);
-                    pt->usPartA = uint16_t(k);
-                    pt->usPartB = 0xFFFF;
-                    pt->pTriangle = tri;
-                    pt->pMaterial = tri->pMaterial;
+                    if (PSManifold* m = body->GetEnvManifold(PSColModelBC::EnvManifoldIndex(ci.vNormal)))
+                        m->AddEnvContactPoint(ci.vPoint, ci.vNormal, ci.fDistance, k, tri, tri->pMaterial);
                 }
             }
         }

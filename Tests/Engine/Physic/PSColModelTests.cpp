@@ -283,7 +283,8 @@ TEST(PSColModel, EnvironmentPrimitiveContactsByManifold) {
     EXPECT_EQ(env[0].GetNbContactPoints(), 1u) << "normal -x: from the instance at +x";
     EXPECT_EQ(env[3].GetNbContactPoints(), expected[3]) << "normal +y: resting on the sphere below";
     EXPECT_EQ(env[4].GetNbContactPoints() + env[5].GetNbContactPoints(), 0u) << "masks and no-collision skip";
-    EXPECT_EQ(env[3].GetContact(0).uiPartB, 0xFFFFu);
+    ASSERT_EQ(env[3].GetNbContactPoints(), 1u);
+    EXPECT_EQ(env[3].GetContactPoint(0).usPartB, 0xFFFFu);
 }
 
 TEST(PSColModel, BodyMassAndInertiaFromRecords) {

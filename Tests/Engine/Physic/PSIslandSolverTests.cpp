@@ -103,7 +103,7 @@ TEST(PSIslands, AnIslandSleepsAsAWholeOrStaysAwake) {
 // A manifold of the body against the static environment body with points at the given
 // distances below the body's centre corners.
 PSManifold* EnvManifold(test::PhysicsTestWorld& world, PSRigidBodyGO* b, const float* d, uint32_t n) {
-    b->GetColModel().PreCalcData(b->GetTransform());
+    b->GetColModel().PreCalcData(&b->GetTransform());
     PSManifold* m = world.Mgr().GetManifoldMgr().GetNewManifold(b, &world.Mgr().GetStaticEnvBody());
     m->SetContactBreakingThreshold(0.1f);
     const BUVector3 c = b->GetPosition();

@@ -15,8 +15,8 @@ struct ManifoldFixture {
     explicit ManifoldFixture(const PSPhysicParams& pa = PSPhysicParams(), const PSPhysicParams& pb = PSPhysicParams()) {
         a = world.Box(BUVector3(0, 1, 0), pa, false);
         b = world.Box(BUVector3(0, 0, 0), pb, false);
-        a->GetColModel().PreCalcData(a->GetTransform());
-        b->GetColModel().PreCalcData(b->GetTransform());
+        a->GetColModel().PreCalcData(&a->GetTransform());
+        b->GetColModel().PreCalcData(&b->GetTransform());
         m = world.Mgr().GetManifoldMgr().GetNewManifold(a, b);
     }
     ~ManifoldFixture() { world.Mgr().GetManifoldMgr().ReleaseManifold(m); }

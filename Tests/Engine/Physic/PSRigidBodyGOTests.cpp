@@ -213,7 +213,7 @@ TEST(PSRigidBodyGO, EnvironmentContactReportedOncePerManifold) {
     gBodyMessages.clear();
     ASSERT_TRUE(b->GetColModel().CheckRBEnvCol(nullptr, 0, prims, 1, 0, bits, list));
     ASSERT_TRUE(b->GetColModel().CheckRBEnvCol(nullptr, 0, prims, 1, 0, bits, list));
-    EXPECT_EQ(manifolds[3].GetNbContactPoints(), 2u);
+    EXPECT_EQ(manifolds[3].GetNbContactPoints(), 1u) << "the same contact again takes the same slot";
     EXPECT_EQ(gBodyMessages, std::vector<uint32_t>({32u}));
     o->SetPhysic(nullptr);
 }
