@@ -132,6 +132,15 @@ uint32_t SoundVoice::GetPlayPosition() const {
     return muiPrevPos;
 }
 
+uint32_t SoundVoice::GetOutputSamplesFor(uint32_t sourceSamples) const {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    const double step = double(mActive.pitch) * double(mActive.sampleRate) / double(kSoundOutputRate);
+    const double frac = mbPrimed ? mdFrac : 0.0;
+    if (step <= 0.0) return ~0u;
+    const double out = std::ceil((double(sourceSamples) - frac) / step);
+    return out <= 0.0 ? 0u : out >= double(~0u) ? ~0u : uint32_t(out);
+}
+
 // The next source sample (both channels for interleaved PCM), moving through the queue. A
 // buffer is playing from its first sample sounding to its last; it is done after its last.
 bool SoundVoice::Fetch(int16_t out[2]) {

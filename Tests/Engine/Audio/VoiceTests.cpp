@@ -149,6 +149,43 @@ TEST_F(VoiceTest, ChainedSamplesJoinWithoutGap) {
     }
 }
 
+// Samples at another rate than the output's sound for more output samples than their own count:
+// the switch to the second set waits for the first one's last output sample, no gap, no overlap.
+TEST_F(VoiceTest, ChainedSamplesAtAnotherRateJoinWithoutGap) {
+    struct Row {
+        uint32_t rate;
+        float octaves;
+    } rows[] = {{32000, 0}, {24000, 0}, {32728, 0}, {32000, 0.5f}, {48000, 0.5f}, {48000, -0.5f}, {32000, -0.3f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.rate << " Hz, " << r.octaves << " octave(s)");
+        VoiceTestSample& a = Make(VoiceSine(440, r.rate, 0.25), r.rate);
+        VoiceTestSample& b = Make(VoiceSine(660, r.rate, 0.2), r.rate);
+        mixer().ClearCapture();
+        ADCue cue(5);
+        ADVoice* v = Play(&cue, SPOf(&a), SPOf(&b), true);
+        v->SetPitchOffset(r.octaves);
+        mgr->Update(0);  // the pitch before the voice starts at the first commit
+        for (int i = 0; i < 80; ++i) Step(3);
+        const std::vector<float> l = Left();
+        size_t start = 0, end = l.size();
+        while (start < end && l[start] == 0) ++start;
+        while (end > start && l[end - 1] == 0) --end;
+        const double step = std::pow(2.0, r.octaves) * r.rate / 48000.0;
+        const double expected = double(a.GetSampleCount() + b.GetSampleCount()) / step;
+        EXPECT_NEAR(double(end - start), expected, 3.0);
+        size_t run = 0, longest = 0;
+        for (size_t i = start; i < end; ++i) {
+            run = l[i] == 0 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        // Both sines cross zero at the join: at most the two samples there are 0.
+        EXPECT_LE(longest, 2u);
+        EXPECT_EQ(v->GetPlayedSamples(), uint64_t(a.GetSampleCount() + b.GetSampleCount()));
+        v->Finish(kVoiceState_Released);
+        Step(1);
+    }
+}
+
 TEST_F(VoiceTest, MonoGainsAndPitchClamps) {
     VoiceTestSample& a = Make(VoiceSine(440, 48000, 0.5), 48000);
     ADCue cue(7);
