@@ -216,7 +216,7 @@ private:
     bool mbCapture = false;
     std::vector<int16_t> maCapture;
     std::vector<SoundSink*> mapSinks;
-    float mafAccum[kSoundFrameSamples * 4] = {};
+    float mafAccum[4][kSoundFrameSamples] = {};  // FL, FR, RL, RR
     int16_t maiOut[kSoundFrameSamples * 4] = {};
     bool mbSyncAttached = false;
     uint64_t muiSyncSeen = 0;
