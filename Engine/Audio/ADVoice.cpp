@@ -459,6 +459,7 @@ void ADVoiceImp::Update(float dt) {
         SetPitch();
     }
     if (!IsStreamed() && !(muiFlags & kFlag_Indirect)) Update_Static(dt);
+    if (muiFlags & kFlag_Indirect) Update_Indirect(dt);
     if (muiFrameFlags.load() & kFrame_AckRestart) {
         muiBufferFlags &= ~kBuf_Restarted;
         ClearFrameFlag(kFrame_AckRestart);
@@ -599,6 +600,7 @@ void ADVoiceImp::HandleAudioFrame() {
 }
 
 int ADVoiceImp::CreateAndFillBuffer(SamplePtr sample) {
+    if (muiFlags & kFlag_Indirect) return CreateAndFillBuffer_Indirect(sample);
     ADVoiceMgr* mgr = gpVoiceMgrPtr;
     const RZAudioSample* res = SPResource(sample);
     uint32_t channels = res && res->GetChannelCount() == 2 ? 2 : 1;

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
+#include "Engine/Audio/ADAdpcm.h"
 #include "Engine/Audio/ADCue.h"
 #include "Engine/Audio/RZAudioSound.h"
 #include "Platform/Sound/SoundMixer.h"
@@ -60,6 +62,34 @@ inline bool SPIsResource(const SamplePtr& s) {
 inline RZAudioSample* SPResource(const SamplePtr& s) {
     return SPIsResource(s) ? const_cast<RZAudioSample*>(static_cast<const RZAudioSample*>(s.p)) : nullptr;
 }
+
+// The source of an indirect (fed) voice, passed as its sample (kind 2) by its owner: the DSP
+// ADPCM headers of its channels, or for 16-bit PCM interleaved on one platform voice the PCM
+// description.
+struct ADIndirectPcmInfo {
+    uint32_t uiLength = 0;  // samples per channel
+    uint32_t uiReserved = 0;
+    uint32_t uiSampleRate = 0;
+};
+struct ADIndirectSource {
+    static constexpr uint8_t kFlag_Pcm = 0x1;
+    const void* pHeaders = nullptr;  // ADDspAdpcmHeader[channels], or ADIndirectPcmInfo with kFlag_Pcm
+    uint8_t uiFlags = 0;
+    uint8_t uiChannels = 1;
+};
+inline SamplePtr SPOfIndirect(const ADIndirectSource* s) { return {SamplePtr::kStream, s}; }
+
+// The state of an indirect voice: its format and the device buffer of three 8 KB wave buffers.
+struct ADVoiceIndirectState {
+    static constexpr uint32_t kBufferBytes = 0x2000;
+    static constexpr uint32_t kDeviceBytes = 3 * kBufferBytes;
+    bool bAdpcm = true;
+    uint8_t uiChannels = 1;  // of the source
+    ADDspAdpcmHeader aHeaders[2];
+    uint32_t uiLength = 0;
+    uint32_t uiSubmitted = 0;
+    std::unique_ptr<uint8_t[]> pDevice;
+};
 
 // Amplitude sent to the mixer for a perceived volume: v^1.660964.
 float ADVoiceGain(float volume);
@@ -176,7 +206,9 @@ class ADVoiceImp : public ADVoiceBC {
 public:
     static constexpr uint16_t kBuf_NextQueued = 0x1;
     static constexpr uint16_t kBuf_RestartAfterSilence = 0x2;
+    static constexpr uint16_t kBuf_NewData = 0x20;  // fed voices: the next submission is the first
     static constexpr uint16_t kBuf_TwoSets = 0x80;
+    static constexpr uint16_t kBuf_Pcm = 0x200;
     static constexpr uint16_t kBuf_Restarted = 0x400;
     static constexpr uint16_t kBuf_CursorMoved = 0x8000;
     static constexpr uint32_t kFrame_SampleEnded = 0x1;
@@ -222,6 +254,14 @@ public:
     void ForceUpdatePlayedTime() { UpdatePlayCursor(); }
     void ForceSetVolume(float v);
     bool AllBufsAreEmpty() const;
+    // Fed voices: queues `bytes` (at most 8 KB: ADPCM frames of each channel one after the
+    // other, or interleaved 16-bit PCM) on the next of the three wave buffers; the number of
+    // buffers submitted so far (unchanged when the data is refused or the buffer is busy).
+    uint32_t SubmitWavData(const uint8_t* data, uint32_t bytes);
+    // False only while each of the three wave buffers is busy.
+    bool IsDataNeeded() const;
+    void MovieSetSilent(bool) {}
+    const ADVoiceIndirectState* GetIndirectState() const { return mpIndirect.get(); }
     uint32_t GetCurrentPlayingBuffer() const;
     uint8_t GetVoiceSetCount() const { return muiSetCount; }
     uint8_t GetChannelCount() const { return muiChannels; }
@@ -248,6 +288,8 @@ protected:
     void UpdateSoundLength();
     void CleanBuffersState();
     void Update_Static(float dt);
+    int CreateAndFillBuffer_Indirect(SamplePtr source);
+    void Update_Indirect(float dt);
     void UpdateNextSubBuf_Static();
     void UpdateNextVarBuf_Static();
     bool BufferFreeOnAllChannels(uint32_t set, uint32_t buf) const;
@@ -266,6 +308,7 @@ protected:
     uint8_t muiSetCount = 1;
     uint8_t muiChannels = 1;
     uint8_t muiCurrentSet = 0;
+    std::unique_ptr<ADVoiceIndirectState> mpIndirect;
 
 public:
     ADVoice* mpPrev = nullptr;

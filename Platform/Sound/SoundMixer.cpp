@@ -284,13 +284,15 @@ void SoundMixer::SendParameterToDsp() {
         v.mActive = v.mPending;
         if (was == SoundVoiceState::kStop && v.mActive.state == SoundVoiceState::kPlay) v.muiDelay = v.muiPendingDelay;
         v.muiPendingDelay = 0;
+        // A stop or a new format drops what was queued before; buffers appended since the last
+        // commit go with the new parameters.
+        if (v.mActive.state == SoundVoiceState::kStop && (was != SoundVoiceState::kStop || formatChanged)) v.StopQueue();
         if (v.mpAppendHead) {
             if (v.mpQueueTail) v.mpQueueTail->next = v.mpAppendHead;
             else v.mpQueueHead = v.mpAppendHead;
             v.mpQueueTail = v.mpAppendTail;
             v.mpAppendHead = v.mpAppendTail = nullptr;
         }
-        if (v.mActive.state == SoundVoiceState::kStop && (was != SoundVoiceState::kStop || formatChanged)) v.StopQueue();
     }
     if (mbSyncAttached) {
         muiSyncCommitted = muiSyncSeen;

@@ -493,3 +493,108 @@ TEST_F(VoiceTest, ForcedChangeAndSilence) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fed voices: DSP ADPCM per channel or interleaved PCM16, fed in 8 KB blocks while the voice
+// asks for data, plays the whole signal without a gap.
+TEST_F(VoiceTest, FedVoicePlaysWhatItIsFedWithoutGap) {
+    const std::vector<int16_t> pcm = VoiceSine(440, 48000, 1.0);
+    ADDspAdpcmHeader header;
+    const std::vector<uint8_t> adpcm = soundbank::EncodeAdpcm(pcm, 48000, header);
+    std::vector<int16_t> decoded(pcm.size());
+    {
+        int16_t h1 = header.iHist1, h2 = header.iHist2;
+        ADDecodeDspAdpcm(adpcm.data(), uint32_t(adpcm.size()), uint32_t(pcm.size()), header.aiCoefs, h1, h2, decoded.data());
+    }
+    ADIndirectSource src;
+    src.pHeaders = &header;
+    src.uiChannels = 1;
+    ADVoice* v = mgr->CreateVoice(kVoiceType_Indirect, nullptr, 0, 0, 100, false, ~0u, 0, kInvalidMovieHandle);
+    v->PlayEvent(false, false, false, false, 0, SPOfIndirect(&src), {}, {}, 0, SPOfIndirect(&src));
+    EXPECT_EQ(v->GetState(), kVoiceState_StreamFillPlay);
+    size_t fed = 0;
+    uint32_t blocks = 0;
+    for (int step = 0; step < 200 && v->GetState() != kVoiceState_Idle; ++step) {
+        while (fed < adpcm.size() && v->IsDataNeeded()) {
+            const uint32_t n = uint32_t(std::min<size_t>(ADVoiceIndirectState::kBufferBytes, adpcm.size() - fed));
+            blocks = v->SubmitWavData(adpcm.data() + fed, n);
+            fed += n;
+        }
+        if (fed == adpcm.size() && v->GetState() == kVoiceState_Playing) v->SetState(kVoiceState_LastSample);
+        Step(3);
+    }
+    EXPECT_EQ(blocks, uint32_t((adpcm.size() + 8191) / 8192));
+    EXPECT_EQ(v->GetState(), kVoiceState_Idle);
+    const std::vector<float> l = Left();
+    const long at = FindRun(l, decoded);
+    EXPECT_GE(at, 0);
+    v->Finish(kVoiceState_Released);
+    Step(1);
+
+    // Interleaved stereo PCM on one platform voice: left and right as fed.
+    mixer().ClearCapture();
+    const std::vector<int16_t> left = VoiceSine(440, 48000, 0.3), right = VoiceSine(660, 48000, 0.3);
+    std::vector<int16_t> inter;
+    for (size_t i = 0; i < left.size(); ++i) inter.push_back(left[i]), inter.push_back(right[i]);
+    ADIndirectPcmInfo info{uint32_t(left.size()), 0, 48000};
+    ADIndirectSource psrc;
+    psrc.pHeaders = &info;
+    psrc.uiFlags = ADIndirectSource::kFlag_Pcm;
+    psrc.uiChannels = 2;
+    ADVoice* p = mgr->CreateVoice(kVoiceType_Indirect, nullptr, 0, 0, 100, false, ~0u, 0, kInvalidMovieHandle);
+    p->PlayEvent(false, false, false, false, 0, SPOfIndirect(&psrc), {}, {}, 0, SPOfIndirect(&psrc));
+    EXPECT_EQ(p->GetPlatformVoiceCount(), 1u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(inter.data());
+    const size_t total = inter.size() * 2;
+    fed = 0;
+    for (int step = 0; step < 200 && p->GetState() != kVoiceState_Idle; ++step) {
+        while (fed < total && p->IsDataNeeded()) {
+            const uint32_t n = uint32_t(std::min<size_t>(8192, total - fed));
+            p->SubmitWavData(bytes + fed, n);
+            fed += n;
+        }
+        if (fed == total && p->GetState() == kVoiceState_Playing) p->SetState(kVoiceState_LastSample);
+        Step(3);
+    }
+    const auto& c = mixer().GetCapture();
+    std::vector<float> capL, capR;
+    for (size_t i = 0; i + 1 < c.size(); i += 2) capL.push_back(c[i]), capR.push_back(c[i + 1]);
+    const long atL = FindRun(capL, left), atR = FindRun(capR, right);
+    EXPECT_GE(atL, 0);
+    EXPECT_EQ(atR, atL);
+    p->Finish(kVoiceState_Released);
+    Step(1);
+}
+
+TEST_F(VoiceTest, FedVoiceWithThreeQueuedBuffersNeedsNoData) {
+    const std::vector<int16_t> pcm = VoiceSine(440, 48000, 0.2);
+    ADDspAdpcmHeader header;
+    const std::vector<uint8_t> adpcm = soundbank::EncodeAdpcm(pcm, 48000, header);
+    ADIndirectSource src;
+    src.pHeaders = &header;
+    ADVoice* v = mgr->CreateVoice(kVoiceType_Indirect, nullptr, 0, 0, 100, false, ~0u, 0, kInvalidMovieHandle);
+    v->PlayEvent(false, false, false, true, 0, SPOfIndirect(&src), {}, {}, 0, SPOfIndirect(&src));
+    EXPECT_TRUE(v->IsDataNeeded());
+    EXPECT_EQ(v->SubmitWavData(adpcm.data(), 800), 1u);
+    EXPECT_EQ(v->SubmitWavData(adpcm.data() + 800, 800), 2u);
+    EXPECT_TRUE(v->IsDataNeeded());
+    EXPECT_EQ(v->SubmitWavData(adpcm.data() + 1600, 800), 3u);
+    EXPECT_FALSE(v->IsDataNeeded());
+    // A fourth block has no free buffer; too much or no data is refused too.
+    EXPECT_EQ(v->SubmitWavData(adpcm.data() + 2400, 800), 3u);
+    EXPECT_EQ(v->SubmitWavData(adpcm.data(), 0), 3u);
+    std::vector<uint8_t> big(8193);
+    EXPECT_EQ(v->SubmitWavData(big.data(), uint32_t(big.size())), 3u);
+    // Once the first has played (800 bytes: 1,400 samples), data is needed again.
+    mixer().ClearCapture();
+    for (int i = 0; i < 4; ++i) Step(3);
+    EXPECT_FALSE(v->IsDataNeeded());  // 1,280 samples played since the start at the first commit
+    Step(3);
+    EXPECT_TRUE(v->IsDataNeeded());
+    EXPECT_EQ(v->SubmitWavData(adpcm.data() + 2400, 800), 4u);
+    v->Finish(kVoiceState_Released);
+    Step(1);
+}
+
+}  // namespace
