@@ -253,9 +253,11 @@ bool Summarise(const Demo& d, const std::vector<int16_t>& cap) {
             while (end > start && all[end - 1] == 0) --end;
             size_t run = 0, longest = 0;
             for (size_t i = start; i < end; ++i) run = all[i] == 0 ? run + 1 : 0, longest = run > longest ? run : longest;
-            std::printf("section chain: %.1f Hz then %.1f Hz, %zu samples sounding, longest zero run inside %zu\n", h1, h2,
-                        end - start, longest);
-            ok = ok && std::fabs(h1 - 440) < 5 && std::fabs(h2 - 660) < 5 && longest <= 2 && end - start >= 47990;
+            // Two 0.5 s samples: 48,000 output samples (one either way: the last one's tail).
+            const bool joined = longest <= 2 && end - start >= 47998 && end - start <= 48002;
+            std::printf("section chain: %.1f Hz then %.1f Hz, %zu samples sounding, longest zero run inside %zu: %s\n", h1,
+                        h2, end - start, longest, joined ? "no gap at the join" : "a gap at the join");
+            ok = ok && std::fabs(h1 - 440) < 5 && std::fabs(h2 - 660) < 5 && joined;
             continue;
         }
         if (s.expectHz == 0) {
