@@ -108,6 +108,8 @@ struct ADStreamSlot {
 // the device buffer of two halves that are queued on the platform voices in turn.
 struct ADVoiceStreamBuffers {
     static constexpr uint32_t kBlockBytes = 4096;  // per channel
+    ADVoiceStreamBuffers();
+    ~ADVoiceStreamBuffers();  // where the stream is a complete type
     uint32_t uiHeaderLength = 0;
     uint64_t uiReadOffset = 0;
     uint32_t uiDataSize = 0;
@@ -139,6 +141,14 @@ struct ADVoiceExtraHeader {
     ADDspAdpcmHeader aHeaders[2];
     bool bParsed = false;
 };
+
+// Checks a stream entry's record against itself and the streams file's size (positions, sizes,
+// ADPCM header area, rate, length): null when it can be played, else why not.
+const char* ADCheckStreamEntry(const ADStreamRecord& entry, uint64_t fileSize);
+// Reads an entry's extra header of `size` bytes: the switch markers (first array) and the
+// channels' ADPCM headers; null, or why it is refused (array lengths passing the header).
+const char* ADParseStreamExtraHeader(const uint8_t* data, uint32_t size, const ADStreamRecord& entry,
+                                     std::vector<uint32_t>& markers, ADDspAdpcmHeader headers[2]);
 
 // Among the markers below `limit`, the smallest greater than `target`; when none is greater, the
 // smallest marker overall. The first marker is the starting choice. 0 without markers.

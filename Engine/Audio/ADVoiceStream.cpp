@@ -32,6 +32,9 @@ uint32_t SubtitleSize(const ADStreamRecord* e) { return e->auiWords[6]; }
 float Duration(const ADStreamRecord* e) { return float(e->GetDuration()); }
 }  // namespace
 
+ADVoiceStreamBuffers::ADVoiceStreamBuffers() = default;
+ADVoiceStreamBuffers::~ADVoiceStreamBuffers() = default;
+
 uint32_t ADFindBestSwitchMarkerPos(const uint32_t* markers, uint32_t count, uint32_t limit, uint32_t target) {
     if (!markers || count == 0) return 0;
     uint32_t best = markers[0], smallest = markers[0];
@@ -46,6 +49,42 @@ uint32_t ADFindBestSwitchMarkerPos(const uint32_t* markers, uint32_t count, uint
 }
 
 float ADStreamFadeFactor(float g) { return g <= 0.0f ? 0.0f : g >= 1.0f ? 1.0f : std::pow(g, 0.60206f); }
+
+const char* ADCheckStreamEntry(const ADStreamRecord& e, uint64_t fileSize) {
+    const uint32_t channels = Channels(&e);
+    const uint64_t bytes = uint64_t(BytesPerChannel(&e)) * channels;
+    const uint64_t end = e.GetOffset() + e.GetExtraHeaderSize() + e.GetDataStart() + bytes;
+    if (e.GetSampleRate() == 0 || e.GetSampleRate() > 192000) return "sample rate out of range";
+    if (bytes == 0 || bytes > e.GetSize()) return "bytes per channel beyond the entry's data";
+    if (e.GetOffset() > fileSize || end > fileSize) return "entry passes the end of the streams file";
+    if (e.GetExtraHeaderSize() > kMaxExtraHeader) return "extra header too large";
+    if (uint64_t(AdpcmAreaSize(&e)) + SubtitleSize(&e) > e.GetExtraHeaderSize())
+        return "ADPCM header area larger than the extra header";
+    if (AdpcmAreaSize(&e) < channels * ADDspAdpcmHeader::kBytes) return "no ADPCM header for every channel";
+    if (uint64_t(e.GetFrameCount()) > uint64_t(BytesPerChannel(&e)) / 8 * 14 + 14) return "length in samples beyond the channel data";
+    return nullptr;
+}
+
+const char* ADParseStreamExtraHeader(const uint8_t* d, uint32_t size, const ADStreamRecord& e, std::vector<uint32_t>& markers,
+                                     ADDspAdpcmHeader headers[2]) {
+    const uint32_t channels = Channels(&e);
+    const uint32_t area = AdpcmAreaSize(&e), subtitles = SubtitleSize(&e);
+    if (uint64_t(area) + subtitles > size || area < channels * ADDspAdpcmHeader::kBytes)
+        return "ADPCM header area does not fit the extra header";
+    const uint64_t arraysEnd = uint64_t(size) - area - subtitles;
+    if (size < 32) return "extra header shorter than its array lengths";
+    uint64_t words = 0;
+    uint32_t lengths[4];
+    for (uint32_t i = 0; i < 4; ++i) words += lengths[i] = LE32(d + 4 * i);
+    // The arrays' lengths come from the file: they must fit before the ADPCM area.
+    if (32 + words * 4 > arraysEnd) return "marker arrays longer than the extra header";
+    markers.clear();
+    if (e.GetUsable() > 0) {
+        for (uint32_t i = 0; i < lengths[0]; ++i) markers.push_back(LE32(d + 32 + 4 * i));
+    }
+    for (uint32_t c = 0; c < channels; ++c) headers[c].Read(d + arraysEnd + c * ADDspAdpcmHeader::kBytes);
+    return nullptr;
+}
 
 void ADVoiceImp::SetAwaitStreamReads(bool await) { sbAwaitStreamReads = await; }
 
@@ -130,19 +169,8 @@ int ADVoiceImp::CreateAndFillBuffer_Streaming(const ADStreamRecord* entry) {
     muiCurrentSet = 0;
     muiStreamToggle = 0;
     // Every length and position of the entry is checked against its record and the file.
-    const uint64_t fileSize = sb.pStream->GetSize();
     const uint64_t bytes = uint64_t(BytesPerChannel(entry)) * channels;
-    const uint64_t end = entry->GetOffset() + entry->GetExtraHeaderSize() + entry->GetDataStart() + bytes;
-    const char* why = nullptr;
-    if (entry->GetSampleRate() == 0 || entry->GetSampleRate() > 192000) why = "sample rate out of range";
-    else if (bytes == 0 || bytes > entry->GetSize()) why = "bytes per channel beyond the entry's data";
-    else if (end > fileSize) why = "entry passes the end of the streams file";
-    else if (entry->GetExtraHeaderSize() > kMaxExtraHeader) why = "extra header too large";
-    else if (uint64_t(AdpcmAreaSize(entry)) + SubtitleSize(entry) > entry->GetExtraHeaderSize())
-        why = "ADPCM header area larger than the extra header";
-    else if (AdpcmAreaSize(entry) < channels * ADDspAdpcmHeader::kBytes) why = "no ADPCM header for every channel";
-    else if (uint64_t(entry->GetFrameCount()) > uint64_t(BytesPerChannel(entry)) / 8 * 14 + 14)
-        why = "length in samples beyond the channel data";
+    const char* why = ADCheckStreamEntry(*entry, sb.pStream->GetSize());
     if (why) {
         RefuseStream(entry, why);
         return 1;
@@ -186,32 +214,11 @@ int ADVoiceImp::PreUpdateStream() {
     muiFlags &= ~0x10000u;
     ADVoiceExtraHeader& x = *mpExtraHeader;
     const ADStreamRecord* e = x.pEntry;
-    const uint32_t channels = Channels(e);
     if (x.uiSize) {
-        const uint8_t* d = x.pData.get();
-        const uint32_t area = AdpcmAreaSize(e), subtitles = SubtitleSize(e);
-        if (uint64_t(area) + subtitles > x.uiSize || area < channels * ADDspAdpcmHeader::kBytes) {
-            RefuseStream(e, "ADPCM header area does not fit the extra header");
+        if (const char* why = ADParseStreamExtraHeader(x.pData.get(), x.uiSize, *e, x.aMarkers, x.aHeaders)) {
+            RefuseStream(e, why);
             return -1;
         }
-        const uint64_t arraysEnd = uint64_t(x.uiSize) - area - subtitles;
-        if (x.uiSize < 32) {
-            RefuseStream(e, "extra header shorter than its array lengths");
-            return -1;
-        }
-        uint64_t words = 0;
-        uint32_t lengths[4];
-        for (uint32_t i = 0; i < 4; ++i) words += lengths[i] = LE32(d + 4 * i);
-        // The marker arrays' lengths come from the file: they must fit before the ADPCM area.
-        if (32 + words * 4 > arraysEnd) {
-            RefuseStream(e, "marker arrays longer than the extra header");
-            return -1;
-        }
-        x.aMarkers.clear();
-        if (e->GetUsable() > 0) {
-            for (uint32_t i = 0; i < lengths[0]; ++i) x.aMarkers.push_back(LE32(d + 32 + 4 * i));
-        }
-        for (uint32_t c = 0; c < channels; ++c) x.aHeaders[c].Read(d + arraysEnd + c * ADDspAdpcmHeader::kBytes);
     }
     x.bParsed = true;
     if (meState == kVoiceState_PlayingNextHeader) meState = kVoiceState_Playing;
@@ -353,10 +360,11 @@ void ADVoiceImp::Update_StreamFileBuffer() {
             mCurrent = SamplePtr();
             meState = kVoiceState_LastSample;
         } else if (next) {
-            if (Channels(next) != muiChannels || next->GetSampleRate() != muiSampleRate ||
-                uint64_t(BytesPerChannel(next)) * Channels(next) > next->GetSize()) {
-                VK_LOG("audio", "stream %08X does not follow the playing stream (channels, rate or size): the chain ends",
-                       next->GetKey());
+            const char* why = ADCheckStreamEntry(*next, sb.pStream->GetSize());
+            if (!why && (Channels(next) != muiChannels || next->GetSampleRate() != muiSampleRate))
+                why = "channels or rate differ from the playing stream";
+            if (why) {
+                VK_LOG("audio", "stream %08X cannot follow: %s; the chain ends", next->GetKey(), why);
                 mCurrent = SamplePtr();
                 meState = kVoiceState_LastSample;
                 return;
