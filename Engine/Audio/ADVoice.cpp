@@ -368,7 +368,9 @@ void ADVoiceImp::SwitchSample() {
     if (!SPIsNull(mCurrent) || repeats) {
         if (!IsStreamed() && muiSetCount == 2 && ((muiFrameFlags.load() & kFrame_SetsSwitched) || SPIsSilence(mCurrent))) {
             ClearFrameFlag(kFrame_SetsSwitched);
-            StopSet(muiCurrentSet);
+            // The old set is not stopped here: its last samples (less than a frame, which the
+            // new set's start delay waits for) may still be sounding, and its queue stops it by
+            // itself. A forced change stopped it already.
             if (muiFlags & kFlag_Variation) {
                 if (SPIsResource(mCurrent)) muiCurrentSet ^= 1;
                 else muiBufferFlags |= kBuf_RestartAfterSilence;
@@ -457,6 +459,8 @@ void ADVoiceImp::Update(float dt) {
         SetPitch();
     }
     if (!IsStreamed() && !(muiFlags & kFlag_Indirect)) Update_Static(dt);
+    if (muiFlags & kFlag_Indirect) Update_Indirect(dt);
+    if (muiFlags & kFlag_Stream) Update_Stream(dt);
     if (muiFrameFlags.load() & kFrame_AckRestart) {
         muiBufferFlags &= ~kBuf_Restarted;
         ClearFrameFlag(kFrame_AckRestart);
@@ -572,8 +576,11 @@ void ADVoiceImp::HandleAudioFrame() {
         ADHardwareVoice* hw = maSets[g].aChannels[0].pHardware;
         const uint32_t pos = hw ? hw->pVoice->GetPlayPosition() : 0;
         const bool forced = (muiFlags & kFlag_ForcedChange) != 0;
-        // A buffer that ended on the frame's last sample counts as ending with nothing left.
-        const uint32_t left = curStatus == platform::kWaveBuffer_Done ? 0 : end >= pos ? end - pos : 0;
+        // A buffer that ended on the frame's last sample counts as ending with nothing left. What
+        // is left is counted in output samples (the sample's rate and pitch set how long its
+        // remaining samples sound).
+        const uint32_t leftSource = curStatus == platform::kWaveBuffer_Done ? 0 : end >= pos ? end - pos : 0;
+        const uint32_t left = leftSource && hw ? hw->pVoice->GetOutputSamplesFor(leftSource) : leftSource;
         const bool ending = end != 0 && curStatus != platform::kWaveBuffer_Queued && left < platform::kSoundFrameSamples;
         if (forced || ending) {
             if (!IsStreamed()) SetFrameFlag(kFrame_SampleEnded);
@@ -594,6 +601,8 @@ void ADVoiceImp::HandleAudioFrame() {
 }
 
 int ADVoiceImp::CreateAndFillBuffer(SamplePtr sample) {
+    if (muiFlags & kFlag_Indirect) return CreateAndFillBuffer_Indirect(sample);
+    if (muiFlags & kFlag_Stream) return CreateAndFillBuffer_Stream(sample);
     ADVoiceMgr* mgr = gpVoiceMgrPtr;
     const RZAudioSample* res = SPResource(sample);
     uint32_t channels = res && res->GetChannelCount() == 2 ? 2 : 1;

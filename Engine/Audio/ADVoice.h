@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "Engine/Audio/ADAdpcm.h"
 #include "Engine/Audio/ADCue.h"
 #include "Engine/Audio/RZAudioSound.h"
 #include "Platform/Sound/SoundMixer.h"
@@ -60,6 +63,98 @@ inline bool SPIsResource(const SamplePtr& s) {
 inline RZAudioSample* SPResource(const SamplePtr& s) {
     return SPIsResource(s) ? const_cast<RZAudioSample*>(static_cast<const RZAudioSample*>(s.p)) : nullptr;
 }
+
+// The source of an indirect (fed) voice, passed as its sample (kind 2) by its owner: the DSP
+// ADPCM headers of its channels, or for 16-bit PCM interleaved on one platform voice the PCM
+// description.
+struct ADIndirectPcmInfo {
+    uint32_t uiLength = 0;  // samples per channel
+    uint32_t uiReserved = 0;
+    uint32_t uiSampleRate = 0;
+};
+struct ADIndirectSource {
+    static constexpr uint8_t kFlag_Pcm = 0x1;
+    const void* pHeaders = nullptr;  // ADDspAdpcmHeader[channels], or ADIndirectPcmInfo with kFlag_Pcm
+    uint8_t uiFlags = 0;
+    uint8_t uiChannels = 1;
+};
+inline SamplePtr SPOfIndirect(const ADIndirectSource* s) { return {SamplePtr::kStream, s}; }
+
+// The state of an indirect voice: its format and the device buffer of three 8 KB wave buffers.
+struct ADVoiceIndirectState {
+    static constexpr uint32_t kBufferBytes = 0x2000;
+    static constexpr uint32_t kDeviceBytes = 3 * kBufferBytes;
+    bool bAdpcm = true;
+    uint8_t uiChannels = 1;  // of the source
+    ADDspAdpcmHeader aHeaders[2];
+    uint32_t uiLength = 0;
+    uint32_t uiSubmitted = 0;
+    std::unique_ptr<uint8_t[]> pDevice;
+};
+
+struct ADStreamRecord;
+class STIOStream;
+
+// A read slot of a stream voice: where it lies in the read buffer, the bytes it holds, flags.
+struct ADStreamSlot {
+    static constexpr uint8_t kFlag_Filled = 0x1;
+    static constexpr uint8_t kFlag_LastBlock = 0x2;
+    uint16_t uiOffset = 0;
+    uint16_t uiBytes = 0;
+    uint8_t uiFlags = 0;
+};
+
+// The stream state of a stream voice: the streams file, three read slots of channels x 4 KB and
+// the device buffer of two halves that are queued on the platform voices in turn.
+struct ADVoiceStreamBuffers {
+    static constexpr uint32_t kBlockBytes = 4096;  // per channel
+    ADVoiceStreamBuffers();
+    ~ADVoiceStreamBuffers();  // where the stream is a complete type
+    uint32_t uiHeaderLength = 0;
+    uint64_t uiReadOffset = 0;
+    uint32_t uiDataSize = 0;
+    int32_t iRemaining = 0;
+    std::unique_ptr<uint8_t[]> pDevice;  // channels x 8 KB
+    std::unique_ptr<uint8_t[]> pRead;    // 3 slots of channels x 4 KB
+    ADStreamSlot aSlots[3];
+    ADDspAdpcmHeader aHeaders[2];         // of the entry whose blocks are being queued
+    uint32_t uiEntrySamplesQueued = 0;    // of that entry, per channel
+    uint32_t uiEntryLength = 0;
+    uint16_t uiSlotSize = 0;
+    uint16_t uiInFlight = 0;
+    uint8_t uiCurrentSlot = 0;  // the slot the file is read into next
+    uint8_t uiCopySlot = 0;     // the slot copied to the device next (the slots are a ring)
+    uint8_t auiHalfInUse[2] = {};
+    uint32_t uiBlocksRead = 0;
+    // Last, so that it is closed (its reads cancelled) before the buffers go.
+    std::unique_ptr<STIOStream> pStream;
+};
+
+// The extra header of the entry being read: its bytes, the switch markers and the ADPCM headers.
+struct ADVoiceExtraHeader {
+    std::unique_ptr<uint8_t[]> pData;
+    uint32_t uiCapacity = 0;
+    uint32_t uiSize = 0;
+    const ADStreamRecord* pEntry = nullptr;
+    uint64_t uiFilePosAfter = 0;
+    std::vector<uint32_t> aMarkers;
+    ADDspAdpcmHeader aHeaders[2];
+    bool bParsed = false;
+};
+
+// Checks a stream entry's record against itself and the streams file's size (positions, sizes,
+// ADPCM header area, rate, length): null when it can be played, else why not.
+const char* ADCheckStreamEntry(const ADStreamRecord& entry, uint64_t fileSize);
+// Reads an entry's extra header of `size` bytes: the switch markers (first array) and the
+// channels' ADPCM headers; null, or why it is refused (array lengths passing the header).
+const char* ADParseStreamExtraHeader(const uint8_t* data, uint32_t size, const ADStreamRecord& entry,
+                                     std::vector<uint32_t>& markers, ADDspAdpcmHeader headers[2]);
+
+// Among the markers below `limit`, the smallest greater than `target`; when none is greater, the
+// smallest marker overall. The first marker is the starting choice. 0 without markers.
+uint32_t ADFindBestSwitchMarkerPos(const uint32_t* markers, uint32_t count, uint32_t limit, uint32_t target);
+// Stream-switch fade factor for a linear fade position g in [0, 1]: g^0.60206.
+float ADStreamFadeFactor(float g);
 
 // Amplitude sent to the mixer for a perceived volume: v^1.660964.
 float ADVoiceGain(float volume);
@@ -176,7 +271,15 @@ class ADVoiceImp : public ADVoiceBC {
 public:
     static constexpr uint16_t kBuf_NextQueued = 0x1;
     static constexpr uint16_t kBuf_RestartAfterSilence = 0x2;
+    static constexpr uint16_t kBuf_EndOfData = 0x1;     // streams: the entry's data is all read
+    static constexpr uint16_t kBuf_ResourceFirst = 0x4; // streams: a sample plays before the entry
+    static constexpr uint16_t kBuf_ResourceAfter = 0x8; // streams: a sample follows the last entry
+    static constexpr uint16_t kBuf_ReadInFlight = 0x10;
+    static constexpr uint16_t kBuf_NewData = 0x20;  // the next block or submission starts an entry
+    static constexpr uint16_t kBuf_LastBlockQueued = 0x40;
+    static constexpr uint16_t kBuf_Subtitles = 0x100;
     static constexpr uint16_t kBuf_TwoSets = 0x80;
+    static constexpr uint16_t kBuf_Pcm = 0x200;
     static constexpr uint16_t kBuf_Restarted = 0x400;
     static constexpr uint16_t kBuf_CursorMoved = 0x8000;
     static constexpr uint32_t kFrame_SampleEnded = 0x1;
@@ -222,6 +325,19 @@ public:
     void ForceUpdatePlayedTime() { UpdatePlayCursor(); }
     void ForceSetVolume(float v);
     bool AllBufsAreEmpty() const;
+    // Fed voices: queues `bytes` (at most 8 KB: ADPCM frames of each channel one after the
+    // other, or interleaved 16-bit PCM) on the next of the three wave buffers; the number of
+    // buffers submitted so far (unchanged when the data is refused or the buffer is busy).
+    uint32_t SubmitWavData(const uint8_t* data, uint32_t bytes);
+    // False only while each of the three wave buffers is busy.
+    bool IsDataNeeded() const;
+    void MovieSetSilent(bool) {}
+    const ADVoiceIndirectState* GetIndirectState() const { return mpIndirect.get(); }
+    const ADVoiceStreamBuffers* GetStreamBuffers() const { return mpStreamBuffers.get(); }
+    const ADVoiceExtraHeader* GetExtraHeader() const { return mpExtraHeader.get(); }
+    // Stream reads are awaited at each step rather than polled (frame-clock runs and tests: what
+    // a frame hears must not follow the host's speed).
+    static void SetAwaitStreamReads(bool await);
     uint32_t GetCurrentPlayingBuffer() const;
     uint8_t GetVoiceSetCount() const { return muiSetCount; }
     uint8_t GetChannelCount() const { return muiChannels; }
@@ -248,6 +364,21 @@ protected:
     void UpdateSoundLength();
     void CleanBuffersState();
     void Update_Static(float dt);
+    int CreateAndFillBuffer_Indirect(SamplePtr source);
+    int CreateAndFillBuffer_Stream(SamplePtr sample);
+    int CreateAndFillBuffer_Streaming(const ADStreamRecord* entry);
+    void Update_Stream(float dt);
+    void Update_Streaming(float dt);
+    void Update_StreamFileBuffer();
+    void Update_StreamReadBuffer();
+    // Starts the read of an entry's extra header; the bytes of header before its audio data.
+    uint32_t ReadExtraHeader(const ADStreamRecord* entry, uint64_t offset);
+    // Completes the header read: 0 while it runs; -1 when the header is refused.
+    int PreUpdateStream();
+    // Refuses the stream: the silence placeholder for the entry's duration.
+    void RefuseStream(const ADStreamRecord* entry, const char* why);
+    bool AwaitStreamOperation();
+    void Update_Indirect(float dt);
     void UpdateNextSubBuf_Static();
     void UpdateNextVarBuf_Static();
     bool BufferFreeOnAllChannels(uint32_t set, uint32_t buf) const;
@@ -266,6 +397,11 @@ protected:
     uint8_t muiSetCount = 1;
     uint8_t muiChannels = 1;
     uint8_t muiCurrentSet = 0;
+    std::unique_ptr<ADVoiceIndirectState> mpIndirect;
+    std::unique_ptr<ADVoiceStreamBuffers> mpStreamBuffers;
+    std::unique_ptr<ADVoiceExtraHeader> mpExtraHeader;
+    const ADStreamRecord* mpReadEntry = nullptr;  // the entry whose data is being read
+    bool mbHeaderReadPending = false;
 
 public:
     ADVoice* mpPrev = nullptr;

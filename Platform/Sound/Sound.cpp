@@ -20,6 +20,7 @@ bool sbFrameClock = false;
 bool sbAtExit = false;
 float sfMasterVolume = 1.0f;
 SoundMixer* spMixer = nullptr;
+SoundFrameClock sFrameClock;
 SoundWavWriter sWav;
 SoundSdlSink sSdl;
 bool sbSdlOpen = false;
@@ -64,6 +65,7 @@ bool SoundInitialize() {
     spMixer->SetOutputChannels(OutputChannels());
     // Headless pictures or WAV: the clock follows the frames and so does the mix.
     sbFrameClock = ClockFollowsFrames();
+    sFrameClock = SoundFrameClock();
     const Options& o = GetOptions();
     if (!o.wavFile.empty()) {
         std::string error;
@@ -97,7 +99,8 @@ bool SoundInitialize() {
 
 void SoundFinalize() {
     if (!sbInitialized) return;
-    if (sbFrameClock) SoundUpdate();
+    // What is due and no more: the exit is not a frame.
+    if (sbFrameClock) Mixer().RenderUntilTicks(sFrameClock.Due(GetTicks()));
     if (sTimer.joinable()) {
         sbTimerStop.store(true, std::memory_order_release);
         sTimer.join();
@@ -131,8 +134,16 @@ bool SoundFollowsFrameClock() { return sbFrameClock; }
 void SoundUpdate() {
     if (!sbInitialized || !sbFrameClock) return;
     // The frame clock starts at 0 with the program: the mix covers the run from its start.
-    Mixer().RenderUntilTicks(GetTicks());
+    Mixer().RenderUntilTicks(sFrameClock.Frame(GetTicks()));
 }
+
+int64_t SoundFrameClock::Frame(int64_t ticks) {
+    if (ticks <= mi64LastTicks) mi64ExtraTicks += kSoundFramePeriodTicks;
+    if (ticks > mi64LastTicks) mi64LastTicks = ticks;
+    return Due(ticks);
+}
+
+int64_t SoundFrameClock::Due(int64_t ticks) const { return (ticks > mi64LastTicks ? ticks : mi64LastTicks) + mi64ExtraTicks; }
 
 bool SoundWaitForDspSync() { return Mixer().WaitForDspSync(); }
 

@@ -132,6 +132,15 @@ uint32_t SoundVoice::GetPlayPosition() const {
     return muiPrevPos;
 }
 
+uint32_t SoundVoice::GetOutputSamplesFor(uint32_t sourceSamples) const {
+    std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    const double step = double(mActive.pitch) * double(mActive.sampleRate) / double(kSoundOutputRate);
+    const double frac = mbPrimed ? mdFrac : 0.0;
+    if (step <= 0.0) return ~0u;
+    const double out = std::ceil((double(sourceSamples) - frac) / step);
+    return out <= 0.0 ? 0u : out >= double(~0u) ? ~0u : uint32_t(out);
+}
+
 // The next source sample (both channels for interleaved PCM), moving through the queue. A
 // buffer is playing from its first sample sounding to its last; it is done after its last.
 bool SoundVoice::Fetch(int16_t out[2]) {
@@ -275,13 +284,15 @@ void SoundMixer::SendParameterToDsp() {
         v.mActive = v.mPending;
         if (was == SoundVoiceState::kStop && v.mActive.state == SoundVoiceState::kPlay) v.muiDelay = v.muiPendingDelay;
         v.muiPendingDelay = 0;
+        // A stop or a new format drops what was queued before; buffers appended since the last
+        // commit go with the new parameters.
+        if (v.mActive.state == SoundVoiceState::kStop && (was != SoundVoiceState::kStop || formatChanged)) v.StopQueue();
         if (v.mpAppendHead) {
             if (v.mpQueueTail) v.mpQueueTail->next = v.mpAppendHead;
             else v.mpQueueHead = v.mpAppendHead;
             v.mpQueueTail = v.mpAppendTail;
             v.mpAppendHead = v.mpAppendTail = nullptr;
         }
-        if (v.mActive.state == SoundVoiceState::kStop && (was != SoundVoiceState::kStop || formatChanged)) v.StopQueue();
     }
     if (mbSyncAttached) {
         muiSyncCommitted = muiSyncSeen;
@@ -291,7 +302,7 @@ void SoundMixer::SendParameterToDsp() {
 
 void SoundMixer::MixFrameLocked() {
     const uint32_t n = kSoundFrameSamples;
-    std::fill(std::begin(mafAccum), std::end(mafAccum), 0.0f);
+    for (float* c : mafAccum) std::fill(c, c + kSoundFrameSamples, 0.0f);
     for (SoundVoice& v : maVoices) {
         if (!v.mbAllocated || v.mActive.state != SoundVoiceState::kPlay) continue;
         if (!v.mpQueueHead && !v.mbPrimed) continue;
@@ -317,29 +328,47 @@ void SoundMixer::MixFrameLocked() {
         }
         const uint32_t first = v.muiDelay;
         v.muiDelay = 0;
-        const float gfl = m.fl * vol, gfr = m.fr * vol, grl = m.rl * vol, grr = m.rr * vol;
-        const bool rears = grl != 0.0f || grr != 0.0f;
-        for (uint32_t i = first; i < n; ++i) {
-            const float f = float(v.mdFrac);
-            const float a = float(v.maiPrev[0]) + (float(v.maiCur[0]) - float(v.maiPrev[0])) * f;
-            const float b = stereo ? float(v.maiPrev[1]) + (float(v.maiCur[1]) - float(v.maiPrev[1])) * f : a;
-            float* o = &mafAccum[i * 4];
-            o[0] += a * gfl;
-            o[1] += b * gfr;
-            if (rears) {
-                o[2] += a * grl;
-                o[3] += b * grr;
+        // The frame in segments, each in three passes without unpredictable branches per
+        // output sample: 1. the source position of each output sample (whole source samples
+        // advanced before it, and the fraction); 2. the source samples those need, fetched in
+        // order (statuses and the queue move exactly as sample by sample); 3. the linear
+        // interpolation into the voice's block. Then the block is added to the four planar
+        // channels with the gains.
+        float blockA[kSoundFrameSamples], blockB[kSoundFrameSamples];
+        constexpr uint32_t kMaxSource = 256;
+        float src0[kMaxSource + 2], src1[kMaxSource + 2];
+        uint32_t base[kSoundFrameSamples];
+        float fracs[kSoundFrameSamples];
+        float prev0 = v.maiPrev[0], prev1 = v.maiPrev[1], cur0 = v.maiCur[0], cur1 = v.maiCur[1];
+        // Positions in 32.32 fixed point: the chain from one output sample to the next is one
+        // integer addition.
+        constexpr double kFxOne = 4294967296.0;
+        const uint64_t stepFx = uint64_t(step * kFxOne + 0.5);
+        uint64_t fracFx = uint64_t(v.mdFrac * kFxOne);
+        uint32_t last = n;
+        bool ended = false;
+        for (uint32_t i0 = first; i0 < n && !ended;) {
+            // 1.
+            uint64_t pos = fracFx;
+            uint32_t i1 = i0;
+            for (; i1 < n; ++i1) {
+                base[i1] = uint32_t(pos >> 32);
+                fracs[i1] = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
+                const uint64_t next = pos + stepFx;
+                if ((next >> 32) > kMaxSource) break;  // the segment ends before this sample
+                pos = next;
             }
-            v.mdFrac += step;
-            bool ended = false;
-            while (v.mdFrac >= 1.0) {
-                v.mdFrac -= 1.0;
+            const uint32_t c = uint32_t(pos >> 32);
+            fracFx = pos & 0xFFFFFFFFull;
+            // 2. Advance j (1-based) makes source sample j the sounding one and fetches j + 1;
+            //    one past the played-out queue ends the voice.
+            src0[0] = prev0, src1[0] = prev1, src0[1] = cur0, src1[1] = cur1;
+            uint32_t endAdvance = 0;
+            for (uint32_t j = 1; j <= c; ++j) {
                 if (v.mbExhausted) {
-                    ended = true;
+                    endAdvance = j;
                     break;
                 }
-                v.maiPrev[0] = v.maiCur[0];
-                v.maiPrev[1] = v.maiCur[1];
                 v.muiPrevPos = v.muiCurPos;
                 if (v.mpPrevBuf != v.mpCurBuf) {
                     // The sounding sample moved to another buffer (statuses change only then).
@@ -350,41 +379,94 @@ void SoundMixer::MixFrameLocked() {
                     }
                     if (v.mpPrevBuf) v.mpPrevBuf->status.store(kWaveBuffer_Playing);
                 }
-                // Fast path: the next sample is in the decoded ADPCM frame of the same buffer.
+                // Fast path: the next samples are in the decoded ADPCM frame of the same buffer
+                // (the sounding one): as many advances as the frame holds, at once.
                 const uint32_t r = v.muiReadPos;
                 if (v.mpCacheBuf == v.mpCurBuf && v.mpCurBuf == v.mpQueueHead && r < v.muiCacheEnd && r >= v.muiCacheStart &&
                     v.mActive.format == SoundSampleFormat::kDspAdpcm) {
-                    v.maiCur[0] = v.maiCur[1] = v.maiCache[r - v.muiCacheStart];
-                    v.muiCurPos = r;
-                    v.muiReadPos = r + 1;
-                } else if (!v.Fetch(v.maiCur)) {
-                    v.maiCur[0] = v.maiCur[1] = 0;
-                    v.mbExhausted = true;
-                    v.mpCurBuf = nullptr;
+                    const uint32_t run = std::min(c - j + 1, v.muiCacheEnd - r);
+                    const int16_t* cache = &v.maiCache[r - v.muiCacheStart];
+                    for (uint32_t t = 0; t < run; ++t) src0[j + 1 + t] = src1[j + 1 + t] = float(cache[t]);
+                    if (run > 1) v.muiPrevPos = r + run - 2;
+                    v.muiCurPos = r + run - 1;
+                    v.muiReadPos = r + run;
+                    j += run - 1;
                 } else {
-                    v.mpCurBuf = v.mpFetchedBuf;
-                    v.muiCurPos = v.muiFetchedPos;
+                    int16_t next[2];
+                    if (!v.Fetch(next)) {
+                        src0[j + 1] = src1[j + 1] = 0.0f;
+                        v.mbExhausted = true;
+                        v.mpCurBuf = nullptr;
+                    } else {
+                        src0[j + 1] = next[0];
+                        src1[j + 1] = next[1];
+                        v.mpCurBuf = v.mpFetchedBuf;
+                        v.muiCurPos = v.muiFetchedPos;
+                    }
                 }
             }
-            if (ended) {
-                // The queue has played out: the voice stops by itself.
-                if (v.mpRetiring) v.mpRetiring->status.store(kWaveBuffer_Done);
-                v.mpRetiring = nullptr;
-                v.mpPrevBuf = v.mpCurBuf = nullptr;
-                v.mbPrimed = false;
-                v.mbExhausted = false;
-                v.mdFrac = 0.0;
-                v.mActive.state = SoundVoiceState::kStop;
-                v.mPending.state = SoundVoiceState::kStop;
-                break;
+            uint32_t segEnd = i1;
+            if (endAdvance) {
+                // The output sample after which advance `endAdvance` was due is the last.
+                ended = true;
+                segEnd = i0;
+                while (segEnd < i1 && (segEnd + 1 < i1 ? base[segEnd + 1] : c) < endAdvance) ++segEnd;
+                segEnd = segEnd < i1 ? segEnd + 1 : i1;
+                last = segEnd;
+            } else {
+                prev0 = src0[c], prev1 = src1[c], cur0 = src0[c + 1], cur1 = src1[c + 1];
             }
+            // 3.
+            for (uint32_t i = i0; i < segEnd; ++i) {
+                const uint32_t b = base[i];
+                blockA[i] = src0[b] + (src0[b + 1] - src0[b]) * fracs[i];
+            }
+            if (stereo) {
+                for (uint32_t i = i0; i < segEnd; ++i) {
+                    const uint32_t b = base[i];
+                    blockB[i] = src1[b] + (src1[b + 1] - src1[b]) * fracs[i];
+                }
+            }
+            i0 = i1;
+        }
+        v.maiPrev[0] = int16_t(prev0);
+        v.maiPrev[1] = int16_t(prev1);
+        v.maiCur[0] = int16_t(cur0);
+        v.maiCur[1] = int16_t(cur1);
+        v.mdFrac = double(fracFx) / kFxOne;
+        const float gfl = m.fl * vol, gfr = m.fr * vol, grl = m.rl * vol, grr = m.rr * vol;
+        const float* right = stereo ? blockB : blockA;
+        float* __restrict fl = mafAccum[0];
+        float* __restrict fr = mafAccum[1];
+        for (uint32_t i = first; i < last; ++i) {
+            fl[i] += blockA[i] * gfl;
+            fr[i] += right[i] * gfr;
+        }
+        if (grl != 0.0f || grr != 0.0f) {
+            float* __restrict rl = mafAccum[2];
+            float* __restrict rr = mafAccum[3];
+            for (uint32_t i = first; i < last; ++i) {
+                rl[i] += blockA[i] * grl;
+                rr[i] += right[i] * grr;
+            }
+        }
+        if (ended) {
+            // The queue has played out: the voice stops by itself.
+            if (v.mpRetiring) v.mpRetiring->status.store(kWaveBuffer_Done);
+            v.mpRetiring = nullptr;
+            v.mpPrevBuf = v.mpCurBuf = nullptr;
+            v.mbPrimed = false;
+            v.mbExhausted = false;
+            v.mdFrac = 0.0;
+            v.mActive.state = SoundVoiceState::kStop;
+            v.mPending.state = SoundVoiceState::kStop;
         }
     }
     // Fold the four internal channels into the output mode and clamp.
     const float g = mfMasterVolume;
     const uint32_t ch = muiOutputChannels;
     for (uint32_t i = 0; i < n; ++i) {
-        const float* a = &mafAccum[i * 4];
+        const float a[4] = {mafAccum[0][i], mafAccum[1][i], mafAccum[2][i], mafAccum[3][i]};
         float out[4];
         if (ch == 4) {
             for (int c = 0; c < 4; ++c) out[c] = a[c];

@@ -101,6 +101,10 @@ public:
     bool IsPlaying() const { return GetState() == SoundVoiceState::kPlay; }
     // Index in the playing buffer of the sample sounding next (0 when none plays).
     uint32_t GetPlayPosition() const;
+    // Output samples the voice still sounds for `sourceSamples` samples left from the sounding
+    // one (included), at the committed pitch and rate: a sample that is not at 48,000 Hz sounds
+    // for more or fewer output samples than its own count.
+    uint32_t GetOutputSamplesFor(uint32_t sourceSamples) const;
     uint32_t GetIndex() const { return muiIndex; }
 
 private:
@@ -212,7 +216,7 @@ private:
     bool mbCapture = false;
     std::vector<int16_t> maCapture;
     std::vector<SoundSink*> mapSinks;
-    float mafAccum[kSoundFrameSamples * 4] = {};
+    float mafAccum[4][kSoundFrameSamples] = {};  // FL, FR, RL, RR
     int16_t maiOut[kSoundFrameSamples * 4] = {};
     bool mbSyncAttached = false;
     uint64_t muiSyncSeen = 0;

@@ -88,6 +88,29 @@ std::vector<NamedSeed> AudioResourceSeeds() {
     return out;
 }
 
+std::vector<NamedSeed> StreamHeaderSeeds() {
+    std::vector<NamedSeed> out;
+    auto seed = [&](const char* name, const soundbank::Stream& st) {
+        soundbank::StreamsFile f;
+        f.languages = {1};
+        f.perLanguage = {{st}};
+        const std::vector<uint8_t> file = soundbank::StreamsDat(f);
+        // The record is the file's first (after the header words and the language list), its
+        // offset kept: the file follows it whole.
+        const size_t recordAt = 5 * 4 + 4 + 4;
+        std::vector<uint8_t> bytes(file.begin() + long(recordAt), file.begin() + long(recordAt + 80));
+        // Word 1 as the table leaves it: the audio data only.
+        uint32_t w1 = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 | uint32_t(bytes[7]) << 24;
+        w1 -= uint32_t(st.extra.size());
+        for (int k = 0; k < 4; ++k) bytes[4 + k] = uint8_t(w1 >> (8 * k));
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        out.push_back({name, bytes});
+    };
+    seed("mono-markers", soundbank::PlayableStream("A", {soundbank::Sine(440, 0.4f, 32000)}, 32000, {3000, 9000}));
+    seed("stereo", soundbank::PlayableStream("B", {soundbank::Sine(440, 0.3f, 32000), soundbank::Sine(660, 0.3f, 32000)}, 32000));
+    return out;
+}
+
 std::vector<NamedSeed> StreamsTableSeeds() {
     std::vector<NamedSeed> out;
     soundbank::StreamsFile f;

@@ -16,5 +16,8 @@ std::vector<NamedSeed> AudioResourceSeeds();
 // fuzz_streams_table: small streams tables (two languages, a group, a subtitle block after the
 // records; the refused version 10) and a subtitle block alone.
 std::vector<NamedSeed> StreamsTableSeeds();
+// fuzz_stream_header: a stream entry's record (positions relative to what follows) and the file
+// holding its extra header and data: mono and stereo, with switch markers.
+std::vector<NamedSeed> StreamHeaderSeeds();
 
 }  // namespace tools

@@ -149,6 +149,43 @@ TEST_F(VoiceTest, ChainedSamplesJoinWithoutGap) {
     }
 }
 
+// Samples at another rate than the output's sound for more output samples than their own count:
+// the switch to the second set waits for the first one's last output sample, no gap, no overlap.
+TEST_F(VoiceTest, ChainedSamplesAtAnotherRateJoinWithoutGap) {
+    struct Row {
+        uint32_t rate;
+        float octaves;
+    } rows[] = {{32000, 0}, {24000, 0}, {32728, 0}, {32000, 0.5f}, {48000, 0.5f}, {48000, -0.5f}, {32000, -0.3f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.rate << " Hz, " << r.octaves << " octave(s)");
+        VoiceTestSample& a = Make(VoiceSine(440, r.rate, 0.25), r.rate);
+        VoiceTestSample& b = Make(VoiceSine(660, r.rate, 0.2), r.rate);
+        mixer().ClearCapture();
+        ADCue cue(5);
+        ADVoice* v = Play(&cue, SPOf(&a), SPOf(&b), true);
+        v->SetPitchOffset(r.octaves);
+        mgr->Update(0);  // the pitch before the voice starts at the first commit
+        for (int i = 0; i < 80; ++i) Step(3);
+        const std::vector<float> l = Left();
+        size_t start = 0, end = l.size();
+        while (start < end && l[start] == 0) ++start;
+        while (end > start && l[end - 1] == 0) --end;
+        const double step = std::pow(2.0, r.octaves) * r.rate / 48000.0;
+        const double expected = double(a.GetSampleCount() + b.GetSampleCount()) / step;
+        EXPECT_NEAR(double(end - start), expected, 3.0);
+        size_t run = 0, longest = 0;
+        for (size_t i = start; i < end; ++i) {
+            run = l[i] == 0 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        // Both sines cross zero at the join: at most the two samples there are 0.
+        EXPECT_LE(longest, 2u);
+        EXPECT_EQ(v->GetPlayedSamples(), uint64_t(a.GetSampleCount() + b.GetSampleCount()));
+        v->Finish(kVoiceState_Released);
+        Step(1);
+    }
+}
+
 TEST_F(VoiceTest, MonoGainsAndPitchClamps) {
     VoiceTestSample& a = Make(VoiceSine(440, 48000, 0.5), 48000);
     ADCue cue(7);
@@ -452,6 +489,111 @@ TEST_F(VoiceTest, ForcedChangeAndSilence) {
     EXPECT_NE(s->GetState(), kVoiceState_Virtual);
     EXPECT_FALSE(s->HasResourceToBeDeleted());
     s->Finish(kVoiceState_Released);
+    Step(1);
+}
+
+}  // namespace
+
+namespace {
+
+// Fed voices: DSP ADPCM per channel or interleaved PCM16, fed in 8 KB blocks while the voice
+// asks for data, plays the whole signal without a gap.
+TEST_F(VoiceTest, FedVoicePlaysWhatItIsFedWithoutGap) {
+    const std::vector<int16_t> pcm = VoiceSine(440, 48000, 1.0);
+    ADDspAdpcmHeader header;
+    const std::vector<uint8_t> adpcm = soundbank::EncodeAdpcm(pcm, 48000, header);
+    std::vector<int16_t> decoded(pcm.size());
+    {
+        int16_t h1 = header.iHist1, h2 = header.iHist2;
+        ADDecodeDspAdpcm(adpcm.data(), uint32_t(adpcm.size()), uint32_t(pcm.size()), header.aiCoefs, h1, h2, decoded.data());
+    }
+    ADIndirectSource src;
+    src.pHeaders = &header;
+    src.uiChannels = 1;
+    ADVoice* v = mgr->CreateVoice(kVoiceType_Indirect, nullptr, 0, 0, 100, false, ~0u, 0, kInvalidMovieHandle);
+    v->PlayEvent(false, false, false, false, 0, SPOfIndirect(&src), {}, {}, 0, SPOfIndirect(&src));
+    EXPECT_EQ(v->GetState(), kVoiceState_StreamFillPlay);
+    size_t fed = 0;
+    uint32_t blocks = 0;
+    for (int step = 0; step < 200 && v->GetState() != kVoiceState_Idle; ++step) {
+        while (fed < adpcm.size() && v->IsDataNeeded()) {
+            const uint32_t n = uint32_t(std::min<size_t>(ADVoiceIndirectState::kBufferBytes, adpcm.size() - fed));
+            blocks = v->SubmitWavData(adpcm.data() + fed, n);
+            fed += n;
+        }
+        if (fed == adpcm.size() && v->GetState() == kVoiceState_Playing) v->SetState(kVoiceState_LastSample);
+        Step(3);
+    }
+    EXPECT_EQ(blocks, uint32_t((adpcm.size() + 8191) / 8192));
+    EXPECT_EQ(v->GetState(), kVoiceState_Idle);
+    const std::vector<float> l = Left();
+    const long at = FindRun(l, decoded);
+    EXPECT_GE(at, 0);
+    v->Finish(kVoiceState_Released);
+    Step(1);
+
+    // Interleaved stereo PCM on one platform voice: left and right as fed.
+    mixer().ClearCapture();
+    const std::vector<int16_t> left = VoiceSine(440, 48000, 0.3), right = VoiceSine(660, 48000, 0.3);
+    std::vector<int16_t> inter;
+    for (size_t i = 0; i < left.size(); ++i) inter.push_back(left[i]), inter.push_back(right[i]);
+    ADIndirectPcmInfo info{uint32_t(left.size()), 0, 48000};
+    ADIndirectSource psrc;
+    psrc.pHeaders = &info;
+    psrc.uiFlags = ADIndirectSource::kFlag_Pcm;
+    psrc.uiChannels = 2;
+    ADVoice* p = mgr->CreateVoice(kVoiceType_Indirect, nullptr, 0, 0, 100, false, ~0u, 0, kInvalidMovieHandle);
+    p->PlayEvent(false, false, false, false, 0, SPOfIndirect(&psrc), {}, {}, 0, SPOfIndirect(&psrc));
+    EXPECT_EQ(p->GetPlatformVoiceCount(), 1u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(inter.data());
+    const size_t total = inter.size() * 2;
+    fed = 0;
+    for (int step = 0; step < 200 && p->GetState() != kVoiceState_Idle; ++step) {
+        while (fed < total && p->IsDataNeeded()) {
+            const uint32_t n = uint32_t(std::min<size_t>(8192, total - fed));
+            p->SubmitWavData(bytes + fed, n);
+            fed += n;
+        }
+        if (fed == total && p->GetState() == kVoiceState_Playing) p->SetState(kVoiceState_LastSample);
+        Step(3);
+    }
+    const auto& c = mixer().GetCapture();
+    std::vector<float> capL, capR;
+    for (size_t i = 0; i + 1 < c.size(); i += 2) capL.push_back(c[i]), capR.push_back(c[i + 1]);
+    const long atL = FindRun(capL, left), atR = FindRun(capR, right);
+    EXPECT_GE(atL, 0);
+    EXPECT_EQ(atR, atL);
+    p->Finish(kVoiceState_Released);
+    Step(1);
+}
+
+TEST_F(VoiceTest, FedVoiceWithThreeQueuedBuffersNeedsNoData) {
+    const std::vector<int16_t> pcm = VoiceSine(440, 48000, 0.2);
+    ADDspAdpcmHeader header;
+    const std::vector<uint8_t> adpcm = soundbank::EncodeAdpcm(pcm, 48000, header);
+    ADIndirectSource src;
+    src.pHeaders = &header;
+    ADVoice* v = mgr->CreateVoice(kVoiceType_Indirect, nullptr, 0, 0, 100, false, ~0u, 0, kInvalidMovieHandle);
+    v->PlayEvent(false, false, false, true, 0, SPOfIndirect(&src), {}, {}, 0, SPOfIndirect(&src));
+    EXPECT_TRUE(v->IsDataNeeded());
+    EXPECT_EQ(v->SubmitWavData(adpcm.data(), 800), 1u);
+    EXPECT_EQ(v->SubmitWavData(adpcm.data() + 800, 800), 2u);
+    EXPECT_TRUE(v->IsDataNeeded());
+    EXPECT_EQ(v->SubmitWavData(adpcm.data() + 1600, 800), 3u);
+    EXPECT_FALSE(v->IsDataNeeded());
+    // A fourth block has no free buffer; too much or no data is refused too.
+    EXPECT_EQ(v->SubmitWavData(adpcm.data() + 2400, 800), 3u);
+    EXPECT_EQ(v->SubmitWavData(adpcm.data(), 0), 3u);
+    std::vector<uint8_t> big(8193);
+    EXPECT_EQ(v->SubmitWavData(big.data(), uint32_t(big.size())), 3u);
+    // Once the first has played (800 bytes: 1,400 samples), data is needed again.
+    mixer().ClearCapture();
+    for (int i = 0; i < 4; ++i) Step(3);
+    EXPECT_FALSE(v->IsDataNeeded());  // 1,280 samples played since the start at the first commit
+    Step(3);
+    EXPECT_TRUE(v->IsDataNeeded());
+    EXPECT_EQ(v->SubmitWavData(adpcm.data() + 2400, 800), 4u);
+    v->Finish(kVoiceState_Released);
     Step(1);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Os/Clock.h"
+#include "Platform/Sound/Sound.h"
 #include "Platform/Sound/SoundMixer.h"
 #include "Platform/Sound/SoundWav.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
@@ -433,3 +434,31 @@ TEST(SoundWav, OptionParsing) {
 }
 
 }  // namespace
+
+// On the frame clock every game frame covers sound: a frame that showed no picture (the clock
+// did not move: the first frame, the quit countdown) counts one display period of two syncs.
+TEST(SoundFrameClock, EveryGameFrameCoversOneDisplayPeriodAtLeast) {
+    struct Row {
+        const char* name;
+        std::vector<int> syncsPerFrame;  // syncs the clock moved during each frame
+        int expectedPeriods;
+    };
+    const Row rows[] = {
+        {"every frame shows a picture", {2, 2, 2, 2}, 4},
+        {"first frame and a 3-frame quit countdown show none", {0, 2, 2, 2, 0, 0, 0}, 7},
+        {"a slow frame keeps its 4 syncs", {0, 4, 2, 0}, 5},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SoundFrameClock c;
+        int syncs = 0;
+        int64_t due = 0;
+        for (int s : r.syncsPerFrame) {
+            syncs += s;
+            due = c.Frame(int64_t(double(syncs) * double(kTicksPerSecond) / kGpuVSyncHz));
+        }
+        EXPECT_NEAR(double(due), double(r.expectedPeriods) * kSoundFramePeriodTicks, 2.0 * r.expectedPeriods);
+        // What is due at exit adds nothing.
+        EXPECT_EQ(c.Due(int64_t(double(syncs) * double(kTicksPerSecond) / kGpuVSyncHz)), due);
+    }
+}

@@ -481,6 +481,52 @@ std::vector<uint8_t> SubtitleBlock(const std::vector<std::vector<uint8_t>>& perL
     return b;
 }
 
+Stream PlayableStream(const std::string& name, const std::vector<std::vector<int16_t>>& channels, uint32_t rate,
+                      const std::vector<uint32_t>& markers) {
+    Stream s;
+    s.name = name;
+    s.rate = rate;
+    s.channels = uint32_t(channels.size());
+    s.frames = channels.empty() ? 0 : uint32_t(channels[0].size());
+    std::vector<std::vector<uint8_t>> enc;
+    std::vector<ADDspAdpcmHeader> headers(channels.size());
+    for (size_t c = 0; c < channels.size(); ++c) enc.push_back(EncodeAdpcm(channels[c], rate, headers[c]));
+    s.bytesPerChannel = enc.empty() ? 0 : uint32_t(enc[0].size());
+    for (uint32_t at = 0; at < s.bytesPerChannel; at += 4096) {
+        const uint32_t n = s.bytesPerChannel - at < 4096 ? s.bytesPerChannel - at : 4096;
+        for (const auto& e : enc) s.data.insert(s.data.end(), e.begin() + at, e.begin() + at + n);
+    }
+    // Extra header: lengths (words) of four arrays, four pointer words, the arrays, ADPCM headers.
+    Put32(s.extra, uint32_t(markers.size()));
+    for (int i = 0; i < 3; ++i) Put32(s.extra, 0);
+    for (int i = 0; i < 4; ++i) Put32(s.extra, 0);
+    for (uint32_t m : markers) Put32(s.extra, m);
+    s.usable = 1;
+    s.adpcmArea = uint32_t(channels.size() * ADDspAdpcmHeader::kBytes);
+    for (const auto& h : headers) {
+        uint8_t b[ADDspAdpcmHeader::kBytes];
+        h.Write(b);
+        s.extra.insert(s.extra.end(), b, b + sizeof(b));
+    }
+    return s;
+}
+
+std::vector<int16_t> DecodeStreamChannel(const Stream& s, uint32_t channel) {
+    std::vector<int16_t> out(s.frames);
+    if (channel >= s.channels || s.extra.size() < s.adpcmArea) return {};
+    ADDspAdpcmHeader h;
+    h.Read(s.extra.data() + s.extra.size() - s.adpcmArea + channel * ADDspAdpcmHeader::kBytes);
+    std::vector<uint8_t> bytes;
+    for (uint32_t at = 0; at < s.bytesPerChannel; at += 4096) {
+        const uint32_t n = s.bytesPerChannel - at < 4096 ? s.bytesPerChannel - at : 4096;
+        const size_t block = size_t(at) * s.channels + size_t(channel) * n;
+        bytes.insert(bytes.end(), s.data.begin() + long(block), s.data.begin() + long(block + n));
+    }
+    int16_t h1 = h.iHist1, h2 = h.iHist2;
+    ADDecodeDspAdpcm(bytes.data(), uint32_t(bytes.size()), s.frames, h.aiCoefs, h1, h2, out.data());
+    return out;
+}
+
 std::vector<uint8_t> StreamsDat(const StreamsFile& f) {
     std::vector<uint8_t> b;
     Put32(b, 0x53545244);  // not read
@@ -518,7 +564,9 @@ std::vector<uint8_t> StreamsDat(const StreamsFile& f) {
             set(10, uint32_t(s.extra.size()));
             set(11, s.usable);
             set(13, 0);
+            set(12, s.adpcmArea);
             set(14, s.channels);
+            set(15, s.bytesPerChannel);
             set(16, s.frames);
             set(18, s.rate);
             b.insert(b.end(), s.extra.begin(), s.extra.end());

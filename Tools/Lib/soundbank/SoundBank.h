@@ -111,10 +111,20 @@ std::vector<uint8_t> SubtitleBlock(const std::vector<std::vector<uint8_t>>& perL
 struct Stream {
     std::string name;
     uint32_t channels = 1, rate = 32000, frames = 32000;
-    uint32_t usable = 1;
+    uint32_t usable = 1;         // the record's word 11: the number of marker arrays
     std::vector<uint8_t> data;  // audio data (ADPCM)
     std::vector<uint8_t> extra; // extra header bytes
+    uint32_t adpcmArea = 0;      // bytes of DSP ADPCM headers at the end of the extra header
+    uint32_t bytesPerChannel = 0;
 };
+// A playable stream entry: the channels encoded as DSP ADPCM and laid out in blocks of up to
+// 4,096 bytes of channel 0 followed by as many of channel 1; the extra header holds the four
+// array lengths, four words for their pointers, the switch markers (samples) as the first
+// array, then the ADPCM headers of the channels.
+Stream PlayableStream(const std::string& name, const std::vector<std::vector<int16_t>>& channels, uint32_t rate,
+                      const std::vector<uint32_t>& markers = {});
+// The samples a playable stream's channel decodes to.
+std::vector<int16_t> DecodeStreamChannel(const Stream& s, uint32_t channel);
 struct StreamsFile {
     uint32_t version = 11;
     std::vector<uint8_t> languages = {1, 2};

@@ -123,9 +123,13 @@ std::vector<uint8_t> DemoStreamsDat() {
         s.data = Adpcm(pcm);
         return s;
     };
-    const Stream a = stream("MusicA", Sine(440, 1.0f, kRate, 0.3f));
-    const Stream b = stream("MusicB", Sine(660, 1.0f, kRate, 0.3f));
-    const Stream amb = stream("AmbianceLoop", NoiseBurst(1.0f, kRate, 9, 0.1f));
+    (void)stream;
+    // Playable entries (ADPCM headers and switch markers in their extra headers, data in 4 KB
+    // blocks per channel); the two music entries of the group switch at their markers.
+    const std::vector<uint32_t> markers = {8000, 16000, 24000};
+    const Stream a = PlayableStream("MusicA", {Sine(440, 1.0f, kRate, 0.3f)}, kRate, markers);
+    const Stream b = PlayableStream("MusicB", {Sine(660, 1.0f, kRate, 0.3f)}, kRate, markers);
+    const Stream amb = PlayableStream("AmbianceLoop", {NoiseBurst(1.0f, kRate, 9, 0.1f)}, kRate);
     f.perLanguage = {{a, b, amb}, {a, b, amb}};
     f.groups = {{"MusicGroup", {"MusicA", "MusicB"}}};
     const std::vector<uint8_t> en = SubtitleLanguageBlock({{0.0f, 0.5f, u"The lantern hums."}, {0.5f, 1.0f, u"Footsteps."}});

@@ -1,0 +1,442 @@
+// Stream voices: an entry of "L:/Streams.dat" read in blocks of 4 KB per channel while it plays
+// (file -> three read slots -> the two halves of the device buffer, queued on the platform
+// voices in turn), its extra header (switch markers, DSP ADPCM headers) read ahead, and the
+// entries that follow chained without a gap.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "Engine/Audio/ADStreamsTable.h"
+#include "Engine/Audio/ADVoiceMgr.h"
+#include "Engine/Streaming/STIOErrors.h"
+#include "Engine/Streaming/STIOStream.h"
+#include "Platform/Os/Clock.h"
+#include "Platform/Os/Log.h"
+#include "Platform/Sound/SoundMixer.h"
+
+namespace {
+bool sbAwaitStreamReads = false;
+constexpr uint32_t kMaxExtraHeader = 1u << 20;
+
+uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+const ADStreamRecord* EntryOf(const SamplePtr& s) {
+    return s.uiKind == SamplePtr::kStream && s.p ? static_cast<const ADStreamRecord*>(s.p) : nullptr;
+}
+
+uint32_t Channels(const ADStreamRecord* e) { return e->GetChannelCount() == 2 ? 2 : 1; }
+uint32_t BytesPerChannel(const ADStreamRecord* e) { return e->auiWords[15]; }
+uint32_t AdpcmAreaSize(const ADStreamRecord* e) { return e->auiWords[12]; }
+uint32_t SubtitleSize(const ADStreamRecord* e) { return e->auiWords[6]; }
+float Duration(const ADStreamRecord* e) { return float(e->GetDuration()); }
+}  // namespace
+
+ADVoiceStreamBuffers::ADVoiceStreamBuffers() = default;
+ADVoiceStreamBuffers::~ADVoiceStreamBuffers() = default;
+
+uint32_t ADFindBestSwitchMarkerPos(const uint32_t* markers, uint32_t count, uint32_t limit, uint32_t target) {
+    if (!markers || count == 0) return 0;
+    uint32_t best = markers[0], smallest = markers[0];
+    bool found = markers[0] > target && markers[0] < limit;
+    for (uint32_t i = 1; i < count; ++i) {
+        const uint32_t m = markers[i];
+        if (m >= limit) continue;
+        if (m < smallest) smallest = m;
+        if (m > target && (!found || m < best)) best = m, found = true;
+    }
+    return found ? best : smallest;
+}
+
+float ADStreamFadeFactor(float g) { return g <= 0.0f ? 0.0f : g >= 1.0f ? 1.0f : std::pow(g, 0.60206f); }
+
+const char* ADCheckStreamEntry(const ADStreamRecord& e, uint64_t fileSize) {
+    const uint32_t channels = Channels(&e);
+    const uint64_t bytes = uint64_t(BytesPerChannel(&e)) * channels;
+    const uint64_t end = e.GetOffset() + e.GetExtraHeaderSize() + e.GetDataStart() + bytes;
+    if (e.GetSampleRate() == 0 || e.GetSampleRate() > 192000) return "sample rate out of range";
+    if (bytes == 0 || bytes > e.GetSize()) return "bytes per channel beyond the entry's data";
+    if (e.GetOffset() > fileSize || end > fileSize) return "entry passes the end of the streams file";
+    if (e.GetExtraHeaderSize() > kMaxExtraHeader) return "extra header too large";
+    if (uint64_t(AdpcmAreaSize(&e)) + SubtitleSize(&e) > e.GetExtraHeaderSize())
+        return "ADPCM header area larger than the extra header";
+    if (AdpcmAreaSize(&e) < channels * ADDspAdpcmHeader::kBytes) return "no ADPCM header for every channel";
+    if (uint64_t(e.GetFrameCount()) > uint64_t(BytesPerChannel(&e)) / 8 * 14 + 14) return "length in samples beyond the channel data";
+    return nullptr;
+}
+
+const char* ADParseStreamExtraHeader(const uint8_t* d, uint32_t size, const ADStreamRecord& e, std::vector<uint32_t>& markers,
+                                     ADDspAdpcmHeader headers[2]) {
+    const uint32_t channels = Channels(&e);
+    const uint32_t area = AdpcmAreaSize(&e), subtitles = SubtitleSize(&e);
+    if (uint64_t(area) + subtitles > size || area < channels * ADDspAdpcmHeader::kBytes)
+        return "ADPCM header area does not fit the extra header";
+    const uint64_t arraysEnd = uint64_t(size) - area - subtitles;
+    if (size < 32) return "extra header shorter than its array lengths";
+    uint64_t words = 0;
+    uint32_t lengths[4];
+    for (uint32_t i = 0; i < 4; ++i) words += lengths[i] = LE32(d + 4 * i);
+    // The arrays' lengths come from the file: they must fit before the ADPCM area.
+    if (32 + words * 4 > arraysEnd) return "marker arrays longer than the extra header";
+    markers.clear();
+    if (e.GetUsable() > 0) {
+        for (uint32_t i = 0; i < lengths[0]; ++i) markers.push_back(LE32(d + 32 + 4 * i));
+    }
+    for (uint32_t c = 0; c < channels; ++c) headers[c].Read(d + arraysEnd + c * ADDspAdpcmHeader::kBytes);
+    return nullptr;
+}
+
+void ADVoiceImp::SetAwaitStreamReads(bool await) { sbAwaitStreamReads = await; }
+
+bool ADVoiceImp::AwaitStreamOperation() {
+    STIOStream* s = mpStreamBuffers ? mpStreamBuffers->pStream.get() : nullptr;
+    if (!s) return true;
+    if (s->IsOperationCompleted()) return true;
+    if (!sbAwaitStreamReads && !platform::ClockFollowsFrames()) return false;
+    while (!s->IsOperationCompleted()) std::this_thread::yield();
+    return true;
+}
+
+void ADVoiceImp::RefuseStream(const ADStreamRecord* entry, const char* why) {
+    VK_LOG("audio", "stream %08X refused: %s; silence for its duration", entry ? entry->GetKey() : 0u, why);
+    for (uint32_t c = 0; c < muiChannels; ++c) {
+        if (ADHardwareVoice* h = maSets[0].aChannels[c].pHardware) h->pVoice->StopNow();
+    }
+    if (mpStreamBuffers) {
+        for (ADStreamSlot& s : mpStreamBuffers->aSlots) s.uiFlags = 0;
+        mpStreamBuffers->iRemaining = 0;
+    }
+    muiBufferFlags &= uint16_t(~(kBuf_ReadInFlight | kBuf_EndOfData));
+    mpReadEntry = nullptr;
+    mCurrent = SPSilence();
+    mfSilenceRemaining = entry ? Duration(entry) : 0.0f;
+    meState = kVoiceState_SilenceWait;
+    CleanBuffersState();
+}
+
+int ADVoiceImp::CreateAndFillBuffer_Stream(SamplePtr sample) {
+    ADVoiceMgr* mgr = gpVoiceMgrPtr;
+    const ADStreamRecord* entry = EntryOf(sample);
+    if (!mgr || !entry) {
+        if (meState != kVoiceState_Released && meState != kVoiceState_Finished) Free(kVoiceState_Finished);
+        return 0;
+    }
+    muiSetCount = 1;
+    muiChannels = uint8_t(Channels(entry));
+    if (miBusSlot < 0) {
+        if (mgr->AddVoiceToHardwareBus(static_cast<ADVoice*>(this), muiChannels) < 0) {
+            if (meState != kVoiceState_Released && meState != kVoiceState_Finished) Free(kVoiceState_Finished);
+            return 0;
+        }
+        uint32_t start = 0;
+        for (uint32_t c = 0; c < muiChannels; ++c) maSets[0].aChannels[c].pHardware = mgr->AcquireHardwareVoice(start);
+    }
+    if (!CreateAndFillBuffer_Streaming(entry)) {
+        if (meState != kVoiceState_Released && meState != kVoiceState_Finished) Free(kVoiceState_Finished);
+        return 0;
+    }
+    miVolumeStamp = miPitchStamp = -1;
+    // A stereo entry: channel 0 on the left, 1 on the right (the cue's volume replaces the gains).
+    if (muiChannels == 2) {
+        Set2DVoiceParams(0, 1.0f, 0.0f);
+        Set2DVoiceParams(1, 0.0f, 1.0f);
+    }
+    SetVolume();
+    return 1;
+}
+
+int ADVoiceImp::CreateAndFillBuffer_Streaming(const ADStreamRecord* entry) {
+    if (!mpStreamBuffers) mpStreamBuffers = std::make_unique<ADVoiceStreamBuffers>();
+    ADVoiceStreamBuffers& sb = *mpStreamBuffers;
+    if (!sb.pStream) {
+        sb.pStream = std::make_unique<STIOStream>(STIOStream::kPriority_High, 1);
+        if (!sb.pStream->OpenStream("L:/Streams.dat", kSTOpen_Read | kSTOpen_MayFail, true, ~0u)) {
+            VK_LOG("audio", "stream %08X: L:/Streams.dat cannot be opened", entry->GetKey());
+            sb.pStream.reset();
+            return 0;
+        }
+    }
+    const uint32_t channels = Channels(entry);
+    muiSampleRate = entry->GetSampleRate();
+    sb.uiSlotSize = uint16_t(channels * ADVoiceStreamBuffers::kBlockBytes);
+    sb.pDevice = std::make_unique<uint8_t[]>(size_t(channels) * 2 * ADVoiceStreamBuffers::kBlockBytes);
+    sb.pRead = std::make_unique<uint8_t[]>(size_t(3) * sb.uiSlotSize);
+    for (uint32_t i = 0; i < 3; ++i) sb.aSlots[i] = {uint16_t(i * sb.uiSlotSize), 0, 0};
+    sb.uiCurrentSlot = 0;
+    sb.uiCopySlot = 0;
+    sb.auiHalfInUse[0] = sb.auiHalfInUse[1] = 0;
+    muiWaveIndex = 0;
+    muiCurrentSet = 0;
+    muiStreamToggle = 0;
+    // Every length and position of the entry is checked against its record and the file.
+    const uint64_t bytes = uint64_t(BytesPerChannel(entry)) * channels;
+    const char* why = ADCheckStreamEntry(*entry, sb.pStream->GetSize());
+    if (why) {
+        RefuseStream(entry, why);
+        return 1;
+    }
+    sb.iRemaining = int32_t(bytes);
+    sb.uiReadOffset = entry->GetOffset();
+    sb.uiDataSize = entry->GetSize();
+    mpReadEntry = entry;
+    muiBufferFlags |= kBuf_NewData | kBuf_Subtitles;
+    muiCurrentLength = entry->GetFrameCount();
+    if (meState == kVoiceState_SilenceWait) return 1;
+    meState = kVoiceState_StreamOpenPrepare;
+    sb.uiHeaderLength = ReadExtraHeader(entry, sb.uiReadOffset);
+    sb.uiReadOffset += sb.uiHeaderLength;
+    VK_LOG("audio", "stream %08X opened: %u channel(s), %u Hz, %u bytes per channel", entry->GetKey(), channels,
+           entry->GetSampleRate(), BytesPerChannel(entry));
+    return 1;
+}
+
+uint32_t ADVoiceImp::ReadExtraHeader(const ADStreamRecord* entry, uint64_t offset) {
+    if (!mpExtraHeader) mpExtraHeader = std::make_unique<ADVoiceExtraHeader>();
+    ADVoiceExtraHeader& x = *mpExtraHeader;
+    const uint32_t size = entry->GetExtraHeaderSize();
+    x.pEntry = entry;
+    x.bParsed = false;
+    x.uiSize = size;
+    x.uiFilePosAfter = offset + size + entry->GetDataStart();
+    if (size == 0) return entry->GetDataStart();
+    if (x.uiCapacity < size) {
+        x.pData = std::make_unique<uint8_t[]>(size);
+        x.uiCapacity = size;
+    }
+    muiFlags |= 0x10000u;
+    if (mpStreamBuffers && mpStreamBuffers->pStream) mpStreamBuffers->pStream->ReadAsync(x.pData.get(), size, offset, false);
+    return size + entry->GetDataStart();
+}
+
+int ADVoiceImp::PreUpdateStream() {
+    if (!mpExtraHeader || mpExtraHeader->bParsed || mbHeaderReadPending) return 1;
+    if (!AwaitStreamOperation()) return 0;
+    muiFlags &= ~0x10000u;
+    ADVoiceExtraHeader& x = *mpExtraHeader;
+    const ADStreamRecord* e = x.pEntry;
+    if (x.uiSize) {
+        if (const char* why = ADParseStreamExtraHeader(x.pData.get(), x.uiSize, *e, x.aMarkers, x.aHeaders)) {
+            RefuseStream(e, why);
+            return -1;
+        }
+    }
+    x.bParsed = true;
+    if (meState == kVoiceState_PlayingNextHeader) meState = kVoiceState_Playing;
+    else if (meState == kVoiceState_StreamOpenPrepare) meState = kVoiceState_StreamFillPrepare;
+    else if (meState == kVoiceState_StreamOpenPlay) meState = kVoiceState_StreamFillPlay;
+    return 1;
+}
+
+void ADVoiceImp::Update_Stream(float dt) { Update_Streaming(dt); }
+
+void ADVoiceImp::Update_Streaming(float dt) {
+    if (meState == kVoiceState_Finished || meState == kVoiceState_Released || meState == kVoiceState_Idle) return;
+    // 1. The silence placeholder.
+    if (meState == kVoiceState_SilenceWait) {
+        mfSilenceRemaining -= dt;
+        if (mfSilenceRemaining > 0.0f) return;
+        SwitchSample();
+        const ADStreamRecord* next = EntryOf(mCurrent);
+        if (!next) {
+            Stop();
+            return;
+        }
+        meState = kVoiceState_Idle;
+        if (!CreateAndFillBuffer_Streaming(next)) {
+            Free(kVoiceState_Finished);
+            return;
+        }
+        if (meState == kVoiceState_StreamOpenPrepare) meState = kVoiceState_StreamOpenPlay;
+        return;
+    }
+    // Pitch of the entry: the voice's offsets over the entry's rate.
+    if (UpdatePerceivedFrequency(muiSampleRate) && muiSampleRate) {
+        const float ratio = ADVoiceClampRatio(mfFrequency / float(muiSampleRate));
+        for (uint32_t c = 0; c < muiChannels; ++c) {
+            if (ADHardwareVoice* h = maSets[0].aChannels[c].pHardware) h->pVoice->SetPitch(ratio);
+        }
+    }
+    // 3.
+    UpdatePlayCursor();
+    // 4.
+    if (meState == kVoiceState_Paused || meState == kVoiceState_Prepared) return;
+    const int header = PreUpdateStream();
+    if (header <= 0) return;
+    if (meState == kVoiceState_StreamFillPrepare || meState == kVoiceState_StreamFillPlay) {
+        const bool first = GetBufferStatus(0, 0, 0) == platform::kWaveBuffer_Queued;
+        const bool second = GetBufferStatus(0, 0, 1) == platform::kWaveBuffer_Queued;
+        if (first && (second || (mpStreamBuffers && mpStreamBuffers->iRemaining == 0))) {
+            if (meState == kVoiceState_StreamFillPrepare) meState = kVoiceState_Prepared;
+            else Play();
+        }
+    }
+    Update_StreamFileBuffer();
+    Update_StreamReadBuffer();
+    // A playing voice whose data came late ran dry and stopped: it resumes once data is queued
+    // (and a voice whose whole entry was read before it started plays now).
+    if (meState == kVoiceState_Playing || meState == kVoiceState_PlayingNextHeader || meState == kVoiceState_LastSample) {
+        for (uint32_t c = 0; c < muiChannels; ++c) {
+            ADHardwareVoice* h = maSets[0].aChannels[c].pHardware;
+            if (h && !h->pVoice->IsPlaying() &&
+                (GetBufferStatus(0, c, 0) == platform::kWaveBuffer_Queued || GetBufferStatus(0, c, 1) == platform::kWaveBuffer_Queued))
+                h->pVoice->SetState(platform::SoundVoiceState::kPlay);
+        }
+    }
+    if (meState == kVoiceState_LastSample && mpStreamBuffers) {
+        ADVoiceStreamBuffers& sb = *mpStreamBuffers;
+        const bool slotsEmpty = !(sb.aSlots[0].uiFlags | sb.aSlots[1].uiFlags | sb.aSlots[2].uiFlags);
+        if (slotsEmpty && sb.iRemaining == 0 && !(muiBufferFlags & kBuf_ReadInFlight) && BufferFreeOnAllChannels(0, 0) &&
+            BufferFreeOnAllChannels(0, 1)) {
+            VK_LOG("audio", "stream voice %p played out", static_cast<void*>(this));
+            Stop();
+        }
+    }
+}
+
+void ADVoiceImp::Update_StreamFileBuffer() {
+    if (!mpStreamBuffers || !mpStreamBuffers->pStream) return;
+    ADVoiceStreamBuffers& sb = *mpStreamBuffers;
+    // 1. A read in flight completes.
+    if (muiBufferFlags & kBuf_ReadInFlight) {
+        if (!AwaitStreamOperation()) return;
+        ADStreamSlot& slot = sb.aSlots[sb.uiCurrentSlot];
+        slot.uiBytes = sb.uiInFlight;
+        slot.uiFlags |= ADStreamSlot::kFlag_Filled;
+        if (sb.pStream->GetLastError() != kSTIOError_None || sb.pStream->Fail()) {
+            VK_LOG("audio", "stream voice %p: a block could not be read; the stream stops", static_cast<void*>(this));
+            slot.uiFlags = 0;
+            sb.iRemaining = 0;
+            muiBufferFlags &= uint16_t(~kBuf_ReadInFlight);
+            mNext = SamplePtr();
+            meState = kVoiceState_LastSample;
+            return;
+        }
+        if (muiBufferFlags & kBuf_EndOfData) {
+            muiBufferFlags &= uint16_t(~kBuf_EndOfData);
+            if (!(muiBufferFlags & kBuf_ResourceFirst)) slot.uiFlags |= ADStreamSlot::kFlag_LastBlock;
+        }
+        ++sb.uiBlocksRead;
+        VK_LOG("audio", "block %u read: %u bytes per channel%s", sb.uiBlocksRead, slot.uiBytes / muiChannels,
+               (slot.uiFlags & ADStreamSlot::kFlag_LastBlock) ? " (last of the entry)" : "");
+        sb.uiCurrentSlot = uint8_t((sb.uiCurrentSlot + 1) % 3);
+        muiBufferFlags &= uint16_t(~kBuf_ReadInFlight);
+    }
+    // The next entry's header is read once no block read is in flight, and no block is read
+    // while it is.
+    if (mbHeaderReadPending) {
+        mbHeaderReadPending = false;
+        sb.uiHeaderLength = ReadExtraHeader(mpReadEntry, sb.uiReadOffset);
+        sb.uiReadOffset += sb.uiHeaderLength;
+        return;
+    }
+    if (muiFlags & 0x10000u) return;
+    // 2.
+    if (sb.iRemaining == 0 && (meState == kVoiceState_LastSample || SPIsSilence(mCurrent))) return;
+    if (sb.aSlots[sb.uiCurrentSlot].uiFlags & ADStreamSlot::kFlag_Filled) return;
+    if ((muiBufferFlags & kBuf_EndOfData) &&
+        ((sb.aSlots[(sb.uiCurrentSlot + 1) % 3].uiFlags & ADStreamSlot::kFlag_Filled) || sb.uiSlotSize >= uint32_t(sb.iRemaining)))
+        return;
+    // 3.
+    if (sb.iRemaining > 0) {
+        const uint32_t n = std::min<uint32_t>(sb.uiSlotSize, uint32_t(sb.iRemaining));
+        ADStreamSlot& slot = sb.aSlots[sb.uiCurrentSlot];
+        sb.pStream->ReadAsync(sb.pRead.get() + slot.uiOffset, n, sb.uiReadOffset, false);
+        sb.iRemaining -= int32_t(n);
+        sb.uiReadOffset += n;
+        sb.uiInFlight = uint16_t(n);
+        muiBufferFlags |= kBuf_ReadInFlight;
+    }
+    // 4. The entry's data is all read: the next sample of the chain follows.
+    if (sb.iRemaining == 0 && meState != kVoiceState_Prepared && !(muiBufferFlags & kBuf_EndOfData)) {
+        muiBufferFlags |= kBuf_EndOfData;
+        const ADVoiceState_e before = meState;
+        SwitchSample();
+        // One voice set: the switch marks the last sample as soon as nothing follows it, but a
+        // stream entry still has all its data to read.
+        if (EntryOf(mCurrent)) meState = before;
+        const ADStreamRecord* next = EntryOf(mCurrent);
+        if (SPIsResource(mCurrent)) {
+            VK_LOG("audio", "stream voice %p: a sample after a stream is not played", static_cast<void*>(this));
+            mCurrent = SamplePtr();
+            meState = kVoiceState_LastSample;
+        } else if (next) {
+            const char* why = ADCheckStreamEntry(*next, sb.pStream->GetSize());
+            if (!why && (Channels(next) != muiChannels || next->GetSampleRate() != muiSampleRate))
+                why = "channels or rate differ from the playing stream";
+            if (why) {
+                VK_LOG("audio", "stream %08X cannot follow: %s; the chain ends", next->GetKey(), why);
+                mCurrent = SamplePtr();
+                meState = kVoiceState_LastSample;
+                return;
+            }
+            sb.iRemaining = int32_t(BytesPerChannel(next) * Channels(next));
+            sb.uiReadOffset = next->GetOffset();
+            sb.uiDataSize = next->GetSize();
+            mpReadEntry = next;
+            // (Not yet playing, the voice keeps its state; the header is read all the same.)
+            if (meState == kVoiceState_Playing || meState == kVoiceState_PlayingNextHeader)
+                meState = kVoiceState_PlayingNextHeader;
+            mpExtraHeader->bParsed = false;
+            mbHeaderReadPending = true;
+            VK_LOG("audio", "stream %08X chained", next->GetKey());
+        }
+    }
+}
+
+void ADVoiceImp::Update_StreamReadBuffer() {
+    if (!mpStreamBuffers) return;
+    ADVoiceStreamBuffers& sb = *mpStreamBuffers;
+    const uint32_t b = muiWaveIndex & 1;
+    if (!BufferFreeOnAllChannels(0, b)) return;
+    sb.auiHalfInUse[b] = 0;  // its wave buffer has played: the half is free again
+    ADStreamSlot& slot = sb.aSlots[sb.uiCopySlot];
+    if (!(slot.uiFlags & ADStreamSlot::kFlag_Filled)) return;
+    // A new entry's first block waits for its header.
+    if ((muiBufferFlags & kBuf_NewData) && (!mpExtraHeader || !mpExtraHeader->bParsed)) return;
+    sb.auiHalfInUse[b] = 1;
+    uint8_t* half = sb.pDevice.get() + size_t(b) * sb.uiSlotSize;
+    std::memcpy(half, sb.pRead.get() + slot.uiOffset, slot.uiBytes);
+    const uint32_t bytes = slot.uiBytes;
+    const bool last = (slot.uiFlags & ADStreamSlot::kFlag_LastBlock) != 0;
+    slot.uiFlags = 0;
+    slot.uiBytes = 0;
+    sb.uiCopySlot = uint8_t((sb.uiCopySlot + 1) % 3);
+    bool restart = false;
+    if (muiBufferFlags & kBuf_NewData) {
+        muiBufferFlags &= uint16_t(~(kBuf_NewData | kBuf_LastBlockQueued));
+        for (uint32_t c = 0; c < 2; ++c) sb.aHeaders[c] = mpExtraHeader->aHeaders[c];
+        sb.uiEntrySamplesQueued = 0;
+        sb.uiEntryLength = mpExtraHeader->pEntry ? mpExtraHeader->pEntry->GetFrameCount() : 0;
+        restart = true;
+    }
+    muiBufferFlags &= uint16_t(~kBuf_Subtitles);
+    platform::SoundFlushDataCache(half, bytes);
+    const uint32_t perChannel = bytes / muiChannels;
+    uint32_t samples = platform::SoundGetSampleLength(perChannel, platform::SoundSampleFormat::kDspAdpcm, 1);
+    // The entry's last block holds no more than the entry's length.
+    const uint32_t left = sb.uiEntryLength > sb.uiEntrySamplesQueued ? sb.uiEntryLength - sb.uiEntrySamplesQueued : 0;
+    if (samples > left) samples = left;
+    sb.uiEntrySamplesQueued += samples;
+    for (uint32_t c = 0; c < muiChannels; ++c) {
+        ChannelVoiceInfos& ch = maSets[0].aChannels[c];
+        if (!ch.pHardware) continue;
+        BufferInfos& w = ch.aBuffers[b];
+        platform::SoundInitializeWaveBuffer(&w.wave);
+        w.wave.data = half + c * perChannel;
+        w.wave.sampleLength = samples;
+        w.wave.loop = false;
+        if (restart) {
+            const ADDspAdpcmHeader& h = sb.aHeaders[c];
+            w.context = {h.uiPredScale, h.iHist1, h.iHist2};
+            w.wave.adpcmContext = &w.context;
+            platform::SoundAdpcmParam p;
+            for (int i = 0; i < 16; ++i) p.coefs[i] = h.aiCoefs[i];
+            ch.pHardware->pVoice->SetAdpcmParam(p);
+            ch.pHardware->pVoice->SetSampleRate(muiSampleRate);
+        }
+        if (samples) ch.pHardware->pVoice->AppendWaveBuffer(&w.wave);
+    }
+    ClearFrameFlag(kFrame_StreamBufferDone);
+    muiWaveIndex ^= 1;
+    if (last) muiBufferFlags |= kBuf_NewData | kBuf_LastBlockQueued | kBuf_Subtitles;
+}
