@@ -11,6 +11,8 @@
 #include "BaseUtils/BUThread.h"
 #include "BaseUtils/Math/BUMatrix.h"
 #include "Engine/Audio/ADCue.h"
+#include "Engine/Audio/ADListener.h"
+#include "Engine/Audio/ADOcclusionMap.h"
 #include "Engine/Audio/ADStreamsTable.h"
 
 class ADAudioMgrBC;
@@ -19,12 +21,6 @@ class RZAudioCategory;
 struct APIAudioParameters;
 struct AudioRPCCurveData;
 
-// One of the two listeners (placement comes with 3D sound).
-struct ADListener {
-    uint32_t hObject = 0xFFFFFFFFu;  // game object, -1 none
-    BUMatrix mMatrix;
-    float fVolume = 1.0f;
-};
 
 // The "Audio Stream Parsing" thread: reads the streams table once.
 class ADStreamDatThread : public BUThread {
@@ -154,9 +150,54 @@ public:
 
     // Listeners.
     ADListener& GetListener(uint32_t i) { return maListeners[i & 1]; }
+    const ADListener& GetListener(uint32_t i) const { return maListeners[i & 1]; }
     uint32_t GetListenerCount() const { return muiListenerCount; }
     uint32_t GetDefault2DListener() const { return muiDefault2DListener; }
     uint32_t GetRaySerial() const { return muiRaySerial; }
+    // Sets a listener's object (recounts the listeners in use, marks them dirty and moved).
+    void SetListenerObject(uint32_t i, uint32_t object);
+    // Tests: places a listener in use at a matrix.
+    void SetListenerMatrixForTest(uint32_t i, const BUMatrix& m);
+    void SetOutputMode(uint32_t mode) { muiOutputMode = mode; }
+    // Where a listener's object stands and how fast it moves (set by the game-object side).
+    using ListenerSourceFn = void (*)(uint32_t object, BUMatrix& matrix, BUVector3& velocity);
+    static inline ListenerSourceFn spListenerSource = nullptr;
+    // Places a listener directly (tools): its object is a stand-in when it has none.
+    void SetListenerPlacement(uint32_t i, const BUMatrix& m, const BUVector3& velocity) {
+        SetListenerMatrixForTest(i, m);
+        maListeners[i & 1].vPendingVelocity = velocity;
+    }
+
+    // 3D placement (main thread).
+    // Follows the listeners' objects (identity without object; tests place them directly),
+    // rotates the speaker directions and retests the propagation nodes when they moved.
+    void UpdateListeners();
+    void UpdateNodeAttenuation(uint32_t listener);
+    bool AreListenersMoved() const { return mbListenersMoved; }
+    // Asks every map in turn; hits stop at 1 (first-hit flag) or 4. Returns the hit count.
+    uint32_t TestRayIntersection(const ADRayIntersectionIn& in, ADRayIntersectionOut* out);
+    // Nearest listener in use and its squared distance; false without listener.
+    bool FindNearestListener(const BUVector3& p, uint32_t& listener, float& d2) const;
+    // distanceSquared < 0 asks for the nearest listener first.
+    bool IsAtSilentDistance(const BUVector3& p, const AudioRPCCurveData* curve, uint32_t& listener,
+                            float* distanceSquared);
+    bool CheckDirectConnection(const BUVector3& p, uint32_t listener, float& factor, float& distanceVolume);
+    bool FindPathFromCueToListenerV2(const BUVector3& p, uint32_t listener, const ADVisibleNodes& nodes,
+                                     float& length, BUVector3& nodePos, float& attenuation);
+    static void InterpolateBetweenBestNodeAndSoundPos(const BUVector3& sound, float a, const BUVector3& node, float b,
+                                                      BUVector3& outPos, float& outVolume);
+    void ResetVisibleNodes(const BUVector3& p, ADVisibleNodes& nodes, float maxDistance, uint32_t listener);
+    void UpdateVisibleNodes(ADVisibleNodes& nodes);
+    void CalculateChannelVolumes(float* volumes, const BUVector3& p, uint32_t listener, uint32_t channels);
+    static void Calc2DSoundPanningVolumes(float* volumes, const float* range, uint32_t channels, float random01);
+    static float CombineChannelsByAmplitudeFromAndToVolume(float a, float wa, float b, float wb);
+    static const BUVector3* GetVecSpeakerDirectionSevenPointOne();
+    // Relative frequency change of a moving sound heard by a listener (speed of sound 330).
+    static float DopplerShift(const BUVector3& cuePos, const BUVector3& cueVel, const BUVector3& listenerPos,
+                              const BUVector3& listenerVel, float factor);
+    // Gain of a curve output in tenths of a doubling (0 at -100 and below).
+    static float GainFromTenths(float v);
+    ADOcclusionMap* GetOcclusionMap(uint32_t i) const { return i < mOcclusionMaps.size() ? mOcclusionMaps[i] : nullptr; }
 
 protected:
     // Reads "L:/Streams.dat" on the parsing thread; 1 when the file could not be opened.

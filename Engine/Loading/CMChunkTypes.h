@@ -129,3 +129,13 @@ enum CMCollisionMapChunks_e : uint32_t {
     kSubColMap_Header = 1,
     kSubColMap_Data = 2
 };
+
+// The sound occlusion map of an environment (chunk 3006) and its three sub-chunks, read in
+// order: header words, data (octree, materials, primitives; version 1 gives materials in
+// tenths of a doubling) and the propagation graph.
+enum CMSoundOcclusionChunks_e : uint32_t {
+    kChunk_SoundOcclusion = 3006,
+    kSubSoundOcc_Header = 1,
+    kSubSoundOcc_Data = 2,
+    kSubSoundOcc_Graph = 3
+};

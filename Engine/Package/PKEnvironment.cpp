@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t kSub_Octree = 3003;
 constexpr uint32_t kSub_CollisionMap = 3004;
 constexpr uint32_t kSub_Occluders = 3005;
-constexpr uint32_t kSub_SoundOcclusion = 3006;
+constexpr uint32_t kSub_SoundOcclusion = kChunk_SoundOcclusion;
 constexpr uint32_t kSub_NavMesh = kChunk_NavMesh;
 constexpr uint32_t kSub_LightGrids = 3050;
 constexpr uint16_t kOccluderRegistered = CMOcclusionPrim::kFlag_Registered;
