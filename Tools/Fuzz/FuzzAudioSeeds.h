@@ -16,5 +16,7 @@ std::vector<NamedSeed> AudioResourceSeeds();
 // fuzz_streams_table: small streams tables (two languages, a group, a subtitle block after the
 // records; the refused version 10) and a subtitle block alone.
 std::vector<NamedSeed> StreamsTableSeeds();
+// fuzz_occlusion_map: the demo courtyard's chunk body, one without graph, an empty data part.
+std::vector<NamedSeed> OcclusionMapSeeds();
 
 }  // namespace tools

@@ -189,3 +189,34 @@ void AddWallZ(std::vector<OccTriangle>& tris, float z, float x0, float x1, float
 }
 
 }  // namespace soundbank
+
+namespace soundbank {
+
+OcclusionParts DemoCourtyardOcclusion() {
+    std::vector<OccTriangle> t;
+    AddWallZ(t, 0.0f, -10.0f, 1.0f, 0.0f, 4.0f, 0);
+    AddWallZ(t, 0.0f, 2.0f, 10.0f, 0.0f, 4.0f, 0);
+    AddWallZ(t, 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 0);  // the lintel
+    const std::vector<OccNode> nodes = {{{1.5f, 1.5f, -1.0f}, 1.0f, {1}},
+                                        {{1.5f, 1.5f, 1.0f}, 1.0f, {0, 2}},
+                                        {{-4.0f, 1.5f, 4.0f}, 0.9f, {1}}};
+    // A thick stone wall: -60 tenths of a doubling (1/64).
+    return BuildOcclusionParts(t, {{1, -60.0f}}, nodes);
+}
+
+OcclusionParts RandomOcclusionField(uint32_t count, float half, uint32_t seed) {
+    std::vector<OccTriangle> t;
+    t.reserve(count);
+    uint32_t s = seed ? seed : 1;
+    auto next = [&] {
+        s = s * 1664525u + 1013904223u;
+        return float(s >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        const float x = next() * half, y = next() * half, z = next() * half;
+        t.push_back({{x, y, z}, {x + 0.5f, y + next() * 0.2f, z}, {x, y + 0.5f, z + next() * 0.2f}, i & 1});
+    }
+    return BuildOcclusionParts(t, {{0, -10.0f}, {1, -30.0f}}, {}, 8);
+}
+
+}  // namespace soundbank

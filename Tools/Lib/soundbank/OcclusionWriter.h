@@ -37,3 +37,11 @@ void AddWallX(std::vector<OccTriangle>& tris, float x, float y0, float y1, float
 void AddWallZ(std::vector<OccTriangle>& tris, float z, float x0, float x1, float y0, float y1, uint32_t material);
 
 }  // namespace soundbank
+
+namespace soundbank {
+// The demo level's courtyard: a wall along z = 0 from x -10 to 10 (4 high) with a doorway at
+// x 1..2, propagation nodes before and behind the doorway and one above the wall's middle.
+OcclusionParts DemoCourtyardOcclusion();
+// A random field of count small triangles in a cube of the given half size (benchmarks).
+OcclusionParts RandomOcclusionField(uint32_t count, float half, uint32_t seed);
+}  // namespace soundbank
