@@ -38,10 +38,6 @@ void SortByKey(ADCue** a, int lo, int hi) {
 }
 }  // namespace
 
-void ADCue::Update(float) {
-    if (mbWants3D && gpAudioMgrPtr) gpAudioMgrPtr->AddCueToList(this);
-}
-
 ADAudioMgr::ADAudioMgr() {
     RZAudioCategory::StaticInit();
     VK_LOG("engine", "construct ADAudioMgr");
@@ -60,6 +56,11 @@ void ADAudioMgr::Update(float dt) {
     mfAudioTime += dt;
     const bool switching = gpResourceMgrPtr && gpResourceMgrPtr->GetDiscardableLoader().IsLanguageChangeRequested();
     if (!switching) ProcessAPICalls();
+    std::vector<PauseRetry> retries;
+    retries.swap(mPauseRetries);
+    for (const PauseRetry& r : retries) {
+        if (ADCue* c = GetCueGlobal(r.hCue)) c->Pause(true, 0.0f, r.uiReasons);
+    }
     UpdateListeners();
     UpdateCues(dt);
     for (RZAudioCategory* c : mapDucking) {
