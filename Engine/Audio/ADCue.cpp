@@ -224,11 +224,11 @@ int ADCue::Play(PlayCue3dModes_e mode, uint32_t playFlags, bool keepSound, bool 
     if (!keepSound && !movie && mpCueRes && !(silentStart && (mpCueRes->GetFlags() & 7) == 4)) {
         const int limited = ApplyCueLimit_Internal(true);
         if (!limited) {
-            if (meState != kCueState_WaitingInstance && !(muiFlags & kFlag_CountedByCue)) {
+            // A waiting cue is in the list without being counted; the flag marks it listed, so
+            // that it leaves the list whether or not a freed slot made it count.
+            if (!(muiFlags & kFlag_CountedByCue)) {
                 mpCueRes->AddInstance(this);
                 muiFlags |= kFlag_CountedByCue;
-            } else if (meState == kCueState_WaitingInstance) {
-                mpCueRes->AddInstance(this);  // waits in the list, not counted
             }
         } else {
             LeaveCueInstances();
@@ -285,8 +285,13 @@ int ADCue::Play(PlayCue3dModes_e mode, uint32_t playFlags, bool keepSound, bool 
 // loop count (further events are the track code's).
 bool ADCue::SetupTracks(bool prepare) {
     muiTrackCount = 0;
-    if (!mpSound || !gpVoiceMgrPtr) return true;
+    if (!mpSound) return true;
     const uint32_t n = mpSound->GetTrackCount() < kMaxTracks ? mpSound->GetTrackCount() : kMaxTracks;
+    if (!gpVoiceMgrPtr) {
+        // Without a voice manager the tracks run without voices (keeping the cue's timing).
+        muiTrackCount = n;
+        return true;
+    }
     for (uint32_t t = 0; t < n; ++t) {
         const AudioTrackData& tr = mpSound->GetTrack(t);
         const AudioEventData* play = nullptr;
@@ -406,7 +411,7 @@ int ADCue::Finish(CueEnds_e reason) {
             return 0;
         }
     }
-    if (meState == kCueState_WaitingInstance) muiFlags &= ~kFlag_CountedByCue;
+    if (meState == kCueState_WaitingInstance) LeaveCueInstances();
     if (!(reason == kCueEnd_OwnerGone && mhNotify == 0xFFFFFFFFu)) {
         CueEnd_MsgData end{mhResource, mhHandle, uint8_t(reason), mpOwner ? mpOwner->GetHandle() : 0xFFFFFFFFu};
         SendCueMessage(kMsg_CueEnd, &end);
@@ -517,7 +522,7 @@ bool ADCue::HaveAllTracksFinished() const {
     if (!mpSound) return false;  // a cue without sound (set by hand) never ends by itself
     for (uint32_t t = 0; t < muiTrackCount; ++t) {
         const ADVoice* v = mapVoices[t];
-        if (!v) continue;
+        if (!v) return false;  // a track without voice runs on
         const ADVoiceState_e s = v->GetState();
         if (s != kVoiceState_Finished && s != kVoiceState_Released && s != kVoiceState_Idle) return false;
     }
