@@ -1,6 +1,7 @@
 // Audio manager life cycle and per-frame pass.
 #include "Engine/Audio/ADAudioMgr.h"
 
+#include "Engine/Audio/ADSoundTrackMgrBC.h"
 #include "Engine/Audio/RZAudioCategory.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
@@ -48,7 +49,9 @@ ADAudioMgr::~ADAudioMgr() { VK_LOG("engine", "destroy ADAudioMgr"); }
 bool ADAudioMgr::Init() {
     VK_LOG("engine", "init ADAudioMgr");
     if (sbInitFailsForTest) return false;
-    return ADAudioMgrImp::Init() != 0;
+    if (ADAudioMgrImp::Init() == 0) return false;
+    if (gpSoundTrackMgrPtr) gpSoundTrackMgrPtr->Init();
+    return true;
 }
 
 void ADAudioMgr::Update(float dt) {
@@ -94,8 +97,14 @@ void ADAudioMgr::UpdateCues(float dt) {
     }
 }
 
+void ADAudioMgr::UpdateSoundTracks(float) {
+    if (gpSoundTrackMgrPtr) gpSoundTrackMgrPtr->Update();
+}
+
 void ADAudioMgr::Terminate() {
     VK_LOG("engine", "ADAudioMgr::Terminate");
+    if (gpSoundTrackMgrPtr) gpSoundTrackMgrPtr->Terminate();
+    ProcessAPICalls();  // records left in the queue return to their pool
     if (muiParseStarted.load(std::memory_order_acquire)) mParseThread.JoinThread();
     while (ADCue* c = GetNext(nullptr)) {
         RemoveFromGlobalList(c->GetHandle());

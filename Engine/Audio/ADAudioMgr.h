@@ -28,10 +28,8 @@ public:
     void QueuePauseRetry(AudioHandle handle, uint32_t reasons) { mPauseRetries.push_back({handle, reasons}); }
 
 private:
-    // Steps whose owners come later: the queued calls and the sound-track manager; the voice
-    // manager's frame step.
-    void ProcessAPICalls() {}
-    void UpdateSoundTracks(float) {}
+    // The sound-track manager's and the voice manager's frame steps.
+    void UpdateSoundTracks(float);
     void UpdateVoices(float dt);
 
     struct PauseRetry {

@@ -10,6 +10,7 @@
 #include "BaseUtils/BUCriticalSection.h"
 #include "BaseUtils/BUThread.h"
 #include "BaseUtils/Math/BUMatrix.h"
+#include "Engine/Audio/ADAudioCalls.h"
 #include "Engine/Audio/ADCue.h"
 #include "Engine/Audio/ADListener.h"
 #include "Engine/Audio/ADOcclusionMap.h"
@@ -117,7 +118,21 @@ public:
     void RemoveOcclusionMap(ADOcclusionMap* map);
     uint32_t GetOcclusionMapCount() const { return uint32_t(mOcclusionMaps.size()); }
 
-    // Call queue storage: the calls themselves come with the queued calls.
+    // Queued calls. SubmitAPICall: any thread; the manager owns the record from then on.
+    void SubmitAPICall(APIAudioParameters* record);
+    // Applies the records queued when it starts (later ones wait a frame). Main thread.
+    void ProcessAPICalls();
+    // The first queued record whose type shares a bit with the mask and whose handle matches.
+    APIAudioParameters* FindPendingAPIHandleCall(uint32_t typeMask, AudioHandle handle);
+    void HandlePendingAPICall(APIAudioParameters* record);
+    void HandleAPIPlayCue(APIAudioParameters* record);
+    void HandleAPIPrepareCue(APIAudioParameters* record);
+    void HandleAPIStopHandle(ADCue* cue, uint32_t mode);
+    void HandleAPIPauseAll(const APIAudioParameters* record, bool soundTracksToo, ResourceHandle category);
+    void HandleAPIPlayCueAtPos(APIAudioParameters* record);
+    void SetCuePresets(ResourceHandle cue, ResourceHandle curve);
+    // A variable's value on one cue (the cue keeps it for its curves).
+    uint32_t GetProcessedCallCount() const { return muiProcessedCalls; }
     APIAudioParameters* GetQueueHead() const { return mpQueueHead; }
     BUCriticalSection& GetQueueLock() { return mQueueLock; }
 
@@ -153,6 +168,8 @@ public:
     const ADListener& GetListener(uint32_t i) const { return maListeners[i & 1]; }
     uint32_t GetListenerCount() const { return muiListenerCount; }
     uint32_t GetDefault2DListener() const { return muiDefault2DListener; }
+    void SetDefault2DListener(uint32_t i) { muiDefault2DListener = i & 1; }
+    float GetSFXPitch() const { return mfSFXPitch; }
     uint32_t GetRaySerial() const { return muiRaySerial; }
     // Sets a listener's object (recounts the listeners in use, marks them dirty and moved).
     void SetListenerObject(uint32_t i, uint32_t object);
@@ -234,6 +251,7 @@ protected:
     uint32_t muiRPCVariableCount = 0;
     CuePreset* mapPresetBuckets[kHashBuckets];
     uint32_t muiPresetCount = 0;
+    uint32_t muiProcessedCalls = 0;
     APIAudioParameters* mpQueueHead = nullptr;
     APIAudioParameters* mpQueueTail = nullptr;
     std::vector<ADOcclusionMap*> mOcclusionMaps;

@@ -11,6 +11,7 @@
 #include "Engine/Audio/RZAudioRPC.h"
 #include "Engine/Audio/RZAudioSample.h"
 #include "Engine/Audio/RZAudioSound.h"
+#include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
@@ -33,6 +34,8 @@ const char* CueEndName(uint32_t reason) {
         case kCueEnd_ResourceUnloaded: return "ResourceUnloaded";
         case kCueEnd_NoResource: return "NoResource";
         case kCueEnd_SamplesNotLoaded: return "SamplesNotLoaded";
+        case kCueEnd_SoundTrackAlreadyPlaying: return "SoundTrackAlreadyPlaying";
+        case kCueEnd_SoundTrackReplaced: return "SoundTrackReplaced";
         case kCueEnd_OwnerGone: return "OwnerGone";
         case kCueEnd_MovieEnded: return "MovieEnded";
         default: return "Unknown";
@@ -105,6 +108,9 @@ void ADCue::SetResourcesForTest(RZAudioCue* cue, RZAudioSound* sound) {
 
 void ADCue::SendCueMessage(uint32_t message, void* payload) {
     if (spMessageSink) spMessageSink(this, message, payload);
+    uint32_t to = mhNotify;
+    if (to == 0xFFFFFFFFu) to = mpOwner ? mpOwner->GetHandle() : 0xFFFFFFFFu;
+    if (to != 0xFFFFFFFFu && to != kNotify_None) GLLogicMgr::SendMessageToObject(to, message, payload);
 }
 
 void ADCue::SetOwner(GOGameObj* owner) {
@@ -120,17 +126,21 @@ int ADCue::Play(PlayCue3dModes_e mode, uint32_t playFlags, bool keepSound, bool 
     const bool movie = mhMovie != 0xFFFFFFFFu;
     if (!movie) {
         if (!keepSound) {
-            RZResource* r = gpResourceMgrPtr ? gpResourceMgrPtr->GetResourceByHandle(mhResource) : nullptr;
-            RZAudioCue* res = r && r->GetType() == kRes_AudioCue ? static_cast<RZAudioCue*>(r) : nullptr;
-            if (!res && mpCueRes) res = mpCueRes;  // set by hand (tests)
-            if (!res) {
+            // The lookup returns the resource referenced: the cue keeps that reference.
+            RZResource* r = mhResource != kInvalidResourceHandle && gpResourceMgrPtr
+                                ? gpResourceMgrPtr->GetResourceByHandle(mhResource)
+                                : nullptr;
+            if (r && r->GetType() != kRes_AudioCue) {
+                r->Release();
+                r = nullptr;
+            }
+            if (r) {
+                if (mpCueRes) mpCueRes->Release();
+                mpCueRes = static_cast<RZAudioCue*>(r);
+            }
+            if (!mpCueRes) {  // (a cue resource set by hand stands)
                 Finish(kCueEnd_NoResource);
                 return 0;
-            }
-            if (res != mpCueRes) {
-                res->Get();
-                if (mpCueRes) mpCueRes->Release();
-                mpCueRes = res;
             }
         }
         if (!mpCueRes || mpCueRes->GetSoundCount() == 0) {
@@ -184,12 +194,16 @@ int ADCue::Play(PlayCue3dModes_e mode, uint32_t playFlags, bool keepSound, bool 
         RZAudioRPC* curve = mpCueRes->GetDistanceCurve();
         if (gpAudioMgrPtr) {
             const ResourceHandle preset = gpAudioMgrPtr->GetCuePreset(mhResource);
+            RZResource* held = nullptr;
             if (preset != kInvalidResourceHandle) {
-                RZResource* r = gpResourceMgrPtr ? gpResourceMgrPtr->GetResourceByHandle(preset) : nullptr;
-                curve = r && r->GetType() == kRes_AudioRPC ? static_cast<RZAudioRPC*>(r) : nullptr;
+                held = gpResourceMgrPtr ? gpResourceMgrPtr->GetResourceByHandle(preset) : nullptr;
+                curve = held && held->GetType() == kRes_AudioRPC ? static_cast<RZAudioRPC*>(held) : nullptr;
             }
+            SetDistanceCurve(curve, false, true);
+            if (held) held->Release();
+        } else {
+            SetDistanceCurve(curve, false, true);
         }
-        SetDistanceCurve(curve, false, true);
         if (mpCueRes->IsUsing2DPanning() && !Is3D()) {
             const float range[2] = {mpCueRes->GetPanMin(), mpCueRes->GetPanMax()};
             ADAudioMgrBC::Calc2DSoundPanningVolumes(mafChannels, range,
@@ -612,4 +626,28 @@ void ADCue::Update(float dt) {
             v->SetNextSample(v->GetCurrentSample());
         }
     }
+}
+
+void ADCue::SetVariable(uint32_t crc, float value) {
+    for (uint32_t i = 0; i < muiVariableCount; ++i) {
+        if (maVariables[i].uiCRC == crc) {
+            maVariables[i].fValue = value;
+            muiFlags |= kFlag_VolumeRPC | kFlag_PitchRPC;
+            return;
+        }
+    }
+    if (muiVariableCount < 8) {
+        maVariables[muiVariableCount++] = {crc, value};
+        muiFlags |= kFlag_VolumeRPC | kFlag_PitchRPC;
+    }
+}
+
+bool ADCue::GetVariable(uint32_t crc, float& value) const {
+    for (uint32_t i = 0; i < muiVariableCount; ++i) {
+        if (maVariables[i].uiCRC == crc) {
+            value = maVariables[i].fValue;
+            return true;
+        }
+    }
+    return false;
 }

@@ -40,6 +40,8 @@ enum CueEnds_e : uint8_t {
     kCueEnd_ResourceUnloaded = 6,
     kCueEnd_NoResource = 7,
     kCueEnd_SamplesNotLoaded = 8,
+    kCueEnd_SoundTrackAlreadyPlaying = 9,
+    kCueEnd_SoundTrackReplaced = 10,
     kCueEnd_OwnerGone = 12,
     kCueEnd_MovieEnded = 13
 };
@@ -243,6 +245,13 @@ public:
         if (v != mfListenerVolume) mfListenerVolume = v, ++muiVolumeCounter;
     }
     float GetListenerVolume() const { return mfListenerVolume; }
+    // Curve variables of this cue (the first 8 names kept); a set marks the curves to recompute.
+    void SetVariable(uint32_t crc, float value);
+    bool GetVariable(uint32_t crc, float& value) const;
+    void RemoveVelocityOverride() {
+        muiFlags &= ~(kFlag_VelocityOverride | kFlag_VelocityAlongOwner);
+        muiFlags |= kFlag_VelocityChanged;
+    }
     uint32_t Get2DListener() const { return mui2DListener; }
     // Tests: the cue resource and sound as Play would take them (references taken).
     void SetResourcesForTest(RZAudioCue* cue, RZAudioSound* sound);
@@ -331,6 +340,11 @@ private:
     uint32_t mhMovie = 0xFFFFFFFFu;
     float mfPathLength = 0.0f;
     float mfOcclusion = 1.0f;
+    struct Variable {
+        uint32_t uiCRC;
+        float fValue;
+    } maVariables[8] = {};
+    uint32_t muiVariableCount = 0;
     bool mbWants3D = false;
     bool mbRan3DStep = false;
     uint32_t muiUpdate3DCount = 0;
