@@ -96,7 +96,10 @@ struct APIAudioParameters {
     BU_POOLED_CLASS(APIAudioParameters, 64)
 
 public:
-    static void StaticInit() {}
+    // Creates the pool once (main thread, before any submission).
+    static void StaticInit() {
+        if (sPool.GetTotalSlots() == 0) sPool.StaticInit(64, 32);
+    }
     uint32_t uiType = 0;
     AudioHandle hHandle = kInvalidAudioHandle;
     union Args {

@@ -41,6 +41,7 @@ void SortByKey(ADCue** a, int lo, int hi) {
 
 ADAudioMgr::ADAudioMgr() {
     RZAudioCategory::StaticInit();
+    APIAudioParameters::StaticInit();
     VK_LOG("engine", "construct ADAudioMgr");
 }
 

@@ -134,6 +134,12 @@ int ADCue::Play(PlayCue3dModes_e mode, uint32_t playFlags, bool keepSound, bool 
                 r->Release();
                 r = nullptr;
             }
+            if (!r && spResolveCue && mhResource != kInvalidResourceHandle) {
+                if (RZAudioCue* c = spResolveCue(mhResource)) {
+                    c->Get();
+                    r = c;
+                }
+            }
             if (r) {
                 if (mpCueRes) mpCueRes->Release();
                 mpCueRes = static_cast<RZAudioCue*>(r);

@@ -200,6 +200,10 @@ public:
     static inline MessageFn spMessageSink = nullptr;
     // Prints distance, path, occlusion and channel volumes of every 3D recomputation.
     static inline bool sbTrace3D = false;
+    // Tests and tools without a resource manager: resolves a cue resource handle (a reference
+    // is taken on the result).
+    using ResolveFn = RZAudioCue* (*)(ResourceHandle handle);
+    static inline ResolveFn spResolveCue = nullptr;
 
     // ---- queries ----
     ADCueState_e GetState() const { return meState; }
