@@ -349,6 +349,7 @@ private:
         float fValue;
     } maVariables[8] = {};
     uint32_t muiVariableCount = 0;
+    bool mbPlaced = false;  // placed once (the previous position starts there)
     bool mbWants3D = false;
     bool mbRan3DStep = false;
     uint32_t muiUpdate3DCount = 0;

@@ -13,6 +13,8 @@
 
 void ADCue::SetPosition(const BUVector3& p) {
     muiFlags |= kFlag_FixedPosition;
+    // The first velocity estimate measures from where the cue was first placed.
+    if (!mbPlaced) mvPrevious = p, mbPlaced = true;
     if (p == mvPosition) return;
     mvPosition = p;
     if (!(muiFlags & kFlag_OnPath)) mvPanning = p;
@@ -21,6 +23,7 @@ void ADCue::SetPosition(const BUVector3& p) {
 
 void ADCue::SetOwnerPosition(const BUVector3& p) {
     if (muiFlags & kFlag_FixedPosition) return;
+    if (!mbPlaced) mvPrevious = p, mbPlaced = true;
     if (p == mvPosition) return;
     mvPosition = p;
     if (!(muiFlags & kFlag_OnPath)) mvPanning = p;
