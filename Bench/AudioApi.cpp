@@ -9,11 +9,17 @@
 
 #include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/RZAudioCue.h"
+#include "Engine/Resources/RZResourceMgr.h"
 
 namespace {
 
 ADAudioMgr& Mgr() {
     static ADAudioMgr* m = [] {
+        if (!gpResourceMgrPtr) {
+            gpResourceMgrPtr = new RZResourceMgr();
+            gpResourceMgrPtr->Init();
+        }
+        RZAudioCue::StaticInit();
         gpAudioMgrPtr = new (guiAudioMgrBuf) ADAudioMgr();
         return gpAudioMgrPtr;
     }();
@@ -28,10 +34,6 @@ void BM_SubmitAPICall4Threads(benchmark::State& state) {
         r->hHandle = 1;
         r->args.fValue = 0.5f;
         mgr.SubmitAPICall(r);
-    }
-    if (state.thread_index() == 0) {
-        state.PauseTiming();
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_SubmitAPICall4Threads)->Threads(4)->Teardown([](const benchmark::State&) { Mgr().ProcessAPICalls(); });
@@ -61,9 +63,13 @@ RZAudioCue* ResolveBenchCue(ResourceHandle) { return gBenchCue; }
 void BM_ProcessAPICalls(benchmark::State& state) {
     ADAudioMgr& mgr = Mgr();
     // A cue resource without sounds: each play is applied (cue made, refused NoSound, deleted).
-    static RZAudioCue cue(0x77);
-    cue.SetSoundsForTest({}, {}, 0);
-    gBenchCue = &cue;
+    static RZAudioCue* cue = [] {
+        auto* c = new RZAudioCue(0x77);
+        c->Get();  // the benchmark's own reference
+        c->SetSoundsForTest({}, {}, 0);
+        return c;
+    }();
+    gBenchCue = cue;
     ADCue::spResolveCue = ResolveBenchCue;
     for (auto _ : state) {
         state.PauseTiming();
