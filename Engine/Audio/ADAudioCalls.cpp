@@ -166,6 +166,10 @@ void ADAudioMgrBC::HandleAPIPauseAll(const APIAudioParameters* r, bool soundTrac
     }
 }
 
+void ADAudioMgrBC::HandleAPIPauseAllSoundsInCategory(const APIAudioParameters* r) {
+    HandleAPIPauseAll(r, true, r->args.pauseCategory.hCategory);
+}
+
 void ADAudioMgrBC::SetCuePresets(ResourceHandle cue, ResourceHandle curve) {
     SetCuePreset(cue, curve);
     Resolve held(curve, kRes_AudioRPC);
@@ -236,9 +240,9 @@ void ADAudioMgrBC::HandlePendingAPICall(APIAudioParameters* r) {
                 cue->Pause(r->args.pause.uiPause != 0, r->args.pause.fFade, r->args.pause.uiReasons);
             }
             break;
-        case kAudioCall_PauseAllSFX: HandleAPIPauseAll(r, false, kInvalidResourceHandle); break;
-        case kAudioCall_PauseAllSounds: HandleAPIPauseAll(r, true, kInvalidResourceHandle); break;
-        case kAudioCall_PauseInCategory: HandleAPIPauseAll(r, true, r->args.pauseCategory.hCategory); break;
+        case kAudioCall_PauseAllSFX: HandleAPIPauseAllSFX(r); break;
+        case kAudioCall_PauseAllSounds: HandleAPIPauseAllSounds(r); break;
+        case kAudioCall_PauseInCategory: HandleAPIPauseAllSoundsInCategory(r); break;
         case kAudioCall_CuePresets: SetCuePresets(r->args.presets.hCue, r->args.presets.hCurve); break;
         case kAudioCall_VolumeByCategory:
             if (Resolve c(r->args.category.hCategory, kRes_AudioCategory); c) {

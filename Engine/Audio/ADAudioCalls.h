@@ -36,6 +36,10 @@ enum APIAudioCallType_e : uint32_t {
     kAudioCall_MusicStreamIndex = 0x2000000
 };
 
+// Stop modes of the stop calls: 0 finish now; 1 end event chains now; 2 after the current
+// sample; 3 now unless the sound asks to end its chains after the sample.
+enum StopHandleModes_e : uint8_t { kStopHandle_Now = 0, kStopHandle_ChainsNow = 1, kStopHandle_AfterSample = 2, kStopHandle_BySound = 3 };
+
 struct ADPlayCueParameters {
     uint32_t hOwner = 0x80000006u;
     float afPosition[3] = {};
@@ -78,6 +82,9 @@ struct ADPauseParameters {
     float fFade;
     uint8_t uiOnlyIfLooping;
 };
+using ADPauseAllSFXParameters = ADPauseParameters;
+using ADPauseAllSoundsParameters = ADPauseParameters;
+
 struct ADPauseAllSoundsInCategoryParameters {
     ResourceHandle hCategory;
     uint8_t uiPause;

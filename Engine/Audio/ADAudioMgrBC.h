@@ -129,6 +129,9 @@ public:
     void HandleAPIPrepareCue(APIAudioParameters* record);
     void HandleAPIStopHandle(ADCue* cue, uint32_t mode);
     void HandleAPIPauseAll(const APIAudioParameters* record, bool soundTracksToo, ResourceHandle category);
+    void HandleAPIPauseAllSFX(const APIAudioParameters* r) { HandleAPIPauseAll(r, false, kInvalidResourceHandle); }
+    void HandleAPIPauseAllSounds(const APIAudioParameters* r) { HandleAPIPauseAll(r, true, kInvalidResourceHandle); }
+    void HandleAPIPauseAllSoundsInCategory(const APIAudioParameters* r);
     void HandleAPIPlayCueAtPos(APIAudioParameters* record);
     void SetCuePresets(ResourceHandle cue, ResourceHandle curve);
     // A variable's value on one cue (the cue keeps it for its curves).

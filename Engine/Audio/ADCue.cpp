@@ -13,6 +13,7 @@
 #include "Engine/Audio/RZAudioSound.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -656,4 +657,16 @@ bool ADCue::GetVariable(uint32_t crc, float& value) const {
         }
     }
     return false;
+}
+
+GOGameObj* ADCue::GetObjToNotify() const {
+    if (mhNotify == 0xFFFFFFFFu) return mpOwner;
+    if (mhNotify == kNotify_None) return nullptr;
+    return GOGameObjMgrBC::GetObj(mhNotify, nullptr, nullptr, kGOType_Any, false, false);
+}
+
+void ADCue::FinishSilentVoices() {
+    for (uint32_t t = 0; t < muiTrackCount; ++t) {
+        if (mapVoices[t] && mapVoices[t]->GetState() == kVoiceState_Virtual) mapVoices[t]->Finish(kVoiceState_Finished);
+    }
 }

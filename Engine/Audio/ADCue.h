@@ -194,6 +194,11 @@ public:
     void SetOwner(GOGameObj* owner);
     GOGameObj* GetOwner() const { return mpOwner; }
     uint32_t GetNotifyHandle() const { return mhNotify; }
+    // The owner for -1; the running logic's object for 0x80000001; null for 0x80000006; else
+    // the object the handle resolves to (objects being killed excluded).
+    GOGameObj* GetObjToNotify() const;
+    // Finishes every silent voice.
+    void FinishSilentVoices();
     // Sends message id with the payload to the object to notify (a hook set by the game side;
     // tests record the messages).
     using MessageFn = void (*)(ADCue* cue, uint32_t message, void* payload);

@@ -160,7 +160,7 @@ bool ADOcclusionMapBC::TestPrim(ADOcclusionPrim& p, const float* o, const float*
 
 void ADOcclusionMapBC::Query(uint32_t ni, const float* o, const float* s, ADRayIntersectionOut* hits, uint32_t& count,
                              uint32_t maximum, uint32_t stamp, float segLen) {
-    const OctNode& n = mOctree[ni];
+    const ADOctreeNode& n = mOctree[ni];
     if (n.uiFlags & 0x100) {
         for (uint32_t r = 0; r < n.uiRefCount && count < maximum && count < kMaxHitsPerQuery; ++r) {
             TestPrim(*mRefs[n.uiFirstRef + r], o, s, hits, count, stamp, segLen);
@@ -175,7 +175,7 @@ void ADOcclusionMapBC::Query(uint32_t ni, const float* o, const float* s, ADRayI
     uint32_t k = 0;
     for (int c = 0; c < 8; ++c) {
         if (n.aiChild[c] < 0) continue;
-        const OctNode& ch = mOctree[uint32_t(n.aiChild[c])];
+        const ADOctreeNode& ch = mOctree[uint32_t(n.aiChild[c])];
         float t0, t1;
         if (SlabTest(ch.afCentre, ch.afHalf, o, s, t0, t1)) order[k++] = {t0, uint32_t(n.aiChild[c])};
     }
@@ -230,7 +230,7 @@ struct OctreeResolver {
     const uint8_t* blob;
     uint32_t size;
     uint32_t primCount;
-    std::vector<ADOcclusionMapBC::OctNode>& nodes;
+    std::vector<ADOctreeNode>& nodes;
     std::vector<uint32_t>& refs;  // primitive indices
     const char* error = nullptr;
 
@@ -241,7 +241,7 @@ struct OctreeResolver {
         ADReader r;
         if (uint64_t(at) + kNodeHeader > size) return Fail("octree node outside the blob");
         r.SetBytes(blob + at, size - at);
-        ADOcclusionMapBC::OctNode n{};
+        ADOctreeNode n{};
         n.uiFlags = r.U32();
         for (float& f : n.afCentre) f = r.F32();
         for (float& f : n.afHalf) f = r.F32();

@@ -104,6 +104,16 @@ private:
     uint32_t muiDataNodes = 0;
 };
 
+// An octree node resolved from the blob: children by index, leaf references into the map's
+// reference array (flags: bit i child i present, 0x100 leaf).
+struct ADOctreeNode {
+    float afCentre[3];
+    float afHalf[3];
+    uint32_t uiFlags;
+    int32_t aiChild[8];
+    uint32_t uiFirstRef, uiRefCount;
+};
+
 // Portable part: primitives, materials, the resolved octree and the graph.
 class ADOcclusionMapBC {
 public:
@@ -132,15 +142,6 @@ public:
     ADPropagationGraph& GetGraph() { return mGraph; }
     const ADPropagationGraph& GetGraph() const { return mGraph; }
 
-    // Octree node resolved from the blob.
-    struct OctNode {
-        float afCentre[3];
-        float afHalf[3];
-        uint32_t uiFlags;
-        int32_t aiChild[8];
-        uint32_t uiFirstRef, uiRefCount;
-    };
-
 protected:
     ADOcclusionPrim* Prim(uint32_t i) { return &mBlocks[i / kPrimsPerBlock][i % kPrimsPerBlock]; }
     void Query(uint32_t node, const float* o, const float* s, ADRayIntersectionOut* hits, uint32_t& count,
@@ -152,7 +153,7 @@ protected:
     std::vector<std::unique_ptr<ADOcclusionPrim[]>> mBlocks;
     uint32_t muiPrimCount = 0;
     std::vector<ADOcclusionMaterial> mMaterials;
-    std::vector<OctNode> mOctree;
+    std::vector<ADOctreeNode> mOctree;
     std::vector<ADOcclusionPrim*> mRefs;
     ADPropagationGraph mGraph;
 };

@@ -213,10 +213,7 @@ AudioHandle GLAPIAudio::GetHandleAtObject(GameObjHandle h, GetObjParams* p, Reso
     if (cue == kInvalidResourceHandle) return kInvalidAudioHandle;
     GOGameObj* obj = AudFirstObject(h, p);
     if (!obj) return kInvalidAudioHandle;
-    for (ADCue* c = obj->CueListHead(); c; c = c->mpNextOfOwner) {
-        if (c->GetResourceHandle() == cue) return c->GetHandle();
-    }
-    return kInvalidAudioHandle;
+    return obj->GetAudioHandle(cue);
 }
 
 void GLAPIAudio::PlayMusic_Deprecated(ResourceHandle cue, uint32_t stream, float fadeOut, float fadeIn) {
@@ -436,9 +433,9 @@ GameObjHandle GLAPIAudio::GetListener(uint32_t index) {
 void GLAPIAudio::SetAudioMode(uint32_t) {}
 
 uint32_t GLAPIAudio::GetAudioMode() {
-    if (!gpAudioMgrPtr) return 5;
+    if (!gpAudioMgrPtr) return kAudioMode_Other;
     const uint32_t m = gpAudioMgrPtr->GetSpeakerChannelCount();
-    return m == 1 ? 0 : m == 2 ? 1 : m >= 4 ? 2 : 5;
+    return m == 1 ? kAudioMode_Mono : m == 2 ? kAudioMode_Stereo : m >= 4 ? kAudioMode_Surround : kAudioMode_Other;
 }
 
 void GLAPIAudio::SetSFXPitchRatio(float r) { SetSFXPitch(AudRatioToOctaves(r)); }

@@ -42,6 +42,9 @@ struct PlayCueExParams {
     uint32_t uiListener = 0xFFFFFFFFu;
 };
 
+// The audio modes the table answers (output mode: mono, stereo, surround, other).
+enum AudioModes_e : uint32_t { kAudioMode_Mono = 0, kAudioMode_Stereo = 1, kAudioMode_Surround = 2, kAudioMode_Other = 5 };
+
 struct CuePresets {
     ResourceHandle hCue;
     ResourceHandle hCurve;

@@ -160,6 +160,8 @@ public:
     // For the per-owner instance limit: the cue of this object, of the same cue resource as
     // newCue, that gives way (the oldest one playing); newCue itself when there is none.
     ADCue* SelectReplaceCue(ADCue* newCue);
+    // The handle of a cue of that cue resource playing on this object, -1 when none.
+    uint32_t GetAudioHandle(uint32_t cueResource) const;
     const BUVector3& GetSoundPos() const { return mvSoundPos; }
     // Hangs child below this object (leaving its previous parent) and updates its frame.
     void AddChild(GOGameObj* child);

@@ -66,6 +66,13 @@ void GOGameObj::UpdateSoundPos() {
     for (ADCue* c = mpCues; c; c = c->mpNextOfOwner) c->SetOwnerPosition(mvSoundPos);
 }
 
+uint32_t GOGameObj::GetAudioHandle(uint32_t cueResource) const {
+    for (const ADCue* c = mpCues; c; c = c->mpNextOfOwner) {
+        if (c->GetResourceHandle() == cueResource && c->GetState() != kCueState_Finished) return c->GetHandle();
+    }
+    return kInvalidAudioHandle;
+}
+
 ADCue* GOGameObj::SelectReplaceCue(ADCue* newCue) {
     constexpr uint32_t kSkipped = kCueState_FadingOut | kCueState_VirtualByCueLimit | kCueState_VirtualByCategoryLimit |
                                   kCueState_Stopping | kCueState_Finished;
