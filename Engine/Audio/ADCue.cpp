@@ -295,6 +295,7 @@ int ADCue::Play(PlayCue3dModes_e mode, uint32_t playFlags, bool keepSound, bool 
     // 15.
     CueStart_MsgData start{mhResource, mhCategory, mhHandle, mpOwner ? mpOwner->GetHandle() : 0xFFFFFFFFu};
     SendCueMessage(kMsg_CueStart, &start);
+    VK_LOG("audio", "message 124 cue=%u resource=%08X", mhHandle, mhResource);
     // 16.
     mf3DTimer = 0.1f + 0.1f * Random01();
     mvLastUpdate = mvPosition;
