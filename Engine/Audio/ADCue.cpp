@@ -671,3 +671,10 @@ void ADCue::FinishSilentVoices() {
         if (mapVoices[t] && mapVoices[t]->GetState() == kVoiceState_Virtual) mapVoices[t]->Finish(kVoiceState_Finished);
     }
 }
+
+void ADCue::DetachFromOwner() {
+    if (mhNotify != 0xFFFFFFFFu && mpOwner && mhNotify == mpOwner->GetHandle()) mhNotify = 0xFFFFFFFFu;
+    mpOwner = nullptr;
+    muiFlags |= kFlag_FixedPosition;
+    if (meState != kCueState_Finished) Finish(kCueEnd_OwnerGone);
+}

@@ -197,6 +197,9 @@ public:
     // The owner for -1; the running logic's object for 0x80000001; null for 0x80000006; else
     // the object the handle resolves to (objects being killed excluded).
     GOGameObj* GetObjToNotify() const;
+    // The owner is going away: the cue stays at its last position without owner and ends
+    // (kCueEnd_OwnerGone). Called by the object, which has unlinked it.
+    void DetachFromOwner();
     // Finishes every silent voice.
     void FinishSilentVoices();
     // Sends message id with the payload to the object to notify (a hook set by the game side;

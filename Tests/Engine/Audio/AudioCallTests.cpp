@@ -14,7 +14,9 @@
 #include "Engine/Audio/RZAudioCue.h"
 #include "Engine/Audio/RZAudioSound.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Resources/TexResTestEnv.h"
+#include "Support/LogicTestEnv.h"
 #include "Support/LogRecorder.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
@@ -252,6 +254,28 @@ TEST_F(AudioCallTest, SoundTrackRequestsPendReplaceAndComeBack) {
     tracks.Terminate();
     gpSoundTrackMgrPtr = saved;
     ADSoundTrackMgrBC::spIgnoredSink = nullptr;
+}
+
+TEST_F(AudioCallTest, ACueFollowsItsOwnerPausesWithItAndEndsWhenItGoes) {
+    test::LogicTestEnv logic;
+    GOGameObj* o = logic.MakeObject("Lantern", "NoSuchClass");
+    const AudioHandle h = SubmitPlay(0xA3, o->GetHandle(), o->GetHandle());
+    gpAudioMgrPtr->ProcessAPICalls();
+    ADCue* c = gpAudioMgrPtr->GetCueGlobal(h);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetOwner(), o);
+    EXPECT_EQ(o->CueListHead(), c);
+    EXPECT_EQ(o->GetAudioHandle(0xA3), h);
+    o->SetPackagePaused(true);
+    EXPECT_EQ(c->GetState(), kCueState_Paused);
+    o->SetPackagePaused(false);
+    EXPECT_EQ(c->GetState(), kCueState_Playing);
+    gMsgs.clear();
+    o->Free();
+    EXPECT_EQ(o->CueListHead(), nullptr);
+    EXPECT_EQ(c->GetOwner(), nullptr);
+    EXPECT_EQ(c->GetState(), kCueState_Finished);
+    EXPECT_TRUE(gMsgs.empty()) << "the notify handle was the owner's: nobody left to tell";
 }
 
 }  // namespace
