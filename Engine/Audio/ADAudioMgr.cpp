@@ -1,6 +1,7 @@
 // Audio manager life cycle and per-frame pass.
 #include "Engine/Audio/ADAudioMgr.h"
 
+#include "Engine/Audio/ADSoundTrackMgrBC.h"
 #include "Engine/Audio/RZAudioCategory.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
@@ -38,12 +39,9 @@ void SortByKey(ADCue** a, int lo, int hi) {
 }
 }  // namespace
 
-void ADCue::Update(float) {
-    if (mbWants3D && gpAudioMgrPtr) gpAudioMgrPtr->AddCueToList(this);
-}
-
 ADAudioMgr::ADAudioMgr() {
     RZAudioCategory::StaticInit();
+    APIAudioParameters::StaticInit();
     VK_LOG("engine", "construct ADAudioMgr");
 }
 
@@ -52,7 +50,9 @@ ADAudioMgr::~ADAudioMgr() { VK_LOG("engine", "destroy ADAudioMgr"); }
 bool ADAudioMgr::Init() {
     VK_LOG("engine", "init ADAudioMgr");
     if (sbInitFailsForTest) return false;
-    return ADAudioMgrImp::Init() != 0;
+    if (ADAudioMgrImp::Init() == 0) return false;
+    if (gpSoundTrackMgrPtr) gpSoundTrackMgrPtr->Init();
+    return true;
 }
 
 void ADAudioMgr::Update(float dt) {
@@ -60,6 +60,11 @@ void ADAudioMgr::Update(float dt) {
     mfAudioTime += dt;
     const bool switching = gpResourceMgrPtr && gpResourceMgrPtr->GetDiscardableLoader().IsLanguageChangeRequested();
     if (!switching) ProcessAPICalls();
+    std::vector<PauseRetry> retries;
+    retries.swap(mPauseRetries);
+    for (const PauseRetry& r : retries) {
+        if (ADCue* c = GetCueGlobal(r.hCue)) c->Pause(true, 0.0f, r.uiReasons);
+    }
     UpdateListeners();
     UpdateCues(dt);
     for (RZAudioCategory* c : mapDucking) {
@@ -93,8 +98,14 @@ void ADAudioMgr::UpdateCues(float dt) {
     }
 }
 
+void ADAudioMgr::UpdateSoundTracks(float) {
+    if (gpSoundTrackMgrPtr) gpSoundTrackMgrPtr->Update();
+}
+
 void ADAudioMgr::Terminate() {
     VK_LOG("engine", "ADAudioMgr::Terminate");
+    if (gpSoundTrackMgrPtr) gpSoundTrackMgrPtr->Terminate();
+    ProcessAPICalls();  // records left in the queue return to their pool
     if (muiParseStarted.load(std::memory_order_acquire)) mParseThread.JoinThread();
     while (ADCue* c = GetNext(nullptr)) {
         RemoveFromGlobalList(c->GetHandle());

@@ -24,13 +24,19 @@ public:
     // Makes the next Init calls fail (tests). Main thread.
     static void SetInitFailsForTest(bool fails);
 
+    // A cue whose voices could not pause yet asks again next frame.
+    void QueuePauseRetry(AudioHandle handle, uint32_t reasons) { mPauseRetries.push_back({handle, reasons}); }
+
 private:
-    // Steps whose owners come later: the queued calls, the listeners and the sound-track
-    // manager; the voice manager's frame step.
-    void ProcessAPICalls() {}
-    void UpdateListeners() {}
-    void UpdateSoundTracks(float) {}
+    // The sound-track manager's and the voice manager's frame steps.
+    void UpdateSoundTracks(float);
     void UpdateVoices(float dt);
+
+    struct PauseRetry {
+        AudioHandle hCue;
+        uint32_t uiReasons;
+    };
+    std::vector<PauseRetry> mPauseRetries;
 };
 
 // Static storage of the audio manager and its published pointer.

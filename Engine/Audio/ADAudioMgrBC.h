@@ -10,7 +10,10 @@
 #include "BaseUtils/BUCriticalSection.h"
 #include "BaseUtils/BUThread.h"
 #include "BaseUtils/Math/BUMatrix.h"
+#include "Engine/Audio/ADAudioCalls.h"
 #include "Engine/Audio/ADCue.h"
+#include "Engine/Audio/ADListener.h"
+#include "Engine/Audio/ADOcclusionMap.h"
 #include "Engine/Audio/ADStreamsTable.h"
 
 class ADAudioMgrBC;
@@ -19,12 +22,6 @@ class RZAudioCategory;
 struct APIAudioParameters;
 struct AudioRPCCurveData;
 
-// One of the two listeners (placement comes with 3D sound).
-struct ADListener {
-    uint32_t hObject = 0xFFFFFFFFu;  // game object, -1 none
-    BUMatrix mMatrix;
-    float fVolume = 1.0f;
-};
 
 // The "Audio Stream Parsing" thread: reads the streams table once.
 class ADStreamDatThread : public BUThread {
@@ -121,7 +118,24 @@ public:
     void RemoveOcclusionMap(ADOcclusionMap* map);
     uint32_t GetOcclusionMapCount() const { return uint32_t(mOcclusionMaps.size()); }
 
-    // Call queue storage: the calls themselves come with the queued calls.
+    // Queued calls. SubmitAPICall: any thread; the manager owns the record from then on.
+    void SubmitAPICall(APIAudioParameters* record);
+    // Applies the records queued when it starts (later ones wait a frame). Main thread.
+    void ProcessAPICalls();
+    // The first queued record whose type shares a bit with the mask and whose handle matches.
+    APIAudioParameters* FindPendingAPIHandleCall(uint32_t typeMask, AudioHandle handle);
+    void HandlePendingAPICall(APIAudioParameters* record);
+    void HandleAPIPlayCue(APIAudioParameters* record);
+    void HandleAPIPrepareCue(APIAudioParameters* record);
+    void HandleAPIStopHandle(ADCue* cue, uint32_t mode);
+    void HandleAPIPauseAll(const APIAudioParameters* record, bool soundTracksToo, ResourceHandle category);
+    void HandleAPIPauseAllSFX(const APIAudioParameters* r) { HandleAPIPauseAll(r, false, kInvalidResourceHandle); }
+    void HandleAPIPauseAllSounds(const APIAudioParameters* r) { HandleAPIPauseAll(r, true, kInvalidResourceHandle); }
+    void HandleAPIPauseAllSoundsInCategory(const APIAudioParameters* r);
+    void HandleAPIPlayCueAtPos(APIAudioParameters* record);
+    void SetCuePresets(ResourceHandle cue, ResourceHandle curve);
+    // A variable's value on one cue (the cue keeps it for its curves).
+    uint32_t GetProcessedCallCount() const { return muiProcessedCalls; }
     APIAudioParameters* GetQueueHead() const { return mpQueueHead; }
     BUCriticalSection& GetQueueLock() { return mQueueLock; }
 
@@ -154,9 +168,56 @@ public:
 
     // Listeners.
     ADListener& GetListener(uint32_t i) { return maListeners[i & 1]; }
+    const ADListener& GetListener(uint32_t i) const { return maListeners[i & 1]; }
     uint32_t GetListenerCount() const { return muiListenerCount; }
     uint32_t GetDefault2DListener() const { return muiDefault2DListener; }
+    void SetDefault2DListener(uint32_t i) { muiDefault2DListener = i & 1; }
+    float GetSFXPitch() const { return mfSFXPitch; }
     uint32_t GetRaySerial() const { return muiRaySerial; }
+    // Sets a listener's object (recounts the listeners in use, marks them dirty and moved).
+    void SetListenerObject(uint32_t i, uint32_t object);
+    // Tests: places a listener in use at a matrix.
+    void SetListenerMatrixForTest(uint32_t i, const BUMatrix& m);
+    void SetOutputMode(uint32_t mode) { muiOutputMode = mode; }
+    // Where a listener's object stands and how fast it moves (set by the game-object side).
+    using ListenerSourceFn = void (*)(uint32_t object, BUMatrix& matrix, BUVector3& velocity);
+    static inline ListenerSourceFn spListenerSource = nullptr;
+    // Places a listener directly (tools): its object is a stand-in when it has none.
+    void SetListenerPlacement(uint32_t i, const BUMatrix& m, const BUVector3& velocity) {
+        SetListenerMatrixForTest(i, m);
+        maListeners[i & 1].vPendingVelocity = velocity;
+    }
+
+    // 3D placement (main thread).
+    // Follows the listeners' objects (identity without object; tests place them directly),
+    // rotates the speaker directions and retests the propagation nodes when they moved.
+    void UpdateListeners();
+    void UpdateNodeAttenuation(uint32_t listener);
+    bool AreListenersMoved() const { return mbListenersMoved; }
+    // Asks every map in turn; hits stop at 1 (first-hit flag) or 4. Returns the hit count.
+    uint32_t TestRayIntersection(const ADRayIntersectionIn& in, ADRayIntersectionOut* out);
+    // Nearest listener in use and its squared distance; false without listener.
+    bool FindNearestListener(const BUVector3& p, uint32_t& listener, float& d2) const;
+    // distanceSquared < 0 asks for the nearest listener first.
+    bool IsAtSilentDistance(const BUVector3& p, const AudioRPCCurveData* curve, uint32_t& listener,
+                            float* distanceSquared);
+    bool CheckDirectConnection(const BUVector3& p, uint32_t listener, float& factor, float& distanceVolume);
+    bool FindPathFromCueToListenerV2(const BUVector3& p, uint32_t listener, const ADVisibleNodes& nodes,
+                                     float& length, BUVector3& nodePos, float& attenuation);
+    static void InterpolateBetweenBestNodeAndSoundPos(const BUVector3& sound, float a, const BUVector3& node, float b,
+                                                      BUVector3& outPos, float& outVolume);
+    void ResetVisibleNodes(const BUVector3& p, ADVisibleNodes& nodes, float maxDistance, uint32_t listener);
+    void UpdateVisibleNodes(ADVisibleNodes& nodes);
+    void CalculateChannelVolumes(float* volumes, const BUVector3& p, uint32_t listener, uint32_t channels);
+    static void Calc2DSoundPanningVolumes(float* volumes, const float* range, uint32_t channels, float random01);
+    static float CombineChannelsByAmplitudeFromAndToVolume(float a, float wa, float b, float wb);
+    static const BUVector3* GetVecSpeakerDirectionSevenPointOne();
+    // Relative frequency change of a moving sound heard by a listener (speed of sound 330).
+    static float DopplerShift(const BUVector3& cuePos, const BUVector3& cueVel, const BUVector3& listenerPos,
+                              const BUVector3& listenerVel, float factor);
+    // Gain of a curve output in tenths of a doubling (0 at -100 and below).
+    static float GainFromTenths(float v);
+    ADOcclusionMap* GetOcclusionMap(uint32_t i) const { return i < mOcclusionMaps.size() ? mOcclusionMaps[i] : nullptr; }
 
 protected:
     // Reads "L:/Streams.dat" on the parsing thread; 1 when the file could not be opened.
@@ -193,6 +254,7 @@ protected:
     uint32_t muiRPCVariableCount = 0;
     CuePreset* mapPresetBuckets[kHashBuckets];
     uint32_t muiPresetCount = 0;
+    uint32_t muiProcessedCalls = 0;
     APIAudioParameters* mpQueueHead = nullptr;
     APIAudioParameters* mpQueueTail = nullptr;
     std::vector<ADOcclusionMap*> mOcclusionMaps;

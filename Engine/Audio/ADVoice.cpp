@@ -220,7 +220,17 @@ void ADVoiceImp::ForceSetVolume(float v) {
 
 void ADVoiceImp::SetVolume() {
     if (meState == kVoiceState_SilenceWait || !mpCue) return;
-    if (!UpdateTotalVolume()) return;
+    // A placed mono voice follows its cue's spread over the speakers.
+    const bool spread = (muiFlags & kFlag_Positioned) && muiChannels == 1;
+    const bool respread = spread && mpCue->GetChannelCounter() != muiSeenCueCounters[0];
+    if (!UpdateTotalVolume() && !respread) return;
+    muiSeenCueCounters[0] = mpCue->GetChannelCounter();
+    if (spread) {
+        const float* cv = mpCue->GetChannelVolumes();
+        float g[4] = {cv[0], cv[1], cv[3], cv[4]};
+        Set3DVoiceParams(0, mfVolume, g);
+        return;
+    }
     const float v = ADVoiceGain(mfVolume);
     if (muiChannels == 2) {
         Set2DVoiceParams(0, v, 0.0f);
@@ -232,8 +242,12 @@ void ADVoiceImp::SetVolume() {
 
 void ADVoiceImp::SetPitch() {
     if (meState == kVoiceState_SilenceWait || !SPIsResource(mCurrent) || mhMovie != kInvalidMovieHandle) return;
-    if (!UpdatePerceivedFrequency(muiSampleRate)) return;
-    const float ratio = muiSampleRate ? ADVoiceClampRatio(mfFrequency / float(muiSampleRate)) : 1.0f;
+    // The cue's own pitch and Doppler shift ride on top of the voice's.
+    const bool cuePitch = mpCue && mpCue->GetPitchCounter() != muiSeenCueCounters[1];
+    if (!UpdatePerceivedFrequency(muiSampleRate) && !cuePitch) return;
+    const float cueRatio = mpCue ? std::exp2(mpCue->GetAPIPitch()) * (1.0f + mpCue->GetDopplerShift()) : 1.0f;
+    if (mpCue) muiSeenCueCounters[1] = mpCue->GetPitchCounter();
+    const float ratio = muiSampleRate ? ADVoiceClampRatio(mfFrequency * cueRatio / float(muiSampleRate)) : 1.0f;
     for (VarVoiceInfos& s : maSets) {
         for (ChannelVoiceInfos& c : s.aChannels) {
             if (c.pHardware) c.pHardware->pVoice->SetPitch(ratio);

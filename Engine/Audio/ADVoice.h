@@ -264,6 +264,7 @@ protected:
     int16_t miPitchCounter = 0;
     float mfPitchOffset = 0.0f, mfPlayEventPitch = 0.0f, mfPitchEventPitch = 0.0f;
     int16_t miSeenVolumeCounter = -1, miSeenPitchCounter = -1;
+    uint32_t muiSeenCueCounters[2] = {~0u, ~0u};  // the cue's channel and pitch counters seen
     float mfSeenCueVolume = -1.0f;
 };
 

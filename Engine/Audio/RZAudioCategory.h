@@ -100,6 +100,8 @@ public:
     uint32_t GetCategoryFlags() const { return muiFlags; }
     void ClearCategoryFlags(uint32_t f) { muiFlags &= ~f; }
     uint32_t GetMaxInstances() const { return muiMaxInstances; }
+    float GetFadeIn() const { return mfFadeIn; }
+    float GetFadeOut() const { return mfFadeOut; }
     float GetDataVolume() const { return mfVolume; }
     uint32_t GetParentCRC() const { return muiParentCRC; }
     float GetDuckedVolume() const { return mfDuckedVolume; }

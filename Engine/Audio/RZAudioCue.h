@@ -56,6 +56,16 @@ public:
     uint32_t GetMaxInstances() const { return muiMaxInstances; }
     uint32_t GetMaxInstancesPerOwner() const { return muiMaxPerOwner; }
     float GetDopplerFactor() const { return mfDoppler; }
+    float GetReplaceFadeIn() const { return mfFadeIn; }
+    float GetReplaceFadeOut() const { return mfFadeOut; }
+    // Tests: the limit fields by hand.
+    void SetLimitsForTest(uint32_t flags, uint32_t maxInstances, uint32_t maxPerOwner, float fadeIn, float fadeOut) {
+        muiFlags = flags;
+        muiMaxInstances = maxInstances;
+        muiMaxPerOwner = maxPerOwner;
+        mfFadeIn = fadeIn;
+        mfFadeOut = fadeOut;
+    }
     uint32_t GetSoundCount() const { return uint32_t(mSounds.size()); }
     RZAudioSound* GetSound(uint32_t i) const { return mSounds[i]; }
     float GetWeight(uint32_t i) const { return mWeights[i]; }

@@ -491,3 +491,9 @@ void RZAudioSound::UpdateActiveLanguage() {
         }
     }
 }
+
+void RZAudioSound::SetCategoryForTest(RZAudioCategory* c) {
+    if (c) c->Get();
+    if (mpCategory) mpCategory->Release();
+    mpCategory = c;
+}

@@ -86,6 +86,8 @@ public:
     uint32_t GetHeaderVersion() const { return muiHeaderVersion; }
     uint32_t GetCategoryCRC() const { return muiCategoryCRC; }
     RZAudioCategory* GetCategory() const { return mpCategory; }
+    // Tests: the category by hand (a reference is taken; Unload releases it).
+    void SetCategoryForTest(RZAudioCategory* c);
     float GetVolume() const { return mfVolume; }
     float GetPitch() const { return mfPitch; }
     uint8_t GetPriority() const { return muiPriority; }

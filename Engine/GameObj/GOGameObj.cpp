@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Engine/Audio/ADCue.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -259,9 +260,9 @@ void GOGameObj::ResetDeactivableState() {
 void GOGameObj::SetPackagePaused(bool paused) {
     bool was = (GetFlags() & kGOFlag_PackagePaused) != 0;
     if (was == paused) return;
-    // The sound cues pause or resume here once the object carries cues.
     if (paused) AddFlags(kGOFlag_PackagePaused);
     else RemoveFlags(kGOFlag_PackagePaused);
+    for (ADCue* c = mpCues; c; c = c->mpNextOfOwner) c->Pause(paused, 0.0f, ADCue::kFlag_PausedWithOwner);
 }
 
 bool GOGameObj::CanBeDeleted() const {
@@ -272,7 +273,12 @@ void GOGameObj::NotifyUpdateFrame() {}
 
 void GOGameObj::Free() {
     FreeTimers();
-    mpCues = nullptr;
+    // The object's cues stay where it was and end (their owner is gone).
+    while (ADCue* c = mpCues) {
+        mpCues = c->mpNextOfOwner;
+        c->mpNextOfOwner = nullptr;
+        c->DetachFromOwner();
+    }
 }
 
 void GOGameObj::ReleasePhysicPrims(bool unregister) {

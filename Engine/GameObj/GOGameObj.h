@@ -153,7 +153,15 @@ public:
     // ORs physic flags into the object's body (nothing without a body).
     void AddPhysicFlags(uint32_t flags);
     // Records the world position the object's sounds are placed at.
+    // Moves the sound position to the object and hands it to the object's cues.
     void UpdateSoundPos();
+    // Head of the object's cue list (cues chained through their owner link).
+    ADCue*& CueListHead() { return mpCues; }
+    // For the per-owner instance limit: the cue of this object, of the same cue resource as
+    // newCue, that gives way (the oldest one playing); newCue itself when there is none.
+    ADCue* SelectReplaceCue(ADCue* newCue);
+    // The handle of a cue of that cue resource playing on this object, -1 when none.
+    uint32_t GetAudioHandle(uint32_t cueResource) const;
     const BUVector3& GetSoundPos() const { return mvSoundPos; }
     // Hangs child below this object (leaving its previous parent) and updates its frame.
     void AddChild(GOGameObj* child);

@@ -1,6 +1,7 @@
 // GOGameObj: placement and parenting (world = local x parent transform down the hierarchy).
 #include "Engine/GameObj/GOGameObj.h"
 
+#include "Engine/Audio/ADCue.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 
@@ -60,7 +61,29 @@ void GOGameObj::AddPhysicFlags(uint32_t flags) {
     if (mpPhysic) mpPhysic->AddFlags(flags);
 }
 
-void GOGameObj::UpdateSoundPos() { mvSoundPos = GetWorldPosition(); }
+void GOGameObj::UpdateSoundPos() {
+    mvSoundPos = GetWorldPosition();
+    for (ADCue* c = mpCues; c; c = c->mpNextOfOwner) c->SetOwnerPosition(mvSoundPos);
+}
+
+uint32_t GOGameObj::GetAudioHandle(uint32_t cueResource) const {
+    for (const ADCue* c = mpCues; c; c = c->mpNextOfOwner) {
+        if (c->GetResourceHandle() == cueResource && c->GetState() != kCueState_Finished) return c->GetHandle();
+    }
+    return kInvalidAudioHandle;
+}
+
+ADCue* GOGameObj::SelectReplaceCue(ADCue* newCue) {
+    constexpr uint32_t kSkipped = kCueState_FadingOut | kCueState_VirtualByCueLimit | kCueState_VirtualByCategoryLimit |
+                                  kCueState_Stopping | kCueState_Finished;
+    ADCue* best = newCue;
+    for (ADCue* c = mpCues; c; c = c->mpNextOfOwner) {
+        if (c == newCue || (c->GetState() & kSkipped)) continue;
+        if (newCue && c->GetResourceHandle() != newCue->GetResourceHandle()) continue;
+        if (best == newCue || c->GetStartTime() < best->GetStartTime()) best = c;
+    }
+    return best;
+}
 
 void GOGameObj::AddChild(GOGameObj* child) {
     if (!child || child == this) return;

@@ -114,11 +114,10 @@ enum CMAudioSubChunks_e : uint32_t {
 };
 
 // The parts of an environment inside chunk 48: its render octree, collision map (3004, below),
-// occluders, sound occlusion map, navigation mesh (3007, below) and light grids.
+// occluders, sound occlusion map (3006, below), navigation mesh (3007, below) and light grids.
 enum CMEnvironmentChunks_e : uint32_t {
     kChunk_EnvOctree = 3003,
     kChunk_EnvOccluders = 3005,
-    kChunk_EnvSoundOcclusion = 3006,
     kChunk_EnvLightGrids = 3050
 };
 
@@ -137,4 +136,14 @@ enum CMCollisionMapChunks_e : uint32_t {
     kChunk_CollisionMap = 3004,
     kSubColMap_Header = 1,
     kSubColMap_Data = 2
+};
+
+// The sound occlusion map of an environment (chunk 3006) and its three sub-chunks, read in
+// order: header words, data (octree, materials, primitives; version 1 gives materials in
+// tenths of a doubling) and the propagation graph.
+enum CMSoundOcclusionChunks_e : uint32_t {
+    kChunk_SoundOcclusion = 3006,
+    kSubSoundOcc_Header = 1,
+    kSubSoundOcc_Data = 2,
+    kSubSoundOcc_Graph = 3
 };

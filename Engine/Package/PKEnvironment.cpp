@@ -78,7 +78,7 @@ bool PKEnvironment::LoadParts(LDChunk& chunk, BUStream& stream, EnvironmentHandl
             case kChunk_EnvOccluders:
                 ok = LoadOcclusionPrims(sub, stream);
                 break;
-            case kChunk_EnvSoundOcclusion:
+            case kChunk_SoundOcclusion:
                 delete pSoundOcclusion;
                 pSoundOcclusion = LoadPart<ADOcclusionMap>(sub, stream);
                 ok = pSoundOcclusion != nullptr;

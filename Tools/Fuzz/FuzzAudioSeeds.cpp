@@ -1,6 +1,7 @@
 // Seeds of the audio fuzz targets.
 #include "Tools/Fuzz/FuzzAudioSeeds.h"
 
+#include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 
 namespace tools {
@@ -132,6 +133,17 @@ std::vector<NamedSeed> StreamsTableSeeds() {
     out.push_back({"version-10", soundbank::StreamsDat(one)});
     out.push_back({"subtitle-block", soundbank::SubtitleBlock({en, fr})});
     out.push_back({"subtitle-french-empty", soundbank::SubtitleBlock({en, {}})});
+    return out;
+}
+
+std::vector<NamedSeed> OcclusionMapSeeds() {
+    std::vector<NamedSeed> out;
+    soundbank::OcclusionParts p = soundbank::DemoCourtyardOcclusion();
+    out.push_back({"courtyard", soundbank::OcclusionChunkBody(p)});
+    soundbank::OcclusionParts field = soundbank::RandomOcclusionField(300, 20.0f, 3);
+    out.push_back({"field-no-graph", soundbank::OcclusionChunkBody(field)});
+    p.data.clear();
+    out.push_back({"empty-data", soundbank::OcclusionChunkBody(p)});
     return out;
 }
 

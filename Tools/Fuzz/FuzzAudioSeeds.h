@@ -19,5 +19,7 @@ std::vector<NamedSeed> StreamsTableSeeds();
 // fuzz_stream_header: a stream entry's record (positions relative to what follows) and the file
 // holding its extra header and data: mono and stereo, with switch markers.
 std::vector<NamedSeed> StreamHeaderSeeds();
+// fuzz_occlusion_map: the demo courtyard's chunk body, one without graph, an empty data part.
+std::vector<NamedSeed> OcclusionMapSeeds();
 
 }  // namespace tools

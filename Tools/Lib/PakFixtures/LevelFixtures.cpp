@@ -121,7 +121,16 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
             w.End();
             w.End();
         }
-        if (e.soundOcclusion) Body(w, kChunk_EnvSoundOcclusion, 4);
+        if (e.soundOcclusion) {
+            // A sound occlusion chunk without a map: header words and an empty data part.
+            w.Begin(kChunk_SoundOcclusion, 1);
+            w.Begin(kSubSoundOcc_Header, 1);
+            for (int i = 0; i < 4; ++i) w.U32(0);
+            w.End();
+            w.Begin(kSubSoundOcc_Data, 1);
+            w.End();
+            w.End();
+        }
         if (e.navMesh) {
             // The courtyard's walkable floor, ramp and steps (the demo's navigation mesh).
             NavMeshData nav;
