@@ -25,17 +25,36 @@ struct SortCtx {
 
 uint8_t* At(const SortCtx& c, int64_t i) { return c.base + i * int64_t(c.size); }
 
-void Swap(const SortCtx& c, int64_t i, int64_t j) {
-    std::memcpy(c.swap, At(c, i), c.size);
-    std::memcpy(At(c, i), At(c, j), c.size);
-    std::memcpy(At(c, j), c.swap, c.size);
+// Word-sized elements swap through a register; others through the swap element.
+template <class W>
+void SwapWord(uint8_t* a, uint8_t* b) {
+    W x, y;
+    std::memcpy(&x, a, sizeof(W));
+    std::memcpy(&y, b, sizeof(W));
+    std::memcpy(a, &y, sizeof(W));
+    std::memcpy(b, &x, sizeof(W));
 }
+
+void Swap(const SortCtx& c, int64_t i, int64_t j) {
+    uint8_t* a = At(c, i);
+    uint8_t* b = At(c, j);
+    if (c.size == 4) return SwapWord<uint32_t>(a, b);
+    if (c.size == 8) return SwapWord<uint64_t>(a, b);
+    std::memcpy(c.swap, a, c.size);
+    std::memcpy(a, b, c.size);
+    std::memcpy(b, c.swap, c.size);
+}
+
+// Elements up to this size keep their pivot copy on the C stack; larger ones take it from the
+// scratch stack.
+constexpr uint32_t kLocalPivotBytes = 64;
 
 // Sorts [lo, hi] around a copy of the middle element (the order of equal elements is not kept).
 void QuickSortInternal(const SortCtx& c, int64_t lo, int64_t hi) {
     while (lo < hi) {
-        GLAPIScratch pivotMem(c.size);
-        uint8_t* pivot = pivotMem.As<uint8_t>();
+        alignas(16) uint8_t local[kLocalPivotBytes];
+        GLAPIScratch pivotMem(c.size <= kLocalPivotBytes ? 0u : c.size);
+        uint8_t* pivot = c.size <= kLocalPivotBytes ? local : pivotMem.As<uint8_t>();
         if (pivot == nullptr) return;
         std::memcpy(pivot, At(c, (lo + hi) / 2), c.size);
         int64_t i = lo;
