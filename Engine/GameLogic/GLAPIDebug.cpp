@@ -17,6 +17,7 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Profile/PFProfileMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Engine/Streaming/STStreamMgr.h"
 #include "Platform/Fs/DebugFile.h"
