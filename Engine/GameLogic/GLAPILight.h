@@ -9,7 +9,7 @@
 #include "Engine/GameLogic/GLAPIResolve.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 
-struct AffectingLightsParams;
+#include "Engine/Graphics/GRLightsMgr.h"  // AffectingLightsParams
 struct GetObjParams;
 using ResourceHandle = uint32_t;
 
