@@ -4,12 +4,17 @@
 // call of the same entry (the tables hold the plain entries when the `api` channel is off).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <new>
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIString.h"
+#include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -162,5 +167,86 @@ void BM_DirectCall(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DirectCall);
+
+// --- Utility sort and string formatting against the C library ---
+
+constexpr uint32_t kSortCount = 100000;
+
+const std::vector<int>& SortInput() {
+    static const std::vector<int> v = [] {
+        std::vector<int> out(kSortCount);
+        uint32_t seed = 12345;
+        for (int& x : out) {
+            seed = seed * 1664525u + 1013904223u;
+            x = int(seed >> 8);
+        }
+        return out;
+    }();
+    return v;
+}
+
+bool LessIntFn(const void* a, const void* b) { return *static_cast<const int*>(a) < *static_cast<const int*>(b); }
+int CompareIntFn(const void* a, const void* b) {
+    const int x = *static_cast<const int*>(a), y = *static_cast<const int*>(b);
+    return (x > y) - (x < y);
+}
+
+void BM_APIUtilQuickSort(benchmark::State& state) {
+    std::vector<int> v;
+    for (auto _ : state) {
+        state.PauseTiming();
+        v = SortInput();
+        state.ResumeTiming();
+        GLAPIUtil::QuickSort(&LessIntFn, v.data(), sizeof(int), kSortCount);
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+BENCHMARK(BM_APIUtilQuickSort);
+
+void BM_GlibcQsort(benchmark::State& state) {
+    std::vector<int> v;
+    for (auto _ : state) {
+        state.PauseTiming();
+        v = SortInput();
+        state.ResumeTiming();
+        std::qsort(v.data(), kSortCount, sizeof(int), &CompareIntFn);
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+BENCHMARK(BM_GlibcQsort);
+
+void BM_StdSort(benchmark::State& state) {
+    std::vector<int> v;
+    for (auto _ : state) {
+        state.PauseTiming();
+        v = SortInput();
+        state.ResumeTiming();
+        std::sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+BENCHMARK(BM_StdSort);
+
+void BM_APIStringFormat(benchmark::State& state) {
+    char16_t out[128];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GLAPIString::FormatCharString(out, 128, "Score %d of %d", 1234, 5678));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_APIStringFormat);
+
+// The same text through snprintf, widened into 16-bit units.
+void BM_SnprintfWide(benchmark::State& state) {
+    char narrow[128];
+    char16_t out[128];
+    for (auto _ : state) {
+        const int n = std::snprintf(narrow, sizeof(narrow), "Score %d of %d", 1234, 5678);
+        for (int i = 0; i <= n; ++i) out[i] = char16_t(static_cast<unsigned char>(narrow[i]));
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SnprintfWide);
 
 }  // namespace

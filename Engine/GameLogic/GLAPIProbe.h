@@ -129,6 +129,12 @@ private:
     }
 };
 
+// An entry taking a variable argument list is never probed (its rows say VK_NOPROBE).
+template <class R, class... A, R (*Fn)(A..., ...), class NoneFn>
+struct GLAPIProber<Fn, NoneFn> {
+    static bool Run(const GLAPIProbe&, uint32_t) { return true; }
+};
+
 // One probe row: the entry's table and slot, its probe column and its runner.
 struct GLAPIProbeRow {
     const char* szTable;

@@ -172,8 +172,24 @@ struct GLAPITrace<Fn, Info, Slot> {
     }
 };
 
+// Entries taking a variable argument list (printf-like) cannot be wrapped: they are stored
+// as they are, untraced.
+template <class R, class... A>
+constexpr bool GLAPIIsVariadic(R (*)(A..., ...)) {
+    return true;
+}
+template <class F>
+constexpr bool GLAPIIsVariadic(F) {
+    return false;
+}
+
 // The slot value InitAPI stores for an entry.
 template <auto Fn, const GLAPITableInfo* Info, uint32_t Slot>
 constexpr auto GLAPISlotFn(bool trace) {
-    return trace ? &GLAPITrace<Fn, Info, Slot>::Call : Fn;
+    if constexpr (GLAPIIsVariadic(Fn)) {
+        (void)trace;
+        return Fn;
+    } else {
+        return trace ? &GLAPITrace<Fn, Info, Slot>::Call : Fn;
+    }
 }

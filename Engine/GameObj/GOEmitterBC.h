@@ -138,6 +138,7 @@ public:
     uint32_t GetFieldMask() const { return muiFieldMask; }
     GOEmitterBaseField* GetField(unsigned slot) const { return slot < kMaxFields ? mapFields[slot] : nullptr; }
     const KNUpdateFrequencyData& GetUpdateFrequency() const { return mFrequency; }
+    KNUpdateFrequencyData& GetUpdateFrequencyData() { return mFrequency; }
     uint32_t GetUpdateOverride() const { return muiUpdateOverride; }
     uint32_t GetExtraTypeFlags() const { return muiExtraTypeFlags; }
     void SetEmitterAxes(const BUVector3& first, const BUVector3& second) {

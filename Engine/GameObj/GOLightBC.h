@@ -99,6 +99,9 @@ public:
     RZResource* GetTextureB() const { return mpTextureB; }
 
 protected:
+    // The facade's light table reads and writes the description fields.
+    friend class GLAPILight;
+
     // Copies what a copy takes over into target (the render camera mask is left to the
     // caller); textures get a new reference through their handles.
     void CopyBC(GOLightBC* target) const;

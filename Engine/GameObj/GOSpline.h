@@ -116,6 +116,8 @@ public:
 
     bool IsLooped() const { return (miSplineFlags & kSplineFlag_Looped) != 0; }
     int32_t GetSplineFlags() const { return miSplineFlags; }
+    // Sets or clears the closing segment; the caller rebuilds (UpdateSpline).
+    void SetLooped(bool on) { miSplineFlags = on ? (miSplineFlags | kSplineFlag_Looped) : (miSplineFlags & ~kSplineFlag_Looped); }
     uint32_t GetSubdivisions() const { return muiSubdivisions; }
     uint32_t GetNodeCount() const { return muiNodeCount; }
     const GOSplineNodeInfo* GetNodes() const { return mpNodes; }

@@ -68,6 +68,9 @@ public:
     uint32_t GetConnectedPads() const { return muiConnectedPads; }
 
 protected:
+    // The facade's input table reads the arrays and keeps the vibration slots.
+    friend struct GLAPIInputAccess;
+
     bool MaskApplies(uint32_t mask) const { return (mask & muiAppliedMask) != 0; }
 
     float* mpKeyboardValues[2] = {nullptr, nullptr};  // current, previous

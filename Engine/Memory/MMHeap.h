@@ -50,6 +50,8 @@ public:
 
     uint32_t GetUsed() const { return muiUsed.load(std::memory_order_relaxed); }
     uint32_t GetPeak() const { return muiPeak.load(std::memory_order_relaxed); }
+    // The peak becomes the current used size.
+    void ResetPeak() { muiPeak.store(GetUsed(), std::memory_order_relaxed); }
     uint32_t GetUsedAtLastFailure() const { return muiUsedAtLastFailure.load(std::memory_order_relaxed); }
     void SetUsedAtLastFailure(uint32_t v) { muiUsedAtLastFailure.store(v, std::memory_order_relaxed); }
     uint32_t GetSize() const { return muiSize; }

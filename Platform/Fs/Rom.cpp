@@ -97,6 +97,13 @@ bool RomMount(const char* hostDir) {
     return true;
 }
 
+bool RomGetHostDirectory(std::string* out) {
+    std::lock_guard<std::mutex> guard(sMountLock);
+    if (sRoot.empty() || out == nullptr) return false;
+    *out = sRoot;
+    return true;
+}
+
 void RomUnmount() {
     std::lock_guard<std::mutex> guard(sMountLock);
     sRoot.clear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -19,6 +20,9 @@ void RomUnmount();
 
 // True while a directory is mounted. Any thread.
 bool RomIsMounted();
+
+// The mounted host directory (without a trailing '/'); false when none. Any thread.
+bool RomGetHostDirectory(std::string* out);
 
 // One file of the archive, open for reading. Names are "ROM:" followed by a path whose
 // separators may be '/' or '\'; when the exact name is missing, the name is looked up again

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -47,8 +48,8 @@ void DemoSceneDirector::Update(float) {
             // with the default parallax limit and depth level.
             if (gpGraphicsMgrPtr) {
                 gpGraphicsMgrPtr->SetClearColor(0, muiFogColour);
-                gpGraphicsMgrPtr->GetDevice().SetStereoRequested(true);
             }
+            if (gpAPI3DS) gpAPI3DS->SetStereoActive(true);
             mbCameraSet = true;
             VK_LOG("logic", "DemoSceneDirector: render camera %08X, fog %g to %g", muiCameraCRC, double(mfFogStart),
                    double(mfFogEnd));

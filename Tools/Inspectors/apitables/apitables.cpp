@@ -1,21 +1,29 @@
 // apitables: the facade's 37 tables as compiled: per table its slots, entry functions, stubs,
 // not-initialised slots and slots still pending, then the totals.
-//   apitables [--check] [--entries TABLE]
+//   apitables [--check] [--entries TABLE] [--probe-all]
 // --check ends with status 1 when a table's slot count differs from the engine interface's
-// table of counts; --entries lists one table's slots with their kinds.
+// table of counts; --entries lists one table's slots with their kinds; --probe-all runs every
+// entry's generated probe in a headless engine.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "Engine/GameLogic/GLAPIProbeAll.h"
 #include "Engine/GameLogic/GLAPITables.h"
+#include "Platform/Options.h"
+#include "Platform/Os/Clock.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: apitables [--check] [--entries TABLE]\n"
+    "usage: apitables [--check] [--entries TABLE] [--probe-all]\n"
     "  prints the 37 facade tables in member order: slots, entry functions (stubs included),\n"
     "  stubs, not-initialised slots and slots still to be written, then the totals.\n"
     "  --check          exit 1 when a table's slot count differs from the interface's count\n"
+    "  --probe-all      run every entry's generated probe in a headless engine, one line per\n"
+    "                   table (\"probe APIZone 5/5 ok\"); exit 1 when a probe fails\n"
     "  --entries TABLE  list the slots of one table (APIGameObj, APILogic, ...)\n";
 
 // Slot counts of the interface, in member order.
@@ -50,13 +58,38 @@ int ListEntries(const char* name) {
 
 }  // namespace
 
+// Runs every table's probes in a headless engine; 1 when a probe fails, 2 when the engine does
+// not start.
+int ProbeAll() {
+    platform::Options options;
+    platform::ManualClock clock;
+    std::string dir;
+    if (!tools::StartHeadlessEngine("apitables", options, &clock, &dir)) return 2;
+    bool failed = false;
+    for (uint32_t i = 0; i < kGLAPITableCount; ++i) {
+        const GLAPITableInfo& info = *GLAPIGetTableInfo(i);
+        const GLAPIProbeTableResult r = GLAPIProbeTable(info);
+        const char* status = r.uiFailed != 0 ? "FAILED" : r.uiPending != 0 ? "pending" : "ok";
+        std::printf("probe %s %u/%u %s", info.szName, r.uiPassed, r.uiSlots, status);
+        if (r.uiPending != 0) std::printf(" (%u pending)", r.uiPending);
+        if (r.uiFailed != 0) std::printf(" (%u failed)", r.uiFailed);
+        std::printf("\n");
+        failed = failed || r.uiFailed != 0;
+    }
+    tools::StopHeadlessEngine("apitables", dir);
+    return failed ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
     if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
     bool check = false;
+    bool probeAll = false;
     const char* entries = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--check") == 0) {
             check = true;
+        } else if (std::strcmp(argv[i], "--probe-all") == 0) {
+            probeAll = true;
         } else if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) {
             entries = argv[++i];
         } else {
@@ -64,6 +97,7 @@ int main(int argc, char** argv) {
         }
     }
     if (entries != nullptr) return ListEntries(entries);
+    if (probeAll) return ProbeAll();
 
     uint32_t slots = 0, functions = 0, stubs = 0, notInit = 0, pending = 0;
     bool mismatch = false;
