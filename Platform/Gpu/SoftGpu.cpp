@@ -291,6 +291,14 @@ bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from,
 
 }  // namespace
 
+struct GpuTriangleSetup;
+struct GpuRasterState;
+namespace {
+// A routine drawing rows [yFrom, yTo] of a set-up triangle, compiled for one kind of draw.
+using GpuSpanRoutine = void (*)(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo);
+GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S);
+}  // namespace
+
 // Everything the registers say about drawing, resolved once per draw: target, viewport,
 // tests, blending, fog, texture units, lighting, combiners and the varyings they need.
 struct GpuRasterState {
@@ -366,6 +374,7 @@ struct GpuRasterState {
         if (lit) {
             for (unsigned k = kVarQuat; k < kVaryings; ++k) active[count++] = k;
         }
+        span = ChooseSpanRoutine(*this);
     }
 
     GpuLightingSetup lighting;
@@ -387,6 +396,9 @@ struct GpuRasterState {
     int bumpUnit = -1;
     bool valid, depthTest, depthWrite, depthRead, colorWrite, alphaTest = false, blend = false, wBuffer = false;
     bool fog = false, fogFlip = false, stencilTest = false, stencilWrite = false, lit = false, readsPrimary = false;
+    GpuTextureUnit::Direct tex0{};  // unit 0 read directly by the span routine
+    bool sourceAlphaBoth = false;   // source-alpha blending of the alpha as well
+    GpuSpanRoutine span = nullptr;  // the draw's compiled routine, or null for the general one
 };
 
 // One triangle ready for drawing: its pixel bounds, the edge functions at the first pixel
@@ -652,6 +664,10 @@ bool SetupTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoft
 void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
     yFrom = std::max(yFrom, T.y0), yTo = std::min(yTo, T.y1);
     if (yFrom > yTo) return;
+    if (S.span) {
+        S.span(T, S, yFrom, yTo);
+        return;
+    }
     const int32_t width = S.width, height = S.height;
     const int32_t x0 = T.x0, x1 = T.x1, y0 = T.y0;
     const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead, colorWrite = S.colorWrite;
@@ -801,6 +817,214 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
             }
         }
     }
+}
+
+
+// Span routines compiled per kind of draw: RGBA8 colour with every channel written, no
+// fragment lighting, fog, alpha or stencil test; the colour from the primary colour, texture
+// unit 0 read directly (RGBA8 or RGB8, clamp or power-of-two repeat, one level) or a constant,
+// through the combiners' shape; blending none, source alpha or general. They give the general
+// routine's pixels exactly (the same arithmetic in the same order), without its per-pixel
+// choices.
+enum : int { kSpanTexNone, kSpanTexNearest, kSpanTexLinear };
+enum : int { kSpanBlendNone, kSpanBlendSourceAlpha, kSpanBlendGeneral };
+
+// Texel (x, stored row) of a directly read level as RGBA.
+template <uint32_t Format>
+inline void SpanTexel(const uint8_t* data, uint32_t x, uint32_t row, uint32_t w, uint8_t* rgba) {
+    const uint32_t i = GpuTiledPixelIndex(x, row, w);
+    if constexpr (Format == 0) {
+        const uint8_t* p = data + 4 * i;
+        rgba[0] = p[3], rgba[1] = p[2], rgba[2] = p[1], rgba[3] = p[0];
+    } else {
+        const uint8_t* p = data + 3 * i;
+        rgba[0] = p[2], rgba[1] = p[1], rgba[2] = p[0], rgba[3] = 255;
+    }
+}
+
+inline int32_t SpanFloor(float f) {
+    const int32_t i = int32_t(f);
+    return float(i) > f ? i - 1 : i;
+}
+
+inline int32_t SpanWrap(int32_t i, uint32_t size, bool repeat) {
+    if (repeat) return i & int32_t(size - 1);
+    return std::clamp(i, 0, int32_t(size) - 1);
+}
+
+template <uint32_t Format, bool Linear>
+inline void SpanSample(const GpuTextureUnit::Direct& tx, float s, float t, uint8_t* rgba) {
+    const uint32_t w = tx.width, h = tx.height;
+    const float u = s * float(w), v = t * float(h);
+    if constexpr (!Linear) {
+        const int32_t x = SpanWrap(SpanFloor(u), w, tx.repeatS), y = SpanWrap(SpanFloor(v), h, tx.repeatT);
+        SpanTexel<Format>(tx.data, uint32_t(x), h - 1 - uint32_t(y), w, rgba);
+    } else {
+        const float fu = u - 0.5f, fv = v - 0.5f;
+        const int32_t x0 = SpanFloor(fu), y0 = SpanFloor(fv);
+        const int32_t ax = int32_t((fu - float(x0)) * 256.0f), ay = int32_t((fv - float(y0)) * 256.0f);
+        const uint32_t xa = uint32_t(SpanWrap(x0, w, tx.repeatS)), xb = uint32_t(SpanWrap(x0 + 1, w, tx.repeatS));
+        const uint32_t r0 = h - 1 - uint32_t(SpanWrap(y0, h, tx.repeatT));
+        const uint32_t r1 = h - 1 - uint32_t(SpanWrap(y0 + 1, h, tx.repeatT));
+        uint8_t c[4][4];
+        SpanTexel<Format>(tx.data, xa, r0, w, c[0]), SpanTexel<Format>(tx.data, xb, r0, w, c[1]);
+        SpanTexel<Format>(tx.data, xa, r1, w, c[2]), SpanTexel<Format>(tx.data, xb, r1, w, c[3]);
+        for (unsigned k = 0; k < 4; ++k) {
+            const int32_t top = int32_t(c[0][k]) * (256 - ax) + int32_t(c[1][k]) * ax;
+            const int32_t bottom = int32_t(c[2][k]) * (256 - ax) + int32_t(c[3][k]) * ax;
+            rgba[k] = uint8_t((top * (256 - ay) + bottom * ay + 32768) >> 16);
+        }
+    }
+}
+
+inline int SpanDiv255(int x) {
+    const int t = x + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+template <int Tex, uint32_t Format, int Shape, int Blend>
+void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
+    const int32_t width = S.width, height = S.height;
+    const int32_t x0 = T.x0, x1 = T.x1, y0 = T.y0;
+    const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead;
+    const uint32_t depthFunc = S.depthFunc, depthBytes = S.depthBytes, depthMax = S.depthMax;
+    uint8_t* const color = S.color;
+    uint8_t* const depth = S.depth;
+    const bool wBuffer = S.wBuffer;
+    const GpuCombinerSetup& combiners = S.combiners;
+    const GpuTextureUnit::Direct tex0 = S.tex0;
+    const float* const P0 = T.P0;
+    const float* const PX = T.PX;
+    const float* const PY = T.PY;
+    const float B0 = T.B0, BX = T.BX, BY = T.BY, Z0 = T.Z0, ZX = T.ZX, ZY = T.ZY;
+    const bool affine = T.affine;
+    const float affineWn = T.affineWn;
+    const int64_t* const stepX = T.stepX;
+    const int64_t* const stepY = T.stepY;
+    constexpr bool kPrimary = Shape == 0 || Shape == 2;
+    const bool readsPrimary = S.readsPrimary;
+    uint8_t konst[4];
+    std::memcpy(konst, combiners.ConstantColor(), 4);
+    int64_t rowE[3];
+    for (unsigned i = 0; i < 3; ++i) rowE[i] = T.rowE[i] + int64_t(yFrom - y0) * stepY[i];
+    const int64_t lastStep = x1 - x0;
+    for (int32_t y = yFrom; y <= yTo; ++y, rowE[0] += stepY[0], rowE[1] += stepY[1], rowE[2] += stepY[2]) {
+        int64_t from, to;
+        if (!RowSpan(rowE, stepX, lastStep, from, to)) continue;
+        const float dy = float(y - y0);
+        float rowV[kVarTex + 2];
+        for (unsigned j = 0; j < kVarTex + 2; ++j) rowV[j] = P0[j] + dy * PY[j];
+        const float rowB = B0 + dy * BY, rowZ = Z0 + dy * ZY;
+        const uint32_t storedRow = uint32_t(height - 1 - y);
+        // The row's first pixel in the tiled targets; x moves within it.
+        const uint32_t rowBase = (storedRow >> 3) * (uint32_t(width) >> 3) * 64;
+        const uint32_t rowMorton = ((storedRow & 1) << 1) | ((storedRow & 2) << 2) | ((storedRow & 4) << 3);
+        for (int64_t k = from; k <= to; ++k) {
+            const uint32_t x = uint32_t(x0 + int32_t(k));
+            const float dx = float(k);
+            const float wn = affine ? affineWn : 1.0f / (rowB + dx * BX);
+            float z = rowZ + dx * ZX;
+            if (wBuffer) z *= wn;
+            const uint32_t zi = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * depthMax + 0.5);
+            const uint32_t at = rowBase + (x >> 3) * 64 + (rowMorton | (x & 1) | ((x & 2) << 1) | ((x & 4) << 2));
+            if (depth) {
+                uint8_t* dp = depth + at * depthBytes;
+                if (depthTest) {
+                    uint32_t stored = 0;
+                    if (depthRead) {
+                        if (depthBytes == 2) {
+                            stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
+                        } else {
+                            stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8 | uint32_t(dp[2]) << 16;
+                        }
+                    }
+                    if (!DepthPasses(depthFunc, zi, stored)) continue;
+                }
+                if (depthWrite) {
+                    dp[0] = uint8_t(zi), dp[1] = uint8_t(zi >> 8);
+                    if (depthBytes != 2) dp[2] = uint8_t(zi >> 16);
+                }
+            } else if (depthTest && depthFunc == 0) {
+                continue;
+            }
+            uint8_t rgba[4];
+            uint8_t primary[4] = {0, 0, 0, 0};
+            if constexpr (kPrimary) {
+                if (Shape == 2 || readsPrimary) {
+                    for (unsigned ch = 0; ch < 4; ++ch) primary[ch] = ToByte((rowV[ch] + dx * PX[ch]) * wn);
+                }
+            }
+            uint8_t texel[4] = {0, 0, 0, 0};
+            if constexpr (Tex != kSpanTexNone) {
+                const float s = (rowV[kVarTex] + dx * PX[kVarTex]) * wn;
+                const float t = (rowV[kVarTex + 1] + dx * PX[kVarTex + 1]) * wn;
+                SpanSample<Format, Tex == kSpanTexLinear>(tex0, s, t, texel);
+            }
+            if constexpr (Shape == 1) {
+                std::memcpy(rgba, konst, 4);
+            } else if constexpr (Shape == 2) {
+                std::memcpy(rgba, primary, 4);
+            } else if constexpr (Shape == 3) {
+                std::memcpy(rgba, texel, 4);
+            } else {
+                GpuCombinerInputs in;
+                std::memcpy(in.primary, primary, 4);
+                std::memcpy(in.tex[0], texel, 4);
+                std::memset(in.tex[1], 0, 8);
+                combiners.Run(in, rgba);
+            }
+            uint8_t* d = color + at * 4;
+            if constexpr (Blend == kSpanBlendSourceAlpha) {
+                const int a = rgba[3], na = 255 - a;
+                const uint8_t dst[4] = {d[3], d[2], d[1], d[0]};
+                for (unsigned ch = 0; ch < 3; ++ch) {
+                    rgba[ch] = uint8_t(std::min(SpanDiv255(rgba[ch] * a) + SpanDiv255(dst[ch] * na), 255));
+                }
+                if (S.sourceAlphaBoth) rgba[3] = uint8_t(std::min(SpanDiv255(a * a) + SpanDiv255(dst[3] * na), 255));
+            } else if constexpr (Blend == kSpanBlendGeneral) {
+                uint8_t out[4] = {d[3], d[2], d[1], d[0]};
+                S.blender.Run(rgba, out);
+                std::memcpy(rgba, out, 4);
+            }
+            d[0] = rgba[3], d[1] = rgba[2], d[2] = rgba[1], d[3] = rgba[0];
+        }
+    }
+}
+
+template <int Tex, uint32_t Format, int Shape>
+GpuSpanRoutine SpanByBlend(int blend) {
+    if (blend == kSpanBlendNone) return DrawSpanRows<Tex, Format, Shape, kSpanBlendNone>;
+    if (blend == kSpanBlendSourceAlpha) return DrawSpanRows<Tex, Format, Shape, kSpanBlendSourceAlpha>;
+    return DrawSpanRows<Tex, Format, Shape, kSpanBlendGeneral>;
+}
+
+template <int Tex, uint32_t Format>
+GpuSpanRoutine SpanByShape(int shape, int blend) {
+    if constexpr (Tex == kSpanTexNone) {
+        if (shape == 1) return SpanByBlend<Tex, Format, 1>(blend);
+        if (shape == 2) return SpanByBlend<Tex, Format, 2>(blend);
+        return SpanByBlend<Tex, Format, 0>(blend);
+    } else {
+        if (shape == 3) return SpanByBlend<Tex, Format, 3>(blend);
+        return SpanByBlend<Tex, Format, 0>(blend);
+    }
+}
+
+GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S) {
+    if (!S.valid || !S.colorWrite || S.colorFormat != 0 || S.colorMask != 0xF || S.lit || S.fog || S.alphaTest)
+        return nullptr;
+    if (S.depth && S.depthBytes == 4 && S.stencilTest) return nullptr;
+    if (S.depth && S.depthBytes != 2 && S.depthBytes != 3 && S.depthBytes != 4) return nullptr;
+    if (S.unitOn[1] || S.unitOn[2]) return nullptr;
+    const int blend = !S.blend ? kSpanBlendNone : (S.blender.SourceAlpha() ? kSpanBlendSourceAlpha : kSpanBlendGeneral);
+    S.sourceAlphaBoth = S.blender.SourceAlphaBoth();
+    const int shape = S.combiners.Shape();
+    if (!S.unitOn[0]) return SpanByShape<kSpanTexNone, 0>(shape, blend);
+    if (!S.units[0].DirectLevel(S.tex0)) return nullptr;
+    if (S.tex0.format == 0) {
+        return S.tex0.linear ? SpanByShape<kSpanTexLinear, 0>(shape, blend) : SpanByShape<kSpanTexNearest, 0>(shape, blend);
+    }
+    return S.tex0.linear ? SpanByShape<kSpanTexLinear, 1>(shape, blend) : SpanByShape<kSpanTexNearest, 1>(shape, blend);
 }
 
 }  // namespace

@@ -252,6 +252,18 @@ void GpuTextureUnit::SampleLevel(unsigned face, unsigned level, float s, float t
     }
 }
 
+bool GpuTextureUnit::DirectLevel(Direct& out) const {
+    if (!mFace[0] || mCube || mProjected || mNeedsLod || mFormat > 1) return false;
+    const uint32_t w = mWidth >> mMinLevel, h = mHeight >> mMinLevel;
+    const bool pow2 = !(w & (w - 1)) && !(h & (h - 1));
+    auto wrapOk = [&](uint32_t mode) { return mode == 0 || (mode == 2 && pow2); };
+    if (!wrapOk(mWrapS) || !wrapOk(mWrapT)) return false;
+    out.data = mFace[0] + mLevelOffset[mMinLevel];
+    out.width = w, out.height = h, out.format = mFormat;
+    out.linear = mMinLinear, out.repeatS = mWrapS == 2, out.repeatT = mWrapT == 2;
+    return true;
+}
+
 float GpuTextureUnit::Lod(const float* d, float ma) const {
     const float w = float(mWidth), h = float(mHeight);
     float rx, ry;
