@@ -397,6 +397,7 @@ struct GpuRasterState {
     bool valid, depthTest, depthWrite, depthRead, colorWrite, alphaTest = false, blend = false, wBuffer = false;
     bool fog = false, fogFlip = false, stencilTest = false, stencilWrite = false, lit = false, readsPrimary = false;
     GpuTextureUnit::Direct tex0{};  // unit 0 read directly by the span routine
+    GpuTextureUnit::DirectMap maps[3]{};  // or every unit's levels
     bool sourceAlphaBoth = false;   // source-alpha blending of the alpha as well
     GpuSpanRoutine span = nullptr;  // the draw's compiled routine, or null for the general one
 };
@@ -877,22 +878,67 @@ inline void SpanSample(const GpuTextureUnit::Direct& tx, float s, float t, uint8
     }
 }
 
+// A level read directly, the filter chosen per call.
+inline void SpanSampleAt(const GpuTextureUnit::Direct& tx, float s, float t, bool linear, uint8_t* rgba) {
+    if (tx.format == 0) {
+        if (linear) {
+            SpanSample<0, true>(tx, s, t, rgba);
+        } else {
+            SpanSample<0, false>(tx, s, t, rgba);
+        }
+    } else if (linear) {
+        SpanSample<1, true>(tx, s, t, rgba);
+    } else {
+        SpanSample<1, false>(tx, s, t, rgba);
+    }
+}
+
+// GpuTextureUnit::Sample of a 2D map whose levels are read directly.
+inline void SpanSampleMap(const GpuTextureUnit& unit, const GpuTextureUnit::DirectMap& m, float s, float t,
+                          const float* d, uint8_t* rgba) {
+    if (!m.lod) {
+        SpanSampleAt(m.level[m.minLevel], s, t, m.minLinear, rgba);
+        return;
+    }
+    const float lod = unit.Lod(d, 1.0f);
+    if (lod <= 0.0f) {
+        SpanSampleAt(m.level[m.minLevel], s, t, m.magLinear, rgba);
+        return;
+    }
+    const float level = std::clamp(lod, float(m.minLevel), float(m.maxLevel));
+    if (!m.mipLinear || m.maxLevel == m.minLevel) {
+        SpanSampleAt(m.level[std::min(unsigned(level + 0.5f), m.maxLevel)], s, t, m.minLinear, rgba);
+        return;
+    }
+    const unsigned l0 = std::min(unsigned(level), m.maxLevel), l1 = std::min(l0 + 1, m.maxLevel);
+    const int32_t f = int32_t((level - float(l0)) * 256.0f);
+    uint8_t a[4], b[4];
+    SpanSampleAt(m.level[l0], s, t, m.minLinear, a);
+    SpanSampleAt(m.level[l1], s, t, m.minLinear, b);
+    for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
+}
+
 inline int SpanDiv255(int x) {
     const int t = x + 128;
     return (t + (t >> 8)) >> 8;
 }
+
+// Tex: kSpanTexNone, unit 0 alone at one level with the filter compiled in (Format its
+// format), or kSpanTexUnits (any of the units read through their direct maps).
+enum : int { kSpanTexUnits = 3 };
 
 template <int Tex, uint32_t Format, int Shape, int Blend>
 void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
     const int32_t width = S.width, height = S.height;
     const int32_t x0 = T.x0, x1 = T.x1, y0 = T.y0;
     const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead;
+    const bool colorWrite = S.colorWrite, fog = S.fog, fogFlip = S.fogFlip;
     const uint32_t depthFunc = S.depthFunc, depthBytes = S.depthBytes, depthMax = S.depthMax;
+    const uint32_t colorMask = S.colorMask;
     uint8_t* const color = S.color;
     uint8_t* const depth = S.depth;
     const bool wBuffer = S.wBuffer;
     const GpuCombinerSetup& combiners = S.combiners;
-    const GpuTextureUnit::Direct tex0 = S.tex0;
     const float* const P0 = T.P0;
     const float* const PX = T.PX;
     const float* const PY = T.PY;
@@ -912,11 +958,11 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
         int64_t from, to;
         if (!RowSpan(rowE, stepX, lastStep, from, to)) continue;
         const float dy = float(y - y0);
-        float rowV[kVarTex + 2];
-        for (unsigned j = 0; j < kVarTex + 2; ++j) rowV[j] = P0[j] + dy * PY[j];
+        float rowV[kVarTex0R];
+        for (unsigned j = 0; j < kVarTex0R; ++j) rowV[j] = P0[j] + dy * PY[j];
         const float rowB = B0 + dy * BY, rowZ = Z0 + dy * ZY;
         const uint32_t storedRow = uint32_t(height - 1 - y);
-        // The row's first pixel in the tiled targets; x moves within it.
+        // The row's first tile in the tiled targets and its rows' bits of the Morton order.
         const uint32_t rowBase = (storedRow >> 3) * (uint32_t(width) >> 3) * 64;
         const uint32_t rowMorton = ((storedRow & 1) << 1) | ((storedRow & 2) << 2) | ((storedRow & 4) << 3);
         for (int64_t k = from; k <= to; ++k) {
@@ -932,11 +978,8 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
                 if (depthTest) {
                     uint32_t stored = 0;
                     if (depthRead) {
-                        if (depthBytes == 2) {
-                            stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
-                        } else {
-                            stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8 | uint32_t(dp[2]) << 16;
-                        }
+                        stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
+                        if (depthBytes != 2) stored |= uint32_t(dp[2]) << 16;
                     }
                     if (!DepthPasses(depthFunc, zi, stored)) continue;
                 }
@@ -947,6 +990,7 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
             } else if (depthTest && depthFunc == 0) {
                 continue;
             }
+            if (!colorWrite) continue;
             uint8_t rgba[4];
             uint8_t primary[4] = {0, 0, 0, 0};
             if constexpr (kPrimary) {
@@ -954,24 +998,43 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
                     for (unsigned ch = 0; ch < 4; ++ch) primary[ch] = ToByte((rowV[ch] + dx * PX[ch]) * wn);
                 }
             }
-            uint8_t texel[4] = {0, 0, 0, 0};
-            if constexpr (Tex != kSpanTexNone) {
+            uint8_t texel[3][4] = {};
+            if constexpr (Tex == kSpanTexNearest || Tex == kSpanTexLinear) {
                 const float s = (rowV[kVarTex] + dx * PX[kVarTex]) * wn;
                 const float t = (rowV[kVarTex + 1] + dx * PX[kVarTex + 1]) * wn;
-                SpanSample<Format, Tex == kSpanTexLinear>(tex0, s, t, texel);
+                SpanSample<Format, Tex == kSpanTexLinear>(S.tex0, s, t, texel[0]);
+            } else if constexpr (Tex == kSpanTexUnits) {
+                for (unsigned u = 0; u < 3; ++u) {
+                    if (!S.unitOn[u]) continue;
+                    const unsigned si = kVarTex + 2 * u;
+                    const float s = (rowV[si] + dx * PX[si]) * wn, t = (rowV[si + 1] + dx * PX[si + 1]) * wn;
+                    float d[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+                    if (S.unitLod[u]) {
+                        d[0] = (PX[si] - s * BX) * wn, d[1] = (PX[si + 1] - t * BX) * wn;
+                        d[3] = (PY[si] - s * BY) * wn, d[4] = (PY[si + 1] - t * BY) * wn;
+                    }
+                    SpanSampleMap(S.units[u], S.maps[u], s, t, d, texel[u]);
+                }
             }
             if constexpr (Shape == 1) {
                 std::memcpy(rgba, konst, 4);
             } else if constexpr (Shape == 2) {
                 std::memcpy(rgba, primary, 4);
             } else if constexpr (Shape == 3) {
-                std::memcpy(rgba, texel, 4);
+                std::memcpy(rgba, texel[0], 4);
             } else {
                 GpuCombinerInputs in;
                 std::memcpy(in.primary, primary, 4);
-                std::memcpy(in.tex[0], texel, 4);
-                std::memset(in.tex[1], 0, 8);
+                std::memcpy(in.tex, texel, 12);
                 combiners.Run(in, rgba);
+            }
+            if (fog) {  // the fog table by depth, blending the colour towards the fog colour
+                const float fi = std::clamp((fogFlip ? 1.0f - z : z) * 128.0f, 0.0f, 127.0f);
+                const unsigned i = unsigned(fi);
+                const float f = std::clamp(S.fogValue[i] + S.fogSlope[i] * (fi - float(i)), 0.0f, 1.0f);
+                for (unsigned ch = 0; ch < 3; ++ch) {
+                    rgba[ch] = uint8_t(float(rgba[ch]) * f + float(S.fogColor[ch]) * (1.0f - f) + 0.5f);
+                }
             }
             uint8_t* d = color + at * 4;
             if constexpr (Blend == kSpanBlendSourceAlpha) {
@@ -986,7 +1049,15 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
                 S.blender.Run(rgba, out);
                 std::memcpy(rgba, out, 4);
             }
-            d[0] = rgba[3], d[1] = rgba[2], d[2] = rgba[1], d[3] = rgba[0];
+            // Channels left out of the colour mask keep the target's value.
+            if (colorMask == 0xF) {
+                d[0] = rgba[3], d[1] = rgba[2], d[2] = rgba[1], d[3] = rgba[0];
+            } else {
+                if (colorMask & 8) d[0] = rgba[3];
+                if (colorMask & 4) d[1] = rgba[2];
+                if (colorMask & 2) d[2] = rgba[1];
+                if (colorMask & 1) d[3] = rgba[0];
+            }
         }
     }
 }
@@ -1011,20 +1082,25 @@ GpuSpanRoutine SpanByShape(int shape, int blend) {
 }
 
 GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S) {
-    if (!S.valid || !S.colorWrite || S.colorFormat != 0 || S.colorMask != 0xF || S.lit || S.fog || S.alphaTest)
-        return nullptr;
+    if (!S.valid || S.colorFormat != 0 || S.alphaTest) return nullptr;
     if (S.depth && S.depthBytes == 4 && S.stencilTest) return nullptr;
-    if (S.depth && S.depthBytes != 2 && S.depthBytes != 3 && S.depthBytes != 4) return nullptr;
-    if (S.unitOn[1] || S.unitOn[2]) return nullptr;
+    const int shape = S.combiners.Shape();
+    // Lighting only feeds the combiners: a constant output needs neither it nor the textures.
+    if (S.lit && shape != 1) return nullptr;
     const int blend = !S.blend ? kSpanBlendNone : (S.blender.SourceAlpha() ? kSpanBlendSourceAlpha : kSpanBlendGeneral);
     S.sourceAlphaBoth = S.blender.SourceAlphaBoth();
-    const int shape = S.combiners.Shape();
-    if (!S.unitOn[0]) return SpanByShape<kSpanTexNone, 0>(shape, blend);
-    if (!S.units[0].DirectLevel(S.tex0)) return nullptr;
-    if (S.tex0.format == 0) {
-        return S.tex0.linear ? SpanByShape<kSpanTexLinear, 0>(shape, blend) : SpanByShape<kSpanTexNearest, 0>(shape, blend);
+    if (shape == 1 || (!S.unitOn[0] && !S.unitOn[1] && !S.unitOn[2])) return SpanByShape<kSpanTexNone, 0>(shape, blend);
+    if (!S.unitOn[1] && !S.unitOn[2] && S.units[0].DirectLevel(S.tex0)) {
+        if (S.tex0.format == 0) {
+            return S.tex0.linear ? SpanByShape<kSpanTexLinear, 0>(shape, blend)
+                                 : SpanByShape<kSpanTexNearest, 0>(shape, blend);
+        }
+        return S.tex0.linear ? SpanByShape<kSpanTexLinear, 1>(shape, blend) : SpanByShape<kSpanTexNearest, 1>(shape, blend);
     }
-    return S.tex0.linear ? SpanByShape<kSpanTexLinear, 1>(shape, blend) : SpanByShape<kSpanTexNearest, 1>(shape, blend);
+    for (unsigned u = 0; u < 3; ++u) {
+        if (S.unitOn[u] && !S.units[u].DirectLevels(S.maps[u])) return nullptr;
+    }
+    return SpanByShape<kSpanTexUnits, 0>(shape, blend);
 }
 
 }  // namespace

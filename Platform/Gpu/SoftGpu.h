@@ -87,6 +87,13 @@ public:
         bool linear, repeatS, repeatT;
     };
     bool DirectLevel(Direct& out) const;
+    // The same for every level of a 2D map, with its filters and level range.
+    struct DirectMap {
+        Direct level[16];
+        uint32_t minLevel, maxLevel;
+        bool lod, magLinear, minLinear, mipLinear;
+    };
+    bool DirectLevels(DirectMap& out) const;
 
 private:
     void SampleLevel(unsigned face, unsigned level, float s, float t, bool linear, uint8_t* rgba) const;

@@ -264,6 +264,22 @@ bool GpuTextureUnit::DirectLevel(Direct& out) const {
     return true;
 }
 
+bool GpuTextureUnit::DirectLevels(DirectMap& out) const {
+    if (!mFace[0] || mCube || mProjected || mFormat > 1) return false;
+    const bool pow2 = !(mWidth & (mWidth - 1)) && !(mHeight & (mHeight - 1));
+    auto wrapOk = [&](uint32_t mode) { return mode == 0 || (mode == 2 && pow2); };
+    if (!wrapOk(mWrapS) || !wrapOk(mWrapT)) return false;
+    for (uint32_t l = 0; l <= mMaxLevel; ++l) {
+        Direct& d = out.level[l];
+        d.data = mFace[0] + mLevelOffset[l];
+        d.width = mWidth >> l, d.height = mHeight >> l, d.format = mFormat;
+        d.linear = mMinLinear, d.repeatS = mWrapS == 2, d.repeatT = mWrapT == 2;
+    }
+    out.minLevel = mMinLevel, out.maxLevel = mMaxLevel;
+    out.lod = mNeedsLod, out.magLinear = mMagLinear, out.minLinear = mMinLinear, out.mipLinear = mMipLinear;
+    return true;
+}
+
 float GpuTextureUnit::Lod(const float* d, float ma) const {
     const float w = float(mWidth), h = float(mHeight);
     float rx, ry;
