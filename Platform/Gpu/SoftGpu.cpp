@@ -834,12 +834,19 @@ enum : int { kSpanBlendNone, kSpanBlendSourceAlpha, kSpanBlendGeneral };
 template <uint32_t Format>
 inline void SpanTexel(const uint8_t* data, uint32_t x, uint32_t row, uint32_t w, uint8_t* rgba) {
     const uint32_t i = GpuTiledPixelIndex(x, row, w);
-    if constexpr (Format == 0) {
+    if constexpr (Format == 0) {  // RGBA8
         const uint8_t* p = data + 4 * i;
         rgba[0] = p[3], rgba[1] = p[2], rgba[2] = p[1], rgba[3] = p[0];
-    } else {
+    } else if constexpr (Format == 1) {  // RGB8
         const uint8_t* p = data + 3 * i;
         rgba[0] = p[2], rgba[1] = p[1], rgba[2] = p[0], rgba[3] = 255;
+    } else if constexpr (Format == 5) {  // LA8
+        const uint8_t* p = data + 2 * i;
+        rgba[0] = rgba[1] = rgba[2] = p[1], rgba[3] = p[0];
+    } else if constexpr (Format == 7) {  // L8
+        rgba[0] = rgba[1] = rgba[2] = data[i], rgba[3] = 255;
+    } else {  // A8
+        rgba[0] = rgba[1] = rgba[2] = 0, rgba[3] = data[i];
     }
 }
 
@@ -880,16 +887,12 @@ inline void SpanSample(const GpuTextureUnit::Direct& tx, float s, float t, uint8
 
 // A level read directly, the filter chosen per call.
 inline void SpanSampleAt(const GpuTextureUnit::Direct& tx, float s, float t, bool linear, uint8_t* rgba) {
-    if (tx.format == 0) {
-        if (linear) {
-            SpanSample<0, true>(tx, s, t, rgba);
-        } else {
-            SpanSample<0, false>(tx, s, t, rgba);
-        }
-    } else if (linear) {
-        SpanSample<1, true>(tx, s, t, rgba);
-    } else {
-        SpanSample<1, false>(tx, s, t, rgba);
+    switch (tx.format) {
+    case 0: linear ? SpanSample<0, true>(tx, s, t, rgba) : SpanSample<0, false>(tx, s, t, rgba); break;
+    case 1: linear ? SpanSample<1, true>(tx, s, t, rgba) : SpanSample<1, false>(tx, s, t, rgba); break;
+    case 5: linear ? SpanSample<5, true>(tx, s, t, rgba) : SpanSample<5, false>(tx, s, t, rgba); break;
+    case 7: linear ? SpanSample<7, true>(tx, s, t, rgba) : SpanSample<7, false>(tx, s, t, rgba); break;
+    default: linear ? SpanSample<8, true>(tx, s, t, rgba) : SpanSample<8, false>(tx, s, t, rgba); break;
     }
 }
 
@@ -1090,7 +1093,7 @@ GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S) {
     const int blend = !S.blend ? kSpanBlendNone : (S.blender.SourceAlpha() ? kSpanBlendSourceAlpha : kSpanBlendGeneral);
     S.sourceAlphaBoth = S.blender.SourceAlphaBoth();
     if (shape == 1 || (!S.unitOn[0] && !S.unitOn[1] && !S.unitOn[2])) return SpanByShape<kSpanTexNone, 0>(shape, blend);
-    if (!S.unitOn[1] && !S.unitOn[2] && S.units[0].DirectLevel(S.tex0)) {
+    if (!S.unitOn[1] && !S.unitOn[2] && S.units[0].DirectLevel(S.tex0) && S.tex0.format <= 1) {
         if (S.tex0.format == 0) {
             return S.tex0.linear ? SpanByShape<kSpanTexLinear, 0>(shape, blend)
                                  : SpanByShape<kSpanTexNearest, 0>(shape, blend);

@@ -79,8 +79,8 @@ public:
     // The level of detail (log2 of texels per pixel, bias added) for derivatives d at a
     // direction whose major axis has magnitude ma (1 for 2D maps).
     float Lod(const float* d, float ma) const;
-    // A 2D map read at one level with clamp or (power-of-two sizes) repeat wraps in RGBA8 or
-    // RGB8: what a span routine needs to fetch its texels directly. False otherwise.
+    // A 2D map read at one level with clamp or (power-of-two sizes) repeat wraps in RGBA8,
+    // RGB8, LA8, L8 or A8: what a span routine needs to fetch its texels directly. False otherwise.
     struct Direct {
         const uint8_t* data;
         uint32_t width, height, format;

@@ -252,8 +252,15 @@ void GpuTextureUnit::SampleLevel(unsigned face, unsigned level, float s, float t
     }
 }
 
+namespace {
+
+// Formats a span routine reads directly: RGBA8, RGB8, LA8, L8 and A8.
+bool DirectFormat(uint32_t format) { return format <= 1 || format == 5 || format == 7 || format == 8; }
+
+}  // namespace
+
 bool GpuTextureUnit::DirectLevel(Direct& out) const {
-    if (!mFace[0] || mCube || mProjected || mNeedsLod || mFormat > 1) return false;
+    if (!mFace[0] || mCube || mProjected || mNeedsLod || !DirectFormat(mFormat)) return false;
     const uint32_t w = mWidth >> mMinLevel, h = mHeight >> mMinLevel;
     const bool pow2 = !(w & (w - 1)) && !(h & (h - 1));
     auto wrapOk = [&](uint32_t mode) { return mode == 0 || (mode == 2 && pow2); };
@@ -265,7 +272,7 @@ bool GpuTextureUnit::DirectLevel(Direct& out) const {
 }
 
 bool GpuTextureUnit::DirectLevels(DirectMap& out) const {
-    if (!mFace[0] || mCube || mProjected || mFormat > 1) return false;
+    if (!mFace[0] || mCube || mProjected || !DirectFormat(mFormat)) return false;
     const bool pow2 = !(mWidth & (mWidth - 1)) && !(mHeight & (mHeight - 1));
     auto wrapOk = [&](uint32_t mode) { return mode == 0 || (mode == 2 && pow2); };
     if (!wrapOk(mWrapS) || !wrapOk(mWrapT)) return false;
