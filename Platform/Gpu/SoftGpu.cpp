@@ -831,9 +831,16 @@ enum : int { kSpanTexNone, kSpanTexNearest, kSpanTexLinear };
 enum : int { kSpanBlendNone, kSpanBlendSourceAlpha, kSpanBlendGeneral };
 
 // Texel (x, stored row) of a directly read level as RGBA.
+// Parts of a tiled index: x's (its tile column and Morton bits) and the stored row's (its
+// tile row and Morton bits); the texel's index is their sum.
+inline uint32_t SpanTileX(uint32_t x) { return (x >> 3) * 64 + ((x & 1) | ((x & 2) << 1) | ((x & 4) << 2)); }
+inline uint32_t SpanTileRow(uint32_t row, uint32_t w) {
+    return (row >> 3) * (w >> 3) * 64 + (((row & 1) << 1) | ((row & 2) << 2) | ((row & 4) << 3));
+}
+
+// Texel i of a directly read level as RGBA.
 template <uint32_t Format>
-inline void SpanTexel(const uint8_t* data, uint32_t x, uint32_t row, uint32_t w, uint8_t* rgba) {
-    const uint32_t i = GpuTiledPixelIndex(x, row, w);
+[[gnu::always_inline]] inline void SpanTexelAt(const uint8_t* data, uint32_t i, uint8_t* rgba) {
     if constexpr (Format == 0) {  // RGBA8
         const uint8_t* p = data + 4 * i;
         rgba[0] = p[3], rgba[1] = p[2], rgba[2] = p[1], rgba[3] = p[0];
@@ -860,27 +867,50 @@ inline int32_t SpanWrap(int32_t i, uint32_t size, bool repeat) {
     return std::clamp(i, 0, int32_t(size) - 1);
 }
 
+// Two channels of a packed colour in 32-bit lanes of a 64-bit word, for bilinear weights
+// applied to both at once (no lane exceeds 24 bits).
+inline uint64_t SpanLanes(uint32_t v) { return uint64_t(v & 0xFF) | uint64_t((v >> 16) & 0xFF) << 32; }
+
 template <uint32_t Format, bool Linear>
-inline void SpanSample(const GpuTextureUnit::Direct& tx, float s, float t, uint8_t* rgba) {
+[[gnu::always_inline]] inline void SpanSample(const GpuTextureUnit::Direct& tx, float s, float t, uint8_t* rgba) {
     const uint32_t w = tx.width, h = tx.height;
     const float u = s * float(w), v = t * float(h);
     if constexpr (!Linear) {
         const int32_t x = SpanWrap(SpanFloor(u), w, tx.repeatS), y = SpanWrap(SpanFloor(v), h, tx.repeatT);
-        SpanTexel<Format>(tx.data, uint32_t(x), h - 1 - uint32_t(y), w, rgba);
+        SpanTexelAt<Format>(tx.data, SpanTileX(uint32_t(x)) + SpanTileRow(h - 1 - uint32_t(y), w), rgba);
     } else {
         const float fu = u - 0.5f, fv = v - 0.5f;
         const int32_t x0 = SpanFloor(fu), y0 = SpanFloor(fv);
         const int32_t ax = int32_t((fu - float(x0)) * 256.0f), ay = int32_t((fv - float(y0)) * 256.0f);
-        const uint32_t xa = uint32_t(SpanWrap(x0, w, tx.repeatS)), xb = uint32_t(SpanWrap(x0 + 1, w, tx.repeatS));
-        const uint32_t r0 = h - 1 - uint32_t(SpanWrap(y0, h, tx.repeatT));
-        const uint32_t r1 = h - 1 - uint32_t(SpanWrap(y0 + 1, h, tx.repeatT));
-        uint8_t c[4][4];
-        SpanTexel<Format>(tx.data, xa, r0, w, c[0]), SpanTexel<Format>(tx.data, xb, r0, w, c[1]);
-        SpanTexel<Format>(tx.data, xa, r1, w, c[2]), SpanTexel<Format>(tx.data, xb, r1, w, c[3]);
-        for (unsigned k = 0; k < 4; ++k) {
-            const int32_t top = int32_t(c[0][k]) * (256 - ax) + int32_t(c[1][k]) * ax;
-            const int32_t bottom = int32_t(c[2][k]) * (256 - ax) + int32_t(c[3][k]) * ax;
-            rgba[k] = uint8_t((top * (256 - ay) + bottom * ay + 32768) >> 16);
+        const uint32_t xa = SpanTileX(uint32_t(SpanWrap(x0, w, tx.repeatS)));
+        const uint32_t xb = SpanTileX(uint32_t(SpanWrap(x0 + 1, w, tx.repeatS)));
+        const uint32_t r0 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0, h, tx.repeatT)), w);
+        const uint32_t r1 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0 + 1, h, tx.repeatT)), w);
+        if constexpr (Format == 0) {
+            // The four texels as stored words (A, B, G, R from the low byte), weighed two
+            // channels at a time: (top * (256 - ay) + bottom * ay + 32768) >> 16 per channel.
+            uint32_t c[4];
+            std::memcpy(&c[0], tx.data + 4 * (xa + r0), 4), std::memcpy(&c[1], tx.data + 4 * (xb + r0), 4);
+            std::memcpy(&c[2], tx.data + 4 * (xa + r1), 4), std::memcpy(&c[3], tx.data + 4 * (xb + r1), 4);
+            const uint64_t wx0 = uint64_t(256 - ax), wx1 = uint64_t(ax), wy0 = uint64_t(256 - ay), wy1 = uint64_t(ay);
+            constexpr uint64_t kHalf = 32768ull | 32768ull << 32;
+            uint32_t out = 0;
+            for (unsigned shift = 0; shift < 16; shift += 8) {
+                const uint64_t top = SpanLanes(c[0] >> shift) * wx0 + SpanLanes(c[1] >> shift) * wx1;
+                const uint64_t bottom = SpanLanes(c[2] >> shift) * wx0 + SpanLanes(c[3] >> shift) * wx1;
+                const uint64_t r = ((top * wy0 + bottom * wy1 + kHalf) >> 16) & (0xFFull | 0xFFull << 32);
+                out |= uint32_t(r) << shift | uint32_t(r >> 32) << (16 + shift);
+            }
+            rgba[0] = uint8_t(out >> 24), rgba[1] = uint8_t(out >> 16), rgba[2] = uint8_t(out >> 8), rgba[3] = uint8_t(out);
+        } else {
+            uint8_t c[4][4];
+            SpanTexelAt<Format>(tx.data, xa + r0, c[0]), SpanTexelAt<Format>(tx.data, xb + r0, c[1]);
+            SpanTexelAt<Format>(tx.data, xa + r1, c[2]), SpanTexelAt<Format>(tx.data, xb + r1, c[3]);
+            for (unsigned k = 0; k < 4; ++k) {
+                const int32_t top = int32_t(c[0][k]) * (256 - ax) + int32_t(c[1][k]) * ax;
+                const int32_t bottom = int32_t(c[2][k]) * (256 - ax) + int32_t(c[3][k]) * ax;
+                rgba[k] = uint8_t((top * (256 - ay) + bottom * ay + 32768) >> 16);
+            }
         }
     }
 }
