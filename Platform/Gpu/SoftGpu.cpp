@@ -289,6 +289,15 @@ bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from,
     return from <= to;
 }
 
+// std::llround of a float without the library call: the nearest integer, halves away from
+// zero (exact in double).
+inline int64_t RoundToInt64(float f) {
+    const double d = f;
+    if (!(std::fabs(d) < 9.2e18)) return INT64_MIN;  // out of range (and NaN): what llround gives
+    const int64_t r = int64_t(std::fabs(d) + 0.5);
+    return d < 0.0 ? -r : r;
+}
+
 }  // namespace
 
 struct GpuTriangleSetup;
@@ -583,8 +592,8 @@ bool SetupTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoft
     for (unsigned i = 0; i < 3; ++i) {
         const float* p = vs[i]->pos;
         invW[i] = 1.0f / p[3];
-        X[i] = std::llround(((p[0] * invW[i] + 1.0f) * halfW + vx) * 16.0f);
-        Y[i] = std::llround(((p[1] * invW[i] + 1.0f) * halfH + vy) * 16.0f);
+        X[i] = RoundToInt64(((p[0] * invW[i] + 1.0f) * halfW + vx) * 16.0f);
+        Y[i] = RoundToInt64(((p[1] * invW[i] + 1.0f) * halfH + vy) * 16.0f);
         Z[i] = p[2] * invW[i] * zScale + zOffset;
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
