@@ -446,7 +446,8 @@ bool GpuSoftExecutor::Draw(bool indexed) {
     if (mCheckFlushes) CheckDrawReads(indexed, indices, index16, indexAddr, count);
     // Registers do not change during a draw: the drawing state is resolved once for all its
     // triangles.
-    const GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
+    GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
+    if (!mSpanRoutines) state.span = nullptr;
     mDrawState = &state;
     // With several threads the draw's triangles are set up here in order, then drawn in bands
     // of rows, each band by one thread taking the triangles in their order: every pixel sees
@@ -565,7 +566,8 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
         RasterTriangle(a, b, c, *mDrawState);
         return;
     }
-    const GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
+    GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
+    if (!mSpanRoutines) state.span = nullptr;
     RasterTriangle(a, b, c, state);
 }
 

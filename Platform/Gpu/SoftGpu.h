@@ -265,6 +265,10 @@ public:
     // thread (waking the workers would cost more); 0 sends every draw to the threads (tests).
     void SetParallelMinimum(uint32_t pixels) { mParallelMinimum = pixels; }
 
+    // Draws through the span routines compiled per kind of draw (on at start); off, every draw
+    // goes through the general routine (the pictures are the same: tests compare the two).
+    void SetSpanRoutines(bool on) { mSpanRoutines = on; }
+
     // Checks every draw's vertex and index reads against the CPU's flushes (off at start).
     void SetFlushChecking(bool on);
     uint32_t FlushViolations() const { return mFlushChecker.Violations(); }
@@ -298,6 +302,7 @@ private:
     uint32_t mFixedWords[3];
     uint32_t mDraws = 0, mTriangles = 0, mFailed = 0;
     bool mCheckFlushes = false;
+    bool mSpanRoutines = true;
     const GpuRasterState* mDrawState = nullptr;  // the state of the draw being run
     unsigned mThreadCount = 0;
     uint32_t mParallelMinimum = 4096;
