@@ -289,6 +289,23 @@ bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from,
     return from <= to;
 }
 
+// std::llround of a float without the library call: the nearest integer, halves away from
+// zero (exact in double).
+inline int64_t RoundToInt64(float f) {
+    const double d = f;
+    if (!(std::fabs(d) < 9.2e18)) return INT64_MIN;  // out of range (and NaN): what llround gives
+    const int64_t r = int64_t(std::fabs(d) + 0.5);
+    return d < 0.0 ? -r : r;
+}
+
+}  // namespace
+
+struct GpuTriangleSetup;
+struct GpuRasterState;
+namespace {
+// A routine drawing rows [yFrom, yTo] of a set-up triangle, compiled for one kind of draw.
+using GpuSpanRoutine = void (*)(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo);
+GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S);
 }  // namespace
 
 // Everything the registers say about drawing, resolved once per draw: target, viewport,
@@ -366,6 +383,7 @@ struct GpuRasterState {
         if (lit) {
             for (unsigned k = kVarQuat; k < kVaryings; ++k) active[count++] = k;
         }
+        span = ChooseSpanRoutine(*this);
     }
 
     GpuLightingSetup lighting;
@@ -387,6 +405,10 @@ struct GpuRasterState {
     int bumpUnit = -1;
     bool valid, depthTest, depthWrite, depthRead, colorWrite, alphaTest = false, blend = false, wBuffer = false;
     bool fog = false, fogFlip = false, stencilTest = false, stencilWrite = false, lit = false, readsPrimary = false;
+    GpuTextureUnit::Direct tex0{};  // unit 0 read directly by the span routine
+    GpuTextureUnit::DirectMap maps[3]{};  // or every unit's levels
+    bool sourceAlphaBoth = false;   // source-alpha blending of the alpha as well
+    GpuSpanRoutine span = nullptr;  // the draw's compiled routine, or null for the general one
 };
 
 // One triangle ready for drawing: its pixel bounds, the edge functions at the first pixel
@@ -424,7 +446,8 @@ bool GpuSoftExecutor::Draw(bool indexed) {
     if (mCheckFlushes) CheckDrawReads(indexed, indices, index16, indexAddr, count);
     // Registers do not change during a draw: the drawing state is resolved once for all its
     // triangles.
-    const GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
+    GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
+    if (!mSpanRoutines) state.span = nullptr;
     mDrawState = &state;
     // With several threads the draw's triangles are set up here in order, then drawn in bands
     // of rows, each band by one thread taking the triangles in their order: every pixel sees
@@ -543,7 +566,8 @@ void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex
         RasterTriangle(a, b, c, *mDrawState);
         return;
     }
-    const GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
+    GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
+    if (!mSpanRoutines) state.span = nullptr;
     RasterTriangle(a, b, c, state);
 }
 
@@ -570,8 +594,8 @@ bool SetupTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoft
     for (unsigned i = 0; i < 3; ++i) {
         const float* p = vs[i]->pos;
         invW[i] = 1.0f / p[3];
-        X[i] = std::llround(((p[0] * invW[i] + 1.0f) * halfW + vx) * 16.0f);
-        Y[i] = std::llround(((p[1] * invW[i] + 1.0f) * halfH + vy) * 16.0f);
+        X[i] = RoundToInt64(((p[0] * invW[i] + 1.0f) * halfW + vx) * 16.0f);
+        Y[i] = RoundToInt64(((p[1] * invW[i] + 1.0f) * halfH + vy) * 16.0f);
         Z[i] = p[2] * invW[i] * zScale + zOffset;
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
@@ -652,6 +676,10 @@ bool SetupTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoft
 void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
     yFrom = std::max(yFrom, T.y0), yTo = std::min(yTo, T.y1);
     if (yFrom > yTo) return;
+    if (S.span) {
+        S.span(T, S, yFrom, yTo);
+        return;
+    }
     const int32_t width = S.width, height = S.height;
     const int32_t x0 = T.x0, x1 = T.x1, y0 = T.y0;
     const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead, colorWrite = S.colorWrite;
@@ -801,6 +829,322 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
             }
         }
     }
+}
+
+
+// Span routines compiled per kind of draw: RGBA8 colour with every channel written, no
+// fragment lighting, fog, alpha or stencil test; the colour from the primary colour, texture
+// unit 0 read directly (RGBA8 or RGB8, clamp or power-of-two repeat, one level) or a constant,
+// through the combiners' shape; blending none, source alpha or general. They give the general
+// routine's pixels exactly (the same arithmetic in the same order), without its per-pixel
+// choices.
+enum : int { kSpanTexNone, kSpanTexNearest, kSpanTexLinear };
+enum : int { kSpanBlendNone, kSpanBlendSourceAlpha, kSpanBlendGeneral };
+
+// Texel (x, stored row) of a directly read level as RGBA.
+// Parts of a tiled index: x's (its tile column and Morton bits) and the stored row's (its
+// tile row and Morton bits); the texel's index is their sum.
+inline uint32_t SpanTileX(uint32_t x) { return (x >> 3) * 64 + ((x & 1) | ((x & 2) << 1) | ((x & 4) << 2)); }
+inline uint32_t SpanTileRow(uint32_t row, uint32_t w) {
+    return (row >> 3) * (w >> 3) * 64 + (((row & 1) << 1) | ((row & 2) << 2) | ((row & 4) << 3));
+}
+
+// Texel i of a directly read level as RGBA.
+template <uint32_t Format>
+[[gnu::always_inline]] inline void SpanTexelAt(const uint8_t* data, uint32_t i, uint8_t* rgba) {
+    if constexpr (Format == 0) {  // RGBA8
+        const uint8_t* p = data + 4 * i;
+        rgba[0] = p[3], rgba[1] = p[2], rgba[2] = p[1], rgba[3] = p[0];
+    } else if constexpr (Format == 1) {  // RGB8
+        const uint8_t* p = data + 3 * i;
+        rgba[0] = p[2], rgba[1] = p[1], rgba[2] = p[0], rgba[3] = 255;
+    } else if constexpr (Format == 5) {  // LA8
+        const uint8_t* p = data + 2 * i;
+        rgba[0] = rgba[1] = rgba[2] = p[1], rgba[3] = p[0];
+    } else if constexpr (Format == 7) {  // L8
+        rgba[0] = rgba[1] = rgba[2] = data[i], rgba[3] = 255;
+    } else {  // A8
+        rgba[0] = rgba[1] = rgba[2] = 0, rgba[3] = data[i];
+    }
+}
+
+inline int32_t SpanFloor(float f) {
+    const int32_t i = int32_t(f);
+    return float(i) > f ? i - 1 : i;
+}
+
+inline int32_t SpanWrap(int32_t i, uint32_t size, bool repeat) {
+    if (repeat) return i & int32_t(size - 1);
+    return std::clamp(i, 0, int32_t(size) - 1);
+}
+
+// Two channels of a packed colour in 32-bit lanes of a 64-bit word, for bilinear weights
+// applied to both at once (no lane exceeds 24 bits).
+inline uint64_t SpanLanes(uint32_t v) { return uint64_t(v & 0xFF) | uint64_t((v >> 16) & 0xFF) << 32; }
+
+template <uint32_t Format, bool Linear>
+[[gnu::always_inline]] inline void SpanSample(const GpuTextureUnit::Direct& tx, float s, float t, uint8_t* rgba) {
+    const uint32_t w = tx.width, h = tx.height;
+    const float u = s * float(w), v = t * float(h);
+    if constexpr (!Linear) {
+        const int32_t x = SpanWrap(SpanFloor(u), w, tx.repeatS), y = SpanWrap(SpanFloor(v), h, tx.repeatT);
+        SpanTexelAt<Format>(tx.data, SpanTileX(uint32_t(x)) + SpanTileRow(h - 1 - uint32_t(y), w), rgba);
+    } else {
+        const float fu = u - 0.5f, fv = v - 0.5f;
+        const int32_t x0 = SpanFloor(fu), y0 = SpanFloor(fv);
+        const int32_t ax = int32_t((fu - float(x0)) * 256.0f), ay = int32_t((fv - float(y0)) * 256.0f);
+        const uint32_t xa = SpanTileX(uint32_t(SpanWrap(x0, w, tx.repeatS)));
+        const uint32_t xb = SpanTileX(uint32_t(SpanWrap(x0 + 1, w, tx.repeatS)));
+        const uint32_t r0 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0, h, tx.repeatT)), w);
+        const uint32_t r1 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0 + 1, h, tx.repeatT)), w);
+        if constexpr (Format == 0) {
+            // The four texels as stored words (A, B, G, R from the low byte), weighed two
+            // channels at a time: (top * (256 - ay) + bottom * ay + 32768) >> 16 per channel.
+            uint32_t c[4];
+            std::memcpy(&c[0], tx.data + 4 * (xa + r0), 4), std::memcpy(&c[1], tx.data + 4 * (xb + r0), 4);
+            std::memcpy(&c[2], tx.data + 4 * (xa + r1), 4), std::memcpy(&c[3], tx.data + 4 * (xb + r1), 4);
+            const uint64_t wx0 = uint64_t(256 - ax), wx1 = uint64_t(ax), wy0 = uint64_t(256 - ay), wy1 = uint64_t(ay);
+            constexpr uint64_t kHalf = 32768ull | 32768ull << 32;
+            uint32_t out = 0;
+            for (unsigned shift = 0; shift < 16; shift += 8) {
+                const uint64_t top = SpanLanes(c[0] >> shift) * wx0 + SpanLanes(c[1] >> shift) * wx1;
+                const uint64_t bottom = SpanLanes(c[2] >> shift) * wx0 + SpanLanes(c[3] >> shift) * wx1;
+                const uint64_t r = ((top * wy0 + bottom * wy1 + kHalf) >> 16) & (0xFFull | 0xFFull << 32);
+                out |= uint32_t(r) << shift | uint32_t(r >> 32) << (16 + shift);
+            }
+            rgba[0] = uint8_t(out >> 24), rgba[1] = uint8_t(out >> 16), rgba[2] = uint8_t(out >> 8), rgba[3] = uint8_t(out);
+        } else {
+            uint8_t c[4][4];
+            SpanTexelAt<Format>(tx.data, xa + r0, c[0]), SpanTexelAt<Format>(tx.data, xb + r0, c[1]);
+            SpanTexelAt<Format>(tx.data, xa + r1, c[2]), SpanTexelAt<Format>(tx.data, xb + r1, c[3]);
+            for (unsigned k = 0; k < 4; ++k) {
+                const int32_t top = int32_t(c[0][k]) * (256 - ax) + int32_t(c[1][k]) * ax;
+                const int32_t bottom = int32_t(c[2][k]) * (256 - ax) + int32_t(c[3][k]) * ax;
+                rgba[k] = uint8_t((top * (256 - ay) + bottom * ay + 32768) >> 16);
+            }
+        }
+    }
+}
+
+// A level read directly, the filter chosen per call.
+inline void SpanSampleAt(const GpuTextureUnit::Direct& tx, float s, float t, bool linear, uint8_t* rgba) {
+    switch (tx.format) {
+    case 0: linear ? SpanSample<0, true>(tx, s, t, rgba) : SpanSample<0, false>(tx, s, t, rgba); break;
+    case 1: linear ? SpanSample<1, true>(tx, s, t, rgba) : SpanSample<1, false>(tx, s, t, rgba); break;
+    case 5: linear ? SpanSample<5, true>(tx, s, t, rgba) : SpanSample<5, false>(tx, s, t, rgba); break;
+    case 7: linear ? SpanSample<7, true>(tx, s, t, rgba) : SpanSample<7, false>(tx, s, t, rgba); break;
+    default: linear ? SpanSample<8, true>(tx, s, t, rgba) : SpanSample<8, false>(tx, s, t, rgba); break;
+    }
+}
+
+// GpuTextureUnit::Sample of a 2D map whose levels are read directly.
+inline void SpanSampleMap(const GpuTextureUnit& unit, const GpuTextureUnit::DirectMap& m, float s, float t,
+                          const float* d, uint8_t* rgba) {
+    if (!m.lod) {
+        SpanSampleAt(m.level[m.minLevel], s, t, m.minLinear, rgba);
+        return;
+    }
+    const float lod = unit.Lod(d, 1.0f);
+    if (lod <= 0.0f) {
+        SpanSampleAt(m.level[m.minLevel], s, t, m.magLinear, rgba);
+        return;
+    }
+    const float level = std::clamp(lod, float(m.minLevel), float(m.maxLevel));
+    if (!m.mipLinear || m.maxLevel == m.minLevel) {
+        SpanSampleAt(m.level[std::min(unsigned(level + 0.5f), m.maxLevel)], s, t, m.minLinear, rgba);
+        return;
+    }
+    const unsigned l0 = std::min(unsigned(level), m.maxLevel), l1 = std::min(l0 + 1, m.maxLevel);
+    const int32_t f = int32_t((level - float(l0)) * 256.0f);
+    uint8_t a[4], b[4];
+    SpanSampleAt(m.level[l0], s, t, m.minLinear, a);
+    SpanSampleAt(m.level[l1], s, t, m.minLinear, b);
+    for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
+}
+
+inline int SpanDiv255(int x) {
+    const int t = x + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Tex: kSpanTexNone, unit 0 alone at one level with the filter compiled in (Format its
+// format), or kSpanTexUnits (any of the units read through their direct maps).
+enum : int { kSpanTexUnits = 3 };
+
+template <int Tex, uint32_t Format, int Shape, int Blend>
+void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
+    const int32_t width = S.width, height = S.height;
+    const int32_t x0 = T.x0, x1 = T.x1, y0 = T.y0;
+    const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead;
+    const bool colorWrite = S.colorWrite, fog = S.fog, fogFlip = S.fogFlip;
+    const uint32_t depthFunc = S.depthFunc, depthBytes = S.depthBytes, depthMax = S.depthMax;
+    const uint32_t colorMask = S.colorMask;
+    uint8_t* const color = S.color;
+    uint8_t* const depth = S.depth;
+    const bool wBuffer = S.wBuffer;
+    const GpuCombinerSetup& combiners = S.combiners;
+    const float* const P0 = T.P0;
+    const float* const PX = T.PX;
+    const float* const PY = T.PY;
+    const float B0 = T.B0, BX = T.BX, BY = T.BY, Z0 = T.Z0, ZX = T.ZX, ZY = T.ZY;
+    const bool affine = T.affine;
+    const float affineWn = T.affineWn;
+    const int64_t* const stepX = T.stepX;
+    const int64_t* const stepY = T.stepY;
+    constexpr bool kPrimary = Shape == 0 || Shape == 2;
+    const bool readsPrimary = S.readsPrimary;
+    uint8_t konst[4];
+    std::memcpy(konst, combiners.ConstantColor(), 4);
+    int64_t rowE[3];
+    for (unsigned i = 0; i < 3; ++i) rowE[i] = T.rowE[i] + int64_t(yFrom - y0) * stepY[i];
+    const int64_t lastStep = x1 - x0;
+    for (int32_t y = yFrom; y <= yTo; ++y, rowE[0] += stepY[0], rowE[1] += stepY[1], rowE[2] += stepY[2]) {
+        int64_t from, to;
+        if (!RowSpan(rowE, stepX, lastStep, from, to)) continue;
+        const float dy = float(y - y0);
+        float rowV[kVarTex0R];
+        for (unsigned j = 0; j < kVarTex0R; ++j) rowV[j] = P0[j] + dy * PY[j];
+        const float rowB = B0 + dy * BY, rowZ = Z0 + dy * ZY;
+        const uint32_t storedRow = uint32_t(height - 1 - y);
+        // The row's first tile in the tiled targets and its rows' bits of the Morton order.
+        const uint32_t rowBase = (storedRow >> 3) * (uint32_t(width) >> 3) * 64;
+        const uint32_t rowMorton = ((storedRow & 1) << 1) | ((storedRow & 2) << 2) | ((storedRow & 4) << 3);
+        for (int64_t k = from; k <= to; ++k) {
+            const uint32_t x = uint32_t(x0 + int32_t(k));
+            const float dx = float(k);
+            const float wn = affine ? affineWn : 1.0f / (rowB + dx * BX);
+            float z = rowZ + dx * ZX;
+            if (wBuffer) z *= wn;
+            const uint32_t zi = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * depthMax + 0.5);
+            const uint32_t at = rowBase + (x >> 3) * 64 + (rowMorton | (x & 1) | ((x & 2) << 1) | ((x & 4) << 2));
+            if (depth) {
+                uint8_t* dp = depth + at * depthBytes;
+                if (depthTest) {
+                    uint32_t stored = 0;
+                    if (depthRead) {
+                        stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
+                        if (depthBytes != 2) stored |= uint32_t(dp[2]) << 16;
+                    }
+                    if (!DepthPasses(depthFunc, zi, stored)) continue;
+                }
+                if (depthWrite) {
+                    dp[0] = uint8_t(zi), dp[1] = uint8_t(zi >> 8);
+                    if (depthBytes != 2) dp[2] = uint8_t(zi >> 16);
+                }
+            } else if (depthTest && depthFunc == 0) {
+                continue;
+            }
+            if (!colorWrite) continue;
+            uint8_t rgba[4];
+            uint8_t primary[4] = {0, 0, 0, 0};
+            if constexpr (kPrimary) {
+                if (Shape == 2 || readsPrimary) {
+                    for (unsigned ch = 0; ch < 4; ++ch) primary[ch] = ToByte((rowV[ch] + dx * PX[ch]) * wn);
+                }
+            }
+            uint8_t texel[3][4] = {};
+            if constexpr (Tex == kSpanTexNearest || Tex == kSpanTexLinear) {
+                const float s = (rowV[kVarTex] + dx * PX[kVarTex]) * wn;
+                const float t = (rowV[kVarTex + 1] + dx * PX[kVarTex + 1]) * wn;
+                SpanSample<Format, Tex == kSpanTexLinear>(S.tex0, s, t, texel[0]);
+            } else if constexpr (Tex == kSpanTexUnits) {
+                for (unsigned u = 0; u < 3; ++u) {
+                    if (!S.unitOn[u]) continue;
+                    const unsigned si = kVarTex + 2 * u;
+                    const float s = (rowV[si] + dx * PX[si]) * wn, t = (rowV[si + 1] + dx * PX[si + 1]) * wn;
+                    float d[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+                    if (S.unitLod[u]) {
+                        d[0] = (PX[si] - s * BX) * wn, d[1] = (PX[si + 1] - t * BX) * wn;
+                        d[3] = (PY[si] - s * BY) * wn, d[4] = (PY[si + 1] - t * BY) * wn;
+                    }
+                    SpanSampleMap(S.units[u], S.maps[u], s, t, d, texel[u]);
+                }
+            }
+            if constexpr (Shape == 1) {
+                std::memcpy(rgba, konst, 4);
+            } else if constexpr (Shape == 2) {
+                std::memcpy(rgba, primary, 4);
+            } else if constexpr (Shape == 3) {
+                std::memcpy(rgba, texel[0], 4);
+            } else {
+                GpuCombinerInputs in;
+                std::memcpy(in.primary, primary, 4);
+                std::memcpy(in.tex, texel, 12);
+                combiners.Run(in, rgba);
+            }
+            if (fog) {  // the fog table by depth, blending the colour towards the fog colour
+                const float fi = std::clamp((fogFlip ? 1.0f - z : z) * 128.0f, 0.0f, 127.0f);
+                const unsigned i = unsigned(fi);
+                const float f = std::clamp(S.fogValue[i] + S.fogSlope[i] * (fi - float(i)), 0.0f, 1.0f);
+                for (unsigned ch = 0; ch < 3; ++ch) {
+                    rgba[ch] = uint8_t(float(rgba[ch]) * f + float(S.fogColor[ch]) * (1.0f - f) + 0.5f);
+                }
+            }
+            uint8_t* d = color + at * 4;
+            if constexpr (Blend == kSpanBlendSourceAlpha) {
+                const int a = rgba[3], na = 255 - a;
+                const uint8_t dst[4] = {d[3], d[2], d[1], d[0]};
+                for (unsigned ch = 0; ch < 3; ++ch) {
+                    rgba[ch] = uint8_t(std::min(SpanDiv255(rgba[ch] * a) + SpanDiv255(dst[ch] * na), 255));
+                }
+                if (S.sourceAlphaBoth) rgba[3] = uint8_t(std::min(SpanDiv255(a * a) + SpanDiv255(dst[3] * na), 255));
+            } else if constexpr (Blend == kSpanBlendGeneral) {
+                uint8_t out[4] = {d[3], d[2], d[1], d[0]};
+                S.blender.Run(rgba, out);
+                std::memcpy(rgba, out, 4);
+            }
+            // Channels left out of the colour mask keep the target's value.
+            if (colorMask == 0xF) {
+                d[0] = rgba[3], d[1] = rgba[2], d[2] = rgba[1], d[3] = rgba[0];
+            } else {
+                if (colorMask & 8) d[0] = rgba[3];
+                if (colorMask & 4) d[1] = rgba[2];
+                if (colorMask & 2) d[2] = rgba[1];
+                if (colorMask & 1) d[3] = rgba[0];
+            }
+        }
+    }
+}
+
+template <int Tex, uint32_t Format, int Shape>
+GpuSpanRoutine SpanByBlend(int blend) {
+    if (blend == kSpanBlendNone) return DrawSpanRows<Tex, Format, Shape, kSpanBlendNone>;
+    if (blend == kSpanBlendSourceAlpha) return DrawSpanRows<Tex, Format, Shape, kSpanBlendSourceAlpha>;
+    return DrawSpanRows<Tex, Format, Shape, kSpanBlendGeneral>;
+}
+
+template <int Tex, uint32_t Format>
+GpuSpanRoutine SpanByShape(int shape, int blend) {
+    if constexpr (Tex == kSpanTexNone) {
+        if (shape == 1) return SpanByBlend<Tex, Format, 1>(blend);
+        if (shape == 2) return SpanByBlend<Tex, Format, 2>(blend);
+        return SpanByBlend<Tex, Format, 0>(blend);
+    } else {
+        if (shape == 3) return SpanByBlend<Tex, Format, 3>(blend);
+        return SpanByBlend<Tex, Format, 0>(blend);
+    }
+}
+
+GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S) {
+    if (!S.valid || S.colorFormat != 0 || S.alphaTest) return nullptr;
+    if (S.depth && S.depthBytes == 4 && S.stencilTest) return nullptr;
+    const int shape = S.combiners.Shape();
+    // Lighting only feeds the combiners: a constant output needs neither it nor the textures.
+    if (S.lit && shape != 1) return nullptr;
+    const int blend = !S.blend ? kSpanBlendNone : (S.blender.SourceAlpha() ? kSpanBlendSourceAlpha : kSpanBlendGeneral);
+    S.sourceAlphaBoth = S.blender.SourceAlphaBoth();
+    if (shape == 1 || (!S.unitOn[0] && !S.unitOn[1] && !S.unitOn[2])) return SpanByShape<kSpanTexNone, 0>(shape, blend);
+    if (!S.unitOn[1] && !S.unitOn[2] && S.units[0].DirectLevel(S.tex0) && S.tex0.format <= 1) {
+        if (S.tex0.format == 0) {
+            return S.tex0.linear ? SpanByShape<kSpanTexLinear, 0>(shape, blend)
+                                 : SpanByShape<kSpanTexNearest, 0>(shape, blend);
+        }
+        return S.tex0.linear ? SpanByShape<kSpanTexLinear, 1>(shape, blend) : SpanByShape<kSpanTexNearest, 1>(shape, blend);
+    }
+    for (unsigned u = 0; u < 3; ++u) {
+        if (S.unitOn[u] && !S.units[u].DirectLevels(S.maps[u])) return nullptr;
+    }
+    return SpanByShape<kSpanTexUnits, 0>(shape, blend);
 }
 
 }  // namespace

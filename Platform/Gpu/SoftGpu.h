@@ -79,6 +79,21 @@ public:
     // The level of detail (log2 of texels per pixel, bias added) for derivatives d at a
     // direction whose major axis has magnitude ma (1 for 2D maps).
     float Lod(const float* d, float ma) const;
+    // A 2D map read at one level with clamp or (power-of-two sizes) repeat wraps in RGBA8,
+    // RGB8, LA8, L8 or A8: what a span routine needs to fetch its texels directly. False otherwise.
+    struct Direct {
+        const uint8_t* data;
+        uint32_t width, height, format;
+        bool linear, repeatS, repeatT;
+    };
+    bool DirectLevel(Direct& out) const;
+    // The same for every level of a 2D map, with its filters and level range.
+    struct DirectMap {
+        Direct level[16];
+        uint32_t minLevel, maxLevel;
+        bool lod, magLinear, minLinear, mipLinear;
+    };
+    bool DirectLevels(DirectMap& out) const;
 
 private:
     void SampleLevel(unsigned face, unsigned level, float s, float t, bool linear, uint8_t* rgba) const;
@@ -111,6 +126,12 @@ public:
     // Whether any stage reads the primary colour, or texture unit 0..2.
     bool ReadsPrimary() const { return mReads & 1; }
     bool ReadsTexture(unsigned unit) const { return (mReads >> (1 + unit)) & 1; }
+    // The stages' shape for a span routine: 1 the output is ConstantColor(), 2 the primary
+    // colour as it is, 3 texture unit 0's colour as it is, 0 anything else (Run).
+    int Shape() const {
+        return mConstant ? 1 : (mCopySlot == 0 ? 2 : (mCopySlot == 1 ? 3 : 0));
+    }
+    const uint8_t* ConstantColor() const { return mConstantOut; }
 
 private:
     struct Stage {
@@ -139,6 +160,10 @@ class GpuBlendSetup {
 public:
     explicit GpuBlendSetup(const uint32_t* regs);
     void Run(const uint8_t* src, uint8_t* dst) const;
+    // Source-alpha blending of the colour (the alpha blended the same way when Both, else
+    // replaced by the source's).
+    bool SourceAlpha() const { return mSourceAlpha || mSourceAlphaOverAlpha; }
+    bool SourceAlphaBoth() const { return mSourceAlpha; }
 
 private:
     void RunGeneral(const uint8_t* src, uint8_t* dst) const;
@@ -240,6 +265,10 @@ public:
     // thread (waking the workers would cost more); 0 sends every draw to the threads (tests).
     void SetParallelMinimum(uint32_t pixels) { mParallelMinimum = pixels; }
 
+    // Draws through the span routines compiled per kind of draw (on at start); off, every draw
+    // goes through the general routine (the pictures are the same: tests compare the two).
+    void SetSpanRoutines(bool on) { mSpanRoutines = on; }
+
     // Checks every draw's vertex and index reads against the CPU's flushes (off at start).
     void SetFlushChecking(bool on);
     uint32_t FlushViolations() const { return mFlushChecker.Violations(); }
@@ -273,6 +302,7 @@ private:
     uint32_t mFixedWords[3];
     uint32_t mDraws = 0, mTriangles = 0, mFailed = 0;
     bool mCheckFlushes = false;
+    bool mSpanRoutines = true;
     const GpuRasterState* mDrawState = nullptr;  // the state of the draw being run
     unsigned mThreadCount = 0;
     uint32_t mParallelMinimum = 4096;

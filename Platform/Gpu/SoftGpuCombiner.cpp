@@ -44,7 +44,7 @@ inline int Div255Round(int x) {
 
 // Products of 0..255 components are rounded, not cut, so that halves of a colour come out
 // even rather than a level dark.
-int Combine(uint32_t mode, int a, int b, int c) {
+[[gnu::always_inline]] inline int Combine(uint32_t mode, int a, int b, int c) {
     switch (mode) {
     case 0: return a;
     case 1: return Div255Round(a * b);
@@ -137,23 +137,22 @@ void GpuCombinerSetup::Run(const GpuCombinerInputs& in, uint8_t* out) const {
         std::memcpy(out, mCopySlot == kSlotPrimary ? in.primary : in.tex[mCopySlot - kSlotTex0], 4);
         return;
     }
-    uint8_t slots[kSlotCount][4];
-    std::memcpy(slots[kSlotPrimary], in.primary, 4);
-    std::memcpy(slots[kSlotTex0], in.tex, 12);
-    std::memcpy(slots[kSlotLit0], in.litPrimary, 4);
-    std::memcpy(slots[kSlotLit1], in.litSecondary, 4);
-    if (mCopySlot >= 0) {
-        std::memcpy(out, slots[mCopySlot], 4);
+    if (mCopySlot >= 0) {  // the lit colours (or zero) as they are
+        static const uint8_t kZero[4] = {0, 0, 0, 0};
+        std::memcpy(out, mCopySlot == kSlotLit0 ? in.litPrimary : (mCopySlot == kSlotLit1 ? in.litSecondary : kZero), 4);
         return;
     }
-    std::memcpy(slots[kSlotBuffer], mBufferColor, 4);
-    std::memset(slots[kSlotPrev], 0, 4);
-    std::memset(slots[kSlotZero], 0, 4);
-    uint8_t nextBuffer[4];
+    // The slots as pointers: the inputs, the buffer a stage reads, the stage's constant, the
+    // previous stage's output and zero.
+    alignas(4) uint8_t bufferRead[4], nextBuffer[4], prev[4] = {0, 0, 0, 0};
+    static const uint8_t kZeroSlot[4] = {0, 0, 0, 0};
+    std::memcpy(bufferRead, mBufferColor, 4);
     std::memcpy(nextBuffer, mBufferColor, 4);
+    const uint8_t* slots[kSlotCount] = {in.primary, in.tex[0], in.tex[1], in.tex[2], in.litPrimary, in.litSecondary,
+                                        bufferRead, nullptr, prev, kZeroSlot};
     for (unsigned s = 0; s < mCount; ++s) {
         const Stage& st = mStages[s];
-        std::memcpy(slots[kSlotConst], st.konst, 4);
+        slots[kSlotConst] = st.konst;
         const uint8_t *a = slots[st.slot[0]], *b = slots[st.slot[1]], *c = slots[st.slot[2]];
         uint8_t result[4];
         if (st.rgbMode == 6 || st.rgbMode == 7) {  // dot products of (2x - 1) vectors
@@ -165,6 +164,10 @@ void GpuCombinerSetup::Run(const GpuCombinerInputs& in, uint8_t* out) const {
             const int v = std::clamp((dot / 255 / 4) << st.rgbShift, 0, 255);
             result[0] = result[1] = result[2] = uint8_t(v);
             if (st.rgbMode == 7) result[3] = uint8_t(v);
+        } else if (st.rgbMode == 0) {  // replace: only the first operand
+            for (unsigned ch = 0; ch < 3; ++ch) {
+                result[ch] = uint8_t(std::min(Operand(a, st.rgbIndex[0][ch], st.rgbInvert[0]) << st.rgbShift, 255));
+            }
         } else {
             for (unsigned ch = 0; ch < 3; ++ch) {
                 const int v = Combine(st.rgbMode, Operand(a, st.rgbIndex[0][ch], st.rgbInvert[0]),
@@ -174,18 +177,20 @@ void GpuCombinerSetup::Run(const GpuCombinerInputs& in, uint8_t* out) const {
             }
         }
         if (st.rgbMode != 7) {
-            const int v = Combine(st.alphaMode, Operand(slots[st.slot[3]], st.alphaIndex[0], st.alphaInvert[0]),
-                                  Operand(slots[st.slot[4]], st.alphaIndex[1], st.alphaInvert[1]),
-                                  Operand(slots[st.slot[5]], st.alphaIndex[2], st.alphaInvert[2]));
+            const int av = Operand(slots[st.slot[3]], st.alphaIndex[0], st.alphaInvert[0]);
+            const int v = st.alphaMode == 0 ? av
+                                            : Combine(st.alphaMode, av,
+                                                      Operand(slots[st.slot[4]], st.alphaIndex[1], st.alphaInvert[1]),
+                                                      Operand(slots[st.slot[5]], st.alphaIndex[2], st.alphaInvert[2]));
             result[3] = uint8_t(std::min(v << st.alphaShift, 255));
         }
         // The buffer a stage reads holds what the stages before the previous one left.
-        std::memcpy(slots[kSlotBuffer], nextBuffer, 4);
+        std::memcpy(bufferRead, nextBuffer, 4);
         if (st.updateRgb) std::memcpy(nextBuffer, result, 3);
         if (st.updateAlpha) nextBuffer[3] = result[3];
-        std::memcpy(slots[kSlotPrev], result, 4);
+        std::memcpy(prev, result, 4);
     }
-    std::memcpy(out, slots[kSlotPrev], 4);
+    std::memcpy(out, prev, 4);
 }
 
 void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t* out) {

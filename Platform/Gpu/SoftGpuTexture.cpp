@@ -252,6 +252,41 @@ void GpuTextureUnit::SampleLevel(unsigned face, unsigned level, float s, float t
     }
 }
 
+namespace {
+
+// Formats a span routine reads directly: RGBA8, RGB8, LA8, L8 and A8.
+bool DirectFormat(uint32_t format) { return format <= 1 || format == 5 || format == 7 || format == 8; }
+
+}  // namespace
+
+bool GpuTextureUnit::DirectLevel(Direct& out) const {
+    if (!mFace[0] || mCube || mProjected || mNeedsLod || !DirectFormat(mFormat)) return false;
+    const uint32_t w = mWidth >> mMinLevel, h = mHeight >> mMinLevel;
+    const bool pow2 = !(w & (w - 1)) && !(h & (h - 1));
+    auto wrapOk = [&](uint32_t mode) { return mode == 0 || (mode == 2 && pow2); };
+    if (!wrapOk(mWrapS) || !wrapOk(mWrapT)) return false;
+    out.data = mFace[0] + mLevelOffset[mMinLevel];
+    out.width = w, out.height = h, out.format = mFormat;
+    out.linear = mMinLinear, out.repeatS = mWrapS == 2, out.repeatT = mWrapT == 2;
+    return true;
+}
+
+bool GpuTextureUnit::DirectLevels(DirectMap& out) const {
+    if (!mFace[0] || mCube || mProjected || !DirectFormat(mFormat)) return false;
+    const bool pow2 = !(mWidth & (mWidth - 1)) && !(mHeight & (mHeight - 1));
+    auto wrapOk = [&](uint32_t mode) { return mode == 0 || (mode == 2 && pow2); };
+    if (!wrapOk(mWrapS) || !wrapOk(mWrapT)) return false;
+    for (uint32_t l = 0; l <= mMaxLevel; ++l) {
+        Direct& d = out.level[l];
+        d.data = mFace[0] + mLevelOffset[l];
+        d.width = mWidth >> l, d.height = mHeight >> l, d.format = mFormat;
+        d.linear = mMinLinear, d.repeatS = mWrapS == 2, d.repeatT = mWrapT == 2;
+    }
+    out.minLevel = mMinLevel, out.maxLevel = mMaxLevel;
+    out.lod = mNeedsLod, out.magLinear = mMagLinear, out.minLinear = mMinLinear, out.mipLinear = mMipLinear;
+    return true;
+}
+
 float GpuTextureUnit::Lod(const float* d, float ma) const {
     const float w = float(mWidth), h = float(mHeight);
     float rx, ry;

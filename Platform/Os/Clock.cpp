@@ -1,6 +1,7 @@
 // Host clock (CLOCK_MONOTONIC scaled to console ticks) and the manual test clock.
 #include "Platform/Os/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <sched.h>
 #include <time.h>
@@ -20,6 +21,9 @@ public:
 };
 
 HostClock sHostClock;
+
+// Longest host sleep a manual clock's sleep takes.
+constexpr int64_t kManualSleepHostUs = 200;
 std::atomic<Clock*> sClock{&sHostClock};
 
 }  // namespace
@@ -38,9 +42,13 @@ int64_t ManualClock::Ticks() { return __atomic_load_n(&mTicks, __ATOMIC_ACQUIRE)
 
 void ManualClock::SleepMicroseconds(int64_t us) {
     __atomic_add_fetch(&mSleepCalls, 1, __ATOMIC_ACQ_REL);
-    if (us <= 0) return;
-    __atomic_add_fetch(&mSleptUs, us, __ATOMIC_ACQ_REL);
-    __atomic_add_fetch(&mTicks, us * kTicksPerSecond / 1000000, __ATOMIC_ACQ_REL);
+    if (us > 0) {
+        __atomic_add_fetch(&mSleptUs, us, __ATOMIC_ACQ_REL);
+        __atomic_add_fetch(&mTicks, us * kTicksPerSecond / 1000000, __ATOMIC_ACQ_REL);
+    }
+    // The processor is given up for a moment so that a thread polling through sleeps does not
+    // spin a core; the clock's time moved by the sleep alone, whatever the host took.
+    HostSleepMicroseconds(std::min<int64_t>(us, kManualSleepHostUs));
 }
 
 void ManualClock::AdvanceTicks(int64_t ticks) { __atomic_add_fetch(&mTicks, ticks, __ATOMIC_ACQ_REL); }

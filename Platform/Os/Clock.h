@@ -23,7 +23,8 @@ public:
     virtual bool FollowsFrames() const { return false; }
 };
 
-// A clock that only moves when told to; a sleep advances it by the slept time.
+// A clock that only moves when told to; a sleep advances it by the slept time (and gives the
+// host processor up for at most a fraction of a millisecond, so pollers do not spin).
 // Every thread shares the one counter.
 class ManualClock : public Clock {
 public:

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -289,6 +290,80 @@ TEST_F(SoftGpuTest, PicturesAreTheSameForEveryThreadCount) {
             size_t differing = 0;
             for (size_t i = 0; i < bytes.size(); ++i) differing += bytes[i] != first[i];
             EXPECT_EQ(differing, 0u) << "bytes differing from the single-threaded picture";
+        }
+    }
+}
+
+// The routines compiled per kind of draw give the general routine's pixels: each scene drawn
+// with them and without, under states that choose different routines (blend, colour mask,
+// fog, depth formats, texture formats, filters, wraps and mipmaps).
+TEST_F(SoftGpuTest, SpanRoutinesDrawTheGeneralRoutinesPictures) {
+    struct Variant {
+        const char* name;
+        void (*state)(SoftGpuTest&);
+    };
+    const Variant variants[] = {
+        {"as set up", [](SoftGpuTest&) {}},
+        {"colour mask without alpha", [](SoftGpuTest& t) { t.Reg(0x107, 1 | 5 << 4 | 0x7 << 8 | 1 << 12); }},
+        {"additive blend", [](SoftGpuTest& t) { t.Reg(0x100, 1u << 8), t.Reg(0x101, 0x01010000u | 0x0606); }},
+        {"source alpha over alpha", [](SoftGpuTest& t) { t.Reg(0x100, 1u << 8), t.Reg(0x101, 0x01760000u | 0x6); }},
+        {"16-bit depth", [](SoftGpuTest& t) { t.Reg(0x116, 0); }},
+        {"24-bit depth, greater", [](SoftGpuTest& t) { t.Reg(0x116, 2), t.Reg(0x107, 1 | 6 << 4 | 0xF << 8 | 1 << 12); }},
+        {"depth only", [](SoftGpuTest& t) { t.Reg(0x107, 1 | 4 << 4 | 1 << 12); }},
+        {"fog", [](SoftGpuTest& t) {
+             t.Reg(0x0E0, 5), t.Reg(0x0E1, 0x00406080), t.Reg(0x0E6, 0);
+             for (uint32_t i = 0; i < 128; ++i) t.Reg(0x0E8, (2047 - 16 * i) << 13 | 0x1FF0);
+         }},
+    };
+    struct Texture {
+        const char* name;
+        uint32_t format, param, lod;
+    };
+    // Formats RGBA8, RGB8, LA8, L8, A8; linear or nearest; clamp, repeat or border; mipmaps.
+    const Texture textures[] = {
+        {"RGBA8 linear repeat", 0, 2 | 4 | 2u << 12 | 2u << 8, 0},
+        {"RGBA8 nearest clamp", 0, 0, 0},
+        {"RGB8 linear clamp and repeat", 1, 2 | 4 | 2u << 12, 0},
+        {"LA8 nearest repeat", 5, 2u << 12 | 2u << 8, 0},
+        {"L8 linear", 7, 2 | 4 | 2u << 8, 0},
+        {"A8 linear", 8, 2 | 4, 0},
+        {"RGBA8 mipmaps, linear levels", 0, 2 | 4 | 1u << 24 | 2u << 12 | 2u << 8, 3u << 16},
+        {"RGB8 mipmaps, nearest level", 1, 2 | 4 | 2u << 12, 2u << 16},
+        {"RGBA8 border (general routine)", 0, 2 | 4 | 1u << 12 | 1u << 8, 0},
+    };
+    auto compare = [&](const std::function<void(SoftGpuTest&)>& draw) {
+        std::vector<uint8_t> pictures[2];
+        for (int on = 0; on < 2; ++on) {
+            ResetGpu();
+            SetUp();
+            gpu.SetSpanRoutines(on == 1);
+            draw(*this);
+            EXPECT_EQ(gpu.FailedDraws(), 0u);
+            pictures[on].assign(Vram(kColorOffset), Vram(kColorOffset) + 0x50000);
+        }
+        size_t differing = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i) differing += pictures[0][i] != pictures[1][i];
+        EXPECT_EQ(differing, 0u) << "bytes differing from the general routine's picture";
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        compare([&](SoftGpuTest& t) { v.state(t), t.DrawGoldenScene(); });
+        compare([&](SoftGpuTest& t) { v.state(t), DrawOverlappingBlendedTriangles(t); });
+        // Textures under the plain state, the colour mask and fog.
+        if (&v != &variants[0] && &v != &variants[1] && &v != &variants[7]) continue;
+        for (const Texture& tex : textures) {
+            SCOPED_TRACE(tex.name);
+            compare([&](SoftGpuTest& t) {
+                t.DrawScene();
+                v.state(t);
+                t.DrawTextureToScreen();
+                // The same target read again in the texture's format, filters and wraps,
+                // blended over the second target.
+                t.Reg(0x083, tex.param), t.Reg(0x084, tex.lod), t.Reg(0x08E, tex.format);
+                t.Reg(0x0C0, 0x030003 | 0x0E00), t.Reg(0x0C2, 1 | 1u << 16), t.Reg(0x0C3, 0xC0FFA0E0);
+                t.Reg(0x100, 1u << 8), t.Reg(0x101, 0x76760000);
+                t.Reg(0x22E, 1);
+            });
         }
     }
 }
