@@ -13,6 +13,8 @@
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSPrimGroup.h"
+#include "Engine/Physic/PSRigidBodyPrim.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Physic/SoftBody/PSSoftBody.h"
 #include "Platform/Os/Log.h"
@@ -118,28 +120,130 @@ void PSCollisionSolverBC::ComputeSBEnvCollision(PSSoftBody** list, uint32_t coun
     for (uint32_t i = 0; i < count; ++i) list[i]->CheckEnvCollision();
 }
 
+bool PSNarrowPhaseMgr::AppendNewManifold(PSPair* pair, PSRigidBody* a, PSRigidBody* b, PSManifoldMgr* mgr) {
+    PSManifold* m;
+    {
+        BUScopedLock<BUCriticalSection> lock(mgr->GetLock());
+        m = mgr->GetNewManifold(a, b);
+    }
+    if (!m) {
+        ++muiSkippedPairs;
+        VK_LOG("physics", "no contact manifold left: a pair is skipped this substep");
+        return false;
+    }
+    if (!pair->mManifolds.Append(m)) {
+        mgr->ReleaseManifold(m);
+        ++muiSkippedPairs;
+        VK_LOG("physics", "pair manifold list cannot grow: a pair is skipped this substep");
+        return false;
+    }
+    return true;
+}
+
+void PSNarrowPhaseMgr::FillPairManifolds(PSPair* pair) const {
+    for (uint32_t i = 0; i < pair->mManifolds.GetCount(); ++i) {
+        PSManifold* m = pair->mManifolds[i];
+        m->RefreshContactPoints();
+        if (m->pBodyA && m->pBodyB) m->pBodyA->GetColModel().CheckRBObjCol(m->pBodyB->GetColModel(), m);
+        m->RefreshEnvPriorityDepth();
+    }
+}
+
 void PSNarrowPhaseMgr::CreateAndUpdateSingleManifold(PSPair* pair, PSRigidBodyGO* A, PSRigidBodyGO* B,
                                                      PSManifoldMgr* mgr) {
     if (!A->ShouldCollideWithOverride(B)) return;
     if (pair->mManifolds.GetCount() == 0) {
-        PSManifold* m;
-        {
-            BUScopedLock<BUCriticalSection> lock(mgr->GetLock());
-            m = mgr->GetNewManifold(A, B);
-        }
-        if (!m) {
-            ++muiSkippedPairs;
-            VK_LOG("physics", "no contact manifold left: a pair is skipped this substep");
-            return;
-        }
-        if (!pair->mManifolds.Append(m)) {
-            mgr->ReleaseManifold(m);
-            ++muiSkippedPairs;
-            VK_LOG("physics", "pair manifold list cannot grow: a pair is skipped this substep");
-            return;
-        }
+        if (!AppendNewManifold(pair, A, B, mgr)) return;
+    } else if (A->GetFlags() & PSRigidBody::kPhys_PrimsMoved) {
+        pair->mManifolds[0]->RefreshCacheFromMovedPrimitives();
     }
     ComputeObjCollision(A, B, pair);
+}
+
+namespace {
+
+// A body's box of the last precalculation (its position when no primitive is active).
+void BodyBox(const PSRigidBody* b, BUVector3& lo, BUVector3& hi) {
+    b->GetColModel().GetAabb(lo, hi, b->GetTransform().GetPosition());
+}
+
+// Touching boxes overlap.
+bool BoxesMeet(const BUVector3& alo, const BUVector3& ahi, const BUVector3& blo, const BUVector3& bhi) {
+    return alo.x <= bhi.x && ahi.x >= blo.x && alo.y <= bhi.y && ahi.y >= blo.y && alo.z <= bhi.z && ahi.z >= blo.z;
+}
+
+bool BodiesMeet(const PSRigidBody* a, const PSRigidBody* b) {
+    BUVector3 alo, ahi, blo, bhi;
+    BodyBox(a, alo, ahi);
+    BodyBox(b, blo, bhi);
+    return BoxesMeet(alo, ahi, blo, bhi);
+}
+
+}  // namespace
+
+void PSNarrowPhaseMgr::CreateAndUpdateGOGroupManifold(PSPair* pair, PSRigidBodyGO* G, PSPrimGroup* group,
+                                                      PSManifoldMgr* mgr) {
+    const uint32_t n = group->GetNbMembers();
+    mMarks.assign(n, 0);
+    for (uint32_t i = 0; i < pair->mManifolds.GetCount();) {
+        PSManifold* m = pair->mManifolds[i];
+        const PSRigidBodyPrim* member = static_cast<const PSRigidBodyPrim*>(m->pBodyB);
+        if (member && BodiesMeet(G, member)) {
+            if (member->GetIndex() < n) mMarks[member->GetIndex()] = 1;
+            ++i;
+            continue;
+        }
+        // The last entry moves into i and is looked at next.
+        pair->mManifolds.RemoveAtSwap(i);
+        mgr->ReleaseManifold(m);
+    }
+    for (uint32_t j = 0; j < n; ++j) {
+        PSRigidBodyPrim* member = group->GetMember(j);
+        if (!member || mMarks[j]) continue;
+        if ((G->GetFlags() & PSRigidBody::kPhys_EnvPhysics) && (member->GetPrimFlags() & PSRigidBodyPrim::kPrimFlag_CutOff))
+            continue;
+        if (BodiesMeet(G, member)) AppendNewManifold(pair, G, member, mgr);
+    }
+    FillPairManifolds(pair);
+}
+
+void PSNarrowPhaseMgr::CreateAndUpdateGroupGroupManifold(PSPair* pair, PSPrimGroup* P, PSPrimGroup* Q,
+                                                         PSManifoldMgr* mgr) {
+    const uint32_t p = P->GetNbMembers(), q = Q->GetNbMembers();
+    mMarks.assign(size_t(p) * q, 0);
+    for (uint32_t i = 0; i < pair->mManifolds.GetCount();) {
+        PSManifold* m = pair->mManifolds[i];
+        const PSRigidBodyPrim* a = static_cast<const PSRigidBodyPrim*>(m->pBodyA);
+        const PSRigidBodyPrim* b = static_cast<const PSRigidBodyPrim*>(m->pBodyB);
+        if (a && b && BodiesMeet(a, b)) {
+            if (a->GetIndex() < p && b->GetIndex() < q) mMarks[size_t(a->GetIndex()) * q + b->GetIndex()] = 1;
+            ++i;
+            continue;
+        }
+        pair->mManifolds.RemoveAtSwap(i);
+        mgr->ReleaseManifold(m);
+    }
+    // The members' boxes, P's then Q's, each pair of boxes [lo, hi].
+    mBoxes.resize(2 * (size_t(p) + q));
+    for (uint32_t i = 0; i < p + q; ++i) {
+        const PSRigidBodyPrim* b = i < p ? P->GetMember(i) : Q->GetMember(i - p);
+        if (b) {
+            BodyBox(b, mBoxes[2 * i], mBoxes[2 * i + 1]);
+        } else {
+            // An empty slot: a box no other meets.
+            mBoxes[2 * i] = BUVector3(1e30f, 1e30f, 1e30f);
+            mBoxes[2 * i + 1] = BUVector3(-1e30f, -1e30f, -1e30f);
+        }
+    }
+    for (uint32_t i = 0; i < p; ++i) {
+        for (uint32_t j = 0; j < q; ++j) {
+            if (mMarks[size_t(i) * q + j]) continue;
+            const size_t bi = 2 * size_t(i), bj = 2 * (size_t(p) + j);
+            if (!BoxesMeet(mBoxes[bi], mBoxes[bi + 1], mBoxes[bj], mBoxes[bj + 1])) continue;
+            AppendNewManifold(pair, P->GetMember(i), Q->GetMember(j), mgr);
+        }
+    }
+    FillPairManifolds(pair);
 }
 
 void PSNarrowPhaseMgr::DoObjCollisionDetection() {
@@ -168,8 +272,15 @@ void PSNarrowPhaseMgr::DoObjCollisionDetection() {
                 ComputeRigidSoftCollision(&p);
             continue;
         }
+        PSPrimGroup* g0 = k0 == PSCollidable::kKind_PrimGroup ? c0->GetPrimGroup() : nullptr;
+        PSPrimGroup* g1 = k1 == PSCollidable::kKind_PrimGroup ? c1->GetPrimGroup() : nullptr;
         if (k0 == PSCollidable::kKind_RigidBodyGO && k1 == PSCollidable::kKind_RigidBodyGO)
             CreateAndUpdateSingleManifold(&p, static_cast<PSRigidBodyGO*>(c0), static_cast<PSRigidBodyGO*>(c1), &mgr);
-        // Pairs with primitive groups come with the group builder.
+        else if (g0 && g1)
+            CreateAndUpdateGroupGroupManifold(&p, g0, g1, &mgr);
+        else if (g0 && k1 == PSCollidable::kKind_RigidBodyGO)
+            CreateAndUpdateGOGroupManifold(&p, static_cast<PSRigidBodyGO*>(c1), g0, &mgr);
+        else if (g1 && k0 == PSCollidable::kKind_RigidBodyGO)
+            CreateAndUpdateGOGroupManifold(&p, static_cast<PSRigidBodyGO*>(c0), g1, &mgr);
     }
 }

@@ -55,12 +55,27 @@ public:
     // Keeps the object manifolds of every pair up to date.
     void DoObjCollisionDetection();
     void CreateAndUpdateSingleManifold(PSPair* pair, PSRigidBodyGO* first, PSRigidBodyGO* second, PSManifoldMgr* mgr);
+    // A game-object body against a group: drops the manifolds of members whose box no longer
+    // meets the body's, makes one for every other member whose box meets it (cut-off members
+    // skipped when the body carries physic flag 0x8), then fills every manifold of the pair.
+    void CreateAndUpdateGOGroupManifold(PSPair* pair, PSRigidBodyGO* body, PSPrimGroup* group, PSManifoldMgr* mgr);
+    // Two groups: the same per pair of members (first group's member first).
+    void CreateAndUpdateGroupGroupManifold(PSPair* pair, PSPrimGroup* first, PSPrimGroup* second, PSManifoldMgr* mgr);
 
     uint32_t GetObjPasses() const { return muiObjPasses; }
     // Pairs skipped because no manifold could be had.
     uint32_t GetSkippedPairs() const { return muiSkippedPairs; }
 
 private:
+    // A new manifold between a and b appended to the pair's list; false (one line in physics,
+    // the pair counted as skipped) when none can be had or the list cannot grow.
+    bool AppendNewManifold(PSPair* pair, PSRigidBody* a, PSRigidBody* b, PSManifoldMgr* mgr);
+    // Refreshes and fills every manifold of the pair.
+    void FillPairManifolds(PSPair* pair) const;
+
+    // Mark arrays of the group cases, kept between substeps.
+    std::vector<uint8_t> mMarks;
+    std::vector<BUVector3> mBoxes;
     uint32_t muiObjPasses = 0;
     uint32_t muiSkippedPairs = 0;
 };
