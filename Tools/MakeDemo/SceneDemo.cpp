@@ -216,10 +216,11 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     arm.recordWords[0].second = tools::PakCrc("SceneArmSkeleton");
     objects.push_back(arm);
 
-    // Six unit crates dropped onto the courtyard floor: rigid bodies built from the box collision
-    // volume of their physics chunk; the last one lands on crate 1.
-    const float crates[6][3] = {{-1.6f, 1.0f, -2.0f}, {0.0f, 1.5f, -2.0f}, {1.6f, 2.0f, -2.0f},
-                                {-0.8f, 2.5f, -0.6f}, {0.8f, 3.0f, -0.6f}, {0.1f, 3.5f, -2.0f}};
+    // Six unit crates dropped onto the courtyard floor, behind the sparks and against the side
+    // walls (clear of the steps and the ramp): rigid bodies built from the box collision volume
+    // of their physics chunk. Crate 2 lands on crate 1 and crate 5 on crate 3.
+    const float crates[6][3] = {{-0.6f, 1.0f, 4.0f}, {0.6f, 1.5f, 4.0f}, {0.6f, 3.0f, 4.0f},
+                                {-4.0f, 1.0f, 0.0f}, {4.0f, 1.0f, 0.5f}, {-4.0f, 2.5f, 0.1f}};
     for (int i = 0; i < 6; ++i) {
         tools::PakGameObj crate =
             Model("DemoCrate" + std::to_string(i), "DemoCrateMesh", crates[i][0], crates[i][1], crates[i][2]);
