@@ -534,7 +534,7 @@ bool PSColModelBC::HandleEnvContact(uint32_t i, const BUVector3& normal, float d
         if (logic && (p->uiFlags & kPrimFlag_ReportEnv)) {
             PhysicPrimCollisionWithEnv_MsgData msg;
             msg.vNormal = normal;
-            msg.uiPrimitiveId = i;
+            msg.uiPrimitiveId = GetPrimitiveId(body, i);
             msg.uiCollisionMask = material ? material->mAttrib.uiCollisionMask : 0;
             msg.uiSurfaceId = material ? material->uiSurfaceId : 0;
             msg.vSurfaceNormal = surfaceNormal;

@@ -13,6 +13,7 @@
 #include "Engine/Physic/Collision/PSColPrimCache.h"
 
 class GOGameObj;
+class PSPrimGroup;
 struct PSBroadPhaseHandle;
 
 // Main thread (the physics step and the game objects).
@@ -76,6 +77,8 @@ public:
     virtual bool HasActiveFinalModule() const { return false; }
     virtual bool IsStatic() const = 0;
     virtual void GetAabb(BUVector3& min, BUVector3& max) = 0;
+    // The primitive group of a kind-2 collidable (null for the other kinds).
+    virtual PSPrimGroup* GetPrimGroup() { return nullptr; }
 
     // Owner, entity flags and island tag, mirrored into the rigid body or bodies.
     GOGameObj* GetOwner() const { return mpOwner; }

@@ -12,6 +12,7 @@
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 
 namespace scenedemo {
 
@@ -60,6 +61,8 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries() {
         {"SkyMesh", tools::DemoSkyDome()},
         {"GlassMesh", GlassBox()},
         {"SceneArmMesh", ArmGeometry()},
+        {"DemoCrateMesh", tools::DemoTexturedBox(tools::DemoTexturedMaterial("DemoCrateMaterial", "DemoCrateWoodTex",
+                                                                           kMaterialDepthWrite, true))},
     };
     return sGeometries;
 }
@@ -91,7 +94,8 @@ const std::vector<tools::PakStreamedEntry>& Textures() {
         return std::vector<tools::PakStreamedEntry>{
             e, tools::DemoTextureEntry("CourtyardStoneTex", tools::DemoStoneFloorImage(), 3),
             tools::DemoTextureEntry("CourtyardBrickTex", tools::DemoBrickWallImage(), 3),
-            tools::DemoTextureEntry("SkyGradientTex", tools::DemoSkyGradientImage(), 1)};
+            tools::DemoTextureEntry("SkyGradientTex", tools::DemoSkyGradientImage(), 1),
+            tools::DemoTextureEntry("DemoCrateWoodTex", tools::DemoWoodCrateImage(), 3)};
     }();
     return sTextures;
 }
@@ -211,6 +215,31 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     tools::PakGameObj arm = Model("SceneArm", "SceneArmMesh", 2.5f, 0.4f, 2.0f);
     arm.recordWords[0].second = tools::PakCrc("SceneArmSkeleton");
     objects.push_back(arm);
+
+    // Six unit crates dropped onto the courtyard floor, behind the sparks and against the side
+    // walls (clear of the steps and the ramp): rigid bodies built from the box collision volume
+    // of their physics chunk. Crate 2 lands on crate 1 and crate 5 on crate 3.
+    const float crates[6][3] = {{-0.6f, 1.0f, 4.0f}, {0.6f, 1.5f, 4.0f}, {0.6f, 3.0f, 4.0f},
+                                {-4.0f, 1.0f, 0.0f}, {4.0f, 1.0f, 0.5f}, {-4.0f, 2.5f, 0.1f}};
+    for (int i = 0; i < 6; ++i) {
+        tools::PakGameObj crate =
+            Model("DemoCrate" + std::to_string(i), "DemoCrateMesh", crates[i][0], crates[i][1], crates[i][2]);
+        crate.hasPhysic = true;
+        crate.physic.bodyFlags = 0x2;  // the body turns
+        crate.physic.physicDistance = 50.0f;
+        crate.physic.hasVolumes = true;
+        crate.physic.volumeCount = 1;
+        crate.physic.volumeEntries = 1;
+        tools::ColVolume box;  // a unit box, the mesh's size
+        tools::AppendColVolume(crate.physic.volumeData, box);
+        objects.push_back(crate);
+    }
+    tools::PakGameObj labels;
+    labels.name = "DemoCrateDrop";
+    labels.hasLogic = true;
+    labels.logic.className = "DemoCrateDrop";
+    objects.push_back(labels);
+    logicClasses.push_back(tools::LogicResource("DemoCrateDrop"));
 
     tools::PakGameObj director;
     director.name = "SceneDirector";

@@ -9,6 +9,8 @@
 #include "Engine/Physic/Bodies/PSRigidBody.h"
 #include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
 #include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSRigidBodyPrim.h"
 
 namespace {
 
@@ -28,6 +30,15 @@ BUVector3 ToLocal(const PSRigidBody* b, const BUVector3& world) {
 }
 
 }  // namespace
+
+uint32_t GetPrimitiveId(const PSRigidBody* body, uint32_t part) {
+    if (!body || !body->IsPrimitiveBody()) return part;
+    const GOGameObj* owner = body->GetRigidBodyOwner();
+    if (!owner) return part;
+    const PSRigidBodyGO* own = owner->GetPhysic();
+    const uint32_t ownPrims = own ? own->GetColModel().GetNbPrim() : 0;
+    return ownPrims + static_cast<const PSRigidBodyPrim*>(body)->GetIndex();
+}
 
 PSManifold::~PSManifold() {
     for (uint32_t i = 0; i < muiNbPoints; ++i) {

@@ -161,12 +161,10 @@ private:
     PSRecordedContact maRecorded[kMaxRecorded];
 };
 
-// The id of a body's primitive in contact reports: the part index itself until primitive groups
-// exist (a group member's id is its owner model's primitive count plus its index in the group).
-inline uint32_t GetPrimitiveId(const PSRigidBody* body, uint32_t part) {
-    (void)body;
-    return part;
-}
+// The id of a body's primitive in contact reports: for a member body of a primitive group with an
+// owner, the number of primitives of the owner's own collision model plus the member's index in
+// its group; the part index otherwise.
+uint32_t GetPrimitiveId(const PSRigidBody* body, uint32_t part);
 
 // Fills a contact point description; false when the tag or size is wrong or the index is out of
 // range.

@@ -36,6 +36,9 @@ public:
     uint32_t GetManifoldCount() const { return muiManifolds; }
     uint32_t GetEnvRefRemovals() const { return muiEnvRefRemovals; }
 
+    // The id by which messages and contact descriptions name a body's primitive.
+    static uint32_t GetPrimitiveId(const PSRigidBody* body, uint32_t part) { return ::GetPrimitiveId(body, part); }
+
     // Points come from and go back to the shared point pool.
     static PSManifoldPoint* AllocPoint();
     static void FreePoint(PSManifoldPoint* p);

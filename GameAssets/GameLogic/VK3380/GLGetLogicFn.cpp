@@ -30,6 +30,7 @@ RegistryEntry sClasses[] = {
     {"DemoSceneDirector", &GLInstanciateDemoSceneDirector, {kNoCRC}},
     {"DemoFacadeProbe", &GLInstanciateDemoFacadeProbe, {kNoCRC}},
     {"DemoMovieLogic", &GLInstanciateDemoMovieLogic, {kNoCRC}},
+    {"DemoCrateDrop", &GLInstanciateDemoCrateDrop, {kNoCRC}},
 };
 
 RegistryEntry sAdded[kMaxAddedClasses];
