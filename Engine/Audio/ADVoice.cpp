@@ -245,7 +245,7 @@ void ADVoiceImp::SetPitch() {
     // The cue's own pitch and Doppler shift ride on top of the voice's.
     const bool cuePitch = mpCue && mpCue->GetPitchCounter() != muiSeenCueCounters[1];
     if (!UpdatePerceivedFrequency(muiSampleRate) && !cuePitch) return;
-    const float cueRatio = mpCue ? std::exp2(mpCue->GetAPIPitch()) * (1.0f + mpCue->GetDopplerShift()) : 1.0f;
+    const float cueRatio = mpCue ? std::exp2(mpCue->GetAPIPitch() + mpCue->GetRPCPitch()) * (1.0f + mpCue->GetDopplerShift()) : 1.0f;
     if (mpCue) muiSeenCueCounters[1] = mpCue->GetPitchCounter();
     const float ratio = muiSampleRate ? ADVoiceClampRatio(mfFrequency * cueRatio / float(muiSampleRate)) : 1.0f;
     for (VarVoiceInfos& s : maSets) {
