@@ -509,7 +509,9 @@ bool ADCue::HaveAllTracksFinished() const {
         if (!v) return false;  // a track without voice runs on
         const ADVoiceState_e s = v->GetState();
         // A stopped voice whose track still has events due plays again.
-        if (s == kVoiceState_Idle && mpStates && mpStates[t].pPending) return false;
+        if (s == kVoiceState_Idle && mpStates && mpStates[t].pPending &&
+            (!(mpStates[t].uiFlags & ADVoiceState::kFlag_Chain) || mpStates[t].uiChainStep == 0))
+            return false;
         if (s != kVoiceState_Finished && s != kVoiceState_Released && s != kVoiceState_Idle) return false;
     }
     return true;

@@ -311,6 +311,11 @@ uint32_t ADCue::GetMessageSampleId(const SamplePtr& s) const {
 }
 
 void ADCue::HandlePlayEvent(bool start, uint32_t track, ADVoice* voice, ADVoiceState& st, const AudioEventData* ev) {
+    // A track that cannot play finishes its voice only.
+    auto NotPlayed = [&](ADVoice* v, const char* why) {
+        v->Finish(kVoiceState_Finished);
+        VK_LOG("audio", "track not played cue=%u track=%u t=%.3f: %s", mhHandle, track, double(mfCueTime), why);
+    };
     RecreatePlayEventPlaylist(track, st, ev);
     st.pLastPlay = ev;
     const uint32_t flags = ev->GetFlags();
@@ -320,19 +325,18 @@ void ADCue::HandlePlayEvent(bool start, uint32_t track, ADVoice* voice, ADVoiceS
     if (flags & kEv_NewVolumeAtPlay) RecalculateVolumeVariation(voice, *ev);
     if (flags & kEv_NewPitchAtPlay) RecalculatePitchVariation(voice, *ev);
     if (ev->GetSampleCount() == 0) {
-        voice->Finish(kVoiceState_Finished);
+        NotPlayed(voice, "no sample");
         return;
     }
     SamplePtr a = SelectNextPlayEventSample(track, st, ev);
     if (SPIsSilence(a)) {
         if (loops < 2) {
-            voice->Finish(kVoiceState_Finished);
-            VK_LOG("audio", "silence cue=%u track=%u t=%.3f", mhHandle, track, double(mfCueTime));
+            NotPlayed(voice, "silence");
             return;
         }
         const float chance = ev->GetFloat(11);
         if (!(ev->GetSampleCount() && chance != 1.0f && (flags & kEv_NewSampleEachLoop))) {
-            voice->Finish(kVoiceState_Finished);
+            NotPlayed(voice, "silence without a new sample per loop");
             return;
         }
         a = ev->pSamples[0];
@@ -340,11 +344,11 @@ void ADCue::HandlePlayEvent(bool start, uint32_t track, ADVoice* voice, ADVoiceS
     const bool streams = voice->IsStreamed() || (voice->GetFlags() & ADVoiceBC::kFlag_Indirect);
     if (!(muiFlags & kFlag_OwnerFed)) {
         if (SPIsNull(a)) {
-            voice->Finish(kVoiceState_Finished);
+            NotPlayed(voice, "no sample resource");
             return;
         }
-        if (!start && !streams && SPIsResource(a) && !SPResource(a)->IsResLoaded(true)) {
-            voice->Finish(kVoiceState_Finished);
+        if (!start && !streams && SPIsResource(a) && !SPResource(a)->IsResLoaded(false)) {
+            NotPlayed(voice, "sample not loaded");
             return;
         }
     }
@@ -382,7 +386,7 @@ void ADCue::HandlePlayEventChain(bool start, uint32_t track, ADVoice* voice, ADV
     SamplePtr b = SelectNextPlayEventSample(track, st, second);
     SamplePtr c = third ? SelectNextPlayEventSample(track, st, third) : SamplePtr();
     const bool streams = voice->IsStreamed() || (voice->GetFlags() & ADVoiceBC::kFlag_Indirect);
-    if (!streams && !(SPIsResource(a) && SPResource(a)->IsResLoaded(true))) {
+    if (!streams && !(SPIsResource(a) && SPResource(a)->IsResLoaded(false))) {
         voice->Finish(kVoiceState_Finished);
         return;
     }
@@ -390,7 +394,7 @@ void ADCue::HandlePlayEventChain(bool start, uint32_t track, ADVoice* voice, ADV
     const bool hasLoop = (parts & 2) != 0;
     if (hasLoop) {
         st.uiChainStep = 1;
-        if (!voice->IsStreamed() && !(SPIsResource(b) && SPResource(b)->IsResLoaded(true))) {
+        if (!voice->IsStreamed() && !(SPIsResource(b) && SPResource(b)->IsResLoaded(false))) {
             voice->Finish(kVoiceState_Finished);
             return;
         }
