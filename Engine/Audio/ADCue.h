@@ -418,5 +418,6 @@ private:
     ADFadeEvent mVolumeFade, mPitchFade;
     uint8_t mauiSoundTrack[kMaxTracks] = {};
     bool mbChain = false;
+    bool mbFiringRepeats = false;  // the event being fired is due again
     SamplePtr mLastShuffled;
 };

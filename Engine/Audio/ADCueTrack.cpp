@@ -258,6 +258,7 @@ void ADCue::TriggerTracksEvents() {
             st.pPending = node->pNext;
             node->pNext = nullptr;
             const AudioEventData* ev = node->pEvent;
+            mbFiringRepeats = ev->auiData[3] != node->uiFired;
             switch (ev->uiKind) {
                 case AudioEventData::kPlay:
                     if (v && !(uint32_t(v->GetState()) & kVoiceBusy)) HandlePlayEvent(false, t, v, st, ev);
@@ -293,6 +294,7 @@ void ADCue::TriggerTracksEvents() {
                 }
                 default: break;
             }
+            mbFiringRepeats = false;
             if (meState == kCueState_Finished) return;
             if (ev->auiData[3] != node->uiFired) {
                 node->fDue = mfCueTime + ev->GetFloat(4);
@@ -311,9 +313,11 @@ uint32_t ADCue::GetMessageSampleId(const SamplePtr& s) const {
 }
 
 void ADCue::HandlePlayEvent(bool start, uint32_t track, ADVoice* voice, ADVoiceState& st, const AudioEventData* ev) {
-    // A track that cannot play finishes its voice only.
+    // A track that cannot play finishes its voice only; while the track has events to come
+    // (a repeat after a silence) the voice is only stopped, to play them.
     auto NotPlayed = [&](ADVoice* v, const char* why) {
-        v->Finish(kVoiceState_Finished);
+        if (st.pPending || mbFiringRepeats) v->Stop();
+        else v->Finish(kVoiceState_Finished);
         VK_LOG("audio", "track not played cue=%u track=%u t=%.3f: %s", mhHandle, track, double(mfCueTime), why);
     };
     RecreatePlayEventPlaylist(track, st, ev);
