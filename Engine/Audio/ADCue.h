@@ -259,6 +259,7 @@ public:
         if (v != mfListenerVolume) mfListenerVolume = v, ++muiVolumeCounter;
     }
     float GetListenerVolume() const { return mfListenerVolume; }
+    float GetSoundVolume() const { return mfSoundVolume; }
     // Curve variables of this cue: a set updates every curve reading the variable (flags 0x80 /
     // 0x100 when a volume / pitch curve changed); the first 8 names are also kept for reading
     // back on cues without curves.

@@ -598,8 +598,8 @@ void ADCue::UpdateTrackFades() {
                                         st.fFadeStart, st.fFadeEnd, &v);
         ADVoice* voice = mapVoices[t];
         if (v != st.fFadeVolume) {
-            st.fFadeVolume = v;
-            if (voice) voice->SetTrackVolume((tr ? tr->fVolume : 1.0f) * v);
+            st.fFadeVolume = v;  // read by the voice's total volume
+            ++muiVolumeCounter;
         }
         if (done) {
             if (st.uiFadeDest == kFadeDest_Silence && voice) voice->Finish(kVoiceState_Finished);

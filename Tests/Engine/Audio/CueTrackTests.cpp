@@ -13,6 +13,7 @@
 #include "Engine/Audio/ADAdpcm.h"
 #include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADVoiceMgr.h"
+#include "Engine/Audio/RZAudioCategory.h"
 #include "Engine/Audio/RZAudioCue.h"
 #include "Engine/Audio/RZAudioSample.h"
 #include "Engine/Audio/RZAudioSound.h"
@@ -380,6 +381,44 @@ TEST_F(CueTrackTest, UnusedVariableChangesNothingAndTimeInfosRefuseBadTracks) {
     EXPECT_GT(p, 0.1f);
     EXPECT_LT(p, 0.25f);
     delete c;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CueTrackTest, CategoryVolumesBusVolumesAndDuckingReachTheVoice) {
+    TrackSample& tone = Make(440, 1.0);
+    soundbank::Sound s;
+    s.tracks = {{1, 0, 0, 0, {TrackPlayEvent(1)}}};
+    Load(s, {{&tone}});
+    soundbank::Category d;
+    RZAudioCategory cat(0x3131);
+    const std::vector<uint8_t> b = soundbank::CategoryBody(d);
+    ASSERT_TRUE(cat.LoadBytes(b.data(), uint32_t(b.size()), 5));
+    cat.Get();
+    cat.AddCategoryFlagsForTest(RZAudioCategory::kFlag_Ducks);  // as a category listing it as its ducker does
+    sound.SetCategoryForTest(&cat);
+    ADCue* c = Play();
+    for (int f = 0; f < 3; ++f) Frame(c);
+    ADVoice* v = c->GetVoice(0);
+    ASSERT_NE(v, nullptr);
+    const float k = std::pow(2.0f, 0.6f);
+    struct Row {
+        const char* name;
+        float api, sfx;
+    } rows[] = {{"full (clamped)", 1.0f, 1.0f}, {"category at 0.5", 0.5f, 1.0f}, {"and SFX bus at 0.25", 0.5f, 0.25f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        cat.SetAPIVolume(r.api);
+        gpAudioMgrPtr->SetSFXVolume(r.sfx);
+        Frame(c);
+        EXPECT_NEAR(v->GetVolume(), std::min(1.0f, k * r.api * r.sfx), 1e-5);
+        EXPECT_TRUE(cat.GetCategoryFlags() & RZAudioCategory::kFlag_DuckingVoicePlaying);
+    }
+    delete c;
+    sound.SetCategoryForTest(nullptr);
+    cat.Release();
 }
 
 }  // namespace
