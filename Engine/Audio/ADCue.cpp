@@ -383,7 +383,14 @@ int ADCue::Finish(CueEnds_e reason) {
         (meState & (kCueState_FadingIn | kCueState_FadingOut | kCueState_Playing | kCueState_EndingChains)) && mpSound) {
         bool anyFade = false;
         for (uint32_t t = 0; t < mpSound->GetTrackCount(); ++t) anyFade |= mpSound->GetTrack(t).fFadeOut > 0.0f;
-        if (anyFade) {
+        if (anyFade && mpStates) {
+            // Every track fades out (a track without fade-out time ends at once); the cue
+            // ends when the last track has finished.
+            meState = kCueState_Stopping;
+            for (uint32_t t = 0; t < muiTrackCount; ++t) StartTrackFade(t, kFadeDest_Silence);
+            if (!HaveAllTracksFinished()) return 0;
+            meState = kCueState_Playing;
+        } else if (anyFade) {
             float longest = 0.0f;
             for (uint32_t t = 0; t < mpSound->GetTrackCount(); ++t) {
                 longest = std::max(longest, mpSound->GetTrack(t).fFadeOut);
@@ -559,7 +566,9 @@ void ADCue::Update(float dt) {
     // 4.
     mfCueTime += dt;
     if (meState == kCueState_FadingIn || meState == kCueState_FadingOut || meState == kCueState_Stopping) {
-        if (meState == kCueState_Stopping) {
+        if (meState == kCueState_Stopping && mpStates) {
+            // The track fades run below (step 11).
+        } else if (meState == kCueState_Stopping) {
             // A stop waiting for its track fades runs the fade-out under the stopping state.
             float v = 1.0f;
             if (CalculateFade(meFadeKind, kFadeDest_Silence, mfCueTime, mfFadeStart, mfFadeEnd, &v)) {

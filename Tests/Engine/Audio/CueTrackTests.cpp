@@ -422,3 +422,36 @@ TEST_F(CueTrackTest, CategoryVolumesBusVolumesAndDuckingReachTheVoice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CueTrackTest, StopFadesEachTrackOutOverItsFadeOutTime) {
+    TrackSample& tone = Make(440, 2.0);
+    soundbank::Sound s;
+    s.tracks = {{1, 0.25f, 0.5f, 2, {TrackPlayEvent(1)}}};  // fade in 0.25 s, out 0.5 s, sine curve
+    Load(s, {{&tone}});
+    gpAudioMgrPtr->SetSFXVolume(0.5f);  // below the clamp: the fade shows in the voice's volume
+    ADCue* c = Play();
+    Frame(c);
+    ADVoice* v = c->GetVoice(0);
+    ASSERT_NE(v, nullptr);
+    const float k = 0.5f * std::pow(2.0f, 0.6f);
+    for (int f = 0; f < 6; ++f) Frame(c);  // 0.1 s into the fade-in: sin(0.4 x pi/2) = 0.588
+    EXPECT_NEAR(c->GetTrackState(0)->fFadeVolume, std::sin(0.1f / 0.25f * 1.5707963f), 0.02f);
+    for (int f = 0; f < 12; ++f) Frame(c);
+    EXPECT_EQ(c->GetTrackState(0)->fFadeVolume, 1.0f);
+    const float full = v->GetVolume();
+    EXPECT_NEAR(full, k, 1e-5);
+    EXPECT_EQ(c->Finish(kCueEnd_Stopped), 0);
+    EXPECT_EQ(c->GetState(), kCueState_Stopping);
+    for (int f = 0; f < 15; ++f) Frame(c);  // 0.25 s into the fade-out: cos(pi/4)
+    EXPECT_NEAR(c->GetTrackState(0)->fFadeVolume, 0.7071f, 0.02f);
+    EXPECT_NEAR(v->GetVolume(), full * 0.7071f, 0.02f);
+    int f = 0;
+    for (; f < 60 && c->GetState() != kCueState_Finished; ++f) Frame(c);
+    EXPECT_EQ(c->GetState(), kCueState_Finished);
+    EXPECT_NEAR(f, 15, 2);  // the other 0.25 s
+    delete c;
+}
+
+}  // namespace
