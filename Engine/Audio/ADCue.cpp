@@ -303,45 +303,6 @@ int ADCue::Play(PlayCue3dModes_e mode, uint32_t playFlags, bool keepSound, bool 
     return 1;
 }
 
-// The tracks: one voice per track playing the first play event's first sample, repeated by its
-// loop count (further events are the track code's).
-bool ADCue::SetupTracks(bool prepare) {
-    muiTrackCount = 0;
-    if (!mpSound) return true;
-    const uint32_t n = mpSound->GetTrackCount() < kMaxTracks ? mpSound->GetTrackCount() : kMaxTracks;
-    if (!gpVoiceMgrPtr) {
-        // Without a voice manager the tracks run without voices (keeping the cue's timing).
-        muiTrackCount = n;
-        return true;
-    }
-    for (uint32_t t = 0; t < n; ++t) {
-        const AudioTrackData& tr = mpSound->GetTrack(t);
-        const AudioEventData* play = nullptr;
-        for (uint32_t e = 0; e < tr.uiEventCount; ++e) {
-            if (tr.pEvents[e].uiKind == AudioEventData::kPlay && tr.pEvents[e].GetSampleCount()) {
-                play = &tr.pEvents[e];
-                break;
-            }
-        }
-        ADVoice* v = gpVoiceMgrPtr->CreateVoice(kVoiceType_Static, this, t, muiStreamIndex, mpSound->GetPriority(), Is3D(),
-                                                muiVoiceParameter, 0.1f, mhMovie);
-        mapVoices[t] = v;
-        muiTrackCount = t + 1;
-        if (!v) continue;
-        v->SetTrackVolume(tr.fVolume);
-        if (!play) {
-            v->Finish(kVoiceState_Finished);
-            continue;
-        }
-        const SamplePtr s = play->pSamples[0];
-        const uint32_t loops = play->auiData[9];
-        mauiLoops[t & 3] = loops;
-        v->PlayEvent(true, false, prepare, false, 0, s, loops ? s : SamplePtr(), {}, loops, s);
-    }
-    if (Is3D()) Calculate3DVolumes(true, 0xFFFFFFFFu);
-    return true;
-}
-
 void ADCue::PlayPrepared() {
     if (meState != kCueState_Prepared) return;
     for (uint32_t t = 0; t < muiTrackCount; ++t) {
@@ -422,7 +383,14 @@ int ADCue::Finish(CueEnds_e reason) {
         (meState & (kCueState_FadingIn | kCueState_FadingOut | kCueState_Playing | kCueState_EndingChains)) && mpSound) {
         bool anyFade = false;
         for (uint32_t t = 0; t < mpSound->GetTrackCount(); ++t) anyFade |= mpSound->GetTrack(t).fFadeOut > 0.0f;
-        if (anyFade) {
+        if (anyFade && mpStates) {
+            // Every track fades out (a track without fade-out time ends at once); the cue
+            // ends when the last track has finished.
+            meState = kCueState_Stopping;
+            for (uint32_t t = 0; t < muiTrackCount; ++t) StartTrackFade(t, kFadeDest_Silence);
+            if (!HaveAllTracksFinished()) return 0;
+            meState = kCueState_Playing;
+        } else if (anyFade) {
             float longest = 0.0f;
             for (uint32_t t = 0; t < mpSound->GetTrackCount(); ++t) {
                 longest = std::max(longest, mpSound->GetTrack(t).fFadeOut);
@@ -446,6 +414,7 @@ int ADCue::Finish(CueEnds_e reason) {
 
 void ADCue::Free() {
     mhMovie = 0xFFFFFFFFu;
+    FreeTracks();
     for (uint32_t t = 0; t < muiTrackCount; ++t) {
         if (mapVoices[t]) {
             mapVoices[t]->Finish(kVoiceState_Released);
@@ -546,6 +515,10 @@ bool ADCue::HaveAllTracksFinished() const {
         const ADVoice* v = mapVoices[t];
         if (!v) return false;  // a track without voice runs on
         const ADVoiceState_e s = v->GetState();
+        // A stopped voice whose track still has events due plays again.
+        if (s == kVoiceState_Idle && mpStates && mpStates[t].pPending &&
+            (!(mpStates[t].uiFlags & ADVoiceState::kFlag_Chain) || mpStates[t].uiChainStep == 0))
+            return false;
         if (s != kVoiceState_Finished && s != kVoiceState_Released && s != kVoiceState_Idle) return false;
     }
     return true;
@@ -593,7 +566,9 @@ void ADCue::Update(float dt) {
     // 4.
     mfCueTime += dt;
     if (meState == kCueState_FadingIn || meState == kCueState_FadingOut || meState == kCueState_Stopping) {
-        if (meState == kCueState_Stopping) {
+        if (meState == kCueState_Stopping && mpStates) {
+            // The track fades run below (step 11).
+        } else if (meState == kCueState_Stopping) {
             // A stop waiting for its track fades runs the fade-out under the stopping state.
             float v = 1.0f;
             if (CalculateFade(meFadeKind, kFadeDest_Silence, mfCueTime, mfFadeStart, mfFadeEnd, &v)) {
@@ -625,39 +600,16 @@ void ADCue::Update(float dt) {
     }
     // 10.
     UpdateSilencedLimitInstance(dt);
-    // 14 (stand-in of the track code): looping tracks are handed their sample again.
-    for (uint32_t t = 0; t < muiTrackCount; ++t) {
-        ADVoice* v = mapVoices[t];
-        if (!v || !mauiLoops[t & 3]) continue;
-        if (SPIsNull(v->GetNextSample()) && v->GetState() != kVoiceState_Finished && v->GetState() != kVoiceState_Released &&
-            v->GetRemainingRepeats()) {
-            v->SetNextSample(v->GetCurrentSample());
-        }
+    // 11-14: track fades, envelopes and curves, due events, next samples.
+    UpdateFadeEvents();
+    UpdateRPCs();
+    UpdateTrackFades();
+    if (meState == kCueState_Finished) return;
+    if (muiTrackCount && !(muiFlags & kFlag_Silent)) {
+        TriggerTracksEvents();
+        if (meState == kCueState_Finished) return;
     }
-}
-
-void ADCue::SetVariable(uint32_t crc, float value) {
-    for (uint32_t i = 0; i < muiVariableCount; ++i) {
-        if (maVariables[i].uiCRC == crc) {
-            maVariables[i].fValue = value;
-            muiFlags |= kFlag_VolumeRPC | kFlag_PitchRPC;
-            return;
-        }
-    }
-    if (muiVariableCount < 8) {
-        maVariables[muiVariableCount++] = {crc, value};
-        muiFlags |= kFlag_VolumeRPC | kFlag_PitchRPC;
-    }
-}
-
-bool ADCue::GetVariable(uint32_t crc, float& value) const {
-    for (uint32_t i = 0; i < muiVariableCount; ++i) {
-        if (maVariables[i].uiCRC == crc) {
-            value = maVariables[i].fValue;
-            return true;
-        }
-    }
-    return false;
+    ProcessNextSamplesNeeded();
 }
 
 GOGameObj* ADCue::GetObjToNotify() const {

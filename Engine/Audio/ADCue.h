@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Audio/ADCueTrack.h"
 #include "Engine/Audio/ADListener.h"
 #include "Engine/Resources/RZResource.h"
 
@@ -109,6 +110,7 @@ public:
     static constexpr uint32_t kFlag_BodyVelocity = 0x8000000;
     static constexpr uint32_t kFlag_OwnerFed = 0x10000000;
     static constexpr uint32_t kFlag_PausedByCutscene = 0x20000000;
+    static constexpr uint32_t kFlag_PooledTracks = 0x80000000u;
     static constexpr uint32_t kPauseReasons = kFlag_PausedByCall | kFlag_PausedWithOwner | kFlag_PausedByCutscene;
     static constexpr uint32_t kMaxTracks = 8;
     // The object of the running logic / no object, as notify handles.
@@ -125,8 +127,8 @@ public:
 
     AudioHandle GetHandle() const { return mhHandle; }
     ResourceHandle GetResourceHandle() const { return mhResource; }
-    // Loops the cue plays in all for a track argument.
-    uint32_t GetTotalLoops(uint32_t track) const { return track < 4 ? mauiLoops[track] : 0; }
+    // Loops a track plays in all (-1 for a movie cue); without tracks, the count set by hand.
+    uint32_t GetTotalLoops(uint32_t track) const;
     void Set(AudioHandle handle, ResourceHandle resource) {
         mhHandle = handle;
         mhResource = resource;
@@ -257,9 +259,48 @@ public:
         if (v != mfListenerVolume) mfListenerVolume = v, ++muiVolumeCounter;
     }
     float GetListenerVolume() const { return mfListenerVolume; }
-    // Curve variables of this cue (the first 8 names kept); a set marks the curves to recompute.
+    float GetSoundVolume() const { return mfSoundVolume; }
+    // Curve variables of this cue: a set updates every curve reading the variable (flags 0x80 /
+    // 0x100 when a volume / pitch curve changed); the first 8 names are also kept for reading
+    // back on cues without curves.
     void SetVariable(uint32_t crc, float value);
     bool GetVariable(uint32_t crc, float& value) const;
+    float GetRPCPitch() const { return mfRPCPitch; }
+
+    // ---- tracks and events ----
+    void TriggerTracksEvents();
+    void HandlePlayEvent(bool start, uint32_t track, ADVoice* voice, ADVoiceState& state, const AudioEventData* event);
+    void HandlePlayEventChain(bool start, uint32_t track, ADVoice* voice, ADVoiceState& state, const AudioEventData* first,
+                              const AudioEventData* second, const AudioEventData* third);
+    // Ends the intro/loop/outro chains: each chain track moves to its outro (at once, or after
+    // the sample now playing); other tracks finish.
+    void EndEventChains(bool immediate);
+    SamplePtr SelectNextPlayEventSample(uint32_t track, ADVoiceState& state, const AudioEventData* event);
+    void RecreatePlayEventPlaylist(uint32_t track, ADVoiceState& state, const AudioEventData* event);
+    void RecalculateVolumeVariation(ADVoice* voice, const AudioEventData& event);
+    void RecalculatePitchVariation(ADVoice* voice, const AudioEventData& event);
+    void StartTrackFade(uint32_t track, ADFadeDest_e dest);
+    float InterpolateFadeEvent(ADFadeEvent& fade);
+    void ProcessNextSamplesNeeded();
+    // Played time of the current sample, its duration and the total played time of a track.
+    bool GetTrackTimeInfos(uint32_t track, float* played, float* duration, float* total) const;
+    const ADVoiceState* GetTrackState(uint32_t track) const { return mpStates && track < muiTrackCount ? &mpStates[track] : nullptr; }
+    const ADFadeEvent& GetVolumeFadeEvent() const { return mVolumeFade; }
+    // Message payloads: 30 (play event, when the cue resource asks for it) and 1 (marker).
+    static constexpr uint32_t kMsg_PlayEvent = 30;
+    static constexpr uint32_t kMsg_Marker = 1;
+    struct PlayEvent_MsgData {
+        AudioHandle hAudio;
+        ResourceHandle hCue, hSound;
+        uint32_t uiTrack, uiSample, hOwner;
+    };
+    struct Marker_MsgData {
+        AudioHandle hAudio;
+        ResourceHandle hCue, hCue2;
+        uint32_t uiTrack, uiMarker, hOwner;
+    };
+    // Track blocks taken from the pool and still held (tests).
+    static unsigned GetPooledTrackBlocksInUse();
     void RemoveVelocityOverride() {
         muiFlags &= ~(kFlag_VelocityOverride | kFlag_VelocityAlongOwner);
         muiFlags |= kFlag_VelocityChanged;
@@ -289,6 +330,15 @@ private:
     bool IsVirtual() const { return meState == kCueState_VirtualByCueLimit || meState == kCueState_VirtualByCategoryLimit; }
     void SendCueMessage(uint32_t message, void* payload);
     bool SetupTracks(bool prepare);
+    void SetupEvents(ADTrackEvent* events, uint32_t eventCount, uint32_t priority, bool prepare);
+    void SetupTrackEvents(uint32_t track, ADTrackEvent* nodes, uint32_t eventCount, ADVoiceState* state, bool* chain);
+    void SetupRPCs(ADRPC* rpcs, uint32_t count);
+    void FreeTracks();
+    void UpdateTrackFades();
+    void UpdateFadeEvents();
+    void UpdateRPCs();
+    const AudioTrackData* GetSoundTrack(uint32_t track) const;
+    uint32_t GetMessageSampleId(const SamplePtr& s) const;
     void ComeBackByCueLimit(bool joinCategory);
     void ComeBackByCategoryLimit(RZAudioCategory* category);
     void GiveWay(ADCue* other, bool byCategory, ADCueState_e virtualState);
@@ -361,4 +411,14 @@ private:
     bool mbWants3D = false;
     bool mbRan3DStep = false;
     uint32_t muiUpdate3DCount = 0;
+    // Tracks: the block (states, curves, event nodes), the sound track of each voice slot.
+    void* mpTrackBlock = nullptr;
+    ADVoiceState* mpStates = nullptr;
+    ADRPC* mpVolumeRPCs = nullptr;
+    ADRPC* mpPitchRPCs = nullptr;
+    ADFadeEvent mVolumeFade, mPitchFade;
+    uint8_t mauiSoundTrack[kMaxTracks] = {};
+    bool mbChain = false;
+    bool mbFiringRepeats = false;  // the event being fired is due again
+    SamplePtr mLastShuffled;
 };

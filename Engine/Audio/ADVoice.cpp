@@ -6,7 +6,9 @@
 #include <cmath>
 #include <thread>
 
+#include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADVoiceMgr.h"
+#include "Engine/Audio/RZAudioCategory.h"
 #include "Engine/Audio/RZAudioSample.h"
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Cfg/Config.h"
@@ -77,11 +79,30 @@ void ADVoiceBC::SetNextSample(SamplePtr sample) {
 
 bool ADVoiceBC::UpdateTotalVolume() {
     if (!mpCue) return false;
-    const float cueVol = mpCue->mfAPIVolume * mpCue->mfRPCVolume * mpCue->mfFadeVolume;
-    if (miSeenVolumeCounter == miVolumeCounter && mfSeenCueVolume == cueVol * mpCue->mf3DVolume && miVolumeStamp != -1)
-        return false;
-    const float raw = mfFurtherVolume * mfPlayEventVolume * mfTrackVolume * mfVolumeEventVolume * mfStreamFade * cueVol;
-    const float mix = raw * kVolumeFactor;
+    RZAudioSound* sound = mpCue->GetSound();
+    RZAudioCategory* category = sound ? sound->GetCategory() : nullptr;
+    // A sounding voice of a ducking category (or of a child of one) ducks the categories that
+    // list it, for this frame (the audio manager clears the marks before its next pass).
+    if (category && category->MayDuckACategory() && meState != kVoiceState_Virtual && meState != kVoiceState_SilenceWait &&
+        mfVolume > 0.02f && mpCue->mf3DVolume >= 0.02f && mpCue->GetState() != kCueState_Preparing &&
+        mpCue->GetState() != kCueState_Prepared) {
+        category->SetDuckingVoicePlaying(true);
+    }
+    const float cueVol = mpCue->mfAPIVolume * mpCue->mfRPCVolume * mpCue->mfFadeVolume * mpCue->GetSoundVolume() *
+                         mpCue->GetListenerVolume();
+    const ADVoiceState* track = mpCue->GetTrackState(muiTrackIndex);
+    float raw = mfFurtherVolume * mfPlayEventVolume * mfTrackVolume * mfVolumeEventVolume * mfStreamFade *
+                (track ? track->fFadeVolume : 1.0f) * cueVol;
+    if (category) {
+        category->GetVolumes();  // brings the tree's totals up to date
+        raw *= category->GetTotalAPIVolume() * category->GetTotalDuckingVolume() * category->GetTotalResVolume();
+    }
+    float bus = 1.0f;
+    if (gpAudioMgrPtr) {
+        bus = gpAudioMgrPtr->GetMasterVolume() * ((mpCue->GetFlags() & ADCue::kFlag_SoundTrack) ? gpAudioMgrPtr->GetSoundTrackVolume()
+                                                                                                   : gpAudioMgrPtr->GetSFXVolume());
+    }
+    const float mix = bus * raw * kVolumeFactor;
     const float volume = mpCue->mf3DVolume * std::clamp(mix, 0.0f, 1.0f);
     const bool first = miVolumeStamp == -1;
     miVolumeStamp = 0;
@@ -245,7 +266,7 @@ void ADVoiceImp::SetPitch() {
     // The cue's own pitch and Doppler shift ride on top of the voice's.
     const bool cuePitch = mpCue && mpCue->GetPitchCounter() != muiSeenCueCounters[1];
     if (!UpdatePerceivedFrequency(muiSampleRate) && !cuePitch) return;
-    const float cueRatio = mpCue ? std::exp2(mpCue->GetAPIPitch()) * (1.0f + mpCue->GetDopplerShift()) : 1.0f;
+    const float cueRatio = mpCue ? std::exp2(mpCue->GetAPIPitch() + mpCue->GetRPCPitch()) * (1.0f + mpCue->GetDopplerShift()) : 1.0f;
     if (mpCue) muiSeenCueCounters[1] = mpCue->GetPitchCounter();
     const float ratio = muiSampleRate ? ADVoiceClampRatio(mfFrequency * cueRatio / float(muiSampleRate)) : 1.0f;
     for (VarVoiceInfos& s : maSets) {

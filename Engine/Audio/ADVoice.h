@@ -210,6 +210,9 @@ public:
     uint32_t GetPlatformVoiceCount() const { return muiPlatformVoices; }
     uint32_t GetDeletionStamp() const { return muiDeletionStamp; }
     uint32_t GetSubtitleCounter() const { return muiSubtitleCounter; }
+    uint32_t GetSampleRate() const { return muiSampleRate; }
+    float GetPlayEventVolume() const { return mfPlayEventVolume; }
+    float GetPlayEventPitch() const { return mfPlayEventPitch; }
 
     void SetTrackVolume(float v);
     void SetPlayEventVolume(float v);

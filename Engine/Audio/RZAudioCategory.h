@@ -91,7 +91,8 @@ public:
     ADCue* SelectReplaceCue(ADCue* newCue);
     void FindBestReplaceCue(CategoryReplaces_e rule, ADCue* newCue, ADCue** best);
 
-    // Ducking.
+    // Ducking. True when this category or one of its parents ducks other categories.
+    bool MayDuckACategory() const { return (muiFlags & kFlag_Ducks) || (mpParent && mpParent->MayDuckACategory()); }
     void SetDuckingVoicePlaying(bool playing);
     void UpdateDuckedState(float dt);
     uint8_t GetDuckingState() const { return muiDuckState; }
@@ -99,6 +100,8 @@ public:
 
     uint32_t GetCategoryFlags() const { return muiFlags; }
     void ClearCategoryFlags(uint32_t f) { muiFlags &= ~f; }
+    // Tests: run-time flags by hand (a ducker is otherwise marked by the category it ducks).
+    void AddCategoryFlagsForTest(uint32_t f) { muiFlags |= f; }
     uint32_t GetMaxInstances() const { return muiMaxInstances; }
     float GetFadeIn() const { return mfFadeIn; }
     float GetFadeOut() const { return mfFadeOut; }

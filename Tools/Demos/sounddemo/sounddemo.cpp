@@ -1,4 +1,4 @@
-// sounddemo --rom DIR --wav FILE --scene stream|fed [--log CHANNELS]: streamed and fed voices
+// sounddemo --rom DIR --wav FILE --scene stream|fed|tracks [--log CHANNELS]: streamed and fed voices
 // through the software mixer on a frame clock of its own (three mixer frames a step) into a
 // 48 kHz stereo WAV, with the `audio` channel's lines (blocks read, entries chained) and a
 // summary measured on the output.
@@ -6,6 +6,7 @@
 //           and chained; the largest sample step at the block joins is set beside the signal's.
 //   fed:    a generated stereo PCM16 source (440 Hz left, 660 Hz right) fed through an
 //           indirect voice in 8 KB blocks.
+//   tracks: a cue of four tracks of timed events (SceneTracks.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,10 +27,12 @@
 #include "Platform/Sound/SoundWav.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 
+int SceneTracks();
+
 namespace {
 
 const char kUsage[] =
-    "usage: sounddemo --rom DIR --wav FILE --scene stream|fed [--log CHANNELS]\n"
+    "usage: sounddemo --rom DIR --wav FILE --scene stream|fed|tracks [--log CHANNELS]\n"
     "Plays streamed or fed voices through the software mixer (frame clock) into a 48 kHz stereo WAV.\n";
 
 constexpr uint32_t kStep = 3;  // mixer frames a step
@@ -182,8 +185,8 @@ int main(int argc, char** argv) {
         }
         *target = argv[++i];
     }
-    if (scene != "stream" && scene != "fed") {
-        std::fprintf(stderr, "sounddemo: unknown scene '%s' (stream, fed)\n%s", scene.c_str(), kUsage);
+    if (scene != "stream" && scene != "fed" && scene != "tracks") {
+        std::fprintf(stderr, "sounddemo: unknown scene '%s' (stream, fed, tracks)\n%s", scene.c_str(), kUsage);
         return 2;
     }
     if (wavPath.empty() || (scene == "stream" && rom.empty())) {
@@ -218,7 +221,7 @@ int main(int argc, char** argv) {
     if (!gpVoiceMgrPtr->Init()) {
         std::fprintf(stderr, "sounddemo: the voice manager did not start\n");
     } else {
-        result = scene == "stream" ? SceneStream() : SceneFed();
+        result = scene == "stream" ? SceneStream() : scene == "tracks" ? SceneTracks() : SceneFed();
         for (int i = 0; i < 3; ++i) renderClock += 1, Step();
     }
     mixer.RemoveSink(&wav);
