@@ -421,3 +421,108 @@ void GLAPIHUD::Wnd3DRemoveObj(HUDWndHandle w, GameObjHandle h, GetObjParams* p) 
     HUDWindow* win = Win(w);
     if (win != nullptr && win->p3DAttr != nullptr) win->p3DAttr->RemoveObj();
 }
+
+namespace {
+
+// The 2D attribute a getter reads: the window's, else the default window's.
+HUD2DWindow* TwoDToRead(HUDWindow* w) {
+    if (w->p2DAttr != nullptr) return w->p2DAttr;
+    HUDWindow* d = GetHUDMgr()->GetDefaultWindow();
+    return d != nullptr ? d->p2DAttr : nullptr;
+}
+
+// 255 from 0.99999 up, else floor(c * 256); red in the top byte.
+uint32_t QuantiseColour(const float* c) {
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float v = c[i];
+        uint32_t b;
+        if (!(v > 0.0f)) b = 0;
+        else if (v >= 0.99999f) b = 255;
+        else b = uint32_t(v * 256.0f) > 255u ? 255u : uint32_t(v * 256.0f);
+        out = (out << 8) | b;
+    }
+    return out;
+}
+
+constexpr uint32_t kSpriteInternalFlags = HUDSpriteRecord::kAllocated | HUDSpriteRecord::kSet;
+
+}  // namespace
+
+void GLAPIHUD::SpriteSetup(HUDWndHandle w, uint32_t layers, const uint32_t* counts) {
+    HUDWindow* win = Win(w);
+    if (win == nullptr || (layers != 0 && counts == nullptr)) return;
+    if (HUD2DWindow* a = win->Create2DAttribute()) a->SetupSprites(layers, counts);
+}
+
+uint32_t GLAPIHUD::SpriteGetCount(HUDWndHandle w) {
+    HUDWindow* win = Win(w);
+    HUD2DWindow* a = win != nullptr ? TwoDToRead(win) : nullptr;
+    return a != nullptr ? a->GetSpriteCount() : 0u;
+}
+
+uint32_t GLAPIHUD::SpriteGetCountInLayer(HUDWndHandle w, uint32_t layer) {
+    HUDWindow* win = Win(w);
+    HUD2DWindow* a = win != nullptr ? TwoDToRead(win) : nullptr;
+    return a != nullptr ? a->GetCountInLayer(layer) : 0u;
+}
+
+uint32_t GLAPIHUD::SpriteGetLayerCount(HUDWndHandle w) {
+    HUDWindow* win = Win(w);
+    HUD2DWindow* a = win != nullptr ? TwoDToRead(win) : nullptr;
+    return a != nullptr ? a->GetLayerCount() : 0u;
+}
+
+uint32_t GLAPIHUD::SpriteCreate(HUDWndHandle w, uint32_t layer) {
+    HUDWindow* win = Win(w);
+    return win != nullptr && win->p2DAttr != nullptr ? win->p2DAttr->CreateSprite(layer) : kInvalidSpriteHandle;
+}
+
+void GLAPIHUD::SpriteDelete(HUDWndHandle w, uint32_t sprite) {
+    HUDWindow* win = Win(w);
+    if (win != nullptr && win->p2DAttr != nullptr) win->p2DAttr->DeleteSprite(sprite);
+}
+
+void GLAPIHUD::SpriteGet(HUDWndHandle w, HUDSprite* sprites, uint32_t count) {
+    HUDWindow* win = Win(w);
+    if (win == nullptr || sprites == nullptr) return;
+    HUD2DWindow* a = TwoDToRead(win);
+    for (uint32_t i = 0; i < count; ++i) {
+        HUDSprite& out = sprites[i];
+        const HUDSpriteRecord* s = a != nullptr ? a->GetSprite(out.uiId) : nullptr;
+        if (s == nullptr) {
+            out.uiId = 0xFFFFFFFFu;
+            continue;
+        }
+        for (int k = 0; k < 4; ++k) {
+            const HUDSpriteCorner& c = s->aCorners[k];
+            out.afPos[k][0] = c.fX;
+            out.afPos[k][1] = c.fY;
+            out.afUV[k][0] = c.fU;
+            out.afUV[k][1] = c.fV;
+            for (int j = 0; j < 4; ++j) out.afColor[k][j] = float((c.uiColor >> (24 - 8 * j)) & 0xFFu) / 255.0f;
+        }
+        out.uiFlags = s->uiFlags & ~kSpriteInternalFlags;
+    }
+}
+
+void GLAPIHUD::SpriteSet(HUDWndHandle w, const HUDSprite* sprites, uint32_t count) {
+    HUDWindow* win = Win(w);
+    if (win == nullptr || sprites == nullptr) return;
+    HUD2DWindow* a = win->Create2DAttribute();
+    if (a == nullptr) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        const HUDSprite& in = sprites[i];
+        HUDSpriteRecord* s = a->GetSprite(in.uiId);
+        if (s == nullptr) continue;
+        for (int k = 0; k < 4; ++k) {
+            HUDSpriteCorner& c = s->aCorners[k];
+            c.fX = in.afPos[k][0];
+            c.fY = in.afPos[k][1];
+            c.fU = in.afUV[k][0];
+            c.fV = in.afUV[k][1];
+            c.uiColor = QuantiseColour(in.afColor[k]);
+        }
+        s->uiFlags = in.uiFlags | kSpriteInternalFlags;
+    }
+}

@@ -26,6 +26,17 @@ struct HUDAlignment {
     uint32_t uiVertical = 0;
 };
 
+// One sprite as game code reads and writes it: identifier (layer << 24 | index; SpriteGet
+// writes -1 for a sprite that does not exist), four corners' positions, UVs and colours, flags.
+struct HUDSprite {
+    uint32_t uiId = 0xFFFFFFFFu;
+    float afPos[4][2] = {};
+    float afUV[4][2] = {};
+    float afColor[4][4] = {};
+    uint32_t uiFlags = 0;
+};
+static_assert(sizeof(HUDSprite) == 136, "sprite record is 136 bytes");
+
 // Window kinds the deprecated entries report (4: no window).
 constexpr uint32_t kHUDWndType_None = 4;
 

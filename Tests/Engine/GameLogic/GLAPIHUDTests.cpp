@@ -117,3 +117,35 @@ TEST_F(APIHUDTable, TypesHitTestsAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(APIHUDTable, SpritesQuantiseTheirColours) {
+    const HUDWndHandle w = GLAPIHUD::CreateWnd(kHUDWnd_2D, kHUDWnd_UpperRoot, 0);
+    ASSERT_NE(w, kInvalidHUDWndHandle);
+    const uint32_t counts[] = {2, 1};
+    GLAPIHUD::SpriteSetup(w, 2, counts);
+    EXPECT_EQ(GLAPIHUD::SpriteGetLayerCount(w), 2u);
+    EXPECT_EQ(GLAPIHUD::SpriteGetCount(w), 3u);
+    EXPECT_EQ(GLAPIHUD::SpriteGetCountInLayer(w, 7), 0u) << "layer out of range";
+    const uint32_t id = GLAPIHUD::SpriteCreate(w, 1);
+    EXPECT_EQ(id, 1u << 24);
+    HUDSprite s;
+    s.uiId = id;
+    s.afColor[0][0] = 0.5f;
+    s.afColor[0][3] = 1.0f;
+    s.uiFlags = 0x10;
+    GLAPIHUD::SpriteSet(w, &s, 1);
+    HUDSprite back[2];
+    back[0].uiId = id;
+    back[1].uiId = 5u << 24;  // layer 5 of two
+    GLAPIHUD::SpriteGet(w, back, 2);
+    EXPECT_EQ(back[0].uiId, id);
+    EXPECT_FLOAT_EQ(back[0].afColor[0][0], 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(back[0].afColor[0][3], 1.0f);
+    EXPECT_EQ(back[0].uiFlags, 0x10u) << "without the internal bits 0x1 and 0x4";
+    EXPECT_EQ(back[1].uiId, 0xFFFFFFFFu);
+    GLAPIHUD::DestroyWnd(w);
+}
+
+}  // namespace
