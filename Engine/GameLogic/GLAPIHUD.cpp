@@ -526,3 +526,101 @@ void GLAPIHUD::SpriteSet(HUDWndHandle w, const HUDSprite* sprites, uint32_t coun
         s->uiFlags = in.uiFlags | kSpriteInternalFlags;
     }
 }
+
+namespace {
+
+// The 3D attribute a getter reads: the window's, else the default window's.
+HUD3DWindow* ThreeDToRead(HUDWindow* w) {
+    if (w->p3DAttr != nullptr) return w->p3DAttr;
+    HUDWindow* d = GetHUDMgr()->GetDefaultWindow();
+    return d != nullptr ? d->p3DAttr : nullptr;
+}
+
+// Changes the 3D attribute's settings through its parameter record (the attribute made first).
+template <class Fn>
+void Edit3D(HUDWndHandle w, Fn&& fn) {
+    HUDWindow* win = Win(w);
+    if (win == nullptr) return;
+    HUD3DWindow* a = win->Create3DAttribute();
+    if (a == nullptr) return;
+    HUD3dWndLoadParam p = HUD3DWindow::DefaultParams();
+    a->GetWndParams(&p);
+    fn(p);
+    a->SetWndParams(&p);
+}
+
+}  // namespace
+
+void GLAPIHUD::Wnd2DSetTexture(HUDWndHandle w, ResourceHandle texture, bool second) {
+    HUDWindow* win = Win(w);
+    if (win == nullptr) return;
+    if (HUD2DWindow* a = win->Create2DAttribute()) a->SetTexture(texture, second);
+}
+
+void GLAPIHUD::Wnd2DSetUVs(HUDWndHandle w, const BUVector2& uv1, const BUVector2& uv2, const BUVector2& uv3,
+                           const BUVector2& uv4, bool second) {
+    HUDWindow* win = Win(w);
+    if (win == nullptr) return;
+    HUD2DWindow* a = win->Create2DAttribute();
+    if (a == nullptr) return;
+    float* t = a->TexCoords(second);
+    const BUVector2* in[4] = {&uv1, &uv2, &uv3, &uv4};
+    for (int i = 0; i < 4; ++i) {
+        t[2 * i] = in[i]->x;
+        t[2 * i + 1] = in[i]->y;
+    }
+}
+
+void GLAPIHUD::Wnd2DGetUVs(HUDWndHandle w, BUVector2& uv1, BUVector2& uv2, BUVector2& uv3, BUVector2& uv4,
+                           bool second) {
+    HUDWindow* win = Win(w);
+    HUD2DWindow* a = win != nullptr ? TwoDToRead(win) : nullptr;
+    if (a == nullptr) return;
+    const float* t = second ? a->GetMaskCoord() : a->GetTexCoords();
+    BUVector2* out[4] = {&uv1, &uv2, &uv3, &uv4};
+    for (int i = 0; i < 4; ++i) *out[i] = BUVector2(t[2 * i], t[2 * i + 1]);
+}
+
+void GLAPIHUD::Wnd3DSetFOV(HUDWndHandle w, float fov) {
+    Edit3D(w, [fov](HUD3dWndLoadParam& p) { p.fFieldOfView = fov; });
+}
+
+float GLAPIHUD::Wnd3DGetFOV(HUDWndHandle w) {
+    HUDWindow* win = Win(w);
+    HUD3DWindow* a = win != nullptr ? ThreeDToRead(win) : nullptr;
+    if (a == nullptr) return 0.0f;
+    HUD3dWndLoadParam p = HUD3DWindow::DefaultParams();
+    a->GetWndParams(&p);
+    return p.fFieldOfView;
+}
+
+void GLAPIHUD::Wnd3DSetScaling(HUDWndHandle w, float scaling) {
+    Edit3D(w, [scaling](HUD3dWndLoadParam& p) { p.afScaling[0] = p.afScaling[1] = p.afScaling[2] = scaling; });
+}
+
+float GLAPIHUD::Wnd3DGetScaling(HUDWndHandle w) {
+    HUDWindow* win = Win(w);
+    HUD3DWindow* a = win != nullptr ? ThreeDToRead(win) : nullptr;
+    if (a == nullptr) return 0.0f;
+    HUD3dWndLoadParam p = HUD3DWindow::DefaultParams();
+    a->GetWndParams(&p);
+    return p.afScaling[0];
+}
+
+void GLAPIHUD::TextWndSetFormatedStringWithTag(HUDWndHandle w, const char16_t* text, uint32_t length) {
+    HUDWindow* win = Win(w);
+    if (win == nullptr || text == nullptr) return;
+    GLAPIScratch scratch(kGLAPIFormatScratchBytes);
+    char16_t* out = scratch.As<char16_t>();
+    if (out == nullptr) return;
+    GetHUDTxtMgr().ReplaceTagInString(out, text, length, nullptr, kGLAPIFormatScratchBytes / sizeof(char16_t));
+    if (HUDTextWindow* t = win->CreateTextAttribute()) t->SetString(out);
+}
+
+void GLAPIHUD::Wnd3DGetScreenCoordFrom3d(HUDWndHandle w, uint32_t camera, const BUVector3& point, BUVector2& result) {
+    HUDWindow* win = Win(w);
+    if (win == nullptr || win->p3DAttr == nullptr) return;
+    float x = 0.0f, y = 0.0f;
+    win->p3DAttr->Wnd3DGetScreenCoordFrom3d(camera & 0xFFu, point, &x, &y);
+    result = BUVector2(x, y);
+}

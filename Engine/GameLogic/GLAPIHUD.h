@@ -10,6 +10,7 @@
 
 #include "BaseUtils/Math/BUVector2.h"
 #include "BaseUtils/Math/BURect.h"
+#include "BaseUtils/Math/BUVector3.h"
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/Hud/HUDHandles.h"

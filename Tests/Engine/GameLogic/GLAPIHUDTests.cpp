@@ -149,3 +149,30 @@ TEST_F(APIHUDTable, SpritesQuantiseTheirColours) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(APIHUDTable, TwoDAndThreeDSettings) {
+    const HUDWndHandle w = GLAPIHUD::CreateWnd(kHUDWnd_Plain, kHUDWnd_UpperRoot, 0);
+    ASSERT_NE(w, kInvalidHUDWndHandle);
+    GLAPIHUD::Wnd2DSetUVs(w, BUVector2(0.1f, 0.2f), BUVector2(0.3f, 0.4f), BUVector2(0.5f, 0.6f), BUVector2(0.7f, 0.8f),
+                          true);
+    BUVector2 a, b, c, d;
+    GLAPIHUD::Wnd2DGetUVs(w, a, b, c, d, true);
+    EXPECT_EQ(a.x, 0.1f);
+    EXPECT_EQ(d.y, 0.8f);
+    GLAPIHUD::Wnd2DGetUVs(w, a, b, c, d, false);
+    EXPECT_NE(a.x, 0.1f) << "the first texture's UVs are separate";
+    GLAPIHUD::Wnd3DSetFOV(w, 0.75f);
+    GLAPIHUD::Wnd3DSetScaling(w, 2.5f);
+    EXPECT_EQ(GLAPIHUD::Wnd3DGetFOV(w), 0.75f);
+    EXPECT_EQ(GLAPIHUD::Wnd3DGetScaling(w), 2.5f);
+    EXPECT_EQ(GLAPIHUD::Wnd3DGetFOV(kInvalidHUDWndHandle), 0.0f);
+    GLAPIHUD::TextWndSetFormatedStringWithTag(w, u"Plain", 0);
+    char16_t buf[8];
+    GLAPIHUD::TextWndGetFormatedString(w, buf, 8);
+    EXPECT_EQ(std::u16string(buf), u"Plain");
+    GLAPIHUD::DestroyWnd(w);
+}
+
+}  // namespace
