@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +13,12 @@
 #include <new>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GOCamera.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/KNEngineMgr.h"
@@ -36,6 +39,7 @@ struct World {
 
     World() {
         gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
+        GOCamera::StaticInit();
         auto* p = new PKPackage();
         p->Preload(1, 0xFFFFFFFFu, 0, kLoadingPriority_2);
         p->ClearStateFlags(kPackageState_Loading);
@@ -44,7 +48,9 @@ struct World {
         uint32_t seed = 7;
         for (uint32_t i = 0; i < kObjects; ++i) {
             seed = seed * 1664525u + 1013904223u;
-            GOGameObj* o = new GOGameObj(i, GameObjectTypes_e(kGOType_GameObj + i % kGOTypeCount));
+            const auto type = GameObjectTypes_e(kGOType_GameObj + i % kGOTypeCount);
+            // Cameras are real camera objects, so that the camera entries can be measured here.
+            GOGameObj* o = type == kGOType_Camera ? static_cast<GOGameObj*>(new GOCamera(i)) : new GOGameObj(i, type);
             o->SetPackageIndex(1);
             BUVector3 pos(float(seed % 1000) * 0.2f, float((seed >> 10) % 100) * 0.2f, float((seed >> 17) % 1000) * 0.2f);
             BUMatrix m;
@@ -248,5 +254,84 @@ void BM_SnprintfWide(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SnprintfWide);
+
+// --- Projection of world points through a camera ---
+
+constexpr uint32_t kProjectPoints = 1024;
+
+struct CameraScene {
+    GOCamera* camera = nullptr;
+    std::vector<BUVector3> points;
+    CameraScene() {
+        // The world's first camera (the handle table is full: no new object fits).
+        camera = static_cast<GOCamera*>(gpGameObjMgrPtr->GetFirstObj(kGOType_Camera - kGOType_GameObj));
+        BUMatrix m;
+        m.SetIdentity();
+        m.SetRow(3, BUVector3(1.0f, 2.0f, -10.0f));
+        camera->SetPos(m, false, true, false);
+        uint32_t seed = 99;
+        for (uint32_t i = 0; i < kProjectPoints; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            points.emplace_back(float(seed % 200) * 0.1f - 10.0f, float((seed >> 8) % 200) * 0.1f - 10.0f,
+                                float((seed >> 16) % 400) * 0.1f + 1.0f);
+        }
+        BUVector3 probe;
+        GLAPICamera::WorldToScreen(camera->GetHandle(), nullptr, points[0], 0, probe);
+        if (probe.z == -1.0f) std::fprintf(stderr, "camera not resolved: the projection measures nothing\n");
+    }
+};
+
+CameraScene& GetCameraScene() {
+    GetWorld();
+    static CameraScene* s = new CameraScene;
+    return *s;
+}
+
+void BM_CameraWorldToScreen(benchmark::State& state) {
+    CameraScene& s = GetCameraScene();
+    const GameObjHandle h = s.camera->GetHandle();
+    BUVector3 out;
+    for (auto _ : state) {
+        for (const BUVector3& p : s.points) {
+            GLAPICamera::WorldToScreen(h, nullptr, p, 0, out);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kProjectPoints);
+}
+BENCHMARK(BM_CameraWorldToScreen);
+
+// The same points through one precomputed view-projection matrix: a row-vector product,
+// the division by w and the mapping to 0..1, with the same clamping.
+void BM_PlainProjection4x4(benchmark::State& state) {
+    CameraScene& s = GetCameraScene();
+    const GOCamera& c = *s.camera;
+    BUMatrix view;
+    c.GetWorldMatrix().Invert(view);
+    const float n = c.GetNear(), f = c.GetFar();
+    const float k = std::cos(c.GetFieldOfView() * 0.5f) / std::sin(c.GetFieldOfView() * 0.5f);
+    BUMatrix proj;
+    proj.SetIdentity();
+    proj.m[0][0] = k / c.GetAspectRatio();
+    proj.m[1][1] = k;
+    proj.m[2][2] = f / (f - n);
+    proj.m[2][3] = 1.0f;
+    proj.m[3][2] = -n * f / (f - n);
+    proj.m[3][3] = 0.0f;
+    BUMatrix vp;
+    view.Multiply(vp, proj);
+    BUVector3 out;
+    for (auto _ : state) {
+        for (const BUVector3& p : s.points) {
+            float r[4];
+            for (int j = 0; j < 4; ++j) r[j] = p.x * vp.m[0][j] + p.y * vp.m[1][j] + p.z * vp.m[2][j] + vp.m[3][j];
+            const float x = std::clamp(r[0] / r[3], -1.0f, 1.0f), y = std::clamp(r[1] / r[3], -1.0f, 1.0f);
+            out = BUVector3(0.5f + 0.5f * x, 0.5f - 0.5f * y, r[2] / r[3]);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kProjectPoints);
+}
+BENCHMARK(BM_PlainProjection4x4);
 
 }  // namespace

@@ -3,3 +3,352 @@
 
 #define VK_API_SERVICE Camera
 #include "Engine/GameLogic/GLAPITableImpl.h"
+
+#include <cmath>
+
+#include "Engine/GameLogic/GLAPI3DS.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Graphics/GRCamera.h"
+#include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Resources/RZResourceMgr.h"
+
+namespace {
+
+constexpr uint32_t kModeBits = GRCameraBC::kCamMode_Ortho | GRCameraBC::kCamMode_Stereo | GRCameraBC::kCamMode_Zoom;
+constexpr uint32_t kFxBloom = 0x1;
+constexpr uint32_t kFxFog = 0x2;
+constexpr uint32_t kFxHalo = 0x4;
+
+bool IsStereo(const GOCamera& c) { return (c.GetCameraFlags() & GRCameraBC::kCamMode_Stereo) != 0; }
+
+void SetFxBit(GOCamera& c, uint32_t bit, bool on) {
+    c.SetPostFxEnable(on ? (c.GetPostFxEnable() | bit) : (c.GetPostFxEnable() & ~bit));
+}
+
+GRCamera* BuiltCamera(const GOCamera& c) {
+    return gpCameraMgrPtr != nullptr ? gpCameraMgrPtr->FindGRCamera(&c, kCameraType_Any) : nullptr;
+}
+
+// Cotangent of half the field of view, kept for the last angle asked on this thread (cameras
+// rarely change their lens between projections).
+float HalfFovCot(float fov) {
+    thread_local float lastFov = 0.0f;
+    thread_local float lastCot = 0.0f;
+    thread_local bool valid = false;
+    if (!valid || fov != lastFov) {
+        const float half = fov * 0.5f;
+        lastCot = std::cos(half) / std::sin(half);
+        lastFov = fov;
+        valid = true;
+    }
+    return lastCot;
+}
+
+}  // namespace
+
+void GLAPICameraProject(const GOCamera& camera, const BUVector3& point, bool unclamped, BUVector3& result) {
+    // The world matrix is affine (p = v.A + t): v = (p - t).inverse(A), with inverse(A) from
+    // the cross products of A's rows.
+    const BUMatrix& m = camera.GetWorldMatrix();
+    const BUVector3 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2);
+    const BUVector3 c0 = r1 ^ r2, c1 = r2 ^ r0, c2 = r0 ^ r1;
+    const float det = r0.Dot(c0);
+    const BUVector3 d = point - m.GetRow(3);
+    BUVector3 v;
+    if (det != 0.0f) {
+        const float inv = 1.0f / det;
+        v = BUVector3(d.Dot(c0) * inv, d.Dot(c1) * inv, d.Dot(c2) * inv);
+    } else {
+        v = d;
+    }
+    const float n = camera.GetNear();
+    const float f = camera.GetFar();
+    bool behind = false;
+    if (v.z < n + 0.01f) {
+        if (v.z < n - 0.01f) v.z -= 0.1f;
+        v.x = -v.x;
+        v.y = -v.y;
+        v.z = 2.0f * n - v.z;
+        behind = true;
+    }
+    float x, y, z, w;
+    if ((camera.GetCameraFlags() & GRCameraBC::kCamMode_Ortho) != 0) {
+        const GOCameraRect& r = camera.GetViewRect();
+        x = v.x * (2.0f / (r.fRight - r.fLeft));
+        y = v.y * (2.0f / (r.fBottom - r.fTop));
+        z = v.z / (f - n) + n / (n - f);
+        w = 1.0f;
+    } else {
+        const float c = HalfFovCot(camera.GetFieldOfView());
+        x = v.x * (c / camera.GetAspectRatio());
+        y = v.y * c;
+        z = v.z * (f / (f - n)) - n * f / (f - n);
+        w = v.z;
+    }
+    x /= w;
+    y /= w;
+    z /= w;
+    if (behind) {
+        y = -y;
+        z = -z;
+    }
+    if (!unclamped) {
+        x = x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
+        y = y < -1.0f ? -1.0f : (y > 1.0f ? 1.0f : y);
+    }
+    result = BUVector3(0.5f + 0.5f * x, 0.5f - 0.5f * y, z);
+}
+
+void GLAPICamera::SetNearClipping(GameObjHandle h, GetObjParams* p, float d) {
+    if (!(d > 0.0f)) return;
+    ForEach<GOCamera>(h, p, [d](GOCamera& c) { c.SetNearFar(d, c.GetFar()); });
+}
+
+float GLAPICamera::GetNearClipping(GameObjHandle h, GetObjParams* p) {
+    return ForFirst<GOCamera>(h, p, -1.0f, [](GOCamera& c) { return c.GetNear(); });
+}
+
+void GLAPICamera::SetFarClipping(GameObjHandle h, GetObjParams* p, float d) {
+    if (!(d > 0.0f)) return;
+    ForEach<GOCamera>(h, p, [d](GOCamera& c) {
+        if (d > c.GetNear()) c.SetNearFar(c.GetNear(), d);
+    });
+}
+
+float GLAPICamera::GetFarClipping(GameObjHandle h, GetObjParams* p) {
+    return ForFirst<GOCamera>(h, p, -1.0f, [](GOCamera& c) { return c.GetFar(); });
+}
+
+void GLAPICamera::SetFOVAngle(GameObjHandle h, GetObjParams* p, float fov) {
+    ForEach<GOCamera>(h, p, [fov](GOCamera& c) { c.SetFieldOfView(fov); });
+}
+
+float GLAPICamera::GetFOVAngle(GameObjHandle h, GetObjParams* p) {
+    return ForFirst<GOCamera>(h, p, -1.0f, [](GOCamera& c) { return c.GetFieldOfView(); });
+}
+
+void GLAPICamera::SetAspectRatio(GameObjHandle h, GetObjParams* p, float r) {
+    ForEach<GOCamera>(h, p, [r](GOCamera& c) { c.SetAspectRatio(r); });
+}
+
+float GLAPICamera::GetAspectRatio(GameObjHandle h, GetObjParams* p) {
+    return ForFirst<GOCamera>(h, p, -1.0f, [](GOCamera& c) { return c.GetAspectRatio(); });
+}
+
+void GLAPICamera::SetViewRect(GameObjHandle h, GetObjParams* p, const BURect& rect) {
+    const BURect r = rect;
+    for (float v : {r.x, r.y, r.width, r.height}) {
+        if (!(v >= 0.0f && v <= 1.0f)) return;
+    }
+    const GOCameraRect edges{r.x, r.y, r.x + r.width, r.y + r.height};
+    ForEach<GOCamera>(h, p, [&edges](GOCamera& c) {
+        const GOCameraRect& old = c.GetViewRect();
+        if (old.fLeft == edges.fLeft && old.fTop == edges.fTop && old.fRight == edges.fRight &&
+            old.fBottom == edges.fBottom) {
+            return;
+        }
+        c.SetViewRect(edges);
+    });
+}
+
+void GLAPICamera::GetViewRect(GameObjHandle h, GetObjParams* p, BURect& rect) {
+    rect = ForFirst<GOCamera>(h, p, BURect(0.0f, 0.0f, 1.0f, 1.0f), [](GOCamera& c) {
+        const GOCameraRect& e = c.GetViewRect();
+        return BURect(e.fLeft, e.fTop, e.fRight - e.fLeft, e.fBottom - e.fTop);
+    });
+}
+
+void GLAPICamera::SetRenderCam(GameObjHandle h, GetObjParams* p, uint32_t index) {
+    ForFirst<GOCamera>(h, p, 0, [index](GOCamera& c) {
+        if (!c.IsRunning() && gpGameObjMgrPtr != nullptr) gpGameObjMgrPtr->RequestObjActivation(&c, kGORequest_Activate);
+        if (gpCameraMgrPtr != nullptr) gpCameraMgrPtr->SetRenderCam(&c, index);
+        return 0;
+    });
+}
+
+GameObjHandle GLAPICamera::GetRenderCam(uint32_t index) {
+    if (gpCameraMgrPtr == nullptr || index >= 2) return 0xFFFFFFFFu;
+    GOCamera* c = gpCameraMgrPtr->GetRenderGameCamera(index);
+    return c != nullptr ? c->GetHandle() : 0xFFFFFFFFu;
+}
+
+void GLAPICamera::SetMode(GameObjHandle h, GetObjParams* p, CamTypes_e type) {
+    uint32_t bit = 0;
+    if (type == kCamType_Ortho) bit = GRCameraBC::kCamMode_Ortho;
+    else if (type == kCamType_Stereo) bit = GRCameraBC::kCamMode_Stereo;
+    else if (type == kCamType_Zoom) bit = GRCameraBC::kCamMode_Zoom;
+    ForEach<GOCamera>(h, p, [bit](GOCamera& c) { c.SetCameraFlags((c.GetCameraFlags() & ~kModeBits) | bit); });
+}
+
+void GLAPICamera::SetClipCam(GameObjHandle h, GetObjParams* p, GameObjHandle clipH, GetObjParams* clipP) {
+    if (!ForFirst<GOCamera>(h, p, false, [](GOCamera&) { return true; })) return;
+    const GameObjHandle clip = ForFirst(clipH, clipP, 0xFFFFFFFFu, [](GOGameObj& o) { return o.GetHandle(); });
+    ForEach<GOCamera>(h, p, [clip](GOCamera& c) { c.SetClipCam(clip); });
+}
+
+void GLAPICamera::WorldToScreen_Deprecated(GameObjHandle h, GetObjParams* p, const BUVector3& point, BUVector3& result) {
+    WorldToScreen(h, p, point, 1u, result);
+}
+
+void GLAPICamera::SetRenderCamMask(GameObjHandle h, GetObjParams* p, uint32_t mask) {
+    ForEach<GOCamera>(h, p, [mask](GOCamera& c) { c.SetRenderCamMask(mask); });
+}
+
+uint32_t GLAPICamera::GetRenderCamMask(GameObjHandle h, GetObjParams* p) {
+    return ForFirst<GOCamera>(h, p, 0u, [](GOCamera& c) { return c.GetRenderCamMask(); });
+}
+
+void GLAPICamera::ResetLODTransition(GameObjHandle h, GetObjParams* p) {
+    ForEach<GOCamera>(h, p, [](GOCamera& c) {
+        if (gpCameraMgrPtr == nullptr) return;
+        unsigned slot;
+        if (gpCameraMgrPtr->GetRenderGameCamera(1) == &c) slot = 1;
+        else if (gpCameraMgrPtr->GetRenderGameCamera(0) == &c) slot = 0;
+        else return;
+        GRCameraMgr::ResetTransitions(slot);
+    });
+}
+
+void GLAPICamera::SetLODTransitionResetDistance(GameObjHandle h, GetObjParams* p, float distance) {
+    const float d2 = distance * distance;
+    ForEach<GOCamera>(h, p, [d2](GOCamera& c) {
+        c.SetLODResetDistanceSq(d2);
+        if (GRCamera* g = BuiltCamera(c)) g->mfLODResetDistanceSq = d2;
+    });
+}
+
+bool GLAPICamera::PostFxGetBloom_Deprecated(GameObjHandle h, GetObjParams* p, PostFx_HDR& r) {
+    return PostFxGetBloom(h, p, r);
+}
+
+void GLAPICamera::PostFxSetBloom_Deprecated(GameObjHandle h, GetObjParams* p, const PostFx_HDR* r) {
+    PostFxSetBloom(h, p, r);
+}
+
+bool GLAPICamera::PostFxGetFog(GameObjHandle h, GetObjParams* p, PostFx_Fog& r) {
+    return ForFirst<GOCamera>(h, p, false, [&r](GOCamera& c) {
+        r = c.GetFog();
+        return (c.GetPostFxEnable() & kFxFog) != 0;
+    });
+}
+
+void GLAPICamera::PostFxSetFog(GameObjHandle h, GetObjParams* p, const PostFx_Fog* r) {
+    ForEach<GOCamera>(h, p, [r](GOCamera& c) {
+        if (r != nullptr) c.SetFog(*r);
+        SetFxBit(c, kFxFog, r != nullptr);
+    });
+}
+
+void GLAPICamera::StereoSetEyeSeparation(GameObjHandle h, GetObjParams* p, float s) {
+    ForEach<GOCamera>(h, p, [s](GOCamera& c) {
+        if (IsStereo(c)) c.SetEyeSeparation(s);
+    });
+}
+
+float GLAPICamera::StereoGetEyeSeparation(GameObjHandle h, GetObjParams* p) {
+    return ForFirst<GOCamera>(h, p, 0.0f, [](GOCamera& c) { return IsStereo(c) ? c.GetEyeSeparation() : 0.0f; });
+}
+
+void GLAPICamera::StereoSetFocalDistance(GameObjHandle h, GetObjParams* p, float d) {
+    ForEach<GOCamera>(h, p, [d](GOCamera& c) {
+        if (IsStereo(c)) c.SetFocalDistance(d);
+    });
+}
+
+float GLAPICamera::StereoGetFocalDistance(GameObjHandle h, GetObjParams* p) {
+    return ForFirst<GOCamera>(h, p, 0.0f, [](GOCamera& c) { return IsStereo(c) ? c.GetFocalDistance() : 0.0f; });
+}
+
+bool GLAPICamera::PostFxGetHalo(GameObjHandle h, GetObjParams* p, PostFx_Halo& r) {
+    return ForFirst<GOCamera>(h, p, false, [&r](GOCamera& c) {
+        r = c.GetPostFxHalo();
+        return (c.GetPostFxEnable() & kFxHalo) != 0;
+    });
+}
+
+void GLAPICamera::PostFxSetHalo(GameObjHandle h, GetObjParams* p, const PostFx_Halo* r) {
+    ForEach<GOCamera>(h, p, [r](GOCamera& c) {
+        if (r == nullptr) {
+            SetFxBit(c, kFxHalo, false);
+            return;
+        }
+        c.SetPostFxHalo(*r);
+        SetFxBit(c, kFxHalo, r->fOpacity > 0.0f && r->fBlurStrength > 0.0f);
+    });
+}
+
+void GLAPICamera::StereoSetEyeColorizationTextures(GameObjHandle h, GetObjParams* p, ResourceHandle left,
+                                                   ResourceHandle right) {
+    RZResource* tex[2] = {};
+    if (gpResourceMgrPtr != nullptr) {
+        tex[0] = gpResourceMgrPtr->GetResourceByHandle(left);
+        tex[1] = gpResourceMgrPtr->GetResourceByHandle(right);
+    }
+    ForEach<GOCamera>(h, p, [&tex](GOCamera& c) {
+        c.SetColorizationTexture(0, tex[0]);
+        c.SetColorizationTexture(1, tex[1]);
+    });
+    for (RZResource* t : tex) {
+        if (t != nullptr) t->Release();
+    }
+}
+
+bool GLAPICamera::IsSphereInFrustum(GameObjHandle h, GetObjParams* p, const BUVector3& centre, float radius) {
+    const BUVector3 c0 = centre;
+    return ForFirst<GOCamera>(h, p, false, [&c0, radius](GOCamera& c) {
+        const GRCamera* g = BuiltCamera(c);
+        if (g == nullptr) return false;
+        const uint32_t count = g->muiPlaneCount < 12 ? g->muiPlaneCount : 12;
+        for (uint32_t i = 0; i < count; ++i) {
+            const BUPlane& pl = g->maPlanes[i];
+            if (pl.normal.x * c0.x + pl.normal.y * c0.y + pl.normal.z * c0.z + pl.d > radius) return false;
+        }
+        return true;
+    });
+}
+
+uint32_t GLAPICamera::SetRenderToTextureCamera(GameObjHandle h, GetObjParams* p, ResourceHandle texture,
+                                               const BURect* rect) {
+    return ForFirst<GOCamera>(h, p, 0xFFFFFFFFu, [texture, rect](GOCamera& c) {
+        return gpCameraMgrPtr != nullptr ? gpCameraMgrPtr->SetTextureCam(&c, texture, rect) : 0xFFFFFFFFu;
+    });
+}
+
+void GLAPICamera::SetCamScreen(GameObjHandle h, GetObjParams* p, Screens_e screen) {
+    if (uint32_t(screen) > 1) return;
+    ForEach<GOCamera>(h, p, [screen](GOCamera& c) { c.SetScreen(uint8_t(screen)); });
+}
+
+Screens_e GLAPICamera::GetCamScreen(GameObjHandle h, GetObjParams* p) {
+    return ForFirst<GOCamera>(h, p, kScreen_Upper, [](GOCamera& c) { return Screens_e(c.GetScreen()); });
+}
+
+void GLAPICamera::WorldToScreen(GameObjHandle h, GetObjParams* p, const BUVector3& point, uint32_t flags,
+                                BUVector3& result) {
+    const BUVector3 pt = point;
+    result = ForFirst<GOCamera>(h, p, BUVector3(0.0f, 0.0f, -1.0f), [&pt, flags](GOCamera& c) {
+        BUVector3 out;
+        GLAPICameraProject(c, pt, (flags & 1u) != 0, out);
+        return out;
+    });
+}
+
+bool GLAPICamera::PostFxGetBloom(GameObjHandle h, GetObjParams* p, PostFx_HDR& r) {
+    return ForFirst<GOCamera>(h, p, false, [&r](GOCamera& c) {
+        r.fIntensity = c.GetPostFxHDR().fIntensity;
+        return (c.GetPostFxEnable() & kFxBloom) != 0;
+    });
+}
+
+void GLAPICamera::PostFxSetBloom(GameObjHandle h, GetObjParams* p, const PostFx_HDR* r) {
+    ForEach<GOCamera>(h, p, [r](GOCamera& c) {
+        if (r != nullptr) {
+            PostFx_HDR hdr = c.GetPostFxHDR();
+            hdr.fIntensity = r->fIntensity;
+            c.SetPostFxHDR(hdr);
+        }
+        SetFxBit(c, kFxBloom, r != nullptr);
+    });
+}
+
+void GLAPICamera::Set3DSParallax_Deprecated(float limit, float depthLevel) { GLAPI3DS::Set3DSParallax(limit, depthLevel); }

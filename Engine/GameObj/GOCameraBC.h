@@ -65,6 +65,12 @@ public:
     uint32_t GetRenderCamMask() const { return muiRenderCamMask; }
     void SetRenderCamMask(uint32_t mask) { muiRenderCamMask = mask; }
     float GetLODResetDistanceSq() const { return mfLODResetDistanceSq; }
+    void SetLODResetDistanceSq(float d2) { mfLODResetDistanceSq = d2; }
+    void SetEyeSeparation(float s) { mfEyeSeparation = s; }
+    void SetFocalDistance(float d) { mfFocalDistance = d; }
+    // Handle of the object whose view clips this camera's drawing (-1: the camera itself).
+    GameObjHandle GetClipCam() const { return mhClipCam; }
+    void SetClipCam(GameObjHandle clip) { mhClipCam = clip; }
     uint8_t GetScreen() const { return mucScreen; }
     // Changes the target screen (sets kCameraFlag_SetupChanged when it differs).
     void SetScreen(uint8_t screen);
@@ -100,4 +106,5 @@ private:
     uint32_t muiRenderCamMask;
     float mfLODResetDistanceSq;
     uint8_t mucScreen;
+    GameObjHandle mhClipCam = 0xFFFFFFFFu;
 };

@@ -75,7 +75,12 @@ GROctree::~GROctree() {
 }
 
 void GROctree::FreeMaterials() {
-    for (GROctreeMaterialInfo& info : mMaterialInfos) info.pAnim.reset();
+    for (GROctreeMaterialInfo& info : mMaterialInfos) {
+        info.pAnim.reset();
+        if (info.pTextStyle != nullptr) info.pTextStyle->Release();
+        info.pTextStyle = nullptr;
+        info.hTextStyle = 0xFFFFFFFFu;
+    }
     for (uint32_t i = 0; i < muiMaterialsLoaded; ++i) mpMaterials[i].RequestSubResourcesUnload(false);
     mpMaterials.reset();
     muiMaterialsLoaded = 0;

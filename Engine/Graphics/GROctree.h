@@ -128,6 +128,11 @@ struct GROctreeMaterialInfo {
     uint8_t uiFlags = kFlag_Enabled;
     bool bHasText = false;
     std::u16string text;
+    // The text's style (a reference held; -1 / null: none) and its alternate colours (8 bits
+    // per channel, red in the top byte).
+    uint32_t hTextStyle = 0xFFFFFFFFu;
+    RZResource* pTextStyle = nullptr;
+    uint32_t auiAltColours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 };
 
 struct GROctreeObjInstance {

@@ -175,6 +175,8 @@ public:
     // objects take the mask when they register. Main thread.
     void SetRenderCamMask(uint32_t mask);
     uint32_t GetRenderCamMask() const { return uiRenderCamMask; }
+    // Gives the foliage manager the OR of the environments' octree masks. Main thread.
+    void SetFoliageRenderCamMask();
     void RegisterOccluder(uint32_t env, uint32_t occluder);
     void UnregisterOccluder(uint32_t env, uint32_t occluder);
     // Lookups: null or -1 out of range.

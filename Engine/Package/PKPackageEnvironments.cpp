@@ -141,6 +141,14 @@ void PKPackageBC::SetRenderCamMask(uint32_t mask) {
     if (!(GetStateFlags() & kPackageState_Active)) AddStateFlags(kPackageState_CamMaskChanged);
 }
 
+void PKPackageBC::SetFoliageRenderCamMask() {
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < uiEnvironmentCount; ++i) {
+        if (pEnvironments[i].pOctree) mask |= pEnvironments[i].pOctree->uiRenderCamMask;
+    }
+    if (gpFoliageMgrPtr) gpFoliageMgrPtr->SetPackageFoliageRenderCamMask(uiIndex, mask);
+}
+
 void PKPackageBC::RegisterOccluder(uint32_t env, uint32_t occluder) {
     if (env < uiEnvironmentCount) pEnvironments[env].RegisterOccluder(occluder, uiRenderCamMask);
 }

@@ -100,6 +100,7 @@ public:
     int FindMatAnimIndexFromCRC(unsigned crc) const;
 
     uint32_t GetFlags() const { return muiFlags; }
+    void SetFlags(uint32_t flags) { muiFlags = flags; }
     // The second flags word; materials have none, so it reads 0.
     uint32_t GetFlags2() const { return 0; }
     uint32_t GetAnimationCount() const { return muiAnimationCount; }
