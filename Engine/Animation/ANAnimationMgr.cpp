@@ -8,6 +8,7 @@
 
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/RZAnimProc.h"
+#include "Engine/Animation/TreeStruct/ANTree.h"
 #include "Engine/Animation/Utils/ANValidation.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -167,16 +168,13 @@ void ANAnimationMgr::StopAnim(ANAnimationHandler& handler, ANAnimSlot* slot) {
 void ANAnimationMgr::TreeRegister(ANTree* tree) {
     if (!tree) return;
     // A full table gives handle 0, which never resolves.
-    const uint32_t handle = sTreeHandles.Add(tree);
-    if (uint32_t* own = gANMgrTreeOps.TreeHandleOf(*tree)) *own = handle;
+    tree->mHandle = sTreeHandles.Add(tree);
 }
 
 void ANAnimationMgr::TreeUnregister(ANTree* tree) {
     if (!tree) return;
-    uint32_t* own = gANMgrTreeOps.TreeHandleOf(*tree);
-    if (!own) return;
-    if (sTreeHandles.Get(*own) == tree) (void)sTreeHandles.Remove(*own);
-    *own = 0xFFFFFFFFu;
+    if (tree->mHandle != 0xFFFFFFFFu && sTreeHandles.Get(tree->mHandle) == tree) (void)sTreeHandles.Remove(tree->mHandle);
+    tree->mHandle = 0xFFFFFFFFu;
 }
 
 ANTree* ANAnimationMgr::TreeGetFromHandle(AnimTreeHandle handle) { return sTreeHandles.Get(handle); }
@@ -211,18 +209,18 @@ ANAnimationHandler* ANAnimationMgr::ValidateAnimHandler(GO3dObj* obj, bool needT
 }
 
 ANAnimCue* ANAnimationMgr::AnimCueGet(GameObjHandle h, GetObjParams* p, const AnimCueGetParams& sel, bool needSlot,
-                                      ANMgrAccess* access) {
+                                      ANOperationFastAccess* access) {
     ANAnimationHandler* handler = ValidateAnimHandler(ResolveObj(h, p), true);
     if (!handler) return nullptr;
-    ANMgrAccess local;
+    ANOperationFastAccess local;
     return gANMgrTreeOps.ValidateAnimCue(*handler, sel, access ? *access : local, needSlot);
 }
 
 ANBlender* ANAnimationMgr::BlenderGet(GameObjHandle h, GetObjParams* p, const BlenderGetParams& sel,
-                                      ANMgrAccess* access) {
+                                      ANOperationFastAccess* access) {
     ANAnimationHandler* handler = ValidateAnimHandler(ResolveObj(h, p), true);
     if (!handler) return nullptr;
-    ANMgrAccess local;
+    ANOperationFastAccess local;
     return gANMgrTreeOps.ValidateBlender(*handler, sel, access ? *access : local);
 }
 
@@ -300,7 +298,7 @@ uint32_t ANAnimationMgr::AnimCuePlayProc(GO3dObj* obj, const AnimCueGetParams& s
                                          uint32_t update) {
     ANAnimationHandler* h = ValidateAnimHandler(obj, true);
     if (!h || !params) return 0xFFFFFFFFu;
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (!gANMgrTreeOps.ValidateAnimCue(*h, sel, access, false)) return 0xFFFFFFFFu;
     if (Queued(obj)) {
         if (update == 1) (void)OperationAdd(obj, kANOp_AnimCuePlay, &sel, 0, 0.0f, params);
@@ -316,7 +314,7 @@ void ANAnimationMgr::AnimCueStop(GO3dObj* obj, const AnimCueGetParams& sel) {
         (void)OperationAdd(obj, kANOp_AnimCueStop, &sel, 0, 0.0f, nullptr);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (gANMgrTreeOps.ValidateAnimCue(*h, sel, access, false)) gANMgrTreeOps.AnimCueStop(*h, access);
 }
 
@@ -327,7 +325,7 @@ void ANAnimationMgr::AnimCuePause(GO3dObj* obj, const AnimCueGetParams& sel, boo
         (void)OperationAdd(obj, kANOp_AnimCuePause, &sel, pause ? 1u : 0u, 0.0f, nullptr);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (ANAnimCue* c = gANMgrTreeOps.ValidateAnimCue(*h, sel, access, false))
         gANMgrTreeOps.SlotSetPlayState(*c, pause ? 4u : 0u);
 }
@@ -339,7 +337,7 @@ void ANAnimationMgr::AnimCueSetAddFactor(GO3dObj* obj, const AnimCueGetParams& s
         (void)OperationAdd(obj, kANOp_AnimCueSetAddFactor, &sel, 0, factor, nullptr);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     ANAnimCue* c = gANMgrTreeOps.ValidateAnimCue(*h, sel, access, true);
     float old = 0.0f;
     if (c && gANMgrTreeOps.SlotGet(*c, kANSlot_AddFactor, old))
@@ -353,7 +351,7 @@ void ANAnimationMgr::AnimCueSetTime(GO3dObj* obj, const AnimCueGetParams& sel, f
         (void)OperationAdd(obj, kANOp_AnimCueSetTime, &sel, 0, time, nullptr);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (ANAnimCue* c = gANMgrTreeOps.ValidateAnimCue(*h, sel, access, true)) {
         gANMgrTreeOps.SetHandlerFlags(*h, 0x4);
         gANMgrTreeOps.SlotSet(*c, kANSlot_Time, time);
@@ -367,7 +365,7 @@ void ANAnimationMgr::AnimCueSetSpeed(GO3dObj* obj, const AnimCueGetParams& sel, 
         (void)OperationAdd(obj, kANOp_AnimCueSetSpeed, &sel, 0, speed, nullptr);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     ANAnimCue* c = gANMgrTreeOps.ValidateAnimCue(*h, sel, access, true);
     float old = 1.0f;
     if (c && gANMgrTreeOps.SlotGet(*c, kANSlot_Speed, old))
@@ -381,7 +379,7 @@ uint32_t ANAnimationMgr::BlenderSetUpdateChildren(GO3dObj* obj, const BlenderGet
         (void)OperationAdd(obj, kANOp_BlenderSetUpdateChildren, &sel, mask, 0.0f, nullptr);
         return 1;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     ANBlender* b = gANMgrTreeOps.ValidateBlender(*h, sel, access);
     if (!b) return 0;
     gANMgrTreeOps.BlenderSetUpdateChildren(*h, *b, mask);
@@ -395,7 +393,7 @@ uint32_t ANAnimationMgr::BlenderSetMoveChildren(GO3dObj* obj, const BlenderGetPa
         (void)OperationAdd(obj, kANOp_BlenderSetMoveChildren, &sel, mask, 0.0f, nullptr);
         return 1;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     ANBlender* b = gANMgrTreeOps.ValidateBlender(*h, sel, access);
     if (!b) return 0;
     gANMgrTreeOps.BlenderSetFlags(*b, (gANMgrTreeOps.BlenderGetFlags(*b) & ~0xFF00u) | (mask & 0xFF00u));
@@ -411,7 +409,7 @@ uint32_t ANAnimationMgr::BlenderSetBlendMode(GO3dObj* obj, const BlenderGetParam
         (void)OperationAdd(obj, kANOp_BlenderSetBlendMode, &sel, mode, 0.0f, nullptr);
         return 1;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     ANBlender* b = gANMgrTreeOps.ValidateBlender(*h, sel, access);
     if (!b) return 0;
     gANMgrTreeOps.BlenderSetFlags(*b, (gANMgrTreeOps.BlenderGetFlags(*b) & ~0xE00000u) | (mode & 0xE00000u));
@@ -425,7 +423,7 @@ uint32_t ANAnimationMgr::BlenderSetFade(GO3dObj* obj, const BlenderGetParams& se
         (void)OperationAdd(obj, kANOp_BlenderSetFade, &sel, 0, 0.0f, fade);
         return 1;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     ANBlender* b = gANMgrTreeOps.ValidateBlender(*h, sel, access);
     if (!b) return 0;
     gANMgrTreeOps.BlenderSetFade(*h, *b, fade);
@@ -439,7 +437,7 @@ void ANAnimationMgr::AnimCueSetAddFade(GO3dObj* obj, const AnimCueGetParams& sel
         (void)OperationAdd(obj, kANOp_AnimCueSetAddFade, &sel, 0, 0.0f, fade);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (gANMgrTreeOps.ValidateAnimCue(*h, sel, access, false)) gANMgrTreeOps.AnimCueSetAddFade(*h, access, fade);
 }
 
@@ -450,7 +448,7 @@ void ANAnimationMgr::AnimCueChangeFlags(GO3dObj* obj, const AnimCueGetParams& se
         (void)OperationAdd(obj, kANOp_AnimCueChangeFlags, &sel, flags, 0.0f, nullptr);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (ANAnimCue* c = gANMgrTreeOps.ValidateAnimCue(*h, sel, access, true))
         gANMgrTreeOps.SlotSetFlags(*c, ANValidation::ValidateAnimFlags(flags));
 }
@@ -463,7 +461,7 @@ void ANAnimationMgr::AnimCueUpdateTarget(GO3dObj* obj, const AnimCueGetParams& s
         if (update == 1) (void)OperationAdd(obj, kANOp_AnimCueUpdateTarget, &sel, 0, 0.0f, params);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (gANMgrTreeOps.ValidateAnimCue(*h, sel, access, true))
         gANMgrTreeOps.AnimCueUpdateTarget(*h, access, params, update);
 }

@@ -59,9 +59,9 @@ public:
 
     // Object resolution for the facade's getters (0x80000001 and 0x80000006 accepted).
     ANAnimCue* AnimCueGet(GameObjHandle h, GetObjParams* p, const AnimCueGetParams& sel, bool needSlot,
-                          ANMgrAccess* access = nullptr);
+                          ANOperationFastAccess* access = nullptr);
     ANBlender* BlenderGet(GameObjHandle h, GetObjParams* p, const BlenderGetParams& sel,
-                          ANMgrAccess* access = nullptr);
+                          ANOperationFastAccess* access = nullptr);
     GO3dObj* ResolveObj(GameObjHandle h, GetObjParams* p);
     static ANAnimationHandler* ValidateAnimHandler(GO3dObj* obj, bool needTree, bool unused = true);
 
