@@ -10,6 +10,8 @@
 #include "Engine/Animation/RZAnimProc.h"
 #include "Engine/Animation/TreeStruct/ANTree.h"
 #include "Engine/Animation/Utils/ANValidation.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
@@ -17,6 +19,7 @@
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Resources/RZAnimTree.h"
+#include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -279,7 +282,29 @@ uint32_t ANAnimationMgr::OperationAdd(GO3dObj* obj, ANOperations_e op, const Ani
 
 // --- Manager calls ---
 
+ANAnimationHandler* ANAnimationMgr::CreateAnimHandler(GO3dObj* obj) {
+    if (!obj || (obj->Get3dFlags() & (0x4u | 0x4000000u)) || gANMgrTreeOps.HandlerOf(*obj)) return nullptr;
+    RZHierarchy* skeleton = obj->GetHierarchy();
+    if (!skeleton || skeleton->IsStatic()) return nullptr;
+    ANAnimationHandler* h = new (std::nothrow) ANAnimationHandler();
+    if (!h) return nullptr;
+    h->SetSkeleton(skeleton, obj->GetGeometry());
+    // The slots' messages (cue ends, events) go to the object's logic at once.
+    h->pMessageUser = obj;
+    h->pfnMessage = [](void* user, uint32_t message, const void* data, uint32_t) {
+        GO3dObj* o = static_cast<GO3dObj*>(user);
+        if (GLLogicInstance* logic = o->GetLogicInstance()) (void)logic->SendMessage(message, const_cast<void*>(data));
+    };
+    obj->AdoptAnimHandler(h);
+    obj->SetAnimated(true);
+    VK_LOG("anim", "obj=%08X gets an animation handler (%u bones, tree handle %08X)", obj->GetHandle(),
+           h->GetBoneCount(), h->mHandle);
+    return h;
+}
+
 uint32_t ANAnimationMgr::TreeInitializeFromResourceID(GO3dObj* obj, ResourceHandle res) {
+    // A skinned object asked for its first tree gets its handler here.
+    if (obj && !ValidateAnimHandler(obj, false)) (void)CreateAnimHandler(obj);
     ANAnimationHandler* h = ValidateAnimHandler(obj, false);
     if (!h) return 0;
     if (Queued(obj)) return OperationAdd(obj, kANOp_TreeInitializeFromResourceID, nullptr, res, 0.0f, nullptr);

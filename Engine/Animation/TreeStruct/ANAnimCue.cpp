@@ -128,6 +128,8 @@ int ANAnimCue::Play(ANAnimationHandler& handler, ANTree& tree, AnimCueParams* pa
     if (!params || AnimPlayInfo::CheckAnimProc(params)) return 0;  // procedural controllers are not built here
     AnimPlayInfo info(false);
     if (!info.ValidateAnimCue(handler, *this, params)) {
+        VK_LOG("anim", "cue %08X of tree %08X: play request refused (resource %08X not playable here)", uiId,
+               tree.GetResourceCRC(), params->uiTag == kTag_AnimCuePlayParams ? static_cast<AnimCuePlayParams*>(params)->hCueRes : 0xFFFFFFFFu);
         info.Free();
         return 0;
     }
