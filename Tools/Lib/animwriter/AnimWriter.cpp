@@ -627,7 +627,7 @@ void WriteAnimDemoPackage(PakWriter& w, uint32_t index) {
     skeleton.name = "DemoWalkerSkeleton";
     skeleton.body = HierarchyBody(WalkerSkeleton());
     WriteLibrary(w, kDemoHierarchyLib, {skeleton});
-    const ModelGeometry mesh = SampleChainGeometry(12, 1);
+    const ModelGeometry mesh = DemoWalkerGeometry();
     PakResource meshRes;
     meshRes.name = "DemoWalkerMesh";
     meshRes.body = GeometryBody(mesh);
