@@ -28,7 +28,7 @@ uint64_t sBenchPlays = 0;
 
 // A handler per object and one cue; a play only counts.
 ANMgrTreeOps BenchOps() {
-    ANMgrTreeOps ops = ANMgrTreeOpsDefault;
+    ANMgrTreeOps ops = ANMgrTreeOpsInert;
     ops.HandlerOf = [](GO3dObj& o) { return reinterpret_cast<ANAnimationHandler*>(&o); };
     ops.HasTree = [](ANAnimationHandler&) { return true; };
     ops.ValidateAnimCue = [](ANAnimationHandler&, const AnimCueGetParams& sel, ANOperationFastAccess& a, bool) -> ANAnimCue* {

@@ -171,7 +171,56 @@ bool OpsBoneFirstFrameMatrix(ANAnimationHandler& h, uint32_t bone, uint32_t anim
     return ok;
 }
 
+// The inert set: every call answers its failure or neutral value and touches nothing.
+
+ANAnimationHandler* InertHandlerOf(GO3dObj&) { return nullptr; }
+bool InertHasTree(ANAnimationHandler&) { return false; }
+uint32_t InertInitializeFromBlendTreeID(ANAnimationHandler&, RZResource&) { return 0; }
+ANAnimCue* InertValidateAnimCue(ANAnimationHandler&, const AnimCueGetParams&, ANOperationFastAccess&, bool) { return nullptr; }
+ANBlender* InertValidateBlender(ANAnimationHandler&, const BlenderGetParams&, ANOperationFastAccess&) { return nullptr; }
+uint32_t InertAnimCuePlay(ANAnimationHandler&, ANOperationFastAccess&, AnimCuePlayParams*, uint32_t) { return 0xFFFFFFFFu; }
+void InertAnimCueStop(ANAnimationHandler&, ANOperationFastAccess&) {}
+void InertAnimCueSetAddFade(ANAnimationHandler&, ANOperationFastAccess&, AnimFade*) {}
+void InertAnimCueUpdateTarget(ANAnimationHandler&, ANOperationFastAccess&, AnimCuePlayParams*, uint32_t) {}
+void InertAnimCueAllStop(ANAnimationHandler&, const AnimCueGetParams&) {}
+float InertAnimCueAllSetSpeed(ANAnimationHandler&, const AnimCueGetParams&, float) { return 0.0f; }
+void InertSetHandlerFlags(ANAnimationHandler&, uint32_t) {}
+void InertSetSpeedScale(ANAnimationHandler&, float) {}
+uint32_t InertTreeCueCount(ANAnimationHandler&) { return 0; }
+uint32_t InertTreeCRC(ANAnimationHandler&) { return 0xFFFFFFFFu; }
+bool InertSlotGet(ANAnimCue&, ANMgrSlotValue_e, float&) { return false; }
+void InertSlotSet(ANAnimCue&, ANMgrSlotValue_e, float) {}
+void InertSlotSetPlayState(ANAnimCue&, uint32_t) {}
+void InertSlotSetFlags(ANAnimCue&, uint32_t) {}
+uint32_t InertCueGetStatus(ANAnimCue&) { return 1; }
+uint32_t InertCueGetPlaying(ANAnimCue&) { return 0xFFFFFFFFu; }
+uint32_t InertCueGetParams(ANAnimCue&, AnimCueParams&) { return 0; }
+uint32_t InertCueGetPlayingAnimRes(ANAnimCue&) { return 0xFFFFFFFFu; }
+float InertCueInTransitionGetTime(ANAnimCue&) { return 0.0f; }
+float InertCueGetDuration(ANAnimCue&) { return 0.0f; }
+uint32_t InertBlenderGetFlags(ANBlender&) { return 0; }
+void InertBlenderSetFlags(ANBlender&, uint32_t) {}
+uint32_t InertBlenderChildCount(ANBlender&) { return 0; }
+bool InertBlenderSetChildMove(ANBlender&, uint32_t, bool) { return false; }
+void InertBlenderSetUpdateChildren(ANAnimationHandler&, ANBlender&, uint32_t) {}
+void InertBlenderSetFade(ANAnimationHandler&, ANBlender&, BlenderFadeParams*) {}
+bool InertBlenderGetFade(ANBlender&, ANMgrBlenderFade&) { return false; }
+
+bool InertBoneFirstFrameMatrix(ANAnimationHandler&, uint32_t, uint32_t, BUMatrix&) { return false; }
+
 }  // namespace
+
+const ANMgrTreeOps ANMgrTreeOpsInert = {
+    InertHandlerOf,           InertHasTree,           InertInitializeFromBlendTreeID, InertValidateAnimCue,
+    InertValidateBlender,     InertAnimCuePlay,       InertAnimCueStop,               InertAnimCueSetAddFade,
+    InertAnimCueUpdateTarget, InertAnimCueAllStop,    InertAnimCueAllSetSpeed,        InertSetHandlerFlags,
+    InertSetSpeedScale,       InertTreeCueCount,      InertTreeCRC,                   InertSlotGet,
+    InertSlotSet,             InertSlotSetPlayState,  InertSlotSetFlags,              InertCueGetStatus,
+    InertCueGetPlaying,       InertCueGetParams,      InertCueGetPlayingAnimRes,      InertCueInTransitionGetTime,
+    InertCueGetDuration,      InertBlenderGetFlags,   InertBlenderSetFlags,           InertBlenderChildCount,
+    InertBlenderSetChildMove, InertBlenderSetUpdateChildren, InertBlenderSetFade,     InertBlenderGetFade,
+    InertBoneFirstFrameMatrix,
+};
 
 const ANMgrTreeOps ANMgrTreeOpsDefault = {
     OpsHandlerOf,           OpsHasTree,           OpsInitializeFromBlendTreeID, OpsValidateAnimCue,

@@ -85,3 +85,5 @@ struct ANMgrTreeOps {
 // The calls in use (the default set until replaced). Main thread.
 extern ANMgrTreeOps gANMgrTreeOps;
 extern const ANMgrTreeOps ANMgrTreeOpsDefault;
+// Every call answers its failure or neutral value (the base of stand-in sets).
+extern const ANMgrTreeOps ANMgrTreeOpsInert;

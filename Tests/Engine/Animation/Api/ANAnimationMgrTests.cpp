@@ -41,7 +41,7 @@ ANAnimCue* CueOf(uint32_t id) { return reinterpret_cast<ANAnimCue*>(uintptr_t(0x
 uint32_t IdOf(ANAnimCue* c) { return uint32_t((reinterpret_cast<uintptr_t>(c) - 0x1000) / 16); }
 
 ANMgrTreeOps MgrFakeOps() {
-    ANMgrTreeOps ops = ANMgrTreeOpsDefault;
+    ANMgrTreeOps ops = ANMgrTreeOpsInert;
     ops.HandlerOf = [](GO3dObj&) { return reinterpret_cast<ANAnimationHandler*>(MgrFake::sHandler); };
     ops.HasTree = [](ANAnimationHandler&) { return true; };
     ops.ValidateAnimCue = [](ANAnimationHandler&, const AnimCueGetParams& sel, ANOperationFastAccess& a, bool) -> ANAnimCue* {

@@ -31,7 +31,7 @@ ANMgrBlenderFade sApiFade;
 std::string ApiObjName(ANAnimationHandler& h) { return std::to_string(reinterpret_cast<GO3dObj*>(&h)->GetHandle()); }
 
 ANMgrTreeOps ApiFakeOps() {
-    ANMgrTreeOps ops = ANMgrTreeOpsDefault;
+    ANMgrTreeOps ops = ANMgrTreeOpsInert;
     ops.HandlerOf = [](GO3dObj& o) { return reinterpret_cast<ANAnimationHandler*>(&o); };
     ops.HasTree = [](ANAnimationHandler&) { return true; };
     ops.ValidateAnimCue = [](ANAnimationHandler&, const AnimCueGetParams& sel, ANOperationFastAccess& a,
