@@ -28,14 +28,14 @@ uint64_t sBenchPlays = 0;
 
 // A handler per object and one cue; a play only counts.
 ANMgrTreeOps BenchOps() {
-    ANMgrTreeOps ops = ANMgrTreeOpsDefault;
+    ANMgrTreeOps ops = ANMgrTreeOpsInert;
     ops.HandlerOf = [](GO3dObj& o) { return reinterpret_cast<ANAnimationHandler*>(&o); };
     ops.HasTree = [](ANAnimationHandler&) { return true; };
-    ops.ValidateAnimCue = [](ANAnimationHandler&, const AnimCueGetParams& sel, ANMgrAccess& a, bool) -> ANAnimCue* {
-        a.pCue = reinterpret_cast<ANAnimCue*>(uintptr_t(0x100 + sel.uiId));
-        return a.pCue;
+    ops.ValidateAnimCue = [](ANAnimationHandler&, const AnimCueGetParams& sel, ANOperationFastAccess& a, bool) -> ANAnimCue* {
+        a.pNode = reinterpret_cast<ANAnimCue*>(uintptr_t(0x100 + sel.uiId));
+        return static_cast<ANAnimCue*>(a.pNode);
     };
-    ops.AnimCuePlay = [](ANAnimationHandler&, ANMgrAccess&, AnimCuePlayParams* p, uint32_t) -> uint32_t {
+    ops.AnimCuePlay = [](ANAnimationHandler&, ANOperationFastAccess&, AnimCuePlayParams* p, uint32_t) -> uint32_t {
         sBenchPlays += p->uiFlags + 1;
         return 0x10001;
     };

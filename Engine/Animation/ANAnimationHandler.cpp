@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
@@ -32,6 +33,8 @@ void Mul(const BUMatrix& a, const BUMatrix& b, BUMatrix& out) {
 BUVector3 Row3(const BUMatrix& m) { return BUVector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
 float Len(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
 }  // namespace
+
+ANAnimationHandler::ANAnimationHandler() { ANAnimationMgr::TreeRegister(this); }
 
 ANAnimationHandler::~ANAnimationHandler() { Terminate(); }
 
@@ -198,6 +201,7 @@ void ANAnimationHandler::CutSceneStart(ANCutSceneObject* object, AnimCuePlayPara
     if (!pCutsceneTree) {
         if ((!mpResource || !muiCueCount) && mSourceSphere.radius > 0.0f) mSphere = mSourceSphere;
         pCutsceneTree = new ANTreeUtil();
+        ANAnimationMgr::TreeRegister(pCutsceneTree);
         pCutsceneTree->InitializeFromResource(*this, OneCueTree());
     }
     pCutsceneObject = object;
@@ -435,7 +439,9 @@ void ANAnimationHandler::MoveByAnimAddDisplacement(const BUVector3& d, const BUQ
 
 // ---- selection ----
 
-ANTree* ANAnimationHandler::TreeGetFromHandle(AnimTreeHandle h) { return h == 0 ? this : nullptr; }
+ANTree* ANAnimationHandler::TreeGetFromHandle(AnimTreeHandle h) {
+    return h == 0 ? this : ANAnimationMgr::TreeGetFromHandle(h);
+}
 
 ANAnimCue* ANAnimationHandler::ValidateAnimCue(const AnimCueGetParams& p, ANOperationFastAccess& out, bool needSlot) {
     ANTree* t = p.hTree == 0 ? this : TreeGetFromHandle(AnimTreeHandle(p.hTree));

@@ -45,12 +45,6 @@ struct CameraAnimUpdate_MsgData {
 
 enum : uint32_t { kAnimMsg_Event = 6, kAnimMsg_CameraUpdate = 136 };
 
-// A cue or blender found by tree and identifier.
-struct ANOperationFastAccess {
-    AnimTreeHandle hTree = -1;
-    void* pNode = nullptr;  // ANAnimCue* or ANBlender*
-};
-
 // One handler update: the scratch buffers and the finalisation record.
 struct ANUpdateInfo {
     ANBuffersInfo mBuffers;
@@ -70,7 +64,8 @@ public:
     // Receives the messages a handler's slots send to the owner's logic (null: no logic).
     using MessageFn = void (*)(void* user, uint32_t message, const void* data, uint32_t size);
 
-    ANAnimationHandler() = default;
+    // Registers the handler (its root tree) in the animation manager's tree table.
+    ANAnimationHandler();
     ~ANAnimationHandler() override;
     ANAnimationHandler(const ANAnimationHandler&) = delete;
     ANAnimationHandler& operator=(const ANAnimationHandler&) = delete;

@@ -8,7 +8,10 @@
 
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/RZAnimProc.h"
+#include "Engine/Animation/TreeStruct/ANTree.h"
 #include "Engine/Animation/Utils/ANValidation.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
@@ -16,6 +19,7 @@
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Resources/RZAnimTree.h"
+#include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -167,16 +171,13 @@ void ANAnimationMgr::StopAnim(ANAnimationHandler& handler, ANAnimSlot* slot) {
 void ANAnimationMgr::TreeRegister(ANTree* tree) {
     if (!tree) return;
     // A full table gives handle 0, which never resolves.
-    const uint32_t handle = sTreeHandles.Add(tree);
-    if (uint32_t* own = gANMgrTreeOps.TreeHandleOf(*tree)) *own = handle;
+    tree->mHandle = sTreeHandles.Add(tree);
 }
 
 void ANAnimationMgr::TreeUnregister(ANTree* tree) {
     if (!tree) return;
-    uint32_t* own = gANMgrTreeOps.TreeHandleOf(*tree);
-    if (!own) return;
-    if (sTreeHandles.Get(*own) == tree) (void)sTreeHandles.Remove(*own);
-    *own = 0xFFFFFFFFu;
+    if (tree->mHandle != 0xFFFFFFFFu && sTreeHandles.Get(tree->mHandle) == tree) (void)sTreeHandles.Remove(tree->mHandle);
+    tree->mHandle = 0xFFFFFFFFu;
 }
 
 ANTree* ANAnimationMgr::TreeGetFromHandle(AnimTreeHandle handle) { return sTreeHandles.Get(handle); }
@@ -211,18 +212,18 @@ ANAnimationHandler* ANAnimationMgr::ValidateAnimHandler(GO3dObj* obj, bool needT
 }
 
 ANAnimCue* ANAnimationMgr::AnimCueGet(GameObjHandle h, GetObjParams* p, const AnimCueGetParams& sel, bool needSlot,
-                                      ANMgrAccess* access) {
+                                      ANOperationFastAccess* access) {
     ANAnimationHandler* handler = ValidateAnimHandler(ResolveObj(h, p), true);
     if (!handler) return nullptr;
-    ANMgrAccess local;
+    ANOperationFastAccess local;
     return gANMgrTreeOps.ValidateAnimCue(*handler, sel, access ? *access : local, needSlot);
 }
 
 ANBlender* ANAnimationMgr::BlenderGet(GameObjHandle h, GetObjParams* p, const BlenderGetParams& sel,
-                                      ANMgrAccess* access) {
+                                      ANOperationFastAccess* access) {
     ANAnimationHandler* handler = ValidateAnimHandler(ResolveObj(h, p), true);
     if (!handler) return nullptr;
-    ANMgrAccess local;
+    ANOperationFastAccess local;
     return gANMgrTreeOps.ValidateBlender(*handler, sel, access ? *access : local);
 }
 
@@ -281,7 +282,29 @@ uint32_t ANAnimationMgr::OperationAdd(GO3dObj* obj, ANOperations_e op, const Ani
 
 // --- Manager calls ---
 
+ANAnimationHandler* ANAnimationMgr::CreateAnimHandler(GO3dObj* obj) {
+    if (!obj || (obj->Get3dFlags() & (0x4u | 0x4000000u)) || gANMgrTreeOps.HandlerOf(*obj)) return nullptr;
+    RZHierarchy* skeleton = obj->GetHierarchy();
+    if (!skeleton || skeleton->IsStatic()) return nullptr;
+    ANAnimationHandler* h = new (std::nothrow) ANAnimationHandler();
+    if (!h) return nullptr;
+    h->SetSkeleton(skeleton, obj->GetGeometry());
+    // The slots' messages (cue ends, events) go to the object's logic at once.
+    h->pMessageUser = obj;
+    h->pfnMessage = [](void* user, uint32_t message, const void* data, uint32_t) {
+        GO3dObj* o = static_cast<GO3dObj*>(user);
+        if (GLLogicInstance* logic = o->GetLogicInstance()) (void)logic->SendMessage(message, const_cast<void*>(data));
+    };
+    obj->AdoptAnimHandler(h);
+    obj->SetAnimated(true);
+    VK_LOG("anim", "obj=%08X gets an animation handler (%u bones, tree handle %08X)", obj->GetHandle(),
+           h->GetBoneCount(), h->mHandle);
+    return h;
+}
+
 uint32_t ANAnimationMgr::TreeInitializeFromResourceID(GO3dObj* obj, ResourceHandle res) {
+    // A skinned object asked for its first tree gets its handler here.
+    if (obj && !ValidateAnimHandler(obj, false)) (void)CreateAnimHandler(obj);
     ANAnimationHandler* h = ValidateAnimHandler(obj, false);
     if (!h) return 0;
     if (Queued(obj)) return OperationAdd(obj, kANOp_TreeInitializeFromResourceID, nullptr, res, 0.0f, nullptr);
@@ -300,7 +323,7 @@ uint32_t ANAnimationMgr::AnimCuePlayProc(GO3dObj* obj, const AnimCueGetParams& s
                                          uint32_t update) {
     ANAnimationHandler* h = ValidateAnimHandler(obj, true);
     if (!h || !params) return 0xFFFFFFFFu;
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (!gANMgrTreeOps.ValidateAnimCue(*h, sel, access, false)) return 0xFFFFFFFFu;
     if (Queued(obj)) {
         if (update == 1) (void)OperationAdd(obj, kANOp_AnimCuePlay, &sel, 0, 0.0f, params);
@@ -316,7 +339,7 @@ void ANAnimationMgr::AnimCueStop(GO3dObj* obj, const AnimCueGetParams& sel) {
         (void)OperationAdd(obj, kANOp_AnimCueStop, &sel, 0, 0.0f, nullptr);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (gANMgrTreeOps.ValidateAnimCue(*h, sel, access, false)) gANMgrTreeOps.AnimCueStop(*h, access);
 }
 
@@ -327,7 +350,7 @@ void ANAnimationMgr::AnimCuePause(GO3dObj* obj, const AnimCueGetParams& sel, boo
         (void)OperationAdd(obj, kANOp_AnimCuePause, &sel, pause ? 1u : 0u, 0.0f, nullptr);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (ANAnimCue* c = gANMgrTreeOps.ValidateAnimCue(*h, sel, access, false))
         gANMgrTreeOps.SlotSetPlayState(*c, pause ? 4u : 0u);
 }
@@ -339,7 +362,7 @@ void ANAnimationMgr::AnimCueSetAddFactor(GO3dObj* obj, const AnimCueGetParams& s
         (void)OperationAdd(obj, kANOp_AnimCueSetAddFactor, &sel, 0, factor, nullptr);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     ANAnimCue* c = gANMgrTreeOps.ValidateAnimCue(*h, sel, access, true);
     float old = 0.0f;
     if (c && gANMgrTreeOps.SlotGet(*c, kANSlot_AddFactor, old))
@@ -353,7 +376,7 @@ void ANAnimationMgr::AnimCueSetTime(GO3dObj* obj, const AnimCueGetParams& sel, f
         (void)OperationAdd(obj, kANOp_AnimCueSetTime, &sel, 0, time, nullptr);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (ANAnimCue* c = gANMgrTreeOps.ValidateAnimCue(*h, sel, access, true)) {
         gANMgrTreeOps.SetHandlerFlags(*h, 0x4);
         gANMgrTreeOps.SlotSet(*c, kANSlot_Time, time);
@@ -367,7 +390,7 @@ void ANAnimationMgr::AnimCueSetSpeed(GO3dObj* obj, const AnimCueGetParams& sel, 
         (void)OperationAdd(obj, kANOp_AnimCueSetSpeed, &sel, 0, speed, nullptr);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     ANAnimCue* c = gANMgrTreeOps.ValidateAnimCue(*h, sel, access, true);
     float old = 1.0f;
     if (c && gANMgrTreeOps.SlotGet(*c, kANSlot_Speed, old))
@@ -381,7 +404,7 @@ uint32_t ANAnimationMgr::BlenderSetUpdateChildren(GO3dObj* obj, const BlenderGet
         (void)OperationAdd(obj, kANOp_BlenderSetUpdateChildren, &sel, mask, 0.0f, nullptr);
         return 1;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     ANBlender* b = gANMgrTreeOps.ValidateBlender(*h, sel, access);
     if (!b) return 0;
     gANMgrTreeOps.BlenderSetUpdateChildren(*h, *b, mask);
@@ -395,7 +418,7 @@ uint32_t ANAnimationMgr::BlenderSetMoveChildren(GO3dObj* obj, const BlenderGetPa
         (void)OperationAdd(obj, kANOp_BlenderSetMoveChildren, &sel, mask, 0.0f, nullptr);
         return 1;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     ANBlender* b = gANMgrTreeOps.ValidateBlender(*h, sel, access);
     if (!b) return 0;
     gANMgrTreeOps.BlenderSetFlags(*b, (gANMgrTreeOps.BlenderGetFlags(*b) & ~0xFF00u) | (mask & 0xFF00u));
@@ -411,7 +434,7 @@ uint32_t ANAnimationMgr::BlenderSetBlendMode(GO3dObj* obj, const BlenderGetParam
         (void)OperationAdd(obj, kANOp_BlenderSetBlendMode, &sel, mode, 0.0f, nullptr);
         return 1;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     ANBlender* b = gANMgrTreeOps.ValidateBlender(*h, sel, access);
     if (!b) return 0;
     gANMgrTreeOps.BlenderSetFlags(*b, (gANMgrTreeOps.BlenderGetFlags(*b) & ~0xE00000u) | (mode & 0xE00000u));
@@ -425,7 +448,7 @@ uint32_t ANAnimationMgr::BlenderSetFade(GO3dObj* obj, const BlenderGetParams& se
         (void)OperationAdd(obj, kANOp_BlenderSetFade, &sel, 0, 0.0f, fade);
         return 1;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     ANBlender* b = gANMgrTreeOps.ValidateBlender(*h, sel, access);
     if (!b) return 0;
     gANMgrTreeOps.BlenderSetFade(*h, *b, fade);
@@ -439,7 +462,7 @@ void ANAnimationMgr::AnimCueSetAddFade(GO3dObj* obj, const AnimCueGetParams& sel
         (void)OperationAdd(obj, kANOp_AnimCueSetAddFade, &sel, 0, 0.0f, fade);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (gANMgrTreeOps.ValidateAnimCue(*h, sel, access, false)) gANMgrTreeOps.AnimCueSetAddFade(*h, access, fade);
 }
 
@@ -450,7 +473,7 @@ void ANAnimationMgr::AnimCueChangeFlags(GO3dObj* obj, const AnimCueGetParams& se
         (void)OperationAdd(obj, kANOp_AnimCueChangeFlags, &sel, flags, 0.0f, nullptr);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (ANAnimCue* c = gANMgrTreeOps.ValidateAnimCue(*h, sel, access, true))
         gANMgrTreeOps.SlotSetFlags(*c, ANValidation::ValidateAnimFlags(flags));
 }
@@ -463,7 +486,7 @@ void ANAnimationMgr::AnimCueUpdateTarget(GO3dObj* obj, const AnimCueGetParams& s
         if (update == 1) (void)OperationAdd(obj, kANOp_AnimCueUpdateTarget, &sel, 0, 0.0f, params);
         return;
     }
-    ANMgrAccess access;
+    ANOperationFastAccess access;
     if (gANMgrTreeOps.ValidateAnimCue(*h, sel, access, true))
         gANMgrTreeOps.AnimCueUpdateTarget(*h, access, params, update);
 }

@@ -59,11 +59,14 @@ public:
 
     // Object resolution for the facade's getters (0x80000001 and 0x80000006 accepted).
     ANAnimCue* AnimCueGet(GameObjHandle h, GetObjParams* p, const AnimCueGetParams& sel, bool needSlot,
-                          ANMgrAccess* access = nullptr);
+                          ANOperationFastAccess* access = nullptr);
     ANBlender* BlenderGet(GameObjHandle h, GetObjParams* p, const BlenderGetParams& sel,
-                          ANMgrAccess* access = nullptr);
+                          ANOperationFastAccess* access = nullptr);
     GO3dObj* ResolveObj(GameObjHandle h, GetObjParams* p);
     static ANAnimationHandler* ValidateAnimHandler(GO3dObj* obj, bool needTree, bool unused = true);
+    // A handler owned by a skinned 3D object that has none (its messages go to the object's
+    // logic); null for any other object.
+    static ANAnimationHandler* CreateAnimHandler(GO3dObj* obj);
 
     // Manager calls: at once, or recorded while the pass runs on an object of the update list.
     uint32_t TreeInitializeFromResourceID(GO3dObj* obj, ResourceHandle res);

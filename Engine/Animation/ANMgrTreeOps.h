@@ -1,12 +1,12 @@
 // What the animation manager and the animation facade need of an object's animation handler and
-// of its blend tree's cues, slots and blenders, gathered in one table of calls. The manager
-// never touches tree, cue or blender internals itself: each call here is the single place
-// where it reaches them. The default set (ANMgrTreeOpsDefault) serves what the handler offers
-// today; tests install their own set.
+// of its blend tree's cues, slots and blenders, gathered in one table of calls. The default set
+// (ANMgrTreeOpsDefault) acts on the object's handler, tree, cues and blenders; tests install
+// stand-ins to watch the manager's ordering without building trees.
 #pragma once
 
 #include <cstdint>
 
+#include "Engine/Animation/TreeStruct/ANTree.h"
 #include "Engine/Animation/Utils/ANAnimParams.h"
 
 class ANAnimationHandler;
@@ -16,13 +16,6 @@ class ANAnimCue;
 class ANBlender;
 class GO3dObj;
 class RZResource;
-
-// The result of a cue or blender selection: the tree it was found in and the node.
-struct ANMgrAccess {
-    uint32_t hTree = 0xFFFFFFFFu;
-    ANAnimCue* pCue = nullptr;
-    ANBlender* pBlender = nullptr;
-};
 
 // Values of a cue's playing slot.
 enum ANMgrSlotValue_e : uint8_t {
@@ -45,14 +38,14 @@ struct ANMgrTreeOps {
     ANAnimationHandler* (*HandlerOf)(GO3dObj& obj);
     bool (*HasTree)(ANAnimationHandler& h);
     uint32_t (*InitializeFromBlendTreeID)(ANAnimationHandler& h, RZResource& tree);
-    ANAnimCue* (*ValidateAnimCue)(ANAnimationHandler& h, const AnimCueGetParams& sel, ANMgrAccess& access,
+    ANAnimCue* (*ValidateAnimCue)(ANAnimationHandler& h, const AnimCueGetParams& sel, ANOperationFastAccess& access,
                                   bool needSlot);
-    ANBlender* (*ValidateBlender)(ANAnimationHandler& h, const BlenderGetParams& sel, ANMgrAccess& access);
+    ANBlender* (*ValidateBlender)(ANAnimationHandler& h, const BlenderGetParams& sel, ANOperationFastAccess& access);
     // The handle of the tree the cue now plays, or -1.
-    uint32_t (*AnimCuePlay)(ANAnimationHandler& h, ANMgrAccess& access, AnimCuePlayParams* params, uint32_t update);
-    void (*AnimCueStop)(ANAnimationHandler& h, ANMgrAccess& access);
-    void (*AnimCueSetAddFade)(ANAnimationHandler& h, ANMgrAccess& access, AnimFade* fade);
-    void (*AnimCueUpdateTarget)(ANAnimationHandler& h, ANMgrAccess& access, AnimCuePlayParams* params,
+    uint32_t (*AnimCuePlay)(ANAnimationHandler& h, ANOperationFastAccess& access, AnimCuePlayParams* params, uint32_t update);
+    void (*AnimCueStop)(ANAnimationHandler& h, ANOperationFastAccess& access);
+    void (*AnimCueSetAddFade)(ANAnimationHandler& h, ANOperationFastAccess& access, AnimFade* fade);
+    void (*AnimCueUpdateTarget)(ANAnimationHandler& h, ANOperationFastAccess& access, AnimCuePlayParams* params,
                                 uint32_t update);
     void (*AnimCueAllStop)(ANAnimationHandler& h, const AnimCueGetParams& sel);
     float (*AnimCueAllSetSpeed)(ANAnimationHandler& h, const AnimCueGetParams& sel, float speed);
@@ -84,10 +77,6 @@ struct ANMgrTreeOps {
     void (*BlenderSetFade)(ANAnimationHandler& h, ANBlender& b, BlenderFadeParams* fade);
     bool (*BlenderGetFade)(ANBlender& b, ANMgrBlenderFade& out);
 
-    // Where a tree keeps its own handle (written by the manager's registration), or null.
-    uint32_t* (*TreeHandleOf)(ANTree& tree);
-    // The end-message version the cues use from now on (a play record's).
-    void (*SetCueMsgEndVersion)(uint32_t version);
     // The bone's object-space matrix in the key-frame animation at time 0, through a temporary
     // pose buffer of the handler; false for a bone beyond the skeleton or no such animation.
     bool (*BoneFirstFrameMatrix)(ANAnimationHandler& h, uint32_t bone, uint32_t anim, BUMatrix& out);
@@ -96,3 +85,5 @@ struct ANMgrTreeOps {
 // The calls in use (the default set until replaced). Main thread.
 extern ANMgrTreeOps gANMgrTreeOps;
 extern const ANMgrTreeOps ANMgrTreeOpsDefault;
+// Every call answers its failure or neutral value (the base of stand-in sets).
+extern const ANMgrTreeOps ANMgrTreeOpsInert;

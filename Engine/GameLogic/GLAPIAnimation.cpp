@@ -11,6 +11,7 @@
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "BaseUtils/Math/BUMatrix.h"
 #include "Engine/Animation/ANMgrTreeOps.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIResolve.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
@@ -300,7 +301,7 @@ AnimTreeHandle GLAPIAnimation::AnimCuePlayProc(GameObjHandle h, GetObjParams* p,
     if (!params || !gpAnimationMgrPtr) return 0xFFFFFFFFu;
     GO3dObj* o = GLAPINext<GO3dObj>(h, p, nullptr);
     if (!o) return 0xFFFFFFFFu;
-    gANMgrTreeOps.SetCueMsgEndVersion(params->uiEndMsgVersion);
+    ANAnimCue::msuiAnimCueMsgEndVersion = params->uiEndMsgVersion;
     // The manager may write the record (a play record's transition fields); the caller's stays.
     AnimCuePlayParams* record = const_cast<AnimCuePlayParams*>(params);
     return gpAnimationMgrPtr->AnimCuePlayProc(o, sel, record, update);

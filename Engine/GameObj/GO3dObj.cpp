@@ -148,6 +148,7 @@ GO3dObj::GO3dObj(uint32_t identifier)
 
 GO3dObj::~GO3dObj() {
     DeleteLogic();
+    AdoptAnimHandler(nullptr);
     Unlink();
     if (mui3dFlags & k3dFlag_Instance) {
         if (!(mui3dFlags & k3dFlag_SceneDeletion) && mpInstanceSource && mpInstanceSource->mpOwnSourceInfo) {

@@ -252,6 +252,8 @@ public:
     using AnimStepFn = void (*)(GO3dObj* obj, float step, unsigned index, unsigned count);
     void SetAnimated(bool on) { mbAnimated = on; }
     void SetAnimHandler(ANAnimationHandler* handler) { mpAnimHandler = handler; }
+    // Gives the object a handler it owns from now on (deleted with the object).
+    void AdoptAnimHandler(ANAnimationHandler* handler);
     ANAnimationHandler* GetAnimHandler() const { return mpAnimHandler; }
     void SetAnimSpeed(float speed) { mfAnimSpeed = speed; }
     static AnimStepFn spfnAnimStep;
@@ -461,6 +463,7 @@ private:
     uint8_t mucTransitionMask = 0;
     bool mbAnimated = false;
     ANAnimationHandler* mpAnimHandler = nullptr;
+    bool mbOwnsAnimHandler = false;
     bool mbClipRegistered = false;
     bool mbTempAccurateSphere = false;
     bool mbMorphBuffersSet = false;

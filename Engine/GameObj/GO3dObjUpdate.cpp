@@ -283,6 +283,12 @@ void GO3dObj::UpdateObj(float dt) {
     }
 }
 
+void GO3dObj::AdoptAnimHandler(ANAnimationHandler* handler) {
+    if (mbOwnsAnimHandler && mpAnimHandler != handler) delete mpAnimHandler;
+    mpAnimHandler = handler;
+    mbOwnsAnimHandler = handler != nullptr;
+}
+
 void GO3dObj::UpdateAnims(float dt) {
     if (!mbAnimated) return;
     if ((mui3dFlags & k3dFlag_OnlyWhenVisible) && !IsVisibleForUpdate()) return;

@@ -1,6 +1,8 @@
 // The demo scene: resources and objects.
 #include "Tools/MakeDemo/SceneDemo.h"
 
+#include "Tools/Lib/animwriter/AnimWriter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -56,6 +58,15 @@ tools::ModelGeometry ArmGeometry() {
     return g;
 }
 
+// The walker of Anim.pak in sand yellow, seen from both sides.
+tools::ModelGeometry WalkerGeometry() {
+    tools::ModelGeometry g = tools::DemoWalkerGeometry();
+    g.materials[0].colour = 0xE0B040FFu;
+    g.materials[0].flags |= kMaterialDepthWrite;
+    tools::MakeStripsTwoSided(g);
+    return g;
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries() {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", tools::DemoSkyDome()},
@@ -63,6 +74,7 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries() {
         {"SceneArmMesh", ArmGeometry()},
         {"DemoCrateMesh", tools::DemoTexturedBox(tools::DemoTexturedMaterial("DemoCrateMaterial", "DemoCrateWoodTex",
                                                                            kMaterialDepthWrite, true))},
+        {"DemoWalkerMesh", WalkerGeometry()},
     };
     return sGeometries;
 }
@@ -166,7 +178,12 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     tools::PakResource skeleton;
     skeleton.name = "SceneArmSkeleton";
     skeleton.body = tools::HierarchyBody(tools::SampleArm());
-    tools::WriteLibrary(w, kHierarchyLib, {skeleton});
+    // The walker's skeleton and mesh as Anim.pak has them: the level's walker is built when the
+    // level loads, before the animation package is in.
+    tools::PakResource walkerSkeleton;
+    walkerSkeleton.name = "DemoWalkerSkeleton";
+    walkerSkeleton.body = tools::HierarchyBody(tools::DemoWalkerSkeleton());
+    tools::WriteLibrary(w, kHierarchyLib, {skeleton, walkerSkeleton});
 
     // Glowing sparks rising between the models, added over what is behind them.
     tools::PakParticleType glow;
@@ -240,6 +257,19 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     labels.logic.className = "DemoCrateDrop";
     objects.push_back(labels);
     logicClasses.push_back(tools::LogicResource("DemoCrateDrop"));
+    // The walker of Anim.pak, animated by its logic through the animation table.
+    tools::PakGameObj walker = Model("DemoWalker", "DemoWalkerMesh", -0.9f, 0.0f, -2.0f);
+    walker.recordWords[0].second = tools::PakCrc("DemoWalkerSkeleton");
+    walker.hasLogic = true;
+    walker.logic.className = "DemoWalkerLogic";
+    walker.logic.hasParamBlock = true;
+    {
+        tools::PakWriter wp;
+        for (const char* n : {"DemoWalkerTree", "CueIdle", "CueWalk", "CueWave"}) wp.U32(tools::PakCrc(n));
+        walker.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(wp.Data())};
+    }
+    objects.push_back(walker);
+    logicClasses.push_back(tools::LogicResource("DemoWalkerLogic"));
 
     tools::PakGameObj director;
     director.name = "SceneDirector";

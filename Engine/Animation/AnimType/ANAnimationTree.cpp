@@ -1,6 +1,8 @@
 // Nested tree slots and transitions.
 #include "Engine/Animation/AnimType/ANAnimationTree.h"
 
+#include "Engine/Animation/ANAnimationMgr.h"
+
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/AnimType/ANAnimationKF.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
@@ -14,7 +16,10 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
 
-ANAnimationTree::ANAnimationTree(ANAnimationHandler&) : ANAnimSlot(kAnimType_Tree) { pTree = new ANTreeAnim(this); }
+ANAnimationTree::ANAnimationTree(ANAnimationHandler&) : ANAnimSlot(kAnimType_Tree) {
+    pTree = new ANTreeAnim(this);
+    ANAnimationMgr::TreeRegister(pTree);
+}
 
 ANAnimationTree::ANAnimationTree() : ANAnimSlot(kAnimType_Transition) {}
 
@@ -141,6 +146,7 @@ ANAnimationTrans::ANAnimationTrans(ANAnimationHandler& handler) : ANAnimationTre
     t->Get();
     pResource = t;
     pTree = new ANTreeUtil();
+    ANAnimationMgr::TreeRegister(pTree);
     pTree->InitializeFromResource(handler, t);
 }
 
@@ -169,6 +175,8 @@ int ANAnimationTrans::PlayTransition(ANAnimationHandler& handler, AnimPlayInfo& 
     if (!pTree || !pTree->GetResource()) {
         // Stopped before: rebuild on the built-in tree.
         if (!pTree) pTree = new ANTreeUtil();
+        // A stopped transition's tree lost its handle; it plays again under a new one.
+        if (pTree->mHandle == 0xFFFFFFFFu) ANAnimationMgr::TreeRegister(pTree);
         RZAnimTree* t = BuiltinTree();
         t->Get();
         if (pResource) pResource->Release();

@@ -17,6 +17,7 @@
 #include "Engine/Animation/TreeStruct/ANUtils.h"
 #include "Engine/Animation/Utils/ANValidation.h"
 #include "Engine/Resources/RZAnimationCue.h"
+#include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
@@ -26,9 +27,14 @@ uint32_t ANAnimCue::msuiAnimCueMsgEndVersion = 0xFFFFFFFFu;
 namespace {
 bool IsTreeKind(const ANAnimSlot* s) { return s && (s->muiKind == kAnimType_Tree || s->muiKind == kAnimType_Transition); }
 
+// The manager stops and frees the slot at once, or at the end of the animation pass.
 void DestroySlot(ANAnimationHandler& handler, ANAnimSlot* s) {
     if (!s) return;
     s->muiState = ANAnimSlot::kState_Stopped;
+    if (gpAnimationMgrPtr) {
+        gpAnimationMgrPtr->StopAnim(handler, s);
+        return;
+    }
     s->Stop(handler);
     delete s;
 }
@@ -122,6 +128,8 @@ int ANAnimCue::Play(ANAnimationHandler& handler, ANTree& tree, AnimCueParams* pa
     if (!params || AnimPlayInfo::CheckAnimProc(params)) return 0;  // procedural controllers are not built here
     AnimPlayInfo info(false);
     if (!info.ValidateAnimCue(handler, *this, params)) {
+        VK_LOG("anim", "cue %08X of tree %08X: play request refused (resource %08X not playable here)", uiId,
+               tree.GetResourceCRC(), params->uiTag == kTag_AnimCuePlayParams ? static_cast<AnimCuePlayParams*>(params)->hCueRes : 0xFFFFFFFFu);
         info.Free();
         return 0;
     }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
@@ -16,6 +17,8 @@ int ANNode::IsActive(ANAnimationHandler& handler, ANTreeUpdate& update, bool rec
 }
 
 ANTree::~ANTree() {
+    // A tree destroyed without Terminate leaves no handle behind.
+    ANAnimationMgr::TreeUnregister(this);
     if (mpBuffer && mpBufferOwner) Buffer::ReleaseBuffer(*mpBufferOwner, mpBuffer);
     mpBuffer = nullptr;
 }
@@ -116,7 +119,7 @@ void ANTree::DeleteTree(ANAnimationHandler& handler) {
 }
 
 void ANTree::Terminate(ANAnimationHandler& handler) {
-    mHandle = -1;
+    ANAnimationMgr::TreeUnregister(this);
     if (mpResource) DeleteTree(handler);
 }
 

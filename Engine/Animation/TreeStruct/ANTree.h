@@ -14,6 +14,13 @@ class ANTreeUpdate;
 
 using AnimTreeHandle = uint32_t;  // (slot << 16) | serial; ~0u is no tree
 
+// A cue or blender found by tree and identifier: the handle of the tree it was found in and the
+// node (ANAnimCue* or ANBlender*).
+struct ANOperationFastAccess {
+    AnimTreeHandle hTree = 0xFFFFFFFFu;
+    void* pNode = nullptr;
+};
+
 // The head shared by cues and blenders: flags word and identifier.
 class ANNode {
 public:

@@ -17,3 +17,4 @@ BaseObject* GLInstanciateDemoSceneDirector(void* paramData, uint32_t* out1, uint
 BaseObject* GLInstanciateDemoFacadeProbe(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoMovieLogic(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoCrateDrop(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoWalkerLogic(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -31,6 +31,7 @@ RegistryEntry sClasses[] = {
     {"DemoFacadeProbe", &GLInstanciateDemoFacadeProbe, {kNoCRC}},
     {"DemoMovieLogic", &GLInstanciateDemoMovieLogic, {kNoCRC}},
     {"DemoCrateDrop", &GLInstanciateDemoCrateDrop, {kNoCRC}},
+    {"DemoWalkerLogic", &GLInstanciateDemoWalkerLogic, {kNoCRC}},
 };
 
 RegistryEntry sAdded[kMaxAddedClasses];

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "AnimTestEnv.h"
 #include "BaseUtils/Math/BUMatrix.h"
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/AnimType/ANAnimationKFAdd.h"
 #include "Engine/Animation/AnimType/ANAnimationTree.h"
 #include "Engine/Animation/Jobs/ANJobsMgrBC.h"
@@ -18,7 +20,11 @@
 #include "Engine/Animation/TreeStruct/ANBlender.h"
 #include "Engine/Animation/TreeStruct/ANTree.h"
 #include "Engine/Animation/Utils/ANValidation.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Memory/MMWorkBuffer.h"
+#include "Engine/Multithread/MTThreadData.h"
+#include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Resources/RZAnimTree.h"
 #include "Engine/Resources/RZAnimationCue.h"
 #include "Engine/Resources/RZHierarchy.h"
@@ -762,4 +768,136 @@ TEST(ANAnimationHandler, CutsceneTreeReplacesTheOwnTree) {
     EXPECT_NEAR(BoneY(rig.h, 1), 1.0f, 1e-4f);
     EXPECT_EQ(rig.h.AnimCueGet(0)->GetPlayingCue(), own->GetHandle());
     EXPECT_EQ(rig.work.GetTop(), 0u);
+}
+
+// ---- the animation manager on a real handler ----
+
+namespace {
+// The manager in storage of its own, published for the cues' slot stops; the previous one back
+// at the end.
+struct MgrScope {
+    alignas(16) unsigned char buf[sizeof(ANAnimationMgr)];
+    ANAnimationMgr* saved = gpAnimationMgrPtr;
+    ANAnimationMgr* mgr = new (buf) ANAnimationMgr();
+    MgrScope() { gpAnimationMgrPtr = mgr; }
+    ~MgrScope() {
+        mgr->~ANAnimationMgr();
+        gpAnimationMgrPtr = saved;
+    }
+};
+
+AnimCueGetParams CueSel(uint32_t tree, uint32_t id) {
+    AnimCueGetParams p;
+    p.hTree = tree;
+    p.uiId = id;
+    return p;
+}
+
+RZAnimationCue* NestedCue(TreeRig& rig) {
+    tools::AnimTreeDef inner = FlatTree(1);
+    inner.leaves[0].cue = "CueA";
+    inner.leaves[0].flags = RZAnimTree::kLeaf_Loop;
+    EXPECT_NE(rig.Tree("Inner", inner), nullptr);
+    EXPECT_TRUE(rig.e.LoadOne(kLibCue, "CueInner", 1, tools::AnimCueBody({{"Inner", 2, 1.0f, 0}})));
+    RZAnimationCue* ci = rig.e.Find<RZAnimationCue>(kRes_AnimationCue, "CueInner");
+    if (ci) ci->ResolveCRC(3);
+    if (ci) ci->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+    return ci;
+}
+}  // namespace
+
+TEST(ANAnimationMgrOnHandler, TreesCarryLiveHandlesUntilTerminated) {
+    TreeRig rig;
+    rig.Clip(Moving("A", 0.8f, 0, 1));
+    rig.Cue("CueA", "A");
+    ASSERT_TRUE(rig.h.InitializeFromTree(rig.Tree("Outer", FlatTree(2))));
+    const AnimTreeHandle root = rig.h.mHandle;
+    ASSERT_NE(root, 0xFFFFFFFFu);
+    EXPECT_EQ(ANAnimationMgr::TreeGetFromHandle(root), &rig.h);
+    RZAnimationCue* ci = NestedCue(rig);
+    ASSERT_NE(ci, nullptr);
+    ASSERT_EQ(rig.Play(rig.h, 0, ci), 1);
+    const AnimTreeHandle nested = rig.h.AnimCueGet(0)->TreeGetHandle();
+    ANTree* nestedTree = ANAnimationMgr::TreeGetFromHandle(nested);
+    ASSERT_NE(nestedTree, nullptr);
+    EXPECT_EQ(nestedTree->GetType(), ANTree::kType_Anim);
+    // The nested tree's cues are reached through its handle.
+    ANOperationFastAccess a;
+    EXPECT_EQ(rig.h.ValidateAnimCue(CueSel(nested, 10), a, true), nestedTree->AnimCueGet(0));
+    EXPECT_EQ(a.hTree, nested);
+    // Stopping the cue ends the nested tree's registration; the handle goes stale.
+    rig.h.AnimCueGet(0)->Stop(rig.h, true);
+    EXPECT_EQ(ANAnimationMgr::TreeGetFromHandle(nested), nullptr);
+    EXPECT_EQ(rig.h.ValidateAnimCue(CueSel(nested, 10), a, false), nullptr);
+    rig.h.Terminate();
+    EXPECT_EQ(ANAnimationMgr::TreeGetFromHandle(root), nullptr);
+    EXPECT_EQ(rig.h.mHandle, 0xFFFFFFFFu);
+}
+
+TEST(ANAnimationMgrOnHandler, CallsActOnTheObjectsTreeAndRecordedOnesReplay) {
+    TreeRig rig;
+    RZHAnim* clipA = rig.Clip(Moving("A", 0.8f, 0, 1));
+    RZHAnim* clipB = rig.Clip(Moving("B", 0.8f, 2, 3));
+    ASSERT_TRUE(clipA && clipB);
+    RZAnimationCue* cueA = rig.Cue("CueA", "A");
+    RZAnimationCue* cueB = rig.Cue("CueB", "B");
+    ASSERT_TRUE(cueA && cueB);
+    ASSERT_TRUE(rig.h.InitializeFromTree(rig.Tree("T", FlatTree(2))));
+    MgrScope scope;
+    ANAnimationMgr& mgr = *scope.mgr;
+    MTThreadData* td = MTThreadMgr::GetCurrentThreadData();
+    ASSERT_TRUE(td);
+    if (td->mWorkBuffer.GetSize() == 0) ASSERT_TRUE(td->mWorkBuffer.Init(256 * 1024));
+    GO3dObj obj(1);
+    obj.SetAnimHandler(&rig.h);
+    EXPECT_EQ(gANMgrTreeOps.HandlerOf(obj), &rig.h);
+
+    // Outside the pass: at once.
+    AnimCuePlayParams play;
+    play.hCueRes = cueA->GetHandle();
+    play.uiFlags = AnimCuePlayParams::kFlag_Loop;
+    EXPECT_EQ(mgr.AnimCuePlay(&obj, CueSel(0, 10), &play), 0xFFFFFFFFu) << "a clip is no tree";
+    ANAnimCue* c0 = rig.h.AnimCueGet(0);
+    ANAnimCue* c1 = rig.h.AnimCueGet(1);
+    ASSERT_NE(c0->pSlot, nullptr);
+    EXPECT_EQ(gANMgrTreeOps.CueGetStatus(*c0), 0u);
+    EXPECT_EQ(gANMgrTreeOps.CueGetPlayingAnimRes(*c0), clipA->GetHandle());
+    EXPECT_EQ(gANMgrTreeOps.TreeCueCount(rig.h), 2u);
+    mgr.AnimCueSetSpeed(&obj, CueSel(0, 10), 2.0f);
+    EXPECT_FLOAT_EQ(c0->pSlot->mfSpeed, 2.0f);
+    mgr.AnimCuePause(&obj, CueSel(0, 10), true);
+    EXPECT_EQ(gANMgrTreeOps.CueGetStatus(*c0), 4u);
+    mgr.AnimCuePause(&obj, CueSel(0, 10), false);
+
+    // Inside the pass on a listed object: recorded, applied at the end in request order.
+    obj.AddFlags(kGOFlag_InGOMgrList);
+    mgr.AnimUpdateStart(1.0f / 30.0f);
+    play.hCueRes = cueB->GetHandle();
+    EXPECT_EQ(mgr.AnimCuePlay(&obj, CueSel(0, 11), &play), 0xFFFFFFFFu);
+    mgr.AnimCueStop(&obj, CueSel(0, 10));
+    EXPECT_EQ(c1->pSlot, nullptr) << "not yet";
+    EXPECT_NE(c0->pSlot, nullptr) << "not yet";
+    mgr.AnimUpdateEnd();
+    ASSERT_NE(c1->pSlot, nullptr);
+    EXPECT_EQ(gANMgrTreeOps.CueGetPlayingAnimRes(*c1), clipB->GetHandle());
+    EXPECT_EQ(c0->pSlot, nullptr);
+
+    // A cue stopping its slot during the pass: the slot leaves the cue at once and is stopped at
+    // the end (a nested tree keeps its handle until then).
+    RZAnimationCue* ci = NestedCue(rig);
+    ASSERT_NE(ci, nullptr);
+    ASSERT_EQ(rig.Play(rig.h, 0, ci), 1);
+    const AnimTreeHandle nested = c0->TreeGetHandle();
+    ASSERT_NE(ANAnimationMgr::TreeGetFromHandle(nested), nullptr);
+    mgr.AnimUpdateStart(1.0f / 30.0f);
+    c0->Stop(rig.h, true);
+    EXPECT_EQ(c0->pSlot, nullptr);
+    EXPECT_NE(ANAnimationMgr::TreeGetFromHandle(nested), nullptr) << "stop deferred";
+    mgr.AnimUpdateEnd();
+    EXPECT_EQ(ANAnimationMgr::TreeGetFromHandle(nested), nullptr);
+
+    // All-stop on the handler's tree.
+    mgr.AnimCueAllStop(&obj, CueSel(0, 0xFFFFFFFFu));
+    EXPECT_EQ(c1->pSlot, nullptr);
+    obj.SetAnimHandler(nullptr);
 }

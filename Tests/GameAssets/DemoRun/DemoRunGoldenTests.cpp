@@ -18,14 +18,14 @@
 
 namespace {
 
-// Runs vk3380 on the demo ROM for 73 frames, writing every 30th frame to dir, with the 3D
+// Runs vk3380 on the demo ROM for 123 frames, writing every 30th frame to dir, with the 3D
 // slider at `slider`; true when it exits with status 0.
 bool DemoRunPngs(const std::string& dir, const char* slider = "1") {
     const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
     const pid_t child = fork();
     if (child == 0) {
         if (FILE* quiet = std::freopen("/dev/null", "w", stdout)) (void)quiet;
-        execl(game.c_str(), "vk3380", "--rom", VK_TEST_DEMO_DIR, "--frames", "70", "--png", dir.c_str(),
+        execl(game.c_str(), "vk3380", "--rom", VK_TEST_DEMO_DIR, "--frames", "123", "--png", dir.c_str(),
               "--png-every", "30", "--3d-slider", slider, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -54,16 +54,16 @@ protected:
     std::string mFirst, mSecond;
 };
 
-// Frame 30: the 3D scene alone (the lower screen still black); frame 60: the HUD package drawn
-// over it on both screens.
+// Frame 30: the 3D scene alone (the lower screen still black), the walker idling; frame 60: the
+// HUD package drawn over it on both screens; frame 120: the walker walking.
 TEST_F(DemoRunTest, PicturesMatchTheGoldenImagesAndRepeat) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
-    GTEST_SKIP() << "the pictures are compared in the normal build (two 73-frame runs on the software GPU "
+    GTEST_SKIP() << "the pictures are compared in the normal build (two 123-frame runs on the software GPU "
                     "take minutes under the sanitizers, which run the game in their smoke runs)";
 #endif
     ASSERT_TRUE(DemoRunPngs(mFirst));
     ASSERT_TRUE(DemoRunPngs(mSecond));
-    const char* frames[] = {"frame000030", "frame000060"};
+    const char* frames[] = {"frame000030", "frame000060", "frame000120"};
     const char* displays[] = {"upper-left", "upper-right", "lower"};
     for (const char* f : frames) {
         for (const char* d : displays) {

@@ -458,6 +458,51 @@ ModelHierarchy WalkerSkeleton() {
 
 ModelHierarchy DemoWalkerSkeleton() { return WalkerSkeleton(); }
 
+ModelGeometry DemoWalkerGeometry() {
+    // Segment of each bone (from its origin, metres) and the box's half thickness.
+    const float kSegments[12][4] = {
+        {0, 0, 0, 0.0f},        {0, 0.15f, 0, 0.13f},  {0, 0.25f, 0, 0.12f}, {0, 0.25f, 0, 0.14f},
+        {0, 0.12f, 0, 0.05f},   {0, 0.22f, 0, 0.10f},  {0.55f, 0, 0, 0.05f}, {0.12f, 0, 0, 0.05f},
+        {-0.55f, 0, 0, 0.05f},  {-0.12f, 0, 0, 0.05f}, {0, -0.85f, 0, 0.07f}, {0, -0.85f, 0, 0.07f}};
+    // One strip over the eight corners (corner bits: x 1, y 2, z 4) covering the six faces.
+    const uint16_t kStrip[14] = {0, 1, 2, 3, 7, 1, 5, 0, 4, 2, 6, 7, 4, 5};
+    auto f32 = [](std::vector<uint8_t>& out, float f) {
+        uint8_t b[4];
+        std::memcpy(b, &f, 4);
+        out.insert(out.end(), b, b + 4);
+    };
+    ModelGeometry g;
+    g.sphere[0] = 0.0f, g.sphere[1] = 0.9f, g.sphere[2] = 0.0f, g.sphere[3] = 1.3f;
+    g.materials.push_back({"DemoWalkerMaterial", 0, 0xFFFFFFFFu});
+    ModelLOD l;
+    for (uint32_t bone = 0; bone < 12; ++bone) {
+        const float* s = kSegments[bone];
+        if (s[3] <= 0.0f) continue;
+        ModelPrimitive p;
+        p.vertexOffset = uint32_t(l.vertices.size());
+        p.indexOffset = uint32_t(l.indices.size());
+        p.vertexArray = 12;
+        p.vertexCount = 8;
+        p.indexCount = 14;
+        p.skinned = 1;
+        p.palette = {bone};
+        for (uint32_t c = 0; c < 8; ++c) {
+            for (uint32_t axis = 0; axis < 3; ++axis) {
+                const float lo = std::min(0.0f, s[axis]) - s[3], hi = std::max(0.0f, s[axis]) + s[3];
+                f32(l.vertices, (c >> axis) & 1u ? hi : lo);
+            }
+        }
+        for (uint16_t i : kStrip) {
+            l.indices.push_back(uint8_t(i & 0xFF));
+            l.indices.push_back(uint8_t(i >> 8));
+        }
+        l.prims.push_back(p);
+    }
+    l.groups[0] = uint32_t(l.prims.size());
+    g.lods.push_back(l);
+    return g;
+}
+
 const std::vector<std::string>& DemoWalkerBoneNames() {
     static const std::vector<std::string> names = {"Root",     "Hips",  "Spine",     "Chest", "Neck", "Head",
                                                    "UpperArmL", "HandL", "UpperArmR", "HandR", "LegL", "LegR"};
@@ -582,7 +627,7 @@ void WriteAnimDemoPackage(PakWriter& w, uint32_t index) {
     skeleton.name = "DemoWalkerSkeleton";
     skeleton.body = HierarchyBody(WalkerSkeleton());
     WriteLibrary(w, kDemoHierarchyLib, {skeleton});
-    const ModelGeometry mesh = SampleChainGeometry(12, 1);
+    const ModelGeometry mesh = DemoWalkerGeometry();
     PakResource meshRes;
     meshRes.name = "DemoWalkerMesh";
     meshRes.body = GeometryBody(mesh);
@@ -637,6 +682,13 @@ void WriteAnimDemoPackage(PakWriter& w, uint32_t index) {
     graph.name = "DemoWalkerGraph";
     graph.body = AnimGraphBody({PakCrc("CueIdle"), PakCrc("CueWalk"), PakCrc("CueWave")});
     WriteLibrary(w, kDemoGraphLib, {graph});
+    // An empty game object chunk: its end resolves the cues' and trees' names to the package's
+    // animations when the package loads.
+    w.Begin(kChunk_GameObjects, 1);
+    w.Begin(1, 1);
+    w.U32(0);
+    w.End();
+    w.End();
 
     WriteStreamedDataStart(w);
     w.PatchU32(meshOffsetWord, uint32_t(w.Size()));

@@ -168,6 +168,9 @@ std::vector<AnimClip> DemoAnimClips();
 const std::vector<std::string>& DemoWalkerBoneNames();
 // The demo skeleton itself (the package's DemoWalkerSkeleton).
 ModelHierarchy DemoWalkerSkeleton();
+// The walker's skinned mesh: one box per bone (in the bone's own space, skinned to it) along the
+// segment to its child; the legs reach the ground. One material (DemoWalkerMaterial).
+ModelGeometry DemoWalkerGeometry();
 void WriteAnimDemoPackage(PakWriter& w, uint32_t index);
 // Event and bone names the writer uses (the inspector prints names instead of CRCs).
 std::vector<std::string> AnimKnownNames();

@@ -41,17 +41,17 @@ ANAnimCue* CueOf(uint32_t id) { return reinterpret_cast<ANAnimCue*>(uintptr_t(0x
 uint32_t IdOf(ANAnimCue* c) { return uint32_t((reinterpret_cast<uintptr_t>(c) - 0x1000) / 16); }
 
 ANMgrTreeOps MgrFakeOps() {
-    ANMgrTreeOps ops = ANMgrTreeOpsDefault;
+    ANMgrTreeOps ops = ANMgrTreeOpsInert;
     ops.HandlerOf = [](GO3dObj&) { return reinterpret_cast<ANAnimationHandler*>(MgrFake::sHandler); };
     ops.HasTree = [](ANAnimationHandler&) { return true; };
-    ops.ValidateAnimCue = [](ANAnimationHandler&, const AnimCueGetParams& sel, ANMgrAccess& a, bool) -> ANAnimCue* {
+    ops.ValidateAnimCue = [](ANAnimationHandler&, const AnimCueGetParams& sel, ANOperationFastAccess& a, bool) -> ANAnimCue* {
         if (sel.uiId == 0xFFFFFFFFu) return nullptr;
         a.hTree = 0x10001;
-        a.pCue = CueOf(sel.uiId);
-        return a.pCue;
+        a.pNode = CueOf(sel.uiId);
+        return static_cast<ANAnimCue*>(a.pNode);
     };
-    ops.AnimCuePlay = [](ANAnimationHandler&, ANMgrAccess& a, AnimCuePlayParams* p, uint32_t) -> uint32_t {
-        sMgrEvents.push_back("play " + std::to_string(IdOf(a.pCue)));
+    ops.AnimCuePlay = [](ANAnimationHandler&, ANOperationFastAccess& a, AnimCuePlayParams* p, uint32_t) -> uint32_t {
+        sMgrEvents.push_back("play " + std::to_string(IdOf(static_cast<ANAnimCue*>(a.pNode))));
         if (p->uiTag == kTag_AnimBoneTransition) {
             const AnimBoneTransitionParams* b = static_cast<const AnimBoneTransitionParams*>(p);
             MgrFake::sOverrideBones.clear();
@@ -60,7 +60,7 @@ ANMgrTreeOps MgrFakeOps() {
         }
         return 0x10001;
     };
-    ops.AnimCueStop = [](ANAnimationHandler&, ANMgrAccess& a) { sMgrEvents.push_back("stop " + std::to_string(IdOf(a.pCue))); };
+    ops.AnimCueStop = [](ANAnimationHandler&, ANOperationFastAccess& a) { sMgrEvents.push_back("stop " + std::to_string(IdOf(static_cast<ANAnimCue*>(a.pNode)))); };
     ops.SlotGet = [](ANAnimCue&, ANMgrSlotValue_e w, float& out) {
         out = w == kANSlot_AddFactor ? MgrFake::sFactor : w == kANSlot_Time ? MgrFake::sTime : MgrFake::sSpeed;
         return true;
@@ -70,7 +70,6 @@ ANMgrTreeOps MgrFakeOps() {
     };
     ops.SlotSetPlayState = [](ANAnimCue&, uint32_t s) { MgrFake::sPlayState = s; };
     ops.SlotSetFlags = [](ANAnimCue&, uint32_t f) { MgrFake::sFlags = f; };
-    ops.TreeHandleOf = [](ANTree& t) { return reinterpret_cast<uint32_t*>(&t); };
     return ops;
 }
 
@@ -242,9 +241,11 @@ TEST_F(ANAnimationMgrTest, UnknownOperationCodesReplayAsNothing) {
 }
 
 TEST_F(ANAnimationMgrTest, TreeHandlesGoStaleWhenTheSlotIsReused) {
-    uint32_t a = 0, b = 0;
-    ANTree* ta = reinterpret_cast<ANTree*>(&a);
-    ANTree* tb = reinterpret_cast<ANTree*>(&b);
+    ANTreeUtil treeA, treeB;
+    ANTree* ta = &treeA;
+    ANTree* tb = &treeB;
+    const uint32_t& a = treeA.mHandle;
+    const uint32_t& b = treeB.mHandle;
     ANAnimationMgr::TreeRegister(ta);
     ASSERT_NE(a, 0u);
     EXPECT_EQ(ANAnimationMgr::TreeGetFromHandle(a), ta);

@@ -31,25 +31,25 @@ ANMgrBlenderFade sApiFade;
 std::string ApiObjName(ANAnimationHandler& h) { return std::to_string(reinterpret_cast<GO3dObj*>(&h)->GetHandle()); }
 
 ANMgrTreeOps ApiFakeOps() {
-    ANMgrTreeOps ops = ANMgrTreeOpsDefault;
+    ANMgrTreeOps ops = ANMgrTreeOpsInert;
     ops.HandlerOf = [](GO3dObj& o) { return reinterpret_cast<ANAnimationHandler*>(&o); };
     ops.HasTree = [](ANAnimationHandler&) { return true; };
-    ops.ValidateAnimCue = [](ANAnimationHandler&, const AnimCueGetParams& sel, ANMgrAccess& a,
+    ops.ValidateAnimCue = [](ANAnimationHandler&, const AnimCueGetParams& sel, ANOperationFastAccess& a,
                              bool needSlot) -> ANAnimCue* {
         if (sel.uiId == 0xFFFFFFFFu || (needSlot && !sApiPlayed)) return nullptr;
-        a.pCue = reinterpret_cast<ANAnimCue*>(uintptr_t(0x100));
-        return a.pCue;
+        a.pNode = reinterpret_cast<ANAnimCue*>(uintptr_t(0x100));
+        return static_cast<ANAnimCue*>(a.pNode);
     };
-    ops.ValidateBlender = [](ANAnimationHandler&, const BlenderGetParams& sel, ANMgrAccess& a) -> ANBlender* {
+    ops.ValidateBlender = [](ANAnimationHandler&, const BlenderGetParams& sel, ANOperationFastAccess& a) -> ANBlender* {
         if (sel.uiId == 0xFFFFFFFFu) return nullptr;
-        a.pBlender = reinterpret_cast<ANBlender*>(uintptr_t(0x200));
-        return a.pBlender;
+        a.pNode = reinterpret_cast<ANBlender*>(uintptr_t(0x200));
+        return static_cast<ANBlender*>(a.pNode);
     };
-    ops.AnimCuePlay = [](ANAnimationHandler& h, ANMgrAccess&, AnimCuePlayParams*, uint32_t) -> uint32_t {
+    ops.AnimCuePlay = [](ANAnimationHandler& h, ANOperationFastAccess&, AnimCuePlayParams*, uint32_t) -> uint32_t {
         sApiEvents.push_back("play " + ApiObjName(h));
         return 0x10001;
     };
-    ops.AnimCueStop = [](ANAnimationHandler& h, ANMgrAccess&) { sApiEvents.push_back("stop " + ApiObjName(h)); };
+    ops.AnimCueStop = [](ANAnimationHandler& h, ANOperationFastAccess&) { sApiEvents.push_back("stop " + ApiObjName(h)); };
     ops.SlotGet = [](ANAnimCue&, ANMgrSlotValue_e, float& out) {
         out = sApiSpeed;
         return true;

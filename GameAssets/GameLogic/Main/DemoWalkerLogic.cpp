@@ -1,0 +1,122 @@
+// The demo walker: game code that animates a skinned 3D object through gpAPIAnimation only.
+#include "GameAssets/GameLogic/Main/DemoWalkerLogic.h"
+
+#include <cstring>
+
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIInput.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/Resources/CMResourceTypes.h"
+#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Platform/Os/Log.h"
+
+GL_LOGIC_FACTORY(DemoWalkerLogic)
+
+namespace {
+constexpr uint32_t kParamSize = 20;
+constexpr uint32_t kCueLocomotion = 10;  // the tree's cue ids
+constexpr uint32_t kCueLayer = 11;
+constexpr uint32_t kTouchControl = 17;   // 1.0 while the lower screen is touched
+constexpr float kFirstIdleStart = 1.0f;
+
+AnimCueGetParams Cue(uint32_t id) {
+    AnimCueGetParams p;
+    p.hTree = 0;
+    p.uiId = id;
+    return p;
+}
+}  // namespace
+
+DemoWalkerLogic::DemoWalkerLogic(void* paramData) : BaseObject(1, paramData, false) {
+    if (paramData != nullptr) {
+        const auto* bytes = static_cast<const uint8_t*>(paramData);
+        uint32_t size;
+        std::memcpy(&size, bytes, 4);
+        if (size >= kParamSize) {
+            std::memcpy(&muiTreeCRC, bytes + 4, 4);
+            std::memcpy(&muiIdleCRC, bytes + 8, 4);
+            std::memcpy(&muiWalkCRC, bytes + 12, 4);
+            std::memcpy(&muiWaveCRC, bytes + 16, 4);
+        }
+    }
+    SetStateFn(0, UpdateFn(&DemoWalkerLogic::Update), nullptr, nullptr);
+    SetNextState(0);
+}
+
+uint32_t DemoWalkerLogic::Find(uint32_t type, uint32_t crc) const {
+    return gpAPIResource ? gpAPIResource->FindResourceFromCRC(type, crc) : 0xFFFFFFFFu;
+}
+
+int32_t DemoWalkerLogic::HandleMessage(uint32_t message, void* data) {
+    if (message == kAnimMsg_CueEnd && data) {
+        // The end of the locomotion clip: the reply chains the next one in the same update.
+        AnimCueEnd_MsgData* m = static_cast<AnimCueEnd_MsgData*>(data);
+        if (m->uiCueId != kCueLocomotion) return 1;
+        const bool idle = muiWalksLeft == 0;
+        if (idle) muiWalksLeft = kWalkLoops;
+        else --muiWalksLeft;
+        const bool walk = muiWalksLeft != 0;
+        m->hReply = Find(kRes_AnimationCue, walk ? muiWalkCRC : muiIdleCRC);
+        m->uiFlags |= ANAnimCue::kPlay_NotifyEnd;
+        m->uiFlags &= ~uint32_t(ANAnimCue::kPlay_Loop);
+        m->fTime = 0.0f;
+        const uint32_t self = gpAPIGameObj ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : 0xFFFFFFFFu;
+        VK_LOG("anim", "cue end obj=%08X clip=%s reply=%s", self, idle ? "DemoIdle" : "DemoWalk",
+               walk ? "DemoWalk" : "DemoIdle");
+        return 1;
+    }
+    if (message == kAnimMsg_Event) {
+        // A footstep, during the animation pass: the request is recorded and replayed at its end
+        // (the handler keeps the tree it has).
+        if (gpAPIAnimation && mhTree != 0xFFFFFFFFu)
+            gpAPIAnimation->TreeInitializeFromResourceID(kGameObjHandle_Self, nullptr, mhTree);
+        return 1;
+    }
+    return 0;
+}
+
+void DemoWalkerLogic::Update(float) {
+    if (!gpAPIAnimation) return;
+    if (!mbStarted) {
+        mhTree = Find(kRes_AnimTree, muiTreeCRC);
+        const uint32_t idle = Find(kRes_AnimationCue, muiIdleCRC);
+        if (mhTree == 0xFFFFFFFFu || idle == 0xFFFFFFFFu) return;  // the animation package is not in yet
+        // The cues are loaded on request (their clips' key data came with the package).
+        bool loaded = true;
+        for (uint32_t crc : {muiIdleCRC, muiWalkCRC, muiWaveCRC}) {
+            const uint32_t cue = Find(kRes_AnimationCue, crc);
+            if (cue == 0xFFFFFFFFu || gpAPIResource->IsDiscardableDataLoaded(cue)) continue;
+            gpAPIResource->LoadDiscardableData(cue);
+            loaded = loaded && gpAPIResource->IsDiscardableDataLoaded(cue);
+        }
+        if (!loaded) return;
+        gpAPIAnimation->TreeInitializeFromResourceID(kGameObjHandle_Self, nullptr, mhTree);
+        if (gpAPIAnimation->BlendTreeGetCRC(kGameObjHandle_Self, nullptr) == 0xFFFFFFFFu) {
+            if (!mbRefused) VK_LOG("anim", "DemoWalkerLogic: the object takes no tree (no skeleton)");
+            mbRefused = true;
+            return;
+        }
+        AnimCuePlayParams play;
+        play.hCueRes = idle;
+        play.uiFlags = ANAnimCue::kPlay_NotifyEnd;
+        play.fStartTime = kFirstIdleStart;  // the first idle is shortened: the walks start sooner
+        gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, Cue(kCueLocomotion), &play);
+        VK_LOG("anim", "DemoWalkerLogic: tree given, DemoIdle plays");
+        mbStarted = true;
+        return;
+    }
+    // A touch of the lower screen layers the wave (once per touch).
+    const bool touched = gpAPIInput && gpAPIInput->GetHWInputGamePad(0, kTouchControl, 0xFFFFFFFFu) > 0.5f;
+    if (touched && !mbTouched) {
+        AnimCuePlayParams wave;
+        wave.hCueRes = Find(kRes_AnimationCue, muiWaveCRC);
+        gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, Cue(kCueLayer), &wave);
+        VK_LOG("anim", "DemoWalkerLogic: touch, DemoWave layered");
+    }
+    mbTouched = touched;
+}

@@ -1,0 +1,34 @@
+// The demo walker's logic: once its blend tree can be found it gives the skinned walker the tree
+// and plays the idle through gpAPIAnimation. Each cue-end message (0) answers with the next
+// clip: three walks after the idle, then the idle again. A touch of the lower screen layers the
+// wave on top. Each step event (message 6) of the walk re-asks for the tree from inside the
+// animation pass, so the request is recorded and replayed at the end of the pass.
+#pragma once
+
+#include <cstdint>
+
+#include "API/BaseObject.h"
+
+class DemoWalkerLogic : public BaseObject {
+public:
+    static constexpr uint32_t kWalkLoops = 3;
+
+    explicit DemoWalkerLogic(void* paramData);
+    ~DemoWalkerLogic() override = default;
+    int32_t HandleMessage(uint32_t message, void* data) override;
+
+private:
+    void Update(float dt);
+    uint32_t Find(uint32_t type, uint32_t crc) const;
+
+    // Name CRCs of the tree and the idle, walk and wave cues (the parameter block's words).
+    uint32_t muiTreeCRC = 0xFFFFFFFFu;
+    uint32_t muiIdleCRC = 0xFFFFFFFFu;
+    uint32_t muiWalkCRC = 0xFFFFFFFFu;
+    uint32_t muiWaveCRC = 0xFFFFFFFFu;
+    uint32_t mhTree = 0xFFFFFFFFu;
+    bool mbStarted = false;
+    bool mbTouched = false;
+    bool mbRefused = false;
+    uint32_t muiWalksLeft = 0;  // walks still to chain; 0 while idling
+};
