@@ -158,8 +158,8 @@ void MVMovieImp::CopyPicture(const uint8_t* rgb) {
 }
 
 void MVMovieImp::UpdateMovieTextureSrc(float frameTime) {
-    // The sounds play on at the movie's pace; without a voice to follow, the frame time
-    // drives the clock (Update has added it).
+    // The sounds are fed to their voices (or, without a voice manager, played out at the
+    // frame's pace; the clock is then the frame time that Update added).
     mLock.Enter();
     if (mpBackgroundSound) mpBackgroundSound->Advance(frameTime);
     if (mpSoundtrackSound) mpSoundtrackSound->Advance(frameTime);
@@ -396,7 +396,15 @@ void MVMovie::Update(float frameTime) {
         return;
     }
     if (f & kFlag_Playing) {
-        if (!(f & (kFlag_Paused | kFlag_Paused2))) mfMovieTime += frameTime;
+        if (!(f & (kFlag_Paused | kFlag_Paused2))) {
+            // The sound's voice is the clock while it plays (the mixer renders by frames on the
+            // frame clock, so this stays deterministic there); otherwise the frame time.
+            float audio = 0.0f;
+            mLock.Enter();
+            const bool byAudio = mpBackgroundSound && mpBackgroundSound->GetAudioClock(audio);
+            mLock.Leave();
+            mfMovieTime = byAudio ? audio : mfMovieTime + frameTime;
+        }
         if (f & kFlag_StartedPending) return;
         if (mpDecoder->GetFlags() & MvMovieDecoder::kFlag_Finished) {
             mFlags.fetch_and(~uint32_t(kFlag_Paused | kFlag_PauseRequest));
