@@ -157,6 +157,23 @@ void MVMovieImp::CopyPicture(const uint8_t* rgb) {
     platform::GpuUpdateBuffer(mpTextureMemory, size_t(muiTextureBytes));
 }
 
+bool MVMovieImp::SoundHasEnded() {
+    // A stopped movie ends at once, its sound with it.
+    if (mFlags.load() & (MVMovie::kFlag_Stopping | MVMovie::kFlag_StopRequest)) return true;
+    if (mpDecoder && (mpDecoder->GetFlags() & MvMovieDecoder::kFlag_Failed)) return true;
+    mLock.Enter();
+    bool ended = true;
+    for (MvMovieSound* s : {mpBackgroundSound, mpSoundtrackSound}) {
+        if (s && s->IsStarted() && !s->IsEnded()) ended = false;
+    }
+    mLock.Leave();
+    if (ended || ++muiSoundEndWait > kSoundEndWaitFrames) {
+        muiSoundEndWait = 0;
+        return true;
+    }
+    return false;
+}
+
 void MVMovieImp::UpdateMovieTextureSrc(float frameTime) {
     // The sounds are fed to their voices (or, without a voice manager, played out at the
     // frame's pace; the clock is then the frame time that Update added).
@@ -406,7 +423,7 @@ void MVMovie::Update(float frameTime) {
             mfMovieTime = byAudio ? audio : mfMovieTime + frameTime;
         }
         if (f & kFlag_StartedPending) return;
-        if (mpDecoder->GetFlags() & MvMovieDecoder::kFlag_Finished) {
+        if ((mpDecoder->GetFlags() & MvMovieDecoder::kFlag_Finished) && SoundHasEnded()) {
             mFlags.fetch_and(~uint32_t(kFlag_Paused | kFlag_PauseRequest));
             if (!(f & kFlag_Ended)) {
                 muiEndFrame = sFrameCounterFn();
