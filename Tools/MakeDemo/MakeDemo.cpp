@@ -185,6 +185,15 @@ int main(int argc, char** argv) {
         demoObjects.push_back(player);
         demoClasses.push_back(LogicResource("DemoMovieLogic"));
     }
+    {
+        // The object that makes the level's sound: music, ambiance, the lanterns' cues.
+        tools::PakGameObj sound;
+        sound.name = "SoundDirector";
+        sound.hasLogic = true;
+        sound.logic.className = "DemoSoundLogic";
+        demoObjects.push_back(sound);
+        demoClasses.push_back(LogicResource("DemoSoundLogic"));
+    }
     tools::WriteLibrary(demo, kLogicLibrary, demoClasses);
     // Particle types, then emitters with fields and an instance (the particles tool runs them).
     tools::WriteLibrary(demo, tools::kParticleTypeLibrary, tools::DemoParticleTypes());

@@ -16,3 +16,4 @@ BaseObject* GLInstanciateTraceSleeper(void* paramData, uint32_t* out1, uint32_t*
 BaseObject* GLInstanciateDemoSceneDirector(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoFacadeProbe(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoMovieLogic(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoSoundLogic(void* paramData, uint32_t* out1, uint32_t* out2);

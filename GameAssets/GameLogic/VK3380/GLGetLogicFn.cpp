@@ -30,6 +30,7 @@ RegistryEntry sClasses[] = {
     {"DemoSceneDirector", &GLInstanciateDemoSceneDirector, {kNoCRC}},
     {"DemoFacadeProbe", &GLInstanciateDemoFacadeProbe, {kNoCRC}},
     {"DemoMovieLogic", &GLInstanciateDemoMovieLogic, {kNoCRC}},
+    {"DemoSoundLogic", &GLInstanciateDemoSoundLogic, {kNoCRC}},
 };
 
 RegistryEntry sAdded[kMaxAddedClasses];
