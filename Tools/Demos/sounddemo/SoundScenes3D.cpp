@@ -108,6 +108,9 @@ struct PlacedTone {
         if (curve) cue->SetDistanceCurve(curve, true, true);
         cue->SetState(kCueState_Playing);
         gpAudioMgrPtr->AddToGlobalList(cue);
+        // Placed before it sounds: the voice starts at the placed volume.
+        cue->AddFlags(ADCue::kFlag_Moved);
+        cue->Update3DVolume();
         voice = gpVoiceMgrPtr->CreateVoice(kVoiceType_Static, cue, 0, 0, 100, true, ~0u, 0.1f, kInvalidMovieHandle);
         if (!voice) return false;
         voice->PlayEvent(false, false, false, false, 0, sp, sp, {}, ~0u, sp);
