@@ -157,9 +157,26 @@ void MVMovieImp::CopyPicture(const uint8_t* rgb) {
     platform::GpuUpdateBuffer(mpTextureMemory, size_t(muiTextureBytes));
 }
 
+bool MVMovieImp::SoundHasEnded() {
+    // A stopped movie ends at once, its sound with it.
+    if (mFlags.load() & (MVMovie::kFlag_Stopping | MVMovie::kFlag_StopRequest)) return true;
+    if (mpDecoder && (mpDecoder->GetFlags() & MvMovieDecoder::kFlag_Failed)) return true;
+    mLock.Enter();
+    bool ended = true;
+    for (MvMovieSound* s : {mpBackgroundSound, mpSoundtrackSound}) {
+        if (s && s->IsStarted() && !s->IsEnded()) ended = false;
+    }
+    mLock.Leave();
+    if (ended || ++muiSoundEndWait > kSoundEndWaitFrames) {
+        muiSoundEndWait = 0;
+        return true;
+    }
+    return false;
+}
+
 void MVMovieImp::UpdateMovieTextureSrc(float frameTime) {
-    // The sounds play on at the movie's pace; without a voice to follow, the frame time
-    // drives the clock (Update has added it).
+    // The sounds are fed to their voices (or, without a voice manager, played out at the
+    // frame's pace; the clock is then the frame time that Update added).
     mLock.Enter();
     if (mpBackgroundSound) mpBackgroundSound->Advance(frameTime);
     if (mpSoundtrackSound) mpSoundtrackSound->Advance(frameTime);
@@ -396,9 +413,17 @@ void MVMovie::Update(float frameTime) {
         return;
     }
     if (f & kFlag_Playing) {
-        if (!(f & (kFlag_Paused | kFlag_Paused2))) mfMovieTime += frameTime;
+        if (!(f & (kFlag_Paused | kFlag_Paused2))) {
+            // The sound's voice is the clock while it plays (the mixer renders by frames on the
+            // frame clock, so this stays deterministic there); otherwise the frame time.
+            float audio = 0.0f;
+            mLock.Enter();
+            const bool byAudio = mpBackgroundSound && mpBackgroundSound->GetAudioClock(audio);
+            mLock.Leave();
+            mfMovieTime = byAudio ? audio : mfMovieTime + frameTime;
+        }
         if (f & kFlag_StartedPending) return;
-        if (mpDecoder->GetFlags() & MvMovieDecoder::kFlag_Finished) {
+        if ((mpDecoder->GetFlags() & MvMovieDecoder::kFlag_Finished) && SoundHasEnded()) {
             mFlags.fetch_and(~uint32_t(kFlag_Paused | kFlag_PauseRequest));
             if (!(f & kFlag_Ended)) {
                 muiEndFrame = sFrameCounterFn();

@@ -84,6 +84,10 @@ protected:
     void InitAudio();
     bool InitAudio(unsigned stream);
     void UpdateMovieTextureSrc(float frameTime);
+    // The pictures have ended: the sounds too (played out), or they never started, or they
+    // were waited for kSoundEndWaitFrames frames.
+    bool SoundHasEnded();
+    static constexpr uint32_t kSoundEndWaitFrames = 90;
     void FreeResources();
     bool CreateMovieTexture(unsigned width, unsigned height, unsigned textureWidth);
     void CopyPicture(const uint8_t* rgb);
@@ -94,6 +98,7 @@ protected:
     uint32_t mhActiveOwner = 0xFFFFFFFFu;
     uint32_t mhBinaryData = 0xFFFFFFFFu;
     float mfMovieTime = 0.0f;
+    uint32_t muiSoundEndWait = 0;
     float mfDuration = 0.0f;
     std::atomic<uint8_t> mucDecodingBusy{0};
     uint8_t mucScreen = kScreen_Upper;

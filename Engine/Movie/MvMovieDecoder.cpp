@@ -47,7 +47,17 @@ void MvMovieDecoder::Fail(const char* what) {
 void MvMovieDecoder::EnterHomeMenu() { mFlags.fetch_and(~int32_t(kFlag_Converting)); }
 
 int MvMovieDecoder::ExecuteDecoding(MvMovieAudioSink* background, MvMovieAudioSink* soundtrack) {
-    if (!mpBackend || !mpReader || (mFlags.load() & kFlag_Finished)) return 0;
+    if (!mpBackend || !mpReader) return 0;
+    if (mFlags.load() & kFlag_Finished) {
+        // The pictures are done; the sound queued behind them is still handed over whole, so
+        // where the sound ends never depends on how far this thread ran ahead of the frames.
+        const int32_t f = mFlags.load();
+        if ((f & kFlag_AudioEnabled) && !(f & (kFlag_Failed | kFlag_Stop))) {
+            PushAudio(background, 0);
+            PushAudio(soundtrack, 1);
+        }
+        return 0;
+    }
     if (mFlags.load() & kFlag_Stop) {
         mpReader->Close();
         mFlags.fetch_and(~int32_t(kFlag_Stop));

@@ -13,6 +13,7 @@
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/MakeDemo/RefResDemo.h"
+#include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 #include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"
@@ -20,6 +21,7 @@
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/PakFixtures/FoliageFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
@@ -183,12 +185,32 @@ int main(int argc, char** argv) {
         demoObjects.push_back(player);
         demoClasses.push_back(LogicResource("DemoMovieLogic"));
     }
+    {
+        // The object that makes the level's sound: music, ambiance, the lanterns' cues.
+        tools::PakGameObj sound;
+        sound.name = "SoundDirector";
+        sound.hasLogic = true;
+        sound.logic.className = "DemoSoundLogic";
+        demoObjects.push_back(sound);
+        demoClasses.push_back(LogicResource("DemoSoundLogic"));
+    }
     tools::WriteLibrary(demo, kLogicLibrary, demoClasses);
     // Particle types, then emitters with fields and an instance (the particles tool runs them).
     tools::WriteLibrary(demo, tools::kParticleTypeLibrary, tools::DemoParticleTypes());
     for (const tools::PakGameObj& o : tools::DemoParticleObjects()) demoObjects.push_back(o);
     const tools::PakOctree courtyard = tools::DemoCourtyardOctree();
-    tools::WriteCourtyardEnvironment(demo, &courtyard);
+    {
+        // The courtyard environment, with the sound occlusion map of its wall and doorway.
+        const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
+        tools::PakEnvironment e;
+        e.octreeData = &courtyard;
+        e.name = "Courtyard";
+        e.navMesh = false;
+        e.soundOcclusionBody = &occlusion;
+        e.collisionFixture = "courtyard";
+        e.lightGridCRCs = {tools::PakCrc("CourtyardGrid")};
+        tools::WriteEnvironments(demo, {e});
+    }
     tools::WriteGameObjChunk(demo, demoObjects);
     tools::WriteStreamedDataStart(demo);
     scenedemo::WriteDemoSceneStreamed(demo, sceneWords);

@@ -18,3 +18,4 @@ BaseObject* GLInstanciateDemoFacadeProbe(void* paramData, uint32_t* out1, uint32
 BaseObject* GLInstanciateDemoMovieLogic(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoCrateDrop(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoWalkerLogic(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoSoundLogic(void* paramData, uint32_t* out1, uint32_t* out2);

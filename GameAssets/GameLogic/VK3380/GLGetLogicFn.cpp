@@ -32,6 +32,7 @@ RegistryEntry sClasses[] = {
     {"DemoMovieLogic", &GLInstanciateDemoMovieLogic, {kNoCRC}},
     {"DemoCrateDrop", &GLInstanciateDemoCrateDrop, {kNoCRC}},
     {"DemoWalkerLogic", &GLInstanciateDemoWalkerLogic, {kNoCRC}},
+    {"DemoSoundLogic", &GLInstanciateDemoSoundLogic, {kNoCRC}},
 };
 
 RegistryEntry sAdded[kMaxAddedClasses];

@@ -1,6 +1,7 @@
 // moviedemo: plays one movie of a ROM directory through the movie manager on the frame clock,
-// writes the shown pictures as PNG and the movie's sound as WAV, and prints the movie's
-// messages, dropped pictures and slot use.
+// writes the shown pictures as PNG and the movie's sound, played by a fed voice through the
+// software mixer (rendered by frames), as WAV, and prints the movie's messages, dropped pictures
+// and slot use.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Audio/ADVoiceMgr.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Movie/MvMovieDecoder.h"
@@ -18,6 +20,8 @@
 #include "Platform/Movie/MovieBackend.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
+#include "Platform/Sound/Sound.h"
+#include "Platform/Sound/SoundWav.h"
 
 namespace {
 
@@ -38,50 +42,8 @@ public:
 };
 
 uint32_t gFrame = 0;
+uint64_t gPlayed = 0;  // movie sound samples fed to the voice
 uint32_t Frame() { return gFrame; }
-
-struct Wav {
-    std::vector<int16_t> pcm;
-    unsigned channels = 1, rate = 0;
-};
-
-void Tap(void* user, const int16_t* pcm, uint32_t frames, unsigned channels, unsigned rate) {
-    Wav* w = static_cast<Wav*>(user);
-    w->channels = channels;
-    w->rate = rate;
-    w->pcm.insert(w->pcm.end(), pcm, pcm + size_t(frames) * channels);
-}
-
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-bool WriteWav(const char* path, const Wav& w) {
-    std::vector<uint8_t> b;
-    const uint32_t data = uint32_t(w.pcm.size() * 2);
-    const unsigned rate = w.rate ? w.rate : 32000;
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
-    Put32(b, 36 + data);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(b, 16);
-    Put16(b, 1);
-    Put16(b, uint16_t(w.channels));
-    Put32(b, rate);
-    Put32(b, rate * w.channels * 2);
-    Put16(b, uint16_t(w.channels * 2));
-    Put16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    Put32(b, data);
-    for (int16_t s : w.pcm) Put16(b, uint16_t(s));
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 void PrintMessage(uint32_t owner, uint32_t message, uint32_t handle, bool posted) {
     const char* name = message == kMsg_MovieReady     ? "ready"
@@ -168,8 +130,36 @@ int main(int argc, char** argv) {
     MvMovieDecoder::SetFrameCounterFn(&Frame);
     MVMovie::SetFrameCounterFn(&Frame);
     MVMovie::SetMessageFn(&PrintMessage);
-    Wav wav;
-    MvMovieSound::SetTap(&Tap, &wav);
+    // The voices and the mixer: the movie's sound plays on a fed voice; the mixer renders the
+    // frame's share of output after each frame (the frame clock), into the WAV when asked.
+    platform::SoundMixer& mixer = platform::SoundGetMixer();
+    mixer.SetOutputChannels(2);
+    ADVoiceImp::SetOutputModeForTest(2);
+    static uint32_t renderClock = 0;
+    ADVoiceMgr* voices = new (guiVoiceMgrBuf) ADVoiceMgr();
+    gpVoiceMgrPtr = voices;
+    voices->SetDeletionClockForTest(&renderClock);
+    if (!voices->Init()) {
+        std::fprintf(stderr, "moviedemo: the voice manager cannot start\n");
+        return 1;
+    }
+    platform::SoundWavWriter wav;
+    if (wavPath) {
+        std::string error;
+        if (!wav.Open(wavPath, 2, &error)) {
+            std::fprintf(stderr, "moviedemo: %s\n", error.c_str());
+            return 1;
+        }
+        mixer.AddSink(&wav);
+    }
+    const uint32_t mixerFramesPerFrame = uint32_t(platform::kSoundFramesPerSecond * kFrameTime + 0.5);
+    auto renderSound = [&](uint32_t frames) {
+        for (uint32_t i = 0; i < frames; ++i) {
+            mixer.RenderFrames(mixerFramesPerFrame);
+            voices->Update(float(kFrameTime));
+            ++renderClock;
+        }
+    };
 
     STStreamMgr* streams = new (guiStreamMgrBuf) STStreamMgr;
     gpStreamMgrPtr = streams;
@@ -217,30 +207,45 @@ int main(int argc, char** argv) {
                 }
                 ++pngs;
             }
+            if (const MvMovieSound* snd = movie->GetBackgroundSound()) {
+                gPlayed = snd->GetPlayedSamples();
+                float audio = 0.0f;
+                if (gFrame % 30 == 0 && snd->GetAudioClock(audio))
+                    std::printf("movie frame %u: clock %.3f s from the sound's voice (frame time %.3f s)\n", gFrame,
+                                double(movie->GetMovieTime()), double(gFrame) * kFrameTime);
+            }
             if (MvMovieDecoder* d = movie->GetDecoder()) {
                 if (d->GetDroppedCount() != dropped)
                     std::printf("movie frame %u: %u picture(s) dropped so far\n", gFrame, d->GetDroppedCount());
                 dropped = d->GetDroppedCount();
             }
             movie->MoviePreVSync(float(kFrameTime));
+            renderSound(1);
         }
         std::printf("movie dropped %u picture(s)\n", dropped);
     }
-    std::printf("movie %s: %u frame(s), %u PNG(s), ended at frame %u, %zu sound sample(s)\n", movieName, gFrame, pngs,
-                ended, wav.channels ? wav.pcm.size() / wav.channels : 0);
+    std::printf("movie %s: %u frame(s), %u PNG(s), ended at frame %u, %llu sound sample(s) fed\n", movieName, gFrame,
+                pngs, ended, (unsigned long long)gPlayed);
     if (handle > 0) {
         mgr->ReleaseMovieHandle(uint32_t(handle));
         std::printf("movie slot %d %s\n", handle, mgr->GetMovie(unsigned(handle)) ? "kept" : "released");
         const int again = mgr->AddNewMovie();
         std::printf("movie slot %d taken again\n", again);
     }
-    if (wavPath && !WriteWav(wavPath, wav)) {
-        std::fprintf(stderr, "moviedemo: cannot write %s\n", wavPath);
-        status = 1;
-    }
-    MvMovieSound::SetTap(nullptr, nullptr);
     gpMovieMgr = nullptr;
     delete mgr;
+    renderSound(3);  // the released voice goes
+    if (wavPath) {
+        mixer.RemoveSink(&wav);
+        if (!wav.Close()) {
+            std::fprintf(stderr, "moviedemo: cannot write %s\n", wavPath);
+            status = 1;
+        } else {
+            std::printf("wrote %s: %.3f s, 48000 Hz, 2 channels\n", wavPath, double(wav.GetFramesWritten()) / 48000.0);
+        }
+    }
+    voices->~ADVoiceMgr();
+    gpVoiceMgrPtr = nullptr;
     streams->Quit();
     streams->~STStreamMgr();
     gpStreamMgrPtr = nullptr;

@@ -26,13 +26,14 @@
 #include "Platform/Sound/Sound.h"
 #include "Platform/Sound/SoundWav.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Demos/sounddemo/SoundScenes3D.h"
 
 int SceneTracks();
 
 namespace {
 
 const char kUsage[] =
-    "usage: sounddemo --rom DIR --wav FILE --scene stream|fed|tracks [--log CHANNELS]\n"
+    "usage: sounddemo --rom DIR --wav FILE --scene stream|fed|tracks|orbit|occlusion|limits [--trace-3d] [--log CHANNELS]\n"
     "Plays streamed or fed voices through the software mixer (frame clock) into a 48 kHz stereo WAV.\n";
 
 constexpr uint32_t kStep = 3;  // mixer frames a step
@@ -171,8 +172,13 @@ int SceneFed() {
 
 int main(int argc, char** argv) {
     std::string rom, wavPath, scene, log = "audio";
+    bool trace3D = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--trace-3d") {
+            trace3D = true;
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             std::printf("%s", kUsage);
             return 0;
@@ -185,8 +191,9 @@ int main(int argc, char** argv) {
         }
         *target = argv[++i];
     }
-    if (scene != "stream" && scene != "fed" && scene != "tracks") {
-        std::fprintf(stderr, "sounddemo: unknown scene '%s' (stream, fed, tracks)\n%s", scene.c_str(), kUsage);
+    if (scene != "stream" && scene != "fed" && scene != "tracks" && !IsScene3D(scene)) {
+        std::fprintf(stderr, "sounddemo: unknown scene '%s' (stream, fed, tracks, orbit, occlusion, limits)\n%s", scene.c_str(),
+                     kUsage);
         return 2;
     }
     if (wavPath.empty() || (scene == "stream" && rom.empty())) {
@@ -221,7 +228,10 @@ int main(int argc, char** argv) {
     if (!gpVoiceMgrPtr->Init()) {
         std::fprintf(stderr, "sounddemo: the voice manager did not start\n");
     } else {
-        result = scene == "stream" ? SceneStream() : scene == "tracks" ? SceneTracks() : SceneFed();
+        result = IsScene3D(scene)     ? RunScene3D(scene, trace3D)
+                 : scene == "stream"  ? SceneStream()
+                 : scene == "tracks"  ? SceneTracks()
+                                      : SceneFed();
         for (int i = 0; i < 3; ++i) renderClock += 1, Step();
     }
     mixer.RemoveSink(&wav);

@@ -121,7 +121,11 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
             w.End();
             w.End();
         }
-        if (e.soundOcclusion) {
+        if (e.soundOcclusion && e.soundOcclusionBody) {
+            w.Begin(kChunk_SoundOcclusion, 1);
+            w.Bytes(e.soundOcclusionBody->data(), e.soundOcclusionBody->size());
+            w.End();
+        } else if (e.soundOcclusion) {
             // A sound occlusion chunk without a map: header words and an empty data part.
             w.Begin(kChunk_SoundOcclusion, 1);
             w.Begin(kSubSoundOcc_Header, 1);

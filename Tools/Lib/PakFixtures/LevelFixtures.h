@@ -50,6 +50,7 @@ struct PakEnvironment {
     bool collisionMap = true;
     std::string collisionFixture = "flat";  // the collision map's fixture (MakeColMapFixture)
     bool soundOcclusion = true;
+    const std::vector<uint8_t>* soundOcclusionBody = nullptr;  // the whole chunk body (else an empty map)
     bool navMesh = true;
     std::vector<uint32_t> occluderCRCs;  // one occluder each (sub-chunk 3005 when not empty)
     int64_t crcTableEntries = -1;        // entries written in the CRC table (-1: one per occluder)
