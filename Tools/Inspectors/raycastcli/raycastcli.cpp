@@ -14,12 +14,13 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: raycastcli --fixture NAME [--boxes N] [--log CHANNELS] (--ray OX OY OZ DX DY DZ [--flags F] | "
+    "--sphere CX CY CZ R | --view | --arc CX CY CZ AX AY AZ BX BY BZ R | --queue N | --png FILE "
+    "[--width W --height H])\n";
+
 int Usage(const char* why) {
-    std::fprintf(stderr,
-                 "raycastcli: %s\nusage: raycastcli --fixture NAME [--boxes N] (--ray OX OY OZ DX DY DZ [--flags F] | "
-                 "--sphere CX CY CZ R | --view | --arc CX CY CZ AX AY AZ BX BY BZ R | --queue N | --png FILE "
-                 "[--width W --height H])\n",
-                 why);
+    std::fprintf(stderr, "raycastcli: %s\n%s", why, kUsage);
     return 2;
 }
 
@@ -127,6 +128,10 @@ int main(int argc, char** argv) {
             i += n;
             return true;
         };
+        if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (a == "--fixture" && i + 1 < argc) fixture = argv[++i];
         else if (a == "--boxes" && i + 1 < argc) {
             if (!Uint(argv[++i], boxes, 1000)) return Usage("--boxes takes 0..1000");

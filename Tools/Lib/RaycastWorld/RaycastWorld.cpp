@@ -32,6 +32,10 @@ RaycastWorld::~RaycastWorld() {
 bool RaycastWorld::LoadFixture(const std::string& name, uint32_t environment) {
     ColMapData d;
     if (!MakeColMapFixture(name, d)) return false;
+    return LoadMap(d, environment);
+}
+
+bool RaycastWorld::LoadMap(const ColMapData& d, uint32_t environment) {
     PakWriter w;
     WriteColMapChunk(w, d);
     mBytes.push_back(w.Data());

@@ -14,6 +14,8 @@
 
 namespace tools {
 
+struct ColMapData;
+
 class RaycastWorld {
 public:
     RaycastWorld();
@@ -23,6 +25,8 @@ public:
 
     // Loads and registers a collision map fixture (flat, courtyard, big, ...); false if unknown.
     bool LoadFixture(const std::string& name, uint32_t environment = 0x50000u);
+    // Loads and registers a map built in code.
+    bool LoadMap(const ColMapData& data, uint32_t environment = 0x50000u);
     // A unit box (half size h) at pos, registered and placed.
     PSRigidBodyGO* Box(const BUVector3& pos, float h = 0.5f);
     // n boxes in rows resting on the floor at height y inside +-extent.
