@@ -229,6 +229,10 @@ public:
 private:
     bool Refuse(const char* why, uint64_t offset);
     bool RayNode(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t);
+    bool CheckRayIntersectionLeafNoRadius(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out,
+                                          float& t);
+    bool CheckRayIntersectionLeafWithRadius(const PSOctreeNode* node, const PSRayIntersectIn& in,
+                                            PSRayIntersectOut& out, float& t);
     bool RayLeaf(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t, bool radius);
     // The next 24-bit triangle stamp.
     uint32_t TakeStamp();

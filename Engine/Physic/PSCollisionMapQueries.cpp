@@ -22,14 +22,20 @@ struct PSNodeDistancePair {
     float fDistance;
 };
 
+// Orders two pairs by distance, smaller first.
+struct PSSortNodeDistancePair {
+    bool operator()(float a, float b) const { return a < b; }
+};
+
 // In-place quicksort of [first, last] by distance (middle pivot).
 void QuickSort(PSNodeDistancePair* a, int first, int last) {
+    const PSSortNodeDistancePair less;
     while (first < last) {
         const float pivot = a[(first + last) / 2].fDistance;
         int i = first, j = last;
         while (i <= j) {
-            while (a[i].fDistance < pivot) ++i;
-            while (a[j].fDistance > pivot) --j;
+            while (less(a[i].fDistance, pivot)) ++i;
+            while (less(pivot, a[j].fDistance)) --j;
             if (i <= j) {
                 std::swap(a[i], a[j]);
                 ++i;
@@ -42,7 +48,7 @@ void QuickSort(PSNodeDistancePair* a, int first, int last) {
 }
 
 // The node's box grown by the radius against the segment origin .. origin + delta x f.
-bool CapsuleVsNode(const PSOctreeNode* n, const PSRayIntersectIn& in, float f) {
+bool CheckCollisionBetweenCapsuleAndNode(const PSOctreeNode* n, const PSRayIntersectIn& in, float f) {
     const float r = in.fRadius > 0.0f ? in.fRadius : 0.0f;
     float lo = 0.0f, hi = 1.0f;
     const float o[3] = {in.vOrigin.x, in.vOrigin.y, in.vOrigin.z};
@@ -66,7 +72,7 @@ bool CapsuleVsNode(const PSOctreeNode* n, const PSRayIntersectIn& in, float f) {
 }
 
 void FindIntersectingNodes(const PSOctreeNode* n, std::vector<PSNodeDistancePair>& out, const PSRayIntersectIn& in) {
-    if (!n || !CapsuleVsNode(n, in, 1.0f)) return;
+    if (!n || !CheckCollisionBetweenCapsuleAndNode(n, in, 1.0f)) return;
     if (n->IsLeaf()) {
         out.push_back({n, in.vDelta.Dot(n->vCentre)});
         return;
@@ -146,6 +152,16 @@ bool PSCollisionMap::RayLeaf(const PSOctreeNode* node, const PSRayIntersectIn& i
     return true;
 }
 
+bool PSCollisionMap::CheckRayIntersectionLeafNoRadius(const PSOctreeNode* node, const PSRayIntersectIn& in,
+                                                      PSRayIntersectOut& out, float& t) {
+    return RayLeaf(node, in, out, t, false);
+}
+
+bool PSCollisionMap::CheckRayIntersectionLeafWithRadius(const PSOctreeNode* node, const PSRayIntersectIn& in,
+                                                        PSRayIntersectOut& out, float& t) {
+    return RayLeaf(node, in, out, t, true);
+}
+
 bool PSCollisionMap::RayNode(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t) {
     const BUVector3 ov = in.vOrigin - node->vCentre;
     const float o[3] = {ov.x, ov.y, ov.z};
@@ -158,7 +174,7 @@ bool PSCollisionMap::RayNode(const PSOctreeNode* node, const PSRayIntersectIn& i
         e = std::max(e, (std::fabs(o[i]) - h[i]) / std::fabs(d[i]));
     }
     if (e > t) return false;
-    if (node->IsLeaf()) return RayLeaf(node, in, out, t, false);
+    if (node->IsLeaf()) return CheckRayIntersectionLeafNoRadius(node, in, out, t);
     uint32_t c = 0;
     float q[3];
     for (int i = 0; i < 3; ++i) {
@@ -205,8 +221,8 @@ bool PSCollisionMap::CheckRayIntersectionWithRadius(const PSRayIntersectIn& in, 
     if (pairs.size() > 1) QuickSort(pairs.data(), 0, int(pairs.size()) - 1);
     bool hit = false;
     for (const PSNodeDistancePair& p : pairs) {
-        if (!CapsuleVsNode(p.pNode, in, t)) continue;
-        if (RayLeaf(p.pNode, in, out, t, true)) {
+        if (!CheckCollisionBetweenCapsuleAndNode(p.pNode, in, t)) continue;
+        if (CheckRayIntersectionLeafWithRadius(p.pNode, in, out, t)) {
             hit = true;
             if (t == 0.0f || (in.uiFlags & PSRayIntersectIn::kFlag_FirstContact)) return true;
         }

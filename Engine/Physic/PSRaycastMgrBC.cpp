@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "BaseUtils/Containers/BUDynBoundingVolumeTree.h"
+#include "BaseUtils/Math/BUAABB.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -13,6 +14,7 @@
 #include "Engine/Physic/BroadPhase/PSBroadPhaseQuery.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Platform/Os/Log.h"
 
 alignas(16) unsigned char guiRaycastMgrBuf[sizeof(PSRaycastMgrBC)];

@@ -11,6 +11,7 @@
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 
 namespace {
 

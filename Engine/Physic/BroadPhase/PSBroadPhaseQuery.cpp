@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "BaseUtils/Math/BUAABB.h"
+
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"

@@ -3,6 +3,7 @@
 // manager's combination of level and bodies and its deferred queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -79,34 +80,48 @@ TEST(PSWorldQuery, ThinRayAgainstOneTriangle) {
     }
 }
 
-// The nearest hit by a loop over every triangle (boxes of the triangles precomputed, to reject
-// cheaply).
-bool BruteForce(PSCollisionMap& map, const std::vector<BUAABB>& boxes, const PSRayIntersectIn& in, float& t) {
-    bool hit = false;
-    t = 1.0f;
-    BUAABB r;
-    PSRequestUtils::FillRaycastVolume(r, in.vOrigin, in.vOrigin + in.vDelta, 1e-4f);
-    for (uint32_t i = 0; i < map.GetTriangleCount(); ++i) {
-        const BUAABB& b = boxes[i];
-        if (b.min.x > r.max.x || b.max.x < r.min.x || b.min.z > r.max.z || b.max.z < r.min.z || b.min.y > r.max.y ||
-            b.max.y < r.min.y)
-            continue;
-        PSRayIntersectOut out;
-        PSEnvColMaterial* m = nullptr;
-        BUVector3 ref;
-        if (PSRequestUtils::CheckRayIntersectionNoRadius(*map.GetTriangle(i), in, out, t, m, ref)) hit = true;
+// The nearest hit over every triangle whose box can touch the segment: the triangles sorted by
+// their boxes' minimum x, so the loop starts at the first that can reach the segment's x range.
+struct TriangleList {
+    explicit TriangleList(PSCollisionMap& m) : map(m), boxes(m.GetTriangleCount()) {
+        for (uint32_t i = 0; i < m.GetTriangleCount(); ++i) {
+            PSRequestUtils::GetAABB(*m.GetTriangle(i), boxes[i].min, boxes[i].max);
+            order.push_back(i);
+            width = std::max(width, boxes[i].max.x - boxes[i].min.x);
+        }
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return boxes[a].min.x < boxes[b].min.x; });
+        for (uint32_t i : order) minX.push_back(boxes[i].min.x);
     }
-    return hit;
-}
+    bool Nearest(const PSRayIntersectIn& in, float& t) const {
+        bool hit = false;
+        t = 1.0f;
+        BUAABB r;
+        PSRequestUtils::FillRaycastVolume(r, in.vOrigin, in.vOrigin + in.vDelta, 1e-4f);
+        size_t k = size_t(std::lower_bound(minX.begin(), minX.end(), r.min.x - width) - minX.begin());
+        for (; k < order.size() && minX[k] <= r.max.x; ++k) {
+            const BUAABB& b = boxes[order[k]];
+            if (b.max.x < r.min.x || b.min.z > r.max.z || b.max.z < r.min.z || b.min.y > r.max.y || b.max.y < r.min.y)
+                continue;
+            PSRayIntersectOut out;
+            PSEnvColMaterial* m = nullptr;
+            BUVector3 ref;
+            if (PSRequestUtils::CheckRayIntersectionNoRadius(*map.GetTriangle(order[k]), in, out, t, m, ref)) hit = true;
+        }
+        return hit;
+    }
+    PSCollisionMap& map;
+    std::vector<BUAABB> boxes;
+    std::vector<uint32_t> order;
+    std::vector<float> minX;
+    float width = 0.0f;
+};
 
 TEST(PSWorldQuery, OctreeRaysMatchEveryTriangleOnTheBigMap) {
     tools::RaycastWorld w;
     ASSERT_TRUE(w.LoadFixture("big"));
     PSCollisionMap& map = *w.Map();
     ASSERT_GT(map.GetNodeCount(), 1u);
-    std::vector<BUAABB> boxes(map.GetTriangleCount());
-    for (uint32_t i = 0; i < map.GetTriangleCount(); ++i)
-        PSRequestUtils::GetAABB(*map.GetTriangle(i), boxes[i].min, boxes[i].max);
+    const TriangleList all(map);
     std::mt19937 rng(49);
     std::uniform_real_distribution<float> xz(-210.0f, 210.0f), y(-6.0f, 12.0f);
     uint32_t hits = 0, mismatches = 0;
@@ -118,7 +133,7 @@ TEST(PSWorldQuery, OctreeRaysMatchEveryTriangleOnTheBigMap) {
         float t = 1.0f;
         const bool ours = map.CheckRayIntersectionNoRadius(in, out, t);
         float tb = 1.0f;
-        const bool brute = BruteForce(map, boxes, in, tb);
+        const bool brute = all.Nearest(in, tb);
         if (brute) ++hits;
         if (ours != brute || (ours && std::fabs(t - tb) > 1e-5f)) ++mismatches;
     }
