@@ -26,7 +26,8 @@ bool MaterialSkipped(const PSEnvColMaterial* m, uint32_t envMask) {
 int32_t PSRequestUtils::CheckRayIntersectionNoRadius(const PSEnvColTriangle& tri, const PSRayIntersectIn& in,
                                                      PSRayIntersectOut& out, float& t, PSEnvColMaterial*& material,
                                                      BUVector3& normalRef) {
-    if (MaterialSkipped(tri.pMaterial, in.uiEnvMask)) return 0;
+    // The dot-product rejections come first (they read only the triangle's plane); the
+    // material, a second cache line, only for triangles the ray crosses.
     const BUVector3& n = tri.vNormal;
     const float e = n.Dot(in.vDelta);
     if (e > 0.0f && !(in.uiFlags & PSRayIntersectIn::kFlag_BackFaces) && !(tri.uiFlags & PSEnvColTriangle::kTwoSided))
@@ -43,6 +44,7 @@ int32_t PSRequestUtils::CheckRayIntersectionNoRadius(const PSEnvColTriangle& tri
     const BUVector3 p = in.vOrigin + in.vDelta * s;
     for (const BUPlane& ep : tri.aEdgePlanes)
         if (ep.normal.Dot(p) + ep.d > r) return 0;
+    if (MaterialSkipped(tri.pMaterial, in.uiEnvMask)) return 0;
     const uint32_t mask = tri.pMaterial ? tri.pMaterial->mAttrib.uiCollisionMask : 0;
     if (mask & in.uiEnvExcludedMask) return 0;
     t = s;

@@ -12,21 +12,36 @@ namespace tools {
 RaycastWorld::RaycastWorld() {
     BUDbvtNodePool::StaticInit();
     PSRigidBodyGO::StaticInit();
-    mpPhysics = new (guiPhysicMgrBuf) PSPhysicMgr;
-    gpPhysicMgrPtr = mpPhysics;
-    mpPhysics->Init();
-    mpRaycast = new (guiRaycastMgrBuf) PSRaycastMgrBC;
-    gpRaycastMgrPtr = mpRaycast;
+    // Inside a running engine the engine's managers serve; otherwise the world makes its own.
+    mbOwnPhysics = gpPhysicMgrPtr == nullptr;
+    if (mbOwnPhysics) {
+        mpPhysics = new (guiPhysicMgrBuf) PSPhysicMgr;
+        gpPhysicMgrPtr = mpPhysics;
+        mpPhysics->Init();
+    } else {
+        mpPhysics = gpPhysicMgrPtr;
+    }
+    mbOwnRaycast = gpRaycastMgrPtr == nullptr;
+    if (mbOwnRaycast) {
+        mpRaycast = new (guiRaycastMgrBuf) PSRaycastMgrBC;
+        gpRaycastMgrPtr = mpRaycast;
+    } else {
+        mpRaycast = gpRaycastMgrPtr;
+    }
 }
 
 RaycastWorld::~RaycastWorld() {
     for (PSRigidBodyGO* b : mBodies) delete b;
     for (auto& m : mMaps) mpPhysics->Unregister(m.get());
     mMaps.clear();
-    mpRaycast->~PSRaycastMgrBC();
-    gpRaycastMgrPtr = nullptr;
-    mpPhysics->~PSPhysicMgr();
-    gpPhysicMgrPtr = nullptr;
+    if (mbOwnRaycast) {
+        mpRaycast->~PSRaycastMgrBC();
+        gpRaycastMgrPtr = nullptr;
+    }
+    if (mbOwnPhysics) {
+        mpPhysics->~PSPhysicMgr();
+        gpPhysicMgrPtr = nullptr;
+    }
 }
 
 bool RaycastWorld::LoadFixture(const std::string& name, uint32_t environment) {

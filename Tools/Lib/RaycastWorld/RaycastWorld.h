@@ -1,6 +1,6 @@
 // A collision world for the ray-cast tool, its tests and its benchmark: a physics manager and a
-// ray-cast manager of their own (published as the engine's), one fixture collision map
-// registered, and unit box bodies.
+// ray-cast manager of their own (published as the engine's) unless an engine already runs them,
+// fixture collision maps registered, and unit box bodies.
 #pragma once
 
 #include <memory>
@@ -40,6 +40,8 @@ public:
 private:
     PSPhysicMgr* mpPhysics = nullptr;
     PSRaycastMgrBC* mpRaycast = nullptr;
+    bool mbOwnPhysics = false;
+    bool mbOwnRaycast = false;
     std::vector<std::unique_ptr<PSCollisionMap>> mMaps;
     std::vector<std::vector<uint8_t>> mBytes;
     std::vector<PSRigidBodyGO*> mBodies;
