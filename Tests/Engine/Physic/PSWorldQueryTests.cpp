@@ -329,3 +329,44 @@ TEST(PSWorldQuery, BroadPhaseCandidates) {
 }
 
 }  // namespace
+
+#include "Engine/GameLogic/GLAPIPhysic.h"
+
+namespace {
+
+TEST(PSWorldQuery, FacadeRayChecksItsRecords) {
+    tools::RaycastWorld w;
+    ASSERT_TRUE(w.LoadFixture("flat"));
+    GLAPIPhysic api;
+    PSRayIntersectionIn in;
+    in.vOrigin = BUVector3(0, 5, 0);
+    in.vDelta = BUVector3(0, -10, 0);
+    in.uiEnvMask = 0xFFFFFFFFu;
+    PSRayIntersectionOut out;
+    EXPECT_EQ(api.RayIntersect(in, out), 1u);
+    EXPECT_EQ(out.iResult, 1);
+    EXPECT_NEAR(out.fFraction, 0.5f, 1e-6f);
+    EXPECT_EQ(out.iMaterial, 0);
+    struct Row {
+        const char* name;
+        uint32_t tag, size;
+    } rows[] = {{"wrong tag", 0x4E3F0004, 76}, {"too small", 0x4E3F0003, 75}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PSRayIntersectionIn bad = in;
+        bad.uiTag = r.tag;
+        bad.uiSize = r.size;
+        PSRayIntersectionOut o2;
+        EXPECT_EQ(api.RayIntersect(bad, o2), 0u);
+        EXPECT_EQ(o2.fFraction, 0.0f) << "untouched";
+        EXPECT_EQ(api.RayIntersectRequest(bad), 0u);
+    }
+    in.hRequester = PSRaycastMgrBC::kRequester_None;
+    EXPECT_EQ(api.RayIntersectRequest(in), 1u);
+    PSSphereCastIn q;
+    q.uiSize = 44;
+    q.uiObjMask = 0xFFFFFFFFu;
+    EXPECT_EQ(api.SphereCast(q), 0u);
+}
+
+}  // namespace
