@@ -14,7 +14,7 @@
 #include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRClippableObj.h"
 #include "Engine/Graphics/GROctreeProjection.h"
-#include "Engine/Physic/PSRaycastStandIn.h"
+#include "Engine/Physic/PSRaycastMgrBC.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Platform/Os/Log.h"
 
@@ -304,10 +304,16 @@ void GR3dObjShadowsMgrBC::SetupShadowMatrices(GO3dObj* o, GR3dObjShadowCasterInf
     if (rayBend || ground) {
         BUVector3 ray = d;
         if (rayBend && boneOk) ray = -bone.GetRow(1);
-        PSRayHit hit;
-        if (PSRaycastStandIn::TestRayIntersection(s2.center, ray * p.afValues[7], o, &hit)) {
+        // Against the level and the bodies, ignoring the caster's own.
+        PSRayIntersectIn in(0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0, 0, 0);
+        in.vOrigin = s2.center;
+        in.vDelta = ray * p.afValues[7];
+        in.hIgnored = o->GetHandle();
+        in.hRequester = PSRaycastMgrBC::kRequester_None;
+        PSRayIntersectOut hit;
+        if (gpRaycastMgrPtr && gpRaycastMgrPtr->TestRayIntersection(in, hit, nullptr) != kRayResult_None) {
             if (rayBend) {
-                float w = p.fValue * hit.fDistance;
+                float w = p.fValue * hit.fFraction * in.vDelta.Length();
                 w = w < 0.0f ? 0.0f : w > 1.0f ? 1.0f : w;
                 d = d * (1.0f - w) + ray * w;
                 d.Normalize();

@@ -19,14 +19,24 @@
 #include "Engine/Physic/Collision/PSEnvColPrim.h"
 
 class PSCollisionMapBC;
+class PSEnvColTriangle;
 class PSShape;
 
-// A sphere query for environment primitives: the sphere and the room of the caller's triangle
-// array.
+// A sphere query for environment primitives: the sphere, the material mask and the caller's
+// output arrays with their room. A null array receives nothing (and nothing is counted for it).
 struct PSGetPrimInSphere {
     BUSphere sphere{BUVector3(0.0f, 0.0f, 0.0f), 0.0f};
     uint32_t uiTriangleCapacity = 0xFFFFFFFFu;
+    uint32_t uiMask = 0xFFFFFFFFu;
+    PSEnvColTriangle** ppTriangles = nullptr;
+    PSEnvColPrimInstances** ppInstances = nullptr;
+    uint32_t uiInstanceCapacity = 0;
+    PSEnvColPrim** ppPrims = nullptr;
+    uint32_t uiPrimCapacity = 0;
 };
+struct PSRayIntersectIn;
+struct PSRayIntersectOut;
+struct TestArcCircleCollisionIn;
 
 // An environment material (28 bytes in the file). The attribute part (flags and collision mask)
 // is what primitives test their no-response masks against.
@@ -183,17 +193,28 @@ public:
     BUVector3 vRootCentre{0.0f, 0.0f, 0.0f};
     BUVector3 vRootHalfExtents{0.0f, 0.0f, 0.0f};
 
-    // The environment primitives the sphere reaches: counts of triangles, primitives and
-    // instances written. The octree queries come later; until then a map answers with no
-    // primitive and counts the queries it was asked.
+    // Octree queries (PSCollisionMapQueries.cpp). Any thread; the triangle stamps are taken
+    // under the map's lock.
+    //
+    // The environment primitives the sphere reaches, written from the given positions of the
+    // query's arrays: counts of triangles, primitives and instances written. Triangles are
+    // written once each; primitives and instances may repeat (one entry per leaf).
     void GetPrimitivesInSphere(const PSGetPrimInSphere& q, uint32_t triangles, uint32_t primitives,
-                               uint32_t instances, uint32_t& nT, uint32_t& nP, uint32_t& nI) {
-        (void)q;
-        (void)triangles;
-        (void)primitives;
-        (void)instances;
-        nT = nP = nI = 0;
-        ++muiSphereQueries;
+                               uint32_t instances, uint32_t& nT, uint32_t& nP, uint32_t& nI);
+    // The thin ray through the octree, nearest leaf first; t is the best fraction in and out.
+    bool CheckRayIntersectionNoRadius(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t);
+    // The ray with a radius: leaves the grown ray reaches, sorted along the ray.
+    bool CheckRayIntersectionWithRadius(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t);
+    // The triangles in the view (planes facing out of it): flags 0 inside every plane, 1 cut.
+    void GetEnvPrimitiveFromView(const BUPlane* planes, uint32_t planeCount, const BUVector3& eye, uint32_t& count,
+                                 uint32_t capacity, PSEnvColTriangle** triangles, uint32_t* flags, uint32_t mask);
+    // The nearest point of the arc on a triangle nearer than distance.
+    bool TestArcCircleCollision(const TestArcCircleCollisionIn& arc, float& distance, BUVector3& point);
+    // The index of a triangle of this map, or 0xFFFFFFFF.
+    uint32_t GetTriangleIndex(const PSEnvColTriangle* tri) const;
+    // The index of a material of this map, or -1.
+    int32_t GetMaterialIndex(const PSEnvColMaterial* m) const {
+        return m && mpMaterials && m >= mpMaterials && m < mpMaterials + muiMaterialCount ? int32_t(m - mpMaterials) : -1;
     }
     // Clears the changed bit of every material.
     void ClearMaterialChangedBits();
@@ -207,6 +228,14 @@ public:
 
 private:
     bool Refuse(const char* why, uint64_t offset);
+    bool RayNode(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t);
+    bool CheckRayIntersectionLeafNoRadius(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out,
+                                          float& t);
+    bool CheckRayIntersectionLeafWithRadius(const PSOctreeNode* node, const PSRayIntersectIn& in,
+                                            PSRayIntersectOut& out, float& t);
+    bool RayLeaf(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t, bool radius);
+    // The next 24-bit triangle stamp.
+    uint32_t TakeStamp();
 
     uint32_t muiSphereQueries = 0;
     bool mbRegistered = false;

@@ -1,6 +1,13 @@
 // The query records that rays, sphere casts and arc tests hand to the collision shapes and the
 // ray-cast code: the ray request and its result, the sphere-overlap query and its output, and
-// the arc query the tests use.
+// the arc query the tests use, and the tagged records game code passes to the facade.
+//
+// Word names of the ray request and result: the ray request's words are the object collision
+// mask, the excluded mask, the ignored object, the environment collision mask, the environment
+// excluded mask, the flags, the disable mask, the requester and the request number; the
+// result's are the mask word and the environment. Other documents that call them the first
+// exclusion mask, filter word, second exclusion mask, owner handle, request id, material
+// collision flags or collision map identifier mean these same words; the names here hold.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +20,17 @@ class PSShape;
 // A ray request: origin + s x delta, 0 <= s <= 1, thin (radius <= 0) or fat.
 struct PSRayIntersectIn {
     // Flags read by the shapes' ray tests.
+    static constexpr uint32_t kFlag_BackFaces = 0x1;        // one-sided triangles hit from behind too
+    static constexpr uint32_t kFlag_FarBodies = 0x2;        // only bodies with entity flag 0x80
+    static constexpr uint32_t kFlag_BodyCache = 0x4;        // environment through the body's cache
+    static constexpr uint32_t kFlag_PhysicFlag8 = 0x8;      // only bodies with physic flag 0x8
+    static constexpr uint32_t kFlag_PrimFilter = 0x20;      // the collision model's primitive filter
+    static constexpr uint32_t kFlag_FirstContact = 0x40;    // every stage stops at its first hit
     static constexpr uint32_t kFlag_NearestFace = 0x80;     // a start inside reports the nearest face
     static constexpr uint32_t kFlag_SurfacePoint = 0x200;   // a fat ray reports the point on the surface
+    static constexpr uint32_t kFlag_ReportObjects = 0x400;  // every object hit sent as message 119
+    static constexpr uint32_t kFlag_SurfaceInRange = 0x800; // touching point must project on the segment
+    static constexpr uint32_t kFlag_ReportEnv = 0x1000;     // every triangle hit sent as message 132
 
     // Clears the excluded masks, the flags and the user word; the rest is the caller's.
     PSRayIntersectIn() = default;
@@ -53,9 +69,57 @@ struct PSRayIntersectOut {
     float fFraction = 0.0f;
 };
 
+// The kind of a ray result.
+enum RayIntersectResults_e : int32_t { kRayResult_None = 0, kRayResult_Env = 1, kRayResult_Object = 2 };
+
+// The game's ray request record (tag 0x4E3F0003, 76 bytes), copied word by word into a
+// PSRayIntersectIn. The size is the record's own word, checked against kSize, never sizeof.
+struct PSRayIntersectionIn {
+    static constexpr uint32_t kTag = 0x4E3F0003;
+    static constexpr uint32_t kSize = 76;
+
+    uint32_t uiTag = kTag;
+    uint32_t uiSize = kSize;
+    BUVector3 vOrigin{0.0f, 0.0f, 0.0f};
+    BUVector3 vDelta{0.0f, 0.0f, 1.0f};
+    float fRadius = 0.0f;
+    float fUnused = 0.0f;
+    uint32_t uiFlags = 0;
+    uint32_t uiObjMask = 0;
+    uint32_t uiEnvMask = 0;
+    uint32_t uiDisableMask = 0;
+    uint32_t uiExcludedMask = 0;
+    uint32_t hIgnored = 0xFFFFFFFFu;
+    uint32_t uiEnvExcludedMask = 0;
+    uint32_t hRequester = 0x80000001u;
+    uint32_t uiUser = 0;
+};
+
+// The game's arc query record (tag 0x4E3F0014, 76 bytes).
+struct TestArcCircleCollisionInputData {
+    static constexpr uint32_t kTag = 0x4E3F0014;
+    static constexpr uint32_t kSize = 76;
+
+    uint32_t uiTag = kTag;
+    uint32_t uiSize = kSize;
+    BUVector3 vCentre{0.0f, 0.0f, 0.0f};
+    BUVector3 vStart{0.0f, -1.0f, 0.0f};
+    BUVector3 vEnd{0.0f, 0.0f, 1.0f};
+    float fRadius = 0.0f;
+    uint32_t uiEnvMask = 0xFFFFFFFFu;
+    uint32_t uiEnvExcludedMask = 0;
+    float fLowerNormalBound = 0.0f;
+    float fUpperNormalBound = 0.0f;
+    uint32_t uiObjMask = 0;
+    uint32_t uiDisableMask = 0;
+    uint32_t uiExcludedMask = 0;
+};
+
 // The sphere-overlap query (tag 0x4E3F000F; 56 bytes with the user word, 48 without).
 struct PSSphereCastIn {
     static constexpr uint32_t kTag = 0x4E3F000F;
+    static constexpr uint32_t kSize = 56;          // with the user word
+    static constexpr uint32_t kSizeNoUser = 48;    // without it
     static constexpr uint32_t kFlag_WantContact = 0x100;  // fill the output
 
     uint32_t uiTag = kTag;

@@ -10,6 +10,9 @@
 #include "Engine/Physic/PSQueryRecords.h"
 
 class PSRigidBody;
+class PSEnvColTriangle;
+struct PSEnvColMaterial;
+class BUAABB;
 
 // The game's ray result record (tag 0x4E3F0004, size 72).
 struct PSRayIntersectionOut {
@@ -40,6 +43,10 @@ struct KeyPhysicsHit_MsgData {
 };
 
 inline constexpr uint32_t kMsg_KeyPhysicsHit = 125;
+inline constexpr uint32_t kMsg_SphereCastHit = 108;
+inline constexpr uint32_t kMsg_RayHitObject = 119;
+inline constexpr uint32_t kMsg_DelayedRaycastResult = 127;
+inline constexpr uint32_t kMsg_RayHitEnvPrim = 132;
 
 class PSRequestUtils {
 public:
@@ -52,4 +59,25 @@ public:
     // distance and point take the hit's values. Any thread (reads only its arguments).
     static bool TestArcVsTriangle(const TestArcCircleCollisionIn& arc, const BUVector3& v0, const BUVector3& v1,
                                   const BUVector3& v2, float& distance, BUVector3& point);
+
+    // The thin ray against one triangle: 1 on a hit at a fraction in [0, t] (t lowered, the
+    // result, the material and the plane normal in `normalRef` filled), else 0. Flag 0x1 or a
+    // two-sided triangle lets the ray hit the back; a ray within 1e-6 of parallel misses.
+    static int32_t CheckRayIntersectionNoRadius(const PSEnvColTriangle& tri, const PSRayIntersectIn& in,
+                                                PSRayIntersectOut& out, float& t, PSEnvColMaterial*& material,
+                                                BUVector3& normalRef);
+    // The ray with a radius against one triangle. The swept sphere is not available yet: the
+    // ray is answered as a thin ray.
+    static int32_t CheckRayIntersectionWithRadius(const PSEnvColTriangle& tri, const PSRayIntersectIn& in,
+                                                  PSRayIntersectOut& out, float& t, PSEnvColMaterial*& material,
+                                                  BUVector3& normalRef);
+    // Whether the sphere (centre, radius) touches the triangle: plane distance, the three edge
+    // planes, then the nearest edge's segment.
+    static bool TestSphereVsTriangle(const PSEnvColTriangle& tri, const BUVector3& centre, float radius);
+    // The triangle's box.
+    static void GetAABB(const PSEnvColTriangle& tri, BUVector3& min, BUVector3& max);
+    // The box of two points grown by `grow` on every side.
+    static void FillRaycastVolume(BUAABB& box, const BUVector3& a, const BUVector3& b, float grow);
+    // Casts one queued request and sends its requester message 127.
+    static void ExecuteDelayedRaycast(PSRayIntersectIn& request);
 };

@@ -19,13 +19,14 @@
 #include "Engine/Graphics/GRCmdTestEnv.h"
 #include "Engine/Graphics/GRLightShadowsMgr.h"
 #include "Engine/Graphics/GRShadowsMgr.h"
-#include "Engine/Physic/PSRaycastStandIn.h"
 #include "Support/ChunkBytes.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 #include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
 #include "Tools/Lib/ShadowBlob/ShadowBlob.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
+#include "Tools/Lib/RaycastWorld/RaycastWorld.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
 
 namespace {
 
@@ -50,7 +51,6 @@ protected:
     void TearDown() override {
         for (GO3dObj* o : mObjs) delete o;
         mObjs.clear();
-        PSRaycastStandIn::SetGroundPlane(false, 0.0f);
         GO3dObjTestWorld::TearDown();
     }
     static GOShadowSourceParams Params(uint32_t flags = 0x1) {
@@ -252,7 +252,13 @@ TEST_F(GRShadowsMgrTest, SetupShadowMatricesFollowsTheLight) {
 
 TEST_F(GRShadowsMgrTest, RayBendTowardsTheGround) {
     GR3dObjShadowsMgrImp mgr;
-    PSRaycastStandIn::SetGroundPlane(true, -1.0f);
+    // The ground: a one-quad collision map at y = -1.
+    tools::RaycastWorld world;
+    tools::ColMapData ground;
+    ASSERT_TRUE(tools::MakeColMapFixture("flat", ground));
+    for (tools::ColMapTri& t : ground.tris)
+        for (auto& v : t.v) v[1] = -1.0f;
+    ASSERT_TRUE(world.LoadMap(ground));
     GOShadowSourceParams p = Params(0x19);
     p.fValue = 0.5f;  // bend factor: a hit 1 unit away bends halfway
     GO3dObj* o = Caster(BUVector3(0, 0, 0), p);
@@ -269,9 +275,11 @@ TEST_F(GRShadowsMgrTest, RayBendTowardsTheGround) {
     EXPECT_NEAR(z.x, expected.x, 1e-4f);
     EXPECT_NEAR(z.y, expected.y, 1e-4f);
     // Without the ground nothing is hit: the same.
-    EXPECT_TRUE(PSRaycastStandIn::TestRayIntersection(BUVector3(0, 0, 0), BUVector3(0, -3, 0), nullptr, nullptr));
-    EXPECT_FALSE(PSRaycastStandIn::TestRayIntersection(BUVector3(0, 0, 0), BUVector3(0, -0.5f, 0), nullptr, nullptr));
-    EXPECT_FALSE(PSRaycastStandIn::TestRayIntersection(BUVector3(0, 0, 0), BUVector3(0, 3, 0), nullptr, nullptr));
+    float f;
+    BUVector3 hp, hn;
+    EXPECT_TRUE(world.Raycast().CastSegmentVsLevel(BUVector3(0, 0, 0), BUVector3(0, -3, 0), f, hp, hn));
+    EXPECT_FALSE(world.Raycast().CastSegmentVsLevel(BUVector3(0, 0, 0), BUVector3(0, -0.5f, 0), f, hp, hn));
+    EXPECT_FALSE(world.Raycast().CastSegmentVsLevel(BUVector3(0, 0, 0), BUVector3(0, 3, 0), f, hp, hn));
 }
 
 TEST_F(GRShadowsMgrTest, CastersAreFilteredAndGrouped) {

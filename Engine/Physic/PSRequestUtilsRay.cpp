@@ -1,0 +1,124 @@
+// The single-triangle tests of the world queries (thin ray, sphere overlap), the boxes they use,
+// and the cast of one queued ray request.
+#include <algorithm>
+#include <cmath>
+
+#include "BaseUtils/Math/BUAABB.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSRaycastMgrBC.h"
+#include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+
+namespace {
+
+// A material takes part in a query unless it is switched off or shares no bit with the mask.
+bool MaterialSkipped(const PSEnvColMaterial* m, uint32_t envMask) {
+    if (!m) return false;
+    return (m->mAttrib.uiFlags & PSEnvColAttrib::kFlag_NoCollision) || !(m->mAttrib.uiCollisionMask & envMask);
+}
+
+}  // namespace
+
+int32_t PSRequestUtils::CheckRayIntersectionNoRadius(const PSEnvColTriangle& tri, const PSRayIntersectIn& in,
+                                                     PSRayIntersectOut& out, float& t, PSEnvColMaterial*& material,
+                                                     BUVector3& normalRef) {
+    // The dot-product rejections come first (they read only the triangle's plane); the
+    // material, a second cache line, only for triangles the ray crosses.
+    const BUVector3& n = tri.vNormal;
+    const float e = n.Dot(in.vDelta);
+    if (e > 0.0f && !(in.uiFlags & PSRayIntersectIn::kFlag_BackFaces) && !(tri.uiFlags & PSEnvColTriangle::kTwoSided))
+        return 0;
+    if (std::fabs(e) < 1e-6f) return 0;
+    const float r = in.fRadius > 0.0f ? in.fRadius : 0.0f;
+    const float h = n.Dot(in.vOrigin) + tri.fD;
+    float s;
+    if (std::fabs(h) < r)
+        s = 0.0f;
+    else
+        s = h >= 0.0f ? -(h - r) / e : -(h + r) / e;
+    if (!(s >= 0.0f && s <= t)) return 0;
+    const BUVector3 p = in.vOrigin + in.vDelta * s;
+    for (const BUPlane& ep : tri.aEdgePlanes)
+        if (ep.normal.Dot(p) + ep.d > r) return 0;
+    if (MaterialSkipped(tri.pMaterial, in.uiEnvMask)) return 0;
+    const uint32_t mask = tri.pMaterial ? tri.pMaterial->mAttrib.uiCollisionMask : 0;
+    if (mask & in.uiEnvExcludedMask) return 0;
+    t = s;
+    out.vPoint = p;
+    out.vNormal = e > 0.0f ? -n : n;
+    out.iPrimitive = -1;
+    out.uiMask = mask;
+    out.iMaterial = -1;
+    out.hEnvironment = 0xFFFFFFFFu;
+    material = tri.pMaterial;
+    normalRef = n;
+    return 1;
+}
+
+int32_t PSRequestUtils::CheckRayIntersectionWithRadius(const PSEnvColTriangle& tri, const PSRayIntersectIn& in,
+                                                       PSRayIntersectOut& out, float& t, PSEnvColMaterial*& material,
+                                                       BUVector3& normalRef) {
+    PSRayIntersectIn thin = in;
+    thin.fRadius = 0.0f;
+    return CheckRayIntersectionNoRadius(tri, thin, out, t, material, normalRef);
+}
+
+bool PSRequestUtils::TestSphereVsTriangle(const PSEnvColTriangle& tri, const BUVector3& c, float radius) {
+    const float h = tri.vNormal.Dot(c) + tri.fD;
+    if (std::fabs(h) > radius) return false;
+    const float rr = radius * radius;
+    float best = 0.0f;
+    int edge = -1;
+    for (int i = 0; i < 3; ++i) {
+        const float s = tri.aEdgePlanes[i].normal.Dot(c) + tri.aEdgePlanes[i].d;
+        if (s > best) {
+            if (s * s + h * h > rr) return false;
+            best = s;
+            edge = i;
+        }
+    }
+    if (edge < 0) return true;  // the centre projects inside the triangle
+    const BUVector3& a = tri.av[edge];
+    const BUVector3 ab = tri.av[(edge + 1) % 3] - a;
+    const float len = ab.LengthSq();
+    const float u = len > 0.0f ? std::clamp((c - a).Dot(ab) / len, 0.0f, 1.0f) : 0.0f;
+    return (a + ab * u - c).LengthSq() <= rr;
+}
+
+void PSRequestUtils::GetAABB(const PSEnvColTriangle& tri, BUVector3& min, BUVector3& max) {
+    min = max = tri.av[0];
+    for (int i = 1; i < 3; ++i) {
+        min = BUVector3(std::min(min.x, tri.av[i].x), std::min(min.y, tri.av[i].y), std::min(min.z, tri.av[i].z));
+        max = BUVector3(std::max(max.x, tri.av[i].x), std::max(max.y, tri.av[i].y), std::max(max.z, tri.av[i].z));
+    }
+}
+
+void PSRequestUtils::FillRaycastVolume(BUAABB& box, const BUVector3& a, const BUVector3& b, float grow) {
+    box.min = BUVector3(std::min(a.x, b.x) - grow, std::min(a.y, b.y) - grow, std::min(a.z, b.z) - grow);
+    box.max = BUVector3(std::max(a.x, b.x) + grow, std::max(a.y, b.y) + grow, std::max(a.z, b.z) + grow);
+}
+
+void PSRequestUtils::ExecuteDelayedRaycast(PSRayIntersectIn& request) {
+    GOGameObj* obj = PSRaycastMgrBC::ResolveRequester(request.hRequester, true);
+    if (!obj || !obj->GetLogicInstance() || !gpRaycastMgrPtr) return;
+    PSRayIntersectOut result;
+    const int32_t r = gpRaycastMgrPtr->TestRayIntersection(request, result, obj->GetPhysic());
+    PSRayIntersectionOut msg;
+    msg.uiRequest = request.uiRequest;
+    if (r != 0) {
+        msg.vPoint = result.vPoint;
+        msg.vNormal = result.vNormal;
+        msg.hObject = result.hObject;
+        msg.iPrimitive = result.iPrimitive;
+        msg.fFraction = result.fFraction;
+        msg.uiMask = result.uiMask;
+        msg.hEnvironment = result.hEnvironment;
+        msg.iMaterial = result.iMaterial;
+        msg.iResult = r;
+    }
+    obj->GetLogicInstance()->SendMessage(kMsg_DelayedRaycastResult, &msg);
+}
