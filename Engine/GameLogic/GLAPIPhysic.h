@@ -1,5 +1,17 @@
-// Facade table APIPhysic, reached by game code through gpAPIPhysic. Slots: Tables/APIPhysic.def.
+// Facade table APIPhysic, reached by game code through gpAPIPhysic: the rigid bodies of
+// objects (flags, activation, context, parameters, mass, velocities, forces), the physics
+// pause and frame count. Slots: Tables/APIPhysic.def.
 #pragma once
+
+#include <cstdint>
+
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIResolve.h"
+#include "Engine/GameLogic/PSPhysicParams.h"
+#include "Engine/GameObj/GOGameObjHandle.h"
+#include "Engine/Physic/Bodies/PSBody.h"  // PSActivationState_e
+
+struct GetObjParams;
 
 #define VK_API_SERVICE Physic
 #include "Engine/GameLogic/GLAPITableDecl.h"
