@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOCamera.h"
+#include "Engine/Graphics/GRCamera.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRClipCam.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
