@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "Engine/GameLogic/PSPhysicFacade.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -190,4 +191,18 @@ void GLAPIPhysic::SetPSUpdateFrequency(GameObjHandle h, GetObjParams* p, const P
 
 void GLAPIPhysic::ResetPhysicGOTransform(GameObjHandle h, GetObjParams* p) {
     ForEachBody(h, p, [](PSRigidBodyGO& b) { b.ResetTransform(); });
+}
+
+void GLAPIPhysic::GetPSUpdateFrequency(GameObjHandle h, GetObjParams* p, PSUpdateFrequencyParams& params) {
+    ForEachBody(h, p, [&params](PSRigidBodyGO& b) {
+        params.fDistance0 = b.GetUpdateFrequencyDistance(0);
+        params.fDistance1 = b.GetUpdateFrequencyDistance(1);
+    });
+}
+
+bool GLAPIPhysic::GetPhysicTransform(GameObjHandle h, GetObjParams* p, BXMatrix4& transform) {
+    const PSRigidBodyGO* b = FirstBody(h, p);
+    if (b == nullptr) return false;
+    std::memcpy(transform.af, b->GetTransform().m, sizeof transform.af);
+    return true;
 }

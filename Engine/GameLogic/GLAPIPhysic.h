@@ -13,5 +13,10 @@
 
 struct GetObjParams;
 
+// A body transform as game code receives it: 16 f32 in the order the body keeps them.
+struct BXMatrix4 {
+    float af[16];
+};
+
 #define VK_API_SERVICE Physic
 #include "Engine/GameLogic/GLAPITableDecl.h"

@@ -123,6 +123,17 @@ TEST_F(APIPhysicTable, MotionIsFiniteAndWakesAboveTheThreshold) {
     GLAPIPhysic::SetMass(h, nullptr, NAN);
     GLAPIPhysic::SetMass(h, nullptr, 4.0f);
     EXPECT_EQ(GLAPIPhysic::GetMass(h, nullptr), 4.0f);
+    PSUpdateFrequencyParams f;
+    f.fDistance0 = -1.0f;
+    f.fDistance1 = 20.0f;
+    GLAPIPhysic::SetPSUpdateFrequency(h, nullptr, f);
+    PSUpdateFrequencyParams back;
+    GLAPIPhysic::GetPSUpdateFrequency(h, nullptr, back);
+    EXPECT_EQ(back.fDistance0, FLT_MAX) << "0 or below is no threshold";
+    EXPECT_EQ(back.fDistance1, 20.0f);
+    BXMatrix4 m{};
+    EXPECT_TRUE(GLAPIPhysic::GetPhysicTransform(h, nullptr, m));
+    EXPECT_EQ(m.af[15], 1.0f);
     BUVector3 untouched(3, 3, 3);
     GLAPIPhysic::GetAngularVelocity(MakeObj(kGOType_GameObj, 0x86)->GetHandle(), nullptr, untouched);
     EXPECT_TRUE(untouched == BUVector3(3, 3, 3));
