@@ -31,8 +31,18 @@ struct RZGeomPrimitive;
 // The text a text material shows.
 struct GO3dObjText {
     static constexpr uint32_t kCapacity = 128;
+    static constexpr uint32_t kAlternateColours = 4;
+    GO3dObjText() = default;
+    GO3dObjText(const GO3dObjText&) = delete;
+    GO3dObjText& operator=(const GO3dObjText&) = delete;
+    ~GO3dObjText() {
+        if (pStyle) pStyle->Release();
+    }
     uint32_t uiLength = 0;  // characters, without the terminating 0
     wchar_t awText[kCapacity] = {};
+    RZResource* pStyle = nullptr;  // text style, one reference held
+    ResourceHandle hStyle = kInvalidResourceHandle;
+    uint8_t aaucAlternateColours[kAlternateColours][4] = {};  // red, green, blue, alpha
 };
 
 // A soft-body particle as the soft-body mesh hands it for skinning: position and pin weight (0:
@@ -413,6 +423,8 @@ public:
     void SetCurrentLOD(uint16_t lod);
     float GetOpacity() const { return mfOpacity; }
     const float* GetColorKeyIndices() const { return mpfColorKeys; }
+    float* GetColorKeyIndices() { return mpfColorKeys; }
+    const uint8_t* GetMaterialColour() const { return maucMaterialColour; }
 
 private:
     void FreeMaterialInfos(GO3dObjSourceInfo& info);

@@ -127,6 +127,21 @@ public:
     // While true, the engine lowers its load factor whatever the frame's work time.
     bool IsLoadReliefRequested() const { return mbLoadRelief != 0; }
 
+    // Values game code sets through the graphics facade: the global LOD distance factor, two
+    // display adjustments (a change of the second raises the changed mark) and the screenshot
+    // request for the next frame. Main thread.
+    struct ScreenshotRequest {
+        uint32_t uiKind = 0;
+        bool bPending = false;
+        GameObjHandle hObj = 0;
+        uint16_t ausValues[2] = {};
+        uint32_t uiCount = 0;
+    };
+    float mfGlobalLODDistanceFactor = 1.0f;
+    float mafDisplayAdjust[2] = {};
+    bool mbDisplayChanged = false;
+    ScreenshotRequest mScreenshotRequest;
+
 protected:
     GROctree* mpOctreeList = nullptr;
     BUDynBoundingVolumeTree<GROctree> mOctreeTree;

@@ -51,6 +51,8 @@ public:
     bool GetCubeLighting(const BUVector3& position, BUVector3* faces) const;
 
     const GRLightGridHeader& GetHeader() const { return mHeader; }
+    // Bit 0 of the flag word: the grid lights objects.
+    void SetActive(bool on) { mHeader.uiFlags = on ? (mHeader.uiFlags | 1u) : (mHeader.uiFlags & ~1u); }
     uint32_t GetSlicesPerBlock() const { return muiSlicesPerBlock; }
     uint32_t GetBlockCount() const { return muiBlockCount; }
     // The decoded face of a cell (x, y, z): unscaled colour.

@@ -183,6 +183,9 @@ public:
     const RZGeomLOD& GetLOD(uint32_t i) const { return maLODs[i < kMaxLODs ? i : 0]; }
     RZGeomPrimitive* GetPrimitive(uint32_t lod, uint32_t i) const;
     float GetLODDistance(uint32_t i) const { return i < kMaxLODs ? mafLODDistances[i] : 0.0f; }
+    void SetLODDistance(uint32_t i, float distance) {
+        if (i < kMaxLODs) mafLODDistances[i] = distance;
+    }
     uint32_t GetMaterialCount() const { return muiMaterialCount; }
     const GRMaterial* GetMaterials() const { return mpMaterials; }
     GRMaterial* GetMaterials() { return mpMaterials; }

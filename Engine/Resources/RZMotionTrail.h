@@ -61,6 +61,10 @@ public:
     float GetTexturePeriod() const { return mafValues[0]; }
     float GetFadeOutDistance() const { return mafValues[1]; }
     float GetFadeInDistance() const { return mafValues[2]; }
+    void SetFadeDistances(float fadeOut, float fadeIn) {
+        mafValues[1] = fadeOut;
+        mafValues[2] = fadeIn;
+    }
     float GetPauseDistance() const { return mafValues[3]; }
     float GetMinLength() const { return mfMinLength; }
     float GetFullLength() const { return mfFullLength; }
