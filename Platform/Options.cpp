@@ -108,9 +108,10 @@ const char* OptionsUsage(unsigned which) {
         unsigned count = 0;
         const LogChannelInfo* channels = LogKnownChannels(&count);
         for (unsigned i = 0; i < count; ++i) {
-            char line[160];
-            std::snprintf(line, sizeof(line), "  %-10s %s\n", channels[i].name, channels[i].description);
-            sUsage += line;
+            // Built as a string: a long description must not lose the line's end.
+            std::string name = channels[i].name;
+            if (name.size() < 10) name.resize(10, ' ');
+            sUsage += "  " + name + " " + channels[i].description + "\n";
         }
     }
     return sUsage.c_str();

@@ -17,7 +17,7 @@
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Screens.h"
 
-class BUBox;
+struct BUBox;
 struct GetObjParams;
 using EnvironmentHandle = uint32_t;
 

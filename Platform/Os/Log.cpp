@@ -73,7 +73,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"render", "clip lists, occluders and other render bookkeeping that runs out of memory"},
     {"shader", "shader containers read and refused"},
     {"shadow", "object shadows: casters and groups, projected shadow cache rebuilds, shadow texture pool"},
-    {"raycast", "world queries: per frame with deferred rays the queued, refused and answered counts; refused query records; rays with a radius answered as thin rays"},
+    {"raycast", "world queries: queued, refused and answered deferred rays per frame; refused records"},
     {"spline", "spline objects and their nodes"},
     {"string", "string tables of packages and the language column picked"},
     {"voice", "voices: buffers created and queued, plays, pauses, sample switches, frees; bus admissions and steals"},
