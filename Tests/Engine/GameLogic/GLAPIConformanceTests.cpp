@@ -32,6 +32,7 @@
 #include "Engine/GameLogic/GLAPIPackage.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIProbe.h"
+#include "Engine/GameLogic/GLAPIProbeAll.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/GameLogic/GLAPISoftBody.h"
@@ -115,68 +116,13 @@ TEST(TableConformance, TotalsAndPublication) {
 
 // --- Generated probes ---
 
+// Every table's generated probe rows, as the tools run them.
 const std::vector<GLAPIProbeRow>& ProbeRows() {
-    static const std::vector<GLAPIProbeRow> rows = {
-#define VK_API_MEMBER_ROWS(svc)
-#define VK_API_SERVICE GameObj
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Logic
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Curve
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Debug
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Input
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE HUD
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Camera
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Physic
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Audio
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE 3dObj
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Util
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE String
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Emitter
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Package
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Environment
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE NavMesh
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Resource
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Engine
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Graphics
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Light
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE SaveGame
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Movie
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Online
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE BSpline
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Zone
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE SoftBody
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Animation
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE Cutscene
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-#define VK_API_SERVICE 3DS
-#include "Engine/GameLogic/GLAPIProbeRows.h"
-    };
+    static const std::vector<GLAPIProbeRow> rows = [] {
+        uint32_t count = 0;
+        const GLAPIProbeRow* all = GLAPIAllProbeRows(&count);
+        return std::vector<GLAPIProbeRow>(all, all + count);
+    }();
     return rows;
 }
 
