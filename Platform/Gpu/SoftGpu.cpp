@@ -408,6 +408,10 @@ struct GpuRasterState {
     GpuTextureUnit::Direct tex0{};  // unit 0 read directly by the span routine
     GpuTextureUnit::DirectMap maps[3]{};  // or every unit's levels
     bool sourceAlphaBoth = false;   // source-alpha blending of the alpha as well
+    GpuCombinerSetup::AlphaProduct product{};  // the combiners' shape when the routine uses it
+    GpuCombinerSetup::Modulate modulate{};
+    GpuTextureUnit::Direct channelTex[2]{};  // the alpha product's two levels
+    uint32_t channelByte[2] = {0, 0};        // and the byte of a texel holding each one's channel
     GpuSpanRoutine span = nullptr;  // the draw's compiled routine, or null for the general one
 };
 
@@ -967,9 +971,37 @@ inline int SpanDiv255(int x) {
     return (t + (t >> 8)) >> 8;
 }
 
+// One channel of a directly read level, the channel byte Bpp-byte texels at offset off:
+// SpanSample's value of that channel, without the others.
+template <uint32_t Bpp, bool Linear>
+[[gnu::always_inline]] inline int SpanSampleByte(const GpuTextureUnit::Direct& tx, uint32_t off, float s, float t) {
+    const uint32_t w = tx.width, h = tx.height;
+    const uint8_t* const data = tx.data + off;
+    const float u = s * float(w), v = t * float(h);
+    if constexpr (!Linear) {
+        const int32_t x = SpanWrap(SpanFloor(u), w, tx.repeatS), y = SpanWrap(SpanFloor(v), h, tx.repeatT);
+        return data[Bpp * (SpanTileX(uint32_t(x)) + SpanTileRow(h - 1 - uint32_t(y), w))];
+    } else {
+        const float fu = u - 0.5f, fv = v - 0.5f;
+        const int32_t x0 = SpanFloor(fu), y0 = SpanFloor(fv);
+        const int32_t ax = int32_t((fu - float(x0)) * 256.0f), ay = int32_t((fv - float(y0)) * 256.0f);
+        const uint32_t xa = SpanTileX(uint32_t(SpanWrap(x0, w, tx.repeatS)));
+        const uint32_t xb = SpanTileX(uint32_t(SpanWrap(x0 + 1, w, tx.repeatS)));
+        const uint32_t r0 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0, h, tx.repeatT)), w);
+        const uint32_t r1 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0 + 1, h, tx.repeatT)), w);
+        const int32_t top = int32_t(data[Bpp * (xa + r0)]) * (256 - ax) + int32_t(data[Bpp * (xb + r0)]) * ax;
+        const int32_t bottom = int32_t(data[Bpp * (xa + r1)]) * (256 - ax) + int32_t(data[Bpp * (xb + r1)]) * ax;
+        return (top * (256 - ay) + bottom * ay + 32768) >> 16;
+    }
+}
+
 // Tex: kSpanTexNone, unit 0 alone at one level with the filter compiled in (Format its
 // format), or kSpanTexUnits (any of the units read through their direct maps).
-enum : int { kSpanTexUnits = 3 };
+// kSpanTexChannels: the two units of the alpha product, one channel each (Format holds
+// their texel sizes and the filter: bytes of the first | bytes of the second << 4 | linear << 8).
+enum : int { kSpanTexUnits = 3, kSpanTexChannels = 4 };
+// Shapes beyond the combiners' own: the alpha product (4) and the plain modulation (5).
+enum : int { kSpanShapeAlphaProduct = 4, kSpanShapeModulate = 5 };
 
 template <int Tex, uint32_t Format, int Shape, int Blend>
 void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
@@ -991,7 +1023,7 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
     const float affineWn = T.affineWn;
     const int64_t* const stepX = T.stepX;
     const int64_t* const stepY = T.stepY;
-    constexpr bool kPrimary = Shape == 0 || Shape == 2;
+    constexpr bool kPrimary = Shape == 0 || Shape == 2 || Shape == kSpanShapeModulate;
     const bool readsPrimary = S.readsPrimary;
     uint8_t konst[4];
     std::memcpy(konst, combiners.ConstantColor(), 4);
@@ -1042,6 +1074,23 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
                     for (unsigned ch = 0; ch < 4; ++ch) primary[ch] = ToByte((rowV[ch] + dx * PX[ch]) * wn);
                 }
             }
+            if constexpr (Shape == kSpanShapeAlphaProduct) {
+                // The alpha first: with none, a source-alpha blend leaves the target as it is.
+                constexpr uint32_t kBppA = Format & 0xF, kBppB = (Format >> 4) & 0xF;
+                constexpr bool kLinear = (Format >> 8) & 1;
+                const GpuCombinerSetup::AlphaProduct& m = S.product;
+                const unsigned ia = kVarTex + 2 * m.unitA, ib = kVarTex + 2 * m.unitB;
+                const float sa = (rowV[ia] + dx * PX[ia]) * wn, ta = (rowV[ia + 1] + dx * PX[ia + 1]) * wn;
+                int a = SpanDiv255(SpanSampleByte<kBppA, kLinear>(S.channelTex[0], S.channelByte[0], sa, ta) * m.konst);
+                if (a != 0) {
+                    const float sb = (rowV[ib] + dx * PX[ib]) * wn, tb = (rowV[ib + 1] + dx * PX[ib + 1]) * wn;
+                    a = SpanDiv255(a * SpanSampleByte<kBppB, kLinear>(S.channelTex[1], S.channelByte[1], sb, tb));
+                }
+                if constexpr (Blend == kSpanBlendSourceAlpha) {
+                    if (a == 0 && S.sourceAlphaBoth) continue;
+                }
+                rgba[0] = m.rgb[0], rgba[1] = m.rgb[1], rgba[2] = m.rgb[2], rgba[3] = uint8_t(a);
+            }
             uint8_t texel[3][4] = {};
             if constexpr (Tex == kSpanTexNearest || Tex == kSpanTexLinear) {
                 const float s = (rowV[kVarTex] + dx * PX[kVarTex]) * wn;
@@ -1060,7 +1109,20 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
                     SpanSampleMap(S.units[u], S.maps[u], s, t, d, texel[u]);
                 }
             }
-            if constexpr (Shape == 1) {
+            if constexpr (Shape == kSpanShapeAlphaProduct) {
+            } else if constexpr (Shape == kSpanShapeModulate) {
+                const GpuCombinerSetup::Modulate& m = S.modulate;
+                uint8_t in[5][4];
+                std::memcpy(in[0], primary, 4), std::memcpy(in[1], texel, 12), std::memcpy(in[4], m.konst, 4);
+                const uint8_t* ra = in[m.rgbA];
+                const uint8_t* rb = in[m.rgbB];
+                if (m.rgbMul) {
+                    for (unsigned ch = 0; ch < 3; ++ch) rgba[ch] = uint8_t(SpanDiv255(ra[ch] * rb[ch]));
+                } else {
+                    for (unsigned ch = 0; ch < 3; ++ch) rgba[ch] = ra[ch];
+                }
+                rgba[3] = m.alphaMul ? uint8_t(SpanDiv255(in[m.alphaA][3] * in[m.alphaB][3])) : in[m.alphaA][3];
+            } else if constexpr (Shape == 1) {
                 std::memcpy(rgba, konst, 4);
             } else if constexpr (Shape == 2) {
                 std::memcpy(rgba, primary, 4);
@@ -1083,6 +1145,7 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
             uint8_t* d = color + at * 4;
             if constexpr (Blend == kSpanBlendSourceAlpha) {
                 const int a = rgba[3], na = 255 - a;
+                if (a == 0 && S.sourceAlphaBoth) continue;  // the target stays as it is
                 const uint8_t dst[4] = {d[3], d[2], d[1], d[0]};
                 for (unsigned ch = 0; ch < 3; ++ch) {
                     rgba[ch] = uint8_t(std::min(SpanDiv255(rgba[ch] * a) + SpanDiv255(dst[ch] * na), 255));
@@ -1115,24 +1178,67 @@ GpuSpanRoutine SpanByBlend(int blend) {
 
 template <int Tex, uint32_t Format>
 GpuSpanRoutine SpanByShape(int shape, int blend) {
-    if constexpr (Tex == kSpanTexNone) {
+    if constexpr (Tex == kSpanTexChannels) {
+        return SpanByBlend<Tex, Format, kSpanShapeAlphaProduct>(blend);
+    } else if constexpr (Tex == kSpanTexNone) {
         if (shape == 1) return SpanByBlend<Tex, Format, 1>(blend);
         if (shape == 2) return SpanByBlend<Tex, Format, 2>(blend);
+        if (shape == kSpanShapeModulate) return SpanByBlend<Tex, Format, kSpanShapeModulate>(blend);
         return SpanByBlend<Tex, Format, 0>(blend);
     } else {
         if (shape == 3) return SpanByBlend<Tex, Format, 3>(blend);
+        if (shape == kSpanShapeModulate) return SpanByBlend<Tex, Format, kSpanShapeModulate>(blend);
         return SpanByBlend<Tex, Format, 0>(blend);
     }
+}
+
+// The texel size and channel byte of a directly read level's channel (0..3), when that
+// channel is stored (not a fixed 0 or 255) in 1- or 4-byte texels.
+bool SpanChannelByte(const GpuTextureUnit::Direct& tx, unsigned channel, uint32_t& bpp, uint32_t& off) {
+    if (tx.format == 0) return bpp = 4, off = 3 - channel, true;
+    if (tx.format == 7 && channel < 3) return bpp = 1, off = 0, true;
+    if (tx.format == 8 && channel == 3) return bpp = 1, off = 0, true;
+    return false;
+}
+
+template <uint32_t BppA, uint32_t BppB>
+GpuSpanRoutine SpanChannels(bool linear, int blend) {
+    if (linear) return SpanByShape<kSpanTexChannels, BppA | BppB << 4 | 1u << 8>(kSpanShapeAlphaProduct, blend);
+    return SpanByShape<kSpanTexChannels, BppA | BppB << 4>(kSpanShapeAlphaProduct, blend);
+}
+
+// The alpha product's routine: both units read at one level with the same filter, their
+// channels stored bytes.
+GpuSpanRoutine ChooseAlphaProduct(GpuRasterState& S, int blend) {
+    const GpuCombinerSetup::AlphaProduct& m = S.product;
+    const unsigned units[2] = {m.unitA, m.unitB}, channels[2] = {m.chanA, m.chanB};
+    uint32_t bpp[2];
+    bool linear = false;
+    for (unsigned k = 0; k < 2; ++k) {
+        const unsigned u = units[k];
+        GpuTextureUnit::DirectMap& map = S.maps[u];
+        if (!S.unitOn[u] || !S.units[u].DirectLevels(map) || map.lod) return nullptr;
+        if (k == 1 && map.minLinear != linear) return nullptr;
+        linear = map.minLinear;
+        S.channelTex[k] = map.level[map.minLevel];
+        if (!SpanChannelByte(S.channelTex[k], channels[k], bpp[k], S.channelByte[k])) return nullptr;
+    }
+    if (bpp[0] == 4) return bpp[1] == 4 ? SpanChannels<4, 4>(linear, blend) : SpanChannels<4, 1>(linear, blend);
+    return bpp[1] == 4 ? SpanChannels<1, 4>(linear, blend) : SpanChannels<1, 1>(linear, blend);
 }
 
 GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S) {
     if (!S.valid || S.colorFormat != 0 || S.alphaTest) return nullptr;
     if (S.depth && S.depthBytes == 4 && S.stencilTest) return nullptr;
-    const int shape = S.combiners.Shape();
+    int shape = S.combiners.Shape();
     // Lighting only feeds the combiners: a constant output needs neither it nor the textures.
     if (S.lit && shape != 1) return nullptr;
     const int blend = !S.blend ? kSpanBlendNone : (S.blender.SourceAlpha() ? kSpanBlendSourceAlpha : kSpanBlendGeneral);
     S.sourceAlphaBoth = S.blender.SourceAlphaBoth();
+    if (shape == 0 && !S.lit && S.combiners.AlphaProductShape(S.product)) {
+        if (GpuSpanRoutine r = ChooseAlphaProduct(S, blend)) return r;
+    }
+    if (shape == 0 && S.combiners.ModulateShape(S.modulate)) shape = kSpanShapeModulate;
     if (shape == 1 || (!S.unitOn[0] && !S.unitOn[1] && !S.unitOn[2])) return SpanByShape<kSpanTexNone, 0>(shape, blend);
     if (!S.unitOn[1] && !S.unitOn[2] && S.units[0].DirectLevel(S.tex0) && S.tex0.format <= 1) {
         if (S.tex0.format == 0) {
