@@ -966,6 +966,44 @@ inline void SpanSampleMap(const GpuTextureUnit& unit, const GpuTextureUnit::Dire
     for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
 }
 
+// SpanSampleMap for a map of one format, its sampling and level of detail (GpuTextureUnit::Lod
+// of a 2D map) compiled in.
+template <uint32_t Format>
+[[gnu::always_inline]] inline void SpanSampleMapOf(const GpuTextureUnit::DirectMap& m, float s, float t,
+                                                   const float* d, uint8_t* rgba) {
+    auto at = [&](unsigned level, bool linear, uint8_t* out) {
+        if (linear) {
+            SpanSample<Format, true>(m.level[level], s, t, out);
+        } else {
+            SpanSample<Format, false>(m.level[level], s, t, out);
+        }
+    };
+    if (!m.lod) {
+        at(m.minLevel, m.minLinear, rgba);
+        return;
+    }
+    const float w = m.lodWidth, h = m.lodHeight;
+    const float rx = std::sqrt(d[0] * w * d[0] * w + d[1] * h * d[1] * h);
+    const float ry = std::sqrt(d[3] * w * d[3] * w + d[4] * h * d[4] * h);
+    const float rho = std::max(rx, ry);
+    const float lod = (rho > 0.0f ? std::log2(rho) : -128.0f) + m.lodBias;
+    if (lod <= 0.0f) {
+        at(m.minLevel, m.magLinear, rgba);
+        return;
+    }
+    const float level = std::clamp(lod, float(m.minLevel), float(m.maxLevel));
+    if (!m.mipLinear || m.maxLevel == m.minLevel) {
+        at(std::min(unsigned(level + 0.5f), m.maxLevel), m.minLinear, rgba);
+        return;
+    }
+    const unsigned l0 = std::min(unsigned(level), m.maxLevel), l1 = std::min(l0 + 1, m.maxLevel);
+    const int32_t f = int32_t((level - float(l0)) * 256.0f);
+    uint8_t a[4], b[4];
+    at(l0, m.minLinear, a);
+    at(l1, m.minLinear, b);
+    for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
+}
+
 inline int SpanDiv255(int x) {
     const int t = x + 128;
     return (t + (t >> 8)) >> 8;
@@ -999,7 +1037,8 @@ template <uint32_t Bpp, bool Linear>
 // format), or kSpanTexUnits (any of the units read through their direct maps).
 // kSpanTexChannels: the two units of the alpha product, one channel each (Format holds
 // their texel sizes and the filter: bytes of the first | bytes of the second << 4 | linear << 8).
-enum : int { kSpanTexUnits = 3, kSpanTexChannels = 4 };
+// kSpanTexMap: unit 0 alone through its direct map, Format its format.
+enum : int { kSpanTexUnits = 3, kSpanTexChannels = 4, kSpanTexMap = 5 };
 // Shapes beyond the combiners' own: the alpha product (4) and the plain modulation (5).
 enum : int { kSpanShapeAlphaProduct = 4, kSpanShapeModulate = 5 };
 
@@ -1096,6 +1135,15 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
                 const float s = (rowV[kVarTex] + dx * PX[kVarTex]) * wn;
                 const float t = (rowV[kVarTex + 1] + dx * PX[kVarTex + 1]) * wn;
                 SpanSample<Format, Tex == kSpanTexLinear>(S.tex0, s, t, texel[0]);
+            } else if constexpr (Tex == kSpanTexMap) {
+                const float s = (rowV[kVarTex] + dx * PX[kVarTex]) * wn;
+                const float t = (rowV[kVarTex + 1] + dx * PX[kVarTex + 1]) * wn;
+                float d[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+                if (S.unitLod[0]) {
+                    d[0] = (PX[kVarTex] - s * BX) * wn, d[1] = (PX[kVarTex + 1] - t * BX) * wn;
+                    d[3] = (PY[kVarTex] - s * BY) * wn, d[4] = (PY[kVarTex + 1] - t * BY) * wn;
+                }
+                SpanSampleMapOf<Format>(S.maps[0], s, t, d, texel[0]);
             } else if constexpr (Tex == kSpanTexUnits) {
                 for (unsigned u = 0; u < 3; ++u) {
                     if (!S.unitOn[u]) continue;
@@ -1249,6 +1297,10 @@ GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S) {
     }
     for (unsigned u = 0; u < 3; ++u) {
         if (S.unitOn[u] && !S.units[u].DirectLevels(S.maps[u])) return nullptr;
+    }
+    if (!S.unitOn[1] && !S.unitOn[2] && S.maps[0].level[0].format <= 1) {
+        return S.maps[0].level[0].format == 0 ? SpanByShape<kSpanTexMap, 0>(shape, blend)
+                                              : SpanByShape<kSpanTexMap, 1>(shape, blend);
     }
     return SpanByShape<kSpanTexUnits, 0>(shape, blend);
 }

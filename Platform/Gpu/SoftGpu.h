@@ -92,6 +92,7 @@ public:
         Direct level[16];
         uint32_t minLevel, maxLevel;
         bool lod, magLinear, minLinear, mipLinear;
+        float lodWidth, lodHeight, lodBias;  // what Lod reads: the base size and the bias
     };
     bool DirectLevels(DirectMap& out) const;
 
