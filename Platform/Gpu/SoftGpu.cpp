@@ -1042,6 +1042,30 @@ enum : int { kSpanTexUnits = 3, kSpanTexChannels = 4, kSpanTexMap = 5 };
 // Shapes beyond the combiners' own: the alpha product (4) and the plain modulation (5).
 enum : int { kSpanShapeAlphaProduct = 4, kSpanShapeModulate = 5 };
 
+// Pixels a span routine works out together: 1/w, the depth and its stored value of the
+// next kSpanChunk pixels of a row (from step k0), in plain arrays the compiler vectorises;
+// the same values the per-pixel expressions give (whole steps below 2^24 are exact floats,
+// depths below 2^24 exact in int32).
+constexpr unsigned kSpanChunk = 8;
+
+[[gnu::always_inline]] inline void SpanChunk(float k0, float rowB, float BX, float rowZ, float ZX, bool affine,
+                                             float affineWn, bool wBuffer, double depthMax, float* wn, float* z,
+                                             int32_t* zi) {
+    if (affine) {
+        for (unsigned i = 0; i < kSpanChunk; ++i) wn[i] = affineWn;
+    } else {
+        for (unsigned i = 0; i < kSpanChunk; ++i) wn[i] = 1.0f / (rowB + (k0 + float(i)) * BX);
+    }
+    for (unsigned i = 0; i < kSpanChunk; ++i) {
+        const float zz = rowZ + (k0 + float(i)) * ZX;
+        z[i] = wBuffer ? zz * wn[i] : zz;
+    }
+    for (unsigned i = 0; i < kSpanChunk; ++i) {
+        const float c = std::min(std::max(z[i], 0.0f), 1.0f);
+        zi[i] = int32_t(double(c) * depthMax + 0.5);
+    }
+}
+
 template <int Tex, uint32_t Format, int Shape, int Blend>
 void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
     const int32_t width = S.width, height = S.height;
@@ -1080,13 +1104,18 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
         // The row's first tile in the tiled targets and its rows' bits of the Morton order.
         const uint32_t rowBase = (storedRow >> 3) * (uint32_t(width) >> 3) * 64;
         const uint32_t rowMorton = ((storedRow & 1) << 1) | ((storedRow & 2) << 2) | ((storedRow & 4) << 3);
+        alignas(32) float wnChunk[kSpanChunk], zChunk[kSpanChunk];
+        alignas(32) int32_t ziChunk[kSpanChunk];
         for (int64_t k = from; k <= to; ++k) {
+            const unsigned i = unsigned(k - from) & (kSpanChunk - 1);
+            if (i == 0) {
+                SpanChunk(float(k), rowB, BX, rowZ, ZX, affine, affineWn, wBuffer, double(depthMax), wnChunk, zChunk,
+                          ziChunk);
+            }
             const uint32_t x = uint32_t(x0 + int32_t(k));
             const float dx = float(k);
-            const float wn = affine ? affineWn : 1.0f / (rowB + dx * BX);
-            float z = rowZ + dx * ZX;
-            if (wBuffer) z *= wn;
-            const uint32_t zi = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * depthMax + 0.5);
+            const float wn = wnChunk[i], z = zChunk[i];
+            const uint32_t zi = uint32_t(ziChunk[i]);
             const uint32_t at = rowBase + (x >> 3) * 64 + (rowMorton | (x & 1) | ((x & 2) << 1) | ((x & 4) << 2));
             if (depth) {
                 uint8_t* dp = depth + at * depthBytes;
