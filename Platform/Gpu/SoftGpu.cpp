@@ -1073,6 +1073,10 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
     const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead;
     const bool colorWrite = S.colorWrite, fog = S.fog, fogFlip = S.fogFlip;
     const uint32_t depthFunc = S.depthFunc, depthBytes = S.depthBytes, depthMax = S.depthMax;
+    // DepthPasses as a table per function: never, always, equal, not equal, less, less or equal,
+    // greater, greater or equal.
+    static constexpr uint8_t kDepthPassBits[8] = {0, 7, 2, 5, 1, 3, 4, 6};
+    const uint32_t depthPassBits = kDepthPassBits[depthFunc & 7];
     const uint32_t colorMask = S.colorMask;
     uint8_t* const color = S.color;
     uint8_t* const depth = S.depth;
@@ -1106,11 +1110,22 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
         const uint32_t rowMorton = ((storedRow & 1) << 1) | ((storedRow & 2) << 2) | ((storedRow & 4) << 3);
         alignas(32) float wnChunk[kSpanChunk], zChunk[kSpanChunk];
         alignas(32) int32_t ziChunk[kSpanChunk];
+        alignas(32) float sChunk[2][kSpanChunk], tChunk[2][kSpanChunk];
         for (int64_t k = from; k <= to; ++k) {
             const unsigned i = unsigned(k - from) & (kSpanChunk - 1);
             if (i == 0) {
                 SpanChunk(float(k), rowB, BX, rowZ, ZX, affine, affineWn, wBuffer, double(depthMax), wnChunk, zChunk,
                           ziChunk);
+                if constexpr (Shape == kSpanShapeAlphaProduct) {  // both units' coordinates
+                    for (unsigned u = 0; u < 2; ++u) {
+                        const unsigned is = kVarTex + 2 * (u == 0 ? S.product.unitA : S.product.unitB);
+                        const float rs = rowV[is], rt = rowV[is + 1], ps = PX[is], pt = PX[is + 1], k0 = float(k);
+                        for (unsigned j = 0; j < kSpanChunk; ++j) {
+                            sChunk[u][j] = (rs + (k0 + float(j)) * ps) * wnChunk[j];
+                            tChunk[u][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
+                        }
+                    }
+                }
             }
             const uint32_t x = uint32_t(x0 + int32_t(k));
             const float dx = float(k);
@@ -1125,7 +1140,9 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
                         stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
                         if (depthBytes != 2) stored |= uint32_t(dp[2]) << 16;
                     }
-                    if (!DepthPasses(depthFunc, zi, stored)) continue;
+                    // Bit 0, 1 or 2 of the function's table: z below, equal to or above the stored value.
+                    const unsigned order = unsigned(zi >= stored) + unsigned(zi > stored);
+                    if (!((depthPassBits >> order) & 1)) continue;
                 }
                 if (depthWrite) {
                     dp[0] = uint8_t(zi), dp[1] = uint8_t(zi >> 8);
@@ -1147,11 +1164,10 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
                 constexpr uint32_t kBppA = Format & 0xF, kBppB = (Format >> 4) & 0xF;
                 constexpr bool kLinear = (Format >> 8) & 1;
                 const GpuCombinerSetup::AlphaProduct& m = S.product;
-                const unsigned ia = kVarTex + 2 * m.unitA, ib = kVarTex + 2 * m.unitB;
-                const float sa = (rowV[ia] + dx * PX[ia]) * wn, ta = (rowV[ia + 1] + dx * PX[ia + 1]) * wn;
+                const float sa = sChunk[0][i], ta = tChunk[0][i];
                 int a = SpanDiv255(SpanSampleByte<kBppA, kLinear>(S.channelTex[0], S.channelByte[0], sa, ta) * m.konst);
                 if (a != 0) {
-                    const float sb = (rowV[ib] + dx * PX[ib]) * wn, tb = (rowV[ib + 1] + dx * PX[ib + 1]) * wn;
+                    const float sb = sChunk[1][i], tb = tChunk[1][i];
                     a = SpanDiv255(a * SpanSampleByte<kBppB, kLinear>(S.channelTex[1], S.channelByte[1], sb, tb));
                 }
                 if constexpr (Blend == kSpanBlendSourceAlpha) {
