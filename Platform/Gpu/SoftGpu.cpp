@@ -1066,6 +1066,39 @@ constexpr unsigned kSpanChunk = 8;
     }
 }
 
+// SpanSample<0, true> of a chunk of pixels at once: coordinates, weights and texel indices
+// in arrays, the four texels fetched, then the weighted sums per channel.
+[[gnu::always_inline]] inline void SpanChunkBilinearRgba8(const GpuTextureUnit::Direct& tx, const float* s,
+                                                          const float* t, uint8_t (*out)[4]) {
+    const uint32_t w = tx.width, h = tx.height;
+    const bool repeatS = tx.repeatS, repeatT = tx.repeatT;
+    int32_t index[4][kSpanChunk], ax[kSpanChunk], ay[kSpanChunk];
+    for (unsigned j = 0; j < kSpanChunk; ++j) {
+        const float fu = s[j] * float(w) - 0.5f, fv = t[j] * float(h) - 0.5f;
+        const int32_t x0 = SpanFloor(fu), y0 = SpanFloor(fv);
+        ax[j] = int32_t((fu - float(x0)) * 256.0f), ay[j] = int32_t((fv - float(y0)) * 256.0f);
+        const uint32_t xa = SpanTileX(uint32_t(SpanWrap(x0, w, repeatS)));
+        const uint32_t xb = SpanTileX(uint32_t(SpanWrap(x0 + 1, w, repeatS)));
+        const uint32_t r0 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0, h, repeatT)), w);
+        const uint32_t r1 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0 + 1, h, repeatT)), w);
+        index[0][j] = int32_t(xa + r0), index[1][j] = int32_t(xb + r0);
+        index[2][j] = int32_t(xa + r1), index[3][j] = int32_t(xb + r1);
+    }
+    uint32_t c[4][kSpanChunk];
+    for (unsigned q = 0; q < 4; ++q) {
+        for (unsigned j = 0; j < kSpanChunk; ++j) std::memcpy(&c[q][j], tx.data + 4 * uint32_t(index[q][j]), 4);
+    }
+    for (unsigned k = 0; k < 4; ++k) {
+        const unsigned shift = 24 - 8 * k;  // stored A, B, G, R from the low byte
+        for (unsigned j = 0; j < kSpanChunk; ++j) {
+            const int32_t wx1 = ax[j], wx0 = 256 - wx1, wy1 = ay[j], wy0 = 256 - wy1;
+            const int32_t top = int32_t((c[0][j] >> shift) & 0xFF) * wx0 + int32_t((c[1][j] >> shift) & 0xFF) * wx1;
+            const int32_t bottom = int32_t((c[2][j] >> shift) & 0xFF) * wx0 + int32_t((c[3][j] >> shift) & 0xFF) * wx1;
+            out[j][k] = uint8_t((top * wy0 + bottom * wy1 + 32768) >> 16);
+        }
+    }
+}
+
 template <int Tex, uint32_t Format, int Shape, int Blend>
 void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
     const int32_t width = S.width, height = S.height;
@@ -1111,11 +1144,21 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
         alignas(32) float wnChunk[kSpanChunk], zChunk[kSpanChunk];
         alignas(32) int32_t ziChunk[kSpanChunk];
         alignas(32) float sChunk[2][kSpanChunk], tChunk[2][kSpanChunk];
+        alignas(32) uint8_t texChunk[kSpanChunk][4];
         for (int64_t k = from; k <= to; ++k) {
             const unsigned i = unsigned(k - from) & (kSpanChunk - 1);
             if (i == 0) {
                 SpanChunk(float(k), rowB, BX, rowZ, ZX, affine, affineWn, wBuffer, double(depthMax), wnChunk, zChunk,
                           ziChunk);
+                if constexpr (Tex == kSpanTexLinear && Format == 0) {  // unit 0's colours
+                    const float rs = rowV[kVarTex], rt = rowV[kVarTex + 1], ps = PX[kVarTex], pt = PX[kVarTex + 1];
+                    const float k0 = float(k);
+                    for (unsigned j = 0; j < kSpanChunk; ++j) {
+                        sChunk[0][j] = (rs + (k0 + float(j)) * ps) * wnChunk[j];
+                        tChunk[0][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
+                    }
+                    SpanChunkBilinearRgba8(S.tex0, sChunk[0], tChunk[0], texChunk);
+                }
                 if constexpr (Shape == kSpanShapeAlphaProduct) {  // both units' coordinates
                     for (unsigned u = 0; u < 2; ++u) {
                         const unsigned is = kVarTex + 2 * (u == 0 ? S.product.unitA : S.product.unitB);
@@ -1176,7 +1219,9 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
                 rgba[0] = m.rgb[0], rgba[1] = m.rgb[1], rgba[2] = m.rgb[2], rgba[3] = uint8_t(a);
             }
             uint8_t texel[3][4] = {};
-            if constexpr (Tex == kSpanTexNearest || Tex == kSpanTexLinear) {
+            if constexpr (Tex == kSpanTexLinear && Format == 0) {
+                std::memcpy(texel[0], texChunk[i], 4);
+            } else if constexpr (Tex == kSpanTexNearest || Tex == kSpanTexLinear) {
                 const float s = (rowV[kVarTex] + dx * PX[kVarTex]) * wn;
                 const float t = (rowV[kVarTex + 1] + dx * PX[kVarTex + 1]) * wn;
                 SpanSample<Format, Tex == kSpanTexLinear>(S.tex0, s, t, texel[0]);
