@@ -174,7 +174,7 @@ void GpuSoftExecutor::UploadLightingTable(uint32_t word) {
 // Reads the attributes of one vertex through the attribute loaders into the shader's input
 // registers (attribute i goes to the register its permutation nibble names).
 bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
-    const uint32_t low = mRegs[kRegAttribFormatLow], high = mRegs[kRegAttribFormatHigh];
+    const uint32_t high = mRegs[kRegAttribFormatHigh];
     const uint32_t total = (high >> 28) + 1;
     const uint64_t perm = mRegs[kRegPermLow] | uint64_t(mRegs[kRegPermHigh]) << 32;
     float attr[12][4];
@@ -185,13 +185,47 @@ bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
             attr[a][0] = attr[a][1] = attr[a][2] = 0.0f, attr[a][3] = 1.0f;
         }
     }
+    for (unsigned r = 0; r < mFetchCount; ++r) {
+        const FetchRead& read = mFetch[r];
+        const uint32_t type = read.type, elems = read.elems;
+        const uint8_t* p = GpuGetHostAddr(read.start + index * read.stride + read.offset, read.size * elems);
+        if (!p) {
+            VK_LOG("gpu", "vertex %u: attribute %u outside GPU memory", index, read.attribute);
+            return false;
+        }
+        float* const out = attr[read.attribute];
+        for (uint32_t e = 0; e < elems; ++e) {
+            float f;
+            if (type == 0) {
+                f = float(int8_t(p[e]));
+            } else if (type == 1) {
+                f = float(p[e]);
+            } else if (type == 2) {
+                int16_t s;
+                std::memcpy(&s, p + 2 * e, 2);
+                f = float(s);
+            } else {
+                std::memcpy(&f, p + 4 * e, 4);
+            }
+            out[e] = f;
+        }
+    }
+    for (uint32_t a = 0; a < total && a < 12; ++a) std::memcpy(v[(perm >> (4 * a)) & 0xF], attr[a], sizeof attr[a]);
+    return true;
+}
+
+// The loaders' reads (registers do not change during a draw): each loader's attributes in
+// order, each aligned to its element size, padding entries (12 and up) skipping 4-byte words.
+void GpuSoftExecutor::PlanFetch() {
+    const uint32_t low = mRegs[kRegAttribFormatLow], high = mRegs[kRegAttribFormatHigh];
     const uint32_t base = mRegs[kRegAttribBase] << 3;
+    mFetchCount = 0;
     for (uint32_t l = 0; l < 12; ++l) {
         const uint32_t offsetReg = mRegs[0x203 + 3 * l], c0 = mRegs[0x204 + 3 * l], c1 = mRegs[0x205 + 3 * l];
         const uint32_t count = c1 >> 28, stride = (c1 >> 16) & 0xFF;
         if (count == 0) continue;
         uint32_t offset = 0;
-        const uint32_t start = base + (offsetReg & 0x0FFFFFFF) + index * stride;
+        const uint32_t start = base + (offsetReg & 0x0FFFFFFF);
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t comp = k < 8 ? (c0 >> (4 * k)) & 0xF : (c1 >> (4 * (k - 8))) & 0xF;
             if (comp >= 12) {
@@ -202,31 +236,10 @@ bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
             const uint32_t type = fmt & 3, elems = (fmt >> 2) + 1;
             const uint32_t size = type == 3 ? 4 : (type == 2 ? 2 : 1);
             offset = (offset + size - 1) / size * size;
-            const uint8_t* p = GpuGetHostAddr(start + offset, size * elems);
-            if (!p) {
-                VK_LOG("gpu", "vertex %u: attribute %u outside GPU memory", index, comp);
-                return false;
-            }
-            for (uint32_t e = 0; e < elems; ++e) {
-                float f;
-                if (type == 0) {
-                    f = float(int8_t(p[e]));
-                } else if (type == 1) {
-                    f = float(p[e]);
-                } else if (type == 2) {
-                    int16_t s;
-                    std::memcpy(&s, p + 2 * e, 2);
-                    f = float(s);
-                } else {
-                    std::memcpy(&f, p + 4 * e, 4);
-                }
-                if (comp < 12) attr[comp][e] = f;
-            }
+            mFetch[mFetchCount++] = {start, stride, offset, comp, type, elems, size};
             offset += size * elems;
         }
     }
-    for (uint32_t a = 0; a < total && a < 12; ++a) std::memcpy(v[(perm >> (4 * a)) & 0xF], attr[a], sizeof attr[a]);
-    return true;
 }
 
 void GpuSoftExecutor::SetFlushChecking(bool on) {
@@ -473,6 +486,7 @@ bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool in
                                    uint32_t mode) {
     GpuSoftVertex tri[3];
     unsigned have = 0;
+    PlanFetch();
     for (uint32_t n = 0; n < count; ++n) {
         uint32_t index = mRegs[kRegVertexOffset] + n;
         if (indexed) {

@@ -305,6 +305,14 @@ private:
                         const GpuRasterState& state);
     void DrawBatch(const GpuRasterState& state, unsigned threads);
     bool FetchVertex(uint32_t index, float (*v)[4]);
+    void PlanFetch();
+    // The attribute reads of a vertex, resolved from the loader registers once per draw:
+    // address (start + index * stride + offset), attribute, element type and count, bytes.
+    struct FetchRead {
+        uint32_t start, stride, offset, attribute, type, elems, size;
+    };
+    FetchRead mFetch[12 * 15];
+    unsigned mFetchCount = 0;
     void UploadFloat(uint32_t word);
     void UploadFixed(uint32_t word);
     void UploadLightingTable(uint32_t word);
