@@ -174,7 +174,7 @@ void GpuSoftExecutor::UploadLightingTable(uint32_t word) {
 // Reads the attributes of one vertex through the attribute loaders into the shader's input
 // registers (attribute i goes to the register its permutation nibble names).
 bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
-    const uint32_t low = mRegs[kRegAttribFormatLow], high = mRegs[kRegAttribFormatHigh];
+    const uint32_t high = mRegs[kRegAttribFormatHigh];
     const uint32_t total = (high >> 28) + 1;
     const uint64_t perm = mRegs[kRegPermLow] | uint64_t(mRegs[kRegPermHigh]) << 32;
     float attr[12][4];
@@ -185,13 +185,47 @@ bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
             attr[a][0] = attr[a][1] = attr[a][2] = 0.0f, attr[a][3] = 1.0f;
         }
     }
+    for (unsigned r = 0; r < mFetchCount; ++r) {
+        const FetchRead& read = mFetch[r];
+        const uint32_t type = read.type, elems = read.elems;
+        const uint8_t* p = GpuGetHostAddr(read.start + index * read.stride + read.offset, read.size * elems);
+        if (!p) {
+            VK_LOG("gpu", "vertex %u: attribute %u outside GPU memory", index, read.attribute);
+            return false;
+        }
+        float* const out = attr[read.attribute];
+        for (uint32_t e = 0; e < elems; ++e) {
+            float f;
+            if (type == 0) {
+                f = float(int8_t(p[e]));
+            } else if (type == 1) {
+                f = float(p[e]);
+            } else if (type == 2) {
+                int16_t s;
+                std::memcpy(&s, p + 2 * e, 2);
+                f = float(s);
+            } else {
+                std::memcpy(&f, p + 4 * e, 4);
+            }
+            out[e] = f;
+        }
+    }
+    for (uint32_t a = 0; a < total && a < 12; ++a) std::memcpy(v[(perm >> (4 * a)) & 0xF], attr[a], sizeof attr[a]);
+    return true;
+}
+
+// The loaders' reads (registers do not change during a draw): each loader's attributes in
+// order, each aligned to its element size, padding entries (12 and up) skipping 4-byte words.
+void GpuSoftExecutor::PlanFetch() {
+    const uint32_t low = mRegs[kRegAttribFormatLow], high = mRegs[kRegAttribFormatHigh];
     const uint32_t base = mRegs[kRegAttribBase] << 3;
+    mFetchCount = 0;
     for (uint32_t l = 0; l < 12; ++l) {
         const uint32_t offsetReg = mRegs[0x203 + 3 * l], c0 = mRegs[0x204 + 3 * l], c1 = mRegs[0x205 + 3 * l];
         const uint32_t count = c1 >> 28, stride = (c1 >> 16) & 0xFF;
         if (count == 0) continue;
         uint32_t offset = 0;
-        const uint32_t start = base + (offsetReg & 0x0FFFFFFF) + index * stride;
+        const uint32_t start = base + (offsetReg & 0x0FFFFFFF);
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t comp = k < 8 ? (c0 >> (4 * k)) & 0xF : (c1 >> (4 * (k - 8))) & 0xF;
             if (comp >= 12) {
@@ -202,31 +236,10 @@ bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
             const uint32_t type = fmt & 3, elems = (fmt >> 2) + 1;
             const uint32_t size = type == 3 ? 4 : (type == 2 ? 2 : 1);
             offset = (offset + size - 1) / size * size;
-            const uint8_t* p = GpuGetHostAddr(start + offset, size * elems);
-            if (!p) {
-                VK_LOG("gpu", "vertex %u: attribute %u outside GPU memory", index, comp);
-                return false;
-            }
-            for (uint32_t e = 0; e < elems; ++e) {
-                float f;
-                if (type == 0) {
-                    f = float(int8_t(p[e]));
-                } else if (type == 1) {
-                    f = float(p[e]);
-                } else if (type == 2) {
-                    int16_t s;
-                    std::memcpy(&s, p + 2 * e, 2);
-                    f = float(s);
-                } else {
-                    std::memcpy(&f, p + 4 * e, 4);
-                }
-                if (comp < 12) attr[comp][e] = f;
-            }
+            mFetch[mFetchCount++] = {start, stride, offset, comp, type, elems, size};
             offset += size * elems;
         }
     }
-    for (uint32_t a = 0; a < total && a < 12; ++a) std::memcpy(v[(perm >> (4 * a)) & 0xF], attr[a], sizeof attr[a]);
-    return true;
 }
 
 void GpuSoftExecutor::SetFlushChecking(bool on) {
@@ -408,6 +421,10 @@ struct GpuRasterState {
     GpuTextureUnit::Direct tex0{};  // unit 0 read directly by the span routine
     GpuTextureUnit::DirectMap maps[3]{};  // or every unit's levels
     bool sourceAlphaBoth = false;   // source-alpha blending of the alpha as well
+    GpuCombinerSetup::AlphaProduct product{};  // the combiners' shape when the routine uses it
+    GpuCombinerSetup::Modulate modulate{};
+    GpuTextureUnit::Direct channelTex[2]{};  // the alpha product's two levels
+    uint32_t channelByte[2] = {0, 0};        // and the byte of a texel holding each one's channel
     GpuSpanRoutine span = nullptr;  // the draw's compiled routine, or null for the general one
 };
 
@@ -469,6 +486,7 @@ bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool in
                                    uint32_t mode) {
     GpuSoftVertex tri[3];
     unsigned have = 0;
+    PlanFetch();
     for (uint32_t n = 0; n < count; ++n) {
         uint32_t index = mRegs[kRegVertexOffset] + n;
         if (indexed) {
@@ -962,14 +980,138 @@ inline void SpanSampleMap(const GpuTextureUnit& unit, const GpuTextureUnit::Dire
     for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
 }
 
+// SpanSampleMap for a map of one format, its sampling and level of detail (GpuTextureUnit::Lod
+// of a 2D map) compiled in.
+template <uint32_t Format>
+[[gnu::always_inline]] inline void SpanSampleMapOf(const GpuTextureUnit::DirectMap& m, float s, float t,
+                                                   const float* d, uint8_t* rgba) {
+    auto at = [&](unsigned level, bool linear, uint8_t* out) {
+        if (linear) {
+            SpanSample<Format, true>(m.level[level], s, t, out);
+        } else {
+            SpanSample<Format, false>(m.level[level], s, t, out);
+        }
+    };
+    if (!m.lod) {
+        at(m.minLevel, m.minLinear, rgba);
+        return;
+    }
+    const float w = m.lodWidth, h = m.lodHeight;
+    const float rx = std::sqrt(d[0] * w * d[0] * w + d[1] * h * d[1] * h);
+    const float ry = std::sqrt(d[3] * w * d[3] * w + d[4] * h * d[4] * h);
+    const float rho = std::max(rx, ry);
+    const float lod = (rho > 0.0f ? std::log2(rho) : -128.0f) + m.lodBias;
+    if (lod <= 0.0f) {
+        at(m.minLevel, m.magLinear, rgba);
+        return;
+    }
+    const float level = std::clamp(lod, float(m.minLevel), float(m.maxLevel));
+    if (!m.mipLinear || m.maxLevel == m.minLevel) {
+        at(std::min(unsigned(level + 0.5f), m.maxLevel), m.minLinear, rgba);
+        return;
+    }
+    const unsigned l0 = std::min(unsigned(level), m.maxLevel), l1 = std::min(l0 + 1, m.maxLevel);
+    const int32_t f = int32_t((level - float(l0)) * 256.0f);
+    uint8_t a[4], b[4];
+    at(l0, m.minLinear, a);
+    at(l1, m.minLinear, b);
+    for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
+}
+
 inline int SpanDiv255(int x) {
     const int t = x + 128;
     return (t + (t >> 8)) >> 8;
 }
 
+// One channel of a directly read level, the channel byte Bpp-byte texels at offset off:
+// SpanSample's value of that channel, without the others.
+template <uint32_t Bpp, bool Linear>
+[[gnu::always_inline]] inline int SpanSampleByte(const GpuTextureUnit::Direct& tx, uint32_t off, float s, float t) {
+    const uint32_t w = tx.width, h = tx.height;
+    const uint8_t* const data = tx.data + off;
+    const float u = s * float(w), v = t * float(h);
+    if constexpr (!Linear) {
+        const int32_t x = SpanWrap(SpanFloor(u), w, tx.repeatS), y = SpanWrap(SpanFloor(v), h, tx.repeatT);
+        return data[Bpp * (SpanTileX(uint32_t(x)) + SpanTileRow(h - 1 - uint32_t(y), w))];
+    } else {
+        const float fu = u - 0.5f, fv = v - 0.5f;
+        const int32_t x0 = SpanFloor(fu), y0 = SpanFloor(fv);
+        const int32_t ax = int32_t((fu - float(x0)) * 256.0f), ay = int32_t((fv - float(y0)) * 256.0f);
+        const uint32_t xa = SpanTileX(uint32_t(SpanWrap(x0, w, tx.repeatS)));
+        const uint32_t xb = SpanTileX(uint32_t(SpanWrap(x0 + 1, w, tx.repeatS)));
+        const uint32_t r0 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0, h, tx.repeatT)), w);
+        const uint32_t r1 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0 + 1, h, tx.repeatT)), w);
+        const int32_t top = int32_t(data[Bpp * (xa + r0)]) * (256 - ax) + int32_t(data[Bpp * (xb + r0)]) * ax;
+        const int32_t bottom = int32_t(data[Bpp * (xa + r1)]) * (256 - ax) + int32_t(data[Bpp * (xb + r1)]) * ax;
+        return (top * (256 - ay) + bottom * ay + 32768) >> 16;
+    }
+}
+
 // Tex: kSpanTexNone, unit 0 alone at one level with the filter compiled in (Format its
 // format), or kSpanTexUnits (any of the units read through their direct maps).
-enum : int { kSpanTexUnits = 3 };
+// kSpanTexChannels: the two units of the alpha product, one channel each (Format holds
+// their texel sizes and the filter: bytes of the first | bytes of the second << 4 | linear << 8).
+// kSpanTexMap: unit 0 alone through its direct map, Format its format.
+enum : int { kSpanTexUnits = 3, kSpanTexChannels = 4, kSpanTexMap = 5 };
+// Shapes beyond the combiners' own: the alpha product (4) and the plain modulation (5).
+enum : int { kSpanShapeAlphaProduct = 4, kSpanShapeModulate = 5 };
+
+// Pixels a span routine works out together: 1/w, the depth and its stored value of the
+// next kSpanChunk pixels of a row (from step k0), in plain arrays the compiler vectorises;
+// the same values the per-pixel expressions give (whole steps below 2^24 are exact floats,
+// depths below 2^24 exact in int32).
+constexpr unsigned kSpanChunk = 8;
+
+[[gnu::always_inline]] inline void SpanChunk(float k0, float rowB, float BX, float rowZ, float ZX, bool affine,
+                                             float affineWn, bool wBuffer, double depthMax, float* wn, float* z,
+                                             int32_t* zi) {
+    if (affine) {
+        for (unsigned i = 0; i < kSpanChunk; ++i) wn[i] = affineWn;
+    } else {
+        for (unsigned i = 0; i < kSpanChunk; ++i) wn[i] = 1.0f / (rowB + (k0 + float(i)) * BX);
+    }
+    for (unsigned i = 0; i < kSpanChunk; ++i) {
+        const float zz = rowZ + (k0 + float(i)) * ZX;
+        z[i] = wBuffer ? zz * wn[i] : zz;
+    }
+    for (unsigned i = 0; i < kSpanChunk; ++i) {
+        const float c = std::min(std::max(z[i], 0.0f), 1.0f);
+        zi[i] = int32_t(double(c) * depthMax + 0.5);
+    }
+}
+
+// SpanSample<0, true> of a chunk of pixels at once: coordinates, weights and texel indices
+// in arrays, the four texels fetched, then the weighted sums per channel.
+[[gnu::always_inline]] inline void SpanChunkBilinearRgba8(const GpuTextureUnit::Direct& tx, const float* s,
+                                                          const float* t, uint8_t (*out)[4]) {
+    const uint32_t w = tx.width, h = tx.height;
+    const bool repeatS = tx.repeatS, repeatT = tx.repeatT;
+    int32_t index[4][kSpanChunk], ax[kSpanChunk], ay[kSpanChunk];
+    for (unsigned j = 0; j < kSpanChunk; ++j) {
+        const float fu = s[j] * float(w) - 0.5f, fv = t[j] * float(h) - 0.5f;
+        const int32_t x0 = SpanFloor(fu), y0 = SpanFloor(fv);
+        ax[j] = int32_t((fu - float(x0)) * 256.0f), ay[j] = int32_t((fv - float(y0)) * 256.0f);
+        const uint32_t xa = SpanTileX(uint32_t(SpanWrap(x0, w, repeatS)));
+        const uint32_t xb = SpanTileX(uint32_t(SpanWrap(x0 + 1, w, repeatS)));
+        const uint32_t r0 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0, h, repeatT)), w);
+        const uint32_t r1 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0 + 1, h, repeatT)), w);
+        index[0][j] = int32_t(xa + r0), index[1][j] = int32_t(xb + r0);
+        index[2][j] = int32_t(xa + r1), index[3][j] = int32_t(xb + r1);
+    }
+    uint32_t c[4][kSpanChunk];
+    for (unsigned q = 0; q < 4; ++q) {
+        for (unsigned j = 0; j < kSpanChunk; ++j) std::memcpy(&c[q][j], tx.data + 4 * uint32_t(index[q][j]), 4);
+    }
+    for (unsigned k = 0; k < 4; ++k) {
+        const unsigned shift = 24 - 8 * k;  // stored A, B, G, R from the low byte
+        for (unsigned j = 0; j < kSpanChunk; ++j) {
+            const int32_t wx1 = ax[j], wx0 = 256 - wx1, wy1 = ay[j], wy0 = 256 - wy1;
+            const int32_t top = int32_t((c[0][j] >> shift) & 0xFF) * wx0 + int32_t((c[1][j] >> shift) & 0xFF) * wx1;
+            const int32_t bottom = int32_t((c[2][j] >> shift) & 0xFF) * wx0 + int32_t((c[3][j] >> shift) & 0xFF) * wx1;
+            out[j][k] = uint8_t((top * wy0 + bottom * wy1 + 32768) >> 16);
+        }
+    }
+}
 
 template <int Tex, uint32_t Format, int Shape, int Blend>
 void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
@@ -978,6 +1120,10 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
     const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead;
     const bool colorWrite = S.colorWrite, fog = S.fog, fogFlip = S.fogFlip;
     const uint32_t depthFunc = S.depthFunc, depthBytes = S.depthBytes, depthMax = S.depthMax;
+    // DepthPasses as a table per function: never, always, equal, not equal, less, less or equal,
+    // greater, greater or equal.
+    static constexpr uint8_t kDepthPassBits[8] = {0, 7, 2, 5, 1, 3, 4, 6};
+    const uint32_t depthPassBits = kDepthPassBits[depthFunc & 7];
     const uint32_t colorMask = S.colorMask;
     uint8_t* const color = S.color;
     uint8_t* const depth = S.depth;
@@ -991,7 +1137,7 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
     const float affineWn = T.affineWn;
     const int64_t* const stepX = T.stepX;
     const int64_t* const stepY = T.stepY;
-    constexpr bool kPrimary = Shape == 0 || Shape == 2;
+    constexpr bool kPrimary = Shape == 0 || Shape == 2 || Shape == kSpanShapeModulate;
     const bool readsPrimary = S.readsPrimary;
     uint8_t konst[4];
     std::memcpy(konst, combiners.ConstantColor(), 4);
@@ -1009,13 +1155,39 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
         // The row's first tile in the tiled targets and its rows' bits of the Morton order.
         const uint32_t rowBase = (storedRow >> 3) * (uint32_t(width) >> 3) * 64;
         const uint32_t rowMorton = ((storedRow & 1) << 1) | ((storedRow & 2) << 2) | ((storedRow & 4) << 3);
+        alignas(32) float wnChunk[kSpanChunk], zChunk[kSpanChunk];
+        alignas(32) int32_t ziChunk[kSpanChunk];
+        alignas(32) float sChunk[2][kSpanChunk], tChunk[2][kSpanChunk];
+        alignas(32) uint8_t texChunk[kSpanChunk][4];
         for (int64_t k = from; k <= to; ++k) {
+            const unsigned i = unsigned(k - from) & (kSpanChunk - 1);
+            if (i == 0) {
+                SpanChunk(float(k), rowB, BX, rowZ, ZX, affine, affineWn, wBuffer, double(depthMax), wnChunk, zChunk,
+                          ziChunk);
+                if constexpr (Tex == kSpanTexLinear && Format == 0) {  // unit 0's colours
+                    const float rs = rowV[kVarTex], rt = rowV[kVarTex + 1], ps = PX[kVarTex], pt = PX[kVarTex + 1];
+                    const float k0 = float(k);
+                    for (unsigned j = 0; j < kSpanChunk; ++j) {
+                        sChunk[0][j] = (rs + (k0 + float(j)) * ps) * wnChunk[j];
+                        tChunk[0][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
+                    }
+                    SpanChunkBilinearRgba8(S.tex0, sChunk[0], tChunk[0], texChunk);
+                }
+                if constexpr (Shape == kSpanShapeAlphaProduct) {  // both units' coordinates
+                    for (unsigned u = 0; u < 2; ++u) {
+                        const unsigned is = kVarTex + 2 * (u == 0 ? S.product.unitA : S.product.unitB);
+                        const float rs = rowV[is], rt = rowV[is + 1], ps = PX[is], pt = PX[is + 1], k0 = float(k);
+                        for (unsigned j = 0; j < kSpanChunk; ++j) {
+                            sChunk[u][j] = (rs + (k0 + float(j)) * ps) * wnChunk[j];
+                            tChunk[u][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
+                        }
+                    }
+                }
+            }
             const uint32_t x = uint32_t(x0 + int32_t(k));
             const float dx = float(k);
-            const float wn = affine ? affineWn : 1.0f / (rowB + dx * BX);
-            float z = rowZ + dx * ZX;
-            if (wBuffer) z *= wn;
-            const uint32_t zi = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * depthMax + 0.5);
+            const float wn = wnChunk[i], z = zChunk[i];
+            const uint32_t zi = uint32_t(ziChunk[i]);
             const uint32_t at = rowBase + (x >> 3) * 64 + (rowMorton | (x & 1) | ((x & 2) << 1) | ((x & 4) << 2));
             if (depth) {
                 uint8_t* dp = depth + at * depthBytes;
@@ -1025,7 +1197,9 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
                         stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
                         if (depthBytes != 2) stored |= uint32_t(dp[2]) << 16;
                     }
-                    if (!DepthPasses(depthFunc, zi, stored)) continue;
+                    // Bit 0, 1 or 2 of the function's table: z below, equal to or above the stored value.
+                    const unsigned order = unsigned(zi >= stored) + unsigned(zi > stored);
+                    if (!((depthPassBits >> order) & 1)) continue;
                 }
                 if (depthWrite) {
                     dp[0] = uint8_t(zi), dp[1] = uint8_t(zi >> 8);
@@ -1042,11 +1216,38 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
                     for (unsigned ch = 0; ch < 4; ++ch) primary[ch] = ToByte((rowV[ch] + dx * PX[ch]) * wn);
                 }
             }
+            if constexpr (Shape == kSpanShapeAlphaProduct) {
+                // The alpha first: with none, a source-alpha blend leaves the target as it is.
+                constexpr uint32_t kBppA = Format & 0xF, kBppB = (Format >> 4) & 0xF;
+                constexpr bool kLinear = (Format >> 8) & 1;
+                const GpuCombinerSetup::AlphaProduct& m = S.product;
+                const float sa = sChunk[0][i], ta = tChunk[0][i];
+                int a = SpanDiv255(SpanSampleByte<kBppA, kLinear>(S.channelTex[0], S.channelByte[0], sa, ta) * m.konst);
+                if (a != 0) {
+                    const float sb = sChunk[1][i], tb = tChunk[1][i];
+                    a = SpanDiv255(a * SpanSampleByte<kBppB, kLinear>(S.channelTex[1], S.channelByte[1], sb, tb));
+                }
+                if constexpr (Blend == kSpanBlendSourceAlpha) {
+                    if (a == 0 && S.sourceAlphaBoth) continue;
+                }
+                rgba[0] = m.rgb[0], rgba[1] = m.rgb[1], rgba[2] = m.rgb[2], rgba[3] = uint8_t(a);
+            }
             uint8_t texel[3][4] = {};
-            if constexpr (Tex == kSpanTexNearest || Tex == kSpanTexLinear) {
+            if constexpr (Tex == kSpanTexLinear && Format == 0) {
+                std::memcpy(texel[0], texChunk[i], 4);
+            } else if constexpr (Tex == kSpanTexNearest || Tex == kSpanTexLinear) {
                 const float s = (rowV[kVarTex] + dx * PX[kVarTex]) * wn;
                 const float t = (rowV[kVarTex + 1] + dx * PX[kVarTex + 1]) * wn;
                 SpanSample<Format, Tex == kSpanTexLinear>(S.tex0, s, t, texel[0]);
+            } else if constexpr (Tex == kSpanTexMap) {
+                const float s = (rowV[kVarTex] + dx * PX[kVarTex]) * wn;
+                const float t = (rowV[kVarTex + 1] + dx * PX[kVarTex + 1]) * wn;
+                float d[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+                if (S.unitLod[0]) {
+                    d[0] = (PX[kVarTex] - s * BX) * wn, d[1] = (PX[kVarTex + 1] - t * BX) * wn;
+                    d[3] = (PY[kVarTex] - s * BY) * wn, d[4] = (PY[kVarTex + 1] - t * BY) * wn;
+                }
+                SpanSampleMapOf<Format>(S.maps[0], s, t, d, texel[0]);
             } else if constexpr (Tex == kSpanTexUnits) {
                 for (unsigned u = 0; u < 3; ++u) {
                     if (!S.unitOn[u]) continue;
@@ -1060,7 +1261,20 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
                     SpanSampleMap(S.units[u], S.maps[u], s, t, d, texel[u]);
                 }
             }
-            if constexpr (Shape == 1) {
+            if constexpr (Shape == kSpanShapeAlphaProduct) {
+            } else if constexpr (Shape == kSpanShapeModulate) {
+                const GpuCombinerSetup::Modulate& m = S.modulate;
+                uint8_t in[5][4];
+                std::memcpy(in[0], primary, 4), std::memcpy(in[1], texel, 12), std::memcpy(in[4], m.konst, 4);
+                const uint8_t* ra = in[m.rgbA];
+                const uint8_t* rb = in[m.rgbB];
+                if (m.rgbMul) {
+                    for (unsigned ch = 0; ch < 3; ++ch) rgba[ch] = uint8_t(SpanDiv255(ra[ch] * rb[ch]));
+                } else {
+                    for (unsigned ch = 0; ch < 3; ++ch) rgba[ch] = ra[ch];
+                }
+                rgba[3] = m.alphaMul ? uint8_t(SpanDiv255(in[m.alphaA][3] * in[m.alphaB][3])) : in[m.alphaA][3];
+            } else if constexpr (Shape == 1) {
                 std::memcpy(rgba, konst, 4);
             } else if constexpr (Shape == 2) {
                 std::memcpy(rgba, primary, 4);
@@ -1083,6 +1297,7 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
             uint8_t* d = color + at * 4;
             if constexpr (Blend == kSpanBlendSourceAlpha) {
                 const int a = rgba[3], na = 255 - a;
+                if (a == 0 && S.sourceAlphaBoth) continue;  // the target stays as it is
                 const uint8_t dst[4] = {d[3], d[2], d[1], d[0]};
                 for (unsigned ch = 0; ch < 3; ++ch) {
                     rgba[ch] = uint8_t(std::min(SpanDiv255(rgba[ch] * a) + SpanDiv255(dst[ch] * na), 255));
@@ -1115,24 +1330,67 @@ GpuSpanRoutine SpanByBlend(int blend) {
 
 template <int Tex, uint32_t Format>
 GpuSpanRoutine SpanByShape(int shape, int blend) {
-    if constexpr (Tex == kSpanTexNone) {
+    if constexpr (Tex == kSpanTexChannels) {
+        return SpanByBlend<Tex, Format, kSpanShapeAlphaProduct>(blend);
+    } else if constexpr (Tex == kSpanTexNone) {
         if (shape == 1) return SpanByBlend<Tex, Format, 1>(blend);
         if (shape == 2) return SpanByBlend<Tex, Format, 2>(blend);
+        if (shape == kSpanShapeModulate) return SpanByBlend<Tex, Format, kSpanShapeModulate>(blend);
         return SpanByBlend<Tex, Format, 0>(blend);
     } else {
         if (shape == 3) return SpanByBlend<Tex, Format, 3>(blend);
+        if (shape == kSpanShapeModulate) return SpanByBlend<Tex, Format, kSpanShapeModulate>(blend);
         return SpanByBlend<Tex, Format, 0>(blend);
     }
+}
+
+// The texel size and channel byte of a directly read level's channel (0..3), when that
+// channel is stored (not a fixed 0 or 255) in 1- or 4-byte texels.
+bool SpanChannelByte(const GpuTextureUnit::Direct& tx, unsigned channel, uint32_t& bpp, uint32_t& off) {
+    if (tx.format == 0) return bpp = 4, off = 3 - channel, true;
+    if (tx.format == 7 && channel < 3) return bpp = 1, off = 0, true;
+    if (tx.format == 8 && channel == 3) return bpp = 1, off = 0, true;
+    return false;
+}
+
+template <uint32_t BppA, uint32_t BppB>
+GpuSpanRoutine SpanChannels(bool linear, int blend) {
+    if (linear) return SpanByShape<kSpanTexChannels, BppA | BppB << 4 | 1u << 8>(kSpanShapeAlphaProduct, blend);
+    return SpanByShape<kSpanTexChannels, BppA | BppB << 4>(kSpanShapeAlphaProduct, blend);
+}
+
+// The alpha product's routine: both units read at one level with the same filter, their
+// channels stored bytes.
+GpuSpanRoutine ChooseAlphaProduct(GpuRasterState& S, int blend) {
+    const GpuCombinerSetup::AlphaProduct& m = S.product;
+    const unsigned units[2] = {m.unitA, m.unitB}, channels[2] = {m.chanA, m.chanB};
+    uint32_t bpp[2];
+    bool linear = false;
+    for (unsigned k = 0; k < 2; ++k) {
+        const unsigned u = units[k];
+        GpuTextureUnit::DirectMap& map = S.maps[u];
+        if (!S.unitOn[u] || !S.units[u].DirectLevels(map) || map.lod) return nullptr;
+        if (k == 1 && map.minLinear != linear) return nullptr;
+        linear = map.minLinear;
+        S.channelTex[k] = map.level[map.minLevel];
+        if (!SpanChannelByte(S.channelTex[k], channels[k], bpp[k], S.channelByte[k])) return nullptr;
+    }
+    if (bpp[0] == 4) return bpp[1] == 4 ? SpanChannels<4, 4>(linear, blend) : SpanChannels<4, 1>(linear, blend);
+    return bpp[1] == 4 ? SpanChannels<1, 4>(linear, blend) : SpanChannels<1, 1>(linear, blend);
 }
 
 GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S) {
     if (!S.valid || S.colorFormat != 0 || S.alphaTest) return nullptr;
     if (S.depth && S.depthBytes == 4 && S.stencilTest) return nullptr;
-    const int shape = S.combiners.Shape();
+    int shape = S.combiners.Shape();
     // Lighting only feeds the combiners: a constant output needs neither it nor the textures.
     if (S.lit && shape != 1) return nullptr;
     const int blend = !S.blend ? kSpanBlendNone : (S.blender.SourceAlpha() ? kSpanBlendSourceAlpha : kSpanBlendGeneral);
     S.sourceAlphaBoth = S.blender.SourceAlphaBoth();
+    if (shape == 0 && !S.lit && S.combiners.AlphaProductShape(S.product)) {
+        if (GpuSpanRoutine r = ChooseAlphaProduct(S, blend)) return r;
+    }
+    if (shape == 0 && S.combiners.ModulateShape(S.modulate)) shape = kSpanShapeModulate;
     if (shape == 1 || (!S.unitOn[0] && !S.unitOn[1] && !S.unitOn[2])) return SpanByShape<kSpanTexNone, 0>(shape, blend);
     if (!S.unitOn[1] && !S.unitOn[2] && S.units[0].DirectLevel(S.tex0) && S.tex0.format <= 1) {
         if (S.tex0.format == 0) {
@@ -1143,6 +1401,10 @@ GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S) {
     }
     for (unsigned u = 0; u < 3; ++u) {
         if (S.unitOn[u] && !S.units[u].DirectLevels(S.maps[u])) return nullptr;
+    }
+    if (!S.unitOn[1] && !S.unitOn[2] && S.maps[0].level[0].format <= 1) {
+        return S.maps[0].level[0].format == 0 ? SpanByShape<kSpanTexMap, 0>(shape, blend)
+                                              : SpanByShape<kSpanTexMap, 1>(shape, blend);
     }
     return SpanByShape<kSpanTexUnits, 0>(shape, blend);
 }

@@ -92,6 +92,7 @@ public:
         Direct level[16];
         uint32_t minLevel, maxLevel;
         bool lod, magLinear, minLinear, mipLinear;
+        float lodWidth, lodHeight, lodBias;  // what Lod reads: the base size and the bias
     };
     bool DirectLevels(DirectMap& out) const;
 
@@ -132,6 +133,23 @@ public:
         return mConstant ? 1 : (mCopySlot == 0 ? 2 : (mCopySlot == 1 ? 3 : 0));
     }
     const uint8_t* ConstantColor() const { return mConstantOut; }
+    // Two stages giving a constant colour whose alpha is a texture channel times a constant,
+    // then times another texture's channel (shadow receivers): rgb, then the first unit, its
+    // channel (0..3) and the constant, then the second unit and its channel.
+    struct AlphaProduct {
+        uint8_t rgb[3];
+        uint8_t unitA, chanA, konst, unitB, chanB;
+    };
+    bool AlphaProductShape(AlphaProduct& out) const;
+    // One stage replacing with or modulating two plain colours (rgb and alpha separately):
+    // the slots read (0 primary, 1..3 texture units 0..2, 4 the stage's constant), the second
+    // unused when only replacing.
+    struct Modulate {
+        uint8_t rgbA, rgbB, alphaA, alphaB;
+        bool rgbMul, alphaMul;
+        uint8_t konst[4];
+    };
+    bool ModulateShape(Modulate& out) const;
 
 private:
     struct Stage {
@@ -287,6 +305,14 @@ private:
                         const GpuRasterState& state);
     void DrawBatch(const GpuRasterState& state, unsigned threads);
     bool FetchVertex(uint32_t index, float (*v)[4]);
+    void PlanFetch();
+    // The attribute reads of a vertex, resolved from the loader registers once per draw:
+    // address (start + index * stride + offset), attribute, element type and count, bytes.
+    struct FetchRead {
+        uint32_t start, stride, offset, attribute, type, elems, size;
+    };
+    FetchRead mFetch[12 * 15];
+    unsigned mFetchCount = 0;
     void UploadFloat(uint32_t word);
     void UploadFixed(uint32_t word);
     void UploadLightingTable(uint32_t word);

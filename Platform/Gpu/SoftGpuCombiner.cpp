@@ -103,8 +103,14 @@ GpuCombinerSetup::GpuCombinerSetup(const uint32_t* regs, bool lighting) {
             st.alphaIndex[k] = alphaChannel[(op[3 + k] >> 1) & 3], st.alphaInvert[k] = op[3 + k] & 1;
         }
     }
+    // Only the operands a mode uses are read: replace reads one, the sums and products two,
+    // the lerp, multiply-add and add-multiply three; a dot product into alpha reads no alpha.
+    auto operands = [](uint32_t mode) -> unsigned { return mode == 0 ? 1 : (mode == 4 || mode == 8 || mode == 9 ? 3 : 2); };
     for (unsigned s = 0; s < mCount; ++s) {
+        const Stage& st = mStages[s];
+        const unsigned rgbUsed = operands(st.rgbMode), alphaUsed = st.rgbMode == 7 ? 0 : operands(st.alphaMode);
         for (unsigned k = 0; k < 6; ++k) {
+            if (k < 3 ? k >= rgbUsed : k - 3 >= alphaUsed) continue;
             const uint8_t slot = mStages[s].slot[k];
             if (slot == kSlotPrimary || (slot == kSlotLit0 && !lighting)) mReads |= 1;
             if (slot >= kSlotTex0 && slot <= kSlotTex2) mReads |= 2u << (slot - kSlotTex0);
@@ -126,6 +132,65 @@ GpuCombinerSetup::GpuCombinerSetup(const uint32_t* regs, bool lighting) {
         f.slot[0] != kSlotBuffer && !f.updateRgb && !f.updateAlpha) {
         mCopySlot = f.slot[0];
     }
+}
+
+namespace {
+
+bool TextureSlot(uint8_t slot) { return slot >= kSlotTex0 && slot <= kSlotTex2; }
+
+// The slot as a Modulate operand: primary 0, texture units 1..3, the constant 4; -1 otherwise.
+int PlainSlot(uint8_t slot) {
+    if (slot == kSlotPrimary || TextureSlot(slot)) return slot;
+    return slot == kSlotConst ? 4 : -1;
+}
+
+}  // namespace
+
+bool GpuCombinerSetup::AlphaProductShape(AlphaProduct& out) const {
+    if (mCount != 2) return false;
+    const Stage& a = mStages[0];
+    const Stage& b = mStages[1];
+    if (a.rgbMode != 0 || a.rgbShift != 0 || a.slot[0] != kSlotConst) return false;
+    if (a.alphaMode != 1 || a.alphaShift != 0 || !TextureSlot(a.slot[3]) || a.alphaInvert[0] || a.slot[4] != kSlotConst ||
+        a.alphaInvert[1]) {
+        return false;
+    }
+    if (b.rgbMode != 0 || b.rgbShift != 0 || b.slot[0] != kSlotPrev || b.rgbInvert[0] || b.rgbIndex[0][0] != 0 ||
+        b.rgbIndex[0][1] != 1 || b.rgbIndex[0][2] != 2) {
+        return false;
+    }
+    if (b.alphaMode != 1 || b.alphaShift != 0 || b.slot[3] != kSlotPrev || b.alphaIndex[0] != 3 || b.alphaInvert[0] ||
+        !TextureSlot(b.slot[4]) || b.alphaInvert[1]) {
+        return false;
+    }
+    for (unsigned ch = 0; ch < 3; ++ch) out.rgb[ch] = uint8_t(Operand(a.konst, a.rgbIndex[0][ch], a.rgbInvert[0]));
+    out.unitA = uint8_t(a.slot[3] - kSlotTex0), out.chanA = a.alphaIndex[0], out.konst = a.konst[a.alphaIndex[1]];
+    out.unitB = uint8_t(b.slot[4] - kSlotTex0), out.chanB = b.alphaIndex[1];
+    return true;
+}
+
+bool GpuCombinerSetup::ModulateShape(Modulate& out) const {
+    if (mCount != 1) return false;
+    const Stage& st = mStages[0];
+    if (st.rgbMode > 1 || st.alphaMode > 1 || st.rgbShift != 0 || st.alphaShift != 0) return false;
+    const unsigned rgbUsed = st.rgbMode ? 2 : 1, alphaUsed = st.alphaMode ? 2 : 1;
+    int slots[4] = {0, 0, 0, 0};
+    for (unsigned k = 0; k < rgbUsed; ++k) {
+        slots[k] = PlainSlot(st.slot[k]);
+        if (slots[k] < 0 || st.rgbInvert[k] || st.rgbIndex[k][0] != 0 || st.rgbIndex[k][1] != 1 ||
+            st.rgbIndex[k][2] != 2) {
+            return false;
+        }
+    }
+    for (unsigned k = 0; k < alphaUsed; ++k) {
+        slots[2 + k] = PlainSlot(st.slot[3 + k]);
+        if (slots[2 + k] < 0 || st.alphaInvert[k] || st.alphaIndex[k] != 3) return false;
+    }
+    out.rgbA = uint8_t(slots[0]), out.rgbB = uint8_t(slots[1]), out.alphaA = uint8_t(slots[2]);
+    out.alphaB = uint8_t(slots[3]);
+    out.rgbMul = st.rgbMode == 1, out.alphaMul = st.alphaMode == 1;
+    std::memcpy(out.konst, st.konst, 4);
+    return true;
 }
 
 void GpuCombinerSetup::Run(const GpuCombinerInputs& in, uint8_t* out) const {

@@ -284,6 +284,7 @@ bool GpuTextureUnit::DirectLevels(DirectMap& out) const {
     }
     out.minLevel = mMinLevel, out.maxLevel = mMaxLevel;
     out.lod = mNeedsLod, out.magLinear = mMagLinear, out.minLinear = mMinLinear, out.mipLinear = mMipLinear;
+    out.lodWidth = float(mWidth), out.lodHeight = float(mHeight), out.lodBias = mBias;
     return true;
 }
 

@@ -364,6 +364,34 @@ TEST_F(SoftGpuTest, SpanRoutinesDrawTheGeneralRoutinesPictures) {
                 t.Reg(0x100, 1u << 8), t.Reg(0x101, 0x76760000);
                 t.Reg(0x22E, 1);
             });
+            SCOPED_TRACE("alpha product of units 2 and 1");
+            compare([&](SoftGpuTest& t) {
+                t.DrawScene();
+                v.state(t);
+                t.DrawTextureToScreen();
+                // Units 1 and 2 read the first target in the texture's format, at coordinates
+                // moved apart per unit; the colour is a constant whose alpha is unit 2's red
+                // times the constant's alpha, then times unit 1's alpha; blended by that alpha.
+                for (uint16_t dim : {uint16_t(0x092), uint16_t(0x09A)}) {
+                    t.Reg(dim, kWidth << 16 | kHeight), t.Reg(dim + 1, tex.param), t.Reg(dim + 2, tex.lod);
+                    t.Reg(dim + 3, Phys(kColorOffset) >> 3), t.Reg(dim + 4, tex.format);
+                }
+                t.Reg(0x080, 7);
+                t.Reg(0x0C0, 0xE | (5 | 14 << 4) << 16), t.Reg(0x0C1, 2u << 12), t.Reg(0x0C2, 1u << 16);
+                t.Reg(0x0C3, 0xC0306090), t.Reg(0x0C4, 0);
+                t.Reg(0x0C8, 0xF | (15 | 4 << 4) << 16), t.Reg(0x0C9, 0), t.Reg(0x0CA, 1u << 16), t.Reg(0x0CC, 0);
+                t.Reg(0x100, 1u << 8), t.Reg(0x101, 0x76760000);
+                // Entry 10: position, colour (unused), texture coordinates (x, y) plus a
+                // per-unit offset.
+                t.Reg(0x2BB, 0x20);
+                t.Reg(0x2C0, 0x80000000u | 85);
+                const float rows[5][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0.13f, 0.3f, 0, 0}, {-0.21f, 0.05f, 0, 0}};
+                for (const auto& r : rows) {
+                    for (int k = 3; k >= 0; --k) t.Reg(0x2C1, Bits(r[k]));
+                }
+                t.SetEntry(10);
+                t.Reg(0x22E, 1);
+            });
         }
     }
 }
