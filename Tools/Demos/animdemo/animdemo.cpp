@@ -278,8 +278,8 @@ BUVector3 Pos(const BUMatrix& m) { return BUVector3(m.m[3][0], m.m[3][1], m.m[3]
 
 GO3dObj* gWalker = nullptr;
 
-// The ground as flat batches, then the walker through the renderer's object pass (its skinned
-// sub-meshes read the bone palette of its posed hierarchy).
+// The walker through the renderer's object pass (its skinned sub-meshes read the bone palette of
+// its posed hierarchy; it writes depth), then the ground as flat batches behind it.
 class DemoCamera : public GRMainCamera {
 public:
     void Render() override {
@@ -504,9 +504,8 @@ int main(int argc, char** argv) {
     std::vector<BUVector3> first;
     float moved = 0.0f;
     const bool ready = gfx && skel && mesh && gWalker->GetGeometry();
-    // Flips between drawing a frame and showing it: the frame drawn with a marker colour is
-    // looked for on the shown display.
-    uint32_t latency = kShowLatency;
+    // The loop runs on past the last frame until the display has shown it.
+    const uint32_t latency = kShowLatency;
     for (uint32_t frame = 0; ready && frame < frames + latency; ++frame) {
         // The object frame: the skinning palette is computed once per frame stamp.
         GO3dObjFrameContext context;
