@@ -1,5 +1,5 @@
-// animdemo's shipped script against golden pictures and a golden bone table: the walker's pose
-// after frames 9, 39 and 79 (a picture shows the frame drawn before it) and the bone matrices,
+// animdemo's shipped script against golden pictures and a golden bone table: the skinned walker
+// of the demo ROM's Anim.pak at frames 0 (the first pose), 40 and 80, and the bone matrices,
 // sphere and move accumulators of the first 30 frames.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -70,7 +70,7 @@ TEST(AnimDemo, WalkerScriptMatchesItsGoldens) {
     }
 
     // Pictures: at most 0.2% of the components may differ by more than 8.
-    for (const char* frame : {"000010", "000040", "000080"}) {
+    for (const char* frame : {"000000", "000040", "000080"}) {
         SCOPED_TRACE(frame);
         const std::string name = std::string("walker-") + frame + ".png";
         const std::string png = dir + "/frame" + frame + "-upper-left.png";

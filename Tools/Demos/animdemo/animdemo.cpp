@@ -1,14 +1,16 @@
-// animdemo --script FILE [--frames N] [--png DIR] [--png-every N] [--bones FILE]: the walker
-// skeleton on a ground plane, animated by its animation handler through a blend tree (a
-// weighted-row locomotion blender of idle and walk, an additive layer, a cue playing a nested
-// tree) as a script drives it. The bones are drawn as flat-shaded boxes by the tool; the upper
-// display is written as PNGs; --bones writes every frame's bone matrices, bounding sphere and
+// animdemo --script FILE [--rom DIR] [--frames N] [--png DIR] [--png-every N] [--bones FILE]: the
+// skinned walker of the ROM's Anim.pak (skeleton, mesh, clips) on a ground plane, animated by its
+// animation handler through a blend tree (a weighted-row locomotion blender of idle and walk, an
+// additive layer, a cue playing a nested tree) as a script drives it, and drawn by the renderer's
+// object pass with its bone palette. The upper display is written as PNGs, the picture of frame N
+// showing the pose of frame N; --bones writes every frame's bone matrices, bounding sphere and
 // move-by-animation accumulators as CSV. Prints the "anim" channel.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "Engine/Animation/Utils/ANAnimParams.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GO3dObjFrame.h"
 #include "Engine/Graphics/GRImp.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Loading/LDChunk.h"
@@ -28,9 +32,12 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZAnimTree.h"
 #include "Engine/Resources/RZAnimationCue.h"
+#include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHierarchy.h"
+#include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Log.h"
 #include "Tools/Lib/FlatScene/FlatScene.h"
@@ -42,12 +49,13 @@
 namespace {
 
 constexpr unsigned kPackage = 12;
-constexpr uint32_t kLibHier = 5, kLibAnim = 6, kLibCue = 52, kLibTree = 53;
+constexpr uint32_t kLibCue = 52, kLibTree = 53;
 constexpr float kFrameTime = 1.0f / 30.0f;
+// Flips between a frame's drawing and the display showing it.
+constexpr uint32_t kShowLatency = 2;
 
 int gFailures = 0;
 std::vector<tools::FlatBatch> gGround;
-std::vector<tools::FlatBatch> gBody;
 
 void Sink(const char* channel, const char* line, void*) {
     if (std::strcmp(channel, "anim") == 0) std::printf("anim: %s\n", line);
@@ -267,55 +275,53 @@ bool Run(Demo& demo, const Command& c) {
 // ---- drawing ----
 
 BUVector3 Pos(const BUMatrix& m) { return BUVector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
-BUVector3 Axis(const BUMatrix& m, int r) { return BUVector3(m.m[r][0], m.m[r][1], m.m[r][2]); }
 
-// A box of half width w from a to b.
-void Segment(std::vector<tools::FlatBatch>& out, const BUVector3& a, const BUVector3& b, float w, const float colour[3]) {
-    BUVector3 d = b - a;
-    const float len = d.Length();
-    if (len < 1e-4f) return;
-    d = d * (1.0f / len);
-    BUVector3 side = std::fabs(d.y) < 0.9f ? (BUVector3(0, 1, 0) ^ d) : (BUVector3(1, 0, 0) ^ d);
-    side.Normalize();
-    BUVector3 third = d ^ side;
-    BUMatrix m;
-    m.SetIdentity();
-    m.SetRow(0, side);
-    m.SetRow(1, d);
-    m.SetRow(2, third);
-    m.SetRow(3, (a + b) * 0.5f);
-    tools::AddBox(out, m, BUVector3(w, len * 0.5f, w), colour);
-}
+GO3dObj* gWalker = nullptr;
 
-// The walker as boxes: a segment from each bone to its parent, legs and hands extended along
-// the bone's own axes, a head block.
-void BuildBody(const ANAnimationHandler& h, const RZHierarchy& skel) {
-    gBody.clear();
-    const BUMatrix* world = h.GetBoneWorld();
-    if (!world) return;
-    const float skin[3] = {230, 170, 120}, shirt[3] = {70, 110, 200}, trousers[3] = {60, 60, 80};
-    for (uint32_t i = 0; i < skel.GetBoneCount(); ++i) {
-        const int32_t p = skel.GetBones()[i].iParent;
-        const BUVector3 at = Pos(world[i]);
-        if (p >= 0) Segment(gBody, Pos(world[p]), at, 0.07f, i >= 6 && i <= 9 ? skin : shirt);
-        if (i == 10 || i == 11) Segment(gBody, at, at - Axis(world[i], 1) * 0.85f, 0.08f, trousers);
-        if (i == 7) Segment(gBody, at, at + Axis(world[i], 0) * 0.15f, 0.05f, skin);
-        if (i == 9) Segment(gBody, at, at - Axis(world[i], 0) * 0.15f, 0.05f, skin);
-        if (i == 5) {
-            BUMatrix m = world[i];
-            m.SetRow(3, at + Axis(world[i], 1) * 0.12f);
-            tools::AddBox(gBody, m, BUVector3(0.11f, 0.13f, 0.11f), skin);
-        }
-    }
-}
-
+// The walker through the renderer's object pass (its skinned sub-meshes read the bone palette of
+// its posed hierarchy; it writes depth), then the ground as flat batches behind it.
 class DemoCamera : public GRMainCamera {
 public:
     void Render() override {
+        if (!gWalker) return;
+        const BUVector3 eye = mCameraMatrix.GetRow(3);
+        const GRObjClipResult visible[2] = {{gWalker, (gWalker->GetWorldPosition() - eye).Length()}, {nullptr, -1.0f}};
+        GRGraphicsMgrImp::RenderVisibleObjects(this, visible, 1, nullptr, nullptr);
         tools::DrawFlat(this, gGround);
-        tools::DrawFlat(this, gBody);
     }
 };
+
+// Reads a whole file; false when it cannot be read.
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.good() || in.eof();
+}
+
+// The discardable data of a resource of the package held in memory, read at its recorded offset.
+bool LoadDiscardable(RZResourceDiscardable& r, const std::vector<uint8_t>& pak) {
+    const RZRef* ref = r.GetFirstPackageRef();
+    const uint32_t offset = ref ? ref->uiDiscardableOffset : 0;
+    if (offset == 0 || offset >= pak.size()) return false;
+    BUMemStream stream;
+    stream.Open(const_cast<uint8_t*>(pak.data()), uint32_t(pak.size()), BUStream::kAcc_Read);
+    stream.SetPos(offset, BUStream::kOri_Begin);
+    LDChunk chunk, first;
+    if (!chunk.Read(stream) || !chunk.ReadSub(first, stream) || !r.LoadDiscardableData(chunk, stream, offset)) return false;
+    r.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+    return true;
+}
+
+// The shown upper display written as the picture of `frame` (the names the engine's own PNG
+// output uses).
+bool WriteShownPng(const std::string& dir, uint32_t frame) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "/frame%06u-upper-left.png", frame);
+    const bool ok = platform::GpuWriteShownDisplayPng(0, dir + name);
+    if (!ok) std::fprintf(stderr, "animdemo: cannot write %s%s\n", dir.c_str(), name);
+    return ok;
+}
 
 void WriteCsv(std::FILE* f, uint32_t frame, const ANAnimationHandler& h) {
     const BUMatrix* w = h.GetBoneWorld();
@@ -342,15 +348,17 @@ int main(int argc, char** argv) {
     options.pngEvery = 10;
     const char* script = nullptr;
     const char* bones = nullptr;
+    const char* rom = VK_ANIMDEMO_ROM;
     const std::string usage =
-        "usage: animdemo --script FILE [--frames N] [--png DIR] [--png-every N] [--bones FILE]\n"
-        "  runs N frames (default 120) of the walker driven by the script's lines\n"
+        "usage: animdemo --script FILE [--rom DIR] [--frames N] [--png DIR] [--png-every N] [--bones FILE]\n"
+        "  runs N frames (default 120) of the skinned walker of DIR/Data/Anim.pak (DIR defaults to\n"
+        "  the build's demo ROM) driven by the script's lines\n"
         "  '<frame> play <cue> <clip> [fade S] [loop] [notify] [then CLIP] [transition S kind K]',\n"
         "  '<frame> weight <blender> <w> [fade S]', '<frame> additive <cue> <clip> <factor>',\n"
         "  '<frame> stop <cue>'; writes the upper display to DIR every Nth frame (default 10) and,\n"
         "  with --bones, every frame's bone matrices, sphere and move accumulators as CSV\n";
     const int status = tools::ParseDemoCommandLine("animdemo", usage, argc, argv, 1, &frames, &options,
-                                                   {{"--script", &script}, {"--bones", &bones}});
+                                                   {{"--script", &script}, {"--bones", &bones}, {"--rom", &rom}});
     if (status >= 0) return status;
     if (!script) {
         std::fprintf(stderr, "animdemo: --script FILE is required\n%s", usage.c_str());
@@ -362,6 +370,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "animdemo: %s\n", error.c_str());
         return 2;
     }
+    const std::string pakPath = std::string(rom) + "/Data/Anim.pak";
+    std::vector<uint8_t> pak;
+    if (!ReadFile(pakPath, pak) || pak.empty() || pak.size() > 0x7FFFFFFFu) {
+        std::fprintf(stderr, "animdemo: cannot read '%s' (give the demo ROM with --rom DIR)\n", pakPath.c_str());
+        return 2;
+    }
     std::FILE* csv = nullptr;
     if (bones) {
         csv = std::fopen(bones, "w");
@@ -371,6 +385,11 @@ int main(int argc, char** argv) {
         }
         std::fprintf(csv, "frame,kind,index,values...\n");
     }
+    // The pictures are written by the demo itself: the display shows a frame's drawing some
+    // flips later, and each picture is named after the frame whose pose it shows.
+    const std::string pngDir = options.pngDir;
+    const uint32_t pngEvery = options.pngEvery;
+    options.pngDir.clear();
     platform::LogSetSink(&Sink, nullptr);
     platform::LogSetEnabled("anim", true);
     tools::HeadlessDemoRun run("animdemo");
@@ -381,62 +400,53 @@ int main(int argc, char** argv) {
     GRGraphicsMgr* gfx = gpGraphicsMgrPtr;
     gfx->SetClearColor(kScreen_Upper, 0x9CC4E4);
     gfx->SetClearColor(kScreen_Lower, 0x303030);
-    gpPackageMgrPtr->InstallPackageFromMemory(kPackage, nullptr, 0, PKPackageMgrBC::kInstall_Active);
+    PKPackage* package =
+        gpPackageMgrPtr->InstallPackageFromMemory(kPackage, pak.data(), pak.size(), PKPackageMgrBC::kInstall_Active);
+    Check(package != nullptr, "Anim.pak installed from " + pakPath);
 
-    // The walker's skeleton, clips, a cue per clip, the nested tree's cues and the two trees.
-    tools::PakResource skelRes;
-    skelRes.name = "DemoWalkerSkeleton";
-    skelRes.body = tools::HierarchyBody(tools::DemoWalkerSkeleton());
-    Check(LoadLibrary(kLibHier, {skelRes}), "skeleton loaded");
-    std::vector<tools::AnimClip> clips = tools::DemoAnimClips();
-    std::vector<tools::PakResource> animRes, cueRes;
+    // From Anim.pak: the walker's skeleton, skinned mesh and clips (their key data read from the
+    // package's streamed part).
+    RZHierarchy* skel = Find<RZHierarchy>(kRes_Hierarchy, "DemoWalkerSkeleton");
+    RZGeometry* mesh = static_cast<RZGeometry*>(gpResourceMgrPtr->GetResourceByCRC(kRes_Geometry, tools::PakCrc("DemoWalkerMesh")));
+    if (mesh) mesh->Release();
+    Check(skel != nullptr, "skeleton found");
+    Check(mesh && LoadDiscardable(*mesh, pak), "skinned mesh loaded");
+    const std::vector<tools::AnimClip> clips = tools::DemoAnimClips();
+    bool keys = true;
     for (const tools::AnimClip& c : clips) {
-        tools::PakResource r;
-        r.name = c.name;
-        r.body = tools::AnimBody(c);
-        animRes.push_back(r);
+        RZHAnim* a = Find<RZHAnim>(kRes_HAnim, c.name);
+        keys = keys && a && (a->GetKeyBytes() != 0 || LoadDiscardable(*a, pak));
+    }
+    Check(keys, "clips loaded");
+
+    // The demo's own: a cue per clip, the nested tree's cue and the script's blend tree.
+    std::vector<tools::PakResource> cueRes;
+    for (const tools::AnimClip& c : clips) {
         tools::PakResource q;
         q.name = "Play" + c.name;
         q.body = tools::AnimCueBody({{c.name, 1, 1.0f, 0}});
         cueRes.push_back(q);
     }
-    tools::PakResource cw, cv, ct;
-    cw.name = "CueWalk";
-    cw.body = tools::AnimCueBody({{"DemoWalk", 1, 1.0f, 0}});
-    cv.name = "CueWave";
-    cv.body = tools::AnimCueBody({{"DemoWave", 1, 1.0f, 0}});
+    tools::PakResource ct;
     ct.name = "PlayDemoWalkerTree";
     ct.body = tools::AnimCueBody({{"DemoWalkerTree", 2, 1.0f, 0}});
-    cueRes.push_back(cw);
-    cueRes.push_back(cv);
     cueRes.push_back(ct);
-    Check(LoadLibrary(kLibAnim, animRes), "clips loaded");
-    for (const tools::AnimClip& c : clips) {
-        RZHAnim* a = Find<RZHAnim>(kRes_HAnim, c.name);
-        MemChunk data(tools::AnimStreamedChunk(c));
-        LDChunk first;
-        if (!a || !data.open || !data.chunk.ReadSub(first, data.stream) || !a->LoadDiscardableData(data.chunk, data.stream, 0)) {
-            Check(false, "key data of " + c.name);
-        }
-    }
-    tools::AnimTreeDef walker;
-    walker.leaves = {{10, 0, 0, "CueWalk", 8 | 1}, {11, 0, 1, "CueWave", 1}};
-    walker.blenders = {{20, 2, 0, 1, 1.0f}};
-    walker.links = {{0, 1}, {1, 1}};
-    tools::PakResource demoTree, walkerTree;
+    tools::PakResource demoTree;
     demoTree.name = "AnimDemoTree";
     demoTree.body = tools::AnimTreeBody(DemoTree());
-    walkerTree.name = "DemoWalkerTree";
-    walkerTree.body = tools::AnimTreeBody(walker);
-    Check(LoadLibrary(kLibTree, {demoTree, walkerTree}), "trees loaded");
+    Check(LoadLibrary(kLibTree, {demoTree}), "tree loaded");
     Check(LoadLibrary(kLibCue, cueRes), "cues loaded");
     for (const tools::PakResource& r : cueRes) {
         if (RZAnimationCue* c = Find<RZAnimationCue>(kRes_AnimationCue, r.name)) c->ResolveCRC(kPackage);
     }
-    for (const char* n : {"AnimDemoTree", "DemoWalkerTree"}) {
-        if (RZAnimTree* t = Find<RZAnimTree>(kRes_AnimTree, n)) t->ResolveCRC(kPackage);
+    if (RZAnimTree* t = Find<RZAnimTree>(kRes_AnimTree, "AnimDemoTree")) t->ResolveCRC(kPackage);
+    // The nested tree's own cues, from Anim.pak.
+    for (const char* n : {"CueIdle", "CueWalk", "CueWave"}) {
+        if (RZAnimationCue* c = Find<RZAnimationCue>(kRes_AnimationCue, n)) c->ResolveCRC(kPackage);
     }
-    RZHierarchy* skel = Find<RZHierarchy>(kRes_Hierarchy, "DemoWalkerSkeleton");
+    RZAnimTree* nested = Find<RZAnimTree>(kRes_AnimTree, "DemoWalkerTree");
+    if (nested) nested->ResolveCRC(kPackage);
+    Check(nested != nullptr, "nested tree found");
 
     Demo demo;
     ANAnimationHandler& h = demo.handler;
@@ -444,6 +454,19 @@ int main(int argc, char** argv) {
     h.pfnMessage = &OnMessage;
     h.SetSkeleton(skel);
     Check(skel && h.InitializeFromTree(Find<RZAnimTree>(kRes_AnimTree, "AnimDemoTree")), "blend tree built");
+
+    // The walker: the mesh on the skeleton, posed by the handler.
+    gWalker = new GO3dObj(0xA1D000);
+    gWalker->SetPackageIndex(kPackage);
+    gWalker->AddFlags(kGOFlag_Running);
+    Check(mesh && skel && gWalker->AllocateGeometryHierarchy(mesh, skel), "walker object built");
+    {
+        BUMatrix m;
+        m.SetIdentity();
+        gWalker->SetPos(m, true, true, false);
+    }
+    gWalker->SetAnimHandler(&h);
+    gWalker->SetAnimated(true);
 
     // Ground: a flat square; the light is the flat scene's sun.
     {
@@ -460,7 +483,7 @@ int main(int argc, char** argv) {
     cam->mfAspect = 400.0f / 240.0f;
     cam->mfNear = 0.3f;
     cam->mfFar = 40.0f;
-    const BUVector3 eye(1.6f, 1.7f, -3.4f), target(0.0f, 0.95f, 0.0f);
+    const BUVector3 eye(2.6f, 1.6f, -2.8f), target(0.0f, 0.9f, 0.6f);
     BUVector3 fwd = target - eye;
     fwd.Normalize();
     BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
@@ -473,26 +496,36 @@ int main(int argc, char** argv) {
     cam->mCameraMatrix.SetRow(3, eye);
     cam->SetupNormalMatrices();
     gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, cam);
+    gWalker->SetClipState(1, (gWalker->GetWorldPosition() - eye).Length(), true);
 
-    uint32_t bad = 0;
+    uint32_t bad = 0, pngFailures = 0;
     float travelled = 0.0f;
     // How far the bones moved from their first-frame places (the pose must change).
     std::vector<BUVector3> first;
     float moved = 0.0f;
-    for (uint32_t frame = 0; frame < frames; ++frame) {
-        for (const Command& c : commands) {
-            if (c.frame != frame) continue;
-            if (!Run(demo, c)) {
-                std::fprintf(stderr, "animdemo: %s:%d: '%s %s' refused\n", script, c.line, c.verb.c_str(), c.target.c_str());
-                ++bad;
+    const bool ready = gfx && skel && mesh && gWalker->GetGeometry();
+    // The loop runs on past the last frame until the display has shown it.
+    const uint32_t latency = kShowLatency;
+    for (uint32_t frame = 0; ready && frame < frames + latency; ++frame) {
+        // The object frame: the skinning palette is computed once per frame stamp.
+        GO3dObjFrameContext context;
+        context.uiFrameCounter = frame + 1;
+        context.uiRenderFrame = frame + 1;
+        context.fLoadFactor = 1.0f;
+        context.fRealFrameTime = kFrameTime;
+        GO3dObjBeginFrame(context);
+        if (frame < frames) {
+            for (const Command& c : commands) {
+                if (c.frame != frame) continue;
+                if (!Run(demo, c)) {
+                    std::fprintf(stderr, "animdemo: %s:%d: '%s %s' refused\n", script, c.line, c.verb.c_str(),
+                                 c.target.c_str());
+                    ++bad;
+                }
             }
-        }
-        h.MoveByAnimReset();
-        h.UpdateFrame(kFrameTime);
-        travelled += h.vMoveDisplacement.z;
-        if (csv) WriteCsv(csv, frame, h);
-        if (skel) {
-            BuildBody(h, *skel);
+            gWalker->UpdateAnims(kFrameTime);
+            travelled += h.vMoveDisplacement.z;
+            if (csv) WriteCsv(csv, frame, h);
             for (uint32_t b = 0; b < skel->GetBoneCount(); ++b) {
                 const BUVector3 p = Pos(h.GetBoneWorld()[b]);
                 if (first.size() < skel->GetBoneCount()) first.push_back(p);
@@ -500,18 +533,27 @@ int main(int argc, char** argv) {
             }
         }
         gpEngineMgrPtr->RunFrame();
+        if (!pngDir.empty() && frame >= latency && (frame - latency) % pngEvery == 0 && frame - latency < frames) {
+            if (!WriteShownPng(pngDir, frame - latency)) ++pngFailures;
+        }
     }
     if (csv) std::fclose(csv);
     std::printf("root motion: %.3f m forward over %u frames\n", double(travelled), frames);
     Check(bad == 0, "every script line ran");
     Check(moved > 0.05f, "the pose changes from frame to frame");
     Check(run.Gpu().FailedDraws() == 0, "every draw ran on the software GPU");
+    Check(pngFailures == 0, "every picture written");
     run.PrintGpuStats();
 
+    gWalker->SetAnimHandler(nullptr);
+    delete gWalker;
+    gWalker = nullptr;
     h.Terminate();
+    if (mesh) mesh->UnloadDiscardableData();
     gpPackageMgrPtr->RemoveInstalledPackage(kPackage);
     run.Stop();
     delete cam;
     platform::LogSetSink(nullptr, nullptr);
+    options.pngDir = pngDir;
     return tools::FinishDemo("animdemo", options, gFailures);
 }

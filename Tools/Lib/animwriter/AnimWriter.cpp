@@ -473,7 +473,12 @@ ModelGeometry DemoWalkerGeometry() {
     };
     ModelGeometry g;
     g.sphere[0] = 0.0f, g.sphere[1] = 0.9f, g.sphere[2] = 0.0f, g.sphere[3] = 1.3f;
-    g.materials.push_back({"DemoWalkerMaterial", 0, 0xFFFFFFFFu});
+    // A flat blue that writes depth (the near limbs hide the far ones).
+    ModelMaterial material;
+    material.name = "DemoWalkerMaterial";
+    material.flags = 0x800;
+    material.colour = 0x3C64C8FFu;
+    g.materials.push_back(material);
     ModelLOD l;
     for (uint32_t bone = 0; bone < 12; ++bone) {
         const float* s = kSegments[bone];
