@@ -3,8 +3,8 @@
 // against chosen objects, the environment triangles in a view and the sphere-on-wall register.
 #include <cfloat>
 #include <cstring>
+#include <vector>
 
-#include "BaseUtils/Containers/BUArray.h"
 #include "BaseUtils/BUCriticalSection.h"
 #include "BaseUtils/Math/BUPlane.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -491,13 +491,14 @@ bool GLAPIPhysic::GetEnvPrimitiveFromView_Deprecated(const BXMatrix4& view, cons
                                                      uint32_t capacity, PSEnvColTriangle** triangles,
                                                      uint32_t& count) {
     // The older form: the same walk, with the per-triangle words thrown away.
-    BUArray<uint32_t> scratch;
-    if (capacity > 0 && !scratch.SetCount(capacity)) {
-        count = 0;
-        return false;
-    }
-    return GetEnvPrimitiveFromView(view, projection, mask, capacity, triangles,
-                                   capacity > 0 ? &scratch[0] : nullptr, count);
+    // No walk can find more triangles than the maps hold: the scratch words are bounded by that.
+    uint64_t held = 0;
+    if (gpPhysicMgrPtr != nullptr)
+        for (PSCollisionMap* m = gpPhysicMgrPtr->GetCollisionMaps(); m != nullptr; m = m->mpNextMap)
+            held += m->GetTriangleCount();
+    const uint32_t room = held < capacity ? uint32_t(held) : capacity;
+    std::vector<uint32_t> scratch(room);
+    return GetEnvPrimitiveFromView(view, projection, mask, room, triangles, scratch.data(), count);
 }
 
 // Wall crawl.
