@@ -206,3 +206,89 @@ bool GLAPIPhysic::GetPhysicTransform(GameObjHandle h, GetObjParams* p, BXMatrix4
     std::memcpy(transform.af, b->GetTransform().m, sizeof transform.af);
     return true;
 }
+
+void GLAPIPhysic::SetPhysicTimeScale(GameObjHandle h, GetObjParams* p, float scale) {
+    if (!(scale > 0.0f) || !std::isfinite(scale)) return;
+    ForEachBody(h, p, [scale](PSRigidBodyGO& b) { b.SetPhysicTimeScale(scale); });
+}
+
+float GLAPIPhysic::GetPhysicTimeScale(GameObjHandle h, GetObjParams* p) {
+    const PSRigidBodyGO* b = FirstBody(h, p);
+    return b != nullptr ? b->GetPhysicTimeScale() : 1.0f;
+}
+
+void GLAPIPhysic::SetCenterOfMassLocal(GameObjHandle h, GetObjParams* p, const BUVector3* centre) {
+    if (centre != nullptr && !IsFinite(*centre)) return;
+    ForEachBody(h, p, [centre](PSRigidBodyGO& b) {
+        if (centre != nullptr)
+            b.SetCenterOfMass(*centre);
+        else
+            b.ClearCenterOfMass();
+    });
+}
+
+void GLAPIPhysic::GetCenterOfMassLocal(GameObjHandle h, GetObjParams* p, BUVector3& centre) {
+    PSRigidBodyGO* b = FirstBody(h, p);
+    if (b == nullptr) return;
+    BUVector3 world;
+    b->FetchCenterOfMass(world, centre);
+}
+
+void GLAPIPhysic::GetCenterOfMassWorld(GameObjHandle h, GetObjParams* p, BUVector3& centre) {
+    PSRigidBodyGO* b = FirstBody(h, p);
+    if (b == nullptr) return;
+    BUVector3 local;
+    b->FetchCenterOfMass(centre, local);
+}
+
+void GLAPIPhysic::ApplyImpulse(GameObjHandle h, GetObjParams* p, const BUVector3& impulse, uint32_t impulseFlags,
+                               const BUVector3* point, uint32_t pointFlags) {
+    if (!IsFinite(impulse)) return;
+    if (point != nullptr && !IsFinite(*point)) return;
+    const BUVector3 given = impulse;
+    const bool hasPoint = point != nullptr;
+    const BUVector3 at = hasPoint ? *point : BUVector3(0.0f, 0.0f, 0.0f);
+    ForEach<GOGameObj>(h, p, [&](GOGameObj& o) {
+        PSRigidBodyGO* b = o.GetPhysic();
+        if (b == nullptr) return;
+        const BUMatrix& body = b->GetTransform();
+        BUVector3 j = given;
+        if (impulseFlags & 1u) body.TransformVector(j, given);  // given in the body's axes
+        if (!hasPoint) {
+            b->ApplyWorldImpulse(j);
+        } else {
+            BUVector3 local = at;
+            if (!(pointFlags & 1u)) {
+                // A world point: into the object's frame first.
+                BUMatrix inv;
+                o.GetWorldMatrix().Invert(inv);
+                inv.TransformPoint(local, at);
+            }
+            BUVector3 world;
+            body.TransformPoint(world, local);
+            b->ApplyWorldImpulse(j, world);
+        }
+        b->WakeUp();
+    });
+}
+
+bool GLAPIPhysic::CalculateBoundingBox(GameObjHandle h, GetObjParams* p, BUBox& box) {
+    for (GOGameObj* o = GLAPINext(h, p, nullptr); o != nullptr; o = GLAPINext(h, p, o)) {
+        const PSRigidBodyGO* b = o->GetPhysic();
+        if (b == nullptr) continue;
+        BUVector3 lo, hi;
+        b->GetAabb(o->GetWorldMatrix(), lo, hi);
+        box.vHalf = (hi - lo) * 0.5f;
+        box.vCentre = lo + box.vHalf;
+        return true;
+    }
+    return false;
+}
+
+void GLAPIPhysic::GetInertiaTensor(GameObjHandle h, GetObjParams* p, BXMatrix3* local, BXMatrix3* second) {
+    const PSRigidBodyGO* b = FirstBody(h, p);
+    if (b == nullptr) return;
+    if (local != nullptr) std::memcpy(local->m, b->GetLocalInertia().m, sizeof local->m);
+    // The second matrix the body keeps is its world inverse inertia.
+    if (second != nullptr) std::memcpy(second->m, b->GetWorldInvInertia().m, sizeof second->m);
+}

@@ -202,6 +202,12 @@ void PSRigidBody::SetCenterOfMass(const BUVector3& local) {
     CalculateInertiaTensor();
 }
 
+void PSRigidBody::ClearCenterOfMass() {
+    muiPhysicFlags &= ~(kPhys_ComSet | kPhys_ComCached);
+    ResetTransform();
+    CalculateInertiaTensor();
+}
+
 void PSRigidBody::CalculateWorldInertia() {
     if (!(muiPhysicFlags & kPhys_Rotation)) return;
     BUMatrix3 r, rt, tmp;

@@ -83,6 +83,8 @@ public:
     void FetchCenterOfMassFromColModel(BUVector3& world, BUVector3& local);
     void FetchCenterOfMassLocal(BUVector3& out) const { out = mvLocalCom; }
     void SetCenterOfMass(const BUVector3& local);
+    // Drops a centre set by SetCenterOfMass: the centre is computed from the model again.
+    void ClearCenterOfMass();
     void CalculateWorldInertia();
     float GetMass() const { return mfMass; }
     float GetInvMass() const { return mfInvMass; }

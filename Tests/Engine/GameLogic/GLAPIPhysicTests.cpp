@@ -8,7 +8,12 @@
 #include "../GameObj/GO3dObjTestWorld.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/Physic/Collision/PSObjColPrim.h"
+#include "Engine/Physic/ObjEnvPrimCache.h"
+#include "Engine/Physic/PSPrimGroup.h"
+#include "Engine/Physic/PSRaycastMgrBC.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSRigidBodyPrim.h"
 
 namespace {
 
@@ -21,6 +26,25 @@ protected:
         body->ResetTransform();
         return body;
     }
+    // A body with boxes of half size 0.5 at the offsets, placed with its object.
+    PSRigidBodyGO* WithBoxes(GOGameObj* o, std::initializer_list<BUVector3> offsets) {
+        PSRigidBodyGO* b = WithBody(o);
+        for (const BUVector3& at : offsets) EXPECT_TRUE(b->GetColModel().AddBox(BUVector3(0.5f, 0.5f, 0.5f), at, 1.0f));
+        static PSPhysicParams params;
+        b->SetPhysicParams(&params);
+        b->InitMassFromPrimitives();
+        b->ResetTransform();
+        b->RigidBodyPrecalcData();
+        return b;
+    }
+};
+
+// A ray-cast manager published as the engine's for one test.
+struct ScopedRaycast {
+    PSRaycastMgrBC* pOld = gpRaycastMgrPtr;
+    PSRaycastMgrBC mgr;
+    ScopedRaycast() { gpRaycastMgrPtr = &mgr; }
+    ~ScopedRaycast() { gpRaycastMgrPtr = pOld; }
 };
 
 TEST_F(APIPhysicTable, FlagsAreMasked) {
@@ -137,6 +161,192 @@ TEST_F(APIPhysicTable, MotionIsFiniteAndWakesAboveTheThreshold) {
     BUVector3 untouched(3, 3, 3);
     GLAPIPhysic::GetAngularVelocity(MakeObj(kGOType_GameObj, 0x86)->GetHandle(), nullptr, untouched);
     EXPECT_TRUE(untouched == BUVector3(3, 3, 3));
+}
+
+TEST_F(APIPhysicTable, TimeScaleCentreImpulseBoxAndInertia) {
+    GOGameObj* o = MakeObj(kGOType_GameObj, 0x90);
+    PSRigidBodyGO* b = WithBoxes(o, {BUVector3(0, 0, 0)});
+    const GameObjHandle h = o->GetHandle();
+    const GameObjHandle bare = MakeObj(kGOType_GameObj, 0x91)->GetHandle();
+    struct Scale {
+        const char* name;
+        float in, want;
+    } scales[] = {{"taken", 0.5f, 0.5f}, {"zero refused", 0.0f, 0.5f}, {"infinity refused", INFINITY, 0.5f},
+                  {"NaN refused", std::nanf(""), 0.5f}, {"negative refused", -2.0f, 0.5f}};
+    for (const Scale& c : scales) {
+        SCOPED_TRACE(c.name);
+        GLAPIPhysic::SetPhysicTimeScale(h, nullptr, c.in);
+        EXPECT_EQ(GLAPIPhysic::GetPhysicTimeScale(h, nullptr), c.want);
+    }
+    EXPECT_EQ(GLAPIPhysic::GetPhysicTimeScale(bare, nullptr), 1.0f) << "no body";
+
+    BUVector3 c(9, 9, 9);
+    const BUVector3 set(0.25f, 0, 0);
+    GLAPIPhysic::SetCenterOfMassLocal(h, nullptr, &set);
+    GLAPIPhysic::GetCenterOfMassLocal(h, nullptr, c);
+    EXPECT_TRUE(c == set);
+    GLAPIPhysic::SetCenterOfMassLocal(h, nullptr, nullptr);
+    GLAPIPhysic::GetCenterOfMassLocal(h, nullptr, c);
+    EXPECT_NEAR(c.x, 0.0f, 1e-6f) << "back to the computed centre";
+    BUVector3 untouched(9, 9, 9);
+    GLAPIPhysic::GetCenterOfMassWorld(bare, nullptr, untouched);
+    EXPECT_TRUE(untouched == BUVector3(9, 9, 9));
+
+    b->OverrideActivationState(kPSActivationState_Sleeping);
+    b->SetLinearVelocity(BUVector3(0, 0, 0));
+    GLAPIPhysic::ApplyImpulse(h, nullptr, BUVector3(INFINITY, 0, 0), 0, nullptr, 0);
+    EXPECT_TRUE(b->GetLinearVelocity() == BUVector3(0, 0, 0)) << "non-finite impulse refused";
+    EXPECT_EQ(b->GetBodyActivationState(), kPSActivationState_Sleeping);
+    GLAPIPhysic::ApplyImpulse(h, nullptr, BUVector3(0, b->GetMass() * 2.0f, 0), 0, nullptr, 0);
+    EXPECT_NEAR(b->GetLinearVelocity().y, 2.0f, 1e-4f);
+    EXPECT_EQ(b->GetBodyActivationState(), kPSActivationState_Active) << "an impulse wakes";
+
+    BUBox box;
+    EXPECT_FALSE(GLAPIPhysic::CalculateBoundingBox(bare, nullptr, box));
+    ASSERT_TRUE(GLAPIPhysic::CalculateBoundingBox(h, nullptr, box));
+    BUVector3 lo, hi;
+    b->GetAabb(o->GetWorldMatrix(), lo, hi);
+    EXPECT_NEAR(box.vHalf.x, (hi.x - lo.x) * 0.5f, 1e-6f);
+    EXPECT_GE(box.vHalf.x, 0.5f) << "the box and its margin";
+    EXPECT_NEAR(box.vCentre.y, 0.0f, 1e-4f);
+
+    BXMatrix3 local, second;
+    local.m[0][0] = -1.0f;
+    GLAPIPhysic::GetInertiaTensor(h, nullptr, &local, nullptr);
+    EXPECT_EQ(local.m[0][0], b->GetLocalInertia().m[0][0]);
+    GLAPIPhysic::GetInertiaTensor(bare, nullptr, nullptr, &second);
+    EXPECT_EQ(second.m[0][0], 1.0f) << "no body: untouched";
+}
+
+TEST_F(APIPhysicTable, CombinedPrimitiveIndexAndFlagFamilies) {
+    GOGameObj* o = MakeObj(kGOType_GameObj, 0x92);
+    PSRigidBodyGO* b = WithBoxes(o, {BUVector3(0, 0, 0)});
+    // One ragdoll part with a sphere: combined index 1.
+    ASSERT_TRUE(PSRigidBodyPrim::StaticInit());
+    auto* group = new PSPrimGroup;
+    auto* part = new PSRigidBodyPrim(group, 0);
+    ASSERT_TRUE(part->GetColModel().AddSphere(0.25f, BUVector3(0, 0, 0), 1.0f));
+    ASSERT_TRUE(group->AddMember(part));
+    o->SetPrimGroup(group);
+    const GameObjHandle h = o->GetHandle();
+    EXPECT_EQ(GLAPIPhysic::ColPrimGetNb(h, nullptr), 1u) << "own body only";
+    EXPECT_EQ(GLAPIPhysic::ColPrimGetShape(h, nullptr, 0), uint32_t(kCMColPrimType_Box));
+    EXPECT_EQ(GLAPIPhysic::ColPrimGetShape(h, nullptr, 1), uint32_t(kCMColPrimType_Sphere))
+        << "index = own count: the first ragdoll part";
+    EXPECT_EQ(GLAPIPhysic::ColPrimGetShape(h, nullptr, 2), 5u) << "past every primitive";
+    EXPECT_EQ(GLAPIPhysic::ColPrimGetParentBoneID(h, nullptr, 1), 255u) << "own body only";
+    BUVector3 dim(3, 3, 3);
+    GLAPIPhysic::ColPrimGetDim(h, nullptr, 1, dim);
+    EXPECT_TRUE(dim == BUVector3(0.25f, 0, 0));
+    GLAPIPhysic::ColPrimGetDim(h, nullptr, 0, dim);
+    EXPECT_TRUE(dim == BUVector3(0.5f, 0.5f, 0.5f));
+    GLAPIPhysic::ColPrimGetDim(h, nullptr, 9, dim);
+    EXPECT_TRUE(dim == BUVector3(0, 0, 0)) << "set to 0 first";
+
+    struct Family {
+        const char* name;
+        void (*add)(GameObjHandle, GetObjParams*, uint32_t, uint32_t);
+        void (*remove)(GameObjHandle, GetObjParams*, uint32_t, uint32_t);
+        uint32_t (*get)(GameObjHandle, GetObjParams*, uint32_t);
+        uint32_t PSObjColPrim::*field;
+    } families[] = {
+        {"object collision", GLAPIPhysic::ColPrimCollisionFlagsObjAdd, GLAPIPhysic::ColPrimCollisionFlagsObjRemove,
+         GLAPIPhysic::ColPrimCollisionFlagsObjGet, &PSObjColPrim::uiObjColFlags},
+        {"disable", GLAPIPhysic::ColPrimDisableCollisionFlagsAdd, GLAPIPhysic::ColPrimDisableCollisionFlagsRemove,
+         GLAPIPhysic::ColPrimDisableCollisionFlagsGet, &PSObjColPrim::uiDisableFlags},
+        {"object no response", GLAPIPhysic::ColPrimNoCRFlagsObjAdd, GLAPIPhysic::ColPrimNoCRFlagsObjRemove,
+         GLAPIPhysic::ColPrimNoCRFlagsObjGet, &PSObjColPrim::uiObjNoResponseFlags},
+        {"environment collision", GLAPIPhysic::ColPrimCollisionFlagsEnvAdd, GLAPIPhysic::ColPrimCollisionFlagsEnvRemove,
+         GLAPIPhysic::ColPrimCollisionFlagsEnvGet, &PSObjColPrim::uiEnvColFlags},
+        {"environment no response", GLAPIPhysic::ColPrimNoCRFlagsEnvAdd, GLAPIPhysic::ColPrimNoCRFlagsEnvRemove,
+         GLAPIPhysic::ColPrimNoCRFlagsEnvGet, &PSObjColPrim::uiEnvNoResponseFlags},
+    };
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.name);
+        part->GetColModel().GetPrim(0)->*f.field = 0;
+        b->GetColModel().GetPrim(0)->*f.field = 0;
+        f.add(h, nullptr, 1, 0x30u);
+        EXPECT_EQ(f.get(h, nullptr, 1), 0x30u);
+        EXPECT_EQ(part->GetColModel().GetPrim(0)->*f.field, 0x30u) << "the part's primitive";
+        EXPECT_EQ(b->GetColModel().GetPrim(0)->*f.field, 0u) << "only the primitive named";
+        f.remove(h, nullptr, 1, 0x10u);
+        EXPECT_EQ(f.get(h, nullptr, 1), 0x20u);
+        EXPECT_EQ(f.get(h, nullptr, 2), 0u) << "no such primitive";
+    }
+
+    GLAPIPhysic::ColPrimFlagsRemove(h, nullptr, 0, PSObjColPrim::kFlag_Active);
+    EXPECT_EQ(GLAPIPhysic::ColPrimGetFlags(h, nullptr, 0) & 1u, 0u);
+    EXPECT_EQ(b->GetColModel().GetActiveBits(), 0u) << "bit fields recomputed";
+    GLAPIPhysic::ColPrimFlagsAddToAllPrimitives(h, nullptr, PSObjColPrim::kFlag_Active);
+    EXPECT_EQ(b->GetColModel().GetActiveBits(), 1u);
+
+    GLAPIPhysic::SetKeyColPrimID(h, nullptr, 0);
+    EXPECT_EQ(GLAPIPhysic::GetKeyColPrimID(h, nullptr), 0);
+    GLAPIPhysic::SetKeyColPrimID(h, nullptr, 1);
+    EXPECT_EQ(GLAPIPhysic::GetKeyColPrimID(h, nullptr), 0) << "index = count changes nothing";
+    GLAPIPhysic::SetKeyColPrimID(h, nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(GLAPIPhysic::GetKeyColPrimID(h, nullptr), -1);
+    EXPECT_EQ(GLAPIPhysic::ColPrimFindIndexFromCRC(h, nullptr, 0xFFFFFFFFu), -1);
+
+    GLAPIPhysic::WallCrawlRegisterObj(h, nullptr, 4, 5);
+    EXPECT_NE(o->GetFlags() & kGOFlag_SphereOnWall, 0u);
+    ASSERT_NE(gpSphereOnWallObjs->Find(o), nullptr);
+    EXPECT_EQ(gpSphereOnWallObjs->Find(o)->uiWord1, 5u);
+    GLAPIPhysic::WallCrawlUnregisterObj(h, nullptr);
+    EXPECT_EQ(gpSphereOnWallObjs->Find(o), nullptr);
+    o->SetPrimGroup(nullptr);
+    delete group;
+    delete part;
+}
+
+TEST_F(APIPhysicTable, RayVsObjectsReportsTheNearer) {
+    ScopedRaycast rc;
+    GOGameObj* a = MakeObj(kGOType_GameObj, 0x93);
+    GOGameObj* b = MakeObj(kGOType_GameObj, 0x93);  // same identifier: one query matches both
+    WithBoxes(a, {BUVector3(0, 0, 2)});
+    WithBoxes(b, {BUVector3(0, 0, 5)});
+    a->SetIdentifier(0x7731);
+    b->SetIdentifier(0x7731);
+    GetObjParams both;
+    both.muiFlags = kGetObj_TypeMask | kGetObj_Identifier;
+    both.muiIdentifier = 0x7731;
+    struct Row {
+        const char* name;
+        uint32_t flags;
+        bool nearer;
+    } rows[] = {{"without 0x40: the nearer", 0, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PSRayIntersectionVsGOIn in;
+        in.vOrigin = BUVector3(0, 0, 10);
+        in.vDelta = BUVector3(0, 0, -20);
+        in.uiFlags = r.flags;
+        PSRayIntersectionVsGOOut out;
+        ASSERT_EQ(GLAPIPhysic::RayIntersectVsGameObject(kGameObjHandle_NextAfter, &both, in, out), 2u);
+        EXPECT_EQ(out.hObject, r.nearer ? b->GetHandle() : a->GetHandle());
+        EXPECT_NEAR(out.vPoint.z, 5.5f, 1e-4f);
+        EXPECT_EQ(out.ucResult, 2);
+    }
+    PSRayIntersectionVsGOIn in;
+    in.vDelta = BUVector3(0, 0, 0);
+    PSRayIntersectionVsGOOut out;
+    EXPECT_EQ(GLAPIPhysic::RayIntersectVsGameObject(a->GetHandle(), nullptr, in, out), 0u) << "zero length";
+    EXPECT_EQ(out.hObject, 0xFFFFFFFFu);
+    in.uiTag = 0x1234;
+    EXPECT_EQ(GLAPIPhysic::RayIntersectVsGameObject(a->GetHandle(), nullptr, in, out), 0u) << "foreign tag";
+}
+
+TEST_F(APIPhysicTable, QueuedRayPastTheTableAnswersZero) {
+    ScopedRaycast rc;
+    PSRayIntersectionIn in;
+    in.hRequester = PSRaycastMgrBC::kRequester_None;
+    uint32_t last = 0;
+    for (uint32_t i = 0; i < PSRaycastMgrBC::kQueueSize; ++i) last = GLAPIPhysic::RayIntersectRequest(in);
+    EXPECT_EQ(last, 256u);
+    EXPECT_EQ(GLAPIPhysic::RayIntersectRequest(in), 0u) << "the 257th of the frame";
+    in.hRequester = 0xFFFFFFFFu;
+    EXPECT_EQ(GLAPIPhysic::RayIntersectRequest(in), 0u) << "owner -1";
+    EXPECT_EQ(rc.mgr.GetQueuedCount(), 256u);
 }
 
 }  // namespace

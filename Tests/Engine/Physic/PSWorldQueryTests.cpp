@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -331,6 +332,8 @@ TEST(PSWorldQuery, BroadPhaseCandidates) {
 }  // namespace
 
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Graphics/3ds/GRMainCamera.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
 
 namespace {
 
@@ -367,6 +370,57 @@ TEST(PSWorldQuery, FacadeRayChecksItsRecords) {
     q.uiSize = 44;
     q.uiObjMask = 0xFFFFFFFFu;
     EXPECT_EQ(api.SphereCast(q), 0u);
+}
+
+TEST(PSWorldQuery, FacadeViewFillsTheCapacityOverTheMaps) {
+    // Two maps of six floor triangles each (three quads in front of the camera).
+    tools::ColMapData d;
+    d.materials.push_back(tools::ColMapMaterial{});
+    for (int q = 0; q < 3; ++q) {
+        const float xa = -3.0f + 2.0f * float(q), xb = xa + 2.0f, za = 0.0f, zb = 4.0f;
+        d.tris.push_back(tools::ColMapTri{{{xa, 0, za}, {xa, 0, zb}, {xb, 0, zb}}, 0, 0});
+        d.tris.push_back(tools::ColMapTri{{{xa, 0, za}, {xb, 0, zb}, {xb, 0, za}}, 0, 0});
+    }
+    tools::RaycastWorld w;
+    ASSERT_TRUE(w.LoadMap(d, 0x50000u));
+    ASSERT_TRUE(w.LoadMap(d, 0x50001u));
+    GRMainCamera cam;
+    BUMatrix m;
+    m.SetIdentity();
+    m.SetRow(3, BUVector3(0, 3, -20));
+    cam.SetViewMatrix(m, true);
+    cam.SetPerspectiveProjection(1.0f, 1.6666666f, 0.5f, 80.0f);
+    cam.SetupNormalMatrices();
+    BXMatrix4 view, proj;
+    std::memcpy(view.af, cam.mCameraMatrix.m, sizeof view.af);
+    std::memcpy(proj.af, cam.mProjection.m, sizeof proj.af);
+    struct Row {
+        const char* name;
+        uint32_t capacity, want;
+    } rows[] = {{"capacity 10 over 6 + 6", 10, 10}, {"room for all", 20, 12}, {"capacity 0", 0, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<PSEnvColTriangle*> tris(20, nullptr);
+        std::vector<uint32_t> extra(20, 7u);
+        uint32_t count = 99;
+        EXPECT_EQ(GLAPIPhysic::GetEnvPrimitiveFromView(view, proj, 0xFFFFFFFFu, r.capacity, tris.data(), extra.data(), count),
+                  r.want > 0);
+        EXPECT_EQ(count, r.want);
+        EXPECT_EQ(std::set<PSEnvColTriangle*>(tris.begin(), tris.begin() + count).size(), count);
+        EXPECT_EQ(tris[r.want < 20 ? r.want : 19] == nullptr, r.want < 20) << "nothing written past the count";
+        count = 99;
+        EXPECT_EQ(GLAPIPhysic::GetEnvPrimitiveFromView_Deprecated(view, proj, 0xFFFFFFFFu, r.capacity, tris.data(), count),
+                  r.want > 0);
+        EXPECT_EQ(count, r.want);
+    }
+    std::vector<PSEnvColTriangle*> all(12, nullptr);
+    uint32_t count = 0;
+    EXPECT_TRUE(GLAPIPhysic::GetEnvPrimitiveFromView_Deprecated(view, proj, 0xFFFFFFFFu, 0xFFFFFFFFu, all.data(), count))
+        << "a capacity past what the maps hold asks for no more scratch than they hold";
+    EXPECT_EQ(count, 12u);
+    count = 5;
+    EXPECT_FALSE(GLAPIPhysic::GetEnvPrimitiveFromView(view, proj, 0xFFFFFFFFu, 10, nullptr, nullptr, count));
+    EXPECT_EQ(count, 0u);
 }
 
 }  // namespace
