@@ -150,6 +150,9 @@ bool PSCollisionMap::RayLeaf(const PSOctreeNode* node, const PSRayIntersectIn& i
             for (uint32_t i = 0; i < node->uiTriangleCount; ++i)
                 PSRequestUtils::CheckRayIntersectionNoRadius(*node->ppTriangles[i], in, out, t, material, ref);
         }
+        if (node->uiPrimCount || node->uiInstanceCount)
+            PSRequestUtils::CheckRayIntersectionEnvColPrim(in, out, node->ppPrims, node->uiPrimCount, node->ppInstances,
+                                                           node->uiInstanceCount, t, material, ref);
     }
     if (!material) return false;
     out.iMaterial = GetMaterialIndex(material);

@@ -141,6 +141,36 @@ TEST(PSWorldQuery, OctreeRaysMatchEveryTriangleOnTheBigMap) {
     EXPECT_EQ(mismatches, 0u);
 }
 
+TEST(PSWorldQuery, RaysMeetTheLeafPrimitivesAndInstances) {
+    // v4-shapes: flat ground, primitives lifted to y = 1 (a sphere and a box of half size 0.5
+    // among them), two instances of primitives 0 and 1 at the origin.
+    tools::RaycastWorld w;
+    ASSERT_TRUE(w.LoadFixture("v4-shapes"));
+    struct Row {
+        const char* name;
+        BUVector3 o, d;
+        uint32_t flags;
+        bool hit;
+        float t;
+    } rows[] = {
+        {"down onto the lifted primitives", {0.3f, 5, 0.2f}, {0, -10, 0}, 0, true, 0.35f},
+        {"down beside them reaches the ground", {5, 5, 0}, {0, -10, 0}, 0, true, 0.5f},
+        {"up from below meets an instance at the origin", {0, -5, 0}, {0, 10, 0}, 0, true, 0.45f},
+        {"first contact stops at a hit", {0.3f, 5, 0.2f}, {0, -10, 0}, PSRayIntersectIn::kFlag_FirstContact, true, -1.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PSRayIntersectIn in = Ray(r.o, r.d, r.flags);
+        PSRayIntersectOut out;
+        float t = 1.0f;
+        ASSERT_EQ(w.Map()->CheckRayIntersectionNoRadius(in, out, t), r.hit);
+        if (r.t >= 0.0f) EXPECT_NEAR(t, r.t, 1e-4f);
+        else EXPECT_LT(t, 1.0f);
+        EXPECT_NEAR(out.vPoint.y, r.o.y + r.d.y * t, 1e-4f);
+        EXPECT_EQ(out.iMaterial, 0);
+    }
+}
+
 TEST(PSWorldQuery, RayParallelToAnAxisOutsideTheSlabMisses) {
     tools::RaycastWorld w;
     ASSERT_TRUE(w.LoadFixture("flat"));
