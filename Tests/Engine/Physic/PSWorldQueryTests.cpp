@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseQuery.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "TestPrimGroupCollidable.h"
 #include "Tools/Lib/RaycastWorld/RaycastWorld.h"
 
 namespace {
@@ -400,3 +402,81 @@ TEST(PSWorldQuery, FacadeRayChecksItsRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// A group of unit boxes entered in the broad phase (its handle removed again on the way out).
+struct GroupInWorld {
+    GroupInWorld(PSBroadPhaseMgr& b, const std::vector<BUVector3>& at) : bp(b), group(at) {
+        BUVector3 lo, hi;
+        group.GetAabb(lo, hi);
+        handle = bp.CreateHandle(lo, hi, &group);
+    }
+    ~GroupInWorld() { bp.DestroyHandle(handle); }
+    PSBroadPhaseMgr& bp;
+    test::TestPrimGroupCollidable group;
+    PSBroadPhaseHandle* handle = nullptr;
+};
+
+}  // namespace
+
+TEST(PSWorldQuery, SphereTouchingThreeBodiesOfAGroupCountsOnce) {
+    tools::RaycastWorld w;
+    PSBroadPhaseMgr& bp = w.Physics().GetBroadPhase();
+    GroupInWorld g(bp, {BUVector3(0, 0, 0), BUVector3(1.2f, 0, 0), BUVector3(2.4f, 0, 0)});
+    ASSERT_NE(g.handle, nullptr);
+    w.Box(BUVector3(1.2f, 1.6f, 0));  // a game-object body inside the sphere too
+    w.Box(BUVector3(20, 0, 0));       // and one far away
+    PSSphereCastIn q;
+    q.vCentre = BUVector3(1.2f, 0, 0);
+    q.fRadius = 1.5f;
+    q.uiObjMask = 0xFFFFFFFFu;
+    q.hRequester = PSRaycastMgrBC::kRequester_None;
+    EXPECT_EQ(PSBroadPhaseQuery::ExecuteAABBSphereCast(bp, q), 2u);
+    // Disabled groups still count for spheres (only rays skip them).
+    g.group.SetActivationState(kPSActivationState_Disabled, true);
+    EXPECT_EQ(PSBroadPhaseQuery::ExecuteAABBSphereCast(bp, q), 2u);
+}
+
+TEST(PSWorldQuery, FirstContactRayStopsAtABodyButContinuesPastAGroup) {
+    // The ray runs along x from -5 to 10 (length 15); a unit box centred at x = 0 is met at
+    // fraction 4.5 / 15, one at x = 5 at 9.5 / 15. Candidates are scanned in handle order.
+    struct Row {
+        const char* name;
+        bool groupFirst;  // the group's handle before the body's
+        std::vector<BUVector3> members;
+        float bodyX;
+        uint32_t flags;
+        float fraction;
+    } rows[] = {
+        {"group first, first contact: its other member skipped, on to the body", true, {{5, 0, 0}, {-2, 0, 0}}, 0, 0x40,
+         4.5f / 15},
+        {"group first, nearest: its nearer member", true, {{5, 0, 0}, {-2, 0, 0}}, 0, 0, 2.5f / 15},
+        {"far body first, first contact: stops at the body", false, {{0, 0, 0}}, 5, 0x40, 9.5f / 15},
+        {"far body first, nearest: the nearer group", false, {{0, 0, 0}}, 5, 0, 4.5f / 15},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        tools::RaycastWorld w;
+        PSBroadPhaseMgr& bp = w.Physics().GetBroadPhase();
+        std::unique_ptr<GroupInWorld> g;
+        if (r.groupFirst) g = std::make_unique<GroupInWorld>(bp, r.members);
+        w.Box(BUVector3(r.bodyX, 0, 0));
+        if (!r.groupFirst) g = std::make_unique<GroupInWorld>(bp, r.members);
+        ASSERT_NE(g->handle, nullptr);
+        PSRayIntersectIn in = Ray({-5, 0, 0}, {15, 0, 0}, r.flags, 0xFFFFFFFFu);
+        PSRayIntersectOut out;
+        float f = 1.0f;
+        RayIntersectResults_e kind = kRayResult_None;
+        const BUSphere sphere(BUVector3(2.5f, 0, 0), 7.5f);
+        PSBroadPhaseQuery::ExecuteAABBRayCast(bp, in, out, f, sphere, kind);
+        EXPECT_EQ(kind, kRayResult_Object);
+        EXPECT_NEAR(f, r.fraction, 1e-4f);
+        // A disabled group is not met by rays.
+        g->group.SetActivationState(kPSActivationState_Disabled, true);
+        f = 1.0f;
+        kind = kRayResult_None;
+        PSBroadPhaseQuery::ExecuteAABBRayCast(bp, in, out, f, sphere, kind);
+        EXPECT_NEAR(f, r.bodyX == 0 ? 4.5f / 15 : 9.5f / 15, 1e-4f);
+    }
+}
