@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -15,6 +16,9 @@
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseQuery.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Support/LogicTestEnv.h"
+#include "Support/RecorderLogic.h"
 #include "TestPrimGroupCollidable.h"
 #include "Tools/Lib/RaycastWorld/RaycastWorld.h"
 
@@ -479,4 +483,82 @@ TEST(PSWorldQuery, FirstContactRayStopsAtABodyButContinuesPastAGroup) {
         PSBroadPhaseQuery::ExecuteAABBRayCast(bp, in, out, f, sphere, kind);
         EXPECT_NEAR(f, r.bodyX == 0 ? 4.5f / 15 : 9.5f / 15, 1e-4f);
     }
+}
+
+namespace {
+
+std::vector<PSRayIntersectionOut> Received(uint32_t message) {
+    std::vector<PSRayIntersectionOut> out;
+    for (const test::RecorderLogic::Received& r : test::RecorderLogic::Log()) {
+        if (r.uiMessage != message || r.payload.size() != sizeof(PSRayIntersectionOut)) continue;
+        PSRayIntersectionOut m;
+        std::memcpy(&m, r.payload.data(), sizeof(m));
+        out.push_back(m);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PSWorldQuery, ReportModesAndDelayedAnswersReachTheRequester) {
+    test::LogicTestEnv env;
+    test::RecorderLogic::Register();
+    GOGameObj* asker = env.MakeObject("Asker", "RecorderLogic");
+    ASSERT_NE(asker, nullptr);
+    tools::RaycastWorld w;
+    ASSERT_TRUE(w.LoadFixture("flat"));
+    // Straight down onto the flat map's diagonal: both of its triangles are hit.
+    PSRayIntersectIn in = Ray({0, 5, 0}, {0, -10, 0}, PSRayIntersectIn::kFlag_ReportEnv);
+    in.hRequester = asker->GetHandle();
+    in.uiRequest = 7;
+    in.uiUser = 99;
+    PSRayIntersectOut out;
+    float t = 1.0f;
+    EXPECT_TRUE(w.Map()->CheckRayIntersectionNoRadius(in, out, t));
+    EXPECT_EQ(t, 1.0f) << "the caller's fraction is restored";
+    std::vector<PSRayIntersectionOut> env132 = Received(kMsg_RayHitEnvPrim);
+    ASSERT_EQ(env132.size(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(env132[i].fFraction, 0.5f, 1e-5f);
+        EXPECT_EQ(env132[i].iResult, 2);
+        EXPECT_EQ(env132[i].uiRequest, 7u);
+        EXPECT_EQ(env132[i].uiUser, 99u);
+        EXPECT_EQ(env132[i].uiTriangle, i) << "leaf order";
+    }
+
+    // Objects: two boxes along a ray, each reported with message 119.
+    w.Box(BUVector3(0, 0, 3));
+    w.Box(BUVector3(0, 0, 6));
+    PSRayIntersectIn objs = Ray({0, 0, 0}, {0, 0, 10}, PSRayIntersectIn::kFlag_ReportObjects, 0xFFFFFFFFu);
+    objs.hRequester = asker->GetHandle();
+    PSRayIntersectOut oo;
+    float f = 1.0f;
+    RayIntersectResults_e kind = kRayResult_None;
+    PSBroadPhaseQuery::ExecuteAABBRayCast(w.Physics().GetBroadPhase(), objs, oo, f, BUSphere(BUVector3(0, 0, 5), 5.0f),
+                                          kind);
+    EXPECT_EQ(kind, kRayResult_Object);
+    EXPECT_EQ(f, 1.0f);
+    std::vector<PSRayIntersectionOut> obj119 = Received(kMsg_RayHitObject);
+    ASSERT_EQ(obj119.size(), 2u);
+    std::vector<float> fr = {obj119[0].fFraction, obj119[1].fFraction};
+    std::sort(fr.begin(), fr.end());
+    EXPECT_NEAR(fr[0], 0.25f, 1e-4f);
+    EXPECT_NEAR(fr[1], 0.55f, 1e-4f);
+
+    // A queued ray that misses still gets message 127 with the record's defaults.
+    PSRayIntersectionIn q;
+    q.hRequester = asker->GetHandle();
+    q.vOrigin = BUVector3(100, 5, 100);
+    q.vDelta = BUVector3(0, 1, 0);
+    const uint32_t number = w.Raycast().QueueRequest(q);
+    ASSERT_NE(number, 0u);
+    w.Raycast().LaunchRaycastJobs();
+    std::vector<PSRayIntersectionOut> late = Received(kMsg_DelayedRaycastResult);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].iResult, 0);
+    EXPECT_EQ(late[0].hObject, 0xFFFFFFFFu);
+    EXPECT_EQ(late[0].vNormal.z, -1.0f);
+    EXPECT_EQ(late[0].fFraction, 0.0f);
+    EXPECT_EQ(late[0].uiRequest, number);
 }
