@@ -228,7 +228,9 @@ public:
 
 private:
     bool Refuse(const char* why, uint64_t offset);
-    bool RayNode(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t);
+    // `entry` < 0: the node's box is tested first; otherwise the ray is known to enter it there.
+    bool RayNode(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t,
+                 float entry = -1.0f);
     bool CheckRayIntersectionLeafNoRadius(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out,
                                           float& t);
     bool CheckRayIntersectionLeafWithRadius(const PSOctreeNode* node, const PSRayIntersectIn& in,

@@ -144,7 +144,15 @@ bool PSCollisionMap::RayLeaf(const PSOctreeNode* node, const PSRayIntersectIn& i
             t = t0;
         }
     } else {
-        for (uint32_t i = 0; i < node->uiTriangleCount; ++i) test(*node->ppTriangles[i], in, out, t, material, ref);
+        if (radius) {
+            for (uint32_t i = 0; i < node->uiTriangleCount; ++i) test(*node->ppTriangles[i], in, out, t, material, ref);
+        } else {
+            for (uint32_t i = 0; i < node->uiTriangleCount; ++i)
+                PSRequestUtils::CheckRayIntersectionNoRadius(*node->ppTriangles[i], in, out, t, material, ref);
+        }
+        if (node->uiPrimCount || node->uiInstanceCount)
+            PSRequestUtils::CheckRayIntersectionEnvColPrim(in, out, node->ppPrims, node->uiPrimCount, node->ppInstances,
+                                                           node->uiInstanceCount, t, material, ref);
     }
     if (!material) return false;
     out.iMaterial = GetMaterialIndex(material);
@@ -162,18 +170,23 @@ bool PSCollisionMap::CheckRayIntersectionLeafWithRadius(const PSOctreeNode* node
     return RayLeaf(node, in, out, t, true);
 }
 
-bool PSCollisionMap::RayNode(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t) {
+bool PSCollisionMap::RayNode(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t,
+                             float entry) {
+    if (node->IsLeaf() && entry >= 0.0f) return CheckRayIntersectionLeafNoRadius(node, in, out, t);
     const BUVector3 ov = in.vOrigin - node->vCentre;
     const float o[3] = {ov.x, ov.y, ov.z};
     const float h[3] = {node->vHalfExtents.x, node->vHalfExtents.y, node->vHalfExtents.z};
     const float d[3] = {in.vDelta.x, in.vDelta.y, in.vDelta.z};
-    float e = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(o[i]) <= h[i]) continue;
-        if (o[i] * d[i] >= 0.0f) return false;
-        e = std::max(e, (std::fabs(o[i]) - h[i]) / std::fabs(d[i]));
+    float e = entry;
+    if (e < 0.0f) {
+        e = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(o[i]) <= h[i]) continue;
+            if (o[i] * d[i] >= 0.0f) return false;
+            e = std::max(e, (std::fabs(o[i]) - h[i]) / std::fabs(d[i]));
+        }
+        if (e > t) return false;
     }
-    if (e > t) return false;
     if (node->IsLeaf()) return CheckRayIntersectionLeafNoRadius(node, in, out, t);
     uint32_t c = 0;
     float q[3];
@@ -184,7 +197,7 @@ bool PSCollisionMap::RayNode(const PSOctreeNode* node, const PSRayIntersectIn& i
     }
     bool hit = false;
     for (int guard = 0; guard < 4; ++guard) {
-        if (node->apChildren[c] && RayNode(node->apChildren[c], in, out, t)) {
+        if (node->apChildren[c] && RayNode(node->apChildren[c], in, out, t, e)) {
             hit = true;
             if (in.uiFlags & PSRayIntersectIn::kFlag_FirstContact) return true;
         }
@@ -203,6 +216,7 @@ bool PSCollisionMap::RayNode(const PSOctreeNode* node, const PSRayIntersectIn& i
         if ((positive && d[a] > 0.0f) || (!positive && d[a] < 0.0f)) return hit;
         c ^= 1u << a;
         q[a] = positive ? q[a] + h[a] : q[a] - h[a];
+        e = best;
     }
     return hit;
 }

@@ -11,6 +11,8 @@
 
 class PSRigidBody;
 class PSEnvColTriangle;
+class PSEnvColPrim;
+class PSEnvColPrimInstances;
 struct PSEnvColMaterial;
 class BUAABB;
 
@@ -71,6 +73,13 @@ public:
     static int32_t CheckRayIntersectionWithRadius(const PSEnvColTriangle& tri, const PSRayIntersectIn& in,
                                                   PSRayIntersectOut& out, float& t, PSEnvColMaterial*& material,
                                                   BUVector3& normalRef);
+    // The ray against a leaf's environment primitives, then its instances (each a scratch copy
+    // of its template's shape placed at the instance). A hit sets the fraction, the material and
+    // the normal reference; with 0x40 the first hit ends the test. 1 when any was hit.
+    static int32_t CheckRayIntersectionEnvColPrim(const PSRayIntersectIn& in, PSRayIntersectOut& out,
+                                                  PSEnvColPrim** prims, uint32_t primCount,
+                                                  PSEnvColPrimInstances** instances, uint32_t instanceCount, float& t,
+                                                  PSEnvColMaterial*& material, BUVector3& normalRef);
     // Whether the sphere (centre, radius) touches the triangle: plane distance, the three edge
     // planes, then the nearest edge's segment.
     static bool TestSphereVsTriangle(const PSEnvColTriangle& tri, const BUVector3& centre, float radius);

@@ -2,13 +2,17 @@
 // and the cast of one queued ray request.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "BaseUtils/Math/BUAABB.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -65,6 +69,65 @@ int32_t PSRequestUtils::CheckRayIntersectionWithRadius(const PSEnvColTriangle& t
     PSRayIntersectIn thin = in;
     thin.fRadius = 0.0f;
     return CheckRayIntersectionNoRadius(tri, thin, out, t, material, normalRef);
+}
+
+namespace {
+
+// One environment shape against the ray; on a hit the result names no primitive, material or
+// environment (the leaf test fills the last two from the material).
+bool RayVsEnvShape(PSShape& shape, PSEnvColMaterial* m, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t,
+                   PSEnvColMaterial*& material, BUVector3& normalRef) {
+    if (!shape.TestColPrimRayIntersection(in, out, t)) return false;
+    out.iPrimitive = -1;
+    out.uiMask = m ? m->mAttrib.uiCollisionMask : 0;
+    out.iMaterial = -1;
+    out.hEnvironment = 0xFFFFFFFFu;
+    material = m;
+    normalRef = out.vNormal;
+    return true;
+}
+
+bool EnvMaterialPasses(const PSEnvColMaterial* m, const PSRayIntersectIn& in) {
+    if (MaterialSkipped(m, in.uiEnvMask)) return false;
+    return !(m && (m->mAttrib.uiCollisionMask & in.uiEnvExcludedMask));
+}
+
+}  // namespace
+
+int32_t PSRequestUtils::CheckRayIntersectionEnvColPrim(const PSRayIntersectIn& in, PSRayIntersectOut& out,
+                                                       PSEnvColPrim** prims, uint32_t primCount,
+                                                       PSEnvColPrimInstances** instances, uint32_t instanceCount,
+                                                       float& t, PSEnvColMaterial*& material, BUVector3& normalRef) {
+    const bool first = (in.uiFlags & PSRayIntersectIn::kFlag_FirstContact) != 0;
+    bool hit = false;
+    for (uint32_t i = 0; prims && i < primCount; ++i) {
+        PSEnvColPrim* p = prims[i];
+        if (!p || !p->pShape || !EnvMaterialPasses(p->pMaterial, in)) continue;
+        if (RayVsEnvShape(*p->pShape, p->pMaterial, in, out, t, material, normalRef)) {
+            hit = true;
+            if (first) return 1;
+        }
+    }
+    // Scratch room for a copy of any shape class that copies itself into given memory.
+    alignas(PSColBox) alignas(PSColSphere) unsigned char scratch[std::max(sizeof(PSColBox), sizeof(PSColSphere))];
+    BUMatrix identity;
+    identity.SetIdentity();
+    const BUFrame* frame = gpPhysicMgrPtr ? &gpPhysicMgrPtr->GetIdentityFrame() : nullptr;
+    for (uint32_t i = 0; instances && i < instanceCount; ++i) {
+        PSEnvColPrimInstances* inst = instances[i];
+        const PSEnvColPrim* tmpl = inst ? inst->pPrim : nullptr;
+        if (!tmpl || !tmpl->pShape || !EnvMaterialPasses(tmpl->pMaterial, in)) continue;
+        PSShape* shape = tmpl->pShape->Copy(nullptr, scratch);
+        if (!shape) continue;  // a shape class without a copy of its own
+        shape->PrecalcData(frame, &inst->mWorld, identity, false);
+        const bool h = RayVsEnvShape(*shape, tmpl->pMaterial, in, out, t, material, normalRef);
+        shape->~PSShape();
+        if (h) {
+            hit = true;
+            if (first) break;
+        }
+    }
+    return hit ? 1 : 0;
 }
 
 bool PSRequestUtils::TestSphereVsTriangle(const PSEnvColTriangle& tri, const BUVector3& c, float radius) {

@@ -10,6 +10,7 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Hud/HUDSubtitles.h"
 #include "Engine/Input/InputUpdate_MsgData.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/SaveGame/SGSaveGameMgrBC.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
@@ -34,6 +35,10 @@ size_t PayloadSize(uint32_t message) {
             return sizeof(uint32_t);
         case kMsg_SphereOnWallParams:
             return 2 * sizeof(uint32_t);
+        case kMsg_RayHitObject:
+        case kMsg_DelayedRaycastResult:
+        case kMsg_RayHitEnvPrim:
+            return sizeof(PSRayIntersectionOut);
         case kMsg_SaveGameSaved:
         case kMsg_SaveGameLoaded:
         case kMsg_SaveGameDeleted:

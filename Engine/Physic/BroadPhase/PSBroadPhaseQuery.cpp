@@ -13,7 +13,9 @@
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSRigidBodyPrim.h"
 
 namespace {
 
@@ -147,17 +149,14 @@ void PSBroadPhaseQuery::ExecuteAABBRayCast(PSBroadPhaseMgr& bp, const PSRayInter
     const bool first = (in.uiFlags & PSRayIntersectIn::kFlag_FirstContact) != 0;
     const bool report = !first && (in.uiFlags & PSRayIntersectIn::kFlag_ReportObjects);
     const float saved = fraction;
-    for (uint32_t k = 0; k < n; ++k) {
-        PSCollidable* c = bp.GetHandle(cand[k])->pCollidable;
-        if (c->GetKind() != PSCollidable::kKind_RigidBodyGO) continue;  // groups and soft bodies: not here
-        PSRigidBodyGO* body = static_cast<PSRigidBodyGO*>(c);
-        if (!BodyRay(*body, in, out, fraction, sphere)) continue;
+    // One body's hit: the kind, the hit object and, in report mode, message 119 with the
+    // fraction put back so every object along the ray is reported.
+    auto hitBody = [&](PSRigidBody& body) {
         kind = kRayResult_Object;
-        out.hObject = OwnerHandle(*body);
-        if (first) return;
-        if (!report) continue;
+        out.hObject = OwnerHandle(body);
+        if (first || !report) return;
         GOGameObj* target = PSRaycastMgrBC::ResolveRequester(in.hRequester, false);
-        if (!target) continue;
+        if (!target) return;
         if (target->GetLogicInstance()) {
             PSRayIntersectionOut msg;
             msg.vPoint = out.vPoint;
@@ -174,6 +173,25 @@ void PSBroadPhaseQuery::ExecuteAABBRayCast(PSBroadPhaseMgr& bp, const PSRayInter
             target->GetLogicInstance()->SendMessage(kMsg_RayHitObject, &msg);
         }
         fraction = saved;
+    };
+    for (uint32_t k = 0; k < n; ++k) {
+        PSCollidable* c = bp.GetHandle(cand[k])->pCollidable;
+        if (c->GetKind() == PSCollidable::kKind_RigidBodyGO) {
+            PSRigidBodyGO* body = static_cast<PSRigidBodyGO*>(c);
+            if (!BodyRay(*body, in, out, fraction, sphere)) continue;
+            hitBody(*body);
+            if (first) return;  // a game-object body ends a first-contact scan
+            continue;
+        }
+        if (c->GetKind() != PSCollidable::kKind_PrimGroup) continue;  // soft bodies: not here
+        PSPrimGroup* group = c->GetPrimGroup();
+        if (!group || c->GetActivationState() == kPSActivationState_Disabled) continue;
+        for (uint32_t i = 0; i < group->GetNbMembers(); ++i) {
+            PSRigidBodyPrim* member = group->GetMember(i);
+            if (!member || !BodyRay(*member, in, out, fraction, sphere)) continue;
+            hitBody(*member);
+            if (first) break;  // the group's other bodies are skipped; the scan goes on
+        }
     }
 }
 
@@ -184,8 +202,17 @@ uint32_t PSBroadPhaseQuery::ExecuteAABBSphereCast(PSBroadPhaseMgr& bp, PSSphereC
     uint32_t count = 0;
     for (uint32_t k = 0; k < n; ++k) {
         PSCollidable* c = bp.GetHandle(cand[k])->pCollidable;
-        if (c->GetKind() != PSCollidable::kKind_RigidBodyGO) continue;
-        if (BodySphere(*static_cast<PSRigidBodyGO*>(c), query, nullptr)) ++count;
+        if (c->GetKind() == PSCollidable::kKind_RigidBodyGO) {
+            if (BodySphere(*static_cast<PSRigidBodyGO*>(c), query, nullptr)) ++count;
+            continue;
+        }
+        PSPrimGroup* group = c->GetKind() == PSCollidable::kKind_PrimGroup ? c->GetPrimGroup() : nullptr;
+        if (!group) continue;
+        // Every member is tested (each sends its own message); the group counts once.
+        bool any = false;
+        for (uint32_t i = 0; i < group->GetNbMembers(); ++i)
+            if (PSRigidBodyPrim* member = group->GetMember(i); member && BodySphere(*member, query, nullptr)) any = true;
+        if (any) ++count;
     }
     return count;
 }
@@ -208,8 +235,13 @@ bool PSBroadPhaseQuery::ExecuteAABBArcCollision(PSBroadPhaseMgr& bp, TestArcCirc
     bool hit = false;
     for (uint32_t k = 0; k < n; ++k) {
         PSCollidable* c = bp.GetHandle(cand[k])->pCollidable;
-        if (c->GetKind() != PSCollidable::kKind_RigidBodyGO) continue;
-        if (BodyArc(*static_cast<PSRigidBodyGO*>(c), arc, distance, point)) hit = true;
+        if (c->GetKind() == PSCollidable::kKind_RigidBodyGO) {
+            if (BodyArc(*static_cast<PSRigidBodyGO*>(c), arc, distance, point)) hit = true;
+            continue;
+        }
+        PSPrimGroup* group = c->GetKind() == PSCollidable::kKind_PrimGroup ? c->GetPrimGroup() : nullptr;
+        for (uint32_t i = 0; group && i < group->GetNbMembers(); ++i)
+            if (PSRigidBodyPrim* member = group->GetMember(i); member && BodyArc(*member, arc, distance, point)) hit = true;
     }
     return hit;
 }

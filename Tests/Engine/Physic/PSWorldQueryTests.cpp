@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -15,6 +17,10 @@
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseQuery.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Support/LogicTestEnv.h"
+#include "Support/RecorderLogic.h"
+#include "TestPrimGroupCollidable.h"
 #include "Tools/Lib/RaycastWorld/RaycastWorld.h"
 
 namespace {
@@ -140,6 +146,36 @@ TEST(PSWorldQuery, OctreeRaysMatchEveryTriangleOnTheBigMap) {
     }
     EXPECT_GT(hits, 1000u);
     EXPECT_EQ(mismatches, 0u);
+}
+
+TEST(PSWorldQuery, RaysMeetTheLeafPrimitivesAndInstances) {
+    // v4-shapes: flat ground, primitives lifted to y = 1 (a sphere and a box of half size 0.5
+    // among them), two instances of primitives 0 and 1 at the origin.
+    tools::RaycastWorld w;
+    ASSERT_TRUE(w.LoadFixture("v4-shapes"));
+    struct Row {
+        const char* name;
+        BUVector3 o, d;
+        uint32_t flags;
+        bool hit;
+        float t;
+    } rows[] = {
+        {"down onto the lifted primitives", {0.3f, 5, 0.2f}, {0, -10, 0}, 0, true, 0.35f},
+        {"down beside them reaches the ground", {5, 5, 0}, {0, -10, 0}, 0, true, 0.5f},
+        {"up from below meets an instance at the origin", {0, -5, 0}, {0, 10, 0}, 0, true, 0.45f},
+        {"first contact stops at a hit", {0.3f, 5, 0.2f}, {0, -10, 0}, PSRayIntersectIn::kFlag_FirstContact, true, -1.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PSRayIntersectIn in = Ray(r.o, r.d, r.flags);
+        PSRayIntersectOut out;
+        float t = 1.0f;
+        ASSERT_EQ(w.Map()->CheckRayIntersectionNoRadius(in, out, t), r.hit);
+        if (r.t >= 0.0f) EXPECT_NEAR(t, r.t, 1e-4f);
+        else EXPECT_LT(t, 1.0f);
+        EXPECT_NEAR(out.vPoint.y, r.o.y + r.d.y * t, 1e-4f);
+        EXPECT_EQ(out.iMaterial, 0);
+    }
 }
 
 TEST(PSWorldQuery, RayParallelToAnAxisOutsideTheSlabMisses) {
@@ -424,3 +460,159 @@ TEST(PSWorldQuery, FacadeViewFillsTheCapacityOverTheMaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A group of unit boxes entered in the broad phase (its handle removed again on the way out).
+struct GroupInWorld {
+    GroupInWorld(PSBroadPhaseMgr& b, const std::vector<BUVector3>& at) : bp(b), group(at) {
+        BUVector3 lo, hi;
+        group.GetAabb(lo, hi);
+        handle = bp.CreateHandle(lo, hi, &group);
+    }
+    ~GroupInWorld() { bp.DestroyHandle(handle); }
+    PSBroadPhaseMgr& bp;
+    test::TestPrimGroupCollidable group;
+    PSBroadPhaseHandle* handle = nullptr;
+};
+
+}  // namespace
+
+TEST(PSWorldQuery, SphereTouchingThreeBodiesOfAGroupCountsOnce) {
+    tools::RaycastWorld w;
+    PSBroadPhaseMgr& bp = w.Physics().GetBroadPhase();
+    GroupInWorld g(bp, {BUVector3(0, 0, 0), BUVector3(1.2f, 0, 0), BUVector3(2.4f, 0, 0)});
+    ASSERT_NE(g.handle, nullptr);
+    w.Box(BUVector3(1.2f, 1.6f, 0));  // a game-object body inside the sphere too
+    w.Box(BUVector3(20, 0, 0));       // and one far away
+    PSSphereCastIn q;
+    q.vCentre = BUVector3(1.2f, 0, 0);
+    q.fRadius = 1.5f;
+    q.uiObjMask = 0xFFFFFFFFu;
+    q.hRequester = PSRaycastMgrBC::kRequester_None;
+    EXPECT_EQ(PSBroadPhaseQuery::ExecuteAABBSphereCast(bp, q), 2u);
+    // Disabled groups still count for spheres (only rays skip them).
+    g.group.SetActivationState(kPSActivationState_Disabled, true);
+    EXPECT_EQ(PSBroadPhaseQuery::ExecuteAABBSphereCast(bp, q), 2u);
+}
+
+TEST(PSWorldQuery, FirstContactRayStopsAtABodyButContinuesPastAGroup) {
+    // The ray runs along x from -5 to 10 (length 15); a unit box centred at x = 0 is met at
+    // fraction 4.5 / 15, one at x = 5 at 9.5 / 15. Candidates are scanned in handle order.
+    struct Row {
+        const char* name;
+        bool groupFirst;  // the group's handle before the body's
+        std::vector<BUVector3> members;
+        float bodyX;
+        uint32_t flags;
+        float fraction;
+    } rows[] = {
+        {"group first, first contact: its other member skipped, on to the body", true, {{5, 0, 0}, {-2, 0, 0}}, 0, 0x40,
+         4.5f / 15},
+        {"group first, nearest: its nearer member", true, {{5, 0, 0}, {-2, 0, 0}}, 0, 0, 2.5f / 15},
+        {"far body first, first contact: stops at the body", false, {{0, 0, 0}}, 5, 0x40, 9.5f / 15},
+        {"far body first, nearest: the nearer group", false, {{0, 0, 0}}, 5, 0, 4.5f / 15},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        tools::RaycastWorld w;
+        PSBroadPhaseMgr& bp = w.Physics().GetBroadPhase();
+        std::unique_ptr<GroupInWorld> g;
+        if (r.groupFirst) g = std::make_unique<GroupInWorld>(bp, r.members);
+        w.Box(BUVector3(r.bodyX, 0, 0));
+        if (!r.groupFirst) g = std::make_unique<GroupInWorld>(bp, r.members);
+        ASSERT_NE(g->handle, nullptr);
+        PSRayIntersectIn in = Ray({-5, 0, 0}, {15, 0, 0}, r.flags, 0xFFFFFFFFu);
+        PSRayIntersectOut out;
+        float f = 1.0f;
+        RayIntersectResults_e kind = kRayResult_None;
+        const BUSphere sphere(BUVector3(2.5f, 0, 0), 7.5f);
+        PSBroadPhaseQuery::ExecuteAABBRayCast(bp, in, out, f, sphere, kind);
+        EXPECT_EQ(kind, kRayResult_Object);
+        EXPECT_NEAR(f, r.fraction, 1e-4f);
+        // A disabled group is not met by rays.
+        g->group.SetActivationState(kPSActivationState_Disabled, true);
+        f = 1.0f;
+        kind = kRayResult_None;
+        PSBroadPhaseQuery::ExecuteAABBRayCast(bp, in, out, f, sphere, kind);
+        EXPECT_NEAR(f, r.bodyX == 0 ? 4.5f / 15 : 9.5f / 15, 1e-4f);
+    }
+}
+
+namespace {
+
+std::vector<PSRayIntersectionOut> Received(uint32_t message) {
+    std::vector<PSRayIntersectionOut> out;
+    for (const test::RecorderLogic::Received& r : test::RecorderLogic::Log()) {
+        if (r.uiMessage != message || r.payload.size() != sizeof(PSRayIntersectionOut)) continue;
+        PSRayIntersectionOut m;
+        std::memcpy(&m, r.payload.data(), sizeof(m));
+        out.push_back(m);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PSWorldQuery, ReportModesAndDelayedAnswersReachTheRequester) {
+    test::LogicTestEnv env;
+    test::RecorderLogic::Register();
+    GOGameObj* asker = env.MakeObject("Asker", "RecorderLogic");
+    ASSERT_NE(asker, nullptr);
+    tools::RaycastWorld w;
+    ASSERT_TRUE(w.LoadFixture("flat"));
+    // Straight down onto the flat map's diagonal: both of its triangles are hit.
+    PSRayIntersectIn in = Ray({0, 5, 0}, {0, -10, 0}, PSRayIntersectIn::kFlag_ReportEnv);
+    in.hRequester = asker->GetHandle();
+    in.uiRequest = 7;
+    in.uiUser = 99;
+    PSRayIntersectOut out;
+    float t = 1.0f;
+    EXPECT_TRUE(w.Map()->CheckRayIntersectionNoRadius(in, out, t));
+    EXPECT_EQ(t, 1.0f) << "the caller's fraction is restored";
+    std::vector<PSRayIntersectionOut> env132 = Received(kMsg_RayHitEnvPrim);
+    ASSERT_EQ(env132.size(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(env132[i].fFraction, 0.5f, 1e-5f);
+        EXPECT_EQ(env132[i].iResult, 2);
+        EXPECT_EQ(env132[i].uiRequest, 7u);
+        EXPECT_EQ(env132[i].uiUser, 99u);
+        EXPECT_EQ(env132[i].uiTriangle, i) << "leaf order";
+    }
+
+    // Objects: two boxes along a ray, each reported with message 119.
+    w.Box(BUVector3(0, 0, 3));
+    w.Box(BUVector3(0, 0, 6));
+    PSRayIntersectIn objs = Ray({0, 0, 0}, {0, 0, 10}, PSRayIntersectIn::kFlag_ReportObjects, 0xFFFFFFFFu);
+    objs.hRequester = asker->GetHandle();
+    PSRayIntersectOut oo;
+    float f = 1.0f;
+    RayIntersectResults_e kind = kRayResult_None;
+    PSBroadPhaseQuery::ExecuteAABBRayCast(w.Physics().GetBroadPhase(), objs, oo, f, BUSphere(BUVector3(0, 0, 5), 5.0f),
+                                          kind);
+    EXPECT_EQ(kind, kRayResult_Object);
+    EXPECT_EQ(f, 1.0f);
+    std::vector<PSRayIntersectionOut> obj119 = Received(kMsg_RayHitObject);
+    ASSERT_EQ(obj119.size(), 2u);
+    std::vector<float> fr = {obj119[0].fFraction, obj119[1].fFraction};
+    std::sort(fr.begin(), fr.end());
+    EXPECT_NEAR(fr[0], 0.25f, 1e-4f);
+    EXPECT_NEAR(fr[1], 0.55f, 1e-4f);
+
+    // A queued ray that misses still gets message 127 with the record's defaults.
+    PSRayIntersectionIn q;
+    q.hRequester = asker->GetHandle();
+    q.vOrigin = BUVector3(100, 5, 100);
+    q.vDelta = BUVector3(0, 1, 0);
+    const uint32_t number = w.Raycast().QueueRequest(q);
+    ASSERT_NE(number, 0u);
+    w.Raycast().LaunchRaycastJobs();
+    std::vector<PSRayIntersectionOut> late = Received(kMsg_DelayedRaycastResult);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].iResult, 0);
+    EXPECT_EQ(late[0].hObject, 0xFFFFFFFFu);
+    EXPECT_EQ(late[0].vNormal.z, -1.0f);
+    EXPECT_EQ(late[0].fFraction, 0.0f);
+    EXPECT_EQ(late[0].uiRequest, number);
+}

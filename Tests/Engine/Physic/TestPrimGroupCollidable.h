@@ -54,8 +54,8 @@ public:
     uint32_t GetDisableCollisionFlags() const override { return 0; }
     bool IsActive() const override { return true; }
     void UpdateActivationState(float, float) override {}
-    void SetActivationState(PSActivationState_e, bool) override {}
-    PSActivationState_e GetActivationState() const override { return kPSActivationState_Active; }
+    void SetActivationState(PSActivationState_e s, bool) override { mState = s; }
+    PSActivationState_e GetActivationState() const override { return mState; }
     bool IsStatic() const override { return false; }
     void GetAabb(BUVector3& min, BUVector3& max) override {
         min = BUVector3(FLT_MAX, FLT_MAX, FLT_MAX);
@@ -71,6 +71,7 @@ public:
 
 private:
     PSPrimGroup mGroup;
+    PSActivationState_e mState = kPSActivationState_Active;
 };
 
 }  // namespace test

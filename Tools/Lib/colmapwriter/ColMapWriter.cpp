@@ -88,6 +88,65 @@ struct Tree {
     }
 };
 
+
+// Separating-axis test of a triangle against a box (grown by a small margin so triangles lying
+// on a face go to both sides).
+bool TriOverlapsBox(const ColMapTri& t, const float c[3], const float h[3]) {
+    const float m = 1e-3f;
+    const float e[3] = {h[0] + m, h[1] + m, h[2] + m};
+    V p[3];
+    for (int i = 0; i < 3; ++i) p[i] = {t.v[i][0] - c[0], t.v[i][1] - c[1], t.v[i][2] - c[2]};
+    for (int k = 0; k < 3; ++k) {
+        const float a = (&p[0].x)[k], b = (&p[1].x)[k], q = (&p[2].x)[k];
+        if (std::min(a, std::min(b, q)) > e[k] || std::max(a, std::max(b, q)) < -e[k]) return false;
+    }
+    const V ed[3] = {Sub(p[1], p[0]), Sub(p[2], p[1]), Sub(p[0], p[2])};
+    const V n = Cross(ed[0], ed[1]);
+    const float r = e[0] * std::fabs(n.x) + e[1] * std::fabs(n.y) + e[2] * std::fabs(n.z);
+    if (std::fabs(Dot(n, p[0])) > r) return false;
+    const V axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const V& f : ed)
+        for (const V& u : axes) {
+            const V a = Cross(u, f);
+            const float d0 = Dot(a, p[0]), d1 = Dot(a, p[1]), d2 = Dot(a, p[2]);
+            const float ra = e[0] * std::fabs(a.x) + e[1] * std::fabs(a.y) + e[2] * std::fabs(a.z);
+            if (std::min(d0, std::min(d1, d2)) > ra || std::max(d0, std::max(d1, d2)) < -ra) return false;
+        }
+    return true;
+}
+
+constexpr size_t kLeafTriangles = 16;  // a leaf with more is split again
+constexpr uint32_t kTreeDepth = 12;    // the loader accepts 32 levels
+
+// One node: a leaf when the list is short or the depth is used up, else a branch whose children
+// are the eight octants, each listing every triangle that overlaps it.
+void Build(Tree& tree, const ColMapData& d, bool v3, const float c[3], const float h[3],
+           const std::vector<uint32_t>& tris, uint32_t depth, uint32_t nInsts, uint32_t nPrims) {
+    if (depth > 0 && (tris.size() <= kLeafTriangles || depth >= kTreeDepth)) {
+        tree.Leaf(v3, c, h, tris, nInsts, nPrims);
+        return;
+    }
+    std::vector<uint32_t> parts[8];
+    float cc[8][3], hh[3];
+    for (int k = 0; k < 3; ++k) hh[k] = h[k] * 0.5f;
+    for (uint32_t o = 0; o < 8; ++o) {
+        for (int k = 0; k < 3; ++k) cc[o][k] = c[k] + ((o >> k) & 1 ? hh[k] : -hh[k]);
+        for (uint32_t i : tris)
+            if (TriOverlapsBox(d.tris[i], cc[o], hh)) parts[o].push_back(i);
+    }
+    uint32_t mask = 0;
+    for (uint32_t o = 0; o < 8; ++o)
+        if (!parts[o].empty()) mask |= 1u << o;
+    tree.Common(mask, c, h);
+    const size_t slots = tree.b.size();
+    for (int i = 0; i < 8; ++i) tree.U32(0);
+    for (uint32_t o = 0; o < 8; ++o) {
+        if (parts[o].empty()) continue;
+        tree.Put(slots + 4 * o, uint32_t(tree.b.size()));
+        Build(tree, d, v3, cc[o], hh, parts[o], depth + 1, nInsts, nPrims);
+    }
+}
+
 }  // namespace
 
 void WriteColMapChunk(PakWriter& w, const ColMapData& d) {
@@ -109,36 +168,19 @@ void WriteColMapChunk(PakWriter& w, const ColMapData& d) {
     const uint32_t nPrims = v3 ? 0 : uint32_t(d.shapes.size());
     const uint32_t nInsts = v3 ? 0 : uint32_t(d.instancePrims.size());
     Tree tree;
+    std::vector<uint32_t> all(d.tris.size());
+    for (uint32_t i = 0; i < all.size(); ++i) all[i] = i;
     if (!d.split) {
-        std::vector<uint32_t> all(d.tris.size());
-        for (uint32_t i = 0; i < all.size(); ++i) all[i] = i;
         tree.Leaf(v3, c, h, all, nInsts, nPrims);
     } else {
-        std::vector<uint32_t> parts[8];
-        for (uint32_t i = 0; i < d.tris.size(); ++i) {
-            uint32_t o = 0;
-            for (int k = 0; k < 3; ++k) {
-                const float m = (d.tris[i].v[0][k] + d.tris[i].v[1][k] + d.tris[i].v[2][k]) / 3.0f;
-                if (m > c[k]) o |= 1u << k;
-            }
-            parts[o].push_back(i);
+        // A cube resting on the lowest corner of the triangles, so flat ground is not cut by
+        // the middle planes of every level.
+        float cube = std::max(h[0], std::max(h[1], h[2]));
+        for (int k = 0; k < 3; ++k) {
+            c[k] = lo[k] - 0.01f + cube;
+            h[k] = cube;
         }
-        uint32_t mask = 0;
-        for (uint32_t o = 0; o < 8; ++o)
-            if (!parts[o].empty()) mask |= 1u << o;
-        tree.Common(mask, c, h);
-        const size_t slots = tree.b.size();
-        for (int i = 0; i < 8; ++i) tree.U32(0);
-        for (uint32_t o = 0; o < 8; ++o) {
-            if (parts[o].empty()) continue;
-            tree.Put(slots + 4 * o, uint32_t(tree.b.size()));
-            float cc[3], hh[3];
-            for (int k = 0; k < 3; ++k) {
-                hh[k] = h[k] * 0.5f;
-                cc[k] = c[k] + ((o >> k) & 1 ? hh[k] : -hh[k]);
-            }
-            tree.Leaf(v3, cc, hh, parts[o], nInsts, nPrims);
-        }
+        Build(tree, d, v3, c, h, all, 0, nInsts, nPrims);
     }
     // Shape records.
     std::vector<uint8_t> shapes;

@@ -1,5 +1,5 @@
 // Environment collision maps (chunk 3004) built in code: materials, triangles (normal, plane and
-// edge planes computed), an octree of one leaf or of eight children, and version-4 shapes,
+// edge planes computed), an octree of one leaf or split down to small leaves, and version-4 shapes,
 // primitives and instances. Shared by the level fixtures, the tests and the fuzz seeds.
 #pragma once
 
@@ -37,7 +37,7 @@ struct ColMapData {
     std::vector<ColMapTri> tris;
     std::vector<ColMapShape> shapes;        // version 4: one primitive per shape (material 0)
     std::vector<uint32_t> instancePrims;    // version 4: one instance per entry
-    bool split = false;                     // root branch with children by triangle centroid
+    bool split = false;                     // octree split into octants of at most 16 triangles
 };
 
 void WriteColMapChunk(PakWriter& w, const ColMapData& d);
