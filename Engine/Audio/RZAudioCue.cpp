@@ -128,6 +128,16 @@ void RZAudioCue::SetSoundsForTest(const std::vector<RZAudioSound*>& sounds, cons
 
 bool RZAudioCue::IsSpecificSubResourcesLoaded(bool deep) { return !deep || AreAllSamplesLoaded(); }
 
+void RZAudioCue::RequestSpecificSubResourcesLoad(RZResDiscardablePriority_e priority) {
+    if (!gpResourceMgrPtr) return;
+    for (RZAudioSound* s : mSounds) gpResourceMgrPtr->AcquireDiscardableData(s, priority, true);
+}
+
+void RZAudioCue::RequestSpecificSubResourcesUnload() {
+    if (!gpResourceMgrPtr) return;
+    for (RZAudioSound* s : mSounds) gpResourceMgrPtr->ReleaseDiscardableData(s, true);
+}
+
 int32_t RZAudioCue::PickWeighted() const {
     const float r = Unit();
     float sum = 0.0f;
