@@ -97,7 +97,7 @@ void ADCue::LeaveCategoryInstances() {
 
 void ADCue::DropCueResource() {
     if (!mpCueRes) return;
-    if ((muiFlags & kFlag_Discardable) && gpResourceMgrPtr) gpResourceMgrPtr->ReleaseDiscardableData(mpCueRes, true);
+    if (muiFlags & kFlag_Discardable) mpCueRes->RequestSpecificSubResourcesUnload();
     muiFlags &= ~kFlag_Discardable;
     mpCueRes->Release();
     mpCueRes = nullptr;
@@ -279,10 +279,10 @@ int ADCue::Play(PlayCue3dModes_e mode, uint32_t playFlags, bool keepSound, bool 
     // 11.
     if (!keepSound) {
         if (!movie && mpCueRes) {
-            // Through the resource manager, so that the request walks the cue's references down
-            // to its sounds' samples (the cue resource itself has no sub-resources of its own).
-            if (gpResourceMgrPtr && !(muiFlags & kFlag_Discardable)) {
-                gpResourceMgrPtr->AcquireDiscardableData(mpCueRes, kResPriority_Normal, true);
+            // The cue resource's data is in memory since it loaded: the request counts on its
+            // sounds' samples, which load on demand (given back when the cue goes).
+            if (!(muiFlags & kFlag_Discardable)) {
+                mpCueRes->RequestSpecificSubResourcesLoad(kResPriority_Normal);
                 muiFlags |= kFlag_Discardable;
             }
         }

@@ -129,13 +129,17 @@ void RZAudioCue::SetSoundsForTest(const std::vector<RZAudioSound*>& sounds, cons
 bool RZAudioCue::IsSpecificSubResourcesLoaded(bool deep) { return !deep || AreAllSamplesLoaded(); }
 
 void RZAudioCue::RequestSpecificSubResourcesLoad(RZResDiscardablePriority_e priority) {
-    if (!gpResourceMgrPtr) return;
-    for (RZAudioSound* s : mSounds) gpResourceMgrPtr->AcquireDiscardableData(s, priority, true);
+    // The cue and its sounds hold no discardable data of their own: once loaded they are whole
+    // (and say so); the samples are counted and load on demand.
+    SetFlags(kFlag_Loaded | kFlag_DataPresent);
+    for (RZAudioSound* s : mSounds) {
+        s->SetFlags(kFlag_Loaded | kFlag_DataPresent);
+        s->RequestSpecificSubResourcesLoad(priority);
+    }
 }
 
 void RZAudioCue::RequestSpecificSubResourcesUnload() {
-    if (!gpResourceMgrPtr) return;
-    for (RZAudioSound* s : mSounds) gpResourceMgrPtr->ReleaseDiscardableData(s, true);
+    for (RZAudioSound* s : mSounds) s->RequestSpecificSubResourcesUnload();
 }
 
 int32_t RZAudioCue::PickWeighted() const {
