@@ -70,10 +70,7 @@ ADCue::~ADCue() {
     else Free();
     LeaveCueInstances();
     LeaveCategoryInstances();
-    if (mpCueRes) {
-        mpCueRes->Release();
-        mpCueRes = nullptr;
-    }
+    DropCueResource();
     if (mpSound) {
         mpSound->Release();
         mpSound = nullptr;
@@ -98,9 +95,17 @@ void ADCue::LeaveCategoryInstances() {
     muiFlags &= ~kFlag_CountedByCategory;
 }
 
+void ADCue::DropCueResource() {
+    if (!mpCueRes) return;
+    if (muiFlags & kFlag_Discardable) mpCueRes->RequestSpecificSubResourcesUnload();
+    muiFlags &= ~kFlag_Discardable;
+    mpCueRes->Release();
+    mpCueRes = nullptr;
+}
+
 void ADCue::SetResourcesForTest(RZAudioCue* cue, RZAudioSound* sound) {
     if (cue) cue->Get();
-    if (mpCueRes) mpCueRes->Release();
+    DropCueResource();
     mpCueRes = cue;
     if (sound) sound->Get();
     if (mpSound) mpSound->Release();
@@ -142,7 +147,7 @@ int ADCue::Play(PlayCue3dModes_e mode, uint32_t playFlags, bool keepSound, bool 
                 }
             }
             if (r) {
-                if (mpCueRes) mpCueRes->Release();
+                DropCueResource();
                 mpCueRes = static_cast<RZAudioCue*>(r);
             }
             if (!mpCueRes) {  // (a cue resource set by hand stands)
@@ -274,8 +279,12 @@ int ADCue::Play(PlayCue3dModes_e mode, uint32_t playFlags, bool keepSound, bool 
     // 11.
     if (!keepSound) {
         if (!movie && mpCueRes) {
-            mpCueRes->RequestSpecificSubResourcesLoad(kResPriority_Normal);
-            muiFlags |= kFlag_Discardable;
+            // The cue resource's data is in memory since it loaded: the request counts on its
+            // sounds' samples, which load on demand (given back when the cue goes).
+            if (!(muiFlags & kFlag_Discardable)) {
+                mpCueRes->RequestSpecificSubResourcesLoad(kResPriority_Normal);
+                muiFlags |= kFlag_Discardable;
+            }
         }
         if (gpAudioMgrPtr && gpAudioMgrPtr->GetCueGlobal(mhHandle) != this) gpAudioMgrPtr->AddToGlobalList(this);
     }
@@ -305,10 +314,15 @@ int ADCue::Play(PlayCue3dModes_e mode, uint32_t playFlags, bool keepSound, bool 
 
 void ADCue::PlayPrepared() {
     if (meState != kCueState_Prepared) return;
-    for (uint32_t t = 0; t < muiTrackCount; ++t) {
-        if (mapVoices[t]) mapVoices[t]->PlayPrepared();
-    }
+    // Only the voices prepared ahead (streamed ones, or an owner-fed cue's) start here; a static
+    // track's voice was left idle and its play event fires from the track events once playing.
     mfCueTime = 0.0f;
+    for (uint32_t t = 0; t < muiTrackCount; ++t) {
+        ADVoice* v = mapVoices[t];
+        if (!v || !(v->IsStreamed() || (muiFlags & kFlag_OwnerFed))) continue;
+        v->PlayPrepared();
+        StartTrackFade(t, kFadeDest_Full);
+    }
     meState = kCueState_Playing;
 }
 
@@ -551,6 +565,11 @@ void ADCue::Update(float dt) {
     // 3.
     if (meState == kCueState_Preparing) {
         if (!mpCueRes || mpCueRes->AreAllSamplesLoaded()) {
+            // A voice prepared before its sample was loaded builds its buffers now.
+            for (uint32_t t = 0; t < muiTrackCount; ++t) {
+                ADVoice* v = mapVoices[t];
+                if (v && v->GetState() == kVoiceState_WaitSampleLoad) v->InitBuffer(true);
+            }
             bool waiting = false;
             for (uint32_t t = 0; t < muiTrackCount; ++t) {
                 const ADVoice* v = mapVoices[t];

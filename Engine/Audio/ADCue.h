@@ -334,6 +334,8 @@ private:
     void SetupTrackEvents(uint32_t track, ADTrackEvent* nodes, uint32_t eventCount, ADVoiceState* state, bool* chain);
     void SetupRPCs(ADRPC* rpcs, uint32_t count);
     void FreeTracks();
+    // Gives back the cue resource: its discardable data when this cue holds it, then the reference.
+    void DropCueResource();
     void UpdateTrackFades();
     void UpdateFadeEvents();
     void UpdateRPCs();

@@ -239,6 +239,15 @@ void ADVoiceImp::ForceSetVolume(float v) {
     }
 }
 
+// The first clearly audible gains (0.05 or more on a side, past the start of a fade-in) a voice
+// on the platform mixer gets, once per voice.
+void ADVoiceImp::LogFirstLevel(float left, float right) {
+    if (mbLevelLogged || miBusSlot < 0 || (left < 0.05f && right < 0.05f)) return;
+    mbLevelLogged = true;
+    VK_LOG("voice", "cue %u track %u sounds: level %.3f left, %.3f right", mpCue ? mpCue->GetHandle() : 0u,
+           unsigned(muiTrackIndex), double(left), double(right));
+}
+
 void ADVoiceImp::SetVolume() {
     if (meState == kVoiceState_SilenceWait || !mpCue) return;
     // A placed mono voice follows its cue's spread over the speakers.
@@ -250,9 +259,11 @@ void ADVoiceImp::SetVolume() {
         const float* cv = mpCue->GetChannelVolumes();
         float g[4] = {cv[0], cv[1], cv[3], cv[4]};
         Set3DVoiceParams(0, mfVolume, g);
+        LogFirstLevel(ADVoiceGain(g[0] * mfVolume), ADVoiceGain(g[1] * mfVolume));
         return;
     }
     const float v = ADVoiceGain(mfVolume);
+    LogFirstLevel(v, v);
     if (muiChannels == 2) {
         Set2DVoiceParams(0, v, 0.0f);
         Set2DVoiceParams(1, 0.0f, v);

@@ -268,6 +268,7 @@ protected:
     float mfPitchOffset = 0.0f, mfPlayEventPitch = 0.0f, mfPitchEventPitch = 0.0f;
     int16_t miSeenVolumeCounter = -1, miSeenPitchCounter = -1;
     uint32_t muiSeenCueCounters[2] = {~0u, ~0u};  // the cue's channel and pitch counters seen
+    bool mbLevelLogged = false;  // the first audible level on a platform voice was reported
     float mfSeenCueVolume = -1.0f;
 };
 
@@ -305,6 +306,7 @@ public:
 
     ~ADVoiceImp() override;
     void SetVolume() override;
+    void LogFirstLevel(float left, float right);
     void SetPitch() override;
 
     bool PreUpdate(bool = false) const;

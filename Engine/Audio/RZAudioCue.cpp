@@ -128,6 +128,20 @@ void RZAudioCue::SetSoundsForTest(const std::vector<RZAudioSound*>& sounds, cons
 
 bool RZAudioCue::IsSpecificSubResourcesLoaded(bool deep) { return !deep || AreAllSamplesLoaded(); }
 
+void RZAudioCue::RequestSpecificSubResourcesLoad(RZResDiscardablePriority_e priority) {
+    // The cue and its sounds hold no discardable data of their own: once loaded they are whole
+    // (and say so); the samples are counted and load on demand.
+    SetFlags(kFlag_Loaded | kFlag_DataPresent);
+    for (RZAudioSound* s : mSounds) {
+        s->SetFlags(kFlag_Loaded | kFlag_DataPresent);
+        s->RequestSpecificSubResourcesLoad(priority);
+    }
+}
+
+void RZAudioCue::RequestSpecificSubResourcesUnload() {
+    for (RZAudioSound* s : mSounds) s->RequestSpecificSubResourcesUnload();
+}
+
 int32_t RZAudioCue::PickWeighted() const {
     const float r = Unit();
     float sum = 0.0f;

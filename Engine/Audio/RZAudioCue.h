@@ -36,6 +36,11 @@ public:
     bool LoadBytes(const uint8_t* data, uint32_t size, uint32_t version);
     void Unload() override;
     bool IsSpecificSubResourcesLoaded(bool deep) override;
+    // The cue holds its sounds by pointer rather than in its reference array: a request for its
+    // data marks the cue and its sounds whole and requests their samples; the unload gives the
+    // samples back (each request is matched by one unload).
+    void RequestSpecificSubResourcesLoad(RZResDiscardablePriority_e priority) override;
+    void RequestSpecificSubResourcesUnload() override;
 
     // Picks the next sound (a reference is taken on it), or null.
     RZAudioSound* GetNextSound();

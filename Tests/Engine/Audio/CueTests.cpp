@@ -16,6 +16,7 @@
 #include "Engine/Audio/RZAudioRPC.h"
 #include "Engine/Audio/RZAudioSound.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/TexResTestEnv.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
@@ -46,8 +47,12 @@ protected:
         ASSERT_EQ(sound.GetTrackCount(), 1u);
         MarkLoaded(sound);
         MarkLoaded(cueRes);
+        // Pinned as its package would: the cues' own data requests and releases only count.
+        if (gpResourceMgrPtr) gpResourceMgrPtr->AcquireDiscardableData(&cueRes, kResPriority_Normal, true);
     }
     void TearDown() override {
+        cueRes.SetSoundsForTest({}, {}, 0);  // its sounds were set after the pin
+        if (gpResourceMgrPtr) gpResourceMgrPtr->ReleaseDiscardableData(&cueRes, true);
         gpAudioMgrPtr->Terminate();
         gpAudioMgrPtr->~ADAudioMgr();
         gpAudioMgrPtr = nullptr;
@@ -301,6 +306,7 @@ TEST_F(CueTest, RandomRunKeepsEveryCategoryWithinItsMaximum) {
     MarkLoaded(cb);
     ca.SetSoundsForTest({&sa}, {1.0f}, 0);
     cb.SetSoundsForTest({&sb}, {1.0f}, 0);
+    for (RZAudioCue* r : {&ca, &cb}) gpResourceMgrPtr->AcquireDiscardableData(r, kResPriority_Normal, true);  // pinned
     std::mt19937 rng(1234);
     std::vector<ADCue*> live;
     uint32_t fullSteps = 0, virtuals = 0;
@@ -335,6 +341,7 @@ TEST_F(CueTest, RandomRunKeepsEveryCategoryWithinItsMaximum) {
     EXPECT_GT(virtuals, 1000u) << "cues went virtual and came back";
     for (ADCue* c : live) delete c;
     EXPECT_EQ(root->GetInstanceCount(), 0u);
+    for (RZAudioCue* r : {&ca, &cb}) gpResourceMgrPtr->ReleaseDiscardableData(r, true);
     ca.Unload();
     cb.Unload();
     sa.Unload();

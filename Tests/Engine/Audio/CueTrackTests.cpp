@@ -18,6 +18,7 @@
 #include "Engine/Audio/RZAudioSample.h"
 #include "Engine/Audio/RZAudioSound.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/TexResTestEnv.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Sound/Sound.h"
@@ -91,6 +92,11 @@ protected:
         gpAudioMgrPtr->Terminate();
         gpAudioMgrPtr->~ADAudioMgr();
         gpAudioMgrPtr = nullptr;
+        // The pin on the cue resource goes without its sounds: the test's samples are never
+        // handed to the loader thread for unloading.
+        cueRes.SetSoundsForTest({}, {}, 0);
+        if (pinned && gpResourceMgrPtr) gpResourceMgrPtr->ReleaseDiscardableData(&cueRes, true);
+        if (gpResourceMgrPtr) gpResourceMgrPtr->WaitForBackgroundWork();
         cueRes.Unload();
         sound.Unload();
     }
@@ -100,7 +106,8 @@ protected:
         return *samples.back();
     }
     // Loads the sound, then points each play event's sample slots at the test's samples.
-    void Load(const soundbank::Sound& s, const std::vector<std::vector<TrackSample*>>& perEvent) {
+    // The cue resource is pinned (its data requested once, as its package would) unless told.
+    void Load(const soundbank::Sound& s, const std::vector<std::vector<TrackSample*>>& perEvent, bool pin = true) {
         tools::PakWriter w;
         w.Begin(5001, 3);
         const std::vector<uint8_t> body = soundbank::SoundBody(s);
@@ -144,7 +151,12 @@ protected:
             }
         }
         cueRes.SetSoundsForTest({&sound}, {1.0f}, 0x80000000u);  // play-event messages on
+        if (pin && gpResourceMgrPtr) {
+            gpResourceMgrPtr->AcquireDiscardableData(&cueRes, kResPriority_Normal, true);
+            pinned = true;
+        }
     }
+    bool pinned = false;
     ADCue* Play(uint32_t playFlags = 0) {
         auto* c = new ADCue(gpAudioMgrPtr->NewAudioHandle(), kInvalidResourceHandle, 0xFFFFFFFFu, ~0u, 0xFFFFFFFFu, 0);
         c->SetResourcesForTest(&cueRes, nullptr);
@@ -455,3 +467,46 @@ TEST_F(CueTrackTest, StopFadesEachTrackOutOverItsFadeOutTime) {
 }
 
 }  // namespace
+
+// A prepared cue of a static (in-memory) sample plays its sample once started: the static voice
+// stays idle while the cue prepares and its play event fires from the track events.
+TEST_F(CueTrackTest, APreparedStaticCueSoundsOncePlayed) {
+    TrackSample& tone = Make(440, 0.5);
+    soundbank::Sound s;
+    s.tracks = {{1, 0, 0, 0, {TrackPlayEvent(1)}}};
+    Load(s, {{&tone}});
+    auto* c = new ADCue(gpAudioMgrPtr->NewAudioHandle(), kInvalidResourceHandle, 0xFFFFFFFFu, ~0u, 0xFFFFFFFFu, 0);
+    c->SetResourcesForTest(&cueRes, nullptr);
+    ASSERT_EQ(c->Play(kPlayCue_2D, 0, false, true, false), 1);
+    EXPECT_EQ(c->GetState(), kCueState_Preparing);
+    for (int f = 0; f < 3; ++f) Frame(c);
+    ASSERT_EQ(c->GetState(), kCueState_Prepared);
+    mixer().ClearCapture();
+    c->PlayPrepared();
+    EXPECT_EQ(c->GetState(), kCueState_Playing);
+    for (int f = 0; f < 20; ++f) Frame(c);
+    const auto& cap = mixer().GetCapture();
+    double sum = 0.0;
+    for (size_t i = 0; i < cap.size(); i += 2) sum += double(cap[i]) * cap[i];
+    const double rms = cap.empty() ? 0.0 : std::sqrt(sum / double(cap.size() / 2));
+    EXPECT_GT(rms, 1000.0) << "the prepared cue played silence";
+    EXPECT_NEAR(Hz(0.1, 0.3), 440.0, 10.0);
+    delete c;
+}
+
+// A cue's data request reaches its sounds (loaded and flagged as such, which its samples'
+// readiness check needs); the last release gives them back.
+TEST_F(CueTrackTest, ACueDataRequestLoadsItsSounds) {
+    ASSERT_NE(gpResourceMgrPtr, nullptr);
+    TrackSample& tone = Make(440, 0.1);
+    soundbank::Sound s;
+    s.tracks = {{1, 0, 0, 0, {TrackPlayEvent(1)}}};
+    Load(s, {{&tone}}, false);
+    sound.ClearFlags(RZResource::kFlag_Loaded | RZResource::kFlag_Loaded2 | RZResource::kFlag_DataPresent);
+    cueRes.ClearFlags(RZResource::kFlag_Loaded | RZResource::kFlag_Loaded2 | RZResource::kFlag_DataPresent);
+    EXPECT_FALSE(cueRes.AreAllSamplesLoaded());
+    gpResourceMgrPtr->AcquireDiscardableData(&cueRes, kResPriority_Normal, true);
+    EXPECT_TRUE(sound.GetFlags() & RZResource::kFlag_Loaded);
+    EXPECT_TRUE(cueRes.AreAllSamplesLoaded());
+    pinned = true;  // released at the end, without its sounds
+}
