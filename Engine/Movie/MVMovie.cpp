@@ -238,7 +238,6 @@ const uint8_t* MVMovie::GetShownPicture(uint32_t& width, uint32_t& height, uint3
 }
 
 GRTexture* MVMovie::GetTexture() const {
-    if (mpExternalTexture) return mpExternalTexture;
     return mpMovieTexture;
 }
 
