@@ -471,6 +471,8 @@ bool MVMovie::MoviePreVSync(float frameTime) {
 }
 
 void MVMovie::EnterHomeMenu() {
+    for (MvMovieSound* snd : {mpBackgroundSound, mpSoundtrackSound})
+        if (snd) snd->PauseVoice(true);
     mLock.Enter();
     if (mpDecoder) {
         mpDecoder->EnterHomeMenu();
@@ -481,4 +483,6 @@ void MVMovie::EnterHomeMenu() {
 
 void MVMovie::LeaveHomeMenu() {
     if (mpDecoder) mLock.Leave();
+    for (MvMovieSound* snd : {mpBackgroundSound, mpSoundtrackSound})
+        if (snd) snd->PauseVoice(false);
 }
