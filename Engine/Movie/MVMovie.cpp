@@ -238,7 +238,6 @@ const uint8_t* MVMovie::GetShownPicture(uint32_t& width, uint32_t& height, uint3
 }
 
 GRTexture* MVMovie::GetTexture() const {
-    if (mpExternalTexture) return mpExternalTexture;
     return mpMovieTexture;
 }
 
@@ -472,6 +471,8 @@ bool MVMovie::MoviePreVSync(float frameTime) {
 }
 
 void MVMovie::EnterHomeMenu() {
+    for (MvMovieSound* snd : {mpBackgroundSound, mpSoundtrackSound})
+        if (snd) snd->PauseVoice(true);
     mLock.Enter();
     if (mpDecoder) {
         mpDecoder->EnterHomeMenu();
@@ -482,4 +483,6 @@ void MVMovie::EnterHomeMenu() {
 
 void MVMovie::LeaveHomeMenu() {
     if (mpDecoder) mLock.Leave();
+    for (MvMovieSound* snd : {mpBackgroundSound, mpSoundtrackSound})
+        if (snd) snd->PauseVoice(false);
 }

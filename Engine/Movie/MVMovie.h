@@ -178,17 +178,14 @@ public:
     // The picture shown last: linear RGB24 rows `stride` bytes apart (null before the first).
     const uint8_t* GetShownPicture(uint32_t& width, uint32_t& height, uint32_t& stride) const;
 
-    // What the renderer reads (and scene tests set).
+    // What the renderer reads (the render target is set by scene tests).
     uint32_t GetStateFlags() const { return mFlags.load(); }
     void SetStateFlags(uint32_t flags) { mFlags.store(flags); }
     void* GetRenderTarget() const { return mpRenderTarget; }
     void SetRenderTarget(void* target) { mpRenderTarget = target; }
     GRTexture* GetTexture() const;
-    void SetTexture(GRTexture* texture) { mpExternalTexture = texture; }
     uint8_t GetScreen() const { return mucScreen; }
-    void SetScreen(uint8_t screen) { mucScreen = screen; }
     uint8_t* GetQuad() const { return mpQuad; }
-    void SetQuad(uint8_t* quad) { mpQuad = quad; }
 
     // The graphics frame counter (the graphics manager's by default; tests set their own).
     static void SetFrameCounterFn(uint32_t (*fn)());
@@ -204,5 +201,4 @@ private:
     uint32_t mhOwner = 0xFFFFFFFFu;
     uint32_t muiEndFrame = 0;
     uint8_t mucRealTime = 0;
-    GRTexture* mpExternalTexture = nullptr;
 };

@@ -176,12 +176,16 @@ void MVMovieMgr::EnterHomeMenu() {
     VK_LOG("engine", "MVMovieMgr::EnterHomeMenu");
     if (mbInHomeMenu) return;
     mbInHomeMenu = true;
+    unsigned held = 0;
     for (unsigned i = 0; i < kMaxMovies; ++i) {
         mbHeld[i] = mpMovies[i] != nullptr;
         if (!mbHeld[i]) continue;
         mLocks[i].Enter();
         mpMovies[i]->EnterHomeMenu();
+        ++held;
     }
+    muiHomeMenuPasses = suiPasses.load();
+    VK_LOG("movie", "HOME menu: decoding held (%u slot(s) locked)", held);
     // The colour converter has no session to close: conversions complete within their pass.
 }
 
@@ -189,6 +193,9 @@ void MVMovieMgr::LeaveHomeMenu() {
     VK_LOG("engine", "MVMovieMgr::LeaveHomeMenu");
     if (!mbInHomeMenu) return;
     mbInHomeMenu = false;
+    // A pass already past its slots when the menu opened may still have been counted.
+    VK_LOG("movie", "HOME menu: decoding resumed (%u decoding pass(es) ended while the menu was open)",
+           suiPasses.load() - muiHomeMenuPasses);
     for (unsigned i = 0; i < kMaxMovies; ++i) {
         if (!mbHeld[i]) continue;
         mbHeld[i] = false;

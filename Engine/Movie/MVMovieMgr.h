@@ -79,6 +79,7 @@ private:
     bool mbThreadStarted = false;
     bool mbInHomeMenu = false;
     bool mbHeld[kMaxMovies] = {};
+    uint32_t muiHomeMenuPasses = 0;  // the decoding passes counted when the HOME menu opened
 };
 
 // The movie manager, null when it does not exist.

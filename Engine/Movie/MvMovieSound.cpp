@@ -79,6 +79,10 @@ bool MvMovieSound::GetAudioClock(float& seconds) const {
     return true;
 }
 
+void MvMovieSound::PauseVoice(bool pause) {
+    if (mpVoice) mpVoice->Pause(pause);
+}
+
 void MvMovieSound::SetAPIVolume(float volume) {
     mfVolume = volume;
     ApplyVolume();

@@ -40,6 +40,9 @@ public:
     // The audio clock: seconds the voice has played, while it sounds; false before and after.
     bool GetAudioClock(float& seconds) const;
     const ADVoice* GetVoice() const { return mpVoice; }
+    // Holds the voice while the HOME menu is open (the mixer may go on rendering meanwhile, and
+    // the decoding that feeds the voice is held), and lets it go on after. Main thread.
+    void PauseVoice(bool pause);
 
     // Receives the played samples (interleaved PCM16) when no voice plays them. Main thread.
     using TapFn = void (*)(void* user, const int16_t* pcm, uint32_t frames, unsigned channels, unsigned rate);

@@ -1,12 +1,13 @@
-// postfxdemo [--out DIR] [--dump]: the post effects on the software GPU. Records a small scene of
-// flat rectangles on the upper screen's render target, then the bloom at intensities 0, 1.5, 2 and 3
-// and the halo around a caster partly hidden by a hider, then a letterboxed test movie and the
-// colours of an animated material over 60 frames, runs each recording on the software GPU and
-// writes the screen as PNG (scene.png, bloom-0.png ... bloom-3.png, halo.png, movie.png,
-// material-anim.png).
+// postfxdemo [--out DIR] [--dump] [--rom DIR]: the post effects on the software GPU. Records a small
+// scene of flat rectangles on the upper screen's render target, then the bloom at intensities 0,
+// 1.5, 2 and 3 and the halo around a caster partly hidden by a hider, then (with --rom) the ROM's
+// DemoMovie played by the movie manager, letterboxed over the scene, and the colours of an
+// animated material over 60 frames, runs each recording on the software GPU and writes the screen
+// as PNG (scene.png, bloom-0.png ... bloom-3.png, halo.png, movie.png, material-anim.png).
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "Engine/Graphics/GRImp.h"
@@ -15,7 +16,11 @@
 #include "Engine/Graphics/GRPostFx.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Movie/MVMovie.h"
-#include "Engine/Movie/MVTestMovieSource.h"
+#include "Engine/Movie/MVMovieMgr.h"
+#include "Engine/Movie/MvMovieDecoder.h"
+#include "Engine/Streaming/STStreamMgr.h"
+#include "Platform/Fs/Rom.h"
+#include "Platform/Os/Clock.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Os/Log.h"
@@ -23,6 +28,29 @@
 #include "Tools/Lib/PostFxScene/PostFxScene.h"
 
 namespace {
+
+constexpr double kFrameTime = 1.0 / 30.0;
+
+// The frame clock the movie plays by: time moves only with the frames.
+class PostFxFrameClock : public platform::Clock {
+public:
+    int64_t Ticks() override { return int64_t(double(mFrame) * kFrameTime * double(platform::kTicksPerSecond)); }
+    void SleepMicroseconds(int64_t us) override { platform::HostSleepMicroseconds(us); }
+    bool FollowsFrames() const override { return true; }
+    uint32_t mFrame = 0;
+};
+
+uint32_t gMovieFrame = 0;
+uint32_t MovieFrame() { return gMovieFrame; }
+
+void PostFxMovieMessage(uint32_t, uint32_t message, uint32_t handle, bool posted) {
+    std::printf("movie frame %u: message %u for handle %u%s\n", gMovieFrame, message, handle, posted ? ", posted" : "");
+}
+
+// Plays the ROM's DemoMovie through the movie manager on the frame clock until it has shown
+// `pictures` frames, draws it letterboxed over the bloom scene on the upper screen and writes
+// movie.png, then stops the movie and releases its slot.
+bool PostFxMovie(tools::PostFxScene& s, const std::string& dir, const char* rom, uint32_t pictures);
 
 bool PostFxWrite(tools::PostFxScene& s, const std::string& dir, const char* name) {
     if (!s.Execute()) {
@@ -84,23 +112,94 @@ void PostFxDumpTarget(const std::string& dir, const char* name, uint32_t address
     platform::GpuWritePng((dir + "/" + name).c_str(), rgb.data(), 2 * w, h);
 }
 
+bool PostFxMovie(tools::PostFxScene& s, const std::string& dir, const char* rom, uint32_t pictures) {
+    if (!platform::RomMount(rom)) {
+        std::fprintf(stderr, "postfxdemo: cannot mount '%s'\n", rom);
+        return false;
+    }
+    PostFxFrameClock clock;
+    platform::SetClock(&clock);
+    MvMovieDecoder::SetFrameCounterFn(&MovieFrame);
+    MVMovie::SetFrameCounterFn(&MovieFrame);
+    MVMovie::SetMessageFn(&PostFxMovieMessage);
+    STStreamMgr* streams = new (guiStreamMgrBuf) STStreamMgr;
+    gpStreamMgrPtr = streams;
+    streams->Init();
+    MVMovieMgr* mgr = new MVMovieMgr();
+    gpMovieMgr = mgr;
+    bool ok = mgr && mgr->Init();
+    const int handle = ok ? mgr->AddNewMovie() : -1;
+    MVMovie* movie = handle > 0 ? mgr->GetMovie(unsigned(handle)) : nullptr;
+    bool shown = false;
+    if (movie) {
+        MovieParams params;
+        std::snprintf(params.szFileName, sizeof params.szFileName, "DemoMovie");
+        params.hOwner = 0x00C0FFEE;
+        params.ucScreen = kScreen_Upper;
+        movie->Play(params);
+        uint32_t playing = 0;
+        for (gMovieFrame = 0; gMovieFrame < 600 && !shown; ++gMovieFrame) {
+            clock.mFrame = gMovieFrame;
+            mgr->Update(float(kFrameTime));
+            const uint32_t flags = movie->GetStateFlags();
+            if (!movie->GetDecoder() && !(flags & MVMovie::kFlag_PlayRequest)) break;  // failed
+            uint32_t w = 0, h = 0, stride = 0;
+            if ((flags & MVMovie::kState_Playing) && movie->GetShownPicture(w, h, stride) && ++playing >= pictures) {
+                s.Begin();
+                s.DrawBloomScene();
+                GRRenderMovie::RenderMovieFullScreen(movie, kScreen_Upper);
+                shown = true;
+                break;
+            }
+            movie->MoviePreVSync(float(kFrameTime));
+        }
+        if (shown) {
+            std::printf("movie frame %u: DemoMovie at %.3f s\n", gMovieFrame, double(movie->GetMovieTime()));
+            ok = PostFxWrite(s, dir, "movie.png") && ok;
+        } else {
+            std::fprintf(stderr, "postfxdemo: D:/DemoMovie.moflex of '%s' did not play\n", rom);
+        }
+        movie->Stop();
+        for (uint32_t i = 0; i < 100 && movie->GetDecoder(); ++i) {
+            clock.mFrame = ++gMovieFrame;
+            mgr->Update(float(kFrameTime));
+            movie->MoviePreVSync(float(kFrameTime));
+        }
+        mgr->ReleaseMovieHandle(uint32_t(handle));
+    }
+    gpMovieMgr = nullptr;
+    delete mgr;
+    streams->Quit();
+    streams->~STStreamMgr();
+    gpStreamMgrPtr = nullptr;
+    MVMovie::SetMessageFn(nullptr);
+    MVMovie::SetFrameCounterFn(nullptr);
+    MvMovieDecoder::SetFrameCounterFn(nullptr);
+    platform::SetClock(nullptr);
+    return ok && shown;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string dir = "postfx-out";
     bool dump = false;
+    const char* rom = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             dir = argv[++i];
+        } else if (std::strcmp(argv[i], "--rom") == 0 && i + 1 < argc) {
+            rom = argv[++i];
         } else if (std::strcmp(argv[i], "--dump") == 0) {
             dump = true;
         } else {
             const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
             std::fprintf(help ? stdout : stderr,
-                         "usage: postfxdemo [--out DIR] [--dump]\n"
+                         "usage: postfxdemo [--out DIR] [--dump] [--rom DIR]\n"
                          "  draws the post-effect scene with bloom at 0, 1.5, 2 and 3 and with a halo on the\n"
                          "  software GPU and writes the upper screen as PNG files to DIR (default postfx-out);\n"
-                         "  --dump adds the halo's work targets (colour, then alpha as grey)\n");
+                         "  --dump adds the halo's work targets (colour, then alpha as grey);\n"
+                         "  --rom plays the ROM directory's D:/DemoMovie.moflex over the scene (movie.png)\n");
             return help ? 0 : 2;
         }
     }
@@ -154,16 +253,9 @@ int main(int argc, char** argv) {
         PostFxDumpTarget(dir, "halo-rt2.png", rt2, W / 2, H / 2);
     }
     tools::PostFxScene::RemoveHaloDrawing();
-    // A 256 x 144 test movie over the scene, letterboxed on the upper screen, at its sixth frame.
-    MVMovie movie;
-    MVTestMovieSource source;
-    ok = source.Open(&movie, 256, 144, kScreen_Upper) && ok;
-    for (int i = 0; i < 6 && ok; ++i) ok = source.NextFrame();
-    scene.Begin();
-    scene.DrawBloomScene();
-    GRRenderMovie::RenderMovieFullScreen(&movie, kScreen_Upper);
-    ok = PostFxWrite(scene, dir, "movie.png") && ok;
-    source.Close();
+    // The ROM's 256 x 144 demo movie over the scene, letterboxed on the upper screen, at its sixth picture.
+    if (rom) ok = PostFxMovie(scene, dir, rom, 6) && ok;
+    else std::printf("no --rom: movie.png left out\n");
 
     // An animated material's colour 0 as the material animation player animates it, one swatch per frame at 30
     // frames per second over 2 seconds (left to right, top to bottom).
