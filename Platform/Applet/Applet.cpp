@@ -4,6 +4,7 @@
 #include "Platform/Applet/Applet.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -104,16 +105,32 @@ void OnSleepSignal(int) { sSignalSleep.store(true, std::memory_order_release); }
 // SIGTERM only set a flag, so a long scripted sleep or menu must look at it).
 void WaitUnlessClosing(uint32_t milliseconds) {
     constexpr int64_t kStepUs = 20000;
+    // A clock that follows the frames stands still while a menu or a sleep holds the game (no
+    // frame is shown), so such a wait is measured in host time; the game is held meanwhile, so
+    // what it shows does not depend on it.
+    const bool hostTime = ClockFollowsFrames();
+    const auto hostStart = std::chrono::steady_clock::now();
     const int64_t end = GetTicks() + SecondsToTicks(double(milliseconds) / 1000.0);
     for (;;) {
-        const int64_t left = end - GetTicks();
+        int64_t left;
+        if (hostTime) {
+            const int64_t spentUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - hostStart).count();
+            left = SecondsToTicks(double(int64_t(milliseconds) * 1000 - spentUs) / 1e6);
+        } else {
+            left = end - GetTicks();
+        }
         if (left <= 0) return;
         if (sCloseOrdered.load(std::memory_order_acquire)) {
             VK_LOG("applet", "close order: wait cut short by %.3f s", TicksToSeconds(left));
             return;
         }
         const int64_t us = left >= kTicksPerSecond ? kStepUs : (left * 1000000 + kTicksPerSecond - 1) / kTicksPerSecond;
-        SleepMicroseconds(us < kStepUs ? us : kStepUs);
+        if (hostTime) {
+            HostSleepMicroseconds(us < kStepUs ? us : kStepUs);
+        } else {
+            SleepMicroseconds(us < kStepUs ? us : kStepUs);
+        }
     }
 }
 
