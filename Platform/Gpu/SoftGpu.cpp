@@ -290,11 +290,20 @@ void GatherVaryings(const GpuSoftVertex& v, float* o) {
 bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from, int64_t& to) {
     from = 0, to = last;
     for (unsigned i = 0; i < 3; ++i) {
+        // The quotients from a double division (no integer one), made exact by the checks.
         if (step[i] > 0) {
-            if (e[i] < 0) from = std::max(from, (-e[i] + step[i] - 1) / step[i]);
+            if (e[i] < 0) {  // the least k with e + k * step >= 0
+                int64_t q = int64_t(double(-e[i]) / double(step[i]));
+                while (e[i] + q * step[i] < 0) ++q;
+                while (q > 0 && e[i] + (q - 1) * step[i] >= 0) --q;
+                from = std::max(from, q);
+            }
         } else if (step[i] < 0) {
             if (e[i] < 0) return false;
-            to = std::min(to, e[i] / -step[i]);
+            int64_t q = int64_t(double(e[i]) / double(-step[i]));  // the greatest k with e + k * step >= 0
+            while (e[i] + (q + 1) * step[i] >= 0) ++q;
+            while (e[i] + q * step[i] < 0) --q;
+            to = std::min(to, q);
         } else if (e[i] < 0) {
             return false;
         }
@@ -1479,7 +1488,11 @@ const bool kSpanAvx2 = __builtin_cpu_supports("avx2");
 
 template <int Tex, uint32_t Format, int Shape, int Blend>
 GpuSpanRoutine SpanRoutine() {
-    return kSpanAvx2 ? DrawSpanRowsAvx2<Tex, Format, Shape, Blend> : DrawSpanRows<Tex, Format, Shape, Blend>;
+    if constexpr (Tex == kSpanTexNone) {  // measured: no gain without texture sampling
+        return DrawSpanRows<Tex, Format, Shape, Blend>;
+    } else {
+        return kSpanAvx2 ? DrawSpanRowsAvx2<Tex, Format, Shape, Blend> : DrawSpanRows<Tex, Format, Shape, Blend>;
+    }
 }
 #else
 template <int Tex, uint32_t Format, int Shape, int Blend>
