@@ -290,20 +290,11 @@ void GatherVaryings(const GpuSoftVertex& v, float* o) {
 bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from, int64_t& to) {
     from = 0, to = last;
     for (unsigned i = 0; i < 3; ++i) {
-        // The quotients from a double division (no integer one), made exact by the checks.
         if (step[i] > 0) {
-            if (e[i] < 0) {  // the least k with e + k * step >= 0
-                int64_t q = int64_t(double(-e[i]) / double(step[i]));
-                while (e[i] + q * step[i] < 0) ++q;
-                while (q > 0 && e[i] + (q - 1) * step[i] >= 0) --q;
-                from = std::max(from, q);
-            }
+            if (e[i] < 0) from = std::max(from, (-e[i] + step[i] - 1) / step[i]);
         } else if (step[i] < 0) {
             if (e[i] < 0) return false;
-            int64_t q = int64_t(double(e[i]) / double(-step[i]));  // the greatest k with e + k * step >= 0
-            while (e[i] + (q + 1) * step[i] >= 0) ++q;
-            while (e[i] + q * step[i] < 0) --q;
-            to = std::min(to, q);
+            to = std::min(to, e[i] / -step[i]);
         } else if (e[i] < 0) {
             return false;
         }
@@ -1183,7 +1174,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
     constexpr bool kPrimary = Shape == 0 || Shape == 2 || Shape == kSpanShapeModulate;
     const bool readsPrimary = S.readsPrimary;
     // Routines whose colour needs no target read: drawn a group of pixels at a time.
-    constexpr bool kGroups = Blend == kSpanBlendNone && ((Tex == kSpanTexNone && (Shape == 1 || Shape == 2)) ||
+    constexpr bool kGroups = Blend == kSpanBlendNone && ((Tex == kSpanTexNone && Shape == 1) ||
                                                          (Tex == kSpanTexLinear && Format == 0 &&
                                                           (Shape == 3 || Shape == kSpanShapeModulate)));
     [[maybe_unused]] const bool groups = !fog && colorMask == 0xF && colorWrite;
@@ -1210,7 +1201,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
         if constexpr (kGroups) {
             // Whole groups of pixels: their colours as stored words first, then the depth
             // test and the stores.
-            if (groups && (Shape != 2 || to - from >= int64_t(kSpanChunk) - 1)) {
+            if (groups) {
                 for (int64_t k = from; k <= to; k += kSpanChunk) {
                     SpanChunk(float(k), rowB, BX, rowZ, ZX, affine, affineWn, wBuffer, double(depthMax), wnChunk,
                               zChunk, ziChunk);
@@ -1260,17 +1251,6 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
                                 }
                             } else {
                                 for (unsigned j = 0; j < kSpanChunk; ++j) word[j] |= uint32_t(a[j]) << shift;
-                            }
-                        }
-                    } else if constexpr (Shape == 2) {
-                        for (unsigned j = 0; j < kSpanChunk; ++j) word[j] = 0;
-                        for (unsigned ch = 0; ch < 4; ++ch) {
-                            const float r = rowV[ch], p = PX[ch];
-                            const unsigned shift = 24 - 8 * ch;
-                            for (unsigned j = 0; j < kSpanChunk; ++j) {  // ToByte, in lanes
-                                const float v = (r + (k0 + float(j)) * p) * wnChunk[j] * 255.0f + 0.5f;
-                                const int32_t b = v <= 0.0f ? 0 : (v >= 255.0f ? 255 : int32_t(v));
-                                word[j] |= (uint32_t(b) & 0xFF) << shift;
                             }
                         }
                     } else {
