@@ -1113,8 +1113,42 @@ constexpr unsigned kSpanChunk = 8;
     }
 }
 
+// SpanChunkBilinearRgba8 giving each pixel's colour as the target stores it (the texels' own
+// byte order: A, B, G, R from the low byte).
+[[gnu::always_inline]] inline void SpanChunkBilinearWords(const GpuTextureUnit::Direct& tx, const float* s,
+                                                          const float* t, uint32_t* out) {
+    const uint32_t w = tx.width, h = tx.height;
+    const bool repeatS = tx.repeatS, repeatT = tx.repeatT;
+    int32_t index[4][kSpanChunk], ax[kSpanChunk], ay[kSpanChunk];
+    for (unsigned j = 0; j < kSpanChunk; ++j) {
+        const float fu = s[j] * float(w) - 0.5f, fv = t[j] * float(h) - 0.5f;
+        const int32_t x0 = SpanFloor(fu), y0 = SpanFloor(fv);
+        ax[j] = int32_t((fu - float(x0)) * 256.0f), ay[j] = int32_t((fv - float(y0)) * 256.0f);
+        const uint32_t xa = SpanTileX(uint32_t(SpanWrap(x0, w, repeatS)));
+        const uint32_t xb = SpanTileX(uint32_t(SpanWrap(x0 + 1, w, repeatS)));
+        const uint32_t r0 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0, h, repeatT)), w);
+        const uint32_t r1 = SpanTileRow(h - 1 - uint32_t(SpanWrap(y0 + 1, h, repeatT)), w);
+        index[0][j] = int32_t(xa + r0), index[1][j] = int32_t(xb + r0);
+        index[2][j] = int32_t(xa + r1), index[3][j] = int32_t(xb + r1);
+    }
+    uint32_t c[4][kSpanChunk];
+    for (unsigned q = 0; q < 4; ++q) {
+        for (unsigned j = 0; j < kSpanChunk; ++j) std::memcpy(&c[q][j], tx.data + 4 * uint32_t(index[q][j]), 4);
+    }
+    for (unsigned j = 0; j < kSpanChunk; ++j) out[j] = 0;
+    for (unsigned shift = 0; shift < 32; shift += 8) {
+        for (unsigned j = 0; j < kSpanChunk; ++j) {
+            const int32_t wx1 = ax[j], wx0 = 256 - wx1, wy1 = ay[j], wy0 = 256 - wy1;
+            const int32_t top = int32_t((c[0][j] >> shift) & 0xFF) * wx0 + int32_t((c[1][j] >> shift) & 0xFF) * wx1;
+            const int32_t bottom = int32_t((c[2][j] >> shift) & 0xFF) * wx0 + int32_t((c[3][j] >> shift) & 0xFF) * wx1;
+            out[j] |= uint32_t((top * wy0 + bottom * wy1 + 32768) >> 16) << shift;
+        }
+    }
+}
+
 template <int Tex, uint32_t Format, int Shape, int Blend>
-void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
+[[gnu::always_inline]] inline void SpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
+                                            int32_t yTo) {
     const int32_t width = S.width, height = S.height;
     const int32_t x0 = T.x0, x1 = T.x1, y0 = T.y0;
     const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead;
@@ -1139,6 +1173,11 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
     const int64_t* const stepY = T.stepY;
     constexpr bool kPrimary = Shape == 0 || Shape == 2 || Shape == kSpanShapeModulate;
     const bool readsPrimary = S.readsPrimary;
+    // Routines whose colour needs no target read: drawn a group of pixels at a time.
+    constexpr bool kGroups = Blend == kSpanBlendNone && ((Tex == kSpanTexNone && Shape == 1) ||
+                                                         (Tex == kSpanTexLinear && Format == 0 &&
+                                                          (Shape == 3 || Shape == kSpanShapeModulate)));
+    [[maybe_unused]] const bool groups = !fog && colorMask == 0xF && colorWrite;
     uint8_t konst[4];
     std::memcpy(konst, combiners.ConstantColor(), 4);
     int64_t rowE[3];
@@ -1159,6 +1198,96 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
         alignas(32) int32_t ziChunk[kSpanChunk];
         alignas(32) float sChunk[2][kSpanChunk], tChunk[2][kSpanChunk];
         alignas(32) uint8_t texChunk[kSpanChunk][4];
+        if constexpr (kGroups) {
+            // Whole groups of pixels: their colours as stored words first, then the depth
+            // test and the stores.
+            if (groups) {
+                for (int64_t k = from; k <= to; k += kSpanChunk) {
+                    SpanChunk(float(k), rowB, BX, rowZ, ZX, affine, affineWn, wBuffer, double(depthMax), wnChunk,
+                              zChunk, ziChunk);
+                    alignas(32) uint32_t word[kSpanChunk];
+                    const float k0 = float(k);
+                    if constexpr (Shape == 3) {
+                        const float rs = rowV[kVarTex], rt = rowV[kVarTex + 1], ps = PX[kVarTex], pt = PX[kVarTex + 1];
+                        for (unsigned j = 0; j < kSpanChunk; ++j) {
+                            sChunk[0][j] = (rs + (k0 + float(j)) * ps) * wnChunk[j];
+                            tChunk[0][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
+                        }
+                        SpanChunkBilinearWords(S.tex0, sChunk[0], tChunk[0], word);
+                    } else if constexpr (Shape == kSpanShapeModulate) {
+                        // Operands per channel in lanes: primary, the three units (only unit 0
+                        // read), the constant; then the products and the words.
+                        const GpuCombinerSetup::Modulate& m = S.modulate;
+                        const float rs = rowV[kVarTex], rt = rowV[kVarTex + 1], ps = PX[kVarTex], pt = PX[kVarTex + 1];
+                        for (unsigned j = 0; j < kSpanChunk; ++j) {
+                            sChunk[0][j] = (rs + (k0 + float(j)) * ps) * wnChunk[j];
+                            tChunk[0][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
+                        }
+                        SpanChunkBilinearRgba8(S.tex0, sChunk[0], tChunk[0], texChunk);
+                        alignas(32) int32_t in[5][4][kSpanChunk] = {};
+                        if (readsPrimary) {
+                            for (unsigned ch = 0; ch < 4; ++ch) {
+                                const float r = rowV[ch], p = PX[ch];
+                                for (unsigned j = 0; j < kSpanChunk; ++j) {  // ToByte, in lanes
+                                    const float v = (r + (k0 + float(j)) * p) * wnChunk[j] * 255.0f + 0.5f;
+                                    const int32_t b = v <= 0.0f ? 0 : (v >= 255.0f ? 255 : int32_t(v));
+                                    in[0][ch][j] = b & 0xFF;
+                                }
+                            }
+                        }
+                        for (unsigned ch = 0; ch < 4; ++ch) {
+                            for (unsigned j = 0; j < kSpanChunk; ++j) in[1][ch][j] = texChunk[j][ch];
+                            for (unsigned j = 0; j < kSpanChunk; ++j) in[4][ch][j] = m.konst[ch];
+                        }
+                        for (unsigned j = 0; j < kSpanChunk; ++j) word[j] = 0;
+                        for (unsigned ch = 0; ch < 4; ++ch) {
+                            const bool alpha = ch == 3;
+                            const int32_t* a = in[alpha ? m.alphaA : m.rgbA][ch];
+                            const int32_t* b = in[alpha ? m.alphaB : m.rgbB][ch];
+                            const unsigned shift = 24 - 8 * ch;
+                            if (alpha ? m.alphaMul : m.rgbMul) {
+                                for (unsigned j = 0; j < kSpanChunk; ++j) {
+                                    word[j] |= uint32_t(SpanDiv255(a[j] * b[j]) & 0xFF) << shift;
+                                }
+                            } else {
+                                for (unsigned j = 0; j < kSpanChunk; ++j) word[j] |= uint32_t(a[j]) << shift;
+                            }
+                        }
+                    } else {
+                        const uint32_t kw = uint32_t(konst[3]) | uint32_t(konst[2]) << 8 | uint32_t(konst[1]) << 16 |
+                                            uint32_t(konst[0]) << 24;
+                        for (unsigned j = 0; j < kSpanChunk; ++j) word[j] = kw;
+                    }
+                    const unsigned n = unsigned(std::min<int64_t>(kSpanChunk, to - k + 1));
+                    for (unsigned j = 0; j < n; ++j) {
+                        const uint32_t x = uint32_t(x0 + int32_t(k) + int32_t(j));
+                        const uint32_t at =
+                            rowBase + (x >> 3) * 64 + (rowMorton | (x & 1) | ((x & 2) << 1) | ((x & 4) << 2));
+                        if (depth) {
+                            uint8_t* dp = depth + at * depthBytes;
+                            const uint32_t zi = uint32_t(ziChunk[j]);
+                            if (depthTest) {
+                                uint32_t stored = 0;
+                                if (depthRead) {
+                                    stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
+                                    if (depthBytes != 2) stored |= uint32_t(dp[2]) << 16;
+                                }
+                                const unsigned order = unsigned(zi >= stored) + unsigned(zi > stored);
+                                if (!((depthPassBits >> order) & 1)) continue;
+                            }
+                            if (depthWrite) {
+                                dp[0] = uint8_t(zi), dp[1] = uint8_t(zi >> 8);
+                                if (depthBytes != 2) dp[2] = uint8_t(zi >> 16);
+                            }
+                        } else if (depthTest && depthFunc == 0) {
+                            continue;
+                        }
+                        std::memcpy(color + at * 4, &word[j], 4);
+                    }
+                }
+                continue;
+            }
+        }
         for (int64_t k = from; k <= to; ++k) {
             const unsigned i = unsigned(k - from) & (kSpanChunk - 1);
             if (i == 0) {
@@ -1321,11 +1450,42 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
     }
 }
 
+// Each routine twice: for any x86-64 and for processors with AVX2 (eight-lane integer and
+// float vectors for the groups of pixels; no fused multiply-adds, so the same values).
+template <int Tex, uint32_t Format, int Shape, int Blend>
+void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
+    SpanRows<Tex, Format, Shape, Blend>(T, S, yFrom, yTo);
+}
+
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+template <int Tex, uint32_t Format, int Shape, int Blend>
+[[gnu::target("avx2")]] void DrawSpanRowsAvx2(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
+                                              int32_t yTo) {
+    SpanRows<Tex, Format, Shape, Blend>(T, S, yFrom, yTo);
+}
+
+const bool kSpanAvx2 = __builtin_cpu_supports("avx2");
+
+template <int Tex, uint32_t Format, int Shape, int Blend>
+GpuSpanRoutine SpanRoutine() {
+    if constexpr (Tex == kSpanTexNone) {  // measured: no gain without texture sampling
+        return DrawSpanRows<Tex, Format, Shape, Blend>;
+    } else {
+        return kSpanAvx2 ? DrawSpanRowsAvx2<Tex, Format, Shape, Blend> : DrawSpanRows<Tex, Format, Shape, Blend>;
+    }
+}
+#else
+template <int Tex, uint32_t Format, int Shape, int Blend>
+GpuSpanRoutine SpanRoutine() {
+    return DrawSpanRows<Tex, Format, Shape, Blend>;
+}
+#endif
+
 template <int Tex, uint32_t Format, int Shape>
 GpuSpanRoutine SpanByBlend(int blend) {
-    if (blend == kSpanBlendNone) return DrawSpanRows<Tex, Format, Shape, kSpanBlendNone>;
-    if (blend == kSpanBlendSourceAlpha) return DrawSpanRows<Tex, Format, Shape, kSpanBlendSourceAlpha>;
-    return DrawSpanRows<Tex, Format, Shape, kSpanBlendGeneral>;
+    if (blend == kSpanBlendNone) return SpanRoutine<Tex, Format, Shape, kSpanBlendNone>();
+    if (blend == kSpanBlendSourceAlpha) return SpanRoutine<Tex, Format, Shape, kSpanBlendSourceAlpha>();
+    return SpanRoutine<Tex, Format, Shape, kSpanBlendGeneral>();
 }
 
 template <int Tex, uint32_t Format>
