@@ -21,6 +21,7 @@
 #include "PhysicsTestWorld.h"
 #include "Support/LogicTestEnv.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
+#include "ShapeTestHelpers.h"
 
 namespace {
 
@@ -162,25 +163,6 @@ TEST(PSContactPass, FirstContactMessageOncePerEmptyManifold) {
     oa->SetPhysic(nullptr);
 }
 
-// A triangle with its plane and outward edge planes; the normal is (v1 - v0) x (v2 - v0).
-PSEnvColTriangle PassTri(const BUVector3& a, const BUVector3& b, const BUVector3& c, uint32_t flags) {
-    PSEnvColTriangle t;
-    t.av[0] = a;
-    t.av[1] = b;
-    t.av[2] = c;
-    BUVector3 n = (b - a) ^ (c - a);
-    n.Normalize();
-    t.vNormal = n;
-    t.fD = -n.Dot(a);
-    for (uint32_t e = 0; e < 3; ++e) {
-        BUVector3 m = (t.av[(e + 1) % 3] - t.av[e]) ^ n;
-        m.Normalize();
-        t.aEdgePlanes[e] = BUPlane(m, -m.Dot(t.av[e]));
-    }
-    t.uiFlags = flags;
-    return t;
-}
-
 // Boxes placed so that planes pass exactly through their corners and edges (turned by
 // multiples of 45 degrees, centred on an interior edge, a vertex or the plane): more pierce
 // points or face contacts than the array holds can arise; never more than 8 come out, each a
@@ -189,10 +171,10 @@ TEST(PSContactPass, DegeneratePlacementsNeverOverflowTheContactArray) {
     const uint32_t allInterior = (7u << PSEnvColTriangle::kInteriorEdgeShift) |
                                  (7u << PSEnvColTriangle::kInteriorVertexShift);
     const PSEnvColTriangle tris[] = {
-        PassTri(BUVector3(0, 0, 2), BUVector3(0, 0, -2), BUVector3(-4, 0, 0), allInterior),
-        PassTri(BUVector3(0, 0, 2), BUVector3(0, 0, -2), BUVector3(-4, 0, 0), 0),
-        PassTri(BUVector3(-0.5f, 0, 0.5f), BUVector3(0.5f, 0, 0.5f), BUVector3(0.5f, 0, -0.5f), allInterior),
-        PassTri(BUVector3(-50, 0, 50), BUVector3(50, 0, 50), BUVector3(0, 0, -50), PSEnvColTriangle::kTwoSided)};
+        test::MakeEnvTriangle(BUVector3(0, 0, 2), BUVector3(0, 0, -2), BUVector3(-4, 0, 0), allInterior),
+        test::MakeEnvTriangle(BUVector3(0, 0, 2), BUVector3(0, 0, -2), BUVector3(-4, 0, 0), 0),
+        test::MakeEnvTriangle(BUVector3(-0.5f, 0, 0.5f), BUVector3(0.5f, 0, 0.5f), BUVector3(0.5f, 0, -0.5f), allInterior),
+        test::MakeEnvTriangle(BUVector3(-50, 0, 50), BUVector3(50, 0, 50), BUVector3(0, 0, -50), PSEnvColTriangle::kTwoSided)};
     const float q = 0.78539816f;
     const float angles[] = {0.0f, q, 2.0f * q, -q};
     const float heights[] = {-0.5f, 0.0f, 0.5f, 0.70710678f, 0.8660254f, 0.45f};

@@ -5,31 +5,13 @@
 
 #include "Engine/Physic/Collision/PSEnvColTests.h"
 #include "Engine/Physic/PSCollisionMap.h"
+#include "ShapeTestHelpers.h"
 
 namespace {
 
-// A triangle with its plane and outward edge planes; the normal is (v1 - v0) x (v2 - v0).
-PSEnvColTriangle MakeTri(const BUVector3& a, const BUVector3& b, const BUVector3& c, uint32_t flags = 0) {
-    PSEnvColTriangle t;
-    t.av[0] = a;
-    t.av[1] = b;
-    t.av[2] = c;
-    BUVector3 n = (b - a) ^ (c - a);
-    n.Normalize();
-    t.vNormal = n;
-    t.fD = -n.Dot(a);
-    for (uint32_t e = 0; e < 3; ++e) {
-        BUVector3 m = (t.av[(e + 1) % 3] - t.av[e]) ^ n;
-        m.Normalize();
-        t.aEdgePlanes[e] = BUPlane(m, -m.Dot(t.av[e]));
-    }
-    t.uiFlags = flags;
-    return t;
-}
-
 // A large floor triangle in y = 0 facing up.
 PSEnvColTriangle BigFloor(uint32_t flags = 0) {
-    return MakeTri(BUVector3(-50, 0, 50), BUVector3(50, 0, 50), BUVector3(0, 0, -50), flags);
+    return test::MakeEnvTriangle(BUVector3(-50, 0, 50), BUVector3(50, 0, 50), BUVector3(0, 0, -50), flags);
 }
 
 BUMatrix RotX(float angle, const BUVector3& pos) {
@@ -64,7 +46,7 @@ TEST(PSEnvColBox, FaceSubTestPositiveSideUsesTheVertexMeetingThePositiveFace) {
     // turned upside down (axis y pointing down) so the triangle lies on the positive side of y.
     BUMatrix world = RotX(3.14159265f, BUVector3(0.0f, 0.55f, 0.0f));
     PSEnvColTriangle t =
-        MakeTri(BUVector3(0.0f, 0.1f, 0.0f), BUVector3(-3.0f, -2.0f, 1.0f), BUVector3(3.0f, -2.0f, 1.0f));
+        test::MakeEnvTriangle(BUVector3(0.0f, 0.1f, 0.0f), BUVector3(-3.0f, -2.0f, 1.0f), BUVector3(3.0f, -2.0f, 1.0f));
     TestBoxStaticColWithEnvData in;
     PSMakeBoxEnvTestData(in, BUVector3(0.5f, 0.5f, 0.5f), world, &t, 0.05f);
     TestBoxStaticColWithEnvWorkData w;
@@ -109,7 +91,7 @@ TEST(PSEnvColBox, EdgeEdgeContactLiesWhereTheBoxEdgeMeetsThePlane) {
     world.m[3][1] = 0.5f * (s + s) - depth;
     (void)s;
     PSEnvColTriangle t =
-        MakeTri(BUVector3(0.3f, 0.0f, 2.0f), BUVector3(0.3f, 0.0f, -2.0f), BUVector3(-5.0f, -3.0f, 0.0f));
+        test::MakeEnvTriangle(BUVector3(0.3f, 0.0f, 2.0f), BUVector3(0.3f, 0.0f, -2.0f), BUVector3(-5.0f, -3.0f, 0.0f));
     ASSERT_GT(t.vNormal.y, 0.5f);
     TestBoxStaticColWithEnvData in;
     PSMakeBoxEnvTestData(in, BUVector3(0.5f, 0.5f, 0.5f), world, &t, 0.05f);
@@ -162,7 +144,7 @@ TEST(PSEnvColBox, PlaneGapAtTheMarginIsTestedAndBeyondIsNot) {
 }
 
 TEST(PSEnvColBox, SmallTriangleGivesItsVertices) {
-    PSEnvColTriangle t = MakeTri(BUVector3(-0.1f, 0, 0.1f), BUVector3(0.1f, 0, 0.1f), BUVector3(0, 0, -0.1f));
+    PSEnvColTriangle t = test::MakeEnvTriangle(BUVector3(-0.1f, 0, 0.1f), BUVector3(0.1f, 0, 0.1f), BUVector3(0, 0, -0.1f));
     PSColTestContactInfo out[8];
     const uint32_t n = RunBox(t, RotX(0.0f, BUVector3(0, 0.49f, 0)), out);
     ASSERT_EQ(n, 3u);
@@ -189,7 +171,7 @@ TEST(PSEnvColBox, TriangleBeyondTwoBoxFacesGivesNothing) {
     // A tilted triangle near the box's (+x, +z) vertical edge, within the margin of both faces
     // but outside the box on both axes.
     PSEnvColTriangle t =
-        MakeTri(BUVector3(0.52f, -1.0f, 0.52f), BUVector3(0.53f, 1.0f, 0.53f), BUVector3(1.5f, 0.0f, 0.52f));
+        test::MakeEnvTriangle(BUVector3(0.52f, -1.0f, 0.52f), BUVector3(0.53f, 1.0f, 0.53f), BUVector3(1.5f, 0.0f, 0.52f));
     PSColTestContactInfo out[8];
     EXPECT_EQ(RunBox(t, RotX(0.0f, BUVector3(0, 0, 0)), out), 0u);
 }
@@ -198,7 +180,7 @@ TEST(PSEnvColBox, InteriorEdgeGivesFaceNormalContactsAndBeyondItsPlaneNothing) {
     // Triangle whose edge 0 (from (0,0,2) to (0,0,-2), along x = 0) is interior; it lies on
     // x < 0. A box overlapping the edge rests 0.01 deep.
     const uint32_t interior0 = 1u << (PSEnvColTriangle::kInteriorEdgeShift + 0);
-    PSEnvColTriangle t = MakeTri(BUVector3(0, 0, 2), BUVector3(0, 0, -2), BUVector3(-4, 0, 0), interior0);
+    PSEnvColTriangle t = test::MakeEnvTriangle(BUVector3(0, 0, 2), BUVector3(0, 0, -2), BUVector3(-4, 0, 0), interior0);
     ASSERT_GT(t.vNormal.y, 0.99f);
     PSColTestContactInfo out[8];
     // Straddling the edge, tilted about z so that its lowest corner lies beyond the edge: the
