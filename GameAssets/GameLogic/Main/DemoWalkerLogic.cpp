@@ -126,11 +126,14 @@ ResourceHandle DemoWalkerLogic::StepCue() const {
 
 void DemoWalkerLogic::Update(float dt) {
     mfFrameStep = dt;
-    // The step cue is prepared once, as soon as the sound package is in: its samples are then
-    // requested well before the first step.
+    // The step cue is prepared once, on the frame after the one the sound package is found on
+    // (the level's own sound logic starts its cues first): its samples are then requested well
+    // before the first steps.
     if (!mbStepPrepareAsked && gpAPIAudio) {
         const ResourceHandle step = StepCue();
-        if (step != kInvalidResourceHandle) {
+        if (step != kInvalidResourceHandle && !mbStepCueFound) {
+            mbStepCueFound = true;
+        } else if (step != kInvalidResourceHandle) {
             mbStepPrepareAsked = true;
             mhStepPrepared = gpAPIAudio->PrepareCue(kGameObjHandle_Self, nullptr, step, kPlayCue_3D, false, 0, kGameObjHandle_Self, nullptr);
             VK_LOG("audio", "DemoWalkerLogic: DemoStep prepared, cue %u", mhStepPrepared);

@@ -38,6 +38,7 @@ private:
     bool mbRefused = false;
     uint32_t muiWalksLeft = 0;  // walks still to chain; 0 while idling
     uint32_t mhStepPrepared = 0xFFFFFFFFu;  // the prepared step cue that holds the samples
+    bool mbStepCueFound = false;
     bool mbStepPrepareAsked = false;
     float mfFrameStep = 0.0f;  // the last update's step (one frame's game time)
 };
