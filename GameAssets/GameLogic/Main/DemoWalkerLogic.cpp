@@ -3,9 +3,12 @@
 
 #include <cstring>
 
+#include "BaseUtils/BUCrc.h"
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIAudio.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -75,12 +78,67 @@ int32_t DemoWalkerLogic::HandleMessage(uint32_t message, void* data) {
         // (the handler keeps the tree it has).
         if (gpAPIAnimation && mhTree != 0xFFFFFFFFu)
             gpAPIAnimation->TreeInitializeFromResourceID(kGameObjHandle_Self, nullptr, mhTree);
+        Step(static_cast<const AnimEvent_MsgData*>(data));
+        return 1;
+    }
+    if (message == kMsg_CueStart || message == kMsg_CueEnd) {
+        // The step cues' notifications (the walker is their owner).
+        const uint32_t frame = gpAPIEngine ? gpAPIEngine->GetFrameCount() : 0u;
+        if (message == kMsg_CueStart) {
+            VK_LOG("audio", "DemoWalkerLogic: message 124 at frame %u", frame);
+        } else {
+            CueEnd_MsgData end{};
+            if (data) std::memcpy(&end, data, sizeof end);
+            VK_LOG("audio", "DemoWalkerLogic: message 12 at frame %u, cue %u reason %u", frame, end.hAudio,
+                   unsigned(end.uiReason));
+        }
         return 1;
     }
     return 0;
 }
 
-void DemoWalkerLogic::Update(float) {
+void DemoWalkerLogic::Step(const AnimEvent_MsgData* event) {
+    if (!gpAPIAudio || !event) return;
+    const char* name = event->uiEventId == BUCRCGenerate("StepL")   ? "StepL"
+                       : event->uiEventId == BUCRCGenerate("StepR") ? "StepR"
+                                                                     : "event";
+    const uint32_t frame = gpAPIEngine ? gpAPIEngine->GetFrameCount() : 0u;
+    const double time = double(frame) * double(mfFrameStep);  // the step's time on the game's clock
+    // The prepared cue stays unplayed: it holds the step samples in memory for the walker's life.
+    // While they are still loading the step stays silent (a cue played now would end at once,
+    // its samples not loaded).
+    if (mhStepPrepared != kInvalidAudioHandle && gpAPIAudio->GetHandleState(mhStepPrepared) == 1) {
+        VK_LOG("audio", "DemoWalkerLogic: step %s at frame %u, time %.3f s: DemoStep still loading, silent", name, frame,
+               time);
+        return;
+    }
+    const ResourceHandle step = StepCue();
+    const AudioHandle cue = step == kInvalidResourceHandle
+                                ? kInvalidAudioHandle
+                                : gpAPIAudio->PlayCue(kGameObjHandle_Self, nullptr, step, kPlayCue_3D, false, 0,
+                                                      kGameObjHandle_Self, nullptr);
+    VK_LOG("audio", "DemoWalkerLogic: step %s at frame %u, time %.3f s: DemoStep cue %u", name, frame, time, cue);
+}
+
+ResourceHandle DemoWalkerLogic::StepCue() const {
+    return gpAPIResource ? gpAPIResource->FindResourceFromCRC(kRes_AudioCue, BUCRCGenerate("DemoStep")) : kInvalidResourceHandle;
+}
+
+void DemoWalkerLogic::Update(float dt) {
+    mfFrameStep = dt;
+    // The step cue is prepared once, on the frame after the one the sound package is found on
+    // (the level's own sound logic starts its cues first): its samples are then requested well
+    // before the first steps.
+    if (!mbStepPrepareAsked && gpAPIAudio) {
+        const ResourceHandle step = StepCue();
+        if (step != kInvalidResourceHandle && !mbStepCueFound) {
+            mbStepCueFound = true;
+        } else if (step != kInvalidResourceHandle) {
+            mbStepPrepareAsked = true;
+            mhStepPrepared = gpAPIAudio->PrepareCue(kGameObjHandle_Self, nullptr, step, kPlayCue_3D, false, 0, kGameObjHandle_Self, nullptr);
+            VK_LOG("audio", "DemoWalkerLogic: DemoStep prepared, cue %u", mhStepPrepared);
+        }
+    }
     if (!gpAPIAnimation) return;
     if (!mbStarted) {
         mhTree = Find(kRes_AnimTree, muiTreeCRC);
