@@ -318,6 +318,16 @@ bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_
             VK_LOG("resource", "package %u: '%s' (%08X, type %u) shared, count %d", package, header.szName,
                    header.uiCRC, type, res->GetRefCount() - 1);
             res->Release();
+            // The shared resource is not read again, but its entry must still be whole: its
+            // reference list and parameter block, then the body as the last part.
+            while (haveSub && (sub.GetType() == kSubChunk_RefList || sub.GetType() == kSubChunk_ParamBlock))
+                haveSub = entry.ReadSub(sub, stream);
+            if (entry.IsCorrupt() || (haveSub && (sub.GetType() != kSubChunk_EntryBody || HasMoreParts(entry, stream)))) {
+                VK_LOG("resource", "package %u: '%s' (%08X, type %u): stray data after the resource body", package,
+                       header.szName, header.uiCRC, type);
+                LDChunk::ReportCorruption(chunkType, entry.GetStartPos(), "stray data after the resource body");
+                ok = false;
+            }
         } else {
             res = CreateResource(type, header.uiCRC);
             if (!res) {

@@ -227,6 +227,9 @@ int SceneTracks() {
     } else {
         std::fprintf(stderr, "sounddemo: the tracks cue did not play\n");
     }
+    // The cue resource lets go of this scene's sound first, so the cue's end hands none of the
+    // scene's own samples to the loader thread for unloading.
+    cueRes.SetSoundsForTest({}, {}, 0);
     delete cue;
     ADCue::spMessageSink = nullptr;
     for (AudioEventData* e : patched) e->auiData[10] = 0;  // the tones are this scene's
