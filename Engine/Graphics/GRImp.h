@@ -1,7 +1,7 @@
 // What tools and benchmarks use of the platform renderer: the device and its command buffers,
 // lists and raw commands, the cameras, the shaders, the renderer and its passes (3D objects,
 // emitters, lighting, materials, shadows, trails, webs, HUD, post effects, bloom, halo, movies).
-// The demos, inspectors and benchmarks that drive the renderer without a running game include
+// The demos, readers and benchmarks that drive the renderer without a running game include
 // this header, never a 3ds/ header (scripts/check-includes).
 #pragma once
 

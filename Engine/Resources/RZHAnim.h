@@ -107,7 +107,7 @@ public:
     uint32_t GetKFInfoBones() const { return muiInfoBones; }
     uint32_t GetFrameCount() const { return muiFrames; }
 
-    // Reads a header from 84 bytes (used by Load, the tests and the inspector). False when the
+    // Reads a header from 84 bytes (used by Load, the tests and the dump tool). False when the
     // values are refused as Load refuses them.
     bool ReadHeader(const uint8_t* bytes, uint32_t size);
 

@@ -161,7 +161,7 @@ std::vector<uint8_t> AnimTreeBody(const AnimTreeDef& tree);
 std::vector<uint8_t> AnimGraphBody(const std::vector<uint32_t>& keys);
 
 // The demo's animation package: skeleton, skinned mesh, clips, cues and trees. Index and the
-// event names the inspector prints.
+// event names the dump tool prints.
 constexpr uint32_t kAnimDemoIndex = 12;
 std::vector<AnimClip> DemoAnimClips();
 // Names of the demo skeleton's 12 bones, parents first.
@@ -172,7 +172,7 @@ ModelHierarchy DemoWalkerSkeleton();
 // segment to its child; the legs reach the ground. One material (DemoWalkerMaterial).
 ModelGeometry DemoWalkerGeometry();
 void WriteAnimDemoPackage(PakWriter& w, uint32_t index);
-// Event and bone names the writer uses (the inspector prints names instead of CRCs).
+// Event and bone names the writer uses (the dump tool prints names instead of CRCs).
 std::vector<std::string> AnimKnownNames();
 
 }  // namespace tools

@@ -20,7 +20,7 @@ std::vector<uint8_t> DemoStreamsDat();
 // Writes Data/Sound.pak and Data/Streams.dat under a ROM directory.
 bool SaveSoundDemo(const std::string& root);
 const char* SoundDemoScript();
-// The names the demo data uses (for the inspector's name lookups).
+// The names the demo data uses (for the dump tool's name lookups).
 std::vector<std::string> SoundDemoNames();
 
 }  // namespace soundbank
