@@ -71,30 +71,32 @@ void Anim(const uint8_t* data, size_t size) {
     delete a;
 }
 
-// A 12-bone chain skeleton, loaded once.
+// A 12-bone chain skeleton, loaded for each tree and deleted after it: a skeleton kept across
+// inputs would sit in engine memory the leak checker does not scan, its arrays reported lost.
 RZHierarchy* Skeleton12() {
-    static RZHierarchy* sSkeleton = nullptr;
-    if (!sSkeleton) {
-        sSkeleton = new RZHierarchy(RZResource::kAnonymousCRC);
-        const std::vector<uint8_t> body = tools::HierarchyBody(tools::SampleChain(12));
-        if (!LoadBody(*sSkeleton, body.data(), body.size())) __builtin_trap();
-    }
-    return sSkeleton;
+    RZHierarchy* skeleton = new RZHierarchy(RZResource::kAnonymousCRC);
+    const std::vector<uint8_t> body = tools::HierarchyBody(tools::SampleChain(12));
+    if (!LoadBody(*skeleton, body.data(), body.size())) __builtin_trap();
+    return skeleton;
 }
 
 // Builds a blend tree from an accepted tree resource and updates it once on a 12-bone object:
 // a tree the handler refuses leaves it empty.
 void BuildAndUpdate(RZAnimTree& tree) {
-    ANAnimationHandler handler;
-    handler.SetSkeleton(Skeleton12());
-    if (handler.InitializeFromTree(&tree)) {
-        if (handler.GetCueCount() != tree.GetCueCount() || !handler.GetRootBlender()) __builtin_trap();
-    } else if (handler.GetCueCount() || handler.GetBlenderCount()) {
-        __builtin_trap();
+    RZHierarchy* skeleton = Skeleton12();
+    {
+        ANAnimationHandler handler;
+        handler.SetSkeleton(skeleton);
+        if (handler.InitializeFromTree(&tree)) {
+            if (handler.GetCueCount() != tree.GetCueCount() || !handler.GetRootBlender()) __builtin_trap();
+        } else if (handler.GetCueCount() || handler.GetBlenderCount()) {
+            __builtin_trap();
+        }
+        handler.SetAnimating();
+        handler.UpdateFrame(1.0f / 30.0f);
+        handler.Terminate();
     }
-    handler.SetAnimating();
-    handler.UpdateFrame(1.0f / 30.0f);
-    handler.Terminate();
+    delete skeleton;
 }
 
 }  // namespace
