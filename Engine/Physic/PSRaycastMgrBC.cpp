@@ -126,6 +126,12 @@ uint32_t PSRaycastMgrBC::QueueRequest(const PSRayIntersectionIn& record) {
     }
     PSRayIntersectIn& slot = maQueue[n - 1];
     FromRecord(record, slot);
+    // "The running logic's object" is taken now: the queue is answered in the physics pass, where
+    // no logic runs, and the request would go unanswered while its caller holds a number.
+    if (slot.hRequester == kRequester_CurrentLogic) {
+        GOGameObj* obj = ResolveRequester(kRequester_CurrentLogic, true);
+        slot.hRequester = obj ? obj->GetHandle() : kRequester_None;
+    }
     const uint32_t number = uint32_t(miRequestCounter.fetch_add(1, std::memory_order_acq_rel) + 1);
     slot.uiRequest = number;
     return number;

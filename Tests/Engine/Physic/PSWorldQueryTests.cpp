@@ -14,6 +14,7 @@
 
 #include "BaseUtils/Math/BUAABB.h"
 
+#include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseQuery.h"
 #include "Engine/Physic/PSRequestUtils.h"
@@ -615,4 +616,22 @@ TEST(PSWorldQuery, ReportModesAndDelayedAnswersReachTheRequester) {
     EXPECT_EQ(late[0].vNormal.z, -1.0f);
     EXPECT_EQ(late[0].fFraction, 0.0f);
     EXPECT_EQ(late[0].uiRequest, number);
+
+    // The default requester names the logic running when the ray is queued: the answer reaches it
+    // although no logic runs when the queue is answered.
+    PSRayIntersectionIn mine;
+    mine.vOrigin = BUVector3(0, 0, 0);
+    mine.vDelta = BUVector3(0, 0, 10);
+    mine.uiObjMask = 0xFFFFFFFFu;
+    ASSERT_EQ(mine.hRequester, PSRaycastMgrBC::kRequester_CurrentLogic);
+    GLLogicMgrBC::PushLogicInstance(asker->GetLogicInstance());
+    const uint32_t mineNumber = w.Raycast().QueueRequest(mine);
+    GLLogicMgrBC::PopLogicInstance();
+    ASSERT_NE(mineNumber, 0u);
+    w.Raycast().LaunchRaycastJobs();
+    std::vector<PSRayIntersectionOut> answered = Received(kMsg_DelayedRaycastResult);
+    ASSERT_EQ(answered.size(), 2u) << "the miss above, then this one";
+    EXPECT_EQ(answered[1].uiRequest, mineNumber);
+    EXPECT_EQ(answered[1].iResult, int32_t(kRayResult_Object));
+    EXPECT_NEAR(answered[1].fFraction, 0.25f, 1e-4f);
 }
