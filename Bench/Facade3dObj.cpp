@@ -13,7 +13,6 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/KNEngineMgr.h"
-#include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 
 namespace {
@@ -25,11 +24,8 @@ struct World {
     World() {
         gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
         GO3dObj::StaticInit();
-        auto* p = new PKPackage();
-        p->Preload(1, 0xFFFFFFFFu, 0, kLoadingPriority_2);
-        p->ClearStateFlags(kPackageState_Loading);
-        p->AddStateFlags(kPackageState_Loaded | kPackageState_Active);
-        gpPackageMgrPtr->SetPackageSlot(1, p);
+        // An empty package in slot 1, loaded and in the scene, for the objects to belong to.
+        gpPackageMgrPtr->InstallPackageFromMemory(1, nullptr, 0, PKPackageMgrBC::kInstall_Active);
         for (uint32_t i = 0; i < kObjects; ++i) {
             GO3dObj* o = new GO3dObj(i);
             o->SetPackageIndex(1);

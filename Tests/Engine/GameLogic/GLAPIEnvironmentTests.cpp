@@ -9,7 +9,6 @@
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
-#include "Support/ChunkBytes.h"
 #include "Support/PackageTestEnv.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
@@ -29,11 +28,9 @@ tools::PakOctree Octree() {
     return o;
 }
 
+// A level package with two environments (one with an octree), installed loaded in its slot.
 struct Level {
     Level() : env(false) {
-        package.Preload(kPackage, 0xFFFFFFFFu, 0, kLoadingPriority_2);
-        package.ClearStateFlags(kPackageState_Loading);
-        package.AddStateFlags(kPackageState_Loaded);
         const tools::PakOctree octree = Octree();
         tools::PakEnvironment withOctree;
         withOctree.name = "Hall";
@@ -43,14 +40,18 @@ struct Level {
         bare.name = "Bare";
         bare.octree = false;
         tools::PakWriter w;
+        w.FileHeader();
+        tools::WritePackageHeader(w, kPackage, "test", "environments");
         tools::WriteEnvironments(w, {withOctree, bare});
-        testsupport::ChunkBytes b(w.Data());
-        loaded = package.LoadEnvironments(b.Chunk(), b.Stream());
-        gpPackageMgrPtr->SetPackageSlot(kPackage, &package);
+        tools::WriteStreamedDataStart(w);
+        const std::vector<uint8_t> bytes = w.Data();
+        package = gpPackageMgrPtr->InstallPackageFromMemory(kPackage, bytes.data(), bytes.size(),
+                                                            PKPackageMgrBC::kInstall_Loaded);
+        loaded = package != nullptr;
     }
-    ~Level() { gpPackageMgrPtr->SetPackageSlot(kPackage, nullptr); }
+    ~Level() { gpPackageMgrPtr->RemoveInstalledPackage(kPackage); }
     test::PackageTestEnv env;
-    PKPackage package;
+    PKPackage* package = nullptr;
     bool loaded = false;
 };
 
@@ -89,7 +90,7 @@ TEST(APIEnvironmentTable, MaterialSwapEnableAndAlphaWrite) {
     Level level;
     ASSERT_TRUE(level.loaded);
     const EnvironmentHandle hall = kPackage << 16;
-    GROctree* o = level.package.GetRenderOctree(0);
+    GROctree* o = level.package->GetRenderOctree(0);
     ASSERT_NE(o, nullptr);
     struct Case {
         const char* name;

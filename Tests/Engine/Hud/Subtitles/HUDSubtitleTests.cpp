@@ -16,7 +16,6 @@
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
-#include "Support/ChunkBytes.h"
 #include "Support/LogRecorder.h"
 #include "Support/LogicTestEnv.h"
 #include "Support/RecorderLogic.h"
@@ -34,7 +33,6 @@ protected:
     void SetUp() override {
         test::RecorderLogic::Register();
         gpHUDMgrPtr = &mHud;
-        mPackage.Preload(kSubPackage, 0xFFFFFFFFu, 0, kLoadingPriority_2);
         tools::PakStringTable t;
         t.name = "Voices";
         t.languageMask = 0xFFFFFFFFu;
@@ -42,18 +40,20 @@ protected:
         t.rows.push_back({"Speech", {u"one", u"two"}, {{0.5f, 2.0f}, {2.0f, 3.5f}}});
         t.rows.push_back({"Plain", {u"plain"}, {}});
         tools::PakWriter w;
+        w.FileHeader();
+        tools::WritePackageHeader(w, kSubPackage, "test", "subtitles");
         tools::WriteStringTableLibrary(w, {t});
-        testsupport::ChunkBytes lib(w.Data());
-        ASSERT_TRUE(mPackage.LoadStringTableLibrary(lib.Chunk(), lib.Stream()));
-        mPackage.AddStateFlags(kPackageState_Loaded);
-        gpPackageMgrPtr->SetPackageSlot(kSubPackage, &mPackage);
+        tools::WriteStreamedDataStart(w);
+        const std::vector<uint8_t> bytes = w.Data();
+        ASSERT_NE(gpPackageMgrPtr->InstallPackageFromMemory(kSubPackage, bytes.data(), bytes.size(),
+                                                            PKPackageMgrBC::kInstall_Loaded),
+                  nullptr);
         mpReceiver = mEnv.MakeObject("Receiver", "RecorderLogic");
         ASSERT_NE(mpReceiver, nullptr);
         Txt().ResetSubtitleReceiverForTest();
     }
     void TearDown() override {
-        gpPackageMgrPtr->SetPackageSlot(kSubPackage, nullptr);
-        mPackage.SwapPendingStringTables();
+        gpPackageMgrPtr->RemoveInstalledPackage(kSubPackage);
         gpHUDMgrPtr = nullptr;
     }
     static HUDTxtMgrBC& Txt() { return GetHUDTxtMgr(); }
@@ -70,7 +70,6 @@ protected:
 
     test::LogicTestEnv mEnv;
     HUDMgrImp mHud;
-    PKPackage mPackage;
     GOGameObj* mpReceiver = nullptr;
 };
 
