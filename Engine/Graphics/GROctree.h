@@ -12,6 +12,7 @@
 
 #include "BaseUtils/Containers/BUDbvtNode.h"
 #include "BaseUtils/Math/BUPlane.h"
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/Graphics/ANMaterialAnimResult.h"
 #include "Engine/Graphics/GRDelayedDeletion.h"
 #include "Engine/Loading/LDRawPart.h"
@@ -103,27 +104,11 @@ struct GROctreeInstLODTexture {
     std::vector<uint32_t> mMeshWords;  // one per mesh of the LOD
 };
 
-// The player of one material's animation: what the octree's controls act on.
-struct GROctreeMatAnim {
-    static constexpr uint32_t kFlag_Playing = 0x1;
-    static constexpr uint32_t kFlag_Paused = 0x2;
-    static constexpr uint32_t kFlag_TimeChanged = 0x8;
-    GRMaterialAnimation* pAnimation = nullptr;
-    uint32_t uiFlags = 0;
-    uint32_t uiPlayFlags = 0;   // bit 0 loop; 8 for an octree's own materials
-    uint32_t uiOwner = 0;
-    uint32_t uiHandle = 0;
-    float fSpeedScale = 1.0f;
-    float fTime = 0.0f;
-    // The values material rendering reads; the stand-in animations animate nothing yet.
-    std::unique_ptr<ANMaterialAnimResult> pResult;
-};
-
 // Per material: its player (made on the first play), its own index, the enabled flag and,
 // for text materials, the text.
 struct GROctreeMaterialInfo {
     static constexpr uint8_t kFlag_Enabled = 0x1;
-    std::unique_ptr<GROctreeMatAnim> pAnim;
+    std::unique_ptr<ANMaterialAnim> pAnim;
     uint16_t uiIndex = 0;
     uint8_t uiFlags = kFlag_Enabled;
     bool bHasText = false;
@@ -201,7 +186,7 @@ public:
     void MaterialAnimPause(uint32_t material, bool pause);
     // Sets the player's time; its next update applies it.
     void MaterialAnimSetTime(uint32_t material, float t);
-    // 0 without a player (the stand-in animations carry no duration yet).
+    // 0 without a player.
     float MaterialAnimGetDuration(uint32_t material) const;
     float MaterialAnimGetSpeedScale(uint32_t material) const;
     void MaterialAnimSetSpeedScale(uint32_t material, float scale);
@@ -301,10 +286,10 @@ private:
     bool LoadMaterials(const Sub& s);
     bool LoadMaterialRecords(const Sub& s, uint32_t pos);
     void FreeMaterials();
-    GROctreeMatAnim* MatAnim(uint32_t material) const;
+    ANMaterialAnim* MatAnim(uint32_t material) const;
     void SelectLights(GRCamera* camera, uint32_t lightMask, const float* centre, const float* half,
                       GRLightSelection& selection, bool& lit) const;
-    ANMaterialAnimResult* AnimResult(uint32_t material) const;
+    const ANMaterialAnimResult* AnimResult(uint32_t material) const;
     void SetLODTexture(const GROctreeObjInstance& inst, uint32_t lodIndex, uint32_t meshInLOD,
                        GRRenderOctreeMeshInput& in) const;
     bool LoadPrims(const Sub& s);

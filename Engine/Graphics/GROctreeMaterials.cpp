@@ -1,4 +1,5 @@
-// Environment octree materials: the animation players and their controls, material texts.
+// Environment octree materials: the animation players (the material animation player of 3D
+// objects) and their controls, material texts.
 #include <new>
 
 #include "Engine/Graphics/ANMaterialAnimResult.h"
@@ -9,47 +10,34 @@ GRMaterial* GROctree::GetMaterial(uint32_t material) const {
     return material < muiMaterialsLoaded ? &mpMaterials[material] : nullptr;
 }
 
-GROctreeMatAnim* GROctree::MatAnim(uint32_t material) const {
+ANMaterialAnim* GROctree::MatAnim(uint32_t material) const {
     return material < muiMaterialsLoaded && material < mMaterialInfos.size() ? mMaterialInfos[material].pAnim.get()
                                                                            : nullptr;
 }
 
-ANMaterialAnimResult* GROctree::AnimResult(uint32_t material) const {
-    const GROctreeMatAnim* a = MatAnim(material);
-    return a && (a->uiFlags & GROctreeMatAnim::kFlag_Playing) ? a->pResult.get() : nullptr;
+const ANMaterialAnimResult* GROctree::AnimResult(uint32_t material) const {
+    const ANMaterialAnim* a = MatAnim(material);
+    return a && (a->GetFlags() & ANMaterialAnim::kFlag_Playing) ? &a->GetResult() : nullptr;
 }
 
 void GROctree::Update(float dt, bool shown) {
     if (!shown) return;
-    for (GROctreeMaterialInfo& info : mMaterialInfos) {
-        GROctreeMatAnim* a = info.pAnim.get();
-        if (!a) continue;
-        if ((a->uiFlags & GROctreeMatAnim::kFlag_Playing) && !(a->uiFlags & GROctreeMatAnim::kFlag_Paused)) {
-            a->fTime += dt * a->fSpeedScale;
-        }
-        a->uiFlags &= ~GROctreeMatAnim::kFlag_TimeChanged;
+    for (uint32_t m = 0; m < mMaterialInfos.size(); ++m) {
+        ANMaterialAnim* a = mMaterialInfos[m].pAnim.get();
+        // The player's end message names the owner given at the play.
+        if (a && (a->GetFlags() & ANMaterialAnim::kFlag_Playing)) a->Update(dt, m, a->GetOwner());
     }
 }
 
 void GROctree::MaterialAnimPlay(uint32_t material, uint32_t handle, GRMaterialAnimation* anim, uint32_t flags,
                                 uint32_t owner) {
     if (material >= muiMaterialsLoaded || material >= mMaterialInfos.size() || !anim) return;
-    std::unique_ptr<GROctreeMatAnim>& a = mMaterialInfos[material].pAnim;
+    std::unique_ptr<ANMaterialAnim>& a = mMaterialInfos[material].pAnim;
     if (!a) {
-        a.reset(new (std::nothrow) GROctreeMatAnim());
+        a.reset(new (std::nothrow) ANMaterialAnim());
         if (!a) return;
-        a->pResult.reset(new (std::nothrow) ANMaterialAnimResult());
-        if (!a->pResult) {
-            a.reset();
-            return;
-        }
     }
-    a->pAnimation = anim;
-    a->uiPlayFlags = flags;
-    a->uiOwner = owner;
-    a->uiHandle = handle;
-    a->fTime = 0.0f;
-    a->uiFlags = GROctreeMatAnim::kFlag_Playing | GROctreeMatAnim::kFlag_TimeChanged;
+    a->Play(anim, flags, owner, nullptr, handle);
 }
 
 void GROctree::MaterialAnimPlay(uint32_t material, uint32_t handle, uint32_t flags, uint32_t owner) {
@@ -59,35 +47,32 @@ void GROctree::MaterialAnimPlay(uint32_t material, uint32_t handle, uint32_t fla
 }
 
 void GROctree::MaterialAnimStop(uint32_t material) {
-    if (GROctreeMatAnim* a = MatAnim(material)) a->uiFlags &= ~(GROctreeMatAnim::kFlag_Playing | GROctreeMatAnim::kFlag_Paused);
+    if (ANMaterialAnim* a = MatAnim(material)) a->Stop(false, false);
 }
 
 void GROctree::MaterialAnimPause(uint32_t material, bool pause) {
-    GROctreeMatAnim* a = MatAnim(material);
+    ANMaterialAnim* a = MatAnim(material);
     if (!a) return;
-    if (pause) a->uiFlags |= GROctreeMatAnim::kFlag_Paused;
-    else a->uiFlags &= ~GROctreeMatAnim::kFlag_Paused;
+    const uint32_t f = a->GetFlags();
+    a->SetFlags(pause ? f | ANMaterialAnim::kFlag_Paused : f & ~uint32_t(ANMaterialAnim::kFlag_Paused));
 }
 
 void GROctree::MaterialAnimSetTime(uint32_t material, float t) {
-    GROctreeMatAnim* a = MatAnim(material);
-    if (!a) return;
-    a->fTime = t;
-    a->uiFlags |= GROctreeMatAnim::kFlag_TimeChanged;
+    if (ANMaterialAnim* a = MatAnim(material)) a->SetTime(t);
 }
 
 float GROctree::MaterialAnimGetDuration(uint32_t material) const {
-    (void)MatAnim(material);
-    return 0.0f;
+    const ANMaterialAnim* a = MatAnim(material);
+    return a ? a->GetDuration() : 0.0f;
 }
 
 float GROctree::MaterialAnimGetSpeedScale(uint32_t material) const {
-    const GROctreeMatAnim* a = MatAnim(material);
-    return a ? a->fSpeedScale : 0.0f;
+    const ANMaterialAnim* a = MatAnim(material);
+    return a ? a->GetSpeedScale() : 0.0f;
 }
 
 void GROctree::MaterialAnimSetSpeedScale(uint32_t material, float scale) {
-    if (GROctreeMatAnim* a = MatAnim(material)) a->fSpeedScale = scale;
+    if (ANMaterialAnim* a = MatAnim(material)) a->SetSpeedScale(scale);
 }
 
 bool GROctree::GetText(uint32_t material, char16_t* buffer, uint32_t capacity) const {

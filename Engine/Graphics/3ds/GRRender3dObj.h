@@ -31,7 +31,7 @@ struct GRRender3dObjParams {
     GRCamera* pCamera = nullptr;
     GRMaterial* pMaterial = nullptr;
     uint32_t uiMaterialIndex = 0;  // the caller's, not read here
-    ANMaterialAnimResult* pAnimResult = nullptr;
+    const ANMaterialAnimResult* pAnimResult = nullptr;
     uint8_t eContext = 0;          // material context
     uint32_t uiFlatColour = 0;     // 0xRRGGBBAA, context 2
     uint32_t uiDepthFlags = 0;

@@ -156,7 +156,7 @@ void GRRenderMaterial::SetBumpMapping(GRMaterial* m) {
     c->Set(c->muiLightFlags, renorm ? (c->muiLightFlags | 0x20) : (c->muiLightFlags & ~0x20), D::kDirty_LightCommon, 0x10);
 }
 
-void GRRenderMaterial::SetVShaderConstants(CM3DSMaterialContexts_e context, GRMaterial* m, ANMaterialAnimResult* a) {
+void GRRenderMaterial::SetVShaderConstants(CM3DSMaterialContexts_e context, GRMaterial* m, const ANMaterialAnimResult* a) {
     GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
     if (!b) return;
     const CMMaterialContext3DS& ctx = m->GetContext(context);

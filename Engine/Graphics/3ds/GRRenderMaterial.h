@@ -25,7 +25,7 @@ struct GRRenderMaterialParams {
     GRCamera* pCamera;
     GRMaterial* pMaterial;
     GRLightSelection* pLightSelection;
-    ANMaterialAnimResult* pAnimResult;
+    const ANMaterialAnimResult* pAnimResult;
     uint8_t eContext;        // CM3DSMaterialContexts_e
     uint32_t uiDepthFlags;   // bit 0: bit 2 gives depth write; bit 1: bit 3 gives depth test
     uint32_t uiFlatColour;   // 0xRRGGBBAA, context 2
@@ -40,7 +40,7 @@ public:
     // The specular table (0 = D0, 1 = D1) holding the material's curve, uploaded when neither does.
     static unsigned UploadSpecLUT(GRMaterial* material);
     static void SetBumpMapping(GRMaterial* material);
-    static void SetVShaderConstants(CM3DSMaterialContexts_e context, GRMaterial* material, ANMaterialAnimResult* anim);
+    static void SetVShaderConstants(CM3DSMaterialContexts_e context, GRMaterial* material, const ANMaterialAnimResult* anim);
     static void SetBlend(CMStageBlends_e mode, unsigned alphaRef);
 
     // The command block of a specular table (1,072 bytes) for table id 0 (D0) or 1 (D1).

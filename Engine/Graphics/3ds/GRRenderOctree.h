@@ -24,7 +24,7 @@ struct GRRenderOctreePrimInput {
     uint32_t uiCount;
     GRMaterial* pMaterial;
     GRLightSelection* pLightSelection;  // null: unlit
-    ANMaterialAnimResult* pAnimResult;  // null: not animated
+    const ANMaterialAnimResult* pAnimResult;  // null: not animated
     uint8_t eContext;                   // CM3DSMaterialContexts_e
 };
 
@@ -35,7 +35,7 @@ struct GRRenderOctreeMeshInput {
     const BUMatrix* pModel;  // the instance's matrix or its face-camera matrix
     GRMaterial* pMaterial;
     GRLightSelection* pLightSelection;
-    ANMaterialAnimResult* pAnimResult;
+    const ANMaterialAnimResult* pAnimResult;
     uint8_t eContext;
     uint8_t bDepthPrePass;
     RZResource* pLODTexture;  // the instance's LOD texture (null: none), carried with the draw

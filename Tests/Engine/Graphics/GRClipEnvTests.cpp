@@ -249,6 +249,7 @@ TEST(GRClipEnv, ScreenZoomRectFromProjection) {
 #include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Support/MaterialAnimFixture.h"
 #include "Support/PackageTestEnv.h"
 
 namespace {
@@ -262,9 +263,12 @@ TEST(GRClipEnv, OctreeAnimationsStopWhileTheirPackageIsPaused) {
     package.Preload(kPkg, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
     auto t = Load(tools::MakeCourtyardOctree());
     t->uiPackage = kPkg;
-    GRMaterialAnimation anim;
-    t->MaterialAnimPlay(0, 0, &anim, 1, 0);
-    const GROctreeMatAnim* a = t->GetMaterialInfo(0)->pAnim.get();
+    // A looping colour channel of 4 s.
+    std::unique_ptr<GRMaterialAnimation> anim(
+        test::MatPlayMake({{1, 0, {{0.0f, 0, {0xFF000000u}}, {4.0f, 0, {0xFFFFFFFFu}}}}}));
+    ASSERT_NE(anim, nullptr);
+    t->MaterialAnimPlay(0, 0, anim.get(), 1, 0);
+    const ANMaterialAnim* a = t->GetMaterialInfo(0)->pAnim.get();
     ASSERT_NE(a, nullptr);
     BUDbvtNodePool::StaticInit();
     GRGraphicsMgrBase mgr;
@@ -288,7 +292,7 @@ TEST(GRClipEnv, OctreeAnimationsStopWhileTheirPackageIsPaused) {
         env.Packages().SetPackageSlot(kPkg, c.listed ? &package : nullptr);
         package.Pause(c.pauseMask);
         mgr.UpdateOctrees(0.5f);
-        EXPECT_EQ(a->fTime, c.time);
+        EXPECT_EQ(a->GetTime(), c.time);
     }
     mgr.UnregisterOctree(t.get());
     env.Packages().SetPackageSlot(kPkg, nullptr);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GROctree.h"
 #include "GRCmdTestEnv.h"
+#include "Support/MaterialAnimFixture.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 
 namespace {
@@ -411,27 +413,33 @@ TEST(GROctreeMaterials, PlayersAndTheirControls) {
     EXPECT_EQ(t.GetMaterialInfo(0)->pAnim, nullptr);
     EXPECT_EQ(t.MaterialAnimGetDuration(0), 0.0f);
     EXPECT_EQ(t.MaterialAnimGetSpeedScale(0), 0.0f);
-    GRMaterialAnimation anim;
-    t.MaterialAnimPlay(5, 0, &anim, 1, 0);  // past the materials: ignored
-    t.MaterialAnimPlay(0, 0, &anim, 9, 7);
-    const GROctreeMatAnim* a = t.GetMaterialInfo(0)->pAnim.get();
+    // A looping colour channel of 4 s: black to white.
+    std::unique_ptr<GRMaterialAnimation> anim(
+        test::MatPlayMake({{1, 0, {{0.0f, 0, {0xFF000000u}}, {4.0f, 0, {0xFFFFFFFFu}}}}}));
+    ASSERT_NE(anim, nullptr);
+    t.MaterialAnimPlay(5, 0, anim.get(), 1, 0);  // past the materials: ignored
+    t.MaterialAnimPlay(0, 0, anim.get(), 1, 7);
+    const ANMaterialAnim* a = t.GetMaterialInfo(0)->pAnim.get();
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->uiPlayFlags, 9u);
-    EXPECT_EQ(a->uiOwner, 7u);
+    EXPECT_NE(a->GetFlags() & ANMaterialAnim::kFlag_Loop, 0u);
+    EXPECT_EQ(a->GetAnimation(), anim.get());
+    EXPECT_EQ(t.MaterialAnimGetDuration(0), 4.0f);
     EXPECT_EQ(t.MaterialAnimGetSpeedScale(0), 1.0f);
     t.MaterialAnimSetSpeedScale(0, 2.0f);
     t.Update(0.5f, false);  // hidden: no time passes
-    EXPECT_EQ(a->fTime, 0.0f);
+    EXPECT_EQ(a->GetTime(), 0.0f);
     t.Update(0.5f, true);
-    EXPECT_EQ(a->fTime, 1.0f);
+    EXPECT_EQ(a->GetTime(), 1.0f);
+    EXPECT_NE(a->GetResult().uiFlags, 0u) << "the colour is animated";
     t.MaterialAnimPause(0, true);
     t.Update(0.5f, true);
-    EXPECT_EQ(a->fTime, 1.0f);
+    EXPECT_EQ(a->GetTime(), 1.0f);
     t.MaterialAnimPause(0, false);
     t.MaterialAnimSetTime(0, 0.25f);
-    EXPECT_NE(a->uiFlags & GROctreeMatAnim::kFlag_TimeChanged, 0u);
+    EXPECT_NE(a->GetFlags() & ANMaterialAnim::kFlag_TimeChanged, 0u);
     t.MaterialAnimStop(0);
-    EXPECT_EQ(a->uiFlags & GROctreeMatAnim::kFlag_Playing, 0u);
+    EXPECT_EQ(a->GetFlags() & ANMaterialAnim::kFlag_Playing, 0u);
+    EXPECT_EQ(t.MaterialAnimGetDuration(0), 0.0f) << "a stopped player holds no animation";
 }
 
 TEST(GROctreeMaterials, ExcludedItemsOfShadowlessMaterials) {

@@ -10,64 +10,14 @@
 #include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Loading/LDChunk.h"
-#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Support/MaterialAnimFixture.h"
 
 namespace {
 
-struct MatPlayKey {
-    float time;
-    uint32_t flags;
-    std::vector<uint32_t> words;  // value words after the flags, as in the file
-};
-struct MatPlayChannel {
-    uint32_t kind, target;
-    std::vector<MatPlayKey> keys;
-};
-
-// Loads a material animation from a chunk written like the package's.
-GRMaterialAnimation* MatPlayMake(const std::vector<MatPlayChannel>& channels) {
-    tools::PakWriter w;
-    w.Begin(832);
-    w.Begin(1);
-    w.U32(uint32_t(channels.size()));
-    w.U32(0);
-    w.End();
-    for (const MatPlayChannel& c : channels) {
-        w.Begin(2);
-        w.Begin(3);
-        w.U32(c.kind);
-        w.U32(c.target);
-        w.U32(uint32_t(c.keys.size()));
-        if (c.kind == 0)
-            for (int k = 0; k < 4; ++k) w.F32(0.0f);  // pivots at (0, 1) in texture space
-        w.End();
-        w.Begin(4);
-        for (const MatPlayKey& k : c.keys) {
-            w.F32(k.time);
-            w.U32(k.flags);
-            for (uint32_t u : k.words) w.U32(u);
-        }
-        w.End();
-        w.End();
-    }
-    w.End();
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream s;
-    s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk chunk;
-    GRMaterialAnimation* a = new GRMaterialAnimation();
-    if (!chunk.Read(s) || !a->Load(chunk, s)) {
-        delete a;
-        return nullptr;
-    }
-    return a;
-}
-
-uint32_t MatPlayF(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
+using test::MatPlayChannel;
+using test::MatPlayF;
+using test::MatPlayKey;
+using test::MatPlayMake;
 
 // Captures the end messages the players send.
 struct MatPlaySink {
