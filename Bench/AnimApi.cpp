@@ -9,17 +9,15 @@
 #include <new>
 #include <vector>
 
-#include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Graphics/GRMaterialAnimation.h"
-#include "Engine/Loading/LDChunk.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Support/LogicTestEnv.h"
-#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Support/MaterialAnimFixture.h"
 
 namespace {
 
@@ -110,50 +108,24 @@ constexpr float kStep = 1.0f / 30.0f;
 
 // Seven channels (one of each kind), four keys a second apart, values words set from k.
 GRMaterialAnimation* BenchMatAnim() {
-    tools::PakWriter w;
-    w.Begin(832);
-    w.Begin(1);
-    w.U32(7);
-    w.U32(0);
-    w.End();
+    std::vector<test::MatPlayChannel> channels;
     for (uint32_t kind = 0; kind < 7; ++kind) {
-        w.Begin(2);
-        w.Begin(3);
-        w.U32(kind);
-        w.U32(0);
-        w.U32(kKeys);
-        if (kind == 0)
-            for (int k = 0; k < 4; ++k) w.F32(0.5f);
-        w.End();
-        w.Begin(4);
+        test::MatPlayChannel c{kind, 0, {}};
         for (int k = 0; k < kKeys; ++k) {
-            w.F32(float(k));
+            test::MatPlayKey key{float(k), kind == 0 ? 0x70u : 0u, {}};
             if (kind == 0) {
-                w.U32(0x70);
-                for (int v = 0; v < 5; ++v) w.F32(0.1f * float(k + v));
+                for (int v = 0; v < 5; ++v) key.words.push_back(test::MatPlayF(0.1f * float(k + v)));
             } else {
-                w.U32(0);
                 const int words = kind == 6 ? 4 : 1;
-                for (int v = 0; v < words; ++v) {
-                    if (kind == 1 || kind == 2) w.U32(uint32_t(0x10203040u * uint32_t(k + 1)));
-                    else w.F32(float(k + v));
-                }
+                for (int v = 0; v < words; ++v)
+                    key.words.push_back(kind == 1 || kind == 2 ? uint32_t(0x10203040u * uint32_t(k + 1))
+                                                               : test::MatPlayF(float(k + v)));
             }
+            c.keys.push_back(key);
         }
-        w.End();
-        w.End();
+        channels.push_back(c);
     }
-    w.End();
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream s;
-    s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk chunk;
-    GRMaterialAnimation* a = new GRMaterialAnimation();
-    if (!chunk.Read(s) || !a->Load(chunk, s)) {
-        delete a;
-        return nullptr;
-    }
-    return a;
+    return test::MatPlayMake(channels);
 }
 
 void BM_MaterialAnimUpdate(benchmark::State& state) {
