@@ -13,8 +13,9 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530717958647692f;
 
+// The running logic's object (0x80000001) and the query's held object (0x80000006) included.
 GameObjHandle MatAnimResolveOwner(GameObjHandle owner, GetObjParams* params) {
-    GOGameObj* o = GOGameObjMgrBC::GetObjEx(owner, params, nullptr, kGOType_Any, false, false);
+    GOGameObj* o = GOGameObjMgrBC::GetObj(owner, params, nullptr, kGOType_Any, false, false);
     return o ? o->GetHandle() : kInvalidGameObjHandle;
 }
 

@@ -10,6 +10,7 @@
 class GO3dObj;
 class GRCamera;
 struct RZGeomPrimitive;
+struct ANMaterialAnimResult;
 class BUMatrix;
 
 // What a 3D object hands over for one primitive.
@@ -18,7 +19,7 @@ struct GO3dObjDrawParams {
     const GRCamera* pCamera = nullptr;
     uint32_t uiMaterial = 0;  // index of the material drawn
     const uint8_t* pMaterialColour = nullptr;
-    const void* pAnimatedMaterial = nullptr;
+    const ANMaterialAnimResult* pAnimatedMaterial = nullptr;  // the material animation's values, or null
     uint8_t ucPassMode = 0;
     uint32_t uiDrawMode = 0;
     uint32_t uiRenderFlags = 0;

@@ -715,6 +715,7 @@ void GO3dObj::RenderPrim(GO3DObjRenderPrimRunTimeParams& p) {
     d.pLocToWrld = &world;
     d.pMorphData = r.pMorphVertices;
     d.pLightSelection = static_cast<GRLightSelection*>(const_cast<void*>(p.pLightSelection));
+    d.pAnimResult = r.pAnimatedMaterial;
     d.uiLOD = p.uiLOD;
     d.pInstances = (mui3dFlags & k3dFlag_InstanceSource) ? GRRender3dObj::GetInstanceChain(this) : nullptr;
     d.ucOpaqueDraw = r.ucOpaqueDraw;

@@ -4,19 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
+
 class GRMaterialAnimation;
 
 namespace test {
 
-struct MatPlayKey {
-    float time;
-    uint32_t flags;
-    std::vector<uint32_t> words;  // value words after the flags, as in the file
-};
-struct MatPlayChannel {
-    uint32_t kind, target;
-    std::vector<MatPlayKey> keys;
-};
+using MatPlayKey = tools::ModelMatAnimKey;
+using MatPlayChannel = tools::ModelMatAnimChannel;
 
 // The loaded animation (the caller deletes it), or null when the chunk does not load.
 GRMaterialAnimation* MatPlayMake(const std::vector<MatPlayChannel>& channels);

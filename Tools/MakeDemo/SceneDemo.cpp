@@ -67,13 +67,35 @@ tools::ModelGeometry WalkerGeometry() {
     return g;
 }
 
+uint32_t FloatBits(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+// The crates' wood, with two material animations the scene director plays on one crate:
+// "DemoCrateGlow" warms the light the wood keeps in the dark (colour 0 as 0xAARRGGBB, the dim stage) and slides
+// the grain along u over 2 s; "DemoCrateCalm", queued after it, cools it back and holds (looped).
+tools::ModelGeometry CrateGeometry() {
+    tools::ModelGeometry g =
+        tools::DemoTexturedBox(tools::DemoTexturedMaterial("DemoCrateMaterial", "DemoCrateWoodTex", kMaterialDepthWrite, true));
+    tools::ModelMatAnim glow;
+    glow.name = "DemoCrateGlow";
+    glow.channels.push_back({1, 0, {{0.0f, 0, {0xFF505050u}}, {1.0f, 0, {0xFFF0A040u}}, {2.0f, 0, {0xFFF0A040u}}}});
+    glow.channels.push_back({0, 0, {{0.0f, 0x10, {FloatBits(0.0f), FloatBits(0.0f)}}, {2.0f, 0x10, {FloatBits(0.5f), FloatBits(0.0f)}}}});
+    tools::ModelMatAnim calm;
+    calm.name = "DemoCrateCalm";
+    calm.channels.push_back({1, 0, {{0.0f, 0, {0xFFF0A040u}}, {1.5f, 0, {0xFF505050u}}, {3.0f, 0, {0xFF505050u}}}});
+    g.materialAnimations = {{0, glow}, {0, calm}};
+    return g;
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries() {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", tools::DemoSkyDome()},
         {"GlassMesh", GlassBox()},
         {"SceneArmMesh", ArmGeometry()},
-        {"DemoCrateMesh", tools::DemoTexturedBox(tools::DemoTexturedMaterial("DemoCrateMaterial", "DemoCrateWoodTex",
-                                                                           kMaterialDepthWrite, true))},
+        {"DemoCrateMesh", CrateGeometry()},
         {"DemoWalkerMesh", WalkerGeometry()},
     };
     return sGeometries;
@@ -122,12 +144,6 @@ tools::PakGameObj Model(const std::string& name, const std::string& mesh, float 
     // The geometry's streamed data is loaded for the objects that use it.
     o.refResources = {{kGeometryType, tools::PakCrc(mesh)}};
     return o;
-}
-
-uint32_t FloatBits(float f) {
-    uint32_t w;
-    std::memcpy(&w, &f, 4);
-    return w;
 }
 
 // A rendered shadow (no blob texture) oriented by the shadow light, from the object record's shadow fields: flags, word,

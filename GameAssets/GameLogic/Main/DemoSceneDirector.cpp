@@ -3,7 +3,10 @@
 
 #include <cstring>
 
+#include "BaseUtils/BUCrc.h"
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/GameLogic/GLAPI3DS.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -32,7 +35,15 @@ DemoSceneDirector::DemoSceneDirector(void* paramData) : BaseObject(1, paramData,
     SetNextState(0);
 }
 
-int32_t DemoSceneDirector::HandleMessage(uint32_t, void*) { return 0; }
+int32_t DemoSceneDirector::HandleMessage(uint32_t message, void* data) {
+    if (message == kMsg_MaterialAnimEnded && data != nullptr) {
+        MaterialAnimEnd_MsgData end;
+        std::memcpy(&end, data, sizeof(end));
+        VK_LOG("anim", "material anim end message 35 anim=%08X material=%u obj=%08X queued=%08X", end.hAnim,
+               end.uiMaterial, end.hObject, end.hQueued);
+    }
+    return 0;
+}
 
 void DemoSceneDirector::Update(float) {
     if (!gpGameObjMgrPtr) return;
@@ -53,6 +64,22 @@ void DemoSceneDirector::Update(float) {
             mbCameraSet = true;
             VK_LOG("logic", "DemoSceneDirector: render camera %08X, fog %g to %g", muiCameraCRC, double(mfFogStart),
                    double(mfFogEnd));
+        }
+    }
+    if (!mbCrateAnimSet && gpAPI3dObj) {
+        const GameObjHandle crate = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_3dObj, BUCRCGenerate("DemoCrate3"), true);
+        if (GOGameObjMgrBC::GetObj(crate, nullptr, nullptr, kGOType_3dObj) != nullptr) {
+            const MaterialAnimHandle glow =
+                gpAPI3dObj->FindMaterialAnimHandleFromCRC(crate, nullptr, 0, BUCRCGenerate("DemoCrateGlow"));
+            const MaterialAnimHandle calm =
+                gpAPI3dObj->FindMaterialAnimHandleFromCRC(crate, nullptr, 0, BUCRCGenerate("DemoCrateCalm"));
+            // The glow tells this object when it ends; the calm one waits for its last key.
+            gpAPI3dObj->MaterialAnimPlay(crate, nullptr, 0, glow, ANMaterialAnim::kPlay_NotifyOwner,
+                                         kGameObjHandle_Self, nullptr);
+            gpAPI3dObj->MaterialAnimPlay(crate, nullptr, 0, calm, ANMaterialAnim::kPlay_Queue | ANMaterialAnim::kPlay_Loop,
+                                         kGameObjHandle_Self, nullptr);
+            mbCrateAnimSet = true;
+            VK_LOG("anim", "DemoSceneDirector: crate %08X plays %08X, then %08X", crate, glow, calm);
         }
     }
     if (!mbDomeSet && gpGraphicsMgrPtr && muiDomeCRC != 0xFFFFFFFFu) {

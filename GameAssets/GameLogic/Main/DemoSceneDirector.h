@@ -1,7 +1,9 @@
 // A demo logic class that sets the demo scene up once its objects exist: the scene camera
 // becomes render camera 0 with distance fog, the upper screen asks for stereo, and the sky
 // object becomes a dome. What a level's
-// game logic does through the graphics facade, done here directly.
+// game logic does through the graphics facade, done here directly. Through the 3D-object table
+// it plays the crates' glow material animation on a crate by the left wall with the calm one queued
+// after it, and logs the end message (35) the glow sends it.
 #pragma once
 
 #include <cstdint>
@@ -32,4 +34,5 @@ private:
     uint32_t muiFogColour = 0xFFFFFF;
     bool mbCameraSet = false;
     bool mbDomeSet = false;
+    bool mbCrateAnimSet = false;
 };

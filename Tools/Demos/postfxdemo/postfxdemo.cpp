@@ -24,6 +24,7 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Os/Log.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/PostFxScene/PostFxScene.h"
 
@@ -71,29 +72,15 @@ bool PostFxWrite(tools::PostFxScene& s, const std::string& dir, const char* name
 // A material animation chunk: colour 0 from orange to blue over one second and back to green
 // at two seconds.
 std::vector<uint8_t> PostFxMaterialAnimChunk() {
-    tools::PakWriter w;
-    w.Begin(832);
-    w.Begin(1);
-    w.U32(1);  // channels
-    w.U32(1);  // auto-play
-    w.End();
-    w.Begin(2);
-    w.Begin(3);
-    w.U32(1);  // colour
-    w.U32(0);  // colour 0
-    w.U32(3);  // keys
-    w.End();
-    w.Begin(4);
+    tools::ModelMatAnim anim;
+    anim.autoPlayFlags = 1;
+    tools::ModelMatAnimChannel colour{1, 0, {}};  // colour 0
     const float times[3] = {0.0f, 1.0f, 2.0f};
     const uint32_t colours[3] = {0xFFFF8020u, 0xFF2040FFu, 0xFF30C040u};
-    for (int k = 0; k < 3; ++k) {
-        w.F32(times[k]);
-        w.U32(0);
-        w.U32(colours[k]);
-    }
-    w.End();
-    w.End();
-    w.End();
+    for (int k = 0; k < 3; ++k) colour.keys.push_back({times[k], 0, {colours[k]}});
+    anim.channels.push_back(colour);
+    tools::PakWriter w;
+    tools::WriteMaterialAnimation(w, anim);
     return w.Data();
 }
 

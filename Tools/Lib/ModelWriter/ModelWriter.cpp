@@ -11,6 +11,33 @@
 
 namespace tools {
 
+void WriteMaterialAnimation(PakWriter& w, const ModelMatAnim& anim) {
+    w.Begin(832);
+    w.Begin(1);
+    w.U32(uint32_t(anim.channels.size()));
+    w.U32(anim.autoPlayFlags);
+    w.End();
+    for (const ModelMatAnimChannel& c : anim.channels) {
+        w.Begin(2);
+        w.Begin(3);
+        w.U32(c.kind);
+        w.U32(c.target);
+        w.U32(uint32_t(c.keys.size()));
+        if (c.kind == 0)
+            for (int k = 0; k < 4; ++k) w.F32(0.0f);  // pivots at (0, 1) in texture space
+        w.End();
+        w.Begin(4);
+        for (const ModelMatAnimKey& k : c.keys) {
+            w.F32(k.time);
+            w.U32(k.flags);
+            for (uint32_t u : k.words) w.U32(u);
+        }
+        w.End();
+        w.End();
+    }
+    w.End();
+}
+
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -219,13 +246,19 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
         w.U32(e.second);
     }
     w.End();
-    for (const ModelMaterial& m : g.materials) {
+    for (uint32_t materialIndex = 0; materialIndex < g.materials.size(); ++materialIndex) {
+        const ModelMaterial& m = g.materials[materialIndex];
+        std::vector<const ModelMatAnim*> keyed;
+        for (const auto& e : g.materialAnimations)
+            if (e.first == materialIndex) keyed.push_back(&e.second);
         // Material chunk: the animation table (sorted by name CRC), the record, the animations.
         w.Begin(801);
         w.Begin(830);
-        w.U32(m.animations);
+        const uint32_t animationCount = m.animations + uint32_t(keyed.size());
+        w.U32(animationCount);
         std::vector<std::pair<uint32_t, uint32_t>> anims;
         for (uint32_t i = 0; i < m.animations; ++i) anims.push_back({PakCrc(m.name + "Anim" + std::to_string(i)), i});
+        for (uint32_t i = 0; i < keyed.size(); ++i) anims.push_back({PakCrc(keyed[i]->name), m.animations + i});
         std::sort(anims.begin(), anims.end());
         for (auto& e : anims) {
             w.U32(e.first);
@@ -305,6 +338,7 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
             w.Begin(832);
             w.End();
         }
+        for (const ModelMatAnim* a : keyed) WriteMaterialAnimation(w, *a);
         w.End();
     }
     for (const ModelLOD& l : g.lods) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tools/Lib/PakWriter/PakWriter.h"
@@ -89,6 +90,28 @@ struct ModelLOD {
     std::vector<uint8_t> softBody;   // 822 when not empty
 };
 
+// A material animation as the file holds it: channels of a kind (0 texture matrix, 1 colour,
+// 2 alpha reference, 3 intensity, 4 and 5 single values, 6 four values) and target, each with
+// its keys: time, flags and the value words after the flags (a texture-matrix key: rotation if
+// flag 0x20, two scales if 0x40, two translations if 0x10).
+struct ModelMatAnimKey {
+    float time;
+    uint32_t flags;
+    std::vector<uint32_t> words;
+};
+struct ModelMatAnimChannel {
+    uint32_t kind, target;
+    std::vector<ModelMatAnimKey> keys;
+};
+struct ModelMatAnim {
+    std::string name;            // its entry in the material's animation table
+    uint32_t autoPlayFlags = 0;  // not 0: the object plays it when it starts
+    std::vector<ModelMatAnimChannel> channels;
+};
+
+// One material animation chunk (832).
+void WriteMaterialAnimation(PakWriter& w, const ModelMatAnim& anim);
+
 struct ModelMaterial {
     std::string name;
     uint32_t flags = 0;
@@ -125,6 +148,9 @@ struct ModelGeometry {
     int64_t primitiveTotal = -1;
     int64_t paletteTotal = -1;
     int64_t lodCount = -1;
+    // Keyed animations of the materials: (material index, animation), each written after that
+    // material's empty ones, in this order.
+    std::vector<std::pair<uint32_t, ModelMatAnim>> materialAnimations;
 };
 
 // Type of a geometry's streamed chunk (in the streamed data area after chunk 38).

@@ -4,13 +4,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Support/LogicTestEnv.h"
 #include "Support/MaterialAnimFixture.h"
+#include "Support/RecorderLogic.h"
 
 namespace {
 
@@ -218,6 +223,28 @@ TEST_F(ANMaterialAnimTest, PausedPlayerAppliesTimeOnceThenHolds) {
     p.SetFlags(p.GetFlags() & ~uint32_t(ANMaterialAnim::kFlag_Paused));
     p.Update(0.25f, 0, 0);
     EXPECT_NEAR(p.GetResult().fIntensity, 1.75f, 1e-6f);
+}
+
+}  // namespace
+
+namespace {
+
+// With the engine's own resolution, owner 0x80000001 names the object whose logic is running at
+// the play: that logic gets message 35 when the animation ends, later, with no logic running.
+TEST(ANMaterialAnimEngineHooks, TheRunningLogicIsTheOwner) {
+    test::LogicTestEnv env;
+    test::RecorderLogic::Register();
+    GOGameObj* owner = env.MakeObject("Owner", "RecorderLogic");
+    ASSERT_NE(owner, nullptr);
+    std::unique_ptr<GRMaterialAnimation> a(MatPlayMake({{1, 0, {{0.0f, 0, {0xFF000000u}}, {1.0f, 0, {0xFFFFFFFFu}}}}}));
+    ASSERT_NE(a, nullptr);
+    ANMaterialAnim player;
+    GLLogicMgrBC::PushLogicInstance(owner->GetLogicInstance());
+    player.Play(a.get(), ANMaterialAnim::kPlay_NotifyOwner, kGameObjHandle_Self, nullptr, 0x7);
+    GLLogicMgrBC::PopLogicInstance();
+    EXPECT_EQ(player.GetOwner(), owner->GetHandle());
+    for (int i = 0; i < 4; ++i) player.Update(0.5f, 2, 0x55);
+    EXPECT_EQ(test::RecorderLogic::Count(kMsg_MaterialAnimEnded), 1);
 }
 
 }  // namespace
