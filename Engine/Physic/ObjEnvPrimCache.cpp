@@ -25,7 +25,7 @@ BUVector3 SafeNormal(const BUVector3& v) {
 ObjEnvPrimCache* gpSphereOnWallObjs = &sObjPrimCache;
 
 const uint32_t ObjEnvPrimCache::suiFaceDef[6][4] = {
-    {6, 7, 3, 2}, {4, 5, 1, 0}, {3, 7, 5, 1}, {6, 2, 0, 4}, {2, 3, 1, 0}, {7, 6, 4, 5},
+    {6, 7, 3, 2}, {4, 0, 1, 5}, {3, 7, 5, 1}, {6, 2, 0, 4}, {2, 3, 1, 0}, {7, 6, 4, 5},
 };
 
 ObjEnvPrimCache::ObjEnvPrimCache() {

@@ -23,7 +23,7 @@ public:
     static constexpr uint32_t kNoObject = 0xFFFFFFFFu;
     static constexpr uint32_t kAllFaces = 0x3F;
     // The four corners of each box face (corner k: +x with bit 0, +y bit 1, +z bit 2), in the
-    // order +y, -y, +x, -x, -z, +z.
+    // order +y, -y, +x, -x, -z, +z, each wound so that its normal points out of the box.
     static const uint32_t suiFaceDef[6][4];
 
     struct ObjEnvPrimEntry {

@@ -86,6 +86,7 @@ void FinishOutput(SphereMoveOnWallOutputData& out, const BUVector3& pos, const B
 
 int32_t PSSphereMoveOnWall::Move(SphereMoveOnWallOutputData& out) {
     muiIterations = 0;
+    muiRollSteps = 0;
     const float r = mIn.fRadius;
     if (mIn.uiTag != SphereMoveOnWallInputData::kTag || mIn.uiSize != SphereMoveOnWallInputData::kSize ||
         out.uiTag != SphereMoveOnWallOutputData::kTag || out.uiSize != SphereMoveOnWallOutputData::kSize ||

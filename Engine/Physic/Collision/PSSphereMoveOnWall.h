@@ -108,6 +108,8 @@ public:
     int32_t Move(SphereMoveOnWallOutputData& out);
     // Iterations the last Move ran.
     uint32_t GetIterations() const { return muiIterations; }
+    // Roll steps Interpolate took during the last Move.
+    uint32_t GetRollSteps() const { return muiRollSteps; }
 
     // One step along the support triangle: 0 when the sphere stopped, else 1.
     int32_t MoveOnPrim(Cursor& c, float total);
@@ -148,4 +150,5 @@ private:
     PSEnvColTriangle* const* mppExtra = nullptr;
     uint32_t muiExtraCount = 0;
     uint32_t muiIterations = 0;
+    uint32_t muiRollSteps = 0;
 };

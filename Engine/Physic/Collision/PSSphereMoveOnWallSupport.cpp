@@ -297,6 +297,7 @@ int32_t PSSphereMoveOnWall::Interpolate(Cursor& c, float total) {
 
     float u = 0.0f, freeRun = 0.0f;
     for (int it = 0; it < maxIter; ++it) {
+        ++muiRollSteps;
         float u1 = u + du;
         if (u1 >= 0.9999f) u1 = 1.0f;
         BUVector3 n = Normalized(W + (S - W) * u1);
