@@ -517,3 +517,10 @@ void GLAPIPhysic::WallCrawlUnregisterObj(GameObjHandle h, GetObjParams* p) {
         gpSphereOnWallObjs->Unregister(&o);
     });
 }
+
+int32_t GLAPIPhysic::WallCrawlSphereMoveOnWall(const SphereMoveOnWallInputData& in, SphereMoveOnWallOutputData& out) {
+    // The candidates come from the requester's cache and the object cache only.
+    PSSphereMoveOnWall mover(in);
+    mover.SetTriangles(nullptr, 0);
+    return mover.Move(out);
+}

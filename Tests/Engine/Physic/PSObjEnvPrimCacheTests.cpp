@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../GameObj/GO3dObjTestWorld.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/ObjEnvPrimCache.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 
@@ -98,4 +99,27 @@ TEST_F(ObjEnvPrimCacheTest, OneRefreshPerFrame) {
     c.Update(12);
     EXPECT_EQ(c.GetTriangleCount(), 0u);
     c.Unlock();
+}
+
+TEST_F(ObjEnvPrimCacheTest, FacadeMoveWalksOnARegisteredBox) {
+    GOGameObj* o = BoxObj(BUVector3(0, 0, 0), BUVector3(2, 0.5f, 2));
+    GLAPIPhysic::WallCrawlRegisterObj(o->GetHandle(), nullptr, 1, 0x3F);
+    SphereMoveOnWallInputData in;
+    in.vPosition = BUVector3(-1, 0.75f, 0);
+    in.vMovement = BUVector3(1, 0, 0);
+    in.fRadius = 0.25f;
+    SphereMoveOnWallOutputData out;
+    EXPECT_EQ(GLAPIPhysic::WallCrawlSphereMoveOnWall(in, out), 0);
+    EXPECT_NEAR(out.vPosition.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(out.vPosition.y, 0.75f, 1e-4f);
+    EXPECT_FLOAT_EQ(out.fFraction, 1.0f);
+    ASSERT_NE(out.pMaterial, nullptr);
+    EXPECT_EQ(out.pMaterial->mAttrib.uiCollisionMask, 1u);
+    in.uiTag = 0x4E3F0014;
+    EXPECT_EQ(GLAPIPhysic::WallCrawlSphereMoveOnWall(in, out), 3) << "wrong record tag";
+    GLAPIPhysic::WallCrawlUnregisterObj(o->GetHandle(), nullptr);
+    EXPECT_EQ(o->GetFlags() & kGOFlag_SphereOnWall, 0u);
+    in.uiTag = SphereMoveOnWallInputData::kTag;
+    EXPECT_EQ(GLAPIPhysic::WallCrawlSphereMoveOnWall(in, out), 0) << "the box's faces stay listed until the next frame";
+    EXPECT_EQ(gpSphereOnWallObjs->Find(o), nullptr);
 }
