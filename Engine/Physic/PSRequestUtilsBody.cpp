@@ -87,7 +87,11 @@ int32_t PSRequestUtils::TestKeyPhysics(PSRigidBody* body, bool shortThreshold, b
     const PSColPrimCache* cache = GetEnvPrimCache(body);
     const BUSphere& ms = model.GetSphere();
     const float room = cache->GetSphere().radius - ms.radius;
-    if (cache->IsEmpty() || room < 0.0f || (cache->GetSphere().center - ms.center).LengthSq() > room * room) {
+    // The cache must also hold the ray's start: a cache filled around the end alone would miss
+    // what the body passed through.
+    const float reach = cache->GetSphere().radius;
+    if (cache->IsEmpty() || room < 0.0f || (cache->GetSphere().center - ms.center).LengthSq() > room * room ||
+        (cache->GetSphere().center - from).LengthSq() > reach * reach) {
         in.uiFlags &= ~PSRayIntersectIn::kFlag_BodyCache;
         cacheBody = nullptr;
     }
