@@ -81,6 +81,7 @@ void ObjEnvPrimCache::Register(GOGameObj* object, uint32_t mask, uint32_t faces)
         free->uiFaceMask = faces;
         free->uiTriangleCount = 0;
         ++muiRegistered;
+        VK_LOG("wallcrawl", "object %08X registered: mask %08X faces %08X, %u objects", h, mask, faces, muiRegistered);
     }
     Unlock();
 }
@@ -92,6 +93,7 @@ void ObjEnvPrimCache::Unregister(GOGameObj* object) {
     for (ObjEnvPrimEntry& e : maEntries) {
         if (e.hObject != h) continue;
         FreeEntry(e);
+        VK_LOG("wallcrawl", "object %08X unregistered, %u objects", h, muiRegistered);
         break;
     }
     Unlock();
