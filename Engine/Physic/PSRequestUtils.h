@@ -119,6 +119,13 @@ public:
     // Whether the sphere (centre, radius) touches the triangle: plane distance, the three edge
     // planes, then the nearest edge's segment.
     static bool TestSphereVsTriangle(const PSEnvColTriangle& tri, const BUVector3& centre, float radius);
+    // The query sphere against one triangle (material skipped by flag 0x10000 or the query's
+    // environment mask); with 0x100 the output takes the normal and the centre pushed out.
+    static bool TestSphereCast(const PSEnvColTriangle& tri, const PSSphereCastIn& in, PSSphereCastOut& out);
+    // The query sphere against primitives (statics, then instances brought to their place once,
+    // recorded in the precalculation bits): true at the first one it overlaps.
+    static bool TestSphereCastVsEnvColPrim(PSEnvColPrim** prims, uint32_t staticCount, uint32_t instanceCount,
+                                           uint32_t& precalcBits, const PSSphereCastIn& in, PSSphereCastOut& out);
     // The triangle's box.
     static void GetAABB(const PSEnvColTriangle& tri, BUVector3& min, BUVector3& max);
     // The box of two points grown by `grow` on every side.

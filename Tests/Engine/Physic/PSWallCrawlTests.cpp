@@ -10,6 +10,7 @@
 #include "Engine/Physic/Collision/PSColPrimCache.h"
 #include "Engine/Physic/Collision/PSSparseSDF.h"
 #include "Engine/Physic/Collision/PSSphereMoveOnWall.h"
+#include "Engine/Physic/ObjEnvPrimCache.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Support/LogicTestEnv.h"
 #include "Support/RecorderLogic.h"
@@ -171,4 +172,44 @@ TEST(PSSparseSDF, CleaningDropsCellsOlderThan150FramesHundredBucketsAFrame) {
     EXPECT_EQ(sdf.GetCleanPosition(), (24u * 100u) % 2383u);
     sdf.Reset();
     EXPECT_EQ(sdf.GetCellCount(), 0u);
+}
+
+TEST(PSRequestUtilsSphere, SphereAgainstATriangleAndItsEdges) {
+    PSEnvColTriangle t;
+    ObjEnvPrimCache::ComputePrimFromPoints(t, {-1, 0, -1}, {-1, 0, 1}, {1, 0, 1});
+    PSEnvColMaterial m;
+    m.mAttrib.uiCollisionMask = 0x2;
+    t.pMaterial = &m;
+    struct Row {
+        const char* name;
+        BUVector3 centre;
+        uint32_t mask;
+        bool hit;
+    } rows[] = {
+        {"centre on the plane inside", {-0.5f, 0, 0.5f}, 0x2, true},
+        {"just above, within the radius", {-0.5f, 0.4f, 0.5f}, 0x2, true},
+        {"too high", {-0.5f, 0.6f, 0.5f}, 0x2, false},
+        {"beyond an edge by more than r", {-1.6f, 0, 0}, 0x2, false},
+        {"beyond an edge by less than r", {-1.4f, 0, 0}, 0x2, true},
+        {"mask shares no bit", {-0.5f, 0, 0.5f}, 0x1, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PSSphereCastIn in;
+        in.vCentre = r.centre;
+        in.fRadius = 0.5f;
+        in.uiEnvMask = r.mask;
+        in.uiFlags = PSSphereCastIn::kFlag_WantContact;
+        PSSphereCastOut out;
+        EXPECT_EQ(PSRequestUtils::TestSphereCast(t, in, out), r.hit);
+    }
+    PSSphereCastIn in;
+    in.vCentre = BUVector3(-0.5f, 0.2f, 0.5f);
+    in.fRadius = 0.5f;
+    in.uiEnvMask = 0x2;
+    in.uiFlags = PSSphereCastIn::kFlag_WantContact;
+    PSSphereCastOut out;
+    ASSERT_TRUE(PSRequestUtils::TestSphereCast(t, in, out));
+    EXPECT_NEAR(out.vPoint.y, 0.5f, 1e-6f) << "pushed out by the penetration";
+    EXPECT_NEAR(out.vNormal.y, 1.0f, 1e-6f);
 }
