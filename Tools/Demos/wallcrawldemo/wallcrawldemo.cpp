@@ -160,6 +160,12 @@ int main(int argc, char** argv) {
     const char* pngFile = nullptr;
     uint32_t steps = 0;
     for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help")) {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--course") && hasValue) course = argv[++i];
         else if (!std::strcmp(argv[i], "--csv") && hasValue) csvFile = argv[++i];
