@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <cstring>
 #include <vector>
 
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/Collision/PSColPrimCache.h"
 #include "Engine/Physic/Collision/PSSparseSDF.h"
 #include "Engine/Physic/Collision/PSSphereMoveOnWall.h"
 #include "Engine/Physic/ObjEnvPrimCache.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "Platform/Os/Log.h"
 #include "Support/LogicTestEnv.h"
 #include "Support/RecorderLogic.h"
 #include "Tools/Lib/RaycastWorld/RaycastWorld.h"
@@ -212,4 +215,35 @@ TEST(PSRequestUtilsSphere, SphereAgainstATriangleAndItsEdges) {
     ASSERT_TRUE(PSRequestUtils::TestSphereCast(t, in, out));
     EXPECT_NEAR(out.vPoint.y, 0.5f, 1e-6f) << "pushed out by the penetration";
     EXPECT_NEAR(out.vNormal.y, 1.0f, 1e-6f);
+}
+
+namespace {
+std::vector<std::string> gPhysicsLines;
+void PhysicsSink(const char* channel, const char* line, void*) {
+    if (std::string(channel) == "physics") gPhysicsLines.push_back(line);
+}
+}  // namespace
+
+TEST(PSColPrimCache, KeepsTheFirst5192TrianglesAndLogsTheTruncation) {
+    tools::RaycastWorld w;
+    ASSERT_TRUE(w.LoadFixture("big"));
+    gPhysicsLines.clear();
+    platform::LogSetSink(&PhysicsSink, nullptr);
+    platform::LogSetEnabled("physics", true);
+    PSColPrimCache c;
+    c.Update(BUSphere(BUVector3(0, 0, 0), 80.0f), nullptr, 0xFFFFFFFFu);
+    platform::LogSetEnabled("physics", false);
+    platform::LogSetSink(nullptr, nullptr);
+    EXPECT_EQ(c.GetTriangleCount(), PSColPrimCache::kMaxTriangles);
+    ASSERT_EQ(gPhysicsLines.size(), 1u);
+    EXPECT_NE(gPhysicsLines[0].find("kept 5192 of"), std::string::npos) << gPhysicsLines[0];
+    // A sphere with room to spare says nothing.
+    gPhysicsLines.clear();
+    platform::LogSetSink(&PhysicsSink, nullptr);
+    platform::LogSetEnabled("physics", true);
+    c.Update(BUSphere(BUVector3(100, 0, 100), 5.0f), nullptr, 0xFFFFFFFFu);
+    platform::LogSetEnabled("physics", false);
+    platform::LogSetSink(nullptr, nullptr);
+    EXPECT_LT(c.GetTriangleCount(), PSColPrimCache::kMaxTriangles);
+    EXPECT_TRUE(gPhysicsLines.empty());
 }
