@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/Physic/Bodies/PSBody.h"  // PSActivationState_e
+#include "Engine/Physic/Collision/PSSphereMoveOnWall.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
 

@@ -511,9 +511,16 @@ void GLAPIPhysic::WallCrawlRegisterObj(GameObjHandle h, GetObjParams* p, uint32_
 }
 
 void GLAPIPhysic::WallCrawlUnregisterObj(GameObjHandle h, GetObjParams* p) {
-    // The flag stays: the deactivation pass keeps asking the object whether to register again.
+    // The flag is cleared: the deactivation pass must not register the object again.
     ForEach<GOGameObj>(h, p, [](GOGameObj& o) {
-        o.AddFlags(kGOFlag_SphereOnWall);
+        o.RemoveFlags(kGOFlag_SphereOnWall);
         gpSphereOnWallObjs->Unregister(&o);
     });
+}
+
+int32_t GLAPIPhysic::WallCrawlSphereMoveOnWall(const SphereMoveOnWallInputData& in, SphereMoveOnWallOutputData& out) {
+    // The candidates come from the requester's cache and the object cache only.
+    PSSphereMoveOnWall mover(in);
+    mover.SetTriangles(nullptr, 0);
+    return mover.Move(out);
 }

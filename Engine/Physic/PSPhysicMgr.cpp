@@ -33,6 +33,7 @@ PSPhysicMgr::PSPhysicMgr() {
     mStaticEnvBody.SetActivationState(kPSActivationState_Disabled, false);
     mIdentityFrame.mMatrix.SetIdentity();
     mIdentityFrame.mLocalMatrix.SetIdentity();
+    PSSdfCell::StaticInit();
     mSdf.Initialize(kSdfBuckets);
     mSdf.Reset();
     // Class pools of the pooled physics classes, in their order; the others come with them.

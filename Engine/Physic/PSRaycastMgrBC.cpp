@@ -12,6 +12,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseQuery.h"
+#include "Engine/Physic/Collision/PSColPrimCache.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -155,7 +156,6 @@ void PSRaycastMgrBC::LaunchRaycastJobs() {
 
 RayIntersectResults_e PSRaycastMgrBC::TestRayIntersection(PSRayIntersectIn& in, PSRayIntersectOut& out,
                                                           PSRigidBody* body) {
-    (void)body;  // the body's environment cache (0x4) is answered through the maps for now
     if (in.vDelta.LengthSq() < 1e-8f) return kRayResult_None;
     float f = 1.0f;
     RayIntersectResults_e r = kRayResult_None;
@@ -163,7 +163,19 @@ RayIntersectResults_e PSRaycastMgrBC::TestRayIntersection(PSRayIntersectIn& in, 
     in.pTempSphere = nullptr;
     const bool first = (in.uiFlags & PSRayIntersectIn::kFlag_FirstContact) != 0;
     if (in.fRadius > 0.0f) VK_LOG("raycast", "ray with radius %g answered as a thin ray", double(in.fRadius));
-    if (in.uiEnvMask && gpPhysicMgrPtr) {
+    PSColPrimCache* cache = (in.uiFlags & PSRayIntersectIn::kFlag_BodyCache) ? PSRequestUtils::GetEnvPrimCache(body)
+                                                                              : nullptr;
+    if (in.uiEnvMask && cache) {
+        // The body's cache stands for the maps.
+        PSEnvColMaterial* material = nullptr;
+        BUVector3 scratch;
+        cache->CheckRayIntersection(in, out, f, material, r, scratch);
+        if (material && material->pMap) {
+            PSCollisionMap* map = static_cast<PSCollisionMap*>(material->pMap);
+            out.hEnvironment = map->hEnvironment;
+            out.iMaterial = map->GetMaterialIndex(material);
+        }
+    } else if (in.uiEnvMask && gpPhysicMgrPtr) {
         BUAABB box;
         PSRequestUtils::FillRaycastVolume(box, in.vOrigin, in.vOrigin + in.vDelta, std::max(in.fRadius, 0.0f));
         const bool radius = in.fRadius > 0.0f;

@@ -7,6 +7,7 @@
 #include "BaseUtils/BUScopedLock.h"
 #include "Engine/Physic/Bodies/PSRigidBody.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
+#include "Engine/Physic/Collision/PSColPrimCache.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
@@ -91,17 +92,16 @@ bool PSCollisionSolverBC::CheckBodyEnv(PSRigidBody* body) {
     go->GetAabb(body->GetTransform(), lo, hi);
     lo -= BUVector3(margin, margin, margin);
     hi += BUVector3(margin, margin, margin);
-    // Main thread only: one scratch list reused by every body.
-    static std::vector<PSEnvColTriangle*> sCandidates;
-    sCandidates.clear();
-    for (PSCollisionMap* map = gpPhysicMgrPtr->GetCollisionMaps(); map; map = map->mpNextMap)
-        GatherEnvTriangles(map, lo, hi, sCandidates);
-    if (sCandidates.empty()) return true;
+    // The body's environment primitive cache, made to cover the widened box of the body where
+    // it is now (usually inside its last fill: no new query).
+    PSColPrimCache& cache = static_cast<PSCollidable*>(go)->GetColPrimCache(false);
+    cache.Update(BUSphere((lo + hi) * 0.5f, (hi - lo).Length() * 0.5f), nullptr, 0xFFFFFFFFu);
+    if (cache.GetTriangleCount() == 0 && cache.GetStaticPrimCount() + cache.GetInstancePrimCount() == 0) return true;
     PSManifold* manifolds[PSRigidBody::kEnvManifolds];
     for (uint32_t k = 0; k < PSRigidBody::kEnvManifolds; ++k) manifolds[k] = body->GetEnvManifold(k);
-    uint32_t precalcBits = 0;
-    return body->GetColModel().CheckRBEnvCol(sCandidates.data(), uint32_t(sCandidates.size()), nullptr, 0, 0,
-                                             precalcBits, manifolds);
+    return body->GetColModel().CheckRBEnvCol(cache.GetTriangles(), cache.GetTriangleCount(), cache.GetPrims(),
+                                             cache.GetStaticPrimCount(), cache.GetInstancePrimCount(),
+                                             cache.GetPrecalcBits(), manifolds);
 }
 
 void PSCollisionSolverBC::ComputeEnvCollision(PSCollidable** list, uint32_t count) const {

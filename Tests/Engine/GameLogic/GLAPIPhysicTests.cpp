@@ -291,9 +291,10 @@ TEST_F(APIPhysicTable, CombinedPrimitiveIndexAndFlagFamilies) {
     GLAPIPhysic::WallCrawlRegisterObj(h, nullptr, 4, 5);
     EXPECT_NE(o->GetFlags() & kGOFlag_SphereOnWall, 0u);
     ASSERT_NE(gpSphereOnWallObjs->Find(o), nullptr);
-    EXPECT_EQ(gpSphereOnWallObjs->Find(o)->uiWord1, 5u);
+    EXPECT_EQ(gpSphereOnWallObjs->Find(o)->uiFaceMask, 5u);
     GLAPIPhysic::WallCrawlUnregisterObj(h, nullptr);
     EXPECT_EQ(gpSphereOnWallObjs->Find(o), nullptr);
+    EXPECT_EQ(o->GetFlags() & kGOFlag_SphereOnWall, 0u) << "an unregistered object stays out";
     o->SetPrimGroup(nullptr);
     delete group;
     delete part;

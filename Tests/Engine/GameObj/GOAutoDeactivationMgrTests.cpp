@@ -175,9 +175,9 @@ TEST_F(GOAutoDeactivationTest, SphereOnWallObjectsLeaveAndRejoinTheCache) {
         EXPECT_EQ(words[0], 0x00010001u);
         EXPECT_EQ(words[1], 0xFFFFFFFFu);
     }
-    const ObjEnvPrimCache::Entry* e = gpSphereOnWallObjs->Find(o);
+    const ObjEnvPrimCache::ObjEnvPrimEntry* e = gpSphereOnWallObjs->Find(o);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->uiWord0, 0x00010001u);
+    EXPECT_EQ(e->mMaterial.mAttrib.uiCollisionMask, 0x00010001u);
     Place(mpReference, 50.0f);
     gpGameObjMgrPtr->Update(0.0f);
     EXPECT_EQ(gpSphereOnWallObjs->Find(o), nullptr);

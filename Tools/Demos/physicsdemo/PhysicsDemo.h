@@ -68,5 +68,7 @@ unsigned BodyContactCount(const PSRigidBodyGO* body);
 // The scenarios of boxes resting on a level floor (stack, ramp, pile, scatter, islands).
 extern const Scenario kContactScenarios[];
 extern const size_t kContactScenarioCount;
+// A key-physics sphere fired at a thin wall.
+extern const Scenario kTunnelScenario;
 
 }  // namespace physicsdemo

@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < kContactScenarioCount; ++i)
             std::printf("%s: %s (%u frames)\n", kContactScenarios[i].name, kContactScenarios[i].description,
                         kContactScenarios[i].frames);
+        std::printf("%s: %s (%u frames)\n", kTunnelScenario.name, kTunnelScenario.description, kTunnelScenario.frames);
         return 0;
     }
     const char* sceneName = "freefall";
@@ -223,6 +224,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(s.name, sceneName) == 0) scene = &s;
     for (size_t i = 0; i < kContactScenarioCount; ++i)
         if (std::strcmp(kContactScenarios[i].name, sceneName) == 0) scene = &kContactScenarios[i];
+    if (!scene && std::strcmp(kTunnelScenario.name, sceneName) == 0) scene = &kTunnelScenario;
     if (!scene) {
         std::fprintf(stderr, "physicsdemo: no scene named '%s' (--list prints them)\n", sceneName);
         return 2;
