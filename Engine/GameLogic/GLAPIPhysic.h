@@ -13,6 +13,7 @@
 #include "Engine/Physic/Bodies/PSBody.h"  // PSActivationState_e
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/Physic/Wind/PSWindMgr.h"
 
 struct GetObjParams;
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/SBSoftBodyMgr.h"
 #include "Engine/Physic/SoftBody/PSSoftBody.h"
@@ -473,4 +475,39 @@ TEST(PSWindMgr, IdentifiersAreNeverReused) {
     bad.fStrengthRate = NAN;
     EXPECT_EQ(m.CreateWind(&bad), 0xFFFFFFFFu);
     m.Release();
+}
+
+TEST(SoftBodyFacade, SpringSystemsPauseAndWinds) {
+    SoftWorld w;
+    SBRopeParams rp{BUVector3(0, 5, 0), BUVector3(4, 5, 0), 3, 20};
+    const uint32_t h = GLAPISoftBody::SpringSysCreate(kSBSpringSystem_Rope, &rp, 0);
+    ASSERT_NE(SBSoftBodyMgr::Resolve(h), nullptr);
+    EXPECT_EQ(SBSoftBodyMgr::Resolve(h)->GetParticleCount(), 22u);
+    EXPECT_EQ(GLAPISoftBody::SpringSysCreate(9, &rp, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(GLAPISoftBody::SpringSysCreate(kSBSpringSystem_Cloth, nullptr, 0), 0xFFFFFFFFu);
+    GLAPISoftBody::PauseAllSoftBodies(true);
+    EXPECT_TRUE(w.world.Mgr().GetFlags() & 0x40);
+    const BUVector3 before = SBSoftBodyMgr::Resolve(h)->GetParticle(10)->vPosition;
+    w.world.Mgr().Update(1.0f / 30.0f);
+    EXPECT_EQ(SBSoftBodyMgr::Resolve(h)->GetParticle(10)->vPosition, before) << "paused";
+    GLAPISoftBody::PauseAllSoftBodies(false);
+    EXPECT_FALSE(w.world.Mgr().GetFlags() & 0x40);
+
+    PSWindParams wp;
+    const uint32_t id = GLAPIPhysic::WindCreate(&wp);
+    PSWindParams got;
+    GLAPIPhysic::WindParamsGet(id, &got);
+    EXPECT_FLOAT_EQ(got.fMaxStrength, 10.0f);
+    wp.fMaxStrength = 0.0f;
+    GLAPIPhysic::WindParamsSet(id, &wp);
+    GLAPIPhysic::WindParamsGet(id, &got);
+    EXPECT_FLOAT_EQ(got.fMaxStrength, 1.0f);
+    GLAPIPhysic::WindPause(id, true);
+    EXPECT_TRUE(w.world.Mgr().GetWinds().GetWind(id)->IsPaused());
+    GLAPIPhysic::WindRemove(id);
+    EXPECT_EQ(w.world.Mgr().GetWinds().GetWind(id), nullptr);
+    GLAPIPhysic::WindPause(id, true);  // unknown: nothing
+    GLAPISoftBody::SpringSysDestroy(h);
+    GLAPISoftBody::SpringSysDestroy(h);
+    EXPECT_EQ(w.mgr->GetHandleCount(), 0u);
 }
