@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
@@ -78,6 +79,8 @@ PSSoftBody::PSSoftBody(uint32_t flags, SBSpringSystemTypes_e type)
 }
 
 PSSoftBody::~PSSoftBody() {
+    delete[] mMesh.pDynamic;
+    mMesh.pDynamic = nullptr;
     if (mpBroadPhaseHandle && gpPhysicMgrPtr) {
         gpPhysicMgrPtr->GetBroadPhase().DestroyHandle(mpBroadPhaseHandle);
         mpBroadPhaseHandle = nullptr;

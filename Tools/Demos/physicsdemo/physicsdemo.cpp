@@ -206,6 +206,9 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < kContactScenarioCount; ++i)
             std::printf("%s: %s (%u frames)\n", kContactScenarios[i].name, kContactScenarios[i].description,
                         kContactScenarios[i].frames);
+        for (size_t i = 0; i < kSoftScenarioCount; ++i)
+            std::printf("%s: %s (%u frames)\n", kSoftScenarios[i].name, kSoftScenarios[i].description,
+                        kSoftScenarios[i].frames);
         return 0;
     }
     const char* sceneName = "freefall";
@@ -223,6 +226,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(s.name, sceneName) == 0) scene = &s;
     for (size_t i = 0; i < kContactScenarioCount; ++i)
         if (std::strcmp(kContactScenarios[i].name, sceneName) == 0) scene = &kContactScenarios[i];
+    for (size_t i = 0; i < kSoftScenarioCount; ++i)
+        if (std::strcmp(kSoftScenarios[i].name, sceneName) == 0) scene = &kSoftScenarios[i];
     if (!scene) {
         std::fprintf(stderr, "physicsdemo: no scene named '%s' (--list prints them)\n", sceneName);
         return 2;
@@ -317,6 +322,7 @@ int main(int argc, char** argv) {
                              s.pos.y, s.pos.z, s.vel.x, s.vel.y, s.vel.z, s.state, s.contacts);
             }
         }
+        if (scene->afterFrame) scene->afterFrame(f, r.substeps, csv);
         records.push_back(r);
         if (draw) {
             // The engine's frame only draws: its own physics step stays paused.
