@@ -312,11 +312,11 @@ void SoftDecor(std::vector<tools::FlatBatch>& out) {
 
 const Scenario kSoftScenarios[] = {
     {"rope", "a rope of 20 inner particles pinned at both ends 4 apart at height 5", 180, SoftSixtieth, SoftNever, SoftOne,
-     RopeBuild, RopeCheck, nullptr, SoftDecor, BUVector3(0, 4, -9), BUVector3(0, 3.5f, 0), SoftAfterFrame},
+     RopeBuild, RopeCheck, nullptr, SoftDecor, BUVector3(0, 4, -6), BUVector3(0, 4, 0), SoftAfterFrame},
     {"cloth", "a 16 x 16 cloth pinned at two corners draping over a box", 240, SoftSixtieth, SoftNever, SoftOne, ClothBuild,
-     ClothCheck, nullptr, SoftDecor, BUVector3(5, 5, -7), BUVector3(0, 1, 0), SoftAfterFrame},
+     ClothCheck, nullptr, SoftDecor, BUVector3(3, 3.5f, -4.5f), BUVector3(0, 1, 0), SoftAfterFrame},
     {"wind", "the same cloth in a wind along +x", 240, SoftSixtieth, SoftNever, SoftOne, WindBuild, WindCheck, nullptr, SoftDecor,
-     BUVector3(5, 5, -7), BUVector3(0, 1, 0), SoftAfterFrame},
+     BUVector3(3, 3.5f, -4.5f), BUVector3(0, 1, 0), SoftAfterFrame},
     {"anchor", "a rope anchored to a crate on the floor, its other end pinned high and pulled", 240, SoftSixtieth, SoftNever,
      SoftOne, AnchorBuild, AnchorCheck, AnchorBeforeFrame, SoftDecor, BUVector3(-2, 4, -11), BUVector3(-3, 1.5f, 0),
      SoftAfterFrame},
