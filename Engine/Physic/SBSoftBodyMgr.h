@@ -45,6 +45,7 @@ struct SBMeshParams {
 // change only under the world's soft-body lock.
 class SBSoftBodyMgr {
 public:
+    // The handle table has 32 slots: a 33rd live system is refused.
     static constexpr uint32_t kHandleSlots = 32;
     static constexpr uint32_t kMaxRopeCount = 4096;
     static constexpr uint32_t kMaxClothSide = 256;
@@ -81,6 +82,7 @@ private:
     uint32_t muiLastReported = 0xFFFFFFFFu;
 };
 
-// Static storage of the soft-body manager and its published pointer.
+// Static storage of the soft-body manager and its published pointer (gpSoftBodyMgrPtr, set by
+// the engine manager).
 extern unsigned char guiSoftBodyMgrBuf[];
 extern SBSoftBodyMgr* gpSoftBodyMgrPtr;

@@ -211,7 +211,8 @@ public:
     float GetParticleRadius() const { return mfParticleRadius; }
     void SetObjCollisionMask(uint32_t m) { muiObjColFlags = m; }
 
-    // Mesh soft bodies follow their object's skin (the mesh kind overrides the work).
+    // Mesh soft bodies follow their owner's skin: pinnedOnly true moves the pinned particles
+    // only (the world's call before each solve), false moves every particle (a reset).
     void SynchParticlePositionFromGO(bool pinnedOnly);
 
     // Activation.
