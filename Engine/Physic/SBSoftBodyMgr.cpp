@@ -61,6 +61,7 @@ const char* KindName(uint32_t t) {
 SBSoftBodyMgr::SBSoftBodyMgr() {
     VK_LOG("engine", "construct SBSoftBodyMgr");
     PSSoftBody::StaticInit();
+    SBBaseConstraints::StaticInit();
     mHandles.SetGrowth(8, 4, false);
 }
 

@@ -151,7 +151,7 @@ void PSSoftBody::SetLinkDistance(const float* lengths, uint32_t count) {
     }
 }
 
-void PSSoftBody::ComputeAabb() {
+void PSSoftBody::AddNodesToDynBoundingVolumeTree() {
     const uint32_t n = mParticles.GetCount();
     if (n == 0) {
         mvAabbMin = mvAabbMax = BUVector3(0, 0, 0);
@@ -173,7 +173,7 @@ void PSSoftBody::ComputeAabb() {
 }
 
 void PSSoftBody::UpdateAabbAndEnvCache() {
-    ComputeAabb();
+    AddNodesToDynBoundingVolumeTree();
     const BUVector3 c = (mvAabbMin + mvAabbMax) * 0.5f;
     mBoundingSphere = BUSphere(c, (mvAabbMax - c).Length());
     if (!(muiFlags & kFlag_Quick) && mpBroadPhaseHandle && gpPhysicMgrPtr)
@@ -312,6 +312,24 @@ void PSSoftBody::SolveAnchors() {
     }
 }
 
+void PSSoftBody::MassMatrix(BUMatrix3& out, const BUMatrix3& invInertia, const BUVector3& r) {
+    BUMatrix3 R, t;
+    CrossMatrix(R, r);
+    invInertia.Multiply(t, R);  // [r] then Ib
+    R.Multiply(out, t);         // then [r]
+}
+
+void PSSoftBody::ImpulseMatrix(BUMatrix3& out, float particleInvMass, float bodyInvMass, const BUMatrix3& invInertia,
+                               const BUVector3& r, float dt) {
+    BUMatrix3 K;
+    MassMatrix(K, invInertia, r);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) K.m[i][j] = (i == j ? particleInvMass + bodyInvMass : 0.0f) - K.m[i][j];
+    BUMatrix3 inv;
+    K.Invert(inv);
+    inv.Multiply(out, dt > 0.0f ? 1.0f / dt : 0.0f);
+}
+
 void PSSoftBody::SolveLinks() {
     for (uint32_t i = 0; i < mLinks.GetCount(); ++i) {
         const SBLink& l = mLinks[i];
@@ -348,16 +366,7 @@ void PSSoftBody::SolveConstraints() {
         } else {
             a.vLever = TransformVector(a.pObject->GetWorldMatrix(), a.vOffset);
         }
-        // K = (mp + mb) I - [r] Ib [r]
-        BUMatrix3 R, t, K;
-        CrossMatrix(R, a.vLever);
-        Ib.Multiply(t, R);  // t = [r] then Ib
-        R.Multiply(K, t);   // K = [r] Ib [r]
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) K.m[r][c] = (r == c ? p.fInvMass + bodyInv : 0.0f) - K.m[r][c];
-        BUMatrix3 inv;
-        K.Invert(inv);
-        inv.Multiply(a.mImpulse, dt > 0.0f ? 1.0f / dt : 0.0f);
+        ImpulseMatrix(a.mImpulse, p.fInvMass, bodyInv, Ib, a.vLever, dt);
         a.fParticleFactor = dt * p.fInvMass;
     }
     for (uint32_t it = 0; it < muiIterations; ++it) {

@@ -201,6 +201,12 @@ public:
     // Re-tests one contact record and pushes its particle out.
     void ResolveContact(const SBRigidCollision& c, const SBContactShape& s);
 
+    // Anchor matrices: out = [r] Ib [r] (the body's term), and the impulse matrix
+    // ((mp + mb) I - [r] Ib [r])^-1 / dt, zero when singular.
+    static void MassMatrix(BUMatrix3& out, const BUMatrix3& invInertia, const BUVector3& r);
+    static void ImpulseMatrix(BUMatrix3& out, float particleInvMass, float bodyInvMass, const BUMatrix3& invInertia,
+                              const BUVector3& r, float dt);
+
     // Parameters.
     void GetParams(SBSpringSystemParams& out) const;
     // False (nothing stored) for a non-finite value, damping outside 0..1 or iterations above 64.
@@ -255,7 +261,8 @@ public:
     const MeshFields& GetMeshFields() const { return mMesh; }
 
 protected:
-    void ComputeAabb();
+    // The box of every particle grown by the particle radius.
+    void AddNodesToDynBoundingVolumeTree();
     BUVector3 AnchorTarget(const SBAnchor& a) const;
 
     BUArray<SBSpringParticle> mParticles;

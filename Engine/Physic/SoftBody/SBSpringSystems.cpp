@@ -43,6 +43,14 @@ struct Cursor {
 
 }  // namespace
 
+BU_POOLED_CLASS_DEFINE(SBBaseConstraints, 16);
+
+bool SBBaseConstraints::StaticInit() {
+    static bool sDone = false;
+    if (!sDone) sDone = sPool.StaticInit(16, 8);
+    return sDone;
+}
+
 bool SBRope::Build(const SBRopeParams& p) {
     if (!Finite(p.vStart) || !Finite(p.vEnd) || p.uiCount > SBSoftBodyMgr::kMaxRopeCount || (p.uiFlags & ~3u)) return false;
     const uint32_t n = p.uiCount;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUPool.h"
 #include "Engine/Physic/SBSoftBodyMgr.h"
 #include "Engine/Physic/SoftBody/PSSoftBody.h"
 
@@ -49,3 +50,16 @@ public:
     // Moves the particles onto the owner's skin (pinned ones only, or all).
     void Synch(bool pinnedOnly);
 };
+
+// Spring constraints beyond links: only their pool exists (first block 16, then 8).
+struct SBBaseConstraints {
+    BU_POOLED_CLASS(SBBaseConstraints, 16)
+
+public:
+    // Creates the pool's first block. Once; later calls do nothing.
+    static bool StaticInit();
+
+    uint32_t auiParticles[2] = {0, 0};
+    float afValues[5] = {0, 0, 0, 0, 0};
+};
+static_assert(sizeof(SBBaseConstraints) == 28, "SBBaseConstraints is 28 bytes");

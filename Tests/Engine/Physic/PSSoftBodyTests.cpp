@@ -511,3 +511,20 @@ TEST(SoftBodyFacade, SpringSystemsPauseAndWinds) {
     GLAPISoftBody::SpringSysDestroy(h);
     EXPECT_EQ(w.mgr->GetHandleCount(), 0u);
 }
+
+TEST(PSSoftBody, ImpulseMatrixOfALeverArm) {
+    BUMatrix3 I;
+    I.SetIdentity();
+    BUMatrix3 out;
+    // K = 2 I - [r]^2 = diag(2, 3, 3) for r = (1, 0, 0): its inverse over dt = 0.5.
+    PSSoftBody::ImpulseMatrix(out, 1.0f, 1.0f, I, BUVector3(1, 0, 0), 0.5f);
+    const float want[3] = {1.0f, 2.0f / 3.0f, 2.0f / 3.0f};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(out.m[i][j], i == j ? want[i] : 0.0f, 1e-5f) << i << "," << j;
+    // A pinned particle on a body-less object: singular, zero.
+    BUMatrix3 zero;
+    std::memset(&zero, 0, sizeof(zero));
+    PSSoftBody::ImpulseMatrix(out, 0.0f, 0.0f, zero, BUVector3(1, 2, 3), 0.5f);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(out.m[i][j], 0.0f);
+}
