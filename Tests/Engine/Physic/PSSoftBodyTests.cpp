@@ -528,3 +528,35 @@ TEST(PSSoftBody, ImpulseMatrixOfALeverArm) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_EQ(out.m[i][j], 0.0f);
 }
+
+// The world's narrow phase hands the soft body its overlapping rigid bodies: a rope dropped on a
+// box rests on its top instead of passing through; a quick rope is stepped once a frame outside
+// the broad phase.
+TEST(SBSoftBodyMgr, RopeRestsOnABoxAndQuickRopesStepOncePerFrame) {
+    SoftWorld w;
+    PSPhysicParams still;
+    still.vGravity = BUVector3(0, 0, 0);
+    PSRigidBodyGO* box = w.world.Box(BUVector3(0, 0.5f, 0), still);
+    SBRopeParams rp{BUVector3(-0.3f, 2, 0), BUVector3(0.3f, 2, 0), 0, 4};
+    const SoftBodyHandle h = w.mgr->CreateSpringSystem(kSBSpringSystem_Rope, &rp, 0);
+    PSSoftBody* rope = SBSoftBodyMgr::Resolve(h);
+    ASSERT_NE(rope, nullptr);
+    EXPECT_NE(rope->GetBroadPhaseHandle(), nullptr);
+    rope->SetObjCollisionMask(0xFFFFFFFFu);
+    SBRopeParams qp{BUVector3(5, 2, 0), BUVector3(6, 2, 0), 1, 2};
+    const SoftBodyHandle q = w.mgr->CreateSpringSystem(kSBSpringSystem_Rope, &qp, PSSoftBody::kFlag_Quick);
+    PSSoftBody* quick = SBSoftBodyMgr::Resolve(q);
+    ASSERT_NE(quick, nullptr);
+    EXPECT_EQ(quick->GetBroadPhaseHandle(), nullptr);
+    for (int i = 0; i < 120; ++i) w.world.Mgr().Update(1.0f / 60.0f);
+    for (uint32_t i = 0; i < rope->GetParticleCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(rope->GetParticle(i)->vPosition.y, 1.0f + 0.15f - 0.02f);
+        EXPECT_LT(rope->GetParticle(i)->vPosition.y, 1.3f);
+    }
+    EXPECT_LT((box->GetPosition() - BUVector3(0, 0.5f, 0)).Length(), 1e-4f) << "one-way: the box is not pushed";
+    EXPECT_LT(quick->GetParticle(3)->vPosition.y, 1.5f) << "the quick rope's free end fell";
+    EXPECT_EQ(quick->GetParticle(0)->vPosition, BUVector3(5, 2, 0));
+    w.mgr->DestroySpringSystem(h);
+    w.mgr->DestroySpringSystem(q);
+}
