@@ -38,6 +38,7 @@ float gMeanX = 0.0f;
 BUVector3 gRopeEnds[2];
 GOGameObj* gCrate = nullptr;
 uint32_t gRefused = 0;
+bool gOwnMgr = false;
 
 float SoftSixtieth(uint32_t) { return 1.0f / 60.0f; }
 bool SoftNever(uint32_t) { return false; }
@@ -50,7 +51,10 @@ std::string SoftNum(double v) {
 }
 
 void EnsureManager() {
-    if (!gpSoftBodyMgrPtr) gpSoftBodyMgrPtr = new (guiSoftBodyMgrBuf) SBSoftBodyMgr;
+    if (!gpSoftBodyMgrPtr) {
+        gpSoftBodyMgrPtr = new (guiSoftBodyMgrBuf) SBSoftBodyMgr;
+        gOwnMgr = true;
+    }
     gSoft.clear();
     gEndDrift = 0.0f;
     gDeepest = 1e9f;
@@ -223,11 +227,23 @@ void SoftAfterFrame(uint32_t frame, uint32_t substeps, std::FILE* csv) {
     gMeanX = count ? sumX / float(count) : 0.0f;
 }
 
+// After the checks: the scene's spring systems end (and the manager when the tool made it).
+void ReleaseSoft() {
+    for (const SoftItem& item : gSoft) gpSoftBodyMgrPtr->DestroySpringSystem(item.handle);
+    gSoft.clear();
+    if (gOwnMgr) {
+        gpSoftBodyMgrPtr->~SBSoftBodyMgr();
+        gpSoftBodyMgrPtr = nullptr;
+        gOwnMgr = false;
+    }
+}
+
 void RopeCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>&, std::vector<CheckResult>& out) {
     PSSoftBody* sb = Soft(0);
     const float mid = sb ? sb->GetParticle(11)->vPosition.y : 0.0f;
     out.push_back({"rope middle sags more than 0.2", sb && mid < 4.8f, "middle y " + SoftNum(mid)});
     out.push_back({"rope ends stay pinned", sb && gEndDrift == 0.0f, "ends moved " + SoftNum(gEndDrift)});
+    ReleaseSoft();
 }
 
 void ClothCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>&, std::vector<CheckResult>& out) {
@@ -241,20 +257,24 @@ void ClothCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameReco
     const BUVector3 t = bodies.empty() ? BUVector3(0, 0, 0) : bodies[0].body->GetPosition();
     out.push_back({"table stays", (t - BUVector3(0, 0.5f, 0)).Length() < 1e-3f, "table at y " + SoftNum(t.y)});
     out.push_back({"cloth mean x stays near 0 without wind", std::fabs(gMeanX) < 0.1f, "mean x " + SoftNum(gMeanX)});
+    ReleaseSoft();
 }
 
 void WindCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>&, std::vector<CheckResult>& out) {
     out.push_back({"wind blows the cloth along +x", gMeanX > 0.3f, "mean x " + SoftNum(gMeanX)});
+    ReleaseSoft();
 }
 
 void AnchorCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>&, std::vector<CheckResult>& out) {
     const BUVector3 c = bodies.empty() ? BUVector3(0, 0, 0) : bodies[0].body->GetPosition();
     out.push_back({"crate dragged along -x", c.x < -0.5f, "crate x " + SoftNum(c.x)});
+    ReleaseSoft();
 }
 
 void LimitCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>&, std::vector<CheckResult>& out) {
     out.push_back({"limit", gRefused == 1 && gSoft.size() == 32 && SBSoftBodyMgr::GetLiveCount() == 32,
                    "refused " + SoftNum(gRefused) + ", live " + SoftNum(SBSoftBodyMgr::GetLiveCount())});
+    ReleaseSoft();
 }
 
 // A thin rod between two points.
