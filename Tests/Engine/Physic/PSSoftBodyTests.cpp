@@ -8,6 +8,7 @@
 
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPISoftBody.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/SBSoftBodyMgr.h"
 #include "Engine/Physic/SoftBody/PSSoftBody.h"
@@ -559,4 +560,35 @@ TEST(SBSoftBodyMgr, RopeRestsOnABoxAndQuickRopesStepOncePerFrame) {
     EXPECT_EQ(quick->GetParticle(0)->vPosition, BUVector3(5, 2, 0));
     w.mgr->DestroySpringSystem(h);
     w.mgr->DestroySpringSystem(q);
+}
+
+// A mesh follows its owner's skin: without skeleton data the skin is the origin, so the pinned
+// particles go there with a pinned-only synchronisation and every particle with a full one.
+TEST(SBSoftBodyMgr, MeshSynchronisationMovesPinnedParticlesOnly) {
+    test::LogicTestEnv env;
+    SoftWorld w;
+    GO3dObj::StaticInit();
+    GO3dObj* o = new GO3dObj(77);
+    std::vector<uint8_t> data = MeshData({1.0f, 0.0f, 1.0f, 0.0f});
+    SBMeshParams mp{1, 0, 0, data.data(), uint32_t(data.size())};
+    const SoftBodyHandle h = w.mgr->CreateSpringSystem(kSBSpringSystem_Mesh, &mp, 0);
+    PSSoftBody* mesh = SBSoftBodyMgr::Resolve(h);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetMeshFields().uiLowestPinned, 1u);
+    EXPECT_EQ(mesh->GetMeshFields().uiHighestPinned, 3u);
+    mesh->SynchParticlePositionFromGO(true);  // no owner: nothing moves
+    EXPECT_EQ(mesh->GetParticle(1)->vPosition, BUVector3(1, 0, 0));
+    mesh->SetOwnerObject(o);
+    mesh->SynchParticlePositionFromGO(true);
+    const BUVector3 want[4] = {BUVector3(0, 0, 0), BUVector3(0, 0, 0), BUVector3(2, 0, 0), BUVector3(0, 0, 0)};
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mesh->GetParticle(i)->vPosition, want[i]);
+    }
+    mesh->SynchParticlePositionFromGO(false);
+    EXPECT_EQ(mesh->GetParticle(2)->vPosition, BUVector3(0, 0, 0));
+    // The owner's end ends the systems it owns.
+    delete o;
+    EXPECT_EQ(SBSoftBodyMgr::Resolve(h), nullptr);
+    EXPECT_EQ(w.mgr->GetHandleCount(), 0u);
 }
