@@ -14,6 +14,7 @@
 #include "Engine/Physic/Collision/PSSphereMoveOnWall.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/Physic/Wind/PSWindMgr.h"
 
 struct GetObjParams;
 

@@ -14,6 +14,7 @@
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/SBSoftBodyMgr.h"
 #include "Engine/Resources/RZRefResourceArray.h"
 #include "Platform/Os/Log.h"
 #include "Engine/GameObj/GOCamera.h"
@@ -83,6 +84,7 @@ GOGameObj::~GOGameObj() {
     // Requests still queued would name a deleted object.
     if ((GetFlags() & (kGOFlag_AnyRequest | kGOFlag_Dying)) && gpGameObjMgrPtr) gpGameObjMgrPtr->CancelRequests(this);
     DeleteLogic();
+    if (gpSoftBodyMgrPtr) gpSoftBodyMgrPtr->RemoveAllSpringSystemsOfGO(this);
     Unlink();
     if (muiMemBlockCount != 0 && gpGameObjMgrPtr) gpGameObjMgrPtr->MemoryFreeFromGameObject(this);
     delete mpPhysic;

@@ -190,6 +190,7 @@ void PSCollisionWorldBC::SetupInternalArrays() {
                 }
                 Append((sb->GetFlags() & 1) ? mQuickSoftBodies : mInStepSoftBodies, sb);
             }
+            gpSoftBodyMgrPtr->ReportSimulated(mInStepSoftBodies.GetCount() + mQuickSoftBodies.GetCount());
         }
     }
 

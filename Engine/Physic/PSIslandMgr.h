@@ -40,8 +40,8 @@ public:
 
     void FindUnionInPairs();
     void FindUnionInContraints(PSCollisionWorldBC& world);
-    // Soft bodies with their anchored bodies (no soft body carries anchors yet: nothing).
-    void FindUnionInSoftBodiesConstraints(PSCollisionWorldBC& world) { (void)world; }
+    // Each in-step soft body with the bodies its two-way anchors hold.
+    void FindUnionInSoftBodiesConstraints(PSCollisionWorldBC& world);
     void UpdatePhysicsObjects(PSCollisionWorldBC& world);
     void SortIslands();
     void UpdatePhysicsObjectActivationState(PSCollisionWorldBC& world, PSRigidBody* unused);

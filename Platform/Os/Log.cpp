@@ -61,6 +61,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"trace", "the logic trace tool's trace lines"},
     {"physics", "the physics step of each frame and activation-state changes of named bodies"},
     {"wallcrawl", "the crawl sphere's moves and the refreshes of its object cache"},
+    {"softbody", "spring systems created, refused and destroyed, and the soft bodies simulated each frame"},
     {"autodeact", "objects switched off and on by their distance from the reference object"},
     {"discardable", "discardable resource data queued, loaded and unloaded by the loading thread"},
     {"emitter", "particle emitters: groups, particle memory and refused emitter records"},

@@ -26,8 +26,8 @@ class PSCollisionSolverBC {
 public:
     // Refreshes the pair's first manifold and fills it with the two bodies' contacts.
     void ComputeObjCollision(PSRigidBody* first, PSRigidBody* second, PSPair* pair) const;
-    // Soft-body particles against a rigid body (no soft-body contacts yet).
-    void ComputeRigidSoftCollision(PSPair* pair) const { (void)pair; }
+    // Soft-body particles against a rigid body: the soft body records its contacts.
+    void ComputeRigidSoftCollision(PSPair* pair) const;
     // Environment contacts of the given collidables and soft bodies.
     void ComputeEnvCollision(PSCollidable** list, uint32_t count) const;
     void ComputeSBEnvCollision(PSSoftBody** list, uint32_t count) const;

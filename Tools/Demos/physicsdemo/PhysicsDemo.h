@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ struct Scenario {
     void (*decor)(std::vector<tools::FlatBatch>& out) = nullptr;
     BUVector3 eye{0.0f, 0.0f, 0.0f};
     BUVector3 target{0.0f, 0.0f, 0.0f};
+    // After each frame's bodies: more CSV rows (csv may be null) and tracked values.
+    void (*afterFrame)(uint32_t frame, uint32_t substeps, std::FILE* csv) = nullptr;
 };
 
 // A unit box of mass 1 at pos, awake and registered with the engine's physics manager.
@@ -70,5 +73,8 @@ extern const Scenario kContactScenarios[];
 extern const size_t kContactScenarioCount;
 // A key-physics sphere fired at a thin wall.
 extern const Scenario kTunnelScenario;
+// The soft-body scenarios (rope, cloth, wind, anchor, limit).
+extern const Scenario kSoftScenarios[];
+extern const size_t kSoftScenarioCount;
 
 }  // namespace physicsdemo

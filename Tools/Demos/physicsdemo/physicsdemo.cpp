@@ -207,6 +207,9 @@ int main(int argc, char** argv) {
             std::printf("%s: %s (%u frames)\n", kContactScenarios[i].name, kContactScenarios[i].description,
                         kContactScenarios[i].frames);
         std::printf("%s: %s (%u frames)\n", kTunnelScenario.name, kTunnelScenario.description, kTunnelScenario.frames);
+        for (size_t i = 0; i < kSoftScenarioCount; ++i)
+            std::printf("%s: %s (%u frames)\n", kSoftScenarios[i].name, kSoftScenarios[i].description,
+                        kSoftScenarios[i].frames);
         return 0;
     }
     const char* sceneName = "freefall";
@@ -225,6 +228,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < kContactScenarioCount; ++i)
         if (std::strcmp(kContactScenarios[i].name, sceneName) == 0) scene = &kContactScenarios[i];
     if (!scene && std::strcmp(kTunnelScenario.name, sceneName) == 0) scene = &kTunnelScenario;
+    for (size_t i = 0; i < kSoftScenarioCount; ++i)
+        if (std::strcmp(kSoftScenarios[i].name, sceneName) == 0) scene = &kSoftScenarios[i];
     if (!scene) {
         std::fprintf(stderr, "physicsdemo: no scene named '%s' (--list prints them)\n", sceneName);
         return 2;
@@ -319,6 +324,7 @@ int main(int argc, char** argv) {
                              s.pos.y, s.pos.z, s.vel.x, s.vel.y, s.vel.z, s.state, s.contacts);
             }
         }
+        if (scene->afterFrame) scene->afterFrame(f, r.substeps, csv);
         records.push_back(r);
         if (draw) {
             // The engine's frame only draws: its own physics step stays paused.
