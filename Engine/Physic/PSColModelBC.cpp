@@ -12,6 +12,7 @@
 #include "Engine/Physic/Bodies/PSRigidBody.h"
 #include "Engine/Physic/Collision/PSColBox.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/Collision/PSEnvColPrim.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSColVolumes.h"
@@ -44,6 +45,7 @@ size_t ShapeBytes(CMColPrimTypes_e type) {
     switch (type) {
         case kCMColPrimType_Box: return AlignUp(sizeof(PSColBox));
         case kCMColPrimType_Sphere: return AlignUp(sizeof(PSColSphere));
+        case kCMColPrimType_SweptSphere: return AlignUp(sizeof(PSColSweptSphere));
         default: return 0;
     }
 }
@@ -66,8 +68,15 @@ PSShape* BuildShape(const PSColVolumeRecord& r, void* mem) {
             s->SetRadius(r.fRadius);
             return s;
         }
+        case kCMColPrimType_SweptSphere: {
+            if (!mem) mem = PSColSweptSphere::sPool.New(sizeof(PSColSweptSphere));
+            if (!mem) return nullptr;
+            PSColSweptSphere* s = new (mem) PSColSweptSphere;
+            s->SetRadiusAndHalfLength(r.fRadius, r.fHalfLength);
+            return s;
+        }
         default:
-            // Swept spheres, hulls and planes have no shape class yet; other types never have one.
+            // Hulls and planes have no shape class yet; other types never have one.
             return nullptr;
     }
 }
@@ -444,6 +453,8 @@ void PSColModelBC::SumInertiaTensor(const BUVector3& com, float fallbackMass, BU
             static_cast<const PSColBox*>(shape)->CalculateInertiaTensor(t, m, d);
         else if (shape->GetType() == kCMColPrimType_Sphere)
             static_cast<const PSColSphere*>(shape)->CalculateInertiaTensor(t, m, d);
+        else if (shape->GetType() == kCMColPrimType_SweptSphere)
+            static_cast<const PSColSweptSphere*>(shape)->CalculateInertiaTensor(t, m, d);
         else
             continue;
         for (int r = 0; r < 3; ++r)

@@ -9,6 +9,7 @@
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
 #include "Engine/Physic/Collision/PSColBox.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/Collision/PSObjColPrim.h"
 #include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
 #include "Engine/Physic/NarrowPhase/PSNarrowPhaseMgr.h"
@@ -38,6 +39,7 @@ PSPhysicMgr::PSPhysicMgr() {
     // Class pools of the pooled physics classes, in their order; the others come with them.
     PSColBox::StaticInit();
     PSColSphere::StaticInit();
+    PSColSweptSphere::StaticInit();
     PSObjColPrim::StaticInit();
     PSObjColPrimDynamicData::StaticInit();
     PSRigidBodyGO::StaticInit();

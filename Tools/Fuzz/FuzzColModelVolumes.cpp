@@ -9,6 +9,7 @@
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/Physic/Collision/PSColBox.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/Collision/PSObjColPrim.h"
 #include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSColVolumes.h"
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (error.pWhat == nullptr || !records.empty()) {
         __builtin_trap();
     }
-    static const bool sPools = PSColBox::StaticInit() && PSColSphere::StaticInit() && PSObjColPrim::StaticInit();
+    static const bool sPools = PSColBox::StaticInit() && PSColSphere::StaticInit() && PSColSweptSphere::StaticInit() &&
+                                PSObjColPrim::StaticInit();
     (void)sPools;
     BUFrame frames[2];
     for (BUFrame& f : frames) {

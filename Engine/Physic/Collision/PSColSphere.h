@@ -32,7 +32,7 @@ public:
     void CalculateAabb(const BUMatrix& world, BUVector3& min, BUVector3& max) const override;
     void PrecalcData(const BUFrame* frame, const BUMatrix* parent, const BUMatrix& local, bool normalise) override;
     bool CheckCollisionRB(PSShape* other, PSCheckColPrimVsPrim& info) override { return DispatchCollision(other, info); }
-    // The environment sphere test comes with the environment triangle tests: no contact yet.
+    // At most one contact with the triangle.
     uint32_t CheckEnvColRB(PSEnvColTriangle* triangle, float margin, PSColTestContactInfo* contacts) override;
     bool TestColPrimRayIntersection(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t) override;
     bool TestColPrimSphereCast(const PSSphereCastIn& in, PSSphereCastOut* out) override;
