@@ -8,6 +8,7 @@
 #include "BaseUtils/Containers/BUArray.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
 #include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColConvexHull.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/Collision/PSObjColPrim.h"
@@ -40,6 +41,8 @@ PSPhysicMgr::PSPhysicMgr() {
     PSColBox::StaticInit();
     PSColSphere::StaticInit();
     PSColSweptSphere::StaticInit();
+    PSColConvexHull::StaticInit();
+    PSColPlane::StaticInit();
     PSObjColPrim::StaticInit();
     PSObjColPrimDynamicData::StaticInit();
     PSRigidBodyGO::StaticInit();

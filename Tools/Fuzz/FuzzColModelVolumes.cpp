@@ -8,6 +8,7 @@
 
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColConvexHull.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/Collision/PSObjColPrim.h"
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     static const bool sPools = PSColBox::StaticInit() && PSColSphere::StaticInit() && PSColSweptSphere::StaticInit() &&
+                                PSColConvexHull::StaticInit() && PSColPlane::StaticInit() &&
                                 PSObjColPrim::StaticInit();
     (void)sPools;
     BUFrame frames[2];

@@ -9,6 +9,7 @@
 #include "BaseUtils/Math/BUFrame.h"
 #include "BaseUtils/Math/BUMatrix3.h"
 #include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColConvexHull.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
@@ -29,6 +30,10 @@ bool SphereBox(PSShape* a, PSShape* b, PSCheckColPrimVsPrim& info) {
 bool BoxBox(PSShape* a, PSShape* b, PSCheckColPrimVsPrim& info) {
     return static_cast<PSColBox*>(a)->CheckCollisionRB(static_cast<PSColBox*>(b), info);
 }
+// Every pair with a hull runs the hull's convex pair test, the hull first.
+bool HullAny(PSShape* a, PSShape* b, PSCheckColPrimVsPrim& info) {
+    return static_cast<PSColConvexHull*>(a)->CheckCollisionRB(b, info);
+}
 bool SphereCapsule(PSShape* a, PSShape* b, PSCheckColPrimVsPrim& info) {
     const PSColSweptSphere* c = static_cast<PSColSweptSphere*>(b);
     return static_cast<PSColSphere*>(a)->CheckCollisionSegment(c->GetP0(), c->GetP1(), c->GetWorldRadius(), info);
@@ -45,13 +50,13 @@ bool CapsuleBox(PSShape* a, PSShape* b, PSCheckColPrimVsPrim& info) {
 // pair involving a hull runs the hull's test with the hull first.
 PairRoute gRoutes[4][4] = {
     // sphere: sphere, swept sphere, box, hull (the hull's test, swapped)
-    {{SphereSphere, false}, {SphereCapsule, false}, {SphereBox, false}, {nullptr, true}},
+    {{SphereSphere, false}, {SphereCapsule, false}, {SphereBox, false}, {HullAny, true}},
     // swept sphere: the sphere's test (swapped), swept-swept, swept-box, hull (swapped)
-    {{SphereCapsule, true}, {CapsuleCapsule, false}, {CapsuleBox, false}, {nullptr, true}},
+    {{SphereCapsule, true}, {CapsuleCapsule, false}, {CapsuleBox, false}, {HullAny, true}},
     // box: the sphere's test (swapped), the swept sphere's (swapped), box-box, hull (swapped)
-    {{SphereBox, true}, {CapsuleBox, true}, {BoxBox, false}, {nullptr, true}},
+    {{SphereBox, true}, {CapsuleBox, true}, {BoxBox, false}, {HullAny, true}},
     // hull: never swaps
-    {{nullptr, false}, {nullptr, false}, {nullptr, false}, {nullptr, false}},
+    {{HullAny, false}, {HullAny, false}, {HullAny, false}, {HullAny, false}},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColConvexHull.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/Collision/PSObjColPrim.h"
@@ -40,6 +41,8 @@ inline void InitShapePools() {
     PSColBox::StaticInit();
     PSColSphere::StaticInit();
     PSColSweptSphere::StaticInit();
+    PSColConvexHull::StaticInit();
+    PSColPlane::StaticInit();
     PSObjColPrim::StaticInit();
     PSObjColPrimDynamicData::StaticInit();
 }
