@@ -292,20 +292,14 @@ void PSGJKPair::Initialize(const PSConvexPrim* a, const BUMatrix& ta, const PSCo
     out.apShapes[0] = a;
     out.apShapes[1] = b;
     out.ucUseMargin = useMargins ? 1 : 0;
-    BUMatrix3 ra, rb;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            ra.m[i][j] = ta.m[i][j];
-            rb.m[i][j] = tb.m[i][j];
-        }
     // Row vectors: a direction of A's frame d goes to B's frame as d RA RB^T; a point of B's
     // frame p goes to A's as p RB RA^T + (TB - TA) RA^T.
-    TransposeTimes(rb, ra, out.mToShape1);
-    BUMatrix3 r0;
-    TransposeTimes(ra, rb, r0);
     out.mToShape0.SetIdentity();
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out.mToShape0.m[i][j] = r0.m[i][j];
+        for (int j = 0; j < 3; ++j) {
+            out.mToShape1.m[i][j] = ta.m[i][0] * tb.m[j][0] + ta.m[i][1] * tb.m[j][1] + ta.m[i][2] * tb.m[j][2];
+            out.mToShape0.m[i][j] = tb.m[i][0] * ta.m[j][0] + tb.m[i][1] * ta.m[j][1] + tb.m[i][2] * ta.m[j][2];
+        }
     const BUVector3 delta = tb.GetRow(3) - ta.GetRow(3);
     out.mToShape0.SetRow(3, ToLocalDir(ta, delta));
 }
