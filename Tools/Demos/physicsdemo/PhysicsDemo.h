@@ -68,5 +68,10 @@ unsigned BodyContactCount(const PSRigidBodyGO* body);
 // The scenarios of boxes resting on a level floor (stack, ramp, pile, scatter, islands).
 extern const Scenario kContactScenarios[];
 extern const size_t kContactScenarioCount;
+// The scenarios of capsules and convex hulls on the flat floor.
+extern const Scenario kShapeScenarios[];
+extern const size_t kShapeScenarioCount;
+// Draws a capsule or hull body by its shape; false for other bodies (drawn as unit boxes).
+bool AddBodyShape(std::vector<tools::FlatBatch>& out, const DemoBody& d);
 
 }  // namespace physicsdemo

@@ -172,7 +172,8 @@ std::vector<FlatBatch> SceneBatches() {
         AddBox(out, mark, BUVector3(y % 10 == 0 ? 1.0f : 0.5f, 0.15f, 0.15f), grey);
     }
     if (gpBodies) {
-        for (const DemoBody& d : *gpBodies) AddBox(out, d.body->GetTransform(), BUVector3(0.5f, 0.5f, 0.5f), d.colour);
+        for (const DemoBody& d : *gpBodies)
+            if (!AddBodyShape(out, d)) AddBox(out, d.body->GetTransform(), BUVector3(0.5f, 0.5f, 0.5f), d.colour);
     }
     if (gpScene && gpScene->decor) gpScene->decor(out);
     return out;
@@ -206,6 +207,9 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < kContactScenarioCount; ++i)
             std::printf("%s: %s (%u frames)\n", kContactScenarios[i].name, kContactScenarios[i].description,
                         kContactScenarios[i].frames);
+        for (size_t i = 0; i < kShapeScenarioCount; ++i)
+            std::printf("%s: %s (%u frames)\n", kShapeScenarios[i].name, kShapeScenarios[i].description,
+                        kShapeScenarios[i].frames);
         return 0;
     }
     const char* sceneName = "freefall";
@@ -223,6 +227,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(s.name, sceneName) == 0) scene = &s;
     for (size_t i = 0; i < kContactScenarioCount; ++i)
         if (std::strcmp(kContactScenarios[i].name, sceneName) == 0) scene = &kContactScenarios[i];
+    for (size_t i = 0; i < kShapeScenarioCount; ++i)
+        if (std::strcmp(kShapeScenarios[i].name, sceneName) == 0) scene = &kShapeScenarios[i];
     if (!scene) {
         std::fprintf(stderr, "physicsdemo: no scene named '%s' (--list prints them)\n", sceneName);
         return 2;
