@@ -10,6 +10,7 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Physic/Collision/PSColConvexHull.h"
+#include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/Collision/PSObjColPrim.h"
 #include "Engine/Physic/PSCollisionMap.h"
@@ -26,9 +27,9 @@ namespace {
 
 std::unique_ptr<PSCollisionMap> gShapeFloor;
 
-void ShapeFlatFloor() {
+void ShapeFloor(const char* fixture) {
     tools::ColMapData d;
-    tools::MakeColMapFixture("flat", d);
+    tools::MakeColMapFixture(fixture, d);
     tools::PakWriter w;
     tools::WriteColMapChunk(w, d);
     std::vector<uint8_t> bytes = w.Data();
@@ -43,6 +44,8 @@ void ShapeFlatFloor() {
     gShapeFloor->SetRegistered(true);
     gpPhysicMgrPtr->Register(gShapeFloor.get());
 }
+
+void ShapeFlatFloor() { ShapeFloor("flat"); }
 
 float ShapeSixtieth(uint32_t) { return 1.0f / 60.0f; }
 bool ShapeNever(uint32_t) { return false; }
@@ -149,6 +152,40 @@ void HullsCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameReco
     out.push_back({"hulls-above-floor", lowest > 0.2f, "lowest centre " + ShapeNum(lowest)});
 }
 
+// spheres: three balls of radius 0.4 rolling across the seams floor (an 8 x 8 grid whose
+// inner edges and vertices are interior).
+void SpheresBuild(std::vector<DemoBody>& bodies) {
+    ShapeFloor("seams");
+    tools::ColVolume ball;
+    ball.type = 0;
+    ball.a = 0.4f;
+    const char* names[3] = {"ball0", "ball1", "ball2"};
+    const float colours[3][3] = {{220, 90, 60}, {70, 150, 220}, {90, 200, 90}};
+    for (int i = 0; i < 3; ++i) {
+        PSRigidBodyGO* b = MakeVolumeBody(names[i], ball, Pose(BUVector3(-12.0f, 0.4f, -3.0f + 3.0f * float(i)), 0.0f), true);
+        b->SetLinearVelocity(BUVector3(4.0f + float(i), 0.0f, 0.3f * float(i)));
+        bodies.push_back({names[i], b, {colours[i][0], colours[i][1], colours[i][2]}});
+    }
+}
+
+void SpheresCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>& frames,
+                  std::vector<CheckResult>& out) {
+    // Rolling over the seams neither bumps a ball up nor stops it before it has crossed them.
+    float high = 0.0f, low = 1e9f;
+    std::string why;
+    for (size_t b = 0; b < bodies.size(); ++b) {
+        for (const FrameRecord& f : frames) {
+            high = std::fmax(high, f.bodies[b].pos.y);
+            low = std::fmin(low, f.bodies[b].pos.y);
+        }
+        const float travelled = frames.back().bodies[b].pos.x - frames.front().bodies[b].pos.x;
+        if (travelled < 10.0f) why += std::string(bodies[b].name) + " travelled " + ShapeNum(travelled) + "; ";
+    }
+    out.push_back({"spheres-cross-the-seams", why.empty(), why});
+    out.push_back({"spheres-stay-on-the-floor", high < 0.45f && low > 0.35f,
+                   "centre between " + ShapeNum(low) + " and " + ShapeNum(high)});
+}
+
 }  // namespace
 
 bool AddBodyShape(std::vector<tools::FlatBatch>& out, const DemoBody& d) {
@@ -156,6 +193,14 @@ bool AddBodyShape(std::vector<tools::FlatBatch>& out, const DemoBody& d) {
     if (model.GetNbPrim() == 0 || !model.GetPrim(0)->GetShape()) return false;
     const PSShape* s = model.GetPrim(0)->GetShape();
     const BUMatrix& m = d.body->GetTransform();
+    if (s->GetType() == kCMColPrimType_Sphere) {
+        // A ball as three crossed boxes.
+        const float r = static_cast<const PSColSphere*>(s)->GetRadius();
+        tools::AddBox(out, m, BUVector3(r, 0.6f * r, 0.6f * r), d.colour);
+        tools::AddBox(out, m, BUVector3(0.6f * r, r, 0.6f * r), d.colour);
+        tools::AddBox(out, m, BUVector3(0.6f * r, 0.6f * r, r), d.colour);
+        return true;
+    }
     if (s->GetType() == kCMColPrimType_SweptSphere) {
         // A rounded bar: two crossed boxes along the axis, each as long as the capsule.
         const PSColSweptSphere* c = static_cast<const PSColSweptSphere*>(s);
@@ -186,6 +231,9 @@ bool AddBodyShape(std::vector<tools::FlatBatch>& out, const DemoBody& d) {
 }
 
 const Scenario kShapeScenarios[] = {
+    {"spheres", "three balls roll across the seams of an 8 x 8 floor without bumping or stopping", 300,
+     ShapeSixtieth, ShapeNever, ShapeOne, SpheresBuild, SpheresCheck, nullptr, ShapeFloorDecor,
+     BUVector3(0.0f, 6.0f, -14.0f), BUVector3(0.0f, 0.0f, 0.0f)},
     {"capsules", "a lying and a standing capsule settle on the flat floor and fall asleep", 600, ShapeSixtieth,
      ShapeNever, ShapeOne, CapsulesBuild, CapsulesCheck, nullptr, ShapeFloorDecor, BUVector3(0.0f, 4.0f, -9.0f),
      BUVector3(0.0f, 0.5f, 0.0f)},
