@@ -323,3 +323,40 @@ TEST(PSEnvColSphere, VectorAgainstCapsule) {
                                            BUVector3(0, 1, 0), 0.5f, tIn, tOut),
               0u);
 }
+
+TEST(PSColSweptSphere, ScaledCapsuleUsesItsWorldSizeEverywhere) {
+    // Defined radius 0.25 and half length 0.5 under a frame scaled (2, 3, 2): world radius 0.5,
+    // half length 1.5, in the box test, the ray test and the inertia alike.
+    PSColSweptSphere c;
+    c.SetRadiusAndHalfLength(0.25f, 0.5f);
+    BUMatrix m;
+    m.SetIdentity();
+    m.m[0][0] = 2.0f;
+    m.m[1][1] = 3.0f;
+    m.m[2][2] = 2.0f;
+    m.SetRow(3, BUVector3(0, 2.9f, 0));
+    BUFrame f = test::FrameOf(m);
+    BUMatrix id;
+    id.SetIdentity();
+    c.PrecalcData(&f, nullptr, id, true);
+    PSColBox box;
+    box.SetHalfExtents(BUVector3(1, 1, 1));
+    test::Place(box, test::At(BUVector3(0, 0, 0)));
+    PSManifold man;
+    PSCheckColPrimVsPrim info;
+    info.pManifold = &man;
+    ASSERT_TRUE(c.CheckCollisionRB(static_cast<PSShape*>(&box), info));
+    ASSERT_EQ(man.GetNbContactPoints(), 1u);
+    EXPECT_NEAR(man.GetContact(0).fDistance, (2.9f - 1.5f - 1.0f) - 0.5f, 1e-4f);
+    PSRayIntersectIn ray;
+    ray.vOrigin = BUVector3(-5, 2.9f, 0);
+    ray.vDelta = BUVector3(10, 0, 0);
+    PSRayIntersectOut out;
+    float t = 1.0f;
+    ASSERT_TRUE(c.TestColPrimRayIntersection(ray, out, t));
+    EXPECT_NEAR(t, 0.45f, 1e-5f) << "the surface at the world radius 0.5";
+    BUMatrix3 inertia;
+    c.CalculateInertiaTensor(inertia, 12.0f, BUVector3(0, 0, 0));
+    const float x = 2 * 0.54f, y = 2 * (0.5f + 1.5f + 0.04f), k = 12.0f * 0.08333333f;
+    EXPECT_NEAR(inertia.m[0][0], k * (x * x + y * y), 1e-3f);
+}
