@@ -11,7 +11,9 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/Bodies/PSRigidBody.h"
 #include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColConvexHull.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/Collision/PSEnvColPrim.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSColVolumes.h"
@@ -44,13 +46,16 @@ size_t ShapeBytes(CMColPrimTypes_e type) {
     switch (type) {
         case kCMColPrimType_Box: return AlignUp(sizeof(PSColBox));
         case kCMColPrimType_Sphere: return AlignUp(sizeof(PSColSphere));
+        case kCMColPrimType_SweptSphere: return AlignUp(sizeof(PSColSweptSphere));
+        case kCMColPrimType_ConvexHull: return AlignUp(sizeof(PSColConvexHull));
+        case kCMColPrimType_Plane: return AlignUp(sizeof(PSColPlane));
         default: return 0;
     }
 }
 
 // Builds a record's shape in mem (or in its pool when mem is null); null for types without
 // shape or an empty pool.
-PSShape* BuildShape(const PSColVolumeRecord& r, void* mem) {
+PSShape* BuildShape(const PSColVolumeRecord& r, void* mem, PSConvexHullDefData* hull = nullptr) {
     switch (r.eType) {
         case kCMColPrimType_Box: {
             if (!mem) mem = PSColBox::sPool.New(sizeof(PSColBox));
@@ -66,8 +71,29 @@ PSShape* BuildShape(const PSColVolumeRecord& r, void* mem) {
             s->SetRadius(r.fRadius);
             return s;
         }
+        case kCMColPrimType_SweptSphere: {
+            if (!mem) mem = PSColSweptSphere::sPool.New(sizeof(PSColSweptSphere));
+            if (!mem) return nullptr;
+            PSColSweptSphere* s = new (mem) PSColSweptSphere;
+            s->SetRadiusAndHalfLength(r.fRadius, r.fHalfLength);
+            return s;
+        }
+        case kCMColPrimType_ConvexHull: {
+            if (!hull) return nullptr;
+            if (!mem) mem = PSColConvexHull::sPool.New(sizeof(PSColConvexHull));
+            if (!mem) return nullptr;
+            PSColConvexHull* h = new (mem) PSColConvexHull;
+            h->SetHullDefData(hull);
+            h->InitVerticesData();
+            return h;
+        }
+        case kCMColPrimType_Plane: {
+            if (!mem) mem = PSColPlane::sPool.New(sizeof(PSColPlane));
+            if (!mem) return nullptr;
+            return new (mem) PSColPlane;
+        }
         default:
-            // Swept spheres, hulls and planes have no shape class yet; other types never have one.
+            // Other types never have a shape.
             return nullptr;
     }
 }
@@ -151,6 +177,26 @@ size_t PSColModelBC::InitCollisionVolumes(uint32_t count, const uint8_t* data, s
         VK_LOG("gameobj", "collision volumes: %u records but %u CRC entries, no primitive built", count, tableCount);
         return 0;
     }
+    // Hull definitions are read (and checked whole) before anything is built; the shapes hold
+    // them, this list only until they do.
+    std::vector<PSConvexHullDefData*> hulls(count, nullptr);
+    auto releaseHulls = [&hulls] {
+        for (PSConvexHullDefData*& h : hulls)
+            if (h) {
+                h->Release();
+                h = nullptr;
+            }
+    };
+    for (uint32_t k = 0; k < count; ++k) {
+        if (records[k].eType != kCMColPrimType_ConvexHull) continue;
+        hulls[k] = new (std::nothrow) PSConvexHullDefData;
+        const char* why = "no memory";
+        if (!hulls[k] || !hulls[k]->Load(data, size, records[k].mHull.uiVertices - CMConvexHullDef::kHeaderSize, &why)) {
+            VK_LOG("gameobj", "collision volume %u: %s, no primitive built", k, why);
+            releaseHulls();
+            return 0;
+        }
+    }
 
     // Where each primitive and shape goes: one pooled primitive, or a block of primitives
     // followed by their shapes.
@@ -180,6 +226,7 @@ size_t PSColModelBC::InitCollisionVolumes(uint32_t count, const uint8_t* data, s
         if (!block || !prims) {
             if (block) ::operator delete[](block, std::align_val_t(kAlign));
             delete[] prims;
+            releaseHulls();
             VK_LOG("gameobj", "collision model of %u primitives: no memory", count);
             return 0;
         }
@@ -193,6 +240,7 @@ size_t PSColModelBC::InitCollisionVolumes(uint32_t count, const uint8_t* data, s
         void* mem = block ? block + AlignUp(sizeof(PSObjColPrim)) * k : PSObjColPrim::sPool.New(sizeof(PSObjColPrim));
         if (!mem) {
             VK_LOG("gameobj", "collision model: primitive pool empty, no primitive built");
+            releaseHulls();
             return 0;
         }
         PSObjColPrim* p = new (mem) PSObjColPrim(frame);
@@ -211,10 +259,11 @@ size_t PSColModelBC::InitCollisionVolumes(uint32_t count, const uint8_t* data, s
             p->vCentreOfMass = r.vCentreOfMass;
             r.mLocal.TransformVector(p->vCentreOfMassTurned, r.vCentreOfMass);
         }
-        p->SetShape(BuildShape(r, block && ShapeBytes(r.eType) ? block + shapeOffsets[k] : nullptr));
+        p->SetShape(BuildShape(r, block && ShapeBytes(r.eType) ? block + shapeOffsets[k] : nullptr, hulls[k]));
         p->uiFlags = r.uiPrimFlags;
         prims[k] = p;
     }
+    releaseHulls();
     mapPrims = prims;
     mpBlock = block;
     muiBlockSize = uint32_t(blockSize);
@@ -444,6 +493,10 @@ void PSColModelBC::SumInertiaTensor(const BUVector3& com, float fallbackMass, BU
             static_cast<const PSColBox*>(shape)->CalculateInertiaTensor(t, m, d);
         else if (shape->GetType() == kCMColPrimType_Sphere)
             static_cast<const PSColSphere*>(shape)->CalculateInertiaTensor(t, m, d);
+        else if (shape->GetType() == kCMColPrimType_SweptSphere)
+            static_cast<const PSColSweptSphere*>(shape)->CalculateInertiaTensor(t, m, d);
+        else if (shape->GetType() == kCMColPrimType_ConvexHull)
+            static_cast<const PSColConvexHull*>(shape)->CalculateInertiaTensor(t, m, d);
         else
             continue;
         for (int r = 0; r < 3; ++r)

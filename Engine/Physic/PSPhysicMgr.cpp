@@ -8,7 +8,9 @@
 #include "BaseUtils/Containers/BUArray.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
 #include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColConvexHull.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/Collision/PSObjColPrim.h"
 #include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
 #include "Engine/Physic/NarrowPhase/PSNarrowPhaseMgr.h"
@@ -39,6 +41,9 @@ PSPhysicMgr::PSPhysicMgr() {
     // Class pools of the pooled physics classes, in their order; the others come with them.
     PSColBox::StaticInit();
     PSColSphere::StaticInit();
+    PSColSweptSphere::StaticInit();
+    PSColConvexHull::StaticInit();
+    PSColPlane::StaticInit();
     PSObjColPrim::StaticInit();
     PSObjColPrimDynamicData::StaticInit();
     PSRigidBodyGO::StaticInit();

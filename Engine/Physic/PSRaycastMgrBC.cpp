@@ -13,6 +13,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseQuery.h"
 #include "Engine/Physic/Collision/PSColPrimCache.h"
+#include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -162,7 +163,16 @@ RayIntersectResults_e PSRaycastMgrBC::TestRayIntersection(PSRayIntersectIn& in, 
     out.hObject = 0xFFFFFFFFu;
     in.pTempSphere = nullptr;
     const bool first = (in.uiFlags & PSRayIntersectIn::kFlag_FirstContact) != 0;
-    if (in.fRadius > 0.0f) VK_LOG("raycast", "ray with radius %g answered as a thin ray", double(in.fRadius));
+    // A ray with a radius sweeps a sphere of that radius from its origin.
+    PSColSphere sweep;
+    if (in.fRadius > 0.0f) {
+        BUMatrix at;
+        at.SetIdentity();
+        at.SetRow(3, in.vOrigin);
+        sweep.SetTransform(at);
+        sweep.SetRadius(in.fRadius);
+        in.pTempSphere = &sweep;
+    }
     PSColPrimCache* cache = (in.uiFlags & PSRayIntersectIn::kFlag_BodyCache) ? PSRequestUtils::GetEnvPrimCache(body)
                                                                               : nullptr;
     if (in.uiEnvMask && cache) {

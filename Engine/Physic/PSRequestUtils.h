@@ -104,8 +104,9 @@ public:
     static int32_t CheckRayIntersectionNoRadius(const PSEnvColTriangle& tri, const PSRayIntersectIn& in,
                                                 PSRayIntersectOut& out, float& t, PSEnvColMaterial*& material,
                                                 BUVector3& normalRef);
-    // The ray with a radius against one triangle. The swept sphere is not available yet: the
-    // ray is answered as a thin ray.
+    // The ray with a radius against one triangle: the request's temporary sphere (or one of
+    // the ray's radius at its origin) swept along the delta. Of two hits within 0.0001 the
+    // triangle facing the ray more squarely wins.
     static int32_t CheckRayIntersectionWithRadius(const PSEnvColTriangle& tri, const PSRayIntersectIn& in,
                                                   PSRayIntersectOut& out, float& t, PSEnvColMaterial*& material,
                                                   BUVector3& normalRef);

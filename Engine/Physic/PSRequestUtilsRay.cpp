@@ -63,14 +63,6 @@ int32_t PSRequestUtils::CheckRayIntersectionNoRadius(const PSEnvColTriangle& tri
     return 1;
 }
 
-int32_t PSRequestUtils::CheckRayIntersectionWithRadius(const PSEnvColTriangle& tri, const PSRayIntersectIn& in,
-                                                       PSRayIntersectOut& out, float& t, PSEnvColMaterial*& material,
-                                                       BUVector3& normalRef) {
-    PSRayIntersectIn thin = in;
-    thin.fRadius = 0.0f;
-    return CheckRayIntersectionNoRadius(tri, thin, out, t, material, normalRef);
-}
-
 namespace {
 
 // One environment shape against the ray; on a hit the result names no primitive, material or

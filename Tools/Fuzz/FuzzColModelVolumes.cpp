@@ -8,9 +8,13 @@
 
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColConvexHull.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/Collision/PSObjColPrim.h"
 #include "Engine/Physic/PSColModelBC.h"
+#include "Engine/Physic/PSQueryRecords.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSColVolumes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (error.pWhat == nullptr || !records.empty()) {
         __builtin_trap();
     }
-    static const bool sPools = PSColBox::StaticInit() && PSColSphere::StaticInit() && PSObjColPrim::StaticInit();
+    static const bool sPools = PSColBox::StaticInit() && PSColSphere::StaticInit() && PSColSweptSphere::StaticInit() &&
+                                PSColConvexHull::StaticInit() && PSColPlane::StaticInit() &&
+                                PSObjColPrim::StaticInit();
     (void)sPools;
     BUFrame frames[2];
     for (BUFrame& f : frames) {
@@ -46,6 +52,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model.PreCalcData(&m);
     BUVector3 lo, hi;
     model.GetAabb(m, lo, hi);
+    // Every built shape answers a ray and a triangle (hulls through the convex pair test).
+    PSEnvColTriangle tri;
+    tri.av[0] = BUVector3(-5, 0, -5);
+    tri.av[1] = BUVector3(0, 0, 5);
+    tri.av[2] = BUVector3(5, 0, -5);
+    tri.vNormal = BUVector3(0, 1, 0);
+    tri.fD = 0.0f;
+    for (uint32_t e = 0; e < 3; ++e) {
+        BUVector3 n = (tri.av[(e + 1) % 3] - tri.av[e]) ^ tri.vNormal;
+        n.Normalize();
+        tri.aEdgePlanes[e] = BUPlane(n, -n.Dot(tri.av[e]));
+    }
+    for (uint32_t i = 0; i < model.GetNbPrim(); ++i) {
+        PSShape* s = model.GetPrim(i)->GetShape();
+        if (!s) continue;
+        PSRayIntersectIn ray;
+        ray.vOrigin = BUVector3(0.3f, 5.0f, 0.2f);
+        ray.vDelta = BUVector3(0.0f, -10.0f, 0.0f);
+        ray.fRadius = 0.25f;
+        PSRayIntersectOut hit;
+        float t = 1.0f;
+        s->TestColPrimRayIntersection(ray, hit, t);
+        PSColTestContactInfo contacts[8];
+        if (s->CheckEnvColRB(&tri, 0.04f, contacts) > 8) __builtin_trap();
+    }
     PSColModelBC copy;
     model.Copy(copy);
     model.ReleaseCollisionVolumes();

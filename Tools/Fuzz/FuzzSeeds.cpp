@@ -27,6 +27,7 @@
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
+#include "Tools/Lib/colmapwriter/HullWriter.h"
 
 namespace {
 
@@ -282,6 +283,19 @@ void CollisionSeeds(const std::string& out) {
     std::vector<uint8_t> h{1};
     tools::AppendColVolume(h, hull);
     Write(out + "/fuzz_collision_volumes", "box-hull", h);
+    // Hulls from the hull writer, with a capsule and a plane.
+    tools::ColVolume wedge, round, capsule, plane;
+    wedge.type = round.type = 3;
+    wedge.hull = tools::MakeHullFromPoints(tools::WedgePoints(0.5f, 0.25f, 0.5f));
+    round.hull = tools::MakeHullFromPoints(tools::RoundPoints(0.5f));
+    capsule.type = 1;
+    plane.type = 5;
+    std::vector<uint8_t> hs{4};
+    tools::AppendColVolume(hs, wedge);
+    tools::AppendColVolume(hs, round);
+    tools::AppendColVolume(hs, capsule);
+    tools::AppendColVolume(hs, plane);
+    Write(out + "/fuzz_collision_volumes", "wedge-round-capsule-plane", hs);
 }
 
 void ModelSeeds(const std::string& out) {

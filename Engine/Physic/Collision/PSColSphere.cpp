@@ -7,6 +7,7 @@
 
 #include "BaseUtils/Math/BUMatrix3.h"
 #include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSEnvColSphereTests.h"
 #include "Engine/Physic/PSQueryRecords.h"
 
 BU_POOLED_CLASS_DEFINE(PSColSphere, 16);
@@ -41,7 +42,14 @@ void PSColSphere::PrecalcData(const BUFrame* frame, const BUMatrix* parent, cons
     ComposeWorld(mWorld, frame, parent, local);
 }
 
-uint32_t PSColSphere::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*) { return 0; }
+uint32_t PSColSphere::CheckEnvColRB(PSEnvColTriangle* triangle, float margin, PSColTestContactInfo* contacts) {
+    TestSphereStaticColWithEnvData in;
+    in.vCentre = GetCentre();
+    in.fRadius = mfBoundingRadius;
+    in.pTriangle = triangle;
+    in.fMargin = margin;
+    return TestSphereStaticColWithEnv(in, contacts);
+}
 
 PSShape* PSColSphere::Copy(PSShape*, void* mem) const {
     if (!mem) mem = sPool.New(sizeof(PSColSphere));

@@ -9,6 +9,8 @@
 
 class BUMatrix3;
 class PSColBox;
+struct PSCheckColIn;
+struct PSCheckColOut;
 
 // Main thread (queries may build spheres on their own stacks).
 class PSColSphere : public PSConvexPrim {
@@ -32,7 +34,7 @@ public:
     void CalculateAabb(const BUMatrix& world, BUVector3& min, BUVector3& max) const override;
     void PrecalcData(const BUFrame* frame, const BUMatrix* parent, const BUMatrix& local, bool normalise) override;
     bool CheckCollisionRB(PSShape* other, PSCheckColPrimVsPrim& info) override { return DispatchCollision(other, info); }
-    // The environment sphere test comes with the environment triangle tests: no contact yet.
+    // At most one contact with the triangle.
     uint32_t CheckEnvColRB(PSEnvColTriangle* triangle, float margin, PSColTestContactInfo* contacts) override;
     bool TestColPrimRayIntersection(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t) override;
     bool TestColPrimSphereCast(const PSSphereCastIn& in, PSSphereCastOut* out) override;
@@ -48,6 +50,11 @@ public:
     // Against a capsule of segment p0-p1 and world radius rc: the sphere-capsule entry the
     // swept sphere's dispatch calls.
     bool CheckCollisionSegment(const BUVector3& p0, const BUVector3& p1, float rc, PSCheckColPrimVsPrim& info);
+
+    // Sweeps this sphere (radius, world centre + the request's offset) along the request's
+    // motion against a triangle: 0 no contact, 1 a touch during the motion, 2 an overlap at
+    // the start.
+    uint32_t CheckEnvCol(const PSEnvColTriangle* triangle, const PSCheckColIn& in, PSCheckColOut& out) const;
 
     // The point of the placed box nearest to point.
     static void ClosestPtPointOBB(const BUVector3& point, const PSColBox* box, BUVector3& out);

@@ -9,7 +9,9 @@
 #include "BaseUtils/Math/BUFrame.h"
 #include "BaseUtils/Math/BUMatrix3.h"
 #include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColConvexHull.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 
 namespace {
@@ -28,19 +30,33 @@ bool SphereBox(PSShape* a, PSShape* b, PSCheckColPrimVsPrim& info) {
 bool BoxBox(PSShape* a, PSShape* b, PSCheckColPrimVsPrim& info) {
     return static_cast<PSColBox*>(a)->CheckCollisionRB(static_cast<PSColBox*>(b), info);
 }
+// Every pair with a hull runs the hull's convex pair test, the hull first.
+bool HullAny(PSShape* a, PSShape* b, PSCheckColPrimVsPrim& info) {
+    return static_cast<PSColConvexHull*>(a)->CheckCollisionRB(b, info);
+}
+bool SphereCapsule(PSShape* a, PSShape* b, PSCheckColPrimVsPrim& info) {
+    const PSColSweptSphere* c = static_cast<PSColSweptSphere*>(b);
+    return static_cast<PSColSphere*>(a)->CheckCollisionSegment(c->GetP0(), c->GetP1(), c->GetWorldRadius(), info);
+}
+bool CapsuleCapsule(PSShape* a, PSShape* b, PSCheckColPrimVsPrim& info) {
+    return static_cast<PSColSweptSphere*>(a)->CheckCollisionRB(static_cast<PSColSweptSphere*>(b), info);
+}
+bool CapsuleBox(PSShape* a, PSShape* b, PSCheckColPrimVsPrim& info) {
+    return static_cast<PSColSweptSphere*>(a)->CheckCollisionRB(static_cast<PSColBox*>(b), info);
+}
 
 // [this kind][other kind]. When swapped, the test runs as other->test(this). Swept-sphere and
 // hull entries hold their role exchange now and get their functions with those shapes; every
 // pair involving a hull runs the hull's test with the hull first.
 PairRoute gRoutes[4][4] = {
     // sphere: sphere, swept sphere, box, hull (the hull's test, swapped)
-    {{SphereSphere, false}, {nullptr, false}, {SphereBox, false}, {nullptr, true}},
+    {{SphereSphere, false}, {SphereCapsule, false}, {SphereBox, false}, {HullAny, true}},
     // swept sphere: the sphere's test (swapped), swept-swept, swept-box, hull (swapped)
-    {{nullptr, true}, {nullptr, false}, {nullptr, false}, {nullptr, true}},
+    {{SphereCapsule, true}, {CapsuleCapsule, false}, {CapsuleBox, false}, {HullAny, true}},
     // box: the sphere's test (swapped), the swept sphere's (swapped), box-box, hull (swapped)
-    {{SphereBox, true}, {nullptr, true}, {BoxBox, false}, {nullptr, true}},
+    {{SphereBox, true}, {CapsuleBox, true}, {BoxBox, false}, {HullAny, true}},
     // hull: never swaps
-    {{nullptr, false}, {nullptr, false}, {nullptr, false}, {nullptr, false}},
+    {{HullAny, false}, {HullAny, false}, {HullAny, false}, {HullAny, false}},
 };
 
 }  // namespace

@@ -12,6 +12,9 @@ class PSEnvColTriangle;
 class PSManifold;
 class PSShape;
 struct PSRayIntersectIn;
+struct PSSphereSphereColIn;
+struct PSSphereVectorColIn;
+struct PSSphereVectorColOut;
 struct PSRayIntersectOut;
 struct PSSphereCastIn;
 struct PSSphereCastOut;
@@ -113,6 +116,14 @@ public:
     // closest points' parameters in [0, 1].
     static float SegmentSegmentDistanceSq(float* s, float* t, const BUVector3& p0, const BUVector3& p1,
                                           const BUVector3& q0, const BUVector3& q1);
+
+    // Sphere sweeps (result codes of PSSphereSweep.h): a moving sphere against a fixed sphere,
+    // an infinite line and a segment. lineResult 0 makes the segment test run the line test
+    // itself; otherwise it is that test's result (1 or 32) with its parameter lineT.
+    static uint32_t CheckSphereSphereCol(PSSphereSphereColIn& in, float& t);
+    static uint32_t CheckSphereVectorCol(PSSphereVectorColIn& in, float& t);
+    static uint32_t CheckSphereSegmentCol(PSSphereVectorColIn& in, PSSphereVectorColOut& out, unsigned int lineResult,
+                                          float lineT);
 
 protected:
     // World transform from a frame, a parent and a local transform (local first).

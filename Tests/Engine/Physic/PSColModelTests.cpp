@@ -54,7 +54,8 @@ TEST(PSColModel, RecordsBecomePrimitives) {
     EXPECT_EQ(model.GetPrim(0)->GetFrame(), &world.Mgr().GetIdentityFrame());
     EXPECT_EQ(model.GetPrim(1)->GetShape(), nullptr) << "type 4: a primitive without shape";
     EXPECT_EQ(model.GetPrim(1)->GetShapeType(), kCMColPrimType_None);
-    EXPECT_EQ(model.GetPrim(3)->GetShape(), nullptr) << "capsules have no shape yet";
+    ASSERT_EQ(model.GetPrim(3)->GetShapeType(), kCMColPrimType_SweptSphere) << "capsules get their shape";
+    EXPECT_NE(model.GetPrim(3)->GetShape(), nullptr);
     ASSERT_EQ(model.GetPrim(2)->GetShapeType(), kCMColPrimType_Sphere);
     EXPECT_FLOAT_EQ(static_cast<const PSColSphere*>(model.GetPrim(2)->GetShape())->GetRadius(), 0.75f);
     EXPECT_EQ(model.GetPrim(2)->fMassWeight, 0.0f);

@@ -5,7 +5,9 @@
 
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColConvexHull.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/Collision/PSObjColPrim.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSCollisionMap.h"
@@ -38,6 +40,9 @@ inline void Place(PSShape& s, const BUMatrix& m) {
 inline void InitShapePools() {
     PSColBox::StaticInit();
     PSColSphere::StaticInit();
+    PSColSweptSphere::StaticInit();
+    PSColConvexHull::StaticInit();
+    PSColPlane::StaticInit();
     PSObjColPrim::StaticInit();
     PSObjColPrimDynamicData::StaticInit();
 }

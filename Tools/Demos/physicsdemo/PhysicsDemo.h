@@ -76,5 +76,10 @@ extern const Scenario kTunnelScenario;
 // The soft-body scenarios (rope, cloth, wind, anchor, limit).
 extern const Scenario kSoftScenarios[];
 extern const size_t kSoftScenarioCount;
+// The scenarios of capsules and convex hulls on the flat floor.
+extern const Scenario kShapeScenarios[];
+extern const size_t kShapeScenarioCount;
+// Draws a capsule or hull body by its shape; false for other bodies (drawn as unit boxes).
+bool AddBodyShape(std::vector<tools::FlatBatch>& out, const DemoBody& d);
 
 }  // namespace physicsdemo

@@ -172,7 +172,8 @@ std::vector<FlatBatch> SceneBatches() {
         AddBox(out, mark, BUVector3(y % 10 == 0 ? 1.0f : 0.5f, 0.15f, 0.15f), grey);
     }
     if (gpBodies) {
-        for (const DemoBody& d : *gpBodies) AddBox(out, d.body->GetTransform(), BUVector3(0.5f, 0.5f, 0.5f), d.colour);
+        for (const DemoBody& d : *gpBodies)
+            if (!AddBodyShape(out, d)) AddBox(out, d.body->GetTransform(), BUVector3(0.5f, 0.5f, 0.5f), d.colour);
     }
     if (gpScene && gpScene->decor) gpScene->decor(out);
     return out;
@@ -210,6 +211,9 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < kSoftScenarioCount; ++i)
             std::printf("%s: %s (%u frames)\n", kSoftScenarios[i].name, kSoftScenarios[i].description,
                         kSoftScenarios[i].frames);
+        for (size_t i = 0; i < kShapeScenarioCount; ++i)
+            std::printf("%s: %s (%u frames)\n", kShapeScenarios[i].name, kShapeScenarios[i].description,
+                        kShapeScenarios[i].frames);
         return 0;
     }
     const char* sceneName = "freefall";
@@ -230,6 +234,8 @@ int main(int argc, char** argv) {
     if (!scene && std::strcmp(kTunnelScenario.name, sceneName) == 0) scene = &kTunnelScenario;
     for (size_t i = 0; i < kSoftScenarioCount; ++i)
         if (std::strcmp(kSoftScenarios[i].name, sceneName) == 0) scene = &kSoftScenarios[i];
+    for (size_t i = 0; i < kShapeScenarioCount; ++i)
+        if (std::strcmp(kShapeScenarios[i].name, sceneName) == 0) scene = &kShapeScenarios[i];
     if (!scene) {
         std::fprintf(stderr, "physicsdemo: no scene named '%s' (--list prints them)\n", sceneName);
         return 2;

@@ -61,6 +61,13 @@ Result Run(const Case& c) {
         }
         delete a;
         delete b;
+    } else if (c.kind == Kind::Env) {
+        PSShape* s = shapecases::Build(c.a);
+        PSEnvColTriangle tri = shapecases::FloorTriangle();
+        PSColTestContactInfo out[8];
+        const uint32_t n = s->CheckEnvColRB(&tri, c.threshold, out);
+        for (uint32_t i = 0; i < n && i < 8; ++i) r.contacts.push_back({out[i].vPoint, out[i].vNormal, out[i].fDistance});
+        delete s;
     } else if (c.kind == Kind::Ray) {
         PSShape* s = shapecases::Build(c.a);
         PSRayIntersectOut out;
@@ -74,9 +81,15 @@ Result Run(const Case& c) {
         f.mLocalMatrix.SetIdentity();
         PSObjColPrim prim(&f);
         prim.uiFlags = PSObjColPrim::kFlag_Active | PSObjColPrim::kFlag_ScaledFrame;
-        PSColBox* box = new PSColBox;
-        box->SetHalfExtents(c.a.half);
-        prim.SetShape(box);
+        if (c.a.type == kCMColPrimType_SweptSphere) {
+            PSColSweptSphere* cap = new PSColSweptSphere;
+            cap->SetRadiusAndHalfLength(c.a.radius, c.a.halfLength);
+            prim.SetShape(cap);
+        } else {
+            PSColBox* box = new PSColBox;
+            box->SetHalfExtents(c.a.half);
+            prim.SetShape(box);
+        }
         prim.PrecalcColPrim(nullptr);
         r.p = prim.GetDynamicData().vAabbMin;
         r.n = prim.GetDynamicData().vAabbMax;
@@ -89,7 +102,7 @@ Result Run(const Case& c) {
 float Z(float v) { return v + 0.0f; }
 
 void Print(const Case& c, const Result& r) {
-    if (c.kind == Kind::Pair) {
+    if (c.kind == Kind::Pair || c.kind == Kind::Env) {
         for (const Contact& k : r.contacts)
             std::printf("contact %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", Z(k.p.x), Z(k.p.y), Z(k.p.z), Z(k.n.x), Z(k.n.y), Z(k.n.z),
                         Z(k.d));
@@ -111,7 +124,7 @@ bool Near(const BUVector3& a, const BUVector3& b) {
 
 std::string Check(const Case& c, const Result& r) {
     char why[160];
-    if (c.kind == Kind::Pair) {
+    if (c.kind == Kind::Pair || c.kind == Kind::Env) {
         if (int(r.contacts.size()) != c.contacts) {
             std::snprintf(why, sizeof why, "%zu contacts, expected %d", r.contacts.size(), c.contacts);
             return why;
@@ -121,7 +134,11 @@ std::string Check(const Case& c, const Result& r) {
             // signs of its coordinates (the face case has one contact per corner).
             const BUVector3 ap(std::fabs(k.p.x), std::fabs(k.p.y), std::fabs(k.p.z));
             const BUVector3 ep(std::fabs(c.expectPoint.x), std::fabs(c.expectPoint.y), std::fabs(c.expectPoint.z));
-            if (!Near(k.n, c.expectNormal) || std::fabs(k.d - c.expectDistance) > 1e-4f || !Near(ap, ep)) {
+            const bool anyPoint = std::isnan(c.expectPoint.x);
+            const float tol = anyPoint ? 2e-3f : 1e-4f;  // the convex pair test converges to ~1e-3
+            const bool nearN = std::fabs(k.n.x - c.expectNormal.x) <= tol && std::fabs(k.n.y - c.expectNormal.y) <= tol &&
+                               std::fabs(k.n.z - c.expectNormal.z) <= tol;
+            if (!nearN || std::fabs(k.d - c.expectDistance) > tol || (!anyPoint && !Near(ap, ep))) {
                 std::snprintf(why, sizeof why, "contact (%.4f %.4f %.4f) n (%.4f %.4f %.4f) d %.4f", k.p.x, k.p.y,
                               k.p.z, k.n.x, k.n.y, k.n.z, k.d);
                 return why;
@@ -180,7 +197,16 @@ std::vector<FlatBatch> gBatches;
 
 void AddShape(const shapecases::ShapeDef& d, const float colour[3], bool normalise) {
     PSShape* s = shapecases::Build(d, normalise);
-    if (d.box)
+    if (d.type == kCMColPrimType_SweptSphere) {
+        const PSColSweptSphere* cap = static_cast<PSColSweptSphere*>(s);
+        const BUVector3 c = s->GetTransform().GetPosition(), a = cap->GetWorldHalfAxis();
+        AddSphere(gBatches, c + a, cap->GetWorldRadius(), colour);
+        AddSphere(gBatches, c - a, cap->GetWorldRadius(), colour);
+        const float r = cap->GetWorldRadius() * 0.7071f;
+        AddBox(gBatches, s->GetTransform(), BUVector3(r, cap->GetWorldHalfLength(), r), colour);
+    } else if (d.type == kCMColPrimType_ConvexHull)
+        AddBox(gBatches, s->GetTransform(), d.half, colour);
+    else if (d.box)
         AddBox(gBatches, s->GetTransform(), static_cast<PSColBox*>(s)->GetWorldHalfExtents(), colour);
     else
         AddSphere(gBatches, s->GetTransform().GetPosition(), d.radius, colour);
@@ -193,6 +219,15 @@ void BuildScene(const Case& c, const Result& r) {
     if (c.kind == Kind::Pair) {
         AddShape(c.a, blue, false);
         AddShape(c.b, orange, false);
+        for (const Contact& k : r.contacts) {
+            AddBox(gBatches, shapecases::At(k.p.x, k.p.y, k.p.z), BUVector3(0.05f, 0.05f, 0.05f), red);
+            AddLine(gBatches, k.p, k.n * 0.6f, yellow);
+        }
+    } else if (c.kind == Kind::Env) {
+        const PSEnvColTriangle t = shapecases::FloorTriangle();
+        const float grey[3] = {150, 150, 150};
+        AddShaded(gBatches, t.av, grey);
+        AddShape(c.a, blue, false);
         for (const Contact& k : r.contacts) {
             AddBox(gBatches, shapecases::At(k.p.x, k.p.y, k.p.z), BUVector3(0.05f, 0.05f, 0.05f), red);
             AddLine(gBatches, k.p, k.n * 0.6f, yellow);

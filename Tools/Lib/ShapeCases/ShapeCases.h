@@ -7,11 +7,16 @@
 #include <vector>
 
 #include "BaseUtils/Math/BUFrame.h"
+#include "Engine/Physic/Collision/CMConvexHullDef.h"
 #include "Engine/Physic/Collision/PSColBox.h"
+#include "Engine/Physic/Collision/PSColConvexHull.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSColSweptSphere.h"
 #include "Engine/Physic/Collision/PSObjColPrim.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSQueryRecords.h"
+#include "Tools/Lib/colmapwriter/HullWriter.h"
 
 namespace shapecases {
 
@@ -35,16 +40,51 @@ inline BUMatrix RotAt(BUVector3 axis, float angle, const BUVector3& pos) {
     return m;
 }
 
-// One shape of a case: a box (half extents) or a sphere (radius), placed by a frame matrix.
+// One shape of a case: a box (half extents), a sphere (radius), a capsule (radius and half
+// length) or a hull (a cube of half size half.x), placed by a frame matrix.
 struct ShapeDef {
     bool box;
     BUVector3 half;
     float radius;
     BUMatrix frame;
+    CMColPrimTypes_e type = kCMColPrimType_None;  // None: box or sphere by the flag
+    float halfLength = 0.0f;
 };
 
 inline ShapeDef Box(const BUVector3& half, const BUMatrix& m) { return {true, half, 0.0f, m}; }
 inline ShapeDef Sphere(float r, const BUMatrix& m) { return {false, BUVector3(r, r, r), r, m}; }
+inline ShapeDef Capsule(float r, float h, const BUMatrix& m) {
+    return {false, BUVector3(r, h + r, r), r, m, kCMColPrimType_SweptSphere, h};
+}
+inline ShapeDef HullCube(const BUMatrix& m) {
+    return {false, BUVector3(0.5f, 0.5f, 0.5f), 0.0f, m, kCMColPrimType_ConvexHull, 0.0f};
+}
+
+// The cube hull of half size 0.5 the hull cases share (read once from the hull writer's block).
+inline const CMConvexHullDef* CubeHullDef() {
+    static PSConvexHullDefData sData;
+    static const bool sLoaded = [] {
+        const std::vector<uint8_t> b = tools::MakeHullFromPoints(tools::CubePoints(0.5f));
+        return sData.LoadBlock(b.data(), b.size(), nullptr);
+    }();
+    return sLoaded ? &sData.Def() : nullptr;
+}
+
+// The floor triangle of the environment cases: the plane y = 0, facing up, around the origin.
+inline PSEnvColTriangle FloorTriangle() {
+    PSEnvColTriangle t;
+    t.av[0] = BUVector3(-10, 0, -10);
+    t.av[1] = BUVector3(0, 0, 20);
+    t.av[2] = BUVector3(10, 0, -10);
+    t.vNormal = BUVector3(0, 1, 0);
+    t.fD = 0.0f;
+    for (uint32_t e = 0; e < 3; ++e) {
+        BUVector3 n = (t.av[(e + 1) % 3] - t.av[e]) ^ t.vNormal;
+        n.Normalize();
+        t.aEdgePlanes[e] = BUPlane(n, -n.Dot(t.av[e]));
+    }
+    return t;
+}
 inline BUMatrix At(float x, float y, float z) { return RotAt(BUVector3(0, 1, 0), 0.0f, BUVector3(x, y, z)); }
 
 // A placed shape built from its definition (pooled; the caller deletes it).
@@ -55,7 +95,16 @@ inline PSShape* Build(const ShapeDef& d, bool normalise = false) {
     BUMatrix id;
     id.SetIdentity();
     PSShape* s;
-    if (d.box) {
+    if (d.type == kCMColPrimType_SweptSphere) {
+        PSColSweptSphere* c = new PSColSweptSphere;
+        c->SetRadiusAndHalfLength(d.radius, d.halfLength);
+        s = c;
+    } else if (d.type == kCMColPrimType_ConvexHull) {
+        PSColConvexHull* h = new PSColConvexHull;
+        h->SetHullDef(CubeHullDef());
+        h->InitVerticesData();
+        s = h;
+    } else if (d.box) {
         PSColBox* b = new PSColBox;
         b->SetHalfExtents(d.half);
         s = b;
@@ -68,7 +117,9 @@ inline PSShape* Build(const ShapeDef& d, bool normalise = false) {
     return s;
 }
 
-enum class Kind { Pair, Ray, Prim };
+// Pair: shape a tested against b; Ray: the ray against a; Prim: a's world box on its frame;
+// Env: a against the floor triangle.
+enum class Kind { Pair, Ray, Prim, Env };
 
 struct Case {
     const char* name;
@@ -77,7 +128,8 @@ struct Case {
     ShapeDef b;  // pair: second shape
     float threshold;
     PSRayIntersectIn ray;
-    // Expected: contacts (pairs) or hit/miss with t (rays); for prims the world AABB.
+    // Expected: contacts (pairs) or hit/miss with t (rays); for prims the world AABB. A NaN
+    // expected point is not checked (the convex pair test's point may lie anywhere on a face).
     int contacts;
     bool hit;
     float t;
@@ -123,6 +175,32 @@ inline std::vector<Case> AllCases() {
     scaled.m[1][1] = 2.0f;
     c.push_back({"prim-scaled-frame", Kind::Prim, Box(h, scaled), Box(h, At(0, 0, 0)), 0, none, 0, true, 0,
                  BUVector3(0.46f, 1.46f, 2.46f), BUVector3(1.54f, 2.54f, 3.54f), 0});
+    const float nan = std::nanf("");
+    c.push_back({"capsule-capsule-parallel", Kind::Pair, Capsule(0.3f, 1, At(0, 0, 0)), Capsule(0.3f, 1, At(0.5f, 0, 0)),
+                 0.1f, none, 1, true, 0, BUVector3(0.2f, 1, 0), BUVector3(-1, 0, 0), -0.1f});
+    c.push_back({"capsule-box", Kind::Pair, Capsule(0.5f, 1, At(0.2f, 2.4f, 0)), Box(BUVector3(1, 1, 1), At(0, 0, 0)),
+                 0.1f, none, 1, true, 0, BUVector3(0.2f, 1, 0), BUVector3(0, 1, 0), -0.1f});
+    BUMatrix scaled232 = At(1, 2, 3);
+    scaled232.m[0][0] = 2.0f;
+    scaled232.m[1][1] = 3.0f;
+    scaled232.m[2][2] = 2.0f;
+    c.push_back({"capsule-scaled", Kind::Prim, Capsule(0.25f, 0.5f, scaled232), Box(h, At(0, 0, 0)), 0, none, 0, true, 0,
+                 BUVector3(0.46f, -0.04f, 2.46f), BUVector3(1.54f, 4.04f, 3.54f), 0});
+    c.push_back({"hull-box", Kind::Pair, HullCube(At(0, 0, 0)), Box(h, At(0.9f, 0, 0)), 0.1f, none, 1, true, 0,
+                 BUVector3(nan, nan, nan), BUVector3(-1, 0, 0), -0.1f});
+    c.push_back({"hull-ray-inside", Kind::Ray, HullCube(At(0, 0, 0)), Box(h, At(0, 0, 0)), 0,
+                 Ray(BUVector3(0.1f, 0, 0), BUVector3(2, 0, 0), 0, 0), 0, true, 0, BUVector3(0.1f, 0, 0),
+                 BUVector3(-1, 0, 0), 0});
+    c.push_back({"gjk-far", Kind::Pair, HullCube(At(0, 0, 0)), HullCube(At(3, 0, 0)), 0.1f, none, 0, false, 0,
+                 BUVector3(0, 0, 0), BUVector3(0, 0, 0), 0});
+    c.push_back({"epa-overlap", Kind::Pair, HullCube(At(0, 0, 0)), HullCube(At(0.7f, 0, 0)), 0.1f, none, 1, true, 0,
+                 BUVector3(nan, nan, nan), BUVector3(-1, 0, 0), -0.3f});
+    c.push_back({"sphere-on-triangle", Kind::Env, Sphere(0.5f, At(0, 0.4f, 0)), Box(h, At(0, 0, 0)), 0.04f, none, 1,
+                 true, 0, BUVector3(0, 0, 0), BUVector3(0, 1, 0), -0.1f});
+    c.push_back({"capsule-on-triangle-flat", Kind::Env, Capsule(0.5f, 1, RotAt(BUVector3(0, 0, 1), pi / 2, BUVector3(0, 0.45f, 0))),
+                 Box(h, At(0, 0, 0)), 0.04f, none, 2, true, 0, BUVector3(1, 0, 0), BUVector3(0, 1, 0), -0.05f});
+    c.push_back({"hull-on-triangle", Kind::Env, HullCube(At(0, 0.49f, 0)), Box(h, At(0, 0, 0)), 0.04f, none, 4, true, 0,
+                 BUVector3(0.5f, 0, 0.5f), BUVector3(0, 1, 0), -0.01f});
     return c;
 }
 

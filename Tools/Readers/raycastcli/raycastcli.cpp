@@ -15,7 +15,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: raycastcli --fixture NAME [--boxes N] [--log CHANNELS] (--ray OX OY OZ DX DY DZ [--flags F] | "
+    "usage: raycastcli --fixture NAME [--boxes N] [--log CHANNELS] (--ray OX OY OZ DX DY DZ [--flags F] [--radius R] | "
     "--sphere CX CY CZ R | --view | --arc CX CY CZ AX AY AZ BX BY BZ R | --queue N | --png FILE "
     "[--width W --height H])\n";
 
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     std::string fixture, png;
     uint32_t boxes = 0, flags = PSRayIntersectIn::kFlag_BackFaces, queue = 0, width = 160, height = 120;
     bool haveRay = false, haveSphere = false, view = false, haveArc = false, haveQueue = false;
-    float ray[6] = {}, sphere[4] = {}, arc[10] = {};
+    float ray[6] = {}, sphere[4] = {}, arc[10] = {}, radius = 0.0f;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto floats = [&](float* out, int n) {
@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
             if (!Uint(argv[++i], boxes, 1000)) return Usage("--boxes takes 0..1000");
         } else if (a == "--flags" && i + 1 < argc) {
             if (!Uint(argv[++i], flags, 0xFFFFFFFFu)) return Usage("bad --flags");
+        } else if (a == "--radius") {
+            if (!floats(&radius, 1) || radius < 0.0f || radius > 1000.0f) return Usage("--radius takes 0..1000");
         } else if (a == "--ray") {
             if (!(haveRay = floats(ray, 6))) return Usage("--ray takes six numbers");
         } else if (a == "--sphere") {
@@ -170,6 +172,7 @@ int main(int argc, char** argv) {
 
     if (haveRay) {
         PSRayIntersectIn in = Ray(BUVector3(ray[0], ray[1], ray[2]), BUVector3(ray[3], ray[4], ray[5]), flags);
+        in.fRadius = radius;
         PSRayIntersectOut out;
         PrintHit(w, w.Raycast().TestRayIntersection(in, out, nullptr), out);
         return 0;

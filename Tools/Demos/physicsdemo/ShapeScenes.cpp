@@ -1,0 +1,246 @@
+// physicsdemo's scenarios of capsules and convex hulls on the flat floor: a lying and a standing
+// capsule that settle and sleep, and three hulls (a cube, a wedge, a rounded hull of 32 vertices)
+// dropped on the floor.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Physic/Collision/PSColConvexHull.h"
+#include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/Collision/PSColSweptSphere.h"
+#include "Engine/Physic/Collision/PSObjColPrim.h"
+#include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "Tools/Demos/physicsdemo/PhysicsDemo.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
+#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
+#include "Tools/Lib/colmapwriter/HullWriter.h"
+
+namespace physicsdemo {
+
+namespace {
+
+std::unique_ptr<PSCollisionMap> gShapeFloor;
+
+void ShapeFloor(const char* fixture) {
+    tools::ColMapData d;
+    tools::MakeColMapFixture(fixture, d);
+    tools::PakWriter w;
+    tools::WriteColMapChunk(w, d);
+    std::vector<uint8_t> bytes = w.Data();
+    BUMemStream s;
+    s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+    LDChunk chunk;
+    gShapeFloor = std::make_unique<PSCollisionMap>(0x100u);
+    if (!chunk.Read(s) || !gShapeFloor->Load(chunk, s)) {
+        std::fprintf(stderr, "physicsdemo: the floor's collision map did not load\n");
+        return;
+    }
+    gShapeFloor->SetRegistered(true);
+    gpPhysicMgrPtr->Register(gShapeFloor.get());
+}
+
+void ShapeFlatFloor() { ShapeFloor("flat"); }
+
+float ShapeSixtieth(uint32_t) { return 1.0f / 60.0f; }
+bool ShapeNever(uint32_t) { return false; }
+float ShapeOne(uint32_t) { return 1.0f; }
+
+std::string ShapeNum(double v) {
+    char b[32];
+    std::snprintf(b, sizeof(b), "%.4g", v);
+    return b;
+}
+
+void ShapeFloorDecor(std::vector<tools::FlatBatch>& out) {
+    const float grey[3] = {120, 125, 115};
+    BUMatrix m;
+    m.SetIdentity();
+    m.SetRow(3, BUVector3(0.0f, -0.05f, 0.0f));
+    tools::AddBox(out, m, BUVector3(12.0f, 0.05f, 12.0f), grey);
+}
+
+// A body of one collision volume at pose m, registered and awake; rotation as asked.
+PSRigidBodyGO* MakeVolumeBody(const char* name, const tools::ColVolume& v, const BUMatrix& m, bool rotation) {
+    std::vector<uint8_t> bytes;
+    tools::AppendColVolume(bytes, v);
+    auto* b = new PSRigidBodyGO;
+    b->SetDebugName(name);
+    if (b->GetColModel().InitCollisionVolumes(1, bytes.data(), bytes.size(), nullptr, 0) != bytes.size())
+        std::fprintf(stderr, "physicsdemo: %s: its collision volume was refused\n", name);
+    PSPhysicParams params;
+    b->SetPhysicParams(&params);
+    if (rotation) b->AddFlags(PSRigidBody::kPhys_Rotation);
+    b->InitMassFromPrimitives();
+    b->SetBodyTransform(m);
+    b->OverrideActivationState(kPSActivationState_Active);
+    gpPhysicMgrPtr->Register(static_cast<PSCollidable*>(b), true);
+    return b;
+}
+
+BUMatrix Pose(const BUVector3& pos, float angleZ) {
+    BUMatrix m;
+    m.SetIdentity();
+    const float c = std::cos(angleZ), s = std::sin(angleZ);
+    m.SetRow(0, BUVector3(c, s, 0.0f));
+    m.SetRow(1, BUVector3(-s, c, 0.0f));
+    m.SetRow(3, pos);
+    return m;
+}
+
+// capsules: radius 0.3, half length 0.7; one lying on its side, one standing upright.
+void CapsulesBuild(std::vector<DemoBody>& bodies) {
+    ShapeFlatFloor();
+    tools::ColVolume cap;
+    cap.type = 1;
+    cap.a = 0.3f;
+    cap.b = 0.7f;
+    bodies.push_back({"capsule_lying", MakeVolumeBody("capsule_lying", cap, Pose(BUVector3(-2, 0.5f, 0), 1.5707964f), true),
+                      {220, 90, 60}});
+    bodies.push_back({"capsule_standing", MakeVolumeBody("capsule_standing", cap, Pose(BUVector3(2, 1.2f, 0), 0.0f), false),
+                      {70, 150, 220}});
+}
+
+void CapsulesCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>& frames,
+                   std::vector<CheckResult>& out) {
+    const FrameRecord& last = frames.back();
+    const BodySample& lying = last.bodies[0];
+    const BodySample& standing = last.bodies[1];
+    (void)bodies;
+    out.push_back({"capsule-lying-rests", lying.state == 1 && lying.contacts == 2 && std::fabs(lying.pos.y - 0.3f) < 0.05f,
+                   "state " + std::to_string(lying.state) + ", " + std::to_string(lying.contacts) + " contacts, y " +
+                       ShapeNum(lying.pos.y)});
+    out.push_back({"capsule-standing-rests",
+                   standing.state == 1 && standing.contacts == 1 && std::fabs(standing.pos.y - 1.0f) < 0.05f,
+                   "state " + std::to_string(standing.state) + ", " + std::to_string(standing.contacts) + " contacts, y " +
+                       ShapeNum(standing.pos.y)});
+}
+
+// hulls: a cube, a wedge and a rounded hull dropped from 2 units.
+void HullsBuild(std::vector<DemoBody>& bodies) {
+    ShapeFlatFloor();
+    tools::ColVolume cube, wedge, round;
+    cube.type = wedge.type = round.type = 3;
+    cube.hull = tools::MakeHullFromPoints(tools::CubePoints(0.5f));
+    wedge.hull = tools::MakeHullFromPoints(tools::WedgePoints(0.6f, 0.4f, 0.5f));
+    round.hull = tools::MakeHullFromPoints(tools::RoundPoints(0.5f));
+    bodies.push_back({"hull_cube", MakeVolumeBody("hull_cube", cube, Pose(BUVector3(-2.5f, 2, 0), 0.3f), true),
+                      {220, 90, 60}});
+    bodies.push_back({"hull_wedge", MakeVolumeBody("hull_wedge", wedge, Pose(BUVector3(0, 2, 0), 0.0f), true),
+                      {70, 150, 220}});
+    bodies.push_back({"hull_round", MakeVolumeBody("hull_round", round, Pose(BUVector3(2.5f, 2, 0), 0.0f), true),
+                      {90, 200, 90}});
+}
+
+void HullsCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>& frames,
+                std::vector<CheckResult>& out) {
+    std::string why;
+    float lowest = 1e9f;
+    for (const FrameRecord& f : frames)
+        for (const BodySample& s : f.bodies) lowest = std::fmin(lowest, s.pos.y);
+    for (size_t b = 0; b < bodies.size(); ++b) {
+        const BodySample& s = frames.back().bodies[b];
+        if (s.contacts == 0) why += std::string(bodies[b].name) + " without contacts; ";
+        if (s.vel.Length() > 0.05f) why += std::string(bodies[b].name) + " still moving; ";
+    }
+    out.push_back({"hulls-rest", why.empty(), why});
+    out.push_back({"hulls-above-floor", lowest > 0.2f, "lowest centre " + ShapeNum(lowest)});
+}
+
+// spheres: three balls of radius 0.4 rolling across the seams floor (an 8 x 8 grid whose
+// inner edges and vertices are interior).
+void SpheresBuild(std::vector<DemoBody>& bodies) {
+    ShapeFloor("seams");
+    tools::ColVolume ball;
+    ball.type = 0;
+    ball.a = 0.4f;
+    const char* names[3] = {"ball0", "ball1", "ball2"};
+    const float colours[3][3] = {{220, 90, 60}, {70, 150, 220}, {90, 200, 90}};
+    for (int i = 0; i < 3; ++i) {
+        PSRigidBodyGO* b = MakeVolumeBody(names[i], ball, Pose(BUVector3(-12.0f, 0.4f, -3.0f + 3.0f * float(i)), 0.0f), true);
+        b->SetLinearVelocity(BUVector3(4.0f + float(i), 0.0f, 0.3f * float(i)));
+        bodies.push_back({names[i], b, {colours[i][0], colours[i][1], colours[i][2]}});
+    }
+}
+
+void SpheresCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>& frames,
+                  std::vector<CheckResult>& out) {
+    // Rolling over the seams neither bumps a ball up nor stops it before it has crossed them.
+    float high = 0.0f, low = 1e9f;
+    std::string why;
+    for (size_t b = 0; b < bodies.size(); ++b) {
+        for (const FrameRecord& f : frames) {
+            high = std::fmax(high, f.bodies[b].pos.y);
+            low = std::fmin(low, f.bodies[b].pos.y);
+        }
+        const float travelled = frames.back().bodies[b].pos.x - frames.front().bodies[b].pos.x;
+        if (travelled < 10.0f) why += std::string(bodies[b].name) + " travelled " + ShapeNum(travelled) + "; ";
+    }
+    out.push_back({"spheres-cross-the-seams", why.empty(), why});
+    out.push_back({"spheres-stay-on-the-floor", high < 0.45f && low > 0.35f,
+                   "centre between " + ShapeNum(low) + " and " + ShapeNum(high)});
+}
+
+}  // namespace
+
+bool AddBodyShape(std::vector<tools::FlatBatch>& out, const DemoBody& d) {
+    const PSColModelBC& model = d.body->GetColModel();
+    if (model.GetNbPrim() == 0 || !model.GetPrim(0)->GetShape()) return false;
+    const PSShape* s = model.GetPrim(0)->GetShape();
+    const BUMatrix& m = d.body->GetTransform();
+    if (s->GetType() == kCMColPrimType_Sphere) {
+        // A ball as three crossed boxes.
+        const float r = static_cast<const PSColSphere*>(s)->GetRadius();
+        tools::AddBox(out, m, BUVector3(r, 0.6f * r, 0.6f * r), d.colour);
+        tools::AddBox(out, m, BUVector3(0.6f * r, r, 0.6f * r), d.colour);
+        tools::AddBox(out, m, BUVector3(0.6f * r, 0.6f * r, r), d.colour);
+        return true;
+    }
+    if (s->GetType() == kCMColPrimType_SweptSphere) {
+        // A rounded bar: two crossed boxes along the axis, each as long as the capsule.
+        const PSColSweptSphere* c = static_cast<const PSColSweptSphere*>(s);
+        const float r = c->GetRadius(), h = c->GetHalfLength();
+        tools::AddBox(out, m, BUVector3(r, h + 0.7f * r, 0.7f * r), d.colour);
+        tools::AddBox(out, m, BUVector3(0.7f * r, h + r, 0.7f * r), d.colour);
+        tools::AddBox(out, m, BUVector3(0.7f * r, h + 0.7f * r, r), d.colour);
+        return true;
+    }
+    if (s->GetType() == kCMColPrimType_ConvexHull) {
+        const CMConvexHullDef* def = static_cast<const PSColConvexHull*>(s)->GetHullDef();
+        if (!def) return false;
+        auto world = [&m](const BUVector3& p) {
+            return m.GetRow(0) * p.x + m.GetRow(1) * p.y + m.GetRow(2) * p.z + m.GetRow(3);
+        };
+        for (uint32_t f = 0; f < def->uiFaceCount; ++f) {
+            const CMConvexHullFace& face = def->pFaces[f];
+            const BUVector3 v0 = world(def->pVertices[def->pRings[face.uiFirstRing].uiVertex]);
+            for (uint32_t k = 1; k + 1 < face.uiRingLength; ++k) {
+                const BUVector3 tri[3] = {v0, world(def->pVertices[def->pRings[face.uiFirstRing + k].uiVertex]),
+                                          world(def->pVertices[def->pRings[face.uiFirstRing + k + 1].uiVertex])};
+                tools::AddShaded(out, tri, d.colour);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+const Scenario kShapeScenarios[] = {
+    {"spheres", "three balls roll across the seams of an 8 x 8 floor without bumping or stopping", 300,
+     ShapeSixtieth, ShapeNever, ShapeOne, SpheresBuild, SpheresCheck, nullptr, ShapeFloorDecor,
+     BUVector3(0.0f, 6.0f, -14.0f), BUVector3(0.0f, 0.0f, 0.0f)},
+    {"capsules", "a lying and a standing capsule settle on the flat floor and fall asleep", 600, ShapeSixtieth,
+     ShapeNever, ShapeOne, CapsulesBuild, CapsulesCheck, nullptr, ShapeFloorDecor, BUVector3(0.0f, 4.0f, -9.0f),
+     BUVector3(0.0f, 0.5f, 0.0f)},
+    {"hulls", "a cube, a wedge and a rounded hull dropped on the flat floor come to rest on it", 600, ShapeSixtieth,
+     ShapeNever, ShapeOne, HullsBuild, HullsCheck, nullptr, ShapeFloorDecor, BUVector3(0.0f, 4.0f, -9.0f),
+     BUVector3(0.0f, 0.5f, 0.0f)},
+};
+const size_t kShapeScenarioCount = sizeof(kShapeScenarios) / sizeof(kShapeScenarios[0]);
+
+}  // namespace physicsdemo
