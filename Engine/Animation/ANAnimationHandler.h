@@ -21,6 +21,7 @@ class MMWorkBuffer;
 class ANAnimBuffer;
 class ANAnimCue;
 class ANCutSceneObject;
+class ANProcedural;
 struct CMHierarchyNode;
 struct AnimCueGetParams;
 struct AnimCuePlayParams;
@@ -131,9 +132,11 @@ public:
     ANTree* GetActiveTree() { return pCutsceneTree ? pCutsceneTree : static_cast<ANTree*>(this); }
     void SetAnimating() { uiHandlerFlags |= kFlag_Animating; }
 
-    // After the physics step: the post-physics procedural slots (none in this build) write no
-    // bones, so nothing is applied.
+    // After the physics step: each post-physics procedural slot of the list bends the tree's
+    // pose; when any wrote bones the pose is applied once.
     void PostPhysicUpdate(float dt);
+    // Head of the post-physics procedural list (the slots are the cues').
+    ANProcedural* pPostPhysic = nullptr;
     // Blends the active tree's pose toward pose by weight and applies it.
     void BlendRootBuffer(ANAnimBuffer* pose, float weight);
 
