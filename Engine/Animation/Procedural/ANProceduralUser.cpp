@@ -350,14 +350,20 @@ bool ANProceduralIK::ComputeIK(ANAnimationHandler&, const uint32_t* bones, const
     if (X >= Y + Z) {
         wanted = c * (Z / X);
     } else {
-        const BUVector3 m = lower ^ upper;
-        const float ml = m.Length();
-        // A straight chain has no bending plane: the middle is pulled toward where it is.
-        const BUVector3 n = ml > 1e-12f ? m * (1.0f / ml) : BUVector3(0, 0, 0);
-        const float k = n.Dot(upper - c);
-        const BUVector3 w = (upper - c) + m * k;
-        const float wl = w.Length();
-        wanted = wl > 1e-6f ? c + w * (Y / wl) : upper;
+        // The middle goes where the sphere of radius Z about the upper bone meets the sphere of
+        // radius Y about the target, on the side the chain bends to now.
+        const BUVector3 ch = c * (1.0f / X);
+        const float d = (X * X + Z * Z - Y * Y) / (2.0f * X);
+        const float hgt = std::sqrt(std::max(Z * Z - d * d, 0.0f));
+        BUVector3 side = upper - ch * upper.Dot(ch);
+        if (side.Length() < 1e-6f * Z) {
+            // A straight chain has no bending plane: bend across the upper bone's x axis.
+            const BUVector3 x = mr->GetRow(0);
+            side = (x ^ ch);
+            if (side.Length() < 1e-6f) side = BUVector3(0, 1, 0) ^ ch;
+            if (side.Length() < 1e-6f) side = BUVector3(1, 0, 0) ^ ch;
+        }
+        wanted = ch * d + ANProcUnit(side) * hgt;
     }
     if (wanted.Length() < 1e-6f) return true;
     BUQuaternion q;
