@@ -176,7 +176,9 @@ void ANAnimationHandler::UpdateFrame(float dt, uint32_t subSteps) {
 void ANAnimationHandler::PostPhysicUpdate(float dt) {
     bool wrote = false;
     for (ANProcedural* p = pPostPhysic; p; p = p->mpNext) wrote |= p->UpdatePostPhysic(*this, dt) != 0;
-    if (wrote) ApplyTransforms(true);
+    if (!wrote) return;
+    ApplyTransforms(true);
+    if (pfnPosed) pfnPosed(pPosedUser, *this);
 }
 
 void ANAnimationHandler::BlendRootBuffer(ANAnimBuffer* pose, float weight) {

@@ -137,6 +137,10 @@ public:
     void PostPhysicUpdate(float dt);
     // Head of the post-physics procedural list (the slots are the cues').
     ANProcedural* pPostPhysic = nullptr;
+    // Called after the post-physics pass applied a changed pose (the owner copies the bones into
+    // its frames); null: nobody to tell.
+    void (*pfnPosed)(void* user, ANAnimationHandler& handler) = nullptr;
+    void* pPosedUser = nullptr;
     // Blends the active tree's pose toward pose by weight and applies it.
     void BlendRootBuffer(ANAnimBuffer* pose, float weight);
 
