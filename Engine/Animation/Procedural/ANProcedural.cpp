@@ -14,6 +14,7 @@
 #include "Engine/Animation/Procedural/ANConstraint.h"
 #include "Engine/Animation/Procedural/ANProceduralBanking.h"
 #include "Engine/Animation/Procedural/ANProceduralBoneTrack.h"
+#include "Engine/Animation/Procedural/ANProceduralInertia.h"
 #include "Engine/Animation/Procedural/ANProceduralUser.h"
 #include "Engine/Animation/RZAnimProc.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
@@ -354,7 +355,7 @@ int ANProcedural::UpdateAnim(ANAnimationHandler& handler, ANProcUpdate& u) {
     ANJobsBlend::ResetUpdate(u.pDest);
     switch (muiKind) {
         case kProcType_BoneTrack: case kProcType_IK: case kProcType_User: case kProcType_Banking:
-        case kProcType_MultiBoneTrack: return UpdateProc(handler, u);
+        case kProcType_MultiBoneTrack: case kProcType_Inertia: return UpdateProc(handler, u);
         default: return 0;
     }
 }
@@ -531,6 +532,23 @@ ANProcedural* ANProcedural::Create(ANAnimationHandler& handler, ANAnimCue&, Anim
             ANProceduralBanking* s = new (std::nothrow) ANProceduralBanking();
             if (!s) return nullptr;
             s->PlayProc(handler, *r);
+            slot = s;
+            post = true;
+            break;
+        }
+        case kTag_ProcInertia: {
+            if (count != 1 || records->uiSize != sizeof(AnimCueProcInertia)) {
+                VK_LOG("anim", "procedural inertia: %u records of %u bytes (one of %u): refused", count, records->uiSize,
+                       unsigned(sizeof(AnimCueProcInertia)));
+                return nullptr;
+            }
+            ANProceduralInertia* s = new (std::nothrow) ANProceduralInertia();
+            if (!s) return nullptr;
+            if (!s->PlayProc(handler, *static_cast<const AnimCueProcInertia*>(records))) {
+                s->Stop(handler);
+                delete s;
+                return nullptr;
+            }
             slot = s;
             post = true;
             break;

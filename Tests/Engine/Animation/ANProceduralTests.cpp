@@ -14,6 +14,7 @@
 #include "Engine/Animation/Procedural/ANProcedural.h"
 #include "Engine/Animation/Procedural/ANProceduralBanking.h"
 #include "Engine/Animation/Procedural/ANProceduralBoneTrack.h"
+#include "Engine/Animation/Procedural/ANProceduralInertia.h"
 #include "Engine/Animation/Procedural/ANProceduralUser.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
@@ -247,6 +248,8 @@ TEST(ANProcedural, RefusedRecords) {
     EXPECT_EQ(rig.Make(&ik), nullptr);
     AnimCueParams inertia{kTag_ProcInertia, 64};
     EXPECT_EQ(rig.Make(&inertia), nullptr);
+    AnimCueParams autoAdd{kTag_ProcAutoAdd, 140};
+    EXPECT_EQ(rig.Make(&autoAdd), nullptr);  // not built in this engine
 }
 
 TEST(ANProcTargetInfo, ReactionSpeedLimitsTheTurn) {
@@ -607,4 +610,74 @@ TEST(ANProceduralBanking, TiltTurnRateAndRest) {
         rig.Free(dst);
         rig.Kill(s);
     }
+}
+
+TEST(ANProceduralInertia, WeightsLeashAndLastBone) {
+    const uint32_t bones[] = {kTail0, kTail1, kTail2, kTail3};
+    const uint32_t* chains[] = {bones};
+    const uint32_t counts[] = {4};
+    const float leash[] = {0, 0, 0.05f, 0};
+    const float* leashes[] = {leash};
+    const float radius[] = {0.1f};
+    const BUVector3 gravity[] = {BUVector3(0, -30, 0)};
+    struct Case {
+        const char* name;
+        float weight;
+    };
+    for (const Case& c : {Case{"w 0 snaps to the animation", 0.0f}, Case{"w 1: springs and leash", 1.0f}}) {
+        SCOPED_TRACE(c.name);
+        ProcRig rig;
+        ASSERT_TRUE(rig.skel);
+        AnimCueProcInertia r;
+        r.uiChainCount = 1;
+        r.pBoneCounts = counts;
+        r.ppBones = chains;
+        r.ppLeashes = leashes;
+        r.pRadius = radius;
+        r.pGravity = gravity;
+        ANProcedural* s = rig.Make(&r);
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s->muiFlags & ANProcedural::kFlag_PostPhysic);
+        ANProceduralInertia* in = static_cast<ANProceduralInertia*>(s);
+        ANAnimBuffer* src = rig.Pose();
+        ANAnimBuffer* dst = rig.Empty();
+        for (int k = 0; k < 5; ++k) {
+            rig.owner.SetRow(3, BUVector3(0.2f * float(k + 1), 0, 0));
+            ANProcUpdate u = Work(src, dst, 1.0f / 30.0f);
+            u.fWeight = c.weight;
+            ASSERT_EQ(s->UpdateAnim(rig.h, u), 1);
+        }
+        const ANInertiaChainSim& sim = *in->mpChains[0].pSim;
+        // The object now stands at x = 1 (the world positions include it).
+        const BUVector3 tail1 = rig.WorldPos(src, kTail1);
+        if (c.weight == 0.0f) {
+            EXPECT_NEAR((sim.avPos[1] - tail1).Length(), 0.0f, 1e-4f);
+        } else {
+            // A leash shorter than the radius pins the particle at the bone's rest place.
+            const BUVector3 rest = rig.WorldPos(src, kTail2);
+            EXPECT_NEAR((sim.avPos[2] - rest).Length(), 0.0f, 1e-4f);
+            // The free end lags behind the moving object.
+            EXPECT_LT(sim.avPos[3].x, rig.WorldPos(src, kTail3).x - 0.01f);
+        }
+        // The last bone copies its predecessor.
+        const CMTransforms& a = dst->Transforms()[kTail3];
+        const CMTransforms& b = dst->Transforms()[kTail2];
+        EXPECT_TRUE(dst->IsWritten(kTail3));
+        EXPECT_FLOAT_EQ(a.qRotation.w, b.qRotation.w);
+        EXPECT_FLOAT_EQ(a.vTranslation.z, b.vTranslation.z);
+        rig.Free(src);
+        rig.Free(dst);
+        rig.Kill(s);
+    }
+    // A chain longer than the link limit is refused at play.
+    ProcRig rig;
+    ASSERT_TRUE(rig.skel);
+    std::vector<uint32_t> longChain(66, uint32_t(kTail1));
+    const uint32_t* longChains[] = {longChain.data()};
+    const uint32_t longCounts[] = {66};
+    AnimCueProcInertia r;
+    r.uiChainCount = 1;
+    r.pBoneCounts = longCounts;
+    r.ppBones = longChains;
+    EXPECT_EQ(rig.Make(&r), nullptr);
 }
