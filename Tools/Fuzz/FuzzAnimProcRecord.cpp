@@ -1,6 +1,6 @@
 // libFuzzer target: procedural play records of every tag (the first byte picks the tag, the
-// second the record count, the rest overwrites the records after their tag) played on the demo
-// walker's skeleton, then one tree pass and one post-physics pass. A refused record creates
+// second the record count, the rest overwrites the records after their tag; the inertia record's
+// arrays are built from the input) played on the demo walker's skeleton, then one tree pass and one post-physics pass. A refused record creates
 // nothing; an accepted one must update without reading outside its pose buffers.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/Jobs/ANJobsMgrBC.h"
 #include "Engine/Animation/Procedural/ANProcedural.h"
+#include "Engine/Animation/Procedural/ANProceduralInertia.h"
 #include "Engine/Animation/Procedural/ANProceduralUser.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
@@ -99,6 +100,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = size < records.size() - 8 ? size : records.size() - 8;
     // The input keeps the first tag; every later byte it covers is its own.
     if (n) std::memcpy(records.data() + 4, data, n);
+    // The inertia record carries pointers: its arrays are built from the input instead.
+    AnimCueProcInertia inertia;
+    uint32_t counts[2] = {0, 0};
+    std::vector<uint32_t> bones[2];
+    std::vector<float> leash[2];
+    const uint32_t* bonePtrs[2] = {nullptr, nullptr};
+    const float* leashPtrs[2] = {nullptr, nullptr};
+    float radius[2] = {0.05f, 0.1f};
+    if (tag == 0xD4E5000Cu) {
+        size_t at = 0;
+        auto byte = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+        inertia.uiChainCount = 1 + byte() % 2;
+        inertia.uiInertiaFlags = byte();
+        inertia.uiSize = byte() == 7 ? 99 : inertia.uiSize;
+        for (uint32_t c = 0; c < 2; ++c) {
+            counts[c] = byte() % 70;
+            for (uint32_t i = 0; i < counts[c]; ++i) {
+                bones[c].push_back(byte() % 16);
+                leash[c].push_back(float(int(byte()) - 64) / 256.0f);
+            }
+            bonePtrs[c] = bones[c].data();
+            leashPtrs[c] = leash[c].data();
+        }
+        inertia.pBoneCounts = counts;
+        inertia.ppBones = bonePtrs;
+        inertia.ppLeashes = leashPtrs;
+        inertia.pRadius = radius;
+    }
     Logic logic{data, size};
     RZHierarchy* skeleton = Walker();
     {
@@ -111,8 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         handler.pfnMessage = &OnMessage;
         ANAnimCue cue;
         ANProcedural::SetFrameOverride(1);
-        ANProcedural* slot =
-            ANProcedural::Create(handler, cue, reinterpret_cast<AnimCueParams*>(records.data()), count);
+        AnimCueParams* played = tag == 0xD4E5000Cu ? static_cast<AnimCueParams*>(&inertia)
+                                                   : reinterpret_cast<AnimCueParams*>(records.data());
+        ANProcedural* slot = ANProcedural::Create(handler, cue, played, tag == 0xD4E5000Cu ? 1 : count);
         if (slot) {
             ANAnimBuffer* dest = Buffer::GetBufferFromMemory(handler, false);
             Buffer::ResetToModel(handler, dest);

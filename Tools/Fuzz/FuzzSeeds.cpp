@@ -447,6 +447,8 @@ void AnimSeeds(const std::string& out) {
         Write(out + "/fuzz_anim_proc_record", "ik-hand", rec(1, 0, 88, 7, 0.5f, 1.2f, 0.6f));
         Write(out + "/fuzz_anim_proc_record", "user", rec(9, 0, 56, 5, 0, 0, 0));
         Write(out + "/fuzz_anim_proc_record", "banking", rec(2, 0, 72, 2, 0, 0, 0));
+        // Inertia: chain count, flags, size switch, then per chain a count and (bone, leash) pairs.
+        Write(out + "/fuzz_anim_proc_record", "inertia", {3, 0, 0, 0, 1, 4, 10, 0, 11, 60, 12, 20, 13, 0});
     }
 }
 
