@@ -15,6 +15,7 @@
 #include "Engine/Animation/ANAnimJobsMgr.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/ANCutsceneMgr.h"
+#include "Engine/Animation/Procedural/ANProcedural.h"
 #include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADSoundTrackMgrBC.h"
 #include "Engine/Audio/ADVoiceMgr.h"
@@ -342,6 +343,7 @@ bool KNEngineMgr::RunFrame() {
         gpPhysicMgrPtr->SetEngineTimeScale(mfTimeScale);
         gpPhysicMgrPtr->Update(dt);
         gpGameObjMgrPtr->UpdatePostPhysicAnim(dt);
+        ANProcedural::UpdatePostPhysicAnim(dt);
 
         MessagePass(2);
 

@@ -1,6 +1,7 @@
 // The animation handler: tree update, applying the pose to the bone frames, bounding sphere,
 // move by animation and cue/blender lookup.
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/Procedural/ANProcedural.h"
 
 #include <cmath>
 
@@ -97,6 +98,9 @@ void ANAnimationHandler::Terminate() {
         if (mppCues[i]) mppCues[i]->Stop(*this, true);
     }
     ANTree::Terminate(*this);
+    // A handler that goes leaves no entry in the post-physics pass behind.
+    pPostPhysic = nullptr;
+    ANProcedural::RemovePostPhysicAnim(this);
 }
 
 // ---- per frame ----
@@ -169,7 +173,13 @@ void ANAnimationHandler::UpdateFrame(float dt, uint32_t subSteps) {
     UpdateEnd(info);
 }
 
-void ANAnimationHandler::PostPhysicUpdate(float) {}
+void ANAnimationHandler::PostPhysicUpdate(float dt) {
+    bool wrote = false;
+    for (ANProcedural* p = pPostPhysic; p; p = p->mpNext) wrote |= p->UpdatePostPhysic(*this, dt) != 0;
+    if (!wrote) return;
+    ApplyTransforms(true);
+    if (pfnPosed) pfnPosed(pPosedUser, *this);
+}
 
 void ANAnimationHandler::BlendRootBuffer(ANAnimBuffer* pose, float weight) {
     ANAnimBuffer* own = GetActiveTree()->GetBuffer(*this);

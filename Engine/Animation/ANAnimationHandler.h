@@ -21,6 +21,7 @@ class MMWorkBuffer;
 class ANAnimBuffer;
 class ANAnimCue;
 class ANCutSceneObject;
+class ANProcedural;
 struct CMHierarchyNode;
 struct AnimCueGetParams;
 struct AnimCuePlayParams;
@@ -131,9 +132,15 @@ public:
     ANTree* GetActiveTree() { return pCutsceneTree ? pCutsceneTree : static_cast<ANTree*>(this); }
     void SetAnimating() { uiHandlerFlags |= kFlag_Animating; }
 
-    // After the physics step: the post-physics procedural slots (none in this build) write no
-    // bones, so nothing is applied.
+    // After the physics step: each post-physics procedural slot of the list bends the tree's
+    // pose; when any wrote bones the pose is applied once.
     void PostPhysicUpdate(float dt);
+    // Head of the post-physics procedural list (the slots are the cues').
+    ANProcedural* pPostPhysic = nullptr;
+    // Called after the post-physics pass applied a changed pose (the owner copies the bones into
+    // its frames); null: nobody to tell.
+    void (*pfnPosed)(void* user, ANAnimationHandler& handler) = nullptr;
+    void* pPosedUser = nullptr;
     // Blends the active tree's pose toward pose by weight and applies it.
     void BlendRootBuffer(ANAnimBuffer* pose, float weight);
 

@@ -2,6 +2,8 @@
 // pass (deferred slot stops and recorded operations) and the manager calls.
 #include "Engine/Animation/ANAnimationMgr.h"
 
+#include "Engine/GameObj/GO3dObjSourceInfo.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -282,6 +284,16 @@ uint32_t ANAnimationMgr::OperationAdd(GO3dObj* obj, ANOperations_e op, const Ani
 
 // --- Manager calls ---
 
+void ANAnimationMgr::ApplyPosedToObject(void* user, ANAnimationHandler& h) {
+    GO3dObj* o = static_cast<GO3dObj*>(user);
+    GO3dObjSourceInfo* src = o ? o->GetSourceInfo() : nullptr;
+    const BUMatrix* local = h.GetBoneLocal();
+    if (!src || !src->pHierarchy || !src->pFrames || !local) return;
+    const uint32_t n = src->pHierarchy->GetBoneCount() < h.GetBoneCount() ? src->pHierarchy->GetBoneCount() : h.GetBoneCount();
+    for (uint32_t b = 0; b < n; ++b) src->pFrames[b].mLocalMatrix = local[b];
+    if (n) o->UpdateHierarchy(0, false);
+}
+
 ANAnimationHandler* ANAnimationMgr::CreateAnimHandler(GO3dObj* obj) {
     if (!obj || (obj->Get3dFlags() & (0x4u | 0x4000000u)) || gANMgrTreeOps.HandlerOf(*obj)) return nullptr;
     RZHierarchy* skeleton = obj->GetHierarchy();
@@ -295,6 +307,8 @@ ANAnimationHandler* ANAnimationMgr::CreateAnimHandler(GO3dObj* obj) {
         GO3dObj* o = static_cast<GO3dObj*>(user);
         if (GLLogicInstance* logic = o->GetLogicInstance()) (void)logic->SendMessage(message, const_cast<void*>(data));
     };
+    h->pfnPosed = &ANAnimationMgr::ApplyPosedToObject;
+    h->pPosedUser = obj;
     obj->AdoptAnimHandler(h);
     obj->SetAnimated(true);
     VK_LOG("anim", "obj=%08X gets an animation handler (%u bones, tree handle %08X)", obj->GetHandle(),

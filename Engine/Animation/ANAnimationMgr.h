@@ -55,6 +55,9 @@ public:
 
     // Shared procedural resource of an animation type (4 to 13, 15, 16), made on first request.
     RZAnimProc* GetAnimProcRes(uint32_t animationType);
+    // Copies a handler's bone matrices into its 3D object's bone frames (user: the GO3dObj)
+    // after the post-physics pass changed the pose.
+    static void ApplyPosedToObject(void* user, ANAnimationHandler& handler);
     RZAnimTree* GetDefaultTree(uint32_t i) const { return i < 2 ? mapDefaultTrees[i] : nullptr; }
 
     // Object resolution for the facade's getters (0x80000001 and 0x80000006 accepted).

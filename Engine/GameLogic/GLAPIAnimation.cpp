@@ -2,6 +2,8 @@
 // records them during the animation pass); getters read the first match's cue or blender.
 #include "Engine/GameLogic/GLAPIAnimation.h"
 
+#include "Engine/Animation/Procedural/ANProceduralUser.h"
+
 #define VK_API_SERVICE Animation
 #include "Engine/GameLogic/GLAPITableImpl.h"
 
@@ -400,16 +402,57 @@ void GLAPIAnimation::AnimSetClippingParams(GameObjHandle h, GetObjParams* p, flo
     });
 }
 
-// The user procedural slots arrive with the procedural user animation; until then the
-// message names no slot and each entry answers its neutral value.
-uint32_t GLAPIAnimation::AnimProcUserInit(AnimCueProcUser_MsgData&, uint32_t*, uint32_t) { return 0; }
-uint32_t GLAPIAnimation::AnimProcUserTerminate(AnimCueProcUser_MsgData&, bool) { return 0; }
-void GLAPIAnimation::AnimProcUserGetLocalMat(AnimCueProcUser_MsgData&, uint32_t, BXMatrix3*, BUVector3*) {}
-void GLAPIAnimation::AnimProcUserGetLocalModelMat(AnimCueProcUser_MsgData&, uint32_t, BXMatrix3*, BUVector3*) {}
-void GLAPIAnimation::AnimProcUserGetObjSpaceMat(AnimCueProcUser_MsgData&, uint32_t, BXMatrix3*, BUVector3*) {}
-void GLAPIAnimation::AnimProcUserGetObjSpaceModelMat(AnimCueProcUser_MsgData&, uint32_t, BXMatrix3*, BUVector3*) {}
-void GLAPIAnimation::AnimProcUserGetWorldMat(AnimCueProcUser_MsgData&, uint32_t, BXMatrix3*, BUVector3*) {}
-void GLAPIAnimation::AnimProcUserGetWorldInvMat(AnimCueProcUser_MsgData&, uint32_t, BXMatrix3*, BUVector3*) {}
-void GLAPIAnimation::AnimProcUserSetLocalMat(AnimCueProcUser_MsgData&, uint32_t, BXMatrix3*, BUVector3*) {}
-void GLAPIAnimation::AnimProcUserSetObjSpaceMat(AnimCueProcUser_MsgData&, uint32_t, BXMatrix3*, BUVector3*) {}
-void GLAPIAnimation::AnimProcUserSetWorldMat(AnimCueProcUser_MsgData&, uint32_t, BXMatrix3*, BUVector3*) {}
+// The user procedural entries act on the slot the message names, inside its session only.
+namespace {
+ANProceduralUser* UserSlot(const AnimCueProcUser_MsgData& msg) {
+    return msg.uiTag == kTag_ProcUserMsg && (msg.uiSize == 20 || msg.uiSize == 24) ? msg.pSlot : nullptr;
+}
+
+void UserMatOut(const BUMatrix* m, BXMatrix3* axes, BUVector3* position) {
+    if (!m) return;
+    if (axes) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) axes->m[r][c] = m->m[r][c];
+    }
+    if (position) *position = m->GetPosition();
+}
+}  // namespace
+
+uint32_t GLAPIAnimation::AnimProcUserInit(AnimCueProcUser_MsgData& msg, uint32_t* bones, uint32_t count) {
+    ANProceduralUser* s = UserSlot(msg);
+    return s && s->UserInit(bones, count) ? 1u : 0u;
+}
+uint32_t GLAPIAnimation::AnimProcUserTerminate(AnimCueProcUser_MsgData& msg, bool apply) {
+    ANProceduralUser* s = UserSlot(msg);
+    if (!s || !s->UserHasBone(0)) return 0;
+    s->UserTerminate(apply);
+    return 1;
+}
+void GLAPIAnimation::AnimProcUserGetLocalMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+    if (ANProceduralUser* s = UserSlot(msg)) UserMatOut(s->UserGetLocalMat(bone), axes, position);
+}
+void GLAPIAnimation::AnimProcUserGetLocalModelMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+    if (ANProceduralUser* s = UserSlot(msg)) UserMatOut(s->UserGetLocalModelMat(bone), axes, position);
+}
+void GLAPIAnimation::AnimProcUserGetObjSpaceMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+    if (ANProceduralUser* s = UserSlot(msg)) UserMatOut(s->UserGetObjSpaceMat(bone), axes, position);
+}
+void GLAPIAnimation::AnimProcUserGetObjSpaceModelMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+    BUMatrix m;
+    if (ANProceduralUser* s = UserSlot(msg); s && s->UserGetObjSpaceModelMat(bone, m)) UserMatOut(&m, axes, position);
+}
+void GLAPIAnimation::AnimProcUserGetWorldMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+    if (ANProceduralUser* s = UserSlot(msg)) UserMatOut(s->UserGetWorldMat(bone), axes, position);
+}
+void GLAPIAnimation::AnimProcUserGetWorldInvMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+    if (ANProceduralUser* s = UserSlot(msg)) UserMatOut(s->UserGetWorldInvMat(bone), axes, position);
+}
+void GLAPIAnimation::AnimProcUserSetLocalMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+    if (ANProceduralUser* s = UserSlot(msg)) s->UserSetLocalMat(bone, axes, position);
+}
+void GLAPIAnimation::AnimProcUserSetObjSpaceMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+    if (ANProceduralUser* s = UserSlot(msg)) s->UserSetObjSpaceMat(bone, axes, position);
+}
+void GLAPIAnimation::AnimProcUserSetWorldMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+    if (ANProceduralUser* s = UserSlot(msg)) s->UserSetWorldMat(bone, axes, position);
+}

@@ -438,6 +438,32 @@ void AnimSeeds(const std::string& out) {
     t.links = {{0, 1}, {1, 1}};
     Write(out + "/fuzz_anim_resource", "tree", Prefixed(2, tools::AnimTreeBody(t)));
     Write(out + "/fuzz_anim_resource", "graph", Prefixed(3, tools::AnimGraphBody({1, 2, 3, 4, 5})));
+    // Procedural records: tag index, count, then the record after its tag (size word first).
+    {
+        auto rec = [](uint8_t tagIndex, uint8_t count, uint32_t sizeWord, uint32_t bone, float x, float y, float z) {
+            std::vector<uint8_t> b = {tagIndex, count};
+            std::vector<uint8_t> r(88, 0);
+            std::memcpy(r.data(), &sizeWord, 4);
+            const float one = 1.0f;
+            std::memcpy(r.data() + 20, &one, 4);  // speed
+            std::memcpy(r.data() + 24, &one, 4);  // factor
+            std::memcpy(r.data() + 48, &bone, 4);
+            const uint32_t none = 0xFFFFFFFFu;
+            std::memcpy(r.data() + 56, &none, 4);  // the target has no object
+            const uint32_t mode = 2;
+            std::memcpy(r.data() + 64, &mode, 4);
+            std::memcpy(r.data() + 68, &x, 4);
+            std::memcpy(r.data() + 72, &y, 4);
+            std::memcpy(r.data() + 76, &z, 4);
+            b.insert(b.end(), r.begin(), r.end());
+            return b;
+        };
+        Write(out + "/fuzz_anim_proc_record", "ik-hand", rec(1, 0, 88, 7, 0.5f, 1.2f, 0.6f));
+        Write(out + "/fuzz_anim_proc_record", "user", rec(9, 0, 56, 5, 0, 0, 0));
+        Write(out + "/fuzz_anim_proc_record", "banking", rec(2, 0, 72, 2, 0, 0, 0));
+        // Inertia: chain count, flags, size switch, then per chain a count and (bone, leash) pairs.
+        Write(out + "/fuzz_anim_proc_record", "inertia", {3, 0, 0, 0, 1, 4, 10, 0, 11, 60, 12, 20, 13, 0});
+    }
 }
 
 int main(int argc, char** argv) {

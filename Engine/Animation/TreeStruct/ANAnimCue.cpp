@@ -12,6 +12,7 @@
 #include "Engine/Animation/AnimType/ANAnimationTree.h"
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/Jobs/ANJobsMgrBC.h"
+#include "Engine/Animation/Procedural/ANProcedural.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
 #include "Engine/Animation/TreeStruct/ANUtils.h"
@@ -51,6 +52,7 @@ ANAnimCue::~ANAnimCue() {
 }
 
 bool ANAnimCue::HasPlayingSlot() const {
+    if (pSlot && ANProcedural::IsProceduralType(pSlot->muiKind)) return pSlot->muiState != ANAnimSlot::kState_Stopped;
     if (pSlot && pSlot->muiKind == kAnimType_Transition) return true;
     if (!pSlot || !pSlot->pResource || pSlot->pResource->GetHandle() == kInvalidResourceHandle) {
         // Frozen poses carry no resource of their own yet produce a pose.
@@ -123,9 +125,16 @@ void ANAnimCue::Stop(ANAnimationHandler& handler, bool releaseFollowers) {
     }
 }
 
-int ANAnimCue::Play(ANAnimationHandler& handler, ANTree& tree, AnimCueParams* params, uint32_t, bool allowAdditiveChange) {
+int ANAnimCue::Play(ANAnimationHandler& handler, ANTree& tree, AnimCueParams* params, uint32_t count, bool allowAdditiveChange) {
     (void)allowAdditiveChange;
-    if (!params || AnimPlayInfo::CheckAnimProc(params)) return 0;  // procedural controllers are not built here
+    if (!params) return 0;
+    if (AnimPlayInfo::CheckAnimProc(params)) {
+        ANProcedural* proc = ANProcedural::Create(handler, *this, params, count);
+        if (!proc) return 0;
+        Stop(handler, false);
+        pSlot = proc;
+        return 1;
+    }
     AnimPlayInfo info(false);
     if (!info.ValidateAnimCue(handler, *this, params)) {
         VK_LOG("anim", "cue %08X of tree %08X: play request refused (resource %08X not playable here)", uiId,
@@ -180,7 +189,10 @@ void ANAnimCue::PlayProceduralTransition(ANAnimationHandler& handler, ANAnimSlot
     if (pSlot) pSlot->muiState = ANAnimSlot::kState_Holding;
 }
 
-int ANAnimCue::AnimProcUpdateTarget(ANAnimationHandler&, ANTree&, AnimCueParams*, uint32_t) { return 0; }
+int ANAnimCue::AnimProcUpdateTarget(ANAnimationHandler& handler, ANTree&, AnimCueParams* params, uint32_t count) {
+    if (!pSlot || !params || !ANProcedural::IsProceduralType(pSlot->muiKind)) return 0;
+    return static_cast<ANProcedural*>(pSlot)->UpdateTarget(handler, params, count);
+}
 
 ResourceHandle ANAnimCue::GetPlayingCue() const {
     if (pResource) return pResource->GetHandle();
@@ -375,6 +387,8 @@ int ANAnimCue::Update(ANAnimationHandler& handler, ANTreeUpdate& update, ANUpdat
             if (r) buf->fWeight = s->mfFactor;
         } else if (s->muiKind == kAnimType_Static) {
             r = static_cast<ANAnimStatic*>(s)->Update(handler, *buf);
+        } else if (ANProcedural::IsProceduralType(s->muiKind)) {
+            r = static_cast<ANProcedural*>(s)->Update(handler, node);
         }
         if (!r) {
             node.uiState = ANUpdateNode::kState_Nothing;

@@ -88,7 +88,7 @@ public:
     int PlayCutScene(ANAnimationHandler& handler, AnimCuePlayParams& params);
     // Installs a procedural transition slot, holding (state 4).
     void PlayProceduralTransition(ANAnimationHandler& handler, ANAnimSlot* slot);
-    // New targets for a procedural slot; this build has no procedural kinds: 0.
+    // New targets for the procedural slot the cue plays; 0 when it plays none.
     int AnimProcUpdateTarget(ANAnimationHandler& handler, ANTree& tree, AnimCueParams* params, uint32_t count);
     // The handle of the cue resource, else of the slot's animation (not through a transition).
     ResourceHandle GetPlayingCue() const;

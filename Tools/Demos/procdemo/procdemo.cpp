@@ -1,0 +1,541 @@
+// procdemo --scene track|aim|ik|bank|user [--rom DIR] [--frames N] [--png DIR] [--png-every N]
+// [--bones FILE]: the skinned walker of the ROM's Anim.pak idling in animdemo's scene while one
+// procedural controller bends it after the animation pass: its head tracking a moving target
+// (track), its chest, neck and head sharing the turn toward it (aim), its hands reaching two
+// targets through chest, upper arm and hand chains (ik; the walker's legs are single bones), its spine leaning as it walks a circle (bank), or its neck placed each frame by a
+// logic answering the user-bones message with the head following (user). The target is drawn as
+// a small red marker. Writes the upper display as PNGs and, with --bones, every frame's bone
+// matrices as CSV. Prints the "anim" channel.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANAnimationMgr.h"
+#include "Engine/Animation/Procedural/ANProcedural.h"
+#include "Engine/Animation/Procedural/ANProceduralUser.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
+#include "Engine/Animation/TreeStruct/ANBlender.h"
+#include "Engine/Animation/Utils/ANAnimParams.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GO3dObjFrame.h"
+#include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRImp.h"
+#include "Engine/KNEngineMgr.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZAnimTree.h"
+#include "Engine/Resources/RZAnimationCue.h"
+#include "Engine/Resources/RZGeometry.h"
+#include "Engine/Resources/RZHAnim.h"
+#include "Engine/Resources/RZHierarchy.h"
+#include "Engine/Resources/RZRef.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Platform/Gpu/GpuDisplay.h"
+#include "Platform/Options.h"
+#include "Platform/Os/Log.h"
+#include "Tools/Lib/FlatScene/FlatScene.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
+
+namespace {
+
+constexpr unsigned kPackage = 12;
+constexpr uint32_t kLibHier = 5, kLibCue = 52, kLibTree = 53;
+constexpr float kFrameTime = 1.0f / 30.0f;
+constexpr uint32_t kShowLatency = 2;
+// Walker bones.
+enum : uint32_t { kHips = 1, kSpine = 2, kChest = 3, kNeck = 4, kHead = 5, kHandL = 7, kHandR = 9 };
+
+int gFailures = 0;
+std::vector<tools::FlatBatch> gGround, gMarker;
+
+void Sink(const char* channel, const char* line, void*) {
+    if (std::strcmp(channel, "anim") == 0) std::printf("anim: %s\n", line);
+    else if (std::strcmp(channel, "render") != 0) std::fprintf(stderr, "[%s] %s\n", channel, line);
+}
+
+void Check(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", what.c_str(), ok ? "ok" : "FAILED");
+    if (!ok) ++gFailures;
+}
+
+struct MemChunk {
+    explicit MemChunk(const std::vector<uint8_t>& b) : bytes(b) {
+        stream.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+        open = chunk.Read(stream);
+    }
+    std::vector<uint8_t> bytes;
+    BUMemStream stream;
+    LDChunk chunk;
+    bool open = false;
+};
+
+bool LoadLibrary(uint32_t type, const std::vector<tools::PakResource>& entries) {
+    tools::PakWriter w;
+    tools::WriteLibrary(w, type, entries);
+    MemChunk lib(w.Data());
+    return lib.open && gpResourceMgrPtr->LoadChunkFor(lib.chunk, lib.stream, kPackage);
+}
+
+template <class T>
+T* Find(uint32_t type, const std::string& name) {
+    RZResource* r = gpResourceMgrPtr->GetResourceByCRC(type, tools::PakCrc(name));
+    if (r) r->Release();
+    if (r) r->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+    return static_cast<T*>(r);
+}
+
+
+// The walker's skeleton with cone limits: chest, neck and head turn at most 0.35 rad each way
+// (full angles 0.7) with a twist limit of 0.6 rad.
+tools::ModelHierarchy ProcWalkerSkeleton() {
+    tools::ModelHierarchy h = tools::DemoWalkerSkeleton();
+    tools::ModelConstraintGroup g;
+    g.nameCRC = tools::PakCrc("Look");
+    for (uint32_t bone : {uint32_t(kChest), uint32_t(kNeck), uint32_t(kHead)}) {
+        tools::ModelConstraint c;
+        c.word = bone;
+        c.flags = 4;
+        c.values[0] = 0.7f;
+        c.values[1] = 0.7f;
+        c.values[2] = 0.6f;
+        g.constraints.push_back(c);
+    }
+    h.groups.push_back(g);
+    return h;
+}
+
+// One cue playing the idle clip, beside the cue the procedural plays on (layered root).
+tools::AnimTreeDef ProcTree() {
+    tools::AnimTreeDef d;
+    d.leaves = {{1, 0, 0, "", 0}, {2, 0, 1, "", 0}};
+    d.blenders = {{100, 2, 0, 1, 1.0f}};
+    d.links = {{0, 1}, {1, 1}};
+    return d;
+}
+
+// An octahedron of the given radius at p.
+void Marker(std::vector<tools::FlatBatch>& out, const BUVector3& p, float r, const float colour[3]) {
+    const BUVector3 x(r, 0, 0), y(0, r, 0), z(0, 0, r);
+    const BUVector3 ring[4] = {p + x, p + z, p - x, p - z};
+    for (int i = 0; i < 4; ++i) {
+        const BUVector3 a = ring[i], b = ring[(i + 1) % 4];
+        const BUVector3 top[3] = {p + y, b, a};
+        const BUVector3 bottom[3] = {p - y, a, b};
+        tools::AddShaded(out, top, colour);
+        tools::AddShaded(out, bottom, colour);
+    }
+}
+
+struct Scene {
+    std::string name;
+    BUVector3 target{0, 0, 0}, target2{0, 0, 0};
+    bool two = false;
+    float neckLift = 0.0f;
+};
+
+// The targets of frame f of n.
+void Animate(Scene& s, uint32_t f, uint32_t n) {
+    const float t = n > 1 ? float(f) / float(n - 1) : 0.0f;
+    if (s.name == "track" || s.name == "aim") {
+        // Sweeps from the walker's left to its right and back up, passing beyond the cone.
+        const float a = -1.6f + 3.2f * t;
+        s.target = BUVector3(2.0f * std::sin(a), 1.75f + 0.6f * std::sin(6.2831853f * t), 2.0f * std::cos(a) + 0.3f);
+    } else if (s.name == "ik") {
+        const float a = 6.2831853f * t;
+        s.target = BUVector3(0.55f + 0.15f * std::cos(a), 1.25f + 0.25f * std::sin(a), 0.35f);
+        s.target2 = BUVector3(-0.55f - 0.15f * std::cos(a), 1.25f - 0.25f * std::sin(a), 0.35f + 0.1f * std::sin(a));
+        s.two = true;
+    } else if (s.name == "user") {
+        s.neckLift = 0.12f * std::sin(6.2831853f * 2.0f * t);
+        s.target = BUVector3(0.0f, 1.55f + s.neckLift, 0.0f);
+    }
+}
+
+struct Demo {
+    ANAnimationHandler handler;
+    Scene scene;
+};
+
+// The user scene's logic: places the neck (its world position lifted and pushed forward), the
+// head following as its child.
+void OnMessage(void* user, uint32_t id, const void* data, uint32_t) {
+    Demo* d = static_cast<Demo*>(user);
+    if (id != ANProceduralUser::kMsg_AnimProcUser) return;
+    ANProceduralUser* s = static_cast<const AnimCueProcUser_MsgData*>(data)->pSlot;
+    if (!s) return;
+    const uint32_t bones[] = {kHead};
+    if (!s->UserInit(bones, 1)) return;
+    BUMatrix neck = *s->UserGetWorldMat(kNeck);
+    neck.SetRow(3, neck.GetPosition() + BUVector3(0, d->scene.neckLift, 2.0f * d->scene.neckLift));
+    s->UserSetWorldMat(kNeck, neck);
+    s->UserTerminate(true);
+}
+
+bool PlayScene(Demo& demo, ANAnimCue& cue) {
+    ANAnimationHandler& h = demo.handler;
+    const Scene& s = demo.scene;
+    if (s.name == "track" || s.name == "aim") {
+        AnimCueProcBoneTrack r;
+        r.uiFlags = ANProcedural::kFlag_PostPhysic;
+        r.iConstraintSet = 0;
+        r.uiBone = kHead;
+        r.mTarget.uiMode = ProceduralTarget::kMode_World;
+        r.mTarget.vOffset = s.target;
+        r.mTarget.fReactionSpeed = 3.0f;
+        if (s.name == "aim") {
+            r.uiTag = kTag_ProcMultiBoneTrack;
+            r.uiPointerBone = 3;
+        }
+        return cue.Play(h, *cue.pTree, &r, 1, true) != 0;
+    }
+    if (s.name == "ik") {
+        AnimCueProcIK r[2];
+        r[0].uiEndBone = kHandL;
+        r[1].uiEndBone = kHandR;
+        for (AnimCueProcIK& c : r) c.mTarget.uiMode = ProceduralTarget::kMode_World;
+        r[0].mTarget.vOffset = s.target;
+        r[1].mTarget.vOffset = s.target2;
+        return cue.Play(h, *cue.pTree, r, 2, true) != 0;
+    }
+    if (s.name == "bank") {
+        AnimCueProcBanking r;
+        r.uiBone = kSpine;
+        r.fTurnRate = 1.5f;
+        r.fMaxBank = 0.5f;
+        r.fMaxPitch = 0.3f;
+        return cue.Play(h, *cue.pTree, &r, 1, true) != 0;
+    }
+    AnimCueProcUser r;
+    r.uiFlags = ANProcedural::kFlag_PostPhysic;
+    return cue.Play(h, *cue.pTree, &r, 1, true) != 0;
+}
+
+// New targets for the playing slot.
+void UpdateScene(Demo& demo, ANAnimCue& cue) {
+    const Scene& s = demo.scene;
+    if (s.name == "track" || s.name == "aim") {
+        AnimCueProcBoneTrack r;
+        if (s.name == "aim") r.uiTag = kTag_ProcMultiBoneTrack;
+        r.mTarget.uiMode = ProceduralTarget::kMode_World;
+        r.mTarget.vOffset = s.target;
+        r.mTarget.fReactionSpeed = 3.0f;
+        (void)cue.AnimProcUpdateTarget(demo.handler, *cue.pTree, &r, 1);
+    } else if (s.name == "ik") {
+        AnimCueProcIK r[2];
+        for (AnimCueProcIK& c : r) c.mTarget.uiMode = ProceduralTarget::kMode_World;
+        r[0].uiEndBone = kHandL;
+        r[1].uiEndBone = kHandR;
+        r[0].mTarget.vOffset = s.target;
+        r[1].mTarget.vOffset = s.target2;
+        (void)cue.AnimProcUpdateTarget(demo.handler, *cue.pTree, r, 2);
+    }
+}
+
+// ---- drawing ----
+
+BUVector3 Pos(const BUMatrix& m) { return BUVector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
+
+GO3dObj* gWalker = nullptr;
+
+// The walker through the renderer's object pass (its skinned sub-meshes read the bone palette of
+// its posed hierarchy; it writes depth), then the ground as flat batches behind it.
+class DemoCamera : public GRMainCamera {
+public:
+    void Render() override {
+        if (!gWalker) return;
+        const BUVector3 eye = mCameraMatrix.GetRow(3);
+        const GRObjClipResult visible[2] = {{gWalker, (gWalker->GetWorldPosition() - eye).Length()}, {nullptr, -1.0f}};
+        GRGraphicsMgrImp::RenderVisibleObjects(this, visible, 1, nullptr, nullptr);
+        tools::DrawFlat(this, gGround);
+        tools::DrawFlat(this, gMarker);
+    }
+};
+
+// Reads a whole file; false when it cannot be read.
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.good() || in.eof();
+}
+
+// The discardable data of a resource of the package held in memory, read at its recorded offset.
+bool LoadDiscardable(RZResourceDiscardable& r, const std::vector<uint8_t>& pak) {
+    const RZRef* ref = r.GetFirstPackageRef();
+    const uint32_t offset = ref ? ref->uiDiscardableOffset : 0;
+    if (offset == 0 || offset >= pak.size()) return false;
+    BUMemStream stream;
+    stream.Open(const_cast<uint8_t*>(pak.data()), uint32_t(pak.size()), BUStream::kAcc_Read);
+    stream.SetPos(offset, BUStream::kOri_Begin);
+    LDChunk chunk, first;
+    if (!chunk.Read(stream) || !chunk.ReadSub(first, stream) || !r.LoadDiscardableData(chunk, stream, offset)) return false;
+    r.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+    return true;
+}
+
+// The shown upper display written as the picture of `frame` (the names the engine's own PNG
+// output uses).
+bool WriteShownPng(const std::string& dir, uint32_t frame) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "/frame%06u-upper-left.png", frame);
+    const bool ok = platform::GpuWriteShownDisplayPng(0, dir + name);
+    if (!ok) std::fprintf(stderr, "procdemo: cannot write %s%s\n", dir.c_str(), name);
+    return ok;
+}
+
+void WriteCsv(std::FILE* f, uint32_t frame, const ANAnimationHandler& h) {
+    const BUMatrix* w = h.GetBoneWorld();
+    for (uint32_t b = 0; w && b < h.GetBoneCount(); ++b) {
+        std::fprintf(f, "%u,bone,%u", frame, b);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) std::fprintf(f, ",%.5f", double(w[b].m[i][j]));
+        std::fprintf(f, "\n");
+    }
+    const BUSphere& s = h.mSphere;
+    std::fprintf(f, "%u,sphere,0,%.5f,%.5f,%.5f,%.5f\n", frame, double(s.center.x), double(s.center.y),
+                 double(s.center.z), double(s.radius));
+    const BUVector3& d = h.vMoveDisplacement;
+    const BUQuaternion& q = h.qMoveRotation;
+    std::fprintf(f, "%u,move,0,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f\n", frame, double(d.x), double(d.y), double(d.z),
+                 double(q.x), double(q.y), double(q.z), double(q.w));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint32_t frames = 120;
+    platform::Options options;
+    options.pngEvery = 10;
+    const char* sceneName = nullptr;
+    const char* bones = nullptr;
+    const char* rom = VK_PROCDEMO_ROM;
+    const std::string usage =
+        "usage: procdemo --scene track|aim|ik|bank|user [--rom DIR] [--frames N] [--png DIR] [--png-every N]\n"
+        "                [--bones FILE]\n"
+        "  runs N frames (default 120) of the walker of DIR/Data/Anim.pak (DIR defaults to the\n"
+        "  build's demo ROM) idling while one procedural controller bends it toward a moving\n"
+        "  target drawn as a red marker; writes the upper display to DIR every Nth frame (default\n"
+        "  10) and, with --bones, every frame's bone matrices as CSV\n";
+    const int status = tools::ParseDemoCommandLine("procdemo", usage, argc, argv, 1, &frames, &options,
+                                                   {{"--scene", &sceneName}, {"--bones", &bones}, {"--rom", &rom}});
+    if (status >= 0) return status;
+    const std::string scene = sceneName ? sceneName : "";
+    if (scene != "track" && scene != "aim" && scene != "ik" && scene != "bank" && scene != "user") {
+        std::fprintf(stderr, "procdemo: --scene must be one of track, aim, ik, bank, user%s%s%s\n%s",
+                     sceneName ? " (not '" : "", sceneName ? sceneName : "", sceneName ? "')" : "", usage.c_str());
+        return 2;
+    }
+    const std::string pakPath = std::string(rom) + "/Data/Anim.pak";
+    std::vector<uint8_t> pak;
+    if (!ReadFile(pakPath, pak) || pak.empty() || pak.size() > 0x7FFFFFFFu) {
+        std::fprintf(stderr, "procdemo: cannot read '%s' (give the demo ROM with --rom DIR)\n", pakPath.c_str());
+        return 2;
+    }
+    std::FILE* csv = nullptr;
+    if (bones) {
+        csv = std::fopen(bones, "w");
+        if (!csv) {
+            std::fprintf(stderr, "procdemo: cannot write '%s'\n", bones);
+            return 2;
+        }
+        std::fprintf(csv, "frame,kind,index,values...\n");
+    }
+    const std::string pngDir = options.pngDir;
+    const uint32_t pngEvery = options.pngEvery;
+    options.pngDir.clear();
+    platform::LogSetSink(&Sink, nullptr);
+    platform::LogSetEnabled("anim", true);
+    tools::HeadlessDemoRun run("procdemo");
+    if (!run.Start(options)) {
+        if (csv) std::fclose(csv);
+        return 1;
+    }
+    GRGraphicsMgr* gfx = gpGraphicsMgrPtr;
+    gfx->SetClearColor(kScreen_Upper, 0x9CC4E4);
+    gfx->SetClearColor(kScreen_Lower, 0x303030);
+    PKPackage* package =
+        gpPackageMgrPtr->InstallPackageFromMemory(kPackage, pak.data(), pak.size(), PKPackageMgrBC::kInstall_Active);
+    Check(package != nullptr, "Anim.pak installed from " + pakPath);
+
+    // The walker's mesh and clips from Anim.pak; its skeleton with cone limits made here.
+    tools::PakResource skelRes;
+    skelRes.name = "ProcWalkerSkeleton";
+    skelRes.body = tools::HierarchyBody(ProcWalkerSkeleton());
+    Check(LoadLibrary(kLibHier, {skelRes}), "skeleton with cone limits loaded");
+    RZHierarchy* skel = Find<RZHierarchy>(kRes_Hierarchy, "ProcWalkerSkeleton");
+    RZGeometry* mesh = static_cast<RZGeometry*>(gpResourceMgrPtr->GetResourceByCRC(kRes_Geometry, tools::PakCrc("DemoWalkerMesh")));
+    if (mesh) mesh->Release();
+    Check(skel != nullptr, "skeleton found");
+    Check(mesh && LoadDiscardable(*mesh, pak), "skinned mesh loaded");
+    RZHAnim* idle = Find<RZHAnim>(kRes_HAnim, "DemoIdle");
+    Check(idle && (idle->GetKeyBytes() != 0 || LoadDiscardable(*idle, pak)), "idle clip loaded");
+    tools::PakResource cueRes;
+    cueRes.name = "PlayDemoIdle";
+    cueRes.body = tools::AnimCueBody({{"DemoIdle", 1, 1.0f, 0}});
+    tools::PakResource treeRes;
+    treeRes.name = "ProcDemoTree";
+    treeRes.body = tools::AnimTreeBody(ProcTree());
+    Check(LoadLibrary(kLibTree, {treeRes}) && LoadLibrary(kLibCue, {cueRes}), "tree and cue loaded");
+    RZAnimationCue* playIdle = Find<RZAnimationCue>(kRes_AnimationCue, "PlayDemoIdle");
+    if (playIdle) playIdle->ResolveCRC(kPackage);
+    RZAnimTree* tree = Find<RZAnimTree>(kRes_AnimTree, "ProcDemoTree");
+    if (tree) tree->ResolveCRC(kPackage);
+
+    Demo demo;
+    demo.scene.name = scene;
+    Animate(demo.scene, 0, frames);
+    ANAnimationHandler& h = demo.handler;
+    h.pMessageUser = &demo;
+    h.pfnMessage = &OnMessage;
+    h.SetSkeleton(skel);
+    Check(skel && h.InitializeFromTree(tree), "blend tree built");
+
+    gWalker = new GO3dObj(0xA1D001);
+    gWalker->SetPackageIndex(kPackage);
+    gWalker->AddFlags(kGOFlag_Running);
+    Check(mesh && skel && gWalker->AllocateGeometryHierarchy(mesh, skel), "walker object built");
+    BUMatrix place;
+    place.SetIdentity();
+    gWalker->SetPos(place, true, true, false);
+    gWalker->SetAnimHandler(&h);
+    gWalker->SetAnimated(true);
+    h.pOwnerLocal = &place;
+    h.pfnPosed = &ANAnimationMgr::ApplyPosedToObject;
+    h.pPosedUser = gWalker;
+
+    ANAnimCue* base = h.FindCue(1);
+    ANAnimCue* proc = h.FindCue(2);
+    bool played = false;
+    if (base && proc && playIdle) {
+        AnimCuePlayParams p;
+        p.hCueRes = playIdle->GetHandle();
+        p.uiFlags = ANAnimCue::kPlay_Loop;
+        played = base->Play(h, *base->pTree, &p, 1, true) != 0;
+        h.SetAnimating();
+        played = played && PlayScene(demo, *proc);
+    }
+    Check(played, "idle and the " + scene + " controller play");
+
+    {
+        const float grass[3] = {120, 170, 100};
+        const BUVector3 a[3] = {{-6, 0, -6}, {-6, 0, 6}, {6, 0, 6}};
+        const BUVector3 b[3] = {{-6, 0, -6}, {6, 0, 6}, {6, 0, -6}};
+        tools::AddShaded(gGround, a, grass);
+        tools::AddShaded(gGround, b, grass);
+    }
+    DemoCamera* cam = new DemoCamera();
+    cam->SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
+    cam->muiRenderIdx = 0;
+    cam->mfFov = 0.9f;
+    cam->mfAspect = 400.0f / 240.0f;
+    cam->mfNear = 0.3f;
+    cam->mfFar = 40.0f;
+    const bool far = scene == "bank";
+    // Looking down from in front (the head's turn shows from above), the whole circle for bank.
+    const BUVector3 eye = far ? BUVector3(4.5f, 3.2f, -5.0f) : BUVector3(-0.9f, 3.6f, 3.4f);
+    const BUVector3 look = far ? BUVector3(0.0f, 0.8f, 0.0f) : BUVector3(0.0f, 1.3f, 0.6f);
+    BUVector3 fwd = look - eye;
+    fwd.Normalize();
+    BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
+    right.Normalize();
+    const BUVector3 up = fwd ^ right;
+    cam->mCameraMatrix.SetIdentity();
+    cam->mCameraMatrix.SetRow(0, right);
+    cam->mCameraMatrix.SetRow(1, up);
+    cam->mCameraMatrix.SetRow(2, fwd);
+    cam->mCameraMatrix.SetRow(3, eye);
+    cam->SetupNormalMatrices();
+    gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, cam);
+    gWalker->SetClipState(1, (gWalker->GetWorldPosition() - eye).Length(), true);
+
+    uint32_t pngFailures = 0;
+    float headTurn = 0.0f, reach = 1e9f;
+    const bool ready = gfx && skel && mesh && gWalker->GetGeometry() && played;
+    for (uint32_t frame = 0; ready && frame < frames + kShowLatency; ++frame) {
+        GO3dObjFrameContext context;
+        context.uiFrameCounter = frame + 1;
+        context.uiRenderFrame = frame + 1;
+        context.fLoadFactor = 1.0f;
+        context.fRealFrameTime = kFrameTime;
+        GO3dObjBeginFrame(context);
+        if (frame < frames) {
+            Animate(demo.scene, frame, frames);
+            if (scene == "bank") {
+                // A circle of radius 2 in 4 s, facing along it.
+                const float a = 6.2831853f * float(frame) * kFrameTime / 4.0f;
+                place.SetIdentity();
+                place.SetRow(0, BUVector3(std::sin(a), 0, -std::cos(a)));
+                place.SetRow(2, BUVector3(std::cos(a), 0, std::sin(a)));
+                place.SetRow(3, BUVector3(2.0f * std::sin(a) - 0.0f, 0, -2.0f * std::cos(a) + 0.0f));
+                gWalker->SetPos(place, true, true, false);
+                demo.scene.target = place.GetPosition() + BUVector3(0, 2.1f, 0);
+            }
+            UpdateScene(demo, *proc);
+            // The controllers stamp this frame in the animation pass and run after it, as the
+            // engine's post-physics pass does.
+            ANProcedural::SetFrameOverride(frame);
+            gWalker->UpdateAnims(kFrameTime);
+            h.PostPhysicUpdate(kFrameTime);
+            ANProcedural::SetFrameOverride(0xFFFFFFFFu);
+            if (csv) WriteCsv(csv, frame, h);
+            const BUMatrix* w = h.GetBoneWorld();
+            if (w && (scene == "track" || scene == "aim")) {
+                headTurn = std::fmax(headTurn, std::fabs(w[kHead].m[2][0]));
+            }
+            if (w && scene == "ik") {
+                // The right arm's chain is solved last (both chains turn the chest).
+                reach = std::fmax(reach < 1e8f ? reach : 0.0f, (Pos(w[kHandR]) - demo.scene.target2).Length());
+                if (std::getenv("PROCDEMO_DEBUG")) std::printf("f%u hand %.3f %.3f %.3f target %.3f %.3f %.3f\n", frame, double(Pos(w[kHandR]).x), double(Pos(w[kHandR]).y), double(Pos(w[kHandR]).z), double(demo.scene.target2.x), double(demo.scene.target2.y), double(demo.scene.target2.z));
+            }
+            gMarker.clear();
+            const float red[3] = {220, 40, 40}, orange[3] = {240, 150, 30};
+            Marker(gMarker, demo.scene.target, 0.09f, red);
+            if (demo.scene.two) Marker(gMarker, demo.scene.target2, 0.09f, orange);
+            if (w) {
+                // A yellow nose in front of the head shows where it faces.
+                const float yellow[3] = {250, 230, 60};
+                const BUVector3 nose = Pos(w[kHead]) + w[kHead].GetRow(1) * 0.12f + w[kHead].GetRow(2) * 0.16f;
+                Marker(gMarker, nose, 0.05f, yellow);
+            }
+        }
+        gpEngineMgrPtr->RunFrame();
+        if (!pngDir.empty() && frame >= kShowLatency && (frame - kShowLatency) % pngEvery == 0 &&
+            frame - kShowLatency < frames) {
+            if (!WriteShownPng(pngDir, frame - kShowLatency)) ++pngFailures;
+        }
+    }
+    ANProcedural::SetFrameOverride(-1);
+    if (csv) std::fclose(csv);
+    if (scene == "track" || scene == "aim") Check(headTurn > 0.2f, "the head turns toward the target");
+    if (scene == "ik") std::printf("right hand: at most %.4f m from its target\n", double(reach));
+    if (scene == "ik") Check(reach < 0.01f, "the right hand reaches its target every frame");
+    Check(run.Gpu().FailedDraws() == 0, "every draw ran on the software GPU");
+    Check(pngFailures == 0, "every picture written");
+    run.PrintGpuStats();
+
+    if (proc) proc->Stop(h, true);
+    gWalker->SetAnimHandler(nullptr);
+    delete gWalker;
+    gWalker = nullptr;
+    h.Terminate();
+    if (mesh) mesh->UnloadDiscardableData();
+    gpPackageMgrPtr->RemoveInstalledPackage(kPackage);
+    run.Stop();
+    delete cam;
+    platform::LogSetSink(nullptr, nullptr);
+    options.pngDir = pngDir;
+    return tools::FinishDemo("procdemo", options, gFailures);
+}
