@@ -106,6 +106,7 @@ public:
     ANCutSceneCueSlot& Current() { return mSlots[0]; }
     ANCutSceneCueSlot& Next() { return mSlots[1]; }
     void SetOwner(ANCutScene* owner) { mpOwner = owner; }
+    void SetHeld(bool held) { muiFlags = held ? (muiFlags | kFlag_Held) : (muiFlags & ~kFlag_Held); }
 
 protected:
     void DiscardLocked(uint32_t bytes);

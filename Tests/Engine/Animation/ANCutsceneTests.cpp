@@ -321,3 +321,340 @@ TEST(RZCutScene, DamagedStreamedChunk) {
     EXPECT_EQ(l.res->GetChunk(2)->uiState.load(), RZCutSceneChunk::kState_Unloaded);
     EXPECT_TRUE(l.res->IsDamaged());
 }
+
+// ---- player, objects, manager ----
+
+#include "Engine/Animation/ANCutScene.h"
+#include "Engine/Animation/ANCutsceneMgr.h"
+#include "Engine/Multithread/MTThreadData.h"
+#include "Engine/Multithread/MTThreadMgr.h"
+
+namespace {
+
+struct Sent {
+    uint32_t id;
+    GameObjHandle object;  // 116 / 117
+    CutsceneHandle cutscene;
+};
+std::vector<Sent> gSent;
+GameObjHandle gSubstitute = 0xFFFFFFFFu;
+bool gPlayNow = true;
+
+int Deliver(GameObjHandle, uint32_t id, void* payload, uint32_t, bool) {
+    uint32_t* w = static_cast<uint32_t*>(payload);
+    Sent s{id, 0xFFFFFFFFu, w[3]};
+    if (id == kMsg_CutsceneObjStart) {
+        auto* m = static_cast<CutSceneObjectStart_MsgData*>(payload);
+        if (gSubstitute != 0xFFFFFFFFu) m->hObject = gSubstitute;
+        s.object = m->hObject;
+    }
+    if (id == kMsg_CutsceneObjStop) s.object = static_cast<CutSceneObjectStop_MsgData*>(payload)->hObject;
+    if (id == kMsg_CutscenePrepared && gPlayNow) w[4] = 1;
+    gSent.push_back(s);
+    return 1;
+}
+GameObjHandle Owner(GameObjHandle h) { return h == 0xFFFFFFFFu || h == 0x80000006u ? 0xFFFFFFFFu : h; }
+GameObjHandle Object(GameObjHandle h) { return h < 0x10000 ? h : 0xFFFFFFFFu; }
+void NoData(RZCutScene*, bool) {}
+
+size_t Count(uint32_t id) {
+    size_t n = 0;
+    for (const Sent& s : gSent) n += s.id == id;
+    return n;
+}
+
+// A cutscene of `chunks` one-second chunks whose two objects (handles 100, 101) have animations;
+// the second starts at `secondStart`.
+tools::CutsceneSpec PlayerSpec(uint32_t chunks, float secondStart = 0.5f, float firstEnd = -1.0f) {
+    tools::CutsceneSpec s = Spec(chunks);
+    s.objects[0].anim = "WalkerCut";
+    s.objects[1].anim = "CameraCut";
+    s.objects[1].start = secondStart;
+    if (firstEnd >= 0.0f) s.objects[0].end = firstEnd;
+    return s;
+}
+
+// The resource loaded and marked present, a manager, and hooks recording the owner's messages.
+struct CutEnv {
+    RefreshHook hook;
+    Loaded l;
+    ANCutsceneMgr* mgr = nullptr;
+    uint32_t top = 0;
+    explicit CutEnv(const tools::CutsceneSpec& s) : l(s) {
+        gSent.clear();
+        gSubstitute = 0xFFFFFFFFu;
+        gPlayNow = true;
+        ANCutScene::spfnDeliver = Deliver;
+        ANCutScene::spfnResolveOwner = Owner;
+        ANCutScene::spfnResolveObject = Object;
+        ANCutScene::spfnDataRequest = NoData;
+        EXPECT_TRUE(l.LoadData());
+        l.res->SetFlags(RZResource::kFlag_DataPresent);
+        for (uint32_t i = 0; i < l.res->GetObjectCount(); ++i) l.res->GetObject(i)->hObject = 100 + i;
+        MTThreadData* td = MTThreadMgr::GetCurrentThreadData();
+        if (td->mWorkBuffer.GetSize() == 0) EXPECT_TRUE(td->mWorkBuffer.Init(256 * 1024));
+        top = td->mWorkBuffer.GetTop();
+        mgr = new ANCutsceneMgr();
+        gpCutsceneMgrPtr = mgr;
+    }
+    ~CutEnv() {
+        delete mgr;
+        gpCutsceneMgrPtr = nullptr;
+        EXPECT_EQ(MTThreadMgr::GetCurrentThreadData()->mWorkBuffer.GetTop(), top) << "scratch given back";
+        saved.Restore();
+    }
+    CutscenePlayParams Params(GameObjHandle owner = 7) {
+        CutscenePlayParams p;
+        p.hResource = l.res->GetHandle();
+        p.hOwner = owner;
+        return p;
+    }
+    // One frame: the pass, then the loader's refresh when `load`.
+    void Frame(float dt, bool load = true) {
+        mgr->Update(dt);
+        mgr->PostUpdate();
+        if (load) l.Refresh();
+    }
+    ANCutScene* Cut(CutsceneHandle h) { return mgr->Find(h); }
+    struct Saved {
+        decltype(ANCutScene::spfnDeliver) deliver = ANCutScene::spfnDeliver;
+        decltype(ANCutScene::spfnResolveOwner) owner = ANCutScene::spfnResolveOwner;
+        decltype(ANCutScene::spfnResolveObject) object = ANCutScene::spfnResolveObject;
+        decltype(ANCutScene::spfnDataRequest) data = ANCutScene::spfnDataRequest;
+        void Restore() {
+            ANCutScene::spfnDeliver = deliver;
+            ANCutScene::spfnResolveOwner = owner;
+            ANCutScene::spfnResolveObject = object;
+            ANCutScene::spfnDataRequest = data;
+        }
+    } saved;
+};
+
+// Prepares and runs frames until the cutscene plays (at most 5 frames).
+CutsceneHandle StartPlaying(CutEnv& e, CutscenePlayParams p) {
+    const CutsceneHandle h = e.mgr->Prepare(&p);
+    for (int i = 0; i < 5 && e.Cut(h) && e.Cut(h)->GetStatus() != kCutsceneStatus_Playing; ++i) e.Frame(0.0001f);
+    return h;
+}
+
+}  // namespace
+
+TEST(ANCutScene, PlaysToTheEndAndHandsBack) {
+    CutEnv e(PlayerSpec(4));
+    CutscenePlayParams p = e.Params();
+    const CutsceneHandle h = StartPlaying(e, p);
+    ASSERT_NE(e.Cut(h), nullptr);
+    ASSERT_EQ(e.Cut(h)->GetStatus(), kCutsceneStatus_Playing);
+    ASSERT_FALSE(gSent.empty());
+    EXPECT_EQ(gSent[0].id, kMsg_CutscenePrepared);
+    // The window covers 2.5 s ahead; chunks behind the clock are released.
+    EXPECT_TRUE(e.Cut(h)->IsRequested(2));
+    for (int f = 0; f < 25; ++f) e.Frame(0.1f);
+    ASSERT_NE(e.Cut(h), nullptr);
+    EXPECT_NEAR(e.Cut(h)->GetTime(), 2.5f, 1e-3f);
+    EXPECT_FALSE(e.Cut(h)->IsRequested(0));
+    EXPECT_FALSE(e.Cut(h)->IsRequested(1));
+    EXPECT_TRUE(e.Cut(h)->IsRequested(3));
+    EXPECT_EQ(e.l.res->GetChunk(0)->uiState.load(), RZCutSceneChunk::kState_Unloaded);
+    EXPECT_EQ(Count(kMsg_CutsceneObjStart), 2u);
+    EXPECT_EQ(Count(kMsg_CutsceneAllLoaded), 1u);
+    for (int f = 0; f < 30 && e.Cut(h); ++f) e.Frame(0.1f);
+    EXPECT_EQ(e.Cut(h), nullptr) << "deleted once done";
+    EXPECT_EQ(Count(kMsg_CutsceneObjStop), 2u);
+    EXPECT_EQ(Count(kMsg_CutsceneEnd), 1u);
+    EXPECT_EQ(Count(kMsg_CutsceneReleased), 1u);
+    // 117 comes before 22, 22 before 143.
+    size_t stop = 0, end = 0, rel = 0;
+    for (size_t i = 0; i < gSent.size(); ++i) {
+        if (gSent[i].id == kMsg_CutsceneObjStop) stop = i;
+        if (gSent[i].id == kMsg_CutsceneEnd) end = i;
+        if (gSent[i].id == kMsg_CutsceneReleased) rel = i;
+    }
+    EXPECT_LT(stop, end);
+    EXPECT_LT(end, rel);
+    EXPECT_EQ(e.l.res->GetResidentBytes(), 0u) << "every chunk released";
+}
+
+TEST(ANCutScene, MissingChunkHoldsTheClock) {
+    CutEnv e(PlayerSpec(6));
+    const CutsceneHandle h = StartPlaying(e, e.Params());
+    ASSERT_EQ(e.Cut(h)->GetStatus(), kCutsceneStatus_Playing);
+    // The loader stops: chunk 3 is requested but never arrives.
+    for (int f = 0; f < 40; ++f) e.Frame(0.1f, false);
+    EXPECT_FLOAT_EQ(e.Cut(h)->GetTime(), 3.0f) << "the time stops at chunk 2's end";
+    EXPECT_EQ(Count(kMsg_CutsceneLoading), 1u);
+    EXPECT_EQ(Count(kMsg_CutsceneLoaded), 0u);
+    const float carry = e.Cut(h)->GetCarry();
+    EXPECT_GT(carry, 0.0f);
+    e.l.Refresh();
+    e.Frame(0.1f);
+    EXPECT_EQ(Count(kMsg_CutsceneLoaded), 1u);
+    EXPECT_NEAR(e.Cut(h)->GetTime(), 3.0f + carry, 1e-4f) << "the carried time catches up";
+    for (int f = 0; f < 5; ++f) e.Frame(0.1f);
+    EXPECT_EQ(Count(kMsg_CutsceneLoading), 1u);
+    EXPECT_EQ(Count(kMsg_CutsceneLoaded), 1u);
+}
+
+TEST(ANCutScene, DamagedChunkStopsCleanly) {
+    tools::CutsceneSpec s = PlayerSpec(6);
+    CutEnv e(s);
+    e.l.streamed[tools::CutsceneChunkPositions(s)[4]] = 0x55;
+    const CutsceneHandle h = StartPlaying(e, e.Params());
+    for (int f = 0; f < 30 && e.Cut(h); ++f) e.Frame(0.1f);
+    EXPECT_EQ(e.Cut(h), nullptr);
+    EXPECT_EQ(Count(kMsg_CutsceneObjStop), 2u);
+    EXPECT_EQ(Count(kMsg_CutsceneEnd), 1u);
+    EXPECT_EQ(Count(kMsg_CutsceneReleased), 1u);
+}
+
+TEST(ANCutScene, DelayedSkip) {
+    CutEnv e(PlayerSpec(6));
+    const CutsceneHandle h = StartPlaying(e, e.Params());
+    CutsceneSkipParams sp;
+    sp.hCutscene = h;
+    sp.fDelay = 1.5f;
+    e.mgr->Skip(&sp);
+    for (int f = 0; f < 14; ++f) e.Frame(0.1f);
+    ASSERT_NE(e.Cut(h), nullptr);
+    EXPECT_EQ(e.Cut(h)->GetStatus(), kCutsceneStatus_Playing) << "1.4 s of steps";
+    e.mgr->Update(0.1f);
+    EXPECT_EQ(e.Cut(h)->GetStatus(), kCutsceneStatus_Skipped);
+    EXPECT_FLOAT_EQ(e.Cut(h)->GetTime(), 6.0f);
+    e.mgr->PostUpdate();
+    EXPECT_EQ(Count(kMsg_CutsceneObjStop), 2u);
+    EXPECT_EQ(Count(kMsg_CutsceneEnd), 1u);
+}
+
+// A skip before the second object's part began still ends the cutscene (both objects done).
+TEST(ANCutScene, SkipFinishesUnstartedObjects) {
+    CutEnv e(PlayerSpec(6, 4.0f));
+    const CutsceneHandle h = StartPlaying(e, e.Params());
+    for (int f = 0; f < 5; ++f) e.Frame(0.1f);
+    EXPECT_EQ(Count(kMsg_CutsceneObjStart), 1u);
+    CutsceneSkipParams sp;
+    sp.hCutscene = h;
+    e.mgr->Skip(&sp);
+    for (int f = 0; f < 10 && e.Cut(h); ++f) e.Frame(0.1f);
+    EXPECT_EQ(Count(kMsg_CutsceneObjStart), 1u);
+    EXPECT_EQ(Count(kMsg_CutsceneObjStop), 1u);
+    EXPECT_EQ(Count(kMsg_CutsceneEnd), 1u);
+    EXPECT_EQ(Count(kMsg_CutsceneReleased), 1u);
+    EXPECT_EQ(e.Cut(h), nullptr);
+}
+
+TEST(ANCutScene, PauseBits) {
+    CutEnv e(PlayerSpec(4));
+    const CutsceneHandle h = StartPlaying(e, e.Params());
+    e.Frame(0.1f);
+    const float t = e.Cut(h)->GetTime();
+    e.mgr->Pause(h, true, 1);
+    e.mgr->Pause(h, true, 2);
+    e.mgr->Pause(h, false, 1);
+    EXPECT_EQ(e.Cut(h)->GetStatus(), kCutsceneStatus_Paused);
+    e.Frame(0.1f);
+    EXPECT_FLOAT_EQ(e.Cut(h)->GetTime(), t) << "the clock holds while paused";
+    e.mgr->Pause(h, false, 2);
+    EXPECT_EQ(e.Cut(h)->GetStatus(), kCutsceneStatus_Playing);
+}
+
+TEST(ANCutSceneObject, Parts) {
+    struct Case {
+        const char* name;
+        float secondStart, firstEnd, dt;
+        GameObjHandle substitute;
+    };
+    const Case cases[] = {
+        {"end beyond the duration stops at the duration", 0.5f, 10.0f, 0.25f, 0xFFFFFFFFu},
+        {"an early end stops the part there", 0.5f, 1.0f, 0.25f, 0xFFFFFFFFu},
+        {"first frame own step", 0.55f, -1.0f, 0.3f, 0xFFFFFFFFu},
+        {"substituted object", 0.5f, -1.0f, 0.25f, 555},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CutEnv e(PlayerSpec(4, c.secondStart, c.firstEnd));
+        gSubstitute = c.substitute;
+        const CutsceneHandle h = StartPlaying(e, e.Params());
+        ANCutScene* cut = e.Cut(h);
+        ASSERT_NE(cut, nullptr);
+        ANCutSceneObject* second = nullptr;  // newest first: object 1 heads the list
+        for (ANCutSceneObject* o = cut->GetFirstObject(); o; o = o->pNext) {
+            if (o->GetIndex() == 1) second = o;
+        }
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->Pause(true), 0) << "pausing a waiting object does nothing";
+        EXPECT_EQ(second->GetState(), ANCutSceneObject::kState_Waiting);
+        float stopTime = -1.0f;
+        for (int f = 0; f < 30 && e.Cut(h); ++f) {
+            e.mgr->Update(c.dt);
+            if (second->GetState() == ANCutSceneObject::kState_Playing && second->GetOwnStep() > 0.0f) {
+                EXPECT_NEAR(second->GetOwnStep(), cut->GetTime() - c.secondStart, 1e-5f);
+            }
+            const GameObjHandle first = c.substitute != 0xFFFFFFFFu ? c.substitute : 100;
+            const size_t before = gSent.size();
+            const float t = cut->GetTime();
+            e.mgr->PostUpdate();
+            for (size_t i = before; i < gSent.size(); ++i) {
+                if (gSent[i].id == kMsg_CutsceneObjStop && gSent[i].object == first && stopTime < 0.0f) stopTime = t;
+            }
+            e.l.Refresh();
+        }
+        const float expected = c.firstEnd >= 0.0f && c.firstEnd < 4.0f ? c.firstEnd : 4.0f;
+        EXPECT_GE(stopTime, expected);
+        EXPECT_LT(stopTime, expected + c.dt);
+        if (c.substitute != 0xFFFFFFFFu) {
+            size_t named = 0;
+            for (const Sent& s : gSent) named += s.id == kMsg_CutsceneObjStop && s.object == c.substitute;
+            EXPECT_EQ(named, 2u) << "117 names the substitute";
+        }
+    }
+}
+
+TEST(ANCutsceneMgr, StopDuringThePass) {
+    CutEnv e(PlayerSpec(4));
+    const CutsceneHandle h = StartPlaying(e, e.Params());
+    e.Frame(0.1f);
+    e.mgr->Update(0.1f);
+    CutsceneStopParams sp;
+    sp.hCutscene = h;
+    e.mgr->Stop(sp);
+    EXPECT_EQ(e.Cut(h)->GetStatus(), kCutsceneStatus_Playing) << "recorded, not applied";
+    EXPECT_NEAR(e.mgr->GetTime(h), 0.2f, 1e-3f);
+    EXPECT_EQ(Count(kMsg_CutsceneEnd), 0u);
+    e.mgr->PostUpdate();
+    EXPECT_EQ(Count(kMsg_CutsceneEnd), 1u);
+    EXPECT_EQ(e.mgr->GetActiveCount(), 0u);
+}
+
+TEST(ANCutsceneMgr, HandlesPauseAllAndScratch) {
+    CutEnv e(PlayerSpec(4));
+    std::vector<CutsceneHandle> hs;
+    CutscenePlayParams p = e.Params();
+    for (int i = 0; i < 32; ++i) hs.push_back(e.mgr->Prepare(&p));
+    for (CutsceneHandle h : hs) EXPECT_NE(h, kInvalidCutsceneHandle);
+    EXPECT_EQ(e.mgr->Prepare(&p), kInvalidCutsceneHandle) << "33rd";
+    // Stop one: its handle goes stale even though the slot is reused.
+    CutsceneStopParams sp;
+    sp.hCutscene = hs[3];
+    e.mgr->Stop(sp);
+    for (int f = 0; f < 3; ++f) e.Frame(0.01f);
+    EXPECT_EQ(e.Cut(hs[3]), nullptr);
+    const CutsceneHandle again = e.mgr->Prepare(&p);
+    EXPECT_NE(again, kInvalidCutsceneHandle);
+    EXPECT_EQ(again >> 16, hs[3] >> 16);
+    EXPECT_NE(again, hs[3]);
+    EXPECT_EQ(e.Cut(hs[3]), nullptr);
+    EXPECT_FALSE(e.mgr->IsPrepared(hs[3]));
+    EXPECT_FLOAT_EQ(e.mgr->GetSpeed(hs[3]), 1.0f);
+    for (int f = 0; f < 3; ++f) e.Frame(0.01f);
+    // PauseAll then resume one.
+    e.mgr->PauseAll(true, 2);
+    e.mgr->Pause(hs[0], false, 2);
+    EXPECT_EQ(e.Cut(hs[0])->GetStatus(), kCutsceneStatus_Playing);
+    EXPECT_EQ(e.Cut(hs[1])->GetStatus(), kCutsceneStatus_Paused);
+    // Update(0) takes nothing; PostUpdate then leaves the scratch as it was.
+    const uint32_t top = MTThreadMgr::GetCurrentThreadData()->mWorkBuffer.GetTop();
+    e.mgr->Update(0.0f);
+    e.mgr->PostUpdate();
+    EXPECT_EQ(MTThreadMgr::GetCurrentThreadData()->mWorkBuffer.GetTop(), top);
+    EXPECT_EQ(e.mgr->GetStack().OperationCheck(), 0);
+}

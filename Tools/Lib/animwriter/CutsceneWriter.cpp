@@ -146,3 +146,51 @@ std::vector<uint8_t> CutscenePlayCuePayload(uint32_t samples, uint32_t channels,
 }
 
 }  // namespace tools
+
+namespace tools {
+
+CutsceneSpec CutsceneSampleSpec(uint32_t chunks) {
+    CutsceneSpec s;
+    s.duration = float(chunks);
+    s.objects = {{"Walker", "", "", "", 0.0f, float(chunks)}, {"Camera", "", "", "", 0.5f, float(chunks)}};
+    auto bytes = [](uint32_t n, uint32_t seed) {
+        std::vector<uint8_t> b(n);
+        for (uint32_t i = 0; i < n; ++i) b[i] = uint8_t(seed + i * 7);
+        return b;
+    };
+    for (uint32_t c = 0; c < chunks; ++c) {
+        CutsceneChunkSpec k;
+        k.start = float(c);
+        k.end = float(c + 1);
+        k.blocks = {bytes(16 + c, c), bytes(20 + c, 100 + c)};
+        s.chunks.push_back(k);
+    }
+    s.endPoses = {bytes(8, 1), bytes(12, 2)};
+    s.streamSizes = {4096};
+    s.cues = {{0, 0, 0.5f, "DemoLine", "", ""}};
+    CutsceneChunkSpec audio;
+    audio.start = 0.0f;
+    audio.end = 1.0f;
+    audio.animated = false;
+    const char* lines[2] = {"Over there!", "La-bas !"};
+    for (uint32_t l = 0; l < 2; ++l) {
+        CutsceneAudioSpec cue;
+        cue.languageMask = 1u << l;
+        cue.track = 0;
+        cue.cueIndex = 0;
+        cue.bytes = CutscenePlayCuePayload(16000, 1, 3000, 32000, lines[l], l);
+        audio.audio.push_back(cue);
+        for (uint32_t part = 0; part < 2; ++part) {
+            CutsceneAudioSpec data;
+            data.playCue = false;
+            data.languageMask = 1u << l;
+            data.track = 0;
+            data.bytes = bytes(1500, 40 + part);
+            audio.audio.push_back(data);
+        }
+    }
+    if (chunks > 0) s.chunks.insert(s.chunks.begin() + 1, audio);
+    return s;
+}
+
+}  // namespace tools

@@ -72,3 +72,10 @@ std::vector<uint8_t> CutscenePlayCuePayload(uint32_t samples, uint32_t channels,
                                             const std::string& subtitle, uint32_t subtitleWord = 0);
 
 }  // namespace tools
+
+namespace tools {
+// A sample cutscene: two objects over `chunks` one-second chunks (16 + c and 20 + c byte blocks),
+// end poses, and a streamed line on track 0 (stream size 4096) in an audio-only chunk after
+// chunk 0, with an English (mask 1) and a French (mask 2) subtitle block.
+CutsceneSpec CutsceneSampleSpec(uint32_t chunks = 4);
+}  // namespace tools
