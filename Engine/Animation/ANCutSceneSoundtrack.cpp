@@ -189,6 +189,8 @@ void ANCutSceneSoundtrackBC::DiscardLocked(uint32_t bytes) {
 
 void ANCutSceneSoundtrackBC::Stop(bool cut) {
     VK_LOG("cutscene", "track stop (%s)", cut ? "cut" : "let end");
+    // A streamed sound whose data has all been submitted may end by itself.
+    mbPreviousPlaying = !cut && (muiFlags & kFlag_Streaming) && mSlots[0].bHasCue && mSlots[0].uiBytesLeft == 0;
     mQueueLock.Enter();
     FreePayload(mPending);
     ANPlayCueInfos* q = mPending.pNext;
@@ -246,6 +248,12 @@ void ANCutSceneSoundtrack::PrepareNextCue(ANPlayCueInfos& cue) {
         n.uiSubtitleLength = len;
         n.uiSubtitleWord = RZReadLE32(p + kPayloadHeaderBytes + 4);
     }
+    if (cue.hCue == kInvalidResourceHandle) {
+        // The cue cannot be prepared: its stream data is skipped as it arrives.
+        n.bHasCue = false;
+        n.uiFailed |= 1;
+        VK_LOG("cutscene", "track: cue %08X cannot be prepared, %u bytes to skip", n.uiIdentifier, n.uiBytesLeft);
+    }
 }
 
 void ANCutSceneSoundtrack::CheckForCueFinished() {
@@ -285,6 +293,7 @@ void ANCutSceneSoundtrack::Feed() {
 
 float ANCutSceneSoundtrack::Update(float soundClock, int status) {
     constexpr int kPreparing = 2, kPlaying = 4;
+    mbPreviousPlaying = false;
     mQueueLock.Enter();
     if (!Next().bHasCue && !(Next().uiFailed & 1) && mPending.bInUse) {
         ANPlayCueInfos cue = mPending;

@@ -106,6 +106,8 @@ public:
     ANCutSceneCueSlot& Current() { return mSlots[0]; }
     ANCutSceneCueSlot& Next() { return mSlots[1]; }
     void SetOwner(ANCutScene* owner) { mpOwner = owner; }
+    // True while a stopped sound is left to end by itself (until the next update).
+    bool HasPreviousCue() const { return mbPreviousPlaying; }
     void SetHeld(bool held) { muiFlags = held ? (muiFlags | kFlag_Held) : (muiFlags & ~kFlag_Held); }
 
 protected:
@@ -120,6 +122,7 @@ protected:
     ANCutSceneCueSlot mSlots[2];
     float mfLastCueTime = 0.0f;
     ANCutScene* mpOwner = nullptr;
+    bool mbPreviousPlaying = false;
     uint16_t muiSampleRate = 0;
     uint8_t muiChannels = 0;
 };

@@ -2,6 +2,7 @@
 // sound tracks' queue and stream ring, the player, objects and manager.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -657,4 +658,87 @@ TEST(ANCutsceneMgr, HandlesPauseAllAndScratch) {
     e.mgr->PostUpdate();
     EXPECT_EQ(MTThreadMgr::GetCurrentThreadData()->mWorkBuffer.GetTop(), top);
     EXPECT_EQ(e.mgr->GetStack().OperationCheck(), 0);
+}
+
+// ---- sound tracks ----
+
+namespace {
+
+ANPlayCueInfos Cue(float time, uint32_t id, ResourceHandle cue = 5, std::vector<uint8_t> payload = {}) {
+    ANPlayCueInfos c;
+    c.fTime = time;
+    c.hCue = cue;
+    c.uiIdentifier = id;
+    if (!payload.empty()) {
+        c.pPayload = new uint8_t[payload.size()];
+        std::memcpy(c.pPayload, payload.data(), payload.size());
+        c.uiPayloadSize = uint32_t(payload.size());
+    }
+    return c;
+}
+
+bool Feed(ANCutSceneSoundtrack& t, uint32_t bytes, uint32_t id) {
+    std::vector<uint8_t> data(bytes, 9);
+    BUMemStream s;
+    s.Open(data.data(), uint32_t(data.size()), BUStream::kAcc_Read);
+    return t.LoadChunk(s, bytes, id, 0.0f);
+}
+
+}  // namespace
+
+TEST(ANCutSceneSoundtrack, QueueAndTrigger) {
+    ANCutSceneSoundtrack t;
+    t.QueueNextCue(Cue(1.0f, 11));
+    t.QueueNextCue(Cue(2.0f, 12));
+    EXPECT_EQ(t.GetQueuedCount(), 2u);
+    t.Update(0.0f, kCutsceneStatus_Playing);
+    EXPECT_EQ(t.Next().uiIdentifier, 11u);
+    EXPECT_EQ(t.GetQueuedCount(), 1u) << "the second waits for the first to move on";
+    t.Update(0.5f, kCutsceneStatus_Playing);
+    EXPECT_EQ(t.GetQueuedCount(), 1u);
+    // Without a measured advance the cue triggers 1/30 s early.
+    t.Update(0.95f, kCutsceneStatus_Playing);
+    EXPECT_EQ(t.GetTriggeredCount(), 0u);
+    t.Update(0.97f, kCutsceneStatus_Playing);
+    EXPECT_EQ(t.GetTriggeredCount(), 1u);
+    EXPECT_EQ(t.Current().uiIdentifier, 11u);
+    t.Update(1.0f, kCutsceneStatus_Playing);
+    EXPECT_EQ(t.Next().uiIdentifier, 12u);
+    EXPECT_EQ(t.GetQueuedCount(), 0u);
+}
+
+TEST(ANCutSceneSoundtrack, StreamRingAndFailedCue) {
+    ANCutSceneSoundtrack t;
+    t.Init(4096);
+    ASSERT_EQ(t.GetNodeCount(), 2u);
+    // A cue that cannot be prepared: its data is skipped while its count falls.
+    t.QueueNextCue(Cue(0.5f, 21, kInvalidResourceHandle, tools::CutscenePlayCuePayload(8000, 1, 6000, 32000, "")));
+    t.Update(0.0f, kCutsceneStatus_Playing);
+    ASSERT_EQ(t.Next().uiFailed & 1, 1u);
+    EXPECT_EQ(t.Next().uiBytesLeft, 6000u);
+    EXPECT_TRUE(Feed(t, 4000, 21));
+    EXPECT_EQ(t.Next().uiBytesLeft, 2000u);
+    EXPECT_EQ(t.GetReadyBytes(), 0u);
+    EXPECT_FALSE(Feed(t, 5000, 21)) << "larger than a node";
+    // Data of a good cue fills the ring, growing it when full, and is fed in 8,192-byte blocks.
+    ANCutSceneSoundtrack g;
+    g.Init(4096);
+    g.QueueNextCue(Cue(0.5f, 31, 5, tools::CutscenePlayCuePayload(16000, 1, 12000, 32000, "Hi")));
+    g.Update(0.0f, kCutsceneStatus_Playing);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Feed(g, 4000, 31));
+    EXPECT_EQ(g.GetNodeCount(), 3u);
+    EXPECT_EQ(g.GetReadyBytes(), 12000u);
+    g.Update(0.5f, kCutsceneStatus_Playing);
+    EXPECT_EQ(g.GetTriggeredCount(), 1u);
+    EXPECT_EQ(g.Current().uiSubtitleLength, 2u);
+    EXPECT_EQ(g.GetFedBytes(), 8000u) << "two blocks at the trigger, each one node";
+    g.Update(0.6f, kCutsceneStatus_Playing);
+    EXPECT_EQ(g.Current().uiBytesLeft, 0u);
+    // Everything submitted: a stop without cut lets the sound end; with cut it ends at once.
+    g.Stop(false);
+    EXPECT_TRUE(g.HasPreviousCue());
+    EXPECT_EQ(g.GetReadyBytes(), 0u);
+    EXPECT_EQ(g.GetNodeCount(), 3u) << "the ring keeps its nodes";
+    g.Stop(true);
+    EXPECT_FALSE(g.HasPreviousCue());
 }
