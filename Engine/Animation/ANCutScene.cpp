@@ -20,7 +20,6 @@ BU_POOLED_CLASS_DEFINE(ANCutSceneObject, 16);
 namespace {
 
 constexpr GameObjHandle kNoHandle = 0xFFFFFFFFu;
-constexpr GameObjHandle kSelfHandle = 0x80000001u;
 constexpr GameObjHandle kNoneHandle = 0x80000006u;
 
 GOGameObj* Resolve(GameObjHandle h) {

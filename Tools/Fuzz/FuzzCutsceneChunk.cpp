@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Animation/ANCutScene.h"
 #include "Engine/Animation/ANCutSceneSoundtrack.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZCutScene.h"
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gpResourceMgrPtr->Init();
         RZCutScene::StaticInit();
         RZCutScene::spfnQueueRefresh = nullptr;
+        ANCutScene::StaticInit();
+        ANCutScene::spfnDataRequest = [](RZCutScene*, bool) {};
         sbReady = true;
     }
     if (size < 1) return 0;
@@ -72,13 +75,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!c.Read(s) || !c.ReadSub(first, s) || !r->LoadDiscardableData(c, s, 0)) __builtin_trap();
     std::vector<uint8_t> mixed(sample.streamed.begin(), sample.streamed.begin() + long(sample.chunk1));
     mixed.insert(mixed.end(), data, data + size);
-    for (uint32_t i = 1; i < r->GetChunkCount(); ++i) r->RequestChunk(i);
-    BUMemStream m;
-    m.Open(mixed.data(), uint32_t(mixed.size()), BUStream::kAcc_Read);
-    (void)r->RefreshFrom(m, 0);
-    for (int f = 0; f < 60; ++f) {
-        for (uint32_t t = 0; t < r->GetUsedTrackCount(); ++t) (void)r->GetTrack(t)->Update(float(f) / 30.0f, 4);
+    r->SetFlags(RZResource::kFlag_DataPresent);
+    // 2 s of play at 30 frames a second, the loader refreshing from the damaged bytes.
+    ANCutScene* cut = new ANCutScene();
+    CutscenePlayParams params;
+    params.hResource = r->GetHandle();
+    if (cut->Prepare(&params, 1)) {
+        BUMemStream m;
+        m.Open(mixed.data(), uint32_t(mixed.size()), BUStream::kAcc_Read);
+        for (int f = 0; f < 60; ++f) {
+            cut->UpdateSoundtracks(1.0f / 30.0f);
+            cut->Update(1.0f / 30.0f);
+            cut->PostUpdate();
+            (void)r->RefreshFrom(m, 0);
+            if (cut->GetStatus() == kCutsceneStatus_Prepared) {
+                CutscenePlayPreparedParams pp;
+                cut->PlayPrepared(&pp);
+            }
+            for (ANCutSceneObject* o = cut->GetFirstObject(); o; o = o->pNext) {
+                uint32_t n = 0;
+                for (uint32_t a = 0; a <= o->AnimGetBufferCount(); ++a) {
+                    const uint8_t* p = o->AnimGetData(n, a);
+                    if (p && n) (void)*(volatile const uint8_t*)(p + n - 1);
+                }
+            }
+        }
     }
+    delete cut;
     for (uint32_t t = 0; t < r->GetUsedTrackCount(); ++t) r->GetTrack(t)->Stop(true);
     for (uint32_t i = 0; i < r->GetChunkCount(); ++i) r->RemoveChunk(i);
     BUMemStream last;

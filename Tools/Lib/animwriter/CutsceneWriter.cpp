@@ -152,7 +152,7 @@ namespace tools {
 CutsceneSpec CutsceneSampleSpec(uint32_t chunks) {
     CutsceneSpec s;
     s.duration = float(chunks);
-    s.objects = {{"Walker", "", "", "", 0.0f, float(chunks)}, {"Camera", "", "", "", 0.5f, float(chunks)}};
+    s.objects = {{"Walker", "WalkerCut", "", "", 0.0f, float(chunks)}, {"Camera", "CameraCut", "", "", 0.5f, float(chunks)}};
     auto bytes = [](uint32_t n, uint32_t seed) {
         std::vector<uint8_t> b(n);
         for (uint32_t i = 0; i < n; ++i) b[i] = uint8_t(seed + i * 7);
