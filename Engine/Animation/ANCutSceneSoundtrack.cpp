@@ -6,12 +6,19 @@
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Resources/RZLE.h"
 #include "Platform/Os/Log.h"
 
 namespace {
 constexpr float kDefaultAdvance = 0.033333335f;
+}
+
+void ANPlayCueInfos::Init3D(uint32_t emitterCrc, uint32_t) {
+    hEmitter = 0xFFFFFFFFu;
+    uiBone = 255;
+    if (emitterCrc != 0xFFFFFFFFu && gpGameObjMgrPtr) hEmitter = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Any, emitterCrc, true);
 }
 
 bool ANCutSceneAudioBuffer::AddNewBuf() {
@@ -262,6 +269,16 @@ void ANCutSceneSoundtrack::CheckForCueFinished() {
     if (c.bHasCue && (muiFlags & kFlag_Streaming) && c.uiTotalBytes && c.uiBytesLeft == 0) c.bHasCue = false;
 }
 
+void ANCutSceneSoundtrack::KillPreviousSoundPending() {
+    mBufferLock.Enter();
+    if (Current().uiBytesLeft) DiscardLocked(Current().uiBytesLeft);
+    Current().uiBytesLeft = 0;
+    Current().uiFailed &= ~1u;
+    mBufferLock.Leave();
+    Current().iStringSlot = -1;
+    Current().bHasCue = false;
+}
+
 void ANCutSceneSoundtrack::TriggerNextSound() {
     muiFlags &= ~kFlag_Submitted;
     Current() = Next();
@@ -322,7 +339,7 @@ float ANCutSceneSoundtrack::Update(float soundClock, int status) {
             const float t = soundClock + (advance > 0.0f ? advance : kDefaultAdvance);
             if (t >= Next().fTriggerTime) {
                 if (Current().uiBytesLeft == 0 || (Current().uiFailed & 1)) {
-                    if (Current().uiBytesLeft) DiscardLocked(Current().uiBytesLeft);
+                    KillPreviousSoundPending();
                     muiFlags &= ~kFlag_Starving;
                     TriggerNextSound();
                     mfLastCueTime = 0.0f;

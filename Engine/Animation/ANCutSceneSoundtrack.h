@@ -23,6 +23,9 @@ struct ANPlayCueInfos {
     uint32_t uiBone = 255;
     uint32_t uiIdentifier = 0xFFFFFFFFu;  // the CRC of the cue resource
     ANPlayCueInfos* pNext = nullptr;
+    // Resolves the emitter object from its name CRC (all ones: none); the bone stays 255 (no
+    // skeleton lookup by bone name here).
+    void Init3D(uint32_t emitterCrc, uint32_t boneCrc);
 };
 
 // One node of the stream ring: a 2,048-aligned block of the track's node size.
@@ -139,6 +142,8 @@ public:
     void PrepareNextCue(ANPlayCueInfos& cue);
     void TriggerNextSound();
     void CheckForCueFinished();
+    // Ends the current cue: its bytes still to come are discarded from the ring.
+    void KillPreviousSoundPending();
     // Bytes fed to the (virtual) voice of the current cue since it triggered.
     uint32_t GetFedBytes() const { return muiFed; }
     uint32_t GetTriggeredCount() const { return muiTriggered; }

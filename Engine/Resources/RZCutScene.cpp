@@ -421,6 +421,7 @@ bool RZCutScene::LoadAudioChunks(RZCutSceneChunk*, BUStream& stream, float chunk
             info.hCue = gpResourceMgrPtr ? gpResourceMgrPtr->GetResourceHandleByCRC(kRes_AudioCue, rec.uiCue) : kInvalidResourceHandle;
             info.pPayload = data;
             info.uiPayloadSize = payload;
+            info.Init3D(rec.uiEmitter, rec.uiEmitterBone);
             if (mpTrackCueIds) mpTrackCueIds[track] = rec.uiCue;
             if (mpTracks) {
                 mpTracks[track].QueueNextCue(info);
@@ -544,9 +545,7 @@ void RZCutScene::TriggerStaticCues() {
         info.fTime = rec.fTime;
         info.hCue = h;
         info.uiIdentifier = rec.uiCue;
-        if (rec.uiEmitter != 0xFFFFFFFFu && gpGameObjMgrPtr) {
-            info.hEmitter = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Any, rec.uiEmitter, true);
-        }
+        info.Init3D(rec.uiEmitter, rec.uiEmitterBone);
         mpTracks[rec.uiTrack].QueueNextCue(info);
     }
 }
