@@ -742,3 +742,54 @@ TEST(ANCutSceneSoundtrack, StreamRingAndFailedCue) {
     g.Stop(true);
     EXPECT_FALSE(g.HasPreviousCue());
 }
+
+// ---- the facade table ----
+
+#include "Engine/GameLogic/GLAPICutscene.h"
+
+TEST(GLAPICutscene, ResourceEntries) {
+    CutEnv e(PlayerSpec(3));
+    const ResourceHandle r = e.l.res->GetHandle();
+    const int refs = e.l.res->GetRefCount();
+    EXPECT_FLOAT_EQ(GLAPICutscene::GetDuration(r), 3.0f);
+    EXPECT_EQ(GLAPICutscene::GetObjCount(r), 2u);
+    EXPECT_EQ(GLAPICutscene::GetObjByIndex(r, 1), 101u);
+    EXPECT_EQ(GLAPICutscene::GetObjByIndex(r, GLAPICutscene::GetObjCount(r)), 0xFFFFFFFFu);
+    EXPECT_EQ(e.l.res->GetRefCount(), refs) << "references balanced";
+    EXPECT_EQ(GLAPICutscene::GetObjCount(0xFFFFFFFFu), 0u);
+    // A resource of another type answers nothing.
+    ASSERT_TRUE(e.l.env.LoadOne(22, "Blob", 1, tools::BinaryDataBody(8)));
+    RZResource* blob = e.l.env.Find<RZResource>(kRes_BinaryData, "Blob");
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(GLAPICutscene::GetObjCount(blob->GetHandle()), 0u);
+    EXPECT_FLOAT_EQ(GLAPICutscene::GetDuration(blob->GetHandle()), 0.0f);
+    EXPECT_EQ(GLAPICutscene::GetObjByIndex(blob->GetHandle(), 0), 0xFFFFFFFFu);
+}
+
+TEST(GLAPICutscene, ControlEntries) {
+    CutEnv e(PlayerSpec(4));
+    CutscenePlayParams p = e.Params();
+    const CutsceneHandle h = GLAPICutscene::Prepare(p);
+    ASSERT_NE(h, kInvalidCutsceneHandle);
+    for (int i = 0; i < 5 && e.Cut(h)->GetStatus() != kCutsceneStatus_Playing; ++i) e.Frame(0.0001f);
+    ASSERT_EQ(e.Cut(h)->GetStatus(), kCutsceneStatus_Playing);
+    // Deprecated pause sets bit 1: resuming bit 2 leaves it paused.
+    GLAPICutscene::Pause_deprecated(h, true);
+    GLAPICutscene::Pause(h, false, 2);
+    EXPECT_EQ(e.Cut(h)->GetStatus(), kCutsceneStatus_Paused);
+    GLAPICutscene::Pause(h, false, 1);
+    GLAPICutscene::SetSpeed(h, 2.0f);
+    EXPECT_FLOAT_EQ(GLAPICutscene::GetSpeed(h), 2.0f);
+    e.Frame(0.1f);
+    EXPECT_NEAR(GLAPICutscene::GetTime(h), 0.2f, 1e-3f);
+    // StopNew with the cut flag: the cutscene ends with its sound cut.
+    CutsceneStopParams sp;
+    sp.hCutscene = h;
+    sp.ucCutSound = 1;
+    GLAPICutscene::StopNew(sp);
+    EXPECT_EQ(Count(kMsg_CutsceneEnd), 1u);
+    for (int f = 0; f < 3; ++f) e.Frame(0.1f);
+    EXPECT_EQ(Count(kMsg_CutsceneReleased), 1u);
+    EXPECT_FLOAT_EQ(GLAPICutscene::GetSpeed(h), 1.0f) << "stale handle";
+    EXPECT_FALSE(GLAPICutscene::IsPrepared(h));
+}
