@@ -182,6 +182,7 @@ void ANCutsceneMgr::Stop(const CutsceneStopParams& params) {
 }
 
 void ANCutsceneMgr::StopAll() {
+    VK_LOG("engine", "ANCutsceneMgr::StopAll");
     Lock l(mLock);
     if (mStack.OperationCheck()) return OperationAdd(kANOp_CutsceneStopAll, kInvalidCutsceneHandle, 0, 0.0f, nullptr, nullptr);
     VK_LOG("cutscene", "stop all (%u active)", muiActive);
