@@ -13,6 +13,8 @@
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -216,6 +218,15 @@ bool RZCutScene::ReadBlocks(BUStream& stream, LDChunk* parent, RZCutSceneChunk& 
 bool RZCutScene::LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t base) {
     FreeDiscardableData();
     muiLanguage = 0;
+    // Audio sub-chunks are matched against the active language of the package that holds us.
+    uint32_t offset = 0, package = 0;
+    if (gpPackageMgrPtr && GetFirstPackageRefPlace(&offset, &package)) {
+        gpPackageMgrPtr->LockSlots();
+        const PKPackage* pkg = package < PKPackageMgrBC::kMaxPackages ? gpPackageMgrPtr->GetPackage(package) : nullptr;
+        const uint32_t mask = pkg ? pkg->GetActiveLanguageMask() : 0;
+        gpPackageMgrPtr->UnlockSlots();
+        if (mask != 0) muiLanguageMask = mask;
+    }
     // The stream stands after the chunk table's header: read that header again for its version.
     const uint64_t tAt = stream.GetPos() - LDChunk::kHeaderSize;
     stream.SetPos(tAt, BUStream::kOri_Begin);

@@ -793,3 +793,21 @@ TEST(GLAPICutscene, ControlEntries) {
     EXPECT_FLOAT_EQ(GLAPICutscene::GetSpeed(h), 1.0f) << "stale handle";
     EXPECT_FALSE(GLAPICutscene::IsPrepared(h));
 }
+
+// Audio sub-chunks of another language are skipped whole: only the French line and its data.
+TEST(RZCutScene, LanguageMask) {
+    RefreshHook hook;
+    Loaded l(tools::CutsceneSampleSpec(4));
+    ASSERT_TRUE(l.bodyOk);
+    ASSERT_TRUE(l.LoadData());
+    l.res->InitSoundtracks();
+    l.res->SetLanguageMask(2);
+    l.res->RequestChunk(1);
+    ASSERT_TRUE(l.Refresh());
+    ANCutSceneSoundtrack* t = l.res->GetTrack(0);
+    ASSERT_EQ(t->GetQueuedCount(), 1u);
+    const ANPlayCueInfos& cue = t->GetPending();
+    ASSERT_GE(cue.uiPayloadSize, ANCutSceneSoundtrackBC::kPayloadHeaderBytes + 8 + 8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cue.pPayload) + 212, 8), "La-bas !");
+    EXPECT_EQ(t->GetReadyBytes(), 3000u);
+}
