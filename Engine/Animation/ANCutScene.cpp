@@ -9,8 +9,12 @@
 #include "Engine/Animation/ANCutSceneSoundtrack.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/Utils/ANAnimParams.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -25,6 +29,13 @@ constexpr GameObjHandle kNoneHandle = 0x80000006u;
 GOGameObj* Resolve(GameObjHandle h) {
     if (h == kNoHandle || h == kNoneHandle || !gpGameObjMgrPtr) return nullptr;
     return GOGameObjMgrBC::GetObj(h, nullptr, nullptr, kGOType_Any);
+}
+
+// The animation handler of a 3D object handle, or null.
+ANAnimationHandler* HandlerOf(GameObjHandle h) {
+    if (h == kNoHandle || h == kNoneHandle || !gpGameObjMgrPtr) return nullptr;
+    GOGameObj* o = GOGameObjMgrBC::GetObj(h, nullptr, nullptr, kGOType_3dObj);
+    return o ? static_cast<GO3dObj*>(o)->GetAnimHandler() : nullptr;
 }
 
 GameObjHandle DefaultResolveOwner(GameObjHandle h) {
@@ -126,7 +137,11 @@ void ANCutSceneObject::StaticInit() {
 }
 
 ANCutSceneObject::~ANCutSceneObject() {
-    if (mucState != kState_Finished && mhObject != kNoHandle) mucState = kState_Finished;
+    if (mucState != kState_Finished && mhObject != kNoHandle) {
+        ANAnimationHandler* handler = HandlerOf(mhObject);
+        if (handler && handler->pCutsceneObject == this) handler->CutSceneStop();
+        mucState = kState_Finished;
+    }
 }
 
 GOGameObj* ANCutSceneObject::Obj() const { return Resolve(mhObject); }
@@ -206,6 +221,19 @@ void ANCutSceneObject::Play(float time) {
     mfSavedClip = msg.fClipDistance;
     SetStartPosition(msg);
     mfOwnStep = time - mpRecord->fStart;
+    // The object's cutscene animation on its handler (3D objects with a handler only).
+    if (ANAnimationHandler* handler = HandlerOf(mhObject)) {
+        AnimCuePlayParams play;
+        play.uiFlags = 0x10008u;
+        play.hCueRes = mpRecord->pAnim ? mpRecord->pAnim->GetHandle()
+                       : gpResourceMgrPtr   ? gpResourceMgrPtr->GetResourceHandleByCRC(kRes_HAnim, mpRecord->uiAnimCRC)
+                                            : kInvalidResourceHandle;
+        play.uiTransKind = (msg.uiFlags & 0x10) ? 2 : 0;
+        play.fTransTime = (msg.uiFlags & 0x10) ? msg.fAnimBlendInTime : 0.0f;
+        play.uiTransFlags = 3;
+        play.uiEndMsgVersion = 5;
+        if (play.hCueRes != kInvalidResourceHandle) handler->CutSceneStart(this, play);
+    }
     mucState = kState_Playing;
     VK_LOG("cutscene", "object %u: %08X plays from %.3f s", muiIndex, mhObject, double(time));
 }
@@ -346,11 +374,14 @@ void ANCutSceneObject::SetEndPosition(const CutSceneObjectStop_MsgData& msg) {
 void ANCutSceneObject::StopAnimation(const CutSceneObjectStop_MsgData* msg, float) {
     if (mhObject != kNoHandle) {
         mfPoseOutTime = mfPoseOutElapsed = 0.0f;
+        ANAnimationHandler* handler = HandlerOf(mhObject);
         if (msg && msg->fPoseBlendOutTime > 0.0f) {
             mfPoseOutTime = msg->fPoseBlendOutTime;
+            if (handler && handler->pCutsceneObject == this) handler->CutScenePrepareStop();
             mucState = kState_BlendingOut;
             return;
         }
+        if (handler && handler->pCutsceneObject == this) handler->CutSceneStop();
         mhObject = kNoHandle;
     }
     mucState = kState_Finished;
