@@ -147,3 +147,11 @@ enum CMSoundOcclusionChunks_e : uint32_t {
     kSubSoundOcc_Data = 2,
     kSubSoundOcc_Graph = 3
 };
+
+// The streamed data of a cutscene: one object's key-frame block of a time chunk, a play-cue
+// payload of a streamed sound track, and stream data of a sound track.
+enum CMCutSceneChunks_e : uint32_t {
+    kSubCutScene_KeyBlock = 1201,
+    kSubCutScene_PlayCue = 1007,
+    kSubCutScene_StreamData = 2152
+};

@@ -33,6 +33,7 @@
 #include "Engine/Resources/RZParticleType.h"
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
+#include "Engine/Resources/RZCutScene.h"
 #include "Engine/Resources/RZResourcesList.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Engine/Resources/RZTextureFamily.h"
@@ -175,6 +176,9 @@ RZResource* RZResourceMgrBC::CreateResource(uint32_t type, uint32_t crc) {
             RZAnimTree::StaticInit();
             return new RZAnimTree(crc);
         case kRes_AnimGraph: return new (std::nothrow) RZAnimGraph(crc);
+        case kRes_CutScene:
+            RZCutScene::StaticInit();
+            return new RZCutScene(crc);
         case kRes_AudioRPC:
             RZAudioRPC::StaticInit();
             return new RZAudioRPC(crc);
@@ -202,7 +206,8 @@ bool RZResourceMgrBC::HasClass(uint32_t type) {
     return type == kRes_LogicCode || type == kRes_ResourcesList || type == kRes_ParamBlock ||
            type == kRes_Hierarchy || type == kRes_Geometry || type == kRes_HAnim || type == kRes_AnimationCue ||
            type == kRes_AnimTree || type == kRes_AnimGraph || type == kRes_AudioRPC || type == kRes_AudioReverb ||
-           type == kRes_AudioCategory || type == kRes_AudioSample || type == kRes_AudioSound || type == kRes_AudioCue;
+           type == kRes_AudioCategory || type == kRes_AudioSample || type == kRes_AudioSound || type == kRes_AudioCue ||
+           type == kRes_CutScene;
 }
 
 bool RZResourceMgrBC::LoadRezLibrary(LDChunk& library, BUStream& stream, uint32_t package) {

@@ -47,6 +47,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"fs", "ROM: mount and host file access"},
     {"memory", "heaps, pools, work buffer and allocation failures"},
     {"anim", "animation resources loaded and refused, key data acquired and released, damaged key streams"},
+    {"cutscene", "cutscene preparation, play, skips and stops, chunk requests and releases with their counts, messages sent, sound-track feeds and starvation"},
     {"audio", "audio manager start and output mode, the streams table parsed and refused, audio resources loaded and refused"},
     {"thread", "engine threads created and ended"},
     {"gameobj", "game object chunks, objects created and killed, zones"},

@@ -25,6 +25,7 @@
 #include "Tools/Fuzz/TexResSeeds.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
+#include "Tools/Lib/animwriter/CutsceneWriter.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/Lib/colmapwriter/HullWriter.h"
@@ -466,6 +467,30 @@ void AnimSeeds(const std::string& out) {
     }
 }
 
+// Cutscenes: the sample resource (body length, body, streamed data) in both table versions, and
+// its chunks from chunk 1 on as a streamed-chunk seed.
+void CutsceneSeeds(const std::string& out) {
+    for (int v3 = 0; v3 < 2; ++v3) {
+        tools::CutsceneSpec spec = tools::CutsceneSampleSpec(4);
+        if (v3) {
+            spec.tableVersion = 3;
+            spec.chunks[2].audio = spec.chunks[1].audio;
+            spec.chunks.erase(spec.chunks.begin() + 1);
+        }
+        const std::vector<uint8_t> body = tools::CutsceneBody(spec), streamed = tools::CutsceneStreamed(spec);
+        std::vector<uint8_t> seed;
+        const uint32_t n = uint32_t(body.size());
+        for (int b = 0; b < 4; ++b) seed.push_back(uint8_t(n >> (8 * b)));
+        seed.insert(seed.end(), body.begin(), body.end());
+        seed.insert(seed.end(), streamed.begin(), streamed.end());
+        Write(out + "/fuzz_cutscene", v3 ? "sample-v3" : "sample-v4", seed);
+        const size_t at = tools::CutsceneChunkPositions(spec)[1];
+        std::vector<uint8_t> chunk = {uint8_t(v3)};
+        chunk.insert(chunk.end(), streamed.begin() + long(at), streamed.end());
+        Write(out + "/fuzz_cutscene_chunk", v3 ? "chunks-v3" : "chunks-v4", chunk);
+    }
+}
+
 int main(int argc, char** argv) {
     constexpr char kUsage[] =
         "usage: fuzzseeds DEMO_DIR OUT_DIR\n"
@@ -482,6 +507,7 @@ int main(int argc, char** argv) {
     ModelSeeds(out);
     GraphicsSeeds(out);
     AnimSeeds(out);
+    CutsceneSeeds(out);
     for (const tools::NamedSeed& s : tools::AudioResourceSeeds()) Write(out + "/fuzz_audio_resource", s.first, s.second);
     for (const tools::NamedSeed& s : tools::StreamsTableSeeds()) Write(out + "/fuzz_streams_table", s.first, s.second);
     for (const tools::NamedSeed& s : tools::StreamHeaderSeeds()) Write(out + "/fuzz_stream_header", s.first, s.second);

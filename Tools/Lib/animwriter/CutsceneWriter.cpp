@@ -1,0 +1,196 @@
+// Cutscene resource writer.
+#include "Tools/Lib/animwriter/CutsceneWriter.h"
+
+#include "Engine/Loading/CMChunkTypes.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
+
+namespace tools {
+
+namespace {
+
+// Sub-chunk numbers of the cutscene's own parts (the reader does not check them).
+constexpr uint32_t kHeaderSub = 1, kObjectsSub = 2, kTableSub = 3, kEndPoseSub = 4, kAudioParent = 5;
+
+void WriteAudio(PakWriter& w, const std::vector<CutsceneAudioSpec>& audio) {
+    w.Begin(kAudioParent, 1);
+    for (const CutsceneAudioSpec& a : audio) {
+        if (a.playCue) {
+            const bool indexed = a.cueIndex != 0xFFFFFFFFu;
+            w.Begin(kSubCutScene_PlayCue, indexed ? 1 : 0);
+            w.Zeros(12);
+            w.U32(a.languageMask);
+            w.U32(a.track);
+            if (indexed) w.U32(a.cueIndex);
+        } else {
+            w.Begin(kSubCutScene_StreamData, 1);
+            w.U32(a.languageMask);
+            w.U32(a.track);
+            w.F32(a.time);
+            w.U32(0);
+            w.U32(uint32_t(a.bytes.size()));
+        }
+        if (!a.bytes.empty()) w.Bytes(a.bytes.data(), a.bytes.size());
+        w.End();
+    }
+    w.End();
+}
+
+void WriteChunk(PakWriter& w, const CutsceneSpec& s, const CutsceneChunkSpec& c, bool first) {
+    const bool v4 = s.tableVersion >= 4;
+    if (c.animated || first) {
+        for (size_t o = 0; o < s.objects.size(); ++o) {
+            const std::vector<uint8_t> empty;
+            const std::vector<uint8_t>& b = o < c.blocks.size() ? c.blocks[o] : empty;
+            w.Chunk(kSubCutScene_KeyBlock, 1, b.data(), b.size());
+        }
+        if (!v4) WriteAudio(w, c.audio);
+    } else {
+        WriteAudio(w, c.audio);
+    }
+}
+
+std::vector<uint8_t> Build(const CutsceneSpec& s, std::vector<size_t>* positions) {
+    PakWriter w;
+    const bool v4 = s.tableVersion >= 4;
+    w.Begin(0, s.dataVersion);
+    w.Begin(kTableSub, s.tableVersion);
+    w.U32(uint32_t(s.chunks.size()));
+    std::vector<size_t> offsetAt;
+    for (const CutsceneChunkSpec& c : s.chunks) {
+        if (v4) w.F32(c.start);
+        w.F32(c.end);
+        offsetAt.push_back(w.Size());
+        w.U32(0);
+        if (v4) w.U32(c.animated ? 1 : 0);
+    }
+    w.End();
+    if (s.dataVersion >= 3) {
+        for (size_t o = 0; o < s.objects.size(); ++o) {
+            const std::vector<uint8_t> empty;
+            const std::vector<uint8_t>& b = o < s.endPoses.size() ? s.endPoses[o] : empty;
+            w.Chunk(kEndPoseSub, 1, b.data(), b.size());
+        }
+    }
+    size_t first = 0;
+    for (size_t i = 0; i < s.chunks.size(); ++i) {
+        const size_t at = w.Size();
+        if (i == 0) first = at;
+        if (positions) positions->push_back(at);
+        if (i > 0) w.PatchU32(offsetAt[i], uint32_t(at - first));
+        WriteChunk(w, s, s.chunks[i], i == 0);
+    }
+    w.End();
+    return w.Data();
+}
+
+}  // namespace
+
+uint32_t CutsceneCrc(const std::string& name) { return name.empty() ? 0xFFFFFFFFu : PakCrc(name); }
+
+std::vector<uint8_t> CutsceneBody(const CutsceneSpec& s) {
+    PakWriter w;
+    w.Begin(kHeaderSub, s.headerVersion);
+    w.F32(s.duration);
+    w.U32(uint32_t(s.objects.size()));
+    w.U32(0);
+    w.U32(uint32_t(s.streamSizes.size()));
+    for (uint32_t v : s.streamSizes) w.U32(v);
+    w.U32(uint32_t(s.cues.size()));
+    for (const CutscenePlayCueSpec& c : s.cues) {
+        if (s.headerVersion >= 4) w.U32(c.flags);
+        w.U32(c.track);
+        w.F32(c.time);
+        w.U32(CutsceneCrc(c.cue));
+        w.U32(CutsceneCrc(c.emitter));
+        w.U32(CutsceneCrc(c.emitterBone));
+    }
+    w.End();
+    w.Begin(kObjectsSub, 1);
+    for (const CutsceneObjectSpec& o : s.objects) {
+        w.U32(CutsceneCrc(o.name));
+        w.U32(CutsceneCrc(o.anim));
+        w.U32(CutsceneCrc(o.parent));
+        w.U32(CutsceneCrc(o.parentBone));
+        w.F32(o.start);
+        w.F32(o.end);
+    }
+    w.End();
+    return w.Data();
+}
+
+std::vector<uint8_t> CutsceneStreamed(const CutsceneSpec& spec) { return Build(spec, nullptr); }
+
+std::vector<size_t> CutsceneChunkPositions(const CutsceneSpec& spec) {
+    std::vector<size_t> out;
+    Build(spec, &out);
+    return out;
+}
+
+std::vector<uint8_t> CutscenePlayCuePayload(uint32_t samples, uint32_t channels, uint32_t dataBytes, uint32_t rate,
+                                            const std::string& subtitle, uint32_t subtitleWord) {
+    PakWriter w;
+    w.U32(samples);
+    w.U32(channels);
+    w.U32(dataBytes);
+    for (int h = 0; h < 2; ++h) {
+        w.U32(samples);
+        w.U32(dataBytes * 2);
+        w.U32(rate);
+        w.Zeros(96 - 12);
+    }
+    w.U32(uint32_t(subtitle.size()));
+    w.U32(subtitleWord);
+    w.Bytes(subtitle.data(), subtitle.size());
+    return w.Data();
+}
+
+}  // namespace tools
+
+namespace tools {
+
+CutsceneSpec CutsceneSampleSpec(uint32_t chunks) {
+    CutsceneSpec s;
+    s.duration = float(chunks);
+    s.objects = {{"Walker", "WalkerCut", "", "", 0.0f, float(chunks)}, {"Camera", "CameraCut", "", "", 0.5f, float(chunks)}};
+    auto bytes = [](uint32_t n, uint32_t seed) {
+        std::vector<uint8_t> b(n);
+        for (uint32_t i = 0; i < n; ++i) b[i] = uint8_t(seed + i * 7);
+        return b;
+    };
+    for (uint32_t c = 0; c < chunks; ++c) {
+        CutsceneChunkSpec k;
+        k.start = float(c);
+        k.end = float(c + 1);
+        k.blocks = {bytes(16 + c, c), bytes(20 + c, 100 + c)};
+        s.chunks.push_back(k);
+    }
+    s.endPoses = {bytes(8, 1), bytes(12, 2)};
+    s.streamSizes = {4096};
+    s.cues = {{0, 0, 0.5f, "DemoLine", "", ""}};
+    CutsceneChunkSpec audio;
+    audio.start = 0.0f;
+    audio.end = 1.0f;
+    audio.animated = false;
+    const char* lines[2] = {"Over there!", "La-bas !"};
+    for (uint32_t l = 0; l < 2; ++l) {
+        CutsceneAudioSpec cue;
+        cue.languageMask = 1u << l;
+        cue.track = 0;
+        cue.cueIndex = 0;
+        cue.bytes = CutscenePlayCuePayload(16000, 1, 3000, 32000, lines[l], l);
+        audio.audio.push_back(cue);
+        for (uint32_t part = 0; part < 2; ++part) {
+            CutsceneAudioSpec data;
+            data.playCue = false;
+            data.languageMask = 1u << l;
+            data.track = 0;
+            data.bytes = bytes(1500, 40 + part);
+            audio.audio.push_back(data);
+        }
+    }
+    if (chunks > 0) s.chunks.insert(s.chunks.begin() + 1, audio);
+    return s;
+}
+
+}  // namespace tools

@@ -1,0 +1,81 @@
+// Writes cutscene resources from code: the resident body (header and object table) and the
+// streamed data (chunk table, end poses, time chunks of object key-frame blocks, audio
+// sub-chunks with play-cue payloads and stream data).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct CutsceneObjectSpec {
+    std::string name;        // empty: none
+    std::string anim;        // key-frame animation resource name; empty: none
+    std::string parent;      // empty: none
+    std::string parentBone;  // empty: none
+    float start = 0.0f;
+    float end = 0.0f;
+};
+
+struct CutscenePlayCueSpec {
+    uint32_t flags = 0;
+    uint32_t track = 0xFFFFFFFFu;  // all ones: a new track
+    float time = 0.0f;
+    std::string cue;               // audio cue resource name
+    std::string emitter;           // empty: none
+    std::string emitterBone;       // empty: none
+};
+
+// One audio sub-chunk of a chunk.
+struct CutsceneAudioSpec {
+    bool playCue = true;           // 1007 play-cue payload, else 2152 stream data
+    uint32_t languageMask = 0xFFFFFFFFu;
+    uint32_t track = 0;
+    uint32_t cueIndex = 0xFFFFFFFFu;  // play-cue index; all ones writes the form without index
+    float time = 0.0f;             // stream data
+    std::vector<uint8_t> bytes;    // payload (play-cue) or stream data
+};
+
+// One time chunk: its object blocks (one per object when animated) and audio.
+struct CutsceneChunkSpec {
+    float start = 0.0f;
+    float end = 0.0f;
+    bool animated = true;
+    std::vector<std::vector<uint8_t>> blocks;
+    std::vector<CutsceneAudioSpec> audio;
+};
+
+struct CutsceneSpec {
+    float duration = 0.0f;
+    uint16_t headerVersion = 4;    // below 4: 20-byte play-cue records
+    uint16_t tableVersion = 4;     // below 4: end times only, audio after each chunk's blocks
+    uint16_t dataVersion = 3;      // 3 or more: end poses
+    std::vector<CutsceneObjectSpec> objects;
+    std::vector<uint32_t> streamSizes;
+    std::vector<CutscenePlayCueSpec> cues;
+    std::vector<CutsceneChunkSpec> chunks;
+    std::vector<std::vector<uint8_t>> endPoses;  // one per object (data version 3 on)
+};
+
+// CRC-32 of a name as the resources store it (all ones for an empty name).
+uint32_t CutsceneCrc(const std::string& name);
+// The library body payload (sub-chunks H and O).
+std::vector<uint8_t> CutsceneBody(const CutsceneSpec& spec);
+// The whole streamed data chunk (header included).
+std::vector<uint8_t> CutsceneStreamed(const CutsceneSpec& spec);
+// Offsets, inside CutsceneStreamed's bytes, of each chunk's first header.
+std::vector<size_t> CutsceneChunkPositions(const CutsceneSpec& spec);
+// A streamed play-cue payload: the 204-byte header (sample count, channels, data byte count,
+// two 96-byte ADPCM headers with the sample rate in the first's third word) and a subtitle block.
+std::vector<uint8_t> CutscenePlayCuePayload(uint32_t samples, uint32_t channels, uint32_t dataBytes, uint32_t rate,
+                                            const std::string& subtitle, uint32_t subtitleWord = 0);
+
+}  // namespace tools
+
+namespace tools {
+// A sample cutscene: two objects over `chunks` one-second chunks (16 + c and 20 + c byte blocks),
+// end poses, and a streamed line on track 0 (stream size 4096) in an audio-only chunk after
+// chunk 0, with an English (mask 1) and a French (mask 2) subtitle block.
+CutsceneSpec CutsceneSampleSpec(uint32_t chunks = 4);
+}  // namespace tools
