@@ -436,6 +436,11 @@ void ADCue::Free() {
             mapVoices[t] = nullptr;
         }
     }
+    if (mpSwitchVoice) {
+        mpSwitchVoice->Finish(kVoiceState_Released);
+        mpSwitchVoice->SetOwner(nullptr);
+        mpSwitchVoice = nullptr;
+    }
     muiTrackCount = 0;
     muiFlags &= ~kFlag_Silent;
 }
@@ -583,6 +588,8 @@ void ADCue::Update(float dt) {
         return;
     }
     // 4.
+    ProcessMultiStreams(dt);
+    if (meState == kCueState_Finished) return;
     mfCueTime += dt;
     if (meState == kCueState_FadingIn || meState == kCueState_FadingOut || meState == kCueState_Stopping) {
         if (meState == kCueState_Stopping && mpStates) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADStreamsTable.h"
 #include "Engine/Audio/ADVoiceMgr.h"
 #include "Engine/Streaming/STIOErrors.h"
@@ -17,6 +18,8 @@
 
 namespace {
 bool sbAwaitStreamReads = false;
+const ADStreamsTable* spStreamsTable = nullptr;
+constexpr uint32_t kSwitchGrain = 8192;  // switch positions fall on these byte boundaries (all channels)
 constexpr uint32_t kMaxExtraHeader = 1u << 20;
 
 uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -49,6 +52,105 @@ uint32_t ADFindBestSwitchMarkerPos(const uint32_t* markers, uint32_t count, uint
 }
 
 float ADStreamFadeFactor(float g) { return g <= 0.0f ? 0.0f : g >= 1.0f ? 1.0f : std::pow(g, 0.60206f); }
+
+uint32_t ADStreamBytesOfSample(uint32_t pos) {
+    const uint32_t rem = pos % 14;
+    return pos / 14 * 8 + (rem ? (rem + 1) / 2 + 1 : 0);
+}
+
+uint32_t ADStreamSampleOfBytes(uint32_t bytes) {
+    const uint32_t rem = bytes % 8;
+    return bytes / 8 * 14 + (rem > 1 ? (rem - 1) * 2 : 0);
+}
+
+bool ADStreamCrossed(uint32_t last, uint32_t now, uint32_t point) {
+    if (now >= last) return point > last && point <= now;
+    return point > last || point <= now;  // the position wrapped at the stream's end
+}
+
+void ADVoiceBC::SetStreamsTable(const ADStreamsTable* table) { spStreamsTable = table; }
+
+const ADStreamRecord* ADVoiceBC::FindStreamEntry(uint32_t key) {
+    if (spStreamsTable) return spStreamsTable->FindRecord(key);
+    if (!gpAudioMgrPtr) return nullptr;
+    gpAudioMgrPtr->WaitForStreamsTable();
+    return gpAudioMgrPtr->FindStreamRecord(key);
+}
+
+uint32_t ADVoiceBC::GetStreamPosition() const {
+    int64_t p = miPlayedInCurrent;
+    if (muiCurrentLength) {
+        p %= int64_t(muiCurrentLength);
+        if (p < 0) p += muiCurrentLength;
+    }
+    return uint32_t(std::max<int64_t>(p, 0));
+}
+
+void ADVoiceBC::SetStreamIndex(uint32_t index, float fadeOut, float fadeIn) {
+    const ADMultiStreamsData* g = mCurrent.uiKind == SamplePtr::kStream && (muiFlags & kFlag_MultiStream)
+                                      ? static_cast<const ADMultiStreamsData*>(mCurrent.p)
+                                      : nullptr;
+    if (g && index >= g->uiCount) return;
+    muiStreamIndex = index;
+    if (mpMultiStream) {
+        mpMultiStream->fFadeOut = std::max(fadeOut, 0.0f);
+        mpMultiStream->fFadeIn = std::max(fadeIn, 0.0f);
+    }
+}
+
+bool ADVoiceBC::InitMultiStreams() {
+    if (mpMultiStream) return mpMultiStream->pCurrent != nullptr;
+    const ADMultiStreamsData* g =
+        mCurrent.uiKind == SamplePtr::kStream && mCurrent.p ? static_cast<const ADMultiStreamsData*>(mCurrent.p) : nullptr;
+    if (!g || g->uiCount == 0 || !g->puiKeys) return false;
+    mpMultiStream = std::make_unique<ADVoiceMultiStreamState>();
+    ADVoiceMultiStreamState& st = *mpMultiStream;
+    const uint32_t index = std::min(muiStreamIndex, g->uiCount - 1);
+    st.pCurrent = FindStreamEntry(g->puiKeys[index]);
+    st.uiCurrentIndex = st.uiRequestedIndex = muiStreamIndex = index;
+    if (!st.pCurrent) VK_LOG("audio", "multi-stream %08X: stream %u is not in the streams table", g->uiKey, index);
+    return st.pCurrent != nullptr;
+}
+
+bool ADVoiceBC::UpdateStreamSwitch(float dt) {
+    ADVoiceMultiStreamState& st = *mpMultiStream;
+    const float rate = float(muiSampleRate ? muiSampleRate : 1);
+    const float length = float(muiCurrentLength) / rate;
+    const float played = float(GetStreamPosition()) / rate;
+    const float old = mfStreamFade;
+    bool done = false;
+    const bool out = (muiFlags & kFlag_SwitchFadeOut) != 0;
+    const float fade = out ? st.fFadeOut : st.fFadeIn;
+    // Seconds until the fade starts (the fade is centred on the marker), wrapped by the length.
+    float t = float(st.uiMarkerPos) / rate - fade * 0.5f - played;
+    if (t + dt < -1.25f - fade) t += length;
+    (out ? st.fFadeOutLeft : st.fFadeInLeft) = t;
+    if (t >= 0.0f && t <= 45.0f) return false;
+    if (out) {
+        const float g = fade > 0.0f ? std::min(1.0f, t / fade + 1.0f) : -1.0f;
+        if (g >= 0.0f && t < 0.0f) {
+            mfStreamFade = ADStreamFadeFactor(g);
+        } else {
+            mfStreamFade = 0.0f;
+            st.pCurrent = st.pPending;
+            done = true;
+        }
+    } else {
+        const float g = fade > 0.0f ? std::max(0.0f, -t / fade) : 2.0f;
+        if (g <= 1.0f && t < 0.0f) {
+            mfStreamFade = ADStreamFadeFactor(g);
+        } else {
+            mfStreamFade = 1.0f;
+            done = true;
+        }
+    }
+    if (mfStreamFade != old) ++miVolumeCounter;
+    if (done) {
+        st.pPending = nullptr;
+        muiFlags &= ~kFlag_SwitchPositioned;
+    }
+    return done;
+}
 
 const char* ADCheckStreamEntry(const ADStreamRecord& e, uint64_t fileSize) {
     const uint32_t channels = Channels(&e);
@@ -114,9 +216,24 @@ void ADVoiceImp::RefuseStream(const ADStreamRecord* entry, const char* why) {
     CleanBuffersState();
 }
 
-int ADVoiceImp::CreateAndFillBuffer_Stream(SamplePtr sample) {
+int ADVoiceImp::CreateAndFillBuffer_Stream(SamplePtr sample) { return CreateAndFillBuffer_StreamEntry(EntryOf(sample)); }
+
+int ADVoiceImp::CreateAndFillBuffer_MultiStreams(SamplePtr group) {
+    if (SPIsNull(mCurrent)) mCurrent = group;
+    if (!InitMultiStreams()) {
+        if (meState != kVoiceState_Released && meState != kVoiceState_Finished) Free(kVoiceState_Finished);
+        return 0;
+    }
+    return CreateAndFillBuffer_StreamEntry(mpMultiStream->pCurrent);
+}
+
+const ADStreamRecord* ADVoiceImp::StreamedEntry() const {
+    if (muiFlags & kFlag_MultiStream) return mpMultiStream ? mpMultiStream->pCurrent : nullptr;
+    return EntryOf(mCurrent);
+}
+
+int ADVoiceImp::CreateAndFillBuffer_StreamEntry(const ADStreamRecord* entry) {
     ADVoiceMgr* mgr = gpVoiceMgrPtr;
-    const ADStreamRecord* entry = EntryOf(sample);
     if (!mgr || !entry) {
         if (meState != kVoiceState_Released && meState != kVoiceState_Finished) Free(kVoiceState_Finished);
         return 0;
@@ -262,6 +379,7 @@ void ADVoiceImp::Update_Streaming(float dt) {
     if (meState == kVoiceState_Paused || meState == kVoiceState_Prepared) return;
     const int header = PreUpdateStream();
     if (header <= 0) return;
+    if ((muiFlags & kFlag_MultiStream) && IsWaitingForSwitch() && !mbSwitchStartApplied) PreUpdateCompletedMultiStreams();
     if (meState == kVoiceState_StreamFillPrepare || meState == kVoiceState_StreamFillPlay) {
         const bool first = GetBufferStatus(0, 0, 0) == platform::kWaveBuffer_Queued;
         const bool second = GetBufferStatus(0, 0, 1) == platform::kWaveBuffer_Queued;
@@ -346,6 +464,21 @@ void ADVoiceImp::Update_StreamFileBuffer() {
         sb.uiInFlight = uint16_t(n);
         muiBufferFlags |= kBuf_ReadInFlight;
     }
+    // 4. The entry's data is all read. A multi-stream voice loops its stream: the same entry
+    // again from the start of its data (its header is kept).
+    if (sb.iRemaining == 0 && (muiFlags & kFlag_MultiStream) && mpReadEntry && !(muiBufferFlags & kBuf_EndOfData)) {
+        muiBufferFlags |= kBuf_EndOfData;
+        sb.iRemaining = int32_t(BytesPerChannel(mpReadEntry) * Channels(mpReadEntry));
+        sb.uiReadOffset = mpReadEntry->GetOffset() + sb.uiHeaderLength;
+        for (uint32_t& p : mauiPendingLengths) {
+            if (p == 0) {
+                p = mpReadEntry->GetFrameCount();
+                break;
+            }
+        }
+        VK_LOG("audio", "stream %08X loops", mpReadEntry->GetKey());
+        return;
+    }
     // 4. The entry's data is all read: the next sample of the chain follows.
     if (sb.iRemaining == 0 && meState != kVoiceState_Prepared && !(muiBufferFlags & kBuf_EndOfData)) {
         muiBufferFlags |= kBuf_EndOfData;
@@ -405,7 +538,7 @@ void ADVoiceImp::Update_StreamReadBuffer() {
     if (muiBufferFlags & kBuf_NewData) {
         muiBufferFlags &= uint16_t(~(kBuf_NewData | kBuf_LastBlockQueued));
         for (uint32_t c = 0; c < 2; ++c) sb.aHeaders[c] = mpExtraHeader->aHeaders[c];
-        sb.uiEntrySamplesQueued = 0;
+        sb.uiEntrySamplesQueued = sb.uiEntryStartSample;
         sb.uiEntryLength = mpExtraHeader->pEntry ? mpExtraHeader->pEntry->GetFrameCount() : 0;
         restart = true;
     }
@@ -428,6 +561,8 @@ void ADVoiceImp::Update_StreamReadBuffer() {
         if (restart) {
             const ADDspAdpcmHeader& h = sb.aHeaders[c];
             w.context = {h.uiPredScale, h.iHist1, h.iHist2};
+            // Started inside the entry (a switch): the block's first frame header; no history.
+            if (sb.uiEntryStartSample) w.context = {uint16_t(half[c * perChannel]), 0, 0};
             w.wave.adpcmContext = &w.context;
             platform::SoundAdpcmParam p;
             for (int i = 0; i < 16; ++i) p.coefs[i] = h.aiCoefs[i];
@@ -436,7 +571,154 @@ void ADVoiceImp::Update_StreamReadBuffer() {
         }
         if (samples) ch.pHardware->pVoice->AppendWaveBuffer(&w.wave);
     }
+    sb.uiEntryStartSample = 0;
     ClearFrameFlag(kFrame_StreamBufferDone);
     muiWaveIndex ^= 1;
     if (last) muiBufferFlags |= kBuf_NewData | kBuf_LastBlockQueued | kBuf_Subtitles;
+}
+
+// ---- multi-streams ----
+
+void ADVoiceImp::Update_MultiStreams(float dt) {
+    UpdateStreamSwitch(dt);
+    if (meState == kVoiceState_Finished || meState == kVoiceState_Released) return;
+    Update_Streaming(dt);
+}
+
+uint32_t ADVoiceImp::FindBestSwitchMarkerPos(uint32_t count, uint32_t, uint32_t limit, uint32_t target) const {
+    if (!mpExtraHeader) return 0;
+    const std::vector<uint32_t>& m = mpExtraHeader->aMarkers;
+    return ADFindBestSwitchMarkerPos(m.data(), std::min<uint32_t>(count, uint32_t(m.size())), limit, target);
+}
+
+void ADVoiceImp::UpdateStreamSwitch(float dt) {
+    if (!mpMultiStream || !mpExtraHeader || SPIsNull(mCurrent) || SPIsSilence(mCurrent)) return;
+    ADVoiceMultiStreamState& st = *mpMultiStream;
+    const bool fading = (muiFlags & (kFlag_SwitchFadeOut | kFlag_SwitchFadeIn)) != 0;
+    const bool readingHeader = meState == kVoiceState_StreamOpenPrepare || meState == kVoiceState_StreamOpenPlay ||
+                               meState == kVoiceState_PlayingNextHeader;
+    if (readingHeader && !((muiFlags & kFlag_SwitchArmed) && fading)) return;
+    const ADStreamRecord* e = st.pCurrent;
+    if (e && (muiStreamIndex != st.uiCurrentIndex || muiStreamIndex != st.uiRequestedIndex) &&
+        !(muiFlags & kFlag_SwitchPositioned)) {
+        if (!fading) {
+            // The earliest switch: 1.5 s ahead of the play position, on an 8 KB boundary of
+            // the stream data (all channels), wrapped at the stream's end.
+            const uint32_t channels = Channels(e), rate = e->GetSampleRate(), length = e->GetFrameCount();
+            const uint64_t total = uint64_t(BytesPerChannel(e)) * channels;
+            const uint64_t ahead = (uint64_t(GetStreamPosition()) + uint64_t(rate) * 3 / 2) % std::max<uint32_t>(length, 1);
+            uint64_t bytes = uint64_t(channels) * ADStreamBytesOfSample(uint32_t(ahead));
+            bytes = (bytes + kSwitchGrain - 1) / kSwitchGrain * kSwitchGrain;
+            if (bytes >= total) bytes = 0;
+            st.uiSwitchPos = ADStreamSampleOfBytes(uint32_t(bytes / channels));
+        }
+        ProcessStreamSwitch(dt);
+    }
+    if (st.pPending && (muiFlags & kFlag_SwitchArmed)) {
+        const bool out = (muiFlags & kFlag_SwitchFadeOut) != 0;
+        if (ADVoiceBC::UpdateStreamSwitch(dt)) {
+            VK_LOG("audio", "stream switch: fade-%s done at %.3f s", out ? "out" : "in",
+                   double(GetStreamPosition()) / double(std::max<uint32_t>(muiSampleRate, 1)));
+            muiFlags &= ~(kFlag_SwitchFadeOut | kFlag_SwitchFadeIn | kFlag_SwitchArmed);
+            if (out) Finish(kVoiceState_Finished);
+        }
+    }
+}
+
+int ADVoiceImp::ProcessStreamSwitch(float) {
+    ADVoiceMultiStreamState& st = *mpMultiStream;
+    const ADMultiStreamsData* g = static_cast<const ADMultiStreamsData*>(mCurrent.p);
+    const ADStreamRecord* e = st.pCurrent;
+    const bool ok = e && e->GetUsable() > 0 && (muiPlayed > 0 || st.pPending) && mpExtraHeader && mpExtraHeader->bParsed &&
+                    !mpExtraHeader->aMarkers.empty() && g && muiStreamIndex < g->uiCount;
+    if (!ok) {
+        muiStreamIndex = st.uiCurrentIndex;
+        return 0;
+    }
+    if (!(muiFlags & (kFlag_SwitchFadeOut | kFlag_SwitchFadeIn))) {
+        st.pPending = FindStreamEntry(g->puiKeys[muiStreamIndex]);
+        if (!st.pPending || Channels(st.pPending) != Channels(e) || st.pPending->GetSampleRate() != e->GetSampleRate()) {
+            VK_LOG("audio", "multi-stream %08X: stream %u cannot be switched to", g->uiKey, muiStreamIndex);
+            st.pPending = nullptr;
+            muiStreamIndex = st.uiCurrentIndex;
+            return 0;
+        }
+        muiFlags |= kFlag_SwitchFadeOut;
+        st.uiRequestedIndex = muiStreamIndex;
+        VK_LOG("audio", "stream switch %u -> %u asked: earliest at sample %u", st.uiCurrentIndex, muiStreamIndex, st.uiSwitchPos);
+    }
+    if (!(muiFlags & kFlag_SwitchArmed)) return 0;
+    const float rate = float(std::max<uint32_t>(e->GetSampleRate(), 1));
+    const float length = float(e->GetFrameCount()) / rate, played = float(GetStreamPosition()) / rate;
+    st.fFadeOutLeft = float(st.uiMarkerPos) / rate - st.fFadeOut * 0.5f - played;
+    if (st.fFadeOutLeft < 0.0f) st.fFadeOutLeft += length;
+    st.fFadeInLeft = float(st.uiMarkerPos) / rate - st.fFadeIn * 0.5f - played;
+    if (st.fFadeInLeft < 0.0f) st.fFadeInLeft += length;
+    st.uiCurrentIndex = st.uiRequestedIndex;
+    muiFlags |= kFlag_SwitchPositioned;
+    return 1;
+}
+
+void ADVoiceImp::PreUpdateCompletedMultiStreams() {
+    mbSwitchStartApplied = true;
+    if (!mpMultiStream || !mpStreamBuffers || !mpMultiStream->pCurrent) return;
+    ADVoiceMultiStreamState& st = *mpMultiStream;
+    ADVoiceStreamBuffers& sb = *mpStreamBuffers;
+    const ADStreamRecord* e = st.pCurrent;
+    const uint32_t channels = Channels(e), rate = e->GetSampleRate(), length = std::max<uint32_t>(e->GetFrameCount(), 1);
+    const uint64_t total = uint64_t(BytesPerChannel(e)) * channels;
+    const uint32_t lead =
+        uint32_t(float(rate) * std::max(st.fFadeIn, st.fFadeOut) * 0.5f + float(rate) * 0.4f) % length;
+    // The marker after the earliest switch plus the lead, on an 8 KB boundary.
+    uint64_t bytes = uint64_t(channels) * ADStreamBytesOfSample(uint32_t((uint64_t(st.uiSwitchPos) + lead) % length));
+    bytes = (bytes + kSwitchGrain - 1) / kSwitchGrain * kSwitchGrain;
+    if (bytes >= total) bytes = 0;
+    const uint32_t target = ADStreamSampleOfBytes(uint32_t(bytes / channels));
+    const uint32_t marker = FindBestSwitchMarkerPos(uint32_t(mpExtraHeader ? mpExtraHeader->aMarkers.size() : 0), rate, length, target);
+    // Reading starts the lead before the marker, rounded down to an 8 KB boundary.
+    const uint32_t start = marker >= lead ? marker - lead : marker + length - lead;
+    uint64_t startBytes = uint64_t(channels) * ADStreamBytesOfSample(start) / kSwitchGrain * kSwitchGrain;
+    if (startBytes >= uint64_t(sb.iRemaining)) startBytes = 0;
+    st.uiMarkerPos = marker;
+    st.uiSwitchPos = ADStreamSampleOfBytes(uint32_t(startBytes / channels));
+    muiStart = 0;
+    muiPlayed = st.uiSwitchPos;
+    miPlayedInCurrent = int32_t(st.uiSwitchPos);
+    sb.uiReadOffset += startBytes;
+    sb.iRemaining -= int32_t(startBytes);
+    sb.uiEntryStartSample = st.uiSwitchPos;
+    VK_LOG("audio", "stream switch to %u: marker at sample %u, reading from sample %u", st.uiCurrentIndex, marker,
+           st.uiSwitchPos);
+}
+
+void ADVoice::BeginIncomingStreamSwitch(const ADVoice& from) {
+    if (!from.mpMultiStream || !from.mpMultiStream->pPending) return;
+    mpMultiStream = std::make_unique<ADVoiceMultiStreamState>(*from.mpMultiStream);
+    ADVoiceMultiStreamState& st = *mpMultiStream;
+    st.uiCurrentIndex = st.uiRequestedIndex;
+    st.pCurrent = st.pPending;
+    muiStreamIndex = st.uiCurrentIndex;
+    muiFlags = (muiFlags & ~(kFlag_SwitchFadeOut | kFlag_SwitchArmed | kFlag_SwitchPositioned)) | kFlag_SwitchFadeIn;
+    mfStreamFade = 0.0f;
+    ++miVolumeCounter;
+    mCurrent = from.mCurrent;
+    mbSwitchStartApplied = false;
+    if (!CreateAndFillBuffer(mCurrent)) return;
+    VK_LOG("audio", "stream switch: a voice prepares stream %u", st.uiCurrentIndex);
+}
+
+void ADVoice::ArmStreamSwitch(ADVoice& incoming) {
+    if (!mpMultiStream || !incoming.mpMultiStream) return;
+    mpMultiStream->uiMarkerPos = incoming.mpMultiStream->uiMarkerPos;
+    muiFlags |= kFlag_SwitchArmed;
+    incoming.muiFlags |= kFlag_SwitchArmed;
+    VK_LOG("audio", "stream switch armed at sample %u: marker %u, fades %.2f s out, %.2f s in", GetStreamPosition(),
+           mpMultiStream->uiMarkerPos, double(mpMultiStream->fFadeOut), double(mpMultiStream->fFadeIn));
+    incoming.PlayPrepared();
+}
+
+void ADVoice::ForceUpdateMultiStreamSwitch() {
+    Lock();
+    UpdateStreamSwitch(0.0f);
+    Unlock();
 }
