@@ -135,6 +135,7 @@ struct ADVoiceStreamBuffers {
     ADDspAdpcmHeader aHeaders[2];         // of the entry whose blocks are being queued
     uint32_t uiEntrySamplesQueued = 0;    // of that entry, per channel
     uint32_t uiEntryStartSample = 0;      // where the entry's first queued block starts (a switch)
+    int16_t aiStartHist[2][2] = {};       // each channel's ADPCM history there
     uint32_t uiEntryLength = 0;
     uint16_t uiSlotSize = 0;
     uint16_t uiInFlight = 0;

@@ -561,8 +561,10 @@ void ADVoiceImp::Update_StreamReadBuffer() {
         if (restart) {
             const ADDspAdpcmHeader& h = sb.aHeaders[c];
             w.context = {h.uiPredScale, h.iHist1, h.iHist2};
-            // Started inside the entry (a switch): the block's first frame header; no history.
-            if (sb.uiEntryStartSample) w.context = {uint16_t(half[c * perChannel]), 0, 0};
+            // Started inside the entry (a switch): the block's first frame header and the
+            // history the data before it decodes to.
+            if (sb.uiEntryStartSample)
+                w.context = {uint16_t(half[c * perChannel]), sb.aiStartHist[c][0], sb.aiStartHist[c][1]};
             w.wave.adpcmContext = &w.context;
             platform::SoundAdpcmParam p;
             for (int i = 0; i < 16; ++i) p.coefs[i] = h.aiCoefs[i];
@@ -679,6 +681,34 @@ void ADVoiceImp::PreUpdateCompletedMultiStreams() {
     const uint32_t start = marker >= lead ? marker - lead : marker + length - lead;
     uint64_t startBytes = uint64_t(channels) * ADStreamBytesOfSample(start) / kSwitchGrain * kSwitchGrain;
     if (startBytes >= uint64_t(sb.iRemaining)) startBytes = 0;
+    // The ADPCM history at the start: the channels' data before it decoded once (whole blocks),
+    // so that the new stream continues exactly as decoded from its beginning.
+    if (mpExtraHeader) {
+        for (uint32_t c = 0; c < channels; ++c) {
+            sb.aiStartHist[c][0] = mpExtraHeader->aHeaders[c].iHist1;
+            sb.aiStartHist[c][1] = mpExtraHeader->aHeaders[c].iHist2;
+        }
+    }
+    if (startBytes && sb.pStream && mpExtraHeader) {
+        const uint32_t block = sb.uiSlotSize, chunk = block * 16;
+        std::vector<uint8_t> buf(chunk);
+        int16_t scratch[ADVoiceStreamBuffers::kBlockBytes / 8 * 14];
+        for (uint64_t off = 0; off < startBytes; off += chunk) {
+            const uint32_t n = uint32_t(std::min<uint64_t>(chunk, startBytes - off));
+            sb.pStream->ReadAsync(buf.data(), n, sb.uiReadOffset + off, false);
+            while (!sb.pStream->IsOperationCompleted()) std::this_thread::yield();
+            if (sb.pStream->GetLastError() != kSTIOError_None || sb.pStream->Fail()) {
+                VK_LOG("audio", "stream switch: the data before the start could not be read; its history is guessed");
+                break;
+            }
+            for (uint32_t at = 0; at + block <= n; at += block) {
+                for (uint32_t c = 0; c < channels; ++c)
+                    ADDecodeDspAdpcm(buf.data() + at + c * ADVoiceStreamBuffers::kBlockBytes, ADVoiceStreamBuffers::kBlockBytes,
+                                     ADVoiceStreamBuffers::kBlockBytes / 8 * 14, mpExtraHeader->aHeaders[c].aiCoefs,
+                                     sb.aiStartHist[c][0], sb.aiStartHist[c][1], scratch);
+            }
+        }
+    }
     st.uiMarkerPos = marker;
     st.uiSwitchPos = ADStreamSampleOfBytes(uint32_t(startBytes / channels));
     muiStart = 0;

@@ -196,6 +196,13 @@ TEST_F(MultiStreamTest, ASwitchFadesAcrossTheMarker) {
     EXPECT_EQ(n->GetStreamFade(), 1.0f);
     EXPECT_EQ(n->GetState(), kVoiceState_Playing);
     EXPECT_EQ(n->GetFlags() & (ADVoiceBC::kFlag_SwitchFadeIn | ADVoiceBC::kFlag_SwitchArmed), 0u);
+    // The new stream alone now, exactly as decoded from its beginning (its ADPCM history at the
+    // start was found by decoding the data before it).
+    const std::vector<int16_t> left = Left();
+    ASSERT_GT(left.size(), 10000u);
+    const std::vector<int16_t> tail(left.end() - 10000, left.end());
+    const std::vector<int16_t> decoded = soundbank::DecodeStreamChannel(b, 0);
+    EXPECT_GE(FindIn(decoded, tail, ns->uiSwitchPos), 0);
     EXPECT_EQ(log.Count("fade-out done"), 1);
     EXPECT_EQ(log.Count("fade-in done"), 1);
     v->Finish(kVoiceState_Released);
