@@ -379,6 +379,11 @@ void ADVoiceImp::Free(ADVoiceState_e s) {
         if (mgr) mgr->RemoveVoiceFromHardwareBus(uint32_t(miBusSlot), static_cast<ADVoice*>(this));
         miBusSlot = -1;
     }
+    if (IsStreamed()) {
+        FreeExtraHeader();
+        ReleaseSetSubtitles(0);
+        ReleaseSetSubtitles(1);
+    }
     VK_LOG("voice", "voice %p freed: state %#x", static_cast<void*>(this), unsigned(s));
     meState = s;
     if (s == kVoiceState_Released) SetOwner(nullptr);

@@ -11,6 +11,7 @@
 
 #include "Engine/Audio/ADAdpcm.h"
 #include "Engine/Audio/ADCue.h"
+#include "Engine/Audio/ADSubtitleInfos.h"
 #include "Engine/Audio/RZAudioSound.h"
 #include "Platform/Sound/SoundMixer.h"
 
@@ -391,6 +392,13 @@ public:
     const ADVoiceIndirectState* GetIndirectState() const { return mpIndirect.get(); }
     const ADVoiceStreamBuffers* GetStreamBuffers() const { return mpStreamBuffers.get(); }
     const ADVoiceExtraHeader* GetExtraHeader() const { return mpExtraHeader.get(); }
+    // Releases the voice's streaming string slot and frees the extra header block (kept while a
+    // read into it is in flight).
+    void FreeExtraHeader();
+    // The subtitle record of a voice set: the entry's (size, streaming string slot, identifier,
+    // duration), given when the entry's first block is queued; hString -1 without subtitles.
+    const ADSubtitleInfos& GetSetSubtitles(uint32_t set) const { return maSetSubtitles[set & 1]; }
+    int32_t GetStringSlot() const { return miStringSlot; }
     // Among the current stream's switch markers below `limit`, the smallest after `target`, or
     // the smallest (the stream wraps).
     uint32_t FindBestSwitchMarkerPos(uint32_t count, uint32_t rate, uint32_t limit, uint32_t target) const;
@@ -473,6 +481,8 @@ protected:
     const ADStreamRecord* mpReadEntry = nullptr;  // the entry whose data is being read
     bool mbHeaderReadPending = false;
     bool mbSwitchStartApplied = false;
+    ADSubtitleInfos maSetSubtitles[2];
+    void ReleaseSetSubtitles(uint32_t set);
 
 public:
     ADVoice* mpPrev = nullptr;

@@ -338,6 +338,23 @@ int ADVoiceImp::PreUpdateStream() {
         }
     }
     x.bParsed = true;
+    // Subtitle text at the end of the header: the voice's previous slot goes, and unless the
+    // entry's record names a slot, a free one is taken and given the text.
+    if (const uint32_t text = SubtitleSize(e); text && text <= x.uiSize) {
+        if (miStringSlot >= 0 && gpAudioMgrPtr) gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(miStringSlot), nullptr, 0, this);
+        miStringSlot = -1;
+        if (int32_t(e->auiWords[7]) == -1 && gpAudioMgrPtr) {
+            miStringSlot = gpAudioMgrPtr->GetStreamingStringFreeIndex(this);
+            if (miStringSlot >= 0 &&
+                !gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(miStringSlot), x.pData.get() + x.uiSize - text, text, this)) {
+                gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(miStringSlot), nullptr, 0, this);
+                miStringSlot = -1;
+            }
+            if (miStringSlot >= 0)
+                VK_LOG("audio", "stream %08X: subtitles in streaming string slot %d (%u lines)", e->GetKey(), miStringSlot,
+                       gpAudioMgrPtr->GetStreamingSubStringCount(uint32_t(miStringSlot)));
+        }
+    }
     if (meState == kVoiceState_PlayingNextHeader) meState = kVoiceState_Playing;
     else if (meState == kVoiceState_StreamOpenPrepare) meState = kVoiceState_StreamFillPrepare;
     else if (meState == kVoiceState_StreamOpenPlay) meState = kVoiceState_StreamFillPlay;
@@ -345,6 +362,20 @@ int ADVoiceImp::PreUpdateStream() {
 }
 
 void ADVoiceImp::Update_Stream(float dt) { Update_Streaming(dt); }
+
+void ADVoiceImp::ReleaseSetSubtitles(uint32_t set) {
+    ADSubtitleInfos& r = maSetSubtitles[set & 1];
+    if (r.hString != kInvalidStringHandle && gpAudioMgrPtr)
+        gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(r.hString), nullptr, 0, this);
+    r = ADSubtitleInfos();
+}
+
+void ADVoiceImp::FreeExtraHeader() {
+    if (miStringSlot >= 0 && gpAudioMgrPtr) gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(miStringSlot), nullptr, 0, this);
+    miStringSlot = -1;
+    // A read into the block still in flight keeps it (the stream is closed first).
+    if (mpExtraHeader && !(muiFlags & 0x10000u)) mpExtraHeader.reset();
+}
 
 void ADVoiceImp::Update_Streaming(float dt) {
     if (meState == kVoiceState_Finished || meState == kVoiceState_Released || meState == kVoiceState_Idle) return;
@@ -542,7 +573,23 @@ void ADVoiceImp::Update_StreamReadBuffer() {
         sb.uiEntryLength = mpExtraHeader->pEntry ? mpExtraHeader->pEntry->GetFrameCount() : 0;
         restart = true;
     }
-    muiBufferFlags &= uint16_t(~kBuf_Subtitles);
+    if (muiBufferFlags & kBuf_Subtitles) {
+        // The entry's subtitle record goes with the set its first block is queued on.
+        ReleaseSetSubtitles(muiCurrentSet);
+        if (miStringSlot >= 0 && mpExtraHeader && mpExtraHeader->pEntry) {
+            const ADStreamRecord* e = mpExtraHeader->pEntry;
+            ADSubtitleInfos& r = maSetSubtitles[muiCurrentSet & 1];
+            r.uiUnused = SubtitleSize(e);
+            r.hString = StringHandle(miStringSlot);
+            r.uiFlags = e->auiWords[8];
+            std::memcpy(&r.fDuration, &e->auiWords[9], 4);
+            miStringSlot = -1;
+            ++muiSubtitleCounter;
+            VK_LOG("audio", "stream %08X: subtitles (slot %d, id %u, %.2f s) with its first block", e->GetKey(),
+                   int(r.hString), r.uiFlags, double(r.fDuration));
+        }
+        muiBufferFlags &= uint16_t(~kBuf_Subtitles);
+    }
     platform::SoundFlushDataCache(half, bytes);
     const uint32_t perChannel = bytes / muiChannels;
     uint32_t samples = platform::SoundGetSampleLength(perChannel, platform::SoundSampleFormat::kDspAdpcm, 1);

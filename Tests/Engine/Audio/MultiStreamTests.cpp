@@ -1,6 +1,7 @@
 // Multi-stream voices over a streams file in a temporary ROM: the group's stream loops, and a
 // switch to another stream of the group is placed on 8 KB boundaries and a switch marker, the
-// new stream is read from the lead before the marker and both voices fade around it.
+// new stream is read from the lead before the marker and both voices fade around it. Stream
+// subtitles: the text behind an entry's ADPCM headers goes to a streaming string slot.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADStreamsTable.h"
 #include "Engine/Audio/ADVoiceMgr.h"
 #include "Platform/Os/Log.h"
@@ -208,6 +210,61 @@ TEST_F(MultiStreamTest, ASwitchFadesAcrossTheMarker) {
     v->Finish(kVoiceState_Released);
     n->Finish(kVoiceState_Released);
     Step();
+}
+
+// The entry's subtitle text is given a streaming string slot of its own when its record names
+// none (-1); the set's record takes it with the first block and lets it go with the voice.
+TEST_F(MultiStreamTest, StreamSubtitlesTakeAStreamingStringSlot) {
+    struct Row {
+        const char* name;
+        int32_t recordSlot;
+        bool taken;
+    } rows[] = {{"record without a slot", -1, true}, {"record naming a slot", 3, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        soundbank::Stream s = soundbank::PlayableStream("Speech", {MsSine(440, kRate / 2)}, kRate);
+        soundbank::AddStreamSubtitles(s, soundbank::SubtitleBlock({soundbank::SubtitleLanguageBlock({{0.1f, 0.4f, u"Hello"}})}),
+                                      77, 0.5f);
+        s.stringSlot = r.recordSlot;
+        soundbank::StreamsFile f;
+        f.languages = {1};
+        f.perLanguage = {{s}};
+        bytes = soundbank::StreamsDat(f);
+        ASSERT_TRUE(rom.Write("Data/Streams.dat", bytes));
+        BUMemStream m;
+        m.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+        const char* why = nullptr;
+        uint64_t at = 0;
+        ADStreamsTable t;
+        ASSERT_EQ(t.Parse(m, bytes.size(), kLanguage_English, &why, &at), ADStreamsTable::kParse_Ok);
+        gpAudioMgrPtr = new (guiAudioMgrBuf) ADAudioMgr();
+        ADVoice* v = mgr->CreateVoice(kVoiceType_Stream, nullptr, 0, 0, 100, false, ~0u, 0, kInvalidMovieHandle);
+        const SamplePtr e{SamplePtr::kStream, t.FindRecord(soundbank::Crc("Speech"))};
+        v->PlayEvent(false, false, false, false, 0, e, {}, {}, 0, e);
+        for (int i = 0; i < 5; ++i) Step();
+        const ADSubtitleInfos& infos = v->GetSetSubtitles(0);
+        if (r.taken) {
+            ASSERT_NE(infos.hString, kInvalidStringHandle);
+            EXPECT_EQ(infos.uiFlags, 77u);
+            EXPECT_EQ(infos.fDuration, 0.5f);
+            EXPECT_EQ(gpAudioMgrPtr->GetStreamingSubStringCount(infos.hString), 1u);
+            EXPECT_EQ(std::u16string(gpAudioMgrPtr->GetStreamingLocalizedString(infos.hString, 0)), u"Hello");
+        } else {
+            EXPECT_EQ(infos.hString, kInvalidStringHandle);
+        }
+        EXPECT_EQ(v->GetStringSlot(), -1);
+        const StringHandle slot = infos.hString;
+        v->Finish(kVoiceState_Released);
+        Step();
+        // The slot is free again: the next taker gets it.
+        if (r.taken) {
+            EXPECT_EQ(gpAudioMgrPtr->GetStreamingSubStringCount(slot), 0u);
+            EXPECT_EQ(gpAudioMgrPtr->GetStreamingStringFreeIndex(nullptr), int32_t(slot));
+        }
+        gpAudioMgrPtr->Terminate();
+        gpAudioMgrPtr->~ADAudioMgr();
+        gpAudioMgrPtr = nullptr;
+    }
 }
 
 TEST(StreamSwitchPositions, BytesAndSamplesOfAdpcmFrames) {
