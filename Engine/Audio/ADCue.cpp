@@ -364,6 +364,7 @@ void ADCue::Pause(bool pause, float fadeTime, uint32_t reasons) {
                     return;
                 }
             }
+            if (mpSwitchVoice) mpSwitchVoice->Pause(true);
             meState = target;
             mfFadeVolume = 1.0f;
             ++muiVolumeCounter;
@@ -379,6 +380,7 @@ void ADCue::Pause(bool pause, float fadeTime, uint32_t reasons) {
     for (uint32_t t = 0; t < muiTrackCount; ++t) {
         if (mapVoices[t]) mapVoices[t]->Pause(false);
     }
+    if (mpSwitchVoice) mpSwitchVoice->Pause(false);
     const ADCueState_e to = fading ? (meAfterFade == kCueState_Paused ? meResume : meAfterFade) : meResume;
     if (fadeTime != 0.0f || fading) {
         StartFade(kCueState_FadingIn, to, kFade_Sine, mfCueTime, mfCueTime + fadeTime);
@@ -502,6 +504,7 @@ void ADCue::UpdateGlobalFade() {
                 for (uint32_t t = 0; t < muiTrackCount; ++t) {
                     if (mapVoices[t]) mapVoices[t]->Pause(true);
                 }
+                if (mpSwitchVoice) mpSwitchVoice->Pause(true);
                 meState = kCueState_Paused;
                 v = 1.0f;
             } else if (meAfterFade == kCueState_VirtualByCueLimit || meAfterFade == kCueState_VirtualByCategoryLimit) {
