@@ -569,7 +569,7 @@ std::vector<uint8_t> StreamsDat(const StreamsFile& f) {
             set(1, uint32_t(s.extra.size() + s.data.size()));
             set(2, uint32_t(b.size()));
             set(6, s.subtitleSize);
-            set(7, uint32_t(s.stringSlot));
+            set(7, s.subtitleSize ? uint32_t(s.stringSlot) : 0u);  // entries without subtitles as before
             set(8, s.subtitleId);
             uint32_t duration;
             std::memcpy(&duration, &s.subtitleDuration, 4);
