@@ -445,6 +445,11 @@ protected:
     void PreUpdateCompletedMultiStreams();
     // The entry the voice streams: the multi-stream's current stream, or the current sample.
     const ADStreamRecord* StreamedEntry() const;
+    // The voice set the stream's blocks are queued on: the other set while a sample plays before
+    // the stream, else the current one.
+    uint32_t StreamQueueSet() const {
+        return muiSetCount == 1 ? 0 : (muiBufferFlags & kBuf_ResourceFirst) ? (muiCurrentSet ^ 1u) : muiCurrentSet;
+    }
     void Update_Stream(float dt);
     void Update_Streaming(float dt);
     void Update_StreamFileBuffer();

@@ -10,6 +10,7 @@
 #include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADStreamsTable.h"
 #include "Engine/Audio/ADVoiceMgr.h"
+#include "Engine/Audio/RZAudioSample.h"
 #include "Engine/Streaming/STIOErrors.h"
 #include "Engine/Streaming/STIOStream.h"
 #include "Platform/Os/Clock.h"
@@ -216,7 +217,29 @@ void ADVoiceImp::RefuseStream(const ADStreamRecord* entry, const char* why) {
     CleanBuffersState();
 }
 
-int ADVoiceImp::CreateAndFillBuffer_Stream(SamplePtr sample) { return CreateAndFillBuffer_StreamEntry(EntryOf(sample)); }
+int ADVoiceImp::CreateAndFillBuffer_Stream(SamplePtr sample) {
+    // A sample played before the stream: it is queued on one voice set, the entry that follows
+    // it on the other.
+    const RZAudioSample* first = SPResource(sample);
+    const int ok = CreateAndFillBuffer_StreamEntry(first ? EntryOf(mNext) : EntryOf(sample));
+    if (!ok || !first || meState == kVoiceState_SilenceWait) return ok;
+    if (muiSetCount != 2 || (first->GetChannelCount() == 2 ? 2u : 1u) != muiChannels) {
+        VK_LOG("audio", "stream voice %p: the sample before the stream has other channels; it is not played",
+               static_cast<void*>(this));
+        return ok;
+    }
+    SubmitBuffer(0, 0, first, false);
+    muiWaveIndex = 1;  // the entry's first block: the other set's second buffer
+    muiBufferFlags |= kBuf_ResourceFirst;
+    muiCurrentLength = SPIsResource(mCurrent) ? muiCurrentLength : 0;
+    for (uint32_t& p : mauiPendingLengths) {
+        if (p == 0 && mpReadEntry) {
+            p = mpReadEntry->GetFrameCount();
+            break;
+        }
+    }
+    return ok;
+}
 
 int ADVoiceImp::CreateAndFillBuffer_MultiStreams(SamplePtr group) {
     if (SPIsNull(mCurrent)) mCurrent = group;
@@ -238,15 +261,20 @@ int ADVoiceImp::CreateAndFillBuffer_StreamEntry(const ADStreamRecord* entry) {
         if (meState != kVoiceState_Released && meState != kVoiceState_Finished) Free(kVoiceState_Finished);
         return 0;
     }
-    muiSetCount = 1;
+    // Two voice sets when a sample plays before or after the stream.
+    const bool twoSets = !(muiFlags & kFlag_MultiStream) && (SPIsResource(mCurrent) || SPIsResource(mNext) || SPIsResource(mFollowing));
+    muiSetCount = twoSets ? 2 : 1;
+    if (twoSets) muiBufferFlags |= kBuf_TwoSets;
     muiChannels = uint8_t(Channels(entry));
     if (miBusSlot < 0) {
-        if (mgr->AddVoiceToHardwareBus(static_cast<ADVoice*>(this), muiChannels) < 0) {
+        if (mgr->AddVoiceToHardwareBus(static_cast<ADVoice*>(this), muiChannels * muiSetCount) < 0) {
             if (meState != kVoiceState_Released && meState != kVoiceState_Finished) Free(kVoiceState_Finished);
             return 0;
         }
         uint32_t start = 0;
-        for (uint32_t c = 0; c < muiChannels; ++c) maSets[0].aChannels[c].pHardware = mgr->AcquireHardwareVoice(start);
+        for (uint32_t s = 0; s < muiSetCount; ++s) {
+            for (uint32_t c = 0; c < muiChannels; ++c) maSets[s].aChannels[c].pHardware = mgr->AcquireHardwareVoice(start);
+        }
     }
     if (!CreateAndFillBuffer_Streaming(entry)) {
         if (meState != kVoiceState_Released && meState != kVoiceState_Finished) Free(kVoiceState_Finished);
@@ -297,7 +325,7 @@ int ADVoiceImp::CreateAndFillBuffer_Streaming(const ADStreamRecord* entry) {
     sb.uiDataSize = entry->GetSize();
     mpReadEntry = entry;
     muiBufferFlags |= kBuf_NewData | kBuf_Subtitles;
-    muiCurrentLength = entry->GetFrameCount();
+    if (!SPIsResource(mCurrent)) muiCurrentLength = entry->GetFrameCount();
     if (meState == kVoiceState_SilenceWait) return 1;
     meState = kVoiceState_StreamOpenPrepare;
     sb.uiHeaderLength = ReadExtraHeader(entry, sb.uiReadOffset);
@@ -397,11 +425,30 @@ void ADVoiceImp::Update_Streaming(float dt) {
         if (meState == kVoiceState_StreamOpenPrepare) meState = kVoiceState_StreamOpenPlay;
         return;
     }
+    // 2. The sound thread started the other voice set: the sample before the stream has played
+    // (the entry is now current) or the sample after it plays.
+    if (muiFrameFlags.load() & kFrame_SetsSwitched) {
+        if (muiBufferFlags & (kBuf_ResourceFirst | kBuf_ResourceAfter)) {
+            const bool first = (muiBufferFlags & kBuf_ResourceFirst) != 0;
+            muiBufferFlags &= uint16_t(~(kBuf_ResourceFirst | kBuf_ResourceAfter));
+            if (first) {
+                const ADVoiceState_e before = meState;
+                SwitchSample();
+                if (EntryOf(mCurrent)) meState = before;
+            }
+            muiCurrentSet ^= 1;
+            VK_LOG("audio", "stream voice %p: voice set %u plays the %s", static_cast<void*>(this), unsigned(muiCurrentSet),
+                   first ? "stream after the sample" : "sample after the stream");
+        }
+        ClearFrameFlag(kFrame_SetsSwitched);
+    }
     // Pitch of the entry: the voice's offsets over the entry's rate.
     if (UpdatePerceivedFrequency(muiSampleRate) && muiSampleRate) {
         const float ratio = ADVoiceClampRatio(mfFrequency / float(muiSampleRate));
-        for (uint32_t c = 0; c < muiChannels; ++c) {
-            if (ADHardwareVoice* h = maSets[0].aChannels[c].pHardware) h->pVoice->SetPitch(ratio);
+        for (uint32_t s = 0; s < muiSetCount; ++s) {
+            for (uint32_t c = 0; c < muiChannels; ++c) {
+                if (ADHardwareVoice* h = maSets[s].aChannels[c].pHardware) h->pVoice->SetPitch(ratio);
+            }
         }
     }
     // 3.
@@ -412,8 +459,9 @@ void ADVoiceImp::Update_Streaming(float dt) {
     if (header <= 0) return;
     if ((muiFlags & kFlag_MultiStream) && IsWaitingForSwitch() && !mbSwitchStartApplied) PreUpdateCompletedMultiStreams();
     if (meState == kVoiceState_StreamFillPrepare || meState == kVoiceState_StreamFillPlay) {
-        const bool first = GetBufferStatus(0, 0, 0) == platform::kWaveBuffer_Queued;
-        const bool second = GetBufferStatus(0, 0, 1) == platform::kWaveBuffer_Queued;
+        const uint32_t q = StreamQueueSet(), b0 = (muiBufferFlags & kBuf_ResourceFirst) ? 1 : 0;
+        const bool first = GetBufferStatus(q, 0, b0) == platform::kWaveBuffer_Queued;
+        const bool second = GetBufferStatus(q, 0, b0 ^ 1) == platform::kWaveBuffer_Queued;
         if (first && (second || (mpStreamBuffers && mpStreamBuffers->iRemaining == 0))) {
             if (meState == kVoiceState_StreamFillPrepare) meState = kVoiceState_Prepared;
             else Play();
@@ -424,18 +472,20 @@ void ADVoiceImp::Update_Streaming(float dt) {
     // A playing voice whose data came late ran dry and stopped: it resumes once data is queued
     // (and a voice whose whole entry was read before it started plays now).
     if (meState == kVoiceState_Playing || meState == kVoiceState_PlayingNextHeader || meState == kVoiceState_LastSample) {
-        for (uint32_t c = 0; c < muiChannels; ++c) {
-            ADHardwareVoice* h = maSets[0].aChannels[c].pHardware;
+        const uint32_t set = muiSetCount == 2 ? muiCurrentSet : 0;
+        for (uint32_t c = 0; c < muiChannels && !(muiBufferFlags & kBuf_ResourceFirst); ++c) {
+            ADHardwareVoice* h = maSets[set].aChannels[c].pHardware;
             if (h && !h->pVoice->IsPlaying() &&
-                (GetBufferStatus(0, c, 0) == platform::kWaveBuffer_Queued || GetBufferStatus(0, c, 1) == platform::kWaveBuffer_Queued))
+                (GetBufferStatus(set, c, 0) == platform::kWaveBuffer_Queued || GetBufferStatus(set, c, 1) == platform::kWaveBuffer_Queued))
                 h->pVoice->SetState(platform::SoundVoiceState::kPlay);
         }
     }
     if (meState == kVoiceState_LastSample && mpStreamBuffers) {
         ADVoiceStreamBuffers& sb = *mpStreamBuffers;
         const bool slotsEmpty = !(sb.aSlots[0].uiFlags | sb.aSlots[1].uiFlags | sb.aSlots[2].uiFlags);
-        if (slotsEmpty && sb.iRemaining == 0 && !(muiBufferFlags & kBuf_ReadInFlight) && BufferFreeOnAllChannels(0, 0) &&
-            BufferFreeOnAllChannels(0, 1)) {
+        const uint32_t set = muiSetCount == 2 ? muiCurrentSet : 0;
+        if (slotsEmpty && sb.iRemaining == 0 && !(muiBufferFlags & (kBuf_ReadInFlight | kBuf_ResourceAfter)) &&
+            BufferFreeOnAllChannels(set, 0) && BufferFreeOnAllChannels(set, 1)) {
             VK_LOG("audio", "stream voice %p played out", static_cast<void*>(this));
             Stop();
         }
@@ -520,8 +570,15 @@ void ADVoiceImp::Update_StreamFileBuffer() {
         if (EntryOf(mCurrent)) meState = before;
         const ADStreamRecord* next = EntryOf(mCurrent);
         if (SPIsResource(mCurrent)) {
-            VK_LOG("audio", "stream voice %p: a sample after a stream is not played", static_cast<void*>(this));
-            mCurrent = SamplePtr();
+            const RZAudioSample* after = SPResource(mCurrent);
+            if (muiSetCount == 2 && (after->GetChannelCount() == 2 ? 2u : 1u) == muiChannels) {
+                // Queued on the other set behind the entry's last block.
+                muiBufferFlags |= kBuf_ResourceAfter;
+            } else {
+                VK_LOG("audio", "stream voice %p: the sample after the stream has other channels; it is not played",
+                       static_cast<void*>(this));
+                DropRef(mCurrent);
+            }
             meState = kVoiceState_LastSample;
         } else if (next) {
             const char* why = ADCheckStreamEntry(*next, sb.pStream->GetSize());
@@ -550,8 +607,8 @@ void ADVoiceImp::Update_StreamFileBuffer() {
 void ADVoiceImp::Update_StreamReadBuffer() {
     if (!mpStreamBuffers) return;
     ADVoiceStreamBuffers& sb = *mpStreamBuffers;
-    const uint32_t b = muiWaveIndex & 1;
-    if (!BufferFreeOnAllChannels(0, b)) return;
+    const uint32_t b = muiWaveIndex & 1, q = StreamQueueSet();
+    if (!BufferFreeOnAllChannels(q, b)) return;
     sb.auiHalfInUse[b] = 0;  // its wave buffer has played: the half is free again
     ADStreamSlot& slot = sb.aSlots[sb.uiCopySlot];
     if (!(slot.uiFlags & ADStreamSlot::kFlag_Filled)) return;
@@ -575,10 +632,10 @@ void ADVoiceImp::Update_StreamReadBuffer() {
     }
     if (muiBufferFlags & kBuf_Subtitles) {
         // The entry's subtitle record goes with the set its first block is queued on.
-        ReleaseSetSubtitles(muiCurrentSet);
+        ReleaseSetSubtitles(q);
         if (miStringSlot >= 0 && mpExtraHeader && mpExtraHeader->pEntry) {
             const ADStreamRecord* e = mpExtraHeader->pEntry;
-            ADSubtitleInfos& r = maSetSubtitles[muiCurrentSet & 1];
+            ADSubtitleInfos& r = maSetSubtitles[q];
             r.uiUnused = SubtitleSize(e);
             r.hString = StringHandle(miStringSlot);
             r.uiFlags = e->auiWords[8];
@@ -598,7 +655,7 @@ void ADVoiceImp::Update_StreamReadBuffer() {
     if (samples > left) samples = left;
     sb.uiEntrySamplesQueued += samples;
     for (uint32_t c = 0; c < muiChannels; ++c) {
-        ChannelVoiceInfos& ch = maSets[0].aChannels[c];
+        ChannelVoiceInfos& ch = maSets[q].aChannels[c];
         if (!ch.pHardware) continue;
         BufferInfos& w = ch.aBuffers[b];
         platform::SoundInitializeWaveBuffer(&w.wave);
@@ -624,6 +681,11 @@ void ADVoiceImp::Update_StreamReadBuffer() {
     ClearFrameFlag(kFrame_StreamBufferDone);
     muiWaveIndex ^= 1;
     if (last) muiBufferFlags |= kBuf_NewData | kBuf_LastBlockQueued | kBuf_Subtitles;
+    // The sample after the stream: on the other set's other buffer, started by the sound thread
+    // where the entry's last block ends.
+    if (last && (muiBufferFlags & kBuf_ResourceAfter) && meState == kVoiceState_LastSample) {
+        if (const RZAudioSample* after = SPResource(mCurrent)) SubmitBuffer(q ^ 1u, muiWaveIndex & 1, after, false);
+    }
 }
 
 // ---- multi-streams ----

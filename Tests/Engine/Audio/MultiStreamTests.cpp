@@ -1,18 +1,23 @@
 // Multi-stream voices over a streams file in a temporary ROM: the group's stream loops, and a
 // switch to another stream of the group is placed on 8 KB boundaries and a switch marker, the
 // new stream is read from the lead before the marker and both voices fade around it. Stream
-// subtitles: the text behind an entry's ADPCM headers goes to a streaming string slot.
+// subtitles: the text behind an entry's ADPCM headers goes to a streaming string slot. A sample
+// before or after a stream entry plays on the voice's other set, joined without a gap.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Audio/ADAudioMgr.h"
+#include "Engine/Audio/ADAdpcm.h"
 #include "Engine/Audio/ADStreamsTable.h"
 #include "Engine/Audio/ADVoiceMgr.h"
+#include "Engine/Audio/RZAudioSample.h"
+#include "Engine/Resources/TexResTestEnv.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Sound/Sound.h"
 #include "Support/LogRecorder.h"
@@ -30,6 +35,32 @@ std::vector<int16_t> MsSine(double hz, size_t samples) {
     for (size_t i = 0; i < v.size(); ++i) v[i] = int16_t(std::lround(0.4 * 32767 * std::sin(2 * kMsPi * hz * double(i) / kRate)));
     return v;
 }
+
+// A sample resource made in memory: DSP ADPCM of a tone, and what it decodes to.
+class ToneSample : public RZAudioSample {
+public:
+    ToneSample(double hz, size_t samples) : RZAudioSample(0x5151) {
+        const std::vector<int16_t> pcm = MsSine(hz, samples);
+        maData = soundbank::EncodeAdpcm(pcm, kRate, maHeaders[0]);
+        mpData[0] = maData.data();
+        muiChannels = 1;
+        muiDataBytes = uint32_t(maData.size());
+        muiSampleCount = uint32_t(pcm.size());
+        muiSampleRate = kRate;
+        SetFlags(kFlag_Loaded | kFlag_Loaded2 | kFlag_DataPresent);
+        Get();
+        maDecoded.resize(pcm.size());
+        int16_t h1 = maHeaders[0].iHist1, h2 = maHeaders[0].iHist2;
+        ADDecodeDspAdpcm(maData.data(), uint32_t(maData.size()), uint32_t(pcm.size()), maHeaders[0].aiCoefs, h1, h2, maDecoded.data());
+    }
+    ~ToneSample() override { mpData[0] = nullptr; }
+    static void* operator new(size_t n) { return ::operator new(n); }
+    static void operator delete(void* p) { ::operator delete(p); }
+    std::vector<int16_t> maDecoded;
+
+private:
+    std::vector<uint8_t> maData;
+};
 
 class MultiStreamTest : public testing::Test {
 protected:
@@ -98,6 +129,9 @@ protected:
     }
     soundbank::Stream a, b;
     std::vector<uint8_t> bytes;
+    // Sample resources need a resource manager; they outlive the voice manager.
+    std::unique_ptr<test::TexResEnv> res;
+    std::vector<std::unique_ptr<ToneSample>> tones;
     const ADMultiStreamsData* group = nullptr;
 };
 
@@ -264,6 +298,51 @@ TEST_F(MultiStreamTest, StreamSubtitlesTakeAStreamingStringSlot) {
         gpAudioMgrPtr->Terminate();
         gpAudioMgrPtr->~ADAudioMgr();
         gpAudioMgrPtr = nullptr;
+    }
+}
+
+// A sample before the entry, or after it: the voice takes two sets, the sound thread starts the
+// other set where the first one's data ends, and the output is both, decoded, back to back.
+TEST_F(MultiStreamTest, SamplesBeforeAndAfterAStreamJoinWithoutAGap) {
+    res = std::make_unique<test::TexResEnv>();
+    const soundbank::Stream s = soundbank::PlayableStream("Middle", {MsSine(550, 30011)}, kRate);
+    soundbank::StreamsFile f;
+    f.languages = {1};
+    f.perLanguage = {{s}};
+    bytes = soundbank::StreamsDat(f);
+    ASSERT_TRUE(rom.Write("Data/Streams.dat", bytes));
+    BUMemStream m;
+    m.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+    const char* why = nullptr;
+    uint64_t at = 0;
+    ASSERT_EQ(table.Parse(m, bytes.size(), kLanguage_English, &why, &at), ADStreamsTable::kParse_Ok);
+    const SamplePtr entry{SamplePtr::kStream, table.FindRecord(soundbank::Crc("Middle"))};
+    const std::vector<int16_t> stream = soundbank::DecodeStreamChannel(s, 0);
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "sample before the stream" : "sample after the stream");
+        mixer().ClearCapture();
+        tones.push_back(std::make_unique<ToneSample>(before ? 330 : 770, 12007));
+        ToneSample* tone = tones.back().get();
+        test::LogRecorder log({"audio"});
+        ADVoice* v = mgr->CreateVoice(kVoiceType_Stream, nullptr, 0, 0, 100, false, ~0u, 0, kInvalidMovieHandle);
+        if (before) v->PlayEvent(false, false, false, false, 0, SPOf(tone), entry, {}, 0, SPOf(tone));
+        else v->PlayEvent(false, false, false, false, 0, entry, SPOf(tone), {}, 0, entry);
+        EXPECT_EQ(v->GetVoiceSetCount(), 2u);
+        for (int i = 0; i < 400 && v->GetState() != kVoiceState_Idle && v->GetState() != kVoiceState_Finished; ++i) Step();
+        EXPECT_EQ(v->GetState(), kVoiceState_Idle);
+        EXPECT_EQ(log.Count(before ? "plays the stream after the sample" : "plays the sample after the stream"), 1);
+        std::vector<int16_t> both = before ? tone->maDecoded : stream;
+        const std::vector<int16_t>& second = before ? stream : tone->maDecoded;
+        both.insert(both.end(), second.begin(), second.end());
+        const std::vector<int16_t> left = Left();
+        const long found = FindIn(left, both);
+        EXPECT_GE(found, 0);
+        // Nothing sounds after the two.
+        size_t after = 0;
+        for (size_t i = size_t(std::max(found, 0L)) + both.size(); i < left.size(); ++i) after += left[i] != 0;
+        EXPECT_EQ(after, 0u);
+        v->Finish(kVoiceState_Released);
+        Step();
     }
 }
 
