@@ -740,6 +740,12 @@ void ADCue::ProcessMultiStreams(float) {
         n->SetTrackVolume(v->GetTrackVolume());
         n->SetPlayEventVolume(v->GetPlayEventVolume());
         n->BeginIncomingStreamSwitch(*v);
+        if (n->GetState() == kVoiceState_Finished || !n->IsWaitingForSwitch()) {
+            n->Finish(kVoiceState_Released);
+            n->SetOwner(nullptr);
+            v->CancelStreamSwitch();
+            continue;
+        }
         mpSwitchVoice = v;
         muiSwitchTrack = t;
         muiSwitchPos = v->GetStreamPosition();

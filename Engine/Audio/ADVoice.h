@@ -516,6 +516,8 @@ public:
     // position crosses the new one's start, both are armed and the new one plays.
     void BeginIncomingStreamSwitch(const ADVoice& from);
     void ArmStreamSwitch(ADVoice& incoming);
+    // Gives up a switch not yet armed (no voice could take the new stream): the current stream plays on.
+    void CancelStreamSwitch();
     // Runs the switch update now (outside the voice update).
     void ForceUpdateMultiStreamSwitch();
 };

@@ -856,6 +856,15 @@ void ADVoice::ArmStreamSwitch(ADVoice& incoming) {
     incoming.PlayPrepared();
 }
 
+void ADVoice::CancelStreamSwitch() {
+    if (!mpMultiStream || (muiFlags & kFlag_SwitchArmed)) return;
+    mpMultiStream->pPending = nullptr;
+    mpMultiStream->uiRequestedIndex = mpMultiStream->uiCurrentIndex;
+    muiStreamIndex = mpMultiStream->uiCurrentIndex;
+    muiFlags &= ~(kFlag_SwitchFadeOut | kFlag_SwitchPositioned);
+    VK_LOG("audio", "stream switch given up: stream %u plays on", mpMultiStream->uiCurrentIndex);
+}
+
 void ADVoice::ForceUpdateMultiStreamSwitch() {
     Lock();
     UpdateStreamSwitch(0.0f);

@@ -177,6 +177,28 @@ TEST_F(MultiStreamTest, AnIndexBeyondTheGroupIsIgnored) {
     Step();
 }
 
+// A switch no voice could take is given up: the stream plays on and can be asked again.
+TEST_F(MultiStreamTest, AGivenUpSwitchLeavesTheStreamPlaying) {
+    Install();
+    ADVoice* v = PlayGroup(0);
+    for (int i = 0; i < 20; ++i) Step();
+    v->SetStreamIndex(1, 0.5f, 0.5f);
+    Step();
+    ASSERT_TRUE(v->GetFlags() & ADVoiceBC::kFlag_SwitchFadeOut);
+    v->CancelStreamSwitch();
+    EXPECT_EQ(v->GetFlags() & ADVoiceBC::kFlag_SwitchFadeOut, 0u);
+    EXPECT_EQ(v->GetRequestedStreamIndex(), 0u);
+    EXPECT_EQ(v->GetMultiStreamState()->pPending, nullptr);
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(v->GetState(), kVoiceState_Playing);
+    EXPECT_EQ(v->GetStreamFade(), 1.0f);
+    v->SetStreamIndex(1, 0.5f, 0.5f);
+    Step();
+    EXPECT_TRUE(v->GetFlags() & ADVoiceBC::kFlag_SwitchFadeOut);
+    v->Finish(kVoiceState_Released);
+    Step();
+}
+
 // A switch asked at 0.2 s with fades of 0.5 s: the earliest switch 1.5 s ahead on an 8 KB
 // boundary, the marker at 3 s after it plus the lead, the new voice read from the lead before
 // it (rounded down to 8 KB); it starts when the old voice reaches that point, and the two fade
