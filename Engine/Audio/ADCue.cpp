@@ -364,6 +364,7 @@ void ADCue::Pause(bool pause, float fadeTime, uint32_t reasons) {
                     return;
                 }
             }
+            if (mpSwitchVoice) mpSwitchVoice->Pause(true);
             meState = target;
             mfFadeVolume = 1.0f;
             ++muiVolumeCounter;
@@ -379,6 +380,7 @@ void ADCue::Pause(bool pause, float fadeTime, uint32_t reasons) {
     for (uint32_t t = 0; t < muiTrackCount; ++t) {
         if (mapVoices[t]) mapVoices[t]->Pause(false);
     }
+    if (mpSwitchVoice) mpSwitchVoice->Pause(false);
     const ADCueState_e to = fading ? (meAfterFade == kCueState_Paused ? meResume : meAfterFade) : meResume;
     if (fadeTime != 0.0f || fading) {
         StartFade(kCueState_FadingIn, to, kFade_Sine, mfCueTime, mfCueTime + fadeTime);
@@ -435,6 +437,11 @@ void ADCue::Free() {
             mapVoices[t]->SetOwner(nullptr);
             mapVoices[t] = nullptr;
         }
+    }
+    if (mpSwitchVoice) {
+        mpSwitchVoice->Finish(kVoiceState_Released);
+        mpSwitchVoice->SetOwner(nullptr);
+        mpSwitchVoice = nullptr;
     }
     muiTrackCount = 0;
     muiFlags &= ~kFlag_Silent;
@@ -497,6 +504,7 @@ void ADCue::UpdateGlobalFade() {
                 for (uint32_t t = 0; t < muiTrackCount; ++t) {
                     if (mapVoices[t]) mapVoices[t]->Pause(true);
                 }
+                if (mpSwitchVoice) mpSwitchVoice->Pause(true);
                 meState = kCueState_Paused;
                 v = 1.0f;
             } else if (meAfterFade == kCueState_VirtualByCueLimit || meAfterFade == kCueState_VirtualByCategoryLimit) {
@@ -583,6 +591,8 @@ void ADCue::Update(float dt) {
         return;
     }
     // 4.
+    ProcessMultiStreams(dt);
+    if (meState == kCueState_Finished) return;
     mfCueTime += dt;
     if (meState == kCueState_FadingIn || meState == kCueState_FadingOut || meState == kCueState_Stopping) {
         if (meState == kCueState_Stopping && mpStates) {

@@ -282,6 +282,13 @@ public:
     void StartTrackFade(uint32_t track, ADFadeDest_e dest);
     float InterpolateFadeEvent(ADFadeEvent& fade);
     void ProcessNextSamplesNeeded();
+    // Multi-stream switches: a track's voice asking for one keeps playing as the switch voice
+    // while a new voice of the track prepares the requested stream; the new one starts when the
+    // old one's position crosses its start, and the old one ends with its fade-out.
+    void ProcessMultiStreams(float dt);
+    // Asks every multi-stream voice of the cue for the group's stream `index`.
+    void SwitchStream(uint32_t index, float fadeOut, float fadeIn);
+    ADVoice* GetSwitchVoice() const { return mpSwitchVoice; }
     // Played time of the current sample, its duration and the total played time of a track.
     bool GetTrackTimeInfos(uint32_t track, float* played, float* duration, float* total) const;
     const ADVoiceState* GetTrackState(uint32_t track) const { return mpStates && track < muiTrackCount ? &mpStates[track] : nullptr; }
@@ -400,6 +407,9 @@ private:
     float mfRetrace = 0.25f;
     int32_t miSoundTrackChannel = -1;
     uint32_t muiStreamIndex = 0;
+    ADVoice* mpSwitchVoice = nullptr;  // the voice fading out a multi-stream switch
+    uint32_t muiSwitchTrack = 0;
+    uint32_t muiSwitchPos = 0;  // its play position last checked
     float mfOverrideSpeed = 0.0f;
     uint32_t mhMovie = 0xFFFFFFFFu;
     float mfPathLength = 0.0f;

@@ -719,6 +719,54 @@ void ADCue::ProcessNextSamplesNeeded() {
     }
 }
 
+void ADCue::SwitchStream(uint32_t index, float fadeOut, float fadeIn) {
+    muiStreamIndex = index;
+    for (uint32_t t = 0; t < muiTrackCount; ++t) {
+        ADVoice* v = mapVoices[t];
+        if (v && (v->GetFlags() & ADVoiceBC::kFlag_MultiStream)) v->SetStreamIndex(index, fadeOut, fadeIn);
+    }
+}
+
+void ADCue::ProcessMultiStreams(float) {
+    for (uint32_t t = 0; t < muiTrackCount && !mpSwitchVoice; ++t) {
+        ADVoice* v = mapVoices[t];
+        if (!v || !(v->GetFlags() & ADVoiceBC::kFlag_MultiStream)) continue;
+        if ((v->GetFlags() & (ADVoiceBC::kFlag_SwitchFadeOut | ADVoiceBC::kFlag_SwitchArmed)) != ADVoiceBC::kFlag_SwitchFadeOut)
+            continue;
+        ADVoice* n = gpVoiceMgrPtr ? gpVoiceMgrPtr->CreateVoice(kVoiceType_MultiStream, this, t, v->GetRequestedStreamIndex(),
+                                                                v->GetPriority(), Is3D(), muiVoiceParameter, 0.0f, mhMovie)
+                                   : nullptr;
+        if (!n) continue;
+        n->SetTrackVolume(v->GetTrackVolume());
+        n->SetPlayEventVolume(v->GetPlayEventVolume());
+        n->BeginIncomingStreamSwitch(*v);
+        if (n->GetState() == kVoiceState_Finished || !n->IsWaitingForSwitch()) {
+            n->Finish(kVoiceState_Released);
+            n->SetOwner(nullptr);
+            v->CancelStreamSwitch();
+            continue;
+        }
+        mpSwitchVoice = v;
+        muiSwitchTrack = t;
+        muiSwitchPos = v->GetStreamPosition();
+        mapVoices[t] = n;
+    }
+    if (!mpSwitchVoice) return;
+    ADVoice* sv = mpSwitchVoice;
+    ADVoice* n = muiSwitchTrack < muiTrackCount ? mapVoices[muiSwitchTrack] : nullptr;
+    if (sv->GetState() == kVoiceState_Finished || sv->GetState() == kVoiceState_Idle) {
+        sv->Finish(kVoiceState_Released);
+        sv->SetOwner(nullptr);
+        mpSwitchVoice = nullptr;
+        if (n && n->IsWaitingForSwitch()) Finish(kCueEnd_Completed);
+        return;
+    }
+    if (!n || !n->IsWaitingForSwitch() || n->GetState() != kVoiceState_Prepared || !n->GetMultiStreamState()) return;
+    const uint32_t pos = sv->GetStreamPosition();
+    if (ADStreamCrossed(muiSwitchPos, pos, n->GetMultiStreamState()->uiSwitchPos)) sv->ArmStreamSwitch(*n);
+    muiSwitchPos = pos;
+}
+
 uint32_t ADCue::GetTotalLoops(uint32_t track) const {
     if (mhMovie != 0xFFFFFFFFu) return 0xFFFFFFFFu;
     if (!mpStates) return track < 4 ? mauiLoops[track] : 0;

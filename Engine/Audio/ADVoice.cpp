@@ -379,6 +379,11 @@ void ADVoiceImp::Free(ADVoiceState_e s) {
         if (mgr) mgr->RemoveVoiceFromHardwareBus(uint32_t(miBusSlot), static_cast<ADVoice*>(this));
         miBusSlot = -1;
     }
+    if (IsStreamed()) {
+        FreeExtraHeader();
+        ReleaseSetSubtitles(0);
+        ReleaseSetSubtitles(1);
+    }
     VK_LOG("voice", "voice %p freed: state %#x", static_cast<void*>(this), unsigned(s));
     meState = s;
     if (s == kVoiceState_Released) SetOwner(nullptr);
@@ -507,6 +512,7 @@ void ADVoiceImp::Update(float dt) {
     if (!IsStreamed() && !(muiFlags & kFlag_Indirect)) Update_Static(dt);
     if (muiFlags & kFlag_Indirect) Update_Indirect(dt);
     if (muiFlags & kFlag_Stream) Update_Stream(dt);
+    if (muiFlags & kFlag_MultiStream) Update_MultiStreams(dt);
     if (muiFrameFlags.load() & kFrame_AckRestart) {
         muiBufferFlags &= ~kBuf_Restarted;
         ClearFrameFlag(kFrame_AckRestart);
@@ -649,6 +655,7 @@ void ADVoiceImp::HandleAudioFrame() {
 int ADVoiceImp::CreateAndFillBuffer(SamplePtr sample) {
     if (muiFlags & kFlag_Indirect) return CreateAndFillBuffer_Indirect(sample);
     if (muiFlags & kFlag_Stream) return CreateAndFillBuffer_Stream(sample);
+    if (muiFlags & kFlag_MultiStream) return CreateAndFillBuffer_MultiStreams(sample);
     ADVoiceMgr* mgr = gpVoiceMgrPtr;
     const RZAudioSample* res = SPResource(sample);
     uint32_t channels = res && res->GetChannelCount() == 2 ? 2 : 1;

@@ -11,6 +11,7 @@
 
 #include "Engine/Audio/ADAdpcm.h"
 #include "Engine/Audio/ADCue.h"
+#include "Engine/Audio/ADSubtitleInfos.h"
 #include "Engine/Audio/RZAudioSound.h"
 #include "Platform/Sound/SoundMixer.h"
 
@@ -93,7 +94,22 @@ struct ADVoiceIndirectState {
 };
 
 struct ADStreamRecord;
+struct ADMultiStreamsData;
+class ADStreamsTable;
 class STIOStream;
+
+// The multi-stream state of a multi-stream voice: the stream of the group it plays, the one it
+// switches to, and the switch's positions (samples of the stream) and fades (seconds).
+struct ADVoiceMultiStreamState {
+    uint32_t uiCurrentIndex = 0;
+    uint32_t uiRequestedIndex = 0;
+    const ADStreamRecord* pCurrent = nullptr;
+    const ADStreamRecord* pPending = nullptr;  // null when no switch is under way
+    uint32_t uiSwitchPos = 0;
+    uint32_t uiMarkerPos = 0;
+    float fFadeOutLeft = 0.0f, fFadeInLeft = 0.0f;
+    float fFadeOut = 0.0f, fFadeIn = 0.0f;
+};
 
 // A read slot of a stream voice: where it lies in the read buffer, the bytes it holds, flags.
 struct ADStreamSlot {
@@ -119,6 +135,8 @@ struct ADVoiceStreamBuffers {
     ADStreamSlot aSlots[3];
     ADDspAdpcmHeader aHeaders[2];         // of the entry whose blocks are being queued
     uint32_t uiEntrySamplesQueued = 0;    // of that entry, per channel
+    uint32_t uiEntryStartSample = 0;      // where the entry's first queued block starts (a switch)
+    int16_t aiStartHist[2][2] = {};       // each channel's ADPCM history there
     uint32_t uiEntryLength = 0;
     uint16_t uiSlotSize = 0;
     uint16_t uiInFlight = 0;
@@ -155,6 +173,13 @@ const char* ADParseStreamExtraHeader(const uint8_t* data, uint32_t size, const A
 uint32_t ADFindBestSwitchMarkerPos(const uint32_t* markers, uint32_t count, uint32_t limit, uint32_t target);
 // Stream-switch fade factor for a linear fade position g in [0, 1]: g^0.60206.
 float ADStreamFadeFactor(float g);
+// Bytes of one channel's DSP ADPCM data before sample `pos` (8-byte frames of 14 samples), and
+// the sample at which a byte position on a frame boundary starts.
+uint32_t ADStreamBytesOfSample(uint32_t pos);
+uint32_t ADStreamSampleOfBytes(uint32_t bytes);
+// True when a play position moving from `last` to `now` (wrapping at the stream's end) passed
+// `point`.
+bool ADStreamCrossed(uint32_t last, uint32_t now, uint32_t point);
 
 // Amplitude sent to the mixer for a perceived volume: v^1.660964.
 float ADVoiceGain(float volume);
@@ -179,6 +204,12 @@ public:
     static constexpr uint32_t kFlag_EventFlag = 0x20;
     static constexpr uint32_t kFlag_Subtitles = 0x100;
     static constexpr uint32_t kFlag_MultiStream = 0x800;
+    // Multi-stream switch: fading out toward the requested stream (and asking the owner for the
+    // voice that fades it in), fading in, armed (both voices play), positions computed.
+    static constexpr uint32_t kFlag_SwitchFadeOut = 0x1000;
+    static constexpr uint32_t kFlag_SwitchFadeIn = 0x2000;
+    static constexpr uint32_t kFlag_SwitchArmed = 0x4000;
+    static constexpr uint32_t kFlag_SwitchPositioned = 0x8000;
     static constexpr uint32_t kFlag_SilenceRequested = 0x20000;
     static constexpr uint32_t kFlag_Indirect = 0x40000;
     static constexpr uint32_t kFlag_ForcedChange = 0x80000;
@@ -212,6 +243,7 @@ public:
     uint32_t GetSubtitleCounter() const { return muiSubtitleCounter; }
     uint32_t GetSampleRate() const { return muiSampleRate; }
     float GetPlayEventVolume() const { return mfPlayEventVolume; }
+    float GetTrackVolume() const { return mfTrackVolume; }
     float GetPlayEventPitch() const { return mfPlayEventPitch; }
 
     void SetTrackVolume(float v);
@@ -227,9 +259,28 @@ public:
     // true when it changed.
     bool UpdatePerceivedFrequency(uint32_t rate);
 
+    // Multi-stream voices: asks for the group's stream `index` (ignored when not below the
+    // group's count), switched at a marker with the given fades (seconds).
+    void SetStreamIndex(uint32_t index, float fadeOut, float fadeIn);
+    uint32_t GetRequestedStreamIndex() const { return muiStreamIndex; }
+    // The voice that fades in a switch, prepared and waiting for its start.
+    bool IsWaitingForSwitch() const { return (muiFlags & (kFlag_SwitchFadeIn | kFlag_SwitchArmed)) == kFlag_SwitchFadeIn; }
+    const ADVoiceMultiStreamState* GetMultiStreamState() const { return mpMultiStream.get(); }
+    float GetStreamFade() const { return mfStreamFade; }
+    // Play position in the current stream (samples, wrapped by its length).
+    uint32_t GetStreamPosition() const;
+    // The streams table multi-stream voices look their streams up in (null: the audio manager's).
+    static void SetStreamsTable(const ADStreamsTable* table);
+    static const ADStreamRecord* FindStreamEntry(uint32_t key);
+
 protected:
     friend class ADVoiceMgrBC;
     friend class ADVoiceMgr;
+    // Once: the state, the requested index clamped to the group and that stream made current.
+    bool InitMultiStreams();
+    // The fades of an armed switch; true when done (the fading-out voice then ends).
+    bool UpdateStreamSwitch(float dt);
+    std::unique_ptr<ADVoiceMultiStreamState> mpMultiStream;
     void TakeRef(const SamplePtr& s);
     void DropRef(SamplePtr& s);
 
@@ -341,6 +392,16 @@ public:
     const ADVoiceIndirectState* GetIndirectState() const { return mpIndirect.get(); }
     const ADVoiceStreamBuffers* GetStreamBuffers() const { return mpStreamBuffers.get(); }
     const ADVoiceExtraHeader* GetExtraHeader() const { return mpExtraHeader.get(); }
+    // Releases the voice's streaming string slot and frees the extra header block (kept while a
+    // read into it is in flight).
+    void FreeExtraHeader();
+    // The subtitle record of a voice set: the entry's (size, streaming string slot, identifier,
+    // duration), given when the entry's first block is queued; hString -1 without subtitles.
+    const ADSubtitleInfos& GetSetSubtitles(uint32_t set) const { return maSetSubtitles[set & 1]; }
+    int32_t GetStringSlot() const { return miStringSlot; }
+    // Among the current stream's switch markers below `limit`, the smallest after `target`, or
+    // the smallest (the stream wraps).
+    uint32_t FindBestSwitchMarkerPos(uint32_t count, uint32_t rate, uint32_t limit, uint32_t target) const;
     // Stream reads are awaited at each step rather than polled (frame-clock runs and tests: what
     // a frame hears must not follow the host's speed).
     static void SetAwaitStreamReads(bool await);
@@ -373,6 +434,22 @@ protected:
     int CreateAndFillBuffer_Indirect(SamplePtr source);
     int CreateAndFillBuffer_Stream(SamplePtr sample);
     int CreateAndFillBuffer_Streaming(const ADStreamRecord* entry);
+    int CreateAndFillBuffer_MultiStreams(SamplePtr group);
+    int CreateAndFillBuffer_StreamEntry(const ADStreamRecord* entry);
+    void Update_MultiStreams(float dt);
+    // The switch of a multi-stream voice: positions, then the fades once armed.
+    void UpdateStreamSwitch(float dt);
+    // Starts or arms the switch toward the requested stream; 1 once armed and positioned.
+    int ProcessStreamSwitch(float dt);
+    // The voice fading in a switch: starts reading ahead of the switch marker.
+    void PreUpdateCompletedMultiStreams();
+    // The entry the voice streams: the multi-stream's current stream, or the current sample.
+    const ADStreamRecord* StreamedEntry() const;
+    // The voice set the stream's blocks are queued on: the other set while a sample plays before
+    // the stream, else the current one.
+    uint32_t StreamQueueSet() const {
+        return muiSetCount == 1 ? 0 : (muiBufferFlags & kBuf_ResourceFirst) ? (muiCurrentSet ^ 1u) : muiCurrentSet;
+    }
     void Update_Stream(float dt);
     void Update_Streaming(float dt);
     void Update_StreamFileBuffer();
@@ -408,6 +485,9 @@ protected:
     std::unique_ptr<ADVoiceExtraHeader> mpExtraHeader;
     const ADStreamRecord* mpReadEntry = nullptr;  // the entry whose data is being read
     bool mbHeaderReadPending = false;
+    bool mbSwitchStartApplied = false;
+    ADSubtitleInfos maSetSubtitles[2];
+    void ReleaseSetSubtitles(uint32_t set);
 
 public:
     ADVoice* mpPrev = nullptr;
@@ -429,4 +509,15 @@ public:
     bool HasResourceToBeDeleted() const;
     void SetSilent(bool silent, bool force);
     float GetCurrentSampleDuration() const;
+
+    // Multi-stream switch between two voices, run by the owner: the voice asking for a switch
+    // (kFlag_SwitchFadeOut, not armed) gets a new voice that copies its multi-stream state and
+    // is prepared on the requested stream ahead of the switch marker; when the old voice's
+    // position crosses the new one's start, both are armed and the new one plays.
+    void BeginIncomingStreamSwitch(const ADVoice& from);
+    void ArmStreamSwitch(ADVoice& incoming);
+    // Gives up a switch not yet armed (no voice could take the new stream): the current stream plays on.
+    void CancelStreamSwitch();
+    // Runs the switch update now (outside the voice update).
+    void ForceUpdateMultiStreamSwitch();
 };

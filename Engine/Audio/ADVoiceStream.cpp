@@ -7,8 +7,10 @@
 #include <cstring>
 #include <thread>
 
+#include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADStreamsTable.h"
 #include "Engine/Audio/ADVoiceMgr.h"
+#include "Engine/Audio/RZAudioSample.h"
 #include "Engine/Streaming/STIOErrors.h"
 #include "Engine/Streaming/STIOStream.h"
 #include "Platform/Os/Clock.h"
@@ -17,6 +19,8 @@
 
 namespace {
 bool sbAwaitStreamReads = false;
+const ADStreamsTable* spStreamsTable = nullptr;
+constexpr uint32_t kSwitchGrain = 8192;  // switch positions fall on these byte boundaries (all channels)
 constexpr uint32_t kMaxExtraHeader = 1u << 20;
 
 uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -49,6 +53,105 @@ uint32_t ADFindBestSwitchMarkerPos(const uint32_t* markers, uint32_t count, uint
 }
 
 float ADStreamFadeFactor(float g) { return g <= 0.0f ? 0.0f : g >= 1.0f ? 1.0f : std::pow(g, 0.60206f); }
+
+uint32_t ADStreamBytesOfSample(uint32_t pos) {
+    const uint32_t rem = pos % 14;
+    return pos / 14 * 8 + (rem ? (rem + 1) / 2 + 1 : 0);
+}
+
+uint32_t ADStreamSampleOfBytes(uint32_t bytes) {
+    const uint32_t rem = bytes % 8;
+    return bytes / 8 * 14 + (rem > 1 ? (rem - 1) * 2 : 0);
+}
+
+bool ADStreamCrossed(uint32_t last, uint32_t now, uint32_t point) {
+    if (now >= last) return point > last && point <= now;
+    return point > last || point <= now;  // the position wrapped at the stream's end
+}
+
+void ADVoiceBC::SetStreamsTable(const ADStreamsTable* table) { spStreamsTable = table; }
+
+const ADStreamRecord* ADVoiceBC::FindStreamEntry(uint32_t key) {
+    if (spStreamsTable) return spStreamsTable->FindRecord(key);
+    if (!gpAudioMgrPtr) return nullptr;
+    gpAudioMgrPtr->WaitForStreamsTable();
+    return gpAudioMgrPtr->FindStreamRecord(key);
+}
+
+uint32_t ADVoiceBC::GetStreamPosition() const {
+    int64_t p = miPlayedInCurrent;
+    if (muiCurrentLength) {
+        p %= int64_t(muiCurrentLength);
+        if (p < 0) p += muiCurrentLength;
+    }
+    return uint32_t(std::max<int64_t>(p, 0));
+}
+
+void ADVoiceBC::SetStreamIndex(uint32_t index, float fadeOut, float fadeIn) {
+    const ADMultiStreamsData* g = mCurrent.uiKind == SamplePtr::kStream && (muiFlags & kFlag_MultiStream)
+                                      ? static_cast<const ADMultiStreamsData*>(mCurrent.p)
+                                      : nullptr;
+    if (g && index >= g->uiCount) return;
+    muiStreamIndex = index;
+    if (mpMultiStream) {
+        mpMultiStream->fFadeOut = std::max(fadeOut, 0.0f);
+        mpMultiStream->fFadeIn = std::max(fadeIn, 0.0f);
+    }
+}
+
+bool ADVoiceBC::InitMultiStreams() {
+    if (mpMultiStream) return mpMultiStream->pCurrent != nullptr;
+    const ADMultiStreamsData* g =
+        mCurrent.uiKind == SamplePtr::kStream && mCurrent.p ? static_cast<const ADMultiStreamsData*>(mCurrent.p) : nullptr;
+    if (!g || g->uiCount == 0 || !g->puiKeys) return false;
+    mpMultiStream = std::make_unique<ADVoiceMultiStreamState>();
+    ADVoiceMultiStreamState& st = *mpMultiStream;
+    const uint32_t index = std::min(muiStreamIndex, g->uiCount - 1);
+    st.pCurrent = FindStreamEntry(g->puiKeys[index]);
+    st.uiCurrentIndex = st.uiRequestedIndex = muiStreamIndex = index;
+    if (!st.pCurrent) VK_LOG("audio", "multi-stream %08X: stream %u is not in the streams table", g->uiKey, index);
+    return st.pCurrent != nullptr;
+}
+
+bool ADVoiceBC::UpdateStreamSwitch(float dt) {
+    ADVoiceMultiStreamState& st = *mpMultiStream;
+    const float rate = float(muiSampleRate ? muiSampleRate : 1);
+    const float length = float(muiCurrentLength) / rate;
+    const float played = float(GetStreamPosition()) / rate;
+    const float old = mfStreamFade;
+    bool done = false;
+    const bool out = (muiFlags & kFlag_SwitchFadeOut) != 0;
+    const float fade = out ? st.fFadeOut : st.fFadeIn;
+    // Seconds until the fade starts (the fade is centred on the marker), wrapped by the length.
+    float t = float(st.uiMarkerPos) / rate - fade * 0.5f - played;
+    if (t + dt < -1.25f - fade) t += length;
+    (out ? st.fFadeOutLeft : st.fFadeInLeft) = t;
+    if (t >= 0.0f && t <= 45.0f) return false;
+    if (out) {
+        const float g = fade > 0.0f ? std::min(1.0f, t / fade + 1.0f) : -1.0f;
+        if (g >= 0.0f && t < 0.0f) {
+            mfStreamFade = ADStreamFadeFactor(g);
+        } else {
+            mfStreamFade = 0.0f;
+            st.pCurrent = st.pPending;
+            done = true;
+        }
+    } else {
+        const float g = fade > 0.0f ? std::max(0.0f, -t / fade) : 2.0f;
+        if (g <= 1.0f && t < 0.0f) {
+            mfStreamFade = ADStreamFadeFactor(g);
+        } else {
+            mfStreamFade = 1.0f;
+            done = true;
+        }
+    }
+    if (mfStreamFade != old) ++miVolumeCounter;
+    if (done) {
+        st.pPending = nullptr;
+        muiFlags &= ~kFlag_SwitchPositioned;
+    }
+    return done;
+}
 
 const char* ADCheckStreamEntry(const ADStreamRecord& e, uint64_t fileSize) {
     const uint32_t channels = Channels(&e);
@@ -115,21 +218,63 @@ void ADVoiceImp::RefuseStream(const ADStreamRecord* entry, const char* why) {
 }
 
 int ADVoiceImp::CreateAndFillBuffer_Stream(SamplePtr sample) {
+    // A sample played before the stream: it is queued on one voice set, the entry that follows
+    // it on the other.
+    const RZAudioSample* first = SPResource(sample);
+    const int ok = CreateAndFillBuffer_StreamEntry(first ? EntryOf(mNext) : EntryOf(sample));
+    if (!ok || !first || meState == kVoiceState_SilenceWait) return ok;
+    if (muiSetCount != 2 || (first->GetChannelCount() == 2 ? 2u : 1u) != muiChannels) {
+        VK_LOG("audio", "stream voice %p: the sample before the stream has other channels; it is not played",
+               static_cast<void*>(this));
+        return ok;
+    }
+    SubmitBuffer(0, 0, first, false);
+    muiWaveIndex = 1;  // the entry's first block: the other set's second buffer
+    muiBufferFlags |= kBuf_ResourceFirst;
+    muiCurrentLength = SPIsResource(mCurrent) ? muiCurrentLength : 0;
+    for (uint32_t& p : mauiPendingLengths) {
+        if (p == 0 && mpReadEntry) {
+            p = mpReadEntry->GetFrameCount();
+            break;
+        }
+    }
+    return ok;
+}
+
+int ADVoiceImp::CreateAndFillBuffer_MultiStreams(SamplePtr group) {
+    if (SPIsNull(mCurrent)) mCurrent = group;
+    if (!InitMultiStreams()) {
+        if (meState != kVoiceState_Released && meState != kVoiceState_Finished) Free(kVoiceState_Finished);
+        return 0;
+    }
+    return CreateAndFillBuffer_StreamEntry(mpMultiStream->pCurrent);
+}
+
+const ADStreamRecord* ADVoiceImp::StreamedEntry() const {
+    if (muiFlags & kFlag_MultiStream) return mpMultiStream ? mpMultiStream->pCurrent : nullptr;
+    return EntryOf(mCurrent);
+}
+
+int ADVoiceImp::CreateAndFillBuffer_StreamEntry(const ADStreamRecord* entry) {
     ADVoiceMgr* mgr = gpVoiceMgrPtr;
-    const ADStreamRecord* entry = EntryOf(sample);
     if (!mgr || !entry) {
         if (meState != kVoiceState_Released && meState != kVoiceState_Finished) Free(kVoiceState_Finished);
         return 0;
     }
-    muiSetCount = 1;
+    // Two voice sets when a sample plays before or after the stream.
+    const bool twoSets = !(muiFlags & kFlag_MultiStream) && (SPIsResource(mCurrent) || SPIsResource(mNext) || SPIsResource(mFollowing));
+    muiSetCount = twoSets ? 2 : 1;
+    if (twoSets) muiBufferFlags |= kBuf_TwoSets;
     muiChannels = uint8_t(Channels(entry));
     if (miBusSlot < 0) {
-        if (mgr->AddVoiceToHardwareBus(static_cast<ADVoice*>(this), muiChannels) < 0) {
+        if (mgr->AddVoiceToHardwareBus(static_cast<ADVoice*>(this), muiChannels * muiSetCount) < 0) {
             if (meState != kVoiceState_Released && meState != kVoiceState_Finished) Free(kVoiceState_Finished);
             return 0;
         }
         uint32_t start = 0;
-        for (uint32_t c = 0; c < muiChannels; ++c) maSets[0].aChannels[c].pHardware = mgr->AcquireHardwareVoice(start);
+        for (uint32_t s = 0; s < muiSetCount; ++s) {
+            for (uint32_t c = 0; c < muiChannels; ++c) maSets[s].aChannels[c].pHardware = mgr->AcquireHardwareVoice(start);
+        }
     }
     if (!CreateAndFillBuffer_Streaming(entry)) {
         if (meState != kVoiceState_Released && meState != kVoiceState_Finished) Free(kVoiceState_Finished);
@@ -180,7 +325,7 @@ int ADVoiceImp::CreateAndFillBuffer_Streaming(const ADStreamRecord* entry) {
     sb.uiDataSize = entry->GetSize();
     mpReadEntry = entry;
     muiBufferFlags |= kBuf_NewData | kBuf_Subtitles;
-    muiCurrentLength = entry->GetFrameCount();
+    if (!SPIsResource(mCurrent)) muiCurrentLength = entry->GetFrameCount();
     if (meState == kVoiceState_SilenceWait) return 1;
     meState = kVoiceState_StreamOpenPrepare;
     sb.uiHeaderLength = ReadExtraHeader(entry, sb.uiReadOffset);
@@ -221,6 +366,23 @@ int ADVoiceImp::PreUpdateStream() {
         }
     }
     x.bParsed = true;
+    // Subtitle text at the end of the header: the voice's previous slot goes, and unless the
+    // entry's record names a slot, a free one is taken and given the text.
+    if (const uint32_t text = SubtitleSize(e); text && text <= x.uiSize) {
+        if (miStringSlot >= 0 && gpAudioMgrPtr) gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(miStringSlot), nullptr, 0, this);
+        miStringSlot = -1;
+        if (int32_t(e->auiWords[7]) == -1 && gpAudioMgrPtr) {
+            miStringSlot = gpAudioMgrPtr->GetStreamingStringFreeIndex(this);
+            if (miStringSlot >= 0 &&
+                !gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(miStringSlot), x.pData.get() + x.uiSize - text, text, this)) {
+                gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(miStringSlot), nullptr, 0, this);
+                miStringSlot = -1;
+            }
+            if (miStringSlot >= 0)
+                VK_LOG("audio", "stream %08X: subtitles in streaming string slot %d (%u lines)", e->GetKey(), miStringSlot,
+                       gpAudioMgrPtr->GetStreamingSubStringCount(uint32_t(miStringSlot)));
+        }
+    }
     if (meState == kVoiceState_PlayingNextHeader) meState = kVoiceState_Playing;
     else if (meState == kVoiceState_StreamOpenPrepare) meState = kVoiceState_StreamFillPrepare;
     else if (meState == kVoiceState_StreamOpenPlay) meState = kVoiceState_StreamFillPlay;
@@ -228,6 +390,20 @@ int ADVoiceImp::PreUpdateStream() {
 }
 
 void ADVoiceImp::Update_Stream(float dt) { Update_Streaming(dt); }
+
+void ADVoiceImp::ReleaseSetSubtitles(uint32_t set) {
+    ADSubtitleInfos& r = maSetSubtitles[set & 1];
+    if (r.hString != kInvalidStringHandle && gpAudioMgrPtr)
+        gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(r.hString), nullptr, 0, this);
+    r = ADSubtitleInfos();
+}
+
+void ADVoiceImp::FreeExtraHeader() {
+    if (miStringSlot >= 0 && gpAudioMgrPtr) gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(miStringSlot), nullptr, 0, this);
+    miStringSlot = -1;
+    // A read into the block still in flight keeps it (the stream is closed first).
+    if (mpExtraHeader && !(muiFlags & 0x10000u)) mpExtraHeader.reset();
+}
 
 void ADVoiceImp::Update_Streaming(float dt) {
     if (meState == kVoiceState_Finished || meState == kVoiceState_Released || meState == kVoiceState_Idle) return;
@@ -249,11 +425,30 @@ void ADVoiceImp::Update_Streaming(float dt) {
         if (meState == kVoiceState_StreamOpenPrepare) meState = kVoiceState_StreamOpenPlay;
         return;
     }
+    // 2. The sound thread started the other voice set: the sample before the stream has played
+    // (the entry is now current) or the sample after it plays.
+    if (muiFrameFlags.load() & kFrame_SetsSwitched) {
+        if (muiBufferFlags & (kBuf_ResourceFirst | kBuf_ResourceAfter)) {
+            const bool first = (muiBufferFlags & kBuf_ResourceFirst) != 0;
+            muiBufferFlags &= uint16_t(~(kBuf_ResourceFirst | kBuf_ResourceAfter));
+            if (first) {
+                const ADVoiceState_e before = meState;
+                SwitchSample();
+                if (EntryOf(mCurrent)) meState = before;
+            }
+            muiCurrentSet ^= 1;
+            VK_LOG("audio", "stream voice %p: voice set %u plays the %s", static_cast<void*>(this), unsigned(muiCurrentSet),
+                   first ? "stream after the sample" : "sample after the stream");
+        }
+        ClearFrameFlag(kFrame_SetsSwitched);
+    }
     // Pitch of the entry: the voice's offsets over the entry's rate.
     if (UpdatePerceivedFrequency(muiSampleRate) && muiSampleRate) {
         const float ratio = ADVoiceClampRatio(mfFrequency / float(muiSampleRate));
-        for (uint32_t c = 0; c < muiChannels; ++c) {
-            if (ADHardwareVoice* h = maSets[0].aChannels[c].pHardware) h->pVoice->SetPitch(ratio);
+        for (uint32_t s = 0; s < muiSetCount; ++s) {
+            for (uint32_t c = 0; c < muiChannels; ++c) {
+                if (ADHardwareVoice* h = maSets[s].aChannels[c].pHardware) h->pVoice->SetPitch(ratio);
+            }
         }
     }
     // 3.
@@ -262,9 +457,11 @@ void ADVoiceImp::Update_Streaming(float dt) {
     if (meState == kVoiceState_Paused || meState == kVoiceState_Prepared) return;
     const int header = PreUpdateStream();
     if (header <= 0) return;
+    if ((muiFlags & kFlag_MultiStream) && IsWaitingForSwitch() && !mbSwitchStartApplied) PreUpdateCompletedMultiStreams();
     if (meState == kVoiceState_StreamFillPrepare || meState == kVoiceState_StreamFillPlay) {
-        const bool first = GetBufferStatus(0, 0, 0) == platform::kWaveBuffer_Queued;
-        const bool second = GetBufferStatus(0, 0, 1) == platform::kWaveBuffer_Queued;
+        const uint32_t q = StreamQueueSet(), b0 = (muiBufferFlags & kBuf_ResourceFirst) ? 1 : 0;
+        const bool first = GetBufferStatus(q, 0, b0) == platform::kWaveBuffer_Queued;
+        const bool second = GetBufferStatus(q, 0, b0 ^ 1) == platform::kWaveBuffer_Queued;
         if (first && (second || (mpStreamBuffers && mpStreamBuffers->iRemaining == 0))) {
             if (meState == kVoiceState_StreamFillPrepare) meState = kVoiceState_Prepared;
             else Play();
@@ -275,18 +472,20 @@ void ADVoiceImp::Update_Streaming(float dt) {
     // A playing voice whose data came late ran dry and stopped: it resumes once data is queued
     // (and a voice whose whole entry was read before it started plays now).
     if (meState == kVoiceState_Playing || meState == kVoiceState_PlayingNextHeader || meState == kVoiceState_LastSample) {
-        for (uint32_t c = 0; c < muiChannels; ++c) {
-            ADHardwareVoice* h = maSets[0].aChannels[c].pHardware;
+        const uint32_t set = muiSetCount == 2 ? muiCurrentSet : 0;
+        for (uint32_t c = 0; c < muiChannels && !(muiBufferFlags & kBuf_ResourceFirst); ++c) {
+            ADHardwareVoice* h = maSets[set].aChannels[c].pHardware;
             if (h && !h->pVoice->IsPlaying() &&
-                (GetBufferStatus(0, c, 0) == platform::kWaveBuffer_Queued || GetBufferStatus(0, c, 1) == platform::kWaveBuffer_Queued))
+                (GetBufferStatus(set, c, 0) == platform::kWaveBuffer_Queued || GetBufferStatus(set, c, 1) == platform::kWaveBuffer_Queued))
                 h->pVoice->SetState(platform::SoundVoiceState::kPlay);
         }
     }
     if (meState == kVoiceState_LastSample && mpStreamBuffers) {
         ADVoiceStreamBuffers& sb = *mpStreamBuffers;
         const bool slotsEmpty = !(sb.aSlots[0].uiFlags | sb.aSlots[1].uiFlags | sb.aSlots[2].uiFlags);
-        if (slotsEmpty && sb.iRemaining == 0 && !(muiBufferFlags & kBuf_ReadInFlight) && BufferFreeOnAllChannels(0, 0) &&
-            BufferFreeOnAllChannels(0, 1)) {
+        const uint32_t set = muiSetCount == 2 ? muiCurrentSet : 0;
+        if (slotsEmpty && sb.iRemaining == 0 && !(muiBufferFlags & (kBuf_ReadInFlight | kBuf_ResourceAfter)) &&
+            BufferFreeOnAllChannels(set, 0) && BufferFreeOnAllChannels(set, 1)) {
             VK_LOG("audio", "stream voice %p played out", static_cast<void*>(this));
             Stop();
         }
@@ -346,6 +545,21 @@ void ADVoiceImp::Update_StreamFileBuffer() {
         sb.uiInFlight = uint16_t(n);
         muiBufferFlags |= kBuf_ReadInFlight;
     }
+    // 4. The entry's data is all read. A multi-stream voice loops its stream: the same entry
+    // again from the start of its data (its header is kept).
+    if (sb.iRemaining == 0 && (muiFlags & kFlag_MultiStream) && mpReadEntry && !(muiBufferFlags & kBuf_EndOfData)) {
+        muiBufferFlags |= kBuf_EndOfData;
+        sb.iRemaining = int32_t(BytesPerChannel(mpReadEntry) * Channels(mpReadEntry));
+        sb.uiReadOffset = mpReadEntry->GetOffset() + sb.uiHeaderLength;
+        for (uint32_t& p : mauiPendingLengths) {
+            if (p == 0) {
+                p = mpReadEntry->GetFrameCount();
+                break;
+            }
+        }
+        VK_LOG("audio", "stream %08X loops", mpReadEntry->GetKey());
+        return;
+    }
     // 4. The entry's data is all read: the next sample of the chain follows.
     if (sb.iRemaining == 0 && meState != kVoiceState_Prepared && !(muiBufferFlags & kBuf_EndOfData)) {
         muiBufferFlags |= kBuf_EndOfData;
@@ -356,8 +570,15 @@ void ADVoiceImp::Update_StreamFileBuffer() {
         if (EntryOf(mCurrent)) meState = before;
         const ADStreamRecord* next = EntryOf(mCurrent);
         if (SPIsResource(mCurrent)) {
-            VK_LOG("audio", "stream voice %p: a sample after a stream is not played", static_cast<void*>(this));
-            mCurrent = SamplePtr();
+            const RZAudioSample* after = SPResource(mCurrent);
+            if (muiSetCount == 2 && (after->GetChannelCount() == 2 ? 2u : 1u) == muiChannels) {
+                // Queued on the other set behind the entry's last block.
+                muiBufferFlags |= kBuf_ResourceAfter;
+            } else {
+                VK_LOG("audio", "stream voice %p: the sample after the stream has other channels; it is not played",
+                       static_cast<void*>(this));
+                DropRef(mCurrent);
+            }
             meState = kVoiceState_LastSample;
         } else if (next) {
             const char* why = ADCheckStreamEntry(*next, sb.pStream->GetSize());
@@ -386,8 +607,8 @@ void ADVoiceImp::Update_StreamFileBuffer() {
 void ADVoiceImp::Update_StreamReadBuffer() {
     if (!mpStreamBuffers) return;
     ADVoiceStreamBuffers& sb = *mpStreamBuffers;
-    const uint32_t b = muiWaveIndex & 1;
-    if (!BufferFreeOnAllChannels(0, b)) return;
+    const uint32_t b = muiWaveIndex & 1, q = StreamQueueSet();
+    if (!BufferFreeOnAllChannels(q, b)) return;
     sb.auiHalfInUse[b] = 0;  // its wave buffer has played: the half is free again
     ADStreamSlot& slot = sb.aSlots[sb.uiCopySlot];
     if (!(slot.uiFlags & ADStreamSlot::kFlag_Filled)) return;
@@ -405,11 +626,27 @@ void ADVoiceImp::Update_StreamReadBuffer() {
     if (muiBufferFlags & kBuf_NewData) {
         muiBufferFlags &= uint16_t(~(kBuf_NewData | kBuf_LastBlockQueued));
         for (uint32_t c = 0; c < 2; ++c) sb.aHeaders[c] = mpExtraHeader->aHeaders[c];
-        sb.uiEntrySamplesQueued = 0;
+        sb.uiEntrySamplesQueued = sb.uiEntryStartSample;
         sb.uiEntryLength = mpExtraHeader->pEntry ? mpExtraHeader->pEntry->GetFrameCount() : 0;
         restart = true;
     }
-    muiBufferFlags &= uint16_t(~kBuf_Subtitles);
+    if (muiBufferFlags & kBuf_Subtitles) {
+        // The entry's subtitle record goes with the set its first block is queued on.
+        ReleaseSetSubtitles(q);
+        if (miStringSlot >= 0 && mpExtraHeader && mpExtraHeader->pEntry) {
+            const ADStreamRecord* e = mpExtraHeader->pEntry;
+            ADSubtitleInfos& r = maSetSubtitles[q];
+            r.uiUnused = SubtitleSize(e);
+            r.hString = StringHandle(miStringSlot);
+            r.uiFlags = e->auiWords[8];
+            std::memcpy(&r.fDuration, &e->auiWords[9], 4);
+            miStringSlot = -1;
+            ++muiSubtitleCounter;
+            VK_LOG("audio", "stream %08X: subtitles (slot %d, id %u, %.2f s) with its first block", e->GetKey(),
+                   int(r.hString), r.uiFlags, double(r.fDuration));
+        }
+        muiBufferFlags &= uint16_t(~kBuf_Subtitles);
+    }
     platform::SoundFlushDataCache(half, bytes);
     const uint32_t perChannel = bytes / muiChannels;
     uint32_t samples = platform::SoundGetSampleLength(perChannel, platform::SoundSampleFormat::kDspAdpcm, 1);
@@ -418,7 +655,7 @@ void ADVoiceImp::Update_StreamReadBuffer() {
     if (samples > left) samples = left;
     sb.uiEntrySamplesQueued += samples;
     for (uint32_t c = 0; c < muiChannels; ++c) {
-        ChannelVoiceInfos& ch = maSets[0].aChannels[c];
+        ChannelVoiceInfos& ch = maSets[q].aChannels[c];
         if (!ch.pHardware) continue;
         BufferInfos& w = ch.aBuffers[b];
         platform::SoundInitializeWaveBuffer(&w.wave);
@@ -428,6 +665,10 @@ void ADVoiceImp::Update_StreamReadBuffer() {
         if (restart) {
             const ADDspAdpcmHeader& h = sb.aHeaders[c];
             w.context = {h.uiPredScale, h.iHist1, h.iHist2};
+            // Started inside the entry (a switch): the block's first frame header and the
+            // history the data before it decodes to.
+            if (sb.uiEntryStartSample)
+                w.context = {uint16_t(half[c * perChannel]), sb.aiStartHist[c][0], sb.aiStartHist[c][1]};
             w.wave.adpcmContext = &w.context;
             platform::SoundAdpcmParam p;
             for (int i = 0; i < 16; ++i) p.coefs[i] = h.aiCoefs[i];
@@ -436,7 +677,196 @@ void ADVoiceImp::Update_StreamReadBuffer() {
         }
         if (samples) ch.pHardware->pVoice->AppendWaveBuffer(&w.wave);
     }
+    sb.uiEntryStartSample = 0;
     ClearFrameFlag(kFrame_StreamBufferDone);
     muiWaveIndex ^= 1;
     if (last) muiBufferFlags |= kBuf_NewData | kBuf_LastBlockQueued | kBuf_Subtitles;
+    // The sample after the stream: on the other set's other buffer, started by the sound thread
+    // where the entry's last block ends.
+    if (last && (muiBufferFlags & kBuf_ResourceAfter) && meState == kVoiceState_LastSample) {
+        if (const RZAudioSample* after = SPResource(mCurrent)) SubmitBuffer(q ^ 1u, muiWaveIndex & 1, after, false);
+    }
+}
+
+// ---- multi-streams ----
+
+void ADVoiceImp::Update_MultiStreams(float dt) {
+    UpdateStreamSwitch(dt);
+    if (meState == kVoiceState_Finished || meState == kVoiceState_Released) return;
+    Update_Streaming(dt);
+}
+
+uint32_t ADVoiceImp::FindBestSwitchMarkerPos(uint32_t count, uint32_t, uint32_t limit, uint32_t target) const {
+    if (!mpExtraHeader) return 0;
+    const std::vector<uint32_t>& m = mpExtraHeader->aMarkers;
+    return ADFindBestSwitchMarkerPos(m.data(), std::min<uint32_t>(count, uint32_t(m.size())), limit, target);
+}
+
+void ADVoiceImp::UpdateStreamSwitch(float dt) {
+    if (!mpMultiStream || !mpExtraHeader || SPIsNull(mCurrent) || SPIsSilence(mCurrent)) return;
+    ADVoiceMultiStreamState& st = *mpMultiStream;
+    const bool fading = (muiFlags & (kFlag_SwitchFadeOut | kFlag_SwitchFadeIn)) != 0;
+    const bool readingHeader = meState == kVoiceState_StreamOpenPrepare || meState == kVoiceState_StreamOpenPlay ||
+                               meState == kVoiceState_PlayingNextHeader;
+    if (readingHeader && !((muiFlags & kFlag_SwitchArmed) && fading)) return;
+    const ADStreamRecord* e = st.pCurrent;
+    if (e && (muiStreamIndex != st.uiCurrentIndex || muiStreamIndex != st.uiRequestedIndex) &&
+        !(muiFlags & kFlag_SwitchPositioned)) {
+        if (!fading) {
+            // The earliest switch: 1.5 s ahead of the play position, on an 8 KB boundary of
+            // the stream data (all channels), wrapped at the stream's end.
+            const uint32_t channels = Channels(e), rate = e->GetSampleRate(), length = e->GetFrameCount();
+            const uint64_t total = uint64_t(BytesPerChannel(e)) * channels;
+            const uint64_t ahead = (uint64_t(GetStreamPosition()) + uint64_t(rate) * 3 / 2) % std::max<uint32_t>(length, 1);
+            uint64_t bytes = uint64_t(channels) * ADStreamBytesOfSample(uint32_t(ahead));
+            bytes = (bytes + kSwitchGrain - 1) / kSwitchGrain * kSwitchGrain;
+            if (bytes >= total) bytes = 0;
+            st.uiSwitchPos = ADStreamSampleOfBytes(uint32_t(bytes / channels));
+        }
+        ProcessStreamSwitch(dt);
+    }
+    if (st.pPending && (muiFlags & kFlag_SwitchArmed)) {
+        const bool out = (muiFlags & kFlag_SwitchFadeOut) != 0;
+        if (ADVoiceBC::UpdateStreamSwitch(dt)) {
+            VK_LOG("audio", "stream switch: fade-%s done at %.3f s", out ? "out" : "in",
+                   double(GetStreamPosition()) / double(std::max<uint32_t>(muiSampleRate, 1)));
+            muiFlags &= ~(kFlag_SwitchFadeOut | kFlag_SwitchFadeIn | kFlag_SwitchArmed);
+            if (out) Finish(kVoiceState_Finished);
+        }
+    }
+}
+
+int ADVoiceImp::ProcessStreamSwitch(float) {
+    ADVoiceMultiStreamState& st = *mpMultiStream;
+    const ADMultiStreamsData* g = static_cast<const ADMultiStreamsData*>(mCurrent.p);
+    const ADStreamRecord* e = st.pCurrent;
+    const bool ok = e && e->GetUsable() > 0 && (muiPlayed > 0 || st.pPending) && mpExtraHeader && mpExtraHeader->bParsed &&
+                    !mpExtraHeader->aMarkers.empty() && g && muiStreamIndex < g->uiCount;
+    if (!ok) {
+        muiStreamIndex = st.uiCurrentIndex;
+        return 0;
+    }
+    if (!(muiFlags & (kFlag_SwitchFadeOut | kFlag_SwitchFadeIn))) {
+        st.pPending = FindStreamEntry(g->puiKeys[muiStreamIndex]);
+        if (!st.pPending || Channels(st.pPending) != Channels(e) || st.pPending->GetSampleRate() != e->GetSampleRate()) {
+            VK_LOG("audio", "multi-stream %08X: stream %u cannot be switched to", g->uiKey, muiStreamIndex);
+            st.pPending = nullptr;
+            muiStreamIndex = st.uiCurrentIndex;
+            return 0;
+        }
+        muiFlags |= kFlag_SwitchFadeOut;
+        st.uiRequestedIndex = muiStreamIndex;
+        VK_LOG("audio", "stream switch %u -> %u asked: earliest at sample %u", st.uiCurrentIndex, muiStreamIndex, st.uiSwitchPos);
+    }
+    if (!(muiFlags & kFlag_SwitchArmed)) return 0;
+    const float rate = float(std::max<uint32_t>(e->GetSampleRate(), 1));
+    const float length = float(e->GetFrameCount()) / rate, played = float(GetStreamPosition()) / rate;
+    st.fFadeOutLeft = float(st.uiMarkerPos) / rate - st.fFadeOut * 0.5f - played;
+    if (st.fFadeOutLeft < 0.0f) st.fFadeOutLeft += length;
+    st.fFadeInLeft = float(st.uiMarkerPos) / rate - st.fFadeIn * 0.5f - played;
+    if (st.fFadeInLeft < 0.0f) st.fFadeInLeft += length;
+    st.uiCurrentIndex = st.uiRequestedIndex;
+    muiFlags |= kFlag_SwitchPositioned;
+    return 1;
+}
+
+void ADVoiceImp::PreUpdateCompletedMultiStreams() {
+    mbSwitchStartApplied = true;
+    if (!mpMultiStream || !mpStreamBuffers || !mpMultiStream->pCurrent) return;
+    ADVoiceMultiStreamState& st = *mpMultiStream;
+    ADVoiceStreamBuffers& sb = *mpStreamBuffers;
+    const ADStreamRecord* e = st.pCurrent;
+    const uint32_t channels = Channels(e), rate = e->GetSampleRate(), length = std::max<uint32_t>(e->GetFrameCount(), 1);
+    const uint64_t total = uint64_t(BytesPerChannel(e)) * channels;
+    const uint32_t lead =
+        uint32_t(float(rate) * std::max(st.fFadeIn, st.fFadeOut) * 0.5f + float(rate) * 0.4f) % length;
+    // The marker after the earliest switch plus the lead, on an 8 KB boundary.
+    uint64_t bytes = uint64_t(channels) * ADStreamBytesOfSample(uint32_t((uint64_t(st.uiSwitchPos) + lead) % length));
+    bytes = (bytes + kSwitchGrain - 1) / kSwitchGrain * kSwitchGrain;
+    if (bytes >= total) bytes = 0;
+    const uint32_t target = ADStreamSampleOfBytes(uint32_t(bytes / channels));
+    const uint32_t marker = FindBestSwitchMarkerPos(uint32_t(mpExtraHeader ? mpExtraHeader->aMarkers.size() : 0), rate, length, target);
+    // Reading starts the lead before the marker, rounded down to an 8 KB boundary.
+    const uint32_t start = marker >= lead ? marker - lead : marker + length - lead;
+    uint64_t startBytes = uint64_t(channels) * ADStreamBytesOfSample(start) / kSwitchGrain * kSwitchGrain;
+    if (startBytes >= uint64_t(sb.iRemaining)) startBytes = 0;
+    // The ADPCM history at the start: the channels' data before it decoded once (whole blocks),
+    // so that the new stream continues exactly as decoded from its beginning.
+    if (mpExtraHeader) {
+        for (uint32_t c = 0; c < channels; ++c) {
+            sb.aiStartHist[c][0] = mpExtraHeader->aHeaders[c].iHist1;
+            sb.aiStartHist[c][1] = mpExtraHeader->aHeaders[c].iHist2;
+        }
+    }
+    if (startBytes && sb.pStream && mpExtraHeader) {
+        const uint32_t block = sb.uiSlotSize, chunk = block * 16;
+        std::vector<uint8_t> buf(chunk);
+        int16_t scratch[ADVoiceStreamBuffers::kBlockBytes / 8 * 14];
+        for (uint64_t off = 0; off < startBytes; off += chunk) {
+            const uint32_t n = uint32_t(std::min<uint64_t>(chunk, startBytes - off));
+            sb.pStream->ReadAsync(buf.data(), n, sb.uiReadOffset + off, false);
+            while (!sb.pStream->IsOperationCompleted()) std::this_thread::yield();
+            if (sb.pStream->GetLastError() != kSTIOError_None || sb.pStream->Fail()) {
+                VK_LOG("audio", "stream switch: the data before the start could not be read; its history is guessed");
+                break;
+            }
+            for (uint32_t at = 0; at + block <= n; at += block) {
+                for (uint32_t c = 0; c < channels; ++c)
+                    ADDecodeDspAdpcm(buf.data() + at + c * ADVoiceStreamBuffers::kBlockBytes, ADVoiceStreamBuffers::kBlockBytes,
+                                     ADVoiceStreamBuffers::kBlockBytes / 8 * 14, mpExtraHeader->aHeaders[c].aiCoefs,
+                                     sb.aiStartHist[c][0], sb.aiStartHist[c][1], scratch);
+            }
+        }
+    }
+    st.uiMarkerPos = marker;
+    st.uiSwitchPos = ADStreamSampleOfBytes(uint32_t(startBytes / channels));
+    muiStart = 0;
+    muiPlayed = st.uiSwitchPos;
+    miPlayedInCurrent = int32_t(st.uiSwitchPos);
+    sb.uiReadOffset += startBytes;
+    sb.iRemaining -= int32_t(startBytes);
+    sb.uiEntryStartSample = st.uiSwitchPos;
+    VK_LOG("audio", "stream switch to %u: marker at sample %u, reading from sample %u", st.uiCurrentIndex, marker,
+           st.uiSwitchPos);
+}
+
+void ADVoice::BeginIncomingStreamSwitch(const ADVoice& from) {
+    if (!from.mpMultiStream || !from.mpMultiStream->pPending) return;
+    mpMultiStream = std::make_unique<ADVoiceMultiStreamState>(*from.mpMultiStream);
+    ADVoiceMultiStreamState& st = *mpMultiStream;
+    st.uiCurrentIndex = st.uiRequestedIndex;
+    st.pCurrent = st.pPending;
+    muiStreamIndex = st.uiCurrentIndex;
+    muiFlags = (muiFlags & ~(kFlag_SwitchFadeOut | kFlag_SwitchArmed | kFlag_SwitchPositioned)) | kFlag_SwitchFadeIn;
+    mfStreamFade = 0.0f;
+    ++miVolumeCounter;
+    mCurrent = from.mCurrent;
+    mbSwitchStartApplied = false;
+    if (!CreateAndFillBuffer(mCurrent)) return;
+    VK_LOG("audio", "stream switch: a voice prepares stream %u", st.uiCurrentIndex);
+}
+
+void ADVoice::ArmStreamSwitch(ADVoice& incoming) {
+    if (!mpMultiStream || !incoming.mpMultiStream) return;
+    mpMultiStream->uiMarkerPos = incoming.mpMultiStream->uiMarkerPos;
+    muiFlags |= kFlag_SwitchArmed;
+    incoming.muiFlags |= kFlag_SwitchArmed;
+    VK_LOG("audio", "stream switch armed at sample %u: marker %u, fades %.2f s out, %.2f s in", GetStreamPosition(),
+           mpMultiStream->uiMarkerPos, double(mpMultiStream->fFadeOut), double(mpMultiStream->fFadeIn));
+    incoming.PlayPrepared();
+}
+
+void ADVoice::CancelStreamSwitch() {
+    if (!mpMultiStream || (muiFlags & kFlag_SwitchArmed)) return;
+    mpMultiStream->pPending = nullptr;
+    mpMultiStream->uiRequestedIndex = mpMultiStream->uiCurrentIndex;
+    muiStreamIndex = mpMultiStream->uiCurrentIndex;
+    muiFlags &= ~(kFlag_SwitchFadeOut | kFlag_SwitchPositioned);
+    VK_LOG("audio", "stream switch given up: stream %u plays on", mpMultiStream->uiCurrentIndex);
+}
+
+void ADVoice::ForceUpdateMultiStreamSwitch() {
+    Lock();
+    UpdateStreamSwitch(0.0f);
+    Unlock();
 }

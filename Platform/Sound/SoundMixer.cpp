@@ -296,6 +296,7 @@ void SoundMixer::SendParameterToDsp() {
     }
     if (mbSyncAttached) {
         muiSyncCommitted = muiSyncSeen;
+        NoteSyncEvent();
         mCond.notify_all();
     }
 }
@@ -485,6 +486,7 @@ void SoundMixer::MixFrameLocked() {
         }
     }
     ++muiFramesRendered;
+    NoteSyncEvent();
     if (mbCapture) maCapture.insert(maCapture.end(), maiOut, maiOut + n * ch);
     for (SoundSink* s : mapSinks) s->Write(maiOut, n, ch);
 }
@@ -496,7 +498,9 @@ void SoundMixer::RenderFrames(uint32_t frames) {
         if (mbSyncAttached) {
             mCond.notify_all();
             // Lock step: the sound thread handles this frame and commits before the next.
-            mCond.wait(l, [&] { return mbShutdown || !mbSyncAttached || muiSyncCommitted >= muiFramesRendered; });
+            const auto committed = [&] { return mbShutdown || !mbSyncAttached || muiSyncCommitted >= muiFramesRendered; };
+            if (!committed()) SpinForSyncEvent(l);
+            mCond.wait(l, committed);
         }
     }
 }
@@ -548,12 +552,28 @@ void SoundMixer::DetachSyncThread() {
     std::lock_guard<std::mutex> l(mMutex);
     mbSyncAttached = false;
     mbSyncQuit = true;
+    NoteSyncEvent();
     mCond.notify_all();
+}
+
+void SoundMixer::SpinForSyncEvent(std::unique_lock<std::mutex>& l) {
+    // About 50 microseconds, then the wait sleeps.
+    constexpr int kSpins = 2000;
+    const uint64_t seen = muiSyncEvents.load(std::memory_order_acquire);
+    l.unlock();
+    for (int i = 0; i < kSpins && muiSyncEvents.load(std::memory_order_acquire) == seen; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    l.lock();
 }
 
 bool SoundMixer::WaitForDspSync() {
     std::unique_lock<std::mutex> l(mMutex);
-    mCond.wait(l, [&] { return mbShutdown || mbSyncQuit || muiFramesRendered > muiSyncSeen; });
+    const auto rendered = [&] { return mbShutdown || mbSyncQuit || muiFramesRendered > muiSyncSeen; };
+    if (!rendered()) SpinForSyncEvent(l);
+    mCond.wait(l, rendered);
     if (mbShutdown || mbSyncQuit) return false;
     muiSyncSeen = muiFramesRendered;
     return true;
@@ -562,6 +582,7 @@ bool SoundMixer::WaitForDspSync() {
 void SoundMixer::Shutdown() {
     std::lock_guard<std::mutex> l(mMutex);
     mbShutdown = true;
+    NoteSyncEvent();
     mCond.notify_all();
 }
 

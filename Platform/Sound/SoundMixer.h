@@ -207,6 +207,11 @@ public:
 private:
     friend class SoundVoice;
     void MixFrameLocked();
+    // Lock step: a waiter first spins briefly (unlocked) for the other side's next step, as a
+    // sleep and wake-up per frame costs more than the frame's handling.
+    void SpinForSyncEvent(std::unique_lock<std::mutex>& lock);
+    void NoteSyncEvent() { muiSyncEvents.fetch_add(1, std::memory_order_release); }
+    std::atomic<uint64_t> muiSyncEvents{0};
     mutable std::mutex mMutex;
     std::condition_variable mCond;
     SoundVoice maVoices[kSoundVoiceCount];

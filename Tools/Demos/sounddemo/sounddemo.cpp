@@ -1,4 +1,4 @@
-// sounddemo --rom DIR --wav FILE --scene stream|fed|tracks [--log CHANNELS]: streamed and fed voices
+// sounddemo --rom DIR --wav FILE --scene stream|multistream|fed|tracks [--log CHANNELS]: streamed and fed voices
 // through the software mixer on a frame clock of its own (three mixer frames a step) into a
 // 48 kHz stereo WAV, with the `audio` channel's lines (blocks read, entries chained) and a
 // summary measured on the output.
@@ -7,6 +7,8 @@
 //   fed:    a generated stereo PCM16 source (440 Hz left, 660 Hz right) fed through an
 //           indirect voice in 8 KB blocks.
 //   tracks: a cue of four tracks of timed events (SceneTracks.cpp).
+//   multistream: a cue switching the streams of a multi-stream group at a marker with a
+//           cross-fade (SceneMultiStream.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,11 +31,12 @@
 #include "Tools/Demos/sounddemo/SoundScenes3D.h"
 
 int SceneTracks();
+int SceneMultiStream();
 
 namespace {
 
 const char kUsage[] =
-    "usage: sounddemo --rom DIR --wav FILE --scene stream|fed|tracks|orbit|occlusion|limits [--trace-3d] [--log CHANNELS]\n"
+    "usage: sounddemo --rom DIR --wav FILE --scene stream|multistream|fed|tracks|orbit|occlusion|limits [--trace-3d] [--log CHANNELS]\n"
     "Plays streamed or fed voices through the software mixer (frame clock) into a 48 kHz stereo WAV.\n";
 
 constexpr uint32_t kStep = 3;  // mixer frames a step
@@ -191,8 +194,8 @@ int main(int argc, char** argv) {
         }
         *target = argv[++i];
     }
-    if (scene != "stream" && scene != "fed" && scene != "tracks" && !IsScene3D(scene)) {
-        std::fprintf(stderr, "sounddemo: unknown scene '%s' (stream, fed, tracks, orbit, occlusion, limits)\n%s", scene.c_str(),
+    if (scene != "stream" && scene != "multistream" && scene != "fed" && scene != "tracks" && !IsScene3D(scene)) {
+        std::fprintf(stderr, "sounddemo: unknown scene '%s' (stream, multistream, fed, tracks, orbit, occlusion, limits)\n%s", scene.c_str(),
                      kUsage);
         return 2;
     }
@@ -231,6 +234,7 @@ int main(int argc, char** argv) {
         result = IsScene3D(scene)     ? RunScene3D(scene, trace3D)
                  : scene == "stream"  ? SceneStream()
                  : scene == "tracks"  ? SceneTracks()
+                 : scene == "multistream" ? SceneMultiStream()
                                       : SceneFed();
         for (int i = 0; i < 3; ++i) renderClock += 1, Step();
     }

@@ -511,11 +511,18 @@ Stream PlayableStream(const std::string& name, const std::vector<std::vector<int
     return s;
 }
 
+void AddStreamSubtitles(Stream& s, const std::vector<uint8_t>& block, uint32_t id, float duration) {
+    s.extra.insert(s.extra.end(), block.begin(), block.end());
+    s.subtitleSize += uint32_t(block.size());
+    s.subtitleId = id;
+    s.subtitleDuration = duration;
+}
+
 std::vector<int16_t> DecodeStreamChannel(const Stream& s, uint32_t channel) {
     std::vector<int16_t> out(s.frames);
-    if (channel >= s.channels || s.extra.size() < s.adpcmArea) return {};
+    if (channel >= s.channels || s.extra.size() < size_t(s.adpcmArea) + s.subtitleSize) return {};
     ADDspAdpcmHeader h;
-    h.Read(s.extra.data() + s.extra.size() - s.adpcmArea + channel * ADDspAdpcmHeader::kBytes);
+    h.Read(s.extra.data() + s.extra.size() - s.subtitleSize - s.adpcmArea + channel * ADDspAdpcmHeader::kBytes);
     std::vector<uint8_t> bytes;
     for (uint32_t at = 0; at < s.bytesPerChannel; at += 4096) {
         const uint32_t n = s.bytesPerChannel - at < 4096 ? s.bytesPerChannel - at : 4096;
@@ -561,6 +568,12 @@ std::vector<uint8_t> StreamsDat(const StreamsFile& f) {
             set(0, Crc(s.name));
             set(1, uint32_t(s.extra.size() + s.data.size()));
             set(2, uint32_t(b.size()));
+            set(6, s.subtitleSize);
+            set(7, s.subtitleSize ? uint32_t(s.stringSlot) : 0u);  // entries without subtitles as before
+            set(8, s.subtitleId);
+            uint32_t duration;
+            std::memcpy(&duration, &s.subtitleDuration, 4);
+            set(9, duration);
             set(10, uint32_t(s.extra.size()));
             set(11, s.usable);
             set(13, 0);

@@ -116,6 +116,10 @@ struct Stream {
     std::vector<uint8_t> extra; // extra header bytes
     uint32_t adpcmArea = 0;      // bytes of DSP ADPCM headers at the end of the extra header
     uint32_t bytesPerChannel = 0;
+    uint32_t subtitleSize = 0;   // bytes of subtitle text behind the ADPCM headers
+    int32_t stringSlot = -1;     // the record's streaming string slot (-1: a voice takes one)
+    uint32_t subtitleId = 0;
+    float subtitleDuration = 0;
 };
 // A playable stream entry: the channels encoded as DSP ADPCM and laid out in blocks of up to
 // 4,096 bytes of channel 0 followed by as many of channel 1; the extra header holds the four
@@ -123,6 +127,8 @@ struct Stream {
 // array, then the ADPCM headers of the channels.
 Stream PlayableStream(const std::string& name, const std::vector<std::vector<int16_t>>& channels, uint32_t rate,
                       const std::vector<uint32_t>& markers = {});
+// Appends subtitle text (a subtitle block) to a stream's extra header, behind its ADPCM headers.
+void AddStreamSubtitles(Stream& s, const std::vector<uint8_t>& block, uint32_t id, float duration);
 // The samples a playable stream's channel decodes to.
 std::vector<int16_t> DecodeStreamChannel(const Stream& s, uint32_t channel);
 struct StreamsFile {
