@@ -5,6 +5,7 @@
 
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIScratch.h"
+#include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDTextWindow.h"
