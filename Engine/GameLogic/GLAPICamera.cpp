@@ -5,6 +5,7 @@
 #include "Engine/GameLogic/GLAPITableImpl.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -29,40 +30,96 @@ GRCamera* BuiltCamera(const GOCamera& c) {
     return gpCameraMgrPtr != nullptr ? gpCameraMgrPtr->FindGRCamera(&c, kCameraType_Any) : nullptr;
 }
 
-// Cotangent of half the field of view, kept for the last angle asked on this thread (cameras
-// rarely change their lens between projections).
-float HalfFovCot(float fov) {
-    thread_local float lastFov = 0.0f;
-    thread_local float lastCot = 0.0f;
-    thread_local bool valid = false;
-    if (!valid || fov != lastFov) {
-        const float half = fov * 0.5f;
-        lastCot = std::cos(half) / std::sin(half);
-        lastFov = fov;
-        valid = true;
-    }
-    return lastCot;
+// What a projection needs of a camera, derived from its world matrix and lens: the cofactor
+// columns of the matrix's rotation part and the reciprocal of its determinant (inverting the
+// affine matrix), and the projection's scales. Kept per thread for the last camera state
+// projected through: game code projects many points through one camera per frame, and
+// comparing the inputs costs a fraction of deriving them.
+// Plain data only (no initialisers): the per-thread copy is zero-filled without a guard.
+struct CameraLens {
+    const GOCamera* pCamera;
+    float afWorld[16];
+    float fNear, fFar, fFov, fAspect;
+    uint32_t uiOrtho;
+    GOCameraRect mRect;
+    BUVector3 c0, c1, c2, t;
+    float fInvDet;
+    bool bAffine;  // false: singular rotation part, the point is used as it is
+    float fScaleX, fScaleY, fDepthScale, fDepthBias;
+};
+static_assert(sizeof(BUMatrix) == sizeof(float[16]), "the world matrix is 16 floats");
+
+// Byte equality of the 64 bytes of a matrix, without a library call (vectorised compares).
+bool SameMatrix(const float* a, const BUMatrix& b) {
+    uint64_t x[8], y[8];
+    std::memcpy(x, a, sizeof(x));
+    std::memcpy(y, &b, sizeof(y));
+    uint64_t d = 0;
+    for (int i = 0; i < 8; ++i) d |= x[i] ^ y[i];
+    return d == 0;
 }
 
-}  // namespace
+bool SameInputs(const CameraLens& l, const GOCamera& c, float aspect) {
+    if (l.pCamera != &c || l.fNear != c.GetNear() || l.fFar != c.GetFar() || l.fFov != c.GetFieldOfView() ||
+        l.fAspect != aspect || l.uiOrtho != (c.GetCameraFlags() & GRCameraBC::kCamMode_Ortho))
+        return false;
+    if (!SameMatrix(l.afWorld, c.GetWorldMatrix())) return false;
+    return l.uiOrtho == 0 || std::memcmp(&l.mRect, &c.GetViewRect(), sizeof(GOCameraRect)) == 0;
+}
 
-void GLAPICameraProject(const GOCamera& camera, const BUVector3& point, bool unclamped, BUVector3& result) {
+[[gnu::noinline]] void Derive(CameraLens& l, const GOCamera& c, float aspect) {
+    l.pCamera = &c;
+    const BUMatrix& world = c.GetWorldMatrix();
+    std::memcpy(l.afWorld, &world, sizeof(l.afWorld));
+    l.t = world.GetRow(3);
+    l.fNear = c.GetNear();
+    l.fFar = c.GetFar();
+    l.fFov = c.GetFieldOfView();
+    l.fAspect = aspect;
+    l.uiOrtho = c.GetCameraFlags() & GRCameraBC::kCamMode_Ortho;
+    l.mRect = c.GetViewRect();
     // The world matrix is affine (p = v.A + t): v = (p - t).inverse(A), with inverse(A) from
     // the cross products of A's rows.
-    const BUMatrix& m = camera.GetWorldMatrix();
-    const BUVector3 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2);
-    const BUVector3 c0 = r1 ^ r2, c1 = r2 ^ r0, c2 = r0 ^ r1;
-    const float det = r0.Dot(c0);
-    const BUVector3 d = point - m.GetRow(3);
+    const BUVector3 r0 = world.GetRow(0), r1 = world.GetRow(1), r2 = world.GetRow(2);
+    l.c0 = r1 ^ r2;
+    l.c1 = r2 ^ r0;
+    l.c2 = r0 ^ r1;
+    const float det = r0.Dot(l.c0);
+    l.bAffine = det != 0.0f;
+    l.fInvDet = l.bAffine ? 1.0f / det : 0.0f;
+    const float n = l.fNear, f = l.fFar;
+    if (l.uiOrtho != 0) {
+        l.fScaleX = 2.0f / (l.mRect.fRight - l.mRect.fLeft);
+        l.fScaleY = 2.0f / (l.mRect.fBottom - l.mRect.fTop);
+    } else {
+        const float half = l.fFov * 0.5f;
+        const float cot = std::cos(half) / std::sin(half);
+        l.fScaleX = cot / aspect;
+        l.fScaleY = cot;
+        l.fDepthScale = f / (f - n);
+        l.fDepthBias = n * f / (f - n);
+    }
+}
+
+thread_local CameraLens tlLens;
+
+// Inlined into WorldToScreen: the per-point work is a few dozen instructions, a call more is
+// a sizeable share of it.
+[[gnu::always_inline]] inline void Project(const GOCamera& camera, const BUVector3& point, bool unclamped,
+                                           BUVector3& result) {
+    CameraLens& lens = tlLens;
+    const float aspect = camera.GetAspectRatio();
+    if (!SameInputs(lens, camera, aspect)) [[unlikely]] Derive(lens, camera, aspect);
+    const CameraLens& l = lens;
+    const BUVector3 d = point - l.t;
     BUVector3 v;
-    if (det != 0.0f) {
-        const float inv = 1.0f / det;
-        v = BUVector3(d.Dot(c0) * inv, d.Dot(c1) * inv, d.Dot(c2) * inv);
+    if (l.bAffine) {
+        v = BUVector3(d.Dot(l.c0) * l.fInvDet, d.Dot(l.c1) * l.fInvDet, d.Dot(l.c2) * l.fInvDet);
     } else {
         v = d;
     }
-    const float n = camera.GetNear();
-    const float f = camera.GetFar();
+    const float n = l.fNear;
+    const float f = l.fFar;
     bool behind = false;
     if (v.z < n + 0.01f) {
         if (v.z < n - 0.01f) v.z -= 0.1f;
@@ -72,17 +129,15 @@ void GLAPICameraProject(const GOCamera& camera, const BUVector3& point, bool unc
         behind = true;
     }
     float x, y, z, w;
-    if ((camera.GetCameraFlags() & GRCameraBC::kCamMode_Ortho) != 0) {
-        const GOCameraRect& r = camera.GetViewRect();
-        x = v.x * (2.0f / (r.fRight - r.fLeft));
-        y = v.y * (2.0f / (r.fBottom - r.fTop));
+    if (l.uiOrtho != 0) {
+        x = v.x * l.fScaleX;
+        y = v.y * l.fScaleY;
         z = v.z / (f - n) + n / (n - f);
         w = 1.0f;
     } else {
-        const float c = HalfFovCot(camera.GetFieldOfView());
-        x = v.x * (c / camera.GetAspectRatio());
-        y = v.y * c;
-        z = v.z * (f / (f - n)) - n * f / (f - n);
+        x = v.x * l.fScaleX;
+        y = v.y * l.fScaleY;
+        z = v.z * l.fDepthScale - l.fDepthBias;
         w = v.z;
     }
     x /= w;
@@ -97,6 +152,12 @@ void GLAPICameraProject(const GOCamera& camera, const BUVector3& point, bool unc
         y = y < -1.0f ? -1.0f : (y > 1.0f ? 1.0f : y);
     }
     result = BUVector3(0.5f + 0.5f * x, 0.5f - 0.5f * y, z);
+}
+
+}  // namespace
+
+void GLAPICameraProject(const GOCamera& camera, const BUVector3& point, bool unclamped, BUVector3& result) {
+    Project(camera, point, unclamped, result);
 }
 
 void GLAPICamera::SetNearClipping(GameObjHandle h, GetObjParams* p, float d) {
@@ -323,14 +384,16 @@ Screens_e GLAPICamera::GetCamScreen(GameObjHandle h, GetObjParams* p) {
     return ForFirst<GOCamera>(h, p, kScreen_Upper, [](GOCamera& c) { return Screens_e(c.GetScreen()); });
 }
 
+// The result is written once, straight from the projection (no copies through temporaries:
+// a 12-byte vector stored piecewise and read back whole stalls the store forwarding).
 void GLAPICamera::WorldToScreen(GameObjHandle h, GetObjParams* p, const BUVector3& point, uint32_t flags,
                                 BUVector3& result) {
-    const BUVector3 pt = point;
-    result = ForFirst<GOCamera>(h, p, BUVector3(0.0f, 0.0f, -1.0f), [&pt, flags](GOCamera& c) {
-        BUVector3 out;
-        GLAPICameraProject(c, pt, (flags & 1u) != 0, out);
-        return out;
-    });
+    const GOCamera* c = GLAPINext<GOCamera>(h, p, nullptr);
+    if (c == nullptr) {
+        result = BUVector3(0.0f, 0.0f, -1.0f);
+        return;
+    }
+    Project(*c, point, (flags & 1u) != 0, result);
 }
 
 bool GLAPICamera::PostFxGetBloom(GameObjHandle h, GetObjParams* p, PostFx_HDR& r) {

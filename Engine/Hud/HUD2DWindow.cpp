@@ -29,7 +29,7 @@ uint32_t HUD2DHandleOf(const RZResource* r) { return r ? r->GetHandle() : 0xFFFF
 
 HUD2DWindow::HUD2DWindow() = default;
 
-HUD2DWindow::HUD2DWindow(const HUD2dWndParam& p, HUDWindow* owner) : mpOwner(owner) { SetWndParams(&p); }
+HUD2DWindow::HUD2DWindow(const HUD2dWndLoadParam& p, HUDWindow* owner) : mpOwner(owner) { SetWndParams(&p); }
 
 HUD2DWindow::~HUD2DWindow() {
     HUD2DDropResource(mpMask);
@@ -37,14 +37,14 @@ HUD2DWindow::~HUD2DWindow() {
     HUD2DDropResource(mpSpriteTexture);
 }
 
-HUD2dWndParam HUD2DWindow::DefaultParams() {
-    HUD2dWndParam p;
+HUD2dWndLoadParam HUD2DWindow::DefaultParams() {
+    HUD2dWndLoadParam p;
     const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
     for (int i = 0; i < 8; ++i) p.afTexCoords[i] = p.afMaskCoords[i] = uv[i];
     return p;
 }
 
-int HUD2DWindow::SetWndParams(const HUD2dWndParam* p) {
+int HUD2DWindow::SetWndParams(const HUD2dWndLoadParam* p) {
     if (!p) return 0;
     // New references first: the record may name the textures already held.
     RZResource* tex = HUD2DTakeResource(p->hTexture);
@@ -61,7 +61,7 @@ int HUD2DWindow::SetWndParams(const HUD2dWndParam* p) {
     return 1;
 }
 
-int HUD2DWindow::GetWndParams(HUD2dWndParam* p) const {
+int HUD2DWindow::GetWndParams(HUD2dWndLoadParam* p) const {
     if (!p) return 0;
     p->hTexture = HUD2DHandleOf(mpTexture);
     p->hMask = HUD2DHandleOf(mpMask);

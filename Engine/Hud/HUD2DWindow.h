@@ -7,7 +7,7 @@
 
 class HUDWindow;
 class RZResource;
-struct HUD2dWndParam;
+struct HUD2dWndLoadParam;
 
 using SpriteHandle = uint32_t;  // layer << 24 | index in the layer; -1 none
 constexpr SpriteHandle kInvalidSpriteHandle = 0xFFFFFFFFu;
@@ -40,17 +40,17 @@ public:
     HUD2DWindow();
     // Takes a reference on each texture the record names (handles that do not resolve give
     // none), copies both coordinate sets and the flags; no layers.
-    HUD2DWindow(const HUD2dWndParam& p, HUDWindow* owner);
+    HUD2DWindow(const HUD2dWndLoadParam& p, HUDWindow* owner);
     ~HUD2DWindow();
     HUD2DWindow(const HUD2DWindow&) = delete;
     HUD2DWindow& operator=(const HUD2DWindow&) = delete;
 
     // The record of a new attribute: no textures, coordinates (0, 0), (1, 0), (1, 1), (0, 1).
-    static HUD2dWndParam DefaultParams();
+    static HUD2dWndLoadParam DefaultParams();
     // Replaces the textures, coordinates and flags; layers and sprites stay. 0 for null, else 1.
-    int SetWndParams(const HUD2dWndParam* p);
+    int SetWndParams(const HUD2dWndLoadParam* p);
     // Writes the textures' handles (-1 none), the coordinates and the flags. 0 for null, else 1.
-    int GetWndParams(HUD2dWndParam* p) const;
+    int GetWndParams(HUD2dWndLoadParam* p) const;
     // Replaces the texture (the mask texture when mask) by the resource of a handle; -1 or an
     // unresolvable handle leaves none.
     void SetTexture(uint32_t handle, bool mask);

@@ -13,8 +13,8 @@
 
 namespace {
 
-HUDWndParam RootParams(HUDWndHandle h) {
-    HUDWndParam p;
+HUDWndLoadParam RootParams(HUDWndHandle h) {
+    HUDWndLoadParam p;
     p.hHandle = h;
     p.uiFlags = 0x100401u;
     p.afPosition[2] = p.afPosition[3] = 1.0f;
@@ -25,8 +25,8 @@ HUDWndParam RootParams(HUDWndHandle h) {
 }
 
 // Default parameter record of a window.
-HUDWndParam DefaultParams() {
-    HUDWndParam p;
+HUDWndLoadParam DefaultParams() {
+    HUDWndLoadParam p;
     p.afPosition[2] = p.afPosition[3] = 1.0f;
     p.afClip[2] = p.afClip[3] = 1.0f;
     p.uiParent = kInvalidHUDWndHandle;
@@ -95,14 +95,14 @@ HUDWindow* HUDMgrBC::CreateWin(uint32_t type, HUDWndHandle parentHandle, uint32_
     }
     float W, H;
     HUDScreenSize(parent->GetScreen(), W, H);
-    HUDWndParam p = DefaultParams();
+    HUDWndLoadParam p = DefaultParams();
     p.uiFlags = HUDWindow::kFlag_RunTime | (W / H >= 1.6f ? HUDWindow::kFlag_Wide : 0u);
     p.uiPriority = priority;
     p.hHandle = mSlots[slot].uiSerial | (slot << 16) | 0x80000000u;
     HUDWindow* w = new (std::nothrow) HUDWindow(p);
     if (!w) return nullptr;
     bool ok = true;
-    if (type == kHUDWnd_Text) ok = w->SetText(HUDTextWndParam()) && w->CreateTextAttribute();
+    if (type == kHUDWnd_Text) ok = w->SetText(HUDTextWndLoadParam()) && w->CreateTextAttribute();
     if (type == kHUDWnd_2D) ok = w->Set2D(HUD2DWindow::DefaultParams());
     if (type == kHUDWnd_3D) ok = w->Set3D(HUD3DWindow::DefaultParams());
     if (!ok) {
@@ -124,7 +124,7 @@ HUDWindow* HUDMgrBC::CopyWin(HUDWindow* src, HUDWndHandle parent) {
     w->uiSourceCRC = src->uiCRC != 0xFFFFFFFFu ? src->uiCRC : src->uiSourceCRC;
     // Parameters, keeping the copy's own visible, run-time, enabled, loaded and root flags.
     const uint32_t keep = 0x180481u;
-    HUDWndParam p = src->mParams;
+    HUDWndLoadParam p = src->mParams;
     p.hHandle = w->mParams.hHandle;
     p.uiParent = w->mParams.uiParent;
     w->mParams = p;
@@ -137,7 +137,7 @@ HUDWindow* HUDMgrBC::CopyWin(HUDWindow* src, HUDWndHandle parent) {
     bool ok = true;
     if (src->p2DAttr) {
         // The attribute as it stands now (textures set at run time included), then its sprites.
-        HUD2dWndParam q;
+        HUD2dWndLoadParam q;
         src->p2DAttr->GetWndParams(&q);
         ok = w->Set2D(q);
         if (ok) src->p2DAttr->Copy(*w->p2DAttr);

@@ -39,6 +39,13 @@ void HUDTextWindow::SetStyle(RZTextStyle* style, uint32_t handle) {
     if (mpStyle) mpStyle->Get();
 }
 
+void HUDTextWindow::ReplaceStyle(RZTextStyle* style, uint32_t handle) {
+    if (style) style->Get();
+    if (mpStyle) mpStyle->Release();
+    mpStyle = style;
+    mhStyle = handle;
+}
+
 static void MarkChanged(HUDWindow* w) {
     if (w) w->SetStringChanged(true);
 }

@@ -23,6 +23,9 @@ public:
     // Holds a reference on the style (null: none); handle is its resource handle.
     void SetStyle(RZTextStyle* style, uint32_t handle);
     RZTextStyle* GetStyle() const { return mpStyle; }
+    // The style handle held, kept as given even when it names no style (style null then).
+    uint32_t GetStyleHandle() const { return mhStyle; }
+    void ReplaceStyle(RZTextStyle* style, uint32_t handle);
 
     // Formats a localised string (wide arguments) and displays it; a plain string is kept so
     // that a language change shows it again. Answers the formatted length.

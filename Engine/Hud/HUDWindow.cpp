@@ -33,7 +33,7 @@ bool SetPart(T*& part, const T& p) {
 
 float HUDScreenAspectRatio(uint32_t screen) { return screen == 0 ? kUpperAspect : kLowerAspect; }
 
-HUDWindow::HUDWindow(const HUDWndParam& params) : mParams(params), uiFlags(params.uiFlags) {}
+HUDWindow::HUDWindow(const HUDWndLoadParam& params) : mParams(params), uiFlags(params.uiFlags) {}
 
 HUDWindow::~HUDWindow() {
     // Leave the tree: the parent forgets this window, the children lose their parent.
@@ -60,12 +60,12 @@ HUDWindow::~HUDWindow() {
     delete p3D;
 }
 
-void HUDWindow::SetWndParams(const HUDWndParam& params) {
+void HUDWindow::SetWndParams(const HUDWndLoadParam& params) {
     mParams = params;
     uiFlags = (uiFlags & ~0xFFFFu) | (params.uiFlags & 0xFFFFu);
 }
 
-bool HUDWindow::SetText(const HUDTextWndParam& p) {
+bool HUDWindow::SetText(const HUDTextWndLoadParam& p) {
     if (!SetPart(pText, p)) return false;
     HUDTextWindow* t = CreateTextAttribute();
     if (!t) return false;
@@ -87,7 +87,7 @@ bool HUDWindow::SetText(const HUDTextWndParam& p) {
     return true;
 }
 
-bool HUDWindow::Set2D(const HUD2dWndParam& p) {
+bool HUDWindow::Set2D(const HUD2dWndLoadParam& p) {
     if (!SetPart(p2D, p)) return false;
     if (p2DAttr) return p2DAttr->SetWndParams(&p) == 1;
     p2DAttr = new (std::nothrow) HUD2DWindow(p, this);

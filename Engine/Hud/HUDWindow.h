@@ -17,7 +17,7 @@ class HUD3DWindow;
 class RZResource;
 
 // Base window parameters (tag 0xC3D40004, size 144).
-struct HUDWndParam {
+struct HUDWndLoadParam {
     static constexpr uint32_t kTag = 0xC3D40004u;
     static constexpr uint32_t kSize = 144;
     HUDWndHandle hHandle = kInvalidHUDWndHandle;
@@ -37,7 +37,7 @@ struct HUDWndParam {
 };
 
 // Text part (tag 0xC3D40005, size 76).
-struct HUDTextWndParam {
+struct HUDTextWndLoadParam {
     static constexpr uint32_t kTag = 0xC3D40005u;
     static constexpr uint32_t kSize = 76;
     uint32_t hStyle = 0xFFFFFFFFu;  // resource handle; -1 with bDefaultStyle: the HUD's default
@@ -51,7 +51,7 @@ struct HUDTextWndParam {
 };
 
 // 2D image part (tag 0xC3D40006, size 92).
-struct HUD2dWndParam {
+struct HUD2dWndLoadParam {
     static constexpr uint32_t kTag = 0xC3D40006u;
     static constexpr uint32_t kSize = 92;
     uint32_t hTexture = 0xFFFFFFFFu, hMask = 0xFFFFFFFFu, hSprite = 0xFFFFFFFFu;
@@ -92,17 +92,17 @@ public:
         kFlag_Root = 0x100000,
     };
 
-    explicit HUDWindow(const HUDWndParam& params);
+    explicit HUDWindow(const HUDWndLoadParam& params);
     ~HUDWindow();
     HUDWindow(const HUDWindow&) = delete;
     HUDWindow& operator=(const HUDWindow&) = delete;
 
     // New base parameters for an existing window.
-    void SetWndParams(const HUDWndParam& params);
+    void SetWndParams(const HUDWndLoadParam& params);
     // Creates the attribute from the record or gives the existing one the record (the 3D
     // object's name CRC is kept only by a new attribute). False without memory.
-    bool SetText(const HUDTextWndParam& p);
-    bool Set2D(const HUD2dWndParam& p);
+    bool SetText(const HUDTextWndLoadParam& p);
+    bool Set2D(const HUD2dWndLoadParam& p);
     bool Set3D(const HUD3dWndLoadParam& p);
 
     // Reads the window's reference list (chunk 5020); false on a bad chunk.
@@ -161,9 +161,9 @@ public:
     void ClearFlags(uint32_t f) { ChangeFlags(uiFlags & ~f); }
     uint32_t GetFlags() const { return uiFlags; }
 
-    HUDWndParam mParams;
-    HUDTextWndParam* pText = nullptr;
-    HUD2dWndParam* p2D = nullptr;
+    HUDWndLoadParam mParams;
+    HUDTextWndLoadParam* pText = nullptr;
+    HUD2dWndLoadParam* p2D = nullptr;
     HUD3dWndLoadParam* p3D = nullptr;
     RZRefResourceArrayRef* pRefResources = nullptr;
     uint32_t uiFlags = 0;

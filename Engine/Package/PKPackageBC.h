@@ -17,7 +17,7 @@ class MMWorkBuffer;
 class PKPackageLoadingThread;
 class PKStringTables;
 class HUDWindow;
-struct HUDWndParam;
+struct HUDWndLoadParam;
 class PKEnvironment;
 class GROctree;
 class PSCollisionMap;
@@ -208,7 +208,7 @@ public:
     HUDWindow* LoadHUDWindow(LDChunk& chunk, BUStream& stream, HUDWndHandle handle, uint32_t crc, const char* name,
                              bool& corrupt);
     // Base parameters from a base record (136 bytes; the last value 0.0 for a 132-byte one).
-    static void InitParams(HUDWndParam* params, const uint8_t* record, HUDWndHandle handle);
+    static void InitParams(HUDWndLoadParam* params, const uint8_t* record, HUDWndHandle handle);
     uint32_t GetHUDWindowCapacity() const { return uiHUDCapacity; }
     uint32_t GetHUDWindowCount() const { return uiHUDLoaded; }
     HUDWindow* GetHUDWindow(uint32_t index) const { return index < uiHUDCapacity ? ppHUDWindows[index] : nullptr; }

@@ -65,8 +65,8 @@ uint32_t MapFlags(uint32_t f) {
 
 }  // namespace
 
-void PKPackageBC::InitParams(HUDWndParam* p, const uint8_t* r, HUDWndHandle handle) {
-    *p = HUDWndParam();
+void PKPackageBC::InitParams(HUDWndLoadParam* p, const uint8_t* r, HUDWndHandle handle) {
+    *p = HUDWndLoadParam();
     p->hHandle = handle;
     p->uiFlags = MapFlags(RZReadLE32(r + 4));
     F32s(p->afPosition, r + 12, 4);
@@ -99,7 +99,7 @@ HUDWindow* PKPackageBC::LoadHUDWindow(LDChunk& chunk, BUStream& stream, HUDWndHa
     if (index >= uiHUDCapacity) return nullptr;
     const uint32_t recordFlags = RZReadLE32(r + 4);
     if ((HUDScreenAspectRatio(r[128]) >= 1.6f) != ((recordFlags & 0x10) != 0)) return nullptr;
-    HUDWndParam params;
+    HUDWndLoadParam params;
     InitParams(&params, r, handle);
     HUDWindow* w = ppHUDWindows[index];
     if (!w) {
@@ -130,7 +130,7 @@ HUDWindow* PKPackageBC::LoadHUDWindow(LDChunk& chunk, BUStream& stream, HUDWndHa
                 if (recordFlags & 0x200) wf |= 0x2000;
                 if (recordFlags & 0x8000) wf |= 0x4000;
                 w->SetFlags(wf);
-                HUDTextWndParam t;
+                HUDTextWndLoadParam t;
                 const uint32_t style = RZReadLE32(b + 4);
                 t.bDefaultStyle = style == 0xFFFFFFFFu;
                 if (!t.bDefaultStyle && gpResourceMgrPtr) {
@@ -160,7 +160,7 @@ HUDWindow* PKPackageBC::LoadHUDWindow(LDChunk& chunk, BUStream& stream, HUDWndHa
                     ok = false;
                     break;
                 }
-                HUD2dWndParam t;
+                HUD2dWndLoadParam t;
                 t.hTexture = TextureHandle(RZReadLE32(b));
                 F32s(t.afTexCoords, b + 4, 8);
                 F32s(t.afMaskCoords, b + 36, 8);

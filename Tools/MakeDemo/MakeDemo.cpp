@@ -172,6 +172,9 @@ int main(int argc, char** argv) {
         p.U32(tools::PakCrc("Crate"));
         p.U32(tools::PakCrc("Spare"));
         p.F32(1.0f);
+        p.U32(tools::PakCrc("DemoWalker"));
+        p.U32(tools::PakCrc("Head"));
+        p.U32(tools::PakCrc("HudDemoStyle"));
         probe.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(p.Data())};
         demoObjects.push_back(probe);
         demoClasses.push_back(LogicResource("DemoFacadeProbe"));

@@ -1,13 +1,19 @@
-// The demo facade probe: game code that reaches the engine through gpAPIGameObj and gpAPILogic
-// only.
+// The demo facade probe: game code that reaches the engine through the facade tables only.
 #include "GameAssets/GameLogic/Main/DemoFacadeProbe.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPICamera.h"
+#include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/Resources/CMResourceTypes.h"
 #include "GameAssets/GameLogic/Main/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
@@ -20,6 +26,12 @@ namespace {
 constexpr float kTurnStep = 6.2831853f / 360.0f;
 // Group-mask bit the probe gives the lanterns it found.
 constexpr uint32_t kLanternBit = 0x00010000u;
+// The HUD windows: the text line at the bottom of the upper screen, the marker a small window
+// standing on the projected point above the head (fractions of the screen).
+constexpr float kMarkerWidth = 0.05f, kMarkerHeight = 0.08f;
+constexpr float kAboveHead = 0.15f;  // world units above the head bone
+constexpr uint32_t kNoBone = 255;
+constexpr GameLogicTargets_e kDevelopmentTarget = GameLogicTargets_e(0);
 
 }  // namespace
 
@@ -33,9 +45,37 @@ DemoFacadeProbe::DemoFacadeProbe(void* paramData) : BaseObject(1, paramData, fal
             std::memcpy(&muiSpareCRC, bytes + 8, 4);
             std::memcpy(&mfLanternRadius, bytes + 12, 4);
         }
+        if (size >= kParamSizeHud) {
+            std::memcpy(&muiWalkerCRC, bytes + 16, 4);
+            std::memcpy(&muiHeadCRC, bytes + 20, 4);
+            std::memcpy(&muiStyleCRC, bytes + 24, 4);
+        }
     }
     SetStateFn(0, UpdateFn(&DemoFacadeProbe::Update), nullptr, nullptr);
     SetNextState(0);
+}
+
+// The run's summary goes to the debug drive; closing pads it with spaces to whole words.
+DemoFacadeProbe::~DemoFacadeProbe() {
+    if (gpAPIHUD != nullptr) {
+        gpAPIHUD->DestroyWnd(mhMarker);
+        gpAPIHUD->DestroyWnd(mhText);
+    }
+    if (gpAPIDebug == nullptr || gpAPIEngine == nullptr) return;
+    // The debug files work only outside the default game-logic target: the probe switches to a
+    // development target for the write and back.
+    gpAPIEngine->SetGameLogicTarget(kDevelopmentTarget);
+    const uint32_t file = gpAPIDebug->OpenBinFile("T:/facade.bin", kGLBinFile_Write);
+    if (file == 0) {
+        gpAPIEngine->SetGameLogicTarget(kGameLogicTarget_Default);
+        return;
+    }
+    char line[96];
+    const int n = std::snprintf(line, sizeof(line), "facade probe: %u updates, %u notes, marker on %u frames", muiUpdates,
+                                muiNotes, muiMarkedFrames);
+    if (n > 0) GLAPIDebugWriteBinFile(file, line, uint32_t(n) < sizeof(line) ? uint32_t(n) : uint32_t(sizeof(line) - 1));
+    gpAPIDebug->CloseBinFile(file);
+    gpAPIEngine->SetGameLogicTarget(kGameLogicTarget_Default);
 }
 
 int32_t DemoFacadeProbe::HandleMessage(uint32_t message, void*) {
@@ -67,6 +107,42 @@ uint32_t DemoFacadeProbe::CountLanterns() {
     return count;
 }
 
+// The windows are made once the text style is in (the HUD package loads later than the level);
+// then each frame the line is formatted again and the marker put over the walker's head.
+void DemoFacadeProbe::UpdateHud(uint32_t frame) {
+    if (muiStyleCRC == 0xFFFFFFFFu) return;
+    if (mhText == 0xFFFFFFFFu) {
+        const ResourceHandle style = gpAPIResource->FindResourceFromCRC(kRes_TextStyle, muiStyleCRC);
+        if (style == 0xFFFFFFFFu) return;
+        mhText = gpAPIHUD->CreateWnd(kHUDWnd_Text, kHUDWnd_UpperRoot, 40);
+        mhMarker = gpAPIHUD->CreateWnd(kHUDWnd_Text, kHUDWnd_UpperRoot, 41);
+        gpAPIHUD->WndSetPos(mhText, BURect(0.02f, 0.86f, 0.6f, 0.12f));
+        gpAPIHUD->WndSetPos(mhMarker, BURect(0.0f, 0.0f, kMarkerWidth, kMarkerHeight));
+        const BUVector4 red(1.0f, 0.2f, 0.2f, 1.0f);
+        gpAPIHUD->WndSetColors(mhMarker, red, red, red, red);
+        for (const uint32_t w : {mhText, mhMarker}) {
+            gpAPIHUD->TextWndSetStyle(w, style);
+            gpAPIHUD->Activate(w, true);
+        }
+        gpAPIHUD->TextWndSetString(mhMarker, "V");
+        VK_LOG("hud", "DemoFacadeProbe: HUD windows %08x and %08x at frame %u", mhText, mhMarker, frame);
+    }
+    gpAPIHUD->TextWndSetString(mhText, "FACADE %03u", frame);
+    // The head: its bone when the walker has one, else the walker's origin.
+    const GameObjHandle walker = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, muiWalkerCRC);
+    if (walker == kInvalidGameObjHandle) return;
+    BUVector3 head(0.0f, 0.0f, 0.0f);
+    const uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(walker, nullptr, muiHeadCRC);
+    if (bone != kNoBone) gpAPI3dObj->BoneGetWorldPos(walker, nullptr, bone, nullptr, nullptr, nullptr, &head);
+    else gpAPIGameObj->GetPos(walker, nullptr, nullptr, nullptr, nullptr, &head);
+    head.y += kAboveHead;
+    BUVector3 screen(0.0f, 0.0f, -1.0f);
+    gpAPICamera->WorldToScreen(gpAPICamera->GetRenderCam(0), nullptr, head, 0, screen);
+    if (screen.z < 0.0f) return;
+    gpAPIHUD->WndSetPos(mhMarker, BURect(screen.x - 0.5f * kMarkerWidth, screen.y - kMarkerHeight, kMarkerWidth, kMarkerHeight));
+    ++muiMarkedFrames;
+}
+
 void DemoFacadeProbe::Update(float) {
     ++muiUpdates;
     // Everything follows the engine's frame counter, not this object's updates: the level's
@@ -78,6 +154,7 @@ void DemoFacadeProbe::Update(float) {
         gpAPILogic->PostDelayedMessage(kGameObjHandle_Self, nullptr, kMsg_ProbeNote, nullptr, 0, kNoteDelayFrames,
                                        kMsgTimeDelay_None, 0.0f, 0);
     }
+    UpdateHud(frame);
     const GameObjHandle turned = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, muiTurnCRC);
     gpAPIGameObj->SetYawPitchRoll(turned, nullptr, 0.0f, 0.0f, 0.0f);
     gpAPIGameObj->Rotate(turned, nullptr, BUVector3(0.0f, 1.0f, 0.0f), kTurnStep * float(frame % 360u));

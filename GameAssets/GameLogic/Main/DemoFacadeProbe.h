@@ -1,7 +1,9 @@
 // A demo logic class that drives the level only through the game object and logic facade
 // tables: it finds the lanterns with a radius query walked by a continuing handle, turns a
 // model by the engine frame count, posts a delayed message to itself and kills a spare object at
-// engine frame 40.
+// engine frame 40. Once the HUD package's text style is in, it shows a run-time HUD window with a
+// formatted line and a marker that follows the walker's head through the render camera's
+// projection; at the end of the run it writes a debug binary file, T:/facade.bin.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +15,13 @@
 //   4  u32 CRC of the name of the 3D object to turn
 //   8  u32 CRC of the name of the object to kill
 //  12  f32 radius around the origin outside which the lanterns stand
+//  16  u32 CRC of the name of the walker (optional from here on: the HUD part)
+//  20  u32 CRC of the name of its head bone
+//  24  u32 CRC of the name of the text style of the HUD windows
 class DemoFacadeProbe : public BaseObject {
 public:
     static constexpr uint32_t kParamSize = 16;
+    static constexpr uint32_t kParamSizeHud = 28;
     // The message the probe posts to itself.
     static constexpr uint32_t kMsg_ProbeNote = 0x70B3A001u;
     // Engine frames of the lantern search (with the delayed note) and of the kill.
@@ -24,12 +30,13 @@ public:
     static constexpr uint32_t kNoteDelayFrames = 10;
 
     explicit DemoFacadeProbe(void* paramData);
-    ~DemoFacadeProbe() override = default;
+    ~DemoFacadeProbe() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
 
 private:
     void Update(float dt);
     uint32_t CountLanterns();
+    void UpdateHud(uint32_t frame);
 
     uint32_t muiTurnCRC = 0xFFFFFFFFu;
     uint32_t muiSpareCRC = 0xFFFFFFFFu;
@@ -38,4 +45,10 @@ private:
     uint32_t muiNotes = 0;
     bool mbSearched = false;
     bool mbKilled = false;
+    uint32_t muiWalkerCRC = 0xFFFFFFFFu;
+    uint32_t muiHeadCRC = 0xFFFFFFFFu;
+    uint32_t muiStyleCRC = 0xFFFFFFFFu;
+    uint32_t mhText = 0xFFFFFFFFu;    // the run-time text window
+    uint32_t mhMarker = 0xFFFFFFFFu;  // the head marker
+    uint32_t muiMarkedFrames = 0;     // frames the marker was placed on the head
 };

@@ -69,7 +69,7 @@ TEST(HUD2DWindow, CopiedWithTheWindow) {
 }
 
 TEST(HUD2DWindow, ParameterRecordsWithoutResources) {
-    HUD2dWndParam p = HUD2DWindow::DefaultParams();
+    HUD2dWndLoadParam p = HUD2DWindow::DefaultParams();
     p.bWrap = true;
     p.bMirrorV = true;
     p.bMaskMirrorH = true;
@@ -80,7 +80,7 @@ TEST(HUD2DWindow, ParameterRecordsWithoutResources) {
     EXPECT_EQ(w.GetFlags(), HUD2DWindow::kFlag_Wrap | HUD2DWindow::kFlag_MirrorV | HUD2DWindow::kFlag_MaskMirrorH);
     EXPECT_EQ(w.GetTexture(), nullptr);
     EXPECT_EQ(w.GetMaskCoord()[2], 0.5f);
-    HUD2dWndParam q;
+    HUD2dWndLoadParam q;
     ASSERT_EQ(w.GetWndParams(&q), 1);
     EXPECT_EQ(q.hTexture, 0xFFFFFFFFu);
     EXPECT_EQ(q.hMask, 0xFFFFFFFFu);
@@ -145,11 +145,11 @@ TEST(HUD2DWindow, WindowsHoldOneReferencePerResourceNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
-            HUDWindow w{HUDWndParam()};
-            HUD2dWndParam p = HUD2DWindow::DefaultParams();
+            HUDWindow w{HUDWndLoadParam()};
+            HUD2dWndLoadParam p = HUD2DWindow::DefaultParams();
             p.hTexture = c.texture, p.hMask = c.mask, p.hSprite = c.sprite;
             ASSERT_TRUE(w.Set2D(p));
-            HUDTextWndParam t;
+            HUDTextWndLoadParam t;
             t.hStyle = c.textStyle;
             if (c.textStyle != 0xFFFFFFFFu) {
                 ASSERT_TRUE(w.SetText(t));

@@ -232,7 +232,7 @@ TEST(HUDMgrBC, CopiesStartHiddenAndNameTheFirstSource) {
     HUDWindow* src = e.Make(kHUDWnd_UpperRoot, 0.1f, 0.2f, 0.3f, 0.4f, 9);
     src->uiCRC = 0x1234u;
     src->mParams.afColours[5] = 0.25f;
-    src->Set2D(HUD2dWndParam());
+    src->Set2D(HUD2dWndLoadParam());
     e.Make(src->GetHandle(), 0, 0, 1, 1);
     HUDWindow* copy = e.mgr->CopyWin(src, kHUDWnd_UpperRoot);
     ASSERT_NE(copy, nullptr);

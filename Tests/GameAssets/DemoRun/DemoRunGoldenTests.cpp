@@ -55,7 +55,9 @@ protected:
 };
 
 // Frame 30: the 3D scene alone (the lower screen still black), the walker idling; frame 60: the
-// HUD package drawn over it on both screens; frame 120: the walker walking.
+// HUD package drawn over it on both screens, with the facade probe's run-time line and the
+// marker over the walker's head; frame 120: the walker walking, the marker following its head.
+// At the end of the run the probe's summary is on the debug drive, padded to whole words.
 TEST_F(DemoRunTest, PicturesMatchTheGoldenImagesAndRepeat) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
     GTEST_SKIP() << "the pictures are compared in the normal build (two 123-frame runs on the software GPU "
@@ -83,6 +85,13 @@ TEST_F(DemoRunTest, PicturesMatchTheGoldenImagesAndRepeat) {
                 << "two runs wrote different pictures";
         }
     }
+    const std::vector<char> summary = DemoRunFileBytes(std::string(VK_TEST_DEMO_DIR) + "/Debug/facade.bin");
+    const std::string text(summary.begin(), summary.end());
+    EXPECT_EQ(summary.size() % 4, 0u) << text;
+    EXPECT_EQ(text.rfind("facade probe: ", 0), 0u) << text;
+    const size_t marker = text.find("marker on ");
+    ASSERT_NE(marker, std::string::npos) << text;
+    EXPECT_GT(std::atoi(text.c_str() + marker + 10), 60) << "the marker followed the head from frame 46 on";
 }
 
 // Horizontal shifts (right eye minus left eye, in pixels, to a tenth or better) of the textured

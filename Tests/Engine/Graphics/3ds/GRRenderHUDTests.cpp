@@ -295,7 +295,7 @@ protected:
         HUDWindow* masked = hud->Make(kHUDWnd_2D, kHUDWnd_UpperRoot, 140, 140, 80, 80, 4);
         masked->p2DAttr->SetResource(0, tex.resource);
         masked->p2DAttr->SetResource(1, mask.resource);
-        HUD2dWndParam mirror;
+        HUD2dWndLoadParam mirror;
         masked->p2DAttr->GetWndParams(&mirror);
         mirror.bMirrorH = true;
         masked->p2DAttr->SetWndParams(&mirror);
