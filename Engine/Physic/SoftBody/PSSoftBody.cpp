@@ -1,4 +1,5 @@
 // Soft bodies: particles, links, anchors, prediction and constraint projection.
+#include "Engine/Physic/SoftBody/SBMath.h"
 #include "Engine/Physic/SoftBody/PSSoftBody.h"
 
 #include <cmath>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr float kWakeSpeedSq = 0.64f;
 
-bool Finite(const BUVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using sbmath::Finite;
 
 // v . M (rows of three).
 BUVector3 Mul(const BUMatrix3& m, const BUVector3& v) {
@@ -28,9 +29,7 @@ BUVector3 Mul(const BUMatrix3& m, const BUVector3& v) {
                      v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
 }
 
-BUVector3 TransformPoint(const BUMatrix& m, const BUVector3& p) {
-    return m.GetRow(0) * p.x + m.GetRow(1) * p.y + m.GetRow(2) * p.z + m.GetRow(3);
-}
+using sbmath::TransformPoint;
 
 BUVector3 TransformVector(const BUMatrix& m, const BUVector3& v) {
     return m.GetRow(0) * v.x + m.GetRow(1) * v.y + m.GetRow(2) * v.z;

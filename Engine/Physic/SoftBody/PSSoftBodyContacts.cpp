@@ -2,6 +2,7 @@
 // re-tested in every solve iteration; the particles give way, the bodies are only woken.
 #include <cmath>
 
+#include "Engine/Physic/SoftBody/SBMath.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/Bodies/PSRigidBody.h"
 #include "Engine/Physic/Collision/PSColBox.h"
@@ -17,9 +18,7 @@ namespace {
 constexpr float kTinySq = 0.00001f;
 constexpr uint32_t kPrimFlag_MeshRule = 0x80;
 
-BUVector3 TransformPoint(const BUMatrix& m, const BUVector3& p) {
-    return m.GetRow(0) * p.x + m.GetRow(1) * p.y + m.GetRow(2) * p.z + m.GetRow(3);
-}
+using sbmath::TransformPoint;
 
 float Comp(const BUVector3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
 void SetComp(BUVector3& v, int k, float f) { (k == 0 ? v.x : (k == 1 ? v.y : v.z)) = f; }

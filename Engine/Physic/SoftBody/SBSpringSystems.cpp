@@ -1,4 +1,5 @@
 // Ropes, cloths and skinned meshes built from their records.
+#include "Engine/Physic/SoftBody/SBMath.h"
 #include "Engine/Physic/SoftBody/SBSpringSystems.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@
 
 namespace {
 
-bool Finite(const BUVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using sbmath::Finite;
 
 uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
