@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kEntity_NoIsland = 0x20000000;
+constexpr uint32_t kIslandEntity_NoIsland = 0x20000000;
 
 // The owner flag rule: both bits of 0x81 and none of paused, package-paused, physics idle.
 bool OwnerRuns(const GOGameObj* o) {
@@ -22,7 +22,7 @@ bool OwnerRuns(const GOGameObj* o) {
 }
 
 bool Excluded(PSCollidable* c) {
-    if (c->GetEntityFlags() & kEntity_NoIsland) return true;
+    if (c->GetEntityFlags() & kIslandEntity_NoIsland) return true;
     if (c->GetActivationState() == kPSActivationState_Disabled) return true;
     return !OwnerRuns(c->GetOwner());
 }
@@ -220,7 +220,7 @@ void PSIslandMgr::FetchSortedManifold() {
         PSRigidBody* B = m->pBodyB;
         if (!A || !B) continue;
         const bool ownB = IslandOwned(B);
-        if ((A->GetEntityFlagsCopy() & kEntity_NoIsland) && !(ownB && !(B->GetEntityFlagsCopy() & kEntity_NoIsland)))
+        if ((A->GetEntityFlagsCopy() & kIslandEntity_NoIsland) && !(ownB && !(B->GetEntityFlagsCopy() & kIslandEntity_NoIsland)))
             continue;
         if (!OwnerRuns(A->GetRigidBodyOwner()) || StateOf(A) == kPSActivationState_Disabled) continue;
         if (ownB && (!OwnerRuns(B->GetRigidBodyOwner()) || StateOf(B) == kPSActivationState_Disabled)) continue;

@@ -8,13 +8,13 @@
 #include "Engine/Physic/PSPhysicMgr.h"
 
 namespace {
-PSSolverConstraint gScratchRow;
+PSSolverConstraint gConstraintScratchRow;
 }
 
 PSSolverConstraint& PSConstraintInfo::Row(uint32_t k) {
     if (!pRows || k >= uiRowCount) {
-        gScratchRow = PSSolverConstraint{};
-        return gScratchRow;
+        gConstraintScratchRow = PSSolverConstraint{};
+        return gConstraintScratchRow;
     }
     return pRows[k];
 }

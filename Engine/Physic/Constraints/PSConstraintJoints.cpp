@@ -9,27 +9,27 @@
 
 namespace {
 
-BUVector3 Rotated(const PSRigidBody* b, const BUVector3& v) {
+BUVector3 JtRotated(const PSRigidBody* b, const BUVector3& v) {
     BUVector3 out;
     b->GetTransform().TransformVector(out, v);
     return out;
 }
 
-BUMatrix WorldFrame(const BUMatrix& frame, const PSRigidBody* b) {
+BUMatrix JtWorldFrame(const BUMatrix& frame, const PSRigidBody* b) {
     BUMatrix out;
     frame.Multiply(out, b->GetTransform());
     return out;
 }
 
-BUQuaternion Conj(const BUQuaternion& q) { return BUQuaternion(-q.x, -q.y, -q.z, q.w); }
+BUQuaternion JtConj(const BUQuaternion& q) { return BUQuaternion(-q.x, -q.y, -q.z, q.w); }
 
-BUQuaternion Normalised(const BUQuaternion& q) {
+BUQuaternion JtNormalised(const BUQuaternion& q) {
     const float l = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     if (!(l > 0.0f)) return q;
     return BUQuaternion(q.x / l, q.y / l, q.z / l, q.w / l);
 }
 
-float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
+float JtClamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
 
@@ -62,9 +62,9 @@ void PSConstraintHinge::SetLimit(float low, float high) {
 }
 
 float PSConstraintHinge::GetHingeAngle() const {
-    const BUVector3 r0 = Rotated(mpBodyA, mFrameA.GetRow(0));
-    const BUVector3 r1 = Rotated(mpBodyA, mFrameA.GetRow(1));
-    const BUVector3 s = Rotated(mpBodyB, mFrameB.GetRow(1));
+    const BUVector3 r0 = JtRotated(mpBodyA, mFrameA.GetRow(0));
+    const BUVector3 r1 = JtRotated(mpBodyA, mFrameA.GetRow(1));
+    const BUVector3 s = JtRotated(mpBodyB, mFrameB.GetRow(1));
     const float y = s.Dot(r0), x = s.Dot(r1);
     const float c = 0.7853982f;
     const float ay = std::fabs(y);
@@ -98,8 +98,8 @@ uint32_t PSConstraintHinge::GetNbConstraintRows() {
 
 void PSConstraintHinge::GetConstraintInfo(PSConstraintInfo* info) {
     if (!info || !mpBodyA || !mpBodyB) return;
-    const BUMatrix tA = WorldFrame(mFrameA, mpBodyA);
-    const BUMatrix tB = WorldFrame(mFrameB, mpBodyB);
+    const BUMatrix tA = JtWorldFrame(mFrameA, mpBodyA);
+    const BUMatrix tB = JtWorldFrame(mFrameB, mpBodyB);
     const BUVector3 pA = mpBodyA->GetPosition(), pB = mpBodyB->GetPosition();
     WritePointRows(*info, tA.GetRow(3) - pA, pA, tB.GetRow(3) - pB, pB, false);
     const float k = info->fFps * info->fErp;
@@ -155,7 +155,7 @@ void PSConstraintCone::SetLimit(float swing1, float swing2, float twist) {
 }
 
 void PSConstraintCone::ComputeConeLimitInfo(const BUQuaternion& q, float& angle, BUVector3& axis, float& limit) const {
-    angle = 2.0f * std::acos(Clamp1(q.w));
+    angle = 2.0f * std::acos(JtClamp1(q.w));
     if (angle <= FLT_EPSILON) return;
     axis = BUVector3(q.x, q.y, q.z);
     if (axis.LengthSq() > 0.0f) axis.Normalize();
@@ -169,10 +169,10 @@ void PSConstraintCone::ComputeConeLimitInfo(const BUQuaternion& q, float& angle,
 }
 
 void PSConstraintCone::ComputeTwistLimitInfo(const BUQuaternion& q, float& angle, BUVector3& axis) const {
-    angle = 2.0f * std::acos(Clamp1(q.w));
+    angle = 2.0f * std::acos(JtClamp1(q.w));
     BUVector3 v(q.x, q.y, q.z);
     if (angle > 3.1415927f) {
-        angle = 2.0f * std::acos(Clamp1(-q.w));
+        angle = 2.0f * std::acos(JtClamp1(-q.w));
         v = -v;
     }
     axis = v;
@@ -197,15 +197,15 @@ void PSConstraintCone::CalculateAngleInfo() {
     mpBodyB->GetTransform().ToQuat(qTB);
     mFrameB.ToQuat(qFB);
     const BUQuaternion qA = qTA * qFA, qB = qTB * qFB;
-    const BUQuaternion qAB = Conj(qB) * qA;
+    const BUQuaternion qAB = JtConj(qB) * qA;
     const BUVector3 twistAxis(1.0f, 0.0f, 0.0f);
     BUVector3 c;
     qAB.Rotate(c, twistAxis);
     if (c.LengthSq() > 0.0f) c.Normalize();
     BUQuaternion qCone;
     qCone.ShortestArcQuat(twistAxis, c);
-    qCone = Normalised(qCone);
-    const BUQuaternion qTwist = Normalised(Conj(qCone) * qAB);
+    qCone = JtNormalised(qCone);
+    const BUQuaternion qTwist = JtNormalised(JtConj(qCone) * qAB);
     if (mfSwingSpan1 >= mfFixThresh && mfSwingSpan2 >= mfFixThresh) {
         float angle = 0.0f, limit = 0.0f;
         BUVector3 axis(0.0f, 0.0f, 0.0f);
@@ -238,7 +238,7 @@ uint32_t PSConstraintCone::GetNbConstraintRows() {
 void PSConstraintCone::GetConstraintInfo(PSConstraintInfo* info) {
     if (!info || !mpBodyA || !mpBodyB) return;
     const BUVector3 pA = mpBodyA->GetPosition(), pB = mpBodyB->GetPosition();
-    WritePointRows(*info, Rotated(mpBodyA, mFrameA.GetRow(3)), pA, Rotated(mpBodyB, mFrameB.GetRow(3)), pB, true);
+    WritePointRows(*info, JtRotated(mpBodyA, mFrameA.GetRow(3)), pA, JtRotated(mpBodyB, mFrameB.GetRow(3)), pB, true);
     uint32_t row = 3;
     const float relax2 = mfRelaxationFactor * mfRelaxationFactor;
     if (mucSolveSwing) {
@@ -281,6 +281,6 @@ PSConstraintPointToPoint::PSConstraintPointToPoint(PSRigidBody* a, const BUVecto
 
 void PSConstraintPointToPoint::GetConstraintInfo(PSConstraintInfo* info) {
     if (!info || !mpBodyA || !mpBodyB) return;
-    WritePointRows(*info, Rotated(mpBodyA, mvPivotA), mpBodyA->GetPosition(), Rotated(mpBodyB, mvPivotB),
+    WritePointRows(*info, JtRotated(mpBodyA, mvPivotA), mpBodyA->GetPosition(), JtRotated(mpBodyB, mvPivotB),
                    mpBodyB->GetPosition(), false);
 }
