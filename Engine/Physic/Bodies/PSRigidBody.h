@@ -129,6 +129,7 @@ public:
     void RemoveConstraintReference(PSConstraint* c);
     bool ShouldCollideWithOverride(const PSRigidBody* other) const;
     uint32_t GetConstraintCount() const { return mConstraints.GetCount(); }
+    PSConstraint* GetConstraint(uint32_t i) const { return i < mConstraints.GetCount() ? mConstraints[i] : nullptr; }
 
     // Environment manifolds.
     void AllocEnvManifold(PSRigidBody* env);

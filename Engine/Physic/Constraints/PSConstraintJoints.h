@@ -63,6 +63,8 @@ public:
     bool IsTwistLimitSolved() const { return mucSolveTwist != 0; }
     float GetTwistAngle() const { return mfTwistAngle; }
     float GetSwingCorrection() const { return mfSwingCorrection; }
+    const BUMatrix& GetFrameA() const { return mFrameA; }
+    const BUMatrix& GetFrameB() const { return mFrameB; }
 
 private:
     BUMatrix mFrameA;

@@ -295,8 +295,7 @@ TEST_F(APIPhysicTable, CombinedPrimitiveIndexAndFlagFamilies) {
     GLAPIPhysic::WallCrawlUnregisterObj(h, nullptr);
     EXPECT_EQ(gpSphereOnWallObjs->Find(o), nullptr);
     o->SetPrimGroup(nullptr);
-    delete group;
-    delete part;
+    delete group;  // and its member
 }
 
 TEST_F(APIPhysicTable, RayVsObjectsReportsTheNearer) {

@@ -25,9 +25,8 @@ public:
             Place(i, positions[i]);
         }
     }
-    ~TestPrimGroupCollidable() override {
-        for (uint32_t i = 0; i < mGroup.GetNbMembers(); ++i) delete mGroup.GetMember(i);
-    }
+    // The group deletes its members.
+    ~TestPrimGroupCollidable() override { mGroup.DeletePrims(); }
 
     // Moves member i and places its primitives there.
     void Place(uint32_t i, const BUVector3& pos) {
