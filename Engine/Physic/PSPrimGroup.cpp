@@ -245,7 +245,9 @@ void PSPrimGroup::ResetEnvDeepestCollision() {
 void PSPrimGroup::DoPrimPrimCollision() {
     const uint32_t n = maMembers.GetCount();
     if (n == 0 || !gpPhysicMgrPtr) return;
+    // The n x n mark table of the pairs that keep their manifold.
     BUArray<uint8_t> marks;
+    marks.SetGrowth(0, 64, false);
     if (!marks.SetCount(n * n)) return;
     for (uint32_t i = 0; i < n * n; ++i) marks[i] = 0;
     PSManifoldMgr& mgr = gpPhysicMgrPtr->GetManifoldMgr();

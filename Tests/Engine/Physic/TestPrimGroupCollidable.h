@@ -17,6 +17,7 @@ public:
     // One unit-box member per position, member i with index i.
     explicit TestPrimGroupCollidable(const std::vector<BUVector3>& positions) : PSCollidable(kKind_PrimGroup) {
         SetCollisionFlags(0xFFFFFFFFu, 0xFFFFFFFFu);
+        mGroup.SetCollidable(this);
         for (uint32_t i = 0; i < positions.size(); ++i) {
             auto* b = new PSRigidBodyPrim(&mGroup, uint16_t(i));
             b->GetColModel().AddBox(BUVector3(0.5f, 0.5f, 0.5f), BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
