@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/Physic/Bodies/PSBody.h"  // PSActivationState_e
+#include "Engine/Physic/Modules/PSModule.h"  // PSModuleTypes_e
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
 
