@@ -13,6 +13,7 @@
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Memory/MMWorkBuffer.h"
@@ -294,6 +295,10 @@ ANAnimationHandler* ANAnimationMgr::CreateAnimHandler(GO3dObj* obj) {
     h->pfnMessage = [](void* user, uint32_t message, const void* data, uint32_t) {
         GO3dObj* o = static_cast<GO3dObj*>(user);
         if (GLLogicInstance* logic = o->GetLogicInstance()) (void)logic->SendMessage(message, const_cast<void*>(data));
+    };
+    // The body's primitives hung on bones follow the bones.
+    h->pfnBonesMoved = [](void* user) {
+        if (PSRigidBodyGO* body = static_cast<GO3dObj*>(user)->GetPhysic()) body->UpdateMovedColPrims();
     };
     obj->AdoptAnimHandler(h);
     obj->SetAnimated(true);
