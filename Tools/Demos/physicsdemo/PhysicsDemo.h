@@ -69,4 +69,9 @@ unsigned BodyContactCount(const PSRigidBodyGO* body);
 extern const Scenario kContactScenarios[];
 extern const size_t kContactScenarioCount;
 
+// The scenarios of joints and physics modules (pendulum, door, chain, wave, follow, moveanim,
+// damper, redirector, vehicle).
+extern const Scenario kJointScenarios[];
+extern const size_t kJointScenarioCount;
+
 }  // namespace physicsdemo

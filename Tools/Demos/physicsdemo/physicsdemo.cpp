@@ -206,6 +206,9 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < kContactScenarioCount; ++i)
             std::printf("%s: %s (%u frames)\n", kContactScenarios[i].name, kContactScenarios[i].description,
                         kContactScenarios[i].frames);
+        for (size_t i = 0; i < kJointScenarioCount; ++i)
+            std::printf("%s: %s (%u frames)\n", kJointScenarios[i].name, kJointScenarios[i].description,
+                        kJointScenarios[i].frames);
         return 0;
     }
     const char* sceneName = "freefall";
@@ -223,6 +226,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(s.name, sceneName) == 0) scene = &s;
     for (size_t i = 0; i < kContactScenarioCount; ++i)
         if (std::strcmp(kContactScenarios[i].name, sceneName) == 0) scene = &kContactScenarios[i];
+    for (size_t i = 0; i < kJointScenarioCount; ++i)
+        if (std::strcmp(kJointScenarios[i].name, sceneName) == 0) scene = &kJointScenarios[i];
     if (!scene) {
         std::fprintf(stderr, "physicsdemo: no scene named '%s' (--list prints them)\n", sceneName);
         return 2;
