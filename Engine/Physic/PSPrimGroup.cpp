@@ -103,9 +103,9 @@ bool PSPrimGroup::AdoptManifold(PSManifold* m) {
 
 void PSPrimGroup::DeletePrims() {
     for (uint32_t i = 0; i < maMembers.GetCount(); ++i) delete maMembers[i];
-    maMembers.SetGrowth(0, 8, true);
+    // The storage stays for a group built again (shrinking an array to no storage at all would
+    // copy from a null block).
     maMembers.SetCount(0);
-    maMembers.SetGrowth(0, 8, false);
     if (maManifolds.GetCount() > 0 && gpPhysicMgrPtr) {
         PSManifoldMgr& mgr = gpPhysicMgrPtr->GetManifoldMgr();
         mgr.GetLock().Enter();
