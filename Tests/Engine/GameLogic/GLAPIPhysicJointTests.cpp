@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "../GameObj/GO3dObjTestWorld.h"
-#include "../Physic/PhysicsTestWorld.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/Constraints/PSConstraintJoints.h"
 #include "Engine/Physic/Modules/PSModuleTypes.h"
+#include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Physic/PSRigidBodyPrim.h"
@@ -25,7 +25,8 @@ protected:
         b->ResetTransform();
         return b;
     }
-    test::PhysicsTestWorld mPhysics;
+    // The engine's physics manager, made by the engine manager of the test world.
+    PSPhysicMgr& Physics() { return *gpPhysicMgrPtr; }
 };
 
 TEST_F(APIPhysicJoints, ConstraintsAreMadeLimitedAndRemoved) {
@@ -34,7 +35,7 @@ TEST_F(APIPhysicJoints, ConstraintsAreMadeLimitedAndRemoved) {
     GOGameObj* none = MakeObj(kGOType_GameObj, 0x202);
     PSRigidBodyGO* ba = WithBox(a);
     PSRigidBodyGO* bb = WithBox(b);
-    BUArray<PSConstraint*>& world = mPhysics.Mgr().GetWorldConstraints();
+    BUArray<PSConstraint*>& world = Physics().GetWorldConstraints();
     const BXMatrix3 r;
     const BUVector3 pivot(0, 1, 0);
     EXPECT_EQ(GLAPIPhysic::ConstraintCreateHinge(none->GetHandle(), r, pivot, b->GetHandle(), &r, &pivot, true),
@@ -47,7 +48,7 @@ TEST_F(APIPhysicJoints, ConstraintsAreMadeLimitedAndRemoved) {
     ASSERT_NE(p2p, nullptr);
     ASSERT_NE(cone, nullptr);
     ASSERT_EQ(world.GetCount(), 3u);
-    EXPECT_EQ(static_cast<PSConstraint*>(p2p)->GetBodyB(), &mPhysics.Mgr().GetStaticEnvBody());
+    EXPECT_EQ(static_cast<PSConstraint*>(p2p)->GetBodyB(), &Physics().GetStaticEnvBody());
     EXPECT_EQ(ba->GetConstraintCount(), 2u) << "the point-to-point joint asked for no references";
     EXPECT_FALSE(ba->ShouldCollideWithOverride(bb));
     GLAPIPhysic::ConstraintHingeSetLimit(hinge, -0.5f, 0.5f);
@@ -108,7 +109,7 @@ TEST_F(APIPhysicJoints, RagdollConstraintSwitch) {
     ASSERT_TRUE(group->AddMember(root) && group->AddMember(arm) && group->AddMember(hand));
     ASSERT_TRUE(root->AddChild(arm) && arm->AddChild(hand));
     o->SetPrimGroup(group);
-    BUArray<PSConstraint*>& world = mPhysics.Mgr().GetWorldConstraints();
+    BUArray<PSConstraint*>& world = Physics().GetWorldConstraints();
     ASSERT_TRUE(world.SetCount(1));
     world[0] = new PSConstraintPointToPoint(arm, root, BUVector3(0, 0, 0), BUVector3(0, 0, 0));
     EXPECT_FALSE(GLAPIPhysic::RagdollSetConstraintActive(o->GetHandle(), nullptr, 0, 1, false)) << "own primitive";

@@ -194,4 +194,27 @@ TEST(PSRagdoll, GroupSphereLeavesIndependentMembersOut) {
     EXPECT_EQ(group.GetBoundingSphere().radius, g.GetSphere().radius);
 }
 
+TEST(PSRagdoll, TheWorldStepRunsTheGroups) {
+    test::PhysicsTestWorld world;
+    test::TestPrimGroupCollidable group({BUVector3(0.0f, 10.0f, 0.0f), BUVector3(0.0f, 10.9f, 0.0f)});
+    ASSERT_TRUE(group.Member(0)->AddChild(group.Member(1)));
+    uint32_t rays = 0;
+    group.Group().SetRayTest(
+        [](void* user, PSPrimGroup&, const BUVector3&, const BUVector3&, uint32_t) {
+            ++*static_cast<uint32_t*>(user);
+            return true;
+        },
+        &rays);
+    world.Mgr().Register(static_cast<PSCollidable*>(&group), true);
+    group.Member(0)->SetDeepestCollision(-1.0f);
+    for (int f = 0; f < 3; ++f) world.Mgr().Update(1.0f / 60.0f);
+    PSPrimGroup& g = group.Group();
+    EXPECT_NE(g.GetGroupFlags() & PSPrimGroup::kGroup_RaysLaunched, 0u);
+    EXPECT_NE(group.Member(1)->GetPrimFlags() & PSRigidBodyPrim::kPrimFlag_CutOff, 0u) << "the blocked ray cut it";
+    EXPECT_GE(rays, 2u) << "launched, then re-tested";
+    EXPECT_EQ(group.Member(0)->GetDeepestCollision(), 0.0f);
+    EXPECT_EQ(g.GetManifoldCount(), 1u) << "the self-collision stage";
+    world.Mgr().Unregister(static_cast<PSCollidable*>(&group));
+}
+
 }  // namespace ragdoll_tests
