@@ -35,7 +35,7 @@ bool SolverOwned(const PSRigidBody* b) {
 }
 
 float AppliedTimeScale(const PSRigidBody* b) {
-    const float s = static_cast<const PSRigidBodyGO*>(b)->GetBodyAppliedTimeScale();
+    const float s = b->GetRigidBodyAppliedTimeScale();
     return s > 0.0f ? s : 1.0f;
 }
 
@@ -105,7 +105,7 @@ int32_t PSConstraintSolver::GetSolverBodyId(PSRigidBody* b) {
         sb->fMaxContactImpulse = sb->fInvMass > 0.0f ? 50.0f / sb->fInvMass : 0.0f;
     }
     const int32_t id = int32_t(mBodies.GetCount() - 1);
-    static_cast<PSRigidBodyGO*>(b)->SetSolverBodyId(id);
+    b->SetRigidBodySolverId(id);
     if (mTouched.SetCount(mTouched.GetCount() + 1)) mTouched[mTouched.GetCount() - 1] = b;
     return id;
 }
@@ -451,7 +451,7 @@ void PSConstraintSolver::SolveGroup(PSManifold* const* manifolds, uint32_t manif
             mBodies[i].WriteBackVelocity();
     }
     // Bodies keep their index only during the group.
-    for (uint32_t i = 0; i < mTouched.GetCount(); ++i) static_cast<PSRigidBodyGO*>(mTouched[i])->SetSolverBodyId(-1);
+    for (uint32_t i = 0; i < mTouched.GetCount(); ++i) mTouched[i]->SetRigidBodySolverId(-1);
     mBodies.SetCount(0);
     mJointRows.SetCount(0);
     mContactRows.SetCount(0);

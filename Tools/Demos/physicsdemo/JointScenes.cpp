@@ -18,7 +18,9 @@
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
+#include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSRigidBodyPrim.h"
 #include "Tools/Demos/physicsdemo/PhysicsDemo.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 
@@ -474,6 +476,197 @@ void VehicleCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>& 
                    "x advanced " + JsNum(dx) + ", highest over the bump " + JsNum(top)});
 }
 
+// ragdoll: a group of seven primitive bodies built here (nothing in the engine builds one),
+// joined by hinges and cones, starting with its right arm through a wall and thrown away from
+// it as it falls (the members do not collide with the environment yet). The builder's
+// collidable stands for the whole group in the world: it integrates its members, places their
+// primitives and mirrors its island to them. The arm without a line of sight to its shoulder is
+// cut off ("ragdoll: cut <limb>") and comes back once the sight is free ("ragdoll: free <limb>").
+class DemoRagdoll : public PSCollidable {
+public:
+    DemoRagdoll() : PSCollidable(kKind_PrimGroup) {
+        SetCollisionFlags(0xFFFFFFFFu, 0xFFFFFFFFu);
+        mGroup.SetCollidable(this);
+    }
+    ~DemoRagdoll() override { mGroup.DeletePrims(); }
+    PSRigidBodyPrim* Add(const BUVector3& at, const BUVector3& half, PSRigidBodyPrim* parent) {
+        PSRigidBodyPrim::StaticInit();
+        auto* b = new PSRigidBodyPrim(&mGroup, uint16_t(mGroup.GetNbMembers()));
+        b->GetColModel().AddBox(half, BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
+        PSPhysicParams p;
+        b->SetPhysicParams(&p);
+        b->InitMassFromPrimitives();
+        b->AddFlags(PSRigidBody::kPhys_Rotation);
+        b->CalculateInertiaTensor();
+        BUMatrix m;
+        m.SetIdentity();
+        m.SetRow(3, at);
+        b->SetBodyTransform(m);
+        b->RigidBodyPrecalcData();
+        b->OverrideActivationState(kPSActivationState_AlwaysActive);
+        mGroup.AddMember(b);
+        if (parent) parent->AddChild(b);
+        return b;
+    }
+    PSPrimGroup& Group() { return mGroup; }
+
+    PSPrimGroup* GetPrimGroup() override { return &mGroup; }
+    void ApplyAndIntegrateForces(float dt) override {
+        for (uint32_t i = 0; i < mGroup.GetNbMembers(); ++i) {
+            PSRigidBodyPrim* m = mGroup.GetMember(i);
+            m->SetIslandTagCopy(GetIslandTag());
+            m->RigidBodyApplyAndIntegrateForces(dt);
+        }
+    }
+    void UpdateTransform(float dt) override {
+        for (uint32_t i = 0; i < mGroup.GetNbMembers(); ++i) {
+            PSRigidBodyPrim* m = mGroup.GetMember(i);
+            m->RigidBodyUpdateTransform(dt);
+            m->RigidBodyPrecalcData();
+        }
+        mGroup.UpdateColModelBSphere();
+    }
+    void ResetForces() override {
+        for (uint32_t i = 0; i < mGroup.GetNbMembers(); ++i) mGroup.GetMember(i)->ClearForceAccumulators();
+    }
+    bool HasInfiniteMass() const override { return false; }
+    void SetSolverBodyId(int) override {}
+    uint32_t GetCollisionFlagsObj() const override { return 0xFFFFFFFFu; }
+    uint32_t GetDisableCollisionFlags() const override { return 0; }
+    bool IsActive() const override { return true; }
+    void UpdateActivationState(float, float) override {}
+    void SetActivationState(PSActivationState_e, bool) override {}
+    PSActivationState_e GetActivationState() const override { return kPSActivationState_AlwaysActive; }
+    bool IsStatic() const override { return false; }
+    void GetAabb(BUVector3& min, BUVector3& max) override {
+        min = BUVector3(1e30f, 1e30f, 1e30f);
+        max = BUVector3(-1e30f, -1e30f, -1e30f);
+        for (uint32_t i = 0; i < mGroup.GetNbMembers(); ++i) {
+            BUVector3 lo, hi;
+            const PSRigidBodyPrim* b = mGroup.GetMember(i);
+            b->GetColModel().GetAabb(lo, hi, b->GetPosition());
+            min = BUVector3(std::fmin(min.x, lo.x), std::fmin(min.y, lo.y), std::fmin(min.z, lo.z));
+            max = BUVector3(std::fmax(max.x, hi.x), std::fmax(max.y, hi.y), std::fmax(max.z, hi.z));
+        }
+    }
+
+private:
+    PSPrimGroup mGroup;
+};
+
+std::unique_ptr<DemoRagdoll> gRagdoll;
+const char* const kLimbNames[7] = {"pelvis", "spine", "head", "arm_l", "arm_r", "leg_l", "leg_r"};
+std::vector<bool> gWasCut;
+std::vector<std::string> gCuts;
+std::vector<std::string> gFreed;
+
+void WallFloor() {
+    // A wall across x = 1.2 from the floor up to y = 8.
+    tools::ColMapData d;
+    d.materials.push_back(tools::ColMapMaterial{0x1000u, 1, 0, 0xFFFFFFFFu, 1.0f, 0.0f, 0.0f});
+    const float x = 1.2f, y0 = 0.0f, y1 = 8.0f, za = -4.0f, zb = 4.0f;
+    d.tris.push_back(tools::ColMapTri{{{x, y0, za}, {x, y1, za}, {x, y1, zb}}, 0, 0});
+    d.tris.push_back(tools::ColMapTri{{{x, y0, za}, {x, y1, zb}, {x, y0, zb}}, 0, 0});
+    d.tris.push_back(tools::ColMapTri{{{x, y0, za}, {x, y1, zb}, {x, y1, za}}, 0, 0});
+    d.tris.push_back(tools::ColMapTri{{{x, y0, za}, {x, y0, zb}, {x, y1, zb}}, 0, 0});
+    JsLoadFloor(d);
+}
+
+void RagdollBuild(std::vector<DemoBody>&) {
+    WallFloor();
+    NeedRaycast();
+    gRagdoll = std::make_unique<DemoRagdoll>();
+    DemoRagdoll& r = *gRagdoll;
+    const BUVector3 small(0.15f, 0.15f, 0.15f), limb(0.1f, 0.25f, 0.1f);
+    PSRigidBodyPrim* pelvis = r.Add(BUVector3(0.9f, 5.0f, 0.0f), small, nullptr);
+    PSRigidBodyPrim* spine = r.Add(BUVector3(0.9f, 5.5f, 0.0f), small, pelvis);
+    PSRigidBodyPrim* head = r.Add(BUVector3(0.9f, 6.0f, 0.0f), small, spine);
+    PSRigidBodyPrim* armL = r.Add(BUVector3(0.4f, 5.5f, 0.0f), limb, spine);
+    PSRigidBodyPrim* armR = r.Add(BUVector3(1.4f, 5.5f, 0.0f), limb, spine);
+    PSRigidBodyPrim* legL = r.Add(BUVector3(0.7f, 4.4f, 0.0f), limb, pelvis);
+    PSRigidBodyPrim* legR = r.Add(BUVector3(1.1f, 4.4f, 0.0f), limb, pelvis);
+    r.Group().SetRootIndex(0);
+    auto cone = [](PSRigidBodyPrim* a, PSRigidBodyPrim* b, const BUVector3& onA, const BUVector3& onB) {
+        auto* c = new PSConstraintCone(a, b, Frame(BUVector3(1, 0, 0), BUVector3(0, 1, 0), BUVector3(0, 0, 1), onA),
+                                       Frame(BUVector3(1, 0, 0), BUVector3(0, 1, 0), BUVector3(0, 0, 1), onB));
+        c->SetLimit(1.2f, 1.2f, 0.5f);
+        AddJoint(c);
+    };
+    auto hinge = [](PSRigidBodyPrim* a, PSRigidBodyPrim* b, const BUVector3& onA, const BUVector3& onB) {
+        AddJoint(new PSConstraintHinge(a, b, Frame(BUVector3(1, 0, 0), BUVector3(0, 1, 0), BUVector3(0, 0, 1), onA),
+                                       Frame(BUVector3(1, 0, 0), BUVector3(0, 1, 0), BUVector3(0, 0, 1), onB), false));
+    };
+    cone(spine, pelvis, BUVector3(0.0f, -0.25f, 0.0f), BUVector3(0.0f, 0.25f, 0.0f));
+    cone(head, spine, BUVector3(0.0f, -0.25f, 0.0f), BUVector3(0.0f, 0.25f, 0.0f));
+    cone(armL, spine, BUVector3(0.25f, 0.0f, 0.0f), BUVector3(-0.25f, 0.0f, 0.0f));
+    cone(armR, spine, BUVector3(-0.25f, 0.0f, 0.0f), BUVector3(0.25f, 0.0f, 0.0f));
+    hinge(legL, pelvis, BUVector3(0.0f, 0.35f, 0.0f), BUVector3(-0.2f, -0.25f, 0.0f));
+    hinge(legR, pelvis, BUVector3(0.0f, 0.35f, 0.0f), BUVector3(0.2f, -0.25f, 0.0f));
+    // It starts with its right arm through the wall and is thrown away from it as it falls.
+    for (uint32_t i = 0; i < r.Group().GetNbMembers(); ++i)
+        r.Group().GetMember(i)->SetLinearVelocity(BUVector3(-3.0f, 1.0f, 0.0f));
+    gpPhysicMgrPtr->RegisterPrimGroup(&r.Group(), true);
+    gpPhysicMgrPtr->Register(static_cast<PSCollidable*>(&r), true);
+    gWasCut.assign(7, false);
+    gCuts.clear();
+    gFreed.clear();
+}
+
+void RagdollBefore(uint32_t, std::vector<DemoBody>&) {
+    if (!gRagdoll) return;
+    PSPrimGroup& g = gRagdoll->Group();
+    for (uint32_t i = 0; i < g.GetNbMembers() && i < 7; ++i) {
+        const bool cut = (g.GetMember(i)->GetPrimFlags() & PSRigidBodyPrim::kPrimFlag_CutOff) != 0;
+        if (cut && !gWasCut[i]) {
+            std::printf("ragdoll: cut %s\n", kLimbNames[i]);
+            gCuts.push_back(kLimbNames[i]);
+        }
+        if (!cut && gWasCut[i]) {
+            std::printf("ragdoll: free %s\n", kLimbNames[i]);
+            gFreed.push_back(kLimbNames[i]);
+        }
+        gWasCut[i] = cut;
+    }
+}
+
+void RagdollDecor(std::vector<tools::FlatBatch>& out) {
+    const float wall[3] = {120, 125, 115};
+    BUMatrix m;
+    m.SetIdentity();
+    m.SetRow(3, BUVector3(1.25f, 4.0f, 0.0f));
+    tools::AddBox(out, m, BUVector3(0.05f, 4.0f, 4.0f), wall);
+    if (!gRagdoll) return;
+    PSPrimGroup& g = gRagdoll->Group();
+    for (uint32_t i = 0; i < g.GetNbMembers(); ++i) {
+        const PSRigidBodyPrim* b = g.GetMember(i);
+        const bool cut = (b->GetPrimFlags() & PSRigidBodyPrim::kPrimFlag_CutOff) != 0;
+        const float colour[3] = {cut ? 230.0f : 200.0f, cut ? 40.0f : 170.0f, cut ? 40.0f : 120.0f};
+        const bool limb = i >= 3;
+        tools::AddBox(out, b->GetTransform(), limb ? BUVector3(0.1f, 0.25f, 0.1f) : BUVector3(0.15f, 0.15f, 0.15f),
+                      colour);
+    }
+}
+
+void RagdollCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>&, std::vector<CheckResult>& out) {
+    bool armCut = false, armFreed = false;
+    std::string list;
+    for (const std::string& c : gCuts) {
+        armCut = armCut || c == "arm_r";
+        list += c + " ";
+    }
+    for (const std::string& c : gFreed) armFreed = armFreed || c == "arm_r";
+    out.push_back({"ragdoll-cut", armCut && gCuts.size() == 1, "cut: " + list});
+    out.push_back({"ragdoll-free", armFreed, armFreed ? "" : "arm_r never freed"});
+    if (!gRagdoll) return;
+    // The joints hold the members together: the head stays near the pelvis.
+    PSPrimGroup& g = gRagdoll->Group();
+    const float d = (g.GetMember(2)->GetPosition() - g.GetMember(0)->GetPosition()).Length();
+    out.push_back({"ragdoll-holds", d < 1.2f, "head " + JsNum(d) + " from the pelvis"});
+    gpPhysicMgrPtr->Unregister(static_cast<PSCollidable*>(gRagdoll.get()));
+    gpPhysicMgrPtr->UnregisterPrimGroup(&g);
+    gRagdoll.reset();
+}
+
 }  // namespace
 
 const Scenario kJointScenarios[] = {
@@ -500,6 +693,9 @@ const Scenario kJointScenarios[] = {
     {"vehicle", "a four-wheel car settles on its springs on the flat floor, then drives over a bump", 420, JsSixtieth,
      JsNever, JsOne, VehicleBuild, VehicleCheck, VehicleBefore, JsFloorDecor, BUVector3(4.0f, 5.0f, -12.0f),
      BUVector3(4.0f, 1.0f, 0.0f)},
+    {"ragdoll", "a group of seven primitive bodies reaching through a wall: its arm is cut off, then freed", 60,
+     JsSixtieth, JsNever, JsOne, RagdollBuild, RagdollCheck, RagdollBefore, RagdollDecor,
+     BUVector3(-1.0f, 4.0f, -9.0f), BUVector3(0.3f, 4.0f, 0.0f)},
 };
 const size_t kJointScenarioCount = sizeof(kJointScenarios) / sizeof(kJointScenarios[0]);
 

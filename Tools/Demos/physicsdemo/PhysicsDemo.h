@@ -70,7 +70,7 @@ extern const Scenario kContactScenarios[];
 extern const size_t kContactScenarioCount;
 
 // The scenarios of joints and physics modules (pendulum, door, chain, wave, follow, moveanim,
-// damper, redirector, vehicle).
+// damper, redirector, vehicle, ragdoll).
 extern const Scenario kJointScenarios[];
 extern const size_t kJointScenarioCount;
 
