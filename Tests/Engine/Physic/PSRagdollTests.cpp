@@ -6,6 +6,7 @@
 
 #include "Engine/Physic/Constraints/PSConstraintJoints.h"
 #include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
+#include "Engine/Physic/PSConstraintSolver.h"
 #include "PhysicsTestWorld.h"
 #include "TestPrimGroupCollidable.h"
 
@@ -215,6 +216,25 @@ TEST(PSRagdoll, TheWorldStepRunsTheGroups) {
     EXPECT_EQ(group.Member(0)->GetDeepestCollision(), 0.0f);
     EXPECT_EQ(g.GetManifoldCount(), 1u) << "the self-collision stage";
     world.Mgr().Unregister(static_cast<PSCollidable*>(&group));
+}
+
+TEST(PSRagdoll, TheSolverTakesGroupMembers) {
+    test::PhysicsTestWorld world;
+    test::TestPrimGroupCollidable group({BUVector3(0.0f, 0.0f, 0.0f), BUVector3(0.0f, 1.0f, 0.0f)});
+    PSRigidBodyPrim* a = group.Member(0);
+    PSRigidBodyPrim* b = group.Member(1);
+    a->SetMass(1.0f);
+    b->SetMass(1.0f);
+    b->SetLinearVelocity(BUVector3(0.0f, 2.0f, 0.0f));
+    PSConstraintPointToPoint joint(a, b, BUVector3(0.0f, 0.5f, 0.0f), BUVector3(0.0f, -0.5f, 0.0f));
+    PSConstraint* list[1] = {&joint};
+    PSConstraintSolver solver;
+    solver.SolveGroup(nullptr, 0, list, 1, 1.0f / 60.0f);
+    // The joint shares the separating velocity between the two members.
+    EXPECT_NEAR(a->GetLinearVelocity().y, 1.0f, 0.05f);
+    EXPECT_NEAR(b->GetLinearVelocity().y, 1.0f, 0.05f);
+    EXPECT_EQ(a->GetSolverBodyId(), -1) << "the index is the group's only";
+    EXPECT_EQ(b->GetSolverBodyId(), -1);
 }
 
 }  // namespace ragdoll_tests
