@@ -275,6 +275,7 @@ void ANAnimationHandler::ApplyTransforms(bool final) {
         BSphereUpdate();
     }
     uiHandlerFlags &= ~kFlag_HierarchyReset;
+    if (final && pfnBonesMoved) pfnBonesMoved(pMessageUser);
 }
 
 void ANAnimationHandler::HierarchyReset(bool stopCues) {

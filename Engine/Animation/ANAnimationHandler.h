@@ -75,6 +75,9 @@ public:
     RZGeometry* pGeometry = nullptr;
     MessageFn pfnMessage = nullptr;
     void* pMessageUser = nullptr;
+    // Called with pMessageUser once the final substep's bones are placed (the owner's collision
+    // primitives on those bones follow them). Null: nobody.
+    void (*pfnBonesMoved)(void* user) = nullptr;
     bool bCutsceneSkipped = false;
     // Root motion accumulated since physics last took it. The rotation starts at the identity
     // (four zeros would turn every composed rotation into zero).

@@ -15,6 +15,7 @@
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Memory/MMWorkBuffer.h"
@@ -309,6 +310,10 @@ ANAnimationHandler* ANAnimationMgr::CreateAnimHandler(GO3dObj* obj) {
     };
     h->pfnPosed = &ANAnimationMgr::ApplyPosedToObject;
     h->pPosedUser = obj;
+    // The body's primitives hung on bones follow the bones.
+    h->pfnBonesMoved = [](void* user) {
+        if (PSRigidBodyGO* body = static_cast<GO3dObj*>(user)->GetPhysic()) body->UpdateMovedColPrims();
+    };
     obj->AdoptAnimHandler(h);
     obj->SetAnimated(true);
     VK_LOG("anim", "obj=%08X gets an animation handler (%u bones, tree handle %08X)", obj->GetHandle(),

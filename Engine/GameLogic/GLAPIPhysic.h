@@ -12,6 +12,7 @@
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/Physic/Bodies/PSBody.h"  // PSActivationState_e
 #include "Engine/Physic/Collision/PSSphereMoveOnWall.h"
+#include "Engine/Physic/Modules/PSModule.h"  // PSModuleTypes_e
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/Wind/PSWindMgr.h"

@@ -12,6 +12,7 @@
 #include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
 #include "Engine/Physic/NarrowPhase/PSNarrowPhaseMgr.h"
 #include "Engine/Physic/PSConstraintSolver.h"
+#include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSIslandMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRequestUtils.h"
@@ -291,6 +292,14 @@ void PSCollisionWorldBC::PreCollisionStage(float step) {
 void PSCollisionWorldBC::DoCollisionDetection(float step) {
     (void)step;
     muiFlags |= kFlag_Detecting;
+    // Ragdolls first cut off the members whose line of sight or joint to their parent broke.
+    for (uint32_t i = 0; i < mFrameCollidables.GetCount(); ++i) {
+        PSCollidable* c = mFrameCollidables[i];
+        PSPrimGroup* g = c->GetKind() == PSCollidable::kKind_PrimGroup ? c->GetPrimGroup() : nullptr;
+        if (!g) continue;
+        g->HandleRagdollDeformation();
+        g->ResetEnvDeepestCollision();
+    }
     mpNarrowPhase->DoObjCollisionDetection();
     DoSelfCollisionDetection();
     if (gpPhysicMgrPtr) gpPhysicMgrPtr->ClearMaterialChangedBits();
@@ -307,7 +316,12 @@ void PSCollisionWorldBC::DoSelfCollisionDetection() {
         if (c->IsActive() && !c->HasInfiniteMass()) mSelfScratch[a++] = c;
     }
     mpNarrowPhase->ComputeEnvCollision(mSelfScratch.GetData(), a);
-    // Primitive groups collide with themselves once they exist as collidables.
+    // Members of a primitive group collide with one another.
+    for (uint32_t i = 0; i < n; ++i) {
+        PSCollidable* c = mFrameCollidables[i];
+        PSPrimGroup* g = c->GetKind() == PSCollidable::kKind_PrimGroup ? c->GetPrimGroup() : nullptr;
+        if (g) g->DoPrimPrimCollision();
+    }
     const uint32_t sn = mInStepSoftBodies.GetCount();
     if (!mSoftScratch.SetCount(sn)) return;
     uint32_t s = 0;

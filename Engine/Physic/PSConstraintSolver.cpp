@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Engine/Physic/Bodies/PSRigidBody.h"
+#include "Engine/Physic/Constraints/PSConstraint.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -34,7 +35,7 @@ bool SolverOwned(const PSRigidBody* b) {
 }
 
 float AppliedTimeScale(const PSRigidBody* b) {
-    const float s = static_cast<const PSRigidBodyGO*>(b)->GetBodyAppliedTimeScale();
+    const float s = b->GetRigidBodyAppliedTimeScale();
     return s > 0.0f ? s : 1.0f;
 }
 
@@ -104,7 +105,7 @@ int32_t PSConstraintSolver::GetSolverBodyId(PSRigidBody* b) {
         sb->fMaxContactImpulse = sb->fInvMass > 0.0f ? 50.0f / sb->fInvMass : 0.0f;
     }
     const int32_t id = int32_t(mBodies.GetCount() - 1);
-    static_cast<PSRigidBodyGO*>(b)->SetSolverBodyId(id);
+    b->SetRigidBodySolverId(id);
     if (mTouched.SetCount(mTouched.GetCount() + 1)) mTouched[mTouched.GetCount() - 1] = b;
     return id;
 }
@@ -247,13 +248,84 @@ void PSConstraintSolver::InitManifolds(PSManifold* const* manifolds, uint32_t co
     }
 }
 
+void PSConstraintSolver::InitConstraints(PSConstraint* const* constraints, uint32_t count, float step) {
+    if (!constraints || count == 0) return;
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < count; ++i) total += constraints[i]->GetNbConstraintRows();
+    if (!mJointRows.SetCount(total)) {
+        mJointRows.SetCount(0);
+        return;
+    }
+    uint32_t first = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        PSConstraint* k = constraints[i];
+        // The row count of this substep was fixed by the pass above.
+        const uint32_t n = k->GetNbConstraintRows();
+        if (n == 0) continue;
+        if (first + n > total) break;
+        PSRigidBody* A = k->GetBodyA();
+        PSRigidBody* B = k->GetBodyB();
+        if (!A || !B) {
+            for (uint32_t r = 0; r < n; ++r) mJointRows[first + r] = PSSolverConstraint{};
+            first += n;
+            continue;
+        }
+        const int32_t a = GetSolverBodyId(A);
+        const int32_t b = GetSolverBodyId(B);
+        PSSolverBody& SA = mBodies[uint32_t(a)];
+        PSSolverBody& SB = mBodies[uint32_t(b)];
+        for (uint32_t r = 0; r < n; ++r) {
+            PSSolverConstraint& row = mJointRows[first + r];
+            row = PSSolverConstraint{};
+            row.fLowerLimit = -FLT_MAX;
+            row.fUpperLimit = FLT_MAX;
+            row.iSolverBodyA = a;
+            row.iSolverBodyB = b;
+            row.fInvMassA = SA.fInvMass;
+            row.fInvMassB = SB.fInvMass;
+        }
+        SA.vDeltaLinearVelocity = SA.vDeltaAngularVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+        SB.vDeltaLinearVelocity = SB.vDeltaAngularVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+        const float ts = AppliedTimeScale(A) > AppliedTimeScale(B) ? AppliedTimeScale(A) : AppliedTimeScale(B);
+        PSConstraintInfo info;
+        info.fFps = 1.0f / (step / ts);
+        info.fErp = 0.2f;
+        info.pRows = &mJointRows[first];
+        info.uiRowCount = n;
+        k->GetConstraintInfo(&info);
+        float U = 0.0f;
+        if (SA.fInvMass > 0.0f) U = 50.0f / SA.fInvMass;
+        if (SB.fInvMass > 0.0f && 50.0f / SB.fInvMass > U) U = 50.0f / SB.fInvMass;
+        const BUMatrix3 IA = a == 0 ? ZeroM3() : A->GetWorldInvInertia();
+        const BUMatrix3 IB = b == 0 ? ZeroM3() : B->GetWorldInvInertia();
+        for (uint32_t r = 0; r < n; ++r) {
+            PSSolverConstraint& row = mJointRows[first + r];
+            // Joint impulses are bounded by 50 x the heavier dynamic mass; a one-sided row
+            // keeps its zero bound.
+            if (row.fUpperLimit > U) row.fUpperLimit = U;
+            row.vAngularComponentA = MulM3(IA, row.vRelPos1CrossNormal * SA.fAngularFactor);
+            row.vAngularComponentB = MulM3(IB, row.vRelPos2CrossNormal * SB.fAngularFactor);
+            const float jj = row.vNormal.Dot(row.vNormal);
+            const float den = jj * SA.fInvMass + row.vRelPos1CrossNormal.Dot(MulM3(IA, row.vRelPos1CrossNormal)) +
+                              jj * SB.fInvMass + row.vRelPos2CrossNormal.Dot(MulM3(IB, row.vRelPos2CrossNormal));
+            row.fJacDiagABInv = den != 0.0f ? 1.0f / den : 0.0f;
+            const float rel = row.vNormal.Dot(A->GetLinearVelocity()) +
+                              row.vRelPos1CrossNormal.Dot(A->GetAngularVelocity()) -
+                              row.vNormal.Dot(B->GetLinearVelocity()) +
+                              row.vRelPos2CrossNormal.Dot(B->GetAngularVelocity());
+            row.fRhs = row.fJacDiagABInv * row.fRhs + row.fJacDiagABInv * (0.0f - rel);
+            row.fAppliedImpulse = 0.0f;
+        }
+        first += n;
+    }
+}
+
 void PSConstraintSolver::InitGroup(PSManifold* const* manifolds, uint32_t m, PSConstraint* const* constraints,
                                    uint32_t c, float step) {
-    (void)constraints;
-    (void)c;  // joint rows come with the joints
     mBodies.SetCount(0);
     PSSolverBody* fixed = Push(mBodies);
     if (fixed) *fixed = PSSolverBody{};
+    InitConstraints(constraints, c, step);
     InitManifolds(manifolds, m, step);
     mContactOrder.SetCount(mContactRows.GetCount());
     for (uint32_t i = 0; i < mContactOrder.GetCount(); ++i) mContactOrder[i] = i;
@@ -379,7 +451,7 @@ void PSConstraintSolver::SolveGroup(PSManifold* const* manifolds, uint32_t manif
             mBodies[i].WriteBackVelocity();
     }
     // Bodies keep their index only during the group.
-    for (uint32_t i = 0; i < mTouched.GetCount(); ++i) static_cast<PSRigidBodyGO*>(mTouched[i])->SetSolverBodyId(-1);
+    for (uint32_t i = 0; i < mTouched.GetCount(); ++i) mTouched[i]->SetRigidBodySolverId(-1);
     mBodies.SetCount(0);
     mJointRows.SetCount(0);
     mContactRows.SetCount(0);

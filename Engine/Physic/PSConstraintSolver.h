@@ -1,7 +1,7 @@
 // PSConstraintSolver: the sequential impulse solver of one awake island. Each contact point is
-// a non-penetration row and one friction row; joints add the rows they describe (none until
-// joints exist). Rows are relaxed one after another for a few passes; penetration is corrected
-// by separate push velocities (split impulse) so that pushing bodies apart adds no energy.
+// a non-penetration row and one friction row; joints add the rows they describe. Rows are
+// relaxed one after another for a few passes; penetration is corrected by separate push
+// velocities (split impulse) so that pushing bodies apart adds no energy.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +87,8 @@ public:
 
 private:
     void InitGroup(PSManifold* const* manifolds, uint32_t m, PSConstraint* const* constraints, uint32_t c, float step);
+    // The rows of the group's joints, before the contacts.
+    void InitConstraints(PSConstraint* const* constraints, uint32_t count, float step);
     void InitManifolds(PSManifold* const* manifolds, uint32_t m, float step);
     void IterateOnGroup();
     int32_t GetSolverBodyId(PSRigidBody* b);

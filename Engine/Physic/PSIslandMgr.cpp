@@ -133,7 +133,17 @@ void PSIslandMgr::FindUnionInContraints(PSCollisionWorldBC& world) {
     for (uint32_t i = 0; i < cs.GetCount(); ++i) {
         PSRigidBody* A = cs[i]->GetBodyA();
         PSRigidBody* B = cs[i]->GetBodyB();
+        // The active word: both bodies registered, and one of them with an active primitive.
+        // (the world's static environment body, never registered itself, counts as registered).
+        const bool registered = (!A || A->IsRigidBodyRegistered() || !IslandOwned(A)) &&
+                                (!B || B->IsRigidBodyRegistered() || !IslandOwned(B));
+        cs[i]->SetActive(registered ? 1 : 0);
         if (!A || !B || Infinite(A) || Infinite(B)) continue;
+        if (!registered || cs[i]->GetEnabled() == 0) continue;
+        if (!A->GetColModel().HasActivePrim() && !B->GetColModel().HasActivePrim()) {
+            cs[i]->SetActive(0);
+            continue;
+        }
         if (!OwnerRuns(A->GetRigidBodyOwner()) || !OwnerRuns(B->GetRigidBodyOwner())) continue;
         const PSActivationState_e sa = StateOf(A), sb = StateOf(B);
         const bool restA = sa == kPSActivationState_Sleeping || sa == kPSActivationState_Disabled;

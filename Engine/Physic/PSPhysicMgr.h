@@ -21,6 +21,7 @@
 #include "Engine/Physic/Wind/PSWindMgr.h"
 
 class PSPrimGroup;
+class PSModule;
 
 // Constructed after the HUD manager and destroyed after the game object manager, by the engine
 // manager on the main thread. Everything runs on the main thread; the world lock guards the
@@ -58,6 +59,10 @@ public:
     // argument is not read.
     void GetPrimitivesInSphere(const PSGetPrimInSphere& q, uint32_t unused, uint32_t& triangles, uint32_t& primitives,
                                uint32_t& instances);
+    // A new module of a type 0 to 10, or null for another type, no memory, or a full handle
+    // table (the module is destroyed then: nothing could ever reach it).
+    static PSModule* CreateModule(uint32_t type);
+
     // Two unit vectors perpendicular to the unit vector n and to each other.
     static void PlaneSpace(const BUVector3& n, BUVector3& p, BUVector3& q);
 

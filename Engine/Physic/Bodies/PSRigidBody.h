@@ -100,6 +100,12 @@ public:
     bool IntegrateTransform(const BUMatrix& m, const BUVector3& v, const BUVector3& w, float dt, BUMatrix& out) const;
     void UpdateNewTransform(float dt);
     void RigidBodyApplyAndIntegrateForces(float dt);
+    // Empties the force and torque accumulators (the end of a step; group members through their
+    // group's collidable).
+    void ClearForceAccumulators() {
+        mvForceAcc = BUVector3(0.0f, 0.0f, 0.0f);
+        mvTorqueAcc = BUVector3(0.0f, 0.0f, 0.0f);
+    }
 
     // Stages.
     void RigidBodyPreCollisionUpdate(float dt);
@@ -129,6 +135,7 @@ public:
     void RemoveConstraintReference(PSConstraint* c);
     bool ShouldCollideWithOverride(const PSRigidBody* other) const;
     uint32_t GetConstraintCount() const { return mConstraints.GetCount(); }
+    PSConstraint* GetConstraint(uint32_t i) const { return i < mConstraints.GetCount() ? mConstraints[i] : nullptr; }
 
     // Environment manifolds.
     void AllocEnvManifold(PSRigidBody* env);
@@ -184,6 +191,9 @@ public:
     float GetAngularFactor() const { return mfAngularFactor; }
     void SetAngularFactor(float f) { mfAngularFactor = f; }
     const BUVector3& GetScale() const { return mvScale; }
+    // The solver's index of any rigid body (group members too) and the time scale applied to it.
+    void SetRigidBodySolverId(int32_t id) { miSolverBodyId = id; }
+    float GetRigidBodyAppliedTimeScale() const { return mfBodyAppliedTimeScale; }
     // Places the body directly (bodies without an owner): transform and rigid inverse.
     void SetBodyTransform(const BUMatrix& m);
 

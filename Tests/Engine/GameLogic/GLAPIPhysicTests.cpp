@@ -296,8 +296,7 @@ TEST_F(APIPhysicTable, CombinedPrimitiveIndexAndFlagFamilies) {
     EXPECT_EQ(gpSphereOnWallObjs->Find(o), nullptr);
     EXPECT_EQ(o->GetFlags() & kGOFlag_SphereOnWall, 0u) << "an unregistered object stays out";
     o->SetPrimGroup(nullptr);
-    delete group;
-    delete part;
+    delete group;  // and its member
 }
 
 TEST_F(APIPhysicTable, RayVsObjectsReportsTheNearer) {

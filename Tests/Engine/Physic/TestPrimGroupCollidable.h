@@ -17,6 +17,7 @@ public:
     // One unit-box member per position, member i with index i.
     explicit TestPrimGroupCollidable(const std::vector<BUVector3>& positions) : PSCollidable(kKind_PrimGroup) {
         SetCollisionFlags(0xFFFFFFFFu, 0xFFFFFFFFu);
+        mGroup.SetCollidable(this);
         for (uint32_t i = 0; i < positions.size(); ++i) {
             auto* b = new PSRigidBodyPrim(&mGroup, uint16_t(i));
             b->GetColModel().AddBox(BUVector3(0.5f, 0.5f, 0.5f), BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
@@ -25,9 +26,8 @@ public:
             Place(i, positions[i]);
         }
     }
-    ~TestPrimGroupCollidable() override {
-        for (uint32_t i = 0; i < mGroup.GetNbMembers(); ++i) delete mGroup.GetMember(i);
-    }
+    // The group deletes its members.
+    ~TestPrimGroupCollidable() override { mGroup.DeletePrims(); }
 
     // Moves member i and places its primitives there.
     void Place(uint32_t i, const BUVector3& pos) {

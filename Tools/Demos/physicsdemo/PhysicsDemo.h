@@ -82,4 +82,9 @@ extern const size_t kShapeScenarioCount;
 // Draws a capsule or hull body by its shape; false for other bodies (drawn as unit boxes).
 bool AddBodyShape(std::vector<tools::FlatBatch>& out, const DemoBody& d);
 
+// The scenarios of joints and physics modules (pendulum, door, chain, wave, follow, moveanim,
+// damper, redirector, vehicle, ragdoll).
+extern const Scenario kJointScenarios[];
+extern const size_t kJointScenarioCount;
+
 }  // namespace physicsdemo

@@ -214,6 +214,9 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < kShapeScenarioCount; ++i)
             std::printf("%s: %s (%u frames)\n", kShapeScenarios[i].name, kShapeScenarios[i].description,
                         kShapeScenarios[i].frames);
+        for (size_t i = 0; i < kJointScenarioCount; ++i)
+            std::printf("%s: %s (%u frames)\n", kJointScenarios[i].name, kJointScenarios[i].description,
+                        kJointScenarios[i].frames);
         return 0;
     }
     const char* sceneName = "freefall";
@@ -236,6 +239,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(kSoftScenarios[i].name, sceneName) == 0) scene = &kSoftScenarios[i];
     for (size_t i = 0; i < kShapeScenarioCount; ++i)
         if (std::strcmp(kShapeScenarios[i].name, sceneName) == 0) scene = &kShapeScenarios[i];
+    for (size_t i = 0; i < kJointScenarioCount; ++i)
+        if (std::strcmp(kJointScenarios[i].name, sceneName) == 0) scene = &kJointScenarios[i];
     if (!scene) {
         std::fprintf(stderr, "physicsdemo: no scene named '%s' (--list prints them)\n", sceneName);
         return 2;
