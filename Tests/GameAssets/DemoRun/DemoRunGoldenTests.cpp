@@ -18,14 +18,14 @@
 
 namespace {
 
-// Runs vk3380 on the demo ROM for 123 frames, writing every 30th frame to dir, with the 3D
-// slider at `slider`; true when it exits with status 0.
-bool DemoRunPngs(const std::string& dir, const char* slider = "1") {
+// Runs vk3380 on the demo ROM (or a copy of it at rom) for 123 frames, writing every 30th frame
+// to dir, with the 3D slider at `slider`; true when it exits with status 0.
+bool DemoRunPngs(const std::string& dir, const char* slider = "1", const std::string& rom = VK_TEST_DEMO_DIR) {
     const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
     const pid_t child = fork();
     if (child == 0) {
         if (FILE* quiet = std::freopen("/dev/null", "w", stdout)) (void)quiet;
-        execl(game.c_str(), "vk3380", "--rom", VK_TEST_DEMO_DIR, "--frames", "123", "--png", dir.c_str(),
+        execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "123", "--png", dir.c_str(),
               "--png-every", "30", "--3d-slider", slider, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -63,7 +63,11 @@ TEST_F(DemoRunTest, PicturesMatchTheGoldenImagesAndRepeat) {
     GTEST_SKIP() << "the pictures are compared in the normal build (two 123-frame runs on the software GPU "
                     "take minutes under the sanitizers, which run the game in their smoke runs)";
 #endif
-    ASSERT_TRUE(DemoRunPngs(mFirst));
+    // The first run plays a copy of the ROM of its own: the summary it writes there is not
+    // overwritten by game runs beside this test.
+    const std::string rom = mFirst + "/rom";
+    ASSERT_EQ(std::system(("cp -r '" + std::string(VK_TEST_DEMO_DIR) + "' '" + rom + "'").c_str()), 0);
+    ASSERT_TRUE(DemoRunPngs(mFirst, "1", rom));
     ASSERT_TRUE(DemoRunPngs(mSecond));
     const char* frames[] = {"frame000030", "frame000060", "frame000120"};
     const char* displays[] = {"upper-left", "upper-right", "lower"};
@@ -85,7 +89,7 @@ TEST_F(DemoRunTest, PicturesMatchTheGoldenImagesAndRepeat) {
                 << "two runs wrote different pictures";
         }
     }
-    const std::vector<char> summary = DemoRunFileBytes(std::string(VK_TEST_DEMO_DIR) + "/Debug/facade.bin");
+    const std::vector<char> summary = DemoRunFileBytes(rom + "/Debug/facade.bin");
     const std::string text(summary.begin(), summary.end());
     EXPECT_EQ(summary.size() % 4, 0u) << text;
     EXPECT_EQ(text.rfind("facade probe: ", 0), 0u) << text;
