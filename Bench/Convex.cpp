@@ -33,24 +33,11 @@
 
 namespace {
 
+using shapecases::Lcg;
+using shapecases::RandomPose;
+
 constexpr int kPairs = 1000;
 constexpr int kHulls = 64;
-
-struct Lcg {
-    uint32_t s = 4242;
-    float Next() {
-        s = s * 1664525u + 1013904223u;
-        return float(s >> 8) / 16777216.0f;
-    }
-    float Range(float a, float b) { return a + (b - a) * Next(); }
-};
-
-BUMatrix RandomPose(Lcg& r, const BUVector3& pos) {
-    BUVector3 axis(r.Range(-1, 1), r.Range(-1, 1), r.Range(-1, 1));
-    if (axis.LengthSq() < 1e-4f) axis = BUVector3(0, 1, 0);
-    axis.Normalize();
-    return shapecases::RotAt(axis, r.Range(0, 6.2831853f), pos);
-}
 
 btTransform ToBullet(const BUMatrix& m) {
     btMatrix3x3 b(m.m[0][0], m.m[1][0], m.m[2][0], m.m[0][1], m.m[1][1], m.m[2][1], m.m[0][2], m.m[1][2], m.m[2][2]);
@@ -58,21 +45,7 @@ btTransform ToBullet(const BUMatrix& m) {
 }
 
 PSEnvColTriangle MakeTriangle(const BUVector3& a, const BUVector3& b, const BUVector3& c) {
-    PSEnvColTriangle t;
-    t.av[0] = a;
-    t.av[1] = b;
-    t.av[2] = c;
-    BUVector3 n = (b - a) ^ (c - a);
-    n.Normalize();
-    t.vNormal = n;
-    t.fD = -n.Dot(a);
-    for (uint32_t e = 0; e < 3; ++e) {
-        BUVector3 m = (t.av[(e + 1) % 3] - t.av[e]) ^ n;
-        m.Normalize();
-        t.aEdgePlanes[e] = BUPlane(m, -m.Dot(t.av[e]));
-    }
-    t.uiFlags = PSEnvColTriangle::kTwoSided;
-    return t;
+    return shapecases::EnvTriangle(a, b, c, PSEnvColTriangle::kTwoSided);
 }
 
 // Random hulls (12 points each), ours and Bullet's over the same support points and margin.
@@ -82,7 +55,7 @@ struct Hulls {
     std::vector<float> size;
     Hulls() {
         PSColConvexHull::StaticInit();
-        Lcg r;
+        Lcg r{4242};
         while (defs.size() < size_t(kHulls)) {
             std::vector<tools::HullPoint> pts;
             const float s = r.Range(0.4f, 1.0f);
@@ -119,7 +92,7 @@ struct HullPairs {
     std::vector<int> ia, ib;
     explicit HullPairs(float gap) : a(kPairs), b(kPairs) {
         Hulls& h = SharedHulls();
-        Lcg r;
+        Lcg r{4242};
         for (int i = 0; i < kPairs; ++i) {
             const int x = int(r.Next() * kHulls) % kHulls, y = int(r.Next() * kHulls) % kHulls;
             BUVector3 dir(r.Range(-1, 1), r.Range(-1, 1), r.Range(-1, 1));
@@ -235,7 +208,7 @@ struct TriangleCases {
     std::vector<std::unique_ptr<btTriangleShape>> bt;
     std::vector<BUMatrix> poses;
     TriangleCases() {
-        Lcg r;
+        Lcg r{4242};
         for (int i = 0; i < kPairs; ++i) {
             const BUVector3 a(r.Range(-3, -1), r.Range(-0.3f, 0.3f), r.Range(-3, -1));
             const BUVector3 b(r.Range(-1, 1), r.Range(-0.3f, 0.3f), r.Range(1, 3));

@@ -26,24 +26,10 @@
 
 namespace {
 
+using shapecases::Lcg;
+using shapecases::RandomPose;
+
 constexpr int kPairs = 1000;
-
-// A small deterministic generator.
-struct Lcg {
-    uint32_t s = 12345;
-    float Next() {
-        s = s * 1664525u + 1013904223u;
-        return float(s >> 8) / 16777216.0f;
-    }
-    float Range(float a, float b) { return a + (b - a) * Next(); }
-};
-
-BUMatrix RandomPose(Lcg& r, const BUVector3& pos) {
-    BUVector3 axis(r.Range(-1, 1), r.Range(-1, 1), r.Range(-1, 1));
-    if (axis.LengthSq() < 1e-4f) axis = BUVector3(0, 1, 0);
-    axis.Normalize();
-    return shapecases::RotAt(axis, r.Range(0, 6.2831853f), pos);
-}
 
 btTransform ToBullet(const BUMatrix& m) {
     // Our rows are the axes; Bullet's basis columns are.

@@ -54,21 +54,7 @@ inline bool Near(const BUVector3& a, const BUVector3& b, float tol) {
 // A triangle with its plane and outward edge planes; the normal is (v1 - v0) x (v2 - v0).
 inline PSEnvColTriangle MakeEnvTriangle(const BUVector3& a, const BUVector3& b, const BUVector3& c,
                                         uint32_t flags = 0) {
-    PSEnvColTriangle t;
-    t.av[0] = a;
-    t.av[1] = b;
-    t.av[2] = c;
-    BUVector3 n = (b - a) ^ (c - a);
-    n.Normalize();
-    t.vNormal = n;
-    t.fD = -n.Dot(a);
-    for (uint32_t e = 0; e < 3; ++e) {
-        BUVector3 m = (t.av[(e + 1) % 3] - t.av[e]) ^ n;
-        m.Normalize();
-        t.aEdgePlanes[e] = BUPlane(m, -m.Dot(t.av[e]));
-    }
-    t.uiFlags = flags;
-    return t;
+    return shapecases::EnvTriangle(a, b, c, flags);
 }
 
 }  // namespace test

@@ -333,6 +333,8 @@ int main(int argc, char** argv) {
     } else {
         PSColBox::StaticInit();
         PSColSphere::StaticInit();
+        PSColSweptSphere::StaticInit();
+        PSColConvexHull::StaticInit();
         PSObjColPrim::StaticInit();
         PSObjColPrimDynamicData::StaticInit();
     }

@@ -70,22 +70,48 @@ inline const CMConvexHullDef* CubeHullDef() {
     return sLoaded ? &sData.Def() : nullptr;
 }
 
-// The floor triangle of the environment cases: the plane y = 0, facing up, around the origin.
-inline PSEnvColTriangle FloorTriangle() {
+// A triangle with its plane and outward edge planes; the normal is (v1 - v0) x (v2 - v0).
+inline PSEnvColTriangle EnvTriangle(const BUVector3& a, const BUVector3& b, const BUVector3& c, uint32_t flags = 0) {
     PSEnvColTriangle t;
-    t.av[0] = BUVector3(-10, 0, -10);
-    t.av[1] = BUVector3(0, 0, 20);
-    t.av[2] = BUVector3(10, 0, -10);
-    t.vNormal = BUVector3(0, 1, 0);
-    t.fD = 0.0f;
+    t.av[0] = a;
+    t.av[1] = b;
+    t.av[2] = c;
+    BUVector3 n = (b - a) ^ (c - a);
+    n.Normalize();
+    t.vNormal = n;
+    t.fD = -n.Dot(a);
     for (uint32_t e = 0; e < 3; ++e) {
-        BUVector3 n = (t.av[(e + 1) % 3] - t.av[e]) ^ t.vNormal;
-        n.Normalize();
-        t.aEdgePlanes[e] = BUPlane(n, -n.Dot(t.av[e]));
+        BUVector3 m = (t.av[(e + 1) % 3] - t.av[e]) ^ n;
+        m.Normalize();
+        t.aEdgePlanes[e] = BUPlane(m, -m.Dot(t.av[e]));
     }
+    t.uiFlags = flags;
     return t;
 }
+
+// The floor triangle of the environment cases: the plane y = 0, facing up, around the origin.
+inline PSEnvColTriangle FloorTriangle() {
+    return EnvTriangle(BUVector3(-10, 0, -10), BUVector3(0, 0, 20), BUVector3(10, 0, -10));
+}
+
+// A small deterministic generator for randomised cases.
+struct Lcg {
+    uint32_t s = 12345;
+    float Next() {
+        s = s * 1664525u + 1013904223u;
+        return float(s >> 8) / 16777216.0f;
+    }
+    float Range(float a, float b) { return a + (b - a) * Next(); }
+};
+
 inline BUMatrix At(float x, float y, float z) { return RotAt(BUVector3(0, 1, 0), 0.0f, BUVector3(x, y, z)); }
+// A random rotation about a random axis, placed at pos.
+inline BUMatrix RandomPose(Lcg& r, const BUVector3& pos) {
+    BUVector3 axis(r.Range(-1, 1), r.Range(-1, 1), r.Range(-1, 1));
+    if (axis.LengthSq() < 1e-4f) axis = BUVector3(0, 1, 0);
+    axis.Normalize();
+    return RotAt(axis, r.Range(0, 6.2831853f), pos);
+}
 
 // A placed shape built from its definition (pooled; the caller deletes it).
 inline PSShape* Build(const ShapeDef& d, bool normalise = false) {
