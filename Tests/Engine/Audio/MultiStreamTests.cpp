@@ -20,6 +20,7 @@
 #include "Engine/Resources/TexResTestEnv.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Sound/Sound.h"
+#include "StreamVoiceFixture.h"
 #include "Support/LogRecorder.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
@@ -62,36 +63,8 @@ private:
     std::vector<uint8_t> maData;
 };
 
-class MultiStreamTest : public testing::Test {
+class MultiStreamTest : public StreamVoiceFixture {
 protected:
-    test::TempRomDir rom;
-    test::StreamMgrScope streams;
-    ADStreamsTable table;
-    ADVoiceMgr* mgr = nullptr;
-    uint32_t clock = 0;
-
-    void SetUp() override {
-        mixer().SetOutputChannels(2);
-        mixer().SetCapture(true);
-        mixer().ClearCapture();
-        ADVoiceImp::SetOutputModeForTest(2);
-        ADVoiceImp::SetAwaitStreamReads(true);
-        mgr = new (guiVoiceMgrBuf) ADVoiceMgr();
-        gpVoiceMgrPtr = mgr;
-        mgr->SetDeletionClockForTest(&clock);
-        ASSERT_TRUE(mgr->Init());
-        if (std::getenv("STREAM_LOG")) platform::LogEnableList("audio,voice");
-    }
-    void TearDown() override {
-        mgr->~ADVoiceMgr();
-        gpVoiceMgrPtr = nullptr;
-        ADVoiceBC::SetStreamsTable(nullptr);
-        ADVoiceImp::SetAwaitStreamReads(false);
-        ADVoiceImp::SetOutputModeForTest(0);
-        mixer().SetCapture(false);
-        mixer().ClearCapture();
-    }
-    static platform::SoundMixer& mixer() { return platform::SoundGetMixer(); }
     void Step() {
         mixer().RenderFrames(3);
         mgr->Update(0.01f);
@@ -121,12 +94,7 @@ protected:
         v->PlayEvent(false, false, false, false, 0, g, {}, {}, 0, g);
         return v;
     }
-    std::vector<int16_t> Left() const {
-        std::vector<int16_t> out;
-        const auto& cap = mixer().GetCapture();
-        for (size_t i = 0; i < cap.size(); i += 2) out.push_back(cap[i]);
-        return out;
-    }
+    std::vector<int16_t> Left() const { return Channel(0); }
     soundbank::Stream a, b;
     std::vector<uint8_t> bytes;
     // Sample resources need a resource manager; they outlive the voice manager.
@@ -134,16 +102,6 @@ protected:
     std::vector<std::unique_ptr<ToneSample>> tones;
     const ADMultiStreamsData* group = nullptr;
 };
-
-// The first index from which `part` appears in `whole`, or -1.
-long FindIn(const std::vector<int16_t>& whole, const std::vector<int16_t>& part, size_t from = 0) {
-    for (size_t i = from; i + part.size() <= whole.size(); ++i) {
-        size_t k = 0;
-        while (k < part.size() && whole[i + k] == part[k]) ++k;
-        if (k == part.size()) return long(i);
-    }
-    return -1;
-}
 
 TEST_F(MultiStreamTest, TheGroupsStreamLoopsWithoutAGap) {
     Install();
@@ -158,7 +116,7 @@ TEST_F(MultiStreamTest, TheGroupsStreamLoopsWithoutAGap) {
     std::vector<int16_t> twice = soundbank::DecodeStreamChannel(b, 0);
     const std::vector<int16_t> one = twice;
     twice.insert(twice.end(), one.begin(), one.end());
-    EXPECT_GE(FindIn(Left(), twice), 0);
+    EXPECT_GE(Find(Left(), twice), 0);
     // The play position wraps with the stream.
     EXPECT_LT(v->GetStreamPosition(), 4 * kRate);
     v->Finish(kVoiceState_Released);
@@ -260,7 +218,7 @@ TEST_F(MultiStreamTest, ASwitchFadesAcrossTheMarker) {
     ASSERT_GT(left.size(), 10000u);
     const std::vector<int16_t> tail(left.end() - 10000, left.end());
     const std::vector<int16_t> decoded = soundbank::DecodeStreamChannel(b, 0);
-    EXPECT_GE(FindIn(decoded, tail, ns->uiSwitchPos), 0);
+    EXPECT_GE(Find(decoded, tail, ns->uiSwitchPos), 0);
     EXPECT_EQ(log.Count("fade-out done"), 1);
     EXPECT_EQ(log.Count("fade-in done"), 1);
     v->Finish(kVoiceState_Released);
@@ -357,7 +315,7 @@ TEST_F(MultiStreamTest, SamplesBeforeAndAfterAStreamJoinWithoutAGap) {
         const std::vector<int16_t>& second = before ? stream : tone->maDecoded;
         both.insert(both.end(), second.begin(), second.end());
         const std::vector<int16_t> left = Left();
-        const long found = FindIn(left, both);
+        const long found = Find(left, both);
         EXPECT_GE(found, 0);
         // Nothing sounds after the two.
         size_t after = 0;

@@ -13,6 +13,7 @@
 #include "Engine/Audio/ADVoiceMgr.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Sound/Sound.h"
+#include "StreamVoiceFixture.h"
 #include "Support/LogRecorder.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
@@ -28,35 +29,8 @@ std::vector<int16_t> StreamSine(double hz, uint32_t rate, size_t samples, double
     return v;
 }
 
-class StreamVoiceTest : public testing::Test {
+class StreamVoiceTest : public StreamVoiceFixture {
 protected:
-    test::TempRomDir rom;
-    test::StreamMgrScope streams;
-    ADStreamsTable table;
-    ADVoiceMgr* mgr = nullptr;
-    uint32_t clock = 0;
-
-    void SetUp() override {
-        mixer().SetOutputChannels(2);
-        mixer().SetCapture(true);
-        mixer().ClearCapture();
-        ADVoiceImp::SetOutputModeForTest(2);
-        ADVoiceImp::SetAwaitStreamReads(true);
-        mgr = new (guiVoiceMgrBuf) ADVoiceMgr();
-        gpVoiceMgrPtr = mgr;
-        mgr->SetDeletionClockForTest(&clock);
-        ASSERT_TRUE(mgr->Init());
-        if (std::getenv("STREAM_LOG")) platform::LogEnableList("audio,voice");
-    }
-    void TearDown() override {
-        mgr->~ADVoiceMgr();
-        gpVoiceMgrPtr = nullptr;
-        ADVoiceImp::SetAwaitStreamReads(false);
-        ADVoiceImp::SetOutputModeForTest(0);
-        mixer().SetCapture(false);
-        mixer().ClearCapture();
-    }
-    static platform::SoundMixer& mixer() { return platform::SoundGetMixer(); }
     void Step(uint32_t frames = 3) {
         mixer().RenderFrames(frames);
         mgr->Update(float(frames) / 300.0f);
@@ -85,23 +59,7 @@ protected:
     void RunOut(ADVoice* v, int limit = 2000) {
         for (int i = 0; i < limit && v->GetState() != kVoiceState_Idle && v->GetState() != kVoiceState_Finished; ++i) Step();
     }
-    std::vector<int16_t> Channel(uint32_t c) const {
-        std::vector<int16_t> out;
-        const auto& cap = mixer().GetCapture();
-        for (size_t i = c; i < cap.size(); i += 2) out.push_back(cap[i]);
-        return out;
-    }
 };
-
-// The first index from which `part` appears in `whole`, or -1.
-long Find(const std::vector<int16_t>& whole, const std::vector<int16_t>& part) {
-    for (size_t i = 0; i + part.size() <= whole.size(); ++i) {
-        size_t k = 0;
-        while (k < part.size() && whole[i + k] == part[k]) ++k;
-        if (k == part.size()) return long(i);
-    }
-    return -1;
-}
 
 TEST_F(StreamVoiceTest, StereoEntryIsReadInBlocksOf4KbPerChannel) {
     // 17,500 samples: 10,000 bytes of ADPCM per channel.
