@@ -19,6 +19,7 @@
 #include "Platform/Sound/Sound.h"
 #include "Platform/Sound/SoundWav.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/ToneMeter.h"
 
 namespace {
 
@@ -52,15 +53,7 @@ double Rms(const std::vector<int16_t>& c, size_t from, size_t to, uint32_t ch) {
 
 // Strength of a frequency on one channel (Goertzel).
 double Tone(const std::vector<int16_t>& c, size_t from, size_t to, uint32_t ch, double hz) {
-    const double w = 2 * kScenePi * hz / 48000, k = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    size_t n = 0;
-    for (size_t i = from; i < to && 2 * i + ch < c.size(); ++i, ++n) {
-        const double s0 = c[2 * i + ch] + k * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return n ? 2 * std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / double(n) : 0.0;
+    return soundbank::StereoToneAmplitude(c.data(), c.size() / 2, from, to, ch, hz);
 }
 
 TEST(Scene3D, OrbitAlternatesLeftAndRightWithDoppler) {

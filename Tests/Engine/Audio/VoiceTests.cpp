@@ -15,6 +15,7 @@
 #include "Platform/Os/Log.h"
 #include "Platform/Sound/Sound.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/ToneMeter.h"
 
 namespace {
 
@@ -56,16 +57,7 @@ std::vector<int16_t> VoiceSine(double hz, uint32_t rate, double seconds, double 
     return v;
 }
 
-double VoiceTone(const std::vector<float>& x, double hz) {
-    const double w = 2 * kVoicePi * hz / 48000, c = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (float v : x) {
-        const double s0 = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return 2 * std::sqrt(std::max(s1 * s1 + s2 * s2 - c * s1 * s2, 0.0)) / x.size();
-}
+double VoiceTone(const std::vector<float>& x, double hz) { return soundbank::ToneAmplitude(x.data(), x.size(), 1, hz); }
 
 class VoiceTest : public testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include "Platform/Sound/SoundMixer.h"
 #include "Platform/Sound/SoundWav.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/ToneMeter.h"
 
 #if VK_TEST_HAVE_AVCODEC
 extern "C" {
@@ -49,15 +50,7 @@ double Rms(const std::vector<float>& x) {
 
 // Power at one frequency (Goertzel), normalised to the amplitude of a sine there.
 double ToneAmplitude(const std::vector<float>& x, double hz) {
-    const double w = 2 * kPi * hz / kSoundOutputRate, c = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (float v : x) {
-        const double s0 = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double p = s1 * s1 + s2 * s2 - c * s1 * s2;
-    return 2 * std::sqrt(std::max(p, 0.0)) / x.size();
+    return soundbank::ToneAmplitude(x.data(), x.size(), 1, hz, kSoundOutputRate);
 }
 
 // The strongest frequency in 1 Hz steps around a guess.

@@ -26,6 +26,7 @@
 #include "Platform/Sound/Sound.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/ToneMeter.h"
 
 namespace {
 
@@ -40,19 +41,10 @@ std::vector<int16_t> Tone(double hz, double seconds) {
 
 // Level (amplitude) of `hz` in the left channel of the capture between two times.
 double ToneLevel(const std::vector<int16_t>& c, double from, double to, double hz) {
-    const size_t a = size_t(std::max(0.0, from) * 48000), b = std::min(size_t(to * 48000), c.size() / 2);
-    if (b <= a) return 0.0;
-    const double w = 2 * 3.14159265358979323846 * hz / 48000.0, k = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (size_t i = a; i < b; ++i) {
-        const double s0 = c[2 * i] + k * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return 2 * std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / double(b - a);
+    return soundbank::StereoToneAmplitude(c.data(), c.size() / 2, size_t(std::max(0.0, from) * 48000), size_t(to * 48000), 0, hz);
 }
 
-double ToDb(double amplitude) { return amplitude > 0 ? 20 * std::log10(amplitude / 32768.0) : -999.0; }
+double ToDb(double amplitude) { return soundbank::Dbfs(amplitude); }
 
 bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -29,6 +29,7 @@
 #include "Platform/Sound/SoundWav.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 #include "Tools/Demos/sounddemo/SoundScenes3D.h"
+#include "Tools/Lib/soundbank/ToneMeter.h"
 
 int SceneTracks();
 int SceneMultiStream();
@@ -58,16 +59,7 @@ std::vector<int16_t> Left() {
     return out;
 }
 
-double Goertzel(const std::vector<float>& x, double hz) {
-    const double w = 2 * 3.14159265358979323846 * hz / 48000.0, c = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (float v : x) {
-        const double s0 = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return x.empty() ? 0.0 : 2 * std::sqrt(std::max(s1 * s1 + s2 * s2 - c * s1 * s2, 0.0)) / double(x.size());
-}
+double Goertzel(const std::vector<float>& x, double hz) { return soundbank::ToneAmplitude(x.data(), x.size(), 1, hz); }
 
 int SceneStream() {
     STIOStream file(STIOStream::kPriority_High, 1);

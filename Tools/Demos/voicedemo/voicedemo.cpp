@@ -21,6 +21,7 @@
 #include "Platform/Sound/Sound.h"
 #include "Platform/Sound/SoundWav.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/ToneMeter.h"
 
 namespace {
 
@@ -195,16 +196,7 @@ double Rms(const std::vector<float>& x) {
 }
 
 // Amplitude of the tone at `hz` (Goertzel), as a sine's peak.
-double ToneAt(const std::vector<float>& x, double hz) {
-    const double w = 2 * 3.14159265358979323846 * hz / 48000.0, c = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (float v : x) {
-        const double s0 = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return x.empty() ? 0.0 : 2 * std::sqrt(std::max(s1 * s1 + s2 * s2 - c * s1 * s2, 0.0)) / double(x.size());
-}
+double ToneAt(const std::vector<float>& x, double hz) { return soundbank::ToneAmplitude(x.data(), x.size(), 1, hz); }
 
 // The dominant frequency between 50 and 4,000 Hz: the strongest 5 Hz step, refined to 0.1 Hz.
 double PeakHz(const std::vector<float>& x) {
