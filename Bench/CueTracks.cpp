@@ -41,18 +41,9 @@ void BM_TrackEvents(benchmark::State& state) {
         tr.events = {play, marker, env4};
         s.tracks.push_back(tr);
     }
-    tools::PakWriter w;
-    w.Begin(5001, 3);
-    const std::vector<uint8_t> body = soundbank::SoundBody(s);
-    w.Bytes(body.data(), body.size());
-    w.End();
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream m;
-    m.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk c;
     RZAudioSound sound(0x7171);
     RZAudioCue cueRes(0x7272);
-    if (!c.Read(m) || !sound.Load(c, m)) {
+    if (!soundbank::LoadSound(sound, s)) {
         state.SkipWithError("sound refused");
         return;
     }

@@ -41,16 +41,7 @@ RZAudioCue* ResolveCue(ResourceHandle h) {
 }
 
 bool LoadCallSound(RZAudioSound& s, const soundbank::Sound& desc) {
-    const std::vector<uint8_t> body = soundbank::SoundBody(desc);
-    tools::PakWriter w;
-    w.Begin(5001, 3);
-    w.Bytes(body.data(), body.size());
-    w.End();
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream m;
-    m.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk c;
-    if (!c.Read(m) || !s.Load(c, m)) return false;
+    if (!soundbank::LoadSound(s, desc)) return false;
     s.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_Loaded2);
     return true;
 }

@@ -60,17 +60,7 @@ protected:
         cueRes.Unload();
         sound.Unload();
     }
-    static bool LoadSound(RZAudioSound& s, const std::vector<uint8_t>& body) {
-        tools::PakWriter w;
-        w.Begin(5001, 3);
-        w.Bytes(body.data(), body.size());
-        w.End();
-        std::vector<uint8_t> bytes = w.Data();
-        BUMemStream m;
-        m.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-        LDChunk c;
-        return c.Read(m) && s.Load(c, m);
-    }
+    static bool LoadSound(RZAudioSound& s, const std::vector<uint8_t>& body) { return soundbank::LoadSoundBody(s, body); }
     static void MarkLoaded(RZResource& r) { r.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_Loaded2); }
     // A cue of the test's cue resource, played (2D unless told).
     ADCue* Play(RZAudioCue& res, PlayCue3dModes_e mode = kPlayCue_2D, const BUVector3* at = nullptr) {

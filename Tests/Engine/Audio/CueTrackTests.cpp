@@ -108,16 +108,7 @@ protected:
     // Loads the sound, then points each play event's sample slots at the test's samples.
     // The cue resource is pinned (its data requested once, as its package would) unless told.
     void Load(const soundbank::Sound& s, const std::vector<std::vector<TrackSample*>>& perEvent, bool pin = true) {
-        tools::PakWriter w;
-        w.Begin(5001, 3);
-        const std::vector<uint8_t> body = soundbank::SoundBody(s);
-        w.Bytes(body.data(), body.size());
-        w.End();
-        std::vector<uint8_t> bytes = w.Data();
-        BUMemStream m;
-        m.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-        LDChunk c;
-        ASSERT_TRUE(c.Read(m) && sound.Load(c, m));
+        ASSERT_TRUE(soundbank::LoadSound(sound, s));
         sound.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_Loaded2);
         // The loader drops the chain marks of events whose samples it could not resolve: the
         // play events are written again from the definition, with the test's samples.

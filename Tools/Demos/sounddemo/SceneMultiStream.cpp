@@ -96,19 +96,10 @@ int SceneMultiStream() {
         soundbank::Event play;
         play.samples = {"DemoGroup"};
         s.tracks = {{1, 0, 0, 0, {play}}};
-        tools::PakWriter w;
-        w.Begin(5001, 3);
-        const std::vector<uint8_t> body = soundbank::SoundBody(s);
-        w.Bytes(body.data(), body.size());
-        w.End();
-        std::vector<uint8_t> bytes = w.Data();
-        BUMemStream sm;
-        sm.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-        LDChunk chunk;
         static RZAudioSound sound(soundbank::Crc("DemoMultiStream"));
         static SamplePtr slot;
         static float weight = 1.0f;
-        if (!chunk.Read(sm) || !sound.Load(chunk, sm) || sound.GetTrackCount() != 1) {
+        if (!soundbank::LoadSound(sound, s) || sound.GetTrackCount() != 1) {
             std::fprintf(stderr, "sounddemo: the multistream sound was refused\n");
         } else {
             sound.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_Loaded2);

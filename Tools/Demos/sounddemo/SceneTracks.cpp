@@ -119,17 +119,8 @@ int SceneTracks() {
         {tone(440, 0.1f)}, {tone(550, 0.15f), tone(660, 0.15f), tone(770, 0.15f)}, {tone(990, 0.08f)},
         {tone(220, 0.3f)}, {tone(330, 0.2f)}, {tone(262, 0.4f)}};
     const float trackHz[4][3] = {{440}, {550, 660, 770}, {990}, {220}};
-    tools::PakWriter w;
-    w.Begin(5001, 3);
-    const std::vector<uint8_t> body = soundbank::SoundBody(s);
-    w.Bytes(body.data(), body.size());
-    w.End();
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream m;
-    m.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk chunk;
     static RZAudioSound sound(soundbank::Crc("DemoTracks"));
-    if (!chunk.Read(m) || !sound.Load(chunk, m)) {
+    if (!soundbank::LoadSound(sound, s)) {
         std::fprintf(stderr, "sounddemo: the tracks sound was refused\n");
         return 1;
     }

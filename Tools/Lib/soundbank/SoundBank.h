@@ -9,6 +9,8 @@
 
 #include "Engine/Audio/ADAdpcm.h"
 
+class RZAudioSound;
+
 namespace soundbank {
 
 // ---- Sample sources (16-bit mono PCM) ----
@@ -92,6 +94,10 @@ struct Sound {
 // Sound (type 13) body: the header (chunk version 2: ten words; else 20 bytes), the tracks and
 // the curve list; the counts come from the sound unless overridden.
 std::vector<uint8_t> SoundBody(const Sound& s, uint32_t chunkVersion = 3);
+// Reads a sound body into r as its package chunk (5001, version 3) would be read; false when
+// the sound refuses it. Leaves r's loaded flags to the caller.
+bool LoadSoundBody(RZAudioSound& r, const std::vector<uint8_t>& body);
+inline bool LoadSound(RZAudioSound& r, const Sound& s) { return LoadSoundBody(r, SoundBody(s)); }
 
 // A sample's streamed data chunk: header sub-chunk, optional subtitle (identifier and block),
 // the sample sub-chunk (format, two ADPCM headers, channel data).
