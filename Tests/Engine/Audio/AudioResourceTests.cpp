@@ -20,19 +20,10 @@
 
 namespace {
 
-// Opens bytes as a chunk (with a 12-byte header of the given type and version) and loads it.
+// Opens bytes as a chunk (type 5001 and the given version) and loads it.
 template <class T>
 bool LoadBody(T& res, const std::vector<uint8_t>& body, uint16_t version = 1) {
-    tools::PakWriter w;
-    w.Begin(5001, version);
-    w.Bytes(body.data(), body.size());
-    w.End();
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream s;
-    s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk c;
-    if (!c.Read(s)) return false;
-    return res.Load(c, s);
+    return soundbank::LoadChunkBody(res, body, 5001, version);
 }
 
 bool LoadSampleData(RZAudioSample& s, std::vector<uint8_t> chunk) {

@@ -57,19 +57,6 @@ private:
     std::vector<uint8_t> maData;
 };
 
-template <class T>
-bool LoadBody(T& res, const std::vector<uint8_t>& body, uint16_t type, uint16_t version) {
-    tools::PakWriter w;
-    w.Begin(type, version);
-    w.Bytes(body.data(), body.size());
-    w.End();
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream s;
-    s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk c;
-    return c.Read(s) && res.Load(c, s);
-}
-
 double Rms(const std::vector<int16_t>& c, double t0, double t1, uint32_t ch) {
     double s = 0;
     size_t n = 0;
@@ -213,7 +200,7 @@ int SceneOcclusion() {
     curve.flags = AudioRPCCurveData::kFlag_CutOff;
     curve.cutOff = 40;
     RZAudioRPC rpc(0x77);
-    if (!LoadBody(rpc, soundbank::RPCBody({curve}), 5001, 1)) {
+    if (!soundbank::LoadChunkBody(rpc, soundbank::RPCBody({curve}), 5001, 1)) {
         std::fprintf(stderr, "sounddemo: the distance curve was refused\n");
         return 1;
     }
@@ -266,7 +253,7 @@ int SceneLimits() {
         soundbank::Sound s;
         s.tracks = {{1, 0, 0, 0, {soundbank::Event{}}}};
         s.tracks[0].events[0].samples = {};
-        if (!LoadBody(sound, soundbank::SoundBody(s), 5001, 3)) {
+        if (!soundbank::LoadChunkBody(sound, soundbank::SoundBody(s), 5001, 3)) {
             std::fprintf(stderr, "sounddemo: the sound resource was refused\n");
             return 1;
         }

@@ -8,9 +8,6 @@
 #include "BaseUtils/BUCrc.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
-#include "BaseUtils/Stream/BUMemStream.h"
-#include "Engine/Audio/RZAudioSound.h"
-#include "Engine/Loading/LDChunk.h"
 
 namespace soundbank {
 namespace {
@@ -325,18 +322,6 @@ std::vector<uint8_t> CueBody(const Cue& c, uint32_t version) {
         PutF(b, 1.0f);
     }
     return b;
-}
-
-bool LoadSoundBody(RZAudioSound& r, const std::vector<uint8_t>& body) {
-    tools::PakWriter w;
-    w.Begin(5001, 3);
-    w.Bytes(body.data(), body.size());
-    w.End();
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream m;
-    m.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk c;
-    return c.Read(m) && r.Load(c, m);
 }
 
 std::vector<uint8_t> SoundBody(const Sound& s, uint32_t chunkVersion) {

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Audio/ADAdpcm.h"
-
-class RZAudioSound;
+#include "Engine/Audio/RZAudioSound.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace soundbank {
 
@@ -94,9 +96,22 @@ struct Sound {
 // Sound (type 13) body: the header (chunk version 2: ten words; else 20 bytes), the tracks and
 // the curve list; the counts come from the sound unless overridden.
 std::vector<uint8_t> SoundBody(const Sound& s, uint32_t chunkVersion = 3);
-// Reads a sound body into r as its package chunk (5001, version 3) would be read; false when
-// the sound refuses it. Leaves r's loaded flags to the caller.
-bool LoadSoundBody(RZAudioSound& r, const std::vector<uint8_t>& body);
+// Reads a resource body into res as its package chunk (type, version) would be read; false when
+// the resource refuses it. Leaves res's loaded flags to the caller.
+template <class T>
+bool LoadChunkBody(T& res, const std::vector<uint8_t>& body, uint16_t type, uint16_t version) {
+    tools::PakWriter w;
+    w.Begin(type, version);
+    w.Bytes(body.data(), body.size());
+    w.End();
+    std::vector<uint8_t> bytes = w.Data();
+    BUMemStream m;
+    m.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+    LDChunk c;
+    return c.Read(m) && res.Load(c, m);
+}
+// A sound body as chunk 5001, version 3.
+inline bool LoadSoundBody(RZAudioSound& r, const std::vector<uint8_t>& body) { return LoadChunkBody(r, body, 5001, 3); }
 inline bool LoadSound(RZAudioSound& r, const Sound& s) { return LoadSoundBody(r, SoundBody(s)); }
 
 // A sample's streamed data chunk: header sub-chunk, optional subtitle (identifier and block),
