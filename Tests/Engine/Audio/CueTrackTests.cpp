@@ -24,31 +24,21 @@
 #include "Platform/Sound/Sound.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/MemorySample.h"
 
 namespace {
 
 constexpr double kTrackPi = 3.14159265358979323846;
 
-class TrackSample : public RZAudioSample {
-public:
-    TrackSample(double hz, double seconds) : RZAudioSample(0x4321) {
-        std::vector<int16_t> pcm(size_t(seconds * 48000));
-        for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(std::lround(16000 * std::sin(2 * kTrackPi * hz * double(i) / 48000)));
-        maData = soundbank::EncodeAdpcm(pcm, 48000, maHeaders[0]);
-        mpData[0] = maData.data();
-        muiChannels = 1;
-        muiDataBytes = uint32_t(maData.size());
-        muiSampleCount = uint32_t(pcm.size());
-        muiSampleRate = 48000;
-        SetFlags(kFlag_Loaded | kFlag_Loaded2 | kFlag_DataPresent);
-        Get();
-    }
-    ~TrackSample() override { mpData[0] = nullptr; }
-    static void* operator new(size_t n) { return ::operator new(n); }
-    static void operator delete(void* p) { ::operator delete(p); }
+std::vector<int16_t> TrackTone(double hz, double seconds) {
+    std::vector<int16_t> pcm(size_t(seconds * 48000));
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(std::lround(16000 * std::sin(2 * kTrackPi * hz * double(i) / 48000)));
+    return pcm;
+}
 
-private:
-    std::vector<uint8_t> maData;
+class TrackSample : public soundbank::MemorySample {
+public:
+    TrackSample(double hz, double seconds) : MemorySample(0x4321, TrackTone(hz, seconds), 48000, 1, true) {}
 };
 
 struct TrackPlayed {

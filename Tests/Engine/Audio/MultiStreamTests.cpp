@@ -25,6 +25,7 @@
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/MemorySample.h"
 
 namespace {
 
@@ -38,29 +39,9 @@ std::vector<int16_t> MsSine(double hz, size_t samples) {
 }
 
 // A sample resource made in memory: DSP ADPCM of a tone, and what it decodes to.
-class ToneSample : public RZAudioSample {
+class ToneSample : public soundbank::MemorySample {
 public:
-    ToneSample(double hz, size_t samples) : RZAudioSample(0x5151) {
-        const std::vector<int16_t> pcm = MsSine(hz, samples);
-        maData = soundbank::EncodeAdpcm(pcm, kRate, maHeaders[0]);
-        mpData[0] = maData.data();
-        muiChannels = 1;
-        muiDataBytes = uint32_t(maData.size());
-        muiSampleCount = uint32_t(pcm.size());
-        muiSampleRate = kRate;
-        SetFlags(kFlag_Loaded | kFlag_Loaded2 | kFlag_DataPresent);
-        Get();
-        maDecoded.resize(pcm.size());
-        int16_t h1 = maHeaders[0].iHist1, h2 = maHeaders[0].iHist2;
-        ADDecodeDspAdpcm(maData.data(), uint32_t(maData.size()), uint32_t(pcm.size()), maHeaders[0].aiCoefs, h1, h2, maDecoded.data());
-    }
-    ~ToneSample() override { mpData[0] = nullptr; }
-    static void* operator new(size_t n) { return ::operator new(n); }
-    static void operator delete(void* p) { ::operator delete(p); }
-    std::vector<int16_t> maDecoded;
-
-private:
-    std::vector<uint8_t> maData;
+    ToneSample(double hz, size_t samples) : MemorySample(0x5151, MsSine(hz, samples), kRate, 1, true) {}
 };
 
 class MultiStreamTest : public StreamVoiceFixture {
@@ -311,8 +292,8 @@ TEST_F(MultiStreamTest, SamplesBeforeAndAfterAStreamJoinWithoutAGap) {
         for (int i = 0; i < 400 && v->GetState() != kVoiceState_Idle && v->GetState() != kVoiceState_Finished; ++i) Step();
         EXPECT_EQ(v->GetState(), kVoiceState_Idle);
         EXPECT_EQ(log.Count(before ? "plays the stream after the sample" : "plays the sample after the stream"), 1);
-        std::vector<int16_t> both = before ? tone->maDecoded : stream;
-        const std::vector<int16_t>& second = before ? stream : tone->maDecoded;
+        std::vector<int16_t> both = before ? tone->Decoded() : stream;
+        const std::vector<int16_t>& second = before ? stream : tone->Decoded();
         both.insert(both.end(), second.begin(), second.end());
         const std::vector<int16_t> left = Left();
         const long found = Find(left, both);

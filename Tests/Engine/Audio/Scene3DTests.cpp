@@ -19,29 +19,16 @@
 #include "Platform/Sound/Sound.h"
 #include "Platform/Sound/SoundWav.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/MemorySample.h"
 #include "Tools/Lib/soundbank/ToneMeter.h"
 
 namespace {
 
 constexpr double kScenePi = 3.14159265358979323846;
 
-class SceneSample : public RZAudioSample {
+class SceneSample : public soundbank::MemorySample {
 public:
-    SceneSample(const std::vector<int16_t>& pcm, uint32_t rate) : RZAudioSample(0x4242) {
-        maData = soundbank::EncodeAdpcm(pcm, rate, maHeaders[0]);
-        mpData[0] = maData.data();
-        muiChannels = 1;
-        muiDataBytes = uint32_t(maData.size());
-        muiSampleCount = uint32_t(pcm.size());
-        muiSampleRate = rate;
-        Get();
-    }
-    ~SceneSample() override { mpData[0] = nullptr; }
-    static void* operator new(size_t n) { return ::operator new(n); }
-    static void operator delete(void* p) { ::operator delete(p); }
-
-private:
-    std::vector<uint8_t> maData;
+    SceneSample(const std::vector<int16_t>& pcm, uint32_t rate) : MemorySample(0x4242, pcm, rate) {}
 };
 
 double Rms(const std::vector<int16_t>& c, size_t from, size_t to, uint32_t ch) {

@@ -15,6 +15,7 @@
 #include "Platform/Os/Log.h"
 #include "Platform/Sound/Sound.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/MemorySample.h"
 #include "Tools/Lib/soundbank/ToneMeter.h"
 
 namespace {
@@ -22,33 +23,10 @@ namespace {
 constexpr double kVoicePi = 3.14159265358979323846;
 
 // A sample resource built in memory: DSP ADPCM of a PCM signal, one or two channels.
-class VoiceTestSample : public RZAudioSample {
+class VoiceTestSample : public soundbank::MemorySample {
 public:
-    VoiceTestSample(const std::vector<int16_t>& pcm, uint32_t rate, uint32_t channels = 1) : RZAudioSample(0x1234) {
-        for (uint32_t c = 0; c < channels; ++c) {
-            maData[c] = soundbank::EncodeAdpcm(pcm, rate, maHeaders[c]);
-            mpData[c] = maData[c].data();
-        }
-        muiChannels = channels;
-        muiDataBytes = uint32_t(maData[0].size());
-        muiSampleCount = uint32_t(pcm.size());
-        muiSampleRate = rate;
-        Get();  // the test's own reference
-    }
-    ~VoiceTestSample() override { mpData[0] = mpData[1] = nullptr; }
-    // Larger than the pooled class: from the heap.
-    static void* operator new(size_t n) { return ::operator new(n); }
-    static void operator delete(void* p) { ::operator delete(p); }
-    // The samples the mixer plays: the decoded channel.
-    std::vector<int16_t> Decoded(uint32_t ch = 0) const {
-        std::vector<int16_t> out(muiSampleCount);
-        int16_t h1 = maHeaders[ch].iHist1, h2 = maHeaders[ch].iHist2;
-        ADDecodeDspAdpcm(maData[ch].data(), muiDataBytes, muiSampleCount, maHeaders[ch].aiCoefs, h1, h2, out.data());
-        return out;
-    }
-
-private:
-    std::vector<uint8_t> maData[2];
+    VoiceTestSample(const std::vector<int16_t>& pcm, uint32_t rate, uint32_t channels = 1)
+        : MemorySample(0x1234, pcm, rate, channels) {}
 };
 
 std::vector<int16_t> VoiceSine(double hz, uint32_t rate, double seconds, double amp = 0.5) {

@@ -29,30 +29,16 @@
 #include "Platform/Sound/Sound.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/MemorySample.h"
 #include "Tools/Lib/soundbank/ToneMeter.h"
 
 namespace {
 
 // A sample resource made in memory (DSP ADPCM of a generated tone).
-class ToneSample : public RZAudioSample {
+class ToneSample : public soundbank::MemorySample {
 public:
-    ToneSample(float hz, float seconds) : RZAudioSample(soundbank::Crc("tone")) {
-        const std::vector<int16_t> pcm = soundbank::Sine(hz, seconds, 48000, 0.4f);
-        maData = soundbank::EncodeAdpcm(pcm, 48000, maHeaders[0]);
-        mpData[0] = maData.data();
-        muiChannels = 1;
-        muiDataBytes = uint32_t(maData.size());
-        muiSampleCount = uint32_t(pcm.size());
-        muiSampleRate = 48000;
-        SetFlags(kFlag_Loaded | kFlag_Loaded2 | kFlag_DataPresent);
-        Get();
-    }
-    ~ToneSample() override { mpData[0] = nullptr; }
-    static void* operator new(size_t n) { return ::operator new(n); }
-    static void operator delete(void* p) { ::operator delete(p); }
-
-private:
-    std::vector<uint8_t> maData;
+    ToneSample(float hz, float seconds)
+        : MemorySample(soundbank::Crc("tone"), soundbank::Sine(hz, seconds, 48000, 0.4f), 48000, 1, true) {}
 };
 
 struct Heard {

@@ -24,6 +24,7 @@
 #include "Platform/Sound/Sound.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
+#include "Tools/Lib/soundbank/MemorySample.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 
 namespace scene3d {
@@ -35,26 +36,16 @@ constexpr float kStepSeconds = float(kFramesPerStep) / 300.0f;
 platform::SoundMixer& Mixer() { return platform::SoundGetMixer(); }
 
 // A looping mono tone as a sample resource.
-class ToneSample : public RZAudioSample {
-public:
-    ToneSample(double hz, uint32_t rate) : RZAudioSample(0x4242) {
-        std::vector<int16_t> pcm(rate);
-        for (size_t i = 0; i < pcm.size(); ++i)
-            pcm[i] = int16_t(std::lround(0.5 * 32767 * std::sin(2 * kPi * hz * double(i) / double(rate))));
-        maData = soundbank::EncodeAdpcm(pcm, rate, maHeaders[0]);
-        mpData[0] = maData.data();
-        muiChannels = 1;
-        muiDataBytes = uint32_t(maData.size());
-        muiSampleCount = uint32_t(pcm.size());
-        muiSampleRate = rate;
-        Get();
-    }
-    ~ToneSample() override { mpData[0] = nullptr; }
-    static void* operator new(size_t n) { return ::operator new(n); }
-    static void operator delete(void* p) { ::operator delete(p); }
+std::vector<int16_t> LoopTone(double hz, uint32_t rate) {
+    std::vector<int16_t> pcm(rate);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = int16_t(std::lround(0.5 * 32767 * std::sin(2 * kPi * hz * double(i) / double(rate))));
+    return pcm;
+}
 
-private:
-    std::vector<uint8_t> maData;
+class ToneSample : public soundbank::MemorySample {
+public:
+    ToneSample(double hz, uint32_t rate) : MemorySample(0x4242, LoopTone(hz, rate), rate) {}
 };
 
 double Rms(const std::vector<int16_t>& c, double t0, double t1, uint32_t ch) {

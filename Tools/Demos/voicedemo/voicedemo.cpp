@@ -21,6 +21,7 @@
 #include "Platform/Sound/Sound.h"
 #include "Platform/Sound/SoundWav.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/MemorySample.h"
 #include "Tools/Lib/soundbank/ToneMeter.h"
 
 namespace {
@@ -33,23 +34,9 @@ const char kUsage[] =
     "Plays samples on voices through the software mixer (frame clock) into a 48 kHz stereo WAV.\n";
 
 // A sample resource made in memory: DSP ADPCM of a generated signal.
-class DemoSample : public RZAudioSample {
+class DemoSample : public soundbank::MemorySample {
 public:
-    DemoSample(uint32_t crc, const std::vector<int16_t>& pcm) : RZAudioSample(crc) {
-        maData = soundbank::EncodeAdpcm(pcm, kRate, maHeaders[0]);
-        mpData[0] = maData.data();
-        muiChannels = 1;
-        muiDataBytes = uint32_t(maData.size());
-        muiSampleCount = uint32_t(pcm.size());
-        muiSampleRate = kRate;
-        Get();  // the demo's own reference: the sample outlives its voices
-    }
-    ~DemoSample() override { mpData[0] = nullptr; }
-    static void* operator new(size_t n) { return ::operator new(n); }
-    static void operator delete(void* p) { ::operator delete(p); }
-
-private:
-    std::vector<uint8_t> maData;
+    DemoSample(uint32_t crc, const std::vector<int16_t>& pcm) : MemorySample(crc, pcm, kRate) {}
 };
 
 struct Section {
