@@ -156,76 +156,212 @@ float PSColSweptSphere::SqrDistancePt(const BUVector3& point, const PSColBox* bo
     return sum;
 }
 
+namespace {
+
+// Clamps p[i] to [-e[i], e[i]], adding the squared excess to sqr.
+void ClampAxis(float* p, const float* e, int i, float& sqr) {
+    if (p[i] < -e[i]) {
+        const float d = p[i] + e[i];
+        sqr += d * d;
+        p[i] = -e[i];
+    } else if (p[i] > e[i]) {
+        const float d = p[i] - e[i];
+        sqr += d * d;
+        p[i] = e[i];
+    }
+}
+
+}  // namespace
+
+void PSColSweptSphere::Face(int i0, int i1, int i2, float* p, const float* v, const float* pmE, const float* e,
+                            float& sqr, float& t) {
+    float ppE[3] = {p[0] + e[0], p[1] + e[1], p[2] + e[2]};
+    // The nearest point on the edge of face i0 running along axis k, from the other axis at -e
+    // (oth) and its excess; the corner past the edge's far end when the foot lies beyond it.
+    auto edge = [&](int k, int oth) {
+        float lSqr = v[i0] * v[i0] + v[oth] * v[oth];
+        float tmp = lSqr * ppE[k] - v[k] * (v[i0] * pmE[i0] + v[oth] * ppE[oth]);
+        if (tmp <= 2.0f * lSqr * e[k]) {
+            const float u = tmp / lSqr;
+            lSqr += v[k] * v[k];
+            tmp = ppE[k] - u;
+            const float delta = v[i0] * pmE[i0] + v[k] * tmp + v[oth] * ppE[oth];
+            const float param = -delta / lSqr;
+            sqr += pmE[i0] * pmE[i0] + tmp * tmp + ppE[oth] * ppE[oth] + delta * param;
+            t = param;
+            p[i0] = e[i0];
+            p[k] = u - e[k];
+            p[oth] = -e[oth];
+        } else {
+            lSqr += v[k] * v[k];
+            const float delta = v[i0] * pmE[i0] + v[k] * pmE[k] + v[oth] * ppE[oth];
+            const float param = -delta / lSqr;
+            sqr += pmE[i0] * pmE[i0] + pmE[k] * pmE[k] + ppE[oth] * ppE[oth] + delta * param;
+            t = param;
+            p[i0] = e[i0];
+            p[k] = e[k];
+            p[oth] = -e[oth];
+        }
+    };
+    const bool inside1 = v[i0] * ppE[i1] >= v[i1] * pmE[i0];
+    const bool inside2 = v[i0] * ppE[i2] >= v[i2] * pmE[i0];
+    if (inside1 && inside2) {
+        // The line meets the face itself.
+        const float inv = 1.0f / v[i0];
+        p[i0] = e[i0];
+        p[i1] -= v[i1] * pmE[i0] * inv;
+        p[i2] -= v[i2] * pmE[i0] * inv;
+        t = -pmE[i0] * inv;
+        return;
+    }
+    if (inside1) {
+        edge(i1, i2);  // below the face's range on axis i2: the edge along i1
+        return;
+    }
+    if (inside2) {
+        edge(i2, i1);  // below on axis i1: the edge along i2
+        return;
+    }
+    // Below on both: the edge along i1, the edge along i2, else their shared corner.
+    float lSqr = v[i0] * v[i0] + v[i2] * v[i2];
+    float tmp = lSqr * ppE[i1] - v[i1] * (v[i0] * pmE[i0] + v[i2] * ppE[i2]);
+    if (tmp >= 0.0f) {
+        edge(i1, i2);
+        return;
+    }
+    lSqr = v[i0] * v[i0] + v[i1] * v[i1];
+    tmp = lSqr * ppE[i2] - v[i2] * (v[i0] * pmE[i0] + v[i1] * ppE[i1]);
+    if (tmp >= 0.0f) {
+        edge(i2, i1);
+        return;
+    }
+    lSqr += v[i2] * v[i2];
+    const float delta = v[i0] * pmE[i0] + v[i1] * ppE[i1] + v[i2] * ppE[i2];
+    const float param = -delta / lSqr;
+    sqr += pmE[i0] * pmE[i0] + ppE[i1] * ppE[i1] + ppE[i2] * ppE[i2] + delta * param;
+    t = param;
+    p[i0] = e[i0];
+    p[i1] = -e[i1];
+    p[i2] = -e[i2];
+}
+
+void PSColSweptSphere::CaseNoZeros(float* p, const float* v, const float* e, float& sqr, float& t) {
+    const float pmE[3] = {p[0] - e[0], p[1] - e[1], p[2] - e[2]};
+    if (v[1] * pmE[0] >= v[0] * pmE[1]) {
+        if (v[2] * pmE[0] >= v[0] * pmE[2]) Face(0, 1, 2, p, v, pmE, e, sqr, t);
+        else Face(2, 0, 1, p, v, pmE, e, sqr, t);
+    } else {
+        if (v[2] * pmE[1] >= v[1] * pmE[2]) Face(1, 2, 0, p, v, pmE, e, sqr, t);
+        else Face(2, 0, 1, p, v, pmE, e, sqr, t);
+    }
+}
+
+void PSColSweptSphere::Case0(int i0, int i1, int i2, float* p, const float* v, const float* e, float& sqr, float& t) {
+    const float pmE0 = p[i0] - e[i0], pmE1 = p[i1] - e[i1];
+    const float prod0 = v[i1] * pmE0, prod1 = v[i0] * pmE1;
+    if (prod0 >= prod1) {
+        // The line meets the plane p[i0] = e[i0].
+        p[i0] = e[i0];
+        const float ppE1 = p[i1] + e[i1];
+        const float delta = prod0 - v[i0] * ppE1;
+        if (delta >= 0.0f) {
+            const float invLSqr = 1.0f / (v[i0] * v[i0] + v[i1] * v[i1]);
+            sqr += delta * delta * invLSqr;
+            p[i1] = -e[i1];
+            t = -(v[i0] * pmE0 + v[i1] * ppE1) * invLSqr;
+        } else {
+            const float inv = 1.0f / v[i0];
+            p[i1] -= prod0 * inv;
+            t = -pmE0 * inv;
+        }
+    } else {
+        // The line meets the plane p[i1] = e[i1].
+        p[i1] = e[i1];
+        const float ppE0 = p[i0] + e[i0];
+        const float delta = prod1 - v[i1] * ppE0;
+        if (delta >= 0.0f) {
+            const float invLSqr = 1.0f / (v[i0] * v[i0] + v[i1] * v[i1]);
+            sqr += delta * delta * invLSqr;
+            p[i0] = -e[i0];
+            t = -(v[i0] * ppE0 + v[i1] * pmE1) * invLSqr;
+        } else {
+            const float inv = 1.0f / v[i1];
+            p[i0] -= prod1 * inv;
+            t = -pmE1 * inv;
+        }
+    }
+    ClampAxis(p, e, i2, sqr);
+}
+
+void PSColSweptSphere::Case00(int i0, int i1, int i2, float* p, const float* v, const float* e, float& sqr, float& t) {
+    t = (e[i0] - p[i0]) / v[i0];
+    p[i0] = e[i0];
+    ClampAxis(p, e, i1, sqr);
+    ClampAxis(p, e, i2, sqr);
+}
+
+void PSColSweptSphere::Case000(float* p, const float* e, float& sqr) {
+    for (int i = 0; i < 3; ++i) ClampAxis(p, e, i, sqr);
+}
+
 float PSColSweptSphere::SqrDistance(const BUVector3& p0, const BUVector3& p1, const PSColBox* box, float& t,
                                     float& b0, float& b1, float& b2) {
-    const BUVector3 v = p1 - p0;
-    // A segment that enters the box: the middle of its part inside, distance 0.
-    {
-        const BUMatrix& w = box->GetTransform();
-        const BUVector3& h = box->GetWorldHalfExtents();
-        const float hh[3] = {h.x, h.y, h.z};
-        const BUVector3 o = p0 - w.GetPosition();
-        float lo = 0.0f, hi = 1.0f;
-        for (int i = 0; i < 3 && lo <= hi; ++i) {
-            const float po = o.Dot(w.GetRow(i)), pv = v.Dot(w.GetRow(i));
-            if (pv == 0.0f) {
-                if (po > hh[i] || po < -hh[i]) hi = -1.0f;
-                continue;
-            }
-            float ta = (-hh[i] - po) / pv, tb = (hh[i] - po) / pv;
-            if (ta > tb) std::swap(ta, tb);
-            lo = std::max(lo, ta);
-            hi = std::min(hi, tb);
-        }
-        if (lo <= hi) {
-            t = 0.5f * (lo + hi);
-            SqrDistancePt(p0 + v * t, box, b0, b1, b2);
-            return 0.0f;
+    const BUMatrix& w = box->GetTransform();
+    const BUVector3& h = box->GetWorldHalfExtents();
+    const float e[3] = {h.x, h.y, h.z};
+    const BUVector3 o = p0 - w.GetPosition(), d = p1 - p0;
+    float p[3], v[3];
+    bool reflected[3];
+    for (int i = 0; i < 3; ++i) {
+        p[i] = o.Dot(w.GetRow(i));
+        v[i] = d.Dot(w.GetRow(i));
+        reflected[i] = v[i] < 0.0f;
+        if (reflected[i]) {
+            p[i] = -p[i];
+            v[i] = -v[i];
         }
     }
-    // Apart: the squared distance from a point of the segment to a box is convex along the
-    // segment, so a golden-section search over [0, 1] converges to its minimum.
-    float lo = 0.0f, hi = 1.0f;
-    constexpr float kG = 0.618034f;
-    float x1 = hi - kG * (hi - lo), x2 = lo + kG * (hi - lo);
-    float f1 = SqrDistancePt(p0 + v * x1, box, b0, b1, b2);
-    float f2 = SqrDistancePt(p0 + v * x2, box, b0, b1, b2);
-    for (int i = 0; i < 48 && hi - lo > 1e-7f; ++i) {
-        if (f1 <= f2) {
-            hi = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = hi - kG * (hi - lo);
-            f1 = SqrDistancePt(p0 + v * x1, box, b0, b1, b2);
+    float sqr = 0.0f;
+    t = 0.0f;
+    if (v[0] > 0.0f) {
+        if (v[1] > 0.0f) {
+            if (v[2] > 0.0f) CaseNoZeros(p, v, e, sqr, t);
+            else Case0(0, 1, 2, p, v, e, sqr, t);
         } else {
-            lo = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = lo + kG * (hi - lo);
-            f2 = SqrDistancePt(p0 + v * x2, box, b0, b1, b2);
+            if (v[2] > 0.0f) Case0(0, 2, 1, p, v, e, sqr, t);
+            else Case00(0, 1, 2, p, v, e, sqr, t);
+        }
+    } else {
+        if (v[1] > 0.0f) {
+            if (v[2] > 0.0f) Case0(1, 2, 0, p, v, e, sqr, t);
+            else Case00(1, 0, 2, p, v, e, sqr, t);
+        } else {
+            if (v[2] > 0.0f) Case00(2, 0, 1, p, v, e, sqr, t);
+            else Case000(p, e, sqr);
         }
     }
-    // The ends themselves (the search never evaluates them exactly).
-    float best = 0.5f * (lo + hi);
-    float bestD = SqrDistancePt(p0 + v * best, box, b0, b1, b2);
-    const float ends[2] = {0.0f, 1.0f};
-    for (float e : ends) {
-        float c0, c1, c2;
-        const float d = SqrDistancePt(p0 + v * e, box, c0, c1, c2);
-        if (d < bestD) {
-            bestD = d;
-            best = e;
-        }
-    }
-    t = best;
-    return std::max(0.0f, SqrDistancePt(p0 + v * best, box, b0, b1, b2));
+    for (int i = 0; i < 3; ++i)
+        if (reflected[i]) p[i] = -p[i];
+    b0 = p[0];
+    b1 = p[1];
+    b2 = p[2];
+    return std::max(0.0f, sqr);
 }
 
 bool PSColSweptSphere::CheckCollisionRB(PSColBox* box, PSCheckColPrimVsPrim& info) {
     const float m = info.GetBreakingThreshold();
     const BUVector3 p0 = GetP0(), p1 = GetP1();
     float t = 0.0f, b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
-    const float dd = SqrDistance(p0, p1, box, t, b0, b1, b2);
+    float dd = SqrDistance(p0, p1, box, t, b0, b1, b2);
+    // The segment's nearest point: the line's, or the end on its side.
+    if (t < 0.0f) {
+        dd = SqrDistancePt(p0, box, b0, b1, b2);
+        t = 0.0f;
+    } else if (t > 1.0f) {
+        dd = SqrDistancePt(p1, box, b0, b1, b2);
+        t = 1.0f;
+    }
+    dd = std::max(dd, 0.0f);
     // The world radius (not the defined one): a scaled capsule collides at its scaled size.
     const float r = mfWorldRadius;
     if (dd >= (m + r) * (m + r)) return false;

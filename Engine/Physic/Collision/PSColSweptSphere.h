@@ -51,14 +51,25 @@ public:
     // The capsule as a box of sides 2(r + margin), 2(r + h + margin), 2(r + margin).
     void CalculateInertiaTensor(BUMatrix3& out, float mass, const BUVector3& offset) const;
 
-    // Squared distance between the segment p0-p1 and the placed box: t the segment parameter of
-    // the closest point, (b0, b1, b2) the box-space coordinates of the box's closest point.
+    // Squared distance between the infinite line p0 + t (p1 - p0) and the placed box (Eberly's
+    // line-box method): t the line parameter of the closest point (any value), (b0, b1, b2) the
+    // box-space coordinates of the box's closest point.
     static float SqrDistance(const BUVector3& p0, const BUVector3& p1, const PSColBox* box, float& t, float& b0,
                              float& b1, float& b2);
     // Squared distance from a point to the placed box, with the box-space closest point.
     static float SqrDistancePt(const BUVector3& point, const PSColBox* box, float& b0, float& b1, float& b2);
 
 private:
+    // The cases of SqrDistance, in the box frame reflected so that every component of the
+    // direction v is at least 0: p moves onto the box's closest point, the squared distance is
+    // added to sqr and t set. e holds the half extents.
+    static void Face(int i0, int i1, int i2, float* p, const float* v, const float* pmE, const float* e, float& sqr,
+                     float& t);
+    static void CaseNoZeros(float* p, const float* v, const float* e, float& sqr, float& t);
+    static void Case0(int i0, int i1, int i2, float* p, const float* v, const float* e, float& sqr, float& t);
+    static void Case00(int i0, int i1, int i2, float* p, const float* v, const float* e, float& sqr, float& t);
+    static void Case000(float* p, const float* e, float& sqr);
+
     float mfWorldRadius = 0.0f;
     float mfWorldHalfLength = 0.1f;
     BUVector3 mvWorldHalfAxis{0.0f, 0.1f, 0.0f};

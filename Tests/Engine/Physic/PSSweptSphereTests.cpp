@@ -120,7 +120,9 @@ TEST(PSColSweptSphere, CapsuleBox) {
         {"standing on the top face", test::At(BUVector3(0.2f, 2.4f, 0)), true, -0.1f, {0, 1, 0}},
         {"lying beside a face", test::RotAt(BUVector3(1, 0, 0), 1.5707964f, BUVector3(1.35f, 0, 0)), true, -0.15f,
          {1, 0, 0}},
-        {"axis through the box", Lying(BUVector3(0, 0.5f, 0)), true, -0.5f, {0, 1, 0}},
+        // The line meets the box: the distance is 0 at the point where it leaves through a face,
+        // here the axis's end (-1, 0.5, 0), and the normal runs from the box's centre to it.
+        {"axis through the box", Lying(BUVector3(0, 0.5f, 0)), true, -0.5f, {-0.8944272f, 0.4472136f, 0}},
         {"apart", test::At(BUVector3(0, 3.0f, 0)), false, 0, {0, 0, 0}},
     };
     for (const Row& r : rows) {
@@ -359,4 +361,47 @@ TEST(PSColSweptSphere, ScaledCapsuleUsesItsWorldSizeEverywhere) {
     c.CalculateInertiaTensor(inertia, 12.0f, BUVector3(0, 0, 0));
     const float x = 2 * 0.54f, y = 2 * (0.5f + 1.5f + 0.04f), k = 12.0f * 0.08333333f;
     EXPECT_NEAR(inertia.m[0][0], k * (x * x + y * y), 1e-3f);
+}
+
+// The line-box distance against a dense search along the line (the squared distance of a line
+// point to the box is convex in the line parameter): random boxes and lines, every case of the
+// reflected frame (directions with zero components included).
+TEST(PSColSweptSphere, LineBoxDistanceMatchesASearch) {
+    uint32_t seed = 7;
+    auto next = [&seed](float a, float b) {
+        seed = seed * 1664525u + 1013904223u;
+        return a + (b - a) * float(seed >> 8) / 16777216.0f;
+    };
+    int checked = 0;
+    for (int i = 0; i < 400; ++i) {
+        SCOPED_TRACE(i);
+        PSColBox box;
+        box.SetHalfExtents(BUVector3(next(0.2f, 2), next(0.2f, 2), next(0.2f, 2)));
+        const BUVector3 axis(next(-1, 1), next(-1, 1), next(-1, 1));
+        test::Place(box, axis.LengthSq() > 1e-3f ? test::RotAt(axis / axis.Length(), next(0, 6.28f), BUVector3(next(-1, 1), 0, 0))
+                                                 : test::At(BUVector3(0, 0, 0)));
+        const BUVector3 p0(next(-4, 4), next(-4, 4), next(-4, 4));
+        BUVector3 d(next(-3, 3), next(-3, 3), next(-3, 3));
+        // Lines along the box's axes and planes too.
+        const BUMatrix& w = box.GetTransform();
+        if (i % 4 == 1) d = w.GetRow(0) * 2.0f;
+        if (i % 4 == 2) d = w.GetRow(0) * 1.5f - w.GetRow(2) * 0.5f;
+        float t = 0, b0 = 0, b1 = 0, b2 = 0;
+        const float dd = PSColSweptSphere::SqrDistance(p0, p0 + d, &box, t, b0, b1, b2);
+        float best = 1e30f;
+        for (int k = -4000; k <= 4000; ++k) {
+            float c0, c1, c2;
+            best = std::min(best, PSColSweptSphere::SqrDistancePt(p0 + d * (float(k) / 400.0f), &box, c0, c1, c2));
+        }
+        EXPECT_NEAR(dd, best, 2e-3f + 2e-3f * best);
+        // The box point returned is the one at the line point of parameter t.
+        float c0, c1, c2;
+        const float at = PSColSweptSphere::SqrDistancePt(p0 + d * t, &box, c0, c1, c2);
+        EXPECT_NEAR(at, dd, 2e-3f + 2e-3f * dd);
+        EXPECT_NEAR(c0, b0, 2e-3f);
+        EXPECT_NEAR(c1, b1, 2e-3f);
+        EXPECT_NEAR(c2, b2, 2e-3f);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 400);
 }
