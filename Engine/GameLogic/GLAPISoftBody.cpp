@@ -24,12 +24,13 @@ bool SbFiniteInfo(const SBSpringParticleInfo& i) {
     return SbFinite(i.vPosition) && SbFinite(i.vPrevPosition) && SbFinite(i.vVelocity);
 }
 
-// The anchor request as the soft body takes it: the running logic's object (0x80000001) and the
-// query's held object (0x80000006) resolved here.
+// The anchor request as the soft body takes it: the object resolved here (any type; 0x80000001
+// the running logic's object, 0x80000006 the query's held object) and handed over as the
+// request's own object.
 SBParticleChildParams SbChild(const SBParticleChildParams& in) {
     SBParticleChildParams c = in;
-    c.pSelf = nullptr;
-    if (c.uiObject == 0x80000001u || c.uiObject == 0x80000006u) c.pSelf = GLAPINext(c.uiObject, c.pQuery, nullptr);
+    c.pSelf = GLAPINext(in.uiObject, in.pQuery, nullptr);
+    c.uiObject = kGameObjHandle_Held;
     return c;
 }
 
