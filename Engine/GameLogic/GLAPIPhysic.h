@@ -13,6 +13,7 @@
 #include "Engine/Physic/Bodies/PSBody.h"  // PSActivationState_e
 #include "Engine/Physic/Collision/PSSphereMoveOnWall.h"
 #include "Engine/Physic/Modules/PSModule.h"  // PSModuleTypes_e
+#include "Engine/Physic/NarrowPhase/PSManifold.h"  // PSContactPoint_Info
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/Wind/PSWindMgr.h"

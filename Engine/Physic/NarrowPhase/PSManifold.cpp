@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -491,16 +492,45 @@ bool ManifoldGetContactPointInfo(const PSManifold& m, uint32_t index, PSContactP
     if (out.uiTag != PSContactPoint_Info::kTag || out.uiSize != PSContactPoint_Info::kSize) return false;
     if (index >= m.GetNbContactPoints() || index >= PSManifold::kMaxPoints) return false;
     const PSManifoldPoint& p = m.GetContactPoint(index);
+    out.vLocalPointA = p.vLocalPointA;
+    out.vLocalPointB = p.vLocalPointB;
+    out.vWorldPointA = p.vWorldPointA;
+    out.vWorldPointB = p.vWorldPointB;
     out.vNormal = p.vNormal;
-    out.vPointA = p.vWorldPointA;
-    out.vPointB = p.vWorldPointB;
+    out.uiPrimitiveA = m.pBodyA ? GetPrimitiveId(m.pBodyA, p.usPartA) : p.usPartA;
+    out.uiPrimitiveB = m.pBodyB ? GetPrimitiveId(m.pBodyB, p.usPartB) : p.usPartB;
     out.fDistance = p.fDistance;
-    out.fAppliedImpulse = p.fAppliedImpulse;
-    out.fFriction = p.fCombinedFriction;
-    out.fRestitution = p.fCombinedRestitution;
-    out.uiLifeTime = p.uiLifeTime;
-    out.uiPartA = p.usPartA;
-    out.uiPartB = p.usPartB;
-    out.uiSurfaceId = p.pMaterial ? p.pMaterial->uiSurfaceId : 0;
+    out.iMaterialIndex = -1;
+    out.uiMapId = 0xFFFFFFFFu;
+    if (const PSEnvColMaterial* mat = p.pMaterial) {
+        out.auiMaterial[0] = uint32_t(mat->uiUnused) | uint32_t(mat->uiSurfaceId) << 16;
+        out.auiMaterial[1] = mat->mAttrib.uiFlags;
+        out.auiMaterial[2] = mat->mAttrib.uiCollisionMask;
+        std::memcpy(&out.auiMaterial[3], &mat->fFriction, 4);
+        std::memcpy(&out.auiMaterial[4], &mat->fRestitutionWeight, 4);
+        std::memcpy(&out.auiMaterial[5], &mat->fRestitution, 4);
+        // Every map of the world is a loaded collision map, which knows its environment.
+        if (const PSCollisionMapBC* map = mat->pMap) {
+            const PSEnvColMaterial* first = map->GetMaterial(0);
+            if (first && mat >= first && mat < first + map->GetMaterialCount()) {
+                out.iMaterialIndex = int32_t(mat - first);
+                out.uiMapId = static_cast<const PSCollisionMap*>(map)->hEnvironment;
+            }
+        }
+    }
+    const PSEnvColTriangle* t = p.pTriangle;
+    const auto put = [](float* dst, const BUVector3& v) {
+        dst[0] = v.x;
+        dst[1] = v.y;
+        dst[2] = v.z;
+    };
+    const BUVector3 zero(0.0f, 0.0f, 0.0f);
+    put(out.afTrianglePlane, t ? t->vNormal : zero);
+    for (int i = 0; i < 3; ++i) {
+        put(&out.afTriangleVertices[i * 3], t ? t->av[i] : zero);
+        put(&out.afEdgePlanes[i * 4], t ? t->aEdgePlanes[i].normal : zero);
+        out.afEdgePlanes[i * 4 + 3] = t ? t->aEdgePlanes[i].d : 0.0f;
+    }
+    out.afTrianglePlane[3] = t ? t->fD : 0.0f;
     return true;
 }

@@ -62,24 +62,31 @@ struct PSManifoldPoint {
     PSEnvColMaterial* pMaterial = nullptr;
 };
 
-// The description of one contact point game code can ask for.
+// The description of one contact point game code can ask for (212 bytes): the point's five
+// vectors in its own order, the primitive ids of both sides, the environment material's first
+// six words, the environment triangle (plane, vertices, edge planes; zero without one), the
+// distance, and the material's index in its map and the map's id (-1 without a material).
 struct PSContactPoint_Info {
     static constexpr uint32_t kTag = 0x4E3F000D;
     static constexpr uint32_t kSize = 212;
     uint32_t uiTag = kTag;
     uint32_t uiSize = kSize;
+    BUVector3 vLocalPointA{0.0f, 0.0f, 0.0f};
+    BUVector3 vLocalPointB{0.0f, 0.0f, 0.0f};
+    BUVector3 vWorldPointA{0.0f, 0.0f, 0.0f};
+    BUVector3 vWorldPointB{0.0f, 0.0f, 0.0f};
     BUVector3 vNormal{0.0f, 0.0f, 0.0f};
-    BUVector3 vPointA{0.0f, 0.0f, 0.0f};
-    BUVector3 vPointB{0.0f, 0.0f, 0.0f};
+    uint32_t uiPrimitiveA = 0;
+    uint32_t uiPrimitiveB = 0;
+    uint32_t auiMaterial[6] = {0, 0, 0, 0, 0, 0};
+    float afTrianglePlane[4] = {0, 0, 0, 0};
+    float afTriangleVertices[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    float afEdgePlanes[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     float fDistance = 0.0f;
-    float fAppliedImpulse = 0.0f;
-    float fFriction = 0.0f;
-    float fRestitution = 0.0f;
-    uint32_t uiLifeTime = 0;
-    uint32_t uiPartA = 0;
-    uint32_t uiPartB = 0;
-    uint32_t uiSurfaceId = 0;
+    int32_t iMaterialIndex = 0;
+    uint32_t uiMapId = 0;
 };
+static_assert(sizeof(PSContactPoint_Info) == 212, "PSContactPoint_Info is a 212-byte record");
 
 // Main thread (or one query thread for a manifold on its stack).
 class PSManifold {

@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
@@ -57,6 +58,7 @@ DemoFacadeProbe::DemoFacadeProbe(void* paramData) : BaseObject(1, paramData, fal
 
 // The run's summary goes to the debug drive; closing pads it with spaces to whole words.
 DemoFacadeProbe::~DemoFacadeProbe() {
+    if (gpAPISoftBody != nullptr) gpAPISoftBody->SpringSysDestroy(mhRope);
     if (gpAPIHUD != nullptr) {
         gpAPIHUD->DestroyWnd(mhMarker);
         gpAPIHUD->DestroyWnd(mhText);
@@ -102,9 +104,38 @@ uint32_t DemoFacadeProbe::CountLanterns() {
     uint32_t count = 0;
     if (gpAPIGameObj->GetGameObj(kGameObjHandle_First, &marked) != kInvalidGameObjHandle) {
         ++count;
+        HangRope(marked);
         while (gpAPIGameObj->GetGameObj(kGameObjHandle_Next, &marked) != kInvalidGameObjHandle) ++count;
     }
     return count;
+}
+
+// A rope of eight particles hangs sideways from the lantern the record holds: its first particle
+// is fixed and follows the lantern, the rest fall and swing under gravity. It collides with no
+// body, so the scene's objects move as before.
+void DemoFacadeProbe::HangRope(GetObjParams& lanterns) {
+    if (gpAPISoftBody == nullptr || mhRope != 0xFFFFFFFFu) return;
+    BUVector3 pos(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(kGameObjHandle_Held, &lanterns, nullptr, nullptr, nullptr, &pos);
+    SBRopeParams rope{pos, pos + BUVector3(1.5f, 0.0f, 0.0f), 1u, 6u};
+    mhRope = gpAPISoftBody->SpringSysCreate(kSBSpringSystem_Rope, &rope, 0);
+    if (mhRope == 0xFFFFFFFFu) return;
+    gpAPISoftBody->SpringSysRemoveCollisionObjFlags(mhRope, 0xFFFFFFFFu);
+    SBParticleChildParams child{kGameObjHandle_Held, &lanterns, 0u, 0u, 255u, BUVector3(0.0f, 0.0f, 0.0f)};
+    gpAPISoftBody->ParticleAddChild(mhRope, child);
+    VK_LOG("logic", "DemoFacadeProbe: rope of %u particles hung at (%.2f, %.2f, %.2f)",
+           gpAPISoftBody->SpringSysGetNbParticles(mhRope), double(pos.x), double(pos.y), double(pos.z));
+}
+
+// Every 25 frames: where the rope's free end is.
+void DemoFacadeProbe::ReportRope(uint32_t frame) {
+    if (mhRope == 0xFFFFFFFFu || frame % 25u != 0) return;
+    BUVector3 ends[16];
+    const uint32_t count = gpAPISoftBody->SpringSysGetNbParticles(mhRope);
+    if (count == 0 || count > 16) return;
+    const uint32_t n = gpAPISoftBody->GetParticlePositions(mhRope, ends);
+    VK_LOG("logic", "DemoFacadeProbe: frame %u rope end at (%.2f, %.2f, %.2f)", frame, double(ends[n - 1].x),
+           double(ends[n - 1].y), double(ends[n - 1].z));
 }
 
 // The windows are made once the text style is in (the HUD package loads later than the level);
@@ -155,6 +186,7 @@ void DemoFacadeProbe::Update(float) {
                                        kMsgTimeDelay_None, 0.0f, 0);
     }
     UpdateHud(frame);
+    ReportRope(frame);
     const GameObjHandle turned = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, muiTurnCRC);
     gpAPIGameObj->SetYawPitchRoll(turned, nullptr, 0.0f, 0.0f, 0.0f);
     gpAPIGameObj->Rotate(turned, nullptr, BUVector3(0.0f, 1.0f, 0.0f), kTurnStep * float(frame % 360u));

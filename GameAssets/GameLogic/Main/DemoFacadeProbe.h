@@ -18,6 +18,8 @@
 //  16  u32 CRC of the name of the walker (optional from here on: the HUD part)
 //  20  u32 CRC of the name of its head bone
 //  24  u32 CRC of the name of the text style of the HUD windows
+struct GetObjParams;
+
 class DemoFacadeProbe : public BaseObject {
 public:
     static constexpr uint32_t kParamSize = 16;
@@ -37,6 +39,8 @@ private:
     void Update(float dt);
     uint32_t CountLanterns();
     void UpdateHud(uint32_t frame);
+    void HangRope(GetObjParams& lanterns);
+    void ReportRope(uint32_t frame);
 
     uint32_t muiTurnCRC = 0xFFFFFFFFu;
     uint32_t muiSpareCRC = 0xFFFFFFFFu;
@@ -51,4 +55,5 @@ private:
     uint32_t mhText = 0xFFFFFFFFu;    // the run-time text window
     uint32_t mhMarker = 0xFFFFFFFFu;  // the head marker
     uint32_t muiMarkedFrames = 0;     // frames the marker was placed on the head
+    uint32_t mhRope = 0xFFFFFFFFu;    // the rope hanging from the first lantern
 };
