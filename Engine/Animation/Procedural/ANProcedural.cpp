@@ -355,7 +355,8 @@ int ANProcedural::UpdateAnim(ANAnimationHandler& handler, ANProcUpdate& u) {
     ANJobsBlend::ResetUpdate(u.pDest);
     switch (muiKind) {
         case kProcType_BoneTrack: case kProcType_IK: case kProcType_User: case kProcType_Banking:
-        case kProcType_MultiBoneTrack: case kProcType_Inertia: return UpdateProc(handler, u);
+        case kProcType_MultiBoneTrack: case kProcType_Inertia: case kProcType_TransitionBone:
+        case kProcType_AutoAdd: case kProcType_AutoAddInertia: return UpdateProc(handler, u);
         default: return 0;
     }
 }
