@@ -1,8 +1,9 @@
-// Pose-snapshot transitions: left-out bones, modes, refused records and the bone kind's
-// re-expression of the snapshot on a new object placement.
+// Pose-snapshot transitions (left-out bones, modes, refused records, the bone kind's
+// re-expression of the snapshot on a new object placement) and automatic additive aiming.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "AnimTestEnv.h"
@@ -10,6 +11,7 @@
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/AnimType/ANAnimationTree.h"
+#include "Engine/Animation/Procedural/ANProceduralAutoAdd.h"
 #include "Engine/Animation/Procedural/ANProceduralTransition.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
@@ -46,6 +48,17 @@ struct TransRig {
     ~TransRig() {
         h.Terminate();
         e.env.Resources().GetRefResRequestThread().ReleaseSignals();
+    }
+    RZHAnim* Additive(const std::string& name, float y) {
+        tools::AnimClip c = animtest::SimpleClip(4, 1.0f);
+        c.name = name;
+        c.flags = 1;
+        for (tools::AnimClipBone& b : c.bones) b.pos = {{0, 0, 0}, {0, y, 0}};
+        EXPECT_TRUE(e.LoadOne(kPtLibAnim, c.name, 1, tools::AnimBody(c)));
+        RZHAnim* a = e.Find<RZHAnim>(kRes_HAnim, c.name);
+        EXPECT_TRUE(a && animtest::LoadStreamed(*a, tools::AnimStreamedChunk(c)));
+        if (a) a->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+        return a;
     }
     RZAnimationCue* ClipCue(const std::string& name, float y) {
         tools::AnimClip c = animtest::SimpleClip(4, 2.0f);
@@ -259,4 +272,141 @@ TEST(ANProceduralTransitionBone, SnapshotOnTheObjectsPlacement) {
     EXPECT_NEAR(rig.BoneY(2), 1.0f, 0.01f);
     for (int i = 0; i < 5; ++i) rig.h.UpdateFrame(0.2f);
     EXPECT_NEAR(rig.BoneY(2), 4.0f, 1e-3f);
+}
+
+namespace {
+AnimCueProcAutoAdd AimAt(RZHAnim* const* anims, const BUVector3& point) {
+    AnimCueProcAutoAdd r;
+    for (int i = 0; i < 4; ++i) r.aAnims[i].hAnim = anims[i] ? anims[i]->GetHandle() : 0xFFFFFFFFu;
+    r.mTarget.uiMode = ProceduralTarget::kMode_World;
+    r.mTarget.vOffset = point;
+    return r;
+}
+}  // namespace
+
+TEST(ANProceduralAutoAdd, AnglesPickAnimationsAndWeights) {
+    TransRig rig;
+    ASSERT_TRUE(rig.skel);
+    RZHAnim* anims[4] = {rig.Additive("LeanPos", 1), rig.Additive("LeanNeg", 2), rig.Additive("LookUp", 3),
+                         rig.Additive("LookDown", 4)};
+    ANAnimCue cue;
+    const float r2 = std::sqrt(0.5f);
+    struct Case {
+        const char* name;
+        BUVector3 target;
+        uint32_t flags;
+        int written;
+        int side;
+        float sideWeight;
+        int vertical;
+        float verticalWeight;
+    };
+    const Case cases[] = {
+        {"straight ahead", BUVector3(0, 0, 5), 0, 0, -1, 0, -1, 0},
+        {"45 degrees to the negative side", BUVector3(-r2, 0, r2), 0, 1, 1, 0.5f, -1, 0},
+        {"90 degrees to the positive side", BUVector3(3, 0, 0), 0, 1, 0, 1.0f, -1, 0},
+        {"45 degrees up", BUVector3(0, r2, r2), 0, 1, -1, 0, 2, 0.5f},
+        {"front x: along x is ahead", BUVector3(4, 0, 0), 1, 0, -1, 0, -1, 0},
+        {"side and down", BUVector3(-0.5f, -0.5f, r2), 0, 1, 1, 0.0f, 3, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimCueProcAutoAdd r = AimAt(anims, c.target);
+        r.uiAimFlags = c.flags;
+        ANProcedural* s = ANProcedural::Create(rig.h, cue, &r, 1);
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(s->muiFlags & ANProcedural::kFlag_PostPhysic);
+        ANProceduralAutoAdd* aa = static_cast<ANProceduralAutoAdd*>(s);
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(aa->maAnims[i].pAnim);
+        ANAnimBuffer* dst = Buffer::GetBufferFromMemory(rig.h, false);
+        ANProcUpdate u;
+        u.fDt = 1.0f / 30.0f;
+        u.fWeight = 1.0f;
+        u.pDest = dst;
+        EXPECT_EQ(s->UpdateAnim(rig.h, u), c.written);
+        EXPECT_EQ(aa->miLastSide, c.side);
+        EXPECT_EQ(aa->miLastVertical, c.vertical);
+        if (c.side >= 0 && c.sideWeight > 0) EXPECT_NEAR(aa->maAnims[c.side].fWeight, c.sideWeight, 1e-4f);
+        if (c.vertical >= 0 && c.verticalWeight > 0)
+            EXPECT_NEAR(aa->maAnims[c.vertical].fWeight, c.verticalWeight, 1e-4f);
+        if (c.written) {
+            EXPECT_TRUE(dst->IsAdditive());
+            // Frozen (dt 0): the same choice at the same weights.
+            const float before = c.side >= 0 ? aa->maAnims[c.side].fWeight : aa->maAnims[c.vertical].fWeight;
+            u.fDt = 0.0f;
+            u.fWeight = 0.5f;
+            EXPECT_EQ(s->UpdateAnim(rig.h, u), 1);
+            EXPECT_EQ(aa->miLastSide, c.side);
+            EXPECT_FLOAT_EQ(c.side >= 0 ? aa->maAnims[c.side].fWeight : aa->maAnims[c.vertical].fWeight, before);
+        }
+        Buffer::ReleaseBuffer(rig.h, dst);
+        s->Stop(rig.h);
+        delete s;
+    }
+}
+
+TEST(ANProceduralAutoAdd, RecordsAndAnimations) {
+    TransRig rig;
+    ASSERT_TRUE(rig.skel);
+    RZHAnim* lean = rig.Additive("LeanNeg", 2);
+    RZAnimationCue* notAnim = rig.ClipCue("Plain", 1);  // a cue, not an animation
+    ANAnimCue cue;
+    RZHAnim* anims[4] = {nullptr, lean, nullptr, nullptr};
+    // A 136-byte record: origin mode 0, the flags from its last word.
+    AnimCueProcAutoAdd r = AimAt(anims, BUVector3(0, 0, 1));
+    r.uiOriginMode = 3;
+    r.uiSize = 136;
+    std::memset(reinterpret_cast<uint8_t*>(&r) + 132, 0, 8);
+    reinterpret_cast<uint8_t*>(&r)[132] = 1;
+    r.aAnims[2].hAnim = notAnim->GetHandle();
+    ANProcedural* s = ANProcedural::Create(rig.h, cue, &r, 1);
+    ASSERT_TRUE(s);
+    ANProceduralAutoAdd* aa = static_cast<ANProceduralAutoAdd*>(s);
+    EXPECT_EQ(aa->mRecord.uiOriginMode, 0u);
+    EXPECT_EQ(aa->mRecord.uiAimFlags, 1u);
+    EXPECT_EQ(aa->mRecord.uiSize, 140u);
+    EXPECT_TRUE(aa->maAnims[1].pAnim);
+    EXPECT_FALSE(aa->maAnims[2].pAnim);  // wrong type: left empty
+    // A new target through UpdateTarget; the rest stays.
+    AnimCueProcAutoAdd t;
+    t.mTarget.uiMode = ProceduralTarget::kMode_World;
+    t.mTarget.vOffset = BUVector3(0, 0, -3);
+    EXPECT_EQ(s->UpdateTarget(rig.h, &t, 1), 1);
+    EXPECT_EQ(aa->mRecord.mTarget.vOffset.z, -3.0f);
+    EXPECT_EQ(aa->mRecord.uiAimFlags, 1u);
+    s->Stop(rig.h);
+    delete s;
+    for (uint32_t size : {0u, 100u, 144u}) {
+        SCOPED_TRACE(size);
+        AnimCueProcAutoAdd bad = AimAt(anims, BUVector3(0, 0, 1));
+        bad.uiSize = size;
+        EXPECT_EQ(ANProcedural::Create(rig.h, cue, &bad, 1), nullptr);
+    }
+    // The inertia kind: animations from its record, no target until UpdateTarget gives one.
+    AnimCueProcAutoAddInertia in;
+    in.ahAnims[0] = lean->GetHandle();
+    in.ahAnims[1] = lean->GetHandle();
+    in.uiInertiaFlags = 5;
+    ANProcedural* si = ANProcedural::Create(rig.h, cue, &in, 1);
+    ASSERT_TRUE(si);
+    ANProceduralAutoAddInertia* ai = static_cast<ANProceduralAutoAddInertia*>(si);
+    EXPECT_EQ(si->muiKind, uint8_t(kProcType_AutoAddInertia));
+    EXPECT_EQ(ai->muiInertiaFlags, 5u);
+    EXPECT_TRUE(ai->maAnims[0].pAnim && ai->maAnims[1].pAnim);
+    EXPECT_FLOAT_EQ(ai->mfSpeedFactor, 1.0f);
+    ANAnimBuffer* dst = Buffer::GetBufferFromMemory(rig.h, false);
+    ANProcUpdate u;
+    u.fDt = 0.1f;
+    u.fWeight = 1.0f;
+    u.pDest = dst;
+    EXPECT_EQ(si->UpdateAnim(rig.h, u), 0);
+    AnimCueProcAutoAdd target;
+    target.mTarget.uiMode = ProceduralTarget::kMode_World;
+    target.mTarget.vOffset = BUVector3(-1, 0, 0);
+    EXPECT_EQ(si->UpdateTarget(rig.h, &target, 1), 1);
+    EXPECT_EQ(si->UpdateAnim(rig.h, u), 1);
+    EXPECT_EQ(ai->miLastSide, 1);
+    Buffer::ReleaseBuffer(rig.h, dst);
+    si->Stop(rig.h);
+    delete si;
 }
