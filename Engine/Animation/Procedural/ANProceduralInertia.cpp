@@ -160,10 +160,25 @@ int ANProceduralInertia::UpdateProc(ANAnimationHandler& handler, ANProcUpdate& u
         ANInertiaObjects& ch = mpChains[c];
         ANInertiaChainSim& sim = *ch.pSim;
         bool have[ANInertiaChainSim::kMaxParticles];
+        BUMatrix osPrev;
         for (uint32_t i = 0; i < ch.uiCount; ++i) {
-            have[i] = u.pSource->IsWritten(ch.puiBones[i]);
+            const uint32_t b = ch.puiBones[i];
+            have[i] = u.pSource->IsWritten(b);
             BUMatrix os;
-            ANUtils::ComputeObjSpaceMatrix(handler, *u.pSource, ch.puiBones[i], &os);
+            if (have[i]) {
+                ANUtils::ComputeObjSpaceMatrix(handler, *u.pSource, b, &os);
+            } else {
+                // A bone the animation leaves alone sits at its rest place under its parent (not
+                // where the last update turned it: that would feed the chain back into itself).
+                const uint32_t p = ANProcParent(handler, b);
+                BUMatrix local, parentOs;
+                ANUtils::TransformsToMatrix(ANProcStartTransform(handler, nullptr, nullptr, b), local);
+                if (i && p == ch.puiBones[i - 1]) parentOs = osPrev;
+                else if (p == 255) parentOs.SetIdentity();
+                else ANUtils::ComputeObjSpaceMatrix(handler, *u.pSource, p, &parentOs);
+                local.Multiply(os, parentOs);
+            }
+            osPrev = os;
             world.TransformPoint(animated[i], os.GetPosition());
             if (have[i]) mbAnimated = true;
             if (i && have[i] && have[i - 1]) sim.afLink[i] = (animated[i] - animated[i - 1]).Length();
