@@ -16,6 +16,7 @@
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/TreeStruct/ANTree.h"
+#include "Engine/Animation/TreeStruct/ANUtils.h"
 #include "Engine/Animation/Utils/ANValidation.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Resources/RZAnimTree.h"
