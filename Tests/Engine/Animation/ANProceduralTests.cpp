@@ -13,6 +13,7 @@
 #include "Engine/Animation/Jobs/ANJobsMgrBC.h"
 #include "Engine/Animation/Procedural/ANConstraint.h"
 #include "Engine/Animation/Procedural/ANProcedural.h"
+#include "Engine/Animation/Procedural/ANProceduralAutoAdd.h"
 #include "Engine/Animation/Procedural/ANProceduralBanking.h"
 #include "Engine/Animation/Procedural/ANProceduralBoneTrack.h"
 #include "Engine/Animation/Procedural/ANProceduralInertia.h"
@@ -250,8 +251,12 @@ TEST(ANProcedural, RefusedRecords) {
     EXPECT_EQ(rig.Make(&ik), nullptr);
     AnimCueParams inertia{kTag_ProcInertia, 64};
     EXPECT_EQ(rig.Make(&inertia), nullptr);
-    AnimCueParams autoAdd{kTag_ProcAutoAdd, 140};
-    EXPECT_EQ(rig.Make(&autoAdd), nullptr);  // not built in this engine
+    AnimCueProcAutoAdd autoAdd;
+    autoAdd.uiOriginBone = 200;  // not in the skeleton
+    EXPECT_EQ(rig.Make(&autoAdd), nullptr);
+    AnimCuePlayParams rigidBody;
+    rigidBody.uiTag = kTag_ProcRigidBody;
+    EXPECT_EQ(rig.Make(&rigidBody), nullptr);  // accepted as procedural, creates nothing
 }
 
 TEST(ANProcTargetInfo, ReactionSpeedLimitsTheTurn) {
