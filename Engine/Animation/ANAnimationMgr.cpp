@@ -9,6 +9,7 @@
 #include <new>
 
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
+#include "Engine/Animation/Procedural/ANProceduralAutoAdd.h"
 #include "Engine/Animation/RZAnimProc.h"
 #include "Engine/Animation/TreeStruct/ANTree.h"
 #include "Engine/Animation/Utils/ANValidation.h"
@@ -61,9 +62,27 @@ size_t QueuedRecordSize(uint32_t tag, uint32_t& minSizeWord) {
     case kTag_AnimCueSyncPlayParams: minSizeWord = 64; return sizeof(AnimCueSyncPlayParams);
     case kTag_AnimPoseTransition: minSizeWord = 72; return sizeof(AnimPoseTransitionParams);
     case kTag_AnimBoneTransition: minSizeWord = 108; return sizeof(AnimBoneTransitionParams);
+    // Procedural controllers: the size word is the record's length (shorter versions too).
+    case kTag_ProcBoneTrack: case kTag_ProcMultiBoneTrack: minSizeWord = 92; return sizeof(AnimCueProcBoneTrack);
+    case kTag_ProcIK: minSizeWord = 88; return sizeof(AnimCueProcIK);
+    case kTag_ProcBanking: minSizeWord = 72; return sizeof(AnimCueProcBanking);
+    case kTag_ProcAutoAdd: minSizeWord = 136; return sizeof(AnimCueProcAutoAdd);
+    case kTag_ProcAutoAddInertia: minSizeWord = 72; return sizeof(AnimCueProcAutoAddInertia);
+    case kTag_ProcUser: minSizeWord = 48; return sizeof(AnimCueProcUser);
     default: minSizeWord = 0; return 0;
     }
 }
+
+// Whether a queued record's size word is its length (procedural records), so that a shorter
+// version is copied only as far as it goes.
+bool QueuedRecordSizeIsLength(uint32_t tag) {
+    switch (tag) {
+    case kTag_ProcBoneTrack: case kTag_ProcMultiBoneTrack: case kTag_ProcIK: case kTag_ProcBanking:
+    case kTag_ProcAutoAdd: case kTag_ProcAutoAddInertia: case kTag_ProcUser: return true;
+    default: return false;
+    }
+}
+constexpr size_t kMaxQueuedRecord = 256;
 
 constexpr uint32_t kMainScratchBytes = 256 * 1024;
 constexpr uint32_t kMaxArrayEntries = 1024;  // bones of a skeleton, with room to spare
@@ -258,7 +277,8 @@ uint32_t ANAnimationMgr::OperationAdd(GO3dObj* obj, ANOperations_e op, const Ani
     if (data->uiTag == kTag_AnimProcInertia) return data->uiTag;
     uint32_t minSize = 0;
     const size_t size = QueuedRecordSize(data->uiTag, minSize);
-    if (size == 0 || data->uiSize < minSize) {
+    const bool lengthWord = QueuedRecordSizeIsLength(data->uiTag);
+    if (size == 0 || data->uiSize < minSize || (lengthWord && data->uiSize > size) || size > kMaxQueuedRecord) {
         VK_LOG("anim", "deferred op %u obj=%08X refused: record tag %08X size %u cannot be copied", unsigned(op),
                n.hObject, data->uiTag, data->uiSize);
         return 0;
@@ -278,7 +298,14 @@ uint32_t ANAnimationMgr::OperationAdd(GO3dObj* obj, ANOperations_e op, const Ani
             arrayLen = t->uiExcludedCount * 4u;
         }
     }
-    const int added = mStack.Add(n, data, uint32_t(size), array, arrayLen);
+    // A shorter procedural record is copied as far as it goes into a zeroed native record.
+    alignas(8) unsigned char padded[kMaxQueuedRecord] = {};
+    const void* copy = data;
+    if (lengthWord) {
+        std::memcpy(padded, data, data->uiSize);
+        copy = padded;
+    }
+    const int added = mStack.Add(n, copy, uint32_t(size), array, arrayLen);
     if (added) VK_LOG("anim", "deferred op %u obj=%08X recorded", unsigned(op), n.hObject);
     return uint32_t(added);
 }

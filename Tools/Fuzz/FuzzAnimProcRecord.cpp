@@ -89,10 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 2;
     size -= 2;
     // Records of the tag's native stride, defaults first, then the input over the fields.
-    constexpr size_t kStride = 92;
+    constexpr size_t kStride = 140;
     std::vector<uint8_t> records(kStride * 5, 0);
     for (uint32_t i = 0; i < 5; ++i) {
-        const uint32_t stride = tag == 0xD4E5000Au ? 88 : tag == 0xD4E5000Bu ? 72 : tag == 0xD4E50015u ? 56 : 92;
+        const uint32_t stride = tag == 0xD4E5000Au ? 88 : tag == 0xD4E5000Bu || tag == 0xD4E5000Eu ? 72
+                               : tag == 0xD4E50015u ? 56 : tag == 0xD4E5000Du ? 140 : 92;
         uint8_t* at = records.data() + size_t(i) * stride;
         const uint32_t head[2] = {tag, stride};
         std::memcpy(at, head, 8);

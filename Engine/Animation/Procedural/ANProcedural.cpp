@@ -12,6 +12,7 @@
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/Jobs/ANJobsMgrBC.h"
 #include "Engine/Animation/Procedural/ANConstraint.h"
+#include "Engine/Animation/Procedural/ANProceduralAutoAdd.h"
 #include "Engine/Animation/Procedural/ANProceduralBanking.h"
 #include "Engine/Animation/Procedural/ANProceduralBoneTrack.h"
 #include "Engine/Animation/Procedural/ANProceduralInertia.h"
@@ -355,7 +356,8 @@ int ANProcedural::UpdateAnim(ANAnimationHandler& handler, ANProcUpdate& u) {
     ANJobsBlend::ResetUpdate(u.pDest);
     switch (muiKind) {
         case kProcType_BoneTrack: case kProcType_IK: case kProcType_User: case kProcType_Banking:
-        case kProcType_MultiBoneTrack: case kProcType_Inertia: return UpdateProc(handler, u);
+        case kProcType_MultiBoneTrack: case kProcType_Inertia: case kProcType_TransitionBone:
+        case kProcType_AutoAdd: case kProcType_AutoAddInertia: return UpdateProc(handler, u);
         default: return 0;
     }
 }
@@ -551,6 +553,34 @@ ANProcedural* ANProcedural::Create(ANAnimationHandler& handler, ANAnimCue&, Anim
             }
             slot = s;
             post = true;
+            break;
+        }
+        case kTag_ProcAutoAdd: {
+            if (count != 1 || (records->uiSize != 136 && records->uiSize != 140)) {
+                VK_LOG("anim", "procedural auto-additive: %u records of %u bytes (one of 136 or 140): refused", count,
+                       records->uiSize);
+                return nullptr;
+            }
+            const AnimCueProcAutoAdd* r = static_cast<const AnimCueProcAutoAdd*>(records);
+            if (r->uiOriginBone != 255 && !BoneOk(handler, r->uiOriginBone, "auto-additive")) return nullptr;
+            if (r->mTarget.hObject != ProceduralTarget::kNoObject && !TargetOk(handler, r->mTarget, "auto-additive"))
+                return nullptr;
+            ANProceduralAutoAdd* s = new (std::nothrow) ANProceduralAutoAdd();
+            if (!s) return nullptr;
+            s->PlayProc(handler, *r);
+            slot = s;
+            break;
+        }
+        case kTag_ProcAutoAddInertia: {
+            if (count != 1 || records->uiSize != sizeof(AnimCueProcAutoAddInertia)) {
+                VK_LOG("anim", "procedural auto-additive inertia: %u records of %u bytes (one of %u): refused", count,
+                       records->uiSize, unsigned(sizeof(AnimCueProcAutoAddInertia)));
+                return nullptr;
+            }
+            ANProceduralAutoAddInertia* s = new (std::nothrow) ANProceduralAutoAddInertia();
+            if (!s) return nullptr;
+            s->PlayInertia(handler, *static_cast<const AnimCueProcAutoAddInertia*>(records));
+            slot = s;
             break;
         }
         case kTag_ProcUser: {

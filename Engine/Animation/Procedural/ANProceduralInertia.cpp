@@ -9,6 +9,9 @@
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
 #include "Engine/Animation/TreeStruct/ANUtils.h"
+#include "Engine/Animation/ANAnimationMgr.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Physic/SBSoftBodyMgr.h"
 #include "Platform/Os/Log.h"
 
 void ANInertiaChainSim::Step(float dt) {
@@ -29,7 +32,55 @@ void ANInertiaChainSim::Step(float dt) {
     }
 }
 
+namespace {
+// The chain's spring system: one particle per bone (root pinned, last of mass 5), links to the
+// one and two particles before, the record's settings; the root anchored to the object's bone.
+uint32_t CreateSpringChain(ANAnimationHandler& handler, const AnimCueProcInertia& r, uint32_t c,
+                           const ANInertiaChainSim& sim) {
+    if (!gpSoftBodyMgrPtr) return kSoftBodyHandle_Invalid;
+    const SoftBodyHandle h = gpSoftBodyMgrPtr->CreateSpringSystem(kSBSpringSystem_Plain, nullptr, 0);
+    PSSoftBody* sb = SBSoftBodyMgr::Resolve(h);
+    if (!sb) return kSoftBodyHandle_Invalid;
+    const uint32_t n = sim.uiCount;
+    if (!sb->AllocSpringParticles(n)) {
+        gpSoftBodyMgrPtr->DestroySpringSystem(h);
+        return kSoftBodyHandle_Invalid;
+    }
+    SBSpringSystemParams params;
+    sb->GetParams(params);
+    params.vGravity = sim.vGravity;
+    if (r.pSettingA) params.fDamping = std::clamp(r.pSettingA[c], 0.0f, 1.0f);
+    if (r.pSettingB && r.pSettingB[c] > 0.0f) params.fLinkStiffness = r.pSettingB[c];
+    params.fExtra0 = params.fExtra1 = 1.0f;
+    if (!sb->SetParams(params)) VK_LOG("anim", "procedural inertia: chain %u keeps the default spring settings", c);
+    sb->SetParticleRadius(sim.fRadius);
+    if (r.pColObjects) sb->SetObjCollisionMask(r.pColObjects[c]);
+    GO3dObj* obj = handler.pfnPosed == &ANAnimationMgr::ApplyPosedToObject ? static_cast<GO3dObj*>(handler.pPosedUser)
+                                                                           : nullptr;
+    if (obj) sb->SetOwnerObject(obj);
+    for (uint32_t i = 0; i < n; ++i) sb->SetParticle(i, sim.avPos[i], sim.afMass[i]);
+    for (uint32_t j = 1; j < n; ++j) {
+        sb->CreateNewLink(j - 1, j);
+        if (j >= 2) sb->CreateNewLink(j - 2, j);
+    }
+    sb->FinalizeInit();
+    if (n >= 2 && obj) {
+        SBParticleChildParams child{};
+        child.pQuery = nullptr;
+        child.uiFlags = 0;
+        child.uiParticle = 0;
+        child.vOffset = BUVector3(0, 0, 0);
+        child.uiObject = obj->GetHandle();
+        child.uiBone = r.ppBones[c][0];
+        child.pSelf = obj;
+        sb->ParticleAddChild(&child);
+    }
+    return h;
+}
+}  // namespace
+
 ANInertiaObjects::~ANInertiaObjects() {
+    if (hSpring != kSoftBodyHandle_Invalid && gpSoftBodyMgrPtr) gpSoftBodyMgrPtr->DestroySpringSystem(hSpring);
     delete[] puiBones;
     delete[] pConstraints;
     delete pSim;
@@ -91,6 +142,7 @@ bool ANProceduralInertia::PlayProc(ANAnimationHandler& handler, const AnimCuePro
             sim.afMass[i] = i == 0 ? 0.0f : (i + 1 == n ? 5.0f : 1.0f);
             sim.afLink[i] = i ? (sim.avPos[i] - sim.avPos[i - 1]).Length() : 0.0f;
         }
+        ch.hSpring = CreateSpringChain(handler, r, c, sim);
     }
     (void)world;
     return true;
@@ -108,19 +160,56 @@ int ANProceduralInertia::UpdateProc(ANAnimationHandler& handler, ANProcUpdate& u
         ANInertiaObjects& ch = mpChains[c];
         ANInertiaChainSim& sim = *ch.pSim;
         bool have[ANInertiaChainSim::kMaxParticles];
+        BUMatrix osPrev;
         for (uint32_t i = 0; i < ch.uiCount; ++i) {
-            have[i] = u.pSource->IsWritten(ch.puiBones[i]);
+            const uint32_t b = ch.puiBones[i];
+            have[i] = u.pSource->IsWritten(b);
             BUMatrix os;
-            ANUtils::ComputeObjSpaceMatrix(handler, *u.pSource, ch.puiBones[i], &os);
+            if (have[i]) {
+                ANUtils::ComputeObjSpaceMatrix(handler, *u.pSource, b, &os);
+            } else {
+                // A bone the animation leaves alone sits at its rest place under its parent (not
+                // where the last update turned it: that would feed the chain back into itself).
+                const uint32_t p = ANProcParent(handler, b);
+                BUMatrix local, parentOs;
+                ANUtils::TransformsToMatrix(ANProcStartTransform(handler, nullptr, nullptr, b), local);
+                if (i && p == ch.puiBones[i - 1]) parentOs = osPrev;
+                else if (p == 255) parentOs.SetIdentity();
+                else ANUtils::ComputeObjSpaceMatrix(handler, *u.pSource, p, &parentOs);
+                local.Multiply(os, parentOs);
+            }
+            osPrev = os;
             world.TransformPoint(animated[i], os.GetPosition());
             if (have[i]) mbAnimated = true;
             if (i && have[i] && have[i - 1]) sim.afLink[i] = (animated[i] - animated[i - 1]).Length();
         }
-        // The root is carried by the object; the others move by the forces of the last update
-        // (the step the physics would have run since).
+        // The root is carried by the object; the others moved by the forces of the last update:
+        // in the physics step (spring system) or here.
+        PSSoftBody* sb = SBSoftBodyMgr::Resolve(ch.hSpring);
+        if (sb && sb->GetParticleCount() == ch.uiCount) {
+            float lengths[kMaxLinkLengths];
+            std::fill(lengths, lengths + kMaxLinkLengths, -1.0f);
+            uint32_t k = 0;
+            for (uint32_t j = 1; j < ch.uiCount && k + 1 < kMaxLinkLengths; ++j) {
+                lengths[k++] = have[j] && have[j - 1] ? (animated[j] - animated[j - 1]).Length() : -1.0f;
+                if (j >= 2) lengths[k++] = have[j] && have[j - 2] ? (animated[j] - animated[j - 2]).Length() : -1.0f;
+            }
+            sb->SetLinkDistance(lengths, k);
+            for (uint32_t i = 0; i < ch.uiCount; ++i) {
+                const SBSpringParticle& p = *sb->GetParticle(i);
+                sim.avPos[i] = p.vPosition;
+                sim.avPrev[i] = p.vPosition - p.vVelocity * (u.fDt > 0.0f ? u.fDt : 0.0f);
+                sim.avForce[i] = BUVector3(0, 0, 0);
+            }
+        } else {
+            sb = nullptr;
+        }
         sim.avPrev[0] = sim.avPos[0] = animated[0];
-        if (ch.uiCount < 2) continue;
-        sim.Step(u.fDt);
+        if (ch.uiCount < 2) {
+            if (sb) sb->GetParticle(0)->vPosition = animated[0];
+            continue;
+        }
+        if (!sb) sim.Step(u.fDt);
         for (uint32_t i = 1; i < ch.uiCount; ++i) {
             if (w != 1.0f) {
                 const BUVector3 d = (animated[i] - sim.avPos[i]) * (1.0f - std::clamp(w, 0.0f, 1.0f));
@@ -148,6 +237,17 @@ int ANProceduralInertia::UpdateProc(ANAnimationHandler& handler, ANProcUpdate& u
                 const float f = std::max(0.0f, sim.afMass[i] * (sfConstantK * 0.5f * d2 - sfConstantB * speed));
                 sim.avForce[i] += d * (f / std::sqrt(d2));
             }
+        }
+        if (sb) {
+            // The particles as moved here (no speed gained by a snap) and the spring forces.
+            for (uint32_t i = 0; i < ch.uiCount; ++i) {
+                SBSpringParticle& p = *sb->GetParticle(i);
+                const BUVector3 moved = sim.avPos[i] - p.vPosition;
+                p.vPosition = sim.avPos[i];
+                p.vPrevPosition += moved;
+                p.vForce += sim.avForce[i];
+            }
+            sb->GetParticle(0)->vVelocity = BUVector3(0, 0, 0);
         }
         // Each bone points at its child's particle: x along the link, y across the parent's z.
         for (uint32_t i = 1; i < ch.uiCount; ++i) {

@@ -1,8 +1,10 @@
 // Inertia chains: bones of a chain (tails, hair) follow simulated particles, one per bone, whose
 // root is carried by the object and whose others are pulled by springs toward where the
-// animation puts their bones; each bone turns to point at its child's particle. The particles
-// are integrated here by a small chain integrator (spring force, gravity, damping, link lengths,
-// leashes) behind ANInertiaChainSim.
+// animation puts their bones; each bone turns to point at its child's particle. Each chain is a
+// spring system of the soft-body manager, stepped by the physics world between updates (one
+// particle per bone, links to the two previous particles, the root anchored to the object's
+// bone). Where no soft-body manager runs (tools, tests without physics), a small chain
+// integrator behind ANInertiaChainSim steps the particles itself.
 #pragma once
 
 #include "Engine/Animation/Procedural/ANConstraint.h"
@@ -54,6 +56,7 @@ struct ANInertiaObjects {
     uint32_t* puiBones = nullptr;
     ANInertiaConstraint* pConstraints = nullptr;
     ANInertiaChainSim* pSim = nullptr;
+    uint32_t hSpring = 0xFFFFFFFFu;  // the chain's spring system (SoftBodyHandle); none: pSim steps
     ~ANInertiaObjects();
 };
 
@@ -64,6 +67,8 @@ public:
     static constexpr float sfConstantB = 0.5f;
     ANProceduralInertia() : ANProcedural(kProcType_Inertia) {}
     ~ANProceduralInertia() override;
+    // Links (0, 1), then two per further bone, gathered in one array per update.
+    static constexpr uint32_t kMaxLinkLengths = 128;
     // False (nothing kept) when a chain is longer than the link array holds or names a bone
     // outside the skeleton.
     bool PlayProc(ANAnimationHandler& handler, const AnimCueProcInertia& record);

@@ -13,6 +13,7 @@
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/Jobs/ANJobsMgrBC.h"
 #include "Engine/Animation/Procedural/ANProcedural.h"
+#include "Engine/Animation/Procedural/ANProceduralTransition.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
 #include "Engine/Animation/TreeStruct/ANUtils.h"
@@ -128,6 +129,15 @@ void ANAnimCue::Stop(ANAnimationHandler& handler, bool releaseFollowers) {
 int ANAnimCue::Play(ANAnimationHandler& handler, ANTree& tree, AnimCueParams* params, uint32_t count, bool allowAdditiveChange) {
     (void)allowAdditiveChange;
     if (!params) return 0;
+    if (params->uiTag == kTag_ProcTransition || params->uiTag == kTag_ProcTransitionBone ||
+        params->uiTag == kTag_ProcRigidBody) {
+        if (params->uiTag == kTag_ProcTransitionBone && !pSlot) return 0;
+        ANAnimSlot* t = ANProceduralTransition::CreateTransition(handler, tree, *this, params);
+        if (!t) return 0;
+        pSlot = t;
+        mBuffer.ReleaseBuffer(handler);
+        return 1;
+    }
     if (AnimPlayInfo::CheckAnimProc(params)) {
         ANProcedural* proc = ANProcedural::Create(handler, *this, params, count);
         if (!proc) return 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "AnimTestEnv.h"
@@ -12,6 +13,7 @@
 #include "Engine/Animation/Jobs/ANJobsMgrBC.h"
 #include "Engine/Animation/Procedural/ANConstraint.h"
 #include "Engine/Animation/Procedural/ANProcedural.h"
+#include "Engine/Animation/Procedural/ANProceduralAutoAdd.h"
 #include "Engine/Animation/Procedural/ANProceduralBanking.h"
 #include "Engine/Animation/Procedural/ANProceduralBoneTrack.h"
 #include "Engine/Animation/Procedural/ANProceduralInertia.h"
@@ -21,6 +23,7 @@
 #include "Engine/Animation/TreeStruct/ANUtils.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/Memory/MMWorkBuffer.h"
+#include "Engine/Physic/SBSoftBodyMgr.h"
 #include "Engine/Resources/RZHierarchy.h"
 
 namespace {
@@ -248,8 +251,12 @@ TEST(ANProcedural, RefusedRecords) {
     EXPECT_EQ(rig.Make(&ik), nullptr);
     AnimCueParams inertia{kTag_ProcInertia, 64};
     EXPECT_EQ(rig.Make(&inertia), nullptr);
-    AnimCueParams autoAdd{kTag_ProcAutoAdd, 140};
-    EXPECT_EQ(rig.Make(&autoAdd), nullptr);  // not built in this engine
+    AnimCueProcAutoAdd autoAdd;
+    autoAdd.uiOriginBone = 200;  // not in the skeleton
+    EXPECT_EQ(rig.Make(&autoAdd), nullptr);
+    AnimCuePlayParams rigidBody;
+    rigidBody.uiTag = kTag_ProcRigidBody;
+    EXPECT_EQ(rig.Make(&rigidBody), nullptr);  // accepted as procedural, creates nothing
 }
 
 TEST(ANProcTargetInfo, ReactionSpeedLimitsTheTurn) {
@@ -680,4 +687,61 @@ TEST(ANProceduralInertia, WeightsLeashAndLastBone) {
     r.pBoneCounts = longCounts;
     r.ppBones = longChains;
     EXPECT_EQ(rig.Make(&r), nullptr);
+}
+
+TEST(ANProceduralInertia, ChainsAreSpringSystemsSteppedByThePhysics) {
+    SBSoftBodyMgr* mgr = new (guiSoftBodyMgrBuf) SBSoftBodyMgr;
+    gpSoftBodyMgrPtr = mgr;
+    const uint32_t liveBefore = SBSoftBodyMgr::GetLiveCount();
+    {
+        ProcRig rig;
+        ASSERT_TRUE(rig.skel);
+        const uint32_t bones[] = {kTail0, kTail1, kTail2, kTail3};
+        const uint32_t* chains[] = {bones};
+        const uint32_t counts[] = {4};
+        const float radius[] = {0.05f};
+        const float damping[] = {0.2f};
+        const BUVector3 gravity[] = {BUVector3(0, 0, 0)};
+        AnimCueProcInertia r;
+        r.uiChainCount = 1;
+        r.pBoneCounts = counts;
+        r.ppBones = chains;
+        r.pRadius = radius;
+        r.pSettingA = damping;
+        r.pGravity = gravity;
+        ANProcedural* s = rig.Make(&r);
+        ASSERT_TRUE(s);
+        ANProceduralInertia* in = static_cast<ANProceduralInertia*>(s);
+        EXPECT_EQ(SBSoftBodyMgr::GetLiveCount(), liveBefore + 1);
+        PSSoftBody* sb = SBSoftBodyMgr::Resolve(in->mpChains[0].hSpring);
+        ASSERT_TRUE(sb);
+        ASSERT_EQ(sb->GetParticleCount(), 4u);
+        EXPECT_EQ(sb->GetLinkCount(), 5u);  // (0,1), then (1,2) (0,2), (2,3) (1,3)
+        EXPECT_EQ(sb->GetParticle(0)->fInvMass, 0.0f);
+        EXPECT_FLOAT_EQ(sb->GetParticle(3)->fMass, 5.0f);
+        EXPECT_FLOAT_EQ(sb->GetParticle(1)->fMass, 1.0f);
+        ANAnimBuffer* src = rig.Pose();
+        ANAnimBuffer* dst = rig.Empty();
+        const float dt = 1.0f / 30.0f;
+        float lag = 0.0f;
+        for (int k = 0; k < 150; ++k) {
+            // The object runs along x for 10 frames, then stands.
+            if (k < 10) rig.owner.SetRow(3, BUVector3(0.15f * float(k + 1), 0, 0));
+            ANProcUpdate u = Work(src, dst, dt);
+            ASSERT_EQ(s->UpdateAnim(rig.h, u), 1);
+            sb->PredictMotion(dt, 1.0f);
+            sb->SolveConstraints();
+            if (k == 9) lag = rig.WorldPos(src, kTail3).x - sb->GetParticle(3)->vPosition.x;
+        }
+        EXPECT_GT(lag, 0.05f);  // the free end trails the running object
+        // Standing still, the chain settles back onto the animation.
+        EXPECT_NEAR((sb->GetParticle(3)->vPosition - rig.WorldPos(src, kTail3)).Length(), 0.0f, 0.05f);
+        EXPECT_NEAR((sb->GetParticle(0)->vPosition - rig.WorldPos(src, kTail0)).Length(), 0.0f, 1e-4f);
+        rig.Free(src);
+        rig.Free(dst);
+        rig.Kill(s);
+        EXPECT_EQ(SBSoftBodyMgr::GetLiveCount(), liveBefore);
+    }
+    mgr->~SBSoftBodyMgr();
+    gpSoftBodyMgrPtr = nullptr;
 }

@@ -15,7 +15,7 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 }  // namespace
 
 TEST(ProcDemo, ScenesMatchTheirGoldens) {
-    for (const char* scene : {"track", "aim", "ik", "bank", "user"}) {
+    for (const char* scene : {"track", "aim", "autoadd", "ik", "bank", "inertia", "user", "transition"}) {
         SCOPED_TRACE(scene);
         const std::string dir = std::filesystem::temp_directory_path() /
                                 ("procdemo-test-" + std::to_string(::getpid()) + "-" + scene);

@@ -1,10 +1,15 @@
-// procdemo --scene track|aim|ik|bank|user [--rom DIR] [--frames N] [--png DIR] [--png-every N]
-// [--bones FILE]: the skinned walker of the ROM's Anim.pak idling in animdemo's scene while one
-// procedural controller bends it after the animation pass: its head tracking a moving target
-// (track), its chest, neck and head sharing the turn toward it (aim), its hands reaching two
-// targets through chest, upper arm and hand chains (ik; the walker's legs are single bones), its spine leaning as it walks a circle (bank), or its neck placed each frame by a
-// logic answering the user-bones message with the head following (user). The target is drawn as
-// a small red marker. Writes the upper display as PNGs and, with --bones, every frame's bone
+// procdemo --scene track|aim|autoadd|ik|bank|inertia|user|transition [--rom DIR] [--frames N]
+// [--png DIR] [--png-every N] [--bones FILE]: the skinned walker of the ROM's Anim.pak idling in
+// animdemo's scene while one procedural controller bends it after the animation pass: its head
+// tracking a moving target (track), its chest, neck and head sharing the turn toward it (aim),
+// its spine and chest leaning toward it through the four additive aim poses (autoadd), its hands
+// reaching two targets through chest, upper arm and hand chains (ik; the walker's legs are
+// single bones), its spine leaning as it walks a circle (bank), a five-bone tail (drawn as
+// markers) trailing as it walks (inertia), its neck placed each
+// frame by a logic answering the user-bones message with the head following (user), or the
+// idle blending into the wave from a snapshot of the pose with the head left out, then back
+// from a bone snapshot while the walker jumps aside (transition). The target is drawn as a small
+// red marker. Writes the upper display as PNGs and, with --bones, every frame's bone
 // matrices as CSV. Prints the "anim" channel.
 #include <cmath>
 #include <cstdio>
@@ -19,7 +24,11 @@
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/Procedural/ANProcedural.h"
+#include "Engine/Animation/Procedural/ANProceduralAutoAdd.h"
+#include "Engine/Animation/Procedural/ANProceduralInertia.h"
 #include "Engine/Animation/Procedural/ANProceduralUser.h"
+#include "Engine/Animation/TreeStruct/ANUtils.h"
+#include "Engine/Physic/SBSoftBodyMgr.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
 #include "Engine/Animation/Utils/ANAnimParams.h"
@@ -57,6 +66,8 @@ constexpr float kFrameTime = 1.0f / 30.0f;
 constexpr uint32_t kShowLatency = 2;
 // Walker bones.
 enum : uint32_t { kHips = 1, kSpine = 2, kChest = 3, kNeck = 4, kHead = 5, kHandL = 7, kHandR = 9 };
+// The tail procdemo's skeleton adds after the walker's twelve bones (no skin: drawn as markers).
+constexpr uint32_t kTail0 = 12, kTailBones = 5;
 
 int gFailures = 0;
 std::vector<tools::FlatBatch> gGround, gMarker;
@@ -114,6 +125,20 @@ tools::ModelHierarchy ProcWalkerSkeleton() {
         g.constraints.push_back(c);
     }
     h.groups.push_back(g);
+    // A tail hanging back from the hips, bone by bone.
+    for (uint32_t i = 0; i < kTailBones; ++i) {
+        tools::ModelBone b;
+        b.name = "Tail" + std::to_string(i);
+        b.parent = i ? int32_t(kTail0 + i - 1) : int32_t(kHips);
+        // Each bone's x axis points back along the tail (the inertia chain aims x at the child).
+        if (i) {
+            b.local = tools::ModelMatrix::Translation(0.16f, -0.03f, 0);
+        } else {
+            const float back[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0.05f, -0.14f, 1};
+            std::memcpy(b.local.m, back, sizeof(back));
+        }
+        h.bones.push_back(b);
+    }
     return h;
 }
 
@@ -149,7 +174,7 @@ struct Scene {
 // The targets of frame f of n.
 void Animate(Scene& s, uint32_t f, uint32_t n) {
     const float t = n > 1 ? float(f) / float(n - 1) : 0.0f;
-    if (s.name == "track" || s.name == "aim") {
+    if (s.name == "track" || s.name == "aim" || s.name == "autoadd") {
         // Sweeps from the walker's left to its right and back up, passing beyond the cone.
         const float a = -1.6f + 3.2f * t;
         s.target = BUVector3(2.0f * std::sin(a), 1.75f + 0.6f * std::sin(6.2831853f * t), 2.0f * std::cos(a) + 0.3f);
@@ -167,6 +192,7 @@ void Animate(Scene& s, uint32_t f, uint32_t n) {
 struct Demo {
     ANAnimationHandler handler;
     Scene scene;
+    RZHAnim* aims[4] = {};
 };
 
 // The user scene's logic: places the neck (its world position lifted and pushed forward), the
@@ -187,6 +213,39 @@ void OnMessage(void* user, uint32_t id, const void* data, uint32_t) {
 bool PlayScene(Demo& demo, ANAnimCue& cue) {
     ANAnimationHandler& h = demo.handler;
     const Scene& s = demo.scene;
+    if (s.name == "transition") return true;  // the base cue changes animation during the run
+    if (s.name == "autoadd") {
+        AnimCueProcAutoAdd r;
+        for (int i = 0; i < 4; ++i) r.aAnims[i].hAnim = demo.aims[i] ? demo.aims[i]->GetHandle() : 0xFFFFFFFFu;
+        // The poses turn 0.35 rad: full weight at 0.7 rad to a side, 0.6 up or down.
+        r.aAnims[0].fMaxAngle = r.aAnims[1].fMaxAngle = 0.7f;
+        r.aAnims[2].fMaxAngle = r.aAnims[3].fMaxAngle = 0.6f;
+        r.uiOriginBone = kChest;
+        r.mTarget.uiMode = ProceduralTarget::kMode_World;
+        r.mTarget.vOffset = s.target;
+        r.mTarget.fReactionSpeed = 3.0f;
+        return cue.Play(h, *cue.pTree, &r, 1, true) != 0;
+    }
+    if (s.name == "inertia") {
+        static uint32_t tail[kTailBones];
+        static const uint32_t* chains[1] = {tail};
+        static const uint32_t counts[1] = {kTailBones};
+        static const float leash[kTailBones] = {0, 0, 0, 0, 0};
+        static const float* leashes[1] = {leash};
+        static const float damping[1] = {0.3f}, stiffness[1] = {1.0f}, radius[1] = {0.04f};
+        static const BUVector3 gravity[1] = {BUVector3(0, 0, 0)};
+        for (uint32_t i = 0; i < kTailBones; ++i) tail[i] = kTail0 + i;
+        AnimCueProcInertia r;
+        r.uiChainCount = 1;
+        r.pBoneCounts = counts;
+        r.ppBones = chains;
+        r.ppLeashes = leashes;
+        r.pSettingA = damping;
+        r.pSettingB = stiffness;
+        r.pGravity = gravity;
+        r.pRadius = radius;
+        return cue.Play(h, *cue.pTree, &r, 1, true) != 0;
+    }
     if (s.name == "track" || s.name == "aim") {
         AnimCueProcBoneTrack r;
         r.uiFlags = ANProcedural::kFlag_PostPhysic;
@@ -241,6 +300,12 @@ void UpdateScene(Demo& demo, ANAnimCue& cue) {
         r[0].mTarget.vOffset = s.target;
         r[1].mTarget.vOffset = s.target2;
         (void)cue.AnimProcUpdateTarget(demo.handler, *cue.pTree, r, 2);
+    } else if (s.name == "autoadd") {
+        AnimCueProcAutoAdd r;
+        r.mTarget.uiMode = ProceduralTarget::kMode_World;
+        r.mTarget.vOffset = s.target;
+        r.mTarget.fReactionSpeed = 3.0f;
+        (void)cue.AnimProcUpdateTarget(demo.handler, *cue.pTree, &r, 1);
     }
 }
 
@@ -323,8 +388,8 @@ int main(int argc, char** argv) {
     const char* bones = nullptr;
     const char* rom = VK_PROCDEMO_ROM;
     const std::string usage =
-        "usage: procdemo --scene track|aim|ik|bank|user [--rom DIR] [--frames N] [--png DIR] [--png-every N]\n"
-        "                [--bones FILE]\n"
+        "usage: procdemo --scene track|aim|autoadd|ik|bank|inertia|user|transition [--rom DIR] [--frames N]\n"
+        "                [--png DIR] [--png-every N] [--bones FILE]\n"
         "  runs N frames (default 120) of the walker of DIR/Data/Anim.pak (DIR defaults to the\n"
         "  build's demo ROM) idling while one procedural controller bends it toward a moving\n"
         "  target drawn as a red marker; writes the upper display to DIR every Nth frame (default\n"
@@ -333,8 +398,12 @@ int main(int argc, char** argv) {
                                                    {{"--scene", &sceneName}, {"--bones", &bones}, {"--rom", &rom}});
     if (status >= 0) return status;
     const std::string scene = sceneName ? sceneName : "";
-    if (scene != "track" && scene != "aim" && scene != "ik" && scene != "bank" && scene != "user") {
-        std::fprintf(stderr, "procdemo: --scene must be one of track, aim, ik, bank, user%s%s%s\n%s",
+    const char* const kScenes[] = {"track", "aim", "autoadd", "ik", "bank", "inertia", "user", "transition"};
+    bool known = false;
+    for (const char* k : kScenes) known = known || scene == k;
+    if (!known) {
+        std::fprintf(stderr,
+                     "procdemo: --scene must be one of track, aim, autoadd, ik, bank, inertia, user, transition%s%s%s\n%s",
                      sceneName ? " (not '" : "", sceneName ? sceneName : "", sceneName ? "')" : "", usage.c_str());
         return 2;
     }
@@ -393,9 +462,30 @@ int main(int argc, char** argv) {
     if (playIdle) playIdle->ResolveCRC(kPackage);
     RZAnimTree* tree = Find<RZAnimTree>(kRes_AnimTree, "ProcDemoTree");
     if (tree) tree->ResolveCRC(kPackage);
+    RZAnimationCue* playWave = nullptr;
+    if (scene == "transition") {
+        RZHAnim* wave = Find<RZHAnim>(kRes_HAnim, "DemoWave");
+        Check(wave && (wave->GetKeyBytes() != 0 || LoadDiscardable(*wave, pak)), "wave clip loaded");
+        playWave = Find<RZAnimationCue>(kRes_AnimationCue, "CueWave");
+        if (playWave) playWave->ResolveCRC(kPackage);
+        Check(playWave != nullptr, "wave cue found");
+        // Both cues stay loaded while the cue switches between them (the last play's release
+        // would unload the one left).
+        if (playWave) playWave->Get();
+        if (playIdle) playIdle->Get();
+    }
 
     Demo demo;
     demo.scene.name = scene;
+    if (scene == "autoadd") {
+        const char* names[4] = {"DemoAimLeft", "DemoAimRight", "DemoAimUp", "DemoAimDown"};
+        bool ok = true;
+        for (int i = 0; i < 4; ++i) {
+            demo.aims[i] = Find<RZHAnim>(kRes_HAnim, names[i]);
+            ok = ok && demo.aims[i] && (demo.aims[i]->GetKeyBytes() != 0 || LoadDiscardable(*demo.aims[i], pak));
+        }
+        Check(ok, "the four additive aim poses loaded");
+    }
     Animate(demo.scene, 0, frames);
     ANAnimationHandler& h = demo.handler;
     h.pMessageUser = &demo;
@@ -406,6 +496,8 @@ int main(int argc, char** argv) {
     gWalker = new GO3dObj(0xA1D001);
     gWalker->SetPackageIndex(kPackage);
     gWalker->AddFlags(kGOFlag_Running);
+    // In range: the physics world steps the spring systems the walker owns (the tail).
+    if (scene == "inertia") gWalker->AddFlags(kGOFlag_InRange);
     Check(mesh && skel && gWalker->AllocateGeometryHierarchy(mesh, skel), "walker object built");
     BUMatrix place;
     place.SetIdentity();
@@ -463,6 +555,9 @@ int main(int argc, char** argv) {
 
     uint32_t pngFailures = 0;
     float headTurn = 0.0f, reach = 1e9f;
+    float tailLag = 0.0f, tailLateMotion = 0.0f, chestTurn = 0.0f;
+    BUVector3 tailEndBefore(0, 0, 0);
+    bool transitionsPlayed = true;
     const bool ready = gfx && skel && mesh && gWalker->GetGeometry() && played;
     for (uint32_t frame = 0; ready && frame < frames + kShowLatency; ++frame) {
         GO3dObjFrameContext context;
@@ -483,6 +578,47 @@ int main(int argc, char** argv) {
                 gWalker->SetPos(place, true, true, false);
                 demo.scene.target = place.GetPosition() + BUVector3(0, 2.1f, 0);
             }
+            if (scene == "inertia" && frame < frames / 2) {
+                // Half a circle of radius 0.8 in the first half of the run, then standing.
+                const float a = 3.14159265f * float(frame) / float(frames / 2);
+                place.SetIdentity();
+                place.SetRow(0, BUVector3(std::cos(a), 0, -std::sin(a)));
+                place.SetRow(2, BUVector3(std::sin(a), 0, std::cos(a)));
+                place.SetRow(3, BUVector3(0.8f * std::cos(a), 0, 0.8f * std::sin(a) - 0.4f));
+                gWalker->SetPos(place, true, true, false);
+            }
+            if (scene == "transition" && frame == frames / 4 && playWave) {
+                // Into the wave from a snapshot of the pose; the head follows the wave at once.
+                static const uint32_t excluded[] = {kNeck, kHead};
+                AnimPoseTransitionParams t;
+                t.uiTag = kTag_AnimPoseTransition;
+                t.uiSize = 72;
+                t.uiFlags = ANAnimCue::kPlay_Loop;
+                t.hCueRes2 = playWave->GetHandle();
+                t.fTime = 1.0f;
+                t.ucMode = 4;
+                t.puiExcluded = excluded;
+                t.uiExcludedCount = 2;
+                transitionsPlayed = base->Play(h, *base->pTree, &t, 1, true) != 0 && transitionsPlayed;
+            }
+            if (scene == "transition" && frame == (frames * 5) / 8 && playIdle) {
+                // Back to the idle from a bone snapshot while the walker jumps 0.8 m aside: the
+                // bones keep their place in the world and blend back over the time.
+                // The cue resource made here is marked loaded again (its last play's stop
+                // cleared the mark the package loader would have kept).
+                playIdle->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+                AnimBoneTransitionParams t;
+                t.uiTag = kTag_AnimBoneTransition;
+                t.uiSize = 108;
+                t.hCueRes = playIdle->GetHandle();
+                t.uiFlags = ANAnimCue::kPlay_Loop;
+                t.uiTransKind = 4;
+                t.fTransTime = 1.0f;
+                const float moved[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0.8f, 0, 0};
+                for (int i = 0; i < 12; ++i) t.afWorld[i] = moved[i];
+                transitionsPlayed = base->Play(h, *base->pTree, &t, 1, true) != 0 && transitionsPlayed;
+                place.SetRow(3, BUVector3(0.8f, 0, 0));
+            }
             UpdateScene(demo, *proc);
             // The controllers stamp this frame in the animation pass and run after it, as the
             // engine's post-physics pass does.
@@ -495,6 +631,23 @@ int main(int argc, char** argv) {
             if (w && (scene == "track" || scene == "aim")) {
                 headTurn = std::fmax(headTurn, std::fabs(w[kHead].m[2][0]));
             }
+            if (w && scene == "autoadd") chestTurn = std::fmax(chestTurn, std::fabs(w[kChest].m[2][0]));
+            if (w && scene == "inertia") {
+                // How far the tail's end hangs from where the rest pose puts it, while walking;
+                // how far it still moves over the last tenth of the run.
+                // The handler's bone matrices are in the object's space.
+                BUMatrix rest;
+                ANUtils::ComputeModelWorldMatrix(h, kTail0 + kTailBones - 2, true, &rest);
+                BUVector3 end;
+                place.TransformPoint(end, Pos(w[kTail0 + kTailBones - 2]));
+                if (frame < frames / 2) tailLag = std::fmax(tailLag, (end - rest.GetPosition()).Length());
+                if (frame >= frames - frames / 10) tailLateMotion += (end - tailEndBefore).Length();
+                tailEndBefore = end;
+                if (std::getenv("PROCDEMO_DEBUG"))
+                    std::printf("f%u tail end %.3f %.3f %.3f rest %.3f %.3f %.3f\n", frame, double(end.x), double(end.y),
+                                double(end.z), double(rest.GetPosition().x), double(rest.GetPosition().y),
+                                double(rest.GetPosition().z));
+            }
             if (w && scene == "ik") {
                 // The right arm's chain is solved last (both chains turn the chest).
                 reach = std::fmax(reach < 1e8f ? reach : 0.0f, (Pos(w[kHandR]) - demo.scene.target2).Length());
@@ -504,10 +657,20 @@ int main(int argc, char** argv) {
             const float red[3] = {220, 40, 40}, orange[3] = {240, 150, 30};
             Marker(gMarker, demo.scene.target, 0.09f, red);
             if (demo.scene.two) Marker(gMarker, demo.scene.target2, 0.09f, orange);
+            if (scene == "inertia" || scene == "transition") gMarker.clear();
+            if (w && scene == "inertia") {
+                const float brown[3] = {150, 90, 40};
+                for (uint32_t i = 0; i < kTailBones; ++i) {
+                    BUVector3 p;
+                    place.TransformPoint(p, Pos(w[kTail0 + i]));
+                    Marker(gMarker, p, 0.06f, brown);
+                }
+            }
             if (w) {
                 // A yellow nose in front of the head shows where it faces.
                 const float yellow[3] = {250, 230, 60};
-                const BUVector3 nose = Pos(w[kHead]) + w[kHead].GetRow(1) * 0.12f + w[kHead].GetRow(2) * 0.16f;
+                BUVector3 nose = Pos(w[kHead]) + w[kHead].GetRow(1) * 0.12f + w[kHead].GetRow(2) * 0.16f;
+                if (scene == "transition" || scene == "inertia" || scene == "autoadd") place.TransformPoint(nose, BUVector3(nose));
                 Marker(gMarker, nose, 0.05f, yellow);
             }
         }
@@ -521,12 +684,24 @@ int main(int argc, char** argv) {
     if (csv) std::fclose(csv);
     if (scene == "track" || scene == "aim") Check(headTurn > 0.2f, "the head turns toward the target");
     if (scene == "ik") std::printf("right hand: at most %.4f m from its target\n", double(reach));
+    if (scene == "autoadd") Check(chestTurn > 0.1f, "the chest leans toward the target");
+    if (scene == "inertia") {
+        std::printf("tail: trails up to %.3f m while walking, moves %.4f m over the last %u frames (%s)\n",
+                    double(tailLag), double(tailLateMotion), frames / 10,
+                    gpSoftBodyMgrPtr ? "spring system" : "chain integrator");
+        Check(tailLag > 0.05f, "the tail trails while the walker walks");
+    }
+    if (scene == "transition") Check(transitionsPlayed, "both snapshot transitions play");
     if (scene == "ik") Check(reach < 0.01f, "the right hand reaches its target every frame");
     Check(run.Gpu().FailedDraws() == 0, "every draw ran on the software GPU");
     Check(pngFailures == 0, "every picture written");
     run.PrintGpuStats();
 
     if (proc) proc->Stop(h, true);
+    if (playWave) {
+        playWave->Release();
+        if (playIdle) playIdle->Release();
+    }
     gWalker->SetAnimHandler(nullptr);
     delete gWalker;
     gWalker = nullptr;

@@ -4,6 +4,8 @@
 // installed through the manager's table of tree calls.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
+#include "Engine/Animation/Procedural/ANProceduralAutoAdd.h"
 #include "Engine/Animation/RZAnimProc.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -31,7 +34,9 @@ struct MgrFake {
     static float sFactor, sTime, sSpeed;
     static uint32_t sPlayState, sFlags;
     static std::vector<uint32_t> sOverrideBones;  // bones of the last bone-transition play
+    static std::vector<std::string> sPlayed;      // tag, size word and last word of each replayed play
 };
+std::vector<std::string> MgrFake::sPlayed;
 uint8_t MgrFake::sHandler[64];
 float MgrFake::sFactor, MgrFake::sTime, MgrFake::sSpeed;
 uint32_t MgrFake::sPlayState, MgrFake::sFlags;
@@ -52,6 +57,12 @@ ANMgrTreeOps MgrFakeOps() {
     };
     ops.AnimCuePlay = [](ANAnimationHandler&, ANOperationFastAccess& a, AnimCuePlayParams* p, uint32_t) -> uint32_t {
         sMgrEvents.push_back("play " + std::to_string(IdOf(static_cast<ANAnimCue*>(a.pNode))));
+        char line[64];
+        const uint32_t last = p->uiTag == kTag_ProcUser ? static_cast<const AnimCueProcUser*>(static_cast<AnimCueParams*>(p))->uiUserId
+                              : p->uiTag == kTag_ProcAutoAdd ? static_cast<const AnimCueProcAutoAdd*>(static_cast<AnimCueParams*>(p))->uiAimFlags
+                                                             : 0u;
+        std::snprintf(line, sizeof(line), "%08X %u %u", p->uiTag, p->uiSize, last);
+        MgrFake::sPlayed.push_back(line);
         if (p->uiTag == kTag_AnimBoneTransition) {
             const AnimBoneTransitionParams* b = static_cast<const AnimBoneTransitionParams*>(p);
             MgrFake::sOverrideBones.clear();
@@ -216,6 +227,38 @@ TEST_F(ANAnimationMgrTest, RecordsAreCheckedByTagBeforeTheyAreCopied) {
     EXPECT_EQ(Mgr().GetStack().GetCount(), 0u);
     Mgr().AnimUpdateEnd();
     EXPECT_EQ(sMgrEvents, (std::vector<std::string>{"cutscene post-update"}));
+}
+
+TEST_F(ANAnimationMgrTest, ProceduralPlaysAreCopiedAsFarAsTheirSizeWord) {
+    MgrFake::sPlayed.clear();
+    Mgr().AnimUpdateStart(0.0f);
+    // A 48-byte user record in a 48-byte allocation: copied as far as it goes, the rest zero.
+    std::unique_ptr<uint8_t[]> shortUser(new uint8_t[48]);
+    AnimCuePlayParams head;
+    head.uiTag = kTag_ProcUser;
+    head.uiSize = 48;
+    std::memcpy(shortUser.get(), &head, 48);
+    EXPECT_EQ(Mgr().AnimCuePlay(mObj, Cue(1), reinterpret_cast<AnimCuePlayParams*>(shortUser.get())), 0xFFFFFFFFu);
+    AnimCueProcAutoAdd aim;
+    aim.uiAimFlags = 1;
+    EXPECT_EQ(Mgr().AnimCuePlay(mObj, Cue(2), &aim), 0xFFFFFFFFu);
+    AnimCueProcBoneTrack track;
+    EXPECT_EQ(Mgr().AnimCuePlay(mObj, Cue(3), &track), 0xFFFFFFFFu);
+    // Refused: a size word beyond the record, below its shortest version, a kind without record.
+    AnimCueProcUser tooLong;
+    tooLong.uiSize = 60;
+    EXPECT_EQ(Mgr().AnimCuePlay(mObj, Cue(4), &tooLong), 0xFFFFFFFFu);
+    AnimCueProcAutoAdd tooShort;
+    tooShort.uiSize = 132;
+    EXPECT_EQ(Mgr().AnimCuePlay(mObj, Cue(5), &tooShort), 0xFFFFFFFFu);
+    AnimCuePlayParams rigid;
+    rigid.uiTag = kTag_ProcRigidBody;
+    EXPECT_EQ(Mgr().AnimCuePlay(mObj, Cue(6), &rigid), 0xFFFFFFFFu);
+    EXPECT_EQ(Mgr().GetStack().GetCount(), 3u);
+    shortUser.reset();
+    aim.uiAimFlags = 7;  // the copy keeps what the record held when queued
+    Mgr().AnimUpdateEnd();
+    EXPECT_EQ(MgrFake::sPlayed, (std::vector<std::string>{"D4E50015 48 0", "D4E5000D 140 1", "D4E50009 92 0"}));
 }
 
 TEST_F(ANAnimationMgrTest, PlayWhoseRecordWasNotCopiedIsDropped) {
