@@ -641,6 +641,9 @@ void RagdollDecor(std::vector<tools::FlatBatch>& out) {
     m.SetIdentity();
     m.SetRow(3, BUVector3(1.25f, 4.0f, 0.0f));
     tools::AddBox(out, m, BUVector3(0.05f, 4.0f, 4.0f), wall);
+    const float floor[3] = {95, 110, 90};
+    m.SetRow(3, BUVector3(-2.0f, -0.05f, 0.0f));
+    tools::AddBox(out, m, BUVector3(6.0f, 0.05f, 4.0f), floor);
     if (!gRagdoll) return;
     PSPrimGroup& g = gRagdoll->Group();
     for (uint32_t i = 0; i < g.GetNbMembers(); ++i) {
@@ -716,7 +719,7 @@ const Scenario kJointScenarios[] = {
      BUVector3(4.0f, 1.0f, 0.0f)},
     {"ragdoll", "a group of seven primitive bodies reaching through a wall: its arm is cut off, then freed; it lands on the floor", 240,
      JsSixtieth, JsNever, JsOne, RagdollBuild, RagdollCheck, RagdollBefore, RagdollDecor,
-     BUVector3(-1.0f, 4.0f, -9.0f), BUVector3(0.3f, 4.0f, 0.0f)},
+     BUVector3(-2.0f, 5.0f, -9.0f), BUVector3(-1.2f, 2.5f, 0.0f)},
 };
 const size_t kJointScenarioCount = sizeof(kJointScenarios) / sizeof(kJointScenarios[0]);
 
