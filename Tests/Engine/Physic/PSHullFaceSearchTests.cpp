@@ -1,0 +1,104 @@
+// The hull-against-triangle face and edge search, compared with the convex pair test on the same
+// placements: same separation, normals that agree, contact counts of the face cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Engine/Physic/Collision/CMConvexHullDef.h"
+#include "Engine/Physic/Collision/PSColConvexHull.h"
+#include "Engine/Physic/Collision/PSEnvColHullFaceTests.h"
+#include "ShapeTestHelpers.h"
+#include "Tools/Lib/colmapwriter/HullWriter.h"
+
+namespace {
+
+struct SearchHullDef {
+    PSConvexHullDefData* data = nullptr;
+    explicit SearchHullDef(const std::vector<tools::HullPoint>& pts) {
+        const std::vector<uint8_t> bytes = tools::MakeHullFromPoints(pts);
+        data = new PSConvexHullDefData;
+        const char* why = nullptr;
+        EXPECT_TRUE(data->LoadBlock(bytes.data(), bytes.size(), &why)) << (why ? why : "");
+    }
+    ~SearchHullDef() { data->Release(); }
+    const CMConvexHullDef& Def() const { return data->Def(); }
+};
+
+float MinDistance(const PSColTestContactInfo* c, uint32_t n) {
+    float m = 1e9f;
+    for (uint32_t i = 0; i < n; ++i) m = std::fmin(m, c[i].fDistance);
+    return m;
+}
+
+}  // namespace
+
+TEST(PSHullFaceSearch, NormalClosestFaceClimbsToTheBestFace) {
+    test::InitShapePools();
+    SearchHullDef round(tools::RoundPoints(0.5f));
+    const CMConvexHullDef& d = round.Def();
+    const BUVector3 dirs[] = {{0, -1, 0}, {0.3f, 0.9f, -0.1f}, {-0.7f, 0.1f, 0.7f}, {0.2f, -0.5f, 0.84f}};
+    for (const BUVector3& dir : dirs) {
+        uint32_t best = 0;
+        for (uint32_t f = 1; f < d.uiFaceCount; ++f)
+            if (d.pFaces[f].vNormal.Dot(dir) > d.pFaces[best].vNormal.Dot(dir)) best = f;
+        const uint32_t got = HullGetNormalClosestFace(d, dir);
+        EXPECT_NEAR(d.pFaces[got].vNormal.Dot(dir), d.pFaces[best].vNormal.Dot(dir), 1e-5f);
+    }
+}
+
+TEST(PSHullFaceSearch, AgreesWithThePairTest) {
+    test::InitShapePools();
+    SearchHullDef cube(tools::CubePoints(0.5f));
+    SearchHullDef round(tools::RoundPoints(0.5f));
+    const PSEnvColTriangle floor =
+        test::MakeEnvTriangle(BUVector3(-10, 0, -10), BUVector3(0, 0, 20), BUVector3(10, 0, -10));
+    // A small triangle whose vertex 1 points up into the cube's bottom face.
+    const PSEnvColTriangle spike =
+        test::MakeEnvTriangle(BUVector3(-0.1f, -1.0f, -0.3f), BUVector3(0.0f, 0.0f, 0.0f), BUVector3(0.1f, -1.0f, -0.3f), 0);
+    // A small triangle standing on edge: its top edge runs along z under the cube.
+    const PSEnvColTriangle blade =
+        test::MakeEnvTriangle(BUVector3(0.0f, 0.0f, -0.3f), BUVector3(0.0f, 0.0f, 0.3f), BUVector3(0.3f, -1.0f, 0.0f), 0);
+    struct Row {
+        const char* name;
+        const SearchHullDef* def;
+        const PSEnvColTriangle* tri;
+        BUMatrix at;
+        uint32_t count;  // of the search; 0 and above: compared with the pair test's separation
+    };
+    const Row rows[] = {
+        {"cube face resting on the triangle", &cube, &floor, test::At(BUVector3(0, 0.49f, 0)), 4},
+        {"cube turned 30 degrees about y", &cube, &floor, test::RotAt(BUVector3(0, 1, 0), 0.5235988f, BUVector3(1, 0.48f, 2)), 4},
+        {"round hull resting", &round, &floor, test::At(BUVector3(0, 0.5f * std::sin(0.9f) - 0.01f, 0)), 4},
+        {"cube on an edge", &cube, &floor, test::RotAt(BUVector3(0, 0, 1), 0.7853982f, BUVector3(0, 0.7f, 0)), 2},
+        {"a triangle vertex under the face", &cube, &spike, test::At(BUVector3(0.05f, 0.48f, -0.1f)), 1},
+        {"a triangle edge across the face", &cube, &blade, test::At(BUVector3(0.1f, 0.49f, 0.0f)), 2},
+        {"above", &cube, &floor, test::At(BUVector3(0, 2, 0)), 0},
+        {"behind a one-sided triangle", &cube, &floor, test::At(BUVector3(0, -2, 0)), 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PSColConvexHull h;
+        h.SetHullDefData(r.def->data);
+        h.InitVerticesData();
+        test::Place(h, r.at);
+        PSEnvColTriangle tri = *r.tri;
+        TestConvexHullStaticColWithEnvData in;
+        in.mWorld = h.GetTransform();
+        in.mInvWorld = h.GetInvTransform();
+        in.pDef = &r.def->Def();
+        in.pTriangle = &tri;
+        in.fMargin = 0.04f;
+        in.pHull = &h;
+        PSColTestContactInfo search[8], pair[8];
+        const uint32_t ns = TestConvexHullStaticColWithEnvSearch(in, search);
+        const uint32_t np = TestConvexHullStaticColWithEnv(in, pair);
+        ASSERT_EQ(ns, r.count);
+        ASSERT_EQ(np > 0, ns > 0);
+        if (!ns) continue;
+        EXPECT_NEAR(MinDistance(search, ns), MinDistance(pair, np), 3e-3f);
+        for (uint32_t i = 0; i < ns; ++i) {
+            EXPECT_GT(search[i].vNormal.Dot(pair[0].vNormal), 0.99f) << i;
+            EXPECT_LT(search[i].fDistance, 0.04f + 1e-5f) << i;
+        }
+    }
+}
