@@ -333,6 +333,9 @@ int main(int argc, char** argv) {
     } else {
         PSColBox::StaticInit();
         PSColSphere::StaticInit();
+        PSColSweptSphere::StaticInit();
+        PSColConvexHull::StaticInit();
+        PSColPlane::StaticInit();
         PSObjColPrim::StaticInit();
         PSObjColPrimDynamicData::StaticInit();
     }
