@@ -446,12 +446,193 @@ uint32_t TestConvexHullStaticColWithEnvSearch(const HfIn& in, PSColTestContactIn
         }
     }
     for (uint32_t e = 0; e < 3; ++e) {
-        if (HfInteriorEdge(tri, e)) continue;
-        r = TestConvexHullStaticColWithEnvTriEdge(in, w, e, out);
+        r = HfInteriorEdge(tri, e) ? TestConvexHullStaticColWithEnvTriEdgeInterior(in, w, e, out)
+                                   : TestConvexHullStaticColWithEnvTriEdge(in, w, e, out);
         if (r == kHullSub_Separated) return 0;
         if (r == kHullSub_Found) state = kFeature;
     }
     if (state == kFront) return TestConvexHullStaticColWithEnvComputeTriPlaneContacts(in, w, 1.0f, out);
     if (state == kBack) return TestConvexHullStaticColWithEnvComputeTriPlaneContacts(in, w, -1.0f, out);
     return w.uiContactCount;
+}
+
+namespace {
+
+constexpr uint32_t kMaxRing = 32;
+constexpr uint32_t kMaxFaces = 256;
+
+// Heights of face f's ring vertices over plane; false when the ring is longer than the list.
+bool HfRingHeights(const CMConvexHullDef& def, uint32_t f, const BUPlane& plane, float* h, uint32_t& n,
+                   uint32_t& lowest) {
+    n = def.pFaces[f].uiRingLength;
+    if (n == 0 || n > kMaxRing) return false;
+    lowest = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        h[k] = HfDist(plane, HfVertex(def, HfRing(def, f, k)));
+        if (h[k] < h[lowest]) lowest = k;
+    }
+    return true;
+}
+
+}  // namespace
+
+uint32_t TestConvexHullStaticColWithEnvTriEdgeInteriorGetMaxIntersections(const CMConvexHullDef& def,
+                                                                         const BUPlane& planeIn, const BUVector3& dir,
+                                                                         HullPlaneEdgeIntersectionOut& out) {
+    if (def.uiFaceCount == 0 || def.uiFaceCount > kMaxFaces) return 0;
+    const int axis = HfDominant(dir);
+    uint32_t f = HfStart(def, axis, HfAxis(dir, axis) <= 0.0f);
+    float h[kMaxRing];
+    uint32_t n = 0, lo = 0;
+    BUPlane plane = planeIn;
+    if (def.pFaces[f].uiRingLength == 0 || def.pFaces[f].uiRingLength > kMaxRing) return 0;
+    if (HfDist(plane, HfVertex(def, HfRing(def, f, 0))) < 0.0f) plane = BUPlane(-plane.normal, -plane.d);
+    if (!HfRingHeights(def, f, plane, h, n, lo)) return 0;
+    if (!(h[lo] < 0.0f)) {
+        // Walk toward the plane over the faces beside the lowest ring vertex.
+        uint32_t visited[kMaxFaces / 32] = {};
+        visited[f >> 5] |= 1u << (f & 31);
+        bool cut = false;
+        for (uint32_t step = 0; step < def.uiFaceCount && !cut; ++step) {
+            const uint32_t across[2] = {HfNeighbour(def, HfRing(def, f, (lo + n - 1) % n), f),
+                                        HfNeighbour(def, HfRing(def, f, lo), f)};
+            int pick = -1;
+            float pickH = 0.0f;
+            uint32_t pickLo = 0;
+            for (int c = 0; c < 2; ++c) {
+                const uint32_t g = across[c];
+                if (visited[g >> 5] & (1u << (g & 31))) continue;
+                float hg[kMaxRing];
+                uint32_t ng = 0, lg = 0;
+                if (!HfRingHeights(def, g, plane, hg, ng, lg)) continue;
+                if (!(hg[lg] < h[lo] + 0.0001f)) continue;
+                if (pick < 0 || hg[lg] < pickH) {
+                    pick = c;
+                    pickH = hg[lg];
+                    pickLo = lg;
+                }
+            }
+            if (pick < 0) return 0;
+            f = across[pick];
+            visited[f >> 5] |= 1u << (f & 31);
+            if (!HfRingHeights(def, f, plane, h, n, lo)) return 0;
+            (void)pickLo;
+            cut = h[lo] < 0.0f;
+        }
+        if (!cut) return 0;
+    }
+    // Climb over cut faces toward dir.
+    for (uint32_t step = 0; step < def.uiFaceCount; ++step) {
+        uint32_t found = 0, ringAt[2] = {0, 0};
+        for (uint32_t c = 0, p = n - 1; c < n && found < 2; p = c++)
+            if ((h[p] < 0.0f) != (h[c] < 0.0f)) ringAt[found++] = p;
+        if (found < 2) return 0;
+        const float here = def.pFaces[f].vNormal.Dot(dir);
+        const uint32_t g0 = HfNeighbour(def, HfRing(def, f, ringAt[0]), f);
+        const uint32_t g1 = HfNeighbour(def, HfRing(def, f, ringAt[1]), f);
+        const float d0 = def.pFaces[g0].vNormal.Dot(dir), d1 = def.pFaces[g1].vNormal.Dot(dir);
+        if (!(d0 > here) && !(d1 > here)) {
+            BUVector3 pts[2];
+            for (int i = 0; i < 2; ++i) {
+                const uint32_t p = ringAt[i], c = (p + 1) % n;
+                const BUVector3& a = HfVertex(def, HfRing(def, f, p));
+                const BUVector3& b = HfVertex(def, HfRing(def, f, c));
+                const float den = h[p] - h[c];
+                pts[i] = den != 0.0f ? a + (b - a) * (h[p] / den) : a;
+            }
+            out.vFirst = pts[0];
+            out.vSecond = pts[1];
+            out.uiFace = f;
+            out.uiRing = ringAt[0];
+            return 2;
+        }
+        f = d1 > d0 ? g1 : g0;
+        if (!HfRingHeights(def, f, plane, h, n, lo)) return 0;
+    }
+    return 0;
+}
+
+uint32_t TestConvexHullStaticColWithEnvTriEdgeInterior(const HfIn& in, HfWork& w, unsigned int e,
+                                                       PSColTestContactInfo* out) {
+    const CMConvexHullDef& def = *in.pDef;
+    const PSEnvColTriangle& tri = *in.pTriangle;
+    const uint32_t fi = (e + 1) % 3;
+    const BUVector3 ve = w.av[e], D = w.av[fi] - ve;
+    const BUVector3& n = w.plane.normal;
+    const float dd = D.LengthSq();
+    BUVector3 m = D ^ n;
+    const float ml = m.Length();
+    if (ml == 0.0f || dd == 0.0f) return 0;
+    m = m / ml;
+    const BUPlane edgePlane(m, -m.Dot(ve));
+    HullPlaneEdgeIntersectionOut cuts[2];
+    if (TestConvexHullStaticColWithEnvTriEdgeInteriorGetMaxIntersections(def, edgePlane, -n, cuts[0]) != 2) return 0;
+    if (TestConvexHullStaticColWithEnvTriEdgeInteriorGetMaxIntersections(def, edgePlane, n, cuts[1]) != 2) return 0;
+    const float thr = 0.1f * def.vBoxHalfExtents.Length();
+    float T = w.fBestSeparation + 0.0001f;
+    BUVector3 pts[2];
+    float dist[2];
+    uint32_t count = 0;
+    float winner = 0.0f;
+    for (int s = 0; s < 2; ++s) {
+        const float sigma = s == 0 ? 1.0f : -1.0f;
+        const HullPlaneEdgeIntersectionOut& cut = cuts[s];
+        if (def.pFaces[cut.uiFace].vNormal.Dot(m) > 0.0f) continue;
+        const float hA = sigma * HfDist(w.plane, cut.vFirst), hB = sigma * HfDist(w.plane, cut.vSecond);
+        const bool aLow = hA <= hB;
+        const BUVector3 Pk = aLow ? cut.vFirst : cut.vSecond, Po = aLow ? cut.vSecond : cut.vFirst;
+        const float hk = aLow ? hA : hB, ho = aLow ? hB : hA;
+        if (hk <= T) continue;
+        if (hk > in.fMargin) return kHullSub_Separated;
+        const float tk = (Pk - ve).Dot(D) / dd, to = (Po - ve).Dot(D) / dd;
+        // The point of the cut where the edge parameter reaches t.
+        auto along = [&](float t) { return to != tk ? Pk + (Po - Pk) * ((t - tk) / (to - tk)) : Pk; };
+        if (ho >= hk + 0.0001f) {
+            if (tk < 0.0f || tk > 1.0f) {
+                const uint32_t v = tk < 0.0f ? e : fi;
+                w.auiVertexFlags[v] = 1;
+                w.auiVertexFaces[v] = cut.uiFace;
+                continue;
+            }
+            pts[0] = Pk;
+            dist[0] = hk;
+            count = 1;
+            T = hk;
+            if (ho < in.fMargin && ho < hk + thr) {
+                const BUVector3 P2 = (to >= 0.0f && to <= 1.0f) ? Po : along(HfClamp01(to));
+                if ((P2 - Pk).Length() > thr) {
+                    pts[1] = P2;
+                    dist[1] = sigma * HfDist(w.plane, P2);
+                    count = 2;
+                }
+            }
+        } else {
+            const float ck = HfClamp01(tk), co = HfClamp01(to);
+            if (ck == co) continue;
+            const BUVector3 P1 = ck == tk ? Pk : along(ck);
+            const BUVector3 P2 = co == to ? Po : along(co);
+            if ((P2 - P1).Length() >= thr) {
+                pts[0] = P1;
+                pts[1] = P2;
+                dist[0] = dist[1] = hk;
+                count = 2;
+            } else {
+                pts[0] = (P1 + P2) * 0.5f;
+                dist[0] = hk;
+                count = 1;
+            }
+            T = hk;
+        }
+        winner = sigma;
+    }
+    if (winner == 0.0f) return 0;
+    w.fBestSeparation = T;
+    if (winner < 0.0f && !(tri.uiFlags & PSEnvColTriangle::kTwoSided)) {
+        w.uiContactCount = 0;
+        return kHullSub_Found;
+    }
+    const BUVector3 normal = tri.vNormal * winner;
+    for (uint32_t i = 0; i < count; ++i) HfWrite(out[i], dist[i], normal, HfPoint(in.mWorld, pts[i]) - normal * dist[i]);
+    w.uiContactCount = count;
+    return kHullSub_Found;
 }

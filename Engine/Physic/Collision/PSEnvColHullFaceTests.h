@@ -40,6 +40,23 @@ uint32_t TestConvexHullStaticColWithEnvComputeTriPlaneContacts(const TestConvexH
 uint32_t TestConvexHullStaticColWithEnvTriEdge(const TestConvexHullStaticColWithEnvData& in,
                                                TestHullStaticColWithEnvWorkData& w, unsigned int edge,
                                                PSColTestContactInfo* out);
-// The whole test: planes, faces, edges; interior edges and vertices give no contact of their own
-// here (the neighbouring triangles' faces answer for them).
+// The two points where plane cuts a hull face, hull space.
+struct HullPlaneEdgeIntersectionOut {
+    BUVector3 vFirst;
+    BUVector3 vSecond;
+    uint32_t uiFace;
+    uint32_t uiRing;  // ring position of the first point's ring edge
+};
+
+// The hull face cut by plane whose normal is most aligned with dir: 2 with the cut, else 0 (also
+// when a face's ring has more than 32 vertices or the hull more than 256 faces).
+uint32_t TestConvexHullStaticColWithEnvTriEdgeInteriorGetMaxIntersections(const CMConvexHullDef& def,
+                                                                         const BUPlane& plane, const BUVector3& dir,
+                                                                         HullPlaneEdgeIntersectionOut& out);
+uint32_t TestConvexHullStaticColWithEnvTriEdgeInterior(const TestConvexHullStaticColWithEnvData& in,
+                                                       TestHullStaticColWithEnvWorkData& w, unsigned int edge,
+                                                       PSColTestContactInfo* out);
+
+// The whole test: planes, faces, edges (interior edges along the face normal); interior vertices
+// give no contact of their own here (the neighbouring triangles answer for them).
 uint32_t TestConvexHullStaticColWithEnvSearch(const TestConvexHullStaticColWithEnvData& in, PSColTestContactInfo* out);

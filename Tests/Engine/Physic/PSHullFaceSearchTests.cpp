@@ -2,7 +2,9 @@
 // placements: same separation, normals that agree, contact counts of the face cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Engine/Physic/Collision/CMConvexHullDef.h"
 #include "Engine/Physic/Collision/PSColConvexHull.h"
@@ -101,4 +103,119 @@ TEST(PSHullFaceSearch, AgreesWithThePairTest) {
             EXPECT_LT(search[i].fDistance, 0.04f + 1e-5f) << i;
         }
     }
+}
+
+TEST(PSHullFaceSearch, InteriorEdgesTakeTheFaceNormal) {
+    test::InitShapePools();
+    SearchHullDef cube(tools::CubePoints(0.5f));
+    // Edge 0 of the floor triangle runs from (-10, 0, -10) to (0, 0, 20); its outside lies toward
+    // -x. The cube straddles it, centred 0.3 outside.
+    const BUVector3 out(-0.9486833f, 0.0f, 0.3162278f);
+    const BUVector3 at = BUVector3(-5.0f, 0.48f, 5.0f) + out * 0.3f;
+    struct Row {
+        const char* name;
+        uint32_t flags;
+        float lowestNormalY;
+    };
+    const Row rows[] = {
+        {"interior edge: the face normal", 1u << PSEnvColTriangle::kInteriorEdgeShift, 0.999f},
+        {"ordinary edge", 0, 0.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PSColConvexHull h;
+        h.SetHullDefData(cube.data);
+        h.InitVerticesData();
+        test::Place(h, test::At(at));
+        PSEnvColTriangle tri =
+            test::MakeEnvTriangle(BUVector3(-10, 0, -10), BUVector3(0, 0, 20), BUVector3(10, 0, -10), r.flags);
+        TestConvexHullStaticColWithEnvData in;
+        in.mWorld = h.GetTransform();
+        in.mInvWorld = h.GetInvTransform();
+        in.pDef = &cube.Def();
+        in.pTriangle = &tri;
+        in.fMargin = 0.04f;
+        in.pHull = &h;
+        PSColTestContactInfo c[8];
+        const uint32_t n = TestConvexHullStaticColWithEnvSearch(in, c);
+        ASSERT_GE(n, 1u);
+        for (uint32_t i = 0; i < n; ++i) {
+            EXPECT_GE(c[i].vNormal.y, r.lowestNormalY) << i;
+            EXPECT_NEAR(c[i].fDistance, -0.02f, 0.03f) << i;
+        }
+    }
+}
+
+TEST(PSHullFaceSearch, PlaneCutSearchFindsTheAlignedFace) {
+    test::InitShapePools();
+    SearchHullDef round(tools::RoundPoints(0.5f));
+    const CMConvexHullDef& d = round.Def();
+    // The plane x = 0.1 cuts the rounded hull; toward -y the cut face is a bottom face.
+    HullPlaneEdgeIntersectionOut cut;
+    ASSERT_EQ(TestConvexHullStaticColWithEnvTriEdgeInteriorGetMaxIntersections(
+                  d, BUPlane(BUVector3(1, 0, 0), -0.1f), BUVector3(0, -1, 0), cut),
+              2u);
+    EXPECT_NEAR(cut.vFirst.x, 0.1f, 1e-4f);
+    EXPECT_NEAR(cut.vSecond.x, 0.1f, 1e-4f);
+    EXPECT_LT(d.pFaces[cut.uiFace].vNormal.y, -0.5f);
+    // A plane that misses the hull cuts nothing.
+    EXPECT_EQ(TestConvexHullStaticColWithEnvTriEdgeInteriorGetMaxIntersections(
+                  d, BUPlane(BUVector3(1, 0, 0), -3.0f), BUVector3(0, -1, 0), cut),
+              0u);
+}
+
+TEST(PSHullFaceSearch, LongRingsStayWithinTheLists) {
+    // A flat disc of 40 vertices whose one face (normal -y) has a ring of 40: longer than the
+    // search lists of 32.
+    std::vector<BUVector3> verts;
+    std::vector<CMConvexHullRing> rings;
+    for (int i = 0; i < 40; ++i) {
+        const float a = 6.2831853f * float(i) / 40.0f, b = 6.2831853f * float(i + 1) / 40.0f;
+        verts.push_back(BUVector3(0.5f * std::cos(a), 0.0f, 0.5f * std::sin(a)));
+        const BUVector3 mid((std::cos(a) + std::cos(b)) * 0.5f, 0.0f, (std::sin(a) + std::sin(b)) * 0.5f);
+        const BUVector3 nrm = mid / mid.Length();
+        CMConvexHullRing r;
+        r.plane = BUPlane(nrm, -nrm.Dot(verts.back()));
+        r.uiVertex = uint16_t(i);
+        r.uiNeighbourFace = 0;
+        rings.push_back(r);
+    }
+    CMConvexHullFace face;
+    face.vNormal = BUVector3(0, -1, 0);
+    face.fD = 0.0f;
+    face.uiRingLength = 40;
+    face.uiFirstRing = 0;
+    CMConvexHullDef d;
+    d.uiVertexCount = 40;
+    d.uiFaceCount = 1;
+    d.uiRingCount = 40;
+    d.vBoxHalfExtents = BUVector3(0.5f, 0.0f, 0.5f);
+    d.pVertices = verts.data();
+    d.pSupportVertices = verts.data();
+    d.pFaces = &face;
+    d.pRings = rings.data();
+    // The cut search refuses the long ring instead of overrunning its height list.
+    HullPlaneEdgeIntersectionOut cut;
+    EXPECT_EQ(TestConvexHullStaticColWithEnvTriEdgeInteriorGetMaxIntersections(
+                  d, BUPlane(BUVector3(1, 0, 0), -0.1f), BUVector3(0, -1, 0), cut),
+              0u);
+    // Lying on a big triangle: the plane contacts keep 4 of at most 32 candidates.
+    PSEnvColTriangle tri = test::MakeEnvTriangle(BUVector3(-10, 0, -10), BUVector3(0, 0, 20), BUVector3(10, 0, -10));
+    TestConvexHullStaticColWithEnvData in;
+    in.mWorld = test::At(BUVector3(0, -0.01f, 0));
+    in.mInvWorld = test::At(BUVector3(0, 0.01f, 0));
+    in.pDef = &d;
+    in.pTriangle = &tri;
+    in.fMargin = 0.04f;
+    in.pHull = nullptr;
+    TestHullStaticColWithEnvWorkData w;
+    w.plane = BUPlane(BUVector3(0, 1, 0), -0.01f);
+    for (int k = 0; k < 3; ++k) w.av[k] = tri.av[k] + BUVector3(0, 0.01f, 0);
+    w.fBestSeparation = -0.01f;
+    w.uiContactCount = 0;
+    w.uiBestFace = 0;
+    PSColTestContactInfo c[8];
+    const uint32_t n = TestConvexHullStaticColWithEnvComputeTriPlaneContacts(in, w, 1.0f, c);
+    EXPECT_EQ(n, 4u);
+    for (uint32_t i = 0; i < n; ++i) EXPECT_NEAR(c[i].fDistance, -0.01f, 1e-4f);
 }
