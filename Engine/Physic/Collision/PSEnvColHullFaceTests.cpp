@@ -445,9 +445,19 @@ uint32_t TestConvexHullStaticColWithEnvSearch(const HfIn& in, PSColTestContactIn
             w.uiContactCount = 0;
         }
     }
+    bool edgeFound = false;
     for (uint32_t e = 0; e < 3; ++e) {
         r = HfInteriorEdge(tri, e) ? TestConvexHullStaticColWithEnvTriEdgeInterior(in, w, e, out)
                                    : TestConvexHullStaticColWithEnvTriEdge(in, w, e, out);
+        if (r == kHullSub_Separated) return 0;
+        if (r == kHullSub_Found) {
+            state = kFeature;
+            edgeFound = true;
+        }
+    }
+    for (uint32_t v = 0; v < 3 && !edgeFound; ++v) {
+        if (!w.auiVertexFlags[v] || !HfInteriorVertex(tri, v)) continue;
+        r = TestConvexHullStaticColWithEnvPointInterior(in, w, v, out);
         if (r == kHullSub_Separated) return 0;
         if (r == kHullSub_Found) state = kFeature;
     }
@@ -634,5 +644,75 @@ uint32_t TestConvexHullStaticColWithEnvTriEdgeInterior(const HfIn& in, HfWork& w
     const BUVector3 normal = tri.vNormal * winner;
     for (uint32_t i = 0; i < count; ++i) HfWrite(out[i], dist[i], normal, HfPoint(in.mWorld, pts[i]) - normal * dist[i]);
     w.uiContactCount = count;
+    return kHullSub_Found;
+}
+
+uint32_t TestConvexHullStaticColWithEnvPointInteriorTestRay(const CMConvexHullDef& def, const BUVector3& origin,
+                                                            const BUVector3& dir, float& t, unsigned int& face) {
+    if (def.uiFaceCount == 0) return 0;
+    const int axis = HfDominant(dir);
+    uint32_t f = HfStart(def, axis, HfAxis(dir, axis) < 0.0f);
+    for (uint32_t step = 0; step < def.uiFaceCount; ++step) {
+        const CMConvexHullFace& F = def.pFaces[f];
+        const float dn = F.vNormal.Dot(dir);
+        if (dn >= 0.0f) return 0;
+        const float h = HfFaceHeight(F, origin);
+        if (h + dn > 0.0f) return 0;
+        const float tt = h / -dn;
+        const BUVector3 p = origin + dir * tt;
+        float worst = 0.0f;
+        int across = -1;
+        for (uint32_t k = 0; k < F.uiRingLength; ++k) {
+            const float d = HfDist(HfRing(def, f, k).plane, p);
+            if (d > worst) {
+                worst = d;
+                across = int(k);
+            }
+        }
+        if (across < 0) {
+            t = tt;
+            face = f;
+            return 1;
+        }
+        f = HfNeighbour(def, HfRing(def, f, uint32_t(across)), f);
+    }
+    return 0;
+}
+
+uint32_t TestConvexHullStaticColWithEnvPointInterior(const HfIn& in, HfWork& w, unsigned int v,
+                                                     PSColTestContactInfo* out) {
+    const CMConvexHullDef& def = *in.pDef;
+    const PSEnvColTriangle& tri = *in.pTriangle;
+    const float reach = in.fMargin + 1.0f;
+    const BUVector3 dir = w.plane.normal * reach;
+    const BUVector3& pv = w.av[v];
+    auto lowestFor = [&](uint32_t f) {
+        const BUVector3& N = def.pFaces[f].vNormal;
+        return N.Dot(pv) <= N.Dot(w.av[(v + 1) % 3]) && N.Dot(pv) <= N.Dot(w.av[(v + 2) % 3]);
+    };
+    float t = 0.0f;
+    unsigned int f = 0;
+    if (!TestConvexHullStaticColWithEnvPointInteriorTestRay(def, pv, dir, t, f)) return 0;
+    bool found = false;
+    const float s = t * reach;
+    if (lowestFor(f) && s > w.fBestSeparation) {
+        if (s > in.fMargin) return kHullSub_Separated;
+        w.fBestSeparation = s;
+        HfWrite(out[0], s, tri.vNormal, tri.av[v]);
+        w.uiContactCount = 1;
+        found = true;
+    }
+    if (!TestConvexHullStaticColWithEnvPointInteriorTestRay(def, pv, -dir, t, f)) return found ? kHullSub_Found : 0u;
+    const float s2 = t * reach;
+    if (lowestFor(f) && s2 > w.fBestSeparation) {
+        if (s2 > in.fMargin) return kHullSub_Separated;
+        w.fBestSeparation = s2;
+        if (tri.uiFlags & PSEnvColTriangle::kTwoSided) {
+            HfWrite(out[0], s2, -tri.vNormal, tri.av[v]);
+            w.uiContactCount = 1;
+        } else {
+            w.uiContactCount = 0;
+        }
+    }
     return kHullSub_Found;
 }

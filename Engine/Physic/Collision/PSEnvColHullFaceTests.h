@@ -56,7 +56,13 @@ uint32_t TestConvexHullStaticColWithEnvTriEdgeInteriorGetMaxIntersections(const 
 uint32_t TestConvexHullStaticColWithEnvTriEdgeInterior(const TestConvexHullStaticColWithEnvData& in,
                                                        TestHullStaticColWithEnvWorkData& w, unsigned int edge,
                                                        PSColTestContactInfo* out);
+// The segment origin + dir t (t up to 1) into the hull: nonzero with t and the face it enters by.
+uint32_t TestConvexHullStaticColWithEnvPointInteriorTestRay(const CMConvexHullDef& def, const BUVector3& origin,
+                                                            const BUVector3& dir, float& t, unsigned int& face);
+// An interior triangle vertex the face sub-test handed over: contacts along the face normal.
+uint32_t TestConvexHullStaticColWithEnvPointInterior(const TestConvexHullStaticColWithEnvData& in,
+                                                     TestHullStaticColWithEnvWorkData& w, unsigned int vertex,
+                                                     PSColTestContactInfo* out);
 
-// The whole test: planes, faces, edges (interior edges along the face normal); interior vertices
-// give no contact of their own here (the neighbouring triangles answer for them).
+// The whole test: planes, faces, edges (interior edges and vertices along the face normal).
 uint32_t TestConvexHullStaticColWithEnvSearch(const TestConvexHullStaticColWithEnvData& in, PSColTestContactInfo* out);

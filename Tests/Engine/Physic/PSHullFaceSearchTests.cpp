@@ -219,3 +219,43 @@ TEST(PSHullFaceSearch, LongRingsStayWithinTheLists) {
     EXPECT_EQ(n, 4u);
     for (uint32_t i = 0; i < n; ++i) EXPECT_NEAR(c[i].fDistance, -0.01f, 1e-4f);
 }
+
+TEST(PSHullFaceSearch, InteriorVertexUnderTheHull) {
+    test::InitShapePools();
+    SearchHullDef cube(tools::CubePoints(0.5f));
+    // Vertex 1 at the origin points up into the cube's bottom face (0.02 deep); the triangle
+    // leans back, its normal (0, 0.3, -1) normalised.
+    struct Row {
+        const char* name;
+        uint32_t flags;
+        float distance;
+        bool alongTriangleNormal;
+    };
+    const BUVector3 n = BUVector3(0.0f, 0.06f, -0.2f) / BUVector3(0.0f, 0.06f, -0.2f).Length();
+    const Row rows[] = {
+        {"interior vertex: along the triangle's normal", 1u << (PSEnvColTriangle::kInteriorVertexShift + 1),
+         -0.02f / n.y, true},
+        {"ordinary vertex: the reversed face normal", 0, -0.02f, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PSColConvexHull h;
+        h.SetHullDefData(cube.data);
+        h.InitVerticesData();
+        test::Place(h, test::At(BUVector3(0.05f, 0.48f, -0.1f)));
+        PSEnvColTriangle tri = test::MakeEnvTriangle(BUVector3(-0.1f, -1.0f, -0.3f), BUVector3(0.0f, 0.0f, 0.0f),
+                                                     BUVector3(0.1f, -1.0f, -0.3f), r.flags);
+        TestConvexHullStaticColWithEnvData in;
+        in.mWorld = h.GetTransform();
+        in.mInvWorld = h.GetInvTransform();
+        in.pDef = &cube.Def();
+        in.pTriangle = &tri;
+        in.fMargin = 0.04f;
+        in.pHull = &h;
+        PSColTestContactInfo c[8];
+        ASSERT_EQ(TestConvexHullStaticColWithEnvSearch(in, c), 1u);
+        EXPECT_NEAR(c[0].fDistance, r.distance, 1e-3f);
+        EXPECT_TRUE(test::Near(c[0].vNormal, r.alongTriangleNormal ? n : BUVector3(0, 1, 0), 1e-4f));
+        EXPECT_TRUE(test::Near(c[0].vPoint, BUVector3(0, 0, 0), 1e-5f));
+    }
+}
