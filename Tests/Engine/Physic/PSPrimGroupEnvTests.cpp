@@ -104,8 +104,9 @@ TEST(PSPrimGroupEnv, MembersGetContactsFromTheirShareOfTheCache) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
+        std::unique_ptr<PSCollisionMap> map;  // outlives the world, which unregisters it
         test::PhysicsTestWorld world;
-        std::unique_ptr<PSCollisionMap> map = FloorAndWall(world.Mgr());
+        map = FloorAndWall(world.Mgr());
         // Member 1 stays high above everything: the group's cache is wider than each share.
         test::TestPrimGroupCollidable group({r.pos, BUVector3(-1.0f, 4.5f, 0.0f)});
         group.Group().SetRayTest(NoRays, nullptr);
@@ -125,8 +126,9 @@ TEST(PSPrimGroupEnv, MembersGetContactsFromTheirShareOfTheCache) {
 }
 
 TEST(PSPrimGroupEnv, MembersLandOnTheFloorAndStopAtTheWall) {
+    std::unique_ptr<PSCollisionMap> map;  // outlives the world, which unregisters it
     test::PhysicsTestWorld world;
-    std::unique_ptr<PSCollisionMap> map = FloorAndWall(world.Mgr());
+    map = FloorAndWall(world.Mgr());
     MovingGroup group({BUVector3(-3.0f, 3.0f, 0.0f), BUVector3(0.0f, 0.6f, 0.0f)});
     group.Group().SetRayTest(NoRays, nullptr);
     group.Member(1)->SetLinearVelocity(BUVector3(5.0f, 0.0f, 0.0f));
