@@ -206,11 +206,19 @@ void PSPhysicMgr::Unregister(PSCollisionMap* map) {
 
 void PSPhysicMgr::RegisterPrimGroup(PSPrimGroup* group, bool flag) {
     (void)flag;
-    if (group) group->SetRegistered(true);
+    if (!group) return;
+    group->SetRegistered(true);
+    // Every member meets the environment through six manifolds of its own.
+    for (uint32_t i = 0; i < group->GetNbMembers(); ++i)
+        if (PSRigidBodyPrim* m = group->GetMember(i))
+            if (m->GetColModel().GetNbPrim() != 0) m->AllocEnvManifold(&mStaticEnvBody);
 }
 
 void PSPhysicMgr::UnregisterPrimGroup(PSPrimGroup* group) {
-    if (group) group->SetRegistered(false);
+    if (!group) return;
+    group->SetRegistered(false);
+    for (uint32_t i = 0; i < group->GetNbMembers(); ++i)
+        if (PSRigidBodyPrim* m = group->GetMember(i)) m->ReleaseEnvManifold();
 }
 
 namespace {

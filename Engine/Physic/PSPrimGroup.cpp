@@ -196,7 +196,7 @@ int PSPrimGroup::UpdatePrimEnvRaycast(PSRigidBodyPrim* p) {
 }
 
 void PSPrimGroup::RefreshCache() {
-    if (mpCollidable) mpCollidable->GetColPrimCache(false).Update(mSphere, nullptr, 0);
+    if (mpCollidable) mpCollidable->GetColPrimCache(false).Update(mSphere, nullptr, 0xFFFFFFFFu);
 }
 
 void PSPrimGroup::HandleRagdollDeformation() {
@@ -299,7 +299,7 @@ void PSPrimGroup::UpdateColModelBSphere() {
         if (!m) continue;
         const BUSphere& s = m->GetColModel().GetSphere();
         if (m->GetPrimFlags() & PSRigidBodyPrim::kPrimFlag_Independent) {
-            m->GetEnvPrimCache().Update(s, nullptr, 0);
+            m->GetEnvPrimCache().Update(s, nullptr, 0xFFFFFFFFu);
             continue;
         }
         if (!any) {
@@ -332,5 +332,13 @@ void PSPrimGroup::UpdateColModelBSphere() {
         return;
     }
     const bool filtered = (mpCollidable->GetEntityFlags() & PSCollidable::kEntity_FilterCache) != 0;
-    mpCollidable->GetColPrimCache(false).Update(mSphere, filtered ? &envFlags : nullptr, 0);
+    PSColPrimCache& groupCache = mpCollidable->GetColPrimCache(false);
+    groupCache.Update(mSphere, filtered ? &envFlags : nullptr, 0xFFFFFFFFu);
+    // Each member that follows the group takes the part of the group's cache around its own sphere.
+    for (uint32_t i = 0; i < maMembers.GetCount(); ++i) {
+        PSRigidBodyPrim* m = maMembers[i];
+        if (!m || (m->GetPrimFlags() & PSRigidBodyPrim::kPrimFlag_Independent)) continue;
+        m->GetEnvPrimCache().SetSphere(m->GetColModel().GetSphere());
+        m->GetEnvPrimCache().UpdateSubCache(groupCache);
+    }
 }

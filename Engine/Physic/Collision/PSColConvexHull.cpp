@@ -7,7 +7,7 @@
 
 #include "BaseUtils/Math/BUMatrix3.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
-#include "Engine/Physic/Collision/PSEnvColHullTests.h"
+#include "Engine/Physic/Collision/PSEnvColHullFaceTests.h"
 #include "Engine/Physic/Collision/PSGJK.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSQueryRecords.h"
@@ -123,7 +123,7 @@ uint32_t PSColConvexHull::CheckEnvColRB(PSEnvColTriangle* triangle, float margin
     in.pTriangle = triangle;
     in.fMargin = margin;
     in.pHull = this;
-    return TestConvexHullStaticColWithEnv(in, contacts);
+    return TestConvexHullStaticColWithEnvSearch(in, contacts);
 }
 
 PSShape* PSColConvexHull::Copy(PSShape*, void* mem) const {

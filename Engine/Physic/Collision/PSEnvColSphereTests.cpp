@@ -71,7 +71,9 @@ uint32_t TestSphereStaticColWithEnv(const TestSphereStaticColWithEnvData& in, PS
         if (interiorEdge) {
             const float s = h - std::sqrt(r * r - e * e);
             if (s > in.fMargin) return 0;
-            EnvWrite(out[0], s, N, vi + E * (p / ee));
+            // The point goes under the centre, on the triangle's plane: with the face normal, a
+            // point beside the centre would read the ball's spin as motion along the normal.
+            EnvWrite(out[0], s, N, c - N * h);
         } else {
             const float s = std::sqrt(D2) - r;
             if (s > in.fMargin) return 0;
@@ -91,7 +93,7 @@ uint32_t TestSphereStaticColWithEnv(const TestSphereStaticColWithEnvData& in, PS
         if (q < 0.0f) return 0;
         const float s = h - std::sqrt(q);
         if (s > in.fMargin) return 0;
-        EnvWrite(out[0], s, N, vk);
+        EnvWrite(out[0], s, N, c - N * h);
     } else {
         const float d = std::sqrt(dd);
         EnvWrite(out[0], d - r, d > 0.0f ? D / d : N, vk);

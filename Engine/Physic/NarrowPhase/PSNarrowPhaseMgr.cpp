@@ -107,7 +107,8 @@ bool PSCollisionSolverBC::CheckBodyEnv(PSRigidBody* body) {
 void PSCollisionSolverBC::ComputeEnvCollision(PSCollidable** list, uint32_t count) const {
     for (uint32_t i = 0; i < count; ++i) {
         PSCollidable* c = list[i];
-        if (c->GetKind() != PSCollidable::kKind_RigidBodyGO) continue;  // groups come with their builder
+        if (c->GetKind() == PSCollidable::kKind_PrimGroup) ComputeGroupEnvCollision(c);
+        if (c->GetKind() != PSCollidable::kKind_RigidBodyGO) continue;
         PSRigidBodyGO* b = static_cast<PSRigidBodyGO*>(c);
         b->RefreshEnvManifolds();
         if (b->GetCollisionFlagsEnv() != 0) CheckBodyEnv(b);

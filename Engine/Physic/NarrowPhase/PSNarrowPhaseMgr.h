@@ -31,6 +31,9 @@ public:
     // Environment contacts of the given collidables and soft bodies.
     void ComputeEnvCollision(PSCollidable** list, uint32_t count) const;
     void ComputeSBEnvCollision(PSSoftBody** list, uint32_t count) const;
+    // A primitive group's members (not cut off) against the environment, each through its share
+    // of the group's cache into its own six manifolds.
+    static void ComputeGroupEnvCollision(PSCollidable* group);
     // One body's primitives against the environment triangles near its box into its six
     // manifolds (the model's environment pass); false when a message handler made the body
     // static and the pass stopped.

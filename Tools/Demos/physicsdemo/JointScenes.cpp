@@ -478,7 +478,7 @@ void VehicleCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>& 
 
 // ragdoll: a group of seven primitive bodies built here (nothing in the engine builds one),
 // joined by hinges and cones, starting with its right arm through a wall and thrown away from
-// it as it falls (the members do not collide with the environment yet). The builder's
+// it as it falls onto the floor, where its members come to rest. The builder's
 // collidable stands for the whole group in the world: it integrates its members, places their
 // primitives and mirrors its island to them. The arm without a line of sight to its shoulder is
 // cut off ("ragdoll: cut <limb>") and comes back once the sight is free ("ragdoll: free <limb>").
@@ -559,6 +559,7 @@ const char* const kLimbNames[7] = {"pelvis", "spine", "head", "arm_l", "arm_r", 
 std::vector<bool> gWasCut;
 std::vector<std::string> gCuts;
 std::vector<std::string> gFreed;
+float gRagdollLowest = 1e9f;  // the lowest centre of a member not cut off, over the run
 
 void WallFloor() {
     // A wall across x = 1.2 from the floor up to y = 8.
@@ -569,6 +570,9 @@ void WallFloor() {
     d.tris.push_back(tools::ColMapTri{{{x, y0, za}, {x, y1, zb}, {x, y0, zb}}, 0, 0});
     d.tris.push_back(tools::ColMapTri{{{x, y0, za}, {x, y1, zb}, {x, y1, za}}, 0, 0});
     d.tris.push_back(tools::ColMapTri{{{x, y0, za}, {x, y0, zb}, {x, y1, zb}}, 0, 0});
+    // The floor at y = 0, facing up.
+    d.tris.push_back(tools::ColMapTri{{{-8.0f, 0.0f, -8.0f}, {-8.0f, 0.0f, 8.0f}, {8.0f, 0.0f, 8.0f}}, 0, 0});
+    d.tris.push_back(tools::ColMapTri{{{-8.0f, 0.0f, -8.0f}, {8.0f, 0.0f, 8.0f}, {8.0f, 0.0f, -8.0f}}, 0, 0});
     JsLoadFloor(d);
 }
 
@@ -610,6 +614,7 @@ void RagdollBuild(std::vector<DemoBody>&) {
     gWasCut.assign(7, false);
     gCuts.clear();
     gFreed.clear();
+    gRagdollLowest = 1e9f;
 }
 
 void RagdollBefore(uint32_t, std::vector<DemoBody>&) {
@@ -626,6 +631,7 @@ void RagdollBefore(uint32_t, std::vector<DemoBody>&) {
             gFreed.push_back(kLimbNames[i]);
         }
         gWasCut[i] = cut;
+        if (!cut) gRagdollLowest = std::fmin(gRagdollLowest, g.GetMember(i)->GetPosition().y);
     }
 }
 
@@ -635,6 +641,9 @@ void RagdollDecor(std::vector<tools::FlatBatch>& out) {
     m.SetIdentity();
     m.SetRow(3, BUVector3(1.25f, 4.0f, 0.0f));
     tools::AddBox(out, m, BUVector3(0.05f, 4.0f, 4.0f), wall);
+    const float floor[3] = {95, 110, 90};
+    m.SetRow(3, BUVector3(-2.0f, -0.05f, 0.0f));
+    tools::AddBox(out, m, BUVector3(6.0f, 0.05f, 4.0f), floor);
     if (!gRagdoll) return;
     PSPrimGroup& g = gRagdoll->Group();
     for (uint32_t i = 0; i < g.GetNbMembers(); ++i) {
@@ -662,6 +671,21 @@ void RagdollCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>&,
     PSPrimGroup& g = gRagdoll->Group();
     const float d = (g.GetMember(2)->GetPosition() - g.GetMember(0)->GetPosition()).Length();
     out.push_back({"ragdoll-holds", d < 1.2f, "head " + JsNum(d) + " from the pelvis"});
+    // The members land on the floor and come to rest there, on the near side of the wall.
+    float top = -1e9f, fastest = 0.0f, right = -1e9f;
+    for (uint32_t i = 0; i < g.GetNbMembers(); ++i) {
+        const PSRigidBodyPrim* b = g.GetMember(i);
+        BUVector3 lo, hi;
+        b->GetColModel().GetAabb(lo, hi, b->GetPosition());
+        top = std::fmax(top, lo.y);
+        right = std::fmax(right, hi.x);
+        fastest = std::fmax(fastest, b->GetLinearVelocity().Length());
+    }
+    // (Boxes carry the 0.04 contact margin; the thinnest member is 0.2 across.)
+    out.push_back({"ragdoll-on-floor", gRagdollLowest > 0.05f && top < 0.35f && right < 1.2f,
+                   "lowest centre " + JsNum(gRagdollLowest) + ", highest box bottom at the end " + JsNum(top) +
+                       ", rightmost " + JsNum(right)});
+    out.push_back({"ragdoll-rests", fastest < 0.1f, "fastest member " + JsNum(fastest)});
     gpPhysicMgrPtr->Unregister(static_cast<PSCollidable*>(gRagdoll.get()));
     gpPhysicMgrPtr->UnregisterPrimGroup(&g);
     gRagdoll.reset();
@@ -693,9 +717,9 @@ const Scenario kJointScenarios[] = {
     {"vehicle", "a four-wheel car settles on its springs on the flat floor, then drives over a bump", 420, JsSixtieth,
      JsNever, JsOne, VehicleBuild, VehicleCheck, VehicleBefore, JsFloorDecor, BUVector3(4.0f, 5.0f, -12.0f),
      BUVector3(4.0f, 1.0f, 0.0f)},
-    {"ragdoll", "a group of seven primitive bodies reaching through a wall: its arm is cut off, then freed", 60,
+    {"ragdoll", "a group of seven primitive bodies reaching through a wall: its arm is cut off, then freed; it lands on the floor", 240,
      JsSixtieth, JsNever, JsOne, RagdollBuild, RagdollCheck, RagdollBefore, RagdollDecor,
-     BUVector3(-1.0f, 4.0f, -9.0f), BUVector3(0.3f, 4.0f, 0.0f)},
+     BUVector3(-2.0f, 5.0f, -9.0f), BUVector3(-1.2f, 2.5f, 0.0f)},
 };
 const size_t kJointScenarioCount = sizeof(kJointScenarios) / sizeof(kJointScenarios[0]);
 

@@ -335,6 +335,7 @@ int main(int argc, char** argv) {
         PSColSphere::StaticInit();
         PSColSweptSphere::StaticInit();
         PSColConvexHull::StaticInit();
+        PSColPlane::StaticInit();
         PSObjColPrim::StaticInit();
         PSObjColPrimDynamicData::StaticInit();
     }
