@@ -32,7 +32,7 @@ void ADVoiceMgrBC::Unlink(ADVoice*& head, ADVoice*& tail, uint32_t& count, ADVoi
 // ---- platform voices and the sound thread ----
 
 bool ADVoiceMgrImp::Init() {
-    if (mThread.joinable()) return true;
+    if (mbRunning) return true;
     mpMixer = &platform::SoundGetMixer();
     for (ADHardwareVoice& h : maHardware) {
         if (!h.pVoice) h.pVoice = mpMixer->AllocVoice();
@@ -44,18 +44,16 @@ bool ADVoiceMgrImp::Init() {
         h.pVoice->SetSampleFormat(platform::SoundSampleFormat::kDspAdpcm);
         h.uiFlags = 0;
     }
-    mCallBack.mbQuit.store(false);
-    mpMixer->AttachSyncThread();
-    mThread = std::thread([this] { mCallBack.MainThreadEntryFn(); });
-    VK_LOG("voice", "voice manager started: %u platform voices, thread SoundCallback", kPlatformVoices);
+    mpMixer->SetFrameStep(&ADVoiceThreadCallBack::FrameStep, &mCallBack);
+    mbRunning = true;
+    VK_LOG("voice", "voice manager started: %u platform voices, SoundCallback on the mixing thread", kPlatformVoices);
     return true;
 }
 
-void ADVoiceMgrImp::StopThread() {
-    if (!mThread.joinable()) return;
-    mCallBack.mbQuit.store(true);
-    mpMixer->DetachSyncThread();
-    mThread.join();
+void ADVoiceMgrImp::StopSoundCallback() {
+    if (!mbRunning) return;
+    mpMixer->SetFrameStep(nullptr, nullptr);  // waits for a step under way
+    mbRunning = false;
     for (ADHardwareVoice& h : maHardware) {
         if (h.pVoice) mpMixer->FreeVoice(h.pVoice);
         h.pVoice = nullptr;
@@ -63,13 +61,11 @@ void ADVoiceMgrImp::StopThread() {
     }
 }
 
-int ADVoiceThreadCallBack::MainThreadEntryFn() {
-    // "SoundCallback": one pass over the bus per mixer frame, then the frame's commit.
-    while (!mbQuit.load() && platform::SoundWaitForDspSync() && !mbQuit.load()) {
-        mpMgr->HandleAudioFrame();
-        mpMgr->mpMixer->SendParameterToDsp();
-    }
-    return 0;
+void ADVoiceThreadCallBack::FrameStep(void* self) {
+    // "SoundCallback": one pass over the bus for the mixer frame just mixed, then its commit.
+    ADVoiceMgr* mgr = static_cast<ADVoiceThreadCallBack*>(self)->mpMgr;
+    mgr->HandleAudioFrame();
+    mgr->mpMixer->SendParameterToDsp();
 }
 
 ADHardwareVoice* ADVoiceMgrImp::AcquireHardwareVoice(uint32_t& start) {
@@ -91,7 +87,7 @@ ADVoiceMgr::ADVoiceMgr() {
 }
 
 ADVoiceMgr::~ADVoiceMgr() {
-    StopThread();
+    StopSoundCallback();
     for (uint32_t i = 0; i < kSlotCount; ++i) {
         if (ADVoice* v = mapSlots[i]) v->Free(kVoiceState_Finished);
     }

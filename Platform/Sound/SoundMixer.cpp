@@ -46,6 +46,7 @@ uint32_t SoundConvertAdpcmNib2Pos(uint32_t nib) {
 void SoundVoice::Reset() {
     mPending = Params();
     mActive = Params();
+    mbDirty = true;
     StopQueue();
     for (SoundWaveBuffer* b = mpAppendHead; b; b = b->next) b->status.store(kWaveBuffer_Free);
     mpAppendHead = mpAppendTail = nullptr;
@@ -67,34 +68,42 @@ void SoundVoice::StopQueue() {
 
 void SoundVoice::SetChannelCount(uint32_t channels) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.channels = channels == 2 ? 2 : 1;
 }
 void SoundVoice::SetSampleFormat(SoundSampleFormat format) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.format = format;
 }
 void SoundVoice::SetAdpcmParam(const SoundAdpcmParam& param) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.adpcm = param;
 }
 void SoundVoice::SetSampleRate(uint32_t rate) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.sampleRate = rate;
 }
 void SoundVoice::SetPitch(float ratio) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.pitch = std::isfinite(ratio) && ratio > 0.0f ? ratio : 0.0f;
 }
 void SoundVoice::SetVolume(float volume) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.volume = std::isfinite(volume) ? volume : 0.0f;
 }
 void SoundVoice::SetMixParam(const SoundMixParam& mix) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.mix = mix;
 }
 void SoundVoice::SetState(SoundVoiceState state) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.state = state;
 }
 
@@ -108,6 +117,7 @@ void SoundVoice::StopNow() {
 
 void SoundVoice::SetStartDelay(uint32_t samples) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     muiPendingDelay = samples < kSoundFrameSamples ? samples : kSoundFrameSamples - 1;
 }
 
@@ -278,7 +288,9 @@ void SoundMixer::SetMasterVolume(float volume) {
 void SoundMixer::SendParameterToDsp() {
     std::lock_guard<std::mutex> l(mMutex);
     for (SoundVoice& v : maVoices) {
-        if (!v.mbAllocated) continue;
+        // Unchanged since the last commit: the active block already equals the pending one.
+        if (!v.mbAllocated || (!v.mbDirty && !v.mpAppendHead)) continue;
+        v.mbDirty = false;
         const bool formatChanged = v.mPending.format != v.mActive.format || v.mPending.channels != v.mActive.channels;
         const SoundVoiceState was = v.mActive.state;
         v.mActive = v.mPending;
@@ -295,7 +307,7 @@ void SoundMixer::SendParameterToDsp() {
         }
     }
     if (mbSyncAttached) {
-        muiSyncCommitted = muiSyncSeen;
+        muiSyncCommitted.store(muiSyncSeen, std::memory_order_release);
         NoteSyncEvent();
         mCond.notify_all();
     }
@@ -463,26 +475,35 @@ void SoundMixer::MixFrameLocked() {
             v.mPending.state = SoundVoiceState::kStop;
         }
     }
-    // Fold the four internal channels into the output mode and clamp.
+    // Fold the four internal channels into the output mode, clamp and round to the nearest
+    // (ties to even, as nearbyint in the default rounding mode): adding and taking away 1.5 × 2^23
+    // leaves a float of at most 2^22 rounded to a whole number, in loops the compiler vectorises.
     const float g = mfMasterVolume;
     const uint32_t ch = muiOutputChannels;
-    for (uint32_t i = 0; i < n; ++i) {
-        const float a[4] = {mafAccum[0][i], mafAccum[1][i], mafAccum[2][i], mafAccum[3][i]};
-        float out[4];
-        if (ch == 4) {
-            for (int c = 0; c < 4; ++c) out[c] = a[c];
-        } else {
-            const float l = a[0] + a[2], r = a[1] + a[3];
-            if (ch == 2) {
-                out[0] = l;
-                out[1] = r;
-            } else {
-                out[0] = (l + r) * 0.5f;
-            }
+    constexpr float kRound = 12582912.0f;
+    const float* __restrict a0 = mafAccum[0];
+    const float* __restrict a1 = mafAccum[1];
+    const float* __restrict a2 = mafAccum[2];
+    const float* __restrict a3 = mafAccum[3];
+    int16_t* __restrict o = maiOut;
+    if (ch == 2) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const float l = std::clamp((a0[i] + a2[i]) * g, -32768.0f, 32767.0f);
+            const float r = std::clamp((a1[i] + a3[i]) * g, -32768.0f, 32767.0f);
+            o[2 * i] = int16_t(int32_t((l + kRound) - kRound));
+            o[2 * i + 1] = int16_t(int32_t((r + kRound) - kRound));
         }
-        for (uint32_t c = 0; c < ch; ++c) {
-            const float s = std::nearbyint(out[c] * g);
-            maiOut[i * ch + c] = int16_t(std::clamp(s, -32768.0f, 32767.0f));
+    } else if (ch == 4) {
+        for (uint32_t i = 0; i < n; ++i) {
+            o[4 * i] = int16_t(int32_t((std::clamp(a0[i] * g, -32768.0f, 32767.0f) + kRound) - kRound));
+            o[4 * i + 1] = int16_t(int32_t((std::clamp(a1[i] * g, -32768.0f, 32767.0f) + kRound) - kRound));
+            o[4 * i + 2] = int16_t(int32_t((std::clamp(a2[i] * g, -32768.0f, 32767.0f) + kRound) - kRound));
+            o[4 * i + 3] = int16_t(int32_t((std::clamp(a3[i] * g, -32768.0f, 32767.0f) + kRound) - kRound));
+        }
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            const float m = ((a0[i] + a2[i] + (a1[i] + a3[i])) * 0.5f) * g;
+            o[i] = int16_t(int32_t((std::clamp(m, -32768.0f, 32767.0f) + kRound) - kRound));
         }
     }
     ++muiFramesRendered;
@@ -493,16 +514,38 @@ void SoundMixer::MixFrameLocked() {
 
 void SoundMixer::RenderFrames(uint32_t frames) {
     std::unique_lock<std::mutex> l(mMutex);
-    for (uint32_t f = 0; f < frames && !mbShutdown; ++f) {
-        MixFrameLocked();
-        if (mbSyncAttached) {
-            mCond.notify_all();
-            // Lock step: the sound thread handles this frame and commits before the next.
-            const auto committed = [&] { return mbShutdown || !mbSyncAttached || muiSyncCommitted >= muiFramesRendered; };
-            if (!committed()) SpinForSyncEvent(l);
-            mCond.wait(l, committed);
+    if (mpFrameStep) {
+        for (uint32_t f = 0; f < frames && !mbShutdown; ++f) {
+            // Another thread's step for the frame before comes first.
+            mCond.wait(l, [&] { return !mbInFrameStep; });
+            if (mbShutdown) break;
+            MixFrameLocked();
+            if (const FrameStep step = mpFrameStep) {
+                void* const context = mpFrameStepContext;
+                mbInFrameStep = true;
+                l.unlock();
+                step(context);
+                l.lock();
+                mbInFrameStep = false;
+                mCond.notify_all();
+            }
         }
+        return;
     }
+    if (mbSyncAttached && !mbShutdown && frames) {
+        // The sound thread mixes the batch, each frame after its commit of the one before.
+        const uint64_t target = std::max(muiFramesAsked.load(std::memory_order_relaxed), muiFramesRendered) + frames;
+        muiFramesAsked.store(target, std::memory_order_release);
+        NoteSyncEvent();
+        mCond.notify_all();
+        const auto done = [&] { return mbShutdown || !mbSyncAttached || muiSyncCommitted.load() >= target; };
+        if (!done()) SpinUntil(l, [&] { return muiSyncCommitted.load(std::memory_order_acquire) >= target; });
+        mCond.wait(l, done);
+        if (mbShutdown || mbSyncAttached) return;
+        // Detached before the end: the rest is mixed here.
+        frames = target > muiFramesRendered ? uint32_t(target - muiFramesRendered) : 0;
+    }
+    for (uint32_t f = 0; f < frames && !mbShutdown; ++f) MixFrameLocked();
 }
 
 uint32_t SoundMixer::RenderUntilTicks(int64_t elapsedTicks) {
@@ -545,7 +588,9 @@ void SoundMixer::AttachSyncThread() {
     mbSyncAttached = true;
     mbSyncQuit = false;
     mbShutdown = false;
-    muiSyncSeen = muiSyncCommitted = muiFramesRendered;
+    muiSyncSeen = muiFramesRendered;
+    muiSyncCommitted.store(muiFramesRendered);
+    muiFramesAsked.store(muiFramesRendered);
 }
 
 void SoundMixer::DetachSyncThread() {
@@ -556,12 +601,24 @@ void SoundMixer::DetachSyncThread() {
     mCond.notify_all();
 }
 
-void SoundMixer::SpinForSyncEvent(std::unique_lock<std::mutex>& l) {
+void SoundMixer::SetFrameStep(FrameStep step, void* context) {
+    std::unique_lock<std::mutex> l(mMutex);
+    mCond.wait(l, [&] { return !mbInFrameStep; });
+    mpFrameStep = step;
+    mpFrameStepContext = step ? context : nullptr;
+}
+
+bool SoundMixer::HasFrameStep() const {
+    std::lock_guard<std::mutex> l(mMutex);
+    return mpFrameStep != nullptr;
+}
+
+template <class Ready>
+void SoundMixer::SpinUntil(std::unique_lock<std::mutex>& l, Ready ready) {
     // About 50 microseconds, then the wait sleeps.
     constexpr int kSpins = 2000;
-    const uint64_t seen = muiSyncEvents.load(std::memory_order_acquire);
     l.unlock();
-    for (int i = 0; i < kSpins && muiSyncEvents.load(std::memory_order_acquire) == seen; ++i) {
+    for (int i = 0; i < kSpins && !ready(); ++i) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
@@ -571,10 +628,19 @@ void SoundMixer::SpinForSyncEvent(std::unique_lock<std::mutex>& l) {
 
 bool SoundMixer::WaitForDspSync() {
     std::unique_lock<std::mutex> l(mMutex);
-    const auto rendered = [&] { return mbShutdown || mbSyncQuit || muiFramesRendered > muiSyncSeen; };
-    if (!rendered()) SpinForSyncEvent(l);
-    mCond.wait(l, rendered);
+    const auto ready = [&] {
+        return mbShutdown || mbSyncQuit || muiFramesRendered > muiSyncSeen || muiFramesAsked.load() > muiFramesRendered;
+    };
+    if (!ready()) {
+        // Any request, shutdown or detach notes an event.
+        const uint64_t seen = muiSyncEvents.load(std::memory_order_acquire);
+        SpinUntil(l, [&] { return muiSyncEvents.load(std::memory_order_acquire) != seen; });
+    }
+    mCond.wait(l, ready);
     if (mbShutdown || mbSyncQuit) return false;
+    if (muiFramesRendered == muiSyncSeen) {
+        MixFrameLocked();
+    }
     muiSyncSeen = muiFramesRendered;
     return true;
 }
