@@ -361,16 +361,27 @@ void SoundMixer::MixFrameLocked() {
         uint32_t last = n;
         bool ended = false;
         for (uint32_t i0 = first; i0 < n && !ended;) {
-            // 1.
-            uint64_t pos = fracFx;
-            uint32_t i1 = i0;
-            for (; i1 < n; ++i1) {
-                base[i1] = uint32_t(pos >> 32);
-                fracs[i1] = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
-                const uint64_t next = pos + stepFx;
-                if ((next >> 32) > kMaxSource) break;  // the segment ends before this sample
-                pos = next;
+            // 1. The segment holds the samples after which the next position is still within
+            //    kMaxSource whole source samples; the one after them starts the next segment
+            //    (its position is the segment's end). Counted first, then filled in a straight
+            //    loop.
+            uint32_t steps = n - i0;
+            if (stepFx) {
+                const uint64_t limit = (uint64_t(kMaxSource + 1) << 32) - 1 - fracFx;
+                steps = uint32_t(std::min<uint64_t>(steps, limit / stepFx));
             }
+            const uint32_t i1 = i0 + steps;
+            const uint32_t filled = std::min(steps + 1, n - i0);
+            {
+                uint64_t p = fracFx;
+                uint32_t* __restrict bs = base + i0;
+                float* __restrict fs = fracs + i0;
+                for (uint32_t k = 0; k < filled; ++k, p += stepFx) {
+                    bs[k] = uint32_t(p >> 32);
+                    fs[k] = float(uint32_t(p)) * (1.0f / 4294967296.0f);
+                }
+            }
+            const uint64_t pos = fracFx + uint64_t(steps) * stepFx;
             const uint32_t c = uint32_t(pos >> 32);
             fracFx = pos & 0xFFFFFFFFull;
             // 2. Advance j (1-based) makes source sample j the sounding one and fetches j + 1;
@@ -399,7 +410,8 @@ void SoundMixer::MixFrameLocked() {
                     v.mActive.format == SoundSampleFormat::kDspAdpcm) {
                     const uint32_t run = std::min(c - j + 1, v.muiCacheEnd - r);
                     const int16_t* cache = &v.maiCache[r - v.muiCacheStart];
-                    for (uint32_t t = 0; t < run; ++t) src0[j + 1 + t] = src1[j + 1 + t] = float(cache[t]);
+                    // (ADPCM is mono: the second channel repeats the first, written at the end.)
+                    for (uint32_t t = 0; t < run; ++t) src0[j + 1 + t] = float(cache[t]);
                     if (run > 1) v.muiPrevPos = r + run - 2;
                     v.muiCurPos = r + run - 1;
                     v.muiReadPos = r + run;
@@ -426,8 +438,11 @@ void SoundMixer::MixFrameLocked() {
                 while (segEnd < i1 && (segEnd + 1 < i1 ? base[segEnd + 1] : c) < endAdvance) ++segEnd;
                 segEnd = segEnd < i1 ? segEnd + 1 : i1;
                 last = segEnd;
-            } else {
+            } else if (stereo) {
                 prev0 = src0[c], prev1 = src1[c], cur0 = src0[c + 1], cur1 = src1[c + 1];
+            } else {
+                // Mono: both channels hold the same samples.
+                prev0 = prev1 = src0[c], cur0 = cur1 = src0[c + 1];
             }
             // 3.
             for (uint32_t i = i0; i < segEnd; ++i) {
@@ -487,11 +502,17 @@ void SoundMixer::MixFrameLocked() {
     const float* __restrict a3 = mafAccum[3];
     int16_t* __restrict o = maiOut;
     if (ch == 2) {
+        // The two sides, then interleaved.
+        int16_t left[kSoundFrameSamples], right[kSoundFrameSamples];
         for (uint32_t i = 0; i < n; ++i) {
             const float l = std::clamp((a0[i] + a2[i]) * g, -32768.0f, 32767.0f);
             const float r = std::clamp((a1[i] + a3[i]) * g, -32768.0f, 32767.0f);
-            o[2 * i] = int16_t(int32_t((l + kRound) - kRound));
-            o[2 * i + 1] = int16_t(int32_t((r + kRound) - kRound));
+            left[i] = int16_t(int32_t((l + kRound) - kRound));
+            right[i] = int16_t(int32_t((r + kRound) - kRound));
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            o[2 * i] = left[i];
+            o[2 * i + 1] = right[i];
         }
     } else if (ch == 4) {
         for (uint32_t i = 0; i < n; ++i) {
