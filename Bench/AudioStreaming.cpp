@@ -4,11 +4,12 @@
 //
 // Both sides do the same work from file to output: ours reads the blocks, decodes them, resamples
 // 32 kHz to the mixer's 48 kHz by linear interpolation and mixes the two channels into 16-bit
-// stereo frames (3,000 frames of 160 samples, each handled by the sound thread's frame step);
+// stereo frames (3,000 frames of 160 samples, each followed by the voice manager's frame step);
 // the reference reads the same blocks with pread, decodes them with the same decoder, then
 // resamples each channel linearly to 48 kHz (32.32 fixed-point position, float interpolation)
-// and writes rounded, clamped 16-bit stereo frames. Reading and decoding alone would leave out
-// a third of the work the voice must do to be heard.
+// and writes rounded, clamped 16-bit stereo frames. A reference that only read and decoded would
+// skip the resampling and mixing the voice needs to be heard. The frame steps and the reads
+// through the streaming thread are our own costs and stay in our figure.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -32,7 +32,7 @@ void ADVoiceMgrBC::Unlink(ADVoice*& head, ADVoice*& tail, uint32_t& count, ADVoi
 // ---- platform voices and the sound thread ----
 
 bool ADVoiceMgrImp::Init() {
-    if (mbRunning) return true;
+    if (mThread.joinable()) return true;
     mpMixer = &platform::SoundGetMixer();
     for (ADHardwareVoice& h : maHardware) {
         if (!h.pVoice) h.pVoice = mpMixer->AllocVoice();
@@ -44,16 +44,23 @@ bool ADVoiceMgrImp::Init() {
         h.pVoice->SetSampleFormat(platform::SoundSampleFormat::kDspAdpcm);
         h.uiFlags = 0;
     }
-    mpMixer->SetFrameStep(&ADVoiceThreadCallBack::FrameStep, &mCallBack);
-    mbRunning = true;
-    VK_LOG("voice", "voice manager started: %u platform voices, SoundCallback on the mixing thread", kPlatformVoices);
+    mCallBack.mbQuit.store(false);
+    mpMixer->AttachSyncThread();
+    // Unless the real-time timer mixes, the thread that mixes runs each frame's step itself.
+    const bool realTime = platform::SoundIsInitialized() && !platform::SoundFollowsFrameClock();
+    if (!realTime) mpMixer->SetFrameStep(&ADVoiceThreadCallBack::FrameStep, &mCallBack);
+    mThread = std::thread([this] { mCallBack.MainThreadEntryFn(); });
+    VK_LOG("voice", "voice manager started: %u platform voices, thread SoundCallback%s", kPlatformVoices,
+           realTime ? "" : " (frames handled on the mixing thread)");
     return true;
 }
 
-void ADVoiceMgrImp::StopSoundCallback() {
-    if (!mbRunning) return;
+void ADVoiceMgrImp::StopThread() {
+    if (!mThread.joinable()) return;
+    mCallBack.mbQuit.store(true);
     mpMixer->SetFrameStep(nullptr, nullptr);  // waits for a step under way
-    mbRunning = false;
+    mpMixer->DetachSyncThread();
+    mThread.join();
     for (ADHardwareVoice& h : maHardware) {
         if (h.pVoice) mpMixer->FreeVoice(h.pVoice);
         h.pVoice = nullptr;
@@ -61,8 +68,17 @@ void ADVoiceMgrImp::StopSoundCallback() {
     }
 }
 
+int ADVoiceThreadCallBack::MainThreadEntryFn() {
+    // "SoundCallback": one pass over the bus per mixer frame, then the frame's commit.
+    while (!mbQuit.load() && platform::SoundWaitForDspSync() && !mbQuit.load()) {
+        mpMgr->HandleAudioFrame();
+        mpMgr->mpMixer->SendParameterToDsp();
+    }
+    return 0;
+}
+
 void ADVoiceThreadCallBack::FrameStep(void* self) {
-    // "SoundCallback": one pass over the bus for the mixer frame just mixed, then its commit.
+    // The same pass and commit for the frame just mixed, on the thread that mixed it.
     ADVoiceMgr* mgr = static_cast<ADVoiceThreadCallBack*>(self)->mpMgr;
     mgr->HandleAudioFrame();
     mgr->mpMixer->SendParameterToDsp();
@@ -87,7 +103,7 @@ ADVoiceMgr::ADVoiceMgr() {
 }
 
 ADVoiceMgr::~ADVoiceMgr() {
-    StopSoundCallback();
+    StopThread();
     for (uint32_t i = 0; i < kSlotCount; ++i) {
         if (ADVoice* v = mapSlots[i]) v->Free(kVoiceState_Finished);
     }

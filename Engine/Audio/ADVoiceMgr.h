@@ -69,40 +69,43 @@ protected:
     ADVoice* mpDeleteHead = nullptr;
     ADVoice* mpDeleteTail = nullptr;
     uint32_t muiDeletionCount = 0;
-    // Serialises bus changes with the sound callback's slot scan (held for a frame's handling).
+    // Serialises bus changes with the sound thread's slot scan (held for a frame's handling).
     std::recursive_mutex mBusLock;
 };
 
 class ADVoiceMgr;
 
-// The sound callback "SoundCallback": per mixer frame, every voice on the bus handles the frame,
-// then the frame's parameters are committed. The mixer runs it as its frame step, on the thread
-// that mixes the frame, right after it: each frame is mixed after the commit of the one before
-// (frame-clock runs stay in lock step) without handing every frame to a thread of its own.
+// The sound thread "SoundCallback": per mixer frame, every voice on the bus handles the frame,
+// then the frame's parameters are committed. While the sound library's real-time timer mixes,
+// the thread does it (MainThreadEntryFn); otherwise (frame-clock runs, tools and tests that mix
+// themselves) the frames are mixed in lock step with it anyway, so the thread that mixes a frame
+// takes the thread's turn and runs the same step right after it (FrameStep), with no hand-over
+// per frame; the thread then waits until it is stopped.
 class ADVoiceThreadCallBack {
 public:
     void SetManager(ADVoiceMgr* mgr) { mpMgr = mgr; }
+    int MainThreadEntryFn();
     static void FrameStep(void* self);
+    std::atomic<bool> mbQuit{false};
 
 private:
     ADVoiceMgr* mpMgr = nullptr;
 };
 
-// Platform part: the platform voice pool and the sound callback.
+// Platform part: the platform voice pool and the sound thread.
 class ADVoiceMgrImp : public ADVoiceMgrBC {
 public:
-    // Allocates the 24 platform voices and sets the sound callback as the mixer's frame step;
-    // true when it runs.
+    // Allocates the 24 platform voices and starts the sound thread; true when it runs.
     bool Init();
     // The first free platform voice at index `start` or later, marked in use (start becomes its
     // index); null when none is free.
     ADHardwareVoice* AcquireHardwareVoice(uint32_t& start);
-    bool IsRunning() const { return mbRunning; }
+    bool IsRunning() const { return mThread.joinable(); }
 
 protected:
-    void StopSoundCallback();
+    void StopThread();
     ADHardwareVoice maHardware[kPlatformVoices];
-    bool mbRunning = false;
+    std::thread mThread;
     ADVoiceThreadCallBack mCallBack;
     platform::SoundMixer* mpMixer = nullptr;
 };

@@ -306,7 +306,7 @@ void SoundMixer::SendParameterToDsp() {
             v.mpAppendHead = v.mpAppendTail = nullptr;
         }
     }
-    if (mbSyncAttached) {
+    if (mbSyncAttached && !mpFrameStep) {
         muiSyncCommitted.store(muiSyncSeen, std::memory_order_release);
         NoteSyncEvent();
         mCond.notify_all();
@@ -538,7 +538,7 @@ void SoundMixer::RenderFrames(uint32_t frames) {
     if (mpFrameStep) {
         for (uint32_t f = 0; f < frames && !mbShutdown; ++f) {
             // Another thread's step for the frame before comes first.
-            mCond.wait(l, [&] { return !mbInFrameStep; });
+            WaitForFrameStep(l);
             if (mbShutdown) break;
             MixFrameLocked();
             if (const FrameStep step = mpFrameStep) {
@@ -548,7 +548,7 @@ void SoundMixer::RenderFrames(uint32_t frames) {
                 step(context);
                 l.lock();
                 mbInFrameStep = false;
-                mCond.notify_all();
+                if (muiStepWaiters) mCond.notify_all();
             }
         }
         return;
@@ -622,11 +622,22 @@ void SoundMixer::DetachSyncThread() {
     mCond.notify_all();
 }
 
+void SoundMixer::WaitForFrameStep(std::unique_lock<std::mutex>& l) {
+    if (!mbInFrameStep) return;
+    ++muiStepWaiters;
+    mCond.wait(l, [&] { return !mbInFrameStep; });
+    --muiStepWaiters;
+}
+
 void SoundMixer::SetFrameStep(FrameStep step, void* context) {
     std::unique_lock<std::mutex> l(mMutex);
-    mCond.wait(l, [&] { return !mbInFrameStep; });
+    WaitForFrameStep(l);
     mpFrameStep = step;
     mpFrameStepContext = step ? context : nullptr;
+    // Frames mixed with the step are handled: an attached thread starts after them.
+    muiSyncSeen = muiFramesRendered;
+    muiSyncCommitted.store(muiFramesRendered);
+    muiFramesAsked.store(muiFramesRendered);
 }
 
 bool SoundMixer::HasFrameStep() const {
@@ -649,8 +660,10 @@ void SoundMixer::SpinUntil(std::unique_lock<std::mutex>& l, Ready ready) {
 
 bool SoundMixer::WaitForDspSync() {
     std::unique_lock<std::mutex> l(mMutex);
+    // (Frames whose step the mixing thread runs are not this thread's.)
     const auto ready = [&] {
-        return mbShutdown || mbSyncQuit || muiFramesRendered > muiSyncSeen || muiFramesAsked.load() > muiFramesRendered;
+        return mbShutdown || mbSyncQuit ||
+               (!mpFrameStep && (muiFramesRendered > muiSyncSeen || muiFramesAsked.load() > muiFramesRendered));
     };
     if (!ready()) {
         // Any request, shutdown or detach notes an event.

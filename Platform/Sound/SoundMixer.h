@@ -239,6 +239,8 @@ private:
     FrameStep mpFrameStep = nullptr;
     void* mpFrameStepContext = nullptr;
     bool mbInFrameStep = false;
+    uint32_t muiStepWaiters = 0;
+    void WaitForFrameStep(std::unique_lock<std::mutex>& lock);
     bool mbSyncAttached = false;
     uint64_t muiSyncSeen = 0;
     std::atomic<uint64_t> muiSyncCommitted{0};
