@@ -1,11 +1,22 @@
 // A streamed stereo voice (10 s of a 32 kHz entry of a streams file in a temporary ROM, through
 // STIOStream, the stream pipeline and the mixer), per voice-second, beside the same bytes read
-// with pread and decoded from DSP ADPCM into a buffer.
+// with pread, decoded from DSP ADPCM and brought to the output the plain way.
+//
+// Both sides do the same work from file to output: ours reads the blocks, decodes them, resamples
+// 32 kHz to the mixer's 48 kHz by linear interpolation and mixes the two channels into 16-bit
+// stereo frames (3,000 frames of 160 samples, each followed by the voice manager's frame step);
+// the reference reads the same blocks with pread, decodes them with the same decoder, then
+// resamples each channel linearly to 48 kHz (32.32 fixed-point position, float interpolation)
+// and writes rounded, clamped 16-bit stereo frames. A reference that only read and decoded would
+// skip the resampling and mixing the voice needs to be heard. The frame steps and the reads
+// through the streaming thread are our own costs and stay in our figure.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 #include <string>
 #include <vector>
@@ -87,7 +98,14 @@ void BM_StreamVoiceFeed(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamVoiceFeed)->Unit(benchmark::kMillisecond);
 
-// The same data read with pread in blocks of 4 KB per channel and decoded into a buffer.
+// Clamped and rounded half away from zero.
+inline int16_t ToPcm16(float x) {
+    x = std::clamp(x, -32768.0f, 32767.0f);
+    return int16_t(int32_t(x + (x < 0.0f ? -0.5f : 0.5f)));
+}
+
+// The same data read with pread in blocks of 4 KB per channel, decoded into a buffer, resampled to
+// 48 kHz and written as 16-bit stereo frames.
 void BM_RefPreadDecode(benchmark::State& state) {
     StreamFixture& f = Fixture();
     const ADStreamRecord* entry = f.table.FindRecord(soundbank::Crc("BenchMusic"));
@@ -104,6 +122,10 @@ void BM_RefPreadDecode(benchmark::State& state) {
     const uint64_t dataAt = entry->GetOffset() + entry->GetExtraHeaderSize();
     std::vector<uint8_t> block(channels * 4096);
     std::vector<int16_t> out(size_t(f.stream.frames) * channels);
+    // 32 kHz to 48 kHz: 2/3 of a source sample per output sample.
+    const uint64_t stepFx = (uint64_t(kRate) << 32) / platform::kSoundOutputRate;
+    const size_t outFrames = size_t((uint64_t(f.stream.frames) << 32) / stepFx);
+    std::vector<int16_t> mixed(outFrames * 2);
     for (auto _ : state) {
         int16_t hist[2][2] = {{headers[0].iHist1, headers[0].iHist2}, {headers[1].iHist1, headers[1].iHist2}};
         uint32_t done = 0;
@@ -116,7 +138,20 @@ void BM_RefPreadDecode(benchmark::State& state) {
                                  out.data() + size_t(c) * f.stream.frames + done);
             done += samples;
         }
-        benchmark::DoNotOptimize(out.data());
+        // Linear resampling of both channels into interleaved 16-bit stereo output.
+        const int16_t* left = out.data();
+        const int16_t* right = out.data() + f.stream.frames;
+        uint64_t pos = 0;
+        for (size_t i = 0; i < outFrames; ++i, pos += stepFx) {
+            const size_t b = size_t(pos >> 32);
+            const size_t n = b + 1 < done ? b + 1 : b;
+            const float t = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
+            const float l = float(left[b]) + float(left[n] - left[b]) * t;
+            const float r = float(right[b]) + float(right[n] - right[b]) * t;
+            mixed[2 * i] = ToPcm16(l);
+            mixed[2 * i + 1] = ToPcm16(r);
+        }
+        benchmark::DoNotOptimize(mixed.data());
     }
     state.counters["voice_seconds_per_s"] =
         benchmark::Counter(double(state.iterations()) * kSeconds, benchmark::Counter::kIsRate);

@@ -46,14 +46,19 @@ bool ADVoiceMgrImp::Init() {
     }
     mCallBack.mbQuit.store(false);
     mpMixer->AttachSyncThread();
+    // Unless the real-time timer mixes, the thread that mixes runs each frame's step itself.
+    const bool realTime = platform::SoundIsInitialized() && !platform::SoundFollowsFrameClock();
+    if (!realTime) mpMixer->SetFrameStep(&ADVoiceThreadCallBack::FrameStep, &mCallBack);
     mThread = std::thread([this] { mCallBack.MainThreadEntryFn(); });
-    VK_LOG("voice", "voice manager started: %u platform voices, thread SoundCallback", kPlatformVoices);
+    VK_LOG("voice", "voice manager started: %u platform voices, thread SoundCallback%s", kPlatformVoices,
+           realTime ? "" : " (frames handled on the mixing thread)");
     return true;
 }
 
 void ADVoiceMgrImp::StopThread() {
     if (!mThread.joinable()) return;
     mCallBack.mbQuit.store(true);
+    mpMixer->SetFrameStep(nullptr, nullptr);  // waits for a step under way
     mpMixer->DetachSyncThread();
     mThread.join();
     for (ADHardwareVoice& h : maHardware) {
@@ -70,6 +75,13 @@ int ADVoiceThreadCallBack::MainThreadEntryFn() {
         mpMgr->mpMixer->SendParameterToDsp();
     }
     return 0;
+}
+
+void ADVoiceThreadCallBack::FrameStep(void* self) {
+    // The same pass and commit for the frame just mixed, on the thread that mixed it.
+    ADVoiceMgr* mgr = static_cast<ADVoiceThreadCallBack*>(self)->mpMgr;
+    mgr->HandleAudioFrame();
+    mgr->mpMixer->SendParameterToDsp();
 }
 
 ADHardwareVoice* ADVoiceMgrImp::AcquireHardwareVoice(uint32_t& start) {

@@ -69,18 +69,23 @@ protected:
     ADVoice* mpDeleteHead = nullptr;
     ADVoice* mpDeleteTail = nullptr;
     uint32_t muiDeletionCount = 0;
-    // Serialises bus changes with the sound thread's slot scan (the thread holds it for a frame).
+    // Serialises bus changes with the sound thread's slot scan (held for a frame's handling).
     std::recursive_mutex mBusLock;
 };
 
 class ADVoiceMgr;
 
 // The sound thread "SoundCallback": per mixer frame, every voice on the bus handles the frame,
-// then the frame's parameters are committed.
+// then the frame's parameters are committed. While the sound library's real-time timer mixes,
+// the thread does it (MainThreadEntryFn); otherwise (frame-clock runs, tools and tests that mix
+// themselves) the frames are mixed in lock step with it anyway, so the thread that mixes a frame
+// takes the thread's turn and runs the same step right after it (FrameStep), with no hand-over
+// per frame; the thread then waits until it is stopped.
 class ADVoiceThreadCallBack {
 public:
     void SetManager(ADVoiceMgr* mgr) { mpMgr = mgr; }
     int MainThreadEntryFn();
+    static void FrameStep(void* self);
     std::atomic<bool> mbQuit{false};
 
 private:

@@ -196,6 +196,13 @@ bool ADVoiceImp::AwaitStreamOperation() {
     if (!s) return true;
     if (s->IsOperationCompleted()) return true;
     if (!sbAwaitStreamReads && !platform::ClockFollowsFrames()) return false;
+    // A block from the file cache arrives within microseconds: spin a little first, as a yield
+    // on a busy machine may give the processor away for a whole time slice.
+    for (int i = 0; i < 4000 && !s->IsOperationCompleted(); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
     while (!s->IsOperationCompleted()) std::this_thread::yield();
     return true;
 }

@@ -46,6 +46,7 @@ uint32_t SoundConvertAdpcmNib2Pos(uint32_t nib) {
 void SoundVoice::Reset() {
     mPending = Params();
     mActive = Params();
+    mbDirty = true;
     StopQueue();
     for (SoundWaveBuffer* b = mpAppendHead; b; b = b->next) b->status.store(kWaveBuffer_Free);
     mpAppendHead = mpAppendTail = nullptr;
@@ -67,34 +68,42 @@ void SoundVoice::StopQueue() {
 
 void SoundVoice::SetChannelCount(uint32_t channels) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.channels = channels == 2 ? 2 : 1;
 }
 void SoundVoice::SetSampleFormat(SoundSampleFormat format) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.format = format;
 }
 void SoundVoice::SetAdpcmParam(const SoundAdpcmParam& param) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.adpcm = param;
 }
 void SoundVoice::SetSampleRate(uint32_t rate) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.sampleRate = rate;
 }
 void SoundVoice::SetPitch(float ratio) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.pitch = std::isfinite(ratio) && ratio > 0.0f ? ratio : 0.0f;
 }
 void SoundVoice::SetVolume(float volume) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.volume = std::isfinite(volume) ? volume : 0.0f;
 }
 void SoundVoice::SetMixParam(const SoundMixParam& mix) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.mix = mix;
 }
 void SoundVoice::SetState(SoundVoiceState state) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     mPending.state = state;
 }
 
@@ -108,6 +117,7 @@ void SoundVoice::StopNow() {
 
 void SoundVoice::SetStartDelay(uint32_t samples) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
+    mbDirty = true;
     muiPendingDelay = samples < kSoundFrameSamples ? samples : kSoundFrameSamples - 1;
 }
 
@@ -278,7 +288,9 @@ void SoundMixer::SetMasterVolume(float volume) {
 void SoundMixer::SendParameterToDsp() {
     std::lock_guard<std::mutex> l(mMutex);
     for (SoundVoice& v : maVoices) {
-        if (!v.mbAllocated) continue;
+        // Unchanged since the last commit: the active block already equals the pending one.
+        if (!v.mbAllocated || (!v.mbDirty && !v.mpAppendHead)) continue;
+        v.mbDirty = false;
         const bool formatChanged = v.mPending.format != v.mActive.format || v.mPending.channels != v.mActive.channels;
         const SoundVoiceState was = v.mActive.state;
         v.mActive = v.mPending;
@@ -294,8 +306,8 @@ void SoundMixer::SendParameterToDsp() {
             v.mpAppendHead = v.mpAppendTail = nullptr;
         }
     }
-    if (mbSyncAttached) {
-        muiSyncCommitted = muiSyncSeen;
+    if (mbSyncAttached && !mpFrameStep) {
+        muiSyncCommitted.store(muiSyncSeen, std::memory_order_release);
         NoteSyncEvent();
         mCond.notify_all();
     }
@@ -349,16 +361,27 @@ void SoundMixer::MixFrameLocked() {
         uint32_t last = n;
         bool ended = false;
         for (uint32_t i0 = first; i0 < n && !ended;) {
-            // 1.
-            uint64_t pos = fracFx;
-            uint32_t i1 = i0;
-            for (; i1 < n; ++i1) {
-                base[i1] = uint32_t(pos >> 32);
-                fracs[i1] = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
-                const uint64_t next = pos + stepFx;
-                if ((next >> 32) > kMaxSource) break;  // the segment ends before this sample
-                pos = next;
+            // 1. The segment holds the samples after which the next position is still within
+            //    kMaxSource whole source samples; the one after them starts the next segment
+            //    (its position is the segment's end). Counted first, then filled in a straight
+            //    loop.
+            uint32_t steps = n - i0;
+            if (stepFx) {
+                const uint64_t limit = (uint64_t(kMaxSource + 1) << 32) - 1 - fracFx;
+                steps = uint32_t(std::min<uint64_t>(steps, limit / stepFx));
             }
+            const uint32_t i1 = i0 + steps;
+            const uint32_t filled = std::min(steps + 1, n - i0);
+            {
+                uint64_t p = fracFx;
+                uint32_t* __restrict bs = base + i0;
+                float* __restrict fs = fracs + i0;
+                for (uint32_t k = 0; k < filled; ++k, p += stepFx) {
+                    bs[k] = uint32_t(p >> 32);
+                    fs[k] = float(uint32_t(p)) * (1.0f / 4294967296.0f);
+                }
+            }
+            const uint64_t pos = fracFx + uint64_t(steps) * stepFx;
             const uint32_t c = uint32_t(pos >> 32);
             fracFx = pos & 0xFFFFFFFFull;
             // 2. Advance j (1-based) makes source sample j the sounding one and fetches j + 1;
@@ -387,7 +410,8 @@ void SoundMixer::MixFrameLocked() {
                     v.mActive.format == SoundSampleFormat::kDspAdpcm) {
                     const uint32_t run = std::min(c - j + 1, v.muiCacheEnd - r);
                     const int16_t* cache = &v.maiCache[r - v.muiCacheStart];
-                    for (uint32_t t = 0; t < run; ++t) src0[j + 1 + t] = src1[j + 1 + t] = float(cache[t]);
+                    // (ADPCM is mono: the second channel repeats the first, written at the end.)
+                    for (uint32_t t = 0; t < run; ++t) src0[j + 1 + t] = float(cache[t]);
                     if (run > 1) v.muiPrevPos = r + run - 2;
                     v.muiCurPos = r + run - 1;
                     v.muiReadPos = r + run;
@@ -414,8 +438,11 @@ void SoundMixer::MixFrameLocked() {
                 while (segEnd < i1 && (segEnd + 1 < i1 ? base[segEnd + 1] : c) < endAdvance) ++segEnd;
                 segEnd = segEnd < i1 ? segEnd + 1 : i1;
                 last = segEnd;
-            } else {
+            } else if (stereo) {
                 prev0 = src0[c], prev1 = src1[c], cur0 = src0[c + 1], cur1 = src1[c + 1];
+            } else {
+                // Mono: both channels hold the same samples.
+                prev0 = prev1 = src0[c], cur0 = cur1 = src0[c + 1];
             }
             // 3.
             for (uint32_t i = i0; i < segEnd; ++i) {
@@ -463,26 +490,41 @@ void SoundMixer::MixFrameLocked() {
             v.mPending.state = SoundVoiceState::kStop;
         }
     }
-    // Fold the four internal channels into the output mode and clamp.
+    // Fold the four internal channels into the output mode, clamp and round to the nearest
+    // (ties to even, as nearbyint in the default rounding mode): adding and taking away 1.5 × 2^23
+    // leaves a float of at most 2^22 rounded to a whole number, in loops the compiler vectorises.
     const float g = mfMasterVolume;
     const uint32_t ch = muiOutputChannels;
-    for (uint32_t i = 0; i < n; ++i) {
-        const float a[4] = {mafAccum[0][i], mafAccum[1][i], mafAccum[2][i], mafAccum[3][i]};
-        float out[4];
-        if (ch == 4) {
-            for (int c = 0; c < 4; ++c) out[c] = a[c];
-        } else {
-            const float l = a[0] + a[2], r = a[1] + a[3];
-            if (ch == 2) {
-                out[0] = l;
-                out[1] = r;
-            } else {
-                out[0] = (l + r) * 0.5f;
-            }
+    constexpr float kRound = 12582912.0f;
+    const float* __restrict a0 = mafAccum[0];
+    const float* __restrict a1 = mafAccum[1];
+    const float* __restrict a2 = mafAccum[2];
+    const float* __restrict a3 = mafAccum[3];
+    int16_t* __restrict o = maiOut;
+    if (ch == 2) {
+        // The two sides, then interleaved.
+        int16_t left[kSoundFrameSamples], right[kSoundFrameSamples];
+        for (uint32_t i = 0; i < n; ++i) {
+            const float l = std::clamp((a0[i] + a2[i]) * g, -32768.0f, 32767.0f);
+            const float r = std::clamp((a1[i] + a3[i]) * g, -32768.0f, 32767.0f);
+            left[i] = int16_t(int32_t((l + kRound) - kRound));
+            right[i] = int16_t(int32_t((r + kRound) - kRound));
         }
-        for (uint32_t c = 0; c < ch; ++c) {
-            const float s = std::nearbyint(out[c] * g);
-            maiOut[i * ch + c] = int16_t(std::clamp(s, -32768.0f, 32767.0f));
+        for (uint32_t i = 0; i < n; ++i) {
+            o[2 * i] = left[i];
+            o[2 * i + 1] = right[i];
+        }
+    } else if (ch == 4) {
+        for (uint32_t i = 0; i < n; ++i) {
+            o[4 * i] = int16_t(int32_t((std::clamp(a0[i] * g, -32768.0f, 32767.0f) + kRound) - kRound));
+            o[4 * i + 1] = int16_t(int32_t((std::clamp(a1[i] * g, -32768.0f, 32767.0f) + kRound) - kRound));
+            o[4 * i + 2] = int16_t(int32_t((std::clamp(a2[i] * g, -32768.0f, 32767.0f) + kRound) - kRound));
+            o[4 * i + 3] = int16_t(int32_t((std::clamp(a3[i] * g, -32768.0f, 32767.0f) + kRound) - kRound));
+        }
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            const float m = ((a0[i] + a2[i] + (a1[i] + a3[i])) * 0.5f) * g;
+            o[i] = int16_t(int32_t((std::clamp(m, -32768.0f, 32767.0f) + kRound) - kRound));
         }
     }
     ++muiFramesRendered;
@@ -493,16 +535,38 @@ void SoundMixer::MixFrameLocked() {
 
 void SoundMixer::RenderFrames(uint32_t frames) {
     std::unique_lock<std::mutex> l(mMutex);
-    for (uint32_t f = 0; f < frames && !mbShutdown; ++f) {
-        MixFrameLocked();
-        if (mbSyncAttached) {
-            mCond.notify_all();
-            // Lock step: the sound thread handles this frame and commits before the next.
-            const auto committed = [&] { return mbShutdown || !mbSyncAttached || muiSyncCommitted >= muiFramesRendered; };
-            if (!committed()) SpinForSyncEvent(l);
-            mCond.wait(l, committed);
+    if (mpFrameStep) {
+        for (uint32_t f = 0; f < frames && !mbShutdown; ++f) {
+            // Another thread's step for the frame before comes first.
+            WaitForFrameStep(l);
+            if (mbShutdown) break;
+            MixFrameLocked();
+            if (const FrameStep step = mpFrameStep) {
+                void* const context = mpFrameStepContext;
+                mbInFrameStep = true;
+                l.unlock();
+                step(context);
+                l.lock();
+                mbInFrameStep = false;
+                if (muiStepWaiters) mCond.notify_all();
+            }
         }
+        return;
     }
+    if (mbSyncAttached && !mbShutdown && frames) {
+        // The sound thread mixes the batch, each frame after its commit of the one before.
+        const uint64_t target = std::max(muiFramesAsked.load(std::memory_order_relaxed), muiFramesRendered) + frames;
+        muiFramesAsked.store(target, std::memory_order_release);
+        NoteSyncEvent();
+        mCond.notify_all();
+        const auto done = [&] { return mbShutdown || !mbSyncAttached || muiSyncCommitted.load() >= target; };
+        if (!done()) SpinUntil(l, [&] { return muiSyncCommitted.load(std::memory_order_acquire) >= target; });
+        mCond.wait(l, done);
+        if (mbShutdown || mbSyncAttached) return;
+        // Detached before the end: the rest is mixed here.
+        frames = target > muiFramesRendered ? uint32_t(target - muiFramesRendered) : 0;
+    }
+    for (uint32_t f = 0; f < frames && !mbShutdown; ++f) MixFrameLocked();
 }
 
 uint32_t SoundMixer::RenderUntilTicks(int64_t elapsedTicks) {
@@ -545,7 +609,9 @@ void SoundMixer::AttachSyncThread() {
     mbSyncAttached = true;
     mbSyncQuit = false;
     mbShutdown = false;
-    muiSyncSeen = muiSyncCommitted = muiFramesRendered;
+    muiSyncSeen = muiFramesRendered;
+    muiSyncCommitted.store(muiFramesRendered);
+    muiFramesAsked.store(muiFramesRendered);
 }
 
 void SoundMixer::DetachSyncThread() {
@@ -556,12 +622,35 @@ void SoundMixer::DetachSyncThread() {
     mCond.notify_all();
 }
 
-void SoundMixer::SpinForSyncEvent(std::unique_lock<std::mutex>& l) {
+void SoundMixer::WaitForFrameStep(std::unique_lock<std::mutex>& l) {
+    if (!mbInFrameStep) return;
+    ++muiStepWaiters;
+    mCond.wait(l, [&] { return !mbInFrameStep; });
+    --muiStepWaiters;
+}
+
+void SoundMixer::SetFrameStep(FrameStep step, void* context) {
+    std::unique_lock<std::mutex> l(mMutex);
+    WaitForFrameStep(l);
+    mpFrameStep = step;
+    mpFrameStepContext = step ? context : nullptr;
+    // Frames mixed with the step are handled: an attached thread starts after them.
+    muiSyncSeen = muiFramesRendered;
+    muiSyncCommitted.store(muiFramesRendered);
+    muiFramesAsked.store(muiFramesRendered);
+}
+
+bool SoundMixer::HasFrameStep() const {
+    std::lock_guard<std::mutex> l(mMutex);
+    return mpFrameStep != nullptr;
+}
+
+template <class Ready>
+void SoundMixer::SpinUntil(std::unique_lock<std::mutex>& l, Ready ready) {
     // About 50 microseconds, then the wait sleeps.
     constexpr int kSpins = 2000;
-    const uint64_t seen = muiSyncEvents.load(std::memory_order_acquire);
     l.unlock();
-    for (int i = 0; i < kSpins && muiSyncEvents.load(std::memory_order_acquire) == seen; ++i) {
+    for (int i = 0; i < kSpins && !ready(); ++i) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
@@ -571,10 +660,21 @@ void SoundMixer::SpinForSyncEvent(std::unique_lock<std::mutex>& l) {
 
 bool SoundMixer::WaitForDspSync() {
     std::unique_lock<std::mutex> l(mMutex);
-    const auto rendered = [&] { return mbShutdown || mbSyncQuit || muiFramesRendered > muiSyncSeen; };
-    if (!rendered()) SpinForSyncEvent(l);
-    mCond.wait(l, rendered);
+    // (Frames whose step the mixing thread runs are not this thread's.)
+    const auto ready = [&] {
+        return mbShutdown || mbSyncQuit ||
+               (!mpFrameStep && (muiFramesRendered > muiSyncSeen || muiFramesAsked.load() > muiFramesRendered));
+    };
+    if (!ready()) {
+        // Any request, shutdown or detach notes an event.
+        const uint64_t seen = muiSyncEvents.load(std::memory_order_acquire);
+        SpinUntil(l, [&] { return muiSyncEvents.load(std::memory_order_acquire) != seen; });
+    }
+    mCond.wait(l, ready);
     if (mbShutdown || mbSyncQuit) return false;
+    if (muiFramesRendered == muiSyncSeen) {
+        MixFrameLocked();
+    }
     muiSyncSeen = muiFramesRendered;
     return true;
 }

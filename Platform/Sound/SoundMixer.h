@@ -1,7 +1,8 @@
 // The software mixer that stands in for the console's DSP: 24 mono voices playing queues of wave
 // buffers (16-bit PCM or DSP ADPCM), resampled by linear interpolation and mixed into frames of
 // 160 samples at 48,000 Hz. Voice setters write a pending parameter block; SendParameterToDsp
-// latches it for the next frame, as the console's DSP does once per frame.
+// latches it for the next frame, as the console's DSP does once per frame (voices whose
+// parameters did not change since are skipped).
 #pragma once
 
 #include <atomic>
@@ -128,6 +129,7 @@ private:
     uint32_t muiIndex = 0;
     bool mbAllocated = false;
     Params mPending, mActive;
+    bool mbDirty = false;  // a setter ran since the last commit
     SoundWaveBuffer* mpAppendHead = nullptr;  // appended since the last commit
     SoundWaveBuffer* mpAppendTail = nullptr;
     SoundWaveBuffer* mpQueueHead = nullptr;   // committed queue, head playing
@@ -195,11 +197,20 @@ public:
     void AddSink(SoundSink* sink);
     void RemoveSink(SoundSink* sink);
 
-    // Frame synchronisation with one sound thread: once attached, each rendered frame waits
-    // for that thread's commit (frame-clock runs stay in lock step); WaitForDspSync returns
-    // once a frame past the last one seen has been rendered (false after Shutdown or once the
-    // thread is detached).
+    // Frame synchronisation with one sound thread: once attached, that thread renders the frames:
+    // RenderFrames hands the whole batch over and returns once its last frame is committed;
+    // WaitForDspSync renders the next frame asked for (or notes one rendered elsewhere) and
+    // returns, the caller handles it and commits before asking for the next (false after
+    // Shutdown or once the thread is detached). Every frame is thus mixed after the commit of
+    // the one before it, as in lock step, with one hand-over per batch instead of two a frame.
     void AttachSyncThread();
+    // The frame step instead of a thread: once set, the thread that mixes a frame runs `step`
+    // right after it (the mixer unlocked; the step handles the frame and commits), before the
+    // next frame is mixed by any thread. The same order as the lock step with a sound thread,
+    // without a hand-over per frame. Clearing it (null) waits for a step under way to end.
+    using FrameStep = void (*)(void* context);
+    void SetFrameStep(FrameStep step, void* context);
+    bool HasFrameStep() const;
     void DetachSyncThread();
     bool WaitForDspSync();
     void Shutdown();
@@ -207,11 +218,13 @@ public:
 private:
     friend class SoundVoice;
     void MixFrameLocked();
-    // Lock step: a waiter first spins briefly (unlocked) for the other side's next step, as a
-    // sleep and wake-up per frame costs more than the frame's handling.
-    void SpinForSyncEvent(std::unique_lock<std::mutex>& lock);
+    // A waiter first spins briefly (unlocked) until `ready` holds, as a sleep and wake-up costs
+    // more than a batch's handling.
+    template <class Ready>
+    void SpinUntil(std::unique_lock<std::mutex>& lock, Ready ready);
     void NoteSyncEvent() { muiSyncEvents.fetch_add(1, std::memory_order_release); }
     std::atomic<uint64_t> muiSyncEvents{0};
+    std::atomic<uint64_t> muiFramesAsked{0};  // the sound thread renders up to this frame count
     mutable std::mutex mMutex;
     std::condition_variable mCond;
     SoundVoice maVoices[kSoundVoiceCount];
@@ -223,9 +236,14 @@ private:
     std::vector<SoundSink*> mapSinks;
     float mafAccum[4][kSoundFrameSamples] = {};  // FL, FR, RL, RR
     int16_t maiOut[kSoundFrameSamples * 4] = {};
+    FrameStep mpFrameStep = nullptr;
+    void* mpFrameStepContext = nullptr;
+    bool mbInFrameStep = false;
+    uint32_t muiStepWaiters = 0;
+    void WaitForFrameStep(std::unique_lock<std::mutex>& lock);
     bool mbSyncAttached = false;
     uint64_t muiSyncSeen = 0;
-    uint64_t muiSyncCommitted = 0;
+    std::atomic<uint64_t> muiSyncCommitted{0};
     bool mbShutdown = false;
     bool mbSyncQuit = false;
 };

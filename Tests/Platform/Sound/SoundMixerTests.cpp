@@ -2,6 +2,7 @@
 // statuses, the parameter commit, DSP ADPCM decoding against FFmpeg, WAV output.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -367,6 +368,62 @@ TEST(SoundMixer, LockStepWithTheSoundThread) {
     EXPECT_EQ(handled.load(), 1000);
     m.Shutdown();
     t.join();
+}
+
+// With a frame step set, the thread that mixes runs it after each frame, before the next; an
+// attached sound thread gets none of those frames and stops cleanly.
+TEST(SoundMixer, FrameStepRunsAfterEachFrameOnTheMixingThread) {
+    struct Case {
+        const char* name;
+        bool threadAttached;
+        uint32_t batches, framesPerBatch;
+    };
+    for (const Case& c : {Case{"alone", false, 1, 300}, Case{"beside an attached thread", true, 50, 5}}) {
+        SCOPED_TRACE(c.name);
+        SoundMixer m;
+        std::atomic<int> threadFrames{0};
+        std::thread t;
+        if (c.threadAttached) {
+            m.AttachSyncThread();
+            t = std::thread([&] {
+                while (m.WaitForDspSync()) {
+                    ++threadFrames;
+                    m.SendParameterToDsp();
+                }
+            });
+        }
+        struct Seen {
+            SoundMixer* mixer;
+            std::thread::id caller;
+            std::vector<uint64_t> framesAtStep;
+            bool otherThread = false;
+        } seen{&m, std::this_thread::get_id(), {}, false};
+        m.SetFrameStep(
+            [](void* p) {
+                Seen& s = *static_cast<Seen*>(p);
+                s.framesAtStep.push_back(s.mixer->GetFramesRendered());
+                if (std::this_thread::get_id() != s.caller) s.otherThread = true;
+                s.mixer->SendParameterToDsp();
+            },
+            &seen);
+        EXPECT_TRUE(m.HasFrameStep());
+        for (uint32_t b = 0; b < c.batches; ++b) m.RenderFrames(c.framesPerBatch);
+        const uint32_t total = c.batches * c.framesPerBatch;
+        ASSERT_EQ(seen.framesAtStep.size(), total);
+        for (uint32_t i = 0; i < total; ++i) ASSERT_EQ(seen.framesAtStep[i], i + 1u) << "step " << i;
+        EXPECT_FALSE(seen.otherThread);
+        m.SetFrameStep(nullptr, nullptr);
+        EXPECT_FALSE(m.HasFrameStep());
+        if (c.threadAttached) {
+            EXPECT_EQ(threadFrames.load(), 0);
+            // Without the step the thread handles the frames again, one each.
+            m.RenderFrames(10);
+            EXPECT_EQ(threadFrames.load(), 10);
+            m.DetachSyncThread();
+            t.join();
+        }
+        EXPECT_EQ(m.GetFramesRendered(), uint64_t(total) + (c.threadAttached ? 10u : 0u));
+    }
 }
 
 TEST(SoundWav, HeaderAndSamples) {
