@@ -327,8 +327,14 @@ bool RZDiscardableDataLoadingThread::OpenPackageStream(PKPackage* pkg, uint32_t 
     STIOStream* stream = pkg->GetStream();
     stream->SetPriority(StreamPriorityOf(priority));
     if (!IsFileOpen(stream)) {
+        // A package without a file of its own (not in the package list, or installed from
+        // memory) has nothing to read: the request fails instead of opening the card's root.
         const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(pkg->GetIndex());
-        stream->OpenStream(info ? info->szFileName : "", 0x1, true, 0xFFFFFFFFu);
+        if (!info || info->szFileName[0] == 0) {
+            VK_LOG("resource", "package %u: no file to read discardable data from", unsigned(pkg->GetIndex()));
+            return false;
+        }
+        stream->OpenStream(info->szFileName, 0x1, true, 0xFFFFFFFFu);
     }
     pkg->SetLoadElapsedTime(0.0f);
     return IsFileOpen(stream) && !stream->Fail();
