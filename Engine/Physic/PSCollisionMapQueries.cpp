@@ -150,7 +150,10 @@ bool PSCollisionMap::RayLeaf(const PSOctreeNode* node, const PSRayIntersectIn& i
             for (uint32_t i = 0; i < node->uiTriangleCount; ++i) test(*node->ppTriangles[i], in, out, t, material, ref);
         } else {
             // The leaf's triangles are asked for together before the first is tested.
-            for (uint32_t i = 0; i < node->uiTriangleCount; ++i) __builtin_prefetch(node->ppTriangles[i]);
+            for (uint32_t i = 0; i < node->uiTriangleCount; ++i) {
+                __builtin_prefetch(node->ppTriangles[i]);
+                __builtin_prefetch(&node->ppTriangles[i]->aEdgePlanes);
+            }
             for (uint32_t i = 0; i < node->uiTriangleCount; ++i)
                 PSRequestUtils::CheckRayIntersectionNoRadius(*node->ppTriangles[i], in, out, t, material, ref);
         }
