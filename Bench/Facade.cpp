@@ -5,12 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <cmath>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "Engine/GameLogic/GLAPICamera.h"
@@ -23,6 +27,9 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Physic/PSQueryRecords.h"
+#include "Engine/Physic/PSRaycastMgrBC.h"
+#include "Engine/Physic/PSRequestUtils.h"
 
 namespace {
 
@@ -329,5 +336,80 @@ void BM_PlainProjection4x4(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kProjectPoints);
 }
 BENCHMARK(BM_PlainProjection4x4);
+
+// Queued rays from four logic threads: each frame four persistent threads queue 64 ray requests
+// each, then the frame's launch answers the queue (the requesters name no object, so an answer
+// is the requester lookup). Beside it the same frames over a mutex-guarded vector, answered by
+// the same call. Items are requests; every request of a frame must be accepted on both sides.
+template <class Push, class Launch>
+void FourThreadFrames(benchmark::State& state, Push push, Launch launch) {
+    constexpr uint32_t kThreads = 4, kPerThread = PSRaycastMgrBC::kQueueSize / kThreads;
+    PSRayIntersectionIn rec;
+    rec.vOrigin = BUVector3(1.0f, 5.0f, 1.0f);
+    rec.vDelta = BUVector3(0.0f, -10.0f, 0.0f);
+    rec.hRequester = PSRaycastMgrBC::kRequester_None;
+    std::barrier start(kThreads + 1), done(kThreads + 1);
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> accepted{0};
+    std::vector<std::thread> threads;
+    for (uint32_t i = 0; i < kThreads; ++i)
+        threads.emplace_back([&] {
+            for (;;) {
+                start.arrive_and_wait();
+                if (stop.load(std::memory_order_acquire)) return;
+                uint32_t n = 0;
+                for (uint32_t k = 0; k < kPerThread; ++k) n += push(rec) != 0;
+                accepted.fetch_add(n, std::memory_order_relaxed);
+                done.arrive_and_wait();
+            }
+        });
+    for (auto _ : state) {
+        start.arrive_and_wait();
+        done.arrive_and_wait();
+        launch();
+    }
+    stop.store(true, std::memory_order_release);
+    start.arrive_and_wait();
+    for (std::thread& t : threads) t.join();
+    const uint64_t expected = uint64_t(state.iterations()) * kThreads * kPerThread;
+    if (accepted.load() != expected) state.SkipWithError("a request was refused");
+    state.SetItemsProcessed(int64_t(expected));
+}
+
+void BM_RayIntersectRequest4Threads(benchmark::State& state) {
+    GetWorld();
+    PSRaycastMgrBC* mgr = gpRaycastMgrPtr;
+    if (!mgr) return state.SkipWithError("no ray-cast manager");
+    // The facade's queued ray is the manager's queue call.
+    FourThreadFrames(
+        state, [mgr](const PSRayIntersectionIn& r) { return mgr->QueueRequest(r); },
+        [mgr] { mgr->LaunchRaycastJobs(); });
+}
+BENCHMARK(BM_RayIntersectRequest4Threads)->UseRealTime();
+
+void BM_MutexVectorQueue(benchmark::State& state) {
+    GetWorld();
+    std::mutex lock;
+    std::vector<PSRayIntersectIn> queue;
+    queue.reserve(PSRaycastMgrBC::kQueueSize);
+    uint32_t counter = 0;
+    FourThreadFrames(
+        state,
+        [&](const PSRayIntersectionIn& r) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (queue.size() >= PSRaycastMgrBC::kQueueSize) return 0u;
+            queue.emplace_back();
+            PSRaycastMgrBC::FromRecord(r, queue.back());
+            queue.back().uiRequest = ++counter;
+            return counter;
+        },
+        [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            for (PSRayIntersectIn& q : queue) PSRequestUtils::ExecuteDelayedRaycast(q);
+            benchmark::DoNotOptimize(queue.data());
+            queue.clear();
+        });
+}
+BENCHMARK(BM_MutexVectorQueue)->UseRealTime();
 
 }  // namespace

@@ -68,7 +68,37 @@ void PSCollisionMapBC::Free() {
     mpInstances = nullptr;
     muiInstanceCount = 0;
     mNodes.clear();
+    mWalk.clear();
     mLists.clear();
+}
+
+void PSCollisionMapBC::BuildWalk() {
+    mWalk.clear();
+    if (mNodes.empty()) return;
+    // Every full node is one walk node; the room is taken up front so slots stay put.
+    mWalk.resize(1);
+    mWalk.reserve(mNodes.size());
+    FillWalk(0, mNodes[0]);
+}
+
+void PSCollisionMapBC::FillWalk(uint32_t slot, const PSOctreeNode& node) {
+    PSOctreeWalkNode w;
+    w.vCentre = node.vCentre;
+    w.vHalfExtents = node.vHalfExtents;
+    if (node.IsLeaf()) {
+        w.uiInfo = PSOctreeWalkNode::kLeaf;
+        w.uiFirst = uint32_t(&node - mNodes.data());
+        mWalk[slot] = w;
+        return;
+    }
+    w.uiFirst = uint32_t(mWalk.size());
+    for (uint32_t c = 0; c < 8; ++c)
+        if (node.apChildren[c]) w.uiInfo |= 1u << c;
+    mWalk[slot] = w;
+    mWalk.resize(mWalk.size() + size_t(__builtin_popcount(w.uiInfo)));
+    uint32_t next = w.uiFirst;
+    for (uint32_t c = 0; c < 8; ++c)
+        if (node.apChildren[c]) FillWalk(next++, *node.apChildren[c]);
 }
 
 uint32_t PSCollisionMapBC::GetBlockSize(uint32_t block) const {
@@ -476,6 +506,7 @@ bool PSCollisionMap::Load(LDChunk& chunk, BUStream& stream) {
     size_t nextList = 0;
     OctreeBuilder builder{this, mNodes, mLists, head, v3, nextNode, nextList};
     builder.Build(0);
+    BuildWalk();
     vRootCentre = mNodes[0].vCentre;
     vRootHalfExtents = mNodes[0].vHalfExtents;
     VK_LOG("collision", "map %08X: version %u triangles %u materials %u nodes %u shapes %u", hEnvironment, muiVersion,

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "BaseUtils/Containers/BUDbvtNode.h"
@@ -53,8 +54,9 @@ struct PSEnvColMaterial {
     PSCollisionMapBC* pMap = nullptr;
 };
 
-// A collision triangle (108 bytes in the file).
-class PSEnvColTriangle {
+// A collision triangle (108 bytes in the file). In memory the plane and flag word share the
+// first cache line, the edge planes fill the second: the ray and sphere rejections read one line.
+class alignas(64) PSEnvColTriangle {
 public:
     // Flag word in memory: stamp in bits 0-23, interior edges 24-26, interior vertices 27-29,
     // two-sided 30, the file's bit 31 kept.
@@ -67,30 +69,49 @@ public:
     PSEnvColMaterial* pMaterial = nullptr;
     BUVector3 vNormal{0.0f, 0.0f, 0.0f};
     float fD = 0.0f;
+    uint32_t uiFlags = 0;
     BUVector3 av[3];
     BUPlane aEdgePlanes[3];
-    uint32_t uiFlags = 0;
 
     // The file's flag word in its memory form (stamp 0).
     static uint32_t RepackFileFlags(uint32_t file);
 };
 
-// An octree node: a branch's children (null when absent) or a leaf's three lists.
-struct PSOctreeNode {
+// An octree node: a branch's children (null when absent) or a leaf's three lists. A leaf's
+// counts and lists share the first cache line with its box.
+struct alignas(64) PSOctreeNode {
     static constexpr uint32_t kFlag_Leaf = 0x100;
 
     uint32_t uiFlags = 0;
-    BUVector3 vCentre{0.0f, 0.0f, 0.0f};
-    BUVector3 vHalfExtents{0.0f, 0.0f, 0.0f};
-    PSOctreeNode* apChildren[8] = {};
     uint32_t uiTriangleCount = 0;
     uint32_t uiInstanceCount = 0;
     uint32_t uiPrimCount = 0;
     PSEnvColTriangle** ppTriangles = nullptr;
     PSEnvColPrimInstances** ppInstances = nullptr;
     PSEnvColPrim** ppPrims = nullptr;
+    BUVector3 vCentre{0.0f, 0.0f, 0.0f};
+    BUVector3 vHalfExtents{0.0f, 0.0f, 0.0f};
+    PSOctreeNode* apChildren[8] = {};
 
     bool IsLeaf() const { return (uiFlags & kFlag_Leaf) != 0; }
+};
+
+// The octree as the queries walk it: 32 bytes a node, the present children of a branch side by
+// side in octant order (a child's slot is the first plus the number of present octants before
+// it), a leaf naming its full node. Built once at load from the full nodes, same boxes.
+struct alignas(32) PSOctreeWalkNode {
+    static constexpr uint32_t kLeaf = 0x100;
+
+    BUVector3 vCentre{0.0f, 0.0f, 0.0f};
+    BUVector3 vHalfExtents{0.0f, 0.0f, 0.0f};
+    uint32_t uiFirst = 0;  // a branch's first child slot, a leaf's full node index
+    uint32_t uiInfo = 0;   // a branch's mask of present octants, or kLeaf
+
+    bool IsLeaf() const { return (uiInfo & kLeaf) != 0; }
+    bool HasChild(uint32_t octant) const { return (uiInfo >> octant) & 1u; }
+    uint32_t ChildSlot(uint32_t octant) const {
+        return uiFirst + uint32_t(__builtin_popcount(uiInfo & ((1u << octant) - 1u)));
+    }
 };
 
 class PSCollisionMapBC {
@@ -131,6 +152,7 @@ public:
         return 0xFFFFFFFFu;
     }
     const PSOctreeNode* GetOctree() const { return mNodes.empty() ? nullptr : &mNodes[0]; }
+    const PSOctreeWalkNode* GetWalkRoot() const { return mWalk.empty() ? nullptr : &mWalk[0]; }
     uint32_t GetNodeCount() const { return uint32_t(mNodes.size()); }
     uint32_t GetShapeCount() const { return uint32_t(mShapes.size()); }
     uint32_t GetPrimCount() const { return muiPrimCount; }
@@ -153,6 +175,9 @@ public:
 
 protected:
     void Free();
+    // The walk nodes from the full nodes (after the octree is built).
+    void BuildWalk();
+    void FillWalk(uint32_t slot, const PSOctreeNode& node);
 
     std::vector<CRCEntry> mCRCs;
     PSEnvColTriangle** mppBlocks = nullptr;
@@ -161,6 +186,7 @@ protected:
     PSEnvColMaterial* mpMaterials = nullptr;
     uint32_t muiMaterialCount = 0;
     std::vector<PSOctreeNode> mNodes;          // the root first
+    std::vector<PSOctreeWalkNode> mWalk;       // the same tree for the walks, the root first
     std::vector<void*> mLists;                 // every leaf's lists, one after another
     uint8_t* mpShapeBlock = nullptr;
     std::vector<PSShape*> mShapes;             // the shapes built inside the shape block
@@ -229,7 +255,7 @@ public:
 private:
     bool Refuse(const char* why, uint64_t offset);
     // `entry` < 0: the node's box is tested first; otherwise the ray is known to enter it there.
-    bool RayNode(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t,
+    bool RayNode(const PSOctreeWalkNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t,
                  float entry = -1.0f);
     bool CheckRayIntersectionLeafNoRadius(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out,
                                           float& t);
@@ -239,6 +265,10 @@ private:
     // The next 24-bit triangle stamp.
     uint32_t TakeStamp();
 
+    const PSOctreeNode& LeafOf(const PSOctreeWalkNode& w) const { return mNodes[w.uiFirst]; }
+
+    // Guards the triangle stamps of this map's queries.
+    std::mutex mStampLock;
     uint32_t muiSphereQueries = 0;
     bool mbRegistered = false;
     static inline std::atomic<uint32_t> suiRegistered{0};

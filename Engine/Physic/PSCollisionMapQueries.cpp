@@ -14,7 +14,9 @@
 
 namespace {
 
-std::mutex gStampLock;
+// Room for a depth-first walk: at most seven siblings wait on each of the 33 levels the loader
+// accepts, plus the eight children of the deepest branch.
+constexpr uint32_t kWalkStack = 7 * 33 + 8;
 
 // A leaf and its order along the ray.
 struct PSNodeDistancePair {
@@ -80,7 +82,7 @@ void FindIntersectingNodes(const PSOctreeNode* n, std::vector<PSNodeDistancePair
     for (const PSOctreeNode* c : n->apChildren) FindIntersectingNodes(c, out, in);
 }
 
-bool SphereVsNode(const PSOctreeNode* n, const BUSphere& s) {
+bool SphereVsNode(const PSOctreeWalkNode* n, const BUSphere& s) {
     float dd = 0.0f;
     const float c[3] = {s.center.x - n->vCentre.x, s.center.y - n->vCentre.y, s.center.z - n->vCentre.z};
     const float h[3] = {n->vHalfExtents.x, n->vHalfExtents.y, n->vHalfExtents.z};
@@ -92,7 +94,7 @@ bool SphereVsNode(const PSOctreeNode* n, const BUSphere& s) {
 }
 
 // -1 outside a plane, 0 cut by one, 1 inside every plane (node box).
-int BoxVsPlanes(const PSOctreeNode* n, const BUPlane* planes, uint32_t count) {
+int BoxVsPlanes(const PSOctreeWalkNode* n, const BUPlane* planes, uint32_t count) {
     int res = 1;
     for (uint32_t i = 0; i < count; ++i) {
         const BUVector3& p = planes[i].normal;
@@ -147,6 +149,11 @@ bool PSCollisionMap::RayLeaf(const PSOctreeNode* node, const PSRayIntersectIn& i
         if (radius) {
             for (uint32_t i = 0; i < node->uiTriangleCount; ++i) test(*node->ppTriangles[i], in, out, t, material, ref);
         } else {
+            // The leaf's triangles are asked for together before the first is tested.
+            for (uint32_t i = 0; i < node->uiTriangleCount; ++i) {
+                __builtin_prefetch(node->ppTriangles[i]);
+                __builtin_prefetch(&node->ppTriangles[i]->aEdgePlanes);
+            }
             for (uint32_t i = 0; i < node->uiTriangleCount; ++i)
                 PSRequestUtils::CheckRayIntersectionNoRadius(*node->ppTriangles[i], in, out, t, material, ref);
         }
@@ -170,9 +177,9 @@ bool PSCollisionMap::CheckRayIntersectionLeafWithRadius(const PSOctreeNode* node
     return RayLeaf(node, in, out, t, true);
 }
 
-bool PSCollisionMap::RayNode(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t,
-                             float entry) {
-    if (node->IsLeaf() && entry >= 0.0f) return CheckRayIntersectionLeafNoRadius(node, in, out, t);
+bool PSCollisionMap::RayNode(const PSOctreeWalkNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out,
+                             float& t, float entry) {
+    if (node->IsLeaf() && entry >= 0.0f) return CheckRayIntersectionLeafNoRadius(&LeafOf(*node), in, out, t);
     const BUVector3 ov = in.vOrigin - node->vCentre;
     const float o[3] = {ov.x, ov.y, ov.z};
     const float h[3] = {node->vHalfExtents.x, node->vHalfExtents.y, node->vHalfExtents.z};
@@ -187,7 +194,11 @@ bool PSCollisionMap::RayNode(const PSOctreeNode* node, const PSRayIntersectIn& i
         }
         if (e > t) return false;
     }
-    if (node->IsLeaf()) return CheckRayIntersectionLeafNoRadius(node, in, out, t);
+    if (node->IsLeaf()) return CheckRayIntersectionLeafNoRadius(&LeafOf(*node), in, out, t);
+    // The children sit side by side: their lines are asked for together before the first is read.
+    const char* group = reinterpret_cast<const char*>(&mWalk[node->uiFirst]);
+    const uint32_t groupBytes = uint32_t(__builtin_popcount(node->uiInfo & 0xFFu)) * sizeof(PSOctreeWalkNode);
+    for (uint32_t b = 0; b < groupBytes; b += 64) __builtin_prefetch(group + b);
     uint32_t c = 0;
     float q[3];
     for (int i = 0; i < 3; ++i) {
@@ -197,7 +208,7 @@ bool PSCollisionMap::RayNode(const PSOctreeNode* node, const PSRayIntersectIn& i
     }
     bool hit = false;
     for (int guard = 0; guard < 4; ++guard) {
-        if (node->apChildren[c] && RayNode(node->apChildren[c], in, out, t, e)) {
+        if (node->HasChild(c) && RayNode(&mWalk[node->ChildSlot(c)], in, out, t, e)) {
             hit = true;
             if (in.uiFlags & PSRayIntersectIn::kFlag_FirstContact) return true;
         }
@@ -222,7 +233,7 @@ bool PSCollisionMap::RayNode(const PSOctreeNode* node, const PSRayIntersectIn& i
 }
 
 bool PSCollisionMap::CheckRayIntersectionNoRadius(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t) {
-    const PSOctreeNode* root = GetOctree();
+    const PSOctreeWalkNode* root = GetWalkRoot();
     return root && RayNode(root, in, out, t);
 }
 
@@ -248,20 +259,22 @@ void PSCollisionMap::GetPrimitivesInSphere(const PSGetPrimInSphere& q, uint32_t 
                                            uint32_t instances, uint32_t& nT, uint32_t& nP, uint32_t& nI) {
     nT = nP = nI = 0;
     ++muiSphereQueries;
-    const PSOctreeNode* root = GetOctree();
+    const PSOctreeWalkNode* root = GetWalkRoot();
     if (!root) return;
-    std::lock_guard<std::mutex> lock(gStampLock);
+    std::lock_guard<std::mutex> lock(mStampLock);
     const uint32_t stamp = TakeStamp();
-    std::vector<const PSOctreeNode*> stack{root};
-    while (!stack.empty()) {
-        const PSOctreeNode* n = stack.back();
-        stack.pop_back();
-        if (!SphereVsNode(n, q.sphere)) continue;
-        if (!n->IsLeaf()) {
+    const PSOctreeWalkNode* stack[kWalkStack];
+    uint32_t top = 0;
+    stack[top++] = root;
+    while (top) {
+        const PSOctreeWalkNode* w = stack[--top];
+        if (!SphereVsNode(w, q.sphere)) continue;
+        if (!w->IsLeaf()) {
             for (int i = 7; i >= 0; --i)
-                if (n->apChildren[i]) stack.push_back(n->apChildren[i]);
+                if (w->HasChild(uint32_t(i))) stack[top++] = &mWalk[w->ChildSlot(uint32_t(i))];
             continue;
         }
+        const PSOctreeNode* n = &LeafOf(*w);
         for (uint32_t i = 0; q.ppTriangles && i < n->uiTriangleCount; ++i) {
             PSEnvColTriangle* tri = n->ppTriangles[i];
             if ((tri->uiFlags & PSEnvColTriangle::kStampMask) == stamp) continue;
@@ -283,20 +296,22 @@ void PSCollisionMap::GetPrimitivesInSphere(const PSGetPrimInSphere& q, uint32_t 
 void PSCollisionMap::GetEnvPrimitiveFromView(const BUPlane* planes, uint32_t planeCount, const BUVector3& eye,
                                              uint32_t& count, uint32_t capacity, PSEnvColTriangle** triangles,
                                              uint32_t* flags, uint32_t mask) {
-    const PSOctreeNode* root = GetOctree();
+    const PSOctreeWalkNode* root = GetWalkRoot();
     if (!root || !planes || !triangles) return;
-    std::lock_guard<std::mutex> lock(gStampLock);
+    std::lock_guard<std::mutex> lock(mStampLock);
     const uint32_t stamp = TakeStamp();
-    std::vector<const PSOctreeNode*> stack{root};
-    while (!stack.empty() && count < capacity) {
-        const PSOctreeNode* n = stack.back();
-        stack.pop_back();
-        if (BoxVsPlanes(n, planes, planeCount) < 0) continue;
-        if (!n->IsLeaf()) {
+    const PSOctreeWalkNode* stack[kWalkStack];
+    uint32_t top = 0;
+    stack[top++] = root;
+    while (top && count < capacity) {
+        const PSOctreeWalkNode* w = stack[--top];
+        if (BoxVsPlanes(w, planes, planeCount) < 0) continue;
+        if (!w->IsLeaf()) {
             for (int i = 7; i >= 0; --i)
-                if (n->apChildren[i]) stack.push_back(n->apChildren[i]);
+                if (w->HasChild(uint32_t(i))) stack[top++] = &mWalk[w->ChildSlot(uint32_t(i))];
             continue;
         }
+        const PSOctreeNode* n = &LeafOf(*w);
         for (uint32_t i = 0; i < n->uiTriangleCount && count < capacity; ++i) {
             PSEnvColTriangle* tri = n->ppTriangles[i];
             if ((tri->uiFlags & PSEnvColTriangle::kStampMask) == stamp) continue;
@@ -322,26 +337,31 @@ void PSCollisionMap::GetEnvPrimitiveFromView(const BUPlane* planes, uint32_t pla
 }
 
 bool PSCollisionMap::TestArcCircleCollision(const TestArcCircleCollisionIn& arc, float& distance, BUVector3& point) {
-    const PSOctreeNode* root = GetOctree();
+    const PSOctreeWalkNode* root = GetWalkRoot();
     if (!root) return false;
     const BUSphere s(arc.vCentre, arc.fRadius + 0.0001f);
-    std::vector<const PSOctreeNode*> leaves, stack{root};
-    while (!stack.empty() && leaves.size() < 256) {
-        const PSOctreeNode* n = stack.back();
-        stack.pop_back();
-        if (!SphereVsNode(n, s)) continue;
-        if (n->IsLeaf()) {
-            leaves.push_back(n);
+    constexpr uint32_t kMaxLeaves = 256;
+    const PSOctreeNode* leaves[kMaxLeaves];
+    uint32_t leafCount = 0;
+    const PSOctreeWalkNode* stack[kWalkStack];
+    uint32_t top = 0;
+    stack[top++] = root;
+    while (top && leafCount < kMaxLeaves) {
+        const PSOctreeWalkNode* w = stack[--top];
+        if (!SphereVsNode(w, s)) continue;
+        if (w->IsLeaf()) {
+            leaves[leafCount++] = &LeafOf(*w);
             continue;
         }
         for (int i = 7; i >= 0; --i)
-            if (n->apChildren[i]) stack.push_back(n->apChildren[i]);
+            if (w->HasChild(uint32_t(i))) stack[top++] = &mWalk[w->ChildSlot(uint32_t(i))];
     }
-    std::lock_guard<std::mutex> lock(gStampLock);
+    std::lock_guard<std::mutex> lock(mStampLock);
     const uint32_t stamp = TakeStamp();
     bool hit = false;
     uint32_t tested = 0;
-    for (const PSOctreeNode* n : leaves) {
+    for (uint32_t l = 0; l < leafCount; ++l) {
+        const PSOctreeNode* n = leaves[l];
         for (uint32_t i = 0; i < n->uiTriangleCount && tested < 8192; ++i) {
             PSEnvColTriangle* tri = n->ppTriangles[i];
             if ((tri->uiFlags & PSEnvColTriangle::kStampMask) == stamp) continue;
