@@ -163,6 +163,8 @@ public:
     uint32_t AnimGetBufferCount() const;
     bool IsSkipped() const;
     float GetDeltaT() const;
+    // The object's own time: the cutscene clock less the start of its part (0 before it).
+    float GetLocalTime() const;
     ResourceHandle GetPlayingID() const;
 
     uint8_t GetState() const { return mucState; }

@@ -1,6 +1,9 @@
 // Cutscene resource writer.
 #include "Tools/Lib/animwriter/CutsceneWriter.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
@@ -191,6 +194,95 @@ CutsceneSpec CutsceneSampleSpec(uint32_t chunks) {
     }
     if (chunks > 0) s.chunks.insert(s.chunks.begin() + 1, audio);
     return s;
+}
+
+}  // namespace tools
+
+namespace tools {
+namespace {
+
+template <typename T>
+T LerpKey(const T& a, const T& b, float u);
+template <>
+AnimVec3 LerpKey(const AnimVec3& a, const AnimVec3& b, float u) {
+    return {a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u, a.z + (b.z - a.z) * u};
+}
+template <>
+AnimQuat LerpKey(const AnimQuat& a, AnimQuat const& b, float u) {
+    const float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    const float s = d < 0.0f ? -1.0f : 1.0f;
+    AnimQuat q{a.x + (s * b.x - a.x) * u, a.y + (s * b.y - a.y) * u, a.z + (s * b.z - a.z) * u, a.w + (s * b.w - a.w) * u};
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (n > 0.0f) q = {q.x / n, q.y / n, q.z / n, q.w / n};
+    return q;
+}
+
+// A channel's value at time t (held before the first and after the last key).
+template <typename T>
+T Sample(const std::vector<float>& times, const std::vector<T>& values, float t) {
+    if (values.empty() || times.empty()) return T{};
+    const size_t n = std::min(times.size(), values.size());
+    if (t <= times[0]) return values[0];
+    for (size_t i = 1; i < n; ++i) {
+        if (t <= times[i]) {
+            const float span = times[i] - times[i - 1];
+            return LerpKey(values[i - 1], values[i], span > 0.0f ? (t - times[i - 1]) / span : 1.0f);
+        }
+    }
+    return values[n - 1];
+}
+
+AnimClipBone CutBone(const AnimClipBone& b, float a, float e) {
+    AnimClipBone c = b;
+    c.times.clear();
+    c.pos.clear();
+    c.rot.clear();
+    c.scale.clear();
+    std::vector<float> t{a};
+    for (float k : b.times) {
+        if (k > a && k < e) t.push_back(k);
+    }
+    if (e > a) t.push_back(e);
+    for (float k : t) {
+        c.times.push_back(k);
+        if (!b.pos.empty()) c.pos.push_back(Sample(b.times, b.pos, k));
+        if (!b.rot.empty()) c.rot.push_back(Sample(b.times, b.rot, k));
+        if (!b.scale.empty()) c.scale.push_back(Sample(b.times, b.scale, k));
+    }
+    return c;
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> CutsceneKeyBlocks(const AnimClip& clip, const std::vector<float>& starts) {
+    std::vector<std::vector<uint8_t>> out;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const float a = starts[i];
+        const float e = i + 1 < starts.size() ? starts[i + 1] : clip.duration;
+        AnimClip c = clip;
+        c.events.clear();
+        c.camera.clear();
+        c.morphs.clear();
+        c.sphere = false;
+        for (AnimClipBone& b : c.bones) b = CutBone(b, a, std::max(a, e));
+        out.push_back(AnimKeyStream(c));
+    }
+    return out;
+}
+
+std::vector<uint8_t> CutsceneEndPoseBlock(const AnimClip& clip) {
+    AnimClip c = clip;
+    c.events.clear();
+    c.camera.clear();
+    c.morphs.clear();
+    c.sphere = false;
+    for (AnimClipBone& b : c.bones) {
+        const float last = b.times.empty() ? 0.0f : b.times.back();
+        AnimClipBone k = CutBone(b, last, last);
+        k.times = {0.0f};
+        b = k;
+    }
+    return AnimKeyStream(c);
 }
 
 }  // namespace tools
