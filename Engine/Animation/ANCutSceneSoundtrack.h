@@ -9,6 +9,7 @@
 #include "Engine/Resources/RZResource.h"
 
 class BUStream;
+class ADVoice;
 class ANCutScene;
 class ANCutSceneObject;
 
@@ -63,6 +64,10 @@ struct ANCutSceneCueSlot {
     ANCutSceneObject* pFollower = nullptr;
     uint32_t uiTotalBytes = 0;
     float fTriggerTime = 0.0f;
+    uint32_t uiSamples = 0;
+    uint32_t uiRate = 0;
+    uint8_t uiChannels = 0;
+    uint8_t aucHeaders[2][96] = {};         // the two ADPCM headers of the payload
     void Clear() { *this = ANCutSceneCueSlot(); }
 };
 
@@ -131,25 +136,45 @@ protected:
 };
 
 // Cue handling: prepares the next play-cue while the current one plays, triggers it at its
-// time on the sound clock and feeds streamed data.
+// time on the sound clock and feeds streamed data to a fed voice of the engine (without a voice
+// manager, the data is taken at the same pace and dropped).
 class ANCutSceneSoundtrack : public ANCutSceneSoundtrackBC {
 public:
+    ANCutSceneSoundtrack() = default;
+    ~ANCutSceneSoundtrack();
     // Per frame: moves play-cues along, triggers at sound clock + advance (1/30 s without a
-    // measured advance). Returns the measured advance (negative when none).
+    // measured advance). Returns the measured advance: the voice's played time since the last
+    // update (negative when no voice measures it).
     float Update(float soundClock, int status);
     void Pause(bool pause, bool force);
+    // Empties the track; a cut silences its voice at once, otherwise a fully submitted sound
+    // plays to its end.
+    void Stop(bool cut);
     // Slot moves, for tests and the cutscene.
     void PrepareNextCue(ANPlayCueInfos& cue);
     void TriggerNextSound();
     void CheckForCueFinished();
     // Ends the current cue: its bytes still to come are discarded from the ring.
     void KillPreviousSoundPending();
-    // Bytes fed to the (virtual) voice of the current cue since it triggered.
+    // Bytes fed to the voice of the current cue since it triggered.
     uint32_t GetFedBytes() const { return muiFed; }
     uint32_t GetTriggeredCount() const { return muiTriggered; }
+    // The fed voice of the current cue (null without voice manager or once ended).
+    ADVoice* GetVoice() const { return mpVoice; }
+    uint32_t GetSubmittedBlocks() const { return muiBlocks; }
 
 private:
     void Feed();
+    // The fed voice for the current cue's format (none when the engine gives none).
+    void SpecificInitVoice();
+    // Feeds the voice while it wants data; answers the measured advance (negative: none).
+    float SpecificUpdate();
+    void ReleaseVoice(bool cut);
     uint32_t muiFed = 0;
     uint32_t muiTriggered = 0;
+    uint32_t muiBlocks = 0;
+    ADVoice* mpVoice = nullptr;
+    void* mpSource = nullptr;      // the voice's source record (headers), owned
+    uint64_t mullPlayedSeen = 0;   // samples the voice had played at the last update
+    bool mbVoiceLast = false;
 };

@@ -286,3 +286,22 @@ std::vector<uint8_t> CutsceneEndPoseBlock(const AnimClip& clip) {
 }
 
 }  // namespace tools
+
+namespace tools {
+
+std::vector<uint8_t> CutscenePlayCuePayloadWithHeaders(uint32_t samples, uint32_t channels, uint32_t dataBytes,
+                                                       const uint8_t headers[2][96], const std::string& subtitle,
+                                                       uint32_t subtitleWord) {
+    PakWriter w;
+    w.U32(samples);
+    w.U32(channels);
+    w.U32(dataBytes);
+    w.Bytes(headers[0], 96);
+    w.Bytes(headers[1], 96);
+    w.U32(uint32_t(subtitle.size()));
+    w.U32(subtitleWord);
+    w.Bytes(subtitle.data(), subtitle.size());
+    return w.Data();
+}
+
+}  // namespace tools

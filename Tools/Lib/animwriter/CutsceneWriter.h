@@ -90,3 +90,11 @@ std::vector<std::vector<uint8_t>> CutsceneKeyBlocks(const AnimClip& clip, const 
 // The clip's pose at its last key as a one-key block at time 0 (the end pose of a skip).
 std::vector<uint8_t> CutsceneEndPoseBlock(const AnimClip& clip);
 }  // namespace tools
+
+namespace tools {
+// A streamed play-cue payload with the given 96-byte ADPCM headers (one per channel, the second
+// zero for mono) and a subtitle block.
+std::vector<uint8_t> CutscenePlayCuePayloadWithHeaders(uint32_t samples, uint32_t channels, uint32_t dataBytes,
+                                                       const uint8_t headers[2][96], const std::string& subtitle,
+                                                       uint32_t subtitleWord = 0);
+}  // namespace tools
