@@ -442,6 +442,13 @@ float ANCutSceneObject::GetLocalTime() const {
     return t > 0.0f ? t : 0.0f;
 }
 
+float ANCutSceneObject::GetPartDuration() const {
+    RZCutScene* r = mpCutscene ? mpCutscene->GetResource() : nullptr;
+    if (!r || !mpRecord) return 0.0f;
+    const float d = std::min(r->GetDuration(), mpRecord->fEnd) - mpRecord->fStart;
+    return d > 0.0f ? d : 0.0f;
+}
+
 ResourceHandle ANCutSceneObject::GetPlayingID() const { return mpCutscene ? mpCutscene->GetResourceHandle() : kInvalidResourceHandle; }
 
 // ---- the player ----

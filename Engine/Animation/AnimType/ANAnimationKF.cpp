@@ -134,7 +134,11 @@ void ANAnimationKF::Stop(ANAnimationHandler&) {
     muiState = kState_Stopped;
 }
 
-float ANAnimationKF::GetDuration() const { return pResource ? GetAnim()->GetDuration() : 0.0f; }
+float ANAnimationKF::GetDuration() const {
+    // A cutscene play lasts its object's part, whatever the animation's own length.
+    if (mCursor.pCutscene) return mCursor.pCutscene->GetPartDuration();
+    return pResource ? GetAnim()->GetDuration() : 0.0f;
+}
 
 void ANAnimationKF::ResetBonesValues() {
     for (ANBoneKF& b : mBones) b.Reset();

@@ -33,17 +33,18 @@ GameObjHandle KeysObject(GameObjHandle h) { return h < 0x10000 ? h : 0xFFFFFFFFu
 void KeysNoData(RZCutScene*, bool) {}
 void KeysNoRefresh(RZCutScene*) {}
 
-// The animation's own keys hold bone 1 at y = 0; the cutscene's blocks move it from y = 0 to
-// y = n over n one-second chunks.
-tools::AnimClip OwnClip(uint32_t n = 3) {
-    tools::AnimClip c = animtest::SimpleClip(2, float(n));
+// The animation's own keys hold bone 1 at y = 0 for one second; the cutscene's blocks move it
+// from y = 0 to y = n over n one-second chunks (the part, not the animation, sets the length).
+tools::AnimClip OwnClip(uint32_t = 3) {
+    tools::AnimClip c = animtest::SimpleClip(2, 1.0f);
     c.name = "WalkerCut";
     c.bones[1].pos = {{1, 0, 0}, {1, 0, 0}};
     return c;
 }
 tools::AnimClip CutClip(uint32_t n = 3) {
     tools::AnimClip c = OwnClip(n);
-    c.bones[1].times = {0.0f, float(n)};
+    c.duration = float(n);
+    for (tools::AnimClipBone& b : c.bones) b.times = {0.0f, float(n)};
     c.bones[1].pos = {{1, 0, 0}, {1, float(n), 0}};
     return c;
 }

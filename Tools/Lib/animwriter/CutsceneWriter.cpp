@@ -305,3 +305,71 @@ std::vector<uint8_t> CutscenePlayCuePayloadWithHeaders(uint32_t samples, uint32_
 }
 
 }  // namespace tools
+
+namespace tools {
+
+CutsceneSpec DemoIntroSpec(const AnimClip& walk) {
+    constexpr float kDuration = 6.0f, kStep = 0.25f, kTwoPi = 6.2831853f;
+    AnimClip c = walk;
+    c.name = "DemoIntroWalker";
+    c.duration = kDuration;
+    c.flags = 0;
+    c.events.clear();
+    c.camera.clear();
+    c.morphs.clear();
+    c.sphere = false;
+    std::vector<float> times;
+    for (float t = 0.0f; t <= kDuration + 1e-4f; t += kStep) times.push_back(t);
+    for (size_t i = 0; i < c.bones.size(); ++i) {
+        AnimClipBone& b = c.bones[i];
+        const AnimVec3 rest = b.pos.empty() ? AnimVec3{} : b.pos[0];
+        const bool root = i == 1, legL = i == 10, legR = i == 11;
+        if (!root && !legL && !legR) {
+            // Held at the walk's first key (every bone keyed: the pose has no holes).
+            b.times = {0.0f, kDuration};
+            if (!b.pos.empty()) b.pos = {b.pos[0], b.pos[0]};
+            if (!b.rot.empty()) b.rot = {b.rot[0], b.rot[0]};
+            if (!b.scale.empty()) b.scale = {b.scale[0], b.scale[0]};
+            continue;
+        }
+        const AnimQuat restRot = b.rot.empty() ? AnimQuat{} : b.rot[0];
+        b.times = times;
+        const std::vector<AnimVec3> scale = b.scale;
+        const bool hadRot = !b.rot.empty(), hadPos = !b.pos.empty();
+        b.scale.clear();
+        b.pos.clear();
+        b.rot.clear();
+        for (float t : times) {
+            if (!scale.empty()) b.scale.push_back(scale[0]);
+            if (root) {
+                b.pos.push_back({rest.x, rest.y, 0.6f * t});
+                if (hadRot) b.rot.push_back(restRot);
+            } else {
+                if (hadPos) b.pos.push_back(rest);
+                const float a = (legL ? 0.5f : -0.5f) * std::sin(kTwoPi * t);
+                const AnimQuat q{std::sin(0.5f * a), 0.0f, 0.0f, std::cos(0.5f * a)};
+                const AnimQuat& r = restRot;  // the swing after the rest rotation
+                b.rot.push_back({q.w * r.x + q.x * r.w + q.y * r.z - q.z * r.y, q.w * r.y - q.x * r.z + q.y * r.w + q.z * r.x,
+                                 q.w * r.z + q.x * r.y - q.y * r.x + q.z * r.w, q.w * r.w - q.x * r.x - q.y * r.y - q.z * r.z});
+            }
+        }
+        b.tEnc = AnimTransEnc::Float;
+    }
+    CutsceneSpec s;
+    s.duration = kDuration;
+    s.objects = {{"DemoWalker", walk.name, "", "", 0.0f, kDuration}};
+    std::vector<float> starts;
+    for (uint32_t k = 0; k < 6; ++k) starts.push_back(float(k));
+    const std::vector<std::vector<uint8_t>> blocks = CutsceneKeyBlocks(c, starts);
+    for (uint32_t k = 0; k < 6; ++k) {
+        CutsceneChunkSpec chunk;
+        chunk.start = float(k);
+        chunk.end = float(k + 1);
+        chunk.blocks = {blocks[k]};
+        s.chunks.push_back(chunk);
+    }
+    s.endPoses = {CutsceneEndPoseBlock(c)};
+    return s;
+}
+
+}  // namespace tools

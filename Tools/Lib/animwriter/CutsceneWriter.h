@@ -98,3 +98,10 @@ std::vector<uint8_t> CutscenePlayCuePayloadWithHeaders(uint32_t samples, uint32_
                                                        const uint8_t headers[2][96], const std::string& subtitle,
                                                        uint32_t subtitleWord = 0);
 }  // namespace tools
+
+namespace tools {
+// The demo level's cutscene "DemoIntro" (6 s in six one-second chunks): the walker, on the
+// bone table of `walk` (its walk clip), strides 3.6 m forward swinging its legs; end pose at
+// the last key.
+CutsceneSpec DemoIntroSpec(const AnimClip& walk);
+}  // namespace tools
