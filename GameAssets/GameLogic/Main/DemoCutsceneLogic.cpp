@@ -54,7 +54,10 @@ int32_t DemoCutsceneLogic::HandleMessage(uint32_t message, void* data) {
     case kMsg_CutsceneLoaded:
     case kMsg_CutsceneAllLoaded:
         VK_LOG("cutscene", "DemoCutsceneLogic: message %u at frame %u", message, frame);
-        if (message == kMsg_CutsceneReleased) mbEnded = true;
+        if (message == kMsg_CutsceneReleased) {
+            mbEnded = true;
+            if (gpAPIInput) gpAPIInput->RemoveInputMask(kInputMask);
+        }
         return 1;
     default:
         return 0;
@@ -72,12 +75,14 @@ void DemoCutsceneLogic::Update(float) {
         params.hResource = res;
         params.hOwner = kGameObjHandle_Self;
         muiHandle = gpAPICutscene->Prepare(params);
+        // Reads of START go through the cutscene's mask (applied from the next input pass on).
+        if (gpAPIInput && muiHandle != 0xFFFFFFFFu) gpAPIInput->AddInputMask(kInputMask);
         VK_LOG("cutscene", "DemoCutsceneLogic: prepares DemoIntro as %08X at frame %u", muiHandle,
                gpAPIEngine->GetFrameCount());
         return;
     }
     if (mbStarted && !mbSkipped && muiHandle != 0xFFFFFFFFu && gpAPIInput &&
-        gpAPIInput->IsHWInputGamePadDown(0, kStartControl, 0xFFFFFFFFu)) {
+        gpAPIInput->IsHWInputGamePadDown(0, kStartControl, kInputMask)) {
         mbSkipped = true;
         CutsceneSkipParams skip;
         skip.hCutscene = muiHandle;

@@ -11,6 +11,7 @@ class DemoCutsceneLogic : public BaseObject {
 public:
     static constexpr uint32_t kStartFrame = 30;
     static constexpr uint32_t kStartControl = 7;  // START on pad 0
+    static constexpr uint32_t kInputMask = 0x100;  // the cutscene's own input mask bit, held while it plays
 
     explicit DemoCutsceneLogic(void* paramData);
     ~DemoCutsceneLogic() override = default;
