@@ -276,7 +276,7 @@ void ANCutSceneSoundtrack::CheckForCueFinished() {
     ANCutSceneCueSlot& c = Current();
     if (c.bHasCue && (muiFlags & kFlag_Streaming) && c.uiTotalBytes && c.uiBytesLeft == 0) c.bHasCue = false;
     // A voice left to end (or ended) goes once it is silent.
-    if (mpVoice && (mpVoice->GetState() == kVoiceState_Idle || mpVoice->GetState() == kVoiceState_Finished)) ReleaseVoice(false);
+    CheckVoiceEnded();
 }
 
 void ANCutSceneSoundtrack::KillPreviousSoundPending() {
@@ -305,7 +305,7 @@ void ANCutSceneSoundtrack::TriggerNextSound() {
 void ANCutSceneSoundtrack::Feed() {
     ANCutSceneCueSlot& c = Current();
     if (!(muiFlags & kFlag_Streaming) || c.uiBytesLeft == 0) return;
-    if (mpVoice && !mpVoice->IsDataNeeded()) return;  // its three wave buffers are queued
+    if (mpVoice && !VoiceWantsData()) return;  // its three wave buffers are queued
     if (GetReadyBytes() == 0) {
         muiFlags |= kFlag_Starving;
         VK_LOG("cutscene", "track starving: %u bytes left", c.uiBytesLeft);
@@ -315,16 +315,26 @@ void ANCutSceneSoundtrack::Feed() {
     uint8_t block[kFeedBlock];
     uint32_t got = 0;
     GetValidDataReadySize(kFeedBlock, c.uiBytesLeft, &got, mpVoice ? block : nullptr);
-    if (mpVoice && got) muiBlocks = mpVoice->SubmitWavData(block, got);
+    if (mpVoice && got) SpecificSubmit(block, got);
     c.uiBytesLeft -= got;
     muiFed += got;
     muiFlags |= kFlag_Submitted;
     VK_LOG("cutscene", "track fed %u bytes (%u left)%s", got, c.uiBytesLeft, mpVoice ? "" : " without voice");
 }
 
-ANCutSceneSoundtrack::~ANCutSceneSoundtrack() { ReleaseVoice(true); }
+ANCutSceneSoundtrackImp::~ANCutSceneSoundtrackImp() { ReleaseVoice(true); }
 
-void ANCutSceneSoundtrack::SpecificInitVoice() {
+bool ANCutSceneSoundtrackImp::VoiceWantsData() const { return mpVoice && mpVoice->IsDataNeeded(); }
+
+void ANCutSceneSoundtrackImp::SpecificSubmit(const uint8_t* data, uint32_t bytes) {
+    if (mpVoice && bytes && bytes <= kFeedBlock) muiBlocks = mpVoice->SubmitWavData(data, bytes);
+}
+
+void ANCutSceneSoundtrackImp::CheckVoiceEnded() {
+    if (mpVoice && (mpVoice->GetState() == kVoiceState_Idle || mpVoice->GetState() == kVoiceState_Finished)) ReleaseVoice(false);
+}
+
+void ANCutSceneSoundtrackImp::SpecificInitVoice() {
     ReleaseVoice(true);
     ANCutSceneCueSlot& c = Current();
     if (!gpVoiceMgrPtr || c.uiChannels == 0 || c.uiRate == 0) return;
@@ -353,15 +363,8 @@ void ANCutSceneSoundtrack::SpecificInitVoice() {
            c.uiRate, c.uiTotalBytes);
 }
 
-float ANCutSceneSoundtrack::SpecificUpdate() {
+float ANCutSceneSoundtrackImp::SpecificUpdate() {
     if (!mpVoice) return -1.0f;
-    if (!(muiFlags & kFlag_Paused)) {
-        for (int i = 0; i < 3 && Current().bHasCue && Current().uiBytesLeft && mpVoice->IsDataNeeded(); ++i) {
-            const uint32_t before = Current().uiBytesLeft;
-            Feed();
-            if (Current().uiBytesLeft == before) break;
-        }
-    }
     const ADVoiceState_e st = mpVoice->GetState();
     if (Current().uiBytesLeft == 0 && !mbVoiceLast && st == kVoiceState_Playing) {
         mpVoice->SetState(kVoiceState_LastSample);  // every byte is submitted: the voice ends with them
@@ -379,7 +382,7 @@ float ANCutSceneSoundtrack::SpecificUpdate() {
     return advance;
 }
 
-void ANCutSceneSoundtrack::ReleaseVoice(bool cut) {
+void ANCutSceneSoundtrackImp::ReleaseVoice(bool cut) {
     if (mpVoice) {
         if (cut) VK_LOG("cutscene", "track: voice cut");
         mpVoice->Finish(kVoiceState_Released);
@@ -429,6 +432,14 @@ float ANCutSceneSoundtrack::Update(float soundClock, int status) {
     // A playing voice measures the cue's play time; without one there is no advance.
     float advance = -1.0f;
     if (mpVoice) {
+        // The voice takes up to three blocks a frame while it wants data.
+        if (!(muiFlags & kFlag_Paused)) {
+            for (int i = 0; i < 3 && Current().bHasCue && Current().uiBytesLeft && VoiceWantsData(); ++i) {
+                const uint32_t before = Current().uiBytesLeft;
+                Feed();
+                if (Current().uiBytesLeft == before) break;
+            }
+        }
         const float a = SpecificUpdate();
         if (status == kPlaying && !holding) advance = a;
     }
