@@ -10,6 +10,9 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/AnimType/ANAnimationKF.h"
+#include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
+#include "Engine/Animation/TreeStruct/ANUtils.h"
 #include "Engine/Animation/Utils/ANAnimParams.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -400,6 +403,7 @@ int ANCutSceneObject::Pause(bool pause) {
     return 0;
 }
 
+// The object's key-frame slot notices the skip itself and moves to the end pose.
 int ANCutSceneObject::Skip(RZCutScene*) { return mucState == kState_Playing || mucState == kState_Paused ? 1 : 0; }
 
 void ANCutSceneObject::FinishUnstarted() {
@@ -432,6 +436,18 @@ uint32_t ANCutSceneObject::AnimGetBufferCount() const {
 bool ANCutSceneObject::IsSkipped() const { return mpCutscene && mpCutscene->GetStatus() == kCutsceneStatus_Skipped; }
 
 float ANCutSceneObject::GetDeltaT() const { return mfOwnStep > 0.0f ? mfOwnStep : mpCutscene->GetTimeStep(); }
+
+float ANCutSceneObject::GetLocalTime() const {
+    const float t = mpCutscene && mpRecord ? mpCutscene->GetTime() - mpRecord->fStart : 0.0f;
+    return t > 0.0f ? t : 0.0f;
+}
+
+float ANCutSceneObject::GetPartDuration() const {
+    RZCutScene* r = mpCutscene ? mpCutscene->GetResource() : nullptr;
+    if (!r || !mpRecord) return 0.0f;
+    const float d = std::min(r->GetDuration(), mpRecord->fEnd) - mpRecord->fStart;
+    return d > 0.0f ? d : 0.0f;
+}
 
 ResourceHandle ANCutSceneObject::GetPlayingID() const { return mpCutscene ? mpCutscene->GetResourceHandle() : kInvalidResourceHandle; }
 
@@ -874,7 +890,7 @@ int ANCutScene::SendMessage(void* payload, uint32_t size, uint32_t id) {
     return spfnDeliver(owner, id, payload, size, post);
 }
 
-int ANCutScene::GetBoneFirstFramePosition(GOGameObj* object, RZCutScene* resource, uint32_t, BUVector3* x,
+int ANCutScene::GetBoneFirstFramePosition(GOGameObj* object, RZCutScene* resource, uint32_t bone, BUVector3* x,
                                           BUVector3* y, BUVector3* z, BUVector3* position) {
     if (!object || !resource || !resource->GetChunk(0) ||
         resource->GetChunk(0)->uiState.load() != RZCutSceneChunk::kState_Loaded) {
@@ -883,8 +899,29 @@ int ANCutScene::GetBoneFirstFramePosition(GOGameObj* object, RZCutScene* resourc
     for (uint32_t i = 0; i < resource->GetObjectCount(); ++i) {
         const RZCutSceneObj* r = resource->GetObject(i);
         if (r->hObject != object->GetCachedHandle() || (r->uiAnimCRC == 0xFFFFFFFFu && !r->pAnim)) continue;
-        // Without a pose sampler over the streamed blocks, the object's own placement stands in.
-        const BUMatrix& m = object->GetWorldMatrix();
+        BUMatrix m = object->GetWorldMatrix();
+        // The bone's placement in the pose of the object's first key block, when the object has
+        // a skeleton and the block reads; otherwise the object's own placement.
+        ANAnimationHandler* handler = object->GetType() == kGOType_3dObj ? static_cast<GO3dObj*>(object)->GetAnimHandler() : nullptr;
+        RZHAnim* anim = r->pAnim;
+        uint32_t size = 0;
+        const uint8_t* block = resource->GetAnimData(i, 0, &size);
+        if (handler && handler->pSkeleton && bone < handler->GetBoneCount() && block && size) {
+            RZResource* a = anim ? nullptr
+                            : gpResourceMgrPtr ? gpResourceMgrPtr->GetResourceByHandle(
+                                                     gpResourceMgrPtr->GetResourceHandleByCRC(kRes_HAnim, r->uiAnimCRC))
+                                               : nullptr;
+            if (a && a->GetType() == kRes_HAnim) anim = static_cast<RZHAnim*>(a);
+            if (anim) {
+                if (ANAnimBuffer* buffer = Buffer::GetBufferFromMemory(*handler, true)) {
+                    if (ANAnimationKF::FillBufferFromBlock(*handler, *buffer, anim, block, size)) {
+                        ANUtils::ComputeWorldMatrix(*handler, buffer, bone, &m);
+                    }
+                    Buffer::ReleaseBuffer(*handler, buffer);
+                }
+            }
+            if (a) a->Release();
+        }
         if (x) *x = m.GetRow(0);
         if (y) *y = m.GetRow(1);
         if (z) *z = m.GetRow(2);

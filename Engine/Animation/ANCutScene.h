@@ -163,6 +163,10 @@ public:
     uint32_t AnimGetBufferCount() const;
     bool IsSkipped() const;
     float GetDeltaT() const;
+    // The object's own time: the cutscene clock less the start of its part (0 before it).
+    float GetLocalTime() const;
+    // The length of the object's part: its end (within the cutscene) less its start.
+    float GetPartDuration() const;
     ResourceHandle GetPlayingID() const;
 
     uint8_t GetState() const { return mucState; }

@@ -2,10 +2,14 @@
 // and the feeding of the current cue in blocks of at most 8,192 bytes.
 #include "Engine/Animation/ANCutSceneSoundtrack.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Audio/ADAdpcm.h"
+#include "Engine/Audio/ADVoice.h"
+#include "Engine/Audio/ADVoiceMgr.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Resources/RZLE.h"
@@ -247,6 +251,10 @@ void ANCutSceneSoundtrack::PrepareNextCue(ANPlayCueInfos& cue) {
     muiSampleRate = uint16_t(rate);
     muiChannels = uint8_t(channels);
     n.fDuration = rate ? float(samples) / float(rate) : 0.0f;
+    n.uiSamples = samples;
+    n.uiRate = rate;
+    n.uiChannels = uint8_t(channels > 2 ? 0 : channels);
+    std::memcpy(n.aucHeaders, p + 12, sizeof n.aucHeaders);
     if (cue.uiPayloadSize >= kPayloadHeaderBytes + 8) {
         uint32_t len = RZReadLE32(p + kPayloadHeaderBytes);
         const uint32_t room = cue.uiPayloadSize - kPayloadHeaderBytes - 8;
@@ -267,6 +275,8 @@ void ANCutSceneSoundtrack::CheckForCueFinished() {
     // A streamed cue whose data has all been fed has ended; a failed one is dropped.
     ANCutSceneCueSlot& c = Current();
     if (c.bHasCue && (muiFlags & kFlag_Streaming) && c.uiTotalBytes && c.uiBytesLeft == 0) c.bHasCue = false;
+    // A voice left to end (or ended) goes once it is silent.
+    CheckVoiceEnded();
 }
 
 void ANCutSceneSoundtrack::KillPreviousSoundPending() {
@@ -286,6 +296,7 @@ void ANCutSceneSoundtrack::TriggerNextSound() {
     muiFed = 0;
     ++muiTriggered;
     if (Current().bHasCue && Current().uiBytesLeft) {
+        SpecificInitVoice();
         Feed();
         if (Current().uiBytesLeft) Feed();
     }
@@ -294,18 +305,105 @@ void ANCutSceneSoundtrack::TriggerNextSound() {
 void ANCutSceneSoundtrack::Feed() {
     ANCutSceneCueSlot& c = Current();
     if (!(muiFlags & kFlag_Streaming) || c.uiBytesLeft == 0) return;
+    if (mpVoice && !VoiceWantsData()) return;  // its three wave buffers are queued
     if (GetReadyBytes() == 0) {
         muiFlags |= kFlag_Starving;
         VK_LOG("cutscene", "track starving: %u bytes left", c.uiBytesLeft);
         return;
     }
     muiFlags &= ~kFlag_Starving;
+    uint8_t block[kFeedBlock];
     uint32_t got = 0;
-    GetValidDataReadySize(kFeedBlock, c.uiBytesLeft, &got, nullptr);
+    GetValidDataReadySize(kFeedBlock, c.uiBytesLeft, &got, mpVoice ? block : nullptr);
+    if (mpVoice && got) SpecificSubmit(block, got);
     c.uiBytesLeft -= got;
     muiFed += got;
     muiFlags |= kFlag_Submitted;
-    VK_LOG("cutscene", "track fed %u bytes (%u left)", got, c.uiBytesLeft);
+    VK_LOG("cutscene", "track fed %u bytes (%u left)%s", got, c.uiBytesLeft, mpVoice ? "" : " without voice");
+}
+
+ANCutSceneSoundtrackImp::~ANCutSceneSoundtrackImp() { ReleaseVoice(true); }
+
+bool ANCutSceneSoundtrackImp::VoiceWantsData() const { return mpVoice && mpVoice->IsDataNeeded(); }
+
+void ANCutSceneSoundtrackImp::SpecificSubmit(const uint8_t* data, uint32_t bytes) {
+    if (mpVoice && bytes && bytes <= kFeedBlock) muiBlocks = mpVoice->SubmitWavData(data, bytes);
+}
+
+void ANCutSceneSoundtrackImp::CheckVoiceEnded() {
+    if (mpVoice && (mpVoice->GetState() == kVoiceState_Idle || mpVoice->GetState() == kVoiceState_Finished)) ReleaseVoice(false);
+}
+
+void ANCutSceneSoundtrackImp::SpecificInitVoice() {
+    ReleaseVoice(true);
+    ANCutSceneCueSlot& c = Current();
+    if (!gpVoiceMgrPtr || c.uiChannels == 0 || c.uiRate == 0) return;
+    auto* src = new ADIndirectSource[1];
+    auto* headers = new ADDspAdpcmHeader[2];
+    for (uint32_t h = 0; h < 2; ++h) headers[h].Read(c.aucHeaders[h]);
+    // The payload's headers name the stream; the rate and length are the payload's.
+    for (uint32_t h = 0; h < c.uiChannels; ++h) {
+        headers[h].uiSampleRate = c.uiRate;
+        headers[h].uiSampleCount = c.uiSamples;
+    }
+    src->pHeaders = headers;
+    src->uiChannels = c.uiChannels;
+    mpSource = src;
+    mpVoice = gpVoiceMgrPtr->CreateVoice(kVoiceType_Indirect, nullptr, 0, 0, 100, false, ~0u, 0, kInvalidMovieHandle);
+    if (!mpVoice) {
+        VK_LOG("cutscene", "track: no voice for cue %08X, fed silently", c.uiIdentifier);
+        ReleaseVoice(true);
+        return;
+    }
+    mpVoice->PlayEvent(false, false, false, false, 0, SPOfIndirect(src), {}, {}, 0, SPOfIndirect(src));
+    mullPlayedSeen = 0;
+    mbVoiceLast = false;
+    muiBlocks = 0;
+    VK_LOG("cutscene", "track: fed voice for cue %08X, %u channel(s), %u Hz, %u bytes", c.uiIdentifier, c.uiChannels,
+           c.uiRate, c.uiTotalBytes);
+}
+
+float ANCutSceneSoundtrackImp::SpecificUpdate() {
+    if (!mpVoice) return -1.0f;
+    const ADVoiceState_e st = mpVoice->GetState();
+    if (Current().uiBytesLeft == 0 && !mbVoiceLast && st == kVoiceState_Playing) {
+        mpVoice->SetState(kVoiceState_LastSample);  // every byte is submitted: the voice ends with them
+        mbVoiceLast = true;
+    }
+    if (st == kVoiceState_Idle || st == kVoiceState_Finished) {
+        ReleaseVoice(false);
+        return -1.0f;
+    }
+    const uint32_t rate = Current().uiRate;
+    const uint64_t played = mpVoice->GetPlayedSamples();
+    if ((st != kVoiceState_Playing && st != kVoiceState_LastSample) || rate == 0 || played == 0) return -1.0f;
+    const float advance = float(double(played - std::min(played, mullPlayedSeen)) / double(rate));
+    mullPlayedSeen = played;
+    return advance;
+}
+
+void ANCutSceneSoundtrackImp::ReleaseVoice(bool cut) {
+    if (mpVoice) {
+        if (cut) VK_LOG("cutscene", "track: voice cut");
+        mpVoice->Finish(kVoiceState_Released);
+        mpVoice = nullptr;
+    }
+    if (mpSource) {
+        auto* src = static_cast<ADIndirectSource*>(mpSource);
+        delete[] static_cast<const ADDspAdpcmHeader*>(src->pHeaders);
+        delete[] src;
+        mpSource = nullptr;
+    }
+}
+
+void ANCutSceneSoundtrack::Stop(bool cut) {
+    const bool letEnd = !cut && mpVoice && (muiFlags & kFlag_Streaming) && Current().uiBytesLeft == 0;
+    if (!letEnd) ReleaseVoice(cut);
+    else if (!mbVoiceLast && mpVoice->GetState() == kVoiceState_Playing) {
+        mpVoice->SetState(kVoiceState_LastSample);
+        mbVoiceLast = true;
+    }
+    ANCutSceneSoundtrackBC::Stop(cut);
 }
 
 float ANCutSceneSoundtrack::Update(float soundClock, int status) {
@@ -329,10 +427,22 @@ float ANCutSceneSoundtrack::Update(float soundClock, int status) {
     }
     const bool streaming = (muiFlags & kFlag_Streaming) != 0;
     const bool holding = (muiFlags & kFlag_Held) && !(muiFlags & kFlag_Starving);
-    if (Current().bHasCue && streaming && status == kPlaying && !(muiFlags & kFlag_Paused) && !holding) Feed();
+    if (Current().bHasCue && streaming && status == kPlaying && !(muiFlags & kFlag_Paused) && !holding && !mpVoice) Feed();
     const bool mayTrigger = status == kPlaying && !(streaming && holding);
-    // Without a platform voice nothing measures the cue's play time: no advance.
-    const float advance = -1.0f;
+    // A playing voice measures the cue's play time; without one there is no advance.
+    float advance = -1.0f;
+    if (mpVoice) {
+        // The voice takes up to three blocks a frame while it wants data.
+        if (!(muiFlags & kFlag_Paused)) {
+            for (int i = 0; i < 3 && Current().bHasCue && Current().uiBytesLeft && VoiceWantsData(); ++i) {
+                const uint32_t before = Current().uiBytesLeft;
+                Feed();
+                if (Current().uiBytesLeft == before) break;
+            }
+        }
+        const float a = SpecificUpdate();
+        if (status == kPlaying && !holding) advance = a;
+    }
     if (Next().bHasCue || (Next().uiFailed & 1)) {
         const bool prepareStart = status == kPreparing && !Current().bHasCue && !(Current().uiFailed & 1);
         if (mayTrigger || prepareStart) {
@@ -359,4 +469,5 @@ void ANCutSceneSoundtrack::Pause(bool pause, bool force) {
         if (pause) muiFlags |= kFlag_Paused;
         else muiFlags &= ~kFlag_Paused;
     }
+    if (mpVoice) mpVoice->Pause(pause);
 }

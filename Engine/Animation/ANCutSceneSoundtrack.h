@@ -9,6 +9,7 @@
 #include "Engine/Resources/RZResource.h"
 
 class BUStream;
+class ADVoice;
 class ANCutScene;
 class ANCutSceneObject;
 
@@ -63,6 +64,10 @@ struct ANCutSceneCueSlot {
     ANCutSceneObject* pFollower = nullptr;
     uint32_t uiTotalBytes = 0;
     float fTriggerTime = 0.0f;
+    uint32_t uiSamples = 0;
+    uint32_t uiRate = 0;
+    uint8_t uiChannels = 0;
+    uint8_t aucHeaders[2][96] = {};         // the two ADPCM headers of the payload
     void Clear() { *this = ANCutSceneCueSlot(); }
 };
 
@@ -130,21 +135,55 @@ protected:
     uint8_t muiChannels = 0;
 };
 
+// The platform part of a track: the fed voice of the engine that plays the current streamed
+// cue (without a voice manager the data is taken at the same pace and dropped).
+class ANCutSceneSoundtrackImp : public ANCutSceneSoundtrackBC {
+public:
+    ANCutSceneSoundtrackImp() = default;
+    ~ANCutSceneSoundtrackImp();
+    // The fed voice of the current cue (null without voice manager or once ended).
+    ADVoice* GetVoice() const { return mpVoice; }
+    // Wave buffers the voice has been given so far.
+    uint32_t GetSubmittedBlocks() const { return muiBlocks; }
+
+protected:
+    // The fed voice for the current cue's format (none when the engine gives none).
+    void SpecificInitVoice();
+    // Hands `bytes` (at most 8,192) to the voice.
+    void SpecificSubmit(const uint8_t* data, uint32_t bytes);
+    // Once every byte is submitted the voice ends with them; answers the measured advance: the
+    // voice's played time since the last call (negative when no voice measures it).
+    float SpecificUpdate();
+    void ReleaseVoice(bool cut);
+    bool VoiceWantsData() const;
+    // A voice left to end goes once it is silent.
+    void CheckVoiceEnded();
+
+    ADVoice* mpVoice = nullptr;
+    void* mpSource = nullptr;      // the voice's source record (headers), owned
+    uint64_t mullPlayedSeen = 0;   // samples the voice had played at the last update
+    uint32_t muiBlocks = 0;
+    bool mbVoiceLast = false;
+};
+
 // Cue handling: prepares the next play-cue while the current one plays, triggers it at its
-// time on the sound clock and feeds streamed data.
-class ANCutSceneSoundtrack : public ANCutSceneSoundtrackBC {
+// time on the sound clock and feeds streamed data to the voice.
+class ANCutSceneSoundtrack : public ANCutSceneSoundtrackImp {
 public:
     // Per frame: moves play-cues along, triggers at sound clock + advance (1/30 s without a
     // measured advance). Returns the measured advance (negative when none).
     float Update(float soundClock, int status);
     void Pause(bool pause, bool force);
+    // Empties the track; a cut silences its voice at once, otherwise a fully submitted sound
+    // plays to its end.
+    void Stop(bool cut);
     // Slot moves, for tests and the cutscene.
     void PrepareNextCue(ANPlayCueInfos& cue);
     void TriggerNextSound();
     void CheckForCueFinished();
     // Ends the current cue: its bytes still to come are discarded from the ring.
     void KillPreviousSoundPending();
-    // Bytes fed to the (virtual) voice of the current cue since it triggered.
+    // Bytes fed to the voice of the current cue since it triggered.
     uint32_t GetFedBytes() const { return muiFed; }
     uint32_t GetTriggeredCount() const { return muiTriggered; }
 

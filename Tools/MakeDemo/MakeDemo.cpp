@@ -12,6 +12,8 @@
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
+#include "Engine/Loading/CMChunkTypes.h"
+#include "Tools/Lib/animwriter/CutsceneWriter.h"
 #include "Tools/MakeDemo/RefResDemo.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
@@ -197,7 +199,30 @@ int main(int argc, char** argv) {
         demoObjects.push_back(sound);
         demoClasses.push_back(LogicResource("DemoSoundLogic"));
     }
+    {
+        // The object that plays the level's cutscene DemoIntro at frame 30 (START skips it).
+        tools::PakGameObj director;
+        director.name = "CutsceneDirector";
+        director.hasLogic = true;
+        director.logic.className = "DemoCutsceneLogic";
+        demoObjects.push_back(director);
+        demoClasses.push_back(LogicResource("DemoCutsceneLogic"));
+    }
     tools::WriteLibrary(demo, kLogicLibrary, demoClasses);
+    // The cutscene: its chunk table, end pose and first chunk load with the package, the later
+    // chunks stream in around its clock.
+    std::vector<tools::PakStreamedEntry> cutscenes;
+    for (const tools::AnimClip& c : tools::DemoAnimClips()) {
+        if (c.name != "DemoWalk") continue;
+        const tools::CutsceneSpec intro = tools::DemoIntroSpec(c);
+        tools::PakStreamedEntry e;
+        e.name = "DemoIntro";
+        e.body = tools::CutsceneBody(intro);
+        e.streamed = tools::CutsceneStreamed(intro);
+        e.preload = 1;
+        cutscenes.push_back(e);
+    }
+    const std::vector<size_t> cutscenePatches = tools::WriteStreamedLibrary(demo, kChunk_CutSceneLib, cutscenes);
     // Particle types, then emitters with fields and an instance (the particles tool runs them).
     tools::WriteLibrary(demo, tools::kParticleTypeLibrary, tools::DemoParticleTypes());
     for (const tools::PakGameObj& o : tools::DemoParticleObjects()) demoObjects.push_back(o);
@@ -217,6 +242,7 @@ int main(int argc, char** argv) {
     tools::WriteGameObjChunk(demo, demoObjects);
     tools::WriteStreamedDataStart(demo);
     scenedemo::WriteDemoSceneStreamed(demo, sceneWords);
+    tools::WriteStreamedData(demo, cutscenes, cutscenePatches);
 
     // Anim.pak: the walker skeleton and mesh, its animations, cues and trees.
     tools::PakWriter anim;

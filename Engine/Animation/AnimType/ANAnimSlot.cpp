@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANCutScene.h"
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
 #include "Engine/Animation/Utils/ANValidation.h"
@@ -45,6 +46,13 @@ float ANAnimSlot::GetDeltaT(float dt, bool realTimeAllowed, float& inverseSpeed,
         return 0.0f;
     }
     if (realTimeAllowed && (muiFlags & kPlay_RealTime)) dt = realDt;
+    // Cutscene plays step to the object's own time on the cutscene clock (no drift from summed
+    // steps: the slot reads a chunk's keys before the chunk is released behind the clock).
+    if (pCutsceneClock) {
+        const float target = pCutsceneClock->GetLocalTime() - (mfTime + mfPendingJump);
+        inverseSpeed = 1.0f;
+        return target > 0.0f ? target : 0.0f;
+    }
     if (!(mfSpeed > 0.0f)) return 0.0f;
     inverseSpeed = 1.0f / mfSpeed;
     return dt * mfSpeed;

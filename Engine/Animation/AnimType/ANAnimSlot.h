@@ -10,6 +10,7 @@ class ANAnimationHandler;
 class ANAnimBuffer;
 class AnimPlayInfo;
 class RZResource;
+class ANCutSceneObject;
 
 enum AnimationType_e : uint8_t {
     kAnimType_KF = 0, kAnimType_KFAdd = 1, kAnimType_Tree = 2, kAnimType_Transition = 3, kAnimType_ProcAdditive = 9,
@@ -46,6 +47,9 @@ public:
     float mfPendingJump = 0.0f;
     float mfSpeed = 1.0f;
     float mfFactor = 1.0f;
+    // A cutscene play takes its steps from its cutscene object's clock (held, paused and caught
+    // up with the cutscene) instead of the tree's.
+    const ANCutSceneObject* pCutsceneClock = nullptr;
 };
 
 // A frozen pose (kind 14): its own pose buffer, copied into the node's buffer each update.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANCutScene.h"
 #include "Engine/Animation/Jobs/ANJobsMgrBC.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
 #include "Engine/Animation/Utils/ANValidation.h"
@@ -16,10 +17,40 @@
 bool ANAnimKFData::Init(const RZHAnim* anim) {
     uiOffset = 0;
     uiIndex = 0;
-    const RZAnimBuffer* b = anim ? anim->GetKeyBuffer(0) : nullptr;
-    uiSize = b ? b->uiSize : 0;
-    uiCount = anim ? anim->GetLoadedBufferCount() : 0;
+    uiSize = 0;
+    uiCount = BlockCount(anim);
+    Block(anim, 0, uiSize);
+    if (pCutscene) return anim != nullptr;
     return uiSize != 0;
+}
+
+bool ANAnimKFData::Init(ANAnimationHandler& handler, const RZHAnim* anim, bool fromCutscene) {
+    pCutscene = fromCutscene ? handler.pCutsceneObject : nullptr;
+    return Init(anim);
+}
+
+const uint8_t* ANAnimKFData::Block(const RZHAnim* anim, uint32_t index, uint32_t& size) const {
+    size = 0;
+    if (pHeldBlock) {
+        if (index != 0) return nullptr;
+        size = uiHeldSize;
+        return pHeldBlock;
+    }
+    if (pCutscene) {
+        const uint8_t* p = pCutscene->AnimGetData(size, index);
+        if (!p) size = 0;
+        return p;
+    }
+    const RZAnimBuffer* b = anim ? anim->GetKeyBuffer(index) : nullptr;
+    if (!b) return nullptr;
+    size = b->uiSize;
+    return b->pData;
+}
+
+uint32_t ANAnimKFData::BlockCount(const RZHAnim* anim) const {
+    if (pHeldBlock) return 1;
+    if (pCutscene) return pCutscene->AnimGetBufferCount();
+    return anim ? anim->GetLoadedBufferCount() : 0;
 }
 
 float ANCamera::UpdateChannel(float t, const ANCameraKFParams& p) {
@@ -62,6 +93,8 @@ RZHAnim* ANAnimationKF::GetAnim() const { return static_cast<RZHAnim*>(pResource
 void ANAnimationKF::Play(ANAnimationHandler& handler, AnimPlayInfo& info) {
     RZHAnim* anim = info.pAnim && info.pAnim->GetType() == kRes_HAnim ? static_cast<RZHAnim*>(info.pAnim) : nullptr;
     if (anim && anim == pResource) {
+        mCursor.pCutscene = info.pCutscene;
+        pCutsceneClock = info.pCutscene;
         if (!mCursor.Init(anim)) Stop(handler);
         ResetBonesValues();
         if (!info.uiPending) {
@@ -74,6 +107,8 @@ void ANAnimationKF::Play(ANAnimationHandler& handler, AnimPlayInfo& info) {
         info.pAnim = nullptr;
         if (anim && gpResourceMgrPtr) gpResourceMgrPtr->AcquireDiscardableData(anim, kResPriority_Normal, false);
         mbAcquired = anim != nullptr;
+        mCursor.pCutscene = info.pCutscene;
+        pCutsceneClock = info.pCutscene;
         mCursor.Init(anim);
     }
     mbDamaged = false;
@@ -92,12 +127,18 @@ void ANAnimationKF::Stop(ANAnimationHandler&) {
         pResource = nullptr;
     }
     mbAcquired = false;
+    mCursor.pCutscene = nullptr;
+    pCutsceneClock = nullptr;
     pBoneMap = nullptr;
     pMorphMap = nullptr;
     muiState = kState_Stopped;
 }
 
-float ANAnimationKF::GetDuration() const { return pResource ? GetAnim()->GetDuration() : 0.0f; }
+float ANAnimationKF::GetDuration() const {
+    // A cutscene play lasts its object's part, whatever the animation's own length.
+    if (mCursor.pCutscene) return mCursor.pCutscene->GetPartDuration();
+    return pResource ? GetAnim()->GetDuration() : 0.0f;
+}
 
 void ANAnimationKF::ResetBonesValues() {
     for (ANBoneKF& b : mBones) b.Reset();
@@ -148,6 +189,8 @@ float ANAnimationKF::SetTimeApply(ANAnimationHandler& handler, ANAnimBuffer*) {
 int ANAnimationKF::CreateJobs(ANAnimationHandler& handler, float t0, float t1, ANAnimBuffer& buffer) {
     RZHAnim* anim = GetAnim();
     if (!anim) return 0;
+    // A skipped cutscene: the streamed blocks give way to the object's end pose.
+    if (mCursor.pCutscene && mCursor.pCutscene->IsSkipped() && mCursor.uiIndex < mCursor.BlockCount(anim)) CutsceneSkip();
     ANJobReadKF_OUT out;
     out.fTime = t1;
     out.pSphere = &mSphere;
@@ -164,27 +207,30 @@ int ANAnimationKF::CreateJobs(ANAnimationHandler& handler, float t0, float t1, A
         for (uint32_t i = 0; i < buffer.uiMorphCount; ++i) buffer.Morphs()[i] = kANMorphUnset;
     }
     while (!mbDamaged) {
-        const RZAnimBuffer* kb = anim->GetKeyBuffer(mCursor.uiIndex);
-        if (!kb || !kb->uiSize) break;
-        mCursor.uiSize = kb->uiSize;
-        if (mCursor.uiOffset + 4 > kb->uiSize) break;
-        if (t1 < RZReadLEF32(kb->pData + mCursor.uiOffset)) break;
+        uint32_t size = 0;
+        const uint8_t* data = mCursor.Block(anim, mCursor.uiIndex, size);
+        if (!data || !size) break;
+        mCursor.uiSize = size;
+        if (mCursor.uiOffset + 4 > size) break;
+        // An end marker (255 morphs) ends this buffer whatever its time: the next one follows.
+        const bool endMarker = mCursor.uiOffset + 8 <= size && data[mCursor.uiOffset + 7] == 255;
+        if (!endMarker && t1 < RZReadLEF32(data + mCursor.uiOffset)) break;
         ANJobReadKF_IN in;
         in.fTargetTime = t1;
         in.fPeriod = anim->GetFramePeriod();
-        in.pBase = kb->pData;
+        in.pBase = data;
         in.uiOffset = mCursor.uiOffset;
-        in.uiSize = kb->uiSize - mCursor.uiOffset;
+        in.uiSize = size - mCursor.uiOffset;
         const uint32_t result = ANJobsKF::ReadBlocks(in, out);
         mCursor.uiOffset = out.uiOffset;
         if (result == kReadKF_Damaged) {
             mbDamaged = true;
             muiState = kState_Holding;
-            VK_LOG("anim", "animation %08X: key stream damaged at byte %u of buffer %u: the clip holds its pose",
-                   anim->GetCRC(), mCursor.uiOffset, mCursor.uiIndex);
+            VK_LOG("anim", "animation %08X: key stream damaged at byte %u of buffer %u%s: the clip holds its pose",
+                   anim->GetCRC(), mCursor.uiOffset, mCursor.uiIndex, mCursor.pCutscene ? " (cutscene)" : "");
             break;
         }
-        if (result != kReadKF_End || mCursor.uiIndex + 1 >= anim->GetLoadedBufferCount()) break;
+        if (result != kReadKF_End || mCursor.uiIndex + 1 >= mCursor.BlockCount(anim)) break;
         ++mCursor.uiIndex;
         mCursor.uiOffset = 0;
     }
@@ -258,6 +304,36 @@ int ANAnimationKF::FillBuffer(ANAnimationHandler& handler, ANAnimBuffer& buffer,
     for (uint32_t i = 0; i < buffer.uiBoneCount; ++i) buffer.Marks()[i] = 0;
     const float t = std::isfinite(time) ? (time < 0.0f ? 0.0f : time > anim->GetDuration() ? anim->GetDuration() : time) : 0.0f;
     const int r = slot.CreateJobs(handler, t, t, buffer);
+    slot.pResource = nullptr;
+    anim->Release();
+    return r;
+}
+
+void ANAnimationKF::CutsceneSkip() {
+    if (!mCursor.pCutscene) return;
+    const uint32_t count = mCursor.BlockCount(GetAnim());
+    uint32_t size = 0;
+    mCursor.pCutscene->AnimGetData(size, count);
+    mCursor.Skip(size, count);
+    mbDamaged = false;
+    ResetBonesValues();
+    for (ANMorphKF& m : mMorphs) m = ANMorphKF{};
+    if (muiState == kState_Holding) muiState = kState_Playing;
+}
+
+int ANAnimationKF::FillBufferFromBlock(ANAnimationHandler& handler, ANAnimBuffer& buffer, RZHAnim* anim,
+                                       const uint8_t* block, uint32_t size) {
+    if (!anim || !block || !size) return 0;
+    ANAnimationKF slot;
+    anim->Get();
+    slot.pResource = anim;
+    slot.mCursor.pHeldBlock = block;
+    slot.mCursor.uiHeldSize = size;
+    slot.mCursor.Init(anim);
+    slot.InitializeKFData(handler);
+    buffer.uiFlags = 0;
+    for (uint32_t i = 0; i < buffer.uiBoneCount; ++i) buffer.Marks()[i] = 0;
+    const int r = slot.CreateJobs(handler, 0.0f, 0.0f, buffer);
     slot.pResource = nullptr;
     anim->Release();
     return r;

@@ -12,22 +12,32 @@
 
 class RZHAnim;
 class RZAnimMap;
+class ANCutSceneObject;
 
-// The read position in the key stream.
+// The read position in the key stream. A cutscene play reads the cutscene's streamed blocks of
+// its object (one per animated chunk, the end pose once skipped) instead of the animation's own
+// key buffers; a held block (first-frame queries) stands for buffer 0 alone.
 struct ANAnimKFData {
     uint32_t uiOffset = 0;
     uint32_t uiSize = 0;
     uint32_t uiIndex = 0;
     uint32_t uiCount = 0;
-    // Restarts at the first buffer; false when the animation has no key data.
+    const ANCutSceneObject* pCutscene = nullptr;
+    const uint8_t* pHeldBlock = nullptr;
+    uint32_t uiHeldSize = 0;
+    // Restarts at the first buffer; false when there is no key data (a cutscene's stream counts
+    // as key data even before its first block arrives).
     bool Init(const RZHAnim* anim);
-    // The same for a handler; cutscene streams (fromCutscene) are not kept apart yet.
-    bool Init(ANAnimationHandler&, const RZHAnim* anim, bool /*fromCutscene*/) { return Init(anim); }
+    // The same for a handler: from a cutscene, the handler's cutscene object supplies the blocks.
+    bool Init(ANAnimationHandler& handler, const RZHAnim* anim, bool fromCutscene);
     void Skip(uint32_t size, uint32_t count) {
         uiSize = size;
         uiIndex = count;
         uiOffset = 0;
     }
+    // Buffer `index`'s bytes (null when absent or not loaded yet) and the number of buffers.
+    const uint8_t* Block(const RZHAnim* anim, uint32_t index, uint32_t& size) const;
+    uint32_t BlockCount(const RZHAnim* anim) const;
 };
 
 // Camera channels of a camera animation (0 field of view, 1-6 further values).
@@ -75,6 +85,12 @@ public:
     // Axis times angular speed of a rotation q over dt.
     static BUVector3 MoveByAnimGetAngularVelocity(const BUQuaternion& q, float dt);
     void ResetBonesValues();
+    // A cutscene play skipped: the cursor moves past the streamed blocks to the end pose.
+    void CutsceneSkip();
+    // One animation's pose at time 0 from a held key block (a cutscene's first chunk), outside
+    // any tree; 0 when nothing was read.
+    static int FillBufferFromBlock(ANAnimationHandler& handler, ANAnimBuffer& buffer, RZHAnim* anim,
+                                   const uint8_t* block, uint32_t size);
 
     RZHAnim* GetAnim() const;
     bool IsDamaged() const { return mbDamaged; }

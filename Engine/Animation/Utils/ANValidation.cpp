@@ -85,6 +85,7 @@ void AnimPlayInfo::SetupTransition(AnimPlayInfo& to) {
     to.uiAdditive = uiAdditive;
     to.uiFlags = uiFlags;
     to.pSyncCue = pSyncCue;
+    to.pCutscene = pCutscene;
     to.uiTransFlags = 0;
     to.uiTransKind = 0;
     to.fTransTime = 0.0f;
@@ -326,6 +327,7 @@ int AnimPlayInfo::ValidateCutscene(ANAnimationHandler& handler, const ANCueView&
     uiTransKind = r.uiTransKind;
     fTransTime = r.fTransTime;
     uiHasTransition = r.uiTransKind != 0 ? 1 : 0;
+    pCutscene = handler.pCutsceneObject;
     uiPending = 0;
     return 1;
 }

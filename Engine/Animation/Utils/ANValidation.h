@@ -13,6 +13,7 @@ class RZAnimTree;
 class ANAnimationHandler;
 class ANAnimSlot;
 class AnimPlayInfo;
+class ANCutSceneObject;
 class ANAnimCue;
 using ResourceHandle = uint32_t;
 
@@ -118,6 +119,8 @@ public:
     uint8_t uiLenient = 1;
     uint32_t uiFlags = 0;
     uint32_t uiTransFlags = 0;
+    // The cutscene object whose streamed key blocks a cutscene play reads (null otherwise).
+    const ANCutSceneObject* pCutscene = nullptr;
     uint8_t uiTransKind = 0;
     float fTransTime = 0.0f;
     uint32_t uiHasTransition = 0;

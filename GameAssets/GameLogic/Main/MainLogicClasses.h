@@ -19,3 +19,4 @@ BaseObject* GLInstanciateDemoMovieLogic(void* paramData, uint32_t* out1, uint32_
 BaseObject* GLInstanciateDemoCrateDrop(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoWalkerLogic(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoSoundLogic(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoCutsceneLogic(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -33,6 +33,7 @@ RegistryEntry sClasses[] = {
     {"DemoCrateDrop", &GLInstanciateDemoCrateDrop, {kNoCRC}},
     {"DemoWalkerLogic", &GLInstanciateDemoWalkerLogic, {kNoCRC}},
     {"DemoSoundLogic", &GLInstanciateDemoSoundLogic, {kNoCRC}},
+    {"DemoCutsceneLogic", &GLInstanciateDemoCutsceneLogic, {kNoCRC}},
 };
 
 RegistryEntry sAdded[kMaxAddedClasses];

@@ -1,6 +1,9 @@
 // Cutscene resource writer.
 #include "Tools/Lib/animwriter/CutsceneWriter.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
@@ -190,6 +193,182 @@ CutsceneSpec CutsceneSampleSpec(uint32_t chunks) {
         }
     }
     if (chunks > 0) s.chunks.insert(s.chunks.begin() + 1, audio);
+    return s;
+}
+
+}  // namespace tools
+
+namespace tools {
+namespace {
+
+template <typename T>
+T LerpKey(const T& a, const T& b, float u);
+template <>
+AnimVec3 LerpKey(const AnimVec3& a, const AnimVec3& b, float u) {
+    return {a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u, a.z + (b.z - a.z) * u};
+}
+template <>
+AnimQuat LerpKey(const AnimQuat& a, AnimQuat const& b, float u) {
+    const float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    const float s = d < 0.0f ? -1.0f : 1.0f;
+    AnimQuat q{a.x + (s * b.x - a.x) * u, a.y + (s * b.y - a.y) * u, a.z + (s * b.z - a.z) * u, a.w + (s * b.w - a.w) * u};
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (n > 0.0f) q = {q.x / n, q.y / n, q.z / n, q.w / n};
+    return q;
+}
+
+// A channel's value at time t (held before the first and after the last key).
+template <typename T>
+T Sample(const std::vector<float>& times, const std::vector<T>& values, float t) {
+    if (values.empty() || times.empty()) return T{};
+    const size_t n = std::min(times.size(), values.size());
+    if (t <= times[0]) return values[0];
+    for (size_t i = 1; i < n; ++i) {
+        if (t <= times[i]) {
+            const float span = times[i] - times[i - 1];
+            return LerpKey(values[i - 1], values[i], span > 0.0f ? (t - times[i - 1]) / span : 1.0f);
+        }
+    }
+    return values[n - 1];
+}
+
+AnimClipBone CutBone(const AnimClipBone& b, float a, float e) {
+    AnimClipBone c = b;
+    c.times.clear();
+    c.pos.clear();
+    c.rot.clear();
+    c.scale.clear();
+    std::vector<float> t{a};
+    for (float k : b.times) {
+        if (k > a && k < e) t.push_back(k);
+    }
+    if (e > a) t.push_back(e);
+    for (float k : t) {
+        c.times.push_back(k);
+        if (!b.pos.empty()) c.pos.push_back(Sample(b.times, b.pos, k));
+        if (!b.rot.empty()) c.rot.push_back(Sample(b.times, b.rot, k));
+        if (!b.scale.empty()) c.scale.push_back(Sample(b.times, b.scale, k));
+    }
+    return c;
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> CutsceneKeyBlocks(const AnimClip& clip, const std::vector<float>& starts) {
+    std::vector<std::vector<uint8_t>> out;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const float a = starts[i];
+        const float e = i + 1 < starts.size() ? starts[i + 1] : clip.duration;
+        AnimClip c = clip;
+        c.events.clear();
+        c.camera.clear();
+        c.morphs.clear();
+        c.sphere = false;
+        for (AnimClipBone& b : c.bones) b = CutBone(b, a, std::max(a, e));
+        out.push_back(AnimKeyStream(c));
+    }
+    return out;
+}
+
+std::vector<uint8_t> CutsceneEndPoseBlock(const AnimClip& clip) {
+    AnimClip c = clip;
+    c.events.clear();
+    c.camera.clear();
+    c.morphs.clear();
+    c.sphere = false;
+    for (AnimClipBone& b : c.bones) {
+        const float last = b.times.empty() ? 0.0f : b.times.back();
+        AnimClipBone k = CutBone(b, last, last);
+        k.times = {0.0f};
+        b = k;
+    }
+    return AnimKeyStream(c);
+}
+
+}  // namespace tools
+
+namespace tools {
+
+std::vector<uint8_t> CutscenePlayCuePayloadWithHeaders(uint32_t samples, uint32_t channels, uint32_t dataBytes,
+                                                       const uint8_t headers[2][96], const std::string& subtitle,
+                                                       uint32_t subtitleWord) {
+    PakWriter w;
+    w.U32(samples);
+    w.U32(channels);
+    w.U32(dataBytes);
+    w.Bytes(headers[0], 96);
+    w.Bytes(headers[1], 96);
+    w.U32(uint32_t(subtitle.size()));
+    w.U32(subtitleWord);
+    w.Bytes(subtitle.data(), subtitle.size());
+    return w.Data();
+}
+
+}  // namespace tools
+
+namespace tools {
+
+CutsceneSpec DemoIntroSpec(const AnimClip& walk) {
+    constexpr float kDuration = 6.0f, kStep = 0.25f, kTwoPi = 6.2831853f;
+    AnimClip c = walk;
+    c.name = "DemoIntroWalker";
+    c.duration = kDuration;
+    c.flags = 0;
+    c.events.clear();
+    c.camera.clear();
+    c.morphs.clear();
+    c.sphere = false;
+    std::vector<float> times;
+    for (float t = 0.0f; t <= kDuration + 1e-4f; t += kStep) times.push_back(t);
+    for (size_t i = 0; i < c.bones.size(); ++i) {
+        AnimClipBone& b = c.bones[i];
+        const AnimVec3 rest = b.pos.empty() ? AnimVec3{} : b.pos[0];
+        const bool root = i == 1, legL = i == 10, legR = i == 11;
+        if (!root && !legL && !legR) {
+            // Held at the walk's first key (every bone keyed: the pose has no holes).
+            b.times = {0.0f, kDuration};
+            if (!b.pos.empty()) b.pos = {b.pos[0], b.pos[0]};
+            if (!b.rot.empty()) b.rot = {b.rot[0], b.rot[0]};
+            if (!b.scale.empty()) b.scale = {b.scale[0], b.scale[0]};
+            continue;
+        }
+        const AnimQuat restRot = b.rot.empty() ? AnimQuat{} : b.rot[0];
+        b.times = times;
+        const std::vector<AnimVec3> scale = b.scale;
+        const bool hadRot = !b.rot.empty(), hadPos = !b.pos.empty();
+        b.scale.clear();
+        b.pos.clear();
+        b.rot.clear();
+        for (float t : times) {
+            if (!scale.empty()) b.scale.push_back(scale[0]);
+            if (root) {
+                b.pos.push_back({rest.x, rest.y, 0.6f * t});
+                if (hadRot) b.rot.push_back(restRot);
+            } else {
+                if (hadPos) b.pos.push_back(rest);
+                const float a = (legL ? 0.5f : -0.5f) * std::sin(kTwoPi * t);
+                const AnimQuat q{std::sin(0.5f * a), 0.0f, 0.0f, std::cos(0.5f * a)};
+                const AnimQuat& r = restRot;  // the swing after the rest rotation
+                b.rot.push_back({q.w * r.x + q.x * r.w + q.y * r.z - q.z * r.y, q.w * r.y - q.x * r.z + q.y * r.w + q.z * r.x,
+                                 q.w * r.z + q.x * r.y - q.y * r.x + q.z * r.w, q.w * r.w - q.x * r.x - q.y * r.y - q.z * r.z});
+            }
+        }
+        b.tEnc = AnimTransEnc::Float;
+    }
+    CutsceneSpec s;
+    s.duration = kDuration;
+    s.objects = {{"DemoWalker", walk.name, "", "", 0.0f, kDuration}};
+    std::vector<float> starts;
+    for (uint32_t k = 0; k < 6; ++k) starts.push_back(float(k));
+    const std::vector<std::vector<uint8_t>> blocks = CutsceneKeyBlocks(c, starts);
+    for (uint32_t k = 0; k < 6; ++k) {
+        CutsceneChunkSpec chunk;
+        chunk.start = float(k);
+        chunk.end = float(k + 1);
+        chunk.blocks = {blocks[k]};
+        s.chunks.push_back(chunk);
+    }
+    s.endPoses = {CutsceneEndPoseBlock(c)};
     return s;
 }
 

@@ -79,3 +79,29 @@ namespace tools {
 // chunk 0, with an English (mask 1) and a French (mask 2) subtitle block.
 CutsceneSpec CutsceneSampleSpec(uint32_t chunks = 4);
 }  // namespace tools
+
+#include "Tools/Lib/animwriter/AnimWriter.h"
+
+namespace tools {
+// A clip's key streams cut at the chunk edges: one block per chunk [starts[i], starts[i + 1])
+// (the last up to the clip's duration), every bone keyed at both edges of its chunk (values
+// interpolated) and at its own keys between. Key times stay the clip's own.
+std::vector<std::vector<uint8_t>> CutsceneKeyBlocks(const AnimClip& clip, const std::vector<float>& starts);
+// The clip's pose at its last key as a one-key block at time 0 (the end pose of a skip).
+std::vector<uint8_t> CutsceneEndPoseBlock(const AnimClip& clip);
+}  // namespace tools
+
+namespace tools {
+// A streamed play-cue payload with the given 96-byte ADPCM headers (one per channel, the second
+// zero for mono) and a subtitle block.
+std::vector<uint8_t> CutscenePlayCuePayloadWithHeaders(uint32_t samples, uint32_t channels, uint32_t dataBytes,
+                                                       const uint8_t headers[2][96], const std::string& subtitle,
+                                                       uint32_t subtitleWord = 0);
+}  // namespace tools
+
+namespace tools {
+// The demo level's cutscene "DemoIntro" (6 s in six one-second chunks): the walker, on the
+// bone table of `walk` (its walk clip), strides 3.6 m forward swinging its legs; end pose at
+// the last key.
+CutsceneSpec DemoIntroSpec(const AnimClip& walk);
+}  // namespace tools
