@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuTransfer.h"
 #include "Platform/Gpu/SoftGpuThreads.h"
@@ -1146,7 +1150,135 @@ constexpr unsigned kSpanChunk = 8;
     }
 }
 
-template <int Tex, uint32_t Format, int Shape, int Blend>
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+// SpanChunkBilinearWords in AVX2 vectors: SpanFloor, SpanWrap and the tiled indices in eight
+// lanes, the texels gathered, the horizontal weights applied to two channels at once
+// (16-bit pairs multiplied and summed) and the vertical ones in 32-bit lanes; the same sums of
+// products, so the same bytes. False (nothing written) when a weight leaves 0..255, which only
+// coordinates beyond the integer range give: the caller then takes the scalar code.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanFloorAvx2(__m256 f) {
+    const __m256i i = _mm256_cvttps_epi32(f);
+    const __m256 above = _mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ);
+    return _mm256_add_epi32(i, _mm256_castps_si256(above));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanWrapAvx2(__m256i i, uint32_t size, bool repeat) {
+    const __m256i last = _mm256_set1_epi32(int32_t(size) - 1);
+    if (repeat) return _mm256_and_si256(i, last);
+    return _mm256_max_epi32(_mm256_min_epi32(i, last), _mm256_setzero_si256());
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanMortonAvx2(__m256i v, int shift) {
+    // bits 0, 1, 2 of v moved to bits shift, shift + 2, shift + 4
+    const __m256i b0 = _mm256_and_si256(v, _mm256_set1_epi32(1));
+    const __m256i b1 = _mm256_and_si256(v, _mm256_set1_epi32(2));
+    const __m256i b2 = _mm256_and_si256(v, _mm256_set1_epi32(4));
+    const __m256i bits = _mm256_or_si256(b0, _mm256_or_si256(_mm256_slli_epi32(b1, 1), _mm256_slli_epi32(b2, 2)));
+    return _mm256_sll_epi32(bits, _mm_cvtsi32_si128(shift));
+}
+
+// One channel of two pixels per 32-bit lane pair: top and bottom hold the left and right
+// texels' channel as interleaved 16-bit values, wx the pixel's horizontal weights as a pair.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanBilinearPairAvx2(__m256i top2, __m256i bottom2,
+                                                                                 __m256i wx, __m256i wy0,
+                                                                                 __m256i wy1) {
+    const __m256i top = _mm256_madd_epi16(top2, wx), bottom = _mm256_madd_epi16(bottom2, wx);
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(top, wy0), _mm256_mullo_epi32(bottom, wy1));
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
+}
+
+[[gnu::target("avx2")]] inline bool SpanChunkBilinearWordsAvx2(const GpuTextureUnit::Direct& tx,
+                                                                                    const float* s, const float* t,
+                                                                                    uint32_t* out) {
+    const uint32_t w = tx.width, h = tx.height;
+    const __m256 fu = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s), _mm256_set1_ps(float(w))), _mm256_set1_ps(0.5f));
+    const __m256 fv = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(t), _mm256_set1_ps(float(h))), _mm256_set1_ps(0.5f));
+    const __m256i x0 = SpanFloorAvx2(fu), y0 = SpanFloorAvx2(fv);
+    const __m256 k256 = _mm256_set1_ps(256.0f);
+    const __m256i ax = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fu, _mm256_cvtepi32_ps(x0)), k256));
+    const __m256i ay = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fv, _mm256_cvtepi32_ps(y0)), k256));
+    if (!_mm256_testz_si256(_mm256_or_si256(ax, ay), _mm256_set1_epi32(~0xFF))) return false;
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i xw0 = SpanWrapAvx2(x0, w, tx.repeatS), xw1 = SpanWrapAvx2(_mm256_add_epi32(x0, one), w, tx.repeatS);
+    const __m256i yw0 = SpanWrapAvx2(y0, h, tx.repeatT), yw1 = SpanWrapAvx2(_mm256_add_epi32(y0, one), h, tx.repeatT);
+    const __m256i xa = _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(xw0, 3), 6), SpanMortonAvx2(xw0, 0));
+    const __m256i xb = _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(xw1, 3), 6), SpanMortonAvx2(xw1, 0));
+    const __m256i lastRow = _mm256_set1_epi32(int32_t(h - 1));
+    const __m256i rowStride = _mm256_set1_epi32(int32_t((w >> 3) * 64));
+    const __m256i row0 = _mm256_sub_epi32(lastRow, yw0), row1 = _mm256_sub_epi32(lastRow, yw1);
+    const __m256i r0 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(row0, 3), rowStride), SpanMortonAvx2(row0, 1));
+    const __m256i r1 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(row1, 3), rowStride), SpanMortonAvx2(row1, 1));
+    const int* const base = reinterpret_cast<const int*>(tx.data);
+    const __m256i c0 = _mm256_i32gather_epi32(base, _mm256_add_epi32(xa, r0), 4);
+    const __m256i c1 = _mm256_i32gather_epi32(base, _mm256_add_epi32(xb, r0), 4);
+    const __m256i c2 = _mm256_i32gather_epi32(base, _mm256_add_epi32(xa, r1), 4);
+    const __m256i c3 = _mm256_i32gather_epi32(base, _mm256_add_epi32(xb, r1), 4);
+    // Weights per pixel: (256 - ax, ax) as a 16-bit pair, 256 - ay and ay; spread to the
+    // lanes of the unpacked channel pairs (two lanes per pixel).
+    const __m256i k256i = _mm256_set1_epi32(256);
+    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(k256i, ax), _mm256_slli_epi32(ax, 16));
+    const __m256i wy0 = _mm256_sub_epi32(k256i, ay);
+    const __m256i wxLo = _mm256_unpacklo_epi32(wx, wx), wxHi = _mm256_unpackhi_epi32(wx, wx);
+    const __m256i wy0Lo = _mm256_unpacklo_epi32(wy0, wy0), wy0Hi = _mm256_unpackhi_epi32(wy0, wy0);
+    const __m256i wy1Lo = _mm256_unpacklo_epi32(ay, ay), wy1Hi = _mm256_unpackhi_epi32(ay, ay);
+    const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
+    __m256i half[2];
+    for (int odd = 0; odd < 2; ++odd) {
+        const __m256i e0 = _mm256_and_si256(_mm256_srli_epi32(c0, 8 * odd), mask);
+        const __m256i e1 = _mm256_and_si256(_mm256_srli_epi32(c1, 8 * odd), mask);
+        const __m256i e2 = _mm256_and_si256(_mm256_srli_epi32(c2, 8 * odd), mask);
+        const __m256i e3 = _mm256_and_si256(_mm256_srli_epi32(c3, 8 * odd), mask);
+        const __m256i lo = SpanBilinearPairAvx2(_mm256_unpacklo_epi16(e0, e1), _mm256_unpacklo_epi16(e2, e3), wxLo,
+                                                wy0Lo, wy1Lo);
+        const __m256i hi = SpanBilinearPairAvx2(_mm256_unpackhi_epi16(e0, e1), _mm256_unpackhi_epi16(e2, e3), wxHi,
+                                                wy0Hi, wy1Hi);
+        half[odd] = _mm256_packus_epi32(lo, hi);  // each pixel's two channels as 16-bit halves
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(half[0], _mm256_slli_epi32(half[1], 8)));
+    return true;
+}
+
+// SpanChunkBilinearRgba8 through the vectors: the words byte-swapped.
+[[gnu::target("avx2")]] inline bool SpanChunkBilinearRgba8Avx2(const GpuTextureUnit::Direct& tx,
+                                                                                    const float* s, const float* t,
+                                                                                    uint8_t (*out)[4]) {
+    alignas(32) uint32_t word[kSpanChunk];
+    if (!SpanChunkBilinearWordsAvx2(tx, s, t, word)) return false;
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m256i v = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(word)), swap);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+    return true;
+}
+#define VK_SPAN_AVX2 1
+#else
+#define VK_SPAN_AVX2 0
+#endif
+
+// The bilinear chunk functions through the vectors when the routine is compiled for AVX2.
+template <bool Avx2>
+[[gnu::always_inline]] inline void SpanBilinearWords(const GpuTextureUnit::Direct& tx, const float* s, const float* t,
+                                                     uint32_t* out) {
+#if VK_SPAN_AVX2
+    if constexpr (Avx2) {
+        if (SpanChunkBilinearWordsAvx2(tx, s, t, out)) return;
+    }
+#endif
+    SpanChunkBilinearWords(tx, s, t, out);
+}
+
+template <bool Avx2>
+[[gnu::always_inline]] inline void SpanBilinearRgba8(const GpuTextureUnit::Direct& tx, const float* s, const float* t,
+                                                     uint8_t (*out)[4]) {
+#if VK_SPAN_AVX2
+    if constexpr (Avx2) {
+        if (SpanChunkBilinearRgba8Avx2(tx, s, t, out)) return;
+    }
+#endif
+    SpanChunkBilinearRgba8(tx, s, t, out);
+}
+
+template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
 [[gnu::always_inline]] inline void SpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
                                             int32_t yTo) {
     const int32_t width = S.width, height = S.height;
@@ -1213,7 +1345,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
                             sChunk[0][j] = (rs + (k0 + float(j)) * ps) * wnChunk[j];
                             tChunk[0][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
                         }
-                        SpanChunkBilinearWords(S.tex0, sChunk[0], tChunk[0], word);
+                        SpanBilinearWords<Avx2>(S.tex0, sChunk[0], tChunk[0], word);
                     } else if constexpr (Shape == kSpanShapeModulate) {
                         // Operands per channel in lanes: primary, the three units (only unit 0
                         // read), the constant; then the products and the words.
@@ -1223,7 +1355,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
                             sChunk[0][j] = (rs + (k0 + float(j)) * ps) * wnChunk[j];
                             tChunk[0][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
                         }
-                        SpanChunkBilinearRgba8(S.tex0, sChunk[0], tChunk[0], texChunk);
+                        SpanBilinearRgba8<Avx2>(S.tex0, sChunk[0], tChunk[0], texChunk);
                         alignas(32) int32_t in[5][4][kSpanChunk] = {};
                         if (readsPrimary) {
                             for (unsigned ch = 0; ch < 4; ++ch) {
@@ -1300,7 +1432,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
                         sChunk[0][j] = (rs + (k0 + float(j)) * ps) * wnChunk[j];
                         tChunk[0][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
                     }
-                    SpanChunkBilinearRgba8(S.tex0, sChunk[0], tChunk[0], texChunk);
+                    SpanBilinearRgba8<Avx2>(S.tex0, sChunk[0], tChunk[0], texChunk);
                 }
                 if constexpr (Shape == kSpanShapeAlphaProduct) {  // both units' coordinates
                     for (unsigned u = 0; u < 2; ++u) {
@@ -1454,14 +1586,14 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
 // float vectors for the groups of pixels; no fused multiply-adds, so the same values).
 template <int Tex, uint32_t Format, int Shape, int Blend>
 void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
-    SpanRows<Tex, Format, Shape, Blend>(T, S, yFrom, yTo);
+    SpanRows<Tex, Format, Shape, Blend, false>(T, S, yFrom, yTo);
 }
 
 #if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
 template <int Tex, uint32_t Format, int Shape, int Blend>
 [[gnu::target("avx2")]] void DrawSpanRowsAvx2(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
                                               int32_t yTo) {
-    SpanRows<Tex, Format, Shape, Blend>(T, S, yFrom, yTo);
+    SpanRows<Tex, Format, Shape, Blend, true>(T, S, yFrom, yTo);
 }
 
 const bool kSpanAvx2 = __builtin_cpu_supports("avx2");
