@@ -1330,6 +1330,8 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
         alignas(32) int32_t ziChunk[kSpanChunk];
         alignas(32) float sChunk[2][kSpanChunk], tChunk[2][kSpanChunk];
         alignas(32) uint8_t texChunk[kSpanChunk][4];
+        alignas(32) uint32_t wordA[kSpanChunk];
+        bool productWords = false;
         if constexpr (kGroups) {
             // Whole groups of pixels: their colours as stored words first, then the depth
             // test and the stores.
@@ -1443,6 +1445,13 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                             tChunk[u][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
                         }
                     }
+#if VK_SPAN_AVX2
+                    // The first unit's bilinear RGBA8 texels of the group at once; its channel is
+                    // one byte of each word.
+                    if constexpr (Avx2 && (Format & 0xF) == 4 && ((Format >> 8) & 1)) {
+                        productWords = SpanChunkBilinearWordsAvx2(S.channelTex[0], sChunk[0], tChunk[0], wordA);
+                    }
+#endif
                 }
             }
             const uint32_t x = uint32_t(x0 + int32_t(k));
@@ -1483,7 +1492,9 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                 constexpr bool kLinear = (Format >> 8) & 1;
                 const GpuCombinerSetup::AlphaProduct& m = S.product;
                 const float sa = sChunk[0][i], ta = tChunk[0][i];
-                int a = SpanDiv255(SpanSampleByte<kBppA, kLinear>(S.channelTex[0], S.channelByte[0], sa, ta) * m.konst);
+                const int texelA = productWords ? int((wordA[i] >> (8 * S.channelByte[0])) & 0xFF)
+                                                : SpanSampleByte<kBppA, kLinear>(S.channelTex[0], S.channelByte[0], sa, ta);
+                int a = SpanDiv255(texelA * m.konst);
                 if (a != 0) {
                     const float sb = sChunk[1][i], tb = tChunk[1][i];
                     a = SpanDiv255(a * SpanSampleByte<kBppB, kLinear>(S.channelTex[1], S.channelByte[1], sb, tb));
