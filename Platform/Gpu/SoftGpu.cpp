@@ -1430,7 +1430,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
     constexpr bool kPrimary = Shape == 0 || Shape == 2 || Shape == kSpanShapeModulate;
     const bool readsPrimary = S.readsPrimary;
     // Routines whose colour needs no target read: drawn a group of pixels at a time.
-    constexpr bool kGroups = Blend == kSpanBlendNone && ((Tex == kSpanTexNone && Shape == 1) ||
+    constexpr bool kGroups = Blend == kSpanBlendNone && ((Tex == kSpanTexNone && (Shape == 1 || Shape == 2)) ||
                                                          (Tex == kSpanTexLinear && Format == 0 &&
                                                           (Shape == 3 || Shape == kSpanShapeModulate)));
     [[maybe_unused]] const bool groups = !fog && colorMask == 0xF && colorWrite;
@@ -1459,7 +1459,8 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
         if constexpr (kGroups) {
             // Whole groups of pixels: their colours as stored words first, then the depth
             // test and the stores.
-            if (groups) {
+            // Gouraud spans shorter than a group: per pixel (a group's lanes would be wasted).
+            if (groups && (Shape != 2 || to - from >= int64_t(kSpanChunk) - 1)) {
                 for (int64_t k = from; k <= to; k += kSpanChunk) {
                     SpanChunk(float(k), rowB, BX, rowZ, ZX, affine, affineWn, wBuffer, double(depthMax), wnChunk,
                               zChunk, ziChunk);
@@ -1509,6 +1510,17 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                                 }
                             } else {
                                 for (unsigned j = 0; j < kSpanChunk; ++j) word[j] |= uint32_t(a[j]) << shift;
+                            }
+                        }
+                    } else if constexpr (Shape == 2) {  // the primary colour, ToByte in lanes
+                        for (unsigned j = 0; j < kSpanChunk; ++j) word[j] = 0;
+                        for (unsigned ch = 0; ch < 4; ++ch) {
+                            const float r = rowV[ch], p = PX[ch];
+                            const unsigned shift = 24 - 8 * ch;
+                            for (unsigned j = 0; j < kSpanChunk; ++j) {
+                                const float v = (r + (k0 + float(j)) * p) * wnChunk[j] * 255.0f + 0.5f;
+                                const int32_t b = v <= 0.0f ? 0 : (v >= 255.0f ? 255 : int32_t(v));
+                                word[j] |= uint32_t(b & 0xFF) << shift;
                             }
                         }
                     } else {
