@@ -198,6 +198,10 @@ bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
             return false;
         }
         float* const out = attr[read.attribute];
+        if (type == 3) {  // floats as they are
+            std::memcpy(out, p, 4 * elems);
+            continue;
+        }
         for (uint32_t e = 0; e < elems; ++e) {
             float f;
             if (type == 0) {
@@ -491,6 +495,12 @@ bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool in
     GpuSoftVertex tri[3];
     unsigned have = 0;
     PlanFetch();
+    constexpr uint32_t kVertexCache = 32;
+    struct CachedVertex {
+        uint32_t index = 0xFFFFFFFFu;  // no index: indices are 16-bit
+        GpuSoftVertex vertex;
+    };
+    CachedVertex cache[kVertexCache];
     for (uint32_t n = 0; n < count; ++n) {
         uint32_t index = mRegs[kRegVertexOffset] + n;
         if (indexed) {
@@ -502,13 +512,21 @@ bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool in
                 index = indices[n];
             }
         }
-        float v[16][4];
-        for (auto& r : v) r[0] = r[1] = r[2] = 0.0f, r[3] = 1.0f;
-        if (!FetchVertex(index, v)) return false;
+        // Indexed draws reuse the shaded vertex of an index met recently (the registers and
+        // the memory read do not change during a draw, so it is the same vertex).
         GpuSoftVertex out;
-        if (!GpuSoftRunEntryPoint(entry, {v, mConst, mRegs[kRegBools] & 0xFFFF}, out)) {
-            VK_LOG("gpu", "draw: entry point %u is not run by the software GPU", entry);
-            return false;
+        CachedVertex& slot = cache[index & (kVertexCache - 1)];
+        if (indexed && slot.index == index) {
+            out = slot.vertex;
+        } else {
+            float v[16][4];
+            for (auto& r : v) r[0] = r[1] = r[2] = 0.0f, r[3] = 1.0f;
+            if (!FetchVertex(index, v)) return false;
+            if (!GpuSoftRunEntryPoint(entry, {v, mConst, mRegs[kRegBools] & 0xFFFF}, out)) {
+                VK_LOG("gpu", "draw: entry point %u is not run by the software GPU", entry);
+                return false;
+            }
+            if (indexed) slot.index = index, slot.vertex = out;
         }
         // Triangles: three vertices each; strips and fans keep two.
         if (mode == 0 || mode == 3) {
