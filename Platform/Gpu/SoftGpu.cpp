@@ -198,8 +198,8 @@ bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
             return false;
         }
         float* const out = attr[read.attribute];
-        if (type == 3) {  // floats as they are
-            std::memcpy(out, p, 4 * elems);
+        if (type == 3) {  // floats as they are (fixed-size copies: no library call)
+            for (uint32_t e = 0; e < elems; ++e) std::memcpy(out + e, p + 4 * e, 4);
             continue;
         }
         for (uint32_t e = 0; e < elems; ++e) {
