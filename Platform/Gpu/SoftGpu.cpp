@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuTransfer.h"
 #include "Platform/Gpu/SoftGpuThreads.h"
@@ -194,6 +198,10 @@ bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
             return false;
         }
         float* const out = attr[read.attribute];
+        if (type == 3) {  // floats as they are (fixed-size copies: no library call)
+            for (uint32_t e = 0; e < elems; ++e) std::memcpy(out + e, p + 4 * e, 4);
+            continue;
+        }
         for (uint32_t e = 0; e < elems; ++e) {
             float f;
             if (type == 0) {
@@ -487,6 +495,12 @@ bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool in
     GpuSoftVertex tri[3];
     unsigned have = 0;
     PlanFetch();
+    constexpr uint32_t kVertexCache = 32;
+    struct CachedVertex {
+        uint32_t index = 0xFFFFFFFFu;  // no index: indices are 16-bit
+        GpuSoftVertex vertex;
+    };
+    CachedVertex cache[kVertexCache];
     for (uint32_t n = 0; n < count; ++n) {
         uint32_t index = mRegs[kRegVertexOffset] + n;
         if (indexed) {
@@ -498,13 +512,21 @@ bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool in
                 index = indices[n];
             }
         }
-        float v[16][4];
-        for (auto& r : v) r[0] = r[1] = r[2] = 0.0f, r[3] = 1.0f;
-        if (!FetchVertex(index, v)) return false;
+        // Indexed draws reuse the shaded vertex of an index met recently (the registers and
+        // the memory read do not change during a draw, so it is the same vertex).
         GpuSoftVertex out;
-        if (!GpuSoftRunEntryPoint(entry, {v, mConst, mRegs[kRegBools] & 0xFFFF}, out)) {
-            VK_LOG("gpu", "draw: entry point %u is not run by the software GPU", entry);
-            return false;
+        CachedVertex& slot = cache[index & (kVertexCache - 1)];
+        if (indexed && slot.index == index) {
+            out = slot.vertex;
+        } else {
+            float v[16][4];
+            for (auto& r : v) r[0] = r[1] = r[2] = 0.0f, r[3] = 1.0f;
+            if (!FetchVertex(index, v)) return false;
+            if (!GpuSoftRunEntryPoint(entry, {v, mConst, mRegs[kRegBools] & 0xFFFF}, out)) {
+                VK_LOG("gpu", "draw: entry point %u is not run by the software GPU", entry);
+                return false;
+            }
+            if (indexed) slot.index = index, slot.vertex = out;
         }
         // Triangles: three vertices each; strips and fans keep two.
         if (mode == 0 || mode == 3) {
@@ -980,6 +1002,31 @@ inline void SpanSampleMap(const GpuTextureUnit& unit, const GpuTextureUnit::Dire
     for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
 }
 
+// The levels SpanSampleMapOf reads for derivatives d: level l0 with filter linear, blended
+// with level l1 by f / 256 when blend.
+struct SpanMapPick {
+    unsigned l0, l1;
+    int32_t f;
+    bool linear, blend;
+};
+
+[[gnu::always_inline]] inline SpanMapPick SpanPickLevels(const GpuTextureUnit::DirectMap& m, const float* d) {
+    if (!m.lod) return {m.minLevel, m.minLevel, 0, m.minLinear, false};
+    const float w = m.lodWidth, h = m.lodHeight;
+    const float rx = std::sqrt(d[0] * w * d[0] * w + d[1] * h * d[1] * h);
+    const float ry = std::sqrt(d[3] * w * d[3] * w + d[4] * h * d[4] * h);
+    const float rho = std::max(rx, ry);
+    const float lod = (rho > 0.0f ? std::log2(rho) : -128.0f) + m.lodBias;
+    if (lod <= 0.0f) return {m.minLevel, m.minLevel, 0, m.magLinear, false};
+    const float level = std::clamp(lod, float(m.minLevel), float(m.maxLevel));
+    if (!m.mipLinear || m.maxLevel == m.minLevel) {
+        const unsigned l = std::min(unsigned(level + 0.5f), m.maxLevel);
+        return {l, l, 0, m.minLinear, false};
+    }
+    const unsigned l0 = std::min(unsigned(level), m.maxLevel), l1 = std::min(l0 + 1, m.maxLevel);
+    return {l0, l1, int32_t((level - float(l0)) * 256.0f), m.minLinear, true};
+}
+
 // SpanSampleMap for a map of one format, its sampling and level of detail (GpuTextureUnit::Lod
 // of a 2D map) compiled in.
 template <uint32_t Format>
@@ -992,29 +1039,15 @@ template <uint32_t Format>
             SpanSample<Format, false>(m.level[level], s, t, out);
         }
     };
-    if (!m.lod) {
-        at(m.minLevel, m.minLinear, rgba);
+    const SpanMapPick pick = SpanPickLevels(m, d);
+    if (!pick.blend) {
+        at(pick.l0, pick.linear, rgba);
         return;
     }
-    const float w = m.lodWidth, h = m.lodHeight;
-    const float rx = std::sqrt(d[0] * w * d[0] * w + d[1] * h * d[1] * h);
-    const float ry = std::sqrt(d[3] * w * d[3] * w + d[4] * h * d[4] * h);
-    const float rho = std::max(rx, ry);
-    const float lod = (rho > 0.0f ? std::log2(rho) : -128.0f) + m.lodBias;
-    if (lod <= 0.0f) {
-        at(m.minLevel, m.magLinear, rgba);
-        return;
-    }
-    const float level = std::clamp(lod, float(m.minLevel), float(m.maxLevel));
-    if (!m.mipLinear || m.maxLevel == m.minLevel) {
-        at(std::min(unsigned(level + 0.5f), m.maxLevel), m.minLinear, rgba);
-        return;
-    }
-    const unsigned l0 = std::min(unsigned(level), m.maxLevel), l1 = std::min(l0 + 1, m.maxLevel);
-    const int32_t f = int32_t((level - float(l0)) * 256.0f);
+    const int32_t f = pick.f;
     uint8_t a[4], b[4];
-    at(l0, m.minLinear, a);
-    at(l1, m.minLinear, b);
+    at(pick.l0, pick.linear, a);
+    at(pick.l1, pick.linear, b);
     for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
 }
 
@@ -1146,7 +1179,248 @@ constexpr unsigned kSpanChunk = 8;
     }
 }
 
-template <int Tex, uint32_t Format, int Shape, int Blend>
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+// SpanChunkBilinearWords in AVX2 vectors: SpanFloor, SpanWrap and the tiled indices in eight
+// lanes, the texels gathered, the horizontal weights applied to two channels at once
+// (16-bit pairs multiplied and summed) and the vertical ones in 32-bit lanes; the same sums of
+// products, so the same bytes. False (nothing written) when a weight leaves 0..255, which only
+// coordinates beyond the integer range give: the caller then takes the scalar code.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanFloorAvx2(__m256 f) {
+    const __m256i i = _mm256_cvttps_epi32(f);
+    const __m256 above = _mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ);
+    return _mm256_add_epi32(i, _mm256_castps_si256(above));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanWrapAvx2(__m256i i, uint32_t size, bool repeat) {
+    const __m256i last = _mm256_set1_epi32(int32_t(size) - 1);
+    if (repeat) return _mm256_and_si256(i, last);
+    return _mm256_max_epi32(_mm256_min_epi32(i, last), _mm256_setzero_si256());
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanMortonAvx2(__m256i v, int shift) {
+    // bits 0, 1, 2 of v moved to bits shift, shift + 2, shift + 4
+    const __m256i b0 = _mm256_and_si256(v, _mm256_set1_epi32(1));
+    const __m256i b1 = _mm256_and_si256(v, _mm256_set1_epi32(2));
+    const __m256i b2 = _mm256_and_si256(v, _mm256_set1_epi32(4));
+    const __m256i bits = _mm256_or_si256(b0, _mm256_or_si256(_mm256_slli_epi32(b1, 1), _mm256_slli_epi32(b2, 2)));
+    return _mm256_sll_epi32(bits, _mm_cvtsi32_si128(shift));
+}
+
+// One channel of two pixels per 32-bit lane pair: top and bottom hold the left and right
+// texels' channel as interleaved 16-bit values, wx the pixel's horizontal weights as a pair.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanBilinearPairAvx2(__m256i top2, __m256i bottom2,
+                                                                                 __m256i wx, __m256i wy0,
+                                                                                 __m256i wy1) {
+    const __m256i top = _mm256_madd_epi16(top2, wx), bottom = _mm256_madd_epi16(bottom2, wx);
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(top, wy0), _mm256_mullo_epi32(bottom, wy1));
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
+}
+
+[[gnu::target("avx2")]] inline bool SpanChunkBilinearWordsAvx2(const GpuTextureUnit::Direct& tx,
+                                                                                    const float* s, const float* t,
+                                                                                    uint32_t* out) {
+    const uint32_t w = tx.width, h = tx.height;
+    const __m256 fu = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s), _mm256_set1_ps(float(w))), _mm256_set1_ps(0.5f));
+    const __m256 fv = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(t), _mm256_set1_ps(float(h))), _mm256_set1_ps(0.5f));
+    const __m256i x0 = SpanFloorAvx2(fu), y0 = SpanFloorAvx2(fv);
+    const __m256 k256 = _mm256_set1_ps(256.0f);
+    const __m256i ax = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fu, _mm256_cvtepi32_ps(x0)), k256));
+    const __m256i ay = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fv, _mm256_cvtepi32_ps(y0)), k256));
+    if (!_mm256_testz_si256(_mm256_or_si256(ax, ay), _mm256_set1_epi32(~0xFF))) return false;
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i xw0 = SpanWrapAvx2(x0, w, tx.repeatS), xw1 = SpanWrapAvx2(_mm256_add_epi32(x0, one), w, tx.repeatS);
+    const __m256i yw0 = SpanWrapAvx2(y0, h, tx.repeatT), yw1 = SpanWrapAvx2(_mm256_add_epi32(y0, one), h, tx.repeatT);
+    const __m256i xa = _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(xw0, 3), 6), SpanMortonAvx2(xw0, 0));
+    const __m256i xb = _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(xw1, 3), 6), SpanMortonAvx2(xw1, 0));
+    const __m256i lastRow = _mm256_set1_epi32(int32_t(h - 1));
+    const __m256i rowStride = _mm256_set1_epi32(int32_t((w >> 3) * 64));
+    const __m256i row0 = _mm256_sub_epi32(lastRow, yw0), row1 = _mm256_sub_epi32(lastRow, yw1);
+    const __m256i r0 =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(row0, 3), rowStride), SpanMortonAvx2(row0, 1));
+    const __m256i r1 =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(row1, 3), rowStride), SpanMortonAvx2(row1, 1));
+    const int* const base = reinterpret_cast<const int*>(tx.data);
+    const __m256i c0 = _mm256_i32gather_epi32(base, _mm256_add_epi32(xa, r0), 4);
+    const __m256i c1 = _mm256_i32gather_epi32(base, _mm256_add_epi32(xb, r0), 4);
+    const __m256i c2 = _mm256_i32gather_epi32(base, _mm256_add_epi32(xa, r1), 4);
+    const __m256i c3 = _mm256_i32gather_epi32(base, _mm256_add_epi32(xb, r1), 4);
+    // Weights per pixel: (256 - ax, ax) as a 16-bit pair, 256 - ay and ay; spread to the
+    // lanes of the unpacked channel pairs (two lanes per pixel).
+    const __m256i k256i = _mm256_set1_epi32(256);
+    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(k256i, ax), _mm256_slli_epi32(ax, 16));
+    const __m256i wy0 = _mm256_sub_epi32(k256i, ay);
+    const __m256i wxLo = _mm256_unpacklo_epi32(wx, wx), wxHi = _mm256_unpackhi_epi32(wx, wx);
+    const __m256i wy0Lo = _mm256_unpacklo_epi32(wy0, wy0), wy0Hi = _mm256_unpackhi_epi32(wy0, wy0);
+    const __m256i wy1Lo = _mm256_unpacklo_epi32(ay, ay), wy1Hi = _mm256_unpackhi_epi32(ay, ay);
+    const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
+    __m256i half[2];
+    for (int odd = 0; odd < 2; ++odd) {
+        const __m256i e0 = _mm256_and_si256(_mm256_srli_epi32(c0, 8 * odd), mask);
+        const __m256i e1 = _mm256_and_si256(_mm256_srli_epi32(c1, 8 * odd), mask);
+        const __m256i e2 = _mm256_and_si256(_mm256_srli_epi32(c2, 8 * odd), mask);
+        const __m256i e3 = _mm256_and_si256(_mm256_srli_epi32(c3, 8 * odd), mask);
+        const __m256i lo = SpanBilinearPairAvx2(_mm256_unpacklo_epi16(e0, e1), _mm256_unpacklo_epi16(e2, e3), wxLo,
+                                                wy0Lo, wy1Lo);
+        const __m256i hi = SpanBilinearPairAvx2(_mm256_unpackhi_epi16(e0, e1), _mm256_unpackhi_epi16(e2, e3), wxHi,
+                                                wy0Hi, wy1Hi);
+        half[odd] = _mm256_packus_epi32(lo, hi);  // each pixel's two channels as 16-bit halves
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(half[0], _mm256_slli_epi32(half[1], 8)));
+    return true;
+}
+
+// SpanChunkBilinearRgba8 through the vectors: the words byte-swapped.
+[[gnu::target("avx2")]] inline bool SpanChunkBilinearRgba8Avx2(const GpuTextureUnit::Direct& tx,
+                                                                                    const float* s, const float* t,
+                                                                                    uint8_t (*out)[4]) {
+    alignas(32) uint32_t word[kSpanChunk];
+    if (!SpanChunkBilinearWordsAvx2(tx, s, t, word)) return false;
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m256i v = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(word)), swap);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+    return true;
+}
+
+// SpanChunkBilinearWordsAvx2 with a level per lane: each lane's size and the offset of its
+// level's texels (in texels from base); wraps the same for every lane.
+[[gnu::target("avx2")]] inline bool SpanChunkBilinearLanesAvx2(const uint8_t* base, const int32_t* width,
+                                                               const int32_t* height, const int32_t* offset,
+                                                               bool repeatS, bool repeatT, const float* s,
+                                                               const float* t, __m256i& words) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(width));
+    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(height));
+    const __m256 fu = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s), _mm256_cvtepi32_ps(w)), _mm256_set1_ps(0.5f));
+    const __m256 fv = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(t), _mm256_cvtepi32_ps(h)), _mm256_set1_ps(0.5f));
+    const __m256i x0 = SpanFloorAvx2(fu), y0 = SpanFloorAvx2(fv);
+    const __m256 k256 = _mm256_set1_ps(256.0f);
+    const __m256i ax = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fu, _mm256_cvtepi32_ps(x0)), k256));
+    const __m256i ay = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fv, _mm256_cvtepi32_ps(y0)), k256));
+    if (!_mm256_testz_si256(_mm256_or_si256(ax, ay), _mm256_set1_epi32(~0xFF))) return false;
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i lastX = _mm256_sub_epi32(w, one), lastY = _mm256_sub_epi32(h, one);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i x1 = _mm256_add_epi32(x0, one), y1 = _mm256_add_epi32(y0, one);
+    const __m256i xw0 = repeatS ? _mm256_and_si256(x0, lastX) : _mm256_max_epi32(_mm256_min_epi32(x0, lastX), zero);
+    const __m256i xw1 = repeatS ? _mm256_and_si256(x1, lastX) : _mm256_max_epi32(_mm256_min_epi32(x1, lastX), zero);
+    const __m256i yw0 = repeatT ? _mm256_and_si256(y0, lastY) : _mm256_max_epi32(_mm256_min_epi32(y0, lastY), zero);
+    const __m256i yw1 = repeatT ? _mm256_and_si256(y1, lastY) : _mm256_max_epi32(_mm256_min_epi32(y1, lastY), zero);
+    const __m256i xa = _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(xw0, 3), 6), SpanMortonAvx2(xw0, 0));
+    const __m256i xb = _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(xw1, 3), 6), SpanMortonAvx2(xw1, 0));
+    const __m256i rowStride = _mm256_slli_epi32(_mm256_srli_epi32(w, 3), 6);
+    const __m256i row0 = _mm256_sub_epi32(lastY, yw0), row1 = _mm256_sub_epi32(lastY, yw1);
+    const __m256i off = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offset));
+    const __m256i r0 = _mm256_add_epi32(
+        off, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(row0, 3), rowStride), SpanMortonAvx2(row0, 1)));
+    const __m256i r1 = _mm256_add_epi32(
+        off, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(row1, 3), rowStride), SpanMortonAvx2(row1, 1)));
+    const int* const texels = reinterpret_cast<const int*>(base);
+    const __m256i c0 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(xa, r0), 4);
+    const __m256i c1 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(xb, r0), 4);
+    const __m256i c2 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(xa, r1), 4);
+    const __m256i c3 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(xb, r1), 4);
+    const __m256i k256i = _mm256_set1_epi32(256);
+    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(k256i, ax), _mm256_slli_epi32(ax, 16));
+    const __m256i wy0 = _mm256_sub_epi32(k256i, ay);
+    const __m256i wxLo = _mm256_unpacklo_epi32(wx, wx), wxHi = _mm256_unpackhi_epi32(wx, wx);
+    const __m256i wy0Lo = _mm256_unpacklo_epi32(wy0, wy0), wy0Hi = _mm256_unpackhi_epi32(wy0, wy0);
+    const __m256i wy1Lo = _mm256_unpacklo_epi32(ay, ay), wy1Hi = _mm256_unpackhi_epi32(ay, ay);
+    const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
+    __m256i half[2];
+    for (int odd = 0; odd < 2; ++odd) {
+        const __m256i e0 = _mm256_and_si256(_mm256_srli_epi32(c0, 8 * odd), mask);
+        const __m256i e1 = _mm256_and_si256(_mm256_srli_epi32(c1, 8 * odd), mask);
+        const __m256i e2 = _mm256_and_si256(_mm256_srli_epi32(c2, 8 * odd), mask);
+        const __m256i e3 = _mm256_and_si256(_mm256_srli_epi32(c3, 8 * odd), mask);
+        const __m256i lo = SpanBilinearPairAvx2(_mm256_unpacklo_epi16(e0, e1), _mm256_unpacklo_epi16(e2, e3), wxLo,
+                                                wy0Lo, wy1Lo);
+        const __m256i hi = SpanBilinearPairAvx2(_mm256_unpackhi_epi16(e0, e1), _mm256_unpackhi_epi16(e2, e3), wxHi,
+                                                wy0Hi, wy1Hi);
+        half[odd] = _mm256_packus_epi32(lo, hi);
+    }
+    words = _mm256_or_si256(half[0], _mm256_slli_epi32(half[1], 8));
+    return true;
+}
+
+// SpanSampleMapOf<0> of a group of pixels (coordinates s, t, derivatives d[0..5][lane]) when
+// every level it reads is bilinear: the levels and weights per lane as SpanPickLevels gives
+// them, both levels' texels through the vectors, then (a (256 - f) + b f + 128) >> 8 per channel
+// (a lane reading one level has f = 0, which gives that level's colour). out as RGBA.
+[[gnu::target("avx2")]] inline bool SpanChunkMapRgba8Avx2(const GpuTextureUnit::DirectMap& m, const float* s,
+                                                          const float* t, const float (*d)[kSpanChunk],
+                                                          uint8_t (*out)[4]) {
+    const GpuTextureUnit::Direct& first = m.level[m.minLevel];
+    alignas(32) int32_t width[2][kSpanChunk], height[2][kSpanChunk], offset[2][kSpanChunk], pair[kSpanChunk];
+    for (unsigned j = 0; j < kSpanChunk; ++j) {
+        const float dj[6] = {d[0][j], d[1][j], d[2][j], d[3][j], d[4][j], d[5][j]};
+        const SpanMapPick pick = SpanPickLevels(m, dj);
+        if (!pick.linear || pick.l0 > 15 || pick.l1 > 15 || pick.f < 0 || pick.f > 255) return false;
+        const unsigned levels[2] = {pick.l0, pick.blend ? pick.l1 : pick.l0};
+        for (unsigned k = 0; k < 2; ++k) {
+            const GpuTextureUnit::Direct& l = m.level[levels[k]];
+            const ptrdiff_t bytes = l.data - first.data;
+            if (l.width == 0 || l.height == 0 || bytes < 0 || (bytes & 3) || bytes >= (ptrdiff_t(1) << 31) ||
+                l.repeatS != first.repeatS || l.repeatT != first.repeatT) {
+                return false;
+            }
+            width[k][j] = int32_t(l.width), height[k][j] = int32_t(l.height), offset[k][j] = int32_t(bytes >> 2);
+        }
+        const int32_t f = pick.blend ? pick.f : 0;
+        pair[j] = (256 - f) | f << 16;
+    }
+    __m256i a, b;
+    const bool rs = first.repeatS, rt = first.repeatT;
+    if (!SpanChunkBilinearLanesAvx2(first.data, width[0], height[0], offset[0], rs, rt, s, t, a) ||
+        !SpanChunkBilinearLanesAvx2(first.data, width[1], height[1], offset[1], rs, rt, s, t, b)) {
+        return false;
+    }
+    const __m256i wf = _mm256_load_si256(reinterpret_cast<const __m256i*>(pair));
+    const __m256i wLo = _mm256_unpacklo_epi32(wf, wf), wHi = _mm256_unpackhi_epi32(wf, wf);
+    const __m256i mask = _mm256_set1_epi32(0x00FF00FF), round = _mm256_set1_epi32(128);
+    __m256i half[2];
+    for (int odd = 0; odd < 2; ++odd) {
+        const __m256i ea = _mm256_and_si256(_mm256_srli_epi32(a, 8 * odd), mask);
+        const __m256i eb = _mm256_and_si256(_mm256_srli_epi32(b, 8 * odd), mask);
+        const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(ea, eb), wLo);
+        const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(ea, eb), wHi);
+        half[odd] = _mm256_packus_epi32(_mm256_srli_epi32(_mm256_add_epi32(lo, round), 8),
+                                        _mm256_srli_epi32(_mm256_add_epi32(hi, round), 8));
+    }
+    const __m256i words = _mm256_or_si256(half[0], _mm256_slli_epi32(half[1], 8));
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(words, swap));
+    return true;
+}
+#define VK_SPAN_AVX2 1
+#else
+#define VK_SPAN_AVX2 0
+#endif
+
+// The bilinear chunk functions through the vectors when the routine is compiled for AVX2.
+template <bool Avx2>
+[[gnu::always_inline]] inline void SpanBilinearWords(const GpuTextureUnit::Direct& tx, const float* s, const float* t,
+                                                     uint32_t* out) {
+#if VK_SPAN_AVX2
+    if constexpr (Avx2) {
+        if (SpanChunkBilinearWordsAvx2(tx, s, t, out)) return;
+    }
+#endif
+    SpanChunkBilinearWords(tx, s, t, out);
+}
+
+template <bool Avx2>
+[[gnu::always_inline]] inline void SpanBilinearRgba8(const GpuTextureUnit::Direct& tx, const float* s, const float* t,
+                                                     uint8_t (*out)[4]) {
+#if VK_SPAN_AVX2
+    if constexpr (Avx2) {
+        if (SpanChunkBilinearRgba8Avx2(tx, s, t, out)) return;
+    }
+#endif
+    SpanChunkBilinearRgba8(tx, s, t, out);
+}
+
+template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
 [[gnu::always_inline]] inline void SpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
                                             int32_t yTo) {
     const int32_t width = S.width, height = S.height;
@@ -1174,7 +1448,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
     constexpr bool kPrimary = Shape == 0 || Shape == 2 || Shape == kSpanShapeModulate;
     const bool readsPrimary = S.readsPrimary;
     // Routines whose colour needs no target read: drawn a group of pixels at a time.
-    constexpr bool kGroups = Blend == kSpanBlendNone && ((Tex == kSpanTexNone && Shape == 1) ||
+    constexpr bool kGroups = Blend == kSpanBlendNone && ((Tex == kSpanTexNone && (Shape == 1 || Shape == 2)) ||
                                                          (Tex == kSpanTexLinear && Format == 0 &&
                                                           (Shape == 3 || Shape == kSpanShapeModulate)));
     [[maybe_unused]] const bool groups = !fog && colorMask == 0xF && colorWrite;
@@ -1198,10 +1472,13 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
         alignas(32) int32_t ziChunk[kSpanChunk];
         alignas(32) float sChunk[2][kSpanChunk], tChunk[2][kSpanChunk];
         alignas(32) uint8_t texChunk[kSpanChunk][4];
+        alignas(32) uint32_t wordA[kSpanChunk];
+        bool productWords = false, mapChunk = false;
         if constexpr (kGroups) {
             // Whole groups of pixels: their colours as stored words first, then the depth
             // test and the stores.
-            if (groups) {
+            // Gouraud spans shorter than a group: per pixel (a group's lanes would be wasted).
+            if (groups && (Shape != 2 || to - from >= int64_t(kSpanChunk) - 1)) {
                 for (int64_t k = from; k <= to; k += kSpanChunk) {
                     SpanChunk(float(k), rowB, BX, rowZ, ZX, affine, affineWn, wBuffer, double(depthMax), wnChunk,
                               zChunk, ziChunk);
@@ -1213,7 +1490,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
                             sChunk[0][j] = (rs + (k0 + float(j)) * ps) * wnChunk[j];
                             tChunk[0][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
                         }
-                        SpanChunkBilinearWords(S.tex0, sChunk[0], tChunk[0], word);
+                        SpanBilinearWords<Avx2>(S.tex0, sChunk[0], tChunk[0], word);
                     } else if constexpr (Shape == kSpanShapeModulate) {
                         // Operands per channel in lanes: primary, the three units (only unit 0
                         // read), the constant; then the products and the words.
@@ -1223,7 +1500,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
                             sChunk[0][j] = (rs + (k0 + float(j)) * ps) * wnChunk[j];
                             tChunk[0][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
                         }
-                        SpanChunkBilinearRgba8(S.tex0, sChunk[0], tChunk[0], texChunk);
+                        SpanBilinearRgba8<Avx2>(S.tex0, sChunk[0], tChunk[0], texChunk);
                         alignas(32) int32_t in[5][4][kSpanChunk] = {};
                         if (readsPrimary) {
                             for (unsigned ch = 0; ch < 4; ++ch) {
@@ -1251,6 +1528,17 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
                                 }
                             } else {
                                 for (unsigned j = 0; j < kSpanChunk; ++j) word[j] |= uint32_t(a[j]) << shift;
+                            }
+                        }
+                    } else if constexpr (Shape == 2) {  // the primary colour, ToByte in lanes
+                        for (unsigned j = 0; j < kSpanChunk; ++j) word[j] = 0;
+                        for (unsigned ch = 0; ch < 4; ++ch) {
+                            const float r = rowV[ch], p = PX[ch];
+                            const unsigned shift = 24 - 8 * ch;
+                            for (unsigned j = 0; j < kSpanChunk; ++j) {
+                                const float v = (r + (k0 + float(j)) * p) * wnChunk[j] * 255.0f + 0.5f;
+                                const int32_t b = v <= 0.0f ? 0 : (v >= 255.0f ? 255 : int32_t(v));
+                                word[j] |= uint32_t(b & 0xFF) << shift;
                             }
                         }
                     } else {
@@ -1300,8 +1588,26 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
                         sChunk[0][j] = (rs + (k0 + float(j)) * ps) * wnChunk[j];
                         tChunk[0][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
                     }
-                    SpanChunkBilinearRgba8(S.tex0, sChunk[0], tChunk[0], texChunk);
+                    SpanBilinearRgba8<Avx2>(S.tex0, sChunk[0], tChunk[0], texChunk);
                 }
+#if VK_SPAN_AVX2
+                if constexpr (Avx2 && Tex == kSpanTexMap && Format == 0) {  // unit 0's colours, when bilinear
+                    const float rs = rowV[kVarTex], rt = rowV[kVarTex + 1], ps = PX[kVarTex], pt = PX[kVarTex + 1];
+                    const float k0 = float(k);
+                    alignas(32) float d[6][kSpanChunk] = {};
+                    for (unsigned j = 0; j < kSpanChunk; ++j) {
+                        const float s = (rs + (k0 + float(j)) * ps) * wnChunk[j];
+                        const float t = (rt + (k0 + float(j)) * pt) * wnChunk[j];
+                        sChunk[0][j] = s, tChunk[0][j] = t;
+                        if (S.unitLod[0]) {
+                            d[0][j] = (ps - s * BX) * wnChunk[j], d[1][j] = (pt - t * BX) * wnChunk[j];
+                            d[3][j] = (PY[kVarTex] - s * BY) * wnChunk[j];
+                            d[4][j] = (PY[kVarTex + 1] - t * BY) * wnChunk[j];
+                        }
+                    }
+                    mapChunk = SpanChunkMapRgba8Avx2(S.maps[0], sChunk[0], tChunk[0], d, texChunk);
+                }
+#endif
                 if constexpr (Shape == kSpanShapeAlphaProduct) {  // both units' coordinates
                     for (unsigned u = 0; u < 2; ++u) {
                         const unsigned is = kVarTex + 2 * (u == 0 ? S.product.unitA : S.product.unitB);
@@ -1311,6 +1617,13 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
                             tChunk[u][j] = (rt + (k0 + float(j)) * pt) * wnChunk[j];
                         }
                     }
+#if VK_SPAN_AVX2
+                    // The first unit's bilinear RGBA8 texels of the group at once; its channel is
+                    // one byte of each word.
+                    if constexpr (Avx2 && (Format & 0xF) == 4 && ((Format >> 8) & 1)) {
+                        productWords = SpanChunkBilinearWordsAvx2(S.channelTex[0], sChunk[0], tChunk[0], wordA);
+                    }
+#endif
                 }
             }
             const uint32_t x = uint32_t(x0 + int32_t(k));
@@ -1351,7 +1664,10 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
                 constexpr bool kLinear = (Format >> 8) & 1;
                 const GpuCombinerSetup::AlphaProduct& m = S.product;
                 const float sa = sChunk[0][i], ta = tChunk[0][i];
-                int a = SpanDiv255(SpanSampleByte<kBppA, kLinear>(S.channelTex[0], S.channelByte[0], sa, ta) * m.konst);
+                const GpuTextureUnit::Direct& txA = S.channelTex[0];
+                const int texelA = productWords ? int((wordA[i] >> (8 * S.channelByte[0])) & 0xFF)
+                                                : SpanSampleByte<kBppA, kLinear>(txA, S.channelByte[0], sa, ta);
+                int a = SpanDiv255(texelA * m.konst);
                 if (a != 0) {
                     const float sb = sChunk[1][i], tb = tChunk[1][i];
                     a = SpanDiv255(a * SpanSampleByte<kBppB, kLinear>(S.channelTex[1], S.channelByte[1], sb, tb));
@@ -1369,14 +1685,18 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
                 const float t = (rowV[kVarTex + 1] + dx * PX[kVarTex + 1]) * wn;
                 SpanSample<Format, Tex == kSpanTexLinear>(S.tex0, s, t, texel[0]);
             } else if constexpr (Tex == kSpanTexMap) {
-                const float s = (rowV[kVarTex] + dx * PX[kVarTex]) * wn;
-                const float t = (rowV[kVarTex + 1] + dx * PX[kVarTex + 1]) * wn;
-                float d[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-                if (S.unitLod[0]) {
-                    d[0] = (PX[kVarTex] - s * BX) * wn, d[1] = (PX[kVarTex + 1] - t * BX) * wn;
-                    d[3] = (PY[kVarTex] - s * BY) * wn, d[4] = (PY[kVarTex + 1] - t * BY) * wn;
+                if (mapChunk) {
+                    std::memcpy(texel[0], texChunk[i], 4);
+                } else {
+                    const float s = (rowV[kVarTex] + dx * PX[kVarTex]) * wn;
+                    const float t = (rowV[kVarTex + 1] + dx * PX[kVarTex + 1]) * wn;
+                    float d[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+                    if (S.unitLod[0]) {
+                        d[0] = (PX[kVarTex] - s * BX) * wn, d[1] = (PX[kVarTex + 1] - t * BX) * wn;
+                        d[3] = (PY[kVarTex] - s * BY) * wn, d[4] = (PY[kVarTex + 1] - t * BY) * wn;
+                    }
+                    SpanSampleMapOf<Format>(S.maps[0], s, t, d, texel[0]);
                 }
-                SpanSampleMapOf<Format>(S.maps[0], s, t, d, texel[0]);
             } else if constexpr (Tex == kSpanTexUnits) {
                 for (unsigned u = 0; u < 3; ++u) {
                     if (!S.unitOn[u]) continue;
@@ -1454,14 +1774,14 @@ template <int Tex, uint32_t Format, int Shape, int Blend>
 // float vectors for the groups of pixels; no fused multiply-adds, so the same values).
 template <int Tex, uint32_t Format, int Shape, int Blend>
 void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
-    SpanRows<Tex, Format, Shape, Blend>(T, S, yFrom, yTo);
+    SpanRows<Tex, Format, Shape, Blend, false>(T, S, yFrom, yTo);
 }
 
 #if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
 template <int Tex, uint32_t Format, int Shape, int Blend>
 [[gnu::target("avx2")]] void DrawSpanRowsAvx2(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
                                               int32_t yTo) {
-    SpanRows<Tex, Format, Shape, Blend>(T, S, yFrom, yTo);
+    SpanRows<Tex, Format, Shape, Blend, true>(T, S, yFrom, yTo);
 }
 
 const bool kSpanAvx2 = __builtin_cpu_supports("avx2");

@@ -330,6 +330,11 @@ TEST_F(SoftGpuTest, SpanRoutinesDrawTheGeneralRoutinesPictures) {
         {"RGBA8 mipmaps, linear levels", 0, 2 | 4 | 1u << 24 | 2u << 12 | 2u << 8, 3u << 16},
         {"RGB8 mipmaps, nearest level", 1, 2 | 4 | 2u << 12, 2u << 16},
         {"RGBA8 border (general routine)", 0, 2 | 4 | 1u << 12 | 1u << 8, 0},
+        {"RGBA8 linear clamp", 0, 2 | 4, 0},
+        {"RGBA8 mipmaps, linear levels, clamp", 0, 2 | 4 | 1u << 24, 3u << 16},
+        {"RGBA8 mipmaps, nearest level", 0, 2 | 4 | 2u << 12 | 2u << 8, 2u << 16},
+        // Bias -0.7: levels 0 and 1 blended (the target's own level 1 is the memory after it).
+        {"RGBA8 mipmaps, linear levels, bias -0.7", 0, 2 | 4 | 1u << 24 | 2u << 12 | 2u << 8, 3u << 16 | (-179 & 0x1FFF)},
     };
     auto compare = [&](const std::function<void(SoftGpuTest&)>& draw) {
         std::vector<uint8_t> pictures[2];
