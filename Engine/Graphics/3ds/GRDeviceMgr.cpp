@@ -1,6 +1,7 @@
 // The display device over the platform's GPU library.
 #include "Engine/Graphics/3ds/GRDeviceMgr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -81,7 +82,11 @@ GRDeviceMgr::~GRDeviceMgr() {
 void* GRDeviceMgr::nngxAllocate(uint32_t area, uint32_t purpose, uint32_t name, uint32_t size) {
     const uint32_t alignment = 1u << skuiAlignments[purpose & 7];
     if (area == platform::kGpuArea_Main) {
-        return gpMemoryMgr ? gpMemoryMgr->Alloc(size, alignment, kMemHeap_Device) : MMGlobalAlloc(size, alignment, kMemHeap_Device);
+        // Blocks in main memory also hold native records beside their data (the HUD text's
+        // per-page tables hold pointers): at least pointer-aligned on this 64-bit host.
+        const uint32_t mainAlignment = std::max<uint32_t>(alignment, alignof(void*));
+        return gpMemoryMgr ? gpMemoryMgr->Alloc(size, mainAlignment, kMemHeap_Device)
+                           : MMGlobalAlloc(size, mainAlignment, kMemHeap_Device);
     }
     const bool bankA = area == platform::kGpuArea_VramA;
     uintptr_t& cur = bankA ? smuiCurVRAMA : smuiCurVRAMB;
