@@ -43,6 +43,7 @@ GOGameObj::GOGameObj(uint32_t identifier, GameObjectTypes_e type)
     : mpNext(nullptr),
       mpPrev(nullptr),
       muiFlags(0),
+      musType(type),
       mfTimeScale(1.0f),
       mpLogicInstance(nullptr),
       mpPhysic(nullptr),
@@ -75,7 +76,7 @@ GOGameObj::GOGameObj(uint32_t identifier, GameObjectTypes_e type)
       muiConstructorId(identifier),
       mhCopiedFrom(kInvalidGameObjHandle),
       mpParamBlock(nullptr),
-      musType(type) {
+      muiListSlot(0) {
     mFrame.mMatrix.SetIdentity();
     mFrame.mLocalMatrix.SetIdentity();
 }

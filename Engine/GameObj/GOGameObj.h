@@ -297,6 +297,8 @@ protected:
     void RemoveChildLink(GOGameObj* child);
 
     std::atomic<uint32_t> muiFlags;
+    // Beside the list links and the flags: a query walk reads the three together.
+    uint16_t musType;
     float mfTimeScale;
     GLLogicInstance* mpLogicInstance;
     PSRigidBodyGO* mpPhysic;
@@ -330,5 +332,6 @@ protected:
     uint32_t muiConstructorId;
     GameObjHandle mhCopiedFrom;
     GLParamBlock* mpParamBlock;
-    uint16_t musType;
+    // Index in the manager's slot array of its type list while listed there (manager).
+    uint32_t muiListSlot;
 };
