@@ -112,10 +112,8 @@ bool GOGameObj::LoadParamBlock(LDChunk& chunk, BUStream& stream) {
     return true;
 }
 
-GameObjHandle GOGameObj::GetHandle() {
-    GameObjHandle h = mhHandle.load(std::memory_order_acquire);
-    if (h != kInvalidGameObjHandle && h != 0) return h;
-    h = GOGameObjMgrBC::GetGameObjectHandle(this);
+GameObjHandle GOGameObj::AllocateHandle() {
+    GameObjHandle h = GOGameObjMgrBC::GetGameObjectHandle(this);
     if (h == 0) {
         VK_LOG("gameobj", "no free handle for object 0x%08X", muiConstructorId);
         return 0;

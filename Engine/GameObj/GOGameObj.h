@@ -105,7 +105,10 @@ public:
 
     // The object's handle, allocated on first use and cached (0 when the table is full; a
     // later call tries again). Any thread.
-    GameObjHandle GetHandle();
+    GameObjHandle GetHandle() {
+        const GameObjHandle h = mhHandle.load(std::memory_order_acquire);
+        return h != kInvalidGameObjHandle && h != 0 ? h : AllocateHandle();
+    }
     // Runs the logic's Init (PostInit) once; the flag is set even without logic.
     void Init();
     void PostInit();
@@ -286,6 +289,8 @@ protected:
     // The Register/Unregister transition of SetActiveFlags and Activate, given the running
     // state before the change.
     void UpdateRegistration(bool wasRunning);
+    // GetHandle's first use: takes a handle from the table and caches it.
+    GameObjHandle AllocateHandle();
     // Deletes every timer of the object, releasing its handle.
     void FreeTimers();
     // Sets 3D flag 0x100000 on a 3D object and its 3D descendants.
