@@ -39,6 +39,16 @@ void GOGameObj::StaticInit() {
     sbDone = sPool.StaticInit(512, 64);
 }
 
+namespace {
+
+// The first stamp of a new object: 2^32 past the previous object's.
+uint64_t NewStateStamp() {
+    static std::atomic<uint64_t> sNext{0};
+    return sNext.fetch_add(uint64_t(1) << 32, std::memory_order_relaxed) + (uint64_t(1) << 32);
+}
+
+}  // namespace
+
 GOGameObj::GOGameObj(uint32_t identifier, GameObjectTypes_e type)
     : mpNext(nullptr),
       mpPrev(nullptr),
@@ -76,7 +86,8 @@ GOGameObj::GOGameObj(uint32_t identifier, GameObjectTypes_e type)
       muiConstructorId(identifier),
       mhCopiedFrom(kInvalidGameObjHandle),
       mpParamBlock(nullptr),
-      muiListSlot(0) {
+      muiListSlot(0),
+      muiStateStamp(NewStateStamp()) {
     mFrame.mMatrix.SetIdentity();
     mFrame.mLocalMatrix.SetIdentity();
 }

@@ -264,7 +264,16 @@ public:
     const BUMatrix& GetWorldMatrix() const { return mFrame.mMatrix; }
     const BUMatrix& GetLocalMatrix() const { return mFrame.mLocalMatrix; }
     BUVector3 GetWorldPosition() const { return mFrame.mMatrix.GetPosition(); }
-    BUFrame& GetFrame() { return mFrame; }
+    // Writable frame: counts as a change of the object's state (see GetStateStamp).
+    BUFrame& GetFrame() {
+        TouchState();
+        return mFrame;
+    }
+    // A value that moves on with every change of the object's frame (and, for cameras, of
+    // their projection settings) and that no other object ever holds: a cache of values
+    // derived from them keyed on (object, stamp) needs one compare to know it is current.
+    uint64_t GetStateStamp() const { return muiStateStamp.load(std::memory_order_relaxed); }
+    void TouchState() { muiStateStamp.fetch_add(1, std::memory_order_relaxed); }
     uint8_t GetBoneIndex() const { return mucBoneIndex; }
     void SetBoneIndex(uint8_t bone) { mucBoneIndex = bone; }
     GOGameObj* GetParent() const { return mpParent; }
@@ -339,4 +348,6 @@ protected:
     GLParamBlock* mpParamBlock;
     // Index in the manager's slot array of its type list while listed there (manager).
     uint32_t muiListSlot;
+    // Objects take stamps 2^32 apart, each moving on by one per change.
+    std::atomic<uint64_t> muiStateStamp;
 };
