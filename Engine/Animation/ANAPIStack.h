@@ -4,9 +4,10 @@
 // TurnOff and is given back in reverse order of taking.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
-#include "BaseUtils/BUCriticalSection.h"
 #include "Engine/Animation/ANOperationNode.h"
 
 class MMWorkBuffer;
@@ -51,6 +52,23 @@ private:
     uint8_t* mpData = nullptr;
     uint32_t muiDataCapacity = 0;
     uint32_t muiDataUsed = 0;
-    mutable BUCriticalSection mLock;
+    // The stack's lock: held for a few stores and copies, never re-entered and never across a
+    // call out (logging and replay run after Leave), so a spin on one flag costs far less than
+    // a recursive system mutex. Waiters read before they try again and yield after a while.
+    class SpinLock {
+    public:
+        void Enter() {
+            for (unsigned spins = 0; mbHeld.exchange(true, std::memory_order_acquire);) {
+                while (mbHeld.load(std::memory_order_relaxed)) {
+                    if (++spins > 64) std::this_thread::yield();
+                }
+            }
+        }
+        void Leave() { mbHeld.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> mbHeld{false};
+    };
+    mutable SpinLock mLock;
     MMWorkBuffer* mpWork = nullptr;
 };

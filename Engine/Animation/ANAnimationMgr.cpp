@@ -564,7 +564,10 @@ void APICallbackAnim(ANOperationNode* node) {
     if (!node || !mgr) return;
     const GameObjHandle handle = node->hObject;
     if (handle == kGameObjHandle_Held) return;
-    GOGameObj* o = GOGameObjMgrBC::GetObjEx(handle, nullptr, nullptr, kGOType_Any, true, false);
+    // A recorded handle is an object's own (never a query value, which resolves to nothing
+    // without query parameters): the table slot, unless the object is dying, as GetObjEx gives.
+    GOGameObj* o = (handle & 0x80000000u) != 0 ? nullptr : GOGameObjMgrBC::sHandles.Get(handle);
+    if (o != nullptr && o->IsDying()) o = nullptr;
     if (!o || o->GetType() != kGOType_3dObj) return;
     GO3dObj* obj = static_cast<GO3dObj*>(o);
     AnimCueGetParams cue;

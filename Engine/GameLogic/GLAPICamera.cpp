@@ -33,12 +33,12 @@ GRCamera* BuiltCamera(const GOCamera& c) {
 // What a projection needs of a camera, derived from its world matrix and lens: the cofactor
 // columns of the matrix's rotation part and the reciprocal of its determinant (inverting the
 // affine matrix), and the projection's scales. Kept per thread for the last camera state
-// projected through: game code projects many points through one camera per frame, and
-// comparing the inputs costs a fraction of deriving them.
+// projected through: game code projects many points through one camera per frame, and one
+// compare of the camera's state stamp tells whether they still hold.
 // Plain data only (no initialisers): the per-thread copy is zero-filled without a guard.
 struct CameraLens {
     const GOCamera* pCamera;
-    float afWorld[16];
+    uint64_t uiStamp;  // the camera's state stamp the values were derived at
     float fNear, fFar, fFov, fAspect;
     uint32_t uiOrtho;
     GOCameraRect mRect;
@@ -47,30 +47,17 @@ struct CameraLens {
     bool bAffine;  // false: singular rotation part, the point is used as it is
     float fScaleX, fScaleY, fDepthScale, fDepthBias;
 };
-static_assert(sizeof(BUMatrix) == sizeof(float[16]), "the world matrix is 16 floats");
 
-// Byte equality of the 64 bytes of a matrix, without a library call (vectorised compares).
-bool SameMatrix(const float* a, const BUMatrix& b) {
-    uint64_t x[8], y[8];
-    std::memcpy(x, a, sizeof(x));
-    std::memcpy(y, &b, sizeof(y));
-    uint64_t d = 0;
-    for (int i = 0; i < 8; ++i) d |= x[i] ^ y[i];
-    return d == 0;
-}
+// Current when derived from this camera at its present state: the stamp moves on with every
+// change of its frame, projection settings, screen or aspect ratio, and no other object
+// holds the same stamp (one at the same address included).
+bool SameInputs(const CameraLens& l, const GOCamera& c) { return l.pCamera == &c && l.uiStamp == c.GetStateStamp(); }
 
-bool SameInputs(const CameraLens& l, const GOCamera& c, float aspect) {
-    if (l.pCamera != &c || l.fNear != c.GetNear() || l.fFar != c.GetFar() || l.fFov != c.GetFieldOfView() ||
-        l.fAspect != aspect || l.uiOrtho != (c.GetCameraFlags() & GRCameraBC::kCamMode_Ortho))
-        return false;
-    if (!SameMatrix(l.afWorld, c.GetWorldMatrix())) return false;
-    return l.uiOrtho == 0 || std::memcmp(&l.mRect, &c.GetViewRect(), sizeof(GOCameraRect)) == 0;
-}
-
-[[gnu::noinline]] void Derive(CameraLens& l, const GOCamera& c, float aspect) {
+[[gnu::noinline]] void Derive(CameraLens& l, const GOCamera& c) {
     l.pCamera = &c;
+    l.uiStamp = c.GetStateStamp();
+    const float aspect = c.GetAspectRatio();
     const BUMatrix& world = c.GetWorldMatrix();
-    std::memcpy(l.afWorld, &world, sizeof(l.afWorld));
     l.t = world.GetRow(3);
     l.fNear = c.GetNear();
     l.fFar = c.GetFar();
@@ -108,8 +95,7 @@ thread_local CameraLens tlLens;
 [[gnu::always_inline]] inline void Project(const GOCamera& camera, const BUVector3& point, bool unclamped,
                                            BUVector3& result) {
     CameraLens& lens = tlLens;
-    const float aspect = camera.GetAspectRatio();
-    if (!SameInputs(lens, camera, aspect)) [[unlikely]] Derive(lens, camera, aspect);
+    if (!SameInputs(lens, camera)) [[unlikely]] Derive(lens, camera);
     const CameraLens& l = lens;
     const BUVector3 d = point - l.t;
     BUVector3 v;

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPITable.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 
@@ -66,6 +67,49 @@ inline T* GLAPINext(GameObjHandle h, GetObjParams* p, GOGameObj* previous, bool 
     return static_cast<T*>(o);
 }
 
+// A query walking the manager's type lists with nothing but list bits: a next-after or
+// next step over it is GOGameObjMgrBC::Search's walk with no field, distance or package
+// filter, done here inline (a setter loop over thousands of objects spends most of its time
+// in the general path's calls and tests otherwise).
+inline bool GLAPIIsListWalk(GameObjHandle h, const GetObjParams* p) {
+    return p != nullptr && (h == kGameObjHandle_NextAfter || h == kGameObjHandle_Next) &&
+           (p->muiFlags & ~uint32_t(kGetObj_TypeMask)) == 0;
+}
+
+// The match after `previous` of a list walk (GLAPIIsListWalk), written as the query's held
+// object like GetObjEx does; the same object GetObjEx would give.
+inline GOGameObj* GLAPINextInLists(GameObjHandle h, GetObjParams& p, GOGameObj* previous, GameObjectTypes_e type,
+                                   bool includeDying) {
+    if (h == kGameObjHandle_Next) previous = p.mpHeldObj;
+    GOGameObj* result = nullptr;
+    if (previous != nullptr && gpGameObjMgrPtr != nullptr) {
+        const GOGameObjMgrBC& mgr = *gpGameObjMgrPtr;
+        uint32_t lists = p.muiFlags & kGetObj_TypeMask;
+        if (lists == 0) lists = kGetObj_TypeMask;
+        uint32_t t = previous->GetTypeIndex();
+        GOGameObj* cand = previous->mpNext;
+        for (;;) {
+            if (cand == nullptr) [[unlikely]] {
+                do {
+                    ++t;
+                } while (t < kGOTypeCount && !(lists & (1u << t)));
+                if (t >= kGOTypeCount) break;
+                cand = mgr.GetFirstObj(t);
+                continue;
+            }
+            GOGameObj* o = cand;
+            cand = cand->mpNext;
+            if (!includeDying && (o->GetFlags() & kGOFlag_Dying)) continue;
+            if (type != kGOType_Any && o->GetType() != type) continue;
+            if (lists != kGetObj_TypeMask && !(lists & (1u << o->GetTypeIndex()))) continue;
+            result = o;
+            break;
+        }
+    }
+    p.mpHeldObj = result;
+    return result;
+}
+
 // Getter form: fn(first match) when there is one, else `none`.
 template <class T = GOGameObj, class R, class Fn>
 inline R ForFirst(GameObjHandle h, GetObjParams* p, R none, Fn&& fn) {
@@ -77,9 +121,55 @@ inline R ForFirst(GameObjHandle h, GetObjParams* p, R none, Fn&& fn) {
 template <class T = GOGameObj, class Fn>
 inline uint32_t ForEach(GameObjHandle h, GetObjParams* p, Fn&& fn) {
     uint32_t n = 0;
-    for (T* o = GLAPINext<T>(h, p, nullptr); o != nullptr; o = GLAPINext<T>(h, p, o)) {
+    T* o = nullptr;
+    if (h == kGameObjHandle_NextAfter && GLAPIIsListWalk(h, p)) {
+        // A next-after loop of a list walk visits the listed lists' objects in list order:
+        // read from the slot arrays, the objects' loads no longer wait on one another. Should
+        // fn change a list or the query, the loop goes on through the steps from there.
+        GOGameObjMgrBC* mgr = gpGameObjMgrPtr;
+        if (mgr == nullptr) {
+            p->mpHeldObj = nullptr;
+            return 0;
+        }
+        uint32_t lists = p->muiFlags & kGetObj_TypeMask;
+        if (lists == 0) lists = kGetObj_TypeMask;
+        const uint32_t stamp = mgr->GetTypeListStamp();
+        const GameObjectTypes_e type = GLAPIObjType<T>::kType;
+        for (uint32_t t = 0; t < kGOTypeCount && o == nullptr; ++t) {
+            if (!(lists & (1u << t))) continue;
+            uint32_t count;
+            GOGameObj* const* slots = mgr->GetTypeListSlots(t, count);
+            for (uint32_t i = 0; i < count; ++i) {
+                GOGameObj* c = slots[i];
+                if (c == nullptr || (c->GetFlags() & kGOFlag_Dying)) continue;
+                if (type != kGOType_Any && c->GetType() != type) continue;
+                p->mpHeldObj = c;
+                GLAPICountMatch();
+                fn(*static_cast<T*>(c));
+                ++n;
+                if (mgr->GetTypeListStamp() != stamp || !GLAPIIsListWalk(h, p)) [[unlikely]] {
+                    o = static_cast<T*>(c);
+                    break;
+                }
+            }
+        }
+        if (o == nullptr) {
+            p->mpHeldObj = nullptr;
+            return n;
+        }
+        o = GLAPINext<T>(h, p, o);
+    } else {
+        o = GLAPINext<T>(h, p, nullptr);
+    }
+    while (o != nullptr) {
         fn(*o);
         ++n;
+        if (GLAPIIsListWalk(h, p)) [[likely]] {
+            o = static_cast<T*>(GLAPINextInLists(h, *p, o, GLAPIObjType<T>::kType, false));
+            if (o != nullptr) GLAPICountMatch();
+        } else {
+            o = GLAPINext<T>(h, p, o);
+        }
     }
     return n;
 }

@@ -47,17 +47,20 @@ void GOCameraBC::Load(const CMChunkGOCamera& record) {
     if (record.fFar > 0.0f && record.fFar > mfNear) mfFar = record.fFar;
     SetScreen(record.ucScreen);
     mfFieldOfView = record.fFieldOfView;
+    TouchState();
 }
 
 void GOCameraBC::SetScreen(uint8_t screen) {
     if (screen == mucScreen) return;
     muiCameraFlags |= kCameraFlag_SetupChanged;
     mucScreen = screen;
+    TouchState();
 }
 
 void GOCameraBC::SetViewRect(const GOCameraRect& rect) {
     mViewRect = rect;
     muiCameraFlags |= kCameraFlag_SetupChanged;
+    TouchState();
 }
 
 float GOCameraBC::GetAspectRatio() const {
@@ -71,6 +74,7 @@ void GOCameraBC::SetAspectRatio(float r) {
     float w, h;
     GetScreenSize(mucScreen, w, h);
     mfAspectRatio = r == w / h ? kFollowScreenAspect : r;
+    TouchState();
 }
 
 void GOCameraBC::RenderUpdate() {
@@ -96,4 +100,5 @@ void GOCameraBC::CopyBC(GOCameraBC* target) const {
     target->mfNear = mfNear;
     target->mfFar = mfFar;
     for (uint32_t eye = 0; eye < 2; ++eye) target->SetColorizationTexture(eye, mapColorization[eye]);
+    target->TouchState();
 }

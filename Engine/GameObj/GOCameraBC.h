@@ -51,17 +51,24 @@ public:
     void RenderUpdate();
 
     float GetFieldOfView() const { return mfFieldOfView; }
-    void SetFieldOfView(float fov) { mfFieldOfView = fov; }
+    void SetFieldOfView(float fov) {
+        mfFieldOfView = fov;
+        TouchState();
+    }
     float GetNear() const { return mfNear; }
     float GetFar() const { return mfFar; }
     void SetNearFar(float nearDistance, float farDistance) {
         mfNear = nearDistance;
         mfFar = farDistance;
+        TouchState();
     }
     float GetEyeSeparation() const { return mfEyeSeparation; }
     float GetFocalDistance() const { return mfFocalDistance; }
     uint32_t GetCameraFlags() const { return muiCameraFlags; }
-    void SetCameraFlags(uint32_t flags) { muiCameraFlags = flags; }
+    void SetCameraFlags(uint32_t flags) {
+        muiCameraFlags = flags;
+        TouchState();
+    }
     uint32_t GetRenderCamMask() const { return muiRenderCamMask; }
     void SetRenderCamMask(uint32_t mask) { muiRenderCamMask = mask; }
     float GetLODResetDistanceSq() const { return mfLODResetDistanceSq; }

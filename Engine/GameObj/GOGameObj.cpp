@@ -39,10 +39,21 @@ void GOGameObj::StaticInit() {
     sbDone = sPool.StaticInit(512, 64);
 }
 
+namespace {
+
+// The first stamp of a new object: 2^32 past the previous object's.
+uint64_t NewStateStamp() {
+    static std::atomic<uint64_t> sNext{0};
+    return sNext.fetch_add(uint64_t(1) << 32, std::memory_order_relaxed) + (uint64_t(1) << 32);
+}
+
+}  // namespace
+
 GOGameObj::GOGameObj(uint32_t identifier, GameObjectTypes_e type)
     : mpNext(nullptr),
       mpPrev(nullptr),
       muiFlags(0),
+      musType(type),
       mfTimeScale(1.0f),
       mpLogicInstance(nullptr),
       mpPhysic(nullptr),
@@ -75,7 +86,8 @@ GOGameObj::GOGameObj(uint32_t identifier, GameObjectTypes_e type)
       muiConstructorId(identifier),
       mhCopiedFrom(kInvalidGameObjHandle),
       mpParamBlock(nullptr),
-      musType(type) {
+      muiListSlot(0),
+      muiStateStamp(NewStateStamp()) {
     mFrame.mMatrix.SetIdentity();
     mFrame.mLocalMatrix.SetIdentity();
 }
@@ -111,10 +123,8 @@ bool GOGameObj::LoadParamBlock(LDChunk& chunk, BUStream& stream) {
     return true;
 }
 
-GameObjHandle GOGameObj::GetHandle() {
-    GameObjHandle h = mhHandle.load(std::memory_order_acquire);
-    if (h != kInvalidGameObjHandle && h != 0) return h;
-    h = GOGameObjMgrBC::GetGameObjectHandle(this);
+GameObjHandle GOGameObj::AllocateHandle() {
+    GameObjHandle h = GOGameObjMgrBC::GetGameObjectHandle(this);
     if (h == 0) {
         VK_LOG("gameobj", "no free handle for object 0x%08X", muiConstructorId);
         return 0;

@@ -105,7 +105,10 @@ public:
 
     // The object's handle, allocated on first use and cached (0 when the table is full; a
     // later call tries again). Any thread.
-    GameObjHandle GetHandle();
+    GameObjHandle GetHandle() {
+        const GameObjHandle h = mhHandle.load(std::memory_order_acquire);
+        return h != kInvalidGameObjHandle && h != 0 ? h : AllocateHandle();
+    }
     // Runs the logic's Init (PostInit) once; the flag is set even without logic.
     void Init();
     void PostInit();
@@ -261,7 +264,16 @@ public:
     const BUMatrix& GetWorldMatrix() const { return mFrame.mMatrix; }
     const BUMatrix& GetLocalMatrix() const { return mFrame.mLocalMatrix; }
     BUVector3 GetWorldPosition() const { return mFrame.mMatrix.GetPosition(); }
-    BUFrame& GetFrame() { return mFrame; }
+    // Writable frame: counts as a change of the object's state (see GetStateStamp).
+    BUFrame& GetFrame() {
+        TouchState();
+        return mFrame;
+    }
+    // A value that moves on with every change of the object's frame (and, for cameras, of
+    // their projection settings) and that no other object ever holds: a cache of values
+    // derived from them keyed on (object, stamp) needs one compare to know it is current.
+    uint64_t GetStateStamp() const { return muiStateStamp.load(std::memory_order_relaxed); }
+    void TouchState() { muiStateStamp.fetch_add(1, std::memory_order_relaxed); }
     uint8_t GetBoneIndex() const { return mucBoneIndex; }
     void SetBoneIndex(uint8_t bone) { mucBoneIndex = bone; }
     GOGameObj* GetParent() const { return mpParent; }
@@ -286,6 +298,8 @@ protected:
     // The Register/Unregister transition of SetActiveFlags and Activate, given the running
     // state before the change.
     void UpdateRegistration(bool wasRunning);
+    // GetHandle's first use: takes a handle from the table and caches it.
+    GameObjHandle AllocateHandle();
     // Deletes every timer of the object, releasing its handle.
     void FreeTimers();
     // Sets 3D flag 0x100000 on a 3D object and its 3D descendants.
@@ -297,6 +311,8 @@ protected:
     void RemoveChildLink(GOGameObj* child);
 
     std::atomic<uint32_t> muiFlags;
+    // Beside the list links and the flags: a query walk reads the three together.
+    uint16_t musType;
     float mfTimeScale;
     GLLogicInstance* mpLogicInstance;
     PSRigidBodyGO* mpPhysic;
@@ -330,5 +346,8 @@ protected:
     uint32_t muiConstructorId;
     GameObjHandle mhCopiedFrom;
     GLParamBlock* mpParamBlock;
-    uint16_t musType;
+    // Index in the manager's slot array of its type list while listed there (manager).
+    uint32_t muiListSlot;
+    // Objects take stamps 2^32 apart, each moving on by one per change.
+    std::atomic<uint64_t> muiStateStamp;
 };

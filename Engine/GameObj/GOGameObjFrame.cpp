@@ -8,6 +8,7 @@
 #include "Platform/Os/Log.h"
 
 void GOGameObj::UpdateFrame() {
+    TouchState();
     BUMatrix bone;
     if (mucBoneIndex != kNoBone && mpParent && mpParent->GetType() == kGOType_3dObj &&
         static_cast<const GO3dObj*>(mpParent)->GetBoneWorldMat(mucBoneIndex, bone)) {

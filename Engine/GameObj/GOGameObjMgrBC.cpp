@@ -81,6 +81,9 @@ void GOGameObjMgrBC::AppendToTypeList(GOGameObj* obj) {
     else list.pHead = obj;
     list.pTail = obj;
     ++list.uiCount;
+    obj->muiListSlot = uint32_t(list.aSlots.size());
+    list.aSlots.push_back(obj);
+    ++muiTypeListStamp;
 }
 
 void GOGameObjMgrBC::RemoveFromTypeList(GOGameObj* obj) {
@@ -91,6 +94,19 @@ void GOGameObjMgrBC::RemoveFromTypeList(GOGameObj* obj) {
     else list.pTail = obj->mpPrev;
     obj->mpNext = obj->mpPrev = nullptr;
     --list.uiCount;
+    list.aSlots[obj->muiListSlot] = nullptr;
+    ++muiTypeListStamp;
+    if (list.uiCount == 0) {
+        list.aSlots.clear();
+    } else if (list.aSlots.size() >= 64 && list.aSlots.size() > 2 * size_t(list.uiCount)) {
+        uint32_t n = 0;
+        for (GOGameObj* o : list.aSlots) {
+            if (o == nullptr) continue;
+            o->muiListSlot = n;
+            list.aSlots[n++] = o;
+        }
+        list.aSlots.resize(n);
+    }
 }
 
 void GOGameObjMgrBC::Register(GOGameObj* obj) {
@@ -355,6 +371,14 @@ bool GOGameObjMgrBC::Validate() const {
             prev = o;
         }
         if (prev != list.pTail || n != list.uiCount) return false;
+        // The slot array holds the same objects in the same order.
+        const GOGameObj* o = list.pHead;
+        for (uint32_t i = 0; i < list.aSlots.size(); ++i) {
+            if (list.aSlots[i] == nullptr) continue;
+            if (list.aSlots[i] != o || o->muiListSlot != i) return false;
+            o = o->mpNext;
+        }
+        if (o != nullptr) return false;
         prev = nullptr;
         n = 0;
         for (const GOGameObj* o = mapActive[t]; o; o = o->mpNextActive) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "BaseUtils/BUCriticalSection.h"
 #include "BaseUtils/Containers/BUHandle.h"
@@ -64,6 +65,16 @@ public:
     void PauseAllPackageObjs(unsigned packageIndex, unsigned pauseBits);
     GOGameObj* GetFirstObj(uint32_t typeIndex) const { return maTypeLists[typeIndex].pHead; }
     uint32_t GetObjCount(uint32_t typeIndex) const { return maTypeLists[typeIndex].uiCount; }
+    // A type list as an array in list order, null where an object has left (a walk over a whole
+    // list reads it without following the links from object to object); `count` entries.
+    // Valid while GetTypeListStamp() is unchanged.
+    GOGameObj* const* GetTypeListSlots(uint32_t typeIndex, uint32_t& count) const {
+        const std::vector<GOGameObj*>& slots = maTypeLists[typeIndex].aSlots;
+        count = uint32_t(slots.size());
+        return slots.data();
+    }
+    // Moves on whenever an object enters or leaves a type list.
+    uint32_t GetTypeListStamp() const { return muiTypeListStamp; }
     GOGameObj* GetFirstActive(uint32_t typeIndex) const { return mapActive[typeIndex]; }
 
     // --- Names (any thread) ---
@@ -174,6 +185,9 @@ protected:
         GOGameObj* pHead;
         GOGameObj* pTail;
         uint32_t uiCount;
+        // The list in order, each object at its muiListSlot; removal leaves a null entry,
+        // compacted once the empty entries outnumber the objects.
+        std::vector<GOGameObj*> aSlots;
     };
     struct ActivationRequest {
         GOGameObj* pObject;  // null: cancelled or already applied
@@ -201,6 +215,7 @@ protected:
     static float PackageTimeScale(unsigned packageIndex);
 
     TypeList maTypeLists[kGOTypeCount];
+    uint32_t muiTypeListStamp = 0;
     GOGameObj* mapActive[kGOTypeCount];
 
     BUMTHash<unsigned, GameObjHandle, 4096> mNames;

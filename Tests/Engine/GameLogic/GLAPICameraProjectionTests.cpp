@@ -7,6 +7,8 @@
 #include "BaseUtils/Math/BUMatrix.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameObj/GOCamera.h"
+#include "Engine/Graphics/GRCameraBC.h"
+#include "Engine/Screens.h"
 
 namespace {
 
@@ -42,9 +44,14 @@ TEST_F(APICameraProjection, EveryChangeShowsInTheNextProjection) {
              m.SetRow(3, BUVector3(1.0f, 0.0f, 0.0f));
              cam.SetPos(m, false, true, false);
          }},
+        {"frame written in place", [](GOCamera& cam) { cam.GetFrame().mMatrix.SetRow(3, BUVector3(0.0f, 1.0f, 0.0f)); }},
         {"wider lens", [](GOCamera& cam) { cam.SetFieldOfView(cam.GetFieldOfView() * 1.5f); }},
         {"nearer far plane", [](GOCamera& cam) { cam.SetNearFar(cam.GetNear(), cam.GetFar() * 0.5f); }},
+        {"other screen (its aspect)", [](GOCamera& cam) { cam.SetScreen(kScreen_Lower); }},
         {"other aspect", [](GOCamera& cam) { cam.SetAspectRatio(cam.GetAspectRatio() * 2.0f); }},
+        {"orthographic",
+         [](GOCamera& cam) { cam.SetCameraFlags(cam.GetCameraFlags() | GRCameraBC::kCamMode_Ortho); }},
+        {"other view rectangle", [](GOCamera& cam) { cam.SetViewRect(GOCameraRect{0.25f, 0.0f, 0.75f, 1.0f}); }},
     };
     BUVector3 last = before;
     for (const Case& k : cases) {

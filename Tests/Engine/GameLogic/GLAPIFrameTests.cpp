@@ -110,6 +110,45 @@ TEST(APIFrame, ForFirstAndForEachCountMatches) {
     EXPECT_EQ(ForEach<GO3dObj>(row.handles[1], nullptr, [](GO3dObj&) {}), 0u);
 }
 
+// A setter loop over a query of list bits only visits exactly what the step-by-step walk
+// visits, also when the loop's body changes the objects or the lists on its first visit.
+TEST(APIFrame, ListWalkSetterVisitsWhatTheStepsVisit) {
+    struct Case {
+        const char* name;
+        int change;  // 0 none, 1 a later object turns dying, 2 an object is registered
+    };
+    const Case cases[] = {{"unchanged lists", 0}, {"a later object turns dying", 1}, {"an object is registered", 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::LogicTestEnv env;
+        Row5 row(env);
+        (void)env.MakeObject("Extra", "NoSuchClass");
+        const auto steps = [] {
+            std::vector<GOGameObj*> seq;
+            GetObjParams q;
+            for (GOGameObj* o = GOGameObjMgrBC::GetObj(kGameObjHandle_NextAfter, &q, nullptr, kGOType_Any); o;
+                 o = GOGameObjMgrBC::GetObj(kGameObjHandle_NextAfter, &q, o, kGOType_Any))
+                seq.push_back(o);
+            return seq;
+        };
+        const std::vector<GOGameObj*> before = steps();
+        ASSERT_GE(before.size(), 6u);
+        std::vector<GOGameObj*> visited;
+        GetObjParams q;
+        const uint32_t n = ForEach(kGameObjHandle_NextAfter, &q, [&](GOGameObj& o) {
+            if (visited.empty() && k.change == 1) before[3]->AddFlags(kGOFlag_Dying);
+            if (visited.empty() && k.change == 2) (void)env.MakeObject("Late", "NoSuchClass");
+            visited.push_back(&o);
+        });
+        EXPECT_EQ(n, visited.size());
+        EXPECT_EQ(q.mpHeldObj, nullptr);
+        EXPECT_EQ(visited, steps());
+        EXPECT_EQ(visited.size(), before.size() + (k.change == 2 ? 1u : 0u) - (k.change == 1 ? 1u : 0u));
+        EXPECT_TRUE(gpGameObjMgrPtr->Validate());
+        if (k.change == 1) before[3]->RemoveFlags(kGOFlag_Dying);
+    }
+}
+
 struct Record {
     static constexpr uint32_t kTag = 0x9B6D0000u;
     static constexpr GLRecordVersion kVersions[] = {{12, 12}, {16, 16}};
