@@ -184,6 +184,8 @@ std::vector<PakGameObj> DemoKindObjects() {
         o.hasLogic = true;
         o.logic.className = "DemoStateCycler";
         o.logic.deactivationDistance = 6.0f;
+        // The first lantern also joins the crawl sphere's object cache while it is in range.
+        if (i == 0) o.flags |= 0x08000000u;
         o.logic.hasParamBlock = true;
         std::vector<uint8_t> content(28, 0);
         content[0] = 8;  // updates per state
