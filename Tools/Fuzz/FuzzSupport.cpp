@@ -1,6 +1,7 @@
 // The fuzz targets' shared environment.
 #include "Tools/Fuzz/FuzzSupport.h"
 
+#include <cstdlib>
 #include <thread>
 
 #include "Engine/Package/PKPackage.h"
@@ -15,7 +16,13 @@ test::LogicTestEnv& Env(bool withStreaming) {
     // The package loader's pause between chunks only yields to a main thread; none here.
     static test::LogicTestEnv* env = [withStreaming] {
         PKPackageBC::SetChunkPauseForTest(false);
-        return new test::LogicTestEnv(withStreaming);
+        test::LogicTestEnv* made = new test::LogicTestEnv(withStreaming);
+        // The environment lives to the end of the process; its discardable-data loader must not
+        // outlive the static objects whose memory it reads (it is stopped before they go).
+        std::atexit([] {
+            if (gpResourceMgrPtr) gpResourceMgrPtr->GetDiscardableLoader().Stop();
+        });
+        return made;
     }();
     return *env;
 }
