@@ -24,15 +24,15 @@ namespace {
 constexpr uint32_t kObjects = 10, kChunks = 120, kBlockBytes = 960;
 constexpr float kChunkSeconds = 0.5f, kStep = 1.0f / 30.0f;
 
-tools::CutsceneSpec Spec() {
-    tools::CutsceneSpec s;
+tools::CutsceneLayout Layout() {
+    tools::CutsceneLayout s;
     s.duration = kChunks * kChunkSeconds;
     for (uint32_t o = 0; o < kObjects; ++o) {
         s.objects.push_back({"Obj" + std::to_string(o), "Anim" + std::to_string(o), "", "", 0.0f, s.duration});
         s.endPoses.push_back(std::vector<uint8_t>(64, uint8_t(o)));
     }
     for (uint32_t c = 0; c < kChunks; ++c) {
-        tools::CutsceneChunkSpec k;
+        tools::CutsceneChunkLayout k;
         k.start = c * kChunkSeconds;
         k.end = (c + 1) * kChunkSeconds;
         for (uint32_t o = 0; o < kObjects; ++o) k.blocks.push_back(std::vector<uint8_t>(kBlockBytes, uint8_t(c + o)));
@@ -49,7 +49,7 @@ struct Env {
         RZCutScene::spfnQueueRefresh = nullptr;
         ANCutScene::StaticInit();
         ANCutScene::spfnDataRequest = [](RZCutScene*, bool) {};
-        const tools::CutsceneSpec s = Spec();
+        const tools::CutsceneLayout s = Layout();
         tools::PakStreamedEntry e;
         e.name = "BenchCut";
         e.body = tools::CutsceneBody(s);
@@ -131,13 +131,13 @@ BENCHMARK(BM_CutscenePlay)->Unit(benchmark::kMillisecond);
 
 // The same key data fully resident, read at the same times.
 void BM_RefResidentPlay(benchmark::State& state) {
-    const tools::CutsceneSpec spec = Spec();
+    const tools::CutsceneLayout layout = Layout();
     std::vector<std::vector<std::vector<uint8_t>>> blocks;
-    for (const tools::CutsceneChunkSpec& c : spec.chunks) blocks.push_back(c.blocks);
+    for (const tools::CutsceneChunkLayout& c : layout.chunks) blocks.push_back(c.blocks);
     uint64_t frames = 0, sum = 0;
     for (auto _ : state) {
         float time = 0.0f;
-        while (time < spec.duration) {
+        while (time < layout.duration) {
             time += kStep;
             uint32_t c = uint32_t(time / kChunkSeconds);
             if (c >= kChunks) c = kChunks - 1;

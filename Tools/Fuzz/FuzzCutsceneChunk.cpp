@@ -27,19 +27,19 @@ const Sample& GetSample(bool v3) {
     static Sample s[2];
     Sample& out = s[v3 ? 1 : 0];
     if (out.body.empty()) {
-        tools::CutsceneSpec spec = tools::CutsceneSampleSpec(4);
+        tools::CutsceneLayout layout = tools::CutsceneSampleLayout(4);
         if (v3) {
-            spec.tableVersion = 3;
-            spec.chunks[2].audio = spec.chunks[1].audio;
-            spec.chunks.erase(spec.chunks.begin() + 1);
+            layout.tableVersion = 3;
+            layout.chunks[2].audio = layout.chunks[1].audio;
+            layout.chunks.erase(layout.chunks.begin() + 1);
         }
-        std::vector<uint8_t> b = tools::CutsceneBody(spec);
+        std::vector<uint8_t> b = tools::CutsceneBody(layout);
         out.body.resize(12 + b.size());
         const uint32_t words[3] = {1, 1, uint32_t(b.size())};
         std::memcpy(out.body.data(), words, 12);
         std::memcpy(out.body.data() + 12, b.data(), b.size());
-        out.streamed = tools::CutsceneStreamed(spec);
-        out.chunk1 = tools::CutsceneChunkPositions(spec)[1];
+        out.streamed = tools::CutsceneStreamed(layout);
+        out.chunk1 = tools::CutsceneChunkPositions(layout)[1];
     }
     return out;
 }

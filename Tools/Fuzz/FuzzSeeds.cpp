@@ -471,20 +471,20 @@ void AnimSeeds(const std::string& out) {
 // its chunks from chunk 1 on as a streamed-chunk seed.
 void CutsceneSeeds(const std::string& out) {
     for (int v3 = 0; v3 < 2; ++v3) {
-        tools::CutsceneSpec spec = tools::CutsceneSampleSpec(4);
+        tools::CutsceneLayout layout = tools::CutsceneSampleLayout(4);
         if (v3) {
-            spec.tableVersion = 3;
-            spec.chunks[2].audio = spec.chunks[1].audio;
-            spec.chunks.erase(spec.chunks.begin() + 1);
+            layout.tableVersion = 3;
+            layout.chunks[2].audio = layout.chunks[1].audio;
+            layout.chunks.erase(layout.chunks.begin() + 1);
         }
-        const std::vector<uint8_t> body = tools::CutsceneBody(spec), streamed = tools::CutsceneStreamed(spec);
+        const std::vector<uint8_t> body = tools::CutsceneBody(layout), streamed = tools::CutsceneStreamed(layout);
         std::vector<uint8_t> seed;
         const uint32_t n = uint32_t(body.size());
         for (int b = 0; b < 4; ++b) seed.push_back(uint8_t(n >> (8 * b)));
         seed.insert(seed.end(), body.begin(), body.end());
         seed.insert(seed.end(), streamed.begin(), streamed.end());
         Write(out + "/fuzz_cutscene", v3 ? "sample-v3" : "sample-v4", seed);
-        const size_t at = tools::CutsceneChunkPositions(spec)[1];
+        const size_t at = tools::CutsceneChunkPositions(layout)[1];
         std::vector<uint8_t> chunk = {uint8_t(v3)};
         chunk.insert(chunk.end(), streamed.begin() + long(at), streamed.end());
         Write(out + "/fuzz_cutscene_chunk", v3 ? "chunks-v3" : "chunks-v4", chunk);

@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     std::vector<tools::PakStreamedEntry> cutscenes;
     for (const tools::AnimClip& c : tools::DemoAnimClips()) {
         if (c.name != "DemoWalk") continue;
-        const tools::CutsceneSpec intro = tools::DemoIntroSpec(c);
+        const tools::CutsceneLayout intro = tools::DemoIntroLayout(c);
         tools::PakStreamedEntry e;
         e.name = "DemoIntro";
         e.body = tools::CutsceneBody(intro);

@@ -49,15 +49,15 @@ tools::AnimClip CutClip(uint32_t n = 3) {
     return c;
 }
 
-tools::CutsceneSpec KeysSpec(uint32_t n = 3) {
-    tools::CutsceneSpec s;
+tools::CutsceneLayout KeysLayout(uint32_t n = 3) {
+    tools::CutsceneLayout s;
     s.duration = float(n);
     s.objects = {{"Walker", "WalkerCut", "", "", 0.0f, float(n)}};
     std::vector<float> starts;
     for (uint32_t c = 0; c < n; ++c) starts.push_back(float(c));
     const std::vector<std::vector<uint8_t>> blocks = tools::CutsceneKeyBlocks(CutClip(n), starts);
     for (uint32_t c = 0; c < n; ++c) {
-        tools::CutsceneChunkSpec k;
+        tools::CutsceneChunkLayout k;
         k.start = float(c);
         k.end = float(c + 1);
         k.blocks = {blocks[c]};
@@ -84,7 +84,7 @@ struct KeysRig {
     CutsceneHandle h = kInvalidCutsceneHandle;
     bool load = true;  // the loader delivers requested chunks after each frame
 
-    explicit KeysRig(const tools::CutsceneSpec& spec, uint32_t n = 3) : streamed(tools::CutsceneStreamed(spec)) {
+    explicit KeysRig(const tools::CutsceneLayout& layout, uint32_t n = 3) : streamed(tools::CutsceneStreamed(layout)) {
         saved.Take();
         ANCutScene::spfnDeliver = KeysDeliver;
         ANCutScene::spfnResolveOwner = KeysOwner;
@@ -103,7 +103,7 @@ struct KeysRig {
         anim = e.Find<RZHAnim>(kRes_HAnim, own.name);
         EXPECT_TRUE(anim && animtest::LoadStreamed(*anim, tools::AnimStreamedChunk(own)));
         if (anim) anim->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
-        EXPECT_TRUE(e.LoadOne(kKeysCutLib, "Intro", 1, tools::CutsceneBody(spec)));
+        EXPECT_TRUE(e.LoadOne(kKeysCutLib, "Intro", 1, tools::CutsceneBody(layout)));
         res = e.Find<RZCutScene>(kRes_CutScene, "Intro");
         EXPECT_NE(res, nullptr);
         if (!res) return;
@@ -197,7 +197,7 @@ struct KeysRig {
 }  // namespace
 
 TEST(ANCutsceneKeys, SlotReadsTheCutscenesBlocks) {
-    KeysRig rig(KeysSpec());
+    KeysRig rig(KeysLayout());
     ASSERT_TRUE(rig.Start());
     ASSERT_NE(rig.slot.GetCursor().pCutscene, nullptr);
     // The bone follows the cutscene's keys (y = t), not the animation's own (y = 0), crossing
@@ -218,7 +218,7 @@ TEST(ANCutsceneKeys, SlotReadsTheCutscenesBlocks) {
 }
 
 TEST(ANCutsceneKeys, MissingChunkHoldsThePose) {
-    KeysRig rig(KeysSpec(6), 6);
+    KeysRig rig(KeysLayout(6), 6);
     ASSERT_TRUE(rig.Start());
     rig.load = false;  // chunks 0-2 are in; chunk 3 never arrives
     for (int f = 0; f < 40; ++f) rig.Frame(0.1f);
@@ -235,7 +235,7 @@ TEST(ANCutsceneKeys, MissingChunkHoldsThePose) {
 }
 
 TEST(ANCutsceneKeys, PauseHoldsSkipReadsTheEndPose) {
-    KeysRig rig(KeysSpec());
+    KeysRig rig(KeysLayout());
     ASSERT_TRUE(rig.Start());
     for (int f = 0; f < 5; ++f) rig.Frame(0.1f);
     rig.mgr->Pause(rig.h, true, 1);
@@ -258,7 +258,7 @@ TEST(ANCutsceneKeys, PauseHoldsSkipReadsTheEndPose) {
 }
 
 TEST(ANCutsceneKeys, FirstFrameBlockAndWriterBlocks) {
-    KeysRig rig(KeysSpec());
+    KeysRig rig(KeysLayout());
     // The first chunk's block read alone at time 0 gives the pose at 0; a later chunk's block
     // starts at its own edge with the interpolated value.
     uint32_t size = 0;

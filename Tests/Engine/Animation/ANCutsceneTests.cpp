@@ -38,13 +38,13 @@ std::vector<uint8_t> Bytes(uint32_t n, uint8_t seed) {
 }
 
 // Two objects over `chunks` one-second chunks, blocks of 16 + chunk bytes.
-tools::CutsceneSpec Spec(uint32_t chunks, uint16_t tableVersion = 4) {
-    tools::CutsceneSpec s;
+tools::CutsceneLayout Layout(uint32_t chunks, uint16_t tableVersion = 4) {
+    tools::CutsceneLayout s;
     s.duration = float(chunks);
     s.tableVersion = tableVersion;
     s.objects = {{"Walker", "", "", "", 0.0f, float(chunks)}, {"Camera", "", "", "", 0.5f, float(chunks)}};
     for (uint32_t c = 0; c < chunks; ++c) {
-        tools::CutsceneChunkSpec k;
+        tools::CutsceneChunkLayout k;
         k.start = float(c);
         k.end = float(c + 1);
         k.blocks = {Bytes(16 + c, uint8_t(c)), Bytes(20 + c, uint8_t(100 + c))};
@@ -60,7 +60,7 @@ struct Loaded {
     std::vector<uint8_t> streamed;
     RZCutScene* res = nullptr;
     bool bodyOk = false;
-    explicit Loaded(const tools::CutsceneSpec& s) : Loaded(tools::CutsceneBody(s), tools::CutsceneStreamed(s)) {}
+    explicit Loaded(const tools::CutsceneLayout& s) : Loaded(tools::CutsceneBody(s), tools::CutsceneStreamed(s)) {}
     Loaded(const std::vector<uint8_t>& body, std::vector<uint8_t> data) : streamed(std::move(data)) {
         bodyOk = env.LoadOne(kCutSceneLib, "Intro", 1, body);
         res = env.Find<RZCutScene>(kRes_CutScene, "Intro");
@@ -94,7 +94,7 @@ TEST(RZCutScene, ResidentAndChunkTable) {
     for (const Case& c : {Case{"version 4 table", 4, 3}, Case{"version 3 table derives start times", 3, 4}}) {
         SCOPED_TRACE(c.name);
         gRefreshes = 0;
-        Loaded l(Spec(c.chunks, c.tableVersion));
+        Loaded l(Layout(c.chunks, c.tableVersion));
         ASSERT_TRUE(l.bodyOk);
         ASSERT_NE(l.res, nullptr);
         EXPECT_EQ(l.res->GetObjectCount(), 2u);
@@ -139,7 +139,7 @@ TEST(RZCutScene, ResidentAndChunkTable) {
 
 TEST(RZCutScene, ZeroObjectsLoadNoChunks) {
     RefreshHook hook;
-    tools::CutsceneSpec s = Spec(3);
+    tools::CutsceneLayout s = Layout(3);
     s.objects.clear();
     s.endPoses.clear();
     Loaded l(s);
@@ -152,7 +152,7 @@ TEST(RZCutScene, ZeroObjectsLoadNoChunks) {
 
 TEST(RZCutScene, FirstChunkHold) {
     RefreshHook hook;
-    Loaded l(Spec(3));
+    Loaded l(Layout(3));
     ASSERT_TRUE(l.LoadData());
     // The request takes over the resource's hold: the count stays 1.
     l.res->RequestChunk(0);
@@ -175,7 +175,7 @@ TEST(RZCutScene, FirstChunkHold) {
 
 TEST(RZCutScene, TracksAndGameTracks) {
     RefreshHook hook;
-    tools::CutsceneSpec s = Spec(2);
+    tools::CutsceneLayout s = Layout(2);
     s.streamSizes = {4096};
     s.cues = {{0, 0, 0.5f, "Line", "", ""}, {0, 0xFFFFFFFFu, 1.0f, "Music", "", ""},
               {1, 0xFFFFFFFFu, 1.5f, "Bell", "", ""}};
@@ -204,7 +204,7 @@ TEST(RZCutScene, TracksAndGameTracks) {
 }
 
 TEST(RZCutScene, VersionThreeHeader) {
-    tools::CutsceneSpec s = Spec(2);
+    tools::CutsceneLayout s = Layout(2);
     s.headerVersion = 3;
     s.streamSizes = {0};
     s.cues = {{7, 0, 0.25f, "Line", "", ""}};
@@ -242,24 +242,24 @@ TEST(RZCutScene, AudioSubChunks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tools::CutsceneSpec s = Spec(3, c.tableVersion);
+        tools::CutsceneLayout s = Layout(3, c.tableVersion);
         s.streamSizes = {4096};
         s.cues = {{0, 0, 1.2f, "Line", "", ""}};
         std::vector<uint8_t> payload = tools::CutscenePlayCuePayload(32000, 1, c.dataBytes, 32000, "Hello", 3);
         payload.resize(payload.size() - c.payloadCut);
-        tools::CutsceneAudioSpec cue;
+        tools::CutsceneAudioLayout cue;
         cue.track = c.track;
         cue.cueIndex = c.cueIndex;
         cue.languageMask = c.languageMask;
         cue.bytes = payload;
-        tools::CutsceneAudioSpec data;
+        tools::CutsceneAudioLayout data;
         data.playCue = false;
         data.track = c.track;
         data.languageMask = c.languageMask;
         data.bytes = Bytes(c.dataBytes, 5);
         if (c.tableVersion >= 4) {
             // An audio-only chunk between the animated ones.
-            tools::CutsceneChunkSpec a;
+            tools::CutsceneChunkLayout a;
             a.start = 1.0f;
             a.end = 2.0f;
             a.animated = false;
@@ -288,10 +288,10 @@ TEST(RZCutScene, DamagedResidentData) {
         const char* name;
         std::vector<uint8_t> body;
     };
-    tools::CutsceneSpec bad = Spec(2);
+    tools::CutsceneLayout bad = Layout(2);
     bad.streamSizes = {0};
     bad.cues = {{0, 3, 0.0f, "Line", "", ""}};
-    std::vector<uint8_t> shortObjects = tools::CutsceneBody(Spec(2));
+    std::vector<uint8_t> shortObjects = tools::CutsceneBody(Layout(2));
     shortObjects.resize(shortObjects.size() - 4);
     const Case cases[] = {
         {"play-cue on a track beyond the count", tools::CutsceneBody(bad)},
@@ -309,7 +309,7 @@ TEST(RZCutScene, DamagedResidentData) {
 
 TEST(RZCutScene, DamagedStreamedChunk) {
     RefreshHook hook;
-    tools::CutsceneSpec s = Spec(3);
+    tools::CutsceneLayout s = Layout(3);
     Loaded l(s);
     // Chunk 2's first block header says another type: the chunk is refused.
     const std::vector<size_t> at = tools::CutsceneChunkPositions(s);
@@ -366,8 +366,8 @@ size_t Count(uint32_t id) {
 
 // A cutscene of `chunks` one-second chunks whose two objects (handles 100, 101) have animations;
 // the second starts at `secondStart`.
-tools::CutsceneSpec PlayerSpec(uint32_t chunks, float secondStart = 0.5f, float firstEnd = -1.0f) {
-    tools::CutsceneSpec s = Spec(chunks);
+tools::CutsceneLayout PlayerLayout(uint32_t chunks, float secondStart = 0.5f, float firstEnd = -1.0f) {
+    tools::CutsceneLayout s = Layout(chunks);
     s.objects[0].anim = "WalkerCut";
     s.objects[1].anim = "CameraCut";
     s.objects[1].start = secondStart;
@@ -381,7 +381,7 @@ struct CutEnv {
     Loaded l;
     ANCutsceneMgr* mgr = nullptr;
     uint32_t top = 0;
-    explicit CutEnv(const tools::CutsceneSpec& s) : l(s) {
+    explicit CutEnv(const tools::CutsceneLayout& s) : l(s) {
         gSent.clear();
         gSubstitute = 0xFFFFFFFFu;
         gPlayNow = true;
@@ -441,7 +441,7 @@ CutsceneHandle StartPlaying(CutEnv& e, CutscenePlayParams p) {
 }  // namespace
 
 TEST(ANCutScene, PlaysToTheEndAndHandsBack) {
-    CutEnv e(PlayerSpec(4));
+    CutEnv e(PlayerLayout(4));
     CutscenePlayParams p = e.Params();
     const CutsceneHandle h = StartPlaying(e, p);
     ASSERT_NE(e.Cut(h), nullptr);
@@ -477,7 +477,7 @@ TEST(ANCutScene, PlaysToTheEndAndHandsBack) {
 }
 
 TEST(ANCutScene, MissingChunkHoldsTheClock) {
-    CutEnv e(PlayerSpec(6));
+    CutEnv e(PlayerLayout(6));
     const CutsceneHandle h = StartPlaying(e, e.Params());
     ASSERT_EQ(e.Cut(h)->GetStatus(), kCutsceneStatus_Playing);
     // The loader stops: chunk 3 is requested but never arrives.
@@ -497,7 +497,7 @@ TEST(ANCutScene, MissingChunkHoldsTheClock) {
 }
 
 TEST(ANCutScene, DamagedChunkStopsCleanly) {
-    tools::CutsceneSpec s = PlayerSpec(6);
+    tools::CutsceneLayout s = PlayerLayout(6);
     CutEnv e(s);
     e.l.streamed[tools::CutsceneChunkPositions(s)[4]] = 0x55;
     const CutsceneHandle h = StartPlaying(e, e.Params());
@@ -509,7 +509,7 @@ TEST(ANCutScene, DamagedChunkStopsCleanly) {
 }
 
 TEST(ANCutScene, DelayedSkip) {
-    CutEnv e(PlayerSpec(6));
+    CutEnv e(PlayerLayout(6));
     const CutsceneHandle h = StartPlaying(e, e.Params());
     CutsceneSkipParams sp;
     sp.hCutscene = h;
@@ -528,7 +528,7 @@ TEST(ANCutScene, DelayedSkip) {
 
 // A skip before the second object's part began still ends the cutscene (both objects done).
 TEST(ANCutScene, SkipFinishesUnstartedObjects) {
-    CutEnv e(PlayerSpec(6, 4.0f));
+    CutEnv e(PlayerLayout(6, 4.0f));
     const CutsceneHandle h = StartPlaying(e, e.Params());
     for (int f = 0; f < 5; ++f) e.Frame(0.1f);
     EXPECT_EQ(Count(kMsg_CutsceneObjStart), 1u);
@@ -544,7 +544,7 @@ TEST(ANCutScene, SkipFinishesUnstartedObjects) {
 }
 
 TEST(ANCutScene, PauseBits) {
-    CutEnv e(PlayerSpec(4));
+    CutEnv e(PlayerLayout(4));
     const CutsceneHandle h = StartPlaying(e, e.Params());
     e.Frame(0.1f);
     const float t = e.Cut(h)->GetTime();
@@ -572,7 +572,7 @@ TEST(ANCutSceneObject, Parts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CutEnv e(PlayerSpec(4, c.secondStart, c.firstEnd));
+        CutEnv e(PlayerLayout(4, c.secondStart, c.firstEnd));
         gSubstitute = c.substitute;
         const CutsceneHandle h = StartPlaying(e, e.Params());
         ANCutScene* cut = e.Cut(h);
@@ -611,7 +611,7 @@ TEST(ANCutSceneObject, Parts) {
 }
 
 TEST(ANCutsceneMgr, StopDuringThePass) {
-    CutEnv e(PlayerSpec(4));
+    CutEnv e(PlayerLayout(4));
     const CutsceneHandle h = StartPlaying(e, e.Params());
     e.Frame(0.1f);
     e.mgr->Update(0.1f);
@@ -627,7 +627,7 @@ TEST(ANCutsceneMgr, StopDuringThePass) {
 }
 
 TEST(ANCutsceneMgr, HandlesPauseAllAndScratch) {
-    CutEnv e(PlayerSpec(4));
+    CutEnv e(PlayerLayout(4));
     std::vector<CutsceneHandle> hs;
     CutscenePlayParams p = e.Params();
     for (int i = 0; i < 32; ++i) hs.push_back(e.mgr->Prepare(&p));
@@ -748,7 +748,7 @@ TEST(ANCutSceneSoundtrack, StreamRingAndFailedCue) {
 #include "Engine/GameLogic/GLAPICutscene.h"
 
 TEST(GLAPICutscene, ResourceEntries) {
-    CutEnv e(PlayerSpec(3));
+    CutEnv e(PlayerLayout(3));
     const ResourceHandle r = e.l.res->GetHandle();
     const int refs = e.l.res->GetRefCount();
     EXPECT_FLOAT_EQ(GLAPICutscene::GetDuration(r), 3.0f);
@@ -767,7 +767,7 @@ TEST(GLAPICutscene, ResourceEntries) {
 }
 
 TEST(GLAPICutscene, ControlEntries) {
-    CutEnv e(PlayerSpec(4));
+    CutEnv e(PlayerLayout(4));
     CutscenePlayParams p = e.Params();
     const CutsceneHandle h = GLAPICutscene::Prepare(p);
     ASSERT_NE(h, kInvalidCutsceneHandle);
@@ -797,7 +797,7 @@ TEST(GLAPICutscene, ControlEntries) {
 // Audio sub-chunks of another language are skipped whole: only the French line and its data.
 TEST(RZCutScene, LanguageMask) {
     RefreshHook hook;
-    Loaded l(tools::CutsceneSampleSpec(4));
+    Loaded l(tools::CutsceneSampleLayout(4));
     ASSERT_TRUE(l.bodyOk);
     ASSERT_TRUE(l.LoadData());
     l.res->InitSoundtracks();

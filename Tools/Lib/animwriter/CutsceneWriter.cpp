@@ -15,9 +15,9 @@ namespace {
 // Sub-chunk numbers of the cutscene's own parts (the reader does not check them).
 constexpr uint32_t kHeaderSub = 1, kObjectsSub = 2, kTableSub = 3, kEndPoseSub = 4, kAudioParent = 5;
 
-void WriteAudio(PakWriter& w, const std::vector<CutsceneAudioSpec>& audio) {
+void WriteAudio(PakWriter& w, const std::vector<CutsceneAudioLayout>& audio) {
     w.Begin(kAudioParent, 1);
-    for (const CutsceneAudioSpec& a : audio) {
+    for (const CutsceneAudioLayout& a : audio) {
         if (a.playCue) {
             const bool indexed = a.cueIndex != 0xFFFFFFFFu;
             w.Begin(kSubCutScene_PlayCue, indexed ? 1 : 0);
@@ -39,7 +39,7 @@ void WriteAudio(PakWriter& w, const std::vector<CutsceneAudioSpec>& audio) {
     w.End();
 }
 
-void WriteChunk(PakWriter& w, const CutsceneSpec& s, const CutsceneChunkSpec& c, bool first) {
+void WriteChunk(PakWriter& w, const CutsceneLayout& s, const CutsceneChunkLayout& c, bool first) {
     const bool v4 = s.tableVersion >= 4;
     if (c.animated || first) {
         for (size_t o = 0; o < s.objects.size(); ++o) {
@@ -53,14 +53,14 @@ void WriteChunk(PakWriter& w, const CutsceneSpec& s, const CutsceneChunkSpec& c,
     }
 }
 
-std::vector<uint8_t> Build(const CutsceneSpec& s, std::vector<size_t>* positions) {
+std::vector<uint8_t> Build(const CutsceneLayout& s, std::vector<size_t>* positions) {
     PakWriter w;
     const bool v4 = s.tableVersion >= 4;
     w.Begin(0, s.dataVersion);
     w.Begin(kTableSub, s.tableVersion);
     w.U32(uint32_t(s.chunks.size()));
     std::vector<size_t> offsetAt;
-    for (const CutsceneChunkSpec& c : s.chunks) {
+    for (const CutsceneChunkLayout& c : s.chunks) {
         if (v4) w.F32(c.start);
         w.F32(c.end);
         offsetAt.push_back(w.Size());
@@ -91,7 +91,7 @@ std::vector<uint8_t> Build(const CutsceneSpec& s, std::vector<size_t>* positions
 
 uint32_t CutsceneCrc(const std::string& name) { return name.empty() ? 0xFFFFFFFFu : PakCrc(name); }
 
-std::vector<uint8_t> CutsceneBody(const CutsceneSpec& s) {
+std::vector<uint8_t> CutsceneBody(const CutsceneLayout& s) {
     PakWriter w;
     w.Begin(kHeaderSub, s.headerVersion);
     w.F32(s.duration);
@@ -100,7 +100,7 @@ std::vector<uint8_t> CutsceneBody(const CutsceneSpec& s) {
     w.U32(uint32_t(s.streamSizes.size()));
     for (uint32_t v : s.streamSizes) w.U32(v);
     w.U32(uint32_t(s.cues.size()));
-    for (const CutscenePlayCueSpec& c : s.cues) {
+    for (const CutscenePlayCueLayout& c : s.cues) {
         if (s.headerVersion >= 4) w.U32(c.flags);
         w.U32(c.track);
         w.F32(c.time);
@@ -110,7 +110,7 @@ std::vector<uint8_t> CutsceneBody(const CutsceneSpec& s) {
     }
     w.End();
     w.Begin(kObjectsSub, 1);
-    for (const CutsceneObjectSpec& o : s.objects) {
+    for (const CutsceneObjectLayout& o : s.objects) {
         w.U32(CutsceneCrc(o.name));
         w.U32(CutsceneCrc(o.anim));
         w.U32(CutsceneCrc(o.parent));
@@ -122,11 +122,11 @@ std::vector<uint8_t> CutsceneBody(const CutsceneSpec& s) {
     return w.Data();
 }
 
-std::vector<uint8_t> CutsceneStreamed(const CutsceneSpec& spec) { return Build(spec, nullptr); }
+std::vector<uint8_t> CutsceneStreamed(const CutsceneLayout& layout) { return Build(layout, nullptr); }
 
-std::vector<size_t> CutsceneChunkPositions(const CutsceneSpec& spec) {
+std::vector<size_t> CutsceneChunkPositions(const CutsceneLayout& layout) {
     std::vector<size_t> out;
-    Build(spec, &out);
+    Build(layout, &out);
     return out;
 }
 
@@ -152,8 +152,8 @@ std::vector<uint8_t> CutscenePlayCuePayload(uint32_t samples, uint32_t channels,
 
 namespace tools {
 
-CutsceneSpec CutsceneSampleSpec(uint32_t chunks) {
-    CutsceneSpec s;
+CutsceneLayout CutsceneSampleLayout(uint32_t chunks) {
+    CutsceneLayout s;
     s.duration = float(chunks);
     s.objects = {{"Walker", "WalkerCut", "", "", 0.0f, float(chunks)}, {"Camera", "CameraCut", "", "", 0.5f, float(chunks)}};
     auto bytes = [](uint32_t n, uint32_t seed) {
@@ -162,7 +162,7 @@ CutsceneSpec CutsceneSampleSpec(uint32_t chunks) {
         return b;
     };
     for (uint32_t c = 0; c < chunks; ++c) {
-        CutsceneChunkSpec k;
+        CutsceneChunkLayout k;
         k.start = float(c);
         k.end = float(c + 1);
         k.blocks = {bytes(16 + c, c), bytes(20 + c, 100 + c)};
@@ -171,20 +171,20 @@ CutsceneSpec CutsceneSampleSpec(uint32_t chunks) {
     s.endPoses = {bytes(8, 1), bytes(12, 2)};
     s.streamSizes = {4096};
     s.cues = {{0, 0, 0.5f, "DemoLine", "", ""}};
-    CutsceneChunkSpec audio;
+    CutsceneChunkLayout audio;
     audio.start = 0.0f;
     audio.end = 1.0f;
     audio.animated = false;
     const char* lines[2] = {"Over there!", "La-bas !"};
     for (uint32_t l = 0; l < 2; ++l) {
-        CutsceneAudioSpec cue;
+        CutsceneAudioLayout cue;
         cue.languageMask = 1u << l;
         cue.track = 0;
         cue.cueIndex = 0;
         cue.bytes = CutscenePlayCuePayload(16000, 1, 3000, 32000, lines[l], l);
         audio.audio.push_back(cue);
         for (uint32_t part = 0; part < 2; ++part) {
-            CutsceneAudioSpec data;
+            CutsceneAudioLayout data;
             data.playCue = false;
             data.languageMask = 1u << l;
             data.track = 0;
@@ -308,7 +308,7 @@ std::vector<uint8_t> CutscenePlayCuePayloadWithHeaders(uint32_t samples, uint32_
 
 namespace tools {
 
-CutsceneSpec DemoIntroSpec(const AnimClip& walk) {
+CutsceneLayout DemoIntroLayout(const AnimClip& walk) {
     constexpr float kDuration = 6.0f, kStep = 0.25f, kTwoPi = 6.2831853f;
     AnimClip c = walk;
     c.name = "DemoIntroWalker";
@@ -355,14 +355,14 @@ CutsceneSpec DemoIntroSpec(const AnimClip& walk) {
         }
         b.tEnc = AnimTransEnc::Float;
     }
-    CutsceneSpec s;
+    CutsceneLayout s;
     s.duration = kDuration;
     s.objects = {{"DemoWalker", walk.name, "", "", 0.0f, kDuration}};
     std::vector<float> starts;
     for (uint32_t k = 0; k < 6; ++k) starts.push_back(float(k));
     const std::vector<std::vector<uint8_t>> blocks = CutsceneKeyBlocks(c, starts);
     for (uint32_t k = 0; k < 6; ++k) {
-        CutsceneChunkSpec chunk;
+        CutsceneChunkLayout chunk;
         chunk.start = float(k);
         chunk.end = float(k + 1);
         chunk.blocks = {blocks[k]};

@@ -9,7 +9,7 @@
 
 namespace tools {
 
-struct CutsceneObjectSpec {
+struct CutsceneObjectLayout {
     std::string name;        // empty: none
     std::string anim;        // key-frame animation resource name; empty: none
     std::string parent;      // empty: none
@@ -18,7 +18,7 @@ struct CutsceneObjectSpec {
     float end = 0.0f;
 };
 
-struct CutscenePlayCueSpec {
+struct CutscenePlayCueLayout {
     uint32_t flags = 0;
     uint32_t track = 0xFFFFFFFFu;  // all ones: a new track
     float time = 0.0f;
@@ -28,7 +28,7 @@ struct CutscenePlayCueSpec {
 };
 
 // One audio sub-chunk of a chunk.
-struct CutsceneAudioSpec {
+struct CutsceneAudioLayout {
     bool playCue = true;           // 1007 play-cue payload, else 2152 stream data
     uint32_t languageMask = 0xFFFFFFFFu;
     uint32_t track = 0;
@@ -38,34 +38,34 @@ struct CutsceneAudioSpec {
 };
 
 // One time chunk: its object blocks (one per object when animated) and audio.
-struct CutsceneChunkSpec {
+struct CutsceneChunkLayout {
     float start = 0.0f;
     float end = 0.0f;
     bool animated = true;
     std::vector<std::vector<uint8_t>> blocks;
-    std::vector<CutsceneAudioSpec> audio;
+    std::vector<CutsceneAudioLayout> audio;
 };
 
-struct CutsceneSpec {
+struct CutsceneLayout {
     float duration = 0.0f;
     uint16_t headerVersion = 4;    // below 4: 20-byte play-cue records
     uint16_t tableVersion = 4;     // below 4: end times only, audio after each chunk's blocks
     uint16_t dataVersion = 3;      // 3 or more: end poses
-    std::vector<CutsceneObjectSpec> objects;
+    std::vector<CutsceneObjectLayout> objects;
     std::vector<uint32_t> streamSizes;
-    std::vector<CutscenePlayCueSpec> cues;
-    std::vector<CutsceneChunkSpec> chunks;
+    std::vector<CutscenePlayCueLayout> cues;
+    std::vector<CutsceneChunkLayout> chunks;
     std::vector<std::vector<uint8_t>> endPoses;  // one per object (data version 3 on)
 };
 
 // CRC-32 of a name as the resources store it (all ones for an empty name).
 uint32_t CutsceneCrc(const std::string& name);
 // The library body payload (sub-chunks H and O).
-std::vector<uint8_t> CutsceneBody(const CutsceneSpec& spec);
+std::vector<uint8_t> CutsceneBody(const CutsceneLayout& layout);
 // The whole streamed data chunk (header included).
-std::vector<uint8_t> CutsceneStreamed(const CutsceneSpec& spec);
+std::vector<uint8_t> CutsceneStreamed(const CutsceneLayout& layout);
 // Offsets, inside CutsceneStreamed's bytes, of each chunk's first header.
-std::vector<size_t> CutsceneChunkPositions(const CutsceneSpec& spec);
+std::vector<size_t> CutsceneChunkPositions(const CutsceneLayout& layout);
 // A streamed play-cue payload: the 204-byte header (sample count, channels, data byte count,
 // two 96-byte ADPCM headers with the sample rate in the first's third word) and a subtitle block.
 std::vector<uint8_t> CutscenePlayCuePayload(uint32_t samples, uint32_t channels, uint32_t dataBytes, uint32_t rate,
@@ -77,7 +77,7 @@ namespace tools {
 // A sample cutscene: two objects over `chunks` one-second chunks (16 + c and 20 + c byte blocks),
 // end poses, and a streamed line on track 0 (stream size 4096) in an audio-only chunk after
 // chunk 0, with an English (mask 1) and a French (mask 2) subtitle block.
-CutsceneSpec CutsceneSampleSpec(uint32_t chunks = 4);
+CutsceneLayout CutsceneSampleLayout(uint32_t chunks = 4);
 }  // namespace tools
 
 #include "Tools/Lib/animwriter/AnimWriter.h"
@@ -103,5 +103,5 @@ namespace tools {
 // The demo level's cutscene "DemoIntro" (6 s in six one-second chunks): the walker, on the
 // bone table of `walk` (its walk clip), strides 3.6 m forward swinging its legs; end pose at
 // the last key.
-CutsceneSpec DemoIntroSpec(const AnimClip& walk);
+CutsceneLayout DemoIntroLayout(const AnimClip& walk);
 }  // namespace tools
