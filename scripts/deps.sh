@@ -6,9 +6,12 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ clang lld libclang-rt-14-dev ccache pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
       libpng-dev zlib1g-dev libmimalloc-dev libbullet-dev libeigen3-dev librecast-dev libsdl2-dev xvfb libegl-dev libgles-dev
       libegl-mesa0 python3 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libopenal-dev)
+# One query for all of them (a query per package cost seconds on every scripts/run).
+mapfile -t installed < <(dpkg-query -W -f='${Package} ${Status}\n' "${pkgs[@]}" 2>/dev/null |
+                         sed -nE 's/^([^ :]+)(:[^ ]+)? install ok installed$/\1/p')
 missing=()
 for p in "${pkgs[@]}"; do
-  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
+  [[ " ${installed[*]} " == *" $p "* ]] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}" >&2
