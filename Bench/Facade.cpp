@@ -292,11 +292,13 @@ CameraScene& GetCameraScene() {
 
 void BM_CameraWorldToScreen(benchmark::State& state) {
     CameraScene& s = GetCameraScene();
+    if (gpAPICamera == nullptr) return state.SkipWithError("no camera table");
     const GameObjHandle h = s.camera->GetHandle();
     BUVector3 out;
     for (auto _ : state) {
+        // Through the table, as game code calls it.
         for (const BUVector3& p : s.points) {
-            GLAPICamera::WorldToScreen(h, nullptr, p, 0, out);
+            gpAPICamera->WorldToScreen(h, nullptr, p, 0, out);
             benchmark::DoNotOptimize(out);
         }
     }

@@ -127,16 +127,19 @@ thread_local CameraLens tlLens;
     } else {
         q = (q - l.vBias) / v[2];
     }
-    float x = q[0], y = q[1], z = q[2];
     if (behind) {
-        y = -y;
-        z = -z;
+        q[1] = -q[1];
+        q[2] = -q[2];
     }
+    // x and y limited to -1..1 and mapped to 0..1 side by side (0.5 + -0.5 * y rounds as
+    // 0.5 - 0.5 * y does); z as it is.
+    Float4 xy = q;
     if (!unclamped) {
-        x = x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
-        y = y < -1.0f ? -1.0f : (y > 1.0f ? 1.0f : y);
+        const Float4 lo = {-1.0f, -1.0f, -1.0f, -1.0f}, hi = {1.0f, 1.0f, 1.0f, 1.0f};
+        xy = xy < lo ? lo : (xy > hi ? hi : xy);
     }
-    result = BUVector3(0.5f + 0.5f * x, 0.5f - 0.5f * y, z);
+    xy = Float4{0.5f, 0.5f, 0.0f, 0.0f} + Float4{0.5f, -0.5f, 0.0f, 0.0f} * xy;
+    result = BUVector3(xy[0], xy[1], q[2]);
 }
 
 [[gnu::always_inline]] inline void Project(const GOCamera& camera, const BUVector3& point, bool unclamped,
