@@ -292,11 +292,13 @@ CameraScene& GetCameraScene() {
 
 void BM_CameraWorldToScreen(benchmark::State& state) {
     CameraScene& s = GetCameraScene();
+    if (gpAPICamera == nullptr) return state.SkipWithError("no camera table");
     const GameObjHandle h = s.camera->GetHandle();
     BUVector3 out;
     for (auto _ : state) {
+        // Through the table, as game code calls it.
         for (const BUVector3& p : s.points) {
-            GLAPICamera::WorldToScreen(h, nullptr, p, 0, out);
+            gpAPICamera->WorldToScreen(h, nullptr, p, 0, out);
             benchmark::DoNotOptimize(out);
         }
     }
@@ -328,7 +330,10 @@ void BM_PlainProjection4x4(benchmark::State& state) {
         for (const BUVector3& p : s.points) {
             float r[4];
             for (int j = 0; j < 4; ++j) r[j] = p.x * vp.m[0][j] + p.y * vp.m[1][j] + p.z * vp.m[2][j] + vp.m[3][j];
-            const float x = std::clamp(r[0] / r[3], -1.0f, 1.0f), y = std::clamp(r[1] / r[3], -1.0f, 1.0f);
+            // fmin/fmax: the clamp without a branch on the data (the points fall on either
+            // side of the screen's edges, so a branch would mispredict).
+            const float x = std::fmax(-1.0f, std::fmin(1.0f, r[0] / r[3]));
+            const float y = std::fmax(-1.0f, std::fmin(1.0f, r[1] / r[3]));
             out = BUVector3(0.5f + 0.5f * x, 0.5f - 0.5f * y, r[2] / r[3]);
             benchmark::DoNotOptimize(out);
         }

@@ -30,6 +30,10 @@ GRCamera* BuiltCamera(const GOCamera& c) {
     return gpCameraMgrPtr != nullptr ? gpCameraMgrPtr->FindGRCamera(&c, kCameraType_Any) : nullptr;
 }
 
+// Four floats in one register: the per-point arithmetic below works on x, y, z side by side,
+// each lane rounding exactly as its own scalar operation would.
+typedef float Float4 __attribute__((vector_size(16)));
+
 // What a projection needs of a camera, derived from its world matrix and lens: the cofactor
 // columns of the matrix's rotation part and the reciprocal of its determinant (inverting the
 // affine matrix), and the projection's scales. Kept per thread for the last camera state
@@ -37,15 +41,19 @@ GRCamera* BuiltCamera(const GOCamera& c) {
 // compare of the camera's state stamp tells whether they still hold.
 // Plain data only (no initialisers): the per-thread copy is zero-filled without a guard.
 struct CameraLens {
+    // Lane i of vInvX, vInvY, vInvZ: the x, y, z of cofactor column i (lane 3 zero), so that
+    // v = (p - t).inverse(A) is three products summed in the order of a dot product.
+    Float4 vInvX, vInvY, vInvZ;
+    Float4 vT;  // the matrix's translation row, lane 3 zero
+    // Perspective: x, y, z scales and the z bias; orthographic: x, y scales.
+    Float4 vScale, vBias;
     const GOCamera* pCamera;
     uint64_t uiStamp;  // the camera's state stamp the values were derived at
-    float fNear, fFar, fFov, fAspect;
-    uint32_t uiOrtho;
-    GOCameraRect mRect;
-    BUVector3 c0, c1, c2, t;
+    float fNear, fFar;
     float fInvDet;
+    float fOrthoDepth, fOrthoBias;  // orthographic depth: z / (far - near) + near / (near - far)
+    uint32_t uiOrtho;
     bool bAffine;  // false: singular rotation part, the point is used as it is
-    float fScaleX, fScaleY, fDepthScale, fDepthBias;
 };
 
 // Current when derived from this camera at its present state: the stamp moves on with every
@@ -58,33 +66,35 @@ bool SameInputs(const CameraLens& l, const GOCamera& c) { return l.pCamera == &c
     l.uiStamp = c.GetStateStamp();
     const float aspect = c.GetAspectRatio();
     const BUMatrix& world = c.GetWorldMatrix();
-    l.t = world.GetRow(3);
-    l.fNear = c.GetNear();
-    l.fFar = c.GetFar();
-    l.fFov = c.GetFieldOfView();
-    l.fAspect = aspect;
+    const BUVector3 t = world.GetRow(3);
+    l.vT = Float4{t.x, t.y, t.z, 0.0f};
+    const float n = c.GetNear(), f = c.GetFar();
+    l.fNear = n;
+    l.fFar = f;
     l.uiOrtho = c.GetCameraFlags() & GRCameraBC::kCamMode_Ortho;
-    l.mRect = c.GetViewRect();
     // The world matrix is affine (p = v.A + t): v = (p - t).inverse(A), with inverse(A) from
     // the cross products of A's rows.
     const BUVector3 r0 = world.GetRow(0), r1 = world.GetRow(1), r2 = world.GetRow(2);
-    l.c0 = r1 ^ r2;
-    l.c1 = r2 ^ r0;
-    l.c2 = r0 ^ r1;
-    const float det = r0.Dot(l.c0);
+    const BUVector3 c0 = r1 ^ r2, c1 = r2 ^ r0, c2 = r0 ^ r1;
+    l.vInvX = Float4{c0.x, c1.x, c2.x, 0.0f};
+    l.vInvY = Float4{c0.y, c1.y, c2.y, 0.0f};
+    l.vInvZ = Float4{c0.z, c1.z, c2.z, 0.0f};
+    const float det = r0.Dot(c0);
     l.bAffine = det != 0.0f;
     l.fInvDet = l.bAffine ? 1.0f / det : 0.0f;
-    const float n = l.fNear, f = l.fFar;
     if (l.uiOrtho != 0) {
-        l.fScaleX = 2.0f / (l.mRect.fRight - l.mRect.fLeft);
-        l.fScaleY = 2.0f / (l.mRect.fBottom - l.mRect.fTop);
+        const GOCameraRect rect = c.GetViewRect();
+        l.vScale = Float4{2.0f / (rect.fRight - rect.fLeft), 2.0f / (rect.fBottom - rect.fTop), 0.0f, 0.0f};
+        l.vBias = Float4{0.0f, 0.0f, 0.0f, 0.0f};
+        l.fOrthoDepth = f - n;
+        l.fOrthoBias = n / (n - f);
     } else {
-        const float half = l.fFov * 0.5f;
+        const float half = c.GetFieldOfView() * 0.5f;
         const float cot = std::cos(half) / std::sin(half);
-        l.fScaleX = cot / aspect;
-        l.fScaleY = cot;
-        l.fDepthScale = f / (f - n);
-        l.fDepthBias = n * f / (f - n);
+        l.vScale = Float4{cot / aspect, cot, f / (f - n), 0.0f};
+        l.vBias = Float4{0.0f, 0.0f, n * f / (f - n), 0.0f};
+        l.fOrthoDepth = 0.0f;
+        l.fOrthoBias = 0.0f;
     }
 }
 
@@ -92,52 +102,63 @@ thread_local CameraLens tlLens;
 
 // Inlined into WorldToScreen: the per-point work is a few dozen instructions, a call more is
 // a sizeable share of it.
-[[gnu::always_inline]] inline void Project(const GOCamera& camera, const BUVector3& point, bool unclamped,
-                                           BUVector3& result) {
-    CameraLens& lens = tlLens;
-    if (!SameInputs(lens, camera)) [[unlikely]] Derive(lens, camera);
-    const CameraLens& l = lens;
-    const BUVector3 d = point - l.t;
-    BUVector3 v;
-    if (l.bAffine) {
-        v = BUVector3(d.Dot(l.c0) * l.fInvDet, d.Dot(l.c1) * l.fInvDet, d.Dot(l.c2) * l.fInvDet);
+[[gnu::always_inline]] inline void ProjectWith(const CameraLens& l, const BUVector3& point, bool unclamped,
+                                               BUVector3& result) {
+    const Float4 d = Float4{point.x, point.y, point.z, 0.0f} - l.vT;
+    Float4 v;
+    if (l.bAffine) [[likely]] {
+        v = (d[0] * l.vInvX + d[1] * l.vInvY + d[2] * l.vInvZ) * l.fInvDet;
     } else {
         v = d;
     }
     const float n = l.fNear;
-    const float f = l.fFar;
     bool behind = false;
-    if (v.z < n + 0.01f) {
-        if (v.z < n - 0.01f) v.z -= 0.1f;
-        v.x = -v.x;
-        v.y = -v.y;
-        v.z = 2.0f * n - v.z;
+    if (v[2] < n + 0.01f) [[unlikely]] {
+        float z = v[2];
+        if (z < n - 0.01f) z -= 0.1f;
+        v = Float4{-v[0], -v[1], 2.0f * n - z, 0.0f};
         behind = true;
     }
-    float x, y, z, w;
+    // x, y and z before the division by w: w is v.z in perspective, 1 (no division) in
+    // orthographic projection.
+    Float4 q = v * l.vScale;
     if (l.uiOrtho != 0) {
-        x = v.x * l.fScaleX;
-        y = v.y * l.fScaleY;
-        z = v.z / (f - n) + n / (n - f);
-        w = 1.0f;
+        q[2] = v[2] / l.fOrthoDepth + l.fOrthoBias;
     } else {
-        x = v.x * l.fScaleX;
-        y = v.y * l.fScaleY;
-        z = v.z * l.fDepthScale - l.fDepthBias;
-        w = v.z;
+        q = (q - l.vBias) / v[2];
     }
-    x /= w;
-    y /= w;
-    z /= w;
     if (behind) {
-        y = -y;
-        z = -z;
+        q[1] = -q[1];
+        q[2] = -q[2];
     }
+    // x and y limited to -1..1 and mapped to 0..1 side by side (0.5 + -0.5 * y rounds as
+    // 0.5 - 0.5 * y does); z as it is.
+    Float4 xy = q;
     if (!unclamped) {
-        x = x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
-        y = y < -1.0f ? -1.0f : (y > 1.0f ? 1.0f : y);
+        const Float4 lo = {-1.0f, -1.0f, -1.0f, -1.0f}, hi = {1.0f, 1.0f, 1.0f, 1.0f};
+        xy = xy < lo ? lo : (xy > hi ? hi : xy);
     }
-    result = BUVector3(0.5f + 0.5f * x, 0.5f - 0.5f * y, z);
+    xy = Float4{0.5f, 0.5f, 0.0f, 0.0f} + Float4{0.5f, -0.5f, 0.0f, 0.0f} * xy;
+    result = BUVector3(xy[0], xy[1], q[2]);
+}
+
+[[gnu::always_inline]] inline void Project(const GOCamera& camera, const BUVector3& point, bool unclamped,
+                                           BUVector3& result) {
+    CameraLens& lens = tlLens;
+    if (!SameInputs(lens, camera)) [[unlikely]] Derive(lens, camera);
+    ProjectWith(lens, point, unclamped, result);
+}
+
+// WorldToScreen through the general resolution (any handle or query, tracing, a lens to
+// derive first).
+[[gnu::noinline]] void WorldToScreenResolved(GameObjHandle h, GetObjParams* p, const BUVector3& point, uint32_t flags,
+                                             BUVector3& result) {
+    const GOCamera* c = GLAPINext<GOCamera>(h, p, nullptr);
+    if (c == nullptr) {
+        result = BUVector3(0.0f, 0.0f, -1.0f);
+        return;
+    }
+    Project(*c, point, (flags & 1u) != 0, result);
 }
 
 }  // namespace
@@ -372,14 +393,23 @@ Screens_e GLAPICamera::GetCamScreen(GameObjHandle h, GetObjParams* p) {
 
 // The result is written once, straight from the projection (no copies through temporaries:
 // a 12-byte vector stored piecewise and read back whole stalls the store forwarding).
+// The commonest call (an object handle naming a live camera whose lens this thread derived
+// at its present state, tracing off) runs straight through without a call or a saved
+// register; the same resolution as GLAPINext, done inline. Anything else goes the general way.
 void GLAPICamera::WorldToScreen(GameObjHandle h, GetObjParams* p, const BUVector3& point, uint32_t flags,
                                 BUVector3& result) {
-    const GOCamera* c = GLAPINext<GOCamera>(h, p, nullptr);
-    if (c == nullptr) {
-        result = BUVector3(0.0f, 0.0f, -1.0f);
-        return;
+    if ((h & 0x80000000u) == 0 && !gbGLAPITrace) [[likely]] {
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(h);
+        if (o != nullptr && !o->IsDying() && o->GetType() == kGOType_Camera) [[likely]] {
+            const GOCamera& c = static_cast<const GOCamera&>(*o);
+            if (SameInputs(tlLens, c)) [[likely]] {
+                if (p != nullptr) p->mpHeldObj = o;
+                ProjectWith(tlLens, point, (flags & 1u) != 0, result);
+                return;
+            }
+        }
     }
-    Project(*c, point, (flags & 1u) != 0, result);
+    WorldToScreenResolved(h, p, point, flags, result);
 }
 
 bool GLAPICamera::PostFxGetBloom(GameObjHandle h, GetObjParams* p, PostFx_HDR& r) {

@@ -9,6 +9,8 @@
 #include "Engine/GameLogic/GLAPIResolve.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Streaming/STStreamMgr.h"
+#include "Platform/Os/Log.h"
 
 namespace {
 
@@ -91,6 +93,20 @@ void GLAPIPackage::RestorePauseStatus(uint32_t first, uint32_t last, const uint3
     for (uint32_t i = first, k = 0; i <= last && i < PKPackageMgrBC::kMaxPackages; ++i, ++k) {
         if (PKPackage* p = Pkg(i)) p->Pause(masks[k]);
     }
+}
+
+// A request to keep the package's file open for the stream manager's offline cache (a copy
+// of the card's files on a second drive). Only with that cache switched on is there anything
+// to keep, and nothing in this system switches it on: the request then ends here, after the
+// index (below 4,096, a slot with package information) and the path are checked. Were the
+// switch on, there is still no cached-file layer to fill, so the request is logged and
+// nothing is held open.
+void GLAPIPackage::Cache(uint32_t i) {
+    const PKPackageInfo* info = Info(i);
+    if (info == nullptr || info->szFileName[0] == '\0') return;
+    if (gpStreamMgrPtr == nullptr || !gpStreamMgrPtr->IsOfflineCacheEnabled()) return;
+    VK_LOG("stream", "offline cache of %.*s: no cached-file layer, nothing kept open", int(sizeof(info->szFileName)),
+           info->szFileName);
 }
 
 void GLAPIPackage::ChangeLoadingPriority(uint32_t i, LoadingPriorities_e priority) {

@@ -1,7 +1,10 @@
 // Projection of world points through cameras that change between calls: every change of the
 // placement or lens shows in the next projection, and two cameras projected in turn each keep
-// their own result.
+// their own result; the results equal the projection worked out step by step, bit for bit.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
 
 #include "../GameObj/GO3dObjTestWorld.h"
 #include "BaseUtils/Math/BUMatrix.h"
@@ -77,6 +80,122 @@ TEST_F(APICameraProjection, TwoCamerasInTurnKeepTheirOwnResults) {
         EXPECT_EQ(again.x, ra.x);
         EXPECT_EQ(again.y, ra.y);
         EXPECT_EQ(Project(b, p).x, rb.x);
+    }
+}
+
+// The projection worked out step by step in scalar arithmetic: the point into camera space
+// through the inverse of the affine world matrix (cofactor columns over the determinant), the
+// near-plane mirror, the lens, the division by w, the clamp and the mapping to 0..1.
+BUVector3 ProjectStepByStep(const GOCamera& c, const BUVector3& point, bool unclamped) {
+    const BUMatrix& m = c.GetWorldMatrix();
+    const BUVector3 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2);
+    const BUVector3 c0 = r1 ^ r2, c1 = r2 ^ r0, c2 = r0 ^ r1;
+    const float det = r0.Dot(c0);
+    const BUVector3 d = point - m.GetRow(3);
+    BUVector3 v = d;
+    if (det != 0.0f) {
+        const float inv = 1.0f / det;
+        v = BUVector3(d.Dot(c0) * inv, d.Dot(c1) * inv, d.Dot(c2) * inv);
+    }
+    const float n = c.GetNear(), f = c.GetFar();
+    const bool behind = v.z < n + 0.01f;
+    if (behind) {
+        if (v.z < n - 0.01f) v.z -= 0.1f;
+        v = BUVector3(-v.x, -v.y, 2.0f * n - v.z);
+    }
+    float x, y, z, w;
+    if (c.GetCameraFlags() & GRCameraBC::kCamMode_Ortho) {
+        const GOCameraRect& r = c.GetViewRect();
+        x = v.x * (2.0f / (r.fRight - r.fLeft));
+        y = v.y * (2.0f / (r.fBottom - r.fTop));
+        z = v.z / (f - n) + n / (n - f);
+        w = 1.0f;
+    } else {
+        const float half = c.GetFieldOfView() * 0.5f;
+        const float cot = std::cos(half) / std::sin(half);
+        x = v.x * (cot / c.GetAspectRatio());
+        y = v.y * cot;
+        z = v.z * (f / (f - n)) - n * f / (f - n);
+        w = v.z;
+    }
+    x /= w;
+    y /= w;
+    z /= w;
+    if (behind) {
+        y = -y;
+        z = -z;
+    }
+    if (!unclamped) {
+        x = x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
+        y = y < -1.0f ? -1.0f : (y > 1.0f ? 1.0f : y);
+    }
+    return BUVector3(0.5f + 0.5f * x, 0.5f - 0.5f * y, z);
+}
+
+TEST_F(APICameraProjection, ResultsEqualTheStepByStepProjectionBitForBit) {
+    GOCamera* c = MakeCamera(0x83);
+    struct Case {
+        const char* name;
+        void (*setup)(GOCamera&);
+    };
+    const Case cases[] = {
+        {"as made", [](GOCamera&) {}},
+        {"turned and moved",
+         [](GOCamera& cam) {
+             const float a = 0.6f, s = std::sin(a), k = std::cos(a);
+             BUMatrix m;
+             m.SetIdentity();
+             m.SetRow(0, BUVector3(k, 0.0f, -s));
+             m.SetRow(2, BUVector3(s, 0.0f, k));
+             m.SetRow(3, BUVector3(3.0f, -1.5f, 2.25f));
+             cam.SetPos(m, false, true, false);
+         }},
+        {"scaled and tilted",
+         [](GOCamera& cam) {
+             BUMatrix m;
+             m.SetIdentity();
+             m.SetRow(0, BUVector3(2.0f, 0.0f, 0.0f));
+             m.SetRow(1, BUVector3(0.0f, 0.8f, 0.6f));
+             m.SetRow(2, BUVector3(0.0f, -0.6f, 0.8f));
+             m.SetRow(3, BUVector3(-0.5f, 0.25f, -4.0f));
+             cam.SetPos(m, false, true, false);
+         }},
+        {"wide lens, other aspect",
+         [](GOCamera& cam) {
+             cam.SetFieldOfView(1.7f);
+             cam.SetAspectRatio(2.5f);
+             cam.SetNearFar(0.3f, 75.0f);
+         }},
+        {"orthographic",
+         [](GOCamera& cam) {
+             cam.SetCameraFlags(cam.GetCameraFlags() | GRCameraBC::kCamMode_Ortho);
+             cam.SetViewRect(GOCameraRect{0.1f, 0.2f, 0.7f, 0.9f});
+         }},
+        {"singular frame",
+         [](GOCamera& cam) {
+             BUMatrix m;
+             m.SetIdentity();
+             m.SetRow(1, BUVector3(0.0f, 0.0f, 0.0f));
+             cam.SetPos(m, false, true, false);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.setup(*c);
+        // A grid through the view, behind the camera and around the near plane.
+        for (int i = 0; i < 7 * 7 * 9; ++i) {
+            const float near = c->GetNear();
+            const float zs[9] = {-6.0f, -0.5f, near - 0.02f, near, near + 0.005f, near + 0.02f, 1.0f, 7.5f, 60.0f};
+            const BUVector3 p(float(i % 7) * 3.0f - 9.0f, float(i / 7 % 7) * 2.5f - 7.5f, zs[i / 49]);
+            for (uint32_t flags : {0u, 1u}) {
+                BUVector3 got(9.0f, 9.0f, 9.0f);
+                GLAPICamera::WorldToScreen(c->GetHandle(), nullptr, p, flags, got);
+                const BUVector3 want = ProjectStepByStep(*c, p, flags != 0);
+                ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                    << "point " << p.x << ", " << p.y << ", " << p.z << " flags " << flags << ": " << got.x << ", "
+                    << got.y << ", " << got.z << " against " << want.x << ", " << want.y << ", " << want.z;
+            }
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // The package and resource tables over installed packages: loads that name no package, the
-// 4,096-slot bound, pause masks saved and restored, priorities, and lookups by CRC.
+// 4,096-slot bound, pause masks saved and restored, priorities, lookups by CRC, and cache
+// requests that keep no file open.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Streaming/STStreamMgr.h"
 
 namespace {
 
@@ -37,6 +39,23 @@ TEST_F(APIPackageTable, IndicesThatNameNoPackage) {
         EXPECT_FALSE(GLAPIPackage::GetInformation_Deprecated(c.index, info));
         EXPECT_EQ(info.uiLoadFlags, 0x5A5A5A5Au);
     }
+}
+
+// The offline cache is off in this system, and there is no cached-file layer behind it when a
+// test turns it on: no request, whatever its index, leaves a file in the stream registry.
+TEST_F(APIPackageTable, CacheKeepsNoFileOpen) {
+    ASSERT_NE(gpStreamMgrPtr, nullptr);
+    const uint32_t files = gpStreamMgrPtr->GetFileCount();
+    for (bool offlineCache : {false, true}) {
+        gpStreamMgrPtr->SetOfflineCacheForTest(offlineCache);
+        for (uint32_t index : {4096u, 0xFFFFFFFFu, 70000u, 0u, kScenePackage}) {
+            SCOPED_TRACE(testing::Message() << "switch " << offlineCache << " index " << index);
+            GLAPIPackage::Cache(index);
+            EXPECT_EQ(gpStreamMgrPtr->GetFileCount(), files);
+        }
+    }
+    gpStreamMgrPtr->SetOfflineCacheForTest(false);
+    EXPECT_TRUE(gpStreamMgrPtr->ValidateRegistry());
 }
 
 TEST_F(APIPackageTable, OlderInformationRecordKeepsTheCallersLoadFlags) {
