@@ -78,10 +78,7 @@ void GLAPIPhysic::ModuleSetParams(uint32_t module, const void* params) { PSModul
 void GLAPIPhysic::ModuleGetParams(uint32_t module, void* params) { PSModule::GetParams(module, params); }
 
 uint32_t GLAPIPhysic::ModuleDoAction(uint32_t module, uint32_t action, void* data) {
-    PSModule* m = PSModule::FromHandle(module);
-    if (!m) return 0;
-    m->DoAction(action, data);
-    return 0;
+    return PSModule::DoAction(module, action, data);
 }
 
 void GLAPIPhysic::ModuleDoActionOnAll(GameObjHandle h, GetObjParams* p, uint32_t action, void* data) {

@@ -163,7 +163,9 @@ int main(int argc, char** argv) {
     for (const tools::PakGameObj& o : tools::DemoKindObjects()) demoObjects.push_back(o);
     const scenedemo::ScenePatches sceneWords = scenedemo::AddDemoScene(demo, demoObjects, demoClasses);
     // A logic object that reaches the level through the facade tables only: it turns the crate,
-    // finds the lanterns by a radius query and kills the spare cycler at its 40th update.
+    // finds the lanterns by a radius query and kills the spare cycler at its 40th update; then it
+    // throws a scene crate, fades another, recolours a third and gives the walker the glass's
+    // shadow record.
     {
         tools::PakGameObj probe;
         probe.name = "FacadeProbe";
@@ -177,6 +179,10 @@ int main(int argc, char** argv) {
         p.U32(tools::PakCrc("DemoWalker"));
         p.U32(tools::PakCrc("Head"));
         p.U32(tools::PakCrc("HudDemoStyle"));
+        p.U32(tools::PakCrc("DemoCrate4"));
+        p.U32(tools::PakCrc("DemoCrate5"));
+        p.U32(tools::PakCrc("DemoCrate3"));
+        p.U32(tools::PakCrc("Glass"));
         probe.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(p.Data())};
         demoObjects.push_back(probe);
         demoClasses.push_back(LogicResource("DemoFacadeProbe"));

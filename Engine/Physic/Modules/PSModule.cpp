@@ -45,8 +45,9 @@ void PSModule::GetParams(uint32_t handle, void* record) {
     if (PSModule* m = FromHandle(handle)) m->GetParams(record);
 }
 
-void PSModule::DoAction(uint32_t handle, uint32_t action, void* data) {
-    if (PSModule* m = FromHandle(handle)) m->DoAction(action, data);
+uint32_t PSModule::DoAction(uint32_t handle, uint32_t action, void* data) {
+    PSModule* m = FromHandle(handle);
+    return m ? m->DoAction(action, data) : 0;
 }
 
 void PSModule::SetContext(uint32_t handle, uint32_t mask) {

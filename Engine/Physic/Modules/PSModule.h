@@ -68,9 +68,11 @@ public:
     // Fills a caller's record (whose size word says how much it holds).
     virtual void GetParams(void* record) const { (void)record; }
     virtual uint32_t GetActiveFlags() const { return 0; }
-    virtual void DoAction(uint32_t action, void* data) {
+    // A numbered action; the answer is the module's own (0: not handled).
+    virtual uint32_t DoAction(uint32_t action, void* data) {
         (void)action;
         (void)data;
+        return 0;
     }
     // Bit 0: the body moves by animation (move-by-animation modules only).
     virtual uint32_t GetMoveByAnimParams() const { return 0; }
@@ -97,7 +99,7 @@ public:
     static bool Kill(uint32_t handle);
     static bool SetParams(uint32_t handle, const void* record);
     static void GetParams(uint32_t handle, void* record);
-    static void DoAction(uint32_t handle, uint32_t action, void* data);
+    static uint32_t DoAction(uint32_t handle, uint32_t action, void* data);
     static void SetContext(uint32_t handle, uint32_t mask);
     static void SetPriority(uint32_t handle, uint32_t priority);
     static uint32_t GetFreeHandleCount() { return sHandles.GetFreeCount(); }

@@ -270,8 +270,10 @@ uint32_t PSGroundGrip::Update(PSManifold* manifold, float dt, uint32_t& word) {
     return 0;
 }
 
-void PSGroundGrip::DoAction(uint32_t action, void* data) {
-    if (action != 1 || !data) return;
+// Action 1 copies the ground motion out and answers 1; anything else answers 0.
+uint32_t PSGroundGrip::DoAction(uint32_t action, void* data) {
+    if (action != 1 || !data) return 0;
     if (mhGround == kInvalidGameObjHandle) mvGroundMotion = BUVector3(0.0f, 0.0f, 0.0f);
     *static_cast<BUVector3*>(data) = mvGroundMotion;
+    return 1;
 }

@@ -153,7 +153,7 @@ public:
     void GetParams(void* record) const override;
     uint32_t GetActiveFlags() const override { return kActive_Update; }
     uint32_t Update(PSManifold* manifold, float dt, uint32_t& word) override;
-    void DoAction(uint32_t action, void* data) override;
+    uint32_t DoAction(uint32_t action, void* data) override;
     uint32_t GetLastGroundFrame() const { return muiGroundFrame; }
 
 private:

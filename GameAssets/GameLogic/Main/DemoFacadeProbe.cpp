@@ -6,9 +6,13 @@
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
+#include "Engine/GameLogic/GLAPICutscene.h"
 #include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
+#include "Engine/GameLogic/GLAPIInput.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -33,6 +37,16 @@ constexpr float kMarkerWidth = 0.05f, kMarkerHeight = 0.08f;
 constexpr float kAboveHead = 0.15f;  // world units above the head bone
 constexpr uint32_t kNoBone = 255;
 constexpr GameLogicTargets_e kDevelopmentTarget = GameLogicTargets_e(0);
+// The throw: up and across the courtyard, away from the camera, per unit of the crate's mass.
+const BUVector3 kThrowVelocity(-2.5f, 5.0f, 1.0f);
+// The ground ray goes straight down from the crate's centre (the crate is no environment, so the
+// ray meets the ground under it): its fraction times this length is the centre's height.
+constexpr float kRayLength = 4.0f;
+// The faded object's opacity at the end of the fade: gone.
+constexpr float kFadedOpacity = 0.0f;
+// The lower screen's clear colour and the recoloured material's colour.
+const BUVector4 kLowerClear(0.10f, 0.30f, 0.45f, 1.0f);
+const BUVector4 kMaterialTint(0.25f, 0.45f, 1.0f, 1.0f);
 
 }  // namespace
 
@@ -51,6 +65,12 @@ DemoFacadeProbe::DemoFacadeProbe(void* paramData) : BaseObject(1, paramData, fal
             std::memcpy(&muiHeadCRC, bytes + 20, 4);
             std::memcpy(&muiStyleCRC, bytes + 24, 4);
         }
+        if (size >= kParamSizeScene) {
+            std::memcpy(&muiCrateCRC, bytes + 28, 4);
+            std::memcpy(&muiFadeCRC, bytes + 32, 4);
+            std::memcpy(&muiColourCRC, bytes + 36, 4);
+            std::memcpy(&muiShadowCRC, bytes + 40, 4);
+        }
     }
     SetStateFn(0, UpdateFn(&DemoFacadeProbe::Update), nullptr, nullptr);
     SetNextState(0);
@@ -58,6 +78,7 @@ DemoFacadeProbe::DemoFacadeProbe(void* paramData) : BaseObject(1, paramData, fal
 
 // The run's summary goes to the debug drive; closing pads it with spaces to whole words.
 DemoFacadeProbe::~DemoFacadeProbe() {
+    if (mbMasked && gpAPIInput != nullptr) gpAPIInput->RemoveInputMask(kCutsceneMaskBit);
     if (gpAPISoftBody != nullptr) gpAPISoftBody->SpringSysDestroy(mhRope);
     if (gpAPIHUD != nullptr) {
         gpAPIHUD->DestroyWnd(mhMarker);
@@ -72,15 +93,19 @@ DemoFacadeProbe::~DemoFacadeProbe() {
         gpAPIEngine->SetGameLogicTarget(kGameLogicTarget_Default);
         return;
     }
-    char line[96];
-    const int n = std::snprintf(line, sizeof(line), "facade probe: %u updates, %u notes, marker on %u frames", muiUpdates,
-                                muiNotes, muiMarkedFrames);
+    char line[128];
+    const int n = std::snprintf(line, sizeof(line), "facade probe: %u updates, %u notes, marker on %u frames, %u rays",
+                                muiUpdates, muiNotes, muiMarkedFrames, muiRayAnswers);
     if (n > 0) GLAPIDebugWriteBinFile(file, line, uint32_t(n) < sizeof(line) ? uint32_t(n) : uint32_t(sizeof(line) - 1));
     gpAPIDebug->CloseBinFile(file);
     gpAPIEngine->SetGameLogicTarget(kGameLogicTarget_Default);
 }
 
-int32_t DemoFacadeProbe::HandleMessage(uint32_t message, void*) {
+int32_t DemoFacadeProbe::HandleMessage(uint32_t message, void* data) {
+    if (message == kMsg_DelayedRaycastResult) {
+        OnRayAnswer(data);
+        return 1;
+    }
     if (message != kMsg_ProbeNote) return 0;
     ++muiNotes;
     VK_LOG("logic", "DemoFacadeProbe: delayed note %u", muiNotes);
@@ -187,6 +212,10 @@ void DemoFacadeProbe::Update(float) {
     }
     UpdateHud(frame);
     ReportRope(frame);
+    UpdateScene(frame);
+    WatchCutscene(frame);
+    PrintRayAnswer(frame);
+    CastGroundRay(frame);
     const GameObjHandle turned = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, muiTurnCRC);
     gpAPIGameObj->SetYawPitchRoll(turned, nullptr, 0.0f, 0.0f, 0.0f);
     gpAPIGameObj->Rotate(turned, nullptr, BUVector3(0.0f, 1.0f, 0.0f), kTurnStep * float(frame % 360u));
@@ -197,4 +226,95 @@ void DemoFacadeProbe::Update(float) {
         VK_LOG("logic", "DemoFacadeProbe: spare killed at frame %u: %s", frame,
                gpAPIGameObj->IsKilled(spare, nullptr) ? "yes" : "no");
     }
+}
+
+// The scene changes, each by one facade call: the throw at kThrowFrame, the fade every frame of
+// its span, and once each the lower screen's clear colour, the material colour and the walker's
+// shadow (the shadow record of the source object is read, its casting byte set, and written to
+// the walker).
+void DemoFacadeProbe::UpdateScene(uint32_t frame) {
+    if (muiCrateCRC == 0xFFFFFFFFu) return;
+    if (!mbSceneSet) {
+        mbSceneSet = true;
+        gpAPIGraphics->ClearScreen(kLowerClear, kScreen_Lower);
+        const GameObjHandle tinted = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, muiColourCRC);
+        gpAPI3dObj->SetMaterialColor(tinted, nullptr, kMaterialTint);
+        VK_LOG("logic", "DemoFacadeProbe: lower clear colour and material colour set at frame %u", frame);
+    }
+    if (!mbShadowOn) {
+        const GameObjHandle walker = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, muiWalkerCRC);
+        const GameObjHandle source = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, muiShadowCRC);
+        if (walker != kInvalidGameObjHandle && source != kInvalidGameObjHandle) {
+            Shadow3dObjParams shadow;
+            gpAPI3dObj->Shadow3dObjParamsGet(source, nullptr, shadow);
+            shadow.bCasts = 1;
+            gpAPI3dObj->Shadow3dObjParamsSet(walker, nullptr, shadow);
+            Shadow3dObjParams check;
+            gpAPI3dObj->Shadow3dObjParamsGet(walker, nullptr, check);
+            mbShadowOn = true;
+            VK_LOG("logic", "DemoFacadeProbe: walker's shadow %s at frame %u", check.bCasts ? "on" : "refused", frame);
+        }
+    }
+    if (frame >= kFadeStart && frame <= kFadeEnd) {
+        const float k = float(frame - kFadeStart) / float(kFadeEnd - kFadeStart);
+        const GameObjHandle faded = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, muiFadeCRC);
+        gpAPI3dObj->SetObjectOpacity(faded, nullptr, 1.0f + (kFadedOpacity - 1.0f) * k);
+    }
+    if (!mbThrown && frame >= kThrowFrame) {
+        mbThrown = true;
+        const GameObjHandle crate = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, muiCrateCRC);
+        const float mass = gpAPIPhysic->GetMass(crate, nullptr);
+        gpAPIPhysic->ApplyImpulse(crate, nullptr, kThrowVelocity * mass, 0u, nullptr, 0u);
+        VK_LOG("logic", "DemoFacadeProbe: crate of mass %.2f thrown at frame %u", double(mass), frame);
+    }
+}
+
+// One queued ray a frame, straight down from the crate's centre: the queue is run at the end of
+// the frame, which answers with message 127; the probe prints the answer at its next update.
+void DemoFacadeProbe::CastGroundRay(uint32_t frame) {
+    if (muiCrateCRC == 0xFFFFFFFFu) return;
+    const GameObjHandle crate = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, muiCrateCRC);
+    if (crate == kInvalidGameObjHandle) return;
+    BUVector3 at(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(crate, nullptr, nullptr, nullptr, nullptr, &at);
+    PSRayIntersectionIn ray;
+    ray.vOrigin = at;
+    ray.vDelta = BUVector3(0.0f, -kRayLength, 0.0f);
+    ray.uiEnvMask = 0xFFFFFFFFu;
+    ray.uiUser = frame;
+    const uint32_t number = gpAPIPhysic->RayIntersectRequest(ray);
+    if (number == 0) return;
+    muiRayFrame = frame;
+}
+
+void DemoFacadeProbe::OnRayAnswer(const void* data) {
+    if (data == nullptr) return;
+    PSRayIntersectionOut hit;
+    std::memcpy(&hit, data, sizeof(hit));
+    ++muiRayAnswers;
+    mbRayAnswered = true;
+    miRayResult = hit.iResult;
+    mfRayFraction = hit.fFraction;
+    muiAnsweredRequest = hit.uiRequest;
+}
+
+void DemoFacadeProbe::PrintRayAnswer(uint32_t frame) {
+    if (!mbRayAnswered) return;
+    mbRayAnswered = false;
+    VK_LOG("api", "message 127 hit=%d t=%.3f (ray %u cast at frame %u, read at frame %u)", miRayResult,
+           double(mfRayFraction), muiAnsweredRequest, muiRayFrame, frame);
+}
+
+// While a cutscene plays on the walker the probe holds an input mask bit of its own; it lets it
+// go when the walker is handed back.
+void DemoFacadeProbe::WatchCutscene(uint32_t frame) {
+    const GameObjHandle walker = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, muiWalkerCRC);
+    const bool playing = walker != kInvalidGameObjHandle &&
+                         gpAPICutscene->GetPlayingOnObj(walker, nullptr) != kInvalidResourceHandle;
+    if (playing == mbMasked) return;
+    mbMasked = playing;
+    if (playing) gpAPIInput->AddInputMask(kCutsceneMaskBit);
+    else gpAPIInput->RemoveInputMask(kCutsceneMaskBit);
+    VK_LOG("logic", "DemoFacadeProbe: input mask 0x%X %s at frame %u (mask now 0x%X)", kCutsceneMaskBit,
+           playing ? "set while the cutscene plays" : "removed after the cutscene", frame, gpAPIInput->GetInputMask());
 }

@@ -90,11 +90,28 @@ TEST_F(APIPhysicJoints, ModulesByHandle) {
     BUVector3 motion(1, 1, 1);
     GLAPIPhysic::ModuleDoActionOnAll(o->GetHandle(), nullptr, 1, &motion);
     EXPECT_EQ(motion, BUVector3(0, 0, 0));
+    // By handle the entry passes the module's own answer on.
+    struct ActionCase {
+        uint32_t module, action;
+        bool withData;
+        uint32_t answer;
+    };
+    const ActionCase actions[] = {
+        {h, 1, true, 1}, {h, 1, false, 0}, {h, 2, true, 0}, {0, 1, true, 0}, {0xFFFFFFFFu, 1, true, 0}};
+    for (const ActionCase& c : actions) {
+        BUVector3 out(1, 1, 1);
+        EXPECT_EQ(GLAPIPhysic::ModuleDoAction(c.module, c.action, c.withData ? &out : nullptr), c.answer)
+            << "module " << c.module << " action " << c.action;
+        EXPECT_EQ(out == BUVector3(0, 0, 0), c.answer == 1u);
+    }
     GLAPIPhysic::ModuleSetPriority(h, 3);
     EXPECT_EQ(PSModule::FromHandle(h)->GetPriority(), 3u);
     GLAPIPhysic::ModuleKill(h);
     EXPECT_EQ(b->GetModuleCount(), 0u);
     EXPECT_EQ(GLAPIPhysic::ModuleSetContext(h, 2), 0u) << "a stale handle names nothing";
+    BUVector3 untouched(1, 1, 1);
+    EXPECT_EQ(GLAPIPhysic::ModuleDoAction(h, 1, &untouched), 0u);
+    EXPECT_EQ(untouched, BUVector3(1, 1, 1));
     GLAPIPhysic::ModuleKill(h);
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-// Runs vk3380 on the demo ROM (or a copy of it at rom) for 123 frames, writing every 30th frame
+// Runs vk3380 on the demo ROM (or a copy of it at rom) for 123 frames, writing every 10th frame
 // to dir, with the 3D slider at `slider`; true when it exits with status 0.
 bool DemoRunPngs(const std::string& dir, const char* slider = "1", const std::string& rom = VK_TEST_DEMO_DIR) {
     const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
@@ -26,7 +26,7 @@ bool DemoRunPngs(const std::string& dir, const char* slider = "1", const std::st
     if (child == 0) {
         if (FILE* quiet = std::freopen("/dev/null", "w", stdout)) (void)quiet;
         execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "123", "--png", dir.c_str(),
-              "--png-every", "30", "--3d-slider", slider, static_cast<char*>(nullptr));
+              "--png-every", "10", "--3d-slider", slider, static_cast<char*>(nullptr));
         _exit(127);
     }
     if (child < 0) return false;
@@ -54,9 +54,11 @@ protected:
     std::string mFirst, mSecond;
 };
 
-// Frame 30: the 3D scene alone (the lower screen still black), the walker idling; frame 60: the
-// HUD package drawn over it on both screens, with the facade probe's run-time line and the
-// marker over the walker's head; frame 120: the walker walking, the marker following its head.
+// Frame 30: the 3D scene alone (the lower screen in the facade probe's clear colour), the walker
+// idling with its shadow on the ground to its right; frame 60: the HUD package drawn over it on
+// both screens, with the facade probe's run-time line and the marker over the walker's head, the
+// crate the probe threw at frame 50 in the air; frame 100: the crate landed, the top crate of the
+// left stack faded out; frame 120: the walker walking, the marker following its head.
 // At the end of the run the probe's summary is on the debug drive, padded to whole words.
 TEST_F(DemoRunTest, PicturesMatchTheGoldenImagesAndRepeat) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
@@ -69,7 +71,7 @@ TEST_F(DemoRunTest, PicturesMatchTheGoldenImagesAndRepeat) {
     ASSERT_EQ(std::system(("cp -r '" + std::string(VK_TEST_DEMO_DIR) + "' '" + rom + "'").c_str()), 0);
     ASSERT_TRUE(DemoRunPngs(mFirst, "1", rom));
     ASSERT_TRUE(DemoRunPngs(mSecond));
-    const char* frames[] = {"frame000030", "frame000060", "frame000120"};
+    const char* frames[] = {"frame000030", "frame000060", "frame000100", "frame000120"};
     const char* displays[] = {"upper-left", "upper-right", "lower"};
     for (const char* f : frames) {
         for (const char* d : displays) {
