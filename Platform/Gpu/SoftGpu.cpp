@@ -510,7 +510,10 @@ bool GpuSoftExecutor::Draw(bool indexed) {
 
 bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool index16, uint32_t count, unsigned entry,
                                    uint32_t mode) {
-    GpuSoftVertex tri[3];
+    // Vertices are shaded where the triangles read them (no copies): triangles take slots 0, 1,
+    // 2; strips the slot of their vertex number modulo 3; fans keep the first vertex in slot 0
+    // and alternate slots 1 and 2.
+    GpuSoftVertex ring[3];
     unsigned have = 0;
     PlanFetch();
     constexpr uint32_t kVertexCache = 32;
@@ -530,15 +533,17 @@ bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool in
                 index = indices[n];
             }
         }
+        const unsigned at = mode == 0 || mode == 3 ? have : (mode == 1 ? n % 3 : (n == 0 ? 0 : 1 + (n & 1)));
+        GpuSoftVertex& out = ring[at];
         // Indexed draws reuse the shaded vertex of an index met recently (the registers and
         // the memory read do not change during a draw, so it is the same vertex).
-        GpuSoftVertex out;
         CachedVertex& slot = cache[index & (kVertexCache - 1)];
         if (indexed && slot.index == index) {
             out = slot.vertex;
         } else {
             float v[16][4];
             if (!FetchVertex(index, v)) return false;
+            out = GpuSoftVertex();
             if (!GpuSoftRunEntryPoint(entry, {v, mConst, mRegs[kRegBools] & 0xFFFF}, out)) {
                 VK_LOG("gpu", "draw: entry point %u is not run by the software GPU", entry);
                 return false;
@@ -547,20 +552,19 @@ bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool in
         }
         // Triangles: three vertices each; strips and fans keep two.
         if (mode == 0 || mode == 3) {
-            tri[have++] = out;
-            if (have == 3) DrawTriangle(tri[0], tri[1], tri[2]), have = 0;
+            if (++have == 3) DrawTriangle(ring[0], ring[1], ring[2]), have = 0;
         } else if (have < 2) {
-            tri[have++] = out;
+            ++have;
         } else if (mode == 1) {
+            const GpuSoftVertex& first = ring[(n - 2) % 3];
+            const GpuSoftVertex& second = ring[(n - 1) % 3];
             if (n & 1) {
-                DrawTriangle(tri[1], tri[0], out);
+                DrawTriangle(second, first, out);
             } else {
-                DrawTriangle(tri[0], tri[1], out);
+                DrawTriangle(first, second, out);
             }
-            tri[0] = tri[1], tri[1] = out;
         } else {
-            DrawTriangle(tri[0], tri[1], out);
-            tri[1] = out;
+            DrawTriangle(ring[0], ring[1 + ((n - 1) & 1)], out);
         }
     }
     return true;
