@@ -313,7 +313,7 @@ void GatherVaryings(const GpuSoftVertex& v, float* o) {
 
 // First and last step k (k = 0 at the row's first pixel) where e + k * step >= 0 for all three
 // edges; false when there is none in [0, last].
-bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from, int64_t& to) {
+[[gnu::always_inline]] inline bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from, int64_t& to) {
     from = 0, to = last;
     for (unsigned i = 0; i < 3; ++i) {
         if (step[i] > 0) {
@@ -1445,8 +1445,8 @@ template <bool Avx2>
 // colour, without blending, fog or a colour mask: the group routine's values per pixel (the same
 // expressions: ToByte of each channel, SpanChunk's depth), the channels side by side.
 template <bool Gouraud>
-[[gnu::always_inline]] inline void SpanFlatPixels(const GpuRasterState& S, const float* rowV, const float* PX,
-                                                  int64_t from, int64_t to, int32_t x0, float rowB, float BX,
+[[gnu::always_inline]] inline void SpanFlatPixels(const GpuRasterState& S, const float* P0, const float* PY,
+                                                  const float* PX, float dy, int64_t from, int64_t to, int32_t x0, float rowB, float BX,
                                                   float rowZ, float ZX, bool affine, float affineWn, uint32_t rowBase,
                                                   uint32_t rowMorton, const uint8_t* konst, uint32_t depthPassBits) {
     uint8_t* const color = S.color;
@@ -1454,10 +1454,17 @@ template <bool Gouraud>
     const uint32_t depthBytes = S.depthBytes;
     const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead, wBuffer = S.wBuffer;
     const bool never = depthTest && S.depthFunc == 0;
+    // A depth function passing every value needs no stored value.
+    const bool compare = depthTest && depthPassBits != 7;
     const double depthMax = double(S.depthMax);
     uint32_t word = uint32_t(konst[3]) | uint32_t(konst[2]) << 8 | uint32_t(konst[1]) << 16 | uint32_t(konst[0]) << 24;
 #if defined(__SSE2__)
-    [[maybe_unused]] const __m128 rowC = _mm_loadu_ps(rowV), stepC = _mm_loadu_ps(PX);
+    // The row's colour channels (P0 + dy PY, as the routine's row values).
+    [[maybe_unused]] const __m128 rowC = _mm_add_ps(_mm_loadu_ps(P0), _mm_mul_ps(_mm_set1_ps(dy), _mm_loadu_ps(PY)));
+    [[maybe_unused]] const __m128 stepC = _mm_loadu_ps(PX);
+#else
+    float rowV[4];
+    for (unsigned j = 0; j < 4; ++j) rowV[j] = P0[j] + dy * PY[j];
 #endif
     for (int64_t k = from; k <= to; ++k) {
         const float dx = float(k);
@@ -1470,7 +1477,7 @@ template <bool Gouraud>
             const float c = std::min(std::max(z, 0.0f), 1.0f);
             const uint32_t zi = uint32_t(int32_t(double(c) * depthMax + 0.5));
             uint8_t* dp = depth + at * depthBytes;
-            if (depthTest) {
+            if (compare) {
                 uint32_t stored = 0;
                 if (depthRead) {
                     stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
@@ -1480,7 +1487,8 @@ template <bool Gouraud>
                 if (!((depthPassBits >> order) & 1)) continue;
             }
             if (depthWrite) {
-                dp[0] = uint8_t(zi), dp[1] = uint8_t(zi >> 8);
+                const uint16_t low = uint16_t(zi);
+                std::memcpy(dp, &low, 2);
                 if (depthBytes != 2) dp[2] = uint8_t(zi >> 16);
             }
         } else if (never) {
@@ -1546,28 +1554,28 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
         int64_t from, to;
         if (!RowSpan(rowE, stepX, lastStep, from, to)) continue;
         const float dy = float(y - y0);
-        float rowV[kVarTex0R];
-        for (unsigned j = 0; j < kVarTex0R; ++j) rowV[j] = P0[j] + dy * PY[j];
         const float rowB = B0 + dy * BY, rowZ = Z0 + dy * ZY;
         const uint32_t storedRow = uint32_t(height - 1 - y);
         // The row's first tile in the tiled targets and its rows' bits of the Morton order.
         const uint32_t rowBase = (storedRow >> 3) * (uint32_t(width) >> 3) * 64;
         const uint32_t rowMorton = ((storedRow & 1) << 1) | ((storedRow & 2) << 2) | ((storedRow & 4) << 3);
+        if constexpr (kFlat) {
+            // Short spans of a constant or Gouraud colour: pixel by pixel, the colour's four
+            // channels in one vector (the chunk of a group would be mostly unused lanes).
+            if (groups && to - from < int64_t(kSpanChunk) - 1) {
+                SpanFlatPixels<Shape == 2>(S, P0, PY, PX, dy, from, to, x0, rowB, BX, rowZ, ZX, affine, affineWn,
+                                           rowBase, rowMorton, konst, depthPassBits);
+                continue;
+            }
+        }
+        float rowV[kVarTex0R];
+        for (unsigned j = 0; j < kVarTex0R; ++j) rowV[j] = P0[j] + dy * PY[j];
         alignas(32) float wnChunk[kSpanChunk], zChunk[kSpanChunk];
         alignas(32) int32_t ziChunk[kSpanChunk];
         alignas(32) float sChunk[2][kSpanChunk], tChunk[2][kSpanChunk];
         alignas(32) uint8_t texChunk[kSpanChunk][4];
         alignas(32) uint32_t wordA[kSpanChunk];
         bool productWords = false, mapChunk = false;
-        if constexpr (kFlat) {
-            // Short spans of a constant or Gouraud colour: pixel by pixel, the colour's four
-            // channels in one vector (the chunk of a group would be mostly unused lanes).
-            if (groups && to - from < int64_t(kSpanChunk) - 1) {
-                SpanFlatPixels<Shape == 2>(S, rowV, PX, from, to, x0, rowB, BX, rowZ, ZX, affine, affineWn, rowBase,
-                                           rowMorton, konst, depthPassBits);
-                continue;
-            }
-        }
         if constexpr (kGroups) {
             // Whole groups of pixels: their colours as stored words first, then the depth
             // test and the stores.
