@@ -654,7 +654,7 @@ bool SetupTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoft
     float Z[3], invW[3];
     for (unsigned i = 0; i < 3; ++i) {
         const float* p = vs[i]->pos;
-        invW[i] = 1.0f / p[3];
+        invW[i] = p[3] == 1.0f ? 1.0f : 1.0f / p[3];  // no division for 2D drawing's w
         X[i] = RoundToInt64(((p[0] * invW[i] + 1.0f) * halfW + vx) * 16.0f);
         Y[i] = RoundToInt64(((p[1] * invW[i] + 1.0f) * halfH + vy) * 16.0f);
         Z[i] = p[2] * invW[i] * zScale + zOffset;
