@@ -45,6 +45,21 @@ uint8_t* GpuGetHostAddr(uint32_t physical, uint32_t length) {
     return nullptr;
 }
 
+uint8_t* GpuGetHostArea(uint32_t physical, uint64_t& start, uint64_t& end) {
+    const uint64_t vramEnd = uint64_t(kVramAPhysicalBase) + sizeof(sVram);
+    if (physical >= kVramAPhysicalBase && physical < vramEnd) {
+        start = kVramAPhysicalBase, end = vramEnd;
+        return sVram;
+    }
+    uint8_t* device = GetDeviceMemoryAddress();
+    const uint64_t deviceEnd = kDeviceMemoryPhysicalBase + uint64_t(GetDeviceMemorySize());
+    if (device && physical >= kDeviceMemoryPhysicalBase && physical < deviceEnd) {
+        start = kDeviceMemoryPhysicalBase, end = deviceEnd;
+        return device;
+    }
+    return nullptr;
+}
+
 void GpuClearVram() { std::memset(sVram, 0, sizeof(sVram)); }
 
 }  // namespace platform

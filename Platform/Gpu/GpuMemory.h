@@ -41,6 +41,9 @@ uint32_t GpuGetPhysicalAddr(const void* p);
 // The host pointer of [physical, physical + length) when the whole range lies inside device
 // memory or the VRAM banks; null otherwise. Any thread.
 uint8_t* GpuGetHostAddr(uint32_t physical, uint32_t length);
+// The area (device memory or the VRAM banks) holding physical: its physical range [start, end)
+// and the host pointer of start; null when no area holds it. Any thread.
+uint8_t* GpuGetHostArea(uint32_t physical, uint64_t& start, uint64_t& end);
 
 // The allocator pair the engine hands to the library: memory of an area for a purpose (name is
 // the library's object name, 0 when none); null on failure. The library calls them on the

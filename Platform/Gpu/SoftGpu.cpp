@@ -176,28 +176,28 @@ void GpuSoftExecutor::UploadLightingTable(uint32_t word) {
 }
 
 // Reads the attributes of one vertex through the attribute loaders into the shader's input
-// registers (attribute i goes to the register its permutation nibble names).
+// registers (attribute i goes to the register its permutation nibble names; registers no
+// attribute names hold 0, 0, 0, 1).
 bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
-    const uint32_t high = mRegs[kRegAttribFormatHigh];
-    const uint32_t total = (high >> 28) + 1;
-    const uint64_t perm = mRegs[kRegPermLow] | uint64_t(mRegs[kRegPermHigh]) << 32;
-    float attr[12][4];
-    for (uint32_t a = 0; a < total && a < 12; ++a) {
-        if ((high >> (16 + a)) & 1) {
-            std::memcpy(attr[a], mFixed[a], sizeof attr[a]);
-        } else {
-            attr[a][0] = attr[a][1] = attr[a][2] = 0.0f, attr[a][3] = 1.0f;
-        }
-    }
+    std::memcpy(v, mInputTemplate, sizeof mInputTemplate);
     for (unsigned r = 0; r < mFetchCount; ++r) {
-        const FetchRead& read = mFetch[r];
+        FetchRead& read = mFetch[r];
         const uint32_t type = read.type, elems = read.elems;
-        const uint8_t* p = GpuGetHostAddr(read.start + index * read.stride + read.offset, read.size * elems);
+        const uint32_t physical = read.start + index * read.stride + read.offset;
+        const uint64_t end = uint64_t(physical) + read.size * elems;
+        const uint8_t* p;
+        if (physical >= read.areaStart && physical < read.areaEnd) {
+            p = end <= read.areaEnd ? read.areaHost + (physical - read.areaStart) : nullptr;
+        } else {
+            read.areaHost = GpuGetHostArea(physical, read.areaStart, read.areaEnd);
+            p = read.areaHost && end <= read.areaEnd ? read.areaHost + (physical - read.areaStart) : nullptr;
+        }
         if (!p) {
             VK_LOG("gpu", "vertex %u: attribute %u outside GPU memory", index, read.attribute);
             return false;
         }
-        float* const out = attr[read.attribute];
+        if (read.reg >= 16) continue;
+        float* const out = v[read.reg];
         if (type == 3) {  // floats as they are (fixed-size copies: no library call)
             for (uint32_t e = 0; e < elems; ++e) std::memcpy(out + e, p + 4 * e, 4);
             continue;
@@ -208,25 +208,41 @@ bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
                 f = float(int8_t(p[e]));
             } else if (type == 1) {
                 f = float(p[e]);
-            } else if (type == 2) {
+            } else {
                 int16_t s;
                 std::memcpy(&s, p + 2 * e, 2);
                 f = float(s);
-            } else {
-                std::memcpy(&f, p + 4 * e, 4);
             }
             out[e] = f;
         }
     }
-    for (uint32_t a = 0; a < total && a < 12; ++a) std::memcpy(v[(perm >> (4 * a)) & 0xF], attr[a], sizeof attr[a]);
     return true;
 }
 
 // The loaders' reads (registers do not change during a draw): each loader's attributes in
-// order, each aligned to its element size, padding entries (12 and up) skipping 4-byte words.
+// order, each aligned to its element size, padding entries (12 and up) skipping 4-byte words;
+// and the input registers before the reads.
 void GpuSoftExecutor::PlanFetch() {
     const uint32_t low = mRegs[kRegAttribFormatLow], high = mRegs[kRegAttribFormatHigh];
     const uint32_t base = mRegs[kRegAttribBase] << 3;
+    const uint32_t total = std::min((high >> 28) + 1, 12u);
+    const uint64_t perm = mRegs[kRegPermLow] | uint64_t(mRegs[kRegPermHigh]) << 32;
+    // Each register takes the last attribute naming it: its fixed value or 0, 0, 0, 1, then what
+    // the loaders read of it.
+    uint32_t owner[16];
+    for (unsigned r = 0; r < 16; ++r) {
+        mInputTemplate[r][0] = mInputTemplate[r][1] = mInputTemplate[r][2] = 0.0f, mInputTemplate[r][3] = 1.0f;
+        owner[r] = 16;
+    }
+    for (uint32_t a = 0; a < total; ++a) {
+        const uint32_t r = (perm >> (4 * a)) & 0xF;
+        owner[r] = a;
+        if ((high >> (16 + a)) & 1) {
+            std::memcpy(mInputTemplate[r], mFixed[a], sizeof mInputTemplate[r]);
+        } else {
+            mInputTemplate[r][0] = mInputTemplate[r][1] = mInputTemplate[r][2] = 0.0f, mInputTemplate[r][3] = 1.0f;
+        }
+    }
     mFetchCount = 0;
     for (uint32_t l = 0; l < 12; ++l) {
         const uint32_t offsetReg = mRegs[0x203 + 3 * l], c0 = mRegs[0x204 + 3 * l], c1 = mRegs[0x205 + 3 * l];
@@ -244,7 +260,9 @@ void GpuSoftExecutor::PlanFetch() {
             const uint32_t type = fmt & 3, elems = (fmt >> 2) + 1;
             const uint32_t size = type == 3 ? 4 : (type == 2 ? 2 : 1);
             offset = (offset + size - 1) / size * size;
-            mFetch[mFetchCount++] = {start, stride, offset, comp, type, elems, size};
+            uint32_t reg = 16;
+            if (comp < total && owner[(perm >> (4 * comp)) & 0xF] == comp) reg = (perm >> (4 * comp)) & 0xF;
+            mFetch[mFetchCount++] = {start, stride, offset, comp, type, elems, size, reg, 1, 0, nullptr};
             offset += size * elems;
         }
     }
@@ -295,7 +313,7 @@ void GatherVaryings(const GpuSoftVertex& v, float* o) {
 
 // First and last step k (k = 0 at the row's first pixel) where e + k * step >= 0 for all three
 // edges; false when there is none in [0, last].
-bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from, int64_t& to) {
+[[gnu::always_inline]] inline bool RowSpan(const int64_t* e, const int64_t* step, int64_t last, int64_t& from, int64_t& to) {
     from = 0, to = last;
     for (unsigned i = 0; i < 3; ++i) {
         if (step[i] > 0) {
@@ -492,7 +510,10 @@ bool GpuSoftExecutor::Draw(bool indexed) {
 
 bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool index16, uint32_t count, unsigned entry,
                                    uint32_t mode) {
-    GpuSoftVertex tri[3];
+    // Vertices are shaded where the triangles read them (no copies): triangles take slots 0, 1,
+    // 2; strips the slot of their vertex number modulo 3; fans keep the first vertex in slot 0
+    // and alternate slots 1 and 2.
+    GpuSoftVertex ring[3];
     unsigned have = 0;
     PlanFetch();
     constexpr uint32_t kVertexCache = 32;
@@ -512,16 +533,17 @@ bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool in
                 index = indices[n];
             }
         }
+        const unsigned at = mode == 0 || mode == 3 ? have : (mode == 1 ? n % 3 : (n == 0 ? 0 : 1 + (n & 1)));
+        GpuSoftVertex& out = ring[at];
         // Indexed draws reuse the shaded vertex of an index met recently (the registers and
         // the memory read do not change during a draw, so it is the same vertex).
-        GpuSoftVertex out;
         CachedVertex& slot = cache[index & (kVertexCache - 1)];
         if (indexed && slot.index == index) {
             out = slot.vertex;
         } else {
             float v[16][4];
-            for (auto& r : v) r[0] = r[1] = r[2] = 0.0f, r[3] = 1.0f;
             if (!FetchVertex(index, v)) return false;
+            out = GpuSoftVertex();
             if (!GpuSoftRunEntryPoint(entry, {v, mConst, mRegs[kRegBools] & 0xFFFF}, out)) {
                 VK_LOG("gpu", "draw: entry point %u is not run by the software GPU", entry);
                 return false;
@@ -530,20 +552,19 @@ bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool in
         }
         // Triangles: three vertices each; strips and fans keep two.
         if (mode == 0 || mode == 3) {
-            tri[have++] = out;
-            if (have == 3) DrawTriangle(tri[0], tri[1], tri[2]), have = 0;
+            if (++have == 3) DrawTriangle(ring[0], ring[1], ring[2]), have = 0;
         } else if (have < 2) {
-            tri[have++] = out;
+            ++have;
         } else if (mode == 1) {
+            const GpuSoftVertex& first = ring[(n - 2) % 3];
+            const GpuSoftVertex& second = ring[(n - 1) % 3];
             if (n & 1) {
-                DrawTriangle(tri[1], tri[0], out);
+                DrawTriangle(second, first, out);
             } else {
-                DrawTriangle(tri[0], tri[1], out);
+                DrawTriangle(first, second, out);
             }
-            tri[0] = tri[1], tri[1] = out;
         } else {
-            DrawTriangle(tri[0], tri[1], out);
-            tri[1] = out;
+            DrawTriangle(ring[0], ring[1 + ((n - 1) & 1)], out);
         }
     }
     return true;
@@ -633,7 +654,7 @@ bool SetupTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoft
     float Z[3], invW[3];
     for (unsigned i = 0; i < 3; ++i) {
         const float* p = vs[i]->pos;
-        invW[i] = 1.0f / p[3];
+        invW[i] = p[3] == 1.0f ? 1.0f : 1.0f / p[3];  // no division for 2D drawing's w
         X[i] = RoundToInt64(((p[0] * invW[i] + 1.0f) * halfW + vx) * 16.0f);
         Y[i] = RoundToInt64(((p[1] * invW[i] + 1.0f) * halfH + vy) * 16.0f);
         Z[i] = p[2] * invW[i] * zScale + zOffset;
@@ -1420,6 +1441,77 @@ template <bool Avx2>
     SpanChunkBilinearRgba8(tx, s, t, out);
 }
 
+// Pixels [from, to] of a row in a routine of a constant colour (Gouraud false) or the primary
+// colour, without blending, fog or a colour mask: the group routine's values per pixel (the same
+// expressions: ToByte of each channel, SpanChunk's depth), the channels side by side.
+template <bool Gouraud>
+[[gnu::always_inline]] inline void SpanFlatPixels(const GpuRasterState& S, const float* P0, const float* PY,
+                                                  const float* PX, float dy, int64_t from, int64_t to, int32_t x0, float rowB, float BX,
+                                                  float rowZ, float ZX, bool affine, float affineWn, uint32_t rowBase,
+                                                  uint32_t rowMorton, const uint8_t* konst, uint32_t depthPassBits) {
+    uint8_t* const color = S.color;
+    uint8_t* const depth = S.depth;
+    const uint32_t depthBytes = S.depthBytes;
+    const bool depthTest = S.depthTest, depthWrite = S.depthWrite, depthRead = S.depthRead, wBuffer = S.wBuffer;
+    const bool never = depthTest && S.depthFunc == 0;
+    // A depth function passing every value needs no stored value.
+    const bool compare = depthTest && depthPassBits != 7;
+    const double depthMax = double(S.depthMax);
+    uint32_t word = uint32_t(konst[3]) | uint32_t(konst[2]) << 8 | uint32_t(konst[1]) << 16 | uint32_t(konst[0]) << 24;
+#if defined(__SSE2__)
+    // The row's colour channels (P0 + dy PY, as the routine's row values).
+    [[maybe_unused]] const __m128 rowC = _mm_add_ps(_mm_loadu_ps(P0), _mm_mul_ps(_mm_set1_ps(dy), _mm_loadu_ps(PY)));
+    [[maybe_unused]] const __m128 stepC = _mm_loadu_ps(PX);
+#else
+    float rowV[4];
+    for (unsigned j = 0; j < 4; ++j) rowV[j] = P0[j] + dy * PY[j];
+#endif
+    for (int64_t k = from; k <= to; ++k) {
+        const float dx = float(k);
+        const float wn = affine ? affineWn : 1.0f / (rowB + dx * BX);
+        const uint32_t x = uint32_t(x0 + int32_t(k));
+        const uint32_t at = rowBase + (x >> 3) * 64 + (rowMorton | (x & 1) | ((x & 2) << 1) | ((x & 4) << 2));
+        if (depth) {
+            const float zz = rowZ + dx * ZX;
+            const float z = wBuffer ? zz * wn : zz;
+            const float c = std::min(std::max(z, 0.0f), 1.0f);
+            const uint32_t zi = uint32_t(int32_t(double(c) * depthMax + 0.5));
+            uint8_t* dp = depth + at * depthBytes;
+            if (compare) {
+                uint32_t stored = 0;
+                if (depthRead) {
+                    stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
+                    if (depthBytes != 2) stored |= uint32_t(dp[2]) << 16;
+                }
+                const unsigned order = unsigned(zi >= stored) + unsigned(zi > stored);
+                if (!((depthPassBits >> order) & 1)) continue;
+            }
+            if (depthWrite) {
+                const uint16_t low = uint16_t(zi);
+                std::memcpy(dp, &low, 2);
+                if (depthBytes != 2) dp[2] = uint8_t(zi >> 16);
+            }
+        } else if (never) {
+            continue;
+        }
+        if constexpr (Gouraud) {
+#if defined(__SSE2__)
+            // ToByte per lane: NaN and values at or below zero give 0, at or above 255 give 255.
+            __m128 v = _mm_mul_ps(_mm_add_ps(rowC, _mm_mul_ps(_mm_set1_ps(dx), stepC)), _mm_set1_ps(wn));
+            v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+            v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+            const __m128i i32 = _mm_cvttps_epi32(v);
+            const __m128i i16 = _mm_packs_epi32(i32, i32);
+            word = __builtin_bswap32(uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(i16, i16))));
+#else
+            word = 0;
+            for (unsigned ch = 0; ch < 4; ++ch) word |= uint32_t(ToByte((rowV[ch] + dx * PX[ch]) * wn)) << (24 - 8 * ch);
+#endif
+        }
+        std::memcpy(color + at * 4, &word, 4);
+    }
+}
+
 template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
 [[gnu::always_inline]] inline void SpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
                                             int32_t yTo) {
@@ -1452,6 +1544,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                                                          (Tex == kSpanTexLinear && Format == 0 &&
                                                           (Shape == 3 || Shape == kSpanShapeModulate)));
     [[maybe_unused]] const bool groups = !fog && colorMask == 0xF && colorWrite;
+    constexpr bool kFlat = Blend == kSpanBlendNone && Tex == kSpanTexNone && (Shape == 1 || Shape == 2);
     uint8_t konst[4];
     std::memcpy(konst, combiners.ConstantColor(), 4);
     int64_t rowE[3];
@@ -1461,13 +1554,22 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
         int64_t from, to;
         if (!RowSpan(rowE, stepX, lastStep, from, to)) continue;
         const float dy = float(y - y0);
-        float rowV[kVarTex0R];
-        for (unsigned j = 0; j < kVarTex0R; ++j) rowV[j] = P0[j] + dy * PY[j];
         const float rowB = B0 + dy * BY, rowZ = Z0 + dy * ZY;
         const uint32_t storedRow = uint32_t(height - 1 - y);
         // The row's first tile in the tiled targets and its rows' bits of the Morton order.
         const uint32_t rowBase = (storedRow >> 3) * (uint32_t(width) >> 3) * 64;
         const uint32_t rowMorton = ((storedRow & 1) << 1) | ((storedRow & 2) << 2) | ((storedRow & 4) << 3);
+        if constexpr (kFlat) {
+            // Short spans of a constant or Gouraud colour: pixel by pixel, the colour's four
+            // channels in one vector (the chunk of a group would be mostly unused lanes).
+            if (groups && to - from < int64_t(kSpanChunk) - 1) {
+                SpanFlatPixels<Shape == 2>(S, P0, PY, PX, dy, from, to, x0, rowB, BX, rowZ, ZX, affine, affineWn,
+                                           rowBase, rowMorton, konst, depthPassBits);
+                continue;
+            }
+        }
+        float rowV[kVarTex0R];
+        for (unsigned j = 0; j < kVarTex0R; ++j) rowV[j] = P0[j] + dy * PY[j];
         alignas(32) float wnChunk[kSpanChunk], zChunk[kSpanChunk];
         alignas(32) int32_t ziChunk[kSpanChunk];
         alignas(32) float sChunk[2][kSpanChunk], tChunk[2][kSpanChunk];

@@ -307,12 +307,17 @@ private:
     bool FetchVertex(uint32_t index, float (*v)[4]);
     void PlanFetch();
     // The attribute reads of a vertex, resolved from the loader registers once per draw:
-    // address (start + index * stride + offset), attribute, element type and count, bytes.
+    // address (start + index * stride + offset), attribute, element type and count, bytes, the
+    // input register it lands in (16: none, a later attribute or none at all takes it), and the
+    // memory area its last address fell in (physical range and host pointer of its start).
     struct FetchRead {
-        uint32_t start, stride, offset, attribute, type, elems, size;
+        uint32_t start, stride, offset, attribute, type, elems, size, reg;
+        uint64_t areaStart, areaEnd;
+        uint8_t* areaHost;
     };
     FetchRead mFetch[12 * 15];
     unsigned mFetchCount = 0;
+    float mInputTemplate[16][4];  // the input registers before the reads: defaults and fixed attributes
     void UploadFloat(uint32_t word);
     void UploadFixed(uint32_t word);
     void UploadLightingTable(uint32_t word);

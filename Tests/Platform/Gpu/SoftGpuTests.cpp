@@ -258,6 +258,9 @@ TEST_F(SoftGpuTest, TextureToScreenSamplesARenderedTarget) {
 // the drawing threads own, in one draw and then several: blending and the depth test make the
 // order of the fragments visible in every pixel.
 void DrawOverlappingBlendedTriangles(SoftGpuTest& t);
+// Many triangles a few pixels across, of both windings, at several depths: rows of one to a
+// handful of pixels; the primary colour as it is, then a constant colour.
+void DrawSmallTriangles(SoftGpuTest& t);
 
 TEST_F(SoftGpuTest, PicturesAreTheSameForEveryThreadCount) {
     struct Scene {
@@ -354,6 +357,7 @@ TEST_F(SoftGpuTest, SpanRoutinesDrawTheGeneralRoutinesPictures) {
         SCOPED_TRACE(v.name);
         compare([&](SoftGpuTest& t) { v.state(t), t.DrawGoldenScene(); });
         compare([&](SoftGpuTest& t) { v.state(t), DrawOverlappingBlendedTriangles(t); });
+        compare([&](SoftGpuTest& t) { v.state(t), DrawSmallTriangles(t); });
         // Textures under the plain state, the colour mask and fog.
         if (&v != &variants[0] && &v != &variants[1] && &v != &variants[7]) continue;
         for (const Texture& tex : textures) {
@@ -425,6 +429,26 @@ void DrawOverlappingBlendedTriangles(SoftGpuTest& t) {
     }
 }
 
+void DrawSmallTriangles(SoftGpuTest& t) {
+    uint32_t seed = 777;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    for (uint16_t stage : {0x0C8, 0x0D0, 0x0D8, 0x0F0, 0x0F8}) t.Reg(stage, 0x0F000F);  // stage 0 alone
+    for (unsigned draw = 0; draw < 4; ++draw) {
+        if (draw == 3) t.Reg(0x0C0, 0x0E000E), t.Reg(0x0C3, 0xFF3080C0);  // stage 0: the constant colour
+        t.SetMatrix(next(-0.9f, -0.1f));
+        std::vector<Vtx> v;
+        for (unsigned n = 0; n < 300; ++n) {
+            const float cx = next(-1.0f, 1.0f), cy = next(-1.0f, 1.0f), size = next(0.01f, 0.12f);
+            for (unsigned k = 0; k < 3; ++k) {
+                v.push_back({cx + next(-size, size), cy + next(-size, size), next(-0.1f, 1.1f), next(0, 1), next(0, 1), 1});
+            }
+        }
+        t.Draw(v, 0);
+    }
+}
 
 TEST_F(SoftGpuTest, ScissorAndCullingLimitTheQuad) {
     struct Case {
