@@ -365,6 +365,12 @@ bool RZCutScene::RefreshFrom(BUStream& stream, uint32_t base) {
             FreeChunkBlocks(c);
             VK_LOG("cutscene", "cutscene %08X: chunk %u released", GetCRC(), i);
         } else if (refs > 0 && state == RZCutSceneChunk::kState_Unloaded) {
+            if (uint64_t(base) + c.uiOffset + LDChunk::kHeaderSize > limit) {
+                // The data ends before the chunk: it has not arrived (the next refresh asks again),
+                // and the clock waits for it.
+                VK_LOG("cutscene", "cutscene %08X: chunk %u not in the data yet (count %d)", GetCRC(), i, refs);
+                continue;
+            }
             c.uiState.store(RZCutSceneChunk::kState_Loading);
             if (!ReadChunkData(stream, c, uint64_t(base) + c.uiOffset, limit)) {
                 FreeChunkBlocks(c);
