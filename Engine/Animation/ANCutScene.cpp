@@ -638,6 +638,8 @@ void ANCutScene::UpdateStreaming() {
         }
         if ((muiFlags & kFlag_MissingReported) && !(muiFlags & kFlag_DataMissing)) {
             muiFlags &= ~kFlag_MissingReported;
+            VK_LOG("cutscene", "cutscene %08X: chunk %d arrived, %.3f s carried to %.3f s", mpResource->GetCRC(), miCurrent,
+                   double(target - mfTime), double(target));
             Cutscene_MsgData msg;
             SendMessage(&msg, sizeof msg, kMsg_CutsceneLoaded);
         }
@@ -708,6 +710,8 @@ void ANCutScene::PostUpdate() {
     }
     if (DataLoaded() && (muiFlags & kFlag_DataMissing) && !(muiFlags & kFlag_MissingReported)) {
         muiFlags |= kFlag_MissingReported;
+        VK_LOG("cutscene", "cutscene %08X: the clock waits for chunk %d at %.3f s", mpResource->GetCRC(), miCurrent,
+               double(mfTime));
         Cutscene_MsgData msg;
         SendMessage(&msg, sizeof msg, kMsg_CutsceneLoading);
     }
@@ -767,7 +771,12 @@ void ANCutScene::UpdateSoundtracks(float dt) {
 
 void ANCutScene::Stop(const CutsceneStopParams& params) {
     if (!mpResource || !DataLoaded()) return;
-    if (params.ucCutSound) muiFlags |= kFlag_CutSound;
+    if (params.ucCutSound) {
+        muiFlags |= kFlag_CutSound;
+        // A cut silences the sound tracks at once, not when the data release completes (which
+        // waits for the loader and may never come when the engine is shutting down).
+        for (uint32_t i = 0; i < mpResource->GetUsedTrackCount(); ++i) mpResource->GetTrack(i)->Stop(true);
+    }
     while (mpObjects) {
         ANCutSceneObject* n = mpObjects->pNext;
         mpObjects->Stop(mfTime);

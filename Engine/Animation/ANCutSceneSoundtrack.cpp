@@ -8,6 +8,8 @@
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Audio/ADAdpcm.h"
+#include "Engine/Audio/ADAudioMgr.h"
+#include "Engine/Audio/ADSubtitleInfos.h"
 #include "Engine/Audio/ADVoice.h"
 #include "Engine/Audio/ADVoiceMgr.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -17,6 +19,13 @@
 
 namespace {
 constexpr float kDefaultAdvance = 0.033333335f;
+}
+
+void (*ANCutSceneSoundtrackBC::spfnAnnounceSubtitle)(ADSubtitleInfos&, uint32_t) = nullptr;
+
+void ANCutSceneSoundtrackBC::ReleaseSubtitle(ANCutSceneCueSlot& slot) {
+    if (slot.iStringSlot >= 0 && gpAudioMgrPtr) gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(slot.iStringSlot), nullptr, 0, this);
+    slot.iStringSlot = -1;
 }
 
 void ANPlayCueInfos::Init3D(uint32_t emitterCrc, uint32_t) {
@@ -65,6 +74,8 @@ void ANCutSceneAudioBuffer::FreeAll() {
 }
 
 ANCutSceneSoundtrackBC::~ANCutSceneSoundtrackBC() {
+    ReleaseSubtitle(mSlots[0]);
+    ReleaseSubtitle(mSlots[1]);
     mBuffer.FreeAll();
     FreePayload(mPending);
     ANPlayCueInfos* q = mPending.pNext;
@@ -226,12 +237,15 @@ void ANCutSceneSoundtrackBC::Stop(bool cut) {
     mBufferLock.Leave();
     muiFlags &= kFlag_Streaming;
     mfLastCueTime = 0.0f;
+    ReleaseSubtitle(mSlots[0]);
+    ReleaseSubtitle(mSlots[1]);
     mSlots[0].Clear();
     mSlots[1].Clear();
 }
 
 void ANCutSceneSoundtrack::PrepareNextCue(ANPlayCueInfos& cue) {
     ANCutSceneCueSlot& n = Next();
+    ReleaseSubtitle(n);
     n.Clear();
     n.uiIdentifier = cue.uiIdentifier;
     n.fTriggerTime = cue.fTime;
@@ -268,6 +282,18 @@ void ANCutSceneSoundtrack::PrepareNextCue(ANPlayCueInfos& cue) {
         n.bHasCue = false;
         n.uiFailed |= 1;
         VK_LOG("cutscene", "track: cue %08X cannot be prepared, %u bytes to skip", n.uiIdentifier, n.uiBytesLeft);
+        return;
+    }
+    // The subtitle block goes to a free streaming-string slot of the audio manager.
+    if (n.uiSubtitleLength && gpAudioMgrPtr) {
+        n.iStringSlot = gpAudioMgrPtr->GetStreamingStringFreeIndex(this);
+        if (n.iStringSlot >= 0 &&
+            !gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(n.iStringSlot), p + kPayloadHeaderBytes + 8, n.uiSubtitleLength, this)) {
+            ReleaseSubtitle(n);
+        }
+        VK_LOG("cutscene", "track: cue %08X subtitle of %u bytes in streaming string slot %d (%u lines)", n.uiIdentifier,
+               n.uiSubtitleLength, n.iStringSlot,
+               n.iStringSlot >= 0 ? gpAudioMgrPtr->GetStreamingSubStringCount(uint32_t(n.iStringSlot)) : 0u);
     }
 }
 
@@ -275,8 +301,9 @@ void ANCutSceneSoundtrack::CheckForCueFinished() {
     // A streamed cue whose data has all been fed has ended; a failed one is dropped.
     ANCutSceneCueSlot& c = Current();
     if (c.bHasCue && (muiFlags & kFlag_Streaming) && c.uiTotalBytes && c.uiBytesLeft == 0) c.bHasCue = false;
-    // A voice left to end (or ended) goes once it is silent.
+    // A voice left to end (or ended) goes once it is silent; its subtitle goes with it.
     CheckVoiceEnded();
+    if (!c.bHasCue && !mpVoice) ReleaseSubtitle(c);
 }
 
 void ANCutSceneSoundtrack::KillPreviousSoundPending() {
@@ -285,12 +312,13 @@ void ANCutSceneSoundtrack::KillPreviousSoundPending() {
     Current().uiBytesLeft = 0;
     Current().uiFailed &= ~1u;
     mBufferLock.Leave();
-    Current().iStringSlot = -1;
+    ReleaseSubtitle(Current());
     Current().bHasCue = false;
 }
 
 void ANCutSceneSoundtrack::TriggerNextSound() {
     muiFlags &= ~kFlag_Submitted;
+    ReleaseSubtitle(Current());
     Current() = Next();
     Next().Clear();
     muiFed = 0;
@@ -299,6 +327,20 @@ void ANCutSceneSoundtrack::TriggerNextSound() {
         SpecificInitVoice();
         Feed();
         if (Current().uiBytesLeft) Feed();
+    }
+    // A cue that now plays announces its subtitle.
+    ANCutSceneCueSlot& c = Current();
+    if (c.bHasCue && c.iStringSlot >= 0) {
+        VK_LOG("cutscene", "track: cue %08X announces its subtitle (slot %d, word %u, %.3f s)", c.uiIdentifier,
+               c.iStringSlot, c.uiSubtitleWord, double(c.fDuration));
+        if (spfnAnnounceSubtitle) {
+            ADSubtitleInfos infos;
+            infos.uiUnused = c.uiSubtitleLength;
+            infos.hString = StringHandle(c.iStringSlot);
+            infos.uiFlags = c.uiSubtitleWord;
+            infos.fDuration = c.fDuration;
+            spfnAnnounceSubtitle(infos, muiTriggered);
+        }
     }
 }
 

@@ -12,6 +12,7 @@ class BUStream;
 class ADVoice;
 class ANCutScene;
 class ANCutSceneObject;
+struct ADSubtitleInfos;
 
 // A queued play-cue: its time, cue resource, owned payload (streamed cues) and emitter.
 struct ANPlayCueInfos {
@@ -118,7 +119,13 @@ public:
     bool HasPreviousCue() const { return mbPreviousPlaying; }
     void SetHeld(bool held) { muiFlags = held ? (muiFlags | kFlag_Held) : (muiFlags & ~kFlag_Held); }
 
+    // Announces a started subtitled cue (string = its streaming-string slot) to the subtitle
+    // receiver; set by the game layer, null: not announced.
+    static void (*spfnAnnounceSubtitle)(ADSubtitleInfos& infos, uint32_t counter);
+
 protected:
+    // Gives a slot's streaming-string slot back to the audio manager.
+    void ReleaseSubtitle(ANCutSceneCueSlot& slot);
     void DiscardLocked(uint32_t bytes);
     void FreePayload(ANPlayCueInfos& cue);
 

@@ -6,13 +6,24 @@
 #include "Engine/GameLogic/GLAPITableImpl.h"
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANCutSceneSoundtrack.h"
 #include "Engine/Animation/ANCutsceneMgr.h"
+#include "Engine/Audio/ADSubtitleInfos.h"
 #include "Engine/GameLogic/GLAPIResolve.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Resources/RZCutScene.h"
 #include "Engine/Resources/RZResourceMgr.h"
 
 namespace {
+
+// Cutscene sound tracks announce their subtitled cues to the HUD's subtitle receiver.
+void AnnounceCutsceneSubtitle(ADSubtitleInfos& infos, uint32_t counter) {
+    GetHUDTxtMgr().CheckForSubtitle(infos, nullptr, counter, 0);
+}
+struct CutsceneSubtitleHook {
+    CutsceneSubtitleHook() { ANCutSceneSoundtrack::spfnAnnounceSubtitle = AnnounceCutsceneSubtitle; }
+} gCutsceneSubtitleHook;
 
 // Runs fn on the cutscene resource of a handle with a reference held; `none` when the handle
 // names nothing or a resource of another type.

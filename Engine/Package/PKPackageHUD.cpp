@@ -4,6 +4,7 @@
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDMgrBC.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
@@ -329,6 +330,11 @@ const char16_t* PKHUDPackageString(void*, StringHandle h, uint32_t sub) {
     return gpPackageMgrPtr->GetLocalizedString(h, sub);
 }
 
+// Strings of streamed sounds: the audio manager's streaming-string slots.
+const char16_t* PKHUDStreamedString(void*, StringHandle h, uint32_t sub) {
+    return gpAudioMgrPtr ? gpAudioMgrPtr->GetStreamingLocalizedString(h, sub) : nullptr;
+}
+
 }  // namespace
 
 void PKPackageMgrBC::RegisterHUDHooks() {
@@ -338,5 +344,5 @@ void PKPackageMgrBC::RegisterHUDHooks() {
         hooks.removed = PKHUDWindowRemoved;
         hud->SetPackageHooks(hooks);
     }
-    GetHUDTxtMgr().SetStringSources(PKHUDPackageString, nullptr, nullptr);
+    GetHUDTxtMgr().SetStringSources(PKHUDPackageString, PKHUDStreamedString, nullptr);
 }

@@ -177,6 +177,8 @@ void RZCutScene::FreeDiscardableData() {
     mpChunks = nullptr;
     delete[] mpAnimatedMap;
     mpAnimatedMap = nullptr;
+    delete[] mpAnimatedOf;
+    mpAnimatedOf = nullptr;
     if (mpEndPoses) {
         for (uint32_t i = 0; i < muiObjects; ++i) MMGlobalFree(mpEndPoses[i].pData);
         delete[] mpEndPoses;
@@ -312,6 +314,8 @@ bool RZCutScene::LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t 
     for (uint32_t i = 0, a = 0; i < k; ++i) {
         if (mpChunks[i].uiKind & 1) mpAnimatedMap[a++] = i;
     }
+    mpAnimatedOf = new uint32_t[k];
+    for (uint32_t i = 0, a = 0; i < k; ++i) mpAnimatedOf[i] = (mpChunks[i].uiKind & 1) ? a++ : muiAnimated;
     float period = 0.0f;
     for (uint32_t i = 0; i < muiObjects; ++i) {
         if (mpObjects[i].pAnim && mpObjects[i].pAnim->GetFramePeriod() > period) period = mpObjects[i].pAnim->GetFramePeriod();
@@ -321,6 +325,7 @@ bool RZCutScene::LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t 
     mpChunks[0].uiState.store(RZCutSceneChunk::kState_Loaded);
     muiState.fetch_or(kState_FirstChunkHold);
     mbDamaged.store(false);
+    mbRefreshWanted.store(true);
     ClearFlags(kFlag_TypePending);
     VK_LOG("cutscene", "cutscene %08X: %u chunks (%u animated), chunk 0 at %u, %s end poses", GetCRC(), k, muiAnimated,
            offset0, mpEndPoses ? "with" : "without");
@@ -328,10 +333,7 @@ bool RZCutScene::LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t 
 }
 
 uint32_t RZCutScene::GetAnimatedIndexOf(uint32_t chunk) const {
-    for (uint32_t a = 0; a < muiAnimated; ++a) {
-        if (mpAnimatedMap[a] == chunk) return a;
-    }
-    return muiAnimated;
+    return mpAnimatedOf && chunk < muiChunks ? mpAnimatedOf[chunk] : muiAnimated;
 }
 
 bool RZCutScene::ReadChunkData(BUStream& stream, RZCutSceneChunk& chunk, uint64_t at, uint64_t limit) {
@@ -354,6 +356,8 @@ bool RZCutScene::ReadChunkData(BUStream& stream, RZCutSceneChunk& chunk, uint64_
 }
 
 bool RZCutScene::RefreshFrom(BUStream& stream, uint32_t base) {
+    // Nothing to load or free unless a count crossed zero since the last refresh.
+    if (!mbRefreshWanted.exchange(false)) return true;
     bool allOk = true;
     const uint64_t size = stream.GetSize();
     const uint64_t limit = size == ~uint64_t(0) ? ~uint64_t(0) >> 1 : size;
@@ -365,6 +369,13 @@ bool RZCutScene::RefreshFrom(BUStream& stream, uint32_t base) {
             FreeChunkBlocks(c);
             VK_LOG("cutscene", "cutscene %08X: chunk %u released", GetCRC(), i);
         } else if (refs > 0 && state == RZCutSceneChunk::kState_Unloaded) {
+            if (uint64_t(base) + c.uiOffset + LDChunk::kHeaderSize > limit) {
+                // The data ends before the chunk: it has not arrived (the next refresh asks again),
+                // and the clock waits for it.
+                VK_LOG("cutscene", "cutscene %08X: chunk %u not in the data yet (count %d)", GetCRC(), i, refs);
+                mbRefreshWanted.store(true);
+                continue;
+            }
             c.uiState.store(RZCutSceneChunk::kState_Loading);
             if (!ReadChunkData(stream, c, uint64_t(base) + c.uiOffset, limit)) {
                 FreeChunkBlocks(c);
@@ -469,6 +480,7 @@ bool RZCutScene::LoadAudioChunks(RZCutSceneChunk*, BUStream& stream, float chunk
 }
 
 void RZCutScene::QueueRefresh() {
+    mbRefreshWanted.store(true);
     if (spfnQueueRefresh) spfnQueueRefresh(this);
 }
 

@@ -168,6 +168,10 @@ private:
     CutsceneSoundtrackParams maGameTracks[kMaxGameTracks];
     uint32_t muiLanguageMask = 0xFFFFFFFFu;
     std::atomic<bool> mbDamaged{false};
+    // Set when a chunk's count crossed zero (or a chunk still waits for its data): the next
+    // refresh walks the chunk table; otherwise it has nothing to do.
+    std::atomic<bool> mbRefreshWanted{false};
+    uint32_t* mpAnimatedOf = nullptr;  // per chunk: its index among the animated chunks
     std::atomic<uint64_t> muiResident{0};
     std::atomic<uint64_t> muiPeak{0};
 };

@@ -5,8 +5,11 @@
 
 #include "Engine/GameLogic/GLAPICutscene.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/Hud/HUDSubtitles.h"
+#include "Engine/Resources/CMResourceTypes.h"
 #include "GameAssets/GameLogic/Main/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
@@ -23,11 +26,16 @@ uint32_t NameCrc(const char* s) {
     }
     return ~c;
 }
+constexpr float kFramesPerSecond = 30.0f;
 }  // namespace
 
 DemoCutsceneLogic::DemoCutsceneLogic(void* paramData) : BaseObject(1, paramData, false) {
     SetStateFn(0, UpdateFn(&DemoCutsceneLogic::Update), nullptr, nullptr);
     SetNextState(0);
+}
+
+DemoCutsceneLogic::~DemoCutsceneLogic() {
+    if (gpAPIHUD && muiSubtitleWnd != 0xFFFFFFFFu) gpAPIHUD->DestroyWnd(muiSubtitleWnd);
 }
 
 int32_t DemoCutsceneLogic::HandleMessage(uint32_t message, void* data) {
@@ -48,6 +56,15 @@ int32_t DemoCutsceneLogic::HandleMessage(uint32_t message, void* data) {
         VK_LOG("cutscene", "DemoCutsceneLogic: message %u for object %08X at frame %u", message, object, frame);
         return 1;
     }
+    case kMsg_AudioSubTitle: {
+        if (!data) return 1;
+        AudioSubTitle_MsgData m;
+        std::memcpy(&m, data, sizeof m);
+        VK_LOG("subtitle", "DemoCutsceneLogic: subtitle %08X (%u line(s), %.3f to %.3f s of %.3f s) at frame %u", m.hString,
+               m.uiSubStringCount, double(m.fStart), double(m.fEnd), double(m.fDuration), frame);
+        ShowSubtitle(m.hString, m.fStart, m.fEnd, frame);
+        return 1;
+    }
     case kMsg_CutsceneEnd:
     case kMsg_CutsceneReleased:
     case kMsg_CutsceneLoading:
@@ -64,13 +81,40 @@ int32_t DemoCutsceneLogic::HandleMessage(uint32_t message, void* data) {
     }
 }
 
+void DemoCutsceneLogic::ShowSubtitle(uint32_t string, float start, float end, uint32_t frame) {
+    if (!gpAPIHUD || !gpAPIResource) return;
+    if (muiSubtitleWnd == 0xFFFFFFFFu) {
+        const ResourceHandle style = gpAPIResource->FindResourceFromCRC(kRes_TextStyle, NameCrc("HudDemoStyle"));
+        if (style == kInvalidResourceHandle) {
+            VK_LOG("subtitle", "DemoCutsceneLogic: no text style yet, subtitle not shown");
+            return;
+        }
+        muiSubtitleWnd = gpAPIHUD->CreateWnd(kHUDWnd_Text, kHUDWnd_UpperRoot, 42);
+        if (muiSubtitleWnd == 0xFFFFFFFFu) return;
+        gpAPIHUD->WndSetPos(muiSubtitleWnd, BURect(0.05f, 0.74f, 0.9f, 0.1f));
+        gpAPIHUD->TextWndSetStyle(muiSubtitleWnd, style);
+    }
+    gpAPIHUD->SubTitleWndSetText(muiSubtitleWnd, string, 0);
+    gpAPIHUD->Activate(muiSubtitleWnd, true);
+    muiSubtitleUntil = frame + uint32_t((end > start ? end : start) * kFramesPerSecond + 0.5f);
+    VK_LOG("subtitle", "DemoCutsceneLogic: subtitle shown from frame %u to frame %u", frame, muiSubtitleUntil);
+}
+
 void DemoCutsceneLogic::Update(float) {
+    if (muiSubtitleWnd != 0xFFFFFFFFu && muiSubtitleUntil && gpAPIEngine && gpAPIHUD &&
+        gpAPIEngine->GetFrameCount() >= muiSubtitleUntil) {
+        gpAPIHUD->Activate(muiSubtitleWnd, false);
+        muiSubtitleUntil = 0;
+        VK_LOG("subtitle", "DemoCutsceneLogic: subtitle hidden at frame %u", gpAPIEngine->GetFrameCount());
+    }
     if (!gpAPICutscene || !gpAPIEngine || mbEnded) return;
     if (!mbStarted && gpAPIEngine->GetFrameCount() >= kStartFrame) {
         const ResourceHandle res =
             gpAPIResource ? gpAPIResource->FindResourceFromCRC(kRes_CutScene, NameCrc("DemoIntro")) : kInvalidResourceHandle;
         if (res == kInvalidResourceHandle) return;  // its package is not in yet: asked again next update
         mbStarted = true;
+        // Subtitled sounds (the cutscene's spoken line) are announced to this object.
+        if (gpAPIHUD) gpAPIHUD->SubTitleSetManager(kGameObjHandle_Self, nullptr);
         CutscenePlayParams params;
         params.hResource = res;
         params.hOwner = kGameObjHandle_Self;

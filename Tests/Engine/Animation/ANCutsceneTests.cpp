@@ -323,6 +323,35 @@ TEST(RZCutScene, DamagedStreamedChunk) {
     EXPECT_TRUE(l.res->IsDamaged());
 }
 
+// A chunk that starts past the end of the data has not arrived: it stays requested and unloaded
+// without damage, and loads from a later refresh over the whole data. A refresh with no count
+// crossing zero since the last one touches nothing.
+TEST(RZCutScene, ChunkPastTheEndOfTheDataWaits) {
+    RefreshHook hook;
+    tools::CutsceneLayout s = Layout(4);
+    Loaded l(s);
+    const std::vector<size_t> at = tools::CutsceneChunkPositions(s);
+    ASSERT_TRUE(l.LoadData());
+    l.res->RequestChunk(2);
+    l.res->RequestChunk(3);
+    BUMemStream part;
+    part.Open(l.streamed.data(), uint32_t(at[3]), BUStream::kAcc_Read);
+    EXPECT_TRUE(l.res->RefreshFrom(part, 0));
+    EXPECT_EQ(l.res->GetChunk(2)->uiState.load(), RZCutSceneChunk::kState_Loaded);
+    EXPECT_EQ(l.res->GetChunk(3)->uiState.load(), RZCutSceneChunk::kState_Unloaded);
+    EXPECT_EQ(l.res->GetChunk(3)->iRefs.load(), 1);
+    EXPECT_FALSE(l.res->IsDamaged());
+    EXPECT_TRUE(l.Refresh());
+    EXPECT_EQ(l.res->GetChunk(3)->uiState.load(), RZCutSceneChunk::kState_Loaded);
+    const uint64_t resident = l.res->GetResidentBytes();
+    EXPECT_TRUE(l.Refresh());
+    EXPECT_EQ(l.res->GetResidentBytes(), resident);
+    l.res->RemoveChunk(2);
+    EXPECT_TRUE(l.Refresh());
+    EXPECT_EQ(l.res->GetChunk(2)->uiState.load(), RZCutSceneChunk::kState_Unloaded);
+    EXPECT_LT(l.res->GetResidentBytes(), resident);
+}
+
 // ---- player, objects, manager ----
 
 #include "Engine/Animation/ANCutScene.h"

@@ -7,6 +7,7 @@
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/soundbank/SoundBank.h"
 
 namespace tools {
 
@@ -308,6 +309,52 @@ std::vector<uint8_t> CutscenePlayCuePayloadWithHeaders(uint32_t samples, uint32_
 
 namespace tools {
 
+namespace {
+
+// The spoken line on track 0: one audio-only chunk after chunk 0 with, per language, the
+// play-cue (ADPCM header and subtitle block) and the stream data in node-sized pieces.
+void AddDemoIntroLine(CutsceneLayout& s) {
+    constexpr uint32_t kNode = 4096;
+    const std::vector<int16_t> pcm =
+        soundbank::Chirp(kDemoIntroLineHz0, kDemoIntroLineHz1, kDemoIntroLineSeconds, kDemoIntroLineRate, 0.5f);
+    ADDspAdpcmHeader header;
+    const std::vector<uint8_t> adpcm = soundbank::EncodeAdpcm(pcm, kDemoIntroLineRate, header);
+    uint8_t headers[2][96] = {};
+    header.Write(headers[0]);
+    s.streamSizes = {kNode};
+    s.cues = {{0, 0, kDemoIntroLineTime, "DemoIntroLine", "", ""}};
+    // Upper case: the demo HUD font has no lower-case glyphs.
+    const std::u16string lines[2] = {u"FOLLOW ME ACROSS THE COURTYARD", u"VIENS DANS LA COUR"};
+    CutsceneChunkLayout audio;
+    audio.start = 0.0f;
+    audio.end = 1.0f;
+    audio.animated = false;
+    for (uint32_t l = 0; l < 2; ++l) {
+        std::vector<std::vector<uint8_t>> perLanguage(2);
+        perLanguage[l] = soundbank::SubtitleLanguageBlock({{0.0f, kDemoIntroLineSeconds, lines[l]}});
+        const std::vector<uint8_t> block = soundbank::SubtitleBlock(perLanguage);
+        CutsceneAudioLayout cue;
+        cue.languageMask = 1u << l;
+        cue.track = 0;
+        cue.cueIndex = 0;
+        cue.bytes = CutscenePlayCuePayloadWithHeaders(uint32_t(pcm.size()), 1, uint32_t(adpcm.size()), headers,
+                                                      std::string(block.begin(), block.end()), l);
+        audio.audio.push_back(cue);
+        for (size_t at = 0; at < adpcm.size(); at += kNode) {
+            CutsceneAudioLayout data;
+            data.playCue = false;
+            data.languageMask = 1u << l;
+            data.track = 0;
+            data.time = kDemoIntroLineTime + kDemoIntroLineSeconds * float(at) / float(adpcm.size());
+            data.bytes.assign(adpcm.begin() + ptrdiff_t(at), adpcm.begin() + ptrdiff_t(std::min(adpcm.size(), at + kNode)));
+            audio.audio.push_back(data);
+        }
+    }
+    s.chunks.insert(s.chunks.begin() + 1, audio);
+}
+
+}  // namespace
+
 CutsceneLayout DemoIntroLayout(const AnimClip& walk) {
     constexpr float kDuration = 6.0f, kStep = 0.25f, kTwoPi = 6.2831853f;
     AnimClip c = walk;
@@ -369,7 +416,16 @@ CutsceneLayout DemoIntroLayout(const AnimClip& walk) {
         s.chunks.push_back(chunk);
     }
     s.endPoses = {CutsceneEndPoseBlock(c)};
+    AddDemoIntroLine(s);
     return s;
+}
+
+PakStreamedEntry DemoIntroLineCue() {
+    PakStreamedEntry e;
+    e.name = "DemoIntroLine";
+    e.bodyVersion = 6;
+    e.body = soundbank::CueBody(soundbank::Cue{});
+    return e;
 }
 
 }  // namespace tools

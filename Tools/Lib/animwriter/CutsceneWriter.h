@@ -81,6 +81,7 @@ CutsceneLayout CutsceneSampleLayout(uint32_t chunks = 4);
 }  // namespace tools
 
 #include "Tools/Lib/animwriter/AnimWriter.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace tools {
 // A clip's key streams cut at the chunk edges: one block per chunk [starts[i], starts[i + 1])
@@ -102,6 +103,14 @@ std::vector<uint8_t> CutscenePlayCuePayloadWithHeaders(uint32_t samples, uint32_
 namespace tools {
 // The demo level's cutscene "DemoIntro" (6 s in six one-second chunks): the walker, on the
 // bone table of `walk` (its walk clip), strides 3.6 m forward swinging its legs; end pose at
-// the last key.
+// the last key. Its sound track 0 streams a spoken line (DemoIntroLine, a rising chirp) that
+// starts at kDemoIntroLineTime; its play-cue and stream data come in an audio-only chunk
+// (chunk 1, 0-1 s), in English (mask 1) and French (mask 2) with their subtitle blocks.
 CutsceneLayout DemoIntroLayout(const AnimClip& walk);
+// The line: its time on the cutscene clock, length, rate and the chirp's end frequencies.
+constexpr float kDemoIntroLineTime = 1.0f, kDemoIntroLineSeconds = 1.5f;
+constexpr float kDemoIntroLineHz0 = 1200.0f, kDemoIntroLineHz1 = 2400.0f;
+constexpr uint32_t kDemoIntroLineRate = 32000;
+// The audio cue resource the line's play-cue names (a cue without sounds: the track plays it).
+PakStreamedEntry DemoIntroLineCue();
 }  // namespace tools

@@ -1,0 +1,205 @@
+// The demo's cutscene DemoIntro in the game's own run: its spoken line sounds in the mix where
+// the cutscene clock puts it and its subtitle is announced; on a copy of the ROM whose level
+// package ends before one of the cutscene's streamed chunks, the clock waits at the chunk before.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Tools/Lib/animwriter/AnimWriter.h"
+#include "Tools/Lib/animwriter/CutsceneWriter.h"
+#include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/ToneMeter.h"
+
+namespace {
+
+constexpr float kCutFps = 30.0f;       // the cutscene clock's steps per second
+constexpr uint32_t kQuitFrames = 3;    // the run's quit countdown, mixed too
+
+// Runs vk3380 on rom with the given arguments; stderr goes to errPath. True on exit status 0.
+bool RunCutsceneGame(const std::string& rom, const std::vector<std::string>& args, const std::string& errPath) {
+    const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
+    std::vector<std::string> all = {"vk3380", "--rom", rom};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t child = fork();
+    if (child == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0) _exit(126);
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(game.c_str(), argv.data());
+        _exit(127);
+    }
+    if (child < 0) return false;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string CutsceneFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The engine frame of a "... at frame N" line that starts with `head`; -1 when absent.
+int FrameOfLine(const std::string& text, const std::string& head) {
+    const size_t at = text.find(head);
+    if (at == std::string::npos) return -1;
+    const size_t f = text.find("at frame ", at);
+    const size_t eol = text.find('\n', at);
+    if (f == std::string::npos || f > eol) return -1;
+    return std::atoi(text.c_str() + f + 9);
+}
+
+class DemoRunCutsceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/vkdemocut.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        mDir = dir;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(mDir, ec);
+    }
+    std::string mDir;
+};
+
+// The line starts in the WAV where the cutscene clock reaches its time (the clock starts at the
+// frame before the walker is taken: it plays from one step on), within three frames of mixing
+// latency; half-way through it has risen to the chirp's middle frequency; before it there is
+// none of its first frequency. Its subtitle is announced to the cutscene's owner, and the walker
+// is handed back before the end and release messages.
+TEST_F(DemoRunCutsceneTest, SpokenLineSoundsWhereTheClockSaysAndItsSubtitleIsAnnounced) {
+    constexpr uint32_t kFrames = 240;
+    const std::string wav = mDir + "/run.wav", err = mDir + "/stderr.txt";
+    ASSERT_TRUE(RunCutsceneGame(VK_TEST_DEMO_DIR,
+                                {"--frames", std::to_string(kFrames), "--wav", wav, "--log", "cutscene,subtitle"}, err));
+    const std::string log = CutsceneFileText(err);
+    const int taken = FrameOfLine(log, "DemoCutsceneLogic: message 116 for object");
+    ASSERT_GT(taken, 0) << log;
+    std::vector<int16_t> pcm;
+    uint32_t rate = 0;
+    std::string why;
+    ASSERT_TRUE(soundbank::ReadWav(wav, pcm, rate, &why)) << why;  // the left channel
+    const size_t frames = pcm.size();
+    ASSERT_GT(frames, 0u);
+    const double perFrame = double(frames) / double(kFrames + kQuitFrames);
+    const double lineFrame = double(taken - 1) + tools::kDemoIntroLineTime * kCutFps;
+    const double expected = lineFrame * perFrame;
+    // The first 5 ms window where the chirp's first frequency is loud.
+    const size_t window = rate / 200;
+    const double hz0 = tools::kDemoIntroLineHz0 + 10.0;
+    size_t onset = 0;
+    for (size_t at = 0; at + window <= frames; at += window) {
+        if (soundbank::ToneAmplitude(pcm.data() + at, window, 1, hz0, rate) > 4000.0) {
+            onset = at;
+            break;
+        }
+    }
+    ASSERT_GT(onset, 0u) << "the line's chirp is not in the mix";
+    EXPECT_GE(double(onset), expected - perFrame) << "onset " << onset / double(rate) << " s, clock says "
+                                                  << expected / double(rate) << " s";
+    EXPECT_LE(double(onset), expected + 3.0 * perFrame) << "onset " << onset / double(rate) << " s, clock says "
+                                                        << expected / double(rate) << " s";
+    const double mid = 0.5 * (tools::kDemoIntroLineHz0 + tools::kDemoIntroLineHz1);
+    const size_t half = onset + size_t(0.5 * tools::kDemoIntroLineSeconds * rate);
+    ASSERT_LT(half + window, frames);
+    EXPECT_GT(soundbank::ToneAmplitude(pcm.data() + half - window, 2 * window, 1, mid, rate), 4000.0);
+    const size_t before = size_t(std::max(0.0, expected - 10.0 * perFrame));
+    EXPECT_LT(soundbank::ToneAmplitude(pcm.data() + before, size_t(expected - 2.0 * perFrame) - before, 1, hz0, rate), 400.0);
+    EXPECT_NE(log.find("DemoCutsceneLogic: subtitle shown from frame"), std::string::npos) << log;
+    EXPECT_EQ(CountOf(log, "] message 59 to "), 1u) << log;
+    const int announced = FrameOfLine(log, "DemoCutsceneLogic: subtitle ");
+    EXPECT_GE(announced, int(lineFrame) - 1);
+    EXPECT_LE(announced, int(lineFrame) + 3);
+    const size_t back = log.find("DemoCutsceneLogic: message 117"), end = log.find("DemoCutsceneLogic: message 22");
+    const size_t released = log.find("DemoCutsceneLogic: message 143");
+    ASSERT_NE(back, std::string::npos) << log;
+    EXPECT_LT(back, end);
+    EXPECT_LT(end, released);
+    EXPECT_NE(released, std::string::npos);
+}
+
+// A level package that ends before the cutscene's chunk of 3-4 s (chunk 4: the audio-only chunk
+// is chunk 1), the first the prepare does not wait for: the chunk never arrives, the clock waits
+// at the end of the chunk before (3 s), the owner hears 57 once and never 58, and the cutscene
+// neither ends nor counts as damaged.
+TEST_F(DemoRunCutsceneTest, ChunkMissingFromThePackageHoldsTheClockAtTheChunkBefore) {
+    const std::string rom = mDir + "/rom", err = mDir + "/stderr.txt";
+    std::error_code ec;
+    std::filesystem::copy(VK_TEST_DEMO_DIR, rom, std::filesystem::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    tools::CutsceneLayout layout;
+    bool found = false;
+    for (const tools::AnimClip& c : tools::DemoAnimClips()) {
+        if (c.name != "DemoWalk") continue;
+        layout = tools::DemoIntroLayout(c);
+        found = true;
+    }
+    ASSERT_TRUE(found);
+    const std::vector<uint8_t> streamed = tools::CutsceneStreamed(layout);
+    const std::vector<size_t> chunks = tools::CutsceneChunkPositions(layout);
+    size_t missing = 0;
+    while (missing < layout.chunks.size() && layout.chunks[missing].start < 3.0f) ++missing;
+    ASSERT_LT(missing, chunks.size());
+    ASSERT_EQ(layout.chunks[missing - 1].end, layout.chunks[missing].start);
+    const std::string pak = rom + "/Data/DemoLevel.pak";
+    std::string bytes = CutsceneFileText(pak);
+    const auto at = std::search(bytes.begin(), bytes.end(), streamed.begin(), streamed.end(),
+                                [](char a, uint8_t b) { return uint8_t(a) == b; });
+    ASSERT_NE(at, bytes.end()) << "the cutscene's streamed data is not in the level package";
+    const size_t cut = size_t(at - bytes.begin()) + chunks[missing];
+    ASSERT_EQ(cut + (streamed.size() - chunks[missing]), bytes.size()) << "the streamed data is not the package's last";
+    // The file ends there; the byte counts of the file header and of the streamed data's own
+    // chunk (the word at 8 of a 12-byte chunk header: bytes after it) say so, as a package
+    // written without those chunks would.
+    const size_t start = size_t(at - bytes.begin());
+    bytes.resize(cut);
+    auto patch = [&bytes](size_t header, size_t end) {
+        const uint32_t after = uint32_t(end - header - 12);
+        for (int b = 0; b < 4; ++b) bytes[header + 8 + size_t(b)] = char(uint8_t(after >> (8 * b)));
+    };
+    patch(0, cut);
+    patch(start, cut);
+    {
+        std::ofstream out(pak, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_TRUE(RunCutsceneGame(rom, {"--frames", "150", "--log", "cutscene"}, err));
+    const std::string log = CutsceneFileText(err);
+    char waits[96], absent[64];
+    std::snprintf(waits, sizeof waits, "the clock waits for chunk %zu at %.3f s", missing,
+                  double(layout.chunks[missing - 1].end));
+    std::snprintf(absent, sizeof absent, "chunk %zu not in the data yet", missing);
+    EXPECT_EQ(CountOf(log, waits), 1u) << log;
+    EXPECT_EQ(CountOf(log, "DemoCutsceneLogic: message 57 "), 1u) << log;
+    EXPECT_EQ(CountOf(log, "DemoCutsceneLogic: message 58 "), 0u) << log;
+    EXPECT_NE(log.find(absent), std::string::npos) << log;
+    EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
+    // It ends only with the game (the stop of every cutscene at the quit).
+    const size_t stopAll = log.find("] stop all ");
+    ASSERT_NE(stopAll, std::string::npos) << log;
+    EXPECT_GT(log.find("DemoCutsceneLogic: message 22"), stopAll) << log;
+}
+
+}  // namespace
