@@ -74,10 +74,33 @@ bool CheckCollisionBetweenCapsuleAndNode(const PSOctreeNode* n, const PSRayInter
     return true;
 }
 
-void FindIntersectingNodes(const PSOctreeNode* n, std::vector<PSNodeDistancePair>& out, const PSRayIntersectIn& in) {
+// The leaves a ray with a radius reaches: room for 256 on the stack (rays are cast from
+// threads with small stacks too), the heap only beyond.
+class FatRayLeaves {
+public:
+    void Push(const PSNodeDistancePair& p) {
+        if (muiCount < kLocal) {
+            maLocal[muiCount++] = p;
+            return;
+        }
+        if (mHeap.empty()) mHeap.assign(maLocal, maLocal + kLocal);
+        mHeap.push_back(p);
+        ++muiCount;
+    }
+    PSNodeDistancePair* Data() { return muiCount <= kLocal ? maLocal : mHeap.data(); }
+    uint32_t Size() const { return muiCount; }
+
+private:
+    static constexpr uint32_t kLocal = 256;
+    PSNodeDistancePair maLocal[kLocal];
+    std::vector<PSNodeDistancePair> mHeap;
+    uint32_t muiCount = 0;
+};
+
+void FindIntersectingNodes(const PSOctreeNode* n, FatRayLeaves& out, const PSRayIntersectIn& in) {
     if (!n || !CheckCollisionBetweenCapsuleAndNode(n, in, 1.0f)) return;
     if (n->IsLeaf()) {
-        out.push_back({n, in.vDelta.Dot(n->vCentre)});
+        out.Push({n, in.vDelta.Dot(n->vCentre)});
         return;
     }
     for (const PSOctreeNode* c : n->apChildren) FindIntersectingNodes(c, out, in);
@@ -290,12 +313,12 @@ bool PSCollisionMap::CheckRayIntersectionNoRadius(const PSRayIntersectIn& in, PS
 bool PSCollisionMap::CheckRayIntersectionWithRadius(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t) {
     const PSOctreeNode* root = GetOctree();
     if (!root) return false;
-    std::vector<PSNodeDistancePair> pairs;
-    pairs.reserve(64);
+    FatRayLeaves pairs;
     FindIntersectingNodes(root, pairs, in);
-    if (pairs.size() > 1) QuickSort(pairs.data(), 0, int(pairs.size()) - 1);
+    if (pairs.Size() > 1) QuickSort(pairs.Data(), 0, int(pairs.Size()) - 1);
     bool hit = false;
-    for (const PSNodeDistancePair& p : pairs) {
+    for (uint32_t i = 0; i < pairs.Size(); ++i) {
+        const PSNodeDistancePair& p = pairs.Data()[i];
         if (!CheckCollisionBetweenCapsuleAndNode(p.pNode, in, t)) continue;
         if (CheckRayIntersectionLeafWithRadius(p.pNode, in, out, t)) {
             hit = true;
