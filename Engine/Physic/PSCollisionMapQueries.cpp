@@ -266,6 +266,11 @@ bool PSCollisionMap::RayNode(const PSOctreeWalkNode* node, const PSThinRay& ray,
         mid[i] = -o[i] * ray.inv[i];
         exit = std::min(exit, ((d[i] > 0.0f ? h[i] : -h[i]) - o[i]) * ray.inv[i]);
     }
+    // The leaf children's lists are asked for as soon as the children are read.
+    const PSOctreeWalkNode* children = &mWalk[node->uiFirst];
+    for (uint32_t i = 0, n = node->ChildCount(); i < n; ++i)
+        if ((children[i].uiInfo & (PSOctreeWalkNode::kLeaf | PSOctreeWalkNode::kLeafFull)) == PSOctreeWalkNode::kLeaf)
+            __builtin_prefetch(mWalkEntries.data() + children[i].uiFirst);
     bool hit = false;
     for (int guard = 0; guard < 4; ++guard) {
         if (node->HasChild(c)) {
