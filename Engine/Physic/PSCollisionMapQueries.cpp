@@ -266,11 +266,16 @@ bool PSCollisionMap::RayNode(const PSOctreeWalkNode* node, const PSThinRay& ray,
         mid[i] = -o[i] * ray.inv[i];
         exit = std::min(exit, ((d[i] > 0.0f ? h[i] : -h[i]) - o[i]) * ray.inv[i]);
     }
-    // The leaf children's lists are asked for as soon as the children are read.
+    // As soon as the children are read, the leaf children's lists and the branch children's own
+    // children are asked for: the walk down does not wait a whole read per level.
     const PSOctreeWalkNode* children = &mWalk[node->uiFirst];
-    for (uint32_t i = 0, n = node->ChildCount(); i < n; ++i)
-        if ((children[i].uiInfo & (PSOctreeWalkNode::kLeaf | PSOctreeWalkNode::kLeafFull)) == PSOctreeWalkNode::kLeaf)
+    for (uint32_t i = 0, n = node->ChildCount(); i < n; ++i) {
+        const uint32_t info = children[i].uiInfo;
+        if (!(info & PSOctreeWalkNode::kLeaf))
+            __builtin_prefetch(mWalk.data() + children[i].uiFirst);
+        else if (!(info & PSOctreeWalkNode::kLeafFull))
             __builtin_prefetch(mWalkEntries.data() + children[i].uiFirst);
+    }
     bool hit = false;
     for (int guard = 0; guard < 4; ++guard) {
         if (node->HasChild(c)) {
