@@ -1,7 +1,8 @@
 // World rays: the collision map's octree walk beside Bullet's btBvhTriangleMeshShape raycast
 // over the same triangles (10,000 random rays against the big fixture), and rays through 1,000
 // boxes: our broad-phase ray query and box tests beside btCollisionWorld::rayTest with a
-// btAxisSweep3. Both sides find the nearest hit of every ray.
+// btAxisSweep3. Both sides find the nearest hit of every ray over the same data, after the same
+// warm-up.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
@@ -63,7 +64,7 @@ void BM_Ours_ThinRayEnv(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(rays.size()));
 }
-BENCHMARK(BM_Ours_ThinRayEnv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_ThinRayEnv)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
 
 struct NearestTriangle : btTriangleRaycastCallback {
     NearestTriangle(const btVector3& a, const btVector3& b) : btTriangleRaycastCallback(a, b) {
@@ -96,7 +97,7 @@ void BM_Bullet_ThinRayEnv(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(rays.size()));
 }
-BENCHMARK(BM_Bullet_ThinRayEnv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bullet_ThinRayEnv)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
 
 void BM_Ours_ObjectRays(benchmark::State& state) {
     tools::RaycastWorld w;
@@ -116,7 +117,7 @@ void BM_Ours_ObjectRays(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(rays.size()));
 }
-BENCHMARK(BM_Ours_ObjectRays)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_ObjectRays)->Arg(1000)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
 
 void BM_Bullet_ObjectRays(benchmark::State& state) {
     btDefaultCollisionConfiguration config;
@@ -150,6 +151,6 @@ void BM_Bullet_ObjectRays(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(rays.size()));
 }
-BENCHMARK(BM_Bullet_ObjectRays)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bullet_ObjectRays)->Arg(1000)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -69,25 +69,57 @@ void PSCollisionMapBC::Free() {
     muiInstanceCount = 0;
     mNodes.clear();
     mWalk.clear();
+    mWalkFull.clear();
+    mWalkEntries.clear();
+    mWalkTriangles.clear();
+    mWalkSources.clear();
     mLists.clear();
 }
 
 void PSCollisionMapBC::BuildWalk() {
     mWalk.clear();
+    mWalkFull.clear();
+    mWalkEntries.clear();
+    mWalkTriangles.clear();
+    mWalkSources.clear();
     if (mNodes.empty()) return;
     // Every full node is one walk node; the room is taken up front so slots stay put.
     mWalk.resize(1);
     mWalk.reserve(mNodes.size());
-    FillWalk(0, mNodes[0]);
+    mWalkFull.assign(mNodes.size(), 0);
+    std::unordered_map<const PSEnvColTriangle*, uint32_t> copies;
+    copies.reserve(muiTriangleCount);
+    FillWalk(0, mNodes[0], copies);
 }
 
-void PSCollisionMapBC::FillWalk(uint32_t slot, const PSOctreeNode& node) {
+void PSCollisionMapBC::FillWalk(uint32_t slot, const PSOctreeNode& node,
+                                std::unordered_map<const PSEnvColTriangle*, uint32_t>& copies) {
     PSOctreeWalkNode w;
     w.vCentre = node.vCentre;
     w.vHalfExtents = node.vHalfExtents;
+    mWalkFull[slot] = uint32_t(&node - mNodes.data());
     if (node.IsLeaf()) {
+        const uint32_t count = node.ppTriangles ? node.uiTriangleCount : 0;
         w.uiInfo = PSOctreeWalkNode::kLeaf;
-        w.uiFirst = uint32_t(&node - mNodes.data());
+        w.uiFirst = uint32_t(mWalkEntries.size());
+        if (node.uiPrimCount || node.uiInstanceCount || count > PSOctreeWalkNode::kMaxLeafCount) {
+            w.uiInfo |= PSOctreeWalkNode::kLeafFull;
+        } else {
+            w.uiInfo |= count << PSOctreeWalkNode::kLeafCountShift;
+            for (uint32_t i = 0; i < count; ++i) {
+                PSEnvColTriangle* tri = node.ppTriangles[i];
+                const auto [it, added] = copies.try_emplace(tri, uint32_t(mWalkTriangles.size()));
+                if (added) {
+                    PSOctreeWalkTriangle copy;
+                    copy.vNormal = tri->vNormal;
+                    copy.fD = tri->fD;
+                    for (int k = 0; k < 3; ++k) copy.aEdgePlanes[k] = tri->aEdgePlanes[k];
+                    mWalkTriangles.push_back(copy);
+                    mWalkSources.push_back(PSOctreeWalkSource{tri, tri->pMaterial});
+                }
+                mWalkEntries.push_back(it->second);
+            }
+        }
         mWalk[slot] = w;
         return;
     }
@@ -98,7 +130,7 @@ void PSCollisionMapBC::FillWalk(uint32_t slot, const PSOctreeNode& node) {
     mWalk.resize(mWalk.size() + size_t(__builtin_popcount(w.uiInfo)));
     uint32_t next = w.uiFirst;
     for (uint32_t c = 0; c < 8; ++c)
-        if (node.apChildren[c]) FillWalk(next++, *node.apChildren[c]);
+        if (node.apChildren[c]) FillWalk(next++, *node.apChildren[c], copies);
 }
 
 uint32_t PSCollisionMapBC::GetBlockSize(uint32_t block) const {

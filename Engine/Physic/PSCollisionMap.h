@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "BaseUtils/Containers/BUDbvtNode.h"
@@ -36,6 +37,7 @@ struct PSGetPrimInSphere {
     uint32_t uiPrimCapacity = 0;
 };
 struct PSRayIntersectIn;
+struct PSThinRay;
 struct PSRayIntersectOut;
 struct TestArcCircleCollisionIn;
 
@@ -96,22 +98,54 @@ struct alignas(64) PSOctreeNode {
     bool IsLeaf() const { return (uiFlags & kFlag_Leaf) != 0; }
 };
 
+// Set bits of each byte: the walk counts present octants without a population-count instruction.
+struct PSOctantCountTable {
+    uint8_t n[256];
+    constexpr PSOctantCountTable() : n() {
+        for (uint32_t i = 0; i < 256; ++i)
+            for (uint32_t b = i; b; b &= b - 1) ++n[i];
+    }
+};
+inline constexpr PSOctantCountTable kPSOctantCount{};
+
 // The octree as the queries walk it: 32 bytes a node, the present children of a branch side by
 // side in octant order (a child's slot is the first plus the number of present octants before
-// it), a leaf naming its full node. Built once at load from the full nodes, same boxes.
+// it). A leaf carries its triangle count and the start of its triangles in the walk's lists;
+// a leaf with primitives, instances or a very long list is read through its full node. Built
+// once at load from the full nodes, same boxes.
 struct alignas(32) PSOctreeWalkNode {
     static constexpr uint32_t kLeaf = 0x100;
+    static constexpr uint32_t kLeafFull = 0x200;
+    static constexpr uint32_t kLeafCountShift = 10;
+    static constexpr uint32_t kMaxLeafCount = 0xFFFFFFFFu >> kLeafCountShift;
 
     BUVector3 vCentre{0.0f, 0.0f, 0.0f};
     BUVector3 vHalfExtents{0.0f, 0.0f, 0.0f};
-    uint32_t uiFirst = 0;  // a branch's first child slot, a leaf's full node index
-    uint32_t uiInfo = 0;   // a branch's mask of present octants, or kLeaf
+    uint32_t uiFirst = 0;  // a branch's first child slot, a leaf's first entry in the walk's lists
+    uint32_t uiInfo = 0;   // a branch's mask of present octants; kLeaf, kLeafFull, the leaf's count
 
     bool IsLeaf() const { return (uiInfo & kLeaf) != 0; }
     bool HasChild(uint32_t octant) const { return (uiInfo >> octant) & 1u; }
-    uint32_t ChildSlot(uint32_t octant) const {
-        return uiFirst + uint32_t(__builtin_popcount(uiInfo & ((1u << octant) - 1u)));
-    }
+    uint32_t ChildSlot(uint32_t octant) const { return uiFirst + kPSOctantCount.n[uiInfo & ((1u << octant) - 1u)]; }
+    // A branch's number of present children.
+    uint32_t ChildCount() const { return kPSOctantCount.n[uiInfo & 0xFFu]; }
+
+    uint32_t LeafTriangleCount() const { return uiInfo >> kLeafCountShift; }
+};
+
+// A triangle's planes as the thin ray tests them, copied once per triangle in the order the
+// walk's leaves first list them: a leaf's geometry tests read lines that mostly follow one
+// another, and the triangle itself is read only for a ray that meets it.
+struct alignas(64) PSOctreeWalkTriangle {
+    BUVector3 vNormal{0.0f, 0.0f, 0.0f};
+    float fD = 0.0f;
+    BUPlane aEdgePlanes[3];
+};
+
+// The triangle of a copy and its material (read for a ray that meets the copy).
+struct PSOctreeWalkSource {
+    PSEnvColTriangle* pTriangle = nullptr;
+    PSEnvColMaterial* pMaterial = nullptr;
 };
 
 class PSCollisionMapBC {
@@ -153,6 +187,15 @@ public:
     }
     const PSOctreeNode* GetOctree() const { return mNodes.empty() ? nullptr : &mNodes[0]; }
     const PSOctreeWalkNode* GetWalkRoot() const { return mWalk.empty() ? nullptr : &mWalk[0]; }
+    // The full node of a node of this map's walk tree.
+    const PSOctreeNode& GetWalkFullNode(const PSOctreeWalkNode& w) const {
+        return mNodes[mWalkFull[size_t(&w - mWalk.data())]];
+    }
+    // A walk leaf's entries (LeafTriangleCount() of them; none for kLeafFull): indices of the
+    // copied triangles, each naming its triangle.
+    const uint32_t* GetWalkEntries(const PSOctreeWalkNode& leaf) const { return mWalkEntries.data() + leaf.uiFirst; }
+    const PSOctreeWalkTriangle& GetWalkTriangle(uint32_t entry) const { return mWalkTriangles[entry]; }
+    const PSOctreeWalkSource& GetWalkTriangleSource(uint32_t entry) const { return mWalkSources[entry]; }
     uint32_t GetNodeCount() const { return uint32_t(mNodes.size()); }
     uint32_t GetShapeCount() const { return uint32_t(mShapes.size()); }
     uint32_t GetPrimCount() const { return muiPrimCount; }
@@ -177,7 +220,8 @@ protected:
     void Free();
     // The walk nodes from the full nodes (after the octree is built).
     void BuildWalk();
-    void FillWalk(uint32_t slot, const PSOctreeNode& node);
+    void FillWalk(uint32_t slot, const PSOctreeNode& node,
+                  std::unordered_map<const PSEnvColTriangle*, uint32_t>& copies);
 
     std::vector<CRCEntry> mCRCs;
     PSEnvColTriangle** mppBlocks = nullptr;
@@ -187,6 +231,10 @@ protected:
     uint32_t muiMaterialCount = 0;
     std::vector<PSOctreeNode> mNodes;          // the root first
     std::vector<PSOctreeWalkNode> mWalk;       // the same tree for the walks, the root first
+    std::vector<uint32_t> mWalkFull;           // per walk node, its full node's index
+    std::vector<uint32_t> mWalkEntries;                // the walk's leaves' lists in walk order
+    std::vector<PSOctreeWalkTriangle> mWalkTriangles;  // each listed triangle once, first listed first
+    std::vector<PSOctreeWalkSource> mWalkSources;      // the triangle of each copy
     std::vector<void*> mLists;                 // every leaf's lists, one after another
     uint8_t* mpShapeBlock = nullptr;
     std::vector<PSShape*> mShapes;             // the shapes built inside the shape block
@@ -255,8 +303,10 @@ public:
 private:
     bool Refuse(const char* why, uint64_t offset);
     // `entry` < 0: the node's box is tested first; otherwise the ray is known to enter it there.
-    bool RayNode(const PSOctreeWalkNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t,
-                 float entry = -1.0f);
+    bool RayNode(const PSOctreeWalkNode* node, const PSThinRay& ray, PSRayIntersectOut& out, float& t,
+                 float entry);
+    // A walk leaf against the thin ray.
+    bool RayWalkLeaf(const PSOctreeWalkNode* node, const PSThinRay& ray, PSRayIntersectOut& out, float& t);
     bool CheckRayIntersectionLeafNoRadius(const PSOctreeNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out,
                                           float& t);
     bool CheckRayIntersectionLeafWithRadius(const PSOctreeNode* node, const PSRayIntersectIn& in,
@@ -265,7 +315,7 @@ private:
     // The next 24-bit triangle stamp.
     uint32_t TakeStamp();
 
-    const PSOctreeNode& LeafOf(const PSOctreeWalkNode& w) const { return mNodes[w.uiFirst]; }
+    const PSOctreeNode& LeafOf(const PSOctreeWalkNode& w) const { return GetWalkFullNode(w); }
 
     // Guards the triangle stamps of this map's queries.
     std::mutex mStampLock;

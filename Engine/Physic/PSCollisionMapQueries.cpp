@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSRayTriangle.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
 #include "Engine/Physic/PSRequestUtils.h"
 
@@ -73,10 +74,33 @@ bool CheckCollisionBetweenCapsuleAndNode(const PSOctreeNode* n, const PSRayInter
     return true;
 }
 
-void FindIntersectingNodes(const PSOctreeNode* n, std::vector<PSNodeDistancePair>& out, const PSRayIntersectIn& in) {
+// The leaves a ray with a radius reaches: room for 256 on the stack (rays are cast from
+// threads with small stacks too), the heap only beyond.
+class FatRayLeaves {
+public:
+    void Push(const PSNodeDistancePair& p) {
+        if (muiCount < kLocal) {
+            maLocal[muiCount++] = p;
+            return;
+        }
+        if (mHeap.empty()) mHeap.assign(maLocal, maLocal + kLocal);
+        mHeap.push_back(p);
+        ++muiCount;
+    }
+    PSNodeDistancePair* Data() { return muiCount <= kLocal ? maLocal : mHeap.data(); }
+    uint32_t Size() const { return muiCount; }
+
+private:
+    static constexpr uint32_t kLocal = 256;
+    PSNodeDistancePair maLocal[kLocal];
+    std::vector<PSNodeDistancePair> mHeap;
+    uint32_t muiCount = 0;
+};
+
+void FindIntersectingNodes(const PSOctreeNode* n, FatRayLeaves& out, const PSRayIntersectIn& in) {
     if (!n || !CheckCollisionBetweenCapsuleAndNode(n, in, 1.0f)) return;
     if (n->IsLeaf()) {
-        out.push_back({n, in.vDelta.Dot(n->vCentre)});
+        out.Push({n, in.vDelta.Dot(n->vCentre)});
         return;
     }
     for (const PSOctreeNode* c : n->apChildren) FindIntersectingNodes(c, out, in);
@@ -177,13 +201,45 @@ bool PSCollisionMap::CheckRayIntersectionLeafWithRadius(const PSOctreeNode* node
     return RayLeaf(node, in, out, t, true);
 }
 
-bool PSCollisionMap::RayNode(const PSOctreeWalkNode* node, const PSRayIntersectIn& in, PSRayIntersectOut& out,
-                             float& t, float entry) {
-    if (node->IsLeaf() && entry >= 0.0f) return CheckRayIntersectionLeafNoRadius(&LeafOf(*node), in, out, t);
-    const BUVector3 ov = in.vOrigin - node->vCentre;
-    const float o[3] = {ov.x, ov.y, ov.z};
+// The thin ray as the walk reads it, taken once per ray: origin, delta and the delta's
+// reciprocals (0 where the delta is 0).
+struct PSThinRay {
+    const PSRayIntersectIn* pIn;
+    float o[3], d[3], inv[3];
+    bool bFirstContact;
+    bool bPlain;  // no report mode: a leaf without shapes is tested from its walk record
+};
+
+bool PSCollisionMap::RayWalkLeaf(const PSOctreeWalkNode* node, const PSThinRay& ray, PSRayIntersectOut& out,
+                                 float& t) {
+    const PSRayIntersectIn& in = *ray.pIn;
+    if (!ray.bPlain || (node->uiInfo & PSOctreeWalkNode::kLeafFull))
+        return CheckRayIntersectionLeafNoRadius(&LeafOf(*node), in, out, t);
+    const uint32_t count = node->LeafTriangleCount();
+    const uint32_t* entries = GetWalkEntries(*node);
+    for (uint32_t i = 0; i < count; ++i) __builtin_prefetch(&mWalkTriangles[entries[i]]);
+    PSEnvColMaterial* material = nullptr;
+    BUVector3 ref;
+    for (uint32_t i = 0; i < count; ++i) {
+        const PSOctreeWalkTriangle& w = mWalkTriangles[entries[i]];
+        const float e = w.vNormal.Dot(in.vDelta);
+        float s;
+        BUVector3 p;
+        if (!PSRayTriangleGeometry(w.vNormal, w.fD, w.aEdgePlanes, e, in, t, s, p)) continue;
+        const PSOctreeWalkSource& src = mWalkSources[entries[i]];
+        PSRayTriangleAccept(*src.pTriangle, src.pMaterial, w.vNormal, e, s, p, in, out, t, material, ref);
+    }
+    if (!material) return false;
+    out.iMaterial = GetMaterialIndex(material);
+    out.hEnvironment = hEnvironment;
+    return true;
+}
+
+bool PSCollisionMap::RayNode(const PSOctreeWalkNode* node, const PSThinRay& ray, PSRayIntersectOut& out, float& t,
+                             float entry) {
+    const float o[3] = {ray.o[0] - node->vCentre.x, ray.o[1] - node->vCentre.y, ray.o[2] - node->vCentre.z};
     const float h[3] = {node->vHalfExtents.x, node->vHalfExtents.y, node->vHalfExtents.z};
-    const float d[3] = {in.vDelta.x, in.vDelta.y, in.vDelta.z};
+    const float* d = ray.d;
     float e = entry;
     if (e < 0.0f) {
         e = 0.0f;
@@ -194,58 +250,85 @@ bool PSCollisionMap::RayNode(const PSOctreeWalkNode* node, const PSRayIntersectI
         }
         if (e > t) return false;
     }
-    if (node->IsLeaf()) return CheckRayIntersectionLeafNoRadius(&LeafOf(*node), in, out, t);
+    if (node->IsLeaf()) return RayWalkLeaf(node, ray, out, t);
     // The children sit side by side: their lines are asked for together before the first is read.
     const char* group = reinterpret_cast<const char*>(&mWalk[node->uiFirst]);
-    const uint32_t groupBytes = uint32_t(__builtin_popcount(node->uiInfo & 0xFFu)) * sizeof(PSOctreeWalkNode);
+    const uint32_t groupBytes = node->ChildCount() * uint32_t(sizeof(PSOctreeWalkNode));
     for (uint32_t b = 0; b < groupBytes; b += 64) __builtin_prefetch(group + b);
+    // The octant where the ray enters, where it crosses each middle plane, where it leaves.
     uint32_t c = 0;
-    float q[3];
+    float mid[3];
+    float exit = 10000.0f;
     for (int i = 0; i < 3; ++i) {
-        const float p = o[i] + d[i] * e;
-        if (p > 0.0f) c |= 1u << i;
-        q[i] = o[i] + h[i] * 0.5f - ((c >> i) & 1u ? h[i] : 0.0f);
+        if (o[i] + d[i] * e > 0.0f) c |= 1u << i;
+        mid[i] = 10000.0f;
+        if (d[i] == 0.0f) continue;
+        mid[i] = -o[i] * ray.inv[i];
+        exit = std::min(exit, ((d[i] > 0.0f ? h[i] : -h[i]) - o[i]) * ray.inv[i]);
+    }
+    // As soon as the children are read, the leaf children's lists and the branch children's own
+    // children are asked for: the walk down does not wait a whole read per level.
+    const PSOctreeWalkNode* children = &mWalk[node->uiFirst];
+    for (uint32_t i = 0, n = node->ChildCount(); i < n; ++i) {
+        const uint32_t info = children[i].uiInfo;
+        if (!(info & PSOctreeWalkNode::kLeaf))
+            __builtin_prefetch(mWalk.data() + children[i].uiFirst);
+        else if (!(info & PSOctreeWalkNode::kLeafFull))
+            __builtin_prefetch(mWalkEntries.data() + children[i].uiFirst);
     }
     bool hit = false;
     for (int guard = 0; guard < 4; ++guard) {
-        if (node->HasChild(c) && RayNode(&mWalk[node->ChildSlot(c)], in, out, t, e)) {
-            hit = true;
-            if (in.uiFlags & PSRayIntersectIn::kFlag_FirstContact) return true;
+        if (node->HasChild(c)) {
+            const PSOctreeWalkNode* child = &mWalk[node->ChildSlot(c)];
+            if (child->IsLeaf() ? RayWalkLeaf(child, ray, out, t) : RayNode(child, ray, out, t, e)) {
+                hit = true;
+                if (ray.bFirstContact) return true;
+            }
         }
-        float best = 10000.0f;
+        // The next middle plane ahead on the ray: an axis still on the near side of its middle.
+        float next = exit;
         int a = -1;
         for (int i = 0; i < 3; ++i) {
-            if (d[i] == 0.0f) continue;
-            const float f = (d[i] > 0.0f ? h[i] * 0.5f - q[i] : -h[i] * 0.5f - q[i]) / d[i];
-            if (f < best) {
-                best = f;
+            const bool positive = (c >> i) & 1u;
+            if (d[i] == 0.0f || positive == (d[i] > 0.0f)) continue;
+            if (mid[i] < next) {
+                next = mid[i];
                 a = i;
             }
         }
-        if (a < 0 || t < best) return hit;
-        const bool positive = (c >> a) & 1u;
-        if ((positive && d[a] > 0.0f) || (!positive && d[a] < 0.0f)) return hit;
+        if (a < 0 || t < next) return hit;
         c ^= 1u << a;
-        q[a] = positive ? q[a] + h[a] : q[a] - h[a];
-        e = best;
+        e = next;
     }
     return hit;
 }
 
 bool PSCollisionMap::CheckRayIntersectionNoRadius(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t) {
     const PSOctreeWalkNode* root = GetWalkRoot();
-    return root && RayNode(root, in, out, t);
+    if (!root) return false;
+    PSThinRay ray;
+    ray.pIn = &in;
+    const float o[3] = {in.vOrigin.x, in.vOrigin.y, in.vOrigin.z};
+    const float d[3] = {in.vDelta.x, in.vDelta.y, in.vDelta.z};
+    for (int i = 0; i < 3; ++i) {
+        ray.o[i] = o[i];
+        ray.d[i] = d[i];
+        ray.inv[i] = d[i] != 0.0f ? 1.0f / d[i] : 0.0f;
+    }
+    ray.bFirstContact = (in.uiFlags & PSRayIntersectIn::kFlag_FirstContact) != 0;
+    ray.bPlain = !(in.uiFlags & PSRayIntersectIn::kFlag_ReportEnv);
+    return RayNode(root, ray, out, t, -1.0f);
 }
 
 bool PSCollisionMap::CheckRayIntersectionWithRadius(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& t) {
     const PSOctreeNode* root = GetOctree();
     if (!root) return false;
-    std::vector<PSNodeDistancePair> pairs;
-    pairs.reserve(64);
+    FatRayLeaves pairs;
     FindIntersectingNodes(root, pairs, in);
-    if (pairs.size() > 1) QuickSort(pairs.data(), 0, int(pairs.size()) - 1);
+    if (pairs.Size() > 1) QuickSort(pairs.Data(), 0, int(pairs.Size()) - 1);
     bool hit = false;
-    for (const PSNodeDistancePair& p : pairs) {
+    for (uint32_t i = 0; i < pairs.Size(); ++i) {
+        const PSNodeDistancePair& p = pairs.Data()[i];
         if (!CheckCollisionBetweenCapsuleAndNode(p.pNode, in, t)) continue;
         if (CheckRayIntersectionLeafWithRadius(p.pNode, in, out, t)) {
             hit = true;

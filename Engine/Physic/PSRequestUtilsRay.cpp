@@ -13,6 +13,7 @@
 #include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSRayTriangle.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -30,37 +31,7 @@ bool MaterialSkipped(const PSEnvColMaterial* m, uint32_t envMask) {
 int32_t PSRequestUtils::CheckRayIntersectionNoRadius(const PSEnvColTriangle& tri, const PSRayIntersectIn& in,
                                                      PSRayIntersectOut& out, float& t, PSEnvColMaterial*& material,
                                                      BUVector3& normalRef) {
-    // The dot-product rejections come first (they read only the triangle's plane); the
-    // material, a second cache line, only for triangles the ray crosses.
-    const BUVector3& n = tri.vNormal;
-    const float e = n.Dot(in.vDelta);
-    if (e > 0.0f && !(in.uiFlags & PSRayIntersectIn::kFlag_BackFaces) && !(tri.uiFlags & PSEnvColTriangle::kTwoSided))
-        return 0;
-    if (std::fabs(e) < 1e-6f) return 0;
-    const float r = in.fRadius > 0.0f ? in.fRadius : 0.0f;
-    const float h = n.Dot(in.vOrigin) + tri.fD;
-    float s;
-    if (std::fabs(h) < r)
-        s = 0.0f;
-    else
-        s = h >= 0.0f ? -(h - r) / e : -(h + r) / e;
-    if (!(s >= 0.0f && s <= t)) return 0;
-    const BUVector3 p = in.vOrigin + in.vDelta * s;
-    for (const BUPlane& ep : tri.aEdgePlanes)
-        if (ep.normal.Dot(p) + ep.d > r) return 0;
-    if (MaterialSkipped(tri.pMaterial, in.uiEnvMask)) return 0;
-    const uint32_t mask = tri.pMaterial ? tri.pMaterial->mAttrib.uiCollisionMask : 0;
-    if (mask & in.uiEnvExcludedMask) return 0;
-    t = s;
-    out.vPoint = p;
-    out.vNormal = e > 0.0f ? -n : n;
-    out.iPrimitive = -1;
-    out.uiMask = mask;
-    out.iMaterial = -1;
-    out.hEnvironment = 0xFFFFFFFFu;
-    material = tri.pMaterial;
-    normalRef = n;
-    return 1;
+    return PSRayVsTriangle(tri, in, out, t, material, normalRef);
 }
 
 namespace {

@@ -1,8 +1,10 @@
 // The packed octree the map queries walk: for every map it has one node per full node, the same
-// boxes, the same present octants in octant order and leaves naming their full node.
+// boxes, the same present octants in octant order, every node naming its full node and leaves
+// listing copies of their triangles in the same order.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Engine/Physic/PSCollisionMap.h"
@@ -21,8 +23,24 @@ void SameTree(const PSCollisionMap& map, const PSOctreeNode& full, const PSOctre
     EXPECT_EQ(full.vHalfExtents.y, walk.vHalfExtents.y);
     EXPECT_EQ(full.vHalfExtents.z, walk.vHalfExtents.z);
     ASSERT_EQ(full.IsLeaf(), walk.IsLeaf());
+    EXPECT_EQ(&full, &map.GetWalkFullNode(walk));
     if (full.IsLeaf()) {
-        EXPECT_EQ(&full, map.GetOctree() + walk.uiFirst);
+        const bool shapes = full.uiPrimCount || full.uiInstanceCount;
+        EXPECT_EQ(shapes, (walk.uiInfo & PSOctreeWalkNode::kLeafFull) != 0);
+        if (shapes) return;
+        ASSERT_EQ(walk.LeafTriangleCount(), full.uiTriangleCount);
+        // Each entry's copy carries its triangle's planes and names it and its material.
+        const uint32_t* entries = map.GetWalkEntries(walk);
+        for (uint32_t i = 0; i < full.uiTriangleCount; ++i) {
+            const PSEnvColTriangle* tri = full.ppTriangles[i];
+            const PSOctreeWalkSource& src = map.GetWalkTriangleSource(entries[i]);
+            const PSOctreeWalkTriangle& copy = map.GetWalkTriangle(entries[i]);
+            ASSERT_EQ(src.pTriangle, tri);
+            EXPECT_EQ(src.pMaterial, tri->pMaterial);
+            EXPECT_EQ(0, std::memcmp(&copy.vNormal, &tri->vNormal, sizeof(BUVector3)));
+            EXPECT_EQ(copy.fD, tri->fD);
+            EXPECT_EQ(0, std::memcmp(copy.aEdgePlanes, tri->aEdgePlanes, sizeof(copy.aEdgePlanes)));
+        }
         return;
     }
     uint32_t slot = walk.uiFirst;
@@ -56,6 +74,7 @@ TEST(PSOctreeWalk, TriangleLayoutKeepsTheRejectionsOnTwoLines) {
     EXPECT_LE(offsetof(PSEnvColTriangle, fD) + sizeof(float), 64u);
     EXPECT_EQ(offsetof(PSEnvColTriangle, aEdgePlanes), 64u);
     EXPECT_EQ(sizeof(PSOctreeWalkNode), 32u);
+    EXPECT_EQ(sizeof(PSOctreeWalkTriangle), 64u);
 }
 
 }  // namespace

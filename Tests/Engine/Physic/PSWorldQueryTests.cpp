@@ -149,6 +149,41 @@ TEST(PSWorldQuery, OctreeRaysMatchEveryTriangleOnTheBigMap) {
     EXPECT_EQ(mismatches, 0u);
 }
 
+// Rays with a radius that reach a few or thousands of leaves (more than the walk keeps on the
+// stack) find the nearest of every triangle's own fat-ray test.
+TEST(PSWorldQuery, FatRaysMatchEveryTriangleOnTheBigMap) {
+    tools::RaycastWorld w;
+    ASSERT_TRUE(w.LoadFixture("big"));
+    PSCollisionMap& map = *w.Map();
+    struct Row {
+        const char* name;
+        BUVector3 o, d;
+        float radius;
+    } rows[] = {
+        {"short and steep", {10, 6, 10}, {2, -12, 1}, 0.5f},
+        {"across the map through the hills", {-190, 0.5f, 3}, {380, 0, 1}, 1.0f},
+        {"across the map above the hills", {-190, 4, -150}, {380, 0, 300}, 1.5f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PSRayIntersectIn in = Ray(r.o, r.d);
+        in.fRadius = r.radius;
+        PSRayIntersectOut out;
+        float t = 1.0f;
+        const bool ours = map.CheckRayIntersectionWithRadius(in, out, t);
+        float tb = 1.0f;
+        bool brute = false;
+        for (uint32_t i = 0; i < map.GetTriangleCount(); ++i) {
+            PSRayIntersectOut o;
+            PSEnvColMaterial* m = nullptr;
+            BUVector3 ref;
+            if (PSRequestUtils::CheckRayIntersectionWithRadius(*map.GetTriangle(i), in, o, tb, m, ref)) brute = true;
+        }
+        ASSERT_EQ(ours, brute);
+        if (ours) EXPECT_NEAR(t, tb, 1e-5f);
+    }
+}
+
 TEST(PSWorldQuery, RaysMeetTheLeafPrimitivesAndInstances) {
     // v4-shapes: flat ground, primitives lifted to y = 1 (a sphere and a box of half size 0.5
     // among them), two instances of primitives 0 and 1 at the origin.
