@@ -57,6 +57,9 @@ public:
         if (data) CopyData(mMain, rec, data, dataLen, array, arrayLen);
         ++muiCount;
         maPublished.store(muiCount, std::memory_order_release);
+        // The next record is written soon: ask for its line now.
+        __builtin_prefetch(&mpRecords[muiCount < muiCapacity ? muiCount : 0], 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&mpRecords[muiCount < muiCapacity ? muiCount : 0]) + 64, 1);
     }
     // Turns off, replays every record in insertion order outside the lock, then gives the
     // storage back (data first). Nothing to do when off.
