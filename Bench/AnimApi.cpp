@@ -1,6 +1,8 @@
 // Animation calls from game code: plays recorded during the animation pass and replayed at its
-// end beside the same plays made at once, and the material animation player beside a plain
-// per-channel interpolation loop over the same keys.
+// end beside the same plays made at once (on stand-in cues that only count, which shows the cost
+// of recording and replaying alone, and on a real handler's tree, where each play starts a
+// slot), and the material animation player beside a plain per-channel interpolation loop over
+// the same keys.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,13 +11,19 @@
 #include <new>
 #include <vector>
 
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/ANAnimationMgr.h"
+#include "Engine/Animation/AnimTestEnv.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
+#include "Engine/Resources/RZAnimTree.h"
+#include "Engine/Resources/RZAnimationCue.h"
+#include "Engine/Resources/RZHierarchy.h"
 #include "Support/LogicTestEnv.h"
 #include "Support/MaterialAnimFixture.h"
 
@@ -84,7 +92,7 @@ void BM_AnimCuePlayDeferred(benchmark::State& state) {
     benchmark::DoNotOptimize(sBenchPlays);
     state.SetItemsProcessed(state.iterations() * kPlays);
 }
-BENCHMARK(BM_AnimCuePlayDeferred);
+BENCHMARK(BM_AnimCuePlayDeferred)->MinWarmUpTime(0.1);
 
 void BM_AnimCuePlayDirect(benchmark::State& state) {
     BenchAnimWorld w;
@@ -100,7 +108,132 @@ void BM_AnimCuePlayDirect(benchmark::State& state) {
     benchmark::DoNotOptimize(sBenchPlays);
     state.SetItemsProcessed(state.iterations() * kPlays);
 }
-BENCHMARK(BM_AnimCuePlayDirect);
+BENCHMARK(BM_AnimCuePlayDirect)->MinWarmUpTime(0.1);
+
+// --- The same plays on a real handler ---
+
+// A four-bone chain, one clip and its cue, and a tree of eight cues (one blender) on a handler
+// that a listed 3D object carries; the default tree calls.
+struct BenchTreeWorld {
+    static constexpr uint32_t kLibAnim = 6, kLibCue = 52, kLibTree = 53, kLibHier = 5;
+    BenchTreeWorld() {
+        logic = std::make_unique<test::LogicTestEnv>();
+        MTThreadData* td = MTThreadMgr::GetCurrentThreadData();
+        if (td && td->mWorkBuffer.GetSize() == 0) td->mWorkBuffer.Init(256 * 1024);
+        gANMgrTreeOps = ANMgrTreeOpsDefault;
+        saved = gpAnimationMgrPtr;
+        gpAnimationMgrPtr = new (buf) ANAnimationMgr();
+        tools::PakResource r;
+        r.name = "Skel";
+        r.body = tools::HierarchyBody(tools::SampleChain(4));
+        tools::PakWriter w;
+        tools::WriteLibrary(w, kLibHier, {r});
+        if (!Env().LoadChunkBytes(w.Data(), 3)) return;
+        RZHierarchy* skel = Find<RZHierarchy>(kRes_Hierarchy, "Skel");
+        // Stops that give an animation's last hold back must not unload it under the bench.
+        Env().Resources().GetRefResRequestThread().HoldSignals();
+        held = true;
+        work.Init(256 * 1024);
+        handler.pWork = &work;
+        handler.SetSkeleton(skel);
+        tools::AnimClip clip = animtest::SimpleClip(4, 1.0f);
+        clip.name = "A";
+        if (!LoadOne(kLibAnim, clip.name, 1, tools::AnimBody(clip))) return;
+        RZHAnim* a = Find<RZHAnim>(kRes_HAnim, clip.name);
+        if (!a || !animtest::LoadStreamed(*a, tools::AnimStreamedChunk(clip))) return;
+        a->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+        if (!LoadOne(kLibCue, "CueA", 1, tools::AnimCueBody({{"A", 1, 1.0f, 0}}))) return;
+        cue = Find<RZAnimationCue>(kRes_AnimationCue, "CueA");
+        if (!cue) return;
+        cue->ResolveCRC(3);
+        cue->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+        tools::AnimTreeDef d;
+        for (uint32_t i = 0; i < 8; ++i) {
+            d.leaves.push_back({10 + i, 0, i, "", 0});
+            d.links.push_back({i, 1});
+        }
+        d.blenders.push_back({20, 8, 0, 1, 1.0f});
+        if (!LoadOne(kLibTree, "T", 1, tools::AnimTreeBody(d))) return;
+        RZAnimTree* t = Find<RZAnimTree>(kRes_AnimTree, "T");
+        if (!t) return;
+        t->ResolveCRC(3);
+        t->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+        if (!handler.InitializeFromTree(t)) return;
+        obj = new GO3dObj(0xBF);
+        obj->GetHandle();
+        obj->SetAnimHandler(&handler);
+        obj->AddFlags(kGOFlag_Running | kGOFlag_InGOMgrList);
+    }
+    ~BenchTreeWorld() {
+        if (obj) obj->SetAnimHandler(nullptr);
+        delete obj;
+        handler.Terminate();
+        if (held) Env().Resources().GetRefResRequestThread().ReleaseSignals();
+        gpAnimationMgrPtr->~ANAnimationMgr();
+        gpAnimationMgrPtr = saved;
+    }
+    // Whether the last plays started a slot on every cue.
+    bool AllPlaying() const {
+        for (uint32_t i = 0; i < 8; ++i) {
+            const ANAnimCue* c = const_cast<ANAnimationHandler&>(handler).AnimCueGet(i);
+            if (!c || !c->pSlot) return false;
+        }
+        return true;
+    }
+    test::PackageTestEnv& Env() { return logic->Packages(); }
+    bool LoadOne(uint32_t chunkType, const std::string& name, uint16_t version, const std::vector<uint8_t>& body) {
+        tools::PakStreamedEntry entry;
+        entry.name = name;
+        entry.bodyVersion = version;
+        entry.body = body;
+        tools::PakWriter w;
+        tools::WriteStreamedLibrary(w, chunkType, {entry});
+        return Env().LoadChunkBytes(w.Data(), 3);
+    }
+    template <class T>
+    T* Find(uint32_t type, const std::string& name) {
+        RZResource* r = Env().Resources().GetResourceByCRC(type, tools::PakCrc(name));
+        if (r) r->Release();
+        return static_cast<T*>(r);
+    }
+    std::unique_ptr<test::LogicTestEnv> logic;
+    ANAnimationHandler handler;
+    MMWorkBuffer work;
+    RZAnimationCue* cue = nullptr;
+    alignas(16) unsigned char buf[sizeof(ANAnimationMgr)];
+    ANAnimationMgr* saved = nullptr;
+    GO3dObj* obj = nullptr;
+    bool held = false;
+};
+
+template <bool kDeferred>
+void AnimCuePlayOnTree(benchmark::State& state) {
+    BenchTreeWorld w;
+    if (!w.obj) {
+        state.SkipWithError("tree not built");
+        return;
+    }
+    ANAnimationMgr& mgr = *gpAnimationMgrPtr;
+    AnimCueGetParams sel;
+    sel.hTree = 0;
+    AnimCuePlayParams play;
+    play.hCueRes = w.cue->GetHandle();
+    play.uiFlags = AnimCuePlayParams::kFlag_Loop;
+    for (auto _ : state) {
+        if (kDeferred) mgr.AnimUpdateStart(0.0f);
+        for (int i = 0; i < kPlays; ++i) {
+            sel.uiId = 10 + uint32_t(i & 7);
+            benchmark::DoNotOptimize(mgr.AnimCuePlay(w.obj, sel, &play));
+        }
+        if (kDeferred) mgr.AnimUpdateEnd();
+    }
+    if (!w.AllPlaying()) state.SkipWithError("the plays did not start");
+    state.SetItemsProcessed(state.iterations() * kPlays);
+}
+void BM_AnimCuePlayDeferredOnTree(benchmark::State& state) { AnimCuePlayOnTree<true>(state); }
+void BM_AnimCuePlayDirectOnTree(benchmark::State& state) { AnimCuePlayOnTree<false>(state); }
+BENCHMARK(BM_AnimCuePlayDeferredOnTree)->MinWarmUpTime(0.1);
+BENCHMARK(BM_AnimCuePlayDirectOnTree)->MinWarmUpTime(0.1);
 
 // --- Material animation ---
 
