@@ -29,7 +29,10 @@
 
 namespace {
 
-constexpr int kPlays = 256;
+// The most plays one pass can record: their 48-byte records share 0x3000 bytes of copies, and
+// a copy must end strictly below that, so the 256th would be recorded without its record and
+// dropped at the replay.
+constexpr int kPlays = 255;
 uint64_t sBenchPlays = 0;
 
 // A handler per object and one cue; a play only counts.
@@ -76,39 +79,35 @@ struct BenchAnimWorld {
     GO3dObj* obj = nullptr;
 };
 
-void BM_AnimCuePlayDeferred(benchmark::State& state) {
-    BenchAnimWorld w;
-    ANAnimationMgr& mgr = *gpAnimationMgrPtr;
-    AnimCueGetParams sel;
-    AnimCuePlayParams play;
-    for (auto _ : state) {
-        mgr.AnimUpdateStart(0.0f);
-        for (int i = 0; i < kPlays; ++i) {
-            sel.uiId = uint32_t(i & 7);
-            benchmark::DoNotOptimize(mgr.AnimCuePlay(w.obj, sel, &play));
-        }
-        mgr.AnimUpdateEnd();
-    }
-    benchmark::DoNotOptimize(sBenchPlays);
-    state.SetItemsProcessed(state.iterations() * kPlays);
-}
-BENCHMARK(BM_AnimCuePlayDeferred)->MinWarmUpTime(0.1);
+constexpr int kWarmUpPasses = 64;
 
-void BM_AnimCuePlayDirect(benchmark::State& state) {
+// 256 plays, inside a pass (recorded, then replayed at its end) or outside one (at once); a
+// warm-up before the clock starts, and every play must reach the cue.
+template <bool kDeferred>
+void AnimCuePlayStandIn(benchmark::State& state) {
     BenchAnimWorld w;
     ANAnimationMgr& mgr = *gpAnimationMgrPtr;
     AnimCueGetParams sel;
     AnimCuePlayParams play;
-    for (auto _ : state) {
+    const auto pass = [&] {
+        if (kDeferred) mgr.AnimUpdateStart(0.0f);
         for (int i = 0; i < kPlays; ++i) {
             sel.uiId = uint32_t(i & 7);
             benchmark::DoNotOptimize(mgr.AnimCuePlay(w.obj, sel, &play));
         }
-    }
+        if (kDeferred) mgr.AnimUpdateEnd();
+    };
+    sBenchPlays = 0;
+    for (int i = 0; i < kWarmUpPasses; ++i) pass();
+    for (auto _ : state) pass();
     benchmark::DoNotOptimize(sBenchPlays);
+    if (sBenchPlays != uint64_t(state.iterations() + kWarmUpPasses) * kPlays) state.SkipWithError("plays were lost");
     state.SetItemsProcessed(state.iterations() * kPlays);
 }
-BENCHMARK(BM_AnimCuePlayDirect)->MinWarmUpTime(0.1);
+void BM_AnimCuePlayDeferred(benchmark::State& state) { AnimCuePlayStandIn<true>(state); }
+void BM_AnimCuePlayDirect(benchmark::State& state) { AnimCuePlayStandIn<false>(state); }
+BENCHMARK(BM_AnimCuePlayDeferred);
+BENCHMARK(BM_AnimCuePlayDirect);
 
 // --- The same plays on a real handler ---
 
@@ -219,21 +218,23 @@ void AnimCuePlayOnTree(benchmark::State& state) {
     AnimCuePlayParams play;
     play.hCueRes = w.cue->GetHandle();
     play.uiFlags = AnimCuePlayParams::kFlag_Loop;
-    for (auto _ : state) {
+    const auto pass = [&] {
         if (kDeferred) mgr.AnimUpdateStart(0.0f);
         for (int i = 0; i < kPlays; ++i) {
             sel.uiId = 10 + uint32_t(i & 7);
             benchmark::DoNotOptimize(mgr.AnimCuePlay(w.obj, sel, &play));
         }
         if (kDeferred) mgr.AnimUpdateEnd();
-    }
+    };
+    for (int i = 0; i < kWarmUpPasses; ++i) pass();
+    for (auto _ : state) pass();
     if (!w.AllPlaying()) state.SkipWithError("the plays did not start");
     state.SetItemsProcessed(state.iterations() * kPlays);
 }
 void BM_AnimCuePlayDeferredOnTree(benchmark::State& state) { AnimCuePlayOnTree<true>(state); }
 void BM_AnimCuePlayDirectOnTree(benchmark::State& state) { AnimCuePlayOnTree<false>(state); }
-BENCHMARK(BM_AnimCuePlayDeferredOnTree)->MinWarmUpTime(0.1);
-BENCHMARK(BM_AnimCuePlayDirectOnTree)->MinWarmUpTime(0.1);
+BENCHMARK(BM_AnimCuePlayDeferredOnTree);
+BENCHMARK(BM_AnimCuePlayDirectOnTree);
 
 // --- Material animation ---
 

@@ -137,6 +137,7 @@ bool ANAnimationMgr::Init() {
 
 void ANAnimationMgr::AnimUpdateStart(float dt) {
     if (spfnCutsceneUpdate) spfnCutsceneUpdate(dt);
+    mbLogOps = platform::LogEnabled("anim");
     (void)mStack.TurnOn(kMaxOperations, kOperationData);
     MMWorkBuffer* work = ThreadWork();
     void* block = work ? work->Get(uint32_t(kDeferredStops * sizeof(DeferredStop))) : nullptr;
@@ -166,6 +167,7 @@ void ANAnimationMgr::AnimUpdateEnd() {
         if (MMWorkBuffer* work = ThreadWork()) work->Free(uint32_t(kDeferredStops * sizeof(DeferredStop)), mpDeferredStops);
         mpDeferredStops = nullptr;
     }
+    mbLogOps = platform::LogEnabled("anim");
     mStack.TurnOff(APICallbackAnim);
     if (spfnCutscenePostUpdate) spfnCutscenePostUpdate();
 }
@@ -291,7 +293,7 @@ uint32_t ANAnimationMgr::OperationAdd(GO3dObj* obj, ANOperations_e op, const Ani
     };
     if (!data) {
         const int added = add(nullptr, 0, nullptr, 0);
-        if (added) VK_LOG("anim", "deferred op %u obj=%08X recorded", unsigned(op), n.hObject);
+        if (added && mbLogOps) platform::Log("anim", "deferred op %u obj=%08X recorded", unsigned(op), n.hObject);
         return uint32_t(added);
     }
     if (data->uiTag == kTag_AnimProcInertia) return data->uiTag;
@@ -327,7 +329,7 @@ uint32_t ANAnimationMgr::OperationAdd(GO3dObj* obj, ANOperations_e op, const Ani
         copy = padded;
     }
     const int added = add(copy, uint32_t(size), array, arrayLen);
-    if (added) VK_LOG("anim", "deferred op %u obj=%08X recorded", unsigned(op), n.hObject);
+    if (added && mbLogOps) platform::Log("anim", "deferred op %u obj=%08X recorded", unsigned(op), n.hObject);
     return uint32_t(added);
 }
 
@@ -623,7 +625,7 @@ void APICallbackAnim(ANOperationNode* node) {
         VK_LOG("anim", "deferred op %u obj=%08X dropped: its record was not copied", op, handle);
         return;
     }
-    VK_LOG("anim", "deferred op %u obj=%08X replayed", op, handle);
+    if (mgr->LogsOperations()) platform::Log("anim", "deferred op %u obj=%08X replayed", op, handle);
     switch (op) {
     case kANOp_TreeInitializeFromResourceID: mgr->TreeInitializeFromResourceID(obj, node->uiValue); break;
     case kANOp_AnimCuePlay: {

@@ -109,6 +109,7 @@ public:
     // Replays a recorded play on the handler and cue its recording found when nothing changed
     // since; false when the play must be validated again.
     bool ReplayValidatedPlay(GO3dObj* obj, const ANOperationNode& node, AnimCuePlayParams* copy);
+    bool LogsOperations() const { return mbLogOps; }
 
 private:
     bool Queued(GO3dObj* obj) const;
@@ -122,6 +123,9 @@ private:
     DeferredStop* mpDeferredStops = nullptr;
     int32_t miDeferredCount = -1;
     ANAPIStack mStack;
+    // Whether the "anim" channel takes the lines of recorded and replayed operations, read at
+    // the start of the pass and of its replay rather than once per operation.
+    bool mbLogOps = false;
     MMWorkBuffer* mpOwnScratch = nullptr;  // the main thread's scratch when Init gave it storage
     RZAnimProc* mapProcRes[kProcResources] = {};
 };
