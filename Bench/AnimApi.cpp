@@ -129,9 +129,6 @@ struct BenchTreeWorld {
         tools::WriteLibrary(w, kLibHier, {r});
         if (!Env().LoadChunkBytes(w.Data(), 3)) return;
         RZHierarchy* skel = Find<RZHierarchy>(kRes_Hierarchy, "Skel");
-        // Stops that give an animation's last hold back must not unload it under the bench.
-        Env().Resources().GetRefResRequestThread().HoldSignals();
-        held = true;
         work.Init(256 * 1024);
         handler.pWork = &work;
         handler.SetSkeleton(skel);
@@ -147,6 +144,8 @@ struct BenchTreeWorld {
         cue->ResolveCRC(3);
         cue->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
         tools::AnimTreeDef d;
+        // Seven cues the plays go to and an eighth whose play keeps a hold on the clip, so that
+        // no stop gives its last hold back (its key data, read from memory here, would go).
         for (uint32_t i = 0; i < 8; ++i) {
             d.leaves.push_back({10 + i, 0, i, "", 0});
             d.links.push_back({i, 1});
@@ -158,6 +157,16 @@ struct BenchTreeWorld {
         t->ResolveCRC(3);
         t->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
         if (!handler.InitializeFromTree(t)) return;
+        AnimCuePlayParams keep;
+        keep.hCueRes = cue->GetHandle();
+        keep.uiFlags = AnimCuePlayParams::kFlag_Loop;
+        ANOperationFastAccess access;
+        AnimCueGetParams sel;
+        sel.hTree = 0;
+        sel.uiId = 17;
+        if (!handler.ValidateAnimCue(sel, access, false)) return;
+        (void)handler.AnimCuePlay(&access, &keep, 1);  // a clip's cue answers no tree handle
+        if (!handler.AnimCueGet(7) || !handler.AnimCueGet(7)->pSlot) return;
         obj = new GO3dObj(0xBF);
         obj->GetHandle();
         obj->SetAnimHandler(&handler);
@@ -167,7 +176,6 @@ struct BenchTreeWorld {
         if (obj) obj->SetAnimHandler(nullptr);
         delete obj;
         handler.Terminate();
-        if (held) Env().Resources().GetRefResRequestThread().ReleaseSignals();
         gpAnimationMgrPtr->~ANAnimationMgr();
         gpAnimationMgrPtr = saved;
     }
@@ -202,7 +210,6 @@ struct BenchTreeWorld {
     alignas(16) unsigned char buf[sizeof(ANAnimationMgr)];
     ANAnimationMgr* saved = nullptr;
     GO3dObj* obj = nullptr;
-    bool held = false;
 };
 
 template <bool kDeferred>
@@ -221,7 +228,7 @@ void AnimCuePlayOnTree(benchmark::State& state) {
     const auto pass = [&] {
         if (kDeferred) mgr.AnimUpdateStart(0.0f);
         for (int i = 0; i < kPlays; ++i) {
-            sel.uiId = 10 + uint32_t(i & 7);
+            sel.uiId = 10 + uint32_t(i % 7);
             benchmark::DoNotOptimize(mgr.AnimCuePlay(w.obj, sel, &play));
         }
         if (kDeferred) mgr.AnimUpdateEnd();
