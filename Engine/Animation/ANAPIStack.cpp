@@ -1,7 +1,6 @@
 // The deferred animation operation stack.
 #include "Engine/Animation/ANAPIStack.h"
 
-#include <cstring>
 #include <new>
 
 #include "Engine/Memory/MMWorkBuffer.h"
@@ -11,9 +10,14 @@
 
 ANAPIStack::~ANAPIStack() {
     // A stack destroyed while on gives its storage back without replaying.
-    if (!mbOn || !mpWork) return;
-    if (mpData) mpWork->Free(muiDataCapacity, mpData);
-    if (mpRecords) mpWork->Free(uint32_t(muiCapacity * sizeof(ANOperationNode)), mpRecords);
+    if (mbOn && mpWork) GiveBack();
+}
+
+void ANAPIStack::GiveBack() {
+    if (mpDataBlock) mpWork->Free(mMain.uiCapacity + mOther.uiCapacity, mpDataBlock);
+    if (mpBlock) mpWork->Free(muiBlockBytes, mpBlock);
+    mpDataBlock = nullptr;
+    mpBlock = nullptr;
 }
 
 bool ANAPIStack::TurnOn(unsigned capacity, unsigned dataBytes, MMWorkBuffer* work) {
@@ -27,12 +31,17 @@ bool ANAPIStack::TurnOn(unsigned capacity, unsigned dataBytes, MMWorkBuffer* wor
         if (!work) VK_LOG("anim", "operation stack: no work buffer on this thread, operations act at once");
         return false;
     }
-    void* records = work->Get(uint32_t(capacity * sizeof(ANOperationNode)));
+    // One block of records (the owner's, then the other threads' with their order words), then
+    // one block of data (the owner's, then the other threads').
+    const uint32_t other = capacity / 4u;
+    const uint32_t otherData = dataBytes / 4u & ~7u;
+    const uint32_t blockBytes = uint32_t((capacity + other) * sizeof(ANOperationNode) + other * sizeof(uint32_t));
+    void* records = work->Get(blockBytes);
     void* data = nullptr;
     if (records && dataBytes) {
-        data = work->Get(dataBytes);
+        data = work->Get(dataBytes + otherData);
         if (!data) {
-            work->Free(uint32_t(capacity * sizeof(ANOperationNode)), records);
+            work->Free(blockBytes, records);
             records = nullptr;
         }
     }
@@ -43,45 +52,48 @@ bool ANAPIStack::TurnOn(unsigned capacity, unsigned dataBytes, MMWorkBuffer* wor
         return false;
     }
     mpWork = work;
-    mbOn = 1;
+    mpBlock = records;
+    mpDataBlock = data;
+    muiBlockBytes = blockBytes;
     muiCapacity = capacity;
     muiCount = 0;
     mpRecords = static_cast<ANOperationNode*>(records);
-    mpData = static_cast<uint8_t*>(data);
-    muiDataCapacity = dataBytes;
-    muiDataUsed = 0;
+    mMain = {static_cast<uint8_t*>(data), dataBytes, 0};
+    muiOtherCapacity = other;
+    muiOtherCount = 0;
+    mpOtherRecords = mpRecords + capacity;
+    mpOtherAfter = reinterpret_cast<uint32_t*>(mpOtherRecords + other);
+    mOther = {data ? static_cast<uint8_t*>(data) + dataBytes : nullptr, data ? otherData : 0u, 0};
+    maPublished.store(0, std::memory_order_relaxed);
+    mpOwner.store(ThisThread(), std::memory_order_relaxed);
+    mbOn = 1;
     mLock.Leave();
     return true;
 }
 
-int ANAPIStack::Add(const ANOperationNode& node, const void* data, unsigned dataLen, const void* array,
-                    unsigned arrayLen) {
-    mLock.Enter();
-    if (!mbOn || muiCount >= muiCapacity) {
-        const uint32_t capacity = muiCapacity;
-        mLock.Leave();
+int ANAPIStack::AddSlow(const ANOperationNode& node, const void* data, unsigned dataLen, const void* array,
+                        unsigned arrayLen) {
+    if (IsOwnerThread()) {
+        // The owner's own area is full, or the stack is off.
         VK_LOG("anim", "deferred op %u obj=%08X dropped: the operation stack is %s", node.ucOperation, node.hObject,
-               capacity ? "full" : "off");
+               mbOn ? "full" : "off");
         return 0;
     }
-    ANOperationNode* rec = new (&mpRecords[muiCount]) ANOperationNode(node);
-    ++muiCount;
+    mLock.Enter();
+    if (!mbOn || muiOtherCount >= muiOtherCapacity) {
+        const bool on = mbOn != 0;
+        mLock.Leave();
+        VK_LOG("anim", "deferred op %u obj=%08X dropped: the operation stack is %s", node.ucOperation, node.hObject,
+               on ? "full" : "off");
+        return 0;
+    }
+    ANOperationNode* rec = &mpOtherRecords[muiOtherCount];
+    *rec = node;
     rec->pData = nullptr;
     rec->pArray = nullptr;
-    if (data) {
-        if (uint64_t(muiDataUsed) + dataLen < muiDataCapacity) {
-            std::memcpy(mpData + muiDataUsed, data, dataLen);
-            rec->pData = mpData + muiDataUsed;
-            muiDataUsed += (dataLen + 7u) & ~7u;  // copies stay 8-byte aligned for their pointers
-            if (muiDataUsed > muiDataCapacity) muiDataUsed = muiDataCapacity;
-            if (array && uint64_t(muiDataUsed) + arrayLen < muiDataCapacity) {
-                std::memcpy(mpData + muiDataUsed, array, arrayLen);
-                rec->pArray = mpData + muiDataUsed;
-                muiDataUsed += (arrayLen + 7u) & ~7u;
-                if (muiDataUsed > muiDataCapacity) muiDataUsed = muiDataCapacity;
-            }
-        }
-    }
+    if (data) CopyData(mOther, *rec, data, dataLen, array, arrayLen);
+    mpOtherAfter[muiOtherCount] = maPublished.load(std::memory_order_acquire);
+    ++muiOtherCount;
     mLock.Leave();
     return 1;
 }
@@ -94,12 +106,23 @@ void ANAPIStack::TurnOff(ReplayFn replay) {
     }
     mbOn = 0;
     mLock.Leave();
-    for (uint32_t i = 0; i < muiCount; ++i)
+    // A record of another thread goes before the first owner record it did not see.
+    uint32_t j = 0;
+    for (uint32_t i = 0; i < muiCount; ++i) {
+        for (; j < muiOtherCount && mpOtherAfter[j] <= i; ++j)
+            if (replay) replay(&mpOtherRecords[j]);
         if (replay) replay(&mpRecords[i]);
-    if (muiDataCapacity && mpData) mpWork->Free(muiDataCapacity, mpData);
-    mpWork->Free(uint32_t(muiCapacity * sizeof(ANOperationNode)), mpRecords);
-    mpData = nullptr;
+    }
+    for (; j < muiOtherCount; ++j)
+        if (replay) replay(&mpOtherRecords[j]);
+    GiveBack();
     mpRecords = nullptr;
+    mpOtherRecords = nullptr;
+    mpOtherAfter = nullptr;
+    mMain = {};
+    mOther = {};
     muiCount = 0;
+    muiOtherCount = 0;
+    mpOwner.store(nullptr, std::memory_order_relaxed);
     mpWork = nullptr;
 }

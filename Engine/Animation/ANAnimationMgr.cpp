@@ -137,6 +137,7 @@ bool ANAnimationMgr::Init() {
 
 void ANAnimationMgr::AnimUpdateStart(float dt) {
     if (spfnCutsceneUpdate) spfnCutsceneUpdate(dt);
+    mbLogOps = platform::LogEnabled("anim");
     (void)mStack.TurnOn(kMaxOperations, kOperationData);
     MMWorkBuffer* work = ThreadWork();
     void* block = work ? work->Get(uint32_t(kDeferredStops * sizeof(DeferredStop))) : nullptr;
@@ -166,6 +167,7 @@ void ANAnimationMgr::AnimUpdateEnd() {
         if (MMWorkBuffer* work = ThreadWork()) work->Free(uint32_t(kDeferredStops * sizeof(DeferredStop)), mpDeferredStops);
         mpDeferredStops = nullptr;
     }
+    mbLogOps = platform::LogEnabled("anim");
     mStack.TurnOff(APICallbackAnim);
     if (spfnCutscenePostUpdate) spfnCutscenePostUpdate();
 }
@@ -194,12 +196,14 @@ void ANAnimationMgr::TreeRegister(ANTree* tree) {
     if (!tree) return;
     // A full table gives handle 0, which never resolves.
     tree->mHandle = sTreeHandles.Add(tree);
+    TreeChanged();
 }
 
 void ANAnimationMgr::TreeUnregister(ANTree* tree) {
     if (!tree) return;
     if (tree->mHandle != 0xFFFFFFFFu && sTreeHandles.Get(tree->mHandle) == tree) (void)sTreeHandles.Remove(tree->mHandle);
     tree->mHandle = 0xFFFFFFFFu;
+    TreeChanged();
 }
 
 ANTree* ANAnimationMgr::TreeGetFromHandle(AnimTreeHandle handle) { return sTreeHandles.Get(handle); }
@@ -256,22 +260,40 @@ bool ANAnimationMgr::Queued(GO3dObj* obj) const {
 }
 
 uint32_t ANAnimationMgr::OperationAdd(GO3dObj* obj, ANOperations_e op, const AnimCueParams* select, uint32_t value,
-                                      float number, const AnimCueParams* data) {
-    ANOperationNode n;
+                                      float number, const AnimCueParams* data, ANAnimationHandler* validHandler,
+                                      const ANOperationFastAccess* valid) {
+    // Filled in place in the stack when the calling thread owns it, else here and then added.
+    ANOperationNode local;
+    ANOperationNode* reserved = mStack.Reserve();
+    ANOperationNode& n = reserved ? *reserved : local;
+    // Every field is stored once (a whole-record assignment here is built on the stack and
+    // read back at once, which stalls).
     n.ucOperation = op;
     n.uiValue = value;
+    n.uiZero = 0;
     n.fNumber = number;
+    n.pData = nullptr;
+    n.pArray = nullptr;
     n.hObject = obj->GetHandle();
-    if (select && (select->uiTag == kTag_AnimCueGetParams || select->uiTag == kTag_BlenderGetParams)) {
-        // Both selections share their layout: tag, size, tree, id.
-        const AnimCueGetParams* s = static_cast<const AnimCueGetParams*>(select);
-        n.uiSelTag = s->uiTag;
-        n.hSelTree = s->hTree;
-        n.uiSelId = s->uiId;
-    }
+    const bool selected = select && (select->uiTag == kTag_AnimCueGetParams || select->uiTag == kTag_BlenderGetParams);
+    // Both selections share their layout: tag, size, tree, id.
+    const AnimCueGetParams* sel = static_cast<const AnimCueGetParams*>(select);
+    n.uiSelTag = selected ? sel->uiTag : 0xFFFFFFFFu;
+    n.hSelTree = selected ? sel->hTree : 0xFFFFFFFFu;
+    n.uiSelId = selected ? sel->uiId : 0xFFFFFFFFu;
+    const bool validated = validHandler && valid && gANMgrTreeOps.bValidationFollowsTrees;
+    n.uiValidEpoch = validated ? suiTreeEpoch : 0u;
+    n.hValidTree = validated ? valid->hTree : 0xFFFFFFFFu;
+    n.pValidHandler = validated ? validHandler : nullptr;
+    n.pValidNode = validated ? valid->pNode : nullptr;
+    const auto add = [&](const void* d, uint32_t dLen, const void* a, uint32_t aLen) {
+        if (!reserved) return mStack.Add(n, d, dLen, a, aLen);
+        mStack.Commit(n, d, dLen, a, aLen);
+        return 1;
+    };
     if (!data) {
-        const int added = mStack.Add(n, nullptr, 0, nullptr, 0);
-        if (added) VK_LOG("anim", "deferred op %u obj=%08X recorded", unsigned(op), n.hObject);
+        const int added = add(nullptr, 0, nullptr, 0);
+        if (added && mbLogOps) platform::Log("anim", "deferred op %u obj=%08X recorded", unsigned(op), n.hObject);
         return uint32_t(added);
     }
     if (data->uiTag == kTag_AnimProcInertia) return data->uiTag;
@@ -299,14 +321,15 @@ uint32_t ANAnimationMgr::OperationAdd(GO3dObj* obj, ANOperations_e op, const Ani
         }
     }
     // A shorter procedural record is copied as far as it goes into a zeroed native record.
-    alignas(8) unsigned char padded[kMaxQueuedRecord] = {};
+    alignas(8) unsigned char padded[kMaxQueuedRecord];
     const void* copy = data;
     if (lengthWord) {
         std::memcpy(padded, data, data->uiSize);
+        std::memset(padded + data->uiSize, 0, size - data->uiSize);
         copy = padded;
     }
-    const int added = mStack.Add(n, copy, uint32_t(size), array, arrayLen);
-    if (added) VK_LOG("anim", "deferred op %u obj=%08X recorded", unsigned(op), n.hObject);
+    const int added = add(copy, uint32_t(size), array, arrayLen);
+    if (added && mbLogOps) platform::Log("anim", "deferred op %u obj=%08X recorded", unsigned(op), n.hObject);
     return uint32_t(added);
 }
 
@@ -372,10 +395,26 @@ uint32_t ANAnimationMgr::AnimCuePlayProc(GO3dObj* obj, const AnimCueGetParams& s
     ANOperationFastAccess access;
     if (!gANMgrTreeOps.ValidateAnimCue(*h, sel, access, false)) return 0xFFFFFFFFu;
     if (Queued(obj)) {
-        if (update == 1) (void)OperationAdd(obj, kANOp_AnimCuePlay, &sel, 0, 0.0f, params);
+        if (update == 1) (void)OperationAdd(obj, kANOp_AnimCuePlay, &sel, 0, 0.0f, params, h, &access);
         return 0xFFFFFFFFu;
     }
     return gANMgrTreeOps.AnimCuePlay(*h, access, params, update);
+}
+
+bool ANAnimationMgr::ReplayValidatedPlay(GO3dObj* obj, const ANOperationNode& node, AnimCuePlayParams* copy) {
+    // The same answers as AnimCuePlayProc's validation: the object still has this handler, no
+    // tree changed since the recording (so the handler still has its tree and the selection
+    // still names this cue), and the play is not to be queued again.
+    if (!node.pValidHandler || node.uiValidEpoch != suiTreeEpoch || !gANMgrTreeOps.bValidationFollowsTrees)
+        return false;
+    if (obj->Get3dFlags() & (0x4u | 0x4000000u)) return false;
+    ANAnimationHandler* h = gANMgrTreeOps.HandlerOf(*obj);
+    if (h != node.pValidHandler || Queued(obj)) return false;
+    ANOperationFastAccess access;
+    access.hTree = node.hValidTree;
+    access.pNode = node.pValidNode;
+    (void)gANMgrTreeOps.AnimCuePlay(*h, access, copy, 1);
+    return true;
 }
 
 void ANAnimationMgr::AnimCueStop(GO3dObj* obj, const AnimCueGetParams& sel) {
@@ -586,7 +625,7 @@ void APICallbackAnim(ANOperationNode* node) {
         VK_LOG("anim", "deferred op %u obj=%08X dropped: its record was not copied", op, handle);
         return;
     }
-    VK_LOG("anim", "deferred op %u obj=%08X replayed", op, handle);
+    if (mgr->LogsOperations()) platform::Log("anim", "deferred op %u obj=%08X replayed", op, handle);
     switch (op) {
     case kANOp_TreeInitializeFromResourceID: mgr->TreeInitializeFromResourceID(obj, node->uiValue); break;
     case kANOp_AnimCuePlay: {
@@ -601,7 +640,7 @@ void APICallbackAnim(ANOperationNode* node) {
             t->puiExcluded = static_cast<const uint32_t*>(node->pArray);
             if (!node->pArray) t->uiExcludedCount = 0;
         }
-        (void)mgr->AnimCuePlayProc(obj, cue, copy, 1);
+        if (!mgr->ReplayValidatedPlay(obj, *node, copy)) (void)mgr->AnimCuePlayProc(obj, cue, copy, 1);
         break;
     }
     case kANOp_AnimCueStop: mgr->AnimCueStop(obj, cue); break;

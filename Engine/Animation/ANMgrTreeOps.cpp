@@ -220,6 +220,7 @@ const ANMgrTreeOps ANMgrTreeOpsInert = {
     InertCueGetDuration,      InertBlenderGetFlags,   InertBlenderSetFlags,           InertBlenderChildCount,
     InertBlenderSetChildMove, InertBlenderSetUpdateChildren, InertBlenderSetFade,     InertBlenderGetFade,
     InertBoneFirstFrameMatrix,
+    false,
 };
 
 const ANMgrTreeOps ANMgrTreeOpsDefault = {
@@ -232,6 +233,8 @@ const ANMgrTreeOps ANMgrTreeOpsDefault = {
     OpsCueGetDuration,      OpsBlenderGetFlags,   OpsBlenderSetFlags,           OpsBlenderChildCount,
     OpsBlenderSetChildMove, OpsBlenderSetUpdateChildren, OpsBlenderSetFade,     OpsBlenderGetFade,
     OpsBoneFirstFrameMatrix,
+    // A handler's tree and the cues it holds change only through ANTree, which marks each change.
+    true,
 };
 
 ANMgrTreeOps gANMgrTreeOps = ANMgrTreeOpsDefault;

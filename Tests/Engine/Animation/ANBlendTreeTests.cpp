@@ -901,3 +901,49 @@ TEST(ANAnimationMgrOnHandler, CallsActOnTheObjectsTreeAndRecordedOnesReplay) {
     EXPECT_EQ(c1->pSlot, nullptr);
     obj.SetAnimHandler(nullptr);
 }
+
+// A play recorded on a cue of a nested tree that goes away before the replay (its slot's stop is
+// deferred to the end of the pass, which runs before the replay) finds nothing to play: what the
+// recording validated is not used once a tree changed.
+TEST(ANAnimationMgrOnHandler, RecordedPlayOnATreeGoneBeforeTheReplayPlaysNothing) {
+    TreeRig rig;
+    rig.Clip(Moving("A", 0.8f, 0, 1));
+    RZAnimationCue* cueA = rig.Cue("CueA", "A");
+    ASSERT_TRUE(cueA);
+    ASSERT_TRUE(rig.h.InitializeFromTree(rig.Tree("T", FlatTree(2))));
+    MgrScope scope;
+    ANAnimationMgr& mgr = *scope.mgr;
+    MTThreadData* td = MTThreadMgr::GetCurrentThreadData();
+    ASSERT_TRUE(td);
+    if (td->mWorkBuffer.GetSize() == 0) ASSERT_TRUE(td->mWorkBuffer.Init(256 * 1024));
+    GO3dObj obj(1);
+    obj.SetAnimHandler(&rig.h);
+    obj.AddFlags(kGOFlag_InGOMgrList);
+    RZAnimationCue* ci = NestedCue(rig);
+    ASSERT_NE(ci, nullptr);
+    ANAnimCue* c0 = rig.h.AnimCueGet(0);
+    AnimCuePlayParams play;
+    play.hCueRes = cueA->GetHandle();
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "nested tree stopped in the pass" : "nested tree kept");
+        ASSERT_EQ(rig.Play(rig.h, 0, ci), 1);
+        const AnimTreeHandle nested = c0->TreeGetHandle();
+        ANTree* nestedTree = ANAnimationMgr::TreeGetFromHandle(nested);
+        ASSERT_NE(nestedTree, nullptr);
+        ANAnimCue* inner = nestedTree->AnimCueGet(0);
+        inner->Stop(rig.h, true);
+        ASSERT_EQ(inner->pSlot, nullptr);
+        mgr.AnimUpdateStart(1.0f / 30.0f);
+        EXPECT_EQ(mgr.AnimCuePlay(&obj, CueSel(nested, 10), &play), 0xFFFFFFFFu);
+        if (stopFirst) c0->Stop(rig.h, true);
+        mgr.AnimUpdateEnd();
+        if (stopFirst) {
+            EXPECT_EQ(ANAnimationMgr::TreeGetFromHandle(nested), nullptr);
+            EXPECT_EQ(c0->pSlot, nullptr);
+        } else {
+            EXPECT_NE(inner->pSlot, nullptr) << "replayed on the nested tree's cue";
+            c0->Stop(rig.h, true);
+        }
+    }
+    obj.SetAnimHandler(nullptr);
+}

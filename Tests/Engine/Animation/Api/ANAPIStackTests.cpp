@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Engine/Animation/ANAPIStack.h"
@@ -112,6 +113,42 @@ TEST_F(ANAPIStackTest, RecordBeyondTheCapacityIsDropped) {
     s.TurnOff(StackReplay);
     ASSERT_EQ(sStackReplayed.size(), 256u);
     EXPECT_EQ(sStackReplayed.back().uiValue, 255u);
+}
+
+// Records added by another thread replay after the owner's records that thread saw and before
+// the owner's later ones; their area holds a quarter of the capacity.
+TEST_F(ANAPIStackTest, OtherThreadsRecordsKeepTheOrderOfAdding) {
+    ANAPIStack s;
+    ASSERT_TRUE(s.TurnOn(8, 256, &mWork));
+    const auto add = [&s](uint32_t value) {
+        ANOperationNode n;
+        n.ucOperation = 2;
+        n.uiValue = value;
+        uint32_t record[4] = {value, value, value, value};
+        return s.Add(n, record, sizeof record, nullptr, 0);
+    };
+    const auto addOnOtherThread = [&](uint32_t value) {
+        int added = -1;
+        std::thread t([&] { added = add(value); });
+        t.join();
+        return added;
+    };
+    EXPECT_EQ(addOnOtherThread(100), 1);
+    EXPECT_EQ(add(1), 1);
+    EXPECT_EQ(add(2), 1);
+    EXPECT_EQ(addOnOtherThread(101), 1);
+    EXPECT_EQ(add(3), 1);
+    EXPECT_EQ(addOnOtherThread(102), 0) << "the other threads' area (8 / 4 records) is full";
+    EXPECT_EQ(s.GetCount(), 5u);
+    s.TurnOff(StackReplay);
+    std::vector<uint32_t> order;
+    for (const ANOperationNode& n : sStackReplayed) {
+        order.push_back(n.uiValue);
+        ASSERT_NE(n.pData, nullptr);
+        EXPECT_EQ(static_cast<const uint32_t*>(n.pData)[3], n.uiValue) << "each keeps its own copy";
+    }
+    EXPECT_EQ(order, (std::vector<uint32_t>{100, 1, 2, 101, 3}));
+    EXPECT_EQ(mWork.GetTop(), 0u);
 }
 
 TEST_F(ANAPIStackTest, EmptyTurnOffGivesStorageBackAndCallsNothing) {

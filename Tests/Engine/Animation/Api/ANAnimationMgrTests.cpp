@@ -160,6 +160,52 @@ TEST_F(ANAnimationMgrTest, PlaysInThePassReplayInOrderAfterStopsBeforePostUpdate
     Mgr().AnimUpdateEnd();
 }
 
+// A recorded play replays on what its recording validated only while that still holds: no
+// tree changed since, the object kept its handler and may be animated, and the tree calls say
+// their answers follow the trees.
+int sMgrValidations = 0;
+TEST_F(ANAnimationMgrTest, ReplayedPlayIsValidatedAgainUnlessNothingChanged) {
+    struct Case {
+        const char* name;
+        bool followsTrees;
+        bool treeChanged;
+        bool noHandlerFlag;
+        int validations;
+        bool played;
+    } const cases[] = {
+        {"nothing changed: validated once", true, false, false, 1, true},
+        {"a tree changed: validated again", true, true, false, 2, true},
+        {"object lost its animation: nothing played", true, false, true, 1, false},
+        {"same, after a tree change", true, true, true, 1, false},
+        {"calls that do not follow trees: validated again", false, false, false, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sMgrEvents.clear();
+        sMgrValidations = 0;
+        gANMgrTreeOps = MgrFakeOps();
+        gANMgrTreeOps.bValidationFollowsTrees = c.followsTrees;
+        gANMgrTreeOps.ValidateAnimCue = [](ANAnimationHandler&, const AnimCueGetParams& sel, ANOperationFastAccess& a,
+                                           bool) -> ANAnimCue* {
+            ++sMgrValidations;
+            a.hTree = 0x10001;
+            a.pNode = CueOf(sel.uiId);
+            return static_cast<ANAnimCue*>(a.pNode);
+        };
+        AnimCuePlayParams play;
+        Mgr().AnimUpdateStart(0.0f);
+        EXPECT_EQ(Mgr().AnimCuePlay(mObj, Cue(3), &play), 0xFFFFFFFFu);
+        if (c.treeChanged) ANAnimationMgr::TreeChanged();
+        if (c.noHandlerFlag) mObj->Add3dFlags(0x4);
+        Mgr().AnimUpdateEnd();
+        mObj->Remove3dFlags(0x4);
+        EXPECT_EQ(sMgrValidations, c.validations);
+        const std::vector<std::string> played = {"play 3", "cutscene post-update"};
+        const std::vector<std::string> notPlayed = {"cutscene post-update"};
+        EXPECT_EQ(sMgrEvents, c.played ? played : notPlayed);
+    }
+}
+
 TEST_F(ANAnimationMgrTest, StopOutsideThePassIsImmediate) {
     Mgr().StopAnim(*reinterpret_cast<ANAnimationHandler*>(MgrFake::sHandler), new MgrTestSlot(3));
     EXPECT_EQ(sMgrEvents, (std::vector<std::string>{"slot stop 3", "destroy slot 3"}));
