@@ -13,6 +13,10 @@
 
 class PSRigidBodyGO;
 
+namespace tools {
+struct ColMapData;
+}
+
 namespace physicsdemo {
 
 // One body's state at the end of a frame.
@@ -67,6 +71,19 @@ struct Scenario {
 PSRigidBodyGO* MakeBox(const char* name, const BUVector3& pos, const PSPhysicParams& params);
 // Contact points of the body: its environment manifolds and its object manifolds.
 unsigned BodyContactCount(const PSRigidBodyGO* body);
+
+// The scene's level floor: the map loaded and registered with the physics manager under the
+// key (kept until the next floor or the program's end; the manager unregisters it when it
+// goes). False, with a line on stderr, when the map does not load.
+bool LoadSceneFloor(const tools::ColMapData& d, uint32_t key = 0x100u);
+// The named colmapwriter fixture as the scene's floor.
+bool LoadFloorFixture(const char* name, uint32_t key = 0x100u);
+// A grey slab 24 x 24 whose top is the level floor y = 0.
+void AddFlatFloorDecor(std::vector<tools::FlatBatch>& out);
+// The common frame sequence: 1/60 s frames, never paused, time scale 1.
+float EverySixtieth(uint32_t frame);
+bool NeverPaused(uint32_t frame);
+float FullSpeed(uint32_t frame);
 
 // The scenarios of boxes resting on a level floor (stack, ramp, pile, scatter, islands).
 extern const Scenario kContactScenarios[];

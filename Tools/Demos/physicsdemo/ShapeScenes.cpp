@@ -25,44 +25,10 @@ namespace physicsdemo {
 
 namespace {
 
-std::unique_ptr<PSCollisionMap> gShapeFloor;
-
-void ShapeFloor(const char* fixture) {
-    tools::ColMapData d;
-    tools::MakeColMapFixture(fixture, d);
-    tools::PakWriter w;
-    tools::WriteColMapChunk(w, d);
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream s;
-    s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk chunk;
-    gShapeFloor = std::make_unique<PSCollisionMap>(0x100u);
-    if (!chunk.Read(s) || !gShapeFloor->Load(chunk, s)) {
-        std::fprintf(stderr, "physicsdemo: the floor's collision map did not load\n");
-        return;
-    }
-    gShapeFloor->SetRegistered(true);
-    gpPhysicMgrPtr->Register(gShapeFloor.get());
-}
-
-void ShapeFlatFloor() { ShapeFloor("flat"); }
-
-float ShapeSixtieth(uint32_t) { return 1.0f / 60.0f; }
-bool ShapeNever(uint32_t) { return false; }
-float ShapeOne(uint32_t) { return 1.0f; }
-
 std::string ShapeNum(double v) {
     char b[32];
     std::snprintf(b, sizeof(b), "%.4g", v);
     return b;
-}
-
-void ShapeFloorDecor(std::vector<tools::FlatBatch>& out) {
-    const float grey[3] = {120, 125, 115};
-    BUMatrix m;
-    m.SetIdentity();
-    m.SetRow(3, BUVector3(0.0f, -0.05f, 0.0f));
-    tools::AddBox(out, m, BUVector3(12.0f, 0.05f, 12.0f), grey);
 }
 
 // A body of one collision volume at pose m, registered and awake; rotation as asked.
@@ -95,7 +61,7 @@ BUMatrix Pose(const BUVector3& pos, float angleZ) {
 
 // capsules: radius 0.3, half length 0.7; one lying on its side, one standing upright.
 void CapsulesBuild(std::vector<DemoBody>& bodies) {
-    ShapeFlatFloor();
+    LoadFloorFixture("flat");
     tools::ColVolume cap;
     cap.type = 1;
     cap.a = 0.3f;
@@ -123,7 +89,7 @@ void CapsulesCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameR
 
 // hulls: a cube, a wedge and a rounded hull dropped from 2 units.
 void HullsBuild(std::vector<DemoBody>& bodies) {
-    ShapeFlatFloor();
+    LoadFloorFixture("flat");
     tools::ColVolume cube, wedge, round;
     cube.type = wedge.type = round.type = 3;
     cube.hull = tools::MakeHullFromPoints(tools::CubePoints(0.5f));
@@ -155,7 +121,7 @@ void HullsCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameReco
 // spheres: three balls of radius 0.4 rolling across the seams floor (an 8 x 8 grid whose
 // inner edges and vertices are interior).
 void SpheresBuild(std::vector<DemoBody>& bodies) {
-    ShapeFloor("seams");
+    LoadFloorFixture("seams");
     tools::ColVolume ball;
     ball.type = 0;
     ball.a = 0.4f;
@@ -232,13 +198,13 @@ bool AddBodyShape(std::vector<tools::FlatBatch>& out, const DemoBody& d) {
 
 const Scenario kShapeScenarios[] = {
     {"spheres", "three balls roll across the seams of an 8 x 8 floor without bumping or stopping", 300,
-     ShapeSixtieth, ShapeNever, ShapeOne, SpheresBuild, SpheresCheck, nullptr, ShapeFloorDecor,
+     EverySixtieth, NeverPaused, FullSpeed, SpheresBuild, SpheresCheck, nullptr, AddFlatFloorDecor,
      BUVector3(0.0f, 6.0f, -14.0f), BUVector3(0.0f, 0.0f, 0.0f)},
-    {"capsules", "a lying and a standing capsule settle on the flat floor and fall asleep", 600, ShapeSixtieth,
-     ShapeNever, ShapeOne, CapsulesBuild, CapsulesCheck, nullptr, ShapeFloorDecor, BUVector3(0.0f, 4.0f, -9.0f),
+    {"capsules", "a lying and a standing capsule settle on the flat floor and fall asleep", 600, EverySixtieth,
+     NeverPaused, FullSpeed, CapsulesBuild, CapsulesCheck, nullptr, AddFlatFloorDecor, BUVector3(0.0f, 4.0f, -9.0f),
      BUVector3(0.0f, 0.5f, 0.0f)},
-    {"hulls", "a cube, a wedge and a rounded hull dropped on the flat floor come to rest on it", 600, ShapeSixtieth,
-     ShapeNever, ShapeOne, HullsBuild, HullsCheck, nullptr, ShapeFloorDecor, BUVector3(0.0f, 4.0f, -9.0f),
+    {"hulls", "a cube, a wedge and a rounded hull dropped on the flat floor come to rest on it", 600, EverySixtieth,
+     NeverPaused, FullSpeed, HullsBuild, HullsCheck, nullptr, AddFlatFloorDecor, BUVector3(0.0f, 4.0f, -9.0f),
      BUVector3(0.0f, 0.5f, 0.0f)},
 };
 const size_t kShapeScenarioCount = sizeof(kShapeScenarios) / sizeof(kShapeScenarios[0]);
