@@ -31,8 +31,10 @@ std::string ShapeNum(double v) {
     return b;
 }
 
-// A body of one collision volume at pose m, registered and awake; rotation as asked.
-PSRigidBodyGO* MakeVolumeBody(const char* name, const tools::ColVolume& v, const BUMatrix& m, bool rotation) {
+// A body of one collision volume at pose m, registered and awake; rotation as asked, the
+// default physics parameters unless others are given.
+PSRigidBodyGO* MakeVolumeBody(const char* name, const tools::ColVolume& v, const BUMatrix& m, bool rotation,
+                              const PSPhysicParams* given = nullptr) {
     std::vector<uint8_t> bytes;
     tools::AppendColVolume(bytes, v);
     auto* b = new PSRigidBodyGO;
@@ -40,7 +42,7 @@ PSRigidBodyGO* MakeVolumeBody(const char* name, const tools::ColVolume& v, const
     if (b->GetColModel().InitCollisionVolumes(1, bytes.data(), bytes.size(), nullptr, 0) != bytes.size())
         std::fprintf(stderr, "physicsdemo: %s: its collision volume was refused\n", name);
     PSPhysicParams params;
-    b->SetPhysicParams(&params);
+    b->SetPhysicParams(given ? given : &params);
     if (rotation) b->AddFlags(PSRigidBody::kPhys_Rotation);
     b->InitMassFromPrimitives();
     b->SetBodyTransform(m);
@@ -152,6 +154,115 @@ void SpheresCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRe
                    "centre between " + ShapeNum(low) + " and " + ShapeNum(high)});
 }
 
+
+// capsule_ramp: the ramp-seams floor rises along +x with slope 0.25 over a 16 x 16 grid of
+// 2.5-unit cells whose inner edges and vertices are interior. One capsule lies across the slope
+// and rolls down it; one lies along it with little friction and slides down. Both cross the
+// grid's seams (edges along z and diagonals) and must keep their distance from the ramp's plane.
+constexpr float kRampSlope = 0.25f;
+constexpr float kRampCell = 2.5f;
+constexpr float kCapsuleRadius = 0.3f;
+
+// The ramp's unit normal and its downhill direction (along -x).
+BUVector3 RampNormal() {
+    BUVector3 n(-kRampSlope, 1.0f, 0.0f);
+    n.Normalize();
+    return n;
+}
+BUVector3 RampDownhill() {
+    BUVector3 d(-1.0f, -kRampSlope, 0.0f);
+    d.Normalize();
+    return d;
+}
+// Signed distance of a point from the ramp's plane y = 0.25 (x + 20).
+float RampDistance(const BUVector3& p) { return (p.y - kRampSlope * (p.x + 20.0f)) / std::sqrt(1.0f + kRampSlope * kRampSlope); }
+
+BUMatrix RampPose(const BUVector3& row0, const BUVector3& row1, const BUVector3& row2, float x, float z) {
+    BUMatrix m;
+    m.SetIdentity();
+    m.SetRow(0, row0);
+    m.SetRow(1, row1);
+    m.SetRow(2, row2);
+    const BUVector3 surface(x, kRampSlope * (x + 20.0f), z);
+    m.SetRow(3, surface + RampNormal() * (kCapsuleRadius + 0.01f));
+    return m;
+}
+
+void CapsuleRampBuild(std::vector<DemoBody>& bodies) {
+    LoadFloorFixture("ramp-seams");
+    tools::ColVolume cap;
+    cap.type = 1;
+    cap.a = kCapsuleRadius;
+    cap.b = 0.7f;
+    // Rolling: the capsule's axis (local y) along z.
+    bodies.push_back({"capsule_ramp",
+                      MakeVolumeBody("capsule_ramp", cap,
+                                     RampPose(BUVector3(1, 0, 0), BUVector3(0, 0, 1), BUVector3(0, -1, 0), 17.5f, -4.0f),
+                                     true),
+                      {220, 90, 60}});
+    // Sliding: the axis up the slope, friction 0.2 against the floor's 0.5 (combined 0.1).
+    const BUVector3 up = RampDownhill() * -1.0f;
+    PSPhysicParams slippery;
+    slippery.fFriction = 0.2f;
+    bodies.push_back({"capsule_slide",
+                      MakeVolumeBody("capsule_slide", cap,
+                                     RampPose(BUVector3(up.y, -up.x, 0), up, BUVector3(0, 0, 1), 17.5f, 4.0f), true,
+                                     &slippery),
+                      {70, 150, 220}});
+}
+
+void CapsuleRampCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>& frames,
+                      std::vector<CheckResult>& out) {
+    const BUVector3 down = RampDownhill();
+    for (size_t b = 0; b < bodies.size(); ++b) {
+        // From frame 10 on (both have landed) while on the ramp (its low end at x = -20): the
+        // centre's distance from the ramp's plane, its change from frame to frame, and the speed
+        // down the slope, which may only grow.
+        float lo = 1e9f, hi = -1e9f, jump = 0.0f, slowdown = 0.0f;
+        uint32_t slowFrame = 0;
+        size_t end = 10;
+        for (size_t f = 10; f < frames.size(); ++f) {
+            const BodySample& s = frames[f].bodies[b];
+            const BodySample& p = frames[f - 1].bodies[b];
+            if (s.pos.x < -18.5f) break;
+            end = f;
+            const float h = RampDistance(s.pos);
+            lo = std::fmin(lo, h);
+            hi = std::fmax(hi, h);
+            jump = std::fmax(jump, std::fabs(h - RampDistance(p.pos)));
+            const float drop = p.vel.Dot(down) - s.vel.Dot(down);
+            if (drop > slowdown) {
+                slowdown = drop;
+                slowFrame = uint32_t(f);
+            }
+        }
+        const float x0 = frames.front().bodies[b].pos.x, x1 = frames[end].bodies[b].pos.x;
+        const int seams = int(std::floor((x0 + 20.0f) / kRampCell)) - int(std::floor((x1 + 20.0f) / kRampCell));
+        const std::string name = bodies[b].name;
+        out.push_back({name + "-on-the-ramp", lo > kCapsuleRadius - 0.01f && hi < kCapsuleRadius + 0.01f,
+                       "distance from the plane between " + ShapeNum(lo) + " and " + ShapeNum(hi)});
+        out.push_back({name + "-no-jumps", jump < 0.002f, "largest change of the distance in a frame " + ShapeNum(jump)});
+        out.push_back({name + "-never-slows", slowdown < 0.01f,
+                       "speed down the slope fell by " + ShapeNum(slowdown) + " at frame " + std::to_string(slowFrame)});
+        out.push_back({name + "-crosses-seams", seams >= 8,
+                       "crossed " + std::to_string(seams) + " seams along x, from x " + ShapeNum(x0) + " to " + ShapeNum(x1)});
+    }
+}
+
+// The ramp's cells in two shades, so the seams show.
+void CapsuleRampDecor(std::vector<tools::FlatBatch>& out) {
+    tools::ColMapData d;
+    tools::MakeColMapFixture("ramp-seams", d);
+    const float light[3] = {150, 155, 140}, dark[3] = {110, 115, 105};
+    for (size_t t = 0; t < d.tris.size(); ++t) {
+        const size_t cell = t / 2;
+        const bool odd = ((cell / 16) + (cell % 16)) & 1;
+        BUVector3 tri[3];
+        for (int k = 0; k < 3; ++k) tri[k] = BUVector3(d.tris[t].v[k][0], d.tris[t].v[k][1] - 0.01f, d.tris[t].v[k][2]);
+        tools::AddShaded(out, tri, odd ? dark : light);
+    }
+}
+
 }  // namespace
 
 bool AddBodyShape(std::vector<tools::FlatBatch>& out, const DemoBody& d) {
@@ -203,6 +314,9 @@ const Scenario kShapeScenarios[] = {
     {"capsules", "a lying and a standing capsule settle on the flat floor and fall asleep", 600, EverySixtieth,
      NeverPaused, FullSpeed, CapsulesBuild, CapsulesCheck, nullptr, AddFlatFloorDecor, BUVector3(0.0f, 4.0f, -9.0f),
      BUVector3(0.0f, 0.5f, 0.0f)},
+    {"capsule_ramp", "a rolling and a sliding capsule go down a ramp of 512 triangles across its seams", 480,
+     EverySixtieth, NeverPaused, FullSpeed, CapsuleRampBuild, CapsuleRampCheck, nullptr, CapsuleRampDecor,
+     BUVector3(-2.0f, 11.0f, -17.0f), BUVector3(2.0f, 4.0f, 0.0f)},
     {"hulls", "a cube, a wedge and a rounded hull dropped on the flat floor come to rest on it", 600, EverySixtieth,
      NeverPaused, FullSpeed, HullsBuild, HullsCheck, nullptr, AddFlatFloorDecor, BUVector3(0.0f, 4.0f, -9.0f),
      BUVector3(0.0f, 0.5f, 0.0f)},
