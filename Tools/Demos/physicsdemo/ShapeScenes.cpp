@@ -263,6 +263,100 @@ void CapsuleRampDecor(std::vector<tools::FlatBatch>& out) {
     }
 }
 
+// mixed: sixteen bodies, four of each kind (unit boxes, balls of radius 0.4, capsules of radius
+// 0.25 and half length 0.45, hulls: cube, wedge, rounded, cube), dropped in four layers over a
+// 2 x 2 square so that they land on one another and settle into a heap. Balls and capsules
+// carry some damping (a rolling resistance the contacts do not give), so they stop near the heap
+// instead of rolling away across the floor.
+void MixedBuild(std::vector<DemoBody>& bodies) {
+    LoadFloorFixture("flat");
+    static const char* const kNames[16] = {"box0",  "ball0", "capsule0", "hull0", "ball1", "capsule1", "hull1", "box1",
+                                           "capsule2", "hull2", "box2", "ball2", "hull3", "box3", "ball3", "capsule3"};
+    const float colours[4][3] = {{190, 140, 60}, {220, 90, 60}, {70, 150, 220}, {90, 200, 90}};
+    tools::ColVolume ball, cap, hulls[3];
+    ball.type = 0;
+    ball.a = 0.4f;
+    cap.type = 1;
+    cap.a = 0.25f;
+    cap.b = 0.45f;
+    for (tools::ColVolume& h : hulls) h.type = 3;
+    hulls[0].hull = tools::MakeHullFromPoints(tools::CubePoints(0.45f));
+    hulls[1].hull = tools::MakeHullFromPoints(tools::WedgePoints(0.6f, 0.4f, 0.5f));
+    hulls[2].hull = tools::MakeHullFromPoints(tools::RoundPoints(0.45f));
+    const float spots[4][2] = {{-0.55f, -0.5f}, {0.6f, -0.45f}, {-0.5f, 0.6f}, {0.55f, 0.55f}};
+    PSPhysicParams rolling;
+    rolling.fLinearDamping = 0.3f;
+    rolling.fAngularDamping = 0.8f;
+    uint32_t hullsMade = 0;
+    for (uint32_t i = 0; i < 16; ++i) {
+        const uint32_t layer = i / 4, spot = i % 4;
+        const BUVector3 pos(spots[spot][0], 0.8f + 1.3f * float(layer), spots[spot][1]);
+        const float angle = 0.35f * float(i % 5) - 0.6f;
+        const char* name = kNames[i];
+        PSRigidBodyGO* b = nullptr;
+        uint32_t kind = 0;
+        if (name[0] == 'b' && name[1] == 'o') {
+            PSPhysicParams p;
+            b = MakeBox(name, pos, p);
+            b->SetBodyTransform(Pose(pos, angle));
+        } else if (name[0] == 'b') {
+            b = MakeVolumeBody(name, ball, Pose(pos, angle), true, &rolling);
+            kind = 1;
+        } else if (name[0] == 'c') {
+            b = MakeVolumeBody(name, cap, Pose(pos, angle + 1.2f), true, &rolling);
+            kind = 2;
+        } else {
+            b = MakeVolumeBody(name, hulls[hullsMade % 3], Pose(pos, angle), true);
+            ++hullsMade;
+            kind = 3;
+        }
+        bodies.push_back({name, b, {colours[kind][0], colours[kind][1], colours[kind][2]}});
+    }
+}
+
+// The lowest point of a body's shape in the world (a body without a drawn shape is a unit box).
+float LowestPoint(const DemoBody& d) {
+    const BUMatrix& m = d.body->GetTransform();
+    const BUVector3 c = m.GetRow(3);
+    const PSColModelBC& model = d.body->GetColModel();
+    const PSShape* s = model.GetNbPrim() ? model.GetPrim(0)->GetShape() : nullptr;
+    if (s && s->GetType() == kCMColPrimType_Sphere) return c.y - static_cast<const PSColSphere*>(s)->GetRadius();
+    if (s && s->GetType() == kCMColPrimType_SweptSphere) {
+        const PSColSweptSphere* cap = static_cast<const PSColSweptSphere*>(s);
+        return c.y - std::fabs(m.GetRow(1).y) * cap->GetHalfLength() - cap->GetRadius();
+    }
+    if (s && s->GetType() == kCMColPrimType_ConvexHull) {
+        const CMConvexHullDef* def = static_cast<const PSColConvexHull*>(s)->GetHullDef();
+        float low = c.y;
+        for (uint32_t v = 0; def && v < def->uiVertexCount; ++v) {
+            const BUVector3& p = def->pVertices[v];
+            low = std::fmin(low, m.GetRow(0).y * p.x + m.GetRow(1).y * p.y + m.GetRow(2).y * p.z + c.y);
+        }
+        return low;
+    }
+    return c.y - 0.5f * (std::fabs(m.GetRow(0).y) + std::fabs(m.GetRow(1).y) + std::fabs(m.GetRow(2).y));
+}
+
+void MixedCheck(const std::vector<DemoBody>& bodies, const std::vector<FrameRecord>& frames,
+                std::vector<CheckResult>& out) {
+    std::string moving, loose, sunk;
+    float lowest = 1e9f, highest = 0.0f;
+    for (size_t b = 0; b < bodies.size(); ++b) {
+        const BodySample& s = frames.back().bodies[b];
+        if (s.state != 1 || s.vel.Length() > 0.05f) moving += std::string(bodies[b].name) + " (state " + std::to_string(s.state) + "); ";
+        if (s.contacts == 0) loose += std::string(bodies[b].name) + "; ";
+        const float low = LowestPoint(bodies[b]);
+        lowest = std::fmin(lowest, low);
+        highest = std::fmax(highest, s.pos.y);
+        if (low < -0.05f) sunk += std::string(bodies[b].name) + " at " + ShapeNum(low) + "; ";
+    }
+    out.push_back({"mixed-all-asleep", moving.empty(), "still moving: " + moving});
+    out.push_back({"mixed-all-touching", loose.empty(), "without contacts: " + loose});
+    out.push_back({"mixed-none-below-the-floor", sunk.empty(), "below the floor: " + sunk});
+    // A heap: some bodies rest on others.
+    out.push_back({"mixed-heap", highest > 1.0f, "highest centre " + ShapeNum(highest) + ", lowest point " + ShapeNum(lowest)});
+}
+
 }  // namespace
 
 bool AddBodyShape(std::vector<tools::FlatBatch>& out, const DemoBody& d) {
@@ -317,6 +411,9 @@ const Scenario kShapeScenarios[] = {
     {"capsule_ramp", "a rolling and a sliding capsule go down a ramp of 512 triangles across its seams", 480,
      EverySixtieth, NeverPaused, FullSpeed, CapsuleRampBuild, CapsuleRampCheck, nullptr, CapsuleRampDecor,
      BUVector3(-2.0f, 11.0f, -17.0f), BUVector3(2.0f, 4.0f, 0.0f)},
+    {"mixed", "four boxes, balls, capsules and hulls dropped in a heap on the flat floor settle and sleep", 660,
+     EverySixtieth, NeverPaused, FullSpeed, MixedBuild, MixedCheck, nullptr, AddFlatFloorDecor,
+     BUVector3(3.0f, 4.5f, -7.0f), BUVector3(0.0f, 0.8f, 0.0f)},
     {"hulls", "a cube, a wedge and a rounded hull dropped on the flat floor come to rest on it", 600, EverySixtieth,
      NeverPaused, FullSpeed, HullsBuild, HullsCheck, nullptr, AddFlatFloorDecor, BUVector3(0.0f, 4.0f, -9.0f),
      BUVector3(0.0f, 0.5f, 0.0f)},
