@@ -65,6 +65,8 @@ struct Scenario {
     BUVector3 target{0.0f, 0.0f, 0.0f};
     // After each frame's bodies: more CSV rows (csv may be null) and tracked values.
     void (*afterFrame)(uint32_t frame, uint32_t substeps, std::FILE* csv) = nullptr;
+    // The scenario needs the engine (its package and resource managers) even without --png.
+    bool needsEngine = false;
 };
 
 // A unit box of mass 1 at pos, awake and registered with the engine's physics manager.
@@ -93,6 +95,8 @@ extern const Scenario kTunnelScenario;
 // The soft-body scenarios (rope, cloth, wind, anchor, limit).
 extern const Scenario kSoftScenarios[];
 extern const size_t kSoftScenarioCount;
+// A mesh soft body on the walking demo walker's skin.
+extern const Scenario kMeshScenario;
 // The scenarios of capsules and convex hulls on the flat floor.
 extern const Scenario kShapeScenarios[];
 extern const size_t kShapeScenarioCount;
