@@ -39,6 +39,8 @@ namespace {
 constexpr unsigned kMeshPackage = 12;
 constexpr uint32_t kCapeColumns = 5, kCapeRows = 6;
 constexpr uint32_t kChest = 3, kUpperArmL = 6, kUpperArmR = 8;
+// The chest's bind height: the root stands at 0.95, the spine 0.15 above it, the chest 0.25 more.
+constexpr float kChestBindY = 1.35f;
 
 struct MeshWorld {
     std::vector<uint8_t> pak;
@@ -55,6 +57,7 @@ struct MeshWorld {
     bool ready = false;
     // Tracked over the frames for the checks.
     float skinError = 0.0f;     // the farthest a pinned particle was from the skin
+    float chestError = 0.0f;    // the farthest the top row's middle was from its chest-bone place
     float pinnedTravel = 0.0f;  // the path of the first pinned particle
     float hemTravel = 0.0f;     // the path of the hem's middle particle
     float stretch = 0.0f;       // the most a link was stretched, as a fraction of its rest length
@@ -296,6 +299,18 @@ void MeshAfterFrame(uint32_t frame, uint32_t substeps, std::FILE* csv) {
         const float now = (sb->GetParticle(link.uiFirst)->vPosition - sb->GetParticle(link.uiSecond)->vPosition).Length();
         if (frame >= 30) m.stretch = std::fmax(m.stretch, now / rest - 1.0f);
     }
+    // Independently of the skinning routine: the top row's middle particle is skinned to the
+    // chest alone, so it sits at its bind offset from the chest (the skeleton binds by
+    // translations only) carried by the chest's pose and the walker's place.
+    const BUMatrix* bones = m.handler->GetBoneWorld();
+    if (bones && substeps > 0) {
+        const uint32_t mid = kCapeColumns / 2;
+        const BUVector3 rest(m.particles[mid].afPosition[0], m.particles[mid].afPosition[1], m.particles[mid].afPosition[2]);
+        BUVector3 local, world;
+        bones[kChest].TransformPoint(local, rest - BUVector3(0.0f, kChestBindY, 0.0f));
+        m.walker->GetWorldMatrix().TransformPoint(world, local);
+        m.chestError = std::fmax(m.chestError, (sb->GetParticle(mid)->vPosition - world).Length());
+    }
     const BUVector3 pinned = sb->GetParticle(0)->vPosition;
     const BUVector3 hem = sb->GetParticle((kCapeRows - 1) * kCapeColumns + kCapeColumns / 2)->vPosition;
     m.pinnedTravel += (pinned - m.lastPinned).Length();
@@ -342,6 +357,8 @@ void MeshCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>&, st
     out.push_back({"mesh-built", m.ready && m.frames > 0, "the walker or its cape was not made"});
     out.push_back({"pinned-particles-on-the-skin", m.ready && m.skinError < 1e-4f,
                    "a pinned particle was " + MeshNum(m.skinError) + " from the skin"});
+    out.push_back({"pinned-particle-follows-the-chest-bone", m.ready && m.chestError < 1e-4f,
+                   "the top row's middle was " + MeshNum(m.chestError) + " from its place on the chest bone"});
     out.push_back({"skin-moves", m.pinnedTravel > 1.0f, "a pinned particle travelled " + MeshNum(m.pinnedTravel)});
     out.push_back({"cape-follows", m.hemTravel > 1.0f && m.finite,
                    "the hem travelled " + MeshNum(m.hemTravel) + (m.finite ? "" : ", positions not finite")});
