@@ -340,19 +340,21 @@ void BounceCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>& f
 }  // namespace
 
 const Scenario kContactScenarios[] = {
-    {"stack", "ten unit boxes stacked on the flat floor settle and fall asleep", 600, EverySixtieth, NeverPaused, FullSpeed, StackBuild,
-     StackCheck, nullptr, FloorDecor, BUVector3(9.0f, 7.0f, -16.0f), BUVector3(0.0f, 4.5f, 0.0f)},
-    {"ramp", "on a 20 degree ramp a box of friction 0.75 stays, one of friction 0.1 slides", 240, EverySixtieth, NeverPaused, FullSpeed,
-     RampBuild, RampCheck, nullptr, FloorDecor, BUVector3(2.0f, 6.0f, -18.0f), BUVector3(0.0f, 0.0f, 0.0f)},
-    {"pile", "100 boxes dropped in a heap on the flat floor", 600, EverySixtieth, NeverPaused, FullSpeed, PileBuild, PileCheck, nullptr,
-     FloorDecor, BUVector3(10.0f, 9.0f, -16.0f), BUVector3(0.0f, 1.5f, 0.0f)},
-    {"scatter", "a box thrown at a sleeping stack wakes it", 480, EverySixtieth, NeverPaused, FullSpeed, ScatterBuild, ScatterCheck,
-     ScatterBeforeFrame, FloorDecor, BUVector3(2.0f, 5.0f, -14.0f), BUVector3(-1.0f, 2.0f, 0.0f)},
+    {"stack", "ten unit boxes stacked on the flat floor settle and fall asleep", 600, EverySixtieth, NeverPaused,
+     FullSpeed, StackBuild, StackCheck, nullptr, FloorDecor, BUVector3(9.0f, 7.0f, -16.0f),
+     BUVector3(0.0f, 4.5f, 0.0f)},
+    {"ramp", "on a 20 degree ramp a box of friction 0.75 stays, one of friction 0.1 slides", 240, EverySixtieth,
+     NeverPaused, FullSpeed, RampBuild, RampCheck, nullptr, FloorDecor, BUVector3(2.0f, 6.0f, -18.0f),
+     BUVector3(0.0f, 0.0f, 0.0f)},
+    {"pile", "100 boxes dropped in a heap on the flat floor", 600, EverySixtieth, NeverPaused, FullSpeed, PileBuild,
+     PileCheck, nullptr, FloorDecor, BUVector3(10.0f, 9.0f, -16.0f), BUVector3(0.0f, 1.5f, 0.0f)},
+    {"scatter", "a box thrown at a sleeping stack wakes it", 480, EverySixtieth, NeverPaused, FullSpeed, ScatterBuild,
+     ScatterCheck, ScatterBeforeFrame, FloorDecor, BUVector3(2.0f, 5.0f, -14.0f), BUVector3(-1.0f, 2.0f, 0.0f)},
     {"islands", "a sleeping stack beside a settling pile: two islands, the sleeping one not solved", 480, EverySixtieth,
      NeverPaused, FullSpeed, IslandsBuild, IslandsCheck, nullptr, FloorDecor, BUVector3(0.0f, 5.0f, -16.0f),
      BUVector3(0.0f, 2.0f, 0.0f)},
-    {"bounce", "a box of restitution 0.5 leaves the floor once", 240, EverySixtieth, NeverPaused, FullSpeed, BounceBuild, BounceCheck,
-     nullptr, FloorDecor, BUVector3(3.0f, 3.0f, -10.0f), BUVector3(0.0f, 1.0f, 0.0f)},
+    {"bounce", "a box of restitution 0.5 leaves the floor once", 240, EverySixtieth, NeverPaused, FullSpeed,
+     BounceBuild, BounceCheck, nullptr, FloorDecor, BUVector3(3.0f, 3.0f, -10.0f), BUVector3(0.0f, 1.0f, 0.0f)},
 };
 const size_t kContactScenarioCount = sizeof(kContactScenarios) / sizeof(kContactScenarios[0]);
 

@@ -145,7 +145,8 @@ bool LoadPackageData(RZResourceDiscardable& r, const std::vector<uint8_t>& pak) 
     stream.Open(const_cast<uint8_t*>(pak.data()), uint32_t(pak.size()), BUStream::kAcc_Read);
     stream.SetPos(offset, BUStream::kOri_Begin);
     LDChunk chunk, first;
-    if (!chunk.Read(stream) || !chunk.ReadSub(first, stream) || !r.LoadDiscardableData(chunk, stream, offset)) return false;
+    if (!chunk.Read(stream) || !chunk.ReadSub(first, stream) || !r.LoadDiscardableData(chunk, stream, offset))
+        return false;
     r.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
     return true;
 }
