@@ -558,7 +558,10 @@ uint32_t TestSweptSphereEdgeInteriorCollisionParallel(const In& in, unsigned int
     return flag;
 }
 
-uint32_t TestSweptSphereStaticColWithEnv(const In& in, PSColTestContactInfo* out) {
+namespace {
+
+// The contacts of the capsule with the triangle, their points as the feature tests give them.
+uint32_t SweptSphereTriangleContacts(const In& in, PSColTestContactInfo* out) {
     const PSEnvColTriangle& tri = *in.pTriangle;
     const BUVector3& c = in.vCentre;
     const float r = in.fRadius, m = in.fMargin;
@@ -656,4 +659,25 @@ uint32_t TestSweptSphereStaticColWithEnv(const In& in, PSColTestContactInfo* out
     if (w.uiSides == 3) return w.uiContactCount;
     if (w.uiContactCount != 0 && out[0].vNormal.Dot(tri.vNormal) <= 0.0f) return 0;
     return w.uiContactCount;
+}
+
+}  // namespace
+
+uint32_t TestSweptSphereStaticColWithEnv(const In& in, PSColTestContactInfo* out) {
+    const uint32_t n = SweptSphereTriangleContacts(in, out);
+    // A contact carrying the face normal (the plane's, an interior edge's or vertex's) sits on the
+    // triangle's plane under the axis: a point beside the axis, held by the rolling body, would
+    // turn into the plane and read as penetration at the next refresh, so the capsule would hop
+    // at floor seams.
+    const PSEnvColTriangle& tri = *in.pTriangle;
+    const BUVector3& a = in.vHalfAxis;
+    const float aa = a.LengthSq();
+    for (uint32_t j = 0; j < n; ++j) {
+        PSColTestContactInfo& c = out[j];
+        if (std::fabs(c.vNormal.Dot(tri.vNormal)) < 0.99999f) continue;
+        const float t = aa > 0.0f ? EnvClamp((c.vPoint - in.vCentre).Dot(a) / aa, -1.0f, 1.0f) : 0.0f;
+        const BUVector3 q = in.vCentre + a * t;
+        c.vPoint = q - tri.vNormal * (tri.vNormal.Dot(q) + tri.fD);
+    }
+    return n;
 }

@@ -95,6 +95,15 @@ TEST(PSCollisionMap, TriangleFlagsRepacked) {
     PSCollisionMap map(1);
     ASSERT_TRUE(LoadBytes(b, map));
     EXPECT_EQ(map.GetTriangle(5)->uiFlags, (7u << 24) | (7u << 27));
+    // The seamed ramp: edges and vertices on the grid's border stay ordinary. The corner cell's
+    // first triangle has its x = -20 edge and two corners on the border, its second its z = -20
+    // edge and two corners; an inner cell's are interior throughout.
+    tools::ColMapData ramp;
+    ASSERT_TRUE(tools::MakeColMapFixture("ramp-seams", ramp));
+    ASSERT_EQ(ramp.tris.size(), 512u);
+    EXPECT_EQ(ramp.tris[0].fileFlags, 0x406u);
+    EXPECT_EQ(ramp.tris[1].fileFlags, 0x203u);
+    EXPECT_EQ(ramp.tris[34].fileFlags, 0x707u);
 }
 
 TEST(PSCollisionMap, CRCLookup) {

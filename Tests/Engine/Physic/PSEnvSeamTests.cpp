@@ -1,6 +1,7 @@
-// Spheres over interior edges and vertices of a flat floor: the contact's point lies under the
-// centre, so the ball's spin reads no motion along the contact normal (a rolling ball used to
-// jump at every seam when the point sat on the edge beside it).
+// Spheres and capsules over interior edges and vertices of a flat floor: a contact carrying the
+// face normal lies under the centre (or the axis), so the body's spin or roll reads no motion
+// along the contact normal (a rolling body used to jump at every seam when the point sat on the
+// edge beside it).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,4 +59,35 @@ TEST(PSEnvSeam, OrdinaryEdgesKeepTheClosestPoint) {
     ASSERT_EQ(TestSphereStaticColWithEnv(in, out), 1u);
     EXPECT_TRUE(test::Near(out[0].vPoint, BUVector3(0.0f, 0.0f, 0.5f), 1e-6f));
     EXPECT_NEAR(((out[0].vPoint - in.vCentre) ^ out[0].vNormal).Length(), 0.0f, 1e-6f);
+}
+
+TEST(PSEnvSeam, CapsuleContactsWithTheFaceNormalSitUnderTheAxis) {
+    // A capsule rolling about its own axis across a seam: every contact carrying the face normal
+    // lies on the plane under the axis, so the roll moves no contact point along the normal (a
+    // rolling capsule used to hop at seams parallel to its axis).
+    struct Row {
+        const char* name;
+        BUVector3 centre, halfAxis;
+    };
+    const uint32_t edge0 = 1u << PSEnvColTriangle::kInteriorEdgeShift;
+    const Row rows[] = {
+        {"along an interior edge, outside", {-0.1f, 0.29f, 0.5f}, {0.0f, 0.0f, 0.3f}},
+        {"along an interior edge, tilted a little", {-0.1f, 0.29f, 0.5f}, {0.0f, 0.0003f, 0.3f}},
+        {"along an interior edge, inside", {0.08f, 0.29f, 0.5f}, {0.0f, 0.0003f, 0.3f}},
+        {"across an interior edge", {0.0f, 0.29f, 0.5f}, {0.25f, 0.0f, 0.1f}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PSEnvColTriangle tri = SeamTriangle(edge0);
+        TestSweptSphereStaticColWithEnvData in{row.centre, row.halfAxis, 0.3f, &tri, 0.04f};
+        PSColTestContactInfo out[4];
+        const uint32_t n = TestSweptSphereStaticColWithEnv(in, out);
+        ASSERT_GE(n, 1u);
+        for (uint32_t i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(test::Near(out[i].vNormal, BUVector3(0, 1, 0), 1e-6f));
+            EXPECT_NEAR(out[i].vPoint.y, 0.0f, 1e-6f);
+            EXPECT_NEAR((row.halfAxis ^ (out[i].vPoint - row.centre)).Dot(out[i].vNormal), 0.0f, 1e-6f);
+        }
+    }
 }

@@ -31,33 +31,53 @@ unsigned BodyContactCount(const PSRigidBodyGO* body) {
 
 namespace {
 
-// The level floor of the scene, alive until the program ends (the physics manager unregisters
-// it when it goes).
-std::unique_ptr<PSCollisionMap> gFloor;
-float gRampAngle = 0.0f;
+std::unique_ptr<PSCollisionMap> gSceneFloor;
 
-bool LoadFloor(const tools::ColMapData& d) {
+}  // namespace
+
+bool LoadSceneFloor(const tools::ColMapData& d, uint32_t key) {
     tools::PakWriter w;
     tools::WriteColMapChunk(w, d);
     std::vector<uint8_t> bytes = w.Data();
     BUMemStream s;
     s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
     LDChunk chunk;
-    gFloor = std::make_unique<PSCollisionMap>(0x100u);
-    if (!chunk.Read(s) || !gFloor->Load(chunk, s)) {
+    gSceneFloor = std::make_unique<PSCollisionMap>(key);
+    if (!chunk.Read(s) || !gSceneFloor->Load(chunk, s)) {
         std::fprintf(stderr, "physicsdemo: the floor's collision map did not load\n");
         return false;
     }
-    gFloor->SetRegistered(true);
-    gpPhysicMgrPtr->Register(gFloor.get());
+    gSceneFloor->SetRegistered(true);
+    gpPhysicMgrPtr->Register(gSceneFloor.get());
     return true;
 }
 
-void FlatFloor() {
+bool LoadFloorFixture(const char* name, uint32_t key) {
     tools::ColMapData d;
-    tools::MakeColMapFixture("flat", d);
-    LoadFloor(d);
+    if (!tools::MakeColMapFixture(name, d)) {
+        std::fprintf(stderr, "physicsdemo: no floor fixture '%s'\n", name);
+        return false;
+    }
+    return LoadSceneFloor(d, key);
 }
+
+void AddFlatFloorDecor(std::vector<tools::FlatBatch>& out) {
+    const float grey[3] = {120, 125, 115};
+    BUMatrix m;
+    m.SetIdentity();
+    m.SetRow(3, BUVector3(0.0f, -0.05f, 0.0f));
+    tools::AddBox(out, m, BUVector3(12.0f, 0.05f, 12.0f), grey);
+}
+
+float EverySixtieth(uint32_t) { return 1.0f / 60.0f; }
+bool NeverPaused(uint32_t) { return false; }
+float FullSpeed(uint32_t) { return 1.0f; }
+
+namespace {
+
+float gRampAngle = 0.0f;
+
+void FlatFloor() { LoadFloorFixture("flat"); }
 
 // A plane rising along x at the angle, 20 x 10 units, one material of friction 1.
 void RampFloor(float angle) {
@@ -69,12 +89,8 @@ void RampFloor(float angle) {
     d.tris.push_back(tools::ColMapTri{{{xa, h(xa), za}, {xa, h(xa), zb}, {xb, h(xb), zb}}, 0, 0});
     d.tris.push_back(tools::ColMapTri{{{xa, h(xa), za}, {xb, h(xb), zb}, {xb, h(xb), za}}, 0, 0});
     gRampAngle = angle;
-    LoadFloor(d);
+    LoadSceneFloor(d);
 }
-
-float Sixtieth(uint32_t) { return 1.0f / 60.0f; }
-bool Never(uint32_t) { return false; }
-float One(uint32_t) { return 1.0f; }
 
 std::string Num(double v) {
     char b[32];
@@ -94,8 +110,7 @@ void FloorDecor(std::vector<tools::FlatBatch>& out) {
         tools::AddBox(out, m, BUVector3(10.0f / c, 0.05f, 5.0f), grey);
         return;
     }
-    m.SetRow(3, BUVector3(0.0f, -0.05f, 0.0f));
-    tools::AddBox(out, m, BUVector3(12.0f, 0.05f, 12.0f), grey);
+    AddFlatFloorDecor(out);
 }
 
 const char* const kBoxNames[10] = {"box0", "box1", "box2", "box3", "box4", "box5", "box6", "box7", "box8", "box9"};
@@ -325,19 +340,21 @@ void BounceCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>& f
 }  // namespace
 
 const Scenario kContactScenarios[] = {
-    {"stack", "ten unit boxes stacked on the flat floor settle and fall asleep", 600, Sixtieth, Never, One, StackBuild,
-     StackCheck, nullptr, FloorDecor, BUVector3(9.0f, 7.0f, -16.0f), BUVector3(0.0f, 4.5f, 0.0f)},
-    {"ramp", "on a 20 degree ramp a box of friction 0.75 stays, one of friction 0.1 slides", 240, Sixtieth, Never, One,
-     RampBuild, RampCheck, nullptr, FloorDecor, BUVector3(2.0f, 6.0f, -18.0f), BUVector3(0.0f, 0.0f, 0.0f)},
-    {"pile", "100 boxes dropped in a heap on the flat floor", 600, Sixtieth, Never, One, PileBuild, PileCheck, nullptr,
-     FloorDecor, BUVector3(10.0f, 9.0f, -16.0f), BUVector3(0.0f, 1.5f, 0.0f)},
-    {"scatter", "a box thrown at a sleeping stack wakes it", 480, Sixtieth, Never, One, ScatterBuild, ScatterCheck,
-     ScatterBeforeFrame, FloorDecor, BUVector3(2.0f, 5.0f, -14.0f), BUVector3(-1.0f, 2.0f, 0.0f)},
-    {"islands", "a sleeping stack beside a settling pile: two islands, the sleeping one not solved", 480, Sixtieth,
-     Never, One, IslandsBuild, IslandsCheck, nullptr, FloorDecor, BUVector3(0.0f, 5.0f, -16.0f),
+    {"stack", "ten unit boxes stacked on the flat floor settle and fall asleep", 600, EverySixtieth, NeverPaused,
+     FullSpeed, StackBuild, StackCheck, nullptr, FloorDecor, BUVector3(9.0f, 7.0f, -16.0f),
+     BUVector3(0.0f, 4.5f, 0.0f)},
+    {"ramp", "on a 20 degree ramp a box of friction 0.75 stays, one of friction 0.1 slides", 240, EverySixtieth,
+     NeverPaused, FullSpeed, RampBuild, RampCheck, nullptr, FloorDecor, BUVector3(2.0f, 6.0f, -18.0f),
+     BUVector3(0.0f, 0.0f, 0.0f)},
+    {"pile", "100 boxes dropped in a heap on the flat floor", 600, EverySixtieth, NeverPaused, FullSpeed, PileBuild,
+     PileCheck, nullptr, FloorDecor, BUVector3(10.0f, 9.0f, -16.0f), BUVector3(0.0f, 1.5f, 0.0f)},
+    {"scatter", "a box thrown at a sleeping stack wakes it", 480, EverySixtieth, NeverPaused, FullSpeed, ScatterBuild,
+     ScatterCheck, ScatterBeforeFrame, FloorDecor, BUVector3(2.0f, 5.0f, -14.0f), BUVector3(-1.0f, 2.0f, 0.0f)},
+    {"islands", "a sleeping stack beside a settling pile: two islands, the sleeping one not solved", 480, EverySixtieth,
+     NeverPaused, FullSpeed, IslandsBuild, IslandsCheck, nullptr, FloorDecor, BUVector3(0.0f, 5.0f, -16.0f),
      BUVector3(0.0f, 2.0f, 0.0f)},
-    {"bounce", "a box of restitution 0.5 leaves the floor once", 240, Sixtieth, Never, One, BounceBuild, BounceCheck,
-     nullptr, FloorDecor, BUVector3(3.0f, 3.0f, -10.0f), BUVector3(0.0f, 1.0f, 0.0f)},
+    {"bounce", "a box of restitution 0.5 leaves the floor once", 240, EverySixtieth, NeverPaused, FullSpeed,
+     BounceBuild, BounceCheck, nullptr, FloorDecor, BUVector3(3.0f, 3.0f, -10.0f), BUVector3(0.0f, 1.0f, 0.0f)},
 };
 const size_t kContactScenarioCount = sizeof(kContactScenarios) / sizeof(kContactScenarios[0]);
 

@@ -28,13 +28,8 @@ namespace physicsdemo {
 
 namespace {
 
-std::unique_ptr<PSCollisionMap> gJointFloor;
 std::unique_ptr<PSRaycastMgrBC> gOwnRaycast;
 bool gBump = false;
-
-float JsSixtieth(uint32_t) { return 1.0f / 60.0f; }
-bool JsNever(uint32_t) { return false; }
-float JsOne(uint32_t) { return 1.0f; }
 
 std::string JsNum(double v) {
     char b[32];
@@ -49,28 +44,7 @@ void NeedRaycast() {
     gpRaycastMgrPtr = gOwnRaycast.get();
 }
 
-bool JsLoadFloor(const tools::ColMapData& d) {
-    tools::PakWriter w;
-    tools::WriteColMapChunk(w, d);
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream s;
-    s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk chunk;
-    gJointFloor = std::make_unique<PSCollisionMap>(0x101u);
-    if (!chunk.Read(s) || !gJointFloor->Load(chunk, s)) {
-        std::fprintf(stderr, "physicsdemo: the floor's collision map did not load\n");
-        return false;
-    }
-    gJointFloor->SetRegistered(true);
-    gpPhysicMgrPtr->Register(gJointFloor.get());
-    return true;
-}
-
-void JsFlatFloor() {
-    tools::ColMapData d;
-    tools::MakeColMapFixture("flat", d);
-    JsLoadFloor(d);
-}
+void JsFlatFloor() { LoadFloorFixture("flat", 0x101u); }
 
 // The height of the bump floor along x: level, then a bump 0.15 high from x = 4 to x = 7.
 float BumpHeight(float x) {
@@ -91,7 +65,7 @@ void BumpFloor() {
         d.tris.push_back(tools::ColMapTri{{{xa, ha, za}, {xb, hb, zb}, {xb, hb, za}}, 0, 0});
     }
     gBump = true;
-    JsLoadFloor(d);
+    LoadSceneFloor(d, 0x101u);
 }
 
 void JsFloorDecor(std::vector<tools::FlatBatch>& out) {
@@ -573,7 +547,7 @@ void WallFloor() {
     // The floor at y = 0, facing up.
     d.tris.push_back(tools::ColMapTri{{{-8.0f, 0.0f, -8.0f}, {-8.0f, 0.0f, 8.0f}, {8.0f, 0.0f, 8.0f}}, 0, 0});
     d.tris.push_back(tools::ColMapTri{{{-8.0f, 0.0f, -8.0f}, {8.0f, 0.0f, 8.0f}, {8.0f, 0.0f, -8.0f}}, 0, 0});
-    JsLoadFloor(d);
+    LoadSceneFloor(d, 0x101u);
 }
 
 void RagdollBuild(std::vector<DemoBody>&) {
@@ -694,31 +668,31 @@ void RagdollCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>&,
 }  // namespace
 
 const Scenario kJointScenarios[] = {
-    {"pendulum", "a one-body point-to-point joint at (0, 5, 0) holds the bob 2 away while it swings", 240, JsSixtieth,
-     JsNever, JsOne, PendulumBuild, PendulumCheck, nullptr, PivotDecor, BUVector3(0.0f, 3.0f, -12.0f),
+    {"pendulum", "a one-body point-to-point joint at (0, 5, 0) holds the bob 2 away while it swings", 240, EverySixtieth,
+     NeverPaused, FullSpeed, PendulumBuild, PendulumCheck, nullptr, PivotDecor, BUVector3(0.0f, 3.0f, -12.0f),
      BUVector3(0.0f, 3.5f, 0.0f)},
-    {"door", "a door hinged about y at (0, 1, 0), limited to 45 degrees each way, pushed once", 180, JsSixtieth,
-     JsNever, JsOne, DoorBuild, DoorCheck, nullptr, PivotDecor, BUVector3(2.0f, 5.0f, -5.0f),
+    {"door", "a door hinged about y at (0, 1, 0), limited to 45 degrees each way, pushed once", 180, EverySixtieth,
+     NeverPaused, FullSpeed, DoorBuild, DoorCheck, nullptr, PivotDecor, BUVector3(2.0f, 5.0f, -5.0f),
      BUVector3(0.3f, 1.0f, 0.0f)},
-    {"chain", "ten cone-twist links hanging from the world swing down and hold together", 300, JsSixtieth, JsNever,
-     JsOne, ChainBuild, ChainCheck, nullptr, PivotDecor, BUVector3(0.0f, 6.0f, -26.0f), BUVector3(0.0f, 6.0f, 0.0f)},
-    {"wave", "a wave platform ping-pongs between two points carrying a box", 360, JsSixtieth, JsNever, JsOne,
+    {"chain", "ten cone-twist links hanging from the world swing down and hold together", 300, EverySixtieth, NeverPaused,
+     FullSpeed, ChainBuild, ChainCheck, nullptr, PivotDecor, BUVector3(0.0f, 6.0f, -26.0f), BUVector3(0.0f, 6.0f, 0.0f)},
+    {"wave", "a wave platform ping-pongs between two points carrying a box", 360, EverySixtieth, NeverPaused, FullSpeed,
      WaveBuild, WaveCheck, nullptr, JsFloorDecor, BUVector3(0.0f, 5.0f, -12.0f), BUVector3(0.0f, 1.0f, 0.0f)},
-    {"follow", "a follow-position module chases a target going round a circle", 240, JsSixtieth, JsNever, JsOne,
+    {"follow", "a follow-position module chases a target going round a circle", 240, EverySixtieth, NeverPaused, FullSpeed,
      FollowBuild, FollowCheck, FollowBefore, PivotDecor, BUVector3(0.0f, 8.0f, -10.0f), BUVector3(0.0f, 2.0f, 0.0f)},
     {"moveanim", "root motion from a scripted animation record walks a box, then its residual velocity once", 240,
-     JsSixtieth, JsNever, JsOne, MoveAnimBuild, MoveAnimCheck, MoveAnimBefore, JsFloorDecor,
+     EverySixtieth, NeverPaused, FullSpeed, MoveAnimBuild, MoveAnimCheck, MoveAnimBefore, JsFloorDecor,
      BUVector3(-9.0f, 5.0f, -12.0f), BUVector3(-9.0f, 0.5f, 0.0f)},
-    {"damper", "a collision damper whose logic answers message 105 pushes the other box out", 120, JsSixtieth, JsNever,
-     JsOne, DamperBuild, DamperCheck, nullptr, JsFloorDecor, BUVector3(4.0f, 3.0f, -6.0f), BUVector3(0.0f, 0.5f, 0.5f)},
-    {"redirector", "a redirector whose logic answers message 101 lets a box fall through another", 180, JsSixtieth,
-     JsNever, JsOne, RedirectorBuild, RedirectorCheck, nullptr, JsFloorDecor, BUVector3(4.0f, 3.0f, -8.0f),
+    {"damper", "a collision damper whose logic answers message 105 pushes the other box out", 120, EverySixtieth, NeverPaused,
+     FullSpeed, DamperBuild, DamperCheck, nullptr, JsFloorDecor, BUVector3(4.0f, 3.0f, -6.0f), BUVector3(0.0f, 0.5f, 0.5f)},
+    {"redirector", "a redirector whose logic answers message 101 lets a box fall through another", 180, EverySixtieth,
+     NeverPaused, FullSpeed, RedirectorBuild, RedirectorCheck, nullptr, JsFloorDecor, BUVector3(4.0f, 3.0f, -8.0f),
      BUVector3(0.0f, 1.0f, 0.0f)},
-    {"vehicle", "a four-wheel car settles on its springs on the flat floor, then drives over a bump", 420, JsSixtieth,
-     JsNever, JsOne, VehicleBuild, VehicleCheck, VehicleBefore, JsFloorDecor, BUVector3(4.0f, 5.0f, -12.0f),
+    {"vehicle", "a four-wheel car settles on its springs on the flat floor, then drives over a bump", 420, EverySixtieth,
+     NeverPaused, FullSpeed, VehicleBuild, VehicleCheck, VehicleBefore, JsFloorDecor, BUVector3(4.0f, 5.0f, -12.0f),
      BUVector3(4.0f, 1.0f, 0.0f)},
     {"ragdoll", "a group of seven primitive bodies reaching through a wall: its arm is cut off, then freed; it lands on the floor", 240,
-     JsSixtieth, JsNever, JsOne, RagdollBuild, RagdollCheck, RagdollBefore, RagdollDecor,
+     EverySixtieth, NeverPaused, FullSpeed, RagdollBuild, RagdollCheck, RagdollBefore, RagdollDecor,
      BUVector3(-2.0f, 5.0f, -9.0f), BUVector3(-1.2f, 2.5f, 0.0f)},
 };
 const size_t kJointScenarioCount = sizeof(kJointScenarios) / sizeof(kJointScenarios[0]);

@@ -13,6 +13,10 @@
 
 class PSRigidBodyGO;
 
+namespace tools {
+struct ColMapData;
+}
+
 namespace physicsdemo {
 
 // One body's state at the end of a frame.
@@ -61,12 +65,27 @@ struct Scenario {
     BUVector3 target{0.0f, 0.0f, 0.0f};
     // After each frame's bodies: more CSV rows (csv may be null) and tracked values.
     void (*afterFrame)(uint32_t frame, uint32_t substeps, std::FILE* csv) = nullptr;
+    // The scenario needs the engine (its package and resource managers) even without --png.
+    bool needsEngine = false;
 };
 
 // A unit box of mass 1 at pos, awake and registered with the engine's physics manager.
 PSRigidBodyGO* MakeBox(const char* name, const BUVector3& pos, const PSPhysicParams& params);
 // Contact points of the body: its environment manifolds and its object manifolds.
 unsigned BodyContactCount(const PSRigidBodyGO* body);
+
+// The scene's level floor: the map loaded and registered with the physics manager under the
+// key (kept until the next floor or the program's end; the manager unregisters it when it
+// goes). False, with a line on stderr, when the map does not load.
+bool LoadSceneFloor(const tools::ColMapData& d, uint32_t key = 0x100u);
+// The named colmapwriter fixture as the scene's floor.
+bool LoadFloorFixture(const char* name, uint32_t key = 0x100u);
+// A grey slab 24 x 24 whose top is the level floor y = 0.
+void AddFlatFloorDecor(std::vector<tools::FlatBatch>& out);
+// The common frame sequence: 1/60 s frames, never paused, time scale 1.
+float EverySixtieth(uint32_t frame);
+bool NeverPaused(uint32_t frame);
+float FullSpeed(uint32_t frame);
 
 // The scenarios of boxes resting on a level floor (stack, ramp, pile, scatter, islands).
 extern const Scenario kContactScenarios[];
@@ -76,6 +95,8 @@ extern const Scenario kTunnelScenario;
 // The soft-body scenarios (rope, cloth, wind, anchor, limit).
 extern const Scenario kSoftScenarios[];
 extern const size_t kSoftScenarioCount;
+// A mesh soft body on the walking demo walker's skin.
+extern const Scenario kMeshScenario;
 // The scenarios of capsules and convex hulls on the flat floor.
 extern const Scenario kShapeScenarios[];
 extern const size_t kShapeScenarioCount;

@@ -29,7 +29,6 @@ struct SoftItem {
 };
 
 std::vector<SoftItem> gSoft;
-std::unique_ptr<PSCollisionMap> gSoftFloor;
 bool gFloorShown = false;
 // Tracked over the frames for the checks.
 float gEndDrift = 0.0f;
@@ -39,10 +38,6 @@ BUVector3 gRopeEnds[2];
 GOGameObj* gCrate = nullptr;
 uint32_t gRefused = 0;
 bool gOwnMgr = false;
-
-float SoftSixtieth(uint32_t) { return 1.0f / 60.0f; }
-bool SoftNever(uint32_t) { return false; }
-float SoftOne(uint32_t) { return 1.0f; }
 
 std::string SoftNum(double v) {
     char b[32];
@@ -65,21 +60,7 @@ void EnsureManager() {
 }
 
 void Floor() {
-    tools::ColMapData d;
-    tools::MakeColMapFixture("flat", d);
-    tools::PakWriter w;
-    tools::WriteColMapChunk(w, d);
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream s;
-    s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk chunk;
-    gSoftFloor = std::make_unique<PSCollisionMap>(0x100u);
-    if (!chunk.Read(s) || !gSoftFloor->Load(chunk, s)) {
-        std::fprintf(stderr, "physicsdemo: the floor's collision map did not load\n");
-        return;
-    }
-    gSoftFloor->SetRegistered(true);
-    gpPhysicMgrPtr->Register(gSoftFloor.get());
+    LoadFloorFixture("flat");
     gFloorShown = true;
 }
 
@@ -195,7 +176,7 @@ void LimitBuild(std::vector<DemoBody>&) {
     }
 }
 
-// SoftOne CSV row per particle and the tracked values.
+// One CSV row per particle and the tracked values.
 void SoftAfterFrame(uint32_t frame, uint32_t substeps, std::FILE* csv) {
     float sumX = 0.0f;
     uint32_t count = 0;
@@ -296,15 +277,9 @@ void AddRod(std::vector<tools::FlatBatch>& out, const BUVector3& a, const BUVect
 }
 
 void SoftDecor(std::vector<tools::FlatBatch>& out) {
-    const float grey[3] = {120, 125, 115};
     const float ropeColour[3] = {200, 60, 40};
     const float clothColour[3] = {70, 130, 210};
-    BUMatrix m;
-    m.SetIdentity();
-    if (gFloorShown) {
-        m.SetRow(3, BUVector3(0, -0.05f, 0));
-        tools::AddBox(out, m, BUVector3(12, 0.05f, 12), grey);
-    }
+    if (gFloorShown) AddFlatFloorDecor(out);
     for (size_t k = 0; k < gSoft.size(); ++k) {
         PSSoftBody* sb = Soft(k);
         if (!sb) continue;
@@ -331,16 +306,16 @@ void SoftDecor(std::vector<tools::FlatBatch>& out) {
 }  // namespace
 
 const Scenario kSoftScenarios[] = {
-    {"rope", "a rope of 20 inner particles pinned at both ends 4 apart at height 5", 180, SoftSixtieth, SoftNever, SoftOne,
+    {"rope", "a rope of 20 inner particles pinned at both ends 4 apart at height 5", 180, EverySixtieth, NeverPaused, FullSpeed,
      RopeBuild, RopeCheck, nullptr, SoftDecor, BUVector3(0, 4, -6), BUVector3(0, 4, 0), SoftAfterFrame},
-    {"cloth", "a 16 x 16 cloth pinned at two corners draping over a box", 240, SoftSixtieth, SoftNever, SoftOne, ClothBuild,
+    {"cloth", "a 16 x 16 cloth pinned at two corners draping over a box", 240, EverySixtieth, NeverPaused, FullSpeed, ClothBuild,
      ClothCheck, nullptr, SoftDecor, BUVector3(3, 3.5f, -4.5f), BUVector3(0, 1, 0), SoftAfterFrame},
-    {"wind", "the same cloth in a wind along +x", 240, SoftSixtieth, SoftNever, SoftOne, WindBuild, WindCheck, nullptr, SoftDecor,
+    {"wind", "the same cloth in a wind along +x", 240, EverySixtieth, NeverPaused, FullSpeed, WindBuild, WindCheck, nullptr, SoftDecor,
      BUVector3(3, 3.5f, -4.5f), BUVector3(0, 1, 0), SoftAfterFrame},
-    {"anchor", "a rope anchored to a crate on the floor, its other end pinned high and pulled", 240, SoftSixtieth, SoftNever,
-     SoftOne, AnchorBuild, AnchorCheck, AnchorBeforeFrame, SoftDecor, BUVector3(-2, 4, -11), BUVector3(-3, 1.5f, 0),
+    {"anchor", "a rope anchored to a crate on the floor, its other end pinned high and pulled", 240, EverySixtieth, NeverPaused,
+     FullSpeed, AnchorBuild, AnchorCheck, AnchorBeforeFrame, SoftDecor, BUVector3(-2, 4, -11), BUVector3(-3, 1.5f, 0),
      SoftAfterFrame},
-    {"limit", "33 spring systems asked for: the 33rd is refused", 10, SoftSixtieth, SoftNever, SoftOne, LimitBuild, LimitCheck,
+    {"limit", "33 spring systems asked for: the 33rd is refused", 10, EverySixtieth, NeverPaused, FullSpeed, LimitBuild, LimitCheck,
      nullptr, SoftDecor, BUVector3(0, 4, -14), BUVector3(0, 4, 0), SoftAfterFrame},
 };
 const size_t kSoftScenarioCount = sizeof(kSoftScenarios) / sizeof(kSoftScenarios[0]);

@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < kSoftScenarioCount; ++i)
             std::printf("%s: %s (%u frames)\n", kSoftScenarios[i].name, kSoftScenarios[i].description,
                         kSoftScenarios[i].frames);
+        std::printf("%s: %s (%u frames)\n", kMeshScenario.name, kMeshScenario.description, kMeshScenario.frames);
         for (size_t i = 0; i < kShapeScenarioCount; ++i)
             std::printf("%s: %s (%u frames)\n", kShapeScenarios[i].name, kShapeScenarios[i].description,
                         kShapeScenarios[i].frames);
@@ -237,6 +238,7 @@ int main(int argc, char** argv) {
     if (!scene && std::strcmp(kTunnelScenario.name, sceneName) == 0) scene = &kTunnelScenario;
     for (size_t i = 0; i < kSoftScenarioCount; ++i)
         if (std::strcmp(kSoftScenarios[i].name, sceneName) == 0) scene = &kSoftScenarios[i];
+    if (!scene && std::strcmp(kMeshScenario.name, sceneName) == 0) scene = &kMeshScenario;
     for (size_t i = 0; i < kShapeScenarioCount; ++i)
         if (std::strcmp(kShapeScenarios[i].name, sceneName) == 0) scene = &kShapeScenarios[i];
     for (size_t i = 0; i < kJointScenarioCount; ++i)
@@ -267,13 +269,14 @@ int main(int argc, char** argv) {
 
     // The world: the engine's (drawn) or one of the tool's own.
     const bool draw = !options.pngDir.empty();
+    const bool engine = draw || scene->needsEngine;
     tools::HeadlessDemoRun run("physicsdemo");
     DemoCamera* cam = nullptr;
+    if (engine && !run.Start(options)) {
+        if (csv) std::fclose(csv);
+        return 1;
+    }
     if (draw) {
-        if (!run.Start(options)) {
-            if (csv) std::fclose(csv);
-            return 1;
-        }
         gpGraphicsMgrPtr->SetClearColor(kScreen_Upper, 0x8CB4DC);
         gpGraphicsMgrPtr->SetClearColor(kScreen_Lower, 0x303030);
         cam = new DemoCamera();
@@ -300,7 +303,7 @@ int main(int argc, char** argv) {
         cam->mCameraMatrix.SetRow(3, eye);
         cam->SetupNormalMatrices();
         gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, cam);
-    } else {
+    } else if (!engine) {
         BUDbvtNodePool::StaticInit();
         gpPhysicMgrPtr = new (guiPhysicMgrBuf) PSPhysicMgr;
         gpPhysicMgrPtr->Init();
@@ -359,8 +362,8 @@ int main(int argc, char** argv) {
     }
     gpBodies = nullptr;
     for (DemoBody& d : bodies) delete d.body;
-    if (draw) {
-        run.PrintGpuStats();
+    if (engine) {
+        if (draw) run.PrintGpuStats();
         run.Stop();
         delete cam;
     } else {

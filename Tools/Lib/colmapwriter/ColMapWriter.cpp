@@ -262,6 +262,31 @@ void Grid(ColMapData& d, uint32_t cells, float size, float (*height)(float, floa
         }
 }
 
+// Grid's triangles with the file's interior bits set for every edge and vertex inside the grid
+// (those on its border stay ordinary): a surface of many triangles that meets itself at seams.
+void SeamGrid(ColMapData& d, uint32_t cells, float size, float (*height)(float, float)) {
+    const size_t first = d.tris.size();
+    Grid(d, cells, size, height, 0);
+    const float lo = -size * 0.5f, hi = size * 0.5f;
+    auto border = [lo, hi](const float* p) {
+        return p[0] <= lo || p[0] >= hi || p[2] <= lo || p[2] >= hi;
+    };
+    for (size_t t = first; t < d.tris.size(); ++t) {
+        ColMapTri& tri = d.tris[t];
+        uint32_t flags = 0;
+        for (uint32_t e = 0; e < 3; ++e) {
+            const float* a = tri.v[e];
+            const float* b = tri.v[(e + 1) % 3];
+            // An edge lies on the border when both ends share the border line.
+            const bool onBorder = (a[0] <= lo && b[0] <= lo) || (a[0] >= hi && b[0] >= hi) ||
+                                  (a[2] <= lo && b[2] <= lo) || (a[2] >= hi && b[2] >= hi);
+            if (!onBorder) flags |= 1u << e;
+            if (!border(a)) flags |= 1u << (8 + e);
+        }
+        tri.fileFlags = flags;
+    }
+}
+
 // One triangle turned to face along `facing`.
 void Facing(ColMapData& d, V a, V b, V c, V facing, uint32_t material) {
     const V n = Cross(Sub(b, a), Sub(c, a));
@@ -317,6 +342,10 @@ bool MakeColMapFixture(const std::string& name, ColMapData& d) {
     if (name == "flat") Grid(d, 1, 40.0f, Flat, 0);
     else if (name == "ramp") Grid(d, 1, 40.0f, Ramp, 0);
     else if (name == "seams") Grid(d, 8, 40.0f, Flat, 0x707);
+    else if (name == "ramp-seams") {
+        d.split = true;
+        SeamGrid(d, 16, 40.0f, Ramp);
+    }
     else if (name == "v3-root-leaf") {
         d.version = 3;
         Grid(d, 2, 40.0f, Flat, 0);

@@ -41,7 +41,8 @@ struct ColMapData {
 };
 
 void WriteColMapChunk(PakWriter& w, const ColMapData& d);
-// Fixtures: flat, ramp, seams, courtyard (from DemoCourtyardLayout), v3-root-leaf, v3-tree,
+// Fixtures: flat, ramp, seams, ramp-seams (the ramp as a 16 x 16 grid whose inner edges and
+// vertices are interior), courtyard (from DemoCourtyardLayout), v3-root-leaf, v3-tree,
 // v4-shapes, tris-1024, tris-1025, big.
 bool MakeColMapFixture(const std::string& name, ColMapData& out);
 

@@ -10,7 +10,7 @@ namespace {
 
 int Usage(FILE* to = stderr, int code = 2) {
     std::fprintf(to, "usage: colmapwriter OUT --fixture NAME [--version 3|4]\nfixtures:");
-    for (const char* n : {"flat", "ramp", "seams", "courtyard", "v3-root-leaf", "v3-tree", "v4-shapes", "tris-1024", "tris-1025", "big"})
+    for (const char* n : {"flat", "ramp", "seams", "ramp-seams", "courtyard", "v3-root-leaf", "v3-tree", "v4-shapes", "tris-1024", "tris-1025", "big"})
         std::fprintf(to, " %s", n);
     std::fprintf(to, "\n");
     return code;
