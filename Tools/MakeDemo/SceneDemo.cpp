@@ -58,11 +58,39 @@ tools::ModelGeometry ArmGeometry() {
     return g;
 }
 
-// The walker of Anim.pak in sand yellow, seen from both sides.
+// The walker of Anim.pak in sand yellow, seen from both sides, with a dark red nose on the
+// front of its head (the way the head faces shows as it turns toward the camera).
 tools::ModelGeometry WalkerGeometry() {
     tools::ModelGeometry g = tools::DemoWalkerGeometry();
     g.materials[0].colour = 0xE0B040FFu;
     g.materials[0].flags |= kMaterialDepthWrite;
+    tools::ModelMaterial nose = g.materials[0];
+    nose.name = "DemoWalkerNoseMaterial";
+    nose.colour = 0x902018FFu;
+    g.materials.push_back(nose);
+    tools::ModelLOD& l = g.lods[0];
+    tools::ModelPrimitive p = l.prims.back();
+    p.material = 1;
+    p.vertexOffset = uint32_t(l.vertices.size());
+    p.indexOffset = uint32_t(l.indices.size());
+    p.palette = {5};  // the head
+    // A box in the head's space, in front of the face: corner bits x 1, y 2, z 4.
+    const float lo[3] = {-0.035f, 0.10f, 0.09f}, hi[3] = {0.035f, 0.16f, 0.21f};
+    for (uint32_t c = 0; c < 8; ++c) {
+        for (uint32_t axis = 0; axis < 3; ++axis) {
+            const float f = (c >> axis) & 1u ? hi[axis] : lo[axis];
+            uint8_t b[4];
+            std::memcpy(b, &f, 4);
+            l.vertices.insert(l.vertices.end(), b, b + 4);
+        }
+    }
+    // The same strip over the box's six faces as the body's boxes (index bytes copied).
+    const tools::ModelPrimitive& body = l.prims.back();
+    const std::vector<uint8_t> strip(l.indices.begin() + body.indexOffset,
+                                     l.indices.begin() + body.indexOffset + 2 * body.indexCount);
+    l.indices.insert(l.indices.end(), strip.begin(), strip.end());
+    l.prims.push_back(p);
+    l.groups[0] = uint32_t(l.prims.size());
     tools::MakeStripsTwoSided(g);
     return g;
 }
@@ -194,11 +222,11 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     tools::PakResource skeleton;
     skeleton.name = "SceneArmSkeleton";
     skeleton.body = tools::HierarchyBody(tools::SampleArm());
-    // The walker's skeleton and mesh as Anim.pak has them: the level's walker is built when the
-    // level loads, before the animation package is in.
+    // The walker's skeleton as Anim.pak has it, with the cones its head tracking turns within:
+    // the level's walker is built when the level loads, before the animation package is in.
     tools::PakResource walkerSkeleton;
     walkerSkeleton.name = "DemoWalkerSkeleton";
-    walkerSkeleton.body = tools::HierarchyBody(tools::DemoWalkerSkeleton());
+    walkerSkeleton.body = tools::HierarchyBody(tools::DemoWalkerLookSkeleton());
     tools::WriteLibrary(w, kHierarchyLib, {skeleton, walkerSkeleton});
 
     // Glowing sparks rising between the models, added over what is behind them.
@@ -281,7 +309,7 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     walker.logic.hasParamBlock = true;
     {
         tools::PakWriter wp;
-        for (const char* n : {"DemoWalkerTree", "CueIdle", "CueWalk", "CueWave"}) wp.U32(tools::PakCrc(n));
+        for (const char* n : {"DemoWalkerLookTree", "CueIdle", "CueWalk", "CueWave"}) wp.U32(tools::PakCrc(n));
         walker.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(wp.Data())};
     }
     objects.push_back(walker);

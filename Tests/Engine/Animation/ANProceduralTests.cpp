@@ -299,7 +299,9 @@ TEST(ANProcTargetInfo, ReactionZeroSnapsAndConeStops) {
     };
     const Case cases[] = {{"straight ahead: unchanged", BUVector3(0, 3.5f, 10), 0.0f},
                           {"slightly aside: snaps to it", BUVector3(std::tan(0.3f) * 10, 3.5f, 10), 0.3f},
-                          {"far aside: stops at the twist limit", BUVector3(10, 3.5f, -3), 0.5f}};
+                          {"far aside: stops at the twist limit", BUVector3(10, 3.5f, -3), 0.5f},
+                          {"straight behind: turns to the twist limit", BUVector3(0, 3.5f, -10), 0.5f},
+                          {"behind, a little aside: turns to that side's limit", BUVector3(1, 3.5f, -10), 0.5f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProcRig rig;
@@ -311,7 +313,11 @@ TEST(ANProcTargetInfo, ReactionZeroSnapsAndConeStops) {
         ANAnimBuffer* dst = rig.Empty();
         ANProcUpdate u = Work(src, dst, 0.1f);
         ASSERT_EQ(s->UpdateAnim(rig.h, u), 1);
-        EXPECT_NEAR(RotAngle(dst->Transforms()[kHead].qRotation), c.expectAngle, 2e-3f);
+        const BUQuaternion& q = dst->Transforms()[kHead].qRotation;
+        EXPECT_NEAR(RotAngle(q), c.expectAngle, 2e-3f);
+        // A turn about the vertical, toward the target's side (the head stays upright).
+        EXPECT_NEAR(std::fabs(q.y), std::sin(c.expectAngle / 2), 2e-3f);
+        if (c.target.x != 0.0f) EXPECT_GT(q.y * c.target.x, 0.0f);
         EXPECT_TRUE(dst->IsWritten(kHead));
         EXPECT_FALSE(dst->IsWritten(kNeck));
         rig.Free(src);

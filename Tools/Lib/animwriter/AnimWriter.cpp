@@ -458,6 +458,23 @@ ModelHierarchy WalkerSkeleton() {
 
 ModelHierarchy DemoWalkerSkeleton() { return WalkerSkeleton(); }
 
+ModelHierarchy DemoWalkerLookSkeleton() {
+    ModelHierarchy h = WalkerSkeleton();
+    ModelConstraintGroup g;
+    g.nameCRC = PakCrc("Look");
+    for (uint32_t bone : {4u, 5u}) {  // Neck, Head
+        ModelConstraint c;
+        c.word = bone;
+        c.flags = 4;
+        c.values[0] = 1.6f;
+        c.values[1] = 1.6f;
+        c.values[2] = 0.6f;
+        g.constraints.push_back(c);
+    }
+    h.groups.push_back(g);
+    return h;
+}
+
 ModelGeometry DemoWalkerGeometry() {
     // Segment of each bone (from its origin, metres) and the box's half thickness.
     const float kSegments[12][4] = {
@@ -677,12 +694,19 @@ void WriteAnimDemoPackage(PakWriter& w, uint32_t index) {
     aim.leaves = {{30, 0, 0, "CueAim", 8}};
     aim.blenders = {{40, 1, 0, 1, 1.0f}};
     aim.links = {{0, 1}};
-    PakResource walkerTree, aimTree;
+    // The level walker's tree: the same with a leaf for its head tracking.
+    AnimTreeDef look = walker;
+    look.leaves.push_back({kDemoWalkerProcCue, 0, 2, "", 0});
+    look.blenders[0].childCount = 3;
+    look.links.push_back({2, 1});
+    PakResource walkerTree, aimTree, lookTree;
     walkerTree.name = "DemoWalkerTree";
     walkerTree.body = AnimTreeBody(walker);
     aimTree.name = "DemoAimTree";
     aimTree.body = AnimTreeBody(aim);
-    WriteLibrary(w, kDemoTreeLib, {walkerTree, aimTree});
+    lookTree.name = "DemoWalkerLookTree";
+    lookTree.body = AnimTreeBody(look);
+    WriteLibrary(w, kDemoTreeLib, {walkerTree, aimTree, lookTree});
     PakResource graph;
     graph.name = "DemoWalkerGraph";
     graph.body = AnimGraphBody({PakCrc("CueIdle"), PakCrc("CueWalk"), PakCrc("CueWave")});

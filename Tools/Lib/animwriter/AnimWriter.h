@@ -168,6 +168,12 @@ std::vector<AnimClip> DemoAnimClips();
 const std::vector<std::string>& DemoWalkerBoneNames();
 // The demo skeleton itself (the package's DemoWalkerSkeleton).
 ModelHierarchy DemoWalkerSkeleton();
+// The same skeleton with the constraint set 0 ("Look") its head tracking turns within: cones on
+// the neck and head (each up to 0.8 rad off its rest axis, 0.6 rad of twist).
+ModelHierarchy DemoWalkerLookSkeleton();
+// The cue id of DemoWalkerLookTree's leaf without a cue, for procedural controllers (the tree is
+// DemoWalkerTree's locomotion and wave leaves with it beside them under the same blender).
+constexpr uint32_t kDemoWalkerProcCue = 12;
 // The walker's skinned mesh: one box per bone (in the bone's own space, skinned to it) along the
 // segment to its child; the legs reach the ground. One material (DemoWalkerMaterial).
 ModelGeometry DemoWalkerGeometry();
