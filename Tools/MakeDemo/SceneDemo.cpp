@@ -58,8 +58,33 @@ tools::ModelGeometry ArmGeometry() {
     return g;
 }
 
+// A box from lo to hi in a bone's own space, skinned to the bone, drawn with the same strip as
+// the walker's other boxes (corner bits x 1, y 2, z 4).
+void AddWalkerBox(tools::ModelLOD& l, uint32_t bone, const float lo[3], const float hi[3], uint32_t material) {
+    const tools::ModelPrimitive body = l.prims.front();
+    tools::ModelPrimitive p = body;
+    p.material = material;
+    p.vertexOffset = uint32_t(l.vertices.size());
+    p.indexOffset = uint32_t(l.indices.size());
+    p.palette = {bone};
+    for (uint32_t c = 0; c < 8; ++c) {
+        for (uint32_t axis = 0; axis < 3; ++axis) {
+            const float f = (c >> axis) & 1u ? hi[axis] : lo[axis];
+            uint8_t b[4];
+            std::memcpy(b, &f, 4);
+            l.vertices.insert(l.vertices.end(), b, b + 4);
+        }
+    }
+    const std::vector<uint8_t> strip(l.indices.begin() + body.indexOffset,
+                                     l.indices.begin() + body.indexOffset + 2 * body.indexCount);
+    l.indices.insert(l.indices.end(), strip.begin(), strip.end());
+    l.prims.push_back(p);
+    l.groups[0] = uint32_t(l.prims.size());
+}
+
 // The walker of Anim.pak in sand yellow, seen from both sides, with a dark red nose on the
-// front of its head (the way the head faces shows as it turns toward the camera).
+// front of its head (the way the head faces shows as it turns toward the camera) and a tail
+// along the level skeleton's tail bones, narrowing to its end.
 tools::ModelGeometry WalkerGeometry() {
     tools::ModelGeometry g = tools::DemoWalkerGeometry();
     g.materials[0].colour = 0xE0B040FFu;
@@ -69,28 +94,13 @@ tools::ModelGeometry WalkerGeometry() {
     nose.colour = 0x902018FFu;
     g.materials.push_back(nose);
     tools::ModelLOD& l = g.lods[0];
-    tools::ModelPrimitive p = l.prims.back();
-    p.material = 1;
-    p.vertexOffset = uint32_t(l.vertices.size());
-    p.indexOffset = uint32_t(l.indices.size());
-    p.palette = {5};  // the head
-    // A box in the head's space, in front of the face: corner bits x 1, y 2, z 4.
-    const float lo[3] = {-0.035f, 0.10f, 0.09f}, hi[3] = {0.035f, 0.16f, 0.21f};
-    for (uint32_t c = 0; c < 8; ++c) {
-        for (uint32_t axis = 0; axis < 3; ++axis) {
-            const float f = (c >> axis) & 1u ? hi[axis] : lo[axis];
-            uint8_t b[4];
-            std::memcpy(b, &f, 4);
-            l.vertices.insert(l.vertices.end(), b, b + 4);
-        }
+    const float noseLo[3] = {-0.035f, 0.10f, 0.09f}, noseHi[3] = {0.035f, 0.16f, 0.21f};
+    AddWalkerBox(l, 5, noseLo, noseHi, 1);  // the head
+    for (uint32_t i = 0; i < tools::kDemoWalkerTailBones; ++i) {
+        const float t = 0.045f - 0.006f * float(i);
+        const float lo[3] = {0.0f, -t, -t}, hi[3] = {tools::kDemoWalkerTailLink, t, t};
+        AddWalkerBox(l, tools::kDemoWalkerTail0 + i, lo, hi, 0);
     }
-    // The same strip over the box's six faces as the body's boxes (index bytes copied).
-    const tools::ModelPrimitive& body = l.prims.back();
-    const std::vector<uint8_t> strip(l.indices.begin() + body.indexOffset,
-                                     l.indices.begin() + body.indexOffset + 2 * body.indexCount);
-    l.indices.insert(l.indices.end(), strip.begin(), strip.end());
-    l.prims.push_back(p);
-    l.groups[0] = uint32_t(l.prims.size());
     tools::MakeStripsTwoSided(g);
     return g;
 }

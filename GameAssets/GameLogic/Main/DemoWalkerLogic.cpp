@@ -7,6 +7,7 @@
 #include "BaseUtils/BUCrc.h"
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/Procedural/ANProcedural.h"
+#include "Engine/Animation/Procedural/ANProceduralInertia.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
@@ -31,6 +32,17 @@ constexpr uint32_t kCueLook = 12;        // the tree's leaf for the head trackin
 constexpr uint32_t kHeadBone = 5;
 constexpr float kHeadTurnSpeed = 1.5f;   // rad/s
 constexpr float kBodyTurn = 1.0f;        // rad
+constexpr uint32_t kCueTail = 13;        // the tree's leaf for the tail
+constexpr uint32_t kTailBones = 5;       // bones 12 to 16, from the hips
+
+// The tail's inertia chain: the record points at these for as long as it plays.
+const uint32_t kTailChain[kTailBones] = {12, 13, 14, 15, 16};
+const uint32_t* const kTailChains[1] = {kTailChain};
+const uint32_t kTailCounts[1] = {kTailBones};
+const float kTailDamping[1] = {0.1f};
+const float kTailStiffness[1] = {1.0f};
+const float kTailRadius[1] = {0.04f};
+const BUVector3 kTailGravity[1] = {BUVector3(0, 0, 0)};
 constexpr uint32_t kTouchControl = 17;   // 1.0 while the lower screen is touched
 constexpr float kFirstIdleStart = 1.0f;
 
@@ -155,6 +167,18 @@ void DemoWalkerLogic::Look() {
     const uint32_t tree = gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, Cue(kCueLook), &track);
     mbLooking = true;
     VK_LOG("anim", "DemoWalkerLogic: the head tracks camera %08X (tree handle %08X)", camera, tree);
+    // The tail trails behind as the walker moves and settles when it stands (a spring system the
+    // physics steps).
+    AnimCueProcInertia tail;
+    tail.uiChainCount = 1;
+    tail.pBoneCounts = kTailCounts;
+    tail.ppBones = kTailChains;
+    tail.pSettingA = kTailDamping;
+    tail.pSettingB = kTailStiffness;
+    tail.pGravity = kTailGravity;
+    tail.pRadius = kTailRadius;
+    gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, Cue(kCueTail), &tail);
+    VK_LOG("anim", "DemoWalkerLogic: the tail swings with inertia");
 }
 
 ResourceHandle DemoWalkerLogic::StepCue() const {

@@ -6,7 +6,7 @@
 // step cue "DemoStep" at the walker through gpAPIAudio. The cue is prepared once first and never
 // played: its samples are requested before the first step and stay in while it lives. Once the
 // tree is given the head tracks the camera of the upper screen (a bone-track procedural on the
-// tree's cue 12, within the skeleton's cones).
+// tree's cue 12, within the skeleton's cones) and its tail swings with inertia (cue 13).
 #pragma once
 
 #include <cstdint>

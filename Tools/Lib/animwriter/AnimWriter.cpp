@@ -472,6 +472,19 @@ ModelHierarchy DemoWalkerLookSkeleton() {
         g.constraints.push_back(c);
     }
     h.groups.push_back(g);
+    const float s = 0.184f, c = 0.983f;  // the tail's slope: sin and cos
+    for (uint32_t i = 0; i < kDemoWalkerTailBones; ++i) {
+        ModelBone b;
+        b.name = "Tail" + std::to_string(i);
+        b.parent = i ? int32_t(kDemoWalkerTail0 + i - 1) : 1;  // Hips
+        if (i) {
+            b.local = ModelMatrix::Translation(kDemoWalkerTailLink, 0, 0);
+        } else {
+            const float back[16] = {0, -s, -c, 0, 1, 0, 0, 0, 0, -c, s, 0, 0, 0.05f, -0.14f, 1};
+            std::memcpy(b.local.m, back, sizeof(back));
+        }
+        h.bones.push_back(b);
+    }
     return h;
 }
 
@@ -694,11 +707,13 @@ void WriteAnimDemoPackage(PakWriter& w, uint32_t index) {
     aim.leaves = {{30, 0, 0, "CueAim", 8}};
     aim.blenders = {{40, 1, 0, 1, 1.0f}};
     aim.links = {{0, 1}};
-    // The level walker's tree: the same with a leaf for its head tracking.
+    // The level walker's tree: the same with leaves for its head tracking and its tail.
     AnimTreeDef look = walker;
     look.leaves.push_back({kDemoWalkerProcCue, 0, 2, "", 0});
-    look.blenders[0].childCount = 3;
+    look.leaves.push_back({kDemoWalkerTailCue, 0, 3, "", 0});
+    look.blenders[0].childCount = 4;
     look.links.push_back({2, 1});
+    look.links.push_back({3, 1});
     PakResource walkerTree, aimTree, lookTree;
     walkerTree.name = "DemoWalkerTree";
     walkerTree.body = AnimTreeBody(walker);
