@@ -360,6 +360,8 @@ ANAnimationHandler* ANAnimationMgr::CreateAnimHandler(GO3dObj* obj) {
     };
     h->pfnPosed = &ANAnimationMgr::ApplyPosedToObject;
     h->pPosedUser = obj;
+    // Bone world matrices (procedural targets, tails, cutscene queries) follow the object's place.
+    h->pOwnerLocal = &obj->GetWorldMatrix();
     // The body's primitives hung on bones follow the bones.
     h->pfnBonesMoved = [](void* user) {
         if (PSRigidBodyGO* body = static_cast<GO3dObj*>(user)->GetPhysic()) body->UpdateMovedColPrims();

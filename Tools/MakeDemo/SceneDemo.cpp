@@ -58,11 +58,49 @@ tools::ModelGeometry ArmGeometry() {
     return g;
 }
 
-// The walker of Anim.pak in sand yellow, seen from both sides.
+// A box from lo to hi in a bone's own space, skinned to the bone, drawn with the same strip as
+// the walker's other boxes (corner bits x 1, y 2, z 4).
+void AddWalkerBox(tools::ModelLOD& l, uint32_t bone, const float lo[3], const float hi[3], uint32_t material) {
+    const tools::ModelPrimitive body = l.prims.front();
+    tools::ModelPrimitive p = body;
+    p.material = material;
+    p.vertexOffset = uint32_t(l.vertices.size());
+    p.indexOffset = uint32_t(l.indices.size());
+    p.palette = {bone};
+    for (uint32_t c = 0; c < 8; ++c) {
+        for (uint32_t axis = 0; axis < 3; ++axis) {
+            const float f = (c >> axis) & 1u ? hi[axis] : lo[axis];
+            uint8_t b[4];
+            std::memcpy(b, &f, 4);
+            l.vertices.insert(l.vertices.end(), b, b + 4);
+        }
+    }
+    const std::vector<uint8_t> strip(l.indices.begin() + body.indexOffset,
+                                     l.indices.begin() + body.indexOffset + 2 * body.indexCount);
+    l.indices.insert(l.indices.end(), strip.begin(), strip.end());
+    l.prims.push_back(p);
+    l.groups[0] = uint32_t(l.prims.size());
+}
+
+// The walker of Anim.pak in sand yellow, seen from both sides, with a dark red nose on the
+// front of its head (the way the head faces shows as it turns toward the camera) and a tail
+// along the level skeleton's tail bones, narrowing to its end.
 tools::ModelGeometry WalkerGeometry() {
     tools::ModelGeometry g = tools::DemoWalkerGeometry();
     g.materials[0].colour = 0xE0B040FFu;
     g.materials[0].flags |= kMaterialDepthWrite;
+    tools::ModelMaterial nose = g.materials[0];
+    nose.name = "DemoWalkerNoseMaterial";
+    nose.colour = 0x902018FFu;
+    g.materials.push_back(nose);
+    tools::ModelLOD& l = g.lods[0];
+    const float noseLo[3] = {-0.035f, 0.10f, 0.09f}, noseHi[3] = {0.035f, 0.16f, 0.21f};
+    AddWalkerBox(l, 5, noseLo, noseHi, 1);  // the head
+    for (uint32_t i = 0; i < tools::kDemoWalkerTailBones; ++i) {
+        const float t = 0.045f - 0.006f * float(i);
+        const float lo[3] = {0.0f, -t, -t}, hi[3] = {tools::kDemoWalkerTailLink, t, t};
+        AddWalkerBox(l, tools::kDemoWalkerTail0 + i, lo, hi, 0);
+    }
     tools::MakeStripsTwoSided(g);
     return g;
 }
@@ -194,11 +232,11 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     tools::PakResource skeleton;
     skeleton.name = "SceneArmSkeleton";
     skeleton.body = tools::HierarchyBody(tools::SampleArm());
-    // The walker's skeleton and mesh as Anim.pak has them: the level's walker is built when the
-    // level loads, before the animation package is in.
+    // The walker's skeleton as Anim.pak has it, with the cones its head tracking turns within:
+    // the level's walker is built when the level loads, before the animation package is in.
     tools::PakResource walkerSkeleton;
     walkerSkeleton.name = "DemoWalkerSkeleton";
-    walkerSkeleton.body = tools::HierarchyBody(tools::DemoWalkerSkeleton());
+    walkerSkeleton.body = tools::HierarchyBody(tools::DemoWalkerLookSkeleton());
     tools::WriteLibrary(w, kHierarchyLib, {skeleton, walkerSkeleton});
 
     // Glowing sparks rising between the models, added over what is behind them.
@@ -281,7 +319,7 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     walker.logic.hasParamBlock = true;
     {
         tools::PakWriter wp;
-        for (const char* n : {"DemoWalkerTree", "CueIdle", "CueWalk", "CueWave"}) wp.U32(tools::PakCrc(n));
+        for (const char* n : {"DemoWalkerLookTree", "CueIdle", "CueWalk", "CueWave"}) wp.U32(tools::PakCrc(n));
         walker.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(wp.Data())};
     }
     objects.push_back(walker);

@@ -60,7 +60,11 @@ void ANConstraintCone::ComputeTwist(const BUMatrix& rest, ANConstraintUpdate& u)
     const BUVector3 A = ANProcUnit(rest.GetRow(int(u.uiAxis)));
     const BUVector3 Z = ANProcUnit(rest.GetRow(2));
     const BUVector3 p = ANProcUnit(ConeProject(u.vAim, A));
-    u.fTwistAngle = std::acos(std::min(std::fabs(p.Dot(Z)), 1.0f));
+    // Measured from Z itself, not from the line through it: an aim behind the bone is a twist of
+    // more than a right angle and is clamped to the limit on its side. (Taken as a small twist,
+    // it kept pointing behind while the other axis was turned back to its rest side, which
+    // left a mirrored frame and a head upside down.)
+    u.fTwistAngle = std::acos(std::clamp(p.Dot(Z), -1.0f, 1.0f));
     if (u.fTwistAngle - fTwistLimit < 0.01f) return;
     const float angle = (p ^ Z).Dot(A) >= 0.0f ? -fTwistLimit : fTwistLimit;
     const BUVector3 along = A * u.vAim.Dot(A);

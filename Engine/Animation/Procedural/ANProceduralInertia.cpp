@@ -64,6 +64,11 @@ uint32_t CreateSpringChain(ANAnimationHandler& handler, const AnimCueProcInertia
         if (j >= 2) sb->CreateNewLink(j - 2, j);
     }
     sb->FinalizeInit();
+    // A zero step takes the links' rest lengths from the particles as placed here, along the
+    // bones. Left to the first physics step, they would be measured wherever the object had
+    // carried the root by then, and links whose bones the animation leaves alone keep that
+    // length for good (the chain then never comes back to its bones).
+    sb->PredictMotion(0.0f, 1.0f);
     if (n >= 2 && obj) {
         SBParticleChildParams child{};
         child.pQuery = nullptr;
@@ -170,9 +175,12 @@ int ANProceduralInertia::UpdateProc(ANAnimationHandler& handler, ANProcUpdate& u
             } else {
                 // A bone the animation leaves alone sits at its rest place under its parent (not
                 // where the last update turned it: that would feed the chain back into itself).
+                // The rest place is the skeleton's own local matrix, as the play placed the
+                // particles by.
                 const uint32_t p = ANProcParent(handler, b);
                 BUMatrix local, parentOs;
-                ANUtils::TransformsToMatrix(ANProcStartTransform(handler, nullptr, nullptr, b), local);
+                if (handler.pSkeleton) local = handler.pSkeleton->GetBones()[b].mBindLocal;
+                else ANUtils::TransformsToMatrix(ANProcStartTransform(handler, nullptr, nullptr, b), local);
                 if (i && p == ch.puiBones[i - 1]) parentOs = osPrev;
                 else if (p == 255) parentOs.SetIdentity();
                 else ANUtils::ComputeObjSpaceMatrix(handler, *u.pSource, p, &parentOs);
@@ -232,7 +240,8 @@ int ANProceduralInertia::UpdateProc(ANAnimationHandler& handler, ANProcUpdate& u
             const BUVector3 d = animated[i] - sim.avPos[i];
             const float d2 = d.LengthSq();
             if (d2 > 1.0e-6f) {
-                const BUVector3 v = sim.avPos[i] - sim.avPrev[i];
+                // The particle's speed per second (its last step's motion over the step).
+                const BUVector3 v = u.fDt > 0.0f ? (sim.avPos[i] - sim.avPrev[i]) * (1.0f / u.fDt) : BUVector3(0, 0, 0);
                 const float speed = v.LengthSq() > 1.0e-5f ? v.Length() : 0.0f;
                 const float f = std::max(0.0f, sim.afMass[i] * (sfConstantK * 0.5f * d2 - sfConstantB * speed));
                 sim.avForce[i] += d * (f / std::sqrt(d2));

@@ -1,13 +1,17 @@
 // The demo walker: game code that animates a skinned 3D object through gpAPIAnimation only.
 #include "GameAssets/GameLogic/Main/DemoWalkerLogic.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "BaseUtils/BUCrc.h"
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/Procedural/ANProcedural.h"
+#include "Engine/Animation/Procedural/ANProceduralInertia.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
@@ -24,6 +28,21 @@ namespace {
 constexpr uint32_t kParamSize = 20;
 constexpr uint32_t kCueLocomotion = 10;  // the tree's cue ids
 constexpr uint32_t kCueLayer = 11;
+constexpr uint32_t kCueLook = 12;        // the tree's leaf for the head tracking
+constexpr uint32_t kHeadBone = 5;
+constexpr float kHeadTurnSpeed = 1.5f;   // rad/s
+constexpr float kBodyTurn = 1.0f;        // rad
+constexpr uint32_t kCueTail = 13;        // the tree's leaf for the tail
+constexpr uint32_t kTailBones = 5;       // bones 12 to 16, from the hips
+
+// The tail's inertia chain: the record points at these for as long as it plays.
+const uint32_t kTailChain[kTailBones] = {12, 13, 14, 15, 16};
+const uint32_t* const kTailChains[1] = {kTailChain};
+const uint32_t kTailCounts[1] = {kTailBones};
+const float kTailDamping[1] = {0.1f};
+const float kTailStiffness[1] = {1.0f};
+const float kTailRadius[1] = {0.04f};
+const BUVector3 kTailGravity[1] = {BUVector3(0, 0, 0)};
 constexpr uint32_t kTouchControl = 17;   // 1.0 while the lower screen is touched
 constexpr float kFirstIdleStart = 1.0f;
 
@@ -120,6 +139,48 @@ void DemoWalkerLogic::Step(const AnimEvent_MsgData* event) {
     VK_LOG("audio", "DemoWalkerLogic: step %s at frame %u, time %.3f s: DemoStep cue %u", name, frame, time, cue);
 }
 
+void DemoWalkerLogic::Look() {
+    // The head turns toward the camera that draws the upper screen, within the skeleton's cones
+    // (set 0), after the physics step on the final pose.
+    const GameObjHandle camera = gpAPICamera ? gpAPICamera->GetRenderCam(0) : kInvalidGameObjHandle;
+    if (camera == kInvalidGameObjHandle || !gpAPIGameObj) return;
+    // The walker first stands half turned away from the camera (its body faces kBodyTurn to the
+    // camera's left, level): the head then turns toward the camera, as far as its twist limit.
+    BUVector3 self(0, 0, 0), eye(0, 0, 0);
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &self);
+    gpAPIGameObj->GetPos(camera, nullptr, nullptr, nullptr, nullptr, &eye);
+    const BUVector3 toEye(eye.x - self.x, 0.0f, eye.z - self.z);
+    if (toEye.Length() > 0.01f) {
+        const float c = std::cos(kBodyTurn), s = std::sin(kBodyTurn);
+        BUVector3 front(toEye.x * c + toEye.z * s, 0.0f, -toEye.x * s + toEye.z * c);
+        front.Normalize();
+        const BUVector3 up(0, 1, 0);
+        gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &self);
+    }
+    AnimCueProcBoneTrack track;
+    track.uiFlags = ANProcedural::kFlag_PostPhysic;
+    track.iConstraintSet = 0;
+    track.uiBone = kHeadBone;
+    track.mTarget.hObject = camera;
+    track.mTarget.uiMode = ProceduralTarget::kMode_Position;
+    track.mTarget.fReactionSpeed = kHeadTurnSpeed;
+    const uint32_t tree = gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, Cue(kCueLook), &track);
+    mbLooking = true;
+    VK_LOG("anim", "DemoWalkerLogic: the head tracks camera %08X (tree handle %08X)", camera, tree);
+    // The tail trails behind as the walker moves and settles when it stands (a spring system the
+    // physics steps).
+    AnimCueProcInertia tail;
+    tail.uiChainCount = 1;
+    tail.pBoneCounts = kTailCounts;
+    tail.ppBones = kTailChains;
+    tail.pSettingA = kTailDamping;
+    tail.pSettingB = kTailStiffness;
+    tail.pGravity = kTailGravity;
+    tail.pRadius = kTailRadius;
+    gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, Cue(kCueTail), &tail);
+    VK_LOG("anim", "DemoWalkerLogic: the tail swings with inertia");
+}
+
 ResourceHandle DemoWalkerLogic::StepCue() const {
     return gpAPIResource ? gpAPIResource->FindResourceFromCRC(kRes_AudioCue, BUCRCGenerate("DemoStep")) : kInvalidResourceHandle;
 }
@@ -168,6 +229,7 @@ void DemoWalkerLogic::Update(float dt) {
         mbStarted = true;
         return;
     }
+    if (!mbLooking) Look();
     // A touch of the lower screen layers the wave (once per touch).
     const bool touched = gpAPIInput && gpAPIInput->GetHWInputGamePad(0, kTouchControl, 0xFFFFFFFFu) > 0.5f;
     if (touched && !mbTouched) {

@@ -2,6 +2,7 @@
 // bone tracks, user-driven bones, two-bone IK and banking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -298,7 +299,9 @@ TEST(ANProcTargetInfo, ReactionZeroSnapsAndConeStops) {
     };
     const Case cases[] = {{"straight ahead: unchanged", BUVector3(0, 3.5f, 10), 0.0f},
                           {"slightly aside: snaps to it", BUVector3(std::tan(0.3f) * 10, 3.5f, 10), 0.3f},
-                          {"far aside: stops at the twist limit", BUVector3(10, 3.5f, -3), 0.5f}};
+                          {"far aside: stops at the twist limit", BUVector3(10, 3.5f, -3), 0.5f},
+                          {"straight behind: turns to the twist limit", BUVector3(0, 3.5f, -10), 0.5f},
+                          {"behind, a little aside: turns to that side's limit", BUVector3(1, 3.5f, -10), 0.5f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProcRig rig;
@@ -310,7 +313,11 @@ TEST(ANProcTargetInfo, ReactionZeroSnapsAndConeStops) {
         ANAnimBuffer* dst = rig.Empty();
         ANProcUpdate u = Work(src, dst, 0.1f);
         ASSERT_EQ(s->UpdateAnim(rig.h, u), 1);
-        EXPECT_NEAR(RotAngle(dst->Transforms()[kHead].qRotation), c.expectAngle, 2e-3f);
+        const BUQuaternion& q = dst->Transforms()[kHead].qRotation;
+        EXPECT_NEAR(RotAngle(q), c.expectAngle, 2e-3f);
+        // A turn about the vertical, toward the target's side (the head stays upright).
+        EXPECT_NEAR(std::fabs(q.y), std::sin(c.expectAngle / 2), 2e-3f);
+        if (c.target.x != 0.0f) EXPECT_GT(q.y * c.target.x, 0.0f);
         EXPECT_TRUE(dst->IsWritten(kHead));
         EXPECT_FALSE(dst->IsWritten(kNeck));
         rig.Free(src);
@@ -693,7 +700,14 @@ TEST(ANProceduralInertia, ChainsAreSpringSystemsSteppedByThePhysics) {
     SBSoftBodyMgr* mgr = new (guiSoftBodyMgrBuf) SBSoftBodyMgr;
     gpSoftBodyMgrPtr = mgr;
     const uint32_t liveBefore = SBSoftBodyMgr::GetLiveCount();
-    {
+    struct Case {
+        const char* name;
+        bool tailInPose;   // else the animation leaves the chain's bones to the skeleton
+        float startJump;   // the object moves this far along z between the play and the first step
+    };
+    for (const Case& c : {Case{"chain in the pose", true, 0.0f}, Case{"chain left to the skeleton", false, 0.0f},
+                          Case{"chain left to the skeleton, object moved before the first step", false, 1.0f}}) {
+        SCOPED_TRACE(c.name);
         ProcRig rig;
         ASSERT_TRUE(rig.skel);
         const uint32_t bones[] = {kTail0, kTail1, kTail2, kTail3};
@@ -721,12 +735,15 @@ TEST(ANProceduralInertia, ChainsAreSpringSystemsSteppedByThePhysics) {
         EXPECT_FLOAT_EQ(sb->GetParticle(3)->fMass, 5.0f);
         EXPECT_FLOAT_EQ(sb->GetParticle(1)->fMass, 1.0f);
         ANAnimBuffer* src = rig.Pose();
+        if (!c.tailInPose)
+            for (uint32_t b : bones) src->Marks()[b] &= uint8_t(~1u);
         ANAnimBuffer* dst = rig.Empty();
         const float dt = 1.0f / 30.0f;
+        const BUVector3 start(0, 0, c.startJump);
         float lag = 0.0f;
         for (int k = 0; k < 150; ++k) {
             // The object runs along x for 10 frames, then stands.
-            if (k < 10) rig.owner.SetRow(3, BUVector3(0.15f * float(k + 1), 0, 0));
+            rig.owner.SetRow(3, start + BUVector3(0.15f * float(std::min(k + 1, 10)), 0, 0));
             ANProcUpdate u = Work(src, dst, dt);
             ASSERT_EQ(s->UpdateAnim(rig.h, u), 1);
             sb->PredictMotion(dt, 1.0f);
@@ -734,8 +751,9 @@ TEST(ANProceduralInertia, ChainsAreSpringSystemsSteppedByThePhysics) {
             if (k == 9) lag = rig.WorldPos(src, kTail3).x - sb->GetParticle(3)->vPosition.x;
         }
         EXPECT_GT(lag, 0.05f);  // the free end trails the running object
-        // Standing still, the chain settles back onto the animation.
-        EXPECT_NEAR((sb->GetParticle(3)->vPosition - rig.WorldPos(src, kTail3)).Length(), 0.0f, 0.05f);
+        // Standing still, the chain settles back onto the animation (or the skeleton's rest).
+        for (uint32_t i = 1; i < 4; ++i)
+            EXPECT_NEAR((sb->GetParticle(i)->vPosition - rig.WorldPos(src, bones[i])).Length(), 0.0f, 0.05f) << i;
         EXPECT_NEAR((sb->GetParticle(0)->vPosition - rig.WorldPos(src, kTail0)).Length(), 0.0f, 1e-4f);
         rig.Free(src);
         rig.Free(dst);

@@ -1,5 +1,6 @@
 // procdemo's scenes against golden pictures: the demo walker bent by each procedural controller
-// (head tracking, chain aiming, two-bone IK, banking, user-placed bones) at frame 40.
+// (head tracking, chain aiming, two-bone IK, banking, a trailing tail, user-placed bones) at
+// frame 40.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,9 +16,7 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 }  // namespace
 
 TEST(ProcDemo, ScenesMatchTheirGoldens) {
-    // (The inertia scene is left out: its spring system steps on the engine's own frames beside
-    // the demo's loop, so its tail's place differs from run to run.)
-    for (const char* scene : {"track", "aim", "autoadd", "ik", "bank", "user", "transition"}) {
+    for (const char* scene : {"track", "aim", "autoadd", "ik", "bank", "inertia", "user", "transition"}) {
         SCOPED_TRACE(scene);
         const std::string dir = std::filesystem::temp_directory_path() /
                                 ("procdemo-test-" + std::to_string(::getpid()) + "-" + scene);

@@ -5,12 +5,13 @@
 // its spine and chest leaning toward it through the four additive aim poses (autoadd), its hands
 // reaching two targets through chest, upper arm and hand chains (ik; the walker's legs are
 // single bones), its spine leaning as it walks a circle (bank), a five-bone tail (drawn as
-// markers) trailing as it walks (inertia), its neck placed each
+// markers) trailing as it walks half a circle and settling once it stands (inertia), its neck placed each
 // frame by a logic answering the user-bones message with the head following (user), or the
 // idle blending into the wave from a snapshot of the pose with the head left out, then back
 // from a bone snapshot while the walker jumps aside (transition). The target is drawn as a small
 // red marker. Writes the upper display as PNGs and, with --bones, every frame's bone
 // matrices as CSV. Prints the "anim" channel.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "Engine/Animation/Procedural/ANProceduralInertia.h"
 #include "Engine/Animation/Procedural/ANProceduralUser.h"
 #include "Engine/Animation/TreeStruct/ANUtils.h"
+#include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/SBSoftBodyMgr.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
@@ -125,16 +127,19 @@ tools::ModelHierarchy ProcWalkerSkeleton() {
         g.constraints.push_back(c);
     }
     h.groups.push_back(g);
-    // A tail hanging back from the hips, bone by bone.
+    // A tail hanging back and a little down from the hips, bone by bone. Each bone's x axis
+    // points along the tail (the inertia chain aims x at the child) and its y axis lies across
+    // its parent's z axis, the frame the chain gives a bone it turns: at rest the turned bones
+    // keep their own frames.
+    const float s = 0.184f, c = 0.983f;
     for (uint32_t i = 0; i < kTailBones; ++i) {
         tools::ModelBone b;
         b.name = "Tail" + std::to_string(i);
         b.parent = i ? int32_t(kTail0 + i - 1) : int32_t(kHips);
-        // Each bone's x axis points back along the tail (the inertia chain aims x at the child).
         if (i) {
-            b.local = tools::ModelMatrix::Translation(0.16f, -0.03f, 0);
+            b.local = tools::ModelMatrix::Translation(0.163f, 0, 0);
         } else {
-            const float back[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0.05f, -0.14f, 1};
+            const float back[16] = {0, -s, -c, 0, 1, 0, 0, 0, 0, -c, s, 0, 0, 0.05f, -0.14f, 1};
             std::memcpy(b.local.m, back, sizeof(back));
         }
         h.bones.push_back(b);
@@ -170,6 +175,27 @@ struct Scene {
     bool two = false;
     float neckLift = 0.0f;
 };
+
+// The inertia scene's walker: half a circle of radius 0.8 in its first 2 s, then standing.
+constexpr uint32_t kInertiaWalkFrames = 60;
+void InertiaPlace(uint32_t frame, BUMatrix& place) {
+    const float a = 3.14159265f * float(std::min(frame, kInertiaWalkFrames)) / float(kInertiaWalkFrames);
+    place.SetIdentity();
+    place.SetRow(0, BUVector3(std::cos(a), 0, -std::sin(a)));
+    place.SetRow(2, BUVector3(std::sin(a), 0, std::cos(a)));
+    place.SetRow(3, BUVector3(0.8f * std::cos(a), 0, 0.8f * std::sin(a) - 0.4f));
+}
+
+// One physics step of the spring systems the object owns, as the world's step would run it.
+void StepSpringSystems(const GO3dObj* owner, float dt) {
+    if (!gpSoftBodyMgrPtr) return;
+    for (uint32_t i = 0; i < gpSoftBodyMgrPtr->GetHandleCount(); ++i) {
+        PSSoftBody* sb = gpSoftBodyMgrPtr->ResolveHandleAt(i);
+        if (!sb || sb->GetOwner() != owner) continue;
+        sb->PredictMotion(dt, 1.0f);
+        sb->SolveConstraints();
+    }
+}
 
 // The targets of frame f of n.
 void Animate(Scene& s, uint32_t f, uint32_t n) {
@@ -232,7 +258,7 @@ bool PlayScene(Demo& demo, ANAnimCue& cue) {
         static const uint32_t counts[1] = {kTailBones};
         static const float leash[kTailBones] = {0, 0, 0, 0, 0};
         static const float* leashes[1] = {leash};
-        static const float damping[1] = {0.3f}, stiffness[1] = {1.0f}, radius[1] = {0.04f};
+        static const float damping[1] = {0.1f}, stiffness[1] = {1.0f}, radius[1] = {0.04f};
         static const BUVector3 gravity[1] = {BUVector3(0, 0, 0)};
         for (uint32_t i = 0; i < kTailBones; ++i) tail[i] = kTail0 + i;
         AnimCueProcInertia r;
@@ -496,11 +522,14 @@ int main(int argc, char** argv) {
     gWalker = new GO3dObj(0xA1D001);
     gWalker->SetPackageIndex(kPackage);
     gWalker->AddFlags(kGOFlag_Running);
-    // In range: the physics world steps the spring systems the walker owns (the tail).
-    if (scene == "inertia") gWalker->AddFlags(kGOFlag_InRange);
+    // The physics world leaves the spring systems alone: the demo steps the tail's itself, once
+    // per demo frame (the engine's frames beside the loop follow the engine's clock, not the
+    // demo's).
+    if (scene == "inertia" && gpPhysicMgrPtr) gpPhysicMgrPtr->AddManagerFlags(PSCollisionWorldBC::kFlag_SoftBodiesPaused);
     Check(mesh && skel && gWalker->AllocateGeometryHierarchy(mesh, skel), "walker object built");
     BUMatrix place;
     place.SetIdentity();
+    if (scene == "inertia") InertiaPlace(0, place);
     gWalker->SetPos(place, true, true, false);
     gWalker->SetAnimHandler(&h);
     gWalker->SetAnimated(true);
@@ -555,7 +584,7 @@ int main(int argc, char** argv) {
 
     uint32_t pngFailures = 0;
     float headTurn = 0.0f, reach = 1e9f;
-    float tailLag = 0.0f, tailLateMotion = 0.0f, chestTurn = 0.0f;
+    float tailLag = 0.0f, tailLateMotion = 0.0f, tailRestOffset = 0.0f, chestTurn = 0.0f;
     BUVector3 tailEndBefore(0, 0, 0);
     bool transitionsPlayed = true;
     const bool ready = gfx && skel && mesh && gWalker->GetGeometry() && played;
@@ -578,13 +607,8 @@ int main(int argc, char** argv) {
                 gWalker->SetPos(place, true, true, false);
                 demo.scene.target = place.GetPosition() + BUVector3(0, 2.1f, 0);
             }
-            if (scene == "inertia" && frame < frames / 2) {
-                // Half a circle of radius 0.8 in the first half of the run, then standing.
-                const float a = 3.14159265f * float(frame) / float(frames / 2);
-                place.SetIdentity();
-                place.SetRow(0, BUVector3(std::cos(a), 0, -std::sin(a)));
-                place.SetRow(2, BUVector3(std::sin(a), 0, std::cos(a)));
-                place.SetRow(3, BUVector3(0.8f * std::cos(a), 0, 0.8f * std::sin(a) - 0.4f));
+            if (scene == "inertia" && frame <= kInertiaWalkFrames) {
+                InertiaPlace(frame, place);
                 gWalker->SetPos(place, true, true, false);
             }
             if (scene == "transition" && frame == frames / 4 && playWave) {
@@ -626,6 +650,7 @@ int main(int argc, char** argv) {
             gWalker->UpdateAnims(kFrameTime);
             h.PostPhysicUpdate(kFrameTime);
             ANProcedural::SetFrameOverride(0xFFFFFFFFu);
+            if (scene == "inertia") StepSpringSystems(gWalker, kFrameTime);
             if (csv) WriteCsv(csv, frame, h);
             const BUMatrix* w = h.GetBoneWorld();
             if (w && (scene == "track" || scene == "aim")) {
@@ -640,9 +665,10 @@ int main(int argc, char** argv) {
                 ANUtils::ComputeModelWorldMatrix(h, kTail0 + kTailBones - 2, true, &rest);
                 BUVector3 end;
                 place.TransformPoint(end, Pos(w[kTail0 + kTailBones - 2]));
-                if (frame < frames / 2) tailLag = std::fmax(tailLag, (end - rest.GetPosition()).Length());
+                if (frame < kInertiaWalkFrames) tailLag = std::fmax(tailLag, (end - rest.GetPosition()).Length());
                 if (frame >= frames - frames / 10) tailLateMotion += (end - tailEndBefore).Length();
                 tailEndBefore = end;
+                tailRestOffset = (end - rest.GetPosition()).Length();
                 if (std::getenv("PROCDEMO_DEBUG"))
                     std::printf("f%u tail end %.3f %.3f %.3f rest %.3f %.3f %.3f\n", frame, double(end.x), double(end.y),
                                 double(end.z), double(rest.GetPosition().x), double(rest.GetPosition().y),
@@ -686,10 +712,13 @@ int main(int argc, char** argv) {
     if (scene == "ik") std::printf("right hand: at most %.4f m from its target\n", double(reach));
     if (scene == "autoadd") Check(chestTurn > 0.1f, "the chest leans toward the target");
     if (scene == "inertia") {
-        std::printf("tail: trails up to %.3f m while walking, moves %.4f m over the last %u frames (%s)\n",
-                    double(tailLag), double(tailLateMotion), frames / 10,
+        std::printf("tail: trails up to %.3f m while walking, ends %.3f m from its rest place, moves %.4f m over the "
+                    "last %u frames (%s)\n",
+                    double(tailLag), double(tailRestOffset), double(tailLateMotion), frames / 10,
                     gpSoftBodyMgrPtr ? "spring system" : "chain integrator");
         Check(tailLag > 0.05f, "the tail trails while the walker walks");
+        // Two seconds after the walker stops the tail is back at rest.
+        if (frames >= 2 * kInertiaWalkFrames) Check(tailRestOffset < 0.03f, "the tail settles once the walker stands");
     }
     if (scene == "transition") Check(transitionsPlayed, "both snapshot transitions play");
     if (scene == "ik") Check(reach < 0.01f, "the right hand reaches its target every frame");

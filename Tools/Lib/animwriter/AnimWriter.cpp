@@ -458,6 +458,36 @@ ModelHierarchy WalkerSkeleton() {
 
 ModelHierarchy DemoWalkerSkeleton() { return WalkerSkeleton(); }
 
+ModelHierarchy DemoWalkerLookSkeleton() {
+    ModelHierarchy h = WalkerSkeleton();
+    ModelConstraintGroup g;
+    g.nameCRC = PakCrc("Look");
+    for (uint32_t bone : {4u, 5u}) {  // Neck, Head
+        ModelConstraint c;
+        c.word = bone;
+        c.flags = 4;
+        c.values[0] = 1.6f;
+        c.values[1] = 1.6f;
+        c.values[2] = 0.6f;
+        g.constraints.push_back(c);
+    }
+    h.groups.push_back(g);
+    const float s = 0.184f, c = 0.983f;  // the tail's slope: sin and cos
+    for (uint32_t i = 0; i < kDemoWalkerTailBones; ++i) {
+        ModelBone b;
+        b.name = "Tail" + std::to_string(i);
+        b.parent = i ? int32_t(kDemoWalkerTail0 + i - 1) : 1;  // Hips
+        if (i) {
+            b.local = ModelMatrix::Translation(kDemoWalkerTailLink, 0, 0);
+        } else {
+            const float back[16] = {0, -s, -c, 0, 1, 0, 0, 0, 0, -c, s, 0, 0, 0.05f, -0.14f, 1};
+            std::memcpy(b.local.m, back, sizeof(back));
+        }
+        h.bones.push_back(b);
+    }
+    return h;
+}
+
 ModelGeometry DemoWalkerGeometry() {
     // Segment of each bone (from its origin, metres) and the box's half thickness.
     const float kSegments[12][4] = {
@@ -677,12 +707,21 @@ void WriteAnimDemoPackage(PakWriter& w, uint32_t index) {
     aim.leaves = {{30, 0, 0, "CueAim", 8}};
     aim.blenders = {{40, 1, 0, 1, 1.0f}};
     aim.links = {{0, 1}};
-    PakResource walkerTree, aimTree;
+    // The level walker's tree: the same with leaves for its head tracking and its tail.
+    AnimTreeDef look = walker;
+    look.leaves.push_back({kDemoWalkerProcCue, 0, 2, "", 0});
+    look.leaves.push_back({kDemoWalkerTailCue, 0, 3, "", 0});
+    look.blenders[0].childCount = 4;
+    look.links.push_back({2, 1});
+    look.links.push_back({3, 1});
+    PakResource walkerTree, aimTree, lookTree;
     walkerTree.name = "DemoWalkerTree";
     walkerTree.body = AnimTreeBody(walker);
     aimTree.name = "DemoAimTree";
     aimTree.body = AnimTreeBody(aim);
-    WriteLibrary(w, kDemoTreeLib, {walkerTree, aimTree});
+    lookTree.name = "DemoWalkerLookTree";
+    lookTree.body = AnimTreeBody(look);
+    WriteLibrary(w, kDemoTreeLib, {walkerTree, aimTree, lookTree});
     PakResource graph;
     graph.name = "DemoWalkerGraph";
     graph.body = AnimGraphBody({PakCrc("CueIdle"), PakCrc("CueWalk"), PakCrc("CueWave")});

@@ -168,6 +168,19 @@ std::vector<AnimClip> DemoAnimClips();
 const std::vector<std::string>& DemoWalkerBoneNames();
 // The demo skeleton itself (the package's DemoWalkerSkeleton).
 ModelHierarchy DemoWalkerSkeleton();
+// The same skeleton with the constraint set 0 ("Look") its head tracking turns within (cones on
+// the neck and head, each up to 0.8 rad off its rest axis, 0.6 rad of twist) and a tail of
+// kDemoWalkerTailBones bones from the hips (bones 12 on, Tail0 first): each tail bone's x axis
+// runs along the tail, back and a little down, its y axis across its parent's z axis.
+ModelHierarchy DemoWalkerLookSkeleton();
+constexpr uint32_t kDemoWalkerTail0 = 12;
+constexpr uint32_t kDemoWalkerTailBones = 5;
+constexpr float kDemoWalkerTailLink = 0.163f;  // each tail bone's length
+// The cue ids of DemoWalkerLookTree's leaves without a cue, for procedural controllers: the head
+// tracking and the tail (the tree is DemoWalkerTree's locomotion and wave leaves with them
+// beside them under the same blender).
+constexpr uint32_t kDemoWalkerProcCue = 12;
+constexpr uint32_t kDemoWalkerTailCue = 13;
 // The walker's skinned mesh: one box per bone (in the bone's own space, skinned to it) along the
 // segment to its child; the legs reach the ground. One material (DemoWalkerMaterial).
 ModelGeometry DemoWalkerGeometry();
