@@ -1,8 +1,10 @@
 // The FFmpeg back end: libavformat over the engine's reader (a custom I/O context), one packet
 // queue per stream, libavcodec for the pictures and the sound. Only a few containers and codecs
-// are allowed, probing and analysis are bounded, and every FFmpeg error ends the movie.
+// are allowed, probing and analysis are bounded, and every FFmpeg error ends the movie. The
+// libraries are opened at the first movie, not linked.
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <new>
 
 extern "C" {
@@ -12,10 +14,64 @@ extern "C" {
 }
 
 #include "Platform/Movie/MovieBackendImp.h"
+#include "Platform/Os/DynLib.h"
 #include "Platform/Os/Log.h"
 
 namespace platform {
 namespace {
+
+// The FFmpeg functions the back end calls, loaded from the libraries of the headers' major
+// versions at the first movie.
+#define VK_AVUTIL_FUNCTIONS(X) \
+    X(av_rescale_q) \
+    X(av_malloc) \
+    X(av_free) \
+    X(av_freep) \
+    X(av_strdup) \
+    X(av_frame_alloc) \
+    X(av_frame_free) \
+    X(av_frame_unref) \
+    X(av_frame_move_ref) \
+    X(av_strerror) \
+    X(av_log_set_level)
+#define VK_AVCODEC_FUNCTIONS(X) \
+    X(av_packet_alloc) \
+    X(av_packet_free) \
+    X(av_packet_unref) \
+    X(av_packet_move_ref) \
+    X(avcodec_find_decoder) \
+    X(avcodec_alloc_context3) \
+    X(avcodec_free_context) \
+    X(avcodec_parameters_to_context) \
+    X(avcodec_open2) \
+    X(avcodec_send_packet) \
+    X(avcodec_receive_frame)
+#define VK_AVFORMAT_FUNCTIONS(X) \
+    X(avformat_alloc_context) \
+    X(avformat_open_input) \
+    X(avformat_find_stream_info) \
+    X(avformat_close_input) \
+    X(av_read_frame) \
+    X(avio_alloc_context) \
+    X(avio_context_free)
+
+struct AvApi {
+    VK_AVUTIL_FUNCTIONS(VK_DYNLIB_MEMBER)
+    VK_AVCODEC_FUNCTIONS(VK_DYNLIB_MEMBER)
+    VK_AVFORMAT_FUNCTIONS(VK_DYNLIB_MEMBER)
+};
+AvApi sAv;
+
+#define VK_AV_SYMBOL(name) VK_DYNLIB_SYMBOL(sAv, name)
+const DynLibSymbol kAvutilSymbols[] = {VK_AVUTIL_FUNCTIONS(VK_AV_SYMBOL)};
+const DynLibSymbol kAvcodecSymbols[] = {VK_AVCODEC_FUNCTIONS(VK_AV_SYMBOL)};
+const DynLibSymbol kAvformatSymbols[] = {VK_AVFORMAT_FUNCTIONS(VK_AV_SYMBOL)};
+#undef VK_AV_SYMBOL
+DynLib sAvutil("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), kAvutilSymbols, std::size(kAvutilSymbols));
+DynLib sAvcodec("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), kAvcodecSymbols,
+                std::size(kAvcodecSymbols));
+DynLib sAvformat("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), kAvformatSymbols,
+                 std::size(kAvformatSymbols));
 
 constexpr uint32_t kMaxMovieSide = 1024;
 constexpr uint32_t kMaxMovieChannels = 2;
@@ -24,23 +80,23 @@ constexpr int kMaxWaits = 2000;
 
 int64_t ToMicroseconds(int64_t value, AVRational base) {
     if (value == AV_NOPTS_VALUE) return -1;
-    return av_rescale_q(value, base, AVRational{1, 1000000});
+    return sAv.av_rescale_q(value, base, AVRational{1, 1000000});
 }
 
 class FFmpegMovieBackend final : public MovieBackend {
 public:
     ~FFmpegMovieBackend() override {
         for (auto& q : mQueues)
-            for (AVPacket* p : q) av_packet_free(&p);
-        for (AVFrame* f : mPictures) av_frame_free(&f);
-        av_frame_free(&mpScratch);
-        av_packet_free(&mpPacket);
-        avcodec_free_context(&mpVideo);
-        for (AVCodecContext*& a : mpAudio) avcodec_free_context(&a);
-        avformat_close_input(&mpFormat);
+            for (AVPacket* p : q) sAv.av_packet_free(&p);
+        for (AVFrame* f : mPictures) sAv.av_frame_free(&f);
+        sAv.av_frame_free(&mpScratch);
+        sAv.av_packet_free(&mpPacket);
+        sAv.avcodec_free_context(&mpVideo);
+        for (AVCodecContext*& a : mpAudio) sAv.avcodec_free_context(&a);
+        sAv.avformat_close_input(&mpFormat);
         if (mpIo) {
-            av_freep(&mpIo->buffer);
-            avio_context_free(&mpIo);
+            sAv.av_freep(&mpIo->buffer);
+            sAv.avio_context_free(&mpIo);
         }
     }
 
@@ -49,25 +105,25 @@ public:
         if (!mReader.GetPacketPtr || !mReader.GetSize || !mReader.SetPosition || !mReader.GetPosition ||
             !mReader.PacketAddBytesRead || !mReader.IsEndOfData)
             return Fail("reader callbacks missing");
-        uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+        uint8_t* buffer = static_cast<uint8_t*>(sAv.av_malloc(kIoBufferSize));
         if (!buffer) return Fail("out of memory");
-        mpIo = avio_alloc_context(buffer, kIoBufferSize, 0, this, &ReadCb, nullptr, &SeekCb);
+        mpIo = sAv.avio_alloc_context(buffer, kIoBufferSize, 0, this, &ReadCb, nullptr, &SeekCb);
         if (!mpIo) {
-            av_free(buffer);
+            sAv.av_free(buffer);
             return Fail("out of memory");
         }
-        mpFormat = avformat_alloc_context();
+        mpFormat = sAv.avformat_alloc_context();
         if (!mpFormat) return Fail("out of memory");
         mpFormat->pb = mpIo;
         mpFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
         mpFormat->probesize = 1 << 20;
         mpFormat->max_analyze_duration = 2 * AV_TIME_BASE;
-        mpFormat->format_whitelist = av_strdup("matroska,webm,nut,moflex");
-        mpFormat->codec_whitelist = av_strdup("mpeg4,adpcm_ima_wav,mobiclip,adpcm_ima_moflex,fastaudio");
+        mpFormat->format_whitelist = sAv.av_strdup("matroska,webm,nut,moflex");
+        mpFormat->codec_whitelist = sAv.av_strdup("mpeg4,adpcm_ima_wav,mobiclip,adpcm_ima_moflex,fastaudio");
         mpFormat->max_streams = 16;
-        int r = avformat_open_input(&mpFormat, nullptr, nullptr, nullptr);
+        int r = sAv.avformat_open_input(&mpFormat, nullptr, nullptr, nullptr);
         if (r < 0) return FailAv("not a movie", r);  // (avformat_open_input freed the context)
-        r = avformat_find_stream_info(mpFormat, nullptr);
+        r = sAv.avformat_find_stream_info(mpFormat, nullptr);
         if (r < 0) return FailAv("no stream information", r);
         mQueues.resize(mpFormat->nb_streams);
         mInfos.resize(mpFormat->nb_streams);
@@ -95,8 +151,8 @@ public:
             }
         }
         mllDuration = mpFormat->duration == AV_NOPTS_VALUE ? 0 : mpFormat->duration;
-        mpPacket = av_packet_alloc();
-        mpScratch = av_frame_alloc();
+        mpPacket = sAv.av_packet_alloc();
+        mpScratch = sAv.av_frame_alloc();
         if (!mpPacket || !mpScratch) return Fail("out of memory");
         VK_LOG("movie", "opened %s: %u streams, %lld us", mpFormat->iformat->name, mpFormat->nb_streams,
                static_cast<long long>(mllDuration));
@@ -105,7 +161,7 @@ public:
 
     int ReadPacket() override {
         if (!mpFormat || mbEnded) return kMovieRead_EndOfFile;
-        const int r = av_read_frame(mpFormat, mpPacket);
+        const int r = sAv.av_read_frame(mpFormat, mpPacket);
         if (r == AVERROR(EAGAIN)) return kMovieRead_NotReady;
         if (r < 0) {
             if (r != AVERROR_EOF) LogAv("read failed, movie ends", r);
@@ -114,15 +170,15 @@ public:
         }
         const int s = mpPacket->stream_index;
         if (s < 0 || unsigned(s) >= mQueues.size() || mInfos[s].uiType == kMovieStream_Other) {
-            av_packet_unref(mpPacket);
+            sAv.av_packet_unref(mpPacket);
             return kMovieRead_Skipped;
         }
-        AVPacket* copy = av_packet_alloc();
+        AVPacket* copy = sAv.av_packet_alloc();
         if (!copy) {
-            av_packet_unref(mpPacket);
+            sAv.av_packet_unref(mpPacket);
             return kMovieRead_Skipped;
         }
-        av_packet_move_ref(copy, mpPacket);
+        sAv.av_packet_move_ref(copy, mpPacket);
         mQueues[s].push_back(copy);
         return kMovieRead_Ok;
     }
@@ -152,7 +208,7 @@ public:
         if (stream >= mQueues.size() || mQueues[stream].empty()) return;
         AVPacket* p = mQueues[stream].front();
         mQueues[stream].pop_front();
-        av_packet_free(&p);
+        sAv.av_packet_free(&p);
     }
 
     bool CreateVideoDecoder(uint32_t stream, uint32_t capacity) override {
@@ -171,21 +227,21 @@ public:
             if (!mpPeeked || mpPeeked->data != frame->pData) return Fail("frame not from the queue", true);
             packet = mpPeeked;
         }
-        int r = avcodec_send_packet(mpVideo, packet);
+        int r = sAv.avcodec_send_packet(mpVideo, packet);
         if (r < 0 && r != AVERROR_EOF) return FailAv("video decode failed", r, true);
         for (;;) {
-            r = avcodec_receive_frame(mpVideo, mpScratch);
+            r = sAv.avcodec_receive_frame(mpVideo, mpScratch);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0) return FailAv("video decode failed", r, true);
             if ((mpScratch->format != AV_PIX_FMT_YUV420P && mpScratch->format != AV_PIX_FMT_YUVJ420P) ||
                 mpScratch->width != int(mInfos[muiVideoStream].uiWidth) ||
                 mpScratch->height != int(mInfos[muiVideoStream].uiHeight)) {
-                av_frame_unref(mpScratch);
+                sAv.av_frame_unref(mpScratch);
                 return Fail("picture format changed", true);
             }
-            AVFrame* keep = av_frame_alloc();
+            AVFrame* keep = sAv.av_frame_alloc();
             if (!keep) return Fail("out of memory", true);
-            av_frame_move_ref(keep, mpScratch);
+            sAv.av_frame_move_ref(keep, mpScratch);
             mPictures.push_back(keep);
         }
     }
@@ -209,12 +265,12 @@ public:
         if (mPictures.empty()) return;
         AVFrame* f = mPictures.front();
         mPictures.pop_front();
-        av_frame_free(&f);
+        sAv.av_frame_free(&f);
     }
 
     bool CreateAudioDecoder(uint32_t slot, uint32_t stream) override {
         if (slot > 1 || stream >= mInfos.size() || mInfos[stream].uiType != kMovieStream_Audio) return false;
-        avcodec_free_context(&mpAudio[slot]);
+        sAv.avcodec_free_context(&mpAudio[slot]);
         mpAudio[slot] = OpenDecoder(stream);
         return mpAudio[slot] != nullptr;
     }
@@ -222,19 +278,19 @@ public:
     bool DecodeAudio(uint32_t slot, const MovieFrame& frame, std::vector<int16_t>& pcm) override {
         pcm.clear();
         if (slot > 1 || !mpAudio[slot]) return false;
-        AVPacket* packet = av_packet_alloc();
+        AVPacket* packet = sAv.av_packet_alloc();
         if (!packet) return false;
         packet->data = const_cast<uint8_t*>(frame.pData);
         packet->size = int(frame.uiSize);
-        int r = avcodec_send_packet(mpAudio[slot], packet);
-        av_packet_free(&packet);
+        int r = sAv.avcodec_send_packet(mpAudio[slot], packet);
+        sAv.av_packet_free(&packet);
         if (r < 0) return FailAv("audio decode failed", r);
         for (;;) {
-            r = avcodec_receive_frame(mpAudio[slot], mpScratch);
+            r = sAv.avcodec_receive_frame(mpAudio[slot], mpScratch);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0) return FailAv("audio decode failed", r);
             const bool ok = AppendPcm(*mpScratch, pcm);
-            av_frame_unref(mpScratch);
+            sAv.av_frame_unref(mpScratch);
             if (!ok) return Fail("audio sample format refused");
         }
     }
@@ -282,23 +338,23 @@ private:
 
     AVCodecContext* OpenDecoder(uint32_t stream) {
         const AVCodecParameters* par = mpFormat->streams[stream]->codecpar;
-        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        const AVCodec* codec = sAv.avcodec_find_decoder(par->codec_id);
         if (!codec) {
             Fail("no decoder for a stream");
             return nullptr;
         }
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        AVCodecContext* ctx = sAv.avcodec_alloc_context3(codec);
         if (!ctx) return nullptr;
         ctx->thread_count = 1;
-        ctx->codec_whitelist = av_strdup(mpFormat->codec_whitelist);
-        int r = avcodec_parameters_to_context(ctx, par);
+        ctx->codec_whitelist = sAv.av_strdup(mpFormat->codec_whitelist);
+        int r = sAv.avcodec_parameters_to_context(ctx, par);
         if (r >= 0) {
             ctx->pkt_timebase = mpFormat->streams[stream]->time_base;
-            r = avcodec_open2(ctx, codec, nullptr);
+            r = sAv.avcodec_open2(ctx, codec, nullptr);
         }
         if (r < 0) {
             LogAv("decoder refused the stream", r);
-            avcodec_free_context(&ctx);
+            sAv.avcodec_free_context(&ctx);
         }
         return ctx;
     }
@@ -341,7 +397,7 @@ private:
     }
     static void LogAv(const char* what, int error) {
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(error, text, sizeof text);
+        sAv.av_strerror(error, text, sizeof text);
         Log("movie", "movie back end: %s (%s)", what, text);
     }
 
@@ -366,7 +422,9 @@ private:
 }  // namespace
 
 MovieBackend* CreateFFmpegMovieBackend() {
-    av_log_set_level(AV_LOG_QUIET);
+    // Without the libraries every movie fails to open, as with the null back end.
+    if (!sAvutil.Load() || !sAvcodec.Load() || !sAvformat.Load()) return CreateNullMovieBackend();
+    sAv.av_log_set_level(AV_LOG_QUIET);
     return new (std::nothrow) FFmpegMovieBackend();
 }
 

@@ -5,9 +5,7 @@
 
 #include "Platform/Os/Log.h"
 
-#if VK_HAVE_SDL2
-#include <SDL.h>
-#endif
+#include "Platform/Os/SdlLib.h"
 
 namespace platform {
 
@@ -20,8 +18,13 @@ void Callback(void* user, Uint8* stream, int len) { static_cast<SoundSdlSink*>(u
 
 bool SoundSdlSink::Open(uint32_t channels, std::string* error) {
     Close();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (error) *error = std::string("no audio: ") + SDL_GetError();
+    const SdlApi* sdl = SdlLoad();
+    if (!sdl) {
+        if (error) *error = std::string("no audio: cannot load SDL2 (") + SdlSoname() + ")";
+        return false;
+    }
+    if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (error) *error = std::string("no audio: ") + sdl->SDL_GetError();
         return false;
     }
     muiChannels = channels;
@@ -34,24 +37,25 @@ bool SoundSdlSink::Open(uint32_t channels, std::string* error) {
     want.samples = 1024;
     want.callback = Callback;
     want.userdata = this;
-    muiDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    muiDevice = sdl->SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!muiDevice) {
-        if (error) *error = std::string("cannot open the audio device: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (error) *error = std::string("cannot open the audio device: ") + sdl->SDL_GetError();
+        sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    VK_LOG("sound", "audio device opened: %s, %d Hz, %u channels, %u-frame buffer",
-           SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", have.freq, unsigned(have.channels),
-           unsigned(have.samples));
-    SDL_PauseAudioDevice(muiDevice, 0);
+    const char* driver = sdl->SDL_GetCurrentAudioDriver();
+    VK_LOG("sound", "audio device opened: %s, %d Hz, %u channels, %u-frame buffer", driver ? driver : "?",
+           have.freq, unsigned(have.channels), unsigned(have.samples));
+    sdl->SDL_PauseAudioDevice(muiDevice, 0);
     return true;
 }
 
 void SoundSdlSink::Close() {
     if (!muiDevice) return;
-    SDL_CloseAudioDevice(muiDevice);
+    const SdlApi* sdl = SdlLoad();  // (loaded: the device was opened)
+    sdl->SDL_CloseAudioDevice(muiDevice);
     muiDevice = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     VK_LOG("sound", "audio device closed: %llu underrun(s)", (unsigned long long)muiUnderruns.load());
 }
 #else

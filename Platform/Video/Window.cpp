@@ -10,9 +10,7 @@
 #include "Platform/Hid/Hid.h"
 #include "Platform/Os/Log.h"
 
-#if VK_HAVE_SDL2
-#include <SDL.h>
-#endif
+#include "Platform/Os/SdlLib.h"
 
 namespace platform {
 
@@ -61,23 +59,24 @@ struct Window {
     std::vector<uint8_t> other;  // the right eye's picture for the anaglyph
 };
 Window sWindow;
+const SdlApi* sSdl = nullptr;  // set by the first window opened
 
 void OpenPads() {
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (!SDL_IsGameController(i)) continue;
-        if (SDL_GameController* c = SDL_GameControllerOpen(i)) sWindow.pads.push_back(c);
+    for (int i = 0; i < sSdl->SDL_NumJoysticks(); ++i) {
+        if (!sSdl->SDL_IsGameController(i)) continue;
+        if (SDL_GameController* c = sSdl->SDL_GameControllerOpen(i)) sWindow.pads.push_back(c);
     }
 }
 
 void ClosePads() {
-    for (SDL_GameController* c : sWindow.pads) SDL_GameControllerClose(c);
+    for (SDL_GameController* c : sWindow.pads) sSdl->SDL_GameControllerClose(c);
     sWindow.pads.clear();
 }
 
 // Handles the window's events: closing orders the platform's close, controllers come and go.
 void PumpEvents() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sSdl->SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
             if (!AppletIsCloseOrdered()) VK_LOG("platform", "window closed: close ordered");
             AppletOrderClose();
@@ -101,9 +100,9 @@ void UploadScreen(uint32_t displayIndex, SDL_Texture* texture) {
             VideoComposeAnaglyph(sWindow.rgb.data(), sWindow.other.data(), size_t(w) * h, sWindow.rgb.data());
     }
     int tw = 0, th = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    sSdl->SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
     if (int(w) != tw || int(h) != th) return;
-    SDL_UpdateTexture(texture, nullptr, sWindow.rgb.data(), int(w * 3));
+    sSdl->SDL_UpdateTexture(texture, nullptr, sWindow.rgb.data(), int(w * 3));
 }
 
 // At every swap: the shown buffers of the chosen eye and the lower screen, scaled without
@@ -114,13 +113,13 @@ void PresentOnSwap(void*) {
     UploadScreen(0, sWindow.upper);
     UploadScreen(2, sWindow.lower);
     const VideoLayout& l = sWindow.layout;
-    SDL_SetRenderDrawColor(sWindow.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(sWindow.renderer);
+    sSdl->SDL_SetRenderDrawColor(sWindow.renderer, 0, 0, 0, 255);
+    sSdl->SDL_RenderClear(sWindow.renderer);
     const SDL_Rect up{0, 0, int(kUpperWidth * l.scale), int(kScreenHeight * l.scale)};
     const SDL_Rect low{int(l.lowerX), int(l.lowerY), int(kLowerWidth * l.scale), int(kScreenHeight * l.scale)};
-    SDL_RenderCopy(sWindow.renderer, sWindow.upper, nullptr, &up);
-    SDL_RenderCopy(sWindow.renderer, sWindow.lower, nullptr, &low);
-    SDL_RenderPresent(sWindow.renderer);
+    sSdl->SDL_RenderCopy(sWindow.renderer, sWindow.upper, nullptr, &up);
+    sSdl->SDL_RenderCopy(sWindow.renderer, sWindow.lower, nullptr, &low);
+    sSdl->SDL_RenderPresent(sWindow.renderer);
 }
 
 int16_t StickAxis(int value) { return int16_t(std::clamp(value * 156 / 32767, -156, 156)); }
@@ -129,7 +128,7 @@ int16_t StickAxis(int value) { return int16_t(std::clamp(value * 156 / 32767, -1
 // screen.
 void ReadLive(HidFrameState* s, void*) {
     PumpEvents();
-    const Uint8* k = SDL_GetKeyboardState(nullptr);
+    const Uint8* k = sSdl->SDL_GetKeyboardState(nullptr);
     struct KeyBit {
         SDL_Scancode key;
         uint32_t bit;
@@ -163,17 +162,17 @@ void ReadLive(HidFrameState* s, void*) {
     };
     for (SDL_GameController* c : sWindow.pads) {
         for (const PadBit& pb : kPadBits) {
-            if (SDL_GameControllerGetButton(c, pb.button)) s->buttons |= pb.bit;
+            if (sSdl->SDL_GameControllerGetButton(c, pb.button)) s->buttons |= pb.bit;
         }
-        const int ax = StickAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX));
-        const int ay = -StickAxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY));
+        const int ax = StickAxis(sSdl->SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX));
+        const int ay = -StickAxis(sSdl->SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY));
         if (ax * ax + ay * ay > sx * sx + sy * sy) sx = ax, sy = ay;
     }
     s->stickX = int16_t(std::clamp(sx, -156, 156));
     s->stickY = int16_t(std::clamp(sy, -156, 156));
 
     int mx = 0, my = 0;
-    const Uint32 mouse = SDL_GetMouseState(&mx, &my);
+    const Uint32 mouse = sSdl->SDL_GetMouseState(&mx, &my);
     const VideoLayout& l = sWindow.layout;
     const int lx = mx - int(l.lowerX), ly = my - int(l.lowerY);
     if ((mouse & SDL_BUTTON(SDL_BUTTON_LEFT)) && lx >= 0 && ly >= 0 && lx < int(kLowerWidth * l.scale) &&
@@ -190,48 +189,53 @@ bool VideoIsAvailable() { return true; }
 
 bool VideoOpenWindow(uint32_t scale, char* error, unsigned errorSize) {
     if (sWindow.window) return true;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-        std::snprintf(error, errorSize, "cannot open a window: %s", SDL_GetError());
+    if (!sSdl) sSdl = SdlLoad();
+    if (!sSdl) {
+        std::snprintf(error, errorSize, "cannot open a window: cannot load SDL2 (%s)", SdlSoname());
+        return false;
+    }
+    if (sSdl->SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::snprintf(error, errorSize, "cannot open a window: %s", sSdl->SDL_GetError());
         return false;
     }
     // Without a desktop SDL falls back to drivers that draw into memory only: a window there
     // would show nothing to anyone.
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = sSdl->SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
         std::strcmp(driver, "evdev") == 0) {
         std::snprintf(error, errorSize,
                       "cannot open a window: no display to show it on (SDL video driver '%s'; is DISPLAY or "
                       "WAYLAND_DISPLAY set?)",
                       driver ? driver : "none");
-        SDL_Quit();
+        sSdl->SDL_Quit();
         return false;
     }
     if (scale == 0) {
         // The largest whole factor that fits the desktop's usable area.
         SDL_Rect usable{0, 0, int(kUpperWidth), int(2 * kScreenHeight)};
-        SDL_GetDisplayUsableBounds(0, &usable);
+        sSdl->SDL_GetDisplayUsableBounds(0, &usable);
         scale = std::max(1, std::min(usable.w / int(kUpperWidth), usable.h / int(2 * kScreenHeight)));
     }
     sWindow.layout = VideoLayoutFor(scale);
-    sWindow.window = SDL_CreateWindow("vk3380", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    sWindow.window = sSdl->SDL_CreateWindow("vk3380", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       int(sWindow.layout.width), int(sWindow.layout.height), 0);
-    if (sWindow.window) sWindow.renderer = SDL_CreateRenderer(sWindow.window, -1, 0);
+    if (sWindow.window) sWindow.renderer = sSdl->SDL_CreateRenderer(sWindow.window, -1, 0);
     if (sWindow.renderer) {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        sWindow.upper = SDL_CreateTexture(sWindow.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+        sSdl->SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        sWindow.upper = sSdl->SDL_CreateTexture(sWindow.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                           int(kUpperWidth), int(kScreenHeight));
-        sWindow.lower = SDL_CreateTexture(sWindow.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+        sWindow.lower = sSdl->SDL_CreateTexture(sWindow.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                           int(kLowerWidth), int(kScreenHeight));
     }
     if (!sWindow.upper || !sWindow.lower) {
-        std::snprintf(error, errorSize, "cannot open a window: %s", SDL_GetError());
+        std::snprintf(error, errorSize, "cannot open a window: %s", sSdl->SDL_GetError());
         VideoCloseWindow();
         return false;
     }
     OpenPads();
-    SDL_SetRenderDrawColor(sWindow.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(sWindow.renderer);
-    SDL_RenderPresent(sWindow.renderer);
+    sSdl->SDL_SetRenderDrawColor(sWindow.renderer, 0, 0, 0, 255);
+    sSdl->SDL_RenderClear(sWindow.renderer);
+    sSdl->SDL_RenderPresent(sWindow.renderer);
     GpuSetSwapHook(&PresentOnSwap, nullptr);
     HidSetLiveSource(&ReadLive, nullptr);
     VK_LOG("platform", "window %ux%u (scale %u, video driver %s)", sWindow.layout.width, sWindow.layout.height,
@@ -240,16 +244,16 @@ bool VideoOpenWindow(uint32_t scale, char* error, unsigned errorSize) {
 }
 
 void VideoCloseWindow() {
-    if (!sWindow.window && !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (!sSdl || (!sWindow.window && !sSdl->SDL_WasInit(SDL_INIT_VIDEO))) return;
     GpuSetSwapHook(nullptr, nullptr);
     HidSetLiveSource(nullptr, nullptr);
     ClosePads();
-    if (sWindow.upper) SDL_DestroyTexture(sWindow.upper);
-    if (sWindow.lower) SDL_DestroyTexture(sWindow.lower);
-    if (sWindow.renderer) SDL_DestroyRenderer(sWindow.renderer);
-    if (sWindow.window) SDL_DestroyWindow(sWindow.window);
+    if (sWindow.upper) sSdl->SDL_DestroyTexture(sWindow.upper);
+    if (sWindow.lower) sSdl->SDL_DestroyTexture(sWindow.lower);
+    if (sWindow.renderer) sSdl->SDL_DestroyRenderer(sWindow.renderer);
+    if (sWindow.window) sSdl->SDL_DestroyWindow(sWindow.window);
     sWindow = Window{};
-    SDL_Quit();
+    sSdl->SDL_Quit();
 }
 
 bool VideoIsWindowOpen() { return sWindow.window != nullptr; }
