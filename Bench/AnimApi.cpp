@@ -48,8 +48,6 @@ ANMgrTreeOps BenchOps() {
         sBenchPlays += p->uiFlags + 1;
         return 0x10001;
     };
-    // The cue search depends on the selection alone, as the real one depends on trees alone.
-    ops.bValidationFollowsTrees = true;
     return ops;
 }
 

@@ -196,14 +196,12 @@ void ANAnimationMgr::TreeRegister(ANTree* tree) {
     if (!tree) return;
     // A full table gives handle 0, which never resolves.
     tree->mHandle = sTreeHandles.Add(tree);
-    TreeChanged();
 }
 
 void ANAnimationMgr::TreeUnregister(ANTree* tree) {
     if (!tree) return;
     if (tree->mHandle != 0xFFFFFFFFu && sTreeHandles.Get(tree->mHandle) == tree) (void)sTreeHandles.Remove(tree->mHandle);
     tree->mHandle = 0xFFFFFFFFu;
-    TreeChanged();
 }
 
 ANTree* ANAnimationMgr::TreeGetFromHandle(AnimTreeHandle handle) { return sTreeHandles.Get(handle); }
@@ -260,8 +258,7 @@ bool ANAnimationMgr::Queued(GO3dObj* obj) const {
 }
 
 uint32_t ANAnimationMgr::OperationAdd(GO3dObj* obj, ANOperations_e op, const AnimCueParams* select, uint32_t value,
-                                      float number, const AnimCueParams* data, ANAnimationHandler* validHandler,
-                                      const ANOperationFastAccess* valid) {
+                                      float number, const AnimCueParams* data) {
     // Filled in place in the stack when the calling thread owns it, else here and then added.
     ANOperationNode local;
     ANOperationNode* reserved = mStack.Reserve();
@@ -281,11 +278,6 @@ uint32_t ANAnimationMgr::OperationAdd(GO3dObj* obj, ANOperations_e op, const Ani
     n.uiSelTag = selected ? sel->uiTag : 0xFFFFFFFFu;
     n.hSelTree = selected ? sel->hTree : 0xFFFFFFFFu;
     n.uiSelId = selected ? sel->uiId : 0xFFFFFFFFu;
-    const bool validated = validHandler && valid && gANMgrTreeOps.bValidationFollowsTrees;
-    n.uiValidEpoch = validated ? suiTreeEpoch : 0u;
-    n.hValidTree = validated ? valid->hTree : 0xFFFFFFFFu;
-    n.pValidHandler = validated ? validHandler : nullptr;
-    n.pValidNode = validated ? valid->pNode : nullptr;
     const auto add = [&](const void* d, uint32_t dLen, const void* a, uint32_t aLen) {
         if (!reserved) return mStack.Add(n, d, dLen, a, aLen);
         mStack.Commit(n, d, dLen, a, aLen);
@@ -397,26 +389,10 @@ uint32_t ANAnimationMgr::AnimCuePlayProc(GO3dObj* obj, const AnimCueGetParams& s
     ANOperationFastAccess access;
     if (!gANMgrTreeOps.ValidateAnimCue(*h, sel, access, false)) return 0xFFFFFFFFu;
     if (Queued(obj)) {
-        if (update == 1) (void)OperationAdd(obj, kANOp_AnimCuePlay, &sel, 0, 0.0f, params, h, &access);
+        if (update == 1) (void)OperationAdd(obj, kANOp_AnimCuePlay, &sel, 0, 0.0f, params);
         return 0xFFFFFFFFu;
     }
     return gANMgrTreeOps.AnimCuePlay(*h, access, params, update);
-}
-
-bool ANAnimationMgr::ReplayValidatedPlay(GO3dObj* obj, const ANOperationNode& node, AnimCuePlayParams* copy) {
-    // The same answers as AnimCuePlayProc's validation: the object still has this handler, no
-    // tree changed since the recording (so the handler still has its tree and the selection
-    // still names this cue), and the play is not to be queued again.
-    if (!node.pValidHandler || node.uiValidEpoch != suiTreeEpoch || !gANMgrTreeOps.bValidationFollowsTrees)
-        return false;
-    if (obj->Get3dFlags() & (0x4u | 0x4000000u)) return false;
-    ANAnimationHandler* h = gANMgrTreeOps.HandlerOf(*obj);
-    if (h != node.pValidHandler || Queued(obj)) return false;
-    ANOperationFastAccess access;
-    access.hTree = node.hValidTree;
-    access.pNode = node.pValidNode;
-    (void)gANMgrTreeOps.AnimCuePlay(*h, access, copy, 1);
-    return true;
 }
 
 void ANAnimationMgr::AnimCueStop(GO3dObj* obj, const AnimCueGetParams& sel) {
@@ -642,7 +618,7 @@ void APICallbackAnim(ANOperationNode* node) {
             t->puiExcluded = static_cast<const uint32_t*>(node->pArray);
             if (!node->pArray) t->uiExcludedCount = 0;
         }
-        if (!mgr->ReplayValidatedPlay(obj, *node, copy)) (void)mgr->AnimCuePlayProc(obj, cue, copy, 1);
+        (void)mgr->AnimCuePlayProc(obj, cue, copy, 1);
         break;
     }
     case kANOp_AnimCueStop: mgr->AnimCueStop(obj, cue); break;

@@ -52,10 +52,6 @@ public:
     static void TreeRegister(ANTree* tree);
     static void TreeUnregister(ANTree* tree);
     static ANTree* TreeGetFromHandle(AnimTreeHandle handle);
-    // The tree epoch: advanced whenever a tree is registered, released, built or emptied, so
-    // that what a cue search found stays true while it holds. Main thread.
-    static void TreeChanged() { ++suiTreeEpoch; }
-    static uint32_t GetTreeEpoch() { return suiTreeEpoch; }
 
     // Shared procedural resource of an animation type (4 to 13, 15, 16), made on first request.
     RZAnimProc* GetAnimProcRes(uint32_t animationType);
@@ -96,24 +92,18 @@ public:
 
     // Records one operation with copies of its records; data tagged 0xD4E5000C is never queued
     // (the tag is returned). Unknown tags and short records are refused with an "anim" line.
-    // A play passes the handler and cue its validation found (valid: null when it has none).
     uint32_t OperationAdd(GO3dObj* obj, ANOperations_e op, const AnimCueParams* select, uint32_t value, float number,
-                          const AnimCueParams* data, ANAnimationHandler* validHandler = nullptr,
-                          const ANOperationFastAccess* valid = nullptr);
+                          const AnimCueParams* data);
     ANAPIStack& GetStack() { return mStack; }
 
     // Hooks around the pass, filled by the cutscene manager: Update(dt) before, PostUpdate after.
     static void (*spfnCutsceneUpdate)(float dt);
     static void (*spfnCutscenePostUpdate)();
 
-    // Replays a recorded play on the handler and cue its recording found when nothing changed
-    // since; false when the play must be validated again.
-    bool ReplayValidatedPlay(GO3dObj* obj, const ANOperationNode& node, AnimCuePlayParams* copy);
     bool LogsOperations() const { return mbLogOps; }
 
 private:
     bool Queued(GO3dObj* obj) const;
-    static inline uint32_t suiTreeEpoch = 1;
 
     RZAnimTree* mapDefaultTrees[2] = {nullptr, nullptr};
     struct DeferredStop {

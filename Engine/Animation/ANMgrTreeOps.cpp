@@ -220,7 +220,6 @@ const ANMgrTreeOps ANMgrTreeOpsInert = {
     InertCueGetDuration,      InertBlenderGetFlags,   InertBlenderSetFlags,           InertBlenderChildCount,
     InertBlenderSetChildMove, InertBlenderSetUpdateChildren, InertBlenderSetFade,     InertBlenderGetFade,
     InertBoneFirstFrameMatrix,
-    false,
 };
 
 const ANMgrTreeOps ANMgrTreeOpsDefault = {
@@ -233,8 +232,6 @@ const ANMgrTreeOps ANMgrTreeOpsDefault = {
     OpsCueGetDuration,      OpsBlenderGetFlags,   OpsBlenderSetFlags,           OpsBlenderChildCount,
     OpsBlenderSetChildMove, OpsBlenderSetUpdateChildren, OpsBlenderSetFade,     OpsBlenderGetFade,
     OpsBoneFirstFrameMatrix,
-    // A handler's tree and the cues it holds change only through ANTree, which marks each change.
-    true,
 };
 
 ANMgrTreeOps gANMgrTreeOps = ANMgrTreeOpsDefault;

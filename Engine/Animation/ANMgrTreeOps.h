@@ -80,11 +80,6 @@ struct ANMgrTreeOps {
     // The bone's object-space matrix in the key-frame animation at time 0, through a temporary
     // pose buffer of the handler; false for a bone beyond the skeleton or no such animation.
     bool (*BoneFirstFrameMatrix)(ANAnimationHandler& h, uint32_t bone, uint32_t anim, BUMatrix& out);
-
-    // True when HasTree and ValidateAnimCue (without slot) answer the same for a handler as
-    // long as the manager's tree epoch stays (no tree registered, released, built or emptied):
-    // a recorded play may then be replayed on what its recording found.
-    bool bValidationFollowsTrees = false;
 };
 
 // The calls in use (the default set until replaced). Main thread.

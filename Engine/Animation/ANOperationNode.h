@@ -37,11 +37,4 @@ struct ANOperationNode {
     uint32_t uiSelTag = 0xFFFFFFFFu;   // 0xD4E50003 cue selection, 0xD4E50000 blender selection, -1 none
     uint32_t hSelTree = 0xFFFFFFFFu;
     uint32_t uiSelId = 0xFFFFFFFFu;
-    // What the recording call found when it validated its target (a play only): the handler,
-    // the cue and its tree handle, and the tree epoch they were found in. The replay uses them
-    // instead of searching again while nothing has changed any tree since (same epoch).
-    uint32_t uiValidEpoch = 0;
-    uint32_t hValidTree = 0xFFFFFFFFu;
-    void* pValidHandler = nullptr;  // null: the replay validates
-    void* pValidNode = nullptr;
 };

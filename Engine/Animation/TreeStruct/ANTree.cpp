@@ -24,7 +24,6 @@ ANTree::~ANTree() {
 }
 
 void ANTree::ReleaseTreeResource() {
-    ANAnimationMgr::TreeChanged();
     if (mpResource) mpResource->Release();
     mpResource = nullptr;
 }
@@ -55,7 +54,6 @@ bool TreeShapeValid(const RZAnimTree& t) {
 }  // namespace
 
 bool ANTree::InitializeFromResource(ANAnimationHandler& handler, RZAnimTree* tree) {
-    ANAnimationMgr::TreeChanged();
     if (mpResource) DeleteTree(handler);
     if (!tree) return false;
     if (!TreeShapeValid(*tree)) {
@@ -103,7 +101,6 @@ bool ANTree::InitializeFromResource(ANAnimationHandler& handler, RZAnimTree* tre
 }
 
 void ANTree::DeleteTree(ANAnimationHandler& handler) {
-    ANAnimationMgr::TreeChanged();
     for (uint32_t i = 0; i < muiCueCount; ++i) {
         if (!mppCues[i]) continue;
         mppCues[i]->Stop(handler, true);

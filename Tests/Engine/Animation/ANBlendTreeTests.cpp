@@ -903,8 +903,8 @@ TEST(ANAnimationMgrOnHandler, CallsActOnTheObjectsTreeAndRecordedOnesReplay) {
 }
 
 // A play recorded on a cue of a nested tree that goes away before the replay (its slot's stop is
-// deferred to the end of the pass, which runs before the replay) finds nothing to play: what the
-// recording validated is not used once a tree changed.
+// deferred to the end of the pass, which runs before the replay) finds nothing to play: the
+// replay validates the play again.
 TEST(ANAnimationMgrOnHandler, RecordedPlayOnATreeGoneBeforeTheReplayPlaysNothing) {
     TreeRig rig;
     rig.Clip(Moving("A", 0.8f, 0, 1));

@@ -160,49 +160,48 @@ TEST_F(ANAnimationMgrTest, PlaysInThePassReplayInOrderAfterStopsBeforePostUpdate
     Mgr().AnimUpdateEnd();
 }
 
-// A recorded play replays on what its recording validated only while that still holds: no
-// tree changed since, the object kept its handler and may be animated, and the tree calls say
-// their answers follow the trees.
+// A recorded play is validated again when it is replayed: it plays the cue its selection names
+// then (an earlier replay may have changed that), and nothing once the object may no longer be
+// animated.
 int sMgrValidations = 0;
-TEST_F(ANAnimationMgrTest, ReplayedPlayIsValidatedAgainUnlessNothingChanged) {
+uint32_t sMgrCueShift = 0;
+TEST_F(ANAnimationMgrTest, ReplayedPlayIsValidatedAgain) {
     struct Case {
         const char* name;
-        bool followsTrees;
-        bool treeChanged;
+        uint32_t shiftBeforeReplay;
         bool noHandlerFlag;
         int validations;
-        bool played;
+        const char* played;
     } const cases[] = {
-        {"nothing changed: validated once", true, false, false, 1, true},
-        {"a tree changed: validated again", true, true, false, 2, true},
-        {"object lost its animation: nothing played", true, false, true, 1, false},
-        {"same, after a tree change", true, true, true, 1, false},
-        {"calls that do not follow trees: validated again", false, false, false, 2, true},
+        {"nothing changed: the same cue", 0, false, 2, "play 3"},
+        {"the selection names another cue by then", 1, false, 2, "play 4"},
+        {"object lost its animation: nothing played", 0, true, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sMgrEvents.clear();
         sMgrValidations = 0;
+        sMgrCueShift = 0;
         gANMgrTreeOps = MgrFakeOps();
-        gANMgrTreeOps.bValidationFollowsTrees = c.followsTrees;
         gANMgrTreeOps.ValidateAnimCue = [](ANAnimationHandler&, const AnimCueGetParams& sel, ANOperationFastAccess& a,
                                            bool) -> ANAnimCue* {
             ++sMgrValidations;
             a.hTree = 0x10001;
-            a.pNode = CueOf(sel.uiId);
+            a.pNode = CueOf(sel.uiId + sMgrCueShift);
             return static_cast<ANAnimCue*>(a.pNode);
         };
         AnimCuePlayParams play;
         Mgr().AnimUpdateStart(0.0f);
         EXPECT_EQ(Mgr().AnimCuePlay(mObj, Cue(3), &play), 0xFFFFFFFFu);
-        if (c.treeChanged) ANAnimationMgr::TreeChanged();
+        sMgrCueShift = c.shiftBeforeReplay;
         if (c.noHandlerFlag) mObj->Add3dFlags(0x4);
         Mgr().AnimUpdateEnd();
         mObj->Remove3dFlags(0x4);
         EXPECT_EQ(sMgrValidations, c.validations);
-        const std::vector<std::string> played = {"play 3", "cutscene post-update"};
-        const std::vector<std::string> notPlayed = {"cutscene post-update"};
-        EXPECT_EQ(sMgrEvents, c.played ? played : notPlayed);
+        std::vector<std::string> expected;
+        if (c.played) expected.push_back(c.played);
+        expected.push_back("cutscene post-update");
+        EXPECT_EQ(sMgrEvents, expected);
     }
 }
 
