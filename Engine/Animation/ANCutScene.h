@@ -7,6 +7,7 @@
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/Resources/RZCutScene.h"
 
@@ -180,6 +181,9 @@ private:
     void SetStartPosition(const CutSceneObjectStart_MsgData& msg);
     void SetEndPosition(const CutSceneObjectStop_MsgData& msg);
     void StopAnimation(const CutSceneObjectStop_MsgData* msg, float time);
+    // An object without an animation handler (a camera) is placed by the first bone track of
+    // its key blocks, read here up to its own time.
+    void PlaceFromKeys();
     GOGameObj* Obj() const;
 
     uint8_t mucState = kState_Waiting;
@@ -201,6 +205,10 @@ private:
     uint8_t mucSavedPhysics = 4;
     float mfSavedClip = 0.0f;
     float mfOwnStep = 0.0f;
+    bool mbPlacedByKeys = false;
+    uint32_t muiKeyBlock = 0;
+    uint32_t muiKeyOffset = 0;
+    ANBoneKF mRootKeys{};
 };
 
 class ANCutScene {
