@@ -272,9 +272,8 @@ void ANCutSceneObject::SetStartPosition(const CutSceneObjectStart_MsgData& msg) 
 }
 
 void ANCutSceneObject::PlaceFromKeys() {
-    GOGameObj* o = Obj();
     RZCutScene* r = mpCutscene ? mpCutscene->GetResource() : nullptr;
-    if (!o || !r) return;
+    if (!r) return;
     const uint32_t count = AnimGetBufferCount();
     float t = GetLocalTime();
     if (IsSkipped()) {
@@ -324,7 +323,8 @@ void ANCutSceneObject::PlaceFromKeys() {
     m.m[3][0] = tr.vTranslation.x;
     m.m[3][1] = tr.vTranslation.y;
     m.m[3][2] = tr.vTranslation.z;
-    o->SetPos(m, true, true, false);
+    mKeyPlacement = m;
+    if (GOGameObj* o = Obj()) o->SetPos(m, true, true, false);
 }
 
 void ANCutSceneObject::UpdatePosition() {

@@ -175,6 +175,9 @@ public:
     uint32_t GetIndex() const { return muiIndex; }
     const RZCutSceneObj* GetRecord() const { return mpRecord; }
     float GetOwnStep() const { return mfOwnStep; }
+    // Placed by its key blocks (no animation handler), and the placement they gave last.
+    bool IsPlacedByKeys() const { return mbPlacedByKeys; }
+    const BUMatrix& GetKeyPlacement() const { return mKeyPlacement; }
     ANCutSceneObject* pNext = nullptr;
 
 private:
@@ -209,6 +212,7 @@ private:
     uint32_t muiKeyBlock = 0;
     uint32_t muiKeyOffset = 0;
     ANBoneKF mRootKeys{};
+    BUMatrix mKeyPlacement{};
 };
 
 class ANCutScene {
