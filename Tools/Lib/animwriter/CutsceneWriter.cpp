@@ -357,9 +357,9 @@ void AddDemoIntroLine(CutsceneLayout& s) {
 
 AnimClip DemoIntroCameraClip(float duration, const std::vector<float>& times) {
     // The scene camera swings round the walker's path, always facing its middle from a fixed
-    // distance: yaw 0 (the camera's own place, 0, 1, -6, looking along +z) to +35 degrees, over
-    // to -35 and back to 0 at the end.
-    constexpr float kSwing = 0.61087f, kRadius = 6.5f, kTwoPi = 6.2831853f;
+    // distance: yaw 0 (the camera's own place, 0, 1, -6, looking along +z) to +28 degrees, over
+    // to -28 and back to 0 at the end.
+    constexpr float kSwing = 0.48869f, kRadius = 6.5f, kTwoPi = 6.2831853f;
     const AnimVec3 centre{0.0f, 1.0f, 0.5f};
     AnimClip c;
     c.name = "DemoIntroCamera";
