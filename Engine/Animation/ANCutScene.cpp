@@ -18,6 +18,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Resources/RZHAnim.h"
+#include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -216,6 +217,8 @@ void ANCutSceneObject::Play(float time) {
         d.fDeactivation = msg.afDistances[0];
         d.fPhysic = msg.afDistances[1];
         o->SetDeactivableDistances(d);
+        // Held: the object's own updates (and its logic) wait while the cutscene drives it.
+        if (msg.uiFlags & 0x20) o->AddFlags(kGOFlag_Paused);
         o->Activate();
     } else {
         mSaved.SetIdentity();
@@ -236,6 +239,10 @@ void ANCutSceneObject::Play(float time) {
         play.uiTransFlags = 3;
         play.uiEndMsgVersion = 5;
         if (play.hCueRes != kInvalidResourceHandle) handler->CutSceneStart(this, play);
+    } else {
+        mbPlacedByKeys = true;
+        muiKeyBlock = muiKeyOffset = 0;
+        mRootKeys.Reset();
     }
     mucState = kState_Playing;
     VK_LOG("cutscene", "object %u: %08X plays from %.3f s", muiIndex, mhObject, double(time));
@@ -262,6 +269,62 @@ void ANCutSceneObject::SetStartPosition(const CutSceneObjectStart_MsgData& msg) 
     o->SetPos(mfPosBlendTime > 0.0f ? mBlendStart : placement, true, true, false);
     if (parent && parent != o) parent->AddChild(o);
     if (flags & 0x04) muiMarks |= 1;
+}
+
+void ANCutSceneObject::PlaceFromKeys() {
+    RZCutScene* r = mpCutscene ? mpCutscene->GetResource() : nullptr;
+    if (!r) return;
+    const uint32_t count = AnimGetBufferCount();
+    float t = GetLocalTime();
+    if (IsSkipped()) {
+        // The end pose replaces the streamed blocks; its keys are the last ones.
+        if (muiKeyBlock < count) {
+            muiKeyBlock = count;
+            muiKeyOffset = 0;
+            mRootKeys.Reset();
+        }
+        t = GetPartDuration();
+    }
+    ANJobReadKF_OUT out;
+    out.fTime = t;
+    out.pBones = &mRootKeys;
+    out.uiBoneCount = 1;
+    const float period = mpRecord->pAnim ? mpRecord->pAnim->GetFramePeriod() : 1.0f / 30.0f;
+    for (;;) {
+        uint32_t size = 0;
+        const uint8_t* data = AnimGetData(size, muiKeyBlock);
+        if (!data || muiKeyOffset + 4 > size) break;
+        // An end marker ends the block whatever its time: the next block follows.
+        const bool endMarker = muiKeyOffset + 8 <= size && data[muiKeyOffset + 7] == 255;
+        if (!endMarker && t < RZReadLEF32(data + muiKeyOffset)) break;
+        ANJobReadKF_IN in;
+        in.fTargetTime = t;
+        in.fPeriod = period;
+        in.pBase = data;
+        in.uiOffset = muiKeyOffset;
+        in.uiSize = size - muiKeyOffset;
+        const uint32_t result = ANJobsKF::ReadBlocks(in, out);
+        muiKeyOffset = out.uiOffset;
+        if (result == kReadKF_Damaged) {
+            VK_LOG("cutscene", "object %u: key block %u damaged at byte %u, the object holds its place", muiIndex,
+                   muiKeyBlock, muiKeyOffset);
+            mbPlacedByKeys = false;
+            return;
+        }
+        if (result != kReadKF_End || muiKeyBlock + 1 >= count) break;
+        ++muiKeyBlock;
+        muiKeyOffset = 0;
+    }
+    CMTransforms tr;
+    if (!ANJobsKF::JobUpdateBufBone(t, mRootKeys, tr)) return;
+    BUMatrix m;
+    m.SetIdentity();
+    FromQuat({tr.qRotation.x, tr.qRotation.y, tr.qRotation.z, tr.qRotation.w}, m);
+    m.m[3][0] = tr.vTranslation.x;
+    m.m[3][1] = tr.vTranslation.y;
+    m.m[3][2] = tr.vTranslation.z;
+    mKeyPlacement = m;
+    if (GOGameObj* o = Obj()) o->SetPos(m, true, true, false);
 }
 
 void ANCutSceneObject::UpdatePosition() {
@@ -305,6 +368,7 @@ void ANCutSceneObject::PostUpdate(float time) {
     const float end = std::min(r ? r->GetDuration() : 0.0f, mpRecord->fEnd);
     if (mucState == kState_Playing) {
         UpdatePosition();
+        if (mbPlacedByKeys && mfPosBlendTime <= 0.0f) PlaceFromKeys();
         if (time >= end) Stop(time);
     } else if (mucState == kState_BlendingOut) {
         UpdatePosition();
@@ -344,6 +408,7 @@ void ANCutSceneObject::Stop(float time) {
         d.fDeactivation = msg.afDistances[0];
         d.fPhysic = msg.afDistances[1];
         o->SetDeactivableDistances(d);
+        if (!(msg.uiFlags & 0x20)) o->RemoveFlags(kGOFlag_Paused);
     }
     VK_LOG("cutscene", "object %u: %08X handed back at %.3f s", muiIndex, mhObject, double(time));
     SetEndPosition(msg);
@@ -387,6 +452,7 @@ void ANCutSceneObject::StopAnimation(const CutSceneObjectStop_MsgData* msg, floa
         if (handler && handler->pCutsceneObject == this) handler->CutSceneStop();
         mhObject = kNoHandle;
     }
+    mbPlacedByKeys = false;
     mucState = kState_Finished;
 }
 

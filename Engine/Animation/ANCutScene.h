@@ -7,6 +7,7 @@
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/Resources/RZCutScene.h"
 
@@ -174,12 +175,18 @@ public:
     uint32_t GetIndex() const { return muiIndex; }
     const RZCutSceneObj* GetRecord() const { return mpRecord; }
     float GetOwnStep() const { return mfOwnStep; }
+    // Placed by its key blocks (no animation handler), and the placement they gave last.
+    bool IsPlacedByKeys() const { return mbPlacedByKeys; }
+    const BUMatrix& GetKeyPlacement() const { return mKeyPlacement; }
     ANCutSceneObject* pNext = nullptr;
 
 private:
     void SetStartPosition(const CutSceneObjectStart_MsgData& msg);
     void SetEndPosition(const CutSceneObjectStop_MsgData& msg);
     void StopAnimation(const CutSceneObjectStop_MsgData* msg, float time);
+    // An object without an animation handler (a camera) is placed by the first bone track of
+    // its key blocks, read here up to its own time.
+    void PlaceFromKeys();
     GOGameObj* Obj() const;
 
     uint8_t mucState = kState_Waiting;
@@ -201,6 +208,11 @@ private:
     uint8_t mucSavedPhysics = 4;
     float mfSavedClip = 0.0f;
     float mfOwnStep = 0.0f;
+    bool mbPlacedByKeys = false;
+    uint32_t muiKeyBlock = 0;
+    uint32_t muiKeyOffset = 0;
+    ANBoneKF mRootKeys{};
+    BUMatrix mKeyPlacement{};
 };
 
 class ANCutScene {

@@ -12,9 +12,13 @@
 #include "Engine/Audio/ADSubtitleInfos.h"
 #include "Engine/Audio/ADVoice.h"
 #include "Engine/Audio/ADVoiceMgr.h"
+#include "Engine/Audio/RZAudioCategory.h"
+#include "Engine/Audio/RZAudioCue.h"
+#include "Engine/Audio/RZAudioSound.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Resources/RZLE.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -376,6 +380,30 @@ void ANCutSceneSoundtrackImp::CheckVoiceEnded() {
     if (mpVoice && (mpVoice->GetState() == kVoiceState_Idle || mpVoice->GetState() == kVoiceState_Finished)) ReleaseVoice(false);
 }
 
+namespace {
+// The category of the first sound of a cue resource (with a reference), or null.
+RZAudioCategory* CueCategory(uint32_t cueCrc) {
+    if (!gpResourceMgrPtr) return nullptr;
+    RZResource* r = gpResourceMgrPtr->GetResourceByCRC(kRes_AudioCue, cueCrc);
+    if (!r) return nullptr;
+    RZAudioCategory* category = nullptr;
+    if (r->GetType() == kRes_AudioCue) {
+        const auto* cue = static_cast<RZAudioCue*>(r);
+        const RZAudioSound* sound = cue->GetSoundCount() ? cue->GetSound(0) : nullptr;
+        if (sound && sound->GetCategoryCRC() != 0xFFFFFFFFu) {
+            RZResource* c = gpResourceMgrPtr->GetResourceByCRC(kRes_AudioCategory, sound->GetCategoryCRC());
+            if (c && c->GetType() != kRes_AudioCategory) {
+                c->Release();
+                c = nullptr;
+            }
+            category = static_cast<RZAudioCategory*>(c);
+        }
+    }
+    r->Release();
+    return category;
+}
+}  // namespace
+
 void ANCutSceneSoundtrackImp::SpecificInitVoice() {
     ReleaseVoice(true);
     ANCutSceneCueSlot& c = Current();
@@ -396,6 +424,12 @@ void ANCutSceneSoundtrackImp::SpecificInitVoice() {
         VK_LOG("cutscene", "track: no voice for cue %08X, fed silently", c.uiIdentifier);
         ReleaseVoice(true);
         return;
+    }
+    // The category is the one the cue's sound names, looked up now that the line starts (the
+    // package holding it may have come in after the cutscene was prepared).
+    if (RZAudioCategory* category = CueCategory(c.uiIdentifier)) {
+        mpVoice->SetOwnCategory(category);
+        VK_LOG("cutscene", "track: cue %08X sounds in category %08X", c.uiIdentifier, category->GetCRC());
     }
     mpVoice->PlayEvent(false, false, false, false, 0, SPOfIndirect(src), {}, {}, 0, SPOfIndirect(src));
     mullPlayedSeen = 0;

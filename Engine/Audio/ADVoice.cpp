@@ -77,6 +77,15 @@ void ADVoiceBC::SetNextSample(SamplePtr sample) {
     if (!IsStreamed()) TakeRef(mNext);
 }
 
+ADVoiceBC::~ADVoiceBC() {
+    if (mpOwnCategory) mpOwnCategory->Release();
+}
+
+void ADVoiceBC::SetOwnCategory(RZAudioCategory* category) {
+    if (mpOwnCategory) mpOwnCategory->Release();
+    mpOwnCategory = category;
+}
+
 bool ADVoiceBC::UpdateTotalVolume() {
     if (!mpCue) return false;
     RZAudioSound* sound = mpCue->GetSound();
@@ -249,7 +258,14 @@ void ADVoiceImp::LogFirstLevel(float left, float right) {
 }
 
 void ADVoiceImp::SetVolume() {
-    if (meState == kVoiceState_SilenceWait || !mpCue) return;
+    if (meState == kVoiceState_SilenceWait) return;
+    if (!mpCue) {
+        // A fed voice of a ducking category ducks for this frame while it sounds.
+        if (mpOwnCategory && mpOwnCategory->MayDuckACategory() && meState != kVoiceState_Virtual &&
+            meState != kVoiceState_Prepared && meState != kVoiceState_Idle && meState != kVoiceState_Finished)
+            mpOwnCategory->SetDuckingVoicePlaying(true);
+        return;
+    }
     // A placed mono voice follows its cue's spread over the speakers.
     const bool spread = (muiFlags & kFlag_Positioned) && muiChannels == 1;
     const bool respread = spread && mpCue->GetChannelCounter() != muiSeenCueCounters[0];

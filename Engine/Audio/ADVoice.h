@@ -214,7 +214,7 @@ public:
     static constexpr uint32_t kFlag_Indirect = 0x40000;
     static constexpr uint32_t kFlag_ForcedChange = 0x80000;
 
-    virtual ~ADVoiceBC() = default;
+    virtual ~ADVoiceBC();
     virtual void SetVolume() = 0;
     virtual void SetPitch() = 0;
 
@@ -223,6 +223,10 @@ public:
     uint32_t GetFlags() const { return muiFlags; }
     bool IsStreamed() const { return (muiFlags & (kFlag_Stream | kFlag_MultiStream)) != 0; }
     ADCue* GetOwner() const { return mpCue; }
+    // The category of a voice without a cue (a fed voice): while it sounds it ducks the categories
+    // that list this one. Takes over the caller's reference.
+    void SetOwnCategory(RZAudioCategory* category);
+    RZAudioCategory* GetOwnCategory() const { return mpOwnCategory; }
     void SetOwner(ADCue* cue) {
         mpCue = cue;
         mhCue = cue ? cue->GetHandle() : kInvalidAudioHandle;
@@ -292,6 +296,7 @@ protected:
     float mfVolume = 1.0f;
     float mfFrequency = 0.0f;
     ADCue* mpCue = nullptr;
+    RZAudioCategory* mpOwnCategory = nullptr;
     uint32_t muiTrackIndex = 0;
     uint32_t muiPriority = 0;
     int32_t miBusSlot = -1;

@@ -216,7 +216,9 @@ int main(int argc, char** argv) {
     }
     tools::WriteLibrary(demo, kLogicLibrary, demoClasses);
     // The cutscene: its chunk table, end pose and first chunk load with the package, the later
-    // chunks stream in around its clock; the audio cue its spoken line names comes first.
+    // chunks stream in around its clock; the audio cue its spoken line names (and the cue's
+    // sound, which carries the line's category) come first.
+    tools::WriteStreamedLibrary(demo, kChunk_AudioSoundLib, {tools::DemoIntroLineSound()});
     tools::WriteStreamedLibrary(demo, kChunk_AudioCueLib, {tools::DemoIntroLineCue()});
     std::vector<tools::PakStreamedEntry> cutscenes;
     for (const tools::AnimClip& c : tools::DemoAnimClips()) {

@@ -8,6 +8,8 @@
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Hud/HUDSubtitles.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "GameAssets/GameLogic/Main/MainLogicClasses.h"
@@ -54,6 +56,24 @@ int32_t DemoCutsceneLogic::HandleMessage(uint32_t message, void* data) {
         uint32_t object = 0xFFFFFFFFu;
         if (data) std::memcpy(&object, static_cast<const uint8_t*>(data) + 16, sizeof object);
         VK_LOG("cutscene", "DemoCutsceneLogic: message %u for object %08X at frame %u", message, object, frame);
+        const GOGameObj* o = GOGameObjMgrBC::GetObj(object, nullptr, nullptr, kGOType_Any);
+        const bool camera = o && o->GetType() == kGOType_Camera;
+        if (message == kMsg_CutsceneObjStart && data) {
+            // A camera is held (its own update waits while the cutscene places it); the walker
+            // keeps its update, whose animation handler plays the cutscene's keys.
+            CutSceneObjectStart_MsgData m;
+            std::memcpy(&m, data, sizeof m);
+            if (!camera) m.uiFlags &= ~0x20u;
+            std::memcpy(data, &m, sizeof m);
+            VK_LOG("cutscene", "DemoCutsceneLogic: object %08X %s", object, camera ? "held" : "keeps its update");
+        } else if (message == kMsg_CutsceneObjStop && data && camera) {
+            // The camera goes back to where it was before the cutscene.
+            CutSceneObjectStop_MsgData m;
+            std::memcpy(&m, data, sizeof m);
+            std::memcpy(m.afEndPosition, m.afSavedPosition, sizeof m.afEndPosition);
+            std::memcpy(m.afEndRotation, m.afSavedRotation, sizeof m.afEndRotation);
+            std::memcpy(data, &m, sizeof m);
+        }
         return 1;
     }
     case kMsg_AudioSubTitle: {

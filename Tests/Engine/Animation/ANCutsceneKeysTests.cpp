@@ -3,6 +3,7 @@
 // moves to the end pose on a skip; the first-frame bone query samples the first block.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "AnimTestEnv.h"
@@ -274,4 +275,50 @@ TEST(ANCutsceneKeys, FirstFrameBlockAndWriterBlocks) {
     std::vector<uint8_t> bad = blocks[0];
     for (size_t i = 4; i < bad.size(); ++i) bad[i] = 0xFF;
     ANAnimationKF::FillBufferFromBlock(rig.handler, *rig.buffer, rig.anim, bad.data(), uint32_t(bad.size()));
+}
+
+// An object without an animation handler (a camera) is placed each frame by the first bone track
+// of its own blocks: here it rises (y = t) and moves on (z = 2t) while it turns a quarter about
+// y over 3 s, across chunk edges; a skip places it by its end pose (y = 5).
+TEST(ANCutsceneKeys, ObjectWithoutHandlerFollowsItsFirstTrack) {
+    constexpr float kQuarter = 1.5707963f;
+    tools::AnimClip cam = tools::DemoIntroCameraClip(3.0f, {0.0f, 3.0f});
+    cam.name = "WalkerCut";
+    cam.bones[0].pos = {{0, 0, 0}, {0, 3, 6}};
+    cam.bones[0].rot = {{0, 0, 0, 1}, {0, std::sin(0.5f * kQuarter), 0, std::cos(0.5f * kQuarter)}};
+    tools::CutsceneLayout s = KeysLayout();
+    const std::vector<std::vector<uint8_t>> blocks = tools::CutsceneKeyBlocks(cam, {0.0f, 1.0f, 2.0f});
+    for (uint32_t c = 0; c < 3; ++c) s.chunks[c].blocks = {blocks[c]};
+    tools::AnimClip end = cam;
+    end.bones[0].pos.back() = {0, 5, 6};
+    s.endPoses = {tools::CutsceneEndPoseBlock(end)};
+    KeysRig rig(s);
+    ASSERT_TRUE(rig.Start());
+    ANCutSceneObject* o = rig.Cut()->GetFirstObject();
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(o->IsPlacedByKeys());
+    const float times[] = {0.5f, 1.2f, 2.2f};
+    float at = 0.0f;
+    for (float t : times) {
+        SCOPED_TRACE(t);
+        while (at < t - 1e-4f) {
+            rig.Frame(0.1f);
+            at += 0.1f;
+        }
+        const BUMatrix& m = o->GetKeyPlacement();
+        const float a = kQuarter * t / 3.0f;
+        EXPECT_NEAR(m.m[3][1], t, 1e-3f);
+        EXPECT_NEAR(m.m[3][2], 2.0f * t, 1e-3f);
+        // The rotation keys the writer puts at chunk edges are blends of the clip's keys (not on
+        // the arc): within 0.01.
+        EXPECT_NEAR(m.m[2][0], std::sin(a), 1e-2f) << "forward turns towards +x";
+        EXPECT_NEAR(m.m[2][2], std::cos(a), 1e-2f);
+    }
+    CutsceneSkipParams sp;
+    sp.hCutscene = rig.h;
+    rig.Cut()->SetSkip(&sp);
+    ASSERT_EQ(rig.Cut()->GetStatus(), kCutsceneStatus_Skipped);
+    rig.mgr->Update(0.1f);
+    rig.mgr->PostUpdate();
+    EXPECT_NEAR(o->GetKeyPlacement().m[3][1], 5.0f, 1e-3f);
 }

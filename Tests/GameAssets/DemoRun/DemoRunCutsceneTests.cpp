@@ -126,6 +126,20 @@ TEST_F(DemoRunCutsceneTest, SpokenLineSoundsWhereTheClockSaysAndItsSubtitleIsAnn
     EXPECT_GT(soundbank::ToneAmplitude(pcm.data() + half - window, 2 * window, 1, mid, rate), 4000.0);
     const size_t before = size_t(std::max(0.0, expected - 10.0 * perFrame));
     EXPECT_LT(soundbank::ToneAmplitude(pcm.data() + before, size_t(expected - 2.0 * perFrame) - before, 1, hz0, rate), 400.0);
+    // The line's voice is in the Voice category, which ducks the music (440 Hz): lower while the
+    // line sounds (past the duck's attack and the music's one-second fade-in, which began at
+    // frame 41) than after the duck's release.
+    const auto music = [&](double from, double to) {
+        const size_t a = size_t(from * rate), b = size_t(to * rate);
+        return b <= frames && a < b ? soundbank::ToneAmplitude(pcm.data() + a, b - a, 1, 440.0, rate) : 0.0;
+    };
+    const double at = double(onset) / rate;
+    const double musicDuring = music(at + 0.4, at + 1.4), musicAfter = music(at + 2.3, at + 3.3);
+    std::printf("music at 440 Hz: %.0f during the line, %.0f after it\n", musicDuring, musicAfter);
+    EXPECT_GT(musicAfter, 4000.0);
+    EXPECT_GT(musicDuring, 1000.0);
+    EXPECT_LT(musicDuring, 0.7 * musicAfter);
+    EXPECT_NE(log.find("track: cue DB80590A sounds in category 263A773F"), std::string::npos) << log;
     EXPECT_NE(log.find("DemoCutsceneLogic: subtitle shown from frame"), std::string::npos) << log;
     EXPECT_EQ(CountOf(log, "] message 59 to "), 1u) << log;
     const int announced = FrameOfLine(log, "DemoCutsceneLogic: subtitle ");

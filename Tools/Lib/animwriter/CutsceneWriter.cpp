@@ -355,6 +355,28 @@ void AddDemoIntroLine(CutsceneLayout& s) {
 
 }  // namespace
 
+AnimClip DemoIntroCameraClip(float duration, const std::vector<float>& times) {
+    // The scene camera swings round the walker's path, always facing its middle from a fixed
+    // distance: yaw 0 (the camera's own place, 0, 1, -6, looking along +z) to +28 degrees, over
+    // to -28 and back to 0 at the end.
+    constexpr float kSwing = 0.48869f, kRadius = 6.5f, kTwoPi = 6.2831853f;
+    const AnimVec3 centre{0.0f, 1.0f, 0.5f};
+    AnimClip c;
+    c.name = "DemoIntroCamera";
+    c.duration = duration;
+    AnimClipBone b;
+    b.name = "Camera";
+    b.times = times;
+    for (float t : times) {
+        const float a = kSwing * std::sin(kTwoPi * t / duration);
+        b.pos.push_back({centre.x - kRadius * std::sin(a), centre.y, centre.z - kRadius * std::cos(a)});
+        b.rot.push_back({0.0f, std::sin(0.5f * a), 0.0f, std::cos(0.5f * a)});
+    }
+    b.tEnc = AnimTransEnc::Float;
+    c.bones.push_back(b);
+    return c;
+}
+
 CutsceneLayout DemoIntroLayout(const AnimClip& walk) {
     constexpr float kDuration = 6.0f, kStep = 0.25f, kTwoPi = 6.2831853f;
     AnimClip c = walk;
@@ -402,20 +424,22 @@ CutsceneLayout DemoIntroLayout(const AnimClip& walk) {
         }
         b.tEnc = AnimTransEnc::Float;
     }
+    const AnimClip cam = DemoIntroCameraClip(kDuration, times);
     CutsceneLayout s;
     s.duration = kDuration;
-    s.objects = {{"DemoWalker", walk.name, "", "", 0.0f, kDuration}};
+    s.objects = {{"DemoWalker", walk.name, "", "", 0.0f, kDuration}, {"SceneCamera", cam.name, "", "", 0.0f, kDuration}};
     std::vector<float> starts;
     for (uint32_t k = 0; k < 6; ++k) starts.push_back(float(k));
     const std::vector<std::vector<uint8_t>> blocks = CutsceneKeyBlocks(c, starts);
+    const std::vector<std::vector<uint8_t>> camBlocks = CutsceneKeyBlocks(cam, starts);
     for (uint32_t k = 0; k < 6; ++k) {
         CutsceneChunkLayout chunk;
         chunk.start = float(k);
         chunk.end = float(k + 1);
-        chunk.blocks = {blocks[k]};
+        chunk.blocks = {blocks[k], camBlocks[k]};
         s.chunks.push_back(chunk);
     }
-    s.endPoses = {CutsceneEndPoseBlock(c)};
+    s.endPoses = {CutsceneEndPoseBlock(c), CutsceneEndPoseBlock(cam)};
     AddDemoIntroLine(s);
     return s;
 }
@@ -424,7 +448,19 @@ PakStreamedEntry DemoIntroLineCue() {
     PakStreamedEntry e;
     e.name = "DemoIntroLine";
     e.bodyVersion = 6;
-    e.body = soundbank::CueBody(soundbank::Cue{});
+    soundbank::Cue cue;
+    cue.sounds = {"DemoIntroLineVoice"};
+    cue.weights = {1.0f};
+    e.body = soundbank::CueBody(cue);
+    return e;
+}
+
+PakStreamedEntry DemoIntroLineSound() {
+    soundbank::Sound s;
+    s.category = "Voice";
+    PakStreamedEntry e;
+    e.name = "DemoIntroLineVoice";
+    e.body = soundbank::SoundBody(s);
     return e;
 }
 

@@ -107,10 +107,14 @@ namespace tools {
 // starts at kDemoIntroLineTime; its play-cue and stream data come in an audio-only chunk
 // (chunk 1, 0-1 s), in English (mask 1) and French (mask 2) with their subtitle blocks.
 CutsceneLayout DemoIntroLayout(const AnimClip& walk);
+// DemoIntro's camera track (one bone: the camera's placement), keyed at the given times.
+AnimClip DemoIntroCameraClip(float duration, const std::vector<float>& times);
 // The line: its time on the cutscene clock, length, rate and the chirp's end frequencies.
 constexpr float kDemoIntroLineTime = 1.0f, kDemoIntroLineSeconds = 1.5f;
 constexpr float kDemoIntroLineHz0 = 1200.0f, kDemoIntroLineHz1 = 2400.0f;
 constexpr uint32_t kDemoIntroLineRate = 32000;
-// The audio cue resource the line's play-cue names (a cue without sounds: the track plays it).
+// The audio cue resource the line's play-cue names: its one sound (no tracks: the cutscene's
+// track plays the line) gives the line its category, Voice, which ducks the music.
 PakStreamedEntry DemoIntroLineCue();
+PakStreamedEntry DemoIntroLineSound();
 }  // namespace tools
