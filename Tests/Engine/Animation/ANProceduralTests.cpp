@@ -385,6 +385,49 @@ TEST(ANConstraintCone, BoundaryAndClamps) {
     EXPECT_FLOAT_EQ(sum.fA, 0.5f);
 }
 
+// The boundary point is (length, 0, 0) turned by the ellipse's radius r about
+// (0, cos phi, -sin phi), carried from x to y for a cone around y: checked against that
+// construction with quaternions, for both axes, a circle and an ellipse.
+TEST(ANConstraintCone, BoundaryPointIsTheTurnedAxis) {
+    struct Case {
+        uint32_t axis;
+        float a, b;
+    };
+    const Case cases[] = {{1, 0.5f, 0.5f}, {1, 0.3f, 0.7f}, {0, 0.5f, 0.5f}, {0, 0.7f, 0.3f}};
+    for (const Case& k : cases) {
+        ANConstraintCone cone;
+        cone.uiAxis = k.axis;
+        cone.fA = k.a;
+        cone.fB = k.b;
+        cone.fInner = std::min(k.a, k.b);
+        for (float phi : {0.0f, 0.4f, 1.5707964f, 2.2f, 3.14159265f, 4.0f, 5.5f}) {
+            SCOPED_TRACE(testing::Message() << "axis " << k.axis << " a " << k.a << " b " << k.b << " phi " << phi);
+            const float c = std::cos(phi), s = std::sin(phi);
+            float r = k.a;
+            if (std::fabs(c) > 1.1920929e-7f) {
+                const float t = (s * s) / (c * c);
+                r = std::sqrt((t + 1.0f) / (t / (k.a * k.a) + 1.0f / (k.b * k.b)));
+            }
+            BUQuaternion q(0.0f, c * std::sin(r * 0.5f), -s * std::sin(r * 0.5f), std::cos(r * 0.5f));
+            if (k.axis == 1) {
+                BUQuaternion arc;
+                arc.ShortestArcQuat(BUVector3(1, 0, 0), BUVector3(0, 1, 0));
+                q = arc * q;
+            }
+            BUVector3 expect, p;
+            q.Rotate(expect, BUVector3(2.0f, 0, 0));
+            cone.GetPointForAngle(phi, p, 2.0f);
+            EXPECT_NEAR(p.x, expect.x, 1e-5f);
+            EXPECT_NEAR(p.y, expect.y, 1e-5f);
+            EXPECT_NEAR(p.z, expect.z, 1e-5f);
+            // Half angle b at phi = 0 and a at phi = pi/2, measured from the cone's axis.
+            const float fromAxis = std::acos((k.axis == 1 ? p.y : p.x) / 2.0f);
+            if (phi == 0.0f) EXPECT_NEAR(fromAxis, k.b, 1e-4f);
+            if (phi == 1.5707964f) EXPECT_NEAR(fromAxis, k.a, 1e-4f);
+        }
+    }
+}
+
 TEST(ANProcTargetInfo, TargetOnTheBoneFails) {
     ProcRig rig;
     ASSERT_TRUE(rig.skel);
