@@ -586,6 +586,48 @@ TEST(ANProceduralIK, ChainsReachTheirTargets) {
     }
 }
 
+// The solver on bare positions: a bent arm (upper 0.5, lower 0.4) and targets within reach, beyond
+// it, on the end and on a straight chain.
+TEST(ANProceduralIK, SolverOnPositions) {
+    struct Case {
+        const char* name;
+        BUVector3 M, E, T;
+        bool solves;
+        float endToTarget;  // after both turns; negative: the end lies on the line R to T
+    };
+    const BUVector3 R(0, 0, 0), x(1, 0, 0);
+    const Case cases[] = {
+        {"within reach", BUVector3(0.5f, 0, 0), BUVector3(0.5f, -0.4f, 0), BUVector3(0.3f, -0.5f, 0.2f), true, 0.0f},
+        {"beyond reach", BUVector3(0.5f, 0, 0), BUVector3(0.5f, -0.4f, 0), BUVector3(0, -3.0f, 0), true, -1.0f},
+        {"end on the target", BUVector3(0.5f, 0, 0), BUVector3(0.5f, -0.4f, 0), BUVector3(0.5f, -0.4005f, 0), false, 0.0f},
+        {"straight chain", BUVector3(0, 0.5f, 0), BUVector3(0, 0.9f, 0), BUVector3(0, 0.6f, 0), true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BUQuaternion q1, q2;
+        float Y = 0.0f;
+        ASSERT_EQ(ANProceduralIK::SolveUpper(R, c.M, c.E, c.T, x, q1, Y), c.solves);
+        if (!c.solves) continue;
+        EXPECT_NEAR(Y, (c.E - c.M).Length(), 1e-6f);
+        BUVector3 M2, E2, v;
+        q1.Rotate(M2, c.M - R);
+        q1.Rotate(E2, c.E - R);
+        M2 += R;
+        E2 += R;
+        EXPECT_NEAR((M2 - R).Length(), (c.M - R).Length(), 1e-5f);
+        ASSERT_TRUE(ANProceduralIK::SolveMiddle(M2, E2, c.T, Y, q2));
+        q2.Rotate(v, E2 - M2);
+        const BUVector3 end = M2 + v;
+        if (c.endToTarget >= 0.0f) {
+            EXPECT_NEAR((end - c.T).Length(), c.endToTarget, 1e-4f);
+        } else {
+            const BUVector3 dir = ANProcUnit(c.T - R);
+            EXPECT_NEAR(ANProcUnit(end - R).Dot(dir), 1.0f, 1e-5f);
+            EXPECT_NEAR((end - R).Length(), 0.9f, 1e-4f);
+        }
+    }
+}
+
 TEST(ANProceduralIK, EdgeCases) {
     ProcRig rig;
     ASSERT_TRUE(rig.skel);
