@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "BaseUtils/Math/BUQuaternion.h"
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/Procedural/ANProcedural.h"
 #include "Engine/Animation/TreeStruct/ANUtils.h"
@@ -14,11 +13,10 @@
 namespace {
 float ConeAcos(float d) { return std::acos(std::clamp(d, -1.0f, 1.0f)); }
 
-
+// v less its part along the unit normal n.
 BUVector3 ConeProject(const BUVector3& v, const BUVector3& n) {
-    BUVector3 in, normal;
-    ANUtils::ProjectOnPlane(v, n, in, normal);
-    return in;
+    const float d = v.Dot(n);
+    return BUVector3(v.x - n.x * d, v.y - n.y * d, v.z - n.z * d);
 }
 }  // namespace
 
@@ -36,7 +34,10 @@ bool ANConstraintCone::Add(const ANConstraintCone& other) {
 }
 
 void ANConstraintCone::GetPointForAngle(float phi, BUVector3& out, float length) const {
-    const float c = std::cos(phi), s = std::sin(phi);
+    GetPointForDirection(std::cos(phi), std::sin(phi), out, length);
+}
+
+void ANConstraintCone::GetPointForDirection(float c, float s, BUVector3& out, float length) const {
     float r;
     if (std::fabs(c) <= 1.1920929e-7f || fA <= 0.0f || fB <= 0.0f) {
         r = std::fabs(c) <= 1.1920929e-7f ? fA : std::min(fA, fB);
@@ -44,16 +45,12 @@ void ANConstraintCone::GetPointForAngle(float phi, BUVector3& out, float length)
         const float t = (s * s) / (c * c);
         r = std::sqrt((t + 1.0f) / (t / (fA * fA) + 1.0f / (fB * fB)));
     }
-    // (length, 0, 0) turned by r about (0, cos phi, -sin phi).
-    const float h = std::sin(r * 0.5f);
-    BUQuaternion q(0.0f, c * h, -s * h, std::cos(r * 0.5f));
-    if (uiAxis == 1) {
-        // Then carried from the x axis to the y axis.
-        BUQuaternion arc;
-        arc.ShortestArcQuat(BUVector3(1, 0, 0), BUVector3(0, 1, 0));
-        q = arc * q;
-    }
-    q.Rotate(out, BUVector3(length, 0, 0));
+    // (length, 0, 0) turned by r about (0, cos phi, -sin phi) is
+    // length (cos r, -sin phi sin r, -cos phi sin r); for a cone around y it is then carried from
+    // the x axis to the y axis (a quarter turn about z).
+    const float sr = std::sin(r) * length, cr = std::cos(r) * length;
+    if (uiAxis == 1) out = BUVector3(s * sr, cr, -c * sr);
+    else out = BUVector3(cr, -s * sr, -c * sr);
 }
 
 void ANConstraintCone::ComputeTwist(const BUMatrix& rest, ANConstraintUpdate& u) const {
@@ -77,15 +74,15 @@ void ANConstraintCone::ComputeCone(const BUMatrix& rest, ANConstraintUpdate& u) 
     if (u.fConeAngle < fInner || u.fConeAngle - fInner < 0.001f) return;
     const BUVector3 proj = ANProcUnit(ConeProject(u.vDesired, A));
     const BUVector3 Z = ANProcUnit(rest.GetRow(2));
-    float phi = ConeAcos(proj.Dot(Z));
-    // The boundary at phi + pi lies along Z cos phi + W sin phi, with W the rest y axis for a
-    // cone around x and the negative x axis for a cone around y: the side follows the
-    // projection's sign on W, so each side clamps to its own boundary point.
+    // The projection's angle from Z is acos d. The boundary at that angle plus pi lies along
+    // Z cos phi + W sin phi, with W the rest y axis for a cone around x and the negative x axis
+    // for a cone around y: the side follows the projection's sign on W, so each side clamps to
+    // its own boundary point. The cosine and sine of phi = pi +- acos d are -d and -+ sqrt(1 - d d).
+    const float d = std::clamp(proj.Dot(Z), -1.0f, 1.0f);
     const BUVector3 W = u.uiAxis == 1 ? -ANProcUnit(rest.GetRow(0)) : ANProcUnit(rest.GetRow(1));
-    if (proj.Dot(W) < 0.0f) phi = -phi;
-    phi += 3.14159265f;
+    const float sinAngle = std::sqrt(std::max(1.0f - d * d, 0.0f));
     BUVector3 local, world;
-    GetPointForAngle(phi, local, 1.0f);
+    GetPointForDirection(-d, proj.Dot(W) < 0.0f ? sinAngle : -sinAngle, local, 1.0f);
     rest.TransformVector(world, local);
     u.vDesired = ANProcUnit(world);
     u.fConeAngle = ConeAcos(A.Dot(u.vDesired));

@@ -36,6 +36,8 @@ public:
     // The boundary direction at angle phi around the axis, as a vector of the given length in
     // the bone's rest frame.
     void GetPointForAngle(float phi, BUVector3& out, float length) const;
+    // The same for the direction whose angle phi has cosine c and sine s.
+    void GetPointForDirection(float c, float s, BUVector3& out, float length) const;
     void ComputeRotation(ANAnimationHandler& handler, ANProcTargetInfo& info, ANConstraintUpdate& update, bool atMode) const;
     void ComputeTwist(const BUMatrix& rest, ANConstraintUpdate& update) const;
     void ComputeCone(const BUMatrix& rest, ANConstraintUpdate& update) const;

@@ -57,11 +57,6 @@ bool IsOwnObject(uint32_t handle) { return handle == ProceduralTarget::kOwnObjec
 
 // ---- helpers ----
 
-BUVector3 ANProcUnit(const BUVector3& v) {
-    const float l = v.Length();
-    return l > 0.0f ? v * (1.0f / l) : BUVector3(0, 0, 0);
-}
-
 void ANProcOwnerWorld(const ANAnimationHandler& h, BUMatrix& out) {
     if (h.pOwnerLocal) out = *h.pOwnerLocal;
     else out.SetIdentity();

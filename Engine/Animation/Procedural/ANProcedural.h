@@ -211,4 +211,7 @@ uint32_t ANProcParent(const ANAnimationHandler& handler, uint32_t bone);
 // The animated object's world matrix: the owner's local matrix on its parent frame.
 void ANProcOwnerWorld(const ANAnimationHandler& handler, BUMatrix& out);
 // v normalised; the zero vector stays zero.
-BUVector3 ANProcUnit(const BUVector3& v);
+inline BUVector3 ANProcUnit(const BUVector3& v) {
+    const float l = v.Length();
+    return l > 0.0f ? v * (1.0f / l) : BUVector3(0, 0, 0);
+}

@@ -336,16 +336,12 @@ bool ANProceduralIK::UpdateUser(ANAnimationHandler& handler, float dt) {
     return true;
 }
 
-bool ANProceduralIK::ComputeIK(ANAnimationHandler&, const uint32_t* bones, const BUVector3& T) {
-    const BUMatrix* mr = UserGetWorldMat(bones[0]);
-    const BUMatrix* mm = UserGetWorldMat(bones[1]);
-    const BUMatrix* me = UserGetWorldMat(bones[2]);
-    if (!mr || !mm || !me) return false;
-    const BUVector3 R = mr->GetPosition(), M = mm->GetPosition(), E = me->GetPosition();
-    if ((E - T).Length() <= 0.001f) return true;
+bool ANProceduralIK::SolveUpper(const BUVector3& R, const BUVector3& M, const BUVector3& E, const BUVector3& T,
+                                const BUVector3& upperX, BUQuaternion& q, float& lowerLength) {
+    if ((E - T).Length() <= 0.001f) return false;
     const BUVector3 lower = E - M, upper = M - R, c = T - R;
     const float Y = lower.Length(), Z = upper.Length(), X = c.Length();
-    if (Y < 1e-6f || Z < 1e-6f || X < 1e-6f) return true;
+    if (Y < 1e-6f || Z < 1e-6f || X < 1e-6f) return false;
     BUVector3 wanted;
     if (X >= Y + Z) {
         wanted = c * (Z / X);
@@ -358,27 +354,42 @@ bool ANProceduralIK::ComputeIK(ANAnimationHandler&, const uint32_t* bones, const
         BUVector3 side = upper - ch * upper.Dot(ch);
         if (side.Length() < 1e-6f * Z) {
             // A straight chain has no bending plane: bend across the upper bone's x axis.
-            const BUVector3 x = mr->GetRow(0);
-            side = (x ^ ch);
+            side = (upperX ^ ch);
             if (side.Length() < 1e-6f) side = BUVector3(0, 1, 0) ^ ch;
             if (side.Length() < 1e-6f) side = BUVector3(1, 0, 0) ^ ch;
         }
         wanted = ch * d + ANProcUnit(side) * hgt;
     }
-    if (wanted.Length() < 1e-6f) return true;
-    BUQuaternion q;
+    if (wanted.Length() < 1e-6f) return false;
     q.ShortestArcQuat(upper * (1.0f / Z), ANProcUnit(wanted));
+    lowerLength = Y;
+    return true;
+}
+
+bool ANProceduralIK::SolveMiddle(const BUVector3& M2, const BUVector3& E2, const BUVector3& T, float Y,
+                                 BUQuaternion& q) {
+    const BUVector3 lowerDir = ANProcUnit((E2 - M2) * (1.0f / Y));
+    const BUVector3 toTarget = ANProcUnit(T - M2);
+    if (lowerDir.Length() < 0.5f || toTarget.Length() < 0.5f) return false;
+    q.ShortestArcQuat(lowerDir, toTarget);
+    return true;
+}
+
+bool ANProceduralIK::ComputeIK(ANAnimationHandler&, const uint32_t* bones, const BUVector3& T) {
+    const BUMatrix* mr = UserGetWorldMat(bones[0]);
+    const BUMatrix* mm = UserGetWorldMat(bones[1]);
+    const BUMatrix* me = UserGetWorldMat(bones[2]);
+    if (!mr || !mm || !me) return false;
+    BUQuaternion q;
+    float Y = 0.0f;
+    if (!SolveUpper(mr->GetPosition(), mm->GetPosition(), me->GetPosition(), T, mr->GetRow(0), q, Y)) return true;
     BUMatrix up = *mr;
     UserTurnRows(up, q);
     UserSetWorldMat(bones[0], up);
     const BUMatrix* mm2 = UserGetWorldMat(bones[1]);
     const BUMatrix* me2 = UserGetWorldMat(bones[2]);
-    const BUVector3 M2 = mm2->GetPosition(), E2 = me2->GetPosition();
-    const BUVector3 lowerDir = ANProcUnit((E2 - M2) * (1.0f / Y));
-    const BUVector3 toTarget = ANProcUnit(T - M2);
-    if (lowerDir.Length() < 0.5f || toTarget.Length() < 0.5f) return true;
     BUQuaternion q2;
-    q2.ShortestArcQuat(lowerDir, toTarget);
+    if (!SolveMiddle(mm2->GetPosition(), me2->GetPosition(), T, Y, q2)) return true;
     BUMatrix mid = *mm2;
     UserTurnRows(mid, q2);
     UserSetWorldMat(bones[1], mid);

@@ -84,6 +84,15 @@ public:
     bool UpdateUser(ANAnimationHandler& handler, float dt) override;
     // Solves one chain [upper, middle, end] toward a world point.
     bool ComputeIK(ANAnimationHandler& handler, const uint32_t* bones, const BUVector3& target);
+    // The solver on world positions. SolveUpper: the turn of the upper bone about R (upper at R,
+    // middle at M, end at E; upperX the upper bone's x axis, for a straight chain) that puts the
+    // middle where the chain reaches T, and the lower bone's length; false leaves the chain as it
+    // is. SolveMiddle: the turn of the middle bone, moved to M2 with the end at E2, toward T;
+    // false leaves the middle bone as it is.
+    static bool SolveUpper(const BUVector3& R, const BUVector3& M, const BUVector3& E, const BUVector3& T,
+                           const BUVector3& upperX, BUQuaternion& q, float& lowerLength);
+    static bool SolveMiddle(const BUVector3& M2, const BUVector3& E2, const BUVector3& T, float lowerLength,
+                            BUQuaternion& q);
 
     uint32_t maBones[kMaxChains][3] = {};
     ProceduralTarget maTargets[kMaxChains];

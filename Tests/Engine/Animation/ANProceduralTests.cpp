@@ -385,6 +385,49 @@ TEST(ANConstraintCone, BoundaryAndClamps) {
     EXPECT_FLOAT_EQ(sum.fA, 0.5f);
 }
 
+// The boundary point is (length, 0, 0) turned by the ellipse's radius r about
+// (0, cos phi, -sin phi), carried from x to y for a cone around y: checked against that
+// construction with quaternions, for both axes, a circle and an ellipse.
+TEST(ANConstraintCone, BoundaryPointIsTheTurnedAxis) {
+    struct Case {
+        uint32_t axis;
+        float a, b;
+    };
+    const Case cases[] = {{1, 0.5f, 0.5f}, {1, 0.3f, 0.7f}, {0, 0.5f, 0.5f}, {0, 0.7f, 0.3f}};
+    for (const Case& k : cases) {
+        ANConstraintCone cone;
+        cone.uiAxis = k.axis;
+        cone.fA = k.a;
+        cone.fB = k.b;
+        cone.fInner = std::min(k.a, k.b);
+        for (float phi : {0.0f, 0.4f, 1.5707964f, 2.2f, 3.14159265f, 4.0f, 5.5f}) {
+            SCOPED_TRACE(testing::Message() << "axis " << k.axis << " a " << k.a << " b " << k.b << " phi " << phi);
+            const float c = std::cos(phi), s = std::sin(phi);
+            float r = k.a;
+            if (std::fabs(c) > 1.1920929e-7f) {
+                const float t = (s * s) / (c * c);
+                r = std::sqrt((t + 1.0f) / (t / (k.a * k.a) + 1.0f / (k.b * k.b)));
+            }
+            BUQuaternion q(0.0f, c * std::sin(r * 0.5f), -s * std::sin(r * 0.5f), std::cos(r * 0.5f));
+            if (k.axis == 1) {
+                BUQuaternion arc;
+                arc.ShortestArcQuat(BUVector3(1, 0, 0), BUVector3(0, 1, 0));
+                q = arc * q;
+            }
+            BUVector3 expect, p;
+            q.Rotate(expect, BUVector3(2.0f, 0, 0));
+            cone.GetPointForAngle(phi, p, 2.0f);
+            EXPECT_NEAR(p.x, expect.x, 1e-5f);
+            EXPECT_NEAR(p.y, expect.y, 1e-5f);
+            EXPECT_NEAR(p.z, expect.z, 1e-5f);
+            // Half angle b at phi = 0 and a at phi = pi/2, measured from the cone's axis.
+            const float fromAxis = std::acos((k.axis == 1 ? p.y : p.x) / 2.0f);
+            if (phi == 0.0f) EXPECT_NEAR(fromAxis, k.b, 1e-4f);
+            if (phi == 1.5707964f) EXPECT_NEAR(fromAxis, k.a, 1e-4f);
+        }
+    }
+}
+
 TEST(ANProcTargetInfo, TargetOnTheBoneFails) {
     ProcRig rig;
     ASSERT_TRUE(rig.skel);
@@ -540,6 +583,48 @@ TEST(ANProceduralIK, ChainsReachTheirTargets) {
         rig.Free(src);
         rig.Free(dst);
         rig.Kill(s);
+    }
+}
+
+// The solver on bare positions: a bent arm (upper 0.5, lower 0.4) and targets within reach, beyond
+// it, on the end and on a straight chain.
+TEST(ANProceduralIK, SolverOnPositions) {
+    struct Case {
+        const char* name;
+        BUVector3 M, E, T;
+        bool solves;
+        float endToTarget;  // after both turns; negative: the end lies on the line R to T
+    };
+    const BUVector3 R(0, 0, 0), x(1, 0, 0);
+    const Case cases[] = {
+        {"within reach", BUVector3(0.5f, 0, 0), BUVector3(0.5f, -0.4f, 0), BUVector3(0.3f, -0.5f, 0.2f), true, 0.0f},
+        {"beyond reach", BUVector3(0.5f, 0, 0), BUVector3(0.5f, -0.4f, 0), BUVector3(0, -3.0f, 0), true, -1.0f},
+        {"end on the target", BUVector3(0.5f, 0, 0), BUVector3(0.5f, -0.4f, 0), BUVector3(0.5f, -0.4005f, 0), false, 0.0f},
+        {"straight chain", BUVector3(0, 0.5f, 0), BUVector3(0, 0.9f, 0), BUVector3(0, 0.6f, 0), true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BUQuaternion q1, q2;
+        float Y = 0.0f;
+        ASSERT_EQ(ANProceduralIK::SolveUpper(R, c.M, c.E, c.T, x, q1, Y), c.solves);
+        if (!c.solves) continue;
+        EXPECT_NEAR(Y, (c.E - c.M).Length(), 1e-6f);
+        BUVector3 M2, E2, v;
+        q1.Rotate(M2, c.M - R);
+        q1.Rotate(E2, c.E - R);
+        M2 += R;
+        E2 += R;
+        EXPECT_NEAR((M2 - R).Length(), (c.M - R).Length(), 1e-5f);
+        ASSERT_TRUE(ANProceduralIK::SolveMiddle(M2, E2, c.T, Y, q2));
+        q2.Rotate(v, E2 - M2);
+        const BUVector3 end = M2 + v;
+        if (c.endToTarget >= 0.0f) {
+            EXPECT_NEAR((end - c.T).Length(), c.endToTarget, 1e-4f);
+        } else {
+            const BUVector3 dir = ANProcUnit(c.T - R);
+            EXPECT_NEAR(ANProcUnit(end - R).Dot(dir), 1.0f, 1e-5f);
+            EXPECT_NEAR((end - R).Length(), 0.9f, 1e-4f);
+        }
     }
 }
 
