@@ -1,6 +1,7 @@
 // The thin-ray/triangle test, inline for the octree walk's inner loop; PSRequestUtils'
 // CheckRayIntersectionNoRadius is this test. Its geometry stands apart so the octree walk can
 // test its copies of the triangles' planes with the same arithmetic before reading a triangle.
+// The ray with a radius writes its hits as this test does.
 #pragma once
 
 #include <cmath>
@@ -36,6 +37,24 @@
     return true;
 }
 
+// Writes a hit at fraction s and point p on the triangle of normal n (e its dot with the ray's
+// delta) as the nearest: t, the result (point, normal facing the ray, the material's mask) and
+// the hit's material and normal.
+[[gnu::always_inline]] inline void PSRayTriangleWriteHit(PSEnvColMaterial* m, uint32_t mask, const BUVector3& n,
+                                                         float e, float s, const BUVector3& p,
+                                                         PSRayIntersectOut& out, float& t,
+                                                         PSEnvColMaterial*& material, BUVector3& normalRef) {
+    t = s;
+    out.vPoint = p;
+    out.vNormal = e > 0.0f ? -n : n;
+    out.iPrimitive = -1;
+    out.uiMask = mask;
+    out.iMaterial = -1;
+    out.hEnvironment = 0xFFFFFFFFu;
+    material = m;
+    normalRef = n;
+}
+
 // The rules a geometric hit must also pass: the back of a one-sided triangle only for a ray that
 // asks for back faces, the triangle's material (m) switched on and in the ray's masks. On a pass t and the
 // result (point, normal facing the ray, the material's mask) are written.
@@ -50,15 +69,7 @@
         return 0;
     const uint32_t mask = m ? m->mAttrib.uiCollisionMask : 0;
     if (mask & in.uiEnvExcludedMask) return 0;
-    t = s;
-    out.vPoint = p;
-    out.vNormal = e > 0.0f ? -n : n;
-    out.iPrimitive = -1;
-    out.uiMask = mask;
-    out.iMaterial = -1;
-    out.hEnvironment = 0xFFFFFFFFu;
-    material = m;
-    normalRef = n;
+    PSRayTriangleWriteHit(m, mask, n, e, s, p, out, t, material, normalRef);
     return 1;
 }
 

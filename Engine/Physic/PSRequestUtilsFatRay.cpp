@@ -4,6 +4,7 @@
 #include "Engine/Physic/Collision/PSSphereSweep.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSQueryRecords.h"
+#include "Engine/Physic/PSRayTriangle.h"
 #include "Engine/Physic/PSRequestUtils.h"
 
 int32_t PSRequestUtils::CheckRayIntersectionWithRadius(const PSEnvColTriangle& tri, const PSRayIntersectIn& in,
@@ -58,14 +59,6 @@ int32_t PSRequestUtils::CheckRayIntersectionWithRadius(const PSEnvColTriangle& t
         p = in.vOrigin + delta * s;
         if (in.uiFlags & PSRayIntersectIn::kFlag_SurfacePoint) p -= c * back;
     }
-    t = s;
-    out.vPoint = p;
-    out.vNormal = e > 0.0f ? -n : n;
-    out.iPrimitive = -1;
-    out.uiMask = mask;
-    out.iMaterial = -1;
-    out.hEnvironment = 0xFFFFFFFFu;
-    material = tri.pMaterial;
-    normalRef = n;
+    PSRayTriangleWriteHit(tri.pMaterial, mask, n, e, s, p, out, t, material, normalRef);
     return 1;
 }

@@ -56,18 +56,7 @@ tools::ModelHierarchy ProcSkeleton() {
         h.bones.push_back(m);
     }
     // Group 0: cones of full angle 1 rad (half angle 0.5) and twist 0.5 on neck and head.
-    tools::ModelConstraintGroup g;
-    g.nameCRC = 0x1234u;
-    for (uint32_t bone : {uint32_t(kNeck), uint32_t(kHead)}) {
-        tools::ModelConstraint c;
-        c.word = bone;
-        c.flags = 4;
-        c.values[0] = 1.0f;
-        c.values[1] = 1.0f;
-        c.values[2] = 0.5f;
-        g.constraints.push_back(c);
-    }
-    h.groups.push_back(g);
+    h.groups.push_back(tools::ConeConstraintGroup(0x1234u, {kNeck, kHead}, 1.0f, 0.5f));
     return h;
 }
 

@@ -10,24 +10,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/AnimType/ANAnimationKFAdd.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
 #include "Engine/Animation/Utils/ANAnimParams.h"
-#include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjFrame.h"
 #include "Engine/Graphics/GRImp.h"
 #include "Engine/KNEngineMgr.h"
-#include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZAnimTree.h"
@@ -35,15 +31,14 @@
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHierarchy.h"
-#include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResourceMgr.h"
-#include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Log.h"
-#include "Tools/Lib/FlatScene/FlatScene.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/ToolSupport/PackageObjects.h"
+#include "Tools/Lib/WalkerScene/WalkerScene.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 
 namespace {
@@ -65,32 +60,6 @@ void Sink(const char* channel, const char* line, void*) {
 void Check(bool ok, const std::string& what) {
     std::printf("%s: %s\n", what.c_str(), ok ? "ok" : "FAILED");
     if (!ok) ++gFailures;
-}
-
-struct MemChunk {
-    explicit MemChunk(const std::vector<uint8_t>& b) : bytes(b) {
-        stream.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-        open = chunk.Read(stream);
-    }
-    std::vector<uint8_t> bytes;
-    BUMemStream stream;
-    LDChunk chunk;
-    bool open = false;
-};
-
-bool LoadLibrary(uint32_t type, const std::vector<tools::PakResource>& entries) {
-    tools::PakWriter w;
-    tools::WriteLibrary(w, type, entries);
-    MemChunk lib(w.Data());
-    return lib.open && gpResourceMgrPtr->LoadChunkFor(lib.chunk, lib.stream, kPackage);
-}
-
-template <class T>
-T* Find(uint32_t type, const std::string& name) {
-    RZResource* r = gpResourceMgrPtr->GetResourceByCRC(type, tools::PakCrc(name));
-    if (r) r->Release();
-    if (r) r->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
-    return static_cast<T*>(r);
 }
 
 // ---- the script ----
@@ -224,7 +193,7 @@ void OnMessage(void* user, uint32_t id, const void* data, uint32_t size) {
     if (id != kAnimMsg_CueEnd || size != sizeof(AnimCueEnd_MsgData)) return;
     AnimCueEnd_MsgData* m = static_cast<AnimCueEnd_MsgData*>(const_cast<void*>(data));
     if (d->pendingNext.empty()) return;
-    RZResource* cue = Find<RZResource>(kRes_AnimationCue, "Play" + d->pendingNext);
+    RZResource* cue = tools::FindLoadedResource<RZResource>(kRes_AnimationCue, "Play" + d->pendingNext);
     if (cue) m->hReply = cue->GetHandle();
     m->uiFlags |= ANAnimCue::kPlay_NotifyEnd;  // keeps chaining
 }
@@ -248,7 +217,7 @@ bool Run(Demo& demo, const Command& c) {
         VK_LOG("anim", "cue %s stopped", c.target.c_str());
         return true;
     }
-    RZResource* res = Find<RZResource>(kRes_AnimationCue, "Play" + c.clip);
+    RZResource* res = tools::FindLoadedResource<RZResource>(kRes_AnimationCue, "Play" + c.clip);
     if (!res) return false;
     AnimCuePlayParams p;
     p.hCueRes = res->GetHandle();
@@ -272,73 +241,10 @@ bool Run(Demo& demo, const Command& c) {
     return true;
 }
 
-// ---- drawing ----
-
+// The position row of a bone matrix.
 BUVector3 Pos(const BUMatrix& m) { return BUVector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
 
 GO3dObj* gWalker = nullptr;
-
-// The walker through the renderer's object pass (its skinned sub-meshes read the bone palette of
-// its posed hierarchy; it writes depth), then the ground as flat batches behind it.
-class DemoCamera : public GRMainCamera {
-public:
-    void Render() override {
-        if (!gWalker) return;
-        const BUVector3 eye = mCameraMatrix.GetRow(3);
-        const GRObjClipResult visible[2] = {{gWalker, (gWalker->GetWorldPosition() - eye).Length()}, {nullptr, -1.0f}};
-        GRGraphicsMgrImp::RenderVisibleObjects(this, visible, 1, nullptr, nullptr);
-        tools::DrawFlat(this, gGround);
-    }
-};
-
-// Reads a whole file; false when it cannot be read.
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.good() || in.eof();
-}
-
-// The discardable data of a resource of the package held in memory, read at its recorded offset.
-bool LoadDiscardable(RZResourceDiscardable& r, const std::vector<uint8_t>& pak) {
-    const RZRef* ref = r.GetFirstPackageRef();
-    const uint32_t offset = ref ? ref->uiDiscardableOffset : 0;
-    if (offset == 0 || offset >= pak.size()) return false;
-    BUMemStream stream;
-    stream.Open(const_cast<uint8_t*>(pak.data()), uint32_t(pak.size()), BUStream::kAcc_Read);
-    stream.SetPos(offset, BUStream::kOri_Begin);
-    LDChunk chunk, first;
-    if (!chunk.Read(stream) || !chunk.ReadSub(first, stream) || !r.LoadDiscardableData(chunk, stream, offset)) return false;
-    r.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
-    return true;
-}
-
-// The shown upper display written as the picture of `frame` (the names the engine's own PNG
-// output uses).
-bool WriteShownPng(const std::string& dir, uint32_t frame) {
-    char name[64];
-    std::snprintf(name, sizeof(name), "/frame%06u-upper-left.png", frame);
-    const bool ok = platform::GpuWriteShownDisplayPng(0, dir + name);
-    if (!ok) std::fprintf(stderr, "animdemo: cannot write %s%s\n", dir.c_str(), name);
-    return ok;
-}
-
-void WriteCsv(std::FILE* f, uint32_t frame, const ANAnimationHandler& h) {
-    const BUMatrix* w = h.GetBoneWorld();
-    for (uint32_t b = 0; w && b < h.GetBoneCount(); ++b) {
-        std::fprintf(f, "%u,bone,%u", frame, b);
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) std::fprintf(f, ",%.5f", double(w[b].m[i][j]));
-        std::fprintf(f, "\n");
-    }
-    const BUSphere& s = h.mSphere;
-    std::fprintf(f, "%u,sphere,0,%.5f,%.5f,%.5f,%.5f\n", frame, double(s.center.x), double(s.center.y),
-                 double(s.center.z), double(s.radius));
-    const BUVector3& d = h.vMoveDisplacement;
-    const BUQuaternion& q = h.qMoveRotation;
-    std::fprintf(f, "%u,move,0,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f\n", frame, double(d.x), double(d.y), double(d.z),
-                 double(q.x), double(q.y), double(q.z), double(q.w));
-}
 
 }  // namespace
 
@@ -372,7 +278,7 @@ int main(int argc, char** argv) {
     }
     const std::string pakPath = std::string(rom) + "/Data/Anim.pak";
     std::vector<uint8_t> pak;
-    if (!ReadFile(pakPath, pak) || pak.empty() || pak.size() > 0x7FFFFFFFu) {
+    if (!tools::ReadWholeFile(pakPath, pak) || pak.empty() || pak.size() > 0x7FFFFFFFu) {
         std::fprintf(stderr, "animdemo: cannot read '%s' (give the demo ROM with --rom DIR)\n", pakPath.c_str());
         return 2;
     }
@@ -406,16 +312,16 @@ int main(int argc, char** argv) {
 
     // From Anim.pak: the walker's skeleton, skinned mesh and clips (their key data read from the
     // package's streamed part).
-    RZHierarchy* skel = Find<RZHierarchy>(kRes_Hierarchy, "DemoWalkerSkeleton");
+    RZHierarchy* skel = tools::FindLoadedResource<RZHierarchy>(kRes_Hierarchy, "DemoWalkerSkeleton");
     RZGeometry* mesh = static_cast<RZGeometry*>(gpResourceMgrPtr->GetResourceByCRC(kRes_Geometry, tools::PakCrc("DemoWalkerMesh")));
     if (mesh) mesh->Release();
     Check(skel != nullptr, "skeleton found");
-    Check(mesh && LoadDiscardable(*mesh, pak), "skinned mesh loaded");
+    Check(mesh && tools::LoadPackageData(*mesh, pak), "skinned mesh loaded");
     const std::vector<tools::AnimClip> clips = tools::DemoAnimClips();
     bool keys = true;
     for (const tools::AnimClip& c : clips) {
-        RZHAnim* a = Find<RZHAnim>(kRes_HAnim, c.name);
-        keys = keys && a && (a->GetKeyBytes() != 0 || LoadDiscardable(*a, pak));
+        RZHAnim* a = tools::FindLoadedResource<RZHAnim>(kRes_HAnim, c.name);
+        keys = keys && a && (a->GetKeyBytes() != 0 || tools::LoadPackageData(*a, pak));
     }
     Check(keys, "clips loaded");
 
@@ -434,17 +340,17 @@ int main(int argc, char** argv) {
     tools::PakResource demoTree;
     demoTree.name = "AnimDemoTree";
     demoTree.body = tools::AnimTreeBody(DemoTree());
-    Check(LoadLibrary(kLibTree, {demoTree}), "tree loaded");
-    Check(LoadLibrary(kLibCue, cueRes), "cues loaded");
+    Check(tools::LoadResourceLibrary(kLibTree, {demoTree}, kPackage), "tree loaded");
+    Check(tools::LoadResourceLibrary(kLibCue, cueRes, kPackage), "cues loaded");
     for (const tools::PakResource& r : cueRes) {
-        if (RZAnimationCue* c = Find<RZAnimationCue>(kRes_AnimationCue, r.name)) c->ResolveCRC(kPackage);
+        if (RZAnimationCue* c = tools::FindLoadedResource<RZAnimationCue>(kRes_AnimationCue, r.name)) c->ResolveCRC(kPackage);
     }
-    if (RZAnimTree* t = Find<RZAnimTree>(kRes_AnimTree, "AnimDemoTree")) t->ResolveCRC(kPackage);
+    if (RZAnimTree* t = tools::FindLoadedResource<RZAnimTree>(kRes_AnimTree, "AnimDemoTree")) t->ResolveCRC(kPackage);
     // The nested tree's own cues, from Anim.pak.
     for (const char* n : {"CueIdle", "CueWalk", "CueWave"}) {
-        if (RZAnimationCue* c = Find<RZAnimationCue>(kRes_AnimationCue, n)) c->ResolveCRC(kPackage);
+        if (RZAnimationCue* c = tools::FindLoadedResource<RZAnimationCue>(kRes_AnimationCue, n)) c->ResolveCRC(kPackage);
     }
-    RZAnimTree* nested = Find<RZAnimTree>(kRes_AnimTree, "DemoWalkerTree");
+    RZAnimTree* nested = tools::FindLoadedResource<RZAnimTree>(kRes_AnimTree, "DemoWalkerTree");
     if (nested) nested->ResolveCRC(kPackage);
     Check(nested != nullptr, "nested tree found");
 
@@ -453,7 +359,7 @@ int main(int argc, char** argv) {
     h.pMessageUser = &demo;
     h.pfnMessage = &OnMessage;
     h.SetSkeleton(skel);
-    Check(skel && h.InitializeFromTree(Find<RZAnimTree>(kRes_AnimTree, "AnimDemoTree")), "blend tree built");
+    Check(skel && h.InitializeFromTree(tools::FindLoadedResource<RZAnimTree>(kRes_AnimTree, "AnimDemoTree")), "blend tree built");
 
     // The walker: the mesh on the skeleton, posed by the handler.
     gWalker = new GO3dObj(0xA1D000);
@@ -469,34 +375,9 @@ int main(int argc, char** argv) {
     gWalker->SetAnimated(true);
 
     // Ground: a flat square; the light is the flat scene's sun.
-    {
-        const float grass[3] = {120, 170, 100};
-        const BUVector3 a[3] = {{-6, 0, -6}, {-6, 0, 6}, {6, 0, 6}};
-        const BUVector3 b[3] = {{-6, 0, -6}, {6, 0, 6}, {6, 0, -6}};
-        tools::AddShaded(gGround, a, grass);
-        tools::AddShaded(gGround, b, grass);
-    }
-    DemoCamera* cam = new DemoCamera();
-    cam->SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
-    cam->muiRenderIdx = 0;
-    cam->mfFov = 0.9f;
-    cam->mfAspect = 400.0f / 240.0f;
-    cam->mfNear = 0.3f;
-    cam->mfFar = 40.0f;
-    const BUVector3 eye(2.6f, 1.6f, -2.8f), target(0.0f, 0.9f, 0.6f);
-    BUVector3 fwd = target - eye;
-    fwd.Normalize();
-    BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
-    right.Normalize();
-    const BUVector3 up = fwd ^ right;
-    cam->mCameraMatrix.SetIdentity();
-    cam->mCameraMatrix.SetRow(0, right);
-    cam->mCameraMatrix.SetRow(1, up);
-    cam->mCameraMatrix.SetRow(2, fwd);
-    cam->mCameraMatrix.SetRow(3, eye);
-    cam->SetupNormalMatrices();
-    gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, cam);
-    gWalker->SetClipState(1, (gWalker->GetWorldPosition() - eye).Length(), true);
+    tools::AddWalkerGround(gGround);
+    tools::WalkerCamera* cam = tools::AddWalkerCamera(gWalker, BUVector3(2.6f, 1.6f, -2.8f), BUVector3(0.0f, 0.9f, 0.6f));
+    cam->flats = {&gGround};
 
     uint32_t bad = 0, pngFailures = 0;
     float travelled = 0.0f;
@@ -525,7 +406,7 @@ int main(int argc, char** argv) {
             }
             gWalker->UpdateAnims(kFrameTime);
             travelled += h.vMoveDisplacement.z;
-            if (csv) WriteCsv(csv, frame, h);
+            if (csv) tools::WriteBonesCsv(csv, frame, h);
             for (uint32_t b = 0; b < skel->GetBoneCount(); ++b) {
                 const BUVector3 p = Pos(h.GetBoneWorld()[b]);
                 if (first.size() < skel->GetBoneCount()) first.push_back(p);
@@ -534,7 +415,7 @@ int main(int argc, char** argv) {
         }
         gpEngineMgrPtr->RunFrame();
         if (!pngDir.empty() && frame >= latency && (frame - latency) % pngEvery == 0 && frame - latency < frames) {
-            if (!WriteShownPng(pngDir, frame - latency)) ++pngFailures;
+            if (!tools::WriteShownPng("animdemo", pngDir, frame - latency)) ++pngFailures;
         }
     }
     if (csv) std::fclose(csv);
@@ -546,6 +427,7 @@ int main(int argc, char** argv) {
     run.PrintGpuStats();
 
     gWalker->SetAnimHandler(nullptr);
+    cam->walker = nullptr;
     delete gWalker;
     gWalker = nullptr;
     h.Terminate();

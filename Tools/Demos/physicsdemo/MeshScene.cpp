@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/Utils/ANAnimParams.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjFrame.h"
-#include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
@@ -27,10 +25,10 @@
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHierarchy.h"
-#include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Tools/Demos/physicsdemo/PhysicsDemo.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/ToolSupport/PackageObjects.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 
 namespace physicsdemo {
@@ -136,21 +134,6 @@ void MakeCape(std::vector<SBMeshDynamicParticle>& particles, std::vector<uint8_t
     PutU32(data, 0);  // final word
 }
 
-// The discardable data of a resource of the in-memory package, read at its recorded offset.
-bool LoadPackageData(RZResourceDiscardable& r, const std::vector<uint8_t>& pak) {
-    const RZRef* ref = r.GetFirstPackageRef();
-    const uint32_t offset = ref ? ref->uiDiscardableOffset : 0;
-    if (offset == 0 || offset >= pak.size()) return false;
-    BUMemStream stream;
-    stream.Open(const_cast<uint8_t*>(pak.data()), uint32_t(pak.size()), BUStream::kAcc_Read);
-    stream.SetPos(offset, BUStream::kOri_Begin);
-    LDChunk chunk, first;
-    if (!chunk.Read(stream) || !chunk.ReadSub(first, stream) || !r.LoadDiscardableData(chunk, stream, offset))
-        return false;
-    r.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
-    return true;
-}
-
 template <class T>
 T* FindResource(uint32_t type, const char* name) {
     RZResource* r = gpResourceMgrPtr->GetResourceByCRC(type, tools::PakCrc(name));
@@ -177,7 +160,7 @@ bool BuildWalker() {
     RZGeometry* mesh = FindResource<RZGeometry>(kRes_Geometry, "DemoWalkerMesh");
     if (!m.skeleton || !mesh) return Fail("no walker skeleton or mesh in the package");
     RZHAnim* walk = FindResource<RZHAnim>(kRes_HAnim, "DemoWalk");
-    if (!walk || (walk->GetKeyBytes() == 0 && !LoadPackageData(*walk, m.pak))) return Fail("the walk clip did not load");
+    if (!walk || (walk->GetKeyBytes() == 0 && !tools::LoadPackageData(*walk, m.pak))) return Fail("the walk clip did not load");
     RZAnimationCue* cueWalk = FindResource<RZAnimationCue>(kRes_AnimationCue, "CueWalk");
     RZAnimTree* tree = FindResource<RZAnimTree>(kRes_AnimTree, "DemoWalkerTree");
     if (!cueWalk || !tree) return Fail("no walk cue or walker tree in the package");

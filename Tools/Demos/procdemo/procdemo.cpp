@@ -16,12 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/Procedural/ANProcedural.h"
@@ -37,11 +34,9 @@
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjFrame.h"
-#include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRImp.h"
 #include "Engine/KNEngineMgr.h"
-#include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZAnimTree.h"
@@ -49,15 +44,14 @@
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHierarchy.h"
-#include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResourceMgr.h"
-#include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Log.h"
-#include "Tools/Lib/FlatScene/FlatScene.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/ToolSupport/HeadlessEngine.h"
+#include "Tools/Lib/ToolSupport/PackageObjects.h"
+#include "Tools/Lib/WalkerScene/WalkerScene.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 
 namespace {
@@ -69,7 +63,7 @@ constexpr uint32_t kShowLatency = 2;
 // Walker bones.
 enum : uint32_t { kHips = 1, kSpine = 2, kChest = 3, kNeck = 4, kHead = 5, kHandL = 7, kHandR = 9 };
 // The tail procdemo's skeleton adds after the walker's twelve bones (no skin: drawn as markers).
-constexpr uint32_t kTail0 = 12, kTailBones = 5;
+constexpr uint32_t kTail0 = tools::kDemoWalkerTail0, kTailBones = tools::kDemoWalkerTailBones;
 
 int gFailures = 0;
 std::vector<tools::FlatBatch> gGround, gMarker;
@@ -84,66 +78,12 @@ void Check(bool ok, const std::string& what) {
     if (!ok) ++gFailures;
 }
 
-struct MemChunk {
-    explicit MemChunk(const std::vector<uint8_t>& b) : bytes(b) {
-        stream.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-        open = chunk.Read(stream);
-    }
-    std::vector<uint8_t> bytes;
-    BUMemStream stream;
-    LDChunk chunk;
-    bool open = false;
-};
-
-bool LoadLibrary(uint32_t type, const std::vector<tools::PakResource>& entries) {
-    tools::PakWriter w;
-    tools::WriteLibrary(w, type, entries);
-    MemChunk lib(w.Data());
-    return lib.open && gpResourceMgrPtr->LoadChunkFor(lib.chunk, lib.stream, kPackage);
-}
-
-template <class T>
-T* Find(uint32_t type, const std::string& name) {
-    RZResource* r = gpResourceMgrPtr->GetResourceByCRC(type, tools::PakCrc(name));
-    if (r) r->Release();
-    if (r) r->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
-    return static_cast<T*>(r);
-}
-
-
-// The walker's skeleton with cone limits: chest, neck and head turn at most 0.35 rad each way
-// (full angles 0.7) with a twist limit of 0.6 rad.
+// The walker's skeleton with cone limits (chest, neck and head turn at most 0.35 rad each way, full
+// angles 0.7, with a twist limit of 0.6 rad) and the demo walker's tail.
 tools::ModelHierarchy ProcWalkerSkeleton() {
     tools::ModelHierarchy h = tools::DemoWalkerSkeleton();
-    tools::ModelConstraintGroup g;
-    g.nameCRC = tools::PakCrc("Look");
-    for (uint32_t bone : {uint32_t(kChest), uint32_t(kNeck), uint32_t(kHead)}) {
-        tools::ModelConstraint c;
-        c.word = bone;
-        c.flags = 4;
-        c.values[0] = 0.7f;
-        c.values[1] = 0.7f;
-        c.values[2] = 0.6f;
-        g.constraints.push_back(c);
-    }
-    h.groups.push_back(g);
-    // A tail hanging back and a little down from the hips, bone by bone. Each bone's x axis
-    // points along the tail (the inertia chain aims x at the child) and its y axis lies across
-    // its parent's z axis, the frame the chain gives a bone it turns: at rest the turned bones
-    // keep their own frames.
-    const float s = 0.184f, c = 0.983f;
-    for (uint32_t i = 0; i < kTailBones; ++i) {
-        tools::ModelBone b;
-        b.name = "Tail" + std::to_string(i);
-        b.parent = i ? int32_t(kTail0 + i - 1) : int32_t(kHips);
-        if (i) {
-            b.local = tools::ModelMatrix::Translation(0.163f, 0, 0);
-        } else {
-            const float back[16] = {0, -s, -c, 0, 1, 0, 0, 0, 0, -c, s, 0, 0, 0.05f, -0.14f, 1};
-            std::memcpy(b.local.m, back, sizeof(back));
-        }
-        h.bones.push_back(b);
-    }
+    h.groups.push_back(tools::ConeConstraintGroup(tools::PakCrc("Look"), {kChest, kNeck, kHead}, 0.7f, 0.6f));
+    tools::AddDemoWalkerTail(h);
     return h;
 }
 
@@ -335,74 +275,10 @@ void UpdateScene(Demo& demo, ANAnimCue& cue) {
     }
 }
 
-// ---- drawing ----
-
+// The position row of a bone matrix.
 BUVector3 Pos(const BUMatrix& m) { return BUVector3(m.m[3][0], m.m[3][1], m.m[3][2]); }
 
 GO3dObj* gWalker = nullptr;
-
-// The walker through the renderer's object pass (its skinned sub-meshes read the bone palette of
-// its posed hierarchy; it writes depth), then the ground as flat batches behind it.
-class DemoCamera : public GRMainCamera {
-public:
-    void Render() override {
-        if (!gWalker) return;
-        const BUVector3 eye = mCameraMatrix.GetRow(3);
-        const GRObjClipResult visible[2] = {{gWalker, (gWalker->GetWorldPosition() - eye).Length()}, {nullptr, -1.0f}};
-        GRGraphicsMgrImp::RenderVisibleObjects(this, visible, 1, nullptr, nullptr);
-        tools::DrawFlat(this, gGround);
-        tools::DrawFlat(this, gMarker);
-    }
-};
-
-// Reads a whole file; false when it cannot be read.
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.good() || in.eof();
-}
-
-// The discardable data of a resource of the package held in memory, read at its recorded offset.
-bool LoadDiscardable(RZResourceDiscardable& r, const std::vector<uint8_t>& pak) {
-    const RZRef* ref = r.GetFirstPackageRef();
-    const uint32_t offset = ref ? ref->uiDiscardableOffset : 0;
-    if (offset == 0 || offset >= pak.size()) return false;
-    BUMemStream stream;
-    stream.Open(const_cast<uint8_t*>(pak.data()), uint32_t(pak.size()), BUStream::kAcc_Read);
-    stream.SetPos(offset, BUStream::kOri_Begin);
-    LDChunk chunk, first;
-    if (!chunk.Read(stream) || !chunk.ReadSub(first, stream) || !r.LoadDiscardableData(chunk, stream, offset)) return false;
-    r.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
-    return true;
-}
-
-// The shown upper display written as the picture of `frame` (the names the engine's own PNG
-// output uses).
-bool WriteShownPng(const std::string& dir, uint32_t frame) {
-    char name[64];
-    std::snprintf(name, sizeof(name), "/frame%06u-upper-left.png", frame);
-    const bool ok = platform::GpuWriteShownDisplayPng(0, dir + name);
-    if (!ok) std::fprintf(stderr, "procdemo: cannot write %s%s\n", dir.c_str(), name);
-    return ok;
-}
-
-void WriteCsv(std::FILE* f, uint32_t frame, const ANAnimationHandler& h) {
-    const BUMatrix* w = h.GetBoneWorld();
-    for (uint32_t b = 0; w && b < h.GetBoneCount(); ++b) {
-        std::fprintf(f, "%u,bone,%u", frame, b);
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) std::fprintf(f, ",%.5f", double(w[b].m[i][j]));
-        std::fprintf(f, "\n");
-    }
-    const BUSphere& s = h.mSphere;
-    std::fprintf(f, "%u,sphere,0,%.5f,%.5f,%.5f,%.5f\n", frame, double(s.center.x), double(s.center.y),
-                 double(s.center.z), double(s.radius));
-    const BUVector3& d = h.vMoveDisplacement;
-    const BUQuaternion& q = h.qMoveRotation;
-    std::fprintf(f, "%u,move,0,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f\n", frame, double(d.x), double(d.y), double(d.z),
-                 double(q.x), double(q.y), double(q.z), double(q.w));
-}
 
 }  // namespace
 
@@ -435,7 +311,7 @@ int main(int argc, char** argv) {
     }
     const std::string pakPath = std::string(rom) + "/Data/Anim.pak";
     std::vector<uint8_t> pak;
-    if (!ReadFile(pakPath, pak) || pak.empty() || pak.size() > 0x7FFFFFFFu) {
+    if (!tools::ReadWholeFile(pakPath, pak) || pak.empty() || pak.size() > 0x7FFFFFFFu) {
         std::fprintf(stderr, "procdemo: cannot read '%s' (give the demo ROM with --rom DIR)\n", pakPath.c_str());
         return 2;
     }
@@ -469,30 +345,30 @@ int main(int argc, char** argv) {
     tools::PakResource skelRes;
     skelRes.name = "ProcWalkerSkeleton";
     skelRes.body = tools::HierarchyBody(ProcWalkerSkeleton());
-    Check(LoadLibrary(kLibHier, {skelRes}), "skeleton with cone limits loaded");
-    RZHierarchy* skel = Find<RZHierarchy>(kRes_Hierarchy, "ProcWalkerSkeleton");
+    Check(tools::LoadResourceLibrary(kLibHier, {skelRes}, kPackage), "skeleton with cone limits loaded");
+    RZHierarchy* skel = tools::FindLoadedResource<RZHierarchy>(kRes_Hierarchy, "ProcWalkerSkeleton");
     RZGeometry* mesh = static_cast<RZGeometry*>(gpResourceMgrPtr->GetResourceByCRC(kRes_Geometry, tools::PakCrc("DemoWalkerMesh")));
     if (mesh) mesh->Release();
     Check(skel != nullptr, "skeleton found");
-    Check(mesh && LoadDiscardable(*mesh, pak), "skinned mesh loaded");
-    RZHAnim* idle = Find<RZHAnim>(kRes_HAnim, "DemoIdle");
-    Check(idle && (idle->GetKeyBytes() != 0 || LoadDiscardable(*idle, pak)), "idle clip loaded");
+    Check(mesh && tools::LoadPackageData(*mesh, pak), "skinned mesh loaded");
+    RZHAnim* idle = tools::FindLoadedResource<RZHAnim>(kRes_HAnim, "DemoIdle");
+    Check(idle && (idle->GetKeyBytes() != 0 || tools::LoadPackageData(*idle, pak)), "idle clip loaded");
     tools::PakResource cueRes;
     cueRes.name = "PlayDemoIdle";
     cueRes.body = tools::AnimCueBody({{"DemoIdle", 1, 1.0f, 0}});
     tools::PakResource treeRes;
     treeRes.name = "ProcDemoTree";
     treeRes.body = tools::AnimTreeBody(ProcTree());
-    Check(LoadLibrary(kLibTree, {treeRes}) && LoadLibrary(kLibCue, {cueRes}), "tree and cue loaded");
-    RZAnimationCue* playIdle = Find<RZAnimationCue>(kRes_AnimationCue, "PlayDemoIdle");
+    Check(tools::LoadResourceLibrary(kLibTree, {treeRes}, kPackage) && tools::LoadResourceLibrary(kLibCue, {cueRes}, kPackage), "tree and cue loaded");
+    RZAnimationCue* playIdle = tools::FindLoadedResource<RZAnimationCue>(kRes_AnimationCue, "PlayDemoIdle");
     if (playIdle) playIdle->ResolveCRC(kPackage);
-    RZAnimTree* tree = Find<RZAnimTree>(kRes_AnimTree, "ProcDemoTree");
+    RZAnimTree* tree = tools::FindLoadedResource<RZAnimTree>(kRes_AnimTree, "ProcDemoTree");
     if (tree) tree->ResolveCRC(kPackage);
     RZAnimationCue* playWave = nullptr;
     if (scene == "transition") {
-        RZHAnim* wave = Find<RZHAnim>(kRes_HAnim, "DemoWave");
-        Check(wave && (wave->GetKeyBytes() != 0 || LoadDiscardable(*wave, pak)), "wave clip loaded");
-        playWave = Find<RZAnimationCue>(kRes_AnimationCue, "CueWave");
+        RZHAnim* wave = tools::FindLoadedResource<RZHAnim>(kRes_HAnim, "DemoWave");
+        Check(wave && (wave->GetKeyBytes() != 0 || tools::LoadPackageData(*wave, pak)), "wave clip loaded");
+        playWave = tools::FindLoadedResource<RZAnimationCue>(kRes_AnimationCue, "CueWave");
         if (playWave) playWave->ResolveCRC(kPackage);
         Check(playWave != nullptr, "wave cue found");
         // Both cues stay loaded while the cue switches between them (the last play's release
@@ -507,8 +383,8 @@ int main(int argc, char** argv) {
         const char* names[4] = {"DemoAimLeft", "DemoAimRight", "DemoAimUp", "DemoAimDown"};
         bool ok = true;
         for (int i = 0; i < 4; ++i) {
-            demo.aims[i] = Find<RZHAnim>(kRes_HAnim, names[i]);
-            ok = ok && demo.aims[i] && (demo.aims[i]->GetKeyBytes() != 0 || LoadDiscardable(*demo.aims[i], pak));
+            demo.aims[i] = tools::FindLoadedResource<RZHAnim>(kRes_HAnim, names[i]);
+            ok = ok && demo.aims[i] && (demo.aims[i]->GetKeyBytes() != 0 || tools::LoadPackageData(*demo.aims[i], pak));
         }
         Check(ok, "the four additive aim poses loaded");
     }
@@ -550,37 +426,13 @@ int main(int argc, char** argv) {
     }
     Check(played, "idle and the " + scene + " controller play");
 
-    {
-        const float grass[3] = {120, 170, 100};
-        const BUVector3 a[3] = {{-6, 0, -6}, {-6, 0, 6}, {6, 0, 6}};
-        const BUVector3 b[3] = {{-6, 0, -6}, {6, 0, 6}, {6, 0, -6}};
-        tools::AddShaded(gGround, a, grass);
-        tools::AddShaded(gGround, b, grass);
-    }
-    DemoCamera* cam = new DemoCamera();
-    cam->SetCmdBuffer(gpCmdBufferMgrPtr->CreateCmdBuffer(0x3FC00, 512, true));
-    cam->muiRenderIdx = 0;
-    cam->mfFov = 0.9f;
-    cam->mfAspect = 400.0f / 240.0f;
-    cam->mfNear = 0.3f;
-    cam->mfFar = 40.0f;
+    tools::AddWalkerGround(gGround);
     const bool far = scene == "bank";
     // Looking down from in front (the head's turn shows from above), the whole circle for bank.
     const BUVector3 eye = far ? BUVector3(4.5f, 3.2f, -5.0f) : BUVector3(-0.9f, 3.6f, 3.4f);
     const BUVector3 look = far ? BUVector3(0.0f, 0.8f, 0.0f) : BUVector3(0.0f, 1.3f, 0.6f);
-    BUVector3 fwd = look - eye;
-    fwd.Normalize();
-    BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
-    right.Normalize();
-    const BUVector3 up = fwd ^ right;
-    cam->mCameraMatrix.SetIdentity();
-    cam->mCameraMatrix.SetRow(0, right);
-    cam->mCameraMatrix.SetRow(1, up);
-    cam->mCameraMatrix.SetRow(2, fwd);
-    cam->mCameraMatrix.SetRow(3, eye);
-    cam->SetupNormalMatrices();
-    gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, cam);
-    gWalker->SetClipState(1, (gWalker->GetWorldPosition() - eye).Length(), true);
+    tools::WalkerCamera* cam = tools::AddWalkerCamera(gWalker, eye, look);
+    cam->flats = {&gGround, &gMarker};
 
     uint32_t pngFailures = 0;
     float headTurn = 0.0f, reach = 1e9f;
@@ -651,7 +503,7 @@ int main(int argc, char** argv) {
             h.PostPhysicUpdate(kFrameTime);
             ANProcedural::SetFrameOverride(0xFFFFFFFFu);
             if (scene == "inertia") StepSpringSystems(gWalker, kFrameTime);
-            if (csv) WriteCsv(csv, frame, h);
+            if (csv) tools::WriteBonesCsv(csv, frame, h);
             const BUMatrix* w = h.GetBoneWorld();
             if (w && (scene == "track" || scene == "aim")) {
                 headTurn = std::fmax(headTurn, std::fabs(w[kHead].m[2][0]));
@@ -703,7 +555,7 @@ int main(int argc, char** argv) {
         gpEngineMgrPtr->RunFrame();
         if (!pngDir.empty() && frame >= kShowLatency && (frame - kShowLatency) % pngEvery == 0 &&
             frame - kShowLatency < frames) {
-            if (!WriteShownPng(pngDir, frame - kShowLatency)) ++pngFailures;
+            if (!tools::WriteShownPng("procdemo", pngDir, frame - kShowLatency)) ++pngFailures;
         }
     }
     ANProcedural::SetFrameOverride(-1);
@@ -732,6 +584,7 @@ int main(int argc, char** argv) {
         if (playIdle) playIdle->Release();
     }
     gWalker->SetAnimHandler(nullptr);
+    cam->walker = nullptr;
     delete gWalker;
     gWalker = nullptr;
     h.Terminate();

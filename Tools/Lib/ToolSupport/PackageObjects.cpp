@@ -4,8 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZRef.h"
+#include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Streaming/STIOStream.h"
 
 namespace tools {
@@ -42,6 +46,20 @@ PKPackage* ReadPackageObjects(STIOStream& stream, uint32_t index) {
 
 void ReleasePackage(PKPackage* package) {
     if (package) gpPackageMgrPtr->RemoveInstalledPackage(package->GetIndex());
+}
+
+bool LoadPackageData(RZResourceDiscardable& r, const std::vector<uint8_t>& pak) {
+    const RZRef* ref = r.GetFirstPackageRef();
+    const uint32_t offset = ref ? ref->uiDiscardableOffset : 0;
+    if (offset == 0 || offset >= pak.size()) return false;
+    BUMemStream stream;
+    stream.Open(const_cast<uint8_t*>(pak.data()), uint32_t(pak.size()), BUStream::kAcc_Read);
+    stream.SetPos(offset, BUStream::kOri_Begin);
+    LDChunk chunk, first;
+    if (!chunk.Read(stream) || !chunk.ReadSub(first, stream) || !r.LoadDiscardableData(chunk, stream, offset))
+        return false;
+    r.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+    return true;
 }
 
 }  // namespace tools

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class PKPackage;
+class RZResourceDiscardable;
 class STIOStream;
 
 namespace tools {
@@ -18,5 +20,10 @@ uint32_t TakePackageIndexArgument(int& argc, char** argv, uint32_t fallback);
 // it with ReleasePackage.
 PKPackage* ReadPackageObjects(STIOStream& stream, uint32_t index);
 void ReleasePackage(PKPackage* package);
+
+// Loads the discardable data of a resource of a package file held whole in `pak` (installed from
+// that memory), read at the offset its first package reference records, and marks the resource
+// loaded. False when it has no such offset inside the file or its data does not read.
+bool LoadPackageData(RZResourceDiscardable& r, const std::vector<uint8_t>& pak);
 
 }  // namespace tools

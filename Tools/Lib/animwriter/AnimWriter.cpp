@@ -458,20 +458,23 @@ ModelHierarchy WalkerSkeleton() {
 
 ModelHierarchy DemoWalkerSkeleton() { return WalkerSkeleton(); }
 
-ModelHierarchy DemoWalkerLookSkeleton() {
-    ModelHierarchy h = WalkerSkeleton();
+ModelConstraintGroup ConeConstraintGroup(uint32_t nameCRC, std::initializer_list<uint32_t> bones, float cone,
+                                         float twist) {
     ModelConstraintGroup g;
-    g.nameCRC = PakCrc("Look");
-    for (uint32_t bone : {4u, 5u}) {  // Neck, Head
+    g.nameCRC = nameCRC;
+    for (uint32_t bone : bones) {
         ModelConstraint c;
         c.word = bone;
         c.flags = 4;
-        c.values[0] = 1.6f;
-        c.values[1] = 1.6f;
-        c.values[2] = 0.6f;
+        c.values[0] = cone;
+        c.values[1] = cone;
+        c.values[2] = twist;
         g.constraints.push_back(c);
     }
-    h.groups.push_back(g);
+    return g;
+}
+
+void AddDemoWalkerTail(ModelHierarchy& h) {
     const float s = 0.184f, c = 0.983f;  // the tail's slope: sin and cos
     for (uint32_t i = 0; i < kDemoWalkerTailBones; ++i) {
         ModelBone b;
@@ -485,6 +488,12 @@ ModelHierarchy DemoWalkerLookSkeleton() {
         }
         h.bones.push_back(b);
     }
+}
+
+ModelHierarchy DemoWalkerLookSkeleton() {
+    ModelHierarchy h = WalkerSkeleton();
+    h.groups.push_back(ConeConstraintGroup(PakCrc("Look"), {4u, 5u}, 1.6f, 0.6f));  // Neck, Head
+    AddDemoWalkerTail(h);
     return h;
 }
 

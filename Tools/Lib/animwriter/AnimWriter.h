@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,12 @@ ModelHierarchy DemoWalkerLookSkeleton();
 constexpr uint32_t kDemoWalkerTail0 = 12;
 constexpr uint32_t kDemoWalkerTailBones = 5;
 constexpr float kDemoWalkerTailLink = 0.163f;  // each tail bone's length
+// Appends that tail to a skeleton holding the walker's 12 bones.
+void AddDemoWalkerTail(ModelHierarchy& h);
+// A constraint group named by `nameCRC` limiting each of `bones` to a cone of full angle `cone`
+// (radians, both ways) around its rest axis and `twist` radians of twist.
+ModelConstraintGroup ConeConstraintGroup(uint32_t nameCRC, std::initializer_list<uint32_t> bones, float cone,
+                                         float twist);
 // The cue ids of DemoWalkerLookTree's leaves without a cue, for procedural controllers: the head
 // tracking and the tail (the tree is DemoWalkerTree's locomotion and wave leaves with them
 // beside them under the same blender).
