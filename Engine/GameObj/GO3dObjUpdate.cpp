@@ -710,6 +710,7 @@ void GO3dObj::RenderPrim(GO3DObjRenderPrimRunTimeParams& p) {
     d.uiRenderFlags = p.uiRenderFlags;
     d.pObject = this;
     d.fAlpha = p.fAlpha;
+    d.pMaterialColour = p.pMaterialColour;
     d.pBoneMatrices = skin;
     d.uiBoneMatrixCount = skin ? ownerInfo->pHierarchy->GetBoneCount() : 0;
     d.pLocToWrld = &world;

@@ -164,8 +164,8 @@ int main(int argc, char** argv) {
     const scenedemo::ScenePatches sceneWords = scenedemo::AddDemoScene(demo, demoObjects, demoClasses);
     // A logic object that reaches the level through the facade tables only: it turns the crate,
     // finds the lanterns by a radius query and kills the spare cycler at its 40th update; then it
-    // throws a scene crate, fades another, recolours a third and gives the walker the glass's
-    // shadow record.
+    // throws a scene crate, fades another, recolours a third, gives the walker the glass's
+    // shadow record and hangs a rope from the lamp.
     {
         tools::PakGameObj probe;
         probe.name = "FacadeProbe";
@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
         p.U32(tools::PakCrc("DemoCrate5"));
         p.U32(tools::PakCrc("DemoCrate3"));
         p.U32(tools::PakCrc("Glass"));
+        p.U32(tools::PakCrc("DemoLamp"));
         probe.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(p.Data())};
         demoObjects.push_back(probe);
         demoClasses.push_back(LogicResource("DemoFacadeProbe"));

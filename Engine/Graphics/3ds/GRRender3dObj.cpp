@@ -80,7 +80,7 @@ void GRRender3dObj::Render3dObjSubMesh(GRRender3dObjParams* p) {
     GRCmdCache& c = b->GetCache();
     const RZGeomPrimitive& sub = *p->pSubMesh;
     GRRenderMaterialParams mp{p->pCamera, p->pMaterial, p->pLightSelection, p->pAnimResult,
-                              p->eContext,  p->uiDepthFlags, p->uiFlatColour};
+                              p->eContext,  p->uiDepthFlags, p->uiFlatColour, p->fAlpha, p->pMaterialColour};
     if (p->bDepthOnly) c.SetColorMask(0);
     GRRenderMaterial::Begin(&mp);
     GRRenderer::SetupVtxAttribMaterial(int(sub.uiFormatFlags), sub.uiVertexAttrib, p->pMorphData != nullptr);

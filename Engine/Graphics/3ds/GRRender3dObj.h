@@ -37,7 +37,8 @@ struct GRRender3dObjParams {
     uint32_t uiDepthFlags = 0;
     uint32_t uiRenderFlags = 0;    // 0x40000: only the linked instances
     const GO3dObj* pObject = nullptr;  // not read here
-    float fAlpha = 1.0f;               // not read here
+    float fAlpha = 1.0f;               // opacity times fade: below 1 the draw blends
+    const uint8_t* pMaterialColour = nullptr;  // RGBA bytes multiplied into the material, or null
     const float* pBoneMatrices = nullptr;  // 3x4 rows per bone (12 floats)
     uint32_t uiBoneMatrixCount = 0;        // matrices behind pBoneMatrices
     GO3dObjLocToWrldMatParams* pLocToWrld = nullptr;

@@ -103,6 +103,20 @@ void GRRenderMaterial::SetCombiners(const GRRenderMaterialParams* params, GRLigh
         records = patched;
     }
     for (unsigned i = 0; i < stages; ++i) SetCombiner(i, ctx.ucBufferUpdateMask, &records[i]);
+    const unsigned o = ObjectStage(params);
+    if (o < 6) {
+        // Previous stage times the constant, in colour and in alpha.
+        for (unsigned k = 0; k < 6; ++k) {
+            const unsigned src = k % 3 == 0 ? 15 : (k % 3 == 1 ? 14 : 15);
+            c->Set(c->muiCombSrc[o][k], src, D::kDirty_Combiner, 1u << o);
+            c->Set(c->muiCombOperand[o][k], 0, D::kDirty_Combiner, 0x40u << o);
+        }
+        c->Set(c->muiCombConst[o], ObjectStageColour(params), D::kDirty_Combiner, 0x40000u << o);
+        c->Set(c->muiCombMode[o][0], 1, D::kDirty_Combiner, 0x1000u << o);
+        c->Set(c->muiCombMode[o][1], 1, D::kDirty_Combiner, 0x1000u << o);
+        c->Set(c->muiCombScale[o][0], 0, D::kDirty_Combiner, 0x1000000u << o);
+        c->Set(c->muiCombScale[o][1], 0, D::kDirty_Combiner, 0x1000000u << o);
+    }
     if (params->eContext == kMatContext_FlatColour) {
         const unsigned s = m->GetFlatColourStage();
         if (s < 6) c->Set(c->muiCombConst[s], params->uiFlatColour, D::kDirty_Combiner, 0x40000u << s);
@@ -112,6 +126,22 @@ void GRRenderMaterial::SetCombiners(const GRRenderMaterialParams* params, GRLigh
         const unsigned s = ctx.ucLightingStage;
         c->Set(c->muiCombScale[s][0], selection->uiScaleCode, D::kDirty_Combiner, 0x1000000u << s);
     }
+}
+
+unsigned GRRenderMaterial::ObjectStage(const GRRenderMaterialParams* params) {
+    const GRMaterial* m = params ? params->pMaterial : nullptr;
+    if (!m || params->eContext == kMatContext_FlatColour || params->eContext >= kMatContext_Count) return 6;
+    if (!(params->fAlpha < 1.0f) && !params->pMaterialColour) return 6;
+    const unsigned stages = m->GetContext(params->eContext).ucStageCount;
+    return stages >= 1 && stages < 6 ? stages : 6;
+}
+
+uint32_t GRRenderMaterial::ObjectStageColour(const GRRenderMaterialParams* params) {
+    const uint8_t* mc = params->pMaterialColour;
+    const float a = params->fAlpha < 1.0f ? (params->fAlpha > 0.0f ? params->fAlpha : 0.0f) : 1.0f;
+    const uint32_t alpha = ColourByte(a * (mc ? float(mc[3]) / 255.0f : 1.0f));
+    if (!mc) return 0xFFFFFF00u | alpha;
+    return uint32_t(mc[0]) << 24 | uint32_t(mc[1]) << 16 | uint32_t(mc[2]) << 8 | alpha;
 }
 
 void GRRenderMaterial::BuildSpecBlock(uint32_t* out, unsigned table, float power, float intensity) {
@@ -242,7 +272,10 @@ void GRRenderMaterial::Begin(const GRRenderMaterialParams* params) {
     unsigned alphaRef = m->GetAlphaRef();
     if (params->pAnimResult && (params->pAnimResult->uiFlags & ANMaterialAnimResult::kFlag_AlphaRef))
         alphaRef = params->pAnimResult->uiAlphaRef;
-    SetBlend(CMStageBlends_e(m->GetBlendMode()), alphaRef);
+    // A faded opaque material blends by its alpha.
+    CMStageBlends_e blend = CMStageBlends_e(m->GetBlendMode());
+    if (blend == kBlend_Opaque && params->fAlpha < 1.0f && ObjectStage(params) < 6) blend = kBlend_Alpha;
+    SetBlend(blend, alphaRef);
     if ((flags & kMatFlag_NoFog) && gpGraphicsMgrPtr && gpGraphicsMgrPtr->IsFogActive()) {
         smbReenableFog = true;
         gpGraphicsMgrPtr->SetFog(nullptr);
@@ -257,7 +290,9 @@ void GRRenderMaterial::End(const GRRenderMaterialParams* params) {
     const CM3DSMaterialContexts_e context =
         CM3DSMaterialContexts_e(params->eContext < kMatContext_Count ? params->eContext : 0);
     const CMMaterialContext3DS& ctx = m->GetContext(context);
-    const unsigned stages = ctx.ucStageCount < 6 ? ctx.ucStageCount : 6;
+    const unsigned own = ctx.ucStageCount < 6 ? ctx.ucStageCount : 6;
+    const unsigned o = ObjectStage(params);
+    const unsigned stages = o < 6 ? o + 1 : own;
     for (unsigned s = 1; s < stages; ++s) {
         for (unsigned k = 0; k < 6; ++k) {
             c->Set(c->muiCombSrc[s][k], 15, D::kDirty_Combiner, 1u << s);
@@ -280,6 +315,7 @@ void GRRenderMaterial::End(const GRRenderMaterialParams* params) {
         c->Set(c->muiTexEnable[u - 1], 0, D::kDirty_Texture, 0x8);
     }
     c->Set(c->muiAlphaTest, 0, D::kDirty_FBCache, 0x8);
+    if (o < 6 && params->fAlpha < 1.0f && m->GetBlendMode() == kBlend_Opaque) SetBlend(kBlend_Opaque, 0);
     if (context != kMatContext_FlatColour && (m->GetFlags() & kMatFlag_BumpMapped))
         c->Set(c->muiBumpMode, 0, D::kDirty_LightCommon, 0x10);
     c->Set(c->muiLutEnables, c->muiLutEnables & ~0x3, D::kDirty_LightCommon, 0x20);

@@ -29,6 +29,11 @@ struct GRRenderMaterialParams {
     uint8_t eContext;        // CM3DSMaterialContexts_e
     uint32_t uiDepthFlags;   // bit 0: bit 2 gives depth write; bit 1: bit 3 gives depth test
     uint32_t uiFlatColour;   // 0xRRGGBBAA, context 2
+    // The drawn object's own look, outside context 2: its alpha (opacity times fade; below 1 the
+    // draw blends) and its material colour (RGBA bytes, or null), both multiplied into the
+    // material's result by one combiner stage after the material's own.
+    float fAlpha = 1.0f;
+    const uint8_t* pMaterialColour = nullptr;
 };
 
 class GRRenderMaterial {
@@ -42,6 +47,11 @@ public:
     static void SetBumpMapping(GRMaterial* material);
     static void SetVShaderConstants(CM3DSMaterialContexts_e context, GRMaterial* material, const ANMaterialAnimResult* anim);
     static void SetBlend(CMStageBlends_e mode, unsigned alphaRef);
+    // The stage that multiplies the material's result by the object's colour and alpha, or 6
+    // when the draw has none (full alpha, no colour, context 2, or all six stages in use).
+    static unsigned ObjectStage(const GRRenderMaterialParams* params);
+    // Its constant, 0xRRGGBBAA: the material colour (white without one), alpha times fAlpha.
+    static uint32_t ObjectStageColour(const GRRenderMaterialParams* params);
 
     // The command block of a specular table (1,072 bytes) for table id 0 (D0) or 1 (D1).
     static void BuildSpecBlock(uint32_t* out, unsigned table, float power, float intensity);

@@ -46,7 +46,14 @@ constexpr float kRayLength = 4.0f;
 constexpr float kFadedOpacity = 0.0f;
 // The lower screen's clear colour and the recoloured material's colour.
 const BUVector4 kLowerClear(0.10f, 0.30f, 0.45f, 1.0f);
-const BUVector4 kMaterialTint(0.25f, 0.45f, 1.0f, 1.0f);
+const BUVector4 kMaterialTint(1.0f, 0.3f, 0.3f, 1.0f);
+// The rope: its length when hung level, the most particles read back, and its web line.
+constexpr float kRopeLength = 1.5f;
+constexpr uint32_t kRopeMaxParticles = 16;
+constexpr float kRopeWidth = 0.06f;
+// Where the rope hangs beside the lamp: clear of the score panel in the view.
+const BUVector3 kRopeHook(1.0f, 0.0f, 0.0f);
+const BUVector4 kRopeColour(1.0f, 0.85f, 0.3f, 1.0f);
 
 }  // namespace
 
@@ -71,6 +78,7 @@ DemoFacadeProbe::DemoFacadeProbe(void* paramData) : BaseObject(1, paramData, fal
             std::memcpy(&muiColourCRC, bytes + 36, 4);
             std::memcpy(&muiShadowCRC, bytes + 40, 4);
         }
+        if (size >= kParamSizeRope) std::memcpy(&muiRopeAnchorCRC, bytes + 44, 4);
     }
     SetStateFn(0, UpdateFn(&DemoFacadeProbe::Update), nullptr, nullptr);
     SetNextState(0);
@@ -80,6 +88,7 @@ DemoFacadeProbe::DemoFacadeProbe(void* paramData) : BaseObject(1, paramData, fal
 DemoFacadeProbe::~DemoFacadeProbe() {
     if (mbMasked && gpAPIInput != nullptr) gpAPIInput->RemoveInputMask(kCutsceneMaskBit);
     if (gpAPISoftBody != nullptr) gpAPISoftBody->SpringSysDestroy(mhRope);
+    if (gpAPIGraphics != nullptr) gpAPIGraphics->WebRemove(miRopeWeb);
     if (gpAPIHUD != nullptr) {
         gpAPIHUD->DestroyWnd(mhMarker);
         gpAPIHUD->DestroyWnd(mhText);
@@ -129,35 +138,56 @@ uint32_t DemoFacadeProbe::CountLanterns() {
     uint32_t count = 0;
     if (gpAPIGameObj->GetGameObj(kGameObjHandle_First, &marked) != kInvalidGameObjHandle) {
         ++count;
-        HangRope(marked);
+        if (muiRopeAnchorCRC == 0xFFFFFFFFu) HangRope(marked);
         while (gpAPIGameObj->GetGameObj(kGameObjHandle_Next, &marked) != kInvalidGameObjHandle) ++count;
     }
     return count;
 }
 
-// A rope of eight particles hangs sideways from the lantern the record holds: its first particle
-// is fixed and follows the lantern, the rest fall and swing under gravity. It collides with no
-// body, so the scene's objects move as before.
+// A rope of eight particles hangs sideways from the lantern the record holds.
 void DemoFacadeProbe::HangRope(GetObjParams& lanterns) {
+    HangRopeFrom(kGameObjHandle_Held, &lanterns, BUVector3(0.0f, 0.0f, 0.0f));
+}
+
+// A rope of eight particles starts level from the anchor object: its first particle is fixed and
+// follows the anchor, the rest fall and swing under gravity. It collides with no body, so the
+// scene's objects move as before. A web line through its particles shows it.
+void DemoFacadeProbe::HangRopeFrom(GameObjHandle anchor, GetObjParams* query, const BUVector3& offset) {
     if (gpAPISoftBody == nullptr || mhRope != 0xFFFFFFFFu) return;
     BUVector3 pos(0.0f, 0.0f, 0.0f);
-    gpAPIGameObj->GetPos(kGameObjHandle_Held, &lanterns, nullptr, nullptr, nullptr, &pos);
-    SBRopeParams rope{pos, pos + BUVector3(1.5f, 0.0f, 0.0f), 1u, 6u};
+    gpAPIGameObj->GetPos(anchor, query, nullptr, nullptr, nullptr, &pos);
+    pos += offset;
+    SBRopeParams rope{pos, pos + BUVector3(kRopeLength, 0.0f, 0.0f), 1u, 6u};
     mhRope = gpAPISoftBody->SpringSysCreate(kSBSpringSystem_Rope, &rope, 0);
     if (mhRope == 0xFFFFFFFFu) return;
     gpAPISoftBody->SpringSysRemoveCollisionObjFlags(mhRope, 0xFFFFFFFFu);
-    SBParticleChildParams child{kGameObjHandle_Held, &lanterns, 0u, 0u, 255u, BUVector3(0.0f, 0.0f, 0.0f)};
+    SBParticleChildParams child{anchor, query, 0u, 0u, 255u, offset};
     gpAPISoftBody->ParticleAddChild(mhRope, child);
-    VK_LOG("logic", "DemoFacadeProbe: rope of %u particles hung at (%.2f, %.2f, %.2f)",
-           gpAPISoftBody->SpringSysGetNbParticles(mhRope), double(pos.x), double(pos.y), double(pos.z));
+    BUVector3 points[kRopeMaxParticles];
+    const uint32_t count = gpAPISoftBody->SpringSysGetNbParticles(mhRope);
+    if (count >= 2 && count <= kRopeMaxParticles && gpAPISoftBody->GetParticlePositions(mhRope, points) == count) {
+        miRopeWeb = gpAPIGraphics->WebAdd(int32_t(count), points, kRopeWidth, 0);
+        gpAPIGraphics->WebSetColor(miRopeWeb, kRopeColour);
+    }
+    VK_LOG("logic", "DemoFacadeProbe: rope of %u particles hung at (%.2f, %.2f, %.2f)%s", count, double(pos.x),
+           double(pos.y), double(pos.z), miRopeWeb >= 0 ? ", drawn as a web" : "");
+}
+
+// The web follows the rope's particles every frame.
+void DemoFacadeProbe::RefreshRopeWeb() {
+    if (mhRope == 0xFFFFFFFFu || miRopeWeb < 0) return;
+    BUVector3 points[kRopeMaxParticles];
+    const uint32_t count = gpAPISoftBody->SpringSysGetNbParticles(mhRope);
+    if (count < 2 || count > kRopeMaxParticles) return;
+    gpAPIGraphics->WebRefresh(miRopeWeb, int32_t(gpAPISoftBody->GetParticlePositions(mhRope, points)), points);
 }
 
 // Every 25 frames: where the rope's free end is.
 void DemoFacadeProbe::ReportRope(uint32_t frame) {
     if (mhRope == 0xFFFFFFFFu || frame % 25u != 0) return;
-    BUVector3 ends[16];
+    BUVector3 ends[kRopeMaxParticles];
     const uint32_t count = gpAPISoftBody->SpringSysGetNbParticles(mhRope);
-    if (count == 0 || count > 16) return;
+    if (count == 0 || count > kRopeMaxParticles) return;
     const uint32_t n = gpAPISoftBody->GetParticlePositions(mhRope, ends);
     VK_LOG("logic", "DemoFacadeProbe: frame %u rope end at (%.2f, %.2f, %.2f)", frame, double(ends[n - 1].x),
            double(ends[n - 1].y), double(ends[n - 1].z));
@@ -207,11 +237,14 @@ void DemoFacadeProbe::Update(float) {
     if (!mbSearched && frame >= kSearchFrame) {
         mbSearched = true;
         VK_LOG("logic", "DemoFacadeProbe: %u lanterns", CountLanterns());
+        if (muiRopeAnchorCRC != 0xFFFFFFFFu)
+            HangRopeFrom(gpAPIGameObj->FindGameObjFromCRC(kGOType_Light, muiRopeAnchorCRC), nullptr, kRopeHook);
         gpAPILogic->PostDelayedMessage(kGameObjHandle_Self, nullptr, kMsg_ProbeNote, nullptr, 0, kNoteDelayFrames,
                                        kMsgTimeDelay_None, 0.0f, 0);
     }
     UpdateHud(frame);
     ReportRope(frame);
+    RefreshRopeWeb();
     UpdateScene(frame);
     WatchCutscene(frame);
     PrintRayAnswer(frame);

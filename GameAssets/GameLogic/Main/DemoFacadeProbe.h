@@ -26,6 +26,7 @@
 //  32  u32 CRC of the name of the 3D object to fade
 //  36  u32 CRC of the name of the 3D object to recolour
 //  40  u32 CRC of the name of the 3D object whose shadow record the walker takes
+//  44  u32 CRC of the name of the light the rope hangs from (optional: else the first lantern)
 struct GetObjParams;
 
 class DemoFacadeProbe : public BaseObject {
@@ -33,6 +34,7 @@ public:
     static constexpr uint32_t kParamSize = 16;
     static constexpr uint32_t kParamSizeHud = 28;
     static constexpr uint32_t kParamSizeScene = 44;
+    static constexpr uint32_t kParamSizeRope = 48;
     // The message the probe posts to itself.
     static constexpr uint32_t kMsg_ProbeNote = 0x70B3A001u;
     // Engine frames of the lantern search (with the delayed note) and of the kill.
@@ -54,7 +56,9 @@ private:
     uint32_t CountLanterns();
     void UpdateHud(uint32_t frame);
     void HangRope(GetObjParams& lanterns);
+    void HangRopeFrom(GameObjHandle anchor, GetObjParams* query, const BUVector3& offset);
     void ReportRope(uint32_t frame);
+    void RefreshRopeWeb();
     void UpdateScene(uint32_t frame);
     void CastGroundRay(uint32_t frame);
     void WatchCutscene(uint32_t frame);
@@ -74,7 +78,9 @@ private:
     uint32_t mhText = 0xFFFFFFFFu;    // the run-time text window
     uint32_t mhMarker = 0xFFFFFFFFu;  // the head marker
     uint32_t muiMarkedFrames = 0;     // frames the marker was placed on the head
-    uint32_t mhRope = 0xFFFFFFFFu;    // the rope hanging from the first lantern
+    uint32_t mhRope = 0xFFFFFFFFu;    // the rope hanging from the lamp (or the first lantern)
+    uint32_t muiRopeAnchorCRC = 0xFFFFFFFFu;
+    int32_t miRopeWeb = -1;           // the web line drawn through the rope's particles
     uint32_t muiCrateCRC = 0xFFFFFFFFu;
     uint32_t muiFadeCRC = 0xFFFFFFFFu;
     uint32_t muiColourCRC = 0xFFFFFFFFu;

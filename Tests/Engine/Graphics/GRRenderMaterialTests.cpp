@@ -224,4 +224,61 @@ TEST_F(GRRenderMaterialTest, LightScaleRaisesTheLightingStageAndDepthFlagsOverri
     }
 }
 
+TEST_F(GRRenderMaterialTest, ObjectColourAndAlphaMultiplyAfterTheMaterialStages) {
+    const uint8_t orange[4] = {255, 128, 0, 255};
+    const uint8_t halfRed[4] = {255, 0, 0, 128};
+    struct Case {
+        const char* name;
+        float alpha;
+        const uint8_t* colour;
+        uint8_t context, stages, blend;
+        unsigned stage;      // 6: no stage added
+        uint32_t constant;   // of the added stage
+        uint8_t src, dst;    // colour blend factors during the draw
+    };
+    const Case cases[] = {
+        {"full alpha, no colour: nothing added", 1.0f, nullptr, 0, 2, kBlend_Opaque, 6, 0, 1, 0},
+        {"half alpha blends", 0.5f, nullptr, 0, 2, kBlend_Opaque, 2, 0xFFFFFF80u, 6, 7},
+        {"alpha 0 draws nothing through", 0.0f, nullptr, 0, 2, kBlend_Opaque, 2, 0xFFFFFF00u, 6, 7},
+        {"colour alone keeps the blend", 1.0f, orange, 0, 2, kBlend_Opaque, 2, 0xFF8000FFu, 1, 0},
+        {"colour alpha times object alpha", 0.5f, halfRed, 0, 2, kBlend_Opaque, 2, 0xFF000040u, 6, 7},
+        {"additive keeps its factors", 0.5f, nullptr, 0, 2, kBlend_Additive, 2, 0xFFFFFF80u, 6, 1},
+        {"HDR context too", 0.5f, nullptr, 1, 3, kBlend_Opaque, 3, 0xFFFFFF80u, 6, 7},
+        {"flat-colour context: none", 0.5f, orange, 2, 2, kBlend_Opaque, 6, 0, 1, 0},
+        {"six stages in use: none", 0.5f, orange, 0, 6, kBlend_Opaque, 6, 0, 1, 0},
+    };
+    const GRCmdCache& c = mBuffer->GetCache();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CMMaterial3DS r = Record();
+        r.ucBlendMode = k.blend;
+        r.aContexts[k.context].ucStageCount = k.stages;
+        TestMaterial m(r);
+        GRRenderMaterialParams p{nullptr, &m, nullptr, nullptr, k.context, 0, 0x10203040u, k.alpha, k.colour};
+        ASSERT_EQ(GRRenderMaterial::ObjectStage(&p), k.stage);
+        GRRenderMaterial::Begin(&p);
+        EXPECT_EQ(c.muiBlendSrc[0], k.src);
+        EXPECT_EQ(c.muiBlendDst[0], k.dst);
+        if (k.stage < 6) {
+            const unsigned s = k.stage;
+            EXPECT_EQ(c.muiCombConst[s], k.constant);
+            EXPECT_EQ(c.muiCombSrc[s][0], 15);
+            EXPECT_EQ(c.muiCombSrc[s][1], 14);
+            EXPECT_EQ(c.muiCombSrc[s][3], 15);
+            EXPECT_EQ(c.muiCombSrc[s][4], 14);
+            EXPECT_EQ(c.muiCombMode[s][0], 1) << "modulate";
+            EXPECT_EQ(c.muiCombMode[s][1], 1) << "modulate";
+        }
+        GRRenderMaterial::End(&p);
+        if (k.stage < 6) {
+            EXPECT_EQ(c.muiCombSrc[k.stage][1], 15) << "the added stage passes the previous one again";
+            EXPECT_EQ(c.muiCombMode[k.stage][0], 0);
+        }
+        if (k.blend == kBlend_Opaque) {
+            EXPECT_EQ(c.muiBlendSrc[0], 1);
+            EXPECT_EQ(c.muiBlendDst[0], 0);
+        }
+    }
+}
+
 }  // namespace
