@@ -152,6 +152,16 @@ const BUMatrix* ANProcUserData::GetWorldInv(uint32_t b) {
     return &r.mWorldInv;
 }
 
+void ANProcUserData::KeepDescendantLocals(uint32_t b) {
+    for (uint32_t j = b + 1; j < muiCount; ++j) {
+        const uint32_t f = mpBones[j].uiFlags;
+        if (!(f & kSetByUser) || !(f & kStale_Local)) continue;
+        uint32_t p = mpBones[j].uiParent;
+        while (p != 255 && p > b) p = mpBones[p].uiParent;
+        if (p == b) GetLocal(j);
+    }
+}
+
 void ANProcUserData::SetDirtyChildren(uint32_t b) {
     for (uint32_t j = b + 1; j < muiCount; ++j) {
         const uint32_t p = mpBones[j].uiParent;
@@ -162,6 +172,7 @@ void ANProcUserData::SetDirtyChildren(uint32_t b) {
 
 void ANProcUserData::SetLocal(uint32_t b, const BXMatrix3* rot, const BUVector3* pos) {
     if (b >= muiCount) return;
+    KeepDescendantLocals(b);
     GetLocal(b);
     Bone& r = mpBones[b];
     r.uiFlags = (r.uiFlags & ~kStale_Local) | 0x1E;
@@ -171,6 +182,7 @@ void ANProcUserData::SetLocal(uint32_t b, const BXMatrix3* rot, const BUVector3*
 
 void ANProcUserData::SetWorld(uint32_t b, const BXMatrix3* rot, const BUVector3* pos) {
     if (b >= muiCount) return;
+    KeepDescendantLocals(b);
     GetWorld(b);
     Bone& r = mpBones[b];
     r.uiFlags = (r.uiFlags & ~kStale_World) | 0x1B;
@@ -180,6 +192,7 @@ void ANProcUserData::SetWorld(uint32_t b, const BXMatrix3* rot, const BUVector3*
 
 void ANProcUserData::SetWorld(uint32_t b, const BUMatrix& m) {
     if (b >= muiCount) return;
+    KeepDescendantLocals(b);
     Bone& r = mpBones[b];
     r.uiFlags = (r.uiFlags & ~kStale_World) | 0x1B;
     r.mWorld = m;
@@ -188,6 +201,7 @@ void ANProcUserData::SetWorld(uint32_t b, const BUMatrix& m) {
 
 void ANProcUserData::SetObjSpace(uint32_t b, const BXMatrix3* rot, const BUVector3* pos) {
     if (b >= muiCount) return;
+    KeepDescendantLocals(b);
     GetObjSpace(b);
     Bone& r = mpBones[b];
     r.uiFlags = (r.uiFlags & ~kStale_ObjSpace) | 0x1D;

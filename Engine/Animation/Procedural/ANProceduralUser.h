@@ -35,6 +35,10 @@ public:
     void SetObjSpace(uint32_t b, const BXMatrix3* rot, const BUVector3* pos);
     void SetWorld(uint32_t b, const BUMatrix& m);
     void SetDirtyChildren(uint32_t b);
+    // Before bone b changes: every descendant set by the user whose local matrix is still to be
+    // derived from its own world or object-space matrix gets it now, against the ancestors as
+    // they stand, so that it keeps its turn relative to its parent and follows b's change.
+    void KeepDescendantLocals(uint32_t b);
 
     uint32_t muiCount = 0;
     Bone* mpBones = nullptr;

@@ -23,6 +23,7 @@
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/TreeStruct/ANUtils.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Physic/SBSoftBodyMgr.h"
 #include "Engine/Resources/RZHierarchy.h"
@@ -506,6 +507,78 @@ TEST(ANProceduralUser, SessionReadsWritesAndApplies) {
         } else {
             EXPECT_NEAR(head.x, 0.0f, 1e-5f);  // the copied source pose
         }
+        rig.Free(src);
+        rig.Free(dst);
+        rig.Kill(s);
+    }
+}
+
+// A bone set before an ancestor keeps its own turn relative to its parent: its local matrix is the
+// one its set gave, and its world matrix follows the ancestor set afterwards, also once applied.
+TEST(ANProceduralUser, ChildSetBeforeParentKeepsItsLocal) {
+    enum class How { World, ObjSpace, Local };
+    struct Case {
+        const char* name;
+        How child, parent;
+        uint32_t ancestor;  // set second; the child (the foot) is set first
+    };
+    const Case cases[] = {{"child world, parent world", How::World, How::World, kKnee},
+                          {"child object space, parent world", How::ObjSpace, How::World, kKnee},
+                          {"child world, parent local", How::World, How::Local, kKnee},
+                          {"child world, grandparent world", How::World, How::World, kHip}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcRig rig;
+        ASSERT_TRUE(rig.skel);
+        rig.owner.SetRow(3, BUVector3(0.25f, 0, -1));
+        rig.AttachLogic();
+        const uint32_t child = kFoot, parent = c.ancestor;
+        BUMatrix localSet, localRead, worldRead, kneeWorld;
+        rig.logic = [&](AnimCueProcUser_MsgData& m) {
+            ANProceduralUser* s = m.pSlot;
+            const uint32_t list[] = {kFoot};
+            ASSERT_TRUE(s->UserInit(list, 1));
+            BUMatrix w = c.child == How::ObjSpace ? *s->UserGetObjSpaceMat(child) : *s->UserGetWorldMat(child);
+            w.Rotate(BUVector3(1, 0, 0), 0.7f);
+            BXMatrix3 rot;
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k) rot.m[r][k] = w.m[r][k];
+            if (c.child == How::ObjSpace) s->UserSetObjSpaceMat(child, &rot, nullptr);
+            else s->UserSetWorldMat(child, w);
+            // The local the set implies, from the knee as it stands (the foot's own local is not read).
+            BUMatrix kneeInv;
+            (c.child == How::ObjSpace ? *s->UserGetObjSpaceMat(kKnee) : *s->UserGetWorldMat(kKnee)).Invert(kneeInv);
+            w.Multiply(localSet, kneeInv);
+            const BUVector3 pos = s->UserGetWorldMat(parent)->GetPosition();
+            BUMatrix p = c.parent == How::Local ? *s->UserGetLocalMat(parent) : *s->UserGetWorldMat(parent);
+            p.Rotate(BUVector3(0, 0, 1), -0.9f);
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k) rot.m[r][k] = p.m[r][k];
+            if (c.parent == How::Local) s->UserSetLocalMat(parent, &rot, nullptr);
+            else s->UserSetWorldMat(parent, &rot, &pos);
+            localRead = *s->UserGetLocalMat(child);
+            worldRead = *s->UserGetWorldMat(child);
+            kneeWorld = *s->UserGetWorldMat(kKnee);
+            s->UserTerminate(true);
+        };
+        AnimCueProcUser r;
+        ANProcedural* s = rig.Make(&r);
+        ASSERT_TRUE(s);
+        ANAnimBuffer* src = rig.Pose();
+        ANAnimBuffer* dst = rig.Empty();
+        ANProcUpdate u = Work(src, dst, 0.1f);
+        ASSERT_EQ(s->UpdateAnim(rig.h, u), 1);
+        BUMatrix expectWorld;
+        localSet.Multiply(expectWorld, kneeWorld);
+        Buffer::Copy(*src, *dst);
+        BUMatrix applied;
+        ANUtils::ComputeWorldMatrix(rig.h, dst, child, &applied);
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_NEAR(localRead.m[i][k], localSet.m[i][k], 1e-5f) << i << "," << k;
+                EXPECT_NEAR(worldRead.m[i][k], expectWorld.m[i][k], 1e-5f) << i << "," << k;
+                EXPECT_NEAR(applied.m[i][k], expectWorld.m[i][k], 1e-4f) << i << "," << k;
+            }
         rig.Free(src);
         rig.Free(dst);
         rig.Kill(s);
