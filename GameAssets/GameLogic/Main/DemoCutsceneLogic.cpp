@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPICutscene.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIHUD.h"

@@ -13,6 +13,8 @@
 #include <cstdint>
 
 #include "API/BaseObject.h"
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameObj/GOGameObjHandle.h"
 
 // Parameter data (the object's parameter block):
 //   0  u32 block size
