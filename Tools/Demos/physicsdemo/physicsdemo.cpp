@@ -291,17 +291,7 @@ int main(int argc, char** argv) {
             eye = scene->eye;
             target = scene->target;
         }
-        BUVector3 fwd = target - eye;
-        fwd.Normalize();
-        BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
-        right.Normalize();
-        const BUVector3 up = fwd ^ right;
-        cam->mCameraMatrix.SetIdentity();
-        cam->mCameraMatrix.SetRow(0, right);
-        cam->mCameraMatrix.SetRow(1, up);
-        cam->mCameraMatrix.SetRow(2, fwd);
-        cam->mCameraMatrix.SetRow(3, eye);
-        cam->SetupNormalMatrices();
+        tools::AimCamera(*cam, eye, target);
         gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, cam);
     } else if (!engine) {
         BUDbvtNodePool::StaticInit();

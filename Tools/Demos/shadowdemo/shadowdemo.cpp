@@ -271,17 +271,7 @@ int main(int argc, char** argv) {
     cam->mfNear = 0.5f;
     cam->mfFar = 60.0f;
     const BUVector3 eye(0.0f, 8.5f, -12.0f), target(0.0f, 0.0f, 1.0f);
-    BUVector3 fwd = target - eye;
-    fwd.Normalize();
-    BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
-    right.Normalize();
-    const BUVector3 up = fwd ^ right;
-    cam->mCameraMatrix.SetIdentity();
-    cam->mCameraMatrix.SetRow(0, right);
-    cam->mCameraMatrix.SetRow(1, up);
-    cam->mCameraMatrix.SetRow(2, fwd);
-    cam->mCameraMatrix.SetRow(3, eye);
-    cam->SetupNormalMatrices();
+    tools::AimCamera(*cam, eye, target);
     gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, cam);
     GRShadowsSetVisibleSource(Visible);
 

@@ -360,16 +360,7 @@ int main(int argc, char** argv) {
             const BUVector3 target = c->kind == Kind::Pair ? (c->a.frame.GetPosition() + c->b.frame.GetPosition()) * 0.5f
                                                            : c->a.frame.GetPosition();
             const BUVector3 eye = target + BUVector3(2.2f, 2.0f, -4.0f);
-            BUVector3 fwd = target - eye;
-            fwd.Normalize();
-            BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
-            right.Normalize();
-            cam->mCameraMatrix.SetIdentity();
-            cam->mCameraMatrix.SetRow(0, right);
-            cam->mCameraMatrix.SetRow(1, fwd ^ right);
-            cam->mCameraMatrix.SetRow(2, fwd);
-            cam->mCameraMatrix.SetRow(3, eye);
-            cam->SetupNormalMatrices();
+            tools::AimCamera(*cam, eye, target);
             // The displays show a frame two frames after it was drawn: three frames per case,
             // the last one's pictures show it.
             for (int k = 0; k < 3; ++k) gpEngineMgrPtr->RunFrame();

@@ -7,6 +7,20 @@
 
 namespace tools {
 
+void AimCamera(GRCameraBC& camera, const BUVector3& eye, const BUVector3& target) {
+    BUVector3 fwd = target - eye;
+    fwd.Normalize();
+    BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
+    right.Normalize();
+    const BUVector3 up = fwd ^ right;
+    camera.mCameraMatrix.SetIdentity();
+    camera.mCameraMatrix.SetRow(0, right);
+    camera.mCameraMatrix.SetRow(1, up);
+    camera.mCameraMatrix.SetRow(2, fwd);
+    camera.mCameraMatrix.SetRow(3, eye);
+    camera.SetupNormalMatrices();
+}
+
 void AddShaded(std::vector<FlatBatch>& batches, const BUVector3 p[3], const float base[3]) {
     BUVector3 n = (p[1] - p[0]) ^ (p[2] - p[0]);
     if (n.LengthSq() == 0.0f) return;

@@ -11,6 +11,7 @@
 #include "Engine/Graphics/GRProjShadowCache.h"
 
 class GRCamera;
+class GRCameraBC;
 
 namespace tools {
 
@@ -27,6 +28,10 @@ void AddShaded(std::vector<FlatBatch>& batches, const BUVector3 p[3], const floa
 
 // The six faces of a box of half extents `half` placed by `m`.
 void AddBox(std::vector<FlatBatch>& out, const BUMatrix& m, const BUVector3& half, const float base[3]);
+
+// Points the camera from `eye` at `target` with +y up (rows right, up, forward and the eye) and
+// sets up its derived matrices.
+void AimCamera(GRCameraBC& camera, const BUVector3& eye, const BUVector3& target);
 
 // Draws the batches on the active command cache for `camera` (main thread, inside a render pass).
 void DrawFlat(GRCamera* camera, const std::vector<FlatBatch>& batches);

@@ -47,17 +47,7 @@ WalkerCamera* AddWalkerCamera(GO3dObj* walker, const BUVector3& eye, const BUVec
     cam->mfAspect = 400.0f / 240.0f;
     cam->mfNear = 0.3f;
     cam->mfFar = 40.0f;
-    BUVector3 fwd = target - eye;
-    fwd.Normalize();
-    BUVector3 right = BUVector3(0, 1, 0) ^ fwd;
-    right.Normalize();
-    const BUVector3 up = fwd ^ right;
-    cam->mCameraMatrix.SetIdentity();
-    cam->mCameraMatrix.SetRow(0, right);
-    cam->mCameraMatrix.SetRow(1, up);
-    cam->mCameraMatrix.SetRow(2, fwd);
-    cam->mCameraMatrix.SetRow(3, eye);
-    cam->SetupNormalMatrices();
+    tools::AimCamera(*cam, eye, target);
     gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, cam);
     if (walker) walker->SetClipState(1, (walker->GetWorldPosition() - eye).Length(), true);
     return cam;
