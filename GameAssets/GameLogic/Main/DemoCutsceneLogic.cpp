@@ -103,25 +103,47 @@ int32_t DemoCutsceneLogic::HandleMessage(uint32_t message, void* data) {
 }
 
 void DemoCutsceneLogic::ShowSubtitle(uint32_t string, float start, float end, uint32_t frame) {
-    if (!gpAPIHUD || !gpAPIResource) return;
+    muiSubtitleString = string;
+    muiSubtitleUntil = frame + uint32_t((end > start ? end : start) * kFramesPerSecond + 0.5f);
+    mbSubtitlePending = true;
+    OpenPendingSubtitle(frame);
+}
+
+void DemoCutsceneLogic::OpenPendingSubtitle(uint32_t frame) {
+    if (!mbSubtitlePending || !gpAPIHUD || !gpAPIResource) return;
     if (muiSubtitleWnd == 0xFFFFFFFFu) {
+        // On the real clock the line can come before the HUD package: it waits for the style for
+        // the rest of its time.
         const ResourceHandle style = gpAPIResource->FindResourceFromCRC(kRes_TextStyle, NameCrc("HudDemoStyle"));
         if (style == kInvalidResourceHandle) {
-            VK_LOG("subtitle", "DemoCutsceneLogic: no text style yet, subtitle not shown");
+            if (!mbSubtitleWaitLogged) VK_LOG("subtitle", "DemoCutsceneLogic: no text style yet, the line waits for it");
+            mbSubtitleWaitLogged = true;
             return;
         }
         muiSubtitleWnd = gpAPIHUD->CreateWnd(kHUDWnd_Text, kHUDWnd_UpperRoot, 42);
-        if (muiSubtitleWnd == 0xFFFFFFFFu) return;
+        if (muiSubtitleWnd == 0xFFFFFFFFu) {
+            mbSubtitlePending = false;
+            return;
+        }
         gpAPIHUD->WndSetPos(muiSubtitleWnd, BURect(0.05f, 0.74f, 0.9f, 0.1f));
         gpAPIHUD->TextWndSetStyle(muiSubtitleWnd, style);
     }
-    gpAPIHUD->SubTitleWndSetText(muiSubtitleWnd, string, 0);
+    mbSubtitlePending = false;
+    gpAPIHUD->SubTitleWndSetText(muiSubtitleWnd, muiSubtitleString, 0);
     gpAPIHUD->Activate(muiSubtitleWnd, true);
-    muiSubtitleUntil = frame + uint32_t((end > start ? end : start) * kFramesPerSecond + 0.5f);
     VK_LOG("subtitle", "DemoCutsceneLogic: subtitle shown from frame %u to frame %u", frame, muiSubtitleUntil);
 }
 
 void DemoCutsceneLogic::Update(float) {
+    if (mbSubtitlePending && gpAPIEngine) {
+        const uint32_t now = gpAPIEngine->GetFrameCount();
+        if (now < muiSubtitleUntil) {
+            OpenPendingSubtitle(now);
+        } else {
+            mbSubtitlePending = false;
+            muiSubtitleUntil = 0;
+        }
+    }
     if (muiSubtitleWnd != 0xFFFFFFFFu && muiSubtitleUntil && gpAPIEngine && gpAPIHUD &&
         gpAPIEngine->GetFrameCount() >= muiSubtitleUntil) {
         gpAPIHUD->Activate(muiSubtitleWnd, false);

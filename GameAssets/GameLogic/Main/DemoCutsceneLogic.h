@@ -24,6 +24,8 @@ private:
     // Shows sub-string 0 of a subtitle string for its time (a text window once the HUD's text
     // style is in).
     void ShowSubtitle(uint32_t string, float start, float end, uint32_t frame);
+    // Opens the window and shows the waiting line once the text style is in.
+    void OpenPendingSubtitle(uint32_t frame);
 
     uint32_t muiHandle = 0xFFFFFFFFu;
     bool mbStarted = false;
@@ -31,4 +33,7 @@ private:
     bool mbEnded = false;
     uint32_t muiSubtitleWnd = 0xFFFFFFFFu;
     uint32_t muiSubtitleUntil = 0;  // engine frame the shown line goes at
+    uint32_t muiSubtitleString = 0;
+    bool mbSubtitlePending = false;   // a line waits for the text style
+    bool mbSubtitleWaitLogged = false;
 };
