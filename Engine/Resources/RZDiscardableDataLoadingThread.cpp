@@ -142,8 +142,16 @@ void RZDiscardableDataLoadingThread::AddResToProcess(Req& request, RZResDiscarda
 
 bool RZDiscardableDataLoadingThread::IsSettled(uint32_t engineFrame) {
     if (IsLanguageChangeRequested()) return false;
-    // Priorities at or below the one yielding to a package load wait for that load.
-    const int yield = miYieldLevel.load(std::memory_order_acquire);
+    // Priorities at or below the one yielding to a package load wait for that load. The level
+    // comes from the loading package's state (the main thread's), not from the loader's note of
+    // yielding: the loader looks again only every 10 ms, so its note can outlast the load by
+    // frames, and where the work lands would follow the host's speed.
+    int yield = -1;
+    if (PKPackage* loading = gpPackageMgrPtr ? gpPackageMgrPtr->GetLoadingPackage() : nullptr) {
+        if (!(loading->GetStateFlags() & kPackageState_WaitingStreamedData)) {
+            yield = int(LoadingToDiscardable(loading->GetLoadingPriority()));
+        }
+    }
     mQueueCS.Enter();
     bool settled = uiBatchesInProgress == 0;
     for (int p = 3; p > yield && settled; --p) {
@@ -211,10 +219,8 @@ uint32_t RZDiscardableDataLoadingThread::ProcessPriority(uint32_t p) {
             LoadingToDiscardable(loading->GetLoadingPriority()) < p) {
             break;
         }
-        miYieldLevel.store(int(p), std::memory_order_release);
         platform::SleepMilliseconds(10);
     }
-    miYieldLevel.store(-1, std::memory_order_release);
     if (bQuit.load(std::memory_order_acquire)) return 0;
     std::vector<Req> batch;
     const bool gated = RZBackgroundGate::WorkerEnter(bQuit);

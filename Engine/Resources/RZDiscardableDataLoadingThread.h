@@ -92,7 +92,6 @@ private:
     BUCriticalSection mQueueCS;
     uint32_t uiCurrentPackage;
     uint32_t uiBatchesInProgress = 0;     // under mQueueCS
-    std::atomic<int> miYieldLevel{-1};    // priority waiting for a package load; -1: none
     RZResourceMgrBC* pOwner;
     BUSemaphore mWork;
 };
