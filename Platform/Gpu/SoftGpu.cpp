@@ -1200,7 +1200,9 @@ constexpr unsigned kSpanChunk = 8;
     }
 }
 
-#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+// (VK_SOFTGPU_NO_AVX2 leaves the vector routines out: the sanitizer build compiles this file
+// once instead of twice, and there the plain routines check the same pixels.)
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__)) && !defined(VK_SOFTGPU_NO_AVX2)
 // SpanChunkBilinearWords in AVX2 vectors: SpanFloor, SpanWrap and the tiled indices in eight
 // lanes, the texels gathered, the horizontal weights applied to two channels at once
 // (16-bit pairs multiplied and summed) and the vertical ones in 32-bit lanes; the same sums of
@@ -1879,7 +1881,7 @@ void DrawSpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yF
     SpanRows<Tex, Format, Shape, Blend, false>(T, S, yFrom, yTo);
 }
 
-#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__)) && !defined(VK_SOFTGPU_NO_AVX2)
 template <int Tex, uint32_t Format, int Shape, int Blend>
 [[gnu::target("avx2")]] void DrawSpanRowsAvx2(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
                                               int32_t yTo) {
