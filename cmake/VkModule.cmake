@@ -63,15 +63,20 @@ function(vk_module name)
   if(NOT srcs)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
+  # (Sources named in VK_PROGRAM_SOURCES go into each program instead: vk_finish_modules.)
+  if(VK_PROGRAM_SOURCES)
+    list(REMOVE_ITEM srcs ${VK_PROGRAM_SOURCES})
+  endif()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC vk_system ${ARG_LIBS})
   # Coverage for the fuzzers where the loaders live; the suites and tools need none.
   if(VK_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
-    set_property(TARGET ${name} PROPERTY VK_PCH fuzz)
-  else()
-    set_property(TARGET ${name} PROPERTY VK_PCH std)
   endif()
+  if(VK_SHARED_ENGINE)
+    set_property(TARGET ${name} PROPERTY POSITION_INDEPENDENT_CODE ON)
+  endif()
+  set_property(TARGET ${name} PROPERTY VK_PCH module)
   set_property(GLOBAL APPEND PROPERTY VK_MODULES ${name})
 endfunction()
 
@@ -89,13 +94,49 @@ endfunction()
 # vk_all: every module (platform layer, base utilities, engine, API and game), for the programs
 # that run the whole game or any part of it. The modules of a cycle are reached through its
 # group only (a module named beside its group would put the group after the libraries it needs).
+# The module sources named in VK_PROGRAM_SOURCES (the global operator new and delete) are
+# compiled once and linked into every program that links vk_all, as objects: a program's own
+# operators take the place of the sanitizer runtimes' weak ones, in a static link or beside a
+# shared engine.
+# With VK_SHARED_ENGINE every module is linked into one shared library, vk_engine, that vk_all
+# links instead of the modules (the sanitizer build: 126 programs each linking the whole engine
+# spent more on linking than on compiling the engine).
 function(vk_finish_modules)
-  get_property(modules GLOBAL PROPERTY VK_MODULES)
+  get_property(all_modules GLOBAL PROPERTY VK_MODULES)
   get_property(cycles GLOBAL PROPERTY VK_LINK_CYCLES)
   get_property(members GLOBAL PROPERTY VK_LINK_CYCLE_MEMBERS)
+  set(modules ${all_modules})
   list(REMOVE_ITEM modules ${members})
   add_library(vk_all INTERFACE)
-  target_link_libraries(vk_all INTERFACE ${cycles} ${modules} vk_system)
+  if(VK_PROGRAM_SOURCES)
+    add_library(vk_program_objects OBJECT ${VK_PROGRAM_SOURCES})
+    target_link_libraries(vk_program_objects PRIVATE vk_system)
+    set_property(TARGET vk_program_objects PROPERTY VK_PCH OFF)
+    target_sources(vk_all INTERFACE $<TARGET_OBJECTS:vk_program_objects>)
+  endif()
+  if(NOT VK_SHARED_ENGINE)
+    target_link_libraries(vk_all INTERFACE ${cycles} ${modules} vk_system)
+    return()
+  endif()
+  set(objects "")
+  set(external "")
+  foreach(m ${all_modules})
+    list(APPEND objects $<TARGET_OBJECTS:${m}>)
+    get_target_property(libs ${m} LINK_LIBRARIES)
+    foreach(lib ${libs})
+      if(NOT lib IN_LIST all_modules)
+        list(APPEND external ${lib})
+      endif()
+    endforeach()
+    # The modules' own include directories (the platform layer's system headers) for the users.
+    target_include_directories(vk_all SYSTEM INTERFACE $<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>)
+    set_property(TARGET ${m} PROPERTY EXCLUDE_FROM_ALL ON)
+  endforeach()
+  list(REMOVE_DUPLICATES external)
+  add_library(vk_engine SHARED ${objects})
+  target_link_libraries(vk_engine PRIVATE ${external})
+  set_property(TARGET vk_engine PROPERTY LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  target_link_libraries(vk_all INTERFACE vk_engine vk_system)
 endfunction()
 
 # vk_tool(<name> <sources...>): a command-line program linked with everything.
@@ -115,10 +156,10 @@ endfunction()
 
 # The precompiled header a target reuses (with VK_PCH), set where the target is made:
 # std (the standard headers), test (the standard headers and GoogleTest, unoptimised, for the
-# test suites), fuzz (the standard headers with the fuzzers' coverage, for the modules of a
-# VK_FUZZ build) or OFF. A target that sets none takes std when it is system code (vk_system
+# test suites), module (for the engine's modules: the standard headers with the fuzzers' coverage
+# in a VK_FUZZ build and as position-independent code with VK_SHARED_ENGINE, else std) or OFF. A target that sets none takes std when it is system code (vk_system
 # among the libraries it links, directly or not) and no libFuzzer program, and none otherwise.
-define_property(TARGET PROPERTY VK_PCH BRIEF_DOCS "Precompiled header: std, test, fuzz or OFF"
+define_property(TARGET PROPERTY VK_PCH BRIEF_DOCS "Precompiled header: std, test, module or OFF"
                 FULL_DOCS "Set where the target is made; read by vk_apply_precompiled_headers.")
 
 function(vk_collect_targets out dir)
@@ -166,7 +207,7 @@ function(vk_apply_precompiled_headers)
   endif()
   vk_pch_target(vk_pch StdPch.h)
   set(pch_std vk_pch)
-  set(pch_fuzz vk_pch)
+  set(pch_module vk_pch)
   set(pch_test vk_pch)
   if(TARGET GTest::gtest)
     # The suites are compiled unoptimised (Tests/CMakeLists.txt): their header must be too.
@@ -174,15 +215,23 @@ function(vk_apply_precompiled_headers)
     target_link_libraries(vk_test_pch PRIVATE GTest::gtest)
     set(pch_test vk_test_pch)
   endif()
-  # The module libraries carry the fuzzers' coverage (VK_FUZZ): theirs is compiled with it too.
-  if(VK_FUZZ)
-    vk_pch_target(vk_fuzz_pch StdPch.h -fsanitize=fuzzer-no-link)
-    set(pch_fuzz vk_fuzz_pch)
+  # The module libraries carry the fuzzers' coverage (VK_FUZZ) and are position-independent code
+  # for a shared engine (VK_SHARED_ENGINE): theirs is compiled so too.
+  if(VK_FUZZ OR VK_SHARED_ENGINE)
+    set(flags "")
+    if(VK_FUZZ)
+      list(APPEND flags -fsanitize=fuzzer-no-link)
+    endif()
+    vk_pch_target(vk_module_pch StdPch.h ${flags})
+    if(VK_SHARED_ENGINE)
+      set_property(TARGET vk_module_pch PROPERTY POSITION_INDEPENDENT_CODE ON)
+    endif()
+    set(pch_module vk_module_pch)
   endif()
   vk_collect_targets(targets ${PROJECT_SOURCE_DIR})
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR t MATCHES "^vk_(test_|fuzz_)?pch$")
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR t MATCHES "^vk_(test_|module_)?pch$")
       continue()
     endif()
     get_property(is_set TARGET ${t} PROPERTY VK_PCH SET)
@@ -197,10 +246,10 @@ function(vk_apply_precompiled_headers)
         set(kind std)
       endif()
     endif()
-    if(kind MATCHES "^(std|test|fuzz)$")
+    if(kind MATCHES "^(std|test|module)$")
       target_precompile_headers(${t} REUSE_FROM ${pch_${kind}})
     elseif(kind)
-      message(FATAL_ERROR "${t}: VK_PCH is '${kind}' (std, test, fuzz or OFF)")
+      message(FATAL_ERROR "${t}: VK_PCH is '${kind}' (std, test, module or OFF)")
     endif()
   endforeach()
 endfunction()

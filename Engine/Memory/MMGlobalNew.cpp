@@ -1,5 +1,5 @@
-// The global operator new and delete: forwarded to the memory manager once it runs. The
-// process malloc is left alone, so host libraries keep working.
+// The memory behind the global operator new and delete (MMGlobalNewOperators.cpp): the memory
+// manager once it runs. The process malloc is left alone, so host libraries keep working.
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -56,30 +56,3 @@ void MMGlobalFree(void* p) {
     }
     std::free(p);
 }
-
-// Every form returns null on exhaustion (the engine is built with -fcheck-new).
-void* operator new(size_t n) { return MMGlobalAlloc(n, 16, kMemHeap_Current); }
-void* operator new[](size_t n) { return MMGlobalAlloc(n, 16, kMemHeap_Current); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return MMGlobalAlloc(n, 16, kMemHeap_Current); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return MMGlobalAlloc(n, 16, kMemHeap_Current); }
-void* operator new(size_t n, std::align_val_t a) { return MMGlobalAlloc(n, size_t(a), kMemHeap_Current); }
-void* operator new[](size_t n, std::align_val_t a) { return MMGlobalAlloc(n, size_t(a), kMemHeap_Current); }
-void* operator new(size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return MMGlobalAlloc(n, size_t(a), kMemHeap_Current);
-}
-void* operator new[](size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return MMGlobalAlloc(n, size_t(a), kMemHeap_Current);
-}
-
-void operator delete(void* p) noexcept { MMGlobalFree(p); }
-void operator delete[](void* p) noexcept { MMGlobalFree(p); }
-void operator delete(void* p, size_t) noexcept { MMGlobalFree(p); }
-void operator delete[](void* p, size_t) noexcept { MMGlobalFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { MMGlobalFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { MMGlobalFree(p); }
-void operator delete(void* p, std::align_val_t) noexcept { MMGlobalFree(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { MMGlobalFree(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { MMGlobalFree(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { MMGlobalFree(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { MMGlobalFree(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { MMGlobalFree(p); }

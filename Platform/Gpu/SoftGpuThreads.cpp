@@ -1,6 +1,8 @@
 // The software GPU's drawing threads.
 #include "Platform/Gpu/SoftGpuThreads.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 namespace platform {
@@ -16,7 +18,13 @@ void GpuSetSoftGpuThreads(unsigned n) { sSoftGpuThreads.store(std::min(n, 64u));
 unsigned GpuSoftGpuThreads() {
     const unsigned n = sSoftGpuThreads.load();
     if (n) return n;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    // The processors this process may run on (a process held to two by its affinity mask
+    // draws on two threads, not on one per processor of the machine).
+    cpu_set_t set;
+    unsigned cpus = 0;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) cpus = unsigned(CPU_COUNT(&set));
+    if (cpus == 0) cpus = std::thread::hardware_concurrency();
+    return std::clamp(cpus, 1u, 8u);
 }
 
 GpuSoftThreadPool::GpuSoftThreadPool(unsigned threads) {
