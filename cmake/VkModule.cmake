@@ -157,8 +157,9 @@ endfunction()
 # The precompiled header a target reuses (with VK_PCH), set where the target is made:
 # std (the standard headers), test (the standard headers and GoogleTest, unoptimised, for the
 # test suites), module (for the engine's modules: the standard headers with the fuzzers' coverage
-# in a VK_FUZZ build and as position-independent code with VK_SHARED_ENGINE, else std) or OFF. A target that sets none takes std when it is system code (vk_system
-# among the libraries it links, directly or not) and no libFuzzer program, and none otherwise.
+# in a VK_FUZZ build and as position-independent code with VK_SHARED_ENGINE, else std) or OFF.
+# A target that sets none takes std when it is system code (vk_system among the libraries it
+# links, directly or not) and no libFuzzer program, and none otherwise.
 define_property(TARGET PROPERTY VK_PCH BRIEF_DOCS "Precompiled header: std, test, module or OFF"
                 FULL_DOCS "Set where the target is made; read by vk_apply_precompiled_headers.")
 

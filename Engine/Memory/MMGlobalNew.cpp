@@ -2,7 +2,6 @@
 // manager once it runs. The process malloc is left alone, so host libraries keep working.
 #include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "Engine/Memory/MMMemoryMgr.h"
 

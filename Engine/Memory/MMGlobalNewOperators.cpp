@@ -1,6 +1,6 @@
-// The global operator new and delete, forwarded to MMGlobalAlloc and MMGlobalFree. A file of its
-// own: a build that links the engine as one shared library compiles it into each program, where
-// it takes the place of the sanitizer runtime's weak operators.
+// The global operator new and delete, forwarded to MMGlobalAlloc and MMGlobalFree. Compiled
+// into each program rather than into the memory module's library (VK_PROGRAM_SOURCES), so they
+// take the place of the sanitizer runtimes' weak operators, beside a shared engine too.
 #include <cstddef>
 #include <new>
 

@@ -19,12 +19,16 @@ unsigned GpuSoftGpuThreads() {
     const unsigned n = sSoftGpuThreads.load();
     if (n) return n;
     // The processors this process may run on (a process held to two by its affinity mask
-    // draws on two threads, not on one per processor of the machine).
-    cpu_set_t set;
-    unsigned cpus = 0;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) cpus = unsigned(CPU_COUNT(&set));
-    if (cpus == 0) cpus = std::thread::hardware_concurrency();
-    return std::clamp(cpus, 1u, 8u);
+    // draws on two threads, not on one per processor of the machine), asked once: every draw
+    // reads the count.
+    static const unsigned sDefault = [] {
+        cpu_set_t set;
+        unsigned cpus = 0;
+        if (sched_getaffinity(0, sizeof(set), &set) == 0) cpus = unsigned(CPU_COUNT(&set));
+        if (cpus == 0) cpus = std::thread::hardware_concurrency();
+        return std::clamp(cpus, 1u, 8u);
+    }();
+    return sDefault;
 }
 
 GpuSoftThreadPool::GpuSoftThreadPool(unsigned threads) {
