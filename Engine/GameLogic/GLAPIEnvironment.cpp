@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t kMaxPackageIndex = 4095;
 constexpr uint32_t kAlphaWrite = 0x200;
 constexpr uint32_t kSwapFlagBits = 0x60;
-constexpr uint32_t kAltColours = 4;
+constexpr uint32_t kTextAltColours = 4;
 
 // The package of an environment handle, or null.
 PKPackage* PackageOf(EnvironmentHandle env) {
@@ -214,14 +214,14 @@ ResourceHandle GLAPIEnvironment::MaterialGetTextStyle(EnvironmentHandle env, uin
 void GLAPIEnvironment::MaterialSetTextAlternateColor(EnvironmentHandle env, uint32_t material, uint32_t index,
                                                      const BUVector4& colour) {
     GROctreeMaterialInfo* info = InfoOf(OctreeOf(env), material);
-    if (info == nullptr || !info->bHasText || index >= kAltColours) return;
+    if (info == nullptr || !info->bHasText || index >= kTextAltColours) return;
     info->auiAltColours[index] = Quantise(colour);
 }
 
 void GLAPIEnvironment::MaterialGetTextAlternateColor(EnvironmentHandle env, uint32_t material, uint32_t index,
                                                      BUVector4& colour) {
     const GROctreeMaterialInfo* info = InfoOf(OctreeOf(env), material);
-    if (info == nullptr || !info->bHasText || index >= kAltColours) return;
+    if (info == nullptr || !info->bHasText || index >= kTextAltColours) return;
     colour = Unquantise(info->auiAltColours[index]);
 }
 

@@ -30,7 +30,7 @@ constexpr uint32_t kRenderFlag_Dome = GO3dObj::k3dFlag_Dome;
 bool IsScreen(Screens_e s) { return s == kScreen_Upper || s == kScreen_Lower; }
 
 // An 8-bit channel from a component in [0, 1].
-uint8_t ToByte(float c) {
+uint8_t ColourByte(float c) {
     if (c >= 0.99999f) return 255;
     if (!(c > 0.0f)) return 0;
     return uint8_t(c * 256.0f);
@@ -94,7 +94,7 @@ void GLAPIGraphics::RemoveDome(GameObjHandle h, GetObjParams* p) {
 
 void GLAPIGraphics::ClearScreen(const BUVector4& colour, Screens_e screen) {
     if (!IsScreen(screen) || gpGraphicsMgrPtr == nullptr) return;
-    const uint32_t rgb = uint32_t(ToByte(colour.x)) << 16 | uint32_t(ToByte(colour.y)) << 8 | ToByte(colour.z);
+    const uint32_t rgb = uint32_t(ColourByte(colour.x)) << 16 | uint32_t(ColourByte(colour.y)) << 8 | ColourByte(colour.z);
     gpGraphicsMgrPtr->SetClearColor(screen, rgb);
 }
 
@@ -249,7 +249,7 @@ uint32_t GLAPIGraphics::WebGetRenderCamMask(int32_t web) {
 void GLAPIGraphics::WebSetColor(int32_t web, const BUVector4& colour) {
     GRWeb* w = WebAt(web);
     if (w == nullptr) return;
-    const uint8_t c[4] = {ToByte(colour.x), ToByte(colour.y), ToByte(colour.z), ToByte(colour.w)};
+    const uint8_t c[4] = {ColourByte(colour.x), ColourByte(colour.y), ColourByte(colour.z), ColourByte(colour.w)};
     std::memcpy(w->maucColour, c, 4);
     for (uint32_t i = 0; w->mpStrings != nullptr && i < w->muiStringCount; ++i) std::memcpy(w->mpStrings[i].maucColour, c, 4);
 }

@@ -29,19 +29,19 @@ namespace {
 // Serialises the facade's requests to drop contact points of a primitive whose flags changed.
 BUCriticalSection sRefreshManifoldCS;
 
-constexpr uint32_t kMaxPackageIndex = 4095;
+constexpr uint32_t kMaxEnvPackageIndex = 4095;
 constexpr uint32_t kNoPrimShape = 5;
 constexpr uint32_t kNoBone = 255;
 
 // The collision map of an environment handle (package in the high 16 bits), or null.
 PSCollisionMapBC* MapOf(EnvironmentHandle env) {
     const uint32_t package = env >> 16;
-    if (package > kMaxPackageIndex || gpPackageMgrPtr == nullptr) return nullptr;
+    if (package > kMaxEnvPackageIndex || gpPackageMgrPtr == nullptr) return nullptr;
     PKPackage* pkg = gpPackageMgrPtr->GetPackage(package);
     return pkg != nullptr ? pkg->GetCollisionMap(env & 0xFFFFu) : nullptr;
 }
 
-PSEnvColMaterial* MaterialOf(EnvironmentHandle env, uint32_t material) {
+PSEnvColMaterial* ColMaterialOf(EnvironmentHandle env, uint32_t material) {
     PSCollisionMapBC* m = MapOf(env);
     return m != nullptr ? m->GetMaterial(material) : nullptr;
 }
@@ -153,7 +153,7 @@ void GLAPIPhysic::ColMaterialRemoveFlags(EnvironmentHandle env, uint32_t materia
 }
 
 void GLAPIPhysic::ColMaterialSetParams(EnvironmentHandle env, uint32_t material, const PSColMaterialParams& params) {
-    PSEnvColMaterial* mat = MaterialOf(env, material);
+    PSEnvColMaterial* mat = ColMaterialOf(env, material);
     if (mat == nullptr) return;
     mat->fFriction = params.fFriction;
     mat->fRestitution = params.fRestitution;
@@ -162,7 +162,7 @@ void GLAPIPhysic::ColMaterialSetParams(EnvironmentHandle env, uint32_t material,
 }
 
 void GLAPIPhysic::ColMaterialGetParams(EnvironmentHandle env, uint32_t material, PSColMaterialParams& params) {
-    const PSEnvColMaterial* mat = MaterialOf(env, material);
+    const PSEnvColMaterial* mat = ColMaterialOf(env, material);
     if (mat == nullptr) return;
     params.fFriction = mat->fFriction;
     params.fRestitution = mat->fRestitution;
@@ -172,7 +172,7 @@ void GLAPIPhysic::ColMaterialGetParams(EnvironmentHandle env, uint32_t material,
 
 int32_t GLAPIPhysic::ColMaterialFindIndexFromCRC(EnvironmentHandle env, uint32_t crc) {
     const uint32_t package = env >> 16;
-    if (crc == 0xFFFFFFFFu || package > kMaxPackageIndex || gpPackageMgrPtr == nullptr) return -1;
+    if (crc == 0xFFFFFFFFu || package > kMaxEnvPackageIndex || gpPackageMgrPtr == nullptr) return -1;
     const PKPackage* pkg = gpPackageMgrPtr->GetPackage(package);
     return pkg != nullptr ? pkg->FindColMatIndexFromCRC(env & 0xFFFFu, crc) : -1;
 }
@@ -192,7 +192,7 @@ void GLAPIPhysic::ColMaterialRemoveCollisionFlags(EnvironmentHandle env, uint32_
 }
 
 uint32_t GLAPIPhysic::ColMaterialGetCollisionFlags(EnvironmentHandle env, uint32_t material) {
-    const PSEnvColMaterial* mat = MaterialOf(env, material);
+    const PSEnvColMaterial* mat = ColMaterialOf(env, material);
     return mat != nullptr ? mat->mAttrib.uiCollisionMask : 0u;
 }
 

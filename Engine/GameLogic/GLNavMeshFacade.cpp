@@ -8,7 +8,7 @@
 #include "Engine/Package/PKPackageMgr.h"
 
 namespace {
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kNoNavIndex = 0xFFFFFFFFu;
 }
 
 NMNavMeshMap* GLNavMeshResolve(uint32_t environment) {
@@ -45,7 +45,7 @@ uint32_t GLNavMeshFindNearestTriIdxFromPoint(const BUVector3& point, float& radi
 uint32_t GLNavMeshFindTriIdxFromRay(uint32_t environment, uint32_t mesh, const BUVector3& a, const BUVector3& b,
                                     uint32_t startTri, bool nearest) {
     NMNavMeshMap* map = GLNavMeshResolve(environment);
-    if (!map) return kNone;
+    if (!map) return kNoNavIndex;
     float fraction = 1.0f;
     NMNavOctreeInfo info;
     map->FindTriIdxFromRay(mesh, a, b - a, startTri, nearest, fraction, info);
@@ -56,14 +56,14 @@ uint32_t GLNavMeshFindNavMeshTriIdxFromRay(uint32_t environment, uint32_t mesh, 
                                            const BUVector3& b, uint32_t startTri, bool nearest,
                                            uint32_t& environmentOut, uint32_t& meshOut) {
     NMNavMeshMap* map = GLNavMeshResolve(environment);
-    if (!map) return kNone;
+    if (!map) return kNoNavIndex;
     return map->FindNavMeshTriIdxFromRay(mesh, a, b - a, startTri, nearest, environmentOut, meshOut);
 }
 
 uint32_t GLNavMeshFindNearestTriIdxFromPointIn(uint32_t environment, uint32_t mesh, const BUVector3& point,
                                                float& radius) {
     NMNavMeshMap* map = GLNavMeshResolve(environment);
-    if (!map) return kNone;
+    if (!map) return kNoNavIndex;
     NMNavOctreeInfo info;
     map->FindNearestTriIdxFromPoint(mesh, point, radius, info);
     return info.uiTriangle;
@@ -71,12 +71,12 @@ uint32_t GLNavMeshFindNearestTriIdxFromPointIn(uint32_t environment, uint32_t me
 
 uint32_t GLNavMeshFindNavMeshIndexFromCRC(uint32_t environment, uint32_t crc) {
     NMNavMeshMap* map = GLNavMeshResolve(environment);
-    return map ? map->FindNavMeshIndexFromCRC(crc, false) : kNone;
+    return map ? map->FindNavMeshIndexFromCRC(crc, false) : kNoNavIndex;
 }
 
 uint32_t GLNavMeshFindGroupIndexFromCRC(uint32_t environment, uint32_t crc) {
     NMNavMeshMap* map = GLNavMeshResolve(environment);
-    return map ? map->FindGroupIndexFromCRC(crc) : kNone;
+    return map ? map->FindGroupIndexFromCRC(crc) : kNoNavIndex;
 }
 
 void* GLNavMeshGetGroupData(uint32_t environment, uint32_t group, uint32_t* value) {

@@ -9,7 +9,7 @@
 namespace {
 
 template <class Fn>
-void ForEachBody(GameObjHandle h, GetObjParams* p, Fn fn) {
+void ForEachFacadeBody(GameObjHandle h, GetObjParams* p, Fn fn) {
     GOGameObj* o = nullptr;
     while ((o = GOGameObjMgrBC::GetObj(h, p, o, kGOType_Any, false, false)) != nullptr) {
         if (PSRigidBodyGO* b = o->GetPhysic()) fn(*b);
@@ -50,13 +50,13 @@ uint32_t GetPhysicFrameCount() { return gpPhysicMgrPtr ? gpPhysicMgrPtr->GetPhys
 
 uint32_t SetPhysicParams(GameObjHandle h, GetObjParams* p, const PSPhysicParams& params) {
     uint32_t n = 0;
-    ForEachBody(h, p, [&](PSRigidBodyGO& b) { n += b.SetPhysicParams(&params) ? 1 : 0; });
+    ForEachFacadeBody(h, p, [&](PSRigidBodyGO& b) { n += b.SetPhysicParams(&params) ? 1 : 0; });
     return n;
 }
 
 bool GetPhysicParams(GameObjHandle h, GetObjParams* p, PSPhysicParams& out) {
     bool found = false;
-    ForEachBody(h, p, [&](PSRigidBodyGO& b) {
+    ForEachFacadeBody(h, p, [&](PSRigidBodyGO& b) {
         if (found) return;
         out = b.GetPhysicParams();
         found = true;
@@ -79,23 +79,23 @@ void RemoveBodyFlags(PSRigidBodyGO& b, uint32_t flags) {
 }
 
 void AddFlags(GameObjHandle h, GetObjParams* p, uint32_t flags) {
-    ForEachBody(h, p, [&](PSRigidBodyGO& b) { AddBodyFlags(b, flags); });
+    ForEachFacadeBody(h, p, [&](PSRigidBodyGO& b) { AddBodyFlags(b, flags); });
 }
 
 void RemoveFlags(GameObjHandle h, GetObjParams* p, uint32_t flags) {
-    ForEachBody(h, p, [&](PSRigidBodyGO& b) { RemoveBodyFlags(b, flags); });
+    ForEachFacadeBody(h, p, [&](PSRigidBodyGO& b) { RemoveBodyFlags(b, flags); });
 }
 
 void CollidableFlagsAdd(GameObjHandle h, GetObjParams* p, uint32_t flags) {
-    ForEachBody(h, p, [&](PSRigidBodyGO& b) { b.AddEntityFlags(flags & kCollidableFlagsMask); });
+    ForEachFacadeBody(h, p, [&](PSRigidBodyGO& b) { b.AddEntityFlags(flags & kCollidableFlagsMask); });
 }
 
 void CollidableFlagsRemove(GameObjHandle h, GetObjParams* p, uint32_t flags) {
-    ForEachBody(h, p, [&](PSRigidBodyGO& b) { b.RemoveEntityFlags(flags & kCollidableFlagsMask); });
+    ForEachFacadeBody(h, p, [&](PSRigidBodyGO& b) { b.RemoveEntityFlags(flags & kCollidableFlagsMask); });
 }
 
 void SetUpdateFrequencyParams(GameObjHandle h, GetObjParams* p, const PSUpdateFrequencyParams& params) {
-    ForEachBody(h, p, [&](PSRigidBodyGO& b) { b.SetUpdateFrequencyDistances(params.fDistance0, params.fDistance1); });
+    ForEachFacadeBody(h, p, [&](PSRigidBodyGO& b) { b.SetUpdateFrequencyDistances(params.fDistance0, params.fDistance1); });
 }
 
 }  // namespace PSPhysicFacade

@@ -15,13 +15,13 @@ namespace platform {
 namespace {
 
 GpuVSyncMode sMode = GpuVSyncMode::kAuto;
-GpuVSyncMode sActive = GpuVSyncMode::kAuto;
+GpuVSyncMode sActiveMode = GpuVSyncMode::kAuto;
 std::atomic<GpuVSyncCallback> sCallback{nullptr};
 uint32_t sDisplay = 0;
 std::atomic<uint64_t> sCount{0};
 std::atomic<uint64_t> sStalls{0};
 std::atomic<bool> sStop{false};
-std::thread sThread;
+std::thread sVSyncThread;
 
 void Fire() {
     sCount.fetch_add(1, std::memory_order_acq_rel);
@@ -53,34 +53,34 @@ public:
 
 VSyncClock sVSyncClock;
 
-void StopThread() {
-    if (!sThread.joinable()) return;
+void StopVSyncThread() {
+    if (!sVSyncThread.joinable()) return;
     sStop.store(true, std::memory_order_release);
-    sThread.join();
+    sVSyncThread.join();
     sStop.store(false, std::memory_order_release);
 }
 
 // A process that ends without finalising the library still joins the thread.
-struct ThreadStopper {
-    ~ThreadStopper() { StopThread(); }
-} sThreadStopper;
+struct VSyncThreadStopper {
+    ~VSyncThreadStopper() { StopVSyncThread(); }
+} sVSyncThreadStopper;
 
 }  // namespace
 
 void GpuSetVSyncMode(GpuVSyncMode mode) { sMode = mode; }
 
-GpuVSyncMode GpuGetVSyncMode() { return sCallback.load(std::memory_order_acquire) ? sActive : sMode; }
+GpuVSyncMode GpuGetVSyncMode() { return sCallback.load(std::memory_order_acquire) ? sActiveMode : sMode; }
 
 void GpuSetVSyncCallback(uint32_t display, GpuVSyncCallback callback) {
-    StopThread();
+    StopVSyncThread();
     sDisplay = display;
     sCallback.store(callback, std::memory_order_release);
     if (!callback) return;
-    sActive = sMode;
-    if (sActive == GpuVSyncMode::kAuto) sActive = UsingHostClock() ? GpuVSyncMode::kThread : GpuVSyncMode::kManual;
+    sActiveMode = sMode;
+    if (sActiveMode == GpuVSyncMode::kAuto) sActiveMode = UsingHostClock() ? GpuVSyncMode::kThread : GpuVSyncMode::kManual;
     VK_LOG("gpu", "vertical syncs of display %x: %s", display,
-           sActive == GpuVSyncMode::kThread ? "platform thread at 59.83 Hz" : "manual");
-    if (sActive == GpuVSyncMode::kThread) sThread = std::thread(ThreadMain);
+           sActiveMode == GpuVSyncMode::kThread ? "platform thread at 59.83 Hz" : "manual");
+    if (sActiveMode == GpuVSyncMode::kThread) sVSyncThread = std::thread(ThreadMain);
 }
 
 void GpuTickVSync(uint32_t n) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -18,8 +19,6 @@
 #include "Support/LogicTestEnv.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // A physics world and a soft-body manager of their own, published as the engine's.
 struct SoftWorld {
@@ -413,11 +412,11 @@ TEST(PSWind, ParametersAndUpdates) {
         float baseYaw;
     };
     const Row rows[] = {
-        {"+x", BUVector3(1, 0, 0), kPi / 2, 0.0f},
-        {"-z", BUVector3(0, 0, -1), kPi / 2, 3 * kPi / 2},
-        {"-x", BUVector3(-1, 0, 0), kPi / 2, kPi},
+        {"+x", BUVector3(1, 0, 0), std::numbers::pi_v<float> / 2, 0.0f},
+        {"-z", BUVector3(0, 0, -1), std::numbers::pi_v<float> / 2, 3 * std::numbers::pi_v<float> / 2},
+        {"-x", BUVector3(-1, 0, 0), std::numbers::pi_v<float> / 2, std::numbers::pi_v<float>},
         {"up", BUVector3(0, 3, 0), 0.0f, 0.0f},
-        {"down", BUVector3(0, -1, 0), kPi, 0.0f},
+        {"down", BUVector3(0, -1, 0), std::numbers::pi_v<float>, 0.0f},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
