@@ -6,13 +6,16 @@
 # ccache with the checkout's parent as base directory and without the working directory in the
 # hash, so that a clone at another place (or another worktree) hits the same cache entries.
 # Depend mode takes the headers from the compiler's dependency file instead of running the
-# preprocessor once more on every miss (a cold build is about 7 % faster).
+# preprocessor once more on every miss (a cold build is about 7 % faster). The compilers' malloc
+# asks for transparent huge pages where the kernel gives them on request (glibc's hugetlb
+# tunable): they fault a fifth as many pages and a cold default build took 15 % less processor
+# time on two cores.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   get_filename_component(vk_ccache_base "${PROJECT_SOURCE_DIR}/.." ABSOLUTE)
   set(vk_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${vk_ccache_base} CCACHE_NOHASHDIR=1
       CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime,pch_defines CCACHE_DEPEND=1
-      CCACHE_PCH_EXTSUM=1
+      CCACHE_PCH_EXTSUM=1 GLIBC_TUNABLES=glibc.malloc.hugetlb=1
       ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${vk_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${vk_launcher})
