@@ -8,8 +8,8 @@
 # Depend mode takes the headers from the compiler's dependency file instead of running the
 # preprocessor once more on every miss (a cold build is about 7 % faster). The compilers' malloc
 # asks for transparent huge pages where the kernel gives them on request (glibc's hugetlb
-# tunable): they fault a fifth as many pages and a cold default build took 15 % less processor
-# time on two cores.
+# tunable): they fault a third to a sixth as many pages, and on two cores a cold default build
+# took 9 % less processor time, the sanitizer build 2 % less.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   get_filename_component(vk_ccache_base "${PROJECT_SOURCE_DIR}/.." ABSOLUTE)
