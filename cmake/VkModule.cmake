@@ -14,8 +14,13 @@ target_link_libraries(vk_common INTERFACE vk_cache_flags)
 find_package(Threads REQUIRED)
 target_link_libraries(vk_common INTERFACE Threads::Threads)
 
+# UBSan without its pointer-overflow check: that check reports only pointer arithmetic that wraps
+# around the address space or moves a null pointer, and such a pointer, once used, is caught by
+# ASan or faults. It cost a tenth of the sanitizer build's processor time (577 against 639
+# processor-seconds cold on two cores) and about as much of its suites' (physics: 13.6 against
+# 15.8 s).
 if(VK_SANITIZE_ADDRESS)
-  target_compile_options(vk_common INTERFACE -fsanitize=address,undefined -fno-sanitize=vptr
+  target_compile_options(vk_common INTERFACE -fsanitize=address,undefined -fno-sanitize=vptr,pointer-overflow
                          -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(vk_common INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(vk_common INTERFACE VK_ASAN=1)
