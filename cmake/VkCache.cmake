@@ -13,15 +13,10 @@
 # The settings go through env(1), which starts in a millisecond where `cmake -E env` took 30
 # (the test script's three builds run about a thousand compilations).
 find_program(CCACHE_PROGRAM ccache)
-find_program(VK_ENV_PROGRAM env)
 if(CCACHE_PROGRAM)
+  find_program(VK_ENV_PROGRAM env REQUIRED)
   get_filename_component(vk_ccache_base "${PROJECT_SOURCE_DIR}/.." ABSOLUTE)
-  if(VK_ENV_PROGRAM)
-    set(vk_env ${VK_ENV_PROGRAM})
-  else()
-    set(vk_env ${CMAKE_COMMAND} -E env)
-  endif()
-  set(vk_launcher ${vk_env} CCACHE_BASEDIR=${vk_ccache_base} CCACHE_NOHASHDIR=1
+  set(vk_launcher ${VK_ENV_PROGRAM} CCACHE_BASEDIR=${vk_ccache_base} CCACHE_NOHASHDIR=1
       CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime,pch_defines CCACHE_DEPEND=1
       CCACHE_PCH_EXTSUM=1 GLIBC_TUNABLES=glibc.malloc.hugetlb=1
       ${CCACHE_PROGRAM})
