@@ -164,7 +164,8 @@ endfunction()
 # test suites), module (for the engine's modules: the standard headers with the fuzzers' coverage
 # in a VK_FUZZ build and as position-independent code with VK_SHARED_ENGINE, else std) or OFF.
 # A target that sets none takes std when it is system code (vk_system among the libraries it
-# links, directly or not) and no libFuzzer program, and none otherwise.
+# links, directly or not) and no libFuzzer program, and none otherwise. A program compiled
+# unoptimised (vk_unoptimised_programs) takes the standard headers compiled so instead of std.
 define_property(TARGET PROPERTY VK_PCH BRIEF_DOCS "Precompiled header: std, test, module or OFF"
                 FULL_DOCS "Set where the target is made; read by vk_apply_precompiled_headers.")
 
@@ -205,6 +206,31 @@ function(vk_links_system t out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# vk_unoptimised_programs(): in the sanitizer builds every program's own sources are compiled
+# unoptimised, as the test suites' are everywhere: a tool, demo or fuzz target parses its
+# options, calls the engine and prints, while the engine and the libraries it links (the writers
+# and fixtures) keep the build's optimisation. Measured in the sanitizer build: its tools, demos
+# and fuzz targets compiled in 43 processor-seconds instead of 98, and its smoke runs took no
+# longer; the writers and fixtures unoptimised would save 25 more but cost its suites 50. A
+# program's VK_UNOPTIMISED says so. Called once, after every target is made.
+function(vk_unoptimised_programs)
+  if(NOT VK_SANITIZE_ADDRESS AND NOT VK_SANITIZE_THREAD)
+    return()
+  endif()
+  vk_collect_targets(targets ${PROJECT_SOURCE_DIR})
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(NOT "${options}" MATCHES "(^|;)-O0(;|$)")
+      target_compile_options(${t} PRIVATE -O0)
+    endif()
+    set_property(TARGET ${t} PROPERTY VK_UNOPTIMISED ON)
+  endforeach()
+endfunction()
+
 # vk_apply_precompiled_headers(): with VK_PCH, each library and executable reuses the precompiled
 # header its VK_PCH names. Called once, after every target is made.
 function(vk_apply_precompiled_headers)
@@ -213,8 +239,13 @@ function(vk_apply_precompiled_headers)
   endif()
   vk_pch_target(vk_pch StdPch.h)
   set(pch_std vk_pch)
+  set(pch_std_unoptimised vk_pch)
   set(pch_module vk_pch)
   set(pch_test vk_pch)
+  if(VK_SANITIZE_ADDRESS OR VK_SANITIZE_THREAD)
+    vk_pch_target(vk_program_pch StdPch.h -O0)
+    set(pch_std_unoptimised vk_program_pch)
+  endif()
   if(TARGET GTest::gtest)
     # The suites are compiled unoptimised (Tests/CMakeLists.txt): their header must be too.
     vk_pch_target(vk_test_pch TestPch.h -O0)
@@ -237,7 +268,7 @@ function(vk_apply_precompiled_headers)
   vk_collect_targets(targets ${PROJECT_SOURCE_DIR})
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR t MATCHES "^vk_(test_|module_)?pch$")
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR t MATCHES "^vk_(test_|module_|program_)?pch$")
       continue()
     endif()
     get_property(is_set TARGET ${t} PROPERTY VK_PCH SET)
@@ -252,7 +283,11 @@ function(vk_apply_precompiled_headers)
         set(kind std)
       endif()
     endif()
-    if(kind MATCHES "^(std|test|module)$")
+    get_target_property(unoptimised ${t} VK_UNOPTIMISED)
+    if(kind STREQUAL "std" AND unoptimised)
+      set(kind std_unoptimised)
+    endif()
+    if(kind MATCHES "^(std|std_unoptimised|test|module)$")
       target_precompile_headers(${t} REUSE_FROM ${pch_${kind}})
     elseif(kind)
       message(FATAL_ERROR "${t}: VK_PCH is '${kind}' (std, test, module or OFF)")
