@@ -1,6 +1,8 @@
 // IO tasks: the open, read, write and decompress steps and the delivery of blocks to targets.
 #include "Engine/Streaming/STIOTask.h"
 
+#include <thread>
+
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STStreamMgr.h"
@@ -75,6 +77,9 @@ bool STIOTask::Cancel() {
         if (mpBuffer) mpBuffer->SetDataSize(0);
     }
     LeaveCritical();
+    // A worker already reading or copying into the targets finishes that block: the caller may
+    // free them next (a movie's ring buffer did while a block was still being copied into it).
+    while (mbWritingTargets.load(std::memory_order_acquire)) std::this_thread::yield();
     return inIO;
 }
 
@@ -82,6 +87,17 @@ bool STIOTask::EnterState(States_e state) {
     EnterCritical();
     bool cancelled = muiState == kState_Cancelled;
     if (!cancelled) muiState = state;
+    LeaveCritical();
+    return !cancelled;
+}
+
+bool STIOTask::BeginTargetWrite(States_e state) {
+    EnterCritical();
+    bool cancelled = muiState == kState_Cancelled;
+    if (!cancelled) {
+        muiState = state;
+        mbWritingTargets.store(true, std::memory_order_relaxed);
+    }
     LeaveCritical();
     return !cancelled;
 }
@@ -162,15 +178,19 @@ int STIOTask::Read(STWorkerThread*) {
         direct = muiTargetCount == 1 && mTargets[0].uiSize > mpBuffer->GetDataSize() &&
                  (muiOffset % kSTBlockSize) == 0 && (reinterpret_cast<uintptr_t>(mTargets[0].pData) % 32) == 0;
         STIOBuffer* buffer = mpBuffer;
+        if (direct && !BeginTargetWrite(kState_InIO)) return kSTIOError_Cancelled;
         err = source->ReadInternal(buffer, muiOffset, direct ? mTargets[0].pData : nullptr);
+        if (direct) EndTargetWrite();
     }
     if (err != kSTIOError_None) return err;
-    if (!EnterState(kState_Processing)) return kSTIOError_Cancelled;
     if (compressed) {
+        if (!EnterState(kState_Processing)) return kSTIOError_Cancelled;
         SubmitDecompressionTask();
         return kSTIOError_None;
     }
+    if (!BeginTargetWrite(kState_Processing)) return kSTIOError_Cancelled;
     UpdateFinalTargetBuffer(!direct, mpBuffer->GetDataSize());
+    EndTargetWrite();
 
     EnterCritical();
     int result = kSTIOError_None;
@@ -250,7 +270,9 @@ int STIOTask::Decompress(STWorkerThread*) {
     if (err != kSTIOError_None) return err;
     mpBuffer->SetOffset(AlignDown(muiOffset));
     mpBuffer->SetDataSize(size);
+    if (!BeginTargetWrite(kState_Processing)) return kSTIOError_Cancelled;
     UpdateFinalTargetBuffer(true, size);
+    EndTargetWrite();
     EnterCritical();
     int result = kSTIOError_None;
     if (muiState == kState_Cancelled) {

@@ -19,7 +19,8 @@ class STWorkerThread;
 // submitted with STStreamMgr::RequestFileOperation; then executed by one worker at a time.
 // The state is read and written only under the task's lock; the worker leaves the lock around
 // platform calls, so a cancellation takes effect at the next check. Callers never wait for a
-// task: they wait on the ready event of the buffer it fills.
+// task: they wait on the ready event of the buffer it fills. Only Cancel waits, for a worker
+// still reading or copying into the targets: their memory may be freed once it returns.
 class STIOTask {
 public:
     enum Types_e : uint8_t { kType_Open = 0, kType_Read = 1, kType_Write = 2, kType_Decompress = 3 };
@@ -83,8 +84,11 @@ public:
 
     // State under the task's lock. Any thread.
     States_e GetState();
-    // Marks the task cancelled (under its lock): true when it was in IO.
+    // Marks the task cancelled (under its lock): true when it was in IO. Returns once the worker
+    // no longer writes into the targets (a direct read or a copy of one block). Not on a worker.
     bool Cancel();
+    // Whether a worker is reading or copying into the targets now. Any thread.
+    bool IsWritingTargets() const { return mbWritingTargets.load(std::memory_order_acquire); }
 
     bool IsSubmitted() const { return (muiFlags.load(std::memory_order_acquire) & kFlag_Submitted) != 0; }
     void MarkSubmitted() { muiFlags.fetch_or(kFlag_Submitted, std::memory_order_acq_rel); }
@@ -110,6 +114,9 @@ private:
 
     // Under the lock: false when cancelled, else the state is set.
     bool EnterState(States_e state);
+    // As EnterState, and the targets are marked in use until EndTargetWrite.
+    bool BeginTargetWrite(States_e state);
+    void EndTargetWrite() { mbWritingTargets.store(false, std::memory_order_release); }
     // Gives the buffer a data area sized by the file's block size.
     bool PrepareBufferData();
 
@@ -124,6 +131,7 @@ private:
     Types_e muiType;
     States_e muiState = kState_Pending;
     std::atomic<uint32_t> muiFlags{0};
+    std::atomic<bool> mbWritingTargets{false};
     uint64_t muiOffset;
 
     // Tasks come from a pool.

@@ -1,8 +1,11 @@
 // IO tasks: block placement, direct reads into the destination, several targets, the target
-// limit, and cancellation during a platform read.
+// limit, and cancellation during a platform read (which waits for a read into the destination).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Engine/Streaming/STFile.h"
@@ -137,6 +140,36 @@ TEST_F(STIOTaskTest, CancelledDuringThePlatformReadEndsEmpty) {
     buffer->Wait();
     EXPECT_EQ(buffer->GetDataSize(), 0u);
     EXPECT_EQ(task->GetState(), STIOTask::kState_Cancelled);
+    task->Release();
+    buffer->Release();
+}
+
+// The destination may be freed once Cancel returns: a worker reading straight into it finishes
+// first.
+TEST_F(STIOTaskTest, CancelWaitsForAReadIntoTheDestination) {
+    WriteData("direct.bin", 3 * kTaskBlock);
+    STFile* file = OpenFile("L:/direct.bin");
+    alignas(32) static uint8_t dest[2 * kTaskBlock];
+    STIOBuffer* buffer = NewBuffer();
+    // (Not the first block: opening the file read that one already.)
+    STIOTask* task = new STIOTask(file, STIOStream::kPriority_Normal, STIOTask::kType_Read, buffer, kTaskBlock);
+    ASSERT_TRUE(task->SetFinalTargetBuffer(dest, sizeof(dest)));
+    task->AddRef();
+    STGetFileSystemCS().Enter();  // the worker blocks inside its platform read into dest
+    Mgr()->RequestFileOperation(task);
+    while (!task->IsWritingTargets()) std::this_thread::yield();
+    std::atomic<bool> returned{false};
+    std::thread canceller([&] {
+        task->Cancel();
+        returned.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned.load());
+    STGetFileSystemCS().Leave();
+    canceller.join();
+    EXPECT_FALSE(task->IsWritingTargets());
+    EXPECT_EQ(task->GetState(), STIOTask::kState_Cancelled);
+    buffer->Wait();
     task->Release();
     buffer->Release();
 }
