@@ -58,7 +58,12 @@ void PKPackage::Update() {
         // The stream belongs to the loading thread until it clears 0x10; before that only the
         // atomic state word is read.
         bool failed = (f & kPackageState_Failed) != 0;
-        if (!(f & kPackageState_ThreadStarted)) failed = failed || (pStream && pStream->Fail());
+        if (!(f & kPackageState_ThreadStarted) && !failed && pStream) {
+            // Under the stream's lock: the discardable data loader may be opening it now.
+            LockStream();
+            failed = pStream->Fail();
+            UnlockStream();
+        }
         if (f & kPackageState_ThreadStarted) {
             // A failure seen while the thread still runs: report it and wait for the thread,
             // which ends by itself because its reads fail.
