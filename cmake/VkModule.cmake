@@ -206,6 +206,18 @@ function(vk_links_system t out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# vk_sanitizer_unoptimised(<module>): in the sanitizer builds the module is compiled unoptimised,
+# for a module whose optimisation is a large part of those builds' processor time while their
+# runs spend little time in its code (the measurements stand where it is called). Its one unity
+# source is compiled without a precompiled header: the module's header is made optimised, and
+# one made unoptimised for it alone would cost more than it saves.
+function(vk_sanitizer_unoptimised name)
+  if(VK_SANITIZE_ADDRESS OR VK_SANITIZE_THREAD)
+    target_compile_options(${name} PRIVATE -O0)
+    set_property(TARGET ${name} PROPERTY VK_PCH OFF)
+  endif()
+endfunction()
+
 # vk_unoptimised_programs(): in the sanitizer builds every program's own sources are compiled
 # unoptimised, as the test suites' are everywhere: a tool, demo or fuzz target parses its
 # options, calls the engine and prints, while the engine and the libraries it links (the writers

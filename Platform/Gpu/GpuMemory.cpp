@@ -25,6 +25,8 @@ uint8_t* MapVram() {
         std::fprintf(stderr, "gpu: cannot map the %zu bytes of VRAM\n", kVramSize);
         std::abort();
     }
+    // The display buffers are cleared in it at start-up.
+    AdviseHugePages(p, kVramSize);
     return static_cast<uint8_t*>(p);
 }
 

@@ -23,6 +23,12 @@ bool SetDeviceMemorySize(size_t bytes);
 uint8_t* GetDeviceMemoryAddress();
 size_t GetDeviceMemorySize();
 
+// Asks the host to back [p, p + bytes) with huge pages where it gives them on request (and, in
+// the AddressSanitizer build, the shadow that describes the range): a program that touches much
+// of a large block then takes one fault per 2 MB instead of one per 4 KB. Only advice: nothing
+// changes where the host declines. Any thread.
+void AdviseHugePages(void* p, size_t bytes);
+
 // Device memory lies at this address of the emulated 32-bit GPU address space.
 constexpr uint32_t kDeviceMemoryPhysicalBase = 0x20000000u;
 // The emulated physical address of a pointer into device memory; 0 for any other pointer.
