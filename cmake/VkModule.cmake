@@ -19,9 +19,15 @@ target_link_libraries(vk_common INTERFACE Threads::Threads)
 # ASan or faults. It cost a tenth of the sanitizer build's processor time (577 against 639
 # processor-seconds cold on two cores) and about as much of its suites' (physics: 13.6 against
 # 15.8 s).
+# A target whose VK_NO_UBSAN is set is compiled with ASan's checks only (the test suites' own code:
+# Tests/CMakeLists.txt); every program still links UBSan's runtime for the code that has its checks.
+define_property(TARGET PROPERTY VK_NO_UBSAN BRIEF_DOCS "Compiled without UBSan's checks in the sanitizer build"
+                FULL_DOCS "Read by vk_common's compile options.")
 if(VK_SANITIZE_ADDRESS)
-  target_compile_options(vk_common INTERFACE -fsanitize=address,undefined -fno-sanitize=vptr,pointer-overflow
-                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  set(vk_ubsan "$<NOT:$<BOOL:$<TARGET_PROPERTY:VK_NO_UBSAN>>>")
+  target_compile_options(vk_common INTERFACE -fsanitize=address
+                         "$<${vk_ubsan}:-fsanitize=undefined;-fno-sanitize=vptr,pointer-overflow;-fno-sanitize-recover=undefined>"
+                         -fno-omit-frame-pointer)
   target_link_options(vk_common INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(vk_common INTERFACE VK_ASAN=1)
 endif()
@@ -269,8 +275,10 @@ function(vk_apply_precompiled_headers)
     set(pch_std_unoptimised vk_program_pch)
   endif()
   if(TARGET GTest::gtest)
-    # The suites are compiled unoptimised (Tests/CMakeLists.txt): their header must be too.
+    # The suites are compiled unoptimised, and without UBSan in the sanitizer build
+    # (Tests/CMakeLists.txt): their header must be too.
     vk_pch_target(vk_test_pch TestPch.h -O0)
+    set_property(TARGET vk_test_pch PROPERTY VK_NO_UBSAN ON)
     target_link_libraries(vk_test_pch PRIVATE GTest::gtest)
     set(pch_test vk_test_pch)
   endif()

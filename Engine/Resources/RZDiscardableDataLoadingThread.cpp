@@ -454,6 +454,9 @@ void RZDiscardableDataLoadingThread::ClosePackageStream(uint32_t index) {
 void RZDiscardableDataLoadingThread::CloseUnusedStreams() {
     PKPackageMgrBC* mgr = gpPackageMgrPtr;
     for (uint32_t i = 0; i < PKPackageMgrBC::kMaxPackages; ++i) {
+        // Empty slots are passed without the lock (a few packages among 4,096 slots, on every
+        // wake); a slot filled meanwhile is looked at on the next wake.
+        if (!mgr->GetPackage(i)) continue;
         mgr->LockSlots();
         PKPackage* pkg = mgr->GetPackage(i);
         bool use = false;

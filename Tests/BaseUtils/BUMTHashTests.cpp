@@ -76,8 +76,8 @@ TEST(BUMTHash, ConcurrentRemovesOfOneKeyFreeItOnce) {
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&] {
-                while (!go.load()) {
-                }
+                // (Yields while waiting: a spin would hold a core the other threads need to start.)
+                while (!go.load()) std::this_thread::yield();
                 if (h.Remove(42)) removed.fetch_add(1);
             });
         }
