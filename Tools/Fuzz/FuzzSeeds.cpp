@@ -34,7 +34,6 @@ namespace {
 
 constexpr size_t kMaxPackage = 8192;
 constexpr size_t kMaxPart = 4096;
-constexpr uint32_t kStreamedDataChunk = 38;
 
 struct Chunk {
     uint32_t type;
@@ -122,7 +121,7 @@ std::vector<uint8_t> Trimmed(const std::vector<uint8_t>& b) {
             const std::vector<uint8_t> whole = Whole(b, c);
             out.insert(out.end(), whole.begin(), whole.end());
         }
-        if (c.type == kStreamedDataChunk) break;
+        if (c.type == kChunk_DiscardableData) break;
     }
     if (Le32(b, 8) != 0) {
         const uint32_t rest = uint32_t(out.size() - 12);
@@ -154,16 +153,16 @@ bool PackageSeeds(const std::string& demo, const std::string& out) {
             Write(out + "/fuzz_package_load", packageName, Prefixed(mainFlag, package));
         }
         for (const Chunk& c : ChunksIn(b, 12, b.size())) {
-            if (c.type == kStreamedDataChunk) break;  // the streamed data: no libraries after it
+            if (c.type == kChunk_DiscardableData) break;  // the streamed data: no libraries after it
             if (c.size == 0 || c.size > kMaxPart) continue;
             const std::vector<uint8_t> payload = Payload(b, c);
-            if (c.type == 4) {
+            if (c.type == kChunk_GameObjects) {
                 Write(out + "/fuzz_object_chunk", base, payload);
-            } else if (c.type == 19) {
+            } else if (c.type == kChunk_HUDWindowLib) {
                 Write(out + "/fuzz_hud_library", base, payload);
-            } else if (c.type == 24) {
+            } else if (c.type == kChunk_Foliage) {
                 Write(out + "/fuzz_foliage", base, payload);
-            } else if (c.type != 17 && c.type != 56 && c.type < 64 && !libraryTypes[c.type]) {
+            } else if (c.type != kChunk_PackageHeader && c.type != kChunk_PackageList && c.type < 64 && !libraryTypes[c.type]) {
                 libraryTypes[c.type] = true;
                 Write(out + "/fuzz_resource_library", base + "-" + std::to_string(c.type), Prefixed(uint8_t(c.type), payload));
             }

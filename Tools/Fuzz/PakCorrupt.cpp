@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <vector>
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDPakTree.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 
@@ -281,22 +282,22 @@ int main(int argc, char** argv) {
     for (long i = 0; i < long(tree.size()); ++i) {
         const TreeChunk& c = tree[size_t(i)];
         // A string table (2) of chunk 18: whichever language it is for.
-        if (c.type == 2 && IsA(tree, c.parent, 18)) tables.push_back(i);
+        if (c.type == 2 && IsA(tree, c.parent, kChunk_StringTableLib)) tables.push_back(i);
         // A HUD window variant (4) in the variants (3) of an entry of chunk 19: used or not.
         if (c.type == 4 && IsA(tree, c.parent, 3) && tree[size_t(c.parent)].parent >= 0 &&
-            IsA(tree, tree[size_t(tree[size_t(c.parent)].parent)].parent, 19)) {
+            IsA(tree, tree[size_t(tree[size_t(c.parent)].parent)].parent, kChunk_HUDWindowLib)) {
             variants.push_back(i);
         }
         // A library entry's (5005) body (5001), the first of each library, and reference list (5020).
-        if (IsA(tree, c.parent, 5005) && c.type == 5001) {
+        if (IsA(tree, c.parent, kSubChunk_LibraryEntry) && c.type == kSubChunk_EntryBody) {
             const long library = tree[size_t(c.parent)].parent;
             bool first = true;
             for (long seen : bodies) first = first && tree[size_t(tree[size_t(seen)].parent)].parent != library;
             if (first) bodies.push_back(i);
         }
-        if (IsA(tree, c.parent, 5005) && c.type == 5020) refLists.push_back(i);
+        if (IsA(tree, c.parent, kSubChunk_LibraryEntry) && c.type == kSubChunk_RefList) refLists.push_back(i);
         // A HUD window entry's (2 in chunk 19) reference list.
-        if (c.type == 5020 && IsA(tree, c.parent, 2) && IsA(tree, tree[size_t(c.parent)].parent, 19)) {
+        if (c.type == kSubChunk_RefList && IsA(tree, c.parent, 2) && IsA(tree, tree[size_t(c.parent)].parent, kChunk_HUDWindowLib)) {
             refLists.push_back(i);
         }
     }

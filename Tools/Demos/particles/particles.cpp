@@ -17,6 +17,7 @@
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -35,8 +36,6 @@ const char* const kDescription =
     "--steps N (30), --dt SECONDS (1/30), --seed N (1), --indices.\n";
 
 constexpr uint32_t kPackageIndex = 5;
-constexpr uint32_t kObjectChunk = 4;
-constexpr uint32_t kStreamedDataStart = 38;
 
 struct Settings {
     std::string emitter = "DemoFountain";
@@ -98,9 +97,9 @@ bool LoadPackage(const char* path, PKPackage* package) {
     LDChunk chunk;
     bool ok = true;
     while (ok && chunk.Read(stream)) {
-        if (chunk.GetType() == kStreamedDataStart) break;
-        if (chunk.GetType() == kObjectChunk) ok = GOGameObjLoader::Get().LoadChunk(chunk, stream, package);
-        else if (chunk.GetType() == 13) ok = gpResourceMgrPtr->LoadChunkFor(chunk, stream, kPackageIndex);
+        if (chunk.GetType() == kChunk_DiscardableData) break;
+        if (chunk.GetType() == kChunk_GameObjects) ok = GOGameObjLoader::Get().LoadChunk(chunk, stream, package);
+        else if (chunk.GetType() == kChunk_ParticleTypeLib) ok = gpResourceMgrPtr->LoadChunkFor(chunk, stream, kPackageIndex);
         else chunk.Skip(stream);
     }
     return ok;

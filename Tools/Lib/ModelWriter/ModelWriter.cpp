@@ -379,7 +379,7 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
 }
 
 void WriteGeometryStreamed(PakWriter& w, const ModelGeometry& g) {
-    w.Begin(kStreamedGeometryChunk, 1);
+    w.Begin(kChunk_GeometryLib, 1);
     w.Begin(kSubChunk_ResourceHeader);
     w.U32(0);
     w.End();

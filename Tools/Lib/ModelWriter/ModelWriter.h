@@ -153,9 +153,6 @@ struct ModelGeometry {
     std::vector<std::pair<uint32_t, ModelMatAnim>> materialAnimations;
 };
 
-// Type of a geometry's streamed chunk (in the streamed data area after chunk 38).
-constexpr uint32_t kStreamedGeometryChunk = 7;
-
 // The body chunk payloads (a sequence of sub-chunks) the loaders read.
 std::vector<uint8_t> HierarchyBody(const ModelHierarchy& h);
 std::vector<uint8_t> GeometryBody(const ModelGeometry& g);

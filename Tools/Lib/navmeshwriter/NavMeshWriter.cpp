@@ -14,8 +14,6 @@ namespace tools {
 
 namespace {
 
-constexpr uint32_t kParamBlockChunk = 5009;
-
 struct Box {
     float c[3];
     float h[3];
@@ -241,7 +239,7 @@ void WriteNavMeshChunk(PakWriter& w, const NavMeshData& data) {
         w.End();
         w.Begin(1, 1);
         for (const NavGroupParam& p : data.params) {
-            w.Begin(kParamBlockChunk, 1);
+            w.Begin(kSubChunk_ParamBlock, 1);
             w.U32(0xFFFFFFFFu);
             if (p.blob.empty()) {
                 w.U32(16);

@@ -15,6 +15,7 @@
 #include "Engine/Animation/AnimType/ANAnimationKF.h"
 #include "Engine/Animation/TreeStruct/ANAnimBuffer.h"
 #include "Engine/KNEngineMgr.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Resources/RZAnimGraph.h"
@@ -40,7 +41,6 @@ const char* const kDescription =
     "  --times LIST    comma-separated times in seconds for --sample (default 0)\n"
     "  --csv FILE      also write the samples as CSV (time,kind,index,values...)\n";
 
-constexpr uint32_t kEntryChunk = 5005, kHeaderSub = 5000, kStreamedStart = 38;
 
 struct Listed {
     uint32_t type = 0, crc = 0;
@@ -66,15 +66,15 @@ bool ListEntries(STIOStream& stream, std::vector<Listed>& out) {
     if (!file.Read(stream)) return false;
     while (file.ReadSub(top, stream)) {
         const uint32_t t = top.GetType();
-        if (t == kStreamedStart) break;
+        if (t == kChunk_DiscardableData) break;
         const uint32_t resType = t == 5 ? kRes_Hierarchy : t == 6 ? kRes_HAnim : t == 52 ? kRes_AnimationCue
                                : t == 53 ? kRes_AnimTree : t == 55 ? kRes_AnimGraph : 0;
         if (!resType) continue;
         LDChunk entry;
         while (top.ReadSub(entry, stream)) {
-            if (entry.GetType() != kEntryChunk) continue;
+            if (entry.GetType() != kSubChunk_LibraryEntry) continue;
             LDChunk header;
-            if (!entry.ReadSub(header, stream) || header.GetType() != kHeaderSub || header.GetSize() < 68) continue;
+            if (!entry.ReadSub(header, stream) || header.GetType() != kSubChunk_ResourceHeader || header.GetSize() < 68) continue;
             std::vector<uint8_t> b(header.GetSize());
             if (stream.Read(b.data(), unsigned(b.size())) != b.size()) return false;
             Listed l;
