@@ -14,15 +14,16 @@ target_link_libraries(vk_common INTERFACE vk_cache_flags)
 find_package(Threads REQUIRED)
 target_link_libraries(vk_common INTERFACE Threads::Threads)
 
+# A target whose VK_NO_UBSAN is set is compiled with ASan's checks only (the test suites' own code:
+# Tests/CMakeLists.txt); every program still links UBSan's runtime for the code that has its checks.
+define_property(TARGET PROPERTY VK_NO_UBSAN BRIEF_DOCS "Compiled without UBSan's checks in the sanitizer build"
+                FULL_DOCS "Read by vk_common's compile options.")
+
 # UBSan without its pointer-overflow check: that check reports only pointer arithmetic that wraps
 # around the address space or moves a null pointer, and such a pointer, once used, is caught by
 # ASan or faults. It cost a tenth of the sanitizer build's processor time (577 against 639
 # processor-seconds cold on two cores) and about as much of its suites' (physics: 13.6 against
 # 15.8 s).
-# A target whose VK_NO_UBSAN is set is compiled with ASan's checks only (the test suites' own code:
-# Tests/CMakeLists.txt); every program still links UBSan's runtime for the code that has its checks.
-define_property(TARGET PROPERTY VK_NO_UBSAN BRIEF_DOCS "Compiled without UBSan's checks in the sanitizer build"
-                FULL_DOCS "Read by vk_common's compile options.")
 if(VK_SANITIZE_ADDRESS)
   set(vk_ubsan "$<NOT:$<BOOL:$<TARGET_PROPERTY:VK_NO_UBSAN>>>")
   target_compile_options(vk_common INTERFACE -fsanitize=address
