@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "BaseUtils/BUCrc.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicFactories.h"
 #include "Platform/Os/Log.h"
