@@ -123,10 +123,14 @@ public:
     GameObjHandle GetSubtitleReceiver() const { return mhSubtitleReceiver; }
     // No receiver (the manager lives for the process; tests start without one).
     void ResetSubtitleReceiverForTest() { mhSubtitleReceiver = kInvalidGameObjHandle; }
-    // A subtitled voice or soundtrack started (cue may be null).
-    void CheckForSubtitle(ADSubtitleInfos& infos, ADCue* cue, uint32_t counter, uint32_t track);
-    // A movie with a subtitle string started.
-    void CheckForSubtitleInMovie(StringHandle handle, uint32_t flags, float duration);
+    // A subtitled voice or soundtrack started (cue may be null). counter is the caller's play
+    // counter: 0 at the sound's first announcement, nonzero when it continues (a further loop).
+    // cueCrc names a cue without a cue object in the log. A string that does not exist, or whose
+    // sub-string times are out of order, is not announced (one "subtitle" line).
+    void CheckForSubtitle(ADSubtitleInfos& infos, ADCue* cue, uint32_t counter, uint32_t track, uint32_t cueCrc = 0);
+    // A movie with a subtitle string started; name (may be null) names it in the log. Checked
+    // as above.
+    void CheckForSubtitleInMovie(StringHandle handle, uint32_t flags, float duration, const char* name = nullptr);
     // Number of timed sub-strings of a subtitle string and the times of sub-string sub: from
     // its package, or from the audio manager's streamed strings for handles up to 0xFFFFF.
     // False when the package is not loaded.
