@@ -341,8 +341,9 @@ void AddDemoIntroLine(CutsceneLayout& s) {
         cue.languageMask = 1u << l;
         cue.track = 0;
         cue.cueIndex = 0;
+        // Subtitle flags 0 in every language: an in-game line (bit 0 marks a movie's subtitles).
         cue.bytes = CutscenePlayCuePayloadWithHeaders(uint32_t(pcm.size()), 1, uint32_t(adpcm.size()), headers,
-                                                      std::string(block.begin(), block.end()), l);
+                                                      std::string(block.begin(), block.end()), 0);
         audio.audio.push_back(cue);
         for (size_t at = 0; at < adpcm.size(); at += kNode) {
             CutsceneAudioLayout data;
