@@ -97,17 +97,23 @@ bool HUDTxtMgrBC::GetSubtitleTimes(StringHandle h, uint32_t sub, uint32_t& count
     return true;
 }
 
+void HUDTxtMgrBC::SendSubtitle(GLLogicInstance* receiver, AudioSubTitle_MsgData& m) const {
+    if (receiver) receiver->SendMessage(kMsg_AudioSubTitle, &m);
+    else mpfnSubtitle(m);
+}
+
 void HUDTxtMgrBC::CheckForSubtitle(ADSubtitleInfos& infos, ADCue* cue, uint32_t counter, uint32_t track,
                                    uint32_t cueCrc) {
-    if (mhSubtitleReceiver == kInvalidGameObjHandle || infos.hString == kInvalidStringHandle) return;
+    const bool toObject = mhSubtitleReceiver != kInvalidGameObjHandle;
+    if ((!toObject && !mpfnSubtitle) || infos.hString == kInvalidStringHandle) return;
     char name[16];
     const RZAudioCue* res = cue ? cue->GetCueResource() : nullptr;
     if (res) std::snprintf(name, sizeof name, "%08X", res->GetCRC());
     else if (cue) std::snprintf(name, sizeof name, "%08X", cue->GetResourceHandle());
     else if (cueCrc) std::snprintf(name, sizeof name, "%08X", cueCrc);
     else std::snprintf(name, sizeof name, "none");
-    GLLogicInstance* receiver = SubtitleReceiverLogic(mhSubtitleReceiver);
-    if (!receiver) {
+    GLLogicInstance* receiver = toObject ? SubtitleReceiverLogic(mhSubtitleReceiver) : nullptr;
+    if (toObject && !receiver) {
         VK_LOG("subtitle", "receiver %08x is gone: cue %s string %08X not announced", mhSubtitleReceiver, name,
                infos.hString);
         return;
@@ -126,14 +132,15 @@ void HUDTxtMgrBC::CheckForSubtitle(ADSubtitleInfos& infos, ADCue* cue, uint32_t 
     }
     VK_LOG("subtitle", "cue %s string %08X parts %u continue %u", name, m.hString, m.uiSubStringCount,
            counter ? 1u : 0u);
-    receiver->SendMessage(kMsg_AudioSubTitle, &m);
+    SendSubtitle(receiver, m);
 }
 
 void HUDTxtMgrBC::CheckForSubtitleInMovie(StringHandle h, uint32_t flags, float duration, const char* name) {
-    if (mhSubtitleReceiver == kInvalidGameObjHandle || h == 0 || h == kInvalidStringHandle) return;
+    const bool toObject = mhSubtitleReceiver != kInvalidGameObjHandle;
+    if ((!toObject && !mpfnSubtitle) || h == 0 || h == kInvalidStringHandle) return;
     if (!name) name = "-";
-    GLLogicInstance* receiver = SubtitleReceiverLogic(mhSubtitleReceiver);
-    if (!receiver) {
+    GLLogicInstance* receiver = toObject ? SubtitleReceiverLogic(mhSubtitleReceiver) : nullptr;
+    if (toObject && !receiver) {
         VK_LOG("subtitle", "receiver %08x is gone: movie %s string %08X not announced", mhSubtitleReceiver, name, h);
         return;
     }
@@ -153,5 +160,5 @@ void HUDTxtMgrBC::CheckForSubtitleInMovie(StringHandle h, uint32_t flags, float 
         return;
     }
     VK_LOG("subtitle", "movie %s string %08X parts %u", name, h, m.uiSubStringCount);
-    receiver->SendMessage(kMsg_AudioSubTitle, &m);
+    SendSubtitle(receiver, m);
 }

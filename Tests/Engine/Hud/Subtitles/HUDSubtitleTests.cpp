@@ -261,6 +261,31 @@ TEST_F(HUDSubtitleTest, StringsThatDoNotExistOrRunBackwardsAreNotAnnounced) {
     EXPECT_EQ(log.Count("movie Intro string 00000002: not a package string, not announced"), 1);
 }
 
+// A tool without game objects takes the announcements through its function while no receiver
+// object is registered; a registered receiver gets them instead.
+std::vector<AudioSubTitle_MsgData> gToolSubtitles;
+TEST_F(HUDSubtitleTest, ToolsWithoutObjectsTakeTheAnnouncementsThroughAFunction) {
+    gToolSubtitles.clear();
+    Txt().SetSubtitleFnForTools([](const AudioSubTitle_MsgData& m) { gToolSubtitles.push_back(m); });
+    const StringHandle speech = MakeStringHandle(kSubPackage, 0, 1);
+    Txt().CheckForSubtitleInMovie(speech, 1, 3.0f, "Intro");
+    ASSERT_EQ(gToolSubtitles.size(), 1u);
+    EXPECT_EQ(gToolSubtitles[0].hString, speech);
+    EXPECT_EQ(gToolSubtitles[0].uiSubStringCount, 2u);
+    EXPECT_EQ(gToolSubtitles[0].uiFlags, 1u);
+    Txt().SetSubtitleReceiver(mpReceiver->GetHandle(), nullptr);
+    ADSubtitleInfos infos;
+    infos.hString = speech;
+    Txt().CheckForSubtitle(infos, nullptr, 0, 0);
+    EXPECT_EQ(gToolSubtitles.size(), 1u);
+    EXPECT_EQ(Sent().size(), 1u);
+    Txt().SetSubtitleFnForTools(nullptr);
+    Txt().ResetSubtitleReceiverForTest();
+    Txt().CheckForSubtitleInMovie(speech, 1, 3.0f, "Intro");
+    EXPECT_EQ(gToolSubtitles.size(), 1u);
+    EXPECT_EQ(Sent().size(), 1u);
+}
+
 // A subtitled cue played through the voice manager: the sound has the subtitle flag, its one
 // play event plays a sample whose subtitle is a streaming string slot holding two timed lines.
 class HUDSubtitleCueTest : public HUDSubtitleTest {
