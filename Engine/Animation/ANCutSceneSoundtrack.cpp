@@ -343,7 +343,7 @@ void ANCutSceneSoundtrack::TriggerNextSound() {
             infos.hString = StringHandle(c.iStringSlot);
             infos.uiFlags = c.uiSubtitleWord;
             infos.fDuration = c.fDuration;
-            spfnAnnounceSubtitle(infos, muiTriggered);
+            spfnAnnounceSubtitle(infos, c.uiIdentifier);
         }
     }
 }

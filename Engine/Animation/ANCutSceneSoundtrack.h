@@ -119,9 +119,9 @@ public:
     bool HasPreviousCue() const { return mbPreviousPlaying; }
     void SetHeld(bool held) { muiFlags = held ? (muiFlags | kFlag_Held) : (muiFlags & ~kFlag_Held); }
 
-    // Announces a started subtitled cue (string = its streaming-string slot) to the subtitle
-    // receiver; set by the game layer, null: not announced.
-    static void (*spfnAnnounceSubtitle)(ADSubtitleInfos& infos, uint32_t counter);
+    // Announces a started subtitled cue (string = its streaming-string slot; cueCrc the CRC of
+    // its cue resource) to the subtitle receiver; set by the game layer, null: not announced.
+    static void (*spfnAnnounceSubtitle)(ADSubtitleInfos& infos, uint32_t cueCrc);
 
 protected:
     // Gives a slot's streaming-string slot back to the audio manager.

@@ -10,6 +10,8 @@
 #include "Engine/Audio/ADVoiceMgr.h"
 #include "Engine/Audio/RZAudioCategory.h"
 #include "Engine/Audio/RZAudioSample.h"
+#include "Engine/Audio/RZAudioSound.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/KNEngineMgr.h"
 #include "Platform/Cfg/Config.h"
 #include "Platform/Os/Log.h"
@@ -79,6 +81,22 @@ void ADVoiceBC::SetNextSample(SamplePtr sample) {
 
 ADVoiceBC::~ADVoiceBC() {
     if (mpOwnCategory) mpOwnCategory->Release();
+}
+
+void ADVoiceBC::CheckForSubtitle(const RZAudioSample* sample) {
+    if (!(muiFlags & kFlag_Subtitles) || !sample || sample->GetStreamingStringSlot() < 0) return;
+    ADSubtitleInfos infos;
+    infos.hString = StringHandle(sample->GetStreamingStringSlot());
+    infos.uiFlags = sample->GetSubtitleId();
+    infos.fDuration = sample->GetDuration();
+    GetHUDTxtMgr().CheckForSubtitle(infos, mpCue, muiSubtitleCounter, muiTrackIndex);
+}
+
+void ADVoiceBC::AnnounceNextSample() {
+    if (const RZAudioSample* s = SPResource(mCurrent)) {
+        CheckForSubtitle(s);
+        ++muiSubtitleCounter;
+    }
 }
 
 void ADVoiceBC::SetOwnCategory(RZAudioCategory* category) {
@@ -552,6 +570,7 @@ void ADVoiceImp::Update_Static(float dt) {
                 mfSilenceRemaining += mfSilenceDuration;
                 meState = kVoiceState_SilenceWait;
             } else if (const RZAudioSample* s = SPResource(mCurrent)) {
+                AnnounceNextSample();
                 const bool last = meState == kVoiceState_LastSample;
                 meState = last ? kVoiceState_LastSample : kVoiceState_Playing;
                 SubmitBuffer(muiCurrentSet, muiWaveIndex, s, false);
@@ -565,7 +584,7 @@ void ADVoiceImp::Update_Static(float dt) {
     UpdatePlayCursor();
     if (muiFrameFlags.load() & kFrame_SampleEnded) {
         SwitchSample();
-        if (SPIsResource(mCurrent)) ++muiSubtitleCounter;
+        AnnounceNextSample();
         ClearFrameFlag(kFrame_SampleEnded);
         if (SPIsSilence(mCurrent)) {
             mfSilenceRemaining = mfSilenceDuration;
@@ -592,6 +611,7 @@ void ADVoiceImp::Update_Static(float dt) {
 void ADVoiceImp::UpdateNextSubBuf_Static() {
     if ((muiBufferFlags & kBuf_NextQueued) && BufferFreeOnAllChannels(muiCurrentSet, muiWaveIndex)) {
         SwitchSample();
+        AnnounceNextSample();
         if (SPIsResource(mNext) || SPIsResource(mCurrent)) muiWaveIndex ^= 1;
         muiBufferFlags &= ~kBuf_NextQueued;
     }
@@ -773,6 +793,7 @@ ADVoice::ADVoice(ADVoiceType_e type, ADCue* cue, uint32_t trackIndex, uint32_t s
         muiFlags |= 0x10000000u | ((voiceParameter & 3u) << 30);
     }
     mhCue = cue ? cue->GetHandle() : kInvalidAudioHandle;
+    if (cue && cue->GetSound() && cue->GetSound()->ContainsSubtitle()) muiFlags |= kFlag_Subtitles;
     for (VarVoiceInfos& s : maSets) {
         for (ChannelVoiceInfos& c : s.aChannels) {
             for (BufferInfos& b : c.aBuffers) platform::SoundInitializeWaveBuffer(&b.wave);
@@ -808,7 +829,10 @@ void ADVoice::PlayEvent(bool finishIfEmpty, bool eventFlag, bool prepareOnly, bo
     TakeRef(mCurrent);
     TakeRef(mNext);
     TakeRef(mFollowing);
-    if (!finishIfEmpty) ++muiSubtitleCounter;
+    if (!finishIfEmpty) {
+        CheckForSubtitle(SPResource(mCurrent));
+        ++muiSubtitleCounter;
+    }
     if (SPIsSilence(mCurrent)) mfSilenceRemaining = mfSilenceDuration;
     if (meState == kVoiceState_Virtual) return;
     if (prepareOnly && SPIsResource(toLoad) && !SPResource(toLoad)->IsResLoaded(true)) {

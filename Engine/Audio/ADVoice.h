@@ -277,9 +277,17 @@ public:
     static void SetStreamsTable(const ADStreamsTable* table);
     static const ADStreamRecord* FindStreamEntry(uint32_t key);
 
+    // A voice with the subtitle flag whose sample carries a subtitle announces it to the HUD's
+    // subtitle receiver with the owner cue, the subtitle counter (0 at the voice's first sample,
+    // nonzero on its loops) and the track. The caller counts the announcement. Main thread.
+    void CheckForSubtitle(const RZAudioSample* sample);
+
 protected:
     friend class ADVoiceMgrBC;
     friend class ADVoiceMgr;
+    // A further real sample of the chain now plays (a loop of the cue's event): its subtitle is
+    // announced again and counted.
+    void AnnounceNextSample();
     // Once: the state, the requested index clamped to the group and that stream made current.
     bool InitMultiStreams();
     // The fades of an armed switch; true when done (the fading-out voice then ends).

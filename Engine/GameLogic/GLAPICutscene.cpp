@@ -17,9 +17,10 @@
 
 namespace {
 
-// Cutscene sound tracks announce their subtitled cues to the HUD's subtitle receiver.
-void AnnounceCutsceneSubtitle(ADSubtitleInfos& infos, uint32_t counter) {
-    GetHUDTxtMgr().CheckForSubtitle(infos, nullptr, counter, 0);
+// Cutscene sound tracks announce their subtitled cues to the HUD's subtitle receiver. Each cue
+// plays once: its announcement never continues an earlier one (counter and track 0).
+void AnnounceCutsceneSubtitle(ADSubtitleInfos& infos, uint32_t cueCrc) {
+    GetHUDTxtMgr().CheckForSubtitle(infos, nullptr, 0, 0, cueCrc);
 }
 struct CutsceneSubtitleHook {
     CutsceneSubtitleHook() { ANCutSceneSoundtrack::spfnAnnounceSubtitle = AnnounceCutsceneSubtitle; }

@@ -16,7 +16,8 @@ struct AudioSubTitle_MsgData {
     float fStart;                 // start and end of sub-string 0
     float fEnd;
     float fDuration;              // of the sound or movie, in seconds
-    uint32_t uiSequence;          // the caller's play counter (0 for movies)
+    uint32_t uiSequence;          // the caller's play counter: 0 at a sound's first announcement, nonzero
+                                  // when it continues the previous one (a further loop); 0 for movies
     uint32_t uiLoops;             // the cue's loops for the track, else the play counter (0 for movies)
 };
 static_assert(sizeof(AudioSubTitle_MsgData) == 40, "message 59 payload");

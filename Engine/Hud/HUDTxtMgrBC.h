@@ -10,8 +10,10 @@
 #include "Engine/Hud/HUDTextLayout.h"
 
 class ADCue;
+class GLLogicInstance;
 class RZResourceMgrBC;
 struct ADSubtitleInfos;
+struct AudioSubTitle_MsgData;
 struct GetObjParams;
 
 // Private-use characters that carry control meaning.
@@ -123,17 +125,29 @@ public:
     GameObjHandle GetSubtitleReceiver() const { return mhSubtitleReceiver; }
     // No receiver (the manager lives for the process; tests start without one).
     void ResetSubtitleReceiverForTest() { mhSubtitleReceiver = kInvalidGameObjHandle; }
-    // A subtitled voice or soundtrack started (cue may be null).
-    void CheckForSubtitle(ADSubtitleInfos& infos, ADCue* cue, uint32_t counter, uint32_t track);
-    // A movie with a subtitle string started.
-    void CheckForSubtitleInMovie(StringHandle handle, uint32_t flags, float duration);
+    // Tools that run without game objects (moviedemo) take the announcements through a function
+    // while no receiver object is registered; null: none.
+    using SubtitleFn = void (*)(const AudioSubTitle_MsgData& message);
+    void SetSubtitleFnForTools(SubtitleFn fn) { mpfnSubtitle = fn; }
+    // A subtitled voice or soundtrack started (cue may be null). counter is the caller's play
+    // counter: 0 at the sound's first announcement, nonzero when it continues (a further loop).
+    // cueCrc names a cue without a cue object in the log. A string that does not exist, or whose
+    // sub-string times are out of order, is not announced (one "subtitle" line).
+    void CheckForSubtitle(ADSubtitleInfos& infos, ADCue* cue, uint32_t counter, uint32_t track, uint32_t cueCrc = 0);
+    // A movie with a subtitle string started; name (may be null) names it in the log. Checked
+    // as above.
+    void CheckForSubtitleInMovie(StringHandle handle, uint32_t flags, float duration, const char* name = nullptr);
     // Number of timed sub-strings of a subtitle string and the times of sub-string sub: from
     // its package, or from the audio manager's streamed strings for handles up to 0xFFFFF.
     // False when the package is not loaded.
     static bool GetSubtitleTimes(StringHandle handle, uint32_t sub, uint32_t& count, float& start, float& end);
 
 private:
+    // Sends message 59 to the receiver object, or to the tools' function without one.
+    void SendSubtitle(GLLogicInstance* receiver, AudioSubTitle_MsgData& message) const;
+
     GameObjHandle mhSubtitleReceiver = kInvalidGameObjHandle;
+    SubtitleFn mpfnSubtitle = nullptr;
     static uint32_t suiDefaultStyleId;
     uint32_t muiTagCount = 0;
     char16_t mTagNames[kHUDTxtMaxTags + 1][kHUDTxtTagChars];

@@ -1,6 +1,11 @@
-// Subtitle announcements: the receiver and message 59 for subtitled sounds and movies.
+// Subtitle announcements: the receiver and message 59 for subtitled sounds and movies, with the
+// timed sub-strings they name checked first.
+#include <cmath>
+#include <cstdio>
+
 #include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADSubtitleInfos.h"
+#include "Engine/Audio/RZAudioCue.h"
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -9,6 +14,7 @@
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Package/PKStringTables.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -22,22 +28,50 @@ GLLogicInstance* SubtitleReceiverLogic(GameObjHandle h) {
     return o ? o->GetLogicInstance() : nullptr;
 }
 
+// The package of a package string when it is loaded, else null.
+PKPackage* SubtitlePackage(StringHandle h) {
+    PKPackage* p = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(h >> 20) : nullptr;
+    return p && (p->GetStateFlags() & kPackageState_Loaded) ? p : nullptr;
+}
+
 // Sub-string count and the times of sub-string sub from the string's package; false when
 // that package is not loaded.
 bool SubtitlePackageTimes(StringHandle h, uint32_t sub, uint32_t& count, float& start, float& end) {
-    PKPackage* p = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(h >> 20) : nullptr;
-    if (!p || !(p->GetStateFlags() & kPackageState_Loaded)) return false;
+    PKPackage* p = SubtitlePackage(h);
+    if (!p) return false;
     const uint32_t table = (h >> 16) & 0xF, row = h & 0xFFFF;
     count = p->GetSubStringCount(table, row);
     p->GetSubStringTimes(table, row, sub, start, end);
     return true;
 }
 
-void SubtitleSend(GLLogicInstance* receiver, AudioSubTitle_MsgData& m, GameObjHandle h) {
-    VK_LOG("subtitle", "message 59 to %08x: string %08x, cue %08x, %u sub-strings, %g to %g of %g s, sequence %u, loops %u",
-           h, m.hString, m.hCue, m.uiSubStringCount, double(m.fStart), double(m.fEnd), double(m.fDuration),
-           m.uiSequence, m.uiLoops);
-    receiver->SendMessage(kMsg_AudioSubTitle, &m);
+// Whether a string handle names a string that exists: a row of a table of its loaded package,
+// or one of the audio manager's streaming string slots.
+bool SubtitleStringExists(StringHandle h) {
+    if (h <= kSubtitleStreamedLimit) return (h & 0xFFFF) < ADAudioMgrBC::kSubtitleSlots;
+    const PKPackage* p = SubtitlePackage(h);
+    const PKStringTables* t = p ? p->GetStringTables() : nullptr;
+    const uint32_t table = (h >> 16) & 0xF, row = h & 0xFFFF;
+    return t && table < t->GetTableCount() && row < t->GetTable(table).mRows.size();
+}
+
+// Why the timed sub-strings of a string cannot be announced (its count and every time come
+// from level data), or null when they can: count receives the sub-string count, start and end
+// the times of sub-string 0. An end time of -1 or below means "no end time".
+const char* SubtitleProblem(StringHandle h, uint32_t& count, float& start, float& end) {
+    count = 0;
+    start = end = 0.0f;
+    if (h > kSubtitleStreamedLimit && !SubtitlePackage(h)) return "package not loaded";
+    if (!SubtitleStringExists(h)) return "no such string";
+    HUDTxtMgrBC::GetSubtitleTimes(h, 0, count, start, end);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t n = 0;
+        float s = 0.0f, e = 0.0f;
+        if (!HUDTxtMgrBC::GetSubtitleTimes(h, i, n, s, e) || i >= n) return "a sub-string past its table";
+        if (!std::isfinite(s) || !std::isfinite(e) || s < 0.0f) return "a sub-string time out of range";
+        if (e > -1.0f && e < s) return "a sub-string ending before its start";
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -63,11 +97,25 @@ bool HUDTxtMgrBC::GetSubtitleTimes(StringHandle h, uint32_t sub, uint32_t& count
     return true;
 }
 
-void HUDTxtMgrBC::CheckForSubtitle(ADSubtitleInfos& infos, ADCue* cue, uint32_t counter, uint32_t track) {
-    if (mhSubtitleReceiver == kInvalidGameObjHandle || infos.hString == kInvalidStringHandle) return;
-    GLLogicInstance* receiver = SubtitleReceiverLogic(mhSubtitleReceiver);
-    if (!receiver) {
-        VK_LOG("subtitle", "receiver %08x is gone: string %08x not announced", mhSubtitleReceiver, infos.hString);
+void HUDTxtMgrBC::SendSubtitle(GLLogicInstance* receiver, AudioSubTitle_MsgData& m) const {
+    if (receiver) receiver->SendMessage(kMsg_AudioSubTitle, &m);
+    else mpfnSubtitle(m);
+}
+
+void HUDTxtMgrBC::CheckForSubtitle(ADSubtitleInfos& infos, ADCue* cue, uint32_t counter, uint32_t track,
+                                   uint32_t cueCrc) {
+    const bool toObject = mhSubtitleReceiver != kInvalidGameObjHandle;
+    if ((!toObject && !mpfnSubtitle) || infos.hString == kInvalidStringHandle) return;
+    char name[16];
+    const RZAudioCue* res = cue ? cue->GetCueResource() : nullptr;
+    if (res) std::snprintf(name, sizeof name, "%08X", res->GetCRC());
+    else if (cue) std::snprintf(name, sizeof name, "%08X", cue->GetResourceHandle());
+    else if (cueCrc) std::snprintf(name, sizeof name, "%08X", cueCrc);
+    else std::snprintf(name, sizeof name, "none");
+    GLLogicInstance* receiver = toObject ? SubtitleReceiverLogic(mhSubtitleReceiver) : nullptr;
+    if (toObject && !receiver) {
+        VK_LOG("subtitle", "receiver %08x is gone: cue %s string %08X not announced", mhSubtitleReceiver, name,
+               infos.hString);
         return;
     }
     AudioSubTitle_MsgData m;
@@ -78,18 +126,22 @@ void HUDTxtMgrBC::CheckForSubtitle(ADSubtitleInfos& infos, ADCue* cue, uint32_t 
     m.fDuration = infos.fDuration;
     m.uiSequence = counter;
     m.uiLoops = cue ? cue->GetTotalLoops(track) : counter;
-    if (!GetSubtitleTimes(infos.hString, 0, m.uiSubStringCount, m.fStart, m.fEnd)) {
-        VK_LOG("subtitle", "string %08x: package not loaded, not announced", infos.hString);
+    if (const char* why = SubtitleProblem(infos.hString, m.uiSubStringCount, m.fStart, m.fEnd)) {
+        VK_LOG("subtitle", "cue %s string %08X: %s, not announced", name, infos.hString, why);
         return;
     }
-    SubtitleSend(receiver, m, mhSubtitleReceiver);
+    VK_LOG("subtitle", "cue %s string %08X parts %u continue %u", name, m.hString, m.uiSubStringCount,
+           counter ? 1u : 0u);
+    SendSubtitle(receiver, m);
 }
 
-void HUDTxtMgrBC::CheckForSubtitleInMovie(StringHandle h, uint32_t flags, float duration) {
-    if (mhSubtitleReceiver == kInvalidGameObjHandle || h == 0 || h == kInvalidStringHandle) return;
-    GLLogicInstance* receiver = SubtitleReceiverLogic(mhSubtitleReceiver);
-    if (!receiver) {
-        VK_LOG("subtitle", "receiver %08x is gone: movie string %08x not announced", mhSubtitleReceiver, h);
+void HUDTxtMgrBC::CheckForSubtitleInMovie(StringHandle h, uint32_t flags, float duration, const char* name) {
+    const bool toObject = mhSubtitleReceiver != kInvalidGameObjHandle;
+    if ((!toObject && !mpfnSubtitle) || h == 0 || h == kInvalidStringHandle) return;
+    if (!name) name = "-";
+    GLLogicInstance* receiver = toObject ? SubtitleReceiverLogic(mhSubtitleReceiver) : nullptr;
+    if (toObject && !receiver) {
+        VK_LOG("subtitle", "receiver %08x is gone: movie %s string %08X not announced", mhSubtitleReceiver, name, h);
         return;
     }
     AudioSubTitle_MsgData m;
@@ -100,9 +152,13 @@ void HUDTxtMgrBC::CheckForSubtitleInMovie(StringHandle h, uint32_t flags, float 
     m.fDuration = duration;
     m.uiSequence = 0;
     m.uiLoops = 0;
-    m.uiSubStringCount = 0;
-    m.fStart = m.fEnd = 0.0f;
     // Movie subtitles always come from packages.
-    if (!SubtitlePackageTimes(h, 0, m.uiSubStringCount, m.fStart, m.fEnd)) return;
-    SubtitleSend(receiver, m, mhSubtitleReceiver);
+    const char* why = h <= kSubtitleStreamedLimit ? "not a package string"
+                                                  : SubtitleProblem(h, m.uiSubStringCount, m.fStart, m.fEnd);
+    if (why) {
+        VK_LOG("subtitle", "movie %s string %08X: %s, not announced", name, h, why);
+        return;
+    }
+    VK_LOG("subtitle", "movie %s string %08X parts %u", name, h, m.uiSubStringCount);
+    SendSubtitle(receiver, m);
 }

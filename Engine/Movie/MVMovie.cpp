@@ -12,6 +12,7 @@
 #include "Engine/Graphics/3ds/GRRenderMovie.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRTextureImp.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Movie/MvMovieDecoder.h"
 #include "Engine/Movie/MvMovieFsReader.h"
@@ -407,6 +408,13 @@ void MVMovie::Update(float frameTime) {
                 mFlags.fetch_or(kFlag_StartedPending);
                 mfDuration = float(double(mpDecoder->GetDurationUs()) * 1.0e-6);
                 VK_LOG("movie", "movie %u: playing, %.3f s", muiHandle, double(mfDuration));
+                // A movie that names a subtitle string announces it as it starts; the receiver
+                // follows the movie's time through its sub-strings.
+                if (mParams.hSubtitle != 0xFFFFFFFFu) {
+                    char name[sizeof mParams.szFileName + 1];
+                    std::snprintf(name, sizeof name, "%.*s", int(sizeof mParams.szFileName), mParams.szFileName);
+                    GetHUDTxtMgr().CheckForSubtitleInMovie(mParams.hSubtitle, mParams.uiSubtitleArg, mfDuration, name);
+                }
             }
         }
         return;

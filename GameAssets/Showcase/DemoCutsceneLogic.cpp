@@ -30,6 +30,8 @@ uint32_t NameCrc(const char* s) {
     return ~c;
 }
 constexpr float kFramesPerSecond = 30.0f;
+// Subtitle flags bit 0: the subtitles of a movie.
+constexpr uint32_t kMovieSubtitleFlag = 0x1;
 }  // namespace
 
 DemoCutsceneLogic::DemoCutsceneLogic(void* paramData) : BaseObject(1, paramData, false) {
@@ -81,9 +83,18 @@ int32_t DemoCutsceneLogic::HandleMessage(uint32_t message, void* data) {
         if (!data) return 1;
         AudioSubTitle_MsgData m;
         std::memcpy(&m, data, sizeof m);
+        if (m.uiFlags & kMovieSubtitleFlag) {
+            VK_LOG("subtitle", "DemoCutsceneLogic: movie subtitle %08X (%u line(s) over %.3f s) at frame %u, left to the movie",
+                   m.hString, m.uiSubStringCount, double(m.fDuration), frame);
+            return 1;
+        }
         VK_LOG("subtitle", "DemoCutsceneLogic: subtitle %08X (%u line(s), %.3f to %.3f s of %.3f s) at frame %u", m.hString,
                m.uiSubStringCount, double(m.fStart), double(m.fEnd), double(m.fDuration), frame);
-        ShowSubtitle(m.hString, m.fStart, m.fEnd, frame);
+        if (m.uiSubStringCount == 0) return 1;
+        // The line goes with its last sub-string (or with the sound, for one without an end).
+        float start = 0.0f, end = -1.0f;
+        if (gpAPIHUD) gpAPIHUD->SubTitleGetSubStringTimes(m.hString, m.uiSubStringCount - 1, &start, &end);
+        ShowSubtitle(m.hString, m.uiSubStringCount, end > start ? end : (m.fDuration > start ? m.fDuration : start), frame);
         return 1;
     }
     case kMsg_CutsceneEnd:
@@ -102,9 +113,16 @@ int32_t DemoCutsceneLogic::HandleMessage(uint32_t message, void* data) {
     }
 }
 
-void DemoCutsceneLogic::ShowSubtitle(uint32_t string, float start, float end, uint32_t frame) {
+uint32_t DemoCutsceneLogic::SubtitleFrame(float seconds) const {
+    return muiSubtitleFrom + uint32_t((seconds > 0.0f ? seconds : 0.0f) * kFramesPerSecond + 0.5f);
+}
+
+void DemoCutsceneLogic::ShowSubtitle(uint32_t string, uint32_t count, float lineEnd, uint32_t frame) {
     muiSubtitleString = string;
-    muiSubtitleUntil = frame + uint32_t((end > start ? end : start) * kFramesPerSecond + 0.5f);
+    muiSubtitleCount = count;
+    muiSubtitleIndex = 0;
+    muiSubtitleFrom = frame;
+    muiSubtitleUntil = SubtitleFrame(lineEnd);
     mbSubtitlePending = true;
     OpenPendingSubtitle(frame);
 }
@@ -129,9 +147,16 @@ void DemoCutsceneLogic::OpenPendingSubtitle(uint32_t frame) {
         gpAPIHUD->TextWndSetStyle(muiSubtitleWnd, style);
     }
     mbSubtitlePending = false;
-    gpAPIHUD->SubTitleWndSetText(muiSubtitleWnd, muiSubtitleString, 0);
+    gpAPIHUD->SubTitleWndSetText(muiSubtitleWnd, muiSubtitleString, muiSubtitleIndex);
     gpAPIHUD->Activate(muiSubtitleWnd, true);
-    VK_LOG("subtitle", "DemoCutsceneLogic: subtitle shown from frame %u to frame %u", frame, muiSubtitleUntil);
+    // The next sub-string takes over at this one's end time (the last one stays to the line's end).
+    float start = 0.0f, end = -1.0f;
+    gpAPIHUD->SubTitleGetSubStringTimes(muiSubtitleString, muiSubtitleIndex, &start, &end);
+    muiSubtitleNext = muiSubtitleIndex + 1 < muiSubtitleCount && end > start ? SubtitleFrame(end) : muiSubtitleUntil;
+    if (muiSubtitleIndex == 0)
+        VK_LOG("subtitle", "DemoCutsceneLogic: subtitle shown from frame %u to frame %u", frame, muiSubtitleUntil);
+    else
+        VK_LOG("subtitle", "DemoCutsceneLogic: sub-string %u shown at frame %u", muiSubtitleIndex, frame);
 }
 
 void DemoCutsceneLogic::Update(float) {
@@ -143,6 +168,13 @@ void DemoCutsceneLogic::Update(float) {
             mbSubtitlePending = false;
             muiSubtitleUntil = 0;
         }
+    }
+    if (muiSubtitleWnd != 0xFFFFFFFFu && muiSubtitleUntil && !mbSubtitlePending && gpAPIEngine &&
+        muiSubtitleIndex + 1 < muiSubtitleCount && gpAPIEngine->GetFrameCount() >= muiSubtitleNext &&
+        gpAPIEngine->GetFrameCount() < muiSubtitleUntil) {
+        ++muiSubtitleIndex;
+        mbSubtitlePending = true;
+        OpenPendingSubtitle(gpAPIEngine->GetFrameCount());
     }
     if (muiSubtitleWnd != 0xFFFFFFFFu && muiSubtitleUntil && gpAPIEngine && gpAPIHUD &&
         gpAPIEngine->GetFrameCount() >= muiSubtitleUntil) {

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIMovie.h"
+#include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/Screens.h"
 #include "GameAssets/Showcase/MainLogicClasses.h"
@@ -13,6 +15,12 @@
 #include "Platform/Os/Log.h"
 
 GL_LOGIC_FACTORY(DemoMovieLogic)
+
+namespace {
+// The string-table row of the movie's subtitles, and the subtitle flag of movie subtitles.
+constexpr const char* kDemoMovieSubtitleRow = "DemoMovieSubtitle";
+constexpr uint32_t kDemoMovieSubtitleFlag = 0x1;
+}  // namespace
 
 DemoMovieLogic::DemoMovieLogic(void* paramData) : BaseObject(1, paramData, false) {
     SetStateFn(0, UpdateFn(&DemoMovieLogic::Update), nullptr, nullptr);
@@ -51,6 +59,10 @@ void DemoMovieLogic::Update(float) {
         std::snprintf(params.szFileName, sizeof params.szFileName, "DemoMovie");
         params.hOwner = kGameObjHandle_Self;
         params.ucScreen = kScreen_Lower;
+        // Its timed subtitle lines (flag bit 0: the subtitles of a movie), when the level has them.
+        params.hSubtitle = gpAPIHUD && gpAPIString ? gpAPIHUD->FindStringFromCRC(gpAPIString->GenerateCRC(kDemoMovieSubtitleRow))
+                                                   : 0xFFFFFFFFu;
+        params.uiSubtitleArg = kDemoMovieSubtitleFlag;
         gpAPIMovie->PrepareMovie(muiHandle, params);
         VK_LOG("movie", "DemoMovieLogic: prepares DemoMovie as movie %u", muiHandle);
     }

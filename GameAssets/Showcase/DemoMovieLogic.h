@@ -1,7 +1,7 @@
 // A demo logic class that plays a movie on the lower screen through the movie table: at engine
-// frame 60 it takes a movie handle and prepares "DemoMovie" with itself as owner, plays it when
-// it is ready, logs the ready, started, failed and ended messages, and gives the handle back
-// once the movie has ended.
+// frame 60 it takes a movie handle and prepares "DemoMovie" with itself as owner and the level's
+// "DemoMovieSubtitle" lines as its subtitles, plays it when it is ready, logs the ready, started,
+// failed and ended messages, and gives the handle back once the movie has ended.
 #pragma once
 
 #include <cstdint>

@@ -156,6 +156,7 @@ bool PackageSeeds(const std::string& demo, const std::string& out) {
             if (c.type == kChunk_DiscardableData) break;  // the streamed data: no libraries after it
             if (c.size == 0 || c.size > kMaxPart) continue;
             const std::vector<uint8_t> payload = Payload(b, c);
+            if (c.type == kChunk_StringTableLib) Write(out + "/fuzz_string_tables", base, payload);
             if (c.type == kChunk_GameObjects) {
                 Write(out + "/fuzz_object_chunk", base, payload);
             } else if (c.type == kChunk_HUDWindowLib) {
@@ -185,6 +186,27 @@ bool PackageSeeds(const std::string& demo, const std::string& out) {
     std::vector<uint8_t> script;
     if (ReadFile(demo + "/Debug/PackageScript.txt", script)) Write(out + "/fuzz_package_script", "demo.txt", script);
     return true;
+}
+
+// String table libraries of timed sub-strings (the payload of chunk 18): lines with and without
+// an end time (-1), a sub-string ending before its start, a row without sub-strings, and a
+// dozen short sub-strings of one row.
+void StringTableSeeds(const std::string& out) {
+    tools::PakStringTable t;
+    t.name = "Timed";
+    t.rows.push_back({"Speech", {u"ONE", u"TWO", u"THREE"}, {{0.0f, 1.0f}, {1.0f, -1.0f}, {2.5f, 3.5f}}});
+    t.rows.push_back({"Backwards", {u"A", u"B"}, {{2.0f, 1.0f}, {1.0f, 2.0f}}});
+    t.rows.push_back({"Empty", {}, {}});
+    tools::PakStringRow many{"Many", {}, {}};
+    for (int i = 0; i < 12; ++i) {
+        many.subs.push_back(std::u16string(1, char16_t(u'A' + i)));
+        many.times.push_back({0.25f * float(i), 0.25f * float(i + 1)});
+    }
+    t.rows.push_back(many);
+    tools::PakWriter w;
+    tools::WriteStringTableLibrary(w, {t});
+    const std::vector<uint8_t> whole = w.Data();
+    Write(out + "/fuzz_string_tables", "timed", std::vector<uint8_t>(whole.begin() + 12, whole.end()));
 }
 
 // Game objects: a zone with a cube map and an object with a trail (object chunk); a zone record;
@@ -507,6 +529,7 @@ int main(int argc, char** argv) {
     GraphicsSeeds(out);
     AnimSeeds(out);
     CutsceneSeeds(out);
+    StringTableSeeds(out);
     for (const tools::NamedSeed& s : tools::AudioResourceSeeds()) Write(out + "/fuzz_audio_resource", s.first, s.second);
     for (const tools::NamedSeed& s : tools::StreamsTableSeeds()) Write(out + "/fuzz_streams_table", s.first, s.second);
     for (const tools::NamedSeed& s : tools::StreamHeaderSeeds()) Write(out + "/fuzz_stream_header", s.first, s.second);

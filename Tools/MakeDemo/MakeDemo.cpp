@@ -46,6 +46,16 @@ tools::PakResource List(const std::string& name, const std::vector<std::string>&
     return r;
 }
 
+// A string table of the demo level: the demo movie's subtitle, two timed sub-strings.
+tools::PakStringTable DemoLevelStrings(const char* name, uint32_t mask, const std::u16string& line1,
+                                       const std::u16string& line2) {
+    tools::PakStringTable t;
+    t.name = name;
+    t.languageMask = mask;
+    t.rows.push_back({"DemoMovieSubtitle", {line1, line2}, {{0.0f, 2.0f}, {2.0f, 4.0f}}});
+    return t;
+}
+
 // Parameter data of a DemoStateCycler: size, updates per state, label.
 tools::PakParamBlock CyclerParams(uint32_t id, uint32_t updatesPerState, const std::string& label) {
     std::vector<uint8_t> content(28, 0);
@@ -155,6 +165,12 @@ int main(int argc, char** argv) {
     tools::PakWriter demo;
     demo.FileHeader();
     tools::WritePackageHeader(demo, 5, "demo", "demo level");
+    // Column 0 English, column 1 French; the demo movie's subtitles, two timed lines (upper
+    // case: the demo HUD font has no lower-case glyphs).
+    tools::WriteLanguageMap(demo, {1, 2});
+    tools::WriteStringTableLibrary(
+        demo, {DemoLevelStrings("DemoLevelTextEn", 0x1, u"A LANTERN GLOWS", u"THE SQUARES TURN"),
+               DemoLevelStrings("DemoLevelTextFr", 0x2, u"UNE LANTERNE BRILLE", u"LES CARRES TOURNENT")});
     std::vector<tools::PakResource> demoClasses = {LogicResource("DemoStateCycler"), LogicResource("MissingClass")};
     std::vector<tools::PakGameObj> demoObjects = {
         Cycler("Lamp", "DemoStateCycler", 0x1, CyclerParams(0xFFFFFFFFu, 4, "Lamp")),

@@ -13,6 +13,7 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Package/PKStringTables.h"
 #include "Support/ChunkBytes.h"
+#include "Support/LogRecorder.h"
 #include "Support/PackageTestEnv.h"
 #include "Support/TempRomDir.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
@@ -208,6 +209,62 @@ TEST(PKStringTables, CorruptChunksAreRefused) {
         ChunkBytes map(LanguageMap(std::vector<uint32_t>(33, 1)));
         EXPECT_FALSE(s.package.LoadLanguageMap(map.Chunk(), map.Stream()));
         EXPECT_EQ(s.package.GetActiveLanguageMask(), 1u);
+    }
+}
+
+// The writer's timed sub-strings read back as written: every row's count, and each sub-string's
+// text and times to the bit (a line without an end time keeps its -1, a row may have none).
+TEST(PKStringTables, TimedSubStringsReadBackAsWritten) {
+    tools::PakStringTable t;
+    t.name = "Timed";
+    t.rows.push_back({"Speech", {u"One", u"Two", u"Three"}, {{0.0f, 1.25f}, {1.25f, -1.0f}, {2.5f, 3.75f}}});
+    t.rows.push_back({"Single", {u"Only"}, {{0.1f, 0.2f}}});
+    t.rows.push_back({"Empty", {}, {}});
+    tools::PakStringRow many{"Many", {}, {}};
+    for (int i = 0; i < 40; ++i) {
+        many.subs.push_back(u"line " + std::u16string(1, char16_t(u'A' + i % 26)));
+        many.times.push_back({0.1f * float(i), 0.1f * float(i) + 0.05f});
+    }
+    t.rows.push_back(many);
+    ResetHud reset;
+    Scene s(kLanguage_English);
+    ChunkBytes lib(Library({t}));
+    ASSERT_TRUE(s.package.LoadStringTableLibrary(lib.Chunk(), lib.Stream()));
+    for (uint32_t r = 0; r < t.rows.size(); ++r) {
+        const tools::PakStringRow& row = t.rows[r];
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(s.package.GetSubStringCount(0, r), row.subs.size());
+        for (uint32_t i = 0; i < row.subs.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(std::u16string(s.package.GetLocalizedString(0, r, i)), row.subs[i]);
+            float start = 9.0f, end = 9.0f;
+            ASSERT_TRUE(s.package.GetSubStringTimes(0, r, i, start, end));
+            EXPECT_EQ(start, row.times[i].first);
+            EXPECT_EQ(end, row.times[i].second);
+        }
+    }
+}
+
+// A row whose sub-string count runs past the table's sub-string records is refused with one
+// line: no table of the library is kept.
+TEST(PKStringTables, SubStringCountPastItsBlockIsRefusedWithOneLine) {
+    struct Case {
+        const char* name;
+        uint32_t bump;
+        bool ok;
+    } const cases[] = {{"as written", 0, true}, {"one past", 1, false}, {"far past", 0x40000000u, false}};
+    ResetHud reset;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::PakStringTable t = Table("Menu", 0xFFFFFFFFu, u"Hi");
+        t.lastRowBump = c.bump;
+        Scene s(kLanguage_English);
+        test::LogRecorder log({"string"});
+        ChunkBytes lib(Library({t}));
+        EXPECT_EQ(s.package.LoadStringTableLibrary(lib.Chunk(), lib.Stream()), c.ok);
+        EXPECT_EQ(s.package.GetSubStringCount(0, 1), c.ok ? 2u : 0u);
+        EXPECT_EQ(log.Count("is corrupt"), c.ok ? 0 : 1);
+        EXPECT_EQ(log.Lines("string").size(), 1u) << "one line: the table read, or its refusal";
     }
 }
 

@@ -86,8 +86,8 @@ protected:
 // The line starts in the WAV where the cutscene clock reaches its time (the clock starts at the
 // frame before the walker is taken: it plays from one step on), within three frames of mixing
 // latency; half-way through it has risen to the chirp's middle frequency; before it there is
-// none of its first frequency. Its subtitle is announced to the cutscene's owner, and the walker
-// is handed back before the end and release messages.
+// none of its first frequency. Its subtitle (two timed sub-strings) is announced to the
+// cutscene's owner, and the walker is handed back before the end and release messages.
 TEST_F(DemoRunCutsceneTest, SpokenLineSoundsWhereTheClockSaysAndItsSubtitleIsAnnounced) {
     constexpr uint32_t kFrames = 240;
     const std::string wav = mDir + "/run.wav", err = mDir + "/stderr.txt";
@@ -141,7 +141,12 @@ TEST_F(DemoRunCutsceneTest, SpokenLineSoundsWhereTheClockSaysAndItsSubtitleIsAnn
     EXPECT_LT(musicDuring, 0.7 * musicAfter);
     EXPECT_NE(log.find("track: cue DB80590A sounds in category 263A773F"), std::string::npos) << log;
     EXPECT_NE(log.find("DemoCutsceneLogic: subtitle shown from frame"), std::string::npos) << log;
-    EXPECT_EQ(CountOf(log, "] message 59 to "), 1u) << log;
+    // The line is announced once, with its two timed sub-strings, as a first announcement; the
+    // second sub-string takes over half-way through; the movie's own lines are announced too.
+    EXPECT_EQ(CountOf(log, "] cue DB80590A string 00000000 parts 2 continue 0"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "] cue "), 1u) << log;
+    EXPECT_EQ(CountOf(log, "] movie DemoMovie string 00500000 parts 2"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "DemoCutsceneLogic: sub-string 1 shown at frame"), 1u) << log;
     const int announced = FrameOfLine(log, "DemoCutsceneLogic: subtitle ");
     EXPECT_GE(announced, int(lineFrame) - 1);
     EXPECT_LE(announced, int(lineFrame) + 3);

@@ -1,7 +1,8 @@
 // moviedemo: plays one movie of a ROM directory through the movie manager on the frame clock,
 // writes the shown pictures as PNG and the movie's sound, played by a fed voice through the
 // software mixer (rendered by frames), as WAV, and prints the movie's messages, dropped pictures
-// and slot use.
+// and slot use. A movie NAME whose subtitle lines the ROM's string tables hold (row
+// "NAMESubtitle") plays with them, and their announcement is printed with the lines.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +11,16 @@
 #include <vector>
 
 #include "Engine/Audio/ADVoiceMgr.h"
+#include "Engine/Hud/HUDSubtitles.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Movie/MvMovieDecoder.h"
 #include "Engine/Movie/MvMovieSound.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Streaming/STStreamMgr.h"
+#include "Tools/Demos/moviedemo/MovieSubtitles.h"
 #include "Platform/Fs/Rom.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Movie/MovieBackend.h"
@@ -53,6 +59,22 @@ void PrintMessage(uint32_t owner, uint32_t message, uint32_t handle, bool posted
                                                       : "?";
     std::printf("movie frame %u: message %u (%s) for handle %u to %08x%s\n", gFrame, message, name, handle, owner,
                 posted ? ", posted" : "");
+}
+
+// The announcement of the movie's subtitles (message 59) and its timed lines.
+void PrintSubtitles(const AudioSubTitle_MsgData& m) {
+    std::printf("movie frame %u: message 59 (subtitles) string %08X, %u line(s), flags %u, %.3f s\n", gFrame, m.hString,
+                m.uiSubStringCount, m.uiFlags, double(m.fDuration));
+    const PKPackage* p = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(m.hString >> 20) : nullptr;
+    for (uint32_t i = 0; p && i < m.uiSubStringCount; ++i) {
+        uint32_t count = 0;
+        float start = 0.0f, end = 0.0f;
+        HUDTxtMgrBC::GetSubtitleTimes(m.hString, i, count, start, end);
+        std::string text;
+        for (const char16_t* c = p->GetLocalizedString((m.hString >> 16) & 0xF, m.hString & 0xFFFF, i); *c; ++c)
+            text += *c < 0x80 ? char(*c) : '?';
+        std::printf("movie subtitle line %u: %.3f to %.3f s \"%s\"\n", i, double(start), double(end), text.c_str());
+    }
 }
 
 bool ParseCount(const char* s, uint32_t& out) {
@@ -164,6 +186,10 @@ int main(int argc, char** argv) {
     STStreamMgr* streams = new (guiStreamMgrBuf) STStreamMgr;
     gpStreamMgrPtr = streams;
     streams->Init();
+    // The ROM's string tables, for the movie's subtitle lines; announced to this program.
+    moviedemo::MovieSubtitles subtitles;
+    subtitles.Start(rom);
+    GetHUDTxtMgr().SetSubtitleFnForTools(&PrintSubtitles);
     MVMovieMgr* mgr = new MVMovieMgr();
     gpMovieMgr = mgr;
     int status = 0;
@@ -179,6 +205,11 @@ int main(int argc, char** argv) {
         MovieParams params;
         std::snprintf(params.szFileName, sizeof params.szFileName, "%s", movieName);
         params.hOwner = 0x00C0FFEE;
+        const std::string row = std::string(movieName) + "Subtitle";
+        params.hSubtitle = subtitles.Find(row);
+        params.uiSubtitleArg = 1;  // flag bit 0: the subtitles of a movie
+        if (params.hSubtitle != kInvalidStringHandle)
+            std::printf("movie %s: subtitle lines from row %s, string %08X\n", movieName, row.c_str(), params.hSubtitle);
         movie->Prepare(params);
         bool prepared = false;
         std::vector<uint8_t> rgb;
@@ -234,6 +265,8 @@ int main(int argc, char** argv) {
     }
     gpMovieMgr = nullptr;
     delete mgr;
+    GetHUDTxtMgr().SetSubtitleFnForTools(nullptr);
+    subtitles.Stop();
     renderSound(3);  // the released voice goes
     if (wavPath) {
         mixer.RemoveSink(&wav);

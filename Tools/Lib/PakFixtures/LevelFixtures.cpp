@@ -38,7 +38,7 @@ void WriteStringTableLibrary(PakWriter& w, const std::vector<PakStringTable>& ta
         for (const PakStringRow& r : t.rows) w.U32(PakCrc(r.name));
         w.U32(t.declaredTotal < 0 ? total : uint32_t(t.declaredTotal));
         for (const PakStringRow& r : t.rows) {
-            w.U32(uint32_t(r.subs.size()));
+            w.U32(uint32_t(r.subs.size()) + (&r == &t.rows.back() ? t.lastRowBump : 0u));
             for (size_t i = 0; i < r.subs.size(); ++i) {
                 w.U32(uint32_t(text.size()) + t.offsetBump);
                 w.F32(i < r.times.size() ? r.times[i].first : 0.0f);

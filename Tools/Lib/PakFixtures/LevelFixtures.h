@@ -29,6 +29,7 @@ struct PakStringTable {
     uint16_t tableVersion = 4;
     int64_t declaredRows = -1;   // row count written (-1: the real one)
     int64_t declaredTotal = -1;  // total sub-string count written
+    uint32_t lastRowBump = 0;    // added to the last row's sub-string count written
     uint32_t offsetBump = 0;     // added to every text offset
     bool oddText = false;        // one extra byte of text
     bool noText = false;         // the text sub-chunk is left out

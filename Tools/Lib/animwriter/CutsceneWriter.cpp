@@ -323,22 +323,27 @@ void AddDemoIntroLine(CutsceneLayout& s) {
     header.Write(headers[0]);
     s.streamSizes = {kNode};
     s.cues = {{0, 0, kDemoIntroLineTime, "DemoIntroLine", "", ""}};
-    // Upper case: the demo HUD font has no lower-case glyphs.
-    const std::u16string lines[2] = {u"FOLLOW ME ACROSS THE COURTYARD", u"VIENS DANS LA COUR"};
+    // Two timed sub-strings that build the line up as it is spoken (upper case: the demo HUD
+    // font has no lower-case glyphs).
+    const std::u16string lines[2][2] = {{u"FOLLOW ME", u"FOLLOW ME ACROSS THE COURTYARD"},
+                                        {u"VIENS", u"VIENS DANS LA COUR"}};
+    constexpr float kHalf = 0.5f * kDemoIntroLineSeconds;
     CutsceneChunkLayout audio;
     audio.start = 0.0f;
     audio.end = 1.0f;
     audio.animated = false;
     for (uint32_t l = 0; l < 2; ++l) {
         std::vector<std::vector<uint8_t>> perLanguage(2);
-        perLanguage[l] = soundbank::SubtitleLanguageBlock({{0.0f, kDemoIntroLineSeconds, lines[l]}});
+        perLanguage[l] = soundbank::SubtitleLanguageBlock(
+            {{0.0f, kHalf, lines[l][0]}, {kHalf, kDemoIntroLineSeconds, lines[l][1]}});
         const std::vector<uint8_t> block = soundbank::SubtitleBlock(perLanguage);
         CutsceneAudioLayout cue;
         cue.languageMask = 1u << l;
         cue.track = 0;
         cue.cueIndex = 0;
+        // Subtitle flags 0 in every language: an in-game line (bit 0 marks a movie's subtitles).
         cue.bytes = CutscenePlayCuePayloadWithHeaders(uint32_t(pcm.size()), 1, uint32_t(adpcm.size()), headers,
-                                                      std::string(block.begin(), block.end()), l);
+                                                      std::string(block.begin(), block.end()), 0);
         audio.audio.push_back(cue);
         for (size_t at = 0; at < adpcm.size(); at += kNode) {
             CutsceneAudioLayout data;

@@ -23,6 +23,12 @@ public:
     static void operator delete(void* p) { ::operator delete(p); }
     // What the mixer plays of a channel: its data decoded.
     std::vector<int16_t> Decoded(uint32_t channel = 0) const;
+    // The subtitle the sample carries: a streaming string slot of the audio manager (-1: none)
+    // and its subtitle word, as a subtitle sub-chunk would leave them.
+    void SetSubtitle(int32_t slot, uint32_t id) {
+        miStringSlot = slot;
+        muiSubtitleId = id;
+    }
 
 private:
     std::vector<uint8_t> maData[2];
