@@ -358,6 +358,7 @@ TEST(RZCutScene, ChunkPastTheEndOfTheDataWaits) {
 #include "Engine/Animation/ANCutsceneMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
+#include "Support/LogRecorder.h"
 
 namespace {
 
@@ -687,6 +688,90 @@ TEST(ANCutsceneMgr, HandlesPauseAllAndScratch) {
     e.mgr->PostUpdate();
     EXPECT_EQ(MTThreadMgr::GetCurrentThreadData()->mWorkBuffer.GetTop(), top);
     EXPECT_EQ(e.mgr->GetStack().OperationCheck(), 0);
+}
+
+// Records from game code are read by their type's size: a size word larger (or smaller) than the
+// type, or another type's tag, is refused with one line, whether the request is applied at once
+// or recorded during the pass. (The records are locals of their own size: the sanitizer build
+// catches any read past them.)
+namespace {
+
+// A caller's record for the cutscene: its own tag unless another is given, the size word given.
+template <class R>
+R Record(CutsceneHandle h, uint32_t tag, uint32_t size) {
+    R p;
+    p.hCutscene = h;
+    if (tag) p.uiTag = tag;
+    p.uiSize = size;
+    return p;
+}
+
+}  // namespace
+
+TEST(ANCutsceneMgr, RecordsAreCheckedByTagAndSize) {
+    enum Kind { kSkip, kPlayPrepared, kStop };
+    struct Row {
+        const char* name;
+        Kind kind;
+        uint32_t tag;  // 0: the type's own
+        uint32_t size;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"skip, size 3072", kSkip, 0, 3072, true},
+        {"skip, size 12", kSkip, 0, 12, true},
+        {"skip, stop's tag", kSkip, 0xE6F60008u, 16, true},
+        {"skip, its own record", kSkip, 0, 16, false},
+        {"play-prepared, size 3072", kPlayPrepared, 0, 3072, true},
+        {"play-prepared, its own record", kPlayPrepared, 0, 16, false},
+        {"stop, size 3072", kStop, 0, 3072, true},
+        {"stop, skip's tag", kStop, 0xE6F60002u, 16, true},
+        {"stop, its own record", kStop, 0, 16, false},
+    };
+    for (const Row& r : rows) {
+        for (bool duringPass : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (duringPass ? ", during the pass" : ", at once"));
+            CutEnv e(PlayerLayout(4));
+            CutscenePlayParams pp = e.Params();
+            gPlayNow = r.kind != kPlayPrepared;
+            const CutsceneHandle h = StartPlaying(e, pp);
+            ASSERT_NE(e.Cut(h), nullptr);
+            if (r.kind == kPlayPrepared) ASSERT_EQ(e.Cut(h)->GetStatus(), kCutsceneStatus_Prepared);
+            test::LogRecorder log({"cutscene"});
+            if (duringPass) e.mgr->Update(0.01f);
+            switch (r.kind) {
+                case kSkip: {
+                    CutsceneSkipParams p = Record<CutsceneSkipParams>(h, r.tag, r.size);
+                    e.mgr->Skip(&p);
+                    break;
+                }
+                case kPlayPrepared: {
+                    CutscenePlayPreparedParams p = Record<CutscenePlayPreparedParams>(h, r.tag, r.size);
+                    (void)e.mgr->PlayPrepared(&p);
+                    break;
+                }
+                case kStop: e.mgr->Stop(Record<CutsceneStopParams>(h, r.tag, r.size)); break;
+            }
+            if (duringPass) e.mgr->PostUpdate();
+            EXPECT_EQ(log.Count("record refused"), r.refused ? 1 : 0);
+            ANCutScene* c = e.Cut(h);
+            switch (r.kind) {
+                case kSkip:
+                    ASSERT_NE(c, nullptr);
+                    e.mgr->Update(0.01f);
+                    EXPECT_EQ(c->GetStatus() == kCutsceneStatus_Skipped, !r.refused);
+                    e.mgr->PostUpdate();
+                    break;
+                case kPlayPrepared:
+                    ASSERT_NE(c, nullptr);
+                    EXPECT_EQ(c->GetStatus() == kCutsceneStatus_Prepared, r.refused);
+                    break;
+                case kStop:
+                    EXPECT_EQ(e.mgr->GetActiveCount(), r.refused ? 1u : 0u);
+                    break;
+            }
+        }
+    }
 }
 
 // ---- sound tracks ----
