@@ -55,11 +55,7 @@ uint32_t RefreshMovedBody(PSRigidBody& body) {
     if (!(body.GetFlags() & PSRigidBody::kPhys_TransformChanged)) return before;
     BUCriticalSection& lock = PSRaycastMgrBC::GetQueryLock();
     lock.Enter();
-    if (body.GetFlags() & PSRigidBody::kPhys_TransformChanged) {
-        body.RigidBodyPrecalcData();
-        body.ClearFlags(PSRigidBody::kPhys_TransformChanged);
-        body.AddFlags(PSRigidBody::kPhys_QueryRecomputed);
-    }
+    body.RefreshMovedDerivedData();
     lock.Leave();
     return before & body.GetColModel().GetActiveBits();
 }
