@@ -1,6 +1,8 @@
 // The animation handler: tree update, applying the pose to the bone frames, bounding sphere,
 // move by animation and cue/blender lookup.
 #include "Engine/Animation/ANAnimationHandler.h"
+
+#include "Engine/Animation/ANCutScene.h"
 #include "Engine/Animation/Procedural/ANProcedural.h"
 
 #include <cmath>
@@ -186,6 +188,7 @@ void ANAnimationHandler::BlendRootBuffer(ANAnimBuffer* pose, float weight) {
     if (!own || !pose) return;
     ANJobsBlend::Blend(*own, *own, *pose, weight);
     ApplyTransforms(false);
+    if (pfnPosed) pfnPosed(pPosedUser, *this);
 }
 
 // ---- cutscenes ----
@@ -262,7 +265,12 @@ void ANAnimationHandler::ApplyTransforms(bool final) {
     bool started = false;
     BUSphere s(BUVector3(0, 0, 0), 0.0f);
     for (uint32_t b = 0; b < n; ++b) {
-        if (b < buf->uiBoneCount && buf->IsWritten(b)) TransformsToMatrix(buf->Transforms()[b], mLocal[b]);
+        if (b < buf->uiBoneCount && buf->IsWritten(b)) {
+            TransformsToMatrix(buf->Transforms()[b], mLocal[b]);
+            // A cutscene that plays the owner moves the owner by the root bone.
+            if (b == 0 && pCutsceneObject && pCutsceneObject->PlacesOwner())
+                pCutsceneObject->UpdateCutSceneObjectPos(mLocal[0]);
+        }
         const int32_t p = nodes[b].iParent;
         if (p < 0 || uint32_t(p) >= b) mWorld[b] = mLocal[b];
         else Mul(mLocal[b], mWorld[uint32_t(p)], mWorld[b]);

@@ -17,6 +17,8 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZLE.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -134,6 +136,23 @@ GameObjHandle (*ANCutScene::spfnResolveObject)(GameObjHandle) = DefaultResolveOb
 bool (*ANCutScene::spfnDataLoaded)(RZCutScene*) = DefaultDataLoaded;
 void (*ANCutScene::spfnDataRequest)(RZCutScene*, bool) = DefaultDataRequest;
 
+namespace {
+
+// Bone 0's world matrix: its matrix in the object's space carried by the object's world matrix
+// (the object's own matrix without a skeleton).
+BUMatrix BoneZeroWorld(GOGameObj* o) {
+    BUMatrix m = o->GetWorldMatrix();
+    if (o->GetType() != kGOType_3dObj) return m;
+    const ANAnimationHandler* handler = static_cast<GO3dObj*>(o)->GetAnimHandler();
+    const BUMatrix* bones = handler ? handler->GetBoneWorld() : nullptr;
+    if (!bones) return m;
+    BUMatrix out;
+    bones[0].Multiply(out, m);
+    return out;
+}
+
+}  // namespace
+
 // ---- objects ----
 
 void ANCutSceneObject::StaticInit() {
@@ -146,6 +165,43 @@ ANCutSceneObject::~ANCutSceneObject() {
         if (handler && handler->pCutsceneObject == this) handler->CutSceneStop();
         mucState = kState_Finished;
     }
+    ReleaseSavedPose();
+}
+
+void ANCutSceneObject::ReleaseSavedPose() {
+    Buffer::ReleaseFromMemory(mpSavedPose);
+    mpSavedPose = nullptr;
+}
+
+void ANCutSceneObject::LogFollow(float time) {
+    // Once a second of the part: where the object is and where its root bone is.
+    const int second = int(std::floor(time - mpRecord->fStart));
+    if (second == miLoggedSecond) return;
+    miLoggedSecond = second;
+    GOGameObj* o = Obj();
+    if (!o || !HandlerOf(mhObject)) return;
+    const BUVector3 p = o->GetWorldMatrix().GetPosition();
+    const BUVector3 b = BoneZeroWorld(o).GetPosition();
+    VK_LOG("cutscene", "object %u: %08X at %.3f s: object at (%.4f %.4f %.4f), bone 0 at (%.4f %.4f %.4f)", muiIndex,
+           mhObject, double(time), double(p.x), double(p.y), double(p.z), double(b.x), double(b.y), double(b.z));
+}
+
+float ANCutSceneObject::PoseBlendOutWeight(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return 1.0f - (3.0f - 2.0f * t) * t * t;
+}
+
+void ANCutSceneObject::UpdateCutSceneObjectPos(BUMatrix& root) {
+    float axes = 0.0f;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) axes += root.m[r][c] * root.m[r][c];
+    if (std::sqrt(axes) < 0.0001f) return;
+    GOGameObj* o = Obj();
+    if (!o) return;
+    BUMatrix placed;
+    root.Multiply(placed, mPlacement);
+    o->SetPos(placed, true, true, false);
+    root.SetIdentity();
 }
 
 GOGameObj* ANCutSceneObject::Obj() const { return Resolve(mhObject); }
@@ -217,13 +273,21 @@ void ANCutSceneObject::Play(float time) {
         d.fDeactivation = msg.afDistances[0];
         d.fPhysic = msg.afDistances[1];
         o->SetDeactivableDistances(d);
+        // The body takes the state the message asks for (disabled by default) until the end.
+        mucSavedPhysics = kPSActivationState_Disabled;
+        if (PSRigidBodyGO* body = o->GetPhysic()) {
+            mucSavedPhysics = uint8_t(body->GetActivationState());
+            PSRequestUtils::QuickSetActivationState(body, PSActivationState_e(msg.uiPhysicsState & 0xFF));
+            VK_LOG("cutscene", "object %u: %08X body state %u set to %u", muiIndex, mhObject, unsigned(mucSavedPhysics),
+                   unsigned(body->GetActivationState()));
+        }
         // Held: the object's own updates (and its logic) wait while the cutscene drives it.
         if (msg.uiFlags & 0x20) o->AddFlags(kGOFlag_Paused);
         o->Activate();
     } else {
         mSaved.SetIdentity();
+        mucSavedPhysics = kPSActivationState_Disabled;
     }
-    mucSavedPhysics = uint8_t(msg.uiPhysicsState);
     mfSavedClip = msg.fClipDistance;
     SetStartPosition(msg);
     mfOwnStep = time - mpRecord->fStart;
@@ -268,6 +332,7 @@ void ANCutSceneObject::SetStartPosition(const CutSceneObjectStart_MsgData& msg) 
     if ((flags & 0x01) && o->GetParent()) o->LeaveParent();
     o->SetPos(mfPosBlendTime > 0.0f ? mBlendStart : placement, true, true, false);
     if (parent && parent != o) parent->AddChild(o);
+    mPlacement = o->GetLocalMatrix();
     if (flags & 0x04) muiMarks |= 1;
 }
 
@@ -369,11 +434,15 @@ void ANCutSceneObject::PostUpdate(float time) {
     if (mucState == kState_Playing) {
         UpdatePosition();
         if (mbPlacedByKeys && mfPosBlendTime <= 0.0f) PlaceFromKeys();
+        LogFollow(time);
         if (time >= end) Stop(time);
     } else if (mucState == kState_BlendingOut) {
         UpdatePosition();
         if (mfPoseOutTime > 0.0f) {
             mfPoseOutElapsed = std::min(mfPoseOutElapsed + GetDeltaT(), mfPoseOutTime);
+            ANAnimationHandler* handler = HandlerOf(mhObject);
+            if (handler && mpSavedPose)
+                handler->BlendRootBuffer(mpSavedPose, PoseBlendOutWeight(mfPoseOutElapsed / mfPoseOutTime));
         } else {
             mfPoseOutElapsed = 0.0f;
         }
@@ -390,7 +459,7 @@ void ANCutSceneObject::Stop(float time) {
     if (o) {
         const GameObjHandle parent = o->GetParent() ? o->GetParent()->GetCachedHandle() : kNoHandle;
         if (parent != kNoHandle && parent != mhSavedParent) msg.uiFlags |= 0x01;
-        MatrixToArrays(o->GetWorldMatrix(), msg.afEndPosition, msg.afEndRotation);
+        MatrixToArrays(BoneZeroWorld(o), msg.afEndPosition, msg.afEndRotation);
     }
     if (mhSavedParent != kNoHandle) {
         msg.uiFlags |= 0x02;
@@ -408,10 +477,21 @@ void ANCutSceneObject::Stop(float time) {
         d.fDeactivation = msg.afDistances[0];
         d.fPhysic = msg.afDistances[1];
         o->SetDeactivableDistances(d);
+        if (PSRigidBodyGO* body = o->GetPhysic()) {
+            PSRequestUtils::QuickSetActivationState(body, PSActivationState_e(msg.uiPhysicsState & 0xFF));
+            VK_LOG("cutscene", "object %u: %08X body state restored to %u", muiIndex, mhObject,
+                   unsigned(body->GetActivationState()));
+        }
         if (!(msg.uiFlags & 0x20)) o->RemoveFlags(kGOFlag_Paused);
     }
     VK_LOG("cutscene", "object %u: %08X handed back at %.3f s", muiIndex, mhObject, double(time));
     SetEndPosition(msg);
+    if ((o = Obj()) != nullptr) {
+        const BUVector3 p = o->GetWorldMatrix().GetPosition();
+        VK_LOG("cutscene", "object %u: %08X bone 0 ended at (%.4f %.4f %.4f), object at (%.4f %.4f %.4f)", muiIndex,
+               mhObject, double(msg.afEndPosition[0]), double(msg.afEndPosition[1]), double(msg.afEndPosition[2]),
+               double(p.x), double(p.y), double(p.z));
+    }
     StopAnimation(&msg, time);
 }
 
@@ -445,13 +525,24 @@ void ANCutSceneObject::StopAnimation(const CutSceneObjectStop_MsgData* msg, floa
         ANAnimationHandler* handler = HandlerOf(mhObject);
         if (msg && msg->fPoseBlendOutTime > 0.0f) {
             mfPoseOutTime = msg->fPoseBlendOutTime;
-            if (handler && handler->pCutsceneObject == this) handler->CutScenePrepareStop();
+            if (handler && handler->pCutsceneObject == this) {
+                // The last cutscene pose, blended out onto the object's own animation.
+                const ANAnimBuffer* pose = handler->GetActiveTree()->PeekBuffer();
+                if (pose && !mpSavedPose) mpSavedPose = Buffer::GetBufferFromMemory(*handler, true);
+                if (pose && mpSavedPose) {
+                    Buffer::Copy(*mpSavedPose, *pose);
+                    mpSavedPose->uiFlags &= uint16_t(~ANAnimBuffer::kFlag_Additive);
+                }
+                handler->CutScenePrepareStop();
+            }
             mucState = kState_BlendingOut;
             return;
         }
+        ReleaseSavedPose();
         if (handler && handler->pCutsceneObject == this) handler->CutSceneStop();
         mhObject = kNoHandle;
     }
+    ReleaseSavedPose();
     mbPlacedByKeys = false;
     mucState = kState_Finished;
 }

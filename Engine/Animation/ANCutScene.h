@@ -137,6 +137,8 @@ struct CutSceneObjectStop_MsgData {
 static_assert(sizeof(CutSceneObjectStop_MsgData) == 156, "stop message is 156 bytes");
 
 // Drives one object through its part of the cutscene.
+class ANAnimBuffer;
+
 class ANCutSceneObject {
     BU_POOLED_CLASS(ANCutSceneObject, 16)
 
@@ -178,6 +180,17 @@ public:
     // Placed by its key blocks (no animation handler), and the placement they gave last.
     bool IsPlacedByKeys() const { return mbPlacedByKeys; }
     const BUMatrix& GetKeyPlacement() const { return mKeyPlacement; }
+    // Whether the object's placement follows its root bone while it plays (its handler hands
+    // each pose's root bone to UpdateCutSceneObjectPos).
+    bool PlacesOwner() const { return mucState == kState_Playing && mhObject != 0xFFFFFFFFu; }
+    // The root bone's local matrix of this frame's pose becomes the object's placement (relative
+    // to where the part placed it); root is then cleared to the identity, so the bones below keep
+    // their place in the world. A degenerate matrix (axes of no length) is left alone.
+    void UpdateCutSceneObjectPos(BUMatrix& root);
+    // The saved pose while the pose blends out (state 3); null otherwise.
+    const ANAnimBuffer* GetSavedPose() const { return mpSavedPose; }
+    // The weight of the saved pose t of the way through the blend-out: 1 - (3 - 2t)t^2.
+    static float PoseBlendOutWeight(float t);
     ANCutSceneObject* pNext = nullptr;
 
 private:
@@ -213,6 +226,11 @@ private:
     uint32_t muiKeyOffset = 0;
     ANBoneKF mRootKeys{};
     BUMatrix mKeyPlacement{};
+    BUMatrix mPlacement{};           // where the part placed the object (its root bone's origin)
+    ANAnimBuffer* mpSavedPose = nullptr;
+    int32_t miLoggedSecond = -1;
+    void ReleaseSavedPose();
+    void LogFollow(float time);
 };
 
 class ANCutScene {

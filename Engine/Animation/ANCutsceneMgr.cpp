@@ -85,7 +85,8 @@ void ANCutsceneMgr::RemoveCutscene(ANCutScene* c) {
 }
 
 ANCutScene* ANCutsceneMgr::TryCreate(CutscenePlayParams* params) {
-    if (!params || mHandles.GetFreeCount() == 0 || !gpResourceMgrPtr) return nullptr;
+    if (!params || !RecordOk(*params, CutscenePlayParams().uiTag, sizeof(CutscenePlayParams), "play")) return nullptr;
+    if (mHandles.GetFreeCount() == 0 || !gpResourceMgrPtr) return nullptr;
     RZResource* r = gpResourceMgrPtr->GetResourceByHandle(params->hResource);
     if (!r) return nullptr;
     const bool ok = r->GetType() == kRes_CutScene && static_cast<RZCutScene*>(r)->GetObjectCount() > 0;
@@ -97,8 +98,15 @@ ANCutScene* ANCutsceneMgr::TryCreate(CutscenePlayParams* params) {
     return new ANCutScene();
 }
 
-void ANCutsceneMgr::OperationAdd(uint8_t op, CutsceneHandle handle, uint32_t value, float number,
-                                 const CutsceneParams* params, ANCutScene* cutscene) {
+bool ANCutsceneMgr::RecordOk(const CutsceneParams& record, uint32_t tag, uint32_t size, const char* what) {
+    if (record.uiTag == tag && record.uiSize == size) return true;
+    VK_LOG("cutscene", "%s record refused: tag %08X size %u (expected %08X size %u)", what, record.uiTag,
+           record.uiSize, tag, size);
+    return false;
+}
+
+void ANCutsceneMgr::OperationAdd(uint8_t op, CutsceneHandle handle, uint32_t value, float number, const void* record,
+                                 uint32_t recordSize, ANCutScene* cutscene) {
     ANOperationNode n;
     n.ucOperation = op;
     n.hObject = handle;
@@ -106,8 +114,8 @@ void ANCutsceneMgr::OperationAdd(uint8_t op, CutsceneHandle handle, uint32_t val
     n.fNumber = number;
     if (cutscene) {
         mStack.Add(n, &cutscene, sizeof cutscene, nullptr, 0);
-    } else if (params) {
-        mStack.Add(n, params, params->uiSize, nullptr, 0);
+    } else if (record) {
+        mStack.Add(n, record, recordSize, nullptr, 0);
     } else {
         mStack.Add(n, nullptr, 0, nullptr, 0);
     }
@@ -124,7 +132,7 @@ CutsceneHandle ANCutsceneMgr::Prepare(CutscenePlayParams* params) {
         delete c;
         return kInvalidCutsceneHandle;
     }
-    if (mStack.OperationCheck()) OperationAdd(kANOp_CutscenePrepare, h, 0, 0.0f, nullptr, c);
+    if (mStack.OperationCheck()) OperationAdd(kANOp_CutscenePrepare, h, 0, 0.0f, nullptr, 0, c);
     else Append(mpActive, mpActiveTail, muiActive, c);
     return h;
 }
@@ -140,16 +148,18 @@ CutsceneHandle ANCutsceneMgr::Play(CutscenePlayParams* params) {
         delete c;
         return kInvalidCutsceneHandle;
     }
-    if (mStack.OperationCheck()) OperationAdd(kANOp_CutscenePlay, h, 0, 0.0f, nullptr, c);
+    if (mStack.OperationCheck()) OperationAdd(kANOp_CutscenePlay, h, 0, 0.0f, nullptr, 0, c);
     else Append(mpActive, mpActiveTail, muiActive, c);
     return h;
 }
 
 int ANCutsceneMgr::PlayPrepared(CutscenePlayPreparedParams* params) {
-    if (!params) return 0;
+    if (!params || !RecordOk(*params, CutscenePlayPreparedParams().uiTag, sizeof(CutscenePlayPreparedParams),
+                             "play-prepared"))
+        return 0;
     Lock l(mLock);
     if (mStack.OperationCheck()) {
-        OperationAdd(kANOp_CutscenePlayPrepared, params->hCutscene, 0, 0.0f, params, nullptr);
+        OperationAdd(kANOp_CutscenePlayPrepared, params->hCutscene, 0, 0.0f, params, sizeof *params, nullptr);
         return 0;
     }
     ANCutScene* c = mHandles.Get(params->hCutscene);
@@ -158,21 +168,25 @@ int ANCutsceneMgr::PlayPrepared(CutscenePlayPreparedParams* params) {
 
 void ANCutsceneMgr::Pause(CutsceneHandle handle, bool pause, uint32_t bits) {
     Lock l(mLock);
-    if (mStack.OperationCheck()) return OperationAdd(kANOp_CutscenePause, handle, bits, pause ? 1.0f : 0.0f, nullptr, nullptr);
+    if (mStack.OperationCheck())
+        return OperationAdd(kANOp_CutscenePause, handle, bits, pause ? 1.0f : 0.0f, nullptr, 0, nullptr);
     if (ANCutScene* c = mHandles.Get(handle)) c->Pause(pause, bits);
 }
 
 void ANCutsceneMgr::PauseAll(bool pause, uint32_t bits) {
     Lock l(mLock);
     if (mStack.OperationCheck()) {
-        return OperationAdd(kANOp_CutscenePauseAll, kInvalidCutsceneHandle, bits, pause ? 1.0f : 0.0f, nullptr, nullptr);
+        return OperationAdd(kANOp_CutscenePauseAll, kInvalidCutsceneHandle, bits, pause ? 1.0f : 0.0f, nullptr, 0,
+                            nullptr);
     }
     for (ANCutScene* c = mpActive; c; c = c->pNext) c->Pause(pause, bits);
 }
 
 void ANCutsceneMgr::Stop(const CutsceneStopParams& params) {
+    if (!RecordOk(params, CutsceneStopParams().uiTag, sizeof(CutsceneStopParams), "stop")) return;
     Lock l(mLock);
-    if (mStack.OperationCheck()) return OperationAdd(kANOp_CutsceneStop, params.hCutscene, 0, 0.0f, &params, nullptr);
+    if (mStack.OperationCheck())
+        return OperationAdd(kANOp_CutsceneStop, params.hCutscene, 0, 0.0f, &params, sizeof params, nullptr);
     ANCutScene* c = mHandles.Get(params.hCutscene);
     if (!c) return;
     c->Stop(params);
@@ -184,7 +198,8 @@ void ANCutsceneMgr::Stop(const CutsceneStopParams& params) {
 void ANCutsceneMgr::StopAll() {
     VK_LOG("engine", "ANCutsceneMgr::StopAll");
     Lock l(mLock);
-    if (mStack.OperationCheck()) return OperationAdd(kANOp_CutsceneStopAll, kInvalidCutsceneHandle, 0, 0.0f, nullptr, nullptr);
+    if (mStack.OperationCheck())
+        return OperationAdd(kANOp_CutsceneStopAll, kInvalidCutsceneHandle, 0, 0.0f, nullptr, 0, nullptr);
     VK_LOG("cutscene", "stop all (%u active)", muiActive);
     while (ANCutScene* c = mpActive) {
         CutsceneStopParams p;
@@ -196,15 +211,16 @@ void ANCutsceneMgr::StopAll() {
 }
 
 void ANCutsceneMgr::Skip(CutsceneSkipParams* params) {
-    if (!params) return;
+    if (!params || !RecordOk(*params, CutsceneSkipParams().uiTag, sizeof(CutsceneSkipParams), "skip")) return;
     Lock l(mLock);
-    if (mStack.OperationCheck()) return OperationAdd(kANOp_CutsceneSkip, params->hCutscene, 0, 0.0f, params, nullptr);
+    if (mStack.OperationCheck())
+        return OperationAdd(kANOp_CutsceneSkip, params->hCutscene, 0, 0.0f, params, sizeof *params, nullptr);
     if (ANCutScene* c = mHandles.Get(params->hCutscene)) c->SetSkip(params);
 }
 
 void ANCutsceneMgr::SetSpeed(CutsceneHandle handle, float speed) {
     Lock l(mLock);
-    if (mStack.OperationCheck()) return OperationAdd(kANOp_CutsceneSetSpeed, handle, 0, speed, nullptr, nullptr);
+    if (mStack.OperationCheck()) return OperationAdd(kANOp_CutsceneSetSpeed, handle, 0, speed, nullptr, 0, nullptr);
     if (ANCutScene* c = mHandles.Get(handle)) c->SetSpeed(speed);
 }
 
@@ -295,7 +311,7 @@ void ANCutsceneMgr::APICallbackCutscene(ANOperationNode* n) {
             if (n->pData) std::memcpy(&c, n->pData, sizeof c);
             if (!c) return;
             Lock l(m->mLock);
-            if (m->mStack.OperationCheck()) return m->OperationAdd(n->ucOperation, h, 0, 0.0f, nullptr, c);
+            if (m->mStack.OperationCheck()) return m->OperationAdd(n->ucOperation, h, 0, 0.0f, nullptr, 0, c);
             m->Append(m->mpActive, m->mpActiveTail, m->muiActive, c);
             return;
         }

@@ -69,8 +69,11 @@ public:
 
 private:
     ANCutScene* TryCreate(CutscenePlayParams* params);
-    void OperationAdd(uint8_t op, CutsceneHandle handle, uint32_t value, float number, const CutsceneParams* params,
-                      ANCutScene* cutscene);
+    // Whether a caller's record carries its type's tag and size; a wrong one is refused with a
+    // line in the cutscene channel (records are read and copied by their type's size only).
+    static bool RecordOk(const CutsceneParams& record, uint32_t tag, uint32_t size, const char* what);
+    void OperationAdd(uint8_t op, CutsceneHandle handle, uint32_t value, float number, const void* record,
+                      uint32_t recordSize, ANCutScene* cutscene);
     void Append(ANCutScene*& head, ANCutScene*& tail, uint32_t& count, ANCutScene* c);
     void Unlink(ANCutScene*& head, ANCutScene*& tail, uint32_t& count, ANCutScene* c);
     void Delete(ANCutScene* c);

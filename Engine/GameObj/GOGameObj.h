@@ -170,9 +170,13 @@ public:
     void AddChild(GOGameObj* child);
     // Links child into this object's child list (no frame change).
     void AddGOChild(GOGameObj* child);
-    // Leaves the parent, keeping the current world placement as the local matrix.
+    // Leaves the parent, keeping the current world placement as the local matrix. The body is no
+    // longer held by the parent (physic flag 0x400000 cleared); its key position follows, unless
+    // the straight move there (tested with physic flag 0x200) crosses the level, so that the next
+    // step's anti-tunnelling test brings a child released inside a wall back out.
     void LeaveParent();
-    // Leaves the parent and detaches every child (destructors).
+    // Leaves the parent and detaches every child (destructors); this object's and the children's
+    // bodies lose physic flag 0x400000.
     void Unlink();
 
     // Per frame (main thread): timers and sounds of a plain object, light or camera.
@@ -304,6 +308,8 @@ protected:
     void FreeTimers();
     // Sets 3D flag 0x100000 on a 3D object and its 3D descendants.
     static void MarkDrawnThroughOther(GOGameObj* obj);
+    // The body's part of leaving a parent: flags, transform and key position.
+    void ReleaseBodyFromParent();
     // Gives back the streamed-data requests the object still holds and its shared array
     // (destructor).
     void ReleaseRefResources();

@@ -3,6 +3,7 @@
 
 #include "Engine/Audio/ADCue.h"
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 
 #include "Platform/Os/Log.h"
@@ -138,6 +139,41 @@ void GOGameObj::LeaveParent() {
     mFrame.mLocalMatrix.m[3][3] = 1.0f;
     mFrame.mpParent = nullptr;
     UpdateFrame();
+    ReleaseBodyFromParent();
+}
+
+namespace {
+// Game physic flag: the key position follows a release from the parent only after a free test.
+constexpr uint32_t kPhysFlag_KeyTestOnLeave = 0x200;
+}  // namespace
+
+void GOGameObj::ReleaseBodyFromParent() {
+    PSRigidBodyGO* body = mpPhysic;
+    if (!body) return;
+    body->ClearFlags(PSRigidBody::kPhys_FixedOnParent);
+    body->RefreshInfiniteMassFlag();
+    body->ResetTransform();
+    // The model, its sphere and its cache's place follow the object before the key test.
+    body->RefreshMovedDerivedData();
+    const int32_t k = body->GetKeyPrimitiveIndex();
+    PSObjColPrim* key = k >= 0 ? body->GetColModel().GetPrim(uint32_t(k)) : nullptr;
+    if (!key || !key->IsActive()) return;
+    key->PrecalcColPrim(&mFrame.mMatrix);
+    const BUVector3 centre = key->GetWorldCentre();
+    if (!(body->GetFlags() & kPhysFlag_KeyTestOnLeave)) {
+        body->SetKeyPosition(centre);
+        return;
+    }
+    // The key position moves only when the straight way there is free: otherwise the next step
+    // finds the crossing from the old key position and moves the body back out.
+    const BUVector3 from = body->GetKeyPosition();
+    if ((centre - from).LengthSq() > 1e-8f) {
+        BUVector3 movement, to = centre;
+        PSRayIntersectOut hit;
+        if (PSRequestUtils::TestKeyPhysics(body, false, false, movement, hit, from, &to) == 0)
+            body->SetKeyPosition(centre);
+    }
+    body->RemoveFlagsSafe(kPhysFlag_KeyTestOnLeave);
 }
 
 void GOGameObj::Unlink() {
@@ -147,6 +183,7 @@ void GOGameObj::Unlink() {
         mpNextSibling = nullptr;
         mucBoneIndex = kNoBone;
         mFrame.mpParent = nullptr;
+        if (mpPhysic) mpPhysic->ClearFlags(PSRigidBody::kPhys_FixedOnParent);
     }
     for (GOGameObj* c = mpFirstChild; c;) {
         GOGameObj* next = c->mpNextSibling;
@@ -155,6 +192,7 @@ void GOGameObj::Unlink() {
         c->mpNextSibling = nullptr;
         c->mucBoneIndex = kNoBone;
         c->mFrame.mLocalMatrix = c->mFrame.mMatrix;
+        if (c->mpPhysic) c->mpPhysic->ClearFlags(PSRigidBody::kPhys_FixedOnParent);
         c->UpdateFrame();
         c = next;
     }

@@ -7,6 +7,7 @@
 
 #include "Engine/Physic/Collision/PSColBox.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
+#include "Engine/Physic/PSPhysicMgr.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -152,6 +153,10 @@ int32_t PSCollisionMapBC::FindColMatIndexFromCRC(uint32_t crc, bool) const {
     return -1;
 }
 
+void PSCollisionMapBC::ReportToWorld(uint32_t flags, uint32_t mask) {
+    if (gpPhysicMgrPtr) gpPhysicMgrPtr->ReportMaterialChange(flags, mask);
+}
+
 void PSCollisionMapBC::ColMaterialSetFlags(uint32_t index, uint32_t flags) {
     if (index >= muiMaterialCount) return;
     PSEnvColMaterial& m = mpMaterials[index];
@@ -160,12 +165,9 @@ void PSCollisionMapBC::ColMaterialSetFlags(uint32_t index, uint32_t flags) {
     const bool now = (flags & PSEnvColMaterial::kFlag_NoCollision) != 0;
     if (was == now) return;
     m.mAttrib.uiFlags = flags | PSEnvColMaterial::kFlag_Changed;
-    if (now) {
-        suiPendingMask.fetch_or(m.mAttrib.uiCollisionMask, std::memory_order_acq_rel);
-        suiManagerFlags.fetch_or(0x8, std::memory_order_acq_rel);
-    } else {
-        suiManagerFlags.fetch_or(0x4, std::memory_order_acq_rel);
-    }
+    // The world's next step refreshes the contacts of the bodies that asked for map changes.
+    if (now) ReportToWorld(0x8, m.mAttrib.uiCollisionMask);
+    else ReportToWorld(0x4, 0);
 }
 
 void PSCollisionMapBC::ColMaterialSetCollisionFlags(uint32_t index, uint32_t mask) {
@@ -176,17 +178,13 @@ void PSCollisionMapBC::ColMaterialSetCollisionFlags(uint32_t index, uint32_t mas
     m.mAttrib.uiFlags |= PSEnvColMaterial::kFlag_Changed;
     m.mAttrib.uiCollisionMask = mask;
     if (old == 0) {
-        suiPendingMask.fetch_or(mask, std::memory_order_acq_rel);
-        suiManagerFlags.fetch_or(0x18, std::memory_order_acq_rel);
+        ReportToWorld(0x18, mask);
         return;
     }
     // Added bits are those of the new mask not in the old one; removed bits are reported apart.
     const uint32_t added = mask & ~old;
-    if (added) {
-        suiPendingMask.fetch_or(added, std::memory_order_acq_rel);
-        suiManagerFlags.fetch_or(0x8, std::memory_order_acq_rel);
-    }
-    if (old & ~mask) suiManagerFlags.fetch_or(0x4, std::memory_order_acq_rel);
+    if (added) ReportToWorld(0x8, added);
+    if (old & ~mask) ReportToWorld(0x4, 0);
 }
 
 void PSCollisionMap::ClearMaterialChangedBits() {

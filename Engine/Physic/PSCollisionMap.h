@@ -207,16 +207,9 @@ public:
     uint32_t NextQueryStamp() { return muiQueryStamp.fetch_add(1, std::memory_order_acq_rel) + 1; }
     uint32_t GetQueryStamp() const { return muiQueryStamp.load(std::memory_order_acquire); }
 
-    // What the material setters report to the physics step: the collision mask bits that became
-    // collidable and the manager flags (0x4 bits removed, 0x8 bits added, 0x10 first mask).
-    static uint32_t GetPendingCollisionMask() { return suiPendingMask.load(std::memory_order_acquire); }
-    static uint32_t GetManagerFlags() { return suiManagerFlags.load(std::memory_order_acquire); }
-    static void ClearPending() {
-        suiPendingMask.store(0, std::memory_order_release);
-        suiManagerFlags.store(0, std::memory_order_release);
-    }
-
 protected:
+    // Hands a material change to the physics manager (none when there is no world).
+    static void ReportToWorld(uint32_t flags, uint32_t mask);
     void Free();
     // The walk nodes from the full nodes (after the octree is built).
     void BuildWalk();
@@ -245,8 +238,6 @@ protected:
     uint32_t muiInstanceCount = 0;
     uint32_t muiVersion = 0;
     std::atomic<uint32_t> muiQueryStamp{kFirstQueryStamp};
-    static inline std::atomic<uint32_t> suiPendingMask{0};
-    static inline std::atomic<uint32_t> suiManagerFlags{0};
 };
 
 class PSCollisionMap : public PSCollisionMapBC {

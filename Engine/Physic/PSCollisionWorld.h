@@ -74,6 +74,15 @@ public:
     uint32_t GetFlags() const { return muiFlags; }
     void AddManagerFlags(uint32_t f) { muiFlags |= f; }
     void RemoveManagerFlags(uint32_t f) { muiFlags &= ~f; }
+    // A registered map's material changed its collision since the last collision detection: the
+    // refresh flags (0x4 bits removed, 0x8 bits added, 0x10 a first mask) and the added mask
+    // bits, read by the next pre-collision stage and cleared after its collision detection.
+    // Main thread.
+    void ReportMaterialChange(uint32_t flags, uint32_t mask) {
+        muiFlags |= flags & (kFlag_MaterialChange4 | kFlag_MaterialChange8 | kFlag_MaterialChange10);
+        muiPendingCollisionMask |= mask;
+    }
+    uint32_t GetPendingCollisionMask() const { return muiPendingCollisionMask; }
 
     BUArray<PSCollidable*>& GetFrameCollidables() { return mFrameCollidables; }
     BUArray<PSCollidable*>& GetRegisteredCollidables() { return mRegistered; }

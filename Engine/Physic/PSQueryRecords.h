@@ -136,6 +136,19 @@ struct PSSphereCastIn {
     uint32_t uiUser = 0;
 };
 
+// Payload of the sphere-cast hit message (108) sent to the query's requester for each body hit:
+// the hit body's owner, then, for a 56-byte query only, the query's user word, the cast's
+// centre and radius (zero for the 48-byte query).
+struct SphereCastHit_MsgData {
+    static constexpr uint32_t kSizeFull = 24;   // after a 56-byte query
+    static constexpr uint32_t kSizeShort = 4;   // after a 48-byte query: the handle only
+    uint32_t hObject = 0xFFFFFFFFu;
+    uint32_t uiUser = 0;
+    BUVector3 vCentre{0.0f, 0.0f, 0.0f};
+    float fRadius = 0.0f;
+};
+static_assert(sizeof(SphereCastHit_MsgData) == SphereCastHit_MsgData::kSizeFull, "message 108 is 24 bytes");
+
 // The sphere-overlap output: where the query sphere's centre must go to just touch the shape.
 struct PSSphereCastOut {
     uint32_t uiHeader0 = 0;

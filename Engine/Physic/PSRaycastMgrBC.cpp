@@ -82,6 +82,11 @@ BUSphere SegmentSphere(const PSRayIntersectIn& in) {
 
 }  // namespace
 
+BUCriticalSection& PSRaycastMgrBC::GetQueryLock() {
+    static BUCriticalSection sLock;
+    return sLock;
+}
+
 PSRaycastMgrBC::PSRaycastMgrBC() { VK_LOG("engine", "construct PSRaycastMgrBC"); }
 
 PSRaycastMgrBC::~PSRaycastMgrBC() { VK_LOG("engine", "destroy PSRaycastMgrBC"); }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "BaseUtils/BUCriticalSection.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Physic/PSQueryRecords.h"
 
@@ -59,6 +60,8 @@ public:
 
     // The object a requester handle names (current logic, none, or a handle); null if none.
     static GOGameObj* ResolveRequester(uint32_t handle, bool unusedFlag);
+    // The lock under which a query brings a moved body's derived data up to date. Any thread.
+    static BUCriticalSection& GetQueryLock();
 
     uint32_t GetQueuedCount() const { return uint32_t(miQueued.load(std::memory_order_acquire)); }
     uint32_t GetLastRequestNumber() const { return uint32_t(miRequestCounter.load(std::memory_order_acquire)); }

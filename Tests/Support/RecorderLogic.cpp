@@ -35,6 +35,8 @@ size_t PayloadSize(uint32_t message) {
             return sizeof(uint32_t);
         case kMsg_SphereOnWallParams:
             return 2 * sizeof(uint32_t);
+        case kMsg_SphereCastHit:
+            return sizeof(SphereCastHit_MsgData);
         case kMsg_RayHitObject:
         case kMsg_DelayedRaycastResult:
         case kMsg_RayHitEnvPrim:

@@ -18,7 +18,7 @@ public:
     struct Received {
         GameObjHandle hTarget;         // the receiving object's handle
         uint32_t uiMessage;
-        std::vector<uint8_t> payload;  // copied for messages 5, 8, 9, 10, 11, 13, 23, 26, 59, 85, 119, 126, 127, 132
+        std::vector<uint8_t> payload;  // copied for messages 5, 8, 9, 10, 11, 13, 23, 26, 59, 85, 108, 119, 126, 127, 132
     };
 
     // Registers the class under "RecorderLogic" (once per process) and clears the records.

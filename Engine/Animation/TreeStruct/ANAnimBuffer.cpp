@@ -73,8 +73,12 @@ void Buffer::ReleaseBuffer(ANAnimationHandler& handler, ANAnimBuffer* b) {
     if (b->uiStorage & ANAnimBuffer::kStore_Work) {
         if (MMWorkBuffer* work = handler.GetWorkBuffer()) work->Free(b->TotalBytes(), b);
     } else if (b->uiStorage & ANAnimBuffer::kStore_Heap) {
-        ::operator delete(static_cast<void*>(b), std::align_val_t(16));
+        ReleaseFromMemory(b);
     }
+}
+
+void Buffer::ReleaseFromMemory(ANAnimBuffer* b) {
+    if (b) ::operator delete(static_cast<void*>(b), std::align_val_t(16));
 }
 
 namespace {

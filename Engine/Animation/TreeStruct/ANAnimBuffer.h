@@ -69,6 +69,8 @@ public:
     static ANAnimBuffer* GetBufferFromMemory(ANAnimationHandler& handler, bool keep);
     static ANAnimBuffer* GetBufferRoot(ANAnimationHandler& handler) { return GetBufferFromMemory(handler, false); }
     static void ReleaseBuffer(ANAnimationHandler& handler, ANAnimBuffer* buffer);
+    // Frees a buffer of GetBufferFromMemory (null does nothing).
+    static void ReleaseFromMemory(ANAnimBuffer* buffer);
     // n buffers back to back in one scratch block (storage 0x1); false, with the pointers
     // cleared, when the block does not fit.
     static bool GetBuffersFromWork(ANAnimationHandler& handler, const ANBufferSizes& sizes, ANAnimBuffer** out, uint32_t n);

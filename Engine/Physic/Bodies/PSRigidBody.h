@@ -194,6 +194,14 @@ public:
     // The solver's index of any rigid body (group members too) and the time scale applied to it.
     void SetRigidBodySolverId(int32_t id) { miSolverBodyId = id; }
     float GetRigidBodyAppliedTimeScale() const { return mfBodyAppliedTimeScale; }
+    // Brings derived data left behind by a move (flag 0x80000000) up to date outside the step:
+    // RigidBodyPrecalcData, and flag 0x20000000 so that the next step refreshes the body's box.
+    // Callers on other threads hold the ray-cast manager's query lock.
+    void RefreshMovedDerivedData() {
+        if (!(muiPhysicFlags & kPhys_TransformChanged)) return;
+        RigidBodyPrecalcData();
+        muiPhysicFlags = (muiPhysicFlags & ~kPhys_TransformChanged) | kPhys_QueryRecomputed;
+    }
     // Places the body directly (bodies without an owner): transform and rigid inverse.
     void SetBodyTransform(const BUMatrix& m);
 

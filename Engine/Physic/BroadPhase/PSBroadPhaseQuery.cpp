@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "BaseUtils/BUCriticalSection.h"
 #include "BaseUtils/Math/BUAABB.h"
 
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -23,19 +24,40 @@ bool Overlaps(const PSBroadPhaseHandle& h, uint32_t a, const uint32_t* start, co
     return h.auiMinEdges[a] <= end[a] && h.auiMaxEdges[a] >= start[a];
 }
 
-// The body filter shared by the queries.
+// The body filter shared by the queries: a disabled body or a dying owner is never hit; the
+// masks, the far-body and environment-physics flags and the ignored object decide the rest.
+// envToo: sphere casts and arcs match the mask against the object and environment flags.
 bool BodyPasses(PSRigidBody& body, uint32_t flags, uint32_t objMask, uint32_t excluded, uint32_t disable,
-                uint32_t ignored) {
+                uint32_t ignored, bool envToo, bool rayFlags) {
     if (!objMask) return false;
+    GOGameObj* owner = body.GetRigidBodyOwner();
+    if (body.GetBodyActivationState() == kPSActivationState_Disabled) return false;
+    if (owner && (owner->GetFlags() & kGOFlag_Dying)) return false;
     const PSColModelBC& m = body.GetColModel();
-    if (!(m.GetCollisionFlagsObj() & objMask)) return false;
-    if (m.GetCollisionFlagsObj() & excluded) return false;
+    const uint32_t own = envToo ? (m.GetCollisionFlagsObj() | m.GetCollisionFlagsEnv()) : m.GetCollisionFlagsObj();
+    if (!(own & objMask)) return false;
+    if (m.GetCommonObjFlags() & excluded) return false;
     if (m.GetDisableFlags() & disable) return false;
+    if (!rayFlags) return true;
     const bool far = (body.GetEntityFlagsCopy() & 0x80u) != 0;
     if (bool(flags & PSRayIntersectIn::kFlag_FarBodies) != far) return false;
-    GOGameObj* owner = body.GetRigidBodyOwner();
+    if ((flags & PSRayIntersectIn::kFlag_PhysicFlag8) && !(body.GetFlags() & PSRigidBody::kPhys_EnvPhysics))
+        return false;
     if (owner && ignored != 0xFFFFFFFFu && owner->GetHandle() == ignored) return false;
     return true;
+}
+
+// A body moved since its derived data were computed gets them now, under the ray-cast lock (the
+// queries may run from several jobs): the flag is tested again inside the lock. The result is
+// the primitives active both before and after the update.
+uint32_t RefreshMovedBody(PSRigidBody& body) {
+    const uint32_t before = body.GetColModel().GetActiveBits();
+    if (!(body.GetFlags() & PSRigidBody::kPhys_TransformChanged)) return before;
+    BUCriticalSection& lock = PSRaycastMgrBC::GetQueryLock();
+    lock.Enter();
+    body.RefreshMovedDerivedData();
+    lock.Leave();
+    return before & body.GetColModel().GetActiveBits();
 }
 
 uint32_t OwnerHandle(PSRigidBody& body) {
@@ -115,28 +137,51 @@ uint32_t PSBroadPhaseQuery::FindCandidates(PSBroadPhaseMgr& bp, const BUVector3&
 
 bool PSBroadPhaseQuery::BodyRay(PSRigidBody& body, const PSRayIntersectIn& in, PSRayIntersectOut& out, float& f,
                                 const BUSphere& sphere) {
-    if (!BodyPasses(body, in.uiFlags, in.uiObjMask, in.uiExcludedMask, in.uiDisableMask, in.hIgnored)) return false;
+    if (!BodyPasses(body, in.uiFlags, in.uiObjMask, in.uiExcludedMask, in.uiDisableMask, in.hIgnored, false, true))
+        return false;
+    const uint32_t active = RefreshMovedBody(body);
+    // The bounding sphere must meet the segment's sphere and lie within reach of the ray's line.
     const BUSphere& b = body.GetColModel().GetSphere();
-    const float reach = b.radius + sphere.radius + std::max(in.fRadius, 0.0f);
-    if ((b.center - sphere.center).LengthSq() > reach * reach) return false;
-    return body.GetColModel().TestRayIntersection(in, out, f, 0xFFFFFFFFu);
+    const float rayRadius = std::max(in.fRadius, 0.0f);
+    const float reach = b.radius + sphere.radius + rayRadius;
+    if ((b.center - sphere.center).LengthSq() >= reach * reach) return false;
+    const float dd = in.vDelta.LengthSq();
+    if (dd > 0.0f) {
+        const float lineReach = b.radius + rayRadius;
+        if (((b.center - in.vOrigin) ^ in.vDelta).LengthSq() > lineReach * lineReach * dd) return false;
+    }
+    return body.GetColModel().TestRayIntersection(in, out, f, active);
 }
 
 bool PSBroadPhaseQuery::BodySphere(PSRigidBody& body, const PSSphereCastIn& in, PSSphereCastOut* out) {
-    if (!BodyPasses(body, in.uiFlags, in.uiObjMask, in.uiExcludedMask, in.uiDisableMask, in.hIgnored)) return false;
-    if (!body.GetColModel().TestSphereCast(in, out, 0xFFFFFFFFu)) return false;
+    if (!BodyPasses(body, in.uiFlags, in.uiObjMask, in.uiExcludedMask, in.uiDisableMask, in.hIgnored, true, true))
+        return false;
+    const uint32_t active = RefreshMovedBody(body);
+    // Bounding-sphere pre-check: the cast's sphere must reach into the model's sphere.
+    const BUSphere& b = body.GetColModel().GetSphere();
+    const float reach = b.radius + in.fRadius;
+    if (!((b.center - in.vCentre).LengthSq() < reach * reach)) return false;
+    if (!body.GetColModel().TestSphereCast(in, out, active)) return false;
     GOGameObj* target = PSRaycastMgrBC::ResolveRequester(in.hRequester, false);
     if (target && target->GetLogicInstance()) {
-        uint32_t payload[2] = {OwnerHandle(body), in.uiSize >= PSSphereCastIn::kSize ? in.uiUser : 0u};
-        target->GetLogicInstance()->SendMessage(kMsg_SphereCastHit, payload);
+        SphereCastHit_MsgData msg;
+        msg.hObject = OwnerHandle(body);
+        if (in.uiSize == PSSphereCastIn::kSize) {
+            msg.uiUser = in.uiUser;
+            msg.vCentre = in.vCentre;
+            msg.fRadius = in.fRadius;
+        }
+        target->GetLogicInstance()->SendMessage(kMsg_SphereCastHit, &msg);
     }
     return true;
 }
 
 bool PSBroadPhaseQuery::BodyArc(PSRigidBody& body, const TestArcCircleCollisionIn& in, float& distance,
                                 BUVector3& point) {
-    if (!BodyPasses(body, 0, in.uiObjMask, in.uiExcludedMask, in.uiDisableMask, 0xFFFFFFFFu)) return false;
-    return body.GetColModel().TestArcIntersection(in, distance, point, 0xFFFFFFFFu);
+    if (!BodyPasses(body, 0, in.uiObjMask, in.uiExcludedMask, in.uiDisableMask, 0xFFFFFFFFu, true, false))
+        return false;
+    const uint32_t active = RefreshMovedBody(body);
+    return body.GetColModel().TestArcIntersection(in, distance, point, active);
 }
 
 void PSBroadPhaseQuery::ExecuteAABBRayCast(PSBroadPhaseMgr& bp, const PSRayIntersectIn& in, PSRayIntersectOut& out,

@@ -358,6 +358,10 @@ TEST(RZCutScene, ChunkPastTheEndOfTheDataWaits) {
 #include "Engine/Animation/ANCutsceneMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
+#include "Support/LogRecorder.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Support/LogicTestEnv.h"
 
 namespace {
 
@@ -387,6 +391,17 @@ GameObjHandle Owner(GameObjHandle h) { return h == 0xFFFFFFFFu || h == 0x8000000
 GameObjHandle Object(GameObjHandle h) { return h < 0x10000 ? h : 0xFFFFFFFFu; }
 void NoData(RZCutScene*, bool) {}
 
+// The recording hooks, with the given object resolver; the records emptied.
+void UseTestHooks(GameObjHandle (*object)(GameObjHandle)) {
+    gSent.clear();
+    gSubstitute = 0xFFFFFFFFu;
+    gPlayNow = true;
+    ANCutScene::spfnDeliver = Deliver;
+    ANCutScene::spfnResolveOwner = Owner;
+    ANCutScene::spfnResolveObject = object;
+    ANCutScene::spfnDataRequest = NoData;
+}
+
 size_t Count(uint32_t id) {
     size_t n = 0;
     for (const Sent& s : gSent) n += s.id == id;
@@ -411,13 +426,7 @@ struct CutEnv {
     ANCutsceneMgr* mgr = nullptr;
     uint32_t top = 0;
     explicit CutEnv(const tools::CutsceneLayout& s) : l(s) {
-        gSent.clear();
-        gSubstitute = 0xFFFFFFFFu;
-        gPlayNow = true;
-        ANCutScene::spfnDeliver = Deliver;
-        ANCutScene::spfnResolveOwner = Owner;
-        ANCutScene::spfnResolveObject = Object;
-        ANCutScene::spfnDataRequest = NoData;
+        UseTestHooks(Object);
         EXPECT_TRUE(l.LoadData());
         l.res->SetFlags(RZResource::kFlag_DataPresent);
         for (uint32_t i = 0; i < l.res->GetObjectCount(); ++i) l.res->GetObject(i)->hObject = 100 + i;
@@ -687,6 +696,188 @@ TEST(ANCutsceneMgr, HandlesPauseAllAndScratch) {
     e.mgr->PostUpdate();
     EXPECT_EQ(MTThreadMgr::GetCurrentThreadData()->mWorkBuffer.GetTop(), top);
     EXPECT_EQ(e.mgr->GetStack().OperationCheck(), 0);
+}
+
+// Records from game code are read by their type's size: a size word larger (or smaller) than the
+// type, or another type's tag, is refused with one line, whether the request is applied at once
+// or recorded during the pass. (The records are locals of their own size: the sanitizer build
+// catches any read past them.)
+namespace {
+
+// A caller's record for the cutscene: its own tag unless another is given, the size word given.
+template <class R>
+R Record(CutsceneHandle h, uint32_t tag, uint32_t size) {
+    R p;
+    p.hCutscene = h;
+    if (tag) p.uiTag = tag;
+    p.uiSize = size;
+    return p;
+}
+
+}  // namespace
+
+TEST(ANCutsceneMgr, RecordsAreCheckedByTagAndSize) {
+    enum Kind { kSkip, kPlayPrepared, kStop };
+    struct Row {
+        const char* name;
+        Kind kind;
+        uint32_t tag;  // 0: the type's own
+        uint32_t size;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"skip, size 3072", kSkip, 0, 3072, true},
+        {"skip, size 12", kSkip, 0, 12, true},
+        {"skip, stop's tag", kSkip, 0xE6F60008u, 16, true},
+        {"skip, its own record", kSkip, 0, 16, false},
+        {"play-prepared, size 3072", kPlayPrepared, 0, 3072, true},
+        {"play-prepared, its own record", kPlayPrepared, 0, 16, false},
+        {"stop, size 3072", kStop, 0, 3072, true},
+        {"stop, skip's tag", kStop, 0xE6F60002u, 16, true},
+        {"stop, its own record", kStop, 0, 16, false},
+    };
+    for (const Row& r : rows) {
+        for (bool duringPass : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (duringPass ? ", during the pass" : ", at once"));
+            CutEnv e(PlayerLayout(4));
+            CutscenePlayParams pp = e.Params();
+            gPlayNow = r.kind != kPlayPrepared;
+            const CutsceneHandle h = StartPlaying(e, pp);
+            ASSERT_NE(e.Cut(h), nullptr);
+            if (r.kind == kPlayPrepared) ASSERT_EQ(e.Cut(h)->GetStatus(), kCutsceneStatus_Prepared);
+            test::LogRecorder log({"cutscene"});
+            if (duringPass) e.mgr->Update(0.01f);
+            switch (r.kind) {
+                case kSkip: {
+                    CutsceneSkipParams p = Record<CutsceneSkipParams>(h, r.tag, r.size);
+                    e.mgr->Skip(&p);
+                    break;
+                }
+                case kPlayPrepared: {
+                    CutscenePlayPreparedParams p = Record<CutscenePlayPreparedParams>(h, r.tag, r.size);
+                    (void)e.mgr->PlayPrepared(&p);
+                    break;
+                }
+                case kStop: e.mgr->Stop(Record<CutsceneStopParams>(h, r.tag, r.size)); break;
+            }
+            if (duringPass) e.mgr->PostUpdate();
+            EXPECT_EQ(log.Count("record refused"), r.refused ? 1 : 0);
+            ANCutScene* c = e.Cut(h);
+            switch (r.kind) {
+                case kSkip:
+                    ASSERT_NE(c, nullptr);
+                    e.mgr->Update(0.01f);
+                    EXPECT_EQ(c->GetStatus() == kCutsceneStatus_Skipped, !r.refused);
+                    e.mgr->PostUpdate();
+                    break;
+                case kPlayPrepared:
+                    ASSERT_NE(c, nullptr);
+                    EXPECT_EQ(c->GetStatus() == kCutsceneStatus_Prepared, r.refused);
+                    break;
+                case kStop:
+                    EXPECT_EQ(e.mgr->GetActiveCount(), r.refused ? 1u : 0u);
+                    break;
+            }
+        }
+    }
+}
+
+// The pose blend-out: the saved pose's weight goes 1 -> 0 along 1 - (3 - 2t)t^2.
+TEST(ANCutSceneObject, PoseBlendOutWeight) {
+    struct Row {
+        float t, weight;
+    } rows[] = {{-0.5f, 1.0f}, {0.0f, 1.0f}, {0.25f, 0.84375f}, {0.5f, 0.5f}, {0.75f, 0.15625f}, {1.0f, 0.0f},
+                {2.0f, 0.0f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.t);
+        EXPECT_NEAR(ANCutSceneObject::PoseBlendOutWeight(r.t), r.weight, 1e-6f);
+    }
+}
+
+namespace {
+
+GameObjHandle AnyObject(GameObjHandle h) { return h == 0xFFFFFFFFu || h == 0x80000006u ? 0xFFFFFFFFu : h; }
+
+}  // namespace
+
+// A body on an object the cutscene plays: its activation state is saved and set to the start
+// message's (4 by default) when the part starts, and restored when the part ends, whether the
+// cutscene plays to its end or is skipped.
+TEST(ANCutSceneObject, BodyStateSavedSetAndRestored) {
+    for (bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skipped" : "played to the end");
+        test::LogicTestEnv env;
+        RefreshHook hook;
+        const tools::CutsceneLayout layout = PlayerLayout(3);
+        tools::PakStreamedEntry entry;
+        entry.name = "Intro";
+        entry.bodyVersion = 1;
+        entry.body = tools::CutsceneBody(layout);
+        tools::PakWriter w;
+        tools::WriteStreamedLibrary(w, kCutSceneLib, {entry});
+        ASSERT_TRUE(env.Packages().LoadChunkBytes(w.Data(), 3));
+        RZResource* found = env.Packages().Resources().GetResourceByCRC(kRes_CutScene, tools::PakCrc("Intro"));
+        ASSERT_NE(found, nullptr);
+        found->Release();
+        RZCutScene* res = static_cast<RZCutScene*>(found);
+        std::vector<uint8_t> streamed = tools::CutsceneStreamed(layout);
+        {
+            BUMemStream st;
+            st.Open(streamed.data(), uint32_t(streamed.size()), BUStream::kAcc_Read);
+            LDChunk c, first;
+            ASSERT_TRUE(c.Read(st) && c.ReadSub(first, st) && res->LoadDiscardableData(c, st, 0));
+        }
+        res->SetFlags(RZResource::kFlag_DataPresent);
+        GOGameObj* objs[2] = {env.MakeObject("Walker", ""), env.MakeObject("Camera", "")};
+        PSRigidBodyGO* bodies[2];
+        for (uint32_t i = 0; i < 2; ++i) {
+            ASSERT_NE(objs[i], nullptr);
+            res->GetObject(i)->hObject = objs[i]->GetHandle();
+            bodies[i] = new PSRigidBodyGO;
+            bodies[i]->GetColModel().AddBox(BUVector3(0.5f, 0.5f, 0.5f), BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
+            objs[i]->SetPhysic(bodies[i]);
+            bodies[i]->OverrideActivationState(i == 0 ? kPSActivationState_Active : kPSActivationState_Sleeping);
+        }
+        CutEnv::Saved saved;
+        UseTestHooks(AnyObject);
+        MTThreadData* td = MTThreadMgr::GetCurrentThreadData();
+        if (td->mWorkBuffer.GetSize() == 0) ASSERT_TRUE(td->mWorkBuffer.Init(256 * 1024));
+        test::LogRecorder log({"cutscene"});
+        auto* mgr = new ANCutsceneMgr();
+        gpCutsceneMgrPtr = mgr;
+        auto frame = [&](float dt) {
+            mgr->Update(dt);
+            mgr->PostUpdate();
+            BUMemStream st;
+            st.Open(streamed.data(), uint32_t(streamed.size()), BUStream::kAcc_Read);
+            res->RefreshFrom(st, 0);
+        };
+        CutscenePlayParams p;
+        p.hResource = res->GetHandle();
+        p.hOwner = 7;
+        const CutsceneHandle h = mgr->Prepare(&p);
+        for (int f = 0; f < 10; ++f) frame(0.1f);
+        ASSERT_NE(mgr->Find(h), nullptr);
+        EXPECT_EQ(bodies[0]->GetActivationState(), kPSActivationState_Disabled);
+        EXPECT_EQ(bodies[1]->GetActivationState(), kPSActivationState_Disabled);
+        EXPECT_EQ(log.Count("body state 0 set to 4"), 1);
+        EXPECT_EQ(log.Count("body state 1 set to 4"), 1);
+        if (skip) {
+            CutsceneSkipParams sp;
+            sp.hCutscene = h;
+            mgr->Skip(&sp);
+        }
+        for (int f = 0; f < 40 && mgr->Find(h); ++f) frame(0.1f);
+        EXPECT_EQ(mgr->Find(h), nullptr);
+        EXPECT_EQ(bodies[0]->GetActivationState(), kPSActivationState_Active) << "restored";
+        EXPECT_EQ(bodies[1]->GetActivationState(), kPSActivationState_Sleeping) << "restored";
+        EXPECT_EQ(log.Count("body state restored"), 2);
+        delete mgr;
+        gpCutsceneMgrPtr = nullptr;
+        saved.Restore();
+        res->UnloadDiscardableData();
+        for (GOGameObj* o : objs) o->SetPhysic(nullptr);
+    }
 }
 
 // ---- sound tracks ----

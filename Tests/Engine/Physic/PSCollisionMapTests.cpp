@@ -7,6 +7,7 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Physic/PSCollisionMap.h"
+#include "PhysicsTestWorld.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 
 namespace {
@@ -135,23 +136,27 @@ TEST(PSCollisionMap, MaterialSetters) {
         uint32_t mask, flags, pending;
     } rows[] = {{"0 -> 0x3", 0x3, 0x18, 0x3}, {"grow 0x3 -> 0x7", 0x7, 0x8, 0x4}, {"shrink 0x7 -> 0x1", 0x1, 0x4, 0},
                 {"swap 0x1 -> 0x2", 0x2, 0xC, 0x2}, {"same", 0x2, 0, 0}};
+    // Each change reaches the physics manager: its refresh flags and pending collision mask.
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        PSCollisionMapBC::ClearPending();
+        test::PhysicsTestWorld w;
         map.ColMaterialSetCollisionFlags(0, r.mask);
-        EXPECT_EQ(PSCollisionMapBC::GetManagerFlags(), r.flags);
-        EXPECT_EQ(PSCollisionMapBC::GetPendingCollisionMask(), r.pending);
+        EXPECT_EQ(w.Mgr().GetFlags() & 0x1Cu, r.flags);
+        EXPECT_EQ(w.Mgr().GetPendingCollisionMask(), r.pending);
         EXPECT_EQ(map.GetMaterial(0)->mAttrib.uiCollisionMask, r.mask);
     }
-    PSCollisionMapBC::ClearPending();
+    test::PhysicsTestWorld w;
     map.ClearMaterialChangedBits();
     map.ColMaterialSetFlags(0, 0x1);  // outside the no-collision bit: unchanged
     EXPECT_EQ(map.GetMaterial(0)->mAttrib.uiFlags, 0u);
+    EXPECT_EQ(w.Mgr().GetFlags() & 0x1Cu, 0u);
     map.ColMaterialSetFlags(0, 0x10000);
     EXPECT_EQ(map.GetMaterial(0)->mAttrib.uiFlags, 0x10010000u);
-    EXPECT_EQ(PSCollisionMapBC::GetManagerFlags(), 0x8u);
+    EXPECT_EQ(w.Mgr().GetFlags() & 0x1Cu, 0x8u);
+    EXPECT_EQ(w.Mgr().GetPendingCollisionMask(), 0x2u) << "the material's mask";
     map.ColMaterialSetFlags(7, 0x10000);  // out of range: nothing
-    PSCollisionMapBC::ClearPending();
+    map.ColMaterialSetFlags(0, 0x0);
+    EXPECT_EQ(w.Mgr().GetFlags() & 0x1Cu, 0xCu) << "collision back on";
 }
 
 TEST(PSCollisionMap, DamagedChunksRefused) {

@@ -10,6 +10,7 @@
 #include "Engine/Physic/Modules/PSVehicleSuspension.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "PhysicsTestWorld.h"
+#include "Tools/Lib/RaycastWorld/RaycastWorld.h"
 
 namespace module_tests {
 
@@ -366,20 +367,29 @@ TEST(PSCharacterModule, DamperAnswers) {
         uint8_t act;
         float factor;
         uint8_t ownerImmovable;
+        bool wall;  // an environment-physics body across the push
         uint32_t result, word;
         float otherMove;
     };
     const Row rows[] = {
-        {"no act", 0, 0.5f, 0, 0, 0, 0.0f},
-        {"factor 1, owner movable: second body immovable", 1, 1.0f, 0, 0, 2, 0.0f},
-        {"factor 1, owner immovable: first body immovable", 1, 1.0f, 1, 0, 1, 0.0f},
-        {"factor 0.5 pushes the other by half the depth", 1, 0.5f, 0, 1, 0, 0.1f},
+        {"no act", 0, 0.5f, 0, false, 0, 0, 0.0f},
+        {"factor 1, owner movable: second body immovable", 1, 1.0f, 0, false, 0, 2, 0.0f},
+        {"factor 1, owner immovable: first body immovable", 1, 1.0f, 1, false, 0, 1, 0.0f},
+        {"factor 0.5 pushes the other by half the depth", 1, 0.5f, 0, false, 1, 0, 0.1f},
+        {"factor 0.5 with a wall in the way: no push", 1, 0.5f, 0, true, 1, 0, 0.0f},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        test::PhysicsTestWorld w;
+        // A world with a ray-cast manager: the push is checked by a ray that starts inside the
+        // pushed body and must not meet it.
+        tools::RaycastWorld w;
+        ASSERT_EQ(gpRaycastMgrPtr, &w.Raycast());
         PSRigidBodyGO* owner = w.Box(BUVector3(0.0f, 0.0f, 0.0f));
         PSRigidBodyGO* other = w.Box(BUVector3(0.0f, 0.0f, 0.8f));
+        if (r.wall) {
+            PSRigidBodyGO* wall = w.Box(BUVector3(0.0f, 0.0f, 0.86f), 0.02f);
+            wall->AddFlags(PSRigidBody::kPhys_EnvPhysics);
+        }
         auto* d = static_cast<PSCollisionDamper*>(PSPhysicMgr::CreateModule(kPSModule_CollisionDamper));
         SinkLog log;
         log.act = r.act;

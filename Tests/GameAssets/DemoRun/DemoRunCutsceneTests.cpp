@@ -222,3 +222,42 @@ TEST_F(DemoRunCutsceneTest, ChunkMissingFromThePackageHoldsTheClockAtTheChunkBef
 }
 
 }  // namespace
+
+namespace {
+
+// The numbers in the first "(x y z)" group after `key` on a line.
+bool TripleAfter(const std::string& line, const std::string& key, float out[3]) {
+    const size_t at = line.find(key);
+    if (at == std::string::npos) return false;
+    const size_t open = line.find('(', at);
+    return open != std::string::npos &&
+           std::sscanf(line.c_str() + open, "(%f %f %f)", &out[0], &out[1], &out[2]) == 3;
+}
+
+}  // namespace
+
+// The walker's object follows its root bone while the cutscene plays it (each second's line
+// gives both) and is handed back where the root bone ended; each pair within 1 mm.
+TEST_F(DemoRunCutsceneTest, WalkerObjectFollowsItsRootBoneAndIsHandedBackThere) {
+    const std::string err = mDir + "/err.txt";
+    ASSERT_TRUE(RunCutsceneGame(VK_TEST_DEMO_DIR, {"--frames", "240", "--frame-clock", "--log", "cutscene"}, err));
+    const std::string text = CutsceneFileText(err);
+    size_t during = 0, ended = 0;
+    for (size_t at = 0, eol; at < text.size(); at = eol + 1) {
+        eol = text.find('\n', at);
+        if (eol == std::string::npos) eol = text.size();
+        const std::string line = text.substr(at, eol - at);
+        float a[3], b[3];
+        if (TripleAfter(line, "object at", a) && TripleAfter(line, "bone 0 at", b)) {
+            ++during;
+        } else if (TripleAfter(line, "bone 0 ended at", b) && TripleAfter(line, "object at", a)) {
+            ++ended;
+        } else {
+            continue;
+        }
+        SCOPED_TRACE(line);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 0.001f);
+    }
+    EXPECT_GE(during, 5u) << "a line a second of the walker's six-second part";
+    EXPECT_EQ(ended, 2u) << "both objects handed back";
+}

@@ -37,7 +37,7 @@ std::string JsNum(double v) {
     return b;
 }
 
-// Rays of the wheels need a ray-cast manager: the engine's, or one of the scene's own.
+// Rays of the wheels and the damper need a ray-cast manager: the engine's, or one of the scene's own.
 void NeedRaycast() {
     if (gpRaycastMgrPtr) return;
     gOwnRaycast = std::make_unique<PSRaycastMgrBC>();
@@ -363,6 +363,8 @@ int32_t StubLogic(void*, PSModule*, uint32_t message, void* data) {
 }
 
 void DamperBuild(std::vector<DemoBody>& bodies) {
+    // The push-out is checked by a ray from inside the pushed body.
+    NeedRaycast();
     JsFlatFloor();
     gStub = StubCounts{};
     PSPhysicParams p;

@@ -103,6 +103,9 @@ extern const size_t kShapeScenarioCount;
 // Draws a capsule or hull body by its shape; false for other bodies (drawn as unit boxes).
 bool AddBodyShape(std::vector<tools::FlatBatch>& out, const DemoBody& d);
 
+// Two sleeping crates on a package environment's floor whose material stops colliding at run time.
+extern const Scenario kMaterialScenario;
+
 // The scenarios of joints and physics modules (pendulum, door, chain, wave, follow, moveanim,
 // damper, redirector, vehicle, ragdoll).
 extern const Scenario kJointScenarios[];

@@ -212,6 +212,8 @@ int main(int argc, char** argv) {
             std::printf("%s: %s (%u frames)\n", kSoftScenarios[i].name, kSoftScenarios[i].description,
                         kSoftScenarios[i].frames);
         std::printf("%s: %s (%u frames)\n", kMeshScenario.name, kMeshScenario.description, kMeshScenario.frames);
+        std::printf("%s: %s (%u frames)\n", kMaterialScenario.name, kMaterialScenario.description,
+                    kMaterialScenario.frames);
         for (size_t i = 0; i < kShapeScenarioCount; ++i)
             std::printf("%s: %s (%u frames)\n", kShapeScenarios[i].name, kShapeScenarios[i].description,
                         kShapeScenarios[i].frames);
@@ -239,6 +241,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < kSoftScenarioCount; ++i)
         if (std::strcmp(kSoftScenarios[i].name, sceneName) == 0) scene = &kSoftScenarios[i];
     if (!scene && std::strcmp(kMeshScenario.name, sceneName) == 0) scene = &kMeshScenario;
+    if (!scene && std::strcmp(kMaterialScenario.name, sceneName) == 0) scene = &kMaterialScenario;
     for (size_t i = 0; i < kShapeScenarioCount; ++i)
         if (std::strcmp(kShapeScenarios[i].name, sceneName) == 0) scene = &kShapeScenarios[i];
     for (size_t i = 0; i < kJointScenarioCount; ++i)

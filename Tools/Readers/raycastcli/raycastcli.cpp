@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "API/BaseObject.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Platform/Os/Log.h"
 #include "Tools/Lib/RaycastWorld/RaycastWorld.h"
@@ -15,7 +19,8 @@
 namespace {
 
 const char* const kUsage =
-    "usage: raycastcli --fixture NAME [--boxes N] [--log CHANNELS] (--ray OX OY OZ DX DY DZ [--flags F] [--radius R] | "
+    "usage: raycastcli --fixture NAME [--boxes N] [--log CHANNELS] (--ray OX OY OZ DX DY DZ [--flags F] [--radius R] "
+    "[--report] | "
     "--sphere CX CY CZ R | --view | --arc CX CY CZ AX AY AZ BX BY BZ R | --queue N | --png FILE "
     "[--width W --height H])\n";
 
@@ -112,12 +117,40 @@ Camera CameraFor(const std::string& fixture) {
     return c;
 }
 
+// The requester of --report: a logic object that prints every ray report it receives, one line
+// per message (119 for an object, 132 for a triangle).
+class ReportLogic : public BaseObject {
+public:
+    ReportLogic() : BaseObject(0, nullptr, false) {}
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if ((message != kMsg_RayHitObject && message != kMsg_RayHitEnvPrim) || !data) return 0;
+        PSRayIntersectionOut m;
+        std::memcpy(&m, data, sizeof m);
+        std::printf("report %u %s fraction %g point %g %g %g normal %g %g %g", message,
+                    message == kMsg_RayHitObject ? "object" : "triangle", double(m.fFraction), double(m.vPoint.x),
+                    double(m.vPoint.y), double(m.vPoint.z), double(m.vNormal.x), double(m.vNormal.y),
+                    double(m.vNormal.z));
+        if (message == kMsg_RayHitObject)
+            std::printf(" primitive %d\n", m.iPrimitive);
+        else
+            std::printf(" triangle %u material %d\n", m.uiTriangle, m.iMaterial);
+        return 1;
+    }
+};
+
+// A logic instance running a logic object made here (not built from a logic-code resource).
+class ReportInstance : public GLLogicInstance {
+public:
+    explicit ReportInstance(BaseObject* logic) { mpLogicObj = logic; }
+    ~ReportInstance() { mpLogicObj = nullptr; }  // the object is the caller's
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string fixture, png;
     uint32_t boxes = 0, flags = PSRayIntersectIn::kFlag_BackFaces, queue = 0, width = 160, height = 120;
-    bool haveRay = false, haveSphere = false, view = false, haveArc = false, haveQueue = false;
+    bool haveRay = false, haveSphere = false, view = false, haveArc = false, haveQueue = false, report = false;
     float ray[6] = {}, sphere[4] = {}, arc[10] = {}, radius = 0.0f;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -146,6 +179,7 @@ int main(int argc, char** argv) {
         } else if (a == "--arc") {
             if (!(haveArc = floats(arc, 10))) return Usage("--arc takes ten numbers");
         } else if (a == "--view") view = true;
+        else if (a == "--report") report = true;
         else if (a == "--queue" && i + 1 < argc) {
             if (!Uint(argv[++i], queue, 100000)) return Usage("--queue takes 0..100000");
             haveQueue = true;
@@ -174,7 +208,24 @@ int main(int argc, char** argv) {
         PSRayIntersectIn in = Ray(BUVector3(ray[0], ray[1], ray[2]), BUVector3(ray[3], ray[4], ray[5]), flags);
         in.fRadius = radius;
         PSRayIntersectOut out;
-        PrintHit(w, w.Raycast().TestRayIntersection(in, out, nullptr), out);
+        if (!report) {
+            PrintHit(w, w.Raycast().TestRayIntersection(in, out, nullptr), out);
+            return 0;
+        }
+        // Report mode: every object (0x400) and triangle (0x1000) the ray meets is sent to the
+        // requester, here the logic running while the ray is cast.
+        in.uiFlags = (in.uiFlags | PSRayIntersectIn::kFlag_ReportObjects | PSRayIntersectIn::kFlag_ReportEnv) &
+                     ~PSRayIntersectIn::kFlag_FirstContact;
+        in.hRequester = PSRaycastMgrBC::kRequester_CurrentLogic;
+        ReportLogic logic;
+        GLLogicInstance::StaticInit();
+        auto* instance = new ReportInstance(&logic);
+        GOGameObj requester(0x52455054u, kGOType_GameObj);
+        requester.SetLogicInstance(instance);
+        GLLogicMgrBC::PushLogicInstance(instance);
+        const RayIntersectResults_e r = w.Raycast().TestRayIntersection(in, out, nullptr);
+        GLLogicMgrBC::PopLogicInstance();
+        PrintHit(w, r, out);
         return 0;
     }
     if (haveSphere) {
