@@ -76,6 +76,16 @@ int32_t DemoCutsceneLogic::HandleMessage(uint32_t message, void* data) {
             std::memcpy(m.afEndPosition, m.afSavedPosition, sizeof m.afEndPosition);
             std::memcpy(m.afEndRotation, m.afSavedRotation, sizeof m.afEndRotation);
             std::memcpy(data, &m, sizeof m);
+        } else if (message == kMsg_CutsceneObjStop && data) {
+            // The walker's bone 0 is its pelvis, not a root at its feet: it is handed back where
+            // the cutscene left it on the ground plane, at the height it stood on before, so its
+            // own animation does not lift it by the pelvis height.
+            CutSceneObjectStop_MsgData m;
+            std::memcpy(&m, data, sizeof m);
+            VK_LOG("cutscene", "DemoCutsceneLogic: object %08X stays on its floor (bone 0 at height %.4f, floor %.4f)",
+                   object, double(m.afEndPosition[1]), double(m.afSavedPosition[1]));
+            m.afEndPosition[1] = m.afSavedPosition[1];
+            std::memcpy(data, &m, sizeof m);
         }
         return 1;
     }
