@@ -117,7 +117,10 @@ void GOGameObj::FinishAllCues(bool all) {
             sounding = v && (v->GetState() & kSounding);
         }
         if (all || sounding || (c->GetState() & kHeld)) {
-            if (c->GetState() != kCueState_Finished) c->Finish(kCueEnd_OwnerGone);
+            if (c->GetState() != kCueState_Finished) {
+                VK_LOG("audio", "cue %u ends with its object 0x%08X", c->GetHandle(), muiConstructorId);
+                c->Finish(kCueEnd_OwnerGone);
+            }
         } else {
             c->FinishSilentVoices();
         }
