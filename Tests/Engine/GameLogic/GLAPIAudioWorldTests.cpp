@@ -145,6 +145,7 @@ TEST_F(APIAudioWorld, ACueOnABodyFollowsTheWorldStep) {
     ExpectNear(c->GetVelocity(), body->GetLinearVelocity(), 1e-4f);
     EXPECT_LT(c->GetVelocity().y, -1.0f);
     EXPECT_GT(Peak(0.1, Seconds()), 0.01f) << "the cue sounds in the mixer's output";
+    EXPECT_LT(Peak(0.0, Seconds()), 0.99f) << "and does not clip";
 }
 
 // A cue on a bone of a 3D object (bone flag and index of PlayCue) stands at the bone's world
