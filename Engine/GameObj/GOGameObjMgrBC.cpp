@@ -365,7 +365,7 @@ void GOGameObjMgrBC::UpdatePostPhysicAnim(float dt) {
         ANAnimationHandler* handler = obj->GetAnimHandler();
         if (!handler) continue;
         if ((obj->GetFlags() & kRunMask) != kGOFlag_Running && !handler->uiPauseOverride) continue;
-        VK_LOG("passes", "post-physics animation of 0x%08X", obj->GetNameCRC());
+        VK_LOG("gameobj", "post-physics animation of 0x%08X", obj->GetConstructorIdentifier());
         handler->PostPhysicUpdate(dt);
     }
 }
