@@ -151,6 +151,7 @@ void ADAudioMgrBC::HandleAPIPlayCue(APIAudioParameters* r) {
     }
     Resolve curve(p.hCurve, kRes_AudioRPC);
     if (curve) cue->SetDistanceCurve(static_cast<RZAudioRPC*>(static_cast<RZResource*>(curve)), false, false);
+    if (p.hMovie != 0xFFFFFFFFu && p.hMovieCategory != kInvalidResourceHandle) cue->SetMovieAudioCategory(p.hMovieCategory);
 }
 
 void ADAudioMgrBC::HandleAPIPrepareCue(APIAudioParameters* r) {

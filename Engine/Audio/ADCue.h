@@ -321,6 +321,11 @@ public:
         muiFlags |= kFlag_VelocityChanged;
     }
     uint32_t Get2DListener() const { return mui2DListener; }
+    // A movie cue's audio category (resolved and referenced; -1 or a handle naming no category
+    // clears it): the cue counts as of that category, and its voices take the category's
+    // volumes and ducking. Nothing on a cue that plays no movie. Main thread.
+    void SetMovieAudioCategory(ResourceHandle category);
+    RZAudioCategory* GetMovieCategory() const { return mpMovieCategory; }
     // Tests: the cue resource and sound as Play would take them (references taken).
     void SetResourcesForTest(RZAudioCue* cue, RZAudioSound* sound);
 
@@ -420,6 +425,7 @@ private:
     uint32_t muiSwitchPos = 0;  // its play position last checked
     float mfOverrideSpeed = 0.0f;
     uint32_t muiBoneIndex = 0xFFFFFFFFu;
+    RZAudioCategory* mpMovieCategory = nullptr;
     uint32_t mhMovie = 0xFFFFFFFFu;
     float mfPathLength = 0.0f;
     float mfOcclusion = 1.0f;
