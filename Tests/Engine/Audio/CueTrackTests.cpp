@@ -418,7 +418,8 @@ TEST_F(CueTrackTest, StopModesEndAChainNowAfterItsOutroOrAfterTheSample) {
         l.flags = (2u << 11) | (1u << 2);
         o.flags = 3u << 11;
         s.tracks = {{1, 0, 0, 0, {i, l, o}}};
-        Load(s, {{&intro}, {&loop}, {&outro}}, false);
+        // Pinned once, as its package would: the cues' own data requests and releases only count.
+        Load(s, {{&intro}, {&loop}, {&outro}}, &k == &cases[0]);
         ADCue* c = Play(ADCue::kFlag_SoundTrack);
         for (int f = 0; f < 60; ++f) Frame(c);
         auto* stop = new APIAudioParameters;

@@ -17,6 +17,7 @@
 #include "Engine/Audio/RZAudioCue.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Platform/Sound/Sound.h"
 #include "Tools/Lib/soundbank/MemorySample.h"
@@ -61,6 +62,8 @@ protected:
         mpCue->SetSoundsForTest({&*mpSound}, {1.0f}, 0);
         mpCue->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_Loaded2);
         gpLoopCue = &*mpCue;
+        // Pinned as its package would: the cues' own data requests and releases only count.
+        gpResourceMgrPtr->AcquireDiscardableData(&*mpCue, kResPriority_Normal, true);
         ADCue::spResolveCue = [](ResourceHandle h) { return h == kLoopCue ? gpLoopCue : nullptr; };
         // The listener follows an object at the origin.
         gpAPIAudio->SetListener(0, MakeObj(kGOType_GameObj, 0x8FF)->GetHandle(), nullptr);
@@ -72,7 +75,18 @@ protected:
         platform::LogSetSink(nullptr, nullptr);
         platform::LogSetEnabled("audio", false);
         gpAudioMgrPtr->Terminate();
-        if (mpCue) mpCue->SetSoundsForTest({}, {}, 0);
+        // The voices the cues let go of are deleted (their hold on the tone with them) before
+        // the tone goes.
+        for (int f = 0; f < 3; ++f) {
+            ++muiClock;
+            mixer().RenderFrames(5);
+            gpVoiceMgrPtr->Update(kDt);
+        }
+        if (mpCue) {
+            mpCue->SetSoundsForTest({}, {}, 0);
+            gpResourceMgrPtr->ReleaseDiscardableData(&*mpCue, true);
+            gpResourceMgrPtr->WaitForBackgroundWork();
+        }
         mSamples.Release();
         mpCue.reset();
         mpSound.reset();
