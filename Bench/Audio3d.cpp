@@ -1,12 +1,18 @@
 // Segment queries against a sound occlusion map of 20,000 triangles: the octree walk beside a
 // scan of every triangle (the same segments, one hit wanted). And the 3D part of a frame of the
 // audio update: 100 placed sounds, 25 of them recomputed (occlusion ray, curve, speaker spread).
+// And the per-frame placement of 64 cues that follow moving objects.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <new>
 #include <vector>
 
+#include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADAudioMgrBC.h"
+#include "Engine/Audio/ADCue.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Audio/ADOcclusionMap.h"
 #include "Engine/Audio/RZAudioRPC.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
@@ -113,3 +119,48 @@ void BM_CueUpdate100(benchmark::State& state) {
 BENCHMARK(BM_CueUpdate100);
 
 }  // namespace
+
+// The per-frame placement of 64 live cues on 64 moving objects (half of them with a body whose
+// velocity feeds Doppler): the objects move (a new local matrix and frame, as physics does), then
+// the audio pass places every cue at its owner.
+struct FollowScene {
+    FollowScene() {
+        gpAudioMgrPtr = new (guiAudioMgrBuf) ADAudioMgr();
+        GOGameObj::StaticInit();
+        PSRigidBodyGO::StaticInit();
+        for (uint32_t i = 0; i < 64; ++i) {
+            auto* o = new GOGameObj(0x500 + i, kGOType_GameObj);
+            if (i & 1) {
+                auto* b = new PSRigidBodyGO;
+                o->SetPhysic(b);
+                b->SetLinearVelocity(BUVector3(1.0f, 0.0f, float(i)));
+            }
+            auto* c = new ADCue(gpAudioMgrPtr->NewAudioHandle(), kInvalidResourceHandle, ~0u, ~0u, ~0u, 0);
+            c->AddFlags(ADCue::kFlag_3D | ADCue::kFlag_Doppler);
+            c->SetState(kCueState_Playing);
+            c->mpNextOfOwner = o->CueListHead();
+            o->CueListHead() = c;
+            c->SetOwner(o);
+            gpAudioMgrPtr->AddToGlobalList(c);
+            objs.push_back(o);
+        }
+    }
+    std::vector<GOGameObj*> objs;
+};
+
+void BM_CuePositionsFollow64(benchmark::State& state) {
+    static FollowScene* scene = new FollowScene;
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        for (size_t i = 0; i < scene->objs.size(); ++i) {
+            GOGameObj* o = scene->objs[i];
+            BUFrame& f = o->GetFrame();
+            f.mLocalMatrix.SetRow(3, BUVector3(float(i), 0.01f * float(frame & 255), float(frame & 15)));
+            o->UpdateFrame();
+        }
+        gpAudioMgrPtr->PlaceOwnedCues();
+        benchmark::DoNotOptimize(scene->objs[0]->CueListHead()->GetPosition().y);
+    }
+}
+BENCHMARK(BM_CuePositionsFollow64);

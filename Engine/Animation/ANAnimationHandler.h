@@ -87,6 +87,9 @@ public:
     float fSpeedScale = 1.0f;
     BUSphere mSphere{BUVector3(0, 0, 0), 1.0f};
     uint32_t uiHandlerFlags = kFlag_Created;
+    // Pause override: 1 makes the owner's animation play through pauses (its own and its
+    // package's); the object update and the post-physics pass still run it.
+    uint8_t uiPauseOverride = 0;
     int32_t iUpdateStamp = -1;
     // The object's accurate (per-bone) sphere flag.
     bool bAccurateSphere = false;

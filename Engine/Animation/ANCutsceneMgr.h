@@ -47,6 +47,10 @@ public:
     bool IsPrepared(CutsceneHandle handle);
     float GetTime(CutsceneHandle handle);
     float GetSpeed(CutsceneHandle handle);
+    // Steps the cutscenes' sound tracks first, then the cutscenes. The sound tracks are stepped
+    // here, at the start of the animation pass, not in the audio pass's cue step: the audio
+    // module does not reach the animation module (animation builds on audio), and the tracks
+    // feed their voices ahead of the same frame's mix either way.
     void Update(float dt);
     void PostUpdate();
     void UpdateSoundtracks(float dt);

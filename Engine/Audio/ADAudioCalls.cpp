@@ -92,9 +92,27 @@ APIAudioParameters* ADAudioMgrBC::FindPendingAPIHandleCall(uint32_t typeMask, Au
     return nullptr;
 }
 
-void ADAudioMgrBC::HandleAPIStopHandle(ADCue* cue, uint32_t) {
-    // Without event chains (the track code's) every stop mode finishes the cue.
-    if (cue && cue->GetState() != kCueState_Finished) cue->Finish(kCueEnd_Stopped);
+void ADAudioMgrBC::HandleAPIStopHandle(ADCue* cue, uint32_t mode) {
+    if (!cue || cue->GetState() == kCueState_Finished) return;
+    bool chain = false;
+    for (uint32_t t = 0; t < cue->GetTrackCount() && !chain; ++t) {
+        const ADVoiceState* st = cue->GetTrackState(t);
+        chain = st && (st->uiFlags & ADVoiceState::kFlag_Chain);
+    }
+    // A mode outside the table stops at once, as mode 0 does. Without a chain every mode is a
+    // stop request (a fade-out where the tracks have fade-out times).
+    if (!chain || mode == kStopHandle_Now || mode > kStopHandle_BySound) {
+        VK_LOG("audio", "stop cue=%u mode=%u: finished%s", cue->GetHandle(), mode, chain ? "" : " (no event chain)");
+        cue->Finish(kCueEnd_Stopped);
+        return;
+    }
+    bool immediate = mode == kStopHandle_ChainsNow;
+    if (mode == kStopHandle_BySound) {
+        const RZAudioSound* s = cue->GetSound();
+        immediate = !(s && (s->GetFlags8() & RZAudioSound::kFlag_EndChainsAfterSample));
+    }
+    VK_LOG("audio", "stop cue=%u mode=%u: chains end %s", cue->GetHandle(), mode, immediate ? "now" : "after the sample");
+    cue->EndEventChains(immediate);
 }
 
 void ADAudioMgrBC::HandleAPIPlayCue(APIAudioParameters* r) {
@@ -106,7 +124,10 @@ void ADAudioMgrBC::HandleAPIPlayCue(APIAudioParameters* r) {
     }
     ADCue* cue = new ADCue(r->hHandle, p.hCue, p.hNotify, uint32_t(p.iVoiceParameter), p.hMovie, listener);
     uint32_t flags = 0;
-    if (p.uiBoneFlag) flags |= ADCue::kFlag_Bone;
+    if (p.uiBoneFlag) {
+        flags |= ADCue::kFlag_Bone;
+        cue->SetBoneIndex(p.uiBone);
+    }
     if (p.uiNeverSilent) flags |= ADCue::kFlag_NeverSilent;
     cue->SetAPIVolume(p.fVolume);
     cue->SetAPIPitch(p.fPitch);
@@ -130,6 +151,7 @@ void ADAudioMgrBC::HandleAPIPlayCue(APIAudioParameters* r) {
     }
     Resolve curve(p.hCurve, kRes_AudioRPC);
     if (curve) cue->SetDistanceCurve(static_cast<RZAudioRPC*>(static_cast<RZResource*>(curve)), false, false);
+    if (p.hMovie != 0xFFFFFFFFu && p.hMovieCategory != kInvalidResourceHandle) cue->SetMovieAudioCategory(p.hMovieCategory);
 }
 
 void ADAudioMgrBC::HandleAPIPrepareCue(APIAudioParameters* r) {
@@ -137,6 +159,7 @@ void ADAudioMgrBC::HandleAPIPrepareCue(APIAudioParameters* r) {
     GOGameObj* owner = ResolveOwner(p.hOwner);
     if (!owner) return;
     ADCue* cue = new ADCue(r->hHandle, p.hCue, p.hNotify, ~0u, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    if (p.uiBoneFlag) cue->SetBoneIndex(p.uiBone);
     cue->mpNextOfOwner = owner->CueListHead();
     owner->CueListHead() = cue;
     cue->SetOwner(owner);

@@ -3,6 +3,7 @@
 
 #include "Engine/Audio/ADSoundTrackMgrBC.h"
 #include "Engine/Audio/RZAudioCategory.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/Log.h"
 
@@ -81,6 +82,7 @@ void ADAudioMgr::Update(float dt) {
 
 void ADAudioMgr::UpdateCues(float dt) {
     Empty3DArray();
+    PlaceOwnedCues();
     for (ADCue* c = GetNext(nullptr); c; c = GetNext(c)) c->Update(dt);
     if (mCuesTo3D.size() > 1) SortByKey(mCuesTo3D.data(), 0, int(mCuesTo3D.size()) - 1);
     const size_t n = mCuesTo3D.size() < kMax3DUpdatesPerFrame ? mCuesTo3D.size() : kMax3DUpdatesPerFrame;
@@ -95,6 +97,14 @@ void ADAudioMgr::UpdateCues(float dt) {
             delete c;
         }
         c = next;
+    }
+}
+
+void ADAudioMgr::PlaceOwnedCues() {
+    // The objects moved since their own update (physics, parents, animation after physics): each
+    // cue takes its owner's (or its bone's) place of this frame before it recomputes its mix.
+    for (ADCue* c = GetNext(nullptr); c; c = GetNext(c)) {
+        if (GOGameObj* o = c->GetOwner(); o && c->GetState() != kCueState_Finished) o->PlaceCue(*c);
     }
 }
 

@@ -20,6 +20,9 @@ public:
     // The cue step: updates every cue, recomputes the 3D mix of at most 25 of them (the
     // smallest keys first), then deletes the finished cues that no sound track owns.
     void UpdateCues(float dt);
+    // Places every live cue that follows an object at its owner (or the owner's bone), with the
+    // owner body's velocity for Doppler: the first step of UpdateCues. Main thread.
+    void PlaceOwnedCues();
 
     // Makes the next Init calls fail (tests). Main thread.
     static void SetInitFailsForTest(bool fails);

@@ -298,3 +298,7 @@ const char16_t* ADAudioMgrBC::GetStreamingLocalizedString(uint32_t slot, uint32_
     const size_t text = 4 + size_t(count) * 12;
     return reinterpret_cast<const char16_t*>(b + text + size_t(SlotLE32(b + 4 + size_t(line) * 12)) * 2);
 }
+
+void ADAudioMgrBC::ForceVisibleNodesForAllCues() {
+    for (ADCue* c = GetNext(nullptr); c; c = GetNext(c)) c->ForceUpdateVisibleNodes();
+}

@@ -115,6 +115,9 @@ public:
 
     // Loaded occlusion maps (not owned here yet).
     void AddOcclusionMap(ADOcclusionMap* map);
+    // Every live cue takes the propagation nodes visible from where it is now (an environment
+    // was switched on: the nodes it saw may have changed). Main thread.
+    void ForceVisibleNodesForAllCues();
     void RemoveOcclusionMap(ADOcclusionMap* map);
     uint32_t GetOcclusionMapCount() const { return uint32_t(mOcclusionMaps.size()); }
 

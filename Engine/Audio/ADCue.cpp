@@ -79,6 +79,10 @@ ADCue::~ADCue() {
         mpCurve->Release();
         mpCurve = nullptr;
     }
+    if (mpMovieCategory) {
+        mpMovieCategory->Release();
+        mpMovieCategory = nullptr;
+    }
     if (gpAudioMgrPtr && mhHandle != kInvalidAudioHandle && gpAudioMgrPtr->GetCueGlobal(mhHandle) == this) {
         gpAudioMgrPtr->RemoveFromGlobalList(mhHandle);
     }
@@ -117,6 +121,19 @@ void ADCue::SendCueMessage(uint32_t message, void* payload) {
     uint32_t to = mhNotify;
     if (to == 0xFFFFFFFFu) to = mpOwner ? mpOwner->GetHandle() : 0xFFFFFFFFu;
     if (to != 0xFFFFFFFFu && to != kNotify_None) GLLogicMgr::SendMessageToObject(to, message, payload);
+}
+
+void ADCue::SetMovieAudioCategory(ResourceHandle category) {
+    if (mhMovie == 0xFFFFFFFFu) return;
+    RZResource* r = category != kInvalidResourceHandle && gpResourceMgrPtr ? gpResourceMgrPtr->GetResourceByHandle(category) : nullptr;
+    if (r && r->GetType() != kRes_AudioCategory) {
+        r->Release();
+        r = nullptr;
+    }
+    if (mpMovieCategory) mpMovieCategory->Release();
+    mpMovieCategory = static_cast<RZAudioCategory*>(r);
+    mhCategory = mpMovieCategory ? category : kInvalidResourceHandle;
+    ++muiVolumeCounter;
 }
 
 void ADCue::SetOwner(GOGameObj* owner) {

@@ -113,6 +113,8 @@ public:
     static constexpr uint32_t kFlag_PooledTracks = 0x80000000u;
     static constexpr uint32_t kPauseReasons = kFlag_PausedByCall | kFlag_PausedWithOwner | kFlag_PausedByCutscene;
     static constexpr uint32_t kMaxTracks = 8;
+    // Sound priority of a cue without a sound (the lowest rank).
+    static constexpr uint32_t kDefaultSoundPriority = 255;
     // The object of the running logic / no object, as notify handles.
     static constexpr uint32_t kNotify_RunningLogic = 0x80000001u;
     static constexpr uint32_t kNotify_None = 0x80000006u;
@@ -177,6 +179,12 @@ public:
     void SetPosition(const BUVector3& p);
     // From the owner's sound position (the object's side calls it).
     void SetOwnerPosition(const BUVector3& p);
+    // The owner's body velocity for Doppler (the object's side calls it): marks the velocity as
+    // taken from the body this frame when it is not zero, and changed when it differs.
+    void SetOwnerVelocity(const BUVector3& v);
+    // The bone of the owner that places the cue (with flag 0x400).
+    void SetBoneIndex(uint32_t bone) { muiBoneIndex = bone; }
+    uint32_t GetBoneIndex() const { return muiBoneIndex; }
     const BUVector3& GetPosition() const { return mvPosition; }
     const BUVector3& GetPanningPosition() const { return mvPanning; }
     const float* GetChannelVolumes() const { return mafChannels; }
@@ -313,6 +321,11 @@ public:
         muiFlags |= kFlag_VelocityChanged;
     }
     uint32_t Get2DListener() const { return mui2DListener; }
+    // A movie cue's audio category (resolved and referenced; -1 or a handle naming no category
+    // clears it): the cue counts as of that category, and its voices take the category's
+    // volumes and ducking. Nothing on a cue that plays no movie. Main thread.
+    void SetMovieAudioCategory(ResourceHandle category);
+    RZAudioCategory* GetMovieCategory() const { return mpMovieCategory; }
     // Tests: the cue resource and sound as Play would take them (references taken).
     void SetResourcesForTest(RZAudioCue* cue, RZAudioSound* sound);
 
@@ -411,6 +424,8 @@ private:
     uint32_t muiSwitchTrack = 0;
     uint32_t muiSwitchPos = 0;  // its play position last checked
     float mfOverrideSpeed = 0.0f;
+    uint32_t muiBoneIndex = 0xFFFFFFFFu;
+    RZAudioCategory* mpMovieCategory = nullptr;
     uint32_t mhMovie = 0xFFFFFFFFu;
     float mfPathLength = 0.0f;
     float mfOcclusion = 1.0f;

@@ -30,6 +30,13 @@ void ADCue::SetOwnerPosition(const BUVector3& p) {
     muiFlags |= kFlag_Moved;
 }
 
+void ADCue::SetOwnerVelocity(const BUVector3& v) {
+    if (v.LengthSq() != 0.0f) muiFlags |= kFlag_BodyVelocity;
+    if (v == mvVelocity) return;
+    mvVelocity = v;
+    muiFlags |= kFlag_VelocityChanged;
+}
+
 bool ADCue::Precalc3DVolume() {
     if (!Is3D()) {
         mf3DTimer = std::fmod(mf3DTimer, 0.1f);

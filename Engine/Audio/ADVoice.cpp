@@ -107,7 +107,7 @@ void ADVoiceBC::SetOwnCategory(RZAudioCategory* category) {
 bool ADVoiceBC::UpdateTotalVolume() {
     if (!mpCue) return false;
     RZAudioSound* sound = mpCue->GetSound();
-    RZAudioCategory* category = sound ? sound->GetCategory() : nullptr;
+    RZAudioCategory* category = sound ? sound->GetCategory() : mpCue->GetMovieCategory();
     // A sounding voice of a ducking category (or of a child of one) ducks the categories that
     // list it, for this frame (the audio manager clears the marks before its next pass).
     if (category && category->MayDuckACategory() && meState != kVoiceState_Virtual && meState != kVoiceState_SilenceWait &&

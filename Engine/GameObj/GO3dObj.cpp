@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRLightShadowsMgr.h"
 #include "Engine/Graphics/GRProjShadowCache.h"
@@ -147,6 +148,7 @@ GO3dObj::GO3dObj(uint32_t identifier)
 }
 
 GO3dObj::~GO3dObj() {
+    if (gpGameObjMgrPtr) gpGameObjMgrPtr->RemovePostPhysicAnim(this);
     DeleteLogic();
     AdoptAnimHandler(nullptr);
     Unlink();

@@ -185,7 +185,7 @@ void GOGameObj::Activate() {
         bool wasRunning = IsRunning();
         AddFlags(kGOFlag_Running);
         UpdateRegistration(wasRunning);
-        // The sound cues resume here once the object carries cues.
+        for (ADCue* c = mpCues; c; c = c->mpNextOfOwner) c->Pause(false, 0.0f, ADCue::kFlag_PausedWithOwner);
     }
 }
 
@@ -194,7 +194,8 @@ void GOGameObj::DeActivate(bool pauseSounds) {
     bool wasRunning = IsRunning();
     RemoveFlags(kGOFlag_Running);
     UpdateRegistration(wasRunning);
-    (void)pauseSounds;  // the sound cues pause here once the object carries cues
+    if (pauseSounds)
+        for (ADCue* c = mpCues; c; c = c->mpNextOfOwner) c->Pause(true, 0.0f, ADCue::kFlag_PausedWithOwner);
 }
 
 void GOGameObj::Register() {
@@ -326,8 +327,11 @@ float GOGameObj::AdjustDeltaT(float dt, float globalTimeScale, float packageTime
 }
 
 void GOGameObj::Update(float dt) {
-    // Sound positions and finished cues are handled here once the object carries cues; the
-    // body follows its parent here once objects carry bodies.
+    // The body follows its parent here once objects carry bodies.
+    if (mpCues) {
+        UpdateSoundPos();
+        DropFinishedCues();
+    }
     if (mpTimers) UpdateTimers(dt);
 }
 

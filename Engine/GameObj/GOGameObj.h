@@ -155,13 +155,24 @@ public:
     void ResetPhysicPlacement(bool rotation, bool position, bool keepKeyPhysics);
     // ORs physic flags into the object's body (nothing without a body).
     void AddPhysicFlags(uint32_t flags);
-    // Records the world position the object's sounds are placed at.
-    // Moves the sound position to the object and hands it to the object's cues.
+    // Moves the sound position to the object and places each of its cues (at the object, or at
+    // the cue's bone), handing the body's velocity to Doppler cues; then the children's.
     void UpdateSoundPos();
+    // Places one cue of this object as UpdateSoundPos does. A bone flag naming no bone of the
+    // object is dropped (one `audio` line): the cue stays at the object's origin. Main thread.
+    void PlaceCue(ADCue& cue) const;
+    // Unlinks the finished cues from the object's list.
+    void DropFinishedCues();
+    // Empties the cue list: each cue ends (kCueEnd_OwnerGone) when all is set, when a voice of it
+    // still sounds or when it is preparing, prepared or paused; otherwise only its
+    // silent voices finish. The cues lose their owner either way.
+    void FinishAllCues(bool all);
     // Head of the object's cue list (cues chained through their owner link).
     ADCue*& CueListHead() { return mpCues; }
     // For the per-owner instance limit: the cue of this object, of the same cue resource as
-    // newCue, that gives way (the oldest one playing); newCue itself when there is none.
+    // newCue, that gives way, by the resource's replace mode (flags bits 3-4): 0 the first other
+    // playing cue (else as 1); 1 the lowest level; 2 the lowest priority; 3 none. newCue itself
+    // when nothing gives way.
     ADCue* SelectReplaceCue(ADCue* newCue);
     // The handle of a cue of that cue resource playing on this object, -1 when none.
     uint32_t GetAudioHandle(uint32_t cueResource) const;
@@ -179,7 +190,8 @@ public:
     // bodies lose physic flag 0x400000.
     void Unlink();
 
-    // Per frame (main thread): timers and sounds of a plain object, light or camera.
+    // Per frame (main thread): sound positions (finished cues leave the list) and timers of a
+    // plain object, light or camera.
     void Update(float dt);
     void UpdateTimers(float dt);
     // dt x own scale, x the package scale unless ignored, / the global scale when asked.

@@ -2,6 +2,8 @@
 #include "Engine/GameObj/GOGameObj.h"
 
 #include "Engine/Audio/ADCue.h"
+#include "Engine/Audio/ADVoice.h"
+#include "Engine/Audio/RZAudioCue.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -65,7 +67,66 @@ void GOGameObj::AddPhysicFlags(uint32_t flags) {
 
 void GOGameObj::UpdateSoundPos() {
     mvSoundPos = GetWorldPosition();
-    for (ADCue* c = mpCues; c; c = c->mpNextOfOwner) c->SetOwnerPosition(mvSoundPos);
+    for (ADCue* c = mpCues; c; c = c->mpNextOfOwner) PlaceCue(*c);
+    for (GOGameObj* child = mpFirstChild; child; child = child->mpNextSibling) child->UpdateSoundPos();
+}
+
+void GOGameObj::PlaceCue(ADCue& cue) const {
+    BUVector3 at = GetWorldPosition();
+    if (cue.GetFlags() & ADCue::kFlag_Bone) {
+        BUMatrix bone;
+        if (musType == kGOType_3dObj && cue.GetBoneIndex() <= 0xFFu &&
+            static_cast<const GO3dObj*>(this)->GetBoneWorldMat(cue.GetBoneIndex(), bone)) {
+            at = bone.GetRow(3);
+        } else {
+            // Past the object's bones: the cue stays on the object's origin from now on.
+            VK_LOG("audio", "cue %u: bone %u is not a bone of object 0x%08X; placed at its origin", cue.GetHandle(),
+                   cue.GetBoneIndex(), muiConstructorId);
+            cue.SetFlags(cue.GetFlags() & ~ADCue::kFlag_Bone);
+        }
+    }
+    cue.SetOwnerPosition(at);
+    constexpr uint32_t kTracks = ADCue::kFlag_Doppler | ADCue::kFlag_3D;
+    constexpr uint32_t kOverride = ADCue::kFlag_VelocityOverride | ADCue::kFlag_VelocityAlongOwner;
+    if (mpPhysic && (cue.GetFlags() & kTracks) == kTracks && !(cue.GetFlags() & kOverride))
+        cue.SetOwnerVelocity(mpPhysic->GetLinearVelocity());
+}
+
+void GOGameObj::DropFinishedCues() {
+    ADCue** link = &mpCues;
+    while (ADCue* c = *link) {
+        if (c->GetState() == kCueState_Finished) {
+            *link = c->mpNextOfOwner;
+            c->mpNextOfOwner = nullptr;
+            c->SetOwner(nullptr);
+        } else {
+            link = &c->mpNextOfOwner;
+        }
+    }
+}
+
+void GOGameObj::FinishAllCues(bool all) {
+    constexpr uint32_t kHeld = kCueState_Preparing | kCueState_Prepared | kCueState_Paused;
+    constexpr uint32_t kSounding = kVoiceState_Playing | kVoiceState_PlayingNextHeader | kVoiceState_LastSample |
+                                   kVoiceState_StreamOpenPlay | kVoiceState_StreamFillPlay;
+    while (ADCue* c = mpCues) {
+        mpCues = c->mpNextOfOwner;
+        c->mpNextOfOwner = nullptr;
+        bool sounding = false;
+        for (uint32_t t = 0; t < c->GetTrackCount() && !sounding; ++t) {
+            const ADVoice* v = c->GetVoice(t);
+            sounding = v && (v->GetState() & kSounding);
+        }
+        if (all || sounding || (c->GetState() & kHeld)) {
+            if (c->GetState() != kCueState_Finished) {
+                VK_LOG("audio", "cue %u ends with its object 0x%08X", c->GetHandle(), muiConstructorId);
+                c->Finish(kCueEnd_OwnerGone);
+            }
+        } else {
+            c->FinishSilentVoices();
+        }
+        c->SetOwner(nullptr);
+    }
 }
 
 uint32_t GOGameObj::GetAudioHandle(uint32_t cueResource) const {
@@ -76,13 +137,35 @@ uint32_t GOGameObj::GetAudioHandle(uint32_t cueResource) const {
 }
 
 ADCue* GOGameObj::SelectReplaceCue(ADCue* newCue) {
-    constexpr uint32_t kSkipped = kCueState_FadingOut | kCueState_VirtualByCueLimit | kCueState_VirtualByCategoryLimit |
-                                  kCueState_Stopping | kCueState_Finished;
+    // Candidates: this object's cues of the new cue's resource counted as playing instances.
+    constexpr uint32_t kSkipped =
+        kCueState_FadingOut | kCueState_VirtualByCueLimit | kCueState_VirtualByCategoryLimit | kCueState_Stopping;
+    const ResourceHandle res = newCue ? newCue->GetResourceHandle() : kInvalidResourceHandle;
+    auto candidate = [&](const ADCue* c) {
+        return c != newCue && (c->GetFlags() & ADCue::kFlag_CountedByCue) && (!newCue || c->GetResourceHandle() == res);
+    };
+    const RZAudioCue* cueRes = newCue ? newCue->GetCueResource() : nullptr;
+    uint32_t mode = cueRes ? (cueRes->GetFlags() >> 3) & 3 : 1;
+    if (mode == 3) return newCue;  // nothing gives way but the new cue itself
+    if (mode == 0) {
+        for (ADCue* c = mpCues; c; c = c->mpNextOfOwner)
+            if (candidate(c)) return c;
+        mode = 1;
+    }
     ADCue* best = newCue;
+    if (mode == 1) {
+        float level = newCue ? newCue->GetEffectiveVolume() : 1.0f;
+        for (ADCue* c = mpCues; c; c = c->mpNextOfOwner) {
+            if (!candidate(c) || (c->GetState() & kSkipped)) continue;
+            const float l = c->GetEffectiveVolume();
+            if (l < level || (l == level && best == newCue)) best = c, level = l;
+        }
+        return best;
+    }
+    uint32_t priority = newCue ? newCue->GetSoundPriority() : ADCue::kDefaultSoundPriority;
     for (ADCue* c = mpCues; c; c = c->mpNextOfOwner) {
-        if (c == newCue || (c->GetState() & kSkipped)) continue;
-        if (newCue && c->GetResourceHandle() != newCue->GetResourceHandle()) continue;
-        if (best == newCue || c->GetStartTime() < best->GetStartTime()) best = c;
+        if (!candidate(c) || (c->GetState() & kSkipped)) continue;
+        if (c->GetSoundPriority() < priority) best = c, priority = c->GetSoundPriority();
     }
     return best;
 }

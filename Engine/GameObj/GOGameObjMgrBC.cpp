@@ -5,6 +5,8 @@
 #include <new>
 
 #include "BaseUtils/BUScopedLock.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/Procedural/ANProcedural.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
@@ -32,6 +34,7 @@ GOGameObjMgrBC::GOGameObjMgrBC()
       muiKillWrite(0),
       mauiKillCount{0, 0},
       mbInKillPass(false) {
+    ANProcedural::spfnObjectPostPhysic = &GOGameObjMgrBC::ObjectPostPhysic;
     // The pools of the other object kinds are made here as those kinds join the engine.
     GOCamera::StaticInit();
     GOGameObj::StaticInit();
@@ -46,6 +49,7 @@ GOGameObjMgrBC::GOGameObjMgrBC()
 }
 
 GOGameObjMgrBC::~GOGameObjMgrBC() {
+    if (ANProcedural::spfnObjectPostPhysic == &GOGameObjMgrBC::ObjectPostPhysic) ANProcedural::spfnObjectPostPhysic = nullptr;
     RZRefResourceArray::SetFindObjectArray(nullptr);
     delete mpAutoDeactivationMgr;
     mpAutoDeactivationMgr = nullptr;
@@ -144,7 +148,8 @@ void GOGameObjMgrBC::UnregisterAllPackageObjs(PKPackage* package) {
                 RemoveFromTypeList(obj);
                 obj->SetInGOMgrList(false);
                 if (obj->IsRunning()) obj->Unregister();
-                // Its sound cues are finished here once objects carry cues.
+                // A looping cue placed in the level ends with it.
+                obj->FinishAllCues(true);
                 package->AddGameObj(obj);
             }
             obj = next;
@@ -347,9 +352,32 @@ GO3dObjBC* GOGameObjMgrBC::GetPostPhysicAnim(uint32_t i) {
 }
 
 void GOGameObjMgrBC::UpdatePostPhysicAnim(float dt) {
-    // Each listed 3D object that runs (or whose animation plays through pauses) has its
-    // animation handler's post-physics update called here once 3D objects carry handlers.
     VK_LOG("passes", "GOGameObjMgrBC::UpdatePostPhysicAnim %.9g", dt);
+    // A copy: a post-physics update may take its object off the list.
+    GO3dObjBC* list[kPostPhysicSlots] = {};
+    {
+        BUScopedLock<BUCriticalSection> lock(mPostPhysicLock);
+        for (uint32_t i = 0; i < kPostPhysicSlots; ++i) list[i] = mapPostPhysic[i];
+    }
+    constexpr uint32_t kRunMask = kGOFlag_Running | kGOFlag_AnyPause | kGOFlag_Dying;
+    for (uint32_t i = 0; i < kPostPhysicSlots && list[i]; ++i) {
+        GO3dObj* obj = list[i];
+        ANAnimationHandler* handler = obj->GetAnimHandler();
+        if (!handler) continue;
+        if ((obj->GetFlags() & kRunMask) != kGOFlag_Running && !handler->uiPauseOverride) continue;
+        VK_LOG("gameobj", "post-physics animation of 0x%08X", obj->GetConstructorIdentifier());
+        handler->PostPhysicUpdate(dt);
+    }
+}
+
+bool GOGameObjMgrBC::ObjectPostPhysic(ANAnimationHandler* handler, bool add) {
+    if (!handler || !gpGameObjMgrPtr) return false;
+    GO3dObj* obj = nullptr;
+    for (GOGameObj* o = gpGameObjMgrPtr->maTypeLists[GOTypeIndex(kGOType_3dObj)].pHead; o && !obj; o = o->mpNext) {
+        if (static_cast<GO3dObj*>(o)->GetAnimHandler() == handler) obj = static_cast<GO3dObj*>(o);
+    }
+    if (!obj) return false;
+    return add ? gpGameObjMgrPtr->AddPostPhysicAnim(obj) : gpGameObjMgrPtr->RemovePostPhysicAnim(obj);
 }
 
 // --- Checks ---

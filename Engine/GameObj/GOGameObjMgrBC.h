@@ -15,7 +15,10 @@
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 
-class GO3dObjBC;
+class GO3dObj;
+// The portable layer of a 3D object (one class on this platform).
+using GO3dObjBC = GO3dObj;
+class ANAnimationHandler;
 class GOAutoDeactivationMgr;
 class GOGameObj;
 class GOSpline;
@@ -124,6 +127,9 @@ public:
     bool RemovePostPhysicAnim(GO3dObjBC* obj);
     // Main loop, right after the physics step.
     void UpdatePostPhysicAnim(float dt);
+    // The procedural slots' hook: puts the object owning handler on (or takes it off) the
+    // post-physics list; false when no listed 3D object owns the handler.
+    static bool ObjectPostPhysic(ANAnimationHandler* handler, bool add);
     // The listed entry i (null past the end).
     GO3dObjBC* GetPostPhysicAnim(uint32_t i);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Graphics/GRFoliageMgr.h"
 #include "Engine/Graphics/GRLightGrid.h"
 #include "Engine/Graphics/GRClippingMgrBC.h"
@@ -120,7 +121,10 @@ void PKPackageBC::ActivateEnvironment(uint32_t index, uint32_t mask) {
     if (index >= uiEnvironmentCount || pEnvironments[index].uiActiveMask == mask) return;
     pEnvironments[index].uiActiveMask = mask;
     VK_LOG("environment", "package %u: environment %u parts 0x%02X", uiIndex, index, mask);
-    if (GetStateFlags() & kPackageState_Active) pEnvironments[index].Apply(mask, uiRenderCamMask);
+    if (!(GetStateFlags() & kPackageState_Active)) return;
+    pEnvironments[index].Apply(mask, uiRenderCamMask);
+    // Live cues see the propagation nodes of what is switched on now.
+    if (gpAudioMgrPtr) gpAudioMgrPtr->ForceVisibleNodesForAllCues();
 }
 
 void PKPackageBC::ApplyEnvironments(bool on) {

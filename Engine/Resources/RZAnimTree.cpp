@@ -68,6 +68,14 @@ bool RZAnimTree::Load(LDChunk& chunk, BUStream& stream) {
     while (chunk.ReadSub(sub, stream)) {
     }
     if (chunk.IsCorrupt() || stream.Fail()) return refuse("a sub-chunk runs past the body");
+    // The maps are searched by halves: an unsorted one would miss identifiers silently.
+    auto sorted = [](const std::vector<IdEntry>& m) {
+        for (size_t i = 1; i < m.size(); ++i)
+            if (m[i - 1].uiId > m[i].uiId) return false;
+        return true;
+    };
+    if (!sorted(mCueIds)) return refuse("the cue identifier map is not sorted");
+    if (!sorted(mBlenderIds)) return refuse("the blender identifier map is not sorted");
     if (!Check()) return refuse("an index names nothing of the tree");
     VK_LOG("anim", "animation tree %08X loaded: %u cues, %u blenders, %u links", GetCRC(), cues, blenders, links);
     return true;

@@ -400,6 +400,7 @@ int ANProcedural::UpdatePostPhysic(ANAnimationHandler& handler, float dt) {
 // ---- post-physics registry ----
 
 bool ANProcedural::AddPostPhysicAnim(ANAnimationHandler* handler) {
+    if (spfnObjectPostPhysic && spfnObjectPostPhysic(handler, true)) return true;
     for (ANAnimationHandler*& s : gapPostPhysic) {
         if (s == handler) return true;
         if (!s) {
@@ -412,6 +413,7 @@ bool ANProcedural::AddPostPhysicAnim(ANAnimationHandler* handler) {
 }
 
 bool ANProcedural::RemovePostPhysicAnim(ANAnimationHandler* handler) {
+    if (spfnObjectPostPhysic && spfnObjectPostPhysic(handler, false)) return true;
     for (uint32_t i = 0; i < kMaxPostPhysic && gapPostPhysic[i]; ++i) {
         if (gapPostPhysic[i] != handler) continue;
         for (uint32_t j = i; j + 1 < kMaxPostPhysic; ++j) gapPostPhysic[j] = gapPostPhysic[j + 1];

@@ -177,8 +177,14 @@ public:
     static float GetAngle(const BUQuaternion& a, const BUQuaternion& b);
 
     // Handlers with post-physics slots (at most 16); run after the physics step.
+    // With a game object side (spfnObjectPostPhysic set and the handler's object found there),
+    // the handler's object goes on the game object manager's post-physics list instead, so that
+    // its pause rule applies; handlers without an object stay on this list.
     static bool AddPostPhysicAnim(ANAnimationHandler* handler);
     static bool RemovePostPhysicAnim(ANAnimationHandler* handler);
+    // Adds (true) or removes (false) the object of a handler on the game object manager's list;
+    // false when no object owns the handler. Set by the game object manager. Main thread.
+    static inline bool (*spfnObjectPostPhysic)(ANAnimationHandler* handler, bool add) = nullptr;
     static uint32_t GetPostPhysicAnimCount();
     static void UpdatePostPhysicAnim(float dt);
     // The frame counter the stamps compare (the engine's; tests may set their own).

@@ -1,6 +1,7 @@
 // GOGameObjMgrImp: the game object update pass of the main loop.
 #include "Engine/GameObj/3ds/GOGameObjMgrImp.h"
 
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
@@ -30,7 +31,11 @@ void GOGameObjMgrImp::UpdateActiveList(uint32_t typeIndex, float dt, float engin
     for (GOGameObj* obj = mapActive[typeIndex]; obj;) {
         GOGameObj* next = obj->GetNextActive();
         uint32_t f = obj->GetFlags();
-        if (!(f & (kGOFlag_AnyPause | kGOFlag_Dying))) {
+        // A paused 3D object whose animation plays through pauses is still updated.
+        const bool through = (f & kGOFlag_AnyPause) && typeIndex == GOTypeIndex(kGOType_3dObj) &&
+                             static_cast<GO3dObj*>(obj)->GetAnimHandler() &&
+                             static_cast<GO3dObj*>(obj)->GetAnimHandler()->uiPauseOverride == 1;
+        if (!(f & kGOFlag_Dying) && (!(f & kGOFlag_AnyPause) || through)) {
             if (obj->GetPackageIndex() != lastPackage) {
                 lastPackage = obj->GetPackageIndex();
                 packageScale = PackageTimeScale(lastPackage);

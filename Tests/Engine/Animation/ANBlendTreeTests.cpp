@@ -11,6 +11,8 @@
 #include "AnimTestEnv.h"
 #include "BaseUtils/Math/BUMatrix.h"
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Audio/ADAudioMgr.h"
+#include "Engine/Audio/ADCue.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/AnimType/ANAnimationKFAdd.h"
 #include "Engine/Animation/AnimType/ANAnimationTree.h"
@@ -945,5 +947,59 @@ TEST(ANAnimationMgrOnHandler, RecordedPlayOnATreeGoneBeforeTheReplayPlaysNothing
             c0->Stop(rig.h, true);
         }
     }
+    obj.SetAnimHandler(nullptr);
+}
+
+// A sound cue on a bone of a 3D object whose handler plays a clip through the animation
+// manager: the bone's transform changes over the frames and each audio pass puts the cue on it.
+TEST(ANAnimationMgrOnHandler, ACueOnABoneFollowsThePlayedAnimation) {
+    TreeRig rig;
+    rig.Clip(Moving("A", 1.0f, 0, 1));
+    RZAnimationCue* cueA = rig.Cue("CueA", "A");
+    ASSERT_TRUE(cueA);
+    ASSERT_TRUE(rig.h.InitializeFromTree(rig.Tree("T", FlatTree(1))));
+    MgrScope scope;
+    MTThreadData* td = MTThreadMgr::GetCurrentThreadData();
+    ASSERT_TRUE(td);
+    if (td->mWorkBuffer.GetSize() == 0) ASSERT_TRUE(td->mWorkBuffer.Init(256 * 1024));
+    GO3dObj::StaticInit();
+    GO3dObj obj(1);
+    ASSERT_TRUE(obj.AllocateGeometryHierarchy(nullptr, rig.skel));
+    obj.SetAnimated(true);
+    obj.SetAnimHandler(&rig.h);
+    AnimCuePlayParams play;
+    play.hCueRes = cueA->GetHandle();
+    play.uiFlags = AnimCuePlayParams::kFlag_Loop;
+    scope.mgr->AnimCuePlay(&obj, CueSel(0, 10), &play);
+    ASSERT_NE(rig.h.AnimCueGet(0)->pSlot, nullptr);
+
+    alignas(16) static unsigned char audioBuf[sizeof(ADAudioMgr)];
+    ADAudioMgr* savedAudio = gpAudioMgrPtr;
+    gpAudioMgrPtr = new (audioBuf) ADAudioMgr();
+    auto* c = new ADCue(gpAudioMgrPtr->NewAudioHandle(), kInvalidResourceHandle, 0xFFFFFFFFu, ~0u, 0xFFFFFFFFu, 0);
+    c->SetBoneIndex(3);
+    c->AddFlags(ADCue::kFlag_Bone | ADCue::kFlag_3D);
+    c->SetState(kCueState_Playing);
+    obj.CueListHead() = c;
+    c->SetOwner(&obj);
+    gpAudioMgrPtr->AddToGlobalList(c);
+    float firstY = 0.0f;
+    for (int f = 0; f < 15; ++f) {
+        SCOPED_TRACE(f);
+        obj.UpdateAnims(1.0f / 30.0f);
+        gpAudioMgrPtr->PlaceOwnedCues();
+        BUMatrix bone;
+        ASSERT_TRUE(obj.GetBoneWorldMat(3, bone));
+        if (f == 0) firstY = bone.m[3][1];
+        EXPECT_NEAR((c->GetPosition() - bone.GetRow(3)).Length(), 0.0f, 1e-5f);
+    }
+    BUMatrix last;
+    ASSERT_TRUE(obj.GetBoneWorldMat(3, last));
+    EXPECT_GT(last.m[3][1] - firstY, 0.3f) << "the played clip moved the bone";
+    gpAudioMgrPtr->RemoveFromGlobalList(c->GetHandle());
+    delete c;
+    gpAudioMgrPtr->Terminate();
+    gpAudioMgrPtr->~ADAudioMgr();
+    gpAudioMgrPtr = savedAudio;
     obj.SetAnimHandler(nullptr);
 }

@@ -146,6 +146,21 @@ TEST(RZAnimTree, LoadAndRefusals) {
         {"link to a missing cue", [](tools::AnimTreeDef& d) { d.links[1].index = 2; }, false},
         {"children past the links", [](tools::AnimTreeDef& d) { d.blenders[0].childCount = 3; }, false},
         {"nine children", [](tools::AnimTreeDef& d) { d.leaves[0].position = 8; }, false},
+        {"cue ids written out of order: sorted by the writer", [](tools::AnimTreeDef& d) { std::swap(d.leaves[0].id, d.leaves[1].id); }, true},
+        {"unsorted cue identifier map",
+         [](tools::AnimTreeDef& d) {
+             std::swap(d.leaves[0].id, d.leaves[1].id);
+             d.unsortedIds = true;
+         },
+         false},
+        {"unsorted blender identifier map",
+         [](tools::AnimTreeDef& d) {
+             d.blenders.push_back(d.blenders[0]);
+             d.blenders[1].id = 5;
+             d.blenders[1].childCount = 0;
+             d.unsortedIds = true;
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -342,3 +342,26 @@ TEST_F(CueTest, RandomRunKeepsEveryCategoryWithinItsMaximum) {
 }
 
 }  // namespace
+
+// A movie's cue takes the movie's audio category (its handle and the category for its voices'
+// volumes and ducking); a cue that plays no movie takes none; -1 clears it.
+TEST_F(CueTest, AMovieCueTakesItsAudioCategory) {
+    test::TexResEnv env;
+    RZAudioCategory::StaticInit();
+    soundbank::Category d;
+    d.volume = 0.5f;
+    ASSERT_TRUE(env.LoadOne(kChunk_AudioCategoryLib, "MovieSounds", 5, soundbank::CategoryBody(d)));
+    RZAudioCategory* cat = env.Find<RZAudioCategory>(kRes_AudioCategory, "MovieSounds");
+    ASSERT_NE(cat, nullptr);
+    const ResourceHandle h = cat->GetHandle();
+    ADCue plain(gpAudioMgrPtr->NewAudioHandle(), kInvalidResourceHandle, 0xFFFFFFFFu, ~0u, 0xFFFFFFFFu, 0);
+    plain.SetMovieAudioCategory(h);
+    EXPECT_EQ(plain.GetMovieCategory(), nullptr);
+    ADCue movie(gpAudioMgrPtr->NewAudioHandle(), 0xFFFFFFFEu, 0xFFFFFFFFu, ~0u, 3, 0);
+    movie.SetMovieAudioCategory(h);
+    EXPECT_EQ(movie.GetMovieCategory(), cat);
+    EXPECT_EQ(movie.GetCategoryHandle(), h) << "category calls (pause, stop, volume) reach it";
+    movie.SetMovieAudioCategory(kInvalidResourceHandle);
+    EXPECT_EQ(movie.GetMovieCategory(), nullptr);
+    EXPECT_EQ(movie.GetCategoryHandle(), kInvalidResourceHandle);
+}

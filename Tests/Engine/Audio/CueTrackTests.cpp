@@ -11,6 +11,7 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Audio/ADAdpcm.h"
+#include "Engine/Audio/ADAudioCalls.h"
 #include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADVoiceMgr.h"
 #include "Engine/Audio/RZAudioCategory.h"
@@ -25,6 +26,7 @@
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 #include "Tools/Lib/soundbank/MemorySample.h"
+#include "Tools/Lib/soundbank/PlayEventSamples.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ protected:
         if (std::getenv("TRACK_LOG")) platform::LogEnableList("audio,voice");
     }
     void TearDown() override {
-        for (AudioEventData* e : patched) e->auiData[10] = 0;  // the samples are the test's
+        events.Release();  // the samples are the test's
         mgr->~ADVoiceMgr();
         gpVoiceMgrPtr = nullptr;
         ADVoiceImp::SetOutputModeForTest(0);
@@ -98,39 +100,9 @@ protected:
     // Loads the sound, then points each play event's sample slots at the test's samples.
     // The cue resource is pinned (its data requested once, as its package would) unless told.
     void Load(const soundbank::Sound& s, const std::vector<std::vector<TrackSample*>>& perEvent, bool pin = true) {
-        ASSERT_TRUE(soundbank::LoadSound(sound, s));
-        sound.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_Loaded2);
-        // The loader drops the chain marks of events whose samples it could not resolve: the
-        // play events are written again from the definition, with the test's samples.
-        size_t k = 0;
-        for (uint32_t t = 0; t < sound.GetTrackCount(); ++t) {
-            AudioTrackData& tr = sound.GetTrack(t);
-            tr.uiEventCount = uint32_t(s.tracks[t].events.size());
-            for (uint32_t i = 0; i < tr.uiEventCount; ++i) {
-                const soundbank::Event& d = s.tracks[t].events[i];
-                AudioEventData& e = tr.pEvents[i];
-                if (d.kind != 1 || k >= perEvent.size()) continue;
-                const auto& list = perEvent[k++];
-                e.uiKind = AudioEventData::kPlay;
-                const float words[] = {d.start, d.delay, 0, d.interval, d.volMin, d.volMax, d.pitchMin, d.pitchMax};
-                std::memcpy(&e.auiData[1], words, sizeof(words));
-                e.auiData[0] = d.flags;
-                e.auiData[3] = d.repeat;
-                e.auiData[9] = d.loops;
-                std::memcpy(&e.auiData[11], &d.silenceChance, 4);
-                std::memcpy(&e.auiData[12], &d.silenceDuration, 4);
-                storage.push_back(std::make_unique<SamplePtr[]>(list.size()));
-                weights.push_back(std::make_unique<float[]>(list.size()));
-                e.pSamples = storage.back().get();
-                e.pfWeights = weights.back().get();
-                for (size_t j = 0; j < list.size(); ++j) {
-                    e.pSamples[j] = SPOf(list[j]);
-                    e.pfWeights[j] = 1.0f / float(list.size());
-                }
-                e.auiData[10] = uint32_t(list.size());
-                patched.push_back(&e);
-            }
-        }
+        std::vector<std::vector<RZAudioSample*>> lists;
+        for (const auto& l : perEvent) lists.emplace_back(l.begin(), l.end());
+        ASSERT_TRUE(events.Load(sound, s, lists));
         cueRes.SetSoundsForTest({&sound}, {1.0f}, 0x80000000u);  // play-event messages on
         if (pin && gpResourceMgrPtr) {
             gpResourceMgrPtr->AcquireDiscardableData(&cueRes, kResPriority_Normal, true);
@@ -175,9 +147,7 @@ protected:
     }
     test::TexResEnv res;
     std::vector<std::unique_ptr<TrackSample>> samples;
-    std::vector<AudioEventData*> patched;
-    std::vector<std::unique_ptr<SamplePtr[]>> storage;
-    std::vector<std::unique_ptr<float[]>> weights;
+    soundbank::PlayEventSamples events;
     ADVoiceMgr* mgr = nullptr;
     uint32_t clock = 0;
     RZAudioSound sound{0x5151};
@@ -276,8 +246,7 @@ TEST_F(CueTrackTest, OneTrackOneEventCueUsesAndReturnsThePooledBlock) {
             marker.kind = 16;
             s.tracks[0].events.push_back(marker);
         }
-        for (AudioEventData* e : patched) e->auiData[10] = 0;
-        patched.clear();
+        events.Release();
         sound.Unload();
         Load(s, {{&beep}});
         const unsigned before = ADCue::GetPooledTrackBlocksInUse();
@@ -417,6 +386,62 @@ TEST_F(CueTrackTest, CategoryVolumesBusVolumesAndDuckingReachTheVoice) {
 }  // namespace
 
 namespace {
+
+// The stop call's modes on a looping intro/loop/outro chain stopped 1 s in (the loop pass
+// playing then ends at 1.2 s): where the sound ends. A mode outside the table stops at once.
+TEST_F(CueTrackTest, StopModesEndAChainNowAfterItsOutroOrAfterTheSample) {
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        uint32_t soundFlags;  // 0x1: the sound ends its chains after the sample
+        double endMin, endMax;
+    } cases[] = {
+        {"mode 0: finished now", 0, 0, 0.98, 1.03},
+        {"mode 1: the outro now", 1, 0, 1.17, 1.24},
+        {"mode 2: the outro after the loop pass", 2, 0, 1.37, 1.44},
+        {"mode 3, sound without the flag: as mode 1", 3, 0, 1.17, 1.24},
+        {"mode 3, sound with the flag: as mode 2", 3, 1, 1.37, 1.44},
+        {"mode 9 (outside the table): as mode 0", 9, 0, 0.98, 1.03},
+    };
+    TrackSample& intro = Make(440, 0.2);
+    TrackSample& loop = Make(880, 0.25);
+    TrackSample& outro = Make(660, 0.2);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        mixer().ClearCapture();
+        events.Release();
+        sound.Unload();
+        soundbank::Sound s;
+        s.flags = k.soundFlags;
+        soundbank::Event i = TrackPlayEvent(1), l = TrackPlayEvent(1), o = TrackPlayEvent(1);
+        i.flags = 1u << 11;
+        l.flags = (2u << 11) | (1u << 2);
+        o.flags = 3u << 11;
+        s.tracks = {{1, 0, 0, 0, {i, l, o}}};
+        // Pinned once, as its package would: the cues' own data requests and releases only count.
+        Load(s, {{&intro}, {&loop}, {&outro}}, &k == &cases[0]);
+        ADCue* c = Play(ADCue::kFlag_SoundTrack);
+        for (int f = 0; f < 60; ++f) Frame(c);
+        auto* stop = new APIAudioParameters;
+        stop->uiType = kAudioCall_StopHandle;
+        stop->hHandle = c->GetHandle();
+        stop->args.stop.uiMode = k.mode;
+        gpAudioMgrPtr->SubmitAPICall(stop);
+        gpAudioMgrPtr->ProcessAPICalls();
+        for (int f = 0; f < 60 && c->GetState() != kCueState_Finished; ++f) Frame(c);
+        EXPECT_EQ(c->GetState(), kCueState_Finished);
+        for (int f = 0; f < 3; ++f) Frame(c);
+        const auto& cap = mixer().GetCapture();
+        size_t last = 0;
+        for (size_t n = 0; n < cap.size() / 2; ++n)
+            if (cap[2 * n] != 0.0f) last = n;
+        const double end = double(last) / 48000.0;
+        EXPECT_GE(end, k.endMin);
+        EXPECT_LE(end, k.endMax);
+        delete c;
+        for (int f = 0; f < 3; ++f) mixer().RenderFrames(5), mgr->Update(1.0f / 60.0f);
+    }
+}
 
 TEST_F(CueTrackTest, StopFadesEachTrackOutOverItsFadeOutTime) {
     TrackSample& tone = Make(440, 2.0);

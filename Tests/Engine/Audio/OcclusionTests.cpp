@@ -6,9 +6,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <random>
 
+#include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADAudioMgrBC.h"
+#include "Engine/Audio/ADCue.h"
 #include "Engine/Audio/ADOcclusionMap.h"
 #include "Engine/Audio/RZAudioRPC.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
@@ -301,3 +304,47 @@ TEST_F(Audio3D, DopplerOfAnApproachingSoundRaisesThePitch) {
 }
 
 }  // namespace
+
+// Switching an environment on refreshes the propagation nodes of the live cues: a cue that saw
+// the nodes behind the wall sees, after the refresh, those seen from where it now stands.
+TEST(AudioEnvironment, ActivationRefreshesTheVisibleNodesOfALiveCue) {
+    gpAudioMgrPtr = new (guiAudioMgrBuf) ADAudioMgr();
+    ADOcclusionMap map;
+    ASSERT_TRUE(LoadParts(map, Courtyard()));
+    gpAudioMgrPtr->AddOcclusionMap(&map);
+    BUMatrix m;
+    m.SetIdentity();
+    m.SetRow(3, BUVector3(1.5f, 1.0f, -3.0f));
+    gpAudioMgrPtr->SetListenerMatrixForTest(0, m);
+    gpAudioMgrPtr->UpdateListeners();
+    auto* c = new ADCue(gpAudioMgrPtr->NewAudioHandle(), kInvalidResourceHandle, 0xFFFFFFFFu, ~0u, 0xFFFFFFFFu, 0);
+    c->SetPosition(BUVector3(6.0f, 1.0f, 3.0f));
+    c->AddFlags(ADCue::kFlag_3D | ADCue::kFlag_Moved | ADCue::kFlag_Trace);
+    c->SetState(kCueState_Playing);
+    gpAudioMgrPtr->AddToGlobalList(c);
+    c->Update3DVolume();
+    ASSERT_FALSE(c->GetVisibleNodes().aNodes.empty()) << "behind the wall the cue goes through nodes";
+    const BUVector3 moved(1.5f, 1.0f, 3.0f);  // in front of the doorway
+    c->SetPosition(moved);  // no 3D recomputation yet: the nodes are those of the old place
+    ADVisibleNodes want;
+    gpAudioMgrPtr->ResetVisibleNodes(moved, want, 0.0f, 0);
+    const std::vector<ADVisiblePropagationNodes> before = c->GetVisibleNodes().aNodes;
+    bool differ = before.size() != want.aNodes.size();
+    for (size_t i = 0; !differ && i < before.size(); ++i) differ = before[i].uiNode != want.aNodes[i].uiNode;
+    ASSERT_TRUE(differ) << "the new place sees other nodes";
+    gpAudioMgrPtr->ForceVisibleNodesForAllCues();
+    const auto& got = c->GetVisibleNodes().aNodes;
+    ASSERT_EQ(got.size(), want.aNodes.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].uiMap, want.aNodes[i].uiMap);
+        EXPECT_EQ(got[i].uiNode, want.aNodes[i].uiNode);
+    }
+    EXPECT_TRUE(c->GetFlags() & ADCue::kFlag_Occluded) << "the next recomputation traces again";
+    gpAudioMgrPtr->RemoveFromGlobalList(c->GetHandle());
+    delete c;
+    gpAudioMgrPtr->RemoveOcclusionMap(&map);
+    gpAudioMgrPtr->Terminate();
+    gpAudioMgrPtr->~ADAudioMgr();
+    gpAudioMgrPtr = nullptr;
+}

@@ -14,17 +14,6 @@ namespace joint_api_tests {
 
 class APIPhysicJoints : public GO3dObjTestWorld {
 protected:
-    PSRigidBodyGO* WithBox(GOGameObj* o) {
-        EXPECT_TRUE(PSRigidBodyGO::StaticInit());
-        auto* b = new PSRigidBodyGO;
-        o->SetPhysic(b);
-        EXPECT_TRUE(b->GetColModel().AddBox(BUVector3(0.5f, 0.5f, 0.5f), BUVector3(0, 0, 0), 1.0f));
-        static PSPhysicParams params;
-        b->SetPhysicParams(&params);
-        b->InitMassFromPrimitives();
-        b->ResetTransform();
-        return b;
-    }
     // The engine's physics manager, made by the engine manager of the test world.
     PSPhysicMgr& Physics() { return *gpPhysicMgrPtr; }
 };

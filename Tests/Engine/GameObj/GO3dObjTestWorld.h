@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Engine/Graphics/GRMotionTrailMgrBC.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -38,6 +39,19 @@ protected:
         RZResource* r = gpResourceMgrPtr->GetResourceByCRC(type, tools::PakCrc(name));
         if (r) r->Release();
         return static_cast<T*>(r);
+    }
+    // Gives the object a body of one box of half size 0.5 at its origin (mass from the box,
+    // default parameters), placed with the object.
+    static PSRigidBodyGO* WithBox(GOGameObj* o) {
+        EXPECT_TRUE(PSRigidBodyGO::StaticInit());
+        auto* b = new PSRigidBodyGO;
+        o->SetPhysic(b);
+        EXPECT_TRUE(b->GetColModel().AddBox(BUVector3(0.5f, 0.5f, 0.5f), BUVector3(0, 0, 0), 1.0f));
+        static PSPhysicParams params;
+        b->SetPhysicParams(&params);
+        b->InitMassFromPrimitives();
+        b->ResetTransform();
+        return b;
     }
     RZHierarchy* Hierarchy(const std::string& name, const tools::ModelHierarchy& h) {
         return Load<RZHierarchy>(5, kRes_Hierarchy, name, tools::HierarchyBody(h));

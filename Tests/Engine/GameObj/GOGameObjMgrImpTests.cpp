@@ -1,5 +1,6 @@
 // The game object update pass: type order, skipped objects, engine states and the request
 // pass at its end.
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "GOTestWorld.h"
 
@@ -39,6 +40,66 @@ TEST_F(GOUpdateTest, PausedDyingAndStoppedObjectsAreSkipped) {
     EXPECT_EQ(Mgr().GetLastUpdateCount(0), 1u);
     (void)running;
     dying->RemoveFlags(kGOFlag_Dying);
+}
+
+// A paused 3D object is updated only when its animation handler plays through pauses; a dying
+// one never.
+TEST_F(GOUpdateTest, PausedThreeDObjectsAnimateThroughPausesByTheirHandler) {
+    struct Case {
+        const char* name;
+        uint32_t flags;  // pause or dying bits
+        int handler;     // -1 none, else the handler's pause override
+        bool updated;
+    } cases[] = {
+        {"running, no handler", 0, -1, true},
+        {"paused, no handler", kGOFlag_Paused, -1, false},
+        {"paused, handler without the override", kGOFlag_Paused, 0, false},
+        {"paused, handler plays through pauses", kGOFlag_Paused, 1, true},
+        {"package paused, handler plays through pauses", kGOFlag_PackagePaused, 1, true},
+        {"dying, handler plays through pauses", kGOFlag_Dying, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ANAnimationHandler handler;
+        handler.uiPauseOverride = uint8_t(c.handler < 0 ? 0 : c.handler);
+        auto* o = static_cast<GO3dObj*>(MakeObj(kGOType_3dObj, 0x3D0));
+        if (c.handler >= 0) o->SetAnimHandler(&handler);
+        o->AddFlags(c.flags);
+        Mgr().Update(0.1f);
+        EXPECT_EQ(Mgr().GetLastUpdateCount(GOTypeIndex(kGOType_3dObj)), c.updated ? 1u : 0u);
+        o->RemoveFlags(c.flags);
+        o->SetAnimHandler(nullptr);
+        o->Kill();
+        Mgr().Update(0.1f);
+    }
+}
+
+// The post-physics list runs the handlers of its objects that run, or whose handler plays
+// through pauses; a handler's post-physics slot list puts its object on the list.
+TEST_F(GOUpdateTest, PostPhysicsListRunsRunningObjectsAndThosePlayingThroughPauses) {
+    ANAnimationHandler handlers[4];
+    handlers[2].uiPauseOverride = 1;
+    GO3dObj* objs[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+        objs[i] = static_cast<GO3dObj*>(MakeObj(kGOType_3dObj, 0x3E0 + i));
+        if (i != 3) objs[i]->SetAnimHandler(&handlers[i]);  // the fourth has none
+        EXPECT_TRUE(Mgr().AddPostPhysicAnim(objs[i]));
+    }
+    objs[1]->AddFlags(kGOFlag_Paused);
+    objs[2]->AddFlags(kGOFlag_Paused);
+    ClearLines();
+    Mgr().UpdatePostPhysicAnim(1.0f / 30);
+    const std::vector<std::string> want = {"post-physics animation of 0x000003E0", "post-physics animation of 0x000003E2"};
+    EXPECT_EQ(Lines("post-physics"), want);
+    // The procedural slots' hook finds the object of a handler among the listed 3D objects.
+    for (GO3dObj* o : objs) EXPECT_TRUE(Mgr().RemovePostPhysicAnim(o));
+    EXPECT_TRUE(GOGameObjMgrBC::ObjectPostPhysic(&handlers[1], true));
+    EXPECT_EQ(Mgr().GetPostPhysicAnim(0), objs[1]);
+    EXPECT_TRUE(GOGameObjMgrBC::ObjectPostPhysic(&handlers[1], false));
+    EXPECT_EQ(Mgr().GetPostPhysicAnim(0), nullptr);
+    ANAnimationHandler stray;
+    EXPECT_FALSE(GOGameObjMgrBC::ObjectPostPhysic(&stray, true)) << "no object: the handler stays on the slots' own list";
+    for (GO3dObj* o : objs) o->SetAnimHandler(nullptr);
 }
 
 // Kills and activations asked for during the object update wait for the request pass at its

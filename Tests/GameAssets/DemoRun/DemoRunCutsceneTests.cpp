@@ -100,6 +100,7 @@ TEST_F(DemoRunCutsceneTest, SpokenLineSoundsWhereTheClockSaysAndItsSubtitleIsAnn
     uint32_t rate = 0;
     std::string why;
     ASSERT_TRUE(soundbank::ReadWav(wav, pcm, rate, &why)) << why;  // the left channel
+    EXPECT_EQ(soundbank::FullScaleSamples(pcm), 0u) << "the mix clips";
     const size_t frames = pcm.size();
     ASSERT_GT(frames, 0u);
     const double perFrame = double(frames) / double(kFrames + kQuitFrames);

@@ -30,6 +30,7 @@
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 #include "Tools/Lib/soundbank/MemorySample.h"
+#include "Tools/Lib/soundbank/PlayEventSamples.h"
 #include "Tools/Lib/soundbank/ToneMeter.h"
 
 namespace {
@@ -106,41 +107,13 @@ int SceneTracks() {
         {tone(220, 0.3f)}, {tone(330, 0.2f)}, {tone(262, 0.4f)}};
     const float trackHz[4][3] = {{440}, {550, 660, 770}, {990}, {220}};
     static RZAudioSound sound(soundbank::Crc("DemoTracks"));
-    if (!soundbank::LoadSound(sound, s)) {
+    // The samples are made here, not found by name: each play event is written again with them.
+    std::vector<std::vector<RZAudioSample*>> lists;
+    for (const auto& l : samples) lists.emplace_back(l.begin(), l.end());
+    soundbank::PlayEventSamples events;
+    if (!events.Load(sound, s, lists)) {
         std::fprintf(stderr, "sounddemo: the tracks sound was refused\n");
         return 1;
-    }
-    sound.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_Loaded2);
-    // The samples are made here, not found by name: each play event is written again with them
-    // (the loader dropped what it could not resolve, chain marks included).
-    std::vector<std::unique_ptr<SamplePtr[]>> slots;
-    std::vector<std::unique_ptr<float[]>> weights;
-    std::vector<AudioEventData*> patched;
-    size_t k = 0;
-    for (uint32_t t = 0; t < sound.GetTrackCount(); ++t) {
-        AudioTrackData& tr = sound.GetTrack(t);
-        tr.uiEventCount = uint32_t(s.tracks[t].events.size());
-        for (uint32_t i = 0; i < tr.uiEventCount; ++i) {
-            const soundbank::Event& d = s.tracks[t].events[i];
-            AudioEventData& e = tr.pEvents[i];
-            if (d.kind != 1) continue;
-            const auto& list = samples[k++];
-            e.uiKind = AudioEventData::kPlay;
-            const float words[] = {d.start, d.delay, 0, d.interval, d.volMin, d.volMax, d.pitchMin, d.pitchMax};
-            std::memcpy(&e.auiData[1], words, sizeof(words));
-            e.auiData[0] = d.flags;
-            e.auiData[3] = d.repeat;
-            e.auiData[9] = d.loops;
-            std::memcpy(&e.auiData[11], &d.silenceChance, 4);
-            std::memcpy(&e.auiData[12], &d.silenceDuration, 4);
-            slots.push_back(std::make_unique<SamplePtr[]>(list.size()));
-            weights.push_back(std::make_unique<float[]>(list.size()));
-            e.pSamples = slots.back().get();
-            e.pfWeights = weights.back().get();
-            for (size_t j = 0; j < list.size(); ++j) e.pSamples[j] = SPOf(list[j]), e.pfWeights[j] = 1.0f / float(list.size());
-            e.auiData[10] = uint32_t(list.size());
-            patched.push_back(&e);
-        }
     }
     static RZAudioCue cueRes(soundbank::Crc("DemoTracksCue"));
     cueRes.SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_Loaded2);
@@ -201,6 +174,6 @@ int SceneTracks() {
     cueRes.SetSoundsForTest({}, {}, 0);
     delete cue;
     ADCue::spMessageSink = nullptr;
-    for (AudioEventData* e : patched) e->auiData[10] = 0;  // the tones are this scene's
+    events.Release();  // the tones are this scene's
     return result;
 }

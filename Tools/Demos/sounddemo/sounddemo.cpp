@@ -7,6 +7,8 @@
 //   fed:    a generated stereo PCM16 source (440 Hz left, 660 Hz right) fed through an
 //           indirect voice in 8 KB blocks.
 //   tracks: a cue of four tracks of timed events (SceneTracks.cpp).
+//   stops:  one cue stopped with each stop mode (SceneStops.cpp).
+//   follow: cues following a body the world step moves and a swung bone (SceneFollow.cpp).
 //   multistream: a cue switching the streams of a multi-stream group at a marker with a
 //           cross-fade (SceneMultiStream.cpp).
 #include <algorithm>
@@ -33,11 +35,13 @@
 
 int SceneTracks();
 int SceneMultiStream();
+int SceneStops();
+int SceneFollow();
 
 namespace {
 
 const char kUsage[] =
-    "usage: sounddemo --rom DIR --wav FILE --scene stream|multistream|fed|tracks|orbit|occlusion|limits [--trace-3d] [--log CHANNELS]\n"
+    "usage: sounddemo --rom DIR --wav FILE --scene stream|multistream|fed|tracks|stops|follow|orbit|occlusion|limits [--trace-3d] [--log CHANNELS]\n"
     "Plays streamed or fed voices through the software mixer (frame clock) into a 48 kHz stereo WAV.\n";
 
 constexpr uint32_t kStep = 3;  // mixer frames a step
@@ -186,8 +190,9 @@ int main(int argc, char** argv) {
         }
         *target = argv[++i];
     }
-    if (scene != "stream" && scene != "multistream" && scene != "fed" && scene != "tracks" && !IsScene3D(scene)) {
-        std::fprintf(stderr, "sounddemo: unknown scene '%s' (stream, multistream, fed, tracks, orbit, occlusion, limits)\n%s", scene.c_str(),
+    if (scene != "stream" && scene != "multistream" && scene != "fed" && scene != "tracks" && scene != "stops" && scene != "follow" &&
+        !IsScene3D(scene)) {
+        std::fprintf(stderr, "sounddemo: unknown scene '%s' (stream, multistream, fed, tracks, stops, follow, orbit, occlusion, limits)\n%s", scene.c_str(),
                      kUsage);
         return 2;
     }
@@ -226,6 +231,8 @@ int main(int argc, char** argv) {
         result = IsScene3D(scene)     ? RunScene3D(scene, trace3D)
                  : scene == "stream"  ? SceneStream()
                  : scene == "tracks"  ? SceneTracks()
+                 : scene == "stops"   ? SceneStops()
+                 : scene == "follow"  ? SceneFollow()
                  : scene == "multistream" ? SceneMultiStream()
                                       : SceneFed();
         for (int i = 0; i < 3; ++i) renderClock += 1, Step();

@@ -358,14 +358,15 @@ std::vector<uint8_t> AnimTreeBody(const AnimTreeDef& t) {
     w.U32(uint32_t(t.leaves.size()));
     w.U32(uint32_t(t.blenders.size()));
     w.U32(uint32_t(t.links.size()));
-    for (size_t i = 0; i < t.leaves.size(); ++i) {
-        w.U32(t.leaves[i].id);
-        w.U32(uint32_t(i));
-    }
-    for (size_t i = 0; i < t.blenders.size(); ++i) {
-        w.U32(t.blenders[i].id);
-        w.U32(uint32_t(i));
-    }
+    auto idMap = [&](std::vector<std::pair<uint32_t, uint32_t>> map) {
+        if (!t.unsortedIds) std::stable_sort(map.begin(), map.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (const auto& e : map) w.U32(e.first), w.U32(e.second);
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> cueIds, blenderIds;
+    for (size_t i = 0; i < t.leaves.size(); ++i) cueIds.emplace_back(t.leaves[i].id, uint32_t(i));
+    for (size_t i = 0; i < t.blenders.size(); ++i) blenderIds.emplace_back(t.blenders[i].id, uint32_t(i));
+    idMap(cueIds);
+    idMap(blenderIds);
     w.End();
     w.Begin(kSubAnimTree_Leaves, 1);
     for (const AnimTreeLeaf& l : t.leaves) {

@@ -156,6 +156,9 @@ struct AnimTreeDef {
     std::vector<AnimTreeLeaf> leaves;
     std::vector<AnimTreeBlender> blenders;
     std::vector<AnimTreeLink> links;
+    // The identifier maps are written sorted by identifier (the engine searches them); true
+    // writes them in node order as they are (refusal tests).
+    bool unsortedIds = false;
 };
 std::vector<uint8_t> AnimTreeBody(const AnimTreeDef& tree);
 // A graph body of n records with the given keys.

@@ -316,7 +316,7 @@ namespace {
 void AddDemoIntroLine(CutsceneLayout& s) {
     constexpr uint32_t kNode = 4096;
     const std::vector<int16_t> pcm =
-        soundbank::Chirp(kDemoIntroLineHz0, kDemoIntroLineHz1, kDemoIntroLineSeconds, kDemoIntroLineRate, 0.5f);
+        soundbank::Chirp(kDemoIntroLineHz0, kDemoIntroLineHz1, kDemoIntroLineSeconds, kDemoIntroLineRate, kDemoIntroLineAmplitude);
     ADDspAdpcmHeader header;
     const std::vector<uint8_t> adpcm = soundbank::EncodeAdpcm(pcm, kDemoIntroLineRate, header);
     uint8_t headers[2][96] = {};

@@ -113,6 +113,8 @@ AnimClip DemoIntroCameraClip(float duration, const std::vector<float>& times);
 constexpr float kDemoIntroLineTime = 1.0f, kDemoIntroLineSeconds = 1.5f;
 constexpr float kDemoIntroLineHz0 = 1200.0f, kDemoIntroLineHz1 = 2400.0f;
 constexpr uint32_t kDemoIntroLineRate = 32000;
+// The chirp's amplitude: with the music and a lantern's chirp over it the mix stays below -1 dBFS.
+constexpr float kDemoIntroLineAmplitude = 0.2f;
 // The audio cue resource the line's play-cue names: its one sound (no tracks: the cutscene's
 // track plays the line) gives the line its category, Voice, which ducks the music.
 PakStreamedEntry DemoIntroLineCue();

@@ -86,6 +86,12 @@ std::vector<int16_t> Click(float seconds, uint32_t rate) {
     return v;
 }
 
+size_t FullScaleSamples(const std::vector<int16_t>& pcm) {
+    size_t n = 0;
+    for (int16_t v : pcm) n += v >= 32767 || v <= -32767;
+    return n;
+}
+
 bool ReadWav(const std::string& path, std::vector<int16_t>& pcm, uint32_t& rate, std::string* why) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {

@@ -22,6 +22,8 @@ std::vector<int16_t> NoiseBurst(float seconds, uint32_t rate, uint32_t seed, flo
 std::vector<int16_t> Click(float seconds, uint32_t rate);
 // Reads a 16-bit PCM WAV (first channel kept); false with a reason when it is not one.
 bool ReadWav(const std::string& path, std::vector<int16_t>& pcm, uint32_t& rate, std::string* why);
+// Samples at full scale (32767, -32767 or -32768): a mix that clipped has some.
+size_t FullScaleSamples(const std::vector<int16_t>& pcm);
 bool WriteWav(const std::string& path, const std::vector<int16_t>& pcm, uint32_t rate);
 
 // ---- DSP ADPCM ----
