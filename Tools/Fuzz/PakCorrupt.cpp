@@ -15,6 +15,7 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDPakTree.h"
+#include "Platform/Fs/HostWrite.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
@@ -223,13 +224,13 @@ int main(int argc, char** argv) {
     std::string base = in.substr(in.find_last_of('/') + 1);
     const bool streams = base.size() > 4 && base.compare(base.size() - 4, 4, ".dat") == 0;
     base = base.substr(0, base.find('.'));
-    FILE* list = std::fopen((outDir + "/variants.txt").c_str(), "a");
+    FILE* list = platform::HostFopenForWrite((outDir + "/variants.txt").c_str(), nullptr, true);
     if (!list) return 1;
     int written = 0;
     auto emit = [&](const std::string& kind, const std::vector<uint8_t>& bytes, const char* expect,
                     const char* language = nullptr) {
         const std::string name = base + "." + kind + (streams ? ".dat" : ".pak");
-        FILE* o = std::fopen((outDir + "/" + name).c_str(), "wb");
+        FILE* o = platform::HostFopenForWrite((outDir + "/" + name).c_str(), nullptr);
         if (!o) return;
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), o);
         std::fclose(o);

@@ -71,7 +71,7 @@ protected:
     }
     ADVoice* PlayGroup(uint32_t index) {
         ADVoice* v = mgr->CreateVoice(kVoiceType_MultiStream, nullptr, 0, index, 100, false, ~0u, 0, kInvalidMovieHandle);
-        const SamplePtr g{SamplePtr::kStream, group};
+        const SamplePtr g{SamplePtr::kMultiStream, group};
         v->PlayEvent(false, false, false, false, 0, g, {}, {}, 0, g);
         return v;
     }
