@@ -258,6 +258,12 @@ void MVMovie::SendToOwner(uint32_t message, bool posted) {
         logic->SendMessage(message, &handle);
 }
 
+void MVMovie::ReportFailure(const char* why) {
+    platform::LogAlways("movie", "movie %u: %s: %s", muiHandle, mszPath[0] ? mszPath : "(no file)",
+                        why && why[0] ? why : "cannot be played");
+    SendToOwner(kMsg_MovieFailed, false);
+}
+
 void MVMovie::Request(const MovieParams& params) {
     mFlags.fetch_and(~uint32_t(kFlag_Held));
     ++muiPlayCount;
@@ -327,7 +333,7 @@ bool MVMovie::CheckForNewMovie() {
         return true;
     }
     mFlags.fetch_and(~uint32_t(kFlag_PlayRequest));
-    SendToOwner(kMsg_MovieFailed, false);
+    ReportFailure("the decoder cannot be created");
     SendToOwner(kMsg_MovieEnded, false);
     return false;
 }
@@ -343,7 +349,7 @@ void MVMovie::Update(float frameTime) {
     // A movie that can never show a picture (unreadable, not a movie, no video stream) ends
     // with the failure message rather than staying in its starting state.
     if ((f & kFlag_Starting) && (mpDecoder->GetFlags() & MvMovieDecoder::kFlag_Failed)) {
-        SendToOwner(kMsg_MovieFailed, false);
+        ReportFailure(mpDecoder->GetFailure());
         SendToOwner(kMsg_MovieEnded, false);
         FreeResources();
         mFlags.fetch_and(~uint32_t(kFlag_Starting | kFlag_Held | kFlag_StopRequest | kFlag_Paused | kFlag_PauseRequest |
@@ -428,6 +434,10 @@ void MVMovie::Update(float frameTime) {
                 muiEndFrame = sFrameCounterFn();
                 mFlags.fetch_or(kFlag_Ended);
                 VK_LOG("movie", "movie %u: end, %u picture(s) dropped", muiHandle, mpDecoder->GetDroppedCount());
+                // A movie cut short by damaged data (or failing once it played) is not a normal
+                // end: its owner hears of the failure first.
+                if (mpDecoder->GetFlags() & (MvMovieDecoder::kFlag_Damaged | MvMovieDecoder::kFlag_Failed))
+                    ReportFailure(mpDecoder->GetFailure());
                 SendToOwner(kMsg_MovieEnded, false);
             } else if (sFrameCounterFn() - 3 > muiEndFrame) {
                 mFlags.fetch_and(~uint32_t(kFlag_Ended));

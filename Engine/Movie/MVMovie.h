@@ -195,6 +195,9 @@ public:
 
 private:
     void SendToOwner(uint32_t message, bool posted);
+    // Sends kMsg_MovieFailed, with one "movie" line naming the file and the cause written even
+    // without --log.
+    void ReportFailure(const char* why);
     void Request(const MovieParams& params);
 
     uint32_t muiPlayCount = 0;
