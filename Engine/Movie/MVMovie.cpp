@@ -259,8 +259,8 @@ void MVMovie::SendToOwner(uint32_t message, bool posted) {
 }
 
 void MVMovie::ReportFailure(const char* why) {
-    platform::LogAlways("movie", "movie %u: %s: %s", muiHandle, mszPath[0] ? mszPath : "(no file)",
-                        why && why[0] ? why : "cannot be played");
+    const char* name = mszGamePath[0] ? mszGamePath : mszPath[0] ? mszPath : "(no file)";
+    platform::LogAlways("movie", "movie %u: %s: %s", muiHandle, name, why && why[0] ? why : "cannot be played");
     SendToOwner(kMsg_MovieFailed, false);
 }
 
@@ -280,6 +280,7 @@ void MVMovie::Request(const MovieParams& params) {
     (void)kept;
     char path[kSTMaxPath];
     std::snprintf(path, sizeof path, "D:\\%s%s", name, ContainsExtension(name) ? "" : ".moflex");
+    std::snprintf(mszGamePath, sizeof mszGamePath, "%s", path);
     if (!gpStreamMgrPtr || !gpStreamMgrPtr->TranslatePath(mszPath, path)) std::snprintf(mszPath, sizeof mszPath, "%s", path);
     const uint32_t flags = mFlags.load();
     if ((flags & (kFlag_Active | kFlag_Starting | kFlag_Playing)) &&
@@ -297,6 +298,7 @@ int MVMovie::Play(const MovieParams& params) {
 int MVMovie::PlayFromResource(uint32_t resource, const MovieParams& params) {
     Request(params);
     mszPath[0] = 0;
+    std::snprintf(mszGamePath, sizeof mszGamePath, "binary data %08x", resource);
     mhBinaryData = resource;
     return 1;
 }

@@ -95,6 +95,7 @@ protected:
     std::atomic<uint32_t> mFlags{0};
     MovieParams mParams;
     char mszPath[256] = {};
+    char mszGamePath[256] = {};  // the path as the game names it ("D:\\NAME.moflex"), for messages
     uint32_t mhActiveOwner = 0xFFFFFFFFu;
     uint32_t mhBinaryData = 0xFFFFFFFFu;
     float mfMovieTime = 0.0f;
