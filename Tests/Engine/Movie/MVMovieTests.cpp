@@ -222,9 +222,20 @@ TEST_F(MovieTest, DamagedMoviesReportFailedBeforeEnded) {
     struct Row {
         const char* name;
         std::vector<uint8_t> bytes;
-        bool damaged;
-        int frames;  // the end comes within this many frames
+        int damaged;  // 1: 115 before 14; 0: 14 alone; -1: either (only the end is required)
+        int frames;   // the end comes within this many frames
     };
+    // The clusters (element 0x1F43B675) in reverse order: the movie still ends.
+    std::vector<size_t> clusters;
+    for (size_t i = 0; i + 4 <= good.size(); ++i) {
+        if (good[i] == 0x1F && good[i + 1] == 0x43 && good[i + 2] == 0xB6 && good[i + 3] == 0x75) clusters.push_back(i);
+    }
+    ASSERT_GE(clusters.size(), 2u);
+    std::vector<uint8_t> reversed(good.begin(), good.begin() + long(clusters[0]));
+    for (size_t k = clusters.size(); k-- > 0;) {
+        const size_t end = k + 1 < clusters.size() ? clusters[k + 1] : good.size();
+        reversed.insert(reversed.end(), good.begin() + long(clusters[k]), good.begin() + long(end));
+    }
     auto withTrack = [&](uint8_t n) {
         std::vector<uint8_t> b = good;
         b[track] = n;
@@ -244,14 +255,15 @@ TEST_F(MovieTest, DamagedMoviesReportFailedBeforeEnded) {
     std::vector<uint8_t> flipped = good;
     for (size_t i = good.size() / 3; i < good.size() * 2 / 3; i += 7) flipped[i] ^= 0xFF;
     const Row rows[] = {
-        {"sound", good, false, 200},
-        {"video blocks name track 0", withTrack(0), true, 90},
-        {"video blocks name track 77", withTrack(77), true, 90},
-        {"cut at 11,816 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 11816), true, 200},
-        {"every 7th byte of the middle third flipped", flipped, true, 200},
-        {"audio sample rate NaN", withRate(0x7FF8000000000000ull), true, 10},
-        {"audio sample rate infinite", withRate(0x7FF0000000000000ull), true, 10},
-        {"audio sample rate negative", withRate(0xC0D5888000000000ull), true, 10},
+        {"sound", good, 0, 200},
+        {"video blocks name track 0", withTrack(0), 1, 90},
+        {"video blocks name track 77", withTrack(77), 1, 90},
+        {"cut at 11,816 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 11816), 1, 200},
+        {"every 7th byte of the middle third flipped", flipped, 1, 200},
+        {"audio sample rate NaN", withRate(0x7FF8000000000000ull), 1, 10},
+        {"audio sample rate infinite", withRate(0x7FF0000000000000ull), 1, 10},
+        {"audio sample rate negative", withRate(0xC0D5888000000000ull), 1, 10},
+        {"clusters in reverse order", reversed, -1, 300},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -269,9 +281,9 @@ TEST_F(MovieTest, DamagedMoviesReportFailedBeforeEnded) {
         ASSERT_FALSE(ids.empty());
         EXPECT_EQ(ids.back(), uint32_t(kMsg_MovieEnded)) << "within " << r.frames << " frames";
         const bool failed = ids.size() >= 2 && ids[ids.size() - 2] == uint32_t(kMsg_MovieFailed);
-        EXPECT_EQ(failed, r.damaged);
+        if (r.damaged >= 0) EXPECT_EQ(failed, r.damaged == 1);
         EXPECT_EQ(std::count(ids.begin(), ids.end(), uint32_t(kMsg_MovieEnded)), 1);
-        EXPECT_EQ(log.Count("Damaged.moflex: "), r.damaged ? 1 : 0);
+        EXPECT_EQ(log.Count("Damaged.moflex: "), failed ? 1 : 0);
         // Wait for the slot to free before the next file is written.
         for (int i = 0; i < 10 && m.GetDecoder(); ++i) Step(m);
     }
