@@ -8,6 +8,7 @@
 
 #include "Platform/Applet/Applet.h"
 #include "Platform/Cfg/Config.h"
+#include "Platform/Fs/HostWrite.h"
 #include "Platform/Fs/SaveData.h"
 #include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Gpu/GpuPng.h"
@@ -312,9 +313,10 @@ bool ApplyOptions(const Options& options, std::string* error, int* exitStatus) {
     if (!options.pngDir.empty() && !GpuPreparePngDirectory(options.pngDir, error)) return false;
     // A WAV file that cannot be created fails the start too.
     if (!options.wavFile.empty()) {
-        std::FILE* f = std::fopen(options.wavFile.c_str(), "wb");
+        std::string why;
+        std::FILE* f = HostFopenForWrite(options.wavFile.c_str(), &why);
         if (!f) {
-            *error = "cannot create WAV file '" + options.wavFile + "': " + std::strerror(errno);
+            *error = "cannot create WAV file '" + options.wavFile + "': " + why;
             return false;
         }
         std::fclose(f);

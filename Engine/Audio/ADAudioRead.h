@@ -2,12 +2,24 @@
 // audio resource loaders. A read past the end yields zeros and marks the reader short.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <cstring>
 #include <vector>
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Loading/LDChunk.h"
+
+// True when every value is a finite number: the volumes, pitches, times and distances of the
+// audio resources are refused at load otherwise, since one would reach the mix as a gain that
+// silences or saturates everything.
+inline bool ADAllFinite(std::initializer_list<float> values) {
+    for (float v : values) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
 
 class ADReader {
 public:

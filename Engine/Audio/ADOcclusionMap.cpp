@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint32_t kNodeHeader = 28;  // flags, centre, half size
 constexpr uint32_t kMaxDepth = 48;
+constexpr uint32_t kHeaderBytes = 16;  // data size, primitive count, octree size, material count
 
 float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -399,9 +400,22 @@ bool ADOcclusionMap::Load(LDChunk& chunk, BUStream& stream) {
     uint32_t versions[3] = {};
     for (uint32_t i = 0; i < 3; ++i) {
         if (!chunk.ReadSub(sub, stream)) {
-            if (stream.Fail()) return false;
+            // Sub-chunks that do not tile the chunk are damage to the package, not a map to go
+            // without (the reader has reported where).
+            if (stream.Fail() || chunk.IsCorrupt()) {
+                VK_LOG("audio", "sound occlusion map unreadable: its sub-chunks do not fit the chunk");
+                Clear();
+                return false;
+            }
             Clear();
             return Refuse(i == 0 ? "no header" : "missing sub-chunk");
+        }
+        if (i == 0 && sub.GetSize() != kHeaderBytes) {
+            // A header of another size leaves words unread or read past its end.
+            VK_LOG("audio", "sound occlusion map unreadable: header of %u bytes, %u expected", sub.GetSize(), kHeaderBytes);
+            LDChunk::ReportCorruption(sub.GetType(), sub.GetStartPos(), "sound occlusion header not 16 bytes");
+            Clear();
+            return false;
         }
         if (sub.GetSize() > ADReader::kMaxPayload) return Refuse("sub-chunk too large");
         parts[i].resize(sub.GetSize());

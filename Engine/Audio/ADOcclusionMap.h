@@ -167,7 +167,8 @@ public:
 
     // Reads the chunk's header, data and graph sub-chunks. A map whose data does not hold
     // together is refused (empty, one "audio" line) and the call still succeeds, so the level
-    // runs without occlusion; false only when the stream fails. Loading threads.
+    // runs without occlusion; false when the stream fails or the chunk's structure is damaged
+    // (sub-chunks that do not tile it, a header that is not 16 bytes). Loading threads.
     bool Load(LDChunk& chunk, BUStream& stream);
     // The same from bytes of the three sub-chunks' payloads (tools, fuzzing).
     bool LoadFromParts(const uint8_t* header, uint32_t headerSize, const uint8_t* data, uint32_t dataSize,

@@ -290,6 +290,8 @@ protected:
     void AnnounceNextSample();
     // Once: the state, the requested index clamped to the group and that stream made current.
     bool InitMultiStreams();
+    // The multi-stream group the voice plays; null when its current sample is not one.
+    const ADMultiStreamsData* CurrentGroup() const;
     // The fades of an armed switch; true when done (the fading-out voice then ends).
     bool UpdateStreamSwitch(float dt);
     std::unique_ptr<ADVoiceMultiStreamState> mpMultiStream;

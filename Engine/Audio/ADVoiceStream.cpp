@@ -88,9 +88,7 @@ uint32_t ADVoiceBC::GetStreamPosition() const {
 }
 
 void ADVoiceBC::SetStreamIndex(uint32_t index, float fadeOut, float fadeIn) {
-    const ADMultiStreamsData* g = mCurrent.uiKind == SamplePtr::kStream && (muiFlags & kFlag_MultiStream)
-                                      ? static_cast<const ADMultiStreamsData*>(mCurrent.p)
-                                      : nullptr;
+    const ADMultiStreamsData* g = CurrentGroup();
     if (g && index >= g->uiCount) return;
     muiStreamIndex = index;
     if (mpMultiStream) {
@@ -99,11 +97,18 @@ void ADVoiceBC::SetStreamIndex(uint32_t index, float fadeOut, float fadeIn) {
     }
 }
 
+const ADMultiStreamsData* ADVoiceBC::CurrentGroup() const {
+    if (!(muiFlags & kFlag_MultiStream) || mCurrent.uiKind != SamplePtr::kMultiStream || SPIsNull(mCurrent)) return nullptr;
+    return static_cast<const ADMultiStreamsData*>(mCurrent.p);
+}
+
 bool ADVoiceBC::InitMultiStreams() {
     if (mpMultiStream) return mpMultiStream->pCurrent != nullptr;
-    const ADMultiStreamsData* g =
-        mCurrent.uiKind == SamplePtr::kStream && mCurrent.p ? static_cast<const ADMultiStreamsData*>(mCurrent.p) : nullptr;
-    if (!g || g->uiCount == 0 || !g->puiKeys) return false;
+    const ADMultiStreamsData* g = CurrentGroup();
+    if (!g || g->uiCount == 0 || !g->puiKeys) {
+        if (mCurrent.p) VK_LOG("audio", "multi-stream voice given a sample that is not a multi-stream group");
+        return false;
+    }
     mpMultiStream = std::make_unique<ADVoiceMultiStreamState>();
     ADVoiceMultiStreamState& st = *mpMultiStream;
     const uint32_t index = std::min(muiStreamIndex, g->uiCount - 1);
@@ -745,7 +750,7 @@ void ADVoiceImp::UpdateStreamSwitch(float dt) {
 
 int ADVoiceImp::ProcessStreamSwitch(float) {
     ADVoiceMultiStreamState& st = *mpMultiStream;
-    const ADMultiStreamsData* g = static_cast<const ADMultiStreamsData*>(mCurrent.p);
+    const ADMultiStreamsData* g = CurrentGroup();
     const ADStreamRecord* e = st.pCurrent;
     const bool ok = e && e->GetUsable() > 0 && (muiPlayed > 0 || st.pPending) && mpExtraHeader && mpExtraHeader->bParsed &&
                     !mpExtraHeader->aMarkers.empty() && g && muiStreamIndex < g->uiCount;

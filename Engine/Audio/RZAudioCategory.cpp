@@ -75,6 +75,11 @@ bool RZAudioCategory::ReadBody(const uint8_t* p, uint32_t size, uint32_t version
             if (crc != 0xFFFFFFFFu) mDuckerCRCs.push_back(crc);
         }
     }
+    if (!ADAllFinite({mfVolume, mfFadeIn, mfFadeOut, mfDuckedVolume, mfRelease, mfAttack})) {
+        VK_LOG("audio", "category %08X refused at offset %llu: volume or fade time not a finite number", GetCRC(),
+               static_cast<unsigned long long>(at));
+        return false;
+    }
     if (version < 5) flags = (flags & 0x3) | ((flags >> 2) & 0x3) << 4 | ((flags >> 4) & 0x3) << 8;
     muiFlags = flags & 0xFFFF;
     mVolumes.fDataVolume = mfVolume;

@@ -61,6 +61,7 @@ bool RZAudioCue::ReadBody(const uint8_t* p, uint32_t size, uint32_t version, uin
         muiMaxPerOwner = r.U32();
         r.F32();
     }
+    if (!ADAllFinite({mfDoppler, mfFadeIn, mfFadeOut})) return refuse("doppler or fade time not a finite number");
     if (n == 0) {
         VK_LOG("audio", "cue %08X loaded: no sound", GetCRC());
         return true;
@@ -77,6 +78,10 @@ bool RZAudioCue::ReadBody(const uint8_t* p, uint32_t size, uint32_t version, uin
         mfPanMin = r.F32();
         mfPanMax = r.F32();
     }
+    for (float w : weights) {
+        if (!ADAllFinite({w})) return refuse("sound weight not a finite number");
+    }
+    if (!ADAllFinite({mfPanMin, mfPanMax})) return refuse("panning not a finite number");
     mbReferenced = true;
     for (uint32_t i = 0; i < n; ++i) {
         RZResource* s = gpResourceMgrPtr ? gpResourceMgrPtr->GetResourceByCRC(kRes_AudioSound, crcs[i]) : nullptr;

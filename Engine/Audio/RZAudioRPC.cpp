@@ -57,6 +57,9 @@ bool RZAudioRPC::Load(LDChunk& chunk, BUStream& stream) {
         float* out = in + c.uiPointCount;
         for (uint32_t k = 0; k < c.uiPointCount; ++k) in[k] = r.F32();
         for (uint32_t k = 0; k < c.uiPointCount; ++k) out[k] = r.F32();
+        bool finite = ADAllFinite({c.fDefault, c.fMin, c.fMax, c.fCutOff});
+        for (uint32_t k = 0; k < c.uiPointCount * 2; ++k) finite = finite && ADAllFinite({in[k]});
+        if (!finite) return refuse(sub, "curve value or distance not a finite number");
         c.pfInputs = in;
         c.pfOutputs = out;
         used += c.uiPointCount;

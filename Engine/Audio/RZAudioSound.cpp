@@ -120,6 +120,10 @@ bool RZAudioSound::Load(LDChunk& chunk, BUStream& stream) {
         return refuse();
     }
     if (!ReadHeader(chunk, stream, &why)) return refuse();
+    if (!ADAllFinite({mfVolume, mfPitch})) {
+        why = "volume or pitch not a finite number";
+        return refuse();
+    }
     muiAllocSize = uint32_t(muiTrackCount) * 32 + uint32_t(muiEventCount) * 72 + uint32_t(muiSampleSlots) * 12 +
                    uint32_t(muiPointCount) * 8;
     const uint64_t native = NativeSize(muiTrackCount, muiEventCount, muiSampleSlots, muiPointCount);
@@ -220,6 +224,10 @@ bool RZAudioSound::LoadTrack(LDChunk& tc, BUStream& stream, AudioTrackData& t, c
     t.fFadeIn = r.F32();
     t.fFadeOut = r.F32();
     t.uiFadeCurve = r.U32();
+    if (!ADAllFinite({t.fVolume, t.fFadeIn, t.fFadeOut})) {
+        *why = "track volume or fade time not a finite number";
+        return false;
+    }
     t.mLastSample = SamplePtr();
     t.uiPlaylistPos = 0;
     if (t.uiEventCount > muiEventCount) {
@@ -263,7 +271,27 @@ bool RZAudioSound::LoadAudioEvent(AudioEventData* e, LDChunk& sub, BUStream& str
         return false;
     }
     for (uint32_t w = 0; w < words; ++w) e->auiData[w] = r.U32();
+    // Start time, random delay and repeat interval; the volume and pitch ranges, silence chance
+    // and silence duration of a play event; an envelope's duration.
+    bool finite = ADAllFinite({e->GetFloat(1), e->GetFloat(2), e->GetFloat(4)});
     if (e->uiKind == AudioEventData::kPlay) {
+        finite = finite && ADAllFinite({e->GetFloat(5), e->GetFloat(6), e->GetFloat(7), e->GetFloat(8), e->GetFloat(11),
+                                        e->GetFloat(12)});
+    } else if (e->uiKind == AudioEventData::kVolume || e->uiKind == AudioEventData::kPitch) {
+        finite = finite && ADAllFinite({e->GetFloat(6)});
+    }
+    if (!finite) {
+        *why = "event time, volume or pitch not a finite number";
+        return false;
+    }
+    if (e->uiKind == AudioEventData::kPlay) {
+        constexpr uint32_t kBoth = AudioEventData::kFlag_Streamed | AudioEventData::kFlag_MultiStream;
+        // The voice kind follows the multi-stream flag and the samples the streamed one: an
+        // event with both would play stream records as groups.
+        if ((e->GetFlags() & kBoth) == kBoth) {
+            *why = "play event flagged both streamed and multi-stream";
+            return false;
+        }
         const uint32_t n = e->auiData[10];
         if (r.Left() < uint64_t(n) * 8) {
             *why = "sample list shorter than its count";
@@ -280,6 +308,10 @@ bool RZAudioSound::LoadAudioEvent(AudioEventData* e, LDChunk& sub, BUStream& str
         for (uint32_t i = 0; i < n; ++i) {
             new (&e->pSamples[i]) SamplePtr();
             e->pfWeights[i] = r.F32();
+            if (!ADAllFinite({e->pfWeights[i]})) {
+                *why = "sample weight not a finite number";
+                return false;
+            }
         }
         ResolveSamples(*e, ids.data());
     } else if (e->uiKind == AudioEventData::kVolume || e->uiKind == AudioEventData::kPitch) {
@@ -296,6 +328,12 @@ bool RZAudioSound::LoadAudioEvent(AudioEventData* e, LDChunk& sub, BUStream& str
         }
         for (uint32_t i = 0; i < n; ++i) e->pfTimes[i] = r.F32();
         for (uint32_t i = 0; i < n; ++i) e->pfValues[i] = r.F32();
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!ADAllFinite({e->pfTimes[i], e->pfValues[i]})) {
+                *why = "envelope point not a finite number";
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -324,6 +362,7 @@ void RZAudioSound::ResolveSamples(AudioEventData& e, const uint32_t* ids) {
         } else if (multi) {
             const ADMultiStreamsData* g = mgr->FindMultiStream(ids[i]);
             found = g && (g->uiFlags & ADMultiStreamsData::kFlag_Valid) ? g : nullptr;
+            kind = SamplePtr::kMultiStream;
         } else {
             RZResource* s = gpResourceMgrPtr ? gpResourceMgrPtr->GetResourceByCRC(kRes_AudioSample, ids[i]) : nullptr;
             if (s && s->GetType() != kRes_AudioSample) {

@@ -11,9 +11,10 @@
 class RZAudioCategory;
 class RZAudioRPC;
 
-// What a play event plays: 1 a sample resource, 2 a stream record or multi-stream group.
+// What a play event plays: 1 a sample resource, 2 a stream record, 3 a multi-stream group (kept
+// apart from stream records so that neither is ever read as the other).
 struct SamplePtr {
-    enum Kinds_e : uint8_t { kNone = 0, kSample = 1, kStream = 2 };
+    enum Kinds_e : uint8_t { kNone = 0, kSample = 1, kStream = 2, kMultiStream = 3 };
     uint8_t uiKind = kNone;
     const void* p = nullptr;
 };

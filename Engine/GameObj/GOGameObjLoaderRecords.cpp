@@ -146,6 +146,8 @@ bool GOGameObjLoader::ReadCollisionVolumes(LDChunk& chunk, BUStream& stream, GOC
     if (!PSReadColVolumes(out.aData, size_t(dataBytes), count, records, consumed, error)) {
         VK_LOG("gameobj", "collision volumes: %s at byte %llu of the volume data, body rejected", error.pWhat,
                static_cast<unsigned long long>(error.uiOffset));
+        // Records that do not fit the sub-chunk they came in are damage to the package.
+        LDChunk::ReportCorruption(chunk.GetType(), chunk.GetStartPos(), "collision volumes do not fit their sub-chunk");
         return false;
     }
     return true;

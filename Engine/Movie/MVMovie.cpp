@@ -259,6 +259,12 @@ void MVMovie::SendToOwner(uint32_t message, bool posted) {
         logic->SendMessage(message, &handle);
 }
 
+void MVMovie::ReportFailure(const char* why) {
+    const char* name = mszGamePath[0] ? mszGamePath : mszPath[0] ? mszPath : "(no file)";
+    platform::LogAlways("movie", "movie %u: %s: %s", muiHandle, name, why && why[0] ? why : "cannot be played");
+    SendToOwner(kMsg_MovieFailed, false);
+}
+
 void MVMovie::Request(const MovieParams& params) {
     mFlags.fetch_and(~uint32_t(kFlag_Held));
     ++muiPlayCount;
@@ -275,6 +281,7 @@ void MVMovie::Request(const MovieParams& params) {
     (void)kept;
     char path[kSTMaxPath];
     std::snprintf(path, sizeof path, "D:\\%s%s", name, ContainsExtension(name) ? "" : ".moflex");
+    std::snprintf(mszGamePath, sizeof mszGamePath, "%s", path);
     if (!gpStreamMgrPtr || !gpStreamMgrPtr->TranslatePath(mszPath, path)) std::snprintf(mszPath, sizeof mszPath, "%s", path);
     const uint32_t flags = mFlags.load();
     if ((flags & (kFlag_Active | kFlag_Starting | kFlag_Playing)) &&
@@ -292,6 +299,7 @@ int MVMovie::Play(const MovieParams& params) {
 int MVMovie::PlayFromResource(uint32_t resource, const MovieParams& params) {
     Request(params);
     mszPath[0] = 0;
+    std::snprintf(mszGamePath, sizeof mszGamePath, "binary data %08x", resource);
     mhBinaryData = resource;
     return 1;
 }
@@ -328,7 +336,7 @@ bool MVMovie::CheckForNewMovie() {
         return true;
     }
     mFlags.fetch_and(~uint32_t(kFlag_PlayRequest));
-    SendToOwner(kMsg_MovieFailed, false);
+    ReportFailure("the decoder cannot be created");
     SendToOwner(kMsg_MovieEnded, false);
     return false;
 }
@@ -344,7 +352,7 @@ void MVMovie::Update(float frameTime) {
     // A movie that can never show a picture (unreadable, not a movie, no video stream) ends
     // with the failure message rather than staying in its starting state.
     if ((f & kFlag_Starting) && (mpDecoder->GetFlags() & MvMovieDecoder::kFlag_Failed)) {
-        SendToOwner(kMsg_MovieFailed, false);
+        ReportFailure(mpDecoder->GetFailure());
         SendToOwner(kMsg_MovieEnded, false);
         FreeResources();
         mFlags.fetch_and(~uint32_t(kFlag_Starting | kFlag_Held | kFlag_StopRequest | kFlag_Paused | kFlag_PauseRequest |
@@ -436,6 +444,10 @@ void MVMovie::Update(float frameTime) {
                 muiEndFrame = sFrameCounterFn();
                 mFlags.fetch_or(kFlag_Ended);
                 VK_LOG("movie", "movie %u: end, %u picture(s) dropped", muiHandle, mpDecoder->GetDroppedCount());
+                // A movie cut short by damaged data (or failing once it played) is not a normal
+                // end: its owner hears of the failure first.
+                if (mpDecoder->GetFlags() & (MvMovieDecoder::kFlag_Damaged | MvMovieDecoder::kFlag_Failed))
+                    ReportFailure(mpDecoder->GetFailure());
                 SendToOwner(kMsg_MovieEnded, false);
             } else if (sFrameCounterFn() - 3 > muiEndFrame) {
                 mFlags.fetch_and(~uint32_t(kFlag_Ended));

@@ -95,6 +95,7 @@ protected:
     std::atomic<uint32_t> mFlags{0};
     MovieParams mParams;
     char mszPath[256] = {};
+    char mszGamePath[256] = {};  // the path as the game names it ("D:\\NAME.moflex"), for messages
     uint32_t mhActiveOwner = 0xFFFFFFFFu;
     uint32_t mhBinaryData = 0xFFFFFFFFu;
     float mfMovieTime = 0.0f;
@@ -195,6 +196,9 @@ public:
 
 private:
     void SendToOwner(uint32_t message, bool posted);
+    // Sends kMsg_MovieFailed, with one "movie" line naming the file and the cause written even
+    // without --log.
+    void ReportFailure(const char* why);
     void Request(const MovieParams& params);
 
     uint32_t muiPlayCount = 0;

@@ -1,5 +1,6 @@
 #include "Engine/Movie/MvMovieDecoder.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -25,6 +26,7 @@ void MvMovieDecoder::StaticTerminate() {}
 void MvMovieDecoder::SetFrameCounterFn(uint32_t (*fn)()) { gFrameCounterFn.store(fn ? fn : &GraphicsFrameCounter); }
 
 MvMovieDecoder::MvMovieDecoder(const char* path, bool loop, RZBinaryData* data) {
+    mbLoop = loop;
     for (int64_t& s : mStamps) s = -1;
     mpReader = new (std::nothrow) MvMovieFsReader(loop, data);
     if (mpReader && !data && path) mpReader->Open(path);
@@ -39,8 +41,14 @@ MvMovieDecoder::~MvMovieDecoder() {
 }
 
 void MvMovieDecoder::Fail(const char* what) {
-    platform::Log("movie", "movie ends: %s", what);
+    // The player reports the reason with the failure message.
+    if (!(mFlags.load() & (kFlag_Failed | kFlag_Damaged))) std::snprintf(mszFailure, sizeof mszFailure, "%s", what);
     mFlags.fetch_or(kFlag_Failed | kFlag_Finished);
+}
+
+void MvMovieDecoder::MarkDamaged(const char* what) {
+    if (!(mFlags.load() & (kFlag_Failed | kFlag_Damaged))) std::snprintf(mszFailure, sizeof mszFailure, "%s", what);
+    mFlags.fetch_or(kFlag_Damaged);
 }
 
 // Conversions complete within the pass that starts them: nothing is left to wait for.
@@ -75,16 +83,18 @@ int MvMovieDecoder::ExecuteDecoding(MvMovieAudioSink* background, MvMovieAudioSi
         if (!filled) return 1;
         mbOpened = true;
         if (!mpBackend->Open(mpReader->GetCallbacks())) {
-            Fail("not a movie");
+            Fail("not a movie, or its header is damaged");
             return 0;
         }
     }
+    bool reading = false;  // a packet came: the next pass reads on
     if ((flags & kFlag_StreamsReady) || filled) {
         const bool full = (flags & kFlag_StreamsReady) &&
                           mpBackend->GetQueuedFrameCount(unsigned(miVideoStream)) >= kReadAhead &&
                           (mAudioStreams.empty() || mpBackend->GetQueuedFrameCount(mAudioStreams[0]) >= kReadAhead);
         if (!full && !(flags & kFlag_EndOfFile)) {
             const int r = mpBackend->ReadPacket();
+            reading = r == platform::kMovieRead_Ok || r == platform::kMovieRead_Skipped;
             if (r == platform::kMovieRead_Ok && !(flags & kFlag_StreamsReady)) {
                 if (!InitMovieStreams()) {
                     // Without a video stream no picture ever comes: the player reports the failure.
@@ -112,6 +122,11 @@ int MvMovieDecoder::ExecuteDecoding(MvMovieAudioSink* background, MvMovieAudioSi
             mpBackend->PopFrame(unsigned(miDataStream));
         }
     }
+    if (!mbVideoPacket && !mAudioStreams.empty() &&
+        mpBackend->GetQueuedFrameCount(mAudioStreams[0]) >= kNoVideoAudioPackets) {
+        Fail("no picture: the blocks name no video track of the file");
+        return 0;
+    }
     if (flags & kFlag_AudioEnabled) {
         PushAudio(background, 0);
         PushAudio(soundtrack, 1);
@@ -121,7 +136,7 @@ int MvMovieDecoder::ExecuteDecoding(MvMovieAudioSink* background, MvMovieAudioSi
         }
     }
     const int more = UpdateVideoDecoding();
-    return (more || (mFlags.load() & kFlag_Converting)) ? 1 : 0;
+    return (more || reading || (mFlags.load() & kFlag_Converting)) ? 1 : 0;
 }
 
 void MvMovieDecoder::PushAudio(MvMovieAudioSink* sink, unsigned slot) {
@@ -198,9 +213,12 @@ int MvMovieDecoder::UpdateVideoDecoding() {
         platform::MovieFrame f;
         available = mpBackend->PeekFrame(unsigned(miVideoStream), f);
         if (available) {
+            mbVideoPacket = true;
             if (!mpBackend->UnpackFrame(&f)) {
                 // A damaged picture ends the movie; what was converted stays.
-                platform::Log("movie", "movie ends: a picture cannot be decoded");
+                char what[96];
+                std::snprintf(what, sizeof what, "the picture at %.3f s cannot be decoded", double(f.llTimeUs) * 1.0e-6);
+                MarkDamaged(what);
                 mFlags.fetch_or(kFlag_EndOfFile);
                 mbVideoDecoder = false;
             }
@@ -239,6 +257,7 @@ void MvMovieDecoder::UpdateVideoFrame() {
         // The conversion has completed: the slot is ready at once.
         mFlags.fetch_and(~int32_t(kFlag_Converting));
         slot.llTimeUs = stamp;
+        if (stamp > mllLastPictureUs) mllLastPictureUs = stamp;
         slot.released = false;
         slot.state.store(kSlot_Ready);
         ++muiConverted;
@@ -247,8 +266,20 @@ void MvMovieDecoder::UpdateVideoFrame() {
         return;
     }
     if ((mFlags.load() & kFlag_EndOfFile) && !mbVideoDecoder &&
-        mpBackend->GetQueuedFrameCount(unsigned(miVideoStream)) == 0)
+        mpBackend->GetQueuedFrameCount(unsigned(miVideoStream)) == 0) {
+        if (muiConverted.load() == 0) {
+            Fail("no picture in the file can be decoded");
+            return;
+        }
+        // Pictures that stop well before the declared duration: the data was cut or broken.
+        const double last = double(mllLastPictureUs) * 1.0e-6, duration = double(mllDuration) * 1.0e-6;
+        if (!mbLoop && mllDuration > 0 && last + kEarlyEndSeconds < duration) {
+            char what[96];
+            std::snprintf(what, sizeof what, "the pictures stop at %.3f s of %.3f s", last, duration);
+            MarkDamaged(what);
+        }
         mFlags.fetch_or(kFlag_Finished);
+    }
 }
 
 void MvMovieDecoder::YUVtoRGB(const platform::MovieYuvImage& image, void* destination) {

@@ -38,6 +38,7 @@ public:
         kFlag_Finished = 0x8000,
         kFlag_DataRecord = 0x100000,
         kFlag_Failed = 0x200000,  // the back end refused the file (the player reports it)
+        kFlag_Damaged = 0x400000, // the data stops or breaks before the movie's end (reported at the end)
     };
     enum SlotState_e : uint32_t {
         kSlot_Ready = 0x1,
@@ -48,6 +49,11 @@ public:
     static constexpr unsigned kVideoQueue = 6;
     static constexpr unsigned kReadAhead = 3;
     static constexpr float kShowWindow = 0.033333335f;
+    // Audio packets queued with no video packet yet: the blocks name no video track the file
+    // declares (or the file has none), and no picture will come.
+    static constexpr unsigned kNoVideoAudioPackets = 64;
+    // A movie whose last picture comes this long before its declared duration stopped early.
+    static constexpr double kEarlyEndSeconds = 0.5;
 
     MvMovieDecoder(const char* path, bool loop, RZBinaryData* data);
     ~MvMovieDecoder();
@@ -87,6 +93,9 @@ public:
     int64_t GetSlotTime(unsigned i) const { return mSlots[i % kSlotCount].llTimeUs; }
     // Pictures converted into the slots so far.
     uint32_t GetConvertedCount() const { return muiConverted.load(); }
+    // Why the movie failed or is damaged (kFlag_Failed, kFlag_Damaged); empty otherwise. Valid
+    // once the flag is seen.
+    const char* GetFailure() const { return mszFailure; }
 
 private:
     struct Slot {
@@ -106,6 +115,8 @@ private:
     void YUVtoRGB(const platform::MovieYuvImage& image, void* destination);
     void PushAudio(MvMovieAudioSink* sink, unsigned slot);
     void Fail(const char* what);
+    // Marks damage found while the movie still plays what it has (reported at its end).
+    void MarkDamaged(const char* what);
 
     std::atomic<int32_t> mFlags{0};
     uint32_t muiTextureWidth = 0, muiVideoWidth = 0, muiVideoHeight = 0;
@@ -123,6 +134,10 @@ private:
     platform::MovieBackend* mpBackend = nullptr;
     bool mbOpened = false;
     bool mbVideoDecoder = false;
+    bool mbLoop = false;
+    bool mbVideoPacket = false;  // a packet of the video stream has come
+    int64_t mllLastPictureUs = -1;
+    char mszFailure[128] = {};
     std::atomic<uint32_t> muiDropped{0};
     std::atomic<uint32_t> muiConverted{0};
     std::vector<int16_t> mPcm;

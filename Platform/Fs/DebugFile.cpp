@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/Fs/HostWrite.h"
 #include "Platform/Fs/Rom.h"
 #include "Platform/Os/Log.h"
 
@@ -66,15 +67,23 @@ bool DebugFile::Open(const char* name, bool write) {
         }
     }
     path += "/" + rel.substr(pos);
-    const int flags = (write ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC;
-    const int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0) {
-        VK_LOG("fs", "debug file '%s': cannot open (%s)", name, std::strerror(errno));
-        return false;
+    // Neither way waits on a FIFO or device planted at the name: both are refused at once.
+    std::string why;
+    int fd = -1;
+    if (write) {
+        fd = HostOpenForWrite(path.c_str(), O_NOFOLLOW, &why);
+    } else {
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        why = fd < 0 ? std::strerror(errno) : "";
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            fd = -1;
+            why = "not a regular file";
+        }
+        if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        VK_LOG("fs", "debug file '%s': not a regular file", name);
+    if (fd < 0) {
+        VK_LOG("fs", "debug file '%s': cannot open (%s)", name, why.c_str());
         return false;
     }
     mFd = fd;

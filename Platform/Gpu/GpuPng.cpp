@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "Platform/Applet/Applet.h"
+#include "Platform/Fs/HostWrite.h"
 #include "Platform/Os/Log.h"
 
 namespace platform {
@@ -35,32 +36,10 @@ bool Refuse(const char* path, const std::string& why) {
 }  // namespace
 
 bool GpuWritePng(const char* path, const uint8_t* rgb, uint32_t width, uint32_t height) {
-    // Never blocks on a FIFO planted under the picture's name (O_NONBLOCK: with no reader the
-    // open fails at once) and writes only regular files.
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
-    struct stat st;
-    if (fd < 0) {
-        const int err = errno;
-        // A FIFO without a reader fails with ENXIO: name what it is instead.
-        if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return Refuse(path, "not a regular file");
-        return Refuse(path, std::strerror(err));
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Refuse(path, "not a regular file");
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return Refuse(path, std::strerror(err));
-    }
-    FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        const int err = errno;
-        ::close(fd);
-        return Refuse(path, std::strerror(err));
-    }
+    // Never blocks on a FIFO planted under the picture's name and writes only regular files.
+    std::string why;
+    FILE* f = HostFopenForWrite(path, &why);
+    if (!f) return Refuse(path, why);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;

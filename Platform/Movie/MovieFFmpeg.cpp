@@ -2,6 +2,8 @@
 // queue per stream, libavcodec for the pictures and the sound. Only a few containers and codecs
 // are allowed, probing and analysis are bounded, and every FFmpeg error ends the movie. The
 // libraries are opened at the first movie, not linked.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -83,6 +85,53 @@ int64_t ToMicroseconds(int64_t value, AVRational base) {
     return sAv.av_rescale_q(value, base, AVRational{1, 1000000});
 }
 
+// A Matroska header's audio sampling frequencies (elements 0xB5 and 0x78B5 of a track's audio
+// settings, 4- or 8-byte floats) must be positive finite rates: the demultiplexer replaces any
+// other value with 8,000 Hz, and the movie would play at that rate. Walks the elements of the
+// first `size` bytes down to the tracks, stopping at the first cluster. Null when the rates are
+// sound (or the file is not Matroska), else the reason.
+const char* CheckMatroskaAudioRates(const uint8_t* p, size_t size) {
+    auto vint = [&](size_t& at, bool keepMarker, uint64_t& value) {
+        if (at >= size || p[at] == 0) return false;
+        int length = 1;
+        while (!(p[at] & (0x80 >> (length - 1)))) ++length;
+        if (at + size_t(length) > size) return false;
+        value = keepMarker ? p[at] : p[at] & (0xFF >> length);
+        for (int i = 1; i < length; ++i) value = value << 8 | p[at + size_t(i)];
+        at += size_t(length);
+        return true;
+    };
+    if (size < 4 || p[0] != 0x1A || p[1] != 0x45 || p[2] != 0xDF || p[3] != 0xA3) return nullptr;
+    // Containers entered: the segment, the tracks, a track entry, its audio settings.
+    constexpr uint64_t kSegment = 0x18538067, kTracks = 0x1654AE6B, kEntry = 0xAE, kAudio = 0xE1;
+    constexpr uint64_t kCluster = 0x1F43B675, kRate = 0xB5, kOutputRate = 0x78B5;
+    size_t at = 0;
+    while (at < size) {
+        uint64_t id = 0, length = 0;
+        if (!vint(at, true, id) || !vint(at, false, length)) return nullptr;
+        if (id == kCluster) return nullptr;
+        if (id == kSegment || id == kTracks || id == kEntry || id == kAudio) continue;  // walk inside
+        if ((id == kRate || id == kOutputRate) && (length == 4 || length == 8)) {
+            if (at + length > size) return nullptr;
+            double rate = 0.0;
+            if (length == 4) {
+                const uint32_t u = uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | p[at + 3];
+                float f;
+                std::memcpy(&f, &u, 4);
+                rate = f;
+            } else {
+                uint64_t u = 0;
+                for (int i = 0; i < 8; ++i) u = u << 8 | p[at + size_t(i)];
+                std::memcpy(&rate, &u, 8);
+            }
+            if (!std::isfinite(rate) || rate <= 0.0 || rate > 192000.0) return "audio sampling frequency refused";
+        }
+        if (length > size - at) return nullptr;  // the rest lies beyond the bytes looked at
+        at += size_t(length);
+    }
+    return nullptr;
+}
+
 class FFmpegMovieBackend final : public MovieBackend {
 public:
     ~FFmpegMovieBackend() override {
@@ -105,6 +154,7 @@ public:
         if (!mReader.GetPacketPtr || !mReader.GetSize || !mReader.SetPosition || !mReader.GetPosition ||
             !mReader.PacketAddBytesRead || !mReader.IsEndOfData)
             return Fail("reader callbacks missing");
+        if (const char* why = CheckHeader()) return Fail(why);
         uint8_t* buffer = static_cast<uint8_t*>(sAv.av_malloc(kIoBufferSize));
         if (!buffer) return Fail("out of memory");
         mpIo = sAv.avio_alloc_context(buffer, kIoBufferSize, 0, this, &ReadCb, nullptr, &SeekCb);
@@ -383,6 +433,27 @@ private:
                 out[size_t(i) * size_t(ch) + size_t(c)] = v;
             }
         return true;
+    }
+
+    // The header's first bytes checked before the demultiplexer reads them (waiting for them as
+    // its reads do); the reader's position and packet size are put back. Null when sound.
+    const char* CheckHeader() {
+        const uint32_t position = mReader.GetPosition(mReader.user);
+        const uint32_t packet = mReader.GetPacketSize ? mReader.GetPacketSize(mReader.user) : 0;
+        const uint32_t size = mReader.GetSize(mReader.user);
+        const char* why = nullptr;
+        if (mReader.SetPacketSize && size != 0xFFFFFFFFu && mReader.SetPosition(mReader.user, 0)) {
+            mReader.SetPacketSize(mReader.user, kIoBufferSize);
+            const uint8_t* data = nullptr;
+            for (int wait = 0; !mReader.GetPacketPtr(mReader.user, &data); ++wait) {
+                data = nullptr;
+                if (!mReader.WaitForData || wait >= kMaxWaits || !mReader.WaitForData(mReader.user)) break;
+            }
+            if (data) why = CheckMatroskaAudioRates(data, std::min<size_t>(size, size_t(kIoBufferSize)));
+            mReader.SetPacketSize(mReader.user, packet);
+            mReader.SetPosition(mReader.user, position);
+        }
+        return why;
     }
 
     bool Fail(const char* what, bool video = false) {

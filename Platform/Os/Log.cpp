@@ -165,13 +165,11 @@ bool LogEnabled(const char* channel) {
     return c && c->enabled.load(std::memory_order_acquire);
 }
 
-void Log(const char* channel, const char* fmt, ...) {
-    if (!LogEnabled(channel)) return;
+namespace {
+
+void WriteLine(const char* channel, const char* fmt, va_list args) {
     char text[1024];
-    va_list args;
-    va_start(args, fmt);
     std::vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
     size_t len = std::strlen(text);
     while (len > 0 && text[len - 1] == '\n') text[--len] = 0;
     std::lock_guard<std::recursive_mutex> guard(sWriteLock);
@@ -180,6 +178,23 @@ void Log(const char* channel, const char* fmt, ...) {
         return;
     }
     std::fprintf(stderr, "[%s] %s\n", channel, text);
+}
+
+}  // namespace
+
+void Log(const char* channel, const char* fmt, ...) {
+    if (!LogEnabled(channel)) return;
+    va_list args;
+    va_start(args, fmt);
+    WriteLine(channel, fmt, args);
+    va_end(args);
+}
+
+void LogAlways(const char* channel, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    WriteLine(channel, fmt, args);
+    va_end(args);
 }
 
 void LogSetSink(LogSink sink, void* user) {

@@ -34,6 +34,10 @@ bool LogEnabled(const char* channel);
 // written in one call so lines of different threads do not interleave.
 void Log(const char* channel, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+// Writes "[channel] text" whether or not the channel is enabled: a failure the user must see
+// without --log (a movie that cannot be played). Any thread; one line per call.
+void LogAlways(const char* channel, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
 // Redirects log output (tests capture it); null restores stderr. Main thread only. The sink
 // is called under the log's write lock, one line at a time; it may log itself.
 using LogSink = void (*)(const char* channel, const char* line, void* user);

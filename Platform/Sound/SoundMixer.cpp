@@ -99,7 +99,9 @@ void SoundVoice::SetVolume(float volume) {
 void SoundVoice::SetMixParam(const SoundMixParam& mix) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
     mbDirty = true;
-    mPending.mix = mix;
+    // A gain that is not a number would silence (or saturate) the whole mix, not just this voice.
+    auto finite = [](float g) { return std::isfinite(g) ? g : 0.0f; };
+    mPending.mix = {finite(mix.fl), finite(mix.fr), finite(mix.rl), finite(mix.rr)};
 }
 void SoundVoice::SetState(SoundVoiceState state) {
     std::lock_guard<std::mutex> l(mpMixer->mMutex);
@@ -282,7 +284,7 @@ void SoundMixer::SetOutputChannels(uint32_t channels) {
 
 void SoundMixer::SetMasterVolume(float volume) {
     std::lock_guard<std::mutex> l(mMutex);
-    mfMasterVolume = std::clamp(volume, 0.0f, 1.0f);
+    mfMasterVolume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
 }
 
 void SoundMixer::SendParameterToDsp() {
@@ -462,7 +464,13 @@ void SoundMixer::MixFrameLocked() {
         v.maiCur[0] = int16_t(cur0);
         v.maiCur[1] = int16_t(cur1);
         v.mdFrac = double(fracFx) / kFxOne;
-        const float gfl = m.fl * vol, gfr = m.fr * vol, grl = m.rl * vol, grr = m.rr * vol;
+        // The setters keep every gain finite; their product still may not be (a huge volume
+        // times a huge gain), and a non-finite gain never reaches the mix.
+        auto gain = [vol](float g) {
+            const float p = g * vol;
+            return std::isfinite(p) ? p : 0.0f;
+        };
+        const float gfl = gain(m.fl), gfr = gain(m.fr), grl = gain(m.rl), grr = gain(m.rr);
         const float* right = stereo ? blockB : blockA;
         float* __restrict fl = mafAccum[0];
         float* __restrict fr = mafAccum[1];

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Platform/Fs/HostWrite.h"
 #include "Platform/Os/Log.h"
 
 namespace platform {
@@ -37,9 +38,10 @@ SoundWavWriter::~SoundWavWriter() { Close(); }
 
 bool SoundWavWriter::Open(const std::string& path, uint32_t channels, std::string* error) {
     Close();
-    mpFile = std::fopen(path.c_str(), "wb");
+    std::string why;
+    mpFile = HostFopenForWrite(path.c_str(), &why);
     if (!mpFile) {
-        if (error) *error = "cannot create WAV file '" + path + "': " + std::strerror(errno);
+        if (error) *error = "cannot create WAV file '" + path + "': " + why;
         return false;
     }
     mPath = path;

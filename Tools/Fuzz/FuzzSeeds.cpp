@@ -34,6 +34,22 @@ namespace {
 
 constexpr size_t kMaxPackage = 8192;
 constexpr size_t kMaxPart = 4096;
+// Environments and grids are larger than library parts: the demo's level fits.
+constexpr size_t kMaxPackageChunk = 16384;
+
+// The fuzz target that loads a top-level chunk of this type as a package's one chunk, or null
+// (string tables have a target of their own, seeded below).
+const char* PackageChunkTarget(uint32_t type) {
+    switch (type) {
+        case kChunk_LanguageMap: return "fuzz_language_map";
+        case kChunk_EngineTexts: return "fuzz_engine_texts";
+        case kChunk_LightGrids: return "fuzz_light_grids";
+        case kChunk_Environments: return "fuzz_environments";
+        case kChunk_OfflineCacheData: return "fuzz_offline_cache";
+        case kChunk_ParamBlockNames: return "fuzz_param_block_names";
+        default: return nullptr;
+    }
+}
 
 struct Chunk {
     uint32_t type;
@@ -154,6 +170,11 @@ bool PackageSeeds(const std::string& demo, const std::string& out) {
         }
         for (const Chunk& c : ChunksIn(b, 12, b.size())) {
             if (c.type == kChunk_DiscardableData) break;  // the streamed data: no libraries after it
+            // The package's own chunks, each for the target that loads it as a package's one chunk
+            // (its version first).
+            if (const char* target = PackageChunkTarget(c.type); target && c.size <= kMaxPackageChunk) {
+                Write(out + "/" + target, base, Prefixed(uint8_t(c.version), Payload(b, c)));
+            }
             if (c.size == 0 || c.size > kMaxPart) continue;
             const std::vector<uint8_t> payload = Payload(b, c);
             if (c.type == kChunk_StringTableLib) Write(out + "/fuzz_string_tables", base, payload);
@@ -166,6 +187,24 @@ bool PackageSeeds(const std::string& demo, const std::string& out) {
             } else if (c.type != kChunk_PackageHeader && c.type != kChunk_PackageList && c.type < 64 && !libraryTypes[c.type]) {
                 libraryTypes[c.type] = true;
                 Write(out + "/fuzz_resource_library", base + "-" + std::to_string(c.type), Prefixed(uint8_t(c.type), payload));
+            }
+        }
+        // The environments' collision maps, and the collision volumes of objects' physics chunks
+        // (their record count, then the records after the CRC table).
+        for (const Chunk& c : Find(b, 3004, 4)) {
+            if (c.size <= kMaxPackageChunk) Write(out + "/fuzz_collision_map", base + "-" + std::to_string(c.payload), Payload(b, c));
+        }
+        std::set<std::vector<uint8_t>> volumes;
+        for (const Chunk& c : Find(b, 503, 1)) {
+            const std::vector<Chunk> parts = ChunksIn(b, c.payload, c.payload + c.size);
+            if (parts.size() < 2 || parts[1].type != 2 || parts[1].size < 8) continue;
+            const uint32_t count = Le32(b, parts[1].payload);
+            const uint64_t table = 8 + uint64_t(count) * 8;
+            if (count > 255 || table > parts[1].size) continue;
+            std::vector<uint8_t> seed{uint8_t(count)};
+            seed.insert(seed.end(), b.begin() + long(parts[1].payload + table), b.begin() + long(parts[1].payload + parts[1].size));
+            if (volumes.insert(seed).second) {
+                Write(out + "/fuzz_collision_volumes", base + "-" + std::to_string(volumes.size()), seed);
             }
         }
         // Parameter blocks and logic code: three of each, of different sizes.
@@ -534,6 +573,16 @@ int main(int argc, char** argv) {
     for (const tools::NamedSeed& s : tools::StreamsTableSeeds()) Write(out + "/fuzz_streams_table", s.first, s.second);
     for (const tools::NamedSeed& s : tools::StreamHeaderSeeds()) Write(out + "/fuzz_stream_header", s.first, s.second);
     for (const tools::NamedSeed& s : tools::OcclusionMapSeeds()) Write(out + "/fuzz_occlusion_map", s.first, s.second);
+    // The package chunks the demo packages do not carry: engine texts (three strings), an
+    // offline cache payload and a parameter-block name table (name CRC, name).
+    std::vector<uint8_t> texts = {1};
+    for (const char* t : {"first", "second", "third"}) texts.insert(texts.end(), t, t + std::strlen(t) + 1);
+    Write(out + "/fuzz_engine_texts", "three-texts", texts);
+    std::vector<uint8_t> cache = {1};
+    for (int i = 0; i < 300; ++i) cache.push_back(uint8_t(i * 131));
+    Write(out + "/fuzz_offline_cache", "300-bytes", cache);
+    Write(out + "/fuzz_param_block_names", "two-names", {1, 2, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 'S', 'p', 'e', 'e', 'd', 0,
+                                                        0x55, 0x66, 0x77, 0x88, 'J', 'u', 'm', 'p', 0});
     // Save files: a good save, an empty file and a header-only file, cut by FF 00 FF.
     const std::vector<uint8_t> saves = {5, 0, 0, 0, 'b', 'o', 'd', 'y', 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 1, 0, 0, 0};
     Write(out + "/fuzz_savegame", "three-files", saves);

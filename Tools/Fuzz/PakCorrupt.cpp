@@ -1,9 +1,11 @@
 // pakcorrupt PACKAGE OUT_DIR: writes damaged variants of a package file (or of the streams
-// table, a file named *.dat) for the corruption
-// sweep (scripts/corrupt-sweep): truncations, flipped bytes and changed size words of the file
-// header and of chunks at every depth; damage in the parts a load passes over (string tables of
-// either language, HUD window variants, windows of another language) and library entries that are
-// not read exactly (bodies of another size, stray bytes after a body or in a reference list).
+// table, a file named *.dat) for the corruption sweep (scripts/corrupt-sweep): truncations,
+// flipped bytes and changed size words of the file header and of chunks at every depth; damage
+// particular readers must notice (play-event flags, a sound volume that is not a number,
+// collision volumes and a sound-occlusion header one byte short); damage in the parts a load
+// passes over (string tables of either language, HUD window variants, windows of another
+// language) and library entries that are not read exactly (bodies of another size, stray bytes
+// after a body or in a reference list).
 // OUT_DIR/variants.txt lists each variant with "fail" (the damage is structural: the load must
 // fail with an error line) or "any" (a flipped byte may hit data the loader cannot tell from sound
 // data: it must only be read safely), then the console language to run it in when it matters.
@@ -15,6 +17,7 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDPakTree.h"
+#include "Platform/Fs/HostWrite.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
@@ -104,6 +107,71 @@ std::vector<uint8_t> Insert(const std::vector<uint8_t>& good, const std::vector<
     for (long c = i; c >= 0; c = t[size_t(c)].parent) Put32(b, t[size_t(c)].at + 8, t[size_t(c)].size + uint32_t(count));
     if (Le32(good, 8) != 0) Put32(b, 8, Le32(good, 8) + uint32_t(count));
     return b;
+}
+
+// `count` bytes removed from the end of the chunk at `at` (a header offset of `headers`): its size
+// word and those of every chunk holding it, and the file header's (when it gives one), shrink
+// with it, so the file still tiles and only the chunk's own reader sees the loss.
+std::vector<uint8_t> Shorten(const std::vector<uint8_t>& good, const std::vector<size_t>& headers, size_t at,
+                             uint32_t count) {
+    std::vector<uint8_t> b = good;
+    const size_t end = at + 12 + Le32(good, at + 8);
+    b.erase(b.begin() + long(end - count), b.begin() + long(end));
+    for (size_t h : headers) {
+        if (h <= at && uint64_t(h) + 12 + Le32(good, h + 8) >= end) Put32(b, h + 8, Le32(good, h + 8) - count);
+    }
+    if (Le32(good, 8) != 0) Put32(b, 8, Le32(good, 8) - count);
+    return b;
+}
+
+// The chunk that starts the payload of the chunk at `at` (after 0 or 4 bytes of leading data),
+// or npos.
+size_t FirstChild(const std::vector<size_t>& headers, size_t at) {
+    for (size_t h : headers) {
+        if (h == at + 12 || h == at + 16) return h;
+    }
+    return std::string::npos;
+}
+
+// Damage the readers of particular chunks must see as damage: play events whose flags name both
+// kinds of stream, a sound volume that is not a number, collision volumes one byte short of their
+// records and a sound-occlusion header one byte short.
+constexpr uint32_t kObjectPhysicChunk = 503;  // an object's physics chunk: record, then volumes
+
+template <class Emit>
+void ReaderVariants(const std::vector<uint8_t>& good, const std::vector<size_t>& headers, Emit&& emit) {
+    int plays = 0, sounds = 0, volumes = 0, occlusions = 0;
+    for (size_t h : headers) {
+        const uint32_t type = Le32(good, h);
+        const uint32_t size = Le32(good, h + 8);
+        // The first two play events and up to two streamed ones (whose samples are stream records).
+        const bool streamed = size >= 4 && (Le32(good, h + 12) & 0x80000000u) != 0;
+        if (type == kSubAudio_PlayEvent && size >= 4 && (plays < 2 || streamed) && plays++ < 4) {
+            for (uint32_t flags : {Le32(good, h + 12) | 0x81000000u, 0xFFFFFFFFu}) {
+                std::vector<uint8_t> b = good;
+                Put32(b, h + 12, flags);
+                char name[48];
+                std::snprintf(name, sizeof(name), "play%zu-flags%08X", h, flags);
+                emit(name, b, "fail");
+            }
+        } else if (type == kSubAudio_SoundHeader && (size == 20 || size == 40) && sounds++ < 1) {
+            // The volume follows the category word (and the priority word in the long header).
+            std::vector<uint8_t> b = good;
+            Put32(b, h + 12 + (size == 40 ? 8 : 4), 0x7FC00000u);
+            emit("sound" + std::to_string(h) + "-volume-nan", b, "fail");
+        } else if (type == kObjectPhysicChunk && volumes < 2) {
+            const size_t record = FirstChild(headers, h);
+            if (record == std::string::npos) continue;
+            const size_t vols = record + 12 + Le32(good, record + 8);
+            if (vols + 12 > h + 12 + size || Le32(good, vols) != 2 || Le32(good, vols + 8) == 0) continue;
+            ++volumes;
+            emit("volumes" + std::to_string(vols) + "-short", Shorten(good, headers, vols, 1), "fail");
+        } else if (type == kChunk_SoundOcclusion && occlusions++ < 1) {
+            const size_t header = FirstChild(headers, h);
+            if (header == std::string::npos || Le32(good, header) != kSubSoundOcc_Header || Le32(good, header + 8) == 0) continue;
+            emit("occlusion" + std::to_string(header) + "-header-short", Shorten(good, headers, header, 1), "fail");
+        }
+    }
 }
 
 // At most `limit` of the indices, spread over them.
@@ -223,13 +291,13 @@ int main(int argc, char** argv) {
     std::string base = in.substr(in.find_last_of('/') + 1);
     const bool streams = base.size() > 4 && base.compare(base.size() - 4, 4, ".dat") == 0;
     base = base.substr(0, base.find('.'));
-    FILE* list = std::fopen((outDir + "/variants.txt").c_str(), "a");
+    FILE* list = platform::HostFopenForWrite((outDir + "/variants.txt").c_str(), nullptr, true);
     if (!list) return 1;
     int written = 0;
     auto emit = [&](const std::string& kind, const std::vector<uint8_t>& bytes, const char* expect,
                     const char* language = nullptr) {
         const std::string name = base + "." + kind + (streams ? ".dat" : ".pak");
-        FILE* o = std::fopen((outDir + "/" + name).c_str(), "wb");
+        FILE* o = platform::HostFopenForWrite((outDir + "/" + name).c_str(), nullptr);
         if (!o) return;
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), o);
         std::fclose(o);
@@ -268,6 +336,7 @@ int main(int argc, char** argv) {
             emit("size" + std::to_string(h) + (k == 0 ? "-plus1" : "-ones"), b, "fail");
         }
     }
+    ReaderVariants(good, headers, emit);
     // Flipped bytes, spread over the file after its header.
     for (int i = 1; i <= 8; ++i) {
         const size_t at = 12 + (size - 12) * size_t(i) / 9;

@@ -323,15 +323,65 @@ TEST_F(AudioResEnv, SoundPoolsWeightsAndChains) {
     EXPECT_EQ(s->GetTrack(0).pEvents[0].GetFlags() & (0x3u | 0x3u << 11), 0u);
 }
 
-TEST_F(AudioResEnv, SoundRefusesEventsBeyondTotals) {
-    soundbank::Sound simple;
-    simple.tracks = {{1, 0, 0, 0, {soundbank::Event{}}}};
-    simple.tracks[0].events[0].samples = {"A", "B"};
-    std::vector<uint8_t> body = soundbank::SoundBody(simple);
-    body[12 + 16] = 1;  // sample slot total 1 while the event names 2
+// Damaged sounds: each is refused whole (no tracks kept), never played half-read.
+TEST_F(AudioResEnv, SoundRefusesDamagedBodies) {
+    const float nan = std::nanf(""), inf = HUGE_VALF;
+    struct Case {
+        const char* name;
+        void (*damage)(soundbank::Sound&, float nan, float inf);
+        int slotTotal = -1;  // the header's sample slot total when not -1
+    };
+    const Case cases[] = {
+        {"sample slot total below the samples named", [](soundbank::Sound&, float, float) {}, 1},
+        // A play event's voice kind follows one flag and its samples the other.
+        {"play event both streamed and multi-stream",
+         [](soundbank::Sound& s, float, float) { s.tracks[0].events[0].flags = 0x81000004u; }},
+        {"play event flags all ones", [](soundbank::Sound& s, float, float) { s.tracks[0].events[0].flags = ~0u; }},
+        {"sound volume NaN", [](soundbank::Sound& s, float n, float) { s.volume = n; }},
+        {"sound pitch infinite", [](soundbank::Sound& s, float, float i) { s.pitch = i; }},
+        {"track volume NaN", [](soundbank::Sound& s, float n, float) { s.tracks[0].volume = n; }},
+        {"track fade-in infinite", [](soundbank::Sound& s, float, float i) { s.tracks[0].fadeIn = i; }},
+        {"play volume range NaN", [](soundbank::Sound& s, float n, float) { s.tracks[0].events[0].volMax = n; }},
+        {"play pitch range -infinite", [](soundbank::Sound& s, float, float i) { s.tracks[0].events[0].pitchMin = -i; }},
+        {"play start time NaN", [](soundbank::Sound& s, float n, float) { s.tracks[0].events[0].start = n; }},
+        {"sample weight NaN", [](soundbank::Sound& s, float n, float) { s.tracks[0].events[0].weights = {n, 0.5f}; }},
+        {"volume envelope value NaN",
+         [](soundbank::Sound& s, float n, float) {
+             soundbank::Event v;
+             v.kind = 4;
+             v.times = {0.0f, 1.0f};
+             v.values = {1.0f, n};
+             s.tracks[0].events.push_back(v);
+         }},
+        {"pitch envelope duration infinite",
+         [](soundbank::Sound& s, float, float i) {
+             soundbank::Event v;
+             v.kind = 8;
+             v.times = {0.0f};
+             v.values = {0.0f};
+             v.duration = i;
+             s.tracks[0].events.push_back(v);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        soundbank::Sound sound;
+        sound.tracks = {{1, 0, 0, 0, {soundbank::Event{}}}};
+        sound.tracks[0].events[0].samples = {"A", "B"};
+        c.damage(sound, nan, inf);
+        std::vector<uint8_t> body = soundbank::SoundBody(sound);
+        if (c.slotTotal >= 0) body[12 + 16] = uint8_t(c.slotTotal);
+        RZAudioSound s(3);
+        EXPECT_FALSE(LoadBody(s, body, 3));
+        EXPECT_EQ(s.GetTrackCount(), 0u);
+    }
+    // The same sound undamaged loads.
+    soundbank::Sound sound;
+    sound.tracks = {{1, 0, 0, 0, {soundbank::Event{}}}};
+    sound.tracks[0].events[0].samples = {"A", "B"};
     RZAudioSound s(3);
-    EXPECT_FALSE(LoadBody(s, body, 3));
-    EXPECT_EQ(s.GetTrackCount(), 0u);
+    EXPECT_TRUE(LoadBody(s, soundbank::SoundBody(sound), 3));
+    EXPECT_EQ(s.GetTrackCount(), 1u);
 }
 
 TEST(RZAudioCue, SelectionModes) {

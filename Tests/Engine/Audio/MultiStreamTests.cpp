@@ -71,7 +71,7 @@ protected:
     }
     ADVoice* PlayGroup(uint32_t index) {
         ADVoice* v = mgr->CreateVoice(kVoiceType_MultiStream, nullptr, 0, index, 100, false, ~0u, 0, kInvalidMovieHandle);
-        const SamplePtr g{SamplePtr::kStream, group};
+        const SamplePtr g{SamplePtr::kMultiStream, group};
         v->PlayEvent(false, false, false, false, 0, g, {}, {}, 0, g);
         return v;
     }
@@ -102,6 +102,21 @@ TEST_F(MultiStreamTest, TheGroupsStreamLoopsWithoutAGap) {
     EXPECT_LT(v->GetStreamPosition(), 4 * kRate);
     v->Finish(kVoiceState_Released);
     Step();
+}
+
+// A multi-stream voice handed something other than a group (a stream record, as a play event
+// flagged both ways once named) never reads it as a group: it plays nothing and finishes.
+TEST_F(MultiStreamTest, AVoiceGivenAStreamRecordPlaysNothing) {
+    Install();
+    test::LogRecorder log({"audio"});
+    ADVoice* v = mgr->CreateVoice(kVoiceType_MultiStream, nullptr, 0, 3, 100, false, ~0u, 0, kInvalidMovieHandle);
+    const SamplePtr record{SamplePtr::kStream, table.FindRecord(soundbank::Crc("MusicLow"))};
+    ASSERT_NE(record.p, nullptr);
+    v->PlayEvent(false, false, false, false, 0, record, {}, {}, 0, record);
+    for (int i = 0; i < 5; ++i) Step();
+    EXPECT_EQ(v->GetMultiStreamState(), nullptr);
+    EXPECT_EQ(log.Count("not a multi-stream group"), 1);
+    for (int16_t s : Left()) ASSERT_EQ(s, 0);
 }
 
 TEST_F(MultiStreamTest, AnIndexBeyondTheGroupIsIgnored) {

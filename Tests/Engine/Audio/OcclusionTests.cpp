@@ -14,6 +14,7 @@
 #include "Engine/Audio/ADCue.h"
 #include "Engine/Audio/ADOcclusionMap.h"
 #include "Engine/Audio/RZAudioRPC.h"
+#include "Support/ChunkBytes.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 
 namespace {
@@ -208,6 +209,41 @@ TEST(ADOcclusionMap, DamagedDataIsRefusedWithoutOcclusion) {
         EXPECT_TRUE(map.IsRefused());
         EXPECT_FALSE(map.HasOctree());
         EXPECT_EQ(map.GetGraph().GetDataNodeCount(), 0u);
+    }
+}
+
+// Damage to the chunk's structure is damage to the package: the read fails (and the package with
+// it), while the sound chunk still loads.
+TEST(ADOcclusionMap, DamagedChunkStructureFailsTheRead) {
+    struct Row {
+        const char* name;
+        int headerDelta;   // bytes added to (or taken from) the header sub-chunk, its size word following
+        int sizeWordDelta; // added to the header's size word alone
+        bool ok;
+    } rows[] = {
+        {"sound", 0, 0, true},
+        {"header one byte short", -1, 0, false},
+        {"header one byte long", 1, 0, false},
+        {"header's size word one less (sub-chunks no longer tile)", 0, -1, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        soundbank::OcclusionParts p = Courtyard();
+        p.header.resize(size_t(int(p.header.size()) + r.headerDelta));
+        std::vector<uint8_t> body = soundbank::OcclusionChunkBody(p);
+        uint32_t size;
+        std::memcpy(&size, body.data() + 8, 4);
+        size = uint32_t(int(size) + r.sizeWordDelta);
+        std::memcpy(body.data() + 8, &size, 4);
+        std::vector<uint8_t> chunk(12);
+        const uint32_t words[3] = {3006, 1, uint32_t(body.size())};
+        std::memcpy(chunk.data(), words, 12);
+        chunk.insert(chunk.end(), body.begin(), body.end());
+        testsupport::ChunkBytes bytes(chunk);
+        ASSERT_TRUE(bytes.IsOpen());
+        ADOcclusionMap map;
+        EXPECT_EQ(map.Load(bytes.Chunk(), bytes.Stream()), r.ok);
+        EXPECT_EQ(map.HasOctree(), r.ok);
     }
 }
 

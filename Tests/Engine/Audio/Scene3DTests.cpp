@@ -18,6 +18,7 @@
 #include "Engine/Resources/TexResTestEnv.h"
 #include "Platform/Sound/Sound.h"
 #include "Platform/Sound/SoundWav.h"
+#include "Support/TestTempDir.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 #include "Tools/Lib/soundbank/MemorySample.h"
 #include "Tools/Lib/soundbank/ToneMeter.h"
@@ -56,8 +57,9 @@ TEST(Scene3D, OrbitAlternatesLeftAndRightWithDoppler) {
     vm->SetDeletionClockForTest(&clock);
     ASSERT_TRUE(vm->Init());
     gpAudioMgrPtr = new (guiAudioMgrBuf) ADAudioMgr();
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "Scene3D_Orbit";
-    std::filesystem::create_directories(dir);
+    const testsupport::TestTempDir temp("Scene3D");
+    ASSERT_FALSE(temp.Path().empty());
+    const std::filesystem::path dir = temp.Path();
     platform::SoundWavWriter wav;
     std::string error;
     ASSERT_TRUE(wav.Open((dir / "orbit.wav").string(), 2, &error)) << error;

@@ -14,6 +14,7 @@
 #include "Engine/Resources/TexResTestEnv.h"
 #include "Platform/Os/Log.h"
 #include "Platform/Sound/Sound.h"
+#include "Support/TestTempDir.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 #include "Tools/Lib/soundbank/MemorySample.h"
 #include "Tools/Lib/soundbank/ToneMeter.h"
@@ -362,12 +363,13 @@ TEST_F(VoiceTest, MainThreadChangesTheBusWhileTheSoundThreadRuns) {
 
 namespace {
 
-// Sections a person can listen to, written as a WAV in the test's directory: 1 s of 440 Hz,
+// Sections written as a WAV in the test's own directory: 1 s of 440 Hz,
 // 1 s an octave up (880 Hz), 0.5 s panned hard left then 0.5 s hard right, two chained samples
 // (440 then 660 Hz, 0.5 s each), 0.5 s of silence. Each section's level and tone are measured.
 TEST_F(VoiceTest, ScenesWrittenAsWav) {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "VoiceTest_ScenesWrittenAsWav";
-    std::filesystem::create_directories(dir);
+    const testsupport::TestTempDir temp("VoiceTest");
+    ASSERT_FALSE(temp.Path().empty());
+    const std::filesystem::path dir = temp.Path();
     platform::SoundWavWriter wav;
     std::string error;
     ASSERT_TRUE(wav.Open((dir / "voices.wav").string(), 2, &error)) << error;
@@ -424,7 +426,6 @@ TEST_F(VoiceTest, ScenesWrittenAsWav) {
         const std::vector<float>& loud = r.rmsL > 0 ? l : rr;
         if (r.rmsL > 0 || r.rmsR > 0) EXPECT_GT(VoiceTone(loud, r.hz) / std::sqrt(2.0), 0.97 * rms(loud));
     }
-    std::printf("voices WAV: %s\n", (dir / "voices.wav").string().c_str());
 }
 
 }  // namespace

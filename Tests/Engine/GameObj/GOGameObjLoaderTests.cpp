@@ -13,6 +13,7 @@
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOZone.h"
+#include "Engine/Loading/LDCorruptionWatch.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Physic/PhysicsTestWorld.h"
 #include "Engine/Resources/RZLogicCode.h"
@@ -332,20 +333,45 @@ TEST_F(GOGameObjLoaderTest, CollisionVolumesBuildTheObjectsBody) {
     ball.massWeight = 1.0f;
     tools::AppendColVolume(o.physic.volumeData, box);
     tools::AppendColVolume(o.physic.volumeData, ball);
-    tools::PakGameObj bad = o;
-    bad.name = "Broken";
-    bad.physic.volumeData.resize(bad.physic.volumeData.size() - 1);
-    EXPECT_TRUE(Load({o, bad}));
+    EXPECT_TRUE(Load({o}));
     GOGameObj* crate = Held("Crate");
     ASSERT_NE(crate, nullptr);
     ASSERT_NE(crate->GetPhysic(), nullptr);
     EXPECT_EQ(crate->GetPhysic()->GetColModel().GetNbPrim(), 2u);
     EXPECT_FLOAT_EQ(crate->GetPhysic()->GetMass(), 4.0f);
     EXPECT_EQ(crate->GetPhysic()->GetColModel().FindColPrimIndexFromCRC(1), 2) << "the chunk's CRC table is kept";
-    GOGameObj* broken = Held("Broken");
-    ASSERT_NE(broken, nullptr);
-    EXPECT_EQ(broken->GetPhysic(), nullptr) << "volumes that do not fit their data build no body";
-    EXPECT_EQ(broken->GetPhysicDistance(), FLT_MAX);
+}
+
+// Collision volumes that do not fit the sub-chunk they came in are damage: the object chunk (and
+// so its package) fails, with the damage reported where it lies.
+TEST_F(GOGameObjLoaderTest, CollisionVolumesPastTheirSubChunkFailTheChunk) {
+    test::PhysicsTestWorld world;
+    struct Case {
+        const char* name;
+        int dataDelta;  // bytes added to the volume data after the records
+        bool ok;
+    };
+    const Case cases[] = {
+        {"records fill the data", 0, true},
+        {"one byte short", -1, false},
+        {"half a record short", -52, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::PakGameObj o;
+        o.name = c.name;
+        o.hasPhysic = true;
+        o.physic.hasVolumes = true;
+        o.physic.volumeCount = 1;
+        o.physic.volumeEntries = 1;
+        tools::ColVolume box;
+        tools::AppendColVolume(o.physic.volumeData, box);
+        o.physic.volumeData.resize(size_t(int(o.physic.volumeData.size()) + c.dataDelta));
+        LDCorruptionWatch damage;
+        EXPECT_EQ(Load({o}), c.ok);
+        EXPECT_EQ(damage.Found(), !c.ok);
+        if (!c.ok) EXPECT_STREQ(damage.GetWhat(), "collision volumes do not fit their sub-chunk");
+    }
 }
 
 TEST_F(GOGameObjLoaderTest, ChildrenHangBelowTheirParentsBeforeAnyInit) {

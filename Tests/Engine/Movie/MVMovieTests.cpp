@@ -3,6 +3,7 @@
 // release and HOME menu with its decoding thread, and the movie table's entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -15,8 +16,10 @@
 #include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Movie/MvMovieDecoder.h"
 #include "Platform/Movie/MovieBackend.h"
+#include "Support/LogRecorder.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
+#include "Tools/Lib/moviewriter/MovieWriter.h"
 
 namespace {
 
@@ -198,6 +201,91 @@ TEST_F(MovieTest, MoviesThatCannotStartReportFailedThenEnded) {
         EXPECT_EQ(Ids(), std::vector<uint32_t>({kMsg_MovieFailed, kMsg_MovieEnded}));
         EXPECT_EQ(m.GetDecoder(), nullptr);
         EXPECT_EQ(m.GetStateFlags() & (MVMovie::kFlag_Starting | MVMovie::kFlag_Playing), 0u);
+    }
+}
+
+// Real movies damaged the ways a file can be: each reports the failure (115) before its end (14),
+// within bounded time; the undamaged movie ends with 14 alone.
+TEST_F(MovieTest, DamagedMoviesReportFailedBeforeEnded) {
+    platform::SetMovieBackendKind(platform::kMovieBackend_FFmpeg);
+    tools::MovieDesc desc;
+    ASSERT_TRUE(tools::DemoMovieDesc("DemoMovie", desc));
+    std::vector<uint8_t> good;
+    std::string error;
+    ASSERT_TRUE(tools::WriteMovie(desc, good, error)) << error;
+    // The video track's number (TrackNumber element, the first in the file).
+    size_t track = 0;
+    for (size_t i = 0; i + 2 < good.size() && !track; ++i) {
+        if (good[i] == 0xD7 && good[i + 1] == 0x81 && good[i + 2] == 0x01) track = i + 2;
+    }
+    ASSERT_NE(track, 0u);
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int damaged;  // 1: 115 before 14; 0: 14 alone; -1: either (only the end is required)
+        int frames;   // the end comes within this many frames
+    };
+    // The clusters (element 0x1F43B675) in reverse order: the movie still ends.
+    std::vector<size_t> clusters;
+    for (size_t i = 0; i + 4 <= good.size(); ++i) {
+        if (good[i] == 0x1F && good[i + 1] == 0x43 && good[i + 2] == 0xB6 && good[i + 3] == 0x75) clusters.push_back(i);
+    }
+    ASSERT_GE(clusters.size(), 2u);
+    std::vector<uint8_t> reversed(good.begin(), good.begin() + long(clusters[0]));
+    for (size_t k = clusters.size(); k-- > 0;) {
+        const size_t end = k + 1 < clusters.size() ? clusters[k + 1] : good.size();
+        reversed.insert(reversed.end(), good.begin() + long(clusters[k]), good.begin() + long(end));
+    }
+    auto withTrack = [&](uint8_t n) {
+        std::vector<uint8_t> b = good;
+        b[track] = n;
+        return b;
+    };
+    // The audio track's sampling frequency (an 8-byte float).
+    size_t rate = 0;
+    for (size_t i = 0; i + 10 < good.size() && !rate; ++i) {
+        if (good[i] == 0xB5 && good[i + 1] == 0x88) rate = i + 2;
+    }
+    ASSERT_NE(rate, 0u);
+    auto withRate = [&](uint64_t bits) {
+        std::vector<uint8_t> b = good;
+        for (int i = 0; i < 8; ++i) b[rate + size_t(i)] = uint8_t(bits >> (56 - 8 * i));
+        return b;
+    };
+    std::vector<uint8_t> flipped = good;
+    for (size_t i = good.size() / 3; i < good.size() * 2 / 3; i += 7) flipped[i] ^= 0xFF;
+    const Row rows[] = {
+        {"sound", good, 0, 200},
+        {"video blocks name track 0", withTrack(0), 1, 90},
+        {"video blocks name track 77", withTrack(77), 1, 90},
+        {"cut at 11,816 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 11816), 1, 200},
+        {"every 7th byte of the middle third flipped", flipped, 1, 200},
+        {"audio sample rate NaN", withRate(0x7FF8000000000000ull), 1, 10},
+        {"audio sample rate infinite", withRate(0x7FF0000000000000ull), 1, 10},
+        {"audio sample rate negative", withRate(0xC0D5888000000000ull), 1, 10},
+        {"clusters in reverse order", reversed, -1, 300},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        mMessages.clear();
+        test::LogRecorder log({});  // no channel enabled: the failure's line is written anyway
+        ASSERT_TRUE(mFiles.Write("Damaged.moflex", r.bytes));
+        MVMovie m(3);
+        m.Play(Params("Damaged"));
+        int frames = 0;
+        while (m.GetDecoder() || frames == 0) {
+            Step(m);
+            if (++frames > r.frames) break;
+        }
+        std::vector<uint32_t> ids = Ids();
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(ids.back(), uint32_t(kMsg_MovieEnded)) << "within " << r.frames << " frames";
+        const bool failed = ids.size() >= 2 && ids[ids.size() - 2] == uint32_t(kMsg_MovieFailed);
+        if (r.damaged >= 0) EXPECT_EQ(failed, r.damaged == 1);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), uint32_t(kMsg_MovieEnded)), 1);
+        EXPECT_EQ(log.Count("Damaged.moflex: "), failed ? 1 : 0);
+        // Wait for the slot to free before the next file is written.
+        for (int i = 0; i < 10 && m.GetDecoder(); ++i) Step(m);
     }
 }
 

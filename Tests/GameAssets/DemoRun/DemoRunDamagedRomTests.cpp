@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,9 +28,10 @@ struct GameRun {
 };
 
 // Runs vk3380 on rom for 10 frames with the given logging channels and, unless null, the PNG
-// directory; stderr goes to a file of dir. A run still going after the bound is killed and
-// reported as not finished.
-GameRun RunGameBounded(const std::string& rom, const std::string& dir, const char* log, const char* png = nullptr) {
+// directory or the WAV file; stderr goes to a file of dir. A run still going after the bound is
+// killed and reported as not finished.
+GameRun RunGameBounded(const std::string& rom, const std::string& dir, const char* log, const char* png = nullptr,
+                       const char* wav = nullptr) {
     GameRun run;
     const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
     const std::string errPath = dir + "/stderr.txt";
@@ -40,6 +42,9 @@ GameRun RunGameBounded(const std::string& rom, const std::string& dir, const cha
         if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0) _exit(126);
         if (png) {
             execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "10", "--log", log, "--png", png,
+                  static_cast<char*>(nullptr));
+        } else if (wav) {
+            execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "10", "--log", log, "--wav", wav,
                   static_cast<char*>(nullptr));
         } else {
             execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "10", "--log", log,
@@ -94,10 +99,11 @@ protected:
 TEST_F(DemoRunDamagedRomTest, FifoInTheRomEndsTheRunWithItsError) {
     struct Case {
         const char* name;
-        const char* file;    // the ROM file replaced by a FIFO
+        const char* file;    // the ROM file replaced by a FIFO (or made one, when absent)
         const char* log;     // channels enabled
         int status;          // expected exit status
         const char* line;    // expected on stderr
+        bool wav = false;    // the FIFO is given as the WAV file instead
     };
     const Case cases[] = {
         {"main package", "Data/Main.pak", "engine", 1,
@@ -105,15 +111,19 @@ TEST_F(DemoRunDamagedRomTest, FifoInTheRomEndsTheRunWithItsError) {
         {"level package", "Data/DemoLevel.pak", "package", 0, "package 5: cannot open \"L:/DemoLevel.pak\""},
         {"package script", "Debug/PackageScript.txt", "fs", 0,
          "ROM: 'ROM:/Debug/PackageScript.txt' is not a regular file"},
+        // Files the game writes: refused at once, never waited on.
+        {"debug file written at the end", "Debug/facade.bin", "fs", 0,
+         "debug file 'facade.bin': cannot open (not a regular file)"},
+        {"WAV file", "sound.wav", "fs", 2, "sound.wav': not a regular file", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string rom = mDir + "/rom";
         ASSERT_TRUE(CopyDemo(rom));
         const std::string fifo = rom + "/" + c.file;
-        ASSERT_EQ(::unlink(fifo.c_str()), 0);
+        ASSERT_TRUE(::unlink(fifo.c_str()) == 0 || errno == ENOENT);
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-        const GameRun run = RunGameBounded(rom, mDir, c.log);
+        const GameRun run = RunGameBounded(rom, mDir, c.log, nullptr, c.wav ? fifo.c_str() : nullptr);
         ASSERT_TRUE(run.finished) << "the game still ran at the bound: it waits on the FIFO";
         EXPECT_EQ(run.status, c.status) << run.stderrText;
         EXPECT_NE(run.stderrText.find(c.line), std::string::npos) << run.stderrText;

@@ -14,6 +14,7 @@
 #include "Platform/Sound/Sound.h"
 #include "Platform/Sound/SoundMixer.h"
 #include "Platform/Sound/SoundWav.h"
+#include "Support/TestTempDir.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 #include "Tools/Lib/soundbank/ToneMeter.h"
 
@@ -157,6 +158,36 @@ TEST(SoundMixer, SumsClampToSixteenBits) {
     m.SendParameterToDsp();
     m.RenderFrames(1);
     for (int16_t s : m.GetCapture()) ASSERT_EQ(s, 32767);
+}
+
+// A gain that is not a number (or a product of gains that overflows) is silence for that voice
+// alone: the other voice is heard as if it played alone.
+TEST(SoundMixer, NonFiniteGainsNeverReachTheMix) {
+    const float nan = std::nanf(""), inf = HUGE_VALF;
+    struct Case {
+        const char* name;
+        SoundMixParam mix;
+        float volume;
+    };
+    const Case cases[] = {
+        {"NaN gains", {nan, nan, nan, -nan}, 1.0f},
+        {"infinite gain", {inf, inf, inf, inf}, 1.0f},
+        {"NaN volume", {1, 1, 0, 0}, nan},
+        {"gain times volume overflows", {3e38f, 3e38f, 0, 0}, 3e38f},
+    };
+    const std::vector<int16_t> pcm(1600, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundMixer m;
+        m.SetCapture(true);
+        SoundWaveBuffer good, bad;
+        StartPcm(m, good, pcm, 48000, 1, {1, 1, 0, 0});
+        SoundVoice* v = StartPcm(m, bad, pcm, 48000, 1, c.mix);
+        v->SetVolume(c.volume);
+        m.SendParameterToDsp();
+        m.RenderFrames(1);
+        for (int16_t s : m.GetCapture()) ASSERT_EQ(s, 1000);
+    }
 }
 
 TEST(SoundMixer, BufferStatusesInOrderAndLoop) {
@@ -427,9 +458,10 @@ TEST(SoundMixer, FrameStepRunsAfterEachFrameOnTheMixingThread) {
 }
 
 TEST(SoundWav, HeaderAndSamples) {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "SoundWav_HeaderAndSamples";
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "out.wav").string();
+    const testsupport::TestTempDir temp("SoundWav");
+    ASSERT_FALSE(temp.Path().empty());
+    const std::filesystem::path dir = temp.Path();
+    const std::string path = temp.File("out.wav");
     SoundWavWriter w;
     std::string error;
     ASSERT_TRUE(w.Open(path, 2, &error)) << error;

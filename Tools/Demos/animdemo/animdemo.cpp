@@ -32,6 +32,7 @@
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Platform/Fs/HostWrite.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Log.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
@@ -284,7 +285,7 @@ int main(int argc, char** argv) {
     }
     std::FILE* csv = nullptr;
     if (bones) {
-        csv = std::fopen(bones, "w");
+        csv = platform::HostFopenForWrite(bones, nullptr);
         if (!csv) {
             std::fprintf(stderr, "animdemo: cannot write '%s'\n", bones);
             return 2;

@@ -21,6 +21,7 @@
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Platform/Fs/HostWrite.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Log.h"
 #include "Tools/Lib/FlatScene/FlatScene.h"
@@ -262,7 +263,7 @@ int main(int argc, char** argv) {
     if (frames == 0) frames = scene->frames;
     FILE* csv = nullptr;
     if (csvFile) {
-        csv = std::fopen(csvFile, "w");
+        csv = platform::HostFopenForWrite(csvFile, nullptr);
         if (!csv) {
             std::fprintf(stderr, "physicsdemo: cannot write %s\n", csvFile);
             return 2;

@@ -45,6 +45,7 @@
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Platform/Fs/HostWrite.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Log.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
@@ -317,7 +318,7 @@ int main(int argc, char** argv) {
     }
     std::FILE* csv = nullptr;
     if (bones) {
-        csv = std::fopen(bones, "w");
+        csv = platform::HostFopenForWrite(bones, nullptr);
         if (!csv) {
             std::fprintf(stderr, "procdemo: cannot write '%s'\n", bones);
             return 2;

@@ -22,6 +22,7 @@
 #include "Engine/Audio/RZAudioCue.h"
 #include "Engine/Audio/RZAudioSound.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Platform/Fs/HostWrite.h"
 #include "Platform/Fs/Rom.h"
 #include "Platform/Sound/Sound.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
@@ -47,7 +48,7 @@ double ToneLevel(const std::vector<int16_t>& c, double from, double to, double h
 double ToDb(double amplitude) { return soundbank::Dbfs(amplitude); }
 
 bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f = platform::HostFopenForWrite(path.c_str(), nullptr);
     if (!f) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
@@ -106,7 +107,7 @@ int SceneMultiStream() {
             AudioEventData& e = sound.GetTrack(0).pEvents[0];
             e.uiKind = AudioEventData::kPlay;
             e.auiData[0] = AudioEventData::kFlag_MultiStream;
-            slot = {SamplePtr::kStream, group};
+            slot = {SamplePtr::kMultiStream, group};
             e.pSamples = &slot;
             e.pfWeights = &weight;
             e.auiData[10] = 1;

@@ -13,6 +13,7 @@
 #include "Engine/Physic/Collision/PSColPrimCache.h"
 #include "Engine/Physic/Collision/PSSphereMoveOnWall.h"
 #include "Engine/Physic/ObjEnvPrimCache.h"
+#include "Platform/Fs/HostWrite.h"
 #include "Platform/Os/Log.h"
 #include "Tools/Lib/RaycastWorld/RaycastWorld.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
@@ -199,7 +200,7 @@ int main(int argc, char** argv) {
 
     FILE* csv = nullptr;
     if (csvFile) {
-        csv = std::fopen(csvFile, "w");
+        csv = platform::HostFopenForWrite(csvFile, nullptr);
         if (!csv) {
             std::fprintf(stderr, "wallcrawldemo: cannot write %s\n", csvFile);
             return 1;

@@ -89,4 +89,28 @@ bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
     return true;
 }
 
+bool ReadChunkFile(const char* tool, const std::string& path, uint32_t type, std::vector<uint8_t>& bytes) {
+    if (!ReadHostFile(path, bytes)) return false;
+    auto word = [&](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    const char* why = nullptr;
+    if (bytes.size() < 12) {
+        why = "shorter than a chunk header";
+    } else if (word(0) != type) {
+        std::fprintf(stderr, "%s: %s: chunk type %u, %u expected\n", tool, path.c_str(), word(0), type);
+        return false;
+    } else if (uint64_t(word(8)) + 12 != bytes.size()) {
+        std::fprintf(stderr, "%s: %s: the chunk header gives %u bytes of payload, the file holds %llu\n", tool,
+                     path.c_str(), word(8), static_cast<unsigned long long>(bytes.size() - 12));
+        return false;
+    }
+    if (why) {
+        std::fprintf(stderr, "%s: %s: %s\n", tool, path.c_str(), why);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace tools

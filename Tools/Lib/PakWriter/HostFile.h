@@ -21,4 +21,9 @@ inline bool WriteHostFile(const std::string& path, const std::string& text) {
 // a device or a directory, and a read error.
 bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes);
 
+// Reads a file holding one chunk (a tool's --chunk input) as ReadHostFile does, then checks its
+// header: the chunk type `type` and a size word that accounts for exactly the rest of the file.
+// False with one line on stderr, "<tool>: <path>: <why>", otherwise.
+bool ReadChunkFile(const char* tool, const std::string& path, uint32_t type, std::vector<uint8_t>& bytes);
+
 }  // namespace tools

@@ -12,6 +12,7 @@
 #include "Engine/KNEngineMgr.h"
 #include "Engine/KNMain.h"
 #include "Platform/Applet/Applet.h"
+#include "Platform/Fs/HostWrite.h"
 #include "Platform/Fs/Rom.h"
 #include "Platform/Gpu/GpuCommandList.h"
 #include "Platform/Gpu/GpuPng.h"
@@ -23,7 +24,7 @@ namespace {
 
 bool WriteRom(const std::string& dir) {
     if (mkdir((dir + "/Data").c_str(), 0755) != 0) return false;
-    FILE* f = std::fopen((dir + "/Data/Main.pak").c_str(), "wb");
+    FILE* f = platform::HostFopenForWrite((dir + "/Data/Main.pak").c_str(), nullptr);
     if (!f) return false;
     // A file header and an empty package list (chunk 56): the least main package that starts.
     uint8_t header[24] = {};

@@ -7,6 +7,7 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "Engine/Loading/CMChunkTypes.h"
+#include "Platform/Fs/HostWrite.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace soundbank {
@@ -155,7 +156,7 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& pcm, uint32_t
         b.push_back(uint8_t(s));
         b.push_back(uint8_t(uint16_t(s) >> 8));
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f = platform::HostFopenForWrite(path.c_str(), nullptr);
     if (!f) return false;
     const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
     return std::fclose(f) == 0 && ok;

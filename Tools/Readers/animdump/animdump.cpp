@@ -27,6 +27,7 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STIOStream.h"
 #include "Engine/Streaming/STStreamMgr.h"
+#include "Platform/Fs/HostWrite.h"
 #include "Platform/Fs/Rom.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
@@ -332,7 +333,7 @@ int Dump(const char* path, uint32_t index, const char* clip, const std::vector<f
             result = 2;
         } else {
             FILE* csv = nullptr;
-            if (csvPath && !(csv = std::fopen(csvPath, "w"))) {
+            if (csvPath && !(csv = platform::HostFopenForWrite(csvPath, nullptr))) {
                 std::fprintf(stderr, "animdump: cannot write %s\n", csvPath);
                 result = 2;
             } else {

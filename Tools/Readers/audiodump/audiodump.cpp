@@ -114,6 +114,9 @@ void PrintEvent(const AudioEventData& e, uint32_t index, STIOStream& stream, std
             const auto* r = static_cast<const ADStreamRecord*>(p.p);
             std::printf("        stream %s (weight %.2f): %u channel(s), %u Hz, %.3f s\n", Name(r->GetKey()).c_str(),
                         weight, r->GetChannelCount(), r->GetSampleRate(), r->GetDuration());
+        } else if (p.uiKind == SamplePtr::kMultiStream) {
+            const auto* g = static_cast<const ADMultiStreamsData*>(p.p);
+            std::printf("        multi-stream %s (weight %.2f): %u stream(s)\n", Name(g->uiKey).c_str(), weight, g->uiCount);
         } else if (p.uiKind == SamplePtr::kSample) {
             auto* s = const_cast<RZAudioSample*>(static_cast<const RZAudioSample*>(p.p));
             if (LoadSampleData(*s, stream)) {

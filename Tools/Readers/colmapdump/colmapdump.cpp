@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "Platform/Fs/Rom.h"
 #include "Platform/Os/Log.h"
 #include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
+#include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 #include "Tools/Lib/ToolSupport/PackageObjects.h"
 
@@ -155,12 +154,8 @@ int Report(const PSCollisionMap& map, const char* png) {
 }
 
 int RunChunk(const char* path, const char* png) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "colmapdump: cannot read %s\n", path);
-        return 2;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (!tools::ReadChunkFile("colmapdump", path, 3004, bytes)) return 1;
     if (bytes.size() > 0xFFFFFFF0u) {
         std::fprintf(stderr, "colmapdump: %s is too large\n", path);
         return 2;

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <queue>
 #include <string>
@@ -30,6 +28,7 @@
 #include "Platform/Fs/Rom.h"
 #include "Platform/Os/Log.h"
 #include "Tools/Lib/ModelWriter/DeviceMemoryScope.h"
+#include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 #include "Tools/Lib/ToolSupport/PackageObjects.h"
 
@@ -67,12 +66,8 @@ bool Index(const char* s, uint32_t limit, uint32_t& out) {
 
 // The chunk file read into a map of its own (environment 0); null with a line on stderr.
 NMNavMeshMap* ReadChunkFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "navmeshcli: cannot read %s\n", path.c_str());
-        return nullptr;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (!tools::ReadChunkFile("navmeshcli", path, NMNavMeshMap::kChunkType, bytes)) return nullptr;
     if (bytes.size() > 0xFFFFFFF0u) {
         std::fprintf(stderr, "navmeshcli: %s is too large\n", path.c_str());
         return nullptr;
