@@ -181,6 +181,22 @@ void Log(const char* channel, const char* fmt, ...) {
     std::fprintf(stderr, "[%s] %s\n", channel, text);
 }
 
+namespace {
+char sProgramName[64] = "vk3380";
+}  // namespace
+
+void LogSetProgramName(const char* name) { std::snprintf(sProgramName, sizeof(sProgramName), "%s", name); }
+
+void LogNotice(const char* fmt, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof(text), fmt, args);
+    va_end(args);
+    std::lock_guard<std::recursive_mutex> guard(sWriteLock);
+    std::fprintf(stderr, "%s: %s\n", sProgramName, text);
+}
+
 void LogSetSink(LogSink sink, void* user) {
     std::lock_guard<std::recursive_mutex> guard(sWriteLock);
     sSink = sink;

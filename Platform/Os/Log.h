@@ -34,6 +34,12 @@ bool LogEnabled(const char* channel);
 // written in one call so lines of different threads do not interleave.
 void Log(const char* channel, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+// Writes "<program>: text" to stderr whatever the channels: what a user of the program should
+// know although nothing failed (the window made smaller than asked, no sound device). The
+// program's name is set once by LogSetProgramName ("vk3380" until then). Any thread.
+void LogNotice(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void LogSetProgramName(const char* name);
+
 // Redirects log output (tests capture it); null restores stderr. Main thread only. The sink
 // is called under the log's write lock, one line at a time; it may log itself.
 using LogSink = void (*)(const char* channel, const char* line, void* user);
