@@ -295,6 +295,7 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
 
 int ParseProgramOptions(const char* name, const char* synopsis, const char* description, int argc, char** argv,
                         unsigned accepted, Options* out) {
+    LogSetProgramName(name);
     std::string error;
     if (!ParseOptions(argc, argv, out, &error, accepted)) {
         std::fprintf(stderr, "%s: %s\nusage: %s (--help lists the options)\n", name, error.c_str(), synopsis);

@@ -2,6 +2,7 @@
 // each display shows. PNG output turns the shown RGB8 buffers back to landscape.
 #include "Platform/Gpu/GpuDisplay.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -31,6 +32,7 @@ std::atomic<bool> sStereoAllowed{true};
 std::atomic<float> s3DSlider{1.0f};
 std::string sPngDir;
 uint32_t sPngEvery = 1;
+bool sPngStarted = false;  // a swap showing something drawn has been written
 GpuSwapHook sSwapHook = nullptr;
 void* sSwapHookContext = nullptr;
 
@@ -44,6 +46,19 @@ void Release(DisplayBuffer& b) {
 }
 
 const char* const kPngNames[kGpuDisplayCount] = {"upper-left", "upper-right", "lower"};
+
+// Whether any shown buffer holds something: until the first transfer into them the display
+// buffers are as allocated, all zero.
+bool AnyShownBufferDrawn() {
+    for (uint32_t d = 0; d < kGpuDisplayCount; ++d) {
+        const DisplayBuffer* b = FindDisplayBuffer(sShownBuffer[d]);
+        if (!b || !b->info.address) continue;
+        const size_t size = size_t(b->info.width) * b->info.height * GpuBytesPerPixel(b->info.format);
+        const uint8_t* p = b->info.address;
+        if (std::any_of(p, p + size, [](uint8_t v) { return v != 0; })) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -119,7 +134,9 @@ void GpuSwapBuffers(uint32_t displays) {
         }
     }
     const uint32_t swap = sSwaps++;
-    if (!sPngDir.empty() && swap % sPngEvery == 0) {
+    // The pictures start with the first swap that shows something drawn: black pictures of
+    // buffers nothing was drawn into yet (the game still loading) would show nothing.
+    if (!sPngDir.empty() && swap % sPngEvery == 0 && (sPngStarted || (sPngStarted = AnyShownBufferDrawn()))) {
         for (uint32_t d = 0; d < kGpuDisplayCount; ++d) {
             char path[64];
             std::snprintf(path, sizeof(path), "/frame%06u-%s.png", swap, kPngNames[d]);
@@ -177,6 +194,7 @@ float GpuGet3DSliderValue() { return s3DSlider.load(std::memory_order_acquire); 
 void GpuSetPngOutput(const std::string& dir, uint32_t every) {
     sPngDir = dir;
     sPngEvery = every ? every : 1;
+    sPngStarted = false;
 }
 
 bool GpuReadShownDisplayRgb(uint32_t displayIndex, std::vector<uint8_t>* rgb, uint32_t* width, uint32_t* height) {

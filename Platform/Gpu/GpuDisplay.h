@@ -76,7 +76,8 @@ float GpuGet3DSliderValue();
 
 // PNG output: after every `every`-th swap (counting from the first), the three shown buffers
 // are written to dir as "frame<swap>-upper-left.png", "-upper-right" and "-lower", turned to
-// landscape. An empty dir turns it off. Main thread.
+// landscape, from the first such swap on that shows something drawn (before it the buffers
+// are all zero: nothing is written). An empty dir turns it off. Main thread.
 void GpuSetPngOutput(const std::string& dir, uint32_t every);
 // Writes the buffer a display shows as a landscape PNG; false (logged) when it shows none or
 // the file cannot be written. Main thread.

@@ -119,7 +119,9 @@ bool GpuPreparePngDirectory(const std::string& dir, std::string* error) {
     const std::string probe = dir + "/.vk-png-probe-" + std::to_string(long(::getpid()));
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
-        *error = "cannot write to the PNG directory " + dir + ": " + std::strerror(errno);
+        // The directory exists: "no such file" means a file system that makes no new files.
+        *error = "cannot write to the PNG directory " + dir + ": " +
+                 (errno == ENOENT ? "its file system does not take new files" : std::strerror(errno));
         return false;
     }
     ::close(fd);

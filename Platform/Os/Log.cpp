@@ -197,6 +197,22 @@ void LogAlways(const char* channel, const char* fmt, ...) {
     va_end(args);
 }
 
+namespace {
+char sProgramName[64] = "vk3380";
+}  // namespace
+
+void LogSetProgramName(const char* name) { std::snprintf(sProgramName, sizeof(sProgramName), "%s", name); }
+
+void LogNotice(const char* fmt, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof(text), fmt, args);
+    va_end(args);
+    std::lock_guard<std::recursive_mutex> guard(sWriteLock);
+    std::fprintf(stderr, "%s: %s\n", sProgramName, text);
+}
+
 void LogSetSink(LogSink sink, void* user) {
     std::lock_guard<std::recursive_mutex> guard(sWriteLock);
     sSink = sink;

@@ -37,6 +37,11 @@ void Log(const char* channel, const char* fmt, ...) __attribute__((format(printf
 // Writes "[channel] text" whether or not the channel is enabled: a failure the user must see
 // without --log (a movie that cannot be played). Any thread; one line per call.
 void LogAlways(const char* channel, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Writes "<program>: text" to stderr whatever the channels: what a user of the program should
+// know although nothing failed (the window made smaller than asked, no sound device). The
+// program's name is set once by LogSetProgramName ("vk3380" until then). Any thread.
+void LogNotice(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void LogSetProgramName(const char* name);
 
 // Redirects log output (tests capture it); null restores stderr. Main thread only. The sink
 // is called under the log's write lock, one line at a time; it may log itself.

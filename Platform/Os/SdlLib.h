@@ -21,6 +21,7 @@ namespace platform {
     X(SDL_GetDisplayUsableBounds) \
     X(SDL_CreateWindow) \
     X(SDL_DestroyWindow) \
+    X(SDL_SetWindowTitle) \
     X(SDL_CreateRenderer) \
     X(SDL_DestroyRenderer) \
     X(SDL_CreateTexture) \

@@ -81,7 +81,7 @@ bool SoundInitialize() {
         std::string error;
         sbSdlOpen = sSdl.Open(spMixer->GetOutputChannels(), &error);
         if (sbSdlOpen) spMixer->AddSink(&sSdl);
-        else VK_LOG("sound", "%s: the window stays silent", error.c_str());
+        else LogNotice("the game runs silent: %s", error.c_str());
     }
     if (!sbAtExit) {
         sbAtExit = true;

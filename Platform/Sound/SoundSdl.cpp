@@ -1,7 +1,10 @@
 // SDL2 audio output of the mixer.
 #include "Platform/Sound/SoundSdl.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "Platform/Os/Log.h"
 
@@ -14,6 +17,34 @@ SoundSdlSink::~SoundSdlSink() { Close(); }
 #if VK_HAVE_SDL2
 namespace {
 void Callback(void* user, Uint8* stream, int len) { static_cast<SoundSdlSink*>(user)->Pull(stream, len); }
+
+// ALSA, which SDL opens for its audio, prints its configuration errors straight to stderr (eight
+// lines on a machine without a sound card). Its handler is replaced before SDL opens it (SDL then
+// gets the same loaded library): the lines go to the "sound" channel.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+struct AlsaApi {
+    int (*snd_lib_error_set_handler)(AlsaErrorHandler) = nullptr;
+};
+AlsaApi sAlsa;
+const DynLibSymbol kAlsaSymbols[] = {{"snd_lib_error_set_handler", &sAlsa.snd_lib_error_set_handler}};
+DynLib sAlsaLib("libasound.so.2", kAlsaSymbols, 1);
+
+void AlsaError(const char* file, int line, const char* function, int, const char* fmt, ...) {
+    if (!LogEnabled("sound")) return;
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof(text), fmt, args);
+    va_end(args);
+    Log("sound", "ALSA %s:%d (%s) %s", file ? file : "?", line, function ? function : "?", text);
+}
+
+void QuietAlsa() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (sAlsaLib.Load()) sAlsa.snd_lib_error_set_handler(&AlsaError);
+    });
+}
 }  // namespace
 
 bool SoundSdlSink::Open(uint32_t channels, std::string* error) {
@@ -23,6 +54,7 @@ bool SoundSdlSink::Open(uint32_t channels, std::string* error) {
         if (error) *error = std::string("no audio: cannot load SDL2 (") + SdlSoname() + ")";
         return false;
     }
+    QuietAlsa();
     if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error) *error = std::string("no audio: ") + sdl->SDL_GetError();
         return false;

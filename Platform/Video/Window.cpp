@@ -1,7 +1,9 @@
 #include "Platform/Video/Window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Hid/Hid.h"
 #include "Platform/Os/Log.h"
+#include "Platform/Video/InputLatch.h"
 
 #include "Platform/Os/SdlLib.h"
 
@@ -57,6 +60,10 @@ struct Window {
     VideoLayout layout{};
     std::vector<uint8_t> rgb;
     std::vector<uint8_t> other;  // the right eye's picture for the anaglyph
+    VideoInputLatch latch;       // presses between two samples of the controls
+    // The frame rate in the title: presents counted since the title last changed.
+    std::chrono::steady_clock::time_point rateStart{};
+    uint32_t rateFrames = 0;
 };
 Window sWindow;
 const SdlApi* sSdl = nullptr;  // set by the first window opened
@@ -73,18 +80,70 @@ void ClosePads() {
     sWindow.pads.clear();
 }
 
-// Handles the window's events: closing orders the platform's close, controllers come and go.
+// Handles the window's events: closing orders the platform's close, controllers come and go,
+// and every press is latched until the next sample of the controls (a tap between two frames
+// would be lost to a sample of the held state alone).
 void PumpEvents() {
     SDL_Event e;
+    VideoInputLatch& latch = sWindow.latch;
     while (sSdl->SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        switch (e.type) {
+        case SDL_QUIT:
             if (!AppletIsCloseOrdered()) VK_LOG("platform", "window closed: close ordered");
             AppletOrderClose();
-        } else if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED) {
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                if (!AppletIsCloseOrdered()) VK_LOG("platform", "window closed: close ordered");
+                AppletOrderClose();
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
             ClosePads();
             OpenPads();
+            break;
+        case SDL_KEYDOWN:
+            latch.Press(uint32_t(e.key.keysym.scancode));
+            break;
+        case SDL_KEYUP:
+            latch.Release(uint32_t(e.key.keysym.scancode));
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            latch.Press(VideoInputLatch::kPadBase + e.cbutton.button);
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            latch.Release(VideoInputLatch::kPadBase + e.cbutton.button);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) latch.TouchPress(e.button.x, e.button.y);
+            break;
+        case SDL_MOUSEMOTION:
+            latch.TouchMove(e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                latch.TouchMove(e.button.x, e.button.y);
+                latch.TouchRelease();
+            }
+            break;
+        default:
+            break;
         }
     }
+}
+
+// Once a second of real time, the frames shown in it go into the title.
+void CountFrameForTitle() {
+    const auto now = std::chrono::steady_clock::now();
+    ++sWindow.rateFrames;
+    const double seconds = std::chrono::duration<double>(now - sWindow.rateStart).count();
+    if (seconds < 1.0) return;
+    char title[64];
+    std::snprintf(title, sizeof(title), "vk3380 - %.1f frames/s", sWindow.rateFrames / seconds);
+    sSdl->SDL_SetWindowTitle(sWindow.window, title);
+    sWindow.rateStart = now;
+    sWindow.rateFrames = 0;
 }
 
 // The shown buffer of a display, or for the upper screen the chosen eye (in mono the right eye
@@ -120,6 +179,7 @@ void PresentOnSwap(void*) {
     sSdl->SDL_RenderCopy(sWindow.renderer, sWindow.upper, nullptr, &up);
     sSdl->SDL_RenderCopy(sWindow.renderer, sWindow.lower, nullptr, &low);
     sSdl->SDL_RenderPresent(sWindow.renderer);
+    CountFrameForTitle();
 }
 
 int16_t StickAxis(int value) { return int16_t(std::clamp(value * 156 / 32767, -156, 156)); }
@@ -128,7 +188,9 @@ int16_t StickAxis(int value) { return int16_t(std::clamp(value * 156 / 32767, -1
 // screen.
 void ReadLive(HidFrameState* s, void*) {
     PumpEvents();
-    const Uint8* k = sSdl->SDL_GetKeyboardState(nullptr);
+    VideoInputLatch& latch = sWindow.latch;
+    const Uint8* held = sSdl->SDL_GetKeyboardState(nullptr);
+    auto k = [&](SDL_Scancode key) { return held[key] || latch.Down(uint32_t(key)); };
     struct KeyBit {
         SDL_Scancode key;
         uint32_t bit;
@@ -141,13 +203,13 @@ void ReadLive(HidFrameState* s, void*) {
         {SDL_SCANCODE_RIGHT, kPad_Right},
     };
     for (const KeyBit& kb : kKeys) {
-        if (k[kb.key]) s->buttons |= kb.bit;
+        if (k(kb.key)) s->buttons |= kb.bit;
     }
     int sx = 0, sy = 0;
-    if (k[SDL_SCANCODE_D]) sx += 156;
-    if (k[SDL_SCANCODE_A]) sx -= 156;
-    if (k[SDL_SCANCODE_W]) sy += 156;
-    if (k[SDL_SCANCODE_S]) sy -= 156;
+    if (k(SDL_SCANCODE_D)) sx += 156;
+    if (k(SDL_SCANCODE_A)) sx -= 156;
+    if (k(SDL_SCANCODE_W)) sy += 156;
+    if (k(SDL_SCANCODE_S)) sy -= 156;
     struct PadBit {
         SDL_GameControllerButton button;
         uint32_t bit;
@@ -162,7 +224,8 @@ void ReadLive(HidFrameState* s, void*) {
     };
     for (SDL_GameController* c : sWindow.pads) {
         for (const PadBit& pb : kPadBits) {
-            if (sSdl->SDL_GameControllerGetButton(c, pb.button)) s->buttons |= pb.bit;
+            if (sSdl->SDL_GameControllerGetButton(c, pb.button) || latch.Down(VideoInputLatch::kPadBase + pb.button))
+                s->buttons |= pb.bit;
         }
         const int ax = StickAxis(sSdl->SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX));
         const int ay = -StickAxis(sSdl->SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY));
@@ -172,15 +235,16 @@ void ReadLive(HidFrameState* s, void*) {
     s->stickY = int16_t(std::clamp(sy, -156, 156));
 
     int mx = 0, my = 0;
-    const Uint32 mouse = sSdl->SDL_GetMouseState(&mx, &my);
     const VideoLayout& l = sWindow.layout;
-    const int lx = mx - int(l.lowerX), ly = my - int(l.lowerY);
-    if ((mouse & SDL_BUTTON(SDL_BUTTON_LEFT)) && lx >= 0 && ly >= 0 && lx < int(kLowerWidth * l.scale) &&
-        ly < int(kScreenHeight * l.scale)) {
-        s->touched = true;
-        s->touchX = uint16_t(lx / int(l.scale));
-        s->touchY = uint16_t(ly / int(l.scale));
+    if (latch.Touch(&mx, &my)) {
+        const int lx = mx - int(l.lowerX), ly = my - int(l.lowerY);
+        if (lx >= 0 && ly >= 0 && lx < int(kLowerWidth * l.scale) && ly < int(kScreenHeight * l.scale)) {
+            s->touched = true;
+            s->touchX = uint16_t(lx / int(l.scale));
+            s->touchY = uint16_t(ly / int(l.scale));
+        }
     }
+    latch.EndSample();
 }
 
 }  // namespace
@@ -192,6 +256,17 @@ bool VideoOpenWindow(uint32_t scale, char* error, unsigned errorSize) {
     if (!sSdl) sSdl = SdlLoad();
     if (!sSdl) {
         std::snprintf(error, errorSize, "cannot open a window: cannot load SDL2 (%s)", SdlSoname());
+        return false;
+    }
+    // Without any desktop named, SDL's own probes would print their complaints (Wayland's
+    // XDG_RUNTIME_DIR) before ending on its memory-only drivers: say so first and alone.
+    const auto unset = [](const char* name) {
+        const char* v = std::getenv(name);
+        return !v || !*v;
+    };
+    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER")) {
+        std::snprintf(error, errorSize,
+                      "cannot open a window: no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         return false;
     }
     if (sSdl->SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
@@ -210,11 +285,18 @@ bool VideoOpenWindow(uint32_t scale, char* error, unsigned errorSize) {
         sSdl->SDL_Quit();
         return false;
     }
+    // The largest whole factor that fits the desktop's usable area: the default, and the most a
+    // window is made at (a larger one would put part of a screen off the desktop).
+    SDL_Rect usable{0, 0, int(kUpperWidth), int(2 * kScreenHeight)};
+    sSdl->SDL_GetDisplayUsableBounds(0, &usable);
+    const uint32_t fits = uint32_t(std::max(1, std::min(usable.w / int(kUpperWidth), usable.h / int(2 * kScreenHeight))));
     if (scale == 0) {
-        // The largest whole factor that fits the desktop's usable area.
-        SDL_Rect usable{0, 0, int(kUpperWidth), int(2 * kScreenHeight)};
-        sSdl->SDL_GetDisplayUsableBounds(0, &usable);
-        scale = std::max(1, std::min(usable.w / int(kUpperWidth), usable.h / int(2 * kScreenHeight)));
+        scale = fits;
+    } else if (scale > fits) {
+        const VideoLayout asked = VideoLayoutFor(scale);
+        LogNotice("--scale %u makes a %ux%u window, larger than the desktop's %dx%d: using scale %u", scale,
+                  asked.width, asked.height, usable.w, usable.h, fits);
+        scale = fits;
     }
     sWindow.layout = VideoLayoutFor(scale);
     sWindow.window = sSdl->SDL_CreateWindow("vk3380", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -233,6 +315,9 @@ bool VideoOpenWindow(uint32_t scale, char* error, unsigned errorSize) {
         return false;
     }
     OpenPads();
+    sWindow.latch.Clear();
+    sWindow.rateStart = std::chrono::steady_clock::now();
+    sWindow.rateFrames = 0;
     sSdl->SDL_SetRenderDrawColor(sWindow.renderer, 0, 0, 0, 255);
     sSdl->SDL_RenderClear(sWindow.renderer);
     sSdl->SDL_RenderPresent(sWindow.renderer);

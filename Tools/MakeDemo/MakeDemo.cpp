@@ -107,11 +107,8 @@ std::string SortedByFrame(const std::string& text) {
     return out;
 }
 
-bool Save(tools::PakWriter& w, const std::string& root, const char* path) {
-    if (w.SaveToRom(root, path)) return true;
-    std::fprintf(stderr, "MakeDemo: cannot write %s/%s\n", root.c_str(), path);
-    return false;
-}
+// (A file that cannot be written is named with the reason by the writer.)
+bool Save(tools::PakWriter& w, const std::string& root, const char* path) { return w.SaveToRom(root, path); }
 
 }  // namespace
 

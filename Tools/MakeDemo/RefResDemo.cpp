@@ -146,9 +146,7 @@ bool WriteStreamLevel(const std::string& root) {
         w.End();
         w.End();
     }
-    if (w.SaveToRom(root, "Data/StreamLevel.pak")) return true;
-    std::fprintf(stderr, "MakeDemo: cannot write %s/Data/StreamLevel.pak\n", root.c_str());
-    return false;
+    return w.SaveToRom(root, "Data/StreamLevel.pak");  // a failure is named by the writer
 }
 
 const char* StreamLevelScript() {

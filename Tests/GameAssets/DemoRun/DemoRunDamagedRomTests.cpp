@@ -136,7 +136,13 @@ TEST_F(DemoRunDamagedRomTest, FifoInTheRomEndsTheRunWithItsError) {
 TEST_F(DemoRunDamagedRomTest, PicturesThatCannotBeWrittenFailTheRun) {
     const std::string fifoDir = mDir + "/pictures";
     ASSERT_EQ(::mkdir(fifoDir.c_str(), 0755), 0);
-    ASSERT_EQ(::mkfifo((fifoDir + "/frame000003-lower.png").c_str(), 0644), 0);
+    // A FIFO under every lower picture's name of the run: the first picture written (the first
+    // frame that shows something drawn) meets one.
+    for (int frame = 0; frame <= 12; ++frame) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "/frame%06d-lower.png", frame);
+        ASSERT_EQ(::mkfifo((fifoDir + name).c_str(), 0644), 0);
+    }
     struct Case {
         const char* name;
         std::string png;
@@ -146,7 +152,7 @@ TEST_F(DemoRunDamagedRomTest, PicturesThatCannotBeWrittenFailTheRun) {
     const Case cases[] = {
         {"/proc", "/proc", 2, "vk3380: cannot write to the PNG directory /proc"},
         {"empty name", "", 2, "vk3380: empty value after --png"},
-        {"FIFO under a picture's name", fifoDir, 1, "frame000003-lower.png: not a regular file"},
+        {"FIFO under a picture's name", fifoDir, 1, "-lower.png: not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

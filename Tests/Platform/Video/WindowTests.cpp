@@ -65,7 +65,9 @@ struct Shot {
 Window FindWindowNamed(Display* d, Window w, const char* name) {
     char* title = nullptr;
     if (XFetchName(d, w, &title) && title) {
-        const bool match = std::strcmp(title, name) == 0;
+        // The title is the name, then the frame rate once a second has passed.
+        const size_t n = std::strlen(name);
+        const bool match = std::strncmp(title, name, n) == 0 && (title[n] == 0 || title[n] == ' ');
         XFree(title);
         if (match) return w;
     }
@@ -87,7 +89,8 @@ int CountXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-// Waits up to 20 s for the window called "vk3380" and reads its pixels.
+// Waits up to 20 s for the window called "vk3380" (its title may go on with the frame rate) and
+// reads its pixels.
 bool GrabWindow(Shot* out) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
@@ -474,6 +477,47 @@ TEST_F(GameWindowTest, TheWindowShowsTheSceneInRealTime) {
     EXPECT_GT(DistinctColours(shot, 0, 0, int(l.width), int(l.lowerY)), 50u) << "the upper screen shows no scene";
 }
 
+// The title of the window called "vk3380..." once it has gone on with a frame rate ("" when it
+// never did within 20 s).
+std::string WaitForRateInTitle() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return "";
+    XSetErrorHandler(&CountXError);
+    std::string found;
+    for (int tries = 0; tries < 200 && found.empty(); ++tries) {
+        char* title = nullptr;
+        const Window w = FindWindowNamed(d, DefaultRootWindow(d), "vk3380");
+        if (w && XFetchName(d, w, &title) && title) {
+            if (std::strstr(title, "frames/s")) found = title;
+            XFree(title);
+        }
+        if (found.empty()) WaitMs(100);
+    }
+    XCloseDisplay(d);
+    return found;
+}
+
+// A scale too large for the desktop (1600 x 1600 here): the window is made at the largest that
+// fits (3), with one line saying so; its title shows the frame rate once a second.
+TEST_F(GameWindowTest, ATooLargeScaleFallsBackToTheLargestThatFits) {
+    mRun = StartGame(mDir, "scale", {"--window", "--scale", "8", "--log", "engine"});
+    ASSERT_GT(mRun.pid, 0);
+    ASSERT_TRUE(WaitForLine(mRun, "[engine] frame 10:")) << FileText(mRun.stderrPath);
+    Shot shot;
+    ASSERT_TRUE(GrabWindow(&shot)) << "no window called vk3380";
+    const std::string title = WaitForRateInTitle();
+    StopGame(mRun);
+    const VideoLayout l = VideoLayoutFor(3);
+    EXPECT_EQ(shot.width, int(l.width));
+    EXPECT_EQ(shot.height, int(l.height));
+    const std::string err = FileText(mRun.stderrPath);
+    EXPECT_NE(err.find("vk3380: --scale 8 makes a 3200x3840 window, larger than the desktop's"), std::string::npos)
+        << err;
+    float rate = 0;
+    EXPECT_EQ(std::sscanf(title.c_str(), "vk3380 - %f frames/s", &rate), 1) << "title: " << title;
+    EXPECT_GT(rate, 0.0f);
+}
+
 // --eye right and anaglyph: the window's upper screen is the right eye, or the left eye's red
 // with the right eye's green and blue.
 TEST(VideoAnaglyphTest, RedFromTheLeftEyeGreenAndBlueFromTheRight) {
@@ -514,7 +558,10 @@ TEST(GameWithoutDisplayTest, WindowFailsTheStartWithStatus1) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(FileText(err).find("vk3380: cannot open a window"), std::string::npos) << FileText(err);
+    // The game's own message alone: no library's complaint before it.
+    const std::string text = FileText(err);
+    EXPECT_EQ(text.rfind("vk3380: cannot open a window", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     std::system(("rm -rf " + std::string(dir)).c_str());
 }
 

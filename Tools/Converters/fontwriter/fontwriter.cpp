@@ -1,6 +1,7 @@
 // fontwriter: writes a package holding the built-in 5x7 bitmap font: its texture (A8 atlas),
 // the font resource and a text style using it; optionally the atlas as a PNG (coverage in grey).
 //   fontwriter OUT.pak [--scale N] [--png ATLAS.png] [--name FONT]
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,10 +70,7 @@ int main(int argc, char** argv) {
     tools::WriteStreamedLibrary(w, 54, {st});
     tools::WriteStreamedDataStart(w);
     tools::WriteStreamedData(w, {t}, patches);
-    if (!w.Save(argv[1])) {
-        std::fprintf(stderr, "fontwriter: cannot write %s\n", argv[1]);
-        return 1;
-    }
+    if (!w.Save(argv[1])) return 1;  // the writer names the file and the reason
     // The PNG shows the glyph coverage as grey levels on black.
     tools::TexImage view = atlas;
     for (size_t i = 0; i + 3 < view.rgba.size(); i += 4) {
@@ -80,7 +78,7 @@ int main(int argc, char** argv) {
         view.rgba[i + 3] = 255;
     }
     if (!png.empty() && !tools::WritePng(png, view)) {
-        std::fprintf(stderr, "fontwriter: cannot write %s\n", png.c_str());
+        std::fprintf(stderr, "fontwriter: cannot write %s: %s\n", png.c_str(), std::strerror(errno));
         return 1;
     }
     std::printf("%s: font '%s' (%zu glyphs, line height %g), texture '%s' %ux%u a8, style '%s'\n", argv[1],

@@ -8,38 +8,38 @@
 #include <cstring>
 
 #include "Tools/Lib/CullScene/CullScene.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
 
 namespace {
 
-void Usage() {
-    std::printf(
-        "usage: cullbench [--spheres N] [--boxes N] [--occluders N] [--frames N] [--seed S]\n"
-        "  Clips N spheres and N boxes for three cameras with occluder quads, prints per camera\n"
-        "  and frame the visible and occluded counts, the brute-force reference and the\n"
-        "  occlusion statistics. Exit status 1 when a result disagrees with the reference.\n");
-}
+const char kUsage[] =
+    "usage: cullbench [--spheres N] [--boxes N] [--occluders N] [--frames N] [--seed S]\n"
+    "  Clips N spheres and N boxes for three cameras with occluder quads, prints per camera\n"
+    "  and frame the visible and occluded counts, the brute-force reference and the\n"
+    "  occlusion statistics. Exit status 1 when a result disagrees with the reference.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
     uint32_t spheres = 3000, boxes = 2000, occluders = 32, frames = 10, seed = 1;
     for (int i = 1; i < argc; ++i) {
-        const bool more = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            Usage();
-            return 0;
+        const char* option = argv[i];
+        uint32_t* target = !std::strcmp(option, "--spheres")     ? &spheres
+                           : !std::strcmp(option, "--boxes")     ? &boxes
+                           : !std::strcmp(option, "--occluders") ? &occluders
+                           : !std::strcmp(option, "--frames")    ? &frames
+                           : !std::strcmp(option, "--seed")      ? &seed
+                                                                 : nullptr;
+        if (!target) {
+            std::fprintf(stderr, "cullbench: unknown option '%s'\n", option);
+            return tools::RefuseUsage(kUsage);
         }
-        uint32_t* target = !std::strcmp(argv[i], "--spheres")     ? &spheres
-                           : !std::strcmp(argv[i], "--boxes")     ? &boxes
-                           : !std::strcmp(argv[i], "--occluders") ? &occluders
-                           : !std::strcmp(argv[i], "--frames")    ? &frames
-                           : !std::strcmp(argv[i], "--seed")      ? &seed
-                                                                  : nullptr;
-        if (!target || !more) {
-            Usage();
-            return 2;
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "cullbench: a value is missing after %s\n", option);
+            return tools::RefuseUsage(kUsage);
         }
-        *target = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        if (!tools::ReadNumberOption("cullbench", option + 2, argv[++i], 0, target)) return 2;
     }
     if (spheres + boxes > 200000 || occluders > 4096) {
         std::fprintf(stderr, "cullbench: at most 200000 objects and 4096 occluders\n");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -50,11 +51,12 @@ public:
 uint32_t gFrame = 0;
 uint64_t gPlayed = 0;  // movie sound samples fed to the voice
 uint32_t Frame() { return gFrame; }
+bool gFailed = false;  // the movie answered "failed"
 
 void PrintMessage(uint32_t owner, uint32_t message, uint32_t handle, bool posted) {
     const char* name = message == kMsg_MovieReady     ? "ready"
                        : message == kMsg_MovieStarted ? "started"
-                       : message == kMsg_MovieFailed  ? "failed"
+                       : message == kMsg_MovieFailed  ? (gFailed = true, "failed")
                        : message == kMsg_MovieEnded   ? "ended"
                                                       : "?";
     std::printf("movie frame %u: message %u (%s) for handle %u to %08x%s\n", gFrame, message, name, handle, owner,
@@ -283,6 +285,20 @@ int main(int argc, char** argv) {
     streams->~STStreamMgr();
     gpStreamMgrPtr = nullptr;
     platform::SetClock(nullptr);
+    if (gFailed) {
+        // The ROM's D: drive is its root; a name without the extension gets ".moflex".
+        std::string file = movieName;
+        if (file.find(".moflex") == std::string::npos && file.find(".MOFLEX") == std::string::npos) file += ".moflex";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(rom) / file, ec))
+            std::fprintf(stderr, "moviedemo: no movie '%s': D:/%s is not in the ROM directory %s\n", movieName,
+                         file.c_str(), rom);
+        else
+            std::fprintf(stderr, "moviedemo: the movie D:/%s could not be played (damaged or not a movie; --log movie "
+                         "says why)\n", file.c_str());
+    } else if (!status && !ended) {
+        std::fprintf(stderr, "moviedemo: the movie did not end within %u frames\n", maxFrames);
+    }
     if (!status && !ended) status = 1;
     return status;
 }

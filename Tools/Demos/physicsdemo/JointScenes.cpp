@@ -93,6 +93,29 @@ void PivotDecor(std::vector<tools::FlatBatch>& out) {
     }
 }
 
+// The door's surroundings, so that the swinging box reads as a door: the floor it stands on
+// and a frame round its opening (posts on both sides, a lintel), drawn only; the hinge marked.
+void DoorDecor(std::vector<tools::FlatBatch>& out) {
+    const float floorGrey[3] = {120, 125, 115}, wood[3] = {90, 60, 35};
+    struct Part {
+        BUVector3 centre, half;
+        const float* colour;
+    };
+    const Part parts[] = {
+        {BUVector3(0.5f, 0.45f, 0.0f), BUVector3(2.5f, 0.05f, 2.0f), floorGrey},    // floor (the door's foot at 0.5)
+        {BUVector3(-0.12f, 1.05f, 0.0f), BUVector3(0.06f, 0.55f, 0.12f), wood},     // hinge post
+        {BUVector3(1.12f, 1.05f, 0.0f), BUVector3(0.06f, 0.55f, 0.12f), wood},      // latch post
+        {BUVector3(0.5f, 1.66f, 0.0f), BUVector3(0.68f, 0.06f, 0.12f), wood},       // lintel
+    };
+    for (const Part& part : parts) {
+        BUMatrix m;
+        m.SetIdentity();
+        m.SetRow(3, part.centre);
+        tools::AddBox(out, m, part.half, part.colour);
+    }
+    PivotDecor(out);
+}
+
 void Spin(PSRigidBodyGO* b) {
     b->AddFlags(PSRigidBody::kPhys_Rotation);
     b->CalculateInertiaTensor();
@@ -155,11 +178,11 @@ void PendulumCheck(const std::vector<DemoBody>&, const std::vector<FrameRecord>&
                    "lowest y " + JsNum(lowest) + ", leftmost x " + JsNum(leftmost)});
 }
 
-// door: a body hinged at (0, 1, 0) about y with limits of 45 degrees each way, its centre at
-// (0.5, 1, 0), pushed once along z.
+// door: a panel (1 x 1 x 0.1) hinged at (0, 1, 0) about y with limits of 45 degrees each way,
+// its centre at (0.5, 1, 0), pushed once along z.
 void DoorBuild(std::vector<DemoBody>& bodies) {
     PSPhysicParams p;
-    PSRigidBodyGO* door = MakeBox("door", BUVector3(0.5f, 1.0f, 0.0f), p);
+    PSRigidBodyGO* door = MakeBox("door", BUVector3(0.5f, 1.0f, 0.0f), p, BUVector3(0.5f, 0.5f, 0.05f));
     Spin(door);
     // Rows 0 and 1 span the plane of rotation, row 2 is the hinge axis (y).
     const BUMatrix frame = Frame(BUVector3(0, 0, 1), BUVector3(1, 0, 0), BUVector3(0, 1, 0), BUVector3(-0.5f, 0, 0));
@@ -674,8 +697,8 @@ const Scenario kJointScenarios[] = {
      NeverPaused, FullSpeed, PendulumBuild, PendulumCheck, nullptr, PivotDecor, BUVector3(0.0f, 3.0f, -12.0f),
      BUVector3(0.0f, 3.5f, 0.0f)},
     {"door", "a door hinged about y at (0, 1, 0), limited to 45 degrees each way, pushed once", 180, EverySixtieth,
-     NeverPaused, FullSpeed, DoorBuild, DoorCheck, nullptr, PivotDecor, BUVector3(2.0f, 5.0f, -5.0f),
-     BUVector3(0.3f, 1.0f, 0.0f)},
+     NeverPaused, FullSpeed, DoorBuild, DoorCheck, nullptr, DoorDecor, BUVector3(2.2f, 2.8f, -3.4f),
+     BUVector3(0.5f, 1.0f, 0.0f)},
     {"chain", "ten cone-twist links hanging from the world swing down and hold together", 300, EverySixtieth, NeverPaused,
      FullSpeed, ChainBuild, ChainCheck, nullptr, PivotDecor, BUVector3(0.0f, 6.0f, -26.0f), BUVector3(0.0f, 6.0f, 0.0f)},
     {"wave", "a wave platform ping-pongs between two points carrying a box", 360, EverySixtieth, NeverPaused, FullSpeed,

@@ -70,7 +70,8 @@ struct Scenario {
 };
 
 // A unit box of mass 1 at pos, awake and registered with the engine's physics manager.
-PSRigidBodyGO* MakeBox(const char* name, const BUVector3& pos, const PSPhysicParams& params);
+PSRigidBodyGO* MakeBox(const char* name, const BUVector3& pos, const PSPhysicParams& params,
+                       const BUVector3& half = BUVector3(0.5f, 0.5f, 0.5f));
 // Contact points of the body: its environment manifolds and its object manifolds.
 unsigned BodyContactCount(const PSRigidBodyGO* body);
 

@@ -9,6 +9,7 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Physic/Collision/PSColBox.h"
 #include "Engine/Physic/Collision/PSColConvexHull.h"
 #include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/Collision/PSColSweptSphere.h"
@@ -364,6 +365,10 @@ bool AddBodyShape(std::vector<tools::FlatBatch>& out, const DemoBody& d) {
     if (model.GetNbPrim() == 0 || !model.GetPrim(0)->GetShape()) return false;
     const PSShape* s = model.GetPrim(0)->GetShape();
     const BUMatrix& m = d.body->GetTransform();
+    if (s->GetType() == kCMColPrimType_Box) {
+        tools::AddBox(out, m, static_cast<const PSColBox*>(s)->GetHalfExtents(), d.colour);
+        return true;
+    }
     if (s->GetType() == kCMColPrimType_Sphere) {
         // A ball as three crossed boxes.
         const float r = static_cast<const PSColSphere*>(s)->GetRadius();

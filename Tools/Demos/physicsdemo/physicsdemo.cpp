@@ -31,10 +31,10 @@
 
 namespace physicsdemo {
 
-PSRigidBodyGO* MakeBox(const char* name, const BUVector3& pos, const PSPhysicParams& params) {
+PSRigidBodyGO* MakeBox(const char* name, const BUVector3& pos, const PSPhysicParams& params, const BUVector3& half) {
     auto* b = new PSRigidBodyGO;
     b->SetDebugName(name);
-    b->GetColModel().AddBox(BUVector3(0.5f, 0.5f, 0.5f), BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
+    b->GetColModel().AddBox(half, BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
     b->SetPhysicParams(&params);
     b->InitMassFromPrimitives();
     BUMatrix m;

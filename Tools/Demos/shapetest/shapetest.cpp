@@ -161,8 +161,10 @@ std::string Check(const Case& c, const Result& r) {
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
+constexpr int kSphereSides = 16;  // around a sphere, and around a capsule's cylinder to match its caps
+
 void AddSphere(std::vector<FlatBatch>& out, const BUVector3& c, float r, const float base[3]) {
-    const int kLat = 10, kLon = 16;
+    const int kLat = 10, kLon = kSphereSides;
     auto at = [&](int i, int j) {
         const float th = 3.14159265f * float(i) / kLat, ph = 6.2831853f * float(j) / kLon;
         return c + BUVector3(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph)) * r;
@@ -193,6 +195,22 @@ void AddLine(std::vector<FlatBatch>& out, const BUVector3& p, const BUVector3& d
     AddBox(out, m, BUVector3(0.02f, 0.02f, l * 0.5f), base);
 }
 
+// The open cylinder of radius r around m's y axis, from -halfLength to halfLength.
+void AddCylinder(std::vector<FlatBatch>& out, const BUMatrix& m, float r, float halfLength, const float base[3]) {
+    auto at = [&](int j, float y) {
+        const float ph = 6.2831853f * float(j) / kSphereSides;
+        BUVector3 p;
+        m.TransformPoint(p, BUVector3(r * std::cos(ph), y, r * std::sin(ph)));
+        return p;
+    };
+    for (int j = 0; j < kSphereSides; ++j) {
+        const BUVector3 a[3] = {at(j, -halfLength), at(j + 1, -halfLength), at(j + 1, halfLength)};
+        const BUVector3 b[3] = {at(j, -halfLength), at(j + 1, halfLength), at(j, halfLength)};
+        AddShaded(out, a, base);
+        AddShaded(out, b, base);
+    }
+}
+
 std::vector<FlatBatch> gBatches;
 
 void AddShape(const shapecases::ShapeDef& d, const float colour[3], bool normalise) {
@@ -202,8 +220,7 @@ void AddShape(const shapecases::ShapeDef& d, const float colour[3], bool normali
         const BUVector3 c = s->GetTransform().GetPosition(), a = cap->GetWorldHalfAxis();
         AddSphere(gBatches, c + a, cap->GetWorldRadius(), colour);
         AddSphere(gBatches, c - a, cap->GetWorldRadius(), colour);
-        const float r = cap->GetWorldRadius() * 0.7071f;
-        AddBox(gBatches, s->GetTransform(), BUVector3(r, cap->GetWorldHalfLength(), r), colour);
+        AddCylinder(gBatches, s->GetTransform(), cap->GetWorldRadius(), cap->GetWorldHalfLength(), colour);
     } else if (d.type == kCMColPrimType_ConvexHull)
         AddBox(gBatches, s->GetTransform(), d.half, colour);
     else if (d.box)

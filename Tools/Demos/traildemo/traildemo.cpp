@@ -338,7 +338,8 @@ int main(int argc, char** argv) {
         foliage->Update(kStep);
         if (frame % 12 == 0 && frame <= 72) {
             const float k = float(frame / 12);
-            const BUVector3 at(-3.0f + 1.2f * k, 0.0f, -1.0f + 2.5f * float(int(k) % 2));
+            // Every mark lies whole on the 10 x 10 floor (a mark past its edge is cut there).
+            const BUVector3 at(-3.0f + 1.0f * k, 0.0f, -1.0f + 2.5f * float(int(k) % 2));
             const uint32_t h = decals->CreateInstance(group, at + BUVector3(0, 3, 0), at - BUVector3(0, 1, 0), 0.6f + 0.1f * k);
             if (h != GRDecalsMgrBC::kNoInstance && (h >> 16) > 1) ++reused;
             handles.push_back(h);

@@ -258,7 +258,7 @@ bool Summarise(const Demo& d, const std::vector<int16_t>& cap) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string wavPath, scene = "all", log = "voice";
+    std::string wavPath, scene = "all", log;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -284,7 +284,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "voicedemo: --wav FILE is required\n%s", kUsage);
         return 2;
     }
-    platform::LogEnableList(log.c_str());
+    // Without --log its own channel is on, quietly (the demo's output is those lines).
+    if (log.empty()) platform::LogSetEnabled("voice", true);
+    else platform::LogEnableList(log.c_str());
     platform::SoundMixer& mixer = platform::SoundGetMixer();
     mixer.SetOutputChannels(2);
     mixer.SetCapture(true);

@@ -227,12 +227,12 @@ std::vector<HudDemoEntry> HudDemoWindows() {
     // The view's eye is one unit in front of the object: the unit crate is shrunk to fit.
     view.scaling = 0.4f;
     out.push_back({"HudView", {view}});
-    // Lower screen: a panel with a hint blended with its background, holding a character that
-    // no page of the font has (drawn as a red box).
+    // Lower screen: a panel with a hint blended with its background, along the bottom edge
+    // (below the movie's frame counter).
     HudDemoWnd low;
     low.flags = 0x1 | 0x20 | 0x40;
     low.screen = 1;
-    const float lowPos[4] = {0.05f, 0.6f, 0.9f, 0.3f};
+    const float lowPos[4] = {0.05f, 0.83f, 0.9f, 0.15f};
     std::memcpy(low.pos, lowPos, sizeof(lowPos));
     const uint32_t lowColours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0x4080FFFFu, 0x4080FFFFu};
     std::memcpy(low.colours, lowColours, sizeof(lowColours));
@@ -302,9 +302,9 @@ bool WriteHudDemo(const std::string& root) {
     const std::u16string red = u"\xE002\x00FF\x00FF\x0040\x0040";
     tools::WriteStringTableLibrary(
         w, {table("HudTextEn", 0x1, u"STAGE 3  THE COURTYARD", u"SCORE " + red + u"1250" + u"\xE003" + u" - 7",
-                  u"PRESS A TO JUMP \x263A"),
+                  u"PRESS A TO JUMP"),
             table("HudTextFr", 0x2, u"NIVEAU 3  LA COUR", u"SCORE " + red + u"1250" + u"\xE003" + u" - 7",
-                  u"APPUIE SUR A POUR SAUTER \x263A")});
+                  u"APPUIE SUR A POUR SAUTER")});
     // Textures, the font and its text style (before the windows that name them).
     tools::TexImage atlas;
     tools::PakFont font;

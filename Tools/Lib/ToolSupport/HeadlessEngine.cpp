@@ -57,14 +57,19 @@ bool StartHeadlessEngine(const char* name, platform::Options& options, platform:
     // A test clock makes the vertical syncs manual: each flip that waits ticks them itself.
     platform::SetClock(clock);
     KNStartUp();
-    platform::RomMount(options.romDir.c_str());
+    if (!platform::RomMount(options.romDir.c_str())) {
+        std::fprintf(stderr, "%s: cannot mount '%s' as ROM: (not a directory)\n", name, options.romDir.c_str());
+        platform::SetClock(nullptr);
+        return false;
+    }
     KNEngineMgrImp::smAwakeEvent.Signal();
     platform::AppletSetSleepQueryCallback(&KNEngineMgrImp::SleepCallBack, 0);
     platform::AppletSetAwakeCallback(&KNEngineMgrImp::AwakeCallBack, 0);
     platform::AppletEnable();
     gpEngineMgrPtr = new (guiEngineMgrBuf) KNEngineMgr();
     if (!gpEngineMgrPtr->Init() || !gpEngineMgrPtr->BeginMainLoop()) {
-        std::fprintf(stderr, "%s: the engine did not start\n", name);
+        const char* why = KNEngineMgr::GetStartUpError();
+        std::fprintf(stderr, "%s: the engine did not start%s%s\n", name, why[0] ? ": " : "", why);
         gpEngineMgrPtr->Terminate();
         return false;
     }
@@ -86,21 +91,28 @@ int ParseDemoCommandLine(const char* name, const std::string& usage, int argc, c
     if (AnswerHelp(argc, argv, usage.c_str())) return 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (i + 1 >= argc) return RefuseUsage(usage.c_str());
+        const DemoValueOption* own = nullptr;
+        for (const DemoValueOption& o : extra) {
+            if (std::strcmp(a, o.name) == 0) own = &o;
+        }
+        if (!own && std::strcmp(a, "--frames") != 0 && std::strcmp(a, "--png") != 0 &&
+            std::strcmp(a, "--png-every") != 0) {
+            std::fprintf(stderr, "%s: unknown option '%s'\n", name, a);
+            return RefuseUsage(usage.c_str());
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s: a value is missing after %s\n", name, a);
+            return RefuseUsage(usage.c_str());
+        }
         const char* v = argv[++i];
-        if (std::strcmp(a, "--frames") == 0) {
+        if (own) {
+            *own->value = v;
+        } else if (std::strcmp(a, "--frames") == 0) {
             if (!ReadNumberOption(name, "frame count", v, minFrames, frames)) return 2;
         } else if (std::strcmp(a, "--png") == 0) {
             options->pngDir = v;
-        } else if (std::strcmp(a, "--png-every") == 0) {
-            if (!ReadNumberOption(name, "PNG frame interval", v, 1, &options->pngEvery)) return 2;
-        } else {
-            const DemoValueOption* own = nullptr;
-            for (const DemoValueOption& o : extra) {
-                if (std::strcmp(a, o.name) == 0) own = &o;
-            }
-            if (!own) return RefuseUsage(usage.c_str());
-            *own->value = v;
+        } else if (!ReadNumberOption(name, "PNG frame interval", v, 1, &options->pngEvery)) {
+            return 2;
         }
     }
     std::string error;

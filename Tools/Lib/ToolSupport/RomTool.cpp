@@ -21,6 +21,12 @@ int StartRomTool(const char* name, const char* description, int argc, char** arg
     }
     // The last argument is the file; the others are the options.
     if (argc < 2 || argv[argc - 1][0] == '-') {
+        // A mistyped option is the likelier fault: name it before the missing file.
+        std::string error;
+        if (argc >= 2 && !platform::ParseOptions(argc, argv, &options, &error, kAccepted)) {
+            std::fprintf(stderr, "%s: %s\nusage: %s (--help lists the options)\n", name, error.c_str(), synopsis.c_str());
+            return 2;
+        }
         std::fprintf(stderr, "%s: no file given\nusage: %s (--help lists the options)\n", name, synopsis.c_str());
         return 2;
     }

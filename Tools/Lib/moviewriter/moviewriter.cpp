@@ -34,10 +34,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "moviewriter: %s\n", error.c_str());
         return 1;
     }
-    if (!tools::WriteHostFile(out, bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "moviewriter: cannot write %s\n", out.c_str());
-        return 1;
-    }
+    if (!tools::WriteHostFile(out, bytes.data(), bytes.size())) return 1;  // named with the reason
     std::printf("wrote %s: %s %ux%u, %u frames, %zu bytes\n", out.c_str(), name.c_str(), desc.uiWidth, desc.uiHeight,
                 desc.uiFrameCount, bytes.size());
     return 0;
