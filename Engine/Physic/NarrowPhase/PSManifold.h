@@ -12,6 +12,7 @@
 #include "BaseUtils/Math/BUVector3.h"
 
 class PSRigidBody;
+class PSManifoldMgr;
 class PSEnvColTriangle;
 struct PSEnvColMaterial;
 
@@ -101,7 +102,9 @@ public:
 
     PSRigidBody* pBodyA = nullptr;
     PSRigidBody* pBodyB = nullptr;
-    PSManifold* pNext = nullptr;  // the manager's list
+    PSManifold* pNext = nullptr;  // the manager's list (newest first)
+    PSManifold* pPrev = nullptr;  // its predecessor there, so that unlinking takes no walk
+    const PSManifoldMgr* pList = nullptr;  // the manager whose list holds it, or null
 
     // An object contact: normal from B toward A (from the tested shape's partner toward it),
     // point on B, signed distance. 1 when taken, 0 when refused.

@@ -121,7 +121,10 @@ PSManifold* PSManifoldMgr::GetNewManifold(PSRigidBody* a, PSRigidBody* b) {
         m->SetContactLimit(limit);
     }
     BUScopedLock<BUCriticalSection> lock(mLock);
+    m->pList = this;
+    m->pPrev = nullptr;
     m->pNext = mpHead;
+    if (mpHead) mpHead->pPrev = m;
     mpHead = m;
     ++muiManifolds;
     return m;
@@ -129,10 +132,12 @@ PSManifold* PSManifoldMgr::GetNewManifold(PSRigidBody* a, PSRigidBody* b) {
 
 void PSManifoldMgr::ReleaseManifoldNoCS(PSManifold* m) {
     if (!m) return;
-    PSManifold** link = &mpHead;
-    while (*link && *link != m) link = &(*link)->pNext;
-    if (*link) {
-        *link = m->pNext;
+    // A manifold this manager never linked only goes back to the pool.
+    if (m->pList == this) {
+        (m->pPrev ? m->pPrev->pNext : mpHead) = m->pNext;
+        if (m->pNext) m->pNext->pPrev = m->pPrev;
+        m->pPrev = m->pNext = nullptr;
+        m->pList = nullptr;
         --muiManifolds;
     }
     m->~PSManifold();

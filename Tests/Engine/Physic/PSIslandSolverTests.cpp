@@ -232,6 +232,39 @@ TEST(PSWorldStep, BoxSettlesOnTheFloorAndSleeps) {
     world.Mgr().Unregister(floor.get());
 }
 
+// A resting stack kept awake fetches the same manifolds with the same tags every substep: the
+// sorted list is kept without sorting again, and a new manifold makes the fetch sort anew.
+TEST(PSIslands, UnchangedManifoldsAreNotSortedAgain) {
+    test::PhysicsTestWorld world;
+    auto floor = FlatFloor(world.Mgr());
+    std::vector<PSRigidBodyGO*> boxes;
+    for (int i = 0; i < 3; ++i) {
+        boxes.push_back(world.Box(BUVector3(float(i) * 3.0f, 0.5f, 0.0f)));
+        boxes.push_back(world.Box(BUVector3(float(i) * 3.0f, 1.5f, 0.0f)));
+    }
+    for (PSRigidBodyGO* b : boxes) b->OverrideActivationState(kPSActivationState_AlwaysActive);
+    PSIslandMgr& islands = world.Mgr().GetIslands();
+    for (int f = 0; f < 60; ++f) world.Mgr().Update(1.0f / 60.0f);
+    const uint32_t skipped = islands.GetSortsSkipped();
+    std::vector<std::pair<PSManifold*, uint32_t>> before;
+    for (uint32_t i = 0; i < islands.GetSortedManifoldCount(); ++i)
+        before.emplace_back(islands.GetSortedManifolds()[i].pManifold, islands.GetSortedManifolds()[i].uiTag);
+    ASSERT_FALSE(before.empty());
+    for (int f = 0; f < 10; ++f) world.Mgr().Update(1.0f / 60.0f);
+    EXPECT_EQ(islands.GetSortsSkipped(), skipped + 10u);
+    std::vector<std::pair<PSManifold*, uint32_t>> after;
+    for (uint32_t i = 0; i < islands.GetSortedManifoldCount(); ++i)
+        after.emplace_back(islands.GetSortedManifolds()[i].pManifold, islands.GetSortedManifolds()[i].uiTag);
+    EXPECT_EQ(after, before);
+    // A box dropped onto the first stack brings a new pair and manifold: sorted anew.
+    PSRigidBodyGO* extra = world.Box(BUVector3(0.0f, 2.52f, 0.0f));
+    extra->OverrideActivationState(kPSActivationState_AlwaysActive);
+    world.Mgr().Update(1.0f / 60.0f);
+    world.Mgr().Update(1.0f / 60.0f);
+    EXPECT_GT(islands.GetSortedManifoldCount(), before.size());
+    world.Mgr().Unregister(floor.get());
+}
+
 }  // namespace
 
 namespace {
