@@ -223,7 +223,7 @@ void PSConstraintSolver::InitManifolds(PSManifold* const* manifolds, uint32_t co
             const float erp = 0.2f / (step / ts);
             const float positional = row->fJacDiagABInv * (erp * -p.fDistance);
             const float velocity = row->fJacDiagABInv * (restitution - v);
-            if (mbSplitImpulse && p.fDistance <= 0.0f) {
+            if (mbSplitImpulse && p.fDistance <= kSplitPenetrationThreshold) {
                 row->fRhs = velocity;
                 row->fRhsPenetration = positional;
             } else {
