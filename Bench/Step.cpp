@@ -6,7 +6,7 @@
 //    ten layers), kept awake, after 120 settling steps.
 //  - Heap: 500 boxes tilted about x dropped in five layers (the physics demo's heap), after 20 s
 //    of settling; argument 0 keeps every box awake, 1 lets them sleep.
-// Counters: contact points of every manifold, boxes asleep, mean speed at the end.
+// Counters: manifolds, contact points of every manifold, boxes asleep, mean speed at the end.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -88,6 +88,7 @@ public:
         state.counters["contacts"] = double(points);
         state.counters["asleep"] = double(asleep);
         state.counters["speed"] = speed / double(bodies.size());
+        state.counters["manifolds"] = double(gpPhysicMgrPtr->GetManifoldMgr().GetManifoldCount());
     }
     const std::vector<PSRigidBodyGO*>& Bodies() const { return mBodies; }
 
@@ -157,6 +158,7 @@ public:
         state.counters["contacts"] = double(points);
         state.counters["asleep"] = double(asleep);
         state.counters["speed"] = speed / double(mBodies.size());
+        state.counters["manifolds"] = double(mDispatcher.getNumManifolds());
     }
     const btRigidBody& Body(size_t i) const { return *mBodies[i]; }
 

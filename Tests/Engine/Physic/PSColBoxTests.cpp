@@ -147,7 +147,7 @@ TEST(PSColBox, CopyClampsHalfExtents) {
 
 struct BoxPair {
     PSColBox a, b;
-    PSManifold m;
+    PSQueryManifold m;
     PSCheckColPrimVsPrim info;
     BoxPair(const BUMatrix& ma, const BUMatrix& mb) {
         a.SetHalfExtents(BUVector3(0.5f, 0.5f, 0.5f));
@@ -259,7 +259,7 @@ TEST(PSColBox, BoxBoxLargeIncidentFaceCullsToFourDeepestFirst) {
     test::Place(a, test::At(BUVector3(0, 1.4f, 0)));
     BUMatrix mb = test::RotAt(BUVector3(0, 1, 0), kPi / 4, BUVector3(0, 0.5f, 0));
     test::Place(b, mb);
-    PSManifold m;
+    PSQueryManifold m;
     m.SetContactBreakingThreshold(0.1f);
     PSCheckColPrimVsPrim info;
     info.pManifold = &m;
