@@ -224,7 +224,11 @@ void PSIslandMgr::FetchSortedManifold() {
         mSorted.SetCount(0);
         return;
     }
-    for (PSManifold* m = gpPhysicMgrPtr->GetManifoldMgr().GetFirstManifold(); m; m = m->pNext) {
+    // The manager's list order, newest first, read from its slot array.
+    const PSManifoldMgr& mgr = gpPhysicMgrPtr->GetManifoldMgr();
+    for (uint32_t slot = mgr.GetSlotCount(); slot-- > 0;) {
+        PSManifold* m = mgr.GetSlot(slot);
+        if (!m) continue;
         PSRigidBody* A = m->pBodyA;
         PSRigidBody* B = m->pBodyB;
         if (!A || !B) continue;

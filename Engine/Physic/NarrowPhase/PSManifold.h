@@ -107,6 +107,7 @@ public:
     PSManifold* pNext = nullptr;  // the manager's list (newest first)
     PSManifold* pPrev = nullptr;  // its predecessor there, so that unlinking takes no walk
     const PSManifoldMgr* pList = nullptr;  // the manager whose list holds it, or null
+    uint32_t uiSlot = 0;                   // its place in that manager's slot array
 
     // An object contact: normal from B toward A (from the tested shape's partner toward it),
     // point on B, signed distance. 1 when taken, 0 when refused.

@@ -121,6 +121,8 @@ PSManifold* PSManifoldMgr::GetNewManifold(PSRigidBody* a, PSRigidBody* b) {
         m->SetContactLimit(limit);
     }
     BUScopedLock<BUCriticalSection> lock(mLock);
+    m->uiSlot = uint32_t(mSlots.size());
+    mSlots.push_back(m);
     m->pList = this;
     m->pPrev = nullptr;
     m->pNext = mpHead;
@@ -139,6 +141,18 @@ void PSManifoldMgr::ReleaseManifoldNoCS(PSManifold* m) {
         m->pPrev = m->pNext = nullptr;
         m->pList = nullptr;
         --muiManifolds;
+        mSlots[m->uiSlot] = nullptr;
+        // Once holes are the majority the array closes up, keeping its order.
+        if (++muiHoles > 64 && muiHoles * 2 > mSlots.size()) {
+            uint32_t n = 0;
+            for (PSManifold* k : mSlots) {
+                if (!k) continue;
+                k->uiSlot = n;
+                mSlots[n++] = k;
+            }
+            mSlots.resize(n);
+            muiHoles = 0;
+        }
     }
     m->~PSManifold();
     ManifoldPool().Free(m);

@@ -159,8 +159,30 @@ TEST(PSManifoldMgr, ReleaseInTheMiddleOfALongListKeepsTheRestLinked) {
         }
         EXPECT_TRUE(backLinks);
         EXPECT_EQ(got, want);
+        // The slot array read backwards gives the same order.
+        std::vector<PSManifold*> slots;
+        for (uint32_t k = mgr.GetSlotCount(); k-- > 0;) {
+            PSManifold* m = mgr.GetSlot(k);
+            if (m && std::find(made.begin(), made.end(), m) != made.end()) slots.push_back(m);
+        }
+        EXPECT_EQ(slots, want);
         EXPECT_EQ(mgr.GetManifoldCount(), before + 600u - uint32_t(released.size()));
     }
+    // Releasing most of them closes up the slot array, order kept.
+    for (size_t i = 0; i < made.size(); ++i)
+        if (made[i] && i % 10 != 3) {
+            mgr.ReleaseManifold(made[i]);
+            made[i] = nullptr;
+        }
+    std::vector<PSManifold*> want, slots;
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (*it) want.push_back(*it);
+    EXPECT_LT(mgr.GetSlotCount(), 300u);
+    for (uint32_t k = mgr.GetSlotCount(); k-- > 0;) {
+        PSManifold* m = mgr.GetSlot(k);
+        if (m && std::find(made.begin(), made.end(), m) != made.end()) slots.push_back(m);
+    }
+    EXPECT_EQ(slots, want);
     for (PSManifold* m : made)
         if (m) mgr.ReleaseManifold(m);
     EXPECT_EQ(mgr.GetManifoldCount(), before);
