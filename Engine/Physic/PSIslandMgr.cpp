@@ -227,6 +227,7 @@ void PSIslandMgr::FetchSortedManifold() {
     // The manager's list order, newest first, read from its slot array.
     const PSManifoldMgr& mgr = gpPhysicMgrPtr->GetManifoldMgr();
     for (uint32_t slot = mgr.GetSlotCount(); slot-- > 0;) {
+        if (slot >= 8 && mgr.GetSlot(slot - 8)) __builtin_prefetch(mgr.GetSlot(slot - 8));
         PSManifold* m = mgr.GetSlot(slot);
         if (!m) continue;
         PSRigidBody* A = m->pBodyA;
