@@ -97,7 +97,6 @@ public:
     static constexpr uint32_t kMaxRecorded = 32;
     static constexpr uint32_t kMaxPoints = 4;
 
-    PSManifold() = default;
     virtual ~PSManifold();
     PSManifold(const PSManifold&) = delete;
     PSManifold& operator=(const PSManifold&) = delete;
@@ -158,6 +157,10 @@ public:
     float GetContactLimit() const { return mfContactLimit; }
 
 protected:
+    // Made by the manager's pool, or as a PSQueryManifold (a plain one on the stack would have
+    // nowhere to record).
+    PSManifold() = default;
+    friend class PSManifoldMgr;
     // Where a manifold without bodies records its contacts (none when null).
     void SetRecordStorage(PSRecordedContact* storage, uint32_t capacity) {
         mpRecorded = storage;
