@@ -1,8 +1,11 @@
 // One world step of free bodies: the physics manager's Update beside Bullet's
-// btDiscreteDynamicsWorld::stepSimulation, both with 1,000 awake unit boxes under gravity
-// (0, -10, 0), no contacts (Bullet's collision filter masks are 0) and one fixed 1/60 s substep
-// per step. Fair as far as integration and bookkeeping go; contacts join as the broad and
-// narrow phases do.
+// btDiscreteDynamicsWorld::stepSimulation, both with 1,000 awake unit boxes that turn, under
+// gravity (0, -10, 0), 2 units apart (no contacts) and one fixed 1/60 s substep per step.
+//  - Bullet_FreeBodies: Bullet's bodies with collision filter mask 0 on its default dynamic
+//    tree broad phase: integration and bookkeeping only.
+//  - Bullet_FreeBodiesSweep: like for like with ours: Bullet's sweep and prune (btAxisSweep3,
+//    the same world bounds and handle count) with the default filter, so that its broad phase
+//    tracks the boxes and their pairs as ours does.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "BaseUtils/Containers/BUDbvtNodePool.h"
+#include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 
@@ -32,6 +36,7 @@ void BM_Ours_FreeBodies(benchmark::State& state) {
         auto* b = new PSRigidBodyGO;
         b->GetColModel().AddBox(BUVector3(0.5f, 0.5f, 0.5f), BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
         b->SetPhysicParams(&params);
+        b->AddFlags(PSRigidBody::kPhys_Rotation);
         b->InitMassFromPrimitives();
         BUMatrix m;
         m.SetIdentity();
@@ -49,16 +54,17 @@ void BM_Ours_FreeBodies(benchmark::State& state) {
     }
     if (gpPhysicMgrPtr->GetLastSubSteps() != 1) state.SkipWithError("not one substep per step");
     if (gpPhysicMgrPtr->GetLastAwakeCount() != uint32_t(n)) state.SkipWithError("bodies fell asleep");
+    state.counters["pairs"] = double(gpPhysicMgrPtr->GetBroadPhase().GetPairCache().GetCount());
     for (PSRigidBodyGO* b : bodies) delete b;
     gpPhysicMgrPtr->~PSPhysicMgr();
     gpPhysicMgrPtr = nullptr;
 }
 BENCHMARK(BM_Ours_FreeBodies)->Arg(1000);
 
-void BM_Bullet_FreeBodies(benchmark::State& state) {
+// Bullet's world on the given broad phase; without a filter its bodies' collision mask is 0.
+void RunBullet(benchmark::State& state, btBroadphaseInterface& broadphase, bool filtered) {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
     world.setGravity(btVector3(0, -10, 0));
@@ -77,15 +83,30 @@ void BM_Bullet_FreeBodies(benchmark::State& state) {
         btRigidBody::btRigidBodyConstructionInfo info(1.0f, motions.back().get(), &shape, inertia);
         bodies.push_back(std::make_unique<btRigidBody>(info));
         bodies.back()->setActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(bodies.back().get(), 1, 0);
+        if (filtered)
+            world.addRigidBody(bodies.back().get());
+        else
+            world.addRigidBody(bodies.back().get(), 1, 0);
     }
     for (int i = 0; i < 3; ++i) world.stepSimulation(kStep, 1, kStep);
     for (auto _ : state) {
         world.stepSimulation(kStep, 1, kStep);
         benchmark::DoNotOptimize(bodies[0]->getLinearVelocity());
     }
+    state.counters["pairs"] = double(broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
     for (auto& b : bodies) world.removeRigidBody(b.get());
 }
+
+void BM_Bullet_FreeBodies(benchmark::State& state) {
+    btDbvtBroadphase broadphase;
+    RunBullet(state, broadphase, false);
+}
 BENCHMARK(BM_Bullet_FreeBodies)->Arg(1000);
+
+void BM_Bullet_FreeBodiesSweep(benchmark::State& state) {
+    btAxisSweep3 broadphase(btVector3(-5000, -5000, -5000), btVector3(5000, 5000, 5000), 4000);
+    RunBullet(state, broadphase, true);
+}
+BENCHMARK(BM_Bullet_FreeBodiesSweep)->Arg(1000);
 
 }  // namespace

@@ -105,7 +105,7 @@ struct Result : btDiscreteCollisionDetectorInterface::Result {
 void CrossCheck(Scene& sc) {
     int checked = 0, bad = 0;
     for (int i = 0; i < 100; ++i) {
-        PSManifold m;
+        PSQueryManifold m;
         m.SetContactBreakingThreshold(0.0f);
         PSCheckColPrimVsPrim info;
         info.pManifold = &m;
@@ -154,7 +154,7 @@ Scene& Separated() {
 }
 
 void OursBoxBox(benchmark::State& st, Scene& sc) {
-    PSManifold m;
+    PSQueryManifold m;
     m.SetContactBreakingThreshold(0.0f);
     PSCheckColPrimVsPrim info;
     info.pManifold = &m;
@@ -195,7 +195,7 @@ void BM_Bullet_BoxBoxSeparated(benchmark::State& st) { BulletBoxBox(st, Separate
 
 void BM_Ours_SphereBox(benchmark::State& st) {
     Scene& sc = Touching();
-    PSManifold m;
+    PSQueryManifold m;
     m.SetContactBreakingThreshold(0.0f);
     PSCheckColPrimVsPrim info;
     info.pManifold = &m;

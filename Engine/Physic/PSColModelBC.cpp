@@ -642,7 +642,7 @@ bool PSColModelBC::CheckRBEnvCol(PSEnvColTriangle** triangles, uint32_t triangle
                 }
             }
             // A manifold without bodies only records the shape test's raw contacts.
-            PSManifold temp;
+            PSQueryManifold temp;
             temp.SetContactBreakingThreshold(threshold);
             PSCheckColPrimVsPrim info;
             info.cSwapped = 0;

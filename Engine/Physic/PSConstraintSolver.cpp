@@ -91,6 +91,10 @@ int32_t PSConstraintSolver::GetSolverBodyId(PSRigidBody* b) {
     const int32_t cur = int16_t(uint16_t(uint32_t(b->GetSolverBodyId()) & 0xFFFF));
     if (cur >= 0 && b->GetSolverBodyId() >= 0) return cur;
     if (!SolverOwned(b) || (b->GetFlags() & PSRigidBody::kPhys_InfiniteMass)) return 0;
+    // Within a group the storage doubles when full rather than growing 64 entries at a time
+    // (a heap of thousands of bodies copied it dozens of times a substep); after the group it
+    // returns to 512 entries.
+    if (mBodies.GetCount() == mBodies.GetCapacity()) mBodies.SetGrowth(512, mBodies.GetCapacity(), false);
     PSSolverBody* sb = Push(mBodies);
     if (!sb) return 0;
     if (b->GetFlags() & (PSRigidBody::kPhys_FixedOnParent | PSRigidBody::kPhys_Fixed)) {
@@ -223,7 +227,7 @@ void PSConstraintSolver::InitManifolds(PSManifold* const* manifolds, uint32_t co
             const float erp = 0.2f / (step / ts);
             const float positional = row->fJacDiagABInv * (erp * -p.fDistance);
             const float velocity = row->fJacDiagABInv * (restitution - v);
-            if (mbSplitImpulse && p.fDistance <= 0.0f) {
+            if (mbSplitImpulse && p.fDistance <= kSplitPenetrationThreshold) {
                 row->fRhs = velocity;
                 row->fRhsPenetration = positional;
             } else {
@@ -452,6 +456,7 @@ void PSConstraintSolver::SolveGroup(PSManifold* const* manifolds, uint32_t manif
     }
     // Bodies keep their index only during the group.
     for (uint32_t i = 0; i < mTouched.GetCount(); ++i) mTouched[i]->SetRigidBodySolverId(-1);
+    mBodies.SetGrowth(512, 64, true);
     mBodies.SetCount(0);
     mJointRows.SetCount(0);
     mContactRows.SetCount(0);

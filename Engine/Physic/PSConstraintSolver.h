@@ -66,6 +66,11 @@ class PSConstraintSolver {
 public:
     static constexpr uint32_t kIterations = 10;
     static constexpr float kLeastSquaresResidual = 0.0001f;
+    // Split impulses correct penetrations deeper than this (a negative distance); shallower
+    // ones, the resting contacts, are corrected in the velocity rows. Pushing resting contacts
+    // apart by push velocities left the velocities without the restoring term, so stacks and
+    // heaps of turning boxes never came to rest.
+    static constexpr float kSplitPenetrationThreshold = -0.04f;
 
     PSConstraintSolver();
     PSConstraintSolver(const PSConstraintSolver&) = delete;

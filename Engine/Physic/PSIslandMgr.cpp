@@ -1,6 +1,8 @@
 // Islands: disjoint sets over the substep's elements.
 #include "Engine/Physic/PSIslandMgr.h"
 
+#include <cstring>
+
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/BroadPhase/PSBroadPhaseMgr.h"
 #include "Engine/Physic/Constraints/PSConstraint.h"
@@ -69,6 +71,8 @@ void QuickSort(T* a, int32_t lo, int32_t hi, Key key) {
 PSIslandMgr::PSIslandMgr() {
     mElements.SetGrowth(64, 32, false);
     mSorted.SetGrowth(1024, 256, true);
+    mFetched.SetGrowth(1024, 256, true);
+    mPrevious.SetGrowth(1024, 256, true);
 }
 
 uint16_t PSIslandMgr::Find(uint16_t x) {
@@ -213,9 +217,19 @@ void PSIslandMgr::UpdatePhysicsObjectActivationState(PSCollisionWorldBC& world, 
 }
 
 void PSIslandMgr::FetchSortedManifold() {
-    mSorted.SetCount(0);
-    if (!gpPhysicMgrPtr) return;
-    for (PSManifold* m = gpPhysicMgrPtr->GetManifoldMgr().GetFirstManifold(); m; m = m->pNext) {
+    // The list is gathered into mFetched; when it equals the previous substep's entry for entry,
+    // the sort would give the same order again, so the sorted list is kept as it is.
+    mFetched.SetCount(0);
+    if (!gpPhysicMgrPtr) {
+        mSorted.SetCount(0);
+        return;
+    }
+    // The manager's list order, newest first, read from its slot array.
+    const PSManifoldMgr& mgr = gpPhysicMgrPtr->GetManifoldMgr();
+    for (uint32_t slot = mgr.GetSlotCount(); slot-- > 0;) {
+        if (slot >= 8 && mgr.GetSlot(slot - 8)) __builtin_prefetch(mgr.GetSlot(slot - 8));
+        PSManifold* m = mgr.GetSlot(slot);
+        if (!m) continue;
         PSRigidBody* A = m->pBodyA;
         PSRigidBody* B = m->pBodyB;
         if (!A || !B) continue;
@@ -234,13 +248,32 @@ void PSIslandMgr::FetchSortedManifold() {
         if (Infinite(B) && sb0 != kPSActivationState_Sleeping && ownB) WakeBody(A);
         if (Infinite(A) && Infinite(B)) continue;
         const uint16_t tag = A->GetIslandTagCopy() != 0xFFFF ? A->GetIslandTagCopy() : B->GetIslandTagCopy();
-        const uint32_t n = mSorted.GetCount();
-        if (!mSorted.SetCount(n + 1)) break;
-        mSorted[n] = PSSortedManifold{m, tag};
+        const uint32_t n = mFetched.GetCount();
+        if (!mFetched.SetCount(n + 1)) break;
+        mFetched[n] = PSSortedManifold{m, tag};
     }
-    if (mSorted.GetCount() >= 2)
-        QuickSort(mSorted.GetData(), 0, int32_t(mSorted.GetCount()) - 1,
-                  [](const PSSortedManifold& s) { return s.uiTag; });
+    const uint32_t n = mFetched.GetCount();
+    if (mbSortedValid && n == mPrevious.GetCount()) {
+        uint32_t same = 0;
+        while (same < n && mFetched[same].pManifold == mPrevious[same].pManifold &&
+               mFetched[same].uiTag == mPrevious[same].uiTag)
+            ++same;
+        if (same == n) {
+            ++muiSortsSkipped;
+            return;
+        }
+    }
+    mbSortedValid = mPrevious.SetCount(n) && mSorted.SetCount(n);
+    if (!mbSortedValid) {
+        mSorted.SetCount(0);
+        return;
+    }
+    if (n > 0) {
+        std::memcpy(mPrevious.GetData(), mFetched.GetData(), n * sizeof(PSSortedManifold));
+        std::memcpy(mSorted.GetData(), mFetched.GetData(), n * sizeof(PSSortedManifold));
+    }
+    if (n >= 2)
+        QuickSort(mSorted.GetData(), 0, int32_t(n) - 1, [](const PSSortedManifold& s) { return s.uiTag; });
 }
 
 void PSIslandMgr::BuildIslands(PSCollisionWorldBC& world, PSRigidBody* body) {

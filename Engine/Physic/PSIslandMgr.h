@@ -56,10 +56,18 @@ public:
     const Element& GetElement(uint32_t i) const { return mElements[i]; }
     // Islands found by the last BuildIslands (awake and asleep).
     uint32_t GetIslandCount() const { return muiIslands; }
+    // Fetches whose manifolds and tags were those of the one before, so that the sorted list
+    // was kept without sorting again.
+    uint32_t GetSortsSkipped() const { return muiSortsSkipped; }
 
 private:
     uint32_t muiElements = 0;
     uint32_t muiIslands = 0;
     BUArray<Element> mElements;
     BUArray<PSSortedManifold> mSorted;
+    // The last fetch in list order, and the one before whose sort mSorted holds.
+    BUArray<PSSortedManifold> mFetched;
+    BUArray<PSSortedManifold> mPrevious;
+    bool mbSortedValid = false;
+    uint32_t muiSortsSkipped = 0;
 };

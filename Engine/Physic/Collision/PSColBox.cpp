@@ -431,15 +431,24 @@ bool PSColBox::CheckCollisionRB(PSColBox* other, PSCheckColPrimVsPrim& info) {
     if (!face(ax2[1].Dot(p), B[1] + A[0] * Q[0][1] + A[1] * Q[1][1] + A[2] * Q[2][1], ax2[1], 5)) return false;
     if (!face(ax2[2].Dot(p), B[2] + A[0] * Q[0][2] + A[1] * Q[1][2] + A[2] * Q[2][2], ax2[2], 6)) return false;
 
-    // Edge axes, kept only when they separate 5% better than the best so far.
+    // Edge axes, kept only when they separate 5% better than the best so far. Two nearly
+    // parallel edges give a cross product of rounding noise, and dividing the noise by its own
+    // length made any direction look like the least separating axis (a tilted face resting on
+    // a face then lost all but one contact). The choice is therefore made with every cosine
+    // padded by 1e-5 (which pushes such axes far down) and axes shorter than the float epsilon
+    // are passed over; the depth kept for the contact is the unpadded one.
+    float depth = s;
+    const float sumA = A[0] + A[1] + A[2], sumB = B[0] + B[1] + B[2];
     auto edge = [&](float e1, float e2, float n1, float n2, float n3, int c) {
         float s2 = std::fabs(e1) - e2;
         if (s2 > 1e-6f) return false;
         const float l = std::sqrt(n1 * n1 + n2 * n2 + n3 * n3);
-        if (l > 0.0f) {
-            s2 /= l;
-            if (s2 * 1.05f > s) {
-                s = s2;
+        if (l > FLT_EPSILON) {
+            const float pad = 1e-5f * ((sumA - A[(c - 7) / 3]) + (sumB - B[(c - 7) % 3]));
+            const float chosen = (s2 - pad) / l;
+            if (chosen * 1.05f > s) {
+                s = chosen;
+                depth = s2 / l;
                 normal = BUVector3(n1 / l, n2 / l, n3 / l);
                 invert = e1 < 0.0f;
                 code = c;
@@ -492,7 +501,7 @@ bool PSColBox::CheckCollisionRB(PSColBox* other, PSCheckColPrimVsPrim& info) {
         pb += ub * beta;
         BUVector3 cn = -n;
         cn.Normalize();
-        info.HandContact(cn, pb, s);
+        info.HandContact(cn, pb, depth);
         return true;
     }
 
@@ -582,21 +591,25 @@ bool PSColBox::CheckCollisionRB(PSColBox* other, PSCheckColPrimVsPrim& info) {
         if (cnum == 0) return false;
         BUVector3 cn = -n;
         cn.Normalize();
+        // The clipped points lie on the incident face: box 2's for codes 1 to 3, box 1's for
+        // codes 4 to 6. A contact's point lies on the second box, so box 1's points move by
+        // their depth along the normal onto box 2's reference face.
+        auto onSecond = [&](int j) { return code <= 3 ? point[j] + pa : point[j] + pa + cn * dep[j]; };
         if (cnum <= 4) {
             const int hand = info.ucResponse ? cnum : 1;
-            for (int j = 0; j < hand; ++j) info.HandContact(cn, point[j] + pa, -dep[j]);
+            for (int j = 0; j < hand; ++j) info.HandContact(cn, onSecond(j), -dep[j]);
             return true;
         }
         int deepest = 0;
         for (int j = 1; j < cnum; ++j)
             if (dep[j] > dep[deepest]) deepest = j;
         if (!info.ucResponse) {
-            info.HandContact(cn, point[deepest] + pa, -dep[deepest]);
+            info.HandContact(cn, onSecond(deepest), -dep[deepest]);
             return true;
         }
         unsigned chosen[4];
         CullPoints(unsigned(cnum), ret, 4, unsigned(deepest), chosen);
-        for (unsigned j : chosen) info.HandContact(cn, point[j] + pa, -dep[j]);
+        for (unsigned j : chosen) info.HandContact(cn, onSecond(int(j)), -dep[j]);
     }
     return true;
 }

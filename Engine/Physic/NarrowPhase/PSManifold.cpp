@@ -61,8 +61,8 @@ void PSManifold::Clear() {
 
 void PSManifold::RecordContact(const BUVector3& normal, const BUVector3& point, float distance, bool swap,
                                uint32_t partA, uint32_t partB, PSEnvColTriangle* triangle) {
-    if (muiNbRecorded >= kMaxRecorded) return;
-    maRecorded[muiNbRecorded++] = PSRecordedContact{normal, point, distance, swap, partA, partB, triangle};
+    if (muiNbRecorded >= muiRecordCapacity) return;
+    mpRecorded[muiNbRecorded++] = PSRecordedContact{normal, point, distance, swap, partA, partB, triangle};
 }
 
 float PSManifold::CalculateCombinedFriction(const PSEnvColMaterial* material) const {

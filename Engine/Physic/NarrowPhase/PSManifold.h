@@ -3,8 +3,10 @@
 // bodies' transforms each substep and dropped when they separate or slide away. The solver
 // warm-starts from the impulses stored in the points.
 //
-// A manifold without bodies (the shape tests' and queries' own, on the stack) records the
-// contacts it is given as they come (up to kMaxRecorded), which is what those callers read.
+// A manifold without bodies (the shape tests' and queries' own, on the stack: PSQueryManifold)
+// records the contacts it is given as they come (up to kMaxRecorded), which is what those
+// callers read. The pooled manifolds of the world carry no record storage, which keeps them
+// small for the passes that walk every manifold each substep.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "BaseUtils/Math/BUVector3.h"
 
 class PSRigidBody;
+class PSManifoldMgr;
 class PSEnvColTriangle;
 struct PSEnvColMaterial;
 
@@ -94,14 +97,16 @@ public:
     static constexpr uint32_t kMaxRecorded = 32;
     static constexpr uint32_t kMaxPoints = 4;
 
-    PSManifold() = default;
     virtual ~PSManifold();
     PSManifold(const PSManifold&) = delete;
     PSManifold& operator=(const PSManifold&) = delete;
 
     PSRigidBody* pBodyA = nullptr;
     PSRigidBody* pBodyB = nullptr;
-    PSManifold* pNext = nullptr;  // the manager's list
+    PSManifold* pNext = nullptr;  // the manager's list (newest first)
+    PSManifold* pPrev = nullptr;  // its predecessor there, so that unlinking takes no walk
+    const PSManifoldMgr* pList = nullptr;  // the manager whose list holds it, or null
+    uint32_t uiSlot = 0;                   // its place in that manager's slot array
 
     // An object contact: normal from B toward A (from the tested shape's partner toward it),
     // point on B, signed distance. 1 when taken, 0 when refused.
@@ -139,7 +144,7 @@ public:
     uint32_t GetNbContactPoints() const { return muiNbPoints + muiNbRecorded; }
     PSManifoldPoint& GetContactPoint(uint32_t i) { return *mapPoints[i]; }
     const PSManifoldPoint& GetContactPoint(uint32_t i) const { return *mapPoints[i]; }
-    const PSRecordedContact& GetContact(uint32_t i) const { return maRecorded[i]; }
+    const PSRecordedContact& GetContact(uint32_t i) const { return mpRecorded[i]; }
     uint32_t GetNotificationCount() const { return muiNotifications; }
     const PSRecordedContact& GetLastNotification() const { return mLastNotification; }
     // Notices sent for a first contact (message 7) so far.
@@ -150,6 +155,17 @@ public:
     float GetContactBreakingThreshold() const { return mfBreakingThreshold; }
     void SetContactLimit(float l) { mfContactLimit = l; }
     float GetContactLimit() const { return mfContactLimit; }
+
+protected:
+    // Made by the manager's pool, or as a PSQueryManifold (a plain one on the stack would have
+    // nowhere to record).
+    PSManifold() = default;
+    friend class PSManifoldMgr;
+    // Where a manifold without bodies records its contacts (none when null).
+    void SetRecordStorage(PSRecordedContact* storage, uint32_t capacity) {
+        mpRecorded = storage;
+        muiRecordCapacity = capacity;
+    }
 
 private:
     void RecordContact(const BUVector3& normal, const BUVector3& point, float distance, bool swap, uint32_t partA,
@@ -165,7 +181,18 @@ private:
     uint32_t muiNotifications = 0;
     uint32_t muiFirstContactNotices = 0;
     PSRecordedContact mLastNotification{};
-    PSRecordedContact maRecorded[kMaxRecorded];
+    PSRecordedContact* mpRecorded = nullptr;
+    uint32_t muiRecordCapacity = 0;
+};
+
+// A manifold without bodies with room to record kMaxRecorded contacts, for shape tests and
+// queries on the stack.
+class PSQueryManifold : public PSManifold {
+public:
+    PSQueryManifold() { SetRecordStorage(maStorage, kMaxRecorded); }
+
+private:
+    PSRecordedContact maStorage[kMaxRecorded];
 };
 
 // The id of a body's primitive in contact reports: for a member body of a primitive group with an

@@ -121,7 +121,12 @@ PSManifold* PSManifoldMgr::GetNewManifold(PSRigidBody* a, PSRigidBody* b) {
         m->SetContactLimit(limit);
     }
     BUScopedLock<BUCriticalSection> lock(mLock);
+    m->uiSlot = uint32_t(mSlots.size());
+    mSlots.push_back(m);
+    m->pList = this;
+    m->pPrev = nullptr;
     m->pNext = mpHead;
+    if (mpHead) mpHead->pPrev = m;
     mpHead = m;
     ++muiManifolds;
     return m;
@@ -129,11 +134,25 @@ PSManifold* PSManifoldMgr::GetNewManifold(PSRigidBody* a, PSRigidBody* b) {
 
 void PSManifoldMgr::ReleaseManifoldNoCS(PSManifold* m) {
     if (!m) return;
-    PSManifold** link = &mpHead;
-    while (*link && *link != m) link = &(*link)->pNext;
-    if (*link) {
-        *link = m->pNext;
+    // A manifold this manager never linked only goes back to the pool.
+    if (m->pList == this) {
+        (m->pPrev ? m->pPrev->pNext : mpHead) = m->pNext;
+        if (m->pNext) m->pNext->pPrev = m->pPrev;
+        m->pPrev = m->pNext = nullptr;
+        m->pList = nullptr;
         --muiManifolds;
+        mSlots[m->uiSlot] = nullptr;
+        // Once holes are the majority the array closes up, keeping its order.
+        if (++muiHoles > 64 && muiHoles * 2 > mSlots.size()) {
+            uint32_t n = 0;
+            for (PSManifold* k : mSlots) {
+                if (!k) continue;
+                k->uiSlot = n;
+                mSlots[n++] = k;
+            }
+            mSlots.resize(n);
+            muiHoles = 0;
+        }
     }
     m->~PSManifold();
     ManifoldPool().Free(m);

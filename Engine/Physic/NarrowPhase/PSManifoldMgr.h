@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "BaseUtils/BUCriticalSection.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
@@ -33,6 +34,11 @@ public:
 
     BUCriticalSection& GetLock() { return mLock; }
     PSManifold* GetFirstManifold() const { return mpHead; }
+    // The live manifolds also stand in an array, oldest first (the list's order read backwards),
+    // with null where one was released; a walk over it reads the manifolds without chasing
+    // their links, so their loads overlap.
+    uint32_t GetSlotCount() const { return uint32_t(mSlots.size()); }
+    PSManifold* GetSlot(uint32_t i) const { return mSlots[i]; }
     uint32_t GetManifoldCount() const { return muiManifolds; }
     uint32_t GetEnvRefRemovals() const { return muiEnvRefRemovals; }
 
@@ -51,5 +57,7 @@ private:
     BUCriticalSection mLock;
     PSManifold* mpHead = nullptr;
     uint32_t muiManifolds = 0;
+    std::vector<PSManifold*> mSlots;
+    uint32_t muiHoles = 0;
     uint32_t muiEnvRefRemovals = 0;
 };

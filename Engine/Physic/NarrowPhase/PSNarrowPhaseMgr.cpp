@@ -247,6 +247,10 @@ void PSNarrowPhaseMgr::CreateAndUpdateGroupGroupManifold(PSPair* pair, PSPrimGro
     FillPairManifolds(pair);
 }
 
+namespace {
+constexpr uint32_t kPrefetchAhead = 4;
+}  // namespace
+
 void PSNarrowPhaseMgr::DoObjCollisionDetection() {
     ++muiObjPasses;
     if (!gpPhysicMgrPtr) return;
@@ -254,6 +258,12 @@ void PSNarrowPhaseMgr::DoObjCollisionDetection() {
     PSManifoldMgr& mgr = gpPhysicMgrPtr->GetManifoldMgr();
     const uint32_t n = cache.GetCount();
     for (uint32_t i = 0; i < n && i < cache.GetCount(); ++i) {
+        // The pairs lie side by side, their manifolds do not: the manifold a few pairs ahead is
+        // asked for early so that its load overlaps this pair's work.
+        if (i + kPrefetchAhead < cache.GetCount()) {
+            const PSPair& ahead = cache.GetPair(i + kPrefetchAhead);
+            if (ahead.mManifolds.GetCount() > 0) __builtin_prefetch(ahead.mManifolds[0]);
+        }
         PSPair& p = cache.GetPair(i);
         PSCollidable* c0 = p.pHandle0->pCollidable;
         PSCollidable* c1 = p.pHandle1->pCollidable;

@@ -183,7 +183,7 @@ TEST_F(APIPhysicRagdoll, ParamsModulesAndFirstMatchRules) {
 TEST_F(APIPhysicRagdoll, BodyToBodyContactHasNoMaterialNorTriangle) {
     GOGameObj* a = MakeObj(kGOType_GameObj, 0x330);
     GOGameObj* b = MakeObj(kGOType_GameObj, 0x331);
-    PSManifold m;
+    PSQueryManifold m;
     m.pBodyA = WithBox(a);
     m.pBodyB = WithBox(b);
     EXPECT_EQ(GLAPIPhysic::ManifoldGetNbContactPoints(&m), 0u);

@@ -147,7 +147,7 @@ TEST(PSColBox, CopyClampsHalfExtents) {
 
 struct BoxPair {
     PSColBox a, b;
-    PSManifold m;
+    PSQueryManifold m;
     PSCheckColPrimVsPrim info;
     BoxPair(const BUMatrix& ma, const BUMatrix& mb) {
         a.SetHalfExtents(BUVector3(0.5f, 0.5f, 0.5f));
@@ -174,6 +174,54 @@ TEST(PSColBox, BoxBoxFaceGivesFourContacts) {
         seen[(c.vPoint.y > 0 ? 2 : 0) + (c.vPoint.z > 0 ? 1 : 0)] = true;
     }
     EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]) << "one contact per corner";
+}
+
+// Two boxes turned alike, one resting face on face on the other, give the four corners of the
+// face however they are turned (nearly parallel edges must not win the axis choice).
+TEST(PSColBox, BoxBoxTiltedFaceOnFaceGivesFourContacts) {
+    struct Row {
+        const char* name;
+        BUVector3 axis;
+        float angle;
+    };
+    const Row rows[] = {{"x 0.05", BUVector3(1, 0, 0), 0.05f},   {"x 0.16", BUVector3(1, 0, 0), 0.16f},
+                        {"x 0.3", BUVector3(1, 0, 0), 0.3f},     {"z 0.7", BUVector3(0, 0, 1), 0.7f},
+                        {"xy 0.3", BUVector3(1, 1, 0), 0.3f},    {"xyz 1.1", BUVector3(1, 2, 3), 1.1f},
+                        {"y 0.4 only", BUVector3(0, 1, 0), 0.4f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        BUVector3 axis = r.axis;
+        axis.Normalize();
+        const BUMatrix ma = test::RotAt(axis, r.angle, BUVector3(0.2f, 1.0f, -0.3f));
+        const BUVector3 up = ma.GetRow(1);
+        const BUMatrix mb = test::RotAt(axis, r.angle, ma.GetPosition() + up * 0.998f);
+        BoxPair p(ma, mb);
+        ASSERT_TRUE(p.a.CheckCollisionRB(&p.b, p.info));
+        ASSERT_EQ(p.m.GetNbContactPoints(), 4u);
+        for (uint32_t i = 0; i < 4; ++i) {
+            const PSRecordedContact& c = p.m.GetContact(i);
+            EXPECT_TRUE(test::Near(c.vNormal, -up, 1e-4f));
+            EXPECT_NEAR(c.fDistance, -0.002f, 1e-4f);
+        }
+    }
+}
+
+// When box 2's face is the reference (box 1 rests on an edge), the contact point still lies on
+// box 2 and the point on box 1 is the point moved by the distance along the normal.
+TEST(PSColBox, BoxBoxEdgeOnFaceGivesPointsOnTheSecondBox) {
+    // Box 1 turned 0.1 about x, its lowest edge 0.01 into box 2's top face at y = 0.5.
+    const float c = std::cos(0.1f), s = std::sin(0.1f);
+    const float reach = 0.5f * (c + s);
+    BoxPair p(test::RotAt(BUVector3(1, 0, 0), 0.1f, BUVector3(0, 0.5f + reach - 0.01f, 0)), test::At(BUVector3(0, 0, 0)));
+    ASSERT_TRUE(p.a.CheckCollisionRB(&p.b, p.info));
+    ASSERT_EQ(p.m.GetNbContactPoints(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const PSRecordedContact& k = p.m.GetContact(i);
+        EXPECT_TRUE(test::Near(k.vNormal, BUVector3(0, 1, 0), 1e-5f));
+        EXPECT_NEAR(k.fDistance, -0.01f, 1e-5f);
+        EXPECT_NEAR(k.vPoint.y, 0.5f, 1e-5f) << "on box 2's top face";
+        EXPECT_NEAR((k.vPoint + k.vNormal * k.fDistance).y, 0.49f, 1e-5f) << "box 1's edge";
+    }
 }
 
 TEST(PSColBox, BoxBoxSeparated) {
@@ -211,7 +259,7 @@ TEST(PSColBox, BoxBoxLargeIncidentFaceCullsToFourDeepestFirst) {
     test::Place(a, test::At(BUVector3(0, 1.4f, 0)));
     BUMatrix mb = test::RotAt(BUVector3(0, 1, 0), kPi / 4, BUVector3(0, 0.5f, 0));
     test::Place(b, mb);
-    PSManifold m;
+    PSQueryManifold m;
     m.SetContactBreakingThreshold(0.1f);
     PSCheckColPrimVsPrim info;
     info.pManifold = &m;

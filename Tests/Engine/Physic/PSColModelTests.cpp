@@ -136,7 +136,7 @@ TEST(PSColModel, PrimitivesBeyondThirtyTwoHaveNoActiveBit) {
     PSColModelBC other;
     ASSERT_NE(other.InitCollisionVolumes(1, pd.data(), pd.size(), nullptr, 0), 0u);
     other.PreCalcData(&m);
-    PSManifold manifold;
+    PSQueryManifold manifold;
     manifold.SetContactBreakingThreshold(0.1f);
     model.CheckRBObjCol(other, &manifold);
     EXPECT_EQ(manifold.GetNbContactPoints(), 0u);
@@ -165,7 +165,7 @@ TEST(PSColModel, ObjectContactResponseFromNoResponseFlags) {
     ma.PreCalcData(&m);
     m.SetRow(3, BUVector3(0.8f, 0.0f, 0.0f));
     mb.PreCalcData(&m);
-    PSManifold manifold;
+    PSQueryManifold manifold;
     ma.CheckRBObjCol(mb, &manifold);
     EXPECT_EQ(manifold.GetNbContactPoints(), 0u);
     EXPECT_EQ(manifold.GetNotificationCount(), 1u) << "no response: notified only";
@@ -245,7 +245,7 @@ TEST(PSColModel, EnvironmentPrimitiveContactsByManifold) {
     BUMatrix m;
     m.SetIdentity();
     body->GetColModel().PreCalcData(&m);
-    PSManifold env[6];
+    PSQueryManifold env[6];
     PSManifold* manifolds[6];
     for (int i = 0; i < 6; ++i) {
         env[i].pBodyA = body;

@@ -11,7 +11,7 @@ namespace {
 
 struct SpherePair {
     PSColSphere a, b;
-    PSManifold m;
+    PSQueryManifold m;
     PSCheckColPrimVsPrim info;
     SpherePair(float distance, float ra, float rb) {
         a.SetRadius(ra);
@@ -58,7 +58,7 @@ TEST(PSColSphere, CentreInsideABox) {
     PSColBox b;
     b.SetHalfExtents(BUVector3(1, 1, 1));
     test::Place(b, test::At(BUVector3(0, 0, 0)));
-    PSManifold m;
+    PSQueryManifold m;
     m.SetContactBreakingThreshold(0.1f);
     PSCheckColPrimVsPrim info;
     info.pManifold = &m;
@@ -73,7 +73,7 @@ TEST(PSColSphere, CapsuleEntry) {
     PSColSphere s;
     s.SetRadius(0.5f);
     test::Place(s, test::At(BUVector3(0, 0, 0)));
-    PSManifold m;
+    PSQueryManifold m;
     m.SetContactBreakingThreshold(0.1f);
     PSCheckColPrimVsPrim info;
     info.pManifold = &m;
@@ -176,7 +176,7 @@ TEST(PSShapes, DegenerateInputsGiveNoNaN) {
         for (int j = 0; j < 4; ++j) {
             if (i == j) continue;
             SCOPED_TRACE(std::to_string(i) + " vs " + std::to_string(j));
-            PSManifold m;
+            PSQueryManifold m;
             m.SetContactBreakingThreshold(0.1f);
             PSCheckColPrimVsPrim info;
             info.pManifold = &m;

@@ -120,7 +120,7 @@ TEST(PSConvexHull, PairTestAgainstOtherShapes) {
         PSColBox b;
         b.SetHalfExtents(BUVector3(0.5f, 0.5f, 0.5f));
         test::Place(b, test::At(r.boxAt));
-        PSManifold m;
+        PSQueryManifold m;
         m.SetContactBreakingThreshold(0.05f);
         PSCheckColPrimVsPrim info;
         info.pManifold = &m;

@@ -15,6 +15,7 @@
 #include "Engine/Physic/PSConstraintSolver.h"
 #include "Engine/Physic/PSIslandMgr.h"
 #include "PhysicsTestWorld.h"
+#include "Tools/Lib/BoxHeap/BoxHeap.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 
 namespace {
@@ -229,6 +230,145 @@ TEST(PSWorldStep, BoxSettlesOnTheFloorAndSleeps) {
     EXPECT_NEAR(b->GetPosition().y, 0.5f, 0.03f);
     EXPECT_EQ(b->GetActivationState(), kPSActivationState_Sleeping);
     EXPECT_EQ(b->GetEnvContactCount(), 4u);
+    world.Mgr().Unregister(floor.get());
+}
+
+// A resting stack kept awake fetches the same manifolds with the same tags every substep: the
+// sorted list is kept without sorting again, and a new manifold makes the fetch sort anew.
+TEST(PSIslands, UnchangedManifoldsAreNotSortedAgain) {
+    test::PhysicsTestWorld world;
+    auto floor = FlatFloor(world.Mgr());
+    std::vector<PSRigidBodyGO*> boxes;
+    for (int i = 0; i < 3; ++i) {
+        boxes.push_back(world.Box(BUVector3(float(i) * 3.0f, 0.5f, 0.0f)));
+        boxes.push_back(world.Box(BUVector3(float(i) * 3.0f, 1.5f, 0.0f)));
+    }
+    for (PSRigidBodyGO* b : boxes) b->OverrideActivationState(kPSActivationState_AlwaysActive);
+    PSIslandMgr& islands = world.Mgr().GetIslands();
+    for (int f = 0; f < 60; ++f) world.Mgr().Update(1.0f / 60.0f);
+    const uint32_t skipped = islands.GetSortsSkipped();
+    std::vector<std::pair<PSManifold*, uint32_t>> before;
+    for (uint32_t i = 0; i < islands.GetSortedManifoldCount(); ++i)
+        before.emplace_back(islands.GetSortedManifolds()[i].pManifold, islands.GetSortedManifolds()[i].uiTag);
+    ASSERT_FALSE(before.empty());
+    for (int f = 0; f < 10; ++f) world.Mgr().Update(1.0f / 60.0f);
+    EXPECT_EQ(islands.GetSortsSkipped(), skipped + 10u);
+    std::vector<std::pair<PSManifold*, uint32_t>> after;
+    for (uint32_t i = 0; i < islands.GetSortedManifoldCount(); ++i)
+        after.emplace_back(islands.GetSortedManifolds()[i].pManifold, islands.GetSortedManifolds()[i].uiTag);
+    EXPECT_EQ(after, before);
+    // A box dropped onto the first stack brings a new pair and manifold: sorted anew.
+    PSRigidBodyGO* extra = world.Box(BUVector3(0.0f, 2.52f, 0.0f));
+    extra->OverrideActivationState(kPSActivationState_AlwaysActive);
+    world.Mgr().Update(1.0f / 60.0f);
+    world.Mgr().Update(1.0f / 60.0f);
+    EXPECT_GT(islands.GetSortedManifoldCount(), before.size());
+    world.Mgr().Unregister(floor.get());
+}
+
+// A box turned about x by the angle and placed at pos.
+BUMatrix TiltedAt(float angle, const BUVector3& pos) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    BUMatrix m;
+    m.SetIdentity();
+    m.SetRow(1, BUVector3(0.0f, c, s));
+    m.SetRow(2, BUVector3(0.0f, -s, c));
+    m.SetRow(3, pos);
+    return m;
+}
+
+PSManifold* ManifoldBetween(PSPhysicMgr& mgr, const PSRigidBody* a, const PSRigidBody* b) {
+    for (PSManifold* m = mgr.GetManifoldMgr().GetFirstManifold(); m; m = m->pNext)
+        if ((m->pBodyA == a && m->pBodyB == b) || (m->pBodyA == b && m->pBodyB == a)) return m;
+    return nullptr;
+}
+
+// A box resting on the tilted top face of a fixed box, turned alike, keeps the face's four
+// contact points at every one of 100 steps, whether or not it may turn.
+TEST(PSRestingContact, TiltedBoxOnBoxKeepsFourPoints) {
+    struct Row {
+        const char* name;
+        float angle;
+        bool turns;
+    };
+    const Row rows[] = {{"0.05 fixed axes", 0.05f, false}, {"0.16 fixed axes", 0.16f, false},
+                        {"0.3 fixed axes", 0.3f, false},   {"0.05 turning", 0.05f, true},
+                        {"0.16 turning", 0.16f, true},     {"0.3 turning", 0.3f, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::PhysicsTestWorld world;
+        PSRigidBodyGO* ground = world.Box(BUVector3(0, 0, 0));
+        ground->SetMass(0.0f);
+        ground->SetBodyTransform(TiltedAt(r.angle, BUVector3(0, 0, 0)));
+        PSRigidBodyGO* top = world.Box(BUVector3(0, 0, 0));
+        if (r.turns) {
+            top->AddFlags(PSRigidBody::kPhys_Rotation);
+            top->InitMassFromPrimitives();
+        }
+        top->SetBodyTransform(TiltedAt(r.angle, BUVector3(0.0f, std::cos(r.angle), std::sin(r.angle))));
+        world.Mgr().Update(1.0f / 60.0f);
+        uint32_t fewer = 0;
+        for (int f = 0; f < 100; ++f) {
+            world.Mgr().Update(1.0f / 60.0f);
+            const PSManifold* m = ManifoldBetween(world.Mgr(), ground, top);
+            if (!m || m->GetNbContactPoints() != 4) ++fewer;
+        }
+        EXPECT_EQ(fewer, 0u) << "steps without the face's four points";
+        // Friction holds it on the slope.
+        EXPECT_NEAR(top->GetPosition().y, std::cos(r.angle), 0.01f);
+        EXPECT_NEAR(top->GetPosition().z, std::sin(r.angle), 0.01f);
+    }
+}
+
+// A box dropped tilted onto a box standing on the floor turns flat onto it and the stack falls
+// asleep once both have been slow for the time to sleep (2 s).
+TEST(PSRestingContact, TwoBoxTiltedStackSleepsWithinTheTimeToSleep) {
+    test::PhysicsTestWorld world;
+    auto floor = FlatFloor(world.Mgr());
+    PSRigidBodyGO* boxes[2] = {world.Box(BUVector3(0, 0.5f, 0)), world.Box(BUVector3(0, 0, 0))};
+    for (PSRigidBodyGO* b : boxes) {
+        b->AddFlags(PSRigidBody::kPhys_Rotation);
+        b->InitMassFromPrimitives();
+    }
+    boxes[1]->SetBodyTransform(TiltedAt(0.16f, BUVector3(0, 1.62f, 0)));
+    // Landing takes about 0.3 s; the 2 s of rest and one island pass follow.
+    int asleep = -1;
+    for (int f = 0; f < 600 && asleep < 0; ++f) {
+        world.Mgr().Update(1.0f / 60.0f);
+        if (boxes[0]->GetActivationState() == kPSActivationState_Sleeping &&
+            boxes[1]->GetActivationState() == kPSActivationState_Sleeping)
+            asleep = f;
+    }
+    EXPECT_GE(asleep, 120);
+    EXPECT_LE(asleep, 150) << "asleep at frame " << asleep;
+    EXPECT_GT(boxes[1]->GetTransform().GetRow(1).y, 0.9999f) << "the top box lies flat";
+    EXPECT_NEAR(boxes[1]->GetPosition().y, 1.5f, 0.01f);
+    const PSManifold* m = ManifoldBetween(world.Mgr(), boxes[0], boxes[1]);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetNbContactPoints(), 4u);
+    world.Mgr().Unregister(floor.get());
+}
+
+// The physics demo's heap, smaller (48 boxes in three layers): asleep by 20 s, nothing below
+// the floor, no two boxes overlapping.
+TEST(PSRestingContact, SmallTiltedHeapSleepsBy20Seconds) {
+    test::PhysicsTestWorld world;
+    auto floor = FlatFloor(world.Mgr());
+    PSPhysicParams params;
+    std::vector<std::unique_ptr<PSRigidBodyGO>> owned;
+    std::vector<const PSRigidBody*> heap;
+    for (uint32_t i = 0; i < 48; ++i) {
+        owned.emplace_back(tools::NewHeapBox(i, 4, params));
+        world.Mgr().Register(static_cast<PSCollidable*>(owned.back().get()), true);
+        heap.push_back(owned.back().get());
+    }
+    for (int f = 0; f < 1200; ++f) world.Mgr().Update(1.0f / 60.0f);
+    const tools::HeapState s = tools::MeasureHeap(heap);
+    EXPECT_EQ(s.asleep, 48u);
+    EXPECT_EQ(s.maxSpeed, 0.0);
+    EXPECT_GT(s.lowestCorner, -0.01f);
+    EXPECT_LT(s.worstOverlap, 0.01f);
+    owned.clear();
     world.Mgr().Unregister(floor.get());
 }
 

@@ -1,6 +1,9 @@
 // Persistent contact manifolds: refusals, combination rules, replacement and reduction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Engine/Physic/NarrowPhase/PSManifoldMgr.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "PhysicsTestWorld.h"
@@ -123,6 +126,66 @@ TEST(PSManifold, ExhaustedPoolGivesNull) {
     EXPECT_EQ(second, nullptr);
     mgr.ReleaseManifold(first);
     PSManifoldMgr::SetPoolLimits(0, 0);
+}
+
+// Manifolds released from the middle, the head and the tail of a long list leave the others
+// linked both ways in their order, and the count follows.
+TEST(PSManifoldMgr, ReleaseInTheMiddleOfALongListKeepsTheRestLinked) {
+    test::PhysicsTestWorld world;
+    PSManifoldMgr& mgr = world.Mgr().GetManifoldMgr();
+    const uint32_t before = mgr.GetManifoldCount();
+    std::vector<PSManifold*> made;
+    for (int i = 0; i < 600; ++i) made.push_back(mgr.GetNewManifold(nullptr, nullptr));
+    ASSERT_EQ(mgr.GetManifoldCount(), before + 600u);
+    // Newest first: the list starts with the last one made.
+    EXPECT_EQ(mgr.GetFirstManifold(), made.back());
+    std::vector<PSManifold*> released;
+    for (int i : {300, 0, 599, 301, 150, 450, 598}) {
+        SCOPED_TRACE(i);
+        mgr.ReleaseManifold(made[size_t(i)]);
+        released.push_back(made[size_t(i)]);
+        made[size_t(i)] = nullptr;
+        // Walk both ways over the manager's list: every remaining manifold once, in order.
+        std::vector<PSManifold*> want;
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (*it) want.push_back(*it);
+        std::vector<PSManifold*> got;
+        const PSManifold* prev = nullptr;
+        bool backLinks = true;
+        for (PSManifold* m = mgr.GetFirstManifold(); m; m = m->pNext) {
+            backLinks = backLinks && m->pPrev == prev;
+            prev = m;
+            if (std::find(made.begin(), made.end(), m) != made.end()) got.push_back(m);
+        }
+        EXPECT_TRUE(backLinks);
+        EXPECT_EQ(got, want);
+        // The slot array read backwards gives the same order.
+        std::vector<PSManifold*> slots;
+        for (uint32_t k = mgr.GetSlotCount(); k-- > 0;) {
+            PSManifold* m = mgr.GetSlot(k);
+            if (m && std::find(made.begin(), made.end(), m) != made.end()) slots.push_back(m);
+        }
+        EXPECT_EQ(slots, want);
+        EXPECT_EQ(mgr.GetManifoldCount(), before + 600u - uint32_t(released.size()));
+    }
+    // Releasing most of them closes up the slot array, order kept.
+    for (size_t i = 0; i < made.size(); ++i)
+        if (made[i] && i % 10 != 3) {
+            mgr.ReleaseManifold(made[i]);
+            made[i] = nullptr;
+        }
+    std::vector<PSManifold*> want, slots;
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (*it) want.push_back(*it);
+    EXPECT_LT(mgr.GetSlotCount(), 300u);
+    for (uint32_t k = mgr.GetSlotCount(); k-- > 0;) {
+        PSManifold* m = mgr.GetSlot(k);
+        if (m && std::find(made.begin(), made.end(), m) != made.end()) slots.push_back(m);
+    }
+    EXPECT_EQ(slots, want);
+    for (PSManifold* m : made)
+        if (m) mgr.ReleaseManifold(m);
+    EXPECT_EQ(mgr.GetManifoldCount(), before);
 }
 
 TEST(PSManifold, ContactPointInfoChecksTagAndSize) {

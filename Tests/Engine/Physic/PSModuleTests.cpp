@@ -167,7 +167,7 @@ TEST(PSModule, GroundGripBrakesFromNormalY06) {
         a->SetContext(1);
         grip->SetContext(1);
         const float s = std::sqrt(1.0f - r.normalY * r.normalY);
-        PSManifold m;
+        PSQueryManifold m;
         OneContact(m, a, ground, BUVector3(s, r.normalY, 0.0f), -0.01f);
         a->SetLinearVelocity(BUVector3(1.0f, 0.0f, 0.0f));
         uint32_t word = 0;
@@ -321,7 +321,7 @@ TEST(PSCharacterModule, RedirectorHandsEveryStageToTheLogic) {
         ASSERT_TRUE(a->AddModule(r));
         a->SetContext(4);
         r->SetContext(4);
-        PSManifold m;
+        PSQueryManifold m;
         OneContact(m, a, b, BUVector3(0.0f, 1.0f, 0.0f), -0.01f);
         a->PreCollisionUpdate(kStep);
         uint32_t word = 0;
@@ -399,7 +399,7 @@ TEST(PSCharacterModule, DamperAnswers) {
         ASSERT_TRUE(owner->AddModule(d));
         owner->SetContext(2);
         d->SetContext(2);
-        PSManifold m;
+        PSQueryManifold m;
         // Normal from the other body toward the owner, 0.2 deep.
         OneContact(m, owner, other, BUVector3(0.0f, 0.0f, -1.0f), -0.2f);
         uint32_t word = 0;

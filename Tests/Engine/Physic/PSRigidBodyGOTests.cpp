@@ -190,7 +190,7 @@ TEST(PSRigidBodyGO, EnvironmentContactReportedOncePerManifold) {
     BUMatrix m;
     m.SetIdentity();
     b->GetColModel().PreCalcData(&m);
-    PSManifold manifolds[6];
+    PSQueryManifold manifolds[6];
     PSManifold* list[6];
     for (int i = 0; i < 6; ++i) {
         manifolds[i].pBodyA = b;

@@ -37,7 +37,7 @@ TEST(PSShape, DispatchSwapsBoxToSphereButNotHullToSphere) {
     PSColSphere sphere;
     sphere.SetRadius(0.5f);
     test::Place(sphere, test::At(BUVector3(0.0f, 0.9f, 0.0f)));
-    PSManifold m;
+    PSQueryManifold m;
     m.SetContactBreakingThreshold(0.1f);
     PSCheckColPrimVsPrim info;
     info.pManifold = &m;
@@ -61,7 +61,7 @@ TEST(PSShape, DispatchSwapsBoxToSphereButNotHullToSphere) {
 TEST(PSShape, PlaneAndKindsFourAndAboveGiveFalse) {
     PSColBox box;
     PSColSphere sphere;
-    PSManifold m;
+    PSQueryManifold m;
     m.SetContactBreakingThreshold(100.0f);
     for (uint8_t kind : {uint8_t(4), uint8_t(5), uint8_t(6), uint8_t(200)}) {
         SCOPED_TRACE(int(kind));

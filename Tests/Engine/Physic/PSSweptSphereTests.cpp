@@ -93,7 +93,7 @@ TEST(PSColSweptSphere, CapsuleCapsule) {
         PSColSweptSphere a, b;
         MakeCapsule(a, 0.3f, 1.0f, test::At(BUVector3(0, 0, 0)));
         MakeCapsule(b, 0.3f, 1.0f, r.other);
-        PSManifold m;
+        PSQueryManifold m;
         m.SetContactBreakingThreshold(0.1f);
         PSCheckColPrimVsPrim info;
         info.pManifold = &m;
@@ -129,7 +129,7 @@ TEST(PSColSweptSphere, CapsuleBox) {
         SCOPED_TRACE(r.name);
         PSColSweptSphere c;
         MakeCapsule(c, 0.5f, 1.0f, r.capsule);
-        PSManifold m;
+        PSQueryManifold m;
         m.SetContactBreakingThreshold(0.1f);
         PSCheckColPrimVsPrim info;
         info.pManifold = &m;
@@ -153,7 +153,7 @@ TEST(PSColSweptSphere, SphereAgainstCapsuleBothOrders) {
     PSColSphere s;
     s.SetRadius(0.5f);
     test::Place(s, test::At(BUVector3(0.9f, 0.5f, 0)));
-    PSManifold m;
+    PSQueryManifold m;
     PSCheckColPrimVsPrim info;
     info.pManifold = &m;
     EXPECT_TRUE(s.CheckCollisionRB(static_cast<PSShape*>(&c), info));
@@ -344,7 +344,7 @@ TEST(PSColSweptSphere, ScaledCapsuleUsesItsWorldSizeEverywhere) {
     PSColBox box;
     box.SetHalfExtents(BUVector3(1, 1, 1));
     test::Place(box, test::At(BUVector3(0, 0, 0)));
-    PSManifold man;
+    PSQueryManifold man;
     PSCheckColPrimVsPrim info;
     info.pManifold = &man;
     ASSERT_TRUE(c.CheckCollisionRB(static_cast<PSShape*>(&box), info));

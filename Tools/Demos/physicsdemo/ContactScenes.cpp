@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
@@ -18,15 +19,21 @@
 
 namespace physicsdemo {
 
-unsigned BodyContactCount(const PSRigidBodyGO* body) {
-    unsigned n = body->GetEnvContactCount();
+std::unordered_map<const PSRigidBody*, unsigned> ObjectContactCounts() {
+    std::unordered_map<const PSRigidBody*, unsigned> n;
     if (!gpPhysicMgrPtr) return n;
     const PSRigidBody* env = &gpPhysicMgrPtr->GetStaticEnvBody();
     for (const PSManifold* m = gpPhysicMgrPtr->GetManifoldMgr().GetFirstManifold(); m; m = m->pNext) {
         if (m->pBodyB == env) continue;
-        if (m->pBodyA == body || m->pBodyB == body) n += m->GetNbContactPoints();
+        n[m->pBodyA] += m->GetNbContactPoints();
+        if (m->pBodyB != m->pBodyA) n[m->pBodyB] += m->GetNbContactPoints();
     }
     return n;
+}
+
+unsigned BodyContactCount(const PSRigidBodyGO* body, const std::unordered_map<const PSRigidBody*, unsigned>& objects) {
+    const auto it = objects.find(body);
+    return body->GetEnvContactCount() + (it == objects.end() ? 0u : it->second);
 }
 
 namespace {

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Tools/Lib/FlatScene/FlatScene.h"
 
+class PSRigidBody;
 class PSRigidBodyGO;
 
 namespace tools {
@@ -72,8 +74,11 @@ struct Scenario {
 // A unit box of mass 1 at pos, awake and registered with the engine's physics manager.
 PSRigidBodyGO* MakeBox(const char* name, const BUVector3& pos, const PSPhysicParams& params,
                        const BUVector3& half = BUVector3(0.5f, 0.5f, 0.5f));
-// Contact points of the body: its environment manifolds and its object manifolds.
-unsigned BodyContactCount(const PSRigidBodyGO* body);
+// Object contact points per body over every object manifold (one walk of the manifold list).
+std::unordered_map<const PSRigidBody*, unsigned> ObjectContactCounts();
+// Contact points of the body: its environment manifolds and, from the counts above, its object
+// manifolds.
+unsigned BodyContactCount(const PSRigidBodyGO* body, const std::unordered_map<const PSRigidBody*, unsigned>& objects);
 
 // The scene's level floor: the map loaded and registered with the physics manager under the
 // key (kept until the next floor or the program's end; the manager unregisters it when it
@@ -91,6 +96,8 @@ float FullSpeed(uint32_t frame);
 // The scenarios of boxes resting on a level floor (stack, ramp, pile, scatter, islands).
 extern const Scenario kContactScenarios[];
 extern const size_t kContactScenarioCount;
+// 500 tilted boxes dropped in a heap that must come to rest and sleep.
+extern const Scenario kHeapScenario;
 // A key-physics sphere fired at a thin wall.
 extern const Scenario kTunnelScenario;
 // The soft-body scenarios (rope, cloth, wind, anchor, limit).

@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < kContactScenarioCount; ++i)
             std::printf("%s: %s (%u frames)\n", kContactScenarios[i].name, kContactScenarios[i].description,
                         kContactScenarios[i].frames);
+        std::printf("%s: %s (%u frames)\n", kHeapScenario.name, kHeapScenario.description, kHeapScenario.frames);
         std::printf("%s: %s (%u frames)\n", kTunnelScenario.name, kTunnelScenario.description, kTunnelScenario.frames);
         for (size_t i = 0; i < kSoftScenarioCount; ++i)
             std::printf("%s: %s (%u frames)\n", kSoftScenarios[i].name, kSoftScenarios[i].description,
@@ -238,6 +239,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(s.name, sceneName) == 0) scene = &s;
     for (size_t i = 0; i < kContactScenarioCount; ++i)
         if (std::strcmp(kContactScenarios[i].name, sceneName) == 0) scene = &kContactScenarios[i];
+    if (!scene && std::strcmp(kHeapScenario.name, sceneName) == 0) scene = &kHeapScenario;
     if (!scene && std::strcmp(kTunnelScenario.name, sceneName) == 0) scene = &kTunnelScenario;
     for (size_t i = 0; i < kSoftScenarioCount; ++i)
         if (std::strcmp(kSoftScenarios[i].name, sceneName) == 0) scene = &kSoftScenarios[i];
@@ -320,12 +322,13 @@ int main(int argc, char** argv) {
         mgr.Update(r.dt * r.timeScale);
         r.substeps = mgr.GetLastSubSteps();
         r.step = mgr.GetStep();
+        const auto objectContacts = ObjectContactCounts();
         for (const DemoBody& d : bodies) {
             BodySample s;
             s.pos = d.body->GetPosition();
             s.vel = d.body->GetLinearVelocity();
             s.state = d.body->GetActivationState();
-            s.contacts = BodyContactCount(d.body);
+            s.contacts = BodyContactCount(d.body, objectContacts);
             r.bodies.push_back(s);
             if (csv) {
                 std::fprintf(csv, "%u,%u,%s,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%u,%u\n", f, r.substeps, d.name, s.pos.x,

@@ -50,7 +50,7 @@ Result Run(const Case& c) {
     if (c.kind == Kind::Pair) {
         PSShape* a = shapecases::Build(c.a);
         PSShape* b = shapecases::Build(c.b);
-        PSManifold m;
+        PSQueryManifold m;
         m.SetContactBreakingThreshold(c.threshold);
         PSCheckColPrimVsPrim info;
         info.pManifold = &m;
