@@ -10,7 +10,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "GameAssets/GameLogic/Main/BaseModule.h"
+#include "GameAssets/GameLogic/Common/Base/BaseModule.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Support/LogicTestEnv.h"
 

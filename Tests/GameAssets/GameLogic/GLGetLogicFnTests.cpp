@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/GameLogic/GLGetLogicFn.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The demo scene director.
-#include "GameAssets/GameLogic/Main/DemoSceneDirector.h"
+#include "GameAssets/Showcase/DemoSceneDirector.h"
 
 #include <cstring>
 
@@ -12,7 +12,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "API/BaseObject.h"
-#include "GameAssets/GameLogic/Main/TraceModule.h"
+#include "GameAssets/Showcase/TraceModule.h"
 
 class TraceModuleOwner : public BaseObject {
 public:

@@ -1,11 +1,11 @@
 // The trace ponger.
-#include "GameAssets/GameLogic/Main/TracePonger.h"
+#include "GameAssets/Showcase/TracePonger.h"
 
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
-#include "GameAssets/GameLogic/Main/TraceMessages.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
+#include "GameAssets/Showcase/TraceMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
 GL_LOGIC_FACTORY(TracePonger)

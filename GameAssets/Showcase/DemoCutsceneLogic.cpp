@@ -1,5 +1,5 @@
 // The demo cutscene logic: game code that reaches the cutscene player through gpAPICutscene only.
-#include "GameAssets/GameLogic/Main/DemoCutsceneLogic.h"
+#include "GameAssets/Showcase/DemoCutsceneLogic.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Hud/HUDSubtitles.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 

@@ -1,5 +1,5 @@
 // The demo walker: game code that animates a skinned 3D object through gpAPIAnimation only.
-#include "GameAssets/GameLogic/Main/DemoWalkerLogic.h"
+#include "GameAssets/Showcase/DemoWalkerLogic.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,7 +18,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 

@@ -1,5 +1,5 @@
 // The demo spline rider.
-#include "GameAssets/GameLogic/Main/DemoSplineRider.h"
+#include "GameAssets/Showcase/DemoSplineRider.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOSpline.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Platform/Os/Log.h"

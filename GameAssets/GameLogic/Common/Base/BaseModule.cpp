@@ -1,5 +1,5 @@
 // The game's module base.
-#include "GameAssets/GameLogic/Main/BaseModule.h"
+#include "GameAssets/GameLogic/Common/Base/BaseModule.h"
 
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPILogic.h"

@@ -1,4 +1,4 @@
-// Factories of the logic classes of the Main library (reached through the class registry).
+// Factories of the showcase's demo and trace classes (reached through the class registry).
 #pragma once
 
 #include <cstdint>

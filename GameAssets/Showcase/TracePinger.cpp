@@ -1,12 +1,12 @@
 // The trace pinger.
-#include "GameAssets/GameLogic/Main/TracePinger.h"
+#include "GameAssets/Showcase/TracePinger.h"
 
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
-#include "GameAssets/GameLogic/Main/TraceMessages.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
+#include "GameAssets/Showcase/TraceMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
 GL_LOGIC_FACTORY(TracePinger)

@@ -1,10 +1,10 @@
 // The trace sleeper.
-#include "GameAssets/GameLogic/Main/TraceSleeper.h"
+#include "GameAssets/Showcase/TraceSleeper.h"
 
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
-#include "GameAssets/GameLogic/Main/TraceMessages.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
+#include "GameAssets/Showcase/TraceMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
 GL_LOGIC_FACTORY(TraceSleeper)

@@ -1,11 +1,11 @@
 // The demo texture user.
-#include "GameAssets/GameLogic/Main/DemoTextureUser.h"
+#include "GameAssets/Showcase/DemoTextureUser.h"
 
 #include <cstring>
 
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/RZTexture.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 

@@ -1,8 +1,8 @@
 // The trace module owner.
-#include "GameAssets/GameLogic/Main/TraceModuleOwner.h"
+#include "GameAssets/Showcase/TraceModuleOwner.h"
 
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
-#include "GameAssets/GameLogic/Main/TraceMessages.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
+#include "GameAssets/Showcase/TraceMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
 GL_LOGIC_FACTORY(TraceModuleOwner)

@@ -1,9 +1,9 @@
 // The trace hierarchy class.
-#include "GameAssets/GameLogic/Main/TraceHierarchy.h"
+#include "GameAssets/Showcase/TraceHierarchy.h"
 
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
-#include "GameAssets/GameLogic/Main/TraceMessages.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
+#include "GameAssets/Showcase/TraceMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
 GL_LOGIC_FACTORY(TraceHierarchy)

@@ -1,11 +1,11 @@
 // The demo crates' drop.
-#include "GameAssets/GameLogic/Main/DemoCrateDrop.h"
+#include "GameAssets/Showcase/DemoCrateDrop.h"
 
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
 namespace {

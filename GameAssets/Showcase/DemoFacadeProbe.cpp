@@ -1,5 +1,5 @@
 // The demo facade probe: game code that reaches the engine through the facade tables only.
-#include "GameAssets/GameLogic/Main/DemoFacadeProbe.h"
+#include "GameAssets/Showcase/DemoFacadeProbe.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +19,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 

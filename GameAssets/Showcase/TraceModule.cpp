@@ -1,7 +1,7 @@
 // The trace module.
-#include "GameAssets/GameLogic/Main/TraceModule.h"
+#include "GameAssets/Showcase/TraceModule.h"
 
-#include "GameAssets/GameLogic/Main/TraceMessages.h"
+#include "GameAssets/Showcase/TraceMessages.h"
 
 namespace {
 

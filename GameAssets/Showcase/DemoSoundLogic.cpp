@@ -1,5 +1,5 @@
 // The demo sound logic: game code that reaches the audio manager through gpAPIAudio only.
-#include "GameAssets/GameLogic/Main/DemoSoundLogic.h"
+#include "GameAssets/Showcase/DemoSoundLogic.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 

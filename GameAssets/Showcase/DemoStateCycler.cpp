@@ -1,9 +1,9 @@
 // The demo state cycler.
-#include "GameAssets/GameLogic/Main/DemoStateCycler.h"
+#include "GameAssets/Showcase/DemoStateCycler.h"
 
 #include <cstring>
 
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "GameAssets/GameLogic/Main/BaseModule.h"
+#include "GameAssets/GameLogic/Common/Base/BaseModule.h"
 
 class TraceModule : public BaseModule {
 public:

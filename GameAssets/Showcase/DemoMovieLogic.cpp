@@ -1,5 +1,5 @@
 // The demo movie logic: game code that reaches the movie player through gpAPIMovie only.
-#include "GameAssets/GameLogic/Main/DemoMovieLogic.h"
+#include "GameAssets/Showcase/DemoMovieLogic.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "Engine/GameLogic/GLAPIMovie.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/Screens.h"
-#include "GameAssets/GameLogic/Main/MainLogicClasses.h"
+#include "GameAssets/Showcase/MainLogicClasses.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 

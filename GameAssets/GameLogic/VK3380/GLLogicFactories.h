@@ -1,0 +1,14 @@
+// The factories of the game classes built so far (GLLogicClasses.def gives every class's place).
+// GL_BUILT_CLASS(name) rows are expanded by the class registry.
+#pragma once
+
+#include <cstdint>
+
+class BaseObject;
+
+#define GL_BUILT_CLASSES(X)
+
+#define GL_DECLARE_FACTORY(name) \
+    BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
+GL_BUILT_CLASSES(GL_DECLARE_FACTORY)
+#undef GL_DECLARE_FACTORY
