@@ -66,6 +66,7 @@ GOGameObj* LogicTestEnv::MakeObject(const std::string& name, const std::string& 
     GOGameObj* object = new GOGameObj(crc, kGOType_GameObj);
     object->SetNameCRC(crc);
     object->SetIdentifier(crc);
+    object->SetPackageIndex(musObjectPackage);
     gpGameObjMgrPtr->SetObjectHandle(kGOType_GameObj, crc, object->GetHandle());
     GLLogicInstance* logic = new GLLogicInstance;
     logic->SetLogicCodeHandle(code != nullptr ? code->GetHandle() : 0xFFFFFFFFu);

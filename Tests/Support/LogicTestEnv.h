@@ -31,6 +31,9 @@ public:
     // `run`. paramBlob: the logic's parameter block (size word first) or empty for none.
     GOGameObj* MakeObject(const std::string& name, const std::string& className, bool run = true,
                           const std::vector<uint8_t>& paramBlob = {});
+    // The package index of the objects made from now on (none by default), set before their
+    // logic is constructed.
+    void SetObjectPackage(uint16_t package) { musObjectPackage = package; }
     // A logic instance that is not attached to an object, constructed for className.
     GLLogicInstance* MakeDetachedInstance(const std::string& className);
 
@@ -49,6 +52,7 @@ private:
     std::vector<RZLogicCode*> mCodes;
     std::vector<GLLogicInstance*> mDetached;
     uint32_t muiFrame = 0;
+    uint16_t musObjectPackage = 0xFFFF;
 };
 
 }  // namespace test

@@ -74,11 +74,17 @@ static_assert(kFixedCount > kGameLogicClassCount);
 
 RegistryEntry sAdded[kMaxAddedClasses];
 std::atomic<uint32_t> sAddedCount{0};
+std::atomic<uint64_t> sCRCCount{0};
+
+uint32_t NameCRC(const char* name) {
+    sCRCCount.fetch_add(1, std::memory_order_relaxed);
+    return BUCRCGenerate(name);
+}
 
 uint32_t EntryCRC(RegistryEntry& entry) {
     uint32_t crc = entry.uiCRC.load(std::memory_order_acquire);
     if (crc == kNoCRC) {
-        crc = BUCRCGenerate(entry.szName);
+        crc = NameCRC(entry.szName);
         entry.uiCRC.store(crc, std::memory_order_release);
     }
     return crc;
@@ -100,7 +106,7 @@ RegistryEntry* Find(uint32_t crc) {
 
 GLInstanciateFn GLGetLogicFn(const char* className) {
     if (className == nullptr) return nullptr;
-    RegistryEntry* entry = Find(BUCRCGenerate(className));
+    RegistryEntry* entry = Find(NameCRC(className));
     if (entry == nullptr) return nullptr;
     if (entry->pFactory == nullptr && !entry->bReported.exchange(true, std::memory_order_relaxed)) {
         VK_LOG("logic", "class %s is not built: its objects get no logic", entry->szName);
@@ -109,7 +115,7 @@ GLInstanciateFn GLGetLogicFn(const char* className) {
 }
 
 bool GLAddLogicClass(const char* name, GLInstanciateFn factory) {
-    if (name == nullptr || factory == nullptr || Find(BUCRCGenerate(name)) != nullptr) return false;
+    if (name == nullptr || factory == nullptr || Find(NameCRC(name)) != nullptr) return false;
     const uint32_t index = sAddedCount.load(std::memory_order_acquire);
     if (index >= kMaxAddedClasses) {
         VK_LOG("logic", "class registry full, %s not added", name);
@@ -141,6 +147,18 @@ bool GLLogicClassAt(uint32_t index, GLLogicClassInfo* out) {
     }
     if (out != nullptr) *out = {entry->szName, entry->pFactory != nullptr, kind};
     return true;
+}
+
+uint64_t GLLogicRegistryCRCCount() { return sCRCCount.load(std::memory_order_relaxed); }
+
+void GLLogicRegistryForgetCRCs() {
+    auto forget = [](RegistryEntry& entry) {
+        entry.uiCRC.store(kNoCRC, std::memory_order_relaxed);
+        entry.bReported.store(false, std::memory_order_relaxed);
+    };
+    for (RegistryEntry& entry : sClasses) forget(entry);
+    const uint32_t added = sAddedCount.load(std::memory_order_acquire);
+    for (uint32_t i = 0; i < added; ++i) forget(sAdded[i]);
 }
 
 void GLLogicFactoryOutOfMemory(const char* className, uint32_t size) {

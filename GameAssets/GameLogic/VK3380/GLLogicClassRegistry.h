@@ -33,6 +33,13 @@ bool GLLogicClassAt(uint32_t index, GLLogicClassInfo* out);
 // Main thread, before the class is first looked up.
 bool GLAddLogicClass(const char* name, GLInstanciateFn factory);
 
+// The number of name CRCs lookups have computed so far (the names looked up and the cache
+// words filled), for the tests and benchmarks of the lookup's cost. Any thread.
+uint64_t GLLogicRegistryCRCCount();
+// Marks every cached CRC as not computed and every class not built as not reported again, as
+// at program start. Tests and benchmarks only: no lookup may run meanwhile.
+void GLLogicRegistryForgetCRCs();
+
 // Writes the `logic` line of a factory whose allocation failed.
 void GLLogicFactoryOutOfMemory(const char* className, uint32_t size);
 

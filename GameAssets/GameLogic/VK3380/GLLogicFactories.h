@@ -6,7 +6,8 @@
 
 class BaseObject;
 
-#define GL_BUILT_CLASSES(X)
+#define GL_BUILT_CLASSES(X) \
+    X(MoviePlayer)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

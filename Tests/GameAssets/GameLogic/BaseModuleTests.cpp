@@ -21,6 +21,7 @@ std::vector<std::string> gSeen;
 class RecordingModule : public BaseModule {
 public:
     RecordingModule() : BaseModule(2) {}
+    void SetOwnerOnly(BaseObject* owner) { mpOwner = owner; }
     void Activate() override { gSeen.push_back("activate"); }
     void Deactivate() override { gSeen.push_back("deactivate"); }
     int32_t HandleMessageWhenActive(uint32_t message, void*) override {
@@ -45,24 +46,30 @@ public:
 
 GL_LOGIC_FACTORY(ModuleOwner)
 
-TEST(BaseModule, MessagesByTheActiveBitWhateverTheOwner) {
+TEST(BaseModule, MessagesByOwnerAndActiveBit) {
     struct Case {
         const char* name;
+        bool owned;
         bool active;
         uint32_t message;
         int32_t result;
         const char* seen;
     };
     const Case cases[] = {
-        {"128 runs Activate", false, kMsg_ModuleActivate, 1, "activate"},
-        {"129 runs Deactivate", true, kMsg_ModuleDeactivate, 1, "deactivate"},
-        {"other message while inactive: not handled", false, 7, 0, ""},
-        {"other message while active: handed on", true, 7, 5, "active 7"},
+        {"128 runs Activate", true, false, kMsg_ModuleActivate, 1, "activate"},
+        {"129 runs Deactivate", true, true, kMsg_ModuleDeactivate, 1, "deactivate"},
+        {"other message while inactive: not handled", true, false, 7, 0, ""},
+        {"other message while active: handed on", true, true, 7, 5, "active 7"},
+        {"no owner: 128 ignored", false, false, kMsg_ModuleActivate, 0, ""},
+        {"no owner: 129 ignored", false, true, kMsg_ModuleDeactivate, 0, ""},
+        {"no owner: active module ignores messages", false, true, 7, 0, ""},
     };
+    BaseObject owner(0, nullptr, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gSeen.clear();
-        RecordingModule module;  // no owner: registration is not what decides
+        RecordingModule module;
+        if (c.owned) module.SetOwnerOnly(&owner);
         if (c.active) module.SetFlagBits(kBaseObjectFlag_Active);
         EXPECT_EQ(module.HandleMessage(c.message, nullptr), c.result);
         EXPECT_EQ(gSeen, c.seen[0] != 0 ? std::vector<std::string>({c.seen}) : std::vector<std::string>());

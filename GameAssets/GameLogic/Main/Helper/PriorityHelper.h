@@ -1,0 +1,75 @@
+// A small priority stack: up to N entries {handle, value, priority}; the entry of the highest
+// priority is the top, ties going to the later position in the array (removal moves the last
+// entry into the freed place, so that is not always the younger entry).
+//
+// Handles: each instance takes the base (counter x 100,000) of its template instantiation's
+// counter, which starts at 1 and grows by one per instance, then hands out base, base + 1, ...
+// never reusing one. Handle 0 therefore never names an entry and always means "none"; a full
+// stack answers kPriorityHelperFull. Main thread.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kPriorityHelperNone = 0;
+constexpr uint32_t kPriorityHelperFull = 0xFFFFFFFFu;
+constexpr uint32_t kPriorityHelperHandleStep = 100000;
+
+template <class T, uint32_t N>
+class PriorityHelper {
+public:
+    struct Entry {
+        uint32_t uiHandle;
+        T value;
+        uint32_t uiPriority;
+    };
+
+    PriorityHelper() : muiCount(0), muiNextHandle(smuiPriorityHelperCount++ * kPriorityHelperHandleStep), mEntries{} {}
+
+    // Appends an entry; its handle, or kPriorityHelperFull (nothing added) when N are held.
+    uint32_t Add(const T& value, uint32_t priority) {
+        if (muiCount >= N) return kPriorityHelperFull;
+        mEntries[muiCount] = {muiNextHandle++, value, priority};
+        return mEntries[muiCount++].uiHandle;
+    }
+    // Removes the entry with that handle (the last entry takes its place); false when no entry
+    // has it.
+    bool Remove(uint32_t handle) {
+        for (uint32_t i = 0; i < muiCount; ++i) {
+            if (mEntries[i].uiHandle != handle) continue;
+            mEntries[i] = mEntries[--muiCount];
+            return true;
+        }
+        return false;
+    }
+    // The top entry's handle; kPriorityHelperNone when empty.
+    uint32_t GetHighestPriorityHandle() const {
+        uint32_t best = kPriorityHelperNone;
+        uint32_t bestPriority = 0;
+        for (uint32_t i = 0; i < muiCount; ++i) {
+            if (mEntries[i].uiPriority >= bestPriority) {
+                bestPriority = mEntries[i].uiPriority;
+                best = mEntries[i].uiHandle;
+            }
+        }
+        return best;
+    }
+    // The entry with that handle, or null.
+    const Entry* Find(uint32_t handle) const {
+        if (handle == kPriorityHelperNone) return nullptr;
+        for (uint32_t i = 0; i < muiCount; ++i) {
+            if (mEntries[i].uiHandle == handle) return &mEntries[i];
+        }
+        return nullptr;
+    }
+    uint32_t GetCount() const { return muiCount; }
+    const Entry& GetEntry(uint32_t index) const { return mEntries[index]; }
+    static constexpr uint32_t kCapacity = N;
+
+private:
+    // The next instance's counter (handle base / 100,000) of this instantiation.
+    static inline uint32_t smuiPriorityHelperCount = 1;
+
+    uint32_t muiCount;
+    uint32_t muiNextHandle;
+    Entry mEntries[N];
+};
