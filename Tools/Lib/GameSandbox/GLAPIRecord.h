@@ -20,6 +20,7 @@
 #include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPITable.h"
 #include "Engine/Movie/MVMovie.h"
+#include "Engine/Package/PKPackageInfo.h"
 
 namespace sandbox {
 
@@ -112,6 +113,11 @@ inline void Fields(FieldWriter& f, const PlayCueExParams& p) {
         .F("fFurther", p.fFurther).F("uiFlags", p.uiFlags).F("fVolume", p.fVolume).F("fPitch", p.fPitch)
         .F("hNotify", p.hNotify).F("pNotify", p.pNotify).F("hCurve", p.hCurve).F("hMovie", p.hMovie)
         .F("hMovieCategory", p.hMovieCategory).F("uiListener", p.uiListener);
+}
+
+inline void Fields(FieldWriter& f, const PKPackageInfo& i) {
+    f.F("szFileName", i.szFileName).F("uiDependencyCount", i.uiDependencyCount)
+        .F("uiDependencies", i.uiDependencies).F("uiLoadFlags", i.uiLoadFlags);
 }
 
 template <class T>

@@ -23,6 +23,7 @@
 #include "Platform/Os/Log.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameSandbox/LogicTraceSink.h"
+#include "Tools/Lib/GameSandbox/SandboxClasses.h"
 #include "Tools/Lib/GameSandbox/SandboxMessages.h"
 #include "Tools/Lib/GameSandbox/SandboxTables.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
@@ -116,6 +117,7 @@ LogicSandbox::LogicSandbox() : mImpl(new Impl) {
         return;
     }
     gActive = this;
+    RegisterSandboxClasses();
     mImpl->sink.SetOtherChannels(&OtherChannel, this);
 }
 
@@ -362,17 +364,25 @@ void LogicSandbox::SetTimeScale(float scale) {
     if (mbStarted && !mbFailed) gpEngineMgrPtr->SetRequestedTimeScale(scale);
 }
 
-bool LogicSandbox::Step(float dt) {
-    if (!Start()) return false;
+void LogicSandbox::BeginFrame() {
+    if (!Start() || mbFrameOpen) return;
+    mbFrameOpen = true;
     ++muiFrame;
     mImpl->sink.SetTraceIndent(Prefix() + "[trace] ");
-    mWorld.SetFrameTime(dt);
     std::vector<WorldMessage> due;
     mWorld.BeginFrame(muiFrame, &due);
+    // The world's answers are posted untraced: their delivery is what the object sees.
     for (WorldMessage& m : due) {
-        gpAPILogic->PostMessage(m.hTarget, nullptr, m.uiMessage, m.payload.data(), uint32_t(m.payload.size()),
+        gRealLogic.PostMessage(m.hTarget, nullptr, m.uiMessage, m.payload.data(), uint32_t(m.payload.size()),
                                 EngineStates_e(0xFFFFFFFFu));
     }
+}
+
+bool LogicSandbox::Step(float dt) {
+    if (!Start()) return false;
+    BeginFrame();
+    mbFrameOpen = false;
+    mWorld.SetFrameTime(dt);
     mImpl->clock.AdvanceSeconds(dt);
     const bool ok = gpEngineMgrPtr->RunFrame();
     TraceStates();

@@ -78,8 +78,11 @@ public:
     void Post(Obj o, int32_t queue, uint32_t message, const std::vector<uint8_t>& payload = {});
     void PostDelayed(Obj o, uint32_t message, const std::vector<uint8_t>& payload, uint32_t frames);
 
-    // Runs one frame of dt seconds (the world's GetDeltaTime answers from it and the time
-    // scale). False when the engine asked to quit.
+    // Opens the next frame: the frame number the trace shows moves on and the world's messages
+    // due are posted. Actions between BeginFrame and Step belong to that frame.
+    void BeginFrame();
+    // Runs one frame of dt seconds (opening it first unless BeginFrame did); the world's
+    // GetDeltaTime answers from dt and the time scale. False when the engine asked to quit.
     bool Step(float dt = 1.0f / 30.0f);
     void SetTimeScale(float scale);
     uint32_t Frame() const { return muiFrame; }
@@ -136,6 +139,7 @@ private:
     uint32_t muiNextLate = 0;
     bool mbStarted = false;
     bool mbFailed = false;
+    bool mbFrameOpen = false;
     std::vector<uint16_t> mLastStates;
 };
 

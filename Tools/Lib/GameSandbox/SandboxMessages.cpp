@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Engine/EngineMessages.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
 
 namespace sandbox {
 namespace {
@@ -15,31 +16,32 @@ struct EngineMessage {
     uint32_t size;
 };
 
-// The engine's messages to game logic, with the payload sizes of their records.
+// The engine's messages to game logic, with the payload sizes of their records. Their names
+// carry "Engine." in front: a few game messages have the same spelling.
 constexpr EngineMessage kEngineMessages[] = {
-    {kMsg_Timer, "kMsg_Timer", 12},
-    {kMsg_PackageLoaded, "kMsg_PackageLoaded", 4},
-    {kMsg_SaveGameSaved, "kMsg_SaveGameSaved", 2},
-    {kMsg_SaveGameLoaded, "kMsg_SaveGameLoaded", 2},
-    {kMsg_InputUpdate, "kMsg_InputUpdate", 0},
-    {kMsg_FileIOError, "kMsg_FileIOError", 4},
-    {kMsg_SaveGameDeleted, "kMsg_SaveGameDeleted", 2},
-    {kMsg_SaveGameListed, "kMsg_SaveGameListed", 2},
-    {kMsg_AudioSubTitle, "kMsg_AudioSubTitle", 0},
-    {kMsg_HomeButtonRefused, "kMsg_HomeButtonRefused", 0},
-    {kMsg_SaveGameExists, "kMsg_SaveGameExists", 2},
-    {kMsg_LanguageChanged, "kMsg_LanguageChanged", 0},
-    {kMsg_DiscardableDataError, "kMsg_DiscardableDataError", 4},
-    {kMsg_ModuleActivate, "kMsg_ModuleActivate", 0},
-    {kMsg_ModuleDeactivate, "kMsg_ModuleDeactivate", 0},
-    {kMsg_ThreadDone, "kMsg_ThreadDone", 0},
-    {kMsg_AutoDeactivationChanged, "kMsg_AutoDeactivationChanged", 4},
-    {kMsg_SphereOnWallParams, "kMsg_SphereOnWallParams", 8},
-    {kMsg_EmitterUpdateParticles, "kMsg_EmitterUpdateParticles", 0},
-    {kMsg_EmitterEmitParticles, "kMsg_EmitterEmitParticles", 0},
-    {kMsg_EmitterParticlesUpdated, "kMsg_EmitterParticlesUpdated", 0},
-    {kMsg_EmitterParticlesDied, "kMsg_EmitterParticlesDied", 0},
-    {kMsg_EmitterParticleEmitted, "kMsg_EmitterParticleEmitted", 0},
+    {EngineMessages_e::kMsg_Timer, "Engine.kMsg_Timer", 12},
+    {EngineMessages_e::kMsg_PackageLoaded, "Engine.kMsg_PackageLoaded", 4},
+    {EngineMessages_e::kMsg_SaveGameSaved, "Engine.kMsg_SaveGameSaved", 2},
+    {EngineMessages_e::kMsg_SaveGameLoaded, "Engine.kMsg_SaveGameLoaded", 2},
+    {EngineMessages_e::kMsg_InputUpdate, "Engine.kMsg_InputUpdate", 0},
+    {EngineMessages_e::kMsg_FileIOError, "Engine.kMsg_FileIOError", 4},
+    {EngineMessages_e::kMsg_SaveGameDeleted, "Engine.kMsg_SaveGameDeleted", 2},
+    {EngineMessages_e::kMsg_SaveGameListed, "Engine.kMsg_SaveGameListed", 2},
+    {EngineMessages_e::kMsg_AudioSubTitle, "Engine.kMsg_AudioSubTitle", 0},
+    {EngineMessages_e::kMsg_HomeButtonRefused, "Engine.kMsg_HomeButtonRefused", 0},
+    {EngineMessages_e::kMsg_SaveGameExists, "Engine.kMsg_SaveGameExists", 2},
+    {EngineMessages_e::kMsg_LanguageChanged, "Engine.kMsg_LanguageChanged", 0},
+    {EngineMessages_e::kMsg_DiscardableDataError, "Engine.kMsg_DiscardableDataError", 4},
+    {EngineMessages_e::kMsg_ModuleActivate, "Engine.kMsg_ModuleActivate", 0},
+    {EngineMessages_e::kMsg_ModuleDeactivate, "Engine.kMsg_ModuleDeactivate", 0},
+    {EngineMessages_e::kMsg_ThreadDone, "Engine.kMsg_ThreadDone", 0},
+    {EngineMessages_e::kMsg_AutoDeactivationChanged, "Engine.kMsg_AutoDeactivationChanged", 4},
+    {EngineMessages_e::kMsg_SphereOnWallParams, "Engine.kMsg_SphereOnWallParams", 8},
+    {EngineMessages_e::kMsg_EmitterUpdateParticles, "Engine.kMsg_EmitterUpdateParticles", 0},
+    {EngineMessages_e::kMsg_EmitterEmitParticles, "Engine.kMsg_EmitterEmitParticles", 0},
+    {EngineMessages_e::kMsg_EmitterParticlesUpdated, "Engine.kMsg_EmitterParticlesUpdated", 0},
+    {EngineMessages_e::kMsg_EmitterParticlesDied, "Engine.kMsg_EmitterParticlesDied", 0},
+    {EngineMessages_e::kMsg_EmitterParticleEmitted, "Engine.kMsg_EmitterParticleEmitted", 0},
 };
 
 const EngineMessage* FindEngine(uint32_t id) {
@@ -53,7 +55,7 @@ const EngineMessage* FindEngine(uint32_t id) {
 
 const char* MessageNameOf(uint32_t message) {
     if (const EngineMessage* m = FindEngine(message)) return m->name;
-    return nullptr;
+    return GameMessageName(message);
 }
 
 bool MessageFromName(const char* text, uint32_t* message) {
@@ -64,6 +66,14 @@ bool MessageFromName(const char* text, uint32_t* message) {
         if (end == text + 2 || *end != 0 || v > 0xFFFFFFFFul) return false;
         *message = uint32_t(v);
         return true;
+    }
+    uint32_t count = 0;
+    const GameMessageInfo* table = GameMessageTable(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (std::strcmp(table[i].szName, text) == 0) {
+            *message = table[i].uiValue;
+            return true;
+        }
     }
     for (const EngineMessage& m : kEngineMessages) {
         if (std::strcmp(m.name, text) == 0) {
@@ -76,6 +86,11 @@ bool MessageFromName(const char* text, uint32_t* message) {
 
 uint32_t MessagePayloadSize(uint32_t message) {
     if (const EngineMessage* m = FindEngine(message)) return m->size;
+    uint32_t count = 0;
+    const GameMessageInfo* table = GameMessageTable(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (table[i].uiValue == message) return table[i].uiPayloadSize == kGMsgAnySize ? 0 : table[i].uiPayloadSize;
+    }
     return 0;
 }
 

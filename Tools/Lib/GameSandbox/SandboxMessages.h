@@ -6,7 +6,8 @@
 
 namespace sandbox {
 
-// The message's name; null when neither the engine nor the game names it.
+// The message's name ("Engine.kMsg_Timer" for the engine's own); null when neither the engine
+// nor the game names it.
 const char* MessageNameOf(uint32_t message);
 // The message's id from its name (or 0x-prefixed hex); false when unknown.
 bool MessageFromName(const char* text, uint32_t* message);

@@ -83,7 +83,7 @@ void FakeWorld::BeginFrame(uint32_t frame, std::vector<WorldMessage>* due) {
     }
     for (auto it = mPending.begin(); it != mPending.end();) {
         if (it->uiFrame <= frame) {
-            if (mbSavePending && it->uiMessage >= kMsg_SaveGameSaved) mbSavePending = false;
+            if (mbSavePending && it->uiMessage >= EngineMessages_e::kMsg_SaveGameSaved) mbSavePending = false;
             due->push_back(std::move(*it));
             it = mPending.erase(it);
         } else {
@@ -342,41 +342,41 @@ bool FakeWorld::AnswerSave(const std::string& entry, const CallIn& call, sandbox
         const uint8_t* data = static_cast<const uint8_t*>(P(call, 3));
         const uint32_t size = U(call, 4);
         if (unusable) {
-            PostSaveResult(kMsg_SaveGameSaved, 2, 1);
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameSaved, 2, 1);
         } else if (meSaveFault == SaveFault::Full) {
-            PostSaveResult(kMsg_SaveGameSaved, 2, 6);
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameSaved, 2, 6);
         } else {
             std::vector<uint8_t> file(4, 0);
             if (data != nullptr) file.insert(file.end(), data, data + size);
             mFiles[name] = file;
-            PostSaveResult(kMsg_SaveGameSaved, 0, 0);
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameSaved, 0, 0);
         }
         *out = Int(kAccepted);
     } else if (entry == "LoadGame") {
         auto it = mFiles.find(name);
         mLoaded.clear();
         if (unusable) {
-            PostSaveResult(kMsg_SaveGameLoaded, 2, 1);
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameLoaded, 2, 1);
         } else if (it == mFiles.end()) {
-            PostSaveResult(kMsg_SaveGameLoaded, 7, 0);
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameLoaded, 7, 0);
         } else if (meSaveFault == SaveFault::Damaged || meSaveFault == SaveFault::ShortFile || it->second.size() <= 4) {
-            PostSaveResult(kMsg_SaveGameLoaded, 3, 0);
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameLoaded, 3, 0);
         } else {
             mLoaded.assign(it->second.begin() + 4, it->second.end());
             if (meSaveFault == SaveFault::WrongVersion && mLoaded.size() >= 4) mLoaded[0] ^= 0xFF;
-            PostSaveResult(kMsg_SaveGameLoaded, 0, 0);
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameLoaded, 0, 0);
         }
         *out = Int(kAccepted);
     } else if (entry == "DeleteGame") {
         const bool had = mFiles.erase(name) > 0;
-        PostSaveResult(kMsg_SaveGameDeleted, unusable ? 2 : had ? 0 : 7, device);
+        PostSaveResult(EngineMessages_e::kMsg_SaveGameDeleted, unusable ? 2 : had ? 0 : 7, device);
         *out = Int(kAccepted);
     } else if (entry == "SaveGameExists") {
         const bool has = mFiles.count(name) > 0;
-        PostSaveResult(kMsg_SaveGameExists, unusable ? 2 : has ? 0 : 7, device);
+        PostSaveResult(EngineMessages_e::kMsg_SaveGameExists, unusable ? 2 : has ? 0 : 7, device);
         *out = Int(kAccepted);
     } else if (entry == "RefreshGameList") {
-        PostSaveResult(kMsg_SaveGameListed, unusable ? 2 : 0, device);
+        PostSaveResult(EngineMessages_e::kMsg_SaveGameListed, unusable ? 2 : 0, device);
         *out = Int(kAccepted);
     } else {
         return false;
