@@ -22,6 +22,7 @@
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 #include "Tools/Fuzz/FuzzAudioSeeds.h"
+#include "Tools/Fuzz/LogicParamSeeds.h"
 #include "Tools/Fuzz/TexResSeeds.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
@@ -511,6 +512,7 @@ int main(int argc, char** argv) {
     for (const tools::NamedSeed& s : tools::StreamsTableSeeds()) Write(out + "/fuzz_streams_table", s.first, s.second);
     for (const tools::NamedSeed& s : tools::StreamHeaderSeeds()) Write(out + "/fuzz_stream_header", s.first, s.second);
     for (const tools::NamedSeed& s : tools::OcclusionMapSeeds()) Write(out + "/fuzz_occlusion_map", s.first, s.second);
+    for (const auto& s : tools::LogicParamSeeds()) Write(out + "/fuzz_logic_params", s.first, s.second);
     // Save files: a good save, an empty file and a header-only file, cut by FF 00 FF.
     const std::vector<uint8_t> saves = {5, 0, 0, 0, 'b', 'o', 'd', 'y', 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 1, 0, 0, 0};
     Write(out + "/fuzz_savegame", "three-files", saves);

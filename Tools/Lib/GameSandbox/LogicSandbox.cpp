@@ -154,11 +154,15 @@ Obj LogicSandbox::Spawn(const std::string& className, const std::vector<uint8_t>
     for (uint32_t r : kListedRoles) listed = listed || r == index;
     for (uint32_t loaded : mLoadedPackages) listed = listed && loaded != index;
     if (!listed) {
-        if (muiNextLate >= kLateCount) {
+        if (!mFreeLate.empty()) {
+            index = mFreeLate.back();
+            mFreeLate.pop_back();
+        } else if (muiNextLate < kLateCount) {
+            index = kFirstLate + muiNextLate++;
+        } else {
             mObjects.pop_back();
             return Obj{};
         }
-        index = kFirstLate + muiNextLate++;
     }
     mObjects.back().options.package = index;
     if (!LoadPackage(index, {o.id})) return Obj{};
@@ -306,6 +310,36 @@ bool LogicSandbox::LoadPackage(uint32_t index, const std::vector<size_t>& object
         if (o != nullptr && s.options.group != 0) o->SetIdentifier(s.options.group);
     }
     return true;
+}
+
+bool LogicSandbox::Unload(Obj o) {
+    if (!mbStarted || mbFailed || o.id >= mObjects.size() || !mObjects[o.id].loaded) return false;
+    const uint32_t index = mObjects[o.id].options.package;
+    gpPackageMgrPtr->ForceUnloadPackage(index);
+    bool gone = false;
+    for (int i = 0; i < 20000 && !gone; ++i) {
+        gone = gpPackageMgrPtr->GetPackage(index) == nullptr;
+        if (!gone) {
+            gpPackageMgrPtr->Update(0.0f, true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    for (Spawned& s : mObjects) {
+        if (s.loaded && s.options.package == index) {
+            s.loaded = false;
+            s.handle = kNoHandle;
+        }
+    }
+    for (size_t i = 0; i < mLoadedPackages.size(); ++i) {
+        if (mLoadedPackages[i] == index) mLoadedPackages.erase(mLoadedPackages.begin() + long(i));
+    }
+    if (index >= kFirstLate) mFreeLate.push_back(index);
+    return gone;
+}
+
+void LogicSandbox::ClearRecord() {
+    mImpl->sink.Clear();
+    mCalls.clear();
 }
 
 uint32_t LogicSandbox::Handle(Obj o) {

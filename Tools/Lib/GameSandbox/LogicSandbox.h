@@ -69,6 +69,12 @@ public:
     bool Start();
     bool Started() const { return mbStarted; }
 
+    // Unloads the package of a spawned object with every object in it (their Obj become
+    // invalid); its index may then be used again. False when the package does not go.
+    bool Unload(Obj o);
+    // Forgets the trace and the recorded calls so far (long runs such as the fuzz target).
+    void ClearRecord();
+
     // The object's handle (-1 when it did not load).
     uint32_t Handle(Obj o);
     // Sends a message at once (traced as `recv` with the answer, which is returned).
@@ -135,6 +141,7 @@ private:
     std::vector<Call> mCalls;
     std::vector<std::pair<std::string, Override>> mOverrides;
     std::vector<uint32_t> mLoadedPackages;
+    std::vector<uint32_t> mFreeLate;  // late package indices unloaded again
     uint32_t muiFrame = 0;
     uint32_t muiNextLate = 0;
     bool mbStarted = false;

@@ -37,6 +37,10 @@ public:
     // Appends a line of the tool's own (dropping any pending marker).
     void Note(const std::string& line);
     const std::vector<std::string>& Lines() const { return mLines; }
+    void Clear() {
+        mLines.clear();
+        mPendingMarker.clear();
+    }
     // Every line, each ended by a newline.
     std::string Text() const;
 
