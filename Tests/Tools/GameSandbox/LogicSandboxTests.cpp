@@ -18,6 +18,7 @@
 #include "Engine/Package/PKPackageInfo.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
+#include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/GameSandbox/SandboxTables.h"
 
@@ -37,7 +38,8 @@ std::vector<std::string> Lines(const LogicSandbox& sb, const std::string& part) 
 
 TEST(LogicSandbox, EveryRecordingEntryRecordsItsCallAndAnswersItsNone) {
     test::RunInChildProcess([] {
-        LogicSandbox sb;
+        testsupport::TestTempDir dir("sandbox");
+        LogicSandbox sb(dir.Path());
         ASSERT_TRUE(sb.Start());
         sb.World().SetEnabled(false);
         std::vector<std::string> wrong;
@@ -63,7 +65,8 @@ TEST(LogicSandbox, EveryRecordingEntryRecordsItsCallAndAnswersItsNone) {
 
 TEST(LogicSandbox, AnOverrideAnswersBeforeTheWorldAndTheNone) {
     test::RunInChildProcess([] {
-        LogicSandbox sb;
+        testsupport::TestTempDir dir("sandbox");
+        LogicSandbox sb(dir.Path());
         ASSERT_TRUE(sb.Start());
         const BUVector3 at(1.0f, 2.5f, -3.0f);
         EXPECT_EQ(gpAPIAudio->PlayCueOnceAtPosition(5, 1, at, kInvalidGameObjHandle, nullptr), 1u);  // world handle
@@ -86,7 +89,8 @@ TEST(LogicSandbox, AnOverrideAnswersBeforeTheWorldAndTheNone) {
 
 TEST(LogicSandbox, RecordsAreWrittenFieldByField) {
     test::RunInChildProcess([] {
-        LogicSandbox sb;
+        testsupport::TestTempDir dir("sandbox");
+        LogicSandbox sb(dir.Path());
         ASSERT_TRUE(sb.Start());
         MovieParams params;
         std::strcpy(params.szFileName, "intro.moflex");
@@ -105,7 +109,8 @@ TEST(LogicSandbox, RecordsAreWrittenFieldByField) {
 
 TEST(LogicSandbox, ADelayedMessageArrivesAfterItsDelayOnTheManualClock) {
     test::RunInChildProcess([] {
-        LogicSandbox sb;
+        testsupport::TestTempDir dir("sandbox");
+        LogicSandbox sb(dir.Path());
         const sandbox::Obj o = sb.Spawn("SandboxEcho");
         ASSERT_TRUE(sb.Start());
         ASSERT_NE(sb.Handle(o), 0xFFFFFFFFu);
@@ -120,7 +125,8 @@ TEST(LogicSandbox, ADelayedMessageArrivesAfterItsDelayOnTheManualClock) {
 
 TEST(LogicSandbox, SendAndPostAreTracedWithTheirPayloadAndAnswer) {
     test::RunInChildProcess([] {
-        LogicSandbox sb;
+        testsupport::TestTempDir dir("sandbox");
+        LogicSandbox sb(dir.Path());
         sandbox::SpawnOptions options;
         options.package = 11;
         options.name = "Echo";
@@ -140,7 +146,8 @@ TEST(LogicSandbox, SendAndPostAreTracedWithTheirPayloadAndAnswer) {
 
 TEST(LogicSandbox, TheWorldAnswersTimeInputAndPackages) {
     test::RunInChildProcess([] {
-        LogicSandbox sb;
+        testsupport::TestTempDir dir("sandbox");
+        LogicSandbox sb(dir.Path());
         ASSERT_TRUE(sb.Start());
         sb.SetTimeScale(0.5f);
         sb.World().SetFrameTime(0.2f);
@@ -217,7 +224,8 @@ TEST(LogicSandbox, TheSaveServiceAnswersOnTheNextFrameAndTakesFaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&c] {
-            LogicSandbox sb;
+            testsupport::TestTempDir dir("sandbox");
+            LogicSandbox sb(dir.Path());
             const sandbox::Obj o = sb.Spawn("SandboxEcho");
             ASSERT_TRUE(sb.Start());
             sb.World().SetSaveFault(c.fault);
@@ -238,7 +246,8 @@ TEST(LogicSandbox, TheSaveServiceAnswersOnTheNextFrameAndTakesFaults) {
 
 TEST(LogicSandbox, FakeMoviesPlayForTheirFrames) {
     test::RunInChildProcess([] {
-        LogicSandbox sb;
+        testsupport::TestTempDir dir("sandbox");
+        LogicSandbox sb(dir.Path());
         ASSERT_TRUE(sb.Start());
         sb.World().SetMovie("video\\intro.moflex", 3);
         const int32_t h = gpAPIMovie->GetNewMovieHandle();
@@ -260,7 +269,8 @@ TEST(LogicSandbox, FakeMoviesPlayForTheirFrames) {
 
 TEST(LogicSandbox, ObjectsAreFoundByTheirNameCRCAndMaySpawnLater) {
     test::RunInChildProcess([] {
-        LogicSandbox sb;
+        testsupport::TestTempDir dir("sandbox");
+        LogicSandbox sb(dir.Path());
         const sandbox::Obj o = sb.Spawn("SandboxEcho");
         sb.Step();
         const sandbox::Obj late = sb.Spawn("SandboxEcho", {}, {.package = 11, .group = 12, .name = "Late"});

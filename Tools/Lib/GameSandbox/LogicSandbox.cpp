@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "API/BaseObject.h"
@@ -99,6 +100,8 @@ std::string PayloadHex(const void* data, uint32_t size) {
 }
 
 struct LogicSandbox::Impl {
+    // Constructors run on a package's loading thread: their calls and lines are taken under it.
+    std::recursive_mutex lock;
     platform::ManualClock clock;
     tools::LogicTraceSink sink;
     std::string dir;
@@ -110,7 +113,11 @@ struct LogicSandbox::Impl {
     uint32_t sendMessage = 0;
 };
 
-LogicSandbox::LogicSandbox() : mImpl(new Impl) {
+LogicSandbox::LogicSandbox(const std::string& tempDir) : mImpl(new Impl), mTempBase(tempDir) {
+    if (mTempBase.empty()) {
+        const char* env = std::getenv("TMPDIR");
+        mTempBase = env != nullptr && *env != 0 ? env : "/tmp";
+    }
     if (gActive != nullptr) {
         std::fprintf(stderr, "logic sandbox: another sandbox is running\n");
         mbFailed = true;
@@ -178,7 +185,10 @@ Obj LogicSandbox::SpawnHelper(const std::string& name, uint32_t package) {
 
 std::string LogicSandbox::Prefix() const { return "F" + std::to_string(muiFrame) + " "; }
 
-void LogicSandbox::Note(const std::string& line) { mImpl->sink.Note(line); }
+void LogicSandbox::Note(const std::string& line) {
+    std::lock_guard<std::recursive_mutex> guard(mImpl->lock);
+    mImpl->sink.Note(line);
+}
 
 const std::vector<std::string>& LogicSandbox::Trace() const { return mImpl->sink.Lines(); }
 
@@ -188,8 +198,8 @@ bool LogicSandbox::Start() {
     if (mbStarted) return !mbFailed;
     mbStarted = true;
     if (mbFailed) return false;
-    char pattern[] = "/tmp/logicsandbox.XXXXXX";
-    const char* made = mkdtemp(pattern);
+    std::string pattern = mTempBase + "/logicsandbox.XXXXXX";
+    const char* made = mkdtemp(pattern.data());
     if (made == nullptr) {
         mbFailed = true;
         return false;
@@ -472,6 +482,7 @@ void LogicSandbox::OnLogLine(const char* channel, const char* line) {
 }
 
 sandbox::Answer LogicSandbox::Record(CallIn& in) {
+    std::lock_guard<std::recursive_mutex> guard(mImpl->lock);
     Call call;
     call.table = in.pInfo->szName;
     call.entry = in.pInfo->aszEntries[in.uiSlot];

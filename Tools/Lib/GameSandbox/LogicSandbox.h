@@ -50,7 +50,9 @@ using Override = std::function<std::optional<Value>(const Call&)>;
 
 class LogicSandbox {
 public:
-    LogicSandbox();
+    // The generated packages go into a new directory below `tempDir` (empty: $TMPDIR, else
+    // /tmp), removed again at the end.
+    explicit LogicSandbox(const std::string& tempDir = {});
     ~LogicSandbox();
     LogicSandbox(const LogicSandbox&) = delete;
     LogicSandbox& operator=(const LogicSandbox&) = delete;
@@ -136,6 +138,7 @@ private:
     std::string Prefix() const;
 
     std::unique_ptr<Impl> mImpl;
+    std::string mTempBase;
     FakeWorld mWorld;
     std::vector<Spawned> mObjects;
     std::vector<Call> mCalls;
