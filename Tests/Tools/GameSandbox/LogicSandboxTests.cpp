@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/BUCrc.h"
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIMovie.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
@@ -141,6 +143,8 @@ TEST(LogicSandbox, SendAndPostAreTracedWithTheirPayloadAndAnswer) {
                   (std::vector<std::string>{"F1 recv kMsg_Pause 01 = 1", "F2 recv kMsg_Pause 00 = 1"}));
         EXPECT_EQ(Lines(sb, "post q2"), std::vector<std::string>{"F1 post q2 kMsg_Pause -> Echo 00"});
         EXPECT_EQ(sb.TargetName(sb.Handle(helper)), "Partner");
+        // A class finds its partner by the CRC of its name.
+        EXPECT_EQ(gpAPIGameObj->FindGameObjFromCRC(257, BUCRCGenerate("Partner")), sb.Handle(helper));
     });
 }
 
