@@ -14,6 +14,7 @@
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/animwriter/CutsceneWriter.h"
+#include "Tools/MakeDemo/GameRom.h"
 #include "Tools/MakeDemo/RefResDemo.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
@@ -106,11 +107,13 @@ bool Save(tools::PakWriter& w, const std::string& root, const char* path) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: MakeDemo OUTDIR\nWrites the demo ROM directory (packages and the package script) to OUTDIR.\n");
+        std::printf("usage: MakeDemo OUTDIR\n       MakeDemo --game OUTDIR\nWrites the demo ROM directory (packages "
+                    "and the package script) to OUTDIR; with --game the game ROM instead.\n");
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--game") == 0) return gamerom::WriteGameRom(argv[2]) ? 0 : 1;
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: MakeDemo OUTDIR\n");
+        std::fprintf(stderr, "usage: MakeDemo OUTDIR | MakeDemo --game OUTDIR\n");
         return 2;
     }
     const std::string root = argv[1];
@@ -240,12 +243,7 @@ int main(int argc, char** argv) {
     {
         // The courtyard environment, with the sound occlusion map of its wall and doorway.
         const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
-        tools::PakEnvironment e;
-        e.octreeData = &courtyard;
-        e.name = "Courtyard";
-        e.navMesh = false;
-        e.soundOcclusionBody = &occlusion;
-        e.collisionFixture = "courtyard";
+        tools::PakEnvironment e = scenedemo::CourtyardEnvironment(courtyard, occlusion);
         e.lightGridCRCs = {tools::PakCrc("CourtyardGrid")};
         tools::WriteEnvironments(demo, {e});
     }

@@ -350,4 +350,14 @@ void WriteDemoSceneStreamed(tools::PakWriter& w, const ScenePatches& patches) {
     tools::WriteStreamedData(w, Textures(), patches.texturePatches);
 }
 
+tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const std::vector<uint8_t>& occlusion) {
+    tools::PakEnvironment e;
+    e.octreeData = &octree;
+    e.name = "Courtyard";
+    e.navMesh = false;
+    e.soundOcclusionBody = &occlusion;
+    e.collisionFixture = "courtyard";
+    return e;
+}
+
 }  // namespace scenedemo

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 
@@ -23,5 +24,9 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
                           std::vector<tools::PakResource>& logicClasses);
 // After the streamed data start: the resources' streamed data, the library words patched.
 void WriteDemoSceneStreamed(tools::PakWriter& w, const ScenePatches& patches);
+
+// The courtyard environment over its octree and sound occlusion chunk body (both must outlive
+// the write): the courtyard collision map, no navigation mesh.
+tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const std::vector<uint8_t>& occlusion);
 
 }  // namespace scenedemo

@@ -1,9 +1,13 @@
 // The game's message and trigger-action identifiers (GameMessages.def), their payload records
 // and a name table for traces and logs.
 //
-// The constants live in namespace GameMessages, brought into the global scope: where an engine
-// header names a number of its own with the same spelling (the movie and cutscene owners'
-// messages, the save service's answers), a file that sees both writes GameMessages::kMsg_...
+// The constants live in namespace GameMessages, brought into the global scope. Six names are
+// spelled by engine headers too, for engine numbers of their own: kMsg_MovieStarted and
+// kMsg_MovieEnded (Engine/Movie/MVMovie.h), kMsg_CutsceneEnd and kMsg_CutscenePrepared
+// (Engine/Animation/ANCutScene.h), kMsg_SaveGameSaved and kMsg_SaveGameLoaded
+// (Engine/EngineMessages.h). A file that sees both writes GameMessages::kMsg_MovieEnded for the
+// game's and MovieMessages_e::kMsg_MovieEnded (or the number) for the engine's. Engine numbers
+// the engine's headers already name are not repeated here.
 #pragma once
 
 #include <cstdint>

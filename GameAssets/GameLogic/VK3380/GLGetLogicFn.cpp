@@ -68,6 +68,7 @@ RegistryEntry sClasses[] = {
     {"DemoWalkerLogic", &GLInstanciateDemoWalkerLogic, {kNoCRC}, {false}},
     {"DemoSoundLogic", &GLInstanciateDemoSoundLogic, {kNoCRC}, {false}},
     {"DemoCutsceneLogic", &GLInstanciateDemoCutsceneLogic, {kNoCRC}, {false}},
+    {"DemoFlagProbe", &GLInstanciateDemoFlagProbe, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

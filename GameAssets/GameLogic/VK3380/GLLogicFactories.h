@@ -13,3 +13,6 @@ class BaseObject;
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
 GL_BUILT_CLASSES(GL_DECLARE_FACTORY)
 #undef GL_DECLARE_FACTORY
+
+// The game ROM's demo classes (registered after the game's classes).
+BaseObject* GLInstanciateDemoFlagProbe(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -1,6 +1,11 @@
 // The base of the game's logic classes: trigger actions (HandleAction), member calls posted to
 // the object itself, the game-wide default message route, the object's universe and the
 // motion-trail set-up of 3D objects.
+//
+// Facade answers the game's classes rely on: GLAPIGameObj::TimerCreate answers the new timer's
+// handle (0 when none was made); GLAPIResource::GetParamBlock answers the parameter block
+// itself (null when the resource has none). The universe of a package is
+// UniverseManager::FindUniverse(package index).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,9 @@
 // counter, which starts at 1 and grows by one per instance, then hands out base, base + 1, ...
 // never reusing one. Handle 0 therefore never names an entry and always means "none"; a full
 // stack answers kPriorityHelperFull. Main thread.
+//
+// Every priority stack of the game is one: the input mask, the audio statuses and the HUD's
+// forced actions, which are removed by (kind, handle) (HUDManager::RemoveForceHUDAction).
 #pragma once
 
 #include <cstdint>
