@@ -122,6 +122,8 @@ TEST(LogicSandbox, ADelayedMessageArrivesAfterItsDelayOnTheManualClock) {
         for (int i = 0; i < 5; ++i) sb.Step();
         EXPECT_EQ(Lines(sb, "delayed kMsg_Reset"), std::vector<std::string>{"F2 delayed kMsg_Reset -> SandboxEcho -"});
         EXPECT_EQ(Lines(sb, "recv kMsg_Reset"), std::vector<std::string>{"F5 recv kMsg_Reset - = 1"});
+        // The state machine's transitions as they start.
+        EXPECT_EQ(Lines(sb, "state"), std::vector<std::string>{"F1 state none -> 0"});
     });
 }
 

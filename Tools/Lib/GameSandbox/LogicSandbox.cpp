@@ -81,6 +81,10 @@ void ObserveMessage(GLLogicInstance* instance, uint32_t message, void* data, int
     if (gActive != nullptr) gActive->OnMessage(instance, message, data, result);
 }
 
+void ObserveState(GLLogicInstance* instance, uint32_t layer, uint32_t from, uint32_t to) {
+    if (gActive != nullptr) gActive->OnState(instance, layer, from, to);
+}
+
 void OtherChannel(const char* channel, const char* line, void* user) {
     static_cast<LogicSandbox*>(user)->OnLogLine(channel, line);
 }
@@ -134,6 +138,7 @@ LogicSandbox::~LogicSandbox() {
         RestoreTables();
         if (mImpl->logicWrapped && gpAPILogic != nullptr) *gpAPILogic = gRealLogic;
         GLLogicInstance::spfnMessageObserver = nullptr;
+        GLLogicInstance::spfnStateObserver = nullptr;
         tools::StopHeadlessEngine("logic sandbox", "");
     }
     mImpl->sink.Remove();
@@ -244,6 +249,7 @@ bool LogicSandbox::Start() {
     gpAPILogic->PostDelayedMessage = &TracedPostDelayedMessage;
     mImpl->logicWrapped = true;
     GLLogicInstance::spfnMessageObserver = &ObserveMessage;
+    GLLogicInstance::spfnStateObserver = &ObserveState;
     // One package per index, holding its objects.
     std::vector<uint32_t> packages;
     for (const Spawned& s : mObjects) {
@@ -261,7 +267,6 @@ bool LogicSandbox::Start() {
     // The loading time is no part of the first frame.
     gpEngineMgrPtr->GetFrameTimer().Start();
     gpEngineMgrPtr->GetWorkTimer().Start();
-    TraceStates();
     return !mbFailed;
 }
 
@@ -428,46 +433,29 @@ bool LogicSandbox::Step(float dt) {
     mbFrameOpen = false;
     mWorld.SetFrameTime(dt);
     mImpl->clock.AdvanceSeconds(dt);
-    const bool ok = gpEngineMgrPtr->RunFrame();
-    TraceStates();
-    return ok;
+    return gpEngineMgrPtr->RunFrame();
 }
 
-void LogicSandbox::TraceStates() {
+const LogicSandbox::Spawned* LogicSandbox::Watched(GLLogicInstance* logic) const {
+    if (logic->GetOwnerInstance() != nullptr || logic->GetOwner() == nullptr) return nullptr;
     // The class under test: the first object spawned with a class.
     for (const Spawned& s : mObjects) {
         if (s.className.empty()) continue;
-        GOGameObj* o = GOGameObjMgrBC::GetObj(s.handle, nullptr, nullptr, kGOType_Any, false, true);
-        GLLogicInstance* logic = o != nullptr ? o->GetLogicInstance() : nullptr;
-        BaseObject* object = logic != nullptr ? logic->GetLogicObj() : nullptr;
-        if (object == nullptr) return;
-        const uint32_t layers = object->GetNbLayers();
-        mLastStates.resize(layers, 0xFFFF);
-        for (uint32_t layer = 0; layer < layers; ++layer) {
-            const uint16_t now = object->GetCurrentState(layer);
-            if (now == mLastStates[layer]) continue;
-            auto text = [](uint16_t st) { return st == 0xFFFF ? std::string("none") : std::to_string(st); };
-            std::string line = Prefix() + "state " + text(mLastStates[layer]) + " -> " + text(now);
-            if (layer > 0) line += " (layer " + std::to_string(layer) + ")";
-            Note(line);
-            mLastStates[layer] = now;
-        }
-        return;
+        return s.loaded && s.handle == logic->GetOwner()->GetHandle() ? &s : nullptr;
     }
+    return nullptr;
+}
+
+void LogicSandbox::OnState(GLLogicInstance* logic, uint32_t layer, uint32_t from, uint32_t to) {
+    if (Watched(logic) == nullptr) return;
+    auto text = [](uint32_t st) { return st == 0xFFFF ? std::string("none") : std::to_string(st); };
+    std::string line = Prefix() + "state " + text(from) + " -> " + text(to);
+    if (layer > 0) line += " (layer " + std::to_string(layer) + ")";
+    Note(line);
 }
 
 void LogicSandbox::OnMessage(void* instance, uint32_t message, void* data, int32_t result) {
-    GLLogicInstance* logic = static_cast<GLLogicInstance*>(instance);
-    if (logic->GetOwnerInstance() != nullptr || logic->GetOwner() == nullptr) return;
-    const uint32_t h = logic->GetOwner()->GetHandle();
-    const Spawned* watched = nullptr;
-    for (const Spawned& s : mObjects) {
-        if (!s.className.empty()) {
-            watched = &s;
-            break;
-        }
-    }
-    if (watched == nullptr || watched->handle != h) return;
+    if (Watched(static_cast<GLLogicInstance*>(instance)) == nullptr) return;
     uint32_t size = MessagePayloadSize(message);
     if (mImpl->sendData != nullptr && data == mImpl->sendData && message == mImpl->sendMessage) size = mImpl->sendSize;
     Note(Prefix() + "recv " + MessageName(message) + " " + PayloadHex(data, size) + " = " + std::to_string(result));

@@ -20,6 +20,8 @@
 #include "Tools/Lib/GameSandbox/GLAPIRecord.h"
 #include "Tools/Lib/GameSandbox/SandboxWorld.h"
 
+class GLLogicInstance;
+
 namespace sandbox {
 
 // Where a spawned object lives.
@@ -119,6 +121,7 @@ public:
     // Used by the recording entries and the engine hooks.
     sandbox::Answer Record(CallIn& call);
     void OnMessage(void* instance, uint32_t message, void* data, int32_t result);
+    void OnState(GLLogicInstance* logic, uint32_t layer, uint32_t from, uint32_t to);
     void OnLogicCall(const char* kind, uint32_t target, uint32_t message, const void* data, uint32_t size);
     void OnLogLine(const char* channel, const char* line);
 
@@ -134,7 +137,8 @@ private:
     };
     bool LoadPackage(uint32_t index, const std::vector<size_t>& objects);
     void ResolveHandles();
-    void TraceStates();
+    // The spawned object of the class under test when `logic` is its logic; else null.
+    const Spawned* Watched(GLLogicInstance* logic) const;
     std::string Prefix() const;
 
     std::unique_ptr<Impl> mImpl;
@@ -150,7 +154,6 @@ private:
     bool mbStarted = false;
     bool mbFailed = false;
     bool mbFrameOpen = false;
-    std::vector<uint16_t> mLastStates;
 };
 
 // Payload bytes as contiguous lowercase hex, "-" when empty.
