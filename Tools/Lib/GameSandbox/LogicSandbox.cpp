@@ -89,6 +89,9 @@ void OtherChannel(const char* channel, const char* line, void* user) {
     static_cast<LogicSandbox*>(user)->OnLogLine(channel, line);
 }
 
+// The game's log channels written into the trace.
+constexpr const char* kGameChannels[] = {"game", "level", "gameinput", "zone"};
+
 }  // namespace
 
 std::string PayloadHex(const void* data, uint32_t size) {
@@ -230,7 +233,7 @@ bool LogicSandbox::Start() {
         return false;
     }
     mImpl->sink.Install(false);
-    platform::LogSetEnabled("game", true);
+    for (const char* channel : kGameChannels) platform::LogSetEnabled(channel, true);
     mImpl->sink.SetTraceIndent(Prefix() + "[trace] ");
     platform::Options options;
     options.romDir = mImpl->dir;
@@ -466,7 +469,12 @@ void LogicSandbox::OnLogicCall(const char* kind, uint32_t target, uint32_t messa
 }
 
 void LogicSandbox::OnLogLine(const char* channel, const char* line) {
-    if (std::strcmp(channel, "game") == 0) Note(Prefix() + "[game] " + line);
+    for (const char* game : kGameChannels) {
+        if (std::strcmp(channel, game) == 0) {
+            Note(Prefix() + "[" + channel + "] " + line);
+            return;
+        }
+    }
 }
 
 sandbox::Answer LogicSandbox::Record(CallIn& in) {

@@ -155,17 +155,30 @@ bool FakeWorld::AnswerInput(const std::string& entry, const CallIn& call, sandbo
     return true;
 }
 
+// A load starts the loads of the package's dependencies first, as the package service does; a
+// package is ready no earlier than its dependencies.
+uint32_t FakeWorld::LoadPackage(uint32_t index, uint32_t depth) {
+    FakePackage& q = mPackages[index];
+    if (q.bLoaded) return muiFrame;
+    if (q.bLoading) return q.uiReadyFrame;
+    uint32_t ready = muiFrame + q.uiLatency;
+    const std::vector<uint16_t> dependencies = q.dependencies;
+    if (depth < 16) {
+        for (uint16_t d : dependencies) ready = std::max(ready, LoadPackage(d, depth + 1));
+    }
+    FakePackage& p = mPackages[index];
+    p.bLoading = ready > muiFrame;
+    p.bLoaded = ready == muiFrame;
+    p.uiReadyFrame = ready;
+    return ready;
+}
+
 bool FakeWorld::AnswerPackage(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
     const uint32_t i = U(call, 0);
     auto found = mPackages.find(i);
     FakePackage* p = found != mPackages.end() ? &found->second : nullptr;
     if (entry == "Load") {
-        FakePackage& q = mPackages[i];
-        if (!q.bLoaded && !q.bLoading) {
-            q.bLoading = q.uiLatency > 0;
-            q.bLoaded = q.uiLatency == 0;
-            q.uiReadyFrame = muiFrame + q.uiLatency;
-        }
+        LoadPackage(i, 0);
         *out = Int(0);
     } else if (entry == "IsLoaded") {
         *out = Int(p != nullptr && p->bLoaded);

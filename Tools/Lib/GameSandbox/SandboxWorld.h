@@ -85,6 +85,7 @@ private:
     bool AnswerEngine(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerInput(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerPackage(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    uint32_t LoadPackage(uint32_t index, uint32_t depth);
     bool AnswerString(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerMovie(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerSave(const std::string& entry, const CallIn& call, sandbox::Answer* out);
