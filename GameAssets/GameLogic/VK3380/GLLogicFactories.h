@@ -8,7 +8,9 @@ class BaseObject;
 
 #define GL_BUILT_CLASSES(X) \
     X(MoviePlayer) \
-    X(LevelManager)
+    X(LevelManager) \
+    X(InputManagerMain) \
+    X(InputManagerVK3380)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
