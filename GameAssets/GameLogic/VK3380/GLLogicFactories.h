@@ -10,7 +10,10 @@ class BaseObject;
     X(MoviePlayer) \
     X(LevelManager) \
     X(InputManagerMain) \
-    X(InputManagerVK3380)
+    X(InputManagerVK3380) \
+    X(ZoneManager) \
+    X(UniverseManager) \
+    X(TimeStamp)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
