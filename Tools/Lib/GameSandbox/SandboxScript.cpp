@@ -1,11 +1,17 @@
 // Scenario scripts and parameter files of the logic sandbox.
 #include "Tools/Lib/GameSandbox/SandboxScript.h"
 
+#include "Engine/EngineMessages.h"
+#include "Engine/Input/InputUpdate_MsgData.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#include "Engine/EngineMessages.h"
+#include "Engine/Input/InputUpdate_MsgData.h"
 
 #include "Engine/GameLogic/GLGetLogicFn.h"
 #include "Tools/Lib/GameSandbox/SandboxFlags.h"
@@ -21,6 +27,11 @@ std::vector<std::string> Words(const std::string& line) {
     for (std::string w; in >> w;) words.push_back(w);
     return words;
 }
+
+// The names of the pad's hardware values, by index.
+constexpr const char* kPadNames[] = {"A",  "B",  "X",  "Y", "R", "L", "SELECT", "START", "DX", "DY",
+                                     "CX", "CY", "-",  "-", "-", "TX", "TY",    "TOUCH"};
+constexpr uint32_t kPadNameCount = sizeof(kPadNames) / sizeof(kPadNames[0]);
 
 bool Unsigned(const std::string& s, uint32_t* out) {
     if (s.empty() || s[0] == '-' || s[0] == '+') return false;
@@ -156,6 +167,25 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                 return Fail(error, lineNo, "expected: answer <Table.Entry of a recorded table> <value>", raw);
             }
             l.word = w[2];
+        } else if (a == "pad") {
+            // Hardware values of the pad (names of the 18-value array, a value after '=' or 1).
+            l.kind = ScriptLine::Pad;
+            for (size_t k = 2; k < w.size(); ++k) {
+                const size_t eq = w[k].find('=');
+                const std::string name = w[k].substr(0, eq);
+                double v = 1.0;
+                bool integer = false;
+                uint32_t index = 0;
+                while (index < kPadNameCount && name != kPadNames[index]) ++index;
+                if (index == kPadNameCount || (eq != std::string::npos && !Number(w[k].substr(eq + 1), &v, &integer))) {
+                    return Fail(error, lineNo, "expected: pad [A|B|X|Y|R|L|SELECT|START|DX|DY|CX|CY|TX|TY|TOUCH[=value]]...", raw);
+                }
+                const float f = float(v);
+                uint8_t bytes[8];
+                std::memcpy(bytes, &index, 4);
+                std::memcpy(bytes + 4, &f, 4);
+                l.payload.insert(l.payload.end(), bytes, bytes + 8);
+            }
         } else if (a == "timescale") {
             l.kind = ScriptLine::TimeScale;
             bool integer = false;
@@ -254,6 +284,29 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             mSandbox.AnswerValue(l.word, l.integer ? Value::Int(int64_t(l.value)) : Value::Float(l.value));
             break;
         case ScriptLine::TimeScale: mSandbox.SetTimeScale(float(l.value)); break;
+        case ScriptLine::Pad: {
+            // One input update as the engine's input service sends it: the pad's values in,
+            // the logic inputs written by the class under test.
+            std::memset(mPad, 0, sizeof mPad);
+            for (size_t k = 0; k + 8 <= l.payload.size(); k += 8) {
+                uint32_t index = 0;
+                float v = 0.0f;
+                std::memcpy(&index, &l.payload[k], 4);
+                std::memcpy(&v, &l.payload[k + 4], 4);
+                if (index < kPadValueCount) mPad[index] = v;
+            }
+            std::memset(mLogic, 0, sizeof mLogic);
+            mPadPointer = mPad;
+            InputUpdate_MsgData data{};
+            data.uiConnectedPads = 1;
+            data.uiLogicInputCount = kLogicValueCount;
+            data.ppPadValues = &mPadPointer;
+            data.pLogicInputs = mLogic;
+            std::vector<uint8_t> bytes(sizeof data);
+            std::memcpy(bytes.data(), &data, sizeof data);
+            mSandbox.Send(mTarget, EngineMessages_e::kMsg_InputUpdate, bytes);
+            break;
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 //   <frame> spawn <class|name> [package <index>] [group <id>]
 //   <frame> answer <Table.Entry> <value>
 //   <frame> timescale <scale>
+//   <frame> pad [A|B|X|Y|R|L|SELECT|START|DX|DY|CX|CY|TX|TY|TOUCH[=value]]...
+//                                   (one input update, message 11, with those pad values)
 // Actions of frame F run before frame F is stepped (frame 0: after the objects are placed).
 // A parameter file holds the parameter block's bytes, one group per line:
 //   u8|u16|u32|i32|f32 <value>...   or   hex <bytes>
@@ -23,7 +25,7 @@
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Pad };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post
@@ -55,6 +57,11 @@ private:
     Obj mTarget;
     std::vector<std::pair<uint32_t, uint32_t>> mBusy;   // (kind, handle), oldest first
     std::vector<std::pair<uint32_t, uint32_t>> mPause;
+    static constexpr uint32_t kPadValueCount = 18;
+    static constexpr uint32_t kLogicValueCount = 85;
+    float mPad[kPadValueCount] = {};
+    float* mPadPointer = nullptr;
+    float mLogic[kLogicValueCount] = {};
 };
 
 }  // namespace sandbox
