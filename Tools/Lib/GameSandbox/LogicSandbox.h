@@ -81,8 +81,11 @@ public:
 
     // The object's handle (-1 when it did not load).
     uint32_t Handle(Obj o);
-    // Sends a message at once (traced as `recv` with the answer, which is returned).
+    // Sends a message at once (traced as `recv` with the payload as the handler left it and the
+    // answer, which is returned).
     int32_t Send(Obj o, uint32_t message, std::vector<uint8_t> payload = {});
+    // The same, giving back in *payload what the handler wrote into it (queries).
+    int32_t SendQuery(Obj o, uint32_t message, std::vector<uint8_t>* payload);
     // Posts a message on a queue (0, 1, 2; -1 automatic) or, with frames > 0 and queue -2,
     // delayed by that many frames.
     void Post(Obj o, int32_t queue, uint32_t message, const std::vector<uint8_t>& payload = {});
