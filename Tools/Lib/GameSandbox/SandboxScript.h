@@ -11,6 +11,7 @@
 //   <frame> timescale <scale>
 //   <frame> pad [A|B|X|Y|R|L|SELECT|START|DX|DY|CX|CY|TX|TY|TOUCH[=value]]...
 //                                   (one input update, message 11, with those pad values)
+//   <frame> movie <file> <frames>                   (a movie the fake movie service knows)
 // Actions of frame F run before frame F is stepped (frame 0: after the objects are placed).
 // A parameter file holds the parameter block's bytes, one group per line:
 //   u8|u16|u32|i32|f32 <value>...   or   hex <bytes>
@@ -25,14 +26,16 @@
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Pad };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post
-    uint32_t count = 0;             // Delayed: frames; Input: logic input; Flag: kind; Package: index; Spawn: package
+    uint32_t count = 0;             // Delayed, Movie: frames; Input: logic input; Flag: kind; Package: index;
+                                    // Spawn: package
     uint32_t message = 0;           // Send, Post, Delayed; Mask: bits; Spawn: group
     std::vector<uint8_t> payload;
-    std::string word;               // Flag: busy|pause; Package: state; Spawn: class or name; AnswerEntry: key
+    std::string word;               // Flag: busy|pause; Package: state; Spawn: class or name; AnswerEntry: key;
+                                    // Movie: file
     bool add = false;               // Flag
     double value = 0.0;             // Input, AnswerEntry, TimeScale
     bool integer = false;           // AnswerEntry: the value has no fraction
