@@ -23,11 +23,6 @@ constexpr uint32_t kStartCostumes[] = {1, 0, 2, 3};
 
 }  // namespace
 
-namespace HUDStartScreenServices {
-bool gbAutoSave = false;
-void EnterSigningIn(uint32_t) { gbAutoSave = true; }
-}  // namespace HUDStartScreenServices
-
 uint32_t ChallengeManager::RewardState(uint32_t reward) {
     return reward < kRewardCount ? (smRewardDesc[reward].uiState & 3u) : 0u;
 }

@@ -65,9 +65,3 @@ public:
     static constexpr uint32_t kNoReward = 0xFFFFFFFFu;
     static uint32_t smauiCostumeRewards[kCostumeSlots];
 };
-
-// The start screen's signing-in step: the only place where auto-save is switched on.
-namespace HUDStartScreenServices {
-extern bool gbAutoSave;
-void EnterSigningIn(uint32_t state);
-}  // namespace HUDStartScreenServices
