@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIPackage.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
@@ -130,6 +132,32 @@ TEST(LevelManager, TimerWaitPausesTheWorldOnceThenResumes) {
         EXPECT_LE(pausedAt, 62);
         EXPECT_GT(FrameOf(sb, "world resumed"), activatedAt);
         EXPECT_FALSE(LevelManager::smbPauseWorld);
+    });
+}
+
+TEST(LevelManager, FiveListenersAreToldAndASixthIsRefused) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("levelmanager");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj manager = sb.Spawn("LevelManager");
+        std::vector<sandbox::Obj> listeners;
+        for (int i = 0; i < 6; ++i) {
+            listeners.push_back(sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Listener" + std::to_string(i)}));
+        }
+        ASSERT_TRUE(sb.Start());
+        LevelManager::ResetForTest();
+        for (int i = 0; i < 6; ++i) {
+            const uint32_t h = sb.Handle(listeners[i]);
+            std::vector<uint8_t> bytes(4);
+            std::memcpy(bytes.data(), &h, 4);
+            EXPECT_EQ(sb.Send(manager, kMsg_RegisterLevelListener, bytes), i < 5 ? 1 : 0) << i;
+        }
+        ASSERT_TRUE(LevelManager::LoadLevel(60, nullptr));
+        for (int i = 0; i < 3; ++i) sb.Step();
+        for (int i = 0; i < 6; ++i) {
+            const std::string told = "send kMsg_LevelLoaded -> Listener" + std::to_string(i);
+            EXPECT_EQ(FrameOf(sb, told) >= 0, i < 5) << i;
+        }
     });
 }
 
