@@ -126,6 +126,7 @@ LevelManager::Level* LevelManager::FindLevel(uint32_t package, bool create) {
     level.hWaitObject = kInvalidGameObjHandle;
     level.hWaitZone = kInvalidGameObjHandle;
     level.ucPriority = 2;
+    level.uiActivationPass = 0;
     return &level;
 }
 
@@ -235,13 +236,17 @@ void LevelManager::KillLevel(uint32_t package) {
     if (gpAPIPackage != nullptr) gpAPIPackage->Unload(package);
     level->uiState = level->uiWantedState = kState_NotLoaded;
     level->uiFrameStamp = FrameCount();
+    level->uiActivationPass = 0;
     VK_LOG("level", "unloaded %u", package);
 }
 
 void LevelManager::ForceUnload(uint32_t package) {
     if (gpAPIPackage != nullptr) gpAPIPackage->ForceUnload(package);
     Level* level = FindLevel(package, false);
-    if (level != nullptr) level->uiState = kState_NotLoaded;
+    if (level != nullptr) {
+        level->uiState = kState_NotLoaded;
+        level->uiActivationPass = 0;
+    }
     VK_LOG("level", "unloaded %u", package);
     for (uint32_t i = 0; i < smuiCurrentLevelCount; ++i) {
         Level& other = smpAllLevels[i];
@@ -280,6 +285,7 @@ void LevelManager::UpdateLoad(float dt) {
                 if (gpAPIPackage != nullptr) gpAPIPackage->ForceUnload(level.uiPackage);
                 level.uiState = level.uiWantedState = kState_NotLoaded;
                 level.uiFrameStamp = FrameCount();
+                level.uiActivationPass = 0;
                 VK_LOG("level", "unloaded %u", level.uiPackage);
                 break;
             case kState_Loaded:
@@ -338,7 +344,7 @@ void LevelManager::CheckActivated(Level& level) {
         const Level* dep = FindLevel(deps[i], false);
         if (dep != nullptr && dep->uiFrameStamp == frame) return;
     }
-    uint32_t& passes = level.uiFrameStamp;
+    uint32_t& passes = level.uiActivationPass;
     if (passes > 2) passes = 0;
     if (passes == 0 && gpAPIPackage != nullptr) {
         gpAPIPackage->Activate(level.uiPackage, true);

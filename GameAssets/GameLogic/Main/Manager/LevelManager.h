@@ -56,6 +56,9 @@ public:
         GameObjHandle hWaitObject;
         GameObjHandle hWaitZone;
         uint8_t ucPriority;
+        // Activation passes done (0..2). Kept apart from uiFrameStamp: a pass count equal to
+        // the frame count would read as "unloaded this frame" and unload the package.
+        uint32_t uiActivationPass;
         Level() : uiPackage(0xFFFFFFFFu) {}
     };
 
