@@ -149,11 +149,14 @@ void GLLogicInstance::Copy(const GLLogicInstance& source, void* newData) {
     mUpdateFrequency.muiFlags |= KNUpdateFrequencyData::kFlag_FirstUpdateDone | KNUpdateFrequencyData::kFlag_KeepDelays;
 }
 
+GLLogicInstance::MessageObserverFn GLLogicInstance::spfnMessageObserver = nullptr;
+
 int32_t GLLogicInstance::SendMessage(uint32_t message, void* data) {
     if (mpLogicObj == nullptr) return 0;
     GLLogicMgrBC::PushLogicInstance(this);
     int32_t result = mpLogicObj->HandleMessage(message, data);
     GLLogicMgrBC::PopLogicInstance();
+    if (spfnMessageObserver != nullptr) spfnMessageObserver(this, message, data, result);
     for (GLLogicInstance* module = mpFirstModule; result == 0 && module != nullptr; module = module->mpNext) {
         if ((module->muiFlags & kLogicFlag_ModuleMessages) != 0) result = module->SendMessage(message, data);
     }

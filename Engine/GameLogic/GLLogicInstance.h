@@ -49,6 +49,15 @@ public:
     // the parameter block (shared, or a new one from newData) and the update frequency.
     void Copy(const GLLogicInstance& source, void* newData);
 
+    // Watches every message a logic object answers (instance, message, payload, answer): for
+    // test tools that record what an object receives. Null (the default) costs one test.
+    using MessageObserverFn = void (*)(GLLogicInstance* instance, uint32_t message, void* data, int32_t result);
+    static MessageObserverFn spfnMessageObserver;
+    // Watches every state transition of a layer as it starts (instance, layer, current state,
+    // requested state), before the exit callbacks run. Null by default.
+    using StateObserverFn = void (*)(GLLogicInstance* instance, uint32_t layer, uint32_t from, uint32_t to);
+    static StateObserverFn spfnStateObserver;
+
     // Delivers a message at once to the logic object, then to modules that asked for their
     // owner's unhandled messages; returns the last answer, 0 without a logic object.
     int32_t SendMessage(uint32_t message, void* data);

@@ -64,6 +64,8 @@ void GLLogicInstance::CallUpdateEvent(bool before, float dt) {
     if (record.pUpdate != nullptr) (mpLogicObj->*record.pUpdate)(dt);
 }
 
+GLLogicInstance::StateObserverFn GLLogicInstance::spfnStateObserver = nullptr;
+
 void GLLogicInstance::HandleStateTransition() {
     if (mpLogicObj == nullptr) return;
     GLLogicMgrBC::PushLogicInstance(this);
@@ -82,6 +84,9 @@ void GLLogicInstance::HandleStateTransition() {
                        layer, kMaxTransitionIterations, live->uiCurrentState, live->uiNextState,
                        static_cast<void*>(live->pCurrentModule), static_cast<void*>(live->pNextModule));
                 break;
+            }
+            if (spfnStateObserver != nullptr) {
+                spfnStateObserver(this, layer, live->uiCurrentState, snapshot.uiNextState);
             }
             Exit(layer, snapshot);
             Enter(layer, snapshot);

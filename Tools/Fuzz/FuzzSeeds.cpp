@@ -22,6 +22,7 @@
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 #include "Tools/Fuzz/FuzzAudioSeeds.h"
+#include "Tools/Fuzz/LogicParamSeeds.h"
 #include "Tools/Fuzz/TexResSeeds.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
@@ -583,6 +584,7 @@ int main(int argc, char** argv) {
     Write(out + "/fuzz_offline_cache", "300-bytes", cache);
     Write(out + "/fuzz_param_block_names", "two-names", {1, 2, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 'S', 'p', 'e', 'e', 'd', 0,
                                                         0x55, 0x66, 0x77, 0x88, 'J', 'u', 'm', 'p', 0});
+    for (const auto& s : tools::LogicParamSeeds()) Write(out + "/fuzz_logic_params", s.first, s.second);
     // Save files: a good save, an empty file and a header-only file, cut by FF 00 FF.
     const std::vector<uint8_t> saves = {5, 0, 0, 0, 'b', 'o', 'd', 'y', 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 1, 0, 0, 0};
     Write(out + "/fuzz_savegame", "three-files", saves);

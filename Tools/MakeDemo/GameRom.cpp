@@ -2,6 +2,9 @@
 #include "Tools/MakeDemo/GameRom.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
@@ -20,6 +23,7 @@ namespace gamerom {
 namespace {
 
 constexpr uint32_t kLogicLibrary = 8;
+
 
 // The package roles.
 constexpr uint32_t kMainPackage = 1;
@@ -52,7 +56,27 @@ tools::PakGameObj LogicObject(const std::string& name, const std::string& classN
     return o;
 }
 
-// The playable level: the showcase's courtyard environment and scene.
+// The fountain: a zone of the start area that the walk script crosses.
+tools::PakGameObj FountainZone() {
+    tools::PakGameObj o;
+    o.name = "Fountain";
+    o.type = 262;
+    o.position[2] = 0.0f;
+    o.zone.height = 2.5f;
+    o.zone.points = {{-1.5f, 0.0f, -1.0f}, {1.5f, 0.0f, -1.0f}, {1.5f, 0.0f, 1.0f}, {-1.5f, 0.0f, 1.0f}};
+    return o;
+}
+
+// The player's stand-in: the crate model with the hero's logic.
+tools::PakGameObj Hero() {
+    tools::PakGameObj o = scenedemo::CrateModel("Hero", 0.0f, 0.0f, -4.0f);
+    o.hasLogic = true;
+    o.logic.className = "DemoHero";
+    return o;
+}
+
+// The playable level: the showcase's courtyard environment and scene, the hero, its camera, the
+// level control, the fountain's zone and watcher and the play-time clock.
 bool SaveArena(const std::string& root) {
     tools::PakWriter w;
     w.FileHeader();
@@ -60,6 +84,15 @@ bool SaveArena(const std::string& root) {
     std::vector<tools::PakGameObj> objects;
     std::vector<tools::PakResource> classes;
     const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes);
+    for (const char* name : {"DemoHero", "DemoFollowCamera", "DemoLevelControl", "ZoneManager", "TimeStamp"}) {
+        classes.push_back(tools::LogicResource(name));
+    }
+    objects.push_back(Hero());
+    objects.push_back(LogicObject("HeroCamera", "DemoFollowCamera"));
+    objects.push_back(LogicObject("LevelControl", "DemoLevelControl"));
+    objects.push_back(LogicObject("FountainWatcher", "ZoneManager"));
+    objects.push_back(LogicObject("PlayTime", "TimeStamp"));
+    objects.push_back(FountainZone());
     tools::WriteLibrary(w, kLogicLibrary, classes);
     const tools::PakOctree courtyard = tools::DemoCourtyardOctree();
     const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
@@ -68,6 +101,49 @@ bool SaveArena(const std::string& root) {
     tools::WriteStreamedDataStart(w);
     scenedemo::WriteDemoSceneStreamed(w, scene);
     return Save(w, root, "Data/Arena.pak");
+}
+
+// The start-up prefix of every input script (nothing until the start-up flow exists).
+constexpr uint32_t kStartupOffset = 0;
+constexpr const char* kStartupPrefix = "";
+
+// Each input script of the game: "# offset P", the start-up prefix, then its steps moved on by
+// P frames (comment lines kept as they are).
+bool WriteInputScripts(const std::string& root) {
+    mkdir((root + "/Input").c_str(), 0755);
+    for (const char* name : {"walk"}) {
+        const std::string source = std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt";
+        std::FILE* f = std::fopen(source.c_str(), "rb");
+        if (f == nullptr) {
+            std::fprintf(stderr, "MakeDemo: cannot read %s\n", source.c_str());
+            return false;
+        }
+        std::string text;
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+        std::string out = "# offset " + std::to_string(kStartupOffset) + "\n# start Start\n" + kStartupPrefix;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            char* rest = nullptr;
+            const unsigned long frame = std::strtoul(line.c_str(), &rest, 10);
+            if (line.empty() || line[0] == '#' || rest == line.c_str()) {
+                out += line + "\n";
+            } else {
+                out += std::to_string(frame + kStartupOffset) + rest + "\n";
+            }
+        }
+        if (!tools::WriteHostFile(root + "/Input/" + name + ".txt", out)) {
+            std::fprintf(stderr, "MakeDemo: cannot write %s/Input/%s.txt\n", root.c_str(), name);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -83,8 +159,20 @@ bool WriteGameRom(const std::string& root) {
                                    {tools::kAnimDemoIndex, "Anim", {}},
                                    {kFrontScreenDataPackage, "FrontScreenData", {}},
                                    {kGameHudPackage, "GameHUD", {}}});
-    tools::WriteLibrary(main, kLogicLibrary, {tools::LogicResource("DemoFlagProbe")});
-    tools::WriteGameObjChunk(main, {LogicObject("FlagProbe", "DemoFlagProbe")});
+    std::vector<tools::PakResource> managers;
+    std::vector<tools::PakGameObj> managerObjects;
+    for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
+             {"FlagProbe", "DemoFlagProbe"},
+             {"InputManager", "InputManagerVK3380"},
+             {"LevelManager", "LevelManager"},
+             {"ZoneWatcherTemplate", "ZoneManager"},
+             {"UniverseManager", "UniverseManager"},
+             {"LevelBoot", "DemoLevelBoot"}}) {
+        managers.push_back(tools::LogicResource(className));
+        managerObjects.push_back(LogicObject(name, className));
+    }
+    tools::WriteLibrary(main, kLogicLibrary, managers);
+    tools::WriteGameObjChunk(main, managerObjects);
     tools::WriteStreamedDataStart(main);
 
     // Anim.pak: the walker's animations, as the showcase writes them.
@@ -102,18 +190,18 @@ bool WriteGameRom(const std::string& root) {
     // Until the start-up flow exists, the package script brings the arena in.
     const std::string script =
         "# <frame> load|unload|forceunload|activate|deactivate <package index>\n"
-        "1 load 10     # Arena: the playable level\n"
-        "1 load 12     # Anim: the walker's animations\n"
+        "# The arena (10) is loaded and activated by the level manager from frame 2; the walker's\n"
+        "# animations, which share the walker's geometry with it, are queued after it.\n"
         "1 load 999    # GameHUD\n"
-        "2 activate 10\n"
-        "2 activate 12\n"
+        "3 load 12     # Anim: the walker's animations\n"
+        "4 activate 12\n"
         "2 activate 999\n";
     mkdir((root + "/Debug").c_str(), 0755);
     if (!tools::WriteHostFile(root + "/Debug/PackageScript.txt", script)) {
         std::fprintf(stderr, "MakeDemo: cannot write %s/Debug/PackageScript.txt\n", root.c_str());
         return false;
     }
-    return true;
+    return WriteInputScripts(root);
 }
 
 }  // namespace gamerom

@@ -360,4 +360,8 @@ tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const
     return e;
 }
 
+tools::PakGameObj CrateModel(const std::string& name, float x, float y, float z) {
+    return Model(name, "DemoCrateMesh", x, y, z);
+}
+
 }  // namespace scenedemo

@@ -29,4 +29,7 @@ void WriteDemoSceneStreamed(tools::PakWriter& w, const ScenePatches& patches);
 // the write): the courtyard collision map, no navigation mesh.
 tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const std::vector<uint8_t>& occlusion);
 
+// A model object of the crate mesh (the scene's crates share its geometry).
+tools::PakGameObj CrateModel(const std::string& name, float x, float y, float z);
+
 }  // namespace scenedemo

@@ -69,6 +69,10 @@ RegistryEntry sClasses[] = {
     {"DemoSoundLogic", &GLInstanciateDemoSoundLogic, {kNoCRC}, {false}},
     {"DemoCutsceneLogic", &GLInstanciateDemoCutsceneLogic, {kNoCRC}, {false}},
     {"DemoFlagProbe", &GLInstanciateDemoFlagProbe, {kNoCRC}, {false}},
+    {"DemoHero", &GLInstanciateDemoHero, {kNoCRC}, {false}},
+    {"DemoFollowCamera", &GLInstanciateDemoFollowCamera, {kNoCRC}, {false}},
+    {"DemoLevelControl", &GLInstanciateDemoLevelControl, {kNoCRC}, {false}},
+    {"DemoLevelBoot", &GLInstanciateDemoLevelBoot, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

@@ -7,7 +7,13 @@
 class BaseObject;
 
 #define GL_BUILT_CLASSES(X) \
-    X(MoviePlayer)
+    X(MoviePlayer) \
+    X(LevelManager) \
+    X(InputManagerMain) \
+    X(InputManagerVK3380) \
+    X(ZoneManager) \
+    X(UniverseManager) \
+    X(TimeStamp)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -16,3 +22,7 @@ GL_BUILT_CLASSES(GL_DECLARE_FACTORY)
 
 // The game ROM's demo classes (registered after the game's classes).
 BaseObject* GLInstanciateDemoFlagProbe(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoHero(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoFollowCamera(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoLevelBoot(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -29,6 +29,7 @@
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameSandbox/LogicTraceSink.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
 
@@ -40,40 +41,9 @@ constexpr uint32_t kFrames = 26;
 constexpr uint32_t kNormalTimeScaleFrame = 9;
 constexpr uint32_t kActivateFrame = 18;
 
-std::vector<std::string> gTrace;
-std::string gPendingMarker;
-bool gInFrames = false;  // pass markers are written during frames only
+tools::LogicTraceSink gSink;
 
-// Turns the logic manager's pass lines into markers that are written only when a trace line
-// follows them.
-void Sink(const char* channel, const char* line, void*) {
-    if (std::strcmp(channel, "trace") == 0) {
-        if (!gPendingMarker.empty()) {
-            gTrace.push_back(gPendingMarker);
-            gPendingMarker.clear();
-        }
-        gTrace.push_back("    " + std::string(line));
-        return;
-    }
-    if (std::strcmp(channel, "passes") != 0 || !gInFrames) return;
-    unsigned queue = 0;
-    if (std::sscanf(line, "GLLogicMgrBC::ProcessPostedMessages %u", &queue) == 1) {
-        gPendingMarker = "  queue " + std::to_string(queue) + ":";
-    } else if (std::strncmp(line, "GLLogicMgrBC::ProcessPostedDelayedMessages", 42) == 0) {
-        gPendingMarker = "  delayed messages:";
-    } else if (std::strncmp(line, "GLLogicMgrImp::Update", 21) == 0) {
-        gPendingMarker = "  logic pass:";
-    } else if (std::strncmp(line, "GLLogicMgrBC::ProcessPostLogicUpdates", 37) == 0) {
-        gPendingMarker = "  post-logic updates:";
-    } else if (std::strncmp(line, "PKPackageMgrBC::Update", 22) == 0) {
-        gPendingMarker = "  package update:";
-    }
-}
-
-void Note(const std::string& line) {
-    gPendingMarker.clear();
-    gTrace.push_back(line);
-}
+void Note(const std::string& line) { gSink.Note(line); }
 
 std::vector<uint8_t> Blob(uint32_t value) {
     std::vector<uint8_t> content(16, 0);
@@ -193,9 +163,7 @@ int main(int argc, char** argv) {
     }
     platform::ManualClock clock;
     platform::SetClock(&clock);
-    platform::LogSetSink(&Sink, nullptr);
-    platform::LogSetEnabled("trace", true);
-    platform::LogSetEnabled("passes", true);
+    gSink.Install(true);
     KNStartUp();
     platform::RomMount(dir);
 
@@ -224,14 +192,14 @@ int main(int argc, char** argv) {
             gpPackageMgrPtr->Update(0.0f, true);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        gPendingMarker.clear();
+        gSink.ClearPendingMarker();
         // The loading time is no part of the first frame.
         gpEngineMgrPtr->GetFrameTimer().Start();
         gpEngineMgrPtr->GetWorkTimer().Start();
         std::set<std::string> listed;
         uint32_t waiting[3] = {0, 0, 0};
         ReportLists(listed, waiting);
-        gInFrames = true;
+        gSink.SetInFrames(true);
         Note("== time scale 0.5");
         for (uint32_t frame = 1; frame <= kFrames && ok; ++frame) {
             if (frame == kNormalTimeScaleFrame) {
@@ -246,20 +214,19 @@ int main(int argc, char** argv) {
             ok = gpEngineMgrPtr->RunFrame();
             ReportLists(listed, waiting);
         }
-        gInFrames = false;
+        gSink.SetInFrames(false);
         gpEngineMgrPtr->EndMainLoop();
         ok = true;
     }
     Note("== end");
     gpEngineMgrPtr->Terminate();
-    platform::LogSetSink(nullptr, nullptr);
+    gSink.Remove();
     platform::SetClock(nullptr);
     platform::RomUnmount();
     std::string cleanup = std::string("rm -rf '") + dir + "'";
     if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "logictrace: could not remove %s\n", dir);
 
-    std::string text;
-    for (const std::string& line : gTrace) text += line + "\n";
+    const std::string text = gSink.Text();
     if (!out) std::fwrite(text.data(), 1, text.size(), stdout);
     else if (!tools::WriteHostFile(out, text)) return 1;
     return ok ? 0 : 1;

@@ -1,13 +1,37 @@
-// The universes of the game's packages (the universe manager object itself comes later).
+// The game's two universes: which universe a package belongs to, the universe the player
+// controls (its hero's input-mask entry, the 2D listener, the auto-deactivation reference),
+// the pause of one universe while the other plays, and the reset on a level reload. A plain
+// object of group 72, created inactive; its operations are static. Main thread.
 #pragma once
 
 #include <cstdint>
 
-class UniverseManager {
+#include "API/BaseObject.h"
+#include "Engine/GameObj/GOGameObjHandle.h"
+
+class UniverseManager : public BaseObject {
 public:
+    static constexpr uint32_t kNoUniverse = 2;
+    static constexpr uint32_t kGroupId = 72;
+
+    explicit UniverseManager(void* paramData);
+    ~UniverseManager() override;
+    void Init() override;
+    int32_t HandleMessage(uint32_t message, void* data) override;
+
     // The universe of a package index: 10 is universe 0's root, 11 universe 1's; any other
     // package takes the first answer other than 2 among its dependencies, in their listed
     // order; 2 when none has one, the package has none or its information cannot be read.
     // A chain of dependencies deeper than 32 (a cycle in damaged data) counts as none.
     static uint32_t FindUniverse(uint32_t package);
+    static void SetControlledUniverse(uint32_t universe);
+    static void UnpauseUniverse();
+    static void HandleReloadLevel();
+    // The gameplay input bits of a universe's hero (0 for none).
+    static uint32_t HeroInputMask(uint32_t universe);
+
+    static GameObjHandle smhManagerHandle;
+    static uint32_t smuiControlledUniverse;
+    static uint32_t smuiPlayerInputMaskHandle;
+    static uint32_t smuiPausedUniverse;
 };

@@ -1,0 +1,109 @@
+// The player's objects and per-level counters: one record per hero (one per universe) with its
+// object, camera objects, combo meter and combo count, health manager and checkpoint health;
+// the level's emblems (which exist and which were collected), the collectible counters, the
+// death count and the timing of hits for combos. Statics only; main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GOGameObjHandle.h"
+
+// The persistent part of the player data.
+struct PlayerSaveData {
+    int32_t aiCheckpointHealth[2];
+    uint32_t uiVelkarEssenceCount;
+    uint32_t uiGoldenVelkarCount;
+    uint32_t uiTimeParadoxFluxCount;
+    uint32_t uiDeathCount;
+    uint32_t auiEmblemsPresent[300];
+    uint32_t uiEmblemsPresentCount;
+    uint8_t aucEmblemsCollected[38];
+    uint8_t aucPad[2];
+    uint32_t uiCollectedInSession;
+};
+static_assert(sizeof(PlayerSaveData) == 1272, "player save record is 1,272 bytes");
+
+class PlayerData {
+public:
+    static constexpr uint32_t kHeroCount = 2;
+    static constexpr uint32_t kControlledHero = 2;
+    static constexpr uint32_t kEmblemCapacity = 300;
+    static constexpr uint32_t kNoEmblem = 0xFFFFFFFFu;
+    static constexpr uint32_t kMsg_ComboChanged = 0x5130462Cu;
+    static constexpr uint32_t kMsg_CollectibleCountChanged = 0x79DE1E3Eu;
+
+    struct PlayerSpecificData {
+        GameObjHandle hHero;
+        GameObjHandle hCameraHolder;
+        uint32_t uiCameraLense;
+        GameObjHandle hCameraManager;
+        uint32_t auiHeroWords[4];
+        uint32_t uiHeroState;
+        int32_t iHeroIndex;
+        float afHero[12];
+        uint8_t aucHero[3];
+        int32_t iCheckpointHealth;
+        uint32_t uiRatingWord;
+        int32_t iRatingIndex;
+        GameObjHandle hComboMeter;
+        uint32_t uiCombo;
+        GameObjHandle hHealthManager;
+        uint32_t uiSpare;
+        GameObjHandle hDespawnListener;
+        uint8_t ucActive;
+        uint8_t ucNotifyComboMeter;
+    };
+
+    struct EmblemSet {
+        uint32_t auiKeys[kEmblemCapacity];
+        uint32_t uiCount;
+    };
+
+    // Hero 0 or 1, or 2 for the controlled universe's hero; null otherwise.
+    static PlayerSpecificData* Hero(uint32_t index);
+    static GameObjHandle GetPlayerGameObj(uint32_t index);
+    static GameObjHandle GetObjControlled() { return GetPlayerGameObj(kControlledHero); }
+    static GameObjHandle GetCameraHolderID(uint32_t index);
+    static uint32_t GetCameraLenseID(uint32_t index);
+    static GameObjHandle GetCameraManager(uint32_t index);
+    static GameObjHandle GetHealthManager(uint32_t index);
+    static void RegisterComboMeter(GameObjHandle meter, uint32_t index);
+    // Registers a hero's object (the hero's initialisation; -1 when it goes).
+    static void RegisterHero(GameObjHandle hero, uint32_t index);
+    static uint32_t GetCurrentCombo(uint32_t index);
+    static void NewHit(uint32_t count, uint32_t index);
+    static void CollectVelkarEmblem(uint32_t key);
+    // Adds an emblem to the present set; false when it is full or the key is already there.
+    static bool AddPresentEmblem(uint32_t key);
+    static bool IsEmblemCollected(uint32_t key);
+    static void ResetLevelRatingStats(uint32_t index);
+    static void ResetAllData();
+    static void NotifyGoldenVelkarChanged(uint32_t oldCount, uint32_t newCount);
+    static void NotifyVelkarEssenceChanged(uint32_t oldCount, uint32_t newCount);
+    static void GetDataToSave(PlayerSaveData& out);
+    static void SetLoadedData(const PlayerSaveData& in, bool checkpointOnly);
+    // Both records and every counter as at program start (tests and a new session).
+    static void ResetStatics();
+
+    static PlayerSpecificData smPlayerSpecificData[kHeroCount];
+    static float smfPrevHitTime;
+    static float smfMaxTimeToHit;
+    static uint32_t smuiDeathCount;
+    static uint32_t smuiVelkarEssenceCount;
+    static uint32_t smuiGoldenVelkarCount;
+    static uint32_t smuiTimeParadoxFluxCount;
+    static uint32_t smuiCollectedVelkarEmblemsInSession;
+    static uint32_t smuiCollectedVelkarEmblemsInChallenge;
+    static uint32_t smuiKilledEnemiesInChallenge;
+    static GameObjHandle smhDialogManager;
+    static GameObjHandle smhTargetManager;
+    static GameObjHandle smhCostumeManager;
+    static GameObjHandle smhVelkarEssenceLauncher;
+    static EmblemSet smEmblemsCurrentlyPresent;
+    static uint8_t smEmblemsCurrentlyCollected[38];
+
+private:
+    // The slot of a present key (probing at most the capacity), or kNoEmblem.
+    static uint32_t FindEmblemSlot(uint32_t key);
+    static void NotifyCombo(PlayerSpecificData& hero);
+};

@@ -1,0 +1,67 @@
+// The challenge manager's record services: the challenges' and rewards' states that a save slot
+// keeps, their reset for a new game, and the unlocking of costume rewards. The challenge objects
+// and the challenge map that drive these states come with the challenges themselves.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GOGameObjHandle.h"
+
+struct ChallengeManagerSaveData {
+    struct Challenge {
+        uint8_t ucState;
+        uint8_t aucValue[3];  // 24-bit value, low byte first
+    };
+    Challenge aChallenges[70];
+    uint8_t aucRewardStates[174];
+    uint8_t ucPad0;
+    uint8_t aucRewardFlags[76];
+    uint8_t aucPad1[5];
+};
+static_assert(sizeof(ChallengeManagerSaveData) == 536, "challenge save record is 536 bytes");
+
+class ChallengeManager {
+public:
+    static constexpr uint32_t kChallengeCount = 70;
+    static constexpr uint32_t kChallengeRewardCount = 175;
+    static constexpr uint32_t kRewardStateCount = 174;
+    static constexpr uint32_t kRewardCount = 76;
+    static constexpr uint32_t kNoValue = 0xFFFFFF;
+    static constexpr uint32_t kMsg_ResetChallengeMap = 0xFEA1B2D7u;
+    // The pause screens show the challenge map only while this reward is in state 1.
+    static constexpr uint32_t kChallengeMapReward = 65;
+
+    struct ChallengeRewardDesc {
+        uint32_t auiWords[5];  // the fourth is the reward's name string (-1 none)
+    };
+    struct RewardDesc {
+        uint32_t uiState;  // low two bits: the reward's state
+        uint8_t ucFlags;
+        uint8_t ucCounting;  // counts towards the completion percentage
+    };
+
+    static void GetDataToSave(ChallengeManagerSaveData& out);
+    static void SetLoadedData(const ChallengeManagerSaveData& in, bool checkpointOnly);
+    static void ResetData();
+    // Sets the reward a costume unlocks to state 2 with the value; false when no reward is known
+    // for the costume.
+    static bool UnlockChallengeReward(uint32_t costume, uint8_t value);
+    static uint32_t RewardState(uint32_t reward);
+    static uint32_t CompletedCount();
+    static bool AnyUnlocked();
+
+    static GameObjHandle shChallengeManagerHandle;
+    static GameObjHandle smhCurrentChallenge;
+    static uint32_t smuiChallengeCount;
+    static ChallengeRewardDesc smChallengeRewardDesc[kChallengeRewardCount];
+    static RewardDesc smRewardDesc[kRewardCount];
+    static uint8_t smaucChallengeStates[kChallengeCount];
+    static uint32_t smauiChallengeValues[kChallengeCount];
+    static uint8_t smaucRewardStates[kRewardStateCount];
+    static uint8_t smauiRewardValues[kRewardStateCount];
+    // The reward of each costume, as the reward-map data resource gives it (kNoReward until the
+    // map is read: no costume reward is known without it).
+    static constexpr uint32_t kCostumeSlots = 8;
+    static constexpr uint32_t kNoReward = 0xFFFFFFFFu;
+    static uint32_t smauiCostumeRewards[kCostumeSlots];
+};

@@ -1,0 +1,180 @@
+// logicsandbox: runs one game logic class in the logic sandbox from a scenario script and
+// prints the trace; lists the class registry and the message table.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Engine/GameLogic/GLGetLogicFn.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "Tools/Lib/GameSandbox/SandboxClasses.h"
+#include "Tools/Lib/GameSandbox/SandboxScript.h"
+#include "Tools/Lib/PakWriter/HostFile.h"
+#include "Tools/Lib/ToolSupport/ToolHelp.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: logicsandbox --class NAME [--params FILE] [--package N] [--script FILE] [--frames N] [--dt S]\n"
+    "       logicsandbox --list | --messages\n"
+    "Runs one logic class on an object of a generated package, with the real logic, object and HUD\n"
+    "managers and recording fakes of the other facade tables, and prints the trace.\n"
+    "options:\n"
+    "  --class NAME    the class under test (its object is named after it)\n"
+    "  --params FILE   its parameter block (lines: u8|u16|u32|i32|f32 <values> or hex <bytes>)\n"
+    "  --package N     the package index of its object (default 2)\n"
+    "  --script FILE   the scenario: '<frame> <action> ...' lines\n"
+    "  --frames N      frames to run (default: the script's last frame, at least 1)\n"
+    "  --dt S          seconds per frame (default 0.0333333)\n"
+    "  --list          print the class registry\n"
+    "  --messages      print the message table\n"
+    "  --help          print this help and exit\n";
+
+int List() {
+    sandbox::RegisterSandboxClasses();
+    uint32_t built = 0;
+    uint32_t demo = 0;
+    uint32_t added = 0;
+    const uint32_t count = GLLogicClassCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        GLLogicClassInfo info{};
+        if (!GLLogicClassAt(i, &info)) break;
+        const char* kind = info.eKind == kLogicClass_Game   ? "game"
+                           : info.eKind == kLogicClass_Demo ? "demo"
+                                                            : "sandbox";
+        std::printf("%3u %-40s %-7s %s\n", i + 1, info.szName, kind, info.bBuilt ? "built" : "-");
+        if (info.eKind == kLogicClass_Game && info.bBuilt) ++built;
+        if (info.eKind == kLogicClass_Demo) ++demo;
+        if (info.eKind == kLogicClass_Added) ++added;
+    }
+    std::printf("classes: %u registered, %u built, %u demo, %u sandbox\n", kGameLogicClassCount, built, demo, added);
+    return 0;
+}
+
+int Messages() {
+    uint32_t count = 0;
+    const GameMessageInfo* table = GameMessageTable(&count);
+    std::map<uint32_t, std::string> byValue;
+    std::map<std::string, uint32_t> byName;
+    uint32_t duplicates = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const GameMessageInfo& m = table[i];
+        if (m.uiPayloadSize == kGMsgAnySize) std::printf("0x%08X %-40s any\n", m.uiValue, m.szName);
+        else std::printf("0x%08X %-40s %u\n", m.uiValue, m.szName, m.uiPayloadSize);
+        auto v = byValue.find(m.uiValue);
+        if (v != byValue.end() && v->second != m.szName) ++duplicates;
+        auto n = byName.find(m.szName);
+        if (n != byName.end() && n->second != m.uiValue) ++duplicates;
+        byValue.emplace(m.uiValue, m.szName);
+        byName.emplace(m.szName, m.uiValue);
+    }
+    std::printf("messages: %u, duplicates: %u\n", count, duplicates);
+    return duplicates == 0 ? 0 : 1;
+}
+
+bool ReadText(const char* path, std::string* text) {
+    std::vector<uint8_t> bytes;
+    if (!tools::ReadHostFile(path, bytes)) return false;
+    text->assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    const char* className = nullptr;
+    const char* paramsPath = nullptr;
+    const char* scriptPath = nullptr;
+    uint32_t package = 2;
+    uint32_t frames = 0;
+    bool framesGiven = false;
+    float dt = 1.0f / 30.0f;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--list") == 0) return List();
+        if (std::strcmp(a, "--messages") == 0) return Messages();
+        if (i + 1 >= argc) return tools::RefuseUsage(kUsage);
+        const char* v = argv[++i];
+        if (std::strcmp(a, "--class") == 0) {
+            className = v;
+        } else if (std::strcmp(a, "--params") == 0) {
+            paramsPath = v;
+        } else if (std::strcmp(a, "--script") == 0) {
+            scriptPath = v;
+        } else if (std::strcmp(a, "--package") == 0) {
+            if (!tools::ReadNumberOption("logicsandbox", "package index", v, 2, &package, 4095)) return 2;
+        } else if (std::strcmp(a, "--frames") == 0) {
+            if (!tools::ReadNumberOption("logicsandbox", "frame count", v, 1, &frames, 100000)) return 2;
+            framesGiven = true;
+        } else if (std::strcmp(a, "--dt") == 0) {
+            char* end = nullptr;
+            dt = std::strtof(v, &end);
+            if (*end != 0 || !(dt > 0.0f && dt <= 1.0f)) {
+                std::fprintf(stderr, "logicsandbox: bad frame time '%s' (seconds, above 0 and at most 1)\n", v);
+                return 2;
+            }
+        } else {
+            return tools::RefuseUsage(kUsage);
+        }
+    }
+    if (className == nullptr) return tools::RefuseUsage(kUsage);
+    std::vector<uint8_t> params;
+    std::vector<sandbox::ScriptLine> script;
+    std::string text;
+    std::string error;
+    if (paramsPath != nullptr) {
+        if (!ReadText(paramsPath, &text)) {
+            std::fprintf(stderr, "logicsandbox: cannot read %s\n", paramsPath);
+            return 2;
+        }
+        if (!sandbox::ParseParams(text, &params, &error)) {
+            std::fprintf(stderr, "logicsandbox: %s: %s\n", paramsPath, error.c_str());
+            return 2;
+        }
+    }
+    if (scriptPath != nullptr) {
+        if (!ReadText(scriptPath, &text)) {
+            std::fprintf(stderr, "logicsandbox: cannot read %s\n", scriptPath);
+            return 2;
+        }
+        if (!sandbox::ParseScript(text, &script, &error)) {
+            std::fprintf(stderr, "logicsandbox: %s: %s\n", scriptPath, error.c_str());
+            return 2;
+        }
+    }
+    if (!framesGiven) {
+        frames = 1;
+        for (const sandbox::ScriptLine& l : script) frames = l.frame > frames ? l.frame : frames;
+    }
+    int status = 0;
+    {
+        sandbox::LogicSandbox sb;
+        if (GLGetLogicFn(className) == nullptr) {
+            std::fprintf(stderr, "logicsandbox: no built class named %s\n", className);
+            return 2;
+        }
+        sandbox::SpawnOptions options;
+        options.package = package;
+        const sandbox::Obj o = sb.Spawn(className, params, options);
+        if (!sb.Start() || sb.Handle(o) == 0xFFFFFFFFu) {
+            std::fprintf(stderr, "logicsandbox: the sandbox did not start\n");
+            status = 1;
+        } else {
+            sandbox::ScriptRunner runner(sb, o);
+            runner.RunFrame(script, 0);
+            for (uint32_t f = 1; f <= frames; ++f) {
+                sb.BeginFrame();
+                runner.RunFrame(script, f);
+                if (!sb.Step(dt)) break;
+            }
+        }
+        const std::string trace = sb.TraceText();
+        std::fwrite(trace.data(), 1, trace.size(), stdout);
+    }
+    return status;
+}

@@ -1,0 +1,320 @@
+// Scenario scripts and parameter files of the logic sandbox.
+#include "Tools/Lib/GameSandbox/SandboxScript.h"
+
+#include "Engine/EngineMessages.h"
+#include "Engine/Input/InputUpdate_MsgData.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "Engine/EngineMessages.h"
+#include "Engine/Input/InputUpdate_MsgData.h"
+
+#include "Engine/GameLogic/GLGetLogicFn.h"
+#include "Tools/Lib/GameSandbox/SandboxFlags.h"
+#include "Tools/Lib/GameSandbox/SandboxMessages.h"
+
+namespace sandbox {
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::string text = line.substr(0, line.find('#'));
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// The names of the pad's hardware values, by index.
+constexpr const char* kPadNames[] = {"A",  "B",  "X",  "Y", "R", "L", "SELECT", "START", "DX", "DY",
+                                     "CX", "CY", "-",  "-", "-", "TX", "TY",    "TOUCH"};
+constexpr uint32_t kPadNameCount = sizeof(kPadNames) / sizeof(kPadNames[0]);
+
+bool Unsigned(const std::string& s, uint32_t* out) {
+    if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(s.c_str(), &end, 0);
+    if (*end != 0 || errno != 0 || v > 0xFFFFFFFFull) return false;
+    *out = uint32_t(v);
+    return true;
+}
+
+bool Number(const std::string& s, double* out, bool* integer) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        const unsigned long long v = std::strtoull(s.c_str(), &end, 16);
+        if (*end != 0 || errno != 0 || v > 0xFFFFFFFFull) return false;
+        *out = double(v);
+        *integer = true;
+        return true;
+    }
+    const double v = std::strtod(s.c_str(), &end);
+    if (*end != 0 || errno != 0 || !std::isfinite(v)) return false;
+    *out = v;
+    *integer = s.find_first_of(".eE") == std::string::npos;
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Hex bytes from the words from `first` on (written together or apart).
+bool Hex(const std::vector<std::string>& words, size_t first, std::vector<uint8_t>* out) {
+    std::string all;
+    for (size_t i = first; i < words.size(); ++i) all += words[i];
+    if (all == "-") return true;
+    if (all.size() % 2 != 0) return false;
+    for (size_t i = 0; i < all.size(); i += 2) {
+        const int hi = HexDigit(all[i]);
+        const int lo = HexDigit(all[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out->push_back(uint8_t(hi * 16 + lo));
+    }
+    return true;
+}
+
+bool Fail(std::string* error, uint32_t lineNo, const char* reason, const std::string& text) {
+    *error = "line " + std::to_string(lineNo) + ": " + reason + ": " + text;
+    return false;
+}
+
+// Calls fn(line number, line, words) for each line with words; stops at the first false.
+template <class Fn>
+bool EachLine(const std::string& text, Fn fn) {
+    std::istringstream in(text);
+    uint32_t lineNo = 0;
+    for (std::string raw; std::getline(in, raw);) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        const std::vector<std::string> w = Words(raw);
+        if (!w.empty() && !fn(lineNo, raw, w)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::string* error) {
+    return EachLine(text, [&](uint32_t lineNo, const std::string& raw, const std::vector<std::string>& w) {
+        ScriptLine l;
+        l.lineNo = lineNo;
+        if (!Unsigned(w[0], &l.frame)) return Fail(error, lineNo, "bad frame number", raw);
+        if (w.size() < 2) return Fail(error, lineNo, "missing action", raw);
+        const std::string& a = w[1];
+        if (a == "send" || a == "post0" || a == "post1" || a == "post2") {
+            l.kind = a == "send" ? ScriptLine::Send : ScriptLine::Post;
+            l.queue = a == "send" ? 0 : a[4] - '0';
+            if (w.size() < 3 || !MessageFromName(w[2].c_str(), &l.message)) {
+                return Fail(error, lineNo, "unknown message", raw);
+            }
+            if (!Hex(w, 3, &l.payload)) return Fail(error, lineNo, "bad payload hex", raw);
+        } else if (a == "delayed") {
+            l.kind = ScriptLine::Delayed;
+            if (w.size() < 4 || !Unsigned(w[2], &l.count)) return Fail(error, lineNo, "bad frame delay", raw);
+            if (!MessageFromName(w[3].c_str(), &l.message)) return Fail(error, lineNo, "unknown message", raw);
+            if (!Hex(w, 4, &l.payload)) return Fail(error, lineNo, "bad payload hex", raw);
+        } else if (a == "input") {
+            l.kind = ScriptLine::Input;
+            if (w.size() != 4 || !Unsigned(w[2], &l.count) || !Number(w[3], &l.value, &l.integer)) {
+                return Fail(error, lineNo, "expected: input <logic input> <value>", raw);
+            }
+        } else if (a == "mask") {
+            l.kind = ScriptLine::Mask;
+            if (w.size() != 3 || !Unsigned(w[2], &l.message)) return Fail(error, lineNo, "expected: mask <bits>", raw);
+        } else if (a == "flag") {
+            l.kind = ScriptLine::Flag;
+            if (w.size() != 5 || (w[2] != "busy" && w[2] != "pause") || !Unsigned(w[3], &l.count) ||
+                (w[4] != "add" && w[4] != "remove")) {
+                return Fail(error, lineNo, "expected: flag busy|pause <kind> add|remove", raw);
+            }
+            if (l.count >= (w[2] == "busy" ? 19u : 8u)) return Fail(error, lineNo, "no such flag kind", raw);
+            l.word = w[2];
+            l.add = w[4] == "add";
+        } else if (a == "package") {
+            l.kind = ScriptLine::Package;
+            if (w.size() != 4 || !Unsigned(w[2], &l.count) ||
+                (w[3] != "loaded" && w[3] != "active" && w[3] != "unloaded")) {
+                return Fail(error, lineNo, "expected: package <index> loaded|active|unloaded", raw);
+            }
+            l.word = w[3];
+        } else if (a == "spawn") {
+            l.kind = ScriptLine::Spawn;
+            l.count = 2;
+            if (w.size() < 3 || w.size() % 2 == 0) {
+                return Fail(error, lineNo, "expected: spawn <class|name> [package <index>] [group <id>]", raw);
+            }
+            l.word = w[2];
+            for (size_t i = 3; i + 1 < w.size(); i += 2) {
+                uint32_t v = 0;
+                if (!Unsigned(w[i + 1], &v)) return Fail(error, lineNo, "bad number", raw);
+                if (w[i] == "package" && v != 1 && v != 0 && v < 4096) l.count = v;
+                else if (w[i] == "group") l.message = v;
+                else return Fail(error, lineNo, "expected: spawn <class|name> [package <index>] [group <id>]", raw);
+            }
+        } else if (a == "answer") {
+            l.kind = ScriptLine::AnswerEntry;
+            if (w.size() != 4 || !LogicSandbox::IsRecordedEntry(w[2]) || !Number(w[3], &l.value, &l.integer)) {
+                return Fail(error, lineNo, "expected: answer <Table.Entry of a recorded table> <value>", raw);
+            }
+            l.word = w[2];
+        } else if (a == "pad") {
+            // Hardware values of the pad (names of the 18-value array, a value after '=' or 1).
+            l.kind = ScriptLine::Pad;
+            for (size_t k = 2; k < w.size(); ++k) {
+                const size_t eq = w[k].find('=');
+                const std::string name = w[k].substr(0, eq);
+                double v = 1.0;
+                bool integer = false;
+                uint32_t index = 0;
+                while (index < kPadNameCount && name != kPadNames[index]) ++index;
+                if (index == kPadNameCount || (eq != std::string::npos && !Number(w[k].substr(eq + 1), &v, &integer))) {
+                    return Fail(error, lineNo, "expected: pad [A|B|X|Y|R|L|SELECT|START|DX|DY|CX|CY|TX|TY|TOUCH[=value]]...", raw);
+                }
+                const float f = float(v);
+                uint8_t bytes[8];
+                std::memcpy(bytes, &index, 4);
+                std::memcpy(bytes + 4, &f, 4);
+                l.payload.insert(l.payload.end(), bytes, bytes + 8);
+            }
+        } else if (a == "timescale") {
+            l.kind = ScriptLine::TimeScale;
+            bool integer = false;
+            if (w.size() != 3 || !Number(w[2], &l.value, &integer) || l.value < 0.0) {
+                return Fail(error, lineNo, "expected: timescale <scale>", raw);
+            }
+        } else if (a == "movie") {
+            l.kind = ScriptLine::Movie;
+            if (w.size() != 4 || !Unsigned(w[3], &l.count)) {
+                return Fail(error, lineNo, "expected: movie <file> <frames>", raw);
+            }
+            l.word = w[2];
+        } else {
+            return Fail(error, lineNo, "unknown action", raw);
+        }
+        lines->push_back(std::move(l));
+        return true;
+    });
+}
+
+bool ParseParams(const std::string& text, std::vector<uint8_t>* bytes, std::string* error) {
+    return EachLine(text, [&](uint32_t lineNo, const std::string& raw, const std::vector<std::string>& w) {
+        if (w[0] == "hex") return Hex(w, 1, bytes) || Fail(error, lineNo, "bad hex bytes", raw);
+        uint32_t width = 0;
+        if (w[0] == "u8") width = 1;
+        else if (w[0] == "u16") width = 2;
+        else if (w[0] == "u32" || w[0] == "i32" || w[0] == "f32") width = 4;
+        else return Fail(error, lineNo, "expected: u8|u16|u32|i32|f32 <value>... or hex <bytes>", raw);
+        if (w.size() < 2) return Fail(error, lineNo, "missing value", raw);
+        for (size_t i = 1; i < w.size(); ++i) {
+            uint32_t word = 0;
+            double v = 0.0;
+            bool integer = false;
+            if (w[0] == "f32") {
+                if (!Number(w[i], &v, &integer)) return Fail(error, lineNo, "bad number", raw);
+                const float f = float(v);
+                std::memcpy(&word, &f, 4);
+            } else if (w[0] == "i32") {
+                char* end = nullptr;
+                errno = 0;
+                const long long s = std::strtoll(w[i].c_str(), &end, 0);
+                if (*end != 0 || errno != 0 || s < INT32_MIN || s > INT32_MAX) {
+                    return Fail(error, lineNo, "bad number", raw);
+                }
+                word = uint32_t(int32_t(s));
+            } else if (!Unsigned(w[i], &word) || (width < 4 && word >= (1u << (8 * width)))) {
+                return Fail(error, lineNo, "bad number", raw);
+            }
+            for (uint32_t b = 0; b < width; ++b) bytes->push_back(uint8_t(word >> (8 * b)));
+        }
+        return true;
+    });
+}
+
+void ScriptRunner::RunFrame(const std::vector<ScriptLine>& lines, uint32_t frame) {
+    for (const ScriptLine& l : lines) {
+        if (l.frame == frame) Apply(l);
+    }
+}
+
+void ScriptRunner::Apply(const ScriptLine& l) {
+    FakeWorld& world = mSandbox.World();
+    switch (l.kind) {
+        case ScriptLine::Send: mSandbox.Send(mTarget, l.message, l.payload); break;
+        case ScriptLine::Post: mSandbox.Post(mTarget, l.queue, l.message, l.payload); break;
+        case ScriptLine::Delayed: mSandbox.PostDelayed(mTarget, l.message, l.payload, l.count); break;
+        case ScriptLine::Input: world.SetInput(l.count, float(l.value)); break;
+        case ScriptLine::Mask: world.SetInputMask(l.message); break;
+        case ScriptLine::Flag: {
+            auto& held = l.word == "busy" ? mBusy : mPause;
+            if (l.add) {
+                const uint32_t h = AddGameFlag(l.word == "busy", l.count);
+                held.emplace_back(l.count, h);
+                break;
+            }
+            for (auto it = held.rbegin(); it != held.rend(); ++it) {
+                if (it->first != l.count) continue;
+                RemoveGameFlag(l.word == "busy", it->second);
+                held.erase(std::next(it).base());
+                break;
+            }
+            break;
+        }
+        case ScriptLine::Package: {
+            FakePackage& p = world.Package(l.count);
+            p.bLoading = false;
+            p.bUnloading = false;
+            p.bLoaded = l.word != "unloaded";
+            p.bActive = l.word == "active";
+            break;
+        }
+        case ScriptLine::Spawn: {
+            SpawnOptions options;
+            options.package = l.count;
+            options.group = l.message;
+            options.name = l.word;
+            if (GLGetLogicFn(l.word.c_str()) != nullptr) mSandbox.Spawn(l.word, {}, options);
+            else mSandbox.SpawnHelper(l.word, l.count);
+            break;
+        }
+        case ScriptLine::AnswerEntry:
+            mSandbox.AnswerValue(l.word, l.integer ? Value::Int(int64_t(l.value)) : Value::Float(l.value));
+            break;
+        case ScriptLine::TimeScale: mSandbox.SetTimeScale(float(l.value)); break;
+        case ScriptLine::Pad: {
+            // One input update as the engine's input service sends it: the pad's values in,
+            // the logic inputs written by the class under test.
+            std::memset(mPad, 0, sizeof mPad);
+            for (size_t k = 0; k + 8 <= l.payload.size(); k += 8) {
+                uint32_t index = 0;
+                float v = 0.0f;
+                std::memcpy(&index, &l.payload[k], 4);
+                std::memcpy(&v, &l.payload[k + 4], 4);
+                if (index < kPadValueCount) mPad[index] = v;
+            }
+            std::memset(mLogic, 0, sizeof mLogic);
+            mPadPointer = mPad;
+            InputUpdate_MsgData data{};
+            data.uiConnectedPads = 1;
+            data.uiLogicInputCount = kLogicValueCount;
+            data.ppPadValues = &mPadPointer;
+            data.pLogicInputs = mLogic;
+            std::vector<uint8_t> bytes(sizeof data);
+            std::memcpy(bytes.data(), &data, sizeof data);
+            mSandbox.Send(mTarget, EngineMessages_e::kMsg_InputUpdate, bytes);
+            break;
+        }
+        case ScriptLine::Movie: world.SetMovie(l.word, l.count); break;
+    }
+}
+
+}  // namespace sandbox

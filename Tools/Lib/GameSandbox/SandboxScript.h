@@ -1,0 +1,70 @@
+// Scenario scripts and parameter files of the logic sandbox, shared by logicsandbox and the
+// tests. A script holds one action per line ('#' starts a comment):
+//   <frame> send|post0|post1|post2 <message name|0xHEX> [payload hex]
+//   <frame> delayed <frames> <message name|0xHEX> [payload hex]
+//   <frame> input <logic input> <value>
+//   <frame> mask <bits>
+//   <frame> flag busy|pause <kind> add|remove      (remove drops the latest entry of the kind)
+//   <frame> package <index> loaded|active|unloaded
+//   <frame> spawn <class|name> [package <index>] [group <id>]
+//   <frame> answer <Table.Entry> <value>
+//   <frame> timescale <scale>
+//   <frame> pad [A|B|X|Y|R|L|SELECT|START|DX|DY|CX|CY|TX|TY|TOUCH[=value]]...
+//                                   (one input update, message 11, with those pad values)
+//   <frame> movie <file> <frames>                   (a movie the fake movie service knows)
+// Actions of frame F run before frame F is stepped (frame 0: after the objects are placed).
+// A parameter file holds the parameter block's bytes, one group per line:
+//   u8|u16|u32|i32|f32 <value>...   or   hex <bytes>
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace sandbox {
+
+struct ScriptLine {
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad };
+    uint32_t frame = 0;
+    Kind kind = Send;
+    int32_t queue = 0;              // Post
+    uint32_t count = 0;             // Delayed, Movie: frames; Input: logic input; Flag: kind; Package: index;
+                                    // Spawn: package
+    uint32_t message = 0;           // Send, Post, Delayed; Mask: bits; Spawn: group
+    std::vector<uint8_t> payload;
+    std::string word;               // Flag: busy|pause; Package: state; Spawn: class or name; AnswerEntry: key;
+                                    // Movie: file
+    bool add = false;               // Flag
+    double value = 0.0;             // Input, AnswerEntry, TimeScale
+    bool integer = false;           // AnswerEntry: the value has no fraction
+    uint32_t lineNo = 0;
+};
+
+// Reads a script. False with *error "line N: <reason>: <text>" at the first malformed line.
+bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::string* error);
+// Reads a parameter file. False with *error as for scripts.
+bool ParseParams(const std::string& text, std::vector<uint8_t>* bytes, std::string* error);
+
+// Runs script lines against a sandbox whose class under test is `target`.
+class ScriptRunner {
+public:
+    ScriptRunner(LogicSandbox& sandbox, Obj target) : mSandbox(sandbox), mTarget(target) {}
+    // Runs the lines of `frame`.
+    void RunFrame(const std::vector<ScriptLine>& lines, uint32_t frame);
+    void Apply(const ScriptLine& line);
+
+private:
+    LogicSandbox& mSandbox;
+    Obj mTarget;
+    std::vector<std::pair<uint32_t, uint32_t>> mBusy;   // (kind, handle), oldest first
+    std::vector<std::pair<uint32_t, uint32_t>> mPause;
+    static constexpr uint32_t kPadValueCount = 18;
+    static constexpr uint32_t kLogicValueCount = 85;
+    float mPad[kPadValueCount] = {};
+    float* mPadPointer = nullptr;
+    float mLogic[kLogicValueCount] = {};
+};
+
+}  // namespace sandbox

@@ -1,0 +1,449 @@
+// The logic sandbox's fake world.
+#include "Tools/Lib/GameSandbox/SandboxWorld.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Engine/EngineMessages.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/Package/PKPackageInfo.h"
+
+namespace sandbox {
+namespace {
+
+// Entries that are pure helpers: the world lets them through to the real entry.
+bool PassesThrough(const std::string& table, const std::string& entry) {
+    if (table == "APIUtil") return true;
+    if (table == "APIString") {
+        return entry != "GetUnformattedWString" && entry != "VFormatString" && entry != "VFormatWString";
+    }
+    if (table == "APIResource") {
+        return entry == "GetParamBlock" || entry == "GetParamBlock_Deprecated" || entry == "FindResourceFromCRC" ||
+               entry == "GetResourceCRC" || entry == "GetResourceType" || entry == "IsAvailable" ||
+               entry == "GetBinaryData";
+    }
+    return false;
+}
+
+Answer Pass() {
+    Answer a;
+    a.eReply = Reply::PassThrough;
+    return a;
+}
+Answer Int(int64_t v) {
+    Answer a;
+    a.eReply = Reply::Value;
+    a.value = Value::Int(v);
+    return a;
+}
+Answer Float(double v) {
+    Answer a;
+    a.eReply = Reply::Value;
+    a.value = Value::Float(v);
+    return a;
+}
+Answer Ptr(const void* p) {
+    Answer a;
+    a.eReply = Reply::Value;
+    a.value = Value::Ptr(p);
+    return a;
+}
+
+uint32_t U(const CallIn& call, size_t i) { return i < call.values.size() ? uint32_t(call.values[i].i) : 0u; }
+float F(const CallIn& call, size_t i) { return i < call.values.size() ? float(call.values[i].f) : 0.0f; }
+const void* P(const CallIn& call, size_t i) { return i < call.values.size() ? call.values[i].p : nullptr; }
+
+constexpr int32_t kAccepted = 1;
+constexpr int32_t kRefused = 2;
+constexpr size_t kMaxSaveName = 16;
+
+}  // namespace
+
+FakeWorld::FakeWorld() = default;
+
+float FakeWorld::Input(uint32_t input) const {
+    auto it = mInputs.find(input);
+    return it != mInputs.end() ? it->second : 0.0f;
+}
+
+void FakeWorld::BeginFrame(uint32_t frame, std::vector<WorldMessage>* due) {
+    muiFrame = frame;
+    mPrevious = mInputs;
+    for (auto& [index, p] : mPackages) {
+        if (p.bLoading && frame >= p.uiReadyFrame) {
+            p.bLoading = false;
+            p.bLoaded = true;
+        }
+        if (p.bUnloading) {
+            p.bUnloading = false;
+            p.bLoaded = false;
+            p.bActive = false;
+        }
+    }
+    for (auto it = mPending.begin(); it != mPending.end();) {
+        if (it->uiFrame <= frame) {
+            if (it->uiMovie == 0) mbSavePending = false;  // a save service answer
+            due->push_back(std::move(*it));
+            it = mPending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool FakeWorld::Answer(const CallIn& call, sandbox::Answer* out) {
+    if (!mbEnabled) return false;
+    const std::string table = call.pInfo->szName;
+    const std::string entry = call.pInfo->aszEntries[call.uiSlot];
+    if (PassesThrough(table, entry)) {
+        *out = Pass();
+        return true;
+    }
+    if (table == "APIEngine") return AnswerEngine(entry, call, out);
+    if (table == "APIInput") return AnswerInput(entry, call, out);
+    if (table == "APIPackage") return AnswerPackage(entry, call, out);
+    if (table == "APIString") return AnswerString(entry, call, out);
+    if (table == "APIMovie") return AnswerMovie(entry, call, out);
+    if (table == "APISaveGame") return AnswerSave(entry, call, out);
+    if (table == "APIAudio" || table == "APICamera" || table == "APIPhysic") return AnswerHandle(table, entry, out);
+    return false;
+}
+
+bool FakeWorld::AnswerEngine(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    if (entry == "GetDeltaTime") {
+        *out = Float(GLAPIDeltaTime(DeltaTypes_e(U(call, 0)), mfDt * mfTimeScale, mfTimeScale));
+    } else if (entry == "GetTimeScale") {
+        *out = Float(mfTimeScale);
+    } else if (entry == "SetTimeScale") {
+        mfTimeScale = F(call, 0);
+        *out = Int(0);
+    } else if (entry == "GetFrameCount") {
+        *out = Int(muiFrame);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool FakeWorld::AnswerInput(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    const bool gate = (U(call, 1) & muiInputMask) != 0;
+    const uint32_t input = U(call, 0);
+    auto previous = [&]() {
+        auto it = mPrevious.find(input);
+        return it != mPrevious.end() ? it->second : 0.0f;
+    };
+    if (entry == "GetInput") {
+        *out = Float(gate ? Input(input) : 0.0f);
+    } else if (entry == "IsInputDown") {
+        *out = Int(gate && Input(input) != 0.0f && previous() == 0.0f);
+    } else if (entry == "IsInputUp") {
+        *out = Int(gate && Input(input) == 0.0f && previous() != 0.0f);
+    } else if (entry == "GetInputDelta") {
+        *out = Float(gate ? Input(input) - previous() : 0.0f);
+    } else if (entry == "AddInputMask") {
+        muiInputMask |= U(call, 0);
+        *out = Int(0);
+    } else if (entry == "RemoveInputMask") {
+        muiInputMask &= ~U(call, 0);
+        *out = Int(0);
+    } else if (entry == "GetInputMask" || entry == "GetCurrentlyAppliedInputMask") {
+        *out = Int(muiInputMask);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A load starts the loads of the package's dependencies first, as the package service does; a
+// package is ready no earlier than its dependencies.
+uint32_t FakeWorld::LoadPackage(uint32_t index, uint32_t depth) {
+    FakePackage& q = mPackages[index];
+    if (q.bLoaded) return muiFrame;
+    if (q.bLoading) return q.uiReadyFrame;
+    uint32_t ready = muiFrame + q.uiLatency;
+    const std::vector<uint16_t> dependencies = q.dependencies;
+    if (depth < 16) {
+        for (uint16_t d : dependencies) ready = std::max(ready, LoadPackage(d, depth + 1));
+    }
+    FakePackage& p = mPackages[index];
+    p.bLoading = ready > muiFrame;
+    p.bLoaded = ready == muiFrame;
+    p.uiReadyFrame = ready;
+    return ready;
+}
+
+bool FakeWorld::AnswerPackage(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    const uint32_t i = U(call, 0);
+    auto found = mPackages.find(i);
+    FakePackage* p = found != mPackages.end() ? &found->second : nullptr;
+    if (entry == "Load") {
+        LoadPackage(i, 0);
+        *out = Int(0);
+    } else if (entry == "IsLoaded") {
+        *out = Int(p != nullptr && p->bLoaded);
+    } else if (entry == "IsLoading") {
+        *out = Int(p != nullptr && p->bLoading);
+    } else if (entry == "IsUnloaded") {
+        *out = Int(p == nullptr || (!p->bLoaded && !p->bLoading && !p->bUnloading));
+    } else if (entry == "Activate") {
+        if (p == nullptr || !p->bLoaded) {
+            *out = Int(0);
+        } else {
+            p->bActive = U(call, 1) != 0;
+            *out = Int(1);
+        }
+    } else if (entry == "IsActivated") {
+        *out = Int(p != nullptr && p->bActive);
+    } else if (entry == "Unload" || entry == "ForceUnload") {
+        if (p != nullptr && (p->bLoaded || p->bLoading)) {
+            p->bLoading = false;
+            p->bUnloading = true;
+        }
+        *out = Int(0);
+    } else if (entry == "Pause") {
+        for (auto& [index, q] : mPackages) {
+            if (i == 0xFFFFFFFFu || index == i) q.uiPausedMask = U(call, 1);
+        }
+        *out = Int(0);
+    } else if (entry == "PauseRange") {
+        for (auto& [index, q] : mPackages) {
+            if (index >= U(call, 0) && index <= U(call, 1) && q.bLoaded) q.uiPausedMask = U(call, 2);
+        }
+        *out = Int(0);
+    } else if (entry == "GetPausedMask") {
+        *out = Int(p != nullptr ? p->uiPausedMask : 0u);
+    } else if (entry == "GetInformation" || entry == "GetInformation_Deprecated") {
+        PKPackageInfo* info = static_cast<PKPackageInfo*>(const_cast<void*>(P(call, 1)));
+        if (p == nullptr || info == nullptr) {
+            *out = Int(0);
+        } else {
+            *info = PKPackageInfo();
+            std::snprintf(info->szFileName, sizeof(info->szFileName), "Data/Package%u.pak", i);
+            info->uiDependencyCount = 0;
+            for (uint16_t d : p->dependencies) {
+                if (info->uiDependencyCount < PKPackageInfo::kMaxDependencies) {
+                    info->uiDependencies[info->uiDependencyCount++] = d;
+                }
+            }
+            *out = Int(1);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool FakeWorld::AnswerString(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    // The unformatted text of a string of the table, cut to the capacity.
+    char16_t* destination = static_cast<char16_t*>(const_cast<void*>(P(call, 0)));
+    const uint32_t capacity = U(call, 1);
+    auto it = mStrings.find(U(call, 2));
+    if (destination == nullptr || capacity == 0 || it == mStrings.end()) return false;
+    const uint32_t n = uint32_t(std::min<size_t>(it->second.size(), capacity - 1));
+    for (uint32_t k = 0; k < n; ++k) destination[k] = it->second[k];
+    destination[n] = 0;
+    (void)entry;
+    *out = Int(n);
+    return true;
+}
+
+void FakeWorld::PostMovieMessage(uint32_t h, uint32_t message, uint32_t frame) {
+    const Movie& m = mMoviePlayers[h];
+    if (m.hOwner == 0xFFFFFFFFu) return;
+    WorldMessage w;
+    w.uiFrame = frame;
+    w.uiMovie = h + 1;
+    w.hTarget = m.hOwner;
+    w.uiMessage = message;
+    w.payload = {uint8_t(h), 0, 0, 0};
+    mPending.push_back(w);
+}
+
+void FakeWorld::DropMovieMessages(uint32_t h) {
+    for (auto it = mPending.begin(); it != mPending.end();) {
+        it = it->uiMovie == h + 1 ? mPending.erase(it) : it + 1;
+    }
+}
+
+bool FakeWorld::AnswerMovie(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    const uint32_t h = U(call, 0);
+    Movie* m = h < 8 ? &mMoviePlayers[h] : nullptr;
+    if (entry == "GetNewMovieHandle") {
+        for (int32_t k = 0; k < 8; ++k) {
+            if (!mMoviePlayers[k].bUsed) {
+                mMoviePlayers[k] = Movie();
+                mMoviePlayers[k].bUsed = true;
+                *out = Int(k);
+                return true;
+            }
+        }
+        *out = Int(-1);
+        return true;
+    }
+    if (m == nullptr) return false;
+    const bool ready = m->bPrepared && muiFrame >= m->uiReadyFrame;
+    auto start = [&]() {
+        m->bPlaying = true;
+        m->uiStart = std::max(muiFrame, m->uiReadyFrame);
+        PostMovieMessage(h, MovieMessages_e::kMsg_MovieStarted, m->uiStart + 1);
+        PostMovieMessage(h, MovieMessages_e::kMsg_MovieEnded, m->uiStart + m->uiFrames);
+    };
+    if (entry == "ReleaseMovieHandle") {
+        DropMovieMessages(h);
+        *m = Movie();
+        *out = Int(0);
+    } else if (entry == "PlayMovie" || entry == "PrepareMovie" || entry == "PlayMovieFromResource") {
+        // A known file is ready on the next frame (PlayMovie then plays it); any other is refused.
+        const MovieParams* params = static_cast<const MovieParams*>(P(call, entry == "PlayMovieFromResource" ? 2 : 1));
+        char name[sizeof(params->szFileName) + 1] = {};
+        if (params != nullptr) std::memcpy(name, params->szFileName, sizeof(params->szFileName));
+        auto it = mMovies.find(name);
+        if (it == mMovies.end()) {
+            *out = Int(0);
+            return true;
+        }
+        DropMovieMessages(h);
+        m->uiFrames = it->second;
+        m->bPrepared = true;
+        m->bPlaying = false;
+        m->uiReadyFrame = muiFrame + 1;
+        m->hOwner = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(params->hOwner, nullptr) : 0xFFFFFFFFu;
+        if (entry == "PrepareMovie") PostMovieMessage(h, MovieMessages_e::kMsg_MovieReady, m->uiReadyFrame);
+        else start();
+        *out = Int(1);
+    } else if (entry == "PlayPreparedMovie") {
+        if (!m->bPrepared || m->bPlaying) {
+            *out = Int(0);
+        } else {
+            start();
+            *out = Int(1);
+        }
+    } else if (entry == "StopMovie" || entry == "CancelMovie") {
+        DropMovieMessages(h);
+        m->bPlaying = false;
+        m->bPrepared = false;
+        *out = Int(0);
+    } else if (entry == "PauseMovie" || entry == "UnPauseMovie") {
+        m->bPaused = entry == "PauseMovie";
+        *out = Int(0);
+    } else if (entry == "IsMoviePlaying") {
+        *out = Int(m->bPlaying && muiFrame >= m->uiStart && muiFrame < m->uiStart + m->uiFrames);
+    } else if (entry == "IsMoviePaused") {
+        *out = Int(m->bPaused);
+    } else if (entry == "GetMovieTime") {
+        const uint32_t played = m->bPlaying && muiFrame > m->uiStart ? std::min(muiFrame - m->uiStart, m->uiFrames) : 0;
+        *out = Float(double(played) / 30.0);
+    } else if (entry == "GetMovieDuration" || entry == "GetAudioMovieDuration") {
+        *out = Float(ready ? double(m->uiFrames) / 30.0 : 0.0);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void FakeWorld::PostSaveResult(uint32_t message, uint8_t result, uint8_t device) {
+    mucLastResult = result;
+    mucDeviceState = device;
+    if (mhSaveTarget == 0xFFFFFFFFu) return;
+    mbSavePending = true;
+    WorldMessage m;
+    m.uiFrame = muiFrame + 1;
+    m.hTarget = mhSaveTarget;
+    m.uiMessage = message;
+    m.payload = {result, device};
+    mPending.push_back(m);
+}
+
+bool FakeWorld::AnswerSave(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    const char* name = static_cast<const char*>(P(call, 0));
+    const bool nameOk = name != nullptr && std::strlen(name) >= 1 && std::strlen(name) <= kMaxSaveName;
+    const bool unusable = meSaveFault == SaveFault::Unusable;
+    const uint8_t device = unusable ? 1 : 0;
+    if (entry == "SetLogicSaveGameMgr") {
+        mhSaveTarget = U(call, 0);
+        *out = Int(0);
+    } else if (entry == "GetCurrentState") {
+        *out = Int(mbSavePending ? 1 : 0);
+    } else if (entry == "GetLastResult") {
+        *out = Int(mucLastResult);
+    } else if (entry == "GetActiveDeviceState") {
+        *out = Int(mucDeviceState);
+    } else if (entry == "HasEnoughRoomFor") {
+        *out = Int(meSaveFault != SaveFault::Full && !unusable);
+    } else if (entry == "GetSaveGameSize") {
+        *out = Int(U(call, 0) + 5);
+    } else if (entry == "AllocSaveGameData") {
+        mAllocated.emplace_back(U(call, 0), uint8_t(0));
+        *out = Ptr(mAllocated.back().data());
+    } else if (entry == "ReleaseGameData") {
+        *out = Int(0);
+    } else if (entry == "GetLoadedGameData") {
+        unsigned* size = static_cast<unsigned*>(const_cast<void*>(P(call, 0)));
+        if (size != nullptr) *size = unsigned(mLoaded.size());
+        *out = Ptr(mLoaded.empty() ? nullptr : mLoaded.data());
+    } else if (entry == "GetGameCount") {
+        *out = Int(mFiles.size());
+    } else if (mbSavePending || (!nameOk && entry != "RefreshGameList")) {
+        mucLastResult = 2;
+        *out = Int(kRefused);
+    } else if (entry == "SaveGame") {
+        const uint8_t* data = static_cast<const uint8_t*>(P(call, 3));
+        const uint32_t size = U(call, 4);
+        if (unusable) {
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameSaved, 2, 1);
+        } else if (meSaveFault == SaveFault::Full) {
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameSaved, 2, 6);
+        } else {
+            std::vector<uint8_t> file(4, 0);
+            if (data != nullptr) file.insert(file.end(), data, data + size);
+            mFiles[name] = file;
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameSaved, 0, 0);
+        }
+        *out = Int(kAccepted);
+    } else if (entry == "LoadGame") {
+        auto it = mFiles.find(name);
+        mLoaded.clear();
+        if (unusable) {
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameLoaded, 2, 1);
+        } else if (it == mFiles.end()) {
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameLoaded, 7, 0);
+        } else if (meSaveFault == SaveFault::Damaged || meSaveFault == SaveFault::ShortFile || it->second.size() <= 4) {
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameLoaded, 3, 0);
+        } else {
+            mLoaded.assign(it->second.begin() + 4, it->second.end());
+            if (meSaveFault == SaveFault::WrongVersion && mLoaded.size() >= 4) mLoaded[0] ^= 0xFF;
+            PostSaveResult(EngineMessages_e::kMsg_SaveGameLoaded, 0, 0);
+        }
+        *out = Int(kAccepted);
+    } else if (entry == "DeleteGame") {
+        const bool had = mFiles.erase(name) > 0;
+        PostSaveResult(EngineMessages_e::kMsg_SaveGameDeleted, unusable ? 2 : had ? 0 : 7, device);
+        *out = Int(kAccepted);
+    } else if (entry == "SaveGameExists") {
+        const bool has = mFiles.count(name) > 0;
+        PostSaveResult(EngineMessages_e::kMsg_SaveGameExists, unusable ? 2 : has ? 0 : 7, device);
+        *out = Int(kAccepted);
+    } else if (entry == "RefreshGameList") {
+        PostSaveResult(EngineMessages_e::kMsg_SaveGameListed, unusable ? 2 : 0, device);
+        *out = Int(kAccepted);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool FakeWorld::AnswerHandle(const std::string& table, const std::string& entry, sandbox::Answer* out) {
+    static const char* const kMakers[] = {"Create", "Play", "Prepare", "Add", "GetNew"};
+    for (const char* prefix : kMakers) {
+        if (entry.compare(0, std::strlen(prefix), prefix) == 0) {
+            uint32_t& next = mHandles[table];
+            *out = Int(++next);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace sandbox

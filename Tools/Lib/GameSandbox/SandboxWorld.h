@@ -1,0 +1,125 @@
+// The logic sandbox's fake world: what the recorded facade tables answer when no override
+// does. Packages with their states, dependencies, paused masks and load latency; the frame
+// time and time scale; a string table; logic input values and the applied input mask; handles
+// of sounds, cameras, physics and movies (with fake movies of a length in frames); an
+// in-memory save service whose results arrive as messages on the next frame, with faults to
+// inject. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Tools/Lib/GameSandbox/GLAPIRecord.h"
+
+namespace sandbox {
+
+struct FakePackage {
+    bool bLoaded = false;
+    bool bActive = false;
+    bool bUnloading = false;
+    bool bLoading = false;
+    uint32_t uiReadyFrame = 0;           // loading: the frame the load completes
+    std::vector<uint16_t> dependencies;  // parents, as the package list gives them
+    uint32_t uiPausedMask = 0;
+    uint32_t uiLatency = 0;              // frames a load takes
+};
+
+// Faults of the in-memory save service.
+enum class SaveFault : uint8_t {
+    None,
+    Full,          // saves fail with device state 6
+    Unusable,      // every operation fails with device state 1
+    Damaged,       // loads answer result 3
+    ShortFile,     // loads find a file of 4 bytes: result 3
+    WrongVersion,  // loads succeed with the first word of the data changed
+};
+
+// A message the world sends to an object at the start of a frame.
+struct WorldMessage {
+    uint32_t uiFrame = 0;
+    uint32_t uiMovie = 0;  // movie handle + 1 for the movie service's messages
+    uint32_t hTarget = 0;
+    uint32_t uiMessage = 0;
+    std::vector<uint8_t> payload;
+};
+
+class FakeWorld {
+public:
+    FakeWorld();
+
+    // Answers a recorded call from the world; false when the world has no answer for it.
+    bool Answer(const CallIn& call, sandbox::Answer* out);
+    // Starts a frame: loads that complete, input values of the previous frame, and the
+    // messages due (moved to *due).
+    void BeginFrame(uint32_t frame, std::vector<WorldMessage>* due);
+
+    FakePackage& Package(uint32_t index) { return mPackages[index]; }
+    const std::map<uint32_t, FakePackage>& Packages() const { return mPackages; }
+    void SetString(uint32_t handle, const std::u16string& text) { mStrings[handle] = text; }
+    void SetInput(uint32_t input, float value) { mInputs[input] = value; }
+    float Input(uint32_t input) const;
+    void SetInputMask(uint32_t mask) { muiInputMask = mask; }
+    uint32_t InputMask() const { return muiInputMask; }
+    void SetFrameTime(float dt) { mfDt = dt; }
+    float FrameTime() const { return mfDt; }
+    void SetTimeScale(float scale) { mfTimeScale = scale; }
+    float TimeScale() const { return mfTimeScale; }
+    uint32_t Frame() const { return muiFrame; }
+    // A movie file the fake player knows, with its length in frames (30 per second).
+    void SetMovie(const std::string& name, uint32_t frames) { mMovies[name] = frames; }
+    void SetSaveFault(SaveFault fault) { meSaveFault = fault; }
+    // The save files ("data:" archive), by name.
+    std::map<std::string, std::vector<uint8_t>>& SaveFiles() { return mFiles; }
+    // When off, the world answers nothing (every recorded entry gives its `none`).
+    void SetEnabled(bool on) { mbEnabled = on; }
+
+private:
+    struct Movie {
+        bool bUsed = false;
+        bool bPrepared = false;
+        bool bPlaying = false;
+        bool bPaused = false;
+        uint32_t uiReadyFrame = 0;
+        uint32_t uiStart = 0;
+        uint32_t uiFrames = 0;
+        uint32_t hOwner = 0xFFFFFFFFu;
+    };
+    // Posts a movie service message about movie h to its owner at `frame`.
+    void PostMovieMessage(uint32_t h, uint32_t message, uint32_t frame);
+    void DropMovieMessages(uint32_t h);
+    bool AnswerEngine(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerInput(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerPackage(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    uint32_t LoadPackage(uint32_t index, uint32_t depth);
+    bool AnswerString(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerMovie(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerSave(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerHandle(const std::string& table, const std::string& entry, sandbox::Answer* out);
+    void PostSaveResult(uint32_t message, uint8_t result, uint8_t device);
+
+    bool mbEnabled = true;
+    uint32_t muiFrame = 0;
+    float mfDt = 1.0f / 30.0f;
+    float mfTimeScale = 1.0f;
+    std::map<uint32_t, FakePackage> mPackages;
+    std::map<uint32_t, std::u16string> mStrings;
+    std::map<uint32_t, float> mInputs;
+    std::map<uint32_t, float> mPrevious;
+    uint32_t muiInputMask = 0xFFFFFFFFu;
+    std::map<std::string, uint32_t> mHandles;  // next handle per table
+    std::map<std::string, uint32_t> mMovies;
+    Movie mMoviePlayers[8];
+    SaveFault meSaveFault = SaveFault::None;
+    std::map<std::string, std::vector<uint8_t>> mFiles;
+    uint32_t mhSaveTarget = 0xFFFFFFFFu;
+    bool mbSavePending = false;
+    uint8_t mucLastResult = 0;
+    uint8_t mucDeviceState = 0;
+    std::vector<uint8_t> mLoaded;
+    std::vector<std::vector<uint8_t>> mAllocated;
+    std::vector<WorldMessage> mPending;
+};
+
+}  // namespace sandbox
