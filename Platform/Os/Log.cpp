@@ -61,6 +61,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"demo", "the scripted game of the platform demo"},
     {"trace", "the logic trace tool's trace lines"},
     {"game", "the game's busy, pause and disable-render flags and input mask as they change"},
+    {"gamehud", "the game HUD: element states, forced actions on layers and elements, transitions covering the game"},
     {"physics", "the physics step of each frame and activation-state changes of named bodies"},
     {"wallcrawl", "the crawl sphere's moves and the refreshes of its object cache"},
     {"softbody", "spring systems created, refused and destroyed, and the soft bodies simulated each frame"},

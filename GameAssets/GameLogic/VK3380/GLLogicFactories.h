@@ -7,7 +7,10 @@
 class BaseObject;
 
 #define GL_BUILT_CLASSES(X) \
-    X(MoviePlayer)
+    X(MoviePlayer)           \
+    X(HUDManager)            \
+    X(HUDManagerVK3380)      \
+    X(HUDTransitionScreen)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -232,6 +232,7 @@ bool LogicSandbox::Start() {
     }
     mImpl->sink.Install(false);
     platform::LogSetEnabled("game", true);
+    platform::LogSetEnabled("gamehud", true);
     mImpl->sink.SetTraceIndent(Prefix() + "[trace] ");
     platform::Options options;
     options.romDir = mImpl->dir;
@@ -473,7 +474,9 @@ void LogicSandbox::OnLogicCall(const char* kind, uint32_t target, uint32_t messa
 }
 
 void LogicSandbox::OnLogLine(const char* channel, const char* line) {
-    if (std::strcmp(channel, "game") == 0) Note(Prefix() + "[game] " + line);
+    if (std::strcmp(channel, "game") == 0 || std::strcmp(channel, "gamehud") == 0) {
+        Note(Prefix() + "[" + channel + "] " + line);
+    }
 }
 
 sandbox::Answer LogicSandbox::Record(CallIn& in) {

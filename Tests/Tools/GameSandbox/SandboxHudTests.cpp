@@ -1,0 +1,339 @@
+// The game HUD: the window wrapper and its helpers, the HUD manager's forced-action
+// resolution, the element base and the transition screen (in the logic sandbox).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "GameAssets/GameLogic/Common/HUD/HUDTransitionScreen.h"
+#include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
+#include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
+#include "GameAssets/GameLogic/Main/Util/GOUtil.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
+#include "Support/ChildProcess.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace {
+
+// Frames of the trace lines holding `part`.
+std::vector<uint32_t> HudFrames(const sandbox::LogicSandbox& sb, const std::string& part) {
+    std::vector<uint32_t> frames;
+    for (const std::string& l : sb.Trace()) {
+        if (l.find(part) != std::string::npos) frames.push_back(uint32_t(std::stoul(l.substr(1))));
+    }
+    return frames;
+}
+
+// The HUD manager's records on arrays of the test's own, without any engine facade.
+struct HudArrays {
+    HUDElementData elements[kHUDElementCount];
+    HUDLayerData layers[kHUDLayerCount];
+    HudArrays() {
+        gpAPIHUD = nullptr;
+        gpAPILogic = nullptr;
+        gpAPIGameObj = nullptr;
+        HUDManager::UseArrays(elements, layers);
+    }
+    // An element taking part in the resolution: shown, with a wrapper.
+    void Show(uint32_t id) {
+        elements[id].hWrapper = 0x100 + id;
+        elements[id].hBase = 0x200 + id;
+        elements[id].bShown = 1;
+    }
+};
+
+TEST(HUDWrapper, TimeAndNumberFormatsFollowTheLanguage) {
+    struct Case {
+        const char* name;
+        uint32_t language, hours, shown;
+        const char* suffix;
+    };
+    const Case cases[] = {{"23:59 in language 1", 1, 23, 11, " p.m."},
+                          {"0:05 in language 1", 1, 0, 0, " a.m."},
+                          {"23:59 in language 14", 14, 23, 11, "PM"},
+                          {"23:59 in language 2", 2, 23, 23, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t shown = 99;
+        const char* suffix = nullptr;
+        HUD::TimeArgs(c.language, c.hours, &shown, &suffix);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_STREQ(suffix, c.suffix);
+    }
+    uint32_t g[4] = {};
+    EXPECT_EQ(HUD::NumberGroups(1234567, g), 2u);
+    EXPECT_EQ(g[0], 1u);
+    EXPECT_EQ(g[1], 234u);
+    EXPECT_EQ(g[2], 567u);
+    EXPECT_EQ(HUD::NumberGroups(999, g), 0u);
+    EXPECT_EQ(HUD::NumberGroups(4000000000u, g), 3u);
+    EXPECT_EQ(g[0], 4u);
+}
+
+TEST(HUDWrapper, AlphaColourAndPlacementOnSandboxWindows) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("hudwrapper");
+        sandbox::LogicSandbox sb(dir.Path());
+        ASSERT_TRUE(sb.Start());
+        HUD root;
+        root.Create(kHUDWnd_Plain, 10);
+        ASSERT_TRUE(root.IsValid());
+        root.SetSizeAndPos(BURect(0.0f, 0.0f, 0.5f, 0.5f));
+        HUD wnd;
+        wnd.Create(kHUDWnd_Plain, root, 10);
+        ASSERT_TRUE(wnd.IsValid());
+
+        wnd.SetAlpha(1.5f, false);
+        EXPECT_FLOAT_EQ(wnd.GetAlpha(), 1.0f);
+        wnd.SetAlpha(-0.2f, false);
+        EXPECT_FLOAT_EQ(wnd.GetAlpha(), 0.0f);
+
+        const BUVector4 corners[4] = {BUVector4(1, 1, 1, 0.2f), BUVector4(1, 1, 1, 0.4f), BUVector4(1, 1, 1, 0.6f),
+                                      BUVector4(1, 1, 1, 0.8f)};
+        wnd.SetColors(corners);
+        wnd.SetRGB(BUVector4(0.5f, 0.25f, 0.0f, 1.0f), false);
+        BUVector4 back[4];
+        wnd.GetColors(back);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(back[i].x, 0.5f);
+            EXPECT_FLOAT_EQ(back[i].y, 0.25f);
+            EXPECT_FLOAT_EQ(back[i].w, corners[i].w) << "corner " << i << " keeps its alpha";
+        }
+
+        // A window of 0.2 x 0.1 placed by its right-bottom corner at (0.5, 0.5).
+        wnd.SetSizeAndPos(BURect(0.0f, 0.0f, 0.2f, 0.1f));
+        HUDUtil::SetPos(wnd.GetHandle(), 0.5f, 0.5f, kHUDHAlign_Right, kHUDVAlign_Bottom);
+        EXPECT_NEAR(wnd.GetPosX(), 0.3f, 1e-6);
+        EXPECT_NEAR(wnd.GetPosY(), 0.4f, 1e-6);
+        HUDUtil::SetPos(wnd.GetHandle(), 0.5f, 0.5f, kHUDHAlign_Centre, HUDVAligns_e(2));
+        EXPECT_NEAR(wnd.GetPosX(), 0.4f, 1e-6);
+        EXPECT_NEAR(wnd.GetPosY(), 0.4f, 1e-6);
+
+        // Width 0.5 inside a parent of width 0.5 under the root of width 1.
+        wnd.SetSizeAndPos(BURect(0.0f, 0.0f, 0.5f, 0.5f));
+        EXPECT_NEAR(HUDUtil::GetHUDScreenSize(wnd.GetHandle()).x, 0.25f, 1e-6);
+
+        // An empty wrapper does nothing and answers neutral values.
+        HUD none(0x12345678u);
+        EXPECT_FALSE(none.IsValid());
+        none.SetAlpha(0.5f, true);
+        EXPECT_FLOAT_EQ(none.GetAlpha(), 0.0f);
+        EXPECT_FALSE(none.IsVisible());
+        none.Destroy();
+        wnd.Destroy();
+        EXPECT_FALSE(wnd.IsValid());
+    });
+}
+
+TEST(GOUtilTest, PlacementDropsDegenerateDirectionsAndDistancesAreInclusive) {
+    EXPECT_FALSE(GOUtil::CanOrient(BUVector3(0, 1, 0), BUVector3(0, 2, 0))) << "parallel: position only";
+    EXPECT_TRUE(GOUtil::CanOrient(BUVector3(0, 1, 0), BUVector3(0, 0, 1)));
+    EXPECT_FALSE(GOUtil::CanOrient(BUVector3(0, 0.0001f, 0), BUVector3(0, 0, 1))) << "too short";
+    struct Case {
+        const char* name;
+        BUVector3 b;
+        float distance;
+        bool ignoreHeight, closer;
+    };
+    const Case cases[] = {{"3-4-5 at 5", BUVector3(3, 4, 0), 5.0f, false, true},
+                          {"3-4-5 at 4.99", BUVector3(3, 4, 0), 4.99f, false, false},
+                          {"height ignored", BUVector3(0, 10, 0), 1.0f, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GOUtil::PositionsCloserThanValue(BUVector3(0, 0, 0), c.b, c.distance, c.ignoreHeight), c.closer);
+    }
+}
+
+TEST(HUDManagerTest, OwnActionsWinTiesAndTheLowerLayerDecidesBetweenEqualLayers) {
+    test::RunInChildProcess([] {
+        struct Case {
+            const char* name;
+            uint32_t layerPriority;
+            uint8_t expected;
+        };
+        const Case cases[] = {{"layer show at 10", 10, kHUDForce_Hide}, {"layer show at 11", 11, kHUDForce_Show}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            HudArrays a;
+            a.Show(5);
+            HUDManager::AddHudToLayer(5, kHUDLayer_Gameplay);
+            HUDManager::AddForceHUDAction(5, kHUDForce_Hide, 10);
+            HUDManager::AddForceHUDAction(kHUDLayer_Gameplay, kHUDForce_Show, c.layerPriority);
+            HUDManager::ResolveForcedActions(0.1f);
+            EXPECT_EQ(a.elements[5].uiForcedType, c.expected);
+        }
+        HudArrays a;
+        a.Show(8);
+        HUDManager::AddHudToLayer(8, kHUDLayer_Gameplay);
+        HUDManager::AddHudToLayer(8, kHUDLayer_Gauges);
+        HUDManager::AddForceHUDAction(kHUDLayer_Gauges, kHUDForce_FadeOut, 30);
+        HUDManager::AddForceHUDAction(kHUDLayer_Gameplay, kHUDForce_Hide, 30);
+        const uint32_t zero = HUDManager::AddForceHUDAction(kHUDLayer_Cutscene, kHUDForce_Show, 0);
+        HUDManager::AddHudToLayer(8, kHUDLayer_Cutscene);
+        HUDManager::ResolveForcedActions(0.1f);
+        EXPECT_EQ(a.elements[8].uiForcedType, kHUDForce_Hide) << "layer 2 before layer 6";
+        HUDManager::RemoveForceHUDAction(kHUDLayer_Gameplay, zero);  // another record's handle: nothing
+        HUDManager::ResolveForcedActions(0.1f);
+        EXPECT_EQ(a.elements[8].uiForcedType, kHUDForce_Hide);
+    });
+}
+
+TEST(HUDManagerTest, FullListsAndOutOfRangeIdsAreRefused) {
+    test::RunInChildProcess([] {
+        HudArrays a;
+        for (int i = 0; i < 10; ++i) EXPECT_NE(HUDManager::AddForceHUDAction(3, kHUDForce_Hide, 30), kHUDForceActionFull);
+        EXPECT_EQ(HUDManager::AddForceHUDAction(3, kHUDForce_Show, 99), kHUDForceActionFull);
+        EXPECT_EQ(a.elements[3].mForced.GetCount(), 10u);
+        EXPECT_EQ(HUDManager::AddForceHUDAction(43, kHUDForce_Hide, 30), kHUDForceActionFull);
+        EXPECT_EQ(HUDManager::AddForceHUDAction(0xF000000Fu, kHUDForce_Hide, 30), kHUDForceActionFull);
+        HUDManager::RemoveForceHUDAction(kHUDForceActionFull, 5);
+        HUDManager::ShowHUDElement(1000, true);
+        HUDManager::SetHUDElementID(43, 0x1234, kHUDLayer_Global);
+        for (uint32_t id = 0; id < 40; ++id) HUDManager::AddHudToLayer(id, kHUDLayer_Subtitles);
+        EXPECT_EQ(a.layers[4].uiMemberCount, kHUDLayerMaxMembers) << "the 33rd member is refused";
+        HUDManager::AddHudToLayer(1, 0xF0000020u);
+        EXPECT_EQ(HUDManager::FindElementId(0x1234), kHUDElementCount);
+        EXPECT_EQ(HUDManagerVK3380::NotificationElement(3), 10u);
+        EXPECT_EQ(HUDManagerVK3380::NotificationElement(8), 10u);
+        EXPECT_EQ(HUDManagerVK3380::NotificationElement(9), 9u);
+        EXPECT_EQ(HUDManagerVK3380::NotificationElement(200), 9u);
+        EXPECT_EQ(HUDManagerVK3380::NotificationElement(0), 9u);
+    });
+}
+
+TEST(HUDManagerTest, ForcedFadeOutDropsAlphaByFrameTimeAndEndsHidden) {
+    test::RunInChildProcess([] {
+        HudArrays a;
+        a.Show(12);
+        HUDManager::ResolveForcedActions(0.1f);  // first frame: fully shown
+        EXPECT_FLOAT_EQ(a.elements[12].fAlpha, 1.0f);
+        EXPECT_EQ(a.elements[12].bTransitionPending, 0);
+        const uint32_t h = HUDManager::AddForceHUDAction(12, kHUDForce_FadeOut, 30);
+        float previous = 1.0f;
+        int frames = 0;
+        while (a.elements[12].bTransitionPending != 0 || frames == 0) {
+            HUDManager::ResolveForcedActions(0.1f);
+            ++frames;
+            ASSERT_LE(frames, 12);
+            EXPECT_NEAR(previous - a.elements[12].fAlpha, previous > 0.1f ? 0.1f : previous, 1e-5);
+            previous = a.elements[12].fAlpha;
+        }
+        EXPECT_EQ(a.elements[12].fAlpha, 0.0f);
+        EXPECT_GE(frames, 10);
+        // A show midway jumps to full alpha.
+        HUDManager::RemoveForceHUDAction(12, h);
+        HUDManager::AddForceHUDAction(12, kHUDForce_Show, 1);
+        HUDManager::ResolveForcedActions(0.1f);
+        EXPECT_FLOAT_EQ(a.elements[12].fAlpha, 1.0f);
+        // While a pause transition is held nothing resolves.
+        const uint32_t pause = HUDManager::smPauseTransitionFlag.AddFlag(0);
+        HUDManager::AddForceHUDAction(12, kHUDForce_Hide, 50);
+        HUDManager::ResolveForcedActions(0.1f);
+        EXPECT_EQ(a.elements[12].uiForcedType, kHUDForce_Show);
+        HUDManager::smPauseTransitionFlag.RemoveFlag(pause);
+        HUDManager::ResolveForcedActions(0.1f);
+        EXPECT_EQ(a.elements[12].uiForcedType, kHUDForce_Hide);
+    });
+}
+
+std::vector<uint8_t> TransitionRequest(float in, float hold, float out, uint32_t requester) {
+    HUDTransitionScreenData r;
+    r.fFadeIn = in;
+    r.fHold = hold;
+    r.fFadeOut = out;
+    r.hRequester = requester;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&r);
+    return std::vector<uint8_t>(b, b + sizeof r);
+}
+
+// Runs the transition screen with the given requests (frame, fade-in, hold, fade-out) at
+// 0.1 s per frame and answers the trace.
+struct TransitionAt {
+    uint32_t frame;
+    float in, hold, out;
+};
+
+TEST(HUDTransitionScreenTest, CoversFadesOutAndReleasesTheBusyFlagOnTime) {
+    struct Case {
+        const char* name;
+        std::vector<TransitionAt> requests;
+        float timeScale;
+        // Trace frames (the request arrives in frame 2): covered notice, TransitOut, Inactive.
+        uint32_t covered;
+        uint32_t fadeOut;
+        uint32_t inactive;
+    };
+    const Case cases[] = {
+        {"0.5/1.0/0.5", {{1, 0.5f, 1.0f, 0.5f}}, 1.0f, 6, 17, 22},
+        {"at time scale 0.5", {{1, 0.5f, 1.0f, 0.5f}}, 0.5f, 6, 17, 22},
+        {"fade-in 0", {{1, 0.0f, 1.0f, 0.5f}}, 1.0f, 2, 12, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("transition");
+            sandbox::LogicSandbox sb(dir.Path());
+            const sandbox::Obj screen = sb.Spawn("HUDTransitionScreen");
+            const sandbox::Obj requester = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Requester"});
+            sb.SetTimeScale(c.timeScale);
+            sb.Step(0.1f * c.timeScale);
+            for (uint32_t f = 1; f < 40; ++f) {
+                sb.BeginFrame();
+                for (const TransitionAt& r : c.requests) {
+                    if (r.frame != f) continue;
+                    sb.Send(screen, kMsg_TransitionScreenRequest,
+                            TransitionRequest(r.in, r.hold, r.out, sb.Handle(requester)));
+                    sb.Send(screen, kMsg_HUDAppear, {1});
+                }
+                sb.Step(0.1f * c.timeScale);
+            }
+            const std::vector<uint32_t> covered = HudFrames(sb, "send kMsg_TransitionCovered -> Requester");
+            ASSERT_EQ(covered.size(), 1u) << sb.TraceText();
+            EXPECT_EQ(covered[0], c.covered) << sb.TraceText();
+            const std::vector<uint32_t> out = HudFrames(sb, "element 0 TransitOut");
+            ASSERT_EQ(out.size(), 1u) << sb.TraceText();
+            EXPECT_EQ(out[0], c.fadeOut) << sb.TraceText();
+            const std::vector<uint32_t> inactive = HudFrames(sb, "element 0 Inactive");
+            ASSERT_GE(inactive.size(), 2u) << sb.TraceText();
+            EXPECT_EQ(inactive.back(), c.inactive) << sb.TraceText();
+            EXPECT_EQ(GameStateManager::smBusyFlag.GetFlagCount(kBusyFlag_TransitionScreen), 0u);
+            EXPECT_EQ(HudFrames(sb, "[gamehud] covered -> ").size(), 1u) << sb.TraceText();
+        });
+    }
+}
+
+TEST(HUDTransitionScreenTest, ASecondRequestDuringTheFadeOutFadesBackIn) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("transition2");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj screen = sb.Spawn("HUDTransitionScreen");
+        const sandbox::Obj requester = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Requester"});
+        sb.Step(0.1f);
+        for (uint32_t f = 1; f < 60; ++f) {
+            sb.BeginFrame();
+            if (f == 1 || f == 18) {
+                sb.Send(screen, kMsg_TransitionScreenRequest, TransitionRequest(0.5f, 1.0f, 0.5f, sb.Handle(requester)));
+                sb.Send(screen, kMsg_HUDAppear, {1});
+            }
+            if (f == 10) EXPECT_EQ(sb.Send(screen, kMsg_HUDIsVisible), 1);
+            sb.Step(0.1f);
+        }
+        EXPECT_EQ(HudFrames(sb, "send kMsg_TransitionCovered -> Requester").size(), 2u) << sb.TraceText();
+        const std::vector<uint32_t> in = HudFrames(sb, "element 0 TransitIn");
+        ASSERT_EQ(in.size(), 2u) << sb.TraceText();
+        EXPECT_NEAR(double(in[1]), 18.0, 1.0);
+        const std::vector<uint32_t> inactive = HudFrames(sb, "element 0 Inactive");
+        EXPECT_GE(inactive.back(), 36u) << "stays until the second request is done" << sb.TraceText();
+        EXPECT_EQ(sb.Send(screen, kMsg_HUDIsVisible), 0) << sb.TraceText();
+    });
+}
+
+}  // namespace
