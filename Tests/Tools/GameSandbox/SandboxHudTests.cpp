@@ -337,3 +337,174 @@ TEST(HUDTransitionScreenTest, ASecondRequestDuringTheFadeOutFadesBackIn) {
 }
 
 }  // namespace
+
+// Object, trigger and data utilities.
+#include "GameAssets/GameLogic/Main/Util/DataUtil.h"
+#include "GameAssets/GameLogic/Main/Util/DecisionsHelper.h"
+#include "GameAssets/GameLogic/Main/Util/TriggerUtil.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "BaseUtils/BUCrc.h"
+
+namespace {
+
+TEST(DataUtilTest, ReadsStopAtTheEndOfTheirBlock) {
+    const uint8_t data[] = {0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x80, 0x3f, 1, 2};
+    uint32_t word = 0;
+    float f = 0.0f;
+    EXPECT_EQ(DataUtil::ReadInt32(data, data + sizeof data, word), data + 4);
+    EXPECT_EQ(word, 0x12345678u);
+    EXPECT_EQ(DataUtil::ReadFloat(data + 4, data + sizeof data, f), data + 8);
+    EXPECT_FLOAT_EQ(f, 1.0f);
+    word = 7;
+    EXPECT_EQ(DataUtil::ReadInt32(data + 8, data + sizeof data, word), nullptr) << "two bytes left";
+    EXPECT_EQ(word, 7u);
+    BUVector3 v(0, 0, 0);
+    EXPECT_EQ(DataUtil::ReadVector(data, data + sizeof data, v), nullptr);
+
+    struct Case {
+        const char* name;
+        uint32_t size;       // the header's size word
+        uint32_t blockSize;  // bytes the caller has
+        bool read;
+    };
+    const Case cases[] = {{"exact block", 16, 16, true},
+                          {"size past the block", 24, 16, false},
+                          {"size below the header", 4, 16, false},
+                          {"header cut", 16, 6, false},
+                          {"huge size", 0xFFFFFFF0u, 16, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t block[16] = {0x04, 0x00, 0xD4, 0xC3};
+        std::memcpy(block + 4, &c.size, 4);
+        DataUtil::TaggedBlock tagged;
+        const uint8_t* next = DataUtil::ReadTaggedBlock(block, block + c.blockSize, tagged);
+        EXPECT_EQ(next != nullptr, c.read);
+        if (c.read) {
+            EXPECT_EQ(tagged.uiTag, 0xC3D40004u);
+            EXPECT_EQ(tagged.uiBodySize, c.size - 8);
+            EXPECT_EQ(next, block + c.size);
+        }
+    }
+}
+
+TEST(DecisionsHelperTest, ZeroWeightsAndExcludedDecisionsAreNeverPicked) {
+    DecisionsHelper d;
+    d.Add(10, 1.0f);
+    d.Add(11, 0.0f);
+    d.Add(12, 3.0f);
+    uint32_t picked[3] = {};
+    for (uint32_t r = 0; r <= 32767; ++r) {
+        uint32_t index = 99;
+        const DecisionInfo info = d.PickDecisionWith(r, &index);
+        ASSERT_LT(index, 3u);
+        ASSERT_EQ(info.uiDecision, 10 + index);
+        ++picked[index];
+    }
+    EXPECT_EQ(picked[1], 0u);
+    EXPECT_NEAR(double(picked[2]) / double(picked[0]), 3.0, 0.01);
+    d.muiExcludedMask = 1u << 10;
+    for (uint32_t r = 0; r <= 32767; r += 97) EXPECT_EQ(d.PickDecisionWith(r, nullptr).uiDecision, 12u);
+    d.muiForced = 11;
+    EXPECT_EQ(d.PickDecisionWith(0, nullptr).uiDecision, 11u) << "forced once";
+    EXPECT_EQ(d.PickDecisionWith(0, nullptr).uiDecision, 12u);
+    DecisionsHelper none;
+    EXPECT_EQ(none.PickDecisionWith(5, nullptr).uiDecision, 0xFFFFFFFFu);
+    DecisionsHelper full;
+    for (uint32_t i = 0; i < DecisionsHelper::kMaxDecisions; ++i) EXPECT_TRUE(full.Add(i, 1.0f));
+    EXPECT_FALSE(full.Add(99, 1.0f));
+}
+
+// A class sending the actions of its parameter block from its constructor and on kMsg_Reset.
+class ActionSenderForTest : public BaseObject {
+public:
+    explicit ActionSenderForTest(void* params) : BaseObject(1, params, false) {
+        SetStateFn(0, nullptr, nullptr, nullptr);
+        Send();
+    }
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if (message == kMsg_Reset) {
+            Send();
+            return 1;
+        }
+        return BaseObject::HandleMessage(message, data);
+    }
+
+private:
+    void Send() {
+        // The block begins with its size word; the action list follows.
+        const uint8_t* block = static_cast<const uint8_t*>(GetParamData());
+        if (block == nullptr) return;
+        uint32_t size = 0;
+        std::memcpy(&size, block, 4);
+        const auto* list = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(block + 4);
+        TriggerUtil::SendActions(*list, nullptr, block, block + size);
+    }
+};
+GL_LOGIC_FACTORY(ActionSenderForTest)
+
+// The parameter block after its size word: the array header (table at +4, one element), the
+// element starting with the table's stride word (target CRC at +16, offset word at +20) and the
+// action record at +32.
+std::vector<uint8_t> ActionBlock(uint32_t targetCRC, uint16_t recordOffset) {
+    std::vector<uint8_t> b(40, 0);
+    const uint16_t header[2] = {4, 1};
+    std::memcpy(b.data(), header, 4);
+    const uint32_t stride = 20;
+    std::memcpy(b.data() + 4, &stride, 4);
+    std::memcpy(b.data() + 16, &targetCRC, 4);
+    std::memcpy(b.data() + 20, &recordOffset, 2);
+    const uint32_t action = 0x0A0B0C0Du;
+    std::memcpy(b.data() + 36, &action, 4);
+    return b;
+}
+
+TEST(TriggerUtilTest, ActionsArePostedFromAConstructorAndSentLater) {
+    struct Case {
+        const char* name;
+        uint16_t recordOffset;
+        bool delivered;
+    };
+    const Case cases[] = {{"record inside the block", 12, true}, {"record past the block", 200, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            ASSERT_TRUE(GLAddLogicClass("ActionSenderForTest", &GLInstanciateActionSenderForTest));
+            testsupport::TestTempDir dir("actions");
+            sandbox::LogicSandbox sb(dir.Path());
+            sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Target"});
+            ASSERT_TRUE(sb.Start());
+            const uint32_t crc = BUCRCGenerate("Target");
+            const sandbox::Obj sender = sb.Spawn("ActionSenderForTest", ActionBlock(crc, c.recordOffset));
+            ASSERT_TRUE(sender.Valid());
+            sb.Step();
+            sb.BeginFrame();
+            sb.Send(sender, kMsg_Reset);
+            sb.Step();
+            const size_t posted = HudFrames(sb, "kMsg_DoAction -> Target").size();
+            EXPECT_EQ(posted, c.delivered ? 2u : 0u) << sb.TraceText();
+            if (c.delivered) {
+                const std::string text = sb.TraceText();
+                EXPECT_NE(text.find("F0 post q-1 kMsg_DoAction -> Target"), std::string::npos) << "from the constructor"
+                                                                                           << text;
+                EXPECT_NE(text.find("F2 send kMsg_DoAction -> Target"), std::string::npos) << "from a message" << text;
+            }
+        });
+    }
+}
+
+TEST(DataUtilTest, AWorkBufferBlockGoesBackWithItsWholeSize) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("memalloc");
+        sandbox::LogicSandbox sb(dir.Path());
+        ASSERT_TRUE(sb.Start());
+        void* p = DataUtil::MemAlloc(100, kMemAlloc_WorkBuffer);
+        ASSERT_NE(p, nullptr);
+        DataUtil::MemFree(p);
+        DataUtil::MemFree(nullptr);
+        const std::vector<sandbox::Call> freed = sb.Calls("APIUtil.FreeWorkBuffer");
+        ASSERT_EQ(freed.size(), 1u);
+        EXPECT_EQ(freed[0].args.substr(0, 3), "108") << freed[0].args;
+    });
+}
+
+}  // namespace
