@@ -508,3 +508,114 @@ TEST(DataUtilTest, AWorkBufferBlockGoesBackWithItsWholeSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// The parameter block of SandboxHudElement.
+std::vector<uint8_t> ElementParams(uint32_t appear, uint32_t disappear, BURect home, float slideDuration) {
+    std::vector<uint8_t> b(28);
+    const float f[5] = {home.x, home.y, home.width, home.height, slideDuration};
+    std::memcpy(b.data(), &appear, 4);
+    std::memcpy(b.data() + 4, &disappear, 4);
+    std::memcpy(b.data() + 8, f, sizeof f);
+    return b;
+}
+
+std::vector<uint8_t> FloatBytes(float v) {
+    std::vector<uint8_t> b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+
+HUDWndHandle BaseWindowOf(sandbox::LogicSandbox& sb, sandbox::Obj o) {
+    std::vector<uint8_t> out(4, 0xFF);
+    sb.SendQuery(o, kMsg_HUDGetBaseWindow, &out);
+    HUDWndHandle h = kInvalidHUDWndHandle;
+    std::memcpy(&h, out.data(), 4);
+    return h;
+}
+
+TEST(BaseHUDElementTest, ASlideWithADurationArrivesOnTimeAtAnyTimeScale) {
+    const float scales[] = {1.0f, 0.5f, 0.25f};
+    for (float scale : scales) {
+        SCOPED_TRACE(scale);
+        test::RunInChildProcess([scale] {
+            testsupport::TestTempDir dir("slide");
+            sandbox::LogicSandbox sb(dir.Path());
+            const sandbox::Obj e = sb.Spawn("SandboxHudElement", ElementParams(3, 3, BURect(0.1f, 0.2f, 0.2f, 0.1f), 0.5f));
+            sb.SetTimeScale(scale);
+            sb.Step(0.1f * scale);
+            const HUD wnd = HUD::FromHandle(BaseWindowOf(sb, e));
+            ASSERT_TRUE(wnd.IsValid());
+            sb.BeginFrame();
+            sb.Send(e, kMsg_HUDAppear, {1});
+            std::vector<float> xs;
+            for (int f = 0; f < 8; ++f) {
+                sb.Step(0.1f * scale);
+                xs.push_back(wnd.GetPosX());
+            }
+            const std::vector<uint32_t> in = HudFrames(sb, "-> 2");
+            const std::vector<uint32_t> visible = HudFrames(sb, "state 2 -> 0");
+            ASSERT_EQ(in.size(), 1u) << sb.TraceText();
+            ASSERT_EQ(visible.size(), 1u) << sb.TraceText();
+            EXPECT_EQ(visible[0] - in[0], 5u) << "five steps of 0.1 s" << sb.TraceText();
+            // Entered at x = -0.2 and moved once in the same frame; the engine's frame clock
+            // rounds a scaled frame time slightly, hence the tolerance.
+            EXPECT_NEAR(xs[0], -0.2f + 0.06f, 4e-3) << "starts left of the screen";
+            for (size_t i = 1; i < 4; ++i) EXPECT_NEAR(xs[i] - xs[i - 1], 0.06f, 4e-3) << "0.6 units/s, step " << i;
+            EXPECT_NEAR(xs.back(), 0.1f, 1e-6) << "ends home";
+        });
+    }
+}
+
+TEST(BaseHUDElementTest, ForcedFadesKeepTheirReferenceAndVisibilityLastsUntilInactive) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("forced");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj e = sb.Spawn("SandboxHudElement", ElementParams(0, 1, BURect(0.1f, 0.1f, 0.2f, 0.1f), -1.0f));
+        sb.Step(0.1f);
+        const HUD wnd = HUD::FromHandle(BaseWindowOf(sb, e));
+        sb.BeginFrame();
+        sb.Send(e, kMsg_HUDAppear, {1});
+        sb.Step(0.1f);
+        sb.Step(0.1f);
+        EXPECT_FLOAT_EQ(wnd.GetAlpha(), 1.0f);
+        EXPECT_EQ(sb.Send(e, kMsg_HUDIsVisible), 1);
+
+        // A forced fade in without a forced fade out before it is ignored.
+        sb.BeginFrame();
+        sb.Send(e, kMsg_HUDForceFadeIn, FloatBytes(0.5f));
+        sb.Step(0.1f);
+        EXPECT_TRUE(HudFrames(sb, "-> 4").empty()) << sb.TraceText();
+
+        // Two forced fade outs of 1 s: the second starts again from the first one's level.
+        sb.BeginFrame();
+        sb.Send(e, kMsg_HUDForceFadeOut, FloatBytes(1.0f));
+        for (int i = 0; i < 4; ++i) sb.Step(0.1f);
+        const float midway = wnd.GetAlpha();
+        EXPECT_LT(midway, 0.85f);
+        sb.BeginFrame();
+        sb.Send(e, kMsg_HUDForceFadeOut, FloatBytes(1.0f));
+        sb.Step(0.1f);
+        sb.Step(0.1f);
+        EXPECT_GT(wnd.GetAlpha(), midway + 0.05f) << "the reference alpha stays 1.0" << sb.TraceText();
+        for (int i = 0; i < 12; ++i) sb.Step(0.1f);
+        EXPECT_FLOAT_EQ(wnd.GetAlpha(), 0.0f);
+        EXPECT_EQ(sb.Send(e, kMsg_HUDIsVisible), 0);
+
+        // Back in; then a fade-out (kind 1) keeps the window flagged visible until Inactive.
+        sb.BeginFrame();
+        sb.Send(e, kMsg_HUDForceFadeIn, FloatBytes(0.2f));
+        for (int i = 0; i < 4; ++i) sb.Step(0.1f);
+        EXPECT_FLOAT_EQ(wnd.GetAlpha(), 1.0f);
+        sb.BeginFrame();
+        sb.Send(e, kMsg_HUDAppear, {0});
+        sb.Step(0.1f);
+        sb.Step(0.1f);
+        EXPECT_EQ(sb.Send(e, kMsg_HUDIsVisible), 1) << "during TransitOut" << sb.TraceText();
+        for (int i = 0; i < 12; ++i) sb.Step(0.1f);
+        EXPECT_EQ(sb.Send(e, kMsg_HUDIsVisible), 0) << sb.TraceText();
+    });
+}
+
+}  // namespace

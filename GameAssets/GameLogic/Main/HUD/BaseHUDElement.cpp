@@ -124,6 +124,8 @@ int32_t BaseHUDElement::HandleMessage(uint32_t message, void* data) {
         case kMsg_HUDForceFadeOut:
             if (mbForcedOut == 0) Activate(true);
             if (data != nullptr) std::memcpy(&mfForcedDuration, data, sizeof(float));
+            // Already fading out: the state is not entered again, so the timer restarts here.
+            if (GetCurrentState(0) == kState_ForceFadeOut) mfForcedTimer = mfForcedDuration;
             SetNextState(kState_ForceFadeOut, 0);
             break;
         case kMsg_HUDIsVisible:
