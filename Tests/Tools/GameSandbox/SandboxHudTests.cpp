@@ -619,3 +619,65 @@ TEST(BaseHUDElementTest, ForcedFadesKeepTheirReferenceAndVisibilityLastsUntilIna
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HUDManagerTest, RegistrationWrapsTheBaseWindowAndForcedActionsFadeTheWrapper) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("hudmanager");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj manager = sb.Spawn("HUDManagerVK3380");
+        const sandbox::Obj element = sb.Spawn("SandboxHudElement", ElementParams(0, 0, BURect(0.1f, 0.1f, 0.2f, 0.1f), -1.0f),
+                                              {.package = 2, .name = "Gauge"});
+        sb.Step(0.1f);
+        ASSERT_EQ(HUDManager::smpHudsData, HUDManagerVK3380::smHUDElementsVK3380);
+        const HUDWndHandle base = BaseWindowOf(sb, element);
+        const HUDWndHandle root = gpAPIHUD->GetParent(base);
+        sb.BeginFrame();
+        HUDManager::SetHUDElementID(5, sb.Handle(element), kHUDLayer_Gameplay);
+        const HUDElementData* r = HUDManager::GetElementData(5);
+        ASSERT_NE(r->hWrapper, kInvalidHUDWndHandle);
+        EXPECT_EQ(r->hBase, base);
+        EXPECT_EQ(gpAPIHUD->GetParent(base), r->hWrapper);
+        EXPECT_EQ(gpAPIHUD->GetParent(r->hWrapper), root);
+        HUDManager::ShowHUDElement(5, true);
+        sb.Step(0.1f);
+        EXPECT_NE(gpAPIHUD->WndGetFlags(r->hWrapper) & kHUDWndFlag_Visible, 0u);
+
+        // The trigger action hides the gameplay extras (layers 6 and 12); element 5 is in 2.
+        sb.BeginFrame();
+        const uint32_t hide = HUDManager::AddForceHUDAction(kHUDLayer_Gameplay, kHUDForce_Hide, 30);
+        sb.Step(0.1f);
+        EXPECT_EQ(gpAPIHUD->WndGetFlags(r->hWrapper) & kHUDWndFlag_Visible, 0u);
+        EXPECT_EQ(HudFrames(sb, "send kMsg_HUDForcedHide -> Gauge").size(), 1u) << sb.TraceText();
+        EXPECT_EQ(HudFrames(sb, "[gamehud] layer 2 hide @30 (handle").size(), 1u) << sb.TraceText();
+        sb.BeginFrame();
+        HUDManager::RemoveForceHUDAction(kHUDLayer_Gameplay, hide);
+        sb.Step(0.1f);
+        EXPECT_NE(gpAPIHUD->WndGetFlags(r->hWrapper) & kHUDWndFlag_Visible, 0u);
+
+        uint8_t action[8] = {};
+        const uint32_t id = HUDManagerVK3380::kAction_HUDHideGameplayExtras;
+        std::memcpy(action + 4, &id, 4);
+        DoActionData doAction{};
+        doAction.hSender = kInvalidGameObjHandle;
+        doAction.pAction = action;
+        std::vector<uint8_t> payload(sizeof doAction);
+        std::memcpy(payload.data(), &doAction, sizeof doAction);
+        EXPECT_EQ(sb.Send(manager, kMsg_DoAction, payload), 1);
+        EXPECT_EQ(HUDManager::GetLayerData(kHUDLayer_Gauges)->mForced.GetCount(), 1u);
+        EXPECT_EQ(HUDManager::GetLayerData(kHUDLayer_Cutscene)->mForced.GetCount(), 1u);
+        sb.Send(manager, kMsg_DoAction, payload);
+        EXPECT_EQ(HUDManager::GetLayerData(kHUDLayer_Gauges)->mForced.GetCount(), 1u) << "placed once";
+        sb.Send(manager, kMsg_LevelReload, {0});
+        EXPECT_EQ(HUDManager::GetLayerData(kHUDLayer_Gauges)->mForced.GetCount(), 0u);
+
+        const HUDWndHandle wrapper = r->hWrapper;
+        HUDManager::UnsetHUDElementID(5);
+        EXPECT_EQ(gpAPIHUD->GetParent(base), root) << "the base window goes back to its parent";
+        EXPECT_FALSE(gpAPIHUD->WndExists(wrapper, nullptr, nullptr, nullptr));
+        EXPECT_EQ(r->hElement, kInvalidGameObjHandle);
+    });
+}
+
+}  // namespace
