@@ -62,6 +62,7 @@ HUDTransitionScreen::~HUDTransitionScreen() {
 
 void HUDTransitionScreen::Init() {
     mhBaseWindow = gpAPIHUD != nullptr ? gpAPIHUD->FindHUDWndFromCRC(kWindowCRC) : kInvalidHUDWndHandle;
+    if (mhBaseWindow == kInvalidHUDWndHandle) VK_LOG("gamehud", "transition screen: no window 0x%08X", kWindowCRC);
     BaseHUDElement::Init();
     muiAppearKind = kKind_Fade;
     muiDisappearKind = kKind_Fade;
