@@ -681,3 +681,35 @@ TEST(HUDManagerTest, RegistrationWrapsTheBaseWindowAndForcedActionsFadeTheWrappe
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HUDManagerTest, TheGameManagerTakesOverThePlainManagersRecordsAndRemovesIt) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("takeover");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj plain = sb.Spawn("HUDManager", {}, {.package = 2, .name = "PlainHud"});
+        sb.Step(0.1f);
+        ASSERT_NE(HUDManager::smTempHUDManagerHandle, kInvalidGameObjHandle);
+        const GameObjHandle plainHandle = sb.Handle(plain);
+        ASSERT_EQ(gpAPIGameObj->GetGameObj(plainHandle, nullptr), plainHandle);
+        const uint32_t handle = HUDManager::AddForceHUDAction(kHUDLayer_Cutscene, kHUDForce_Hide, 10);
+        HUDManager::AddHudToLayer(22, kHUDLayer_Cutscene);
+        const sandbox::Obj game = sb.Spawn("HUDManagerVK3380", {}, {.package = 3, .name = "GameHud"});
+        ASSERT_TRUE(game.Valid());
+        sb.Step(0.1f);
+        sb.Step(0.1f);
+        EXPECT_EQ(HUDManager::smpHudLayerData, HUDManagerVK3380::smHudLayerData);
+        const HUDLayerData* layer = HUDManager::GetLayerData(kHUDLayer_Cutscene);
+        ASSERT_EQ(layer->mForced.GetCount(), 1u) << "the forced action survives the handover";
+        EXPECT_EQ(layer->mForced.GetEntry(0).uiHandle, handle);
+        EXPECT_EQ(layer->uiMemberCount, 1u);
+        EXPECT_EQ(HUDManager::smTempHUDManagerHandle, kInvalidGameObjHandle);
+        EXPECT_EQ(HUDManager::smuiMyHandle, sb.Handle(game));
+        sb.Step(0.1f);
+        EXPECT_EQ(gpAPIGameObj->GetGameObj(plainHandle, nullptr), kInvalidGameObjHandle)
+            << "the plain manager is killed" << sb.TraceText();
+    });
+}
+
+}  // namespace
