@@ -713,3 +713,53 @@ TEST(HUDManagerTest, TheGameManagerTakesOverThePlainManagersRecordsAndRemovesIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HUDTransitionScreenTest, ItsWindowShowsTheHighestKindsColourAtFullAlphaForAnInstantFadeIn) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("transitionwnd");
+        sandbox::LogicSandbox sb(dir.Path());
+        ASSERT_TRUE(sb.Start());
+        HUD quad;
+        quad.Create(kHUDWnd_Plain, 100);
+        ASSERT_TRUE(GetHUDMgr()->SetWindowHandle(HUDTransitionScreen::kWindowCRC, quad.GetHandle()));
+        const sandbox::Obj screen = sb.Spawn("HUDTransitionScreen");
+        ASSERT_TRUE(screen.Valid());
+        sb.Step(0.1f);
+        EXPECT_FALSE(quad.IsVisible()) << "hidden until asked";
+
+        auto request = [](float in, uint8_t kind, float r, float g, float b) {
+            HUDTransitionScreenData d;
+            d.fFadeIn = in;
+            d.fHold = 1.0f;
+            d.fFadeOut = 0.5f;
+            d.fRed = r, d.fGreen = g, d.fBlue = b;
+            d.uiKind = kind;
+            std::vector<uint8_t> bytes(sizeof d);
+            std::memcpy(bytes.data(), &d, sizeof d);
+            return bytes;
+        };
+        sb.BeginFrame();
+        sb.Send(screen, kMsg_TransitionScreenRequest, request(0.0f, 11, 0.0f, 0.0f, 1.0f));
+        sb.Send(screen, kMsg_TransitionScreenRequest, request(0.0f, 9, 1.0f, 0.0f, 0.0f));
+        sb.Send(screen, kMsg_HUDAppear, {1});
+        sb.Step(0.1f);
+        EXPECT_TRUE(quad.IsVisible());
+        const BUVector4 c = quad.GetColor();
+        EXPECT_FLOAT_EQ(c.w, 1.0f) << "an instant fade-in shows full alpha at once";
+        EXPECT_FLOAT_EQ(c.z, 1.0f) << "kind 11's blue, though queued first";
+        EXPECT_FLOAT_EQ(c.x, 0.0f);
+        // The fade-out: the alpha falls to 0 and the window is hidden again.
+        float last = 1.0f;
+        for (int i = 0; i < 20; ++i) {
+            sb.Step(0.1f);
+            EXPECT_LE(quad.GetAlpha(), last + 1e-6f);
+            last = quad.GetAlpha();
+        }
+        EXPECT_FLOAT_EQ(quad.GetAlpha(), 0.0f);
+        EXPECT_FALSE(quad.IsVisible());
+    });
+}
+
+}  // namespace
