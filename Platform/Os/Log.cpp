@@ -64,6 +64,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"gameinput", "the game's logic inputs whose value changed this frame"},
     {"zone", "zone watchers: objects entering and leaving the watched zones"},
     {"game", "the game's busy, pause and disable-render flags and input mask as they change"},
+    {"gamehud", "the game HUD: element states, forced actions on layers and elements, transitions covering the game"},
     {"physics", "the physics step of each frame and activation-state changes of named bodies"},
     {"wallcrawl", "the crawl sphere's moves and the refreshes of its object cache"},
     {"softbody", "spring systems created, refused and destroyed, and the soft bodies simulated each frame"},

@@ -1,4 +1,4 @@
-// Fuzz target: every built game class constructed, initialised and stepped for three frames in
+// Fuzz target: every built game class (and the sandbox's HUD element) constructed, initialised and stepped for three frames in
 // the logic sandbox with the input as its parameter block (an empty input: no block). With
 // libFuzzer (the sanitizer build) it is a libFuzzer target; otherwise a driver that runs seeded
 // mutations of the seeds (--runs N) or each INPUT file once.
@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t count = GLLogicClassCount();
     for (uint32_t i = 0; i < count; ++i) {
         GLLogicClassInfo info{};
-        if (!GLLogicClassAt(i, &info) || info.eKind != kLogicClass_Game || !info.bBuilt) continue;
+        if (!GLLogicClassAt(i, &info) || !info.bBuilt) continue;
+        // The game's classes, and the HUD element base through the sandbox's subclass.
+        if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0) continue;
         const sandbox::Obj o = sb.Spawn(info.szName, params);
         if (!o.Valid()) __builtin_trap();
         for (int frame = 0; frame < 3; ++frame) sb.Step();

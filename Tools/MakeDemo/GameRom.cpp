@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
@@ -146,6 +147,28 @@ bool WriteInputScripts(const std::string& root) {
     return true;
 }
 
+// The game HUD (never paused): the transition screen's full-screen window (found by its CRC)
+// and the HUD objects: the game's HUD manager and the transition screen.
+bool SaveGameHud(const std::string& root) {
+    constexpr uint32_t kTransitionWindowCRC = 0x691310B2u;
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, kGameHudPackage, "game", "game HUD (never paused)");
+    huddemo::PlainWindow quad;
+    quad.name = "TransitionScreen";
+    quad.crc = kTransitionWindowCRC;
+    quad.colour = 0x000000FFu;
+    quad.priority = 1000;
+    quad.flags = 0x11;  // the upper screen's wide variant
+    huddemo::WritePlainWindowLibrary(w, {quad});
+    tools::WriteLibrary(w, kLogicLibrary,
+                        {tools::LogicResource("HUDManagerVK3380"), tools::LogicResource("HUDTransitionScreen")});
+    tools::WriteGameObjChunk(w, {LogicObject("HUDManager", "HUDManagerVK3380"),
+                                 LogicObject("TransitionScreen", "HUDTransitionScreen")});
+    tools::WriteStreamedDataStart(w);
+    return Save(w, root, "Data/GameHUD.pak");
+}
+
 }  // namespace
 
 bool WriteGameRom(const std::string& root) {
@@ -183,7 +206,7 @@ bool WriteGameRom(const std::string& root) {
         !SaveEmptyPackage(root, kFrontScreenPackage, "FrontScreen", "front screen") ||
         !SaveEmptyPackage(root, kStartupPackage, "Startup", "start-up level") ||
         !SaveEmptyPackage(root, kFrontScreenDataPackage, "FrontScreenData", "front-screen data") ||
-        !SaveEmptyPackage(root, kGameHudPackage, "GameHUD", "game HUD (never paused)")) {
+        !SaveGameHud(root)) {
         return false;
     }
 
@@ -193,9 +216,9 @@ bool WriteGameRom(const std::string& root) {
         "# The arena (10) is loaded and activated by the level manager from frame 2; the walker's\n"
         "# animations, which share the walker's geometry with it, are queued after it.\n"
         "1 load 999    # GameHUD\n"
+        "2 activate 999\n"
         "3 load 12     # Anim: the walker's animations\n"
-        "4 activate 12\n"
-        "2 activate 999\n";
+        "4 activate 12\n";
     mkdir((root + "/Debug").c_str(), 0755);
     if (!tools::WriteHostFile(root + "/Debug/PackageScript.txt", script)) {
         std::fprintf(stderr, "MakeDemo: cannot write %s/Debug/PackageScript.txt\n", root.c_str());

@@ -13,7 +13,10 @@ class BaseObject;
     X(InputManagerVK3380) \
     X(ZoneManager) \
     X(UniverseManager) \
-    X(TimeStamp)
+    X(TimeStamp) \
+    X(HUDManager) \
+    X(HUDManagerVK3380) \
+    X(HUDTransitionScreen)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

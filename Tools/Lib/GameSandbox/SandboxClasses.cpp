@@ -3,7 +3,11 @@
 
 #include "API/BaseObject.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
+#include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
+#include "GameAssets/GameLogic/Main/Util/DataUtil.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
 namespace sandbox {
@@ -51,6 +55,44 @@ BaseObject* GLInstanciateSandboxGameStateManager(void* paramData, uint32_t* out1
     return GLInstanciateClass<SandboxGameStateManager>(paramData, out1, out2, "SandboxGameStateManager");
 }
 
+// A HUD element on a window of its own, created at Init under the upper screen's root. Its
+// parameter block (after the size word): u32 appear kind, u32 disappear kind, f32 x, y, width,
+// height of the home rectangle, f32 slide duration; missing values keep their defaults.
+class SandboxHudElement : public BaseHUDElement {
+public:
+    explicit SandboxHudElement(void* paramData) : BaseHUDElement(paramData, false), mHomeRect(0.1f, 0.1f, 0.2f, 0.1f) {
+        muiAppearKind = kKind_Fade;
+        muiDisappearKind = kKind_Fade;
+        const uint8_t* p = static_cast<const uint8_t*>(paramData);
+        uint32_t size = 0;
+        if (p == nullptr || DataUtil::ReadInt32(p, p + 4, size) == nullptr || size < 4) return;
+        const uint8_t* end = p + size;
+        p += 4;
+        float* rect[4] = {&mHomeRect.x, &mHomeRect.y, &mHomeRect.width, &mHomeRect.height};
+        if ((p = DataUtil::ReadInt32(p, end, muiAppearKind)) == nullptr) return;
+        if ((p = DataUtil::ReadInt32(p, end, muiDisappearKind)) == nullptr) return;
+        for (float* v : rect) {
+            if ((p = DataUtil::ReadFloat(p, end, *v)) == nullptr) return;
+        }
+        DataUtil::ReadFloat(p, end, mfSlideDuration);
+    }
+    ~SandboxHudElement() override { mWindow.Destroy(); }
+    void Init() override {
+        mWindow.Create(kHUDWnd_Plain, 10);
+        mWindow.SetSizeAndPos(mHomeRect);
+        mhBaseWindow = mWindow.GetHandle();
+        BaseHUDElement::Init();
+    }
+
+private:
+    HUD mWindow;
+    BURect mHomeRect;
+};
+
+BaseObject* GLInstanciateSandboxHudElement(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<SandboxHudElement>(paramData, out1, out2, "SandboxHudElement");
+}
+
 struct SandboxClass {
     const char* name;
     GLInstanciateFn factory;
@@ -59,6 +101,7 @@ struct SandboxClass {
 constexpr SandboxClass kClasses[] = {
     {"SandboxEcho", &GLInstanciateSandboxEcho},
     {"SandboxGameStateManager", &GLInstanciateSandboxGameStateManager},
+    {"SandboxHudElement", &GLInstanciateSandboxHudElement},
     {"SandboxLogic", &GLInstanciateSandboxLogic},
 };
 

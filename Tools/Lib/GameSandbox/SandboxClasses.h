@@ -4,6 +4,8 @@
 // - SandboxLogic: a BaseLogic with one empty state, for the logic base's own behaviour.
 // - SandboxGameStateManager: the base game state manager under a name of its own (the game
 //   places only its subclass), to run the flag sets' transitions alone.
+// - SandboxHudElement: a HUD element base on a window of its own (parameters: appear and
+//   disappear kinds, home rectangle, slide duration).
 #pragma once
 
 #include <cstdint>

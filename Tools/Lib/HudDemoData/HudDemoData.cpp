@@ -152,6 +152,7 @@ void HudDemoVariant(tools::PakWriter& w, const HudDemoWnd& v) {
 struct HudDemoEntry {
     std::string name;
     std::vector<HudDemoWnd> variants;
+    uint32_t crc = 0;  // 0: the CRC of the name
 };
 
 std::vector<HudDemoEntry> HudDemoWindows() {
@@ -252,8 +253,10 @@ std::vector<HudDemoEntry> HudDemoWindows() {
 
 tools::PakListEntry HudDemoListEntry() { return {kHudDemoIndex, "HudDemo", {3}}; }
 
-void WriteHudDemoLibrary(tools::PakWriter& w) {
-    const std::vector<HudDemoEntry> entries = HudDemoWindows();
+namespace {
+
+// A window library chunk (19) of the given entries.
+void WriteWindowLibrary(tools::PakWriter& w, const std::vector<HudDemoEntry>& entries) {
     w.Begin(19, 1);
     w.Begin(1, 1);
     w.U32(uint32_t(entries.size()));
@@ -262,6 +265,7 @@ void WriteHudDemoLibrary(tools::PakWriter& w) {
         w.Begin(2, 1);
         tools::PakResource header;
         header.name = e.name;
+        header.crc = e.crc;
         tools::WriteResourceHeader(w, header);
         w.Begin(3, 1);
         for (const HudDemoWnd& v : e.variants) HudDemoVariant(w, v);
@@ -280,6 +284,23 @@ void WriteHudDemoLibrary(tools::PakWriter& w) {
         w.End();
     }
     w.End();
+}
+
+}  // namespace
+
+void WriteHudDemoLibrary(tools::PakWriter& w) { WriteWindowLibrary(w, HudDemoWindows()); }
+
+void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>& windows) {
+    std::vector<HudDemoEntry> entries;
+    for (const PlainWindow& p : windows) {
+        HudDemoWnd v;
+        v.flags = p.flags;
+        v.screen = p.screen;
+        for (int i = 0; i < 4; ++i) v.pos[i] = p.pos[i], v.colours[i] = p.colour;
+        v.priority = p.priority;
+        entries.push_back({p.name, {v}, p.crc});
+    }
+    WriteWindowLibrary(w, entries);
 }
 
 bool WriteHudDemo(const std::string& root) {

@@ -17,6 +17,20 @@ constexpr unsigned kHudDemoIndex = 8;
 tools::PakListEntry HudDemoListEntry();
 // The HUD window library chunk alone (chunk 19).
 void WriteHudDemoLibrary(tools::PakWriter& w);
+
+// A plain window (no text, image or 3D part) of a window library, found by its name's CRC
+// unless crc is given.
+struct PlainWindow {
+    std::string name;
+    uint32_t crc = 0;
+    uint32_t screen = 0;  // 0 upper, 1 lower
+    float pos[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    uint32_t colour = 0xFFFFFFFFu;  // 0xRRGGBBAA, all four corners
+    uint32_t flags = 0x1;  // 0x10: the wide variant, which the upper screen takes
+    uint32_t priority = 0;
+};
+// A window library chunk (19) of plain windows.
+void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>& windows);
 // Writes Data/HudDemo.pak under root; false on a host error.
 bool WriteHudDemo(const std::string& root);
 // The script lines that load and activate the package.
