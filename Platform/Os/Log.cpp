@@ -60,6 +60,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"savedata", "data: mount and save files on the host"},
     {"demo", "the scripted game of the platform demo"},
     {"trace", "the logic trace tool's trace lines"},
+    {"checkpoint", "checkpoints reached, refused and rolled back, respawns and skipped auto-saves"},
     {"gamesave", "the game's save image: images and slots refused by the parser, with the field and its range"},
     {"game", "the game's busy, pause and disable-render flags and input mask as they change"},
     {"physics", "the physics step of each frame and activation-state changes of named bodies"},

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -148,7 +149,7 @@ void PostToGroup(uint32_t mask, uint32_t message, void* data, uint32_t size, uin
     GetObjParams query;
     query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
     query.muiIdentifierMask = mask;
-    gpAPILogic->PostDelayedMessage(kInvalidGameObjHandle, &query, message, data, size, frames,
+    gpAPILogic->PostDelayedMessage(kGameObjHandle_First, &query, message, data, size, frames,
                                    MsgTimeDelayTypes_e(GameManager::kRespawnClock), 0.0f, GameManager::kRespawnClock);
 }
 
@@ -213,7 +214,7 @@ int32_t GameManager::HandleMessage(uint32_t message, void* data) {
                 GetObjParams query;
                 query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
                 query.muiIdentifierMask = 0x800000u;
-                gpAPILogic->SendMessage(kInvalidGameObjHandle, &query, GameMessages::kMsg_RespawnRequest, nullptr);
+                gpAPILogic->SendMessage(kGameObjHandle_First, &query, GameMessages::kMsg_RespawnRequest, nullptr);
             }
             break;
         }
@@ -324,6 +325,7 @@ void GameManager::SetLoadedData(const GameManagerSaveData& g, bool checkpointOnl
     smuiGameMode = 0;
     ApplyRecord(g);
     SetCheckpointSectionIndex(0, -1);
+    CheckpointUtil::Reset();
     PublishDifficulty();
     if (smbEarlierGameFound && !(smTutorialItems & (1u << 3))) smNewMenuItems |= 0x100;
     smLastLevelInfo = {kNoLevel, 0, 0};
@@ -357,6 +359,7 @@ void GameManager::NewGame() {
     smbCameraYAxisInverted = smbCameraYAxisInvertedDefault;
     ResetUnlockables();
     smLastLevelInfo = {kNoLevel, 0, 0};
+    CheckpointUtil::Reset();
     smuiCheckpointLevel = kNoLevel;
     smuiCheckpointLevelSection = -1;
     smuiCheckpointIndex = -1;
@@ -386,6 +389,17 @@ void GameManager::SetCheckpointSectionIndex(int32_t section, int32_t checkpoint)
     smuiCheckpointLevel = smuiCurrentLevel;
     smuiCheckpointLevelSection = section;
     smuiCheckpointIndex = checkpoint;
+    // A temporary checkpoint (or an object that is none) inside a session keeps the session.
+    if (checkpoint != -1 && smuiCurrentGameSession != -1 && smuiCurrentGameSession != 17) {
+        const CheckpointRef* ref = CheckpointUtil::GetCheckpointByTag(uint32_t(checkpoint));
+        if (ref != nullptr) {
+            const CheckpointInfo info = CheckpointUtil::GetInfo(ref);
+            if (ref->hCheckpoint != kInvalidGameObjHandle &&
+                (info.uiIndex == 0xFFFFFFFFu || (info.uiFlags & CheckpointInfo::kFlag_Temporary))) {
+                return;
+            }
+        }
+    }
     const int32_t s = GetCheckpointSession(checkpoint);
     if (s != smuiCurrentGameSession) {
         if (s != -1 && smuiCurrentGameSession != -1) CompleteCurrentGameSession();
@@ -527,6 +541,8 @@ void GameManager::Respawn(const RespawnInfo* info, bool keepState) {
         if (*flag != kNoHandle) GameStateManager::RemoveBusyFlag(*flag);
         *flag = kNoHandle;
     }
+    // (Challenge restart points join with the challenge mode.)
+    CheckpointUtil::RollBackFakeCheckpoint();
     // (A respawn into another section reloads the level: that joins with the level streaming.)
     if (smuiBusyFlagRespawn == kNoHandle) smuiBusyFlagRespawn = GameStateManager::AddBusyFlag(kBusyFlag_Respawn);
     if (!keepState && smuiSpawnStatus != kSpawn_None) Despawn(0);
