@@ -145,7 +145,9 @@ LogicSandbox::~LogicSandbox() {
     mImpl->sink.Remove();
     if (!mImpl->dir.empty()) {
         const std::string cleanup = "rm -rf '" + mImpl->dir + "'";
-        if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "logic sandbox: could not remove %s\n", mImpl->dir.c_str());
+        if (std::system(cleanup.c_str()) != 0) {
+            std::fprintf(stderr, "logic sandbox: could not remove %s\n", mImpl->dir.c_str());
+        }
     }
     gActive = nullptr;
 }
