@@ -191,6 +191,40 @@ TEST_F(GameManagerTest, ASecondKillDuringARespawnReturnsAtOnce) {
     EXPECT_EQ(GameManager::smuiBusyFlagKillHero, GameManager::kNoHandle);
 }
 
+uint32_t sReloaded[3];
+uint32_t sFrontscreen;
+
+TEST_F(GameManagerTest, LevelCompletedFollowsTheLevelTransitionTable) {
+    BlockBuilder w;
+    w.Array(12, 16, 2, 32);
+    const int32_t rows[2][5] = {{1, 2, 3, 40, 7}, {2, 5, 0, 0, 0}};  // level, next, section, checkpoint, outro
+    for (uint32_t i = 0; i < 2; ++i) {
+        for (uint32_t f = 0; f < 5; ++f) w.Put32(16 + i * 32 + 12 + 4 * f, uint32_t(rows[i][f]));
+    }
+    w.Finish();
+    GameManager::SetDataTables(nullptr, 0, nullptr, 0, w.b.data(), w.b.size());
+    ASSERT_EQ(GameManager::smLevelTransitions.size(), 2u);
+    GameManager::spfnReloadLevel = [](uint32_t level, uint32_t screen, uint32_t outro) {
+        sReloaded[0] = level;
+        sReloaded[1] = screen;
+        sReloaded[2] = outro;
+    };
+    GameManager::spfnReturnToFrontscreen = [](uint32_t menu) { sFrontscreen = menu; };
+    sFrontscreen = 0;
+    GameManager::smuiCurrentLevel = 1;
+    GameManager::LevelCompleted();
+    EXPECT_EQ(sReloaded[0], 2u);
+    EXPECT_EQ(sReloaded[1], 91u) << "level 2's loading screen";
+    EXPECT_EQ(sReloaded[2], 7u);
+    EXPECT_EQ(GameManager::smuiCheckpointLevelSection, 3);
+    EXPECT_EQ(GameManager::smuiCheckpointIndex, 40);
+    EXPECT_EQ(sFrontscreen, 0u);
+    // Level 2 leads to level 5 (no level): back to the front screen.
+    GameManager::LevelCompleted();
+    EXPECT_EQ(sFrontscreen, 2u);
+    EXPECT_EQ(GameManager::smuiCurrentLevel, 2u);
+}
+
 TEST_F(GameManagerTest, NewMenuItems) {
     GameManager::SetNewMenuItem(12);
     EXPECT_EQ(GameManager::smNewMenuItems, 0u);

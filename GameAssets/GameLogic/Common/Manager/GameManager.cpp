@@ -11,6 +11,7 @@
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
+#include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -81,6 +82,8 @@ std::vector<LevelTransitionInfo> GameManager::smLevelTransitions;
 GameObjHandle (*GameManager::spfnGetControlledHero)();
 void (*GameManager::spfnShowTransition)(const HUDTransitionScreenData&);
 LevelRatingStatistics (*GameManager::spfnGetLevelTime)();
+void (*GameManager::spfnReloadLevel)(uint32_t, uint32_t, uint32_t);
+void (*GameManager::spfnReturnToFrontscreen)(uint32_t);
 uint32_t GameManager::smuiLastProbeCount;
 
 namespace {
@@ -226,6 +229,71 @@ int32_t GameManager::HandleMessage(uint32_t message, void* data) {
             break;
     }
     return BaseLogic::HandleMessage(message, data);
+}
+
+int32_t GameManager::HandleAction(DoActionData* data) {
+    uint32_t action = 0;
+    if (data != nullptr && data->pAction != nullptr) {
+        std::memcpy(&action, static_cast<const uint8_t*>(data->pAction) + 4, sizeof action);
+    }
+    switch (action) {
+        case kAction_Respawn:
+            // (The hero's checkpoint health joins with the player data.)
+            Respawn(nullptr, false);
+            return 1;
+        case kAction_GameCompleted:
+            smbGameCompleted = 1;
+            CompleteCurrentGameSession();
+            SaveDataManager::TransferCurrentDataToPermanentData(true);
+            if (SaveGameManagerLink::smbAutoSave && gpAPILogic != nullptr) {
+                if (SaveGameManagerLink::smhSaveManager == kInvalidGameObjHandle) {
+                    VK_LOG("game", "save after the game's end skipped: no save manager");
+                } else {
+                    SaveGameMgrMsgParameters request{smhMyId, 0};
+                    gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr,
+                                            GameMessages::kMsg_SaveGameSaveRequest, &request);
+                }
+            }
+            return 1;
+        case kAction_LevelCompleted:
+            if (smuiCurrentGameSession != 10) CompleteCurrentGameSession();
+            LevelCompleted();
+            return 1;
+        default:
+            return BaseLogic::HandleAction(data);
+    }
+}
+
+void GameManager::LevelCompleted() {
+    // The session is read before the checkpoint reset below forgets it, so that "first time"
+    // says whether the session was completed before.
+    const int32_t s = smuiCurrentGameSession;
+    SetCheckpointSectionIndex(0, -1);
+    CheckpointUtil::Reset();
+    const bool firstTime = s >= 0 && s < 32 && !(smCompletedLevels[0] >> s & 1u);
+    smLastLevelInfo = {smuiCurrentLevel, 1, uint8_t(firstTime ? 1 : 0)};
+    for (const LevelTransitionInfo& t : smLevelTransitions) {
+        if (t.iLevel != int32_t(smuiCurrentLevel)) continue;
+        if (t.iNextLevel == int32_t(kNoLevel) || t.iSection == -1 || t.iCheckpoint == -1) break;
+        const uint32_t outro = t.iOutroMovie >= 3 ? uint32_t(t.iOutroMovie) : 255u;
+        smuiCurrentLevel = uint32_t(t.iNextLevel);
+        smLastLevelInfo.uiLevel = smuiCurrentLevel;
+        SetCheckpointSectionIndex(t.iSection, t.iCheckpoint);
+        uint32_t loadingScreen = 0xFFFFFFFFu;
+        switch (smuiCurrentLevel) {
+            case 1: loadingScreen = 90; break;
+            case 2: loadingScreen = 91; break;
+            case 3: loadingScreen = 92; break;
+            case 7: loadingScreen = 20; break;
+            default: break;
+        }
+        VK_LOG("game", "level completed: next level %u, section %d, checkpoint %d", smuiCurrentLevel, t.iSection,
+               t.iCheckpoint);
+        if (spfnReloadLevel != nullptr) spfnReloadLevel(smuiCurrentLevel, loadingScreen, outro);
+        return;
+    }
+    VK_LOG("game", "level completed: back to the front screen");
+    if (spfnReturnToFrontscreen != nullptr) spfnReturnToFrontscreen(2);
 }
 
 void GameManager::GetDataToSave(GameManagerSaveData& g) {
@@ -609,6 +677,8 @@ void GameManager::ResetStatics() {
     spfnGetControlledHero = nullptr;
     spfnShowTransition = nullptr;
     spfnGetLevelTime = nullptr;
+    spfnReloadLevel = nullptr;
+    spfnReturnToFrontscreen = nullptr;
     smuiLastProbeCount = 0;
 }
 

@@ -82,6 +82,9 @@ public:
     static constexpr uint32_t kRespawnResetMask = 0x4000;
     static constexpr uint32_t kRespawnedMask = 0x8000;
     static constexpr uint32_t kRespawnClock = 4;
+    static constexpr uint32_t kAction_Respawn = 0x91371935;
+    static constexpr uint32_t kAction_GameCompleted = 0xB824BEF2;
+    static constexpr uint32_t kAction_LevelCompleted = 0x134CD690;
 
     // Options and progress (the save record's fields).
     static float smfUserMusicVolume;
@@ -162,6 +165,10 @@ public:
     static GameObjHandle (*spfnGetControlledHero)();
     static void (*spfnShowTransition)(const HUDTransitionScreenData& record);
     static LevelRatingStatistics (*spfnGetLevelTime)();
+    // The level reload of the game state manager (the next level, its loading screen, the outro
+    // movie to play first) and the way back to the front screen.
+    static void (*spfnReloadLevel)(uint32_t level, uint32_t loadingScreen, uint32_t outroMovie);
+    static void (*spfnReturnToFrontscreen)(uint32_t menu);
     // Probes made by the last IsVelkarCollected (tests).
     static uint32_t smuiLastProbeCount;
 
@@ -169,6 +176,8 @@ public:
     ~GameManager() override;
     void Init() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
+    // The respawn, game-completed and level-completed trigger actions; others to BaseLogic.
+    int32_t HandleAction(DoActionData* data) override;
 
     static void GetDataToSave(GameManagerSaveData& out);
     // checkpointOnly: nothing changes. Otherwise every static of the record takes its value.
@@ -203,6 +212,9 @@ public:
     static void Despawn(uint32_t flags);
     static void DespawnHero();
     static void RestartLevel();
+    // After a level's end: the level-transition table names the next level (reloaded through
+    // the hook), else the game goes back to the front screen.
+    static void LevelCompleted();
     static void EndGame();
 
     // Every static back to program start (tests).
