@@ -115,9 +115,9 @@ TEST(SaveGameData, WrongVersionSizeAndShortBuffersAreRefused) {
 TEST(SaveGameData, SavingOneSlotLeavesTheOthersByteIdentical) {
     SaveGameData state = savegolden::KnownState();
     const std::vector<uint8_t> before = MakeSaveFile(state);
-    state.aSlots[1].mData.mGame.uiDefeatedEnemiesCount += 5;
-    state.aSlots[1].mPlayTime.uiMinutes = 42;
-    state.aSlots[1].mDate.uiSecond = 1;
+    AllGameSaveData permanent = state.aSlots[1].mData;
+    permanent.mGame.uiDefeatedEnemiesCount += 5;
+    SaveImageUpdateSlot(state, 1, SaveDate{2026, 12, 14, 1, 7, 40, 1}, LevelRatingStatistics{3, 42, 1.5f}, permanent);
     const std::vector<uint8_t> after = MakeSaveFile(state);
     const size_t slot1 = 4 + 12 + 3116;
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + slot1, after.begin()));
@@ -167,6 +167,18 @@ TEST(SaveGameData, OutOfRangeFieldRefusesItsSlotOnly) {
         EXPECT_TRUE(out.aSlots[1] == SaveGameSlot()) << "a damaged slot reads back fresh";
         EXPECT_TRUE(out.aSlots[2] == known.aSlots[2]);
     }
+}
+
+TEST(SaveGameData, LoadingAndClearingTheImage) {
+    SaveGameData image;
+    const SaveGameData loaded = savegolden::KnownState();
+    SaveImageSetSaveData(image, loaded);
+    EXPECT_TRUE(image == loaded);
+    SaveImageClearSaveGame(image);
+    for (const SaveGameSlot& s : image.aSlots) EXPECT_EQ(s.uiEmpty, 1);
+    EXPECT_TRUE(image.aSlots[0].mData == loaded.aSlots[0].mData) << "clearing keeps the slots' data";
+    SaveImageUpdateSlot(image, 3, SaveDate{}, LevelRatingStatistics{}, AllGameSaveData());
+    EXPECT_TRUE(image.aSlots[0].mData == loaded.aSlots[0].mData) << "slot 3 names none";
 }
 
 TEST(SaveGameData, PaddingIsWrittenAsZeros) {

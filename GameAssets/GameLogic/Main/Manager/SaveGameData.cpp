@@ -353,6 +353,25 @@ uint32_t SaveGameSlot::CalculateSavegameCompletion(const SaveCompletionTables& t
     return percent > 100 ? 100 : percent;
 }
 
+void SaveImageSetSaveData(SaveGameData& image, const SaveGameData& loaded) {
+    image.uiEarlierGameFound = loaded.uiEarlierGameFound;
+    for (size_t n = 0; n < kSlotCount; ++n) image.aSlots[n] = loaded.aSlots[n];
+}
+
+void SaveImageClearSaveGame(SaveGameData& image) {
+    for (SaveGameSlot& slot : image.aSlots) slot.uiEmpty = 1;
+}
+
+void SaveImageUpdateSlot(SaveGameData& image, uint32_t slot, const SaveDate& now, const LevelRatingStatistics& playTime,
+                         const AllGameSaveData& permanent) {
+    image.uiVersion = kVersion;
+    image.uiSize = uint32_t(kImageSize);
+    if (slot >= kSlotCount) return;
+    image.aSlots[slot].mDate = now;
+    image.aSlots[slot].mPlayTime = playTime;
+    image.aSlots[slot].mData = permanent;
+}
+
 void SerialiseAllGameSaveData(const AllGameSaveData& data, uint8_t* out) {
     std::memset(out, 0, kAllSize);
     ImageWriter w{out};

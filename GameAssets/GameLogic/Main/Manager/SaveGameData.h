@@ -291,6 +291,16 @@ struct SaveParseReport {
     bool abSlotDamaged[savelayout::kSlotCount] = {};
 };
 
+// The operations of the save-game manager on its image:
+// loaded data in: byte 8 taken, every slot copied whole from the loaded image (its empty bytes win).
+void SaveImageSetSaveData(SaveGameData& image, const SaveGameData& loaded);
+// Every slot's empty byte set; nothing else changes.
+void SaveImageClearSaveGame(SaveGameData& image);
+// Before a save: version and size set, the slot's date, play time and records from the arguments
+// (the slot's empty byte is left alone). A slot number above 2 changes nothing.
+void SaveImageUpdateSlot(SaveGameData& image, uint32_t slot, const SaveDate& now, const LevelRatingStatistics& playTime,
+                         const AllGameSaveData& permanent);
+
 // Writes the image into out (kImageSize bytes).
 void SerialiseSaveGameData(const SaveGameData& data, uint8_t* out);
 // The parts of the image, at the start of out.
