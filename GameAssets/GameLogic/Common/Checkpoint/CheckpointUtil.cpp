@@ -78,7 +78,8 @@ bool CheckpointUtil::CheckCheckpointPriority(CheckpointRef* ref) {
     if (info.uiIndex == kNone) return false;
     if (!(info.uiFlags & CheckpointInfo::kFlag_Temporary) && smpCurrentPermanentCheckpoint != nullptr &&
         smpCurrentPermanentCheckpoint->uiIndex >= ref->uiIndex) {
-        VK_LOG("checkpoint", "refused %s (%u < %u)", NameOf(ref->hCheckpoint), ref->uiIndex,
+        VK_LOG("checkpoint", "refused %s (%u %s %u)", NameOf(ref->hCheckpoint), ref->uiIndex,
+               ref->uiIndex == smpCurrentPermanentCheckpoint->uiIndex ? "=" : "<",
                smpCurrentPermanentCheckpoint->uiIndex);
         return false;
     }
