@@ -162,6 +162,9 @@ GameManager::GameManager(void* paramData) : BaseLogic(1, paramData) {
     (void)sStaticsSet;
     smDefaultPreferredCostume[0] = 8;
     smDefaultPreferredCostume[1] = 0;
+    // The save copies reach the game's record through the manager's statics.
+    SaveDataManager::smParticipants.pfnGameGet = &GameManager::GetDataToSave;
+    SaveDataManager::smParticipants.pfnGameSet = &GameManager::SetLoadedData;
     SetStateFn(0, nullptr, nullptr, nullptr);
     SetNextState(0);
 }
