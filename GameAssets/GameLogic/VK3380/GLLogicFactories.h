@@ -13,7 +13,9 @@ class BaseObject;
     X(InputManagerVK3380) \
     X(ZoneManager) \
     X(UniverseManager) \
-    X(TimeStamp)
+    X(TimeStamp) \
+    X(GameManager) \
+    X(Checkpoint)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
