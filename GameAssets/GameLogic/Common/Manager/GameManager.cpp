@@ -9,10 +9,13 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 float GameManager::smfUserMusicVolume;
@@ -437,8 +440,9 @@ void GameManager::NewGame() {
     smNewMenuItems = smbEarlierGameFound ? 0x100 : 0;
     smuiGameplayDifficulty = 1;
     PublishDifficulty();
-    // (The play time, the player data and the challenge manager are reset by their owners,
-    // which join later.)
+    TimeStamp::smPlayTime = {0, 0, 0.0f};
+    PlayerData::ResetAllData();
+    ChallengeManager::ResetData();
 }
 
 void GameManager::CompleteCurrentGameSession() {
@@ -657,6 +661,16 @@ void GameManager::EndGame() {
     if (spfnShowTransition != nullptr) spfnShowTransition(HUDTransitionScreenData());
 }
 
+namespace {
+
+// The current level's time as the session records keep it.
+LevelRatingStatistics CurrentLevelTime() {
+    const TimeStampTime& t = TimeStamp::smLevelTime;
+    return {t.uiHours, t.uiMinutes, t.fSeconds};
+}
+
+}  // namespace
+
 void GameManager::ResetStatics() {
     smDefaultPreferredCostume[0] = 8;
     smDefaultPreferredCostume[1] = 0;
@@ -677,9 +691,9 @@ void GameManager::ResetStatics() {
     smSessions.clear();
     smActs.clear();
     smLevelTransitions.clear();
-    spfnGetControlledHero = nullptr;
+    spfnGetControlledHero = &PlayerData::GetObjControlled;
     spfnShowTransition = nullptr;
-    spfnGetLevelTime = nullptr;
+    spfnGetLevelTime = &CurrentLevelTime;
     spfnReloadLevel = nullptr;
     spfnReturnToFrontscreen = nullptr;
     smuiLastProbeCount = 0;

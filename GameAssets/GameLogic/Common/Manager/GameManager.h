@@ -161,7 +161,8 @@ public:
     static std::vector<GameActInfo> smActs;
     static std::vector<LevelTransitionInfo> smLevelTransitions;
 
-    // Hooks of the partners that join later.
+    // The controlled hero (the player data's) and the current level's time (the time stamps'),
+    // replaceable by tests; the transition screen's hook stays unset until the HUD joins.
     static GameObjHandle (*spfnGetControlledHero)();
     static void (*spfnShowTransition)(const HUDTransitionScreenData& record);
     static LevelRatingStatistics (*spfnGetLevelTime)();

@@ -2,7 +2,8 @@
 
 AllGameSaveData SaveDataManager::smPermanentData;
 AllGameSaveData SaveDataManager::smTemporaryData;
-SaveDataParticipants SaveDataManager::smParticipants;
+// Constant-initialised, so owners may join from their own program-start initialisers.
+constinit SaveDataParticipants SaveDataManager::smParticipants;
 
 void SaveDataManager::GetDataToSave(AllGameSaveData& out) { out = smPermanentData; }
 
