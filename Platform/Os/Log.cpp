@@ -63,6 +63,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"level", "the level manager's packages as they load, activate and unload; the world paused while a level is awaited"},
     {"gameinput", "the game's logic inputs whose value changed this frame"},
     {"zone", "zone watchers: objects entering and leaving the watched zones"},
+    {"checkpoint", "checkpoints reached, refused and rolled back, respawns and skipped auto-saves"},
+    {"gamesave", "the game's save image: images and slots refused by the parser, with the field and its range"},
     {"game", "the game's busy, pause and disable-render flags and input mask as they change"},
     {"gamehud", "the game HUD: element states, forced actions on layers and elements, transitions covering the game"},
     {"physics", "the physics step of each frame and activation-state changes of named bodies"},

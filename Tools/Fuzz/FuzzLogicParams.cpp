@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Tools/Fuzz/FuzzDriver.h"
 #include "Tools/Fuzz/LogicParamSeeds.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
@@ -49,45 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 #ifndef VK_LIBFUZZER
 int main(int argc, char** argv) {
-    const char kUsage[] =
+    const fuzz::DriverSpec spec{
+        "fuzz_logic_params",
         "usage: fuzz_logic_params [--runs N] | INPUT...\n"
         "  runs every built game class for three frames in the logic sandbox on N seeded mutations of\n"
-        "  the seed parameter blocks (default 200), or on each INPUT file once\n";
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    unsigned long runs = 200;
-    if (argc > 1 && std::strcmp(argv[1], "--runs") == 0) {
-        char* end = nullptr;
-        runs = argc == 3 ? std::strtoul(argv[2], &end, 10) : 0;
-        if (argc != 3 || argv[2][0] < '0' || argv[2][0] > '9' || *end != '\0' || runs > 1000000ul) {
-            std::fprintf(stderr, "fuzz_logic_params: bad run count '%s'\n%s", argc == 3 ? argv[2] : "", kUsage);
-            return 2;
-        }
-    } else if (argc > 1) {
-        if (argv[1][0] == '-') {
-            std::fprintf(stderr, "fuzz_logic_params: unknown option '%s'\n%s", argv[1], kUsage);
-            return 2;
-        }
-        for (int i = 1; i < argc; ++i) {
-            std::vector<uint8_t> in;
-            if (!tools::ReadHostFile(argv[i], in)) return 1;
-            LLVMFuzzerTestOneInput(in.data(), in.size());
-        }
-        return 0;
-    }
-    const auto seeds = tools::LogicParamSeeds();
-    uint32_t r = 0x3380;
-    auto next = [&r] { return r = r * 1664525u + 1013904223u; };
+        "  the seed parameter blocks (default 200), or on each INPUT file once\n",
+        200, 1000000ul};
+    unsigned long runs = 0;
+    const int status = fuzz::DriverArgs(argc, argv, spec, LLVMFuzzerTestOneInput, &runs);
+    if (status >= 0) return status;
     LLVMFuzzerTestOneInput(nullptr, 0);
-    for (unsigned long i = 0; i < runs; ++i) {
-        std::vector<uint8_t> in = seeds[next() % seeds.size()].second;
-        const uint32_t edits = 1 + next() % 8;
-        for (uint32_t e = 0; e < edits && !in.empty(); ++e) in[next() % in.size()] = uint8_t(next() >> 24);
-        if (next() % 4 == 0) in.resize(next() % (in.size() + 1));
-        LLVMFuzzerTestOneInput(in.data(), in.size());
-    }
+    fuzz::RunMutations(tools::LogicParamSeeds(), runs, 0x3380, 4, LLVMFuzzerTestOneInput);
     std::printf("fuzz_logic_params: %lu mutated inputs ok\n", runs);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Fuzz/SaveImageSeeds.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 #include "Tools/Fuzz/FuzzAudioSeeds.h"
@@ -590,5 +591,6 @@ int main(int argc, char** argv) {
     Write(out + "/fuzz_savegame", "three-files", saves);
     std::vector<uint8_t> full(9364, 0x5A);
     Write(out + "/fuzz_savegame", "full-size", full);
+    for (const auto& s : tools::SaveImageSeeds()) Write(out + "/fuzz_save_image", s.first, s.second);
     return gFailed ? 1 : 0;
 }

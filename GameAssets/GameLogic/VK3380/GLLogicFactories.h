@@ -16,7 +16,9 @@ class BaseObject;
     X(TimeStamp) \
     X(HUDManager) \
     X(HUDManagerVK3380) \
-    X(HUDTransitionScreen)
+    X(HUDTransitionScreen) \
+    X(GameManager) \
+    X(Checkpoint)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -1,9 +1,11 @@
 // The challenge manager's record services.
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
 #include "Platform/Os/Log.h"
 
 GameObjHandle ChallengeManager::shChallengeManagerHandle = kInvalidGameObjHandle;
@@ -43,14 +45,11 @@ bool ChallengeManager::AnyUnlocked() {
 void ChallengeManager::GetDataToSave(ChallengeManagerSaveData& out) {
     out = ChallengeManagerSaveData{};
     for (uint32_t i = 0; i < kChallengeCount; ++i) {
-        out.aChallenges[i].ucState = smaucChallengeStates[i];
-        const uint32_t v = smauiChallengeValues[i] & 0xFFFFFFu;
-        out.aChallenges[i].aucValue[0] = uint8_t(v);
-        out.aChallenges[i].aucValue[1] = uint8_t(v >> 8);
-        out.aChallenges[i].aucValue[2] = uint8_t(v >> 16);
+        out.auiState[i] = smaucChallengeStates[i];
+        out.auiValue[i] = smauiChallengeValues[i] & 0xFFFFFFu;
     }
-    std::memcpy(out.aucRewardStates, smaucRewardStates, sizeof out.aucRewardStates);
-    for (uint32_t i = 0; i < kRewardCount; ++i) out.aucRewardFlags[i] = smRewardDesc[i].ucFlags;
+    std::copy(std::begin(smaucRewardStates), std::end(smaucRewardStates), out.auiRewardState);
+    for (uint32_t i = 0; i < kRewardCount; ++i) out.auiRewardFlags[i] = smRewardDesc[i].ucFlags;
 }
 
 void ChallengeManager::ResetData() {
@@ -76,13 +75,27 @@ void ChallengeManager::SetLoadedData(const ChallengeManagerSaveData& in, bool ch
     ResetData();
     for (uint32_t i = 0; i < kChallengeCount; ++i) {
         // States beyond the known ones (damaged data) are left at their reset value.
-        if (in.aChallenges[i].ucState <= 5) smaucChallengeStates[i] = in.aChallenges[i].ucState;
-        smauiChallengeValues[i] = uint32_t(in.aChallenges[i].aucValue[0]) | uint32_t(in.aChallenges[i].aucValue[1]) << 8 |
-                                  uint32_t(in.aChallenges[i].aucValue[2]) << 16;
+        if (in.auiState[i] <= savelayout::kChallengeStateLimit) smaucChallengeStates[i] = in.auiState[i];
+        smauiChallengeValues[i] = in.auiValue[i] & 0xFFFFFFu;
     }
-    std::memcpy(smaucRewardStates, in.aucRewardStates, sizeof smaucRewardStates);
-    for (uint32_t i = 0; i < kRewardCount; ++i) smRewardDesc[i].ucFlags = in.aucRewardFlags[i];
+    std::copy(std::begin(in.auiRewardState), std::end(in.auiRewardState), smaucRewardStates);
+    for (uint32_t i = 0; i < kRewardCount; ++i) smRewardDesc[i].ucFlags = in.auiRewardFlags[i];
 }
+
+void ChallengeManager::JoinSaveData() {
+    SaveDataManager::smParticipants.pfnChallengeGet = &ChallengeManager::GetDataToSave;
+    SaveDataManager::smParticipants.pfnChallengeSet = &ChallengeManager::SetLoadedData;
+}
+
+namespace {
+
+// The challenge states live in statics from program start, which is when they join the save copies.
+const bool sChallengesJoinedSaveData = [] {
+    ChallengeManager::JoinSaveData();
+    return true;
+}();
+
+}  // namespace
 
 uint32_t ChallengeManager::smauiCostumeRewards[kCostumeSlots] = {kNoReward, kNoReward, kNoReward, kNoReward,
                                                                    kNoReward, kNoReward, kNoReward, kNoReward};

@@ -6,26 +6,14 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GOGameObjHandle.h"
-
-struct ChallengeManagerSaveData {
-    struct Challenge {
-        uint8_t ucState;
-        uint8_t aucValue[3];  // 24-bit value, low byte first
-    };
-    Challenge aChallenges[70];
-    uint8_t aucRewardStates[174];
-    uint8_t ucPad0;
-    uint8_t aucRewardFlags[76];
-    uint8_t aucPad1[5];
-};
-static_assert(sizeof(ChallengeManagerSaveData) == 536, "challenge save record is 536 bytes");
+#include "GameAssets/GameLogic/Main/Manager/SaveGameData.h"
 
 class ChallengeManager {
 public:
-    static constexpr uint32_t kChallengeCount = 70;
+    static constexpr uint32_t kChallengeCount = savelayout::kChallenges;
     static constexpr uint32_t kChallengeRewardCount = 175;
-    static constexpr uint32_t kRewardStateCount = 174;
-    static constexpr uint32_t kRewardCount = 76;
+    static constexpr uint32_t kRewardStateCount = savelayout::kRewards;
+    static constexpr uint32_t kRewardCount = savelayout::kRewardFlags;
     static constexpr uint32_t kNoValue = 0xFFFFFF;
     static constexpr uint32_t kMsg_ResetChallengeMap = 0xFEA1B2D7u;
     // The pause screens show the challenge map only while this reward is in state 1.
@@ -40,8 +28,11 @@ public:
         uint8_t ucCounting;  // counts towards the completion percentage
     };
 
+    // The challenge record of the save copies from the live states, and back.
     static void GetDataToSave(ChallengeManagerSaveData& out);
     static void SetLoadedData(const ChallengeManagerSaveData& in, bool checkpointOnly);
+    // Enters the challenge record into the save copies' participants (done at program start).
+    static void JoinSaveData();
     static void ResetData();
     // Sets the reward a costume unlocks to state 2 with the value; false when no reward is known
     // for the costume.

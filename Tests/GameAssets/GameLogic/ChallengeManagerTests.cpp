@@ -23,14 +23,15 @@ TEST(ChallengeManager, ResetPutsEveryChallengeAndRewardBackToItsFirstState) {
 TEST(ChallengeManager, TheSaveRecordRoundTripsAndACheckpointKeepsTheLiveStates) {
     ChallengeManager::ResetData();
     ChallengeManager::smaucChallengeStates[2] = 4;
-    ChallengeManager::smauiChallengeValues[2] = 0x123456;
+    ChallengeManager::smauiChallengeValues[2] = 0xAB123456u;  // the record keeps 24 bits
     ChallengeManager::smaucRewardStates[10] = 2;
     ChallengeManager::smRewardDesc[3].ucFlags = 0x11;
     ChallengeManagerSaveData saved;
     ChallengeManager::GetDataToSave(saved);
-    EXPECT_EQ(saved.aChallenges[2].ucState, 4u);
-    EXPECT_EQ(saved.aChallenges[2].aucValue[0], 0x56u);
-    EXPECT_EQ(saved.aChallenges[2].aucValue[2], 0x12u);
+    EXPECT_EQ(saved.auiState[2], 4u);
+    EXPECT_EQ(saved.auiValue[2], 0x123456u);
+    EXPECT_EQ(saved.auiRewardState[10], 2u);
+    EXPECT_EQ(saved.auiRewardFlags[3], 0x11u);
     ChallengeManager::ResetData();
     ChallengeManager::SetLoadedData(saved, true);  // a checkpoint: nothing but the flags' bit 1
     EXPECT_EQ(ChallengeManager::smaucChallengeStates[2], 1u);
@@ -42,7 +43,7 @@ TEST(ChallengeManager, TheSaveRecordRoundTripsAndACheckpointKeepsTheLiveStates) 
     EXPECT_EQ(ChallengeManager::CompletedCount(), 1u);
     EXPECT_TRUE(ChallengeManager::AnyUnlocked());
     // A damaged state byte keeps the reset state.
-    saved.aChallenges[5].ucState = 200;
+    saved.auiState[5] = 200;
     ChallengeManager::SetLoadedData(saved, false);
     EXPECT_EQ(ChallengeManager::smaucChallengeStates[5], 1u);
 }

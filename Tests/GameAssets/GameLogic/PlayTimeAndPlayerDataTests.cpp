@@ -92,7 +92,9 @@ TEST(PlayerData, ACheckpointRollbackKeepsGoldenAndDeathCounts) {
     PlayerData::smPlayerSpecificData[0].iCheckpointHealth = 80;
     PlayerSaveData saved;
     PlayerData::GetDataToSave(saved);
-    EXPECT_EQ(saved.uiEmblemsPresentCount, 1u);
+    EXPECT_EQ(saved.uiEmblemCount, 1u);
+    EXPECT_EQ(saved.auiEmblemKeys[5 % PlayerData::kEmblemCapacity], 5u);
+    EXPECT_EQ(saved.aiCheckpointHealth[0], 80);
     PlayerData::smuiGoldenVelkarCount = 5;
     PlayerData::smuiDeathCount = 4;
     PlayerData::smuiVelkarEssenceCount = 55;

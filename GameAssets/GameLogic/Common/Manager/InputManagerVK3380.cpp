@@ -20,7 +20,7 @@ InputManager_LogicInput InputManagerVK3380::smLogicInputDataVK3380[InputManagerV
 
 namespace {
 
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kNoInputHandle = 0xFFFFFFFFu;
 constexpr uint32_t kTypePad = 1;
 constexpr uint32_t kMainInputManagerCRC = 0x4ECCD18Bu;
 constexpr uint32_t kOverlayPausedCRC = 0x32FE792Bu;
@@ -82,11 +82,11 @@ constexpr FixedTag kInteractionTags[] = {
 
 InputManagerVK3380_Imp::InputManagerVK3380_Imp(void* paramData)
     : InputManagerMain(paramData),
-      muiInputMask(kNone),
-      muiPauseFlag(kNone),
-      muiBusyFlag(kNone),
-      muiMusicStatus(kNone),
-      muiAmbianceStatus(kNone) {}
+      muiInputMask(kNoInputHandle),
+      muiPauseFlag(kNoInputHandle),
+      muiBusyFlag(kNoInputHandle),
+      muiMusicStatus(kNoInputHandle),
+      muiAmbianceStatus(kNoInputHandle) {}
 
 InputManagerVK3380_Imp::~InputManagerVK3380_Imp() { OverlayHidden(); }
 
@@ -163,12 +163,12 @@ void InputManagerVK3380_Imp::OverrideFontTags() {
 void InputManagerVK3380_Imp::OverlayShown() {
     // Each raised flag is taken only while its handle is free, so a repeated "shown" cannot
     // leave a mask entry or pause flag behind once "hidden" arrives.
-    if (muiInputMask == kNone) {
+    if (muiInputMask == kNoInputHandle) {
         const uint32_t handle = GameStateManager::smInputMask.AddMask(0, kOverlayMaskPriority);
-        muiInputMask = handle != kPriorityHelperFull ? handle : kNone;
+        muiInputMask = handle != kPriorityHelperFull ? handle : kNoInputHandle;
     }
-    if (muiPauseFlag == kNone) muiPauseFlag = GameStateManager::AddPauseFlag(PauseFlag_e(2));
-    if (muiBusyFlag == kNone) muiBusyFlag = GameStateManager::AddBusyFlag(BusyFlag_e(13));
+    if (muiPauseFlag == kNoInputHandle) muiPauseFlag = GameStateManager::AddPauseFlag(PauseFlag_e(2));
+    if (muiBusyFlag == kNoInputHandle) muiBusyFlag = GameStateManager::AddBusyFlag(BusyFlag_e(13));
     AudioManagerMusicStatusData status;
     status.uiKind = 2;
     status.fFadeIn = 0.3f;
@@ -176,8 +176,8 @@ void InputManagerVK3380_Imp::OverlayShown() {
     status.bUseOwnFadeIn = 1;
     status.uiMusicCRC = 0xFFFFFFFFu;
     status.hOwner = kInvalidGameObjHandle;
-    if (muiMusicStatus == kNone) muiMusicStatus = AudioManager::AddMusicStatus(status, kOverlayAudioPriority);
-    if (muiAmbianceStatus == kNone) muiAmbianceStatus = AudioManager::AddAmbianceStatus(status, kOverlayAudioPriority);
+    if (muiMusicStatus == kNoInputHandle) muiMusicStatus = AudioManager::AddMusicStatus(status, kOverlayAudioPriority);
+    if (muiAmbianceStatus == kNoInputHandle) muiAmbianceStatus = AudioManager::AddAmbianceStatus(status, kOverlayAudioPriority);
     if (gpAPIGameObj != nullptr) {
         const GameObjHandle paused = gpAPIGameObj->FindGameObjFromCRC(kGameObjType, kOverlayPausedCRC);
         if (paused != kInvalidGameObjHandle) gpAPIGameObj->Pause(paused, nullptr, true);
@@ -189,12 +189,12 @@ void InputManagerVK3380_Imp::OverlayHidden() {
         const GameObjHandle paused = gpAPIGameObj->FindGameObjFromCRC(kGameObjType, kOverlayPausedCRC);
         if (paused != kInvalidGameObjHandle) gpAPIGameObj->Pause(paused, nullptr, false);
     }
-    if (muiInputMask != kNone) GameStateManager::smInputMask.RemoveMask(muiInputMask);
-    if (muiPauseFlag != kNone) GameStateManager::RemovePauseFlag(muiPauseFlag);
-    if (muiBusyFlag != kNone) GameStateManager::RemoveBusyFlag(muiBusyFlag);
-    if (muiMusicStatus != kNone) AudioManager::RemoveMusicStatus(muiMusicStatus);
-    if (muiAmbianceStatus != kNone) AudioManager::RemoveAmbianceStatus(muiAmbianceStatus);
-    muiInputMask = muiPauseFlag = muiBusyFlag = muiMusicStatus = muiAmbianceStatus = kNone;
+    if (muiInputMask != kNoInputHandle) GameStateManager::smInputMask.RemoveMask(muiInputMask);
+    if (muiPauseFlag != kNoInputHandle) GameStateManager::RemovePauseFlag(muiPauseFlag);
+    if (muiBusyFlag != kNoInputHandle) GameStateManager::RemoveBusyFlag(muiBusyFlag);
+    if (muiMusicStatus != kNoInputHandle) AudioManager::RemoveMusicStatus(muiMusicStatus);
+    if (muiAmbianceStatus != kNoInputHandle) AudioManager::RemoveAmbianceStatus(muiAmbianceStatus);
+    muiInputMask = muiPauseFlag = muiBusyFlag = muiMusicStatus = muiAmbianceStatus = kNoInputHandle;
 }
 
 int32_t InputManagerVK3380_Imp::HandleMessage(uint32_t message, void* data) {

@@ -1,12 +1,15 @@
 // The player data.
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
+#include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 
 namespace {
@@ -62,7 +65,7 @@ PlayerData::EmblemSet PlayerData::smEmblemsCurrentlyPresent = [] {
     for (uint32_t& key : set.auiKeys) key = kNoEmblem;
     return set;
 }();
-uint8_t PlayerData::smEmblemsCurrentlyCollected[38] = {};
+uint8_t PlayerData::smEmblemsCurrentlyCollected[savelayout::kEmblemBitBytes] = {};
 
 void PlayerData::ResetStatics() {
     smPlayerSpecificData[0] = FreshHero();
@@ -221,10 +224,11 @@ void PlayerData::GetDataToSave(PlayerSaveData& out) {
     out.uiGoldenVelkarCount = smuiGoldenVelkarCount;
     out.uiTimeParadoxFluxCount = smuiTimeParadoxFluxCount;
     out.uiDeathCount = smuiDeathCount;
-    std::memcpy(out.auiEmblemsPresent, smEmblemsCurrentlyPresent.auiKeys, sizeof out.auiEmblemsPresent);
-    out.uiEmblemsPresentCount = smEmblemsCurrentlyPresent.uiCount;
-    std::memcpy(out.aucEmblemsCollected, smEmblemsCurrentlyCollected, sizeof out.aucEmblemsCollected);
-    out.uiCollectedInSession = smuiCollectedVelkarEmblemsInSession;
+    std::copy(std::begin(smEmblemsCurrentlyPresent.auiKeys), std::end(smEmblemsCurrentlyPresent.auiKeys),
+              out.auiEmblemKeys);
+    out.uiEmblemCount = smEmblemsCurrentlyPresent.uiCount;
+    std::copy(std::begin(smEmblemsCurrentlyCollected), std::end(smEmblemsCurrentlyCollected), out.aEmblemsCollected);
+    out.uiSessionEmblemCount = smuiCollectedVelkarEmblemsInSession;
 }
 
 void PlayerData::SetLoadedData(const PlayerSaveData& in, bool checkpointOnly) {
@@ -232,14 +236,34 @@ void PlayerData::SetLoadedData(const PlayerSaveData& in, bool checkpointOnly) {
     smPlayerSpecificData[1].iCheckpointHealth = in.aiCheckpointHealth[1];
     smuiVelkarEssenceCount = in.uiVelkarEssenceCount;
     smuiTimeParadoxFluxCount = in.uiTimeParadoxFluxCount;
-    std::memcpy(smEmblemsCurrentlyCollected, in.aucEmblemsCollected, sizeof smEmblemsCurrentlyCollected);
-    smuiCollectedVelkarEmblemsInSession = in.uiCollectedInSession;
+    std::copy(std::begin(in.aEmblemsCollected), std::end(in.aEmblemsCollected), smEmblemsCurrentlyCollected);
+    smuiCollectedVelkarEmblemsInSession = in.uiSessionEmblemCount;
     if (checkpointOnly) return;
-    std::memcpy(smEmblemsCurrentlyPresent.auiKeys, in.auiEmblemsPresent, sizeof in.auiEmblemsPresent);
+    std::copy(std::begin(in.auiEmblemKeys), std::end(in.auiEmblemKeys), smEmblemsCurrentlyPresent.auiKeys);
     // A count beyond the table (damaged data) is recounted from the keys.
     uint32_t count = 0;
     for (uint32_t key : smEmblemsCurrentlyPresent.auiKeys) count += key != kNoEmblem ? 1 : 0;
-    smEmblemsCurrentlyPresent.uiCount = in.uiEmblemsPresentCount <= kEmblemCapacity ? in.uiEmblemsPresentCount : count;
+    smEmblemsCurrentlyPresent.uiCount = in.uiEmblemCount <= kEmblemCapacity ? in.uiEmblemCount : count;
     smuiGoldenVelkarCount = in.uiGoldenVelkarCount;
     smuiDeathCount = in.uiDeathCount;
 }
+
+void PlayerData::JoinSaveData() {
+    SaveDataParticipants& p = SaveDataManager::smParticipants;
+    p.pfnPlayerGet = &PlayerData::GetDataToSave;
+    p.pfnPlayerSet = &PlayerData::SetLoadedData;
+    p.puiGoldenVelkarCount = &smuiGoldenVelkarCount;
+    p.puiVelkarEssenceCount = &smuiVelkarEssenceCount;
+    p.pfnNotifyGoldenVelkarChanged = &PlayerData::NotifyGoldenVelkarChanged;
+    p.pfnNotifyVelkarEssenceChanged = &PlayerData::NotifyVelkarEssenceChanged;
+}
+
+namespace {
+
+// The player data has no object of its own: it joins the save copies at program start.
+const bool sPlayerJoinedSaveData = [] {
+    PlayerData::JoinSaveData();
+    return true;
+}();
+
+}  // namespace

@@ -7,27 +7,13 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GOGameObjHandle.h"
-
-// The persistent part of the player data.
-struct PlayerSaveData {
-    int32_t aiCheckpointHealth[2];
-    uint32_t uiVelkarEssenceCount;
-    uint32_t uiGoldenVelkarCount;
-    uint32_t uiTimeParadoxFluxCount;
-    uint32_t uiDeathCount;
-    uint32_t auiEmblemsPresent[300];
-    uint32_t uiEmblemsPresentCount;
-    uint8_t aucEmblemsCollected[38];
-    uint8_t aucPad[2];
-    uint32_t uiCollectedInSession;
-};
-static_assert(sizeof(PlayerSaveData) == 1272, "player save record is 1,272 bytes");
+#include "GameAssets/GameLogic/Main/Manager/SaveGameData.h"
 
 class PlayerData {
 public:
     static constexpr uint32_t kHeroCount = 2;
     static constexpr uint32_t kControlledHero = 2;
-    static constexpr uint32_t kEmblemCapacity = 300;
+    static constexpr uint32_t kEmblemCapacity = savelayout::kEmblemSlots;
     static constexpr uint32_t kNoEmblem = 0xFFFFFFFFu;
     static constexpr uint32_t kMsg_ComboChanged = 0x5130462Cu;
     static constexpr uint32_t kMsg_CollectibleCountChanged = 0x79DE1E3Eu;
@@ -80,8 +66,12 @@ public:
     static void ResetAllData();
     static void NotifyGoldenVelkarChanged(uint32_t oldCount, uint32_t newCount);
     static void NotifyVelkarEssenceChanged(uint32_t oldCount, uint32_t newCount);
+    // The player record of the save copies from the live data, and back.
     static void GetDataToSave(PlayerSaveData& out);
     static void SetLoadedData(const PlayerSaveData& in, bool checkpointOnly);
+    // Enters the player record, the two collectible counters and their notifications into the
+    // save copies' participants (done at program start).
+    static void JoinSaveData();
     // Both records and every counter as at program start (tests and a new session).
     static void ResetStatics();
 
@@ -100,7 +90,7 @@ public:
     static GameObjHandle smhCostumeManager;
     static GameObjHandle smhVelkarEssenceLauncher;
     static EmblemSet smEmblemsCurrentlyPresent;
-    static uint8_t smEmblemsCurrentlyCollected[38];
+    static uint8_t smEmblemsCurrentlyCollected[savelayout::kEmblemBitBytes];
 
 private:
     // The slot of a present key (probing at most the capacity), or kNoEmblem.

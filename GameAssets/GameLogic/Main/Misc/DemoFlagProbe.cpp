@@ -11,29 +11,29 @@ GL_LOGIC_FACTORY(DemoFlagProbe)
 
 namespace {
 
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kNoBusyFlag = 0xFFFFFFFFu;
 constexpr uint32_t kKindFive = 5;
 constexpr uint32_t kKindEight = 8;
 
 // Raises a busy flag of `kind` into `handle` (only while it holds none).
 void Raise(uint32_t frame, uint32_t kind, uint32_t* handle) {
-    if (*handle != kNone) return;
+    if (*handle != kNoBusyFlag) return;
     VK_LOG("game", "F%u DemoFlagProbe raises busy %u", frame, kind);
     *handle = GameStateManager::AddBusyFlag(static_cast<BusyFlag_e>(kind));
 }
 
 // Drops the busy flag held in `handle`.
 void Drop(uint32_t frame, uint32_t kind, uint32_t* handle) {
-    if (*handle == kNone) return;
+    if (*handle == kNoBusyFlag) return;
     VK_LOG("game", "F%u DemoFlagProbe drops busy %u", frame, kind);
     GameStateManager::RemoveBusyFlag(*handle);
-    *handle = kNone;
+    *handle = kNoBusyFlag;
 }
 
 }  // namespace
 
 DemoFlagProbe::DemoFlagProbe(void* paramData)
-    : BaseLogic(1, paramData), muiFirstFive(kNone), muiSecondFive(kNone), muiEight(kNone) {
+    : BaseLogic(1, paramData), muiFirstFive(kNoBusyFlag), muiSecondFive(kNoBusyFlag), muiEight(kNoBusyFlag) {
     SetStateFn(0, UpdateFn(&DemoFlagProbe::Update), nullptr, nullptr);
     SetNextState(0);
 }

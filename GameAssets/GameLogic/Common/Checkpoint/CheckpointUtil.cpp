@@ -1,0 +1,208 @@
+#include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+
+#include <cstdio>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GetObjParams.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
+#include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
+#include "Platform/Os/Log.h"
+
+CheckpointRef::CheckpointLayer CheckpointUtil::smMainLayer;
+CheckpointRef* CheckpointUtil::smpCurrentPermanentCheckpoint;
+CheckpointRef* CheckpointUtil::smpCurrentTempCheckpoint;
+CheckpointRef* CheckpointUtil::smpBackupCheckpoint;
+GameObjHandle CheckpointUtil::smhCheckpointHandler = kInvalidGameObjHandle;
+GameObjHandle CheckpointUtil::smhHud = kInvalidGameObjHandle;
+bool CheckpointUtil::smbHUDEnabled;
+bool CheckpointUtil::smbHudShown;
+
+namespace {
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kHudCRC = 0x160F93BFu;
+}  // namespace
+
+const char* CheckpointUtil::NameOf(GameObjHandle h) {
+    const char* name = gpAPIGameObj != nullptr ? gpAPIGameObj->GetObjName(h, nullptr) : nullptr;
+    if (name != nullptr && name[0] != '\0') return name;
+    static char text[16];
+    std::snprintf(text, sizeof text, "0x%X", uint32_t(h));
+    return text;
+}
+
+CheckpointInfo CheckpointUtil::GetInfo(const CheckpointRef* ref) {
+    CheckpointInfo info;
+    if (ref != nullptr && gpAPILogic != nullptr && ref->hCheckpoint != kInvalidGameObjHandle) {
+        gpAPILogic->SendMessage(ref->hCheckpoint, nullptr, GameMessages::kMsg_GetCheckpointInfo, &info);
+    }
+    return info;
+}
+
+void CheckpointUtil::SetCheckpointData(CheckpointRef* items, uint32_t count) {
+    smMainLayer = {items, items != nullptr ? count : 0, 0};
+    for (uint32_t i = 0; i < smMainLayer.uiCount; ++i) {
+        if (items[i].pLayer == nullptr) items[i].pLayer = &smMainLayer;
+    }
+}
+
+void CheckpointUtil::ResetCheckpointData() { smMainLayer = {nullptr, 0, 0}; }
+
+CheckpointRef* CheckpointUtil::FindIn(CheckpointRef::CheckpointLayer& layer, uint32_t tag) {
+    for (uint32_t i = 0; i < layer.uiCount && layer.pItems != nullptr; ++i) {
+        CheckpointRef& item = layer.pItems[i];
+        if (item.uiIndex == tag) return &item;
+        for (uint32_t s = 0; s < item.uiSubLayerCount && item.pSubLayers != nullptr; ++s) {
+            if (CheckpointRef* found = FindIn(item.pSubLayers[s], tag)) return found;
+        }
+    }
+    return nullptr;
+}
+
+CheckpointRef* CheckpointUtil::GetCheckpointByTag(uint32_t tag) { return FindIn(smMainLayer, tag); }
+
+bool CheckpointUtil::CheckpointReached(uint32_t tag) {
+    CheckpointRef* ref = GetCheckpointByTag(tag);
+    if (ref == nullptr) {
+        VK_LOG("checkpoint", "no checkpoint with tag %u", tag);
+        return false;
+    }
+    return CheckpointReached(ref);
+}
+
+bool CheckpointUtil::CheckCheckpointPriority(CheckpointRef* ref) {
+    if (smpCurrentTempCheckpoint == nullptr) return true;
+    const CheckpointInfo info = GetInfo(ref);
+    if (info.uiIndex == kNone) return false;
+    if (!(info.uiFlags & CheckpointInfo::kFlag_Temporary) && smpCurrentPermanentCheckpoint != nullptr &&
+        smpCurrentPermanentCheckpoint->uiIndex >= ref->uiIndex) {
+        VK_LOG("checkpoint", "refused %s (%u %s %u)", NameOf(ref->hCheckpoint), ref->uiIndex,
+               ref->uiIndex == smpCurrentPermanentCheckpoint->uiIndex ? "=" : "<",
+               smpCurrentPermanentCheckpoint->uiIndex);
+        return false;
+    }
+    return true;
+}
+
+bool CheckpointUtil::CheckpointReached(CheckpointRef* ref) {
+    const CheckpointInfo info = GetInfo(ref);
+    if (info.uiIndex == kNone || (info.uiFlags & CheckpointInfo::kFlag_Reached) || !CheckCheckpointPriority(ref)) {
+        return false;
+    }
+    // (Hero 0's respawn transform in the player data takes the checkpoint's transform when the
+    // player data joins.)
+    const bool temporary = info.uiFlags & CheckpointInfo::kFlag_Temporary;
+    const bool kind2 = info.uiFlags & CheckpointInfo::kFlag_Kind2;
+    const bool countsAsTemporary = temporary && smpCurrentPermanentCheckpoint != nullptr;
+    VK_LOG("checkpoint", "reached %s %s %u", NameOf(ref->hCheckpoint), countsAsTemporary ? "temporary" : "permanent",
+           ref->uiIndex);
+    if (!kind2 && gpAPILogic != nullptr && smhCheckpointHandler != kInvalidGameObjHandle) {
+        CheckpointRef copy = *ref;
+        gpAPILogic->PostMessage(smhCheckpointHandler, nullptr, GameMessages::kMsg_CheckpointReachedNotify, &copy,
+                                sizeof copy, EngineStates_e(0));
+    }
+    HandleSave(ref);
+    CheckpointRef* old = smpCurrentTempCheckpoint;
+    smpCurrentTempCheckpoint = ref;
+    if (temporary && smpCurrentPermanentCheckpoint != nullptr) {
+        if (!kind2) {
+            smpBackupCheckpoint = nullptr;
+        } else if (smpBackupCheckpoint == nullptr) {
+            smpBackupCheckpoint = old;
+        }
+        return true;
+    }
+    if (temporary) {
+        VK_LOG("checkpoint", "Trying to start the game on a temporary checkpoint... Very strange if your not "
+                             "starting from the debug menu...");
+    }
+    smpCurrentPermanentCheckpoint = ref;
+    smpBackupCheckpoint = nullptr;
+    return true;
+}
+
+void CheckpointUtil::HandleSave(CheckpointRef* ref) {
+    const CheckpointInfo info = GetInfo(ref);
+    if (info.uiIndex == kNone) return;
+    const bool temporary = info.uiFlags & CheckpointInfo::kFlag_Temporary;
+    if (!temporary) {
+        GameManager::smiContinueFromCheckpointAct = int32_t(GameManager::smuiCurrentLevel);
+        GameManager::smiContinueFromCheckpointSection = int32_t(ref->uiSection);
+        GameManager::smiContinueFromCheckpointIndex = int32_t(ref->uiIndex);
+        GameManager::smiContinueFromCheckpointLowestDifficulty = GameManager::smiLowestDifficultyInSession;
+        SaveDataManager::TransferCurrentDataToPermanentData(true);
+    }
+    if (smpCurrentTempCheckpoint != nullptr && smpCurrentTempCheckpoint != ref) {
+        // (The hero's rating value joins with the player data and its health manager.)
+        if (temporary) {
+            SaveDataManager::TransferCurrentDataToTempData(true);
+            return;
+        }
+        if (smbHUDEnabled) smbHudShown = true;
+        SaveDataManager::TransferCurrentDataToPermanentData(true);
+    } else if (temporary) {
+        return;
+    }
+    if (!SaveGameManagerLink::smbAutoSave || SaveGameManagerLink::smbSaveDisabledByCheat) return;
+    if (SaveGameManagerLink::smhSaveManager == kInvalidGameObjHandle || gpAPILogic == nullptr) {
+        VK_LOG("checkpoint", "auto-save of %s skipped: no save manager", NameOf(ref->hCheckpoint));
+        return;
+    }
+    SaveGameMgrMsgParameters request;
+    request.hRequester = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr)
+                                                 : kInvalidGameObjHandle;
+    gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr, GameMessages::kMsg_SaveGameSaveRequest,
+                            &request);
+}
+
+CheckpointRef* CheckpointUtil::GetCurrentCheckpoint() {
+    return smpCurrentTempCheckpoint != nullptr ? smpCurrentTempCheckpoint : smpCurrentPermanentCheckpoint;
+}
+
+uint32_t CheckpointUtil::GetCurrentCheckpointIndex() {
+    const CheckpointRef* ref = GetCurrentCheckpoint();
+    return ref != nullptr ? ref->uiIndex : kNone;
+}
+
+void CheckpointUtil::EraseTempCheckpoint() {
+    smpCurrentTempCheckpoint = nullptr;
+    smpBackupCheckpoint = nullptr;
+    if (smpCurrentPermanentCheckpoint != nullptr) {
+        GameManager::SetCheckpointSectionIndex(int32_t(smpCurrentPermanentCheckpoint->uiSection),
+                                               int32_t(smpCurrentPermanentCheckpoint->uiIndex));
+    }
+    SaveDataManager::TransferPermanentDataToCurrentData(true);
+}
+
+void CheckpointUtil::RollBackFakeCheckpoint() {
+    if (smpBackupCheckpoint == nullptr) return;
+    // (When the backup lies in the temporary checkpoint's section, hero 0's respawn transform
+    // takes the backup's: that joins with the player data.)
+    smpCurrentTempCheckpoint = smpBackupCheckpoint;
+    GameManager::SetCheckpointSectionIndex(int32_t(smpBackupCheckpoint->uiSection),
+                                           int32_t(smpBackupCheckpoint->uiIndex));
+    VK_LOG("checkpoint", "rolled back to %s", NameOf(smpBackupCheckpoint->hCheckpoint));
+    smpBackupCheckpoint = nullptr;
+}
+
+void CheckpointUtil::PostCheckpointReached(CheckpointRef* ref) {
+    if (ref == nullptr || gpAPILogic == nullptr) return;
+    GetObjParams query;
+    query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
+    query.muiIdentifierMask = 0x80000u;
+    gpAPILogic->SendMessage(kGameObjHandle_First, &query, GameMessages::kMsg_CheckpointReachedBroadcast, ref);
+}
+
+void CheckpointUtil::EnableHud(bool enabled) {
+    smbHUDEnabled = enabled;
+    smbHudShown = enabled;
+}
+
+void CheckpointUtil::Reset() {
+    smpCurrentPermanentCheckpoint = smpCurrentTempCheckpoint = smpBackupCheckpoint = nullptr;
+    smbHUDEnabled = false;
+    smbHudShown = false;
+    smhHud = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(257, kHudCRC) : kInvalidGameObjHandle;
+}

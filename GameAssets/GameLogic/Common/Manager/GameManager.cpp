@@ -1,0 +1,709 @@
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+
+#include <bit>
+#include <cstring>
+
+#include "Engine/EngineMessages.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
+#include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
+#include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
+#include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "Platform/Os/Log.h"
+
+float GameManager::smfUserMusicVolume;
+float GameManager::smfUserSFXVolume;
+float GameManager::smfUserVOVolume;
+float GameManager::smfDisplayAdjustment;
+uint8_t GameManager::smuiUnusedSaveByte;
+uint32_t GameManager::smuiHideSubtitles;
+uint8_t GameManager::smbCameraYAxisInvertedDefault;
+uint8_t GameManager::smbCameraYAxisInverted;
+uint8_t GameManager::smbCameraXAxisInverted;
+uint8_t GameManager::smuiControlPreset;
+uint8_t GameManager::smFigurinesViewed[8];
+uint8_t GameManager::smCharBiosViewed[8];
+uint8_t GameManager::smMoviesViewed[8];
+uint8_t GameManager::smConceptArtsViewed[16];
+uint8_t GameManager::smCostumesViewed[8];
+uint32_t GameManager::smCompletedLevels[3];
+uint32_t GameManager::smDefaultPreferredCostume[2];
+uint32_t GameManager::smPreferredCostume[2];
+uint8_t GameManager::smuiCostumeKeyCount;
+uint32_t GameManager::smVelkarCollected[kVelkarSlots];
+uint32_t GameManager::smuiVelkarCollectedCount;
+uint16_t GameManager::smSessionVelkarCollectedFlags[20];
+uint32_t GameManager::smuiVelkarEmblemCollectedCount;
+LevelRatingStatistics GameManager::smbRecords[kSessionCount];
+int32_t GameManager::smiContinueFromCheckpointAct;
+int32_t GameManager::smiContinueFromCheckpointSection;
+int32_t GameManager::smiContinueFromCheckpointIndex;
+int32_t GameManager::smiContinueFromCheckpointLowestDifficulty;
+int32_t GameManager::smiLowestDifficultyInSession;
+uint32_t GameManager::smuiGameplayDifficulty;
+uint32_t GameManager::smuiDefeatedEnemiesCount;
+uint32_t GameManager::smuiAvoidedAttackWithGhostCount;
+uint32_t GameManager::smuiEvadedAttackCount;
+uint32_t GameManager::smuiBreakDanceLandedCount;
+uint32_t GameManager::smuiWebHammerLandedCount;
+uint32_t GameManager::smuiGrabAttackCount[3];
+uint32_t GameManager::smuiAirAttackCount[3];
+uint32_t GameManager::smuiCombatMoveDoneCount[2];
+uint8_t GameManager::smCombatMoveDone[2][15];
+uint32_t GameManager::smTutorialItems;
+uint16_t GameManager::smNewMenuItems;
+uint8_t GameManager::smbEarlierGameFound;
+uint8_t GameManager::smuiGameMode;
+uint8_t GameManager::smuiSpawnStatus;
+uint8_t GameManager::sbEndingGame;
+uint8_t GameManager::smbGameCompleted;
+GameObjHandle GameManager::smhMainLevelControl;
+GameObjHandle GameManager::smhSectionLevelControl;
+GameObjHandle GameManager::smhMyId;
+uint32_t GameManager::smuiCurrentLevel;
+int32_t GameManager::smuiCurrentLevelSection;
+int32_t GameManager::smuiCurrentGameSession;
+uint32_t GameManager::smuiCurrentGameTimePeriod;
+uint32_t GameManager::smuiCheckpointLevel;
+int32_t GameManager::smuiCheckpointLevelSection;
+int32_t GameManager::smuiCheckpointIndex;
+uint32_t GameManager::smuiDeathTransitionParamsCRC;
+uint32_t GameManager::smuiBusyFlagKillHero;
+uint32_t GameManager::smuiBusyFlagRestart;
+uint32_t GameManager::smuiBusyFlagRespawn;
+GameManager::LastLevelInfo GameManager::smLastLevelInfo;
+std::vector<GameSessionInfo> GameManager::smSessions;
+std::vector<GameActInfo> GameManager::smActs;
+std::vector<LevelTransitionInfo> GameManager::smLevelTransitions;
+GameObjHandle (*GameManager::spfnGetControlledHero)();
+void (*GameManager::spfnShowTransition)(const HUDTransitionScreenData&);
+LevelRatingStatistics (*GameManager::spfnGetLevelTime)();
+void (*GameManager::spfnReloadLevel)(uint32_t, uint32_t, uint32_t);
+void (*GameManager::spfnReturnToFrontscreen)(uint32_t);
+uint32_t GameManager::smuiLastProbeCount;
+
+namespace {
+
+// Program-start values, set once before any object exists.
+const bool sStaticsSet = [] {
+    GameManager::ResetStatics();
+    return true;
+}();
+
+// Bounded little-endian reads of a level-data block.
+struct BlockReader {
+    const uint8_t* p;
+    size_t n;
+    bool Has(size_t off, size_t len) const { return p != nullptr && off <= n && len <= n - off; }
+    uint16_t U16(size_t off) const { return uint16_t(p[off] | p[off + 1] << 8); }
+    uint32_t U32(size_t off) const {
+        return uint32_t(p[off]) | uint32_t(p[off + 1]) << 8 | uint32_t(p[off + 2]) << 16 | uint32_t(p[off + 3]) << 24;
+    }
+    // An array header at `at` (u16 self-relative offset to the table, u16 count; the table's
+    // first u32 the stride): the table's offset, count and stride once every element of
+    // `elementSize` bytes lies inside the block.
+    bool Array(size_t at, size_t elementSize, size_t& table, uint32_t& count, uint32_t& stride) const {
+        if (!Has(at, 4)) return false;
+        count = U16(at + 2);
+        if (count == 0) {
+            stride = 0;
+            table = 0;
+            return true;
+        }
+        table = at + U16(at);
+        if (!Has(table, 4)) return false;
+        stride = U32(table);
+        if (stride < elementSize && count > 1) return false;
+        const uint64_t last = uint64_t(count - 1) * stride + elementSize;
+        return Has(table, 0) && uint64_t(n - table) >= last;
+    }
+};
+
+constexpr size_t kTableAt = 12;
+
+// Reads the block's table (its header at byte 12) into out, one element of at least
+// `elementSize` bytes at a time; false, with out empty, when anything runs past the block.
+template <class T, class Read>
+bool ForEachElement(const uint8_t* block, size_t size, size_t elementSize, std::vector<T>& out, Read read) {
+    out.clear();
+    const BlockReader r{block, size};
+    size_t table;
+    uint32_t count, stride;
+    if (!r.Array(kTableAt, elementSize, table, count, stride)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        T info;
+        if (!read(r, table + size_t(i) * stride, info)) {
+            out.clear();
+            return false;
+        }
+        out.push_back(std::move(info));
+    }
+    return true;
+}
+
+// Posts a message to every object whose group mask shares a bit with `mask`, `frames` frames
+// from now on the respawn clock.
+void PostToGroup(uint32_t mask, uint32_t message, void* data, uint32_t size, uint32_t frames) {
+    if (gpAPILogic == nullptr) return;
+    GetObjParams query;
+    query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
+    query.muiIdentifierMask = mask;
+    gpAPILogic->PostDelayedMessage(kGameObjHandle_First, &query, message, data, size, frames,
+                                   MsgTimeDelayTypes_e(GameManager::kRespawnClock), 0.0f, GameManager::kRespawnClock);
+}
+
+}  // namespace
+
+GameManager::GameManager(void* paramData) : BaseLogic(1, paramData) {
+    (void)sStaticsSet;
+    smDefaultPreferredCostume[0] = 8;
+    smDefaultPreferredCostume[1] = 0;
+    // The save copies reach the game's record through the manager's statics.
+    SaveDataManager::smParticipants.pfnGameGet = &GameManager::GetDataToSave;
+    SaveDataManager::smParticipants.pfnGameSet = &GameManager::SetLoadedData;
+    SetStateFn(0, nullptr, nullptr, nullptr);
+    SetNextState(0);
+}
+
+GameManager::~GameManager() {
+    for (uint32_t* flag : {&smuiBusyFlagKillHero, &smuiBusyFlagRestart, &smuiBusyFlagRespawn}) {
+        if (*flag != kNoHandle) GameStateManager::RemoveBusyFlag(*flag);
+        *flag = kNoHandle;
+    }
+}
+
+void GameManager::Init() {
+    BaseLogic::Init();
+    PublishDifficulty();
+    if (gpAPIGameObj != nullptr) {
+        smhMyId = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+        gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kRespawnedMask);
+    }
+    // The four data resources of the level data are read by SetDataTables once the level data
+    // that carries them is loaded.
+    smLastLevelInfo = {kNoLevel, 0, 0};
+}
+
+int32_t GameManager::HandleMessage(uint32_t message, void* data) {
+    switch (message) {
+        case kMsg_Timer: {
+            Timer_MsgData timer{};
+            if (data != nullptr) std::memcpy(&timer, data, sizeof timer);
+            if (timer.uiId == kDeathTimerId) {
+                if (gpAPIGameObj != nullptr) gpAPIGameObj->TimerKill(timer.uiHandle);
+                DeathTransition();
+                return 1;
+            }
+            break;
+        }
+        case GameMessages::kMsg_Respawned:
+            if (smuiBusyFlagRespawn != kNoHandle) GameStateManager::RemoveBusyFlag(smuiBusyFlagRespawn);
+            smuiBusyFlagRespawn = kNoHandle;
+            smuiSpawnStatus = kSpawn_Spawned;
+            break;
+        case GameMessages::kMsg_TransitionCovered: {
+            const uint8_t covered = data != nullptr ? *static_cast<const uint8_t*>(data) : 0;
+            if (!covered || gpAPILogic == nullptr) break;
+            if (smuiSpawnStatus == kSpawn_Spawned) {
+                gpAPILogic->SendMessage(smhSectionLevelControl, nullptr, GameMessages::kMsg_DebugLevelControlAction,
+                                        nullptr);
+            } else if (smuiSpawnStatus == kSpawn_Despawning) {
+                gpAPILogic->SendMessage(smhMainLevelControl, nullptr, 0xDDE0896Bu, nullptr);
+                gpAPILogic->SendMessage(smhSectionLevelControl, nullptr, 0xDDE0896Bu, nullptr);
+                DespawnHero();
+            } else if (smuiSpawnStatus == kSpawn_Dying) {
+                gpAPILogic->SendMessage(smhSectionLevelControl, nullptr, GameMessages::kMsg_RespawnRequest, nullptr);
+                GetObjParams query;
+                query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
+                query.muiIdentifierMask = 0x800000u;
+                gpAPILogic->SendMessage(kGameObjHandle_First, &query, GameMessages::kMsg_RespawnRequest, nullptr);
+            }
+            break;
+        }
+        case GameMessages::kMsg_CreditsEnded:
+            sbEndingGame = 0;
+            // Back to the front screen joins with the front end.
+            break;
+        default:
+            break;
+    }
+    return BaseLogic::HandleMessage(message, data);
+}
+
+int32_t GameManager::HandleAction(DoActionData* data) {
+    uint32_t action = 0;
+    if (data != nullptr && data->pAction != nullptr) {
+        std::memcpy(&action, static_cast<const uint8_t*>(data->pAction) + 4, sizeof action);
+    }
+    switch (action) {
+        case kAction_Respawn:
+            // (The hero's checkpoint health joins with the player data.)
+            Respawn(nullptr, false);
+            return 1;
+        case kAction_GameCompleted:
+            smbGameCompleted = 1;
+            CompleteCurrentGameSession();
+            SaveDataManager::TransferCurrentDataToPermanentData(true);
+            if (SaveGameManagerLink::smbAutoSave && gpAPILogic != nullptr) {
+                if (SaveGameManagerLink::smhSaveManager == kInvalidGameObjHandle) {
+                    VK_LOG("game", "save after the game's end skipped: no save manager");
+                } else {
+                    SaveGameMgrMsgParameters request{smhMyId, 0};
+                    gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr,
+                                            GameMessages::kMsg_SaveGameSaveRequest, &request);
+                }
+            }
+            return 1;
+        case kAction_LevelCompleted:
+            if (smuiCurrentGameSession != 10) CompleteCurrentGameSession();
+            LevelCompleted();
+            return 1;
+        default:
+            return BaseLogic::HandleAction(data);
+    }
+}
+
+void GameManager::LevelCompleted() {
+    // The session is read before the checkpoint reset below forgets it, so that "first time"
+    // says whether the session was completed before.
+    const int32_t s = smuiCurrentGameSession;
+    SetCheckpointSectionIndex(0, -1);
+    CheckpointUtil::Reset();
+    const bool firstTime = s >= 0 && s < 32 && !(smCompletedLevels[0] >> s & 1u);
+    smLastLevelInfo = {smuiCurrentLevel, 1, uint8_t(firstTime ? 1 : 0)};
+    for (const LevelTransitionInfo& t : smLevelTransitions) {
+        if (t.iLevel != int32_t(smuiCurrentLevel)) continue;
+        if (t.iNextLevel == int32_t(kNoLevel) || t.iSection == -1 || t.iCheckpoint == -1) break;
+        const uint32_t outro = t.iOutroMovie >= 3 ? uint32_t(t.iOutroMovie) : 255u;
+        smuiCurrentLevel = uint32_t(t.iNextLevel);
+        smLastLevelInfo.uiLevel = smuiCurrentLevel;
+        SetCheckpointSectionIndex(t.iSection, t.iCheckpoint);
+        uint32_t loadingScreen = 0xFFFFFFFFu;
+        switch (smuiCurrentLevel) {
+            case 1: loadingScreen = 90; break;
+            case 2: loadingScreen = 91; break;
+            case 3: loadingScreen = 92; break;
+            case 7: loadingScreen = 20; break;
+            default: break;
+        }
+        VK_LOG("game", "level completed: next level %u, section %d, checkpoint %d", smuiCurrentLevel, t.iSection,
+               t.iCheckpoint);
+        if (spfnReloadLevel != nullptr) spfnReloadLevel(smuiCurrentLevel, loadingScreen, outro);
+        return;
+    }
+    VK_LOG("game", "level completed: back to the front screen");
+    if (spfnReturnToFrontscreen != nullptr) spfnReturnToFrontscreen(2);
+}
+
+void GameManager::GetDataToSave(GameManagerSaveData& g) {
+    g.fMusicVolume = smfUserMusicVolume;
+    g.fSFXVolume = smfUserSFXVolume;
+    g.fVOVolume = smfUserVOVolume;
+    g.fDisplayAdjustment = smfDisplayAdjustment;
+    g.uiSubtitlesShown = smuiHideSubtitles == kNoHandle ? 1 : 0;
+    g.uiUnused17 = smuiUnusedSaveByte;
+    g.bCameraYAxisInverted = smbCameraYAxisInverted;
+    g.bCameraXAxisInverted = smbCameraXAxisInverted;
+    g.uiControlPreset = smuiControlPreset;
+    std::memcpy(g.aFigurinesViewed, smFigurinesViewed, 8);
+    std::memcpy(g.aCharBiosViewed, smCharBiosViewed, 8);
+    std::memcpy(g.aMoviesViewed, smMoviesViewed, 8);
+    std::memcpy(g.aConceptArtsViewed, smConceptArtsViewed, 16);
+    std::memcpy(g.aCostumesViewed, smCostumesViewed, 8);
+    for (int d = 0; d < 3; ++d) g.auiCompletedLevels[d] = smCompletedLevels[d];
+    for (int h = 0; h < 2; ++h) g.auiPreferredCostume[h] = smPreferredCostume[h];
+    g.uiCostumeKeyCount = smuiCostumeKeyCount;
+    for (uint32_t i = 0; i < kVelkarSlots; ++i) g.auiVelkarKeys[i] = smVelkarCollected[i];
+    g.uiVelkarCount = smuiVelkarCollectedCount;
+    for (int i = 0; i < 20; ++i) g.auiSessionVelkarFlags[i] = smSessionVelkarCollectedFlags[i];
+    g.uiEmblemCount = smuiVelkarEmblemCollectedCount;
+    for (uint32_t i = 0; i < kSessionCount; ++i) g.aRecords[i] = smbRecords[i];
+    g.uiContinueAct = uint8_t(smiContinueFromCheckpointAct);
+    g.uiContinueSection = uint8_t(smiContinueFromCheckpointSection);
+    g.uiContinueIndex = uint8_t(smiContinueFromCheckpointIndex);
+    g.uiContinueLowestDifficulty = uint8_t(smiContinueFromCheckpointLowestDifficulty);
+    g.uiGameplayDifficulty = uint8_t(smuiGameplayDifficulty);
+    g.uiDefeatedEnemiesCount = smuiDefeatedEnemiesCount;
+    g.uiAvoidedAttackWithGhostCount = smuiAvoidedAttackWithGhostCount;
+    g.uiEvadedAttackCount = smuiEvadedAttackCount;
+    g.uiBreakDanceLandedCount = smuiBreakDanceLandedCount;
+    g.uiWebHammerLandedCount = smuiWebHammerLandedCount;
+    for (int i = 0; i < 3; ++i) {
+        g.auiGrabAttackCount[i] = smuiGrabAttackCount[i];
+        g.auiAirAttackCount[i] = smuiAirAttackCount[i];
+    }
+    for (int h = 0; h < 2; ++h) {
+        g.auiCombatMoveDoneCount[h] = smuiCombatMoveDoneCount[h];
+        std::memcpy(g.aCombatMoveDone[h], smCombatMoveDone[h], 15);
+    }
+    g.uiTutorialItems = smTutorialItems;
+    g.uiNewMenuItems = smNewMenuItems;
+}
+
+void GameManager::ApplyRecord(const GameManagerSaveData& g) {
+    smfUserMusicVolume = g.fMusicVolume;
+    smfUserSFXVolume = g.fSFXVolume;
+    smfUserVOVolume = g.fVOVolume;
+    // (Applying the volumes to the audio categories and the subtitle force-HUD action joins
+    // with the audio and HUD managers; the flag is kept here meanwhile.)
+    smuiHideSubtitles = g.uiSubtitlesShown ? kNoHandle : 0u;
+    smfDisplayAdjustment = g.fDisplayAdjustment;
+    smuiUnusedSaveByte = g.uiUnused17;
+    smbCameraYAxisInverted = g.bCameraYAxisInverted;
+    smbCameraXAxisInverted = g.bCameraXAxisInverted;
+    smuiControlPreset = g.uiControlPreset;
+    std::memcpy(smFigurinesViewed, g.aFigurinesViewed, 8);
+    std::memcpy(smCharBiosViewed, g.aCharBiosViewed, 8);
+    std::memcpy(smMoviesViewed, g.aMoviesViewed, 8);
+    std::memcpy(smConceptArtsViewed, g.aConceptArtsViewed, 16);
+    std::memcpy(smCostumesViewed, g.aCostumesViewed, 8);
+    for (int d = 0; d < 3; ++d) smCompletedLevels[d] = g.auiCompletedLevels[d];
+    for (int h = 0; h < 2; ++h) smPreferredCostume[h] = g.auiPreferredCostume[h];
+    smuiCostumeKeyCount = g.uiCostumeKeyCount;
+    for (uint32_t i = 0; i < kVelkarSlots; ++i) smVelkarCollected[i] = g.auiVelkarKeys[i];
+    smuiVelkarCollectedCount = g.uiVelkarCount;
+    for (int i = 0; i < 20; ++i) smSessionVelkarCollectedFlags[i] = g.auiSessionVelkarFlags[i];
+    smuiVelkarEmblemCollectedCount = g.uiEmblemCount;
+    for (uint32_t i = 0; i < kSessionCount; ++i) smbRecords[i] = g.aRecords[i];
+    smiContinueFromCheckpointAct = g.uiContinueAct;
+    smiContinueFromCheckpointSection = g.uiContinueSection == 255 ? -1 : g.uiContinueSection;
+    smiContinueFromCheckpointIndex = g.uiContinueIndex == 255 ? -1 : g.uiContinueIndex;
+    smiContinueFromCheckpointLowestDifficulty = g.uiContinueLowestDifficulty;
+    smuiGameplayDifficulty = g.uiGameplayDifficulty;
+    smuiDefeatedEnemiesCount = g.uiDefeatedEnemiesCount;
+    smuiAvoidedAttackWithGhostCount = g.uiAvoidedAttackWithGhostCount;
+    smuiEvadedAttackCount = g.uiEvadedAttackCount;
+    smuiBreakDanceLandedCount = g.uiBreakDanceLandedCount;
+    smuiWebHammerLandedCount = g.uiWebHammerLandedCount;
+    for (int i = 0; i < 3; ++i) {
+        smuiGrabAttackCount[i] = g.auiGrabAttackCount[i];
+        smuiAirAttackCount[i] = g.auiAirAttackCount[i];
+    }
+    for (int h = 0; h < 2; ++h) {
+        smuiCombatMoveDoneCount[h] = g.auiCombatMoveDoneCount[h];
+        std::memcpy(smCombatMoveDone[h], g.aCombatMoveDone[h], 15);
+    }
+    smTutorialItems = g.uiTutorialItems;
+    smNewMenuItems = g.uiNewMenuItems;
+}
+
+void GameManager::SetLoadedData(const GameManagerSaveData& g, bool checkpointOnly) {
+    if (checkpointOnly) return;
+    smuiGameMode = 0;
+    ApplyRecord(g);
+    SetCheckpointSectionIndex(0, -1);
+    CheckpointUtil::Reset();
+    PublishDifficulty();
+    if (smbEarlierGameFound && !(smTutorialItems & (1u << 3))) smNewMenuItems |= 0x100;
+    smLastLevelInfo = {kNoLevel, 0, 0};
+}
+
+void GameManager::PublishDifficulty() {
+    if (gpAPILogic != nullptr) gpAPILogic->SetMultiValueState(0, smuiGameplayDifficulty);
+    if (int32_t(smuiGameplayDifficulty) < smiLowestDifficultyInSession) {
+        smiLowestDifficultyInSession = int32_t(smuiGameplayDifficulty);
+    }
+}
+
+void GameManager::ResetUnlockables() {
+    std::memset(smFigurinesViewed, 0, sizeof smFigurinesViewed);
+    std::memset(smCharBiosViewed, 0, sizeof smCharBiosViewed);
+    std::memset(smMoviesViewed, 0, sizeof smMoviesViewed);
+    std::memset(smConceptArtsViewed, 0, sizeof smConceptArtsViewed);
+    std::memset(smCostumesViewed, 0, sizeof smCostumesViewed);
+    for (int h = 0; h < 2; ++h) {
+        const uint32_t costume = smDefaultPreferredCostume[h];
+        if (costume < 64) smCostumesViewed[costume / 8] |= uint8_t(1u << (costume % 8));
+        smPreferredCostume[h] = costume;
+    }
+}
+
+void GameManager::NewGame() {
+    // A fresh record holds a new game's options, progress and statistics, with every record
+    // time the save carries (sessions 0 to 16) at 0, so a new game keeps none of the last
+    // slot's records.
+    ApplyRecord(GameManagerSaveData());
+    smbCameraYAxisInverted = smbCameraYAxisInvertedDefault;
+    ResetUnlockables();
+    smLastLevelInfo = {kNoLevel, 0, 0};
+    CheckpointUtil::Reset();
+    smuiCheckpointLevel = kNoLevel;
+    smuiCheckpointLevelSection = -1;
+    smuiCheckpointIndex = -1;
+    smNewMenuItems = smbEarlierGameFound ? 0x100 : 0;
+    smuiGameplayDifficulty = 1;
+    PublishDifficulty();
+    TimeStamp::smPlayTime = {0, 0, 0.0f};
+    PlayerData::ResetAllData();
+    ChallengeManager::ResetData();
+}
+
+void GameManager::CompleteCurrentGameSession() {
+    const int32_t s = smuiCurrentGameSession;
+    if (s < 0 || s >= 20) {
+        VK_LOG("game", "session completion ignored: no current game session (%d)", s);
+        return;
+    }
+    for (int32_t d = 0; d <= smiLowestDifficultyInSession && d < 3; ++d) smCompletedLevels[d] |= 1u << s;
+    if (uint32_t(s) >= kSessionCount || spfnGetLevelTime == nullptr) return;
+    const LevelRatingStatistics t = spfnGetLevelTime();
+    const LevelRatingStatistics& r = smbRecords[s];
+    const double now = double(t.uiHours) * 3600.0 + double(t.uiMinutes) * 60.0 + double(t.fSeconds);
+    const double best = double(r.uiHours) * 3600.0 + double(r.uiMinutes) * 60.0 + double(r.fSeconds);
+    if (now > best) smbRecords[s] = t;
+}
+
+void GameManager::SetCheckpointSectionIndex(int32_t section, int32_t checkpoint) {
+    smuiCheckpointLevel = smuiCurrentLevel;
+    smuiCheckpointLevelSection = section;
+    smuiCheckpointIndex = checkpoint;
+    // A temporary checkpoint (or an object that is none) inside a session keeps the session.
+    if (checkpoint != -1 && smuiCurrentGameSession != -1 && smuiCurrentGameSession != 17) {
+        const CheckpointRef* ref = CheckpointUtil::GetCheckpointByTag(uint32_t(checkpoint));
+        if (ref != nullptr) {
+            const CheckpointInfo info = CheckpointUtil::GetInfo(ref);
+            if (ref->hCheckpoint != kInvalidGameObjHandle &&
+                (info.uiIndex == 0xFFFFFFFFu || (info.uiFlags & CheckpointInfo::kFlag_Temporary))) {
+                return;
+            }
+        }
+    }
+    const int32_t s = GetCheckpointSession(checkpoint);
+    if (s != smuiCurrentGameSession) {
+        if (s != -1 && smuiCurrentGameSession != -1) CompleteCurrentGameSession();
+        smiLowestDifficultyInSession = int32_t(smuiGameplayDifficulty);
+    }
+    smuiCurrentGameSession = s;
+    smuiCurrentGameTimePeriod = 255;
+    for (const GameSessionInfo& info : smSessions) {
+        if (s != -1 && info.iSession == s) {
+            smuiCurrentGameTimePeriod = uint32_t(info.iTimePeriod);
+            break;
+        }
+    }
+}
+
+int32_t GameManager::GetCheckpointSession(int32_t checkpoint) {
+    if (checkpoint >= int32_t(kCheckpointLimit)) return -1;
+    if (smSessions.empty() || checkpoint < smSessions[0].iFirstCheckpoint) return -1;
+    for (const GameSessionInfo& info : smSessions) {
+        if (info.iFirstCheckpoint > checkpoint) return info.iSession - 1;
+    }
+    return 16;
+}
+
+int32_t GameManager::GetSessionAct(int32_t session) {
+    if (session < 0 || session > 16) return -1;
+    for (size_t i = 0; i < smActs.size() && i < 3; ++i) {
+        const int32_t actSession = GetCheckpointSession(smActs[i].iFirstCheckpoint);
+        if (actSession == -1 || actSession > session) return smActs[i].iAct - 1;
+    }
+    return 2;
+}
+
+bool GameManager::IsAllLevelCompleted(uint32_t difficulty) {
+    return difficulty < 3 && (smCompletedLevels[difficulty] & 0x1FFFFu) == 0x1FFFFu;
+}
+
+bool GameManager::IsVelkarCollected(uint32_t key) {
+    smuiLastProbeCount = 0;
+    if (smuiVelkarCollectedCount == 0) return false;
+    for (uint32_t i = 0; i < kVelkarSlots; ++i) {
+        ++smuiLastProbeCount;
+        if (smVelkarCollected[(key % kVelkarSlots + i) % kVelkarSlots] == key) return true;
+    }
+    return false;
+}
+
+bool GameManager::GetNewMenuItem(uint32_t element) {
+    if (element == 12) return false;
+    if (element == 1) return (smNewMenuItems & 0x1Cu) != 0;
+    if (element == 7) return (smNewMenuItems & 0xF00u) != 0;
+    return element < 16 && (smNewMenuItems >> element & 1u) != 0;
+}
+
+void GameManager::SetNewMenuItem(uint32_t element) {
+    if (element <= 11) smNewMenuItems |= uint16_t(1u << element);
+}
+
+bool GameManager::ParseSessionTable(const uint8_t* block, size_t size, std::vector<GameSessionInfo>& out) {
+    return ForEachElement(block, size, 32, out, [](const BlockReader& r, size_t e, GameSessionInfo& info) {
+        info.iSession = int32_t(r.U32(e + 12));
+        info.iFirstCheckpoint = int32_t(r.U32(e + 20));
+        info.iTimePeriod = int32_t(r.U32(e + 28));
+        size_t keys;
+        uint32_t keyCount, keyStride;
+        if (!r.Array(e + 24, 16, keys, keyCount, keyStride)) return false;
+        for (uint32_t k = 0; k < keyCount; ++k) info.hiddenCollectibles.push_back(r.U32(keys + size_t(k) * keyStride + 12));
+        return true;
+    });
+}
+
+bool GameManager::ParseActTable(const uint8_t* block, size_t size, std::vector<GameActInfo>& out) {
+    return ForEachElement(block, size, 20, out, [](const BlockReader& r, size_t e, GameActInfo& info) {
+        info = {int32_t(r.U32(e + 12)), int32_t(r.U32(e + 16))};
+        return true;
+    });
+}
+
+bool GameManager::ParseLevelTransitionTable(const uint8_t* block, size_t size, std::vector<LevelTransitionInfo>& out) {
+    return ForEachElement(block, size, 32, out, [](const BlockReader& r, size_t e, LevelTransitionInfo& info) {
+        info = {int32_t(r.U32(e + 12)), int32_t(r.U32(e + 16)), int32_t(r.U32(e + 20)), int32_t(r.U32(e + 24)),
+                int32_t(r.U32(e + 28))};
+        return true;
+    });
+}
+
+void GameManager::SetDataTables(const uint8_t* sessions, size_t sessionsSize, const uint8_t* acts, size_t actsSize,
+                                const uint8_t* transitions, size_t transitionsSize) {
+    if (sessions && !ParseSessionTable(sessions, sessionsSize, smSessions)) {
+        smSessions.clear();
+        VK_LOG("game", "game-session table refused: an array runs past its %zu-byte block", sessionsSize);
+    }
+    if (acts && !ParseActTable(acts, actsSize, smActs)) {
+        smActs.clear();
+        VK_LOG("game", "act table refused: an array runs past its %zu-byte block", actsSize);
+    }
+    if (transitions && !ParseLevelTransitionTable(transitions, transitionsSize, smLevelTransitions)) {
+        smLevelTransitions.clear();
+        VK_LOG("game", "level-transition table refused: an array runs past its %zu-byte block", transitionsSize);
+    }
+}
+
+void GameManager::SendTransition(HUDTransitionScreenData record, uint32_t paramsCRC, uint8_t kind) {
+    (void)paramsCRC;  // the transition parameter block is read with the HUD's data
+    record.hRequester = smhMyId;
+    record.uiKind = kind;
+    if (spfnShowTransition != nullptr) spfnShowTransition(record);
+}
+
+uint32_t GameManager::KillHero(const KillHeroData* data) {
+    if (smuiBusyFlagRestart != kNoHandle) return smuiBusyFlagRestart;
+    if (smuiBusyFlagRespawn != kNoHandle) return smuiBusyFlagRespawn;
+    if (smuiBusyFlagKillHero == kNoHandle) smuiBusyFlagKillHero = GameStateManager::AddBusyFlag(kBusyFlag_HeroDeath);
+    smuiSpawnStatus = kSpawn_Dying;
+    KillHeroData request = data != nullptr ? *data : KillHeroData();
+    if (gpAPILogic != nullptr && spfnGetControlledHero != nullptr) {
+        gpAPILogic->SendMessage(spfnGetControlledHero(), nullptr, GameMessages::kMsg_KillHero, &request);
+    }
+    smuiDeathTransitionParamsCRC =
+        data != nullptr && data->uiTransitionParamsCRC != 0 ? data->uiTransitionParamsCRC : kDefaultDeathParamsCRC;
+    const bool delayed = data != nullptr && data->uiKind != 0 && data->uiKind != 3 && data->fDelay > 0.01f;
+    if (delayed && gpAPIGameObj != nullptr) {
+        const uint32_t timer = gpAPIGameObj->TimerCreate(smhMyId, nullptr, kDeathTimerId);
+        if (timer != 0) {
+            gpAPIGameObj->TimerSetInterval(timer, data->fDelay);
+            gpAPIGameObj->TimerStart(timer);
+            return 0;
+        }
+    }
+    DeathTransition();
+    return 0;
+}
+
+void GameManager::DeathTransition() { SendTransition(HUDTransitionScreenData(), smuiDeathTransitionParamsCRC, 0); }
+
+void GameManager::Respawn(const RespawnInfo* info, bool keepState) {
+    if (gpAPILogic != nullptr) gpAPILogic->CancelPostedDelayedMessages(kRespawnClock);
+    for (uint32_t* flag : {&smuiBusyFlagKillHero, &smuiBusyFlagRestart}) {
+        if (*flag != kNoHandle) GameStateManager::RemoveBusyFlag(*flag);
+        *flag = kNoHandle;
+    }
+    // (Challenge restart points join with the challenge mode.)
+    CheckpointUtil::RollBackFakeCheckpoint();
+    // (A respawn into another section reloads the level: that joins with the level streaming.)
+    if (smuiBusyFlagRespawn == kNoHandle) smuiBusyFlagRespawn = GameStateManager::AddBusyFlag(kBusyFlag_Respawn);
+    if (!keepState && smuiSpawnStatus != kSpawn_None) Despawn(0);
+    smuiSpawnStatus = kSpawn_Respawning;
+    if (!keepState) SaveDataManager::TransferTempDataToCurrentData(true);
+    uint8_t keep = keepState ? 1 : 0;
+    PostToGroup(kRespawnResetMask, GameMessages::kMsg_RespawnReset, &keep, 1, 2);
+    if (gpAPILogic != nullptr) {
+        uint32_t word = info != nullptr ? info->uiFirstWord : 0;
+        gpAPILogic->PostDelayedMessage(smhMainLevelControl, nullptr, GameMessages::kMsg_Respawn,
+                                       info != nullptr ? &word : nullptr, info != nullptr ? 4 : 0, 4,
+                                       MsgTimeDelayTypes_e(kRespawnClock), 0.0f, kRespawnClock);
+    }
+    PostToGroup(kRespawnedMask, GameMessages::kMsg_Respawned, nullptr, 0, 6);
+}
+
+void GameManager::Despawn(uint32_t flags) {
+    if (!(flags & (2u | 4u))) {
+        DespawnHero();
+        return;
+    }
+    HUDTransitionScreenData record;
+    record.fHold = std::bit_cast<float>(0x7DB48E52u);  // stays until it is hidden
+    SendTransition(record, kDefaultDeathParamsCRC, 1);
+    smuiSpawnStatus = kSpawn_Despawning;
+}
+
+void GameManager::DespawnHero() {
+    // (Deactivating the heroes, their cameras and input mask, the paused universe and the HUD
+    // elements join with the player data, universe and HUD managers.)
+    smuiSpawnStatus = kSpawn_None;
+}
+
+void GameManager::RestartLevel() {
+    if (smuiBusyFlagRestart == kNoHandle) smuiBusyFlagRestart = GameStateManager::AddBusyFlag(kBusyFlag_Respawn);
+    SendTransition(HUDTransitionScreenData(), kRestartParamsCRC, 2);
+}
+
+void GameManager::EndGame() {
+    sbEndingGame = 1;
+    if (spfnShowTransition != nullptr) spfnShowTransition(HUDTransitionScreenData());
+}
+
+namespace {
+
+// The current level's time as the session records keep it.
+LevelRatingStatistics CurrentLevelTime() {
+    const TimeStampTime& t = TimeStamp::smLevelTime;
+    return {t.uiHours, t.uiMinutes, t.fSeconds};
+}
+
+// Shows the transition screen for a request (the HUD manager takes a copy it may complete).
+void ShowTransition(const HUDTransitionScreenData& record) {
+    HUDTransitionScreenData request = record;
+    HUDManager::ShowTransitionScreen(true, &request);
+}
+
+}  // namespace
+
+void GameManager::ResetStatics() {
+    smDefaultPreferredCostume[0] = 8;
+    smDefaultPreferredCostume[1] = 0;
+    smbCameraYAxisInvertedDefault = 0;
+    ApplyRecord(GameManagerSaveData());
+    smiLowestDifficultyInSession = 3;
+    smbEarlierGameFound = 0;
+    smuiGameMode = smuiSpawnStatus = sbEndingGame = smbGameCompleted = 0;
+    smhMainLevelControl = smhSectionLevelControl = smhMyId = kInvalidGameObjHandle;
+    smuiCurrentLevel = kNoLevel;
+    smuiCurrentLevelSection = smuiCurrentGameSession = -1;
+    smuiCurrentGameTimePeriod = 255;
+    smuiCheckpointLevel = kNoLevel;
+    smuiCheckpointLevelSection = smuiCheckpointIndex = -1;
+    smuiDeathTransitionParamsCRC = kDefaultDeathParamsCRC;
+    smuiBusyFlagKillHero = smuiBusyFlagRestart = smuiBusyFlagRespawn = kNoHandle;
+    smLastLevelInfo = {kNoLevel, 0, 0};
+    smSessions.clear();
+    smActs.clear();
+    smLevelTransitions.clear();
+    spfnGetControlledHero = &PlayerData::GetObjControlled;
+    spfnShowTransition = &ShowTransition;
+    spfnGetLevelTime = &CurrentLevelTime;
+    spfnReloadLevel = nullptr;
+    spfnReturnToFrontscreen = nullptr;
+    smuiLastProbeCount = 0;
+}
+
+GL_LOGIC_FACTORY(GameManager)

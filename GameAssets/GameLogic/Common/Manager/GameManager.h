@@ -1,0 +1,218 @@
+// The state of the running game that outlives levels (options, difficulty, level, section,
+// session and checkpoint, the place to continue from, progress, statistics, gallery sets, new
+// menu items), its copy to and from the save record, the session and act tables of the level
+// data, and the hero's death, despawn and respawn. Nearly everything is static: any class reads
+// it. Main thread.
+//
+// Partners that join later reach the manager through the hooks below (the controlled hero, the
+// transition screen, the level time); an unset hook is skipped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Engine/GameObj/GOGameObjHandle.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Main/Manager/SaveGameData.h"
+
+// The death request: the transition kind (0 and 3: no delay), the delay before the transition
+// and the transition parameter block's identifier (0: the default one).
+struct KillHeroData {
+    uint32_t uiKind = 0;
+    float fDelay = 0.0f;
+    uint32_t uiTransitionParamsCRC = 0;
+};
+
+// The respawn request; its first word goes to the main level control.
+struct RespawnInfo {
+    uint32_t uiFirstWord = 0;
+};
+
+// The transition screen's request record (the HUD manager's).
+struct HUDTransitionScreenData;
+
+// One element of the level data's game-session table.
+struct GameSessionInfo {
+    int32_t iSession = -1;
+    int32_t iFirstCheckpoint = 0;
+    int32_t iTimePeriod = 255;
+    std::vector<uint32_t> hiddenCollectibles;
+};
+struct GameActInfo {
+    int32_t iAct = 0;
+    int32_t iFirstCheckpoint = 0;
+};
+struct LevelTransitionInfo {
+    int32_t iLevel = 0;
+    int32_t iNextLevel = 0;
+    int32_t iSection = -1;
+    int32_t iCheckpoint = -1;
+    int32_t iOutroMovie = 0;
+};
+
+class GameManager : public BaseLogic {
+public:
+    enum SpawnStatus_e : uint8_t {
+        kSpawn_None = 0,
+        kSpawn_Respawning = 1,
+        kSpawn_Spawned = 2,
+        kSpawn_Despawning = 3,
+        kSpawn_Dying = 4,
+    };
+    static constexpr uint32_t kDeathTimerId = 0xDEA74;
+    static constexpr uint32_t kDefaultDeathParamsCRC = 0x4466EA9A;
+    static constexpr uint32_t kRestartParamsCRC = 0xE5B7E0BC;
+    static constexpr uint32_t kNoHandle = 0xFFFFFFFFu;
+    static constexpr uint32_t kSessionCount = 17;
+    static constexpr uint32_t kCheckpointLimit = 179;
+    static constexpr uint32_t kVelkarSlots = 200;
+    static constexpr uint32_t kNoLevel = 5;
+    static constexpr uint32_t kRespawnResetMask = 0x4000;
+    static constexpr uint32_t kRespawnedMask = 0x8000;
+    static constexpr uint32_t kRespawnClock = 4;
+    static constexpr uint32_t kAction_Respawn = 0x91371935;
+    static constexpr uint32_t kAction_GameCompleted = 0xB824BEF2;
+    static constexpr uint32_t kAction_LevelCompleted = 0x134CD690;
+
+    // Options and progress (the save record's fields).
+    static float smfUserMusicVolume;
+    static float smfUserSFXVolume;
+    static float smfUserVOVolume;
+    static float smfDisplayAdjustment;
+    static uint8_t smuiUnusedSaveByte;
+    static uint32_t smuiHideSubtitles;  // force-HUD handle while subtitles are hidden, else -1
+    static uint8_t smbCameraYAxisInvertedDefault;
+    static uint8_t smbCameraYAxisInverted;
+    static uint8_t smbCameraXAxisInverted;
+    static uint8_t smuiControlPreset;
+    static uint8_t smFigurinesViewed[8];
+    static uint8_t smCharBiosViewed[8];
+    static uint8_t smMoviesViewed[8];
+    static uint8_t smConceptArtsViewed[16];
+    static uint8_t smCostumesViewed[8];
+    static uint32_t smCompletedLevels[3];
+    static uint32_t smDefaultPreferredCostume[2];
+    static uint32_t smPreferredCostume[2];
+    static uint8_t smuiCostumeKeyCount;
+    static uint32_t smVelkarCollected[kVelkarSlots];
+    static uint32_t smuiVelkarCollectedCount;
+    static uint16_t smSessionVelkarCollectedFlags[20];
+    static uint32_t smuiVelkarEmblemCollectedCount;
+    static LevelRatingStatistics smbRecords[kSessionCount];
+    static int32_t smiContinueFromCheckpointAct;
+    static int32_t smiContinueFromCheckpointSection;
+    static int32_t smiContinueFromCheckpointIndex;
+    static int32_t smiContinueFromCheckpointLowestDifficulty;
+    static int32_t smiLowestDifficultyInSession;
+    static uint32_t smuiGameplayDifficulty;
+    static uint32_t smuiDefeatedEnemiesCount;
+    static uint32_t smuiAvoidedAttackWithGhostCount;
+    static uint32_t smuiEvadedAttackCount;
+    static uint32_t smuiBreakDanceLandedCount;
+    static uint32_t smuiWebHammerLandedCount;
+    static uint32_t smuiGrabAttackCount[3];
+    static uint32_t smuiAirAttackCount[3];
+    static uint32_t smuiCombatMoveDoneCount[2];
+    static uint8_t smCombatMoveDone[2][15];
+    static uint32_t smTutorialItems;
+    static uint16_t smNewMenuItems;
+    static uint8_t smbEarlierGameFound;  // byte 8 of the save image
+
+    // The running game.
+    static uint8_t smuiGameMode;
+    static uint8_t smuiSpawnStatus;
+    static uint8_t sbEndingGame;
+    static uint8_t smbGameCompleted;
+    static GameObjHandle smhMainLevelControl;
+    static GameObjHandle smhSectionLevelControl;
+    static GameObjHandle smhMyId;
+    static uint32_t smuiCurrentLevel;
+    static int32_t smuiCurrentLevelSection;
+    static int32_t smuiCurrentGameSession;
+    static uint32_t smuiCurrentGameTimePeriod;
+    static uint32_t smuiCheckpointLevel;
+    static int32_t smuiCheckpointLevelSection;
+    static int32_t smuiCheckpointIndex;
+    static uint32_t smuiDeathTransitionParamsCRC;
+    static uint32_t smuiBusyFlagKillHero;
+    static uint32_t smuiBusyFlagRestart;
+    static uint32_t smuiBusyFlagRespawn;
+    struct LastLevelInfo {
+        uint32_t uiLevel;
+        uint8_t bCompleted;
+        uint8_t bFirstTime;
+    };
+    static LastLevelInfo smLastLevelInfo;
+
+    // The level data's tables (filled by SetDataTables; empty until then).
+    static std::vector<GameSessionInfo> smSessions;
+    static std::vector<GameActInfo> smActs;
+    static std::vector<LevelTransitionInfo> smLevelTransitions;
+
+    // The controlled hero (the player data's) and the current level's time (the time stamps'),
+    // replaceable by tests; the transition screen's hook stays unset until the HUD joins.
+    static GameObjHandle (*spfnGetControlledHero)();
+    static void (*spfnShowTransition)(const HUDTransitionScreenData& record);
+    static LevelRatingStatistics (*spfnGetLevelTime)();
+    // The level reload of the game state manager (the next level, its loading screen, the outro
+    // movie to play first) and the way back to the front screen.
+    static void (*spfnReloadLevel)(uint32_t level, uint32_t loadingScreen, uint32_t outroMovie);
+    static void (*spfnReturnToFrontscreen)(uint32_t menu);
+    // Probes made by the last IsVelkarCollected (tests).
+    static uint32_t smuiLastProbeCount;
+
+    explicit GameManager(void* paramData);
+    ~GameManager() override;
+    void Init() override;
+    int32_t HandleMessage(uint32_t message, void* data) override;
+    // The respawn, game-completed and level-completed trigger actions; others to BaseLogic.
+    int32_t HandleAction(DoActionData* data) override;
+
+    static void GetDataToSave(GameManagerSaveData& out);
+    // checkpointOnly: nothing changes. Otherwise every static of the record takes its value.
+    static void SetLoadedData(const GameManagerSaveData& in, bool checkpointOnly);
+    static void NewGame();
+    static void ResetUnlockables();
+    // Sets the current session's completed bit up to the session's lowest difficulty and keeps a
+    // better record time. No session (-1) changes nothing.
+    static void CompleteCurrentGameSession();
+    static void SetCheckpointSectionIndex(int32_t section, int32_t checkpoint);
+    static int32_t GetCheckpointSession(int32_t checkpoint);
+    static int32_t GetSessionAct(int32_t session);
+    static bool IsAllLevelCompleted(uint32_t difficulty);
+    static bool IsVelkarCollected(uint32_t key);
+    static bool GetNewMenuItem(uint32_t element);
+    static void SetNewMenuItem(uint32_t element);
+
+    // Reads the four data resources' blocks (each a size-prefixed blob); a damaged table is
+    // left empty with a `game` line. Null leaves that table empty.
+    static void SetDataTables(const uint8_t* sessions, size_t sessionsSize, const uint8_t* acts, size_t actsSize,
+                              const uint8_t* transitions, size_t transitionsSize);
+    // Parsers of one block each; false when a count, offset or stride runs past the block.
+    static bool ParseSessionTable(const uint8_t* block, size_t size, std::vector<GameSessionInfo>& out);
+    static bool ParseActTable(const uint8_t* block, size_t size, std::vector<GameActInfo>& out);
+    static bool ParseLevelTransitionTable(const uint8_t* block, size_t size, std::vector<LevelTransitionInfo>& out);
+
+    // Death and respawn. KillHero returns the busy handle of a restart or respawn under way (and
+    // does nothing), else 0.
+    static uint32_t KillHero(const KillHeroData* data);
+    static void DeathTransition();
+    static void Respawn(const RespawnInfo* info, bool keepState);
+    static void Despawn(uint32_t flags);
+    static void DespawnHero();
+    static void RestartLevel();
+    // After a level's end: the level-transition table names the next level (reloaded through
+    // the hook), else the game goes back to the front screen.
+    static void LevelCompleted();
+    static void EndGame();
+
+    // Every static back to program start (tests).
+    static void ResetStatics();
+
+private:
+    // Every static of the save record takes the record's value; nothing else happens.
+    static void ApplyRecord(const GameManagerSaveData& g);
+    static void PublishDifficulty();
+    static void SendTransition(HUDTransitionScreenData record, uint32_t paramsCRC, uint8_t kind);
+};

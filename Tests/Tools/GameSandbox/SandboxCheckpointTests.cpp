@@ -1,0 +1,189 @@
+// Checkpoints and the respawn in the logic sandbox: which reached checkpoint counts, the backup
+// of a kind-2 checkpoint and its roll-back, the checkpoint tree's search order, and the respawn's
+// three delayed messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/Common/Checkpoint/Checkpoint.h"
+#include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
+#include "Platform/Os/Log.h"
+#include "Support/ChildProcess.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace {
+
+// A checkpoint's parameter block after its size word: two header words, index, kind, no-rating
+// flag and five empty action lists.
+std::vector<uint8_t> CheckpointParams(uint32_t index, uint32_t kind) {
+    std::vector<uint8_t> p(8 + 12 + 20, 0);
+    const uint32_t fields[3] = {index, kind, 0};
+    for (int f = 0; f < 3; ++f) {
+        for (int i = 0; i < 4; ++i) p[8 + 4 * f + i] = uint8_t(fields[f] >> (8 * i));
+    }
+    return p;
+}
+
+std::vector<std::string>* sLines = nullptr;
+void Capture(const char* channel, const char* line, void*) {
+    if (sLines != nullptr && std::string(channel) == "checkpoint") sLines->push_back(line);
+}
+
+struct Level {
+    std::vector<CheckpointRef> refs;
+};
+
+// Spawns the checkpoints {name, index, kind}, loads them and installs the tree (one layer).
+Level Install(sandbox::LogicSandbox& sb, const std::vector<std::tuple<const char*, uint32_t, uint32_t>>& list) {
+    std::vector<sandbox::Obj> objs;
+    for (const auto& [name, index, kind] : list) {
+        objs.push_back(sb.Spawn("Checkpoint", CheckpointParams(index, kind), {.package = 2, .name = name}));
+    }
+    sb.Step();
+    Level level;
+    level.refs.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        level.refs[i].hCheckpoint = sb.Handle(objs[i]);
+        level.refs[i].uiSection = 0;
+        level.refs[i].uiIndex = std::get<1>(list[i]);
+    }
+    CheckpointUtil::Reset();
+    CheckpointUtil::SetCheckpointData(level.refs.data(), uint32_t(level.refs.size()));
+    return level;
+}
+
+TEST(SandboxCheckpoint, APermanentCheckpointBehindTheCurrentOneIsRefused) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("sandbox");
+        sandbox::LogicSandbox sb(dir.Path());
+        Level level = Install(sb, {{"CheckpointFive", 5, 0}, {"CheckpointTemp", 7, 1}, {"CheckpointThree", 3, 0}});
+        std::vector<std::string> lines;
+        sLines = &lines;
+        platform::LogSetEnabled("checkpoint", true);
+        platform::LogSetSink(&Capture, nullptr);
+        EXPECT_TRUE(CheckpointUtil::CheckpointReached(5u));
+        EXPECT_TRUE(CheckpointUtil::CheckpointReached(7u));
+        EXPECT_FALSE(CheckpointUtil::CheckpointReached(3u));
+        EXPECT_EQ(CheckpointUtil::smpCurrentPermanentCheckpoint, &level.refs[0]);
+        EXPECT_EQ(CheckpointUtil::GetCurrentCheckpointIndex(), 7u);
+        EXPECT_EQ(GameManager::smiContinueFromCheckpointIndex, 5);
+        platform::LogSetSink(nullptr, nullptr);
+        sLines = nullptr;
+        // (Objects are named in the log as the engine names them; the sandbox's have only their
+        // name's CRC, so their handles stand in.)
+        auto name = [&](size_t i) { return std::string(CheckpointUtil::NameOf(level.refs[i].hCheckpoint)); };
+        const std::vector<std::string> want = {
+            "reached " + name(0) + " permanent 5", "auto-save of " + name(0) + " skipped: no save manager",
+            "reached " + name(1) + " temporary 7", "refused " + name(2) + " (3 < 5)"};
+        EXPECT_EQ(lines, want);
+    });
+}
+
+TEST(SandboxCheckpoint, AKindTwoCheckpointKeepsThePreviousTemporaryOneAsBackup) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("sandbox");
+        sandbox::LogicSandbox sb(dir.Path());
+        Level level = Install(sb, {{"Start", 1, 0}, {"Temp", 2, 1}, {"Fake", 3, 2}});
+        ASSERT_TRUE(CheckpointUtil::CheckpointReached(1u));
+        ASSERT_TRUE(CheckpointUtil::CheckpointReached(2u));
+        EXPECT_EQ(CheckpointUtil::smpBackupCheckpoint, nullptr) << "kind 1 clears the backup";
+        ASSERT_TRUE(CheckpointUtil::CheckpointReached(3u));
+        EXPECT_EQ(CheckpointUtil::smpBackupCheckpoint, &level.refs[1]);
+        EXPECT_EQ(CheckpointUtil::GetCurrentCheckpointIndex(), 3u);
+        CheckpointUtil::RollBackFakeCheckpoint();
+        EXPECT_EQ(CheckpointUtil::GetCurrentCheckpointIndex(), 2u);
+        EXPECT_EQ(CheckpointUtil::smpBackupCheckpoint, nullptr);
+        EXPECT_EQ(GameManager::smuiCheckpointIndex, 2);
+        CheckpointUtil::RollBackFakeCheckpoint();  // no backup: nothing
+        EXPECT_EQ(CheckpointUtil::GetCurrentCheckpointIndex(), 2u);
+    });
+}
+
+TEST(SandboxCheckpoint, CheckpointInfoAndTheIndexMinusOneObject) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("sandbox");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj fake = sb.Spawn("Checkpoint", CheckpointParams(9, 2), {.package = 2, .name = "Fake"});
+        const sandbox::Obj none = sb.Spawn("Checkpoint", CheckpointParams(0xFFFFFFFFu, 0), {.package = 2, .name = "None"});
+        sb.Step();
+        std::vector<uint8_t> info(8, 0xEE);
+        sb.SendQuery(fake, GameMessages::kMsg_GetCheckpointInfo, &info);
+        EXPECT_EQ(info[0], 9);
+        EXPECT_EQ(info[4], CheckpointInfo::kFlag_Temporary | CheckpointInfo::kFlag_Kind2);
+        sb.Step();
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(none), nullptr)) << "index -1 removes itself";
+    });
+}
+
+TEST(SandboxCheckpoint, RespawnPostsItsThreeMessagesAtFramesTwoFourAndSix) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("sandbox");
+        sandbox::LogicSandbox sb(dir.Path());
+        // The traced object stands in for all three receivers: it is the main level control and
+        // also holds the reset mask (the manager adds the respawned mask itself).
+        const sandbox::Obj manager = sb.Spawn("GameManager", {}, {.package = 2, .name = "Manager"});
+        sb.Step();
+        gpAPIGameObj->AddGroupMask(sb.Handle(manager), nullptr, GameManager::kRespawnResetMask);
+        GameManager::smhMainLevelControl = sb.Handle(manager);
+        sb.BeginFrame();
+        const uint32_t start = sb.Frame();
+        RespawnInfo info{0x1234};
+        GameManager::Respawn(&info, true);
+        for (int i = 0; i < 8; ++i) sb.Step();
+        auto frameOf = [&](const std::string& part) -> int {
+            for (const std::string& l : sb.Trace()) {
+                if (l.find(part) != std::string::npos) return int(std::stoul(l.substr(1))) - int(start);
+            }
+            return -1;
+        };
+        EXPECT_EQ(frameOf("recv kMsg_RespawnReset"), 2) << sb.TraceText();
+        EXPECT_EQ(frameOf("recv kMsg_Respawn "), 4) << sb.TraceText();
+        EXPECT_EQ(frameOf("recv kMsg_Respawned"), 6) << sb.TraceText();
+        EXPECT_EQ(GameManager::smuiSpawnStatus, GameManager::kSpawn_Spawned) << "the manager took kMsg_Respawned";
+        EXPECT_EQ(GameManager::smuiBusyFlagRespawn, GameManager::kNoHandle);
+    });
+}
+
+TEST(CheckpointTree, TagsAreFoundDepthFirst) {
+    // Root: A(1) with sub-layer {B(2) with sub-layer {C(3)}}, D(4) with sub-layer {E(3), F(5)}.
+    CheckpointRef c[1] = {};
+    c[0].uiIndex = 3;
+    CheckpointRef::CheckpointLayer cLayer{c, 1, 0};
+    CheckpointRef b[1] = {};
+    b[0].uiIndex = 2;
+    b[0].pSubLayers = &cLayer;
+    b[0].uiSubLayerCount = 1;
+    CheckpointRef::CheckpointLayer bLayer{b, 1, 0};
+    CheckpointRef ef[2] = {};
+    ef[0].uiIndex = 3;
+    ef[1].uiIndex = 5;
+    CheckpointRef::CheckpointLayer efLayer{ef, 2, 0};
+    CheckpointRef root[2] = {};
+    root[0].uiIndex = 1;
+    root[0].pSubLayers = &bLayer;
+    root[0].uiSubLayerCount = 1;
+    root[1].uiIndex = 4;
+    root[1].pSubLayers = &efLayer;
+    root[1].uiSubLayerCount = 1;
+    CheckpointUtil::SetCheckpointData(root, 2);
+    struct Case {
+        uint32_t tag;
+        const CheckpointRef* want;
+    };
+    const Case cases[] = {{1, &root[0]}, {2, &b[0]}, {3, &c[0]}, {4, &root[1]}, {5, &ef[1]}, {6, nullptr}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.tag);
+        EXPECT_EQ(CheckpointUtil::GetCheckpointByTag(k.tag), k.want);
+    }
+    EXPECT_EQ(root[1].pLayer, &CheckpointUtil::smMainLayer);
+    CheckpointUtil::ResetCheckpointData();
+    EXPECT_EQ(CheckpointUtil::GetCheckpointByTag(1), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Fuzz target: arbitrary bytes as one of the game manager's level-data blocks (game sessions with
+// their hidden collectibles, acts, level transitions), read by all three readers, then the
+// session and act lookups over what was read. With libFuzzer (the sanitizer build) it is a
+// libFuzzer target; otherwise a driver over seeded mutations of the seeds (--runs N) or each INPUT
+// file once.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "Tools/Fuzz/FuzzDriver.h"
+
+namespace {
+
+// A block: size word, two header words, the array header at 12, then `count` elements of
+// `stride` bytes whose words are filled from `words` (an element's word k at byte 4 k).
+std::vector<uint8_t> Block(uint32_t count, uint32_t stride, const std::vector<std::vector<uint32_t>>& words) {
+    std::vector<uint8_t> b(16 + 4 + size_t(count) * stride, 0);
+    auto put32 = [&b](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    };
+    b[12] = 4;  // table 4 bytes after the header
+    b[14] = uint8_t(count);
+    put32(16, stride);
+    for (uint32_t e = 0; e < count && e < words.size(); ++e) {
+        for (size_t k = 0; k < words[e].size(); ++k) put32(16 + size_t(e) * stride + 4 * k, words[e][k]);
+    }
+    put32(0, uint32_t(b.size()));
+    return b;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
+    return {
+        {"sessions", Block(3, 32, {{0, 0, 0, 0, 0, 2, 0, 100}, {0, 0, 0, 1, 0, 10, 0, 101}, {0, 0, 0, 2, 0, 20, 0, 102}})},
+        {"acts", Block(3, 20, {{0, 0, 0, 0, 2}, {0, 0, 0, 1, 20}, {0, 0, 0, 2, 150}})},
+        {"transitions", Block(2, 32, {{0, 0, 0, 1, 2, 3, 40, 7}, {0, 0, 0, 2, 5, 0, 0, 0}})},
+    };
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 0x10000) return 0;
+    const std::vector<uint8_t> in(data, data + size);
+    GameManager::ResetStatics();
+    GameManager::SetDataTables(in.data(), in.size(), in.data(), in.size(), in.data(), in.size());
+    for (int32_t c = -2; c < 182; c += 3) (void)GameManager::GetCheckpointSession(c);
+    for (int32_t s = -1; s < 18; ++s) (void)GameManager::GetSessionAct(s);
+    return 0;
+}
+
+#ifndef VK_LIBFUZZER
+int main(int argc, char** argv) {
+    const fuzz::DriverSpec spec{
+        "fuzz_game_tables",
+        "usage: fuzz_game_tables [--runs N] | INPUT...\n"
+        "  reads N seeded mutations of the seed level-data blocks (default 2000), or each INPUT file\n"
+        "  once, as the game manager's session, act and level-transition tables\n",
+        2000, 10000000ul};
+    unsigned long runs = 0;
+    const int status = fuzz::DriverArgs(argc, argv, spec, LLVMFuzzerTestOneInput, &runs);
+    if (status >= 0) return status;
+    const auto seeds = Seeds();
+    for (const auto& s : seeds) LLVMFuzzerTestOneInput(s.second.data(), s.second.size());
+    fuzz::RunMutations(seeds, runs, 0x7AB1, 8, LLVMFuzzerTestOneInput);
+    std::printf("fuzz_game_tables: %lu mutated inputs ok\n", runs);
+    return 0;
+}
+#endif

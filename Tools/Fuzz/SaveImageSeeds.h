@@ -1,0 +1,29 @@
+// Seeds of the save-image target: the reference file, a new game's file, a truncated copy and a
+// copy with bytes flipped in every slot. Shared by the target's driver and fuzzseeds.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GameAssets/GameLogic/Main/Manager/SaveGameData.h"
+#include "Tools/Lib/SaveGolden/SaveImageGolden.h"
+
+namespace tools {
+
+inline std::vector<std::pair<std::string, std::vector<uint8_t>>> SaveImageSeeds() {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+    const std::vector<uint8_t> golden = savegolden::HandBuiltFile();
+    seeds.emplace_back("golden", golden);
+    seeds.emplace_back("new-game", MakeSaveFile(SaveGameData()));
+    seeds.emplace_back("truncated", std::vector<uint8_t>(golden.begin(), golden.begin() + 4000));
+    std::vector<uint8_t> flipped = golden;
+    for (size_t at : {size_t(16 + 24 + 1188), size_t(16 + 3116 + 24 + 96), size_t(16 + 2 * 3116 + 24 + 1820 + 1224),
+                      size_t(16 + 20)}) {
+        flipped[at] ^= 0xFF;
+    }
+    seeds.emplace_back("byte-flipped", flipped);
+    return seeds;
+}
+
+}  // namespace tools
