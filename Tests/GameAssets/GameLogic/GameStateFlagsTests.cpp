@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "GameAssets/GameLogic/Main/Helper/PriorityHelper.h"
@@ -206,6 +207,22 @@ TEST_F(GameStateManagerTest, BusyChangesAreSentAtOnceAndLogged) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "busy 2 on (handle " + Hex(cinematic) + ")");
     EXPECT_EQ(lines[3], "busy 13 off (handle " + Hex(respawn) + ")");
+}
+
+TEST_F(GameStateManagerTest, EightCameraLensesAtMostAndDeadCamerasGiveTheirPlace) {
+    std::vector<GameObjHandle> cameras;
+    for (int i = 0; i < 9; ++i) cameras.push_back(env.MakeObject("Lens" + std::to_string(i), "NoSuchClass")->GetHandle());
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(GameStateManager::SetCameraLense(cameras[i], 0x1u << i));
+    EXPECT_FALSE(GameStateManager::SetCameraLense(cameras[8], 0x100));
+    EXPECT_TRUE(GameStateManager::SetCameraLense(cameras[3], 0x80));  // its own entry, updated
+    EXPECT_EQ(GameStateManager::smCameraLenseWantedMaskList[3].uiWantedMask, 0x80u);
+    gpAPIGameObj->Kill(cameras[5], nullptr);
+    Frame();
+    EXPECT_TRUE(GameStateManager::SetCameraLense(cameras[8], 0x100));
+    EXPECT_EQ(GameStateManager::smCameraLenseWantedMaskList[5].hCamera, cameras[8]);
+    uint8_t off = 1;
+    mManager->GetLogicInstance()->SendMessage(kMsg_DisableRender, &off);
+    for (CameraLenseWantedMask& lense : GameStateManager::smCameraLenseWantedMaskList) lense = {};
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ private:
 // kMsg_DisableRender {on} on the automatic queue.
 class DisableRenderFlag : public FlagHelper {
 public:
-    DisableRenderFlag() : FlagHelper("render off") {}
+    DisableRenderFlag() : FlagHelper("disable-render") {}
     void FlagStateChange(uint32_t flagOrMask, bool on) override;
     GameObjHandle hTarget = kInvalidGameObjHandle;
 
