@@ -262,11 +262,12 @@ TEST(LogicSandbox, FakeMoviesPlayForTheirFrames) {
         std::strcpy(params.szFileName, "video\\intro.moflex");
         EXPECT_EQ(gpAPIMovie->PlayMovie(MovieHandle(h), params), 1);
         std::vector<bool> playing;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             playing.push_back(gpAPIMovie->IsMoviePlaying(MovieHandle(h)));
             sb.Step();
         }
-        EXPECT_EQ(playing, (std::vector<bool>{true, true, true, false}));
+        // Ready and playing from the next frame, for its three frames.
+        EXPECT_EQ(playing, (std::vector<bool>{false, true, true, true, false}));
         std::strcpy(params.szFileName, "video\\unknown.moflex");
         EXPECT_EQ(gpAPIMovie->PlayMovie(MovieHandle(h), params), 0);
         EXPECT_FALSE(gpAPIMovie->IsMoviePlaying(MovieHandle(h)));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Engine/EngineMessages.h"
+#include "Engine/Movie/MVMovie.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 
 namespace sandbox {
@@ -42,6 +43,10 @@ constexpr EngineMessage kEngineMessages[] = {
     {EngineMessages_e::kMsg_EmitterParticlesUpdated, "Engine.kMsg_EmitterParticlesUpdated", 0},
     {EngineMessages_e::kMsg_EmitterParticlesDied, "Engine.kMsg_EmitterParticlesDied", 0},
     {EngineMessages_e::kMsg_EmitterParticleEmitted, "Engine.kMsg_EmitterParticleEmitted", 0},
+    {MovieMessages_e::kMsg_MovieEnded, "Engine.kMsg_MovieEnded", 4},
+    {MovieMessages_e::kMsg_MovieStarted, "Engine.kMsg_MovieStarted", 4},
+    {MovieMessages_e::kMsg_MovieReady, "Engine.kMsg_MovieReady", 4},
+    {MovieMessages_e::kMsg_MovieFailed, "Engine.kMsg_MovieFailed", 4},
 };
 
 const EngineMessage* FindEngine(uint32_t id) {

@@ -162,6 +162,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             if (w.size() != 3 || !Number(w[2], &l.value, &integer) || l.value < 0.0) {
                 return Fail(error, lineNo, "expected: timescale <scale>", raw);
             }
+        } else if (a == "movie") {
+            l.kind = ScriptLine::Movie;
+            if (w.size() != 4 || !Unsigned(w[3], &l.count)) return Fail(error, lineNo, "expected: movie <file> <frames>", raw);
+            l.word = w[2];
         } else {
             return Fail(error, lineNo, "unknown action", raw);
         }
@@ -254,6 +258,7 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             mSandbox.AnswerValue(l.word, l.integer ? Value::Int(int64_t(l.value)) : Value::Float(l.value));
             break;
         case ScriptLine::TimeScale: mSandbox.SetTimeScale(float(l.value)); break;
+        case ScriptLine::Movie: world.SetMovie(l.word, l.count); break;
     }
 }
 

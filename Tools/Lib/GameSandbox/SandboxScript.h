@@ -9,6 +9,7 @@
 //   <frame> spawn <class|name> [package <index>] [group <id>]
 //   <frame> answer <Table.Entry> <value>
 //   <frame> timescale <scale>
+//   <frame> movie <file> <frames>                   (a movie the fake movie service knows)
 // Actions of frame F run before frame F is stepped (frame 0: after the objects are placed).
 // A parameter file holds the parameter block's bytes, one group per line:
 //   u8|u16|u32|i32|f32 <value>...   or   hex <bytes>
@@ -23,14 +24,16 @@
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post
-    uint32_t count = 0;             // Delayed: frames; Input: logic input; Flag: kind; Package: index; Spawn: package
+    uint32_t count = 0;             // Delayed, Movie: frames; Input: logic input; Flag: kind; Package: index;
+                                    // Spawn: package
     uint32_t message = 0;           // Send, Post, Delayed; Mask: bits; Spawn: group
     std::vector<uint8_t> payload;
-    std::string word;               // Flag: busy|pause; Package: state; Spawn: class or name; AnswerEntry: key
+    std::string word;               // Flag: busy|pause; Package: state; Spawn: class or name; AnswerEntry: key;
+                                    // Movie: file
     bool add = false;               // Flag
     double value = 0.0;             // Input, AnswerEntry, TimeScale
     bool integer = false;           // AnswerEntry: the value has no fraction

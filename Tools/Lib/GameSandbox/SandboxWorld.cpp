@@ -7,6 +7,7 @@
 
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Package/PKPackageInfo.h"
 
 namespace sandbox {
@@ -83,7 +84,7 @@ void FakeWorld::BeginFrame(uint32_t frame, std::vector<WorldMessage>* due) {
     }
     for (auto it = mPending.begin(); it != mPending.end();) {
         if (it->uiFrame <= frame) {
-            if (mbSavePending && it->uiMessage >= EngineMessages_e::kMsg_SaveGameSaved) mbSavePending = false;
+            if (it->uiMovie == 0) mbSavePending = false;  // a save service answer
             due->push_back(std::move(*it));
             it = mPending.erase(it);
         } else {
@@ -235,12 +236,27 @@ bool FakeWorld::AnswerString(const std::string& entry, const CallIn& call, sandb
     return true;
 }
 
+void FakeWorld::PostMovieMessage(uint32_t h, uint32_t message, uint32_t frame) {
+    const Movie& m = mMoviePlayers[h];
+    if (m.hOwner == 0xFFFFFFFFu) return;
+    WorldMessage w;
+    w.uiFrame = frame;
+    w.uiMovie = h + 1;
+    w.hTarget = m.hOwner;
+    w.uiMessage = message;
+    w.payload = {uint8_t(h), 0, 0, 0};
+    mPending.push_back(w);
+}
+
+void FakeWorld::DropMovieMessages(uint32_t h) {
+    for (auto it = mPending.begin(); it != mPending.end();) {
+        it = it->uiMovie == h + 1 ? mPending.erase(it) : it + 1;
+    }
+}
+
 bool FakeWorld::AnswerMovie(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
     const uint32_t h = U(call, 0);
     Movie* m = h < 8 ? &mMoviePlayers[h] : nullptr;
-    auto playing = [&](const Movie& movie) {
-        return movie.bPlaying && muiFrame < movie.uiStart + movie.uiFrames;
-    };
     if (entry == "GetNewMovieHandle") {
         for (int32_t k = 0; k < 8; ++k) {
             if (!mMoviePlayers[k].bUsed) {
@@ -251,12 +267,22 @@ bool FakeWorld::AnswerMovie(const std::string& entry, const CallIn& call, sandbo
             }
         }
         *out = Int(-1);
-    } else if (m == nullptr) {
-        return false;
-    } else if (entry == "ReleaseMovieHandle") {
+        return true;
+    }
+    if (m == nullptr) return false;
+    const bool ready = m->bPrepared && muiFrame >= m->uiReadyFrame;
+    auto start = [&]() {
+        m->bPlaying = true;
+        m->uiStart = std::max(muiFrame, m->uiReadyFrame);
+        PostMovieMessage(h, MovieMessages_e::kMsg_MovieStarted, m->uiStart + 1);
+        PostMovieMessage(h, MovieMessages_e::kMsg_MovieEnded, m->uiStart + m->uiFrames);
+    };
+    if (entry == "ReleaseMovieHandle") {
+        DropMovieMessages(h);
         *m = Movie();
         *out = Int(0);
     } else if (entry == "PlayMovie" || entry == "PrepareMovie" || entry == "PlayMovieFromResource") {
+        // A known file is ready on the next frame (PlayMovie then plays it); any other is refused.
         const MovieParams* params = static_cast<const MovieParams*>(P(call, entry == "PlayMovieFromResource" ? 2 : 1));
         char name[sizeof(params->szFileName) + 1] = {};
         if (params != nullptr) std::memcpy(name, params->szFileName, sizeof(params->szFileName));
@@ -265,28 +291,39 @@ bool FakeWorld::AnswerMovie(const std::string& entry, const CallIn& call, sandbo
             *out = Int(0);
             return true;
         }
+        DropMovieMessages(h);
         m->uiFrames = it->second;
-        m->uiStart = muiFrame;
-        m->bPlaying = entry != "PrepareMovie";
+        m->bPrepared = true;
+        m->bPlaying = false;
+        m->uiReadyFrame = muiFrame + 1;
+        m->hOwner = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(params->hOwner, nullptr) : 0xFFFFFFFFu;
+        if (entry == "PrepareMovie") PostMovieMessage(h, MovieMessages_e::kMsg_MovieReady, m->uiReadyFrame);
+        else start();
         *out = Int(1);
     } else if (entry == "PlayPreparedMovie") {
-        m->bPlaying = true;
-        m->uiStart = muiFrame;
-        *out = Int(1);
+        if (!m->bPrepared || m->bPlaying) {
+            *out = Int(0);
+        } else {
+            start();
+            *out = Int(1);
+        }
     } else if (entry == "StopMovie" || entry == "CancelMovie") {
+        DropMovieMessages(h);
         m->bPlaying = false;
+        m->bPrepared = false;
         *out = Int(0);
     } else if (entry == "PauseMovie" || entry == "UnPauseMovie") {
         m->bPaused = entry == "PauseMovie";
         *out = Int(0);
     } else if (entry == "IsMoviePlaying") {
-        *out = Int(playing(*m));
+        *out = Int(m->bPlaying && muiFrame >= m->uiStart && muiFrame < m->uiStart + m->uiFrames);
     } else if (entry == "IsMoviePaused") {
         *out = Int(m->bPaused);
     } else if (entry == "GetMovieTime") {
-        *out = Float(m->bPlaying ? double(std::min(muiFrame - m->uiStart, m->uiFrames)) / 30.0 : 0.0);
+        const uint32_t played = m->bPlaying && muiFrame > m->uiStart ? std::min(muiFrame - m->uiStart, m->uiFrames) : 0;
+        *out = Float(double(played) / 30.0);
     } else if (entry == "GetMovieDuration" || entry == "GetAudioMovieDuration") {
-        *out = Float(double(m->uiFrames) / 30.0);
+        *out = Float(ready ? double(m->uiFrames) / 30.0 : 0.0);
     } else {
         return false;
     }

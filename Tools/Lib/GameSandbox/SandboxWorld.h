@@ -39,6 +39,7 @@ enum class SaveFault : uint8_t {
 // A message the world sends to an object at the start of a frame.
 struct WorldMessage {
     uint32_t uiFrame = 0;
+    uint32_t uiMovie = 0;  // movie handle + 1 for the movie service's messages
     uint32_t hTarget = 0;
     uint32_t uiMessage = 0;
     std::vector<uint8_t> payload;
@@ -77,11 +78,17 @@ public:
 private:
     struct Movie {
         bool bUsed = false;
+        bool bPrepared = false;
         bool bPlaying = false;
         bool bPaused = false;
+        uint32_t uiReadyFrame = 0;
         uint32_t uiStart = 0;
         uint32_t uiFrames = 0;
+        uint32_t hOwner = 0xFFFFFFFFu;
     };
+    // Posts a movie service message about movie h to its owner at `frame`.
+    void PostMovieMessage(uint32_t h, uint32_t message, uint32_t frame);
+    void DropMovieMessages(uint32_t h);
     bool AnswerEngine(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerInput(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerPackage(const std::string& entry, const CallIn& call, sandbox::Answer* out);
