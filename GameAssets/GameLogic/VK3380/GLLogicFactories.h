@@ -7,7 +7,8 @@
 class BaseObject;
 
 #define GL_BUILT_CLASSES(X) \
-    X(MoviePlayer)
+    X(MoviePlayer) \
+    X(PseudoThread)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

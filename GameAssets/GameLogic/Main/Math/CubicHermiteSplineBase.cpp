@@ -3,9 +3,9 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameObj/CMChunkBytes.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "Platform/Os/Log.h"
 
@@ -22,21 +22,10 @@ struct CurveKey {
     uint8_t ucKind;
 };
 
-uint32_t ReadU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-float ReadF32(const uint8_t* p) {
-    const uint32_t bits = ReadU32(p);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 // Key i of a block whose size has been checked.
 CurveKey ReadKey(const uint8_t* bytes, uint32_t i) {
     const uint8_t* p = bytes + kHeaderBytes + i * kKeyBytes;
-    return CurveKey{ReadF32(p), ReadF32(p + 4), ReadF32(p + 8), ReadF32(p + 12), uint8_t(ReadU32(p + 16))};
+    return CurveKey{CMReadLeF32(p), CMReadLeF32(p + 4), CMReadLeF32(p + 8), CMReadLeF32(p + 12), uint8_t(CMReadLe32(p + 16))};
 }
 
 }  // namespace
@@ -74,7 +63,7 @@ bool CubicHermiteSplineBase::InitFromData(const void* data, uint32_t size) {
         VK_LOG("game", "curve data of %u bytes: shorter than its header", size);
         return false;
     }
-    const uint32_t keyCount = ReadU32(bytes);
+    const uint32_t keyCount = CMReadLe32(bytes);
     if (uint64_t(keyCount) * kKeyBytes > size - kHeaderBytes) {
         VK_LOG("game", "curve data of %u bytes: %u keys run past the block", size, keyCount);
         return false;
@@ -87,8 +76,8 @@ bool CubicHermiteSplineBase::InitFromData(const void* data, uint32_t size) {
             return false;
         }
     }
-    muiModeBefore = ModeOfKind(ReadU32(bytes + 4));
-    muiModeAfter = ModeOfKind(ReadU32(bytes + 8));
+    muiModeBefore = ModeOfKind(CMReadLe32(bytes + 4));
+    muiModeAfter = ModeOfKind(CMReadLe32(bytes + 8));
     if (used < 2) return true;
 
     CurveKey key = ReadKey(bytes, 0);
