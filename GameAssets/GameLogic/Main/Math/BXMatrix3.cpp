@@ -49,36 +49,22 @@ void BXMatrix3::FromYawPitchRoll(float yaw, float pitch, float roll) {
     row[2].Set(sy * cp, -sp, cy * cp);
 }
 
-void BXMatrix3::FromAtAndWantedUp(const BXVector3& at, const BXVector3& wantedUp) {
-    row[2] = at;
-    if (row[2].SquaredLength() == 0.0f) {
-        row[2].Set(0.0f, 0.0f, 1.0f);
-    } else {
-        row[2].Normalize();
-    }
-    row[0] = wantedUp.Cross(row[2]);
-    if (row[0].SquaredLength() == 0.0f) {
-        row[2].GetPerpNormal(row[0]);
-    } else {
-        row[0].Normalize();
-    }
-    row[1] = row[2].Cross(row[0]);
-}
-
 void BXMatrix3::FromUpAndWantedAt(const BXVector3& up, const BXVector3& wantedAt) {
-    row[1] = up;
-    if (row[1].SquaredLength() == 0.0f) {
-        row[1].Set(0.0f, 1.0f, 0.0f);
+    BXVector3 y = up;
+    if (y.SquaredLength() == 0.0f) {
+        y.Set(0.0f, 1.0f, 0.0f);
     } else {
-        row[1].Normalize();
+        y.Normalize();
     }
-    row[0] = row[1].Cross(wantedAt);
-    if (row[0].SquaredLength() == 0.0f) {
-        row[1].GetPerpNormal(row[0]);
+    BXVector3 x = y.Cross(wantedAt);
+    if (x.SquaredLength() == 0.0f) {
+        y.GetPerpNormal(x);
     } else {
-        row[0].Normalize();
+        x.Normalize();
     }
-    row[2] = row[0].Cross(row[1]);
+    row[0] = x;
+    row[1] = y;
+    row[2] = x.Cross(y);
 }
 
 BXMatrix3 BXMatrix3::operator*(const BXMatrix3& b) const {
@@ -118,23 +104,6 @@ void BXMatrix3::RotateY(float angle) {
     const float s = std::sin(angle);
     const BXMatrix3 r(c, 0.0f, s, 0.0f, 1.0f, 0.0f, -s, 0.0f, c);
     *this = *this * r;
-}
-
-void BXMatrix3::Inverse() {
-    const float m0 = row[0].x, m1 = row[0].y, m2 = row[0].z;
-    const float m3 = row[1].x, m4 = row[1].y, m5 = row[1].z;
-    const float m6 = row[2].x, m7 = row[2].y, m8 = row[2].z;
-    const float c0 = m4 * m8 - m5 * m7;
-    const float c3 = m5 * m6 - m3 * m8;
-    const float c6 = m3 * m7 - m4 * m6;
-    const float det = m0 * c0 + m1 * c3 + m2 * c6;
-    if (std::fabs(det) <= 1e-6f) {
-        *this = sZero;
-        return;
-    }
-    row[0].Set(c0 / det, (m2 * m7 - m1 * m8) / det, (m1 * m5 - m2 * m4) / det);
-    row[1].Set(c3 / det, (m0 * m8 - m2 * m6) / det, (m2 * m3 - m0 * m5) / det);
-    row[2].Set(c6 / det, (m1 * m6 - m0 * m7) / det, (m0 * m4 - m1 * m3) / det);
 }
 
 void BXMatrix3::ToAxisAngle(BXVector3& axis, float& angle) const {

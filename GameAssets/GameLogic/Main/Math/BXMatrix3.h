@@ -2,6 +2,8 @@
 // and at (Z, forward) axes in world coordinates; vectors are rows multiplied on the left.
 #pragma once
 
+#include <cmath>
+
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 
@@ -65,3 +67,44 @@ inline BXVector3 operator*(const BXVector3& v, const BXMatrix3& m) {
                      v.x * m.row[0].y + v.y * m.row[1].y + v.z * m.row[2].y,
                      v.x * m.row[0].z + v.y * m.row[1].z + v.z * m.row[2].z);
 }
+
+// Inline: cameras and the hero build and invert frames per object per frame.
+// (Built in locals and stored at the end: the inputs may be rows of this matrix, and the rows
+// are not reloaded after each store.)
+inline void BXMatrix3::FromAtAndWantedUp(const BXVector3& at, const BXVector3& wantedUp) {
+    BXVector3 z = at;
+    if (z.SquaredLength() == 0.0f) {
+        z.Set(0.0f, 0.0f, 1.0f);
+    } else {
+        z.Normalize();
+    }
+    BXVector3 x = wantedUp.Cross(z);
+    if (x.SquaredLength() == 0.0f) {
+        z.GetPerpNormal(x);
+    } else {
+        x.Normalize();
+    }
+    row[0] = x;
+    row[1] = z.Cross(x);
+    row[2] = z;
+}
+
+inline void BXMatrix3::Inverse() {
+    const float m0 = row[0].x, m1 = row[0].y, m2 = row[0].z;
+    const float m3 = row[1].x, m4 = row[1].y, m5 = row[1].z;
+    const float m6 = row[2].x, m7 = row[2].y, m8 = row[2].z;
+    const float c0 = m4 * m8 - m5 * m7;
+    const float c3 = m5 * m6 - m3 * m8;
+    const float c6 = m3 * m7 - m4 * m6;
+    const float det = m0 * c0 + m1 * c3 + m2 * c6;
+    if (std::fabs(det) <= 1e-6f) {
+        *this = sZero;
+        return;
+    }
+    // Adjugate / det, through one reciprocal (these run per object per frame).
+    const float r = 1.0f / det;
+    row[0].Set(c0 * r, (m2 * m7 - m1 * m8) * r, (m1 * m5 - m2 * m4) * r);
+    row[1].Set(c3 * r, (m0 * m8 - m2 * m6) * r, (m2 * m3 - m0 * m5) * r);
+    row[2].Set(c6 * r, (m1 * m6 - m0 * m7) * r, (m0 * m4 - m1 * m3) * r);
+}
+
