@@ -4,15 +4,12 @@
 // otherwise a driver over seeded mutations of written curves (--runs N) or each INPUT file once.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "Engine/GameObj/CMChunkBytes.h"
 #include "GameAssets/GameLogic/Main/Math/CubicHermiteSplineBase.h"
+#include "Tools/Fuzz/FuzzDriver.h"
 #include "Tools/Lib/GameMathCases/GameMathCases.h"
-#include "Tools/Lib/PakWriter/HostFile.h"
 
 namespace {
 
@@ -53,52 +50,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 #ifndef VK_LIBFUZZER
 int main(int argc, char** argv) {
-    const char kUsage[] =
+    tools::FuzzDriverSetup setup;
+    setup.name = "fuzz_game_curve";
+    setup.usage =
         "usage: fuzz_game_curve [--runs N] | INPUT...\n"
         "  evaluates Hermite curves of N seeded mutations of written curve blocks (default 2000) at\n"
         "  100 times each, or of each INPUT file once\n";
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    unsigned long runs = 2000;
-    if (argc > 1 && std::strcmp(argv[1], "--runs") == 0) {
-        char* end = nullptr;
-        runs = argc == 3 ? std::strtoul(argv[2], &end, 10) : 0;
-        if (argc != 3 || argv[2][0] < '0' || argv[2][0] > '9' || *end != '\0' || runs > 10000000ul) {
-            std::fprintf(stderr, "fuzz_game_curve: bad run count '%s'\n%s", argc == 3 ? argv[2] : "", kUsage);
-            return 2;
-        }
-    } else if (argc > 1) {
-        if (argv[1][0] == '-') {
-            std::fprintf(stderr, "fuzz_game_curve: unknown option '%s'\n%s", argv[1], kUsage);
-            return 2;
-        }
-        for (int i = 1; i < argc; ++i) {
-            std::vector<uint8_t> in;
-            if (!tools::ReadHostFile(argv[i], in)) return 1;
-            LLVMFuzzerTestOneInput(in.data(), in.size());
-        }
-        return 0;
-    }
-    const std::vector<std::vector<uint8_t>> seeds = {
+    setup.defaultRuns = 2000;
+    setup.maxEdits = 6;
+    setup.seeds = {
         gamemath::WriteCurveData(0, 0, {{0, 0, 1, 1, 0}, {1, 1, 0, 0, 0}}),
         gamemath::WriteCurveData(2, 2, {{1, 10, 0, 0, 0}, {2, 20, 0, 0, 1}, {3, 40, 0, 0, 0}}),
         gamemath::WriteCurveData(3, 4, {{0, 5, 2, 2, 0}, {0.5f, -3, 1, 1, 0}, {0.5f, 7, 0, 0, 0},
                                         {2, 1, 0, 0, 0}, {4, 1, 0, 0, 0}, {9, 3, 0, 0, 0}}),
         gamemath::WriteCurveData(1, 1, {{-1, 1, 0, 0, 0}, {1, -1, 3, 3, 0}}),
     };
-    uint32_t r = 0x3380;
-    auto next = [&r] { return r = r * 1664525u + 1013904223u; };
-    LLVMFuzzerTestOneInput(nullptr, 0);
-    for (unsigned long i = 0; i < runs; ++i) {
-        std::vector<uint8_t> in = seeds[next() % seeds.size()];
-        const uint32_t edits = 1 + next() % 6;
-        for (uint32_t e = 0; e < edits && !in.empty(); ++e) in[next() % in.size()] = uint8_t(next() >> 24);
-        if (next() % 4 == 0) in.resize(next() % (in.size() + 1));
-        LLVMFuzzerTestOneInput(in.data(), in.size());
-    }
-    std::printf("fuzz_game_curve: %lu mutated inputs ok\n", runs);
-    return 0;
+    setup.testOneInput = &LLVMFuzzerTestOneInput;
+    return tools::RunFuzzDriver(argc, argv, setup);
 }
 #endif
