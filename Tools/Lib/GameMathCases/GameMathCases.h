@@ -32,7 +32,10 @@ struct CurveKeyData {
     uint32_t kind;  // of the section the key starts: 0 cubic, 1 constant
 };
 
-// A curve data block: key count, kind before, kind after, then the keys (little-endian).
+// A curve data block: key count, kind before, kind after, then the keys (little-endian). Kinds:
+// 0 hold, 1 loop, 2 loop with offset, 3 ping-pong, 4 linear. Loop with offset adds, per loop,
+// (first value - last value) before the first key but the last value itself after the last key
+// (the curves are authored against this): an accumulating curve after its end starts at 0.
 std::vector<uint8_t> WriteCurveData(uint32_t kindBefore, uint32_t kindAfter, const std::vector<CurveKeyData>& keys);
 
 }  // namespace gamemath
