@@ -66,3 +66,37 @@ TEST(SandboxGameClass, MoviePlayerTellsStartAndEndOfAFakeMovieOf30Frames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SandboxGameClass, ALogicObjectAnswersTheUniverseOfItsPackageOrItsParents) {
+    struct Case {
+        const char* name;
+        uint32_t package;
+        std::vector<uint16_t> parents;  // as the fake world's package list gives them
+        uint32_t universe;              // 0xFFFFFFFF: the word is left untouched
+    };
+    const Case cases[] = {{"universe 1's root", 11, {}, 1},
+                          {"universe 0's root", 10, {}, 0},
+                          {"child of 11", 20, {11}, 1},
+                          {"grandchild of 10", 21, {30}, 0},
+                          {"no parents", 2, {}, 0xFFFFFFFFu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("sandbox");
+            sandbox::LogicSandbox sb(dir.Path());
+            sb.World().Package(c.package).dependencies = c.parents;
+            sb.World().Package(30).dependencies = {10};
+            const sandbox::Obj o = sb.Spawn("SandboxLogic", {}, {.package = c.package});
+            sb.Step();
+            std::vector<uint8_t> word = {0xFF, 0xFF, 0xFF, 0xFF};
+            sb.SendQuery(o, kMsg_GetUniverse, &word);
+            const uint32_t got = uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
+                                 uint32_t(word[3]) << 24;
+            EXPECT_EQ(got, c.universe) << sb.TraceText();
+        });
+    }
+}
+
+}  // namespace

@@ -23,11 +23,12 @@ TEST(SandboxScript, ReadsEveryAction) {
         "5 package 11 active\n"
         "6 spawn Partner package 11 group 12\n"
         "7 answer APIAudio.PlayCue 9\n"
-        "8 timescale 0.5\n";
+        "8 timescale 0.5\n"
+        "9 movie video\\Movie00 30\n";
     std::vector<sandbox::ScriptLine> lines;
     std::string error;
     ASSERT_TRUE(sandbox::ParseScript(text, &lines, &error)) << error;
-    ASSERT_EQ(lines.size(), 11u);
+    ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0].kind, sandbox::ScriptLine::Send);
     EXPECT_EQ(lines[0].message, kMsg_Pause);
     EXPECT_EQ(lines[0].payload, std::vector<uint8_t>{1});
@@ -44,6 +45,9 @@ TEST(SandboxScript, ReadsEveryAction) {
     EXPECT_EQ(lines[8].message, 12u);
     EXPECT_TRUE(lines[9].integer);
     EXPECT_EQ(lines[10].frame, 8u);
+    EXPECT_EQ(lines[11].kind, sandbox::ScriptLine::Movie);
+    EXPECT_EQ(lines[11].word, "video\\Movie00");
+    EXPECT_EQ(lines[11].count, 30u);
 }
 
 TEST(SandboxScript, RefusesMalformedLinesNamingThem) {
@@ -70,6 +74,7 @@ TEST(SandboxScript, RefusesMalformedLinesNamingThem) {
         {"answer of the logic table", "1 answer APILogic.SendMessage 1", "line 2: expected: answer"},
         {"answer of no entry", "1 answer APIAudio.Sing 1", "line 2: expected: answer"},
         {"time scale below 0", "1 timescale -1", "line 2: expected: timescale"},
+        {"movie without length", "1 movie video\\Movie00", "line 2: expected: movie"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,7 +43,9 @@ int List() {
     for (uint32_t i = 0; i < count; ++i) {
         GLLogicClassInfo info{};
         if (!GLLogicClassAt(i, &info)) break;
-        const char* kind = info.eKind == kLogicClass_Game ? "game" : info.eKind == kLogicClass_Demo ? "demo" : "sandbox";
+        const char* kind = info.eKind == kLogicClass_Game   ? "game"
+                           : info.eKind == kLogicClass_Demo ? "demo"
+                                                            : "sandbox";
         std::printf("%3u %-40s %-7s %s\n", i + 1, info.szName, kind, info.bBuilt ? "built" : "-");
         if (info.eKind == kLogicClass_Game && info.bBuilt) ++built;
         if (info.eKind == kLogicClass_Demo) ++demo;

@@ -1,6 +1,7 @@
 // The logic sandbox.
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -144,7 +145,9 @@ LogicSandbox::~LogicSandbox() {
     mImpl->sink.Remove();
     if (!mImpl->dir.empty()) {
         const std::string cleanup = "rm -rf '" + mImpl->dir + "'";
-        if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "logic sandbox: could not remove %s\n", mImpl->dir.c_str());
+        if (std::system(cleanup.c_str()) != 0) {
+            std::fprintf(stderr, "logic sandbox: could not remove %s\n", mImpl->dir.c_str());
+        }
     }
     gActive = nullptr;
 }
@@ -380,16 +383,22 @@ std::string LogicSandbox::MessageName(uint32_t message) {
 }
 
 int32_t LogicSandbox::Send(Obj o, uint32_t message, std::vector<uint8_t> payload) {
+    return SendQuery(o, message, &payload);
+}
+
+int32_t LogicSandbox::SendQuery(Obj o, uint32_t message, std::vector<uint8_t>* payload) {
     const uint32_t h = Handle(o);
     if (mbFailed || h == kNoHandle) return 0;
-    const uint32_t size = uint32_t(payload.size());
+    const uint32_t size = uint32_t(payload->size());
     // Room behind the payload, so a handler reading a longer record reads zeros.
-    payload.resize(size + 256, 0);
-    mImpl->sendData = payload.data();
+    std::vector<uint8_t> data(*payload);
+    data.resize(size + 256, 0);
+    mImpl->sendData = data.data();
     mImpl->sendSize = size;
     mImpl->sendMessage = message;
-    const int32_t r = gRealLogic.SendMessage(h, nullptr, message, payload.data());
+    const int32_t r = gRealLogic.SendMessage(h, nullptr, message, data.data());
     mImpl->sendData = nullptr;
+    std::copy(data.begin(), data.begin() + size, payload->begin());
     return r;
 }
 

@@ -61,8 +61,10 @@ public:
 
     // Places an object of a logic class with a parameter block holding `params` (none when
     // empty). Before the first Step (or Send, Post, Handle) objects are only noted and all load
-    // together; afterwards each spawn loads a package of its own at once. An invalid Obj when
-    // the package index is 1 or already loaded, or the package does not load.
+    // together, one package per index; afterwards each spawn loads a package of its own at once
+    // (at its index when that package is a free role package, else at an index from 900). An
+    // invalid Obj for package 0, 1 (the sandbox's main package) or 4096 and above, when no
+    // index is left, or when the package does not load.
     Obj Spawn(const std::string& className, const std::vector<uint8_t>& params = {},
               const SpawnOptions& options = {});
     // Places a partner object without logic, found by the CRC of its name.
@@ -81,11 +83,14 @@ public:
 
     // The object's handle (-1 when it did not load).
     uint32_t Handle(Obj o);
-    // Sends a message at once (traced as `recv` with the answer, which is returned).
+    // Sends a message at once (traced as `recv` with the payload as the handler left it and the
+    // answer, which is returned).
     int32_t Send(Obj o, uint32_t message, std::vector<uint8_t> payload = {});
-    // Posts a message on a queue (0, 1, 2; -1 automatic) or, with frames > 0 and queue -2,
-    // delayed by that many frames.
+    // The same, giving back in *payload what the handler wrote into it (queries).
+    int32_t SendQuery(Obj o, uint32_t message, std::vector<uint8_t>* payload);
+    // Posts a message on a queue (0, 1, 2; -1 automatic).
     void Post(Obj o, int32_t queue, uint32_t message, const std::vector<uint8_t>& payload = {});
+    // Posts a message delayed by a number of frames.
     void PostDelayed(Obj o, uint32_t message, const std::vector<uint8_t>& payload, uint32_t frames);
 
     // Opens the next frame: the frame number the trace shows moves on and the world's messages

@@ -24,11 +24,13 @@ void LogicTraceSink::Remove() {
 }
 
 void LogicTraceSink::Note(const std::string& line) {
+    std::lock_guard<std::mutex> guard(mLock);
     mPendingMarker.clear();
     mLines.push_back(line);
 }
 
 std::string LogicTraceSink::Text() const {
+    std::lock_guard<std::mutex> guard(mLock);
     std::string text;
     for (const std::string& line : mLines) text += line + "\n";
     return text;
@@ -39,16 +41,21 @@ void LogicTraceSink::Sink(const char* channel, const char* line, void* user) {
 }
 
 void LogicTraceSink::Take(const char* channel, const char* line) {
+    if (std::strcmp(channel, "trace") == 0 || std::strcmp(channel, "passes") == 0) {
+        std::lock_guard<std::mutex> guard(mLock);
+        TakeOwn(channel, line);
+        return;
+    }
+    if (mOther != nullptr) mOther(channel, line, mOtherUser);
+}
+
+void LogicTraceSink::TakeOwn(const char* channel, const char* line) {
     if (std::strcmp(channel, "trace") == 0) {
         if (!mPendingMarker.empty()) {
             mLines.push_back(mPendingMarker);
             mPendingMarker.clear();
         }
         mLines.push_back(mIndent + line);
-        return;
-    }
-    if (std::strcmp(channel, "passes") != 0) {
-        if (mOther != nullptr) mOther(channel, line, mOtherUser);
         return;
     }
     if (!mInFrames) return;

@@ -3,6 +3,7 @@
 // channel) into markers that are written only when a trace line follows them.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ public:
     // Stops being the log sink.
     void Remove();
     // Text written in front of each trace line ("    " by default).
-    void SetTraceIndent(const std::string& indent) { mIndent = indent; }
+    void SetTraceIndent(const std::string& indent) {
+        std::lock_guard<std::mutex> guard(mLock);
+        mIndent = indent;
+    }
     // Lines of the other channels go to `fn`.
     void SetOtherChannels(OtherFn fn, void* user) {
         mOther = fn;
@@ -33,11 +37,15 @@ public:
     // Pass markers are written only between SetInFrames(true) and SetInFrames(false).
     void SetInFrames(bool on) { mInFrames = on; }
     // Drops a marker that no trace line followed.
-    void ClearPendingMarker() { mPendingMarker.clear(); }
-    // Appends a line of the tool's own (dropping any pending marker).
+    void ClearPendingMarker() {
+        std::lock_guard<std::mutex> guard(mLock);
+        mPendingMarker.clear();
+    }
+    // Appends a line of the tool's own (dropping any pending marker). Any thread.
     void Note(const std::string& line);
     const std::vector<std::string>& Lines() const { return mLines; }
     void Clear() {
+        std::lock_guard<std::mutex> guard(mLock);
         mLines.clear();
         mPendingMarker.clear();
     }
@@ -47,7 +55,10 @@ public:
 private:
     static void Sink(const char* channel, const char* line, void* user);
     void Take(const char* channel, const char* line);
+    void TakeOwn(const char* channel, const char* line);
 
+    // Lines may come from a package's loading thread (constructors) while the main thread waits.
+    mutable std::mutex mLock;
     std::vector<std::string> mLines;
     std::string mPendingMarker;
     std::string mIndent = "    ";

@@ -2,6 +2,7 @@
 #include "Tools/Lib/GameSandbox/SandboxClasses.h"
 
 #include "API/BaseObject.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
@@ -24,6 +25,22 @@ BaseObject* GLInstanciateSandboxEcho(void* paramData, uint32_t* out1, uint32_t* 
     return GLInstanciateClass<SandboxEcho>(paramData, out1, out2, "SandboxEcho");
 }
 
+// A plain BaseLogic with one empty state: the logic base's own behaviour.
+class SandboxLogic : public BaseLogic {
+public:
+    explicit SandboxLogic(void* paramData) : BaseLogic(1, paramData) {
+        SetStateFn(0, UpdateFn(&SandboxLogic::Idle), nullptr, nullptr);
+        SetNextState(0);
+    }
+
+private:
+    void Idle(float) {}
+};
+
+BaseObject* GLInstanciateSandboxLogic(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<SandboxLogic>(paramData, out1, out2, "SandboxLogic");
+}
+
 // The base game state manager, stateless, under its own name.
 class SandboxGameStateManager : public GameStateManager {
 public:
@@ -42,6 +59,7 @@ struct SandboxClass {
 constexpr SandboxClass kClasses[] = {
     {"SandboxEcho", &GLInstanciateSandboxEcho},
     {"SandboxGameStateManager", &GLInstanciateSandboxGameStateManager},
+    {"SandboxLogic", &GLInstanciateSandboxLogic},
 };
 
 }  // namespace

@@ -164,7 +164,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             }
         } else if (a == "movie") {
             l.kind = ScriptLine::Movie;
-            if (w.size() != 4 || !Unsigned(w[3], &l.count)) return Fail(error, lineNo, "expected: movie <file> <frames>", raw);
+            if (w.size() != 4 || !Unsigned(w[3], &l.count)) {
+                return Fail(error, lineNo, "expected: movie <file> <frames>", raw);
+            }
             l.word = w[2];
         } else {
             return Fail(error, lineNo, "unknown action", raw);
