@@ -162,11 +162,13 @@ void BM_EigenSlerp(benchmark::State& state) {
 }
 BENCHMARK(BM_EigenSlerp);
 
+// Each matrix is inverted in place, as an object's frame would be: the inputs alternate between
+// the matrices and their inverses, both well conditioned.
 void BM_BXMatrix3Inverse(benchmark::State& state) {
-    const Inputs& in = GetInputs();
+    std::vector<BXMatrix3> work = GetInputs().general;
     size_t i = 0;
     for (auto _ : state) {
-        BXMatrix3 m = in.general[i];
+        BXMatrix3& m = work[i];
         m.Inverse();
         benchmark::DoNotOptimize(m);
         i = (i + 1) % kInputs;
@@ -175,21 +177,24 @@ void BM_BXMatrix3Inverse(benchmark::State& state) {
 BENCHMARK(BM_BXMatrix3Inverse);
 
 void BM_EigenInverse(benchmark::State& state) {
-    const Inputs& in = GetInputs();
+    std::vector<Eigen::Matrix3f> work = GetInputs().egeneral;
     size_t i = 0;
     for (auto _ : state) {
-        Eigen::Matrix3f m = in.egeneral[i].inverse();
+        Eigen::Matrix3f& m = work[i];
+        m = m.inverse().eval();
         benchmark::DoNotOptimize(m);
         i = (i + 1) % kInputs;
     }
 }
 BENCHMARK(BM_EigenInverse);
 
+// Each frame is built into its object's place.
 void BM_BXFromAtAndWantedUp(benchmark::State& state) {
     const Inputs& in = GetInputs();
+    std::vector<BXMatrix3> frames(kInputs);
     size_t i = 0;
     for (auto _ : state) {
-        BXMatrix3 m;
+        BXMatrix3& m = frames[i];
         m.FromAtAndWantedUp(in.at[i], in.up[i]);
         benchmark::DoNotOptimize(m);
         i = (i + 1) % kInputs;
@@ -199,9 +204,11 @@ BENCHMARK(BM_BXFromAtAndWantedUp);
 
 void BM_EigenLookAt(benchmark::State& state) {
     const Inputs& in = GetInputs();
+    std::vector<Eigen::Matrix3f> frames(kInputs);
     size_t i = 0;
     for (auto _ : state) {
-        Eigen::Matrix3f m = EigenLookAt(in.eat[i], in.eup[i]);
+        Eigen::Matrix3f& m = frames[i];
+        m = EigenLookAt(in.eat[i], in.eup[i]);
         benchmark::DoNotOptimize(m);
         i = (i + 1) % kInputs;
     }

@@ -24,9 +24,8 @@ BXVector3& BXVector3::operator/=(float f) {
     return *this *= 1.0f / f;
 }
 
-void BXVector3::NormalizeFallback() {
+void BXVector3::LogNormalizeFallback() {
     VK_LOG("game", "Trying to normalize a zero length BXVector3, it will be set to (0.0f, 0.0f, 1.0f)");
-    Set(0.0f, 0.0f, 1.0f);
 }
 
 void BXVector3::SetLength(float n) {

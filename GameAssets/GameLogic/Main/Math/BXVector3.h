@@ -73,7 +73,9 @@ public:
             *this *= 1.0f / length;
             return length;
         }
-        NormalizeFallback();
+        // (The log line takes no pointer to this vector, so locals stay in registers.)
+        LogNormalizeFallback();
+        Set(0.0f, 0.0f, 1.0f);
         return 0.0f;
     }
     // Scales to length n; a length of 1e-6 or less gives (0, 0, n) and a `game` log line.
@@ -90,7 +92,7 @@ public:
     static const BXVector3 sZero, sOne, sUnitX, sUnitY, sUnitZ, sUnitInvX, sUnitInvY, sUnitInvZ;
 
 private:
-    void NormalizeFallback();
+    static void LogNormalizeFallback();
 };
 
 static_assert(sizeof(BXVector3) == sizeof(BUVector3), "a BXVector3 is a BUVector3");
