@@ -38,20 +38,21 @@ void BXVector3::SetLength(float n) {
     Set(0.0f, 0.0f, n);
 }
 
-void BXVector3::GetPerpNormal(BXVector3& out) const {
-    const float ax = std::fabs(x);
-    const float ay = std::fabs(y);
-    const float az = std::fabs(z);
+BXVector3 BXVector3::PerpNormalOf(BXVector3 v) {
+    const float ax = std::fabs(v.x);
+    const float ay = std::fabs(v.y);
+    const float az = std::fabs(v.z);
     unsigned i;
     if (ax >= ay) {
         i = az > ay ? 1u : 2u;
     } else {
         i = az > ax ? 0u : 2u;
     }
-    const float component = i == 0 ? x : (i == 1 ? y : z);
-    const float f = component / SquaredLength();
-    out = BXVector3(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f) - *this * f;
+    const float component = i == 0 ? v.x : (i == 1 ? v.y : v.z);
+    const float f = component / v.SquaredLength();
+    BXVector3 out = BXVector3(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f) - v * f;
     out.Normalize();
+    return out;
 }
 
 void BXVector3::Rotate(const BXVector3& axis, float angle) {

@@ -82,7 +82,7 @@ public:
     void SetLength(float n);
     // A unit vector perpendicular to this non-zero vector (built from the axis of its
     // smallest component).
-    void GetPerpNormal(BXVector3& out) const;
+    void GetPerpNormal(BXVector3& out) const { out = PerpNormalOf(*this); }
 
     // v = v·R with R = BXMatrix3::FromAxisAngle(axis, angle).
     void Rotate(const BXVector3& axis, float angle);
@@ -93,6 +93,8 @@ public:
 
 private:
     static void LogNormalizeFallback();
+    // (By value: the builders' local vectors then never have their address taken.)
+    static BXVector3 PerpNormalOf(BXVector3 v);
 };
 
 static_assert(sizeof(BXVector3) == sizeof(BUVector3), "a BXVector3 is a BUVector3");
