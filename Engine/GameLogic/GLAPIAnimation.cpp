@@ -408,7 +408,7 @@ ANProceduralUser* UserSlot(const AnimCueProcUser_MsgData& msg) {
     return msg.uiTag == kTag_ProcUserMsg && (msg.uiSize == 20 || msg.uiSize == 24) ? msg.pSlot : nullptr;
 }
 
-void UserMatOut(const BUMatrix* m, BXMatrix3* axes, BUVector3* position) {
+void UserMatOut(const BUMatrix* m, GLAPIMatrix3* axes, BUVector3* position) {
     if (!m) return;
     if (axes) {
         for (int r = 0; r < 3; ++r)
@@ -428,31 +428,31 @@ uint32_t GLAPIAnimation::AnimProcUserTerminate(AnimCueProcUser_MsgData& msg, boo
     s->UserTerminate(apply);
     return 1;
 }
-void GLAPIAnimation::AnimProcUserGetLocalMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+void GLAPIAnimation::AnimProcUserGetLocalMat(AnimCueProcUser_MsgData& msg, uint32_t bone, GLAPIMatrix3* axes, BUVector3* position) {
     if (ANProceduralUser* s = UserSlot(msg)) UserMatOut(s->UserGetLocalMat(bone), axes, position);
 }
-void GLAPIAnimation::AnimProcUserGetLocalModelMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+void GLAPIAnimation::AnimProcUserGetLocalModelMat(AnimCueProcUser_MsgData& msg, uint32_t bone, GLAPIMatrix3* axes, BUVector3* position) {
     if (ANProceduralUser* s = UserSlot(msg)) UserMatOut(s->UserGetLocalModelMat(bone), axes, position);
 }
-void GLAPIAnimation::AnimProcUserGetObjSpaceMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+void GLAPIAnimation::AnimProcUserGetObjSpaceMat(AnimCueProcUser_MsgData& msg, uint32_t bone, GLAPIMatrix3* axes, BUVector3* position) {
     if (ANProceduralUser* s = UserSlot(msg)) UserMatOut(s->UserGetObjSpaceMat(bone), axes, position);
 }
-void GLAPIAnimation::AnimProcUserGetObjSpaceModelMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+void GLAPIAnimation::AnimProcUserGetObjSpaceModelMat(AnimCueProcUser_MsgData& msg, uint32_t bone, GLAPIMatrix3* axes, BUVector3* position) {
     BUMatrix m;
     if (ANProceduralUser* s = UserSlot(msg); s && s->UserGetObjSpaceModelMat(bone, m)) UserMatOut(&m, axes, position);
 }
-void GLAPIAnimation::AnimProcUserGetWorldMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+void GLAPIAnimation::AnimProcUserGetWorldMat(AnimCueProcUser_MsgData& msg, uint32_t bone, GLAPIMatrix3* axes, BUVector3* position) {
     if (ANProceduralUser* s = UserSlot(msg)) UserMatOut(s->UserGetWorldMat(bone), axes, position);
 }
-void GLAPIAnimation::AnimProcUserGetWorldInvMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+void GLAPIAnimation::AnimProcUserGetWorldInvMat(AnimCueProcUser_MsgData& msg, uint32_t bone, GLAPIMatrix3* axes, BUVector3* position) {
     if (ANProceduralUser* s = UserSlot(msg)) UserMatOut(s->UserGetWorldInvMat(bone), axes, position);
 }
-void GLAPIAnimation::AnimProcUserSetLocalMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+void GLAPIAnimation::AnimProcUserSetLocalMat(AnimCueProcUser_MsgData& msg, uint32_t bone, GLAPIMatrix3* axes, BUVector3* position) {
     if (ANProceduralUser* s = UserSlot(msg)) s->UserSetLocalMat(bone, axes, position);
 }
-void GLAPIAnimation::AnimProcUserSetObjSpaceMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+void GLAPIAnimation::AnimProcUserSetObjSpaceMat(AnimCueProcUser_MsgData& msg, uint32_t bone, GLAPIMatrix3* axes, BUVector3* position) {
     if (ANProceduralUser* s = UserSlot(msg)) s->UserSetObjSpaceMat(bone, axes, position);
 }
-void GLAPIAnimation::AnimProcUserSetWorldMat(AnimCueProcUser_MsgData& msg, uint32_t bone, BXMatrix3* axes, BUVector3* position) {
+void GLAPIAnimation::AnimProcUserSetWorldMat(AnimCueProcUser_MsgData& msg, uint32_t bone, GLAPIMatrix3* axes, BUVector3* position) {
     if (ANProceduralUser* s = UserSlot(msg)) s->UserSetWorldMat(bone, axes, position);
 }

@@ -200,7 +200,7 @@ void GLAPIPhysic::GetPSUpdateFrequency(GameObjHandle h, GetObjParams* p, PSUpdat
     });
 }
 
-bool GLAPIPhysic::GetPhysicTransform(GameObjHandle h, GetObjParams* p, BXMatrix4& transform) {
+bool GLAPIPhysic::GetPhysicTransform(GameObjHandle h, GetObjParams* p, GLAPIMatrix4& transform) {
     const PSRigidBodyGO* b = FirstBody(h, p);
     if (b == nullptr) return false;
     std::memcpy(transform.af, b->GetTransform().m, sizeof transform.af);
@@ -285,7 +285,7 @@ bool GLAPIPhysic::CalculateBoundingBox(GameObjHandle h, GetObjParams* p, BUBox& 
     return false;
 }
 
-void GLAPIPhysic::GetInertiaTensor(GameObjHandle h, GetObjParams* p, BXMatrix3* local, BXMatrix3* second) {
+void GLAPIPhysic::GetInertiaTensor(GameObjHandle h, GetObjParams* p, GLAPIMatrix3* local, GLAPIMatrix3* second) {
     const PSRigidBodyGO* b = FirstBody(h, p);
     if (b == nullptr) return;
     if (local != nullptr) std::memcpy(local->m, b->GetLocalInertia().m, sizeof local->m);

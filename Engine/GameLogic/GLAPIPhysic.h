@@ -59,8 +59,9 @@ static_assert(sizeof(PSRayIntersectionVsGOOut) == 48, "PSRayIntersectionVsGOOut 
 
 class PSEnvColTriangle;
 
-// A body transform as game code receives it: 16 f32 in the order the body keeps them.
-struct BXMatrix4 {
+// A body transform as game code receives it: 16 f32 in the order the body keeps them (the
+// game's BXMatrix4 is one, with its constants).
+struct GLAPIMatrix4 {
     float af[16];
 };
 

@@ -400,7 +400,7 @@ int32_t GLAPIPhysic::ColPrimFindIndexFromCRC(GameObjHandle h, GetObjParams* p, u
     return -1;
 }
 
-bool GLAPIPhysic::ColPrimGetTransform(GameObjHandle h, GetObjParams* p, uint32_t index, BXMatrix4& transform) {
+bool GLAPIPhysic::ColPrimGetTransform(GameObjHandle h, GetObjParams* p, uint32_t index, GLAPIMatrix4& transform) {
     for (GOGameObj* o = GLAPINext(h, p, nullptr); o != nullptr; o = GLAPINext(h, p, o)) {
         ColPrimRef r;
         if (!ResolveColPrim(*o, index, r) || r.pPrim->GetShape() == nullptr) continue;
@@ -454,10 +454,10 @@ uint32_t GLAPIPhysic::RayIntersectVsGameObject(GameObjHandle h, GetObjParams* p,
 
 namespace {
 
-void ToMatrix(const BXMatrix4& in, BUMatrix& out) { std::memcpy(out.m, in.af, sizeof in.af); }
+void ToMatrix(const GLAPIMatrix4& in, BUMatrix& out) { std::memcpy(out.m, in.af, sizeof in.af); }
 
 // The six clip planes of a view and the eye (translation of the view matrix).
-void ViewPlanes(const BXMatrix4& view, const BXMatrix4& projection, BUPlane* planes, BUVector3& eye) {
+void ViewPlanes(const GLAPIMatrix4& view, const GLAPIMatrix4& projection, BUPlane* planes, BUVector3& eye) {
     BUMatrix v, pr;
     ToMatrix(view, v);
     ToMatrix(projection, pr);
@@ -467,7 +467,7 @@ void ViewPlanes(const BXMatrix4& view, const BXMatrix4& projection, BUPlane* pla
 
 }  // namespace
 
-bool GLAPIPhysic::GetEnvPrimitiveFromView(const BXMatrix4& view, const BXMatrix4& projection, uint32_t mask,
+bool GLAPIPhysic::GetEnvPrimitiveFromView(const GLAPIMatrix4& view, const GLAPIMatrix4& projection, uint32_t mask,
                                           uint32_t capacity, PSEnvColTriangle** triangles, uint32_t* extra,
                                           uint32_t& count) {
     count = 0;
@@ -487,7 +487,7 @@ bool GLAPIPhysic::GetEnvPrimitiveFromView(const BXMatrix4& view, const BXMatrix4
     return count > 0;
 }
 
-bool GLAPIPhysic::GetEnvPrimitiveFromView_Deprecated(const BXMatrix4& view, const BXMatrix4& projection, uint32_t mask,
+bool GLAPIPhysic::GetEnvPrimitiveFromView_Deprecated(const GLAPIMatrix4& view, const GLAPIMatrix4& projection, uint32_t mask,
                                                      uint32_t capacity, PSEnvColTriangle** triangles,
                                                      uint32_t& count) {
     // The older form: the same walk, with the per-triangle words thrown away.

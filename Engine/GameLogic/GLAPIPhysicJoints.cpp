@@ -20,7 +20,7 @@ PSRigidBody* JtBodyOf(GameObjHandle h) {
 }
 
 // A joint frame: the rotation rows, the pivot as the position row, orthonormalised.
-BUMatrix JtFrame(const BXMatrix3& r, const BUVector3& pivot) {
+BUMatrix JtFrame(const GLAPIMatrix3& r, const BUVector3& pivot) {
     BUMatrix m;
     m.SetIdentity();
     for (int i = 0; i < 3; ++i) m.SetRow(i, BUVector3(r.m[i][0], r.m[i][1], r.m[i][2]));
@@ -90,8 +90,8 @@ void GLAPIPhysic::ModuleSetPriority(uint32_t module, uint32_t priority) { PSModu
 
 void GLAPIPhysic::RagdollActivate(GameObjHandle, GetObjParams*, bool, float, uint32_t) {}
 
-void* GLAPIPhysic::ConstraintCreateHinge(GameObjHandle a, const BXMatrix3& frameA, const BUVector3& pivotA,
-                                         GameObjHandle b, const BXMatrix3* frameB, const BUVector3* pivotB,
+void* GLAPIPhysic::ConstraintCreateHinge(GameObjHandle a, const GLAPIMatrix3& frameA, const BUVector3& pivotA,
+                                         GameObjHandle b, const GLAPIMatrix3* frameB, const BUVector3* pivotB,
                                          bool addReferences) {
     PSRigidBody* A = JtBodyOf(a);
     if (!A) return nullptr;
@@ -115,8 +115,8 @@ void* GLAPIPhysic::ConstraintCreatePointToPoint(GameObjHandle a, const BUVector3
     return JtAdd(c, addReferences);
 }
 
-void* GLAPIPhysic::ConstraintCreateCone(GameObjHandle a, const BXMatrix3& frameA, const BUVector3& pivotA,
-                                        GameObjHandle b, const BXMatrix3& frameB, const BUVector3& pivotB,
+void* GLAPIPhysic::ConstraintCreateCone(GameObjHandle a, const GLAPIMatrix3& frameA, const BUVector3& pivotA,
+                                        GameObjHandle b, const GLAPIMatrix3& frameB, const BUVector3& pivotB,
                                         bool addReferences) {
     PSRigidBody* A = JtBodyOf(a);
     if (!A) return nullptr;

@@ -54,8 +54,9 @@ struct PSColMaterialParams {
 };
 static_assert(sizeof(PSColMaterialParams) == 16, "PSColMaterialParams is four words");
 
-// A 3x3 rotation, nine floats row by row.
-struct BXMatrix3 {
+// A 3x3 rotation, nine floats row by row, as the facade passes it (the game's BXMatrix3 has
+// this layout and converts to and from it).
+struct GLAPIMatrix3 {
     float m[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 };
-static_assert(sizeof(BXMatrix3) == 36, "BXMatrix3 is nine floats");
+static_assert(sizeof(GLAPIMatrix3) == 36, "GLAPIMatrix3 is nine floats");

@@ -31,7 +31,7 @@ void UserRigidInverse(const BUMatrix& m, BUMatrix& out) {
     out.m[3][3] = 1.0f;
 }
 
-void UserWriteRows(BUMatrix& m, const BXMatrix3* rot, const BUVector3* pos) {
+void UserWriteRows(BUMatrix& m, const GLAPIMatrix3* rot, const BUVector3* pos) {
     if (rot) {
         for (int r = 0; r < 3; ++r) m.SetRow(r, BUVector3(rot->m[r][0], rot->m[r][1], rot->m[r][2]));
     }
@@ -170,7 +170,7 @@ void ANProcUserData::SetDirtyChildren(uint32_t b) {
     }
 }
 
-void ANProcUserData::SetLocal(uint32_t b, const BXMatrix3* rot, const BUVector3* pos) {
+void ANProcUserData::SetLocal(uint32_t b, const GLAPIMatrix3* rot, const BUVector3* pos) {
     if (b >= muiCount) return;
     KeepDescendantLocals(b);
     GetLocal(b);
@@ -180,7 +180,7 @@ void ANProcUserData::SetLocal(uint32_t b, const BXMatrix3* rot, const BUVector3*
     SetDirtyChildren(b);
 }
 
-void ANProcUserData::SetWorld(uint32_t b, const BXMatrix3* rot, const BUVector3* pos) {
+void ANProcUserData::SetWorld(uint32_t b, const GLAPIMatrix3* rot, const BUVector3* pos) {
     if (b >= muiCount) return;
     KeepDescendantLocals(b);
     GetWorld(b);
@@ -199,7 +199,7 @@ void ANProcUserData::SetWorld(uint32_t b, const BUMatrix& m) {
     SetDirtyChildren(b);
 }
 
-void ANProcUserData::SetObjSpace(uint32_t b, const BXMatrix3* rot, const BUVector3* pos) {
+void ANProcUserData::SetObjSpace(uint32_t b, const GLAPIMatrix3* rot, const BUVector3* pos) {
     if (b >= muiCount) return;
     KeepDescendantLocals(b);
     GetObjSpace(b);
@@ -259,13 +259,13 @@ const BUMatrix* ANProceduralUser::UserGetObjSpaceMat(uint32_t b) {
 const BUMatrix* ANProceduralUser::UserGetWorldInvMat(uint32_t b) {
     return UserHasBone(b) ? mpUserData->GetWorldInv(b) : nullptr;
 }
-void ANProceduralUser::UserSetLocalMat(uint32_t b, const BXMatrix3* rot, const BUVector3* pos) {
+void ANProceduralUser::UserSetLocalMat(uint32_t b, const GLAPIMatrix3* rot, const BUVector3* pos) {
     if (UserHasBone(b)) mpUserData->SetLocal(b, rot, pos);
 }
-void ANProceduralUser::UserSetWorldMat(uint32_t b, const BXMatrix3* rot, const BUVector3* pos) {
+void ANProceduralUser::UserSetWorldMat(uint32_t b, const GLAPIMatrix3* rot, const BUVector3* pos) {
     if (UserHasBone(b)) mpUserData->SetWorld(b, rot, pos);
 }
-void ANProceduralUser::UserSetObjSpaceMat(uint32_t b, const BXMatrix3* rot, const BUVector3* pos) {
+void ANProceduralUser::UserSetObjSpaceMat(uint32_t b, const GLAPIMatrix3* rot, const BUVector3* pos) {
     if (UserHasBone(b)) mpUserData->SetObjSpace(b, rot, pos);
 }
 void ANProceduralUser::UserSetWorldMat(uint32_t b, const BUMatrix& m) {

@@ -5,7 +5,7 @@
 
 #include "Engine/Animation/Procedural/ANProcedural.h"
 
-struct BXMatrix3;
+struct GLAPIMatrix3;
 
 // The per-update bone cache of a user session.
 class ANProcUserData {
@@ -30,9 +30,9 @@ public:
     const BUMatrix* GetObjSpace(uint32_t b);
     const BUMatrix* GetWorld(uint32_t b);
     const BUMatrix* GetWorldInv(uint32_t b);
-    void SetLocal(uint32_t b, const BXMatrix3* rot, const BUVector3* pos);
-    void SetWorld(uint32_t b, const BXMatrix3* rot, const BUVector3* pos);
-    void SetObjSpace(uint32_t b, const BXMatrix3* rot, const BUVector3* pos);
+    void SetLocal(uint32_t b, const GLAPIMatrix3* rot, const BUVector3* pos);
+    void SetWorld(uint32_t b, const GLAPIMatrix3* rot, const BUVector3* pos);
+    void SetObjSpace(uint32_t b, const GLAPIMatrix3* rot, const BUVector3* pos);
     void SetWorld(uint32_t b, const BUMatrix& m);
     void SetDirtyChildren(uint32_t b);
     // Before bone b changes: every descendant set by the user whose local matrix is still to be
@@ -61,9 +61,9 @@ public:
     const BUMatrix* UserGetWorldMat(uint32_t bone);
     const BUMatrix* UserGetObjSpaceMat(uint32_t bone);
     const BUMatrix* UserGetWorldInvMat(uint32_t bone);
-    void UserSetLocalMat(uint32_t bone, const BXMatrix3* rotation, const BUVector3* position);
-    void UserSetWorldMat(uint32_t bone, const BXMatrix3* rotation, const BUVector3* position);
-    void UserSetObjSpaceMat(uint32_t bone, const BXMatrix3* rotation, const BUVector3* position);
+    void UserSetLocalMat(uint32_t bone, const GLAPIMatrix3* rotation, const BUVector3* position);
+    void UserSetWorldMat(uint32_t bone, const GLAPIMatrix3* rotation, const BUVector3* position);
+    void UserSetObjSpaceMat(uint32_t bone, const GLAPIMatrix3* rotation, const BUVector3* position);
     void UserSetWorldMat(uint32_t bone, const BUMatrix& m);
     const BUMatrix* UserGetLocalModelMat(uint32_t bone);
     bool UserGetObjSpaceModelMat(uint32_t bone, BUMatrix& out);

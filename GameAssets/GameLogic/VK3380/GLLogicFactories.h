@@ -18,7 +18,8 @@ class BaseObject;
     X(HUDManagerVK3380) \
     X(HUDTransitionScreen) \
     X(GameManager) \
-    X(Checkpoint)
+    X(Checkpoint) \
+    X(PseudoThread)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -540,7 +540,7 @@ TEST(ANProceduralUser, ChildSetBeforeParentKeepsItsLocal) {
             ASSERT_TRUE(s->UserInit(list, 1));
             BUMatrix w = c.child == How::ObjSpace ? *s->UserGetObjSpaceMat(child) : *s->UserGetWorldMat(child);
             w.Rotate(BUVector3(1, 0, 0), 0.7f);
-            BXMatrix3 rot;
+            GLAPIMatrix3 rot;
             for (int r = 0; r < 3; ++r)
                 for (int k = 0; k < 3; ++k) rot.m[r][k] = w.m[r][k];
             if (c.child == How::ObjSpace) s->UserSetObjSpaceMat(child, &rot, nullptr);

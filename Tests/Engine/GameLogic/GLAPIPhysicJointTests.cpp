@@ -25,7 +25,7 @@ TEST_F(APIPhysicJoints, ConstraintsAreMadeLimitedAndRemoved) {
     PSRigidBodyGO* ba = WithBox(a);
     PSRigidBodyGO* bb = WithBox(b);
     BUArray<PSConstraint*>& world = Physics().GetWorldConstraints();
-    const BXMatrix3 r;
+    const GLAPIMatrix3 r;
     const BUVector3 pivot(0, 1, 0);
     EXPECT_EQ(GLAPIPhysic::ConstraintCreateHinge(none->GetHandle(), r, pivot, b->GetHandle(), &r, &pivot, true),
               nullptr)

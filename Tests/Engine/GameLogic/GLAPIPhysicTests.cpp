@@ -155,7 +155,7 @@ TEST_F(APIPhysicTable, MotionIsFiniteAndWakesAboveTheThreshold) {
     GLAPIPhysic::GetPSUpdateFrequency(h, nullptr, back);
     EXPECT_EQ(back.fDistance0, FLT_MAX) << "0 or below is no threshold";
     EXPECT_EQ(back.fDistance1, 20.0f);
-    BXMatrix4 m{};
+    GLAPIMatrix4 m{};
     EXPECT_TRUE(GLAPIPhysic::GetPhysicTransform(h, nullptr, m));
     EXPECT_EQ(m.af[15], 1.0f);
     BUVector3 untouched(3, 3, 3);
@@ -210,7 +210,7 @@ TEST_F(APIPhysicTable, TimeScaleCentreImpulseBoxAndInertia) {
     EXPECT_GE(box.vHalf.x, 0.5f) << "the box and its margin";
     EXPECT_NEAR(box.vCentre.y, 0.0f, 1e-4f);
 
-    BXMatrix3 local, second;
+    GLAPIMatrix3 local, second;
     local.m[0][0] = -1.0f;
     GLAPIPhysic::GetInertiaTensor(h, nullptr, &local, nullptr);
     EXPECT_EQ(local.m[0][0], b->GetLocalInertia().m[0][0]);

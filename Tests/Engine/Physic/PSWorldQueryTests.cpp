@@ -463,7 +463,7 @@ TEST(PSWorldQuery, FacadeViewFillsTheCapacityOverTheMaps) {
     cam.SetViewMatrix(m, true);
     cam.SetPerspectiveProjection(1.0f, 1.6666666f, 0.5f, 80.0f);
     cam.SetupNormalMatrices();
-    BXMatrix4 view, proj;
+    GLAPIMatrix4 view, proj;
     std::memcpy(view.af, cam.mCameraMatrix.m, sizeof view.af);
     std::memcpy(proj.af, cam.mProjection.m, sizeof proj.af);
     struct Row {
