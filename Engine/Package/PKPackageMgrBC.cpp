@@ -442,7 +442,11 @@ void PKPackageMgrBC::RemoveCRCFromPak(uint32_t package) {
 }
 
 void PKPackageMgrBC::NotifyHUDRemovedFromPackage(uint32_t package, uint32_t window) {
-    if (PKPackage* p = GetPackage(package)) p->ClearHUDWindowSlot(window);
+    PKPackage* p = GetPackage(package);
+    // A window destroyed while its package is being deleted (by the logic of the package's own
+    // objects): its slot is cleared too, or the package would delete it a second time.
+    if (!p && mpDeleting && mpDeleting->GetIndex() == package) p = mpDeleting;
+    if (p) p->ClearHUDWindowSlot(window);
 }
 
 uint32_t PKPackageMgrBC::FindEnvironmentHandle(uint32_t crc) const {
@@ -526,7 +530,9 @@ void PKPackageMgrBC::DeletePackage(PKPackage* p) {
     UnlockSlots();
     Unlink(p);
     if (index < kMaxPackages && GetPackage(index) == p) SetPackageSlot(index, nullptr);
+    mpDeleting = p;
     delete p;
+    mpDeleting = nullptr;
     VK_LOG("package", "package %u deleted", index);
 }
 

@@ -177,5 +177,8 @@ private:
     BUCriticalSection mLoadedCS;
     GOGameObj* pGOToDelete = nullptr;  // deferred deletion list, linked through the objects' next
     PKPackage* pInstalled[kMaxPackages] = {};  // packages installed from memory, by slot
+    // The package DeletePackage is destroying (main thread): it has left the table, but the
+    // windows its objects' logic destroys on the way still have their slots cleared in it.
+    PKPackage* mpDeleting = nullptr;
     BUMTHash<uint32_t, uint32_t, 4096> mEnvironmentNames;
 };
