@@ -102,6 +102,16 @@ TEST(CubicHermiteSpline, TwoKeysAtOneTimeDoNotDivideByZero) {
     }
 }
 
+TEST(CubicHermiteSpline, KeysCloserThanAFloatsInverseReachStayFinite) {
+    // Sections and a duration so short (denormal) that their inverse overflows, in every mode.
+    for (uint32_t mode = 0; mode < 8; ++mode) {
+        SCOPED_TRACE(mode);
+        Curve c;
+        ASSERT_TRUE(c.Load(WriteCurveData(mode, mode, {{1e-41f, 0, 0, 0, 0}, {6e-41f, FLT_MIN, 0, 0, 0}})));
+        for (float t : {-1.0f, 0.0f, 3e-41f, 1.0f}) EXPECT_TRUE(std::isfinite(c.curve.Evaluate(t))) << t;
+    }
+}
+
 TEST(CubicHermiteSpline, ConstantSectionHoldsItsStartValue) {
     Curve c;
     ASSERT_TRUE(c.Load(WriteCurveData(0, 0, {{0, 10, 5, 5, 1}, {1, 30, 0, 0, 7}, {2, 50, 0, 0, 0}})));

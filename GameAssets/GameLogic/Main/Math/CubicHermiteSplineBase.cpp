@@ -22,6 +22,12 @@ struct CurveKey {
     uint8_t ucKind;
 };
 
+// 1 / x for a positive x whose inverse is finite, else 0 (an empty or vanishing span).
+float InverseOrZero(float x) {
+    const float inverse = x > 0.0f ? 1.0f / x : 0.0f;
+    return std::isfinite(inverse) ? inverse : 0.0f;
+}
+
 // Key i of a block whose size has been checked.
 CurveKey ReadKey(const uint8_t* bytes, uint32_t i) {
     const uint8_t* p = bytes + kHeaderBytes + i * kKeyBytes;
@@ -90,8 +96,9 @@ bool CubicHermiteSplineBase::InitFromData(const void* data, uint32_t size) {
         s.fStartTime = key.fTime;
         s.fEndTime = next.fTime;
         const float length = next.fTime - key.fTime;
-        // Two keys at one time make an empty section: no division by its zero length.
-        s.fInvLength = length > 0.0f ? 1.0f / length : 0.0f;
+        // Two keys at one time make an empty section: no division by its zero length (nor by a
+        // length so small that its inverse overflows).
+        s.fInvLength = InverseOrZero(length);
         s.ucKind = key.ucKind;
         const float y0 = key.fValue;
         const float y1 = next.fValue;
@@ -109,7 +116,7 @@ bool CubicHermiteSplineBase::InitFromData(const void* data, uint32_t size) {
     mfEndSlope = key.fOutTangent;
     mfDuration = mfEndTime - mfStartTime;
     // A curve of zero duration holds its values on each side instead of dividing by zero.
-    mfInvDuration = mfDuration > 0.0f ? 1.0f / mfDuration : 0.0f;
+    mfInvDuration = InverseOrZero(mfDuration);
     return true;
 }
 
