@@ -103,12 +103,17 @@ TEST(CubicHermiteSpline, TwoKeysAtOneTimeDoNotDivideByZero) {
 }
 
 TEST(CubicHermiteSpline, KeysCloserThanAFloatsInverseReachStayFinite) {
-    // Sections and a duration so short (denormal) that their inverse overflows, in every mode.
-    for (uint32_t mode = 0; mode < 8; ++mode) {
-        SCOPED_TRACE(mode);
-        Curve c;
-        ASSERT_TRUE(c.Load(WriteCurveData(mode, mode, {{1e-41f, 0, 0, 0, 0}, {6e-41f, FLT_MIN, 0, 0, 0}})));
-        for (float t : {-1.0f, 0.0f, 3e-41f, 1.0f}) EXPECT_TRUE(std::isfinite(c.curve.Evaluate(t))) << t;
+    // Sections and durations so short (denormal) that their inverse overflows, or that the loop
+    // count of a time two units away does, in every mode.
+    const std::vector<CurveKeyData> spans[] = {{{1e-41f, 0, 0, 0, 0}, {6e-41f, FLT_MIN, 0, 0, 0}},
+                                               {{2.7e-44f, -9e-41f, 0, 0, 0}, {5.1e-39f, 6.5e-27f, 0, 9.4e-38f, 0}}};
+    for (const std::vector<CurveKeyData>& keys : spans) {
+        for (uint32_t mode = 0; mode < 8; ++mode) {
+            SCOPED_TRACE(mode);
+            Curve c;
+            ASSERT_TRUE(c.Load(WriteCurveData(mode, mode, keys)));
+            for (float t : {-2.0f, -1.0f, 0.0f, 3e-41f, 1.0f, 2.0f}) EXPECT_TRUE(std::isfinite(c.curve.Evaluate(t))) << t;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // CubicHermiteSplineBase: loading keys from curve data and evaluating the curve.
 #include "GameAssets/GameLogic/Main/Math/CubicHermiteSplineBase.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = 12;
 constexpr uint32_t kKeyBytes = 20;
+// Loop counts from 2^24 on are no longer whole numbers a float tells apart.
+constexpr float kMaxLoops = 16777216.0f;
 
 struct CurveKey {
     float fTime;
@@ -129,6 +132,8 @@ float CubicHermiteSplineBase::Evaluate(float t) const {
         if ((muiModeBefore & kMode_Loop) != 0) {
             float n = 0.0f;
             MathUtil::ModF((mfEndTime - t) * mfInvDuration, &n);
+            // More loops than a float counts (a vanishing duration): the curve holds.
+            if (!(std::fabs(n) < kMaxLoops)) return mfStartValue;
             local = t + n * mfDuration;
             if ((muiModeBefore & kMode_Offset) != 0) offset = (mfStartValue - mfEndValue) * n;
             if ((muiModeBefore & kMode_PingPong) != 0 && std::fmod(n, 2.0f) != 0.0f) {
@@ -141,6 +146,7 @@ float CubicHermiteSplineBase::Evaluate(float t) const {
         if ((muiModeAfter & kMode_Loop) != 0) {
             float n = 0.0f;
             MathUtil::ModF((t - mfStartTime) * mfInvDuration, &n);
+            if (!(std::fabs(n) < kMaxLoops)) return mfEndValue;
             local = t - n * mfDuration;
             // Deliberately the end value itself per loop (not end − start, the mirror of the
             // mode before): curves are authored against this accumulation.
@@ -154,7 +160,10 @@ float CubicHermiteSplineBase::Evaluate(float t) const {
         const SplineSection& s = mpSections[i];
         if (s.fEndTime > local) {
             if (s.ucKind == 0) {
-                const float u = (local - s.fStartTime) * s.fInvLength;
+                // Within its section u runs from 0 to 1; a place the loop count could not bring
+                // back between the keys (a duration far below the time's precision) takes the
+                // nearer end, never an overflowing polynomial.
+                const float u = std::clamp((local - s.fStartTime) * s.fInvLength, 0.0f, 1.0f);
                 return s.fA + s.fB * u + s.fC * u * u + s.fD * u * u * u + offset;
             }
             if (s.ucKind == 1) return s.fA + offset;
