@@ -13,6 +13,7 @@
 #include "GameAssets/GameLogic/Main/Math/BXMatrix3.h"
 #include "GameAssets/GameLogic/Main/Math/BXQuaternion.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
+#include "Tools/Lib/GameMathCases/GameMathCases.h"
 
 namespace {
 
@@ -28,17 +29,6 @@ struct Inputs {
     std::vector<Eigen::Vector3f> eat, eup;
 };
 
-BXVector3 RandomUnit(std::mt19937& rng) {
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    for (;;) {
-        BXVector3 v(d(rng), d(rng), d(rng));
-        const float l = v.SquaredLength();
-        if (l > 0.01f && l <= 1.0f) {
-            v.Normalize();
-            return v;
-        }
-    }
-}
 
 Eigen::Matrix3f ToEigen(const BXMatrix3& m) {
     Eigen::Matrix3f e;
@@ -58,9 +48,9 @@ const Inputs& GetInputs() {
         std::uniform_real_distribution<float> entry(-1.0f, 1.0f);
         for (size_t i = 0; i < kInputs; ++i) {
             BXMatrix3 a;
-            a.FromAxisAngle(RandomUnit(rng), angle(rng));
+            a.FromAxisAngle(gamemath::RandomUnit(rng), angle(rng));
             BXMatrix3 turn;
-            turn.FromAxisAngle(RandomUnit(rng), apart(rng));
+            turn.FromAxisAngle(gamemath::RandomUnit(rng), apart(rng));
             const BXMatrix3 b = a * turn;
             in.rotationsA.push_back(a);
             in.rotationsB.push_back(b);
@@ -75,8 +65,8 @@ const Inputs& GetInputs() {
             g.row[2].z += 3.0f;
             in.general.push_back(g);
             in.egeneral.push_back(ToEigen(g));
-            const BXVector3 at = RandomUnit(rng) * 5.0f;
-            const BXVector3 up = RandomUnit(rng);
+            const BXVector3 at = gamemath::RandomUnit(rng) * 5.0f;
+            const BXVector3 up = gamemath::RandomUnit(rng);
             in.at.push_back(at);
             in.up.push_back(up);
             in.eat.emplace_back(at.x, at.y, at.z);

@@ -16,7 +16,7 @@ namespace fuzz {
 
 using OneInput = int (*)(const uint8_t* data, size_t size);
 
-struct DriverSpec {
+struct DriverSetup {
     const char* szName;
     const char* szUsage;
     unsigned long uiDefaultRuns;
@@ -25,24 +25,24 @@ struct DriverSpec {
 
 // Reads the command line: returns -1 with *runs set when seeded mutations are to run, else the
 // exit status (help 0, INPUT files run 0, a bad option or run count 2, an unreadable file 1).
-inline int DriverArgs(int argc, char** argv, const DriverSpec& spec, OneInput one, unsigned long* runs) {
+inline int DriverArgs(int argc, char** argv, const DriverSetup& setup, OneInput one, unsigned long* runs) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(spec.szUsage, stdout);
+        std::fputs(setup.szUsage, stdout);
         return 0;
     }
-    *runs = spec.uiDefaultRuns;
+    *runs = setup.uiDefaultRuns;
     if (argc > 1 && std::strcmp(argv[1], "--runs") == 0) {
         char* end = nullptr;
         *runs = argc == 3 ? std::strtoul(argv[2], &end, 10) : 0;
-        if (argc != 3 || argv[2][0] < '0' || argv[2][0] > '9' || *end != '\0' || *runs > spec.uiMaxRuns) {
-            std::fprintf(stderr, "%s: bad run count '%s'\n%s", spec.szName, argc == 3 ? argv[2] : "", spec.szUsage);
+        if (argc != 3 || argv[2][0] < '0' || argv[2][0] > '9' || *end != '\0' || *runs > setup.uiMaxRuns) {
+            std::fprintf(stderr, "%s: bad run count '%s'\n%s", setup.szName, argc == 3 ? argv[2] : "", setup.szUsage);
             return 2;
         }
         return -1;
     }
     if (argc > 1) {
         if (argv[1][0] == '-') {
-            std::fprintf(stderr, "%s: unknown option '%s'\n%s", spec.szName, argv[1], spec.szUsage);
+            std::fprintf(stderr, "%s: unknown option '%s'\n%s", setup.szName, argv[1], setup.szUsage);
             return 2;
         }
         for (int i = 1; i < argc; ++i) {

@@ -53,14 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 #ifndef VK_LIBFUZZER
 int main(int argc, char** argv) {
-    const fuzz::DriverSpec spec{
+    const fuzz::DriverSetup setup{
         "fuzz_game_curve",
         "usage: fuzz_game_curve [--runs N] | INPUT...\n"
         "  evaluates Hermite curves of N seeded mutations of written curve blocks (default 2000) at\n"
         "  100 times each, or of each INPUT file once\n",
         2000, 10000000ul};
     unsigned long runs = 0;
-    const int status = fuzz::DriverArgs(argc, argv, spec, LLVMFuzzerTestOneInput, &runs);
+    const int status = fuzz::DriverArgs(argc, argv, setup, LLVMFuzzerTestOneInput, &runs);
     if (status >= 0) return status;
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = {
         {"two-keys", gamemath::WriteCurveData(0, 0, {{0, 0, 1, 1, 0}, {1, 1, 0, 0, 0}})},

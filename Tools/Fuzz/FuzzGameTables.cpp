@@ -53,14 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 #ifndef VK_LIBFUZZER
 int main(int argc, char** argv) {
-    const fuzz::DriverSpec spec{
+    const fuzz::DriverSetup setup{
         "fuzz_game_tables",
         "usage: fuzz_game_tables [--runs N] | INPUT...\n"
         "  reads N seeded mutations of the seed level-data blocks (default 2000), or each INPUT file\n"
         "  once, as the game manager's session, act and level-transition tables\n",
         2000, 10000000ul};
     unsigned long runs = 0;
-    const int status = fuzz::DriverArgs(argc, argv, spec, LLVMFuzzerTestOneInput, &runs);
+    const int status = fuzz::DriverArgs(argc, argv, setup, LLVMFuzzerTestOneInput, &runs);
     if (status >= 0) return status;
     const auto seeds = Seeds();
     for (const auto& s : seeds) LLVMFuzzerTestOneInput(s.second.data(), s.second.size());

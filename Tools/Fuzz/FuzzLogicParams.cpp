@@ -50,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 #ifndef VK_LIBFUZZER
 int main(int argc, char** argv) {
-    const fuzz::DriverSpec spec{
+    const fuzz::DriverSetup setup{
         "fuzz_logic_params",
         "usage: fuzz_logic_params [--runs N] | INPUT...\n"
         "  runs every built game class for three frames in the logic sandbox on N seeded mutations of\n"
         "  the seed parameter blocks (default 200), or on each INPUT file once\n",
         200, 1000000ul};
     unsigned long runs = 0;
-    const int status = fuzz::DriverArgs(argc, argv, spec, LLVMFuzzerTestOneInput, &runs);
+    const int status = fuzz::DriverArgs(argc, argv, setup, LLVMFuzzerTestOneInput, &runs);
     if (status >= 0) return status;
     LLVMFuzzerTestOneInput(nullptr, 0);
     fuzz::RunMutations(tools::LogicParamSeeds(), runs, 0x3380, 4, LLVMFuzzerTestOneInput);

@@ -34,14 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 #ifndef VK_LIBFUZZER
 int main(int argc, char** argv) {
-    const fuzz::DriverSpec spec{
+    const fuzz::DriverSetup setup{
         "fuzz_save_image",
         "usage: fuzz_save_image [--runs N] | INPUT...\n"
         "  parses N seeded mutations of the seed save files (default 2000), or each INPUT file once,\n"
         "  and checks that what parses serialises back to a good file of the same state\n",
         2000, 10000000ul};
     unsigned long runs = 0;
-    const int status = fuzz::DriverArgs(argc, argv, spec, LLVMFuzzerTestOneInput, &runs);
+    const int status = fuzz::DriverArgs(argc, argv, setup, LLVMFuzzerTestOneInput, &runs);
     if (status >= 0) return status;
     const auto seeds = tools::SaveImageSeeds();
     for (const auto& s : seeds) LLVMFuzzerTestOneInput(s.second.data(), s.second.size());

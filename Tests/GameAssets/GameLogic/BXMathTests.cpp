@@ -18,17 +18,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr int kSamples = 10000;
 
-BXVector3 RandomUnit(std::mt19937& rng) {
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    for (;;) {
-        BXVector3 v(d(rng), d(rng), d(rng));
-        const float l = v.SquaredLength();
-        if (l > 0.01f && l <= 1.0f) {
-            v.Normalize();
-            return v;
-        }
-    }
-}
 
 void ExpectOrthonormal(const BXMatrix3& m, float tolerance) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(m.row[i].Length(), 1.0f, tolerance) << "row " << i;
@@ -118,8 +107,8 @@ TEST(BXRotateConvention, RowVectorTimesAxisAngleMatrixTurnsByMinusAngle) {
     // The closed form for a unit axis.
     std::mt19937 rng(11);
     for (int i = 0; i < 100; ++i) {
-        const BXVector3 axis = RandomUnit(rng);
-        const BXVector3 v = RandomUnit(rng) * 3.0f;
+        const BXVector3 axis = gamemath::RandomUnit(rng);
+        const BXVector3 v = gamemath::RandomUnit(rng) * 3.0f;
         const float a = std::uniform_real_distribution<float>(-kPi, kPi)(rng);
         BXVector3 r = v;
         r.Rotate(axis, a);
@@ -133,8 +122,8 @@ TEST(BXMatrix3, BuildersAreOrthonormalOver10000SeededSamples) {
     std::uniform_real_distribution<float> angle(-kPi, kPi);
     for (int i = 0; i < kSamples; ++i) {
         SCOPED_TRACE(i);
-        const BXVector3 a = RandomUnit(rng) * 4.0f;
-        const BXVector3 b = RandomUnit(rng);
+        const BXVector3 a = gamemath::RandomUnit(rng) * 4.0f;
+        const BXVector3 b = gamemath::RandomUnit(rng);
         BXMatrix3 m;
         m.FromAtAndWantedUp(a, b);
         ExpectOrthonormal(m, 1e-5f);
@@ -156,7 +145,7 @@ TEST(BXMatrix3, ToAxisAngleInvertsFromAxisAngleInsideTheBandOver10000SeededSampl
     std::uniform_real_distribution<float> angle(0.011f, 3.1305928f);
     for (int i = 0; i < kSamples; ++i) {
         SCOPED_TRACE(i);
-        const BXVector3 axis = RandomUnit(rng);
+        const BXVector3 axis = gamemath::RandomUnit(rng);
         const float a = angle(rng);
         BXMatrix3 m;
         m.FromAxisAngle(axis, a);
@@ -180,13 +169,13 @@ TEST(BXMatrix3, InverseAndSlerpOver10000SeededSamples) {
     for (int i = 0; i < kSamples; ++i) {
         SCOPED_TRACE(i);
         BXMatrix3 a;
-        a.FromAxisAngle(RandomUnit(rng), angle(rng));
+        a.FromAxisAngle(gamemath::RandomUnit(rng), angle(rng));
         BXMatrix3 inv = a;
         inv.Inverse();
         const BXMatrix3 product = a * inv;
         for (unsigned k = 0; k < 9; ++k) EXPECT_NEAR(product.M(k), BXMatrix3::sIdentity.M(k), 1e-5f);
         BXMatrix3 b;
-        b.FromAxisAngle(RandomUnit(rng), angle(rng));
+        b.FromAxisAngle(gamemath::RandomUnit(rng), angle(rng));
         BXMatrix3 s;
         s.Slerp(a, b, 0.0f);
         for (unsigned k = 0; k < 9; ++k) EXPECT_NEAR(s.M(k), a.M(k), 1e-5f);

@@ -250,4 +250,16 @@ std::vector<uint8_t> WriteCurveData(uint32_t kindBefore, uint32_t kindAfter, con
     return out;
 }
 
+BXVector3 RandomUnit(std::mt19937& rng) {
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    for (;;) {
+        BXVector3 v(d(rng), d(rng), d(rng));
+        const float l = v.SquaredLength();
+        if (l > 0.01f && l <= 1.0f) {
+            v.Normalize();
+            return v;
+        }
+    }
+}
+
 }  // namespace gamemath

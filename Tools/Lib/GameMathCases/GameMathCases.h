@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 
 namespace gamemath {
 
@@ -22,6 +25,9 @@ bool Agrees(const MathCase& c);
 // Every case, evaluated now. Draws random numbers from the engine's generator (through the
 // facade's table when it is up, else through a table of its own for the call). Main thread.
 std::vector<MathCase> EvaluateCases();
+
+// A random direction of unit length, evenly spread (seeded samples of the tests and benchmark).
+BXVector3 RandomUnit(std::mt19937& rng);
 
 // One key of a curve data block.
 struct CurveKeyData {
