@@ -1,6 +1,11 @@
 // The broad phase, the box-triangle test and the manifold refresh beside Bullet's:
 // - SapUpdate: 4,000 moving boxes, one box update each per iteration (our sweep and prune beside
-//   btAxisSweep3 with the same world box);
+//   btAxisSweep3 with the same world box); SapUpdateStaged moves ours as the world's substep
+//   does, all boxes staged and then sorted in one pass per axis;
+// - SapFall: 1,000 boxes side by side falling together 0.1 a step for 600 steps, their heights
+//   a little apart (less than a step; the higher ones are moved first, so that box by box each
+//   box passes the edges of every box not yet moved, as in a world of bodies dropped side by
+//   side), ours box by box and staged beside btAxisSweep3;
 // - BoxTriangle: a unit box resting 0.01 deep on a floor triangle (our environment test beside
 //   btGjkPairDetector with btBoxShape and btTriangleShape);
 // - ManifoldRefresh: a four-point manifold re-projected with the bodies' transforms (ours beside
@@ -48,7 +53,7 @@ struct Boxes {
     }
 };
 
-void BM_Ours_SapUpdate(benchmark::State& state) {
+void OursSapUpdate(benchmark::State& state, bool staged) {
     const int n = int(state.range(0));
     auto bp = std::make_unique<PSBroadPhaseMgr>();
     Boxes boxes(n);
@@ -58,14 +63,89 @@ void BM_Ours_SapUpdate(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) {
             boxes.Step(i, frame);
-            bp->UpdateAabb(hs[i], boxes.lo[i], boxes.hi[i]);
+            if (staged)
+                bp->StageAabb(hs[i], boxes.lo[i], boxes.hi[i]);
+            else
+                bp->UpdateAabb(hs[i], boxes.lo[i], boxes.hi[i]);
         }
+        bp->FlushStagedAabbs();
         ++frame;
         benchmark::DoNotOptimize(bp->GetPairCache().GetCount());
     }
     state.counters["pairs"] = double(bp->GetPairCache().GetCount());
 }
+
+void BM_Ours_SapUpdate(benchmark::State& state) { OursSapUpdate(state, false); }
 BENCHMARK(BM_Ours_SapUpdate)->Arg(4000);
+
+void BM_Ours_SapUpdateStaged(benchmark::State& state) { OursSapUpdate(state, true); }
+BENCHMARK(BM_Ours_SapUpdateStaged)->Arg(4000);
+
+constexpr int kFallSteps = 600;
+
+// Box i of the falling grid at the given step: unit boxes 2 apart on a 32-wide grid, box i
+// 0.00005 i below box 0.
+void FallBox(int i, int step, BUVector3& lo, BUVector3& hi) {
+    lo = BUVector3(float(i % 32) * 2.0f, 1000.0f - 0.1f * float(step) - 0.00005f * float(i), float(i / 32) * 2.0f);
+    hi = lo + BUVector3(1.0f, 1.0f, 1.0f);
+}
+
+void OursSapFall(benchmark::State& state, bool staged) {
+    const int n = int(state.range(0));
+    auto bp = std::make_unique<PSBroadPhaseMgr>();
+    std::vector<PSBroadPhaseHandle*> hs;
+    BUVector3 lo, hi;
+    for (int i = 0; i < n; ++i) {
+        FallBox(i, 0, lo, hi);
+        hs.push_back(bp->CreateHandle(lo, hi, nullptr));
+    }
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        for (int i = 0; i < n; ++i) {
+            FallBox(i, step, lo, hi);
+            if (staged)
+                bp->StageAabb(hs[i], lo, hi);
+            else
+                bp->UpdateAabb(hs[i], lo, hi);
+        }
+        bp->FlushStagedAabbs();
+        benchmark::DoNotOptimize(bp->GetPairCache().GetCount());
+    }
+    state.counters["pairs"] = double(bp->GetPairCache().GetCount());
+}
+
+void BM_Ours_SapFall(benchmark::State& state) { OursSapFall(state, false); }
+BENCHMARK(BM_Ours_SapFall)->Arg(1000)->Iterations(kFallSteps);
+
+void BM_Ours_SapFallStaged(benchmark::State& state) { OursSapFall(state, true); }
+BENCHMARK(BM_Ours_SapFallStaged)->Arg(1000)->Iterations(kFallSteps);
+
+void BM_Bullet_AxisSweep3Fall(benchmark::State& state) {
+    const int n = int(state.range(0));
+    btAxisSweep3 bp(btVector3(-5000, -5000, -5000), btVector3(5000, 5000, 5000), 4001);
+    btCollisionDispatcher* dispatcher = nullptr;
+    std::vector<btBroadphaseProxy*> ps;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    BUVector3 lo, hi;
+    for (int i = 0; i < n; ++i) {
+        objects.push_back(std::make_unique<btCollisionObject>());
+        FallBox(i, 0, lo, hi);
+        ps.push_back(bp.createProxy(btVector3(lo.x, lo.y, lo.z), btVector3(hi.x, hi.y, hi.z), 0, objects.back().get(),
+                                    1, 1, dispatcher));
+    }
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        for (int i = 0; i < n; ++i) {
+            FallBox(i, step, lo, hi);
+            bp.setAabb(ps[i], btVector3(lo.x, lo.y, lo.z), btVector3(hi.x, hi.y, hi.z), dispatcher);
+        }
+        benchmark::DoNotOptimize(bp.getOverlappingPairCache()->getNumOverlappingPairs());
+    }
+    state.counters["pairs"] = double(bp.getOverlappingPairCache()->getNumOverlappingPairs());
+}
+BENCHMARK(BM_Bullet_AxisSweep3Fall)->Arg(1000)->Iterations(kFallSteps);
 
 void BM_Bullet_AxisSweep3Update(benchmark::State& state) {
     const int n = int(state.range(0));

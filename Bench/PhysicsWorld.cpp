@@ -1,11 +1,15 @@
 // One world step of free bodies: the physics manager's Update beside Bullet's
-// btDiscreteDynamicsWorld::stepSimulation, both with 1,000 awake unit boxes that turn, under
-// gravity (0, -10, 0), 2 units apart (no contacts) and one fixed 1/60 s substep per step.
+// btDiscreteDynamicsWorld::stepSimulation, both with 1,000 awake unit boxes free to turn, under
+// gravity (0, -10, 0), 2 units apart at one height (no contacts) and one fixed 1/60 s substep per
+// step. Every run is the same 600 steps (10 s of fall, from y = 1000 down to 500), so both sides
+// do the same work whatever their speed (left running, the boxes would leave the world's box and
+// stop moving in the broad phases).
 //  - Bullet_FreeBodies: Bullet's bodies with collision filter mask 0 on its default dynamic
 //    tree broad phase: integration and bookkeeping only.
-//  - Bullet_FreeBodiesSweep: like for like with ours: Bullet's sweep and prune (btAxisSweep3,
-//    the same world bounds and handle count) with the default filter, so that its broad phase
-//    tracks the boxes and their pairs as ours does.
+//  - Bullet_FreeBodiesTree: Bullet's default dynamic tree with the default filter, so that it
+//    tracks the boxes and their pairs as ours does (its best broad phase for free bodies).
+//  - Bullet_FreeBodiesSweep: Bullet's sweep and prune (btAxisSweep3, the same world bounds and
+//    handle count as ours) with the default filter.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -22,6 +26,7 @@
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
+constexpr int kSteps = 600;
 
 BUVector3 Place(int i) { return BUVector3(float(i % 32) * 2.0f, 1000.0f + float(i / 1024) * 2.0f, float((i / 32) % 32) * 2.0f); }
 
@@ -59,7 +64,7 @@ void BM_Ours_FreeBodies(benchmark::State& state) {
     gpPhysicMgrPtr->~PSPhysicMgr();
     gpPhysicMgrPtr = nullptr;
 }
-BENCHMARK(BM_Ours_FreeBodies)->Arg(1000);
+BENCHMARK(BM_Ours_FreeBodies)->Arg(1000)->Iterations(kSteps);
 
 // Bullet's world on the given broad phase; without a filter its bodies' collision mask is 0.
 void RunBullet(benchmark::State& state, btBroadphaseInterface& broadphase, bool filtered) {
@@ -101,12 +106,18 @@ void BM_Bullet_FreeBodies(benchmark::State& state) {
     btDbvtBroadphase broadphase;
     RunBullet(state, broadphase, false);
 }
-BENCHMARK(BM_Bullet_FreeBodies)->Arg(1000);
+BENCHMARK(BM_Bullet_FreeBodies)->Arg(1000)->Iterations(kSteps);
+
+void BM_Bullet_FreeBodiesTree(benchmark::State& state) {
+    btDbvtBroadphase broadphase;
+    RunBullet(state, broadphase, true);
+}
+BENCHMARK(BM_Bullet_FreeBodiesTree)->Arg(1000)->Iterations(kSteps);
 
 void BM_Bullet_FreeBodiesSweep(benchmark::State& state) {
     btAxisSweep3 broadphase(btVector3(-5000, -5000, -5000), btVector3(5000, 5000, 5000), 4000);
     RunBullet(state, broadphase, true);
 }
-BENCHMARK(BM_Bullet_FreeBodiesSweep)->Arg(1000);
+BENCHMARK(BM_Bullet_FreeBodiesSweep)->Arg(1000)->Iterations(kSteps);
 
 }  // namespace

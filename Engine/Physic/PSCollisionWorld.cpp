@@ -275,10 +275,12 @@ void PSCollisionWorldBC::PreCollisionStage(float step) {
             c->RemoveFlagsSafe(PSRigidBody::kPhys_QueryRecomputed);
             BUVector3 lo, hi;
             c->GetAabb(lo, hi);
-            mpBroadPhase->UpdateAabb(c->GetBroadPhaseHandle(), lo, hi);
+            mpBroadPhase->StageAabb(c->GetBroadPhaseHandle(), lo, hi);
             c->RemoveBodyFlags(PSBody::kBodyFlag_Moved);
         }
     }
+    // The boxes moved in one pass: bodies falling side by side keep their edge order.
+    mpBroadPhase->FlushStagedAabbs();
     if (muiFlags & kFlag_SoftBodiesPaused) return;
     for (uint32_t j = 0; j < mInStepSoftBodies.GetCount(); ++j) {
         PSSoftBody* sb = mInStepSoftBodies[j];

@@ -16,10 +16,13 @@ PSBroadPhaseMgr::PSBroadPhaseMgr() {
     mpHandles = new (std::nothrow) PSBroadPhaseHandle[kHandleCapacity];
     mpPairCache = new (std::nothrow) PSOverlappingPairCache;
     for (uint32_t a = 0; a < 3; ++a) mapEdges[a] = new (std::nothrow) Edge[kEdgeCount];
-    if (!mpHandles || !mapEdges[0] || !mapEdges[1] || !mapEdges[2]) {
+    mpStaged = new (std::nothrow) StagedBox[kHandleCapacity];
+    mpStagedSlot = new (std::nothrow) uint32_t[kHandleCapacity];
+    if (!mpHandles || !mapEdges[0] || !mapEdges[1] || !mapEdges[2] || !mpStaged || !mpStagedSlot) {
         muiFirstFreeHandle = 0;
         return;
     }
+    for (uint32_t i = 0; i < kHandleCapacity; ++i) mpStagedSlot[i] = kNotStaged;
     for (uint32_t i = 1; i < kHandleCapacity; ++i) {
         mpHandles[i].uiId = i;
         mpHandles[i].auiMinEdges[0] = i + 1 < kHandleCapacity ? i + 1 : 0;
@@ -35,6 +38,8 @@ PSBroadPhaseMgr::PSBroadPhaseMgr() {
 PSBroadPhaseMgr::~PSBroadPhaseMgr() {
     delete mpPairCache;
     for (Edge* e : mapEdges) delete[] e;
+    delete[] mpStagedSlot;
+    delete[] mpStaged;
     delete[] mpHandles;
 }
 
@@ -188,6 +193,7 @@ void PSBroadPhaseMgr::UpdateAabb(PSBroadPhaseHandle* h, const BUVector3& min, co
 
 void PSBroadPhaseMgr::UpdateAabbUint32(PSBroadPhaseHandle* h, const uint32_t* qmin, const uint32_t* qmax) {
     if (!h) return;
+    Unstage(h->uiId);
     for (uint32_t a = 0; a < 3; ++a) {
         Edge* edges = mapEdges[a];
         const uint32_t emin = h->auiMinEdges[a], emax = h->auiMaxEdges[a];
@@ -202,8 +208,68 @@ void PSBroadPhaseMgr::UpdateAabbUint32(PSBroadPhaseHandle* h, const uint32_t* qm
     }
 }
 
+void PSBroadPhaseMgr::StageAabb(PSBroadPhaseHandle* h, const BUVector3& min, const BUVector3& max) {
+    if (!h || h == mpHandles || !mpStaged) return;
+    uint32_t& slot = mpStagedSlot[h->uiId];
+    if (slot == kNotStaged) {
+        // Slots of dropped boxes are only reused by the flush.
+        if (muiStagedCount == kHandleCapacity) FlushStagedAabbs();
+        slot = muiStagedCount++;
+        mpStaged[slot].uiHandle = h->uiId;
+    }
+    Quantize(mpStaged[slot].auiMin, min, 0);
+    Quantize(mpStaged[slot].auiMax, max, 1);
+}
+
+void PSBroadPhaseMgr::Unstage(uint32_t handle) {
+    if (!mpStagedSlot || handle >= kHandleCapacity) return;
+    uint32_t& slot = mpStagedSlot[handle];
+    if (slot == kNotStaged) return;
+    mpStaged[slot].uiHandle = 0;
+    slot = kNotStaged;
+}
+
+void PSBroadPhaseMgr::FlushStagedAabbs() {
+    const uint32_t count = muiStagedCount;
+    if (count == 0) return;
+    const uint32_t last = 2 * muiHandlesInUse;  // the highest live edge; the sentinel's end follows
+    for (uint32_t a = 0; a < 3; ++a) {
+        Edge* edges = mapEdges[a];
+        uint32_t first = last + 1;
+        for (uint32_t s = 0; s < count; ++s) {
+            const StagedBox& box = mpStaged[s];
+            if (box.uiHandle == 0) continue;
+            const PSBroadPhaseHandle& h = mpHandles[box.uiHandle];
+            Edge& lo = edges[h.auiMinEdges[a]];
+            Edge& hi = edges[h.auiMaxEdges[a]];
+            if (lo.uiPos != box.auiMin[a]) {
+                lo.uiPos = box.auiMin[a];
+                if (h.auiMinEdges[a] < first) first = h.auiMinEdges[a];
+            }
+            if (hi.uiPos != box.auiMax[a]) {
+                hi.uiPos = box.auiMax[a];
+                if (h.auiMaxEdges[a] < first) first = h.auiMaxEdges[a];
+            }
+        }
+        // Insertion sort from the lowest changed edge: the edges below it are in order, each
+        // later edge smaller than its predecessor sorts down with pair updates. An edge that
+        // grew is passed by the smaller ones after it, which is the same swap seen from them.
+        for (uint32_t i = first; i <= last; ++i) {
+            if (edges[i].uiPos >= edges[i - 1].uiPos) continue;
+            if (edges[i].IsMax())
+                SortMaxDown(a, i, true);
+            else
+                SortMinDown(a, i, true);
+        }
+    }
+    for (uint32_t s = 0; s < count; ++s)
+        if (mpStaged[s].uiHandle != 0) mpStagedSlot[mpStaged[s].uiHandle] = kNotStaged;
+    muiStagedCount = 0;
+}
+
 void PSBroadPhaseMgr::DestroyHandle(PSBroadPhaseHandle* h) {
     if (!h || h == mpHandles) return;
+    Unstage(h->uiId);
     mpPairCache->RemovePairsContainingHandle(h);
     const uint32_t n = muiHandlesInUse;
     for (uint32_t a = 0; a < 3; ++a) {

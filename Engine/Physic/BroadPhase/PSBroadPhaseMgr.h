@@ -3,6 +3,9 @@
 // integers (minimum edges even, maximum edges odd) and the edge lists kept sorted, so overlaps
 // appear and disappear only while an edge passes another. The overlapping pairs live in
 // PSOverlappingPairCache together with the manifolds the narrow phase keeps for them.
+// Many boxes moved in one go (the world's substep) are staged and then sorted in a single
+// insertion pass per axis: boxes that move together keep their order and cost no swaps, where
+// moving them one at a time makes each pass the edges of every box not yet moved.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,14 @@ public:
     // Moves a handle's box (null ignored).
     void UpdateAabb(PSBroadPhaseHandle* handle, const BUVector3& min, const BUVector3& max);
     void UpdateAabbUint32(PSBroadPhaseHandle* handle, const uint32_t* min, const uint32_t* max);
+    // Records a handle's new box for FlushStagedAabbs (null ignored); the edge lists and the
+    // pairs stay as they were until then. Staging a handle again replaces its box; UpdateAabb
+    // or DestroyHandle on a staged handle drops its staged box.
+    void StageAabb(PSBroadPhaseHandle* handle, const BUVector3& min, const BUVector3& max);
+    // Writes every staged box into the edge lists and sorts each axis once, making and undoing
+    // pairs as the edges pass one another; the pairs then are those of UpdateAabb box by box.
+    void FlushStagedAabbs();
+    uint32_t GetStagedCount() const { return muiStagedCount; }
     void Quantize(uint32_t* out, const BUVector3& point, uint32_t isMax) const;
     void SortMinDown(uint32_t axis, uint32_t edge, bool updatePairs);
     void SortMaxDown(uint32_t axis, uint32_t edge, bool updatePairs);
@@ -67,7 +78,20 @@ private:
     // Whether a and b overlap on the two axes other than axis (edge indices compared).
     bool TestOverlap2D(const PSBroadPhaseHandle& a, const PSBroadPhaseHandle& b, uint32_t axis) const;
 
+    // Forgets a handle's staged box, if it has one.
+    void Unstage(uint32_t handle);
+
+    struct StagedBox {
+        uint32_t uiHandle;  // 0: dropped
+        uint32_t auiMin[3];
+        uint32_t auiMax[3];
+    };
+    static constexpr uint32_t kNotStaged = 0xFFFFFFFFu;
+
     PSBroadPhaseHandle* mpHandles = nullptr;
+    StagedBox* mpStaged = nullptr;
+    uint32_t* mpStagedSlot = nullptr;  // per handle: its index in mpStaged or kNotStaged
+    uint32_t muiStagedCount = 0;
     PSOverlappingPairCache* mpPairCache = nullptr;
     Edge* mapEdges[3] = {nullptr, nullptr, nullptr};
     uint32_t muiHandlesInUse = 0;
