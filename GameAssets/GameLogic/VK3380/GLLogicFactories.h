@@ -20,7 +20,8 @@ class BaseObject;
     X(GameManager) \
     X(Checkpoint) \
     X(PseudoThread) \
-    X(HUDAnimHelper)
+    X(HUDAnimHelper) \
+    X(HUDButtonHelper)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
