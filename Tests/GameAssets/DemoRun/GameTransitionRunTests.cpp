@@ -1,6 +1,6 @@
 // The game ROM's walk: when the hero reaches the fountain the transition screen fades the upper
 // screen to black and back, the hero is put back at its start behind it, and the half-covered
-// picture matches its golden image.
+// picture matches its golden image; the lower screen shows the button help bar.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -103,6 +103,24 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
                                 "game-transition-frame000037-upper-left.png"),
         rgb, w, h, 8);
     EXPECT_LE(off, w * h * 3 / 200) << off << " components differ from the golden";
+
+    // The lower screen: the button help bar along its bottom with its light labels (white under
+    // the frames' light blue), nothing above it.
+    char lower[64];
+    std::snprintf(lower, sizeof lower, "/png/frame%06d-lower.png", 60);
+    ASSERT_TRUE(testsupport::ReadPngRgb(dir.Path() + lower, rgb, w, h));
+    ASSERT_EQ(w, 320u);
+    uint32_t whiteInBar = 0, litAbove = 0;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            const bool white = p[0] > 160 && p[1] > 170 && p[2] > 200;
+            if (y >= 183 && y < 215 && white) ++whiteInBar;
+            if (y < 170 && (p[0] | p[1] | p[2]) != 0) ++litAbove;
+        }
+    }
+    EXPECT_GT(whiteInBar, 60u) << "the labels";
+    EXPECT_EQ(litAbove, 0u);
 }
 
 }  // namespace

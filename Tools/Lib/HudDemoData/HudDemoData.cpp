@@ -51,8 +51,8 @@ tools::TexImage HudDemoPicture() {
 
 // The built-in bitmap font with its metrics in fractions of the screen (the layout multiplies
 // them by the screen's units), white glyphs with coverage in alpha.
-void HudDemoFont(tools::TexImage& atlas, tools::PakFont& font) {
-    tools::MakeBitmapFont(1, atlas, font);
+void HudDemoFont(tools::TexImage& atlas, tools::PakFont& font, const std::vector<tools::BitmapGlyph>& extra = {}) {
+    tools::MakeBitmapFont(1, atlas, font, extra);
     const float px = 1.0f / 400.0f, py = 1.0f / 240.0f;
     font.spacing *= px, font.spaceWidth *= px, font.lineHeight *= py;
     for (tools::PakGlyph& g : font.glyphs) g.width *= px, g.height *= py, g.glyphTop *= py;
@@ -256,14 +256,16 @@ struct FontNames {
 };
 
 // Writes the texture library (the font's atlas, then `more`), the built-in bitmap font and a
-// text style on it (white with a shadow, scaled by `scale`); `textures` receives the library's
+// text style on it (white with a shadow, scaled by `scale`), with `glyphs` added to the font;
+// `textures` receives the library's
 // entries, and the answer is their patches, for the package's streamed data.
 std::vector<size_t> WriteFontAndStyle(tools::PakWriter& w, const FontNames& names, float scale,
                                       const std::vector<tools::PakStreamedEntry>& more,
-                                      std::vector<tools::PakStreamedEntry>& textures) {
+                                      std::vector<tools::PakStreamedEntry>& textures,
+                                      const std::vector<tools::BitmapGlyph>& glyphs = {}) {
     tools::TexImage atlas;
     tools::PakFont font;
-    HudDemoFont(atlas, font);
+    HudDemoFont(atlas, font, glyphs);
     tools::PakTexture fontTexture;
     tools::MakeTexture(atlas, tools::kTex_RGBA8, 1, false, fontTexture);
     textures = {HudDemoTexture(names.texture, fontTexture)};
@@ -439,7 +441,7 @@ std::vector<HudDemoEntry> GameHudWindows() {
     frame.parentCrc = kGameHudButtonHelpCRC;
     const float framePos[4] = {0.0f, 0.0f, 0.1f, 1.0f};
     std::memcpy(frame.pos, framePos, sizeof framePos);
-    for (uint32_t& c : frame.colours) c = 0x6090FF50u;
+    for (uint32_t& c : frame.colours) c = 0x6090FF40u;
     frame.priority = 1;
     out.push_back({"ButtonHelpFrame", {frame}, kGameHudButtonFrameCRC});
     return out;
@@ -463,8 +465,16 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
         table.rows.push_back({"ButtonHelpLabel" + std::to_string(table.rows.size()), {text}, {}, crc});
     }
     tools::WriteStringTableLibrary(w, {table});
+    // The controls' glyphs the input manager's font tags name: the A, B, X and Y buttons (a
+    // round button with its letter cut out) and the Circle Pad (a ring around a dot).
+    const std::vector<tools::BitmapGlyph> controls = {
+        {0x300, ".###.##.###.#.##...##.#.##.#.#.###."},
+        {0x301, ".###.#..###.#.##..###.#.##..##.###."},
+        {0x302, ".###.######.#.###.###.#.######.###."},
+        {0x303, ".###.######.#.###.####.#######.###."},
+        {0x30E, "......###.#...##.#.##...#.###......"}};
     const std::vector<size_t> patches =
-        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, {}, mTextures);
+        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, {}, mTextures, controls);
     WriteWindowLibrary(w, GameHudWindows());
     mPatches = patches;
     return patches;

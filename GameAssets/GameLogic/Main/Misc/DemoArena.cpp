@@ -12,6 +12,7 @@
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
+#include "GameAssets/GameLogic/Main/HUD/HUDButtonHelper.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"
@@ -31,6 +32,9 @@ constexpr uint32_t kArenaObjType = 257;
 constexpr uint32_t kArenaCameraType = 261;
 constexpr uint32_t kArenaZoneType = 262;
 constexpr float kArenaPi = 3.14159265f;
+
+// The button help's labels in the arena: move (bit 0) and jump (bit 1).
+constexpr uint32_t kArenaHelpMask = 0x3;
 
 // The arena's start area: where the hero begins when no script names another.
 constexpr float kArenaStart[3] = {0.0f, 0.0f, -4.0f};
@@ -159,6 +163,11 @@ void DemoLevelControl::Update(float) {
 
 DemoLevelControl::~DemoLevelControl() {
     if (muiInputMask != 0xFFFFFFFFu) GameStateManager::smInputMask.RemoveMask(muiInputMask);
+    if (mbBegun) {
+        ButtonHelpMaskData help{};
+        help.uiLayer = kButtonHelpLayer_Second;
+        HUDManager::SendMessageHUD(HUDButtonHelper::kElementId, kMsg_SetButtonHelpMask, &help);
+    }
 }
 
 void DemoLevelControl::Begin() {
@@ -168,6 +177,13 @@ void DemoLevelControl::Begin() {
     }
     mbBegun = true;
     PlaceHero();
+    // The button help bar tells the player how to move and jump (layer 1: gameplay help, below
+    // the menus' layer 0).
+    ButtonHelpMaskData help{};
+    help.uiLayer = kButtonHelpLayer_Second;
+    help.uiMask = kArenaHelpMask;
+    HUDManager::SendMessageHUD(HUDButtonHelper::kElementId, kMsg_SetButtonHelpMask, &help);
+    HUDManager::ShowHUDElement(HUDButtonHelper::kElementId, true);
 }
 
 void DemoLevelControl::PlaceHero() {

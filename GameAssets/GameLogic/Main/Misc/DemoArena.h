@@ -7,7 +7,8 @@
 // - DemoFollowCamera: keeps the scene's render camera behind and above the hero.
 // - DemoLevelControl: on its level's activation pushes the gameplay input mask 0x141 at
 //   priority 1 (removed when it goes), places the hero at the start area and watches the
-//   fountain zone with the placed zone watcher.
+//   fountain zone with the placed zone watcher; shows the button help bar with the move and
+//   jump labels.
 // - DemoLevelBoot: asks the level manager for the arena on frame 2.
 #pragma once
 
