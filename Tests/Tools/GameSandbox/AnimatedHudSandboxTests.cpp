@@ -9,10 +9,12 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
+#include "GameAssets/GameLogic/Main/Math/CubicHermiteSplineBase.h"
 #include "GameAssets/GameLogic/Main/Util/AnimatedHUD.h"
 #include "GameAssets/GameLogic/Main/Util/HUDAnimHelper.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameMathCases/GameMathCases.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -109,6 +111,42 @@ TEST(AnimatedHUDTest, CentredScalingKeepsTheCentreAndAlphaOnlyKeepsTheColour) {
         // Extrapolated past the end: the alpha is clamped.
         anim.AnimSetTime(1.5f);
         EXPECT_FLOAT_EQ(anim.GetAlpha(), 0.0f);
+    });
+}
+
+TEST(AnimatedHUDTest, EachChannelTakesItsSplineThenItsCurveThenTheTime) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("animhud-channels");
+        sandbox::LogicSandbox sb(dir.Path());
+        ASSERT_TRUE(sb.Start());
+        // A held curve: 0 until its last key at 1.
+        SplineSection sections[2];
+        CubicHermiteSplineBase held(sections, 2);
+        const std::vector<uint8_t> data = gamemath::WriteCurveData(0, 0, {{0, 0, 0, 0, 1}, {1, 1, 0, 0, 1}});
+        ASSERT_TRUE(held.InitFromData(data.data(), uint32_t(data.size())));
+        sb.AnswerValue("APICurve.GetYFromXPercent", sandbox::Value::Float(0.25));
+        AnimatedHUD anim;
+        anim.Create(kHUDWnd_Plain, 10);
+        anim.AnimSetTiming(1.0f, 0.0f);
+        struct Case {
+            const char* name;
+            bool spline;
+            ResourceHandle curve;
+            float x;
+        };
+        const Case cases[] = {{"spline (held at 0)", true, 7, 0.0f},
+                              {"engine curve (answers 0.25)", false, 7, 0.25f},
+                              {"linear", false, AnimatedHUD::kNoCurve, 0.5f}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.spline) {
+                anim.AnimSetTranslation(BXVector2(0, 0), BXVector2(1, 1), &held, &held);
+            } else {
+                anim.AnimSetTranslation(BXVector2(0, 0), BXVector2(1, 1), c.curve, c.curve);
+            }
+            anim.AnimSetTime(0.5f);
+            EXPECT_NEAR(anim.GetPosX(), c.x, 1e-6f);
+        }
     });
 }
 
