@@ -56,9 +56,10 @@ uint32_t WrapperPriority() {
 }
 
 // The bar on the game HUD's windows, after its first frame (an invalid Obj when it did not start).
-sandbox::Obj StartButtonHelp(sandbox::LogicSandbox& sb) {
+sandbox::Obj StartButtonHelp(sandbox::LogicSandbox& sb,
+                             const std::vector<std::pair<uint32_t, std::u16string>>& labels = {}) {
     sandbox::SpawnOptions options;
-    sandbox::AddGameHudResources(options);
+    sandbox::AddGameHudResources(options, labels);
     const sandbox::Obj bar = sb.Spawn("HUDButtonHelper", {}, options);
     if (!sb.Start()) return sandbox::Obj{};
     sb.Step();
@@ -133,6 +134,21 @@ TEST(HUDButtonHelperTest, FramesGoBehindTheFirstFourFramedLabelsOnly) {
             }
             EXPECT_NEAR(first, 0.5f - total * 0.5f, 0.002f);
         }
+    });
+}
+
+TEST(HUDButtonHelperTest, LabelsPastTheLineGiveATailOfX) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("buttonhelp-long");
+        sandbox::LogicSandbox sb(dir.Path());
+        // Two labels of 600 characters: the second does not fit in the 1,024 of the line.
+        const sandbox::Obj bar =
+            StartButtonHelp(sb, {{0x60EA4847u, std::u16string(600, u'A')}, {0x9C249268u, std::u16string(600, u'B')}});
+        ASSERT_TRUE(bar.Valid());
+        sb.Send(bar, kMsg_SetButtonHelpMask, MaskPayload(0, 0x3));
+        const std::string layout = Layouts(sb).back();
+        EXPECT_NE(layout.find(std::string(600, 'A') + "  " + std::string(300, 'X')), std::string::npos) << layout;
+        EXPECT_EQ(layout.find('B'), std::string::npos) << "the second label is left out";
     });
 }
 

@@ -557,8 +557,9 @@ Answer RecordCall(CallIn& call) {
     return gActive->Record(call);
 }
 
-void AddGameHudResources(SpawnOptions& options) {
+void AddGameHudResources(SpawnOptions& options, const std::vector<std::pair<uint32_t, std::u16string>>& labels) {
     auto data = std::make_shared<huddemo::GameHudData>();
+    for (const auto& [crc, text] : labels) data->SetLabel(crc, text);
     options.resources = [data](tools::PakWriter& w) { data->WriteResources(w); };
     options.streamed = [data](tools::PakWriter& w) { data->WriteStreamed(w); };
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tools/Lib/GameSandbox/GLAPIRecord.h"
@@ -169,8 +170,10 @@ private:
 };
 
 // Gives the object's package the game HUD's strings, font and windows (the transition screen's
-// and the button help bar's), for the HUD classes that find their windows by CRC.
-void AddGameHudResources(SpawnOptions& options);
+// and the button help bar's), for the HUD classes that find their windows by CRC; `labels`
+// replace label strings by CRC.
+void AddGameHudResources(SpawnOptions& options,
+                         const std::vector<std::pair<uint32_t, std::u16string>>& labels = {});
 
 // Payload bytes as contiguous lowercase hex, "-" when empty.
 std::string PayloadHex(const void* data, uint32_t size);

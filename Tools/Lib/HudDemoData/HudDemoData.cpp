@@ -449,19 +449,30 @@ std::vector<HudDemoEntry> GameHudWindows() {
 
 }  // namespace
 
+GameHudData::GameHudData()
+    // Labels of the button help bar by mask bit (the font tags show the controls' glyphs).
+    : mLabels{{0x60EA4847u, u"\\HEROMOVEX\\ MOVE"}, {0x9C249268u, u"\\JUMP\\ JUMP"},
+              {0x5C5B4AA0u, u"\\PUNCH\\ PUNCH"},    {0x1781E339u, u"\\THROW\\ THROW"},
+              {0x2F582A1Cu, u"\\GRAB\\ GRAB"},      {0x7B94AA08u, u"BACK"},
+              {0x90A4BA19u, u"OK"}} {}
+
+void GameHudData::SetLabel(uint32_t crc, const std::u16string& text) {
+    for (auto& label : mLabels) {
+        if (label.first == crc) {
+            label.second = text;
+            return;
+        }
+    }
+    mLabels.push_back({crc, text});
+}
+
 std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
     tools::WriteLanguageMap(w, {1, 2});
     tools::PakStringTable table;
     table.name = "GameHudText";
     // The line format: one wide string argument (the text code of %s).
     table.rows.push_back({"ButtonHelpLine", {u"\xE007"}, {}, kGameHudLineFormatCRC});
-    // Labels of the button help bar by mask bit (the font tags show the controls' glyphs).
-    const std::pair<uint32_t, const char16_t*> labels[] = {
-        {0x60EA4847u, u"\\HEROMOVEX\\ MOVE"}, {0x9C249268u, u"\\JUMP\\ JUMP"},
-        {0x5C5B4AA0u, u"\\PUNCH\\ PUNCH"},    {0x1781E339u, u"\\THROW\\ THROW"},
-        {0x2F582A1Cu, u"\\GRAB\\ GRAB"},      {0x7B94AA08u, u"BACK"},
-        {0x90A4BA19u, u"OK"}};
-    for (const auto& [crc, text] : labels) {
+    for (const auto& [crc, text] : mLabels) {
         table.rows.push_back({"ButtonHelpLabel" + std::to_string(table.rows.size()), {text}, {}, crc});
     }
     tools::WriteStringTableLibrary(w, {table});

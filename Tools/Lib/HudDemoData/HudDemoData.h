@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
@@ -48,10 +49,14 @@ constexpr uint32_t kGameHudLineFormatCRC = 0x546532E0u;
 // WriteStreamed after its streamed start.
 class GameHudData {
 public:
+    GameHudData();
+    // Replaces the text of the label string of that CRC (or adds one).
+    void SetLabel(uint32_t crc, const std::u16string& text);
     std::vector<size_t> WriteResources(tools::PakWriter& w);
     void WriteStreamed(tools::PakWriter& w) const;
 
 private:
+    std::vector<std::pair<uint32_t, std::u16string>> mLabels;
     std::vector<tools::PakStreamedEntry> mTextures;
     std::vector<size_t> mPatches;
 };

@@ -196,7 +196,7 @@ void HUDButtonHelper::LayoutLayer(uint32_t layer) {
         const uint32_t n = labelLength + 1;
         if (length + n + 1 >= kLineChars) {
             // No room for the label, its two spaces and the line's end: a tail of X instead.
-            while (length < kLineChars - 2) line[length++] = u'X';
+            while (length < kLineChars - 1) line[length++] = u'X';
             line[length] = 0;
             break;
         }
