@@ -147,25 +147,25 @@ bool WriteInputScripts(const std::string& root) {
     return true;
 }
 
-// The game HUD (never paused): the transition screen's full-screen window (found by its CRC)
-// and the HUD objects: the game's HUD manager and the transition screen.
+// The game HUD (never paused): its strings, font and windows (the transition screen's
+// full-screen quad, the button help bar) and the HUD objects: the game's HUD manager, the
+// transition screen, the button help bar and the template the HUD animations are copied from
+// (its name is the one whose CRC the animation helper looks for).
 bool SaveGameHud(const std::string& root) {
-    constexpr uint32_t kTransitionWindowCRC = 0x691310B2u;
     tools::PakWriter w;
     w.FileHeader();
     tools::WritePackageHeader(w, kGameHudPackage, "game", "game HUD (never paused)");
-    huddemo::PlainWindow quad;
-    quad.name = "TransitionScreen";
-    quad.crc = kTransitionWindowCRC;
-    quad.colour = 0x000000FFu;
-    quad.priority = 1000;
-    quad.flags = 0x11;  // the upper screen's wide variant
-    huddemo::WritePlainWindowLibrary(w, {quad});
+    huddemo::GameHudData hud;
+    hud.WriteResources(w);
     tools::WriteLibrary(w, kLogicLibrary,
-                        {tools::LogicResource("HUDManagerVK3380"), tools::LogicResource("HUDTransitionScreen")});
+                        {tools::LogicResource("HUDManagerVK3380"), tools::LogicResource("HUDTransitionScreen"),
+                         tools::LogicResource("HUDButtonHelper"), tools::LogicResource("HUDAnimHelper")});
     tools::WriteGameObjChunk(w, {LogicObject("HUDManager", "HUDManagerVK3380"),
-                                 LogicObject("TransitionScreen", "HUDTransitionScreen")});
+                                 LogicObject("TransitionScreen", "HUDTransitionScreen"),
+                                 LogicObject("ButtonHelp", "HUDButtonHelper"),
+                                 LogicObject("HUDAnimHelperTemplate_cjakojljhf", "HUDAnimHelper")});
     tools::WriteStreamedDataStart(w);
+    hud.WriteStreamed(w);
     return Save(w, root, "Data/GameHUD.pak");
 }
 

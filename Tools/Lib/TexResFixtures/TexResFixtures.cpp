@@ -298,10 +298,13 @@ const char* const kGlyphs[] = {
 };
 }  // namespace
 
-void MakeBitmapFont(uint32_t scale, TexImage& atlas, PakFont& font) {
+void MakeBitmapFont(uint32_t scale, TexImage& atlas, PakFont& font, const std::vector<BitmapGlyph>& extra) {
     if (scale == 0) scale = 1;
     const uint32_t cell = 8 * scale;
-    const uint32_t count = uint32_t(sizeof(kGlyphs) / sizeof(kGlyphs[0]));
+    std::vector<BitmapGlyph> all;
+    for (const char* def : kGlyphs) all.push_back({uint8_t(def[0]), def + 1});
+    all.insert(all.end(), extra.begin(), extra.end());
+    const uint32_t count = uint32_t(all.size());
     const uint32_t perRow = 8;
     uint32_t size = 8;
     while (size < cell * perRow || size < cell * ((count + perRow - 1) / perRow)) size *= 2;
@@ -314,13 +317,13 @@ void MakeBitmapFont(uint32_t scale, TexImage& atlas, PakFont& font) {
     font.lineHeight = float(8 * scale);
     font.shiftFactor = 0.25f;
     for (uint32_t g = 0; g < count; ++g) {
-        const char* def = kGlyphs[g];
+        const char* cells = all[g].cells;
         const uint32_t cx = (g % perRow) * cell, cy = (g / perRow) * cell;
-        const size_t cells = std::strlen(def + 1);
+        const size_t n = std::strlen(cells);
         for (uint32_t r = 0; r < 7; ++r) {
             for (uint32_t c = 0; c < 5; ++c) {
                 const size_t k = r * 5 + c;
-                if (k >= cells || def[1 + k] != '#') continue;
+                if (k >= n || cells[k] != '#') continue;
                 for (uint32_t dy = 0; dy < scale; ++dy) {
                     for (uint32_t dx = 0; dx < scale; ++dx) {
                         atlas.rgba[((size_t(cy + r * scale + dy)) * size + cx + c * scale + dx) * 4 + 3] = 255;
@@ -329,7 +332,7 @@ void MakeBitmapFont(uint32_t scale, TexImage& atlas, PakFont& font) {
             }
         }
         PakGlyph glyph;
-        glyph.code = uint8_t(def[0]);
+        glyph.code = all[g].code;
         glyph.left = float(cx) / float(size);
         glyph.top = float(cy) / float(size);
         glyph.right = float(cx + 5 * scale) / float(size);

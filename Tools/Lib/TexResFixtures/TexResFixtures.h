@@ -90,9 +90,15 @@ struct PakFont {
 // The sub-chunks of a font body (header, glyphs).
 std::vector<uint8_t> FontBody(const PakFont& f);
 
-// A built-in 5x7 bitmap font (digits, capitals, a few signs) rendered into an A8-style RGBA
-// atlas (white, coverage in alpha) with its glyph table. cell is the glyph box in texels.
-void MakeBitmapFont(uint32_t scale, TexImage& atlas, PakFont& font);
+// One more glyph of the bitmap font: its character code and 35 cells ('#' set) row by row.
+struct BitmapGlyph {
+    uint16_t code;
+    const char* cells;
+};
+// A built-in 5x7 bitmap font (digits, capitals, a few signs, then `extra`) rendered into an
+// A8-style RGBA atlas (white, coverage in alpha) with its glyph table. cell is the glyph box in
+// texels.
+void MakeBitmapFont(uint32_t scale, TexImage& atlas, PakFont& font, const std::vector<BitmapGlyph>& extra = {});
 
 struct PakTextStyle {
     uint16_t version = 1;    // body chunk version

@@ -11,7 +11,10 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
+#include "GameAssets/GameLogic/Main/HUD/HUDButtonHelper.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
+#include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
@@ -29,6 +32,9 @@ constexpr uint32_t kArenaObjType = 257;
 constexpr uint32_t kArenaCameraType = 261;
 constexpr uint32_t kArenaZoneType = 262;
 constexpr float kArenaPi = 3.14159265f;
+
+// The button help's labels in the arena: move (bit 0) and jump (bit 1).
+constexpr uint32_t kArenaHelpMask = 0x3;
 
 // The arena's start area: where the hero begins when no script names another.
 constexpr float kArenaStart[3] = {0.0f, 0.0f, -4.0f};
@@ -52,7 +58,7 @@ void ArenaPlace(GameObjHandle h, const BUVector3& pos, float yaw) {
 
 // ---------------------------------------------------------------------------------------------
 
-DemoHero::DemoHero(void* paramData) : BaseLogic(1, paramData), mfYaw(0.0f) {
+DemoHero::DemoHero(void* paramData) : BaseLogic(1, paramData), mfYaw(0.0f), mfHeld(0.0f) {
     SetStateFn(0, UpdateFn(&DemoHero::Update), nullptr, nullptr);
     SetNextState(0);
 }
@@ -66,7 +72,34 @@ void DemoHero::Init() {
     PlayerData::RegisterHero(ArenaSelf(), 0);
 }
 
+int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
+    if (message == kMsg_ZoneEntered) {
+        // The fountain: the screen goes black, the hero goes back to its start behind it.
+        if (mfHeld <= 0.0f) {
+            HUDTransitionScreenData request;
+            request.fFadeIn = kTransitionIn;
+            request.fHold = kTransitionHold;
+            request.fFadeOut = kTransitionOut;
+            request.hRequester = kGameObjHandle_Self;
+            HUDManager::ShowTransitionScreen(true, &request);
+            mfHeld = kTransitionIn + kTransitionHold + kTransitionOut;
+        }
+        return 1;
+    }
+    if (message == kMsg_TransitionCovered) {
+        mfYaw = 0.0f;
+        ArenaPlace(kGameObjHandle_Self, BUVector3(kArenaStart[0], kArenaStart[1], kArenaStart[2]), mfYaw);
+        return 1;
+    }
+    return BaseLogic::HandleMessage(message, data);
+}
+
 void DemoHero::Update(float dt) {
+    if (mfHeld > 0.0f) {
+        // Transition time runs unscaled, as the screen's own.
+        mfHeld -= BaseHUDElement::Unscaled(dt);
+        return;
+    }
     const float x = InputManager::GetInput(1, kHeroMoveX);
     const float y = InputManager::GetInput(1, kHeroMoveY);
     // Circle pad up is negative: up walks towards +Z.
@@ -130,6 +163,11 @@ void DemoLevelControl::Update(float) {
 
 DemoLevelControl::~DemoLevelControl() {
     if (muiInputMask != 0xFFFFFFFFu) GameStateManager::smInputMask.RemoveMask(muiInputMask);
+    if (mbBegun) {
+        ButtonHelpMaskData help{};
+        help.uiLayer = kButtonHelpLayer_Second;
+        HUDManager::SendMessageHUD(HUDButtonHelper::kElementId, kMsg_SetButtonHelpMask, &help);
+    }
 }
 
 void DemoLevelControl::Begin() {
@@ -139,6 +177,13 @@ void DemoLevelControl::Begin() {
     }
     mbBegun = true;
     PlaceHero();
+    // The button help bar tells the player how to move and jump (layer 1: gameplay help, below
+    // the menus' layer 0).
+    ButtonHelpMaskData help{};
+    help.uiLayer = kButtonHelpLayer_Second;
+    help.uiMask = kArenaHelpMask;
+    HUDManager::SendMessageHUD(HUDButtonHelper::kElementId, kMsg_SetButtonHelpMask, &help);
+    HUDManager::ShowHUDElement(HUDButtonHelper::kElementId, true);
 }
 
 void DemoLevelControl::PlaceHero() {
@@ -161,6 +206,7 @@ void DemoLevelControl::PlaceHero() {
     setup.ucFlags = 0;
     if (gpAPILogic != nullptr) gpAPILogic->SendMessage(watcher, nullptr, kMsg_Activate, &setup);
     ZoneManager::AddZoneListener(watcher, ArenaSelf(), nullptr, 0.0f);
+    ZoneManager::AddZoneListener(watcher, hero, nullptr, 0.0f);
 }
 
 int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
