@@ -150,6 +150,33 @@ TEST(SandboxCheckpoint, RespawnPostsItsThreeMessagesAtFramesTwoFourAndSix) {
     });
 }
 
+// The respawn's messages go to every object of their group mask, not only to the first: the
+// traced echo and the manager (which marks the hero spawned when told) both take them.
+TEST(SandboxCheckpoint, RespawnMessagesReachEveryObjectOfTheirGroupMask) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("sandbox");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj echo = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Echo"});
+        const sandbox::Obj manager = sb.Spawn("GameManager", {}, {.package = 2, .name = "Manager"});
+        sb.Step();
+        const uint32_t masks = GameManager::kRespawnResetMask | GameManager::kRespawnedMask;
+        gpAPIGameObj->AddGroupMask(sb.Handle(echo), nullptr, masks);
+        GameManager::smhMainLevelControl = sb.Handle(manager);
+        sb.BeginFrame();
+        GameManager::Respawn(nullptr, true);
+        for (int i = 0; i < 8; ++i) sb.Step();
+        auto count = [&](const std::string& part) {
+            int n = 0;
+            for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(count("recv kMsg_RespawnReset"), 1) << sb.TraceText();
+        EXPECT_EQ(count("recv kMsg_Respawned"), 1) << sb.TraceText();
+        EXPECT_EQ(GameManager::smuiSpawnStatus, GameManager::kSpawn_Spawned) << "the manager took kMsg_Respawned";
+        EXPECT_EQ(GameManager::smuiBusyFlagRespawn, GameManager::kNoHandle);
+    });
+}
+
 TEST(CheckpointTree, TagsAreFoundDepthFirst) {
     // Root: A(1) with sub-layer {B(2) with sub-layer {C(3)}}, D(4) with sub-layer {E(3), F(5)}.
     CheckpointRef c[1] = {};

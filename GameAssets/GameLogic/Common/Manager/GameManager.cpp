@@ -672,7 +672,8 @@ void GameManager::Respawn(const RespawnInfo* info, bool keepState) {
     smuiSpawnStatus = kSpawn_Respawning;
     if (!keepState) SaveDataManager::TransferTempDataToCurrentData(true);
     uint8_t keep = keepState ? 1 : 0;
-    VK_LOG("game", "respawn%s: reset, level control and respawned in 2, 4 and 6 frames", keepState ? " keeping the state" : "");
+    VK_LOG("game", "respawn%s: reset, level control and respawned in 2, 4 and 6 frames",
+           keepState ? " keeping the state" : "");
     PostToGroup(kRespawnResetMask, GameMessages::kMsg_RespawnReset, &keep, 1, 2);
     if (gpAPILogic != nullptr) {
         uint32_t word = info != nullptr ? info->uiFirstWord : 0;

@@ -38,7 +38,8 @@ GameObjHandle Self() {
 }
 
 GameObjHandle Find(uint32_t type, const char* name) {
-    return gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(type, BUCRCGenerate(name)) : kInvalidGameObjHandle;
+    if (gpAPIGameObj == nullptr) return kInvalidGameObjHandle;
+    return gpAPIGameObj->FindGameObjFromCRC(type, BUCRCGenerate(name));
 }
 
 }  // namespace
