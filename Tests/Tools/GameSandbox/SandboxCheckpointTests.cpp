@@ -10,6 +10,9 @@
 #include "GameAssets/GameLogic/Common/Checkpoint/Checkpoint.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
 #include "Platform/Os/Log.h"
@@ -174,6 +177,41 @@ TEST(SandboxCheckpoint, RespawnMessagesReachEveryObjectOfTheirGroupMask) {
         EXPECT_EQ(count("recv kMsg_Respawned"), 1) << sb.TraceText();
         EXPECT_EQ(GameManager::smuiSpawnStatus, GameManager::kSpawn_Spawned) << "the manager took kMsg_Respawned";
         EXPECT_EQ(GameManager::smuiBusyFlagRespawn, GameManager::kNoHandle);
+    });
+}
+
+// The despawn takes the player's controls and deactivates the hero; the level control's
+// respawn tells the controlled hero, lets the level time run and gives the controls back.
+TEST(SandboxCheckpoint, DespawnAndTheLevelControlsRespawn) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("sandbox");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj hero = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Hero"});
+        const sandbox::Obj control = sb.Spawn("DemoLevelControl", {}, {.package = 2, .name = "LevelControl"});
+        sb.Step();
+        EXPECT_EQ(GameManager::smhMainLevelControl, sb.Handle(control));
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        UniverseManager::AddPlayerInputMask(0);
+        ASSERT_NE(UniverseManager::smuiPlayerInputMaskHandle, 0xFFFFFFFFu);
+        const uint32_t held = UniverseManager::smuiPlayerInputMaskHandle;
+        UniverseManager::AddPlayerInputMask(0);
+        EXPECT_EQ(UniverseManager::smuiPlayerInputMaskHandle, held) << "taken only while none is held";
+
+        GameManager::smuiSpawnStatus = GameManager::kSpawn_Dying;
+        GameManager::DespawnHero();
+        EXPECT_EQ(UniverseManager::smuiPlayerInputMaskHandle, 0xFFFFFFFFu);
+        EXPECT_EQ(GameManager::smuiSpawnStatus, GameManager::kSpawn_None);
+        TimeStamp::smbCalculateTime = false;
+        sb.Step();
+        sb.Send(control, GameMessages::kMsg_Respawn, {});
+        EXPECT_TRUE(TimeStamp::smbCalculateTime);
+        EXPECT_NE(UniverseManager::smuiPlayerInputMaskHandle, 0xFFFFFFFFu);
+        const std::string trace = sb.TraceText();
+        EXPECT_NE(trace.find("recv kMsg_Activate"), std::string::npos) << "the despawn deactivates the hero\n" << trace;
+        EXPECT_NE(trace.find("recv kMsg_Respawn "), std::string::npos) << trace;
+        UniverseManager::RemovePlayerInputMask();
+        PlayerData::RegisterHero(kInvalidGameObjHandle, 0);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
@@ -698,8 +699,30 @@ void GameManager::Despawn(uint32_t flags) {
 }
 
 void GameManager::DespawnHero() {
-    // (Deactivating the heroes, their cameras and input mask, the paused universe and the HUD
-    // elements join with the player data, universe and HUD managers.)
+    constexpr uint32_t kMsg_CameraDespawn = 0x9BD94C84u;
+    constexpr uint32_t kMsg_DespawnListenerDespawn = 0xF5349B92u;
+    constexpr uint32_t kHudHidden[] = {3, 5, 13, 8, 6, 33};
+    for (uint32_t u = 0; u < PlayerData::kHeroCount; ++u) {
+        // A killed hero is forgotten; a remaining one is deactivated (the hero classes answer).
+        const GameObjHandle hero = PlayerData::GetPlayerGameObj(u);
+        if (hero != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+            const uint8_t off = 0;
+            gpAPILogic->PostMessage(hero, nullptr, GameMessages::kMsg_Activate, &off, 1, EngineStates_e(0xFFFFFFFFu));
+        }
+        const GameObjHandle cameras = PlayerData::GetCameraManager(u);
+        if (cameras != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+            gpAPILogic->SendMessage(cameras, nullptr, kMsg_CameraDespawn, nullptr);
+            gpAPILogic->SendMessage(cameras, nullptr, GameMessages::kMsg_Reset, nullptr);
+        }
+    }
+    UniverseManager::RemovePlayerInputMask();
+    UniverseManager::UnpauseUniverse();
+    for (uint32_t id : kHudHidden) HUDManager::ShowHUDElement(id, false);
+    PlayerData::smPlayerSpecificData[0].uiCombo = 0;
+    const GameObjHandle listener = PlayerData::smPlayerSpecificData[0].hDespawnListener;
+    if (listener != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        gpAPILogic->SendMessage(listener, nullptr, kMsg_DespawnListenerDespawn, nullptr);
+    }
     smuiSpawnStatus = kSpawn_None;
 }
 

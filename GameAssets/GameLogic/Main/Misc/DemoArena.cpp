@@ -65,6 +65,9 @@ void DemoHero::Init() {
 int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
     if (message == kMsg_KillHero) {
         mbDead = true;
+    } else if (message == kMsg_Activate && data != nullptr) {
+        // The despawn deactivates the hero, a later activation brings it back.
+        mbDead = *static_cast<const uint8_t*>(data) == 0;
     } else if (message == kMsg_Respawned && gpAPIGameObj != nullptr) {
         // Back at the respawn transform: its y axis is up, its z axis the way it faces.
         const float* m = PlayerData::smPlayerSpecificData[0].afRespawnTransform;

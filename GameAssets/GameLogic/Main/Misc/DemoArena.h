@@ -2,8 +2,8 @@
 // - DemoHero: the player on the crate model; registers as hero 0 and walks on the ground plane
 //   from the gameplay move inputs (circle pad up = +Z, right = +X) at 4 m/s at full deflection,
 //   turning to face its motion at 360 degrees a second.
-//   When killed it stands still; on kMsg_Respawned it moves to its respawn transform (the
-//   checkpoint's, in the player data) and walks again.
+//   When killed or deactivated (the despawn) it stands still; on kMsg_Respawned it moves to its
+//   respawn transform (the checkpoint's, in the player data) and walks again.
 // - DemoFollowCamera: keeps the scene's render camera behind and above the hero.
 // (The arena's level control, DemoLevelControl, has a file of its own.)
 // - DemoLevelBoot: asks the level manager for the arena on frame 2.

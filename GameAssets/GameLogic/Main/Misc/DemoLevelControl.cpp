@@ -13,7 +13,6 @@
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
-#include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -21,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kNoMask = 0xFFFFFFFFu;
 constexpr uint32_t kObjType = 257;
 constexpr uint32_t kZoneType = 262;
 // The names the arena's level data gives: the start area when the script names none, the
@@ -49,7 +47,6 @@ DemoLevelControl::DemoLevelControl(void* paramData)
       muiCheckpointCount(0),
       mhHazardZone(kInvalidGameObjHandle),
       muiWatcherCount(0),
-      muiInputMask(kNoMask),
       mbBegun(false),
       mbPlaced(false) {
     for (GameObjHandle& h : mahCheckpointZones) h = kInvalidGameObjHandle;
@@ -61,7 +58,7 @@ DemoLevelControl::DemoLevelControl(void* paramData)
 }
 
 DemoLevelControl::~DemoLevelControl() {
-    if (muiInputMask != kNoMask) GameStateManager::smInputMask.RemoveMask(muiInputMask);
+    UniverseManager::RemovePlayerInputMask();
     for (uint32_t i = 0; i < muiWatcherCount; ++i) ZoneManager::RemoveZone(mahWatchers[i]);
     const GameObjHandle self = Self();
     if (GameManager::smhMainLevelControl == self) GameManager::smhMainLevelControl = kInvalidGameObjHandle;
@@ -79,17 +76,13 @@ void DemoLevelControl::Init() {
     GameManager::smhSectionLevelControl = Self();
 }
 
-void DemoLevelControl::PushInputMask() {
-    if (muiInputMask != kNoMask) return;
-    const uint32_t handle = GameStateManager::smInputMask.AddMask(kGameplayMask, kGameplayPriority);
-    muiInputMask = handle != kPriorityHelperFull ? handle : kNoMask;
-}
 
 void DemoLevelControl::BeginLevel() {
     BaseLevelControl::BeginLevel();
     mbBegun = true;
+    // Universe 0 is the player's, with the player's input mask (hero bits | 0x41 = 0x141).
     UniverseManager::SetControlledUniverse(0);
-    PushInputMask();
+    UniverseManager::AddPlayerInputMask(0);
     GameManager::FindDataTables();
     const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
     if (hero != kInvalidGameObjHandle) mbPlaced = PlaceHero(hero);
@@ -100,12 +93,6 @@ void DemoLevelControl::Update(float) {
     if (!mbBegun || mbPlaced) return;
     const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
     if (hero != kInvalidGameObjHandle) mbPlaced = PlaceHero(hero);
-}
-
-void DemoLevelControl::Respawn(RespawnInfo* info) {
-    BaseLevelControl::Respawn(info);
-    // The player's controls come back with the hero.
-    PushInputMask();
 }
 
 bool DemoLevelControl::PlaceHero(GameObjHandle hero) {
