@@ -1,14 +1,17 @@
 #include "GameAssets/GameLogic/Common/Base/BaseLevelControl.h"
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
 #include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Platform/Os/Log.h"
@@ -16,14 +19,15 @@
 BaseLevelControl::BaseLevelControl(uint32_t stateCount, void* paramData, uint32_t layerCount)
     : BaseLogic(stateCount, paramData, layerCount) {}
 
-// (The post-effects reset on destruction joins with the post-effects manager's reset.)
-BaseLevelControl::~BaseLevelControl() = default;
+// The level's post effects go with its control.
+BaseLevelControl::~BaseLevelControl() { PostFXManager::Reset(); }
 
 void BaseLevelControl::Init() {
     BaseLogic::Init();
     if (gpAPIGameObj == nullptr) return;
     gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kGroupId);
     GameManager::smhMainLevelControl = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+    if (gpAPIGraphics != nullptr) gpAPIGraphics->EnableLightPrePassLighting(true);
 }
 
 void BaseLevelControl::BeginLevel() { SetRichPresence(); }
@@ -93,8 +97,12 @@ int32_t BaseLevelControl::HandleMessage(uint32_t message, void* data) {
             Respawn(static_cast<RespawnInfo*>(data));
             break;
         case GameMessages::kMsg_LevelActivated:
-            // (The loading screen's deactivation joins with the game state manager's loading
-            // screen.)
+            // The loading screen goes (when there is one), and the level begins.
+            if (GameStateManager::smuiLoadingScreenId != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+                uint32_t caller = 0;
+                gpAPILogic->SendMessage(GameStateManager::smuiLoadingScreenId, nullptr, GameMessages::kMsg_Deactivate,
+                                        &caller);
+            }
             BeginLevel();
             break;
         case GameMessages::kMsg_RespawnRequest:
