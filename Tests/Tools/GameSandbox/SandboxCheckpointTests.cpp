@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/Checkpoint.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
@@ -24,9 +25,9 @@ namespace {
 
 // A checkpoint's parameter block after its size word: two header words, index, kind, no-rating
 // flag and five empty action lists.
-std::vector<uint8_t> CheckpointParams(uint32_t index, uint32_t kind) {
+std::vector<uint8_t> CheckpointParams(uint32_t index, uint32_t kind, uint32_t noRating = 0) {
     std::vector<uint8_t> p(8 + 12 + 20, 0);
-    const uint32_t fields[3] = {index, kind, 0};
+    const uint32_t fields[3] = {index, kind, noRating};
     for (int f = 0; f < 3; ++f) {
         for (int i = 0; i < 4; ++i) p[8 + 4 * f + i] = uint8_t(fields[f] >> (8 * i));
     }
@@ -105,6 +106,46 @@ TEST(SandboxCheckpoint, AKindTwoCheckpointKeepsThePreviousTemporaryOneAsBackup) 
         EXPECT_EQ(GameManager::smuiCheckpointIndex, 2);
         CheckpointUtil::RollBackFakeCheckpoint();  // no backup: nothing
         EXPECT_EQ(CheckpointUtil::GetCurrentCheckpointIndex(), 2u);
+    });
+}
+
+// Passing a permanent checkpoint while a temporary one is current records the hero's checkpoint
+// health: none at a checkpoint that keeps no rating; hero 0's respawn transform becomes the
+// checkpoint's.
+TEST(SandboxCheckpoint, ACheckpointSetsTheRespawnTransformAndTheCheckpointHealth) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("sandbox");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj first = sb.Spawn("Checkpoint", CheckpointParams(1, 0), {.package = 2, .name = "First"});
+        const sandbox::Obj temp = sb.Spawn("Checkpoint", CheckpointParams(2, 1), {.package = 2, .name = "Temp"});
+        const sandbox::Obj plain = sb.Spawn("Checkpoint", CheckpointParams(3, 0, 1), {.package = 2, .name = "Plain"});
+        sb.Step();
+        std::vector<CheckpointRef> refs(3);
+        const sandbox::Obj objs[3] = {first, temp, plain};
+        for (uint32_t i = 0; i < 3; ++i) {
+            refs[i].hCheckpoint = sb.Handle(objs[i]);
+            refs[i].uiSection = 0;
+            refs[i].uiIndex = i + 1;
+        }
+        CheckpointUtil::Reset();
+        CheckpointUtil::SetCheckpointData(refs.data(), 3);
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::smPlayerSpecificData[0].iCheckpointHealth = 50;
+        ASSERT_TRUE(CheckpointUtil::CheckpointReached(1u));
+        EXPECT_EQ(PlayerData::smPlayerSpecificData[0].iCheckpointHealth, 50) << "no temporary checkpoint yet";
+        ASSERT_TRUE(CheckpointUtil::CheckpointReached(2u));
+        const BUVector3 up(0.0f, 1.0f, 0.0f), front(1.0f, 0.0f, 0.0f), at(1.0f, 2.0f, 3.0f);
+        gpAPIGameObj->SetPos(sb.Handle(plain), nullptr, &up, &front, &at);
+        ASSERT_TRUE(CheckpointUtil::CheckpointReached(3u));
+        EXPECT_EQ(PlayerData::smPlayerSpecificData[0].iCheckpointHealth, -1);
+        // Hero 0 respawns where the checkpoint stands, facing its way.
+        const float* m = PlayerData::smPlayerSpecificData[0].afRespawnTransform;
+        EXPECT_FLOAT_EQ(m[4], 1.0f);
+        EXPECT_FLOAT_EQ(m[6], 1.0f);
+        EXPECT_FLOAT_EQ(m[9], 1.0f);
+        EXPECT_FLOAT_EQ(m[10], 2.0f);
+        EXPECT_FLOAT_EQ(m[11], 3.0f);
+        UniverseManager::smuiControlledUniverse = UniverseManager::kNoUniverse;
     });
 }
 

@@ -25,6 +25,22 @@ bool CheckpointUtil::smbHudShown;
 namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kHudCRC = 0x160F93BFu;
+constexpr uint32_t kMsg_GetTotalHealth = 0x2E1EBE05u;  // the health manager's answer: an i32
+
+// The controlled hero's checkpoint health: none (-1) at a checkpoint that keeps no rating, else
+// what its health manager answers (unchanged while the hero has none).
+void RecordCheckpointHealth(const CheckpointInfo& info) {
+    PlayerData::PlayerSpecificData* hero = PlayerData::Hero(PlayerData::kControlledHero);
+    if (hero == nullptr) return;
+    if (info.uiFlags & CheckpointInfo::kFlag_NoRating) {
+        hero->iCheckpointHealth = -1;
+        return;
+    }
+    if (hero->hHealthManager == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    int32_t health = -1;
+    gpAPILogic->SendMessage(hero->hHealthManager, nullptr, kMsg_GetTotalHealth, &health);
+    hero->iCheckpointHealth = health;
+}
 }  // namespace
 
 namespace {
@@ -171,7 +187,7 @@ void CheckpointUtil::HandleSave(CheckpointRef* ref) {
         SaveDataManager::TransferCurrentDataToPermanentData(true);
     }
     if (smpCurrentTempCheckpoint != nullptr && smpCurrentTempCheckpoint != ref) {
-        // (The hero's rating value joins with the player data and its health manager.)
+        RecordCheckpointHealth(info);
         if (temporary) {
             SaveDataManager::TransferCurrentDataToTempData(true);
             return;
