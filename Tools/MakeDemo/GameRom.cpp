@@ -107,9 +107,8 @@ struct BlockContent {
         std::memcpy(&u, &v, 4);
         U32(at, u);
     }
-    // An array of `count` elements of `stride` bytes: its header at 12, the table at 16 (the
-    // table's first word is the stride); each element's fields from `fields` at its bytes 12,
-    // 16, 20, ...
+    // An array of elements of `stride` bytes: its header at 12, the table at 16 (the table's
+    // first word is the stride); each element's words go to its bytes 12, 16, 20, ...
     void Table(uint32_t stride, const std::vector<std::vector<uint32_t>>& elements) {
         constexpr size_t kHeader = 12, kTable = 16;
         U16(kHeader, kTable - kHeader);
@@ -170,7 +169,7 @@ void AddCheckpoint(std::vector<tools::PakGameObj>& objects, char letter, uint32_
     BlockContent params;
     params.U32(12, index);
     params.U32(16, kind);
-    params.U32(20, 0);                                  // the hero's rating is kept
+    params.U32(20, 0);  // the hero's rating is kept
     for (size_t list = 0; list < 5; ++list) params.U32(24 + 4 * list, 0);  // lists A to E: empty
     o.logic.hasParamBlock = true;
     o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(params.b)};
