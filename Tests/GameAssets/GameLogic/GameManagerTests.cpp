@@ -181,6 +181,40 @@ TEST_F(GameManagerTest, CompletingWithoutASessionChangesNothing) {
     EXPECT_EQ(GameManager::smCompletedLevels[2], 0u);
 }
 
+LevelRatingStatistics sLevelTime;
+
+// The session's record time takes the level time just achieved when that is longer, as the
+// game keeps it; a record of 0 (a new game's) takes any time.
+TEST_F(GameManagerTest, TheRecordTimeTakesALongerLevelTime) {
+    GameManager::spfnGetLevelTime = [] { return sLevelTime; };
+    GameManager::smuiCurrentGameSession = 3;
+    GameManager::smiLowestDifficultyInSession = 0;
+    struct Case {
+        const char* name;
+        LevelRatingStatistics time;
+        LevelRatingStatistics record;  // after the completion
+    };
+    const Case cases[] = {
+        {"first completion over a record of 0", {0, 2, 10.5f}, {0, 2, 10.5f}},
+        {"a shorter time keeps the record", {0, 1, 59.0f}, {0, 2, 10.5f}},
+        {"the same time keeps the record", {0, 2, 10.5f}, {0, 2, 10.5f}},
+        {"a longer time takes it", {1, 0, 0.25f}, {1, 0, 0.25f}},
+        {"the total in seconds decides", {0, 59, 3600.5f}, {0, 59, 3600.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sLevelTime = c.time;
+        GameManager::CompleteCurrentGameSession();
+        const LevelRatingStatistics& r = GameManager::smbRecords[3];
+        EXPECT_EQ(r.uiHours, c.record.uiHours);
+        EXPECT_EQ(r.uiMinutes, c.record.uiMinutes);
+        EXPECT_EQ(r.fSeconds, c.record.fSeconds);
+    }
+    for (uint32_t s = 0; s < GameManager::kSessionCount; ++s) {
+        if (s != 3) EXPECT_EQ(GameManager::smbRecords[s].fSeconds, 0.0f) << "session " << s;
+    }
+}
+
 TEST_F(GameManagerTest, ASecondKillDuringARespawnReturnsAtOnce) {
     GameManager::Respawn(nullptr, true);
     const uint32_t respawn = GameManager::smuiBusyFlagRespawn;

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/Checkpoint.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
 #include "Platform/Os/Log.h"
@@ -21,9 +25,9 @@ namespace {
 
 // A checkpoint's parameter block after its size word: two header words, index, kind, no-rating
 // flag and five empty action lists.
-std::vector<uint8_t> CheckpointParams(uint32_t index, uint32_t kind) {
+std::vector<uint8_t> CheckpointParams(uint32_t index, uint32_t kind, uint32_t noRating = 0) {
     std::vector<uint8_t> p(8 + 12 + 20, 0);
-    const uint32_t fields[3] = {index, kind, 0};
+    const uint32_t fields[3] = {index, kind, noRating};
     for (int f = 0; f < 3; ++f) {
         for (int i = 0; i < 4; ++i) p[8 + 4 * f + i] = uint8_t(fields[f] >> (8 * i));
     }
@@ -105,6 +109,46 @@ TEST(SandboxCheckpoint, AKindTwoCheckpointKeepsThePreviousTemporaryOneAsBackup) 
     });
 }
 
+// Passing a permanent checkpoint while a temporary one is current records the hero's checkpoint
+// health: none at a checkpoint that keeps no rating; hero 0's respawn transform becomes the
+// checkpoint's.
+TEST(SandboxCheckpoint, ACheckpointSetsTheRespawnTransformAndTheCheckpointHealth) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("sandbox");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj first = sb.Spawn("Checkpoint", CheckpointParams(1, 0), {.package = 2, .name = "First"});
+        const sandbox::Obj temp = sb.Spawn("Checkpoint", CheckpointParams(2, 1), {.package = 2, .name = "Temp"});
+        const sandbox::Obj plain = sb.Spawn("Checkpoint", CheckpointParams(3, 0, 1), {.package = 2, .name = "Plain"});
+        sb.Step();
+        std::vector<CheckpointRef> refs(3);
+        const sandbox::Obj objs[3] = {first, temp, plain};
+        for (uint32_t i = 0; i < 3; ++i) {
+            refs[i].hCheckpoint = sb.Handle(objs[i]);
+            refs[i].uiSection = 0;
+            refs[i].uiIndex = i + 1;
+        }
+        CheckpointUtil::Reset();
+        CheckpointUtil::SetCheckpointData(refs.data(), 3);
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::smPlayerSpecificData[0].iCheckpointHealth = 50;
+        ASSERT_TRUE(CheckpointUtil::CheckpointReached(1u));
+        EXPECT_EQ(PlayerData::smPlayerSpecificData[0].iCheckpointHealth, 50) << "no temporary checkpoint yet";
+        ASSERT_TRUE(CheckpointUtil::CheckpointReached(2u));
+        const BUVector3 up(0.0f, 1.0f, 0.0f), front(1.0f, 0.0f, 0.0f), at(1.0f, 2.0f, 3.0f);
+        gpAPIGameObj->SetPos(sb.Handle(plain), nullptr, &up, &front, &at);
+        ASSERT_TRUE(CheckpointUtil::CheckpointReached(3u));
+        EXPECT_EQ(PlayerData::smPlayerSpecificData[0].iCheckpointHealth, -1);
+        // Hero 0 respawns where the checkpoint stands, facing its way.
+        const float* m = PlayerData::smPlayerSpecificData[0].afRespawnTransform;
+        EXPECT_FLOAT_EQ(m[4], 1.0f);
+        EXPECT_FLOAT_EQ(m[6], 1.0f);
+        EXPECT_FLOAT_EQ(m[9], 1.0f);
+        EXPECT_FLOAT_EQ(m[10], 2.0f);
+        EXPECT_FLOAT_EQ(m[11], 3.0f);
+        UniverseManager::smuiControlledUniverse = UniverseManager::kNoUniverse;
+    });
+}
+
 TEST(SandboxCheckpoint, CheckpointInfoAndTheIndexMinusOneObject) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("sandbox");
@@ -147,6 +191,68 @@ TEST(SandboxCheckpoint, RespawnPostsItsThreeMessagesAtFramesTwoFourAndSix) {
         EXPECT_EQ(frameOf("recv kMsg_Respawned"), 6) << sb.TraceText();
         EXPECT_EQ(GameManager::smuiSpawnStatus, GameManager::kSpawn_Spawned) << "the manager took kMsg_Respawned";
         EXPECT_EQ(GameManager::smuiBusyFlagRespawn, GameManager::kNoHandle);
+    });
+}
+
+// The respawn's messages go to every object of their group mask, not only to the first: the
+// traced echo and the manager (which marks the hero spawned when told) both take them.
+TEST(SandboxCheckpoint, RespawnMessagesReachEveryObjectOfTheirGroupMask) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("sandbox");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj echo = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Echo"});
+        const sandbox::Obj manager = sb.Spawn("GameManager", {}, {.package = 2, .name = "Manager"});
+        sb.Step();
+        const uint32_t masks = GameManager::kRespawnResetMask | GameManager::kRespawnedMask;
+        gpAPIGameObj->AddGroupMask(sb.Handle(echo), nullptr, masks);
+        GameManager::smhMainLevelControl = sb.Handle(manager);
+        sb.BeginFrame();
+        GameManager::Respawn(nullptr, true);
+        for (int i = 0; i < 8; ++i) sb.Step();
+        auto count = [&](const std::string& part) {
+            int n = 0;
+            for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(count("recv kMsg_RespawnReset"), 1) << sb.TraceText();
+        EXPECT_EQ(count("recv kMsg_Respawned"), 1) << sb.TraceText();
+        EXPECT_EQ(GameManager::smuiSpawnStatus, GameManager::kSpawn_Spawned) << "the manager took kMsg_Respawned";
+        EXPECT_EQ(GameManager::smuiBusyFlagRespawn, GameManager::kNoHandle);
+    });
+}
+
+// The despawn takes the player's controls and deactivates the hero; the level control's
+// respawn tells the controlled hero, lets the level time run and gives the controls back.
+TEST(SandboxCheckpoint, DespawnAndTheLevelControlsRespawn) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("sandbox");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj hero = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Hero"});
+        const sandbox::Obj control = sb.Spawn("DemoLevelControl", {}, {.package = 2, .name = "LevelControl"});
+        sb.Step();
+        EXPECT_EQ(GameManager::smhMainLevelControl, sb.Handle(control));
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        UniverseManager::AddPlayerInputMask(0);
+        ASSERT_NE(UniverseManager::smuiPlayerInputMaskHandle, 0xFFFFFFFFu);
+        const uint32_t held = UniverseManager::smuiPlayerInputMaskHandle;
+        UniverseManager::AddPlayerInputMask(0);
+        EXPECT_EQ(UniverseManager::smuiPlayerInputMaskHandle, held) << "taken only while none is held";
+
+        GameManager::smuiSpawnStatus = GameManager::kSpawn_Dying;
+        GameManager::DespawnHero();
+        EXPECT_EQ(UniverseManager::smuiPlayerInputMaskHandle, 0xFFFFFFFFu);
+        EXPECT_EQ(GameManager::smuiSpawnStatus, GameManager::kSpawn_None);
+        TimeStamp::smbCalculateTime = false;
+        sb.Step();
+        sb.Send(control, GameMessages::kMsg_Respawn, {});
+        EXPECT_TRUE(TimeStamp::smbCalculateTime);
+        EXPECT_NE(UniverseManager::smuiPlayerInputMaskHandle, 0xFFFFFFFFu);
+        const std::string trace = sb.TraceText();
+        EXPECT_NE(trace.find("recv kMsg_Activate"), std::string::npos) << "the despawn deactivates the hero\n" << trace;
+        EXPECT_NE(trace.find("recv kMsg_Respawn "), std::string::npos) << trace;
+        UniverseManager::RemovePlayerInputMask();
+        PlayerData::RegisterHero(kInvalidGameObjHandle, 0);
     });
 }
 

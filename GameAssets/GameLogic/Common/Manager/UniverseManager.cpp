@@ -45,12 +45,6 @@ uint32_t FindUniverseAt(uint32_t package, uint32_t depth) {
     return UniverseManager::kNoUniverse;
 }
 
-void RemoveHeroMask() {
-    if (UniverseManager::smuiPlayerInputMaskHandle == 0xFFFFFFFFu) return;
-    GameStateManager::smInputMask.RemoveMask(UniverseManager::smuiPlayerInputMaskHandle);
-    UniverseManager::smuiPlayerInputMaskHandle = 0xFFFFFFFFu;
-}
-
 }  // namespace
 
 UniverseManager::UniverseManager(void* paramData) : BaseObject(2, paramData, false) {}
@@ -79,6 +73,18 @@ uint32_t UniverseManager::FindUniverse(uint32_t package) { return FindUniverseAt
 
 uint32_t UniverseManager::HeroInputMask(uint32_t universe) { return universe < 2 ? kHeroInputMask[universe] : 0; }
 
+void UniverseManager::AddPlayerInputMask(uint32_t universe) {
+    if (smuiPlayerInputMaskHandle != 0xFFFFFFFFu || universe >= 2) return;
+    const uint32_t handle = GameStateManager::smInputMask.AddMask(kHeroInputMask[universe] | 0x41, 1);
+    smuiPlayerInputMaskHandle = handle != kPriorityHelperFull ? handle : 0xFFFFFFFFu;
+}
+
+void UniverseManager::RemovePlayerInputMask() {
+    if (smuiPlayerInputMaskHandle == 0xFFFFFFFFu) return;
+    GameStateManager::smInputMask.RemoveMask(smuiPlayerInputMaskHandle);
+    smuiPlayerInputMaskHandle = 0xFFFFFFFFu;
+}
+
 void UniverseManager::SetControlledUniverse(uint32_t universe) {
     if (gpAPIGameObj != nullptr) {
         const uint32_t lens = PlayerData::GetCameraLenseID(universe);
@@ -97,9 +103,8 @@ void UniverseManager::SetControlledUniverse(uint32_t universe) {
     }
     // The hero's input-mask entry follows the controlled universe once heroes are in play.
     if (universe < 2 && PlayerData::GetPlayerGameObj(universe) != kInvalidGameObjHandle) {
-        RemoveHeroMask();
-        const uint32_t handle = GameStateManager::smInputMask.AddMask(kHeroInputMask[universe] | 0x41, 1);
-        smuiPlayerInputMaskHandle = handle != kPriorityHelperFull ? handle : 0xFFFFFFFFu;
+        RemovePlayerInputMask();
+        AddPlayerInputMask(universe);
         PlayerData::smPlayerSpecificData[0].uiCombo = 0;
     }
 }
@@ -126,7 +131,7 @@ void UniverseManager::HandleReloadLevel() {
             gpAPILogic->SendMessage(hero.hCameraManager, nullptr, kMsg_Reset, nullptr);
         }
     }
-    RemoveHeroMask();
+    RemovePlayerInputMask();
     UnpauseUniverse();
     PlayerData::smPlayerSpecificData[0].uiCombo = 0;
     const GameObjHandle despawn = PlayerData::smPlayerSpecificData[0].hDespawnListener;

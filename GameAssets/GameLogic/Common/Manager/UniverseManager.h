@@ -29,6 +29,10 @@ public:
     static void HandleReloadLevel();
     // The gameplay input bits of a universe's hero (0 for none).
     static uint32_t HeroInputMask(uint32_t universe);
+    // The player's input-mask entry: the universe's hero bits with 0x41 at priority 1, taken
+    // only while none is held (a universe without a hero takes none); and its removal.
+    static void AddPlayerInputMask(uint32_t universe);
+    static void RemovePlayerInputMask();
 
     static GameObjHandle smhManagerHandle;
     static uint32_t smuiControlledUniverse;

@@ -4,11 +4,10 @@
 //   turning to face its motion at 360 degrees a second. When it enters the fountain's zone it
 //   asks for a black transition (0.3 s in, 0.4 s held, 0.3 s out), is put back at its start
 //   while the screen covers the game and stands still until the screen has cleared.
+//   When killed or deactivated (the despawn) it stands still; on kMsg_Respawned it moves to its
+//   respawn transform (the checkpoint's, in the player data) and walks again.
 // - DemoFollowCamera: keeps the scene's render camera behind and above the hero.
-// - DemoLevelControl: on its level's activation pushes the gameplay input mask 0x141 at
-//   priority 1 (removed when it goes), places the hero at the start area and watches the
-//   fountain zone with the placed zone watcher; shows the button help bar with the move and
-//   jump labels.
+// (The arena's level control, DemoLevelControl, has a file of its own.)
 // - DemoLevelBoot: asks the level manager for the arena on frame 2.
 #pragma once
 
@@ -34,6 +33,7 @@ private:
     float mfYaw;
     // Seconds the hero still stands while its transition runs.
     float mfHeld;
+    bool mbDead;
 };
 
 class DemoFollowCamera : public BaseLogic {
@@ -42,21 +42,6 @@ public:
 
 private:
     void Update(float dt);
-};
-
-class DemoLevelControl : public BaseLogic {
-public:
-    explicit DemoLevelControl(void* paramData);
-    ~DemoLevelControl() override;
-    int32_t HandleMessage(uint32_t message, void* data) override;
-
-private:
-    void Begin();
-    void PlaceHero();
-    void Update(float dt);
-    uint32_t muiInputMask;
-    bool mbBegun;
-    bool mbPlaced;
 };
 
 class DemoLevelBoot : public BaseLogic {
