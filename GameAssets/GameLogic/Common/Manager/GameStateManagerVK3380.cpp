@@ -152,6 +152,12 @@ void GameStateManagerVK3380::SetGameBusy(bool) {
     if (allowed != before) VK_LOG("game", "home %s", allowed ? "allowed" : "forbidden");
 }
 
+// A loading pause entry counts towards the HOME permission like the busy kinds, so its coming
+// and going recompute it at once (the pause set tells nothing else of single kinds).
+void GameStateManagerVK3380::SetPauseSpecificFlag(uint32_t flag, bool) {
+    if ((flag & (1u << kPauseFlag_Loading)) != 0) SetGameBusy(false);
+}
+
 void GameStateManagerVK3380::SetPause(bool pause) {
     // Bit 0 of every loaded package's paused mask is the game pause; bit 1 (the universe
     // pause) is left as it is. The package service has no list of its loaded packages, so the

@@ -48,6 +48,8 @@ public:
     // kind 1 is held. Writes `[game] home allowed|forbidden` when the permission changes.
     void SetGameBusy(bool busy) override;
     void SetPause(bool pause) override;
+    // kPauseFlag_Loading coming or going recomputes the HOME permission.
+    void SetPauseSpecificFlag(uint32_t flag, bool on) override;
     // kAction_ReturnToFrontscreen → ReturnToFrontscreen(2, false), answered 1; others 0.
     virtual int32_t HandleAction(DoActionData* data);
 
