@@ -18,6 +18,7 @@
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
+#include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
 namespace gamerom {
@@ -62,10 +63,15 @@ tools::PakGameObj FountainZone() {
     return o;
 }
 
-// The object the logo jingle plays at.
+// The logo jingle's cue and the object it plays at, as the start-up control names them.
+constexpr uint32_t kJingleCueCRC = 0x06B82A2Cu;
+constexpr uint32_t kJingleObjectCRC = 0x1066EB86u;
+
 tools::PakGameObj Jingle() {
     tools::PakGameObj o;
-    o.name = "Jingle";
+    o.name = "LogoJingle";
+    o.crc = kJingleObjectCRC;
+    o.refResources = {{12, kJingleCueCRC}};  // the cue's samples load with the object
     return o;
 }
 
@@ -142,9 +148,11 @@ bool SaveStartup(const std::string& root) {
     tools::PakWriter w;
     w.FileHeader();
     tools::WritePackageHeader(w, kStartupPackage, "game", "start-up level");
+    const soundbank::JingleStreamed jingle = soundbank::WriteJingleLibraries(w, kJingleCueCRC);
     tools::WriteLibrary(w, kLogicLibrary, {tools::LogicResource("StartupControlVK3380")});
     tools::WriteGameObjChunk(w, {LogicObject("StartupControl", "StartupControlVK3380"), Jingle()});
     tools::WriteStreamedDataStart(w);
+    soundbank::WriteJingleStreamed(w, jingle);
     return Save(w, root, "Data/Startup.pak");
 }
 
