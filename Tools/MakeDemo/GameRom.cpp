@@ -194,9 +194,7 @@ bool SaveArena(const std::string& root) {
     return Save(w, root, "Data/Arena.pak");
 }
 
-// The start-up prefix of every input script, read from Input/startup-prefix.txt: its first
-// line "# offset P" gives the frames it takes (a multiple of 10), its steps come before every
-// script's own.
+// A text file of the game's sources; false, with the reason on stderr, when it cannot be read.
 bool ReadText(const std::string& path, std::string* text) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
@@ -210,8 +208,10 @@ bool ReadText(const std::string& path, std::string* text) {
     return true;
 }
 
-// Each input script of the game: "# offset P", the start-up prefix, then its steps moved on by
-// P frames (comment lines kept as they are).
+// Each input script of the game: "# offset P", "# start Start", the start-up prefix, then its
+// steps moved on by P frames (comment lines kept as they are). The prefix comes from
+// Input/startup-prefix.txt, whose first line "# offset P" gives the frames it takes (a multiple
+// of 10).
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
     std::string prefix;
@@ -324,8 +324,8 @@ bool WriteGameRom(const std::string& root) {
     const std::string script =
         "# <frame> load|unload|forceunload|activate|deactivate <package index>\n"
         "1 load 999    # GameHUD\n"
-        "2 activate 999\n"
-        "1 load 4      # Startup\n";
+        "1 load 4      # Startup\n"
+        "2 activate 999\n";
     mkdir((root + "/Debug").c_str(), 0755);
     if (!tools::WriteHostFile(root + "/Debug/PackageScript.txt", script)) {
         std::fprintf(stderr, "MakeDemo: cannot write %s/Debug/PackageScript.txt\n", root.c_str());
