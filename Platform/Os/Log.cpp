@@ -67,6 +67,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"gamesave", "the game's save image: images and slots refused by the parser, with the field and its range"},
     {"game", "the game's busy, pause and disable-render flags and input mask as they change"},
     {"gamehud", "the game HUD: element states, forced actions on layers and elements, transitions covering the game"},
+    {"camera", "the game's camera managers and holders: registrations, switches and transitions, idle, shakes, refused requests"},
+    {"cameraview", "one line per frame and camera manager: the view, the point of interest, the hero and the lens offset"},
     {"physics", "the physics step of each frame and activation-state changes of named bodies"},
     {"wallcrawl", "the crawl sphere's moves and the refreshes of its object cache"},
     {"softbody", "spring systems created, refused and destroyed, and the soft bodies simulated each frame"},

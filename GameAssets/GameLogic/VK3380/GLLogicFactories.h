@@ -19,7 +19,12 @@ class BaseObject;
     X(HUDTransitionScreen) \
     X(GameManager) \
     X(Checkpoint) \
-    X(PseudoThread)
+    X(PseudoThread) \
+    X(CameraManager) \
+    X(CameraManagerVK3380) \
+    X(CameraHolder) \
+    X(CameraHolderVK3380) \
+    X(BaseCameraControllerVK3380)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
