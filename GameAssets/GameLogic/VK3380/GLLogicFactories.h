@@ -32,3 +32,4 @@ BaseObject* GLInstanciateDemoHero(void* paramData, uint32_t* out1, uint32_t* out
 BaseObject* GLInstanciateDemoFollowCamera(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLevelBoot(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* out2);
