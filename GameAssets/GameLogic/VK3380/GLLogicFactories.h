@@ -19,7 +19,11 @@ class BaseObject;
     X(HUDTransitionScreen) \
     X(GameManager) \
     X(Checkpoint) \
-    X(PseudoThread)
+    X(PseudoThread) \
+    X(VolumeManager) \
+    X(AudioManager) \
+    X(AudioManagerVK3380) \
+    X(VOManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
