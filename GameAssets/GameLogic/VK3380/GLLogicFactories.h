@@ -20,6 +20,10 @@ class BaseObject;
     X(GameManager) \
     X(Checkpoint) \
     X(PseudoThread) \
+    X(VolumeManager) \
+    X(AudioManager) \
+    X(AudioManagerVK3380) \
+    X(VOManager) \
     X(CameraManager) \
     X(CameraManagerVK3380) \
     X(CameraHolder) \
@@ -37,3 +41,4 @@ BaseObject* GLInstanciateDemoHero(void* paramData, uint32_t* out1, uint32_t* out
 BaseObject* GLInstanciateDemoFollowCamera(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLevelBoot(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* out2);

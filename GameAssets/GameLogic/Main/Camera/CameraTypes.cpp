@@ -6,6 +6,7 @@
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/Main/Util/LogNames.h"
 
 namespace camparams {
 
@@ -61,8 +62,12 @@ struct KnownName {
     char szName[40];
 };
 constexpr uint32_t kKnownCapacity = 64;
+// The camera objects of the game's demo data, then the names tools and tests add.
 KnownName gaKnown[kKnownCapacity];
 uint32_t guiKnownCount = 0;
+constexpr const char* kGameCameraNames[] = {"TowerView", "DemoFollowCamera", "CamManager0", "CamHolder0", "CamLens0",
+                                            "CamListener0"};
+bool gbGameNamesAdded = false;
 
 }  // namespace
 
@@ -79,6 +84,10 @@ void AddKnownName(const char* name) {
 }
 
 Name::Name(GameObjHandle h) {
+    if (!gbGameNamesAdded) {
+        gbGameNamesAdded = true;
+        for (const char* name : kGameCameraNames) AddKnownName(name);
+    }
     if (h == kInvalidGameObjHandle || gpAPIGameObj == nullptr) {
         std::snprintf(szText, sizeof szText, "-");
         return;
@@ -90,7 +99,7 @@ Name::Name(GameObjHandle h) {
             return;
         }
     }
-    std::snprintf(szText, sizeof szText, "crc:%08X", crc);
+    std::snprintf(szText, sizeof szText, "%s", LogNames::Of(crc).sz);
 }
 
 uint32_t Frame() { return gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCount() : 0; }
