@@ -107,6 +107,7 @@ bool FakeWorld::Answer(const CallIn& call, sandbox::Answer* out) {
     if (table == "APIString") return AnswerString(entry, call, out);
     if (table == "APIMovie") return AnswerMovie(entry, call, out);
     if (table == "APISaveGame") return AnswerSave(entry, call, out);
+    if (table == "APICamera" && AnswerLens(entry, call, out)) return true;
     if (table == "APIAudio" || table == "APICamera" || table == "APIPhysic") return AnswerHandle(table, entry, out);
     return false;
 }
@@ -432,6 +433,25 @@ bool FakeWorld::AnswerSave(const std::string& entry, const CallIn& call, sandbox
         return false;
     }
     return true;
+}
+
+// Lenses keep what they are given: field of view, near and far clipping, aspect ratio.
+bool FakeWorld::AnswerLens(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    static const char* const kProperties[] = {"FOVAngle", "NearClipping", "FarClipping", "AspectRatio"};
+    for (size_t k = 0; k < 4; ++k) {
+        const bool get = entry == std::string("Get") + kProperties[k];
+        const bool set = entry == std::string("Set") + kProperties[k];
+        if (!get && !set) continue;
+        Lens& lens = mLenses[U(call, 0)];
+        if (set) {
+            lens.afValues[k] = F(call, 2);
+            *out = Int(0);
+        } else {
+            *out = Float(lens.afValues[k]);
+        }
+        return true;
+    }
+    return false;
 }
 
 bool FakeWorld::AnswerHandle(const std::string& table, const std::string& entry, sandbox::Answer* out) {

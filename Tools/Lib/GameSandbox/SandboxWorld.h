@@ -3,7 +3,7 @@
 // time and time scale; a string table; logic input values and the applied input mask; handles
 // of sounds, cameras, physics and movies (with fake movies of a length in frames); an
 // in-memory save service whose results arrive as messages on the next frame, with faults to
-// inject. Main thread.
+// inject; lenses that keep their field of view, clips and aspect ratio. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +97,7 @@ private:
     bool AnswerMovie(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerSave(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerHandle(const std::string& table, const std::string& entry, sandbox::Answer* out);
+    bool AnswerLens(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     void PostSaveResult(uint32_t message, uint8_t result, uint8_t device);
 
     bool mbEnabled = true;
@@ -110,6 +111,11 @@ private:
     uint32_t muiInputMask = 0xFFFFFFFFu;
     std::map<std::string, uint32_t> mHandles;  // next handle per table
     std::map<std::string, uint32_t> mMovies;
+    // A lens as the fake camera service keeps it: 55 degrees, clips 0.1 and 100, 400 by 240.
+    struct Lens {
+        float afValues[4] = {0.9599311f, 0.1f, 100.0f, 400.0f / 240.0f};
+    };
+    std::map<uint32_t, Lens> mLenses;
     Movie mMoviePlayers[8];
     SaveFault meSaveFault = SaveFault::None;
     std::map<std::string, std::vector<uint8_t>> mFiles;

@@ -177,8 +177,8 @@ void CameraHolder::UpdateShake(float dt) {
     if (!(mCurrentShake.Shake.fDuration > 0.0f)) return;
     mCurrentShake.Shake.fDuration -= dt;
     if (mCurrentShake.Shake.fDuration <= 1e-6f) {
-        mCurrentShake.Shake.uiType = 0;
         ShakeData stop = mCurrentShake.Shake;
+        stop.uiType = 0;
         HandleCameraShake(&stop);
         return;
     }
@@ -435,7 +435,7 @@ int32_t CameraHolder::HandleMessage(uint32_t message, void* data) {
                     gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
                     if (mhRenderCamera != kInvalidGameObjHandle) gpAPIGameObj->Activate(mhRenderCamera, nullptr, 1);
                 }
-                if (GetNextState() != kStateActive && GetCurrentState() != kStateActive) SetNextState(kStateActive);
+                if (GetNextState() != kStateActive) SetNextState(kStateActive);
             } else {
                 SetNextState(kHldNoState);
             }

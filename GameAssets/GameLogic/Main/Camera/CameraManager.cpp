@@ -216,7 +216,7 @@ void CameraManager::HandleRegisterCamera(const RegisterCamData& in) {
     uint32_t type = in.uiTypeIn;
     if ((mucFlags & kFlag_CutNext) != 0) type = Enums::kCameraTransition_Cut;
     HandleCameraSwitch(type, in.uiBlendIn, in.fTimeIn);
-    if (GetNextState() == kMgrNoState && GetCurrentState() != kStateActive) {
+    if (GetNextState() == kMgrNoState) {
         SetNextState(kStateActive);
         UpdateActiveAfterPhysic(0.0f);
     }
