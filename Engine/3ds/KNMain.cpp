@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "BaseUtils/3ds/BUThreadDataMgrImp.h"
+#include "BaseUtils/BUCrc.h"
 #include "Engine/3ds/KNEngineMgrImp.h"
+#include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Memory/3ds/MMMemoryMgrImp.h"
 #include "Engine/Memory/MMMemoryMgr.h"
@@ -87,6 +89,9 @@ int KNMain() {
         }
     }
     platform::HidInitialize();
+    // The game's demo levels read where the input script starts from the debug variables.
+    const std::string& startArea = platform::HidScriptStartArea();
+    GLAPIDebug::SetDebugVar(kGLDebugVar_StartArea, startArea.empty() ? 0u : BUCRCGenerate(startArea.c_str()));
     MMMemoryMgrImp::GetWorkBuffer()->Init(0x100000);
 
     bool ok = KNEngineMgr::Run();

@@ -42,6 +42,9 @@ enum GLBinFileOpenModes_e : uint32_t {
 constexpr uint32_t kGLDebugVarCount = 51;
 constexpr uint32_t kGLDebugBinFiles = 10;
 constexpr uint32_t kGLDebugBinFileTag = 0xFABD;
+// The debug variable in which the entry function leaves the CRC-32 of the area the input
+// script starts in ("# start AREA"); 0 when the script names none.
+constexpr uint32_t kGLDebugVar_StartArea = 50;
 
 // Engine version numbers the table reports.
 constexpr uint32_t kGLAPIVersionMajor = 10;

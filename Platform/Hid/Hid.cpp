@@ -23,6 +23,7 @@ uint32_t sHidFrame = 0;
 bool sSampled = false;
 bool sDebugConnected = false;
 bool sInitialized = false;
+std::string sStartArea;
 HidFrameState sCurrent;
 uint32_t sPrevButtons = 0;
 uint32_t sPrevDebugButtons = 0;
@@ -126,6 +127,7 @@ bool ParseItems(const std::vector<std::string_view>& words, size_t first, HidFra
 
 void HidReset() {
     sChanges.clear();
+    sStartArea.clear();
     sHidFrame = 0;
     sSampled = false;
     sDebugConnected = false;
@@ -179,9 +181,44 @@ bool HidLoadInputScript(const char* path, char* error, unsigned errorSize) {
     bool usesDebug = false;
     if (!HidParseInputScript(text.data(), text.size(), path, &changes, &usesDebug, error, errorSize)) return false;
     for (const HidScriptChange& c : changes) HidSetFrameState(c.frame, c.state);
+    sStartArea = HidFindStartArea(text.data(), text.size());
+    if (!sStartArea.empty()) VK_LOG("hid", "input script %s starts in area %s", path, sStartArea.c_str());
     if (usesDebug) sDebugConnected = true;
     return true;
 }
+
+std::string HidFindStartArea(const char* text, size_t length) {
+    const std::string_view all(text != nullptr ? text : "", text != nullptr ? length : 0);
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find('\n', pos);
+        if (end == std::string_view::npos) end = all.size();
+        std::string_view line = all.substr(pos, end - pos);
+        pos = end + 1;
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+        while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+        while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+        if (line.empty()) continue;
+        if (line.front() != '#') break;  // the first frame line ends the opening comments
+        // "# start NAME": exactly these three words.
+        std::vector<std::string_view> words;
+        size_t i = 1;
+        while (i < line.size()) {
+            while (i < line.size() && blank(line[i])) ++i;
+            const size_t from = i;
+            while (i < line.size() && !blank(line[i])) ++i;
+            if (i > from) words.push_back(line.substr(from, i - from));
+        }
+        if (words.size() != 2 || words[0] != "start" || words[1].size() > kMaxStartAreaName) continue;
+        const bool named = std::all_of(words[1].begin(), words[1].end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        });
+        if (named) return std::string(words[1]);
+    }
+    return std::string();
+}
+
+const std::string& HidScriptStartArea() { return sStartArea; }
 
 void HidSetFrameState(uint32_t frame, const HidFrameState& state) {
     auto it = std::lower_bound(sChanges.begin(), sChanges.end(), frame,

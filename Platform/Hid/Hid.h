@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -109,6 +110,19 @@ bool HidParseInputScript(const char* text, size_t length, const char* name, std:
 // the debug pad. False with a message when the file cannot be read or a line is malformed
 // (nothing is loaded then). Main thread, at start-up.
 bool HidLoadInputScript(const char* path, char* error, unsigned errorSize);
+
+// Longest area name a script's start line may give.
+constexpr size_t kMaxStartAreaName = 31;
+
+// The place a script starts in: a comment line "# start NAME" among the comment lines that
+// open the script (before its first frame line) names it; NAME is letters, digits, '_' and
+// '-', at most kMaxStartAreaName characters. Other comment lines, and such lines further down,
+// are plain comments. Empty when none is named. Any thread.
+std::string HidFindStartArea(const char* text, size_t length);
+
+// The start area of the loaded input script (empty without a script or a start line). Main
+// thread.
+const std::string& HidScriptStartArea();
 
 // Sets the state from the given frame on, like a script line (tests). Main thread.
 void HidSetFrameState(uint32_t frame, const HidFrameState& state);

@@ -268,3 +268,38 @@ TEST(HidLive, LiveInputUntilAScriptIsGiven) {
 }
 
 }  // namespace
+
+// The area a script starts in: a "# start NAME" line among the comments that open the script.
+TEST(HidScript, StartAreaFromTheOpeningComments) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* area;
+    };
+    const Case cases[] = {
+        {"second header line", "# offset 0\n# start Checkpoints\n10 pad 0 150\n", "Checkpoints"},
+        {"blanks around", "\n  #   start\tGate_2-b  \r\n1 a\n", "Gate_2-b"},
+        {"none named", "# offset 0\n1 a\n", ""},
+        {"after the first frame line", "1 a\n# start Gate\n2 none\n", ""},
+        {"a sentence, not a start line", "# start the walk here\n1 a\n", ""},
+        {"start alone", "# start\n1 a\n", ""},
+        {"bad character", "# start Ga/te\n1 a\n", ""},
+        {"31 characters", "# start abcdefghijabcdefghijabcdefghij1\n", "abcdefghijabcdefghijabcdefghij1"},
+        {"32 characters", "# start abcdefghijabcdefghijabcdefghij12\n", ""},
+        {"first of two", "# start One\n# start Two\n", "One"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HidFindStartArea(c.text, std::strlen(c.text)), c.area);
+    }
+    EXPECT_EQ(HidFindStartArea(nullptr, 0), "");
+
+    HidReset();
+    const std::string path = WriteTemp("# offset 0\n# start Checkpoints\n10 pad 0 150\n");
+    char error[512] = {0};
+    ASSERT_TRUE(HidLoadInputScript(path.c_str(), error, sizeof(error))) << error;
+    EXPECT_EQ(HidScriptStartArea(), "Checkpoints");
+    unlink(path.c_str());
+    HidReset();
+    EXPECT_EQ(HidScriptStartArea(), "");
+}

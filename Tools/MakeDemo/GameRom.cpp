@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
 namespace gamerom {
@@ -57,15 +59,134 @@ tools::PakGameObj LogicObject(const std::string& name, const std::string& classN
     return o;
 }
 
-// The fountain: a zone of the start area that the walk script crosses.
-tools::PakGameObj FountainZone() {
+// A zone over a rectangle of the ground, 2.5 m high, which must lie inside its area.
+tools::PakGameObj ZoneObject(const std::string& name, const arena::Area& area, float minX, float maxX, float minZ,
+                             float maxZ) {
+    if (!arena::Inside(area, minX, maxX, minZ, maxZ)) {
+        std::fprintf(stderr, "MakeDemo: zone %s reaches out of its area %s\n", name.c_str(), area.name);
+        std::abort();
+    }
     tools::PakGameObj o;
-    o.name = "Fountain";
+    o.name = name;
     o.type = 262;
-    o.position[2] = 0.0f;
     o.zone.height = 2.5f;
-    o.zone.points = {{-1.5f, 0.0f, -1.0f}, {1.5f, 0.0f, -1.0f}, {1.5f, 0.0f, 1.0f}, {-1.5f, 0.0f, 1.0f}};
+    o.zone.points = {{minX, 0.0f, minZ}, {maxX, 0.0f, minZ}, {maxX, 0.0f, maxZ}, {minX, 0.0f, maxZ}};
     return o;
+}
+
+const arena::Area& AreaNamed(const char* name) {
+    const arena::Area* a = arena::FindArea(name);
+    if (a == nullptr) {
+        std::fprintf(stderr, "MakeDemo: no arena area %s\n", name);
+        std::abort();
+    }
+    return *a;
+}
+
+// The fountain: a zone of the start area that the walk script crosses.
+tools::PakGameObj FountainZone() { return ZoneObject("Fountain", AreaNamed("Start"), -1.5f, 1.5f, -1.0f, 1.0f); }
+
+// Little-endian contents of a parameter block after its size word: two header words, then
+// the fields from byte 12 of the block.
+struct BlockContent {
+    std::vector<uint8_t> b = std::vector<uint8_t>(8, 0);
+    // Byte offsets below are of the whole block (the size word included).
+    void U32(size_t at, uint32_t v) {
+        const size_t i = at - 4;
+        if (b.size() < i + 4) b.resize(i + 4, 0);
+        for (int k = 0; k < 4; ++k) b[i + k] = uint8_t(v >> (8 * k));
+    }
+    void U16(size_t at, uint32_t v) {
+        const size_t i = at - 4;
+        if (b.size() < i + 2) b.resize(i + 2, 0);
+        b[i] = uint8_t(v);
+        b[i + 1] = uint8_t(v >> 8);
+    }
+    void F32(size_t at, float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        U32(at, u);
+    }
+    // An array of `count` elements of `stride` bytes: its header at 12, the table at 16 (the
+    // table's first word is the stride); each element's fields from `fields` at its bytes 12,
+    // 16, 20, ...
+    void Table(uint32_t stride, const std::vector<std::vector<uint32_t>>& elements) {
+        constexpr size_t kHeader = 12, kTable = 16;
+        U16(kHeader, kTable - kHeader);
+        U16(kHeader + 2, uint32_t(elements.size()));
+        U32(kTable, stride);
+        for (size_t i = 0; i < elements.size(); ++i) {
+            for (size_t f = 0; f < elements[i].size(); ++f) U32(kTable + i * stride + 12 + 4 * f, elements[i][f]);
+        }
+        U32(kTable + elements.size() * stride, 0);
+    }
+    tools::PakParamEntry Entry(uint32_t crc) const {
+        tools::PakParamEntry e;
+        e.header.crc = crc;
+        e.header.name = "block";
+        e.blocks.push_back({crc, tools::PakParamBlock::Blob(b)});
+        return e;
+    }
+};
+
+// The level data's blocks the game reads: the game sessions (one, from checkpoint 0), the acts
+// (act 1 from checkpoint 0), the level transitions (the arena leads back to the front screen),
+// the game settings, and the death transition (0.5 s to black, 0.5 s held, 0.5 s back).
+std::vector<tools::PakParamEntry> ArenaDataBlocks() {
+    constexpr uint32_t kSessions = 0x7289979Fu, kActs = 0x4F1345AFu, kTransitions = 0x557235DCu;
+    constexpr uint32_t kGameSettings = 0x79286601u, kDeathTransition = 0x4466EA9Au;
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    std::vector<tools::PakParamEntry> entries;
+    BlockContent sessions;
+    // session, spare, first checkpoint, hidden collectibles (an empty array), time period
+    sessions.Table(32, {{0, 0, 0, 0, 0}});
+    entries.push_back(sessions.Entry(kSessions));
+    BlockContent acts;
+    acts.Table(20, {{1, 0}});  // act number, first checkpoint
+    entries.push_back(acts.Entry(kActs));
+    BlockContent transitions;
+    transitions.Table(32, {{kArenaPackage, 5, kNone, kNone, 0}});  // level, next, section, checkpoint, movie
+    entries.push_back(transitions.Entry(kTransitions));
+    BlockContent settings;
+    for (size_t i = 0; i < 10; ++i) settings.F32(12 + 4 * i, 0.0f);
+    settings.F32(12 + 4 * 9, 0.25f);  // the tenth value: the level-of-detail transition time
+    entries.push_back(settings.Entry(kGameSettings));
+    BlockContent death;
+    const float values[7] = {0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f};  // in, out, hold, RGB, alpha
+    for (size_t i = 0; i < 7; ++i) death.F32(12 + 4 * i, values[i]);
+    entries.push_back(death.Entry(kDeathTransition));
+    return entries;
+}
+
+// A checkpoint: its object (where the hero respawns) with the index and kind in its
+// parameter block and five empty action lists, and its zone across the checkpoints' area.
+void AddCheckpoint(std::vector<tools::PakGameObj>& objects, char letter, uint32_t index, uint32_t kind, float x,
+                   float z, float minZ, float maxZ) {
+    const arena::Area& area = AreaNamed("Checkpoints");
+    const std::string name = std::string("DemoCheckpoint") + letter;
+    tools::PakGameObj o = LogicObject(name, "Checkpoint");
+    o.position[0] = x;
+    o.position[2] = z;
+    BlockContent params;
+    params.U32(12, index);
+    params.U32(16, kind);
+    params.U32(20, 0);                                  // the hero's rating is kept
+    for (size_t list = 0; list < 5; ++list) params.U32(24 + 4 * list, 0);  // lists A to E: empty
+    o.logic.hasParamBlock = true;
+    o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(params.b)};
+    objects.push_back(o);
+    objects.push_back(ZoneObject(name + "Zone", area, area.minX, area.maxX, minZ, maxZ));
+}
+
+// One object per area, named after it, where the hero starts when a script names the area.
+void AddStartPoints(std::vector<tools::PakGameObj>& objects) {
+    for (const arena::Area& a : arena::Areas()) {
+        tools::PakGameObj o;
+        o.name = a.name;
+        o.position[0] = a.startX;
+        o.position[2] = a.startZ;
+        objects.push_back(o);
+    }
 }
 
 // The player's stand-in: the crate model with the hero's logic.
@@ -85,7 +206,7 @@ bool SaveArena(const std::string& root) {
     std::vector<tools::PakGameObj> objects;
     std::vector<tools::PakResource> classes;
     const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes);
-    for (const char* name : {"DemoHero", "DemoFollowCamera", "DemoLevelControl", "ZoneManager", "TimeStamp"}) {
+    for (const char* name : {"DemoHero", "DemoFollowCamera", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint"}) {
         classes.push_back(tools::LogicResource(name));
     }
     objects.push_back(Hero());
@@ -94,7 +215,15 @@ bool SaveArena(const std::string& root) {
     objects.push_back(LogicObject("FountainWatcher", "ZoneManager"));
     objects.push_back(LogicObject("PlayTime", "TimeStamp"));
     objects.push_back(FountainZone());
+    AddStartPoints(objects);
+    // The checkpoints' course along the west wall: A and B permanent, C temporary (kind 2), and
+    // between B and C, off the straight way, a hazard that kills the hero.
+    AddCheckpoint(objects, 'A', 1, 0, -2.75f, -3.0f, -3.5f, -2.5f);
+    AddCheckpoint(objects, 'B', 2, 0, -2.75f, 0.0f, -0.5f, 0.5f);
+    AddCheckpoint(objects, 'C', 3, 2, -2.75f, 3.5f, 3.0f, 4.0f);
+    objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
     tools::WriteLibrary(w, kLogicLibrary, classes);
+    tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     const tools::PakOctree courtyard = tools::DemoCourtyardOctree();
     const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
     tools::WriteEnvironments(w, {scenedemo::CourtyardEnvironment(courtyard, occlusion)});
@@ -112,7 +241,8 @@ constexpr const char* kStartupPrefix = "";
 // P frames (comment lines kept as they are).
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
-    for (const char* name : {"walk"}) {
+    for (const arena::Area& area : arena::Areas()) {
+        const char* name = area.script;
         const std::string source = std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt";
         std::FILE* f = std::fopen(source.c_str(), "rb");
         if (f == nullptr) {
@@ -124,7 +254,7 @@ bool WriteInputScripts(const std::string& root) {
         size_t n = 0;
         while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
         std::fclose(f);
-        std::string out = "# offset " + std::to_string(kStartupOffset) + "\n# start Start\n" + kStartupPrefix;
+        std::string out = "# offset " + std::to_string(kStartupOffset) + "\n# start " + area.name + "\n" + kStartupPrefix;
         size_t pos = 0;
         while (pos < text.size()) {
             size_t end = text.find('\n', pos);
@@ -190,9 +320,15 @@ bool WriteGameRom(const std::string& root) {
              {"LevelManager", "LevelManager"},
              {"ZoneWatcherTemplate", "ZoneManager"},
              {"UniverseManager", "UniverseManager"},
-             {"LevelBoot", "DemoLevelBoot"}}) {
+             {"LevelBoot", "DemoLevelBoot"},
+             {"GameManager", "GameManager"}}) {
         managers.push_back(tools::LogicResource(className));
         managerObjects.push_back(LogicObject(name, className));
+    }
+    // The zone watchers' template is found by the CRC its name has in the game's data.
+    constexpr uint32_t kZoneWatcherTemplateCRC = 0x54BC2E4Cu;
+    for (tools::PakGameObj& o : managerObjects) {
+        if (o.name == "ZoneWatcherTemplate") o.crc = kZoneWatcherTemplateCRC;
     }
     tools::WriteLibrary(main, kLogicLibrary, managers);
     tools::WriteGameObjChunk(main, managerObjects);
@@ -222,6 +358,18 @@ bool WriteGameRom(const std::string& root) {
     mkdir((root + "/Debug").c_str(), 0755);
     if (!tools::WriteHostFile(root + "/Debug/PackageScript.txt", script)) {
         std::fprintf(stderr, "MakeDemo: cannot write %s/Debug/PackageScript.txt\n", root.c_str());
+        return false;
+    }
+    const std::string readme =
+        "The game ROM, written by MakeDemo --game.\n"
+        "\n"
+        "Input/<script>.txt are the game's input scripts (vk3380 --input): their first line is\n"
+        "'# offset P' (the frames of the start-up prefix), the second '# start AREA', the arena's\n"
+        "area the hero starts in. The arena's areas (level 10; metres on the ground, the hero\n"
+        "starts facing +Z):\n\n" +
+        arena::AreaTableText();
+    if (!tools::WriteHostFile(root + "/README.txt", readme)) {
+        std::fprintf(stderr, "MakeDemo: cannot write %s/README.txt\n", root.c_str());
         return false;
     }
     return WriteInputScripts(root);

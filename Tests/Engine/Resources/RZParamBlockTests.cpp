@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kParamBlockLib = 50;
 constexpr uint32_t kParamBlockType = 21;
 
 struct Entry {
@@ -23,20 +22,15 @@ struct Entry {
 };
 
 std::vector<uint8_t> ParamLibrary(const std::vector<Entry>& entries) {
-    tools::PakWriter w;
-    w.Begin(kParamBlockLib, 1);
-    w.Begin(0, 1);
-    w.U32(uint32_t(entries.size()));
-    w.End();
+    std::vector<tools::PakParamEntry> library;
     for (const Entry& e : entries) {
-        w.Begin(5005, 1);
-        tools::PakResource header;
-        header.name = e.name;
-        tools::WriteResourceHeader(w, header);
-        for (const tools::PakParamBlock& b : e.blocks) tools::WriteParamBlock(w, b);
-        w.End();
+        tools::PakParamEntry entry;
+        entry.header.name = e.name;
+        entry.blocks = e.blocks;
+        library.push_back(entry);
     }
-    w.End();
+    tools::PakWriter w;
+    tools::WriteParamBlockLibrary(w, library);
     return w.Data();
 }
 

@@ -15,13 +15,14 @@
 #include "Tools/Lib/GameSandbox/SandboxScript.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: logicsandbox --class NAME [--params FILE] [--package N] [--script FILE] [--frames N] [--dt S]\n"
     "                   [--log CHANNELS]\n"
-    "       logicsandbox --list | --messages\n"
+    "       logicsandbox --list | --messages | --areas\n"
     "Runs one logic class on an object of a generated package, with the real logic, object and HUD\n"
     "managers and recording fakes of the other facade tables, and prints the trace.\n"
     "options:\n"
@@ -34,6 +35,7 @@ const char kUsage[] =
     "  --log LIST      print only the trace lines of these channels (comma-separated: camera,zone)\n"
     "  --list          print the class registry\n"
     "  --messages      print the message table\n"
+    "  --areas         print the game ROM arena's areas (where input scripts start)\n"
     "  --help          print this help and exit\n";
 
 int List() {
@@ -122,6 +124,11 @@ int main(int argc, char** argv) {
         const char* a = argv[i];
         if (std::strcmp(a, "--list") == 0) return List();
         if (std::strcmp(a, "--messages") == 0) return Messages();
+        if (std::strcmp(a, "--areas") == 0) {
+            const std::string table = arena::AreaTableText();
+            std::fwrite(table.data(), 1, table.size(), stdout);
+            return 0;
+        }
         if (i + 1 >= argc) return tools::RefuseUsage(kUsage);
         const char* v = argv[++i];
         if (std::strcmp(a, "--class") == 0) {

@@ -94,6 +94,21 @@ void WriteParamBlock(PakWriter& w, const PakParamBlock& block) {
     w.End();
 }
 
+void WriteParamBlockLibrary(PakWriter& w, const std::vector<PakParamEntry>& entries) {
+    constexpr uint32_t kParamBlockLibrary = 50;
+    w.Begin(kParamBlockLibrary, 1);
+    w.Begin(0, 1);
+    w.U32(uint32_t(entries.size()));
+    w.End();
+    for (const PakParamEntry& e : entries) {
+        w.Begin(5005, 1);
+        WriteResourceHeader(w, e.header);
+        for (const PakParamBlock& b : e.blocks) WriteParamBlock(w, b);
+        w.End();
+    }
+    w.End();
+}
+
 void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
     w.Begin(kChunk_GameObjects, 1);
     w.Begin(1, 1);
@@ -103,6 +118,7 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
         w.Begin(kSubChunk_LibraryEntry, 1);
         PakResource header;
         header.name = o.name;
+        header.crc = o.crc;
         header.languageMask = o.languageMask;
         WriteResourceHeader(w, header);
         w.Begin(0, 1);  // the object sub-chunk

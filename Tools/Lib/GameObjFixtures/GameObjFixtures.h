@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace tools {
@@ -64,6 +65,7 @@ struct PakZone {
 // One object entry.
 struct PakGameObj {
     std::string name;
+    uint32_t crc = 0;                // 0: the CRC of name (objects are found by their name's CRC)
     uint32_t languageMask = 0xFFFFFFFFu;
     uint32_t type = 257;
     uint16_t infoVersion = 1;
@@ -95,6 +97,14 @@ PakSubChunk TrailSubChunk(uint16_t version, uint32_t pointCount, uint32_t indexW
 PakSubChunk ZoneCubeMapSubChunk(uint32_t first, uint32_t entries, int64_t declaredCount = -1);
 // Writes a parameter block chunk.
 void WriteParamBlock(PakWriter& w, const PakParamBlock& block);
+
+// One entry of a parameter-block library (resources of type 21): its header, then its blocks.
+struct PakParamEntry {
+    PakResource header;
+    std::vector<PakParamBlock> blocks;  // every 5009 chunk of the entry, in order
+};
+// Writes a library of parameter-block resources (library chunk 50).
+void WriteParamBlockLibrary(PakWriter& w, const std::vector<PakParamEntry>& entries);
 // Writes a game object chunk with its leading word and one entry per object.
 void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects);
 

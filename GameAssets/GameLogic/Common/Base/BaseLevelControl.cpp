@@ -41,7 +41,7 @@ void BaseLevelControl::Respawn(RespawnInfo* info) {
     GetObjParams query;
     query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
     query.muiIdentifierMask = kLevelRespawnedMask;
-    gpAPILogic->SendMessage(kGameObjHandle_First, &query, GameMessages::kMsg_LevelRespawned, nullptr);
+    gpAPILogic->SendMessage(kGameObjHandle_NextAfter, &query, GameMessages::kMsg_LevelRespawned, nullptr);
 }
 
 int32_t BaseLevelControl::HandleMessage(uint32_t message, void* data) {

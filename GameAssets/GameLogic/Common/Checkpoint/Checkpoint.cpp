@@ -57,10 +57,7 @@ void Checkpoint::Init() {
 void Checkpoint::PostInit() {
     BaseLogic::PostInit();
     if (muiIndex == 0xFFFFFFFFu || gpAPILogic == nullptr || gpAPIGameObj == nullptr) return;
-    struct {
-        uint32_t uiIndex;
-        GameObjHandle hObject;
-    } record{muiIndex, gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr)};
+    RegisterCheckpointData record{muiIndex, gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr)};
     gpAPILogic->SendMessage(GameManager::smhMainLevelControl, nullptr, GameMessages::kMsg_RegisterCheckpoint, &record);
 }
 

@@ -8,6 +8,12 @@
 
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 
+// The payload of kMsg_RegisterCheckpoint, which a checkpoint sends the main level control.
+struct RegisterCheckpointData {
+    uint32_t uiIndex;
+    GameObjHandle hObject;
+};
+
 class Checkpoint : public BaseLogic {
 public:
     enum ActionList_e : uint32_t { kList_A = 0, kList_B, kList_C, kList_D, kList_E, kListCount };

@@ -5,7 +5,9 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "BaseUtils/Math/BUVector3.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
@@ -25,7 +27,42 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kHudCRC = 0x160F93BFu;
 }  // namespace
 
+namespace {
+struct LogName {
+    GameObjHandle h = kInvalidGameObjHandle;
+    char szName[32] = {};
+};
+LogName saLogNames[CheckpointUtil::kLogNames];
+uint32_t suiNextLogName;
+}  // namespace
+
+void CheckpointUtil::SetLogName(GameObjHandle h, const char* name) {
+    if (h == kInvalidGameObjHandle || name == nullptr) return;
+    LogName* slot = nullptr;
+    for (LogName& n : saLogNames) {
+        if (n.h == h) slot = &n;
+    }
+    if (slot == nullptr) slot = &saLogNames[suiNextLogName++ % kLogNames];
+    slot->h = h;
+    std::snprintf(slot->szName, sizeof slot->szName, "%s", name);
+}
+
+void CheckpointUtil::SetRespawnTransformFrom(GameObjHandle h) {
+    if (gpAPIGameObj == nullptr || h == kInvalidGameObjHandle) return;
+    BUVector3 axes[4] = {BUVector3(1, 0, 0), BUVector3(0, 1, 0), BUVector3(0, 0, 1), BUVector3(0, 0, 0)};
+    gpAPIGameObj->GetPos(h, nullptr, &axes[0], &axes[1], &axes[2], &axes[3]);
+    float* out = PlayerData::smPlayerSpecificData[0].afRespawnTransform;
+    for (int row = 0; row < 4; ++row) {
+        out[3 * row] = axes[row].x;
+        out[3 * row + 1] = axes[row].y;
+        out[3 * row + 2] = axes[row].z;
+    }
+}
+
 const char* CheckpointUtil::NameOf(GameObjHandle h) {
+    for (const LogName& n : saLogNames) {
+        if (n.h == h && h != kInvalidGameObjHandle) return n.szName;
+    }
     const char* name = gpAPIGameObj != nullptr ? gpAPIGameObj->GetObjName(h, nullptr) : nullptr;
     if (name != nullptr && name[0] != '\0') return name;
     static char text[16];
@@ -91,8 +128,7 @@ bool CheckpointUtil::CheckpointReached(CheckpointRef* ref) {
     if (info.uiIndex == kNone || (info.uiFlags & CheckpointInfo::kFlag_Reached) || !CheckCheckpointPriority(ref)) {
         return false;
     }
-    // (Hero 0's respawn transform in the player data takes the checkpoint's transform when the
-    // player data joins.)
+    SetRespawnTransformFrom(ref->hCheckpoint);
     const bool temporary = info.uiFlags & CheckpointInfo::kFlag_Temporary;
     const bool kind2 = info.uiFlags & CheckpointInfo::kFlag_Kind2;
     const bool countsAsTemporary = temporary && smpCurrentPermanentCheckpoint != nullptr;
@@ -178,8 +214,9 @@ void CheckpointUtil::EraseTempCheckpoint() {
 
 void CheckpointUtil::RollBackFakeCheckpoint() {
     if (smpBackupCheckpoint == nullptr) return;
-    // (When the backup lies in the temporary checkpoint's section, hero 0's respawn transform
-    // takes the backup's: that joins with the player data.)
+    if (smpCurrentTempCheckpoint == nullptr || smpBackupCheckpoint->uiSection == smpCurrentTempCheckpoint->uiSection) {
+        SetRespawnTransformFrom(smpBackupCheckpoint->hCheckpoint);
+    }
     smpCurrentTempCheckpoint = smpBackupCheckpoint;
     GameManager::SetCheckpointSectionIndex(int32_t(smpBackupCheckpoint->uiSection),
                                            int32_t(smpBackupCheckpoint->uiIndex));
@@ -192,7 +229,7 @@ void CheckpointUtil::PostCheckpointReached(CheckpointRef* ref) {
     GetObjParams query;
     query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
     query.muiIdentifierMask = 0x80000u;
-    gpAPILogic->SendMessage(kGameObjHandle_First, &query, GameMessages::kMsg_CheckpointReachedBroadcast, ref);
+    gpAPILogic->SendMessage(kGameObjHandle_NextAfter, &query, GameMessages::kMsg_CheckpointReachedBroadcast, ref);
 }
 
 void CheckpointUtil::EnableHud(bool enabled) {

@@ -65,8 +65,15 @@ public:
 
     // The checkpoint object's answer (index -1 when it is none).
     static CheckpointInfo GetInfo(const CheckpointRef* ref);
-    // The object's name for log lines.
+    // The object's name for log lines: the name given with SetLogName, else the engine's, else
+    // the handle.
     static const char* NameOf(GameObjHandle h);
+    // Names an object for the log lines (objects keep only their name's CRC); a later name of
+    // the same object replaces the first. At most kLogNames objects, the oldest forgotten first.
+    static constexpr uint32_t kLogNames = 16;
+    static void SetLogName(GameObjHandle h, const char* name);
+    // Hero 0's respawn transform takes the object's (its axes and position).
+    static void SetRespawnTransformFrom(GameObjHandle h);
 
 private:
     static CheckpointRef* FindIn(CheckpointRef::CheckpointLayer& layer, uint32_t tag);

@@ -6,6 +6,8 @@
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
@@ -130,6 +132,16 @@ struct BlockReader {
 
 constexpr size_t kTableAt = 12;
 
+// The parameter block of the data resource (type 21) with that name CRC: empty when there is
+// none (or no resource table).
+BlockReader FindParamBlock(uint32_t crc) {
+    constexpr uint32_t kParamBlockType = 21;
+    if (gpAPIResource == nullptr) return {nullptr, 0};
+    const GLParamBlock* block = gpAPIResource->GetParamBlock(gpAPIResource->FindResourceFromCRC(kParamBlockType, crc));
+    if (block == nullptr || block->GetData() == nullptr) return {nullptr, 0};
+    return {static_cast<const uint8_t*>(block->GetData()), block->GetSize()};
+}
+
 // Reads the block's table (its header at byte 12) into out, one element of at least
 // `elementSize` bytes at a time; false, with out empty, when anything runs past the block.
 template <class T, class Read>
@@ -157,7 +169,7 @@ void PostToGroup(uint32_t mask, uint32_t message, void* data, uint32_t size, uin
     GetObjParams query;
     query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
     query.muiIdentifierMask = mask;
-    gpAPILogic->PostDelayedMessage(kGameObjHandle_First, &query, message, data, size, frames,
+    gpAPILogic->PostDelayedMessage(kGameObjHandle_NextAfter, &query, message, data, size, frames,
                                    MsgTimeDelayTypes_e(GameManager::kRespawnClock), 0.0f, GameManager::kRespawnClock);
 }
 
@@ -188,8 +200,9 @@ void GameManager::Init() {
         smhMyId = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
         gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kRespawnedMask);
     }
-    // The four data resources of the level data are read by SetDataTables once the level data
-    // that carries them is loaded.
+    // The data resources of the level data; a level whose data carries them reads them again
+    // once it is loaded (FindDataTables).
+    if (gpAPIResource != nullptr) FindDataTables();
     smLastLevelInfo = {kNoLevel, 0, 0};
 }
 
@@ -206,6 +219,7 @@ int32_t GameManager::HandleMessage(uint32_t message, void* data) {
             break;
         }
         case GameMessages::kMsg_Respawned:
+            if (smuiSpawnStatus == kSpawn_Respawning) VK_LOG("game", "hero respawned");
             if (smuiBusyFlagRespawn != kNoHandle) GameStateManager::RemoveBusyFlag(smuiBusyFlagRespawn);
             smuiBusyFlagRespawn = kNoHandle;
             smuiSpawnStatus = kSpawn_Spawned;
@@ -213,6 +227,7 @@ int32_t GameManager::HandleMessage(uint32_t message, void* data) {
         case GameMessages::kMsg_TransitionCovered: {
             const uint8_t covered = data != nullptr ? *static_cast<const uint8_t*>(data) : 0;
             if (!covered || gpAPILogic == nullptr) break;
+            VK_LOG("game", "transition covering the game (spawn status %u)", smuiSpawnStatus);
             if (smuiSpawnStatus == kSpawn_Spawned) {
                 gpAPILogic->SendMessage(smhSectionLevelControl, nullptr, GameMessages::kMsg_DebugLevelControlAction,
                                         nullptr);
@@ -225,7 +240,7 @@ int32_t GameManager::HandleMessage(uint32_t message, void* data) {
                 GetObjParams query;
                 query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
                 query.muiIdentifierMask = 0x800000u;
-                gpAPILogic->SendMessage(kGameObjHandle_First, &query, GameMessages::kMsg_RespawnRequest, nullptr);
+                gpAPILogic->SendMessage(kGameObjHandle_NextAfter, &query, GameMessages::kMsg_RespawnRequest, nullptr);
             }
             break;
         }
@@ -563,6 +578,15 @@ bool GameManager::ParseLevelTransitionTable(const uint8_t* block, size_t size, s
     });
 }
 
+void GameManager::FindDataTables() {
+    const BlockReader sessions = FindParamBlock(kSessionTableCRC);
+    const BlockReader acts = FindParamBlock(kActTableCRC);
+    const BlockReader transitions = FindParamBlock(kLevelTransitionTableCRC);
+    SetDataTables(sessions.p, sessions.n, acts.p, acts.n, transitions.p, transitions.n);
+    VK_LOG("game", "data tables: %zu game sessions, %zu acts, %zu level transitions", smSessions.size(), smActs.size(),
+           smLevelTransitions.size());
+}
+
 void GameManager::SetDataTables(const uint8_t* sessions, size_t sessionsSize, const uint8_t* acts, size_t actsSize,
                                 const uint8_t* transitions, size_t transitionsSize) {
     if (sessions && !ParseSessionTable(sessions, sessionsSize, smSessions)) {
@@ -579,8 +603,30 @@ void GameManager::SetDataTables(const uint8_t* sessions, size_t sessionsSize, co
     }
 }
 
+bool GameManager::ReadTransitionParams(uint32_t crc, float (&values)[kTransitionParamCount]) {
+    const BlockReader r = FindParamBlock(crc);
+    constexpr size_t kValuesAt = 12;  // after the size word and the block's two header words
+    if (!r.Has(kValuesAt, 4 * kTransitionParamCount)) return false;
+    for (uint32_t i = 0; i < kTransitionParamCount; ++i) values[i] = std::bit_cast<float>(r.U32(kValuesAt + 4 * i));
+    return true;
+}
+
 void GameManager::SendTransition(HUDTransitionScreenData record, uint32_t paramsCRC, uint8_t kind) {
-    (void)paramsCRC;  // the transition parameter block is read with the HUD's data
+    // The block's values in order: fade-in, fade-out, hold, red, green, blue, alpha factor.
+    float v[kTransitionParamCount];
+    if (paramsCRC != 0) {
+        if (ReadTransitionParams(paramsCRC, v)) {
+            record.fFadeIn = v[0];
+            record.fFadeOut = v[1];
+            record.fHold = v[2];
+            record.fRed = v[3];
+            record.fGreen = v[4];
+            record.fBlue = v[5];
+            record.fAlpha = v[6];
+        } else {
+            VK_LOG("game", "no transition parameter block %08X: the transition takes no time", paramsCRC);
+        }
+    }
     record.hRequester = smhMyId;
     record.uiKind = kind;
     if (spfnShowTransition != nullptr) spfnShowTransition(record);
@@ -591,6 +637,7 @@ uint32_t GameManager::KillHero(const KillHeroData* data) {
     if (smuiBusyFlagRespawn != kNoHandle) return smuiBusyFlagRespawn;
     if (smuiBusyFlagKillHero == kNoHandle) smuiBusyFlagKillHero = GameStateManager::AddBusyFlag(kBusyFlag_HeroDeath);
     smuiSpawnStatus = kSpawn_Dying;
+    VK_LOG("game", "hero killed");
     KillHeroData request = data != nullptr ? *data : KillHeroData();
     if (gpAPILogic != nullptr && spfnGetControlledHero != nullptr) {
         gpAPILogic->SendMessage(spfnGetControlledHero(), nullptr, GameMessages::kMsg_KillHero, &request);
@@ -626,6 +673,7 @@ void GameManager::Respawn(const RespawnInfo* info, bool keepState) {
     smuiSpawnStatus = kSpawn_Respawning;
     if (!keepState) SaveDataManager::TransferTempDataToCurrentData(true);
     uint8_t keep = keepState ? 1 : 0;
+    VK_LOG("game", "respawn%s: reset, level control and respawned in 2, 4 and 6 frames", keepState ? " keeping the state" : "");
     PostToGroup(kRespawnResetMask, GameMessages::kMsg_RespawnReset, &keep, 1, 2);
     if (gpAPILogic != nullptr) {
         uint32_t word = info != nullptr ? info->uiFirstWord : 0;
@@ -642,8 +690,10 @@ void GameManager::Despawn(uint32_t flags) {
         return;
     }
     HUDTransitionScreenData record;
+    float v[kTransitionParamCount];
+    if ((flags & 2u) && ReadTransitionParams(kDefaultDeathParamsCRC, v)) record.fFadeIn = v[0];
     record.fHold = std::bit_cast<float>(0x7DB48E52u);  // stays until it is hidden
-    SendTransition(record, kDefaultDeathParamsCRC, 1);
+    SendTransition(record, 0, 1);
     smuiSpawnStatus = kSpawn_Despawning;
 }
 

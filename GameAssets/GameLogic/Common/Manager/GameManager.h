@@ -63,6 +63,12 @@ public:
     static constexpr uint32_t kDeathTimerId = 0xDEA74;
     static constexpr uint32_t kDefaultDeathParamsCRC = 0x4466EA9A;
     static constexpr uint32_t kRestartParamsCRC = 0xE5B7E0BC;
+    // The data resources (type 21) of the level data the manager reads.
+    static constexpr uint32_t kSessionTableCRC = 0x7289979F;
+    static constexpr uint32_t kActTableCRC = 0x4F1345AF;
+    static constexpr uint32_t kLevelTransitionTableCRC = 0x557235DC;
+    static constexpr uint32_t kMoveListCRC = 0xF864C609;
+    static constexpr uint32_t kTransitionParamCount = 7;
     static constexpr uint32_t kNoHandle = 0xFFFFFFFFu;
     static constexpr uint32_t kSessionCount = 17;
     static constexpr uint32_t kCheckpointLimit = 179;
@@ -177,8 +183,9 @@ public:
     static void SetLoadedData(const GameManagerSaveData& in, bool checkpointOnly);
     static void NewGame();
     static void ResetUnlockables();
-    // Sets the current session's completed bit up to the session's lowest difficulty and keeps a
-    // better record time. No session (-1) changes nothing.
+    // Sets the current session's completed bit up to the session's lowest difficulty; the
+    // session's record time takes the level time when that is longer (a record of 0, as a new
+    // game has, takes any time). No session (-1) changes nothing.
     static void CompleteCurrentGameSession();
     static void SetCheckpointSectionIndex(int32_t section, int32_t checkpoint);
     static int32_t GetCheckpointSession(int32_t checkpoint);
@@ -188,6 +195,12 @@ public:
     static bool GetNewMenuItem(uint32_t element);
     static void SetNewMenuItem(uint32_t element);
 
+    // Finds the session, act and level-transition resources among the loaded data and reads
+    // them (a missing one leaves its table empty).
+    static void FindDataTables();
+    // The first seven values of a transition parameter block (fade-in, fade-out, hold, red,
+    // green, blue, alpha factor); false when there is no such block or it is too short.
+    static bool ReadTransitionParams(uint32_t crc, float (&values)[kTransitionParamCount]);
     // Reads the four data resources' blocks (each a size-prefixed blob); a damaged table is
     // left empty with a `game` line. Null leaves that table empty.
     static void SetDataTables(const uint8_t* sessions, size_t sessionsSize, const uint8_t* acts, size_t actsSize,

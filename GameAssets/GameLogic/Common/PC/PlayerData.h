@@ -26,7 +26,7 @@ public:
         uint32_t auiHeroWords[4];
         uint32_t uiHeroState;
         int32_t iHeroIndex;
-        float afHero[12];
+        float afRespawnTransform[12];  // where the hero respawns: x, y, z axes, then the position
         uint8_t aucHero[3];
         int32_t iCheckpointHealth;
         uint32_t uiRatingWord;

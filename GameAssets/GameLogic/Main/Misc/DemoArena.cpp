@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
@@ -23,15 +24,8 @@ namespace {
 constexpr uint32_t kHeroMoveX = 35;
 constexpr uint32_t kHeroMoveY = 36;
 constexpr float kMoveDeadZone = 0.1f;
-constexpr uint32_t kGameplayMask = 0x141;
-constexpr uint32_t kGameplayPriority = 1;
-constexpr uint32_t kArenaObjType = 257;
 constexpr uint32_t kArenaCameraType = 261;
-constexpr uint32_t kArenaZoneType = 262;
 constexpr float kArenaPi = 3.14159265f;
-
-// The arena's start area: where the hero begins when no script names another.
-constexpr float kArenaStart[3] = {0.0f, 0.0f, -4.0f};
 
 GameObjHandle ArenaSelf() { return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle; }
 
@@ -52,7 +46,7 @@ void ArenaPlace(GameObjHandle h, const BUVector3& pos, float yaw) {
 
 // ---------------------------------------------------------------------------------------------
 
-DemoHero::DemoHero(void* paramData) : BaseLogic(1, paramData), mfYaw(0.0f) {
+DemoHero::DemoHero(void* paramData) : BaseLogic(1, paramData), mfYaw(0.0f), mbDead(false) {
     SetStateFn(0, UpdateFn(&DemoHero::Update), nullptr, nullptr);
     SetNextState(0);
 }
@@ -64,9 +58,28 @@ DemoHero::~DemoHero() {
 void DemoHero::Init() {
     BaseLogic::Init();
     PlayerData::RegisterHero(ArenaSelf(), 0);
+    // The respawn's last message reaches the objects of group mask 0x8000.
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, GameManager::kRespawnedMask);
+}
+
+int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
+    if (message == kMsg_KillHero) {
+        mbDead = true;
+    } else if (message == kMsg_Respawned && gpAPIGameObj != nullptr) {
+        // Back at the respawn transform: its y axis is up, its z axis the way it faces.
+        const float* m = PlayerData::smPlayerSpecificData[0].afRespawnTransform;
+        const BUVector3 up(m[3], m[4], m[5]), front(m[6], m[7], m[8]), pos(m[9], m[10], m[11]);
+        if (up.x != 0.0f || up.y != 0.0f || up.z != 0.0f) {
+            gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &pos);
+            mfYaw = std::atan2(front.x, front.z);
+        }
+        mbDead = false;
+    }
+    return BaseLogic::HandleMessage(message, data);
 }
 
 void DemoHero::Update(float dt) {
+    if (mbDead) return;
     const float x = InputManager::GetInput(1, kHeroMoveX);
     const float y = InputManager::GetInput(1, kHeroMoveY);
     // Circle pad up is negative: up walks towards +Z.
@@ -112,68 +125,6 @@ void DemoFollowCamera::Update(float) {
 }
 
 GL_LOGIC_FACTORY(DemoFollowCamera)
-
-// ---------------------------------------------------------------------------------------------
-
-// Group 12: the level manager tells the level controls of a package that it is activated.
-DemoLevelControl::DemoLevelControl(void* paramData)
-    : BaseLogic(1, paramData), muiInputMask(0xFFFFFFFFu), mbBegun(false), mbPlaced(false) {
-    SetStateFn(0, UpdateFn(&DemoLevelControl::Update), nullptr, nullptr);
-    SetNextState(0);
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, 12);
-}
-
-// The hero of the level may start after the level's activation: it is placed once it exists.
-void DemoLevelControl::Update(float) {
-    if (mbBegun && !mbPlaced) PlaceHero();
-}
-
-DemoLevelControl::~DemoLevelControl() {
-    if (muiInputMask != 0xFFFFFFFFu) GameStateManager::smInputMask.RemoveMask(muiInputMask);
-}
-
-void DemoLevelControl::Begin() {
-    if (muiInputMask == 0xFFFFFFFFu) {
-        const uint32_t handle = GameStateManager::smInputMask.AddMask(kGameplayMask, kGameplayPriority);
-        muiInputMask = handle != kPriorityHelperFull ? handle : 0xFFFFFFFFu;
-    }
-    mbBegun = true;
-    PlaceHero();
-}
-
-void DemoLevelControl::PlaceHero() {
-    const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
-    if (gpAPIGameObj == nullptr || hero == kInvalidGameObjHandle) return;
-    mbPlaced = true;
-    ArenaPlace(hero, BUVector3(kArenaStart[0], kArenaStart[1], kArenaStart[2]), 0.0f);
-    // The fountain's watcher tells this control when the hero comes and goes.
-    const GameObjHandle watcher = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("FountainWatcher"));
-    const GameObjHandle zone = gpAPIGameObj->FindGameObjFromCRC(kArenaZoneType, BUCRCGenerate("Fountain"));
-    if (watcher == kInvalidGameObjHandle || zone == kInvalidGameObjHandle) return;
-    ZoneManager::Setup setup{};
-    setup.hZone = zone;
-    for (ZoneManager::ListenerData& l : setup.aListeners) {
-        l.hListener = kInvalidGameObjHandle;
-        l.cInside = 0;
-        l.fInterval = 0.0f;
-    }
-    setup.hWatched = hero;
-    setup.ucFlags = 0;
-    if (gpAPILogic != nullptr) gpAPILogic->SendMessage(watcher, nullptr, kMsg_Activate, &setup);
-    ZoneManager::AddZoneListener(watcher, ArenaSelf(), nullptr, 0.0f);
-}
-
-int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
-    if (message == kMsg_LevelActivated && data != nullptr && gpAPIGameObj != nullptr) {
-        const LevelManager::Level* level = static_cast<const LevelManager::Level*>(data);
-        if (level->uiPackage == gpAPIGameObj->GetPackage(kGameObjHandle_Self, nullptr)) Begin();
-        return 1;
-    }
-    if (message == kMsg_ZoneEntered || message == kMsg_ZoneExited) return 1;
-    return BaseLogic::HandleMessage(message, data);
-}
-
-GL_LOGIC_FACTORY(DemoLevelControl)
 
 // ---------------------------------------------------------------------------------------------
 

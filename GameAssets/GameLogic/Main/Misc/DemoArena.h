@@ -2,10 +2,10 @@
 // - DemoHero: the player on the crate model; registers as hero 0 and walks on the ground plane
 //   from the gameplay move inputs (circle pad up = +Z, right = +X) at 4 m/s at full deflection,
 //   turning to face its motion at 360 degrees a second.
+//   When killed it stands still; on kMsg_Respawned it moves to its respawn transform (the
+//   checkpoint's, in the player data) and walks again.
 // - DemoFollowCamera: keeps the scene's render camera behind and above the hero.
-// - DemoLevelControl: on its level's activation pushes the gameplay input mask 0x141 at
-//   priority 1 (removed when it goes), places the hero at the start area and watches the
-//   fountain zone with the placed zone watcher.
+// (The arena's level control, DemoLevelControl, has a file of its own.)
 // - DemoLevelBoot: asks the level manager for the arena on frame 2.
 #pragma once
 
@@ -21,10 +21,12 @@ public:
     explicit DemoHero(void* paramData);
     ~DemoHero() override;
     void Init() override;
+    int32_t HandleMessage(uint32_t message, void* data) override;
 
 private:
     void Update(float dt);
     float mfYaw;
+    bool mbDead;
 };
 
 class DemoFollowCamera : public BaseLogic {
@@ -33,21 +35,6 @@ public:
 
 private:
     void Update(float dt);
-};
-
-class DemoLevelControl : public BaseLogic {
-public:
-    explicit DemoLevelControl(void* paramData);
-    ~DemoLevelControl() override;
-    int32_t HandleMessage(uint32_t message, void* data) override;
-
-private:
-    void Begin();
-    void PlaceHero();
-    void Update(float dt);
-    uint32_t muiInputMask;
-    bool mbBegun;
-    bool mbPlaced;
 };
 
 class DemoLevelBoot : public BaseLogic {

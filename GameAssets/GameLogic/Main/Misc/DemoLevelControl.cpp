@@ -1,0 +1,241 @@
+// The game ROM arena's level control.
+#include "GameAssets/GameLogic/Main/Misc/DemoLevelControl.h"
+
+#include <cstdio>
+
+#include "BaseUtils/BUCrc.h"
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIDebug.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "GameAssets/GameLogic/Common/Checkpoint/Checkpoint.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
+#include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
+#include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+
+constexpr uint32_t kNoMask = 0xFFFFFFFFu;
+constexpr uint32_t kObjType = 257;
+constexpr uint32_t kZoneType = 262;
+// The names the arena's level data gives: the start area when the script names none, the
+// checkpoints ("DemoCheckpoint" and a letter; each one's zone is its name followed by "Zone"),
+// the hazard zone and the fountain's zone with its placed watcher.
+constexpr const char* kDefaultArea = "Start";
+constexpr const char* kCheckpointPrefix = "DemoCheckpoint";
+constexpr const char* kHazardZone = "DemoHazard";
+constexpr const char* kFountainZone = "Fountain";
+constexpr const char* kFountainWatcher = "FountainWatcher";
+
+GameObjHandle Self() {
+    return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+}
+
+GameObjHandle Find(uint32_t type, const char* name) {
+    return gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(type, BUCRCGenerate(name)) : kInvalidGameObjHandle;
+}
+
+}  // namespace
+
+DemoLevelControl::DemoLevelControl(void* paramData)
+    : BaseLevelControl(1, paramData),
+      muiCheckpointCount(0),
+      mhHazardZone(kInvalidGameObjHandle),
+      muiWatcherCount(0),
+      muiInputMask(kNoMask),
+      mbBegun(false),
+      mbPlaced(false) {
+    for (GameObjHandle& h : mahCheckpointZones) h = kInvalidGameObjHandle;
+    for (GameObjHandle& h : mahWatchers) h = kInvalidGameObjHandle;
+    SetStateFn(0, UpdateFn(&DemoLevelControl::Update), nullptr, nullptr);
+    SetNextState(0);
+    // Group 12 from the start: the level manager's activation reaches the level controls.
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kGroupId);
+}
+
+DemoLevelControl::~DemoLevelControl() {
+    if (muiInputMask != kNoMask) GameStateManager::smInputMask.RemoveMask(muiInputMask);
+    for (uint32_t i = 0; i < muiWatcherCount; ++i) ZoneManager::RemoveZone(mahWatchers[i]);
+    const GameObjHandle self = Self();
+    if (GameManager::smhMainLevelControl == self) GameManager::smhMainLevelControl = kInvalidGameObjHandle;
+    if (GameManager::smhSectionLevelControl == self) GameManager::smhSectionLevelControl = kInvalidGameObjHandle;
+    // The tree points into this object.
+    if (CheckpointUtil::smMainLayer.pItems == maCheckpoints) {
+        CheckpointUtil::ResetCheckpointData();
+        CheckpointUtil::Reset();
+    }
+}
+
+void DemoLevelControl::Init() {
+    BaseLevelControl::Init();
+    // The arena has one section: this control is its section control too.
+    GameManager::smhSectionLevelControl = Self();
+}
+
+void DemoLevelControl::PushInputMask() {
+    if (muiInputMask != kNoMask) return;
+    const uint32_t handle = GameStateManager::smInputMask.AddMask(kGameplayMask, kGameplayPriority);
+    muiInputMask = handle != kPriorityHelperFull ? handle : kNoMask;
+}
+
+void DemoLevelControl::BeginLevel() {
+    BaseLevelControl::BeginLevel();
+    mbBegun = true;
+    UniverseManager::SetControlledUniverse(0);
+    PushInputMask();
+    GameManager::FindDataTables();
+    const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
+    if (hero != kInvalidGameObjHandle) mbPlaced = PlaceHero(hero);
+}
+
+// The hero of the level may start after the level's activation: it is placed once it exists.
+void DemoLevelControl::Update(float) {
+    if (!mbBegun || mbPlaced) return;
+    const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
+    if (hero != kInvalidGameObjHandle) mbPlaced = PlaceHero(hero);
+}
+
+void DemoLevelControl::Respawn(RespawnInfo* info) {
+    BaseLevelControl::Respawn(info);
+    // The player's controls come back with the hero.
+    PushInputMask();
+}
+
+bool DemoLevelControl::PlaceHero(GameObjHandle hero) {
+    if (gpAPIGameObj == nullptr) return false;
+    const uint32_t named = gpAPIDebug != nullptr ? gpAPIDebug->GetDebugVar(kGLDebugVar_StartArea) : 0u;
+    GameObjHandle start = kInvalidGameObjHandle;
+    if (named != 0) {
+        start = gpAPIGameObj->FindGameObjFromCRC(kObjType, named);
+        if (start == kInvalidGameObjHandle) {
+            VK_LOG("level", "the arena has no start area with name CRC %08X: starting at %s", named, kDefaultArea);
+        }
+    }
+    if (start == kInvalidGameObjHandle) start = Find(kObjType, kDefaultArea);
+    if (start != kInvalidGameObjHandle) {
+        BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->GetPos(start, nullptr, nullptr, &up, &front, &pos);
+        gpAPIGameObj->SetPos(hero, nullptr, &up, &front, &pos);
+        VK_LOG("level", "hero starts at (%.2f, %.2f, %.2f)", pos.x, pos.y, pos.z);
+    }
+    WatchZones(hero);
+    return true;
+}
+
+void DemoLevelControl::WatchZones(GameObjHandle hero) {
+    // The fountain's placed watcher tells this control when the hero comes and goes.
+    const GameObjHandle watcher = Find(kObjType, kFountainWatcher);
+    const GameObjHandle fountain = Find(kZoneType, kFountainZone);
+    if (watcher != kInvalidGameObjHandle && fountain != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        ZoneManager::Setup setup{};
+        setup.hZone = fountain;
+        for (ZoneManager::ListenerData& l : setup.aListeners) {
+            l.hListener = kInvalidGameObjHandle;
+            l.cInside = 0;
+            l.fInterval = 0.0f;
+        }
+        setup.hWatched = hero;
+        setup.ucFlags = 0;
+        gpAPILogic->SendMessage(watcher, nullptr, kMsg_Activate, &setup);
+        ZoneManager::AddZoneListener(watcher, Self(), nullptr, 0.0f);
+    }
+    // The checkpoints' zones and the hazard get watchers copied from the template.
+    mhHazardZone = Find(kZoneType, kHazardZone);
+    GameObjHandle zones[kMaxWatchers];
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < muiCheckpointCount; ++i) {
+        if (mahCheckpointZones[i] != kInvalidGameObjHandle) zones[count++] = mahCheckpointZones[i];
+    }
+    if (mhHazardZone != kInvalidGameObjHandle) zones[count++] = mhHazardZone;
+    for (uint32_t i = 0; i < count && muiWatcherCount < kMaxWatchers; ++i) {
+        const GameObjHandle w = ZoneManager::RegisterZone(zones[i], hero, nullptr, false);
+        if (w == kInvalidGameObjHandle) continue;
+        ZoneManager::AddZoneListener(w, Self(), nullptr, 0.0f);
+        mahWatchers[muiWatcherCount++] = w;
+    }
+}
+
+void DemoLevelControl::RegisterCheckpoint(uint32_t index, GameObjHandle checkpoint) {
+    if (checkpoint == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return;
+    for (uint32_t i = 0; i < muiCheckpointCount; ++i) {
+        if (maCheckpoints[i].hCheckpoint == checkpoint) return;
+    }
+    if (muiCheckpointCount >= kMaxCheckpoints) {
+        VK_LOG("checkpoint", "checkpoint %u not taken: the arena holds %u", index, kMaxCheckpoints);
+        return;
+    }
+    CheckpointRef& ref = maCheckpoints[muiCheckpointCount];
+    ref = CheckpointRef();
+    ref.hCheckpoint = checkpoint;
+    ref.uiSection = 0;
+    ref.uiIndex = index;
+    // Its name (for the log) and its zone follow from the letter its name ends with.
+    const uint32_t crc = gpAPIGameObj->GetGameObjCRC(checkpoint, nullptr);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        char name[40];
+        std::snprintf(name, sizeof name, "%s%c", kCheckpointPrefix, letter);
+        if (BUCRCGenerate(name) != crc) continue;
+        CheckpointUtil::SetLogName(checkpoint, name);
+        std::snprintf(name, sizeof name, "%s%cZone", kCheckpointPrefix, letter);
+        mahCheckpointZones[muiCheckpointCount] = Find(kZoneType, name);
+        break;
+    }
+    ++muiCheckpointCount;
+    // Rebuilt from the start: every item of the root layer.
+    for (uint32_t i = 0; i < muiCheckpointCount; ++i) maCheckpoints[i].pLayer = nullptr;
+    CheckpointUtil::SetCheckpointData(maCheckpoints, muiCheckpointCount);
+}
+
+void DemoLevelControl::ZoneEntered(GameObjHandle zone) {
+    if (zone == kInvalidGameObjHandle) return;
+    if (zone == mhHazardZone) {
+        VK_LOG("game", "the hero walks into the hazard");
+        GameManager::KillHero(nullptr);
+        return;
+    }
+    for (uint32_t i = 0; i < muiCheckpointCount; ++i) {
+        if (mahCheckpointZones[i] != zone) continue;
+        CheckpointRef* ref = &maCheckpoints[i];
+        if (!CheckpointUtil::CheckpointReached(ref)) return;
+        if (gpAPILogic != nullptr) {
+            gpAPILogic->SendMessage(ref->hCheckpoint, nullptr, kMsg_CheckpointReached, nullptr);
+        }
+        GameManager::SetCheckpointSectionIndex(int32_t(ref->uiSection), int32_t(ref->uiIndex));
+        return;
+    }
+}
+
+int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
+    switch (message) {
+        case GameMessages::kMsg_LevelActivated:
+            // Only the activation of its own level begins it.
+            if (data == nullptr || gpAPIGameObj == nullptr ||
+                static_cast<const LevelManager::Level*>(data)->uiPackage !=
+                    gpAPIGameObj->GetPackage(kGameObjHandle_Self, nullptr)) {
+                return 1;
+            }
+            break;
+        case GameMessages::kMsg_RegisterCheckpoint:
+            if (data != nullptr) {
+                const RegisterCheckpointData* r = static_cast<const RegisterCheckpointData*>(data);
+                RegisterCheckpoint(r->uiIndex, r->hObject);
+            }
+            return 1;
+        case GameMessages::kMsg_ZoneEntered:
+            if (data != nullptr) ZoneEntered(static_cast<const ZoneManager::NotifyListenerData*>(data)->hZone);
+            return 1;
+        case GameMessages::kMsg_ZoneExited:
+            return 1;
+        default:
+            break;
+    }
+    return BaseLevelControl::HandleMessage(message, data);
+}
+
+GL_LOGIC_FACTORY(DemoLevelControl)

@@ -1,0 +1,56 @@
+// DemoLevelControl: the game ROM arena's level control, standing in for the streamed level
+// control until it exists. It publishes itself as the main (and section) level control,
+// collects the arena's checkpoints into the checkpoint tree, and when the level manager
+// activates its level it makes universe 0 controlled, pushes the gameplay input mask 0x141 at
+// priority 1 (again on a respawn; removed when it goes), reads the game manager's data tables
+// and places the hero at the start point of the area the input script names (an object named
+// after the area; "Start" when the script names none). Once the hero exists it watches the
+// zones: the fountain (through the placed watcher), each checkpoint's zone (the checkpoint's
+// name followed by "Zone"), reached when the hero enters it, and the hazard, which kills the
+// hero. Main thread.
+//
+// What the streamed level control adds later and this one leaves out: level sections and the
+// section streaming, the hero's own spawn, the HUD elements and cameras of the respawn.
+#pragma once
+
+#include <cstdint>
+
+#include "GameAssets/GameLogic/Common/Base/BaseLevelControl.h"
+#include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+
+class DemoLevelControl : public BaseLevelControl {
+public:
+    static constexpr uint32_t kMaxCheckpoints = 16;
+    static constexpr uint32_t kMaxWatchers = kMaxCheckpoints + 1;
+    static constexpr uint32_t kGameplayMask = 0x141;
+    static constexpr uint32_t kGameplayPriority = 1;
+
+    explicit DemoLevelControl(void* paramData);
+    ~DemoLevelControl() override;
+    void Init() override;
+    int32_t HandleMessage(uint32_t message, void* data) override;
+    void BeginLevel() override;
+    void Respawn(RespawnInfo* info) override;
+
+    uint32_t GetCheckpointCount() const { return muiCheckpointCount; }
+
+private:
+    void Update(float dt);
+    void PushInputMask();
+    void RegisterCheckpoint(uint32_t index, GameObjHandle checkpoint);
+    // Places the hero at the start area and starts the zone watchers; false until the hero
+    // exists.
+    bool PlaceHero(GameObjHandle hero);
+    void WatchZones(GameObjHandle hero);
+    void ZoneEntered(GameObjHandle zone);
+
+    CheckpointRef maCheckpoints[kMaxCheckpoints];
+    GameObjHandle mahCheckpointZones[kMaxCheckpoints];
+    uint32_t muiCheckpointCount;
+    GameObjHandle mhHazardZone;
+    GameObjHandle mahWatchers[kMaxWatchers];
+    uint32_t muiWatcherCount;
+    uint32_t muiInputMask;
+    bool mbBegun;
+    bool mbPlaced;
+};

@@ -1,0 +1,43 @@
+// The arena's areas.
+#include "Tools/MakeDemo/ArenaAreas.h"
+
+#include <cstdio>
+
+namespace arena {
+
+const std::vector<Area>& Areas() {
+    // The courtyard's floor spans -5 to 5 on both axes. The walk goes from the south edge
+    // through the fountain at the centre to the north-east; the checkpoint course runs along
+    // the west wall.
+    static const std::vector<Area> areas = {
+        {"Start", -2.0f, 5.0f, -5.0f, 5.0f, 0.0f, -4.0f, "walk", "the walk: the fountain's zone, the move and touch inputs"},
+        {"Checkpoints", -5.0f, -2.0f, -5.0f, 5.0f, -2.75f, -4.5f, "checkpoints",
+         "checkpoints A, B and C, a hazard that kills the hero, the respawn at B"},
+    };
+    return areas;
+}
+
+const Area* FindArea(const std::string& name) {
+    for (const Area& a : Areas()) {
+        if (name == a.name) return &a;
+    }
+    return nullptr;
+}
+
+bool Inside(const Area& area, float minX, float maxX, float minZ, float maxZ) {
+    return minX >= area.minX && maxX <= area.maxX && minZ >= area.minZ && maxZ <= area.maxZ;
+}
+
+std::string AreaTableText() {
+    std::string text = "area          x from     to   z from     to  start x      z  script            demo\n";
+    char line[512];
+    for (const Area& a : Areas()) {
+        std::snprintf(line, sizeof line, "%-12s %7.2f %6.2f  %7.2f %6.2f  %7.2f %6.2f  %-16s  %s\n", a.name, a.minX,
+                      a.maxX, a.minZ, a.maxZ, a.startX, a.startZ, (std::string(a.script) + ".txt").c_str(), a.demo);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "areas: %zu\n", Areas().size());
+    return text + line;
+}
+
+}  // namespace arena
