@@ -307,10 +307,9 @@ void CameraHolder::Reset() {
                 gpAPIGameObj->AddChild(mhSelf, nullptr, mhRenderCamera, nullptr);
             }
         }
-        // At the holder's own pose: identity below it.
-        BXVector3 hUp, hAt, hPos;
-        gpAPIGameObj->GetPos(mhSelf, nullptr, nullptr, &hUp, &hAt, &hPos);
-        gpAPIGameObj->SetPos(mhRenderCamera, nullptr, &hUp, &hAt, &hPos);
+        // Identity below the holder (a child's pose is set in its parent's axes).
+        const BXVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), origin(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->SetPos(mhRenderCamera, nullptr, &up, &at, &origin);
     }
     if (gpAPIGameObj != nullptr && mhListener != kInvalidGameObjHandle) gpAPIGameObj->LeaveParent(mhListener, nullptr);
     mucListenerAttached = 0;

@@ -421,8 +421,43 @@ void CameraManager::UpdateActiveAfterPhysic(float dt) {
         BXVector3 poi(0.0f, 0.0f, 0.0f);
         MgrSend(mhCurrentCamera, kMsg_CameraGetPointOfInterest, &poi);
         MgrSend(mActivity.hHolder, kMsg_HolderSetPointOfInterest, &poi);
+        if (platform::LogEnabled("cameraview")) LogView(poi);
     }
     for (uint32_t i = 0; i < muiListenerCount; ++i) MgrSend(mahListeners[i], kMsg_TargetUpdate, nullptr);
+}
+
+// One `cameraview` line: the published view, the lens's field of view, the point of interest,
+// the controlled hero and the lens's offset in the holder's axes.
+void CameraManager::LogView(const BXVector3& poi) const {
+    const float fov = gpAPICamera != nullptr && mActivity.hRenderCamera != kInvalidGameObjHandle
+                          ? gpAPICamera->GetFOVAngle(mActivity.hRenderCamera, nullptr)
+                          : 0.0f;
+    BXVector3 hero, lens;
+    const GameObjHandle heroObj = PlayerData::GetPlayerGameObj(LogUniverse());
+    if (gpAPIGameObj != nullptr && heroObj != kInvalidGameObjHandle) {
+        gpAPIGameObj->GetPos(heroObj, nullptr, nullptr, nullptr, nullptr, &hero);
+    }
+    if (gpAPIGameObj != nullptr && mActivity.hRenderCamera != kInvalidGameObjHandle && mActivity.hHolder != kInvalidGameObjHandle) {
+        if (gpAPIGameObj->GetParent(mActivity.hRenderCamera, nullptr) == mActivity.hHolder) {
+            gpAPIGameObj->GetLocalPos(mActivity.hRenderCamera, nullptr, nullptr, nullptr, nullptr, &lens);
+        } else {
+            BXMatrix3 axes;
+            BXVector3 h, c;
+            gpAPIGameObj->GetPos(mActivity.hHolder, nullptr, &axes.row[0], &axes.row[1], &axes.row[2], &h);
+            gpAPIGameObj->GetPos(mActivity.hRenderCamera, nullptr, nullptr, nullptr, nullptr, &c);
+            lens = axes * (c - h);
+        }
+    }
+    const BXVector3& p = mvViewPos;
+    const BXVector3& at = mViewOri.row[2];
+    const BXVector3& up = mViewOri.row[1];
+    platform::Log("cameraview",
+                  "F%u u%u %s pos %.3f %.3f %.3f at %.3f %.3f %.3f up %.3f %.3f %.3f fov %.3f poi %.3f %.3f %.3f hero %.3f "
+                  "%.3f %.3f cam %.3f %.3f %.3f",
+                  camlog::Frame(), LogUniverse(), camlog::Name(mhCurrentCamera).szText, double(p.x), double(p.y), double(p.z),
+                  double(at.x), double(at.y), double(at.z), double(up.x), double(up.y), double(up.z), double(fov),
+                  double(poi.x), double(poi.y), double(poi.z), double(hero.x), double(hero.y), double(hero.z),
+                  double(lens.x), double(lens.y), double(lens.z));
 }
 
 void CameraManager::UpdateTransition(float) {

@@ -90,6 +90,7 @@ protected:
     void SetToTransitionFromCamera(GameObjHandle camera);
     void SetToTransitionFromCurrentPosition();
     void ClearFirstSlotOf(GameObjHandle camera);
+    void LogView(const BXVector3& poi) const;
     // The universe the log lines name (0 for the plain manager).
     virtual uint32_t LogUniverse() const { return 0; }
 

@@ -4,7 +4,9 @@
 //   turning to face its motion at 360 degrees a second.
 //   When killed it stands still; on kMsg_Respawned it moves to its respawn transform (the
 //   checkpoint's, in the player data) and walks again.
-// - DemoFollowCamera: keeps the scene's render camera behind and above the hero.
+//   On its first frame it registers the follow camera (the object "DemoFollowCamera") with its
+//   universe's camera manager at priority 1, layer 0, and makes itself the cameras' focus.
+// - DemoFollowCamera: a camera controller that stands behind and above the hero, looking at it.
 // (The arena's level control, DemoLevelControl, has a file of its own.)
 // - DemoLevelBoot: asks the level manager for the arena on frame 2.
 #pragma once
@@ -12,6 +14,7 @@
 #include <cstdint>
 
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
 
 class DemoHero : public BaseLogic {
 public:
@@ -27,14 +30,17 @@ private:
     void Update(float dt);
     float mfYaw;
     bool mbDead;
+    bool mbCameraRegistered;
 };
 
-class DemoFollowCamera : public BaseLogic {
+class DemoFollowCamera : public BaseCameraControllerVK3380 {
 public:
     explicit DemoFollowCamera(void* paramData);
+    void UpdateActive(float dt) override;
+    void GetPointOfInterestPos(BXVector3& out) const override;
 
-private:
-    void Update(float dt);
+    // Places the camera behind the hero (at `hero`): 3 m up, 6 m back, looking at 0.5 m above it.
+    void Follow(const BUVector3& hero);
 };
 
 class DemoLevelBoot : public BaseLogic {

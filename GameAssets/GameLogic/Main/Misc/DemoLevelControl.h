@@ -36,6 +36,7 @@ public:
 
 private:
     void Update(float dt);
+    void TakeCameras();
     void PushInputMask();
     void RegisterCheckpoint(uint32_t index, GameObjHandle checkpoint);
     // Places the hero at the start area and starts the zone watchers; false until the hero
@@ -53,4 +54,5 @@ private:
     uint32_t muiInputMask;
     bool mbBegun;
     bool mbPlaced;
+    bool mbCamerasTaken;
 };
