@@ -1,6 +1,7 @@
 // The game ROM's packages.
 #include "Tools/MakeDemo/GameRom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
+#include "Tools/Lib/colmapwriter/CourtyardLayout.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
@@ -418,6 +420,46 @@ void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools
     objects.push_back(listener);
 }
 
+// Level 10's collision shapes (the courtyard's collision map: floor, walls, steps, ramps) as
+// world boxes in levels/10-boxes.json, [{"name", "min", "max"}], for checks of the cameras'
+// sight lines.
+bool WriteArenaBoxes(const std::string& root) {
+    const tools::CourtyardLayout& c = tools::DemoCourtyardLayout();
+    const float h = c.halfSize, y = c.floorY, top = c.floorY + c.wallHeight;
+    struct Box {
+        std::string name;
+        float min[3], max[3];
+    };
+    std::vector<Box> boxes = {{"floor", {-h, y, -h}, {h, y, h}},       {"wall-north", {-h, y, h}, {h, top, h}},
+                              {"wall-south", {-h, y, -h}, {h, top, -h}}, {"wall-east", {h, y, -h}, {h, top, h}},
+                              {"wall-west", {-h, y, -h}, {-h, top, h}}};
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const tools::CourtyardStep& st = c.steps[i];
+        boxes.push_back({"step-" + std::to_string(i), {st.minX, y, st.minZ}, {st.maxX, y + st.top, st.maxZ}});
+    }
+    for (size_t i = 0; i < c.ramps.size(); ++i) {
+        const tools::CourtyardRamp& r = c.ramps[i];
+        boxes.push_back({"ramp-" + std::to_string(i), {std::min(r.x0, r.x1), y + std::min(r.y0, r.y1), r.minZ},
+                         {std::max(r.x0, r.x1), y + std::max(r.y0, r.y1), r.maxZ}});
+    }
+    std::string text = "[\n";
+    char line[256];
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& b = boxes[i];
+        std::snprintf(line, sizeof line, "  {\"name\": \"%s\", \"min\": [%g, %g, %g], \"max\": [%g, %g, %g]}%s\n",
+                      b.name.c_str(), double(b.min[0]), double(b.min[1]), double(b.min[2]), double(b.max[0]),
+                      double(b.max[1]), double(b.max[2]), i + 1 < boxes.size() ? "," : "");
+        text += line;
+    }
+    text += "]\n";
+    mkdir((root + "/levels").c_str(), 0755);
+    if (!tools::WriteHostFile(root + "/levels/10-boxes.json", text)) {
+        std::fprintf(stderr, "MakeDemo: cannot write %s/levels/10-boxes.json\n", root.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WriteGameRom(const std::string& root) {
@@ -492,7 +534,7 @@ bool WriteGameRom(const std::string& root) {
         std::fprintf(stderr, "MakeDemo: cannot write %s/README.txt\n", root.c_str());
         return false;
     }
-    return WriteInputScripts(root);
+    return WriteInputScripts(root) && WriteArenaBoxes(root);
 }
 
 }  // namespace gamerom
