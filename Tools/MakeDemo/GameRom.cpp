@@ -243,6 +243,13 @@ void AddCameraDemo(std::vector<tools::PakGameObj>& objects) {
     shakeTrigger.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(shakeZone.Bytes())};
     objects.push_back(shakeTrigger);
     objects.push_back(ZoneObject("ShakeArea", area, area.minX, area.maxX, oz + 16.0f, oz + 20.0f));
+    // Crates along both sides of the way, for the eye to follow the views by.
+    for (int i = 0; i < 5; ++i) {
+        for (const float side : {-2.5f, 2.5f}) {
+            objects.push_back(scenedemo::CrateModel("CamWayCrate" + std::to_string(2 * i + (side > 0.0f ? 1 : 0)),
+                                                    ox + side, 0.0f, oz + 2.0f + 5.0f * float(i)));
+        }
+    }
 }
 
 // One object per area, named after it, where the hero starts when a script names the area.
