@@ -226,6 +226,28 @@ TEST(CameraManagerSandbox, EdgeCasesOfTheTable) {
     }
 }
 
+TEST(CameraManagerSandbox, ANonFinitePoseIsNotPublished) {
+    InChild("camnan", [](const std::string& dir) {
+        Rig r(dir, {"CamA"});
+        r.Register(0, 1, 0);
+        r.sb.Step();
+        const float nan = std::nanf("");
+        const BXVector3 up(0, 1, 0), front(0, 0, 1), pos(nan, 2.0f, -6.0f);
+        gpAPIGameObj->SetPos(r.H(0), nullptr, &up, &front, &pos);
+        r.sb.Step();
+        r.sb.Step();
+        std::vector<uint8_t> view(48, 0);
+        r.sb.SendQuery(r.manager, kMsg_CameraGetView, &view);
+        float v[12];
+        std::memcpy(v, view.data(), sizeof v);
+        for (float f : v) EXPECT_TRUE(std::isfinite(f));
+        EXPECT_NEAR(v[9], 0.0f, 1e-4f) << "the last good view";
+        size_t lines = 0;
+        for (const std::string& l : r.CameraLines()) lines += l.find("pose not finite, last view kept") != std::string::npos;
+        EXPECT_LE(lines, 1u);
+    });
+}
+
 TEST(CameraManagerSandbox, DifferedKinds) {
     struct Case {
         const char* name;
