@@ -4,6 +4,7 @@
 // transitions and collision, the holder's shakes and the lens-property stack on a fake lens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -368,6 +369,41 @@ TEST(CameraControllerSandbox, CollisionPullsInAtOnceAndMovesOutAtTwiceTheRate) {
     EXPECT_NEAR(1.0f - ratio, gap * 0.8f, 1e-6f) << "each free step closes 20 % of the gap";
     BaseCameraController::InterpolateCollisionDistanceRatio(0.5f, kDt, kRate, ratio);
     EXPECT_FLOAT_EQ(ratio, 0.5f) << "capped by the hit";
+}
+
+TEST(CameraControllerSandbox, ATransitionStaysInFrontOfAWall) {
+    for (const bool wall : {false, true}) {
+        SCOPED_TRACE(wall ? "a wall between the point of interest and the target" : "no wall");
+        InChild("camwall", [wall](const std::string& dir) {
+            // CamB: collision on; its point of interest is (0, 1, 0).
+            Rig r(dir, {"CamA", "CamB"}, {{}, Params({{12, 0.5f}}, {{24, 1}})});
+            const BXVector3 up(0, 1, 0), front(0, 0, 1), a(0, 2, -2), b(0, 2, -6);
+            gpAPIGameObj->SetPos(r.H(0), nullptr, &up, &front, &a);
+            gpAPIGameObj->SetPos(r.H(1), nullptr, &up, &front, &b);
+            if (wall) {
+                const float lo[3] = {-5.0f, -5.0f, -3.1f}, hi[3] = {5.0f, 5.0f, -2.9f};
+                r.sb.World().AddWall(lo, hi);
+            }
+            r.Register(0, 1, 0);
+            r.sb.Step();
+            r.sb.Step();
+            r.Register(1, 2, 0, 2, 0.5f);
+            float nearest = 0.0f;
+            for (int i = 0; i < 14; ++i) {
+                r.sb.Step();
+                std::vector<uint8_t> view(48, 0);
+                r.sb.SendQuery(r.manager, kMsg_CameraGetView, &view);
+                float v[12];
+                std::memcpy(v, view.data(), sizeof v);
+                nearest = std::min(nearest, v[11]);
+            }
+            if (wall) {
+                EXPECT_GT(nearest, -3.0f) << r.sb.TraceText();
+            } else {
+                EXPECT_LT(nearest, -5.0f);
+            }
+        });
+    }
 }
 
 TEST(CameraControllerSandbox, RegistrationChance) {

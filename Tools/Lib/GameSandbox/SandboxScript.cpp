@@ -169,6 +169,16 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                     return Fail(error, lineNo, "expected: pose <name> <x> <y> <z> [at <x> <y> <z>]", raw);
                 }
             }
+        } else if (a == "velocity" || a == "wall") {
+            const bool wall = a == "wall";
+            l.kind = wall ? ScriptLine::Wall : ScriptLine::Velocity;
+            const size_t first = wall ? 2 : 3, count = wall ? 6 : 3;
+            const char* usage = wall ? "expected: wall <x0> <y0> <z0> <x1> <y1> <z1>" : "expected: velocity <name> <vx> <vy> <vz>";
+            if (w.size() != first + count) return Fail(error, lineNo, usage, raw);
+            if (!wall) l.name = w[2];
+            for (size_t k = 0; k < count; ++k) {
+                if (!Real(w[first + k], &l.pose[k])) return Fail(error, lineNo, usage, raw);
+            }
         } else if (a == "delayed") {
             l.kind = ScriptLine::Delayed;
             if (w.size() < 4 || !Unsigned(w[2], &l.count)) return Fail(error, lineNo, "bad frame delay", raw);
@@ -332,6 +342,13 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             else mSandbox.Note("no object " + l.name);
             break;
         }
+        case ScriptLine::Velocity: {
+            const Obj o = mSandbox.Find(l.name);
+            if (o.Valid()) world.SetVelocity(mSandbox.Handle(o), l.pose[0], l.pose[1], l.pose[2]);
+            else mSandbox.Note("no object " + l.name);
+            break;
+        }
+        case ScriptLine::Wall: world.AddWall(&l.pose[0], &l.pose[3]); break;
         case ScriptLine::Pose: {
             const Obj o = mSandbox.Find(l.name);
             if (!o.Valid() || gpAPIGameObj == nullptr) {

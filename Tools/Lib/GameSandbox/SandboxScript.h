@@ -12,6 +12,8 @@
 //   <frame> sendto <name> <message name|0xHEX> [payload hex]   (to a spawned object by name)
 //   <frame> pose <name> <x> <y> <z> [at <x> <y> <z>]   (places a spawned object, up +Y, looking
 //                                                       at the point or along +Z)
+//   <frame> velocity <name> <vx> <vy> <vz>   (what GetLinearVelocity answers for the object)
+//   <frame> wall <x0> <y0> <z0> <x1> <y1> <z1>   (a box that sphere casts hit)
 // A payload word @<name> stands for the handle of the spawned object of that name (4 bytes).
 //   <frame> answer <Table.Entry> <value>
 //   <frame> timescale <scale>
@@ -32,7 +34,7 @@
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post
@@ -46,9 +48,10 @@ struct ScriptLine {
     double value = 0.0;             // Input, AnswerEntry, TimeScale
     bool integer = false;           // AnswerEntry: the value has no fraction
     uint32_t lineNo = 0;
-    std::string name;               // Spawn: the object's name (as); SendTo, Pose: the target
+    std::string name;               // Spawn: the object's name (as); SendTo, Pose, Velocity: the target
     std::vector<std::pair<uint32_t, std::string>> refs;  // payload offsets of @<name> handles
-    float pose[6] = {0, 0, 0, 0, 0, 0};  // Pose: position, then the point looked at
+    float pose[6] = {0, 0, 0, 0, 0, 0};  // Pose: position, then the point looked at; Velocity:
+                                         // the velocity; Wall: the two corners
     bool lookAt = false;            // Pose
 };
 
