@@ -18,6 +18,7 @@
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -42,10 +43,6 @@ constexpr uint32_t kCtlStickX = 37, kCtlStickY = 38, kCtlResetInput = 39, kCtlSt
 constexpr uint32_t kCtlPlainObjType = 257;
 constexpr uint32_t kCtlObj3dType = 258;
 
-// Engine message 5's payload: the user value, then the timer's name.
-struct CtlTimerMsgData {
-    uint32_t auiWords[4];
-};
 
 int32_t CtlSend(GameObjHandle h, uint32_t message, void* data) {
     if (h == kInvalidGameObjHandle || gpAPILogic == nullptr) return 0;
@@ -95,7 +92,8 @@ BaseCameraController::BaseCameraController(void* paramData)
       mucInTransition(0),
       mhTransitionSound(kInvalidAudioHandle),
       muiSoundVariable(0xFFFFFFFFu),
-      mhSelf(gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle) {
+      mhSelf(gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle),
+      mhManager(kInvalidGameObjHandle) {
     BaseCameraController::UpdateInfo();
     if (gpAPIGameObj != nullptr) gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kGroupId);
 }
@@ -105,7 +103,12 @@ BaseCameraController::~BaseCameraController() {
         gpAPIGameObj->TimerKill(muiUnregisterTimer);
         muiUnregisterTimer = 0xFFFFFFFFu;
     }
-    if (mpActivity != nullptr) CameraManager::UnregisterCamera(mpActivity->hManager, mhSelf);
+    // The manager's handle as kept on entering the active role: the manager's object (and the
+    // activity data in it) may already be gone when a level unloads.
+    if (mpActivity != nullptr && mhManager != kInvalidGameObjHandle && gpAPIGameObj != nullptr &&
+        !gpAPIGameObj->IsKilled(mhManager, nullptr)) {
+        CameraManager::UnregisterCamera(mhManager, mhSelf);
+    }
 }
 
 void BaseCameraController::Init() {
@@ -413,6 +416,7 @@ int32_t BaseCameraController::HandleMessage(uint32_t message, void* data) {
         }
         case kMsg_CameraEnterActive:
             mpActivity = static_cast<CameraActivityData*>(data);
+            mhManager = mpActivity != nullptr ? mpActivity->hManager : kInvalidGameObjHandle;
             mucOutgoing = 0;
             EnterActive();
             return 1;
@@ -474,14 +478,14 @@ int32_t BaseCameraController::HandleMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_CameraTimerExpired:
             if (data != nullptr && mpActivity != nullptr) {
-                CtlTimerMsgData timer;
+                Timer_MsgData timer;
                 std::memcpy(&timer, data, sizeof timer);
-                if (timer.auiWords[1] == kUnregisterTimerName) CameraManager::UnregisterCamera(mpActivity->hManager, mhSelf);
+                if (timer.uiId == kUnregisterTimerName) CameraManager::UnregisterCamera(mpActivity->hManager, mhSelf);
             }
             return 0;
         case 5:
             if (data != nullptr && gpAPILogic != nullptr) {
-                gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_CameraTimerExpired, data, sizeof(CtlTimerMsgData),
+                gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_CameraTimerExpired, data, sizeof(Timer_MsgData),
                                         EngineStates_e(0xFFFFFFFFu));
             }
             return 0;

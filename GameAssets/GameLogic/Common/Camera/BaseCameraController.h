@@ -96,6 +96,7 @@ protected:
     AudioHandle mhTransitionSound;
     uint32_t muiSoundVariable;
     GameObjHandle mhSelf;
+    GameObjHandle mhManager;  // the manager of the activity, kept for the destructor
 };
 
 class BaseCameraControllerVK3380 : public BaseCameraController {
