@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
 #include "GameAssets/GameLogic/Common/Camera/CamProperties.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraHolder.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
@@ -402,6 +403,41 @@ TEST(CameraControllerSandbox, ATransitionStaysInFrontOfAWall) {
             } else {
                 EXPECT_LT(nearest, -5.0f);
             }
+        });
+    }
+}
+
+TEST(CameraControllerSandbox, RegisterSelfIsSentOutsideAConstructorAndPostedInOne) {
+    for (const bool inConstructor : {false, true}) {
+        SCOPED_TRACE(inConstructor ? "from the constructor: posted" : "from a message: sent");
+        InChild("camself", [inConstructor](const std::string& dir) {
+            sandbox::LogicSandbox sb(dir);
+            const sandbox::Obj manager = sb.Spawn("CameraManagerVK3380", {}, {.package = 2, .name = "Manager"});
+            sb.Step();
+            UniverseManager::SetControlledUniverse(0);
+            const sandbox::Obj cam = sb.Spawn("TestCamController", inConstructor ? Params({{20, 1.0f}}, {{80, 4}}) : std::vector<uint8_t>{},
+                                              {.package = 2, .name = "CamSelf"});
+            if (!inConstructor) {
+                const uint32_t action[8] = {32, kAction_CameraRegisterSelf, 0, 4, 0, 1, 0, 0};
+                std::vector<uint8_t> bytes(sizeof action);
+                std::memcpy(bytes.data(), action, sizeof action);
+                sb.Send(cam, sandbox::kMsg_TestCamAction, bytes);
+            }
+            sb.Step();
+            size_t posted = 0, sent = 0;
+            for (const std::string& l : sb.Trace()) {
+                posted += l.find("post q-1 kMsg_RegisterCamera -> Manager") != std::string::npos;
+                sent += l.find("send kMsg_RegisterCamera -> Manager") != std::string::npos;
+            }
+            EXPECT_EQ(posted, inConstructor ? 1u : 0u) << sb.TraceText();
+            EXPECT_EQ(sent, inConstructor ? 0u : 1u);
+            RegisterCamData d;
+            d.hCamera = sb.Handle(cam);
+            std::vector<uint8_t> out = Bytes(d);
+            sb.SendQuery(manager, kMsg_CameraGetSlot, &out);
+            std::memcpy(&d, out.data(), sizeof d);
+            EXPECT_EQ(d.uiPriority, 4u);
+            EXPECT_EQ(d.uiLayer, 2u);
         });
     }
 }

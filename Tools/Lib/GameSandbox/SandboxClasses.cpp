@@ -104,7 +104,15 @@ struct SandboxClass {
 // through its own actions.
 class TestCamController : public BaseCameraControllerVK3380 {
 public:
-    explicit TestCamController(void* paramData) : BaseCameraControllerVK3380(paramData) {}
+    // A parameter word at byte 80 other than 0 registers the camera from its constructor at
+    // that priority (its own register action).
+    explicit TestCamController(void* paramData) : BaseCameraControllerVK3380(paramData) {
+        const uint32_t priority = camparams::Reader(paramData).U32(80, 0);
+        if (priority == 0) return;
+        const uint32_t action[8] = {32, kAction_CameraRegisterSelf, 0, priority, 0, 1, 0, 0};
+        DoActionData data{kInvalidGameObjHandle, action};
+        HandleAction(&data);
+    }
     int32_t HandleMessage(uint32_t message, void* data) override {
         if (message != kMsg_TestCamAction) return BaseCameraControllerVK3380::HandleMessage(message, data);
         if (data == nullptr) return 0;

@@ -7,7 +7,8 @@
 // - SandboxHudElement: a HUD element base on a window of its own (parameters: appear and
 //   disappear kinds, home rectangle, slide duration).
 // - TestCamController: a camera controller of the game's base class that runs the trigger
-//   action carried in kMsg_TestCamAction (the action's parameter record itself).
+//   action carried in kMsg_TestCamAction (the action's parameter record itself); a parameter
+//   word at byte 80 registers it from its constructor at that priority.
 #pragma once
 
 #include <cstdint>
