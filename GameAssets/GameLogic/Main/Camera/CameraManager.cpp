@@ -421,7 +421,8 @@ void CameraManager::UpdateActiveAfterPhysic(float dt) {
         BXVector3 poi(0.0f, 0.0f, 0.0f);
         MgrSend(mhCurrentCamera, kMsg_CameraGetPointOfInterest, &poi);
         MgrSend(mActivity.hHolder, kMsg_HolderSetPointOfInterest, &poi);
-        if (platform::LogEnabled("cameraview")) LogView(poi);
+        // One line a frame: the last update of the frame is the view the frame shows.
+        if (platform::LogEnabled("cameraview") && dt > 0.0f) LogView(poi);
     }
     for (uint32_t i = 0; i < muiListenerCount; ++i) MgrSend(mahListeners[i], kMsg_TargetUpdate, nullptr);
 }
