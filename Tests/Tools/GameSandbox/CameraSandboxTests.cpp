@@ -13,6 +13,7 @@
 
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLLogicNewDelete.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
 #include "GameAssets/GameLogic/Common/Camera/CamProperties.h"
@@ -247,6 +248,28 @@ TEST(CameraManagerSandbox, ANonFinitePoseIsNotPublished) {
         size_t lines = 0;
         for (const std::string& l : r.CameraLines()) lines += l.find("pose not finite, last view kept") != std::string::npos;
         EXPECT_LE(lines, 1u);
+    });
+}
+
+size_t gGameAllocations = 0;
+void* (*gSavedNewFn)(size_t) = nullptr;
+void* CountingNew(size_t size) {
+    ++gGameAllocations;
+    return gSavedNewFn(size);
+}
+
+TEST(CameraManagerSandbox, RegistrationAndTheFrameUpdateAllocateNothing) {
+    InChild("camalloc", [](const std::string& dir) {
+        Rig r(dir, {"CamA", "CamB"});
+        r.Register(0, 1, 0);
+        r.sb.Step();
+        gSavedNewFn = gNewFn;
+        gNewFn = &CountingNew;
+        r.Register(1, 2, 1, 2, 0.5f);
+        for (int i = 0; i < 5; ++i) r.sb.Send(r.manager, kMsg_CameraManagerAfterPhysic);
+        r.Unregister(r.H(1), 2, 1, 2, 0.5f);
+        gNewFn = gSavedNewFn;
+        EXPECT_EQ(gGameAllocations, 0u);
     });
 }
 
