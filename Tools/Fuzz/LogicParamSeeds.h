@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+
 namespace tools {
 
 inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds() {
@@ -18,6 +20,36 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
         {"words-and-float", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x80, 0x3F, 12, 0, 0, 0}},
         {"all-ones", std::vector<uint8_t>(40, 0xFF)},
         {"counting", counting},
+        // A camera controller's block: transition 1 s, chance 1, collision on, no curve or
+        // parallax, looseness vectors, a holder animation array of one element.
+        {"camera-controller", [] {
+             std::vector<uint8_t> b(96, 0);
+             auto put = [&b](size_t at, uint32_t v) {
+                 for (int k = 0; k < 4; ++k) b[at - 4 + k] = uint8_t(v >> (8 * k));
+             };
+             put(12, 0x3F800000u), put(20, 0x3F800000u), put(24, 1), put(28, 0xFFFFFFFFu), put(32, 0xFFFFFFFFu);
+             put(60, 0x00010010u), put(76, 0x3F800000u), put(88, 1);
+             return b;
+         }()},
+        // A camera holder's block: its shake table of one element (type 3) and the names.
+        {"camera-holder", [] {
+             std::vector<uint8_t> b(64, 0);
+             auto put = [&b](size_t at, uint32_t v) {
+                 for (int k = 0; k < 4; ++k) b[at - 4 + k] = uint8_t(v >> (8 * k));
+             };
+             put(12, 0xFFFFFFFFu), put(16, 0x00010014u), put(20, 0x1234u), put(24, 0x5678u), put(36, 24), put(48, 3);
+             put(52, 0x9ABCu), put(56, 0xFFFFFFFFu);
+             return b;
+         }()},
+        {"trigger", [] {
+             tools::TriggerBlock b;
+             b.name = "Seed";
+             b.mode = 2;
+             b.param = 6;
+             b.enterActions = {{0x1234u, 0xFDB1B17Du, {1, 2}}};
+             b.enterMessages = {{0x1234u, 0x705598E1u, {3}}};
+             return b.Bytes();
+         }()},
     };
 }
 

@@ -1,6 +1,8 @@
 // The game ROM's packages.
 #include "Tools/MakeDemo/GameRom.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +12,10 @@
 #include <sys/stat.h>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
+#include "Tools/Lib/colmapwriter/CourtyardLayout.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
@@ -19,6 +23,7 @@
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
@@ -172,6 +177,75 @@ void AddCheckpoint(std::vector<tools::PakGameObj>& objects, char letter, uint32_
     objects.push_back(ZoneObject(name + "Zone", area, area.minX, area.maxX, minZ, maxZ));
 }
 
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// The camera demo (area Cameras1, positions from its start point): the tower view, a camera
+// ahead of the hero looking back down at the way, which its zone's trigger registers on entry
+// (priority 10, linear over 1 s) and unregisters on exit (linear over 0.5 s); further on, the
+// shake zone's trigger asks the camera holder for shake 3 at priority 5 and then at 2 (refused).
+void AddCameraDemo(std::vector<tools::PakGameObj>& objects) {
+    const arena::Area& area = AreaNamed("Cameras1");
+    const float ox = area.startX, oz = area.startZ;
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    // The tower view at (0, 6, 14) looking at (0, 1, 8): its axes (side, up, at) in the record.
+    tools::PakGameObj tower = LogicObject("TowerView", "BaseCameraControllerVK3380");
+    tower.position[0] = ox, tower.position[1] = 6.0f, tower.position[2] = oz + 14.0f;
+    const float len = std::sqrt(25.0f + 36.0f);
+    const float at[3] = {0.0f, -5.0f / len, -6.0f / len}, up[3] = {0.0f, 6.0f / len, -5.0f / len}, side[3] = {-1.0f, 0.0f, 0.0f};
+    for (uint32_t k = 0; k < 3; ++k) {
+        tower.recordWords.push_back({0 + 4 * k, Bits(side[k])});
+        tower.recordWords.push_back({16 + 4 * k, Bits(up[k])});
+        tower.recordWords.push_back({32 + 4 * k, Bits(at[k])});
+    }
+    BlockContent params;
+    params.F32(12, 1.0f);  // transition time
+    params.U32(16, 0);     // no hand-over
+    params.F32(20, 1.0f);  // registration chance
+    params.U32(24, 0);     // collision off
+    params.U32(28, kNone);  // no transition curve
+    params.U32(32, kNone);  // default parallax
+    params.U32(76, 0);      // no looseness
+    tower.logic.hasParamBlock = true;
+    tower.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(params.b)};
+    objects.push_back(tower);
+
+    tools::TriggerBlock towerZone;
+    towerZone.name = "TowerViewZone";
+    towerZone.mode = 0;
+    towerZone.param = tools::PakCrc("TowerViewArea");
+    towerZone.enterActions = {{tools::PakCrc("TowerView"), 0x2F91EE94u, {10, 0, 2, Bits(1.0f), 0}}};
+    towerZone.exitActions = {{tools::PakCrc("TowerView"), 0x0A476E2Du, {2, Bits(0.5f), 0}}};
+    tools::PakGameObj towerTrigger = LogicObject("TowerViewZone", "DemoTrigger");
+    towerTrigger.logic.hasParamBlock = true;
+    towerTrigger.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(towerZone.Bytes())};
+    objects.push_back(towerTrigger);
+    objects.push_back(ZoneObject("TowerViewArea", area, ox - 2.0f, ox + 2.0f, oz + 6.0f, oz + 10.0f));
+
+    tools::TriggerBlock shakeZone;
+    shakeZone.name = "ShakeZone";
+    shakeZone.mode = 0;
+    shakeZone.param = tools::PakCrc("ShakeArea");
+    constexpr uint32_t kCameraShake = 0x1D0534A4u;
+    shakeZone.enterMessages = {{tools::PakCrc("CamHolder0"), kCameraShake, {3, 0, Bits(0.5f), 5}},
+                               {tools::PakCrc("CamHolder0"), kCameraShake, {3, 0, Bits(0.5f), 2}}};
+    tools::PakGameObj shakeTrigger = LogicObject("ShakeZone", "DemoTrigger");
+    shakeTrigger.logic.hasParamBlock = true;
+    shakeTrigger.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(shakeZone.Bytes())};
+    objects.push_back(shakeTrigger);
+    objects.push_back(ZoneObject("ShakeArea", area, area.minX, area.maxX, oz + 16.0f, oz + 20.0f));
+    // Crates along both sides of the way, for the eye to follow the views by.
+    for (int i = 0; i < 5; ++i) {
+        for (const float side : {-2.5f, 2.5f}) {
+            objects.push_back(scenedemo::CrateModel("CamWayCrate" + std::to_string(2 * i + (side > 0.0f ? 1 : 0)),
+                                                    ox + side, 0.0f, oz + 2.0f + 5.0f * float(i)));
+        }
+    }
+}
+
 // One object per area, named after it, where the hero starts when a script names the area.
 void AddStartPoints(std::vector<tools::PakGameObj>& objects) {
     for (const arena::Area& a : arena::Areas()) {
@@ -293,11 +367,12 @@ bool SaveArena(const std::string& root) {
     std::vector<tools::PakGameObj> objects;
     std::vector<tools::PakResource> classes;
     const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes);
-    for (const char* name : {"DemoHero", "DemoFollowCamera", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint"}) {
+    for (const char* name : {"DemoHero", "DemoFollowCamera", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
+                             "BaseCameraControllerVK3380", "DemoTrigger"}) {
         classes.push_back(tools::LogicResource(name));
     }
     objects.push_back(Hero());
-    objects.push_back(LogicObject("HeroCamera", "DemoFollowCamera"));
+    objects.push_back(LogicObject("DemoFollowCamera", "DemoFollowCamera"));
     objects.push_back(LogicObject("LevelControl", "DemoLevelControl"));
     objects.push_back(LogicObject("FountainWatcher", "ZoneManager"));
     objects.push_back(LogicObject("SectionBorderWatcher", "ZoneManager"));
@@ -309,6 +384,7 @@ bool SaveArena(const std::string& root) {
     AddCheckpoint(objects, 'A', 1, 0, -2.75f, -3.0f, -3.5f, -2.5f);
     AddCheckpoint(objects, 'B', 2, 0, -2.75f, 0.0f, -0.5f, 0.5f);
     AddCheckpoint(objects, 'C', 3, 2, -2.75f, 3.5f, 3.0f, 4.0f);
+    AddCameraDemo(objects);
     objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
     objects.push_back(SectionBorderZone());
     tools::WriteLibrary(w, kLogicLibrary, classes);
@@ -402,6 +478,98 @@ bool SaveGameHud(const std::string& root) {
     return Save(w, root, "Data/GameHUD.pak");
 }
 
+// Universe 0's camera system in the main package: the camera manager, the camera holder (a 3D
+// object without a model) with its lens (55 degrees, near 0.1) and listener, and the holder's
+// shake table (type 3: DemoShakeSide).
+void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools::PakGameObj>& objects) {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    classes.push_back(tools::LogicResource("CameraManagerVK3380"));
+    classes.push_back(tools::LogicResource("CameraHolderVK3380"));
+    tools::PakGameObj manager = LogicObject("CamManager0", "CameraManagerVK3380");
+    BlockContent managerParams;
+    managerParams.F32(12, 0.0f);
+    managerParams.U32(28, tools::PakCrc("CamHolder0"));
+    managerParams.U32(32, 0);
+    manager.logic.hasParamBlock = true;
+    manager.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(managerParams.b)};
+    objects.push_back(manager);
+
+    tools::PakGameObj holder = LogicObject("CamHolder0", "CameraHolderVK3380");
+    holder.type = 258;
+    holder.infoVersion = 18;
+    holder.recordWords = {{80, kNone}, {84, kNone}};
+    BlockContent holderParams;
+    holderParams.U32(12, kNone);  // no idle animation
+    holderParams.U32(20, tools::PakCrc("CamListener0"));
+    holderParams.U32(24, tools::PakCrc("CamLens0"));
+    holderParams.U32(28, 0);
+    holderParams.U32(32, 0);
+    // The shake table at 16: {type 3, DemoShakeSide, no alternative}, elements of 24 bytes.
+    holderParams.U16(16, 20);
+    holderParams.U16(18, 1);
+    holderParams.U32(36, 24);
+    holderParams.U32(36 + 12, 3);
+    holderParams.U32(36 + 16, tools::PakCrc("DemoShakeSide"));
+    holderParams.U32(36 + 20, kNone);
+    holder.logic.hasParamBlock = true;
+    holder.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(holderParams.b)};
+    objects.push_back(holder);
+
+    tools::PakGameObj lens;
+    lens.name = "CamLens0";
+    lens.type = 261;
+    tools::PakCamera cam;
+    cam.nearDistance = 0.1f;
+    cam.farDistance = 60.0f;
+    cam.fieldOfView = 55.0f * 0.017453292f;
+    lens.recordTail = tools::CameraRecordTail(cam);
+    objects.push_back(lens);
+
+    tools::PakGameObj listener;
+    listener.name = "CamListener0";
+    objects.push_back(listener);
+}
+
+// Level 10's collision shapes (the courtyard's collision map: floor, walls, steps, ramps) as
+// world boxes in levels/10-boxes.json, [{"name", "min", "max"}], for checks of the cameras'
+// sight lines.
+bool WriteArenaBoxes(const std::string& root) {
+    const tools::CourtyardLayout& c = tools::DemoCourtyardLayout();
+    const float h = c.halfSize, y = c.floorY, top = c.floorY + c.wallHeight;
+    struct Box {
+        std::string name;
+        float min[3], max[3];
+    };
+    std::vector<Box> boxes = {{"floor", {-h, y, -h}, {h, y, h}},       {"wall-north", {-h, y, h}, {h, top, h}},
+                              {"wall-south", {-h, y, -h}, {h, top, -h}}, {"wall-east", {h, y, -h}, {h, top, h}},
+                              {"wall-west", {-h, y, -h}, {-h, top, h}}};
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const tools::CourtyardStep& st = c.steps[i];
+        boxes.push_back({"step-" + std::to_string(i), {st.minX, y, st.minZ}, {st.maxX, y + st.top, st.maxZ}});
+    }
+    for (size_t i = 0; i < c.ramps.size(); ++i) {
+        const tools::CourtyardRamp& r = c.ramps[i];
+        boxes.push_back({"ramp-" + std::to_string(i), {std::min(r.x0, r.x1), y + std::min(r.y0, r.y1), r.minZ},
+                         {std::max(r.x0, r.x1), y + std::max(r.y0, r.y1), r.maxZ}});
+    }
+    std::string text = "[\n";
+    char line[256];
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& b = boxes[i];
+        std::snprintf(line, sizeof line, "  {\"name\": \"%s\", \"min\": [%g, %g, %g], \"max\": [%g, %g, %g]}%s\n",
+                      b.name.c_str(), double(b.min[0]), double(b.min[1]), double(b.min[2]), double(b.max[0]),
+                      double(b.max[1]), double(b.max[2]), i + 1 < boxes.size() ? "," : "");
+        text += line;
+    }
+    text += "]\n";
+    mkdir((root + "/levels").c_str(), 0755);
+    if (!tools::WriteHostFile(root + "/levels/10-boxes.json", text)) {
+        std::fprintf(stderr, "MakeDemo: cannot write %s/levels/10-boxes.json\n", root.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WriteGameRom(const std::string& root) {
@@ -438,6 +606,7 @@ bool WriteGameRom(const std::string& root) {
     for (tools::PakGameObj& o : managerObjects) {
         if (o.name == "ZoneWatcherTemplate") o.crc = kZoneWatcherTemplateCRC;
     }
+    AddCameraSystem(managers, managerObjects);
     tools::WriteLibrary(main, kLogicLibrary, managers);
     tools::WriteGameObjChunk(main, managerObjects);
     tools::WriteStreamedDataStart(main);
@@ -480,7 +649,7 @@ bool WriteGameRom(const std::string& root) {
         std::fprintf(stderr, "MakeDemo: cannot write %s/README.txt\n", root.c_str());
         return false;
     }
-    return WriteInputScripts(root);
+    return WriteInputScripts(root) && WriteArenaBoxes(root);
 }
 
 }  // namespace gamerom

@@ -25,7 +25,16 @@ class BaseObject;
     X(StartupControl) \
     X(StartupControlVK3380) \
     X(GameStateManagerVK3380) \
-    X(LevelStreamingManager)
+    X(LevelStreamingManager) \
+    X(VolumeManager) \
+    X(AudioManager) \
+    X(AudioManagerVK3380) \
+    X(VOManager) \
+    X(CameraManager) \
+    X(CameraManagerVK3380) \
+    X(CameraHolder) \
+    X(CameraHolderVK3380) \
+    X(BaseCameraControllerVK3380)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -39,3 +48,4 @@ BaseObject* GLInstanciateDemoFollowCamera(void* paramData, uint32_t* out1, uint3
 BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLegalScreen(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoStartScreen(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -24,10 +24,12 @@ TEST(ArenaAreas, TheTableHoldsTogether) {
         for (const char* c = a.name; *c != 0; ++c) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == '-');
         EXPECT_LT(a.minX, a.maxX);
         EXPECT_LT(a.minZ, a.maxZ);
+        // Areas lie in the courtyard or on the open ground north of it (the camera views need
+        // more room than the courtyard's 10 m).
         EXPECT_GE(a.minX, -5.0f);
         EXPECT_LE(a.maxX, 5.0f);
         EXPECT_GE(a.minZ, -5.0f);
-        EXPECT_LE(a.maxZ, 5.0f);
+        EXPECT_LE(a.maxZ, 40.0f);
         EXPECT_TRUE(a.startX > a.minX && a.startX < a.maxX && a.startZ > a.minZ && a.startZ < a.maxZ)
             << "the hero starts inside its area";
         EXPECT_EQ(arena::FindArea(a.name), &a);

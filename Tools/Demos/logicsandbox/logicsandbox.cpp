@@ -21,6 +21,7 @@ namespace {
 
 const char kUsage[] =
     "usage: logicsandbox --class NAME [--params FILE] [--package N] [--script FILE] [--frames N] [--dt S]\n"
+    "                   [--log CHANNELS]\n"
     "       logicsandbox --list | --messages | --areas\n"
     "Runs one logic class on an object of a generated package, with the real logic, object and HUD\n"
     "managers and recording fakes of the other facade tables, and prints the trace.\n"
@@ -31,6 +32,7 @@ const char kUsage[] =
     "  --script FILE   the scenario: '<frame> <action> ...' lines\n"
     "  --frames N      frames to run (default: the script's last frame, at least 1)\n"
     "  --dt S          seconds per frame (default 0.0333333)\n"
+    "  --log LIST      print only the trace lines of these channels (comma-separated: camera,zone)\n"
     "  --list          print the class registry\n"
     "  --messages      print the message table\n"
     "  --areas         print the game ROM arena's areas (where input scripts start)\n"
@@ -85,6 +87,27 @@ bool ReadText(const char* path, std::string* text) {
     return true;
 }
 
+// The trace lines of the listed channels ("camera,zone"), each ending in a newline.
+std::string OnlyChannels(const std::vector<std::string>& lines, const std::string& list) {
+    std::vector<std::string> tags;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) tags.push_back(" [" + list.substr(start, end - start) + "] ");
+        start = end + 1;
+    }
+    std::string out;
+    for (const std::string& l : lines) {
+        for (const std::string& tag : tags) {
+            if (l.find(tag) == std::string::npos) continue;
+            out += l + "\n";
+            break;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +115,7 @@ int main(int argc, char** argv) {
     const char* className = nullptr;
     const char* paramsPath = nullptr;
     const char* scriptPath = nullptr;
+    const char* logList = nullptr;
     uint32_t package = 2;
     uint32_t frames = 0;
     bool framesGiven = false;
@@ -113,6 +137,8 @@ int main(int argc, char** argv) {
             paramsPath = v;
         } else if (std::strcmp(a, "--script") == 0) {
             scriptPath = v;
+        } else if (std::strcmp(a, "--log") == 0) {
+            logList = v;
         } else if (std::strcmp(a, "--package") == 0) {
             if (!tools::ReadNumberOption("logicsandbox", "package index", v, 2, &package, 4095)) return 2;
         } else if (std::strcmp(a, "--frames") == 0) {
@@ -182,7 +208,7 @@ int main(int argc, char** argv) {
                 if (!sb.Step(dt)) break;
             }
         }
-        const std::string trace = sb.TraceText();
+        const std::string trace = logList != nullptr ? OnlyChannels(sb.Trace(), logList) : sb.TraceText();
         std::fwrite(trace.data(), 1, trace.size(), stdout);
     }
     return status;

@@ -21,6 +21,7 @@
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
 #include "Platform/Os/Log.h"
@@ -93,7 +94,7 @@ void OtherChannel(const char* channel, const char* line, void* user) {
 }
 
 // The game's log channels written into the trace.
-constexpr const char* kGameChannels[] = {"game", "gamehud", "level", "gameinput", "zone"};
+constexpr const char* kGameChannels[] = {"game", "gamehud", "level", "gameinput", "zone", "gameaudio", "vo", "trigger", "fx", "camera"};
 
 }  // namespace
 
@@ -163,6 +164,7 @@ Obj LogicSandbox::Spawn(const std::string& className, const std::vector<uint8_t>
     Spawned s;
     s.className = className;
     s.name = !options.name.empty() ? options.name : className;
+    camlog::AddKnownName(s.name.c_str());
     s.params = params;
     s.options = options;
     mObjects.push_back(s);
@@ -187,6 +189,13 @@ Obj LogicSandbox::Spawn(const std::string& className, const std::vector<uint8_t>
     mObjects.back().options.package = index;
     if (!LoadPackage(index, {o.id})) return Obj{};
     return o;
+}
+
+Obj LogicSandbox::Find(const std::string& name) const {
+    for (size_t i = mObjects.size(); i-- > 0;) {
+        if (mObjects[i].name == name) return Obj{uint32_t(i)};
+    }
+    return Obj{};
 }
 
 Obj LogicSandbox::SpawnHelper(const std::string& name, uint32_t package) {

@@ -77,6 +77,8 @@ public:
               const SpawnOptions& options = {});
     // Places a partner object without logic, found by the CRC of its name.
     Obj SpawnHelper(const std::string& name, uint32_t package = 2);
+    // The spawned object of that name (the latest one); invalid when none.
+    Obj Find(const std::string& name) const;
 
     // Starts the engine and loads the objects noted so far (done by the first Step, Send, Post
     // or Handle). False when the engine or a package does not start.

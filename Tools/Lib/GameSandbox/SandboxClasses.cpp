@@ -3,6 +3,7 @@
 
 #include "API/BaseObject.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
@@ -98,11 +99,38 @@ struct SandboxClass {
     GLInstanciateFn factory;
 };
 
+// A camera controller of the base class that runs a trigger action carried whole in a message
+// (kMsg_TestCamAction: the action's parameter record): scripts register and unregister it
+// through its own actions.
+class TestCamController : public BaseCameraControllerVK3380 {
+public:
+    // A parameter word at byte 80 other than 0 registers the camera from its constructor at
+    // that priority (its own register action).
+    explicit TestCamController(void* paramData) : BaseCameraControllerVK3380(paramData) {
+        const uint32_t priority = camparams::Reader(paramData).U32(80, 0);
+        if (priority == 0) return;
+        const uint32_t action[8] = {32, kAction_CameraRegisterSelf, 0, priority, 0, 1, 0, 0};
+        DoActionData data{kInvalidGameObjHandle, action};
+        HandleAction(&data);
+    }
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if (message != kMsg_TestCamAction) return BaseCameraControllerVK3380::HandleMessage(message, data);
+        if (data == nullptr) return 0;
+        DoActionData action{kInvalidGameObjHandle, data};
+        return HandleAction(&action);
+    }
+};
+
+BaseObject* GLInstanciateTestCamController(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<TestCamController>(paramData, out1, out2, "TestCamController");
+}
+
 constexpr SandboxClass kClasses[] = {
     {"SandboxEcho", &GLInstanciateSandboxEcho},
     {"SandboxGameStateManager", &GLInstanciateSandboxGameStateManager},
     {"SandboxHudElement", &GLInstanciateSandboxHudElement},
     {"SandboxLogic", &GLInstanciateSandboxLogic},
+    {"TestCamController", &GLInstanciateTestCamController},
 };
 
 }  // namespace

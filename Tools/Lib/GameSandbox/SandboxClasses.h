@@ -6,11 +6,16 @@
 //   places only its subclass), to run the flag sets' transitions alone.
 // - SandboxHudElement: a HUD element base on a window of its own (parameters: appear and
 //   disappear kinds, home rectangle, slide duration).
+// - TestCamController: a camera controller of the game's base class that runs the trigger
+//   action carried in kMsg_TestCamAction (the action's parameter record itself); a parameter
+//   word at byte 80 registers it from its constructor at that priority.
 #pragma once
 
 #include <cstdint>
 
 namespace sandbox {
+
+constexpr uint32_t kMsg_TestCamAction = 0x7E57CA01u;
 
 // Registers the sandbox's classes (once per process). Returns how many are registered.
 uint32_t RegisterSandboxClasses();

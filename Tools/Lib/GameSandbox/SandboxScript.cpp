@@ -13,6 +13,7 @@
 #include "Engine/EngineMessages.h"
 #include "Engine/Input/InputUpdate_MsgData.h"
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLGetLogicFn.h"
 #include "Tools/Lib/GameSandbox/SandboxFlags.h"
 #include "Tools/Lib/GameSandbox/SandboxMessages.h"
@@ -69,17 +70,49 @@ int HexDigit(char c) {
 }
 
 // Hex bytes from the words from `first` on (written together or apart).
-bool Hex(const std::vector<std::string>& words, size_t first, std::vector<uint8_t>* out) {
+// A word @<name> stands for a spawned object's handle: 4 bytes noted in *refs (when given).
+bool Hex(const std::vector<std::string>& words, size_t first, std::vector<uint8_t>* out,
+         std::vector<std::pair<uint32_t, std::string>>* refs = nullptr) {
     std::string all;
-    for (size_t i = first; i < words.size(); ++i) all += words[i];
-    if (all == "-") return true;
-    if (all.size() % 2 != 0) return false;
-    for (size_t i = 0; i < all.size(); i += 2) {
-        const int hi = HexDigit(all[i]);
-        const int lo = HexDigit(all[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out->push_back(uint8_t(hi * 16 + lo));
+    auto flush = [&]() {
+        if (all.size() % 2 != 0) return false;
+        for (size_t i = 0; i < all.size(); i += 2) {
+            const int hi = HexDigit(all[i]);
+            const int lo = HexDigit(all[i + 1]);
+            if (hi < 0 || lo < 0) return false;
+            out->push_back(uint8_t(hi * 16 + lo));
+        }
+        all.clear();
+        return true;
+    };
+    if (words.size() == first + 1 && words[first] == "-") return true;
+    for (size_t i = first; i < words.size(); ++i) {
+        if (refs != nullptr && words[i].size() > 1 && words[i][0] == '@') {
+            if (!flush()) return false;
+            refs->emplace_back(uint32_t(out->size()), words[i].substr(1));
+            out->insert(out->end(), 4, 0xFF);
+            continue;
+        }
+        all += words[i];
     }
+    return flush();
+}
+
+bool Real(const std::string& s, float* out) {
+    double v = 0.0;
+    bool integer = false;
+    if (!Number(s, &v, &integer) || !std::isfinite(v)) return false;
+    *out = float(v);
+    return true;
+}
+
+// Writes a 32-bit word at a byte offset of a parameter block (its size word at 0: the bytes
+// kept start at 4).
+bool PutParam(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t word) {
+    if (offset < 4 || offset > 4096 || offset % 4 != 0) return false;
+    const size_t at = offset - 4;
+    if (bytes->size() < at + 4) bytes->resize(at + 4, 0);
+    for (uint32_t b = 0; b < 4; ++b) (*bytes)[at + b] = uint8_t(word >> (8 * b));
     return true;
 }
 
@@ -117,7 +150,35 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             if (w.size() < 3 || !MessageFromName(w[2].c_str(), &l.message)) {
                 return Fail(error, lineNo, "unknown message", raw);
             }
-            if (!Hex(w, 3, &l.payload)) return Fail(error, lineNo, "bad payload hex", raw);
+            if (!Hex(w, 3, &l.payload, &l.refs)) return Fail(error, lineNo, "bad payload hex", raw);
+        } else if (a == "sendto") {
+            l.kind = ScriptLine::SendTo;
+            if (w.size() < 4 || !MessageFromName(w[3].c_str(), &l.message)) {
+                return Fail(error, lineNo, "expected: sendto <name> <message> [payload hex]", raw);
+            }
+            l.name = w[2];
+            if (!Hex(w, 4, &l.payload, &l.refs)) return Fail(error, lineNo, "bad payload hex", raw);
+        } else if (a == "pose") {
+            l.kind = ScriptLine::Pose;
+            const bool plain = w.size() == 6, at = w.size() == 10 && w[6] == "at";
+            if (!plain && !at) return Fail(error, lineNo, "expected: pose <name> <x> <y> <z> [at <x> <y> <z>]", raw);
+            l.name = w[2];
+            l.lookAt = at;
+            for (size_t k = 0; k < (at ? 6u : 3u); ++k) {
+                if (!Real(w[k < 3 ? 3 + k : 4 + k], &l.pose[k])) {
+                    return Fail(error, lineNo, "expected: pose <name> <x> <y> <z> [at <x> <y> <z>]", raw);
+                }
+            }
+        } else if (a == "velocity" || a == "wall") {
+            const bool wall = a == "wall";
+            l.kind = wall ? ScriptLine::Wall : ScriptLine::Velocity;
+            const size_t first = wall ? 2 : 3, count = wall ? 6 : 3;
+            const char* usage = wall ? "expected: wall <x0> <y0> <z0> <x1> <y1> <z1>" : "expected: velocity <name> <vx> <vy> <vz>";
+            if (w.size() != first + count) return Fail(error, lineNo, usage, raw);
+            if (!wall) l.name = w[2];
+            for (size_t k = 0; k < count; ++k) {
+                if (!Real(w[first + k], &l.pose[k])) return Fail(error, lineNo, usage, raw);
+            }
         } else if (a == "delayed") {
             l.kind = ScriptLine::Delayed;
             if (w.size() < 4 || !Unsigned(w[2], &l.count)) return Fail(error, lineNo, "bad frame delay", raw);
@@ -156,6 +217,21 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             l.word = w[2];
             for (size_t i = 3; i + 1 < w.size(); i += 2) {
                 uint32_t v = 0;
+                float f = 0.0f;
+                if (w[i] == "as") {
+                    l.name = w[i + 1];
+                    continue;
+                }
+                if (w[i].rfind("f32@", 0) == 0 || w[i].rfind("u32@", 0) == 0) {
+                    uint32_t offset = 0;
+                    const bool real = w[i][0] == 'f';
+                    if (!Unsigned(w[i].substr(4), &offset) || (real ? !Real(w[i + 1], &f) : !Unsigned(w[i + 1], &v))) {
+                        return Fail(error, lineNo, "bad parameter word", raw);
+                    }
+                    if (real) std::memcpy(&v, &f, 4);
+                    if (!PutParam(&l.payload, offset, v)) return Fail(error, lineNo, "bad parameter offset", raw);
+                    continue;
+                }
                 if (!Unsigned(w[i + 1], &v)) return Fail(error, lineNo, "bad number", raw);
                 if (w[i] == "package" && v != 1 && v != 0 && v < 4096) l.count = v;
                 else if (w[i] == "group") l.message = v;
@@ -246,10 +322,57 @@ void ScriptRunner::RunFrame(const std::vector<ScriptLine>& lines, uint32_t frame
     }
 }
 
+std::vector<uint8_t> ScriptRunner::Resolve(const ScriptLine& l) {
+    std::vector<uint8_t> payload = l.payload;
+    for (const auto& [offset, name] : l.refs) {
+        const Obj o = mSandbox.Find(name);
+        const uint32_t h = o.Valid() ? mSandbox.Handle(o) : 0xFFFFFFFFu;
+        for (uint32_t b = 0; b < 4 && offset + b < payload.size(); ++b) payload[offset + b] = uint8_t(h >> (8 * b));
+    }
+    return payload;
+}
+
 void ScriptRunner::Apply(const ScriptLine& l) {
     FakeWorld& world = mSandbox.World();
     switch (l.kind) {
-        case ScriptLine::Send: mSandbox.Send(mTarget, l.message, l.payload); break;
+        case ScriptLine::Send: mSandbox.Send(mTarget, l.message, Resolve(l)); break;
+        case ScriptLine::SendTo: {
+            const Obj o = mSandbox.Find(l.name);
+            if (o.Valid()) mSandbox.Send(o, l.message, Resolve(l));
+            else mSandbox.Note("no object " + l.name);
+            break;
+        }
+        case ScriptLine::Velocity: {
+            const Obj o = mSandbox.Find(l.name);
+            if (o.Valid()) world.SetVelocity(mSandbox.Handle(o), l.pose[0], l.pose[1], l.pose[2]);
+            else mSandbox.Note("no object " + l.name);
+            break;
+        }
+        case ScriptLine::Wall: world.AddWall(&l.pose[0], &l.pose[3]); break;
+        case ScriptLine::Pose: {
+            const Obj o = mSandbox.Find(l.name);
+            if (!o.Valid() || gpAPIGameObj == nullptr) {
+                mSandbox.Note("no object " + l.name);
+                break;
+            }
+            const BUVector3 pos(l.pose[0], l.pose[1], l.pose[2]);
+            BUVector3 front(0.0f, 0.0f, 1.0f);
+            if (l.lookAt) {
+                front = BUVector3(l.pose[3] - l.pose[0], l.pose[4] - l.pose[1], l.pose[5] - l.pose[2]);
+                const float n = std::sqrt(front.x * front.x + front.y * front.y + front.z * front.z);
+                if (n > 1e-6f) front = BUVector3(front.x / n, front.y / n, front.z / n);
+                else front = BUVector3(0.0f, 0.0f, 1.0f);
+            }
+            // Up: world +Y made square to the front (or +Z when looking straight up or down).
+            BUVector3 up(0.0f, 1.0f, 0.0f);
+            const float d = front.y;
+            up = BUVector3(-d * front.x, 1.0f - d * front.y, -d * front.z);
+            const float un = std::sqrt(up.x * up.x + up.y * up.y + up.z * up.z);
+            if (un > 1e-4f) up = BUVector3(up.x / un, up.y / un, up.z / un);
+            else up = BUVector3(0.0f, 0.0f, 1.0f);
+            gpAPIGameObj->SetPos(mSandbox.Handle(o), nullptr, &up, &front, &pos);
+            break;
+        }
         case ScriptLine::Post: mSandbox.Post(mTarget, l.queue, l.message, l.payload); break;
         case ScriptLine::Delayed: mSandbox.PostDelayed(mTarget, l.message, l.payload, l.count); break;
         case ScriptLine::Input: world.SetInput(l.count, float(l.value)); break;
@@ -281,8 +404,8 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             SpawnOptions options;
             options.package = l.count;
             options.group = l.message;
-            options.name = l.word;
-            if (GLGetLogicFn(l.word.c_str()) != nullptr) mSandbox.Spawn(l.word, {}, options);
+            options.name = l.name.empty() ? l.word : l.name;
+            if (GLGetLogicFn(l.word.c_str()) != nullptr) mSandbox.Spawn(l.word, l.payload, options);
             else mSandbox.SpawnHelper(l.word, l.count);
             break;
         }

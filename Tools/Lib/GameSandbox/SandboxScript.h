@@ -6,7 +6,15 @@
 //   <frame> mask <bits>
 //   <frame> flag busy|pause <kind> add|remove      (remove drops the latest entry of the kind)
 //   <frame> package <index> loaded|active|unloaded
-//   <frame> spawn <class|name> [package <index>] [group <id>]
+//   <frame> spawn <class|name> [package <index>] [group <id>] [as <name>] [u32@<offset> <value>]
+//                 [f32@<offset> <value>]...     (parameter words at byte offsets of the block,
+//                                                 its size word at 0; the bytes between are 0)
+//   <frame> sendto <name> <message name|0xHEX> [payload hex]   (to a spawned object by name)
+//   <frame> pose <name> <x> <y> <z> [at <x> <y> <z>]   (places a spawned object, up +Y, looking
+//                                                       at the point or along +Z)
+//   <frame> velocity <name> <vx> <vy> <vz>   (what GetLinearVelocity answers for the object)
+//   <frame> wall <x0> <y0> <z0> <x1> <y1> <z1>   (a box that sphere casts hit)
+// A payload word @<name> stands for the handle of the spawned object of that name (4 bytes).
 //   <frame> answer <Table.Entry> <value>
 //   <frame> timescale <scale>
 //   <frame> pad [A|B|X|Y|R|L|SELECT|START|DX|DY|CX|CY|TX|TY|TOUCH[=value]]...
@@ -26,7 +34,7 @@
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post
@@ -40,6 +48,11 @@ struct ScriptLine {
     double value = 0.0;             // Input, AnswerEntry, TimeScale
     bool integer = false;           // AnswerEntry: the value has no fraction
     uint32_t lineNo = 0;
+    std::string name;               // Spawn: the object's name (as); SendTo, Pose, Velocity: the target
+    std::vector<std::pair<uint32_t, std::string>> refs;  // payload offsets of @<name> handles
+    float pose[6] = {0, 0, 0, 0, 0, 0};  // Pose: position, then the point looked at; Velocity:
+                                         // the velocity; Wall: the two corners
+    bool lookAt = false;            // Pose
 };
 
 // Reads a script. False with *error "line N: <reason>: <text>" at the first malformed line.
@@ -54,6 +67,8 @@ public:
     // Runs the lines of `frame`.
     void RunFrame(const std::vector<ScriptLine>& lines, uint32_t frame);
     void Apply(const ScriptLine& line);
+    // The line's payload with the handles of its @<name> words.
+    std::vector<uint8_t> Resolve(const ScriptLine& line);
 
 private:
     LogicSandbox& mSandbox;

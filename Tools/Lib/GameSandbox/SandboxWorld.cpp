@@ -8,6 +8,8 @@
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/Physic/PSQueryRecords.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Package/PKPackageInfo.h"
 
 namespace sandbox {
@@ -107,6 +109,8 @@ bool FakeWorld::Answer(const CallIn& call, sandbox::Answer* out) {
     if (table == "APIString") return AnswerString(entry, call, out);
     if (table == "APIMovie") return AnswerMovie(entry, call, out);
     if (table == "APISaveGame") return AnswerSave(entry, call, out);
+    if (table == "APICamera" && AnswerLens(entry, call, out)) return true;
+    if (table == "APIPhysic" && AnswerPhysic(entry, call, out)) return true;
     if (table == "APIAudio" || table == "APICamera" || table == "APIPhysic") return AnswerHandle(table, entry, out);
     if (table == "API3DS" && entry == "AllowHomeMenu") {
         mbHomeMenuAllowed = U(call, 0) != 0;
@@ -440,6 +444,73 @@ bool FakeWorld::AnswerSave(const std::string& entry, const CallIn& call, sandbox
     } else {
         return false;
     }
+    return true;
+}
+
+// Lenses keep what they are given: field of view, near and far clipping, aspect ratio.
+bool FakeWorld::AnswerLens(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    static const char* const kProperties[] = {"FOVAngle", "NearClipping", "FarClipping", "AspectRatio"};
+    for (size_t k = 0; k < 4; ++k) {
+        const bool get = entry == std::string("Get") + kProperties[k];
+        const bool set = entry == std::string("Set") + kProperties[k];
+        if (!get && !set) continue;
+        Lens& lens = mLenses[U(call, 0)];
+        if (set) {
+            lens.afValues[k] = F(call, 2);
+            *out = Int(0);
+        } else {
+            *out = Float(lens.afValues[k]);
+        }
+        return true;
+    }
+    return false;
+}
+
+void FakeWorld::AddWall(const float min[3], const float max[3]) {
+    Wall w{};
+    for (int k = 0; k < 3; ++k) w.min[k] = std::min(min[k], max[k]), w.max[k] = std::max(min[k], max[k]);
+    mWalls.push_back(w);
+}
+
+// Velocities as set; sphere casts against the walls (each box grown by the sphere's radius):
+// the nearest entry fraction along the cast, 0 when it starts inside.
+bool FakeWorld::AnswerPhysic(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    if (entry == "GetLinearVelocity" && call.values.size() >= 3 && call.values[2].p != nullptr) {
+        auto it = mVelocities.find(U(call, 0));
+        BUVector3* v = static_cast<BUVector3*>(const_cast<void*>(call.values[2].p));
+        *v = it != mVelocities.end() ? BUVector3(it->second.x, it->second.y, it->second.z) : BUVector3(0.0f, 0.0f, 0.0f);
+        *out = Int(0);
+        return true;
+    }
+    if (entry != "RayIntersect" || call.values.size() < 2 || call.values[0].p == nullptr || call.values[1].p == nullptr) return false;
+    const PSRayIntersectionIn& in = *static_cast<const PSRayIntersectionIn*>(call.values[0].p);
+    PSRayIntersectionOut& hit = *static_cast<PSRayIntersectionOut*>(const_cast<void*>(call.values[1].p));
+    const float o[3] = {in.vOrigin.x, in.vOrigin.y, in.vOrigin.z}, d[3] = {in.vDelta.x, in.vDelta.y, in.vDelta.z};
+    float best = 2.0f;
+    for (const Wall& w : mWalls) {
+        float t0 = 0.0f, t1 = 1.0f;
+        bool miss = false;
+        for (int k = 0; k < 3 && !miss; ++k) {
+            const float lo = w.min[k] - in.fRadius, hi = w.max[k] + in.fRadius;
+            if (d[k] == 0.0f) {
+                miss = o[k] < lo || o[k] > hi;
+                continue;
+            }
+            float a = (lo - o[k]) / d[k], b = (hi - o[k]) / d[k];
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a), t1 = std::min(t1, b);
+            miss = t0 > t1;
+        }
+        if (!miss) best = std::min(best, t0);
+    }
+    if (best > 1.0f) {
+        *out = Int(0);
+        return true;
+    }
+    hit.fFraction = best;
+    hit.vPoint = BUVector3(o[0] + d[0] * best, o[1] + d[1] * best, o[2] + d[2] * best);
+    hit.iResult = 1;
+    *out = Int(1);
     return true;
 }
 

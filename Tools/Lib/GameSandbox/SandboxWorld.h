@@ -3,7 +3,8 @@
 // time and time scale; a string table; logic input values and the applied input mask; handles
 // of sounds, cameras, physics and movies (with fake movies of a length in frames); an
 // in-memory save service whose results arrive as messages on the next frame, with faults to
-// inject. Main thread.
+// inject; lenses that keep their field of view, clips and aspect ratio; object velocities and
+// boxes that sphere casts hit. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,10 @@ public:
     float Input(uint32_t input) const;
     void SetInputMask(uint32_t mask) { muiInputMask = mask; }
     uint32_t InputMask() const { return muiInputMask; }
+    // An object's linear velocity as GetLinearVelocity answers it.
+    void SetVelocity(uint32_t handle, float vx, float vy, float vz) { mVelocities[handle] = {vx, vy, vz}; }
+    // A box of the world that sphere casts (RayIntersect) hit.
+    void AddWall(const float min[3], const float max[3]);
     void SetFrameTime(float dt) { mfDt = dt; }
     float FrameTime() const { return mfDt; }
     void SetTimeScale(float scale) { mfTimeScale = scale; }
@@ -99,6 +104,8 @@ private:
     bool AnswerMovie(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerSave(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerHandle(const std::string& table, const std::string& entry, sandbox::Answer* out);
+    bool AnswerLens(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerPhysic(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     void PostSaveResult(uint32_t message, uint8_t result, uint8_t device);
 
     bool mbEnabled = true;
@@ -113,6 +120,19 @@ private:
     uint32_t muiInputMask = 0xFFFFFFFFu;
     std::map<std::string, uint32_t> mHandles;  // next handle per table
     std::map<std::string, uint32_t> mMovies;
+    // A lens as the fake camera service keeps it: 55 degrees, clips 0.1 and 100, 400 by 240.
+    struct Lens {
+        float afValues[4] = {0.9599311f, 0.1f, 100.0f, 400.0f / 240.0f};
+    };
+    std::map<uint32_t, Lens> mLenses;
+    struct Vec {
+        float x, y, z;
+    };
+    std::map<uint32_t, Vec> mVelocities;
+    struct Wall {
+        float min[3], max[3];
+    };
+    std::vector<Wall> mWalls;
     Movie mMoviePlayers[8];
     SaveFault meSaveFault = SaveFault::None;
     std::map<std::string, std::vector<uint8_t>> mFiles;

@@ -31,6 +31,7 @@ uint32_t GameManager::smuiHideSubtitles;
 uint8_t GameManager::smbCameraYAxisInvertedDefault;
 uint8_t GameManager::smbCameraYAxisInverted;
 uint8_t GameManager::smbCameraXAxisInverted;
+uint32_t GameManager::smuiCameraCount = 1;
 uint8_t GameManager::smuiControlPreset;
 uint8_t GameManager::smFigurinesViewed[8];
 uint8_t GameManager::smCharBiosViewed[8];

@@ -124,6 +124,9 @@ public:
     static uint32_t smTutorialItems;
     static uint16_t smNewMenuItems;
     static uint8_t smbEarlierGameFound;  // byte 8 of the save image
+    // The number of views the game renders (the camera holders set 1).
+    static void SetCameraCount(uint32_t count) { smuiCameraCount = count; }
+    static uint32_t smuiCameraCount;
 
     // The running game.
     static uint8_t smuiGameMode;

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr uint32_t kHeroMoveX = 35;
 constexpr uint32_t kHeroMoveY = 36;
 constexpr float kMoveDeadZone = 0.1f;
-constexpr uint32_t kArenaCameraType = 261;
+constexpr uint32_t kArenaObjType = 257;
 constexpr float kArenaPi = 3.14159265f;
 
 // The arena's start area: where the fountain puts the hero back.
@@ -49,7 +50,8 @@ void ArenaPlace(GameObjHandle h, const BUVector3& pos, float yaw) {
 
 // ---------------------------------------------------------------------------------------------
 
-DemoHero::DemoHero(void* paramData) : BaseLogic(1, paramData), mfYaw(0.0f), mfHeld(0.0f), mbDead(false) {
+DemoHero::DemoHero(void* paramData)
+    : BaseLogic(1, paramData), mfYaw(0.0f), mfHeld(0.0f), mbDead(false), mbCameraRegistered(false) {
     SetStateFn(0, UpdateFn(&DemoHero::Update), nullptr, nullptr);
     SetNextState(0);
 }
@@ -103,6 +105,17 @@ int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
 }
 
 void DemoHero::Update(float dt) {
+    if (!mbCameraRegistered && gpAPIGameObj != nullptr) {
+        // The follow camera, with this hero as the cameras' focus.
+        mbCameraRegistered = true;
+        const GameObjHandle manager = PlayerData::GetCameraManager(0);
+        const GameObjHandle self = ArenaSelf();
+        if (gpAPILogic != nullptr && manager != kInvalidGameObjHandle) {
+            gpAPILogic->SendMessage(manager, nullptr, kMsg_CameraSetFocusObject, const_cast<GameObjHandle*>(&self));
+        }
+        const GameObjHandle camera = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("DemoFollowCamera"));
+        if (camera != kInvalidGameObjHandle) CameraManager::RegisterCamera(manager, camera, 1, 0, 1, 0.0f);
+    }
     if (mbDead) return;
     if (mfHeld > 0.0f) {
         // Transition time runs unscaled, as the screen's own.
@@ -132,25 +145,33 @@ GL_LOGIC_FACTORY(DemoHero)
 
 // ---------------------------------------------------------------------------------------------
 
-DemoFollowCamera::DemoFollowCamera(void* paramData) : BaseLogic(1, paramData) {
-    SetStateFn(0, UpdateFn(&DemoFollowCamera::Update), nullptr, nullptr);
-    SetNextState(0);
-}
+DemoFollowCamera::DemoFollowCamera(void* paramData) : BaseCameraControllerVK3380(paramData) {}
 
-void DemoFollowCamera::Update(float) {
-    const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
-    if (hero == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return;
-    const GameObjHandle camera = gpAPIGameObj->FindGameObjFromCRC(kArenaCameraType, BUCRCGenerate("SceneCamera"));
-    if (camera == kInvalidGameObjHandle) return;
-    BUVector3 at(0.0f, 0.0f, 0.0f);
-    gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &at);
+void DemoFollowCamera::Follow(const BUVector3& at) {
+    if (gpAPIGameObj == nullptr) return;
     // Behind the hero (towards -Z) and above it, looking down at it.
     const BUVector3 pos(at.x, at.y + 3.0f, at.z - 6.0f);
     const float dy = at.y + 0.5f - pos.y, dz = at.z - pos.z;
     const float len = std::sqrt(dy * dy + dz * dz);
     const BUVector3 front(0.0f, dy / len, dz / len);
     const BUVector3 up(0.0f, dz / len, -dy / len);
-    gpAPIGameObj->SetPos(camera, nullptr, &up, &front, &pos);
+    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &pos);
+}
+
+void DemoFollowCamera::UpdateActive(float dt) {
+    BaseCameraControllerVK3380::UpdateActive(dt);
+    const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
+    if (hero == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return;
+    BUVector3 at(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &at);
+    Follow(at);
+}
+
+void DemoFollowCamera::GetPointOfInterestPos(BXVector3& out) const {
+    const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
+    out = BXVector3(0.0f, 0.0f, 0.0f);
+    if (hero != kInvalidGameObjHandle && gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &out);
+    out.y += 0.5f;
 }
 
 GL_LOGIC_FACTORY(DemoFollowCamera)

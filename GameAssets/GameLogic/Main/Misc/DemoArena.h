@@ -6,13 +6,16 @@
 //   while the screen covers the game and stands still until the screen has cleared.
 //   When killed or deactivated (the despawn) it stands still; on kMsg_Respawned it moves to its
 //   respawn transform (the checkpoint's, in the player data) and walks again.
-// - DemoFollowCamera: keeps the scene's render camera behind and above the hero.
+//   On its first frame it registers the follow camera (the object "DemoFollowCamera") with its
+//   universe's camera manager at priority 1, layer 0, and makes itself the cameras' focus.
+// - DemoFollowCamera: a camera controller that stands behind and above the hero, looking at it.
 // (The arena's level control, DemoLevelControl, has a file of its own.)
 #pragma once
 
 #include <cstdint>
 
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
 
 class DemoHero : public BaseLogic {
 public:
@@ -33,12 +36,15 @@ private:
     // Seconds the hero still stands while its transition runs.
     float mfHeld;
     bool mbDead;
+    bool mbCameraRegistered;
 };
 
-class DemoFollowCamera : public BaseLogic {
+class DemoFollowCamera : public BaseCameraControllerVK3380 {
 public:
     explicit DemoFollowCamera(void* paramData);
+    void UpdateActive(float dt) override;
+    void GetPointOfInterestPos(BXVector3& out) const override;
 
-private:
-    void Update(float dt);
+    // Places the camera behind the hero (at `hero`): 3 m up, 6 m back, looking at 0.5 m above it.
+    void Follow(const BUVector3& hero);
 };

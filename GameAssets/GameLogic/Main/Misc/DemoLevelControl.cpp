@@ -5,6 +5,8 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIAudio.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -53,7 +55,8 @@ DemoLevelControl::DemoLevelControl(void* paramData)
       mhHazardZone(kInvalidGameObjHandle),
       muiWatcherCount(0),
       mbBegun(false),
-      mbPlaced(false) {
+      mbPlaced(false),
+      mbCamerasTaken(false) {
     for (GameObjHandle& h : mahCheckpointZones) h = kInvalidGameObjHandle;
     for (GameObjHandle& h : mahWatchers) h = kInvalidGameObjHandle;
     SetStateFn(0, UpdateFn(&DemoLevelControl::Update), nullptr, nullptr);
@@ -94,12 +97,33 @@ void DemoLevelControl::BeginLevel() {
     // the menus' layer 0).
     ShowHelp(kHelpMask);
     HUDManager::ShowHUDElement(HUDButtonHelper::kElementId, true);
+    // Universe 0's holder's listener also serves universe 1 (this level has no holder there).
+    if (gpAPIAudio != nullptr && gpAPIGameObj != nullptr) {
+        const GameObjHandle listener = gpAPIGameObj->FindGameObjFromCRC(257, BUCRCGenerate("CamListener0"));
+        if (listener != kInvalidGameObjHandle) gpAPIAudio->SetListener(1, listener, nullptr);
+    }
     const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
     if (hero != kInvalidGameObjHandle) mbPlaced = PlaceHero(hero);
 }
 
+// Universe 0's camera system takes the picture once the scene has set up its own camera (the
+// scene's fog is carried over to the camera system's lens).
+void DemoLevelControl::TakeCameras() {
+    if (gpAPICamera == nullptr || gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
+    const GameObjHandle scene = gpAPIGameObj->FindGameObjFromCRC(261, BUCRCGenerate("SceneCamera"));
+    const GameObjHandle lens = PlayerData::GetCameraLenseID(0);
+    const GameObjHandle cameras = PlayerData::GetCameraManager(0);
+    if (cameras == kInvalidGameObjHandle || lens == kInvalidGameObjHandle) return;
+    if (scene != kInvalidGameObjHandle && gpAPICamera->GetRenderCam(0) != scene) return;
+    mbCamerasTaken = true;
+    PostFx_Fog fog{};
+    if (scene != kInvalidGameObjHandle && gpAPICamera->PostFxGetFog(scene, nullptr, fog)) gpAPICamera->PostFxSetFog(lens, nullptr, &fog);
+    gpAPILogic->SendMessage(cameras, nullptr, kMsg_CameraTakeoverRender, nullptr);
+}
+
 // The hero of the level may start after the level's activation: it is placed once it exists.
 void DemoLevelControl::Update(float) {
+    if (mbBegun && !mbCamerasTaken) TakeCameras();
     if (!mbBegun || mbPlaced) return;
     const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
     if (hero != kInvalidGameObjHandle) mbPlaced = PlaceHero(hero);

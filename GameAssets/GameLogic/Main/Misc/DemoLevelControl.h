@@ -34,6 +34,7 @@ public:
 
 private:
     void Update(float dt);
+    void TakeCameras();
     void RegisterCheckpoint(uint32_t index, GameObjHandle checkpoint);
     // Places the hero at the start area and starts the zone watchers; false until the hero
     // exists.
@@ -51,4 +52,5 @@ private:
     uint32_t muiWatcherCount;
     bool mbBegun;
     bool mbPlaced;
+    bool mbCamerasTaken;
 };
