@@ -23,7 +23,10 @@ class BaseObject;
     X(VolumeManager) \
     X(AudioManager) \
     X(AudioManagerVK3380) \
-    X(VOManager)
+    X(VOManager) \
+    X(SimpleMusicManager) \
+    X(SimpleAmbianceManager) \
+    X(AmbianceZonesManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
