@@ -2,10 +2,12 @@
 // - DemoHero: the player on the crate model; registers as hero 0 and walks on the ground plane
 //   from the gameplay move inputs (circle pad up = +Z, right = +X) at 4 m/s at full deflection,
 //   turning to face its motion at 360 degrees a second.
-// - DemoFollowCamera: keeps the scene's render camera behind and above the hero.
+// - DemoFollowCamera: keeps the scene's render camera, and itself, behind and above the hero;
+//   universe 0's camera holder and the audio listener.
 // - DemoLevelControl: on its level's activation pushes the gameplay input mask 0x141 at
 //   priority 1 (removed when it goes), places the hero at the start area and watches the
-//   fountain zone with the placed zone watcher.
+//   fountain zone with the placed zone watcher; once the hero is placed it tells the respawn
+//   listeners (kMsg_RespawnDone to group 0x8000).
 // - DemoLevelBoot: asks the level manager for the arena on frame 2.
 #pragma once
 
@@ -30,6 +32,8 @@ private:
 class DemoFollowCamera : public BaseLogic {
 public:
     explicit DemoFollowCamera(void* paramData);
+    ~DemoFollowCamera() override;
+    void Init() override;
 
 private:
     void Update(float dt);
