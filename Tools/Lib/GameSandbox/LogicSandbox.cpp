@@ -286,6 +286,11 @@ bool LogicSandbox::LoadPackage(uint32_t index, const std::vector<size_t>& object
         const Spawned& s = mObjects[k];
         tools::PakGameObj o;
         o.name = s.name;
+        o.type = s.options.type;
+        if (o.type == 262) {
+            o.zone.height = 2.0f;
+            o.zone.points = {{-1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 1.0f}};
+        }
         if (!s.className.empty()) {
             bool have = false;
             for (const tools::PakResource& r : library) have = have || r.name == s.className;

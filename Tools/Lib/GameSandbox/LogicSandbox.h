@@ -30,6 +30,7 @@ struct SpawnOptions {
     uint32_t group = 0;        // group identifier; 0 keeps the engine's (the name CRC)
     std::string name;          // object name (found by its CRC); empty: the class name
     bool active = true;        // the package is activated after loading
+    uint32_t type = 257;       // object type; 262 places a zone (a 2 m square, 2 m high, at the origin)
 };
 
 // A spawned object: its index in the sandbox.
