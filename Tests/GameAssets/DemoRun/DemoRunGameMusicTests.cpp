@@ -3,10 +3,6 @@
 // logged events and the mix say.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 #include "Tools/Lib/soundbank/ToneMeter.h"
 
@@ -24,29 +21,10 @@ namespace {
 constexpr double kSamplesPerFrame = 1602.54;
 
 bool RunGame(const std::vector<std::string>& args, const std::string& errPath) {
-    const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
-    std::vector<std::string> all = {"vk3380", "--rom", VK_TEST_GAME_DIR};
-    all.insert(all.end(), args.begin(), args.end());
-    const pid_t child = fork();
-    if (child == 0) {
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0) _exit(126);
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(game.c_str(), argv.data());
-        _exit(127);
-    }
-    if (child < 0) return false;
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return demorun::RunGame(VK_TEST_GAME_DIR, args, errPath);
 }
 
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string FileText(const std::string& path) { return demorun::FileText(path); }
 
 // The frame of the n-th (from 0) line holding `what`, from its "F<frame>" word; -1 when absent.
 int FrameOf(const std::string& log, const std::string& what, int n = 0) {
