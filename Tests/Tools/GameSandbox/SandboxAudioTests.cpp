@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
@@ -615,6 +616,52 @@ TEST(SandboxAudio, MusicAndAmbianceObjects) {
             c.run(sb);
         });
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The sandbox's cues: a known cue's start (124) reaches the notify object on the next frame and
+// its end (12, reason 0) after its length; a stopped one ends on the next frame with reason 1;
+// the time query answers the fake clock.
+TEST(SandboxAudio, FakeCuesStartEndAndStop) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("cues");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj echo = sb.Spawn("SandboxEcho", {}, {.name = "Echo"});
+        ASSERT_TRUE(sb.Start());
+        const uint32_t cue = sb.World().SetCue("Beep", 0.5f);  // 15 frames
+        const uint32_t notify = sb.Handle(echo);
+        sb.BeginFrame();
+        const uint32_t first = sb.Frame();
+        const uint32_t a = gpAPIAudio->PlayCue(notify, nullptr, cue, 0, false, 255, notify, nullptr);
+        const uint32_t b = gpAPIAudio->PlayCue(notify, nullptr, cue, 0, false, 255, notify, nullptr);
+        EXPECT_NE(a, b);
+        sb.Step(kDt);
+        for (int i = 0; i < 4; ++i) sb.Step(kDt);
+        float current = 0, total = 0, remaining = 0;
+        EXPECT_TRUE(gpAPIAudio->GetHandleTimeInfos(a, 0, &current, &total, &remaining));
+        EXPECT_NEAR(total, 0.5f, 1e-4);
+        EXPECT_NEAR(current, 4 * kDt, 1e-4);
+        gpAPIAudio->StopHandle(b, 0);
+        for (int i = 0; i < 20; ++i) sb.Step(kDt);
+        auto recv = [&](uint32_t message, uint32_t audio, uint32_t word2) {
+            std::vector<uint32_t> frames;
+            const std::vector<uint8_t> p = message == 124 ? WordBytes({cue, 0xFFFFFFFFu, audio, notify})
+                                                          : WordBytes({cue, audio, word2, notify});
+            const std::string want = "recv " + LogicSandbox::MessageName(message) + " " +
+                                     sandbox::PayloadHex(p.data(), uint32_t(p.size()));
+            for (const std::string& line : sb.Trace()) {
+                if (line.find(want) != std::string::npos) frames.push_back(uint32_t(std::stoul(line.substr(1))));
+            }
+            return frames;
+        };
+        EXPECT_EQ(recv(124, a, 0), std::vector<uint32_t>{first + 1});
+        EXPECT_EQ(recv(12, a, 0), std::vector<uint32_t>{first + 15});
+        EXPECT_EQ(recv(12, b, 1), std::vector<uint32_t>{first + 5});
+        EXPECT_TRUE(recv(12, b, 0).empty());
+    });
 }
 
 }  // namespace
