@@ -233,6 +233,16 @@ TEST(SandboxAudio, TheAudioManagersEdgeCases) {
              EXPECT_EQ(AudioManager::smMusicPriorityData.GetCount(), 0u);
              EXPECT_EQ(Args(sb, "APIAudio.StopMusic"), std::vector<std::string>{"0"});
          }},
+        {"the resume action with its restart flag stops the music now and starts the top track a frame later",
+         [](LogicSandbox& sb, sandbox::Obj manager, FakeResources&) {
+             AudioManager::AddMusicStatus(Play("DemoMusicA"), 3);
+             SendAction(sb, manager, kAction_AudioResumeMusic, {1});
+             EXPECT_EQ(Args(sb, "APIAudio.StopMusic"), std::vector<std::string>{"0"});
+             EXPECT_EQ(sb.Calls("APIAudio.PlayMusic").size(), 1u);
+             sb.Step(kDt);
+             sb.Step(kDt);
+             EXPECT_EQ(sb.Calls("APIAudio.PlayMusic").size(), 2u);
+         }},
         {"an unknown action answers 0",
          [](LogicSandbox& sb, sandbox::Obj manager, FakeResources&) {
              EXPECT_EQ(SendAction(sb, manager, 0x12345678u, {}), 0);
