@@ -26,7 +26,11 @@ class BaseObject;
     X(VOManager) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
-    X(AmbianceZonesManager)
+    X(AmbianceZonesManager) \
+    X(StartupControl) \
+    X(StartupControlVK3380) \
+    X(GameStateManagerVK3380) \
+    X(LevelStreamingManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -38,5 +42,6 @@ BaseObject* GLInstanciateDemoFlagProbe(void* paramData, uint32_t* out1, uint32_t
 BaseObject* GLInstanciateDemoHero(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoFollowCamera(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoLevelBoot(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoLegalScreen(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoStartScreen(void* paramData, uint32_t* out1, uint32_t* out2);

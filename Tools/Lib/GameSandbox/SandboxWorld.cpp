@@ -113,6 +113,15 @@ bool FakeWorld::Answer(const CallIn& call, sandbox::Answer* out) {
     if (table == "APIMovie") return AnswerMovie(entry, call, out);
     if (table == "APISaveGame") return AnswerSave(entry, call, out);
     if (table == "APIAudio" || table == "APICamera" || table == "APIPhysic") return AnswerHandle(table, entry, out);
+    if (table == "API3DS" && entry == "AllowHomeMenu") {
+        mbHomeMenuAllowed = U(call, 0) != 0;
+        *out = Int(0);
+        return true;
+    }
+    if (table == "API3DS" && entry == "IsHomeMenuAllowed") {
+        *out = Int(mbHomeMenuAllowed ? 1 : 0);
+        return true;
+    }
     return false;
 }
 
@@ -526,8 +535,9 @@ void FakeWorld::DropCueMessages(uint32_t audio, uint32_t message) {
 }
 
 uint32_t FakeWorld::StartCue(uint32_t cue, uint32_t owner, uint32_t notify) {
-    if (cue == kCueNone) return kCueNone;
+    // Every play answers a handle, as the world's other makers do; only a known cue has an end.
     const uint32_t audio = ++mHandles["APIAudio"];
+    if (cue == kCueNone) return audio;
     PlayingCue& c = mPlaying[audio];
     c.hCue = cue;
     c.hOwner = owner;

@@ -16,6 +16,7 @@
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoArenaSections.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -176,20 +177,8 @@ void DemoLevelControl::PlaceHero() {
         gpAPILogic->SendMessage(kGameObjHandle_NextAfter, &query, kMsg_Respawned, nullptr);
     }
     // The fountain's watcher tells this control when the hero comes and goes.
-    const GameObjHandle watcher = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("FountainWatcher"));
-    const GameObjHandle zone = gpAPIGameObj->FindGameObjFromCRC(kArenaZoneType, BUCRCGenerate("Fountain"));
-    if (watcher == kInvalidGameObjHandle || zone == kInvalidGameObjHandle) return;
-    ZoneManager::Setup setup{};
-    setup.hZone = zone;
-    for (ZoneManager::ListenerData& l : setup.aListeners) {
-        l.hListener = kInvalidGameObjHandle;
-        l.cInside = 0;
-        l.fInterval = 0.0f;
-    }
-    setup.hWatched = hero;
-    setup.ucFlags = 0;
-    if (gpAPILogic != nullptr) gpAPILogic->SendMessage(watcher, nullptr, kMsg_Activate, &setup);
-    ZoneManager::AddZoneListener(watcher, ArenaSelf(), nullptr, 0.0f);
+    DemoArenaSections::WatchPlacedZone("FountainWatcher", "Fountain", hero, ArenaSelf());
+    DemoArenaSections::Begin(ArenaSelf(), hero);
 }
 
 int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
@@ -198,26 +187,11 @@ int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
         if (level->uiPackage == gpAPIGameObj->GetPackage(kGameObjHandle_Self, nullptr)) Begin();
         return 1;
     }
-    if (message == kMsg_ZoneEntered || message == kMsg_ZoneExited) return 1;
+    if (message == kMsg_ZoneEntered || message == kMsg_ZoneExited) {
+        DemoArenaSections::OnZone(message, data);
+        return 1;
+    }
     return BaseLogic::HandleMessage(message, data);
 }
 
 GL_LOGIC_FACTORY(DemoLevelControl)
-
-// ---------------------------------------------------------------------------------------------
-
-DemoLevelBoot::DemoLevelBoot(void* paramData) : BaseLogic(1, paramData), mbAsked(false) {
-    SetStateFn(0, UpdateFn(&DemoLevelBoot::Update), nullptr, nullptr);
-    SetNextState(0);
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
-}
-
-void DemoLevelBoot::Update(float) {
-    if (mbAsked || gpAPIEngine == nullptr || gpAPIEngine->GetFrameCount() < 2) return;
-    mbAsked = true;
-    LevelActivationData data;
-    data.uiFlags &= ~LevelManager::kFlag_LoadingScreen;
-    LevelManager::ActiveLevel(kArenaPackage, &data);
-}
-
-GL_LOGIC_FACTORY(DemoLevelBoot)

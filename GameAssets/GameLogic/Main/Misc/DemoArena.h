@@ -8,7 +8,6 @@
 //   priority 1 (removed when it goes), places the hero at the start area and watches the
 //   fountain zone with the placed zone watcher; once the hero is placed it tells the respawn
 //   listeners (kMsg_RespawnDone to group 0x8000).
-// - DemoLevelBoot: asks the level manager for the arena on frame 2.
 #pragma once
 
 #include <cstdint>
@@ -52,14 +51,4 @@ private:
     uint32_t muiInputMask;
     bool mbBegun;
     bool mbPlaced;
-};
-
-class DemoLevelBoot : public BaseLogic {
-public:
-    static constexpr uint32_t kArenaPackage = 10;
-    explicit DemoLevelBoot(void* paramData);
-
-private:
-    void Update(float dt);
-    bool mbAsked;
 };
