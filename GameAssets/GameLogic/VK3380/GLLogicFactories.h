@@ -34,7 +34,10 @@ class BaseObject;
     X(CameraManagerVK3380) \
     X(CameraHolder) \
     X(CameraHolderVK3380) \
-    X(BaseCameraControllerVK3380)
+    X(BaseCameraControllerVK3380) \
+    X(SimpleMusicManager) \
+    X(SimpleAmbianceManager) \
+    X(AmbianceZonesManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+
 namespace tools {
 
 namespace {
@@ -70,6 +73,25 @@ void ParamBlockBuilder::Actions(size_t headerOffset, const std::vector<Action>& 
         words.insert(words.end(), actions[i].params.begin(), actions[i].params.end());
         SelfOffset(elements[i] + 16, Record(words));
     }
+}
+
+void WriteParamBlockLibrary(PakWriter& w, const std::vector<NamedParamBlock>& blocks, uint32_t firstId) {
+    constexpr uint32_t kParamBlockLib = 50;
+    constexpr uint32_t kLibraryEntry = 5005;
+    w.Begin(kParamBlockLib, 1);
+    w.Begin(0, 1);
+    w.U32(uint32_t(blocks.size()));
+    w.End();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        w.Begin(kLibraryEntry, 1);
+        PakResource header;
+        header.name = blocks[i].name;
+        header.crc = blocks[i].crc;
+        WriteResourceHeader(w, header);
+        WriteParamBlock(w, {firstId + uint32_t(i), PakParamBlock::Blob(blocks[i].bytes)});
+        w.End();
+    }
+    w.End();
 }
 
 }  // namespace tools

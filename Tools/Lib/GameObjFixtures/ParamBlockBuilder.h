@@ -12,6 +12,18 @@
 
 namespace tools {
 
+class PakWriter;
+
+// A parameter-block resource (type 21) of a library: its name (its CRC names it unless crc is
+// set) and the block without its size word.
+struct NamedParamBlock {
+    std::string name;
+    uint32_t crc = 0;
+    std::vector<uint8_t> bytes;
+};
+// Writes a parameter-block library (chunk 50), the blocks' identifiers counting from firstId.
+void WriteParamBlockLibrary(PakWriter& w, const std::vector<NamedParamBlock>& blocks, uint32_t firstId);
+
 class ParamBlockBuilder {
 public:
     // A block whose fields end at `fieldsEnd` (from the block's start) and whose type word is

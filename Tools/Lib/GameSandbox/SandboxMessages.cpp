@@ -43,6 +43,8 @@ constexpr EngineMessage kEngineMessages[] = {
     {EngineMessages_e::kMsg_EmitterParticlesUpdated, "Engine.kMsg_EmitterParticlesUpdated", 0},
     {EngineMessages_e::kMsg_EmitterParticlesDied, "Engine.kMsg_EmitterParticlesDied", 0},
     {EngineMessages_e::kMsg_EmitterParticleEmitted, "Engine.kMsg_EmitterParticleEmitted", 0},
+    {12u, "Engine.kMsg_CueEnd", 16},     // CueEnd_MsgData: cue, audio handle, reason, owner
+    {124u, "Engine.kMsg_CueStart", 16},  // CueStart_MsgData: cue, category, audio handle, owner
     {MovieMessages_e::kMsg_MovieEnded, "Engine.kMsg_MovieEnded", 4},
     {MovieMessages_e::kMsg_MovieStarted, "Engine.kMsg_MovieStarted", 4},
     {MovieMessages_e::kMsg_MovieReady, "Engine.kMsg_MovieReady", 4},

@@ -6,6 +6,7 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"

@@ -146,6 +146,14 @@ bool DemoLevelControl::PlaceHero(GameObjHandle hero) {
         gpAPIGameObj->SetPos(hero, nullptr, &up, &front, &pos);
         VK_LOG("level", "hero starts at (%.2f, %.2f, %.2f)", pos.x, pos.y, pos.z);
     }
+    // The hero is in play: what the game's respawn tells its listeners (group 0x8000), such as
+    // the music objects registering their zones and the ambiance listener following the camera.
+    if (gpAPILogic != nullptr) {
+        GetObjParams query;
+        query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
+        query.muiIdentifierMask = GameManager::kRespawnedMask;
+        gpAPILogic->SendMessage(kGameObjHandle_NextAfter, &query, kMsg_Respawned, nullptr);
+    }
     WatchZones(hero);
     return true;
 }

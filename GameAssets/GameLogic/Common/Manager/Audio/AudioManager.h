@@ -11,6 +11,7 @@
 
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
 #include "GameAssets/GameLogic/Main/Helper/PriorityHelper.h"
 
 // A music or ambiance status.
