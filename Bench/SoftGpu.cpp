@@ -85,6 +85,29 @@ void BM_TexturedQuad(benchmark::State& state) {
 }
 BENCHMARK(BM_TexturedQuad)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
+// Where sharing a draw starts to pay: a textured square of side pixels drawn by the calling
+// thread alone (threads 1) or always handed to the threads (the pixel threshold set to 0).
+// The side where the two cross is the executor's default threshold (SetParallelMinimum).
+void BM_SharedSquare(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    g.SetThreads(unsigned(state.range(0)));
+    g.SetParallelMinimum(0);
+    SetupTarget(g);
+    SetupTexturedQuad(g);
+    const float side = float(state.range(1));
+    const float x1 = -1.0f + 2.0f * side / kW, y1 = -1.0f + 2.0f * side / kH;
+    const float quad[4][4] = {{-1, -1, 0, 0}, {x1, -1, 1, 0}, {x1, y1, 1, 1}, {-1, y1, 0, 1}};
+    std::memcpy(GpuGetVramStartAddr(kGpuArea_VramA) + kVertices, quad, sizeof quad);
+    for (auto _ : state) Reg(g, 0x22E, 1);
+    state.counters["pixels"] = side * side;
+}
+BENCHMARK(BM_SharedSquare)
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgNames({"threads", "side"})
+    ->ArgsProduct({{1, 2, 4}, {16, 32, 48, 64, 96, 128}})
+    ->UseRealTime();
+
 // A 50 x 100 grid of quads over the target: 10,000 triangles of one colour per row; per vertex
 // x, y and RGBA.
 std::vector<float> MeshVertices() {
@@ -127,6 +150,30 @@ void BM_Mesh10000(benchmark::State& state) {
     state.counters["triangles"] = double(g.TriangleCount()) / double(state.iterations());
 }
 BENCHMARK(BM_Mesh10000)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
+
+// Where sharing the set-up of a draw's triangles starts to pay: the first n triangles of the
+// mesh, set up by the calling thread alone (threads 1) or always shared among the threads
+// (the triangle threshold set to 2), drawn by the calling thread either way. The count where
+// the two cross is the executor's default (SetParallelSetupMinimum).
+void BM_SharedSetup(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    g.SetThreads(unsigned(state.range(0)));
+    g.SetParallelSetupMinimum(2);
+    g.SetParallelMinimum(UINT32_MAX);
+    StartMesh(g);
+    Reg(g, 0x201, 0xF7), Reg(g, 0x202, 1u << 28), Reg(g, 0x204, 0x10), Reg(g, 0x205, 24u << 16 | 2u << 28);
+    Reg(g, 0x2BA, 4 * 36), Reg(g, 0x25E, 0);
+    for (unsigned r = 0; r < 4; ++r) Constant(g, r, kIdentity[r]);
+    Reg(g, 0x228, uint32_t(3 * state.range(1)));
+    for (auto _ : state) Reg(g, 0x22E, 1);
+    state.counters["triangles"] = double(g.TriangleCount()) / double(state.iterations());
+}
+BENCHMARK(BM_SharedSetup)
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgNames({"threads", "triangles"})
+    ->ArgsProduct({{1, 2, 4}, {32, 64, 128, 256, 512, 1024}})
+    ->UseRealTime();
 
 // The same mesh through MaterialMeshes with fragment lighting: a point light and a spotlight
 // (distance and spot tables, D0 specular), lit colour plus specular in the combiners.

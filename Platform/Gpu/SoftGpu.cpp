@@ -2065,9 +2065,13 @@ struct GpuDrawShare {
     GpuFetchRead reads[kGpuFetchReads];
 };
 
-// The drawing threads' part of an executor: the shares of the current draw and the pool.
+// The drawing threads' part of an executor: the shares of the current draw, the cost of each
+// band and the order the bands are taken in, and the pool.
 struct GpuDrawThreads {
     std::vector<std::unique_ptr<GpuDrawShare>> shares;
+    std::vector<GpuDrawShare*> list;
+    std::vector<uint64_t> cost;
+    std::vector<unsigned> order;
     std::unique_ptr<GpuSoftThreadPool> pool;
 };
 
@@ -2085,7 +2089,7 @@ struct GpuDrawJobs {
     GpuDrawShare* const* shares;
     unsigned count;  // shares of the draw
     uint32_t triangles;
-    unsigned bands;
+    const unsigned* order;  // the bands to draw, dearest first
 };
 
 void SetupShare(void* ctx, unsigned share) {
@@ -2108,8 +2112,9 @@ void SetupShare(void* ctx, unsigned share) {
 }
 
 // One band: the triangles of every share touching it, share after share (draw order).
-void DrawBand(void* ctx, unsigned band) {
+void DrawBand(void* ctx, unsigned job) {
     const GpuDrawJobs& jobs = *static_cast<const GpuDrawJobs*>(ctx);
+    const unsigned band = jobs.order[job];
     const int32_t yFrom = int32_t(band) * kBandRows, yTo = yFrom + kBandRows - 1;
     for (unsigned s = 0; s < jobs.count; ++s) {
         const GpuDrawShare& share = *jobs.shares[s];
@@ -2134,7 +2139,8 @@ bool GpuSoftExecutor::DrawShared(const GpuDrawInput& in, const GpuRasterState& S
     }
     std::vector<std::unique_ptr<GpuDrawShare>>& shares = mThreads->shares;
     while (shares.size() < count) shares.push_back(std::make_unique<GpuDrawShare>());
-    std::vector<GpuDrawShare*> list(count);
+    std::vector<GpuDrawShare*>& list = mThreads->list;
+    list.resize(count);
     for (unsigned k = 0; k < count; ++k) {
         GpuDrawShare& share = *shares[k];
         share.tris.clear();
@@ -2144,7 +2150,7 @@ bool GpuSoftExecutor::DrawShared(const GpuDrawInput& in, const GpuRasterState& S
         share.failure = GpuDrawFailure();
         list[k] = &share;
     }
-    GpuDrawJobs jobs{&in, &S, list.data(), count, triangles, bands};
+    GpuDrawJobs jobs{&in, &S, list.data(), count, triangles, nullptr};
     pool->Run(count, SetupShare, &jobs);
     // A share that stopped ends the draw there, as drawing in one piece would: the shares after
     // it are dropped.
@@ -2158,18 +2164,37 @@ bool GpuSoftExecutor::DrawShared(const GpuDrawInput& in, const GpuRasterState& S
             break;
         }
     }
-    int64_t pixels = 0;
+    // What each band costs (the pixels of its triangles' bounds within its rows): bands are
+    // taken dearest first, so that the last ones to start are short and the threads end
+    // together. Empty bands are no jobs.
+    std::vector<uint64_t>& cost = mThreads->cost;
+    cost.assign(bands, 0);
+    uint64_t pixels = 0;
     for (unsigned k = 0; k < jobs.count; ++k) {
-        for (const GpuTriangleSetup& T : list[k]->tris) pixels += int64_t(T.x1 - T.x0 + 1) * (T.y1 - T.y0 + 1);
+        const GpuDrawShare& share = *list[k];
+        for (unsigned b = 0; b < bands; ++b) {
+            const int32_t yFrom = int32_t(b) * kBandRows, yTo = yFrom + kBandRows - 1;
+            for (uint32_t t : share.bins[b]) {
+                const GpuTriangleSetup& T = share.tris[t];
+                cost[b] += uint64_t(std::min(T.y1, yTo) - std::max(T.y0, yFrom) + 1) * uint64_t(T.x1 - T.x0 + 1);
+            }
+        }
+    }
+    std::vector<unsigned>& order = mThreads->order;
+    order.clear();
+    for (unsigned b = 0; b < bands; ++b) {
+        if (cost[b]) order.push_back(b), pixels += cost[b];
     }
     if (pixels == 0) return ok;
-    if (pixels < int64_t(mParallelMinimum) || bands < 2) {
+    if (pixels < mParallelMinimum || order.size() < 2) {
         for (unsigned k = 0; k < jobs.count; ++k) {
             for (const GpuTriangleSetup& T : list[k]->tris) DrawRows(T, S, T.y0, T.y1);
         }
         return ok;
     }
-    pool->Run(bands, DrawBand, &jobs);
+    std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) { return cost[a] > cost[b]; });
+    jobs.order = order.data();
+    pool->Run(unsigned(order.size()), DrawBand, &jobs);
     return ok;
 }
 
