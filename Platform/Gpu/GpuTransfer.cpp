@@ -165,15 +165,24 @@ bool GpuRunFill(const GpuFill& fill) {
         std::memset(p, pattern[0], fill.size);
         return true;
     }
-    // The pattern once, then the filled part copied after itself (a whole number of patterns
-    // each time) until the range is full.
-    uint32_t done = std::min(width, fill.size);
-    std::memcpy(p, pattern, done);
-    while (done < fill.size) {
-        const uint32_t n = std::min(done, fill.size - done);
-        std::memcpy(p + done, p, n);
-        done += n;
+    // A block of 192 bytes (whole patterns of 2, 3 or 4 bytes) built once, then stored over the
+    // range block by block: the range is only written, never read back.
+    constexpr uint32_t kBlock = 192;
+    alignas(32) uint8_t block[kBlock];
+    for (uint32_t i = 0; i < kBlock; ++i) block[i] = pattern[i % width];
+    uint32_t done = 0;
+#if defined(__x86_64__)
+    const __m128i b0 = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i b1 = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16));
+    const __m128i b2 = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 32));
+    for (; done + 48 <= fill.size; done += 48) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + done), b0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + done + 16), b1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + done + 32), b2);
     }
+#endif
+    for (; done + kBlock <= fill.size; done += kBlock) std::memcpy(p + done, block, kBlock);
+    std::memcpy(p + done, block, fill.size - done);
     return true;
 }
 

@@ -18,7 +18,7 @@ std::atomic<unsigned> sSoftGpuThreads{0};
 
 // How long a worker keeps looking for the next step before it sleeps: long enough to cover
 // the gap between two draws of a frame, short enough to cost nothing between frames.
-constexpr auto kSpin = std::chrono::microseconds(200);
+constexpr auto kSpin = std::chrono::microseconds(100);
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
