@@ -165,6 +165,20 @@ bool GpuRunFill(const GpuFill& fill) {
         std::memset(p, pattern[0], fill.size);
         return true;
     }
+#if defined(__x86_64__)
+    // 2- and 4-byte patterns as 32-bit words stored by the processor's string store, which
+    // writes whole cache lines without reading them first (as memset does).
+    if (width != 3) {
+        const uint8_t bytes[4] = {pattern[0], pattern[1], pattern[width == 4 ? 2 : 0], pattern[width == 4 ? 3 : 1]};
+        uint32_t word;
+        std::memcpy(&word, bytes, 4);
+        size_t words = fill.size / 4;
+        void* at = p;
+        asm volatile("rep stosl" : "+D"(at), "+c"(words) : "a"(word) : "memory");
+        std::memcpy(p + fill.size / 4 * 4, &word, fill.size % 4);
+        return true;
+    }
+#endif
     // A block of 192 bytes (whole patterns of 2, 3 or 4 bytes) built once, then stored over the
     // range block by block: the range is only written, never read back.
     constexpr uint32_t kBlock = 192;
