@@ -19,6 +19,8 @@ std::atomic<unsigned> sSoftGpuThreads{0};
 // How long a worker keeps looking for the next step before it sleeps: long enough to cover
 // the gap between two draws of a frame, short enough to cost nothing between frames.
 constexpr auto kSpin = std::chrono::microseconds(100);
+// How long the caller spins for the last jobs of a step before it sleeps until they are done.
+constexpr auto kCallerSpin = std::chrono::microseconds(50);
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -85,14 +87,20 @@ void GpuSoftThreadPool::Run(unsigned jobs, JobFn fn, void* ctx) {
         mWake.notify_all();
     }
     RunJobs(step);
-    // The last jobs run on other threads: wait for them, spinning first, then giving the
-    // processor away (a worker may have been preempted on a busy machine).
-    unsigned spins = 0;
-    while (mCompleted.load(std::memory_order_acquire) != jobs) {
-        if (++spins < 4096) {
-            Pause();
-        } else {
-            std::this_thread::yield();
+    // The last jobs run on other threads: wait for them, spinning a short while, then asleep
+    // (a worker preempted on a busy machine gets the processor rather than a spinning caller).
+    if (mCompleted.load(std::memory_order_acquire) == jobs) return;
+    const auto until = std::chrono::steady_clock::now() + kCallerSpin;
+    for (unsigned i = 1; mCompleted.load(std::memory_order_acquire) != jobs; ++i) {
+        Pause();
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) {
+            // The caller says it waits before it looks at the count a last time; the worker
+            // ending the step counts first, then looks whether anyone waits.
+            std::unique_lock<std::mutex> lock(mDoneMutex);
+            mCallerWaiting.store(true, std::memory_order_seq_cst);
+            mDone.wait(lock, [&] { return mCompleted.load(std::memory_order_seq_cst) == jobs; });
+            mCallerWaiting.store(false, std::memory_order_relaxed);
+            break;
         }
     }
 }
@@ -105,7 +113,12 @@ void GpuSoftThreadPool::RunJobs(uint32_t step) {
         if (!mNext.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) continue;
         // Claimed: the step cannot end before this job does, so its function and context stay.
         mFn(mCtx, job);
-        mCompleted.fetch_add(1, std::memory_order_release);
+        const unsigned jobs = unsigned((v >> 16) & 0xFFFF);
+        if (mCompleted.fetch_add(1, std::memory_order_seq_cst) + 1 == jobs &&
+            mCallerWaiting.load(std::memory_order_seq_cst)) {
+            std::lock_guard<std::mutex> lock(mDoneMutex);
+            mDone.notify_one();
+        }
         v = mNext.load(std::memory_order_relaxed);
     }
 }

@@ -60,6 +60,10 @@ private:
     std::atomic<unsigned> mSleepers{0};
     std::mutex mMutex;
     std::condition_variable mWake;
+    // The caller, when it sleeps until the step's last job is done.
+    std::atomic<bool> mCallerWaiting{false};
+    std::mutex mDoneMutex;
+    std::condition_variable mDone;
     std::atomic<uint64_t> mSharedSteps{0}, mWakes{0};
 };
 
