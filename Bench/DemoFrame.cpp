@@ -1,21 +1,30 @@
 // Whole-frame time of the game's demo scene (courtyard, models, particles, HUD), run headless on
-// the demo ROM with the manual vertical-sync clock. The engine is started once for the whole
-// program and run 70 frames before measuring, so the package script has loaded the level; the
-// next frame is then captured: every register write the software GPU received and every fill,
-// transfer and copy, in order.
+// the demo ROM on the frame clock (one display period per vertical sync, the work of the
+// loading threads done at fixed points), so every process reaches the same state. The engine
+// is started once for the whole program and run 70 frames before measuring, so the package
+// script has loaded the level; the next frame is then captured: every register write the
+// software GPU received and every fill, transfer and copy, in order, and the GPU's memory
+// (both VRAM banks and device memory) as the frame left it. Every process captures the same
+// frame: frame_hash (the bytes both VRAM banks hold after it is drawn on one thread, 32 bits)
+// shows it.
 //   BM_DemoFrame/threads:N: the captured frame drawn again by the software GPU with N drawing
-//     threads (0: the cores available up to 8): the same frame on every iteration, both eyes
-//     and the lower screen, its fills, copies and display transfers included. draw_ms is the
-//     wall time, main_cpu_ms the calling thread's CPU time; same_bytes_as_1 is 1 when both VRAM
-//     banks hold the same bytes as after the single-threaded drawing (a mismatch is an error).
+//     threads (0: the cores available up to 8), on the GPU memory as captured: the same frame
+//     on every iteration and in every run, both eyes and the lower screen, its fills, copies
+//     and display transfers included. The time is the wall time (draw_ms the same);
+//     main_cpu_ms is the calling thread's CPU time, process_cpu_ms that of every thread of the
+//     process; same_bytes_as_1 is 1 when both VRAM banks hold the same bytes as after the
+//     single-threaded drawing (a mismatch is an error).
 //   BM_DemoFrameGameAndRecord: live frames with no executor installed: the game's own work
-//     and the recording of its command lists (checked and counted, not drawn).
+//     and the recording of its command lists (checked and counted, not drawn), wall time and
+//     main_cpu_ms beside it.
 // Counters are milliseconds per frame.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,6 +37,7 @@
 #include "Platform/Gpu/SoftGpu.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
+#include "Platform/Os/Memory.h"
 #include "Tools/Lib/ToolSupport/HeadlessEngine.h"
 
 namespace {
@@ -73,10 +83,10 @@ void DemoFrameObserveMemory(void* ctx, const platform::GpuMemoryOperation& op) {
 
 // The one engine of the program: started on first use, stopped by main after the benchmarks.
 struct DemoFrameEngine {
-    platform::ManualClock clock;
     platform::Options options;
     DemoFrameCaptureSink sink;
     std::vector<DemoFrameEvent> frame;  // the captured frame
+    std::vector<uint8_t> vram, device;  // the GPU memory as the frame left it
     uint64_t vramHash = 0;              // both VRAM banks after the frame drawn on one thread
     bool vramStable = false;            // two single-threaded replays left the same bytes
     std::string dir;
@@ -93,8 +103,9 @@ bool DemoFrameStart() {
     if (e.tried) return e.running;
     e.tried = true;
     e.options.romDir = VK_BENCH_DEMO_DIR;
+    e.options.frameClock = true;
     platform::GpuSetCommandExecutor(&e.sink);
-    if (!tools::StartHeadlessEngine("bench_DemoFrame", e.options, &e.clock, &e.dir)) {
+    if (!tools::StartHeadlessEngine("bench_DemoFrame", e.options, nullptr, &e.dir)) {
         platform::GpuSetCommandExecutor(nullptr);
         e.error = "the engine did not start on the demo data (is the demo_data target built?)";
         return false;
@@ -107,6 +118,11 @@ bool DemoFrameStart() {
         e.running = gpEngineMgrPtr->RunFrame();
         platform::GpuSetMemoryObserver(nullptr, nullptr);
         e.sink.mCapture = nullptr;
+        const uint8_t* vram = platform::GpuGetVramStartAddr(platform::kGpuArea_VramA);
+        e.vram.assign(vram, vram + 2 * platform::kVramBankSize);
+        if (const uint8_t* device = platform::GetDeviceMemoryAddress()) {
+            e.device.assign(device, device + platform::GetDeviceMemorySize());
+        }
     }
     if (!e.running) {
         e.error = "the main loop ended during the warm-up frames";
@@ -125,6 +141,15 @@ uint64_t DemoFrameVramHash() {
         for (uint32_t i = 0; i < platform::kVramBankSize; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
     }
     return h;
+}
+
+// Puts the GPU memory back as the captured frame left it (live frames since then changed it).
+void DemoFrameRestoreMemory() {
+    const DemoFrameEngine& e = gDemoFrameEngine;
+    std::memcpy(platform::GpuGetVramStartAddr(platform::kGpuArea_VramA), e.vram.data(), e.vram.size());
+    if (uint8_t* device = platform::GetDeviceMemoryAddress()) {
+        std::memcpy(device, e.device.data(), std::min(e.device.size(), platform::GetDeviceMemorySize()));
+    }
 }
 
 void DemoFrameStop() {
@@ -158,6 +183,13 @@ double DemoFrameThreadSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// CPU time of every thread of the process in seconds.
+double DemoFrameProcessSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 void BM_DemoFrame(benchmark::State& state) {
     if (!DemoFrameStart()) {
         state.SkipWithError(gDemoFrameEngine.error.c_str());
@@ -167,13 +199,16 @@ void BM_DemoFrame(benchmark::State& state) {
     platform::GpuSoftExecutor& gpu = e.sink.Gpu();
     if (!e.vramHash) {  // the single-threaded picture every thread count must give
         gpu.SetThreads(1);
+        DemoFrameRestoreMemory();
         DemoFrameReplay(gpu, e.frame);
         const uint64_t first = DemoFrameVramHash();
+        DemoFrameRestoreMemory();
         DemoFrameReplay(gpu, e.frame);
         e.vramHash = DemoFrameVramHash();
         e.vramStable = first == e.vramHash;
     }
     gpu.SetThreads(unsigned(state.range(0)));
+    DemoFrameRestoreMemory();
     DemoFrameReplay(gpu, e.frame);  // warm-up: threads started, caches filled
     // The bytes must be those of one thread (when the frame gives the same bytes each time).
     if (e.vramStable && DemoFrameVramHash() != e.vramHash) {
@@ -182,19 +217,22 @@ void BM_DemoFrame(benchmark::State& state) {
         return;
     }
     const uint32_t trianglesBefore = gpu.TriangleCount(), drawsBefore = gpu.DrawCount();
-    double total = 0, cpu = 0;
+    double total = 0, cpu = 0, process = 0;
     for (auto _ : state) {
         const auto t0 = DemoFrameClock::now();
-        const double c0 = DemoFrameThreadSeconds();
+        const double c0 = DemoFrameThreadSeconds(), p0 = DemoFrameProcessSeconds();
         DemoFrameReplay(gpu, gDemoFrameEngine.frame);
         cpu += DemoFrameThreadSeconds() - c0;
+        process += DemoFrameProcessSeconds() - p0;
         total += DemoFrameSeconds(t0, DemoFrameClock::now());
     }
     gpu.SetThreads(0);
     const double n = double(state.iterations() ? state.iterations() : 1);
     state.counters["draw_ms"] = total * 1e3 / n;
     state.counters["main_cpu_ms"] = cpu * 1e3 / n;
+    state.counters["process_cpu_ms"] = process * 1e3 / n;
     state.counters["same_bytes_as_1"] = e.vramStable ? 1 : -1;  // -1: the frame is not repeatable
+    state.counters["frame_hash"] = double(uint32_t(e.vramHash ^ (e.vramHash >> 32)));
     state.counters["draws"] = double(gpu.DrawCount() - drawsBefore) / n;
     state.counters["triangles"] = double(gpu.TriangleCount() - trianglesBefore) / n;
 }
@@ -206,10 +244,12 @@ void BM_DemoFrameGameAndRecord(benchmark::State& state) {
         return;
     }
     platform::GpuSetCommandExecutor(nullptr);
-    double total = 0;
+    double total = 0, cpu = 0;
     for (auto _ : state) {
         const auto t0 = DemoFrameClock::now();
+        const double c0 = DemoFrameThreadSeconds();
         const bool more = gpEngineMgrPtr->RunFrame();
+        cpu += DemoFrameThreadSeconds() - c0;
         total += DemoFrameSeconds(t0, DemoFrameClock::now());
         if (!more) {
             state.SkipWithError("the main loop ended");
@@ -219,6 +259,7 @@ void BM_DemoFrameGameAndRecord(benchmark::State& state) {
     platform::GpuSetCommandExecutor(&gDemoFrameEngine.sink);
     const double n = double(state.iterations() ? state.iterations() : 1);
     state.counters["game_and_record_ms"] = total * 1e3 / n;
+    state.counters["main_cpu_ms"] = cpu * 1e3 / n;
 }
 BENCHMARK(BM_DemoFrameGameAndRecord)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The display copy of every frame: a block-to-linear transfer of the 256 x 512 RGBA8 render
 // target into a 240 x 400 RGB8 display buffer, beside memcpy of the same byte volume (the
-// upper bound for any copy).
+// upper bound for any copy); and the clear of a target's depth (a 32-bit fill whose bytes
+// differ) beside memset of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -40,5 +41,30 @@ void BM_MemcpySameBytes(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * (240 * 400 * 4 + kDisplayBytes));
 }
 BENCHMARK(BM_MemcpySameBytes);
+
+// The depth and stencil clear of a 256 x 512 target: the word 0x00FFFFFF over 512 KiB.
+void BM_FillDepthTarget(benchmark::State& state) {
+    GpuClearVram();
+    const GpuFill fill = {kVramAPhysicalBase, kTargetBytes, 0x00FFFFFFu, 32};
+    for (auto _ : state) {
+        GpuRunFill(fill);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kTargetBytes);
+}
+BENCHMARK(BM_FillDepthTarget);
+
+// Reference: memset of as many bytes.
+void BM_MemsetSameBytes(benchmark::State& state) {
+    std::vector<uint8_t> dst(kTargetBytes, 0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dst.data());
+        std::memset(dst.data(), 0x5A, kTargetBytes);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kTargetBytes);
+}
+BENCHMARK(BM_MemsetSameBytes);
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Resource manager: reading libraries of 1,000 and 10,000 entries (the time per entry should
-// not grow with the count), and (CRC, type) lookups per second beside std::unordered_map keyed
-// by the pair.
+// Resource manager: reading libraries of 1,000, 10,000 and 65,536 entries (the time per entry
+// should not grow with the count), and (CRC, type) lookups per second beside std::unordered_map
+// keyed by the pair.
 #include <benchmark/benchmark.h>
 
 #include <unordered_map>
@@ -31,10 +31,13 @@ std::vector<uint8_t> MakeLibrary(uint32_t count) {
     return w.Data();
 }
 
+constexpr uint32_t kLargestLibrary = 65536;
+
 const std::vector<uint8_t>& LibraryBytes(uint32_t count) {
     static const std::vector<uint8_t> small = MakeLibrary(1000);
-    static const std::vector<uint8_t> large = MakeLibrary(kEntries);
-    return count == kEntries ? large : small;
+    static const std::vector<uint8_t> medium = MakeLibrary(kEntries);
+    static const std::vector<uint8_t> large = MakeLibrary(kLargestLibrary);
+    return count == kLargestLibrary ? large : (count == kEntries ? medium : small);
 }
 
 // The two managers published for the benchmark's length. Resources come from the engine's
@@ -86,7 +89,7 @@ void BM_LoadLibrary(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
-BENCHMARK(BM_LoadLibrary)->Arg(1000)->Arg(kEntries)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadLibrary)->Arg(1000)->Arg(kEntries)->Arg(kLargestLibrary)->Unit(benchmark::kMicrosecond);
 
 std::vector<uint32_t> LookupCrcs() {
     std::vector<uint32_t> crcs;

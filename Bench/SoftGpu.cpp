@@ -1,11 +1,18 @@
 // The software GPU: a full 400 x 240 target covered by a textured quad (TextureToScreen,
 // bilinear RGBA8 texture) and by a 10,000-triangle mesh (HUDBackground), in megapixels per
 // second of covered target, and the mesh lit by two lights; a whole frame (both eyes of the
-// upper screen and the lower screen, each cleared and covered by a textured quad). Beside them, when EGL and GLES2 are
-// present, Mesa's llvmpipe draws the same quad and mesh into a 400 x 240 framebuffer object
-// on a surfaceless display, on one thread.
+// upper screen and the lower screen, each cleared and covered by a textured quad); where
+// sharing a draw, and its triangles' set-up, among the drawing threads starts to pay. Beside
+// them, when EGL and GLES2 are present, Mesa's llvmpipe draws the same quad and mesh into a
+// 400 x 240 framebuffer object on a surfaceless display, with the same depth state (depth
+// test always passing, depth written, no clear), at the same thread counts: at 1 with
+// LP_NUM_THREADS=0 (llvmpipe draws on the calling thread, its fastest single-threaded way),
+// at N with LP_NUM_THREADS=N.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -85,6 +92,29 @@ void BM_TexturedQuad(benchmark::State& state) {
 }
 BENCHMARK(BM_TexturedQuad)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
+// Where sharing a draw starts to pay: a textured square of side pixels drawn by the calling
+// thread alone (threads 1) or always handed to the threads (the pixel threshold set to 0).
+// The side where the two cross is the executor's default threshold (SetParallelMinimum).
+void BM_SharedSquare(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    g.SetThreads(unsigned(state.range(0)));
+    g.SetParallelMinimum(0);
+    SetupTarget(g);
+    SetupTexturedQuad(g);
+    const float side = float(state.range(1));
+    const float x1 = -1.0f + 2.0f * side / kW, y1 = -1.0f + 2.0f * side / kH;
+    const float quad[4][4] = {{-1, -1, 0, 0}, {x1, -1, 1, 0}, {x1, y1, 1, 1}, {-1, y1, 0, 1}};
+    std::memcpy(GpuGetVramStartAddr(kGpuArea_VramA) + kVertices, quad, sizeof quad);
+    for (auto _ : state) Reg(g, 0x22E, 1);
+    state.counters["pixels"] = side * side;
+}
+BENCHMARK(BM_SharedSquare)
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgNames({"threads", "side"})
+    ->ArgsProduct({{1, 2, 4}, {16, 32, 48, 64, 96, 128}})
+    ->UseRealTime();
+
 // A 50 x 100 grid of quads over the target: 10,000 triangles of one colour per row; per vertex
 // x, y and RGBA.
 std::vector<float> MeshVertices() {
@@ -127,6 +157,30 @@ void BM_Mesh10000(benchmark::State& state) {
     state.counters["triangles"] = double(g.TriangleCount()) / double(state.iterations());
 }
 BENCHMARK(BM_Mesh10000)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
+
+// Where sharing the set-up of a draw's triangles starts to pay: the first n triangles of the
+// mesh, set up by the calling thread alone (threads 1) or always shared among the threads
+// (the triangle threshold set to 2), drawn by the calling thread either way. The count where
+// the two cross is the executor's default (SetParallelSetupMinimum).
+void BM_SharedSetup(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    g.SetThreads(unsigned(state.range(0)));
+    g.SetParallelSetupMinimum(2);
+    g.SetParallelMinimum(UINT32_MAX);
+    StartMesh(g);
+    Reg(g, 0x201, 0xF7), Reg(g, 0x202, 1u << 28), Reg(g, 0x204, 0x10), Reg(g, 0x205, 24u << 16 | 2u << 28);
+    Reg(g, 0x2BA, 4 * 36), Reg(g, 0x25E, 0);
+    for (unsigned r = 0; r < 4; ++r) Constant(g, r, kIdentity[r]);
+    Reg(g, 0x228, uint32_t(3 * state.range(1)));
+    for (auto _ : state) Reg(g, 0x22E, 1);
+    state.counters["triangles"] = double(g.TriangleCount()) / double(state.iterations());
+}
+BENCHMARK(BM_SharedSetup)
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgNames({"threads", "triangles"})
+    ->ArgsProduct({{1, 2, 4}, {32, 64, 128, 256, 512, 1024}})
+    ->UseRealTime();
 
 // The same mesh through MaterialMeshes with fragment lighting: a point light and a spotlight
 // (distance and spot tables, D0 specular), lit colour plus specular in the combiners.
@@ -196,16 +250,18 @@ BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(
 #ifdef VK_HAVE_EGL
 constexpr GLenum kGlRgba8 = 0x8058;  // RGBA8 renderbuffers (OES_rgb8_rgba8), as the software GPU's target
 
-// Mesa's llvmpipe on a surfaceless EGL display, one rendering thread, drawing into a 400 x 240
-// RGBA8 framebuffer object with a 16-bit depth buffer (time measured on the wall clock: the
-// drawing runs on llvmpipe's own thread).
+// Mesa's llvmpipe on a surfaceless EGL display drawing into a 400 x 240 RGBA8 framebuffer
+// object with a 16-bit depth buffer, with `threads` rendering threads (0: on the calling
+// thread). Time is measured on the wall clock: the drawing may run on llvmpipe's threads.
+// llvmpipe reads LP_NUM_THREADS when the display is initialised, so each thread count gets a
+// display of its own, initialised anew.
 class Llvmpipe {
 public:
-    Llvmpipe() {
+    explicit Llvmpipe(unsigned threads) : mThreads(threads) {
         setenv("EGL_PLATFORM", "surfaceless", 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        setenv("LP_NUM_THREADS", "1", 1);
+        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
         auto getPlatformDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (!getPlatformDisplay) {
@@ -257,6 +313,7 @@ public:
         }
     }
     bool Ok() const { return mOk; }
+    unsigned Threads() const { return mThreads; }
     const char* Error() const { return mError; }
     const std::string& Renderer() const { return mRenderer; }
 
@@ -277,6 +334,7 @@ public:
     }
 
 private:
+    unsigned mThreads;
     EGLDisplay mDisplay = EGL_NO_DISPLAY;
     EGLContext mContext = EGL_NO_CONTEXT;
     bool mOk = false;
@@ -284,13 +342,44 @@ private:
     std::string mRenderer;
 };
 
-Llvmpipe* LlvmpipeInstance() {
-    static Llvmpipe* instance = new Llvmpipe();
+// The rasterising threads llvmpipe runs in this process (named "llvmpipe-N").
+unsigned LlvmpipeThreadsRunning() {
+    unsigned n = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            char name[64] = {};
+            const std::string path = std::string("/proc/self/task/") + e->d_name + "/comm";
+            if (FILE* f = std::fopen(path.c_str(), "r")) {
+                if (std::fgets(name, sizeof name, f) && std::strncmp(name, "llvmpipe-", 9) == 0) ++n;
+                std::fclose(f);
+            }
+        }
+        closedir(dir);
+    }
+    return n;
+}
+
+// What the llvmpipe benchmarks report besides their time: the renderer, LP_NUM_THREADS and the
+// rasterising threads actually running.
+void LlvmpipeReport(benchmark::State& state, const Llvmpipe& gl) {
+    state.SetLabel(gl.Renderer() + ", LP_NUM_THREADS=" + std::to_string(gl.Threads()));
+    state.counters["lp_threads"] = double(LlvmpipeThreadsRunning());
+}
+
+// llvmpipe with the thread count that matches ours at `threads` (1: LP_NUM_THREADS=0).
+Llvmpipe* LlvmpipeInstance(unsigned threads) {
+    static Llvmpipe* instance = nullptr;
+    const unsigned lp = threads <= 1 ? 0 : threads;
+    if (!instance || instance->Threads() != lp) {
+        delete instance;
+        instance = new Llvmpipe(lp);
+    }
     return instance;
 }
 
 void BM_Llvmpipe_TexturedQuad(benchmark::State& state) {
-    Llvmpipe* gl = LlvmpipeInstance();
+    Llvmpipe* gl = LlvmpipeInstance(unsigned(state.range(0)));
     if (!gl->Ok()) {
         state.SkipWithError(gl->Error());
         return;
@@ -311,7 +400,7 @@ void BM_Llvmpipe_TexturedQuad(benchmark::State& state) {
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, &quad[0][0]);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, &quad[0][2]);
     glEnableVertexAttribArray(0), glEnableVertexAttribArray(1);
-    glEnable(GL_DEPTH_TEST), glDepthFunc(GL_ALWAYS);
+    glEnable(GL_DEPTH_TEST), glDepthFunc(GL_ALWAYS), glDepthMask(GL_TRUE);
     uint8_t pixel[4];
     // A first draw outside the timing: llvmpipe compiles the shaders on it.
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
@@ -322,13 +411,13 @@ void BM_Llvmpipe_TexturedQuad(benchmark::State& state) {
     }
     state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
-    state.SetLabel(gl->Renderer());
+    LlvmpipeReport(state, *gl);
     glDeleteTextures(1, &tex);
 }
-BENCHMARK(BM_Llvmpipe_TexturedQuad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Llvmpipe_TexturedQuad)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
 void BM_Llvmpipe_Mesh10000(benchmark::State& state) {
-    Llvmpipe* gl = LlvmpipeInstance();
+    Llvmpipe* gl = LlvmpipeInstance(unsigned(state.range(0)));
     if (!gl->Ok()) {
         state.SkipWithError(gl->Error());
         return;
@@ -340,21 +429,20 @@ void BM_Llvmpipe_Mesh10000(benchmark::State& state) {
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, v.data());
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 24, v.data() + 2);
     glEnableVertexAttribArray(0), glEnableVertexAttribArray(1);
-    glEnable(GL_DEPTH_TEST), glDepthFunc(GL_LEQUAL);
+    // The software GPU's mesh state: the depth test always passes and writes, nothing cleared.
+    glEnable(GL_DEPTH_TEST), glDepthFunc(GL_ALWAYS), glDepthMask(GL_TRUE);
     uint8_t pixel[4];
-    glClear(GL_DEPTH_BUFFER_BIT);  // warm-up draw: the shader compile stays out of the timing
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 6));
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 6));  // warm-up: the shader compile stays out
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     for (auto _ : state) {
-        glClear(GL_DEPTH_BUFFER_BIT);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 6));
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     }
     state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
-    state.SetLabel(gl->Renderer());
+    LlvmpipeReport(state, *gl);
 }
-BENCHMARK(BM_Llvmpipe_Mesh10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Llvmpipe_Mesh10000)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 #else
 void BM_Llvmpipe_Missing(benchmark::State& state) {
     for (auto _ : state) {

@@ -66,6 +66,11 @@ const char* sStartUpError = "";
 constexpr uint32_t kNoObject = 0xFFFFFFFFu;
 // Sleeps around the render pass and after the frame timing leave time to the worker threads.
 constexpr int64_t kPassSleepUs = 300;
+
+// The pause between passes. On a clock that follows the frames the threads a frame depends on
+// do their work while the main thread waits for them at fixed points, and a sleep moves no
+// game time: the main thread only gives the processor up once instead of sleeping.
+void PassPause() { platform::SleepMicroseconds(platform::ClockFollowsFrames() ? 0 : kPassSleepUs); }
 constexpr int64_t kPackagePollMs = 10;
 
 // Builds a manager in its static storage.
@@ -360,11 +365,11 @@ bool KNEngineMgr::RunFrame() {
         if (KNEngineMgrImp::Update()) return false;
     }
 
-    platform::SleepMicroseconds(kPassSleepUs);
+    PassPause();
     SetEngineState(kEngineState_Render);
     gpGraphicsMgrPtr->Render();
     ++uiRenderCount;
-    platform::SleepMicroseconds(kPassSleepUs);
+    PassPause();
     gpRaycastMgrPtr->LaunchRaycastJobs();
     SetEngineState(kEngineState_Audio);
     gpAudioMgrPtr->Update(mfMeasuredFrameTime);
@@ -377,7 +382,7 @@ bool KNEngineMgr::RunFrame() {
     if (gpProfileMgr) gpProfileMgr->Update();
     if (platform::LogEnabled("engine")) LogFrame(dt, measured);
     muiFrameCounter.fetch_add(1, std::memory_order_acq_rel);
-    platform::SleepMicroseconds(kPassSleepUs);
+    PassPause();
 
     if (IsQuitRequested()) {
         VK_LOG("engine", "quit flag seen: leaving the main loop after %u frame(s)", GetFrameCounter());

@@ -59,7 +59,9 @@ float KNEngineMgrBC::UpdateFrameTime() {
     float t = mFrameTimer.LapSeconds();
     if (t < 0.0f) t = kMinFrameTime;
     float sleepMs = (kMinFrameTime - t) * 1000.0f;
-    if (sleepMs >= 1.0f) {
+    // A clock that follows the frames does not move while the main thread sleeps: the frame
+    // time is the shortest one either way, and the sleep would only cost host time.
+    if (sleepMs >= 1.0f && !platform::ClockFollowsFrames()) {
         platform::SleepMilliseconds(int64_t(sleepMs));
         t += mFrameTimer.LapSeconds();
     }

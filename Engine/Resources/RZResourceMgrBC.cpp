@@ -57,7 +57,14 @@ constexpr uint32_t kMinEntryBytes = 24;
 
 BUHandle<RZResource, RZResourceMgrBC::kHandleSlots> sHandles;
 
-uint32_t BucketOf(uint32_t type, uint32_t crc) { return (crc + type) % RZResourceMgrBC::kHashBuckets; }
+// The first prime at or above n (n small enough that trial division is quick).
+uint32_t PrimeAtLeast(uint32_t n) {
+    for (;; ++n) {
+        bool prime = n >= 2;
+        for (uint32_t d = 2; prime && d * d <= n; ++d) prime = n % d != 0;
+        if (prime) return n;
+    }
+}
 
 bool IsLibraryChunk(uint32_t t) {
     switch (t) {
@@ -81,7 +88,8 @@ const RZResourceMgrBC::LibRow RZResourceMgrBC::siRezLibChunkSetup[kRes_Count] = 
 
 RZResourceMgrBC::RZResourceMgrBC()
     : pPackages{}, bDeletionsPending(false), bRemovalInProgress(false), hNotification(0xFFFFFFFFu),
-      pBuckets{}, uiHashCount(0), bThreadsRunning(false), uiLastLeft(0), uiLastCheckFrame(0) {
+      pInitialBuckets{}, pBuckets(pInitialBuckets), uiBucketCount(kHashBuckets), uiHashCount(0),
+      bThreadsRunning(false), uiLastLeft(0), uiLastCheckFrame(0) {
     mDeleteList.reserve(2048);
     RZHierarchy::StaticInit();
     RZGeometry::StaticInit();
@@ -102,6 +110,7 @@ RZResourceMgrBC::~RZResourceMgrBC() {
         delete rec;
         rec = nullptr;
     }
+    if (pBuckets != pInitialBuckets) delete[] pBuckets;
 }
 
 bool RZResourceMgrBC::StartThreads() {
@@ -446,15 +455,37 @@ bool RZResourceMgrBC::LoadAutoPreloadRezList(LDChunk& chunk, BUStream& stream, u
 }
 
 RZResource* RZResourceMgrBC::HashFind(uint32_t type, uint32_t crc) {
-    for (RZResource* r = pBuckets[BucketOf(type, crc)]; r; r = r->pNextInHash) {
+    for (RZResource* r = pBuckets[Bucket(type, crc)]; r; r = r->pNextInHash) {
         if (r->GetCRC() == crc && r->GetType() == type) return r;
     }
     return nullptr;
 }
 
+void RZResourceMgrBC::HashGrow() {
+    const uint32_t count = PrimeAtLeast(uiBucketCount * 2 + 1);
+    RZResource** buckets = new (std::nothrow) RZResource*[count]();
+    if (!buckets) {  // the table stays as it is: longer chains, the same answers
+        VK_LOG("resource", "name table: no memory to grow to %u buckets", count);
+        return;
+    }
+    for (uint32_t b = 0; b < uiBucketCount; ++b) {
+        for (RZResource* r = pBuckets[b]; r;) {
+            RZResource* next = r->pNextInHash;
+            RZResource*& head = buckets[(r->GetCRC() + r->GetType()) % count];
+            r->pNextInHash = head;
+            head = r;
+            r = next;
+        }
+    }
+    if (pBuckets != pInitialBuckets) delete[] pBuckets;
+    pBuckets = buckets;
+    uiBucketCount = count;
+}
+
 void RZResourceMgrBC::HashInsert(RZResource* resource) {
     mHashCS.Enter();
-    RZResource*& head = pBuckets[BucketOf(resource->GetType(), resource->GetCRC())];
+    if (uiHashCount >= uiBucketCount) HashGrow();
+    RZResource*& head = pBuckets[Bucket(resource->GetType(), resource->GetCRC())];
     resource->pNextInHash = head;
     head = resource;
     ++uiHashCount;
@@ -463,7 +494,7 @@ void RZResourceMgrBC::HashInsert(RZResource* resource) {
 
 void RZResourceMgrBC::HashRemove(RZResource* resource) {
     mHashCS.Enter();
-    RZResource** link = &pBuckets[BucketOf(resource->GetType(), resource->GetCRC())];
+    RZResource** link = &pBuckets[Bucket(resource->GetType(), resource->GetCRC())];
     while (*link && *link != resource) link = &(*link)->pNextInHash;
     if (*link) {
         *link = resource->pNextInHash;
@@ -897,10 +928,10 @@ const char* RZResourceMgrBC::Validate() {
     mHashCS.Enter();
     const char* error = nullptr;
     uint32_t counted = 0;
-    for (uint32_t b = 0; b < kHashBuckets && !error; ++b) {
+    for (uint32_t b = 0; b < uiBucketCount && !error; ++b) {
         for (RZResource* r = pBuckets[b]; r && !error; r = r->pNextInHash) {
             ++counted;
-            if (BucketOf(r->GetType(), r->GetCRC()) != b) error = "resource in the wrong bucket";
+            if (Bucket(r->GetType(), r->GetCRC()) != b) error = "resource in the wrong bucket";
             for (RZResource* o = r->pNextInHash; o && !error; o = o->pNextInHash) {
                 if (o->GetCRC() == r->GetCRC() && o->GetType() == r->GetType()) error = "(CRC, type) hashed twice";
             }

@@ -19,8 +19,11 @@ class RZResourceDiscardable;
 class RZResourceMgrBC : public LDLoader {
 public:
     static constexpr uint32_t kMaxPackages = 4096;
-    // A prime that keeps the name chains under two resources on average up to the handle
-    // table's 24,576; the count changes only speed, since a key always lands in one bucket.
+    // The name table's buckets at start: a prime that keeps the name chains under two
+    // resources on average up to the handle table's 24,576. The table grows (to about twice
+    // as many buckets, a prime again) whenever it holds more resources than buckets, so chains
+    // stay short however large the libraries; the count changes only speed, since a key
+    // always lands in one bucket of a given table.
     static constexpr uint32_t kHashBuckets = 16411;
     static constexpr uint32_t kHandleSlots = 24576;
     static constexpr uint32_t kNoChunk = 0xFFFFFFFFu;
@@ -147,7 +150,11 @@ protected:
     std::atomic<bool> bRemovalInProgress;
     std::vector<RZResource*> mDeleteList;
     uint32_t hNotification;
-    RZResource* pBuckets[kHashBuckets];
+    uint32_t Bucket(uint32_t type, uint32_t crc) const { return (crc + type) % uiBucketCount; }
+    void HashGrow();  // hash lock held
+    RZResource* pInitialBuckets[kHashBuckets];  // the table until it first grows
+    RZResource** pBuckets;
+    uint32_t uiBucketCount;
     uint32_t uiHashCount;
     BUCriticalSection mHashCS;
     BUCriticalSection mDeleteCS;

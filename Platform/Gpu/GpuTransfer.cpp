@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Os/Log.h"
 
@@ -63,6 +67,55 @@ void B2LRows(const GpuB2LTransfer& t, const uint8_t* src, uint8_t* dst) {
     }
 }
 
+#if defined(__x86_64__)
+// RGBA8 tiles to RGB8 or RGBA8 rows, a tile at a time with 16-byte vectors. A tile's 256 bytes
+// are eight runs of 8 pixels; run k holds rows 2 * (k & 1) + 4 * (k >> 2) and the next one, four
+// columns each (4 * ((k >> 1) & 1) on): in each half of the run, two pixels of the first row
+// then two of the second. Runs k and k + 2 together hold two whole rows of the tile.
+template <uint32_t DB>
+[[gnu::target("ssse3")]] void B2LTilesSsse3(const GpuB2LTransfer& t, const uint8_t* src, uint8_t* dst) {
+    const uint32_t tilesPerRow = t.srcWidth / 8, tiles = t.dstWidth / 8;
+    const size_t pitch = size_t(t.dstWidth) * DB;
+    // A, B, G, R to B, G, R: the first byte of each pixel dropped, four pixels to 12 bytes.
+    const __m128i pack = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+    for (uint32_t ty = 0; ty < t.dstHeight / 8; ++ty) {
+        uint8_t* rows[8];
+        for (uint32_t r = 0; r < 8; ++r) {
+            const uint32_t y = ty * 8 + r;
+            rows[r] = dst + size_t(t.flipVertical ? t.dstHeight - 1 - y : y) * pitch;
+        }
+        const uint8_t* tile = src + size_t(ty) * tilesPerRow * 256;
+        for (uint32_t tx = 0; tx < tiles; ++tx, tile += 256) {
+            for (uint32_t k : {0u, 1u, 4u, 5u}) {  // and their partners k + 2
+                const uint8_t* left = tile + 32 * k;
+                const uint8_t* right = tile + 32 * (k + 2);
+                const __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
+                const __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + 16));
+                const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right));
+                const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + 16));
+                const uint32_t y = 2 * (k & 1) + 4 * (k >> 2);
+                const __m128i rowsLeft[2] = {_mm_unpacklo_epi64(l0, l1), _mm_unpackhi_epi64(l0, l1)};
+                const __m128i rowsRight[2] = {_mm_unpacklo_epi64(r0, r1), _mm_unpackhi_epi64(r0, r1)};
+                for (uint32_t h = 0; h < 2; ++h) {
+                    uint8_t* out = rows[y + h] + size_t(tx) * 8 * DB;
+                    if constexpr (DB == 4) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), rowsLeft[h]);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), rowsRight[h]);
+                    } else {
+                        const __m128i a = _mm_shuffle_epi8(rowsLeft[h], pack);
+                        const __m128i b = _mm_shuffle_epi8(rowsRight[h], pack);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_srli_si128(b, 4));
+                    }
+                }
+            }
+        }
+    }
+}
+
+const bool kTransferSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
 bool TransferFormat(uint32_t format) { return format == kGpuFormat_RGBA8 || format == kGpuFormat_RGB8; }
 
 }  // namespace
@@ -112,15 +165,38 @@ bool GpuRunFill(const GpuFill& fill) {
         std::memset(p, pattern[0], fill.size);
         return true;
     }
-    // The pattern once, then the filled part copied after itself (a whole number of patterns
-    // each time) until the range is full.
-    uint32_t done = std::min(width, fill.size);
-    std::memcpy(p, pattern, done);
-    while (done < fill.size) {
-        const uint32_t n = std::min(done, fill.size - done);
-        std::memcpy(p + done, p, n);
-        done += n;
+#if defined(__x86_64__)
+    // 2- and 4-byte patterns as 32-bit words stored by the processor's string store, which
+    // writes whole cache lines without reading them first (as memset does).
+    if (width != 3) {
+        const uint8_t bytes[4] = {pattern[0], pattern[1], pattern[width == 4 ? 2 : 0], pattern[width == 4 ? 3 : 1]};
+        uint32_t word;
+        std::memcpy(&word, bytes, 4);
+        size_t words = fill.size / 4;
+        void* at = p;
+        asm volatile("rep stosl" : "+D"(at), "+c"(words) : "a"(word) : "memory");
+        std::memcpy(p + fill.size / 4 * 4, &word, fill.size % 4);
+        return true;
     }
+#endif
+    // A block of 192 bytes (whole patterns of 2, 3 or 4 bytes) built once, then stored over the
+    // range block by block: the range is only written, never read back.
+    constexpr uint32_t kBlock = 192;
+    alignas(32) uint8_t block[kBlock];
+    for (uint32_t i = 0; i < kBlock; ++i) block[i] = pattern[i % width];
+    uint32_t done = 0;
+#if defined(__x86_64__)
+    const __m128i b0 = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i b1 = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16));
+    const __m128i b2 = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 32));
+    for (; done + 48 <= fill.size; done += 48) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + done), b0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + done + 16), b1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + done + 32), b2);
+    }
+#endif
+    for (; done + kBlock <= fill.size; done += kBlock) std::memcpy(p + done, block, kBlock);
+    std::memcpy(p + done, block, fill.size - done);
     return true;
 }
 
@@ -148,6 +224,16 @@ bool GpuRunB2LTransfer(const GpuB2LTransfer& t) {
         VK_LOG("gpu", "B2L transfer %08x -> %08x outside GPU memory: refused", t.src, t.dst);
         return false;
     }
+#if defined(__x86_64__)
+    if (sb == 4 && kTransferSsse3) {
+        if (db == 3) {
+            B2LTilesSsse3<3>(t, src, dst);
+        } else {
+            B2LTilesSsse3<4>(t, src, dst);
+        }
+        return true;
+    }
+#endif
     if (sb == 4 && db == 3) {
         B2LRows<4, 3>(t, src, dst);
     } else if (sb == 3 && db == 4) {

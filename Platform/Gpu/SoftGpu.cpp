@@ -178,10 +178,39 @@ void GpuSoftExecutor::UploadLightingTable(uint32_t word) {
 // Reads the attributes of one vertex through the attribute loaders into the shader's input
 // registers (attribute i goes to the register its permutation nibble names; registers no
 // attribute names hold 0, 0, 0, 1).
-bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
-    std::memcpy(v, mInputTemplate, sizeof mInputTemplate);
-    for (unsigned r = 0; r < mFetchCount; ++r) {
-        FetchRead& read = mFetch[r];
+// What a draw reads, resolved once: its vertices (indexed or not, how many, from which
+// offset), the entry point, the primitive mode, the constants and the loaders' reads.
+struct GpuDrawInput {
+    bool indexed, index16;
+    const uint8_t* indices;
+    uint32_t count, vertexOffset, mode, bools;
+    unsigned entry;
+    const float (*constants)[4];
+    const float (*inputTemplate)[4];
+    const GpuFetchRead* fetch;
+    unsigned fetchCount;
+};
+
+// Why shading a draw's vertices stopped: a vertex read outside GPU memory, or an entry point
+// the software GPU does not run.
+struct GpuDrawFailure {
+    enum Kind { kNone, kVertexOutside, kEntryPoint } kind = kNone;
+    uint32_t index = 0, attribute = 0;
+
+    void Log(unsigned entry) const {
+        if (kind == kVertexOutside) VK_LOG("gpu", "vertex %u: attribute %u outside GPU memory", index, attribute);
+        if (kind == kEntryPoint) VK_LOG("gpu", "draw: entry point %u is not run by the software GPU", entry);
+    }
+};
+
+namespace {
+
+// Reads one vertex through the loaders' reads (each remembering the memory area it last fell
+// in); false with the attribute when a read lies outside GPU memory.
+bool FetchVertex(const GpuDrawInput& in, GpuFetchRead* reads, uint32_t index, float (*v)[4], uint32_t& attribute) {
+    std::memcpy(v, in.inputTemplate, 16 * sizeof(float[4]));
+    for (unsigned r = 0; r < in.fetchCount; ++r) {
+        GpuFetchRead& read = reads[r];
         const uint32_t type = read.type, elems = read.elems;
         const uint32_t physical = read.start + index * read.stride + read.offset;
         const uint64_t end = uint64_t(physical) + read.size * elems;
@@ -193,7 +222,7 @@ bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
             p = read.areaHost && end <= read.areaEnd ? read.areaHost + (physical - read.areaStart) : nullptr;
         }
         if (!p) {
-            VK_LOG("gpu", "vertex %u: attribute %u outside GPU memory", index, read.attribute);
+            attribute = read.attribute;
             return false;
         }
         if (read.reg >= 16) continue;
@@ -218,6 +247,8 @@ bool GpuSoftExecutor::FetchVertex(uint32_t index, float (*v)[4]) {
     }
     return true;
 }
+
+}  // namespace
 
 // The loaders' reads (registers do not change during a draw): each loader's attributes in
 // order, each aligned to its element size, padding entries (12 and up) skipping 4-byte words;
@@ -465,112 +496,96 @@ struct GpuTriangleSetup {
     bool affine;
 };
 
-// The drawing threads' share of an executor: the set-up triangles of the draw, their bins
-// per band of rows, and the pool.
-struct GpuDrawThreads {
-    std::vector<GpuTriangleSetup> batch;
-    std::vector<std::vector<uint32_t>> bins;  // per band: the triangles touching it, in order
-    std::unique_ptr<GpuSoftThreadPool> pool;
-};
+namespace {
 
-bool GpuSoftExecutor::Draw(bool indexed) {
-    const uint32_t entryOffset = mRegs[kRegEntryPoint] & 0xFFFF;
-    const unsigned entry = entryOffset / kEntryStride;
-    const uint32_t count = mRegs[kRegVertexCount];
-    const uint32_t mode = (mRegs[kRegPrimitiveConfig] >> 8) & 3;
-    const uint32_t indexConfig = mRegs[kRegIndexConfig];
-    const bool index16 = indexConfig >> 31;
-    const uint32_t indexAddr = (mRegs[kRegAttribBase] << 3) + (indexConfig & 0x0FFFFFFF);
-    const uint8_t* indices = indexed ? GpuGetHostAddr(indexAddr, count * (index16 ? 2 : 1)) : nullptr;
-    if (indexed && !indices) {
-        VK_LOG("gpu", "draw: index buffer outside GPU memory");
-        return false;
-    }
-    if (mCheckFlushes) CheckDrawReads(indexed, indices, index16, indexAddr, count);
-    // Registers do not change during a draw: the drawing state is resolved once for all its
-    // triangles.
-    GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
-    if (!mSpanRoutines) state.span = nullptr;
-    mDrawState = &state;
-    // With several threads the draw's triangles are set up here in order, then drawn in bands
-    // of rows, each band by one thread taking the triangles in their order: every pixel sees
-    // the same fragments in the same order whatever the thread count.
-    const unsigned threads = mThreadCount ? mThreadCount : GpuSoftGpuThreads();
-    mBatching = threads > 1 && state.valid;
-    if (mBatching && !mThreads) mThreads = std::make_unique<GpuDrawThreads>();
-    if (mBatching) mThreads->batch.clear();
-    const bool ok = DrawVertices(indexed, indices, index16, count, entry, mode);
-    if (mBatching) {
-        mBatching = false;
-        DrawBatch(state, threads);
-    }
-    mDrawState = nullptr;
-    return ok;
+// The triangles of a draw: three vertices each for lists, one per vertex after the first two
+// for strips and fans.
+uint32_t DrawTriangleCount(uint32_t count, uint32_t mode) {
+    if (mode == 0 || mode == 3) return count / 3;
+    return count >= 2 ? count - 2 : 0;
 }
 
-bool GpuSoftExecutor::DrawVertices(bool indexed, const uint8_t* indices, bool index16, uint32_t count, unsigned entry,
-                                   uint32_t mode) {
+// Shades the vertices of triangles [from, to) of a draw and hands each triangle to emit, in
+// order; false (with why) when a vertex cannot be read or shaded, after the triangles before
+// it were emitted. The share holding the draw's last triangle also reads the vertices no
+// triangle uses, as a draw in one piece does. Reads nothing of the executor but `in`, and
+// `reads` (the loaders' reads, owned by the caller): shares run on any thread.
+template <class Emit>
+bool ShadeTriangles(const GpuDrawInput& in, GpuFetchRead* reads, uint32_t from, uint32_t to, GpuDrawFailure& failure,
+                    Emit&& emit) {
+    const uint32_t mode = in.mode, count = in.count;
     // Vertices are shaded where the triangles read them (no copies): triangles take slots 0, 1,
     // 2; strips the slot of their vertex number modulo 3; fans keep the first vertex in slot 0
     // and alternate slots 1 and 2.
     GpuSoftVertex ring[3];
     unsigned have = 0;
-    PlanFetch();
     constexpr uint32_t kVertexCache = 32;
     struct CachedVertex {
         uint32_t index = 0xFFFFFFFFu;  // no index: indices are 16-bit
         GpuSoftVertex vertex;
     };
     CachedVertex cache[kVertexCache];
-    for (uint32_t n = 0; n < count; ++n) {
-        uint32_t index = mRegs[kRegVertexOffset] + n;
-        if (indexed) {
-            if (index16) {
+    auto shade = [&](uint32_t n, GpuSoftVertex& out) {
+        uint32_t index = in.vertexOffset + n;
+        if (in.indexed) {
+            if (in.index16) {
                 uint16_t i16;
-                std::memcpy(&i16, indices + 2 * n, 2);
+                std::memcpy(&i16, in.indices + 2 * n, 2);
                 index = i16;
             } else {
-                index = indices[n];
+                index = in.indices[n];
             }
         }
-        const unsigned at = mode == 0 || mode == 3 ? have : (mode == 1 ? n % 3 : (n == 0 ? 0 : 1 + (n & 1)));
-        GpuSoftVertex& out = ring[at];
         // Indexed draws reuse the shaded vertex of an index met recently (the registers and
         // the memory read do not change during a draw, so it is the same vertex).
         CachedVertex& slot = cache[index & (kVertexCache - 1)];
-        if (indexed && slot.index == index) {
+        if (in.indexed && slot.index == index) {
             out = slot.vertex;
-        } else {
-            float v[16][4];
-            if (!FetchVertex(index, v)) return false;
-            out = GpuSoftVertex();
-            if (!GpuSoftRunEntryPoint(entry, {v, mConst, mRegs[kRegBools] & 0xFFFF}, out)) {
-                VK_LOG("gpu", "draw: entry point %u is not run by the software GPU", entry);
-                return false;
-            }
-            if (indexed) slot.index = index, slot.vertex = out;
+            return true;
         }
+        float v[16][4];
+        if (!FetchVertex(in, reads, index, v, failure.attribute)) {
+            failure.kind = GpuDrawFailure::kVertexOutside, failure.index = index;
+            return false;
+        }
+        out = GpuSoftVertex();
+        if (!GpuSoftRunEntryPoint(in.entry, {v, in.constants, in.bools}, out)) {
+            failure.kind = GpuDrawFailure::kEntryPoint;
+            return false;
+        }
+        if (in.indexed) slot.index = index, slot.vertex = out;
+        return true;
+    };
+    const bool list = mode == 0 || mode == 3;
+    uint32_t n = list ? 3 * from : (mode == 1 ? from : (from == 0 ? 0 : from + 1));
+    const uint32_t end = to == DrawTriangleCount(count, mode) ? count : (list ? 3 * to : to + 2);
+    if (mode == 2 && from != 0) {  // a later share of a fan: its first vertex again
+        if (!shade(0, ring[0])) return false;
+        have = 1;
+    }
+    for (; n < end; ++n) {
+        const unsigned at = list ? have : (mode == 1 ? n % 3 : (n == 0 ? 0 : 1 + (n & 1)));
+        GpuSoftVertex& out = ring[at];
+        if (!shade(n, out)) return false;
         // Triangles: three vertices each; strips and fans keep two.
-        if (mode == 0 || mode == 3) {
-            if (++have == 3) DrawTriangle(ring[0], ring[1], ring[2]), have = 0;
+        if (list) {
+            if (++have == 3) emit(ring[0], ring[1], ring[2]), have = 0;
         } else if (have < 2) {
             ++have;
         } else if (mode == 1) {
             const GpuSoftVertex& first = ring[(n - 2) % 3];
             const GpuSoftVertex& second = ring[(n - 1) % 3];
             if (n & 1) {
-                DrawTriangle(second, first, out);
+                emit(second, first, out);
             } else {
-                DrawTriangle(first, second, out);
+                emit(first, second, out);
             }
         } else {
-            DrawTriangle(ring[0], ring[1 + ((n - 1) & 1)], out);
+            emit(ring[0], ring[1 + ((n - 1) & 1)], out);
         }
     }
     return true;
 }
-
-namespace {
 
 GpuSoftVertex Lerp(const GpuSoftVertex& a, const GpuSoftVertex& b, float t) {
     GpuSoftVertex r;
@@ -594,15 +609,15 @@ float ClipDistance(const GpuSoftVertex& v, unsigned p) {
     return p == 0 ? -v.pos[2] : (p == 1 ? v.pos[2] + v.pos[3] : v.pos[3] - kMinW);
 }
 
-}  // namespace
-
-void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
+// Clips one triangle to the clip volume and hands what remains to raster as triangles.
+template <class Raster>
+void ClipTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c, Raster&& raster) {
     bool inside = true;
     for (unsigned p = 0; p < 3 && inside; ++p) {
         inside = ClipDistance(a, p) >= 0.0f && ClipDistance(b, p) >= 0.0f && ClipDistance(c, p) >= 0.0f;
     }
     if (inside) {
-        RasterTriangle(a, b, c);
+        raster(a, b, c);
         return;
     }
     // Cut the polygon by each plane in turn, then draw it as a fan.
@@ -619,17 +634,55 @@ void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& 
         }
         n = m, cur ^= 1;
     }
-    for (unsigned i = 1; i + 1 < n; ++i) RasterTriangle(poly[cur][0], poly[cur][i], poly[cur][i + 1]);
+    for (unsigned i = 1; i + 1 < n; ++i) raster(poly[cur][0], poly[cur][i], poly[cur][i + 1]);
 }
 
-void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
-    if (mDrawState) {
-        RasterTriangle(a, b, c, *mDrawState);
-        return;
+}  // namespace
+
+bool GpuSoftExecutor::Draw(bool indexed) {
+    const uint32_t entryOffset = mRegs[kRegEntryPoint] & 0xFFFF;
+    const unsigned entry = entryOffset / kEntryStride;
+    const uint32_t count = mRegs[kRegVertexCount];
+    const uint32_t mode = (mRegs[kRegPrimitiveConfig] >> 8) & 3;
+    const uint32_t indexConfig = mRegs[kRegIndexConfig];
+    const bool index16 = indexConfig >> 31;
+    const uint32_t indexAddr = (mRegs[kRegAttribBase] << 3) + (indexConfig & 0x0FFFFFFF);
+    const uint8_t* indices = indexed ? GpuGetHostAddr(indexAddr, count * (index16 ? 2 : 1)) : nullptr;
+    if (indexed && !indices) {
+        VK_LOG("gpu", "draw: index buffer outside GPU memory");
+        return false;
     }
+    if (mCheckFlushes) CheckDrawReads(indexed, indices, index16, indexAddr, count);
+    // Registers do not change during a draw: the drawing state is resolved once for all its
+    // triangles.
     GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
     if (!mSpanRoutines) state.span = nullptr;
-    RasterTriangle(a, b, c, state);
+    PlanFetch();
+    const GpuDrawInput in{indexed, index16,    indices,      count, mRegs[kRegVertexOffset], mode,
+                          mRegs[kRegBools] & 0xFFFF, entry, mConst, mInputTemplate, mFetch, mFetchCount};
+    // With several threads the draw's triangles are set up in shares, then drawn in bands of
+    // rows, each band by one thread taking the triangles in draw order: every pixel sees the
+    // same fragments in the same order whatever the thread count.
+    const unsigned threads = mThreadCount ? mThreadCount : GpuSoftGpuThreads();
+    if (threads > 1 && state.valid) return DrawShared(in, state, threads);
+    GpuDrawFailure failure;
+    const bool ok = ShadeTriangles(in, mFetch, 0, DrawTriangleCount(count, mode), failure,
+                                   [&](const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
+                                       ClipTriangle(a, b, c, [&](const GpuSoftVertex& x, const GpuSoftVertex& y,
+                                                                 const GpuSoftVertex& z) {
+                                           RasterTriangle(x, y, z, state);
+                                       });
+                                   });
+    failure.Log(entry);
+    return ok;
+}
+
+void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
+    GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
+    if (!mSpanRoutines) state.span = nullptr;
+    ClipTriangle(a, b, c, [&](const GpuSoftVertex& x, const GpuSoftVertex& y, const GpuSoftVertex& z) {
+        RasterTriangle(x, y, z, state);
+    });
 }
 
 GpuSoftExecutor::~GpuSoftExecutor() = default;
@@ -1998,55 +2051,159 @@ GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S) {
 void GpuSoftExecutor::RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c,
                                      const GpuRasterState& S) {
     GpuTriangleSetup T;
-    if (!SetupTriangle(a, b, c, S, T, mTriangles)) return;
-    if (mBatching) {
-        mThreads->batch.push_back(T);
-    } else {
-        DrawRows(T, S, T.y0, T.y1);
-    }
+    if (SetupTriangle(a, b, c, S, T, mTriangles)) DrawRows(T, S, T.y0, T.y1);
 }
+
+// One share of a draw's triangles as the drawing threads set it up: the triangles, per band of
+// rows the ones touching it (in order), the count rasterised, why it stopped early, and its own
+// copy of the loaders' reads (they remember the memory area they last fell in).
+struct GpuDrawShare {
+    std::vector<GpuTriangleSetup> tris;
+    std::vector<std::vector<uint32_t>> bins;
+    uint32_t triangles = 0;
+    GpuDrawFailure failure;
+    GpuFetchRead reads[kGpuFetchReads];
+};
+
+// The drawing threads' part of an executor: the shares of the current draw, the cost of each
+// band and the order the bands are taken in, and the pool.
+struct GpuDrawThreads {
+    std::vector<std::unique_ptr<GpuDrawShare>> shares;
+    std::vector<GpuDrawShare*> list;
+    std::vector<uint64_t> cost;
+    std::vector<unsigned> order;
+    std::unique_ptr<GpuSoftThreadPool> pool;
+};
 
 namespace {
 
 // Rows per band: one row of the target's 8x8 tiles.
 constexpr int32_t kBandRows = 8;
+// Triangles per share at the least: fewer would cost more in starting the share (its copy of
+// the reads and vertex cache) than in setting them up.
+constexpr uint32_t kShareMinimum = 64;
 
-struct GpuBandJobs {
-    const std::vector<GpuTriangleSetup>* tris;
-    const std::vector<std::vector<uint32_t>>* bins;
+struct GpuDrawJobs {
+    const GpuDrawInput* in;
     const GpuRasterState* state;
+    GpuDrawShare* const* shares;
+    unsigned count;  // shares of the draw
+    uint32_t triangles;
+    const unsigned* order;  // the bands to draw, dearest first
 };
 
-void DrawBand(void* ctx, unsigned band) {
-    const GpuBandJobs& jobs = *static_cast<const GpuBandJobs*>(ctx);
+void SetupShare(void* ctx, unsigned share) {
+    const GpuDrawJobs& jobs = *static_cast<const GpuDrawJobs*>(ctx);
+    GpuDrawShare& out = *jobs.shares[share];
+    const GpuRasterState& S = *jobs.state;
+    const uint32_t from = uint32_t(uint64_t(jobs.triangles) * share / jobs.count);
+    const uint32_t to = uint32_t(uint64_t(jobs.triangles) * (share + 1) / jobs.count);
+    std::memcpy(out.reads, jobs.in->fetch, jobs.in->fetchCount * sizeof(GpuFetchRead));
+    ShadeTriangles(*jobs.in, out.reads, from, to, out.failure,
+                   [&](const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
+                       ClipTriangle(a, b, c, [&](const GpuSoftVertex& x, const GpuSoftVertex& y, const GpuSoftVertex& z) {
+                           GpuTriangleSetup T;
+                           if (!SetupTriangle(x, y, z, S, T, out.triangles)) return;
+                           const uint32_t t = uint32_t(out.tris.size());
+                           out.tris.push_back(T);
+                           for (int32_t b = T.y0 / kBandRows; b <= T.y1 / kBandRows; ++b) out.bins[size_t(b)].push_back(t);
+                       });
+                   });
+}
+
+// One band: the triangles of every share touching it, share after share (draw order).
+void DrawBand(void* ctx, unsigned job) {
+    const GpuDrawJobs& jobs = *static_cast<const GpuDrawJobs*>(ctx);
+    const unsigned band = jobs.order[job];
     const int32_t yFrom = int32_t(band) * kBandRows, yTo = yFrom + kBandRows - 1;
-    for (uint32_t t : (*jobs.bins)[band]) DrawRows((*jobs.tris)[t], *jobs.state, yFrom, yTo);
+    for (unsigned s = 0; s < jobs.count; ++s) {
+        const GpuDrawShare& share = *jobs.shares[s];
+        for (uint32_t t : share.bins[band]) DrawRows(share.tris[t], *jobs.state, yFrom, yTo);
+    }
 }
 
 }  // namespace
 
-void GpuSoftExecutor::DrawBatch(const GpuRasterState& S, unsigned threads) {
-    std::vector<GpuTriangleSetup>& batch = mThreads->batch;
-    std::vector<std::vector<uint32_t>>& bins = mThreads->bins;
+bool GpuSoftExecutor::DrawShared(const GpuDrawInput& in, const GpuRasterState& S, unsigned threads) {
+    if (!mThreads) mThreads = std::make_unique<GpuDrawThreads>();
     std::unique_ptr<GpuSoftThreadPool>& pool = mThreads->pool;
-    int64_t pixels = 0;
-    for (const GpuTriangleSetup& T : batch) pixels += int64_t(T.x1 - T.x0 + 1) * (T.y1 - T.y0 + 1);
-    const unsigned bands = unsigned((S.height + kBandRows - 1) / kBandRows);
-    if (pixels < int64_t(mParallelMinimum) || bands < 2) {
-        for (const GpuTriangleSetup& T : batch) DrawRows(T, S, T.y0, T.y1);
-        batch.clear();
-        return;
-    }
     if (!pool || pool->Threads() != threads) pool = std::make_unique<GpuSoftThreadPool>(threads);
-    if (bins.size() < bands) bins.resize(bands);
-    for (unsigned b = 0; b < bands; ++b) bins[b].clear();
-    for (uint32_t t = 0; t < batch.size(); ++t) {
-        const GpuTriangleSetup& T = batch[t];
-        for (int32_t b = T.y0 / kBandRows; b <= T.y1 / kBandRows; ++b) bins[size_t(b)].push_back(t);
+    const uint32_t triangles = DrawTriangleCount(in.count, in.mode);
+    const unsigned bands = unsigned((S.height + kBandRows - 1) / kBandRows);
+    // Large draws share their triangles, a few shares per thread so that a thread slowed down
+    // (clipped or large triangles, a busy machine) does not hold the others up.
+    unsigned count = 1;
+    if (triangles >= mParallelSetupMinimum) {
+        count = unsigned(std::clamp<uint32_t>(triangles / kShareMinimum, 2u, 4u * threads));
+        count = std::min<uint32_t>(count, triangles);
     }
-    GpuBandJobs jobs{&batch, &bins, &S};
-    pool->Run(bands, DrawBand, &jobs);
-    batch.clear();
+    std::vector<std::unique_ptr<GpuDrawShare>>& shares = mThreads->shares;
+    while (shares.size() < count) shares.push_back(std::make_unique<GpuDrawShare>());
+    std::vector<GpuDrawShare*>& list = mThreads->list;
+    list.resize(count);
+    for (unsigned k = 0; k < count; ++k) {
+        GpuDrawShare& share = *shares[k];
+        share.tris.clear();
+        if (share.bins.size() < bands) share.bins.resize(bands);
+        for (unsigned b = 0; b < bands; ++b) share.bins[b].clear();
+        share.triangles = 0;
+        share.failure = GpuDrawFailure();
+        list[k] = &share;
+    }
+    GpuDrawJobs jobs{&in, &S, list.data(), count, triangles, nullptr};
+    pool->Run(count, SetupShare, &jobs);
+    // A share that stopped ends the draw there, as drawing in one piece would: the shares after
+    // it are dropped.
+    bool ok = true;
+    for (unsigned k = 0; k < count; ++k) {
+        mTriangles += list[k]->triangles;
+        if (list[k]->failure.kind != GpuDrawFailure::kNone) {
+            list[k]->failure.Log(in.entry);
+            jobs.count = k + 1;
+            ok = false;
+            break;
+        }
+    }
+    // What each band costs (the pixels of its triangles' bounds within its rows): bands are
+    // taken dearest first, so that the last ones to start are short and the threads end
+    // together. Empty bands are no jobs.
+    std::vector<uint64_t>& cost = mThreads->cost;
+    cost.assign(bands, 0);
+    uint64_t pixels = 0;
+    for (unsigned k = 0; k < jobs.count; ++k) {
+        const GpuDrawShare& share = *list[k];
+        for (unsigned b = 0; b < bands; ++b) {
+            const int32_t yFrom = int32_t(b) * kBandRows, yTo = yFrom + kBandRows - 1;
+            for (uint32_t t : share.bins[b]) {
+                const GpuTriangleSetup& T = share.tris[t];
+                cost[b] += uint64_t(std::min(T.y1, yTo) - std::max(T.y0, yFrom) + 1) * uint64_t(T.x1 - T.x0 + 1);
+            }
+        }
+    }
+    std::vector<unsigned>& order = mThreads->order;
+    order.clear();
+    for (unsigned b = 0; b < bands; ++b) {
+        if (cost[b]) order.push_back(b), pixels += cost[b];
+    }
+    if (pixels == 0) return ok;
+    if (pixels < mParallelMinimum || order.size() < 2) {
+        for (unsigned k = 0; k < jobs.count; ++k) {
+            for (const GpuTriangleSetup& T : list[k]->tris) DrawRows(T, S, T.y0, T.y1);
+        }
+        return ok;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) { return cost[a] > cost[b]; });
+    jobs.order = order.data();
+    pool->Run(unsigned(order.size()), DrawBand, &jobs);
+    return ok;
+}
+
+uint64_t GpuSoftExecutor::SharedSteps() const {
+    return mThreads && mThreads->pool ? mThreads->pool->SharedSteps() : 0;
+}
+
+uint64_t GpuSoftExecutor::WorkerWakes() const {
+    return mThreads && mThreads->pool ? mThreads->pool->Wakes() : 0;
 }
 
 }  // namespace platform

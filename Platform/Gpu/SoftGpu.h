@@ -6,6 +6,7 @@
 // leave it unset.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -261,6 +262,18 @@ private:
 
 struct GpuRasterState;
 struct GpuDrawThreads;
+struct GpuDrawInput;
+
+// One attribute read of a vertex, resolved from the loader registers once per draw: address
+// (start + index * stride + offset), attribute, element type and count, bytes, the input
+// register it lands in (16: none, a later attribute or none at all takes it), and the memory
+// area its last address fell in (physical range and host pointer of its start).
+struct GpuFetchRead {
+    uint32_t start, stride, offset, attribute, type, elems, size, reg;
+    uint64_t areaStart, areaEnd;
+    uint8_t* areaHost;
+};
+constexpr unsigned kGpuFetchReads = 12 * 15;
 
 class GpuSoftExecutor : public GpuCmdSink {
 public:
@@ -282,6 +295,13 @@ public:
     // Draws whose triangles' bounds cover fewer pixels than this are drawn on the calling
     // thread (waking the workers would cost more); 0 sends every draw to the threads (tests).
     void SetParallelMinimum(uint32_t pixels) { mParallelMinimum = pixels; }
+    // Draws of fewer triangles than this have them set up on the calling thread; larger ones
+    // share them among the threads (1 splits every draw of two or more triangles: tests).
+    void SetParallelSetupMinimum(uint32_t triangles) { mParallelSetupMinimum = std::max(triangles, 1u); }
+    // Steps of draws handed to the drawing threads, and how many of them found a worker
+    // asleep and had to wake it (tests).
+    uint64_t SharedSteps() const;
+    uint64_t WorkerWakes() const;
 
     // Draws through the span routines compiled per kind of draw (on at start); off, every draw
     // goes through the general routine (the pictures are the same: tests compare the two).
@@ -298,24 +318,13 @@ public:
 private:
     static constexpr uint16_t kRegCount = 0x300;
     bool Draw(bool indexed);
-    bool DrawVertices(bool indexed, const uint8_t* indices, bool index16, uint32_t count, unsigned entry, uint32_t mode);
     void CheckDrawReads(bool indexed, const uint8_t* indices, bool index16, uint32_t indexAddr, uint32_t count);
-    void RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c);
     void RasterTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c,
                         const GpuRasterState& state);
-    void DrawBatch(const GpuRasterState& state, unsigned threads);
-    bool FetchVertex(uint32_t index, float (*v)[4]);
+    // A draw on the drawing threads: its triangles set up in shares, then drawn in bands.
+    bool DrawShared(const GpuDrawInput& in, const GpuRasterState& state, unsigned threads);
     void PlanFetch();
-    // The attribute reads of a vertex, resolved from the loader registers once per draw:
-    // address (start + index * stride + offset), attribute, element type and count, bytes, the
-    // input register it lands in (16: none, a later attribute or none at all takes it), and the
-    // memory area its last address fell in (physical range and host pointer of its start).
-    struct FetchRead {
-        uint32_t start, stride, offset, attribute, type, elems, size, reg;
-        uint64_t areaStart, areaEnd;
-        uint8_t* areaHost;
-    };
-    FetchRead mFetch[12 * 15];
+    GpuFetchRead mFetch[kGpuFetchReads];
     unsigned mFetchCount = 0;
     float mInputTemplate[16][4];  // the input registers before the reads: defaults and fixed attributes
     void UploadFloat(uint32_t word);
@@ -334,10 +343,9 @@ private:
     uint32_t mDraws = 0, mTriangles = 0, mFailed = 0;
     bool mCheckFlushes = false;
     bool mSpanRoutines = true;
-    const GpuRasterState* mDrawState = nullptr;  // the state of the draw being run
     unsigned mThreadCount = 0;
     uint32_t mParallelMinimum = 4096;
-    bool mBatching = false;  // triangles of the draw are collected for the drawing threads
+    uint32_t mParallelSetupMinimum = 256;
     std::unique_ptr<GpuDrawThreads> mThreads;
     GpuFlushChecker mFlushChecker;
 };

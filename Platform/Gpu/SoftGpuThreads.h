@@ -1,6 +1,11 @@
-// The software GPU's drawing threads: a small pool that runs the jobs of one draw (bands of
-// target rows) on several threads, the calling thread taking part, and returns when all are
-// done. Which thread runs a job does not matter for the pixels: a job owns its rows.
+// The software GPU's drawing threads: a small pool that runs the jobs of one step of a draw
+// (triangle set-up by shares of the triangles, then bands of target rows) on several threads,
+// the calling thread taking part, and returns when all are done. Which thread runs a job does
+// not matter for the pixels: a job owns its share of the output.
+//
+// The workers stay up between steps: after a step they spin for a short while (draws follow
+// each other closely within a frame) before they sleep, so a frame's draws mostly find them
+// awake and cost no system call. A step of one job runs on the caller and wakes no one.
 #pragma once
 
 #include <atomic>
@@ -30,24 +35,36 @@ public:
 
     unsigned Threads() const { return unsigned(mWorkers.size()) + 1; }
     // Runs fn(ctx, j) once for every j in [0, jobs), spread over the workers and the caller;
-    // returns when every call has returned. One caller at a time.
+    // returns when every call has returned. One caller at a time. More than 65,535 jobs run
+    // on the caller alone.
     void Run(unsigned jobs, JobFn fn, void* ctx);
+    // Steps handed to the workers, and how many of them had to wake a sleeping worker (tests).
+    uint64_t SharedSteps() const { return mSharedSteps.load(std::memory_order_relaxed); }
+    uint64_t Wakes() const { return mWakes.load(std::memory_order_relaxed); }
 
 private:
     void WorkerMain();
-    // Takes and runs jobs of generation gen until none is left or a newer one started.
-    void RunJobs(uint32_t gen, JobFn fn, void* ctx, unsigned jobs);
+    // Takes and runs jobs of step `step` until none is left or a newer one started.
+    void RunJobs(uint32_t step);
 
     std::vector<std::thread> mWorkers;
-    std::mutex mMutex;
-    std::condition_variable mWake, mDone;
-    uint32_t mGeneration = 0;
-    bool mStop = false;
+    // The current step: its number (bumped to publish a step), what it runs, its jobs, the
+    // next one to take and how many are done.
+    std::atomic<uint32_t> mStep{0};
     JobFn mFn = nullptr;
     void* mCtx = nullptr;
-    unsigned mJobs = 0;
-    std::atomic<uint64_t> mNext{0};  // generation << 32 | next job
+    std::atomic<uint64_t> mNext{0};  // step << 32 | jobs << 16 | next job
     std::atomic<unsigned> mCompleted{0};
+    std::atomic<bool> mStop{false};
+    // Sleeping workers wait here; Run only takes the lock when one may be asleep.
+    std::atomic<unsigned> mSleepers{0};
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    // The caller, when it sleeps until the step's last job is done.
+    std::atomic<bool> mCallerWaiting{false};
+    std::mutex mDoneMutex;
+    std::condition_variable mDone;
+    std::atomic<uint64_t> mSharedSteps{0}, mWakes{0};
 };
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 // delay, and corrupt libraries.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -65,6 +68,37 @@ TEST_F(RZResourceMgrTest, TwoPackagesShareOneResourceUntilBothAreGone) {
     EXPECT_EQ(mgr.GetDeleteListCount(), 0u);
     EXPECT_EQ(mgr.GetHashedCount(), 0u);
     EXPECT_FALSE(mgr.IsDeletionPending());
+}
+
+// Libraries larger than the name table's first size: the table grows while they load, every
+// resource stays found (and shared) and the table stays consistent as they go again.
+TEST_F(RZResourceMgrTest, TheNameTableGrowsWithTheLibraries) {
+    std::vector<tools::PakResource> first, second;
+    for (uint32_t i = 0; i < 20000; ++i) first.push_back(tools::LogicResource("Res" + std::to_string(i)));
+    for (uint32_t i = 15000; i < 40000; ++i) second.push_back(tools::LogicResource("Res" + std::to_string(i)));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kMgrLogicLib, first), 2));
+    ASSERT_TRUE(env.LoadChunkBytes(Library(kMgrLogicLib, second), 3));
+    EXPECT_EQ(mgr.GetHashedCount(), 40000u);
+    EXPECT_EQ(mgr.Validate(), nullptr);
+    size_t missing = 0, unshared = 0;
+    for (uint32_t i = 0; i < 40000; ++i) {
+        RZResource* r = Find(1, "Res" + std::to_string(i));
+        missing += r == nullptr;
+        if (r && i >= 15000 && i < 20000) unshared += r->CountPackageRefs() != 2u;
+    }
+    EXPECT_EQ(missing, 0u);
+    EXPECT_EQ(unshared, 0u);
+    EXPECT_EQ(Find(1, "Res40000"), nullptr);
+    mgr.RemovePackageRef(2);
+    Settle();
+    EXPECT_EQ(mgr.GetHashedCount(), 25000u);
+    EXPECT_EQ(Find(1, "Res0"), nullptr);
+    EXPECT_NE(Find(1, "Res15000"), nullptr);
+    EXPECT_EQ(mgr.Validate(), nullptr);
+    mgr.RemovePackageRef(3);
+    Settle();
+    EXPECT_EQ(mgr.GetHashedCount(), 0u);
+    EXPECT_EQ(mgr.Validate(), nullptr);
 }
 
 TEST_F(RZResourceMgrTest, SameCrcOfAnotherTypeIsAnotherResource) {

@@ -51,14 +51,21 @@ TEST_F(GpuTransferTest, FillsRepeatTheirPattern) {
         EXPECT_EQ(GpuRunFill({Phys(64), c.size, c.value, c.bits}), c.ok);
         EXPECT_EQ(std::vector<uint8_t>(Vram(64), Vram(64) + c.expected.size()), c.expected);
     }
-    // A long fill whose length is no multiple of the pattern (copied in growing runs).
-    GpuClearVram();
-    ASSERT_TRUE(GpuRunFill({Phys(64), 100003, 0x00123456u, 24}));
-    const uint8_t pattern[3] = {0x56, 0x34, 0x12};
-    size_t wrong = 0;
-    for (size_t i = 0; i < 100003; ++i) wrong += Vram(64)[i] != pattern[i % 3];
-    EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(Vram(64)[100003], 0);
+    // Long fills of every width whose lengths are no multiple of the pattern or of the blocks
+    // stored, at an address no multiple of 16.
+    for (uint32_t bits : {16u, 24u, 32u}) {
+        for (uint32_t size : {47u, 191u, 193u, 100003u}) {
+            SCOPED_TRACE(bits);
+            SCOPED_TRACE(size);
+            GpuClearVram();
+            ASSERT_TRUE(GpuRunFill({Phys(68), size, 0x00123456u, bits}));
+            const uint8_t pattern[4] = {0x56, 0x34, 0x12, 0x00};
+            size_t wrong = 0;
+            for (size_t i = 0; i < size; ++i) wrong += Vram(68)[i] != pattern[i % (bits / 8)];
+            EXPECT_EQ(wrong, 0u);
+            EXPECT_EQ(Vram(68)[size], 0);
+        }
+    }
     EXPECT_FALSE(GpuRunFill({kVramBPhysicalBase + kVramBankSize - 4, 8, 0, 32})) << "past the end of VRAM";
     EXPECT_FALSE(GpuRunFill({0x10, 4, 0, 32})) << "outside GPU memory";
 }

@@ -72,8 +72,11 @@ public:
     void SetEntry(unsigned k) { Reg(0x2BA, 0x7FFF0000u | (k * 36)); }
     // c0..c3: the identity with depth z (float32 uploads, w first).
     void SetMatrix(float z) {
-        Reg(0x2C0, 0x80000000u);
         const float rows[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, z}, {0, 0, 0, 1}};
+        SetMatrix(rows);
+    }
+    void SetMatrix(const float (&rows)[4][4]) {
+        Reg(0x2C0, 0x80000000u);
         for (const auto& r : rows) {
             for (int k = 3; k >= 0; --k) Reg(0x2C1, Bits(r[k]));
         }
@@ -262,38 +265,92 @@ void DrawOverlappingBlendedTriangles(SoftGpuTest& t);
 // handful of pixels; the primary colour as it is, then a constant colour.
 void DrawSmallTriangles(SoftGpuTest& t);
 
+// Strips and fans of many triangles, a list drawn through indices (vertices shared between
+// triangles) and a list crossing the near plane (clipped): the shares of a draw start in the
+// middle of a strip or a fan.
+void DrawStripsFansAndIndices(SoftGpuTest& t);
+// A draw of small triangles one of whose vertices, in the middle, lies past the end of GPU
+// memory: refused after the triangles before it were drawn, none of those after it drawn.
+void DrawVertexOutsideMemory(SoftGpuTest& t);
+
 TEST_F(SoftGpuTest, PicturesAreTheSameForEveryThreadCount) {
     struct Scene {
         const char* name;
         void (*draw)(SoftGpuTest&);
+        uint32_t failed;  // draws refused
     };
     const Scene scenes[] = {
-        {"golden scene", [](SoftGpuTest& t) { t.DrawGoldenScene(); }},
-        {"texture to screen", [](SoftGpuTest& t) { t.DrawTextureToScreen(); }},
-        {"overlapping blended triangles", DrawOverlappingBlendedTriangles},
+        {"golden scene", [](SoftGpuTest& t) { t.DrawGoldenScene(); }, 0},
+        {"texture to screen", [](SoftGpuTest& t) { t.DrawTextureToScreen(); }, 0},
+        {"overlapping blended triangles", DrawOverlappingBlendedTriangles, 0},
+        {"many small triangles", DrawSmallTriangles, 0},
+        {"strips, fans and indices", DrawStripsFansAndIndices, 0},
+        {"a vertex outside memory", DrawVertexOutsideMemory, 1},
     };
-    for (const Scene& scene : scenes) {
-        SCOPED_TRACE(scene.name);
-        std::vector<uint8_t> first;
-        for (unsigned threads : {1u, 2u, 3u, 5u, 8u}) {
-            SCOPED_TRACE(threads);
-            ResetGpu();
-            SetUp();
-            gpu.SetThreads(threads);
-            gpu.SetParallelMinimum(0);
-            scene.draw(*this);
-            EXPECT_EQ(gpu.FailedDraws(), 0u);
-            // The colour target, the depth and stencil target and the second target, as stored.
-            std::vector<uint8_t> bytes(Vram(kColorOffset), Vram(kColorOffset) + 0x50000);
-            if (threads == 1) {
-                first = bytes;
-                continue;
+    // Triangles set up on the calling thread (the default for small draws), or shared among
+    // the threads from two triangles on.
+    for (uint32_t setupMinimum : {256u, 2u}) {
+        SCOPED_TRACE(setupMinimum == 2 ? "set-up shared" : "set-up on the caller");
+        for (const Scene& scene : scenes) {
+            SCOPED_TRACE(scene.name);
+            std::vector<uint8_t> first;
+            uint32_t firstTriangles = 0;
+            for (unsigned threads : {1u, 2u, 3u, 4u, 5u, 8u}) {
+                SCOPED_TRACE(threads);
+                ResetGpu();
+                SetUp();
+                gpu.SetThreads(threads);
+                gpu.SetParallelMinimum(0);
+                gpu.SetParallelSetupMinimum(setupMinimum);
+                scene.draw(*this);
+                EXPECT_EQ(gpu.FailedDraws(), scene.failed);
+                // The colour target, the depth and stencil target and the second target, as stored.
+                std::vector<uint8_t> bytes(Vram(kColorOffset), Vram(kColorOffset) + 0x50000);
+                if (threads == 1) {
+                    first = bytes;
+                    firstTriangles = gpu.TriangleCount();
+                    EXPECT_GT(firstTriangles, 0u);
+                    continue;
+                }
+                EXPECT_EQ(gpu.TriangleCount(), firstTriangles);
+                ASSERT_EQ(bytes.size(), first.size());
+                size_t differing = 0;
+                for (size_t i = 0; i < bytes.size(); ++i) differing += bytes[i] != first[i];
+                EXPECT_EQ(differing, 0u) << "bytes differing from the single-threaded picture";
             }
-            ASSERT_EQ(bytes.size(), first.size());
-            size_t differing = 0;
-            for (size_t i = 0; i < bytes.size(); ++i) differing += bytes[i] != first[i];
-            EXPECT_EQ(differing, 0u) << "bytes differing from the single-threaded picture";
         }
+    }
+}
+
+// Draws too small to share, and draws whose triangles all fall outside the target, wake no
+// drawing thread; a large draw does.
+TEST_F(SoftGpuTest, SmallAndOffScreenDrawsWakeNoThread) {
+    gpu.SetThreads(4);
+    gpu.SetParallelSetupMinimum(256);
+    SetMatrix(-0.5f);
+    std::vector<Vtx> outside;
+    for (unsigned n = 0; n < 300; ++n) {
+        const float x = 1.5f + 0.001f * float(n);
+        outside.push_back({x, -0.5f, 1, 0, 0, 1}), outside.push_back({x + 0.5f, -0.5f, 1, 0, 0, 1});
+        outside.push_back({x, 0.5f, 1, 0, 0, 1});
+    }
+    struct Case {
+        const char* name;
+        std::vector<Vtx> vertices;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"one small triangle", {{-0.1f, -0.1f, 1, 0, 0, 1}, {0.1f, -0.1f, 0, 1, 0, 1}, {0, 0.1f, 0, 0, 1, 1}}, false},
+        {"two triangles outside the target", {outside.begin(), outside.begin() + 6}, false},
+        {"a quad over the target", {{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, -1, 1, 0, 0, 1},
+                                    {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t before = gpu.SharedSteps();
+        Draw(c.vertices, 0);
+        EXPECT_EQ(gpu.SharedSteps() != before, c.shared);
+        EXPECT_EQ(gpu.FailedDraws(), 0u);
     }
 }
 
@@ -405,15 +462,20 @@ TEST_F(SoftGpuTest, SpanRoutinesDrawTheGeneralRoutinesPictures) {
     }
 }
 
+// A seeded sequence of floats in [lo, hi).
+struct TestRandom {
+    uint32_t seed;
+    float operator()(float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    }
+};
+
 void DrawOverlappingBlendedTriangles(SoftGpuTest& t) {
     t.Reg(0x100, 1u << 8);        // blending on
     t.Reg(0x101, 0x76760000);     // source alpha, one minus source alpha
     t.Reg(0x107, 1 | 5 << 4 | 0xF << 8 | 1 << 12);  // depth less or equal, writes
-    uint32_t seed = 12345;
-    auto next = [&seed](float lo, float hi) {
-        seed = seed * 1664525u + 1013904223u;
-        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
-    };
+    TestRandom next{12345};
     for (unsigned draw = 0; draw < 6; ++draw) {
         t.SetMatrix(next(-0.9f, -0.1f));
         std::vector<Vtx> v;
@@ -430,11 +492,7 @@ void DrawOverlappingBlendedTriangles(SoftGpuTest& t) {
 }
 
 void DrawSmallTriangles(SoftGpuTest& t) {
-    uint32_t seed = 777;
-    auto next = [&seed](float lo, float hi) {
-        seed = seed * 1664525u + 1013904223u;
-        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
-    };
+    TestRandom next{777};
     for (uint16_t stage : {0x0C8, 0x0D0, 0x0D8, 0x0F0, 0x0F8}) t.Reg(stage, 0x0F000F);  // stage 0 alone
     for (unsigned draw = 0; draw < 4; ++draw) {
         if (draw == 3) t.Reg(0x0C0, 0x0E000E), t.Reg(0x0C3, 0xFF3080C0);  // stage 0: the constant colour
@@ -448,6 +506,76 @@ void DrawSmallTriangles(SoftGpuTest& t) {
         }
         t.Draw(v, 0);
     }
+}
+
+void DrawStripsFansAndIndices(SoftGpuTest& t) {
+    TestRandom next{4242};
+    t.Reg(0x100, 1u << 8), t.Reg(0x101, 0x76760000);  // source-alpha blending: the order shows
+    // A strip zig-zagging down the target, 600 triangles.
+    t.SetMatrix(-0.6f);
+    std::vector<Vtx> strip;
+    for (unsigned n = 0; n < 602; ++n) {
+        const float y = 1.0f - 2.0f * float(n / 2) / 300.0f;
+        strip.push_back({(n & 1) ? next(0.2f, 1.0f) : next(-1.0f, -0.2f), y, next(0, 1), next(0, 1), next(0, 1), 0.6f});
+    }
+    t.Draw(strip, 1);
+    // A fan of 500 thin triangles around a point.
+    t.SetMatrix(-0.5f);
+    std::vector<Vtx> fan{{0.1f, -0.1f, 1, 1, 1, 0.5f}};
+    for (unsigned n = 0; n < 501; ++n) {
+        const float a = 6.2831853f * float(n) / 500.0f, r = next(0.3f, 1.2f);
+        fan.push_back({0.1f + r * std::cos(a), -0.1f + r * std::sin(a), next(0, 1), next(0, 1), next(0, 1), 0.7f});
+    }
+    t.Draw(fan, 2);
+    // A grid of 20 x 20 quads through 16-bit indices.
+    t.SetMatrix(-0.4f);
+    std::vector<Vtx> grid;
+    std::vector<uint16_t> indices;
+    for (unsigned y = 0; y <= 20; ++y) {
+        for (unsigned x = 0; x <= 20; ++x) {
+            grid.push_back({-0.9f + 0.09f * float(x) + next(-0.02f, 0.02f), -0.9f + 0.09f * float(y), next(0, 1), next(0, 1),
+                            next(0, 1), 0.5f});
+        }
+    }
+    for (uint16_t y = 0; y < 20; ++y) {
+        for (uint16_t x = 0; x < 20; ++x) {
+            const uint16_t a = uint16_t(y * 21 + x), b = uint16_t(a + 1), c = uint16_t(a + 21), d = uint16_t(a + 22);
+            indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    }
+    t.Draw(grid, 0, indices);
+    // Triangles crossing the near plane (z above 0 on one side): clipped into polygons.
+    std::vector<Vtx> tilted;
+    for (unsigned n = 0; n < 200; ++n) {
+        const float cx = next(-1.0f, 1.0f), cy = next(-1.0f, 1.0f);
+        tilted.push_back({cx, cy, 1, 0, 0, 0.5f}), tilted.push_back({cx + 0.3f, cy, 0, 1, 0, 0.5f});
+        tilted.push_back({cx, cy + 0.3f, 0, 0, 1, 0.5f});
+    }
+    t.SetMatrix({{1, 0, 0, 0}, {0, 1, 0, 0}, {1.5f, 0, 0, -0.2f}, {0, 0, 0, 1}});
+    t.Draw(tilted, 0);
+}
+
+void DrawVertexOutsideMemory(SoftGpuTest& t) {
+    TestRandom next{99};
+    // 400 triangles at the very end of VRAM B, drawn through indices; the index of the 601st
+    // vertex points past the end of memory, the ones after it are fine again.
+    std::vector<Vtx> v;
+    for (unsigned n = 0; n < 400; ++n) {
+        const float cx = next(-1.0f, 1.0f), cy = next(-1.0f, 1.0f), size = next(0.02f, 0.3f);
+        for (unsigned k = 0; k < 3; ++k) {
+            v.push_back({cx + next(-size, size), cy + next(-size, size), next(0, 1), next(0, 1), next(0, 1), 1});
+        }
+    }
+    const uint32_t bytes = uint32_t(v.size() * sizeof(Vtx));
+    std::memcpy(GpuGetVramStartAddr(kGpuArea_VramB) + (kVramBankSize - bytes), v.data(), bytes);
+    std::vector<uint16_t> indices(v.size());
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint16_t(i);
+    indices[600] = 5000;
+    std::memcpy(t.Vram(kIndexOffset), indices.data(), indices.size() * 2);
+    t.Reg(0x203, 2 * kVramBankSize - bytes);  // from the start of VRAM A
+    t.Reg(0x25E, 0, 0x2);
+    t.Reg(0x227, kIndexOffset | 0x80000000u), t.Reg(0x228, uint32_t(indices.size())), t.Reg(0x22F, 1);
+    t.Reg(0x203, kVertexOffset);
 }
 
 TEST_F(SoftGpuTest, ScissorAndCullingLimitTheQuad) {

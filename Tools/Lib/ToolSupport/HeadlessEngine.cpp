@@ -54,8 +54,9 @@ bool StartHeadlessEngine(const char* name, platform::Options& options, platform:
         std::fprintf(stderr, "%s: %s\n", name, error.c_str());
         return false;
     }
-    // A test clock makes the vertical syncs manual: each flip that waits ticks them itself.
-    platform::SetClock(clock);
+    // A test clock makes the vertical syncs manual: each flip that waits ticks them itself. No
+    // clock with options.frameClock keeps the frame clock the options installed.
+    if (clock || !options.frameClock) platform::SetClock(clock);
     KNStartUp();
     if (!platform::RomMount(options.romDir.c_str())) {
         std::fprintf(stderr, "%s: cannot mount '%s' as ROM: (not a directory)\n", name, options.romDir.c_str());

@@ -15,7 +15,8 @@ namespace tools {
 
 // Writes the temporary ROM (its directory into *dir; with options.romDir set that ROM is used
 // and *dir is left empty), applies the options with it as --rom,
-// installs the clock, starts the engine and its main loop. False, with the reason printed
+// installs the clock (null: the host clock, or with options.frameClock the frame clock),
+// starts the engine and its main loop. False, with the reason printed
 // under the tool's name, when any step fails (the engine is terminated again).
 bool StartHeadlessEngine(const char* name, platform::Options& options, platform::ManualClock* clock,
                          std::string* dir);

@@ -1,0 +1,62 @@
+// The software GPU's drawing threads: every job of every step runs exactly once, whatever the
+// number of jobs and whether the workers were spinning or asleep when the step came.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "Platform/Gpu/SoftGpuThreads.h"
+
+namespace {
+
+using platform::GpuSoftThreadPool;
+
+struct CountingJobs {
+    std::vector<std::atomic<unsigned>> runs;
+    explicit CountingJobs(unsigned n) : runs(n) {}
+};
+
+void CountJob(void* ctx, unsigned job) { static_cast<CountingJobs*>(ctx)->runs[job].fetch_add(1); }
+
+TEST(GpuSoftThreadPoolTest, EveryJobRunsOnceInEveryStep) {
+    struct Case {
+        const char* name;
+        unsigned threads;
+        bool sleepBetween;  // long enough between steps for the workers to fall asleep
+    };
+    const Case cases[] = {
+        {"one thread", 1, false},
+        {"two threads, back to back", 2, false},
+        {"four threads, back to back", 4, false},
+        {"four threads, asleep between steps", 4, true},
+        {"eight threads, asleep between steps", 8, true},
+    };
+    const unsigned sizes[] = {1, 2, 3, 4, 7, 30, 64, 1000};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuSoftThreadPool pool(c.threads);
+        EXPECT_EQ(pool.Threads(), c.threads);
+        for (unsigned round = 0; round < (c.sleepBetween ? 6u : 100u); ++round) {
+            for (unsigned jobs : sizes) {
+                SCOPED_TRACE(jobs);
+                CountingJobs counts(jobs);
+                pool.Run(jobs, CountJob, &counts);
+                unsigned wrong = 0;
+                for (const std::atomic<unsigned>& r : counts.runs) wrong += r.load() != 1;
+                EXPECT_EQ(wrong, 0u) << "jobs not run exactly once";
+                if (c.sleepBetween) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        // A step of one job runs on the caller alone; larger steps go to the workers.
+        const uint64_t shared = pool.SharedSteps();
+        CountingJobs one(1);
+        pool.Run(1, CountJob, &one);
+        EXPECT_EQ(pool.SharedSteps(), shared);
+        pool.Run(0, CountJob, nullptr);
+        EXPECT_EQ(pool.SharedSteps(), shared);
+    }
+}
+
+}  // namespace
