@@ -58,30 +58,6 @@ tools::ModelGeometry ArmGeometry() {
     return g;
 }
 
-// A box from lo to hi in a bone's own space, skinned to the bone, drawn with the same strip as
-// the walker's other boxes (corner bits x 1, y 2, z 4).
-void AddWalkerBox(tools::ModelLOD& l, uint32_t bone, const float lo[3], const float hi[3], uint32_t material) {
-    const tools::ModelPrimitive body = l.prims.front();
-    tools::ModelPrimitive p = body;
-    p.material = material;
-    p.vertexOffset = uint32_t(l.vertices.size());
-    p.indexOffset = uint32_t(l.indices.size());
-    p.palette = {bone};
-    for (uint32_t c = 0; c < 8; ++c) {
-        for (uint32_t axis = 0; axis < 3; ++axis) {
-            const float f = (c >> axis) & 1u ? hi[axis] : lo[axis];
-            uint8_t b[4];
-            std::memcpy(b, &f, 4);
-            l.vertices.insert(l.vertices.end(), b, b + 4);
-        }
-    }
-    const std::vector<uint8_t> strip(l.indices.begin() + body.indexOffset,
-                                     l.indices.begin() + body.indexOffset + 2 * body.indexCount);
-    l.indices.insert(l.indices.end(), strip.begin(), strip.end());
-    l.prims.push_back(p);
-    l.groups[0] = uint32_t(l.prims.size());
-}
-
 // The walker of Anim.pak in sand yellow, seen from both sides, with a dark red nose on the
 // front of its head (the way the head faces shows as it turns toward the camera) and a tail
 // along the level skeleton's tail bones, narrowing to its end.
@@ -95,11 +71,11 @@ tools::ModelGeometry WalkerGeometry() {
     g.materials.push_back(nose);
     tools::ModelLOD& l = g.lods[0];
     const float noseLo[3] = {-0.035f, 0.10f, 0.09f}, noseHi[3] = {0.035f, 0.16f, 0.21f};
-    AddWalkerBox(l, 5, noseLo, noseHi, 1);  // the head
+    tools::AddDemoWalkerBox(l, 5, noseLo, noseHi, 1);  // the head
     for (uint32_t i = 0; i < tools::kDemoWalkerTailBones; ++i) {
         const float t = 0.045f - 0.006f * float(i);
         const float lo[3] = {0.0f, -t, -t}, hi[3] = {tools::kDemoWalkerTailLink, t, t};
-        AddWalkerBox(l, tools::kDemoWalkerTail0 + i, lo, hi, 0);
+        tools::AddDemoWalkerBox(l, tools::kDemoWalkerTail0 + i, lo, hi, 0);
     }
     tools::MakeStripsTwoSided(g);
     return g;
@@ -314,6 +290,7 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     // The walker of Anim.pak, animated by its logic through the animation table.
     tools::PakGameObj walker = Model("DemoWalker", "DemoWalkerMesh", -0.9f, 0.0f, -2.0f);
     walker.recordWords[0].second = tools::PakCrc("DemoWalkerSkeleton");
+    walker.recordWords.push_back({88, 1});  // light mask: lit by the shadow light (its shaded material)
     walker.hasLogic = true;
     walker.logic.className = "DemoWalkerLogic";
     walker.logic.hasParamBlock = true;

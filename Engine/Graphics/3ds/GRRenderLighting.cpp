@@ -7,6 +7,7 @@
 #include "Engine/Graphics/3ds/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/GRCmdBufferMgr.h"
 #include "Engine/Graphics/3ds/GRPicaCmd.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRLightsMgr.h"
 #include "Platform/Gpu/GpuCommandList.h"
 #include "Platform/Gpu/GpuGl.h"
@@ -17,11 +18,6 @@ uint8_t GRRenderLighting::smLightScale = 0;
 uint32_t GRRenderLighting::smpuiDiffCol[kSlots] = {};
 uint16_t GRRenderLighting::smpuiSpotAttnTableKey[kSlots] = {};
 bool GRRenderLighting::smbDistAttnTableUploaded = false;
-BUMatrix GRRenderLighting::smViewMatrix = [] {
-    BUMatrix m;
-    m.SetIdentity();
-    return m;
-}();
 bool GRRenderLighting::smbHalfIntensity = false;
 
 namespace {
@@ -38,10 +34,14 @@ uint32_t Sat255(float v) {
 }
 
 
-BUVector3 Transform(const BUMatrix& m, const BUVector3& v, float w) {
-    return BUVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + w * m.m[3][0],
-                     v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + w * m.m[3][1],
-                     v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + w * m.m[3][2]);
+// A world point (w 1) or direction (w 0) in the space of the lit normals: the graphics
+// manager's fragment-light matrix, which the rendering camera sets up (none: world space).
+BUVector3 ToLightingSpace(const BUVector3& v, float w) {
+    const BUVector4* r = gpGraphicsMgrPtr ? gpGraphicsMgrPtr->GetFragLightMatrix() : nullptr;
+    if (!r) return v;
+    return BUVector3(r[0].x * v.x + r[0].y * v.y + r[0].z * v.z + r[0].w * w,
+                     r[1].x * v.x + r[1].y * v.y + r[1].z * v.z + r[1].w * w,
+                     r[2].x * v.x + r[2].y * v.y + r[2].z * v.z + r[2].w * w);
 }
 
 // One 256-entry table (select, entries, padding word); returns the next write position.
@@ -177,14 +177,14 @@ void GRRenderLighting::UploadLight(const GRLight* record, unsigned slot, float l
     GRCmdBuffer* b = GRCmdBufferMgr::mspActiveCmdBuffer;
     BUVector3 direction(0, 0, 0);
     if (!point) {
-        direction = Transform(smViewMatrix, l.GetWorldMatrix().GetRow(2), 0.0f);
+        direction = ToLightingSpace(l.GetWorldMatrix().GetRow(2), 0.0f);
         b->SetFragLightDir(slot, &direction);
     }
     if (directional) {
         const BUVector3 neg(-direction.x, -direction.y, -direction.z);
         b->SetFragLightPos(slot, &neg);
     } else {
-        const BUVector3 pos = Transform(smViewMatrix, l.GetWorldMatrix().GetRow(3), 1.0f);
+        const BUVector3 pos = ToLightingSpace(l.GetWorldMatrix().GetRow(3), 1.0f);
         b->SetFragLightPos(slot, &pos);
         const float span = l.GetRangeEnd() - l.GetRangeStart();
         const float scale = span != 0.0f ? 1.0f / span : 0.0f;

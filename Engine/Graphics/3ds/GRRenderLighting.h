@@ -55,8 +55,6 @@ public:
     static uint32_t smpuiDiffCol[kSlots];
     static uint16_t smpuiSpotAttnTableKey[kSlots];
     static bool smbDistAttnTableUploaded;
-    // The view matrix positions and directions are taken into (set by the rendering camera).
-    static BUMatrix smViewMatrix;
     // The renderer's half-intensity setting: specular colours are halved.
     static bool smbHalfIntensity;
 };

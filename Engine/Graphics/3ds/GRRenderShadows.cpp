@@ -101,7 +101,6 @@ void GRProjShadowsMgrImp::FreeRenderedShadowsTextures(const unsigned* counts) {
 
 bool GRProjShadowsMgrImp::RenderObjsToTexture(GR3dObjShadowCasterInfos* record, GO3dObj** casters, unsigned count,
                                               bool, unsigned shift) {
-    (void)shift;  // a smaller drawing for a texture shift is not made: the texture is drawn at full size
     const unsigned l = record->mucTexLOD < kTexLODs ? record->mucTexLOD : kTexLODs - 1;
     const uint32_t s = 256u >> l;
     const unsigned i = 5 * (muiTextureFrame & 1) + l;
@@ -129,8 +128,11 @@ bool GRProjShadowsMgrImp::RenderObjsToTexture(GR3dObjShadowCasterInfos* record, 
         ++maTexCounts[i];
         ++muiPoolAllocations;
     }
-    // The texels are laid out for s x s: the bound header says so whatever the shift.
-    info->mBoundHeader.uiWidth = info->mBoundHeader.uiHeight = uint16_t(s);
+    // A texture shift gives a smaller drawing (s >> shift a side, at least one block of 8 lines),
+    // copied to the start of the texels and laid out for its own size, which the bound header
+    // gives: the receivers magnify it, so its edges come out soft.
+    const uint32_t drawn = (s >> (shift & 7)) > 8u ? s >> (shift & 7) : 8u;
+    info->mBoundHeader.uiWidth = info->mBoundHeader.uiHeight = uint16_t(drawn);
     info->ppCasters = casters;
     info->uiCasterCount = count;
     info->pCasterInfos = record;
@@ -149,7 +151,8 @@ void GRRenderProjShadow::RenderCaster(GRRenderedShadowInfos* info) {
     GRCmdCache& c = b->GetCache();
     const GRDeviceMgr::RenderTarget& target = gpGraphicsMgrPtr->GetDevice().GetColorTarget();
     const uint32_t tw = target.uiWidth, th = target.uiHeight, bpp = target.uiBytesPerPixel;
-    const uint32_t s = info->mFullHeader.uiWidth;
+    // The drawing's size: the bound header's (the full size, or smaller for a texture shift).
+    const uint32_t s = info->mBoundHeader.uiWidth;
     if (!target.pAddress || s > tw || s > th) return;
     // 1.
     GRRenderer::ClearColor(BURect(0.0f, 0.0f, float(s), float(s)), false, true, 0x000000FFu);

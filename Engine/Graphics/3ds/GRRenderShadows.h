@@ -20,7 +20,8 @@ struct GRRenderedShadowInfos;
 // set-up at a time.
 class GRRenderProjShadow {
 public:
-    // Draws the record's casters into the s x s corner square and copies it into its texels.
+    // Draws the record's casters into the corner square of the bound header's size and copies it
+    // into its texels.
     static void RenderCaster(GRRenderedShadowInfos* info);
     // Vertex layout, shader, ramp texture, eye view rows and depth mode of one camera's pass.
     static void BeginReceiverFrame(GRCamera* camera);

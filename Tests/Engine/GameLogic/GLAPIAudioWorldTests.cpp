@@ -1,10 +1,12 @@
 // The audio table into the engine: cues played on objects through the table, the queue applied
 // by the audio pass, heard in the mixer's output, following a body the world step moves and a
 // bone of a 3D object; a package leaving the scene ends its objects' cues; the replace modes of
-// an object's cues; a bone past the object's bones.
+// an object's cues; a bone past the object's bones; the demo walker played through the animation
+// table with a cue on its head.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,14 +14,21 @@
 #include <vector>
 
 #include "../GameObj/GO3dObjTestWorld.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/Utils/ANAnimParams.h"
 #include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADVoiceMgr.h"
 #include "Engine/Audio/RZAudioCue.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Resources/RZAnimTree.h"
+#include "Engine/Resources/RZAnimationCue.h"
+#include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Platform/Sound/Sound.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/soundbank/MemorySample.h"
 #include "Tools/Lib/soundbank/PlayEventSamples.h"
 
@@ -248,4 +257,114 @@ TEST_F(APIAudioWorld, ReplaceModesChooseTheCueThatGivesWay) {
     n->muiSoundPriority = 10;
     mpCue->SetSoundsForTest({&*mpSound}, {1.0f}, (keep & ~0x18u) | (2u << 3));
     EXPECT_EQ(o->SelectReplaceCue(n), n) << "mode 2: the new cue ranks lowest";
+}
+
+// The demo walker (Anim.pak as the demo writes it) walks across in front of the listener as the
+// animation table plays its walk; a cue on its head, played through the audio table with the
+// bone flag, stands on the head every frame and moves in the mix from the left to the right.
+TEST_F(APIAudioWorld, ACueOnTheWalkersHeadFollowsTheWalkTheAnimationTablePlays) {
+    constexpr uint32_t kHead = 5, kWalkLeaf = 10;
+    // The resource threads run as in the game (the walk's slot asks for its clip's data), until
+    // the test's end whatever it asserts.
+    struct Threads {
+        ~Threads() {
+            gpResourceMgrPtr->WaitForBackgroundWork();
+            gpResourceMgrPtr->StopThreads();
+        }
+    } threads;
+    ASSERT_TRUE(gpResourceMgrPtr->StartThreads());
+    // The walker's skeleton and walk as the demo writer makes them, a cue playing the walk and a
+    // tree of that one leaf (a looping blender child as in the walker's own tree).
+    tools::AnimClip walkClip;
+    for (const tools::AnimClip& c : tools::DemoAnimClips())
+        if (c.name == "DemoWalk") walkClip = c;
+    ASSERT_EQ(walkClip.name, "DemoWalk");
+    auto* skeleton = Hierarchy("DemoWalkerSkeleton", tools::DemoWalkerSkeleton());
+    auto* clip = Load<RZHAnim>(6, kRes_HAnim, "DemoWalk", tools::AnimBody(walkClip));
+    auto* walk = Load<RZAnimationCue>(52, kRes_AnimationCue, "CueWalk", tools::AnimCueBody({{"DemoWalk", 1, 1.0f, 0}}));
+    tools::AnimTreeDef def;
+    def.leaves = {{kWalkLeaf, 0, 0, "CueWalk", 8 | 1}};
+    def.blenders = {{20, 1, 0, 1, 1.0f}};
+    def.links = {{0, 1}};
+    auto* tree = Load<RZAnimTree>(53, kRes_AnimTree, "WalkerWalkTree", tools::AnimTreeBody(def));
+    ASSERT_TRUE(skeleton && clip && walk && tree);
+    {
+        const std::vector<uint8_t> keys = tools::AnimStreamedChunk(walkClip);
+        testsupport::ChunkBytes bytes(keys);
+        LDChunk first;
+        ASSERT_TRUE(bytes.Chunk().ReadSub(first, bytes.Stream()));
+        ASSERT_TRUE(clip->LoadDiscardableData(bytes.Chunk(), bytes.Stream(), 0));
+    }
+    // Marked loaded, as the package's loader leaves them.
+    for (RZResource* r : std::initializer_list<RZResource*>{skeleton, clip, walk, tree})
+        r->SetFlags(RZResource::kFlag_Loaded | RZResource::kFlag_DataPresent);
+    walk->ResolveCRC(kScenePackage);
+    tree->ResolveCRC(kScenePackage);
+
+    // Facing right (its z axis along x), 2.4 m to the left and 1.5 m ahead of the listener.
+    auto* walker = static_cast<GO3dObj*>(MakeObj(kGOType_3dObj, 0x904, BUVector3(-2.4f, 0.0f, 1.5f)));
+    BUMatrix at;
+    at.SetIdentity();
+    at.SetRow(0, BUVector3(0.0f, 0.0f, -1.0f));
+    at.SetRow(2, BUVector3(1.0f, 0.0f, 0.0f));
+    at.SetRow(3, BUVector3(-2.4f, 0.0f, 1.5f));
+    walker->SetPos(at, true, true, false);
+    ASSERT_TRUE(walker->AllocateGeometryHierarchy(nullptr, skeleton));
+    ANAnimationHandler handler;
+    handler.SetSkeleton(skeleton);
+    ASSERT_TRUE(handler.InitializeFromTree(tree));
+    walker->SetAnimHandler(&handler);
+    walker->SetAnimated(true);
+
+    AnimCueGetParams sel;
+    sel.hTree = 0;  // the handler's own tree
+    sel.uiId = kWalkLeaf;
+    AnimCuePlayParams play;
+    play.hCueRes = walk->GetHandle();
+    play.uiFlags = AnimCuePlayParams::kFlag_Loop;
+    play.fSpeed = 2.0f;
+    gpAPIAnimation->AnimCuePlay(walker->GetHandle(), nullptr, sel, &play);
+    EXPECT_EQ(gpAPIAnimation->AnimCueGetPlayingAnim(walker->GetHandle(), nullptr, sel), clip->GetHandle());
+    const AudioHandle h = gpAPIAudio->PlayCue(walker->GetHandle(), nullptr, kLoopCue, kPlayCue_3D, true, kHead, 0, nullptr);
+    Frame();
+    ADCue* c = gpAudioMgrPtr->GetCueGlobal(h);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->GetFlags() & ADCue::kFlag_Bone);
+
+    const double start = Seconds();
+    BUMatrix first;
+    ASSERT_TRUE(walker->GetBoneWorldMat(kHead, first));
+    float bob = 0.0f;
+    for (int f = 0; f < 120; ++f) {
+        SCOPED_TRACE(f);
+        // The pose, then the walker moved by the walk's root motion (in its own space).
+        walker->UpdateAnims(kDt);
+        BUMatrix placed = walker->GetWorldMatrix();
+        BUVector3 step;
+        placed.TransformVector(step, handler.vMoveDisplacement);
+        placed.SetRow(3, placed.GetRow(3) + step);
+        walker->SetPos(placed, false, true, false);
+        Frame();
+        BUMatrix head;
+        ASSERT_TRUE(walker->GetBoneWorldMat(kHead, head));
+        ExpectNear(c->GetPosition(), head.GetRow(3), 0.01f);
+        bob = std::max(bob, std::fabs(head.m[3][1] - first.m[3][1]));
+    }
+    BUMatrix last;
+    ASSERT_TRUE(walker->GetBoneWorldMat(kHead, last));
+    EXPECT_GT(last.m[3][0] - first.m[3][0], 4.0f) << "the walk carried the head across";
+    EXPECT_GT(bob, 0.005f) << "the walk's own pose moved the head";
+    // Louder on the left while the walker is on the left, on the right once it has crossed.
+    auto side = [](double from, double to) {
+        const auto& cap = mixer().GetCapture();
+        double l = 0.0, r = 0.0;
+        for (size_t i = 2 * size_t(from * 48000); i + 1 < 2 * size_t(to * 48000) && i + 1 < cap.size(); i += 2)
+            l += std::fabs(double(cap[i])), r += std::fabs(double(cap[i + 1]));
+        return l + r > 0.0 ? (r - l) / (r + l) : 0.0;
+    };
+    EXPECT_LT(side(start + 0.1, start + 0.5), -0.2);
+    EXPECT_GT(side(start + 1.5, start + 1.9), 0.2);
+    EXPECT_LT(Peak(0.0, Seconds()), 0.99f);
+    walker->SetAnimHandler(nullptr);
+    handler.Terminate();
 }

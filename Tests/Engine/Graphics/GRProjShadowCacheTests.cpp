@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BaseUtils/Containers/BUDynBoundingVolumeTree.h"
@@ -583,20 +584,25 @@ TEST_F(GRShadowTexturePoolTest, SizesFollowPerLODDemandPerParity) {
 }
 
 TEST_F(GRShadowTexturePoolTest, BoundHeaderDescribesTheCopiedTexels) {
-    GRProjShadowsMgrImp mgr;
-    mgr.SetTextureDrawing(false);
-    mgr.SetTextureFrame(1);
-    const unsigned counts[5] = {1, 1, 1, 1, 1};
-    mgr.FreeRenderedShadowsTextures(counts);
-    for (unsigned l = 0; l < 5; ++l) {
-        SCOPED_TRACE(l);
+    // A texture shift gives a smaller drawing, s >> shift a side but at least one block of 8
+    // lines; the bound header describes it (the texels the copy lays out).
+    struct Case {
+        unsigned lod, shift, side;
+    } cases[] = {{0, 0, 256}, {0, 2, 64}, {1, 3, 16}, {2, 2, 16}, {3, 2, 8}, {3, 3, 8}, {4, 0, 16}, {4, 1, 8},
+                 {4, 7, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("LOD " + std::to_string(c.lod) + " shift " + std::to_string(c.shift));
+        GRProjShadowsMgrImp mgr;
+        mgr.SetTextureDrawing(false);
+        mgr.SetTextureFrame(1);
+        const unsigned counts[5] = {1, 1, 1, 1, 1};
+        mgr.FreeRenderedShadowsTextures(counts);
         GR3dObjShadowCasterInfos r;
-        r.mucTexLOD = uint8_t(l);
-        // A texture shift of 2 still describes the s x s texels the copy lays out.
-        ASSERT_TRUE(mgr.RenderObjsToTexture(&r, nullptr, 0, true, 2));
+        r.mucTexLOD = uint8_t(c.lod);
+        ASSERT_TRUE(mgr.RenderObjsToTexture(&r, nullptr, 0, true, c.shift));
         ASSERT_NE(r.mpRenderedTexture, nullptr);
-        EXPECT_EQ(r.mpRenderedTexture->uiWidth, 256u >> l);
-        EXPECT_EQ(r.mpRenderedTexture->uiHeight, 256u >> l);
+        EXPECT_EQ(r.mpRenderedTexture->uiWidth, c.side);
+        EXPECT_EQ(r.mpRenderedTexture->uiHeight, c.side);
         EXPECT_EQ(r.mpRenderedTexture->uiLevels, 1u);
         EXPECT_EQ(r.mpRenderedTexture->uiFormat, 0u);
         EXPECT_NE(r.muiRenderedTextureAddr, 0u);

@@ -21,6 +21,7 @@
 #include "Engine/Animation/Utils/ANAnimParams.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GO3dObjFrame.h"
 #include "Engine/Graphics/GRImp.h"
 #include "Engine/KNEngineMgr.h"
@@ -377,6 +378,7 @@ int main(int argc, char** argv) {
 
     // Ground: a flat square; the light is the flat scene's sun.
     tools::AddWalkerGround(gGround);
+    tools::AddWalkerLights(gWalker, kPackage);
     tools::WalkerCamera* cam = tools::AddWalkerCamera(gWalker, BUVector3(2.6f, 1.6f, -2.8f), BUVector3(0.0f, 0.9f, 0.6f));
     cam->flats = {&gGround};
 
@@ -433,6 +435,7 @@ int main(int argc, char** argv) {
     gWalker = nullptr;
     h.Terminate();
     if (mesh) mesh->UnloadDiscardableData();
+    if (package) gpGameObjMgrPtr->UnregisterAllPackageObjs(package);  // the lights go with the package
     gpPackageMgrPtr->RemoveInstalledPackage(kPackage);
     run.Stop();
     delete cam;

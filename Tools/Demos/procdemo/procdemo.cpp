@@ -33,6 +33,7 @@
 #include "Engine/Animation/Utils/ANAnimParams.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GO3dObjFrame.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRImp.h"
@@ -428,6 +429,7 @@ int main(int argc, char** argv) {
     Check(played, "idle and the " + scene + " controller play");
 
     tools::AddWalkerGround(gGround);
+    tools::AddWalkerLights(gWalker, kPackage);
     const bool far = scene == "bank";
     // Looking down from in front (the head's turn shows from above), the whole circle for bank.
     const BUVector3 eye = far ? BUVector3(4.5f, 3.2f, -5.0f) : BUVector3(-0.9f, 3.6f, 3.4f);
@@ -590,6 +592,7 @@ int main(int argc, char** argv) {
     gWalker = nullptr;
     h.Terminate();
     if (mesh) mesh->UnloadDiscardableData();
+    if (package) gpGameObjMgrPtr->UnregisterAllPackageObjs(package);  // the lights go with the package
     gpPackageMgrPtr->RemoveInstalledPackage(kPackage);
     run.Stop();
     delete cam;

@@ -139,7 +139,7 @@ GOShadowSourceParams Params(uint32_t flags, RZTexture* blob) {
     p.uiWord = 1;
     p.afValues[0] = 0.75f;   // radius
     p.afValues[1] = 11.0f;   // LOD fade distance
-    p.afValues[2] = 1.0f;    // intensity
+    p.afValues[2] = 0.6f;    // intensity: blob and rendered shadows darken alike
     p.afValues[4] = 30.0f;   // fade start
     p.afValues[5] = 60.0f;   // maximum distance
     p.afValues[6] = 2.0f;    // near depth
@@ -245,8 +245,11 @@ int main(int argc, char** argv) {
     grouped.afValues[0] = 1.3f;
     makeCaster(lift(3.0f, 3.5f, 1.2f), grouped);                                 // two casters, one shadow
     makeCaster(lift(4.1f, 4.0f, 1.5f), grouped);
-    GO3dObj* fading = makeCaster(lift(1.0f, -2.0f, 1.3f), Params(0x61, blob));  // blob / rendered blend
-    GO3dObj* rendered = makeCaster(lift(5.5f, -1.0f, 1.4f), Params(0x41, blob));  // rendered
+    // Rendered shadows drawn at an eighth of their texture's size (shift 3): magnified, their
+    // edges soften as the blob's rim does.
+    const uint32_t kSoft = 3u << 29;
+    GO3dObj* fading = makeCaster(lift(1.0f, -2.0f, 1.3f), Params(0x61 | kSoft, blob));  // blob / rendered blend
+    GO3dObj* rendered = makeCaster(lift(5.5f, -1.0f, 1.4f), Params(0x41 | kSoft, blob));  // rendered
     GO3dObj* mover = makeCaster(lift(-3.0f, -3.0f, 1.2f), Params(0x101, blob)); // circles
     GOLight* light = new GOLight(0x5D100);
     {

@@ -1,34 +1,48 @@
 // sounddemo --scene follow: cues that follow their objects, played through the queued play call
 // on the frame clock (1/60 s a game frame), the listener at the origin facing +z:
-//   a looping 440 Hz cue on a box thrown from the left across in front of the listener; the
-//   world step alone moves it (it falls as it flies);
-//   a looping 660 Hz cue on bone 4 of a 3D object's five-bone chain, which swings the bone from
-//   right to left in front of the listener through the object's bone operations (the object
-//   itself stays where it is placed).
+//   a looping 440 Hz cue on a ball thrown from the left in front of the listener: it falls on
+//   the floor (a flat collision map) and rolls on across to the right; the world step alone
+//   moves it;
+//   a looping 660 Hz cue on the head of the demo walker (the skeleton and the walk of the ROM's
+//   Anim.pak) walking from the left across in front of the listener: the walk moves the head
+//   and its root motion moves the walker; nothing else places it.
 // Each second the check prints each cue's position against its body's or bone's (within 1 cm),
 // and the WAV's left/right balance of each tone while it is on one side and on the other.
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "BaseUtils/Containers/BUDbvtNodePool.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Audio/ADAudioCalls.h"
 #include "Engine/Audio/ADAudioMgr.h"
 #include "Engine/Audio/ADVoiceMgr.h"
 #include "Engine/Audio/RZAudioCue.h"
 #include "Engine/Audio/RZAudioSound.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
+#include "Engine/Animation/Utils/ANAnimParams.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Resources/RZAnimTree.h"
+#include "Engine/Resources/RZAnimationCue.h"
+#include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Sound/Sound.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/ToolSupport/PackageObjects.h"
+#include "Tools/Lib/WalkerScene/WalkerScene.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/Lib/soundbank/MemorySample.h"
 #include "Tools/Lib/soundbank/PlayEventSamples.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
@@ -37,7 +51,10 @@
 namespace {
 
 constexpr uint32_t kFollowPackage = 1;
+constexpr uint32_t kWalkerPackage = 2;
 constexpr ResourceHandle kBodyCue = 0x6F01, kBoneCue = 0x6F02;
+constexpr uint32_t kHead = 5;       // the walker's head bone
+constexpr uint32_t kWalkCueId = 10;  // the walk's leaf in the walker's tree
 
 class FollowTone : public soundbank::MemorySample {
 public:
@@ -85,20 +102,37 @@ AudioHandle QueuePlay(GOGameObj* owner, ResourceHandle cue, bool bone, uint32_t 
     return r->hHandle;
 }
 
-RZHierarchy* LoadChain() {
-    tools::PakResource entry;
-    entry.name = "FollowChain";
-    entry.body = tools::HierarchyBody(tools::SampleChain(5));
-    tools::PakWriter w;
-    tools::WriteLibrary(w, 5, {entry});
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream m;
-    m.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk chunk;
-    if (!chunk.Read(m) || !gpResourceMgrPtr->LoadChunkFor(chunk, m, kFollowPackage)) return nullptr;
-    RZResource* r = gpResourceMgrPtr->GetResourceByCRC(kRes_Hierarchy, tools::PakCrc(entry.name));
-    if (r) r->Release();
-    return static_cast<RZHierarchy*>(r);
+// The demo walker's skeleton, walk clip, cue and tree from the ROM's Anim.pak installed as
+// `package`; false with a line on stderr when any is missing.
+struct Walker {
+    RZHierarchy* skeleton = nullptr;
+    RZAnimationCue* walk = nullptr;
+    RZAnimTree* tree = nullptr;
+};
+
+bool LoadWalker(const std::string& rom, unsigned package, std::vector<uint8_t>& pak, Walker& out) {
+    const std::string path = rom + "/Data/Anim.pak";
+    if (rom.empty() || !tools::ReadWholeFile(path, pak) || pak.empty() || pak.size() > 0x7FFFFFFFu) {
+        std::fprintf(stderr, "sounddemo: the follow scene needs the demo ROM's Anim.pak (--rom DIR): cannot read '%s'\n",
+                     path.c_str());
+        return false;
+    }
+    if (!gpPackageMgrPtr->InstallPackageFromMemory(package, pak.data(), pak.size(), PKPackageMgrBC::kInstall_Active)) {
+        std::fprintf(stderr, "sounddemo: %s did not install\n", path.c_str());
+        return false;
+    }
+    out.skeleton = tools::FindLoadedResource<RZHierarchy>(kRes_Hierarchy, "DemoWalkerSkeleton");
+    RZHAnim* clip = tools::FindLoadedResource<RZHAnim>(kRes_HAnim, "DemoWalk");
+    out.walk = tools::FindLoadedResource<RZAnimationCue>(kRes_AnimationCue, "CueWalk");
+    out.tree = tools::FindLoadedResource<RZAnimTree>(kRes_AnimTree, "DemoWalkerTree");
+    if (out.walk) out.walk->ResolveCRC(package);
+    if (out.tree) out.tree->ResolveCRC(package);
+    if (!out.skeleton || !clip || (clip->GetKeyBytes() == 0 && !tools::LoadPackageData(*clip, pak)) || !out.walk ||
+        !out.tree) {
+        std::fprintf(stderr, "sounddemo: %s lacks the walker's skeleton, walk, cue or tree\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 double Balance(const std::vector<int16_t>& cap, double from, double to, double hz) {
@@ -110,7 +144,7 @@ double Balance(const std::vector<int16_t>& cap, double from, double to, double h
 
 }  // namespace
 
-int SceneFollow() {
+int SceneFollow(const std::string& rom) {
     platform::SoundMixer& mixer = platform::SoundGetMixer();
     const float dt = 1.0f / 60.0f;
     if (!gpPackageMgrPtr->InstallPackageFromMemory(kFollowPackage, nullptr, 0, PKPackageMgrBC::kInstall_Active)) {
@@ -119,8 +153,10 @@ int SceneFollow() {
     }
     FollowTone low(440), high(660);
     LoopingCue bodyCue(soundbank::Crc("FollowBody"), low), boneCue(soundbank::Crc("FollowBone"), high);
-    RZHierarchy* chain = LoadChain();
-    if (!bodyCue.ok || !boneCue.ok || !chain) {
+    std::vector<uint8_t> pak;
+    Walker walker;
+    if (!LoadWalker(rom, kWalkerPackage, pak, walker)) return 1;
+    if (!bodyCue.ok || !boneCue.ok) {
         std::fprintf(stderr, "sounddemo: the follow scene's resources were refused\n");
         return 1;
     }
@@ -132,48 +168,93 @@ int SceneFollow() {
     BUMatrix ear;
     ear.SetIdentity();
     gpAudioMgrPtr->SetListenerMatrixForTest(0, ear);
-    // The box: thrown up from 6 m to the left, 3 m ahead, across to 6 m to the right; physics only.
+    // The floor: a flat collision map at height 0, 40 m a side.
+    tools::ColMapData floorData;
+    std::unique_ptr<PSCollisionMap> floor;
+    {
+        tools::PakWriter w;
+        if (tools::MakeColMapFixture("flat", floorData)) tools::WriteColMapChunk(w, floorData);
+        std::vector<uint8_t> bytes = w.Data();
+        BUMemStream m;
+        m.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
+        LDChunk chunk;
+        floor = std::make_unique<PSCollisionMap>(0x100u);
+        // The world as the engine starts it: its tree of collision maps takes nodes from the pool.
+        BUDbvtNodePool::StaticInit();
+        gpPhysicMgrPtr->Init();
+        if (bytes.empty() || !chunk.Read(m) || !floor->Load(chunk, m)) {
+            std::fprintf(stderr, "sounddemo: the follow scene's floor did not load\n");
+            return 1;
+        }
+        floor->SetRegistered(true);
+        gpPhysicMgrPtr->Register(floor.get());
+    }
+    // The ball: thrown from 6 m to the left, 3 m ahead; it lands short of the listener and rolls
+    // on across to the right; physics only.
     GOGameObj::StaticInit();
     PSRigidBodyGO::StaticInit();
-    auto* box = new GOGameObj(soundbank::Crc("FollowBox"), kGOType_GameObj);
+    auto* box = new GOGameObj(soundbank::Crc("FollowBall"), kGOType_GameObj);
     BUMatrix at;
     at.SetIdentity();
-    at.SetRow(3, BUVector3(-6.0f, 3.0f, 3.0f));
+    at.SetRow(3, BUVector3(-6.0f, 1.6f, 3.0f));
     box->SetPos(at, false, true, false);
     auto* body = new PSRigidBodyGO;
     box->SetPhysic(body);
-    body->GetColModel().AddBox(BUVector3(0.2f, 0.2f, 0.2f), BUVector3(0, 0, 0), 1.0f);
+    body->GetColModel().AddSphere(0.2f, BUVector3(0, 0, 0), 1.0f);
+    body->AddFlags(PSRigidBody::kPhys_Rotation);  // it turns (rolls) as well as moves
     static PSPhysicParams params;
     body->SetPhysicParams(&params);
-    body->InitMassFromPrimitives();
     body->ResetTransform();
-    body->SetLinearVelocity(BUVector3(6.0f, 9.0f, 0.0f));
+    body->InitMassFromPrimitives();
+    body->SetLinearVelocity(BUVector3(7.0f, 2.5f, 0.0f));
     // Listed and switched on as a level's object: its body joins the physics world.
     box->SetPackageIndex(kFollowPackage);
     box->GetHandle();
     gpGameObjMgrPtr->Register(box);
     box->SetActiveFlags(true, true);
     body->OverrideActivationState(kPSActivationState_Active);
-    // The chain: its root 2 m ahead; bone 4 swung from the right to the left.
+    // The walker: 2.4 m to the left, 1.5 m ahead, facing right (its z axis along x), walking
+    // at twice the clip's pace (2.4 m/s); its head carries the cue.
     GO3dObj::StaticInit();
-    auto* arm = new GO3dObj(soundbank::Crc("FollowChainObj"));
-    arm->SetPackageIndex(kFollowPackage);
-    at.SetRow(3, BUVector3(0.0f, 0.0f, 2.0f));
-    arm->SetPos(at, false, true, false);
-    arm->GetHandle();
-    gpGameObjMgrPtr->Register(arm);
-    if (!arm->AllocateGeometryHierarchy(nullptr, chain)) {
-        std::fprintf(stderr, "sounddemo: the chain has no bones\n");
+    auto* walkerObj = new GO3dObj(soundbank::Crc("FollowWalker"));
+    walkerObj->SetPackageIndex(kFollowPackage);
+    at.SetRow(0, BUVector3(0.0f, 0.0f, -1.0f));
+    at.SetRow(1, BUVector3(0.0f, 1.0f, 0.0f));
+    at.SetRow(2, BUVector3(1.0f, 0.0f, 0.0f));
+    at.SetRow(3, BUVector3(-2.4f, 0.0f, 1.5f));
+    walkerObj->SetPos(at, true, true, false);
+    walkerObj->GetHandle();
+    gpGameObjMgrPtr->Register(walkerObj);
+    ANAnimationHandler handler;
+    handler.SetSkeleton(walker.skeleton);
+    if (!walkerObj->AllocateGeometryHierarchy(nullptr, walker.skeleton) || !handler.InitializeFromTree(walker.tree)) {
+        std::fprintf(stderr, "sounddemo: the walker has no bones or no tree\n");
         return 1;
     }
+    walkerObj->SetAnimHandler(&handler);
+    walkerObj->SetAnimated(true);
+    ANAnimCue* walkCue = handler.FindCue(kWalkCueId);
+    AnimCuePlayParams play;
+    play.hCueRes = walker.walk->GetHandle();
+    play.uiFlags = ANAnimCue::kPlay_Loop;
+    play.fSpeed = 2.0f;
+    if (!walkCue || !walkCue->Play(handler, *walkCue->pTree, &play, 1, true)) {
+        std::fprintf(stderr, "sounddemo: the walk does not play\n");
+        return 1;
+    }
+    handler.SetAnimating();
     const AudioHandle hBody = QueuePlay(box, kBodyCue, false, 0);
-    const AudioHandle hBone = QueuePlay(arm, kBoneCue, true, 4);
+    const AudioHandle hBone = QueuePlay(walkerObj, kBoneCue, true, kHead);
     bool ok = true;
     const int frames = 120;
     for (int f = 0; f <= frames; ++f) {
-        // The bone's swing: 5 m to the right to 6 m to the left over the two seconds.
-        const BUVector3 swing(5.0f - 11.0f * float(f) / float(frames), 0.0f, 0.0f);
-        arm->BoneSetLocalPos(4, nullptr, nullptr, &swing);
+        // The walk: the pose, then the object moved by the walk's root motion (object space).
+        walkerObj->UpdateAnims(dt);
+        BUMatrix placed = walkerObj->GetWorldMatrix();
+        BUVector3 step;
+        placed.TransformVector(step, handler.vMoveDisplacement);
+        placed.SetRow(3, placed.GetRow(3) + step);
+        walkerObj->SetPos(placed, false, true, false);
         gpPhysicMgrPtr->Update(dt);
         gpAudioMgrPtr->Update(dt);
         mixer.RenderFrames(5);
@@ -181,7 +262,7 @@ int SceneFollow() {
         const ADCue* cb = gpAudioMgrPtr->GetCueGlobal(hBody);
         const ADCue* cn = gpAudioMgrPtr->GetCueGlobal(hBone);
         BUMatrix bone;
-        if (!cb || !cn || !arm->GetBoneWorldMat(4, bone)) {
+        if (!cb || !cn || !walkerObj->GetBoneWorldMat(kHead, bone)) {
             std::printf("t=%.1f s: a cue or the bone is missing\n", double(f) * dt);
             ok = false;
             continue;
@@ -189,8 +270,8 @@ int SceneFollow() {
         const BUVector3 bp = box->GetWorldPosition(), np = bone.GetRow(3);
         const float eb = (cb->GetPosition() - bp).Length(), en = (cn->GetPosition() - np).Length();
         ok = ok && eb < 0.01f && en < 0.01f;
-        std::printf("t=%.1f s: body cue (%.2f, %.2f, %.2f), body (%.2f, %.2f, %.2f), %.4f m apart, velocity %.2f %.2f; "
-                    "bone cue (%.2f, %.2f, %.2f), bone (%.2f, %.2f, %.2f), %.4f m apart\n",
+        std::printf("t=%.1f s: body cue (%.2f, %.2f, %.2f), ball (%.2f, %.2f, %.2f), %.4f m apart, velocity %.2f %.2f; "
+                    "head cue (%.2f, %.2f, %.2f), head (%.2f, %.2f, %.2f), %.4f m apart\n",
                     double(f) * dt, cb->GetPosition().x, cb->GetPosition().y, cb->GetPosition().z, bp.x, bp.y, bp.z, eb,
                     cb->GetVelocity().x, cb->GetVelocity().y, cn->GetPosition().x, cn->GetPosition().y,
                     cn->GetPosition().z, np.x, np.y, np.z, en);
@@ -198,13 +279,21 @@ int SceneFollow() {
     for (int i = 0; i < 6; ++i) mixer.RenderFrames(5), gpVoiceMgrPtr->Update(dt);
     const std::vector<int16_t>& cap = mixer.GetCapture();
     const double b0 = Balance(cap, 0.2, 0.6, 440), b1 = Balance(cap, 1.4, 1.8, 440);
-    const double n0 = Balance(cap, 0.2, 0.6, 660), n1 = Balance(cap, 1.5, 1.9, 660);
-    std::printf("body tone 440 Hz balance (right - left) / (right + left): %.2f at 0.2-0.6 s, %.2f at 1.5-1.9 s\n", b0, b1);
-    std::printf("bone tone 660 Hz balance: %.2f at 0.2-0.6 s, %.2f at 1.5-1.9 s\n", n0, n1);
-    ok = ok && b0 < -0.2 && b1 > 0.2 && n0 > 0.2 && n1 < -0.2;
+    // The head's tone over shorter spans: the walk's pace shifts it by Doppler a few hertz.
+    const double n0 = Balance(cap, 0.2, 0.4, 660), n1 = Balance(cap, 1.6, 1.8, 660);
+    std::printf("ball tone 440 Hz balance (right - left) / (right + left): %.2f at 0.2-0.6 s, %.2f at 1.5-1.9 s\n", b0, b1);
+    std::printf("head tone 660 Hz balance: %.2f at 0.2-0.4 s, %.2f at 1.6-1.8 s\n", n0, n1);
+    ok = ok && b0 < -0.2 && b1 > 0.2 && n0 < -0.2 && n1 > 0.2;
+    const BUVector3 end = box->GetWorldPosition();
+    std::printf("the ball ends at (%.2f, %.2f, %.2f), on the floor, turning at %.1f rad/s\n", end.x, end.y, end.z,
+                body->GetAngularVelocity().Length());
+    ok = ok && end.y > 0.1f && end.y < 0.3f && end.x > 2.0f;
     std::printf("summary: %s\n", ok ? "each cue follows its body or bone across the listener"
                                     : "the cues do not follow their objects");
+    walkerObj->SetAnimHandler(nullptr);
+    handler.Terminate();
     gpAudioMgrPtr->Terminate();  // the cues go before their resources
+    gpPhysicMgrPtr->Unregister(floor.get());
     ADCue::spResolveCue = nullptr;
     return ok ? 0 : 1;  // the objects go with the object manager
 }

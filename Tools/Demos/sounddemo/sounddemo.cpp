@@ -8,7 +8,8 @@
 //           indirect voice in 8 KB blocks.
 //   tracks: a cue of four tracks of timed events (SceneTracks.cpp).
 //   stops:  one cue stopped with each stop mode (SceneStops.cpp).
-//   follow: cues following a body the world step moves and a swung bone (SceneFollow.cpp).
+//   follow: cues following a ball the world step rolls on a floor and the head of the demo
+//           walker its walk moves (SceneFollow.cpp; needs --rom DIR for Anim.pak).
 //   multistream: a cue switching the streams of a multi-stream group at a marker with a
 //           cross-fade (SceneMultiStream.cpp).
 #include <algorithm>
@@ -36,7 +37,7 @@
 int SceneTracks();
 int SceneMultiStream();
 int SceneStops();
-int SceneFollow();
+int SceneFollow(const std::string& rom);
 
 namespace {
 
@@ -196,8 +197,9 @@ int main(int argc, char** argv) {
                      kUsage);
         return 2;
     }
-    if (wavPath.empty() || (scene == "stream" && rom.empty())) {
-        std::fprintf(stderr, "sounddemo: --wav FILE%s is required\n%s", scene == "stream" ? " and --rom DIR" : "", kUsage);
+    const bool needsRom = scene == "stream" || scene == "follow";
+    if (wavPath.empty() || (needsRom && rom.empty())) {
+        std::fprintf(stderr, "sounddemo: --wav FILE%s is required\n%s", needsRom ? " and --rom DIR" : "", kUsage);
         return 2;
     }
     if (!rom.empty() && !platform::RomMount(rom.c_str())) {
@@ -232,7 +234,7 @@ int main(int argc, char** argv) {
                  : scene == "stream"  ? SceneStream()
                  : scene == "tracks"  ? SceneTracks()
                  : scene == "stops"   ? SceneStops()
-                 : scene == "follow"  ? SceneFollow()
+                 : scene == "follow"  ? SceneFollow(rom)
                  : scene == "multistream" ? SceneMultiStream()
                                       : SceneFed();
         for (int i = 0; i < 3; ++i) renderClock += 1, Step();

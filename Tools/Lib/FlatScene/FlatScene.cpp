@@ -21,13 +21,17 @@ void AimCamera(GRCameraBC& camera, const BUVector3& eye, const BUVector3& target
     camera.SetupNormalMatrices();
 }
 
+BUVector3 FlatSunDirection() {
+    BUVector3 sun(0.35f, 1.0f, -0.45f);
+    sun.Normalize();
+    return sun;
+}
+
 void AddShaded(std::vector<FlatBatch>& batches, const BUVector3 p[3], const float base[3]) {
     BUVector3 n = (p[1] - p[0]) ^ (p[2] - p[0]);
     if (n.LengthSq() == 0.0f) return;
     n.Normalize();
-    BUVector3 sun(0.35f, 1.0f, -0.45f);
-    sun.Normalize();
-    const float lit = std::fabs(n.Dot(sun));
+    const float lit = std::fabs(n.Dot(FlatSunDirection()));
     const unsigned level = unsigned(lit * 7.99f);
     const float shade = 0.45f + 0.55f * float(level) / 7.0f;
     uint32_t colour = 0xFF;

@@ -22,6 +22,9 @@ struct FlatBatch {
     std::vector<GRProjShadowCacheL1Vtx> vertices;
 };
 
+// The unit direction towards the fixed sun.
+BUVector3 FlatSunDirection();
+
 // Shades a triangle by the fixed sun (eight levels) and puts it in the batch of its shade; a
 // batch holds fewer than 60,000 vertices, so its indices fit 16 bits.
 void AddShaded(std::vector<FlatBatch>& batches, const BUVector3 p[3], const float base[3]);

@@ -42,6 +42,13 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
+// A 0xRRGGBBAA colour with red, green and blue scaled by level / 255 (alpha kept).
+uint32_t DimColour(uint32_t colour, uint32_t level) {
+    uint32_t out = colour & 0xFFu;
+    for (int shift : {8, 16, 24}) out |= (((colour >> shift) & 0xFFu) * level / 255u) << shift;
+    return out;
+}
+
 void PutF32s(std::vector<uint8_t>& out, std::initializer_list<float> values) {
     for (float f : values) {
         uint8_t b[4];
@@ -310,16 +317,29 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
         } else if (m.colour != 0 && m.recordVersion >= 3) {
             for (int c = 0; c < 3; ++c) {
                 // No texture, one stage: colour and alpha from the stage constant, replace.
+                // Shaded (not in the flat-colour context 2): a second stage adds the colour
+                // times the lit colour (source 1; lighting stage 1) to the first stage's
+                // colour dimmed as light that never goes out.
+                const bool shaded = m.shaded && c != 2;
                 w.Zeros(4);
                 w.U8(0);
-                w.U8(1);
+                w.U8(shaded ? 2 : 1);
                 w.Zeros(2);
                 w.U32(0);
-                w.U32(m.colour);
+                w.U32(shaded ? DimColour(m.colour, 0x50) : m.colour);
                 w.U16(0xEEE);
                 w.U16(0xEEE);
                 w.Zeros(8);
-                w.Zeros(5 * 16 + 4);
+                if (shaded) {
+                    w.U32(m.colour);
+                    w.U16(0xF1E);
+                    w.U16(0x00F);
+                    w.U32(0);
+                    w.U8(0x08);
+                    w.Zeros(3);
+                }
+                w.Zeros((shaded ? 4 : 5) * 16 + 3);
+                w.U8(shaded ? 1 : 0);
             }
             w.U8(0);     // alpha reference
             w.U8(0xFF);  // no normal map

@@ -128,6 +128,9 @@ struct ModelMaterial {
     bool textured = false;
     bool lit = true;
     uint8_t addressMode = 0;  // 0 repeat, 1 clamp
+    // Untextured and shaded: the colour lit by the scene's lights (the mesh carries normals),
+    // over the colour dimmed as light that never goes out; the flat-colour context stays flat.
+    bool shaded = false;
 };
 
 struct ModelSubModel {

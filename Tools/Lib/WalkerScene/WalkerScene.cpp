@@ -5,9 +5,13 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/GameObj/CMChunkGOLight.h"
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameObj/GOLight.h"
 #include "Engine/Graphics/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRLightsMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Platform/Gpu/GpuDisplay.h"
 
@@ -32,6 +36,8 @@ bool LoadResourceLibrary(uint32_t type, const std::vector<PakResource>& entries,
 
 void WalkerCamera::Render() {
     if (!walker) return;
+    // The lights the camera shows, before the walker draws (its material is shaded by them).
+    if (gpLightsMgr) gpLightsMgr->UpdateCamera(this);
     const BUVector3 eye = mCameraMatrix.GetRow(3);
     const GRObjClipResult visible[2] = {{walker, (walker->GetWorldPosition() - eye).Length()}, {nullptr, -1.0f}};
     GRGraphicsMgrImp::RenderVisibleObjects(this, visible, 1, nullptr, nullptr);
@@ -51,6 +57,38 @@ WalkerCamera* AddWalkerCamera(GO3dObj* walker, const BUVector3& eye, const BUVec
     gpCameraMgrPtr->AddDrawCamera(kScreen_Upper, cam);
     if (walker) walker->SetClipState(1, (walker->GetWorldPosition() - eye).Length(), true);
     return cam;
+}
+
+void AddWalkerLights(GO3dObj* walker, unsigned package) {
+    GOLight::StaticInit();
+    auto add = [package](const char* name, uint32_t kind, const uint8_t colour[3], float intensity) {
+        auto* light = new GOLight(PakCrc(name));
+        CMChunkGOLight r;
+        r.uiLightFlags = kind;
+        uint8_t* c = kind == GOLightBC::kLightFlag_Ambient ? r.aucColourA : r.aucColourB;
+        for (int k = 0; k < 3; ++k) c[k] = colour[k];
+        (kind == GOLightBC::kLightFlag_Ambient ? r.fIntensityA : r.fIntensityB) = intensity;
+        r.uiLightGroupMask = 1;
+        light->Load(r, name);
+        // A directional light shines along its matrix's third row.
+        const BUVector3 along = -FlatSunDirection();
+        BUVector3 side = BUVector3(0.0f, 1.0f, 0.0f) ^ along;
+        side.Normalize();
+        BUMatrix m;
+        m.SetIdentity();
+        m.SetRow(0, side);
+        m.SetRow(1, along ^ side);
+        m.SetRow(2, along);
+        light->SetPos(m, false, true, false);
+        light->SetPackageIndex(uint16_t(package));
+        light->GetHandle();
+        gpGameObjMgrPtr->Register(light);
+        light->SetActiveFlags(true, true);
+    };
+    const uint8_t sun[3] = {255, 246, 225}, sky[3] = {110, 125, 150};
+    add("WalkerSun", GOLightBC::kLightFlag_Directional, sun, 0.85f);
+    add("WalkerSky", GOLightBC::kLightFlag_Ambient, sky, 0.4f);
+    if (walker) walker->SetLightMask(1);
 }
 
 void AddWalkerGround(std::vector<FlatBatch>& out) {

@@ -48,6 +48,12 @@ public:
 // with the clip distance of `walker` from it set.
 WalkerCamera* AddWalkerCamera(GO3dObj* walker, const BUVector3& eye, const BUVector3& target);
 
+// The flat scene's sun as a directional light and the sky's light as an ambient one, of light
+// group 1, registered with the game object manager as objects of `package` (the lights manager
+// lists the scene's lights from there; the package deletes them when it goes), so that the
+// walker's shaded material is lit as the ground is; the walker's light mask is set to 1.
+void AddWalkerLights(GO3dObj* walker, unsigned package);
+
 // The grass square of side 12 around the origin on the ground plane.
 void AddWalkerGround(std::vector<FlatBatch>& out);
 

@@ -498,52 +498,90 @@ ModelHierarchy DemoWalkerLookSkeleton() {
     return h;
 }
 
+void AddDemoWalkerBox(ModelLOD& l, uint32_t bone, const float lo[3], const float hi[3], uint32_t material) {
+    auto put = [&l](const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        l.vertices.insert(l.vertices.end(), b, b + n);
+    };
+    ModelPrimitive p;
+    p.material = material;
+    p.vertexOffset = uint32_t(l.vertices.size());
+    p.indexOffset = uint32_t(l.indices.size());
+    p.vertexArray = kDemoWalkerVertexStride;
+    p.format = kDemoWalkerVertexFormat;
+    p.vertexCount = 24;
+    p.skinned = 1;
+    p.palette = {bone};
+    // Each face: the axis it faces along (a, sign s) and two axes across it (u, v) with
+    // u x v along the face's normal, so that its corners (u-, v-), (u+, v-), (u+, v+), (u-, v+)
+    // run counter-clockwise seen from outside. Each corner's normal leans from the face's out
+    // towards the corner (the edges read as rounded, the light runs across each face).
+    constexpr float kLean = 0.45f;
+    for (uint32_t face = 0; face < 6; ++face) {
+        const uint32_t a = face / 2, u0 = (a + 1) % 3, v0 = (a + 2) % 3;
+        const bool plus = face % 2 == 0;
+        const uint32_t u = plus ? u0 : v0, v = plus ? v0 : u0;
+        for (uint32_t corner = 0; corner < 4; ++corner) {
+            const bool uHi = corner == 1 || corner == 2, vHi = corner >= 2;
+            float pos[3], n[3];
+            pos[a] = plus ? hi[a] : lo[a];
+            pos[u] = uHi ? hi[u] : lo[u];
+            pos[v] = vHi ? hi[v] : lo[v];
+            n[a] = plus ? 1.0f : -1.0f;
+            n[u] = uHi ? kLean : -kLean;
+            n[v] = vHi ? kLean : -kLean;
+            const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            int8_t normal[4] = {0, 0, 0, 0};
+            for (uint32_t k = 0; k < 3; ++k) normal[k] = int8_t(std::lround(127.0f * n[k] / len));
+            put(pos, 12);
+            put(normal, 4);
+        }
+        // One strip over the faces: each face 1, 2, 0, 3 (two triangles wound alike), joined to
+        // the one before by repeating the last index of one and the first of the next.
+        const uint16_t b = uint16_t(4 * face);
+        if (face > 0) {
+            for (uint16_t i : {uint16_t(b - 1), uint16_t(b + 1)}) {
+                l.indices.push_back(uint8_t(i));
+                l.indices.push_back(uint8_t(i >> 8));
+            }
+        }
+        for (uint16_t i : {1, 2, 0, 3}) {
+            const uint16_t k = uint16_t(b + i);
+            l.indices.push_back(uint8_t(k));
+            l.indices.push_back(uint8_t(k >> 8));
+        }
+    }
+    p.indexCount = uint32_t((l.indices.size() - p.indexOffset) / 2);
+    l.prims.push_back(p);
+    l.groups[0] = uint32_t(l.prims.size());
+}
+
 ModelGeometry DemoWalkerGeometry() {
     // Segment of each bone (from its origin, metres) and the box's half thickness.
     const float kSegments[12][4] = {
         {0, 0, 0, 0.0f},        {0, 0.15f, 0, 0.13f},  {0, 0.25f, 0, 0.12f}, {0, 0.25f, 0, 0.14f},
         {0, 0.12f, 0, 0.05f},   {0, 0.22f, 0, 0.10f},  {0.55f, 0, 0, 0.05f}, {0.12f, 0, 0, 0.05f},
         {-0.55f, 0, 0, 0.05f},  {-0.12f, 0, 0, 0.05f}, {0, -0.85f, 0, 0.07f}, {0, -0.85f, 0, 0.07f}};
-    // One strip over the eight corners (corner bits: x 1, y 2, z 4) covering the six faces.
-    const uint16_t kStrip[14] = {0, 1, 2, 3, 7, 1, 5, 0, 4, 2, 6, 7, 4, 5};
-    auto f32 = [](std::vector<uint8_t>& out, float f) {
-        uint8_t b[4];
-        std::memcpy(b, &f, 4);
-        out.insert(out.end(), b, b + 4);
-    };
     ModelGeometry g;
     g.sphere[0] = 0.0f, g.sphere[1] = 0.9f, g.sphere[2] = 0.0f, g.sphere[3] = 1.3f;
-    // A flat blue that writes depth (the near limbs hide the far ones).
+    // A blue shaded by the scene's lights that writes depth (the near limbs hide the far ones).
     ModelMaterial material;
     material.name = "DemoWalkerMaterial";
     material.flags = 0x800;
     material.colour = 0x3C64C8FFu;
+    material.shaded = true;
     g.materials.push_back(material);
     ModelLOD l;
     for (uint32_t bone = 0; bone < 12; ++bone) {
         const float* s = kSegments[bone];
         if (s[3] <= 0.0f) continue;
-        ModelPrimitive p;
-        p.vertexOffset = uint32_t(l.vertices.size());
-        p.indexOffset = uint32_t(l.indices.size());
-        p.vertexArray = 12;
-        p.vertexCount = 8;
-        p.indexCount = 14;
-        p.skinned = 1;
-        p.palette = {bone};
-        for (uint32_t c = 0; c < 8; ++c) {
-            for (uint32_t axis = 0; axis < 3; ++axis) {
-                const float lo = std::min(0.0f, s[axis]) - s[3], hi = std::max(0.0f, s[axis]) + s[3];
-                f32(l.vertices, (c >> axis) & 1u ? hi : lo);
-            }
+        float lo[3], hi[3];
+        for (uint32_t axis = 0; axis < 3; ++axis) {
+            lo[axis] = std::min(0.0f, s[axis]) - s[3];
+            hi[axis] = std::max(0.0f, s[axis]) + s[3];
         }
-        for (uint16_t i : kStrip) {
-            l.indices.push_back(uint8_t(i & 0xFF));
-            l.indices.push_back(uint8_t(i >> 8));
-        }
-        l.prims.push_back(p);
+        AddDemoWalkerBox(l, bone, lo, hi, 0);
     }
-    l.groups[0] = uint32_t(l.prims.size());
     g.lods.push_back(l);
     return g;
 }

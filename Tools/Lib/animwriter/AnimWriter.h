@@ -192,8 +192,16 @@ ModelConstraintGroup ConeConstraintGroup(uint32_t nameCRC, std::initializer_list
 constexpr uint32_t kDemoWalkerProcCue = 12;
 constexpr uint32_t kDemoWalkerTailCue = 13;
 // The walker's skinned mesh: one box per bone (in the bone's own space, skinned to it) along the
-// segment to its child; the legs reach the ground. One material (DemoWalkerMaterial).
+// segment to its child; the legs reach the ground. One material (DemoWalkerMaterial), shaded by
+// the scene's lights through the boxes' face normals.
 ModelGeometry DemoWalkerGeometry();
+// The walker's vertices: position (three floats) and normal (three signed bytes, 127 a unit,
+// and a pad byte); the primitive format flag that says so.
+constexpr uint32_t kDemoWalkerVertexStride = 16;
+constexpr uint32_t kDemoWalkerVertexFormat = 0x1000;
+// Appends to `l` a box from lo to hi in `bone`'s own space, skinned to the bone, as one
+// primitive of `material`: four vertices a face carrying the face's normal, one strip.
+void AddDemoWalkerBox(ModelLOD& l, uint32_t bone, const float lo[3], const float hi[3], uint32_t material);
 void WriteAnimDemoPackage(PakWriter& w, uint32_t index);
 // Event and bone names the writer uses (the dump tool prints names instead of CRCs).
 std::vector<std::string> AnimKnownNames();
