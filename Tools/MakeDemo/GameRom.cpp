@@ -159,7 +159,7 @@ bool SaveGameHud(const std::string& root) {
     quad.crc = kTransitionWindowCRC;
     quad.colour = 0x000000FFu;
     quad.priority = 1000;
-    quad.flags = 0x11;  // the upper screen's wide variant
+    quad.flags = 0x31;  // the upper screen's wide variant, drawn as a filled quad
     huddemo::WritePlainWindowLibrary(w, {quad});
     tools::WriteLibrary(w, kLogicLibrary,
                         {tools::LogicResource("HUDManagerVK3380"), tools::LogicResource("HUDTransitionScreen")});

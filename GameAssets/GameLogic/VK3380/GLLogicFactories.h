@@ -19,7 +19,9 @@ class BaseObject;
     X(HUDTransitionScreen) \
     X(GameManager) \
     X(Checkpoint) \
-    X(PseudoThread)
+    X(PseudoThread) \
+    X(HUDAnimHelper) \
+    X(HUDButtonHelper)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

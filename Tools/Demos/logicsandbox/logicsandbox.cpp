@@ -160,6 +160,8 @@ int main(int argc, char** argv) {
         }
         sandbox::SpawnOptions options;
         options.package = package;
+        // The game HUD's classes find their windows in their package.
+        if (std::strncmp(className, "HUD", 3) == 0) sandbox::AddGameHudResources(options);
         const sandbox::Obj o = sb.Spawn(className, params, options);
         if (!sb.Start() || sb.Handle(o) == 0xFFFFFFFFu) {
             std::fprintf(stderr, "logicsandbox: the sandbox did not start\n");

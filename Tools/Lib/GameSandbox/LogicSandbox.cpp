@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "Tools/Lib/GameSandbox/SandboxClasses.h"
 #include "Tools/Lib/GameSandbox/SandboxMessages.h"
 #include "Tools/Lib/GameSandbox/SandboxTables.h"
+#include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/ToolSupport/HeadlessEngine.h"
 
@@ -299,9 +301,15 @@ bool LogicSandbox::LoadPackage(uint32_t index, const std::vector<size_t>& object
         }
         placed.push_back(o);
     }
+    for (size_t k : objects) {
+        if (mObjects[k].options.resources) mObjects[k].options.resources(w);
+    }
     if (!library.empty()) tools::WriteLibrary(w, kLogicLibrary, library);
     tools::WriteGameObjChunk(w, placed);
     tools::WriteStreamedDataStart(w);
+    for (size_t k : objects) {
+        if (mObjects[k].options.streamed) mObjects[k].options.streamed(w);
+    }
     if (!w.SaveToRom(mImpl->dir, "Data/" + PackageName(index) + ".pak")) return false;
     mLoadedPackages.push_back(index);
     gpPackageMgrPtr->LoadPackage(index, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
@@ -547,6 +555,12 @@ bool LogicSandbox::IsRecordedEntry(const std::string& key) {
 Answer RecordCall(CallIn& call) {
     if (gActive == nullptr) return Answer{};
     return gActive->Record(call);
+}
+
+void AddGameHudResources(SpawnOptions& options) {
+    auto data = std::make_shared<huddemo::GameHudData>();
+    options.resources = [data](tools::PakWriter& w) { data->WriteResources(w); };
+    options.streamed = [data](tools::PakWriter& w) { data->WriteStreamed(w); };
 }
 
 }  // namespace sandbox

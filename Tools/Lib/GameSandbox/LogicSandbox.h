@@ -21,6 +21,9 @@
 #include "Tools/Lib/GameSandbox/SandboxWorld.h"
 
 class GLLogicInstance;
+namespace tools {
+class PakWriter;
+}
 
 namespace sandbox {
 
@@ -30,6 +33,10 @@ struct SpawnOptions {
     uint32_t group = 0;        // group identifier; 0 keeps the engine's (the name CRC)
     std::string name;          // object name (found by its CRC); empty: the class name
     bool active = true;        // the package is activated after loading
+    // Resource chunks (strings, fonts, HUD windows) written into the object's package before its
+    // objects, and their streamed data after the package's streamed start (empty: none).
+    std::function<void(tools::PakWriter&)> resources;
+    std::function<void(tools::PakWriter&)> streamed;
 };
 
 // A spawned object: its index in the sandbox.
@@ -160,6 +167,10 @@ private:
     bool mbFailed = false;
     bool mbFrameOpen = false;
 };
+
+// Gives the object's package the game HUD's strings, font and windows (the transition screen's
+// and the button help bar's), for the HUD classes that find their windows by CRC.
+void AddGameHudResources(SpawnOptions& options);
 
 // Payload bytes as contiguous lowercase hex, "-" when empty.
 std::string PayloadHex(const void* data, uint32_t size);

@@ -64,6 +64,7 @@ struct HudDemoWnd {
     uint32_t flags = 0x1;  // record flags (0x10 wide variant, 0x20 background, 0x40 hit-testable)
     uint32_t screen = 0;
     std::string parent;    // empty: the root of its screen
+    uint32_t parentCrc = 0;  // the parent by CRC (0: by its name)
     float pos[4] = {0, 0, 1, 1};
     float clip[4] = {0, 0, 1, 1};
     uint32_t priority = 0;
@@ -108,7 +109,7 @@ void HudDemoVariant(tools::PakWriter& w, const HudDemoWnd& v) {
     r.Put(0, (v.text ? 1u : 0u) | (v.image ? 2u : 0u) | (v.view ? 4u : 0u));
     r.Put(4, v.flags);
     for (int i = 0; i < 4; ++i) r.PutF(12 + 4 * i, v.pos[i]), r.PutF(28 + 4 * i, v.clip[i]);
-    r.Put(44, HudDemoCrc(v.parent));
+    r.Put(44, v.parentCrc != 0 ? v.parentCrc : HudDemoCrc(v.parent));
     r.Put(48, v.priority);
     for (int k = 0; k < 4; ++k)
         for (int c = 0; c < 4; ++c) r.PutF(52 + 16 * k + 4 * c, float((v.colours[k] >> (24 - 8 * c)) & 0xFF) / 255.0f);
@@ -249,6 +250,46 @@ std::vector<HudDemoEntry> HudDemoWindows() {
     return out;
 }
 
+// Names of a font, its texture and a text style on it.
+struct FontNames {
+    std::string texture, font, style;
+};
+
+// Writes the texture library (the font's atlas, then `more`), the built-in bitmap font and a
+// text style on it (white with a shadow, scaled by `scale`); `textures` receives the library's
+// entries, and the answer is their patches, for the package's streamed data.
+std::vector<size_t> WriteFontAndStyle(tools::PakWriter& w, const FontNames& names, float scale,
+                                      const std::vector<tools::PakStreamedEntry>& more,
+                                      std::vector<tools::PakStreamedEntry>& textures) {
+    tools::TexImage atlas;
+    tools::PakFont font;
+    HudDemoFont(atlas, font);
+    tools::PakTexture fontTexture;
+    tools::MakeTexture(atlas, tools::kTex_RGBA8, 1, false, fontTexture);
+    textures = {HudDemoTexture(names.texture, fontTexture)};
+    textures.insert(textures.end(), more.begin(), more.end());
+    const std::vector<size_t> patches = tools::WriteStreamedLibrary(w, kHudDemoTextureLibrary, textures);
+    font.textureCRCs = {tools::PakCrc(names.texture)};
+    tools::PakStreamedEntry fontEntry;
+    fontEntry.name = names.font;
+    fontEntry.bodyVersion = 3;
+    fontEntry.body = tools::FontBody(font);
+    tools::WriteStreamedLibrary(w, kHudDemoFontLibrary, {fontEntry});
+    tools::PakTextStyle style;
+    style.fontCRC = tools::PakCrc(names.font);
+    style.colour = 0xFFFFFFFFu;
+    style.colour2 = 0xC0000000u;  // shadow: black, three quarters opaque
+    style.value7 = style.value8 = 4.0f;  // shadow offset in pixels of a 640 x 480 screen
+    style.scaleX = style.scaleY = scale;
+    style.spacing = 1.0f / 400.0f;
+    tools::PakStreamedEntry styleEntry;
+    styleEntry.name = names.style;
+    styleEntry.bodyVersion = 1;
+    styleEntry.body = tools::TextStyleBody(style);
+    tools::WriteStreamedLibrary(w, kHudDemoStyleLibrary, {styleEntry});
+    return patches;
+}
+
 }  // namespace
 
 tools::PakListEntry HudDemoListEntry() { return {kHudDemoIndex, "HudDemo", {3}}; }
@@ -327,34 +368,11 @@ bool WriteHudDemo(const std::string& root) {
             table("HudTextFr", 0x2, u"NIVEAU 3  LA COUR", u"SCORE " + red + u"1250" + u"\xE003" + u" - 7",
                   u"APPUIE SUR A POUR SAUTER")});
     // Textures, the font and its text style (before the windows that name them).
-    tools::TexImage atlas;
-    tools::PakFont font;
-    HudDemoFont(atlas, font);
-    tools::PakTexture fontTexture;
-    tools::MakeTexture(atlas, tools::kTex_RGBA8, 1, false, fontTexture);
     tools::PakTexture picture;
     tools::MakeTexture(HudDemoPicture(), tools::kTex_RGBA8, 1, false, picture);
-    const std::vector<tools::PakStreamedEntry> textures = {HudDemoTexture("HudDemoFontTex", fontTexture),
-                                                           HudDemoTexture("HudDemoPicture", picture)};
-    const std::vector<size_t> patches = tools::WriteStreamedLibrary(w, kHudDemoTextureLibrary, textures);
-    font.textureCRCs = {tools::PakCrc("HudDemoFontTex")};
-    tools::PakStreamedEntry fontEntry;
-    fontEntry.name = "HudDemoFont";
-    fontEntry.bodyVersion = 3;
-    fontEntry.body = tools::FontBody(font);
-    tools::WriteStreamedLibrary(w, kHudDemoFontLibrary, {fontEntry});
-    tools::PakTextStyle style;
-    style.fontCRC = tools::PakCrc("HudDemoFont");
-    style.colour = 0xFFFFFFFFu;
-    style.colour2 = 0xC0000000u;  // shadow: black, three quarters opaque
-    style.value7 = style.value8 = 4.0f;  // shadow offset in pixels of a 640 x 480 screen
-    style.scaleX = style.scaleY = 2.0f;
-    style.spacing = 1.0f / 400.0f;
-    tools::PakStreamedEntry styleEntry;
-    styleEntry.name = "HudDemoStyle";
-    styleEntry.bodyVersion = 1;
-    styleEntry.body = tools::TextStyleBody(style);
-    tools::WriteStreamedLibrary(w, kHudDemoStyleLibrary, {styleEntry});
+    std::vector<tools::PakStreamedEntry> textures;
+    const std::vector<size_t> patches = WriteFontAndStyle(w, {"HudDemoFontTex", "HudDemoFont", "HudDemoStyle"}, 2.0f,
+                                                          {HudDemoTexture("HudDemoPicture", picture)}, textures);
     WriteHudDemoLibrary(w);
     // An object chunk, even empty, is what finishes the windows once the objects exist
     // (resources, the 3D window's object, the texts, the streamed data of shown windows).
@@ -369,5 +387,89 @@ const char* HudDemoScript() {
            "44 activate 3         # Common again: the crate the HUD's 3D window shows\n"
            "44 activate 8\n";
 }
+
+namespace {
+
+// The game HUD's windows: the transition screen's full-screen quad on the upper screen, and the
+// button help bar along the bottom of the lower screen (container, label line, two text lines)
+// with the template of the frames drawn behind its labels.
+std::vector<HudDemoEntry> GameHudWindows() {
+    std::vector<HudDemoEntry> out;
+    HudDemoWnd quad;
+    quad.flags = 0x1 | 0x10 | 0x20;  // the upper screen's wide variant, drawn filled
+    for (uint32_t& c : quad.colours) c = 0x000000FFu;
+    quad.priority = 1000;
+    out.push_back({"TransitionScreen", {quad}, kGameHudTransitionCRC});
+
+    HudDemoWnd base;
+    base.screen = 1;
+    const float basePos[4] = {0.0f, 0.76f, 1.0f, 0.24f};
+    std::memcpy(base.pos, basePos, sizeof basePos);
+    base.priority = 900;
+    out.push_back({"ButtonHelp", {base}, kGameHudButtonHelpCRC});
+    HudDemoWnd bar;
+    bar.flags = 0x1 | 0x20;
+    bar.screen = 1;
+    bar.parentCrc = kGameHudButtonHelpCRC;
+    const uint32_t barColours[4] = {0x203050D0u, 0x203050D0u, 0x101828D0u, 0x101828D0u};
+    std::memcpy(bar.colours, barColours, sizeof barColours);
+    out.push_back({"ButtonHelpBar", {bar}, kGameHudButtonBarCRC});
+    HudDemoWnd labels;
+    labels.screen = 1;
+    labels.parentCrc = kGameHudButtonBarCRC;
+    const float labelPos[4] = {0.0f, 0.06f, 1.0f, 0.46f};
+    std::memcpy(labels.pos, labelPos, sizeof labelPos);
+    labels.text = true;
+    labels.style = "GameHudStyle";
+    std::memset(labels.margins, 0, sizeof labels.margins);
+    labels.priority = 2;
+    out.push_back({"ButtonHelpLabels", {labels}, kGameHudButtonLabelsCRC});
+    HudDemoWnd lineA = labels;
+    const float linePos[4] = {0.0f, 0.52f, 1.0f, 0.24f};
+    std::memcpy(lineA.pos, linePos, sizeof linePos);
+    lineA.textColour = 0xFFC0D0FFu;
+    out.push_back({"ButtonHelpTextA", {lineA}, kGameHudButtonTextACRC});
+    HudDemoWnd lineB = lineA;
+    lineB.pos[1] = 0.76f;
+    out.push_back({"ButtonHelpTextB", {lineB}, kGameHudButtonTextBCRC});
+    // The frame template: hidden, a light translucent box the height of the label line.
+    HudDemoWnd frame;
+    frame.flags = 0x20;
+    frame.screen = 1;
+    frame.parentCrc = kGameHudButtonHelpCRC;
+    const float framePos[4] = {0.0f, 0.0f, 0.1f, 1.0f};
+    std::memcpy(frame.pos, framePos, sizeof framePos);
+    for (uint32_t& c : frame.colours) c = 0x6090FF50u;
+    frame.priority = 1;
+    out.push_back({"ButtonHelpFrame", {frame}, kGameHudButtonFrameCRC});
+    return out;
+}
+
+}  // namespace
+
+std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
+    tools::WriteLanguageMap(w, {1, 2});
+    tools::PakStringTable table;
+    table.name = "GameHudText";
+    // The line format: one wide string argument (the text code of %s).
+    table.rows.push_back({"ButtonHelpLine", {u"\xE007"}, {}, kGameHudLineFormatCRC});
+    // Labels of the button help bar by mask bit (the font tags show the controls' glyphs).
+    const std::pair<uint32_t, const char16_t*> labels[] = {
+        {0x60EA4847u, u"\\HEROMOVEX\\ MOVE"}, {0x9C249268u, u"\\JUMP\\ JUMP"},
+        {0x5C5B4AA0u, u"\\PUNCH\\ PUNCH"},    {0x1781E339u, u"\\THROW\\ THROW"},
+        {0x2F582A1Cu, u"\\GRAB\\ GRAB"},      {0x7B94AA08u, u"BACK"},
+        {0x90A4BA19u, u"OK"}};
+    for (const auto& [crc, text] : labels) {
+        table.rows.push_back({"ButtonHelpLabel" + std::to_string(table.rows.size()), {text}, {}, crc});
+    }
+    tools::WriteStringTableLibrary(w, {table});
+    const std::vector<size_t> patches =
+        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, {}, mTextures);
+    WriteWindowLibrary(w, GameHudWindows());
+    mPatches = patches;
+    return patches;
+}
+
+void GameHudData::WriteStreamed(tools::PakWriter& w) const { tools::WriteStreamedData(w, mTextures, mPatches); }
 
 }  // namespace huddemo

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace huddemo {
 
@@ -31,6 +32,30 @@ struct PlainWindow {
 };
 // A window library chunk (19) of plain windows.
 void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>& windows);
+// The game HUD's window CRCs (the game's classes find their windows by these).
+constexpr uint32_t kGameHudTransitionCRC = 0x691310B2u;
+constexpr uint32_t kGameHudButtonHelpCRC = 0x14967AFEu;
+constexpr uint32_t kGameHudButtonBarCRC = 0x202DA2BEu;
+constexpr uint32_t kGameHudButtonLabelsCRC = 0x650EF7E4u;
+constexpr uint32_t kGameHudButtonTextACRC = 0xB53E4B36u;
+constexpr uint32_t kGameHudButtonTextBCRC = 0x0BD3E004u;
+constexpr uint32_t kGameHudButtonFrameCRC = 0xF6B33FABu;
+constexpr uint32_t kGameHudLineFormatCRC = 0x546532E0u;
+
+// The game HUD's resources for one package: its strings (the button help's line format and
+// labels), the showcase's 5x7 font with a style on it, and the windows of the transition
+// screen and the button help bar. WriteResources goes before the package's objects,
+// WriteStreamed after its streamed start.
+class GameHudData {
+public:
+    std::vector<size_t> WriteResources(tools::PakWriter& w);
+    void WriteStreamed(tools::PakWriter& w) const;
+
+private:
+    std::vector<tools::PakStreamedEntry> mTextures;
+    std::vector<size_t> mPatches;
+};
+
 // Writes Data/HudDemo.pak under root; false on a host error.
 bool WriteHudDemo(const std::string& root);
 // The script lines that load and activate the package.

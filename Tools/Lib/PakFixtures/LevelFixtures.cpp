@@ -35,7 +35,7 @@ void WriteStringTableLibrary(PakWriter& w, const std::vector<PakStringTable>& ta
         for (const PakStringRow& r : t.rows) total += uint32_t(r.subs.size());
         w.Begin(1, 1);
         w.U32(t.declaredRows < 0 ? uint32_t(t.rows.size()) : uint32_t(t.declaredRows));
-        for (const PakStringRow& r : t.rows) w.U32(PakCrc(r.name));
+        for (const PakStringRow& r : t.rows) w.U32(r.crc != 0 ? r.crc : PakCrc(r.name));
         w.U32(t.declaredTotal < 0 ? total : uint32_t(t.declaredTotal));
         for (const PakStringRow& r : t.rows) {
             w.U32(uint32_t(r.subs.size()) + (&r == &t.rows.back() ? t.lastRowBump : 0u));

@@ -19,6 +19,7 @@ struct PakStringRow {
     std::string name;                          // its CRC names the row
     std::vector<std::u16string> subs;
     std::vector<std::pair<float, float>> times;  // one per sub-string (0, 0 when missing)
+    uint32_t crc = 0;                          // 0: the CRC of the name
 };
 
 // One string table and the damage a test may do to it.

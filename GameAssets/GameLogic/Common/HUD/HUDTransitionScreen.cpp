@@ -31,9 +31,11 @@ float Remaining(const HUDTransitionScreenData& r) {
     return left > 0.0f ? left : 0.0f;
 }
 
-// The object's name for the log, or its handle when it has none.
+// The object's name for the log; its logic class when the name was not kept, else its handle.
 const char* ObjName(GameObjHandle h, char (&buffer)[16]) {
     const char* name = gpAPIGameObj != nullptr ? gpAPIGameObj->GetObjName(h, nullptr) : nullptr;
+    if (name != nullptr && name[0] != 0) return name;
+    name = gpAPILogic != nullptr ? gpAPILogic->GetClassName(h, nullptr) : nullptr;
     if (name != nullptr && name[0] != 0) return name;
     std::snprintf(buffer, sizeof buffer, "0x%08X", h);
     return buffer;

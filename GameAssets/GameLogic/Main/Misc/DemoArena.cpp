@@ -11,7 +11,9 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
+#include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
@@ -52,7 +54,7 @@ void ArenaPlace(GameObjHandle h, const BUVector3& pos, float yaw) {
 
 // ---------------------------------------------------------------------------------------------
 
-DemoHero::DemoHero(void* paramData) : BaseLogic(1, paramData), mfYaw(0.0f) {
+DemoHero::DemoHero(void* paramData) : BaseLogic(1, paramData), mfYaw(0.0f), mfHeld(0.0f) {
     SetStateFn(0, UpdateFn(&DemoHero::Update), nullptr, nullptr);
     SetNextState(0);
 }
@@ -66,7 +68,34 @@ void DemoHero::Init() {
     PlayerData::RegisterHero(ArenaSelf(), 0);
 }
 
+int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
+    if (message == kMsg_ZoneEntered) {
+        // The fountain: the screen goes black, the hero goes back to its start behind it.
+        if (mfHeld <= 0.0f) {
+            HUDTransitionScreenData request;
+            request.fFadeIn = kTransitionIn;
+            request.fHold = kTransitionHold;
+            request.fFadeOut = kTransitionOut;
+            request.hRequester = kGameObjHandle_Self;
+            HUDManager::ShowTransitionScreen(true, &request);
+            mfHeld = kTransitionIn + kTransitionHold + kTransitionOut;
+        }
+        return 1;
+    }
+    if (message == kMsg_TransitionCovered) {
+        mfYaw = 0.0f;
+        ArenaPlace(kGameObjHandle_Self, BUVector3(kArenaStart[0], kArenaStart[1], kArenaStart[2]), mfYaw);
+        return 1;
+    }
+    return BaseLogic::HandleMessage(message, data);
+}
+
 void DemoHero::Update(float dt) {
+    if (mfHeld > 0.0f) {
+        // Transition time runs unscaled, as the screen's own.
+        mfHeld -= BaseHUDElement::Unscaled(dt);
+        return;
+    }
     const float x = InputManager::GetInput(1, kHeroMoveX);
     const float y = InputManager::GetInput(1, kHeroMoveY);
     // Circle pad up is negative: up walks towards +Z.
@@ -161,6 +190,7 @@ void DemoLevelControl::PlaceHero() {
     setup.ucFlags = 0;
     if (gpAPILogic != nullptr) gpAPILogic->SendMessage(watcher, nullptr, kMsg_Activate, &setup);
     ZoneManager::AddZoneListener(watcher, ArenaSelf(), nullptr, 0.0f);
+    ZoneManager::AddZoneListener(watcher, hero, nullptr, 0.0f);
 }
 
 int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {

@@ -7,8 +7,44 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
+#include "Engine/UpdateFrequencyParams.h"
+#include "Engine/GameLogic/PSPhysicParams.h"
 
 struct GetObjParams;
+class BXMatrix3;
+class BXVector3;
+
+namespace ParamDescBlocks {
+// Update frequencies of an object in level data (after three leading words a helper does not
+// read): animation, logic and physics sections, each with an enable word and a distance mode
+// (1: distances are multiples of the calling object's clip distance); animation and logic
+// have a near and a far set of three (distance, value) pairs, physics two distances.
+struct UpdateFrequencyArgs {
+    static constexpr uint32_t kSize = 140;
+    static constexpr uint32_t kMode_ClipDistance = 1;
+
+    struct Pair {
+        float fDistance;
+        float fValue;
+    };
+    struct Section {
+        uint32_t uiEnable;
+        uint32_t uiDistanceMode;
+        Pair aNear[3];
+        Pair aFar[3];
+    };
+
+    uint32_t auiLead[3];
+    Section mAnimation;
+    Section mLogic;
+    uint32_t uiPhysicsEnable;
+    uint32_t uiPhysicsDistanceMode;
+    float afPhysicsDistance[2];
+
+    // Reads a block of parameter data (little-endian); false when it is shorter than kSize.
+    static bool Read(const void* data, uint32_t size, UpdateFrequencyArgs& out);
+};
+}  // namespace ParamDescBlocks
 
 namespace GOUtil {
 
@@ -33,5 +69,23 @@ bool CheckDistanceCloserThanValue(GameObjHandle a, GetObjParams* queryA, GameObj
 bool PositionsCloserThanValue(BUVector3 a, BUVector3 b, float distance, bool ignoreHeight);
 // Opacity of the object and every object below it.
 void SetObjectOpacityRecursive(GameObjHandle obj, float opacity, GetObjParams* query = nullptr);
+
+// Attaches the child to the parent (or to the parent's bone) without moving it in the world:
+// the child's offset and axes are expressed in the parent's frame. Writes the resulting local
+// position and orientation when asked (outputs may be null).
+void AddChildKeepPosOri(GameObjHandle parent, GetObjParams* parentQuery, GameObjHandle child,
+                        GetObjParams* childQuery, uint32_t bone, BXVector3* localPosition,
+                        BXMatrix3* localOrientation);
+
+// The records ApplyUpdateFreqParams hands the engine: a section's two curves with its distances
+// times `scale`, and the physics distances times `scale`.
+UpdateFrequencyParams UpdateFrequencyRecord(const ParamDescBlocks::UpdateFrequencyArgs::Section& section,
+                                            float scale);
+PSUpdateFrequencyParams PhysicsUpdateFrequencyRecord(const ParamDescBlocks::UpdateFrequencyArgs& args,
+                                                     float scale);
+// Applies the enabled sections: animation on a 3D object, logic on any object, physics (on
+// the calling object) when the object has physics. Distances of a section in mode 1 are
+// multiples of the calling object's clip distance.
+void ApplyUpdateFreqParams(GameObjHandle obj, GetObjParams* query, const ParamDescBlocks::UpdateFrequencyArgs& args);
 
 }  // namespace GOUtil

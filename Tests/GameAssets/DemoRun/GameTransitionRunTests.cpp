@@ -1,0 +1,108 @@
+// The game ROM's walk: when the hero reaches the fountain the transition screen fades the upper
+// screen to black and back, the hero is put back at its start behind it, and the half-covered
+// picture matches its golden image.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Support/GoldenImage.h"
+#include "Support/TestTempDir.h"
+
+namespace {
+
+constexpr int kTransitionFrames = 100;
+
+// Runs vk3380 on the game ROM with the walk script, a PNG of every frame and the gamehud
+// channel's lines in dir/log.txt; true when it exits with status 0.
+bool GameWalkRun(const std::string& dir) {
+    const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
+    const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt";
+    const std::string save = dir + "/save", png = dir + "/png", log = dir + "/log.txt";
+    const std::string frames = std::to_string(kTransitionFrames);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (FILE* out = std::freopen(log.c_str(), "w", stdout)) (void)out;
+        if (FILE* err = std::freopen(log.c_str(), "a", stderr)) (void)err;
+        execl(game.c_str(), "vk3380", "--rom", VK_TEST_GAME_DIR, "--frame-clock", "--save", save.c_str(), "--input",
+              input.c_str(), "--frames", frames.c_str(), "--png", png.c_str(), "--png-every", "1", "--log",
+              "gamehud", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0) return false;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string FramePng(const std::string& dir, int frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/png/frame%06d-upper-left.png", frame);
+    return dir + name;
+}
+
+// Mean of the RGB components of the upper screen's picture of a frame (-1 when unreadable).
+double MeanBrightness(const std::string& dir, int frame) {
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!testsupport::ReadPngRgb(FramePng(dir, frame), rgb, w, h) || rgb.empty()) return -1.0;
+    double sum = 0.0;
+    for (uint8_t c : rgb) sum += c;
+    return sum / double(rgb.size());
+}
+
+TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "pictures are compared in the normal build";
+#endif
+    testsupport::TestTempDir dir("game-transition");
+    ASSERT_TRUE(GameWalkRun(dir.Path()));
+    std::ifstream in(dir.Path() + "/log.txt");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t covered = 0;
+    for (size_t at = log.find("covered -> DemoHero"); at != std::string::npos; at = log.find("covered -> DemoHero", at + 1)) {
+        ++covered;
+    }
+    EXPECT_EQ(covered, 1u) << log;
+
+    // The first frame that darkens, the brightness just before it, the darkest and the last.
+    std::vector<double> mean;
+    for (int f = 10; f < kTransitionFrames - 1; ++f) {
+        mean.push_back(MeanBrightness(dir.Path(), f));
+        ASSERT_GE(mean.back(), 0.0) << "frame " << f << " unreadable";
+    }
+    int first = -1;
+    for (size_t i = 1; i < mean.size() && first < 0; ++i) {
+        if (mean[i] < mean[i - 1] * 0.9) first = int(i);
+    }
+    ASSERT_GT(first, 0) << "no frame darkens";
+    const double before = mean[size_t(first) - 1];
+    double darkest = before;
+    size_t darkAt = size_t(first);
+    for (size_t i = size_t(first); i < mean.size(); ++i) {
+        if (mean[i] < darkest) darkest = mean[i], darkAt = i;
+    }
+    EXPECT_LT(darkest, before * 0.1) << "at frame " << darkAt + 10;
+    EXPECT_GE(mean.back(), before * 0.5) << "the screen clears again";
+    // Fade-in 0.3 s: the darkest frame comes 9 frames (at 30 a second) after the first.
+    EXPECT_EQ(darkAt - size_t(first), 8u);
+
+    // Frame 37: the screen half covered, the hero at the fountain's edge.
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(testsupport::ReadPngRgb(FramePng(dir.Path(), 37), rgb, w, h));
+    const uint32_t off = testsupport::CompareWithGolden(
+        testsupport::GoldenPath(__FILE__, "Tests/GameAssets/DemoRun/GameTransitionRunTests.cpp",
+                                "game-transition-frame000037-upper-left.png"),
+        rgb, w, h, 8);
+    EXPECT_LE(off, w * h * 3 / 200) << off << " components differ from the golden";
+}
+
+}  // namespace
