@@ -20,8 +20,15 @@ class BaseObject;
     X(GameManager) \
     X(Checkpoint) \
     X(PseudoThread) \
+<<<<<<< HEAD
     X(HUDAnimHelper) \
     X(HUDButtonHelper)
+=======
+    X(StartupControl) \
+    X(StartupControlVK3380) \
+    X(GameStateManagerVK3380) \
+    X(LevelStreamingManager)
+>>>>>>> g05
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -33,4 +40,5 @@ BaseObject* GLInstanciateDemoFlagProbe(void* paramData, uint32_t* out1, uint32_t
 BaseObject* GLInstanciateDemoHero(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoFollowCamera(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoLevelBoot(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoLegalScreen(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoStartScreen(void* paramData, uint32_t* out1, uint32_t* out2);

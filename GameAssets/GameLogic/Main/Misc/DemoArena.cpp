@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoArenaSections.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -176,6 +177,7 @@ void DemoLevelControl::PlaceHero() {
     mbPlaced = true;
     ArenaPlace(hero, BUVector3(kArenaStart[0], kArenaStart[1], kArenaStart[2]), 0.0f);
     // The fountain's watcher tells this control when the hero comes and goes.
+<<<<<<< HEAD
     const GameObjHandle watcher = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("FountainWatcher"));
     const GameObjHandle zone = gpAPIGameObj->FindGameObjFromCRC(kArenaZoneType, BUCRCGenerate("Fountain"));
     if (watcher == kInvalidGameObjHandle || zone == kInvalidGameObjHandle) return;
@@ -191,6 +193,10 @@ void DemoLevelControl::PlaceHero() {
     if (gpAPILogic != nullptr) gpAPILogic->SendMessage(watcher, nullptr, kMsg_Activate, &setup);
     ZoneManager::AddZoneListener(watcher, ArenaSelf(), nullptr, 0.0f);
     ZoneManager::AddZoneListener(watcher, hero, nullptr, 0.0f);
+=======
+    DemoArenaSections::WatchPlacedZone("FountainWatcher", "Fountain", hero, ArenaSelf());
+    DemoArenaSections::Begin(ArenaSelf(), hero);
+>>>>>>> g05
 }
 
 int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
@@ -199,26 +205,11 @@ int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
         if (level->uiPackage == gpAPIGameObj->GetPackage(kGameObjHandle_Self, nullptr)) Begin();
         return 1;
     }
-    if (message == kMsg_ZoneEntered || message == kMsg_ZoneExited) return 1;
+    if (message == kMsg_ZoneEntered || message == kMsg_ZoneExited) {
+        DemoArenaSections::OnZone(message, data);
+        return 1;
+    }
     return BaseLogic::HandleMessage(message, data);
 }
 
 GL_LOGIC_FACTORY(DemoLevelControl)
-
-// ---------------------------------------------------------------------------------------------
-
-DemoLevelBoot::DemoLevelBoot(void* paramData) : BaseLogic(1, paramData), mbAsked(false) {
-    SetStateFn(0, UpdateFn(&DemoLevelBoot::Update), nullptr, nullptr);
-    SetNextState(0);
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
-}
-
-void DemoLevelBoot::Update(float) {
-    if (mbAsked || gpAPIEngine == nullptr || gpAPIEngine->GetFrameCount() < 2) return;
-    mbAsked = true;
-    LevelActivationData data;
-    data.uiFlags &= ~LevelManager::kFlag_LoadingScreen;
-    LevelManager::ActiveLevel(kArenaPackage, &data);
-}
-
-GL_LOGIC_FACTORY(DemoLevelBoot)

@@ -8,7 +8,6 @@
 // - DemoLevelControl: on its level's activation pushes the gameplay input mask 0x141 at
 //   priority 1 (removed when it goes), places the hero at the start area and watches the
 //   fountain zone with the placed zone watcher.
-// - DemoLevelBoot: asks the level manager for the arena on frame 2.
 #pragma once
 
 #include <cstdint>
@@ -56,14 +55,4 @@ private:
     uint32_t muiInputMask;
     bool mbBegun;
     bool mbPlaced;
-};
-
-class DemoLevelBoot : public BaseLogic {
-public:
-    static constexpr uint32_t kArenaPackage = 10;
-    explicit DemoLevelBoot(void* paramData);
-
-private:
-    void Update(float dt);
-    bool mbAsked;
 };
