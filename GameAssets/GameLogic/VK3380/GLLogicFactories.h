@@ -20,15 +20,12 @@ class BaseObject;
     X(GameManager) \
     X(Checkpoint) \
     X(PseudoThread) \
-<<<<<<< HEAD
     X(HUDAnimHelper) \
-    X(HUDButtonHelper)
-=======
+    X(HUDButtonHelper) \
     X(StartupControl) \
     X(StartupControlVK3380) \
     X(GameStateManagerVK3380) \
     X(LevelStreamingManager)
->>>>>>> g05
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -32,7 +32,6 @@ struct PlainWindow {
 };
 // A window library chunk (19) of plain windows.
 void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>& windows);
-<<<<<<< HEAD
 // The game HUD's window CRCs (the game's classes find their windows by these).
 constexpr uint32_t kGameHudTransitionCRC = 0x691310B2u;
 constexpr uint32_t kGameHudButtonHelpCRC = 0x14967AFEu;
@@ -57,7 +56,6 @@ private:
     std::vector<size_t> mPatches;
 };
 
-=======
 // A window of a text page: a coloured panel, with a text in the page's style when `text` is
 // given (the page's string table holds it under the window's name).
 struct TextPageWindow {
@@ -84,7 +82,6 @@ struct TextPageStreamed {
 TextPageStreamed WriteTextPage(tools::PakWriter& w, const std::string& prefix, const std::vector<TextPageWindow>& windows);
 void WriteTextPageStreamed(tools::PakWriter& w, const TextPageStreamed& page);
 
->>>>>>> g05
 // Writes Data/HudDemo.pak under root; false on a host error.
 bool WriteHudDemo(const std::string& root);
 // The script lines that load and activate the package.

@@ -176,27 +176,11 @@ void DemoLevelControl::PlaceHero() {
     if (gpAPIGameObj == nullptr || hero == kInvalidGameObjHandle) return;
     mbPlaced = true;
     ArenaPlace(hero, BUVector3(kArenaStart[0], kArenaStart[1], kArenaStart[2]), 0.0f);
-    // The fountain's watcher tells this control when the hero comes and goes.
-<<<<<<< HEAD
+    // The fountain's watcher tells this control and the hero when the hero comes and goes.
     const GameObjHandle watcher = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("FountainWatcher"));
-    const GameObjHandle zone = gpAPIGameObj->FindGameObjFromCRC(kArenaZoneType, BUCRCGenerate("Fountain"));
-    if (watcher == kInvalidGameObjHandle || zone == kInvalidGameObjHandle) return;
-    ZoneManager::Setup setup{};
-    setup.hZone = zone;
-    for (ZoneManager::ListenerData& l : setup.aListeners) {
-        l.hListener = kInvalidGameObjHandle;
-        l.cInside = 0;
-        l.fInterval = 0.0f;
-    }
-    setup.hWatched = hero;
-    setup.ucFlags = 0;
-    if (gpAPILogic != nullptr) gpAPILogic->SendMessage(watcher, nullptr, kMsg_Activate, &setup);
-    ZoneManager::AddZoneListener(watcher, ArenaSelf(), nullptr, 0.0f);
-    ZoneManager::AddZoneListener(watcher, hero, nullptr, 0.0f);
-=======
-    DemoArenaSections::WatchPlacedZone("FountainWatcher", "Fountain", hero, ArenaSelf());
+    if (DemoArenaSections::WatchPlacedZone("FountainWatcher", "Fountain", hero, ArenaSelf()) != kInvalidGameObjHandle)
+        ZoneManager::AddZoneListener(watcher, hero, nullptr, 0.0f);
     DemoArenaSections::Begin(ArenaSelf(), hero);
->>>>>>> g05
 }
 
 int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
