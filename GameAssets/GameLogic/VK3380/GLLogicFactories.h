@@ -25,7 +25,9 @@ class BaseObject;
     X(StartupControl) \
     X(StartupControlVK3380) \
     X(GameStateManagerVK3380) \
-    X(LevelStreamingManager)
+    X(LevelStreamingManager) \
+    X(SaveGameManager) \
+    X(HUDSaving)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
