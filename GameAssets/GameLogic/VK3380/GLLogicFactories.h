@@ -27,7 +27,12 @@ class BaseObject;
     X(GameStateManagerVK3380) \
     X(LevelStreamingManager) \
     X(SaveGameManager) \
-    X(HUDSaving)
+    X(HUDSaving) \
+    X(HUDWindowManager) \
+    X(HUDPopupManager) \
+    X(ClickableHUD) \
+    X(ClickableHUDManager) \
+    X(EndLevelManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
