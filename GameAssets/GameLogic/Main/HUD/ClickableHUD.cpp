@@ -29,6 +29,7 @@ constexpr uint32_t kTouchInput = 15;
 constexpr uint32_t kTouchX = 16;
 constexpr uint32_t kTouchY = 17;
 constexpr uint32_t kFeedbackTimerId = 0xC11C0001u;
+constexpr uint32_t kHitTestFlag = 0x100;
 constexpr uint32_t kActionFeedback = 0x90EA10FAu;
 constexpr uint32_t kActionSound = 0x4217C957u;
 
@@ -89,8 +90,12 @@ bool ClickableHUD::IsActive() const {
 
 void ClickableHUD::PostToManager(uint32_t message, GameObjHandle object, HUDWndHandle window) {
     if (gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
-    const GameObjHandle manager = gpAPIGameObj->FindGameObjFromCRC(264, ClickableHUDManager::kNameCRC);
-    if (manager == kInvalidGameObjHandle) return;
+    GameObjHandle manager = gpAPIGameObj->FindGameObjFromCRC(264, ClickableHUDManager::kNameCRC);
+    if (manager == kInvalidGameObjHandle) manager = ClickableHUDManager::smhMyHandle;
+    if (manager == kInvalidGameObjHandle) {
+        if (message == GameMessages::kMsg_ClickableRegister) VK_LOG("gamehud", "touch button: no touch manager");
+        return;
+    }
     const ClickableHUDManager::RegisterHUDMsg msg{object, window};
     gpAPILogic->PostMessage(manager, nullptr, message, &msg, sizeof msg, EngineStates_e(0xFFFFFFFFu));
 }
@@ -101,7 +106,11 @@ void ClickableHUD::Activate(HUD* window) {
         mWindow.SetParent(HUD::FromHandle(HUDWndHandle(-3)));
         mWindow.SetVisible(true);
     }
+    // The engine's hit test only finds windows marked for it.
+    HitWindow().SetFlag(kHitTestFlag);
     PostToManager(GameMessages::kMsg_ClickableRegister, Self(), HitWindow().GetHandle());
+    VK_LOG("gamehud", "touch button %s on window 0x%X", gpAPIGameObj != nullptr ? gpAPIGameObj->GetObjName(kGameObjHandle_Self, nullptr) : "",
+           uint32_t(HitWindow().GetHandle()));
 }
 
 int32_t ClickableHUD::HandleMessage(uint32_t message, void* data) {
@@ -127,7 +136,7 @@ int32_t ClickableHUD::HandleMessage(uint32_t message, void* data) {
                 const auto* actions = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(mpBlock + kOffActions);
                 TriggerUtil::SendActions(*actions, nullptr, mpBlock, mpBlock + muiBlockSize);
             }
-            VK_LOG("gamehud", "button %s touched", gpAPIGameObj != nullptr ? gpAPIGameObj->GetObjName(kGameObjHandle_Self, nullptr) : "");
+            VK_LOG("gamehud", "button touched (%u bytes of parameters)", muiBlockSize);
             return 1;
         case 5:  // the press feedback's timer fired
             muiTimer = 0;
@@ -178,6 +187,16 @@ int32_t ClickableHUD::HandleAction(DoActionData* data) {
 ClickableHUDManager::ClickableHUDManager(void* paramData) : BaseObject(1, paramData, false, 1) {
     SetStateFn(0, UpdateFn(&ClickableHUDManager::UpdateTouch), nullptr, nullptr);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
+}
+
+void ClickableHUDManager::Init() {
+    BaseObject::Init();
+    if (gpAPIGameObj != nullptr) smhMyHandle = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+}
+
+ClickableHUDManager::~ClickableHUDManager() {
+    if (gpAPIGameObj != nullptr && smhMyHandle == gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr))
+        smhMyHandle = kInvalidGameObjHandle;
 }
 
 void ClickableHUDManager::UnregisterHUD(const RegisterHUDMsg* record) {

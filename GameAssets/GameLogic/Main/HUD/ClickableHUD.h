@@ -51,9 +51,13 @@ public:
     };
 
     explicit ClickableHUDManager(void* paramData);
+    void Init() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
     static void UnregisterHUD(const RegisterHUDMsg* record);
 
+    ~ClickableHUDManager() override;
+    // The manager's own handle (found so when no object carries its name).
+    static inline GameObjHandle smhMyHandle = kInvalidGameObjHandle;
     static RegisterHUDMsg smhRegisteredHUD[kMaxRegistered];
     static uint32_t smuiRegisteredHUD;
 

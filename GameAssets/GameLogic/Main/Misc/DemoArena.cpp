@@ -16,6 +16,7 @@
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
+#include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoArenaSections.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -175,12 +176,32 @@ void DemoLevelControl::PlaceHero() {
     const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
     if (gpAPIGameObj == nullptr || hero == kInvalidGameObjHandle) return;
     mbPlaced = true;
+    // The SAVE touch button comes with the level.
+    const GameObjHandle save = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("SaveButton"));
+    if (save != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(save, nullptr, kMsg_Activate, nullptr);
     ArenaPlace(hero, BUVector3(kArenaStart[0], kArenaStart[1], kArenaStart[2]), 0.0f);
     // The fountain's watcher tells this control and the hero when the hero comes and goes.
     const GameObjHandle watcher = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("FountainWatcher"));
     if (DemoArenaSections::WatchPlacedZone("FountainWatcher", "Fountain", hero, ArenaSelf()) != kInvalidGameObjHandle)
         ZoneManager::AddZoneListener(watcher, hero, nullptr, 0.0f);
     DemoArenaSections::Begin(ArenaSelf(), hero);
+}
+
+int32_t DemoLevelControl::HandleAction(DoActionData* data) {
+    if (data == nullptr || data->pAction == nullptr) return 0;
+    uint32_t action = 0;
+    std::memcpy(&action, static_cast<const uint8_t*>(data->pAction) + 4, sizeof action);
+    if (action != BUCRCGenerate(kSaveActionName)) return BaseLogic::HandleAction(data);
+    if (SaveGameManagerLink::smhSaveManager == kInvalidGameObjHandle || gpAPILogic == nullptr) {
+        VK_LOG("game", "save asked: no save manager");
+        return 1;
+    }
+    VK_LOG("game", "save asked by the SAVE button");
+    SaveGameMgrMsgParameters request;
+    request.hRequester = ArenaSelf();
+    gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr, GameMessages::kMsg_SaveGameSaveRequest,
+                            &request);
+    return 1;
 }
 
 int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {

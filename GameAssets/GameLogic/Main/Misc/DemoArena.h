@@ -7,7 +7,7 @@
 // - DemoFollowCamera: keeps the scene's render camera behind and above the hero.
 // - DemoLevelControl: on its level's activation pushes the gameplay input mask 0x141 at
 //   priority 1 (removed when it goes), places the hero at the start area and watches the
-//   fountain zone with the placed zone watcher.
+//   fountain zone with the placed zone watcher; the SAVE touch button's action asks for a save.
 #pragma once
 
 #include <cstdint>
@@ -44,9 +44,14 @@ private:
 
 class DemoLevelControl : public BaseLogic {
 public:
+    // The trigger action of the arena's SAVE touch button: asks the save-game manager for a
+    // save (answered to this control).
+    static constexpr const char* kSaveActionName = "DemoSaveGame";
+
     explicit DemoLevelControl(void* paramData);
     ~DemoLevelControl() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
+    int32_t HandleAction(DoActionData* data) override;
 
 private:
     void Begin();
