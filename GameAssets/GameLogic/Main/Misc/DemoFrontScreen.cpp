@@ -117,7 +117,11 @@ DemoStartScreen::DemoStartScreen(void* paramData) : BaseLogic(kStateCount, param
     if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
 }
 
-DemoStartScreen::~DemoStartScreen() { Release(); }
+DemoStartScreen::~DemoStartScreen() {
+    // The dialog is this object's own: no window may keep it past its owner.
+    if (muiChoiceWindow != 0xFFFFFFFFu) HUDWindowManager::RemoveAllComponents();
+    Release();
+}
 
 void DemoStartScreen::Release() {
     if (muiInputMask != kFrontNone) GameStateManager::smInputMask.RemoveMask(muiInputMask);
@@ -197,20 +201,26 @@ int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
             BaseWindowComponentResult r;
             std::memcpy(&r, data, sizeof r);
             if (r.uiWindowId != muiChoiceWindow) return 1;
-            muiChoiceWindow = 0xFFFFFFFFu;
             if (r.ucValue == kChoice_First) {
                 SaveGameManager::smuiCurrentSaveSlot = 0;
                 SaveGameManager::ApplyCurrentSlot();
                 VK_LOG("game", "start screen: CONTINUE from checkpoint %d", GameManager::smiContinueFromCheckpointIndex);
-                mbLoadDone = true;
             } else {
                 GameManager::NewGame();
                 StartNewGameInSlot();
             }
+            mbLoadDone = false;  // the screen (which owns the dialog) stays until the window lets it go
             return 1;
         }
-        case GameMessages::kMsg_WindowComponentFreed:
+        case GameMessages::kMsg_WindowComponentFreed: {
+            uint32_t id = 0;
+            if (data != nullptr) std::memcpy(&id, data, sizeof id);
+            if (id == muiChoiceWindow) {
+                muiChoiceWindow = 0xFFFFFFFFu;
+                mbLoadDone = true;
+            }
             return 1;
+        }
         default:
             return BaseLogic::HandleMessage(message, data);
     }
@@ -219,9 +229,12 @@ int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
 // The front screen goes once the level is activated and the save's answer is in.
 void DemoStartScreen::UpdateStarting(float) {
     const LevelManager::Level* level = LevelManager::FindLevel(kFirstLevel, false);
-    if (level == nullptr || level->uiState != LevelManager::kState_Activated || !mbLoadDone) return;
-    FrontShowWindows(kFrontStartWindows, false);
+    if (level == nullptr || level->uiState != LevelManager::kState_Activated) return;
+    // The screen and its input mask go with the level's start; the object stays until the
+    // save's answer is in.
+    if (muiInputMask != kFrontNone) FrontShowWindows(kFrontStartWindows, false);
     Release();
+    if (!mbLoadDone) return;
     SetNextState(kState_Done);
     LevelManager::KillLevel(kFrontFrontScreenPackage);
 }
