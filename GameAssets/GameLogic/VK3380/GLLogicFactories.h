@@ -32,7 +32,9 @@ class BaseObject;
     X(HUDPopupManager) \
     X(ClickableHUD) \
     X(ClickableHUDManager) \
-    X(EndLevelManager)
+    X(EndLevelManager) \
+    X(QuitGameManager) \
+    X(HUDCheckpoint)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIInput.h"
+#include "GameAssets/GameLogic/Common/HUD/HUDCheckpoint.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDPopupManager.h"
+#include "GameAssets/GameLogic/Common/Manager/QuitGameManager.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDSaving.h"
 #include "GameAssets/GameLogic/Common/Manager/EndLevelManager.h"
 #include "GameAssets/GameLogic/Common/Misc/AnimationUtil.h"
@@ -367,6 +370,38 @@ TEST(AnimationUtilTest, FlipBookAndColourFade) {
         const uint32_t h2 = fade.Start(0);
         EXPECT_NE(h1, h2);
         fade.Stop();
+    });
+}
+
+TEST(HudCheckpointIcon, AppearShowsTheIconForItsDisplayTime) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("checkpointicon");
+        sandbox::LogicSandbox sb(dir.Path());
+        // After the size word: an empty texture list, no frames, 0.1 s a frame, 2.0 s shown.
+        std::vector<uint8_t> p(14, 0);
+        const float frameTime = 0.1f, display = 2.0f;
+        std::memcpy(p.data() + 6, &frameTime, 4);
+        std::memcpy(p.data() + 10, &display, 4);
+        const sandbox::Obj icon = sb.Spawn("HUDCheckpoint", p, {.package = 2, .name = "CheckpointIcon"});
+        sb.Step();
+        std::vector<uint8_t> show = {1, 0, 0, 0};
+        sb.Send(icon, GameMessages::kMsg_HUDAppear, show);
+        for (int i = 0; i < 3; ++i) sb.Step(0.1f);
+        EXPECT_FALSE(TraceWith(sb, "element 4 Visible").empty() && TraceWith(sb, "element 4 TransitIn").empty())
+            << "the base appearance runs\n" << sb.TraceText();
+        for (int i = 0; i < 25; ++i) sb.Step(0.1f);
+        EXPECT_FALSE(TraceWith(sb, "element 4 Inactive").empty()) << "gone after its two seconds\n" << sb.TraceText();
+    });
+}
+
+TEST(QuitGame, TheManagerRemovesItselfInInit) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("quit");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj quit = sb.Spawn("QuitGameManager", {}, {.package = 2, .name = "Quit"});
+        sb.Step();
+        sb.Step();
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(quit), nullptr));
     });
 }
 
