@@ -10,6 +10,7 @@
 #include "GameAssets/GameLogic/Common/HUD/HUDCheckpoint.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDPopupManager.h"
 #include "GameAssets/GameLogic/Common/Manager/QuitGameManager.h"
+#include "GameAssets/GameLogic/Common/Misc/SoftBodyRope.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDSaving.h"
 #include "GameAssets/GameLogic/Common/Manager/EndLevelManager.h"
@@ -391,6 +392,28 @@ TEST(HudCheckpointIcon, AppearShowsTheIconForItsDisplayTime) {
             << "the base appearance runs\n" << sb.TraceText();
         for (int i = 0; i < 25; ++i) sb.Step(0.1f);
         EXPECT_FALSE(TraceWith(sb, "element 4 Inactive").empty()) << "gone after its two seconds\n" << sb.TraceText();
+    });
+}
+
+TEST(SoftBodyRopeTest, CreateSetsCollisionsAndAMoveKeepsOrDropsTheVelocity) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("rope");
+        sandbox::LogicSandbox sb(dir.Path());
+        sb.Step();
+        sb.AnswerValue("APISoftBody.SpringSysCreate", sandbox::Value::Int(7));
+        {
+            SoftBodyRope rope;
+            SBRopeParams params{};
+            rope.Create(params, 8, nullptr, 0x3);
+            ASSERT_EQ(rope.GetHandle(), 7u);
+            ASSERT_EQ(sb.Calls("APISoftBody.SpringSysCreate").size(), 1u);
+            EXPECT_EQ(sb.Calls("APISoftBody.SpringSysRemoveCollisionObjFlags").at(0).args, "7,4294967295");
+            EXPECT_EQ(sb.Calls("APISoftBody.SpringSysAddCollisionEnvFlags").at(0).args, "7,3");
+            rope.SetRopePtPos(2, BXVector3(1.0f, 2.0f, 3.0f), false);
+            rope.SetRopePtPos(2, BXVector3(1.0f, 2.0f, 3.0f), true);
+            EXPECT_EQ(sb.Calls("APISoftBody.SpringSysSetParticleInfo").size(), 2u);
+        }
+        EXPECT_EQ(sb.Calls("APISoftBody.SpringSysDestroy").size(), 1u) << "the rope goes with its holder";
     });
 }
 
