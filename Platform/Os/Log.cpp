@@ -64,7 +64,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"gameinput", "the game's logic inputs whose value changed this frame"},
     {"zone", "zone watchers: objects entering and leaving the watched zones"},
     {"checkpoint", "checkpoints reached, refused and rolled back, respawns and skipped auto-saves"},
-    {"gamesave", "the game's save image: images and slots refused by the parser, with the field and its range"},
+    {"gamesave", "the game's saves: the save-game manager's modules, popups and answers; images and slots refused by the parser"},
     {"game", "the game's busy, pause and disable-render flags and input mask as they change"},
     {"gamehud", "the game HUD: element states, forced actions on layers and elements, transitions covering the game"},
     {"gameaudio", "the game's audio stacks: each change of the music, ambiance and sound-mode top, mix snapshots applied and removed"},

@@ -510,6 +510,42 @@ tools::PakGameObj Hero() {
     return o;
 }
 
+huddemo::PlainWindow PlainQuad(const std::string& name, uint32_t crc, uint32_t screen, float x, float y, float width,
+                              float height, uint32_t colour, uint32_t flags, uint32_t priority) {
+    huddemo::PlainWindow p;
+    p.name = name;
+    p.crc = crc;
+    p.screen = screen;
+    p.pos[0] = x, p.pos[1] = y, p.pos[2] = width, p.pos[3] = height;
+    p.colour = colour;
+    p.flags = flags;
+    p.priority = priority;
+    return p;
+}
+
+// The SAVE touch button: its window and one action, DemoSaveGame sent to the level control.
+tools::PakGameObj SaveButton() {
+    std::vector<uint8_t> p;
+    auto u32 = [&p](uint32_t v) {
+        for (int i = 0; i < 4; ++i) p.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&p](uint16_t v) {
+        p.push_back(uint8_t(v));
+        p.push_back(uint8_t(v >> 8));
+    };
+    u32(0), u32(0);                          // header words
+    u32(tools::PakCrc("SaveButton"));        // window
+    u16(4), u16(1);                          // the action list: its table 4 bytes on, one element
+    u32(20), u32(0), u32(0);                 // element header (its first word the table's stride)
+    u32(tools::PakCrc("LevelControl"));      // target
+    u16(4), u16(0);                          // the action record, 4 bytes after this field
+    u32(0), u32(tools::PakCrc("DemoSaveGame"));
+    tools::PakGameObj o = LogicObject("SaveButton", "ClickableHUD");
+    o.logic.hasParamBlock = true;
+    o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(p)};
+    return o;
+}
+
 // The playable level: the showcase's courtyard environment and scene, the hero, its camera, the
 // level control, the fountain's zone and watcher and the play-time clock.
 bool SaveArena(const std::string& root) {
@@ -520,7 +556,8 @@ bool SaveArena(const std::string& root) {
     std::vector<tools::PakResource> classes;
     const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes);
     for (const char* name : {"DemoHero", "DemoFollowCamera", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
-                             "BaseCameraControllerVK3380", "DemoTrigger"}) {
+                             "BaseCameraControllerVK3380", "DemoTrigger",
+                             "ClickableHUD"}) {
         classes.push_back(tools::LogicResource(name));
     }
     objects.push_back(Hero());
@@ -529,6 +566,7 @@ bool SaveArena(const std::string& root) {
     objects.push_back(LogicObject("FountainWatcher", "ZoneManager"));
     objects.push_back(LogicObject("SectionBorderWatcher", "ZoneManager"));
     objects.push_back(LogicObject("PlayTime", "TimeStamp"));
+    objects.push_back(SaveButton());
     objects.push_back(FountainZone());
     AddStartPoints(objects);
     // The checkpoints' course along the west wall: A and B permanent, C temporary (kind 2), and
@@ -542,6 +580,9 @@ bool SaveArena(const std::string& root) {
     objects.push_back(SectionBorderZone());
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
+    // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
+    // button.
+    huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50)});
     const tools::PakOctree courtyard = tools::DemoCourtyardOctree();
     const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
     tools::WriteEnvironments(w, {scenedemo::CourtyardEnvironment(courtyard, occlusion)});
@@ -582,11 +623,11 @@ bool WriteInputScripts(const std::string& root) {
         return false;
     }
     prefix = prefix.substr(prefix.find('\n') + 1);
-    // The demos' scripts start in their areas; the start-up run, the music walk and the idle run
-    // start in the default one.
+    // The demos' scripts start in their areas; the start-up run, the music walk, the idle
+    // run and the save runs start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
-    for (const char* extra : {"startup", "music", "arena-idle"}) scripts.emplace_back(extra, arena::kDefaultArea);
+    for (const char* extra : {"startup", "music", "arena-idle", "save", "continue", "resave", "delete"}) scripts.emplace_back(extra, arena::kDefaultArea);
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
@@ -622,14 +663,29 @@ bool SaveGameHud(const std::string& root) {
     w.FileHeader();
     tools::WritePackageHeader(w, kGameHudPackage, "game", "game HUD (never paused)");
     huddemo::GameHudData hud;
+    // The save's windows: the saving icon, the modal windows' background and frame.
+    hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xF0C020FFu, 0x30, 900),
+                         PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 800),
+                         PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 810)});
     hud.WriteResources(w);
-    tools::WriteLibrary(w, kLogicLibrary,
-                        {tools::LogicResource("HUDManagerVK3380"), tools::LogicResource("HUDTransitionScreen"),
-                         tools::LogicResource("HUDButtonHelper"), tools::LogicResource("HUDAnimHelper")});
-    tools::WriteGameObjChunk(w, {LogicObject("HUDManager", "HUDManagerVK3380"),
-                                 LogicObject("TransitionScreen", "HUDTransitionScreen"),
-                                 LogicObject("ButtonHelp", "HUDButtonHelper"),
-                                 LogicObject("HUDAnimHelperTemplate_cjakojljhf", "HUDAnimHelper")});
+    std::vector<tools::PakResource> classes;
+    std::vector<tools::PakGameObj> objects;
+    // The HUD's elements and managers: the transition screen, the button help bar with its
+    // animation helper's template, modal windows, error popups, touch buttons and the saving icon.
+    for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
+             {"HUDManager", "HUDManagerVK3380"},
+             {"TransitionScreen", "HUDTransitionScreen"},
+             {"ButtonHelp", "HUDButtonHelper"},
+             {"HUDAnimHelperTemplate_cjakojljhf", "HUDAnimHelper"},
+             {"WindowManager", "HUDWindowManager"},
+             {"PopupManager", "HUDPopupManager"},
+             {"TouchManager", "ClickableHUDManager"},
+             {"SavingIcon", "HUDSaving"}}) {
+        classes.push_back(tools::LogicResource(className));
+        objects.push_back(LogicObject(name, className));
+    }
+    tools::WriteLibrary(w, kLogicLibrary, classes);
+    tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     hud.WriteStreamed(w);
     return Save(w, root, "Data/GameHUD.pak");
@@ -757,7 +813,8 @@ bool WriteGameRom(const std::string& root) {
              {"UniverseManager", "UniverseManager"},
              {"AudioManager", "AudioManagerVK3380"},
              {"VolumeManager", "VolumeManager"},
-             {"AmbianceZonesManager", "AmbianceZonesManager"}}) {
+             {"AmbianceZonesManager", "AmbianceZonesManager"},
+             {"SaveGameManager", "SaveGameManager"}}) {
         managers.push_back(tools::LogicResource(className));
         managerObjects.push_back(LogicObject(name, className));
     }

@@ -397,7 +397,13 @@ void SGSaveGameMgrImp::DoList() {
 void SGSaveGameMgrImp::Update(float dt) {
     VK_LOG("passes", "SGSaveGameMgrImp::Update %.9g", dt);
     uint8_t pending = mucPending.load(std::memory_order_acquire);
-    if (pending == kSaveGameOp_None || mThread.GetCommand() != kSaveGameCommand_Idle) return;
+    if (pending == kSaveGameOp_None) return;
+    // On a clock that is not the host's (the frame clock of repeatable runs) the result is
+    // delivered on the first pass after the request, however busy the machine is: the pass
+    // waits for the service's thread (bounded; a medium that hangs is answered later).
+    for (int i = 0; i < 5000 && !platform::UsingHostClock() && mThread.GetCommand() != kSaveGameCommand_Idle; ++i)
+        platform::SleepMilliseconds(1);
+    if (mThread.GetCommand() != kSaveGameCommand_Idle) return;
     mucPending.store(kSaveGameOp_None, std::memory_order_release);
     const OperationInfo* op = FindOperation(pending);
     if (!op) return;

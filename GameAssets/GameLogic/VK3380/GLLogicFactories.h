@@ -37,7 +37,16 @@ class BaseObject;
     X(BaseCameraControllerVK3380) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
-    X(AmbianceZonesManager)
+    X(AmbianceZonesManager) \
+    X(SaveGameManager) \
+    X(HUDSaving) \
+    X(HUDWindowManager) \
+    X(HUDPopupManager) \
+    X(ClickableHUD) \
+    X(ClickableHUDManager) \
+    X(EndLevelManager) \
+    X(QuitGameManager) \
+    X(HUDCheckpoint)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -333,16 +333,22 @@ void WriteWindowLibrary(tools::PakWriter& w, const std::vector<HudDemoEntry>& en
 
 void WriteHudDemoLibrary(tools::PakWriter& w) { WriteWindowLibrary(w, HudDemoWindows()); }
 
+namespace {
+
+HudDemoEntry PlainEntry(const PlainWindow& p) {
+    HudDemoWnd v;
+    v.flags = p.flags;
+    v.screen = p.screen;
+    for (int i = 0; i < 4; ++i) v.pos[i] = p.pos[i], v.colours[i] = p.colour;
+    v.priority = p.priority;
+    return {p.name, {v}, p.crc};
+}
+
+}  // namespace
+
 void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>& windows) {
     std::vector<HudDemoEntry> entries;
-    for (const PlainWindow& p : windows) {
-        HudDemoWnd v;
-        v.flags = p.flags;
-        v.screen = p.screen;
-        for (int i = 0; i < 4; ++i) v.pos[i] = p.pos[i], v.colours[i] = p.colour;
-        v.priority = p.priority;
-        entries.push_back({p.name, {v}, p.crc});
-    }
+    for (const PlainWindow& p : windows) entries.push_back(PlainEntry(p));
     WriteWindowLibrary(w, entries);
 }
 
@@ -548,7 +554,10 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
         {0x30E, "......###.#...##.#.##...#.###......"}};
     const std::vector<size_t> patches =
         WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, {}, mTextures, controls);
-    WriteWindowLibrary(w, GameHudWindows());
+    // One window library per package: the game HUD's windows and the added plain ones.
+    std::vector<HudDemoEntry> windows = GameHudWindows();
+    for (const PlainWindow& p : mPlainWindows) windows.push_back(PlainEntry(p));
+    WriteWindowLibrary(w, windows);
     mPatches = patches;
     return patches;
 }

@@ -52,11 +52,14 @@ public:
     GameHudData();
     // Replaces the text of the label string of that CRC (or adds one).
     void SetLabel(uint32_t crc, const std::u16string& text);
+    // Plain windows written into the same window library (a package holds one).
+    void AddPlainWindows(const std::vector<PlainWindow>& windows) { mPlainWindows.insert(mPlainWindows.end(), windows.begin(), windows.end()); }
     std::vector<size_t> WriteResources(tools::PakWriter& w);
     void WriteStreamed(tools::PakWriter& w) const;
 
 private:
     std::vector<std::pair<uint32_t, std::u16string>> mLabels;
+    std::vector<PlainWindow> mPlainWindows;
     std::vector<tools::PakStreamedEntry> mTextures;
     std::vector<size_t> mPatches;
 };

@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/Manager/EndLevelManager.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
@@ -313,8 +314,10 @@ void GameStateManagerVK3380::ReloadLevel(uint32_t level, bool fullUnload) {
     const GameObjHandle endLevel = GsmFindObj(kEndLevelManagerCRC);
     if (fullUnload) {
         LevelManager::ForceUnload(5);
-        uint32_t package = 5;
-        GsmSend(endLevel, kMsg_EndLevelUnload, &package);
+        EndLevelUnloadMsg unload{};
+        unload.auiPackages[0] = 5;
+        unload.uiCount = 1;
+        GsmSend(endLevel, kMsg_EndLevelUnload, &unload);
         GsmSend(LevelStreamingManager::smhLevelStreamingManager, kMsg_StreamingReset, nullptr);
         smuiForceReloadActivated = 1;
     } else {
@@ -324,7 +327,11 @@ void GameStateManagerVK3380::ReloadLevel(uint32_t level, bool fullUnload) {
         }
         GsmSend(LevelStreamingManager::smhLevelStreamingManager, kMsg_StreamingUnload, nullptr);
         if (package != kNone) LevelManager::KillLevel(package);
-        GsmSend(endLevel, kMsg_EndLevelUnload, &package);
+        // The end-of-level manager reads the whole record: the package list and its count.
+        EndLevelUnloadMsg unload{};
+        unload.auiPackages[0] = package;
+        unload.uiCount = package != kNone ? 1 : 0;
+        GsmSend(endLevel, kMsg_EndLevelUnload, &unload);
     }
     smuiNextLevelWanted = level;
     GsmSend(PlayerData::smhDialogManager, kMsg_Reset, nullptr);

@@ -2,6 +2,7 @@
 #include "GameAssets/GameLogic/Main/Misc/DemoLevelControl.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "BaseUtils/BUCrc.h"
 #include "BaseUtils/Math/BUVector3.h"
@@ -18,6 +19,7 @@
 #include "GameAssets/GameLogic/Main/HUD/HUDButtonHelper.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
+#include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoArenaSections.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -154,6 +156,9 @@ bool DemoLevelControl::PlaceHero(GameObjHandle hero) {
         query.muiIdentifierMask = GameManager::kRespawnedMask;
         gpAPILogic->SendMessage(kGameObjHandle_NextAfter, &query, kMsg_Respawned, nullptr);
     }
+    // The SAVE touch button comes with the level.
+    const GameObjHandle save = Find(kObjType, "SaveButton");
+    if (save != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(save, nullptr, kMsg_Activate, nullptr);
     WatchZones(hero);
     return true;
 }
@@ -267,6 +272,22 @@ int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
             break;
     }
     return BaseLevelControl::HandleMessage(message, data);
+}
+
+int32_t DemoLevelControl::HandleAction(DoActionData* data) {
+    if (data == nullptr || data->pAction == nullptr) return 0;
+    uint32_t action = 0;
+    std::memcpy(&action, static_cast<const uint8_t*>(data->pAction) + 4, sizeof action);
+    if (action != BUCRCGenerate(kSaveActionName)) return BaseLevelControl::HandleAction(data);
+    if (SaveGameManagerLink::smhSaveManager == kInvalidGameObjHandle || gpAPILogic == nullptr) {
+        VK_LOG("game", "save asked: no save manager");
+        return 1;
+    }
+    VK_LOG("game", "save asked by the SAVE button");
+    SaveGameMgrMsgParameters request;
+    request.hRequester = Self();
+    gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr, GameMessages::kMsg_SaveGameSaveRequest, &request);
+    return 1;
 }
 
 GL_LOGIC_FACTORY(DemoLevelControl)

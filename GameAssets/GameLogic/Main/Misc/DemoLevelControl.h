@@ -8,7 +8,8 @@
 // after the area; "Start" when the script names none). Once the hero exists it watches the
 // zones: the fountain (through the placed watcher), each checkpoint's zone (the checkpoint's
 // name followed by "Zone"), reached when the hero enters it, and the hazard, which kills the
-// hero. It shows the button help bar with the move and jump labels. Main thread.
+// hero. The SAVE touch button comes with the level; its action asks for a save. It shows the
+// button help bar with the move and jump labels. Main thread.
 //
 // What the streamed level control adds later and this one leaves out: level sections and the
 // section streaming, the hero's own spawn, the HUD elements and cameras of the respawn.
@@ -23,11 +24,15 @@ class DemoLevelControl : public BaseLevelControl {
 public:
     static constexpr uint32_t kMaxCheckpoints = 16;
     static constexpr uint32_t kMaxWatchers = kMaxCheckpoints + 1;
+    // The trigger action of the arena's SAVE touch button: asks the save-game manager for a
+    // save (answered to this control).
+    static constexpr const char* kSaveActionName = "DemoSaveGame";
 
     explicit DemoLevelControl(void* paramData);
     ~DemoLevelControl() override;
     void Init() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
+    int32_t HandleAction(DoActionData* data) override;
     void BeginLevel() override;
 
     uint32_t GetCheckpointCount() const { return muiCheckpointCount; }
