@@ -1,7 +1,8 @@
-// Fuzz target: every built game class (and the sandbox's HUD element) constructed, initialised and stepped for three frames in
-// the logic sandbox with the input as its parameter block (an empty input: no block). With
-// libFuzzer (the sanitizer build) it is a libFuzzer target; otherwise a driver that runs seeded
-// mutations of the seeds (--runs N) or each INPUT file once.
+// Fuzz target: every built game class (and the sandbox's HUD element and the level trigger)
+// constructed, initialised and stepped for three frames in the logic sandbox with the input as
+// its parameter block (an empty input: no block). With libFuzzer (the sanitizer build) it is a
+// libFuzzer target; otherwise a driver that runs seeded mutations of the seeds (--runs N) or each
+// INPUT file once.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < count; ++i) {
         GLLogicClassInfo info{};
         if (!GLLogicClassAt(i, &info) || !info.bBuilt) continue;
-        // The game's classes, and the HUD element base through the sandbox's subclass.
-        if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0) continue;
+        // The game's classes, the HUD element base through the sandbox's subclass, and the level
+        // trigger stand-in (its blocks are level data).
+        if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
+            std::strcmp(info.szName, "DemoTrigger") != 0) {
+            continue;
+        }
         const sandbox::Obj o = sb.Spawn(info.szName, params);
         if (!o.Valid()) __builtin_trap();
         for (int frame = 0; frame < 3; ++frame) sb.Step();

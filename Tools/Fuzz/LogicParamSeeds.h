@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+
 namespace tools {
 
 inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds() {
@@ -18,6 +20,15 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
         {"words-and-float", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x80, 0x3F, 12, 0, 0, 0}},
         {"all-ones", std::vector<uint8_t>(40, 0xFF)},
         {"counting", counting},
+        {"trigger", [] {
+             tools::TriggerBlock b;
+             b.name = "Seed";
+             b.mode = 2;
+             b.param = 6;
+             b.enterActions = {{0x1234u, 0xFDB1B17Du, {1, 2}}};
+             b.enterMessages = {{0x1234u, 0x705598E1u, {3}}};
+             return b.Bytes();
+         }()},
     };
 }
 

@@ -8,7 +8,17 @@
 #include <vector>
 #include <sys/stat.h>
 
+#include "BaseUtils/BUCrc.h"
+#include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
+#include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
+#include "GameAssets/GameLogic/Common/Objects/MusicObjects.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/VolumeManager.h"
+#include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
@@ -18,6 +28,7 @@
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
+#include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
 namespace gamerom {
@@ -68,6 +79,148 @@ tools::PakGameObj FountainZone() {
     return o;
 }
 
+tools::PakGameObj LogicObjectWithBlock(const std::string& name, const std::string& className,
+                                       const std::vector<uint8_t>& block) {
+    static uint32_t nextId = 3000;
+    tools::PakGameObj o = LogicObject(name, className);
+    o.logic.hasParamBlock = true;
+    o.logic.paramBlock = {nextId++, tools::PakParamBlock::Blob(block)};
+    return o;
+}
+
+// A zone over the ground: the rectangle [x0, x1] x [z0, z1], `height` high.
+tools::PakGameObj BoxZone(const std::string& name, float x0, float x1, float z0, float z1, float height) {
+    tools::PakGameObj o;
+    o.name = name;
+    o.type = 262;
+    o.zone.height = height;
+    o.zone.points = {{x0, 0.0f, z0}, {x1, 0.0f, z0}, {x1, 0.0f, z1}, {x0, 0.0f, z1}};
+    return o;
+}
+
+// ---- The level's music and ambiance ----------------------------------------------------------
+
+constexpr float kNoTime = 0.0f;
+
+std::vector<uint8_t> MusicBlock(const char* cue, uint32_t zoneCRC, uint32_t priority, bool autoplay, float restartMin,
+                                float restartMax) {
+    tools::ParamBlockBuilder b(SimpleMusicManager::kBlockSize);
+    b.U32(SimpleMusicManager::kOffMusic, BUCRCGenerate(cue));
+    b.U32(SimpleMusicManager::kOffZone, zoneCRC);
+    b.U32(SimpleMusicManager::kOffPriority, priority);
+    b.U32(SimpleMusicManager::kOffAutoplay, autoplay ? 1 : 0);
+    b.F32(SimpleMusicManager::kOffRestartMin, restartMin);
+    b.F32(SimpleMusicManager::kOffRestartMax, restartMax);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> AmbianceBlock(const char* cue, float fadeIn, float fadeOut, const char* zone, uint32_t priority) {
+    tools::ParamBlockBuilder b(SimpleAmbianceManager::kBlockSize);
+    b.U32(SimpleAmbianceManager::kOffCue, BUCRCGenerate(cue));
+    b.F32(SimpleAmbianceManager::kOffFadeIn, fadeIn);
+    b.F32(SimpleAmbianceManager::kOffFadeOut, fadeOut);
+    b.U32(SimpleAmbianceManager::kOffZone, BUCRCGenerate(zone));
+    b.U32(SimpleAmbianceManager::kOffPriority, priority);
+    return b.Bytes();
+}
+
+// The objects of the level's music and ambiance: the courtyard's music (autoplay, priority 1),
+// the arch's (its zone, priority 3), the garden's ambiance (its zone, priority 2) and the bell
+// zone, whose entry plays the spoken line and hushes the ambiance (a mix snapshot) until the
+// hero leaves it.
+void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"SimpleMusicManager", "SimpleAmbianceManager", "DemoTrigger"}) {
+        classes.push_back(tools::LogicResource(name));
+    }
+    objects.push_back(LogicObjectWithBlock("DemoMusicCourtyard", "SimpleMusicManager",
+                                           MusicBlock("DemoMusicA", 0xFFFFFFFFu, 1, true, 2.0f, 4.0f)));
+    objects.push_back(LogicObjectWithBlock("DemoMusicArch", "SimpleMusicManager",
+                                           MusicBlock("DemoMusicB", BUCRCGenerate("DemoArchZone"), 3, false, kNoTime, kNoTime)));
+    objects.push_back(BoxZone("DemoArchZone", 4.0f, 12.0f, -7.0f, -1.0f, 4.0f));
+    objects.push_back(LogicObjectWithBlock("DemoAmbianceGarden", "SimpleAmbianceManager",
+                                           AmbianceBlock("DemoAmbiance", 1.0f, 1.0f, "DemoGardenZone", 2)));
+    objects.push_back(BoxZone("DemoGardenZone", -14.0f, 26.0f, -26.0f, 14.0f, 12.0f));
+    tools::TriggerBlock bell;
+    bell.name = "DemoBellZone";
+    bell.mode = DemoTrigger::kMode_Zone;
+    bell.param = BUCRCGenerate("DemoBellArea");
+    // kAction_VOPlayRandom: cue A, an unread word, cue B, weights 1/0/0, the speaker, no bone.
+    bell.enterActions = {{BUCRCGenerate("VOManager"), kAction_VOPlayRandom,
+                          {BUCRCGenerate("DemoLineHello"), 0, 0xFFFFFFFFu, 1, 0, 0, BUCRCGenerate("Hero"), 0xFFFFFFFFu}},
+                         {BUCRCGenerate("AudioManager"), kAction_AudioApplyMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}};
+    bell.exitActions = {{BUCRCGenerate("AudioManager"), kAction_AudioRemoveMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}};
+    objects.push_back(LogicObjectWithBlock("DemoBellZone", "DemoTrigger", bell.Bytes()));
+    objects.push_back(BoxZone("DemoBellArea", -7.0f, -3.0f, -6.0f, -2.0f, 4.0f));
+    // The effects timeline: SELECT (hardware index 6); the effects add their time triggers to
+    // its message list.
+    tools::TriggerBlock fx;
+    fx.name = "FxTimeline";
+    fx.mode = DemoTrigger::kMode_Key;
+    fx.channel = DemoTrigger::kChannel_Fx;
+    fx.param = 6;
+    objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
+}
+
+// The main package's audio blocks: the hush snapshot and the voice-over manager's tables.
+std::vector<tools::NamedParamBlock> MainAudioBlocks() {
+    std::vector<tools::NamedParamBlock> blocks;
+    {
+        // Ambiance at -100 dB, fading in over 0.5 s (decibel curve) and back over 1.0 s.
+        tools::ParamBlockBuilder b(AudioManager::kSnapBlockSize);
+        b.F32(AudioManager::kSnapOffFadeIn, 0.5f);
+        b.F32(AudioManager::kSnapOffFadeOut, 1.0f);
+        const std::vector<size_t> e = b.List(AudioManager::kSnapOffElements, 1, sizeof(AudioManager::SnapshotElement));
+        b.U32(e[0] + 12, BUCRCGenerate("Ambiance"));
+        b.F32(e[0] + 16, -100.0f);
+        b.F32(e[0] + 20, 0.5f);
+        b.F32(e[0] + 24, 1.0f);
+        b.U32(e[0] + 28, 1);
+        b.U32(e[0] + 32, VolumeManager::kFade_Decibel);
+        b.U32(e[0] + 36, VolumeManager::kVolume_Decibel);
+        blocks.push_back({"DemoHushAmbiance", 0, b.Bytes()});
+    }
+    {
+        // Every class and type: priority by type (type 5 first), a line waits at most 10 s.
+        tools::ParamBlockBuilder b(VOManager::kOffList + 4);
+        const std::vector<size_t> e =
+            b.List(VOManager::kOffList, VOManager::kClasses * VOManager::kTypes, sizeof(VOManager::PriorityEntry));
+        for (uint32_t i = 0; i < e.size(); ++i) {
+            b.U32(e[i] + 12, i % VOManager::kTypes);
+            b.F32(e[i] + 16, float(1 + i % VOManager::kTypes));
+            b.U32(e[i] + 20, i / VOManager::kTypes);
+            b.U32(e[i] + 24, 1);
+            b.F32(e[i] + 28, 10.0f);
+        }
+        blocks.push_back({"VOPriorityTable", VOManager::kPriorityTableCRC, b.Bytes()});
+    }
+    {
+        // No cue of the demo names its type by a marker block: the list is empty.
+        tools::ParamBlockBuilder b(VOManager::kOffList + 4);
+        blocks.push_back({"VOTypes", VOManager::kTypesBlockCRC, b.Bytes()});
+    }
+    {
+        // The default context: two lines of each type at once.
+        tools::ParamBlockBuilder b(VOManager::kOffList + 4);
+        const std::vector<size_t> e = b.List(VOManager::kOffList, VOManager::kTypes, sizeof(VOManager::WordEntry));
+        for (size_t at : e) b.U32(at + 12, 2);
+        blocks.push_back({"VODefaultContext", VOManager::kDefaultContextCRC, b.Bytes()});
+    }
+    return blocks;
+}
+
+// The voice-over manager's own block: per class the wildline, type-5 and type-3 cooldowns, and
+// the wildline pause after a type-2 line.
+std::vector<uint8_t> VOManagerBlock() {
+    tools::ParamBlockBuilder b(VOManager::kOwnBlockSize);
+    const float cooldowns[3] = {5.0f, 3.0f, 3.0f};
+    const size_t lists[3] = {VOManager::kOffWildlineCooldowns, VOManager::kOffType5Cooldowns, VOManager::kOffType3Cooldowns};
+    for (int l = 0; l < 3; ++l) {
+        for (size_t at : b.List(lists[l], VOManager::kClasses, sizeof(VOManager::WordEntry))) b.F32(at + 12, cooldowns[l]);
+    }
+    b.F32(VOManager::kOffGlobalPause, 2.0f);
+    return b.Bytes();
+}
+
 // The player's stand-in: the crate model with the hero's logic.
 tools::PakGameObj Hero() {
     tools::PakGameObj o = scenedemo::CrateModel("Hero", 0.0f, 0.0f, -4.0f);
@@ -94,13 +247,17 @@ bool SaveArena(const std::string& root) {
     objects.push_back(LogicObject("FountainWatcher", "ZoneManager"));
     objects.push_back(LogicObject("PlayTime", "TimeStamp"));
     objects.push_back(FountainZone());
+    AddArenaAudio(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     const tools::PakOctree courtyard = tools::DemoCourtyardOctree();
     const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
     tools::WriteEnvironments(w, {scenedemo::CourtyardEnvironment(courtyard, occlusion)});
+    // The level's sound: the showcase's cues and the spoken line (streams in Data/Streams.dat).
+    const soundbank::SoundLibraries sound = soundbank::WriteSoundLibraries(w, true);
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     scenedemo::WriteDemoSceneStreamed(w, scene);
+    soundbank::WriteSoundStreamed(w, sound);
     return Save(w, root, "Data/Arena.pak");
 }
 
@@ -112,7 +269,7 @@ constexpr const char* kStartupPrefix = "";
 // P frames (comment lines kept as they are).
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
-    for (const char* name : {"walk"}) {
+    for (const char* name : {"walk", "music", "arena-idle"}) {
         const std::string source = std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt";
         std::FILE* f = std::fopen(source.c_str(), "rb");
         if (f == nullptr) {
@@ -188,13 +345,29 @@ bool WriteGameRom(const std::string& root) {
              {"FlagProbe", "DemoFlagProbe"},
              {"InputManager", "InputManagerVK3380"},
              {"LevelManager", "LevelManager"},
-             {"ZoneWatcherTemplate", "ZoneManager"},
+             {"ZoneWatcherTemplate", "ZoneManager"},  // found by its fixed name CRC (below)
              {"UniverseManager", "UniverseManager"},
-             {"LevelBoot", "DemoLevelBoot"}}) {
+             {"LevelBoot", "DemoLevelBoot"},
+             {"AudioManager", "AudioManagerVK3380"},
+             {"VolumeManager", "VolumeManager"},
+             {"AmbianceZonesManager", "AmbianceZonesManager"}}) {
         managers.push_back(tools::LogicResource(className));
         managerObjects.push_back(LogicObject(name, className));
     }
+    managers.push_back(tools::LogicResource("VOManager"));
+    managerObjects.push_back(LogicObjectWithBlock("VOManager", "VOManager", VOManagerBlock()));
+    // The zone watchers' template, the ambiance zone manager and its listener are found by fixed
+    // name CRCs.
+    for (tools::PakGameObj& o : managerObjects) {
+        if (o.name == "AmbianceZonesManager") o.crc = AmbianceZonesManager::kNameCRC;
+        if (o.name == "ZoneWatcherTemplate") o.crc = ZoneManager::kTemplateCRC;
+    }
+    tools::PakGameObj listener;
+    listener.name = "AmbianceListener";
+    listener.crc = AmbianceZonesManager::kListenerCRC;
+    managerObjects.push_back(listener);
     tools::WriteLibrary(main, kLogicLibrary, managers);
+    tools::WriteParamBlockLibrary(main, MainAudioBlocks(), 2000);
     tools::WriteGameObjChunk(main, managerObjects);
     tools::WriteStreamedDataStart(main);
 
@@ -202,7 +375,10 @@ bool WriteGameRom(const std::string& root) {
     tools::PakWriter anim;
     tools::WriteAnimDemoPackage(anim, tools::kAnimDemoIndex);
 
-    if (!Save(main, root, "Data/Main.pak") || !Save(anim, root, "Data/Anim.pak") || !SaveArena(root) ||
+    tools::PakWriter streams;
+    const std::vector<uint8_t> streamsDat = soundbank::DemoStreamsDat(true);
+    streams.Bytes(streamsDat.data(), streamsDat.size());
+    if (!Save(main, root, "Data/Main.pak") || !Save(streams, root, "Data/Streams.dat") || !Save(anim, root, "Data/Anim.pak") || !SaveArena(root) ||
         !SaveEmptyPackage(root, kFrontScreenPackage, "FrontScreen", "front screen") ||
         !SaveEmptyPackage(root, kStartupPackage, "Startup", "start-up level") ||
         !SaveEmptyPackage(root, kFrontScreenDataPackage, "FrontScreenData", "front-screen data") ||

@@ -73,6 +73,7 @@ RegistryEntry sClasses[] = {
     {"DemoFollowCamera", &GLInstanciateDemoFollowCamera, {kNoCRC}, {false}},
     {"DemoLevelControl", &GLInstanciateDemoLevelControl, {kNoCRC}, {false}},
     {"DemoLevelBoot", &GLInstanciateDemoLevelBoot, {kNoCRC}, {false}},
+    {"DemoTrigger", &GLInstanciateDemoTrigger, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

@@ -21,7 +21,14 @@ class BaseObject;
     X(Checkpoint) \
     X(PseudoThread) \
     X(HUDAnimHelper) \
-    X(HUDButtonHelper)
+    X(HUDButtonHelper) \
+    X(VolumeManager) \
+    X(AudioManager) \
+    X(AudioManagerVK3380) \
+    X(VOManager) \
+    X(SimpleMusicManager) \
+    X(SimpleAmbianceManager) \
+    X(AmbianceZonesManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -34,3 +41,4 @@ BaseObject* GLInstanciateDemoHero(void* paramData, uint32_t* out1, uint32_t* out
 BaseObject* GLInstanciateDemoFollowCamera(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLevelBoot(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* out2);

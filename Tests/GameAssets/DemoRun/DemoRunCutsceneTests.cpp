@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/animwriter/CutsceneWriter.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
@@ -26,32 +27,11 @@ namespace {
 constexpr float kCutFps = 30.0f;       // the cutscene clock's steps per second
 constexpr uint32_t kQuitFrames = 3;    // the run's quit countdown, mixed too
 
-// Runs vk3380 on rom with the given arguments; stderr goes to errPath. True on exit status 0.
 bool RunCutsceneGame(const std::string& rom, const std::vector<std::string>& args, const std::string& errPath) {
-    const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
-    std::vector<std::string> all = {"vk3380", "--rom", rom};
-    all.insert(all.end(), args.begin(), args.end());
-    const pid_t child = fork();
-    if (child == 0) {
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0) _exit(126);
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(game.c_str(), argv.data());
-        _exit(127);
-    }
-    if (child < 0) return false;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return demorun::RunGame(rom, args, errPath);
 }
 
-std::string CutsceneFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string CutsceneFileText(const std::string& path) { return demorun::FileText(path); }
 
 size_t CountOf(const std::string& text, const std::string& what) {
     size_t n = 0;

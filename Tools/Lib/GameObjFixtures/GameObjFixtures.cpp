@@ -103,6 +103,7 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
         w.Begin(kSubChunk_LibraryEntry, 1);
         PakResource header;
         header.name = o.name;
+        header.crc = o.crc;
         header.languageMask = o.languageMask;
         WriteResourceHeader(w, header);
         w.Begin(0, 1);  // the object sub-chunk

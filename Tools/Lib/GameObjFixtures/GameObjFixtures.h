@@ -64,6 +64,7 @@ struct PakZone {
 // One object entry.
 struct PakGameObj {
     std::string name;
+    uint32_t crc = 0;                // the name's CRC unless set (objects found by a fixed CRC)
     uint32_t languageMask = 0xFFFFFFFFu;
     uint32_t type = 257;
     uint16_t infoVersion = 1;

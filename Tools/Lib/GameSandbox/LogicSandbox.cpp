@@ -93,7 +93,7 @@ void OtherChannel(const char* channel, const char* line, void* user) {
 }
 
 // The game's log channels written into the trace.
-constexpr const char* kGameChannels[] = {"game", "gamehud", "level", "gameinput", "zone"};
+constexpr const char* kGameChannels[] = {"game", "gamehud", "level", "gameinput", "zone", "gameaudio", "vo", "trigger", "fx"};
 
 }  // namespace
 
@@ -288,6 +288,11 @@ bool LogicSandbox::LoadPackage(uint32_t index, const std::vector<size_t>& object
         const Spawned& s = mObjects[k];
         tools::PakGameObj o;
         o.name = s.name;
+        o.type = s.options.type;
+        if (o.type == 262) {
+            o.zone.height = 2.0f;
+            o.zone.points = {{-1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 1.0f}};
+        }
         if (!s.className.empty()) {
             bool have = false;
             for (const tools::PakResource& r : library) have = have || r.name == s.className;
@@ -474,15 +479,33 @@ void LogicSandbox::OnState(GLLogicInstance* logic, uint32_t layer, uint32_t from
     Note(line);
 }
 
+namespace {
+
+// A payload for the trace: kMsg_DoAction's record pointer is shown as the action it names (the
+// host address would differ from run to run).
+std::string TracePayload(uint32_t message, const void* data, uint32_t size) {
+    constexpr uint32_t kDoAction = 0x7C40FC59u;
+    if (message != kDoAction || data == nullptr || size < 16) return PayloadHex(data, size);
+    uint32_t sender = 0;
+    const void* record = nullptr;
+    std::memcpy(&sender, data, 4);
+    std::memcpy(&record, static_cast<const uint8_t*>(data) + 8, sizeof record);
+    uint32_t action = 0;
+    if (record != nullptr) std::memcpy(&action, static_cast<const uint8_t*>(record) + 4, 4);
+    return "{sender=" + PayloadHex(&sender, 4) + ",action=" + LogicSandbox::MessageName(action) + "}";
+}
+
+}  // namespace
+
 void LogicSandbox::OnMessage(void* instance, uint32_t message, void* data, int32_t result) {
     if (Watched(static_cast<GLLogicInstance*>(instance)) == nullptr) return;
     uint32_t size = MessagePayloadSize(message);
     if (mImpl->sendData != nullptr && data == mImpl->sendData && message == mImpl->sendMessage) size = mImpl->sendSize;
-    Note(Prefix() + "recv " + MessageName(message) + " " + PayloadHex(data, size) + " = " + std::to_string(result));
+    Note(Prefix() + "recv " + MessageName(message) + " " + TracePayload(message, data, size) + " = " + std::to_string(result));
 }
 
 void LogicSandbox::OnLogicCall(const char* kind, uint32_t target, uint32_t message, const void* data, uint32_t size) {
-    Note(Prefix() + kind + " " + MessageName(message) + " -> " + TargetName(target) + " " + PayloadHex(data, size));
+    Note(Prefix() + kind + " " + MessageName(message) + " -> " + TargetName(target) + " " + TracePayload(message, data, size));
 }
 
 void LogicSandbox::OnLogLine(const char* channel, const char* line) {

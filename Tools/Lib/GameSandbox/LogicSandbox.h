@@ -38,6 +38,7 @@ struct SpawnOptions {
     // objects, and their streamed data after the package's streamed start (empty: none).
     std::function<void(tools::PakWriter&)> resources;
     std::function<void(tools::PakWriter&)> streamed;
+    uint32_t type = 257;       // object type; 262 places a zone (a 2 m square, 2 m high, at the origin)
 };
 
 // A spawned object: its index in the sandbox.

@@ -118,6 +118,13 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                 return Fail(error, lineNo, "unknown message", raw);
             }
             if (!Hex(w, 3, &l.payload)) return Fail(error, lineNo, "bad payload hex", raw);
+        } else if (a == "action") {
+            // A trigger action record {0, action, 0, parameter words} delivered as kMsg_DoAction.
+            l.kind = ScriptLine::Action;
+            if (w.size() < 3 || !MessageFromName(w[2].c_str(), &l.message)) {
+                return Fail(error, lineNo, "unknown action", raw);
+            }
+            if (!Hex(w, 3, &l.payload)) return Fail(error, lineNo, "bad payload hex", raw);
         } else if (a == "delayed") {
             l.kind = ScriptLine::Delayed;
             if (w.size() < 4 || !Unsigned(w[2], &l.count)) return Fail(error, lineNo, "bad frame delay", raw);
@@ -151,15 +158,19 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             l.kind = ScriptLine::Spawn;
             l.count = 2;
             if (w.size() < 3 || w.size() % 2 == 0) {
-                return Fail(error, lineNo, "expected: spawn <class|name> [package <index>] [group <id>]", raw);
+                return Fail(error, lineNo, "expected: spawn <class|name> [package <index>] [group <id>] [params <hex>]", raw);
             }
             l.word = w[2];
             for (size_t i = 3; i + 1 < w.size(); i += 2) {
+                if (w[i] == "params") {
+                    if (!Hex({w[i + 1]}, 0, &l.payload)) return Fail(error, lineNo, "bad params hex", raw);
+                    continue;
+                }
                 uint32_t v = 0;
                 if (!Unsigned(w[i + 1], &v)) return Fail(error, lineNo, "bad number", raw);
                 if (w[i] == "package" && v != 1 && v != 0 && v < 4096) l.count = v;
                 else if (w[i] == "group") l.message = v;
-                else return Fail(error, lineNo, "expected: spawn <class|name> [package <index>] [group <id>]", raw);
+                else return Fail(error, lineNo, "expected: spawn <class|name> [package <index>] [group <id>] [params <hex>]", raw);
             }
         } else if (a == "answer") {
             l.kind = ScriptLine::AnswerEntry;
@@ -196,6 +207,13 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             l.kind = ScriptLine::Movie;
             if (w.size() != 4 || !Unsigned(w[3], &l.count)) {
                 return Fail(error, lineNo, "expected: movie <file> <frames>", raw);
+            }
+            l.word = w[2];
+        } else if (a == "cue") {
+            l.kind = ScriptLine::Cue;
+            bool integer = false;
+            if (w.size() != 4 || !Number(w[3], &l.value, &integer) || l.value < 0.0) {
+                return Fail(error, lineNo, "expected: cue <name> <seconds>", raw);
             }
             l.word = w[2];
         } else {
@@ -250,6 +268,20 @@ void ScriptRunner::Apply(const ScriptLine& l) {
     FakeWorld& world = mSandbox.World();
     switch (l.kind) {
         case ScriptLine::Send: mSandbox.Send(mTarget, l.message, l.payload); break;
+        case ScriptLine::Action: {
+            std::vector<uint8_t> record(12, 0);
+            std::memcpy(record.data() + 4, &l.message, 4);
+            record.insert(record.end(), l.payload.begin(), l.payload.end());
+            record.resize(record.size() + 16, 0);  // words the action may read past the given ones
+            struct {
+                uint32_t hSender;
+                const void* pAction;
+            } data{0xFFFFFFFFu, record.data()};
+            std::vector<uint8_t> bytes(sizeof data);
+            std::memcpy(bytes.data(), &data, sizeof data);
+            mSandbox.Send(mTarget, 0x7C40FC59u, bytes);
+            break;
+        }
         case ScriptLine::Post: mSandbox.Post(mTarget, l.queue, l.message, l.payload); break;
         case ScriptLine::Delayed: mSandbox.PostDelayed(mTarget, l.message, l.payload, l.count); break;
         case ScriptLine::Input: world.SetInput(l.count, float(l.value)); break;
@@ -282,7 +314,7 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             options.package = l.count;
             options.group = l.message;
             options.name = l.word;
-            if (GLGetLogicFn(l.word.c_str()) != nullptr) mSandbox.Spawn(l.word, {}, options);
+            if (GLGetLogicFn(l.word.c_str()) != nullptr) mSandbox.Spawn(l.word, l.payload, options);
             else mSandbox.SpawnHelper(l.word, l.count);
             break;
         }
@@ -314,6 +346,7 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             break;
         }
         case ScriptLine::Movie: world.SetMovie(l.word, l.count); break;
+        case ScriptLine::Cue: world.SetCue(l.word, float(l.value)); break;
     }
 }
 

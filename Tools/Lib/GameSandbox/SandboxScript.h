@@ -6,12 +6,16 @@
 //   <frame> mask <bits>
 //   <frame> flag busy|pause <kind> add|remove      (remove drops the latest entry of the kind)
 //   <frame> package <index> loaded|active|unloaded
-//   <frame> spawn <class|name> [package <index>] [group <id>]
+//   <frame> spawn <class|name> [package <index>] [group <id>] [params <hex>]
+//                                   (params: the class's parameter block after its size word)
+//   <frame> action <action name|0xHEX> [parameter words hex]
+//                                   (kMsg_DoAction with the record {0, action, 0, words})
 //   <frame> answer <Table.Entry> <value>
 //   <frame> timescale <scale>
 //   <frame> pad [A|B|X|Y|R|L|SELECT|START|DX|DY|CX|CY|TX|TY|TOUCH[=value]]...
 //                                   (one input update, message 11, with those pad values)
 //   <frame> movie <file> <frames>                   (a movie the fake movie service knows)
+//   <frame> cue <name> <seconds>                    (a cue resource the fake sound knows, its length)
 // Actions of frame F run before frame F is stepped (frame 0: after the objects are placed).
 // A parameter file holds the parameter block's bytes, one group per line:
 //   u8|u16|u32|i32|f32 <value>...   or   hex <bytes>
@@ -26,18 +30,18 @@
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, Cue, Action };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post
     uint32_t count = 0;             // Delayed, Movie: frames; Input: logic input; Flag: kind; Package: index;
                                     // Spawn: package
-    uint32_t message = 0;           // Send, Post, Delayed; Mask: bits; Spawn: group
-    std::vector<uint8_t> payload;
+    uint32_t message = 0;           // Send, Post, Delayed, Action; Mask: bits; Spawn: group
+    std::vector<uint8_t> payload;   // Spawn: the parameter block
     std::string word;               // Flag: busy|pause; Package: state; Spawn: class or name; AnswerEntry: key;
-                                    // Movie: file
+                                    // Movie: file; Cue: name
     bool add = false;               // Flag
-    double value = 0.0;             // Input, AnswerEntry, TimeScale
+    double value = 0.0;             // Input, AnswerEntry, TimeScale, Cue
     bool integer = false;           // AnswerEntry: the value has no fraction
     uint32_t lineNo = 0;
 };

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BaseUtils/BUCrc.h"
 #include "Engine/EngineMessages.h"
+#include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Package/PKPackageInfo.h"
@@ -85,6 +87,7 @@ void FakeWorld::BeginFrame(uint32_t frame, std::vector<WorldMessage>* due) {
     for (auto it = mPending.begin(); it != mPending.end();) {
         if (it->uiFrame <= frame) {
             if (it->uiMovie == 0) mbSavePending = false;  // a save service answer
+            if ((it->uiMovie & 0x80000000u) != 0 && it->uiMessage == 12) mPlaying[it->uiMovie & 0x7FFFFFFFu].bDone = true;
             due->push_back(std::move(*it));
             it = mPending.erase(it);
         } else {
@@ -97,6 +100,8 @@ bool FakeWorld::Answer(const CallIn& call, sandbox::Answer* out) {
     if (!mbEnabled) return false;
     const std::string table = call.pInfo->szName;
     const std::string entry = call.pInfo->aszEntries[call.uiSlot];
+    if (table == "APIResource" && AnswerCueResource(entry, call, out)) return true;
+    if (table == "APIAudio" && AnswerAudio(entry, call, out)) return true;
     if (PassesThrough(table, entry)) {
         *out = Pass();
         return true;
@@ -444,6 +449,160 @@ bool FakeWorld::AnswerHandle(const std::string& table, const std::string& entry,
         }
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cues.
+
+namespace {
+constexpr uint32_t kCueHandleBase = 0x7C000000u;
+constexpr uint32_t kCueResourceType = 12;
+constexpr uint32_t kCueNone = 0xFFFFFFFFu;
+constexpr uint32_t kCueStarted = 124;
+constexpr uint32_t kCueEnded = 12;
+// Marks the world's cue messages among the pending ones (movie messages carry handle + 1,
+// the save service's 0).
+constexpr uint32_t kCueMessageTag = 0x80000000u;
+}  // namespace
+
+uint32_t FakeWorld::SetCue(const std::string& name, float seconds) {
+    const uint32_t crc = BUCRCGenerate(name.c_str());
+    for (size_t i = 0; i < mCues.size(); ++i) {
+        if (mCues[i].uiCRC != crc) continue;
+        mCues[i].fSeconds = seconds;
+        return kCueHandleBase + uint32_t(i);
+    }
+    mCues.push_back({crc, seconds});
+    return kCueHandleBase + uint32_t(mCues.size() - 1);
+}
+
+bool FakeWorld::IsPlaying(uint32_t audio) const {
+    auto it = mPlaying.find(audio);
+    return it != mPlaying.end() && !it->second.bDone;
+}
+
+bool FakeWorld::AnswerCueResource(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    if (entry == "FindResourceFromCRC" && U(call, 0) == kCueResourceType) {
+        for (size_t i = 0; i < mCues.size(); ++i) {
+            if (mCues[i].uiCRC != U(call, 1)) continue;
+            *out = Int(kCueHandleBase + uint32_t(i));
+            return true;
+        }
+        return false;
+    }
+    const uint32_t index = U(call, 0) - kCueHandleBase;
+    if (entry == "GetResourceCRC" && index < mCues.size()) {
+        *out = Int(mCues[index].uiCRC);
+        return true;
+    }
+    if ((entry == "GetParamBlock" || entry == "GetParamBlock_Deprecated") && index < mCues.size()) {
+        *out = Int(0);  // a cue without a parameter block
+        return true;
+    }
+    return false;
+}
+
+void FakeWorld::PostCueMessage(uint32_t audio, uint32_t message, uint32_t frame, uint8_t reason) {
+    const PlayingCue& c = mPlaying[audio];
+    if (c.hNotify == kCueNone) return;
+    WorldMessage w;
+    w.uiFrame = frame;
+    w.uiMovie = kCueMessageTag | audio;
+    w.hTarget = c.hNotify;
+    w.uiMessage = message;
+    const uint32_t category = kCueNone;
+    const uint32_t words[4] = {c.hCue, message == kCueStarted ? category : audio, message == kCueStarted ? audio : reason,
+                               c.hOwner};
+    w.payload.resize(sizeof words);
+    std::memcpy(w.payload.data(), words, sizeof words);
+    mPending.push_back(w);
+}
+
+void FakeWorld::DropCueMessages(uint32_t audio, uint32_t message) {
+    for (auto it = mPending.begin(); it != mPending.end();) {
+        const bool drop = it->uiMovie == (kCueMessageTag | audio) && it->uiMessage == message;
+        it = drop ? mPending.erase(it) : it + 1;
+    }
+}
+
+uint32_t FakeWorld::StartCue(uint32_t cue, uint32_t owner, uint32_t notify) {
+    if (cue == kCueNone) return kCueNone;
+    const uint32_t audio = ++mHandles["APIAudio"];
+    PlayingCue& c = mPlaying[audio];
+    c.hCue = cue;
+    c.hOwner = owner;
+    c.hNotify = notify;
+    c.uiStart = muiFrame;
+    PostCueMessage(audio, kCueStarted, muiFrame + 1, 0);
+    const uint32_t index = cue - kCueHandleBase;
+    if (index < mCues.size()) {
+        const float dt = mfDt > 0.0f ? mfDt : 1.0f / 30.0f;
+        c.uiFrames = std::max(1u, uint32_t(mCues[index].fSeconds / dt + 0.5f));
+        PostCueMessage(audio, kCueEnded, muiFrame + c.uiFrames, 0);
+    } else {
+        c.uiFrames = 0xFFFFFFFFu;  // a cue the world does not know plays on
+    }
+    return audio;
+}
+
+bool FakeWorld::AnswerAudio(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    if (entry == "PlayCue") {
+        *out = Int(StartCue(U(call, 2), U(call, 0), U(call, 6)));
+    } else if (entry == "PlayCueEx") {
+        const auto* p = call.values.empty() ? nullptr : static_cast<const PlayCueExParams*>(call.values[0].p);
+        *out = Int(p != nullptr ? StartCue(p->hCue, p->hObject, p->hNotify) : kCueNone);
+    } else if (entry == "PlayCueOnceAtPosition") {
+        *out = Int(StartCue(U(call, 0), kCueNone, U(call, 3)));
+    } else if (entry == "IsCueResourceEmpty" && U(call, 0) - kCueHandleBase < mCues.size()) {
+        *out = Int(0);
+    } else if (entry == "StopHandle") {
+        auto it = mPlaying.find(U(call, 0));
+        if (it != mPlaying.end() && !it->second.bDone) {
+            it->second.bDone = true;
+            DropCueMessages(it->first, kCueEnded);
+            PostCueMessage(it->first, kCueEnded, muiFrame + 1, 1);
+        }
+        *out = Int(0);
+    } else if (entry == "PauseHandle" || entry == "PauseHandleEx") {
+        auto it = mPlaying.find(U(call, 0));
+        const bool pause = U(call, 1) != 0;
+        if (it != mPlaying.end() && !it->second.bDone && pause != it->second.bPaused) {
+            PlayingCue& c = it->second;
+            c.bPaused = pause;
+            if (pause) {
+                c.uiPausedAt = muiFrame;
+                DropCueMessages(it->first, kCueEnded);
+            } else {
+                c.uiPausedFrames += muiFrame - c.uiPausedAt;
+                if (c.uiFrames != 0xFFFFFFFFu) {
+                    PostCueMessage(it->first, kCueEnded, std::max(c.uiStart + c.uiPausedFrames + c.uiFrames, muiFrame + 1), 0);
+                }
+            }
+        }
+        *out = Int(0);
+    } else if (entry == "GetHandleTimeInfos") {
+        auto it = mPlaying.find(U(call, 0));
+        if (it == mPlaying.end() || it->second.bDone || it->second.uiFrames == 0xFFFFFFFFu) {
+            *out = Int(0);
+            return true;
+        }
+        const PlayingCue& c = it->second;
+        const float dt = mfDt > 0.0f ? mfDt : 1.0f / 30.0f;
+        const uint32_t now = c.bPaused ? c.uiPausedAt : muiFrame;
+        const float current = float(now - c.uiStart - c.uiPausedFrames) * dt;
+        const float total = float(c.uiFrames) * dt;
+        float* outs[3] = {};
+        for (size_t i = 0; i < 3; ++i) {
+            outs[i] = 2 + i < call.values.size() ? static_cast<float*>(const_cast<void*>(call.values[2 + i].p)) : nullptr;
+        }
+        if (outs[0] != nullptr) *outs[0] = current;
+        if (outs[1] != nullptr) *outs[1] = total;
+        if (outs[2] != nullptr) *outs[2] = std::max(total - current, 0.0f);
+        *out = Int(1);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace sandbox

@@ -3,7 +3,9 @@
 // time and time scale; a string table; logic input values and the applied input mask; handles
 // of sounds, cameras, physics and movies (with fake movies of a length in frames); an
 // in-memory save service whose results arrive as messages on the next frame, with faults to
-// inject. Main thread.
+// inject; cue resources of a length, whose plays tell their notify object 124 (started) on the
+// next frame and 12 (ended) at their end, reason 0, or on the frame after a stop, reason 1.
+// Main thread.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +71,11 @@ public:
     uint32_t Frame() const { return muiFrame; }
     // A movie file the fake player knows, with its length in frames (30 per second).
     void SetMovie(const std::string& name, uint32_t frames) { mMovies[name] = frames; }
+    // A cue resource found by the CRC of its name (type 12), playing for `seconds`; its resource
+    // handle.
+    uint32_t SetCue(const std::string& name, float seconds);
+    // The audio handle's cue is playing (started, not ended nor stopped).
+    bool IsPlaying(uint32_t audio) const;
     void SetSaveFault(SaveFault fault) { meSaveFault = fault; }
     // The save files ("data:" archive), by name.
     std::map<std::string, std::vector<uint8_t>>& SaveFiles() { return mFiles; }
@@ -97,6 +104,11 @@ private:
     bool AnswerMovie(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerSave(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerHandle(const std::string& table, const std::string& entry, sandbox::Answer* out);
+    bool AnswerCueResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerAudio(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    uint32_t StartCue(uint32_t cue, uint32_t owner, uint32_t notify);
+    void PostCueMessage(uint32_t audio, uint32_t message, uint32_t frame, uint8_t reason);
+    void DropCueMessages(uint32_t audio, uint32_t message);
     void PostSaveResult(uint32_t message, uint8_t result, uint8_t device);
 
     bool mbEnabled = true;
@@ -120,6 +132,24 @@ private:
     std::vector<uint8_t> mLoaded;
     std::vector<std::vector<uint8_t>> mAllocated;
     std::vector<WorldMessage> mPending;
+    struct FakeCue {
+        uint32_t uiCRC;
+        float fSeconds;
+    };
+    std::vector<FakeCue> mCues;  // resource handle kCueHandleBase + index
+    struct PlayingCue {
+        uint32_t hCue = 0;
+        uint32_t hOwner = 0;
+        uint32_t hNotify = 0;
+        uint32_t uiStart = 0;       // the frame it started
+        uint32_t uiFrames = 0;      // its length in frames
+        uint32_t uiPausedAt = 0;    // the frame a pause began
+        uint32_t uiPausedFrames = 0;
+        bool bPaused = false;
+        bool bDone = false;
+    };
+    std::map<uint32_t, PlayingCue> mPlaying;  // by audio handle
+    uint32_t muiNextAudio = 0;
 };
 
 }  // namespace sandbox

@@ -40,14 +40,13 @@ std::vector<uint8_t> Adpcm(const std::vector<int16_t>& pcm) {
 tools::PakListEntry SoundDemoListEntry() { return {kSoundDemoIndex, "Sound", {}}; }
 
 std::vector<std::string> SoundDemoNames() {
-    return {"DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep", "Step1", "Step2", "Step3",
-            "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3", "DemoLantern", "DemoMusicA",
-            "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop", "MusicGroup", "Distance"};
+    return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
+            "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
+            "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
+            "MusicGroup", "Distance"};
 }
 
-void WriteSoundDemoPackage(tools::PakWriter& w, uint32_t index) {
-    w.FileHeader();
-    tools::WritePackageHeader(w, index, "demo", "sound");
+SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
     Curve distance;
     distance.variable = "Distance";
     distance.max = 100;
@@ -85,6 +84,8 @@ void WriteSoundDemoPackage(tools::PakWriter& w, uint32_t index) {
         Entry("DemoMusicA", SoundBody(OneSample("Music", "MusicA", 0x80000000u | 1u << 2))),
         Entry("DemoMusicB", SoundBody(OneSample("Music", "MusicB", 0x80000000u | 1u << 2))),
         Entry("DemoAmbiance", SoundBody(OneSample("Ambiance", "AmbianceLoop", 0x80000000u | 1u << 2)))};
+    // The game's spoken line plays the stream HelloLine (once).
+    if (gameLines) sounds.push_back(Entry("DemoLineHello", SoundBody(OneSample("Voice", "HelloLine", 0x80000000u))));
     Cue beep;
     beep.sounds = {"DemoBeep"};
     Cue step;
@@ -102,16 +103,35 @@ void WriteSoundDemoPackage(tools::PakWriter& w, uint32_t index) {
         Entry("DemoBeep", CueBody(beep), 6),       Entry("DemoStep", CueBody(step), 6),
         Entry("DemoLantern", CueBody(lantern), 6), Entry("DemoMusicA", CueBody(musicA), 6),
         Entry("DemoMusicB", CueBody(musicB), 6),   Entry("DemoAmbiance", CueBody(amb), 6)};
+    if (gameLines) {
+        Cue hello;
+        hello.sounds = {"DemoLineHello"};
+        cues.push_back(Entry("DemoLineHello", CueBody(hello), 6));
+    }
     tools::WriteStreamedLibrary(w, kChunk_AudioRPCLib, rpc);
     tools::WriteStreamedLibrary(w, kChunk_AudioCategoryLib, cats);
-    const std::vector<size_t> patches = tools::WriteStreamedLibrary(w, kChunk_AudioSampleLib, samples);
+    SoundLibraries libraries;
+    libraries.patches = tools::WriteStreamedLibrary(w, kChunk_AudioSampleLib, samples);
     tools::WriteStreamedLibrary(w, kChunk_AudioSoundLib, sounds);
     tools::WriteStreamedLibrary(w, kChunk_AudioCueLib, cues);
-    tools::WriteStreamedDataStart(w);
-    tools::WriteStreamedData(w, samples, patches);
+    libraries.samples = std::move(samples);
+    return libraries;
 }
 
-std::vector<uint8_t> DemoStreamsDat() {
+void WriteSoundStreamed(tools::PakWriter& w, const SoundLibraries& libraries) {
+    tools::WriteStreamedData(w, libraries.samples, libraries.patches);
+}
+
+void WriteSoundDemoPackage(tools::PakWriter& w, uint32_t index) {
+    w.FileHeader();
+    tools::WritePackageHeader(w, index, "demo", "sound");
+    const SoundLibraries libraries = WriteSoundLibraries(w, false);
+    tools::WriteStreamedDataStart(w);
+    WriteSoundStreamed(w, libraries);
+}
+
+
+std::vector<uint8_t> DemoStreamsDat(bool gameLines) {
     StreamsFile f;
     f.version = 11;
     f.languages = {1, 2};
@@ -131,6 +151,16 @@ std::vector<uint8_t> DemoStreamsDat() {
     const Stream b = PlayableStream("MusicB", {Sine(660, 1.0f, kRate, 0.3f)}, kRate, markers);
     const Stream amb = PlayableStream("AmbianceLoop", {NoiseBurst(1.0f, kRate, 9, 0.1f)}, kRate);
     f.perLanguage = {{a, b, amb}, {a, b, amb}};
+    if (gameLines) {
+        // The game's spoken line: 2.0 s of 1,500 Hz with a two-part subtitle per language.
+        const std::vector<uint8_t> en =
+            SubtitleLanguageBlock({{0.0f, 1.0f, u"Hello there."}, {1.0f, 2.0f, u"Listen to the bell."}});
+        const std::vector<uint8_t> fr =
+            SubtitleLanguageBlock({{0.0f, 1.0f, u"Bonjour."}, {1.0f, 2.0f, u"\u00C9coute la cloche."}});
+        Stream hello = PlayableStream("HelloLine", {Sine(1500, 2.0f, kRate, 0.4f)}, kRate);
+        AddStreamSubtitles(hello, SubtitleBlock({en, fr}), kHelloSubtitleId, 2.0f);
+        for (std::vector<Stream>& language : f.perLanguage) language.push_back(hello);
+    }
     f.groups = {{"MusicGroup", {"MusicA", "MusicB"}}};
     const std::vector<uint8_t> en = SubtitleLanguageBlock({{0.0f, 0.5f, u"The lantern hums."}, {0.5f, 1.0f, u"Footsteps."}});
     const std::vector<uint8_t> fr = SubtitleLanguageBlock({{0.0f, 0.5f, u"La lanterne bourdonne."}, {0.5f, 1.0f, u"Des pas."}});

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+
 namespace tools {
 struct PakListEntry;
 class PakWriter;
@@ -14,9 +16,23 @@ class PakWriter;
 namespace soundbank {
 
 constexpr uint32_t kSoundDemoIndex = 31;
+constexpr uint32_t kHelloSubtitleId = 1;
+
+// The sample entries of the written libraries, whose streamed data follows the package's
+// streamed-data start.
+struct SoundLibraries {
+    std::vector<tools::PakStreamedEntry> samples;
+    std::vector<size_t> patches;
+};
+// Writes the demo's audio libraries (curves, categories, samples, sounds, cues); with
+// `gameLines` also the game's spoken line DemoLineHello (Voice, the stream HelloLine of
+// DemoStreamsDat: 2.0 s of 1,500 Hz, a two-part English and French subtitle).
+SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines);
+void WriteSoundStreamed(tools::PakWriter& w, const SoundLibraries& libraries);
 tools::PakListEntry SoundDemoListEntry();
 void WriteSoundDemoPackage(tools::PakWriter& w, uint32_t index);
-std::vector<uint8_t> DemoStreamsDat();
+// The streams; with `gameLines` also the game's spoken line HelloLine.
+std::vector<uint8_t> DemoStreamsDat(bool gameLines = false);
 // Writes Data/Sound.pak and Data/Streams.dat under a ROM directory.
 bool SaveSoundDemo(const std::string& root);
 const char* SoundDemoScript();

@@ -7,8 +7,9 @@
 // never reusing one. Handle 0 therefore never names an entry and always means "none"; a full
 // stack answers kPriorityHelperFull. Main thread.
 //
-// Every priority stack of the game is one: the input mask, the audio statuses and the HUD's
-// forced actions, which are removed by (kind, handle) (HUDManager::RemoveForceHUDAction).
+// Every priority stack of the game is one: the input mask, the audio statuses, the voice-over
+// contexts and the HUD's forced actions, which are removed by (kind, handle)
+// (HUDManager::RemoveForceHUDAction).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,18 @@ public:
         mEntries[muiCount] = {muiNextHandle++, value, priority};
         return mEntries[muiCount++].uiHandle;
     }
+    // Replaces the data of the first entry of that priority under a fresh handle (the old one
+    // finds nothing from then on), or appends as Add when none has it; the handle, or
+    // kPriorityHelperFull. A stack filled only this way holds one entry per priority.
+    uint32_t AddOverwrite(const T& value, uint32_t priority) {
+        for (uint32_t i = 0; i < muiCount; ++i) {
+            if (mEntries[i].uiPriority != priority) continue;
+            mEntries[i].uiHandle = muiNextHandle++;
+            mEntries[i].value = value;
+            return mEntries[i].uiHandle;
+        }
+        return Add(value, priority);
+    }
     // Removes the entry with that handle (the last entry takes its place); false when no entry
     // has it.
     bool Remove(uint32_t handle) {
@@ -56,6 +69,23 @@ public:
         }
         return best;
     }
+    // Copies the top entry's data into `out`; an empty stack leaves `out` as it was (callers
+    // pre-fill it with their default record). False when empty.
+    bool GetHighestPriorityElement(T& out) const {
+        const Entry* top = Find(GetHighestPriorityHandle());
+        if (top == nullptr) return false;
+        out = top->value;
+        return true;
+    }
+    // Copies the data (and the priority, when asked) of the entry with that handle; nothing is
+    // written when no entry has it. False then.
+    bool GetElementFromHandle(uint32_t handle, T& out, uint32_t* outPriority = nullptr) const {
+        const Entry* entry = Find(handle);
+        if (entry == nullptr) return false;
+        out = entry->value;
+        if (outPriority != nullptr) *outPriority = entry->uiPriority;
+        return true;
+    }
     // The entry with that handle, or null.
     const Entry* Find(uint32_t handle) const {
         if (handle == kPriorityHelperNone) return nullptr;
@@ -65,6 +95,8 @@ public:
         return nullptr;
     }
     uint32_t GetCount() const { return muiCount; }
+    // Forgets every entry (the handle counter goes on).
+    void Clear() { muiCount = 0; }
     const Entry& GetEntry(uint32_t index) const { return mEntries[index]; }
     static constexpr uint32_t kCapacity = N;
 

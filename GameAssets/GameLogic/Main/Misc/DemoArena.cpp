@@ -6,6 +6,7 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -32,6 +33,7 @@ constexpr uint32_t kArenaObjType = 257;
 constexpr uint32_t kArenaCameraType = 261;
 constexpr uint32_t kArenaZoneType = 262;
 constexpr float kArenaPi = 3.14159265f;
+constexpr uint32_t kRespawnListeners = 0x8000;
 
 // The button help's labels in the arena: move (bit 0) and jump (bit 1).
 constexpr uint32_t kArenaHelpMask = 0x3;
@@ -128,11 +130,29 @@ DemoFollowCamera::DemoFollowCamera(void* paramData) : BaseLogic(1, paramData) {
     SetNextState(0);
 }
 
+// Until the game's cameras exist, this object is universe 0's camera holder and the audio
+// listener of both universes.
+void DemoFollowCamera::Init() {
+    BaseLogic::Init();
+    const GameObjHandle self = ArenaSelf();
+    PlayerData::smPlayerSpecificData[0].hCameraHolder = self;
+    if (gpAPIAudio != nullptr) {
+        gpAPIAudio->SetListener(0, self, nullptr);
+        gpAPIAudio->SetListener(1, self, nullptr);
+    }
+}
+
+DemoFollowCamera::~DemoFollowCamera() {
+    if (PlayerData::smPlayerSpecificData[0].hCameraHolder == ArenaSelf()) {
+        PlayerData::smPlayerSpecificData[0].hCameraHolder = kInvalidGameObjHandle;
+    }
+}
+
 void DemoFollowCamera::Update(float) {
     const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
     if (hero == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return;
-    const GameObjHandle camera = gpAPIGameObj->FindGameObjFromCRC(kArenaCameraType, BUCRCGenerate("SceneCamera"));
-    if (camera == kInvalidGameObjHandle) return;
+    GameObjHandle camera = gpAPIGameObj->FindGameObjFromCRC(kArenaCameraType, BUCRCGenerate("SceneCamera"));
+    if (camera == kInvalidGameObjHandle) camera = kGameObjHandle_Self;
     BUVector3 at(0.0f, 0.0f, 0.0f);
     gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &at);
     // Behind the hero (towards -Z) and above it, looking down at it.
@@ -142,6 +162,7 @@ void DemoFollowCamera::Update(float) {
     const BUVector3 front(0.0f, dy / len, dz / len);
     const BUVector3 up(0.0f, dz / len, -dy / len);
     gpAPIGameObj->SetPos(camera, nullptr, &up, &front, &pos);
+    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &pos);
 }
 
 GL_LOGIC_FACTORY(DemoFollowCamera)
@@ -191,6 +212,14 @@ void DemoLevelControl::PlaceHero() {
     if (gpAPIGameObj == nullptr || hero == kInvalidGameObjHandle) return;
     mbPlaced = true;
     ArenaPlace(hero, BUVector3(kArenaStart[0], kArenaStart[1], kArenaStart[2]), 0.0f);
+    // The hero is in play: what the game's respawn tells its listeners (group 0x8000), such as
+    // the music objects registering their zones and the ambiance listener following the camera.
+    if (gpAPILogic != nullptr) {
+        GetObjParams query;
+        query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
+        query.muiIdentifierMask = kRespawnListeners;
+        gpAPILogic->SendMessage(kGameObjHandle_NextAfter, &query, kMsg_Respawned, nullptr);
+    }
     // The fountain's watcher tells this control when the hero comes and goes.
     const GameObjHandle watcher = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("FountainWatcher"));
     const GameObjHandle zone = gpAPIGameObj->FindGameObjFromCRC(kArenaZoneType, BUCRCGenerate("Fountain"));

@@ -4,11 +4,13 @@
 //   turning to face its motion at 360 degrees a second. When it enters the fountain's zone it
 //   asks for a black transition (0.3 s in, 0.4 s held, 0.3 s out), is put back at its start
 //   while the screen covers the game and stands still until the screen has cleared.
-// - DemoFollowCamera: keeps the scene's render camera behind and above the hero.
+// - DemoFollowCamera: keeps the scene's render camera, and itself, behind and above the hero;
+//   universe 0's camera holder and the audio listener.
 // - DemoLevelControl: on its level's activation pushes the gameplay input mask 0x141 at
 //   priority 1 (removed when it goes), places the hero at the start area and watches the
 //   fountain zone with the placed zone watcher; shows the button help bar with the move and
-//   jump labels.
+//   jump labels; once the hero is placed it tells the respawn listeners (kMsg_RespawnDone to
+//   group 0x8000).
 // - DemoLevelBoot: asks the level manager for the arena on frame 2.
 #pragma once
 
@@ -39,6 +41,8 @@ private:
 class DemoFollowCamera : public BaseLogic {
 public:
     explicit DemoFollowCamera(void* paramData);
+    ~DemoFollowCamera() override;
+    void Init() override;
 
 private:
     void Update(float dt);

@@ -1,0 +1,73 @@
+// A level trigger standing in for the game's trigger objects until they exist. Its parameter
+// block picks one of three modes:
+// - zone: fires when the controlled hero enters the named zone (the enter lists) and when it
+//   leaves it (the exit lists), once per crossing;
+// - time: fires once when the real time since its activation reaches the given seconds (active
+//   at load: from the level's start);
+// - key: fires once per press of a pad button, by hardware index, while active.
+// A firing sends the action list through TriggerUtil::SendActions and the message list
+// {target name CRC, message, payload words}, and writes one line
+// "F<frame> trigger <name> enter|exit|time|key" on the channel its block names (`trigger`, or
+// `fx` for effects). kMsg_Activate arms it (again), kMsg_Deactivate disarms it. A block too short
+// or of an unknown mode is reported with one `trigger` line and never fires.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Engine/GameObj/GOGameObjHandle.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+
+class DemoTrigger : public BaseLogic {
+public:
+    enum Mode_e : uint32_t { kMode_Zone = 0, kMode_Time = 1, kMode_Key = 2 };
+    enum Channel_e : uint32_t { kChannel_Trigger = 0, kChannel_Fx = 1 };
+    static constexpr uint32_t kFlag_ActiveAtLoad = 1;
+    static constexpr uint32_t kNameBytes = 24;
+    static constexpr uint32_t kMaxPayloadWords = 4;
+
+    // The block, from its start (size word, two header words): the fields' byte offsets.
+    static constexpr size_t kOffMode = 12;
+    static constexpr size_t kOffChannel = 16;
+    static constexpr size_t kOffParam = 20;   // zone name CRC | f32 seconds | button index
+    static constexpr size_t kOffFlags = 24;
+    static constexpr size_t kOffName = 28;    // the name for the log, zero-padded
+    static constexpr size_t kOffEnterActions = kOffName + kNameBytes;  // GLArgBlockArray headers
+    static constexpr size_t kOffExitActions = kOffEnterActions + 4;
+    static constexpr size_t kOffEnterMessages = kOffExitActions + 4;
+    static constexpr size_t kOffExitMessages = kOffEnterMessages + 4;
+    static constexpr size_t kBlockSize = kOffExitMessages + 4;
+
+    // One element of a message list (the element's three leading words are not read).
+    struct MessageArgs {
+        uint32_t auiHeader[3];
+        uint32_t uiTargetCRC;
+        uint32_t uiMessage;
+        uint32_t uiWordCount;  // payload words used (at most kMaxPayloadWords)
+        uint32_t auiWords[kMaxPayloadWords];
+    };
+    static_assert(sizeof(MessageArgs) == 40, "a message element is 40 bytes");
+
+    explicit DemoTrigger(void* paramData);
+    int32_t HandleMessage(uint32_t message, void* data) override;
+
+private:
+    enum Event_e : uint32_t { kEvent_Enter, kEvent_Exit, kEvent_Time, kEvent_Key };
+    void Update(float dt);
+    void Fire(Event_e event);
+    void SendMessages(size_t listOffset);
+    const char* ChannelName() const;
+
+    const uint8_t* mpBlock;
+    uint32_t muiBlockSize;
+    uint32_t muiMode;
+    uint32_t muiChannel;
+    uint32_t muiParam;
+    char mszName[kNameBytes + 1];
+    bool mbValid;
+    bool mbActive;
+    bool mbInside;
+    bool mbFired;
+    float mfElapsed;
+    GameObjHandle mhZone;
+};

@@ -1,0 +1,35 @@
+// Names for log lines.
+#include "GameAssets/GameLogic/Main/Util/LogNames.h"
+
+#include <cstdio>
+
+#include "BaseUtils/BUCrc.h"
+
+namespace LogNames {
+
+namespace {
+
+constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbiance", "DemoLineHello", "DemoBeep",
+                                  "DemoHushAmbiance", "DemoHero",      "Hero",         "Music",         "Ambiance",
+                                  "Voice",            "SFX",           "Master",       "DemoArchZone",  "DemoGardenZone",
+                                  "DemoBellZone",     "VOManager",     "AudioManager"};
+
+}  // namespace
+
+Text Of(uint32_t crc) {
+    Text t;
+    if (crc == 0xFFFFFFFFu) {
+        std::snprintf(t.sz, sizeof t.sz, "none");
+        return t;
+    }
+    for (const char* name : kKnown) {
+        if (BUCRCGenerate(name) == crc) {
+            std::snprintf(t.sz, sizeof t.sz, "%s", name);
+            return t;
+        }
+    }
+    std::snprintf(t.sz, sizeof t.sz, "crc:%08X", crc);
+    return t;
+}
+
+}  // namespace LogNames

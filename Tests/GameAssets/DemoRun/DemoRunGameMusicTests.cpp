@@ -1,0 +1,134 @@
+// The game ROM's music run: the level's music follows the hero's zones, the bell zone's spoken
+// line ducks the music, and its hush snapshot takes the ambiance away and gives it back, as the
+// logged events and the mix say.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/ToneMeter.h"
+
+namespace {
+
+// Output samples per game frame on the frame clock (48,000 Hz over the display period).
+constexpr double kSamplesPerFrame = 1602.54;
+
+bool RunGame(const std::vector<std::string>& args, const std::string& errPath) {
+    return demorun::RunGame(VK_TEST_GAME_DIR, args, errPath);
+}
+
+std::string FileText(const std::string& path) { return demorun::FileText(path); }
+
+// The frame of the n-th (from 0) line holding `what`, from its "F<frame>" word; -1 when absent.
+int FrameOf(const std::string& log, const std::string& what, int n = 0) {
+    size_t at = 0;
+    for (int k = 0;; ++k) {
+        at = log.find(what, at);
+        if (at == std::string::npos) return -1;
+        if (k == n) break;
+        at += what.size();
+    }
+    const size_t line = log.rfind('\n', at) + 1;
+    const size_t f = log.find(" F", line);
+    return f != std::string::npos && f < at ? std::atoi(log.c_str() + f + 2) : -1;
+}
+
+class DemoRunGameMusicTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/vkgamemusic.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        mDir = dir;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(mDir, ec);
+    }
+    // A tone's amplitude (of full scale 1) over [from, to) seconds.
+    double Tone(double hz, double from, double to) const {
+        const size_t a = size_t(std::max(0.0, from) * mRate), b = std::min(size_t(to * mRate), mPcm.size());
+        return b > a ? soundbank::ToneAmplitude(mPcm.data() + a, b - a, 1, hz, mRate) / 32768.0 : 0.0;
+    }
+    // The ambiance noise's power over [from, to): tones between 3 and 6 kHz, away from every tone
+    // of the mix, in 0.1 s pieces.
+    double Noise(double from, double to) const {
+        double sum = 0;
+        int n = 0;
+        for (double t = from; t + 0.1 <= to + 1e-9; t += 0.1) {
+            for (double hz : {3210.0, 3730.0, 4290.0, 4810.0, 5370.0, 5890.0}) {
+                const double a = Tone(hz, t, t + 0.1);
+                sum += a * a;
+                ++n;
+            }
+        }
+        return n ? sum / n : 0.0;
+    }
+    static double Seconds(int frame) { return frame * kSamplesPerFrame / 48000.0; }
+
+    std::string mDir;
+    std::vector<int16_t> mPcm;
+    double mRate = 48000.0;
+};
+
+TEST_F(DemoRunGameMusicTest, MusicFollowsTheZonesAndTheBellZoneSpeaksAndHushes) {
+    const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/music.txt";
+    const std::string head = FileText(input);
+    const int offset = std::atoi(head.c_str() + head.find("# offset ") + 9);
+    const std::string wav = mDir + "/music.wav", err = mDir + "/stderr.txt";
+    ASSERT_TRUE(RunGame({"--frame-clock", "--save", mDir + "/s", "--input", input, "--frames",
+                         std::to_string(offset + 1200), "--wav", wav, "--log", "gameaudio,vo,trigger,fx"},
+                        err));
+    const std::string log = FileText(err);
+    const int startA = FrameOf(log, "music play DemoMusicA @1");
+    const int archB = FrameOf(log, "music play DemoMusicB @3");
+    const int afterA = FrameOf(log, "music play DemoMusicA @1", 1);
+    const int enter = FrameOf(log, "trigger DemoBellZone enter");
+    const int voStart = FrameOf(log, "start DemoLineHello");
+    const int applied = FrameOf(log, "snapshot DemoHushAmbiance applied (1 slot)");
+    const int exit = FrameOf(log, "trigger DemoBellZone exit");
+    const int removed = FrameOf(log, "snapshot DemoHushAmbiance removed");
+    ASSERT_TRUE(startA >= 0 && archB > startA && afterA > archB && enter > afterA && voStart >= enter &&
+                applied >= enter && exit > voStart && removed >= exit)
+        << log;
+    EXPECT_EQ(FrameOf(log, "ambiance play DemoAmbiance @2", 1), -1) << "the ambiance starts once";
+    EXPECT_EQ(log.find("[fx]"), std::string::npos) << "no effect without SELECT";
+
+    uint32_t rate = 0;
+    std::string why;
+    ASSERT_TRUE(soundbank::ReadWav(wav, mPcm, rate, &why)) << why;
+    mRate = rate;
+    // The music: 440 Hz before the arch, 660 Hz at least 10 dB over it inside, 440 Hz after.
+    const double before = Seconds(archB) - 0.6, inside = Seconds(archB) + 0.3, after = Seconds(afterA) + 0.3;
+    EXPECT_GT(Tone(440, before, before + 0.3), 3.16 * Tone(660, before, before + 0.3));
+    for (double t = inside; t + 0.1 < Seconds(afterA) - 0.1; t += 0.1) {
+        EXPECT_GT(Tone(660, t, t + 0.1), 3.16 * Tone(440, t, t + 0.1)) << "at " << t << " s";
+    }
+    EXPECT_GT(Tone(440, after, after + 0.5), 3.16 * Tone(660, after, after + 0.5));
+    // The spoken line: 1,500 Hz for 2.0 +- 0.1 s from its start, the music ducked under it.
+    const double lineAt = Seconds(voStart);
+    const double loud = Tone(1500, lineAt + 0.5, lineAt + 1.5);
+    ASSERT_GT(loud, 0.05);
+    double on = -1, off = -1;
+    for (double t = lineAt - 0.3; t < lineAt + 3.0; t += 0.01) {
+        const bool heard = Tone(1500, t, t + 0.01) > loud * 0.5;
+        if (heard && on < 0) on = t;
+        if (heard) off = t + 0.01;
+    }
+    EXPECT_NEAR(off - on, 2.0, 0.1);
+    EXPECT_LE(Tone(440, lineAt + 0.5, lineAt + 1.5), 0.6 * Tone(440, lineAt - 1.0, lineAt));
+    // The ambiance: 20 dB down within 0.6 s of the snapshot, back to half within 1.2 s of its
+    // removal (powers over whole seconds of its one-second loop).
+    const double ambiance = Noise(Seconds(applied) - 1.0, Seconds(applied));
+    ASSERT_GT(ambiance, 0.0);
+    EXPECT_LT(Noise(Seconds(applied) + 0.6, Seconds(applied) + 1.6), ambiance * 0.01);
+    EXPECT_GE(Noise(Seconds(removed) + 1.2, Seconds(removed) + 2.2), ambiance * 0.25);
+}
+
+}  // namespace

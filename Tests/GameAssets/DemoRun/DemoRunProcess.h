@@ -1,0 +1,43 @@
+// Runs of the game program for the demo-run suites: vk3380 on a ROM with arguments, its stderr
+// kept in a file, and file reading.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace demorun {
+
+// Runs vk3380 on rom with the given arguments; stderr goes to errPath. True on exit status 0.
+inline bool RunGame(const std::string& rom, const std::vector<std::string>& args, const std::string& errPath) {
+    const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
+    std::vector<std::string> all = {"vk3380", "--rom", rom};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t child = fork();
+    if (child == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0) _exit(126);
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(game.c_str(), argv.data());
+        _exit(127);
+    }
+    if (child < 0) return false;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+inline std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace demorun

@@ -1,0 +1,36 @@
+// Parameter blocks of the level trigger stand-in (DemoTrigger), for the game ROM, the tests and
+// the fuzz seeds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+
+namespace tools {
+
+struct TriggerMessage {
+    uint32_t uiTargetCRC;
+    uint32_t uiMessage;
+    std::vector<uint32_t> words;  // at most four
+};
+
+struct TriggerBlock {
+    std::string name;
+    uint32_t mode = 0;      // 0 zone, 1 time, 2 key
+    uint32_t channel = 0;   // 0 `trigger`, 1 `fx`
+    uint32_t param = 0;     // zone name CRC, or button index (see Seconds)
+    bool activeAtLoad = true;
+    std::vector<ParamBlockBuilder::Action> enterActions;
+    std::vector<ParamBlockBuilder::Action> exitActions;
+    std::vector<TriggerMessage> enterMessages;
+    std::vector<TriggerMessage> exitMessages;
+
+    // The time mode's seconds as its parameter word.
+    static uint32_t Seconds(float seconds);
+    // The block without its size word.
+    std::vector<uint8_t> Bytes() const;
+};
+
+}  // namespace tools
