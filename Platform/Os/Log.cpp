@@ -71,6 +71,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"vo", "voice-over lines: added, refused with the reason, started and ended"},
     {"trigger", "level triggers firing (enter, exit, time, key) and trigger blocks refused"},
     {"fx", "the effects: the effects timeline and effect events"},
+    {"postfx", "post effects and lens settings: fog, bloom and halo requests, clears and blends per lens, field of view and clip overrides, shadow-map settings"},
     {"physics", "the physics step of each frame and activation-state changes of named bodies"},
     {"wallcrawl", "the crawl sphere's moves and the refreshes of its object cache"},
     {"softbody", "spring systems created, refused and destroyed, and the soft bodies simulated each frame"},

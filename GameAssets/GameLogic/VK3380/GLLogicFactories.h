@@ -28,7 +28,8 @@ class BaseObject;
     X(VOManager) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
-    X(AmbianceZonesManager)
+    X(AmbianceZonesManager) \
+    X(PostFXManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
