@@ -29,7 +29,8 @@ class BaseObject;
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
     X(AmbianceZonesManager) \
-    X(PostFXManager)
+    X(PostFXManager) \
+    X(CamPropertiesManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

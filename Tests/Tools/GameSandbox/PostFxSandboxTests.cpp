@@ -15,7 +15,7 @@
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
-namespace {
+namespace postfx_test {
 
 using sandbox::LogicSandbox;
 using sandbox::Obj;
@@ -229,4 +229,4 @@ TEST(PostFxSandbox, ValuesThatAreNotNumbersAreRefused) {
     });
 }
 
-}  // namespace
+}  // namespace postfx_test
