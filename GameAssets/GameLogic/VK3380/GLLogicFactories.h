@@ -30,7 +30,10 @@ class BaseObject;
     X(SimpleAmbianceManager) \
     X(AmbianceZonesManager) \
     X(PostFXManager) \
-    X(CamPropertiesManager)
+    X(CamPropertiesManager) \
+    X(PostFXInitializer) \
+    X(ShadowMapInitializer) \
+    X(FXFogUtil)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
