@@ -153,6 +153,8 @@ void DemoFollowCamera::Update(float) {
     if (hero == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return;
     GameObjHandle camera = gpAPIGameObj->FindGameObjFromCRC(kArenaCameraType, BUCRCGenerate("SceneCamera"));
     if (camera == kInvalidGameObjHandle) camera = kGameObjHandle_Self;
+    // The scene's camera is universe 0's lens (post effects and lens overrides go to it).
+    else PlayerData::smPlayerSpecificData[0].uiCameraLense = camera;
     BUVector3 at(0.0f, 0.0f, 0.0f);
     gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &at);
     // Behind the hero (towards -Z) and above it, looking down at it.
