@@ -10,7 +10,8 @@
 //                                   (params: the class's parameter block after its size word)
 //   <frame> action <action name|0xHEX> [parameter words hex]
 //                                   (kMsg_DoAction with the record {0, action, 0, words})
-//   <frame> answer <Table.Entry> <value>
+//   <frame> answer <Table.Entry> <value>...        (values answer the calls in turn, the
+//                                                   last one then stays)
 //   <frame> timescale <scale>
 //   <frame> pad [A|B|X|Y|R|L|SELECT|START|DX|DY|CX|CY|TX|TY|TOUCH[=value]]...
 //                                   (one input update, message 11, with those pad values)
@@ -44,6 +45,7 @@ struct ScriptLine {
     double value = 0.0;             // Input, AnswerEntry, TimeScale, Cue
     bool integer = false;           // AnswerEntry: the value has no fraction
     uint32_t lineNo = 0;
+    std::vector<Value> values;      // AnswerEntry: the values in turn
 };
 
 // Reads a script. False with *error "line N: <reason>: <text>" at the first malformed line.
