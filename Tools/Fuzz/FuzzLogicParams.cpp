@@ -28,6 +28,28 @@ sandbox::LogicSandbox& Sandbox() {
     return *sb;
 }
 
+// Messages of the lens classes that carry records, sent with the input as their payload too.
+struct ClassMessages {
+    const char* szClass;
+    uint32_t auiMessages[8];
+};
+constexpr ClassMessages kPayloadMessages[] = {
+    {"PostFXManager", {0x20CE505Du, 0x705598E1u, 0x1A2EC460u}},
+    {"CamPropertiesManager", {18, 0x13E56674u, 0x3E478003u, 0x67408154u, 0x676DF513u, 0x987AAEAEu, 0xF51589ACu}},
+    {"PostFXInitializer", {0x6207B796u, 0xF5EEB3E4u, 0x6D375619u, 18}},
+    {"ShadowMapInitializer", {18, 0x40E4E38Bu}},
+    {"FXFogUtil", {0x705598E1u, 0x1EB6B017u, 0xF5A9CE6Cu, 0xAFB17CA4u}},
+};
+
+void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {
+    for (const ClassMessages& m : kPayloadMessages) {
+        if (std::strcmp(m.szClass, cls) != 0) continue;
+        for (uint32_t id : m.auiMessages) {
+            if (id != 0) sb.Send(o, id, payload);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);
         if (!o.Valid()) __builtin_trap();
+        SendPayloadMessages(sb, o, info.szName, params);
         for (int frame = 0; frame < 3; ++frame) sb.Step();
         if (!sb.Unload(o)) __builtin_trap();
         sb.ClearRecord();

@@ -19,6 +19,8 @@
 #include "GameAssets/GameLogic/Main/Manager/VolumeManager.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
+#include "GameAssets/GameLogic/Common/FX/FXFogUtil.h"
+#include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
@@ -312,6 +314,97 @@ std::vector<uint8_t> AmbianceBlock(const char* cue, float fadeIn, float fadeOut,
     return b.Bytes();
 }
 
+// ---- The level's look: post effects, lens overrides, shadows and a fog bank ------------------
+
+// Time triggers of the effects timeline that set the look (placed inactive; the timeline arms
+// them, so their seconds count from its start), with their actions.
+struct LookTrigger {
+    const char* name;
+    float seconds;
+    std::vector<tools::ParamBlockBuilder::Action> actions;
+};
+
+std::vector<LookTrigger> ArenaLookTimeline() {
+    // The camera system's lens of universe 0 (the render camera once the cameras take the picture).
+    const uint32_t camera = BUCRCGenerate("CamLens0");
+    return {{"ArenaLookOn", 0.2f,
+             {{BUCRCGenerate("ArenaLook"), PostFXInitializer::kAction_InitOnCamera, {camera}},
+              {BUCRCGenerate("ArenaShadows"), ShadowMapInitializer::kAction_Apply, {camera}}}},
+            {"ArenaFogOn", 3.0f, {{BUCRCGenerate("ArenaFogBank"), FXFogUtil::kAction_StartFog, {}}}},
+            {"ArenaFogOff", 8.0f, {{BUCRCGenerate("ArenaFogBank"), FXFogUtil::kAction_StopFog, {}}}},
+            {"ArenaFovClear", 10.0f, {{BUCRCGenerate("ArenaLook"), PostFXInitializer::kAction_ClearFov, {camera}}}}};
+}
+
+std::vector<std::string> ArenaLookTriggers() {
+    std::vector<std::string> names;
+    for (const LookTrigger& t : ArenaLookTimeline()) names.push_back(t.name);
+    return names;
+}
+
+// The courtyard's look: fog 25-90 m in a pale blue, bloom 1.2, no halo, over 0.5 s; far clip
+// 150 m and 50 degrees; the light shaft's colour.
+std::vector<uint8_t> ArenaLookBlock() {
+    tools::ParamBlockBuilder b(364);
+    b.U32(268, 1);
+    b.F32(308, 0.5f);
+    b.U32(56, 1);
+    b.F32(96, 25.0f);
+    b.F32(20, 90.0f);
+    const float colour[4] = {0.55f, 0.62f, 0.75f, 1.0f};
+    for (uint32_t i = 0; i < 4; ++i) b.F32(76 + 4 * i, colour[i]);
+    b.U32(240, 1);
+    b.F32(68, 1.2f);
+    b.F32(324, 150.0f);
+    b.F32(360, 50.0f);
+    b.U32(348, 1);
+    const float shaft[4] = {1.0f, 0.9f, 0.7f, 1.0f};
+    for (uint32_t i = 0; i < 4; ++i) b.F32(332 + 4 * i, shaft[i]);
+    return b.Bytes();
+}
+
+// Shadows on, four splits with the renderer's usual ranges, no scene box.
+std::vector<uint8_t> ArenaShadowsBlock() {
+    tools::ParamBlockBuilder b(112);
+    b.U32(28, 1);
+    b.U32(48, 4);
+    const std::pair<uint32_t, float> fields[] = {{40, 90.0f}, {32, 0.0001f}, {24, 2.0f},  {44, 50.0f}, {52, 10.0f},
+                                                 {20, 25.0f}, {12, 50.0f},   {16, 100.0f}, {36, 0.0f}, {60, 8.0f},
+                                                 {56, 20.0f}, {108, 40.0f},  {68, 100.0f}, {72, 0.8f}, {76, 0.2f}};
+    for (const auto& [offset, value] : fields) b.F32(offset, value);
+    return b.Bytes();
+}
+
+// A rust-brown fog bank 2-12 m at priority 5, 1 s in and out.
+std::vector<uint8_t> ArenaFogBankBlock() {
+    tools::ParamBlockBuilder b(56);
+    b.F32(12, 1.0f);
+    b.U32(16, 1);
+    b.F32(20, 12.0f);
+    b.F32(24, 2.0f);
+    b.F32(32, 1.0f);
+    b.U32(36, 5);
+    const float colour[4] = {0.60f, 0.30f, 0.20f, 1.0f};
+    for (uint32_t i = 0; i < 4; ++i) b.F32(40 + 4 * i, colour[i]);
+    return b.Bytes();
+}
+
+void AddArenaLook(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"PostFXInitializer", "ShadowMapInitializer", "FXFogUtil"}) classes.push_back(tools::LogicResource(name));
+    objects.push_back(LogicObjectWithBlock("ArenaLook", "PostFXInitializer", ArenaLookBlock()));
+    objects.push_back(LogicObjectWithBlock("ArenaShadows", "ShadowMapInitializer", ArenaShadowsBlock()));
+    objects.push_back(LogicObjectWithBlock("ArenaFogBank", "FXFogUtil", ArenaFogBankBlock()));
+    for (const LookTrigger& t : ArenaLookTimeline()) {
+        tools::TriggerBlock trigger;
+        trigger.name = t.name;
+        trigger.mode = DemoTrigger::kMode_Time;
+        trigger.channel = DemoTrigger::kChannel_Fx;
+        trigger.param = tools::TriggerBlock::Seconds(t.seconds);
+        trigger.activeAtLoad = false;
+        trigger.enterActions = t.actions;
+        objects.push_back(LogicObjectWithBlock(t.name, "DemoTrigger", trigger.Bytes()));
+    }
+}
+
 // The objects of the level's music and ambiance: the courtyard's music (autoplay, priority 1),
 // the arch's (its zone, priority 3), the garden's ambiance (its zone, priority 2) and the bell
 // zone, whose entry plays the spoken line and hushes the ambiance (a mix snapshot) until the
@@ -346,6 +439,7 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     fx.mode = DemoTrigger::kMode_Key;
     fx.channel = DemoTrigger::kChannel_Fx;
     fx.param = 6;
+    for (const std::string& name : ArenaLookTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
 
@@ -578,6 +672,7 @@ bool SaveArena(const std::string& root) {
     objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
     AddArenaAudio(objects, classes);
     objects.push_back(SectionBorderZone());
+    AddArenaLook(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
@@ -817,6 +912,17 @@ bool WriteGameRom(const std::string& root) {
              {"SaveGameManager", "SaveGameManager"}}) {
         managers.push_back(tools::LogicResource(className));
         managerObjects.push_back(LogicObject(name, className));
+    }
+    // The lenses' post effects and property overrides: 55 degrees, clips 0.1 and 300 m by default.
+    managers.push_back(tools::LogicResource("PostFXManager"));
+    managerObjects.push_back(LogicObject("PostFXManager", "PostFXManager"));
+    {
+        tools::ParamBlockBuilder b(24);
+        b.F32(12, 55.0f);
+        b.F32(16, 0.1f);
+        b.F32(20, 300.0f);
+        managers.push_back(tools::LogicResource("CamPropertiesManager"));
+        managerObjects.push_back(LogicObjectWithBlock("CamPropertiesManager", "CamPropertiesManager", b.Bytes()));
     }
     managers.push_back(tools::LogicResource("VOManager"));
     managerObjects.push_back(LogicObjectWithBlock("VOManager", "VOManager", VOManagerBlock()));

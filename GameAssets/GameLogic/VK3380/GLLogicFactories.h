@@ -46,7 +46,12 @@ class BaseObject;
     X(ClickableHUDManager) \
     X(EndLevelManager) \
     X(QuitGameManager) \
-    X(HUDCheckpoint)
+    X(HUDCheckpoint) \
+    X(PostFXManager) \
+    X(CamPropertiesManager) \
+    X(PostFXInitializer) \
+    X(ShadowMapInitializer) \
+    X(FXFogUtil)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

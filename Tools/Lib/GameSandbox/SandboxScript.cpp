@@ -250,10 +250,17 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             }
         } else if (a == "answer") {
             l.kind = ScriptLine::AnswerEntry;
-            if (w.size() != 4 || !LogicSandbox::IsRecordedEntry(w[2]) || !Number(w[3], &l.value, &l.integer)) {
-                return Fail(error, lineNo, "expected: answer <Table.Entry of a recorded table> <value>", raw);
+            if (w.size() < 4 || !LogicSandbox::IsRecordedEntry(w[2]) || !Number(w[3], &l.value, &l.integer)) {
+                return Fail(error, lineNo, "expected: answer <Table.Entry of a recorded table> <value>...", raw);
             }
             l.word = w[2];
+            // Further values answer the following calls in turn (the last one then stays).
+            for (size_t i = 3; i < w.size(); ++i) {
+                double v = 0.0;
+                bool integer = false;
+                if (!Number(w[i], &v, &integer)) return Fail(error, lineNo, "expected: answer <Table.Entry of a recorded table> <value>...", raw);
+                l.values.push_back(integer ? Value::Int(int64_t(v)) : Value::Float(v));
+            }
         } else if (a == "pad") {
             // Hardware values of the pad (names of the 18-value array, a value after '=' or 1).
             l.kind = ScriptLine::Pad;
@@ -442,7 +449,15 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             break;
         }
         case ScriptLine::AnswerEntry:
-            mSandbox.AnswerValue(l.word, l.integer ? Value::Int(int64_t(l.value)) : Value::Float(l.value));
+            if (l.values.size() <= 1) {
+                mSandbox.AnswerValue(l.word, l.integer ? Value::Int(int64_t(l.value)) : Value::Float(l.value));
+                break;
+            }
+            mSandbox.Answer(l.word, [values = l.values, next = size_t(0)](const Call&) mutable -> std::optional<Value> {
+                const Value v = values[next];
+                if (next + 1 < values.size()) ++next;
+                return v;
+            });
             break;
         case ScriptLine::TimeScale: mSandbox.SetTimeScale(float(l.value)); break;
         case ScriptLine::Pad: {

@@ -18,7 +18,8 @@
 // A payload word @<name> stands for the handle of the spawned object of that name (4 bytes).
 //   <frame> action <action name|0xHEX> [parameter words hex]
 //                                   (kMsg_DoAction with the record {0, action, 0, words})
-//   <frame> answer <Table.Entry> <value>
+//   <frame> answer <Table.Entry> <value>...        (values answer the calls in turn, the
+//                                                   last one then stays)
 //   <frame> timescale <scale>
 //   <frame> pad [A|B|X|Y|R|L|SELECT|START|DX|DY|CX|CY|TX|TY|TOUCH[=value]]...
 //                                   (one input update, message 11, with those pad values)
@@ -57,6 +58,7 @@ struct ScriptLine {
     float pose[6] = {0, 0, 0, 0, 0, 0};  // Pose: position, then the point looked at; Velocity:
                                          // the velocity; Wall: the two corners
     bool lookAt = false;            // Pose
+    std::vector<Value> values;      // AnswerEntry: the values in turn
 };
 
 // Reads a script. False with *error "line N: <reason>: <text>" at the first malformed line.
