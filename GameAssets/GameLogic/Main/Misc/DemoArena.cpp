@@ -159,12 +159,13 @@ void DemoFollowCamera::Follow(const BUVector3& at) {
     // Behind the hero (towards -Z) and above it, looking down at it. In the courtyard the
     // camera stays in front of the south wall (the walls are open from outside and the floor
     // ends at them): it comes closer, rising on its arm round the point of interest while it
-    // looks down at most 55 degrees, so the lower edge of the picture stays on the floor.
+    // looks down at most 60 degrees, so the lower edge of the picture (27.5 degrees below the
+    // axis under the lens's 55) stays in front of it, on the floor.
     float back = 6.0f, rise = 3.0f;
     if (std::fabs(at.x) <= kCourtyardHalf && std::fabs(at.z) <= kCourtyardHalf) {
         back = std::clamp(at.z + kCourtyardHalf - kWallGap, 0.25f, back);
         const float arm = 2.5f * 2.5f + 6.0f * 6.0f;
-        rise = 0.5f + std::min(std::sqrt(arm - back * back), back * 1.4281480f);  // tan 55 degrees
+        rise = 0.5f + std::min(std::sqrt(arm - back * back), back * 1.7320508f);  // tan 60 degrees
     }
     const BUVector3 pos(at.x, at.y + rise, at.z - back);
     const float dy = at.y + 0.5f - pos.y, dz = at.z - pos.z;
