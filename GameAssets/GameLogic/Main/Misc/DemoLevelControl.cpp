@@ -1,6 +1,8 @@
 // The game ROM arena's level control.
 #include "GameAssets/GameLogic/Main/Misc/DemoLevelControl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -108,8 +110,29 @@ void DemoLevelControl::BeginLevel() {
     if (hero != kInvalidGameObjHandle) mbPlaced = PlaceHero(hero);
 }
 
+// The fog unit reads its share from a 128-entry table indexed by the fragment's depth
+// A + B / z, so its samples crowd towards the near plane: under a lens with near 0.1 and far
+// 60 the last two samples stand at 5.8 m and 10.6 m, and a fog ending before the far plane
+// makes the last one (everything beyond 10.6 m) the strongest fog. The scene's fog is carried
+// over with its end moved just past the lens's far plane, so the last sample follows the
+// curve, and its exponent chosen so that the lens's last sample shows the scene's share there.
+PostFx_Fog DemoLevelControl::LensFog(const PostFx_Fog& scene, float lensNear, float lensFar) {
+    PostFx_Fog fog = scene;
+    const float s = scene.afValues[0], e = scene.afValues[1], a = scene.afValues[5];
+    if (!(lensNear > 0.0f) || !(lensFar > lensNear) || !(e > s) || !(a > 0.0f)) return fog;
+    const float A = lensFar / (lensFar - lensNear), B = -A * lensNear;
+    const float last = B / (127.0f / 128.0f - A);  // the distance of the table's last sample
+    const float end = lensFar * 1.01f;
+    if (!(last > s) || !(end > e)) return fog;
+    const float share = std::pow(std::min((last - s) / (e - s), 1.0f), scene.fGamma);  // the scene's
+    const float place = (last - s) / (end - s);                                         // the lens's
+    fog.afValues[1] = end;
+    if (share > 0.0f && share < 1.0f) fog.fGamma = std::log(share) / std::log(place);
+    return fog;
+}
+
 // Universe 0's camera system takes the picture once the scene has set up its own camera (the
-// scene's fog is carried over to the camera system's lens).
+// scene's fog is carried over to the camera system's lens, fitted to the lens's clip range).
 void DemoLevelControl::TakeCameras() {
     if (gpAPICamera == nullptr || gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
     const GameObjHandle scene = gpAPIGameObj->FindGameObjFromCRC(261, BUCRCGenerate("SceneCamera"));
@@ -119,7 +142,10 @@ void DemoLevelControl::TakeCameras() {
     if (scene != kInvalidGameObjHandle && gpAPICamera->GetRenderCam(0) != scene) return;
     mbCamerasTaken = true;
     PostFx_Fog fog{};
-    if (scene != kInvalidGameObjHandle && gpAPICamera->PostFxGetFog(scene, nullptr, fog)) gpAPICamera->PostFxSetFog(lens, nullptr, &fog);
+    if (scene != kInvalidGameObjHandle && gpAPICamera->PostFxGetFog(scene, nullptr, fog)) {
+        fog = LensFog(fog, gpAPICamera->GetNearClipping(lens, nullptr), gpAPICamera->GetFarClipping(lens, nullptr));
+        gpAPICamera->PostFxSetFog(lens, nullptr, &fog);
+    }
     gpAPILogic->SendMessage(cameras, nullptr, kMsg_CameraTakeoverRender, nullptr);
 }
 

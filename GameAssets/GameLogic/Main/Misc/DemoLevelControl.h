@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "Engine/GameObj/GOCamera.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLevelControl.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 
@@ -36,6 +37,8 @@ public:
     void BeginLevel() override;
 
     uint32_t GetCheckpointCount() const { return muiCheckpointCount; }
+    // A scene camera's fog as a lens with other clip distances shows it alike.
+    static PostFx_Fog LensFog(const PostFx_Fog& scene, float lensNear, float lensFar);
 
 private:
     void Update(float dt);
