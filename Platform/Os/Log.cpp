@@ -66,6 +66,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"checkpoint", "checkpoints reached, refused and rolled back, respawns and skipped auto-saves"},
     {"gamesave", "the game's save image: images and slots refused by the parser, with the field and its range"},
     {"game", "the game's busy, pause and disable-render flags and input mask as they change"},
+    {"timescale", "the time scale of each frame while a slow-motion request runs, and requests as they end"},
     {"gamehud", "the game HUD: element states, forced actions on layers and elements, transitions covering the game"},
     {"physics", "the physics step of each frame and activation-state changes of named bodies"},
     {"wallcrawl", "the crawl sphere's moves and the refreshes of its object cache"},

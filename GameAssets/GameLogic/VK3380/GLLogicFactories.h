@@ -21,7 +21,9 @@ class BaseObject;
     X(Checkpoint) \
     X(PseudoThread) \
     X(HUDAnimHelper) \
-    X(HUDButtonHelper)
+    X(HUDButtonHelper) \
+    X(TimeScaleManager) \
+    X(TimeScaleRequest)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -93,7 +93,7 @@ void OtherChannel(const char* channel, const char* line, void* user) {
 }
 
 // The game's log channels written into the trace.
-constexpr const char* kGameChannels[] = {"game", "gamehud", "level", "gameinput", "zone"};
+constexpr const char* kGameChannels[] = {"game", "gamehud", "level", "gameinput", "zone", "timescale"};
 
 }  // namespace
 
