@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Platform/Applet/Applet.h"
+#include "Platform/Clock/DateTime.h"
 #include "Platform/Cfg/Config.h"
 #include "Platform/Fs/HostWrite.h"
 #include "Platform/Fs/SaveData.h"
@@ -70,6 +71,8 @@ const OptionText kOptionTexts[] = {
     {kOpt_Eye, "  --eye EYE          what the window shows of the upper screen: left (the default), right,\n"
                "                     or anaglyph (left eye red, right eye cyan, for red-cyan glasses)\n"},
     {kOpt_3DSlider, "  --3d-slider V      the 3D slider's position, 0 (both eyes the same) to 1 (the default)\n"},
+    {kOpt_Date, "  --date D           the console's date and time at start, YYYY-MM-DDTHH:MM:SS (a repeatable\n"
+                "                     run starts at 2011-06-15T10:20:30; otherwise the host's clock)\n"},
     {kOpt_FrameClock, "  --frame-clock      run on the frame clock (one display period per vertical sync, as\n"
                       "                     headless --png runs do): repeatable frames, also in a window\n"},
     {kOpt_GpuThreads, "  --gpu-threads N    threads drawing on the software GPU, 1 to 64 (default: the cores\n"
@@ -131,7 +134,7 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                                    {"--eye", kOpt_Eye},       {"--3d-slider", kOpt_3DSlider},
                                    {"--frame-clock", kOpt_FrameClock}, {"--sound-mode", kOpt_SoundMode},
                                    {"--gpu-threads", kOpt_GpuThreads},
-                                   {"--wav", kOpt_Wav}};
+                                   {"--wav", kOpt_Wav},       {"--date", kOpt_Date}};
     Options o;
     bool eyeGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -264,6 +267,15 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
             case kOpt_Wav:
                 o.wavFile = v;
                 break;
+            case kOpt_Date: {
+                DateTime parsed{};
+                if (!ParseDateTime(v, &parsed)) {
+                    *error = std::string("bad date '") + v + "' (YYYY-MM-DDTHH:MM:SS, years 2000 to 2099)";
+                    return false;
+                }
+                o.date = v;
+                break;
+            }
             case kOpt_3DSlider:
                 if (!ParseSliderValue(v, &o.slider3d)) {
                     *error = std::string("bad 3D slider position '") + v + "' (a decimal number from 0 to 1)";
@@ -361,6 +373,10 @@ bool ApplyOptions(const Options& options, std::string* error, int* exitStatus) {
         options.frameClock || ((!options.pngDir.empty() || !options.wavFile.empty()) && !options.window);
     if (frameClock && UsingHostClock()) SetClock(GpuVSyncClock());
     if (!frameClock && GetClock() == GpuVSyncClock()) SetClock(nullptr);
+    // The console's date: given, or the fixed start of a repeatable run; else the host's.
+    DateTime start = DefaultStartDateTime();
+    if (!options.date.empty()) ParseDateTime(options.date.c_str(), &start);
+    SetStartDateTime(!options.date.empty() || frameClock ? &start : nullptr);
     AppletInstallSignalHandlers();
     return true;
 }

@@ -29,6 +29,7 @@ struct Options {
     uint8_t soundMode = 1;    // --sound-mode mono|stereo|surround: the console's sound output setting
     uint32_t gpuThreads = 0;  // --gpu-threads N: software GPU drawing threads, 1 to 64 (0: cores up to 8)
     std::string wavFile;      // --wav FILE: write the sound mix as a WAV file
+    std::string date;         // --date YYYY-MM-DDTHH:MM:SS: the console's date and time at start
     bool help = false;
 };
 
@@ -52,7 +53,8 @@ enum OptionBits : unsigned {
     kOpt_SoundMode = 1u << 15,
     kOpt_GpuThreads = 1u << 16,
     kOpt_Wav = 1u << 17,
-    kOpt_All = 0x3FFFFu,
+    kOpt_Date = 1u << 18,
+    kOpt_All = 0x7FFFFu,
 };
 
 // Application memory accepted by --app-memory.

@@ -20,6 +20,7 @@
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
 namespace gamerom {
@@ -33,6 +34,9 @@ constexpr uint32_t kMainPackage = 1;
 constexpr uint32_t kFrontScreenPackage = 3;
 constexpr uint32_t kStartupPackage = 4;
 constexpr uint32_t kArenaPackage = 10;
+constexpr uint32_t kArenaNorthPackage = 12;
+constexpr uint32_t kArenaSouthPackage = 13;
+constexpr uint32_t kGameAnimPackage = 20;
 constexpr uint32_t kFrontScreenDataPackage = 101;
 constexpr uint32_t kGameHudPackage = 999;
 
@@ -40,15 +44,6 @@ bool Save(tools::PakWriter& w, const std::string& root, const std::string& path)
     if (w.SaveToRom(root, path.c_str())) return true;
     std::fprintf(stderr, "MakeDemo: cannot write %s/%s\n", root.c_str(), path.c_str());
     return false;
-}
-
-// A package with nothing in it yet (its role's objects come with the classes that fill it).
-bool SaveEmptyPackage(const std::string& root, uint32_t index, const std::string& name, const std::string& info) {
-    tools::PakWriter w;
-    w.FileHeader();
-    tools::WritePackageHeader(w, index, "game", info);
-    tools::WriteStreamedDataStart(w);
-    return Save(w, root, "Data/" + name + ".pak");
 }
 
 tools::PakGameObj LogicObject(const std::string& name, const std::string& className) {
@@ -188,6 +183,99 @@ void AddStartPoints(std::vector<tools::PakGameObj>& objects) {
     }
 }
 
+// The logo jingle's cue and the object it plays at, as the start-up control names them.
+constexpr uint32_t kJingleCueCRC = 0x06B82A2Cu;
+constexpr uint32_t kJingleObjectCRC = 0x1066EB86u;
+
+tools::PakGameObj Jingle() {
+    tools::PakGameObj o;
+    o.name = "LogoJingle";
+    o.crc = kJingleObjectCRC;
+    o.refResources = {{12, kJingleCueCRC}};  // the cue's samples load with the object
+    return o;
+}
+
+// The border between the arena's two streamed sections, along the north wall of the
+// courtyard and beyond: the hero inside it is in section 2.
+tools::PakGameObj SectionBorderZone() {
+    tools::PakGameObj o;
+    o.name = "SectionBorder";
+    o.type = 262;
+    o.zone.height = 3.0f;
+    o.zone.points = {{-12.0f, 0.0f, 4.2f}, {12.0f, 0.0f, 4.2f}, {12.0f, 0.0f, 30.0f}, {-12.0f, 0.0f, 30.0f}};
+    return o;
+}
+
+// A streamed section of the arena: one crate of the courtyard's crate mesh (from the arena).
+bool SaveArenaSection(const std::string& root, uint32_t index, const std::string& name, float x, float z) {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, index, "game", "arena section " + name);
+    tools::WriteGameObjChunk(w, {scenedemo::CrateModel(name + "Crate", x, 0.0f, z)});
+    tools::WriteStreamedDataStart(w);
+    return Save(w, root, "Data/" + name + ".pak");
+}
+
+// A front-end page: its stand-in's object and its windows (written hidden: the stand-in shows
+// them).
+bool SaveFrontPage(const std::string& root, uint32_t index, const std::string& name, const std::string& info,
+                   const std::string& objectName, const std::string& className,
+                   const std::vector<huddemo::TextPageWindow>& windows) {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, index, "game", info);
+    const huddemo::TextPageStreamed page = huddemo::WriteTextPage(w, name, windows);
+    tools::WriteLibrary(w, kLogicLibrary, {tools::LogicResource(className)});
+    tools::WriteGameObjChunk(w, {LogicObject(objectName, className)});
+    tools::WriteStreamedDataStart(w);
+    huddemo::WriteTextPageStreamed(w, page);
+    return Save(w, root, "Data/" + name + ".pak");
+}
+
+huddemo::TextPageWindow PageWindow(const std::string& name, uint32_t screen, float x, float y, float width,
+                                   float height, uint32_t colour, const std::u16string& text) {
+    huddemo::TextPageWindow p;
+    p.name = name;
+    p.screen = screen;
+    p.pos[0] = x, p.pos[1] = y, p.pos[2] = width, p.pos[3] = height;
+    p.colour = colour;
+    p.text = text;
+    return p;
+}
+
+// The front-screen data (101): the legal page on the lower screen.
+bool SaveFrontScreenData(const std::string& root) {
+    return SaveFrontPage(root, kFrontScreenDataPackage, "FrontScreenData", "front-screen data: the legal page",
+                         "LegalScreen", "DemoLegalScreen",
+                         {PageWindow("LegalPage", 1, 0.0f, 0.0f, 1.0f, 0.5f, 0x101018FFu, u"LEGAL NOTICE"),
+                          PageWindow("LegalText", 1, 0.0f, 0.5f, 1.0f, 0.5f, 0x101018FFu, u"ALL RIGHTS RESERVED")});
+}
+
+// The front screen (3): its card on the upper screen, "PRESS START" on the lower one.
+bool SaveFrontScreen(const std::string& root) {
+    std::vector<huddemo::TextPageWindow> windows = {
+        PageWindow("FrontScreenCard", 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x402070FFu, u""),
+        PageWindow("FrontScreenTitle", 0, 0.0f, 0.3f, 1.0f, 0.4f, 0x00000000u, u"VK3380"),
+        PageWindow("PressStart", 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, u"PRESS START")};
+    windows[1].priority = 10;  // the title over the card
+    return SaveFrontPage(root, kFrontScreenPackage, "FrontScreen", "front screen: the start screen", "StartScreen",
+                         "DemoStartScreen", windows);
+}
+
+// The start-up level (4): only the start-up objects, since the level goes when the second
+// logo starts.
+bool SaveStartup(const std::string& root) {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, kStartupPackage, "game", "start-up level");
+    const soundbank::JingleStreamed jingle = soundbank::WriteJingleLibraries(w, kJingleCueCRC);
+    tools::WriteLibrary(w, kLogicLibrary, {tools::LogicResource("StartupControlVK3380")});
+    tools::WriteGameObjChunk(w, {LogicObject("StartupControl", "StartupControlVK3380"), Jingle()});
+    tools::WriteStreamedDataStart(w);
+    soundbank::WriteJingleStreamed(w, jingle);
+    return Save(w, root, "Data/Startup.pak");
+}
+
 // The player's stand-in: the crate model with the hero's logic.
 tools::PakGameObj Hero() {
     tools::PakGameObj o = scenedemo::CrateModel("Hero", 0.0f, 0.0f, -4.0f);
@@ -212,6 +300,7 @@ bool SaveArena(const std::string& root) {
     objects.push_back(LogicObject("HeroCamera", "DemoFollowCamera"));
     objects.push_back(LogicObject("LevelControl", "DemoLevelControl"));
     objects.push_back(LogicObject("FountainWatcher", "ZoneManager"));
+    objects.push_back(LogicObject("SectionBorderWatcher", "ZoneManager"));
     objects.push_back(LogicObject("PlayTime", "TimeStamp"));
     objects.push_back(FountainZone());
     AddStartPoints(objects);
@@ -221,6 +310,7 @@ bool SaveArena(const std::string& root) {
     AddCheckpoint(objects, 'B', 2, 0, -2.75f, 0.0f, -0.5f, 0.5f);
     AddCheckpoint(objects, 'C', 3, 2, -2.75f, 3.5f, 3.0f, 4.0f);
     objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
+    objects.push_back(SectionBorderZone());
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     const tools::PakOctree courtyard = tools::DemoCourtyardOctree();
@@ -232,28 +322,42 @@ bool SaveArena(const std::string& root) {
     return Save(w, root, "Data/Arena.pak");
 }
 
-// The start-up prefix of every input script (nothing until the start-up flow exists).
-constexpr uint32_t kStartupOffset = 0;
-constexpr const char* kStartupPrefix = "";
+// A text file of the game's sources; false, with the reason on stderr, when it cannot be read.
+bool ReadText(const std::string& path, std::string* text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "MakeDemo: cannot read %s\n", path.c_str());
+        return false;
+    }
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
+    std::fclose(f);
+    return true;
+}
 
-// Each input script of the game: "# offset P", the start-up prefix, then its steps moved on by
-// P frames (comment lines kept as they are).
+// Each input script of the game: "# offset P", "# start Start", the start-up prefix, then its
+// steps moved on by P frames (comment lines kept as they are). The prefix comes from
+// Input/startup-prefix.txt, whose first line "# offset P" gives the frames it takes (a multiple
+// of 10).
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
-    for (const arena::Area& area : arena::Areas()) {
-        const char* name = area.script;
-        const std::string source = std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt";
-        std::FILE* f = std::fopen(source.c_str(), "rb");
-        if (f == nullptr) {
-            std::fprintf(stderr, "MakeDemo: cannot read %s\n", source.c_str());
-            return false;
-        }
+    std::string prefix;
+    if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/startup-prefix.txt", &prefix)) return false;
+    unsigned long offset = 0;
+    if (std::sscanf(prefix.c_str(), "# offset %lu", &offset) != 1 || offset % 10 != 0) {
+        std::fprintf(stderr, "MakeDemo: startup-prefix.txt must begin with \"# offset P\" (P a multiple of 10)\n");
+        return false;
+    }
+    prefix = prefix.substr(prefix.find('\n') + 1);
+    // The demos' scripts start in their areas; the start-up run starts in the default one.
+    std::vector<std::pair<const char*, const char*>> scripts;  // script, area
+    for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
+    scripts.emplace_back("startup", arena::kDefaultArea);
+    for (const auto& [name, areaName] : scripts) {
         std::string text;
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        std::fclose(f);
-        std::string out = "# offset " + std::to_string(kStartupOffset) + "\n# start " + area.name + "\n" + kStartupPrefix;
+        if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
+        std::string out = "# offset " + std::to_string(offset) + "\n# start " + areaName + "\n" + prefix;
         size_t pos = 0;
         while (pos < text.size()) {
             size_t end = text.find('\n', pos);
@@ -265,7 +369,7 @@ bool WriteInputScripts(const std::string& root) {
             if (line.empty() || line[0] == '#' || rest == line.c_str()) {
                 out += line + "\n";
             } else {
-                out += std::to_string(frame + kStartupOffset) + rest + "\n";
+                out += std::to_string(frame + offset) + rest + "\n";
             }
         }
         if (!tools::WriteHostFile(root + "/Input/" + name + ".txt", out)) {
@@ -305,22 +409,27 @@ bool WriteGameRom(const std::string& root) {
     tools::PakWriter main;
     main.FileHeader();
     tools::WritePackageHeader(main, kMainPackage, "game", "game: main package");
-    tools::WritePackageList(main, {{kFrontScreenPackage, "FrontScreen", {}},
+    tools::WritePackageList(main, {{kFrontScreenPackage, "FrontScreen", {kFrontScreenDataPackage}},
                                    {kStartupPackage, "Startup", {}},
                                    {kArenaPackage, "Arena", {}},
-                                   {tools::kAnimDemoIndex, "Anim", {}},
+                                   {kArenaNorthPackage, "ArenaNorth", {kArenaPackage}},
+                                   {kArenaSouthPackage, "ArenaSouth", {kArenaPackage}},
+                                   {kGameAnimPackage, "Anim", {}},
                                    {kFrontScreenDataPackage, "FrontScreenData", {}},
                                    {kGameHudPackage, "GameHUD", {}}});
     std::vector<tools::PakResource> managers;
     std::vector<tools::PakGameObj> managerObjects;
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
+             {"StartupSettings", "StartupControl"},
              {"FlagProbe", "DemoFlagProbe"},
              {"InputManager", "InputManagerVK3380"},
              {"LevelManager", "LevelManager"},
+             {"GameStateManager", "GameStateManagerVK3380"},
+             {"GameManager", "GameManager"},
+             {"LevelStreamingManager", "LevelStreamingManager"},
+             {"MoviePlayer", "MoviePlayer"},
              {"ZoneWatcherTemplate", "ZoneManager"},
-             {"UniverseManager", "UniverseManager"},
-             {"LevelBoot", "DemoLevelBoot"},
-             {"GameManager", "GameManager"}}) {
+             {"UniverseManager", "UniverseManager"}}) {
         managers.push_back(tools::LogicResource(className));
         managerObjects.push_back(LogicObject(name, className));
     }
@@ -335,25 +444,25 @@ bool WriteGameRom(const std::string& root) {
 
     // Anim.pak: the walker's animations, as the showcase writes them.
     tools::PakWriter anim;
-    tools::WriteAnimDemoPackage(anim, tools::kAnimDemoIndex);
+    tools::WriteAnimDemoPackage(anim, kGameAnimPackage);
 
     if (!Save(main, root, "Data/Main.pak") || !Save(anim, root, "Data/Anim.pak") || !SaveArena(root) ||
-        !SaveEmptyPackage(root, kFrontScreenPackage, "FrontScreen", "front screen") ||
-        !SaveEmptyPackage(root, kStartupPackage, "Startup", "start-up level") ||
-        !SaveEmptyPackage(root, kFrontScreenDataPackage, "FrontScreenData", "front-screen data") ||
-        !SaveGameHud(root)) {
+        !SaveArenaSection(root, kArenaNorthPackage, "ArenaNorth", 1.5f, 1.0f) ||
+        !SaveArenaSection(root, kArenaSouthPackage, "ArenaSouth", 2.0f, 3.5f) || !SaveFrontScreen(root) ||
+        !SaveStartup(root) || !SaveFrontScreenData(root) || !SaveGameHud(root)) {
         return false;
     }
 
-    // Until the start-up flow exists, the package script brings the arena in.
+    // The start-up flow brings the levels in (start-up control: 4; the start-up level: 101, 3
+    // and 999; the start screen: the arena). The start-up level keeps the reference the script
+    // gives it, so its objects outlive the level manager's kill when the second logo starts and
+    // end by themselves; the walker's animations, which share the walker's geometry with the
+    // arena, wait for it.
     const std::string script =
         "# <frame> load|unload|forceunload|activate|deactivate <package index>\n"
-        "# The arena (10) is loaded and activated by the level manager from frame 2; the walker's\n"
-        "# animations, which share the walker's geometry with it, are queued after it.\n"
         "1 load 999    # GameHUD\n"
-        "2 activate 999\n"
-        "3 load 12     # Anim: the walker's animations\n"
-        "4 activate 12\n";
+        "1 load 4      # Startup\n"
+        "2 activate 999\n";
     mkdir((root + "/Debug").c_str(), 0755);
     if (!tools::WriteHostFile(root + "/Debug/PackageScript.txt", script)) {
         std::fprintf(stderr, "MakeDemo: cannot write %s/Debug/PackageScript.txt\n", root.c_str());

@@ -72,7 +72,8 @@ RegistryEntry sClasses[] = {
     {"DemoHero", &GLInstanciateDemoHero, {kNoCRC}, {false}},
     {"DemoFollowCamera", &GLInstanciateDemoFollowCamera, {kNoCRC}, {false}},
     {"DemoLevelControl", &GLInstanciateDemoLevelControl, {kNoCRC}, {false}},
-    {"DemoLevelBoot", &GLInstanciateDemoLevelBoot, {kNoCRC}, {false}},
+    {"DemoLegalScreen", &GLInstanciateDemoLegalScreen, {kNoCRC}, {false}},
+    {"DemoStartScreen", &GLInstanciateDemoStartScreen, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

@@ -22,6 +22,10 @@ class BaseObject;
     X(PseudoThread) \
     X(HUDAnimHelper) \
     X(HUDButtonHelper) \
+    X(StartupControl) \
+    X(StartupControlVK3380) \
+    X(GameStateManagerVK3380) \
+    X(LevelStreamingManager) \
     X(TimeScaleManager) \
     X(TimeScaleRequest)
 
@@ -35,4 +39,5 @@ BaseObject* GLInstanciateDemoFlagProbe(void* paramData, uint32_t* out1, uint32_t
 BaseObject* GLInstanciateDemoHero(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoFollowCamera(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoLevelBoot(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoLegalScreen(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoStartScreen(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -18,7 +18,10 @@
 
 namespace {
 
-constexpr int kTransitionFrames = 100;
+// Every game script begins with the start-up prefix (logos, legal page, start screen): the
+// walk's own frames come after it.
+constexpr int kPrefixFrames = 120;
+constexpr int kTransitionFrames = kPrefixFrames + 100;
 
 // Runs vk3380 on the game ROM with the walk script, a PNG of every frame and the gamehud
 // channel's lines in dir/log.txt; true when it exits with status 0.
@@ -74,7 +77,7 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
 
     // The first frame that darkens, the brightness just before it, the darkest and the last.
     std::vector<double> mean;
-    for (int f = 10; f < kTransitionFrames - 1; ++f) {
+    for (int f = kPrefixFrames + 10; f < kTransitionFrames - 1; ++f) {
         mean.push_back(MeanBrightness(dir.Path(), f));
         ASSERT_GE(mean.back(), 0.0) << "frame " << f << " unreadable";
     }
@@ -89,25 +92,27 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
     for (size_t i = size_t(first); i < mean.size(); ++i) {
         if (mean[i] < darkest) darkest = mean[i], darkAt = i;
     }
-    EXPECT_LT(darkest, before * 0.1) << "at frame " << darkAt + 10;
+    EXPECT_LT(darkest, before * 0.1) << "at frame " << darkAt + kPrefixFrames + 10;
     EXPECT_GE(mean.back(), before * 0.5) << "the screen clears again";
     // Fade-in 0.3 s: the darkest frame comes 9 frames (at 30 a second) after the first.
     EXPECT_EQ(darkAt - size_t(first), 8u);
 
-    // Frame 37: the screen half covered, the hero at the fountain's edge.
+    // Three frames into the fade: the screen half covered, the hero at the fountain's edge (the
+    // start-up's length decides on which frame of the run the walk reaches it).
+    const int halfCovered = kPrefixFrames + 10 + first + 3;
     std::vector<uint8_t> rgb;
     uint32_t w = 0, h = 0;
-    ASSERT_TRUE(testsupport::ReadPngRgb(FramePng(dir.Path(), 37), rgb, w, h));
+    ASSERT_TRUE(testsupport::ReadPngRgb(FramePng(dir.Path(), halfCovered), rgb, w, h));
     const uint32_t off = testsupport::CompareWithGolden(
         testsupport::GoldenPath(__FILE__, "Tests/GameAssets/DemoRun/GameTransitionRunTests.cpp",
-                                "game-transition-frame000037-upper-left.png"),
+                                "game-transition-half-covered-upper-left.png"),
         rgb, w, h, 8);
     EXPECT_LE(off, w * h * 3 / 200) << off << " components differ from the golden";
 
     // The lower screen: the button help bar along its bottom with its light labels (white under
     // the frames' light blue), nothing above it.
     char lower[64];
-    std::snprintf(lower, sizeof lower, "/png/frame%06d-lower.png", 60);
+    std::snprintf(lower, sizeof lower, "/png/frame%06d-lower.png", kPrefixFrames + 60);
     ASSERT_TRUE(testsupport::ReadPngRgb(dir.Path() + lower, rgb, w, h));
     ASSERT_EQ(w, 320u);
     uint32_t whiteInBar = 0, litAbove = 0;

@@ -108,6 +108,15 @@ bool FakeWorld::Answer(const CallIn& call, sandbox::Answer* out) {
     if (table == "APIMovie") return AnswerMovie(entry, call, out);
     if (table == "APISaveGame") return AnswerSave(entry, call, out);
     if (table == "APIAudio" || table == "APICamera" || table == "APIPhysic") return AnswerHandle(table, entry, out);
+    if (table == "API3DS" && entry == "AllowHomeMenu") {
+        mbHomeMenuAllowed = U(call, 0) != 0;
+        *out = Int(0);
+        return true;
+    }
+    if (table == "API3DS" && entry == "IsHomeMenuAllowed") {
+        *out = Int(mbHomeMenuAllowed ? 1 : 0);
+        return true;
+    }
     return false;
 }
 

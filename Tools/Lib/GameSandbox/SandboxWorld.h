@@ -72,6 +72,8 @@ public:
     void SetSaveFault(SaveFault fault) { meSaveFault = fault; }
     // The save files ("data:" archive), by name.
     std::map<std::string, std::vector<uint8_t>>& SaveFiles() { return mFiles; }
+    // The HOME menu's permission as AllowHomeMenu last set it (allowed at start).
+    bool HomeMenuAllowed() const { return mbHomeMenuAllowed; }
     // When off, the world answers nothing (every recorded entry gives its `none`).
     void SetEnabled(bool on) { mbEnabled = on; }
 
@@ -100,6 +102,7 @@ private:
     void PostSaveResult(uint32_t message, uint8_t result, uint8_t device);
 
     bool mbEnabled = true;
+    bool mbHomeMenuAllowed = true;
     uint32_t muiFrame = 0;
     float mfDt = 1.0f / 30.0f;
     float mfTimeScale = 1.0f;

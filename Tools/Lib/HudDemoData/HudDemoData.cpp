@@ -346,6 +346,68 @@ void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>
     WriteWindowLibrary(w, entries);
 }
 
+TextPageStreamed WriteTextPage(tools::PakWriter& w, const std::string& prefix,
+                               const std::vector<TextPageWindow>& windows) {
+    tools::WriteLanguageMap(w, {1});
+    tools::PakStringTable table;
+    table.name = prefix + "TextEn";
+    table.languageMask = 0x1;
+    for (const TextPageWindow& p : windows) {
+        if (!p.text.empty()) table.rows.push_back({p.name + "Text", {p.text}, {}});
+    }
+    if (!table.rows.empty()) tools::WriteStringTableLibrary(w, {table});
+    tools::TexImage atlas;
+    tools::PakFont font;
+    HudDemoFont(atlas, font);
+    tools::PakTexture fontTexture;
+    tools::MakeTexture(atlas, tools::kTex_RGBA8, 1, false, fontTexture);
+    TextPageStreamed page;
+    page.textures = {HudDemoTexture(prefix + "FontTex", fontTexture)};
+    page.patches = tools::WriteStreamedLibrary(w, kHudDemoTextureLibrary, page.textures);
+    font.textureCRCs = {tools::PakCrc(prefix + "FontTex")};
+    tools::PakStreamedEntry fontEntry;
+    fontEntry.name = prefix + "Font";
+    fontEntry.bodyVersion = 3;
+    fontEntry.body = tools::FontBody(font);
+    tools::WriteStreamedLibrary(w, kHudDemoFontLibrary, {fontEntry});
+    tools::PakTextStyle style;
+    style.fontCRC = tools::PakCrc(prefix + "Font");
+    style.colour = 0xFFFFFFFFu;
+    style.colour2 = 0xC0000000u;
+    style.value7 = style.value8 = 4.0f;
+    style.scaleX = style.scaleY = 2.0f;
+    style.spacing = 1.0f / 400.0f;
+    tools::PakStreamedEntry styleEntry;
+    styleEntry.name = prefix + "Style";
+    styleEntry.bodyVersion = 1;
+    styleEntry.body = tools::TextStyleBody(style);
+    tools::WriteStreamedLibrary(w, kHudDemoStyleLibrary, {styleEntry});
+    std::vector<HudDemoEntry> entries;
+    for (const TextPageWindow& p : windows) {
+        HudDemoWnd v;
+        // A coloured panel draws its background (0x20); a text alone draws only its text.
+        v.flags = (p.visible ? 0x1u : 0x0u) | (p.screen == 0 ? 0x10u : 0x0u) | ((p.colour & 0xFFu) != 0 ? 0x20u : 0x0u) |
+                  (p.parent.empty() ? 0x0u : 0x200u);
+        v.screen = p.screen;
+        v.parent = p.parent;
+        v.priority = p.priority;
+        for (int i = 0; i < 4; ++i) v.pos[i] = p.pos[i], v.colours[i] = p.colour;
+        if (!p.text.empty()) {
+            v.text = true;
+            v.style = prefix + "Style";
+            v.string = p.name + "Text";
+            v.textColour = p.textColour;
+        }
+        entries.push_back({p.name, {v}, 0});
+    }
+    WriteWindowLibrary(w, entries);
+    return page;
+}
+
+void WriteTextPageStreamed(tools::PakWriter& w, const TextPageStreamed& page) {
+    tools::WriteStreamedData(w, page.textures, page.patches);
+}
+
 bool WriteHudDemo(const std::string& root) {
     tools::PakWriter w;
     w.FileHeader();

@@ -61,6 +61,32 @@ private:
     std::vector<size_t> mPatches;
 };
 
+// A window of a text page: a coloured panel, with a text in the page's style when `text` is
+// given (the page's string table holds it under the window's name).
+struct TextPageWindow {
+    std::string name;
+    uint32_t screen = 1;  // 0 upper (the wide variant), 1 lower
+    float pos[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    uint32_t colour = 0x000000FFu;  // 0xRRGGBBAA
+    std::u16string text;
+    uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue
+    std::string parent;   // empty: the root of its screen
+    bool visible = false; // written hidden: the page's logic shows it
+    uint32_t priority = 0;
+};
+
+// The streamed part of a text page (its font texture), written after the objects.
+struct TextPageStreamed {
+    std::vector<tools::PakStreamedEntry> textures;
+    std::vector<size_t> patches;
+};
+
+// Writes the libraries of a text page (English strings, the built-in font as "<prefix>Font",
+// its style "<prefix>Style", the windows); the caller writes its objects chunk, then
+// WriteStreamedDataStart and WriteTextPageStreamed.
+TextPageStreamed WriteTextPage(tools::PakWriter& w, const std::string& prefix, const std::vector<TextPageWindow>& windows);
+void WriteTextPageStreamed(tools::PakWriter& w, const TextPageStreamed& page);
+
 // Writes Data/HudDemo.pak under root; false on a host error.
 bool WriteHudDemo(const std::string& root);
 // The script lines that load and activate the package.

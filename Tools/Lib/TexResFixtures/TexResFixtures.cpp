@@ -424,6 +424,7 @@ std::vector<size_t> WriteStreamedLibrary(PakWriter& w, uint32_t chunkType, const
         w.Begin(kSubChunk_LibraryEntry, 1);
         PakResource header;
         header.name = e.name;
+        header.crc = e.crc;
         header.headerVersion = e.preload ? 3 : 5;
         header.preload = e.preload;
         const size_t at = w.Size();

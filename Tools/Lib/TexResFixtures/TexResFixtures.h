@@ -135,6 +135,7 @@ std::vector<uint8_t> BinaryDataBody(uint32_t size);
 // One entry of a library written by WriteStreamedLibrary.
 struct PakStreamedEntry {
     std::string name;
+    uint32_t crc = 0;               // 0: the CRC of name
     uint16_t bodyVersion = 1;
     std::vector<uint8_t> body;      // payload of the body chunk
     std::vector<uint8_t> streamed;  // payload of the streamed data chunk (empty: none)

@@ -112,6 +112,14 @@ struct Writer {
 bool DemoMovieDesc(const std::string& name, MovieDesc& desc) {
     desc = MovieDesc();
     if (name == "DemoMovie") return true;
+    if (name == "Logo0" || name == "Logo1" || name == "Logo2") {
+        desc.uiWidth = 400;
+        desc.uiHeight = 240;
+        desc.uiFrameCount = 30;
+        desc.bAudio = false;
+        desc.iLogo = name.back() - '0';
+        return true;
+    }
     if (name == "DemoMovieLong") {
         desc.uiWidth = 400;
         desc.uiHeight = 240;
@@ -121,7 +129,28 @@ bool DemoMovieDesc(const std::string& name, MovieDesc& desc) {
     return false;
 }
 
-std::vector<std::string> DemoMovieNames() { return {"DemoMovie", "DemoMovieLong"}; }
+std::vector<std::string> DemoMovieNames() { return {"DemoMovie", "DemoMovieLong", "Logo0", "Logo1", "Logo2"}; }
+
+namespace {
+
+// The logo cards: "LOGO n" in 3x5 cells of kLogoCell pixels, centred, on the logo's colour.
+constexpr uint32_t kLogoCell = 12;
+constexpr uint8_t kLetterL[5] = {4, 4, 4, 4, 7};
+constexpr uint8_t kLetterO[5] = {7, 5, 5, 5, 7};
+constexpr uint8_t kLetterG[5] = {7, 4, 5, 5, 7};
+constexpr Rgb kLogoColours[3] = {{30, 60, 170}, {170, 40, 40}, {30, 130, 60}};
+
+bool LogoCell(const MovieDesc& s, uint32_t x, uint32_t y) {
+    const uint8_t* glyphs[6] = {kLetterL, kLetterO, kLetterG, kLetterO, nullptr, kDigits[s.iLogo % 10]};
+    const uint32_t width = 6 * 4 * kLogoCell, height = 5 * kLogoCell;
+    const uint32_t left = (s.uiWidth - width) / 2, top = (s.uiHeight - height) / 2;
+    if (x < left || y < top || x >= left + width || y >= top + height) return false;
+    const uint32_t cx = (x - left) / kLogoCell, cy = (y - top) / kLogoCell;
+    const uint8_t* glyph = glyphs[cx / 4];
+    return glyph != nullptr && cx % 4 != 3 && ((glyph[cy] >> (2 - cx % 4)) & 1) != 0;
+}
+
+}  // namespace
 
 bool MovieCounterCell(const MovieDesc& desc, uint32_t frame, uint32_t digit, uint32_t column, uint32_t row,
                       uint32_t& x, uint32_t& y) {
@@ -145,6 +174,7 @@ void DrawMovieFrame(const MovieDesc& s, uint32_t frame, std::vector<uint8_t>& py
     for (uint32_t y = 0; y < h; y += 2)
         for (uint32_t x = 0; x < w; x += 2) {
             Rgb c = kBars[((x + shift) % w) * 8 / w];
+            if (s.iLogo >= 0) c = LogoCell(s, x, y) ? Rgb{235, 235, 235} : kLogoColours[s.iLogo % 3];
             if (x + 4 >= CounterLeft() && x < counterRight + 4 && y + 4 >= CounterTop(s) && y < counterBottom + 4) {
                 c = {16, 16, 16};
                 if (x >= CounterLeft() && y >= CounterTop(s) && x < counterRight && y < counterBottom) {

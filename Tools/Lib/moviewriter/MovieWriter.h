@@ -15,9 +15,12 @@ struct MovieDesc {
     uint32_t uiSampleRate = 22050;
     bool bAudio = true;
     bool bNut = false;  // NUT instead of Matroska
+    int32_t iLogo = -1;  // 0 to 2: a colour card reading "LOGO n" instead of the bars
 };
 
-// The demo's movies by name ("DemoMovie": 256x144, 4 s; "DemoMovieLong": 400x240, 10 s).
+// The demo's movies by name ("DemoMovie": 256x144, 4 s; "DemoMovieLong": 400x240, 10 s) and the
+// game's opening logos ("Logo0", "Logo1", "Logo2": 400x240 colour cards reading "LOGO n", 1 s,
+// silent).
 bool DemoMovieDesc(const std::string& name, MovieDesc& desc);
 std::vector<std::string> DemoMovieNames();
 

@@ -111,6 +111,28 @@ void WriteSoundDemoPackage(tools::PakWriter& w, uint32_t index) {
     tools::WriteStreamedData(w, samples, patches);
 }
 
+JingleStreamed WriteJingleLibraries(tools::PakWriter& w, uint32_t cueCrc) {
+    Category jingleCategory;
+    JingleStreamed jingle;
+    jingle.samples = {Entry("LogoJingleSample", {})};
+    jingle.samples[0].streamed = SampleStreamed({Chirp(440, 880, 1.5f, kRate, 0.4f)}, kRate);
+    jingle.samples[0].preload = 1;  // ready when the logos end
+    Cue cue;
+    cue.sounds = {"LogoJingleSound"};
+    std::vector<tools::PakStreamedEntry> cues = {Entry("LogoJingle", CueBody(cue), 6)};
+    cues[0].crc = cueCrc;
+    tools::WriteStreamedLibrary(w, kChunk_AudioCategoryLib, {Entry("LogoJingleCategory", CategoryBody(jingleCategory), 5)});
+    jingle.patches = tools::WriteStreamedLibrary(w, kChunk_AudioSampleLib, jingle.samples);
+    tools::WriteStreamedLibrary(w, kChunk_AudioSoundLib,
+                                {Entry("LogoJingleSound", SoundBody(OneSample("LogoJingleCategory", "LogoJingleSample")))});
+    tools::WriteStreamedLibrary(w, kChunk_AudioCueLib, cues);
+    return jingle;
+}
+
+void WriteJingleStreamed(tools::PakWriter& w, const JingleStreamed& jingle) {
+    tools::WriteStreamedData(w, jingle.samples, jingle.patches);
+}
+
 std::vector<uint8_t> DemoStreamsDat() {
     StreamsFile f;
     f.version = 11;

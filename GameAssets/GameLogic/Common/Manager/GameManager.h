@@ -130,6 +130,12 @@ public:
     static uint8_t smuiSpawnStatus;
     static uint8_t sbEndingGame;
     static uint8_t smbGameCompleted;
+    // The running challenge: its number (0 none), challenge mode, whether it is tracked and
+    // the difficulty from before it.
+    static uint32_t smuiCurrentChallenge;
+    static uint8_t smiChallengeMode;
+    static uint8_t smbIsCurrentChallengeTracked;
+    static uint32_t smuiPreChallengeDiff;
     static GameObjHandle smhMainLevelControl;
     static GameObjHandle smhSectionLevelControl;
     static GameObjHandle smhMyId;

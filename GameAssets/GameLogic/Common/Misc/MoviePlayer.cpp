@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIMovie.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
+#include "GameAssets/GameLogic/Main/Manager/InputManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -20,13 +21,15 @@ namespace {
 
 constexpr uint8_t kNoMovie = 255;
 constexpr uint32_t kNoHandle = 0xFFFFFFFFu;
-// The input mask that lets logic input 3 skip, and its priority.
+// The input mask that lets the skip inputs through, and its priority.
 constexpr uint32_t kSkipInputMask = 2;
 constexpr uint32_t kSkipInputPriority = 4;
+// The logic inputs that skip a movie: 3 (B or START) and 9 (A).
+constexpr uint32_t kSkipInputs[] = {3, 9};
 
-// The movie files of the game's ids, under "video\" in the game ROM.
+// The movie files of the game's ids, under "video\" in the game ROM: 0 to 2 the opening logos.
 constexpr const char* kMovieFiles[MoviePlayer::kMovieCount] = {
-    "Movie00", "Movie01", "Movie02", "Movie03", "Movie04", "Movie05", "Movie06",
+    "Logo0",   "Logo1",   "Logo2",   "Movie03", "Movie04", "Movie05", "Movie06",
     "Movie07", "Movie08", "Movie09", "Movie10", "Movie11", "Movie12",
 };
 
@@ -65,7 +68,7 @@ MoviePlayer::MoviePlayer(void* paramData)
       mbSkipped(0) {
     SetStateFn(kState_Idle, UpdateFn(&MoviePlayer::UpdateIdle), nullptr, nullptr);
     SetStateFn(kState_Preparing, nullptr, StateFn(&MoviePlayer::EnterPreparing), StateFn(&MoviePlayer::ExitPreparing));
-    SetStateFn(kState_Playing, nullptr, StateFn(&MoviePlayer::EnterPlaying), nullptr);
+    SetStateFn(kState_Playing, UpdateFn(&MoviePlayer::UpdatePlaying), StateFn(&MoviePlayer::EnterPlaying), nullptr);
     SetNextState(kState_Idle);
     if (gpAPIGameObj != nullptr) {
         gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
@@ -204,6 +207,19 @@ void MoviePlayer::EnterPlaying(uint32_t) {
         muiInputMask = GameStateManager::smInputMask.AddMask(kSkipInputMask, kSkipInputPriority);
     }
     gpAPIMovie->PlayPreparedMovie(handle);
+}
+
+// While skipping is allowed (the skip mask held), a skip input stops the movie; the movie
+// service then ends it and the requester hears it was skipped.
+void MoviePlayer::UpdatePlaying(float) {
+    if (muiInputMask == kNoHandle || mbSkipped != 0 || mCurrent.iMovieHandle < 0 || gpAPIMovie == nullptr) return;
+    for (uint32_t input : kSkipInputs) {
+        if (!InputManager::GetInputDown(1, input)) continue;
+        mbSkipped = 1;
+        VK_LOG("logic", "MoviePlayer: movie %u skipped", mCurrent.uiMovieId);
+        gpAPIMovie->StopMovie(uint32_t(mCurrent.iMovieHandle));
+        return;
+    }
 }
 
 void MoviePlayer::EndMovie(PlayMovieData& request) {

@@ -30,7 +30,7 @@ public:
     // Requests sent to the player object (smhMoviePlayerHandle); nothing when there is none.
     static void PlayMovie(uint32_t movieId, uint32_t flags, GameObjHandle requester);
     static void PlayMovieEx(const PlayMovieData& request);
-    // True lets the player skip the playing movie (logic input 3 under input mask 2).
+    // True lets the player skip the playing movie (logic inputs 3 and 9 under input mask 2).
     static void EnableSkipMovie(bool enable);
     // The file of a movie id under "video\", or null for an id without movie.
     static const char* MovieFile(uint32_t movieId);
@@ -43,6 +43,7 @@ private:
     void EnterPreparing(uint32_t previous);
     void ExitPreparing(uint32_t next);
     void EnterPlaying(uint32_t previous);
+    void UpdatePlaying(float dt);
     bool AddMovieToQueue(const PlayMovieData& request);
     bool PrepareQueuedMovie(PlayMovieData& request);
     void EndMovie(PlayMovieData& request);

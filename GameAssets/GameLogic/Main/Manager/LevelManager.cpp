@@ -31,15 +31,8 @@ constexpr uint32_t kMaxParentDepth = 32;
 
 uint32_t FrameCount() { return gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCount() : 0; }
 
-// The package's dependencies (none when its information cannot be read).
 uint32_t Dependencies(uint32_t package, uint16_t (&out)[PKPackageInfo::kMaxDependencies]) {
-    if (gpAPIPackage == nullptr) return 0;
-    PKPackageInfo info;
-    if (!gpAPIPackage->GetInformation(package, info)) return 0;
-    const uint32_t count = info.uiDependencyCount < PKPackageInfo::kMaxDependencies ? info.uiDependencyCount
-                                                                                      : PKPackageInfo::kMaxDependencies;
-    for (uint32_t i = 0; i < count; ++i) out[i] = info.uiDependencies[i];
-    return count;
+    return LevelManager::GetDependencies(package, out);
 }
 
 bool Failed(uint32_t package) { return gpAPIPackage != nullptr && gpAPIPackage->HasLoadFailed(package); }
@@ -263,6 +256,16 @@ void LevelManager::ForceUnload(uint32_t package) {
 }
 
 bool LevelManager::HasParent(uint32_t package, uint32_t ancestor) { return HasParentAt(package, ancestor, 0); }
+
+uint32_t LevelManager::GetDependencies(uint32_t package, uint16_t (&out)[kMaxDependencies]) {
+    static_assert(kMaxDependencies == PKPackageInfo::kMaxDependencies);
+    if (gpAPIPackage == nullptr) return 0;
+    PKPackageInfo info;
+    if (!gpAPIPackage->GetInformation(package, info)) return 0;
+    const uint32_t count = info.uiDependencyCount < kMaxDependencies ? info.uiDependencyCount : kMaxDependencies;
+    for (uint32_t i = 0; i < count; ++i) out[i] = info.uiDependencies[i];
+    return count;
+}
 
 void LevelManager::SendPauseWorld(uint8_t on) {
     GetObjParams query;

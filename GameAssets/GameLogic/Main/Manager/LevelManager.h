@@ -77,6 +77,10 @@ public:
     static bool IsWorldLoaded(uint32_t package);
     static bool IsWorldActivated(uint32_t package);
     static bool HasParent(uint32_t package, uint32_t ancestor);
+    // The package's dependencies, as its package information gives them (at most
+    // kMaxDependencies; none when the information cannot be read).
+    static constexpr uint32_t kMaxDependencies = 8;
+    static uint32_t GetDependencies(uint32_t package, uint16_t (&out)[kMaxDependencies]);
     // Forgets every record and the world pause, as at program start (tests and tools).
     static void ResetForTest();
 

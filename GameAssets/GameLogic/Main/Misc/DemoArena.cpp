@@ -157,18 +157,3 @@ GL_LOGIC_FACTORY(DemoFollowCamera)
 
 // ---------------------------------------------------------------------------------------------
 
-DemoLevelBoot::DemoLevelBoot(void* paramData) : BaseLogic(1, paramData), mbAsked(false) {
-    SetStateFn(0, UpdateFn(&DemoLevelBoot::Update), nullptr, nullptr);
-    SetNextState(0);
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
-}
-
-void DemoLevelBoot::Update(float) {
-    if (mbAsked || gpAPIEngine == nullptr || gpAPIEngine->GetFrameCount() < 2) return;
-    mbAsked = true;
-    LevelActivationData data;
-    data.uiFlags &= ~LevelManager::kFlag_LoadingScreen;
-    LevelManager::ActiveLevel(kArenaPackage, &data);
-}
-
-GL_LOGIC_FACTORY(DemoLevelBoot)

@@ -8,7 +8,6 @@
 //   respawn transform (the checkpoint's, in the player data) and walks again.
 // - DemoFollowCamera: keeps the scene's render camera behind and above the hero.
 // (The arena's level control, DemoLevelControl, has a file of its own.)
-// - DemoLevelBoot: asks the level manager for the arena on frame 2.
 #pragma once
 
 #include <cstdint>
@@ -42,14 +41,4 @@ public:
 
 private:
     void Update(float dt);
-};
-
-class DemoLevelBoot : public BaseLogic {
-public:
-    static constexpr uint32_t kArenaPackage = 10;
-    explicit DemoLevelBoot(void* paramData);
-
-private:
-    void Update(float dt);
-    bool mbAsked;
 };

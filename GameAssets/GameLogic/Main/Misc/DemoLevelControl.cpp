@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoArenaSections.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -126,24 +127,14 @@ bool DemoLevelControl::PlaceHero(GameObjHandle hero) {
 }
 
 void DemoLevelControl::WatchZones(GameObjHandle hero) {
-    // The fountain's placed watcher tells this control when the hero comes and goes.
+    // The fountain's placed watcher tells this control when the hero comes and goes; the hero
+    // asks for its own transition when it reaches the fountain.
     const GameObjHandle watcher = Find(kObjType, kFountainWatcher);
-    const GameObjHandle fountain = Find(kZoneType, kFountainZone);
-    if (watcher != kInvalidGameObjHandle && fountain != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-        ZoneManager::Setup setup{};
-        setup.hZone = fountain;
-        for (ZoneManager::ListenerData& l : setup.aListeners) {
-            l.hListener = kInvalidGameObjHandle;
-            l.cInside = 0;
-            l.fInterval = 0.0f;
-        }
-        setup.hWatched = hero;
-        setup.ucFlags = 0;
-        gpAPILogic->SendMessage(watcher, nullptr, kMsg_Activate, &setup);
-        ZoneManager::AddZoneListener(watcher, Self(), nullptr, 0.0f);
-        // The hero asks for its own transition when it reaches the fountain.
+    if (DemoArenaSections::WatchPlacedZone(kFountainWatcher, kFountainZone, hero, Self()) != kInvalidGameObjHandle) {
         ZoneManager::AddZoneListener(watcher, hero, nullptr, 0.0f);
     }
+    // The streamed sections, switched at the border north of the fountain.
+    DemoArenaSections::Begin(Self(), hero);
     // The checkpoints' zones and the hazard get watchers copied from the template.
     mhHazardZone = Find(kZoneType, kHazardZone);
     GameObjHandle zones[kMaxWatchers];
@@ -234,9 +225,11 @@ int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
             }
             return 1;
         case GameMessages::kMsg_ZoneEntered:
+            if (DemoArenaSections::OnZone(message, data)) return 1;
             if (data != nullptr) ZoneEntered(static_cast<const ZoneManager::NotifyListenerData*>(data)->hZone);
             return 1;
         case GameMessages::kMsg_ZoneExited:
+            DemoArenaSections::OnZone(message, data);
             return 1;
         default:
             break;

@@ -1,0 +1,55 @@
+// Stand-ins of the front end until the real screens exist:
+// - DemoLegalScreen (front-screen data, package 101): once its package is activated shows the
+//   legal text on the lower screen for 2 s or until A, holding the legal-screen busy flag (the
+//   HOME menu is forbidden meanwhile) and the menu input mask 0x02; shown once a run.
+// - DemoStartScreen (front screen, package 3): after the legal page shows "PRESS START" on the
+//   lower screen and the front screen's card on the upper one, with the menu input mask; START
+//   signs in (auto-save on), starts a new game and loads level 10, and once that level is
+//   activated unloads the front screen (package 3), as the real front end does.
+#pragma once
+
+#include <cstdint>
+
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+
+class DemoLegalScreen : public BaseLogic {
+public:
+    enum State_e : uint32_t { kState_Waiting = 0, kState_Shown = 1, kState_Done = 2, kStateCount = 3 };
+    static constexpr float kShowTime = 2.0f;
+    explicit DemoLegalScreen(void* paramData);
+    ~DemoLegalScreen() override;
+
+    // The legal page has been shown and closed in this run.
+    static bool smbDone;
+
+private:
+    void UpdateWaiting(float dt);
+    void EnterShown(uint32_t previous);
+    void UpdateShown(float dt);
+    void ExitShown(uint32_t next);
+    void Release();
+
+    float mfShownTime;
+    uint32_t muiBusyFlag;
+    uint32_t muiInputMask;
+};
+
+class DemoStartScreen : public BaseLogic {
+public:
+    enum State_e : uint32_t { kState_Waiting = 0, kState_Shown = 1, kState_Starting = 2, kState_Done = 3, kStateCount = 4 };
+    static constexpr uint32_t kFirstLevel = 10;
+    explicit DemoStartScreen(void* paramData);
+    ~DemoStartScreen() override;
+
+    // The start screen's sign-in: auto-save on.
+    void EnterSigningIn();
+
+private:
+    void UpdateWaiting(float dt);
+    void EnterShown(uint32_t previous);
+    void UpdateShown(float dt);
+    void UpdateStarting(float dt);
+    void Release();
+
+    uint32_t muiInputMask;
+};
