@@ -27,7 +27,9 @@ class BaseObject;
     X(GameStateManagerVK3380) \
     X(LevelStreamingManager) \
     X(TimeScaleManager) \
-    X(TimeScaleRequest)
+    X(TimeScaleRequest) \
+    X(HUDNotification) \
+    X(HUDNotificationBonus)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
