@@ -310,6 +310,8 @@ bool SaveArena(const std::string& root) {
     AddCheckpoint(objects, 'B', 2, 0, -2.75f, 0.0f, -0.5f, 0.5f);
     AddCheckpoint(objects, 'C', 3, 2, -2.75f, 3.5f, 3.0f, 4.0f);
     objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
+    // West of A, off the checkpoints' straight way and away from the fountain: slow motion.
+    objects.push_back(ZoneObject("SlowZone", AreaNamed("Checkpoints"), -5.0f, -3.75f, -2.5f, -1.25f));
     objects.push_back(SectionBorderZone());
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
@@ -354,6 +356,7 @@ bool WriteInputScripts(const std::string& root) {
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
     scripts.emplace_back("startup", arena::kDefaultArea);
+    scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
@@ -380,9 +383,17 @@ bool WriteInputScripts(const std::string& root) {
     return true;
 }
 
+// The text notifications' element, found by the CRC of its name in the game's data.
+tools::PakGameObj Notification() {
+    tools::PakGameObj o = LogicObject("Notification", "HUDNotification");
+    o.crc = 0x8704461Au;
+    return o;
+}
+
 // The game HUD (never paused): its strings, font and windows (the transition screen's
-// full-screen quad, the button help bar) and the HUD objects: the game's HUD manager, the
-// transition screen, the button help bar and the template the HUD animations are copied from
+// full-screen quad, the button help bar, the notification panel) and the HUD objects: the
+// game's HUD manager, the transition screen, the button help bar, the notifications and the
+// template the HUD animations are copied from
 // (its name is the one whose CRC the animation helper looks for).
 bool SaveGameHud(const std::string& root) {
     tools::PakWriter w;
@@ -392,11 +403,13 @@ bool SaveGameHud(const std::string& root) {
     hud.WriteResources(w);
     tools::WriteLibrary(w, kLogicLibrary,
                         {tools::LogicResource("HUDManagerVK3380"), tools::LogicResource("HUDTransitionScreen"),
-                         tools::LogicResource("HUDButtonHelper"), tools::LogicResource("HUDAnimHelper")});
+                         tools::LogicResource("HUDButtonHelper"), tools::LogicResource("HUDAnimHelper"),
+                          tools::LogicResource("HUDNotification")});
     tools::WriteGameObjChunk(w, {LogicObject("HUDManager", "HUDManagerVK3380"),
                                  LogicObject("TransitionScreen", "HUDTransitionScreen"),
                                  LogicObject("ButtonHelp", "HUDButtonHelper"),
-                                 LogicObject("HUDAnimHelperTemplate_cjakojljhf", "HUDAnimHelper")});
+                                 LogicObject("HUDAnimHelperTemplate_cjakojljhf", "HUDAnimHelper"),
+                                 Notification()});
     tools::WriteStreamedDataStart(w);
     hud.WriteStreamed(w);
     return Save(w, root, "Data/GameHUD.pak");
@@ -428,6 +441,7 @@ bool WriteGameRom(const std::string& root) {
              {"GameManager", "GameManager"},
              {"LevelStreamingManager", "LevelStreamingManager"},
              {"MoviePlayer", "MoviePlayer"},
+             {"TimeScaleManager", "TimeScaleManager"},
              {"ZoneWatcherTemplate", "ZoneManager"},
              {"UniverseManager", "UniverseManager"}}) {
         managers.push_back(tools::LogicResource(className));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDNotification.h"
@@ -64,7 +65,10 @@ TEST(HUDNotification, SevenQueuedDuringADisplayLeaveSixWaitingAndDropTheSeventh)
         ASSERT_TRUE(sb.Start());
         HUDNotification* n = LogicOf<HUDNotification>(sb, note);
         ASSERT_NE(n, nullptr);
+        // Idle first: with nothing queued the element switches itself off until a push.
+        for (int i = 0; i < 3; ++i) sb.Step(0.1f);
         sb.Send(note, kMsg_QueueNotification, Note(0));
+        EXPECT_TRUE(gpAPIGameObj->IsActive(sb.Handle(note), nullptr)) << "switched on again by the push";
         StepUntilActive(sb, note, 20);
         ASSERT_EQ(n->CurrentType(), 0u);
         EXPECT_EQ(LinesWithText(sb, "[gamehud] notification type 0 shown"), 1u);

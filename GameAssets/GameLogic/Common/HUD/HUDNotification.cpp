@@ -100,6 +100,13 @@ void NtActivateSelf(bool on) {
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, on ? 1u : 0u);
 }
 
+// Switches an element back on after a push: a deactivation left every state, so it enters
+// Inactive again.
+void NtWake(BaseObject& element) {
+    NtActivateSelf(true);
+    if (element.GetCurrentState(0) == 0xFFFFu) element.SetNextState(0);
+}
+
 void NtSend(GameObjHandle target, uint32_t message, void* data) {
     if (target != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(target, nullptr, message, data);
 }
@@ -266,7 +273,7 @@ void HUDNotification::Queue(const HUDNotificationParams& params) {
     if (entry.ucType == mucLastQueuedType && (entry.ucType == 10 || entry.ucType == 12)) return;
     mQueue.Push(entry);
     mucLastQueuedType = entry.ucType;
-    NtActivateSelf(true);
+    NtWake(*this);
 }
 
 void HUDNotification::ClearAll() {
@@ -341,7 +348,7 @@ int32_t HUDNotification::HandleAction(DoActionData* data) {
         p.fTime = mfClock;
         mQueue.Push(p);
         mucLastQueuedType = 9;
-        NtActivateSelf(true);
+        NtWake(*this);
     }
     return 1;
 }
@@ -577,7 +584,7 @@ int32_t HUDNotificationBonus::HandleMessage(uint32_t message, void* data) {
                 if (mQueue.bFull || (p.ucType == 10 && p.ucType == mucLastQueuedType)) return 1;
                 mQueue.Push(p);
                 mucLastQueuedType = p.ucType;
-                NtActivateSelf(true);
+                NtWake(*this);
             }
             return 1;
         case kMsg_ClearNotifications:

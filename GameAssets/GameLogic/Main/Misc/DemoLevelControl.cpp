@@ -9,6 +9,9 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/Checkpoint.h"
+#include "GameAssets/GameLogic/Common/HUD/HUDNotification.h"
+#include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
+#include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -31,6 +34,12 @@ constexpr uint32_t kZoneType = 262;
 constexpr const char* kDefaultArea = "Start";
 constexpr const char* kCheckpointPrefix = "DemoCheckpoint";
 constexpr const char* kHazardZone = "DemoHazard";
+// The slow zone west of checkpoint A: slow motion while the hero walks in.
+constexpr const char* kSlowZone = "SlowZone";
+constexpr float kSlowScale = 0.3f;
+constexpr float kSlowIn = 0.1f;
+constexpr float kSlowHold = 1.0f;
+constexpr float kSlowOut = 0.5f;
 constexpr const char* kFountainZone = "Fountain";
 constexpr const char* kFountainWatcher = "FountainWatcher";
 // The button help's labels in the arena: move (bit 0) and jump (bit 1).
@@ -51,6 +60,7 @@ DemoLevelControl::DemoLevelControl(void* paramData)
     : BaseLevelControl(1, paramData),
       muiCheckpointCount(0),
       mhHazardZone(kInvalidGameObjHandle),
+      mhSlowZone(kInvalidGameObjHandle),
       muiWatcherCount(0),
       mbBegun(false),
       mbPlaced(false) {
@@ -143,6 +153,8 @@ void DemoLevelControl::WatchZones(GameObjHandle hero) {
         if (mahCheckpointZones[i] != kInvalidGameObjHandle) zones[count++] = mahCheckpointZones[i];
     }
     if (mhHazardZone != kInvalidGameObjHandle) zones[count++] = mhHazardZone;
+    mhSlowZone = Find(kZoneType, kSlowZone);
+    if (mhSlowZone != kInvalidGameObjHandle) zones[count++] = mhSlowZone;
     for (uint32_t i = 0; i < count && muiWatcherCount < kMaxWatchers; ++i) {
         const GameObjHandle w = ZoneManager::RegisterZone(zones[i], hero, nullptr, false);
         if (w == kInvalidGameObjHandle) continue;
@@ -196,6 +208,12 @@ void DemoLevelControl::ZoneEntered(GameObjHandle zone) {
         GameManager::KillHero(nullptr);
         return;
     }
+    if (zone == mhSlowZone) {
+        VK_LOG("game", "the hero walks into the slow zone");
+        TimeScaleManager::StartTimeScale(kSlowScale, Self(), Enums::kTimeScalePriority_Default, 0, kSlowIn, kSlowHold,
+                                         kSlowOut);
+        return;
+    }
     for (uint32_t i = 0; i < muiCheckpointCount; ++i) {
         if (mahCheckpointZones[i] != zone) continue;
         CheckpointRef* ref = &maCheckpoints[i];
@@ -203,6 +221,10 @@ void DemoLevelControl::ZoneEntered(GameObjHandle zone) {
         if (gpAPILogic != nullptr) {
             gpAPILogic->SendMessage(ref->hCheckpoint, nullptr, kMsg_CheckpointReached, nullptr);
         }
+        HUDNotificationParams note;
+        note.ucType = 0;
+        note.uiValue = ref->uiIndex;
+        HUDManagerVK3380::QueueNotification(&note);
         GameManager::SetCheckpointSectionIndex(int32_t(ref->uiSection), int32_t(ref->uiIndex));
         return;
     }
