@@ -5,6 +5,7 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -40,6 +41,11 @@ constexpr float kSlowScale = 0.3f;
 constexpr float kSlowIn = 0.1f;
 constexpr float kSlowHold = 1.0f;
 constexpr float kSlowOut = 0.5f;
+// The sparks copied when slow motion begins, at the top bone of the scene's arm (the crates
+// carry no skeleton).
+constexpr const char* kSparkTemplate = "SceneSparks";
+constexpr const char* kSparkHolder = "SceneArm";
+constexpr uint32_t kSparkObjType = 264;
 constexpr const char* kFountainZone = "Fountain";
 constexpr const char* kFountainWatcher = "FountainWatcher";
 // The button help's labels in the arena: move (bit 0) and jump (bit 1).
@@ -212,6 +218,12 @@ void DemoLevelControl::ZoneEntered(GameObjHandle zone) {
         VK_LOG("game", "the hero walks into the slow zone");
         TimeScaleManager::StartTimeScale(kSlowScale, Self(), Enums::kTimeScalePriority_Default, 0, kSlowIn, kSlowHold,
                                          kSlowOut);
+        const GameObjHandle holder = Find(kSparkObjType, kSparkHolder);
+        const uint32_t bones = gpAPI3dObj != nullptr && holder != kInvalidGameObjHandle ? gpAPI3dObj->BoneGetNb(holder, nullptr) : 0;
+        const uint32_t top = bones > 0 ? bones - 1 : 0;
+        VK_LOG("game", "sparks requested at bone %u of %s", top, kSparkHolder);
+        FXUtil::StartFxEventPosAtObjectThreadSafe(holder, nullptr, Find(kSparkObjType, kSparkTemplate), top, false, nullptr,
+                                                  nullptr, nullptr, false, false, &mSparkSlot);
         return;
     }
     for (uint32_t i = 0; i < muiCheckpointCount; ++i) {

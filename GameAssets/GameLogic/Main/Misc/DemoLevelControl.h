@@ -9,7 +9,8 @@
 // zones: the fountain (through the placed watcher), each checkpoint's zone (the checkpoint's
 // name followed by "Zone"), reached when the hero enters it and told with a "CHECKPOINT"
 // notification, the hazard, which kills the hero, and the slow zone, where the hero's entry
-// asks for slow motion (0.3 in 0.1 s, held 1 s, out in 0.5 s). It shows the button help bar with the move and jump labels. Main thread.
+// asks for slow motion (0.3 in 0.1 s, held 1 s, out in 0.5 s) and sparks at the top bone of the
+// scene's arm. It shows the button help bar with the move and jump labels. Main thread.
 //
 // What the streamed level control adds later and this one leaves out: level sections and the
 // section streaming, the hero's own spawn, the HUD elements and cameras of the respawn.
@@ -19,6 +20,7 @@
 
 #include "GameAssets/GameLogic/Common/Base/BaseLevelControl.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 
 class DemoLevelControl : public BaseLevelControl {
 public:
@@ -49,6 +51,7 @@ private:
     uint32_t muiCheckpointCount;
     GameObjHandle mhHazardZone;
     GameObjHandle mhSlowZone;
+    FXResultSlot mSparkSlot;
     GameObjHandle mahWatchers[kMaxWatchers];
     uint32_t muiWatcherCount;
     bool mbBegun;

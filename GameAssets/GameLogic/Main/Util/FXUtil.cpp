@@ -25,32 +25,32 @@ ResourceHandle FXUtil::mshDefaultRPC = 0xFFFFFFFFu;
 
 namespace {
 
-constexpr uint32_t kNone = 0xFFFFFFFFu;
-constexpr uint32_t kNoBone = 255;
-constexpr uint32_t kAnyType = 264;
-constexpr uint32_t kGeometryType = 3;
-const EngineStates_e kDefaultQueue = static_cast<EngineStates_e>(0xFFFFFFFFu);
+constexpr uint32_t kFxNone = 0xFFFFFFFFu;
+constexpr uint32_t kFxNoBone = 255;
+constexpr uint32_t kFxAnyType = 264;
+constexpr uint32_t kFxGeometryType = 3;
+const EngineStates_e kFxDefaultQueue = static_cast<EngineStates_e>(0xFFFFFFFFu);
 
-bool NoTemplate(GameObjHandle h) { return h == kInvalidGameObjHandle || h == 0; }
+bool FxNoTemplate(GameObjHandle h) { return h == kInvalidGameObjHandle || h == 0; }
 
 // ---- reply table ----
-struct SlotEntry {
+struct FxSlotEntry {
     uint32_t uiId;  // 0: free
     GameObjHandle hResult;
     bool bReplied;
 };
-std::mutex gSlotLock;
-SlotEntry gSlots[FXResultSlot::kTableSize] = {};
-uint32_t guiNextSlotId = 1;
+std::mutex gFxSlotLock;
+FxSlotEntry gFxSlots[FXResultSlot::kTableSize] = {};
+uint32_t guiFxNextSlotId = 1;
 
-SlotEntry* FindSlot(uint32_t id) {
+FxSlotEntry* FxFindSlot(uint32_t id) {
     if (id == 0) return nullptr;
-    SlotEntry& e = gSlots[id % FXResultSlot::kTableSize];
+    FxSlotEntry& e = gFxSlots[id % FXResultSlot::kTableSize];
     return e.uiId == id ? &e : nullptr;
 }
 
 // ---- placement ----
-void Place(GameObjHandle copy, const BUVector3* up, const BUVector3* at, const BUVector3& pos, bool lookAt) {
+void FxPlace(GameObjHandle copy, const BUVector3* up, const BUVector3* at, const BUVector3& pos, bool lookAt) {
     const BUVector3 defUp(0.0f, 1.0f, 0.0f);
     const BUVector3 defAt(0.0f, 0.0f, 1.0f);
     const bool both = up != nullptr && at != nullptr;
@@ -63,24 +63,24 @@ void Place(GameObjHandle copy, const BUVector3* up, const BUVector3* at, const B
     }
 }
 
-GameObjHandle CopyTemplate(GameObjHandle hFx, bool copyFlag) {
-    if (NoTemplate(hFx) || gpAPIGameObj == nullptr) return kInvalidGameObjHandle;
+GameObjHandle FxCopyTemplate(GameObjHandle hFx, bool copyFlag) {
+    if (FxNoTemplate(hFx) || gpAPIGameObj == nullptr) return kInvalidGameObjHandle;
     return gpAPIGameObj->Copy(hFx, nullptr, nullptr, copyFlag ? 4u : 0u);
 }
 
-void StartCopy(GameObjHandle copy) {
+void FxStartCopy(GameObjHandle copy) {
     if (gpAPILogic != nullptr) gpAPILogic->SendMessage(copy, nullptr, kMsg_FXStart, nullptr);
     gpAPIGameObj->Activate(copy, nullptr, 1);
 }
 
-struct FXParentInfoData {
+struct FxFXParentInfoData {
     GameObjHandle hSource;
     uint8_t aucQuery[28];  // a GetObjParams with its last field -1.0, then a zero word
 };
 
-void SendParentInfo(GameObjHandle copy, GameObjHandle source) {
+void FxSendParentInfo(GameObjHandle copy, GameObjHandle source) {
     if (gpAPILogic == nullptr) return;
-    FXParentInfoData info{};
+    FxFXParentInfoData info{};
     info.hSource = source;
     const float minusOne = -1.0f;
     std::memcpy(info.aucQuery + 20, &minusOne, sizeof minusOne);
@@ -89,7 +89,7 @@ void SendParentInfo(GameObjHandle copy, GameObjHandle source) {
 
 // A ray straight down against the static collision only; the facade's result (0: no hit,
 // 1: environment).
-uint32_t CastDown(const BUVector3& from, float length, GameObjHandle ignored, PSRayIntersectionOut& out) {
+uint32_t FxCastDown(const BUVector3& from, float length, GameObjHandle ignored, PSRayIntersectionOut& out) {
     if (gpAPIPhysic == nullptr) return 0;
     PSRayIntersectionIn in;
     in.vOrigin = from;
@@ -100,21 +100,21 @@ uint32_t CastDown(const BUVector3& from, float length, GameObjHandle ignored, PS
     return gpAPIPhysic->RayIntersect(in, out);
 }
 
-uint32_t ResolveBone(GameObjHandle obj, uint32_t crc) {
-    if (crc == kNone || gpAPI3dObj == nullptr) return kNoBone;
+uint32_t FxResolveBone(GameObjHandle obj, uint32_t crc) {
+    if (crc == kFxNone || gpAPI3dObj == nullptr) return kFxNoBone;
     return gpAPI3dObj->FindBoneIndexFromCRC(obj, nullptr, crc);
 }
 
-GameObjHandle FindAny(uint32_t crc) {
-    return gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kAnyType, crc) : kInvalidGameObjHandle;
+GameObjHandle FxFindAny(uint32_t crc) {
+    return gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kFxAnyType, crc) : kInvalidGameObjHandle;
 }
 
-void Post(uint32_t message, const FXRequestData& r) {
+void FxPost(uint32_t message, const FXRequestData& r) {
     if (gpAPILogic == nullptr) return;
-    gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, message, &r, sizeof r, kDefaultQueue);
+    gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, message, &r, sizeof r, kFxDefaultQueue);
 }
 
-FXRequestData NewRequest(GameObjHandle source, GameObjHandle hFx, uint32_t bone, FXResultSlot* result) {
+FXRequestData FxNewRequest(GameObjHandle source, GameObjHandle hFx, uint32_t bone, FXResultSlot* result) {
     FXRequestData r{};
     r.hSource = source;
     r.hTemplate = hFx;
@@ -123,7 +123,7 @@ FXRequestData NewRequest(GameObjHandle source, GameObjHandle hFx, uint32_t bone,
     return r;
 }
 
-void SetVectors(FXRequestData& r, const BUVector3* a, const BUVector3* b, const BUVector3* c, bool lookAt,
+void FxSetVectors(FXRequestData& r, const BUVector3* a, const BUVector3* b, const BUVector3* c, bool lookAt,
                 bool copyFlag, bool ground) {
     if (FXUtil::UseVector(r.vFirst, a)) r.ucFlags |= FXRequestData::kFlag_First;
     if (FXUtil::UseVector(r.vSecond, b)) r.ucFlags |= FXRequestData::kFlag_Second;
@@ -134,7 +134,7 @@ void SetVectors(FXRequestData& r, const BUVector3* a, const BUVector3* b, const 
 }
 
 template <class T, class Fn>
-bool ReadBlock(const void* data, uint32_t size, T&, Fn fill) {
+bool FxReadBlock(const void* data, uint32_t size, T&, Fn fill) {
     if (data == nullptr || size < T::kSize) return false;
     fill(static_cast<const uint8_t*>(data) + 12);
     return true;
@@ -145,7 +145,7 @@ bool ReadBlock(const void* data, uint32_t size, T&, Fn fill) {
 // ---- argument blocks ----
 namespace ParamDescBlocks {
 bool FXSpawnObjArgs::Read(const void* data, uint32_t size, FXSpawnObjArgs& out) {
-    return ReadBlock(data, size, out, [&out](const uint8_t* p) {
+    return FxReadBlock(data, size, out, [&out](const uint8_t* p) {
         out.uiTargetCRC = CMReadLe32(p);
         out.uiTemplateCRC = CMReadLe32(p + 4);
         out.uiBoneCRC = CMReadLe32(p + 8);
@@ -156,7 +156,7 @@ bool FXSpawnObjArgs::Read(const void* data, uint32_t size, FXSpawnObjArgs& out) 
     });
 }
 bool FXKillParentedObjArgs::Read(const void* data, uint32_t size, FXKillParentedObjArgs& out) {
-    return ReadBlock(data, size, out, [&out](const uint8_t* p) {
+    return FxReadBlock(data, size, out, [&out](const uint8_t* p) {
         out.uiBoneCRC = CMReadLe32(p);
         out.uiTargetCRC = CMReadLe32(p + 4);
         out.uiGeometryCRC = CMReadLe32(p + 8);
@@ -164,7 +164,7 @@ bool FXKillParentedObjArgs::Read(const void* data, uint32_t size, FXKillParented
     });
 }
 bool FXMotionTrailArgs::Read(const void* data, uint32_t size, FXMotionTrailArgs& out) {
-    return ReadBlock(data, size, out, [&out](const uint8_t* p) {
+    return FxReadBlock(data, size, out, [&out](const uint8_t* p) {
         out.auiTrails[0] = CMReadLe32(p);
         out.auiTrails[1] = CMReadLe32(p + 4);
         out.bEnable = CMReadLe32(p + 8);
@@ -174,7 +174,7 @@ bool FXMotionTrailArgs::Read(const void* data, uint32_t size, FXMotionTrailArgs&
     });
 }
 bool FXActivateFXEmitterOnObjectArgs::Read(const void* data, uint32_t size, FXActivateFXEmitterOnObjectArgs& out) {
-    return ReadBlock(data, size, out, [&out](const uint8_t* p) {
+    return FxReadBlock(data, size, out, [&out](const uint8_t* p) {
         out.bParentAtBone = CMReadLe32(p);
         out.uiTargetCRC = CMReadLe32(p + 4);
         out.uiBoneCRC = CMReadLe32(p + 8);
@@ -184,7 +184,7 @@ bool FXActivateFXEmitterOnObjectArgs::Read(const void* data, uint32_t size, FXAc
     });
 }
 bool FXPlayArgs::Read(const void* data, uint32_t size, FXPlayArgs& out) {
-    return ReadBlock(data, size, out, [&out](const uint8_t* p) {
+    return FxReadBlock(data, size, out, [&out](const uint8_t* p) {
         out.uiTemplateCRC = CMReadLe32(p);
         out.uiBoneCRC = CMReadLe32(p + 4);
     });
@@ -196,13 +196,13 @@ FXResultSlot::~FXResultSlot() { Close(); }
 
 uint32_t FXResultSlot::Open() {
     Close();
-    std::lock_guard<std::mutex> lock(gSlotLock);
+    std::lock_guard<std::mutex> lock(gFxSlotLock);
     for (uint32_t tries = 0; tries < kTableSize; ++tries) {
-        uint32_t id = guiNextSlotId++;
-        if (id == 0) id = guiNextSlotId++;
-        SlotEntry& e = gSlots[id % kTableSize];
+        uint32_t id = guiFxNextSlotId++;
+        if (id == 0) id = guiFxNextSlotId++;
+        FxSlotEntry& e = gFxSlots[id % kTableSize];
         if (e.uiId != 0) continue;
-        e = SlotEntry{id, kInvalidGameObjHandle, false};
+        e = FxSlotEntry{id, kInvalidGameObjHandle, false};
         muiId = id;
         return id;
     }
@@ -211,31 +211,31 @@ uint32_t FXResultSlot::Open() {
 
 void FXResultSlot::Close() {
     if (muiId == 0) return;
-    std::lock_guard<std::mutex> lock(gSlotLock);
-    if (SlotEntry* e = FindSlot(muiId)) {
+    std::lock_guard<std::mutex> lock(gFxSlotLock);
+    if (FxSlotEntry* e = FxFindSlot(muiId)) {
         if (e->bReplied) mhLast = e->hResult;
-        *e = SlotEntry{};
+        *e = FxSlotEntry{};
     }
     muiId = 0;
 }
 
 GameObjHandle FXResultSlot::Get() const {
-    std::lock_guard<std::mutex> lock(gSlotLock);
-    if (const SlotEntry* e = FindSlot(muiId)) {
+    std::lock_guard<std::mutex> lock(gFxSlotLock);
+    if (const FxSlotEntry* e = FxFindSlot(muiId)) {
         if (e->bReplied) return e->hResult;
     }
     return mhLast;
 }
 
 bool FXResultSlot::Pending() const {
-    std::lock_guard<std::mutex> lock(gSlotLock);
-    const SlotEntry* e = FindSlot(muiId);
+    std::lock_guard<std::mutex> lock(gFxSlotLock);
+    const FxSlotEntry* e = FxFindSlot(muiId);
     return e != nullptr && !e->bReplied;
 }
 
 bool FXResultSlot::Reply(uint32_t id, GameObjHandle handle) {
-    std::lock_guard<std::mutex> lock(gSlotLock);
-    SlotEntry* e = FindSlot(id);
+    std::lock_guard<std::mutex> lock(gFxSlotLock);
+    FxSlotEntry* e = FxFindSlot(id);
     if (e == nullptr) return false;
     e->hResult = handle;
     e->bReplied = true;
@@ -244,18 +244,18 @@ bool FXResultSlot::Reply(uint32_t id, GameObjHandle handle) {
 
 // ---- effects ----
 uint32_t FXUtil::ClampBone(GameObjHandle obj, GetObjParams* query, uint32_t bone) {
-    if (bone == 0 || bone == kNoBone || gpAPI3dObj == nullptr) return 0;
+    if (bone == 0 || bone == kFxNoBone || gpAPI3dObj == nullptr) return 0;
     return bone < gpAPI3dObj->BoneGetNb(obj, query) ? bone : 0;
 }
 
 GameObjHandle FXUtil::StartFxEventPosInWorld(GameObjHandle hFx, const BUVector3* pPos, const BUVector3* pUp,
                                              const BUVector3* pAt, bool bLookAt, bool bCopyFlag) {
-    const GameObjHandle copy = CopyTemplate(hFx, bCopyFlag);
+    const GameObjHandle copy = FxCopyTemplate(hFx, bCopyFlag);
     if (copy == kInvalidGameObjHandle) return copy;
     BUVector3 pos(0.0f, 0.0f, 0.0f);
     UseVector(pos, pPos);
-    Place(copy, pUp, pAt, pos, bLookAt);
-    StartCopy(copy);
+    FxPlace(copy, pUp, pAt, pos, bLookAt);
+    FxStartCopy(copy);
     return copy;
 }
 
@@ -263,7 +263,7 @@ GameObjHandle FXUtil::StartFxEventPosAtObject(GameObjHandle hSrc, GetObjParams* 
                                               uint32_t uiBone, bool bGround, const BUVector3* pUp,
                                               const BUVector3* pAt, const BUVector3* pOffset, bool bLookAt,
                                               bool bCopyFlag) {
-    const GameObjHandle copy = CopyTemplate(hFx, bCopyFlag);
+    const GameObjHandle copy = FxCopyTemplate(hFx, bCopyFlag);
     if (copy == kInvalidGameObjHandle) return copy;
     BUVector3 side, up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
     const bool is3d = query != nullptr || gpAPIGameObj->GetType(hSrc, nullptr) == kGOType_3dObj;
@@ -275,28 +275,28 @@ GameObjHandle FXUtil::StartFxEventPosAtObject(GameObjHandle hSrc, GetObjParams* 
     PSRayIntersectionOut hit;
     if (bGround) {
         const BUVector3 from = pos + BUVector3(0.0f, kGroundRayLift, 0.0f);
-        if (CastDown(from, kGroundRayLength, kGameObjHandle_Self, hit) != 0) {
-            Place(copy, &hit.vNormal, &at, hit.vPoint, bLookAt);
+        if (FxCastDown(from, kGroundRayLength, kGameObjHandle_Self, hit) != 0) {
+            FxPlace(copy, &hit.vNormal, &at, hit.vPoint, bLookAt);
         } else {
-            Place(copy, &up, &at, pos, bLookAt);
+            FxPlace(copy, &up, &at, pos, bLookAt);
         }
     } else {
         if (pUp != nullptr) up = *pUp;
         if (pAt != nullptr) at = *pAt;
         if (pOffset != nullptr) pos += *pOffset;
-        Place(copy, &up, &at, pos, bLookAt);
+        FxPlace(copy, &up, &at, pos, bLookAt);
     }
-    if (!bCopyFlag) SendParentInfo(copy, hSrc);
-    StartCopy(copy);
+    if (!bCopyFlag) FxSendParentInfo(copy, hSrc);
+    FxStartCopy(copy);
     return copy;
 }
 
 GameObjHandle FXUtil::StartFxEventParentAtBone(GameObjHandle hParent, GetObjParams* query, GameObjHandle hFx,
                                                uint32_t uiBone, const BUVector3* pUp, const BUVector3* pAt,
                                                const BUVector3* pLocalPos, bool bLookAt, bool bCopyFlag) {
-    const GameObjHandle copy = CopyTemplate(hFx, bCopyFlag);
+    const GameObjHandle copy = FxCopyTemplate(hFx, bCopyFlag);
     if (copy == kInvalidGameObjHandle) return copy;
-    if (uiBone != 0 && uiBone != kNoBone && gpAPI3dObj != nullptr) {
+    if (uiBone != 0 && uiBone != kFxNoBone && gpAPI3dObj != nullptr) {
         gpAPI3dObj->AddChild(hParent, query, copy, nullptr, ClampBone(hParent, query, uiBone));
     } else {
         gpAPIGameObj->AddChild(hParent, query, copy, nullptr);
@@ -304,54 +304,54 @@ GameObjHandle FXUtil::StartFxEventParentAtBone(GameObjHandle hParent, GetObjPara
     // A child's placement is local to its parent (and bone).
     BUVector3 pos(0.0f, 0.0f, 0.0f);
     UseVector(pos, pLocalPos);
-    Place(copy, pUp, pAt, pos, bLookAt);
-    SendParentInfo(copy, hParent);
-    StartCopy(copy);
+    FxPlace(copy, pUp, pAt, pos, bLookAt);
+    FxSendParentInfo(copy, hParent);
+    FxStartCopy(copy);
     return copy;
 }
 
 void FXUtil::StartFxEventPosInWorldThreadSafe(GameObjHandle hFx, const BUVector3* pPos, const BUVector3* pUp,
                                               const BUVector3* pAt, bool bLookAt, bool bCopyFlag,
                                               FXResultSlot* result) {
-    if (NoTemplate(hFx)) return;
-    FXRequestData r = NewRequest(kInvalidGameObjHandle, hFx, kNoBone, result);
-    SetVectors(r, pUp, pAt, pPos, bLookAt, bCopyFlag, false);
-    Post(kMsg_FXRequestInWorld, r);
+    if (FxNoTemplate(hFx)) return;
+    FXRequestData r = FxNewRequest(kInvalidGameObjHandle, hFx, kFxNoBone, result);
+    FxSetVectors(r, pUp, pAt, pPos, bLookAt, bCopyFlag, false);
+    FxPost(kMsg_FXRequestInWorld, r);
 }
 
 void FXUtil::StartFxEventPosAtObjectThreadSafe(GameObjHandle hSrc, GetObjParams*, GameObjHandle hFx,
                                                uint32_t uiBone, bool bGround, const BUVector3* pUp,
                                                const BUVector3* pAt, const BUVector3* pOffset, bool bLookAt,
                                                bool bCopyFlag, FXResultSlot* result) {
-    if (NoTemplate(hFx)) return;
-    FXRequestData r = NewRequest(hSrc, hFx, uiBone, result);
-    SetVectors(r, pUp, pAt, pOffset, bLookAt, bCopyFlag, bGround);
-    Post(kMsg_FXRequestAtObject, r);
+    if (FxNoTemplate(hFx)) return;
+    FXRequestData r = FxNewRequest(hSrc, hFx, uiBone, result);
+    FxSetVectors(r, pUp, pAt, pOffset, bLookAt, bCopyFlag, bGround);
+    FxPost(kMsg_FXRequestAtObject, r);
 }
 
 void FXUtil::StartFxEventParentAtBoneThreadSafe(GameObjHandle hParent, GetObjParams*, GameObjHandle hFx,
                                                 uint32_t uiBone, const BUVector3* pUp, const BUVector3* pAt,
                                                 const BUVector3* pLocalPos, bool bLookAt, bool bCopyFlag,
                                                 FXResultSlot* result) {
-    if (NoTemplate(hFx)) return;
-    FXRequestData r = NewRequest(hParent, hFx, uiBone, result);
-    SetVectors(r, pUp, pAt, pLocalPos, bLookAt, bCopyFlag, false);
-    Post(kMsg_FXRequestParentAtBone, r);
+    if (FxNoTemplate(hFx)) return;
+    FXRequestData r = FxNewRequest(hParent, hFx, uiBone, result);
+    FxSetVectors(r, pUp, pAt, pLocalPos, bLookAt, bCopyFlag, false);
+    FxPost(kMsg_FXRequestParentAtBone, r);
 }
 
 void FXUtil::StartFxEventPosAtObjectThreadSafe(GameObjHandle hSrc, GetObjParams* query,
                                                const ParamDescBlocks::FXPlayArgs* args, bool bGround,
                                                FXResultSlot* result) {
     if (args == nullptr) return;
-    StartFxEventPosAtObjectThreadSafe(hSrc, query, FindAny(args->uiTemplateCRC), ResolveBone(hSrc, args->uiBoneCRC),
+    StartFxEventPosAtObjectThreadSafe(hSrc, query, FxFindAny(args->uiTemplateCRC), FxResolveBone(hSrc, args->uiBoneCRC),
                                       bGround, nullptr, nullptr, nullptr, false, false, result);
 }
 
 void FXUtil::StartFxEventParentAtBoneThreadSafe(GameObjHandle hParent, GetObjParams* query,
                                                 const ParamDescBlocks::FXPlayArgs* args, FXResultSlot* result) {
     if (args == nullptr) return;
-    StartFxEventParentAtBoneThreadSafe(hParent, query, FindAny(args->uiTemplateCRC),
-                                       ResolveBone(hParent, args->uiBoneCRC), nullptr, nullptr, nullptr, false, false,
+    StartFxEventParentAtBoneThreadSafe(hParent, query, FxFindAny(args->uiTemplateCRC),
+                                       FxResolveBone(hParent, args->uiBoneCRC), nullptr, nullptr, nullptr, false, false,
                                        result);
 }
 
@@ -387,9 +387,9 @@ bool FXUtil::RunRequest(uint32_t message, const void* data) {
 GameObjHandle FXUtil::SpawnGameObject(const ParamDescBlocks::FXSpawnObjArgs* args, uint32_t uiPackage,
                                       GameObjHandle hTarget) {
     if (args == nullptr || gpAPIGameObj == nullptr) return kInvalidGameObjHandle;
-    const GameObjHandle target = args->uiTargetCRC == kNone ? hTarget : FindAny(args->uiTargetCRC);
+    const GameObjHandle target = args->uiTargetCRC == kFxNone ? hTarget : FxFindAny(args->uiTargetCRC);
     if (target == kInvalidGameObjHandle || gpAPIGameObj->IsKilled(target, nullptr)) return kInvalidGameObjHandle;
-    const GameObjHandle tmpl = FindAny(args->uiTemplateCRC);
+    const GameObjHandle tmpl = FxFindAny(args->uiTemplateCRC);
     if (tmpl == kInvalidGameObjHandle || gpAPIGameObj->IsKilled(tmpl, nullptr)) return kInvalidGameObjHandle;
     const GameObjHandle copy = gpAPIGameObj->Copy(tmpl, nullptr, nullptr, 0);
     if (copy == kInvalidGameObjHandle) return copy;
@@ -404,19 +404,19 @@ GameObjHandle FXUtil::SpawnGameObject(const ParamDescBlocks::FXSpawnObjArgs* arg
 void FXUtil::SetSpawnedObjectOnTarget(GameObjHandle hSpawned, GameObjHandle hTarget,
                                       const ParamDescBlocks::FXSpawnObjArgs* args, GameObjHandle hSpawnPoint) {
     if (args == nullptr || gpAPIGameObj == nullptr) return;
-    const bool bone = args->uiBoneCRC != kNone;
+    const bool bone = args->uiBoneCRC != kFxNone;
     if (args->bAttach != 0) {
         if (bone && gpAPI3dObj != nullptr) {
-            gpAPI3dObj->AddChild(hTarget, nullptr, hSpawned, nullptr, ResolveBone(hTarget, args->uiBoneCRC));
+            gpAPI3dObj->AddChild(hTarget, nullptr, hSpawned, nullptr, FxResolveBone(hTarget, args->uiBoneCRC));
         } else {
             gpAPIGameObj->AddChild(hTarget, nullptr, hSpawned, nullptr);
         }
     } else {
         BUVector3 side, up, at, pos;
         if (bone && gpAPI3dObj != nullptr) {
-            gpAPI3dObj->BoneGetWorldPos(hTarget, nullptr, ResolveBone(hTarget, args->uiBoneCRC), &side, &up, &at, &pos);
+            gpAPI3dObj->BoneGetWorldPos(hTarget, nullptr, FxResolveBone(hTarget, args->uiBoneCRC), &side, &up, &at, &pos);
         } else {
-            const GameObjHandle from = args->uiTargetCRC != kNone       ? hTarget
+            const GameObjHandle from = args->uiTargetCRC != kFxNone       ? hTarget
                                        : hSpawnPoint != kInvalidGameObjHandle ? hSpawnPoint
                                                                                : hSpawned;
             gpAPIGameObj->GetPos(from, nullptr, &side, &up, &at, &pos);
@@ -438,20 +438,20 @@ void FXUtil::SetSpawnedObjectOnTarget(GameObjHandle hSpawned, GameObjHandle hTar
         gpAPIGameObj->SetPos(hSpawned, nullptr, &m.row[1], &m.row[2], nullptr);
     }
     gpAPIGameObj->Activate(hSpawned, nullptr, 1);
-    if (gpAPILogic != nullptr) gpAPILogic->PostMessage(hSpawned, nullptr, kMsg_Activate, nullptr, 0, kDefaultQueue);
+    if (gpAPILogic != nullptr) gpAPILogic->PostMessage(hSpawned, nullptr, kMsg_Activate, nullptr, 0, kFxDefaultQueue);
 }
 
 void FXUtil::KillParentedObj(const ParamDescBlocks::FXKillParentedObjArgs* args, GameObjHandle hTarget) {
     if (args == nullptr) return;
-    KillParentedObjOnTarget(args->uiTargetCRC == kNone ? hTarget : FindAny(args->uiTargetCRC), args);
+    KillParentedObjOnTarget(args->uiTargetCRC == kFxNone ? hTarget : FxFindAny(args->uiTargetCRC), args);
 }
 
 void FXUtil::KillParentedObjOnTarget(GameObjHandle hTarget, const ParamDescBlocks::FXKillParentedObjArgs* args) {
     if (args == nullptr || gpAPIGameObj == nullptr || hTarget == kInvalidGameObjHandle) return;
-    const uint32_t bone = ResolveBone(hTarget, args->uiBoneCRC);
-    const ResourceHandle geometry = args->uiGeometryCRC == kNone || gpAPIResource == nullptr
-                                        ? kNone
-                                        : gpAPIResource->FindResourceFromCRC(kGeometryType, args->uiGeometryCRC);
+    const uint32_t bone = FxResolveBone(hTarget, args->uiBoneCRC);
+    const ResourceHandle geometry = args->uiGeometryCRC == kFxNone || gpAPIResource == nullptr
+                                        ? kFxNone
+                                        : gpAPIResource->FindResourceFromCRC(kFxGeometryType, args->uiGeometryCRC);
     GameObjHandle child = gpAPIGameObj->GetChild(hTarget, nullptr);
     while (child != kInvalidGameObjHandle && !gpAPIGameObj->IsKilled(child, nullptr)) {
         const GameObjHandle next = gpAPIGameObj->GetSibling(child, nullptr);
@@ -461,7 +461,7 @@ void FXUtil::KillParentedObjOnTarget(GameObjHandle hTarget, const ParamDescBlock
                 if (gpAPI3dObj != nullptr && gpAPI3dObj->GeometryGet(child, nullptr) == geometry) {
                     gpAPIGameObj->Kill(child, nullptr);
                 }
-            } else if (args->uiGeometryCRC == kNone) {
+            } else if (args->uiGeometryCRC == kFxNone) {
                 if (type == kGOType_Emitter && args->bKillEmitters == 0) {
                     if (gpAPILogic != nullptr) gpAPILogic->SendMessage(child, nullptr, kMsg_Deactivate, nullptr);
                 } else {
@@ -477,7 +477,7 @@ void FXUtil::KillParentedObjOnTarget(GameObjHandle hTarget, const ParamDescBlock
 AudioHandle FXUtil::StartSoundEvent(GameObjHandle hObj, GetObjParams* query, ResourceHandle hCue, uint32_t eMode,
                                     ResourceHandle hDistanceCurve, bool bUniverse, uint32_t uiBone, bool bOnce,
                                     BUVector3 vPos) {
-    if (hCue == kNone || hCue == 0 || gpAPIAudio == nullptr) return kNone;
+    if (hCue == kFxNone || hCue == 0 || gpAPIAudio == nullptr) return kFxNone;
     const GameObjHandle manager = mshAudioManager != kInvalidGameObjHandle ? mshAudioManager : hObj;
     if (bOnce) return gpAPIAudio->PlayCueOnceAtPosition(hCue, eMode, vPos, manager, nullptr);
     PlayCueExParams p;
@@ -486,37 +486,37 @@ AudioHandle FXUtil::StartSoundEvent(GameObjHandle hObj, GetObjParams* query, Res
     p.pObject = query;
     p.hCue = hCue;
     p.uiBone = uiBone;
-    p.uiVoiceParameter = kNone;
+    p.uiVoiceParameter = kFxNone;
     p.fFurther = 1.0f;
-    p.uiFlags = (eMode == 0 ? 1u : eMode == 1 ? 2u : 0u) | (uiBone != kNoBone ? 4u : 0u);
+    p.uiFlags = (eMode == 0 ? 1u : eMode == 1 ? 2u : 0u) | (uiBone != kFxNoBone ? 4u : 0u);
     p.fVolume = 1.0f;
     p.fPitch = 0.0f;
     p.hNotify = manager;
     p.pNotify = nullptr;
-    p.hCurve = kNone;
-    p.hMovie = kNone;
-    p.hMovieCategory = kNone;
+    p.hCurve = kFxNone;
+    p.hMovie = kFxNone;
+    p.hMovieCategory = kFxNone;
     int32_t universe = -1;
     if (bUniverse && gpAPILogic != nullptr) gpAPILogic->SendMessage(hObj, query, kMsg_GetUniverse, &universe);
     p.uiListener = uint32_t(universe);
     const AudioHandle h = gpAPIAudio->PlayCueEx(p);
-    if (eMode == 1 && h != kNone) {
-        const ResourceHandle curve = hDistanceCurve == kNone || hDistanceCurve == 0 ? mshDefaultRPC : hDistanceCurve;
+    if (eMode == 1 && h != kFxNone) {
+        const ResourceHandle curve = hDistanceCurve == kFxNone || hDistanceCurve == 0 ? mshDefaultRPC : hDistanceCurve;
         gpAPIAudio->SetDistanceCurveAtHandle(h, curve);
     }
     return h;
 }
 
 void FXUtil::StopSoundEvent(AudioHandle* pHandle, uint32_t eMode) {
-    if (pHandle == nullptr || *pHandle == kNone) return;
+    if (pHandle == nullptr || *pHandle == kFxNone) return;
     if (gpAPIAudio != nullptr) gpAPIAudio->StopHandle(*pHandle, eMode);
-    *pHandle = kNone;
+    *pHandle = kFxNone;
 }
 
 void FXUtil::StopEmitterEvent(GameObjHandle* pHandle) {
     if (pHandle == nullptr || *pHandle == kInvalidGameObjHandle) return;
     if (gpAPIGameObj != nullptr && gpAPILogic != nullptr && !gpAPIGameObj->IsKilled(*pHandle, nullptr)) {
-        gpAPILogic->PostMessage(*pHandle, nullptr, kMsg_Deactivate, nullptr, 0, kDefaultQueue);
+        gpAPILogic->PostMessage(*pHandle, nullptr, kMsg_Deactivate, nullptr, 0, kFxDefaultQueue);
     }
     *pHandle = kInvalidGameObjHandle;
 }
@@ -539,11 +539,11 @@ void FXUtil::StartFXEnableMotionTrail(const ParamDescBlocks::FXMotionTrailArgs* 
 }
 
 void FXUtil::ActivateFXEmitterOnObject(const ParamDescBlocks::FXActivateFXEmitterOnObjectArgs* args) {
-    if (args == nullptr || args->uiTemplateCRC == kNone) return;
-    const GameObjHandle target = args->uiTargetCRC == kNone ? kGameObjHandle_Self : FindAny(args->uiTargetCRC);
-    uint32_t bone = ResolveBone(target, args->uiBoneCRC);
-    if (bone == kNoBone) bone = 0;
-    const GameObjHandle tmpl = FindAny(args->uiTemplateCRC);
+    if (args == nullptr || args->uiTemplateCRC == kFxNone) return;
+    const GameObjHandle target = args->uiTargetCRC == kFxNone ? kGameObjHandle_Self : FxFindAny(args->uiTargetCRC);
+    uint32_t bone = FxResolveBone(target, args->uiBoneCRC);
+    if (bone == kFxNoBone) bone = 0;
+    const GameObjHandle tmpl = FxFindAny(args->uiTemplateCRC);
     if (args->bParentAtBone != 0) {
         StartFxEventParentAtBoneThreadSafe(target, nullptr, tmpl, bone, nullptr, nullptr, &args->vOffset, false, false,
                                            nullptr);
@@ -559,7 +559,7 @@ bool FXUtil::GetGroundBeneath(GameObjHandle hObj, GetObjParams* query, BUVector3
     BUVector3 side, up, at, pos;
     gpAPIGameObj->GetPos(hObj, query, &side, &up, &at, &pos);
     PSRayIntersectionOut hit;
-    if (CastDown(pos, fDist, hObj, hit) != 1) return false;
+    if (FxCastDown(pos, fDist, hObj, hit) != 1) return false;
     if (pOut != nullptr) *pOut = hit.vPoint;
     return true;
 }
@@ -567,7 +567,7 @@ bool FXUtil::GetGroundBeneath(GameObjHandle hObj, GetObjParams* query, BUVector3
 bool FXUtil::GetGroundBeneath(const BUVector3* pFrom, BUVector3* pOut, float fDist) {
     if (pFrom == nullptr) return false;
     PSRayIntersectionOut hit;
-    if (CastDown(*pFrom, fDist, kInvalidGameObjHandle, hit) != 1) return false;
+    if (FxCastDown(*pFrom, fDist, kInvalidGameObjHandle, hit) != 1) return false;
     if (pOut != nullptr) *pOut = hit.vPoint;
     return true;
 }
