@@ -390,6 +390,13 @@ tools::PakGameObj Notification() {
     return o;
 }
 
+// The reward notifications' element, found the same way.
+tools::PakGameObj BonusNotification() {
+    tools::PakGameObj o = LogicObject("BonusNotification", "HUDNotificationBonus");
+    o.crc = 0x0C03B0F8u;
+    return o;
+}
+
 // The game HUD (never paused): its strings, font and windows (the transition screen's
 // full-screen quad, the button help bar, the notification panel) and the HUD objects: the
 // game's HUD manager, the transition screen, the button help bar, the notifications and the
@@ -404,12 +411,12 @@ bool SaveGameHud(const std::string& root) {
     tools::WriteLibrary(w, kLogicLibrary,
                         {tools::LogicResource("HUDManagerVK3380"), tools::LogicResource("HUDTransitionScreen"),
                          tools::LogicResource("HUDButtonHelper"), tools::LogicResource("HUDAnimHelper"),
-                          tools::LogicResource("HUDNotification")});
+                          tools::LogicResource("HUDNotification"), tools::LogicResource("HUDNotificationBonus")});
     tools::WriteGameObjChunk(w, {LogicObject("HUDManager", "HUDManagerVK3380"),
                                  LogicObject("TransitionScreen", "HUDTransitionScreen"),
                                  LogicObject("ButtonHelp", "HUDButtonHelper"),
                                  LogicObject("HUDAnimHelperTemplate_cjakojljhf", "HUDAnimHelper"),
-                                 Notification()});
+                                 Notification(), BonusNotification()});
     tools::WriteStreamedDataStart(w);
     hud.WriteStreamed(w);
     return Save(w, root, "Data/GameHUD.pak");

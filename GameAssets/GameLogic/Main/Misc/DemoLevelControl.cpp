@@ -46,6 +46,8 @@ constexpr float kSlowOut = 0.5f;
 constexpr const char* kSparkTemplate = "SceneSparks";
 constexpr const char* kSparkHolder = "SceneArm";
 constexpr uint32_t kSparkObjType = 264;
+// The checkpoint (C) whose pickup gives a reward notification.
+constexpr uint32_t kBonusCheckpoint = 3;
 constexpr const char* kFountainZone = "Fountain";
 constexpr const char* kFountainWatcher = "FountainWatcher";
 // The button help's labels in the arena: move (bit 0) and jump (bit 1).
@@ -237,6 +239,13 @@ void DemoLevelControl::ZoneEntered(GameObjHandle zone) {
         note.ucType = 0;
         note.uiValue = ref->uiIndex;
         HUDManagerVK3380::QueueNotification(&note);
+        if (ref->uiIndex == kBonusCheckpoint) {
+            // The pickup waiting at the last checkpoint: a reward notification (type 3).
+            HUDNotificationParams bonus;
+            bonus.ucType = 3;
+            bonus.uiValue = 0;
+            HUDManagerVK3380::QueueNotification(&bonus);
+        }
         GameManager::SetCheckpointSectionIndex(int32_t(ref->uiSection), int32_t(ref->uiIndex));
         return;
     }
