@@ -66,6 +66,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"checkpoint", "checkpoints reached, refused and rolled back, respawns and skipped auto-saves"},
     {"gamesave", "the game's saves: the save-game manager's modules, popups and answers; images and slots refused by the parser"},
     {"game", "the game's busy, pause and disable-render flags and input mask as they change"},
+    {"timescale", "the time scale of each frame while a slow-motion request runs, and requests as they end"},
     {"gamehud", "the game HUD: element states, forced actions on layers and elements, transitions covering the game"},
     {"gameaudio", "the game's audio stacks: each change of the music, ambiance and sound-mode top, mix snapshots applied and removed"},
     {"vo", "voice-over lines: added, refused with the reason, started and ended"},

@@ -671,6 +671,8 @@ bool SaveArena(const std::string& root) {
     AddCameraDemo(objects);
     objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
     AddArenaAudio(objects, classes);
+    // West of A, off the checkpoints' straight way and away from the fountain: slow motion.
+    objects.push_back(ZoneObject("SlowZone", AreaNamed("Checkpoints"), -5.0f, -3.75f, -2.5f, -1.25f));
     objects.push_back(SectionBorderZone());
     AddArenaLook(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
@@ -723,6 +725,7 @@ bool WriteInputScripts(const std::string& root) {
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
     for (const char* extra : {"startup", "music", "arena-idle", "save", "continue", "resave", "delete"}) scripts.emplace_back(extra, arena::kDefaultArea);
+    scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
@@ -749,9 +752,24 @@ bool WriteInputScripts(const std::string& root) {
     return true;
 }
 
+// The text notifications' element, found by the CRC of its name in the game's data.
+tools::PakGameObj Notification() {
+    tools::PakGameObj o = LogicObject("Notification", "HUDNotification");
+    o.crc = 0x8704461Au;
+    return o;
+}
+
+// The reward notifications' element, found the same way.
+tools::PakGameObj BonusNotification() {
+    tools::PakGameObj o = LogicObject("BonusNotification", "HUDNotificationBonus");
+    o.crc = 0x0C03B0F8u;
+    return o;
+}
+
 // The game HUD (never paused): its strings, font and windows (the transition screen's
-// full-screen quad, the button help bar) and the HUD objects: the game's HUD manager, the
-// transition screen, the button help bar and the template the HUD animations are copied from
+// full-screen quad, the button help bar, the notification panel) and the HUD objects: the
+// game's HUD manager, the transition screen, the button help bar, the notifications and the
+// template the HUD animations are copied from
 // (its name is the one whose CRC the animation helper looks for).
 bool SaveGameHud(const std::string& root) {
     tools::PakWriter w;
@@ -766,7 +784,7 @@ bool SaveGameHud(const std::string& root) {
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
     // The HUD's elements and managers: the transition screen, the button help bar with its
-    // animation helper's template, modal windows, error popups, touch buttons and the saving icon.
+    // animation helper's template, the notifications, modal windows, error popups, touch buttons and the saving icon.
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
              {"HUDManager", "HUDManagerVK3380"},
              {"TransitionScreen", "HUDTransitionScreen"},
@@ -779,6 +797,11 @@ bool SaveGameHud(const std::string& root) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(LogicObject(name, className));
     }
+    // The notifications: text messages (element 9) and rewards (element 10).
+    classes.push_back(tools::LogicResource("HUDNotification"));
+    classes.push_back(tools::LogicResource("HUDNotificationBonus"));
+    objects.push_back(Notification());
+    objects.push_back(BonusNotification());
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
@@ -909,7 +932,8 @@ bool WriteGameRom(const std::string& root) {
              {"AudioManager", "AudioManagerVK3380"},
              {"VolumeManager", "VolumeManager"},
              {"AmbianceZonesManager", "AmbianceZonesManager"},
-             {"SaveGameManager", "SaveGameManager"}}) {
+             {"SaveGameManager", "SaveGameManager"},
+             {"TimeScaleManager", "TimeScaleManager"}}) {
         managers.push_back(tools::LogicResource(className));
         managerObjects.push_back(LogicObject(name, className));
     }

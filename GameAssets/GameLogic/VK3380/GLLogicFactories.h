@@ -51,7 +51,11 @@ class BaseObject;
     X(CamPropertiesManager) \
     X(PostFXInitializer) \
     X(ShadowMapInitializer) \
-    X(FXFogUtil)
+    X(FXFogUtil) \
+    X(TimeScaleManager) \
+    X(TimeScaleRequest) \
+    X(HUDNotification) \
+    X(HUDNotificationBonus)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -20,7 +20,7 @@
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPITable.h"
-#include "Engine/GameObj/3ds/GOCameraImp.h"
+#include "Engine/GameObj/GOCamera.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Package/PKPackageInfo.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/GameObj/3ds/GOCameraImp.h"
+#include "Engine/GameObj/GOCamera.h"
 #include "Tools/Lib/GameSandbox/GLAPIRecord.h"
 
 namespace sandbox {

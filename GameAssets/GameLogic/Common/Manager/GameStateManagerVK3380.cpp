@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
 #include "GameAssets/GameLogic/Common/Manager/LevelStreamingManager.h"
+#include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/MoviePlayer.h"
 #include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
@@ -175,7 +176,8 @@ void GameStateManagerVK3380::SetPause(bool pause) {
     }
     VK_LOG("game", "%s packages (%u)", pause ? "pause" : "resume", count);
     if (gpAPICutscene != nullptr) gpAPICutscene->PauseAll(pause, 1);
-    // (kMsg_Pause to the time-scale manager joins with the time-scale manager.)
+    uint8_t pauseByte = pause ? 1 : 0;
+    GsmSend(TimeScaleManager::smhTimeScaleManager, kMsg_Pause, &pauseByte);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->PauseGlobalWind(pause);
     if (gpAPISoftBody != nullptr) gpAPISoftBody->PauseAllSoftBodies(pause);
     if (pause) {
@@ -291,7 +293,7 @@ void GameStateManagerVK3380::ReloadLevel(uint32_t level, bool fullUnload) {
     if (smuiOutroMovie == kNone) GsmActivateLoadingScreen();
     fullUnload = fullUnload || smbAlwaysFullUnload;
     TimeStamp::smbCalculateTime = false;
-    // (kMsg_TimeScaleReset to the time-scale manager joins with the time-scale manager.)
+    GsmSend(TimeScaleManager::smhTimeScaleManager, kMsg_TimeScaleReset, nullptr);
     if (gpAPILogic != nullptr) {
         GetObjParams query;
         query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;

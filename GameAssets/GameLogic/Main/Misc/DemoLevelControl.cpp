@@ -8,12 +8,16 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/Checkpoint.h"
+#include "GameAssets/GameLogic/Common/HUD/HUDNotification.h"
+#include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
+#include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -37,6 +41,19 @@ constexpr uint32_t kZoneType = 262;
 constexpr const char* kDefaultArea = "Start";
 constexpr const char* kCheckpointPrefix = "DemoCheckpoint";
 constexpr const char* kHazardZone = "DemoHazard";
+// The slow zone west of checkpoint A: slow motion while the hero walks in.
+constexpr const char* kSlowZone = "SlowZone";
+constexpr float kSlowScale = 0.3f;
+constexpr float kSlowIn = 0.1f;
+constexpr float kSlowHold = 1.0f;
+constexpr float kSlowOut = 0.5f;
+// The sparks copied when slow motion begins, at the top bone of the scene's arm (the crates
+// carry no skeleton).
+constexpr const char* kSparkTemplate = "SceneSparks";
+constexpr const char* kSparkHolder = "SceneArm";
+constexpr uint32_t kSparkObjType = 264;
+// The checkpoint (C) whose pickup gives a reward notification.
+constexpr uint32_t kBonusCheckpoint = 3;
 constexpr const char* kFountainZone = "Fountain";
 constexpr const char* kFountainWatcher = "FountainWatcher";
 // The button help's labels in the arena: move (bit 0) and jump (bit 1).
@@ -57,6 +74,7 @@ DemoLevelControl::DemoLevelControl(void* paramData)
     : BaseLevelControl(1, paramData),
       muiCheckpointCount(0),
       mhHazardZone(kInvalidGameObjHandle),
+      mhSlowZone(kInvalidGameObjHandle),
       muiWatcherCount(0),
       mbBegun(false),
       mbPlaced(false),
@@ -206,6 +224,8 @@ void DemoLevelControl::WatchZones(GameObjHandle hero) {
         if (mahCheckpointZones[i] != kInvalidGameObjHandle) zones[count++] = mahCheckpointZones[i];
     }
     if (mhHazardZone != kInvalidGameObjHandle) zones[count++] = mhHazardZone;
+    mhSlowZone = Find(kZoneType, kSlowZone);
+    if (mhSlowZone != kInvalidGameObjHandle) zones[count++] = mhSlowZone;
     for (uint32_t i = 0; i < count && muiWatcherCount < kMaxWatchers; ++i) {
         const GameObjHandle w = ZoneManager::RegisterZone(zones[i], hero, nullptr, false);
         if (w == kInvalidGameObjHandle) continue;
@@ -259,12 +279,35 @@ void DemoLevelControl::ZoneEntered(GameObjHandle zone) {
         GameManager::KillHero(nullptr);
         return;
     }
+    if (zone == mhSlowZone) {
+        VK_LOG("game", "the hero walks into the slow zone");
+        TimeScaleManager::StartTimeScale(kSlowScale, Self(), Enums::kTimeScalePriority_Default, 0, kSlowIn, kSlowHold,
+                                         kSlowOut);
+        const GameObjHandle holder = Find(kSparkObjType, kSparkHolder);
+        const uint32_t bones = gpAPI3dObj != nullptr && holder != kInvalidGameObjHandle ? gpAPI3dObj->BoneGetNb(holder, nullptr) : 0;
+        const uint32_t top = bones > 0 ? bones - 1 : 0;
+        VK_LOG("game", "sparks requested at bone %u of %s", top, kSparkHolder);
+        FXUtil::StartFxEventPosAtObjectThreadSafe(holder, nullptr, Find(kSparkObjType, kSparkTemplate), top, false, nullptr,
+                                                  nullptr, nullptr, false, false, &mSparkSlot);
+        return;
+    }
     for (uint32_t i = 0; i < muiCheckpointCount; ++i) {
         if (mahCheckpointZones[i] != zone) continue;
         CheckpointRef* ref = &maCheckpoints[i];
         if (!CheckpointUtil::CheckpointReached(ref)) return;
         if (gpAPILogic != nullptr) {
             gpAPILogic->SendMessage(ref->hCheckpoint, nullptr, kMsg_CheckpointReached, nullptr);
+        }
+        HUDNotificationParams note;
+        note.ucType = 0;
+        note.uiValue = ref->uiIndex;
+        HUDManagerVK3380::QueueNotification(&note);
+        if (ref->uiIndex == kBonusCheckpoint) {
+            // The pickup waiting at the last checkpoint: a reward notification (type 3).
+            HUDNotificationParams bonus;
+            bonus.ucType = 3;
+            bonus.uiValue = 0;
+            HUDManagerVK3380::QueueNotification(&bonus);
         }
         GameManager::SetCheckpointSectionIndex(int32_t(ref->uiSection), int32_t(ref->uiIndex));
         return;

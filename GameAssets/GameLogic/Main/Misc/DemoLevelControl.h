@@ -7,9 +7,11 @@
 // and places the hero at the start point of the area the input script names (an object named
 // after the area; "Start" when the script names none). Once the hero exists it watches the
 // zones: the fountain (through the placed watcher), each checkpoint's zone (the checkpoint's
-// name followed by "Zone"), reached when the hero enters it, and the hazard, which kills the
-// hero. The SAVE touch button comes with the level; its action asks for a save. It shows the
-// button help bar with the move and jump labels. Main thread.
+// name followed by "Zone"), reached when the hero enters it and told with a "CHECKPOINT"
+// notification, the hazard, which kills the hero, and the slow zone, where the hero's entry
+// asks for slow motion (0.3 in 0.1 s, held 1 s, out in 0.5 s) and sparks at the top bone of the
+// scene's arm. The SAVE touch button comes with the level; its action asks for a save. It
+// shows the button help bar with the move and jump labels. Main thread.
 //
 // What the streamed level control adds later and this one leaves out: level sections and the
 // section streaming, the hero's own spawn, the HUD elements and cameras of the respawn.
@@ -20,11 +22,12 @@
 #include "Engine/GameObj/GOCamera.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLevelControl.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 
 class DemoLevelControl : public BaseLevelControl {
 public:
     static constexpr uint32_t kMaxCheckpoints = 16;
-    static constexpr uint32_t kMaxWatchers = kMaxCheckpoints + 1;
+    static constexpr uint32_t kMaxWatchers = kMaxCheckpoints + 2;
     // The trigger action of the arena's SAVE touch button: asks the save-game manager for a
     // save (answered to this control).
     static constexpr const char* kSaveActionName = "DemoSaveGame";
@@ -56,6 +59,8 @@ private:
     GameObjHandle mahCheckpointZones[kMaxCheckpoints];
     uint32_t muiCheckpointCount;
     GameObjHandle mhHazardZone;
+    GameObjHandle mhSlowZone;
+    FXResultSlot mSparkSlot;
     GameObjHandle mahWatchers[kMaxWatchers];
     uint32_t muiWatcherCount;
     bool mbBegun;
