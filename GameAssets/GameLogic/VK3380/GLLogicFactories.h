@@ -37,7 +37,16 @@ class BaseObject;
     X(BaseCameraControllerVK3380) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
-    X(AmbianceZonesManager)
+    X(AmbianceZonesManager) \
+    X(Simple3DSound) \
+    X(SimpleRPCSpeed) \
+    X(SimpleRPCDistance) \
+    X(FXListenerDistance) \
+    X(SoundPlacementObj) \
+    X(SimpleVolumetricSoundBox) \
+    X(SimpleVolumetricSoundSphere) \
+    X(SimpleVolumetricSoundCylinder) \
+    X(FXVolumetricSoundZone)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
