@@ -295,4 +295,131 @@ TEST(SandboxSoundObjects, RepeatAfterNaturalEndOnly) {
     });
 }
 
+TEST(SandboxSoundObjects, ZoneSoundWithoutKeepPlaysOnFirstEntryOnly) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("zone");
+        LogicSandbox sb(dir.Path());
+        sb.World().SetCue("DemoChime", 0.4f);
+        const sandbox::Obj s = sb.Spawn("Simple3DSound", SoundParams(0, 0, 0, 0, nullptr, "ChimeZone", 0), {.name = "DemoLanternPost"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step(kDt);
+        const uint32_t h = sb.Handle(s);
+        sb.Send(s, kMsg_ZoneEntered);
+        sb.Step(kDt);
+        EXPECT_EQ(Plays(sb, h), 1u);
+        sb.Send(s, kMsg_ZoneExited);
+        const std::vector<Call> removed = sb.Calls("APIZone.RemoveZone");
+        (void)removed;
+        // The cue ends; a later entry is not delivered since the zone is gone, and registration
+        // is never repeated.
+        for (int i = 0; i < 30; ++i) sb.Step(kDt);
+        sb.Send(s, kMsg_Respawned);
+        sb.Step(kDt);
+        EXPECT_EQ(Plays(sb, h), 1u);
+    });
+}
+
+TEST(SandboxSoundObjects, SpeedVariableFollowsTheTrackedObject) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("rpc");
+        LogicSandbox sb(dir.Path());
+        sb.World().SetCue("DemoHum", 60.0f);
+        const sandbox::Obj mover = sb.Spawn("", {}, {.name = "Mover"});
+        tools::ParamBlockBuilder speed(SimpleRPCSpeed::kOffRate + 4);
+        speed.U32(SimpleRPCSpeed::kOffCurve, kNone);
+        speed.U32(SimpleRPCSpeed::kOffCue, BUCRCGenerate("DemoHum"));
+        speed.U32(SimpleRPCSpeed::kOffVariable, 7);
+        speed.F32(SimpleRPCSpeed::kOffFullScale, 10.0f);
+        speed.U32(SimpleRPCSpeed::kOffTracked, BUCRCGenerate("Mover"));
+        speed.U32(SimpleRPCSpeed::kOffBone, kNone);
+        speed.F32(SimpleRPCSpeed::kOffRate, 2.0f);
+        sb.Spawn("SimpleRPCSpeed", speed.Bytes(), {.name = "Speed"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step(kDt);
+        sb.Step(kDt);
+        auto last = [&sb] {
+            const std::vector<Call> c = sb.Calls("APIAudio.SetVariableAtHandle");
+            return c.empty() ? -1.0 : c.back().values[2].f;
+        };
+        // Speed 5 (half scale): the value rises by at most 200 x dt a step toward 50.
+        float z = 0.0f;
+        double prev = last();
+        for (int i = 0; i < 20; ++i) {
+            z += 5.0f * kDt;
+            Place(sb, mover, 0.0f, 0.0f, z);
+            sb.Step(kDt);
+            const double v = last();
+            // At most rate x full scale x the update's step (the engine's step is near 1/30 s).
+            EXPECT_LE(v - prev, 200.0 * 0.035);
+            EXPECT_LE(v, 50.0 + 1e-3);
+            prev = v;
+        }
+        EXPECT_NEAR(prev, 50.0, 3.0);
+        // Speed 10 or more: 100 at once.
+        const size_t before = sb.Calls("APIAudio.SetVariableAtHandle").size();
+        z += 2.0f;
+        Place(sb, mover, 0.0f, 0.0f, z);
+        sb.Step(kDt);
+        const std::vector<Call> after = sb.Calls("APIAudio.SetVariableAtHandle");
+        ASSERT_GT(after.size(), before);
+        EXPECT_NEAR(after[before].values[2].f, 100.0, 1e-3);
+        // A paused frame (no step) keeps the ratio.
+        const double held = last();
+        Place(sb, mover, 0.0f, 0.0f, z + 1.0f);
+        sb.Step(0.0f);
+        EXPECT_TRUE(std::isfinite(last()));
+        EXPECT_NEAR(last(), held, 1e-3);
+    });
+}
+
+TEST(SandboxSoundObjects, DistanceVariableIsASquaredRatio) {
+    const float distances[][2] = {{5.0f, 25.0f}, {10.0f, 100.0f}, {20.0f, 100.0f}};
+    for (const auto& d : distances) {
+        SCOPED_TRACE(d[0]);
+        test::RunInChildProcess([&d] {
+            testsupport::TestTempDir dir("distance");
+            LogicSandbox sb(dir.Path());
+            sb.World().SetCue("DemoHum", 60.0f);
+            const sandbox::Obj hero = sb.Spawn("", {}, {.name = "Hero"});
+            tools::ParamBlockBuilder b(SimpleRPCDistance::kOffFullScale + 4);
+            b.U32(SimpleRPCDistance::kOffCue, BUCRCGenerate("DemoHum"));
+            b.U32(SimpleRPCDistance::kOffCurve, kNone);
+            b.U32(SimpleRPCDistance::kOffVariable, 7);
+            b.F32(SimpleRPCDistance::kOffFullScale, 10.0f);
+            sb.Spawn("SimpleRPCDistance", b.Bytes(), {.name = "Distance"});
+            ASSERT_TRUE(sb.Start());
+            PlayerData::RegisterHero(sb.Handle(hero), 0);
+            UniverseManager::smuiControlledUniverse = 0;
+            Place(sb, hero, d[0], 0.0f, 0.0f);
+            for (int i = 0; i < 20; ++i) sb.Step(kDt);
+            const std::vector<Call> c = sb.Calls("APIAudio.SetVariableAtHandle");
+            ASSERT_FALSE(c.empty());
+            EXPECT_NEAR(c.back().values[2].f, d[1], 1e-3);
+        });
+    }
+}
+
+TEST(SandboxSoundObjects, PlacementAttachesToTheOriginWithoutABone) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("placement");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj target = sb.Spawn("", {}, {.name = "Target"});
+        const sandbox::Obj carrier = sb.Spawn("SoundPlacementObj", {}, {.name = "Carrier"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step(kDt);
+        // The engine's event record: animation, event id, 0, first data word (the object), time.
+        const uint32_t event[5] = {0, SoundPlacementObj::kEventAttach, 0, BUCRCGenerate("Target"), 0};
+        std::vector<uint8_t> bytes(sizeof event);
+        std::memcpy(bytes.data(), event, sizeof event);
+        EXPECT_EQ(sb.Send(carrier, 6, bytes), 1);
+        Place(sb, target, 3.0f, 0.0f, 4.0f);
+        sb.Step(kDt);
+        sb.Step(kDt);
+        const BUVector3 p = PosOf(sb.Handle(carrier));
+        EXPECT_NEAR(p.x, 3.0f, 1e-4f);
+        EXPECT_NEAR(p.z, 4.0f, 1e-4f);
+        EXPECT_EQ(sb.Send(carrier, 6, std::vector<uint8_t>(20, 0)), 0) << "other events are not handled";
+    });
+}
+
 }  // namespace soundobjects_tests
