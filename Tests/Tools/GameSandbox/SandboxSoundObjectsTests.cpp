@@ -308,8 +308,6 @@ TEST(SandboxSoundObjects, ZoneSoundWithoutKeepPlaysOnFirstEntryOnly) {
         sb.Step(kDt);
         EXPECT_EQ(Plays(sb, h), 1u);
         sb.Send(s, kMsg_ZoneExited);
-        const std::vector<Call> removed = sb.Calls("APIZone.RemoveZone");
-        (void)removed;
         // The cue ends; a later entry is not delivered since the zone is gone, and registration
         // is never repeated.
         for (int i = 0; i < 30; ++i) sb.Step(kDt);
