@@ -15,6 +15,8 @@
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
 #include "GameAssets/GameLogic/Common/Objects/MusicObjects.h"
+#include "GameAssets/GameLogic/Common/Objects/SoundObjects.h"
+#include "GameAssets/GameLogic/Common/Objects/VolumetricSounds.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/VolumeManager.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
@@ -410,7 +412,7 @@ void AddArenaLook(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
 // zone, whose entry plays the spoken line and hushes the ambiance (a mix snapshot) until the
 // hero leaves it.
 void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    for (const char* name : {"SimpleMusicManager", "SimpleAmbianceManager", "DemoTrigger"}) {
+    for (const char* name : {"SimpleMusicManager", "SimpleAmbianceManager", "DemoTrigger", "Simple3DSound", "SimpleVolumetricSoundSphere"}) {
         classes.push_back(tools::LogicResource(name));
     }
     objects.push_back(LogicObjectWithBlock("DemoMusicCourtyard", "SimpleMusicManager",
@@ -432,6 +434,36 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     bell.exitActions = {{BUCRCGenerate("AudioManager"), kAction_AudioRemoveMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}};
     objects.push_back(LogicObjectWithBlock("DemoBellZone", "DemoTrigger", bell.Bytes()));
     objects.push_back(BoxZone("DemoBellArea", -7.0f, -3.0f, -6.0f, -2.0f, 4.0f));
+    // The placed sounds' walk: a lantern post to the right of the path chimes every 0.6 s after
+    // each chime; a water trough at the far end hums from a sphere of radius 2, fall-off 8.
+    const arena::Area& sounds = AreaNamed("Sounds");
+    {
+        tools::ParamBlockBuilder b(Simple3DSound::kBlockSize);
+        b.U32(Simple3DSound::kOffCue, BUCRCGenerate("DemoChime"));
+        b.U32(Simple3DSound::kOffAutoplay, 1);
+        b.U32(Simple3DSound::kOffRepeat, 1);
+        b.F32(Simple3DSound::kOffRepeatMax, 0.6f);
+        b.F32(Simple3DSound::kOffRepeatMin, 0.6f);
+        b.U32(Simple3DSound::kOffMaster, 0xFFFFFFFFu);
+        b.U32(Simple3DSound::kOffZone, 0xFFFFFFFFu);
+        b.U32(Simple3DSound::kOffWatched, 0xFFFFFFFFu);
+        tools::PakGameObj post = LogicObjectWithBlock("DemoLanternPost", "Simple3DSound", b.Bytes());
+        post.position[0] = sounds.startX + 2.0f;
+        post.position[1] = 1.5f;
+        post.position[2] = 30.0f;
+        objects.push_back(post);
+    }
+    {
+        tools::ParamBlockBuilder b(SimpleVolumetricSound::kOffShape + 4);
+        b.F32(SimpleVolumetricSound::kOffFallOff, 8.0f);
+        b.U32(SimpleVolumetricSound::kOffCue, BUCRCGenerate("DemoHum"));
+        b.U32(SimpleVolumetricSound::kOffCurve, 0xFFFFFFFFu);
+        b.F32(SimpleVolumetricSound::kOffShape, 2.0f);
+        tools::PakGameObj trough = LogicObjectWithBlock("DemoTroughHum", "SimpleVolumetricSoundSphere", b.Bytes());
+        trough.position[0] = sounds.startX;
+        trough.position[2] = 64.0f;
+        objects.push_back(trough);
+    }
     // The effects timeline: SELECT (hardware index 6); the effects add their time triggers to
     // its message list.
     tools::TriggerBlock fx;
@@ -956,6 +988,11 @@ bool WriteGameRom(const std::string& root) {
         if (o.name == "AmbianceZonesManager") o.crc = AmbianceZonesManager::kNameCRC;
         if (o.name == "ZoneWatcherTemplate") o.crc = ZoneManager::kTemplateCRC;
     }
+    // The template whose copies carry the volumetric sounds' cues.
+    tools::PakGameObj carrier;
+    carrier.name = "VolumetricSoundCarrier";
+    carrier.crc = SimpleVolumetricSound::kCarrierTemplateCRC;
+    managerObjects.push_back(carrier);
     tools::PakGameObj listener;
     listener.name = "AmbianceListener";
     listener.crc = AmbianceZonesManager::kListenerCRC;

@@ -55,7 +55,16 @@ class BaseObject;
     X(TimeScaleManager) \
     X(TimeScaleRequest) \
     X(HUDNotification) \
-    X(HUDNotificationBonus)
+    X(HUDNotificationBonus) \
+    X(Simple3DSound) \
+    X(SimpleRPCSpeed) \
+    X(SimpleRPCDistance) \
+    X(FXListenerDistance) \
+    X(SoundPlacementObj) \
+    X(SimpleVolumetricSoundBox) \
+    X(SimpleVolumetricSoundSphere) \
+    X(SimpleVolumetricSoundCylinder) \
+    X(FXVolumetricSoundZone)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

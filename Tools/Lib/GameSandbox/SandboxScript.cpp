@@ -15,6 +15,8 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLGetLogicFn.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "Tools/Lib/GameSandbox/SandboxFlags.h"
 #include "Tools/Lib/GameSandbox/SandboxMessages.h"
 
@@ -158,7 +160,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             }
             l.name = w[2];
             if (!Hex(w, 4, &l.payload, &l.refs)) return Fail(error, lineNo, "bad payload hex", raw);
-        } else if (a == "pose") {
+        } else if (a == "pose" || (a == "pos" && w.size() == 6)) {
             l.kind = ScriptLine::Pose;
             const bool plain = w.size() == 6, at = w.size() == 10 && w[6] == "at";
             if (!plain && !at) return Fail(error, lineNo, "expected: pose <name> <x> <y> <z> [at <x> <y> <z>]", raw);
@@ -292,6 +294,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                 return Fail(error, lineNo, "expected: movie <file> <frames>", raw);
             }
             l.word = w[2];
+        } else if (a == "controlled") {
+            l.kind = ScriptLine::Controlled;
+            if (w.size() != 3) return Fail(error, lineNo, "expected: controlled <name>", raw);
+            l.name = w[2];
         } else if (a == "cue") {
             l.kind = ScriptLine::Cue;
             bool integer = false;
@@ -485,6 +491,16 @@ void ScriptRunner::Apply(const ScriptLine& l) {
         }
         case ScriptLine::Movie: world.SetMovie(l.word, l.count); break;
         case ScriptLine::Cue: world.SetCue(l.word, float(l.value)); break;
+        case ScriptLine::Controlled: {
+            const Obj o = mSandbox.Find(l.name);
+            if (!o.Valid()) {
+                mSandbox.Note("no object " + l.name);
+                break;
+            }
+            PlayerData::RegisterHero(mSandbox.Handle(o), 0);
+            UniverseManager::smuiControlledUniverse = 0;
+            break;
+        }
     }
 }
 

@@ -15,4 +15,7 @@ public:
     static uint32_t CheckAnimEventForFxAndSound(GameObjHandle object, GetObjParams* query, uint32_t message, void* data);
     static uint32_t HandleAnimEvent(GameObjHandle object, GetObjParams* query, void* data);
     static uint32_t HandlePostAnimEvent(GameObjHandle object, GetObjParams* query, void* data);
+
+    // The listener distance placed sounds read; FXListenerDistance sets it inside its zone.
+    static float msfDistanceListener;
 };
