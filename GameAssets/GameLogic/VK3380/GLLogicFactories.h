@@ -35,6 +35,7 @@ class BaseObject;
     X(CameraHolder) \
     X(CameraHolderVK3380) \
     X(BaseCameraControllerVK3380) \
+    X(Camera3rd) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
     X(AmbianceZonesManager)
