@@ -36,6 +36,11 @@ class BaseObject;
     X(CameraHolderVK3380) \
     X(BaseCameraControllerVK3380) \
     X(Camera3rd) \
+    X(Camera1st) \
+    X(CameraFollowBone) \
+    X(CameraEndCutscene) \
+    X(CameraShoulder) \
+    X(CameraPiPFocus) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
     X(AmbianceZonesManager)

@@ -15,6 +15,9 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/Common/Camera/Camera3rd.h"
+#include "GameAssets/GameLogic/Common/Camera/SimpleCameras.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Helper/DistanceHelper.h"
@@ -58,19 +61,23 @@ struct Rig {
     sandbox::Obj cam;
     BXVector3 heroPos{0.0f, 0.0f, 0.0f};
 
-    Rig(const std::string& dir, const std::vector<uint8_t>& block) : sb(dir) {
-        camlog::AddKnownName("DemoHeroCam");
+    Rig(const std::string& dir, const std::vector<uint8_t>& block, const char* className = "Camera3rd",
+        const char* name = "DemoHeroCam", uint32_t priority = 1, bool focus = true)
+        : sb(dir) {
+        camlog::AddKnownName(name);
         manager = sb.Spawn("CameraManagerVK3380", {}, {.package = 2, .name = "Manager"});
         hero = sb.SpawnHelper("Hero");
-        cam = sb.Spawn("Camera3rd", block, {.package = 2, .name = "DemoHeroCam"});
+        cam = sb.Spawn(className, block, {.package = 2, .name = name});
         sb.Step();
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
         uint32_t universe = 0;
         sb.Send(cam, kMsg_CameraSetUniverse, Bytes(universe));
         Place(heroPos, 0.0f);
         const uint32_t h = sb.Handle(hero);
-        sb.Send(manager, kMsg_CameraSetFocusObject, Bytes(h));
+        if (focus) sb.Send(manager, kMsg_CameraSetFocusObject, Bytes(h));
         RegisterCamData d;
-        d.Set(sb.Handle(cam), 1, 0, 1, 0.0f, 0, 0.0f, 0, 0);
+        d.Set(sb.Handle(cam), priority, 0, 1, 0.0f, 0, 0.0f, 0, 0);
         sb.Send(manager, kMsg_RegisterCamera, Bytes(d));
         sb.Step();
     }
@@ -92,10 +99,17 @@ struct Rig {
         std::memcpy(v, out.data(), sizeof v);
         return View{BXVector3(v[0], v[1], v[2]), BXVector3(v[3], v[4], v[5]), BXVector3(v[6], v[7], v[8]), BXVector3(v[9], v[10], v[11])};
     }
-    Camera3rd* Cam() {
+    template <class T = Camera3rd>
+    T* Cam() {
         GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(cam));
         if (o == nullptr || o->GetLogicInstance() == nullptr) return nullptr;
-        return static_cast<Camera3rd*>(o->GetLogicInstance()->GetLogicObj());
+        return static_cast<T*>(o->GetLogicInstance()->GetLogicObj());
+    }
+    uint32_t Current() { return camtest::CurrentCamera(sb, manager); }
+    size_t Count(const std::string& part) {
+        size_t n = 0;
+        for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1 : 0;
+        return n;
     }
     // (poi − pos)·at with the point of interest 1.6 m above the hero.
     float AxisDistance() {
@@ -301,5 +315,97 @@ TEST(Camera3rdSandbox, UnregisteringWithoutFieldOfViewPostsNothing) {
         EXPECT_EQ(r.Cam()->GetFovPriority(), 24u);
         r.Cam()->OnUnregistered();
         EXPECT_EQ(r.Cam()->GetFovPriority(), 24u);
+    });
+}
+
+TEST(SimpleCamerasSandbox, EndCutsceneReleasesOnAStickAboveOneMillionth) {
+    struct Case {
+        const char* name;
+        float stick;
+        bool released;
+    };
+    const Case cases[] = {{"1e-6 keeps the camera", 1e-6f, false}, {"0.01 releases it", 0.01f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InChild("endcut", [&c](const std::string& dir) {
+            Rig r(dir, {}, "CameraEndCutscene", "EndCutsceneCam", 21);
+            const uint32_t cam = r.sb.Handle(r.cam);
+            ASSERT_EQ(r.Current(), cam) << r.sb.TraceText();
+            r.sb.World().SetInput(38, c.stick);
+            for (int i = 0; i < 5; ++i) r.Walk(BXVector3());
+            EXPECT_EQ(r.Current() != cam, c.released) << r.sb.TraceText();
+            EXPECT_EQ(r.Count("EndCutsceneCam released"), c.released ? 1u : 0u);
+        });
+    }
+}
+
+TEST(SimpleCamerasSandbox, EndCutsceneIgnoresActingWhileBlendingOut) {
+    InChild("endcutout", [](const std::string& dir) {
+        Rig r(dir, {}, "CameraEndCutscene", "EndCutsceneCam", 21);
+        const uint32_t cam = r.sb.Handle(r.cam);
+        ASSERT_EQ(r.Current(), cam);
+        r.sb.Send(r.cam, kMsg_UnregisterWhenActing);
+        EXPECT_EQ(r.Count("EndCutsceneCam released"), 1u);
+        // Outgoing now: neither the hero acting nor the stick unregisters it again.
+        r.sb.Send(r.cam, kMsg_CameraUpdateOut, Bytes(0.0f));
+        r.sb.Send(r.cam, kMsg_UnregisterWhenActing);
+        r.sb.World().SetInput(37, 1.0f);
+        r.Walk(BXVector3());
+        EXPECT_EQ(r.Count("EndCutsceneCam released"), 1u) << r.sb.TraceText();
+    });
+}
+
+TEST(SimpleCamerasSandbox, FollowBoneWithoutObjectWaitsForItsTarget) {
+    InChild("followbone", [](const std::string& dir) {
+        Rig r(dir, camtest::Params({}, {{80, 0xFFFFFFFFu}, {84, 0xFFFFFFFFu}}, 92), "CameraFollowBone", "BoneCam", 5, false);
+        auto* c = r.Cam<CameraFollowBone>();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetAnchor(), kInvalidGameObjHandle);
+        const View before = r.GetView();
+        r.Place(BXVector3(3.0f, 0.0f, 5.0f), 0.0f);
+        r.Walk(BXVector3());
+        EXPECT_NEAR((r.GetView().pos - before.pos).Length(), 0.0f, 1e-4f) << "keeps its pose";
+        const uint32_t target[2] = {r.sb.Handle(r.hero), 255};
+        r.sb.Send(r.cam, kMsg_SetFocusTarget, Bytes(target));
+        EXPECT_EQ(c->GetAnchor(), r.sb.Handle(r.hero));
+        r.Walk(BXVector3());
+        EXPECT_NEAR((r.GetView().pos - r.heroPos).Length(), 0.0f, 1e-3f) << "at the target's origin";
+    });
+}
+
+TEST(SimpleCamerasSandbox, PictureInPictureYawOffsetByAspect) {
+    InChild("pip", [](const std::string& dir) {
+        Rig r(dir, camtest::Params({{204, 0.3f}, {208, 0.1f}, {212, 0.2f}}, {}, 216), "CameraPiPFocus", "PiPCam", 5);
+        auto* c = r.Cam<CameraPiPFocus>();
+        ASSERT_NE(c, nullptr);
+        EXPECT_FLOAT_EQ(c->YawOffsetFor(1.7777778f), 0.3f);
+        EXPECT_FLOAT_EQ(c->YawOffsetFor(1.6f), 0.2f);
+        EXPECT_FLOAT_EQ(c->YawOffsetFor(1.3333334f), 0.3f) << "other screens take the wide offset";
+        EXPECT_FLOAT_EQ(c->YawOffsetFor(-1.0f), 0.3f) << "no render camera";
+    });
+}
+
+TEST(SimpleCamerasSandbox, FirstPersonAtThePlayer) {
+    InChild("cam1st", [](const std::string& dir) {
+        Rig r(dir, {}, "Camera1st", "EyeCam", 5);
+        r.Place(BXVector3(1.0f, 2.0f, 3.0f), 0.5f);
+        r.sb.Step();
+        const View v = r.GetView();
+        EXPECT_NEAR((v.pos - r.heroPos).Length(), 0.0f, 1e-4f) << r.sb.TraceText();
+        EXPECT_NEAR(v.at.x, std::sin(0.5f), 1e-4f);
+    });
+}
+
+TEST(SimpleCamerasSandbox, ShoulderIgnoresTheStickForItsPose) {
+    InChild("shoulder", [](const std::string& dir) {
+        Rig r(dir, HeroCamBlock(), "CameraShoulder", "ShoulderCam", 5);
+        for (int i = 0; i < 10; ++i) r.Walk(BXVector3());
+        const View before = r.GetView();
+        const float yaw = r.Cam()->GetYaw();
+        r.sb.World().SetInput(37, 1.0f);
+        for (int i = 0; i < 10; ++i) r.Walk(BXVector3());
+        EXPECT_GT(std::fabs(r.Cam()->GetYaw() - yaw), 0.5f) << "the angles turn";
+        EXPECT_NEAR((r.GetView().pos - before.pos).Length(), 0.0f, 1e-3f) << "the pose does not";
+        EXPECT_GT(r.GetView().at.z, 0.9f);
     });
 }

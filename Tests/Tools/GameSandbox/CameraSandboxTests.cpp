@@ -71,13 +71,7 @@ struct Rig {
         d.Set(camera, priority, layer, 0, 0.0f, typeOut, timeOut, 0, 0);
         sb.Send(manager, kMsg_UnregisterCamera, Bytes(d));
     }
-    uint32_t Current() {
-        std::vector<uint8_t> out(4, 0xEE);
-        sb.SendQuery(manager, kMsg_CameraGetCurrent, &out);
-        uint32_t h;
-        std::memcpy(&h, out.data(), 4);
-        return h;
-    }
+    uint32_t Current() { return camtest::CurrentCamera(sb, manager); }
     RegisterCamData Slot(uint32_t camera) {
         RegisterCamData d;
         d.hCamera = camera;

@@ -1,10 +1,13 @@
-// Parameter blocks of camera controllers for the sandbox tests.
+// Parameter blocks of camera controllers and the manager's current camera for the sandbox tests.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace camtest {
 
@@ -24,6 +27,15 @@ inline std::vector<uint8_t> Params(const std::vector<std::pair<uint32_t, float>>
     }
     for (const auto& [offset, w] : words) put(offset, w);
     return b;
+}
+
+// The camera a manager holds current (its answer to kMsg_CameraGetCurrent).
+inline uint32_t CurrentCamera(sandbox::LogicSandbox& sb, sandbox::Obj manager) {
+    std::vector<uint8_t> out(4, 0xEE);
+    sb.SendQuery(manager, kMsg_CameraGetCurrent, &out);
+    uint32_t h;
+    std::memcpy(&h, out.data(), 4);
+    return h;
 }
 
 }  // namespace camtest
