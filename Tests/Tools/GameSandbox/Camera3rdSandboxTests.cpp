@@ -409,3 +409,115 @@ TEST(SimpleCamerasSandbox, ShoulderIgnoresTheStickForItsPose) {
         EXPECT_GT(r.GetView().at.z, 0.9f);
     });
 }
+
+TEST(Camera3rdSandbox, BlendLockVersusCancel) {
+    for (const uint32_t flags : {0x14u, 0x4u}) {
+        SCOPED_TRACE(flags == 0x14u ? "0x10 locks the stick" : "the stick cancels the blend");
+        InChild("cam3lock", [flags](const std::string& dir) {
+            Rig r(dir, HeroCamBlock());
+            r.Walk(BXVector3());
+            r.Cam()->SetWantedAt(BXVector3(1.0f, 0.0f, 0.0f), flags, 0.5f, 1.0f);
+            ASSERT_TRUE(r.Cam()->IsBlending());
+            r.sb.World().SetInput(37, 1.0f);
+            r.Walk(BXVector3());
+            r.Walk(BXVector3());
+            EXPECT_EQ(r.Cam()->IsBlending(), flags == 0x14u);
+        });
+    }
+}
+
+TEST(Camera3rdSandbox, TrackingStopsOnlyWithBothAxesDeflected) {
+    struct Case {
+        const char* name;
+        float x, y;
+        bool stops;
+    };
+    const Case cases[] = {{"one axis", 1.0f, 0.0f, false}, {"both axes", 1.0f, 1.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InChild("cam3track", [&c](const std::string& dir) {
+            Rig r(dir, HeroCamBlock());
+            const sandbox::Obj target = r.sb.SpawnHelper("Target");
+            r.Walk(BXVector3());
+            const BXVector3 up(0, 1, 0), front(0, 0, 1), p(6.0f, 0.0f, 6.0f);
+            gpAPIGameObj->SetPos(r.sb.Handle(target), nullptr, &up, &front, &p);
+            uint8_t payload[29] = {};
+            const float fields[4] = {-1.0f, 0.0f, 1.0f, 0.0f};  // keep pitch, no yaw offset, blend, no time limit
+            std::memcpy(payload + 8, fields, sizeof fields);
+            const uint32_t h = r.sb.Handle(target);
+            std::memcpy(payload + 24, &h, 4);
+            payload[28] = 1;
+            r.sb.Send(r.cam, kMsg_CameraTrackObject, std::vector<uint8_t>(payload, payload + sizeof payload));
+            EXPECT_EQ(r.Cam()->GetTracking().hObject, h);
+            r.sb.World().SetInput(37, c.x);
+            r.sb.World().SetInput(38, c.y);
+            r.Walk(BXVector3());
+            r.Walk(BXVector3());
+            EXPECT_EQ(r.Cam()->GetTracking().fTimeLeft == FLT_MAX, c.stops);
+        });
+    }
+}
+
+TEST(Camera3rdSandbox, ShoulderSideFollowsThePreviousView) {
+    for (const float x : {4.0f, -4.0f}) {
+        SCOPED_TRACE(x > 0.0f ? "view on +x" : "view on -x");
+        InChild("cam3side", [x](const std::string& dir) {
+            sandbox::LogicSandbox sb(dir);
+            const sandbox::Obj manager = sb.Spawn("CameraManagerVK3380", {}, {.package = 2, .name = "Manager"});
+            const sandbox::Obj hero = sb.SpawnHelper("Hero");
+            const sandbox::Obj first = sb.Spawn("BaseCameraControllerVK3380", {}, {.package = 2, .name = "First"});
+            const sandbox::Obj cam = sb.Spawn("Camera3rd", HeroCamBlock({}, {{144, 1}}), {.package = 2, .name = "DemoHeroCam"});
+            sb.Step();
+            const BXVector3 up(0, 1, 0), front(0, 0, 1), zero(0, 0, 0), side(x, 2.0f, -3.0f);
+            gpAPIGameObj->SetPos(sb.Handle(hero), nullptr, &up, &front, &zero);
+            gpAPIGameObj->SetPos(sb.Handle(first), nullptr, &up, &front, &side);
+            const uint32_t h = sb.Handle(hero);
+            sb.Send(manager, kMsg_CameraSetFocusObject, Bytes(h));
+            for (const auto& [o, priority] : {std::pair{first, 1u}, std::pair{cam, 2u}}) {
+                uint32_t universe = 0;
+                sb.Send(o, kMsg_CameraSetUniverse, Bytes(universe));
+                RegisterCamData d;
+                d.Set(sb.Handle(o), priority, 0, 1, 0.0f, 0, 0.0f, 0, 0);
+                sb.Send(manager, kMsg_RegisterCamera, Bytes(d));
+                sb.Step();
+                sb.Step();
+            }
+            GOGameObj* obj = GOGameObjMgrBC::sHandles.Get(sb.Handle(cam));
+            ASSERT_NE(obj, nullptr);
+            const auto* c = static_cast<Camera3rd*>(obj->GetLogicInstance()->GetLogicObj());
+            BXVector3 heroSide;
+            gpAPIGameObj->GetPos(h, nullptr, &heroSide, nullptr, nullptr, nullptr);
+            EXPECT_GT(c->GetSideOffset() * heroSide.x * x, 0.0f) << "the shoulder on the view's side";
+        });
+    }
+}
+
+TEST(Camera3rdSandbox, BadBlocksAndAStillFrame) {
+    InChild("cam3bad", [](const std::string& dir) {
+        const float nan = std::nanf("");
+        Rig r(dir, HeroCamBlock({{80, nan}, {92, INFINITY}}));
+        EXPECT_FLOAT_EQ(r.Cam()->GetWantedDistance(), 0.0f) << "the constructor's distance";
+        EXPECT_FLOAT_EQ(r.Cam()->GetRestingPitch(), 0.0f);
+        EXPECT_GE(r.Count("DemoHeroCam refuses a non-finite parameter"), 2u);
+        const uint8_t on = 1;
+        r.sb.Send(r.cam, kMsg_CameraKinematicAnchor, Bytes(on));
+        r.Walk(BXVector3(0.0f, 0.0f, 4.0f), 0.0f);
+        const BXVector3 v = r.Cam()->GetAnchorVelocity();
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        EXPECT_FLOAT_EQ(v.SquaredLength(), 0.0f) << "a frame of no time has no velocity";
+        for (int i = 0; i < 5; ++i) r.Walk(BXVector3(0.0f, 0.0f, 4.0f));
+        const View view = r.GetView();
+        EXPECT_TRUE(std::isfinite(view.pos.x) && std::isfinite(view.pos.y) && std::isfinite(view.pos.z));
+    });
+}
+
+TEST(Camera3rdSandbox, ShortBlockTakesTheDefaults) {
+    InChild("cam3short", [](const std::string& dir) {
+        Rig r(dir, camtest::Params({{80, 3.0f}}, {}, 84));
+        EXPECT_FLOAT_EQ(r.Cam()->GetWantedDistance(), 3.0f);
+        EXPECT_FLOAT_EQ(r.Cam()->GetMinPitch(), 0.0f);
+        EXPECT_EQ(r.Cam()->GetOptions(), 0u);
+        for (int i = 0; i < 5; ++i) r.Walk(BXVector3(0.0f, 0.0f, 4.0f));
+        EXPECT_TRUE(std::isfinite(r.GetView().pos.z));
+    });
+}
