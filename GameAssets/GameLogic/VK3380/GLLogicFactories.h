@@ -41,6 +41,7 @@ class BaseObject;
     X(CameraEndCutscene) \
     X(CameraShoulder) \
     X(CameraPiPFocus) \
+    X(Camera3rdCombat) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
     X(AmbianceZonesManager)

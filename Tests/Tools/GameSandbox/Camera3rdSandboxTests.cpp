@@ -15,6 +15,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/Common/Camera/Camera3rd.h"
+#include "GameAssets/GameLogic/Common/Camera/Camera3rdCombat.h"
 #include "GameAssets/GameLogic/Common/Camera/SimpleCameras.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -62,11 +63,11 @@ struct Rig {
     BXVector3 heroPos{0.0f, 0.0f, 0.0f};
 
     Rig(const std::string& dir, const std::vector<uint8_t>& block, const char* className = "Camera3rd",
-        const char* name = "DemoHeroCam", uint32_t priority = 1, bool focus = true)
+        const char* name = "DemoHeroCam", uint32_t priority = 1, bool focus = true, const char* heroClass = nullptr)
         : sb(dir) {
         camlog::AddKnownName(name);
         manager = sb.Spawn("CameraManagerVK3380", {}, {.package = 2, .name = "Manager"});
-        hero = sb.SpawnHelper("Hero");
+        hero = heroClass != nullptr ? sb.Spawn(heroClass, {}, {.package = 2, .name = "Hero"}) : sb.SpawnHelper("Hero");
         cam = sb.Spawn(className, block, {.package = 2, .name = name});
         sb.Step();
         UniverseManager::smuiControlledUniverse = 0;
@@ -519,5 +520,53 @@ TEST(Camera3rdSandbox, ShortBlockTakesTheDefaults) {
         EXPECT_EQ(r.Cam()->GetOptions(), 0u);
         for (int i = 0; i < 5; ++i) r.Walk(BXVector3(0.0f, 0.0f, 4.0f));
         EXPECT_TRUE(std::isfinite(r.GetView().pos.z));
+    });
+}
+
+TEST(Camera3rdCombatSandbox, ZoomsWithTheOpponentsDistance) {
+    struct Case {
+        const char* name;
+        float dummyZ;  // -1: no dummy
+        float settles;
+    };
+    const Case cases[] = {{"no opponent", -1.0f, 4.5f}, {"an opponent at 2 m keeps the rest distance", 2.0f, 4.5f},
+                          {"an opponent at 8 m: the combat distance", 8.0f, 7.0f}, {"half way", 5.0f, 5.75f},
+                          {"a change of 0.5 or less is not applied", 2.5f, 4.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InChild("combat", [&c](const std::string& dir) {
+            const std::vector<uint8_t> block =
+                HeroCamBlock({{204, 3.0f}, {208, 7.0f}, {248, 8.0f}, {252, 2.0f}}, {{216, 0}, {220, 1}});
+            Rig r(dir, block, "Camera3rdCombat", "CombatCam", 2, true, "SandboxFighter");
+            if (c.dummyZ >= 0.0f) {
+                const sandbox::Obj dummy = r.sb.SpawnHelper("Dummy");
+                const BXVector3 up(0, 1, 0), front(0, 0, 1), p(0.0f, 0.0f, c.dummyZ);
+                r.sb.Step();
+                gpAPIGameObj->SetPos(r.sb.Handle(dummy), nullptr, &up, &front, &p);
+            }
+            for (int i = 0; i < 60; ++i) r.Walk(BXVector3());
+            auto* cam = r.Cam<Camera3rdCombat>();
+            ASSERT_NE(cam, nullptr);
+            EXPECT_EQ(cam->IsDetected(), c.dummyZ >= 0.0f) << r.sb.TraceText();
+            EXPECT_NEAR(r.AxisDistance(), c.settles, 0.05f);
+        });
+    }
+}
+
+TEST(Camera3rdCombatSandbox, RangeRows) {
+    InChild("combatrange", [](const std::string& dir) {
+        Rig r(dir, HeroCamBlock({{204, 3.0f}, {208, 7.0f}, {248, 2.0f}, {252, 8.0f}}), "Camera3rdCombat", "CombatCam", 2);
+        auto* c = r.Cam<Camera3rdCombat>();
+        ASSERT_NE(c, nullptr);
+        EXPECT_FLOAT_EQ(c->ZoomFor(2.0f), 4.5f) << "minimum: the rest distance";
+        EXPECT_FLOAT_EQ(c->ZoomFor(8.0f), 7.0f) << "maximum: the combat distance";
+        EXPECT_FLOAT_EQ(c->ZoomFor(0.0f), 4.5f) << "dx = 0";
+        EXPECT_FLOAT_EQ(c->ZoomFor(5.0f), 5.75f);
+    });
+    InChild("combatrange0", [](const std::string& dir) {
+        Rig r(dir, HeroCamBlock({{204, 3.0f}, {208, 7.0f}, {248, 5.0f}, {252, 5.0f}}), "Camera3rdCombat", "CombatCam", 2);
+        auto* c = r.Cam<Camera3rdCombat>();
+        EXPECT_FLOAT_EQ(c->ZoomFor(5.0f), 7.0f) << "a range of no width: the combat distance, no division";
+        EXPECT_FLOAT_EQ(c->ZoomFor(4.9f), 4.5f);
     });
 }
