@@ -201,7 +201,11 @@ void CameraEndCutscene::Release() {
     if (mbReleased) return;
     mbReleased = true;
     VK_LOG("camera", "F%u %s released", camlog::Frame(), camlog::Name(mhSelf).szText);
-    CameraManager::UnregisterCamera(PlayerData::GetCameraManager(PlayerData::kControlledHero), mhSelf);
+    // The controlled player's manager; the manager that holds the camera when no player is
+    // controlled.
+    GameObjHandle manager = PlayerData::GetCameraManager(PlayerData::kControlledHero);
+    if (manager == kInvalidGameObjHandle && mpActivity != nullptr) manager = mpActivity->hManager;
+    CameraManager::UnregisterCamera(manager, mhSelf);
 }
 
 void CameraEndCutscene::UpdateActive(float) {
