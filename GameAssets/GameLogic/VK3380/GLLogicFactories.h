@@ -42,6 +42,7 @@ class BaseObject;
     X(CameraShoulder) \
     X(CameraPiPFocus) \
     X(Camera3rdCombat) \
+    X(Camera3rdCrawl) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
     X(AmbianceZonesManager)

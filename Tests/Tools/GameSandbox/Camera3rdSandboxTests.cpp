@@ -16,6 +16,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/Common/Camera/Camera3rd.h"
 #include "GameAssets/GameLogic/Common/Camera/Camera3rdCombat.h"
+#include "GameAssets/GameLogic/Common/Camera/Camera3rdCrawl.h"
 #include "GameAssets/GameLogic/Common/Camera/SimpleCameras.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -568,5 +569,40 @@ TEST(Camera3rdCombatSandbox, RangeRows) {
         auto* c = r.Cam<Camera3rdCombat>();
         EXPECT_FLOAT_EQ(c->ZoomFor(5.0f), 7.0f) << "a range of no width: the combat distance, no division";
         EXPECT_FLOAT_EQ(c->ZoomFor(4.9f), 4.5f);
+    });
+}
+
+TEST(Camera3rdCrawlPlain, LookingIntoTheWall) {
+    struct Case {
+        const char* name;
+        float distance, atDotUp, e;
+    };
+    const Case cases[] = {
+        {"along the wall: the whole distance", 4.5f, 0.0f, 4.5f},
+        {"straight along the smoothed up: 0.5 beyond the point of interest", 4.5f, 1.0f, -0.5f},
+        {"a short distance straight in", 0.2f, 1.0f, -0.5f},
+        {"away from the wall: never beyond the distance", 4.5f, -1.0f, 4.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(Camera3rdCrawl::ViewAxisDistance(c.distance, c.atDotUp, 0.5f, 1.5f), c.e);
+    }
+    EXPECT_EQ(Camera3rdCrawl::NormalOrForward(BXVector3()), BXVector3(0.0f, 0.0f, 1.0f)) << "a zero axis";
+    EXPECT_NEAR(Camera3rdCrawl::NormalOrForward(BXVector3(0.0f, 3.0f, 0.0f)).y, 1.0f, 1e-6f);
+}
+
+TEST(Camera3rdCrawlSandbox, FollowsAHeroOnAWall) {
+    InChild("crawl", [](const std::string& dir) {
+        Rig r(dir, HeroCamBlock(), "Camera3rdCrawl", "CrawlCam", 2);
+        // The hero on a wall whose normal is -z (the hero's up), climbing +y.
+        const BXVector3 up(0, 0, -1), front(0, 1, 0), p(0, 2, 0);
+        gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &up, &front, &p);
+        for (int i = 0; i < 60; ++i) r.sb.Step();
+        auto* c = r.Cam<Camera3rdCrawl>();
+        ASSERT_NE(c, nullptr);
+        EXPECT_NEAR(c->GetSmoothedUp().z, -1.0f, 0.05f) << "the smoothed up follows the wall";
+        const View v = r.GetView();
+        EXPECT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y) && std::isfinite(v.pos.z));
+        EXPECT_LT(v.pos.z, 0.0f) << "on the open side of the wall";
     });
 }

@@ -299,18 +299,26 @@ void Camera3rd::UpdatePOIOffset() {
     const BXVector3 from = origin + up * (r + h);
     const BXVector3 delta = mvPoiOffset - up * (r + h);
     if (delta.SquaredLength() <= 1e-6f) return;
+    float fraction = 1.0f;
+    if (!CastToward(from, delta, r, mhAnchor, fraction)) return;
+    mvPoiOffset -= delta * (1.0f - fraction);
+    mvPoiOffsetTarget = mvPoiOffset;
+}
+
+bool Camera3rd::CastToward(const BXVector3& from, const BXVector3& delta, float radius, GameObjHandle ignored, float& fraction) const {
+    if (gpAPIPhysic == nullptr) return false;
     PSRayIntersectionIn in;
     in.vOrigin = from;
     in.vDelta = delta;
-    in.fRadius = r;
+    in.fRadius = radius;
     in.uiObjMask = 4;
     in.uiEnvMask = 4;
-    in.hIgnored = mhAnchor;
+    in.hIgnored = ignored;
     in.hRequester = kGameObjHandle_Self;
     PSRayIntersectionOut out{};
-    if (gpAPIPhysic->RayIntersect(in, out) == 0 || !std::isfinite(out.fFraction)) return;
-    mvPoiOffset -= delta * (1.0f - out.fFraction);
-    mvPoiOffsetTarget = mvPoiOffset;
+    if (gpAPIPhysic->RayIntersect(in, out) == 0 || !std::isfinite(out.fFraction)) return false;
+    fraction = out.fFraction;
+    return true;
 }
 
 BXVector3 Camera3rd::AnchorVelocity() const {
@@ -389,7 +397,10 @@ void Camera3rd::UpdateAutomaticRotationX(float dt) {
         if ((mucOptions & kOptNoYawFollowStill) != 0) return;
         v = mAnchorFrameOri.row[2];
     }
-    float w = GetXAngleToVectorFromRef(v);
+    FollowYawToward(GetXAngleToVectorFromRef(v), mfYawFollowRate, dt);
+}
+
+void Camera3rd::FollowYawToward(float w, float rate, float dt) {
     if (mfYaw - k3rdPi > w) {
         w += 2.0f * k3rdPi;
     } else if (mfYaw + k3rdPi < w) {
@@ -401,7 +412,7 @@ void Camera3rd::UpdateAutomaticRotationX(float dt) {
     } else if (w < mfYaw - k3rdHalfPi) {
         w = 2.0f * mfYaw - k3rdPi - w;
     }
-    mfYaw = MathUtil::DoProportionalInterpolation(mfYawFollowRate, mfYaw, w, dt);
+    mfYaw = MathUtil::DoProportionalInterpolation(rate, mfYaw, w, dt);
     ClampAngleX(mfYaw);
 }
 
@@ -534,7 +545,7 @@ float Camera3rd::CalculateCameraDistance(const BXVector3& pos, const BXMatrix3& 
 
 void Camera3rd::AdjustLoosenessRatio(float ratio) { mAnchorHelper.AdjustMaxDistanceFactor(ratio); }
 
-void Camera3rd::Update3rdPosOri(float yaw, float pitch, float roll, BXVector3& pos, BXMatrix3& ori) {
+void Camera3rd::ViewAxes(float yaw, float pitch, float roll, BXMatrix3& ori) const {
     const BXVector3& up = mReference.row[1];
     BXVector3 at = mReference.row[2];
     at.Rotate(mReference.row[0], pitch);
@@ -543,6 +554,10 @@ void Camera3rd::Update3rdPosOri(float yaw, float pitch, float roll, BXVector3& p
     side.Rotate(up, yaw);
     ori = BXMatrix3(side, at.Cross(side), at);
     if (roll != 0.0f) ori.Rotate(at, roll);
+}
+
+void Camera3rd::Update3rdPosOri(float yaw, float pitch, float roll, BXVector3& pos, BXMatrix3& ori) {
+    ViewAxes(yaw, pitch, roll, ori);
     float d = mDistance.mfCurrent;
     const float wanted = mDistance.mfWanted;
     if (mucCollidedPosValid != 0) {

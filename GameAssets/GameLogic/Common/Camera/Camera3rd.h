@@ -112,6 +112,13 @@ public:
 
 protected:
     static bool IsZero(const BXMatrix3& m);
+    // The view axes (side, up, at) for yaw and pitch in the reference frame, rolled about at.
+    void ViewAxes(float yaw, float pitch, float roll, BXMatrix3& ori) const;
+    // A sphere cast of flags 4 from `from` along `delta`; the hit's fraction.
+    bool CastToward(const BXVector3& from, const BXVector3& delta, float radius, GameObjHandle ignored, float& fraction) const;
+    // The yaw toward w at `rate`: w brought within π of the yaw and reflected when it lies
+    // behind (running toward the camera does not spin it round).
+    void FollowYawToward(float w, float rate, float dt);
     // The anchor's velocity with or without its component along the reference up.
     BXVector3 AnchorVelocity() const;
     // Sends a query preset with `preset` to the anchor; the answer word.
