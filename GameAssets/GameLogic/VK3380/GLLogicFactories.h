@@ -35,6 +35,14 @@ class BaseObject;
     X(CameraHolder) \
     X(CameraHolderVK3380) \
     X(BaseCameraControllerVK3380) \
+    X(Camera3rd) \
+    X(Camera1st) \
+    X(CameraFollowBone) \
+    X(CameraEndCutscene) \
+    X(CameraShoulder) \
+    X(CameraPiPFocus) \
+    X(Camera3rdCombat) \
+    X(Camera3rdCrawl) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
     X(AmbianceZonesManager) \
