@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-constexpr int kMaxChannels = 64;
+constexpr int kMaxChannels = 128;
 constexpr int kMaxName = 31;
 
 struct Channel {
@@ -103,6 +103,9 @@ const LogChannelInfo kKnownChannels[] = {
     {"movie", "movies opened, refused or ended by their back end; ready, started, failed and ended messages, dropped pictures"},
     {"api", "every facade call: table.entry, handle, objects matched and result (tables filled while it is on)"},
 };
+
+// Every known channel can be switched on at once (--log all of them by name).
+static_assert(sizeof(kKnownChannels) / sizeof(kKnownChannels[0]) <= kMaxChannels);
 
 }  // namespace
 
