@@ -96,6 +96,8 @@ SimpleMusicManager::SimpleMusicManager(void* paramData)
     mfRestartMin = BlockFloat(block, kOffRestartMin);
     mfRestartMax = BlockFloat(block, kOffRestartMax);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kGroupMask);
+    // Everything it asks of other objects is posted, so its update may run on any thread.
+    if (gpAPILogic != nullptr) gpAPILogic->SetLogicMultithreadable(kGameObjHandle_Self, nullptr, true);
 }
 
 SimpleMusicManager::~SimpleMusicManager() {
@@ -270,6 +272,7 @@ SimpleAmbianceManager::~SimpleAmbianceManager() {
 
 void SimpleAmbianceManager::Init() {
     BaseLogic::Init();
+    if (gpAPILogic != nullptr) gpAPILogic->SetLogicMultithreadable(kGameObjHandle_Self, nullptr, true);
     PostRegistration();
 }
 
