@@ -61,6 +61,22 @@ int32_t CameraMarketing::HandleMessage(uint32_t message, void* data) {
     return BaseCameraControllerVK3380::HandleMessage(message, data);
 }
 
+namespace {
+
+// Yaw about the frame's up; pitch about the side axis once yawed; roll about the at axis once
+// pitched (each measured in the frame turned by the angles before it, so any view is rebuilt).
+void MarketingTurn(const BXMatrix3& frame, float yaw, float pitch, float roll, BXVector3& side, BXVector3& up, BXVector3& at) {
+    at = frame.row[2];
+    at.Rotate(frame.row[1], yaw);
+    side = frame.row[0];
+    side.Rotate(frame.row[1], yaw);
+    at.Rotate(side, pitch);
+    side.Rotate(at, roll);
+    up = at.Cross(side);
+}
+
+}  // namespace
+
 void CameraMarketing::AttachToTarget() {
     mAttachFrame = mAnchorOri;
     if ((mucFlags & kFlag_Capture) == 0 || mpActivity == nullptr || mpActivity->pViewOri == nullptr || mpActivity->pViewPos == nullptr) return;
@@ -69,25 +85,18 @@ void CameraMarketing::AttachToTarget() {
     mfOffsetSide = e * v.row[0];
     mfOffsetUp = e * v.row[1];
     mfOffsetAt = e * v.row[2];
+    BXVector3 side, up, at;
     mfYaw = MathUtil::Get2DVectorAngle(v.row[2], mAttachFrame.row[2], mAttachFrame.row[1]);
-    mfPitch = MathUtil::Get2DVectorAngle(v.row[2], mAttachFrame.row[2], mAttachFrame.row[0]);
-    mfRoll = MathUtil::Get2DVectorAngle(v.row[1], mAttachFrame.row[1], mAttachFrame.row[2]);
+    MarketingTurn(mAttachFrame, mfYaw, 0.0f, 0.0f, side, up, at);
+    mfPitch = MathUtil::Get2DVectorAngle(v.row[2], at, side);
+    MarketingTurn(mAttachFrame, mfYaw, mfPitch, 0.0f, side, up, at);
+    mfRoll = MathUtil::Get2DVectorAngle(v.row[1], up, at);
     VK_LOG("camera", "F%u %s captured view", camlog::Frame(), camlog::Name(mhSelf).szText);
 }
 
 void CameraMarketing::UpdatePosAndOri() {
-    const BXVector3& axisX = mAttachFrame.row[0];
-    const BXVector3& axisY = mAttachFrame.row[1];
-    BXVector3 at = mAttachFrame.row[2];
-    at.Rotate(axisY, mfYaw);
-    BXVector3 side = axisX;
-    side.Rotate(axisY, mfYaw);
-    at.Rotate(side, mfPitch);
-    side.Rotate(at, mfRoll);
-    mvCameraSide = side;
-    mvCameraAt = at;
-    mvCameraUp = at.Cross(side);
-    mvCameraPos = mvAnchorPosition + side * mfOffsetSide + mvCameraUp * mfOffsetUp + at * mfOffsetAt;
+    MarketingTurn(mAttachFrame, mfYaw, mfPitch, mfRoll, mvCameraSide, mvCameraUp, mvCameraAt);
+    mvCameraPos = mvAnchorPosition + mvCameraSide * mfOffsetSide + mvCameraUp * mfOffsetUp + mvCameraAt * mfOffsetAt;
 }
 
 void CameraMarketing::EnterActive() {
