@@ -65,11 +65,12 @@ struct RigOptions {
     bool dummy = false;         // the stand-in's opponent "DemoDummy"
     BXVector3 dummyPos{3.0f, 0.0f, 5.0f};
     bool registerCamera = true;
+    const char* firstCamera = nullptr;  // a third-person camera of this class ("FirstCam", the hero camera's block) registered first at 1/0
 };
 
 struct Rig {
     sandbox::LogicSandbox sb;
-    sandbox::Obj manager, hero, cam, props, lensObj, dummy;
+    sandbox::Obj manager, hero, cam, props, lensObj, dummy, first;
     BXVector3 heroPos{0.0f, 0.0f, 0.0f};
     float heroYaw = 0.0f;
     std::map<uint32_t, float> fov;
@@ -97,6 +98,7 @@ struct Rig {
             });
         }
         if (o.dummy) dummy = sb.SpawnHelper("DemoDummy");
+        if (o.firstCamera != nullptr) first = sb.Spawn(o.firstCamera, SwingBlock(), {.package = 2, .name = "FirstCam"});
         sb.Step();
         UniverseManager::smuiControlledUniverse = 0;
         PlayerData::RegisterHero(sb.Handle(hero), 0);
@@ -109,6 +111,13 @@ struct Rig {
         Place(heroPos, 0.0f);
         const uint32_t h = sb.Handle(hero);
         sb.Send(manager, kMsg_CameraSetFocusObject, Bytes(h));
+        if (o.firstCamera != nullptr) {
+            sb.Send(first, kMsg_CameraSetUniverse, Bytes(universe));
+            RegisterCamData d;
+            d.Set(sb.Handle(first), 1, 0, 1, 0.0f, 0, 0.0f, 0, 0);
+            sb.Send(manager, kMsg_RegisterCamera, Bytes(d));
+            sb.Step();
+        }
         if (o.registerCamera) Register();
     }
     void Register(uint32_t priority = 7) {
@@ -400,6 +409,32 @@ TEST(CameraWebStrikeSandbox, FramesHeroAndOpponent) {
         const size_t posts = r.Count("kMsg_SetCamProperty");
         r.sb.Send(r.cam, kMsg_WebStrikeFOVOn);
         EXPECT_EQ(r.Count("kMsg_SetCamProperty"), posts) << "no priority known: nothing posted";
+    });
+}
+
+TEST(CameraWebStrikeSandbox, AngularTransitionComesInFromItsOwnSide) {
+    InChild("strikeangular", [](const std::string& dir) {
+        // The view before: the hero camera behind the hero.
+        Rig r(dir, "CameraWebStrike", StrikeBlock(), "DemoStrikeCam", {.registerCamera = false, .firstCamera = "Camera3rd"});
+        r.Place(BXVector3(0.0f, 0.0f, 6.0f), 0.0f);
+        r.sb.Step(kDt);
+        RegisterCamData d;
+        d.Set(r.sb.Handle(r.cam), 7, 0, Enums::kCameraTransition_Angular, 0.5f, 0, 0.0f, 0, 0);
+        r.sb.Send(r.manager, kMsg_RegisterCamera, Bytes(d));
+        BXVector3 last = r.GetView().pos;
+        float finalX = 0.0f;
+        for (int i = 0; i < 45; ++i) {
+            r.sb.Step(kDt);
+            const BXVector3 p = r.GetView().pos;
+            SCOPED_TRACE(i);
+            if (i > 0) ASSERT_LT((p - last).Length(), 0.6f) << "no jump, also at the transition's end";
+            last = p;
+            finalX = p.x;
+        }
+        // The strike camera stands 0.7 m to a side of the hero (the sandbox's screen is not wide):
+        // the transition ended there.
+        EXPECT_NEAR(std::fabs(finalX), 0.7f, 1e-3f);
+        EXPECT_GE(r.Count("transition end DemoStrikeCam"), 1u) << r.sb.TraceText();
     });
 }
 

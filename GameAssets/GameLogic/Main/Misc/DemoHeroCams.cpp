@@ -34,6 +34,7 @@ const DemoHeroCamSet::Slot* DemoHeroCamSet::FindSlot(uint32_t slot) {
 
 GameObjHandle DemoHeroCamSet::CameraOf(const Slot& slot) {
     if (gpAPIGameObj == nullptr) return kInvalidGameObjHandle;
+    camlog::AddKnownName(slot.szCamera);
     return gpAPIGameObj->FindGameObjFromCRC(kHeroCamObjType, BUCRCGenerate(slot.szCamera));
 }
 
