@@ -19,7 +19,11 @@ CameraMarketing::CameraMarketing(void* paramData)
       mfYaw(0.0f), mfPitch(0.0f), mfRoll(0.0f),
       mucFlags(0) {
     // A marketing camera placed in a level removes itself at once.
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
+    if (gpAPIGameObj != nullptr) {
+        const GameObjHandle self = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+        VK_LOG("camera", "F%u %s killed in construction", camlog::Frame(), camlog::Name(self).szText);
+        gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
+    }
     mucFlags = uint8_t(mucFlags & ~(kFlag_Capture | kFlag_Option));
 }
 
