@@ -17,6 +17,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/GameObj/GOSplineTypes.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraAerialAttack.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraMarketing.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraWebStrike.h"
@@ -499,6 +500,68 @@ TEST(CameraWebStrikeSandbox, NoOpponentAimsFiveMetresAhead) {
         EXPECT_NEAR(c->GetOpponentPos().z, 5.0f, 1e-5f);
         r.Walk(BXVector3(0.0f, 0.0f, 1.0f));
         EXPECT_NEAR(c->GetLookPoint().z, r.heroPos.z + (5.0f - r.heroPos.z) * 0.5f, 1e-4f);
+    });
+}
+
+// The evade camera's block: middle node 2 m up and 1.5 m to the side, tangents 1 m, end node
+// 2.5 m to the side, 1 m ahead and 3 m up, look ratio 0.5, duration 1 s, look height 1.5 falling
+// to 0.5.
+std::vector<uint8_t> EvadeBlock() {
+    return camtest::Params({{12, 0.5f}, {80, 2.0f}, {84, 1.0f}, {88, 1.5f}, {92, 2.5f}, {96, 0.5f}, {100, 1.0f},
+                            {104, 1.5f}, {108, 1.0f}, {112, 3.0f}, {128, 0.5f}},
+                           {{24, 0}}, 132);
+}
+
+TEST(CameraWebStrikeEvadeSandbox, ReachesTheEndNodeAtItsDurationAndStays) {
+    InChild("evade", [](const std::string& dir) {
+        // The spline facade answered by the test: a curve of length 10 whose point at distance d
+        // is (d, 0, 0); the distances asked for are kept.
+        std::vector<float> asked;
+        int created = 0;
+        uint32_t points = 0, subdivisions = 0, flags = 0;
+        Rig r(dir, "CameraWebStrikeEvade", EvadeBlock(), "DemoEvadeCam", {.dummy = true, .dummyPos = BXVector3(0.0f, 0.0f, 4.0f), .registerCamera = false});
+        r.sb.Answer("APIBSpline.Create", [&](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            const BSplineDefinition* d = static_cast<const BSplineDefinition*>(c.values[0].p);
+            if (d != nullptr) points = d->uiPointCount, subdivisions = d->uiSubdivisions, flags = d->uiFlags;
+            ++created;
+            return sandbox::Value::Int(0x7000);
+        });
+        r.sb.Answer("APIBSpline.GetLength", [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Float(10.0); });
+        r.sb.Answer("APIBSpline.GetPosAtDistance", [&](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            asked.push_back(float(c.values[2].f));
+            if (c.values[3].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[3].p)) = BUVector3(float(c.values[2].f), 0.0f, 0.0f);
+            return sandbox::Value::Int(0);
+        });
+        CameraWebStrikeEvade* c = r.Cam<CameraWebStrikeEvade>();
+        ASSERT_NE(c, nullptr);
+        c->Init();  // again, now that the curve facade answers
+        EXPECT_EQ(created, 1);
+        EXPECT_EQ(points, 3u);
+        EXPECT_EQ(subdivisions, 30u);
+        EXPECT_EQ(flags, 2u);
+        r.Register();
+        EXPECT_NEAR(c->GetOpponentPos().z, 4.0f, 1e-5f) << "the stand-in's combat target";
+        for (int i = 0; i < 60; ++i) r.sb.Step(kDt);
+        ASSERT_GE(asked.size(), 45u);
+        // Distance = elapsed / duration × length, at most the length: reached at 1 s, then kept.
+        int reached = -1;
+        for (size_t i = 0; i < asked.size(); ++i) {
+            if (reached < 0 && asked[i] >= 10.0f) reached = int(i);
+            if (reached >= 0) EXPECT_FLOAT_EQ(asked[i], 10.0f);
+        }
+        EXPECT_NEAR(reached, 29, 1) << "the end after exactly the duration";
+        EXPECT_FLOAT_EQ(c->GetLookHeight(), 0.5f) << "the look height fell to its lowest";
+    });
+}
+
+TEST(CameraWebStrikeEvadeSandbox, NoOpponentFliesToTheOrigin) {
+    InChild("evadenone", [](const std::string& dir) {
+        Rig r(dir, "CameraWebStrikeEvade", EvadeBlock(), "DemoEvadeCam", {.registerCamera = false});
+        r.Place(BXVector3(5.0f, 0.0f, 9.0f), 0.0f);
+        r.Register();
+        CameraWebStrikeEvade* c = r.Cam<CameraWebStrikeEvade>();
+        ASSERT_NE(c, nullptr);
+        EXPECT_NEAR(c->GetOpponentPos().Length(), 0.0f, 1e-6f);
     });
 }
 
