@@ -50,6 +50,7 @@ class BaseObject;
     X(CameraAerialAttack) \
     X(CameraRunningStart) \
     X(CameraMarketing) \
+    X(CameraZorbastic) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
     X(AmbianceZonesManager) \

@@ -22,6 +22,9 @@
 #include "GameAssets/GameLogic/Common/Camera/CameraMarketing.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraWebStrike.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraWebSwing.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraZorbastic.h"
+#include "GameAssets/GameLogic/Common/Helper/CameraRotationHelper.h"
+#include "GameAssets/GameLogic/Main/Helper/LoosePositionHelper.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
@@ -776,6 +779,256 @@ TEST(DemoHeroCamSetSandbox, SlotsRegisterAndTheSwingLeavesLate) {
         EXPECT_NEAR(p[0], r.heroPos.x, 1e-5f);
         EXPECT_NEAR(p[1], r.heroPos.y + 3.0f, 1e-5f);
         EXPECT_NEAR(p[2], r.heroPos.z + 4.0f, 1e-5f);
+    });
+}
+
+// ---- The rotation helper and the orbit camera ------------------------------------------------
+
+// A rotation speed block: the pitch array's element at 20, the yaw array's at 48 (speeds in
+// degrees per second: manual, natural, horizontal, vertical).
+std::vector<uint8_t> SpeedBlock(float yawSpeed, float pitchSpeed) {
+    std::vector<uint8_t> b(76, 0);
+    auto u32 = [&b](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    auto f32 = [&b](size_t at, float v) { std::memcpy(&b[at], &v, 4); };
+    u32(0, 76);
+    u32(12, 8u | (1u << 16));
+    u32(16, 32u | (1u << 16));
+    u32(20, 28);
+    u32(48, 28);
+    for (int k = 0; k < 4; ++k) f32(32 + 4 * k, pitchSpeed), f32(60 + 4 * k, yawSpeed);
+    return b;
+}
+
+// A rotation helper on an anchor helper of no object (it reads the stick of the fake world).
+struct RotationRig {
+    LoosePositionHelper anchor;
+    CameraRotationHelper rot{anchor};
+    // Turns to (yaw, pitch) at once.
+    void Set(float yaw, float pitch) {
+        CameraRotationData& d = rot.State();
+        d.fYawStep = yaw - d.fYaw;
+        d.fPitchStep = pitch - d.fPitch;
+        rot.ApplyRotationAndOffsets(d);
+    }
+};
+
+TEST(CameraRotationHelperSandbox, AnglesAndBearingsAgree) {
+    InChild("rotbearing", [](const std::string& dir) {
+        sandbox::LogicSandbox sb(dir);
+        sb.Start();
+        RotationRig r;
+        struct Row {
+            const char* name;
+            float yaw, pitch;
+        };
+        const Row rows[] = {{"turned", 0.5f, 0.3f}, {"ahead", 0.0f, 0.0f}, {"behind, below", -2.5f, -0.7f}, {"near the limit", 3.0f, 1.2f}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            r.Set(row.yaw, row.pitch);
+            BXVector2 b;
+            CameraRotationHelper::ComputeBearingTo(b, r.rot.GetDirection());
+            EXPECT_NEAR(b.x, row.yaw, 1e-4f);
+            EXPECT_NEAR(b.y, row.pitch, 1e-4f);
+            EXPECT_NEAR(r.rot.GetDirection().Length(), 1.0f, 1e-5f) << "no screen settings: the centre, not the largest floats";
+            EXPECT_NEAR((r.rot.GetState().vBackAxis + r.rot.GetDirection()).Length(), 0.0f, 1e-5f);
+        }
+    });
+}
+
+TEST(CameraRotationHelperSandbox, EdgeCases) {
+    InChild("rotedges", [](const std::string& dir) {
+        sandbox::LogicSandbox sb(dir);
+        sb.Start();
+        {
+            SCOPED_TRACE("yaw 3.0 to -3.0 turns 0.28 the short way");
+            RotationRig r;
+            r.Set(3.0f, 0.0f);
+            CameraRotationManeuverData m;
+            BXMatrix3 target(1, 0, 0, 0, 1, 0, 0, 0, 1);
+            target.RotateX(0.0f);
+            target.RotateY(-3.0f);
+            m.vDirection = target.row[2];
+            m.fYawSpeed = m.fPitchSpeed = 10.0f;
+            r.rot.TriggerManeuver(m);
+            r.rot.UpdateRotation(kDt);
+            EXPECT_NEAR(r.rot.GetState().fYawStep, 2.0f * 3.14159265f - 6.0f, 1e-3f);
+        }
+        {
+            SCOPED_TRACE("a natural target more than 165 degrees behind gives no step");
+            RotationRig r;
+            const std::vector<uint8_t> speeds = SpeedBlock(90.0f, 90.0f);
+            r.rot.SetRotationSpeed(speeds.data(), kInvalidResourceHandle);
+            EXPECT_NEAR(r.rot.GetManualYawSpeed(), 90.0f * kDeg, 1e-5f);
+            r.Set(0.1f, 0.0f);
+            r.Set(0.0f, 0.0f);
+            EXPECT_NEAR(r.rot.GetDirection().z, 1.0f, 1e-5f) << "yaw 0: the camera at +z of the anchor";
+            // Moving toward +z puts the bearing behind the motion 180° away: no step.
+            CameraRotationData d = r.rot.GetState();
+            r.rot.SetAnchorDisplacement(BXVector3(0.0f, 0.0f, 0.1f));
+            EXPECT_FALSE(r.rot.ComputeRotation(d, kDt));
+            // 170° away: none either; 90° away: a step.
+            r.rot.SetAnchorDisplacement(BXVector3(std::sin(10.0f * kDeg), 0.0f, std::cos(10.0f * kDeg)) * 0.1f);
+            d = r.rot.GetState();
+            EXPECT_FALSE(r.rot.ComputeRotation(d, kDt)) << "the bearing 170 degrees off";
+            r.rot.SetAnchorDisplacement(BXVector3(-0.1f, 0.0f, 0.0f));
+            d = r.rot.GetState();
+            EXPECT_TRUE(r.rot.ComputeRotation(d, kDt));
+        }
+        {
+            SCOPED_TRACE("an unlimited maneuver without speed ends with a line");
+            RotationRig r;
+            CameraRotationManeuverData m;
+            m.vDirection = BXVector3(1.0f, 0.0f, 0.0f);
+            r.rot.TriggerManeuver(m);
+            EXPECT_TRUE(r.rot.IsCurrentRotationFinite());
+            r.rot.UpdateRotation(kDt);
+            EXPECT_FALSE(r.rot.IsCurrentRotationFinite());
+            bool logged = false;
+            for (const std::string& l : sb.Trace()) logged = logged || l.find("rotation maneuver without speed ended") != std::string::npos;
+            EXPECT_TRUE(logged);
+        }
+        {
+            SCOPED_TRACE("a reset of unlimited duration lasts the longer of its two turns");
+            RotationRig r;
+            r.rot.SetManualSpeeds(1.0f, 0.5f);
+            r.Set(1.0f, 0.4f);
+            CameraRotationManeuverWorkData w;
+            w.vDirection = BXVector3(0.0f, 0.0f, 1.0f);  // yaw 0, pitch 0
+            w.fYawSpeed = 1.0f;
+            w.fPitchSpeed = 0.5f;
+            r.rot.ComputeManeuverDependantData(w, FLT_MAX);
+            EXPECT_NEAR(w.fDuration, std::fmax(1.0f / 1.0f, 0.4f / 0.5f), 1e-4f);
+        }
+        {
+            SCOPED_TRACE("the pitch keeps within ±81 degrees");
+            RotationRig r;
+            r.Set(0.0f, 3.0f);
+            EXPECT_NEAR(r.rot.GetState().fPitch, 1.4137167f, 1e-5f);
+            r.Set(0.0f, -3.0f);
+            EXPECT_NEAR(r.rot.GetState().fPitch, -1.4137167f, 1e-5f);
+        }
+        {
+            SCOPED_TRACE("released with an idle time of 0: stops at once, natural after 2 s");
+            RotationRig r;
+            r.rot.SetManualSpeeds(1.0f, 1.0f);
+            sb.World().SetInput(37, 1.0f);
+            sb.Step(kDt);
+            r.rot.UpdateRotation(kDt);
+            EXPECT_EQ(r.rot.GetState().ucMode, CameraRotationData::kMode_Manual);
+            EXPECT_NEAR(r.rot.GetState().fYawStep, -kDt, 1e-5f);
+            sb.World().SetInput(37, 0.0f);
+            sb.Step(kDt);
+            r.rot.UpdateRotation(kDt);
+            EXPECT_EQ(r.rot.GetState().ucMode, CameraRotationData::kMode_Idle);
+            EXPECT_FLOAT_EQ(r.rot.GetState().fYawStep, 0.0f);
+            for (int i = 0; i < 61; ++i) r.rot.UpdateRotation(kDt);
+            EXPECT_EQ(r.rot.GetState().ucMode, CameraRotationData::kMode_Natural);
+        }
+    });
+}
+
+// The orbit camera's block: no settings resources, the distance sub-block at byte 120 (its
+// offset 24 from byte 96): distance 5, safe 3, pull-aways 0.5 and 1, no time pull-away.
+std::vector<uint8_t> OrbitBlock() {
+    return camtest::Params({{12, 0.5f}, {20, 1.0f}, {132, 5.0f}, {136, 3.0f}, {140, 0.5f}, {144, 1.0f}, {148, 0.0f}},
+                           {{24, 0}, {80, 0xFFFFFFFFu}, {84, 0xFFFFFFFFu}, {88, 0}, {92, 0xFFFFFFFFu}, {96, 24},
+                            {100, 0xFFFFFFFFu}, {108, 0xFFFFFFFFu}, {112, 0xFFFFFFFFu}},
+                           152);
+}
+
+TEST(CameraZorbasticSandbox, KeepsItsLineOfSightByARetrieval) {
+    InChild("zorbretrieval", [](const std::string& dir) {
+        Rig r(dir, "CameraZorbastic", OrbitBlock(), "CourtOrbit", {.registerCamera = false, .firstCamera = "Camera3rd"});
+        r.Register();
+        CameraZorbastic* c = r.Cam<CameraZorbastic>();
+        ASSERT_NE(c, nullptr);
+        c->Rotation().SetManualSpeeds(90.0f * kDeg, 90.0f * kDeg);
+        // The hero walks along +x; the camera keeps 5 m from the anchor 1.3 m above it.
+        for (int i = 0; i < 5; ++i) r.Walk(BXVector3(1.0f, 0.0f, 0.0f));
+        EXPECT_NEAR(c->GetCameraDistance(), 5.0f, 1e-4f);
+        EXPECT_TRUE(c->IsLineOfSightClear());
+        const View v = r.GetView();
+        const BXVector3 anchor = r.heroPos + BXVector3(0.0f, 1.3f, 0.0f);
+        const BXVector3 toCam = v.pos - anchor;
+        // A thin wall across the line of sight 0.88 of the way to the camera (a cut of 0.6 m),
+        // wide along the walk.
+        const BXVector3 w = anchor + toCam * 0.88f;
+        ASSERT_GT(std::fabs(toCam.z), std::fabs(toCam.x)) << "the camera behind or before the hero along z";
+        const float zs = toCam.z > 0.0f ? 1.0f : -1.0f;
+        const float lo[3] = {w.x - 20.0f, -5.0f, zs > 0.0f ? w.z : w.z - 0.2f}, hi[3] = {w.x + 20.0f, 10.0f, zs > 0.0f ? w.z + 0.2f : w.z};
+        r.sb.World().AddWall(lo, hi);
+        int retrievalFrame = -1, clearFrame = -1, naturalFrame = -1;
+        for (int i = 0; i < 90; ++i) {
+            r.Walk(BXVector3(1.0f, 0.0f, 0.0f));
+            if (retrievalFrame < 0 && r.Count("CourtOrbit retrieval") > 0) retrievalFrame = i;
+            if (retrievalFrame >= 0 && clearFrame < 0 && c->IsLineOfSightClear()) clearFrame = i;
+            if (clearFrame >= 0 && naturalFrame < 0 && !c->Rotation().IsCurrentRotationFinite()) naturalFrame = i;
+        }
+        EXPECT_EQ(r.Count("CourtOrbit retrieval"), 1u) << r.sb.TraceText();
+        ASSERT_GE(clearFrame, 0);
+        ASSERT_GE(naturalFrame, 0);
+        EXPECT_LE(naturalFrame - clearFrame, 8) << "finished within 0.25 s once clear";
+    });
+}
+
+TEST(CameraZorbasticSandbox, ShallowCutOnlyPullsIn) {
+    InChild("zorbshallow", [](const std::string& dir) {
+        Rig r(dir, "CameraZorbastic", OrbitBlock(), "CourtOrbit", {.registerCamera = false, .firstCamera = "Camera3rd"});
+        r.Register();
+        CameraZorbastic* c = r.Cam<CameraZorbastic>();
+        ASSERT_NE(c, nullptr);
+        for (int i = 0; i < 5; ++i) r.Walk(BXVector3(1.0f, 0.0f, 0.0f));
+        const View v = r.GetView();
+        const BXVector3 anchor = r.heroPos + BXVector3(0.0f, 1.3f, 0.0f);
+        const BXVector3 toCam = v.pos - anchor;
+        const BXVector3 w = anchor + toCam * 0.96f;  // a cut of 0.2 m
+        const float zs = toCam.z > 0.0f ? 1.0f : -1.0f;
+        const float lo[3] = {w.x - 20.0f, -5.0f, zs > 0.0f ? w.z : w.z - 0.1f}, hi[3] = {w.x + 20.0f, 10.0f, zs > 0.0f ? w.z + 0.1f : w.z};
+        r.sb.World().AddWall(lo, hi);
+        r.Walk(BXVector3(1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(r.Count("CourtOrbit retrieval"), 0u);
+        EXPECT_LT(c->GetCameraDistance(), 4.9f) << "pulled in to the wall";
+        EXPECT_GT(c->GetCameraDistance(), 4.6f);
+    });
+}
+
+TEST(CameraZorbasticSandbox, Messages) {
+    InChild("zorbmsg", [](const std::string& dir) {
+        Rig r(dir, "CameraZorbastic", OrbitBlock(), "CourtOrbit");
+        CameraZorbastic* c = r.Cam<CameraZorbastic>();
+        ASSERT_NE(c, nullptr);
+        auto payload = [](std::vector<float> f, uint32_t word = 0) {
+            std::vector<uint8_t> b(8, 0);
+            for (float x : f) {
+                uint8_t q[4];
+                std::memcpy(q, &x, 4);
+                b.insert(b.end(), q, q + 4);
+            }
+            uint8_t q[4];
+            std::memcpy(q, &word, 4);
+            b.insert(b.end(), q, q + 4);
+            return b;
+        };
+        // Distance 8 at 2 m/s, held 1 s; then the largest float as speed keeps 2 m/s.
+        EXPECT_EQ(r.sb.Send(r.cam, kMsg_CameraSetDistance, payload({8.0f, 2.0f, 1.0f})), 1);
+        EXPECT_TRUE(c->IsDistanceAnimating());
+        EXPECT_FLOAT_EQ(c->GetDistanceSettings().mDistance.mfSpeed, 2.0f);
+        EXPECT_EQ(r.sb.Send(r.cam, kMsg_CameraSetDistance, payload({6.0f, FLT_MAX, 1.0f})), 1);
+        EXPECT_FLOAT_EQ(c->GetDistanceSettings().mDistance.mfSpeed, 2.0f) << "the largest float keeps the speed";
+        EXPECT_FLOAT_EQ(c->GetDistanceSettings().mDistance.mfWanted, 6.0f);
+        EXPECT_EQ(c->HandleMessage(kMsg_CameraSetDistance, nullptr), 0) << "a payload is required";
+        // A scripted turn: mode 0, level, 90° to the side, 1 rad/s.
+        EXPECT_EQ(r.sb.Send(r.cam, kMsg_CameraSetDirection, payload({1.5707963f, 1.5707963f, 1.0f}, 0)), 1);
+        EXPECT_TRUE(c->Rotation().IsCurrentRotationFinite());
+        r.sb.Send(r.cam, kMsg_CameraStopBlend);
+        EXPECT_FALSE(c->Rotation().IsCurrentRotationFinite());
+        // Mode 1 with the anchor's at axis vertical: ignored.
+        const BXVector3 up(0, 0, 1), front(0, 1, 0);
+        gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &up, &front, &r.heroPos);
+        r.sb.Send(r.cam, kMsg_CameraSetDirection, payload({1.0f, 0.0f, 1.0f}, 1));
+        EXPECT_FALSE(c->Rotation().IsCurrentRotationFinite()) << "a degenerate direction is ignored";
+        r.sb.Send(r.cam, kMsg_CameraRecenter);
+        EXPECT_TRUE(c->Rotation().IsCurrentRotationFinite());
     });
 }
 
