@@ -509,7 +509,8 @@ bool FakeWorld::AnswerPhysic(const std::string& entry, const CallIn& call, sandb
             if (a > b) std::swap(a, b);
             if (a > t0) t0 = a, axis = k;
             t1 = std::min(t1, b);
-            miss = t0 > t1;
+            // A cast that only touches a face at its start while leaving the box misses it.
+            miss = t0 > t1 || b <= 0.0f;
         }
         if (!miss && t0 < best) best = t0, bestAxis = axis;
     }

@@ -56,7 +56,7 @@ CameraRotationHelper::CameraRotationHelper(const LoosePositionHelper& anchor)
       mfManualYawSpeed(0.0f), mfManualPitchSpeed(0.0f), mfNaturalYawSpeed(0.0f), mfNaturalPitchSpeed(0.0f),
       mfHorizontalYawSpeed(0.0f), mfHorizontalPitchSpeed(0.0f), mfVerticalYawSpeed(0.0f), mfVerticalPitchSpeed(0.0f),
       mfScreenOffsetX(0.0f), mfScreenOffsetY(0.0f), mfScreenScale(0.0f),
-      mAnchor(anchor), mhNaturalCurve(kInvalidResourceHandle) {}
+      mAnchor(anchor), mhNaturalCurve(kInvalidResourceHandle), mbSpeedlessLogged(false) {}
 
 void CameraRotationHelper::SetPitchSettings(const void* block) {
     const camparams::Reader r(block);
@@ -317,9 +317,10 @@ void CameraRotationHelper::CheckRotationTypeChange(float) {
             if (mManeuver.fDuration != FLT_MAX) {
                 done = mState.fModeTime >= mManeuver.fDuration;
             } else if (mManeuver.fYawSpeed == 0.0f && mManeuver.fPitchSpeed == 0.0f) {
-                // An unlimited maneuver that cannot turn would never end.
+                // An unlimited maneuver that cannot turn would never end (said once per helper).
                 done = true;
-                VK_LOG("camera", "F%u rotation maneuver without speed ended", camlog::Frame());
+                if (!mbSpeedlessLogged) VK_LOG("camera", "F%u rotation maneuver without speed ended", camlog::Frame());
+                mbSpeedlessLogged = true;
             } else {
                 BXVector2 target;
                 ComputeBearingTo(target, mManeuver.vDirection);

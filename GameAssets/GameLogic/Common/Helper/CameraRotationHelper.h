@@ -129,4 +129,5 @@ private:
     BXVector3 mvAnchorDisplacement;
     BXVector3 mvAnchorReferencePos;
     ResourceHandle mhNaturalCurve;
+    bool mbSpeedlessLogged;
 };
