@@ -142,6 +142,38 @@ struct BlockContent {
     }
 };
 
+// The orbit camera's settings (area Cameras5): inertia (0.2 s ramp, 0.3 s coast), reset (behind
+// the hero 15 degrees down over 0.5 s), pitch limits ±60 degrees, the anchor at the screen's
+// centre and rotation speeds (manual 120 and 60 degrees a second, natural 90 and 30, the same
+// while the anchor moves horizontally, none vertically).
+constexpr uint32_t kOrbitInertia = 0x0B1E0001u, kOrbitReset = 0x0B1E0002u, kOrbitPitch = 0x0B1E0003u;
+constexpr uint32_t kOrbitScreen = 0x0B1E0004u, kOrbitSpeeds = 0x0B1E0005u;
+
+void AddOrbitSettingsBlocks(std::vector<tools::PakParamEntry>& entries) {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    BlockContent inertia;
+    inertia.U32(12, kNone), inertia.U32(16, kNone), inertia.F32(20, 0.2f), inertia.F32(24, 0.3f);
+    entries.push_back(inertia.Entry(kOrbitInertia));
+    BlockContent reset;
+    reset.F32(12, -15.0f), reset.F32(16, 0.0f), reset.F32(20, 0.5f), reset.U32(24, kNone), reset.U32(28, 3);
+    entries.push_back(reset.Entry(kOrbitReset));
+    BlockContent pitch;
+    pitch.F32(12, -60.0f), pitch.F32(16, 60.0f), pitch.F32(20, 0.0f), pitch.F32(24, 0.0f), pitch.U32(28, 0);
+    entries.push_back(pitch.Entry(kOrbitPitch));
+    BlockContent screen;
+    screen.F32(12, 0.5f), screen.F32(16, 0.5f);
+    entries.push_back(screen.Entry(kOrbitScreen));
+    // Two arrays of one element each: the pitch speeds' (header at 12, element at 20) and the
+    // yaw speeds' (header at 16, element at 48); each element's first word is its stride.
+    BlockContent speeds;
+    speeds.U16(12, 8), speeds.U16(14, 1), speeds.U16(16, 32), speeds.U16(18, 1);
+    speeds.U32(20, 28), speeds.U32(48, 28);
+    const float pitchSpeeds[4] = {60.0f, 30.0f, 30.0f, 0.0f}, yawSpeeds[4] = {120.0f, 90.0f, 90.0f, 0.0f};
+    for (uint32_t k = 0; k < 4; ++k) speeds.F32(32 + 4 * k, pitchSpeeds[k]), speeds.F32(60 + 4 * k, yawSpeeds[k]);
+    speeds.U32(76, 0);
+    entries.push_back(speeds.Entry(kOrbitSpeeds));
+}
+
 // The level data's blocks the game reads: the game sessions (one, from checkpoint 0), the acts
 // (act 1 from checkpoint 0), the level transitions (the arena leads back to the front screen),
 // the game settings, and the death transition (0.5 s to black, 0.5 s held, 0.5 s back).
@@ -168,6 +200,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     const float values[7] = {0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f};  // in, out, hold, RGB, alpha
     for (size_t i = 0; i < 7; ++i) death.F32(12 + 4 * i, values[i]);
     entries.push_back(death.Entry(kDeathTransition));
+    AddOrbitSettingsBlocks(entries);
     return entries;
 }
 
@@ -379,6 +412,25 @@ void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tool
         objects.push_back(trigger);
         objects.push_back(ZoneObject(areaName, area, ox - 2.0f, ox + 2.0f, oz + z.z0, oz + z.z1));
     }
+    // The orbit camera over the court at the end of the way: 5 m from the hero, registered by its
+    // zone at priority 8 (linear over 0.5 s) and unregistered on leaving it.
+    BlockContent orbit = MoveCamHead(0.5f, false);
+    orbit.U32(80, kOrbitInertia), orbit.U32(84, kOrbitReset), orbit.U32(88, 0), orbit.U32(92, kOrbitPitch);
+    orbit.U16(96, 24);  // the distance sub-block at byte 120
+    orbit.U32(100, 0xFFFFFFFFu), orbit.U32(108, kOrbitScreen), orbit.U32(112, kOrbitSpeeds);
+    orbit.F32(132, 5.0f), orbit.F32(136, 3.0f), orbit.F32(140, 0.5f), orbit.F32(144, 1.0f), orbit.F32(148, 0.0f);
+    objects.push_back(MoveCamObject("CourtOrbit", "CameraZorbastic", orbit));
+    tools::TriggerBlock orbitZone;
+    orbitZone.name = "OrbitZone";
+    orbitZone.mode = 0;
+    orbitZone.param = tools::PakCrc("OrbitZoneArea");
+    orbitZone.enterActions = {{tools::PakCrc("CourtOrbit"), 0x2F91EE94u, {8, 0, 2, Bits(0.5f), 0}}};
+    orbitZone.exitActions = {{tools::PakCrc("CourtOrbit"), 0x0A476E2Du, {2, Bits(0.5f), 0}}};
+    tools::PakGameObj orbitTrigger = LogicObject("OrbitZone", "DemoTrigger");
+    orbitTrigger.logic.hasParamBlock = true;
+    orbitTrigger.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(orbitZone.Bytes())};
+    objects.push_back(orbitTrigger);
+    objects.push_back(ZoneObject("OrbitZoneArea", area, ox - 2.0f, ox + 2.0f, oz + 56.0f, oz + 64.0f));
     // The opponent the strike view frames, and crates along the way to judge the views by.
     objects.push_back(scenedemo::CrateModel("DemoDummy", ox + 3.0f, 0.0f, oz + 27.0f));
     for (int i = 0; i < 7; ++i) {
@@ -387,7 +439,7 @@ void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tool
                                                     ox + side, 0.0f, oz + 4.0f + 8.0f * float(i)));
         }
     }
-    for (const char* name : {"CameraWebSwing", "CameraWebStrike", "CameraAerialAttack", "CameraRunningStart"}) {
+    for (const char* name : {"CameraWebSwing", "CameraWebStrike", "CameraAerialAttack", "CameraRunningStart", "CameraZorbastic"}) {
         classes.push_back(tools::LogicResource(name));
     }
 }
