@@ -97,6 +97,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"CameraWebStrikeEvade", {18}},
     {"CameraAerialAttack", {18}},
     {"CameraMarketing", {0xB657F09Du, 0xF2E5D4CCu, 0xA3570A99u}},
+    {"CameraZorbastic", {0xC7E82A9Fu, 0x12A549F0u, 0x30207D49u, 0x7F28FFF1u, 18}},
 };
 
 void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {
