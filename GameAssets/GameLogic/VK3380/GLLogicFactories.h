@@ -72,7 +72,13 @@ class BaseObject;
     X(SimpleVolumetricSoundBox) \
     X(SimpleVolumetricSoundSphere) \
     X(SimpleVolumetricSoundCylinder) \
-    X(FXVolumetricSoundZone)
+    X(FXVolumetricSoundZone) \
+    X(HUDChallengeResult) \
+    X(HUDChallengeStatus) \
+    X(DebugPauseControl) \
+    X(DebugPauseMenu) \
+    X(PauseMenu) \
+    X(ChallengePauseMenu)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -87,3 +93,5 @@ BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint3
 BaseObject* GLInstanciateDemoLegalScreen(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoStartScreen(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -604,6 +604,21 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
     // One window library per package: the game HUD's windows and the added plain ones.
     std::vector<HudDemoEntry> windows = GameHudWindows();
     for (const PlainWindow& p : mPlainWindows) windows.push_back(PlainEntry(p));
+    for (const TextWindow& t : mTextWindows) {
+        HudDemoWnd v;
+        v.flags = (t.visible ? 0x1u : 0x0u) | (t.screen == 0 ? 0x10u : 0x0u) | ((t.colour & 0xFFu) != 0 ? 0x20u : 0x0u);
+        v.screen = t.screen;
+        v.parentCrc = t.parentCrc;
+        v.priority = t.priority;
+        for (int i = 0; i < 4; ++i) v.pos[i] = t.pos[i], v.colours[i] = t.colour;
+        if (t.textColour != 0) {
+            v.text = true;
+            v.style = "GameHudStyle";
+            std::memset(v.margins, 0, sizeof v.margins);
+            v.textColour = t.textColour;
+        }
+        windows.push_back({t.name, {v}, t.crc});
+    }
     WriteWindowLibrary(w, windows);
     mPatches = patches;
     return patches;
