@@ -763,6 +763,7 @@ bool WriteInputScripts(const std::string& root) {
     for (const char* extra : {"startup", "music", "arena-idle", "save", "continue", "resave", "delete"}) scripts.emplace_back(extra, arena::kDefaultArea);
     scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
     scripts.emplace_back("pause", "Checkpoints");   // the challenge runs from A to C
+    scripts.emplace_back("challenge-info", "Checkpoints");
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
@@ -816,7 +817,8 @@ void AddPauseObjects(std::vector<tools::PakResource>& classes, std::vector<tools
     const std::vector<std::tuple<std::string, std::string, uint32_t>> pause = {
         {"PauseControl", "DebugPauseControl", 0xD84632E3u}, {"PauseMenu", "PauseMenu", 0xF706F3AFu},
         {"ChallengePauseMenu", "ChallengePauseMenu", 0xCFD00100u}, {"DebugPauseMenu", "DebugPauseMenu", 0x966FFACBu},
-        {"ChallengeResult", "HUDChallengeResult", 0}, {"MenuBar", "DemoMenuBar", 0xACCC1642u}};
+        {"ChallengeResult", "HUDChallengeResult", 0}, {"ChallengeMedal", "HUDChallengeMedal", 0},
+        {"MenuBar", "DemoMenuBar", 0xACCC1642u}};
     for (const auto& [name, className, crc] : pause) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(crc != 0 ? NamedHudObject(name, className, crc) : LogicObject(name, className));
@@ -893,6 +895,31 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     child("ResultNoMedal", 0xAC7A4AC0u, kResult, 0.0f, 0.4f, 1.0f, 0.3f, 0, 0xFFFFFFFFu);
     child("ResultCaption", 0x0EE3D0D2u, kResult, 0.0f, 0.74f, 1.0f, 0.1f, 0, 0xFFFFFFFFu);
     child("ResultObjectives", 0xDF8AB682u, kResult, 0.0f, 0.86f, 1.0f, 0.1f, 0, 0xFFC0FFC0u);
+    // The result panel's medal flash: the burst behind the won medal, in the panel's middle.
+    constexpr uint32_t kFlash = 0xAD580A7Fu;
+    windows.push_back(text("ResultFlash", kFlash, kResult, 0.35f, 0.36f, 0.3f, 0.36f, 0, 0, 3, 0));
+    child("ResultFlashBurst", 0xEB2E3F1Au, kFlash, 0.25f, 0.25f, 0.5f, 0.5f, 0xFFF0A080u, 0);
+    child("ResultFlashMedal", 0x525DA990u, kFlash, 0.3f, 0.3f, 0.4f, 0.4f, 0xC0C0D0FFu, 0);
+    // The challenge medal panel (element 39) on the upper screen's top right: the name, the time,
+    // the time of the medal held, the objectives, the medal with its glow and halo, and the
+    // amounts won.
+    constexpr uint32_t kMedalPanel = 0xC2D504D9u;
+    windows.push_back(text("MedalPanel", kMedalPanel, 0, 0.64f, 0.03f, 0.34f, 0.3f, 0x203050D0u, 0, 500, 0));
+    auto medalChild = [&](const std::string& name, uint32_t crc, float x, float y, float w, float h, uint32_t colour,
+                          uint32_t textColour, uint32_t priority) {
+        TW t = text(name, crc, kMedalPanel, x, y, w, h, colour, textColour, priority, 0);
+        t.visible = true;
+        windows.push_back(t);
+    };
+    medalChild("MedalTitle", 0xB1D8C74Eu, 0.0f, 0.02f, 1.0f, 0.22f, 0, 0xFFFFE080u, 2);
+    medalChild("MedalTime", 0xE602C929u, 0.3f, 0.3f, 0.7f, 0.25f, 0, 0xFFFFFFFFu, 2);
+    medalChild("MedalTarget", 0x8D327894u, 0.3f, 0.55f, 0.7f, 0.2f, 0, 0xFFC0C0C0u, 2);
+    medalChild("MedalObjectives", 0xA37EAC74u, 0.3f, 0.78f, 0.7f, 0.2f, 0, 0xFFC0FFC0u, 2);
+    medalChild("MedalWin", 0x8AF43CDEu, 0.0f, 0.4f, 1.0f, 0.3f, 0, 0xFFFFFFFFu, 2);
+    medalChild("MedalGlow", 0xC1BB52BCu, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFE06060u, 0, 1);
+    medalChild("MedalHalo", 0xD4F4B4C9u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFF0A0A0u, 0, 3);
+    medalChild("MedalIcon", 0xB76BA918u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFD040FFu, 0, 4);
+    windows.push_back(text("MedalTracked", 0x1281612Au, 0, 0.64f, 0.34f, 0.34f, 0.06f, 0x203050A0u, 0, 500, 0));
     hud.AddTextWindows(windows);
     // The texts: the pause menu's entries and title, the questions, the challenge's.
     for (const auto& [crc, label] : std::vector<std::pair<uint32_t, std::u16string>>{
@@ -901,7 +928,9 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
              {0xBD16B71Cu, u"RESTART THE LEVEL?"}, {0x7F0C2893u, u"SAVE AND QUIT?"}, {0xC94021DBu, u"YES"},
              {0x85181865u, u"NO"}, {0x5E1E2D01u, u"A TO C"}, {0x5E1E2D02u, u"RUN FROM A TO C"},
              {0x098FF423u, u"TIME TRIAL"}, {0x9597D198u, u"\xE008:\xE00F\x0002"}, {0x8C5758F3u, u"TIME"},
-             {0x3EA70363u, u"CHECKPOINTS \xE008/\xE008"}, {0x432D89C6u, u"CHALLENGE: A TO C"}}) {
+             {0x3EA70363u, u"CHECKPOINTS \xE008 OF \xE008"}, {0x432D89C6u, u"CHALLENGE: A TO C"},
+             {0xC0160F31u, u"\xE008:\xE00F\x0002"}, {0xEDBCCE34u, u"\xE008 OF \xE008"}, {0x571939C5u, u"BRONZE!"},
+             {0xB6BE0174u, u"SILVER!"}, {0xEFD23C3Cu, u"GOLD!"}, {0x429E1BBDu, u"WON \xE008"}}) {
         hud.SetLabel(crc, label);
     }
 }
@@ -1092,6 +1121,10 @@ bool WriteGameRom(const std::string& root) {
     }
     managers.push_back(tools::LogicResource("VOManager"));
     managerObjects.push_back(LogicObjectWithBlock("VOManager", "VOManager", VOManagerBlock()));
+    // The end-of-level manager, found by its name's CRC: a level switch (the pause menu's quit to
+    // the front screen) waits in it until the old level's packages are gone.
+    managers.push_back(tools::LogicResource("EndLevelManager"));
+    managerObjects.push_back(NamedHudObject("EndLevelManager", "EndLevelManager", 0x66D0A025u));
     // The zone watchers' template, the ambiance zone manager and its listener are found by fixed
     // name CRCs.
     for (tools::PakGameObj& o : managerObjects) {

@@ -78,7 +78,8 @@ class BaseObject;
     X(DebugPauseControl) \
     X(DebugPauseMenu) \
     X(PauseMenu) \
-    X(ChallengePauseMenu)
+    X(ChallengePauseMenu) \
+    X(HUDChallengeMedal)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

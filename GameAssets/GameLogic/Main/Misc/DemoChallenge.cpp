@@ -84,10 +84,6 @@ void DemoChallenge::Start() {
         gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
     VK_LOG("game", "challenge started: A to C (gold %.1f s, silver %.1f s, bronze %.1f s)", kMedalTimes[2],
            kMedalTimes[1], kMedalTimes[0]);
-    HUDNotificationParams note;
-    note.ucType = 2;
-    note.uiValue = kDcChallengeNumber;
-    HUDManagerVK3380::QueueNotification(&note);
     struct {
         StringHandle hName;
         uint32_t uiType;
@@ -121,6 +117,13 @@ void DemoChallenge::Update(float dt) {
         if (control != kInvalidGameObjHandle) {
             DcSend(control, kMsg_Activate, nullptr);
             mbPauseControlOn = 1;
+            // The challenge is offered as the level begins: the notification's hot key opens
+            // the challenge information screen with the three medal times.
+            GameManager::smhCurrentChallengeControl = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+            HUDNotificationParams note;
+            note.ucType = 2;
+            note.uiValue = kDcChallengeNumber;
+            HUDManagerVK3380::QueueNotification(&note);
         }
     }
     const uint32_t index = CheckpointUtil::GetCurrentCheckpointIndex();

@@ -3,8 +3,8 @@
 // DemoChallenge (level 10): a challenge control standing in for the challenge objects. It
 // switches the pause control on while its level runs, and times the run from checkpoint A to
 // checkpoint C against three medal times (gold 1.5 s, silver 2 s, bronze 3 s): a "CHALLENGE"
-// notification (type 2, whose hot key opens the challenge information screen) when A is
-// reached, the medal panel (element 39) fed with the time every frame, a medal change when a
+// notification (type 2, whose hot key opens the challenge information screen) as the level
+// begins, from A the medal panel (element 39) fed with the time every frame, a medal change when a
 // medal time passes, success at C. It answers kMsg_GetChallengeResultInfo for the result panel
 // (element 37). Challenge mode stays off, so the pause menu shows its story entries. The timer
 // runs on the level's time: it stops while the game is paused.
