@@ -103,6 +103,7 @@ HUDChallengeMedal::HUDChallengeMedal(void* paramData)
       mhObjectiveFormat(kCmNone),
       mhCurrentMedal(kCmNone),
       mhPendingMedal(kCmNone),
+      mbHasPending(false),
       mhSlideCurve(kCmNone),
       mhMedalCurve(kCmNone),
       mhFadeCurve(kCmNone),
@@ -323,6 +324,7 @@ void HUDChallengeMedal::SetMedalChange(uint32_t medal) {
     const uint16_t state = GetNextState(0);
     if (state == kChangeMedalIn || state == kChangeMedalOut) {
         mhPendingMedal = texture;
+        mbHasPending = true;
         return;
     }
     mhCurrentMedal = texture;
@@ -332,6 +334,7 @@ void HUDChallengeMedal::SetMedalChange(uint32_t medal) {
 // ---- states ----
 void HUDChallengeMedal::EnterDisabled(uint32_t) {
     mhCurrentMedal = mhPendingMedal = kCmNone;
+    mbHasPending = false;
     muiMedalValue = kNoMedal;
     HUDManager::ShowHUDElement(kElementId, false);
 }
@@ -408,9 +411,10 @@ void HUDChallengeMedal::UpdateChangeMedalOut(float) {
     if (!CmDone(mMedal)) return;
     CmPlace(mMedal, mPopBaseSize, mPopBasePos);
     mMedal.ClearFlags(0x10);
-    if (mhPendingMedal != kCmNone) {
+    if (mbHasPending) {
         mhCurrentMedal = mhPendingMedal;
         mhPendingMedal = kCmNone;
+        mbHasPending = false;
         SetNextState(kChangeMedalIn);
     } else {
         SetNextState(kActive);

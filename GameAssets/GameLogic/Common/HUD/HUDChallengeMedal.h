@@ -55,6 +55,7 @@ public:
     // For tests: what the windows were last given.
     ResourceHandle CurrentMedalTexture() const { return mhCurrentMedal; }
     ResourceHandle PendingMedalTexture() const { return mhPendingMedal; }
+    bool HasPendingMedal() const { return mbHasPending; }
     uint32_t MedalValue() const { return muiMedalValue; }
     uint32_t ObjectiveArgCount() const { return muiObjectiveArgs; }
     uint32_t ShownMinutes() const { return muiShownMinutes; }
@@ -100,6 +101,7 @@ private:
     ResourceHandle mahMedalTextures[3][4];
     ResourceHandle mhCurrentMedal;
     ResourceHandle mhPendingMedal;
+    bool mbHasPending;  // a change waits for the pop (its texture may be missing: -1)
     AnimatedHUD mStatusPanel;
     AnimatedHUD mTrackedPanel;
     AnimatedHUD mGlow;

@@ -78,7 +78,7 @@ AnimatedHUD HUDChallengeResult::smhFlashMedalHUDWnd;
 HUDChallengeResult::HUDChallengeResult(void* params) : BaseHUDElement(params, false) {
     for (HUDWndHandle& w : mahWindows) w = kInvalidHUDWndHandle;
     for (StringHandle& s : mahStrings) s = kCrNone;
-    for (uint32_t i = 0; i < 3; ++i) mahRowFormat[i] = kCrNone, mauiRowArg[i] = 0;
+    for (uint32_t i = 0; i < 3; ++i) mahRowFormat[i] = kCrNone, mauiRowArg[i] = 0, mabRowRange[i] = false;
 }
 
 HUDChallengeResult::~HUDChallengeResult() { HUDManager::UnsetHUDElementID(kElementId); }
@@ -178,9 +178,11 @@ void HUDChallengeResult::SetHUDChallengeNumeral(const HUDChallengeInfo& info) {
     // medal value from dividing or wrapping into a negative number of the format.
     auto row = [&](uint32_t index, uint32_t own, uint32_t above) {
         const uint32_t upper = above > 0 ? above - 1 : 0;
+        mabRowRange[index] = own != upper;
         if (own == upper) SetRowText(index, mahStrings[kCrCountSingle], own, 0, false);
         else SetRowText(index, mahStrings[kCrCountRange], upper, 0, false);
     };
+    mabRowRange[0] = v[0] != info.uiMedalValue0;
     if (v[0] == info.uiMedalValue0) SetRowText(0, mahStrings[kCrCountSingle], v[0], 0, false);
     else SetRowText(0, mahStrings[kCrCountRange], info.uiMedalValue0, 0, false);
     row(1, v[1], v[0]);
@@ -224,6 +226,7 @@ void HUDChallengeResult::SetHUDChallengeInfo(const HUDChallengeInfo& info) {
     const HUDWndHandle rows[3] = {mahWindows[kWnd_Row1], mahWindows[kWnd_Row2], mahWindows[kWnd_Row3]};
     if (info.ucResult == 2) {
         for (HUDWndHandle r : rows) CrVisible(r, false);
+        for (RowLayout& r : maRows) r.bShown = false;
         if (info.uiNewMedal >= 1 && info.uiNewMedal <= 3 && gpAPIHUD != nullptr) {
             HUD2dWndParam twoD;
             if (gpAPIHUD->WndGetParam(mahWindows[kWnd_Icon1 + info.uiNewMedal - 1], nullptr, &twoD, nullptr, nullptr))
@@ -246,29 +249,35 @@ void HUDChallengeResult::SetHUDChallengeInfo(const HUDChallengeInfo& info) {
         if (rows[i] != kInvalidHUDWndHandle) HUDUtil::SetWndAlpha(rows[i], bright ? 1.0f : 0.25f);
     }
     const uint32_t* v = info.auiMedalValues;
-    auto place = [](HUDWndHandle w, float x, HUDHAligns_e h) {
-        if (w != kInvalidHUDWndHandle) HUDUtil::SetPos(w, x, 0.5f, h, kHUDVAlign_Centre);
+    auto show = [&](uint32_t i, bool shown) {
+        CrVisible(rows[i], shown);
+        maRows[i].bShown = shown;
+    };
+    auto place = [&](uint32_t i, float x, HUDHAligns_e h) {
+        maRows[i].fX = x;
+        maRows[i].uiAlign = h;
+        if (rows[i] != kInvalidHUDWndHandle) HUDUtil::SetPos(rows[i], x, 0.5f, h, kHUDVAlign_Centre);
     };
     if (v[1] == v[2]) {
-        CrVisible(rows[0], false);
-        CrVisible(rows[1], false);
-        CrVisible(rows[2], true);
-        place(rows[2], 0.5f, kHUDHAlign_Centre);
+        show(0, false);
+        show(1, false);
+        show(2, true);
+        place(2, 0.5f, kHUDHAlign_Centre);
     } else if (v[0] == v[1]) {
-        CrVisible(rows[0], false);
-        CrVisible(rows[1], true);
-        CrVisible(rows[2], true);
-        place(rows[1], 0.3f, kHUDHAlign_Centre);
-        place(rows[2], 0.7f, kHUDHAlign_Centre);
+        show(0, false);
+        show(1, true);
+        show(2, true);
+        place(1, 0.3f, kHUDHAlign_Centre);
+        place(2, 0.7f, kHUDHAlign_Centre);
     } else {
-        for (HUDWndHandle r : rows) CrVisible(r, true);
-        place(rows[0], 0.0f, kHUDHAlign_Left);
-        place(rows[1], 0.5f, kHUDHAlign_Centre);
-        place(rows[2], 1.0f, kHUDHAlign_Right);
+        for (uint32_t i = 0; i < 3; ++i) show(i, true);
+        place(0, 0.0f, kHUDHAlign_Left);
+        place(1, 0.5f, kHUDHAlign_Centre);
+        place(2, 1.0f, kHUDHAlign_Right);
     }
     const bool noMedal = info.ucResult == 1;
     if (noMedal) {
-        for (HUDWndHandle r : rows) CrVisible(r, false);
+        for (uint32_t i = 0; i < 3; ++i) show(i, false);
     }
     CrVisible(mahWindows[kWnd_NoMedal], noMedal);
 }

@@ -80,6 +80,14 @@ public:
     // The string (format) each medal row's value text got last, and its one argument (tests).
     StringHandle RowFormat(uint32_t row) const { return row < 3 ? mahRowFormat[row] : 0xFFFFFFFFu; }
     uint32_t RowArgument(uint32_t row) const { return row < 3 ? mauiRowArg[row] : 0; }
+    // Whether a count row took the range format, and the medal rows' last layout (tests).
+    bool RowIsRange(uint32_t row) const { return row < 3 && mabRowRange[row]; }
+    struct RowLayout {
+        bool bShown = false;
+        float fX = 0.0f;
+        uint32_t uiAlign = 0;  // HUDHAligns_e
+    };
+    const RowLayout& Row(uint32_t row) const { return maRows[row < 3 ? row : 0]; }
 
 private:
     void SetHUDChallengeTime(const HUDChallengeInfo& info);
@@ -90,6 +98,8 @@ private:
     StringHandle mahStrings[29];
     StringHandle mahRowFormat[3];
     uint32_t mauiRowArg[3];
+    bool mabRowRange[3];
+    RowLayout maRows[3];
 };
 
 class HUDChallengeStatus : public BaseHUDElement {
