@@ -104,6 +104,20 @@ struct PauseRig {
         Press(12, 1);
         Steps(8);
     }
+    // Queues a notification of that type and steps until it is displayed (Active).
+    void ShowNotification(uint8_t type) {
+        HUDNotificationParams p;
+        p.ucType = type;
+        std::vector<uint8_t> bytes(sizeof p);
+        std::memcpy(bytes.data(), &p, sizeof p);
+        sb.Send(note, kMsg_QueueNotification, bytes);
+        for (int i = 0; i < 20; ++i) {
+            std::vector<uint8_t> out(1, 0);
+            sb.SendQuery(note, kMsg_IsNotificationActive, &out);
+            if (out[0] != 0) return;
+            sb.Step(0.1f);
+        }
+    }
     void ExpectNothingHeld() {
         EXPECT_FALSE(Control()->HoldsAnything()) << "the pause control gives everything back";
         EXPECT_FALSE(Menu()->HoldsAnything()) << "the pause menu gives everything back";
@@ -121,17 +135,7 @@ TEST(DebugPauseControl, StartWhileANotificationIsActiveDoesNotPause) {
         testsupport::TestTempDir dir("pause");
         PauseRig r(dir.Path());
         ASSERT_TRUE(r.Start());
-        HUDNotificationParams p;
-        p.ucType = 9;
-        std::vector<uint8_t> note(sizeof p);
-        std::memcpy(note.data(), &p, sizeof p);
-        r.sb.Send(r.note, kMsg_QueueNotification, note);
-        for (int i = 0; i < 20; ++i) {
-            std::vector<uint8_t> out(1, 0);
-            r.sb.SendQuery(r.note, kMsg_IsNotificationActive, &out);
-            if (out[0] != 0) break;
-            r.sb.Step(0.1f);
-        }
+        r.ShowNotification(9);
         r.OpenMenu();
         EXPECT_FALSE(GameStateManager::IsPaused()) << r.sb.TraceText();
         EXPECT_EQ(PauseLines(r.sb, "pause control: pause begins"), 0u);
@@ -232,17 +236,7 @@ TEST(DebugPauseControl, TheChallengeNotificationsHotKeyOpensTheChallengeInformat
         const sandbox::Obj info = r.sb.Spawn("ChallengePauseMenu", {}, {.name = "0xCFD00100"});
         r.sb.Spawn("HUDChallengeResult");
         ASSERT_TRUE(r.Start());
-        HUDNotificationParams p;
-        p.ucType = 2;
-        std::vector<uint8_t> note(sizeof p);
-        std::memcpy(note.data(), &p, sizeof p);
-        r.sb.Send(r.note, kMsg_QueueNotification, note);
-        for (int i = 0; i < 20; ++i) {
-            std::vector<uint8_t> out(1, 0);
-            r.sb.SendQuery(r.note, kMsg_IsNotificationActive, &out);
-            if (out[0] != 0) break;
-            r.sb.Step(0.1f);
-        }
+        r.ShowNotification(2);
         r.Press(HUDNotification::kHotKeyInput, 1);
         r.Steps(10);
         EXPECT_EQ(PauseLines(r.sb, "kMsg_DisplayChallengeInfo -> "), 1u) << r.sb.TraceText();
