@@ -866,6 +866,7 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
                  text("YesNoYes", 0xC94021DBu, kYesNo, 0.05f, 0.6f, 0.4f, 0.25f, 0x40A040FFu, 0xFFFFFFFFu, 1),
                  text("YesNoNo", 0x85181865u, kYesNo, 0.55f, 0.6f, 0.4f, 0.25f, 0xA04040FFu, 0xFFFFFFFFu, 1)}) {
         t.visible = true;
+        if (t.crc == 0xC94021DBu || t.crc == 0x85181865u) t.stringCrc = t.crc;  // "YES", "NO"
         windows.push_back(t);
     }
     windows.push_back(text("WindowTitle", 0xAE495FEEu, 0, 0.1f, 0.12f, 0.8f, 0.08f, 0, 0xFFFFE080u, 830));
@@ -921,6 +922,9 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     medalChild("MedalIcon", 0xB76BA918u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFD040FFu, 0, 4);
     windows.push_back(text("MedalTracked", 0x1281612Au, 0, 0.64f, 0.34f, 0.34f, 0.06f, 0x203050A0u, 0, 500, 0));
     hud.AddTextWindows(windows);
+    // The yes/no answers' styles: the selected answer bright yellow, the other grey.
+    hud.AddTextStyle(0x2CA86B19u, 0xFFFFE040u);
+    hud.AddTextStyle(0x45A14053u, 0xFF909090u);
     // The texts: the pause menu's entries and title, the questions, the challenge's.
     for (const auto& [crc, label] : std::vector<std::pair<uint32_t, std::u16string>>{
              {0x7785046Fu, u"CHALLENGES"}, {0x1C0BF795u, u"MAP"}, {0x3D23D3D7u, u"RESUME"}, {0xF93FCFB3u, u"SKILLS"},

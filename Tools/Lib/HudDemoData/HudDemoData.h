@@ -76,8 +76,11 @@ public:
         uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue; 0: no text part
         uint32_t priority = 0;
         bool visible = false;
+        uint32_t stringCrc = 0;  // the text it shows until the game sets one (0: none)
     };
     void AddTextWindows(const std::vector<TextWindow>& windows) { mTextWindows.insert(mTextWindows.end(), windows.begin(), windows.end()); }
+    // A text style of the game HUD's font in another colour (0xAARRGGBB), found by its CRC.
+    void AddTextStyle(uint32_t crc, uint32_t colour) { mExtraStyles.emplace_back(crc, colour); }
     std::vector<size_t> WriteResources(tools::PakWriter& w);
     void WriteStreamed(tools::PakWriter& w) const;
 
@@ -85,6 +88,7 @@ private:
     std::vector<std::pair<uint32_t, std::u16string>> mLabels;
     std::vector<PlainWindow> mPlainWindows;
     std::vector<TextWindow> mTextWindows;
+    std::vector<std::pair<uint32_t, uint32_t>> mExtraStyles;
     std::vector<tools::PakStreamedEntry> mTextures;
     std::vector<size_t> mPatches;
 };

@@ -29,7 +29,7 @@ GL_LOGIC_FACTORY(DebugPauseMenu)
 namespace {
 
 constexpr uint32_t kPcMenuCRCs[DebugPauseControl::kMenuCount] = {0x966FFACBu, 0xF706F3AFu, 0xF706F3AFu, 0xCFD00100u};
-constexpr uint32_t kPcBusyFlagToExcludes[] = {2, 3};
+constexpr uint32_t uiBusyFlagToExcludes[] = {2, 3};
 constexpr uint32_t kPcPauseCue = 0x439CB436u;
 constexpr uint32_t kPcCueType = 12;
 constexpr uint32_t kPcMenuMask = 2;
@@ -117,9 +117,9 @@ void DebugPauseControl::DisplayChallengeInfoScreen(bool backAllowed) {
 bool DebugPauseControl::IsBusySpecific() const {
     for (uint32_t kind = 0; kind < kBusyFlag_Count; ++kind) {
         if (GameStateManager::GetBusyFlagCount(BusyFlag_e(kind)) == 0) continue;
-        if (kind == kPcBusyFlagToExcludes[1]) continue;
+        if (kind == uiBusyFlagToExcludes[1]) continue;
         // Cinematics block the pause only in the first session.
-        if (kind == kPcBusyFlagToExcludes[0] && GameManager::smuiCurrentGameSession != 0) continue;
+        if (kind == uiBusyFlagToExcludes[0] && GameManager::smuiCurrentGameSession != 0) continue;
         if (kind == kBusyFlag_HeroDeath && mbPausedByRequest != 0) continue;
         return true;
     }

@@ -7,6 +7,7 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
+#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDNotification.h"
@@ -27,6 +28,7 @@ constexpr uint32_t kDcChallengeNumber = 1;
 constexpr uint32_t kDcStartCheckpoint = 1;  // A
 constexpr uint32_t kDcEndCheckpoint = 3;    // C
 constexpr uint32_t kDcObjectives = 2;       // B and C
+constexpr uint32_t kDcTakeOnInput = 53;     // L: the ability button, free in the arena
 
 int32_t DcSend(GameObjHandle to, uint32_t message, void* data) {
     if (to == kInvalidGameObjHandle || gpAPILogic == nullptr) return 0;
@@ -117,17 +119,25 @@ void DemoChallenge::Update(float dt) {
         if (control != kInvalidGameObjHandle) {
             DcSend(control, kMsg_Activate, nullptr);
             mbPauseControlOn = 1;
-            // The challenge is offered as the level begins: the notification's hot key opens
-            // the challenge information screen with the three medal times.
-            GameManager::smhCurrentChallengeControl = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+        }
+    }
+    const uint32_t index = CheckpointUtil::GetCurrentCheckpointIndex();
+    if (mucPhase == 0) {
+        // L takes the challenge on: its notification, whose hot key opens the challenge
+        // information screen with the three medal times; the time starts at A.
+        if (gpAPIInput != nullptr && gpAPIInput->IsInputDown(kDcTakeOnInput, 1)) {
+            mucPhase = 3;
+            GameManager::smhCurrentChallengeControl =
+                gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+            VK_LOG("game", "challenge taken on: A to C");
             HUDNotificationParams note;
             note.ucType = 2;
             note.uiValue = kDcChallengeNumber;
             HUDManagerVK3380::QueueNotification(&note);
         }
+        return;
     }
-    const uint32_t index = CheckpointUtil::GetCurrentCheckpointIndex();
-    if (mucPhase == 0) {
+    if (mucPhase == 3) {
         if (index == kDcStartCheckpoint) Start();
         return;
     }

@@ -1,13 +1,14 @@
 // Stand-ins of the game ROM's pause and challenge demo, until the real objects exist.
 //
 // DemoChallenge (level 10): a challenge control standing in for the challenge objects. It
-// switches the pause control on while its level runs, and times the run from checkpoint A to
-// checkpoint C against three medal times (gold 1.5 s, silver 2 s, bronze 3 s): a "CHALLENGE"
-// notification (type 2, whose hot key opens the challenge information screen) as the level
-// begins, from A the medal panel (element 39) fed with the time every frame, a medal change when a
-// medal time passes, success at C. It answers kMsg_GetChallengeResultInfo for the result panel
-// (element 37). Challenge mode stays off, so the pause menu shows its story entries. The timer
-// runs on the level's time: it stops while the game is paused.
+// switches the pause control on while its level runs. L (logic input 53, free in the arena)
+// takes the challenge on: a "CHALLENGE" notification (type 2, whose hot key opens the challenge
+// information screen with the three medal times); from checkpoint A it times the run to
+// checkpoint C against three medal times (gold 1.5 s, silver 2 s, bronze 3 s): the medal panel
+// (element 39) fed with the time every frame, a medal change when a medal time passes, success
+// at C. It answers kMsg_GetChallengeResultInfo for the result panel (element 37). Challenge mode
+// stays off, so the pause menu shows its story entries. The timer runs on the level's time: it
+// stops while the game is paused. Other arena runs, which never press L, see none of it.
 //
 // DemoMenuBar (game HUD): the menu bar's stand-in, answering the bar's messages with a plain
 // vertical list of the shown entries and a highlight behind the selected one: it opens (then
@@ -42,7 +43,7 @@ private:
     void SendStatus() const;
 
     uint8_t mbPauseControlOn;
-    uint8_t mucPhase;  // 0 before A, 1 running, 2 done
+    uint8_t mucPhase;  // 0 not taken on, 3 taken on (before A), 1 running, 2 done
     float mfTime;
     uint32_t muiMedal;
 };
