@@ -60,6 +60,8 @@ DemoChallenge::DemoChallenge(void* paramData)
 
 DemoChallenge::~DemoChallenge() {
     if (mbPauseControlOn != 0) DcSend(DcPauseControl(), kMsg_Deactivate, nullptr);
+    // The medal panel leaves with the level.
+    if (mucPhase == 1 || mucPhase == 2) HUDManager::SendMessageHUD(kDcMedalElement, kMsg_HideChallengeMedal, nullptr);
     const GameObjHandle self = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr)
                                                         : kInvalidGameObjHandle;
     if (GameManager::smhCurrentChallengeControl == self) {
