@@ -329,6 +329,31 @@ TEST(PauseMenu, RestartAnsweredNoReturnsWithTheSelectionUnchanged) {
     });
 }
 
+TEST(PauseMenu, RestartAnsweredYesRestartsAndGivesEverythingBack) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("pause");
+        PauseRig r(dir.Path());
+        ASSERT_TRUE(r.Start());
+        r.OpenMenu();
+        PauseMenu* m = r.Menu();
+        r.Press(7, 2, 1.0f);
+        ASSERT_EQ(m->Selection(), 4u);
+        r.Press(9, 2);
+        r.sb.Step(0.1f);
+        BaseWindowComponentResult yes{m->RestartQuestion(), kWindowResult_YesNo, 1};
+        std::vector<uint8_t> payload(sizeof yes);
+        std::memcpy(payload.data(), &yes, sizeof yes);
+        r.sb.Send(r.menu, kMsg_WindowResult, payload);
+        EXPECT_TRUE(m->HoldsAnything()) << "the restart holds its busy and pause entries meanwhile";
+        HUDWindowManager::RemoveAllComponents();
+        r.Steps(8);
+        EXPECT_EQ(PauseLines(r.sb, "pause menu: restart yes"), 1u);
+        EXPECT_EQ(m->GetCurrentState(0), uint16_t(PauseMenu::kInactive)) << r.sb.TraceText();
+        EXPECT_FALSE(m->HoldsAnything());
+        EXPECT_FALSE(r.Control()->HoldsAnything());
+    });
+}
+
 TEST(PauseMenu, QuitSavesFirstOnlyWithAutoSave) {
     for (bool autoSave : {false, true}) {
         SCOPED_TRACE(autoSave ? "auto-save on" : "auto-save off");
