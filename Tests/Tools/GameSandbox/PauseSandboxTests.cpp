@@ -303,55 +303,42 @@ TEST(PauseMenu, BackAndStartOnACompletedChallengeDoNothing) {
     });
 }
 
-TEST(PauseMenu, RestartAnsweredNoReturnsWithTheSelectionUnchanged) {
-    test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("pause");
-        PauseRig r(dir.Path());
-        ASSERT_TRUE(r.Start());
-        r.OpenMenu();
-        PauseMenu* m = r.Menu();
-        r.Press(7, 2, 1.0f);
-        ASSERT_EQ(m->Selection(), 4u);
-        r.Press(9, 2);
-        r.sb.Step(0.1f);
-        ASSERT_EQ(m->GetCurrentState(0), uint16_t(PauseMenu::kQuestion));
-        BaseWindowComponentResult no{m->RestartQuestion(), kWindowResult_YesNo, 0};
-        std::vector<uint8_t> payload(sizeof no);
-        std::memcpy(payload.data(), &no, sizeof no);
-        r.sb.Send(r.menu, kMsg_WindowResult, payload);
-        r.sb.Step(0.1f);
-        EXPECT_EQ(m->GetCurrentState(0), uint16_t(PauseMenu::kMainMenuActive));
-        EXPECT_EQ(m->Selection(), 4u);
-        HUDWindowManager::RemoveAllComponents();
-        r.Press(12, 2);
-        r.Steps(6);
-        r.ExpectNothingHeld();
-    });
-}
-
-TEST(PauseMenu, RestartAnsweredYesRestartsAndGivesEverythingBack) {
-    test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("pause");
-        PauseRig r(dir.Path());
-        ASSERT_TRUE(r.Start());
-        r.OpenMenu();
-        PauseMenu* m = r.Menu();
-        r.Press(7, 2, 1.0f);
-        ASSERT_EQ(m->Selection(), 4u);
-        r.Press(9, 2);
-        r.sb.Step(0.1f);
-        BaseWindowComponentResult yes{m->RestartQuestion(), kWindowResult_YesNo, 1};
-        std::vector<uint8_t> payload(sizeof yes);
-        std::memcpy(payload.data(), &yes, sizeof yes);
-        r.sb.Send(r.menu, kMsg_WindowResult, payload);
-        EXPECT_TRUE(m->HoldsAnything()) << "the restart holds its busy and pause entries meanwhile";
-        HUDWindowManager::RemoveAllComponents();
-        r.Steps(8);
-        EXPECT_EQ(PauseLines(r.sb, "pause menu: restart yes"), 1u);
-        EXPECT_EQ(m->GetCurrentState(0), uint16_t(PauseMenu::kInactive)) << r.sb.TraceText();
-        EXPECT_FALSE(m->HoldsAnything());
-        EXPECT_FALSE(r.Control()->HoldsAnything());
-    });
+TEST(PauseMenu, RestartQuestionAnswers) {
+    for (uint8_t answer : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(answer != 0 ? "yes: the level restarts" : "no: back with the selection unchanged");
+        test::RunInChildProcess([answer] {
+            testsupport::TestTempDir dir("pause");
+            PauseRig r(dir.Path());
+            ASSERT_TRUE(r.Start());
+            r.OpenMenu();
+            PauseMenu* m = r.Menu();
+            r.Press(7, 2, 1.0f);
+            ASSERT_EQ(m->Selection(), 4u);
+            r.Press(9, 2);
+            r.sb.Step(0.1f);
+            ASSERT_EQ(m->GetCurrentState(0), uint16_t(PauseMenu::kQuestion));
+            BaseWindowComponentResult result{m->RestartQuestion(), kWindowResult_YesNo, answer};
+            std::vector<uint8_t> payload(sizeof result);
+            std::memcpy(payload.data(), &result, sizeof result);
+            r.sb.Send(r.menu, kMsg_WindowResult, payload);
+            HUDWindowManager::RemoveAllComponents();
+            if (answer == 0) {
+                r.sb.Step(0.1f);
+                EXPECT_EQ(m->GetCurrentState(0), uint16_t(PauseMenu::kMainMenuActive));
+                EXPECT_EQ(m->Selection(), 4u);
+                r.Press(12, 2);
+                r.Steps(6);
+                r.ExpectNothingHeld();
+                return;
+            }
+            EXPECT_TRUE(m->HoldsAnything()) << "the restart holds its busy and pause entries meanwhile";
+            r.Steps(8);
+            EXPECT_EQ(PauseLines(r.sb, "pause menu: restart yes"), 1u);
+            EXPECT_EQ(m->GetCurrentState(0), uint16_t(PauseMenu::kInactive)) << r.sb.TraceText();
+            EXPECT_FALSE(m->HoldsAnything());
+            EXPECT_FALSE(r.Control()->HoldsAnything());
+        });
+    }
 }
 
 TEST(PauseMenu, QuitSavesFirstOnlyWithAutoSave) {
