@@ -255,6 +255,41 @@ TEST(DebugPauseControl, TheChallengeNotificationsHotKeyOpensTheChallengeInformat
     });
 }
 
+TEST(DebugPauseMenu, SelectionWrapsAndRepeatsFasterAfterASecond) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("pause");
+        LogicSandbox sb(dir.Path());
+        sb.Spawn("HUDManagerVK3380");
+        const sandbox::Obj menu = sb.Spawn("DebugPauseMenu", {}, {.name = "0x966FFACB"});
+        float axis = 0.0f;
+        sb.Answer("APIInput.GetInput", [&axis](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            return sandbox::Value::Float(!c.values.empty() && c.values[0].i == 8 ? axis : 0.0);
+        });
+        ASSERT_TRUE(sb.Start());
+        DebugPauseMenu* m = PauseLogicOf<DebugPauseMenu>(sb, menu);
+        ASSERT_NE(m, nullptr);
+        sb.Send(menu, kMsg_Activate);
+        sb.Step(0.0625f);
+        ASSERT_EQ(m->Selection(), 0u);
+        // Held down: a move at once, then every 0.5 s, and every 0.4 s once held over 1 s.
+        axis = 1.0f;
+        std::vector<uint32_t> moves;
+        uint32_t last = m->Selection();
+        for (uint32_t frame = 1; frame <= 34; ++frame) {
+            sb.Step(0.0625f);
+            if (m->Selection() != last) moves.push_back(frame), last = m->Selection();
+        }
+        EXPECT_EQ(moves, (std::vector<uint32_t>{1, 10, 19, 26, 33}));
+        EXPECT_EQ(m->Selection(), 0u) << "five moves down wrap to the first item";
+        // Released, then up: wraps to the last item.
+        axis = 0.0f;
+        sb.Step(0.0625f);
+        axis = -1.0f;
+        for (int i = 0; i < 8 && m->Selection() == 0; ++i) sb.Step(0.0625f);
+        EXPECT_EQ(m->Selection(), 4u);
+    });
+}
+
 TEST(PauseMenu, EntriesSkipHiddenOnesAndStayAtTheEnds) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("pause");
