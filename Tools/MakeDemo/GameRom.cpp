@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include <sys/stat.h>
@@ -862,6 +863,9 @@ bool SaveArena(const std::string& root) {
     objects.push_back(ZoneObject("SlowZone", AreaNamed("Checkpoints"), -5.0f, -3.75f, -2.5f, -1.25f));
     objects.push_back(SectionBorderZone());
     AddArenaLook(objects, classes);
+    // The challenge stand-in: times A to C and switches the pause control on while the level runs.
+    classes.push_back(tools::LogicResource("DemoChallenge"));
+    objects.push_back(LogicObject("DemoChallenge", "DemoChallenge"));
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
@@ -913,6 +917,8 @@ bool WriteInputScripts(const std::string& root) {
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
     for (const char* extra : {"startup", "music", "arena-idle", "save", "continue", "resave", "delete"}) scripts.emplace_back(extra, arena::kDefaultArea);
     scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
+    scripts.emplace_back("pause", "Checkpoints");   // the challenge runs from A to C
+    scripts.emplace_back("challenge-info", "Checkpoints");
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
@@ -953,6 +959,141 @@ tools::PakGameObj BonusNotification() {
     return o;
 }
 
+// A game HUD object found by the CRC of its name in the game's data.
+tools::PakGameObj NamedHudObject(const std::string& name, const std::string& className, uint32_t crc) {
+    tools::PakGameObj o = LogicObject(name, className);
+    o.crc = crc;
+    return o;
+}
+
+// The pause: its control, the pause menu, the challenge pause menu, the debug pause menu, the
+// challenge result panel (element 37) and the menu bar's stand-in.
+void AddPauseObjects(std::vector<tools::PakResource>& classes, std::vector<tools::PakGameObj>& objects) {
+    const std::vector<std::tuple<std::string, std::string, uint32_t>> pause = {
+        {"PauseControl", "DebugPauseControl", 0xD84632E3u}, {"PauseMenu", "PauseMenu", 0xF706F3AFu},
+        {"ChallengePauseMenu", "ChallengePauseMenu", 0xCFD00100u}, {"DebugPauseMenu", "DebugPauseMenu", 0x966FFACBu},
+        {"ChallengeResult", "HUDChallengeResult", 0}, {"ChallengeMedal", "HUDChallengeMedal", 0},
+        {"MenuBar", "DemoMenuBar", 0xACCC1642u}};
+    for (const auto& [name, className, crc] : pause) {
+        classes.push_back(tools::LogicResource(className));
+        objects.push_back(crc != 0 ? NamedHudObject(name, className, crc) : LogicObject(name, className));
+    }
+}
+
+// The pause's windows and texts: the background behind the pause screens, the menu bar's
+// stand-in (panel, title, nine entries, highlight), the yes/no question's content, and the
+// challenge result panel.
+void AddPauseWindows(huddemo::GameHudData& hud) {
+    using TW = huddemo::GameHudData::TextWindow;
+    auto text = [](const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h,
+                   uint32_t colour, uint32_t textColour, uint32_t priority, uint32_t screen = 1) {
+        TW t;
+        t.name = name;
+        t.crc = crc;
+        t.parentCrc = parent;
+        t.pos[0] = x, t.pos[1] = y, t.pos[2] = w, t.pos[3] = h;
+        t.colour = colour;
+        t.textColour = textColour;
+        t.priority = priority;
+        t.screen = screen;
+        return t;
+    };
+    std::vector<TW> windows;
+    // The pause background: the lower screen dimmed behind the menu.
+    windows.push_back(text("PauseBackground", 0x84208F83u, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x080818E0u, 0, 700));
+    // The menu bar's stand-in.
+    constexpr uint32_t kBar = 0x5E1E2D10u;
+    windows.push_back(text("MenuBarPanel", kBar, 0, 0.1f, 0.04f, 0.8f, 0.7f, 0x203060F0u, 0, 750));
+    windows.push_back(text("MenuBarTitle", 0x5E1E2D11u, kBar, 0.0f, 0.02f, 1.0f, 0.14f, 0, 0xFFFFE080u, 3));
+    windows[windows.size() - 1].visible = true;
+    TW highlight = text("MenuBarHighlight", 0x5E1E2D12u, kBar, 0.04f, 0.2f, 0.92f, 0.09f, 0x6090FFC0u, 0, 1);
+    windows.push_back(highlight);
+    for (uint32_t i = 0; i < 9; ++i) {
+        TW e = text("MenuBarEntry" + std::to_string(i), 0x5E1E2D20u + i, kBar, 0.0f, 0.2f + 0.09f * float(i), 1.0f, 0.09f, 0,
+                    0xFFFFFFFFu, 2);
+        e.visible = true;
+        windows.push_back(e);
+    }
+    // The yes/no question inside the modal window's frame.
+    constexpr uint32_t kYesNo = 0xF21E67F8u;
+    windows.push_back(text("YesNoContent", kYesNo, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 820));
+    for (TW t : {text("YesNoText", 0xE98D66F3u, kYesNo, 0.0f, 0.15f, 1.0f, 0.3f, 0, 0xFFFFFFFFu, 1),
+                 text("YesNoYes", 0xC94021DBu, kYesNo, 0.05f, 0.6f, 0.4f, 0.25f, 0x40A040FFu, 0xFFFFFFFFu, 1),
+                 text("YesNoNo", 0x85181865u, kYesNo, 0.55f, 0.6f, 0.4f, 0.25f, 0xA04040FFu, 0xFFFFFFFFu, 1)}) {
+        t.visible = true;
+        if (t.crc == 0xC94021DBu || t.crc == 0x85181865u) t.stringCrc = t.crc;  // "YES", "NO"
+        windows.push_back(t);
+    }
+    windows.push_back(text("WindowTitle", 0xAE495FEEu, 0, 0.1f, 0.12f, 0.8f, 0.08f, 0, 0xFFFFE080u, 830));
+    windows.push_back(text("WindowContainer", 0x183ECA69u, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 820));
+    // The challenge result panel (element 37) on the upper screen: name, description, the three
+    // medal rows with their values, the caption and the objectives.
+    constexpr uint32_t kResult = 0x6ACACA8Du;
+    windows.push_back(text("ResultPanel", kResult, 0, 0.1f, 0.1f, 0.8f, 0.8f, 0x102040E0u, 0, 600, 0));
+    auto child = [&](const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h, uint32_t colour,
+                     uint32_t textColour) {
+        TW t = text(name, crc, parent, x, y, w, h, colour, textColour, 2, 0);
+        t.visible = true;
+        windows.push_back(t);
+    };
+    child("ResultName", 0xC18514C1u, kResult, 0.0f, 0.02f, 1.0f, 0.14f, 0, 0xFFFFE080u);
+    child("ResultDescription", 0x710E549Bu, kResult, 0.0f, 0.16f, 1.0f, 0.1f, 0, 0xFFFFFFFFu);
+    child("ResultTypeName", 0xC1916644u, kResult, 0.0f, 0.26f, 1.0f, 0.1f, 0, 0xFFC0C0FFu);
+    const uint32_t rows[3] = {0xE1578B4Eu, 0x58AAEE59u, 0x0BF85D08u};
+    const uint32_t values[3] = {0x0AC8A0C1u, 0xB335C5D6u, 0xE0677687u};
+    const uint32_t icons[3] = {0x1E5228A1u, 0xA7AF4DB6u, 0xF4FDFEE7u};
+    const uint32_t medalColours[3] = {0xB07040FFu, 0xC0C0D0FFu, 0xFFD040FFu};
+    for (uint32_t i = 0; i < 3; ++i) {
+        child("ResultRow" + std::to_string(i + 1), rows[i], kResult, 0.05f + 0.3f * float(i), 0.4f, 0.3f, 0.3f, 0, 0);
+        child("ResultIcon" + std::to_string(i + 1), icons[i], rows[i], 0.3f, 0.0f, 0.4f, 0.5f, medalColours[i], 0);
+        child("ResultValue" + std::to_string(i + 1), values[i], rows[i], 0.0f, 0.55f, 1.0f, 0.4f, 0, 0xFFFFFFFFu);
+    }
+    child("ResultNoMedal", 0xAC7A4AC0u, kResult, 0.0f, 0.4f, 1.0f, 0.3f, 0, 0xFFFFFFFFu);
+    child("ResultCaption", 0x0EE3D0D2u, kResult, 0.0f, 0.74f, 1.0f, 0.1f, 0, 0xFFFFFFFFu);
+    child("ResultObjectives", 0xDF8AB682u, kResult, 0.0f, 0.86f, 1.0f, 0.1f, 0, 0xFFC0FFC0u);
+    // The result panel's medal flash: the burst behind the won medal, in the panel's middle.
+    constexpr uint32_t kFlash = 0xAD580A7Fu;
+    windows.push_back(text("ResultFlash", kFlash, kResult, 0.35f, 0.36f, 0.3f, 0.36f, 0, 0, 3, 0));
+    child("ResultFlashBurst", 0xEB2E3F1Au, kFlash, 0.25f, 0.25f, 0.5f, 0.5f, 0xFFF0A080u, 0);
+    child("ResultFlashMedal", 0x525DA990u, kFlash, 0.3f, 0.3f, 0.4f, 0.4f, 0xC0C0D0FFu, 0);
+    // The challenge medal panel (element 39) on the upper screen's top right: the name, the time,
+    // the time of the medal held, the objectives, the medal with its glow and halo, and the
+    // amounts won.
+    constexpr uint32_t kMedalPanel = 0xC2D504D9u;
+    windows.push_back(text("MedalPanel", kMedalPanel, 0, 0.64f, 0.03f, 0.34f, 0.3f, 0x203050D0u, 0, 500, 0));
+    auto medalChild = [&](const std::string& name, uint32_t crc, float x, float y, float w, float h, uint32_t colour,
+                          uint32_t textColour, uint32_t priority) {
+        TW t = text(name, crc, kMedalPanel, x, y, w, h, colour, textColour, priority, 0);
+        t.visible = true;
+        windows.push_back(t);
+    };
+    medalChild("MedalTitle", 0xB1D8C74Eu, 0.0f, 0.02f, 1.0f, 0.22f, 0, 0xFFFFE080u, 2);
+    medalChild("MedalTime", 0xE602C929u, 0.3f, 0.3f, 0.7f, 0.25f, 0, 0xFFFFFFFFu, 2);
+    medalChild("MedalTarget", 0x8D327894u, 0.3f, 0.55f, 0.7f, 0.2f, 0, 0xFFC0C0C0u, 2);
+    medalChild("MedalObjectives", 0xA37EAC74u, 0.3f, 0.78f, 0.7f, 0.2f, 0, 0xFFC0FFC0u, 2);
+    medalChild("MedalWin", 0x8AF43CDEu, 0.0f, 0.4f, 1.0f, 0.3f, 0, 0xFFFFFFFFu, 2);
+    medalChild("MedalGlow", 0xC1BB52BCu, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFE06060u, 0, 1);
+    medalChild("MedalHalo", 0xD4F4B4C9u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFF0A0A0u, 0, 3);
+    medalChild("MedalIcon", 0xB76BA918u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFD040FFu, 0, 4);
+    windows.push_back(text("MedalTracked", 0x1281612Au, 0, 0.64f, 0.34f, 0.34f, 0.06f, 0x203050A0u, 0, 500, 0));
+    hud.AddTextWindows(windows);
+    // The yes/no answers' styles: the selected answer bright yellow, the other grey.
+    hud.AddTextStyle(0x2CA86B19u, 0xFFFFE040u);
+    hud.AddTextStyle(0x45A14053u, 0xFF909090u);
+    // The texts: the pause menu's entries and title, the questions, the challenge's.
+    for (const auto& [crc, label] : std::vector<std::pair<uint32_t, std::u16string>>{
+             {0x7785046Fu, u"CHALLENGES"}, {0x1C0BF795u, u"MAP"}, {0x3D23D3D7u, u"RESUME"}, {0xF93FCFB3u, u"SKILLS"},
+             {0x918093D2u, u"RESTART"}, {0x2DF4317Eu, u"OPTIONS"}, {0xC38A1AEEu, u"QUIT"}, {0x016E7259u, u"PAUSE"},
+             {0xBD16B71Cu, u"RESTART THE LEVEL?"}, {0x7F0C2893u, u"SAVE AND QUIT?"}, {0xC94021DBu, u"YES"},
+             {0x85181865u, u"NO"}, {0x5E1E2D01u, u"A TO C"}, {0x5E1E2D02u, u"RUN FROM A TO C"},
+             {0x098FF423u, u"TIME TRIAL"}, {0x9597D198u, u"\xE008:\xE00F\x0002"}, {0x8C5758F3u, u"TIME"},
+             {0x3EA70363u, u"CHECKPOINTS \xE008 OF \xE008"}, {0x432D89C6u, u"CHALLENGE: A TO C"},
+             {0xC0160F31u, u"\xE008:\xE00F\x0002"}, {0xEDBCCE34u, u"\xE008 OF \xE008"}, {0x571939C5u, u"BRONZE!"},
+             {0xB6BE0174u, u"SILVER!"}, {0xEFD23C3Cu, u"GOLD!"}, {0x429E1BBDu, u"WON \xE008"}}) {
+        hud.SetLabel(crc, label);
+    }
+}
+
 // The game HUD (never paused): its strings, font and windows (the transition screen's
 // full-screen quad, the button help bar, the notification panel) and the HUD objects: the
 // game's HUD manager, the transition screen, the button help bar, the notifications and the
@@ -967,9 +1108,11 @@ bool SaveGameHud(const std::string& root) {
     hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xF0C020FFu, 0x30, 900),
                          PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 800),
                          PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 810)});
+    AddPauseWindows(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
+    AddPauseObjects(classes, objects);
     // The HUD's elements and managers: the transition screen, the button help bar with its
     // animation helper's template, the notifications, modal windows, error popups, touch buttons and the saving icon.
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
@@ -1137,6 +1280,10 @@ bool WriteGameRom(const std::string& root) {
     }
     managers.push_back(tools::LogicResource("VOManager"));
     managerObjects.push_back(LogicObjectWithBlock("VOManager", "VOManager", VOManagerBlock()));
+    // The end-of-level manager, found by its name's CRC: a level switch (the pause menu's quit to
+    // the front screen) waits in it until the old level's packages are gone.
+    managers.push_back(tools::LogicResource("EndLevelManager"));
+    managerObjects.push_back(NamedHudObject("EndLevelManager", "EndLevelManager", 0x66D0A025u));
     // The zone watchers' template, the ambiance zone manager and its listener are found by fixed
     // name CRCs.
     for (tools::PakGameObj& o : managerObjects) {

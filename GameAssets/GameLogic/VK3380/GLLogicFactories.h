@@ -80,7 +80,14 @@ class BaseObject;
     X(SimpleVolumetricSoundBox) \
     X(SimpleVolumetricSoundSphere) \
     X(SimpleVolumetricSoundCylinder) \
-    X(FXVolumetricSoundZone)
+    X(FXVolumetricSoundZone) \
+    X(HUDChallengeResult) \
+    X(HUDChallengeStatus) \
+    X(DebugPauseControl) \
+    X(DebugPauseMenu) \
+    X(PauseMenu) \
+    X(ChallengePauseMenu) \
+    X(HUDChallengeMedal)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -95,3 +102,5 @@ BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint3
 BaseObject* GLInstanciateDemoLegalScreen(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoStartScreen(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);

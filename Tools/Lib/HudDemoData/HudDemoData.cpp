@@ -74,6 +74,7 @@ struct HudDemoWnd {
     bool text = false;
     uint32_t textFlags = 0x30000;  // alignment from the window
     std::string style = "HudDemoStyle", string;
+    uint32_t stringCrc = 0;  // the string by CRC (0: by its name)
     float margins[4] = {0.03f, 0.05f, 0.03f, 0.05f};
     uint32_t alignX = 1, alignY = 1;
     uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue
@@ -122,7 +123,7 @@ void HudDemoVariant(tools::PakWriter& w, const HudDemoWnd& v) {
         t.Put(0, v.textFlags);
         t.Put(4, HudDemoCrc(v.style));
         for (int i = 0; i < 4; ++i) t.PutF(8 + 4 * i, v.margins[i]);
-        t.Put(24, HudDemoCrc(v.string));
+        t.Put(24, v.stringCrc != 0 ? v.stringCrc : HudDemoCrc(v.string));
         t.Put(28, 1);
         t.PutF(32, 1.5f), t.PutF(36, 0.5f), t.PutF(40, 1.0f), t.PutF(44, 1.0f);
         t.Put(48, v.alignX), t.Put(52, v.alignY);
@@ -262,7 +263,8 @@ struct FontNames {
 std::vector<size_t> WriteFontAndStyle(tools::PakWriter& w, const FontNames& names, float scale,
                                       const std::vector<tools::PakStreamedEntry>& more,
                                       std::vector<tools::PakStreamedEntry>& textures,
-                                      const std::vector<tools::BitmapGlyph>& glyphs = {}) {
+                                      const std::vector<tools::BitmapGlyph>& glyphs = {},
+                                      const std::vector<std::pair<uint32_t, uint32_t>>& extraStyles = {}) {
     tools::TexImage atlas;
     tools::PakFont font;
     HudDemoFont(atlas, font, glyphs);
@@ -288,7 +290,19 @@ std::vector<size_t> WriteFontAndStyle(tools::PakWriter& w, const FontNames& name
     styleEntry.name = names.style;
     styleEntry.bodyVersion = 1;
     styleEntry.body = tools::TextStyleBody(style);
-    tools::WriteStreamedLibrary(w, kHudDemoStyleLibrary, {styleEntry});
+    std::vector<tools::PakStreamedEntry> styles = {styleEntry};
+    // Styles of the same font in other colours (0xAARRGGBB), found by their CRCs.
+    for (const auto& [crc, colour] : extraStyles) {
+        tools::PakTextStyle other = style;
+        other.colour = colour;
+        tools::PakStreamedEntry e;
+        e.name = names.style + std::to_string(styles.size());
+        e.crc = crc;
+        e.bodyVersion = 1;
+        e.body = tools::TextStyleBody(other);
+        styles.push_back(e);
+    }
+    tools::WriteStreamedLibrary(w, kHudDemoStyleLibrary, styles);
     return patches;
 }
 
@@ -600,10 +614,27 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
         {0x303, ".###.######.#.###.####.#######.###."},
         {0x30E, "......###.#...##.#.##...#.###......"}};
     const std::vector<size_t> patches =
-        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, {}, mTextures, controls);
+        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, {}, mTextures, controls,
+                          mExtraStyles);
     // One window library per package: the game HUD's windows and the added plain ones.
     std::vector<HudDemoEntry> windows = GameHudWindows();
     for (const PlainWindow& p : mPlainWindows) windows.push_back(PlainEntry(p));
+    for (const TextWindow& t : mTextWindows) {
+        HudDemoWnd v;
+        v.flags = (t.visible ? 0x1u : 0x0u) | (t.screen == 0 ? 0x10u : 0x0u) | ((t.colour & 0xFFu) != 0 ? 0x20u : 0x0u);
+        v.screen = t.screen;
+        v.parentCrc = t.parentCrc;
+        v.priority = t.priority;
+        for (int i = 0; i < 4; ++i) v.pos[i] = t.pos[i], v.colours[i] = t.colour;
+        if (t.textColour != 0) {
+            v.text = true;
+            v.style = "GameHudStyle";
+            std::memset(v.margins, 0, sizeof v.margins);
+            v.textColour = t.textColour;
+            v.stringCrc = t.stringCrc;
+        }
+        windows.push_back({t.name, {v}, t.crc});
+    }
     WriteWindowLibrary(w, windows);
     mPatches = patches;
     return patches;

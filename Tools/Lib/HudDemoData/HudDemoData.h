@@ -64,12 +64,31 @@ public:
     void SetLabel(uint32_t crc, const std::u16string& text);
     // Plain windows written into the same window library (a package holds one).
     void AddPlainWindows(const std::vector<PlainWindow>& windows) { mPlainWindows.insert(mPlainWindows.end(), windows.begin(), windows.end()); }
+    // A text window in the game HUD's style (its text set by the game), optionally over a
+    // coloured panel, child of the window of `parentCrc` (0: its screen's root).
+    struct TextWindow {
+        std::string name;
+        uint32_t crc = 0;       // 0: the CRC of the name
+        uint32_t screen = 1;    // 0 upper (the wide variant), 1 lower
+        uint32_t parentCrc = 0;
+        float pos[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        uint32_t colour = 0;    // 0xRRGGBBAA of the panel; alpha 0: no panel
+        uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue; 0: no text part
+        uint32_t priority = 0;
+        bool visible = false;
+        uint32_t stringCrc = 0;  // the text it shows until the game sets one (0: none)
+    };
+    void AddTextWindows(const std::vector<TextWindow>& windows) { mTextWindows.insert(mTextWindows.end(), windows.begin(), windows.end()); }
+    // A text style of the game HUD's font in another colour (0xAARRGGBB), found by its CRC.
+    void AddTextStyle(uint32_t crc, uint32_t colour) { mExtraStyles.emplace_back(crc, colour); }
     std::vector<size_t> WriteResources(tools::PakWriter& w);
     void WriteStreamed(tools::PakWriter& w) const;
 
 private:
     std::vector<std::pair<uint32_t, std::u16string>> mLabels;
     std::vector<PlainWindow> mPlainWindows;
+    std::vector<TextWindow> mTextWindows;
+    std::vector<std::pair<uint32_t, uint32_t>> mExtraStyles;
     std::vector<tools::PakStreamedEntry> mTextures;
     std::vector<size_t> mPatches;
 };

@@ -72,6 +72,8 @@ uint8_t GameManager::smbGameCompleted;
 uint32_t GameManager::smuiCurrentChallenge;
 uint8_t GameManager::smiChallengeMode;
 uint8_t GameManager::smbIsCurrentChallengeTracked;
+uint8_t GameManager::smbChallengeCompleted;
+GameObjHandle GameManager::smhCurrentChallengeControl = kInvalidGameObjHandle;
 uint32_t GameManager::smuiPreChallengeDiff;
 GameObjHandle GameManager::smhMainLevelControl;
 GameObjHandle GameManager::smhSectionLevelControl;
@@ -731,6 +733,8 @@ void GameManager::DespawnHero() {
     smuiSpawnStatus = kSpawn_None;
 }
 
+void GameManager::ClearLastLevelInfo(uint32_t level) { smLastLevelInfo = {level, 0, 0}; }
+
 void GameManager::RestartLevel() {
     if (smuiBusyFlagRestart == kNoHandle) smuiBusyFlagRestart = GameStateManager::AddBusyFlag(kBusyFlag_Respawn);
     SendTransition(HUDTransitionScreenData(), kRestartParamsCRC, 2);
@@ -766,7 +770,8 @@ void GameManager::ResetStatics() {
     smbEarlierGameFound = 0;
     smuiGameMode = smuiSpawnStatus = sbEndingGame = smbGameCompleted = 0;
     smuiCurrentChallenge = smuiPreChallengeDiff = 0;
-    smiChallengeMode = smbIsCurrentChallengeTracked = 0;
+    smiChallengeMode = smbIsCurrentChallengeTracked = smbChallengeCompleted = 0;
+    smhCurrentChallengeControl = kInvalidGameObjHandle;
     smhMainLevelControl = smhSectionLevelControl = smhMyId = kInvalidGameObjHandle;
     smuiCurrentLevel = kNoLevel;
     smuiCurrentLevelSection = smuiCurrentGameSession = -1;

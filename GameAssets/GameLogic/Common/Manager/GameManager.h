@@ -138,6 +138,9 @@ public:
     static uint32_t smuiCurrentChallenge;
     static uint8_t smiChallengeMode;
     static uint8_t smbIsCurrentChallengeTracked;
+    static uint8_t smbChallengeCompleted;
+    // The running challenge's control (answers kMsg_GetChallengeResultInfo); -1 none.
+    static GameObjHandle smhCurrentChallengeControl;
     static uint32_t smuiPreChallengeDiff;
     static GameObjHandle smhMainLevelControl;
     static GameObjHandle smhSectionLevelControl;
@@ -224,6 +227,8 @@ public:
     static void Despawn(uint32_t flags);
     static void DespawnHero();
     static void RestartLevel();
+    // The last level's record becomes {level, not completed, not the first time}.
+    static void ClearLastLevelInfo(uint32_t level);
     // After a level's end: the level-transition table names the next level (reloaded through
     // the hook), else the game goes back to the front screen.
     static void LevelCompleted();
