@@ -39,6 +39,7 @@
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
@@ -842,8 +843,8 @@ bool SaveGameHud(const std::string& root) {
 }
 
 // Universe 0's camera system in the main package: the camera manager, the camera holder (a 3D
-// object without a model) with its lens (55 degrees, near 0.1) and listener, and the holder's
-// shake table (type 3: DemoShakeSide).
+// object with a skeleton and no model) with its lens (55 degrees, near 0.1) and listener, and the
+// holder's shake table (type 3: DemoShakeSide).
 void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools::PakGameObj>& objects) {
     constexpr uint32_t kNone = 0xFFFFFFFFu;
     classes.push_back(tools::LogicResource("CameraManagerVK3380"));
@@ -860,20 +861,29 @@ void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools
     tools::PakGameObj holder = LogicObject("CamHolder0", "CameraHolderVK3380");
     holder.type = 258;
     holder.infoVersion = 18;
-    holder.recordWords = {{80, kNone}, {84, kNone}};
+    // The skeleton whose lens bone carries the lens, and the blend tree the shakes play on.
+    holder.recordWords = {{80, tools::PakCrc(camholder::kSkeleton)}, {84, kNone}, {276, tools::PakCrc(camholder::kTree)}};
+    // The cues it plays are loaded with it.
+    for (const char* cue : {camholder::kIdle, camholder::kShakeSide, camholder::kShakeRest}) {
+        holder.refResources.push_back({23, tools::PakCrc(cue)});
+    }
     BlockContent holderParams;
-    holderParams.U32(12, kNone);  // no idle animation
+    holderParams.U32(12, tools::PakCrc(camholder::kIdle));
     holderParams.U32(20, tools::PakCrc("CamListener0"));
     holderParams.U32(24, tools::PakCrc("CamLens0"));
     holderParams.U32(28, 0);
     holderParams.U32(32, 0);
-    // The shake table at 16: {type 3, DemoShakeSide, no alternative}, elements of 24 bytes.
+    // The shake table at 16, elements of 24 bytes: {type 0, DemoShakeRest} (played when a
+    // shake stops) and {type 3, DemoShakeSide}, neither with an alternative.
     holderParams.U16(16, 20);
-    holderParams.U16(18, 1);
+    holderParams.U16(18, 2);
     holderParams.U32(36, 24);
-    holderParams.U32(36 + 12, 3);
-    holderParams.U32(36 + 16, tools::PakCrc("DemoShakeSide"));
-    holderParams.U32(36 + 20, kNone);
+    const std::pair<uint32_t, const char*> shakes[2] = {{0, camholder::kShakeRest}, {3, camholder::kShakeSide}};
+    for (uint32_t i = 0; i < 2; ++i) {
+        holderParams.U32(36 + 24 * i + 12, shakes[i].first);
+        holderParams.U32(36 + 24 * i + 16, tools::PakCrc(shakes[i].second));
+        holderParams.U32(36 + 24 * i + 20, kNone);
+    }
     holder.logic.hasParamBlock = true;
     holder.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(holderParams.b)};
     objects.push_back(holder);
@@ -1000,8 +1010,10 @@ bool WriteGameRom(const std::string& root) {
     AddCameraSystem(managers, managerObjects);
     tools::WriteLibrary(main, kLogicLibrary, managers);
     tools::WriteParamBlockLibrary(main, MainAudioBlocks(), 2000);
+    const camholder::Written holderAnims = camholder::WriteLibraries(main);
     tools::WriteGameObjChunk(main, managerObjects);
     tools::WriteStreamedDataStart(main);
+    camholder::WriteStreamed(main, holderAnims);
 
     // Anim.pak: the walker's animations, as the showcase writes them.
     tools::PakWriter anim;
