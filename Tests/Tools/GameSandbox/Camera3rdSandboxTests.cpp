@@ -320,6 +320,40 @@ TEST(Camera3rdSandbox, UnregisteringWithoutFieldOfViewPostsNothing) {
     });
 }
 
+TEST(Camera3rdSandbox, FieldOfViewGoesToTheCamPropertiesManagerAndLeavesWithTheCamera) {
+    InChild("cam3fov", [](const std::string& dir) {
+        Rig r(dir, HeroCamBlock());
+        const sandbox::Obj props = r.sb.Spawn("CamPropertiesManager", {}, {.package = 2, .name = "CamProps"});
+        r.sb.Step();
+        // A second camera asking for 40 degrees over 0.25 s, registered above the first.
+        camlog::AddKnownName("WideCam");
+        const sandbox::Obj wide = r.sb.Spawn("Camera3rd", HeroCamBlock({{136, 40.0f}, {140, 0.25f}}), {.package = 2, .name = "WideCam"});
+        r.sb.Step();
+        const auto posted = [&r](const char* message) {
+            size_t n = 0;
+            for (const std::string& l : r.sb.Trace()) n += l.find(message) != std::string::npos && l.find("CamProps") != std::string::npos;
+            return n;
+        };
+        RegisterCamData d;
+        d.Set(r.sb.Handle(wide), 5, 0, 1, 0.0f, 0, 0.0f, 0, 0);
+        r.sb.Send(r.manager, kMsg_RegisterCamera, Bytes(d));
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(posted("kMsg_SetCamProperty"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(posted("kMsg_ClearCamProperty"), 0u);
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(r.sb.Handle(wide));
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(static_cast<Camera3rd*>(o->GetLogicInstance()->GetLogicObj())->GetFovPriority(), 5u);
+        RegisterCamData u;
+        u.Set(r.sb.Handle(wide), 5, 0, 1, 0.0f, 0, 0.0f, 0, 0);
+        r.sb.Send(r.manager, kMsg_UnregisterCamera, Bytes(u));
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(posted("kMsg_ClearCamProperty"), 1u) << r.sb.TraceText();
+        (void)props;
+    });
+}
+
 TEST(SimpleCamerasSandbox, EndCutsceneReleasesOnAStickAboveOneMillionth) {
     struct Case {
         const char* name;
