@@ -315,6 +315,8 @@ void CameraHolder::Reset() {
     }
     if (gpAPIGameObj != nullptr && mhListener != kInvalidGameObjHandle) gpAPIGameObj->LeaveParent(mhListener, nullptr);
     mucListenerAttached = 0;
+    // The bones back at rest, the lens on its bone with them.
+    if (gpAPI3dObj != nullptr) gpAPI3dObj->HierarchyReset(mhSelf, nullptr, true);
     struct {
         GameObjHandle hCamera;
         float fFade;

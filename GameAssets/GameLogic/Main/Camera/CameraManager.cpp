@@ -438,7 +438,8 @@ void CameraManager::LogView(const BXVector3& poi) const {
     if (gpAPIGameObj != nullptr && heroObj != kInvalidGameObjHandle) {
         gpAPIGameObj->GetPos(heroObj, nullptr, nullptr, nullptr, nullptr, &hero);
     }
-    if (gpAPIGameObj != nullptr && mActivity.hRenderCamera != kInvalidGameObjHandle && mActivity.hHolder != kInvalidGameObjHandle) {
+    if (gpAPIGameObj != nullptr && mActivity.hRenderCamera != kInvalidGameObjHandle && mActivity.hHolder != kInvalidGameObjHandle &&
+        gpAPIGameObj->GetParent(mActivity.hRenderCamera, nullptr) == mActivity.hHolder) {
         // From the world poses: the lens hangs on a bone of the holder that its animations move.
         BXMatrix3 axes;
         BXVector3 h, c;
