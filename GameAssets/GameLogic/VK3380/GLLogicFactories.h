@@ -43,6 +43,7 @@ class BaseObject;
     X(CameraPiPFocus) \
     X(Camera3rdCombat) \
     X(Camera3rdCrawl) \
+    X(Camera3rdCrawlProto) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
     X(AmbianceZonesManager) \

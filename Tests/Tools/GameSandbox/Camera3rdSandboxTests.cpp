@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/Common/Camera/Camera3rd.h"
 #include "GameAssets/GameLogic/Common/Camera/Camera3rdCombat.h"
 #include "GameAssets/GameLogic/Common/Camera/Camera3rdCrawl.h"
+#include "GameAssets/GameLogic/Common/Camera/Camera3rdCrawlProto.h"
 #include "GameAssets/GameLogic/Common/Camera/SimpleCameras.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -351,6 +352,72 @@ TEST(Camera3rdSandbox, FieldOfViewGoesToTheCamPropertiesManagerAndLeavesWithTheC
         r.sb.Step();
         EXPECT_EQ(posted("kMsg_ClearCamProperty"), 1u) << r.sb.TraceText();
         (void)props;
+    });
+}
+
+// The hero turns from the floor onto a wall (kind 0 to 1 with presets, looking down the wall):
+// the camera realigns its heading with the hero's and gives the crawl input back once.
+TEST(Camera3rdCrawlProtoSandbox, RealignmentReleasesTheCrawlInputOnce) {
+    InChild("cam3proto", [](const std::string& dir) {
+        Rig r(dir, HeroCamBlock({{208, 80.0f}, {212, -80.0f}}), "Camera3rdCrawlProto", "CrawlProtoCam");
+        auto* cam = r.Cam<Camera3rdCrawlProto>();
+        ASSERT_NE(cam, nullptr);
+        EXPECT_NE(cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagYawLimits, 0);
+        // On the wall, facing down it, turned 1.2 rad from the camera's heading.
+        const BXVector3 up(0.0f, 0.0f, -1.0f), front(std::sin(1.2f) * 0.6f, -0.8f, 0.0f);
+        const BXVector3 p = r.heroPos;
+        BXVector3 f = front;
+        f *= 1.0f / f.Length();
+        gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &up, &f, &p);
+        std::vector<uint8_t> info(sizeof(BXVector3) + 2, 0);
+        const BXVector3 normal(0.0f, 0.0f, -1.0f);
+        std::memcpy(info.data(), &normal, sizeof normal);
+        info[sizeof normal] = 1;      // wall kind 1
+        info[sizeof normal + 1] = 3;  // turn state reset, wall-kind presets
+        r.sb.Send(r.cam, kMsg_CrawlWallInfo, info);
+        EXPECT_NE(cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagRealign, 0);
+        EXPECT_EQ(cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagYawLimits, 0);  // kind 1: no yaw limits
+        EXPECT_NEAR(cam->GetPitchMaxTarget(), 0.5235988f, 1e-6f);
+        for (int i = 0; i < 90; ++i) r.sb.Step(1.0f / 30.0f);
+        EXPECT_EQ(cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagRealign, 0);
+        EXPECT_EQ(r.Count("kMsg_ReleaseCrawlInput"), 1u) << r.sb.TraceText();
+    });
+}
+
+TEST(Camera3rdCrawlProtoSandbox, PitchLimitsAndIdleMessages) {
+    InChild("cam3protolimits", [](const std::string& dir) {
+        Rig r(dir, HeroCamBlock({{208, 80.0f}, {212, -80.0f}}), "Camera3rdCrawlProto", "CrawlProtoCam");
+        auto* cam = r.Cam<Camera3rdCrawlProto>();
+        ASSERT_NE(cam, nullptr);
+        struct Case {
+            const char* name;
+            bool hasMax, hasMin;
+            float maxTarget, minTarget;
+            bool set;
+        };
+        const Case cases[] = {{"both given", true, true, 0.2f, -0.4f, true},
+                              {"maximum only", true, false, 0.2f, 60.0f * 0.017453292f, true},
+                              {"neither: the block's (negated)", false, false, -60.0f * 0.017453292f, 60.0f * 0.017453292f, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<uint8_t> m(10, 0);
+            const float mx = 0.2f, mn = -0.4f;
+            std::memcpy(m.data(), &mx, 4);
+            std::memcpy(m.data() + 4, &mn, 4);
+            m[8] = c.hasMax ? 1 : 0;
+            m[9] = c.hasMin ? 1 : 0;
+            r.sb.Send(r.cam, kMsg_CrawlPitchLimits, m);
+            EXPECT_NEAR(cam->GetPitchMaxTarget(), c.maxTarget, 1e-5f);
+            EXPECT_NEAR(cam->GetPitchMinTarget(), c.minTarget, 1e-5f);
+            EXPECT_EQ((cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagPitchLimitsSet) != 0, c.set);
+        }
+        std::vector<uint8_t> idle(16, 0);
+        idle[0] = 1;
+        r.sb.Send(r.cam, kMsg_CrawlCamIdle, idle);
+        EXPECT_NE(cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagTurnChecksOff, 0);
+        idle[0] = 0;
+        r.sb.Send(r.cam, kMsg_CrawlCamIdle, idle);
+        EXPECT_EQ(cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagTurnChecksOff, 0);
     });
 }
 
