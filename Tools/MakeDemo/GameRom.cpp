@@ -753,6 +753,14 @@ bool SaveArena(const std::string& root) {
     objects.push_back(Hero());
     objects.push_back(HeroCamera());
     objects.push_back(CameraBeamModel());
+    // Crates beside the camera walk (models only), for the eye to follow the view's turns by.
+    const arena::Area& walk = AreaNamed("Cameras2");
+    for (int i = 0; i < 6; ++i) {
+        for (const float side : {-2.5f, 2.5f}) {
+            objects.push_back(scenedemo::CrateModel("CamWalkCrate" + std::to_string(2 * i + (side > 0.0f ? 1 : 0)),
+                                                    walk.startX + side, 0.0f, walk.startZ + 4.0f + 8.0f * float(i)));
+        }
+    }
     objects.push_back(LogicObject("LevelControl", "DemoLevelControl"));
     objects.push_back(LogicObject("FountainWatcher", "ZoneManager"));
     objects.push_back(LogicObject("SectionBorderWatcher", "ZoneManager"));

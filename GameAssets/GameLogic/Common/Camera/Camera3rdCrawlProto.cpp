@@ -200,7 +200,7 @@ void Camera3rdCrawlProto::UpdateActive(float dt) {
         while (target - mfYaw > kProtoPi) target -= 2.0f * kProtoPi;
         while (target - mfYaw < -kProtoPi) target += 2.0f * kProtoPi;
         mfYaw = MathUtil::DoLinearInterpolation(2.5f * std::fabs(target - mfYaw), mfYaw, target, dt);
-        if (std::fabs(target - mfYaw) < kLimitAngle) {
+        if (std::fabs(target - mfYaw) < sfLimitAngle) {
             if (gpAPILogic != nullptr && mhAnchor != kInvalidGameObjHandle) {
                 gpAPILogic->SendMessage(mhAnchor, nullptr, kMsg_ReleaseCrawlInput, nullptr);
             }

@@ -19,7 +19,7 @@ public:
     };
     // Wall positions: 0 above, 1 below, 2 and 3 to either side, 4 none (the same wall).
     static constexpr uint8_t kWallPosNone = 4;
-    static constexpr float kLimitAngle = 0.3f;
+    static constexpr float sfLimitAngle = 0.3f;
 
     // kMsg_CrawlWallInfo's payload.
     struct WallInfo {
