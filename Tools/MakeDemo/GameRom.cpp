@@ -978,9 +978,9 @@ void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools
     objects.push_back(listener);
 }
 
-// Level 10's collision shapes (the courtyard's collision map: floor, walls, steps, ramps) as
-// world boxes in levels/10-boxes.json, [{"name", "min", "max"}], for checks of the cameras'
-// sight lines.
+// Level 10's collision shapes (the courtyard's collision map: floor, walls, steps, ramps, and the
+// camera walk's beam "CamBeam") as world boxes in levels/10-boxes.json, [{"name", "min", "max"}],
+// for checks of the cameras' sight lines.
 bool WriteArenaBoxes(const std::string& root) {
     const tools::CourtyardLayout& c = tools::DemoCourtyardLayout();
     const float h = c.halfSize, y = c.floorY, top = c.floorY + c.wallHeight;
