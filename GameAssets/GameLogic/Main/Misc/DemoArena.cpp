@@ -77,11 +77,16 @@ void DemoHero::Init() {
 }
 
 int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
-    // The cameras' questions: no bone to look at (the whole object), no external controller and,
-    // with no opponent in the arena, no combat target.
+    // The cameras' questions: no bone to look at (the whole object), no external controller, the
+    // nearest dummy within 8 m as the combat target.
     if ((message == kMsg_GetTargetBone || message == kMsg_GetExternalController || message == kMsg_GetCombatTarget) &&
         data != nullptr) {
-        const uint32_t answer = message == kMsg_GetTargetBone ? 255u : kInvalidGameObjHandle;
+        uint32_t answer = message == kMsg_GetTargetBone ? 255u : kInvalidGameObjHandle;
+        if (message == kMsg_GetCombatTarget && gpAPIGameObj != nullptr) {
+            BUVector3 pos(0.0f, 0.0f, 0.0f);
+            gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
+            answer = DemoDummy::Nearest(pos.x, pos.y, pos.z);
+        }
         std::memcpy(data, &answer, sizeof answer);
         return 1;
     }
@@ -173,3 +178,45 @@ void DemoHero::Update(float dt) {
 }
 
 GL_LOGIC_FACTORY(DemoHero)
+
+// ---------------------------------------------------------------------------------------------
+
+GameObjHandle DemoDummy::smahDummies[DemoDummy::kMaxDummies] = {};
+uint32_t DemoDummy::smuiCount = 0;
+
+DemoDummy::DemoDummy(void* paramData) : BaseLogic(1, paramData), mhSelf(kInvalidGameObjHandle) {}
+
+DemoDummy::~DemoDummy() {
+    for (uint32_t i = 0; i < smuiCount; ++i) {
+        if (smahDummies[i] != mhSelf) continue;
+        smahDummies[i] = smahDummies[--smuiCount];
+        return;
+    }
+}
+
+void DemoDummy::Init() {
+    BaseLogic::Init();
+    mhSelf = ArenaSelf();
+    if (smuiCount < kMaxDummies) {
+        smahDummies[smuiCount++] = mhSelf;
+    } else {
+        VK_LOG("level", "DemoDummy: more than %u dummies, this one is never a combat target", kMaxDummies);
+    }
+}
+
+GameObjHandle DemoDummy::Nearest(float x, float y, float z) {
+    GameObjHandle best = kInvalidGameObjHandle;
+    float bestSq = kCombatRange * kCombatRange;
+    if (gpAPIGameObj == nullptr) return best;
+    for (uint32_t i = 0; i < smuiCount; ++i) {
+        const GameObjHandle h = smahDummies[i];
+        if (gpAPIGameObj->IsKilled(h, nullptr)) continue;
+        BUVector3 p(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->GetPos(h, nullptr, nullptr, nullptr, nullptr, &p);
+        const float dx = p.x - x, dy = p.y - y, dz = p.z - z, sq = dx * dx + dy * dy + dz * dz;
+        if (sq <= bestSq) bestSq = sq, best = h;
+    }
+    return best;
+}
+
+GL_LOGIC_FACTORY(DemoDummy)

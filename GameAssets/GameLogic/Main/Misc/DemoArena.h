@@ -11,6 +11,8 @@
 //   answers the cameras' questions (no target bone, no external controller, no combat target)
 //   and, when it starts to walk, asks the camera it was given to unregister (as a hero does
 //   when it acts after a cutscene's last view).
+// - DemoDummy: a plain crate that stands where it is placed; the hero names the nearest one
+//   within 8 m as its combat target.
 // (The arena's level control, DemoLevelControl, has a file of its own.)
 #pragma once
 
@@ -43,4 +45,21 @@ private:
     bool mbInPlay;
     // The camera to unregister when the hero starts to act (kMsg_SetCameraToUnregister).
     GameObjHandle mhCameraToUnregister;
+};
+
+class DemoDummy : public BaseLogic {
+public:
+    static constexpr uint32_t kMaxDummies = 16;
+    static constexpr float kCombatRange = 8.0f;
+
+    explicit DemoDummy(void* paramData);
+    ~DemoDummy() override;
+    void Init() override;
+    // The nearest dummy within kCombatRange of `pos`, or -1.
+    static GameObjHandle Nearest(float x, float y, float z);
+
+private:
+    GameObjHandle mhSelf;
+    static GameObjHandle smahDummies[kMaxDummies];
+    static uint32_t smuiCount;
 };
