@@ -16,6 +16,9 @@ const std::vector<Area>& Areas() {
         // North of the courtyard's wall, where the way is long enough for the camera demo.
         {"Cameras1", -5.0f, 5.0f, 6.0f, 36.0f, 0.0f, 12.0f, "camera-blend",
          "the camera system: the tower view's blend in and out, a screen shake and a refused one"},
+        // West of it: the hero's own camera follows the walk, ducks under a beam and recovers.
+        {"Cameras2", -16.0f, -6.0f, 6.0f, 62.0f, -11.0f, 12.0f, "camera-walk",
+         "the hero's third-person camera: the walk, pushed in under a beam and back, turned by the camera stick"},
         // East of the camera demo: a long way north past a lantern post to a water trough.
         {"Sounds", 6.0f, 14.0f, 6.0f, 74.0f, 9.0f, 8.0f, "sounds",
          "placed sounds: a lantern's chime heard louder and to the side in passing, a trough's hum swelling on approach"},

@@ -30,6 +30,7 @@
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/Lib/colmapwriter/CourtyardLayout.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
@@ -40,6 +41,7 @@
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
@@ -231,6 +233,20 @@ uint32_t Bits(float f) {
     return u;
 }
 
+// A camera controller's common block: its transition time, collision on or off, always
+// registering, no hand-over, transition curve, parallax block or looseness.
+BlockContent ControllerBlock(float transition, bool collision) {
+    BlockContent p;
+    p.F32(12, transition);
+    p.U32(16, 0);
+    p.F32(20, 1.0f);
+    p.U32(24, collision ? 1 : 0);
+    p.U32(28, 0xFFFFFFFFu);
+    p.U32(32, 0xFFFFFFFFu);
+    p.U32(76, 0);
+    return p;
+}
+
 // The camera demo (area Cameras1, positions from its start point): the tower view, a camera
 // ahead of the hero looking back down at the way, which its zone's trigger registers on entry
 // (priority 10, linear over 1 s) and unregisters on exit (linear over 0.5 s); further on, the
@@ -249,14 +265,7 @@ void AddCameraDemo(std::vector<tools::PakGameObj>& objects) {
         tower.recordWords.push_back({16 + 4 * k, Bits(up[k])});
         tower.recordWords.push_back({32 + 4 * k, Bits(at[k])});
     }
-    BlockContent params;
-    params.F32(12, 1.0f);  // transition time
-    params.U32(16, 0);     // no hand-over
-    params.F32(20, 1.0f);  // registration chance
-    params.U32(24, 0);     // collision off
-    params.U32(28, kNone);  // no transition curve
-    params.U32(32, kNone);  // default parallax
-    params.U32(76, 0);      // no looseness
+    const BlockContent params = ControllerBlock(1.0f, false);
     tower.logic.hasParamBlock = true;
     tower.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(params.b)};
     objects.push_back(tower);
@@ -292,6 +301,61 @@ void AddCameraDemo(std::vector<tools::PakGameObj>& objects) {
                                                     ox + side, 0.0f, oz + 2.0f + 5.0f * float(i)));
         }
     }
+}
+
+// The hero's own camera (a third-person camera the hero registers at 1/0): 0.5 s transitions,
+// attached behind the hero at its resting pitch, 4.5 m away, 1.6 m up, 0.5 m to the side, 15
+// degrees down within +-60, the stick turning it at 120 and 60 degrees a second, following the
+// walk's heading at 90 and returning the pitch at 30 degrees a second, 1 s of hold after the
+// stick, recovering to 4.5 m at 2 m/s; no field-of-view override.
+tools::PakGameObj HeroCamera() {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    BlockContent p = ControllerBlock(0.5f, true);
+    const std::pair<uint32_t, float> reals[] = {{80, 4.5f},   {84, 1.6f},   {88, 0.5f},  {92, 15.0f},  {96, 60.0f},
+                                                {100, -60.0f}, {104, 120.0f}, {108, 60.0f}, {116, 90.0f}, {124, 30.0f},
+                                                {136, 0.0f},  {176, 1.0f},  {188, 4.5f}, {192, 2.0f}};
+    for (const auto& [at, v] : reals) p.F32(at, v);
+    p.U32(120, 1);  // option bit 0: attached behind the hero
+    p.U32(132, 1);  // option bit 1: at the resting pitch
+    p.U32(200, 0);
+    tools::PakGameObj o = LogicObject("DemoHeroCam", "Camera3rd");
+    o.logic.hasParamBlock = true;
+    o.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(p.b)};
+    return o;
+}
+
+// The beam the hero's camera ducks under in area Cameras2 (area coordinates x -3 to 3, y 2.6 to
+// 3.4, z 12.0 to 12.4): world coordinates.
+struct BeamBox {
+    float min[3], max[3];
+};
+BeamBox CameraBeam() {
+    const arena::Area& a = AreaNamed("Cameras2");
+    return BeamBox{{a.startX - 3.0f, 2.6f, a.startZ + 12.0f}, {a.startX + 3.0f, 3.4f, a.startZ + 12.4f}};
+}
+
+// The beam seen: the crate's unit box stretched to it (the object's axes carry the size).
+tools::PakGameObj CameraBeamModel() {
+    const BeamBox b = CameraBeam();
+    tools::PakGameObj o = scenedemo::CrateModel("CamBeam", 0.5f * (b.min[0] + b.max[0]), 0.5f * (b.min[1] + b.max[1]),
+                                                0.5f * (b.min[2] + b.max[2]));
+    const float size[3] = {b.max[0] - b.min[0], b.max[1] - b.min[1], b.max[2] - b.min[2]};
+    for (uint32_t row = 0; row < 3; ++row) {
+        for (uint32_t k = 0; k < 3; ++k) o.recordWords.push_back({16 * row + 4 * k, Bits(row == k ? size[row] : 0.0f)});
+    }
+    return o;
+}
+
+// The level's collision map: the courtyard's, and the beam for the cameras only (its material
+// answers only the cameras' filter word 4: the hero walks through below it anyway).
+tools::ColMapData ArenaCollision() {
+    tools::ColMapData map;
+    tools::MakeColMapFixture("courtyard", map);
+    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CamBeamSurface"), uint16_t(map.materials.size() + 1), 0, 4u,
+                                                  0.5f, 0.0f, 0.0f});
+    const BeamBox b = CameraBeam();
+    tools::AddColMapBox(map, b.min, b.max, uint32_t(map.materials.size() - 1));
+    return map;
 }
 
 // One object per area, named after it, where the hero starts when a script names the area.
@@ -836,13 +900,22 @@ bool SaveArena(const std::string& root) {
     std::vector<tools::PakGameObj> objects;
     std::vector<tools::PakResource> classes;
     const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes);
-    for (const char* name : {"DemoHero", "DemoFollowCamera", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
+    for (const char* name : {"DemoHero", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
                              "BaseCameraControllerVK3380", "DemoTrigger",
                              "ClickableHUD"}) {
         classes.push_back(tools::LogicResource(name));
     }
     objects.push_back(Hero());
-    objects.push_back(LogicObject("DemoFollowCamera", "DemoFollowCamera"));
+    objects.push_back(HeroCamera());
+    objects.push_back(CameraBeamModel());
+    // Crates beside the camera walk (models only), for the eye to follow the view's turns by.
+    const arena::Area& walk = AreaNamed("Cameras2");
+    for (int i = 0; i < 6; ++i) {
+        for (const float side : {-2.5f, 2.5f}) {
+            objects.push_back(scenedemo::CrateModel("CamWalkCrate" + std::to_string(2 * i + (side > 0.0f ? 1 : 0)),
+                                                    walk.startX + side, 0.0f, walk.startZ + 4.0f + 8.0f * float(i)));
+        }
+    }
     objects.push_back(LogicObject("LevelControl", "DemoLevelControl"));
     objects.push_back(LogicObject("FountainWatcher", "ZoneManager"));
     objects.push_back(LogicObject("SectionBorderWatcher", "ZoneManager"));
@@ -873,7 +946,10 @@ bool SaveArena(const std::string& root) {
     huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50)});
     const tools::PakOctree courtyard = tools::DemoCourtyardOctree();
     const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
-    tools::WriteEnvironments(w, {scenedemo::CourtyardEnvironment(courtyard, occlusion)});
+    const tools::ColMapData collision = ArenaCollision();
+    tools::PakEnvironment environment = scenedemo::CourtyardEnvironment(courtyard, occlusion);
+    environment.collisionData = &collision;
+    tools::WriteEnvironments(w, {environment});
     // The level's sound: the showcase's cues and the spoken line (streams in Data/Streams.dat).
     const soundbank::SoundLibraries sound = soundbank::WriteSoundLibraries(w, true);
     tools::WriteGameObjChunk(w, objects);
@@ -1140,8 +1216,8 @@ bool SaveGameHud(const std::string& root) {
 }
 
 // Universe 0's camera system in the main package: the camera manager, the camera holder (a 3D
-// object without a model) with its lens (55 degrees, near 0.1) and listener, and the holder's
-// shake table (type 3: DemoShakeSide).
+// object with a skeleton and no model) with its lens (55 degrees, near 0.1) and listener, and the
+// holder's shake table (type 3: DemoShakeSide).
 void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools::PakGameObj>& objects) {
     constexpr uint32_t kNone = 0xFFFFFFFFu;
     classes.push_back(tools::LogicResource("CameraManagerVK3380"));
@@ -1158,20 +1234,29 @@ void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools
     tools::PakGameObj holder = LogicObject("CamHolder0", "CameraHolderVK3380");
     holder.type = 258;
     holder.infoVersion = 18;
-    holder.recordWords = {{80, kNone}, {84, kNone}};
+    // The skeleton whose lens bone carries the lens, and the blend tree the shakes play on.
+    holder.recordWords = {{80, tools::PakCrc(camholder::kSkeleton)}, {84, kNone}, {276, tools::PakCrc(camholder::kTree)}};
+    // The cues it plays are loaded with it.
+    for (const char* cue : {camholder::kIdle, camholder::kShakeSide, camholder::kShakeRest}) {
+        holder.refResources.push_back({23, tools::PakCrc(cue)});
+    }
     BlockContent holderParams;
-    holderParams.U32(12, kNone);  // no idle animation
+    holderParams.U32(12, tools::PakCrc(camholder::kIdle));
     holderParams.U32(20, tools::PakCrc("CamListener0"));
     holderParams.U32(24, tools::PakCrc("CamLens0"));
     holderParams.U32(28, 0);
     holderParams.U32(32, 0);
-    // The shake table at 16: {type 3, DemoShakeSide, no alternative}, elements of 24 bytes.
+    // The shake table at 16, elements of 24 bytes: {type 0, DemoShakeRest} (played when a
+    // shake stops) and {type 3, DemoShakeSide}, neither with an alternative.
     holderParams.U16(16, 20);
-    holderParams.U16(18, 1);
+    holderParams.U16(18, 2);
     holderParams.U32(36, 24);
-    holderParams.U32(36 + 12, 3);
-    holderParams.U32(36 + 16, tools::PakCrc("DemoShakeSide"));
-    holderParams.U32(36 + 20, kNone);
+    const std::pair<uint32_t, const char*> shakes[2] = {{0, camholder::kShakeRest}, {3, camholder::kShakeSide}};
+    for (uint32_t i = 0; i < 2; ++i) {
+        holderParams.U32(36 + 24 * i + 12, shakes[i].first);
+        holderParams.U32(36 + 24 * i + 16, tools::PakCrc(shakes[i].second));
+        holderParams.U32(36 + 24 * i + 20, kNone);
+    }
     holder.logic.hasParamBlock = true;
     holder.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(holderParams.b)};
     objects.push_back(holder);
@@ -1191,9 +1276,9 @@ void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools
     objects.push_back(listener);
 }
 
-// Level 10's collision shapes (the courtyard's collision map: floor, walls, steps, ramps) as
-// world boxes in levels/10-boxes.json, [{"name", "min", "max"}], for checks of the cameras'
-// sight lines.
+// Level 10's collision shapes (the courtyard's collision map: floor, walls, steps, ramps, and the
+// camera walk's beam "CamBeam") as world boxes in levels/10-boxes.json, [{"name", "min", "max"}],
+// for checks of the cameras' sight lines.
 bool WriteArenaBoxes(const std::string& root) {
     const tools::CourtyardLayout& c = tools::DemoCourtyardLayout();
     const float h = c.halfSize, y = c.floorY, top = c.floorY + c.wallHeight;
@@ -1213,6 +1298,8 @@ bool WriteArenaBoxes(const std::string& root) {
         boxes.push_back({"ramp-" + std::to_string(i), {std::min(r.x0, r.x1), y + std::min(r.y0, r.y1), r.minZ},
                          {std::max(r.x0, r.x1), y + std::max(r.y0, r.y1), r.maxZ}});
     }
+    const BeamBox beam = CameraBeam();
+    boxes.push_back({"CamBeam", {beam.min[0], beam.min[1], beam.min[2]}, {beam.max[0], beam.max[1], beam.max[2]}});
     std::string text = "[\n";
     char line[256];
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -1302,8 +1389,10 @@ bool WriteGameRom(const std::string& root) {
     AddCameraSystem(managers, managerObjects);
     tools::WriteLibrary(main, kLogicLibrary, managers);
     tools::WriteParamBlockLibrary(main, MainAudioBlocks(), 2000);
+    const camholder::Written holderAnims = camholder::WriteLibraries(main);
     tools::WriteGameObjChunk(main, managerObjects);
     tools::WriteStreamedDataStart(main);
+    camholder::WriteStreamed(main, holderAnims);
 
     // Anim.pak: the walker's animations, as the showcase writes them.
     tools::PakWriter anim;

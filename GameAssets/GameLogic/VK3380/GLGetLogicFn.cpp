@@ -70,7 +70,7 @@ RegistryEntry sClasses[] = {
     {"DemoCutsceneLogic", &GLInstanciateDemoCutsceneLogic, {kNoCRC}, {false}},
     {"DemoFlagProbe", &GLInstanciateDemoFlagProbe, {kNoCRC}, {false}},
     {"DemoHero", &GLInstanciateDemoHero, {kNoCRC}, {false}},
-    {"DemoFollowCamera", &GLInstanciateDemoFollowCamera, {kNoCRC}, {false}},
+    {"DemoDummy", &GLInstanciateDemoDummy, {kNoCRC}, {false}},
     {"DemoLevelControl", &GLInstanciateDemoLevelControl, {kNoCRC}, {false}},
     {"DemoLegalScreen", &GLInstanciateDemoLegalScreen, {kNoCRC}, {false}},
     {"DemoStartScreen", &GLInstanciateDemoStartScreen, {kNoCRC}, {false}},

@@ -325,7 +325,7 @@ std::vector<uint8_t> AnimStreamedChunk(const AnimClip& clip) {
     if (!clip.bones.empty()) {
         w.Begin(kSubAnim_BoneTable, 1);
         for (const AnimClipBone& b : clip.bones) {
-            w.U32(PakCrc(b.name));
+            w.U32(b.nameCRC != 0 ? b.nameCRC : PakCrc(b.name));
             w.U32(0);
         }
         w.End();

@@ -78,6 +78,7 @@ enum class AnimScaleEnc { Float, S16 };
 
 struct AnimClipBone {
     std::string name;
+    uint32_t nameCRC = 0;              // the bone's CRC when only the CRC is known (0: that of `name`)
     std::vector<float> times;          // key times (multiples of the frame period)
     std::vector<AnimVec3> pos;         // empty: no translation channel
     std::vector<AnimQuat> rot;         // empty: no rotation channel
