@@ -603,13 +603,18 @@ bool SaveFrontScreenData(const std::string& root) {
                           PageWindow("LegalText", 1, 0.0f, 0.5f, 1.0f, 0.5f, 0x101018FFu, u"ALL RIGHTS RESERVED")});
 }
 
-// The front screen (3): its card on the upper screen, "PRESS START" on the lower one.
+// The front screen (3): its card on the upper screen, "PRESS START" on the lower one (a text
+// window of its own over the panel, so that only the text pulses).
 bool SaveFrontScreen(const std::string& root) {
     std::vector<huddemo::TextPageWindow> windows = {
         PageWindow("FrontScreenCard", 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x402070FFu, u""),
         PageWindow("FrontScreenTitle", 0, 0.0f, 0.3f, 1.0f, 0.4f, 0x00000000u, u"VK3380"),
-        PageWindow("PressStart", 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, u"PRESS START")};
+        PageWindow("PressStart", 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, u""),
+        PageWindow("PressStartText", 1, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFF00u, u"PRESS START")};
     windows[1].priority = 10;  // the title over the card
+    // The text alone pulses, over its panel: white, with no background of its own (its alpha
+    // is the pulse's).
+    windows[3].parent = "PressStart";
     return SaveFrontPage(root, kFrontScreenPackage, "FrontScreen", "front screen: the start screen", "StartScreen",
                          "DemoStartScreen", windows);
 }
