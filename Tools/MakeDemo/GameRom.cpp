@@ -813,10 +813,11 @@ bool SaveGameHud(const std::string& root) {
     w.FileHeader();
     tools::WritePackageHeader(w, kGameHudPackage, "game", "game HUD (never paused)");
     huddemo::GameHudData hud;
-    // The save's windows: the saving icon, the modal windows' background and frame.
+    // The save's windows: the saving icon, the modal windows' background and frame (over the
+    // transition's lower quad, so that a held transition never hides a blocking popup).
     hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xF0C020FFu, 0x30, 900),
-                         PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 800),
-                         PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 810)});
+                         PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 3100),
+                         PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 3110)});
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;

@@ -460,7 +460,7 @@ const char* HudDemoScript() {
 
 namespace {
 
-// The game HUD's windows: the transition screen's full-screen quad on the upper screen, and the
+// The game HUD's windows: the transition screen's full-screen quads on both screens, and the
 // button help bar along the bottom of the lower screen (container, label line, two text lines)
 // with the template of the frames drawn behind its labels.
 std::vector<HudDemoEntry> GameHudWindows() {
@@ -470,6 +470,14 @@ std::vector<HudDemoEntry> GameHudWindows() {
     for (uint32_t& c : quad.colours) c = 0x000000FFu;
     quad.priority = 1000;
     out.push_back({"TransitionScreen", {quad}, kGameHudTransitionCRC});
+    // Its twin on the lower screen (a window belongs to one screen): the element keeps it in step.
+    // It covers the lower screen's HUD, the button help bar too (wrapper priority up to 2510);
+    // only the modal windows lie over it.
+    HudDemoWnd lowerQuad = quad;
+    lowerQuad.flags = 0x1 | 0x20;
+    lowerQuad.screen = 1;
+    lowerQuad.priority = 3000;
+    out.push_back({"TransitionScreenLower", {lowerQuad}, 0});
 
     HudDemoWnd base;
     base.screen = 1;
