@@ -822,7 +822,8 @@ bool SaveGameHud(const std::string& root) {
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
     // The HUD's elements and managers: the transition screen, the button help bar with its
-    // animation helper's template, the notifications, modal windows, error popups, touch buttons and the saving icon.
+    // animation helper's template, the notifications, modal windows, error popups, touch buttons, the saving icon
+    // and the demo element standing in for the gameplay layer's elements.
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
              {"HUDManager", "HUDManagerVK3380"},
              {"TransitionScreen", "HUDTransitionScreen"},
@@ -831,7 +832,8 @@ bool SaveGameHud(const std::string& root) {
              {"WindowManager", "HUDWindowManager"},
              {"PopupManager", "HUDPopupManager"},
              {"TouchManager", "ClickableHUDManager"},
-             {"SavingIcon", "HUDSaving"}}) {
+             {"SavingIcon", "HUDSaving"},
+             {"DemoElement", "DemoHUDElement"}}) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(LogicObject(name, className));
     }

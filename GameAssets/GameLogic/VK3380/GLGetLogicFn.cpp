@@ -75,6 +75,7 @@ RegistryEntry sClasses[] = {
     {"DemoLegalScreen", &GLInstanciateDemoLegalScreen, {kNoCRC}, {false}},
     {"DemoStartScreen", &GLInstanciateDemoStartScreen, {kNoCRC}, {false}},
     {"DemoTrigger", &GLInstanciateDemoTrigger, {kNoCRC}, {false}},
+    {"DemoHUDElement", &GLInstanciateDemoHUDElement, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

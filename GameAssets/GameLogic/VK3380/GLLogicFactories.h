@@ -87,3 +87,4 @@ BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint3
 BaseObject* GLInstanciateDemoLegalScreen(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoStartScreen(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -125,11 +126,34 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
             const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
             const bool white = p[0] > 160 && p[1] > 170 && p[2] > 200;
             if (y >= 183 && y < 215 && white) ++whiteInBar;
-            if (y < 170 && (p[0] | p[1] | p[2]) != 0) ++litAbove;
+            if (y >= 40 && y < 170 && (p[0] | p[1] | p[2]) != 0) ++litAbove;
         }
     }
     EXPECT_GT(whiteInBar, 60u) << "the labels";
-    EXPECT_EQ(litAbove, 0u);
+    EXPECT_EQ(litAbove, 0u) << "nothing between the demo element's panel and the bar";
+
+    // The demo element (the gameplay layer's stand-in) slides its panel in at the lower
+    // screen's top left once the level is active: 0.75 screen widths a second, 8 pixels a
+    // frame, until it reaches its place (its right edge at x 104).
+    std::vector<int> rightEdge;
+    for (int f = kPrefixFrames - 20; f < kPrefixFrames + 20; ++f) {  // after the legal page
+        ASSERT_TRUE(testsupport::ReadPngRgb(FramePng(dir.Path(), f, "lower"), rgb, w, h)) << "frame " << f;
+        int right = -1;
+        for (uint32_t y = 10; y < 30; ++y) {
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+                if (p[0] + p[1] + p[2] > 20) right = std::max(right, int(x));
+            }
+        }
+        rightEdge.push_back(right);
+    }
+    size_t firstLit = 0;
+    while (firstLit < rightEdge.size() && rightEdge[firstLit] < 0) ++firstLit;
+    ASSERT_LT(firstLit + 12, rightEdge.size()) << "the panel never shows";
+    for (size_t i = firstLit + 1; i < firstLit + 12; ++i) {
+        EXPECT_EQ(rightEdge[i] - rightEdge[i - 1], 8) << "frame " << kPrefixFrames - 20 + int(i);
+    }
+    EXPECT_EQ(rightEdge.back(), 104) << "at its place";
 }
 
 }  // namespace

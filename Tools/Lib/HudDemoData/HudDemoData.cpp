@@ -566,6 +566,24 @@ std::vector<HudDemoEntry> GameHudWindows() {
     for (uint32_t& c : icon.colours) c = 0xFFD040FFu;
     icon.priority = 2;
     out.push_back({"BonusIcon", {icon}, kGameHudBonusIconCRC});
+    // The demo element's panel at the lower screen's top left, with the arena's name (written
+    // hidden: the element shows it).
+    HudDemoWnd demo;
+    demo.flags = 0x20;
+    demo.screen = 1;
+    const float demoPos[4] = {0.03f, 0.04f, 0.3f, 0.1f};
+    std::memcpy(demo.pos, demoPos, sizeof demoPos);
+    const uint32_t demoColours[4] = {0x306030E0u, 0x306030E0u, 0x183018E0u, 0x183018E0u};
+    std::memcpy(demo.colours, demoColours, sizeof demoColours);
+    demo.priority = 940;
+    out.push_back({"DemoElementPanel", {demo}, 0});
+    HudDemoWnd demoText = labels;
+    demoText.parent = "DemoElementPanel";
+    demoText.parentCrc = 0;
+    const float demoTextPos[4] = {0.0f, 0.2f, 1.0f, 0.6f};
+    std::memcpy(demoText.pos, demoTextPos, sizeof demoTextPos);
+    demoText.string = "DemoElementText";
+    out.push_back({"DemoElementText", {demoText}, 0});
     return out;
 }
 
@@ -577,7 +595,8 @@ GameHudData::GameHudData()
               {0x5C5B4AA0u, u"\\PUNCH\\ PUNCH"},    {0x1781E339u, u"\\THROW\\ THROW"},
               {0x2F582A1Cu, u"\\GRAB\\ GRAB"},      {0x7B94AA08u, u"BACK"},
               {0x90A4BA19u, u"OK"},                 {kGameHudCheckpointTextCRC, u"CHECKPOINT"},
-              {kGameHudBonusTitle3CRC, u"BONUS"},   {kGameHudBonusNoNameCRC, u"A NEW REWARD"}} {}
+              {kGameHudBonusTitle3CRC, u"BONUS"},   {kGameHudBonusNoNameCRC, u"A NEW REWARD"},
+              {tools::PakCrc("DemoElementText"), u"ARENA"}} {}
 
 void GameHudData::SetLabel(uint32_t crc, const std::u16string& text) {
     for (auto& label : mLabels) {
