@@ -46,6 +46,19 @@ float ArenaWrapAngle(float a) {
     return a;
 }
 
+// The hero's follow camera at priority 1, layer 0, by a cut, with the hero as the cameras' focus:
+// when the hero first moves and again on each respawn (the despawn unregistered every camera).
+void ArenaRegisterFollowCamera() {
+    if (gpAPIGameObj == nullptr) return;
+    const GameObjHandle manager = PlayerData::GetCameraManager(0);
+    const GameObjHandle self = ArenaSelf();
+    if (gpAPILogic != nullptr && manager != kInvalidGameObjHandle) {
+        gpAPILogic->SendMessage(manager, nullptr, kMsg_CameraSetFocusObject, const_cast<GameObjHandle*>(&self));
+    }
+    const GameObjHandle camera = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("DemoFollowCamera"));
+    if (camera != kInvalidGameObjHandle) CameraManager::RegisterCamera(manager, camera, 1, 0, 1, 0.0f);
+}
+
 void ArenaPlace(GameObjHandle h, const BUVector3& pos, float yaw) {
     if (gpAPIGameObj == nullptr) return;
     const BUVector3 up(0.0f, 1.0f, 0.0f);
@@ -77,6 +90,11 @@ void DemoHero::Init() {
 int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
     if (message == kMsg_KillHero) {
         mbDead = true;
+    } else if (message == GameMessages::kMsg_Respawn) {
+        // The level control's respawn: the hero's camera again (the level control places the
+        // hero later, with kMsg_Respawned).
+        ArenaRegisterFollowCamera();
+        mbCameraRegistered = true;
     } else if (message == kMsg_Activate && data != nullptr) {
         // The despawn deactivates the hero, a later activation brings it back.
         mbDead = *static_cast<const uint8_t*>(data) == 0;
@@ -113,15 +131,8 @@ int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
 
 void DemoHero::Update(float dt) {
     if (!mbCameraRegistered && gpAPIGameObj != nullptr) {
-        // The follow camera, with this hero as the cameras' focus.
         mbCameraRegistered = true;
-        const GameObjHandle manager = PlayerData::GetCameraManager(0);
-        const GameObjHandle self = ArenaSelf();
-        if (gpAPILogic != nullptr && manager != kInvalidGameObjHandle) {
-            gpAPILogic->SendMessage(manager, nullptr, kMsg_CameraSetFocusObject, const_cast<GameObjHandle*>(&self));
-        }
-        const GameObjHandle camera = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("DemoFollowCamera"));
-        if (camera != kInvalidGameObjHandle) CameraManager::RegisterCamera(manager, camera, 1, 0, 1, 0.0f);
+        ArenaRegisterFollowCamera();
     }
     if (mbDead) return;
     if (mfHeld > 0.0f) {
