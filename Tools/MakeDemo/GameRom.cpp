@@ -758,11 +758,12 @@ bool WriteInputScripts(const std::string& root) {
     }
     prefix = prefix.substr(prefix.find('\n') + 1);
     // The demos' scripts start in their areas; the start-up run, the music walk, the idle
-    // run and the save runs start in the default one.
+    // run and the later save runs start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
-    for (const char* extra : {"startup", "music", "arena-idle", "save", "continue", "resave", "delete"}) scripts.emplace_back(extra, arena::kDefaultArea);
+    for (const char* extra : {"startup", "music", "arena-idle", "continue", "resave", "delete"}) scripts.emplace_back(extra, arena::kDefaultArea);
     scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
+    scripts.emplace_back("save", "Checkpoints");    // the first save walks through A and B
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
@@ -803,6 +804,47 @@ tools::PakGameObj BonusNotification() {
     return o;
 }
 
+// A 16x16 frame of the HUD's flip-book icons. The saving icon: a dim gold ring whose bright
+// quarter turns a quarter a frame. The checkpoint icon: a green diamond that swells and shrinks.
+tools::TexImage HudIconFrame(bool saving, uint32_t frame) {
+    tools::TexImage im;
+    im.width = im.height = 16;
+    im.rgba.assign(16 * 16 * 4, 0);
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const float dx = float(x) - 7.5f, dy = float(y) - 7.5f;
+            uint8_t* p = &im.rgba[(size_t(y) * 16 + x) * 4];
+            if (saving) {
+                const float r = std::sqrt(dx * dx + dy * dy);
+                if (r < 4.0f || r > 7.5f) continue;
+                const uint32_t quarter = (dx >= 0.0f ? (dy < 0.0f ? 0u : 1u) : (dy >= 0.0f ? 2u : 3u));
+                const bool lit = quarter == frame % 4;
+                p[0] = lit ? 255 : 120, p[1] = lit ? 230 : 90, p[2] = lit ? 90 : 20, p[3] = 255;
+            } else {
+                const float size = 4.0f + float(frame % 4 < 2 ? frame % 4 : 4 - frame % 4) * 1.5f;
+                if (std::fabs(dx) + std::fabs(dy) > size) continue;
+                p[0] = 60, p[1] = 230, p[2] = 110, p[3] = 255;
+            }
+        }
+    }
+    return im;
+}
+
+constexpr uint32_t kHudIconFrames = 4;
+constexpr uint32_t kSavingIconParamsCRC = 0x7054D090u;  // the saving icon's flip-book parameters
+constexpr uint32_t kCheckpointIconWindowCRC = 0x40B6F6FAu;
+
+// A flip-book's block: the frames' texture CRCs (elements of three header words and the CRC) at
+// 12, then the frame count and the frame time; `extra` more bytes for the owner's fields.
+tools::ParamBlockBuilder HudFlipBookBlock(const std::string& prefix, float frameTime, size_t extra) {
+    tools::ParamBlockBuilder b(22 + extra);
+    const std::vector<size_t> elements = b.List(12, kHudIconFrames, 16);
+    for (uint32_t i = 0; i < kHudIconFrames; ++i) b.U32(elements[i] + 12, tools::PakCrc(prefix + std::to_string(i)));
+    b.U16(16, uint16_t(kHudIconFrames));
+    b.F32(18, frameTime);
+    return b;
+}
+
 // The game HUD (never paused): its strings, font and windows (the transition screen's
 // full-screen quad, the button help bar, the notification panel) and the HUD objects: the
 // game's HUD manager, the transition screen, the button help bar, the notifications and the
@@ -813,9 +855,17 @@ bool SaveGameHud(const std::string& root) {
     w.FileHeader();
     tools::WritePackageHeader(w, kGameHudPackage, "game", "game HUD (never paused)");
     huddemo::GameHudData hud;
-    // The save's windows: the saving icon, the modal windows' background and frame (over the
-    // transition's lower quad, so that a held transition never hides a blocking popup).
-    hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xF0C020FFu, 0x30, 900),
+    // The flip-books' frames.
+    for (uint32_t i = 0; i < kHudIconFrames; ++i) {
+        hud.AddTexture("SavingIconFrame" + std::to_string(i), HudIconFrame(true, i));
+        hud.AddTexture("CheckpointIconFrame" + std::to_string(i), HudIconFrame(false, i));
+    }
+    // The icons (their flip-books give their pictures: no background of their own), the modal
+    // windows' background and frame (over the transition's lower quad, so that a held
+    // transition never hides a blocking popup).
+    hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xFFFFFFFFu, 0x10, 900),
+                         PlainQuad("CheckpointIcon", kCheckpointIconWindowCRC, 0, 0.86f, 0.06f, 0.10f, 0.14f, 0xFFFFFFFFu,
+                                   0x10, 900),
                          PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 3100),
                          PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 3110)});
     hud.WriteResources(w);
@@ -842,7 +892,15 @@ bool SaveGameHud(const std::string& root) {
     classes.push_back(tools::LogicResource("HUDNotificationBonus"));
     objects.push_back(Notification());
     objects.push_back(BonusNotification());
+    // The checkpoint icon (element 4): its flip-book, a frame every 0.15 s, shown for 1.5 s.
+    tools::ParamBlockBuilder checkpointIcon = HudFlipBookBlock("CheckpointIconFrame", 0.15f, 4);
+    checkpointIcon.F32(22, 1.5f);
+    classes.push_back(tools::LogicResource("HUDCheckpoint"));
+    objects.push_back(LogicObjectWithBlock("CheckpointIcon", "HUDCheckpoint", checkpointIcon.Bytes()));
     tools::WriteLibrary(w, kLogicLibrary, classes);
+    // The saving icon's flip-book (a frame every 0.125 s), a data resource of its own.
+    tools::WriteParamBlockLibrary(
+        w, {{"SavingIconFrames", kSavingIconParamsCRC, HudFlipBookBlock("SavingIconFrame", 0.125f, 0).Bytes()}}, 2900);
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     hud.WriteStreamed(w);

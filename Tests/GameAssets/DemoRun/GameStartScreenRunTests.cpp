@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kRunFrames = 330;
-constexpr int kEvery = 3;
+constexpr int kStartRunFrames = 330;
+constexpr int kStartRunEvery = 3;
 
 std::string LowerPng(const std::string& dir, int frame) {
     char name[64];
@@ -55,13 +55,13 @@ TEST(GameStartScreenRun, TheLegalPageSlidesInAndPressStartPulses) {
 #endif
     testsupport::TestTempDir dir("game-start-screen");
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--frames", std::to_string(kRunFrames),
-                                  "--png", dir.Path() + "/png", "--png-every", std::to_string(kEvery)},
+                                 {"--frame-clock", "--save", dir.Path() + "/save", "--frames", std::to_string(kStartRunFrames),
+                                  "--png", dir.Path() + "/png", "--png-every", std::to_string(kStartRunEvery)},
                                  dir.Path() + "/err.txt"))
         << demorun::FileText(dir.Path() + "/err.txt");
     std::vector<int> frames;
     std::vector<LowerPicture> pictures;
-    for (int f = 10 * kEvery; f < kRunFrames; f += kEvery) {  // no pictures before frame 10
+    for (int f = 10 * kStartRunEvery; f < kStartRunFrames; f += kStartRunEvery) {  // no pictures before frame 10
         frames.push_back(f);
         pictures.push_back(ReadLower(dir.Path(), f));
         ASSERT_GE(pictures.back().mean, 0.0) << "frame " << f << " unreadable";
@@ -85,7 +85,7 @@ TEST(GameStartScreenRun, TheLegalPageSlidesInAndPressStartPulses) {
     // The start screen follows: only the text is lit, its brightness the pulse's alpha. Over
     // 3.7 s it reaches both ends of the pulse, and its darkest pictures come 2 s apart.
     const size_t start = lastLegal + 2;
-    const size_t span = 110 / kEvery;
+    const size_t span = 110 / kStartRunEvery;
     ASSERT_LT(start + span, pictures.size());
     double brightest = 0.0;
     for (size_t i = start; i < start + span; ++i) brightest = std::max(brightest, pictures[i].mean);
@@ -98,7 +98,7 @@ TEST(GameStartScreenRun, TheLegalPageSlidesInAndPressStartPulses) {
         }
     }
     ASSERT_EQ(darkest.size(), 2u) << "two troughs of the pulse";
-    EXPECT_NEAR(double(frames[darkest[1]] - frames[darkest[0]]), 60.0, double(kEvery));
+    EXPECT_NEAR(double(frames[darkest[1]] - frames[darkest[0]]), 60.0, double(kStartRunEvery));
     // Pictures 15 frames apart (a quarter period) differ: the text is never steady.
     for (size_t i = start; i + 5 < start + span; i += 5) {
         EXPECT_GT(std::abs(pictures[i].mean - pictures[i + 5].mean), brightest * 0.02)

@@ -608,6 +608,12 @@ void GameHudData::SetLabel(uint32_t crc, const std::u16string& text) {
     mLabels.push_back({crc, text});
 }
 
+void GameHudData::AddTexture(const std::string& name, const tools::TexImage& image) {
+    tools::PakTexture texture;
+    tools::MakeTexture(image, tools::kTex_RGBA8, 1, false, texture);
+    mMoreTextures.push_back(HudDemoTexture(name, texture));
+}
+
 std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
     tools::WriteLanguageMap(w, {1, 2});
     tools::PakStringTable table;
@@ -627,7 +633,7 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
         {0x303, ".###.######.#.###.####.#######.###."},
         {0x30E, "......###.#...##.#.##...#.###......"}};
     const std::vector<size_t> patches =
-        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, {}, mTextures, controls);
+        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, mMoreTextures, mTextures, controls);
     // One window library per package: the game HUD's windows and the added plain ones.
     std::vector<HudDemoEntry> windows = GameHudWindows();
     for (const PlainWindow& p : mPlainWindows) windows.push_back(PlainEntry(p));

@@ -64,12 +64,15 @@ public:
     void SetLabel(uint32_t crc, const std::u16string& text);
     // Plain windows written into the same window library (a package holds one).
     void AddPlainWindows(const std::vector<PlainWindow>& windows) { mPlainWindows.insert(mPlainWindows.end(), windows.begin(), windows.end()); }
+    // A texture (type 4, RGBA8, found by the CRC of its name) written with the HUD's font.
+    void AddTexture(const std::string& name, const tools::TexImage& image);
     std::vector<size_t> WriteResources(tools::PakWriter& w);
     void WriteStreamed(tools::PakWriter& w) const;
 
 private:
     std::vector<std::pair<uint32_t, std::u16string>> mLabels;
     std::vector<PlainWindow> mPlainWindows;
+    std::vector<tools::PakStreamedEntry> mMoreTextures;
     std::vector<tools::PakStreamedEntry> mTextures;
     std::vector<size_t> mPatches;
 };

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
+#include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameStateManagerVK3380.h"
 #include "GameAssets/GameLogic/Common/Manager/SaveGameManager.h"
@@ -244,6 +245,12 @@ int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
                 SaveGameManager::smuiCurrentSaveSlot = 0;
                 SaveGameManager::ApplyCurrentSlot();
                 VK_LOG("game", "start screen: CONTINUE from checkpoint %d", GameManager::smiContinueFromCheckpointIndex);
+                // The level is already in play: the hero respawns at the saved checkpoint,
+                // keeping the loaded state.
+                if (GameManager::smiContinueFromCheckpointIndex >= 0 &&
+                    CheckpointUtil::ContinueAt(uint32_t(GameManager::smiContinueFromCheckpointIndex))) {
+                    GameManager::Respawn(nullptr, true);
+                }
             } else {
                 GameManager::NewGame();
                 StartNewGameInSlot();
