@@ -260,8 +260,9 @@ FsResult SaveDataFile::OpenWrite(const char* path) {
     if (n < 0 || size_t(n) >= sizeof(mTempPath)) return FsMakeFailure(kFsDesc_InvalidPath);
     int err = 0;
     if (TakeFault(SaveDataOp::kOpen, &err)) return Fail(err, "open", mTempPath);
+    // A directory in the target's place fails the rename at Commit (EISDIR), after which the
+    // temporary file goes: nothing is replaced.
     struct stat st;
-    if (::lstat(mHostPath, &st) == 0 && S_ISDIR(st.st_mode)) return Fail(EISDIR, "open", mHostPath);
     // A stray temporary file that is not a regular file (a link, a FIFO, a device) must not
     // block or redirect the write: the open never follows a link nor waits, nothing is written
     // to what it finds unless it is a regular file, and anything else is removed before a

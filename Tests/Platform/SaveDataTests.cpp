@@ -269,6 +269,14 @@ TEST_F(SaveDataTest, StrayTemporaryFilesNeverRedirectTheSave) {
         EXPECT_EQ(mSave.Read("victim"), "untouched");
         rmdir((mDir + "/.slot.tmp").c_str());
     }
+    // A directory in the target's place: the save fails, the directory stays, and so does no
+    // temporary file.
+    ASSERT_EQ(mkdir((mDir + "/taken").c_str(), 0755), 0);
+    EXPECT_TRUE(FsFailed(Save("data:/taken", "bytes")));
+    struct stat st;
+    EXPECT_EQ(stat((mDir + "/taken").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(mSave.Read(".taken.tmp"), "<missing>");
 }
 
 // Pieces of any size land in order: a short header word waits for the next piece (one call
