@@ -822,13 +822,18 @@ bool SaveFrontScreenData(const std::string& root) {
                           PageWindow("LegalText", 1, 0.0f, 0.5f, 1.0f, 0.5f, 0x101018FFu, u"ALL RIGHTS RESERVED")});
 }
 
-// The front screen (3): its card on the upper screen, "PRESS START" on the lower one.
+// The front screen (3): its card on the upper screen, "PRESS START" on the lower one (a text
+// window of its own over the panel, so that only the text pulses).
 bool SaveFrontScreen(const std::string& root) {
     std::vector<huddemo::TextPageWindow> windows = {
         PageWindow("FrontScreenCard", 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x402070FFu, u""),
         PageWindow("FrontScreenTitle", 0, 0.0f, 0.3f, 1.0f, 0.4f, 0x00000000u, u"VK3380"),
-        PageWindow("PressStart", 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, u"PRESS START")};
+        PageWindow("PressStart", 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, u""),
+        PageWindow("PressStartText", 1, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFF00u, u"PRESS START")};
     windows[1].priority = 10;  // the title over the card
+    // The text alone pulses, over its panel: white, with no background of its own (its alpha
+    // is the pulse's).
+    windows[3].parent = "PressStart";
     return SaveFrontPage(root, kFrontScreenPackage, "FrontScreen", "front screen: the start screen", "StartScreen",
                          "DemoStartScreen", windows);
 }
@@ -988,13 +993,14 @@ bool WriteInputScripts(const std::string& root) {
     }
     prefix = prefix.substr(prefix.find('\n') + 1);
     // The demos' scripts start in their areas; the start-up run, the music walk, the idle
-    // run and the save runs start in the default one.
+    // run and the later save runs start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
-    for (const char* extra : {"startup", "music", "arena-idle", "save", "continue", "resave", "delete"}) scripts.emplace_back(extra, arena::kDefaultArea);
+    for (const char* extra : {"startup", "music", "arena-idle", "continue", "resave", "delete"}) scripts.emplace_back(extra, arena::kDefaultArea);
     scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
     scripts.emplace_back("pause", "Checkpoints");   // the challenge runs from A to C
     scripts.emplace_back("challenge-info", "Checkpoints");
+    scripts.emplace_back("save", "Checkpoints");    // the first save walks through A and B
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
@@ -1092,7 +1098,7 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     }
     // The yes/no question inside the modal window's frame.
     constexpr uint32_t kYesNo = 0xF21E67F8u;
-    windows.push_back(text("YesNoContent", kYesNo, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 820));
+    windows.push_back(text("YesNoContent", kYesNo, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 3120));
     for (TW t : {text("YesNoText", 0xE98D66F3u, kYesNo, 0.0f, 0.15f, 1.0f, 0.3f, 0, 0xFFFFFFFFu, 1),
                  text("YesNoYes", 0xC94021DBu, kYesNo, 0.05f, 0.6f, 0.4f, 0.25f, 0x40A040FFu, 0xFFFFFFFFu, 1),
                  text("YesNoNo", 0x85181865u, kYesNo, 0.55f, 0.6f, 0.4f, 0.25f, 0xA04040FFu, 0xFFFFFFFFu, 1)}) {
@@ -1100,8 +1106,8 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
         if (t.crc == 0xC94021DBu || t.crc == 0x85181865u) t.stringCrc = t.crc;  // "YES", "NO"
         windows.push_back(t);
     }
-    windows.push_back(text("WindowTitle", 0xAE495FEEu, 0, 0.1f, 0.12f, 0.8f, 0.08f, 0, 0xFFFFE080u, 830));
-    windows.push_back(text("WindowContainer", 0x183ECA69u, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 820));
+    windows.push_back(text("WindowTitle", 0xAE495FEEu, 0, 0.1f, 0.12f, 0.8f, 0.08f, 0, 0xFFFFE080u, 3130));
+    windows.push_back(text("WindowContainer", 0x183ECA69u, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 3120));
     // The challenge result panel (element 37) on the upper screen: name, description, the three
     // medal rows with their values, the caption and the objectives.
     constexpr uint32_t kResult = 0x6ACACA8Du;
@@ -1168,6 +1174,45 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
              {0xB6BE0174u, u"SILVER!"}, {0xEFD23C3Cu, u"GOLD!"}, {0x429E1BBDu, u"WON \xE008"}}) {
         hud.SetLabel(crc, label);
     }
+// A 16x16 frame of the HUD's flip-book icons. The saving icon: a dim gold ring whose bright
+// quarter turns a quarter a frame. The checkpoint icon: a green diamond that swells and shrinks.
+tools::TexImage HudIconFrame(bool saving, uint32_t frame) {
+    tools::TexImage im;
+    im.width = im.height = 16;
+    im.rgba.assign(16 * 16 * 4, 0);
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const float dx = float(x) - 7.5f, dy = float(y) - 7.5f;
+            uint8_t* p = &im.rgba[(size_t(y) * 16 + x) * 4];
+            if (saving) {
+                const float r = std::sqrt(dx * dx + dy * dy);
+                if (r < 4.0f || r > 7.5f) continue;
+                const uint32_t quarter = (dx >= 0.0f ? (dy < 0.0f ? 0u : 1u) : (dy >= 0.0f ? 2u : 3u));
+                const bool lit = quarter == frame % 4;
+                p[0] = lit ? 255 : 120, p[1] = lit ? 230 : 90, p[2] = lit ? 90 : 20, p[3] = 255;
+            } else {
+                const float size = 4.0f + float(frame % 4 < 2 ? frame % 4 : 4 - frame % 4) * 1.5f;
+                if (std::fabs(dx) + std::fabs(dy) > size) continue;
+                p[0] = 60, p[1] = 230, p[2] = 110, p[3] = 255;
+            }
+        }
+    }
+    return im;
+}
+
+constexpr uint32_t kHudIconFrames = 4;
+constexpr uint32_t kSavingIconParamsCRC = 0x7054D090u;  // the saving icon's flip-book parameters
+constexpr uint32_t kCheckpointIconWindowCRC = 0x40B6F6FAu;
+
+// A flip-book's block: the frames' texture CRCs (elements of three header words and the CRC) at
+// 12, then the frame count and the frame time; `extra` more bytes for the owner's fields.
+tools::ParamBlockBuilder HudFlipBookBlock(const std::string& prefix, float frameTime, size_t extra) {
+    tools::ParamBlockBuilder b(22 + extra);
+    const std::vector<size_t> elements = b.List(12, kHudIconFrames, 16);
+    for (uint32_t i = 0; i < kHudIconFrames; ++i) b.U32(elements[i] + 12, tools::PakCrc(prefix + std::to_string(i)));
+    b.U16(16, uint16_t(kHudIconFrames));
+    b.F32(18, frameTime);
+    return b;
 }
 
 // The game HUD (never paused): its strings, font and windows (the transition screen's
@@ -1180,17 +1225,27 @@ bool SaveGameHud(const std::string& root) {
     w.FileHeader();
     tools::WritePackageHeader(w, kGameHudPackage, "game", "game HUD (never paused)");
     huddemo::GameHudData hud;
-    // The save's windows: the saving icon, the modal windows' background and frame.
-    hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xF0C020FFu, 0x30, 900),
-                         PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 800),
-                         PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 810)});
+    // The flip-books' frames.
+    for (uint32_t i = 0; i < kHudIconFrames; ++i) {
+        hud.AddTexture("SavingIconFrame" + std::to_string(i), HudIconFrame(true, i));
+        hud.AddTexture("CheckpointIconFrame" + std::to_string(i), HudIconFrame(false, i));
+    }
+    // The icons (their flip-books give their pictures: no background of their own), the modal
+    // windows' background and frame (over the transition's lower quad, so that a held
+    // transition never hides a blocking popup).
+    hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xFFFFFFFFu, 0x10, 900),
+                         PlainQuad("CheckpointIcon", kCheckpointIconWindowCRC, 0, 0.86f, 0.06f, 0.10f, 0.14f, 0xFFFFFFFFu,
+                                   0x10, 900),
+                         PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 3100),
+                         PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 3110)});
     AddPauseWindows(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
     AddPauseObjects(classes, objects);
     // The HUD's elements and managers: the transition screen, the button help bar with its
-    // animation helper's template, the notifications, modal windows, error popups, touch buttons and the saving icon.
+    // animation helper's template, the notifications, modal windows, error popups, touch buttons, the saving icon
+    // and the demo element standing in for the gameplay layer's elements.
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
              {"HUDManager", "HUDManagerVK3380"},
              {"TransitionScreen", "HUDTransitionScreen"},
@@ -1199,7 +1254,8 @@ bool SaveGameHud(const std::string& root) {
              {"WindowManager", "HUDWindowManager"},
              {"PopupManager", "HUDPopupManager"},
              {"TouchManager", "ClickableHUDManager"},
-             {"SavingIcon", "HUDSaving"}}) {
+             {"SavingIcon", "HUDSaving"},
+             {"DemoElement", "DemoHUDElement"}}) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(LogicObject(name, className));
     }
@@ -1208,7 +1264,15 @@ bool SaveGameHud(const std::string& root) {
     classes.push_back(tools::LogicResource("HUDNotificationBonus"));
     objects.push_back(Notification());
     objects.push_back(BonusNotification());
+    // The checkpoint icon (element 4): its flip-book, a frame every 0.15 s, shown for 1.5 s.
+    tools::ParamBlockBuilder checkpointIcon = HudFlipBookBlock("CheckpointIconFrame", 0.15f, 4);
+    checkpointIcon.F32(22, 1.5f);
+    classes.push_back(tools::LogicResource("HUDCheckpoint"));
+    objects.push_back(LogicObjectWithBlock("CheckpointIcon", "HUDCheckpoint", checkpointIcon.Bytes()));
     tools::WriteLibrary(w, kLogicLibrary, classes);
+    // The saving icon's flip-book (a frame every 0.125 s), a data resource of its own.
+    tools::WriteParamBlockLibrary(
+        w, {{"SavingIconFrames", kSavingIconParamsCRC, HudFlipBookBlock("SavingIconFrame", 0.125f, 0).Bytes()}}, 2900);
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     hud.WriteStreamed(w);

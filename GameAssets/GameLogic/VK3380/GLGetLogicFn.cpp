@@ -77,6 +77,7 @@ RegistryEntry sClasses[] = {
     {"DemoTrigger", &GLInstanciateDemoTrigger, {kNoCRC}, {false}},
     {"DemoChallenge", &GLInstanciateDemoChallenge, {kNoCRC}, {false}},
     {"DemoMenuBar", &GLInstanciateDemoMenuBar, {kNoCRC}, {false}},
+    {"DemoHUDElement", &GLInstanciateDemoHUDElement, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

@@ -1,11 +1,12 @@
-// The game ROM's walk: when the hero reaches the fountain the transition screen fades the upper
-// screen to black and back, the hero is put back at its start behind it, and the half-covered
+// The game ROM's walk: when the hero reaches the fountain the transition screen fades both
+// screens to black and back, the hero is put back at its start behind it, and the half-covered
 // picture matches its golden image; the lower screen shows the button help bar.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -45,17 +46,17 @@ bool GameWalkRun(const std::string& dir) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string FramePng(const std::string& dir, int frame) {
+std::string FramePng(const std::string& dir, int frame, const char* screen = "upper-left") {
     char name[64];
-    std::snprintf(name, sizeof name, "/png/frame%06d-upper-left.png", frame);
+    std::snprintf(name, sizeof name, "/png/frame%06d-%s.png", frame, screen);
     return dir + name;
 }
 
-// Mean of the RGB components of the upper screen's picture of a frame (-1 when unreadable).
-double MeanBrightness(const std::string& dir, int frame) {
+// Mean of the RGB components of a screen's picture of a frame (-1 when unreadable).
+double MeanBrightness(const std::string& dir, int frame, const char* screen = "upper-left") {
     std::vector<uint8_t> rgb;
     uint32_t w = 0, h = 0;
-    if (!testsupport::ReadPngRgb(FramePng(dir, frame), rgb, w, h) || rgb.empty()) return -1.0;
+    if (!testsupport::ReadPngRgb(FramePng(dir, frame, screen), rgb, w, h) || rgb.empty()) return -1.0;
     double sum = 0.0;
     for (uint8_t c : rgb) sum += c;
     return sum / double(rgb.size());
@@ -96,6 +97,12 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
     EXPECT_GE(mean.back(), before * 0.5) << "the screen clears again";
     // Fade-in 0.3 s: the darkest frame comes 9 frames (at 30 a second) after the first.
     EXPECT_EQ(darkAt - size_t(first), 8u);
+    // The lower screen goes dark with it (its button help bar too) and clears again.
+    const int frameBefore = kPrefixFrames + 10 + first - 1, frameDark = kPrefixFrames + 10 + int(darkAt);
+    const double lowerBefore = MeanBrightness(dir.Path(), frameBefore, "lower");
+    ASSERT_GT(lowerBefore, 1.0) << "the lower screen's bar before the fade";
+    EXPECT_LT(MeanBrightness(dir.Path(), frameDark, "lower"), lowerBefore * 0.1);
+    EXPECT_GE(MeanBrightness(dir.Path(), kTransitionFrames - 2, "lower"), lowerBefore * 0.9);
 
     // Three frames into the fade: the screen half covered, the hero at the fountain's edge (the
     // start-up's length decides on which frame of the run the walk reaches it).
@@ -109,11 +116,9 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
         rgb, w, h, 8);
     EXPECT_LE(off, w * h * 3 / 200) << off << " components differ from the golden";
 
-    // The lower screen: the button help bar along its bottom with its light labels (white under
-    // the frames' light blue), nothing above it.
-    char lower[64];
-    std::snprintf(lower, sizeof lower, "/png/frame%06d-lower.png", kPrefixFrames + 60);
-    ASSERT_TRUE(testsupport::ReadPngRgb(dir.Path() + lower, rgb, w, h));
+    // The lower screen just before the fade: the button help bar along its bottom with its light
+    // labels (white under the frames' light blue), nothing above it.
+    ASSERT_TRUE(testsupport::ReadPngRgb(FramePng(dir.Path(), frameBefore, "lower"), rgb, w, h));
     ASSERT_EQ(w, 320u);
     uint32_t whiteInBar = 0, litAbove = 0;
     for (uint32_t y = 0; y < h; ++y) {
@@ -121,11 +126,34 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
             const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
             const bool white = p[0] > 160 && p[1] > 170 && p[2] > 200;
             if (y >= 183 && y < 215 && white) ++whiteInBar;
-            if (y < 170 && (p[0] | p[1] | p[2]) != 0) ++litAbove;
+            if (y >= 40 && y < 170 && (p[0] | p[1] | p[2]) != 0) ++litAbove;
         }
     }
     EXPECT_GT(whiteInBar, 60u) << "the labels";
-    EXPECT_EQ(litAbove, 0u);
+    EXPECT_EQ(litAbove, 0u) << "nothing between the demo element's panel and the bar";
+
+    // The demo element (the gameplay layer's stand-in) slides its panel in at the lower
+    // screen's top left once the level is active: 0.75 screen widths a second, 8 pixels a
+    // frame, until it reaches its place (its right edge at x 104).
+    std::vector<int> rightEdge;
+    for (int f = kPrefixFrames - 20; f < kPrefixFrames + 20; ++f) {  // after the legal page
+        ASSERT_TRUE(testsupport::ReadPngRgb(FramePng(dir.Path(), f, "lower"), rgb, w, h)) << "frame " << f;
+        int right = -1;
+        for (uint32_t y = 10; y < 30; ++y) {
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+                if (p[0] + p[1] + p[2] > 20) right = std::max(right, int(x));
+            }
+        }
+        rightEdge.push_back(right);
+    }
+    size_t firstLit = 0;
+    while (firstLit < rightEdge.size() && rightEdge[firstLit] < 0) ++firstLit;
+    ASSERT_LT(firstLit + 12, rightEdge.size()) << "the panel never shows";
+    for (size_t i = firstLit + 1; i < firstLit + 12; ++i) {
+        EXPECT_EQ(rightEdge[i] - rightEdge[i - 1], 8) << "frame " << kPrefixFrames - 20 + int(i);
+    }
+    EXPECT_EQ(rightEdge.back(), 104) << "at its place";
 }
 
 }  // namespace

@@ -474,7 +474,7 @@ const char* HudDemoScript() {
 
 namespace {
 
-// The game HUD's windows: the transition screen's full-screen quad on the upper screen, and the
+// The game HUD's windows: the transition screen's full-screen quads on both screens, and the
 // button help bar along the bottom of the lower screen (container, label line, two text lines)
 // with the template of the frames drawn behind its labels.
 std::vector<HudDemoEntry> GameHudWindows() {
@@ -484,6 +484,14 @@ std::vector<HudDemoEntry> GameHudWindows() {
     for (uint32_t& c : quad.colours) c = 0x000000FFu;
     quad.priority = 1000;
     out.push_back({"TransitionScreen", {quad}, kGameHudTransitionCRC});
+    // Its twin on the lower screen (a window belongs to one screen): the element keeps it in step.
+    // It covers the lower screen's HUD, the button help bar too (wrapper priority up to 2510);
+    // only the modal windows lie over it.
+    HudDemoWnd lowerQuad = quad;
+    lowerQuad.flags = 0x1 | 0x20;
+    lowerQuad.screen = 1;
+    lowerQuad.priority = 3000;
+    out.push_back({"TransitionScreenLower", {lowerQuad}, 0});
 
     HudDemoWnd base;
     base.screen = 1;
@@ -572,6 +580,24 @@ std::vector<HudDemoEntry> GameHudWindows() {
     for (uint32_t& c : icon.colours) c = 0xFFD040FFu;
     icon.priority = 2;
     out.push_back({"BonusIcon", {icon}, kGameHudBonusIconCRC});
+    // The demo element's panel at the lower screen's top left, with the arena's name (written
+    // hidden: the element shows it).
+    HudDemoWnd demo;
+    demo.flags = 0x20;
+    demo.screen = 1;
+    const float demoPos[4] = {0.03f, 0.04f, 0.3f, 0.1f};
+    std::memcpy(demo.pos, demoPos, sizeof demoPos);
+    const uint32_t demoColours[4] = {0x306030E0u, 0x306030E0u, 0x183018E0u, 0x183018E0u};
+    std::memcpy(demo.colours, demoColours, sizeof demoColours);
+    demo.priority = 940;
+    out.push_back({"DemoElementPanel", {demo}, 0});
+    HudDemoWnd demoText = labels;
+    demoText.parent = "DemoElementPanel";
+    demoText.parentCrc = 0;
+    const float demoTextPos[4] = {0.0f, 0.2f, 1.0f, 0.6f};
+    std::memcpy(demoText.pos, demoTextPos, sizeof demoTextPos);
+    demoText.string = "DemoElementText";
+    out.push_back({"DemoElementText", {demoText}, 0});
     return out;
 }
 
@@ -583,7 +609,8 @@ GameHudData::GameHudData()
               {0x5C5B4AA0u, u"\\PUNCH\\ PUNCH"},    {0x1781E339u, u"\\THROW\\ THROW"},
               {0x2F582A1Cu, u"\\GRAB\\ GRAB"},      {0x7B94AA08u, u"BACK"},
               {0x90A4BA19u, u"OK"},                 {kGameHudCheckpointTextCRC, u"CHECKPOINT"},
-              {kGameHudBonusTitle3CRC, u"BONUS"},   {kGameHudBonusNoNameCRC, u"A NEW REWARD"}} {}
+              {kGameHudBonusTitle3CRC, u"BONUS"},   {kGameHudBonusNoNameCRC, u"A NEW REWARD"},
+              {tools::PakCrc("DemoElementText"), u"ARENA"}} {}
 
 void GameHudData::SetLabel(uint32_t crc, const std::u16string& text) {
     for (auto& label : mLabels) {
@@ -593,6 +620,12 @@ void GameHudData::SetLabel(uint32_t crc, const std::u16string& text) {
         }
     }
     mLabels.push_back({crc, text});
+}
+
+void GameHudData::AddTexture(const std::string& name, const tools::TexImage& image) {
+    tools::PakTexture texture;
+    tools::MakeTexture(image, tools::kTex_RGBA8, 1, false, texture);
+    mMoreTextures.push_back(HudDemoTexture(name, texture));
 }
 
 std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
@@ -614,7 +647,7 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
         {0x303, ".###.######.#.###.####.#######.###."},
         {0x30E, "......###.#...##.#.##...#.###......"}};
     const std::vector<size_t> patches =
-        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, {}, mTextures, controls,
+        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, mMoreTextures, mTextures, controls,
                           mExtraStyles);
     // One window library per package: the game HUD's windows and the added plain ones.
     std::vector<HudDemoEntry> windows = GameHudWindows();

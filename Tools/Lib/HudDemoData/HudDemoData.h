@@ -81,6 +81,8 @@ public:
     void AddTextWindows(const std::vector<TextWindow>& windows) { mTextWindows.insert(mTextWindows.end(), windows.begin(), windows.end()); }
     // A text style of the game HUD's font in another colour (0xAARRGGBB), found by its CRC.
     void AddTextStyle(uint32_t crc, uint32_t colour) { mExtraStyles.emplace_back(crc, colour); }
+    // A texture (type 4, RGBA8, found by the CRC of its name) written with the HUD's font.
+    void AddTexture(const std::string& name, const tools::TexImage& image);
     std::vector<size_t> WriteResources(tools::PakWriter& w);
     void WriteStreamed(tools::PakWriter& w) const;
 
@@ -89,6 +91,7 @@ private:
     std::vector<PlainWindow> mPlainWindows;
     std::vector<TextWindow> mTextWindows;
     std::vector<std::pair<uint32_t, uint32_t>> mExtraStyles;
+    std::vector<tools::PakStreamedEntry> mMoreTextures;
     std::vector<tools::PakStreamedEntry> mTextures;
     std::vector<size_t> mPatches;
 };

@@ -42,6 +42,19 @@ float ArenaWrapAngle(float a) {
     return a;
 }
 
+// The hero's own camera at priority 1, layer 0, by a cut, with the hero as the cameras' focus:
+// once the hero is in play and again on each respawn (the despawn unregistered every camera).
+void ArenaRegisterHeroCamera() {
+    if (gpAPIGameObj == nullptr) return;
+    const GameObjHandle manager = PlayerData::GetCameraManager(0);
+    const GameObjHandle self = ArenaSelf();
+    if (gpAPILogic != nullptr && manager != kInvalidGameObjHandle) {
+        gpAPILogic->SendMessage(manager, nullptr, kMsg_CameraSetFocusObject, const_cast<GameObjHandle*>(&self));
+    }
+    const GameObjHandle camera = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("DemoHeroCam"));
+    if (camera != kInvalidGameObjHandle) CameraManager::RegisterCamera(manager, camera, 1, 0, 1, 0.0f);
+}
+
 void ArenaPlace(GameObjHandle h, const BUVector3& pos, float yaw) {
     if (gpAPIGameObj == nullptr) return;
     const BUVector3 up(0.0f, 1.0f, 0.0f);
@@ -104,6 +117,11 @@ int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
     }
     if (message == kMsg_KillHero) {
         mbDead = true;
+    } else if (message == GameMessages::kMsg_Respawn) {
+        // The level control's respawn: the hero's camera again (the level control places the
+        // hero later, with kMsg_Respawned).
+        ArenaRegisterHeroCamera();
+        mbCameraRegistered = true;
     } else if (message == kMsg_Activate && data != nullptr) {
         // The despawn deactivates the hero, a later activation brings it back.
         mbDead = *static_cast<const uint8_t*>(data) == 0;
@@ -143,15 +161,8 @@ void DemoHero::Update(float dt) {
     // The camera comes once the level has put the hero in play (kMsg_Respawned), so that it
     // starts behind the hero where it starts.
     if (!mbCameraRegistered && mbInPlay && gpAPIGameObj != nullptr) {
-        // The hero's own camera, with this hero as the cameras' focus.
         mbCameraRegistered = true;
-        const GameObjHandle manager = PlayerData::GetCameraManager(0);
-        const GameObjHandle self = ArenaSelf();
-        if (gpAPILogic != nullptr && manager != kInvalidGameObjHandle) {
-            gpAPILogic->SendMessage(manager, nullptr, kMsg_CameraSetFocusObject, const_cast<GameObjHandle*>(&self));
-        }
-        const GameObjHandle camera = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("DemoHeroCam"));
-        if (camera != kInvalidGameObjHandle) CameraManager::RegisterCamera(manager, camera, 1, 0, 1, 0.0f);
+        ArenaRegisterHeroCamera();
     }
     mCams.Update(BaseHUDElement::Unscaled(dt));
     ArenaSetVelocity(0.0f, 0.0f);

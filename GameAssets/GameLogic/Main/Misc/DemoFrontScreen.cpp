@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
+#include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameStateManagerVK3380.h"
 #include "GameAssets/GameLogic/Common/Manager/SaveGameManager.h"
@@ -17,6 +18,7 @@
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
+#include "GameAssets/GameLogic/Main/Util/HUDAnimHelper.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -33,7 +35,9 @@ constexpr uint32_t kFrontFrontScreenPackage = 3;
 
 // The windows of the pages, written hidden in the front-screen data (found by name CRC).
 constexpr const char* kFrontLegalWindows[] = {"LegalPage", "LegalText"};
-constexpr const char* kFrontStartWindows[] = {"FrontScreenCard", "FrontScreenTitle", "PressStart"};
+constexpr const char* kFrontStartWindows[] = {"FrontScreenCard", "FrontScreenTitle", "PressStart", "PressStartText"};
+// The text that pulses on the start screen.
+constexpr const char* kFrontPulseWindow = "PressStartText";
 
 template <size_t N>
 void FrontShowWindows(const char* const (&names)[N], bool show) {
@@ -88,11 +92,26 @@ void DemoLegalScreen::EnterShown(uint32_t) {
         if (handle != kPriorityHelperFull) muiInputMask = handle;
     }
     FrontShowWindows(kFrontLegalWindows, true);
+    // Each panel slides in from beyond the left edge to where the data placed it.
+    static_assert(sizeof kFrontLegalWindows / sizeof kFrontLegalWindows[0] == kPanelCount);
+    for (uint32_t i = 0; i < kPanelCount; ++i) {
+        AnimatedHUD& slide = maSlides[i];
+        slide.Init(BUCRCGenerate(kFrontLegalWindows[i]));
+        if (!slide.IsValid()) continue;
+        const BURect home = slide.GetSizeAndPos();
+        slide.AnimSetTiming(kSlideTime, 0.0f);
+        slide.AnimSetTranslation(BXVector2(home.x - 1.0f, home.y), BXVector2(home.x, home.y));
+        slide.AnimReset();
+    }
     VK_LOG("game", "legal screen shown");
 }
 
 void DemoLegalScreen::UpdateShown(float) {
-    mfShownTime += FrontMenuTime();
+    const float dt = FrontMenuTime();
+    mfShownTime += dt;
+    for (AnimatedHUD& slide : maSlides) {
+        if (slide.IsValid()) slide.AnimUpdate(dt);
+    }
     const bool pressed = InputManager::GetInputDown(1, kFrontInputSelect);
     if (mfShownTime < kShowTime && !pressed) return;
     VK_LOG("game", "legal screen closed (%s)", pressed ? "A" : "time");
@@ -100,6 +119,10 @@ void DemoLegalScreen::UpdateShown(float) {
 }
 
 void DemoLegalScreen::ExitShown(uint32_t) {
+    // Closed before the slide ended: the panels go home for whoever shows them next.
+    for (AnimatedHUD& slide : maSlides) {
+        if (slide.IsValid()) slide.AnimSetTime(1.0f);
+    }
     FrontShowWindows(kFrontLegalWindows, false);
     smbDone = true;
     Release();
@@ -120,7 +143,14 @@ DemoStartScreen::DemoStartScreen(void* paramData) : BaseLogic(kStateCount, param
 DemoStartScreen::~DemoStartScreen() {
     // The dialog is this object's own: no window may keep it past its owner.
     if (muiChoiceWindow != 0xFFFFFFFFu) HUDWindowManager::RemoveAllComponents();
+    StopPulse();
     Release();
+}
+
+void DemoStartScreen::StopPulse() {
+    if (mhPulse == kInvalidGameObjHandle) return;
+    HUDAnimHelper::StopHUDAnim(mhPulse, 0);
+    mhPulse = kInvalidGameObjHandle;
 }
 
 void DemoStartScreen::Release() {
@@ -142,6 +172,16 @@ void DemoStartScreen::EnterShown(uint32_t) {
         if (handle != kPriorityHelperFull) muiInputMask = handle;
     }
     FrontShowWindows(kFrontStartWindows, true);
+    // "PRESS START" pulses (alpha (sin(pi t) + 1) / 2 on the unscaled clock) until START.
+    const HUD text(BUCRCGenerate(kFrontPulseWindow));
+    if (mhPulse == kInvalidGameObjHandle && text.IsValid()) {
+        HUDAnimInfo pulse;
+        pulse.hWnd = text.GetHandle();
+        pulse.bUnscaledTime = 1;
+        pulse.pStep = &HUDAnimHelper::AnimSinAlpha;
+        mhPulse = HUDAnimHelper::PlayHUDAnim(pulse);
+        if (mhPulse == kInvalidGameObjHandle) VK_LOG("game", "start screen: no animation helper for the pulse");
+    }
     VK_LOG("game", "start screen shown");
 }
 
@@ -205,6 +245,12 @@ int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
                 SaveGameManager::smuiCurrentSaveSlot = 0;
                 SaveGameManager::ApplyCurrentSlot();
                 VK_LOG("game", "start screen: CONTINUE from checkpoint %d", GameManager::smiContinueFromCheckpointIndex);
+                // The level is already in play: the hero respawns at the saved checkpoint,
+                // keeping the loaded state.
+                if (GameManager::smiContinueFromCheckpointIndex >= 0 &&
+                    CheckpointUtil::ContinueAt(uint32_t(GameManager::smiContinueFromCheckpointIndex))) {
+                    GameManager::Respawn(nullptr, true);
+                }
             } else {
                 GameManager::NewGame();
                 StartNewGameInSlot();
@@ -233,6 +279,7 @@ void DemoStartScreen::UpdateStarting(float) {
     // The screen and its input mask go with the level's start; the object stays until the
     // save's answer is in.
     if (muiInputMask != kFrontNone) FrontShowWindows(kFrontStartWindows, false);
+    StopPulse();
     Release();
     if (!mbLoadDone) return;
     SetNextState(kState_Done);

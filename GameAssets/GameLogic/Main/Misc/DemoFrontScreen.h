@@ -1,9 +1,11 @@
 // Stand-ins of the front end until the real screens exist:
 // - DemoLegalScreen (front-screen data, package 101): once its package is activated shows the
 //   legal text on the lower screen for 2 s or until A, holding the legal-screen busy flag (the
-//   HOME menu is forbidden meanwhile) and the menu input mask 0x02; shown once a run.
+//   HOME menu is forbidden meanwhile) and the menu input mask 0x02; its two panels slide in from
+//   the left; shown once a run.
 // - DemoStartScreen (front screen, package 3): after the legal page shows "PRESS START" on the
-//   lower screen and the front screen's card on the upper one, with the menu input mask; START
+//   lower screen, pulsing with a period of 2 s (an animation helper), and the front screen's
+//   card on the upper one, with the menu input mask; START
 //   signs in (auto-save on), starts a new game and loads level 10, and once that level is
 //   activated unloads the front screen (package 3), as the real front end does.
 #pragma once
@@ -12,11 +14,15 @@
 
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/HUD/DialogWindowComponents.h"
+#include "GameAssets/GameLogic/Main/Util/AnimatedHUD.h"
 
 class DemoLegalScreen : public BaseLogic {
 public:
     enum State_e : uint32_t { kState_Waiting = 0, kState_Shown = 1, kState_Done = 2, kStateCount = 3 };
     static constexpr float kShowTime = 2.0f;
+    // The panels' slide in from the left edge.
+    static constexpr float kSlideTime = 0.4f;
+    static constexpr uint32_t kPanelCount = 2;
     explicit DemoLegalScreen(void* paramData);
     ~DemoLegalScreen() override;
 
@@ -33,6 +39,7 @@ private:
     float mfShownTime;
     uint32_t muiBusyFlag;
     uint32_t muiInputMask;
+    AnimatedHUD maSlides[kPanelCount];
 };
 
 class DemoStartScreen : public BaseLogic {
@@ -56,8 +63,10 @@ private:
     void UpdateShown(float dt);
     void UpdateStarting(float dt);
     void Release();
+    void StopPulse();
 
     uint32_t muiInputMask;
+    GameObjHandle mhPulse = kInvalidGameObjHandle;  // the animation helper pulsing "PRESS START"
     ChoiceWindowComponent mChoice;
     uint32_t muiChoiceWindow = 0xFFFFFFFFu;
     bool mbLoadDone = false;
