@@ -1174,6 +1174,8 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
              {0xB6BE0174u, u"SILVER!"}, {0xEFD23C3Cu, u"GOLD!"}, {0x429E1BBDu, u"WON \xE008"}}) {
         hud.SetLabel(crc, label);
     }
+}
+
 // A 16x16 frame of the HUD's flip-book icons. The saving icon: a dim gold ring whose bright
 // quarter turns a quarter a frame. The checkpoint icon: a green diamond that swells and shrinks.
 tools::TexImage HudIconFrame(bool saving, uint32_t frame) {

@@ -1,8 +1,10 @@
 // The game ROM's checkpoint course: the despawn after the hero's death unregisters every
-// camera; the level control's respawn tells the hero, which registers its follow camera again,
+// camera; the level control's respawn tells the hero, which registers its own camera again,
 // so the view resumes behind the hero placed back at checkpoint B, and the camera manager's
 // reset keeps it there.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +49,7 @@ TEST(GameCheckpointRun, TheRespawnBringsTheHerosCameraBackBehindItAtCheckpointB)
     while (std::getline(log, line)) {
         ++n;
         if (line.find("respawn at DemoCheckpointB") != std::string::npos) respawnLine = n;
-        if (line.find("register DemoFollowCamera @1/0") != std::string::npos &&
+        if (line.find("register DemoHeroCam @1/0") != std::string::npos &&
             line.find("unregister") == std::string::npos) {
             ++registrations;
             if (respawnLine >= 0) ++registrationsAfterRespawn;
@@ -56,21 +58,22 @@ TEST(GameCheckpointRun, TheRespawnBringsTheHerosCameraBackBehindItAtCheckpointB)
         if (respawnLine >= 0 && ParseCheckpointView(line, v)) afterRespawn.push_back(v);
     }
     ASSERT_GT(respawnLine, 0) << "no respawn";
-    EXPECT_EQ(registrations, 2) << "when the hero first moves and on the respawn";
+    EXPECT_EQ(registrations, 2) << "when the hero is in play and on the respawn";
     EXPECT_EQ(registrationsAfterRespawn, 1);
     ASSERT_GT(afterRespawn.size(), 10u) << "the view does not resume";
-    // Within a few frames the hero stands at B (-2.75, 0, 0) and the camera behind it (towards
-    // -Z), above it, on its x.
-    bool behindAtB = false;
-    for (size_t i = 0; i < 10 && !behindAtB; ++i) {
+    // Within a few frames the hero stands at B (-2.75, 0, 0) with the camera 4-5 m from it and
+    // above it (the hero's camera keeps its heading through the cut and swings round behind).
+    bool atB = false;
+    for (size_t i = 0; i < 10 && !atB; ++i) {
         const CheckpointViewLine& v = afterRespawn[i];
-        behindAtB = v.hero[0] == -2.75f && v.hero[2] == 0.0f && v.pos[0] == -2.75f && v.pos[2] < v.hero[2] &&
-                    v.pos[1] > v.hero[1];
+        const float dx = v.pos[0] - v.hero[0], dz = v.pos[2] - v.hero[2];
+        const float d = std::sqrt(dx * dx + dz * dz);
+        atB = v.hero[0] == -2.75f && v.hero[2] == 0.0f && d > 4.0f && d < 5.0f && v.pos[1] > v.hero[1];
     }
-    EXPECT_TRUE(behindAtB) << "frame " << afterRespawn.front().frame;
-    // And it keeps following: the last view is still behind the hero wherever it walked.
+    EXPECT_TRUE(atB) << "frame " << afterRespawn.front().frame;
+    // And it follows: the last view is behind the hero (towards -Z) as it walks north to C.
     const CheckpointViewLine& last = afterRespawn.back();
-    EXPECT_FLOAT_EQ(last.pos[0], last.hero[0]);
+    EXPECT_NEAR(last.pos[0], last.hero[0], 1.0f);
     EXPECT_LT(last.pos[2], last.hero[2]);
     EXPECT_GT(last.hero[2], 0.5f) << "walking on north towards C";
 }
