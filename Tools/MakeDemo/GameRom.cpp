@@ -21,6 +21,7 @@
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
@@ -759,7 +760,8 @@ bool WriteGameRom(const std::string& root) {
              {"VolumeManager", "VolumeManager"},
              {"AmbianceZonesManager", "AmbianceZonesManager"}}) {
         managers.push_back(tools::LogicResource(className));
-        managerObjects.push_back(LogicObject(name, className));
+        managerObjects.push_back(name == "MoviePlayer" ? LogicObjectWithBlock(name, className, tools::MoviePlayerBlock(tools::GameMovies()))
+                                                       : LogicObject(name, className));
     }
     managers.push_back(tools::LogicResource("VOManager"));
     managerObjects.push_back(LogicObjectWithBlock("VOManager", "VOManager", VOManagerBlock()));

@@ -340,6 +340,8 @@ bool FakeWorld::AnswerMovie(const std::string& entry, const CallIn& call, sandbo
         }
     } else if (entry == "StopMovie" || entry == "CancelMovie") {
         DropMovieMessages(h);
+        // A stopped movie that was playing finishes on the next frame, as at its end.
+        if (entry == "StopMovie" && m->bPlaying) PostMovieMessage(h, MovieMessages_e::kMsg_MovieEnded, muiFrame + 1);
         m->bPlaying = false;
         m->bPrepared = false;
         *out = Int(0);
