@@ -8,6 +8,7 @@ class BaseObject;
 
 #define GL_BUILT_CLASSES(X) \
     X(MoviePlayer) \
+    X(SubtitleManager) \
     X(LevelManager) \
     X(InputManagerMain) \
     X(InputManagerVK3380) \
