@@ -55,6 +55,7 @@ constexpr uint32_t kArenaSouthPackage = 13;
 constexpr uint32_t kGameAnimPackage = 20;
 constexpr uint32_t kFrontScreenDataPackage = 101;
 constexpr uint32_t kGameHudPackage = 999;
+constexpr uint32_t kSubtitleManagerCRC = 0x55D262BBu;
 
 bool Save(tools::PakWriter& w, const std::string& root, const std::string& path) {
     if (w.SaveToRom(root, path.c_str())) return true;
@@ -340,6 +341,14 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     bell.exitActions = {{BUCRCGenerate("AudioManager"), kAction_AudioRemoveMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}};
     objects.push_back(LogicObjectWithBlock("DemoBellZone", "DemoTrigger", bell.Bytes()));
     objects.push_back(BoxZone("DemoBellArea", -7.0f, -3.0f, -6.0f, -2.0f, 4.0f));
+    // The cinema zone, west of the bell: entering it plays movie 5 (the cinema).
+    tools::TriggerBlock cinema;
+    cinema.name = "DemoCinemaZone";
+    cinema.mode = DemoTrigger::kMode_Zone;
+    cinema.param = BUCRCGenerate("DemoCinemaArea");
+    cinema.enterActions = {{BUCRCGenerate("MoviePlayer"), kAction_PlayMovie, {5, 0}}};
+    objects.push_back(LogicObjectWithBlock("DemoCinemaZone", "DemoTrigger", cinema.Bytes()));
+    objects.push_back(BoxZone("DemoCinemaArea", -11.0f, -8.5f, -6.0f, -2.0f, 4.0f));
     // The effects timeline: SELECT (hardware index 6); the effects add their time triggers to
     // its message list.
     tools::TriggerBlock fx;
@@ -587,7 +596,7 @@ bool WriteInputScripts(const std::string& root) {
     // start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
-    for (const char* extra : {"startup", "music", "arena-idle"}) scripts.emplace_back(extra, arena::kDefaultArea);
+    for (const char* extra : {"startup", "music", "arena-idle", "cinema", "cinema-skip"}) scripts.emplace_back(extra, arena::kDefaultArea);
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
@@ -626,11 +635,15 @@ bool SaveGameHud(const std::string& root) {
     hud.WriteResources(w);
     tools::WriteLibrary(w, kLogicLibrary,
                         {tools::LogicResource("HUDManagerVK3380"), tools::LogicResource("HUDTransitionScreen"),
-                         tools::LogicResource("HUDButtonHelper"), tools::LogicResource("HUDAnimHelper")});
+                         tools::LogicResource("HUDButtonHelper"), tools::LogicResource("HUDAnimHelper"),
+                         tools::LogicResource("SubtitleManager")});
+    // The subtitle manager is found by its fixed name CRC.
+    tools::PakGameObj subtitles = LogicObject("SubtitleManager", "SubtitleManager");
+    subtitles.crc = kSubtitleManagerCRC;
     tools::WriteGameObjChunk(w, {LogicObject("HUDManager", "HUDManagerVK3380"),
                                  LogicObject("TransitionScreen", "HUDTransitionScreen"),
                                  LogicObject("ButtonHelp", "HUDButtonHelper"),
-                                 LogicObject("HUDAnimHelperTemplate_cjakojljhf", "HUDAnimHelper")});
+                                 LogicObject("HUDAnimHelperTemplate_cjakojljhf", "HUDAnimHelper"), subtitles});
     tools::WriteStreamedDataStart(w);
     hud.WriteStreamed(w);
     return Save(w, root, "Data/GameHUD.pak");

@@ -2,6 +2,7 @@
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 
 #include "GameAssets/GameLogic/Common/Misc/MoviePlayer.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
 
@@ -31,6 +32,11 @@ std::vector<MovieEntry> GameMovies() {
         movies[id].id = id;
         movies[id].file = "Logo" + std::to_string(id);
     }
+    MovieEntry cinema;
+    cinema.id = 5;
+    cinema.file = "DemoCinema";
+    cinema.subtitleCRC = PakCrc("DemoCinemaSub");
+    movies.push_back(cinema);
     return movies;
 }
 

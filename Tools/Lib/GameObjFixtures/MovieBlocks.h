@@ -23,7 +23,8 @@ struct MovieEntry {
 
 // The player's block listing `movies` (without its size word).
 std::vector<uint8_t> MoviePlayerBlock(const std::vector<MovieEntry>& movies);
-// The movies of the game ROM: the three logos (ids 0 to 2).
+// The movies of the game ROM: the three logos (ids 0 to 2) and the cinema (5, subtitled by
+// DemoCinemaSub).
 std::vector<MovieEntry> GameMovies();
 
 }  // namespace tools
