@@ -73,6 +73,9 @@ const OptionText kOptionTexts[] = {
     {kOpt_3DSlider, "  --3d-slider V      the 3D slider's position, 0 (both eyes the same) to 1 (the default)\n"},
     {kOpt_Date, "  --date D           the console's date and time at start, YYYY-MM-DDTHH:MM:SS (a repeatable\n"
                 "                     run starts at 2011-06-15T10:20:30; otherwise the host's clock)\n"},
+    {kOpt_SaveFault, "  --save-fault F     make the save medium under --save fail on purpose: full (no free space,\n"
+                     "                     writes fail), unusable (mount and every access refused) or\n"
+                     "                     rename-fails (a save is written but not put in place)\n"},
     {kOpt_FrameClock, "  --frame-clock      run on the frame clock (one display period per vertical sync, as\n"
                       "                     headless --png runs do): repeatable frames, also in a window\n"},
     {kOpt_GpuThreads, "  --gpu-threads N    threads drawing on the software GPU, 1 to 64 (default: the cores\n"
@@ -134,7 +137,8 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                                    {"--eye", kOpt_Eye},       {"--3d-slider", kOpt_3DSlider},
                                    {"--frame-clock", kOpt_FrameClock}, {"--sound-mode", kOpt_SoundMode},
                                    {"--gpu-threads", kOpt_GpuThreads},
-                                   {"--wav", kOpt_Wav},       {"--date", kOpt_Date}};
+                                   {"--wav", kOpt_Wav},       {"--date", kOpt_Date},
+                                   {"--save-fault", kOpt_SaveFault}};
     Options o;
     bool eyeGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -276,6 +280,15 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                 o.date = v;
                 break;
             }
+            case kOpt_SaveFault: {
+                SaveDataFaultMode mode;
+                if (!SaveDataParseFaultMode(v, &mode)) {
+                    *error = std::string("bad save fault '") + v + "' (full, unusable or rename-fails)";
+                    return false;
+                }
+                o.saveFault = v;
+                break;
+            }
             case kOpt_3DSlider:
                 if (!ParseSliderValue(v, &o.slider3d)) {
                     *error = std::string("bad 3D slider position '") + v + "' (a decimal number from 0 to 1)";
@@ -341,6 +354,9 @@ bool ApplyOptions(const Options& options, std::string* error, int* exitStatus) {
     SetAppMemorySize(options.appMemory);
     AppletSetCloseAfterFrames(options.frames);
     SaveDataSetHostDirectory(options.saveDir.c_str());
+    SaveDataFaultMode faultMode = SaveDataFaultMode::kNone;
+    if (!options.saveFault.empty()) SaveDataParseFaultMode(options.saveFault.c_str(), &faultMode);
+    SaveDataSetFaultMode(faultMode);
     if (!options.eventsFile.empty()) {
         char msg[256];
         if (!AppletLoadEventScript(options.eventsFile.c_str(), msg, sizeof(msg))) {

@@ -30,6 +30,7 @@ struct Options {
     uint32_t gpuThreads = 0;  // --gpu-threads N: software GPU drawing threads, 1 to 64 (0: cores up to 8)
     std::string wavFile;      // --wav FILE: write the sound mix as a WAV file
     std::string date;         // --date YYYY-MM-DDTHH:MM:SS: the console's date and time at start
+    std::string saveFault;    // --save-fault full|unusable|rename-fails: the save medium fails on purpose
     bool help = false;
 };
 
@@ -54,7 +55,8 @@ enum OptionBits : unsigned {
     kOpt_GpuThreads = 1u << 16,
     kOpt_Wav = 1u << 17,
     kOpt_Date = 1u << 18,
-    kOpt_All = 0x7FFFFu,
+    kOpt_SaveFault = 1u << 19,
+    kOpt_All = 0xFFFFFu,
 };
 
 // Application memory accepted by --app-memory.

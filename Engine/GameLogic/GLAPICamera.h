@@ -56,8 +56,23 @@ struct PostFx_Grain {
 struct PostFx_CameraMotionBlur {
     uint32_t auiWords[8];
 };
+// A camera's shadow-map settings as the game fills them (accepted and ignored here).
+struct ShadowMapSplit {
+    float fStart;
+    float fEnd;
+};
 struct ShadowMapParams {
-    uint32_t auiWords[8];
+    float fDistance = 90.0f;
+    float fBias = 0.0001f;
+    float fFilter = 2.0f;
+    uint32_t uiSplitCount = 4;
+    float fFadeRange = 50.0f;
+    uint8_t ucEnabled = 1;
+    ShadowMapSplit aSplits[4] = {{0.0f, 10.0f}, {8.0f, 25.0f}, {20.0f, 50.0f}, {40.0f, 100.0f}};
+    uint8_t ucFlag = 0;
+    float fMaxDistance = 100.0f;
+    float fStrength = 0.8f;
+    float fBlend = 0.2f;
 };
 
 // Projects a world point through a camera (the core of WorldToScreen, shared with the

@@ -29,6 +29,30 @@ std::mutex sLock;
 std::string sHostDir;
 bool sMounted = false;
 Fault sFaults[size_t(SaveDataOp::kCount)];
+SaveDataFaultMode sFaultMode = SaveDataFaultMode::kNone;
+
+const char* FaultModeName(SaveDataFaultMode mode) {
+    switch (mode) {
+        case SaveDataFaultMode::kFull: return "full";
+        case SaveDataFaultMode::kUnusable: return "unusable";
+        case SaveDataFaultMode::kRenameFails: return "rename-fails";
+        default: return "none";
+    }
+}
+
+// True (with the one log line) when the lasting fault mode fails this call.
+bool TakeModeFault(SaveDataFaultMode when, int hostError, const char* what, const char* path, FsResult* result) {
+    SaveDataFaultMode mode;
+    {
+        std::lock_guard<std::mutex> lock(sLock);
+        mode = sFaultMode;
+    }
+    if (mode != when) return false;
+    *result = FsResultFromHostError(hostError);
+    VK_LOG("savedata", "%s %s: %s (injected: --save-fault %s, result 0x%08x)", what, path, std::strerror(hostError),
+           FaultModeName(mode), *result);
+    return true;
+}
 
 // True when the call must fail now; *hostError gets the error to report.
 bool TakeFault(SaveDataOp op, int* hostError) {
@@ -60,6 +84,8 @@ FsResult Resolve(const char* path, bool allowRoot, char* out, size_t outSize) {
         dir = sHostDir;
     }
     if (!path || std::strncmp(path, "data:", 5) != 0) return FsMakeFailure(kFsDesc_InvalidPath);
+    FsResult injected;
+    if (TakeModeFault(SaveDataFaultMode::kUnusable, EACCES, "access", path, &injected)) return injected;
     const char* rest = path + 5;
     while (*rest == '/') ++rest;
     if (*rest == 0) {
@@ -99,6 +125,9 @@ void SaveDataSetHostDirectory(const char* directory) {
 }
 
 FsResult SaveDataMount() {
+    FsResult injected;
+    if (TakeModeFault(SaveDataFaultMode::kUnusable, EACCES, "mount data:", sHostDir.c_str(), &injected))
+        return injected;
     std::lock_guard<std::mutex> lock(sLock);
     if (sMounted) return kFsSuccess;
     if (sHostDir.empty()) {
@@ -163,6 +192,14 @@ FsResult SaveDataGetFreeBytes(uint64_t* bytes) {
     char host[512];
     FsResult r = Resolve("data:", true, host, sizeof(host));
     if (FsFailed(r)) return r;
+    {
+        std::lock_guard<std::mutex> lock(sLock);
+        if (sFaultMode == SaveDataFaultMode::kFull) {
+            *bytes = 0;
+            VK_LOG("savedata", "free space %s: 0 bytes (injected: --save-fault full)", host);
+            return kFsSuccess;
+        }
+    }
     struct statvfs vs;
     if (::statvfs(host, &vs) != 0) return Fail(errno, "free space", host);
     *bytes = uint64_t(vs.f_bavail) * uint64_t(vs.f_frsize);
@@ -275,6 +312,8 @@ FsResult SaveDataFile::Read(void* buffer, size_t size, size_t* read) {
 FsResult SaveDataFile::Write(const void* buffer, size_t size) {
     if (mFd < 0 || !mWriting) return FsMakeFailure(kFsDesc_InvalidPath);
     int err = 0;
+    FsResult injected;
+    if (TakeModeFault(SaveDataFaultMode::kFull, ENOSPC, "write", mTempPath, &injected)) return injected;
     if (TakeFault(SaveDataOp::kWrite, &err)) return Fail(err, "write", mTempPath);
     const uint8_t* p = static_cast<const uint8_t*>(buffer);
     size_t done = 0;
@@ -306,7 +345,9 @@ FsResult SaveDataFile::Commit() {
         r = Fail(err, "sync", mTempPath);
     if (::close(mFd) != 0 && !FsFailed(r)) r = Fail(errno, "close", mTempPath);
     mFd = -1;
-    if (!FsFailed(r) &&
+    if (!FsFailed(r) && TakeModeFault(SaveDataFaultMode::kRenameFails, EIO, "rename", mHostPath, &r)) {
+        // (r holds the injected failure)
+    } else if (!FsFailed(r) &&
         (TakeFault(SaveDataOp::kRename, &err) || (::rename(mTempPath, mHostPath) != 0 && (err = errno) != 0)))
         r = Fail(err, "rename", mHostPath);
     if (FsFailed(r)) {
@@ -375,6 +416,28 @@ void SaveDataDirectory::Close() {
 void SaveDataInjectFault(SaveDataOp op, uint32_t skip, int hostError) {
     std::lock_guard<std::mutex> lock(sLock);
     sFaults[size_t(op)] = Fault{true, skip, hostError};
+}
+
+void SaveDataSetFaultMode(SaveDataFaultMode mode) {
+    std::lock_guard<std::mutex> lock(sLock);
+    sFaultMode = mode;
+}
+
+SaveDataFaultMode SaveDataGetFaultMode() {
+    std::lock_guard<std::mutex> lock(sLock);
+    return sFaultMode;
+}
+
+bool SaveDataParseFaultMode(const char* text, SaveDataFaultMode* out) {
+    static const SaveDataFaultMode kModes[] = {SaveDataFaultMode::kFull, SaveDataFaultMode::kUnusable,
+                                               SaveDataFaultMode::kRenameFails};
+    for (SaveDataFaultMode m : kModes) {
+        if (text != nullptr && std::strcmp(text, FaultModeName(m)) == 0) {
+            *out = m;
+            return true;
+        }
+    }
+    return false;
 }
 
 void SaveDataClearFaults() {

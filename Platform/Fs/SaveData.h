@@ -99,4 +99,15 @@ enum class SaveDataOp : uint8_t { kOpen, kRead, kWrite, kSync, kRename, kDelete,
 void SaveDataInjectFault(SaveDataOp op, uint32_t skip, int hostError);
 void SaveDataClearFaults();
 
+// A lasting fault of the whole medium (--save-fault), whatever the host's file modes say:
+// kFull answers the free-space query with 0 and every write with "no space left"; kUnusable
+// fails the mount and every access with "permission denied"; kRenameFails lets a file be
+// written and fails the rename that would put it in place (the old file stays). Each injected
+// failure writes one `savedata` line. Main thread, before the archive is used.
+enum class SaveDataFaultMode : uint8_t { kNone, kFull, kUnusable, kRenameFails };
+void SaveDataSetFaultMode(SaveDataFaultMode mode);
+SaveDataFaultMode SaveDataGetFaultMode();
+// "full", "unusable" or "rename-fails"; false for anything else.
+bool SaveDataParseFaultMode(const char* text, SaveDataFaultMode* out);
+
 }  // namespace platform

@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-constexpr int kMaxChannels = 64;
+constexpr int kMaxChannels = 128;
 constexpr int kMaxName = 31;
 
 struct Channel {
@@ -64,8 +64,9 @@ const LogChannelInfo kKnownChannels[] = {
     {"gameinput", "the game's logic inputs whose value changed this frame"},
     {"zone", "zone watchers: objects entering and leaving the watched zones"},
     {"checkpoint", "checkpoints reached, refused and rolled back, respawns and skipped auto-saves"},
-    {"gamesave", "the game's save image: images and slots refused by the parser, with the field and its range"},
+    {"gamesave", "the game's saves: the save-game manager's modules, popups and answers; images and slots refused by the parser"},
     {"game", "the game's busy, pause and disable-render flags and input mask as they change"},
+    {"timescale", "the time scale of each frame while a slow-motion request runs, and requests as they end"},
     {"gamehud", "the game HUD: element states, forced actions on layers and elements, transitions covering the game"},
     {"gameaudio", "the game's audio stacks: each change of the music, ambiance and sound-mode top, mix snapshots applied and removed"},
     {"vo", "voice-over lines: added, refused with the reason, started and ended"},
@@ -74,6 +75,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"fx", "the effects: the effects timeline and effect events"},
     {"camera", "the game's camera managers and holders: registrations, switches and transitions, idle, shakes, refused requests"},
     {"cameraview", "one line per frame and camera manager: the view, the point of interest, the hero and the lens offset"},
+    {"postfx", "post effects and lens settings: fog, bloom and halo requests, clears and blends per lens, field of view and clip overrides, shadow-map settings"},
     {"physics", "the physics step of each frame and activation-state changes of named bodies"},
     {"wallcrawl", "the crawl sphere's moves and the refreshes of its object cache"},
     {"softbody", "spring systems created, refused and destroyed, and the soft bodies simulated each frame"},
@@ -102,6 +104,9 @@ const LogChannelInfo kKnownChannels[] = {
     {"movie", "movies opened, refused or ended by their back end; ready, started, failed and ended messages, dropped pictures"},
     {"api", "every facade call: table.entry, handle, objects matched and result (tables filled while it is on)"},
 };
+
+// Every known channel can be switched on at once (--log all of them by name).
+static_assert(sizeof(kKnownChannels) / sizeof(kKnownChannels[0]) <= kMaxChannels);
 
 }  // namespace
 

@@ -1,8 +1,8 @@
-// Fuzz target: every built game class (and the sandbox's HUD element and the level trigger)
-// constructed, initialised and stepped for three frames in the logic sandbox with the input as
-// its parameter block (an empty input: no block). With libFuzzer (the sanitizer build) it is a
-// libFuzzer target; otherwise a driver that runs seeded mutations of the seeds (--runs N) or each
-// INPUT file once.
+// Fuzz target: every built game class (the sandbox's HUD element, the level trigger and the
+// effects utility's driver too) constructed, initialised and stepped for three frames in the logic
+// sandbox with the input as its parameter block (an empty input: no block). With libFuzzer (the
+// sanitizer build) it is a libFuzzer target; otherwise a driver that runs seeded mutations of the
+// seeds (--runs N) or each INPUT file once.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "Tools/Fuzz/FuzzDriver.h"
 #include "Tools/Fuzz/LogicParamSeeds.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -18,14 +22,83 @@
 
 namespace {
 
+// Reads its parameter block as each of the effect argument blocks and runs the effects utility
+// with it (placements, spawns, kills, trails, emitters); the block's first 60 bytes also go to
+// itself as effect requests.
+class FXUtilFuzzDriver : public BaseLogic {
+public:
+    explicit FXUtilFuzzDriver(void* params) : BaseLogic(1, params) {
+        SetStateFn(0, UpdateFn(&FXUtilFuzzDriver::Update), nullptr, nullptr);
+        SetNextState(0);
+    }
+    void Update(float) {
+        const uint8_t* block = static_cast<const uint8_t*>(GetParamData());
+        if (block == nullptr || smuiInputSize < 4) return;
+        uint32_t size = 0;
+        std::memcpy(&size, block, sizeof size);
+        size = size > smuiInputSize ? smuiInputSize : size;
+        ParamDescBlocks::FXSpawnObjArgs spawn{};
+        if (ParamDescBlocks::FXSpawnObjArgs::Read(block, size, spawn)) {
+            const GameObjHandle h = FXUtil::SpawnGameObject(&spawn, 0, kGameObjHandle_Self);
+            if (h != kInvalidGameObjHandle && gpAPIGameObj != nullptr) gpAPIGameObj->Kill(h, nullptr);
+        }
+        ParamDescBlocks::FXKillParentedObjArgs kill{};
+        if (ParamDescBlocks::FXKillParentedObjArgs::Read(block, size, kill)) FXUtil::KillParentedObj(&kill, kGameObjHandle_Self);
+        ParamDescBlocks::FXMotionTrailArgs trail{};
+        if (ParamDescBlocks::FXMotionTrailArgs::Read(block, size, trail)) FXUtil::StartFXEnableMotionTrail(&trail);
+        ParamDescBlocks::FXActivateFXEmitterOnObjectArgs emitter{};
+        if (ParamDescBlocks::FXActivateFXEmitterOnObjectArgs::Read(block, size, emitter)) {
+            FXUtil::ActivateFXEmitterOnObject(&emitter);
+        }
+        ParamDescBlocks::FXPlayArgs play{};
+        if (ParamDescBlocks::FXPlayArgs::Read(block, size, play)) {
+            FXUtil::StartFxEventPosAtObjectThreadSafe(kGameObjHandle_Self, nullptr, &play, (size & 1) != 0, &mSlot);
+        }
+        if (size >= sizeof(FXRequestData) && gpAPILogic != nullptr) {
+            const uint32_t messages[] = {kMsg_FXRequestInWorld, kMsg_FXRequestAtObject, kMsg_FXRequestParentAtBone};
+            for (uint32_t m : messages) {
+                gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, m, block, sizeof(FXRequestData),
+                                        static_cast<EngineStates_e>(0xFFFFFFFFu));
+            }
+        }
+    }
+    static uint32_t smuiInputSize;
+    FXResultSlot mSlot;
+};
+uint32_t FXUtilFuzzDriver::smuiInputSize = 0;
+GL_LOGIC_FACTORY(FXUtilFuzzDriver)
+
 // One sandbox for the process: the engine starts once.
 sandbox::LogicSandbox& Sandbox() {
     static sandbox::LogicSandbox* sb = [] {
+        GLAddLogicClass("FXUtilFuzzDriver", &GLInstanciateFXUtilFuzzDriver);
         sandbox::LogicSandbox* s = new sandbox::LogicSandbox;
         if (!s->Start()) std::abort();
         return s;
     }();
     return *sb;
+}
+
+// Messages of the lens classes that carry records, sent with the input as their payload too.
+struct ClassMessages {
+    const char* szClass;
+    uint32_t auiMessages[8];
+};
+constexpr ClassMessages kPayloadMessages[] = {
+    {"PostFXManager", {0x20CE505Du, 0x705598E1u, 0x1A2EC460u}},
+    {"CamPropertiesManager", {18, 0x13E56674u, 0x3E478003u, 0x67408154u, 0x676DF513u, 0x987AAEAEu, 0xF51589ACu}},
+    {"PostFXInitializer", {0x6207B796u, 0xF5EEB3E4u, 0x6D375619u, 18}},
+    {"ShadowMapInitializer", {18, 0x40E4E38Bu}},
+    {"FXFogUtil", {0x705598E1u, 0x1EB6B017u, 0xF5A9CE6Cu, 0xAFB17CA4u}},
+};
+
+void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {
+    for (const ClassMessages& m : kPayloadMessages) {
+        if (std::strcmp(m.szClass, cls) != 0) continue;
+        for (uint32_t id : m.auiMessages) {
+            if (id != 0) sb.Send(o, id, payload);
+        }
+    }
 }
 
 }  // namespace
@@ -34,18 +107,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0x1000) return 0;
     sandbox::LogicSandbox& sb = Sandbox();
     const std::vector<uint8_t> params(data, data + size);
+    FXUtilFuzzDriver::smuiInputSize = uint32_t(size);
     const uint32_t count = GLLogicClassCount();
     for (uint32_t i = 0; i < count; ++i) {
         GLLogicClassInfo info{};
         if (!GLLogicClassAt(i, &info) || !info.bBuilt) continue;
-        // The game's classes, the HUD element base through the sandbox's subclass, and the level
-        // trigger stand-in (its blocks are level data).
+        // The game's classes, the HUD element base through the sandbox's subclass, the level
+        // trigger stand-in (its blocks are level data) and the effects utility's driver.
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
-            std::strcmp(info.szName, "DemoTrigger") != 0) {
+            std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "FXUtilFuzzDriver") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);
         if (!o.Valid()) __builtin_trap();
+        SendPayloadMessages(sb, o, info.szName, params);
         for (int frame = 0; frame < 3; ++frame) sb.Step();
         if (!sb.Unload(o)) __builtin_trap();
         sb.ClearRecord();

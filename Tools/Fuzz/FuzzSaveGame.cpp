@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as the files of the save directory, read by the save-game
-// service: the list (DoList) of every file, then a load (DoLoad) of each. The input is cut
-// into up to four files at the bytes 0xFF 0x00 0xFF.
+// service: the list (DoList) of every file, then a load (DoLoad) of each, whose data goes the
+// game's way: the save-game manager's image (parser, then the image when it is taken). The
+// input is cut into up to four files at the bytes 0xFF 0x00 0xFF.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Engine/SaveGame/SGSaveGameMgr.h"
+#include "GameAssets/GameLogic/Common/Manager/SaveGameManager.h"
 #include "Platform/Fs/SaveData.h"
 #include "Tools/Fuzz/FuzzSupport.h"
 
@@ -65,7 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& name : names) {
         if (s->LoadGame(name.c_str()) == SGSaveGameMgrBC::kRequestAccepted) Deliver(s);
         unsigned loaded = 0;
-        if (s->GetLoadedGameData(&loaded) && loaded + 4 > size + 4) __builtin_trap();
+        const void* got = s->GetLoadedGameData(&loaded);
+        if (got && loaded + 4 > size + 4) __builtin_trap();
+        // The manager takes only a whole image of the right version and size.
+        const SaveGameData before = SaveGameManager::smSaveGameData;
+        if (got && !SaveGameManager::SetSaveData(got, loaded) && !(SaveGameManager::smSaveGameData == before))
+            __builtin_trap();
         unlink((SaveDir() + "/" + name).c_str());
     }
     return 0;

@@ -591,6 +591,14 @@ int main(int argc, char** argv) {
     Write(out + "/fuzz_savegame", "three-files", saves);
     std::vector<uint8_t> full(9364, 0x5A);
     Write(out + "/fuzz_savegame", "full-size", full);
+    // The game's own files: each save image behind the service's word, whole and cut short.
+    for (const auto& s : tools::SaveImageSeeds()) {
+        std::vector<uint8_t> file(4, 0);
+        file.insert(file.end(), s.second.begin(), s.second.end());
+        Write(out + "/fuzz_savegame", "game-" + s.first, file);
+        if (file.size() > 3000) file.resize(3000);
+        Write(out + "/fuzz_savegame", "game-cut-" + s.first, file);
+    }
     for (const auto& s : tools::SaveImageSeeds()) Write(out + "/fuzz_save_image", s.first, s.second);
     return gFailed ? 1 : 0;
 }

@@ -12,10 +12,13 @@ const std::vector<Area>& Areas() {
     static const std::vector<Area> areas = {
         {"Start", -2.0f, 5.0f, -5.0f, 5.0f, 0.0f, -4.0f, "walk", "the walk: the fountain's zone, the move and touch inputs"},
         {"Checkpoints", -5.0f, -2.0f, -5.0f, 5.0f, -2.75f, -4.5f, "checkpoints",
-         "checkpoints A, B and C, a hazard that kills the hero, the respawn at B"},
+         "checkpoints A, B and C, a hazard that kills the hero, the respawn at B; west of A the slow zone (slowmo.txt)"},
         // North of the courtyard's wall, where the way is long enough for the camera demo.
         {"Cameras1", -5.0f, 5.0f, 6.0f, 36.0f, 0.0f, 12.0f, "camera-blend",
          "the camera system: the tower view's blend in and out, a screen shake and a refused one"},
+        // East of the camera demo: a long way north past a lantern post to a water trough.
+        {"Sounds", 6.0f, 14.0f, 6.0f, 74.0f, 9.0f, 8.0f, "sounds",
+         "placed sounds: a lantern's chime heard louder and to the side in passing, a trough's hum swelling on approach"},
     };
     return areas;
 }

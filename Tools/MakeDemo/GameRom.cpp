@@ -15,10 +15,14 @@
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
 #include "GameAssets/GameLogic/Common/Objects/MusicObjects.h"
+#include "GameAssets/GameLogic/Common/Objects/SoundObjects.h"
+#include "GameAssets/GameLogic/Common/Objects/VolumetricSounds.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/VolumeManager.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
+#include "GameAssets/GameLogic/Common/FX/FXFogUtil.h"
+#include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
@@ -314,12 +318,103 @@ std::vector<uint8_t> AmbianceBlock(const char* cue, float fadeIn, float fadeOut,
     return b.Bytes();
 }
 
+// ---- The level's look: post effects, lens overrides, shadows and a fog bank ------------------
+
+// Time triggers of the effects timeline that set the look (placed inactive; the timeline arms
+// them, so their seconds count from its start), with their actions.
+struct LookTrigger {
+    const char* name;
+    float seconds;
+    std::vector<tools::ParamBlockBuilder::Action> actions;
+};
+
+std::vector<LookTrigger> ArenaLookTimeline() {
+    // The camera system's lens of universe 0 (the render camera once the cameras take the picture).
+    const uint32_t camera = BUCRCGenerate("CamLens0");
+    return {{"ArenaLookOn", 0.2f,
+             {{BUCRCGenerate("ArenaLook"), PostFXInitializer::kAction_InitOnCamera, {camera}},
+              {BUCRCGenerate("ArenaShadows"), ShadowMapInitializer::kAction_Apply, {camera}}}},
+            {"ArenaFogOn", 3.0f, {{BUCRCGenerate("ArenaFogBank"), FXFogUtil::kAction_StartFog, {}}}},
+            {"ArenaFogOff", 8.0f, {{BUCRCGenerate("ArenaFogBank"), FXFogUtil::kAction_StopFog, {}}}},
+            {"ArenaFovClear", 10.0f, {{BUCRCGenerate("ArenaLook"), PostFXInitializer::kAction_ClearFov, {camera}}}}};
+}
+
+std::vector<std::string> ArenaLookTriggers() {
+    std::vector<std::string> names;
+    for (const LookTrigger& t : ArenaLookTimeline()) names.push_back(t.name);
+    return names;
+}
+
+// The courtyard's look: fog 25-90 m in a pale blue, bloom 1.2, no halo, over 0.5 s; far clip
+// 150 m and 50 degrees; the light shaft's colour.
+std::vector<uint8_t> ArenaLookBlock() {
+    tools::ParamBlockBuilder b(364);
+    b.U32(268, 1);
+    b.F32(308, 0.5f);
+    b.U32(56, 1);
+    b.F32(96, 25.0f);
+    b.F32(20, 90.0f);
+    const float colour[4] = {0.55f, 0.62f, 0.75f, 1.0f};
+    for (uint32_t i = 0; i < 4; ++i) b.F32(76 + 4 * i, colour[i]);
+    b.U32(240, 1);
+    b.F32(68, 1.2f);
+    b.F32(324, 150.0f);
+    b.F32(360, 50.0f);
+    b.U32(348, 1);
+    const float shaft[4] = {1.0f, 0.9f, 0.7f, 1.0f};
+    for (uint32_t i = 0; i < 4; ++i) b.F32(332 + 4 * i, shaft[i]);
+    return b.Bytes();
+}
+
+// Shadows on, four splits with the renderer's usual ranges, no scene box.
+std::vector<uint8_t> ArenaShadowsBlock() {
+    tools::ParamBlockBuilder b(112);
+    b.U32(28, 1);
+    b.U32(48, 4);
+    const std::pair<uint32_t, float> fields[] = {{40, 90.0f}, {32, 0.0001f}, {24, 2.0f},  {44, 50.0f}, {52, 10.0f},
+                                                 {20, 25.0f}, {12, 50.0f},   {16, 100.0f}, {36, 0.0f}, {60, 8.0f},
+                                                 {56, 20.0f}, {108, 40.0f},  {68, 100.0f}, {72, 0.8f}, {76, 0.2f}};
+    for (const auto& [offset, value] : fields) b.F32(offset, value);
+    return b.Bytes();
+}
+
+// A rust-brown fog bank 2-12 m at priority 5, 1 s in and out.
+std::vector<uint8_t> ArenaFogBankBlock() {
+    tools::ParamBlockBuilder b(56);
+    b.F32(12, 1.0f);
+    b.U32(16, 1);
+    b.F32(20, 12.0f);
+    b.F32(24, 2.0f);
+    b.F32(32, 1.0f);
+    b.U32(36, 5);
+    const float colour[4] = {0.60f, 0.30f, 0.20f, 1.0f};
+    for (uint32_t i = 0; i < 4; ++i) b.F32(40 + 4 * i, colour[i]);
+    return b.Bytes();
+}
+
+void AddArenaLook(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"PostFXInitializer", "ShadowMapInitializer", "FXFogUtil"}) classes.push_back(tools::LogicResource(name));
+    objects.push_back(LogicObjectWithBlock("ArenaLook", "PostFXInitializer", ArenaLookBlock()));
+    objects.push_back(LogicObjectWithBlock("ArenaShadows", "ShadowMapInitializer", ArenaShadowsBlock()));
+    objects.push_back(LogicObjectWithBlock("ArenaFogBank", "FXFogUtil", ArenaFogBankBlock()));
+    for (const LookTrigger& t : ArenaLookTimeline()) {
+        tools::TriggerBlock trigger;
+        trigger.name = t.name;
+        trigger.mode = DemoTrigger::kMode_Time;
+        trigger.channel = DemoTrigger::kChannel_Fx;
+        trigger.param = tools::TriggerBlock::Seconds(t.seconds);
+        trigger.activeAtLoad = false;
+        trigger.enterActions = t.actions;
+        objects.push_back(LogicObjectWithBlock(t.name, "DemoTrigger", trigger.Bytes()));
+    }
+}
+
 // The objects of the level's music and ambiance: the courtyard's music (autoplay, priority 1),
 // the arch's (its zone, priority 3), the garden's ambiance (its zone, priority 2) and the bell
 // zone, whose entry plays the spoken line and hushes the ambiance (a mix snapshot) until the
 // hero leaves it.
 void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    for (const char* name : {"SimpleMusicManager", "SimpleAmbianceManager", "DemoTrigger"}) {
+    for (const char* name : {"SimpleMusicManager", "SimpleAmbianceManager", "DemoTrigger", "Simple3DSound", "SimpleVolumetricSoundSphere"}) {
         classes.push_back(tools::LogicResource(name));
     }
     objects.push_back(LogicObjectWithBlock("DemoMusicCourtyard", "SimpleMusicManager",
@@ -349,6 +444,36 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     cinema.enterActions = {{BUCRCGenerate("MoviePlayer"), kAction_PlayMovie, {5, 0}}};
     objects.push_back(LogicObjectWithBlock("DemoCinemaZone", "DemoTrigger", cinema.Bytes()));
     objects.push_back(BoxZone("DemoCinemaArea", -11.0f, -8.5f, -6.0f, -2.0f, 4.0f));
+    // The placed sounds' walk: a lantern post to the right of the path chimes every 0.6 s after
+    // each chime; a water trough at the far end hums from a sphere of radius 2, fall-off 8.
+    const arena::Area& sounds = AreaNamed("Sounds");
+    {
+        tools::ParamBlockBuilder b(Simple3DSound::kBlockSize);
+        b.U32(Simple3DSound::kOffCue, BUCRCGenerate("DemoChime"));
+        b.U32(Simple3DSound::kOffAutoplay, 1);
+        b.U32(Simple3DSound::kOffRepeat, 1);
+        b.F32(Simple3DSound::kOffRepeatMax, 0.6f);
+        b.F32(Simple3DSound::kOffRepeatMin, 0.6f);
+        b.U32(Simple3DSound::kOffMaster, 0xFFFFFFFFu);
+        b.U32(Simple3DSound::kOffZone, 0xFFFFFFFFu);
+        b.U32(Simple3DSound::kOffWatched, 0xFFFFFFFFu);
+        tools::PakGameObj post = LogicObjectWithBlock("DemoLanternPost", "Simple3DSound", b.Bytes());
+        post.position[0] = sounds.startX + 2.0f;
+        post.position[1] = 1.5f;
+        post.position[2] = 30.0f;
+        objects.push_back(post);
+    }
+    {
+        tools::ParamBlockBuilder b(SimpleVolumetricSound::kOffShape + 4);
+        b.F32(SimpleVolumetricSound::kOffFallOff, 8.0f);
+        b.U32(SimpleVolumetricSound::kOffCue, BUCRCGenerate("DemoHum"));
+        b.U32(SimpleVolumetricSound::kOffCurve, 0xFFFFFFFFu);
+        b.F32(SimpleVolumetricSound::kOffShape, 2.0f);
+        tools::PakGameObj trough = LogicObjectWithBlock("DemoTroughHum", "SimpleVolumetricSoundSphere", b.Bytes());
+        trough.position[0] = sounds.startX;
+        trough.position[2] = 64.0f;
+        objects.push_back(trough);
+    }
     // The effects timeline: SELECT (hardware index 6); the effects add their time triggers to
     // its message list.
     tools::TriggerBlock fx;
@@ -356,6 +481,7 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     fx.mode = DemoTrigger::kMode_Key;
     fx.channel = DemoTrigger::kChannel_Fx;
     fx.param = 6;
+    for (const std::string& name : ArenaLookTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
 
@@ -520,6 +646,42 @@ tools::PakGameObj Hero() {
     return o;
 }
 
+huddemo::PlainWindow PlainQuad(const std::string& name, uint32_t crc, uint32_t screen, float x, float y, float width,
+                              float height, uint32_t colour, uint32_t flags, uint32_t priority) {
+    huddemo::PlainWindow p;
+    p.name = name;
+    p.crc = crc;
+    p.screen = screen;
+    p.pos[0] = x, p.pos[1] = y, p.pos[2] = width, p.pos[3] = height;
+    p.colour = colour;
+    p.flags = flags;
+    p.priority = priority;
+    return p;
+}
+
+// The SAVE touch button: its window and one action, DemoSaveGame sent to the level control.
+tools::PakGameObj SaveButton() {
+    std::vector<uint8_t> p;
+    auto u32 = [&p](uint32_t v) {
+        for (int i = 0; i < 4; ++i) p.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&p](uint16_t v) {
+        p.push_back(uint8_t(v));
+        p.push_back(uint8_t(v >> 8));
+    };
+    u32(0), u32(0);                          // header words
+    u32(tools::PakCrc("SaveButton"));        // window
+    u16(4), u16(1);                          // the action list: its table 4 bytes on, one element
+    u32(20), u32(0), u32(0);                 // element header (its first word the table's stride)
+    u32(tools::PakCrc("LevelControl"));      // target
+    u16(4), u16(0);                          // the action record, 4 bytes after this field
+    u32(0), u32(tools::PakCrc("DemoSaveGame"));
+    tools::PakGameObj o = LogicObject("SaveButton", "ClickableHUD");
+    o.logic.hasParamBlock = true;
+    o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(p)};
+    return o;
+}
+
 // The playable level: the showcase's courtyard environment and scene, the hero, its camera, the
 // level control, the fountain's zone and watcher and the play-time clock.
 bool SaveArena(const std::string& root) {
@@ -530,7 +692,8 @@ bool SaveArena(const std::string& root) {
     std::vector<tools::PakResource> classes;
     const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes);
     for (const char* name : {"DemoHero", "DemoFollowCamera", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
-                             "BaseCameraControllerVK3380", "DemoTrigger"}) {
+                             "BaseCameraControllerVK3380", "DemoTrigger",
+                             "ClickableHUD"}) {
         classes.push_back(tools::LogicResource(name));
     }
     objects.push_back(Hero());
@@ -539,6 +702,7 @@ bool SaveArena(const std::string& root) {
     objects.push_back(LogicObject("FountainWatcher", "ZoneManager"));
     objects.push_back(LogicObject("SectionBorderWatcher", "ZoneManager"));
     objects.push_back(LogicObject("PlayTime", "TimeStamp"));
+    objects.push_back(SaveButton());
     objects.push_back(FountainZone());
     AddStartPoints(objects);
     // The checkpoints' course along the west wall: A and B permanent, C temporary (kind 2), and
@@ -549,9 +713,15 @@ bool SaveArena(const std::string& root) {
     AddCameraDemo(objects);
     objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
     AddArenaAudio(objects, classes);
+    // West of A, off the checkpoints' straight way and away from the fountain: slow motion.
+    objects.push_back(ZoneObject("SlowZone", AreaNamed("Checkpoints"), -5.0f, -3.75f, -2.5f, -1.25f));
     objects.push_back(SectionBorderZone());
+    AddArenaLook(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
+    // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
+    // button.
+    huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50)});
     const tools::PakOctree courtyard = tools::DemoCourtyardOctree();
     const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
     tools::WriteEnvironments(w, {scenedemo::CourtyardEnvironment(courtyard, occlusion)});
@@ -592,11 +762,12 @@ bool WriteInputScripts(const std::string& root) {
         return false;
     }
     prefix = prefix.substr(prefix.find('\n') + 1);
-    // The demos' scripts start in their areas; the start-up run, the music walk and the idle run
-    // start in the default one.
+    // The demos' scripts start in their areas; the start-up run, the music walk, the idle
+    // run and the save runs start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
-    for (const char* extra : {"startup", "music", "arena-idle", "cinema", "cinema-skip"}) scripts.emplace_back(extra, arena::kDefaultArea);
+    for (const char* extra : {"startup", "music", "arena-idle", "save", "continue", "resave", "delete", "cinema", "cinema-skip"}) scripts.emplace_back(extra, arena::kDefaultArea);
+    scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
@@ -623,27 +794,63 @@ bool WriteInputScripts(const std::string& root) {
     return true;
 }
 
+// The text notifications' element, found by the CRC of its name in the game's data.
+tools::PakGameObj Notification() {
+    tools::PakGameObj o = LogicObject("Notification", "HUDNotification");
+    o.crc = 0x8704461Au;
+    return o;
+}
+
+// The reward notifications' element, found the same way.
+tools::PakGameObj BonusNotification() {
+    tools::PakGameObj o = LogicObject("BonusNotification", "HUDNotificationBonus");
+    o.crc = 0x0C03B0F8u;
+    return o;
+}
+
 // The game HUD (never paused): its strings, font and windows (the transition screen's
-// full-screen quad, the button help bar) and the HUD objects: the game's HUD manager, the
-// transition screen, the button help bar and the template the HUD animations are copied from
+// full-screen quad, the button help bar, the notification panel) and the HUD objects: the
+// game's HUD manager, the transition screen, the button help bar, the notifications and the
+// template the HUD animations are copied from
 // (its name is the one whose CRC the animation helper looks for).
 bool SaveGameHud(const std::string& root) {
     tools::PakWriter w;
     w.FileHeader();
     tools::WritePackageHeader(w, kGameHudPackage, "game", "game HUD (never paused)");
     huddemo::GameHudData hud;
+    // The save's windows: the saving icon, the modal windows' background and frame.
+    hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xF0C020FFu, 0x30, 900),
+                         PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 800),
+                         PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 810)});
     hud.WriteResources(w);
-    tools::WriteLibrary(w, kLogicLibrary,
-                        {tools::LogicResource("HUDManagerVK3380"), tools::LogicResource("HUDTransitionScreen"),
-                         tools::LogicResource("HUDButtonHelper"), tools::LogicResource("HUDAnimHelper"),
-                         tools::LogicResource("SubtitleManager")});
+    std::vector<tools::PakResource> classes;
+    std::vector<tools::PakGameObj> objects;
+    // The HUD's elements and managers: the transition screen, the button help bar with its
+    // animation helper's template, the notifications, modal windows, error popups, touch buttons and the saving icon.
+    for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
+             {"HUDManager", "HUDManagerVK3380"},
+             {"TransitionScreen", "HUDTransitionScreen"},
+             {"ButtonHelp", "HUDButtonHelper"},
+             {"HUDAnimHelperTemplate_cjakojljhf", "HUDAnimHelper"},
+             {"WindowManager", "HUDWindowManager"},
+             {"PopupManager", "HUDPopupManager"},
+             {"TouchManager", "ClickableHUDManager"},
+             {"SavingIcon", "HUDSaving"}}) {
+        classes.push_back(tools::LogicResource(className));
+        objects.push_back(LogicObject(name, className));
+    }
+    // The notifications: text messages (element 9) and rewards (element 10).
+    classes.push_back(tools::LogicResource("HUDNotification"));
+    classes.push_back(tools::LogicResource("HUDNotificationBonus"));
+    objects.push_back(Notification());
+    objects.push_back(BonusNotification());
     // The subtitle manager is found by its fixed name CRC.
+    classes.push_back(tools::LogicResource("SubtitleManager"));
     tools::PakGameObj subtitles = LogicObject("SubtitleManager", "SubtitleManager");
     subtitles.crc = kSubtitleManagerCRC;
-    tools::WriteGameObjChunk(w, {LogicObject("HUDManager", "HUDManagerVK3380"),
-                                 LogicObject("TransitionScreen", "HUDTransitionScreen"),
-                                 LogicObject("ButtonHelp", "HUDButtonHelper"),
-                                 LogicObject("HUDAnimHelperTemplate_cjakojljhf", "HUDAnimHelper"), subtitles});
+    objects.push_back(subtitles);
+    tools::WriteLibrary(w, kLogicLibrary, classes);
+    tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     hud.WriteStreamed(w);
     return Save(w, root, "Data/GameHUD.pak");
@@ -771,10 +978,23 @@ bool WriteGameRom(const std::string& root) {
              {"UniverseManager", "UniverseManager"},
              {"AudioManager", "AudioManagerVK3380"},
              {"VolumeManager", "VolumeManager"},
-             {"AmbianceZonesManager", "AmbianceZonesManager"}}) {
+             {"AmbianceZonesManager", "AmbianceZonesManager"},
+             {"SaveGameManager", "SaveGameManager"},
+             {"TimeScaleManager", "TimeScaleManager"}}) {
         managers.push_back(tools::LogicResource(className));
         managerObjects.push_back(name == "MoviePlayer" ? LogicObjectWithBlock(name, className, tools::MoviePlayerBlock(tools::GameMovies()))
                                                        : LogicObject(name, className));
+    }
+    // The lenses' post effects and property overrides: 55 degrees, clips 0.1 and 300 m by default.
+    managers.push_back(tools::LogicResource("PostFXManager"));
+    managerObjects.push_back(LogicObject("PostFXManager", "PostFXManager"));
+    {
+        tools::ParamBlockBuilder b(24);
+        b.F32(12, 55.0f);
+        b.F32(16, 0.1f);
+        b.F32(20, 300.0f);
+        managers.push_back(tools::LogicResource("CamPropertiesManager"));
+        managerObjects.push_back(LogicObjectWithBlock("CamPropertiesManager", "CamPropertiesManager", b.Bytes()));
     }
     managers.push_back(tools::LogicResource("VOManager"));
     managerObjects.push_back(LogicObjectWithBlock("VOManager", "VOManager", VOManagerBlock()));
@@ -784,6 +1004,11 @@ bool WriteGameRom(const std::string& root) {
         if (o.name == "AmbianceZonesManager") o.crc = AmbianceZonesManager::kNameCRC;
         if (o.name == "ZoneWatcherTemplate") o.crc = ZoneManager::kTemplateCRC;
     }
+    // The template whose copies carry the volumetric sounds' cues.
+    tools::PakGameObj carrier;
+    carrier.name = "VolumetricSoundCarrier";
+    carrier.crc = SimpleVolumetricSound::kCarrierTemplateCRC;
+    managerObjects.push_back(carrier);
     tools::PakGameObj listener;
     listener.name = "AmbianceListener";
     listener.crc = AmbianceZonesManager::kListenerCRC;

@@ -186,7 +186,13 @@ uint8_t SGSaveGameMgrImp::Mount() {
 }
 
 void SGSaveGameMgrImp::RunCommand(uint8_t command) {
+    struct Stage {
+        std::atomic<uint8_t>& stage;
+        ~Stage() { stage.store(0, std::memory_order_release); }
+    } stage{mucThreadStage};
+    mucThreadStage.store(1, std::memory_order_release);
     BUScopedLock<BUCriticalSection> lock(KNEngineMgrImp::smSaveGameCS);
+    mucThreadStage.store(2, std::memory_order_release);
     if (!IsMounted() && command != kSaveGameCommand_Quit && Mount() != kSaveGameResult_Ok) return;
     switch (command) {
         case kSaveGameCommand_Save:
@@ -397,7 +403,19 @@ void SGSaveGameMgrImp::DoList() {
 void SGSaveGameMgrImp::Update(float dt) {
     VK_LOG("passes", "SGSaveGameMgrImp::Update %.9g", dt);
     uint8_t pending = mucPending.load(std::memory_order_acquire);
-    if (pending == kSaveGameOp_None || mThread.GetCommand() != kSaveGameCommand_Idle) return;
+    if (pending == kSaveGameOp_None) return;
+    // On a clock that is not the host's (the frame clock of repeatable runs) the result is
+    // delivered on the first pass after the request, however busy the machine is: the pass
+    // waits for the service's thread (bounded; a medium that hangs is answered later). A thread
+    // kept waiting for the save lock (held while the platform has control, as during a sleep) is
+    // not waited for: its result comes on a later pass.
+    int lockWaitMs = 0;
+    for (int i = 0; i < 5000 && !platform::UsingHostClock() && mThread.GetCommand() != kSaveGameCommand_Idle; ++i) {
+        if (mucThreadStage.load(std::memory_order_acquire) != 1) lockWaitMs = 0;
+        else if (++lockWaitMs > 20) break;
+        platform::SleepMilliseconds(1);
+    }
+    if (mThread.GetCommand() != kSaveGameCommand_Idle) return;
     mucPending.store(kSaveGameOp_None, std::memory_order_release);
     const OperationInfo* op = FindOperation(pending);
     if (!op) return;

@@ -85,6 +85,9 @@ private:
     SGSaveGameMgrThread mThread;
     SGSaveRequest* mpSaveRequest = nullptr;
     std::atomic<uint8_t> mbMounted{0};
+    // Where the service's thread is in its command: 0 not in one, 1 waiting for the save lock,
+    // 2 running it. Written by the service thread, read by the main thread's wait.
+    std::atomic<uint8_t> mucThreadStage{0};
     // The game's own save file: the name of the last save, load or existence request (empty
     // before one). Written on the main thread while nothing is pending.
     char mszGameFileName[sizeof(mszCurrentFileName)] = {};

@@ -36,9 +36,44 @@ class BaseObject;
     X(CameraHolder) \
     X(CameraHolderVK3380) \
     X(BaseCameraControllerVK3380) \
+    X(Camera3rd) \
+    X(Camera1st) \
+    X(CameraFollowBone) \
+    X(CameraEndCutscene) \
+    X(CameraShoulder) \
+    X(CameraPiPFocus) \
+    X(Camera3rdCombat) \
+    X(Camera3rdCrawl) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
-    X(AmbianceZonesManager)
+    X(AmbianceZonesManager) \
+    X(SaveGameManager) \
+    X(HUDSaving) \
+    X(HUDWindowManager) \
+    X(HUDPopupManager) \
+    X(ClickableHUD) \
+    X(ClickableHUDManager) \
+    X(EndLevelManager) \
+    X(QuitGameManager) \
+    X(HUDCheckpoint) \
+    X(PostFXManager) \
+    X(CamPropertiesManager) \
+    X(PostFXInitializer) \
+    X(ShadowMapInitializer) \
+    X(FXFogUtil) \
+    X(TimeScaleManager) \
+    X(TimeScaleRequest) \
+    X(HUDNotification) \
+    X(HUDNotificationBonus) \
+    X(Simple3DSound) \
+    X(SimpleRPCSpeed) \
+    X(SimpleRPCDistance) \
+    X(FXListenerDistance) \
+    X(SoundPlacementObj) \
+    X(SimpleVolumetricSoundBox) \
+    X(SimpleVolumetricSoundSphere) \
+    X(SimpleVolumetricSoundCylinder) \
+    X(FXVolumetricSoundZone)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

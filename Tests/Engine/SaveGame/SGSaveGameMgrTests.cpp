@@ -362,6 +362,46 @@ TEST_F(SGSaveGameMgrTest, FailedWritesAndShortReadsAreFailures) {
     EXPECT_EQ(size, 0u);
 }
 
+// The lasting medium faults of --save-fault: a full medium and a failed rename are failed saves
+// that keep the old file whole; an unusable medium refuses the mount (device state 1).
+TEST_F(SGSaveGameMgrTest, LastingMediumFaultsFailTheSaveAndKeepTheOldFile) {
+    const std::string old(9360, 'o');
+    ASSERT_EQ(Save("VK3380_Save.wsv", 0, old), SGSaveGameMgrBC::kRequestAccepted);
+    Deliver();
+    ASSERT_EQ(mSave->GetResult(), kSaveGameResult_Ok);
+    const std::string before = mDir.Read("VK3380_Save.wsv");
+    ASSERT_EQ(before.size(), 9364u);
+    struct Case {
+        const char* name;
+        platform::SaveDataFaultMode mode;
+        uint8_t device;
+        bool room;
+    };
+    const Case cases[] = {
+        {"full", platform::SaveDataFaultMode::kFull, kDeviceState_Full, false},
+        {"rename fails", platform::SaveDataFaultMode::kRenameFails, kDeviceState_Unusable, true},
+        {"unusable", platform::SaveDataFaultMode::kUnusable, kDeviceState_Unusable, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::SaveDataSetFaultMode(c.mode);
+        if (c.mode == platform::SaveDataFaultMode::kUnusable) {
+            // A medium that goes bad is found at the next mount.
+            mSave->Terminate();
+            delete mSave;
+            mSave = new SGSaveGameMgrImp();
+            mSave->SetLogicSaveGameMgr(mHandle);
+        }
+        EXPECT_EQ(mSave->HasEnoughRoomFor(9365) == kSaveGameResult_Ok, c.room);
+        ASSERT_EQ(Save("VK3380_Save.wsv", 0, std::string(9360, 'n')), SGSaveGameMgrBC::kRequestAccepted);
+        Deliver();
+        EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Failed);
+        EXPECT_EQ(mSave->GetDeviceState(), c.device);
+        platform::SaveDataSetFaultMode(platform::SaveDataFaultMode::kNone);
+        EXPECT_EQ(mDir.Read("VK3380_Save.wsv"), before) << "old file kept whole";
+    }
+}
+
 TEST_F(SGSaveGameMgrTest, NoSaveMediumMakesTheDeviceUnusable) {
     platform::SaveDataSetHostDirectory("");
     ASSERT_EQ(mSave->SaveGameExists("slot"), SGSaveGameMgrBC::kRequestAccepted);

@@ -22,6 +22,7 @@
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
+#include "Tests/Tools/GameSandbox/CameraTestParams.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/GameSandbox/SandboxClasses.h"
@@ -35,22 +36,7 @@ std::vector<uint8_t> Bytes(const T& record) {
     return b;
 }
 
-// Parameter words at byte offsets of a block (its size word at 0 is not kept).
-std::vector<uint8_t> Params(const std::vector<std::pair<uint32_t, float>>& floats,
-                            const std::vector<std::pair<uint32_t, uint32_t>>& words = {}) {
-    std::vector<uint8_t> b;
-    auto put = [&b](uint32_t offset, uint32_t w) {
-        if (b.size() < offset) b.resize(offset, 0);
-        std::memcpy(&b[offset - 4], &w, 4);
-    };
-    for (const auto& [offset, f] : floats) {
-        uint32_t w;
-        std::memcpy(&w, &f, 4);
-        put(offset, w);
-    }
-    for (const auto& [offset, w] : words) put(offset, w);
-    return b;
-}
+using camtest::Params;
 
 // Universe 0's manager and named test controllers placed apart, looking at the origin.
 struct Rig {
@@ -85,13 +71,7 @@ struct Rig {
         d.Set(camera, priority, layer, 0, 0.0f, typeOut, timeOut, 0, 0);
         sb.Send(manager, kMsg_UnregisterCamera, Bytes(d));
     }
-    uint32_t Current() {
-        std::vector<uint8_t> out(4, 0xEE);
-        sb.SendQuery(manager, kMsg_CameraGetCurrent, &out);
-        uint32_t h;
-        std::memcpy(&h, out.data(), 4);
-        return h;
-    }
+    uint32_t Current() { return camtest::CurrentCamera(sb, manager); }
     RegisterCamData Slot(uint32_t camera) {
         RegisterCamData d;
         d.hCamera = camera;

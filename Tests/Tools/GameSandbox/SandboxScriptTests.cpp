@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIUtil.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/ChildProcess.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/GameSandbox/SandboxScript.h"
 
 namespace {
@@ -48,6 +52,25 @@ TEST(SandboxScript, ReadsEveryAction) {
     EXPECT_EQ(lines[11].kind, sandbox::ScriptLine::Movie);
     EXPECT_EQ(lines[11].word, "video\\Movie00");
     EXPECT_EQ(lines[11].count, 30u);
+}
+
+TEST(SandboxScript, AnAnswerListIsUsedInTurnThenItsLastValueStays) {
+    test::RunInChildProcess([] {
+        std::vector<sandbox::ScriptLine> lines;
+        std::string error;
+        ASSERT_TRUE(sandbox::ParseScript("0 answer APIUtil.Rand 5 9 12\n", &lines, &error)) << error;
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines[0].values.size(), 3u);
+        testsupport::TestTempDir dir("answers");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj o = sb.SpawnHelper("Nobody");
+        ASSERT_TRUE(sb.Start());
+        sandbox::ScriptRunner runner(sb, o);
+        runner.RunFrame(lines, 0);
+        std::vector<uint32_t> got;
+        for (int i = 0; i < 5; ++i) got.push_back(gpAPIUtil->Rand());
+        EXPECT_EQ(got, (std::vector<uint32_t>{5, 9, 12, 12, 12}));
+    });
 }
 
 TEST(SandboxScript, RefusesMalformedLinesNamingThem) {

@@ -25,11 +25,12 @@ TEST(ArenaAreas, TheTableHoldsTogether) {
         EXPECT_LT(a.minX, a.maxX);
         EXPECT_LT(a.minZ, a.maxZ);
         // Areas lie in the courtyard or on the open ground north of it (the camera views need
-        // more room than the courtyard's 10 m).
+        // more room than the courtyard's 10 m); the placed sounds' long walk runs beside the
+        // camera demo's, east of it.
         EXPECT_GE(a.minX, -5.0f);
-        EXPECT_LE(a.maxX, 5.0f);
+        EXPECT_LE(a.maxX, std::strcmp(a.name, "Sounds") == 0 ? 14.0f : 5.0f);
         EXPECT_GE(a.minZ, -5.0f);
-        EXPECT_LE(a.maxZ, 40.0f);
+        EXPECT_LE(a.maxZ, std::strcmp(a.name, "Sounds") == 0 ? 74.0f : 40.0f);
         EXPECT_TRUE(a.startX > a.minX && a.startX < a.maxX && a.startZ > a.minZ && a.startZ < a.maxZ)
             << "the hero starts inside its area";
         EXPECT_EQ(arena::FindArea(a.name), &a);

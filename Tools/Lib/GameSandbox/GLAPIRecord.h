@@ -17,8 +17,10 @@
 #include "BaseUtils/Math/BUVector3.h"
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPITable.h"
+#include "Engine/GameObj/GOCamera.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Package/PKPackageInfo.h"
 
@@ -115,6 +117,19 @@ inline void Fields(FieldWriter& f, const PlayCueExParams& p) {
         .F("hMovieCategory", p.hMovieCategory).F("uiListener", p.uiListener);
 }
 
+inline void Fields(FieldWriter& f, const PostFx_Fog& r) {
+    f.F("afValues", r.afValues).F("bEnabled", r.bEnabled).F("fGamma", r.fGamma);
+}
+inline void Fields(FieldWriter& f, const PostFx_HDR& r) { f.F("fIntensity", r.fIntensity); }
+inline void Fields(FieldWriter& f, const PostFx_Halo& r) {
+    f.F("fOpacity", r.fOpacity).F("fBlurStrength", r.fBlurStrength).F("ucUnused", r.ucUnused);
+}
+inline void Fields(FieldWriter& f, const ShadowMapSplit& r) { f.F("fStart", r.fStart).F("fEnd", r.fEnd); }
+inline void Fields(FieldWriter& f, const ShadowMapParams& r) {
+    f.F("fDistance", r.fDistance).F("fBias", r.fBias).F("fFilter", r.fFilter).F("uiSplitCount", r.uiSplitCount)
+        .F("fFadeRange", r.fFadeRange).F("ucEnabled", r.ucEnabled).F("aSplits", r.aSplits).F("ucFlag", r.ucFlag)
+        .F("fMaxDistance", r.fMaxDistance).F("fStrength", r.fStrength).F("fBlend", r.fBlend);
+}
 inline void Fields(FieldWriter& f, const PKPackageInfo& i) {
     f.F("szFileName", i.szFileName).F("uiDependencyCount", i.uiDependencyCount)
         .F("uiDependencies", i.uiDependencies).F("uiLoadFlags", i.uiLoadFlags);

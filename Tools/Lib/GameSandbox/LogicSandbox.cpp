@@ -37,6 +37,17 @@
 namespace sandbox {
 namespace {
 
+// The CRC an object is named by: a name written 0x followed by eight hex digits is that CRC
+// itself (objects whose level name only the CRC gives), any other name its CRC-32.
+uint32_t NameCRC(const std::string& name) {
+    if (name.size() == 10 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(name.c_str() + 2, &end, 16);
+        if (end != nullptr && *end == '\0') return uint32_t(v);
+    }
+    return BUCRCGenerate(name.c_str());
+}
+
 constexpr uint32_t kLogicLibrary = 8;
 constexpr uint32_t kMainPackage = 1;
 // Package indices listed by the main package: the fixed roles, then a range for objects
@@ -94,7 +105,7 @@ void OtherChannel(const char* channel, const char* line, void* user) {
 }
 
 // The game's log channels written into the trace.
-constexpr const char* kGameChannels[] = {"game", "gamehud", "level", "gameinput", "zone", "gameaudio", "vo", "trigger", "fx", "camera", "gamemovie"};
+constexpr const char* kGameChannels[] = {"game", "gamehud", "level", "gameinput", "zone", "gameaudio", "vo", "trigger", "fx", "camera", "postfx", "timescale", "cameraview", "gamemovie"};
 
 }  // namespace
 
@@ -297,6 +308,7 @@ bool LogicSandbox::LoadPackage(uint32_t index, const std::vector<size_t>& object
         const Spawned& s = mObjects[k];
         tools::PakGameObj o;
         o.name = s.name;
+        o.crc = NameCRC(s.name);
         o.type = s.options.type;
         if (o.type == 262) {
             o.zone.height = 2.0f;
@@ -347,7 +359,7 @@ bool LogicSandbox::LoadPackage(uint32_t index, const std::vector<size_t>& object
     if (activate) gpPackageMgrPtr->ActivatePackage(index, true);
     for (size_t k : objects) {
         Spawned& s = mObjects[k];
-        s.handle = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Any, BUCRCGenerate(s.name.c_str()), false);
+        s.handle = gpGameObjMgrPtr->FindGameObjFromCRC(kGOType_Any, NameCRC(s.name), false);
         s.loaded = true;
         GOGameObj* o = GOGameObjMgrBC::GetObj(s.handle, nullptr, nullptr, kGOType_Any, false, true);
         if (o != nullptr && s.options.group != 0) o->SetIdentifier(s.options.group);

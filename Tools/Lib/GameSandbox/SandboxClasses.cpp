@@ -1,7 +1,12 @@
 // The sandbox's own logic classes.
 #include "Tools/Lib/GameSandbox/SandboxClasses.h"
 
+#include <cstring>
+
 #include "API/BaseObject.h"
+#include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
@@ -125,8 +130,27 @@ BaseObject* GLInstanciateTestCamController(void* paramData, uint32_t* out1, uint
     return GLInstanciateClass<TestCamController>(paramData, out1, out2, "TestCamController");
 }
 
+// A fighter for the combat camera: answers kMsg_GetCombatTarget with the object named "Dummy"
+// (-1 when there is none).
+class SandboxFighter : public SandboxLogic {
+public:
+    explicit SandboxFighter(void* paramData) : SandboxLogic(paramData) {}
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if (message != kMsg_GetCombatTarget) return SandboxLogic::HandleMessage(message, data);
+        if (data == nullptr || gpAPIGameObj == nullptr) return 1;
+        const GameObjHandle dummy = gpAPIGameObj->FindGameObjFromCRC(264, BUCRCGenerate("Dummy"));
+        std::memcpy(data, &dummy, sizeof dummy);
+        return 1;
+    }
+};
+
+BaseObject* GLInstanciateSandboxFighter(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<SandboxFighter>(paramData, out1, out2, "SandboxFighter");
+}
+
 constexpr SandboxClass kClasses[] = {
     {"SandboxEcho", &GLInstanciateSandboxEcho},
+    {"SandboxFighter", &GLInstanciateSandboxFighter},
     {"SandboxGameStateManager", &GLInstanciateSandboxGameStateManager},
     {"SandboxHudElement", &GLInstanciateSandboxHudElement},
     {"SandboxLogic", &GLInstanciateSandboxLogic},

@@ -15,6 +15,8 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLGetLogicFn.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "Tools/Lib/GameSandbox/SandboxFlags.h"
 #include "Tools/Lib/GameSandbox/SandboxMessages.h"
 
@@ -158,7 +160,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             }
             l.name = w[2];
             if (!Hex(w, 4, &l.payload, &l.refs)) return Fail(error, lineNo, "bad payload hex", raw);
-        } else if (a == "pose") {
+        } else if (a == "pose" || (a == "pos" && w.size() == 6)) {
             l.kind = ScriptLine::Pose;
             const bool plain = w.size() == 6, at = w.size() == 10 && w[6] == "at";
             if (!plain && !at) return Fail(error, lineNo, "expected: pose <name> <x> <y> <z> [at <x> <y> <z>]", raw);
@@ -250,10 +252,17 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             }
         } else if (a == "answer") {
             l.kind = ScriptLine::AnswerEntry;
-            if (w.size() != 4 || !LogicSandbox::IsRecordedEntry(w[2]) || !Number(w[3], &l.value, &l.integer)) {
-                return Fail(error, lineNo, "expected: answer <Table.Entry of a recorded table> <value>", raw);
+            if (w.size() < 4 || !LogicSandbox::IsRecordedEntry(w[2]) || !Number(w[3], &l.value, &l.integer)) {
+                return Fail(error, lineNo, "expected: answer <Table.Entry of a recorded table> <value>...", raw);
             }
             l.word = w[2];
+            // Further values answer the following calls in turn (the last one then stays).
+            for (size_t i = 3; i < w.size(); ++i) {
+                double v = 0.0;
+                bool integer = false;
+                if (!Number(w[i], &v, &integer)) return Fail(error, lineNo, "expected: answer <Table.Entry of a recorded table> <value>...", raw);
+                l.values.push_back(integer ? Value::Int(int64_t(v)) : Value::Float(v));
+            }
         } else if (a == "pad") {
             // Hardware values of the pad (names of the 18-value array, a value after '=' or 1).
             l.kind = ScriptLine::Pad;
@@ -285,6 +294,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                 return Fail(error, lineNo, "expected: movie <file> <frames>", raw);
             }
             l.word = w[2];
+        } else if (a == "controlled") {
+            l.kind = ScriptLine::Controlled;
+            if (w.size() != 3) return Fail(error, lineNo, "expected: controlled <name>", raw);
+            l.name = w[2];
         } else if (a == "cue") {
             l.kind = ScriptLine::Cue;
             bool integer = false;
@@ -442,7 +455,15 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             break;
         }
         case ScriptLine::AnswerEntry:
-            mSandbox.AnswerValue(l.word, l.integer ? Value::Int(int64_t(l.value)) : Value::Float(l.value));
+            if (l.values.size() <= 1) {
+                mSandbox.AnswerValue(l.word, l.integer ? Value::Int(int64_t(l.value)) : Value::Float(l.value));
+                break;
+            }
+            mSandbox.Answer(l.word, [values = l.values, next = size_t(0)](const Call&) mutable -> std::optional<Value> {
+                const Value v = values[next];
+                if (next + 1 < values.size()) ++next;
+                return v;
+            });
             break;
         case ScriptLine::TimeScale: mSandbox.SetTimeScale(float(l.value)); break;
         case ScriptLine::Pad: {
@@ -470,6 +491,16 @@ void ScriptRunner::Apply(const ScriptLine& l) {
         }
         case ScriptLine::Movie: world.SetMovie(l.word, l.count); break;
         case ScriptLine::Cue: world.SetCue(l.word, float(l.value)); break;
+        case ScriptLine::Controlled: {
+            const Obj o = mSandbox.Find(l.name);
+            if (!o.Valid()) {
+                mSandbox.Note("no object " + l.name);
+                break;
+            }
+            PlayerData::RegisterHero(mSandbox.Handle(o), 0);
+            UniverseManager::smuiControlledUniverse = 0;
+            break;
+        }
     }
 }
 

@@ -7,18 +7,23 @@
 //   <frame> flag busy|pause <kind> add|remove      (remove drops the latest entry of the kind)
 //   <frame> package <index> loaded|active|unloaded
 //   <frame> spawn <class|name> [package <index>] [group <id>] [as <name>] [params <hex>]
+//                 (a name 0xHHHHHHHH names the object by that CRC)
 //                 [u32@<offset> <value>] [f32@<offset> <value>]...
 //                 (params: the class's parameter block after its size word; u32@/f32@: words at
 //                 byte offsets of the block, its size word at 0, the bytes between 0)
 //   <frame> sendto <name> <message name|0xHEX> [payload hex]   (to a spawned object by name)
 //   <frame> pose <name> <x> <y> <z> [at <x> <y> <z>]   (places a spawned object, up +Y, looking
 //                                                       at the point or along +Z)
+//   <frame> pos <name> <x> <y> <z>        (the same without a point looked at)
+//   <frame> controlled <name>             (the spawned object becomes universe 0's hero: the
+//                                          controlled object listeners and distances use)
 //   <frame> velocity <name> <vx> <vy> <vz>   (what GetLinearVelocity answers for the object)
 //   <frame> wall <x0> <y0> <z0> <x1> <y1> <z1>   (a box that sphere casts hit)
 // A payload word @<name> stands for the handle of the spawned object of that name (4 bytes).
 //   <frame> action <action name|0xHEX> [parameter words hex]
 //                                   (kMsg_DoAction with the record {0, action, 0, words})
-//   <frame> answer <Table.Entry> <value>
+//   <frame> answer <Table.Entry> <value>...        (values answer the calls in turn, the
+//                                                   last one then stays)
 //   <frame> timescale <scale>
 //   <frame> pad [A|B|X|Y|R|L|SELECT|START|DX|DY|CX|CY|TX|TY|TOUCH[=value]]...
 //                                   (one input update, message 11, with those pad values)
@@ -38,7 +43,7 @@
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post
@@ -52,11 +57,12 @@ struct ScriptLine {
     double value = 0.0;             // Input, AnswerEntry, TimeScale, Cue
     bool integer = false;           // AnswerEntry: the value has no fraction
     uint32_t lineNo = 0;
-    std::string name;               // Spawn: the object's name (as); SendTo, Pose, Velocity: the target
+    std::string name;               // Spawn: the object's name (as); SendTo, Pose, Velocity, Controlled: the target
     std::vector<std::pair<uint32_t, std::string>> refs;  // payload offsets of @<name> handles
     float pose[6] = {0, 0, 0, 0, 0, 0};  // Pose: position, then the point looked at; Velocity:
                                          // the velocity; Wall: the two corners
     bool lookAt = false;            // Pose
+    std::vector<Value> values;      // AnswerEntry: the values in turn
 };
 
 // Reads a script. False with *error "line N: <reason>: <text>" at the first malformed line.

@@ -114,6 +114,7 @@ bool FakeWorld::Answer(const CallIn& call, sandbox::Answer* out) {
     if (table == "APIString") return AnswerString(entry, call, out);
     if (table == "APIMovie") return AnswerMovie(entry, call, out);
     if (table == "APISaveGame") return AnswerSave(entry, call, out);
+    if (table == "APICamera" && AnswerCamera(entry, call, out)) return true;
     if (table == "APICamera" && AnswerLens(entry, call, out)) return true;
     if (table == "APIPhysic" && AnswerPhysic(entry, call, out)) return true;
     if (table == "APIAudio" || table == "APICamera" || table == "APIPhysic") return AnswerHandle(table, entry, out);
@@ -530,6 +531,42 @@ bool FakeWorld::AnswerHandle(const std::string& table, const std::string& entry,
             return true;
         }
     }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cameras: each keeps the post-effect records last set (none before the first).
+
+namespace {
+template <class T>
+bool GetKept(const std::optional<T>& kept, const CallIn& call, size_t at, sandbox::Answer* out) {
+    if (kept && at < call.values.size() && call.values[at].p != nullptr) {
+        *const_cast<T*>(static_cast<const T*>(call.values[at].p)) = *kept;
+    }
+    *out = Int(kept ? 1 : 0);
+    return true;
+}
+template <class T>
+bool SetKept(std::optional<T>& kept, const CallIn& call, size_t at, sandbox::Answer* out) {
+    const T* r = at < call.values.size() ? static_cast<const T*>(call.values[at].p) : nullptr;
+    if (r != nullptr) {
+        kept = *r;
+    } else {
+        kept.reset();
+    }
+    *out = Int(0);
+    return true;
+}
+}  // namespace
+
+bool FakeWorld::AnswerCamera(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    FakeCamera& c = mCameras[U(call, 0)];
+    if (entry == "PostFxGetFog") return GetKept(c.fog, call, 2, out);
+    if (entry == "PostFxSetFog") return SetKept(c.fog, call, 2, out);
+    if (entry == "PostFxGetBloom" || entry == "PostFxGetBloom_Deprecated") return GetKept(c.bloom, call, 2, out);
+    if (entry == "PostFxSetBloom" || entry == "PostFxSetBloom_Deprecated") return SetKept(c.bloom, call, 2, out);
+    if (entry == "PostFxGetHalo") return GetKept(c.halo, call, 2, out);
+    if (entry == "PostFxSetHalo") return SetKept(c.halo, call, 2, out);
     return false;
 }
 

@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Engine/GameObj/GOCamera.h"
 #include "Tools/Lib/GameSandbox/GLAPIRecord.h"
 
 namespace sandbox {
@@ -110,6 +112,7 @@ private:
     bool AnswerString(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerMovie(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerSave(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerCamera(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerHandle(const std::string& table, const std::string& entry, sandbox::Answer* out);
     bool AnswerLens(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerPhysic(const std::string& entry, const CallIn& call, sandbox::Answer* out);
@@ -171,7 +174,14 @@ private:
         bool bPaused = false;
         bool bDone = false;
     };
-    std::map<uint32_t, PlayingCue> mPlaying;  // by audio handle
+    std::map<uint32_t, PlayingCue> mPlaying;
+    // Cameras by handle: the post-effect records set last (nothing before the first set).
+    struct FakeCamera {
+        std::optional<PostFx_Fog> fog;
+        std::optional<PostFx_HDR> bloom;
+        std::optional<PostFx_Halo> halo;
+    };
+    std::map<uint32_t, FakeCamera> mCameras;  // by audio handle
     uint32_t muiNextAudio = 0;
 };
 

@@ -333,16 +333,22 @@ void WriteWindowLibrary(tools::PakWriter& w, const std::vector<HudDemoEntry>& en
 
 void WriteHudDemoLibrary(tools::PakWriter& w) { WriteWindowLibrary(w, HudDemoWindows()); }
 
+namespace {
+
+HudDemoEntry PlainEntry(const PlainWindow& p) {
+    HudDemoWnd v;
+    v.flags = p.flags;
+    v.screen = p.screen;
+    for (int i = 0; i < 4; ++i) v.pos[i] = p.pos[i], v.colours[i] = p.colour;
+    v.priority = p.priority;
+    return {p.name, {v}, p.crc};
+}
+
+}  // namespace
+
 void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>& windows) {
     std::vector<HudDemoEntry> entries;
-    for (const PlainWindow& p : windows) {
-        HudDemoWnd v;
-        v.flags = p.flags;
-        v.screen = p.screen;
-        for (int i = 0; i < 4; ++i) v.pos[i] = p.pos[i], v.colours[i] = p.colour;
-        v.priority = p.priority;
-        entries.push_back({p.name, {v}, p.crc});
-    }
+    for (const PlainWindow& p : windows) entries.push_back(PlainEntry(p));
     WriteWindowLibrary(w, entries);
 }
 
@@ -506,6 +512,52 @@ std::vector<HudDemoEntry> GameHudWindows() {
     for (uint32_t& c : frame.colours) c = 0x6090FF40u;
     frame.priority = 1;
     out.push_back({"ButtonHelpFrame", {frame}, kGameHudButtonFrameCRC});
+    // The notification panel, in the middle of the lower screen above the button help bar,
+    // with its text line; the notification element slides it in and out.
+    HudDemoWnd panel;
+    panel.flags = 0x20;
+    panel.screen = 1;
+    const float panelPos[4] = {0.1f, 0.5f, 0.8f, 0.16f};
+    std::memcpy(panel.pos, panelPos, sizeof panelPos);
+    const uint32_t panelColours[4] = {0x705020E0u, 0x705020E0u, 0x402810E0u, 0x402810E0u};
+    std::memcpy(panel.colours, panelColours, sizeof panelColours);
+    panel.priority = 950;
+    out.push_back({"NotificationPanel", {panel}, kGameHudNotificationPanelCRC});
+    HudDemoWnd text = labels;
+    text.parentCrc = kGameHudNotificationPanelCRC;
+    const float textPos[4] = {0.0f, 0.3f, 1.0f, 0.4f};
+    std::memcpy(text.pos, textPos, sizeof textPos);
+    text.textColour = 0xFFFFF0C0u;
+    out.push_back({"NotificationText", {text}, kGameHudNotificationTextCRC});
+    // The reward notification's panel above it: title, reward name, and the icon with its halo.
+    HudDemoWnd bonus = panel;
+    bonus.pos[1] = 0.12f;
+    bonus.pos[3] = 0.3f;
+    const uint32_t bonusColours[4] = {0x205070E0u, 0x205070E0u, 0x102840E0u, 0x102840E0u};
+    std::memcpy(bonus.colours, bonusColours, sizeof bonusColours);
+    out.push_back({"BonusPanel", {bonus}, kGameHudBonusPanelCRC});
+    HudDemoWnd title = text;
+    title.parentCrc = kGameHudBonusPanelCRC;
+    const float titlePos[4] = {0.25f, 0.1f, 0.75f, 0.35f};
+    std::memcpy(title.pos, titlePos, sizeof titlePos);
+    out.push_back({"BonusTitle", {title}, kGameHudBonusTitleCRC});
+    HudDemoWnd name = title;
+    name.pos[1] = 0.55f;
+    name.textColour = 0xFFC0FFC0u;
+    out.push_back({"BonusName", {name}, kGameHudBonusNameCRC});
+    HudDemoWnd halo;
+    halo.flags = 0x1 | 0x20;
+    halo.screen = 1;
+    halo.parentCrc = kGameHudBonusPanelCRC;
+    const float haloPos[4] = {0.05f, 0.15f, 0.15f, 0.7f};
+    std::memcpy(halo.pos, haloPos, sizeof haloPos);
+    for (uint32_t& c : halo.colours) c = 0xFFF0A060u;
+    halo.priority = 1;
+    out.push_back({"BonusHalo", {halo}, kGameHudBonusHaloCRC});
+    HudDemoWnd icon = halo;
+    for (uint32_t& c : icon.colours) c = 0xFFD040FFu;
+    icon.priority = 2;
+    out.push_back({"BonusIcon", {icon}, kGameHudBonusIconCRC});
     // The subtitles: a base window over the lower fifth of the upper screen and its two text
     // windows (in-game speech, movies) on a dark translucent band.
     HudDemoWnd subtitles;
@@ -534,7 +586,8 @@ GameHudData::GameHudData()
     : mLabels{{0x60EA4847u, u"\\HEROMOVEX\\ MOVE"}, {0x9C249268u, u"\\JUMP\\ JUMP"},
               {0x5C5B4AA0u, u"\\PUNCH\\ PUNCH"},    {0x1781E339u, u"\\THROW\\ THROW"},
               {0x2F582A1Cu, u"\\GRAB\\ GRAB"},      {0x7B94AA08u, u"BACK"},
-              {0x90A4BA19u, u"OK"}} {}
+              {0x90A4BA19u, u"OK"},                 {kGameHudCheckpointTextCRC, u"CHECKPOINT"},
+              {kGameHudBonusTitle3CRC, u"BONUS"},   {kGameHudBonusNoNameCRC, u"A NEW REWARD"}} {}
 
 void GameHudData::SetLabel(uint32_t crc, const std::u16string& text) {
     for (auto& label : mLabels) {
@@ -575,7 +628,10 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
         {0x30E, "......###.#...##.#.##...#.###......"}};
     const std::vector<size_t> patches =
         WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, {}, mTextures, controls);
-    WriteWindowLibrary(w, GameHudWindows());
+    // One window library per package: the game HUD's windows and the added plain ones.
+    std::vector<HudDemoEntry> windows = GameHudWindows();
+    for (const PlainWindow& p : mPlainWindows) windows.push_back(PlainEntry(p));
+    WriteWindowLibrary(w, windows);
     mPatches = patches;
     return patches;
 }

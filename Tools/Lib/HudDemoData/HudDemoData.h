@@ -46,21 +46,34 @@ constexpr uint32_t kGameHudSubtitlesCRC = 0xA21B0DEDu;
 constexpr uint32_t kGameHudSubtitleGameCRC = 0x6832BA4Cu;
 constexpr uint32_t kGameHudSubtitleMovieCRC = 0xB47BA344u;
 constexpr uint32_t kGameHudLineFormatCRC = 0x546532E0u;
+constexpr uint32_t kGameHudNotificationPanelCRC = 0x7F50BE3Fu;
+constexpr uint32_t kGameHudNotificationTextCRC = 0xAF888509u;
+constexpr uint32_t kGameHudCheckpointTextCRC = 0xAF55C359u;  // the text of notification type 0
+constexpr uint32_t kGameHudBonusPanelCRC = 0xBAC1B0DDu;
+constexpr uint32_t kGameHudBonusTitleCRC = 0x240EBC32u;
+constexpr uint32_t kGameHudBonusNameCRC = 0x92C4DF74u;
+constexpr uint32_t kGameHudBonusIconCRC = 0x9E92F392u;
+constexpr uint32_t kGameHudBonusHaloCRC = 0x9E26551Bu;
+constexpr uint32_t kGameHudBonusTitle3CRC = 0xE47A7A46u;     // the title of reward notification type 3
+constexpr uint32_t kGameHudBonusNoNameCRC = 0xE9A474FAu;     // the reward name when the table has none
 
 // The game HUD's resources for one package: its strings (the button help's line format and
-// labels), the showcase's 5x7 font with a style on it, and the windows of the transition
-// screen and the button help bar. WriteResources goes before the package's objects,
+// labels, the notifications' texts), the showcase's 5x7 font with a style on it, and the windows
+// of the transition screen, the button help bar and the two notification panels. WriteResources goes before the package's objects,
 // WriteStreamed after its streamed start.
 class GameHudData {
 public:
     GameHudData();
     // Replaces the text of the label string of that CRC (or adds one).
     void SetLabel(uint32_t crc, const std::u16string& text);
+    // Plain windows written into the same window library (a package holds one).
+    void AddPlainWindows(const std::vector<PlainWindow>& windows) { mPlainWindows.insert(mPlainWindows.end(), windows.begin(), windows.end()); }
     std::vector<size_t> WriteResources(tools::PakWriter& w);
     void WriteStreamed(tools::PakWriter& w) const;
 
 private:
     std::vector<std::pair<uint32_t, std::u16string>> mLabels;
+    std::vector<PlainWindow> mPlainWindows;
     std::vector<tools::PakStreamedEntry> mTextures;
     std::vector<size_t> mPatches;
 };

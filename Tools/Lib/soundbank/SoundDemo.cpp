@@ -43,7 +43,7 @@ std::vector<std::string> SoundDemoNames() {
     return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
             "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
             "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
-            "MusicGroup", "Distance"};
+            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum"};
 }
 
 SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
@@ -85,7 +85,12 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         Entry("DemoMusicB", SoundBody(OneSample("Music", "MusicB", 0x80000000u | 1u << 2))),
         Entry("DemoAmbiance", SoundBody(OneSample("Ambiance", "AmbianceLoop", 0x80000000u | 1u << 2)))};
     // The game's spoken line plays the stream HelloLine (once).
-    if (gameLines) sounds.push_back(Entry("DemoLineHello", SoundBody(OneSample("Voice", "HelloLine", 0x80000000u))));
+    if (gameLines) {
+        sounds.push_back(Entry("DemoLineHello", SoundBody(OneSample("Voice", "HelloLine", 0x80000000u))));
+        // The level's placed sounds play streams: the chime once, the hum looped.
+        sounds.push_back(Entry("DemoChime", SoundBody(OneSample("SFX", "Chime", 0x80000000u))));
+        sounds.push_back(Entry("DemoHum", SoundBody(OneSample("SFX", "Hum", 0x80000000u | 1u << 2))));
+    }
     Cue beep;
     beep.sounds = {"DemoBeep"};
     Cue step;
@@ -107,6 +112,16 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         Cue hello;
         hello.sounds = {"DemoLineHello"};
         cues.push_back(Entry("DemoLineHello", CueBody(hello), 6));
+        // The chime is heard in 3D with the distance curve; the hum's level is set by its
+        // volumetric object.
+        Cue chime;
+        chime.flags = 1u << 9;
+        chime.sounds = {"DemoChime"};
+        chime.curve = "DemoDistance";
+        Cue hum;
+        hum.sounds = {"DemoHum"};
+        cues.push_back(Entry("DemoChime", CueBody(chime), 6));
+        cues.push_back(Entry("DemoHum", CueBody(hum), 6));
     }
     tools::WriteStreamedLibrary(w, kChunk_AudioRPCLib, rpc);
     tools::WriteStreamedLibrary(w, kChunk_AudioCategoryLib, cats);
@@ -182,6 +197,13 @@ std::vector<uint8_t> DemoStreamsDat(bool gameLines) {
         Stream hello = PlayableStream("HelloLine", {Sine(1500, 2.0f, kRate, 0.4f)}, kRate);
         AddStreamSubtitles(hello, SubtitleBlock({en, fr}), kHelloSubtitleId, 2.0f);
         for (std::vector<Stream>& language : f.perLanguage) language.push_back(hello);
+        // The level's placed sounds: a 0.4 s chime of 1,000 Hz and a 250 Hz hum.
+        const Stream chime = PlayableStream("Chime", {Sine(1000, 0.4f, kRate, 0.5f)}, kRate);
+        const Stream hum = PlayableStream("Hum", {Sine(250, 1.0f, kRate, 0.4f)}, kRate);
+        for (std::vector<Stream>& language : f.perLanguage) {
+            language.push_back(chime);
+            language.push_back(hum);
+        }
     }
     f.groups = {{"MusicGroup", {"MusicA", "MusicB"}}};
     const std::vector<uint8_t> en = SubtitleLanguageBlock({{0.0f, 0.5f, u"The lantern hums."}, {0.5f, 1.0f, u"Footsteps."}});

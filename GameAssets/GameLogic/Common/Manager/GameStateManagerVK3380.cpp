@@ -12,10 +12,12 @@
 #include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/Manager/EndLevelManager.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
 #include "GameAssets/GameLogic/Common/Manager/LevelStreamingManager.h"
+#include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/MoviePlayer.h"
 #include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
@@ -174,7 +176,8 @@ void GameStateManagerVK3380::SetPause(bool pause) {
     }
     VK_LOG("game", "%s packages (%u)", pause ? "pause" : "resume", count);
     if (gpAPICutscene != nullptr) gpAPICutscene->PauseAll(pause, 1);
-    // (kMsg_Pause to the time-scale manager joins with the time-scale manager.)
+    uint8_t pauseByte = pause ? 1 : 0;
+    GsmSend(TimeScaleManager::smhTimeScaleManager, kMsg_Pause, &pauseByte);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->PauseGlobalWind(pause);
     if (gpAPISoftBody != nullptr) gpAPISoftBody->PauseAllSoftBodies(pause);
     if (pause) {
@@ -290,7 +293,7 @@ void GameStateManagerVK3380::ReloadLevel(uint32_t level, bool fullUnload) {
     if (smuiOutroMovie == kNone) GsmActivateLoadingScreen();
     fullUnload = fullUnload || smbAlwaysFullUnload;
     TimeStamp::smbCalculateTime = false;
-    // (kMsg_TimeScaleReset to the time-scale manager joins with the time-scale manager.)
+    GsmSend(TimeScaleManager::smhTimeScaleManager, kMsg_TimeScaleReset, nullptr);
     if (gpAPILogic != nullptr) {
         GetObjParams query;
         query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
@@ -313,8 +316,10 @@ void GameStateManagerVK3380::ReloadLevel(uint32_t level, bool fullUnload) {
     const GameObjHandle endLevel = GsmFindObj(kEndLevelManagerCRC);
     if (fullUnload) {
         LevelManager::ForceUnload(5);
-        uint32_t package = 5;
-        GsmSend(endLevel, kMsg_EndLevelUnload, &package);
+        EndLevelUnloadMsg unload{};
+        unload.auiPackages[0] = 5;
+        unload.uiCount = 1;
+        GsmSend(endLevel, kMsg_EndLevelUnload, &unload);
         GsmSend(LevelStreamingManager::smhLevelStreamingManager, kMsg_StreamingReset, nullptr);
         smuiForceReloadActivated = 1;
     } else {
@@ -324,7 +329,11 @@ void GameStateManagerVK3380::ReloadLevel(uint32_t level, bool fullUnload) {
         }
         GsmSend(LevelStreamingManager::smhLevelStreamingManager, kMsg_StreamingUnload, nullptr);
         if (package != kNone) LevelManager::KillLevel(package);
-        GsmSend(endLevel, kMsg_EndLevelUnload, &package);
+        // The end-of-level manager reads the whole record: the package list and its count.
+        EndLevelUnloadMsg unload{};
+        unload.auiPackages[0] = package;
+        unload.uiCount = package != kNone ? 1 : 0;
+        GsmSend(endLevel, kMsg_EndLevelUnload, &unload);
     }
     smuiNextLevelWanted = level;
     GsmSend(PlayerData::smhDialogManager, kMsg_Reset, nullptr);

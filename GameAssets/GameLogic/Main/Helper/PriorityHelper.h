@@ -47,6 +47,15 @@ public:
         }
         return Add(value, priority);
     }
+    // The entry of that priority, or null.
+    const Entry* FindPriority(uint32_t priority) const {
+        for (uint32_t i = 0; i < muiCount; ++i) {
+            if (mEntries[i].uiPriority == priority) return &mEntries[i];
+        }
+        return nullptr;
+    }
+    // Drops every entry (handles already given stay dead).
+    void RemoveAll() { muiCount = 0; }
     // Removes the entry with that handle (the last entry takes its place); false when no entry
     // has it.
     bool Remove(uint32_t handle) {
@@ -94,6 +103,8 @@ public:
         }
         return nullptr;
     }
+    // The top entry, or null when empty.
+    const Entry* Top() const { return Find(GetHighestPriorityHandle()); }
     uint32_t GetCount() const { return muiCount; }
     // Forgets every entry (the handle counter goes on).
     void Clear() { muiCount = 0; }

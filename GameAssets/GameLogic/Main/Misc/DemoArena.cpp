@@ -1,6 +1,7 @@
 // Stand-ins of the game ROM's arena.
 #include "GameAssets/GameLogic/Main/Misc/DemoArena.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -28,6 +29,11 @@ constexpr uint32_t kHeroMoveY = 36;
 constexpr float kMoveDeadZone = 0.1f;
 constexpr uint32_t kArenaObjType = 257;
 constexpr float kArenaPi = 3.14159265f;
+
+// The courtyard's floor spans -5 to 5 on both axes; the follow camera keeps this far from its
+// south wall.
+constexpr float kCourtyardHalf = 5.0f;
+constexpr float kWallGap = 0.3f;
 
 // The arena's start area: where the fountain puts the hero back.
 constexpr float kArenaStart[3] = {0.0f, 0.0f, -4.0f};
@@ -150,8 +156,18 @@ DemoFollowCamera::DemoFollowCamera(void* paramData) : BaseCameraControllerVK3380
 
 void DemoFollowCamera::Follow(const BUVector3& at) {
     if (gpAPIGameObj == nullptr) return;
-    // Behind the hero (towards -Z) and above it, looking down at it.
-    const BUVector3 pos(at.x, at.y + 3.0f, at.z - 6.0f);
+    // Behind the hero (towards -Z) and above it, looking down at it. In the courtyard the
+    // camera stays in front of the south wall (the walls are open from outside and the floor
+    // ends at them): it comes closer, rising on its arm round the point of interest while it
+    // looks down at most 60 degrees, so the lower edge of the picture (27.5 degrees below the
+    // axis under the lens's 55) stays in front of it, on the floor.
+    float back = 6.0f, rise = 3.0f;
+    if (std::fabs(at.x) <= kCourtyardHalf && std::fabs(at.z) <= kCourtyardHalf) {
+        back = std::clamp(at.z + kCourtyardHalf - kWallGap, 0.25f, back);
+        const float arm = 2.5f * 2.5f + 6.0f * 6.0f;
+        rise = 0.5f + std::min(std::sqrt(arm - back * back), back * 1.7320508f);  // tan 60 degrees
+    }
+    const BUVector3 pos(at.x, at.y + rise, at.z - back);
     const float dy = at.y + 0.5f - pos.y, dz = at.z - pos.z;
     const float len = std::sqrt(dy * dy + dz * dz);
     const BUVector3 front(0.0f, dy / len, dz / len);

@@ -1,6 +1,8 @@
 // Stand-ins of the front end.
 #include "GameAssets/GameLogic/Main/Misc/DemoFrontScreen.h"
 
+#include <cstring>
+
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -8,6 +10,8 @@
 #include "Engine/GameLogic/GLAPIPackage.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameStateManagerVK3380.h"
+#include "GameAssets/GameLogic/Common/Manager/SaveGameManager.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
@@ -113,7 +117,11 @@ DemoStartScreen::DemoStartScreen(void* paramData) : BaseLogic(kStateCount, param
     if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
 }
 
-DemoStartScreen::~DemoStartScreen() { Release(); }
+DemoStartScreen::~DemoStartScreen() {
+    // The dialog is this object's own: no window may keep it past its owner.
+    if (muiChoiceWindow != 0xFFFFFFFFu) HUDWindowManager::RemoveAllComponents();
+    Release();
+}
 
 void DemoStartScreen::Release() {
     if (muiInputMask != kFrontNone) GameStateManager::smInputMask.RemoveMask(muiInputMask);
@@ -146,15 +154,87 @@ void DemoStartScreen::UpdateShown(float) {
     GameManager::NewGame();
     GameStateManagerVK3380::smuiNextLevelWanted = kFirstLevel;
     GameStateManagerVK3380::LoadNextLevel();
+    // The save is read while the level loads; its answer decides between a new game and the
+    // saved one.
+    if (SaveGameManagerLink::smhSaveManager != kInvalidGameObjHandle && gpAPILogic != nullptr && gpAPIGameObj != nullptr) {
+        SaveGameMgrMsgParameters request;
+        request.hRequester = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+        gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr, GameMessages::kMsg_SaveGameLoadRequest,
+                                &request);
+    } else {
+        mbLoadDone = true;
+    }
     SetNextState(kState_Starting);
 }
 
-// The front screen goes once the level is activated.
+void DemoStartScreen::StartNewGameInSlot() {
+    SaveGameManager::smuiCurrentSaveSlot = 0;
+    SaveGameManager::smSaveGameData.aSlots[0].uiEmpty = 0;
+    VK_LOG("game", "start screen: new game in slot 0");
+    mbLoadDone = true;
+}
+
+void DemoStartScreen::OnLoadDone() {
+    if (SaveGameManager::smSaveGameData.aSlots[0].uiEmpty != 0) {
+        StartNewGameInSlot();
+        return;
+    }
+    // "CONTINUE" first (selected), "NEW GAME" second.
+    mChoice.Initialize(true);
+    mChoice.mhChoice1 = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(BUCRCGenerate("ContinueText")) : 0xFFFFFFFFu;
+    mChoice.mhChoice2 = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(BUCRCGenerate("NewGameText")) : 0xFFFFFFFFu;
+    mChoice.mucBackChoice = kChoice_BackDisabled;
+    mChoice.SetSelectedChoice(kChoice_First);
+    muiChoiceWindow = HUDWindowManager::AddComponent(&mChoice);
+    VK_LOG("game", "start screen: slot 0 holds a game: CONTINUE or NEW GAME");
+    if (muiChoiceWindow == HUDWindowManager::kNoWindow) StartNewGameInSlot();
+}
+
+int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
+    switch (message) {
+        case GameMessages::kMsg_SaveGameLoaded:
+        case GameMessages::kMsg_SaveGameDoneWithoutAutoSave:
+            OnLoadDone();
+            return 1;
+        case GameMessages::kMsg_WindowResult: {
+            if (data == nullptr) return 1;
+            BaseWindowComponentResult r;
+            std::memcpy(&r, data, sizeof r);
+            if (r.uiWindowId != muiChoiceWindow) return 1;
+            if (r.ucValue == kChoice_First) {
+                SaveGameManager::smuiCurrentSaveSlot = 0;
+                SaveGameManager::ApplyCurrentSlot();
+                VK_LOG("game", "start screen: CONTINUE from checkpoint %d", GameManager::smiContinueFromCheckpointIndex);
+            } else {
+                GameManager::NewGame();
+                StartNewGameInSlot();
+            }
+            mbLoadDone = false;  // the screen (which owns the dialog) stays until the window lets it go
+            return 1;
+        }
+        case GameMessages::kMsg_WindowComponentFreed: {
+            uint32_t id = 0;
+            if (data != nullptr) std::memcpy(&id, data, sizeof id);
+            if (id == muiChoiceWindow) {
+                muiChoiceWindow = 0xFFFFFFFFu;
+                mbLoadDone = true;
+            }
+            return 1;
+        }
+        default:
+            return BaseLogic::HandleMessage(message, data);
+    }
+}
+
+// The front screen goes once the level is activated and the save's answer is in.
 void DemoStartScreen::UpdateStarting(float) {
     const LevelManager::Level* level = LevelManager::FindLevel(kFirstLevel, false);
     if (level == nullptr || level->uiState != LevelManager::kState_Activated) return;
-    FrontShowWindows(kFrontStartWindows, false);
+    // The screen and its input mask go with the level's start; the object stays until the
+    // save's answer is in.
+    if (muiInputMask != kFrontNone) FrontShowWindows(kFrontStartWindows, false);
     Release();
+    if (!mbLoadDone) return;
     SetNextState(kState_Done);
     LevelManager::KillLevel(kFrontFrontScreenPackage);
 }

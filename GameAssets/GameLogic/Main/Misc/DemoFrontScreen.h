@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Main/HUD/DialogWindowComponents.h"
 
 class DemoLegalScreen : public BaseLogic {
 public:
@@ -43,8 +44,13 @@ public:
 
     // The start screen's sign-in: auto-save on.
     void EnterSigningIn();
+    int32_t HandleMessage(uint32_t message, void* data) override;
 
 private:
+    // The load asked on START has answered: CONTINUE or NEW GAME when slot 0 holds a game,
+    // else a new game in slot 0.
+    void OnLoadDone();
+    void StartNewGameInSlot();
     void UpdateWaiting(float dt);
     void EnterShown(uint32_t previous);
     void UpdateShown(float dt);
@@ -52,4 +58,7 @@ private:
     void Release();
 
     uint32_t muiInputMask;
+    ChoiceWindowComponent mChoice;
+    uint32_t muiChoiceWindow = 0xFFFFFFFFu;
+    bool mbLoadDone = false;
 };

@@ -1,16 +1,23 @@
 // The game ROM arena's level control.
 #include "GameAssets/GameLogic/Main/Misc/DemoLevelControl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "BaseUtils/BUCrc.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/Checkpoint.h"
+#include "GameAssets/GameLogic/Common/HUD/HUDNotification.h"
+#include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
+#include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -18,6 +25,7 @@
 #include "GameAssets/GameLogic/Main/HUD/HUDButtonHelper.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
+#include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoArenaSections.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -33,6 +41,19 @@ constexpr uint32_t kZoneType = 262;
 constexpr const char* kDefaultArea = "Start";
 constexpr const char* kCheckpointPrefix = "DemoCheckpoint";
 constexpr const char* kHazardZone = "DemoHazard";
+// The slow zone west of checkpoint A: slow motion while the hero walks in.
+constexpr const char* kSlowZone = "SlowZone";
+constexpr float kSlowScale = 0.3f;
+constexpr float kSlowIn = 0.1f;
+constexpr float kSlowHold = 1.0f;
+constexpr float kSlowOut = 0.5f;
+// The sparks copied when slow motion begins, at the top bone of the scene's arm (the crates
+// carry no skeleton).
+constexpr const char* kSparkTemplate = "SceneSparks";
+constexpr const char* kSparkHolder = "SceneArm";
+constexpr uint32_t kSparkObjType = 264;
+// The checkpoint (C) whose pickup gives a reward notification.
+constexpr uint32_t kBonusCheckpoint = 3;
 constexpr const char* kFountainZone = "Fountain";
 constexpr const char* kFountainWatcher = "FountainWatcher";
 // The button help's labels in the arena: move (bit 0) and jump (bit 1).
@@ -53,6 +74,7 @@ DemoLevelControl::DemoLevelControl(void* paramData)
     : BaseLevelControl(1, paramData),
       muiCheckpointCount(0),
       mhHazardZone(kInvalidGameObjHandle),
+      mhSlowZone(kInvalidGameObjHandle),
       muiWatcherCount(0),
       mbBegun(false),
       mbPlaced(false),
@@ -106,8 +128,29 @@ void DemoLevelControl::BeginLevel() {
     if (hero != kInvalidGameObjHandle) mbPlaced = PlaceHero(hero);
 }
 
+// The fog unit reads its share from a 128-entry table indexed by the fragment's depth
+// A + B / z, so its samples crowd towards the near plane: under a lens with near 0.1 and far
+// 60 the last two samples stand at 5.8 m and 10.6 m, and a fog ending before the far plane
+// makes the last one (everything beyond 10.6 m) the strongest fog. The scene's fog is carried
+// over with its end moved just past the lens's far plane, so the last sample follows the
+// curve, and its exponent chosen so that the lens's last sample shows the scene's share there.
+PostFx_Fog DemoLevelControl::LensFog(const PostFx_Fog& scene, float lensNear, float lensFar) {
+    PostFx_Fog fog = scene;
+    const float s = scene.afValues[0], e = scene.afValues[1], a = scene.afValues[5];
+    if (!(lensNear > 0.0f) || !(lensFar > lensNear) || !(e > s) || !(a > 0.0f)) return fog;
+    const float A = lensFar / (lensFar - lensNear), B = -A * lensNear;
+    const float last = B / (127.0f / 128.0f - A);  // the distance of the table's last sample
+    const float end = lensFar * 1.01f;
+    if (!(last > s) || !(end > e)) return fog;
+    const float share = std::pow(std::min((last - s) / (e - s), 1.0f), scene.fGamma);  // the scene's
+    const float place = (last - s) / (end - s);                                         // the lens's
+    fog.afValues[1] = end;
+    if (share > 0.0f && share < 1.0f) fog.fGamma = std::log(share) / std::log(place);
+    return fog;
+}
+
 // Universe 0's camera system takes the picture once the scene has set up its own camera (the
-// scene's fog is carried over to the camera system's lens).
+// scene's fog is carried over to the camera system's lens, fitted to the lens's clip range).
 void DemoLevelControl::TakeCameras() {
     if (gpAPICamera == nullptr || gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
     const GameObjHandle scene = gpAPIGameObj->FindGameObjFromCRC(261, BUCRCGenerate("SceneCamera"));
@@ -117,7 +160,10 @@ void DemoLevelControl::TakeCameras() {
     if (scene != kInvalidGameObjHandle && gpAPICamera->GetRenderCam(0) != scene) return;
     mbCamerasTaken = true;
     PostFx_Fog fog{};
-    if (scene != kInvalidGameObjHandle && gpAPICamera->PostFxGetFog(scene, nullptr, fog)) gpAPICamera->PostFxSetFog(lens, nullptr, &fog);
+    if (scene != kInvalidGameObjHandle && gpAPICamera->PostFxGetFog(scene, nullptr, fog)) {
+        fog = LensFog(fog, gpAPICamera->GetNearClipping(lens, nullptr), gpAPICamera->GetFarClipping(lens, nullptr));
+        gpAPICamera->PostFxSetFog(lens, nullptr, &fog);
+    }
     gpAPILogic->SendMessage(cameras, nullptr, kMsg_CameraTakeoverRender, nullptr);
 }
 
@@ -154,6 +200,9 @@ bool DemoLevelControl::PlaceHero(GameObjHandle hero) {
         query.muiIdentifierMask = GameManager::kRespawnedMask;
         gpAPILogic->SendMessage(kGameObjHandle_NextAfter, &query, kMsg_Respawned, nullptr);
     }
+    // The SAVE touch button comes with the level.
+    const GameObjHandle save = Find(kObjType, "SaveButton");
+    if (save != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(save, nullptr, kMsg_Activate, nullptr);
     WatchZones(hero);
     return true;
 }
@@ -175,6 +224,8 @@ void DemoLevelControl::WatchZones(GameObjHandle hero) {
         if (mahCheckpointZones[i] != kInvalidGameObjHandle) zones[count++] = mahCheckpointZones[i];
     }
     if (mhHazardZone != kInvalidGameObjHandle) zones[count++] = mhHazardZone;
+    mhSlowZone = Find(kZoneType, kSlowZone);
+    if (mhSlowZone != kInvalidGameObjHandle) zones[count++] = mhSlowZone;
     for (uint32_t i = 0; i < count && muiWatcherCount < kMaxWatchers; ++i) {
         const GameObjHandle w = ZoneManager::RegisterZone(zones[i], hero, nullptr, false);
         if (w == kInvalidGameObjHandle) continue;
@@ -228,12 +279,35 @@ void DemoLevelControl::ZoneEntered(GameObjHandle zone) {
         GameManager::KillHero(nullptr);
         return;
     }
+    if (zone == mhSlowZone) {
+        VK_LOG("game", "the hero walks into the slow zone");
+        TimeScaleManager::StartTimeScale(kSlowScale, Self(), Enums::kTimeScalePriority_Default, 0, kSlowIn, kSlowHold,
+                                         kSlowOut);
+        const GameObjHandle holder = Find(kSparkObjType, kSparkHolder);
+        const uint32_t bones = gpAPI3dObj != nullptr && holder != kInvalidGameObjHandle ? gpAPI3dObj->BoneGetNb(holder, nullptr) : 0;
+        const uint32_t top = bones > 0 ? bones - 1 : 0;
+        VK_LOG("game", "sparks requested at bone %u of %s", top, kSparkHolder);
+        FXUtil::StartFxEventPosAtObjectThreadSafe(holder, nullptr, Find(kSparkObjType, kSparkTemplate), top, false, nullptr,
+                                                  nullptr, nullptr, false, false, &mSparkSlot);
+        return;
+    }
     for (uint32_t i = 0; i < muiCheckpointCount; ++i) {
         if (mahCheckpointZones[i] != zone) continue;
         CheckpointRef* ref = &maCheckpoints[i];
         if (!CheckpointUtil::CheckpointReached(ref)) return;
         if (gpAPILogic != nullptr) {
             gpAPILogic->SendMessage(ref->hCheckpoint, nullptr, kMsg_CheckpointReached, nullptr);
+        }
+        HUDNotificationParams note;
+        note.ucType = 0;
+        note.uiValue = ref->uiIndex;
+        HUDManagerVK3380::QueueNotification(&note);
+        if (ref->uiIndex == kBonusCheckpoint) {
+            // The pickup waiting at the last checkpoint: a reward notification (type 3).
+            HUDNotificationParams bonus;
+            bonus.ucType = 3;
+            bonus.uiValue = 0;
+            HUDManagerVK3380::QueueNotification(&bonus);
         }
         GameManager::SetCheckpointSectionIndex(int32_t(ref->uiSection), int32_t(ref->uiIndex));
         return;
@@ -267,6 +341,22 @@ int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
             break;
     }
     return BaseLevelControl::HandleMessage(message, data);
+}
+
+int32_t DemoLevelControl::HandleAction(DoActionData* data) {
+    if (data == nullptr || data->pAction == nullptr) return 0;
+    uint32_t action = 0;
+    std::memcpy(&action, static_cast<const uint8_t*>(data->pAction) + 4, sizeof action);
+    if (action != BUCRCGenerate(kSaveActionName)) return BaseLevelControl::HandleAction(data);
+    if (SaveGameManagerLink::smhSaveManager == kInvalidGameObjHandle || gpAPILogic == nullptr) {
+        VK_LOG("game", "save asked: no save manager");
+        return 1;
+    }
+    VK_LOG("game", "save asked by the SAVE button");
+    SaveGameMgrMsgParameters request;
+    request.hRequester = Self();
+    gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr, GameMessages::kMsg_SaveGameSaveRequest, &request);
+    return 1;
 }
 
 GL_LOGIC_FACTORY(DemoLevelControl)

@@ -7,8 +7,11 @@
 // and places the hero at the start point of the area the input script names (an object named
 // after the area; "Start" when the script names none). Once the hero exists it watches the
 // zones: the fountain (through the placed watcher), each checkpoint's zone (the checkpoint's
-// name followed by "Zone"), reached when the hero enters it, and the hazard, which kills the
-// hero. It shows the button help bar with the move and jump labels. Main thread.
+// name followed by "Zone"), reached when the hero enters it and told with a "CHECKPOINT"
+// notification, the hazard, which kills the hero, and the slow zone, where the hero's entry
+// asks for slow motion (0.3 in 0.1 s, held 1 s, out in 0.5 s) and sparks at the top bone of the
+// scene's arm. The SAVE touch button comes with the level; its action asks for a save. It
+// shows the button help bar with the move and jump labels. Main thread.
 //
 // What the streamed level control adds later and this one leaves out: level sections and the
 // section streaming, the hero's own spawn, the HUD elements and cameras of the respawn.
@@ -16,21 +19,29 @@
 
 #include <cstdint>
 
+#include "Engine/GameObj/GOCamera.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLevelControl.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 
 class DemoLevelControl : public BaseLevelControl {
 public:
     static constexpr uint32_t kMaxCheckpoints = 16;
-    static constexpr uint32_t kMaxWatchers = kMaxCheckpoints + 1;
+    static constexpr uint32_t kMaxWatchers = kMaxCheckpoints + 2;
+    // The trigger action of the arena's SAVE touch button: asks the save-game manager for a
+    // save (answered to this control).
+    static constexpr const char* kSaveActionName = "DemoSaveGame";
 
     explicit DemoLevelControl(void* paramData);
     ~DemoLevelControl() override;
     void Init() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
+    int32_t HandleAction(DoActionData* data) override;
     void BeginLevel() override;
 
     uint32_t GetCheckpointCount() const { return muiCheckpointCount; }
+    // A scene camera's fog as a lens with other clip distances shows it alike.
+    static PostFx_Fog LensFog(const PostFx_Fog& scene, float lensNear, float lensFar);
 
 private:
     void Update(float dt);
@@ -48,6 +59,8 @@ private:
     GameObjHandle mahCheckpointZones[kMaxCheckpoints];
     uint32_t muiCheckpointCount;
     GameObjHandle mhHazardZone;
+    GameObjHandle mhSlowZone;
+    FXResultSlot mSparkSlot;
     GameObjHandle mahWatchers[kMaxWatchers];
     uint32_t muiWatcherCount;
     bool mbBegun;

@@ -82,3 +82,25 @@ void MemFree(void* memory) {
 }
 
 }  // namespace DataUtil
+
+ParamFields::ParamFields(const void* block) : mpBlock(static_cast<const uint8_t*>(block)), muiSize(0) {
+    if (mpBlock != nullptr) std::memcpy(&muiSize, mpBlock, 4);
+}
+
+bool ParamFields::Has(uint32_t offset) const {
+    return mpBlock != nullptr && offset <= 0xFFFFFFFBu && offset + 4 <= muiSize;
+}
+
+uint32_t ParamFields::U32(uint32_t offset, uint32_t fallback) const {
+    if (!Has(offset)) return fallback;
+    uint32_t v;
+    std::memcpy(&v, mpBlock + offset, 4);
+    return v;
+}
+
+float ParamFields::F32(uint32_t offset, float fallback) const {
+    if (!Has(offset)) return fallback;
+    float v;
+    std::memcpy(&v, mpBlock + offset, 4);
+    return v;
+}

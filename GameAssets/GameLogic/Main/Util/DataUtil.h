@@ -33,3 +33,18 @@ void* MemAlloc(uint32_t size, MemAllocType_e type);
 void MemFree(void* block);
 
 }  // namespace DataUtil
+
+// The 32-bit fields of a level object's parameter block (its first word is the block's size):
+// a field past the block's end, or a block that is missing, reads as the fallback.
+class ParamFields {
+public:
+    explicit ParamFields(const void* block);
+    bool Has(uint32_t offset) const;
+    uint32_t U32(uint32_t offset, uint32_t fallback = 0) const;
+    float F32(uint32_t offset, float fallback = 0.0f) const;
+    bool Present() const { return mpBlock != nullptr; }
+
+private:
+    const uint8_t* mpBlock;
+    uint32_t muiSize;
+};

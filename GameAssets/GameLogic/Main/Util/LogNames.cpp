@@ -12,7 +12,8 @@ namespace {
 constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbiance", "DemoLineHello", "DemoBeep",
                                   "DemoHushAmbiance", "DemoHero",      "Hero",         "Music",         "Ambiance",
                                   "Voice",            "SFX",           "Master",       "DemoArchZone",  "DemoGardenZone",
-                                  "DemoBellZone",     "VOManager",     "AudioManager"};
+                                  "DemoBellZone",     "VOManager",     "AudioManager", "DemoChime",     "DemoHum",
+                                  "DemoStep",         "DemoLanternPost", "DemoTroughHum"};
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/VolumeManager.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/Main/Util/LogNames.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
@@ -22,7 +23,6 @@ PriorityHelper<AudioManagerMusicStatusData, AudioManager::kStackSize> AudioManag
 PriorityHelper<AudioManagerMusicStatusData, AudioManager::kStackSize> AudioManager::smAmbiancePriorityData;
 PriorityHelper<AudioManagerSoundStatusData, AudioManager::kStackSize> AudioManager::smSoundPriorityData;
 GameObjHandle AudioManager::smhMyHandle = kInvalidGameObjHandle;
-GameObjHandle FXUtil::mshAudioManager = kInvalidGameObjHandle;
 uint32_t AudioManager::smuiCurrentMusic = 0xFFFFFFFFu;
 uint32_t AudioManager::smhCurrentMusic = 0xFFFFFFFFu;
 uint32_t AudioManager::smuiCurrentLayer = 0;

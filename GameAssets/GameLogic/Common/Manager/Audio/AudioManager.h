@@ -140,12 +140,6 @@ public:
     static float smfUserVOVolume;
 };
 
-// The effects' helpers' statics: the audio manager's object, on which 2D cues are played.
-class FXUtil {
-public:
-    static GameObjHandle mshAudioManager;
-};
-
 class AudioManagerVK3380 : public AudioManager {
 public:
     explicit AudioManagerVK3380(void* paramData);

@@ -1,0 +1,84 @@
+// Flip-books and colour fades of HUD windows.
+#include "GameAssets/GameLogic/Common/Misc/AnimationUtil.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/Common/Misc/PseudoThread.h"
+
+namespace AnimationUtil {
+
+void TextureAnim::Init(uint32_t windowCrc, uint32_t frameCount, float frameTime) {
+    InitWindow(HUD(windowCrc), frameCount, frameTime);
+}
+
+void TextureAnim::InitWindow(const HUD& window, uint32_t frameCount, float frameTime) {
+    mWindow = window;
+    muiCurrentFrame = 0;
+    muiFrameCount = std::min(frameCount, kMaxFrames);
+    mfFrameTime = std::max(frameTime, kMinFrameTime);
+    mfCountdown = frameTime;
+    for (ResourceHandle& t : mauiTextures) t = 0xFFFFFFFFu;
+}
+
+void TextureAnim::SetTexture(uint32_t index, ResourceHandle texture) {
+    if (index < kMaxFrames) mauiTextures[index] = texture;
+}
+
+void TextureAnim::Update(float dt) {
+    if (muiFrameCount == 0) return;
+    mfCountdown -= dt;
+    while (mfCountdown < 0.0f) {
+        muiCurrentFrame = (muiCurrentFrame + 1) % muiFrameCount;
+        mWindow.SetTexture(mauiTextures[muiCurrentFrame]);
+        mfCountdown += mfFrameTime;
+    }
+}
+
+ColorAnim::ColorAnim() : mColourA(1, 1, 1, 1), mColourB(1, 1, 1, 1), mCurrent(1, 1, 1, 1) {}
+
+void ColorAnim::Init(uint32_t windowCrc, float alphaA, float alphaB, float duration, float exponent) {
+    mWindow.Init(windowCrc);
+    mColourA = BUVector4(1, 1, 1, alphaA);
+    mColourB = BUVector4(1, 1, 1, alphaB);
+    mfDuration = duration;
+    mfExponent = exponent;
+    mfElapsed = 0.0f;
+    muiThread = PseudoThread::kInvalidHandle;
+    muiFlags = 0;
+}
+
+uint32_t ColorAnim::Start(uint32_t flags) {
+    if (muiThread != PseudoThread::kInvalidHandle) PseudoThread::KillThread(muiThread);
+    muiFlags = flags;
+    mfElapsed = 0.0f;
+    const GameObjHandle self =
+        gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+    muiThread = PseudoThread::RunSimpleFunction(&ColorAnim::Update, this, self, false);
+    return muiThread;
+}
+
+void ColorAnim::Stop() {
+    if (muiThread != PseudoThread::kInvalidHandle) PseudoThread::KillThread(muiThread);
+}
+
+uint32_t ColorAnim::Update(float dt) {
+    mfElapsed += dt;
+    // A zero duration finishes at once.
+    const float t = mfDuration > 0.0f ? std::pow(mfElapsed / mfDuration, mfExponent) : 1.0f;
+    const float f = std::min(t, 1.0f);
+    const BUVector4& from = (muiFlags & kFlag_Reverse) ? mColourB : mColourA;
+    const BUVector4& to = (muiFlags & kFlag_Reverse) ? mColourA : mColourB;
+    mCurrent = BUVector4(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f, from.z + (to.z - from.z) * f,
+                         from.w + (to.w - from.w) * f);
+    const bool recursive = (muiFlags & kFlag_Recursive) != 0;
+    if (muiFlags & kFlag_AlphaOnly) mWindow.SetAlpha(mCurrent.w, recursive);
+    else mWindow.SetColor(mCurrent, recursive);
+    if (muiFlags & kFlag_3DObject) mWindow.Set3DObjectAlpha(mCurrent.w);
+    return f >= 1.0f ? 1u : 0u;
+}
+
+int ColorAnim::Update(float dt, void* self) { return int(static_cast<ColorAnim*>(self)->Update(dt)); }
+
+}  // namespace AnimationUtil
