@@ -12,6 +12,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
+#include "Tests/Tools/GameSandbox/SandboxTraceRun.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/GameSandbox/SandboxScript.h"
 
@@ -42,26 +43,7 @@ std::vector<uint8_t> Block() {
     return tools::MoviePlayerBlock(movies);
 }
 
-struct MovieRun {
-    std::vector<std::string> trace;
-    uint32_t Count(const std::string& part) const {
-        uint32_t n = 0;
-        for (const std::string& l : trace) n += l.find(part) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    // The frame of the first line holding `part`; -1 none.
-    int32_t Frame(const std::string& part) const {
-        for (const std::string& l : trace) {
-            if (l.find(part) != std::string::npos) return int32_t(std::stoul(l.substr(1)));
-        }
-        return -1;
-    }
-    std::string Text() const {
-        std::string t;
-        for (const std::string& l : trace) t += l + "\n";
-        return t;
-    }
-};
+using MovieRun = sandboxtest::TraceRun;
 
 // Runs `script` for `frames` frames against a player with the test block and requesters A and B;
 // `check` reads the trace in the child process.
