@@ -48,6 +48,15 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              movies[0].endActions = {{0x1234u, 0xFDB1B17Du, {}}};
              return tools::MoviePlayerBlock(movies);
          }()},
+        // The cutscene player's block: prepared at construction, the cutscene DemoIntro by CRC.
+        {"cutscene-player", [] {
+             std::vector<uint8_t> b(48, 0);
+             auto put = [&b](size_t at, uint32_t v) {
+                 for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
+             };
+             put(0, 48), put(12, 1), put(16, 0xF35965E9u);
+             return b;
+         }()},
         {"trigger", [] {
              tools::TriggerBlock b;
              b.name = "Seed";
