@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 
 namespace tools {
@@ -39,6 +40,21 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              };
              put(12, 0xFFFFFFFFu), put(16, 0x00010014u), put(20, 0x1234u), put(24, 0x5678u), put(36, 24), put(48, 3);
              put(52, 0x9ABCu), put(56, 0xFFFFFFFFu);
+             return b;
+         }()},
+        // The movie player's block: the game's logos, the first with an end action.
+        {"movie-player", [] {
+             std::vector<tools::MovieEntry> movies = tools::GameMovies();
+             movies[0].endActions = {{0x1234u, 0xFDB1B17Du, {}}};
+             return tools::MoviePlayerBlock(movies);
+         }()},
+        // The cutscene player's block: prepared at construction, the cutscene DemoIntro by CRC.
+        {"cutscene-player", [] {
+             std::vector<uint8_t> b(48, 0);
+             auto put = [&b](size_t at, uint32_t v) {
+                 for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
+             };
+             put(0, 48), put(12, 1), put(16, 0xF35965E9u);
              return b;
          }()},
         {"trigger", [] {

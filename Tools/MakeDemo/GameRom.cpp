@@ -26,6 +26,7 @@
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
@@ -61,6 +62,7 @@ constexpr uint32_t kArenaSouthPackage = 13;
 constexpr uint32_t kGameAnimPackage = 20;
 constexpr uint32_t kFrontScreenDataPackage = 101;
 constexpr uint32_t kGameHudPackage = 999;
+constexpr uint32_t kSubtitleManagerCRC = 0x55D262BBu;
 
 bool Save(tools::PakWriter& w, const std::string& root, const std::string& path) {
     if (w.SaveToRom(root, path.c_str())) return true;
@@ -653,6 +655,14 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     bell.exitActions = {{BUCRCGenerate("AudioManager"), kAction_AudioRemoveMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}};
     objects.push_back(LogicObjectWithBlock("DemoBellZone", "DemoTrigger", bell.Bytes()));
     objects.push_back(BoxZone("DemoBellArea", -7.0f, -3.0f, -6.0f, -2.0f, 4.0f));
+    // The cinema zone, west of the bell: entering it plays movie 5 (the cinema).
+    tools::TriggerBlock cinema;
+    cinema.name = "DemoCinemaZone";
+    cinema.mode = DemoTrigger::kMode_Zone;
+    cinema.param = BUCRCGenerate("DemoCinemaArea");
+    cinema.enterActions = {{BUCRCGenerate("MoviePlayer"), kAction_PlayMovie, {5, 0}}};
+    objects.push_back(LogicObjectWithBlock("DemoCinemaZone", "DemoTrigger", cinema.Bytes()));
+    objects.push_back(BoxZone("DemoCinemaArea", -11.0f, -8.5f, -6.0f, -2.0f, 4.0f));
     // The placed sounds' walk: a lantern post to the right of the path chimes every 0.6 s after
     // each chime; a water trough at the far end hums from a sphere of radius 2, fall-off 8.
     const arena::Area& sounds = AreaNamed("Sounds");
@@ -996,7 +1006,7 @@ bool WriteInputScripts(const std::string& root) {
     // run and the later save runs start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
-    for (const char* extra : {"startup", "music", "arena-idle", "continue", "resave", "delete"}) scripts.emplace_back(extra, arena::kDefaultArea);
+    for (const char* extra : {"startup", "music", "arena-idle", "continue", "resave", "delete", "cinema", "cinema-skip"}) scripts.emplace_back(extra, arena::kDefaultArea);
     scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
     scripts.emplace_back("pause", "Checkpoints");   // the challenge runs from A to C
     scripts.emplace_back("challenge-info", "Checkpoints");
@@ -1271,6 +1281,11 @@ bool SaveGameHud(const std::string& root) {
     checkpointIcon.F32(22, 1.5f);
     classes.push_back(tools::LogicResource("HUDCheckpoint"));
     objects.push_back(LogicObjectWithBlock("CheckpointIcon", "HUDCheckpoint", checkpointIcon.Bytes()));
+    // The subtitle manager is found by its fixed name CRC.
+    classes.push_back(tools::LogicResource("SubtitleManager"));
+    tools::PakGameObj subtitles = LogicObject("SubtitleManager", "SubtitleManager");
+    subtitles.crc = kSubtitleManagerCRC;
+    objects.push_back(subtitles);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     // The saving icon's flip-book (a frame every 0.125 s), a data resource of its own.
     tools::WriteParamBlockLibrary(
@@ -1418,7 +1433,8 @@ bool WriteGameRom(const std::string& root) {
              {"SaveGameManager", "SaveGameManager"},
              {"TimeScaleManager", "TimeScaleManager"}}) {
         managers.push_back(tools::LogicResource(className));
-        managerObjects.push_back(LogicObject(name, className));
+        managerObjects.push_back(name == "MoviePlayer" ? LogicObjectWithBlock(name, className, tools::MoviePlayerBlock(tools::GameMovies()))
+                                                       : LogicObject(name, className));
     }
     // The lenses' post effects and property overrides: 55 degrees, clips 0.1 and 300 m by default.
     managers.push_back(tools::LogicResource("PostFXManager"));

@@ -8,6 +8,9 @@ class BaseObject;
 
 #define GL_BUILT_CLASSES(X) \
     X(MoviePlayer) \
+    X(SubtitleManager) \
+    X(CutscenePlayer) \
+    X(CutscenePlayerRedirector) \
     X(LevelManager) \
     X(InputManagerMain) \
     X(InputManagerVK3380) \

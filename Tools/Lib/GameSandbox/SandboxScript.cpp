@@ -315,6 +315,13 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                 return Fail(error, lineNo, "expected: movie <file> <frames>", raw);
             }
             l.word = w[2];
+        } else if (a == "cutscene") {
+            l.kind = ScriptLine::Cutscene;
+            bool integer = false;
+            if (w.size() != 5 || !Number(w[3], &l.value, &integer) || l.value < 0.0 || !Unsigned(w[4], &l.count)) {
+                return Fail(error, lineNo, "expected: cutscene <name> <seconds> <objects>", raw);
+            }
+            l.word = w[2];
         } else if (a == "controlled") {
             l.kind = ScriptLine::Controlled;
             if (w.size() != 3) return Fail(error, lineNo, "expected: controlled <name>", raw);
@@ -529,6 +536,7 @@ void ScriptRunner::Apply(const ScriptLine& l) {
         }
         case ScriptLine::Movie: world.SetMovie(l.word, l.count); break;
         case ScriptLine::Cue: world.SetCue(l.word, float(l.value)); break;
+        case ScriptLine::Cutscene: world.SetCutscene(l.word, float(l.value), l.count); break;
         case ScriptLine::Controlled: {
             const Obj o = mSandbox.Find(l.name);
             if (!o.Valid()) {

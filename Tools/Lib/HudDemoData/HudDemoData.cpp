@@ -598,6 +598,24 @@ std::vector<HudDemoEntry> GameHudWindows() {
     std::memcpy(demoText.pos, demoTextPos, sizeof demoTextPos);
     demoText.string = "DemoElementText";
     out.push_back({"DemoElementText", {demoText}, 0});
+    // The subtitles: a base window over the lower fifth of the upper screen and its two text
+    // windows (in-game speech, movies) on a dark translucent band.
+    HudDemoWnd subtitles;
+    subtitles.flags = 0x1 | 0x10;
+    const float subtitlePos[4] = {0.0f, 0.8f, 1.0f, 0.2f};
+    std::memcpy(subtitles.pos, subtitlePos, sizeof subtitlePos);
+    subtitles.priority = 950;
+    out.push_back({"Subtitles", {subtitles}, kGameHudSubtitlesCRC});
+    HudDemoWnd line;
+    line.flags = 0x1 | 0x10 | 0x20;
+    line.parentCrc = kGameHudSubtitlesCRC;
+    for (uint32_t& c : line.colours) c = 0x000000A0u;
+    line.text = true;
+    line.style = "GameHudStyle";
+    line.textColour = 0xFFFFFFFFu;
+    line.priority = 1;
+    out.push_back({"SubtitleGame", {line}, kGameHudSubtitleGameCRC});
+    out.push_back({"SubtitleMovie", {line}, kGameHudSubtitleMovieCRC});
     return out;
 }
 
@@ -637,7 +655,16 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
     for (const auto& [crc, text] : mLabels) {
         table.rows.push_back({"ButtonHelpLabel" + std::to_string(table.rows.size()), {text}, {}, crc});
     }
-    tools::WriteStringTableLibrary(w, {table});
+    // The cinema's subtitles, two timed sub-strings in English and French.
+    tools::PakStringTable english;
+    english.name = "GameHudSubtitlesEn";
+    english.languageMask = 0x1;
+    english.rows.push_back({"DemoCinemaSub", {u"The courtyard at dusk.", u"Press B to skip."}, {{0.0f, 2.0f}, {2.0f, 4.0f}}});
+    tools::PakStringTable french;
+    french.name = "GameHudSubtitlesFr";
+    french.languageMask = 0x2;
+    french.rows.push_back({"DemoCinemaSub", {u"La cour au crepuscule.", u"B pour passer."}, {{0.0f, 2.0f}, {2.0f, 4.0f}}});
+    tools::WriteStringTableLibrary(w, {table, english, french});
     // The controls' glyphs the input manager's font tags name: the A, B, X and Y buttons (a
     // round button with its letter cut out) and the Circle Pad (a ring around a dot).
     const std::vector<tools::BitmapGlyph> controls = {

@@ -41,6 +41,10 @@ constexpr uint32_t kGameHudButtonLabelsCRC = 0x650EF7E4u;
 constexpr uint32_t kGameHudButtonTextACRC = 0xB53E4B36u;
 constexpr uint32_t kGameHudButtonTextBCRC = 0x0BD3E004u;
 constexpr uint32_t kGameHudButtonFrameCRC = 0xF6B33FABu;
+// The subtitle manager's base window and its in-game and movie text windows.
+constexpr uint32_t kGameHudSubtitlesCRC = 0xA21B0DEDu;
+constexpr uint32_t kGameHudSubtitleGameCRC = 0x6832BA4Cu;
+constexpr uint32_t kGameHudSubtitleMovieCRC = 0xB47BA344u;
 constexpr uint32_t kGameHudLineFormatCRC = 0x546532E0u;
 constexpr uint32_t kGameHudNotificationPanelCRC = 0x7F50BE3Fu;
 constexpr uint32_t kGameHudNotificationTextCRC = 0xAF888509u;
