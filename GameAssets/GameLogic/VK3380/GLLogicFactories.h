@@ -72,7 +72,13 @@ class BaseObject;
     X(SimpleVolumetricSoundBox) \
     X(SimpleVolumetricSoundSphere) \
     X(SimpleVolumetricSoundCylinder) \
-    X(FXVolumetricSoundZone)
+    X(FXVolumetricSoundZone) \
+    X(FXEmitter) \
+    X(FXEmitterFadeOut) \
+    X(FXEmitterPositionUpdater) \
+    X(FXManager) \
+    X(FX3dObj) \
+    X(FXSimpleInZoneSpawner)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
