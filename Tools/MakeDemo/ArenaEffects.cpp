@@ -158,6 +158,7 @@ void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
     fx.name = "ArenaFX";
     fx.hasLogic = true;
     fx.logic.className = "FXManager";
+    fx.refResources = {{12, BUCRCGenerate("DemoFxLoop")}};  // the loop's samples load with the manager
     objects.push_back(fx);
 
     // The glass pane effect: fades in over 1 s, shows 2 s, fades out over 1 s.
