@@ -351,3 +351,324 @@ TEST(FXEmitterSandbox, RepeatOverridesStayInTheObject) {
 }
 
 }  // namespace fxsandbox_tests
+
+// ---- FX manager ------------------------------------------------------------------------------
+
+namespace fxsandbox_tests {
+
+// The manager "ArenaFX", a target "Target", the controlled hero "Hero" with its camera holder
+// "Holder", a helper "Relay" named by each relay CRC and the sender "Trigger".
+struct ManagerWorld {
+    LogicSandbox& sb;
+    sandbox::Obj manager, target, hero, holder, sender, relayA, relayB, relayC;
+    explicit ManagerWorld(LogicSandbox& s) : sb(s) {
+        manager = sb.Spawn("FXManager", {}, {.name = "ArenaFX"});
+        target = sb.Spawn("SandboxEcho", {}, {.name = "Target"});
+        hero = sb.Spawn("SandboxEcho", {}, {.name = "Hero"});
+        holder = sb.Spawn("SandboxEcho", {}, {.name = "Holder"});
+        sender = sb.Spawn("SandboxEcho", {}, {.name = "Trigger"});
+        relayA = sb.Spawn("SandboxEcho", {}, {.name = "0x2F41D701"});
+        relayB = sb.Spawn("SandboxEcho", {}, {.name = "0x0BC38637"});
+        relayC = sb.Spawn("SandboxEcho", {}, {.name = "0x6645756D"});
+        EXPECT_TRUE(sb.Start());
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::Hero(0)->hCameraHolder = sb.Handle(holder);
+        for (uint32_t& h : FXManager::mhLoopingSounds) h = kNone;
+        FXManager::muiSoundsCount = 0;
+        FXManager::ForgetRecords();
+    }
+};
+
+struct ActionCase {
+    const char* name;
+    uint32_t action;
+    std::vector<uint32_t> words;
+    int32_t result;
+    std::vector<std::string> expected;  // trace texts, in order
+    std::function<void(LogicSandbox&, ManagerWorld&)> setup;
+};
+
+TEST(FXManagerSandbox, EveryActionOfTheTable) {
+    const uint32_t target = BUCRCGenerate("Target");
+    const uint32_t cue = BUCRCGenerate("DemoFxLoop");
+    const auto answer3d = [](LogicSandbox& sb, ManagerWorld&) {
+        sb.AnswerValue("API3dObj.FindMaterialIndexFromCRC", Value::Int(1));
+        sb.AnswerValue("API3dObj.FindMaterialAnimHandleFromCRC", Value::Int(7));
+        sb.AnswerValue("API3dObj.FindBoneIndexFromCRC", Value::Int(255));
+    };
+    const auto answerEnv = [](LogicSandbox& sb, ManagerWorld&) {
+        sb.AnswerValue("APIEnvironment.FindEnvironmentFromCRC", Value::Int(3));
+        sb.AnswerValue("APIEnvironment.FindMaterialIndexFromCRC", Value::Int(2));
+        sb.AnswerValue("APIEnvironment.FindMaterialAnimHandleFromCRC", Value::Int(9));
+    };
+    const auto answerCue = [](LogicSandbox& sb, ManagerWorld&) {
+        sb.AnswerValue("APIResource.FindResourceFromCRC", Value::Int(0x1200));
+        sb.AnswerValue("APIAudio.GetHandleAtObject", Value::Int(0x4400));
+    };
+    // The spawn block: target, template, no bone, not attached, no rotation, offset, then the
+    // enable block's offset (8) and no frustum test; the nested block's word 28 enables it.
+    std::vector<uint32_t> spawn = {target, target, kNone, 0, 0, 0, 0, 0, Bits(1.0f), 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    // The emitter block: parent flag, the target, a bone, a word, the emitter, a word, no
+    // ground snap, an offset, the enable block's offset (8 bytes on, at byte 60).
+    std::vector<uint32_t> emitter = {0, target, kNone, 0, target, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const ActionCase cases[] = {
+        {"kAction_SpawnObject copies the template onto the target", kAction_SpawnObject, spawn, 1,
+         {"post q-1 kMsg_Activate", "fxmanager kAction_SpawnObject -> spawned crc:41C32ACA"}, nullptr},
+        {"kAction_ActivateEmitterOnObject posts the request to the manager", kAction_ActivateEmitterOnObject, emitter, 1,
+         {"kMsg_FXRequestAtObject", "fxmanager kAction_ActivateEmitterOnObject -> spawned"}, answer3d},
+        {"kAction_PlaySoundCue plays the cue at the object", kAction_PlaySoundCue, {0, 0, kNone, cue, kNone, 0, target}, 1,
+         {"call GLAPIAudio.PlayCueEx", "fxmanager kAction_PlaySoundCue -> played (0 looping)"}, answerCue},
+        {"kAction_PlayLoopingSoundCue plays and remembers", kAction_PlayLoopingSoundCue, {0, 0, kNone, cue, kNone, 0, target}, 1,
+         {"call GLAPIAudio.PlayCueEx", "-> played (1 looping)"}, answerCue},
+        {"kAction_StopSoundCue stops the object's cue", kAction_StopSoundCue, {target, cue, 3}, 1,
+         {"call GLAPIAudio.GetHandleAtObject", "call GLAPIAudio.StopHandle 17408,3", "-> stopped 1"}, answerCue},
+        {"kAction_StopLoopingSoundCue stops and purges", kAction_StopLoopingSoundCue, {target, cue, 0x103}, 1,
+         {"call GLAPIAudio.StopHandle 17408,3", "-> stopped 1"}, answerCue},
+        {"kAction_PlayObjectMaterialAnim plays the material's animation", kAction_PlayObjectMaterialAnim,
+         {1, target, 1, 2, kNone, kNone, 0, kNone}, 1, {"call GLAPI3dObj.MaterialAnimPlay", "-> done"}, answer3d},
+        {"kAction_StopObjectMaterialAnim stops it on the sender", kAction_StopObjectMaterialAnim, {1, kNone}, 1,
+         {"call GLAPI3dObj.MaterialAnimStop"}, answer3d},
+        {"kAction_SwapObjectMaterial swaps two materials", kAction_SwapObjectMaterial, {1, target, 2}, 1,
+         {"call GLAPI3dObj.MaterialSwap", "-> swapped 1 1 on"}, answer3d},
+        {"kAction_SwapEnvironmentMaterial swaps an environment's materials", kAction_SwapEnvironmentMaterial, {1, 2, 3}, 1,
+         {"call GLAPIEnvironment.MaterialSwap 3,2,2"}, answerEnv},
+        {"kAction_EnvironmentMaterialAnim 1 plays looping", kAction_EnvironmentMaterialAnim, {1, 3, 2, 4}, 1,
+         {"call GLAPIEnvironment.MaterialAnimPlay 3,2,9,1"}, answerEnv},
+        {"kAction_EnvironmentMaterialAnim 2 pauses", kAction_EnvironmentMaterialAnim, {2, 3, 2, 4}, 1,
+         {"call GLAPIEnvironment.MaterialAnimPause 3,2,1"}, answerEnv},
+        {"kAction_SetObjectActive 0 deactivates and tells", kAction_SetObjectActive, {0, target}, 1,
+         {"send kMsg_Deactivate -> Target"}, nullptr},
+        {"kAction_SetEmitterEnabled on a plain object deactivates it", kAction_SetEmitterEnabled, {1, target}, 1,
+         {"fxmanager kAction_SetEmitterEnabled -> done"}, nullptr},
+        {"kAction_DeactivateOrKill without the kill flag deactivates and tells", kAction_DeactivateOrKill, {target, 0}, 1,
+         {"send kMsg_Deactivate -> Target"}, nullptr},
+        {"kAction_ReplaceWithCopy mode 0 swaps the copy's materials", kAction_ReplaceWithCopy, {1, 2, target, 0, 0, 0}, 1,
+         {"call GLAPI3dObj.MaterialSwap", "-> spawned crc:41C32ACA"}, answer3d},
+        {"kAction_KillParentedObjects looks up the geometry", kAction_KillParentedObjects, {kNone, target, 0x1234, 0}, 1,
+         {"call GLAPIResource.FindResourceFromCRC 3,4660"}, nullptr},
+        {"kAction_QueueVO hands the line to the voice-over manager", kAction_QueueVO, {cue, 255, target, kNone, Bits(1.0f)}, 1,
+         {"call GLAPIAudio.IsCueResourceEmpty", "-> queued for"}, answerCue},
+        {"kAction_CameraShake posts the shake to the holder", kAction_CameraShake, {3, 1, Bits(0.5f), 5, 0, 0}, 1,
+         {"kMsg_CameraShake -> Holder 03000000010000000000003f05000000"}, nullptr},
+        {"kAction_CustomCameraShake sets the animation, then posts type 9", kAction_CustomCameraShake, {2, 0x77, 4}, 1,
+         {"send kMsg_HolderSetShakeAnim9 -> Holder", "kMsg_CameraShake -> Holder 090000000200000000000000"}, nullptr},
+        {"kAction_CameraShakeByDistance posts the scaled shake", kAction_CameraShakeByDistance,
+         {kNone, target, Bits(2.0f), Bits(10.0f), Bits(0.5f), 1, 2, Bits(1.0f), 3}, 1, {"kMsg_CameraShakeByDistance -> Holder"}, nullptr},
+        {"kAction_TimeScale posts the request", kAction_TimeScale, {0, 3, Bits(0.5f), Bits(0.5f), 3}, 1,
+         {"kMsg_TimeScaleStart", "-> scale 0.500 flags 32"}, nullptr},
+        {"kAction_WebBreakAtBone tells the hero", kAction_WebBreakAtBone, {0x55}, 1, {"send kMsg_WebBreak -> Hero"}, answer3d},
+        {"kAction_FireRelayTriggerA", kAction_FireRelayTriggerA, {}, 1, {"send kMsg_RelayTrigger -> 0x2F41D701"}, nullptr},
+        {"kAction_FireRelayTriggerB", kAction_FireRelayTriggerB, {}, 1, {"send kMsg_RelayTrigger -> 0x0BC38637"}, nullptr},
+        {"kAction_FireRelayTriggerC", kAction_FireRelayTriggerC, {}, 1, {"send kMsg_RelayTrigger -> 0x6645756D"}, nullptr},
+        {"radial blur A reads the lens only", FXManager::kActionRadialBlurA, {Bits(1.0f), 1, 0}, 1, {"-> done"}, nullptr},
+        {"radial blur B reads the lens only", FXManager::kActionRadialBlurB, {Bits(1.0f), 1, 0}, 1, {"-> done"}, nullptr},
+        {"0x0FC194E1 looks the object up only", FXManager::kActionLookUp, {0, 0, 0, 0, target}, 1, {"-> done"}, nullptr},
+        {"0xA0F409F5 has no effect", FXManager::kActionNoEffectA, {}, 1, {"-> done"}, nullptr},
+        {"0x74ECD746 has no effect", FXManager::kActionNoEffectB, {}, 1, {"-> done"}, nullptr},
+        {"0x7CF4A6A1 has no effect", FXManager::kActionNoEffectC, {}, 1, {"-> done"}, nullptr},
+        {"an unknown CRC answers 0", 0x12345678u, {}, 0, {"fxmanager 0x12345678 -> 0"}, nullptr},
+        {"the generic activate is not the manager's", kAction_Activate, {}, 0, {"-> 0"}, nullptr},
+    };
+    // Every action of the table has a row.
+    for (uint32_t action : FXManager::kActions) {
+        bool found = false;
+        for (const ActionCase& c : cases) found = found || c.action == action;
+        EXPECT_TRUE(found) << std::hex << action;
+    }
+    for (const ActionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("fxmanager");
+            LogicSandbox sb(dir.Path());
+            ManagerWorld w(sb);
+            if (c.setup) c.setup(sb, w);
+            sb.ClearRecord();
+            EXPECT_EQ(SendAction(sb, w.manager, c.action, c.words, sb.Handle(w.sender)), c.result);
+            sb.Step(kDt);
+            const std::string trace = sb.TraceText();
+            size_t from = 0;
+            for (const std::string& e : c.expected) {
+                const size_t at = trace.find(e, from);
+                EXPECT_NE(at, std::string::npos) << "missing in order: " << e << "\n" << trace;
+                if (at != std::string::npos) from = at;
+            }
+        });
+    }
+}
+
+}  // namespace fxsandbox_tests
+
+namespace fxsandbox_tests {
+
+TEST(FXManagerSandbox, LoopingCues) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("loops");
+        LogicSandbox sb(dir.Path());
+        ManagerWorld w(sb);
+        uint32_t next = 0x100;
+        sb.Answer("APIAudio.PlayCueEx", [&next](const Call&) -> std::optional<Value> { return Value::Int(next++); });
+        sb.AnswerValue("APIResource.FindResourceFromCRC", Value::Int(0x1200));
+        const std::vector<uint32_t> words = {0, 0, kNone, BUCRCGenerate("DemoFxLoop"), kNone, 0, BUCRCGenerate("Target")};
+        for (int i = 0; i < 11; ++i) EXPECT_EQ(SendAction(sb, w.manager, kAction_PlayLoopingSoundCue, words, sb.Handle(w.sender)), 1);
+        EXPECT_EQ(sb.Calls("APIAudio.PlayCueEx").size(), 10u);
+        EXPECT_EQ(FXManager::muiSoundsCount, 10u);
+        EXPECT_EQ(FxLines(sb, "-> held 10").size(), 1u);
+        // Two have finished: a checkpoint frees their slots.
+        sb.Answer("APIAudio.GetHandleState", [](const Call& c) -> std::optional<Value> {
+            return Value::Int(c.values[0].i == 0x102 || c.values[0].i == 0x105 ? 0 : 1);
+        });
+        sb.Send(w.manager, kMsg_CheckpointReachedBroadcast);
+        EXPECT_EQ(FXManager::muiSoundsCount, 8u);
+        for (uint32_t i = 0; i < FXManager::muiSoundsCount; ++i) {
+            EXPECT_NE(FXManager::mhLoopingSounds[i], 0x102u);
+            EXPECT_NE(FXManager::mhLoopingSounds[i], 0x105u);
+        }
+        // A stop of the looping kind purges as well; the game reset stops every one left.
+        sb.Answer("APIAudio.GetHandleState", [](const Call& c) -> std::optional<Value> {
+            return Value::Int(c.values[0].i == 0x100 ? 0 : 1);
+        });
+        SendAction(sb, w.manager, kAction_StopLoopingSoundCue, {BUCRCGenerate("Target"), BUCRCGenerate("DemoFxLoop"), 0},
+                   sb.Handle(w.sender));
+        EXPECT_EQ(FXManager::muiSoundsCount, 7u);
+        sb.ClearRecord();
+        EXPECT_EQ(sb.Send(w.manager, kMsg_RespawnReset), 1);
+        EXPECT_EQ(sb.Calls("APIAudio.StopHandle").size(), 7u);
+        for (const Call& c : sb.Calls("APIAudio.StopHandle")) EXPECT_EQ(c.values[1].i, 0);
+        EXPECT_EQ(FXManager::muiSoundsCount, 0u);
+        EXPECT_EQ(FxLines(sb, "fxmanager kMsg_GameReset -> stopped 7").size(), 1u);
+    });
+}
+
+TEST(FXManagerSandbox, QueuedLineKeepsItsFirstSpeaker) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("vo");
+        LogicSandbox sb(dir.Path());
+        ManagerWorld w(sb);
+        const sandbox::Obj b = sb.Spawn("SandboxEcho", {}, {.name = "TriggerB"});
+        sb.AnswerValue("APIResource.FindResourceFromCRC", Value::Int(0x1200));
+        std::vector<uint32_t> record;
+        const std::vector<uint32_t> words = {BUCRCGenerate("DemoLineHello"), 255, kNone, kNone, Bits(1.0f)};
+        SendAction(sb, w.manager, kAction_QueueVO, words, sb.Handle(w.sender), &record);
+        const std::vector<uint32_t> level = record;
+        // The same record fired by B: the line still comes from the first sender.
+        DoActionData data{};
+        data.hSender = sb.Handle(b);
+        data.pAction = record.data();
+        std::vector<uint8_t> bytes(sizeof data);
+        std::memcpy(bytes.data(), &data, sizeof data);
+        sb.Send(w.manager, kMsg_DoAction, bytes);
+        const std::vector<std::string> lines = FxLines(sb, "kAction_QueueVO");
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[0].find("queued for crc:"), std::string::npos);
+        EXPECT_EQ(lines[0].substr(lines[0].find("queued")), lines[1].substr(lines[1].find("queued")));
+        EXPECT_EQ(FXManager::Remembered(record.data(), 0), BUCRCGenerate("Trigger"));
+        EXPECT_EQ(record, level) << "level data is never written";
+    });
+}
+
+TEST(FXManagerSandbox, EdgeCases) {
+    struct Case {
+        const char* name;
+        std::function<void(LogicSandbox&, ManagerWorld&)> run;
+    };
+    const uint32_t target = BUCRCGenerate("Target");
+    const Case cases[] = {
+        {"replace with copy, mode 3: copies and swaps but touches no material",
+         [target](LogicSandbox& sb, ManagerWorld& w) {
+             sb.AnswerValue("API3dObj.FindMaterialIndexFromCRC", Value::Int(1));
+             std::vector<uint32_t> record;
+             SendAction(sb, w.manager, kAction_ReplaceWithCopy, {1, 2, target, 0, 3, 0}, sb.Handle(w.sender), &record);
+             EXPECT_TRUE(sb.Calls("API3dObj.MaterialSwap").empty());
+             EXPECT_TRUE(sb.Calls("API3dObj.MaterialAnimPlay").empty());
+             EXPECT_FALSE(gpAPIGameObj->IsActive(sb.Handle(w.target), nullptr));
+             const uint32_t copy = FXManager::Remembered(record.data(), 1);
+             ASSERT_NE(copy, kNone);
+             EXPECT_TRUE(gpAPIGameObj->IsActive(copy, nullptr));
+             EXPECT_EQ(gpAPIGameObj->GetParent(copy, nullptr), sb.Handle(w.target));
+             EXPECT_EQ(record[6], 0u) << "the copy handle is kept in the manager, not in the record";
+         }},
+        {"time scale 0 asks for 0.0001",
+         [](LogicSandbox& sb, ManagerWorld& w) {
+             SendAction(sb, w.manager, kAction_TimeScale, {0, 0, Bits(0.0f), Bits(1.0f), 0}, sb.Handle(w.sender));
+             EXPECT_EQ(FxLines(sb, "-> scale 0.000 flags 32").size(), 1u);
+             EXPECT_NE(sb.TraceText().find("kMsg_TimeScaleStart"), std::string::npos);
+             EXPECT_NE(sb.TraceText().find("17b7d138"), std::string::npos) << "0.0001 in the record";
+         }},
+        {"time scale 0.5 with replace-only: flags 40",
+         [](LogicSandbox& sb, ManagerWorld& w) {
+             SendAction(sb, w.manager, kAction_TimeScale, {1, 3, Bits(0.5f), Bits(1.0f), 3}, sb.Handle(w.sender));
+             EXPECT_EQ(FxLines(sb, "-> scale 0.500 flags 40").size(), 1u);
+         }},
+        {"time scale 1.5 with replace-only: flags 32",
+         [](LogicSandbox& sb, ManagerWorld& w) {
+             SendAction(sb, w.manager, kAction_TimeScale, {1, 3, Bits(1.5f), Bits(1.0f), 3}, sb.Handle(w.sender));
+             EXPECT_EQ(FxLines(sb, "-> scale 1.500 flags 32").size(), 1u);
+         }},
+        {"spawn with enable word 0: nothing spawned, no frustum test",
+         [target](LogicSandbox& sb, ManagerWorld& w) {
+             std::vector<uint32_t> spawn = {target, target, kNone, 0, 0, 0, 0, 0, 0, 0, 0, 8, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+             EXPECT_EQ(SendAction(sb, w.manager, kAction_SpawnObject, spawn, sb.Handle(w.sender)), 1);
+             EXPECT_TRUE(FxLines(sb, "spawned").empty());
+             EXPECT_TRUE(sb.Calls("APICamera.GetFrustum").empty());
+             EXPECT_EQ(sb.TraceText().find("call GLAPICamera"), std::string::npos);
+         }},
+        {"spawn whose enable block lies outside the record: refused",
+         [target](LogicSandbox& sb, ManagerWorld& w) {
+             std::vector<uint32_t> spawn = {target, target, kNone, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFF0, 0};
+             EXPECT_EQ(SendAction(sb, w.manager, kAction_SpawnObject, spawn, sb.Handle(w.sender)), 1);
+             EXPECT_TRUE(FxLines(sb, "spawned").empty());
+         }},
+        {"spawn on a target that is not there: -1",
+         [target](LogicSandbox& sb, ManagerWorld& w) {
+             std::vector<uint32_t> spawn = {0x0BADF00D, target, kNone, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+             EXPECT_EQ(SendAction(sb, w.manager, kAction_SpawnObject, spawn, sb.Handle(w.sender)), -1);
+         }},
+        {"emitter on an object without an emitter CRC: 0",
+         [target](LogicSandbox& sb, ManagerWorld& w) {
+             std::vector<uint32_t> words = {0, target, kNone, 0, kNone, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+             EXPECT_EQ(SendAction(sb, w.manager, kAction_ActivateEmitterOnObject, words, sb.Handle(w.sender)), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("fxedge");
+            LogicSandbox sb(dir.Path());
+            ManagerWorld w(sb);
+            sb.ClearRecord();
+            c.run(sb, w);
+        });
+    }
+}
+
+TEST(FXManagerSandbox, EmitterEnabledOnAnInactiveEmitter) {
+    struct Case {
+        const char* name;
+        uint32_t disable;
+        bool active;
+        size_t activates;
+    };
+    const Case cases[] = {
+        {"flag 1 on an inactive emitter does nothing", 1, false, 0},
+        {"flag 0 on an inactive emitter activates it", 0, false, 1},
+        {"flag 1 on an active emitter pauses it", 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("enabled");
+            LogicSandbox sb(dir.Path());
+            const sandbox::Obj e = sb.Spawn("SandboxEcho", {}, {.name = "Fountain", .type = 259});
+            ManagerWorld w(sb);
+            gpAPIGameObj->Activate(sb.Handle(e), nullptr, c.active ? 1 : 0);
+            sb.ClearRecord();
+            SendAction(sb, w.manager, kAction_SetEmitterEnabled, {c.disable, BUCRCGenerate("Fountain")}, sb.Handle(w.sender));
+            EXPECT_EQ(Count(sb, "send kMsg_Activate -> Fountain"), c.activates);
+            EXPECT_EQ(Count(sb, "send kMsg_Pause -> Fountain"), c.active ? 1u : 0u);
+            EXPECT_EQ(gpAPIGameObj->IsActive(sb.Handle(e), nullptr), c.active);
+        });
+    }
+}
+
+}  // namespace fxsandbox_tests
