@@ -672,3 +672,133 @@ TEST(FXManagerSandbox, EmitterEnabledOnAnInactiveEmitter) {
 }
 
 }  // namespace fxsandbox_tests
+
+// ---- FX 3D object ----------------------------------------------------------------------------
+
+namespace fxsandbox_tests {
+
+std::vector<uint8_t> Fx3dParams(float fadeIn, float full, float fadeOut, bool leaveOnReset, uint32_t animation = kNone) {
+    tools::ParamBlockBuilder b(FX3dObj::kBlockSize);
+    b.F32(FX3dObj::kOffFadeIn, fadeIn);
+    b.F32(FX3dObj::kOffFull, full);
+    b.F32(FX3dObj::kOffFadeOut, fadeOut);
+    b.U32(FX3dObj::kOffAnimation, animation);
+    b.U32(FX3dObj::kOffLeaveOnReset, leaveOnReset ? 1 : 0);
+    return b.Bytes();
+}
+
+// The fx3d lines' state words.
+std::vector<std::string> Fx3dStates(const LogicSandbox& sb) {
+    std::vector<std::string> out;
+    for (const std::string& l : FxLines(sb, " fx3d ")) out.push_back(l.substr(l.rfind(' ') + 1));
+    return out;
+}
+
+float LastOpacity(const LogicSandbox& sb) {
+    const std::vector<Call> calls = sb.Calls("API3dObj.SetObjectOpacity");
+    return calls.empty() ? -1.0f : float(calls.back().values[2].f);
+}
+
+struct Fx3dCase {
+    const char* name;
+    std::vector<uint8_t> params;
+    const char* objectName;
+    std::function<void(LogicSandbox&, sandbox::Obj)> run;
+};
+
+TEST(FX3dObjSandbox, Fades) {
+    const Fx3dCase cases[] = {
+        {"fade-in 0: straight to full visibility at opacity 1", Fx3dParams(0.0f, 1.0f, 1.0f, false), "GlassPaneFX",
+         [](LogicSandbox& sb, sandbox::Obj) {
+             sb.Step(kDt);
+             EXPECT_EQ(Fx3dStates(sb), std::vector<std::string>{"FullVisibility"});
+             EXPECT_FLOAT_EQ(LastOpacity(sb), 1.0f);
+         }},
+        {"the whole life: fade in 1 s, full 2 s, fade out 1 s, then inactive", Fx3dParams(1.0f, 2.0f, 1.0f, false), "GlassPaneFX",
+         [](LogicSandbox& sb, sandbox::Obj o) {
+             sb.AnswerValue("API3dObj.GetObjectOpacity", Value::Float(1.0));
+             for (int i = 0; i < 15; ++i) sb.Step(kDt);
+             EXPECT_NEAR(LastOpacity(sb), 0.5f, 0.05f);
+             for (int i = 0; i < 150; ++i) sb.Step(kDt);
+             EXPECT_EQ(Fx3dStates(sb), (std::vector<std::string>{"FadeIn", "FullVisibility", "FadeOut", "Dead"}));
+             EXPECT_FLOAT_EQ(LastOpacity(sb), 0.0f);
+             EXPECT_FALSE(gpAPIGameObj->IsActive(sb.Handle(o), nullptr));
+         }},
+        {"full time 0: visible until deactivated", Fx3dParams(0.0f, 0.0f, 1.0f, false), "GlassPaneFX",
+         [](LogicSandbox& sb, sandbox::Obj o) {
+             for (int i = 0; i < 300; ++i) sb.Step(kDt);
+             EXPECT_EQ(Fx3dStates(sb), std::vector<std::string>{"FullVisibility"});
+             sb.AnswerValue("API3dObj.GetObjectOpacity", Value::Float(1.0));
+             sb.Send(o, kMsg_Deactivate);
+             for (int i = 0; i < 40; ++i) sb.Step(kDt);
+             EXPECT_EQ(Fx3dStates(sb), (std::vector<std::string>{"FullVisibility", "FadeOut", "Dead"}));
+         }},
+        {"deactivated at opacity 0.5 with fade-out 2 s: gone after 1 s", Fx3dParams(2.0f, 0.0f, 2.0f, false), "GlassPaneFX",
+         [](LogicSandbox& sb, sandbox::Obj o) {
+             for (int i = 0; i < 30; ++i) sb.Step(kDt);
+             sb.AnswerValue("API3dObj.GetObjectOpacity", Value::Float(0.5));
+             sb.Send(o, kMsg_Deactivate);
+             const uint32_t from = sb.Frame();
+             uint32_t dead = 0;
+             for (int i = 0; i < 90 && dead == 0; ++i) {
+                 sb.Step(kDt);
+                 if (Fx3dStates(sb).back() == "Dead") dead = sb.Frame();
+             }
+             EXPECT_NEAR(double(dead - from), 31.0, 2.0);
+         }},
+        {"activate while fading in restarts nothing", Fx3dParams(1.0f, 1.0f, 1.0f, false, BUCRCGenerate("PaneAnim")), "GlassPaneFX",
+         [](LogicSandbox& sb, sandbox::Obj o) {
+             sb.Step(kDt);
+             sb.Step(kDt);
+             const size_t plays = sb.Calls("APIAnimation.AnimCuePlay").size();
+             SendAction(sb, o, kAction_FX3dObjStart, {});
+             sb.Send(o, kMsg_Activate);
+             sb.Step(kDt);
+             EXPECT_EQ(sb.Calls("APIAnimation.AnimCuePlay").size(), plays);
+             EXPECT_EQ(Fx3dStates(sb), std::vector<std::string>{"FadeIn"});
+         }},
+        {"a copy without leave on reset survives the game reset", Fx3dParams(0.0f, 0.0f, 1.0f, false), "0xFFFFFFFF",
+         [](LogicSandbox& sb, sandbox::Obj o) {
+             sb.Step(kDt);
+             sb.Send(o, kMsg_RespawnReset);
+             sb.Step(kDt);
+             EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(o), nullptr));
+         }},
+        {"a copy with leave on reset is removed by it", Fx3dParams(0.0f, 0.0f, 1.0f, true), "0xFFFFFFFF",
+         [](LogicSandbox& sb, sandbox::Obj o) {
+             sb.Step(kDt);
+             const uint32_t h = sb.Handle(o);
+             sb.Send(o, kMsg_RespawnReset);
+             sb.Step(kDt);
+             EXPECT_TRUE(gpAPIGameObj->IsKilled(h, nullptr));
+         }},
+    };
+    for (const Fx3dCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("fx3d");
+            LogicSandbox sb(dir.Path());
+            sb.AnswerValue("API3dObj.GeometryGet", Value::Int(0x300));
+            sb.AnswerValue("APIResource.FindResourceFromCRC", Value::Int(0x2300));
+            const sandbox::Obj o = sb.Spawn("FX3dObj", c.params, {.name = c.objectName});
+            ASSERT_TRUE(sb.Start());
+            c.run(sb, o);
+        });
+    }
+}
+
+TEST(FX3dObjSandbox, NoGeometryKillsItAtInit) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("nogeo");
+        LogicSandbox sb(dir.Path());
+        sb.AnswerValue("API3dObj.GeometryGet", Value::Int(kNone));
+        const sandbox::Obj o = sb.Spawn("FX3dObj", Fx3dParams(1.0f, 1.0f, 1.0f, false), {.name = "GlassPaneFX"});
+        ASSERT_TRUE(sb.Start());
+        const uint32_t h = sb.Handle(o);
+        sb.Step(kDt);
+        EXPECT_TRUE(h == kNone || gpAPIGameObj->IsKilled(h, nullptr));
+        EXPECT_TRUE(Fx3dStates(sb).empty());
+    });
+}
+
+}  // namespace fxsandbox_tests
