@@ -802,3 +802,250 @@ TEST(FX3dObjSandbox, NoGeometryKillsItAtInit) {
 }
 
 }  // namespace fxsandbox_tests
+
+// ---- Zone spawner ----------------------------------------------------------------------------
+
+namespace fxsandbox_tests {
+
+struct SpawnerSetup {
+    uint32_t limit = 0;
+    float interval = 0.1f;
+    uint32_t shape = 0;  // 0 none, 1 box, 2 sphere, 3 flat sphere
+    float weightA = 30.0f, weightB = 70.0f;
+    uint32_t activation = kNone;
+    float distance = 0.0f;
+};
+
+std::vector<uint8_t> SpawnerParams(const SpawnerSetup& s) {
+    tools::ParamBlockBuilder b(FXSimpleInZoneSpawner::kBlockSize);
+    b.U32(FXSimpleInZoneSpawner::kOffLimit, s.limit);
+    b.F32(FXSimpleInZoneSpawner::kOffIntervalMin, s.interval);
+    b.F32(FXSimpleInZoneSpawner::kOffIntervalMax, s.interval);
+    b.F32(FXSimpleInZoneSpawner::kOffBoxDepth, 6.0f);
+    b.F32(FXSimpleInZoneSpawner::kOffBoxWidth, 6.0f);
+    b.F32(FXSimpleInZoneSpawner::kOffBoxHeight, 2.0f);
+    b.U32(FXSimpleInZoneSpawner::kOffBoxShape, s.shape == 1 ? 1 : 0);
+    b.F32(FXSimpleInZoneSpawner::kOffSphereRadius, 5.0f);
+    b.U32(FXSimpleInZoneSpawner::kOffSphereShape, s.shape >= 2 ? 1 : 0);
+    b.U32(FXSimpleInZoneSpawner::kOffSphereFlat, s.shape == 3 ? 1 : 0);
+    b.U32(FXSimpleInZoneSpawner::kOffSpline, kNone);
+    b.U32(FXSimpleInZoneSpawner::kOffActivation, s.activation);
+    b.F32(FXSimpleInZoneSpawner::kOffActivationDistance, s.distance);
+    b.F32(FXSimpleInZoneSpawner::kOffOffsetUp, 1.0f);
+    const std::vector<size_t> e = b.List(FXSimpleInZoneSpawner::kOffEmitters, 2, FXSimpleInZoneSpawner::kEntryBytes);
+    b.U32(e[0] + 12, BUCRCGenerate("SparkBurst"));
+    b.F32(e[0] + 16, s.weightA);
+    b.U32(e[1] + 12, BUCRCGenerate("DustPuff"));
+    b.F32(e[1] + 16, s.weightB);
+    return b.Bytes();
+}
+
+// Two emitter templates, the spawner "ArenaSparkField" at (0, 2, 0), and a scripted Rand: the
+// k-th draw answers k x 331 modulo 32768, so that every other draw (the pick) sweeps 0-100 evenly.
+struct SpawnerWorld {
+    LogicSandbox& sb;
+    sandbox::Obj spawner, watcher;
+    uint32_t draws = 0;
+    SpawnerWorld(LogicSandbox& s, const SpawnerSetup& setup) : sb(s) {
+        sb.Spawn("SandboxEcho", {}, {.name = "SparkBurst", .type = 259});
+        sb.Spawn("SandboxEcho", {}, {.name = "DustPuff", .type = 259});
+        watcher = sb.Spawn("SandboxEcho", {}, {.name = "Watcher"});
+        spawner = sb.Spawn("FXSimpleInZoneSpawner", SpawnerParams(setup), {.name = "ArenaSparkField"});
+        sb.Answer("APIUtil.Rand", [this](const Call&) -> std::optional<Value> { return Value::Int((draws++ * 331u) % 32768u); });
+        EXPECT_TRUE(sb.Start());
+        Place(0.0f, 0.0f, 0.0f);
+        const BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(0.0f, 2.0f, 0.0f);
+        gpAPIGameObj->SetPos(sb.Handle(spawner), nullptr, &up, &at, &pos);
+    }
+    void Place(float x, float y, float z) {
+        const BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(x, y, z);
+        gpAPIGameObj->SetPos(sb.Handle(watcher), nullptr, &up, &at, &pos);
+    }
+};
+
+std::vector<std::string> SpawnWords(const LogicSandbox& sb) {
+    std::vector<std::string> out;
+    for (const std::string& l : FxLines(sb, " spawner ")) {
+        const size_t at = l.find("ArenaSparkField ");
+        out.push_back(l.substr(at + 16));
+    }
+    return out;
+}
+
+size_t CountWord(const std::vector<std::string>& words, const std::string& w) {
+    size_t n = 0;
+    for (const std::string& x : words) n += x == w;
+    return n;
+}
+
+TEST(FXSimpleInZoneSpawnerSandbox, Weights) {
+    struct Case {
+        const char* name;
+        float a, b;
+        size_t minA, maxA, minB, maxB, minNothing, maxNothing;
+    };
+    const Case cases[] = {
+        {"30 / 70: about 30 % and 70 %", 30.0f, 70.0f, 25, 35, 65, 75, 0, 0},
+        {"20 / 30: half the ticks spawn nothing", 20.0f, 30.0f, 15, 25, 25, 35, 45, 55},
+        {"negative and not-a-number weights count as 0", -20.0f, NAN, 0, 0, 0, 0, 95, 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("weights");
+            LogicSandbox sb(dir.Path());
+            SpawnerSetup s;
+            s.weightA = c.a;
+            s.weightB = c.b;
+            SpawnerWorld w(sb, s);
+            for (int i = 0; i < 100; ++i) sb.Step(0.1f);
+            const std::vector<std::string> words = SpawnWords(sb);
+            ASSERT_GE(words.size(), 100u);
+            const std::vector<std::string> first(words.begin(), words.begin() + 100);
+            const size_t a = CountWord(first, "spawn SparkBurst"), b = CountWord(first, "spawn DustPuff");
+            const size_t nothing = CountWord(first, "spawn nothing");
+            EXPECT_GE(a, c.minA);
+            EXPECT_LE(a, c.maxA);
+            EXPECT_GE(b, c.minB);
+            EXPECT_LE(b, c.maxB);
+            EXPECT_GE(nothing, c.minNothing);
+            EXPECT_LE(nothing, c.maxNothing);
+        });
+    }
+}
+
+TEST(FXSimpleInZoneSpawnerSandbox, RingLimitAndDistance) {
+    struct Case {
+        const char* name;
+        SpawnerSetup setup;
+        std::function<void(LogicSandbox&, SpawnerWorld&)> run;
+    };
+    SpawnerSetup all;
+    all.weightA = 100.0f;
+    all.weightB = 0.0f;
+    SpawnerSetup limit3 = all;
+    limit3.limit = 3;
+    SpawnerSetup gated = all;
+    gated.limit = 2;
+    gated.interval = 0.25f;  // the first spawn of a new entry comes before the next tick
+    gated.activation = BUCRCGenerate("Watcher");
+    gated.distance = 5.0f;
+    const Case cases[] = {
+        {"the 17th spawn deactivates the first", all,
+         [](LogicSandbox& sb, SpawnerWorld&) {
+             size_t spawns = 0;
+             while (spawns < 16) {
+                 sb.Step(0.1f);
+                 spawns = CountWord(SpawnWords(sb), "spawn SparkBurst");
+             }
+             EXPECT_EQ(Count(sb, "kMsg_Deactivate"), 0u);
+             while (spawns < 17) {
+                 sb.Step(0.1f);
+                 spawns = CountWord(SpawnWords(sb), "spawn SparkBurst");
+             }
+             EXPECT_EQ(Count(sb, "kMsg_Deactivate"), 1u);
+         }},
+        {"limit 3: the fourth tick deactivates (the first spawn not counted)", limit3,
+         [](LogicSandbox& sb, SpawnerWorld& w) {
+             for (int i = 0; i < 20; ++i) sb.Step(0.1f);
+             EXPECT_EQ(SpawnWords(sb), (std::vector<std::string>{"spawn SparkBurst", "spawn SparkBurst", "spawn SparkBurst",
+                                                                  "spawn SparkBurst", "off"}));
+             EXPECT_FALSE(gpAPIGameObj->IsActive(sb.Handle(w.spawner), nullptr));
+         }},
+        {"a tick with the activation object too far counts", gated,
+         [](LogicSandbox& sb, SpawnerWorld& w) {
+             // Limit 2: the first spawn, one counted spawn, then the watcher goes away.
+             for (int i = 0; i < 4; ++i) sb.Step(0.1f);
+             EXPECT_EQ(SpawnWords(sb), (std::vector<std::string>{"spawn SparkBurst", "spawn SparkBurst"}));
+             w.Place(100.0f, 0.0f, 0.0f);  // the next tick counts (2) and waits
+             for (int i = 0; i < 6; ++i) sb.Step(0.1f);
+             EXPECT_EQ(SpawnWords(sb).size(), 2u);
+             w.Place(0.0f, 0.0f, 1.0f);  // back: a first spawn, then the third count ends it
+             for (int i = 0; i < 8; ++i) sb.Step(0.1f);
+             EXPECT_EQ(SpawnWords(sb),
+                       (std::vector<std::string>{"spawn SparkBurst", "spawn SparkBurst", "spawn SparkBurst", "off"}));
+         }},
+        {"kAction_ZoneSpawnerStop deactivates; a queued spawn then spawns nothing", all,
+         [](LogicSandbox& sb, SpawnerWorld& w) {
+             sb.Step(0.1f);
+             SendAction(sb, w.spawner, kAction_ZoneSpawnerStop, {});
+             sb.Post(w.spawner, 0, kMsg_BoneToBoneStep);
+             for (int i = 0; i < 5; ++i) sb.Step(0.1f);
+             EXPECT_EQ(SpawnWords(sb), std::vector<std::string>{"spawn SparkBurst"});
+             EXPECT_FALSE(gpAPIGameObj->IsActive(sb.Handle(w.spawner), nullptr));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("ring");
+            LogicSandbox sb(dir.Path());
+            SpawnerWorld w(sb, c.setup);
+            c.run(sb, w);
+        });
+    }
+}
+
+// The copies started so far: the targets of kMsg_FXStart in the trace.
+std::vector<uint32_t> StartedCopies(const LogicSandbox& sb) {
+    std::vector<uint32_t> out;
+    for (const std::string& l : sb.Trace()) {
+        const size_t at = l.find("send kMsg_FXStart -> 0x");
+        if (at != std::string::npos) out.push_back(uint32_t(std::stoul(l.substr(at + 21), nullptr, 16)));
+    }
+    return out;
+}
+
+TEST(FXSimpleInZoneSpawnerSandbox, Shapes) {
+    struct Case {
+        const char* name;
+        uint32_t shape;
+        std::function<void(const BUVector3&)> check;
+    };
+    const Case cases[] = {
+        {"flat sphere: every point at the centre's height", 3,
+         [](const BUVector3& p) {
+             EXPECT_FLOAT_EQ(p.y, 3.0f);
+             EXPECT_LE(std::sqrt(p.x * p.x + p.z * p.z), 5.0f + 1e-4f);
+         }},
+        {"sphere: every point within the radius", 2,
+         [](const BUVector3& p) {
+             const float dy = p.y - 3.0f;
+             EXPECT_LE(std::sqrt(p.x * p.x + dy * dy + p.z * p.z), 5.0f + 1e-4f);
+         }},
+        {"box: every point within 6 x 2 x 6 round the centre", 1,
+         [](const BUVector3& p) {
+             EXPECT_LE(std::fabs(p.x), 3.0f + 1e-4f);
+             EXPECT_LE(std::fabs(p.y - 3.0f), 1.0f + 1e-4f);
+             EXPECT_LE(std::fabs(p.z), 3.0f + 1e-4f);
+         }},
+        {"no shape: the offset centre", 0,
+         [](const BUVector3& p) {
+             EXPECT_FLOAT_EQ(p.x, 0.0f);
+             EXPECT_FLOAT_EQ(p.y, 3.0f);
+             EXPECT_FLOAT_EQ(p.z, 0.0f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("shapes");
+            LogicSandbox sb(dir.Path());
+            SpawnerSetup s;
+            s.shape = c.shape;
+            s.weightA = 100.0f;
+            s.weightB = 0.0f;
+            SpawnerWorld w(sb, s);
+            for (int i = 0; i < 12; ++i) sb.Step(0.1f);
+            const std::vector<uint32_t> copies = StartedCopies(sb);
+            ASSERT_GE(copies.size(), 10u) << sb.TraceText();
+            for (uint32_t h : copies) {
+                BUVector3 p(0.0f, 0.0f, 0.0f);
+                gpAPIGameObj->GetPos(h, nullptr, nullptr, nullptr, nullptr, &p);
+                c.check(p);
+            }
+        });
+    }
+}
+
+}  // namespace fxsandbox_tests
