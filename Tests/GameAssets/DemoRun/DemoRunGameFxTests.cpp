@@ -21,19 +21,6 @@ namespace {
 constexpr double kFxSamplesPerFrame = 1602.54;
 constexpr int kFxPngEvery = 5;
 
-// The frame of the n-th (from 0) line holding `what`; -1 when absent.
-int FxFrameOf(const std::string& log, const std::string& what, int n = 0) {
-    size_t at = 0;
-    for (int k = 0;; ++k) {
-        at = log.find(what, at);
-        if (at == std::string::npos) return -1;
-        if (k == n) break;
-        at += what.size();
-    }
-    const size_t line = log.rfind('\n', at) + 1;
-    const size_t f = log.find(" F", line);
-    return f != std::string::npos && f < at ? std::atoi(log.c_str() + f + 2) : -1;
-}
 
 size_t FxCount(const std::string& log, const std::string& what) {
     size_t n = 0;
@@ -117,13 +104,13 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
                                   "--png", mDir + "/p", "--png-every", std::to_string(kFxPngEvery), "--wav", wav, "--log", "fx,timescale"},
                                  err));
     const std::string log = demorun::FileText(err);
-    mKey = FxFrameOf(log, "trigger FxTimeline key");
+    mKey = demorun::FrameOf(log, "trigger FxTimeline key");
     ASSERT_GT(mKey, 0) << log;
     // Times count from the key frame, at the frame clock's rate (a little under 30 frames a second).
     const auto at = [this](double seconds) { return mKey + int(std::lround(seconds * 48000.0 / kFxSamplesPerFrame)); };
 
     // 12 s: slow motion to 0.5 and back; the spark field's first spawn and twelve counted ones.
-    EXPECT_NEAR(FxFrameOf(log, "trigger ArenaFxStart time"), at(12.0), 3);
+    EXPECT_NEAR(demorun::FrameOf(log, "trigger ArenaFxStart time"), at(12.0), 3);
     const size_t slow = log.find("[timescale] 0.500");
     EXPECT_NE(slow, std::string::npos);
     EXPECT_NE(log.find("[timescale] 1.000 (req 1 out)", slow), std::string::npos);
@@ -133,24 +120,24 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
     EXPECT_EQ(FxCount(log, "fxmanager kAction_PlayLoopingSoundCue -> played"), 10u);
     EXPECT_EQ(FxCount(log, "fxmanager kAction_PlayLoopingSoundCue -> held 10"), 1u);
     // The fountain: three emissions 45 frames apart, dying 30 frames after the third, off 15 later.
-    const int e0 = FxFrameOf(log, "emitter ArenaFountain emit"), e1 = FxFrameOf(log, "emitter ArenaFountain emit", 1);
-    const int e2 = FxFrameOf(log, "emitter ArenaFountain emit", 2), die = FxFrameOf(log, "emitter ArenaFountain die");
-    const int off = FxFrameOf(log, "emitter ArenaFountain off");
+    const int e0 = demorun::FrameOf(log, "emitter ArenaFountain emit"), e1 = demorun::FrameOf(log, "emitter ArenaFountain emit", 1);
+    const int e2 = demorun::FrameOf(log, "emitter ArenaFountain emit", 2), die = demorun::FrameOf(log, "emitter ArenaFountain die");
+    const int off = demorun::FrameOf(log, "emitter ArenaFountain off");
     EXPECT_NEAR(e0, at(13.0), 3);
     EXPECT_NEAR(e1 - e0, 45, 2);
     EXPECT_NEAR(e2 - e1, 45, 2);
     EXPECT_NEAR(die - e2, 30, 2);
     EXPECT_NEAR(off - die, 15, 2);
-    EXPECT_EQ(FxFrameOf(log, "emitter ArenaFountain emit", 3), -1);
+    EXPECT_EQ(demorun::FrameOf(log, "emitter ArenaFountain emit", 3), -1);
     // 18 s: the pane fades in, shows 2 s, fades out over 1 s.
-    const int in = FxFrameOf(log, "fx3d GlassPaneFX FadeIn"), full = FxFrameOf(log, "fx3d GlassPaneFX FullVisibility");
-    const int out = FxFrameOf(log, "fx3d GlassPaneFX FadeOut"), dead = FxFrameOf(log, "fx3d GlassPaneFX Dead");
+    const int in = demorun::FrameOf(log, "fx3d GlassPaneFX FadeIn"), full = demorun::FrameOf(log, "fx3d GlassPaneFX FullVisibility");
+    const int out = demorun::FrameOf(log, "fx3d GlassPaneFX FadeOut"), dead = demorun::FrameOf(log, "fx3d GlassPaneFX Dead");
     EXPECT_NEAR(in, at(18.0), 3);
     EXPECT_NEAR(full - in, 30, 2);
     EXPECT_NEAR(out - full, 60, 2);
     EXPECT_NEAR(dead - out, 30, 2);
     // 23 s: the reset stops the ten cues.
-    EXPECT_NEAR(FxFrameOf(log, "fxmanager kMsg_GameReset -> stopped 10"), at(23.0), 3);
+    EXPECT_NEAR(demorun::FrameOf(log, "fxmanager kMsg_GameReset -> stopped 10"), at(23.0), 3);
 
     // The loop: heard from 13.5 s to 22.8 s, at least 20 dB lower from 23.5 s on.
     uint32_t rate = 0;
