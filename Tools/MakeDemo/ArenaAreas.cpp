@@ -19,8 +19,8 @@ const std::vector<Area>& Areas() {
         // East of the camera demo: a long way north past a lantern post to a water trough.
         {"Sounds", 6.0f, 14.0f, 6.0f, 74.0f, 9.0f, 8.0f, "sounds",
          "placed sounds: a lantern's chime heard louder and to the side in passing, a trough's hum swelling on approach"},
-        // West of the camera demo, beyond the courtyard's west wall.
-        {"Sparks", -14.0f, -6.0f, 6.0f, 30.0f, -10.0f, 8.0f, "sparks", "the spark zone: sparks sprinkle round the hero once it comes within 3 m"},
+        // North of the camera demo's way.
+        {"Sparks", -5.0f, 5.0f, 36.0f, 40.0f, 0.0f, 36.5f, "sparks", "the spark zone: sparks sprinkle round the hero once it comes within 2 m"},
     };
     return areas;
 }

@@ -201,7 +201,7 @@ void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
         objects.push_back(WithLogic(field, "FXSimpleInZoneSpawner", b.Bytes()));
     }
 
-    // The spark zone in the area Sparks: waits until the hero comes within 3 m, then sprinkles a
+    // The spark zone in the area Sparks: waits until the hero comes within 2 m, then sprinkles a
     // burst every 0.2 to 0.3 s at random points of a box 3 x 1 x 3 m round it (sparks 80 %,
     // dust 20 %), without limit.
     {
@@ -214,7 +214,7 @@ void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
         b.U32(FXSimpleInZoneSpawner::kOffBoxShape, 1);
         b.U32(FXSimpleInZoneSpawner::kOffSpline, kFxNone);
         b.U32(FXSimpleInZoneSpawner::kOffActivation, hero);
-        b.F32(FXSimpleInZoneSpawner::kOffActivationDistance, 3.0f);
+        b.F32(FXSimpleInZoneSpawner::kOffActivationDistance, 2.0f);
         b.F32(FXSimpleInZoneSpawner::kOffOffsetUp, 0.5f);
         const std::vector<size_t> e = b.List(FXSimpleInZoneSpawner::kOffEmitters, 2, FXSimpleInZoneSpawner::kEntryBytes);
         b.U32(e[0] + 12, BUCRCGenerate("SparkBurst"));
@@ -223,7 +223,7 @@ void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
         b.F32(e[1] + 16, 20.0f);
         tools::PakGameObj zone;
         zone.name = "SparkZone";
-        zone.position[0] = sparkZone.startX, zone.position[2] = sparkZone.startZ + 8.0f;
+        zone.position[0] = sparkZone.startX, zone.position[2] = sparkZone.startZ + 2.5f;
         objects.push_back(WithLogic(zone, "FXSimpleInZoneSpawner", b.Bytes()));
     }
 

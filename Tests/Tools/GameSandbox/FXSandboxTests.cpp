@@ -14,6 +14,7 @@
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameObj/GOEmitterField.h"
 #include "Engine/GameObj/GOEmitterTypes.h"
 #include "GameAssets/GameLogic/Common/FX/FX3dObj.h"
 #include "GameAssets/GameLogic/Common/FX/FXEmitter.h"
@@ -1046,6 +1047,71 @@ TEST(FXSimpleInZoneSpawnerSandbox, Shapes) {
             }
         });
     }
+}
+
+}  // namespace fxsandbox_tests
+
+namespace fxsandbox_tests {
+
+TEST(FXEmitterSandbox, FieldsAreAnchoredToTheReferenceObject) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("fields");
+        LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder b(FXEmitterArgs::kSize);
+        const std::vector<uint8_t> base = EmitterParams(EmitterSetup{});
+        for (size_t i = 12; i + 4 <= base.size() + 4 && i < FXEmitterArgs::kSize; i += 4) {
+            uint32_t w;
+            std::memcpy(&w, base.data() + i - 4, 4);
+            b.U32(i, w);
+        }
+        b.U32(FXEmitterArgs::kOffReference, BUCRCGenerate("Anchor"));
+        // Ten enable words (the first is the table's stride word, 4): fields 0, 1 and 9 on; the
+        // mask keeps fields 0 to 7 only.
+        const std::vector<size_t> words = b.List(FXEmitterArgs::kOffFieldEnables, 10, 4);
+        b.U32(words[1], 1);
+        b.U32(words[9], 1);
+        const sandbox::Obj anchor = sb.Spawn("SandboxEcho", {}, {.name = "Anchor"});
+        sb.AnswerValue("APIEmitter.GetFieldType", Value::Int(4));  // radial
+        sb.AnswerValue("APIEmitter.GetFieldParams", Value::Int(1));
+        sb.AnswerValue("APIEmitter.GetEmissionCount", Value::Int(1));
+        std::vector<APIEmitterField_Base> fields;
+        std::vector<uint32_t> slots;
+        sb.Answer("APIEmitter.SetFieldParams", [&](const Call& c) -> std::optional<Value> {
+            slots.push_back(uint32_t(c.values[2].i));
+            fields.push_back(*static_cast<const APIEmitterField_Base*>(c.values[3].p));
+            return Value::Int(1);
+        });
+        std::vector<uint32_t> emissionFlags;
+        sb.Answer("APIEmitter.SetEmissionParams", [&](const Call& c) -> std::optional<Value> {
+            emissionFlags.push_back(static_cast<const EmissionParams*>(c.values[3].p)->uiFlags);
+            return std::nullopt;
+        });
+        const sandbox::Obj o = sb.Spawn("FXEmitter", b.Bytes(), {.name = "ArenaFountain"});
+        ASSERT_TRUE(sb.Start());
+        // At PostInit: the two enabled fields in the group's frame at its origin, and the
+        // emissions told to report their updates.
+        ASSERT_EQ(slots, (std::vector<uint32_t>{0, 1}));
+        for (const APIEmitterField_Base& f : fields) {
+            EXPECT_EQ(f.mData.ucCoordMode, 0);
+            EXPECT_FLOAT_EQ(f.mData.vPosition.x, 0.0f);
+        }
+        bool told = false;
+        for (uint32_t f : emissionFlags) told = told || (f & 0x200u) != 0;
+        EXPECT_TRUE(told);
+        // Message 31: anchored in the world at the reference object.
+        const BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(4.0f, 1.0f, -2.0f);
+        gpAPIGameObj->SetPos(sb.Handle(anchor), nullptr, &up, &at, &pos);
+        slots.clear();
+        fields.clear();
+        EXPECT_EQ(sb.Send(o, 31), 1);
+        ASSERT_EQ(slots, (std::vector<uint32_t>{0, 1}));
+        for (const APIEmitterField_Base& f : fields) {
+            EXPECT_EQ(f.mData.ucCoordMode, 1);
+            EXPECT_FLOAT_EQ(f.mData.vSphereOffset.x, 4.0f);
+            EXPECT_FLOAT_EQ(f.mData.vSphereOffset.z, -2.0f);
+            EXPECT_FLOAT_EQ(f.mData.vPosition.x, 4.0f) << "a radial field moves with its anchor";
+        }
+    });
 }
 
 }  // namespace fxsandbox_tests

@@ -436,14 +436,19 @@ void FXEmitter::InitFields() {
         mucFlags &= uint8_t(~kFlag_FieldsEnabled);
     }
     mucFieldMask = 0;
-    uint32_t count = 0;
-    block.ArrayElement(FXEmitterArgs::kOffFieldEnables, 0, 4, &count);
+    // The list's words are read at table + 4 x i (the first one is the table's stride word).
+    uint32_t count = 0, table = 0;
+    if (uint64_t(FXEmitterArgs::kOffFieldEnables) + 4 <= block.Size()) {
+        const uint32_t header = block.U32(FXEmitterArgs::kOffFieldEnables, 0);
+        table = uint32_t(FXEmitterArgs::kOffFieldEnables) + (header & 0xFFFFu);
+        count = header >> 16;
+    }
     bool any = false;
     for (uint32_t i = 0; i < count; ++i) {
         // The mask covers fields 0 to 7: later words are read and have no effect.
-        const uint32_t at = block.ArrayElement(FXEmitterArgs::kOffFieldEnables, i, 4, nullptr);
-        if (at == 0) break;
-        const bool on = block.U32(at, 0) != 0;
+        const uint64_t at = uint64_t(table) + 4ull * i;
+        if (at + 4 > block.Size()) break;
+        const bool on = block.U32(uint32_t(at), 0) != 0;
         if (i >= kMaxFields || !on) continue;
         mucFieldMask |= uint8_t(1u << i);
         any = true;
@@ -469,7 +474,8 @@ void FXEmitter::UpdateFields() {
         if (!gpAPIEmitter->GetFieldParams(kGameObjHandle_Self, nullptr, i, &field)) continue;
         field.mData.ucCoordMode = 1;
         field.mData.vSphereOffset = anchor;
-        if (field.uiKind == kEmitterField_Fan || field.uiKind == kEmitterField_Radial) field.mData.vPosition = anchor;
+        const int32_t type = gpAPIEmitter->GetFieldType(kGameObjHandle_Self, nullptr, i);
+        if (type == int32_t(kEmitterField_Fan) || type == int32_t(kEmitterField_Radial)) field.mData.vPosition = anchor;
         gpAPIEmitter->SetFieldParams(kGameObjHandle_Self, nullptr, i, &field);
     }
 }
