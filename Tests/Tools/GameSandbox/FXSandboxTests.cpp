@@ -1115,3 +1115,38 @@ TEST(FXEmitterSandbox, FieldsAreAnchoredToTheReferenceObject) {
 }
 
 }  // namespace fxsandbox_tests
+
+namespace fxsandbox_tests {
+
+TEST(FX3dObjSandbox, AttachedEffectsAreStartedAndStoppedWithoutWritingTheBlock) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("attached");
+        LogicSandbox sb(dir.Path());
+        sb.AnswerValue("API3dObj.GeometryGet", Value::Int(0x300));
+        tools::ParamBlockBuilder b(FX3dObj::kBlockSize);
+        b.F32(FX3dObj::kOffFadeIn, 0.0f);
+        b.F32(FX3dObj::kOffFull, 0.0f);
+        b.F32(FX3dObj::kOffFadeOut, 1.0f);
+        b.U32(FX3dObj::kOffAnimation, kNone);
+        // One attached effect: its handle word, then the u16 offset (from byte 16) of its
+        // FXPlayArgs block {template, no bone}.
+        const std::vector<size_t> e = b.List(FX3dObj::kOffEffects, 1, FX3dObj::kEffectBytes);
+        b.U32(e[0] + 12, kNone);
+        const size_t play = b.Record({0, 0, 0, BUCRCGenerate("Sparks"), kNone});
+        b.SelfOffset(e[0] + 16, play);
+        sb.Spawn("SandboxEcho", {}, {.name = "Sparks", .type = 259});
+        const sandbox::Obj o = sb.Spawn("FX3dObj", b.Bytes(), {.name = "GlassPaneFX"});
+        ASSERT_TRUE(sb.Start());
+        for (int i = 0; i < 3; ++i) sb.Step(kDt);
+        EXPECT_EQ(Count(sb, "kMsg_FXRequestParentAtBone"), 1u) << "started once, through a posted request";
+        EXPECT_EQ(Count(sb, "send kMsg_FXStart -> 0x"), 1u) << "the copy is made and started";
+        const uint8_t* block = static_cast<const uint8_t*>(gpAPILogic->GetLogicInitArgs(sb.Handle(o), nullptr));
+        uint32_t word = 0;
+        std::memcpy(&word, block + e[0] + 12, 4);
+        EXPECT_EQ(word, kNone) << "the handle stays in the object";
+        sb.Send(o, kMsg_Deactivate);
+        EXPECT_EQ(Count(sb, "kMsg_Deactivate -> 0x"), 1u) << "the copy is told to stop";
+    });
+}
+
+}  // namespace fxsandbox_tests
