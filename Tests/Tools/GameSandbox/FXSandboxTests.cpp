@@ -1150,3 +1150,48 @@ TEST(FX3dObjSandbox, AttachedEffectsAreStartedAndStoppedWithoutWritingTheBlock) 
 }
 
 }  // namespace fxsandbox_tests
+
+namespace fxsandbox_tests {
+
+TEST(FXEmitterSandbox, EnteringTheStartZoneStartsIt) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("zones");
+        LogicSandbox sb(dir.Path());
+        sb.Spawn("ZoneManager", {}, {.name = "0x54BC2E4C"});  // the zone watchers' template
+        sb.Spawn("", {}, {.name = "StartZone", .type = 262});
+        const sandbox::Obj hero = sb.Spawn("SandboxEcho", {}, {.name = "Hero"});
+        EmitterSetup s;
+        s.startZone = BUCRCGenerate("StartZone");
+        s.repeat = true;
+        const sandbox::Obj o = sb.Spawn("FXEmitter", EmitterParams(s), {.name = "ArenaFountain"});
+        sb.World().Package(2).bLoaded = true;  // the watcher watches while the zone's package is in
+        // The zone: the hero is inside while it stands within 1 m of the origin.
+        sb.Answer("APIZone.IsPointInZone", [](const Call& c) -> std::optional<Value> {
+            if (c.values.size() < 3 || c.values[2].p == nullptr) return Value::Int(0);
+            const BUVector3& p = *static_cast<const BUVector3*>(c.values[2].p);
+            return Value::Int(std::fabs(p.x) < 1.0f ? 1 : 0);
+        });
+        const auto place = [&sb, hero](float x) {
+            const BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(x, 0.5f, 0.0f);
+            gpAPIGameObj->SetPos(sb.Handle(hero), nullptr, &up, &at, &pos);
+        };
+        ASSERT_TRUE(sb.Start());
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        place(50.0f);
+        // The hero is known only now: the block's re-read (message 18) registers the zone again,
+        // watching it, and the emitter waits inactive.
+        sb.Send(o, 18);
+        for (int i = 0; i < 20; ++i) sb.Step(kDt);
+        EXPECT_TRUE(Phases(sb).empty()) << "waits for its zone";
+        EXPECT_FALSE(gpAPIGameObj->IsActive(sb.Handle(o), nullptr));
+        place(0.0f);
+        for (int i = 0; i < 20; ++i) sb.Step(kDt);
+        const std::vector<std::string> p = Phases(sb);
+        ASSERT_FALSE(p.empty()) << sb.TraceText();
+        EXPECT_EQ(p.front(), "start");
+        EXPECT_TRUE(gpAPIGameObj->IsActive(sb.Handle(o), nullptr));
+    });
+}
+
+}  // namespace fxsandbox_tests

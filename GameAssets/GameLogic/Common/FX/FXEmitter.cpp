@@ -493,25 +493,29 @@ void FXEmitter::SetEmissionFlagPostUpdate() {
 
 void FXEmitter::OnZone(uint32_t message, const void* data) {
     if (data == nullptr || gpAPIGameObj == nullptr) return;
-    GameObjHandle zone;
-    std::memcpy(&zone, data, sizeof zone);
+    // The zone watcher's notice: the zone, then the watcher (the handle kept here).
+    ZoneManager::NotifyListenerData notice;
+    std::memcpy(&notice, data, sizeof notice);
+    const auto is = [&notice](GameObjHandle watcher) {
+        return watcher != kInvalidGameObjHandle && (notice.hWatcher == watcher || notice.hZone == watcher);
+    };
     const bool keep = camparams::Reader(mpBlock).U32(FXEmitterArgs::kOffKeepStartZone, 0) != 0;
     if (message == kMsg_ZoneEntered) {
-        if (zone == mhStartZone && zone != kInvalidGameObjHandle) {
+        if (is(mhStartZone)) {
             if (gpAPIGameObj->IsActive(kGameObjHandle_Self, nullptr)) {
                 Pause(false);
             } else {
                 Start();
             }
             if (!keep) DropZone(mhStartZone);
-        } else if (zone == mhStopZone && zone != kInvalidGameObjHandle) {
+        } else if (is(mhStopZone)) {
             if (muiTimer != kNoTimer) gpAPIGameObj->TimerStop(muiTimer);
             Log("off");
             gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);
             Pause(true);
             DropZone(mhStopZone);
         }
-    } else if (zone == mhStartZone && zone != kInvalidGameObjHandle && keep) {
+    } else if (is(mhStartZone) && keep) {
         if (muiPhase == kPhase_Initial) {
             mucFlags |= kFlag_PauseRequested;
         } else {
