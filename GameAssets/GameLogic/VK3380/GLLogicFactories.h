@@ -89,6 +89,12 @@ class BaseObject;
     X(PauseMenu) \
     X(ChallengePauseMenu) \
     X(HUDChallengeMedal)
+    X(FXEmitter) \
+    X(FXEmitterFadeOut) \
+    X(FXEmitterPositionUpdater) \
+    X(FXManager) \
+    X(FX3dObj) \
+    X(FXSimpleInZoneSpawner)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
