@@ -88,7 +88,7 @@ class BaseObject;
     X(DebugPauseMenu) \
     X(PauseMenu) \
     X(ChallengePauseMenu) \
-    X(HUDChallengeMedal)
+    X(HUDChallengeMedal) \
     X(FXEmitter) \
     X(FXEmitterFadeOut) \
     X(FXEmitterPositionUpdater) \
