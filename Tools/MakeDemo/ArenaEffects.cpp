@@ -20,13 +20,16 @@ namespace arenafx {
 namespace {
 
 constexpr uint32_t kFxNone = 0xFFFFFFFFu;
-// Where the effects sit, seen from the idle start view (the hero at (0, 0, -4), the camera
-// 1.7 m above and 0.7 m behind it looking down 60 degrees, so that the upper screen shows the
-// floor from 0.5 m behind the hero to 1.8 m ahead of it): the fountain's spray to the right
-// ahead of the hero, the pane to the left of it, the spark field over the floor in view.
-constexpr float kFountainPos[3] = {1.0f, 0.0f, -3.4f};
-constexpr float kSparkFieldPos[3] = {0.0f, 0.0f, -3.4f};
-constexpr float kPaneOffset[3] = {-1.2f, 0.3f, 0.7f};
+// Where the effects sit, seen from the idle start view (the hero's camera held by the south
+// wall 0.8 m behind the hero at (0, 0, -4), 1.8 m up and 0.5 m to its right, looking north 15
+// degrees down, so that the hero itself is below the picture and the floor shows from about
+// 2 m ahead of it): the fountain's spray on the floor to the right ahead of the hero, the pane
+// 3 m ahead of it, right of the walker, the spark field over the floor in view; the darkened
+// crate is the one against the east wall (DemoCrate4).
+constexpr float kFountainPos[3] = {1.5f, 0.0f, -2.2f};
+constexpr float kSparkFieldPos[3] = {0.0f, 0.0f, -1.0f};
+constexpr float kPaneOffset[3] = {1.0f, 0.3f, 3.0f};
+constexpr const char* kDarkCrate = "DemoCrate4";
 
 uint32_t Bits(float f) {
     uint32_t w;
@@ -228,21 +231,22 @@ void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
     }
 
     // The timeline: 12 s the spark field and slow motion (3 frames in, 0.5, held 0.5 s, 3 frames
-    // out); 13 s eleven looping cues (ten play), crate A (the hero's crate) dark and the
-    // fountain; 18 s the pane 3 m ahead; 23 s everything back as loaded.
+    // out); 13 s eleven looping cues (ten play), the east crate dark and the fountain;
+    // 18 s the pane 3 m ahead; 23 s everything back as loaded.
     objects.push_back(TimeTrigger("ArenaFxStart", 12.0f,
                                   {{BUCRCGenerate("ArenaSparkField"), kAction_ZoneSpawnerStart, {}},
                                    {manager, kAction_TimeScale, {0, 3, Bits(0.5f), Bits(0.5f), 3}}}));
     std::vector<tools::ParamBlockBuilder::Action> loops;
     for (int i = 0; i < 11; ++i) loops.push_back({manager, kAction_PlayLoopingSoundCue, LoopWords(BUCRCGenerate("DemoFxLoop"), hero)});
-    loops.push_back({manager, kAction_SwapObjectMaterial, {BUCRCGenerate("DemoCrateMaterial"), hero, BUCRCGenerate("DemoCrateDark")}});
+    const uint32_t darkCrate = BUCRCGenerate(kDarkCrate);
+    loops.push_back({manager, kAction_SwapObjectMaterial, {BUCRCGenerate("DemoCrateMaterial"), darkCrate, BUCRCGenerate("DemoCrateDark")}});
     loops.push_back({BUCRCGenerate("ArenaFountain"), kAction_EmitterStart, {}});
     objects.push_back(TimeTrigger("ArenaFxLoops", 13.0f, loops));
     objects.push_back(TimeTrigger("ArenaFxPane", 18.0f,
                                   {{manager, kAction_SpawnObject, SpawnWords(hero, BUCRCGenerate("GlassPaneFX"), kPaneOffset)}}));
     objects.push_back(TimeTrigger("ArenaFxEnd", 23.0f,
                                   {{manager, kAction_SwapObjectMaterial,
-                                    {BUCRCGenerate("DemoCrateMaterial"), hero, BUCRCGenerate("DemoCrateMaterial")}}},
+                                    {BUCRCGenerate("DemoCrateMaterial"), darkCrate, BUCRCGenerate("DemoCrateMaterial")}}},
                                   {{manager, kMsg_RespawnReset, {}}}));
 }
 

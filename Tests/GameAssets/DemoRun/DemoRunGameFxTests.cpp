@@ -150,17 +150,21 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
     EXPECT_LT(Tone(3200, 23.5, 25.5), 0.1 * loud);
     EXPECT_LT(Tone(3200, 11.0, 12.9), 0.1 * loud);
 
-    // The pictures: the fountain, the pane and crate A (the hero's crate) change while they show
-    // and are back after.
+    // The pictures (the hero's camera held by the south wall just behind the hero, the hero
+    // itself below the picture): the fountain's spray on the floor right of centre, the pane
+    // ahead of the hero in the middle and the crate against the east wall change while they show
+    // and are back after. The fountain and the crate are compared with a moment before the
+    // spark field starts, whose sparks may fly over them.
     struct Check {
         const char* name;
         FxRegion r;
         double before, during, after;
     };
+    const FxRegion fountain = {0.60, 0.76, 0.60, 0.92}, crate = {0.74, 0.97, 0.30, 0.62};
     const Check checks[] = {
-        {"fountain", {0.65, 0.95, 0.15, 0.55}, 12.9, 14.0, 17.9},
-        {"pane", {0.05, 0.35, 0.15, 0.60}, 17.9, 20.5, 22.4},
-        {"crate A", {0.40, 0.60, 0.35, 0.60}, 12.9, 14.0, 23.5},
+        {"fountain", fountain, 11.9, 14.0, 17.9},
+        {"pane", {0.45, 0.68, 0.38, 0.78}, 17.9, 20.5, 22.4},
+        {"east crate", crate, 11.9, 14.0, 23.5},
     };
     for (const Check& c : checks) {
         SCOPED_TRACE(c.name);
@@ -168,9 +172,10 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
         EXPECT_GE(during, 3.0);
         EXPECT_LT(after, during / 3.0);
     }
-    // The spark field's bursts: somewhere outside the crate and the fountain's region, sparks
-    // change the floor between 12.0 s and 16.0 s; none are left at 17.0 s.
-    const std::vector<FxRegion> skip = {{0.2, 0.75, 0.2, 1.0}, {0.65, 0.95, 0.15, 0.55}};
+    // The spark field's bursts: somewhere outside the crate's and the fountain's regions and the
+    // scene's own animation behind the glass, sparks change the floor between 12.0 s and 16.0 s;
+    // none are left at 17.0 s.
+    const std::vector<FxRegion> skip = {crate, fountain, {0.33, 0.50, 0.20, 0.55}};
     size_t most = 0;
     for (double t = 12.0; t <= 16.0; t += 1.0 / 6.0) most = std::max(most, ChangedOutside(t, 11.9, skip));
     EXPECT_GE(most, 40u);

@@ -14,7 +14,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "Voice",            "SFX",           "Master",       "DemoArchZone",  "DemoGardenZone",
                                   "DemoBellZone",     "VOManager",     "AudioManager", "DemoChime",     "DemoHum",
                                   "DemoStep",         "DemoLanternPost", "DemoTroughHum", "ArenaFountain", "SparkBurst",
-                                  "DustPuff",         "ArenaSparkField", "GlassPaneFX",   "ArenaFX",       "DemoFxLoop",    "SparkZone"};
+                                  "DustPuff",         "ArenaSparkField", "GlassPaneFX",   "ArenaFX",       "DemoFxLoop",    "SparkZone",
+                                  "DemoCrate4"};
 
 }  // namespace
 
