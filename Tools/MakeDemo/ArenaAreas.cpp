@@ -25,6 +25,8 @@ const std::vector<Area>& Areas() {
         // West of the courtyard, a long way north: one zone per move camera of the hero.
         {"Cameras5", -31.0f, -21.0f, -2.0f, 70.0f, -26.0f, 0.0f, "camera-hero",
          "the hero's move cameras: swing, strike, running start and aerial attack views in their zones"},
+        // North of the camera demo's way.
+        {"Sparks", -5.0f, 5.0f, 36.0f, 40.0f, 0.0f, 36.5f, "sparks", "the spark zone: sparks sprinkle round the hero once it comes within 2 m"},
     };
     return areas;
 }

@@ -43,6 +43,7 @@
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
+#include "Tools/MakeDemo/ArenaEffects.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
@@ -701,6 +702,7 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     fx.channel = DemoTrigger::kChannel_Fx;
     fx.param = 6;
     for (const std::string& name : ArenaLookTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenafx::ArenaEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
 
@@ -914,7 +916,8 @@ bool SaveArena(const std::string& root) {
     tools::WritePackageHeader(w, kArenaPackage, "game", "arena: universe 0's root");
     std::vector<tools::PakGameObj> objects;
     std::vector<tools::PakResource> classes;
-    const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes);
+    const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes, true);
+    arenafx::WriteParticleTypes(w);
     for (const char* name : {"DemoHero", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
                              "BaseCameraControllerVK3380", "DemoTrigger",
                              "ClickableHUD"}) {
@@ -954,6 +957,7 @@ bool SaveArena(const std::string& root) {
     // The challenge stand-in: times A to C and switches the pause control on while the level runs.
     classes.push_back(tools::LogicResource("DemoChallenge"));
     objects.push_back(LogicObject("DemoChallenge", "DemoChallenge"));
+    arenafx::AddArenaEffects(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the

@@ -91,7 +91,13 @@ class BaseObject;
     X(DebugPauseMenu) \
     X(PauseMenu) \
     X(ChallengePauseMenu) \
-    X(HUDChallengeMedal)
+    X(HUDChallengeMedal) \
+    X(FXEmitter) \
+    X(FXEmitterFadeOut) \
+    X(FXEmitterPositionUpdater) \
+    X(FXManager) \
+    X(FX3dObj) \
+    X(FXSimpleInZoneSpawner)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

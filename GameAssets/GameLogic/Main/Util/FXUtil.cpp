@@ -73,17 +73,13 @@ void FxStartCopy(GameObjHandle copy) {
     gpAPIGameObj->Activate(copy, nullptr, 1);
 }
 
-struct FxFXParentInfoData {
-    GameObjHandle hSource;
-    uint8_t aucQuery[28];  // a GetObjParams with its last field -1.0, then a zero word
-};
-
 void FxSendParentInfo(GameObjHandle copy, GameObjHandle source) {
     if (gpAPILogic == nullptr) return;
-    FxFXParentInfoData info{};
-    info.hSource = source;
+    FXSetRefObject info{};
+    info.hObject = source;
     const float minusOne = -1.0f;
     std::memcpy(info.aucQuery + 20, &minusOne, sizeof minusOne);
+    info.fClipDistance = -1.0f;
     gpAPILogic->SendMessage(copy, nullptr, kMsg_FXParentInfo, &info);
 }
 
@@ -217,6 +213,11 @@ void FXResultSlot::Close() {
         *e = FxSlotEntry{};
     }
     muiId = 0;
+}
+
+void FXResultSlot::Forget() {
+    Close();
+    mhLast = kInvalidGameObjHandle;
 }
 
 GameObjHandle FXResultSlot::Get() const {
