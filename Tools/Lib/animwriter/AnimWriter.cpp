@@ -312,6 +312,20 @@ std::vector<uint8_t> AnimStreamedChunk(const AnimClip& clip) {
             w.U32(e.flags);
         }
         w.End();
+        // One parameter block chunk per event, in table order (empty for an event without one).
+        const bool anyBlock = std::any_of(clip.events.begin(), clip.events.end(),
+                                          [](const AnimClipEvent& e) { return !e.params.empty(); });
+        for (const AnimClipEvent& e : anyBlock ? clip.events : std::vector<AnimClipEvent>{}) {
+            w.Begin(kSubChunk_ParamBlock, 1);
+            if (!e.params.empty()) {
+                w.U32(0xFFFFFFFFu);  // unshared
+                w.U32(uint32_t(12 + 4 * e.params.size()));
+                w.U32(0);
+                w.U32(0);
+                for (uint32_t v : e.params) w.U32(v);
+            }
+            w.End();
+        }
         w.End();
     }
     if (!clip.morphs.empty()) {

@@ -95,6 +95,8 @@ struct AnimClipEvent {
     float time = 0;
     std::string name;
     uint32_t flags = 0;
+    // The event's parameter words (after the block's 12-byte header); none: no block.
+    std::vector<uint32_t> params = {};
 };
 // A camera key: the channels of mask (bits 0-6) from their values at `time` to their values at
 // `endTime`.
