@@ -1158,9 +1158,10 @@ bool WriteGameRom(const std::string& root) {
     tools::WriteGameObjChunk(main, managerObjects);
     tools::WriteStreamedDataStart(main);
 
-    // Anim.pak: the walker's animations, as the showcase writes them.
+    // Anim.pak: the walker's animations, as the showcase writes them, its steps playing DemoStep
+    // through the effects table.
     tools::PakWriter anim;
-    tools::WriteAnimDemoPackage(anim, kGameAnimPackage);
+    tools::WriteAnimDemoPackage(anim, kGameAnimPackage, true);
 
     tools::PakWriter streams;
     const std::vector<uint8_t> streamsDat = soundbank::DemoStreamsDat(true);

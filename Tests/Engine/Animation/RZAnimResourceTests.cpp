@@ -340,3 +340,41 @@ TEST(RZHAnim, EventParameterBlocksReachTheAnimationFacade) {
     }
     gpParamBlockMgrPtr = before;
 }
+
+TEST(RZHAnim, TheGamesWalkStepsPlayDemoStepThroughTheEffectsTable) {
+    GLParamBlock::StaticInit();
+    GLParamBlockMgr blocks;
+    GLParamBlockMgr* const before = gpParamBlockMgrPtr;
+    gpParamBlockMgrPtr = &blocks;
+    for (bool effectSteps : {false, true}) {
+        SCOPED_TRACE(effectSteps ? "the game's walk" : "the showcase's walk");
+        tools::AnimClip walk;
+        for (const tools::AnimClip& c : tools::DemoAnimClips(effectSteps)) {
+            if (c.name == "DemoWalk") walk = c;
+        }
+        test::TexResEnv e;
+        ASSERT_TRUE(e.LoadOne(kAnimLib, "DemoWalk", 1, tools::AnimBody(walk)));
+        RZHAnim* a = e.Find<RZHAnim>(kRes_HAnim, "DemoWalk");
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(animtest::LoadStreamed(*a, tools::AnimStreamedChunk(walk)));
+        ASSERT_EQ(a->GetEventCount(), 2u);
+        for (uint32_t i = 0; i < 2; ++i) {
+            const uint32_t id = effectSteps ? tools::kAnimEvent_PlaySoundCue : tools::PakCrc(i == 0 ? "StepL" : "StepR");
+            EXPECT_EQ(a->GetEvents()[i].uiId, id);
+            uint8_t out[64] = {};
+            const uint32_t size = GLAPIAnimation::AnimationGetEventParams(a->GetHandle(), id, a->GetEvents()[i].fTime, out,
+                                                                          sizeof out);
+            if (!effectSteps) {
+                EXPECT_EQ(size, 0u);
+                continue;
+            }
+            ASSERT_EQ(size, 40u);
+            uint32_t cue, object;
+            std::memcpy(&cue, out + 12 + 12, 4);
+            std::memcpy(&object, out + 12 + 24, 4);
+            EXPECT_EQ(cue, tools::PakCrc("DemoStep"));
+            EXPECT_EQ(object, 0xFFFFFFFFu) << "on the walker itself";
+        }
+    }
+    gpParamBlockMgrPtr = before;
+}
