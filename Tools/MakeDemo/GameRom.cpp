@@ -1480,9 +1480,10 @@ bool WriteGameRom(const std::string& root) {
     tools::WriteStreamedDataStart(main);
     camholder::WriteStreamed(main, holderAnims);
 
-    // Anim.pak: the walker's animations, as the showcase writes them.
+    // Anim.pak: the walker's animations, as the showcase writes them, its steps playing DemoStep
+    // through the effects table.
     tools::PakWriter anim;
-    tools::WriteAnimDemoPackage(anim, kGameAnimPackage);
+    tools::WriteAnimDemoPackage(anim, kGameAnimPackage, true);
 
     tools::PakWriter streams;
     const std::vector<uint8_t> streamsDat = soundbank::DemoStreamsDat(true);

@@ -74,7 +74,8 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
     samples[1].streamed = SampleStreamed({NoiseBurst(0.08f, kRate, 1)}, kRate);
     samples[2].streamed = SampleStreamed({NoiseBurst(0.08f, kRate, 2)}, kRate);
     samples[3].streamed = SampleStreamed({Click(0.05f, kRate)}, kRate);
-    samples[4].streamed = SampleStreamed({Chirp(300, 600, 1.0f, kRate)}, kRate);
+    // The four lanterns stand near the camera: at half the others' amplitude their sum stays clear of clipping.
+    samples[4].streamed = SampleStreamed({Chirp(300, 600, 1.0f, kRate, 0.25f)}, kRate);
     if (gameLines) {
         // The effects' loop: 3,200 Hz, away from every other tone of the game, a whole number
         // of periods so that it loops without a click.

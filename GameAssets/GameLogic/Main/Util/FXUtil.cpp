@@ -185,6 +185,17 @@ bool FXPlayArgs::Read(const void* data, uint32_t size, FXPlayArgs& out) {
         out.uiBoneCRC = CMReadLe32(p + 4);
     });
 }
+bool FXPlaySoundCueArgs::Read(const void* data, uint32_t size, FXPlaySoundCueArgs& out) {
+    return FxReadBlock(data, size, out, [&out](const uint8_t* p) {
+        out.bDisable = CMReadLe32(p);
+        out.bAttach = CMReadLe32(p + 4);
+        out.uiBoneCRC = CMReadLe32(p + 8);
+        out.uiCueCRC = CMReadLe32(p + 12);
+        out.uiCurveCRC = CMReadLe32(p + 16);
+        out.uiSpare = CMReadLe32(p + 20);
+        out.uiObjectCRC = CMReadLe32(p + 24);
+    });
+}
 }  // namespace ParamDescBlocks
 
 // ---- result slots ----

@@ -64,6 +64,18 @@ struct FXPlayArgs {
     uint32_t uiBoneCRC;  // -1: none
     static bool Read(const void* data, uint32_t size, FXPlayArgs& out);
 };
+// A sound cue played by an animation event or a trigger action.
+struct FXPlaySoundCueArgs {
+    static constexpr uint32_t kSize = 40;
+    uint32_t bDisable;
+    uint32_t bAttach;     // attached to the bone below
+    uint32_t uiBoneCRC;   // read only when attached
+    uint32_t uiCueCRC;    // -1: nothing to play
+    uint32_t uiCurveCRC;  // distance curve; -1: the default one
+    uint32_t uiSpare;
+    uint32_t uiObjectCRC;  // -1: the calling object
+    static bool Read(const void* data, uint32_t size, FXPlaySoundCueArgs& out);
+};
 }  // namespace ParamDescBlocks
 
 // The payload of the three effect request messages (60 bytes). Pointers never travel in posted
