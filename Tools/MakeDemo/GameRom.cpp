@@ -39,6 +39,7 @@
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/OptionsHud.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
@@ -756,11 +757,16 @@ bool WriteInputScripts(const std::string& root) {
     // run and the save runs start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
-    for (const char* extra : {"startup", "music", "arena-idle", "save", "continue", "resave", "delete"}) scripts.emplace_back(extra, arena::kDefaultArea);
+    for (const char* extra : {"startup", "music", "arena-idle", "save", "continue", "resave", "delete", "options"}) scripts.emplace_back(extra, arena::kDefaultArea);
     scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
+        // A script that runs the start-up itself is copied as it is.
+        if (text.rfind("# no prefix", 0) == 0) {
+            if (!tools::WriteHostFile(root + "/Input/" + name + ".txt", text)) return false;
+            continue;
+        }
         std::string out = "# offset " + std::to_string(offset) + "\n# start " + areaName + "\n" + prefix;
         size_t pos = 0;
         while (pos < text.size()) {
@@ -812,9 +818,18 @@ bool SaveGameHud(const std::string& root) {
     hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xF0C020FFu, 0x30, 900),
                          PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 800),
                          PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 810)});
+    optionshud::AddOptionsHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
+    // The menus: input events, the menu bar, the options screen and the controller layout.
+    for (const optionshud::MenuObject& m : optionshud::OptionsMenuObjects()) {
+        classes.push_back(tools::LogicResource(m.className));
+        tools::PakGameObj o = m.block.empty() ? LogicObject(m.name, m.className)
+                                              : LogicObjectWithBlock(m.name, m.className, m.block);
+        o.crc = m.crc;
+        objects.push_back(o);
+    }
     // The HUD's elements and managers: the transition screen, the button help bar with its
     // animation helper's template, the notifications, modal windows, error popups, touch buttons and the saving icon.
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{

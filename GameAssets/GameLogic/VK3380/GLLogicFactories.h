@@ -72,7 +72,12 @@ class BaseObject;
     X(SimpleVolumetricSoundBox) \
     X(SimpleVolumetricSoundSphere) \
     X(SimpleVolumetricSoundCylinder) \
-    X(FXVolumetricSoundZone)
+    X(FXVolumetricSoundZone) \
+    X(InputEventHelper) \
+    X(CheatsManagerVK3380) \
+    X(HUDGlobals) \
+    X(HUDOptionsScreen) \
+    X(HUDNewControlerLayout)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -74,6 +74,7 @@ struct HudDemoWnd {
     bool text = false;
     uint32_t textFlags = 0x30000;  // alignment from the window
     std::string style = "HudDemoStyle", string;
+    uint32_t stringCrc = 0;  // the string by CRC (0: by its name)
     float margins[4] = {0.03f, 0.05f, 0.03f, 0.05f};
     uint32_t alignX = 1, alignY = 1;
     uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue
@@ -122,7 +123,7 @@ void HudDemoVariant(tools::PakWriter& w, const HudDemoWnd& v) {
         t.Put(0, v.textFlags);
         t.Put(4, HudDemoCrc(v.style));
         for (int i = 0; i < 4; ++i) t.PutF(8 + 4 * i, v.margins[i]);
-        t.Put(24, HudDemoCrc(v.string));
+        t.Put(24, v.stringCrc != 0 ? v.stringCrc : HudDemoCrc(v.string));
         t.Put(28, 1);
         t.PutF(32, 1.5f), t.PutF(36, 0.5f), t.PutF(40, 1.0f), t.PutF(44, 1.0f);
         t.Put(48, v.alignX), t.Put(52, v.alignY);
@@ -262,7 +263,8 @@ struct FontNames {
 std::vector<size_t> WriteFontAndStyle(tools::PakWriter& w, const FontNames& names, float scale,
                                       const std::vector<tools::PakStreamedEntry>& more,
                                       std::vector<tools::PakStreamedEntry>& textures,
-                                      const std::vector<tools::BitmapGlyph>& glyphs = {}) {
+                                      const std::vector<tools::BitmapGlyph>& glyphs = {},
+                                      const std::vector<uint32_t>& styleAliases = {}) {
     tools::TexImage atlas;
     tools::PakFont font;
     HudDemoFont(atlas, font, glyphs);
@@ -288,7 +290,15 @@ std::vector<size_t> WriteFontAndStyle(tools::PakWriter& w, const FontNames& name
     styleEntry.name = names.style;
     styleEntry.bodyVersion = 1;
     styleEntry.body = tools::TextStyleBody(style);
-    tools::WriteStreamedLibrary(w, kHudDemoStyleLibrary, {styleEntry});
+    std::vector<tools::PakStreamedEntry> styles = {styleEntry};
+    for (uint32_t crc : styleAliases) {
+        tools::PakStreamedEntry alias = styleEntry;
+        alias.name = names.style + "Alias" + std::to_string(styles.size());
+        alias.crc = crc;
+        alias.preload = 1;  // no window of the library names it: loaded with the package
+        styles.push_back(alias);
+    }
+    tools::WriteStreamedLibrary(w, kHudDemoStyleLibrary, styles);
     return patches;
 }
 
@@ -341,10 +351,28 @@ HudDemoEntry PlainEntry(const PlainWindow& p) {
     v.screen = p.screen;
     for (int i = 0; i < 4; ++i) v.pos[i] = p.pos[i], v.colours[i] = p.colour;
     v.priority = p.priority;
+    v.parentCrc = p.parentCrc;
+    if (p.text) {
+        v.text = true;
+        v.style = "GameHudStyle";
+        v.stringCrc = p.stringCrc;
+        v.textColour = p.textColour;
+        v.alignX = p.alignX;
+        std::memset(v.margins, 0, sizeof v.margins);
+    }
     return {p.name, {v}, p.crc};
 }
 
 }  // namespace
+
+tools::PakStreamedEntry DiscardableTexture(const std::string& name, uint32_t crc, const tools::TexImage& image) {
+    tools::PakTexture texture;
+    tools::MakeTexture(image, tools::kTex_RGBA8, 1, false, texture);
+    tools::PakStreamedEntry e = HudDemoTexture(name, texture);
+    e.crc = crc;
+    e.preload = 0;
+    return e;
+}
 
 void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>& windows) {
     std::vector<HudDemoEntry> entries;
@@ -600,7 +628,8 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
         {0x303, ".###.######.#.###.####.#######.###."},
         {0x30E, "......###.#...##.#.##...#.###......"}};
     const std::vector<size_t> patches =
-        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, {}, mTextures, controls);
+        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, mMoreTextures, mTextures, controls,
+                          mStyleAliases);
     // One window library per package: the game HUD's windows and the added plain ones.
     std::vector<HudDemoEntry> windows = GameHudWindows();
     for (const PlainWindow& p : mPlainWindows) windows.push_back(PlainEntry(p));

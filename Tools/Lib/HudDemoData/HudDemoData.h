@@ -30,7 +30,16 @@ struct PlainWindow {
     uint32_t colour = 0xFFFFFFFFu;  // 0xRRGGBBAA, all four corners
     uint32_t flags = 0x1;  // 0x10: the wide variant, which the upper screen takes
     uint32_t priority = 0;
+    uint32_t parentCrc = 0;  // 0: the root of its screen
+    // A text window in the game HUD's style showing the string of that CRC (0: none).
+    bool text = false;
+    uint32_t stringCrc = 0;
+    uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue
+    uint32_t alignX = 1;                // 0 left, 1 centre, 2 right
 };
+// A texture of the picture whose pixels load only when asked for (discardable data), named by
+// `crc` unless it is 0.
+tools::PakStreamedEntry DiscardableTexture(const std::string& name, uint32_t crc, const tools::TexImage& image);
 // A window library chunk (19) of plain windows.
 void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>& windows);
 // The game HUD's window CRCs (the game's classes find their windows by these).
@@ -64,12 +73,18 @@ public:
     void SetLabel(uint32_t crc, const std::u16string& text);
     // Plain windows written into the same window library (a package holds one).
     void AddPlainWindows(const std::vector<PlainWindow>& windows) { mPlainWindows.insert(mPlainWindows.end(), windows.begin(), windows.end()); }
+    // Textures streamed with the package (pictures the game's windows show).
+    void AddTextures(const std::vector<tools::PakStreamedEntry>& textures) { mMoreTextures.insert(mMoreTextures.end(), textures.begin(), textures.end()); }
+    // Further text styles, under these CRCs, the same as the package's own.
+    void AddStyleAliases(const std::vector<uint32_t>& crcs) { mStyleAliases.insert(mStyleAliases.end(), crcs.begin(), crcs.end()); }
     std::vector<size_t> WriteResources(tools::PakWriter& w);
     void WriteStreamed(tools::PakWriter& w) const;
 
 private:
     std::vector<std::pair<uint32_t, std::u16string>> mLabels;
     std::vector<PlainWindow> mPlainWindows;
+    std::vector<tools::PakStreamedEntry> mMoreTextures;
+    std::vector<uint32_t> mStyleAliases;
     std::vector<tools::PakStreamedEntry> mTextures;
     std::vector<size_t> mPatches;
 };

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -22,9 +23,6 @@
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
-float GameManager::smfUserMusicVolume;
-float GameManager::smfUserSFXVolume;
-float GameManager::smfUserVOVolume;
 float GameManager::smfDisplayAdjustment;
 uint8_t GameManager::smuiUnusedSaveByte;
 uint32_t GameManager::smuiHideSubtitles;
@@ -70,6 +68,7 @@ uint8_t GameManager::smuiSpawnStatus;
 uint8_t GameManager::sbEndingGame;
 uint8_t GameManager::smbGameCompleted;
 uint32_t GameManager::smuiCurrentChallenge;
+GameObjHandle GameManager::smhCurrentChallengeControl = kInvalidGameObjHandle;
 uint8_t GameManager::smiChallengeMode;
 uint8_t GameManager::smbIsCurrentChallengeTracked;
 uint32_t GameManager::smuiPreChallengeDiff;
@@ -325,9 +324,10 @@ void GameManager::LevelCompleted() {
 }
 
 void GameManager::GetDataToSave(GameManagerSaveData& g) {
-    g.fMusicVolume = smfUserMusicVolume;
-    g.fSFXVolume = smfUserSFXVolume;
-    g.fVOVolume = smfUserVOVolume;
+    // The player's volumes live with the audio manager, which plays by them.
+    g.fMusicVolume = AudioManager::smfUserMusicVolume;
+    g.fSFXVolume = AudioManager::smfUserSFXVolume;
+    g.fVOVolume = AudioManager::smfUserVOVolume;
     g.fDisplayAdjustment = smfDisplayAdjustment;
     g.uiSubtitlesShown = smuiHideSubtitles == kNoHandle ? 1 : 0;
     g.uiUnused17 = smuiUnusedSaveByte;
@@ -370,9 +370,9 @@ void GameManager::GetDataToSave(GameManagerSaveData& g) {
 }
 
 void GameManager::ApplyRecord(const GameManagerSaveData& g) {
-    smfUserMusicVolume = g.fMusicVolume;
-    smfUserSFXVolume = g.fSFXVolume;
-    smfUserVOVolume = g.fVOVolume;
+    AudioManager::smfUserMusicVolume = g.fMusicVolume;
+    AudioManager::smfUserSFXVolume = g.fSFXVolume;
+    AudioManager::smfUserVOVolume = g.fVOVolume;
     // (Applying the volumes to the audio categories and the subtitle force-HUD action joins
     // with the audio and HUD managers; the flag is kept here meanwhile.)
     smuiHideSubtitles = g.uiSubtitlesShown ? kNoHandle : 0u;
@@ -766,6 +766,7 @@ void GameManager::ResetStatics() {
     smbEarlierGameFound = 0;
     smuiGameMode = smuiSpawnStatus = sbEndingGame = smbGameCompleted = 0;
     smuiCurrentChallenge = smuiPreChallengeDiff = 0;
+    smhCurrentChallengeControl = kInvalidGameObjHandle;
     smiChallengeMode = smbIsCurrentChallengeTracked = 0;
     smhMainLevelControl = smhSectionLevelControl = smhMyId = kInvalidGameObjHandle;
     smuiCurrentLevel = kNoLevel;

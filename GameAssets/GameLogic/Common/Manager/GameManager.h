@@ -82,9 +82,6 @@ public:
     static constexpr uint32_t kAction_LevelCompleted = 0x134CD690;
 
     // Options and progress (the save record's fields).
-    static float smfUserMusicVolume;
-    static float smfUserSFXVolume;
-    static float smfUserVOVolume;
     static float smfDisplayAdjustment;
     static uint8_t smuiUnusedSaveByte;
     static uint32_t smuiHideSubtitles;  // force-HUD handle while subtitles are hidden, else -1
@@ -136,6 +133,7 @@ public:
     // The running challenge: its number (0 none), challenge mode, whether it is tracked and
     // the difficulty from before it.
     static uint32_t smuiCurrentChallenge;
+    static GameObjHandle smhCurrentChallengeControl;  // the running challenge's control, -1 none
     static uint8_t smiChallengeMode;
     static uint8_t smbIsCurrentChallengeTracked;
     static uint32_t smuiPreChallengeDiff;
