@@ -288,6 +288,10 @@ int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
                 mbMenuRegistered = true;
             }
             return 1;
+        case GameMessages::kMsg_HUDGlobalsClosed:
+            // The menu is done with once PLAY was chosen: the bar goes from the screen.
+            if (mbPlaying) SendToBar(GameMessages::kMsg_Deactivate, nullptr);
+            return 1;
         case GameMessages::kMsg_InputEvent:
             HandleMenuInput(data);
             return 1;
