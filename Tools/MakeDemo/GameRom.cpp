@@ -39,7 +39,7 @@
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
-#include "Tools/MakeDemo/OptionsHud.h"
+#include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "BaseUtils/BUCrc.h"
+
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -112,13 +114,19 @@ int32_t CheatsManager::HandleMessage(uint32_t message, void* data) {
     return BaseObject::HandleMessage(message, data);
 }
 
-uint32_t CheatsManager::CheckLogicInputDown(uint32_t playerMask, bool held[kDirectionCount],
-                                            bool pressed[kDirectionCount]) {
+uint32_t CheatsManager::CheckLogicInputDown(uint32_t player, bool held[kDirectionCount], bool pressed[kDirectionCount]) {
     uint32_t count = 0;
     for (uint32_t i = 0; i < kDirectionCount; ++i) {
+        held[i] = pressed[i] = false;
+        if (gpAPIInput == nullptr) continue;
         const uint32_t input = kFirstDirection + i;
-        pressed[i] = InputManager::GetInputDown(playerMask, input);
-        held[i] = pressed[i] || InputManager::GetInput(playerMask, input) != 0.0f;
+        // The input manager's numbering when it has registered the inputs, else the input itself.
+        const bool managed = input < InputManager::smuiLogicInputCount;
+        const uint32_t index = managed ? player * InputManager::smuiLogicInputCount + input : input;
+        const uint32_t mask = gpAPIInput->GetInputMask();
+        pressed[i] = gpAPIInput->IsInputDown(index, mask);
+        const float value = managed ? InputManager::GetInput(1u << player, input) : gpAPIInput->GetInput(index, mask);
+        held[i] = pressed[i] || value != 0.0f;
         count += held[i] ? 1 : 0;
     }
     return count;
@@ -195,7 +203,7 @@ void CheatsManager::UpdateDetect(float) {
     for (uint32_t player = 0; player < kPlayerCount; ++player) {
         if (smbCheatDetectionEnabled[player] == 0) continue;
         bool held[kDirectionCount], pressed[kDirectionCount];
-        const uint32_t heldCount = CheckLogicInputDown(1u << player, held, pressed);
+        const uint32_t heldCount = CheckLogicInputDown(player, held, pressed);
         for (uint32_t c = 0; c < kCheatCount; ++c) {
             if (maSequences[c].uiStepCount == 0) continue;
             const uint32_t current = ReachedStep(c);
@@ -213,7 +221,7 @@ void CheatsManager::UpdateDetect(float) {
 // ---------------------------------------------------------------------------------------------
 
 CheatsManagerVK3380::CheatsManagerVK3380(void* paramData)
-    : CheatsManager(paramData), mhSuccessCue(0xFFFFFFFFu), mhSenseButton(kInvalidGameObjHandle),
+    : CheatsManager(paramData), muiSuccessCueCRC(BUCRCGenerate(kDefaultSuccessCue)), mhSuccessCue(0xFFFFFFFFu), mhSenseButton(kInvalidGameObjHandle),
       muiTextWindow(HUDWindowManager::kNoWindow) {}
 
 CheatsManagerVK3380::~CheatsManagerVK3380() {
@@ -225,10 +233,14 @@ void CheatsManagerVK3380::Init() {
     CheatsManager::Init();
     // The success cue is named by the parameter block's first field (12).
     const ParamFields fields(GetParamData());
-    const uint32_t cueCRC = fields.U32(12, 0xFFFFFFFFu);
-    mhSuccessCue = cueCRC != 0xFFFFFFFFu && gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(12, cueCRC)
-                                                                      : 0xFFFFFFFFu;
+    muiSuccessCueCRC = fields.U32(12, BUCRCGenerate(kDefaultSuccessCue));
+    mhSuccessCue = FindSuccessCue();
     DefineCheatSequences();
+}
+
+ResourceHandle CheatsManagerVK3380::FindSuccessCue() const {
+    if (muiSuccessCueCRC == 0xFFFFFFFFu || gpAPIResource == nullptr) return 0xFFFFFFFFu;
+    return gpAPIResource->FindResourceFromCRC(12, muiSuccessCueCRC);
 }
 
 void CheatsManagerVK3380::DefineCheatSequences() {
@@ -245,6 +257,8 @@ void CheatsManagerVK3380::DefineCheatSequences() {
 void CheatsManagerVK3380::ActivateCheat(uint32_t cheat, uint32_t player) {
     CheatsManager::ActivateCheat(cheat, player);
     if (cheat >= kCheatCount) return;
+    // A cue whose package came after this object's start is found now.
+    if (mhSuccessCue == 0xFFFFFFFFu) mhSuccessCue = FindSuccessCue();
     if (mhSuccessCue != 0xFFFFFFFFu && gpAPIAudio != nullptr) {
         PlayCueExParams p;
         p.hCue = mhSuccessCue;

@@ -56,9 +56,9 @@ protected:
     void ResetSequence(uint32_t cheat);
 
 private:
-    // Held directions of the players of `playerMask`: held[i] for input 30 + i, pressed[i] when
-    // it went down this frame; the number held.
-    static uint32_t CheckLogicInputDown(uint32_t playerMask, bool held[kDirectionCount], bool pressed[kDirectionCount]);
+    // Held directions of a player: held[i] for input 30 + i, pressed[i] when it went down this
+    // frame; the number held.
+    static uint32_t CheckLogicInputDown(uint32_t player, bool held[kDirectionCount], bool pressed[kDirectionCount]);
     void UpdateDetect(float dt);
     // One step of a sequence; true when the step advanced or the sequence was recognised.
     bool CheckStep(uint32_t cheat, uint32_t step, uint32_t player, float dt, const bool held[kDirectionCount],
@@ -71,6 +71,8 @@ private:
 class CheatsManagerVK3380 : public CheatsManager {
 public:
     static constexpr uint32_t kTextCRC = 0xB14A735Au;
+    // The success cue when the parameter block (u32 at byte 12) names none.
+    static constexpr const char* kDefaultSuccessCue = "CheatSuccess";
     static const char* const kCheatNames[kCheatCount];
     static const uint32_t kCheatCostumes[kCheatCount];
     // The game's sequences: 8 directions each.
@@ -85,7 +87,9 @@ public:
 
 private:
     void DefineCheatSequences();
+    ResourceHandle FindSuccessCue() const;
 
+    uint32_t muiSuccessCueCRC;
     ResourceHandle mhSuccessCue;
     GameObjHandle mhSenseButton;
     TextWindowComponent mText;

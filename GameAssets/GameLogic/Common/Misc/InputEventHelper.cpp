@@ -84,7 +84,8 @@ void InputEventHelper::UpdateActive(float) {
     if (ListenerCount() == 0) return;
     muiPassOnMask = 0xFFFF;
     for (InputRecord& r : maInputs) {
-        r.fTimer = r.fTimer - dt > 0.0f ? r.fTimer - dt : 0.0f;
+        // Within a microsecond of the end counts as ended: frame times do not add up exactly.
+        r.fTimer = r.fTimer - dt > 1e-6f ? r.fTimer - dt : 0.0f;
         if (gpAPIInput == nullptr) continue;
         if (gpAPIInput->IsInputDown(r.uiLogicInput, kInputMask)) {
             r.fTimer = kPressRepeatTime;

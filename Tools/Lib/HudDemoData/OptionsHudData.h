@@ -1,6 +1,6 @@
-// The game HUD's menus in the game ROM: the global menu bar, the options screen with its three
-// pages (their windows, the slider and row templates, the strings) and the controller layout
-// with its two preset pictures, and the start menu's labels.
+// The game HUD's menus, for the game ROM and the tests: the global menu bar, the options screen
+// with its three pages (their windows, the slider and row templates, the strings) and the
+// controller layout with its two preset pictures, and the start menu's labels.
 #pragma once
 
 #include <cstdint>

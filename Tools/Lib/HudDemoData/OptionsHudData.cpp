@@ -1,5 +1,5 @@
 // The game HUD's menus in the game ROM.
-#include "Tools/MakeDemo/OptionsHud.h"
+#include "Tools/Lib/HudDemoData/OptionsHudData.h"
 
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
