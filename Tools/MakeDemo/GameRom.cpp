@@ -757,7 +757,7 @@ bool WriteInputScripts(const std::string& root) {
     // run and the save runs start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
-    for (const char* extra : {"startup", "music", "arena-idle", "save", "continue", "resave", "delete", "options"}) scripts.emplace_back(extra, arena::kDefaultArea);
+    for (const char* extra : {"startup", "music", "arena-idle", "save", "continue", "resave", "delete", "options", "options-pages"}) scripts.emplace_back(extra, arena::kDefaultArea);
     scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
     for (const auto& [name, areaName] : scripts) {
         std::string text;
