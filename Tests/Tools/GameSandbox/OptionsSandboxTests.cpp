@@ -286,6 +286,26 @@ TEST(AudioOptions, TheMusicVolumeReachesTheAudioAndTheSaveAndBackRestoresTheEntr
     });
 }
 
+TEST(AudioOptions, ALoadedSaveIsHeardAtItsVolumes) {
+    test::RunInChildProcess([] {
+        PageRig r;
+        ASSERT_TRUE(r.Start());
+        struct Case {
+            const char* name;
+            float saved, heard;
+        };
+        const Case cases[] = {{"music 0.30", 0.3f, 0.3f}, {"out of range", 7.0f, 1.0f}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            GameManagerSaveData g;
+            g.fMusicVolume = c.saved;
+            GameManager::SetLoadedData(g, false);
+            EXPECT_NEAR(AudioManager::smfUserMusicVolume, c.heard, 1e-6f);
+            EXPECT_NEAR(std::stof(r.sb.Calls("APIAudio.SetMusicVolume").back().args), c.heard, 1e-4f);
+        }
+    });
+}
+
 TEST(AudioOptions, AVolumeOutsideZeroToOneIsClampedOnRead) {
     const float cases[][2] = {{-0.5f, 0.0f}, {0.25f, 0.25f}, {7.0f, 1.0f}, {NAN, 1.0f}};
     for (const auto& c : cases) {

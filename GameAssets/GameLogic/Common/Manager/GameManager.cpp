@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/HUD/Options/OptionWindowComponents.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
@@ -370,11 +371,11 @@ void GameManager::GetDataToSave(GameManagerSaveData& g) {
 }
 
 void GameManager::ApplyRecord(const GameManagerSaveData& g) {
-    AudioManager::smfUserMusicVolume = g.fMusicVolume;
-    AudioManager::smfUserSFXVolume = g.fSFXVolume;
-    AudioManager::smfUserVOVolume = g.fVOVolume;
-    // (Applying the volumes to the audio categories and the subtitle force-HUD action joins
-    // with the audio and HUD managers; the flag is kept here meanwhile.)
+    // The player's volumes are heard at once (clamped to 0..1 as the options page reads them).
+    AudioOptionsWindowComponent::ApplyMusicVolume(AudioOptionsWindowComponent::ReadVolume(g.fMusicVolume));
+    AudioOptionsWindowComponent::ApplySFXVolume(AudioOptionsWindowComponent::ReadVolume(g.fSFXVolume));
+    AudioOptionsWindowComponent::ApplyVoiceVolume(AudioOptionsWindowComponent::ReadVolume(g.fVOVolume));
+    // (The subtitle force-HUD action joins with the HUD manager; the flag is kept here meanwhile.)
     smuiHideSubtitles = g.uiSubtitlesShown ? kNoHandle : 0u;
     smfDisplayAdjustment = g.fDisplayAdjustment;
     smuiUnusedSaveByte = g.uiUnused17;
