@@ -735,4 +735,48 @@ TEST(HUDNewControlerLayout, WithOnePresetTheAxisIsIgnoredAndConfirmReportsOne) {
     });
 }
 
+TEST(HUDNewControlerLayout, WithTwoPresetsTheSelectionWrapsAndAChangedPresetIsLoaded) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("layout2");
+        LogicSandbox sb(dir.Path());
+        const Obj layout = sb.Spawn("HUDNewControlerLayout", {}, {.package = 2, .name = "0xA9637E11"});
+        sb.Spawn("HUDOptionsScreen", {}, {.package = 3, .name = "0xA32DFB24"});
+        const Obj input = sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "InputManager"});
+        ASSERT_TRUE(sb.Start());
+        InputManager::smuiMyObjHandle = sb.Handle(input);
+        InputManager::smuiPresetCount = 2;
+        InputManager::smuiPlayerCurrentControlPreset[0] = 0;
+        sb.Send(layout, GameMessages::kMsg_Activate);
+        sb.Step();
+        HUDNewControlerLayout* l = OptionsLogicOf<HUDNewControlerLayout>(sb, layout);
+        ASSERT_NE(l, nullptr);
+        InputEvent left{7, -1.0f, 1};
+        sb.Send(layout, GameMessages::kMsg_InputEvent, OptionsBytes(left));
+        EXPECT_EQ(l->GetSelectedPreset(), 1u) << "wraps below 0";
+        EXPECT_EQ(l->GetLoadedTex(), 0xFFFFFFFFu) << "no picture in the package: an empty frame";
+        sb.Send(layout, GameMessages::kMsg_InputEvent, OptionsBytes(left));
+        sb.Send(layout, GameMessages::kMsg_InputEvent, OptionsBytes(left));
+        EXPECT_EQ(l->GetSelectedPreset(), 1u);
+        InputEvent select{9, 1.0f, 1};
+        sb.Send(layout, GameMessages::kMsg_InputEvent, OptionsBytes(select));
+        sb.Step();
+        EXPECT_EQ(OptionsLinesWith(sb, "send kMsg_LoadControlPreset -> InputManager"), 1u);
+        EXPECT_EQ(OptionsLinesWith(sb, "[gamehud] options: game result 0"), 1u) << "a changed preset";
+    });
+}
+
+TEST(Cheats, TheDebugConsoleActivatesACheatByName) {
+    test::RunInChildProcess([] {
+        CheatRig r;
+        ASSERT_TRUE(r.sb.Start());
+        const std::string name = CheatsManagerVK3380::kCheatNames[2];
+        std::vector<uint8_t> payload(name.begin(), name.end());
+        payload.push_back(0);
+        r.sb.Send(r.cheats, GameMessages::kMsg_DebugConsoleCommand, payload);
+        EXPECT_EQ(CheatsManager::smbCheatIsActive[2], 1);
+        EXPECT_EQ(OptionsLinesWith(r.sb, "kMsg_SetChallengeRewardState -> ChallengeManager 16000000"), 1u)
+            << "costume 21's reward (22 in the map)";
+    });
+}
+
 }  // namespace
