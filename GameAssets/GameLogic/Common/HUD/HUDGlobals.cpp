@@ -468,7 +468,7 @@ int32_t HUDGlobals::HandleMessage(uint32_t message, void* data) {
                 std::memcpy(&d, data, sizeof d);
                 miCount = d.iCount < 0 ? 0 : (d.iCount > int32_t(kMaxEntries) ? int32_t(kMaxEntries) : d.iCount);
                 miHighlight = d.iHighlight;
-                mbArrowsEnabled = d.ucArrowsEnabled != 0;
+                mbArrowsEnabled = d.ucArrows != 0;
                 for (int32_t i = 0; i < miCount; ++i) {
                     maElements[i].hLabel = d.ahLabels[i];
                     maElements[i].ucKind = d.aucKinds[i];

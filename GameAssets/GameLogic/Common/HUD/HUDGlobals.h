@@ -9,25 +9,10 @@
 #include <cstdint>
 
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/HUD/HUDGlobalsMenuData.h"
 #include "GameAssets/GameLogic/Main/Util/AnimatedHUD.h"
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/Main/Util/HUDAnimHelper.h"
-
-// Payload of kMsg_HUDGlobalsOpen.
-struct HUDGlobalsMenuData {
-    static constexpr uint32_t kMaxEntries = 9;
-    int32_t iCount = 0;
-    int32_t iHighlight = 0;
-    uint8_t ucArrowsEnabled = 1;
-    StringHandle ahLabels[kMaxEntries] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                          0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    uint8_t aucKinds[kMaxEntries] = {12, 12, 12, 12, 12, 12, 12, 12, 12};
-    uint16_t uiEnabledMask = 0xFFFF;
-    uint16_t uiVisibleMask = 0xFFFF;
-    GameObjHandle hListener = kInvalidGameObjHandle;
-    float fOpenDuration = -1.0f;
-    StringHandle hTitle = 0xFFFFFFFFu;
-};
 
 class HUDGlobals : public BaseLogic {
 public:

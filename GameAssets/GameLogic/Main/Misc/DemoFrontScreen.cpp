@@ -182,7 +182,7 @@ void DemoStartScreen::OpenMenu(uint32_t entry) {
     HUDGlobalsMenuData d;
     d.iCount = kMenuCount;
     d.iHighlight = int32_t(muiMenuEntry);
-    d.ucArrowsEnabled = 1;
+    d.ucArrows = 1;
     d.ahLabels[kMenu_Play] = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(BUCRCGenerate("PlayText")) : 0xFFFFFFFFu;
     d.ahLabels[kMenu_Options] =
         gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(BUCRCGenerate("OptionsText")) : 0xFFFFFFFFu;

@@ -91,7 +91,7 @@ void HUDOptionsScreen::EnterOpening(uint32_t) {
     HUDGlobalsMenuData d;
     d.iCount = kEntryCount;
     d.iHighlight = int32_t(muiSelection);
-    d.ucArrowsEnabled = 1;
+    d.ucArrows = 1;
     for (uint32_t i = 0; i < kEntryCount; ++i) d.ahLabels[i] = mahLabels[i];
     d.uiEnabledMask = InChallengeMode() ? uint16_t(0xFFFF & ~(1u << kEntry_Difficulty)) : uint16_t(0xFFFF);
     d.uiVisibleMask = 0xFFFF;
