@@ -91,7 +91,12 @@ class BaseObject;
     X(DebugPauseMenu) \
     X(PauseMenu) \
     X(ChallengePauseMenu) \
-    X(HUDChallengeMedal)
+    X(HUDChallengeMedal) \
+    X(InputEventHelper) \
+    X(CheatsManagerVK3380) \
+    X(HUDGlobals) \
+    X(HUDOptionsScreen) \
+    X(HUDNewControlerLayout)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
