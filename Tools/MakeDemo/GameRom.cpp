@@ -42,6 +42,7 @@
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
@@ -1010,7 +1011,10 @@ bool WriteInputScripts(const std::string& root) {
     // run and the later save runs start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
-    for (const char* extra : {"startup", "music", "arena-idle", "continue", "resave", "delete", "cinema", "cinema-skip"}) scripts.emplace_back(extra, arena::kDefaultArea);
+    for (const char* extra : {"startup", "music", "arena-idle", "continue", "resave", "delete", "cinema", "cinema-skip", "options",
+                              "options-pages"}) {
+        scripts.emplace_back(extra, arena::kDefaultArea);
+    }
     scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
     scripts.emplace_back("pause", "Checkpoints");   // the challenge runs from A to C
     scripts.emplace_back("challenge-info", "Checkpoints");
@@ -1018,6 +1022,11 @@ bool WriteInputScripts(const std::string& root) {
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
+        // A script that runs the start-up itself is copied as it is.
+        if (text.rfind("# no prefix", 0) == 0) {
+            if (!tools::WriteHostFile(root + "/Input/" + name + ".txt", text)) return false;
+            continue;
+        }
         std::string out = "# offset " + std::to_string(offset) + "\n# start " + areaName + "\n" + prefix;
         size_t pos = 0;
         while (pos < text.size()) {
@@ -1068,8 +1077,7 @@ void AddPauseObjects(std::vector<tools::PakResource>& classes, std::vector<tools
     const std::vector<std::tuple<std::string, std::string, uint32_t>> pause = {
         {"PauseControl", "DebugPauseControl", 0xD84632E3u}, {"PauseMenu", "PauseMenu", 0xF706F3AFu},
         {"ChallengePauseMenu", "ChallengePauseMenu", 0xCFD00100u}, {"DebugPauseMenu", "DebugPauseMenu", 0x966FFACBu},
-        {"ChallengeResult", "HUDChallengeResult", 0}, {"ChallengeMedal", "HUDChallengeMedal", 0},
-        {"MenuBar", "DemoMenuBar", 0xACCC1642u}};
+        {"ChallengeResult", "HUDChallengeResult", 0}, {"ChallengeMedal", "HUDChallengeMedal", 0}};
     for (const auto& [name, className, crc] : pause) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(crc != 0 ? NamedHudObject(name, className, crc) : LogicObject(name, className));
@@ -1255,10 +1263,19 @@ bool SaveGameHud(const std::string& root) {
                          PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 3100),
                          PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 3110)});
     AddPauseWindows(hud);
+    optionshud::AddOptionsHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
     AddPauseObjects(classes, objects);
+    // The menus: input events, the menu bar, the options screen and the controller layout.
+    for (const optionshud::MenuObject& m : optionshud::OptionsMenuObjects()) {
+        classes.push_back(tools::LogicResource(m.className));
+        tools::PakGameObj o = m.block.empty() ? LogicObject(m.name, m.className)
+                                              : LogicObjectWithBlock(m.name, m.className, m.block);
+        o.crc = m.crc;
+        objects.push_back(o);
+    }
     // The HUD's elements and managers: the transition screen, the button help bar with its
     // animation helper's template, the notifications, modal windows, error popups, touch buttons, the saving icon
     // and the demo element standing in for the gameplay layer's elements.

@@ -97,7 +97,12 @@ class BaseObject;
     X(FXEmitterPositionUpdater) \
     X(FXManager) \
     X(FX3dObj) \
-    X(FXSimpleInZoneSpawner)
+    X(FXSimpleInZoneSpawner) \
+    X(InputEventHelper) \
+    X(CheatsManagerVK3380) \
+    X(HUDGlobals) \
+    X(HUDOptionsScreen) \
+    X(HUDNewControlerLayout)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

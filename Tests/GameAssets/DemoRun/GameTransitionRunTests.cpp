@@ -134,9 +134,11 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
 
     // The demo element (the gameplay layer's stand-in) slides its panel in at the lower
     // screen's top left once the level is active: 0.75 screen widths a second, 8 pixels a
-    // frame, until it reaches its place (its right edge at x 104).
+    // frame, until it reaches its place (its right edge at x 104). The start screen's menu bar
+    // covers the row until it has gone; the steps after it are checked.
     std::vector<int> rightEdge;
-    for (int f = kPrefixFrames - 20; f < kPrefixFrames + 20; ++f) {  // after the legal page
+    const int firstFrame = kPrefixFrames - 20;
+    for (int f = firstFrame; f < kPrefixFrames + 20; ++f) {  // after the legal page
         ASSERT_TRUE(testsupport::ReadPngRgb(FramePng(dir.Path(), f, "lower"), rgb, w, h)) << "frame " << f;
         int right = -1;
         for (uint32_t y = 10; y < 30; ++y) {
@@ -147,12 +149,15 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
         }
         rightEdge.push_back(right);
     }
-    size_t firstLit = 0;
-    while (firstLit < rightEdge.size() && rightEdge[firstLit] < 0) ++firstLit;
-    ASSERT_LT(firstLit + 12, rightEdge.size()) << "the panel never shows";
-    for (size_t i = firstLit + 1; i < firstLit + 12; ++i) {
-        EXPECT_EQ(rightEdge[i] - rightEdge[i - 1], 8) << "frame " << kPrefixFrames - 20 + int(i);
+    size_t firstPanel = 0;  // the first frame showing the panel alone on the row
+    while (firstPanel < rightEdge.size() && (rightEdge[firstPanel] < 0 || rightEdge[firstPanel] >= int(w) - 1)) {
+        ++firstPanel;
     }
+    size_t steps = 0;
+    for (size_t i = firstPanel + 1; i < rightEdge.size() && rightEdge[i] < 104; ++i, ++steps) {
+        EXPECT_EQ(rightEdge[i] - rightEdge[i - 1], 8) << "frame " << firstFrame + int(i);
+    }
+    EXPECT_GE(steps, 3u) << "the slide is seen";
     EXPECT_EQ(rightEdge.back(), 104) << "at its place";
 }
 

@@ -1,5 +1,6 @@
 // Scenario scripts and parameter files of the logic sandbox.
 #include "Tools/Lib/GameSandbox/SandboxScript.h"
+#include "Tools/Lib/GameSandbox/SandboxClasses.h"
 
 #include "Engine/EngineMessages.h"
 #include "Engine/Input/InputUpdate_MsgData.h"
@@ -495,6 +496,7 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             options.package = l.count;
             options.group = l.message;
             options.name = l.name.empty() ? l.word : l.name;
+            AddSandboxClassResources(l.word, options);
             if (GLGetLogicFn(l.word.c_str()) != nullptr) mSandbox.Spawn(l.word, l.payload, options);
             else mSandbox.SpawnHelper(l.word, l.count);
             break;

@@ -299,6 +299,7 @@ std::vector<size_t> WriteFontAndStyle(tools::PakWriter& w, const FontNames& name
         e.name = names.style + std::to_string(styles.size());
         e.crc = crc;
         e.bodyVersion = 1;
+        e.preload = 1;  // no window of the library names it: loaded with the package
         e.body = tools::TextStyleBody(other);
         styles.push_back(e);
     }
@@ -355,10 +356,28 @@ HudDemoEntry PlainEntry(const PlainWindow& p) {
     v.screen = p.screen;
     for (int i = 0; i < 4; ++i) v.pos[i] = p.pos[i], v.colours[i] = p.colour;
     v.priority = p.priority;
+    v.parentCrc = p.parentCrc;
+    if (p.text) {
+        v.text = true;
+        v.style = "GameHudStyle";
+        v.stringCrc = p.stringCrc;
+        v.textColour = p.textColour;
+        v.alignX = p.alignX;
+        std::memset(v.margins, 0, sizeof v.margins);
+    }
     return {p.name, {v}, p.crc};
 }
 
 }  // namespace
+
+tools::PakStreamedEntry DiscardableTexture(const std::string& name, uint32_t crc, const tools::TexImage& image) {
+    tools::PakTexture texture;
+    tools::MakeTexture(image, tools::kTex_RGBA8, 1, false, texture);
+    tools::PakStreamedEntry e = HudDemoTexture(name, texture);
+    e.crc = crc;
+    e.preload = 0;
+    return e;
+}
 
 void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>& windows) {
     std::vector<HudDemoEntry> entries;

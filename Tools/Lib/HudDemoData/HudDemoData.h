@@ -30,7 +30,16 @@ struct PlainWindow {
     uint32_t colour = 0xFFFFFFFFu;  // 0xRRGGBBAA, all four corners
     uint32_t flags = 0x1;  // 0x10: the wide variant, which the upper screen takes
     uint32_t priority = 0;
+    uint32_t parentCrc = 0;  // 0: the root of its screen
+    // A text window in the game HUD's style showing the string of that CRC (0: none).
+    bool text = false;
+    uint32_t stringCrc = 0;
+    uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue
+    uint32_t alignX = 1;                // 0 left, 1 centre, 2 right
 };
+// A texture of the picture whose pixels load only when asked for (discardable data), named by
+// `crc` unless it is 0.
+tools::PakStreamedEntry DiscardableTexture(const std::string& name, uint32_t crc, const tools::TexImage& image);
 // A window library chunk (19) of plain windows.
 void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>& windows);
 // The game HUD's window CRCs (the game's classes find their windows by these).
@@ -87,6 +96,8 @@ public:
     void AddTextStyle(uint32_t crc, uint32_t colour) { mExtraStyles.emplace_back(crc, colour); }
     // A texture (type 4, RGBA8, found by the CRC of its name) written with the HUD's font.
     void AddTexture(const std::string& name, const tools::TexImage& image);
+    // Textures streamed with the package (pictures the game's windows show).
+    void AddTextures(const std::vector<tools::PakStreamedEntry>& textures) { mMoreTextures.insert(mMoreTextures.end(), textures.begin(), textures.end()); }
     std::vector<size_t> WriteResources(tools::PakWriter& w);
     void WriteStreamed(tools::PakWriter& w) const;
 

@@ -82,9 +82,11 @@ public:
     static constexpr uint32_t kAction_LevelCompleted = 0x134CD690;
 
     // Options and progress (the save record's fields).
-    static float smfUserMusicVolume;
-    static float smfUserSFXVolume;
-    static float smfUserVOVolume;
+    // The player's volumes live with the audio manager (AudioManager::smfUser*Volume); these
+    // name the same values.
+    static float& smfUserMusicVolume;
+    static float& smfUserSFXVolume;
+    static float& smfUserVOVolume;
     static float smfDisplayAdjustment;
     static uint8_t smuiUnusedSaveByte;
     static uint32_t smuiHideSubtitles;  // force-HUD handle while subtitles are hidden, else -1
