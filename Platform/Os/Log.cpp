@@ -76,6 +76,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"fx", "the effects: the effects timeline and effect events"},
     {"camera", "the game's camera managers and holders: registrations, switches and transitions, idle, shakes, refused requests"},
     {"cameraview", "one line per frame and camera manager: the view, the point of interest, the hero and the lens offset"},
+    {"hero", "the hero: state changes, activation, respawns, camera slot registrations, web-shot set-up"},
+    {"heroframe", "one line per frame and hero: state, position, velocity, flag word and ground distance"},
     {"postfx", "post effects and lens settings: fog, bloom and halo requests, clears and blends per lens, field of view and clip overrides, shadow-map settings"},
     {"physics", "the physics step of each frame and activation-state changes of named bodies"},
     {"wallcrawl", "the crawl sphere's moves and the refreshes of its object cache"},

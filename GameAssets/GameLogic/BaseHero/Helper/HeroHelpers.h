@@ -1,0 +1,67 @@
+// The hero's embedded modules and helpers. Each is a class of its own name that the parts of
+// the hero which use it fill; until then they hold only what the hero's set-up writes.
+#pragma once
+
+#include <cstdint>
+
+// The web-shot module (module slot 1 of the hero).
+class VKWebshotModule {};
+// The movement-sound module (module slot 2): the settings the hero's block gives it.
+class VKMouvementSoundModule {
+public:
+    void SetSFXMouvementSettings(float value, uint32_t sound0, uint32_t sound1, uint32_t sound2, uint32_t word) {
+        mfValue = value, maSounds[0] = sound0, maSounds[1] = sound1, maSounds[2] = sound2, muiWord = word;
+    }
+    // Module state: 0 active, 0xFFFF deactivated (while the hero is in a cutscene).
+    void SetModuleState(uint32_t state) { muiState = state; }
+    uint32_t GetModuleState() const { return muiState; }
+
+private:
+    float mfValue = 0.0f;
+    uint32_t maSounds[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint32_t muiWord = 0;
+    uint32_t muiState = 0;
+};
+class AnchorHelper {};
+class AutopilotHelper {};
+// The combo engine's helper: the hero registered with it and the input channel it reads.
+class ComboHelper {
+public:
+    void Register(uint32_t hero, uint32_t inputChannel) { muiHero = hero, muiInputChannel = inputChannel; }
+
+private:
+    uint32_t muiHero = 0xFFFFFFFFu;
+    uint32_t muiInputChannel = 0;
+};
+class StateAnimTreeHelper {};
+// Paired animations: the bone the pair is placed at.
+class PairedAnimatedObjectHelper {
+public:
+    void SetBone(uint32_t bone) { muiBone = bone; }
+    uint32_t GetBone() const { return muiBone; }
+
+private:
+    uint32_t muiBone = 0xFFFFFFFFu;
+};
+// The mash prompt's settings, a 37-byte record.
+class ButtonMashingHelper {
+public:
+    struct Params {
+        float fFirst = 0.0f;
+        float fProgressMin = 0.0f;
+        float fProgressMax = 100.0f;
+        float fRateThreshold0 = 3.0f;
+        float fRateThreshold1 = 3.0f;
+        float fDecay = -35.0f;
+        float fGain0 = 35.0f;
+        float fGain1 = 35.0f;
+        uint32_t uiLogicInput = 50;
+        uint8_t ucFlags = 0;  // 0x1 any button, 0x2 a 3D prompt
+    };
+    static constexpr uint32_t kParamsSize = 37;
+    void SetParams(const Params& params) { mParams = params; }
+    const Params& GetParams() const { return mParams; }
+
+private:
+    Params mParams;
+};

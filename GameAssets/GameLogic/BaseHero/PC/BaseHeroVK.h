@@ -1,0 +1,544 @@
+// The playable hero's logic class: an object of three state layers whose main layer (0) runs
+// the 85 hero states (BaseHeroVKStates.h), its per-state flag word, the hooks that run around
+// every state entry, its set-up and activation, its camera set and the table of messages,
+// trigger actions and timers it answers. The heroes the level places derive from it (the
+// class itself has no factory); they allocate the per-state tables for their own state count.
+//
+// Operations that later parts of the hero fill answer a neutral value until then: false, no
+// state (0xFFFF), no object (-1), -1 for indices, 0 for handled-nothing messages, and an empty
+// body for the rest (the combo, web-shot and freeze-frame services among them). Ground
+// detection answers "no ground found" (an infinite distance).
+//
+// Log channels: "hero" (state changes, activation, respawns, camera slots, web-shot set-up) and
+// "heroframe" (one line per frame). Main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GOGameObjHandle.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/HeroHelpers.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+
+struct Timer_MsgData;
+struct HitData;
+struct HitDataResult;
+struct ComboData;
+struct RespawnInfo;
+struct KillHeroData;
+struct ExternalControlData;
+
+class BaseHeroVK : public BaseLogic {
+public:
+    static constexpr uint32_t kCameraSlotCount = 23;
+    static constexpr uint32_t kBoneCount = 40;
+    static constexpr uint32_t kPrimitiveCount = 18;
+    static constexpr uint32_t kAudioVariableCount = 6;
+    static constexpr uint32_t kTimerCount = 9;
+    static constexpr uint32_t kNoBone = 0xFFFFFFFFu;
+    static constexpr uint32_t kGroupId = 13;
+    static constexpr uint32_t kGroupMask = 0x1000070;
+    static constexpr float kMass = 75.0f;
+    // Blocks found by Init (resource type 21).
+    static constexpr uint32_t kGeneralTuningBlock = 0xC44D6D08;
+    static constexpr uint32_t kIdleCameraBlendBlock = 0x1710B644;
+    static constexpr uint32_t kStunnedModeBlock = 0x4B6AF8BE;
+    // Offsets of the hero parameter block.
+    static constexpr uint32_t kParam_Gravity = 0x3C;
+    static constexpr uint32_t kParam_GroundedDistance = 0x9C;
+    static constexpr uint32_t kParam_AirborneDistance = 0xA4;
+    // What a block too short for an offset answers.
+    static constexpr float kDefaultGravity = 20.0f;
+    static constexpr float kDefaultGroundedDistance = 0.25f;
+    static constexpr float kDefaultAirborneDistance = 1.0f;
+
+    // Static tuning constants.
+    static constexpr float skfMinimumRopeLength = 3.5f;
+    static constexpr float skfSmallOscillationTimeThreshold = 0.35f;
+    static constexpr float skfMaxAirSpeed = 13.0f;
+    static constexpr float skfMinAnchorAngle = 0.0872665f;
+    static constexpr float skfMaxAnchorAngle = 0.610865f;
+    static constexpr float skfPerchLandDist = 0.5f;
+    static constexpr float skfPerchHelperMinRadius = 5.0f;
+    static constexpr float skfPerchHelperMaxRadius = 25.0f;
+    static constexpr float skfOffLimitPushBackAtOffset[2] = {5.0f, 10.0f};
+    static constexpr float skfOffLimitPushBackUpOffset[2] = {3.0f, 10.0f};
+    static const float skfIdealWebLength;
+    static const float skfBrakeInputAngle;
+    static const float skfSwingColPredictionAngleThreshold;
+    static float sfIntlSpeed;
+    static constexpr uint32_t uiBoneIndex[2] = {9, 10};
+    static constexpr uint32_t smuiIKLegBones[6] = {31, 27, 23, 32, 28, 24};
+
+    // A sound variable of the hero: sound event (resource type 12), its companion (type 9) and
+    // the audio variable's id.
+    struct AudioVariable {
+        uint32_t uiSoundEvent = 0xFFFFFFFFu;
+        uint32_t uiCompanion = 0xFFFFFFFFu;
+        uint32_t uiVariable = 0;
+    };
+
+    // The five combo initiators, indexed by a combo's initiation kind.
+    using ComboInitiator = bool (BaseHeroVK::*)(ComboData*);
+    static constexpr uint32_t kComboInitiatorCount = 5;
+
+    // stateCount: the concrete hero's total (85 and its own states); logName: the name its log
+    // lines give it (the concrete class's).
+    BaseHeroVK(uint32_t stateCount, void* paramData, const char* logName = "BaseHeroVK");
+    ~BaseHeroVK() override;
+
+    void Init() override;
+    void PostInit() override;
+    int32_t HandleMessage(uint32_t message, void* data) override;
+    int32_t HandleAction(DoActionData* data) override;
+
+    // --- virtual operations, in slot order ---
+    virtual int32_t HandleMessageImp(uint32_t message, void* data);
+    virtual void WebShotEnded();
+    virtual void SetWebShotInitialOrientation();
+    virtual float GetWebshotAnimSpeedMultiplier();
+    virtual void UpdateGroundVelocityFromInput(float dt);
+    virtual bool IsInterruptComboAllowedForState(uint32_t state);
+    virtual void RegisterHero();
+    virtual void CheckVelkarSense(float dt);
+    virtual void Activate(RespawnInfo* respawn);
+    virtual void Deactivate();
+    virtual void EnterSpecialAttack(uint32_t previous);
+    virtual void UpdateSpecialAttack(float dt);
+    virtual void ExitSpecialAttack(uint32_t next);
+    virtual void EnterMultiWebSlam(uint32_t previous);
+    virtual void UpdateMultiWebSlam(float dt);
+    virtual void ExitMultiWebSlam(uint32_t next);
+    virtual void TriggerIterativeChargedAttackHit();
+    virtual void EnterFPDeath(uint32_t previous);
+    virtual void InitCamera();
+    virtual void InitUniverseCameraSystem();
+    virtual bool CheckMoveTypeChange(float dt);
+    virtual bool IsWebShotAllowedState(uint32_t state);
+    virtual int32_t GetIterativeRewardRequiredReward();
+    virtual int32_t GetIterativeCombatNode();
+    virtual void InitMainAbilityData();
+    virtual void CheckMainAbility(float dt);
+    virtual void TriggerMainAbility(bool on, bool instant);
+    virtual bool CheckForMainAbilityDeactivation();
+    virtual void UpdateMainAbility(float dt);
+    virtual void HandleMainAbilityDepleted();
+    virtual void HandleMainAbilityFullyCharged();
+    virtual GameObjHandle GetWebShotReference();
+    virtual bool AimAndThrowWebShot();
+    virtual bool ShootWebshot();
+    virtual void GetWebshotSoftLockParams(float* angle, float* distance);
+    virtual bool GetShootProjectile();
+    virtual bool CheckSpecificPerchStates(uint32_t state);
+    virtual uint32_t GetPlayerStateFlags(uint32_t state);
+    virtual int32_t HandleHitResultMsg(HitDataResult* result);
+    virtual int32_t HandleCombatRedirectionMessage(uint32_t message, void* data);
+    virtual bool TryActivateSpecificCombatCols();
+    virtual bool InitiateDefaultCombo(ComboData* combo);
+    virtual bool InitiateAscendingCombo(ComboData* combo);
+    virtual bool InitiateCustomCombo(ComboData* combo);
+    virtual bool InitiateDescendingCombo(ComboData* combo);
+    virtual bool InitiateSuspendedCombo(ComboData* combo);
+    virtual void SetAudioVariable(uint32_t variable, float value);
+    virtual GameObjHandle GetBestWebThrowTarget();
+    virtual void UpdateTargetManager(uint32_t state);
+    virtual void InitCostumeData(const void* visualDataArgs);
+    virtual void InitAnimHandle();
+    virtual void InitWebshotData();
+    virtual void DeinitWebshotData();
+    virtual uint32_t GetWantedIdleAnim();
+    virtual void SetRunAnim();
+    virtual void UpdateMoveAnimSpeed(float dt);
+    virtual int32_t HandleAnimEvent(void* data);
+    virtual int32_t HandlePostAnimEvent(void* data);
+    virtual int32_t HandleAnimEnd(void* data);
+    virtual void HandleAnimTransitionEnd(void* data);
+    virtual int32_t HandleTimerEnd(const Timer_MsgData* data);
+    virtual void HandlePhysicPrimCol(void* data);
+    virtual void HandlePhysicPrimColEnv(void* data);
+    virtual void SetRunLookMaxZoneAndSpeed();
+    virtual void UpdateGroundStraffVelocityFromInput(float dt);
+    virtual void InitPhysic();
+    virtual bool IsNullifyXZVelocityState(uint32_t state);
+    virtual void HandlePSRedirectorPreUpdate(void* data);
+    virtual void HandlePSRedirectorUpdate(void* data);
+    virtual void HandlePSRedirectorPostUpdate(void* data);
+    virtual int32_t HandleDamperShouldUpdate(void* data);
+    virtual void SpecificPreEnter(uint32_t leftState);
+    virtual void HandleAdditiveHit(HitData* hit);
+    virtual bool CanBeHurt();
+    virtual void HandleHit(HitData* hit, HitDataResult* result);
+    virtual void ForwardHitResult(HitData* hit, HitDataResult* result);
+    virtual bool ReceiveDamage(HitData* hit);
+    virtual uint32_t GetSpecificTargetManagerColDisableFlags();
+    virtual void ApplyDamage(GameObjHandle target, const void* params, HitData* hit);
+    virtual void ProcessAOEHit(GameObjHandle target);
+    virtual void DoGenericComboStartStuff();
+    virtual void DoGenericComboUpdateStuff(float dt);
+    virtual void DoGenericComboEndStuff();
+
+    // --- the rest of the class ---
+    // False for -1, a killed object and one that answers kMsg_IsDead nonzero (or not at all).
+    bool IsAlive(GameObjHandle object) const;
+    bool IsInDeadState() const { return mbDeathPending; }
+    bool IsStunned() const { return mbStunned; }
+    bool IsPerched() const { return mbPerched; }
+    uint32_t GetCachedStateFlags() const { return muiStateFlags; }
+    // The camera slot, physics context and gravity byte of a state (0, 0, 0 beyond the count).
+    uint32_t GetStateCameraSlot(uint32_t state) const;
+    uint32_t GetStatePhysicContext(uint32_t state) const;
+    uint8_t GetStateGravityByte(uint32_t state) const;
+    const RegisterCamData& GetCameraRecord(uint32_t slot) const { return maCameras[slot < kCameraSlotCount ? slot : 0]; }
+    // Bone and primitive table entries (kNoBone / -1 when unresolved).
+    uint32_t GetBone(uint32_t entry) const { return entry < kBoneCount ? maBones[entry] : kNoBone; }
+    int32_t GetPrimitive(uint32_t entry) const { return entry < kPrimitiveCount ? maiPrimitives[entry] : -1; }
+    // The hero's gravity, grounded and airborne distances as its block gives them.
+    float GetGravityTuning() const;
+    // The ground detection (distance to the ground below; infinite when none found).
+    float UpdateGroundDetection();
+    // The combo initiator of a kind (null beyond the five).
+    static ComboInitiator GetComboInitiator(uint32_t kind);
+    bool IsPerchHelpState(uint32_t state) const { return mPerchHelpStates.TestBit(state); }
+    uint32_t GetWebshotDataInitCount() const { return muiWebshotInitCount; }
+    // The health an activation sets: none stored (-1) stays -1; else the larger of the stored
+    // health and max × ratio (a negative or non-finite product counts as 0).
+    static int32_t RespawnHealth(int32_t stored, uint32_t max, float ratio);
+    // The state requested and not entered yet (0xFFFF when none).
+    uint32_t GetPendingState() const;
+    // Requests a hero state, keeping a pending unskippable state against later requests.
+    void RequestState(uint32_t state);
+    void Pause(bool paused);
+    void InitMainColFlags();
+    void InitBoneAndCol();
+    void InitTimers();
+    void InitAudioArgs();
+    void InitCombatFX();
+    void InitComboData();
+    void InitButtonMashingHelpers();
+    void InitAnim();
+    void InitMove();
+    void HandleHitEffect(uint32_t hitEffect);
+    void StunnedModeEnd();
+    void HandleForceCrawl();
+
+    BaseHeroVK(const BaseHeroVK&) = delete;
+    BaseHeroVK& operator=(const BaseHeroVK&) = delete;
+
+protected:
+    // The state event hooks.
+    void PreStateUpdate(float dt);
+    void PostStateUpdate(float dt);
+    void PreEnter(uint32_t leftState);
+    void PostEnter(uint32_t leftState);
+    // Allocates the per-state tables for `count` states (the concrete hero's constructor).
+    void AllocateStateTables(uint32_t count);
+    // The parameter block's float at `offset`, or `fallback` (a short block is logged once).
+    float ParamF32(uint32_t offset, float fallback) const;
+    // Whether the block holds the 4 bytes at `offset` (the first short read is logged).
+    bool ParamFits(uint32_t offset) const;
+    uint32_t ParamU32(uint32_t offset, uint32_t fallback) const;
+    const char* LogName() const;
+    uint32_t ParentOf(uint32_t state) const;
+    void ActivateHealth();
+    void InstantStopVelkarSense();
+    // The combat messages' handler: nonzero when it took the message (none until combat exists).
+    int32_t HandleCombatMessages(uint32_t message, void* data);
+    // kMsg_ExternalControl: start or stop being held by a controller.
+    int32_t HandleExternalControl(void* data);
+    // kMsg_Respawn: back at the universe's respawn transform, activated again.
+    void Respawn();
+    // An up axis with at least this y is a floor (no wall crawl at activation).
+    static constexpr float kFloorMinUp = 0.7f;
+
+    // The states' callbacks.
+    void EnterAttack(uint32_t previous);
+    void ExitAttack(uint32_t next);
+    void PreUpdateAttack(float dt);
+    void EnterHurt(uint32_t previous);
+    void ExitHurt(uint32_t next);
+    void PreUpdateHurt(float dt);
+    void EnterInactive(uint32_t previous);
+    void EnterInCutscene(uint32_t previous);
+    void ExitInCutscene(uint32_t next);
+    void EnterIdle(uint32_t previous);
+    void UpdateIdle(float dt);
+    void ExitIdle(uint32_t next);
+    void EnterRun(uint32_t previous);
+    void UpdateRun(float dt);
+    void ExitRun(uint32_t next);
+    void EnterForceWalkIdle(uint32_t previous);
+    void UpdateForceWalkIdle(float dt);
+    void ExitForceWalkIdle(uint32_t next);
+    void EnterForceWalkMove(uint32_t previous);
+    void UpdateForceWalkMove(float dt);
+    void EnterJump(uint32_t previous);
+    void UpdateJump(float dt);
+    void ExitJump(uint32_t next);
+    void EnterJumpOut(uint32_t previous);
+    void UpdateJumpOut(float dt);
+    void ExitJumpOut(uint32_t next);
+    void EnterJumpToWebSwing(uint32_t previous);
+    void UpdateJumpToWebSwing(float dt);
+    void ExitJumpToWebSwing(uint32_t next);
+    void EnterDoubleJump(uint32_t previous);
+    void UpdateDoubleJump(float dt);
+    void ExitDoubleJump(uint32_t next);
+    void EnterFailJump(uint32_t previous);
+    void UpdateFailJump(float dt);
+    void EnterFall(uint32_t previous);
+    void UpdateFall(float dt);
+    void ExitFall(uint32_t next);
+    void EnterOffLimitPushBack(uint32_t previous);
+    void UpdateOffLimitPushBack(float dt);
+    void ExitOffLimitPushBack(uint32_t next);
+    void EnterHurtFall(uint32_t previous);
+    void UpdateHurtFall(float dt);
+    void EnterLand(uint32_t previous);
+    void UpdateLand(float dt);
+    void ExitLand(uint32_t next);
+    void EnterCombo(uint32_t previous);
+    void UpdateCombo(float dt);
+    void ExitCombo(uint32_t next);
+    void EnterComboOutro(uint32_t previous);
+    void UpdateComboOutro(float dt);
+    void ExitComboOutro(uint32_t next);
+    void EnterComboGrabIntro(uint32_t previous);
+    void UpdateComboGrabIntro(float dt);
+    void ExitComboGrabIntro(uint32_t next);
+    void EnterComboGrab(uint32_t previous);
+    void UpdateComboGrab(float dt);
+    void ExitComboGrab(uint32_t next);
+    void EnterComboGrabOutro(uint32_t previous);
+    void UpdateComboGrabOutro(float dt);
+    void ExitComboGrabOutro(uint32_t next);
+    void EnterComboAerialGrab(uint32_t previous);
+    void UpdateComboAerialGrab(float dt);
+    void ExitComboAerialGrab(uint32_t next);
+    void EnterComboAerialGrabThrow(uint32_t previous);
+    void UpdateComboAerialGrabThrow(float dt);
+    void ExitComboAerialGrabThrow(uint32_t next);
+    void EnterComboVelkarRush(uint32_t previous);
+    void UpdateComboVelkarRush(float dt);
+    void ExitComboVelkarRush(uint32_t next);
+    void EnterComboIterativeChargedAttack(uint32_t previous);
+    void UpdateComboIterativeChargedAttack(float dt);
+    void ExitComboIterativeChargedAttack(uint32_t next);
+    void EnterAirLauncherIntro(uint32_t previous);
+    void EnterAirLauncher(uint32_t previous);
+    void UpdateAirLauncher(float dt);
+    void ExitAirLauncher(uint32_t next);
+    void EnterWebStrike(uint32_t previous);
+    void UpdateWebStrike(float dt);
+    void ExitWebStrike(uint32_t next);
+    void EnterWebStrikeOutro(uint32_t previous);
+    void UpdateWebStrikeOutro(float dt);
+    void ExitWebStrikeOutro(uint32_t next);
+    void EnterWebStrikeInAirOutro(uint32_t previous);
+    void UpdateWebStrikeInAirOutro(float dt);
+    void ExitWebStrikeInAirOutro(uint32_t next);
+    void EnterWebStrikePunchPerch(uint32_t previous);
+    void UpdateWebStrikePunchPerch(float dt);
+    void ExitWebStrikePunchPerch(uint32_t next);
+    void EnterAerialWebStrikeSlam(uint32_t previous);
+    void UpdateAerialWebStrikeSlam(float dt);
+    void ExitAerialWebStrikeSlam(uint32_t next);
+    void EnterAerialWebStrikeSlamOutro(uint32_t previous);
+    void UpdateAerialWebStrikeSlamOutro(float dt);
+    void ExitAerialWebStrikeSlamOutro(uint32_t next);
+    void EnterWebStrikeEvade(uint32_t previous);
+    void UpdateWebStrikeEvade(float dt);
+    void ExitWebStrikeEvade(uint32_t next);
+    void EnterAerialWebStrikeEvadeOutro(uint32_t previous);
+    void UpdateAerialWebStrikeEvadeOutro(float dt);
+    void EnterAerialWebStrikeEvadeToFall(uint32_t previous);
+    void EnterWebZip(uint32_t previous);
+    void UpdateWebZip(float dt);
+    void ExitWebZip(uint32_t next);
+    void EnterWebZipLeap(uint32_t previous);
+    void UpdateWebZipLeap(float dt);
+    void ExitWebZipLeap(uint32_t next);
+    void EnterWebZipPerch(uint32_t previous);
+    void UpdateWebZipPerch(float dt);
+    void ExitWebZipPerch(uint32_t next);
+    void EnterGetOffPerch(uint32_t previous);
+    void UpdateGetOffPerch(float dt);
+    void EnterWebClimb(uint32_t previous);
+    void UpdateWebClimb(float dt);
+    void ExitWebClimb(uint32_t next);
+    void EnterWebSwingIn(uint32_t previous);
+    void UpdateWebSwingIn(float dt);
+    void ExitWebSwingIn(uint32_t next);
+    void EnterWebSwing(uint32_t previous);
+    void UpdateWebSwing(float dt);
+    void ExitWebSwing(uint32_t next);
+    void EnterWebSwingOut(uint32_t previous);
+    void UpdateWebSwingOut(float dt);
+    void ExitWebSwingOut(uint32_t next);
+    void EnterHurtSmall(uint32_t previous);
+    void UpdateHurtSmall(float dt);
+    void ExitHurtSmall(uint32_t next);
+    void EnterHurtMedium(uint32_t previous);
+    void UpdateHurtMedium(float dt);
+    void ExitHurtMedium(uint32_t next);
+    void EnterHurtStrong(uint32_t previous);
+    void UpdateHurtStrong(float dt);
+    void ExitHurtStrong(uint32_t next);
+    void EnterHurtGiant(uint32_t previous);
+    void UpdateHurtGiant(float dt);
+    void ExitHurtGiant(uint32_t next);
+    void EnterHurtAir(uint32_t previous);
+    void UpdateHurtAir(float dt);
+    void ExitHurtAir(uint32_t next);
+    void EnterHurtElectric(uint32_t previous);
+    void UpdateHurtElectric(float dt);
+    void EnterHurtElectricRecover(uint32_t previous);
+    void UpdateHurtElectricRecover(float dt);
+    void ExitHurtElectricRecover(uint32_t next);
+    void EnterHurtPropelled(uint32_t previous);
+    void UpdateHurtPropelled(float dt);
+    void ExitHurtPropelled(uint32_t next);
+    void EnterHurtPropelledInWall(uint32_t previous);
+    void UpdateHurtPropelledInWall(float dt);
+    void ExitHurtPropelledInWall(uint32_t next);
+    void EnterHurtPropelledLand(uint32_t previous);
+    void UpdateHurtPropelledLand(float dt);
+    void ExitHurtPropelledLand(uint32_t next);
+    void EnterGrabNothing(uint32_t previous);
+    void UpdateGrabNothing(float dt);
+    void EnterAerialWebGrab(uint32_t previous);
+    void UpdateAerialWebGrab(float dt);
+    void ExitAerialWebGrab(uint32_t next);
+    void EnterAerialWebThrow(uint32_t previous);
+    void UpdateAerialWebThrow(float dt);
+    void ExitAerialWebThrow(uint32_t next);
+    void EnterAerialWebThrowOut(uint32_t previous);
+    void UpdateAerialWebThrowOut(float dt);
+    void ExitAerialWebThrowOut(uint32_t next);
+    void EnterWebGrab(uint32_t previous);
+    void UpdateWebGrab(float dt);
+    void ExitWebGrab(uint32_t next);
+    void EnterWebThrow(uint32_t previous);
+    void UpdateWebThrow(float dt);
+    void ExitWebThrow(uint32_t next);
+    void EnterWebThrowOut(uint32_t previous);
+    void EnterWebThrowKickObjectIn(uint32_t previous);
+    void UpdateWebThrowKickObjectIn(float dt);
+    void ExitWebThrowKickObjectIn(uint32_t next);
+    void EnterWebThrowKickObject(uint32_t previous);
+    void UpdateWebThrowKickObject(float dt);
+    void ExitWebThrowKickObject(uint32_t next);
+    void EnterWebThrowOnTarget(uint32_t previous);
+    void UpdateWebThrowOnTarget(float dt);
+    void ExitWebThrowOnTarget(uint32_t next);
+    void EnterEagleKick(uint32_t previous);
+    void UpdateEagleKick(float dt);
+    void ExitEagleKick(uint32_t next);
+    void EnterEagleKickOutro(uint32_t previous);
+    void UpdateEagleKickOutro(float dt);
+    void ExitEagleKickOutro(uint32_t next);
+    void EnterAerialAttack(uint32_t previous);
+    void UpdateAerialAttack(float dt);
+    void ExitAerialAttack(uint32_t next);
+    void EnterAerialAttackOutro(uint32_t previous);
+    void UpdateAerialAttackOutro(float dt);
+    void EnterExternalControl(uint32_t previous);
+    void UpdateExternalControl(float dt);
+    void ExitExternalControl(uint32_t next);
+    void UpdateFPDeath(float dt);
+    void ExitFPDeath(uint32_t next);
+    void EnterDeath(uint32_t previous);
+    void ExitDeath(uint32_t next);
+    void EnterPickUpObj(uint32_t previous);
+    void UpdatePickUpObj(float dt);
+    void ExitPickUpObj(uint32_t next);
+    void EnterLedgeIdle(uint32_t previous);
+    void UpdateLedgeIdle(float dt);
+    void ExitLedgeIdle(uint32_t next);
+    void EnterLedgeRun(uint32_t previous);
+    void UpdateLedgeRun(float dt);
+    void ExitLedgeRun(uint32_t next);
+    void EnterCrawlIdle(uint32_t previous);
+    void UpdateCrawldle(float dt);
+    void ExitCrawlIdle(uint32_t next);
+    void EnterCrawlMove(uint32_t previous);
+    void UpdateCrawlMove(float dt);
+    void ExitCrawlMove(uint32_t next);
+    void EnterCrawlToRoof(uint32_t previous);
+    void UpdateCrawlToRoof(float dt);
+    void ExitCrawlToRoof(uint32_t next);
+    void EnterCrawlToFloor(uint32_t previous);
+    void UpdateCrawlToFloor(float dt);
+    void ExitCrawlToFloor(uint32_t next);
+    void EnterCrawlToJump(uint32_t previous);
+    void UpdateCrawlToJump(float dt);
+    void ExitCrawlToJump(uint32_t next);
+    void EnterCrawlToSwing(uint32_t previous);
+    void ExitCrawlToSwing(uint32_t next);
+    void EnterTransitToCrawl(uint32_t previous);
+    void UpdateTransitToCrawl(float dt);
+    void ExitTransitToCrawl(uint32_t next);
+
+    // Embedded parts.
+    VKWebshotModule mWebshotModule;
+    VKMouvementSoundModule mMouvementSoundModule;
+    AnchorHelper mAnchorHelper;
+    AutopilotHelper mAutopilot;
+    ComboHelper mComboHelper;
+    StateAnimTreeHelper mStateAnimHelper;
+    PairedAnimatedObjectHelper maPairedHelpers[4];
+    ButtonMashingHelper mButtonMashing;
+
+    // Per-state tables (allocated by the concrete hero for its state count).
+    uint32_t* mpuiStateCameraSlots;
+    uint32_t* mpuiStateContexts;
+    uint8_t* mpucStateGravity;
+    uint32_t muiStateTableCount;
+    uint32_t muiDoubleJumpCameraSlot;
+
+    RegisterCamData maCameras[kCameraSlotCount];
+    uint32_t maBones[kBoneCount];
+    int32_t maiPrimitives[kPrimitiveCount];
+    float mafMainPrimDim[3];
+    AudioVariable maAudioVariables[kAudioVariableCount];
+    uint32_t mauiTimers[kTimerCount];
+    uint32_t maPhysicModules[4];
+    uint32_t mauiBlocks[3];
+
+    HeroStateSet mPerchHelpStates;
+    GameObjHandle mhSelf;
+    GameObjHandle mhActingCamera;
+    GameObjHandle mhCameraToUnregister;
+    GameObjHandle mhController;
+    GameObjHandle mhZipNode;
+    GameObjHandle mhLedgeObject;
+    GameObjHandle mhChallengeListener;
+    uint32_t muiInputChannel;
+    uint32_t muiStateFlags;
+    uint32_t muiPreviousState;
+    uint32_t muiPendingHitEffect;
+    uint32_t muiExitState;
+    uint32_t muiControlParam;
+    uint32_t muiGroundIdleState;
+    uint32_t muiHitEffectCalls;
+    uint32_t muiWebshotInitCount;
+    uint32_t muiMusicStatus;
+    float mfGroundDistance;
+    uint8_t mucControlKind;
+    bool mbDeathPending;
+    bool mbStunned;
+    bool mbPerched;
+    bool mbElectricWhileCrawling;
+    bool mbLedgeFlag;
+    bool mbWebshotDataSet;
+    bool mbWebshotDataInitDone;
+    bool mbVulnerable;
+    bool mbSkipWallTest;
+    bool mbPendingForceCrawl;
+    mutable bool mbParamShortLogged;
+    bool mbActive;
+    bool mbCrawlStarted;
+    uint32_t muiFurtherBlock;
+    // The name the log lines give the hero (the concrete class's).
+    const char* mszLogName;
+};

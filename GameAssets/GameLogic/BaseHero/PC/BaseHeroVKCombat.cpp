@@ -1,0 +1,77 @@
+// The hero's virtual operations that its combat, web-shot, ability and locomotion parts fill.
+// Until those exist each answers its neutral value: false, no object (-1), -1 for an index,
+// 0 for "handled nothing", and nothing done.
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+
+void BaseHeroVK::WebShotEnded() {}
+void BaseHeroVK::SetWebShotInitialOrientation() {}
+float BaseHeroVK::GetWebshotAnimSpeedMultiplier() { return 1.0f; }
+void BaseHeroVK::UpdateGroundVelocityFromInput(float) {}
+bool BaseHeroVK::IsInterruptComboAllowedForState(uint32_t) { return false; }
+void BaseHeroVK::RegisterHero() {}
+void BaseHeroVK::CheckVelkarSense(float) {}
+void BaseHeroVK::EnterSpecialAttack(uint32_t) {}
+void BaseHeroVK::UpdateSpecialAttack(float) {}
+void BaseHeroVK::ExitSpecialAttack(uint32_t) {}
+void BaseHeroVK::EnterMultiWebSlam(uint32_t) {}
+void BaseHeroVK::UpdateMultiWebSlam(float) {}
+void BaseHeroVK::ExitMultiWebSlam(uint32_t) {}
+void BaseHeroVK::TriggerIterativeChargedAttackHit() {}
+void BaseHeroVK::EnterFPDeath(uint32_t) {}
+bool BaseHeroVK::CheckMoveTypeChange(float) { return false; }
+bool BaseHeroVK::IsWebShotAllowedState(uint32_t) { return false; }
+int32_t BaseHeroVK::GetIterativeRewardRequiredReward() { return -1; }
+int32_t BaseHeroVK::GetIterativeCombatNode() { return -1; }
+void BaseHeroVK::InitMainAbilityData() {}
+void BaseHeroVK::CheckMainAbility(float) {}
+void BaseHeroVK::TriggerMainAbility(bool, bool) {}
+bool BaseHeroVK::CheckForMainAbilityDeactivation() { return false; }
+void BaseHeroVK::UpdateMainAbility(float) {}
+void BaseHeroVK::HandleMainAbilityDepleted() {}
+void BaseHeroVK::HandleMainAbilityFullyCharged() {}
+GameObjHandle BaseHeroVK::GetWebShotReference() { return kInvalidGameObjHandle; }
+bool BaseHeroVK::AimAndThrowWebShot() { return false; }
+bool BaseHeroVK::ShootWebshot() { return false; }
+void BaseHeroVK::GetWebshotSoftLockParams(float*, float*) {}
+bool BaseHeroVK::GetShootProjectile() { return false; }
+bool BaseHeroVK::CheckSpecificPerchStates(uint32_t) { return false; }
+int32_t BaseHeroVK::HandleHitResultMsg(HitDataResult*) { return 0; }
+int32_t BaseHeroVK::HandleCombatRedirectionMessage(uint32_t, void*) { return 0; }
+bool BaseHeroVK::TryActivateSpecificCombatCols() { return false; }
+bool BaseHeroVK::InitiateDefaultCombo(ComboData*) { return false; }
+bool BaseHeroVK::InitiateAscendingCombo(ComboData*) { return false; }
+bool BaseHeroVK::InitiateCustomCombo(ComboData*) { return false; }
+bool BaseHeroVK::InitiateDescendingCombo(ComboData*) { return false; }
+bool BaseHeroVK::InitiateSuspendedCombo(ComboData*) { return false; }
+void BaseHeroVK::SetAudioVariable(uint32_t, float) {}
+GameObjHandle BaseHeroVK::GetBestWebThrowTarget() { return kInvalidGameObjHandle; }
+void BaseHeroVK::UpdateTargetManager(uint32_t) {}
+void BaseHeroVK::InitCostumeData(const void*) {}
+void BaseHeroVK::InitAnimHandle() {}
+void BaseHeroVK::DeinitWebshotData() {}
+uint32_t BaseHeroVK::GetWantedIdleAnim() { return 0xFFFFFFFFu; }
+void BaseHeroVK::SetRunAnim() {}
+void BaseHeroVK::UpdateMoveAnimSpeed(float) {}
+int32_t BaseHeroVK::HandleAnimEvent(void*) { return 0; }
+int32_t BaseHeroVK::HandlePostAnimEvent(void*) { return 0; }
+int32_t BaseHeroVK::HandleAnimEnd(void*) { return 0; }
+void BaseHeroVK::HandlePhysicPrimCol(void*) {}
+void BaseHeroVK::HandlePhysicPrimColEnv(void*) {}
+void BaseHeroVK::SetRunLookMaxZoneAndSpeed() {}
+void BaseHeroVK::UpdateGroundStraffVelocityFromInput(float) {}
+void BaseHeroVK::HandlePSRedirectorPreUpdate(void*) {}
+void BaseHeroVK::HandlePSRedirectorUpdate(void*) {}
+void BaseHeroVK::HandlePSRedirectorPostUpdate(void*) {}
+int32_t BaseHeroVK::HandleDamperShouldUpdate(void*) { return 0; }
+void BaseHeroVK::SpecificPreEnter(uint32_t) {}
+void BaseHeroVK::HandleAdditiveHit(HitData*) {}
+bool BaseHeroVK::CanBeHurt() { return true; }
+void BaseHeroVK::HandleHit(HitData*, HitDataResult*) {}
+void BaseHeroVK::ForwardHitResult(HitData*, HitDataResult*) {}
+bool BaseHeroVK::ReceiveDamage(HitData*) { return false; }
+uint32_t BaseHeroVK::GetSpecificTargetManagerColDisableFlags() { return 0; }
+void BaseHeroVK::ApplyDamage(GameObjHandle, const void*, HitData*) {}
+void BaseHeroVK::ProcessAOEHit(GameObjHandle) {}
+void BaseHeroVK::DoGenericComboStartStuff() {}
+void BaseHeroVK::DoGenericComboUpdateStuff(float) {}
+void BaseHeroVK::DoGenericComboEndStuff() {}

@@ -1,0 +1,420 @@
+// The hero's message dispatch, trigger actions and timers.
+#include <cmath>
+#include <cstring>
+
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "Engine/EngineMessages.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+
+// Engine-numbered messages the hero answers.
+constexpr uint32_t kHeroMsg_AnimCueEnd = 0;
+constexpr uint32_t kHeroMsg_AnimEvent = 6;
+constexpr uint32_t kHeroMsg_PhysicPrimCollision = 7;
+constexpr uint32_t kHeroMsg_CueEnd = 12;
+constexpr uint32_t kHeroMsg_PhysicBelowLowestLimit = 103;
+constexpr uint32_t kHeroMsg_AnimTransitionEnd = 118;
+constexpr uint32_t kHeroMsg_AnimProcUser = 131;
+// Messages the table names by number: the ledge object's anchor query and the reference bone.
+constexpr uint32_t kHeroMsg_LedgeGetAnchor = 0x0470E5BA;
+constexpr uint32_t kHeroReferenceBone = 0xE02B7F67;
+constexpr uint32_t kHeroNoState16 = 0xFFFF;
+
+template <class T>
+void HeroAnswer(void* data, T value) {
+    std::memcpy(data, &value, sizeof value);
+}
+
+template <class T>
+bool HeroRead(const void* data, T* out) {
+    if (data == nullptr) return false;
+    std::memcpy(out, data, sizeof *out);
+    return true;
+}
+
+}  // namespace
+
+int32_t BaseHeroVK::HandleMessage(uint32_t message, void* data) { return HandleMessageImp(message, data); }
+
+int32_t BaseHeroVK::HandleCombatMessages(uint32_t, void*) { return 0; }
+
+int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
+    if (HandleCombatMessages(message, data) != 0) return 1;
+    const uint32_t state = GetCurrentState(0);
+    switch (message) {
+        // --- engine callbacks ---
+        case kHeroMsg_AnimCueEnd:
+            return HandleAnimEnd(data);
+        case kMsg_Timer: {
+            Timer_MsgData timer{};
+            if (!HeroRead(data, &timer)) return 0;
+            return HandleTimerEnd(&timer);
+        }
+        case kHeroMsg_AnimEvent:
+            if (HandleAnimEvent(data) != 0) break;
+            // The events the hero hands to itself again after the effects pass.
+            if (data != nullptr) {
+                uint32_t words[2] = {0, 0};
+                std::memcpy(words, data, sizeof words);
+                static const uint32_t kReposted[] = {0x41DADC62, 0x494054DF, 0x3CF0B842, 0x53AB8571,
+                                                     0x956D7134, 0xE777D085, 0xA8532989, 0xAE3E571C};
+                for (uint32_t e : kReposted) {
+                    if (words[1] != e) continue;
+                    if (gpAPILogic != nullptr) {
+                        gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_PostAnimEvent, data, 20, kPostQueue_Auto);
+                    }
+                    if (state == kHeroState_WebClimb && e == 0x494054DF) return 1;
+                    break;
+                }
+            }
+            break;
+        case kMsg_PostAnimEvent:
+            HandlePostAnimEvent(data);
+            if (state == kHeroState_WebClimb && data != nullptr) {
+                uint32_t words[2] = {0, 0};
+                std::memcpy(words, data, sizeof words);
+                if (words[1] == 0x494054DF) return 1;
+            }
+            break;
+        case kHeroMsg_PhysicPrimCollision:
+            HandlePhysicPrimCol(data);
+            return 1;
+        case kHeroMsg_CueEnd:
+        case kMsg_VOCueEnd:
+        case kMsg_VOStopped:
+            return 1;
+        case kMsg_PSRedirectorPreUpdate:
+            HandlePSRedirectorPreUpdate(data);
+            return 1;
+        case kMsg_PSRedirectorUpdate:
+            HandlePSRedirectorUpdate(data);
+            return 1;
+        case kMsg_PSRedirectorPostUpdate:
+            HandlePSRedirectorPostUpdate(data);
+            return 1;
+        case kHeroMsg_PhysicBelowLowestLimit:
+            // Fell out of the world: the controlled hero that is not retiring respawns.
+            if (muiUniverse == UniverseManager::smuiControlledUniverse && GetNextState(0) != kHeroState_Inactive &&
+                gpAPILogic != nullptr) {
+                gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_FellOutOfWorld, nullptr, 0, kPostQueue_Auto);
+            }
+            return 0;
+        case kMsg_PSDamperUpdate:
+            return HandleDamperShouldUpdate(data);
+        case kHeroMsg_AnimTransitionEnd:
+            HandleAnimTransitionEnd(data);
+            return 1;
+        case kHeroMsg_AnimProcUser:
+            return 1;
+
+        // --- health, voice and dialogue ---
+        case kMsg_GetVOSpeakerClass:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint32_t>(data, 3);
+            return 1;
+        case kMsg_HealthBelowQuarter:
+        case kMsg_PlayGrunt:
+            return 1;
+
+        // --- cutscenes, respawn and death ---
+        case kMsg_CutsceneStart:
+        case GameMessages::kMsg_MovieStarted:
+            RequestState(kHeroState_InCutscene);
+            mbPendingForceCrawl = false;
+            return 1;
+        case GameMessages::kMsg_CutsceneEnd:
+        case GameMessages::kMsg_MovieEnded:
+            if (GetNextState(0) == kHeroState_Inactive) return 1;
+            RequestState(muiGroundIdleState);
+            Pause(false);
+            return 1;
+        case GameMessages::kMsg_Respawn:
+            Respawn();
+            return 1;
+        case kMsg_KillHero:
+            return 1;
+        case kMsg_FellOutOfWorld:
+            RequestState(kHeroState_Inactive);
+            GameManager::Respawn(nullptr, false);
+            return 1;
+        case kMsg_Activate: {
+            uint8_t on = 0;
+            if (!HeroRead(data, &on) || on == 0) {
+                Deactivate();
+            } else {
+                Activate(nullptr);
+            }
+            return 1;
+        }
+        case kMsg_RegisterHero:
+            RegisterHero();
+            return 1;
+
+        // --- queries ---
+        case kMsg_QueryHeroUnavailable:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint8_t>(data, IsInDeadState() ? 1 : 0);
+            return 1;
+        case kMsg_IsActiveQuery: {
+            if (data == nullptr) return 0;
+            const bool active = gpAPIGameObj != nullptr && gpAPIGameObj->IsActive(kGameObjHandle_Self, nullptr);
+            HeroAnswer<uint8_t>(data, state != kHeroState_Inactive && active ? 1 : 0);
+            return 1;
+        }
+        case kMsg_IsIdle:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint8_t>(data, state == kHeroState_Idle ? 1 : 0);
+            return 1;
+        case kMsg_GetHeroState:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint8_t>(data, uint8_t(state));
+            return 1;
+        case kMsg_GetPlayerStateFlags:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint32_t>(data, muiStateFlags);
+            return 1;
+        case kMsg_GetTargetBone:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint32_t>(data, maBones[1]);
+            return 1;
+        case kMsg_IsPlayerHero:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint8_t>(data, 1);
+            return 1;
+        case kMsg_IsWebSwinging:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint8_t>(data, state == kHeroState_WebSwingIn || state == kHeroState_WebSwing ? 1 : 0);
+            return 1;
+        case kMsg_IsWebZipLeaping:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint8_t>(data, state == kHeroState_WebZipLeap ? 1 : 0);
+            return 1;
+        case kMsg_IsExternallyControlled:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint8_t>(data, state == kHeroState_ExternalControl ? 1 : 0);
+            return 1;
+        case kMsg_IsFree:
+            if (data == nullptr) return 1;
+            HeroAnswer<uint8_t>(data, state != kHeroState_ExternalControl ? 1 : 0);
+            return 1;
+        case kMsg_IsElectricGrabbed:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint8_t>(data, state == kHeroState_ExternalControl && mucControlKind == 1 ? 1 : 0);
+            return 1;
+        case kMsg_CanBeAttacked: {
+            if (data == nullptr) return 0;
+            const bool held = state == kHeroState_ExternalControl && (mucControlKind == 4 || mucControlKind == 5);
+            HeroAnswer<uint8_t>(data, held || (muiStateFlags & kPlayerStateFlag_Crawling) != 0 ? 0 : 1);
+            return 1;
+        }
+        case kMsg_CanBeGrabbed: {
+            if (data == nullptr) return 1;
+            const bool can = state != kHeroState_ExternalControl && state != kHeroState_FPDeath &&
+                             state != kHeroState_Death && (muiStateFlags & kPlayerStateFlag_OnGround) != 0 && !mbStunned &&
+                             GetPendingState() != kHeroState_ExternalControl && mbVulnerable;
+            HeroAnswer<uint8_t>(data, can ? 1 : 0);
+            return 1;
+        }
+        case kMsg_CanInteract: {
+            if (data == nullptr) return 1;
+            bool can = false;
+            if (state == kHeroNoState16) {
+                can = true;
+            } else {
+                const uint32_t parent = ParentOf(state);
+                can = parent != kHeroState_Attack && state != kHeroState_ExternalControl &&
+                      (muiStateFlags & kPlayerStateFlag_OnGround) != 0 && (muiStateFlags & 0x11FB74u) == 0;
+            }
+            HeroAnswer<uint8_t>(data, can ? 1 : 0);
+            return 1;
+        }
+        case kMsg_IsPrimaryTargetCurrent:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint8_t>(data, 0);
+            return 1;
+        case kMsg_GetAttachedNode:
+            if (data == nullptr) return 0;
+            if (state == kHeroState_WebZip || state == kHeroState_WebZipPerch) HeroAnswer<uint32_t>(data, mhZipNode);
+            if (state == kHeroState_LedgeIdle || state == kHeroState_LedgeRun) HeroAnswer<uint32_t>(data, mhLedgeObject);
+            return 1;
+        case kMsg_GetCurrentAnchor:
+            if (data == nullptr) return 0;
+            if (mhZipNode != kInvalidGameObjHandle) {
+                HeroAnswer<uint32_t>(data, mhZipNode);
+            } else if (mhLedgeObject == kInvalidGameObjHandle) {
+                HeroAnswer<uint32_t>(data, kInvalidGameObjHandle);
+            } else if (gpAPILogic != nullptr) {
+                gpAPILogic->SendMessage(mhLedgeObject, nullptr, kHeroMsg_LedgeGetAnchor, data);
+            }
+            return 1;
+        case kMsg_GetExternalController:
+            if (data == nullptr) return 0;
+            HeroAnswer<uint32_t>(data, mhController);
+            return 1;
+        case kMsg_GetMainPrimitive:
+            if (data == nullptr) return 0;
+            HeroAnswer<int32_t>(data, maiPrimitives[0]);
+            return 1;
+        case kMsg_GetMainPrimitiveSize:
+            if (data == nullptr) return 0;
+            HeroAnswer<float>(data, mafMainPrimDim[0]);
+            return 1;
+        case kMsg_GetHitInterval:
+            if (data == nullptr) return 0;
+            HeroAnswer<float>(data, ParamF32(22 * 4, 0.0f) + ParamF32(23 * 4, 0.0f));
+            return 1;
+        case kMsg_GetReferenceBone: {
+            if (data == nullptr) return 0;
+            uint32_t bone = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kHeroReferenceBone)
+                                                  : kNoBone;
+            if (bone == 255u) bone = kNoBone;
+            HeroAnswer<uint32_t>(data, bone);
+            return 1;
+        }
+        case kMsg_GetVelocity: {
+            if (data == nullptr) return 0;
+            BUVector3 v(0.0f, 0.0f, 0.0f);
+            if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+            const float xyz[3] = {v.x, v.y, v.z};
+            std::memcpy(data, xyz, sizeof xyz);
+            return 1;
+        }
+        case kMsg_GetAnimTreeNodes: {
+            if (data == nullptr) return 0;
+            const uint32_t nodes[3] = {0xE754006A, 0x3701DC3C, 0x6510FD96};
+            uint8_t* out = static_cast<uint8_t*>(data);
+            for (uint32_t i = 0; i < 3; ++i) {
+                const uint32_t words[2] = {0, nodes[i]};
+                std::memcpy(out + i * 16 + 8, words, sizeof words);
+            }
+            return 1;
+        }
+        case kMsg_GetCollisionSoftness:
+            if (data == nullptr) return 0;
+            HeroAnswer<float>(static_cast<uint8_t*>(data) + 4, 0.0f);
+            return 1;
+
+        // --- external control ---
+        case kMsg_ExternalControl:
+            return HandleExternalControl(data);
+        case kMsg_LeaveParent:
+            if (gpAPIGameObj != nullptr) gpAPIGameObj->LeaveParent(kGameObjHandle_Self, nullptr);
+            return 1;
+        case kMsg_ReleaseExternalControlModule:
+            return 1;
+        case kMsg_StopStunnedMode:
+            if (mbStunned) StunnedModeEnd();
+            return 1;
+
+        // --- movement, web and collision ---
+        case kMsg_ForceFall:
+        case kMsg_ZipNodeLost:
+            RequestState(kHeroState_Fall);
+            return 1;
+        case kMsg_SetCameraToUnregister:
+            if (data == nullptr) return 0;
+            std::memcpy(&mhCameraToUnregister, data, sizeof mhCameraToUnregister);
+            return 1;
+        case kMsg_ChallengeStarted:
+            if (data == nullptr) return 0;
+            std::memcpy(&mhChallengeListener, data, sizeof mhChallengeListener);
+            return 1;
+        case kMsg_ChallengeEnded:
+            mhChallengeListener = kInvalidGameObjHandle;
+            return 1;
+        case kMsg_SmoothPause:
+            return data == nullptr ? 0 : 1;
+        default:
+            break;
+    }
+    return BaseLogic::HandleMessage(message, data);
+}
+
+int32_t BaseHeroVK::HandleExternalControl(void* data) {
+    // Controller handle, start byte, kind byte (two bytes of padding), parameter, exit state.
+    uint8_t record[16] = {};
+    if (data == nullptr) return 0;
+    std::memcpy(record, data, sizeof record);
+    GameObjHandle controller = kInvalidGameObjHandle;
+    uint32_t param = 0, exitState = 0xFFFFFFFFu;
+    std::memcpy(&controller, record, 4);
+    const uint8_t start = record[4];
+    const uint8_t kind = record[5];
+    std::memcpy(&param, record + 8, 4);
+    std::memcpy(&exitState, record + 12, 4);
+    const uint32_t state = GetCurrentState(0);
+    if (start != 0) {
+        if (mbDeathPending) return 1;
+        if (state == kHeroState_ExternalControl && mucControlKind == 4 && kind == 3 && gpAPILogic != nullptr &&
+            mhController != kInvalidGameObjHandle) {
+            gpAPILogic->SendMessage(mhController, nullptr, kMsg_ExternalControlTakenOver, nullptr);
+        }
+        mhController = controller;
+        muiExitState = 0xFFFFFFFFu;
+        muiControlParam = param;
+        mucControlKind = kind;
+        if (state == kHeroState_ExternalControl) {
+            SetNextState(kHeroState_ExternalControl, 0);
+            if (BaseObjectStateInfo* info = GetStateInfo(0)) info->uiFlags |= kBaseObjectLayerForce;
+        } else {
+            RequestState(kHeroState_ExternalControl);
+        }
+        return 1;
+    }
+    if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_LeaveParent, nullptr, 0, kPostQueue_Auto);
+    muiControlParam = param;
+    muiExitState = exitState;
+    if (state == kHeroState_ExternalControl) RequestState(exitState == 0xFFFFFFFFu ? uint32_t(kHeroState_Idle) : exitState);
+    return 1;
+}
+
+void BaseHeroVK::Respawn() {
+    const PlayerData::PlayerSpecificData* record = PlayerData::Hero(muiUniverse < PlayerData::kHeroCount ? muiUniverse : 0);
+    if (record != nullptr && gpAPIGameObj != nullptr) {
+        const float* m = record->afRespawnTransform;
+        const BUVector3 up(m[3], m[4], m[5]), front(m[6], m[7], m[8]), pos(m[9], m[10], m[11]);
+        if (up.x != 0.0f || up.y != 0.0f || up.z != 0.0f) gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &pos);
+        VK_LOG("hero", "F%u %s respawn at %.2f %.2f %.2f", camlog::Frame(), LogName(), double(pos.x), double(pos.y),
+               double(pos.z));
+    }
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    Activate(nullptr);
+    muiMusicStatus = 0xFFFFFFFFu;
+}
+
+int32_t BaseHeroVK::HandleAction(DoActionData* data) { return BaseLogic::HandleAction(data); }
+
+void BaseHeroVK::HandleAnimTransitionEnd(void*) { RequestState(kHeroState_Idle); }
+
+int32_t BaseHeroVK::HandleTimerEnd(const Timer_MsgData* timer) {
+    switch (timer != nullptr ? timer->uiId : 0xFFFFFFFFu) {
+        case 0:
+        case 1:
+        case 2:
+            mbVulnerable = true;
+            break;
+        case 7:
+            StunnedModeEnd();
+            break;
+        default:
+            break;
+    }
+    return 2;
+}
+
+void BaseHeroVK::InitWebshotData() {
+    ++muiWebshotInitCount;
+    VK_LOG("hero", "F%u %s InitWebshotData", camlog::Frame(), LogName());
+}
