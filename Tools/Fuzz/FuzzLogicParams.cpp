@@ -1,5 +1,5 @@
-// Fuzz target: every built game class (the sandbox's HUD element, the level trigger and the
-// effects utility's driver too) constructed, initialised and stepped for three frames in the logic
+// Fuzz target: every built game class (the sandbox's HUD element, the level trigger, the stand-in
+// hero and the effects utility's driver too) constructed, initialised and stepped for three frames in the logic
 // sandbox with the input as its parameter block (an empty input: no block). With libFuzzer (the
 // sanitizer build) it is a libFuzzer target; otherwise a driver that runs seeded mutations of the
 // seeds (--runs N) or each INPUT file once.
@@ -104,6 +104,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXEmitterPositionUpdater", {0x94D9120Cu, 0x705598E1u, 18}},
     {"FX3dObj", {0x20CE505Du, 0x705598E1u, 0xF5A9CE6Cu, 0x2DE0D24Cu, 5, 18}},
     {"FXSimpleInZoneSpawner", {0x705598E1u, 0x8E994834u, 0x13E5F310u}},
+    {"DemoHeroVK", {0x786620A9u, 0x6C1D2E43u, 0xD7CB4675u, 0x98A80A28u, 0x0E1759A5u, 0x09F39AD2u, 0x1FE209CAu, 0x9C988044u}},
 };
 
 // The FX manager gets every action of its table with the input as the action's arguments (the
@@ -143,13 +144,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GLLogicClassInfo info{};
         if (!GLLogicClassAt(i, &info) || !info.bBuilt) continue;
         // The game's classes, the HUD element base through the sandbox's subclass, the level
-        // trigger stand-in (its blocks are level data) and the effects utility's driver.
+        // trigger stand-in (its blocks are level data), the effects utility's driver and the stand-in
+        // hero (activated first).
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
-            std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "FXUtilFuzzDriver") != 0) {
+            std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 &&
+            std::strcmp(info.szName, "DemoHeroVK") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);
         if (!o.Valid()) __builtin_trap();
+        // The hero is activated before its messages.
+        if (std::strcmp(info.szName, "DemoHeroVK") == 0) sb.Send(o, 0x705598E1u, {1});
         SendPayloadMessages(sb, o, info.szName, params);
         if (std::strcmp(info.szName, "FXManager") == 0) SendEveryFXAction(sb, o, params);
         for (int frame = 0; frame < 3; ++frame) sb.Step();

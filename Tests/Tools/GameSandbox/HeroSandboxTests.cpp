@@ -474,3 +474,29 @@ TEST(HeroSandbox, PerStateTablesOfTheCameraSlotsContextsAndGravity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeroSandbox, DestroyingTheHeroUnregistersItsSlotCameras) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("hero");
+        sandbox::LogicSandbox sb(dir.Path());
+        sb.Spawn("CameraManagerVK3380", {}, {.package = 2, .name = "CamManager"});
+        // The idle camera of slot 4, found by its name's CRC.
+        sb.Spawn("Camera3rd", {}, {.package = 3, .name = "0x725D658B"});
+        const sandbox::Obj hero = sb.Spawn("DemoHeroVK", {}, {.package = 10});
+        sb.Step();
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_Activate, {1});
+        sb.Step();
+        sb.Step();
+        ASSERT_EQ(HeroCount(sb, "camera slot 4 register"), 1u) << sb.TraceText();
+        ASSERT_EQ(HeroCount(sb, "u0 register crc:725D658B @3/0"), 1u) << sb.TraceText();
+        sb.ClearRecord();
+        ASSERT_TRUE(sb.Unload(hero));
+        sb.Step();
+        EXPECT_EQ(HeroCount(sb, "u0 unregister crc:725D658B @3/0"), 1u) << sb.TraceText();
+    });
+}
+
+}  // namespace
