@@ -184,6 +184,49 @@ void AddOrbitSettingsBlocks(std::vector<tools::PakParamEntry>& entries) {
 // The level data's blocks the game reads: the game sessions (one, from checkpoint 0), the acts
 // (act 1 from checkpoint 0), the level transitions (the arena leads back to the front screen),
 // the game settings, and the death transition (0.5 s to black, 0.5 s held, 0.5 s back).
+// The hero class's blocks (unused until the arena's hero is built on it). "HeroParams" is the
+// hero's parameter block with every field its set-up reads: look zone 10°–60° and turn speeds
+// 180°/s and 540°/s, gravity 20 (the fall's own), grounded and airborne ground distances 0.25
+// and 1.0, hurt-recovery times 0.5 and 0.25, a time-paradox interval of 10 s, the bones it looks
+// up by tuning word (hands, feet, pelvis, spine, chest, head) and its capsule. Beside it: the
+// health manager's block, the general tuning (respawn health ratio 0.5), the idle camera blend
+// and the default stunned mode.
+void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    BlockContent hero;
+    const std::pair<uint32_t, float> floats[] = {{0x0C, 10.0f}, {0x10, 60.0f}, {0x14, 180.0f}, {0x18, 540.0f},
+                                                 {0x3C, 20.0f}, {0x58, 0.5f},  {0x5C, 0.25f},  {0x64, 10.0f},
+                                                 {0x9C, 0.25f}, {0xA4, 1.0f},  {0x208, 1.0f},  {0x28C, 0.5f}};
+    for (const auto& [at, v] : floats) hero.F32(at, v);
+    // Tuning words naming bones and primitives (word n at byte 4n).
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {16, kNone}, {17, kNone}, {18, kNone}, {19, kNone},                  // tuned primitives: none
+        {35, 0xE02B7F67u}, {36, 0x1A244204u},                                // the hands (entries 29, 30)
+        {37, 0xC18B6463u}, {38, 0x3B845900u},                                // the feet (entries 31, 32)
+        {61, tools::PakCrc("HeroPelvis")}, {62, tools::PakCrc("HeroCapsule")}, {63, tools::PakCrc("HeroHead")},
+        {66, tools::PakCrc("HeroSpine")}, {69, tools::PakCrc("HeroChest")}, {81, kNone}, {84, kNone},
+        {85, tools::PakCrc("HeroChest")}};
+    for (const auto& [word, v] : words) hero.U32(4 * word, v);
+    hero.U32(0x230, tools::PakCrc("HeroHealth"));
+    hero.U32(0x284, kNone);
+    for (const uint32_t at : {0x290u, 0x294u, 0x2B4u, 0x2B8u}) hero.U32(at, kNone);
+    hero.U32(0x298, 0);
+    entries.push_back(hero.Entry(tools::PakCrc("HeroParams")));
+    BlockContent health;
+    health.U32(12, 100);  // the most health
+    entries.push_back(health.Entry(tools::PakCrc("HeroHealth")));
+    BlockContent tuning;
+    tuning.F32(0x54, 0.5f);  // the share of the most health a respawn gives at least
+    entries.push_back(tuning.Entry(0xC44D6D08u));
+    BlockContent idleBlend;
+    idleBlend.F32(12, 0.5f);
+    entries.push_back(idleBlend.Entry(0x1710B644u));
+    BlockContent stun;
+    stun.U32(4, 0xF392546Du);  // a stunned-mode block
+    stun.F32(12, 0.5f);
+    entries.push_back(stun.Entry(0x4B6AF8BEu));
+}
+
 std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     constexpr uint32_t kSessions = 0x7289979Fu, kActs = 0x4F1345AFu, kTransitions = 0x557235DCu;
     constexpr uint32_t kGameSettings = 0x79286601u, kDeathTransition = 0x4466EA9Au;
@@ -208,6 +251,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     for (size_t i = 0; i < 7; ++i) death.F32(12 + 4 * i, values[i]);
     entries.push_back(death.Entry(kDeathTransition));
     AddOrbitSettingsBlocks(entries);
+    AddHeroBlocks(entries);
     return entries;
 }
 
@@ -312,19 +356,22 @@ void AddCameraDemo(std::vector<tools::PakGameObj>& objects) {
 // degrees down within +-60, the stick turning it at 120 and 60 degrees a second, following the
 // walk's heading at 90 and returning the pitch at 30 degrees a second, 1 s of hold after the
 // stick, recovering to 4.5 m at 2 m/s; no field-of-view override.
-tools::PakGameObj HeroCamera() {
-    constexpr uint32_t kNone = 0xFFFFFFFFu;
+BlockContent HeroCameraBlock(float distance, float height) {
     BlockContent p = ControllerBlock(0.5f, true);
-    const std::pair<uint32_t, float> reals[] = {{80, 4.5f},   {84, 1.6f},   {88, 0.5f},  {92, 15.0f},  {96, 60.0f},
-                                                {100, -60.0f}, {104, 120.0f}, {108, 60.0f}, {116, 90.0f}, {124, 30.0f},
-                                                {136, 0.0f},  {176, 1.0f},  {188, 4.5f}, {192, 2.0f}};
+    const std::pair<uint32_t, float> reals[] = {{80, distance}, {84, height},  {88, 0.5f},   {92, 15.0f},  {96, 60.0f},
+                                                {100, -60.0f},  {104, 120.0f}, {108, 60.0f}, {116, 90.0f}, {124, 30.0f},
+                                                {136, 0.0f},    {176, 1.0f},   {188, distance}, {192, 2.0f}};
     for (const auto& [at, v] : reals) p.F32(at, v);
     p.U32(120, 1);  // option bit 0: attached behind the hero
     p.U32(132, 1);  // option bit 1: at the resting pitch
     p.U32(200, 0);
+    return p;
+}
+
+tools::PakGameObj HeroCamera() {
     tools::PakGameObj o = LogicObject("DemoHeroCam", "Camera3rd");
     o.logic.hasParamBlock = true;
-    o.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(p.b)};
+    o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(HeroCameraBlock(4.5f, 1.6f).b)};
     return o;
 }
 
@@ -416,16 +463,11 @@ tools::PakGameObj MoveCamObject(const std::string& name, const std::string& clas
     return o;
 }
 
-// The stand-in hero's move cameras and the zones that turn them on (kMsg_DemoHeroCamSlot
-// {slot, on} to the hero on entry, {slot, 0} on exit): the swing yard (slot 7), the strike zone
-// with its dummy (slot 10), the running-start zone (slot 22) and the aerial zone (slot 17).
-void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    const arena::Area& area = AreaNamed("Cameras5");
-    const float ox = area.startX, oz = area.startZ;
-    // The swing: the hero camera's framing (distance 4.5, height 1.6, side 0.5, pitch 15°,
-    // limits ±60°, stick 120°/s and 60°/s, follow 90°, pitch return 30°, hold 1 s, recovery 4.5
-    // at 2 m/s), tilt 8° at 20°/s, no bank, held pitch +30°/−70° for 0.5 s, height factors
-    // 0.3/0.3 between −0.5 and 3.0 m.
+// The swing: the hero camera's framing (distance 4.5, height 1.6, side 0.5, pitch 15°,
+// limits ±60°, stick 120°/s and 60°/s, follow 90°, pitch return 30°, hold 1 s, recovery 4.5
+// at 2 m/s), tilt 8° at 20°/s, no bank, held pitch +30°/−70° for 0.5 s, height factors
+// 0.3/0.3 between −0.5 and 3.0 m.
+BlockContent SwingCamBlock() {
     BlockContent swing = MoveCamHead(0.5f, true);
     const std::pair<uint32_t, float> swingFloats[] = {{80, 4.5f}, {84, 1.6f}, {88, 0.5f}, {92, 15.0f}, {96, 60.0f},
                                                       {100, -60.0f}, {104, 120.0f}, {108, 60.0f}, {116, 90.0f},
@@ -436,9 +478,12 @@ void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tool
     swing.U32(120, 1);  // attach behind the hero
     swing.U32(132, 1);  // start at the resting pitch
     swing.U32(264, 0);
-    objects.push_back(MoveCamObject("DemoSwingCam", "CameraWebSwing", swing));
-    // The strike: 1.8 m up, 1.0 m to the side, 3.5 m back, looking half way to the opponent
-    // 1.0 m up (both framing sets), field of view 65° over 0.3 s.
+    return swing;
+}
+
+// The strike: 1.8 m up, 1.0 m to the side, 3.5 m back, looking half way to the opponent
+// 1.0 m up (both framing sets), field of view 65° over 0.3 s.
+BlockContent StrikeCamBlock() {
     BlockContent strike = MoveCamHead(0.5f, false);
     for (const uint32_t first : {80u, 100u}) {
         strike.F32(first, 1.8f);
@@ -450,14 +495,64 @@ void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tool
     strike.F32(120, 0.3f);
     strike.F32(128, 65.0f);
     strike.U32(136, 0);
-    objects.push_back(MoveCamObject("DemoStrikeCam", "CameraWebStrike", strike));
-    // The aerial attack: reach 1, 0.5 s in, 1 s of travel eased 0.3/0.7 after 0.2 s (0.6 s when
-    // the view faces the hero), end height averaged with the start's, looking 2 m ahead, 1 m up.
+    return strike;
+}
+
+// The aerial attack: reach 1, 0.5 s in, 1 s of travel eased 0.3/0.7 after 0.2 s (0.6 s when
+// the view faces the hero), end height averaged with the start's, looking 2 m ahead, 1 m up.
+BlockContent AerialCamBlock() {
     BlockContent aerial = MoveCamHead(0.5f, true);
     const std::pair<uint32_t, float> aerialFloats[] = {{80, 1.0f}, {84, 0.5f}, {88, 1.0f}, {92, 0.3f}, {96, 0.7f},
                                                        {100, 0.2f}, {104, 0.6f}, {108, 2.0f}, {112, 2.0f}, {116, 1.0f}};
     for (const auto& [at, v] : aerialFloats) aerial.F32(at, v);
-    objects.push_back(MoveCamObject("DemoAerialCam", "CameraAerialAttack", aerial));
+    return aerial;
+}
+
+// The hero class's camera set (unused until the arena's hero is built on it): one camera per
+// slot named by the slot's name CRC (slots 0 and 12 have none). Slots 4 and 6 frame the hero as
+// DemoHeroCam does; the move slots are the move cameras' classes with their blocks; the others
+// are third-person cameras at distances of their own. Transitions of 0.5 s.
+void AddHeroSlotCameras(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    struct SlotCam {
+        uint32_t slot;
+        uint32_t crc;
+        const char* className;
+    };
+    const SlotCam cams[] = {
+        {1, 0x151F1D6Du, "Camera3rd"},          {2, 0xA2BE8018u, "Camera3rd"},          {3, 0xC9381F7Fu, "Camera3rd"},
+        {4, 0x725D658Bu, "Camera3rd"},          {5, 0x626A164Cu, "Camera3rd"},          {6, 0xCEC557ECu, "Camera3rd"},
+        {7, 0x11A9AB08u, "CameraWebSwing"},     {8, 0xAF5E43A6u, "CameraRubberBand"},   {9, 0xB79EC39Cu, "Camera3rd"},
+        {10, 0xC5E3A506u, "CameraWebStrike"},   {11, 0xAACA375Eu, "Camera3rdCrawl"},    {13, 0x733051F3u, "Camera3rd"},
+        {14, 0x95F8E6B0u, "Camera3rd"},         {15, 0xC236432Eu, "Camera3rd"},         {16, 0x6315EB19u, "Camera3rd"},
+        {17, 0x137FE82Du, "CameraAerialAttack"}, {18, 0x129DED2Au, "Camera3rd"},        {19, 0x5F58D003u, "Camera3rd"},
+        {20, 0x32CCEB44u, "Camera3rd"},         {21, 0x6A5A53BFu, "Camera3rd"},         {22, 0x5B9E57FAu, "CameraRunningStart"},
+    };
+    for (const SlotCam& c : cams) {
+        BlockContent block;
+        const std::string cls = c.className;
+        if (cls == "CameraWebSwing") block = SwingCamBlock();
+        else if (cls == "CameraWebStrike") block = StrikeCamBlock();
+        else if (cls == "CameraAerialAttack") block = AerialCamBlock();
+        else if (cls == "CameraRunningStart" || cls == "CameraRubberBand") block = MoveCamHead(0.5f, true);
+        else if (c.slot == 4 || c.slot == 6) block = HeroCameraBlock(4.5f, 1.6f);
+        else if (c.slot == 11) block = HeroCameraBlock(3.0f, 1.0f);
+        else block = HeroCameraBlock(3.0f + 0.25f * float(c.slot), 1.2f + 0.05f * float(c.slot));
+        tools::PakGameObj o = MoveCamObject("HeroSlotCam" + std::to_string(c.slot), c.className, block);
+        o.crc = c.crc;
+        objects.push_back(o);
+    }
+    for (const char* name : {"Camera3rdCrawl", "CameraRubberBand"}) classes.push_back(tools::LogicResource(name));
+}
+
+// The stand-in hero's move cameras and the zones that turn them on (kMsg_DemoHeroCamSlot
+// {slot, on} to the hero on entry, {slot, 0} on exit): the swing yard (slot 7), the strike zone
+// with its dummy (slot 10), the running-start zone (slot 22) and the aerial zone (slot 17).
+void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    const arena::Area& area = AreaNamed("Cameras5");
+    const float ox = area.startX, oz = area.startZ;
+    objects.push_back(MoveCamObject("DemoSwingCam", "CameraWebSwing", SwingCamBlock()));
+    objects.push_back(MoveCamObject("DemoStrikeCam", "CameraWebStrike", StrikeCamBlock()));
+    objects.push_back(MoveCamObject("DemoAerialCam", "CameraAerialAttack", AerialCamBlock()));
     objects.push_back(MoveCamObject("DemoRunStartCam", "CameraRunningStart", MoveCamHead(0.5f, false)));
     struct Zone {
         const char* name;
@@ -949,6 +1044,7 @@ bool SaveArena(const std::string& root) {
     AddCheckpoint(objects, 'C', 3, 2, -2.75f, 3.5f, 3.0f, 4.0f);
     AddCameraDemo(objects);
     AddMoveCameraDemo(objects, classes);
+    AddHeroSlotCameras(objects, classes);
     objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
     AddArenaAudio(objects, classes);
     // West of A, off the checkpoints' straight way and away from the fountain: slow motion.
