@@ -24,6 +24,7 @@
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "GameAssets/GameLogic/Common/FX/FXFogUtil.h"
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
+#include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
@@ -1057,6 +1058,9 @@ bool SaveArena(const std::string& root) {
     arenafx::AddArenaEffects(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
+    // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built
+    // on the class.
+    const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
     // button.
     huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50)});
@@ -1072,6 +1076,7 @@ bool SaveArena(const std::string& root) {
     tools::WriteStreamedDataStart(w);
     scenedemo::WriteDemoSceneStreamed(w, scene);
     soundbank::WriteSoundStreamed(w, sound);
+    tools::WriteHeroModelStreamed(w, heroModel);
     return Save(w, root, "Data/Arena.pak");
 }
 

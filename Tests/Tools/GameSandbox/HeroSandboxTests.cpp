@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "Tools/Lib/animwriter/HeroModel.h"
 
 namespace {
 
@@ -496,6 +500,47 @@ TEST(HeroSandbox, DestroyingTheHeroUnregistersItsSlotCameras) {
         ASSERT_TRUE(sb.Unload(hero));
         sb.Step();
         EXPECT_EQ(HeroCount(sb, "u0 unregister crc:725D658B @3/0"), 1u) << sb.TraceText();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The game ROM's hero model: the bones the hero looks up by name resolve, the tuning words 37
+// and 38 naming the feet, so that entries 9 and 10 are the feet of entries 31 and 32.
+TEST(HeroSandbox, BoneTableOnTheHeroModel) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("hero");
+        sandbox::LogicSandbox sb(dir.Path());
+        const std::vector<uint32_t> crcs = tools::HeroBoneCRCs();
+        sb.Answer("API3dObj.FindBoneIndexFromCRC", [crcs](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            // The name CRC is the call's last argument.
+            const uint32_t crc = uint32_t(std::stoul(c.args.substr(c.args.rfind(',') + 1)));
+            for (size_t i = 0; i < crcs.size(); ++i) {
+                if (crcs[i] == crc) return sandbox::Value::Int(int64_t(i));
+            }
+            return sandbox::Value::Int(255);
+        });
+        tools::ParamBlockBuilder params(0x2BC);
+        params.U32(4 * 37, 0xC18B6463u);  // the feet
+        params.U32(4 * 38, 0x3B845900u);
+        params.U32(4 * 61, tools::PakCrc("HeroPelvis"));
+        EXPECT_TRUE(GLAddLogicClass("HeroForTest", &GLInstanciateHeroForTest));
+        sb.Spawn("HeroForTest", params.Bytes(), {.package = 10});
+        sb.Step();
+        const HeroForTest* hero = HeroForTest::spHero;
+        ASSERT_NE(hero, nullptr);
+        const uint32_t entries[] = {3, 4, 5, 9, 10, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+        for (uint32_t e : entries) EXPECT_NE(hero->GetBone(e), BaseHeroVK::kNoBone) << "entry " << e;
+        EXPECT_EQ(hero->GetBone(9), hero->GetBone(31));
+        EXPECT_EQ(hero->GetBone(10), hero->GetBone(32));
+        EXPECT_NE(hero->GetBone(31), hero->GetBone(32));
+        // Entries the model leaves out stay unresolved; a missing tuning word gives none.
+        EXPECT_EQ(hero->GetBone(0), BaseHeroVK::kNoBone);
+        EXPECT_EQ(hero->GetBone(1), BaseHeroVK::kNoBone);
+        EXPECT_EQ(hero->GetBone(40), BaseHeroVK::kNoBone);
+        EXPECT_EQ(hero->GetPrimitive(0), -1);
     });
 }
 

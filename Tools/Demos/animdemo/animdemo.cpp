@@ -1,10 +1,12 @@
-// animdemo --script FILE [--rom DIR] [--frames N] [--png DIR] [--png-every N] [--bones FILE]: the
-// skinned walker of the ROM's Anim.pak (skeleton, mesh, clips) on a ground plane, animated by its
+// animdemo --script FILE [--rom DIR] [--pak FILE --model NAME] [--frames N] [--png DIR] [--png-every N]
+// [--bones FILE]: the skinned walker of the ROM's Anim.pak (skeleton, mesh, clips), or the model
+// NAME (NAMESkeleton, NAMEMesh and the clips the script plays) of another package, on a ground plane, animated by its
 // animation handler through a blend tree (a weighted-row locomotion blender of idle and walk, an
 // additive layer, a cue playing a nested tree) as a script drives it, and drawn by the renderer's
 // object pass with its bone palette. The upper display is written as PNGs, the picture of frame N
 // showing the pose of frame N; --bones writes every frame's bone matrices, bounding sphere and
 // move-by-animation accumulators as CSV. Prints the "anim" channel.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -257,16 +259,21 @@ int main(int argc, char** argv) {
     const char* script = nullptr;
     const char* bones = nullptr;
     const char* rom = VK_ANIMDEMO_ROM;
+    const char* pakOption = nullptr;
+    const char* modelOption = nullptr;
     const std::string usage =
-        "usage: animdemo --script FILE [--rom DIR] [--frames N] [--png DIR] [--png-every N] [--bones FILE]\n"
+        "usage: animdemo --script FILE [--rom DIR] [--pak FILE --model NAME] [--frames N] [--png DIR] [--png-every N]\n"
+        "                [--bones FILE]\n"
         "  runs N frames (default 120) of the skinned walker of DIR/Data/Anim.pak (DIR defaults to\n"
-        "  the build's demo ROM) driven by the script's lines\n"
+        "  the build's demo ROM), or of the model NAME of the package FILE (its NAMESkeleton, NAMEMesh\n"
+        "  and the clips the script plays), driven by the script's lines\n"
         "  '<frame> play <cue> <clip> [fade S] [loop] [notify] [then CLIP] [transition S kind K]',\n"
         "  '<frame> weight <blender> <w> [fade S]', '<frame> additive <cue> <clip> <factor>',\n"
         "  '<frame> stop <cue>'; writes the upper display to DIR every Nth frame (default 10) and,\n"
         "  with --bones, every frame's bone matrices, sphere and move accumulators as CSV\n";
     const int status = tools::ParseDemoCommandLine("animdemo", usage, argc, argv, 1, &frames, &options,
-                                                   {{"--script", &script}, {"--bones", &bones}, {"--rom", &rom}});
+                                                   {{"--script", &script}, {"--bones", &bones}, {"--rom", &rom},
+                                                    {"--pak", &pakOption}, {"--model", &modelOption}});
     if (status >= 0) return status;
     if (!script) {
         std::fprintf(stderr, "animdemo: --script FILE is required\n%s", usage.c_str());
@@ -278,7 +285,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "animdemo: %s\n", error.c_str());
         return 2;
     }
-    const std::string pakPath = std::string(rom) + "/Data/Anim.pak";
+    if ((pakOption == nullptr) != (modelOption == nullptr)) {
+        std::fprintf(stderr, "animdemo: --pak and --model go together\n%s", usage.c_str());
+        return 2;
+    }
+    const bool walker = modelOption == nullptr;
+    const std::string model = walker ? "DemoWalker" : modelOption;
+    const std::string pakPath = walker ? std::string(rom) + "/Data/Anim.pak" : std::string(pakOption);
     std::vector<uint8_t> pak;
     if (!tools::ReadWholeFile(pakPath, pak) || pak.empty() || pak.size() > 0x7FFFFFFFu) {
         std::fprintf(stderr, "animdemo: cannot read '%s' (give the demo ROM with --rom DIR)\n", pakPath.c_str());
@@ -310,35 +323,47 @@ int main(int argc, char** argv) {
     gfx->SetClearColor(kScreen_Lower, 0x303030);
     PKPackage* package =
         gpPackageMgrPtr->InstallPackageFromMemory(kPackage, pak.data(), pak.size(), PKPackageMgrBC::kInstall_Active);
-    Check(package != nullptr, "Anim.pak installed from " + pakPath);
+    Check(package != nullptr, (walker ? "Anim.pak installed from " : "package installed from ") + pakPath);
 
     // From Anim.pak: the walker's skeleton, skinned mesh and clips (their key data read from the
     // package's streamed part).
-    RZHierarchy* skel = tools::FindLoadedResource<RZHierarchy>(kRes_Hierarchy, "DemoWalkerSkeleton");
-    RZGeometry* mesh = static_cast<RZGeometry*>(gpResourceMgrPtr->GetResourceByCRC(kRes_Geometry, tools::PakCrc("DemoWalkerMesh")));
+    RZHierarchy* skel = tools::FindLoadedResource<RZHierarchy>(kRes_Hierarchy, model + "Skeleton");
+    RZGeometry* mesh = static_cast<RZGeometry*>(gpResourceMgrPtr->GetResourceByCRC(kRes_Geometry, tools::PakCrc(model + "Mesh")));
     if (mesh) mesh->Release();
     Check(skel != nullptr, "skeleton found");
     Check(mesh && tools::LoadPackageData(*mesh, pak), "skinned mesh loaded");
-    const std::vector<tools::AnimClip> clips = tools::DemoAnimClips();
+    // The walker's clips, or those the script plays of another model.
+    std::vector<std::string> clipNames;
+    if (walker) {
+        for (const tools::AnimClip& c : tools::DemoAnimClips()) clipNames.push_back(c.name);
+    } else {
+        for (const Command& c : commands) {
+            if (!c.clip.empty() && std::find(clipNames.begin(), clipNames.end(), c.clip) == clipNames.end()) {
+                clipNames.push_back(c.clip);
+            }
+        }
+    }
     bool keys = true;
-    for (const tools::AnimClip& c : clips) {
-        RZHAnim* a = tools::FindLoadedResource<RZHAnim>(kRes_HAnim, c.name);
+    for (const std::string& name : clipNames) {
+        RZHAnim* a = tools::FindLoadedResource<RZHAnim>(kRes_HAnim, name);
         keys = keys && a && (a->GetKeyBytes() != 0 || tools::LoadPackageData(*a, pak));
     }
     Check(keys, "clips loaded");
 
     // The demo's own: a cue per clip, the nested tree's cue and the script's blend tree.
     std::vector<tools::PakResource> cueRes;
-    for (const tools::AnimClip& c : clips) {
+    for (const std::string& name : clipNames) {
         tools::PakResource q;
-        q.name = "Play" + c.name;
-        q.body = tools::AnimCueBody({{c.name, 1, 1.0f, 0}});
+        q.name = "Play" + name;
+        q.body = tools::AnimCueBody({{name, 1, 1.0f, 0}});
         cueRes.push_back(q);
     }
-    tools::PakResource ct;
-    ct.name = "PlayDemoWalkerTree";
-    ct.body = tools::AnimCueBody({{"DemoWalkerTree", 2, 1.0f, 0}});
-    cueRes.push_back(ct);
+    if (walker) {
+        tools::PakResource ct;
+        ct.name = "PlayDemoWalkerTree";
+        ct.body = tools::AnimCueBody({{"DemoWalkerTree", 2, 1.0f, 0}});
+        cueRes.push_back(ct);
+    }
     tools::PakResource demoTree;
     demoTree.name = "AnimDemoTree";
     demoTree.body = tools::AnimTreeBody(DemoTree());
@@ -352,9 +377,11 @@ int main(int argc, char** argv) {
     for (const char* n : {"CueIdle", "CueWalk", "CueWave"}) {
         if (RZAnimationCue* c = tools::FindLoadedResource<RZAnimationCue>(kRes_AnimationCue, n)) c->ResolveCRC(kPackage);
     }
-    RZAnimTree* nested = tools::FindLoadedResource<RZAnimTree>(kRes_AnimTree, "DemoWalkerTree");
-    if (nested) nested->ResolveCRC(kPackage);
-    Check(nested != nullptr, "nested tree found");
+    if (walker) {
+        RZAnimTree* nested = tools::FindLoadedResource<RZAnimTree>(kRes_AnimTree, "DemoWalkerTree");
+        if (nested) nested->ResolveCRC(kPackage);
+        Check(nested != nullptr, "nested tree found");
+    }
 
     Demo demo;
     ANAnimationHandler& h = demo.handler;
@@ -387,6 +414,8 @@ int main(int argc, char** argv) {
     // How far the bones moved from their first-frame places (the pose must change).
     std::vector<BUVector3> first;
     float moved = 0.0f;
+    // Each bone's largest move relative to the root from its first-frame place.
+    std::vector<float> movedFromRoot;
     const bool ready = gfx && skel && mesh && gWalker->GetGeometry();
     // The loop runs on past the last frame until the display has shown it.
     const uint32_t latency = kShowLatency;
@@ -410,10 +439,16 @@ int main(int argc, char** argv) {
             gWalker->UpdateAnims(kFrameTime);
             travelled += h.vMoveDisplacement.z;
             if (csv) tools::WriteBonesCsv(csv, frame, h);
+            const BUVector3 root = Pos(h.GetBoneWorld()[0]);
             for (uint32_t b = 0; b < skel->GetBoneCount(); ++b) {
-                const BUVector3 p = Pos(h.GetBoneWorld()[b]);
-                if (first.size() < skel->GetBoneCount()) first.push_back(p);
-                else moved = std::fmax(moved, (p - first[b]).Length());
+                const BUVector3 p = Pos(h.GetBoneWorld()[b]) - root;
+                if (first.size() < skel->GetBoneCount()) {
+                    first.push_back(p);
+                    movedFromRoot.push_back(0.0f);
+                } else {
+                    moved = std::fmax(moved, (p - first[b]).Length());
+                    movedFromRoot[b] = std::fmax(movedFromRoot[b], (p - first[b]).Length());
+                }
             }
         }
         gpEngineMgrPtr->RunFrame();
@@ -423,6 +458,9 @@ int main(int argc, char** argv) {
     }
     if (csv) std::fclose(csv);
     std::printf("root motion: %.3f m forward over %u frames\n", double(travelled), frames);
+    uint32_t farMovers = 0;
+    for (float m : movedFromRoot) farMovers += m >= 0.1f ? 1 : 0;
+    std::printf("bones moving 0.1 m or more relative to the root: %u of %zu\n", farMovers, movedFromRoot.size());
     Check(bad == 0, "every script line ran");
     Check(moved > 0.05f, "the pose changes from frame to frame");
     Check(run.Gpu().FailedDraws() == 0, "every draw ran on the software GPU");

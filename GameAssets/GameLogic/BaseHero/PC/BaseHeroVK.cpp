@@ -44,23 +44,32 @@ constexpr HeroCamSlot kHeroCamSlots[BaseHeroVK::kCameraSlotCount] = {
     {0x129DED2A, 13}, {0x5F58D003, 7},  {0x32CCEB44, 12}, {0x6A5A53BF, 19}, {0x5B9E57FA, 19},
 };
 
-// Bone names: 0 a fixed CRC, else a tuning word when kHeroTuningBone is set.
-constexpr uint32_t kHeroTuningBone = 0x80000000u;
-constexpr uint32_t kHeroBoneNames[BaseHeroVK::kBoneCount] = {
-    0x63B6E5FB,           kHeroTuningBone | 63, kHeroTuningBone | 85, 0xA4FD69CA,           0x5EF254A9,
-    kHeroTuningBone | 61, kHeroTuningBone | 66, kHeroTuningBone | 35, kHeroTuningBone | 36, kHeroTuningBone | 37,
-    kHeroTuningBone | 38, kHeroTuningBone | 69, kHeroTuningBone | 81, kHeroTuningBone | 84, 0xFDC39681,
-    0xDD302878,           0x7E4E3F01,           0x6DB04DD9,           0xD7E7E433,           0x58084C4A,
-    0xE1B66EA4,           0xB7CE16E8,           0x4DC12B8B,           0x213C1D59,           0xDB33203A,
-    0x55B52F6D,           0xAFBA120E,           0x23619341,           0xD96EAE22,           0xE02B7F67,
-    0x1A244204,           0xC18B6463,           0x3B845900,           0xE5673112,           0x1F680C71,
-    0x0FEA0ACF,           0x7E00B908,           0x007F0345,           0x997652FF,           0xEE716269,
+// A bone or primitive name: a fixed CRC, or the CRC held by a word of the hero's tuning block.
+struct HeroName {
+    uint32_t uiValue;  // the CRC, or the tuning word's index
+    bool bTuning;
 };
-constexpr uint32_t kHeroPrimNames[BaseHeroVK::kPrimitiveCount] = {
-    kHeroTuningBone | 62, kHeroTuningBone | 16, kHeroTuningBone | 17, kHeroTuningBone | 18, kHeroTuningBone | 19,
-    0xC4366AAF,           0x16EE3E2A,           0xECE10349,           0x7799578C,           0x8D966AEF,
-    0x17D000DA,           0xDA2A3438,           0x43236582,           0x34245514,           0xFB692A24,
-    0x01661747,           0x60E1E87E,           0x9AEED51D,
+constexpr HeroName HeroTuned(uint32_t word) { return {word, true}; }
+constexpr HeroName HeroCrc(uint32_t crc) { return {crc, false}; }
+// The bone table's 40 names and the primitive table's 18, by entry.
+constexpr HeroName kHeroBoneNames[BaseHeroVK::kBoneCount] = {
+    HeroCrc(0x63B6E5FB), HeroTuned(63), HeroTuned(85), HeroCrc(0xA4FD69CA),
+    HeroCrc(0x5EF254A9), HeroTuned(61), HeroTuned(66), HeroTuned(35),
+    HeroTuned(36), HeroTuned(37), HeroTuned(38), HeroTuned(69),
+    HeroTuned(81), HeroTuned(84), HeroCrc(0xFDC39681), HeroCrc(0xDD302878),
+    HeroCrc(0x7E4E3F01), HeroCrc(0x6DB04DD9), HeroCrc(0xD7E7E433), HeroCrc(0x58084C4A),
+    HeroCrc(0xE1B66EA4), HeroCrc(0xB7CE16E8), HeroCrc(0x4DC12B8B), HeroCrc(0x213C1D59),
+    HeroCrc(0xDB33203A), HeroCrc(0x55B52F6D), HeroCrc(0xAFBA120E), HeroCrc(0x23619341),
+    HeroCrc(0xD96EAE22), HeroCrc(0xE02B7F67), HeroCrc(0x1A244204), HeroCrc(0xC18B6463),
+    HeroCrc(0x3B845900), HeroCrc(0xE5673112), HeroCrc(0x1F680C71), HeroCrc(0x0FEA0ACF),
+    HeroCrc(0x7E00B908), HeroCrc(0x007F0345), HeroCrc(0x997652FF), HeroCrc(0xEE716269),
+};
+constexpr HeroName kHeroPrimNames[BaseHeroVK::kPrimitiveCount] = {
+    HeroTuned(62), HeroTuned(16), HeroTuned(17), HeroTuned(18),
+    HeroTuned(19), HeroCrc(0xC4366AAF), HeroCrc(0x16EE3E2A), HeroCrc(0xECE10349),
+    HeroCrc(0x7799578C), HeroCrc(0x8D966AEF), HeroCrc(0x17D000DA), HeroCrc(0xDA2A3438),
+    HeroCrc(0x43236582), HeroCrc(0x34245514), HeroCrc(0xFB692A24), HeroCrc(0x01661747),
+    HeroCrc(0x60E1E87E), HeroCrc(0x9AEED51D),
 };
 
 constexpr BaseHeroVK::AudioVariable kHeroAudioArgs[BaseHeroVK::kAudioVariableCount] = {
@@ -595,8 +604,8 @@ void BaseHeroVK::InitMainColFlags() {
 
 void BaseHeroVK::InitBoneAndCol() {
     for (uint32_t i = 0; i < kBoneCount; ++i) {
-        const uint32_t name = kHeroBoneNames[i];
-        const uint32_t crc = (name & kHeroTuningBone) != 0 ? ParamU32((name & ~kHeroTuningBone) * 4, 0xFFFFFFFFu) : name;
+        const HeroName name = kHeroBoneNames[i];
+        const uint32_t crc = name.bTuning ? ParamU32(name.uiValue * 4, 0xFFFFFFFFu) : name.uiValue;
         uint32_t bone = kNoBone;
         if (crc != 0xFFFFFFFFu && gpAPI3dObj != nullptr) {
             bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, crc);
@@ -605,8 +614,8 @@ void BaseHeroVK::InitBoneAndCol() {
         maBones[i] = bone;
     }
     for (uint32_t i = 0; i < kPrimitiveCount; ++i) {
-        const uint32_t name = kHeroPrimNames[i];
-        const uint32_t crc = (name & kHeroTuningBone) != 0 ? ParamU32((name & ~kHeroTuningBone) * 4, 0xFFFFFFFFu) : name;
+        const HeroName name = kHeroPrimNames[i];
+        const uint32_t crc = name.bTuning ? ParamU32(name.uiValue * 4, 0xFFFFFFFFu) : name.uiValue;
         maiPrimitives[i] = crc != 0xFFFFFFFFu && gpAPIPhysic != nullptr
                                ? gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, crc)
                                : -1;

@@ -1,0 +1,156 @@
+// The hero's model for the game ROM.
+#include "Tools/Lib/animwriter/HeroModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+
+namespace tools {
+
+namespace {
+
+constexpr uint32_t kHeroHierarchyLib = 5, kHeroAnimLib = 6, kHeroGeometryLib = 7;
+// The discardable offset word of a library's only entry.
+constexpr size_t kHeroFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
+
+struct HeroBoneDef {
+    const char* name;     // null: named by crc
+    uint32_t crc;
+    int32_t parent;
+    float offset[3];      // from the parent (metres)
+    float segment[4];     // the box: along this vector from the bone's origin, half thickness
+};
+
+// Right side first (x < 0), then the left. The entries of the hero's bone table: hand tips 3/4,
+// arms 21/25/29 (right) and 22/26/30 (left), legs 23/27/31 (right) and 24/28/32 (left).
+const HeroBoneDef kHeroBones[] = {
+    {"HeroRoot", 0, -1, {0, 0, 0}, {0, 0, 0, 0}},
+    {"HeroPelvis", 0, 0, {0, 0.95f, 0}, {0, 0.12f, 0, 0.13f}},
+    {"HeroSpine", 0, 1, {0, 0.12f, 0}, {0, 0.2f, 0, 0.12f}},
+    {"HeroChest", 0, 2, {0, 0.2f, 0}, {0, 0.25f, 0, 0.15f}},
+    {"HeroHead", 0, 3, {0, 0.32f, 0}, {0, 0.22f, 0, 0.1f}},
+    {nullptr, 0xB7CE16E8u, 3, {-0.24f, 0.22f, 0}, {0, -0.28f, 0, 0.05f}},   // upper arm R (21)
+    {nullptr, 0x55B52F6Du, 5, {0, -0.3f, 0}, {0, -0.26f, 0, 0.045f}},      // forearm R (25)
+    {nullptr, 0xE02B7F67u, 6, {0, -0.28f, 0}, {0, -0.08f, 0, 0.05f}},      // hand R (29)
+    {nullptr, 0xA4FD69CAu, 7, {0, -0.1f, 0}, {0, -0.04f, 0, 0.025f}},      // hand tip R (3)
+    {nullptr, 0x4DC12B8Bu, 3, {0.24f, 0.22f, 0}, {0, -0.28f, 0, 0.05f}},    // upper arm L (22)
+    {nullptr, 0xAFBA120Eu, 9, {0, -0.3f, 0}, {0, -0.26f, 0, 0.045f}},      // forearm L (26)
+    {nullptr, 0x1A244204u, 10, {0, -0.28f, 0}, {0, -0.08f, 0, 0.05f}},     // hand L (30)
+    {nullptr, 0x5EF254A9u, 11, {0, -0.1f, 0}, {0, -0.04f, 0, 0.025f}},     // hand tip L (4)
+    {nullptr, 0x213C1D59u, 1, {-0.1f, -0.05f, 0}, {0, -0.4f, 0, 0.07f}},   // thigh R (23)
+    {nullptr, 0x23619341u, 13, {0, -0.42f, 0}, {0, -0.4f, 0, 0.06f}},      // shin R (27)
+    {nullptr, 0xC18B6463u, 14, {0, -0.42f, 0}, {0, -0.03f, 0.14f, 0.04f}}, // foot R (31)
+    {nullptr, 0xDB33203Au, 1, {0.1f, -0.05f, 0}, {0, -0.4f, 0, 0.07f}},    // thigh L (24)
+    {nullptr, 0xD96EAE22u, 16, {0, -0.42f, 0}, {0, -0.4f, 0, 0.06f}},      // shin L (28)
+    {nullptr, 0x3B845900u, 17, {0, -0.42f, 0}, {0, -0.03f, 0.14f, 0.04f}}, // foot L (32)
+};
+constexpr uint32_t kHeroBoneCount = sizeof(kHeroBones) / sizeof(kHeroBones[0]);
+// The bones the test clip bends, by 70 degrees: the shins back, the forearms forward.
+constexpr uint32_t kHeroShinR = 14, kHeroShinL = 17, kHeroForearmR = 6, kHeroForearmL = 10;
+
+AnimQuat HeroAxisAngle(float ax, float ay, float az, float angle) {
+    const float s = std::sin(angle * 0.5f);
+    return {ax * s, ay * s, az * s, std::cos(angle * 0.5f)};
+}
+
+}  // namespace
+
+std::vector<uint32_t> HeroBoneCRCs() {
+    std::vector<uint32_t> crcs;
+    for (const HeroBoneDef& b : kHeroBones) crcs.push_back(b.name != nullptr ? PakCrc(b.name) : b.crc);
+    return crcs;
+}
+
+ModelHierarchy HeroSkeleton() {
+    ModelHierarchy h;
+    for (const HeroBoneDef& d : kHeroBones) {
+        ModelBone b;
+        if (d.name != nullptr) b.name = d.name;
+        else b.nameCRC = d.crc;
+        b.parent = d.parent;
+        b.local = ModelMatrix::Translation(d.offset[0], d.offset[1], d.offset[2]);
+        h.bones.push_back(b);
+    }
+    return h;
+}
+
+ModelGeometry HeroGeometry() {
+    ModelGeometry g;
+    g.sphere[0] = 0.0f, g.sphere[1] = 0.9f, g.sphere[2] = 0.0f, g.sphere[3] = 1.3f;
+    // A red shaded by the scene's lights that writes depth.
+    ModelMaterial material;
+    material.name = "HeroMaterial";
+    material.flags = 0x800;
+    material.colour = 0xC83C3CFFu;
+    material.shaded = true;
+    g.materials.push_back(material);
+    ModelLOD l;
+    for (uint32_t bone = 0; bone < kHeroBoneCount; ++bone) {
+        const float* s = kHeroBones[bone].segment;
+        if (s[3] <= 0.0f) continue;
+        float lo[3], hi[3];
+        for (uint32_t axis = 0; axis < 3; ++axis) {
+            lo[axis] = std::min(0.0f, s[axis]) - s[3];
+            hi[axis] = std::max(0.0f, s[axis]) + s[3];
+        }
+        AddDemoWalkerBox(l, bone, lo, hi, 0);
+    }
+    g.lods.push_back(l);
+    return g;
+}
+
+std::vector<AnimClip> HeroClips() {
+    AnimClip c;
+    c.name = "HeroLimbTest";
+    c.duration = 1.0f;
+    const std::vector<float> t = {0.0f, 0.5f, 1.0f};
+    const std::vector<uint32_t> crcs = HeroBoneCRCs();
+    for (uint32_t i = 0; i < kHeroBoneCount; ++i) {
+        AnimClipBone b;
+        if (kHeroBones[i].name != nullptr) b.name = kHeroBones[i].name;
+        else b.nameCRC = crcs[i];
+        b.times = t;
+        for (size_t k = 0; k < t.size(); ++k) {
+            b.pos.push_back({kHeroBones[i].offset[0], kHeroBones[i].offset[1], kHeroBones[i].offset[2]});
+            const float angle = 1.2217305f * t[k];  // 0 to 70 degrees
+            if (i == kHeroShinR || i == kHeroShinL) b.rot.push_back(HeroAxisAngle(1, 0, 0, -angle));
+            else if (i == kHeroForearmR || i == kHeroForearmL) b.rot.push_back(HeroAxisAngle(1, 0, 0, angle));
+            else b.rot.push_back({});
+        }
+        c.bones.push_back(b);
+    }
+    return {c};
+}
+
+HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name) {
+    HeroModelPatches p;
+    PakResource skeleton;
+    skeleton.name = name + "Skeleton";
+    skeleton.body = HierarchyBody(HeroSkeleton());
+    WriteLibrary(w, kHeroHierarchyLib, {skeleton});
+    p.mesh = HeroGeometry();
+    PakResource mesh;
+    mesh.name = name + "Mesh";
+    mesh.body = GeometryBody(p.mesh);
+    p.meshOffsetWord = w.Size() + kHeroFirstEntryOffsetWord;
+    WriteLibrary(w, kHeroGeometryLib, {mesh});
+    for (const AnimClip& c : HeroClips()) {
+        PakStreamedEntry e;
+        e.name = c.name;
+        e.body = AnimBody(c);
+        e.streamed = AnimStreamedChunk(c);
+        e.preload = 1;
+        p.clips.push_back(e);
+    }
+    p.clipPatches = WriteStreamedLibrary(w, kHeroAnimLib, p.clips);
+    return p;
+}
+
+void WriteHeroModelStreamed(PakWriter& w, const HeroModelPatches& patches) {
+    w.PatchU32(patches.meshOffsetWord, uint32_t(w.Size()));
+    WriteGeometryStreamed(w, patches.mesh);
+    WriteStreamedData(w, patches.clips, patches.clipPatches);
+}
+
+}  // namespace tools

@@ -1,0 +1,37 @@
+// The hero's model for the game ROM: the walker's look and proportions with three-bone limbs
+// (thigh, shin, foot; upper arm, forearm, hand) and a hand tip below each hand, named by the
+// CRCs the hero class looks its bones up by, a box per bone skinned to it, and the test clip
+// HeroLimbTest (knees and elbows bend from 0 to 70 degrees over one second).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
+
+namespace tools {
+
+// The bones, parents first: root, pelvis, spine, chest, head, then per side (right, left) upper
+// arm, forearm, hand, hand tip, thigh, shin, foot.
+ModelHierarchy HeroSkeleton();
+ModelGeometry HeroGeometry();
+std::vector<AnimClip> HeroClips();
+// The name CRCs of the hero's bones in skeleton order.
+std::vector<uint32_t> HeroBoneCRCs();
+
+// Writes the model into a package being written: "<name>Skeleton", "<name>Mesh" and the clips
+// (their key data in the streamed part); the places to patch are kept for the streamed part.
+struct HeroModelPatches {
+    ModelGeometry mesh;
+    size_t meshOffsetWord = 0;
+    std::vector<PakStreamedEntry> clips;
+    std::vector<size_t> clipPatches;
+};
+HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name = "Hero");
+// After WriteStreamedDataStart: the mesh's and the clips' streamed data.
+void WriteHeroModelStreamed(PakWriter& w, const HeroModelPatches& patches);
+
+}  // namespace tools
