@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -541,6 +542,115 @@ TEST(HeroSandbox, BoneTableOnTheHeroModel) {
         EXPECT_EQ(hero->GetBone(1), BaseHeroVK::kNoBone);
         EXPECT_EQ(hero->GetBone(40), BaseHeroVK::kNoBone);
         EXPECT_EQ(hero->GetPrimitive(0), -1);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The health manager as the hero asks it: the most health is 100.
+class HealthForTest : public BaseLogic {
+public:
+    explicit HealthForTest(void* params) : BaseLogic(0, params) {}
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if (message == kMsg_GetMaxHealth && data != nullptr) {
+            const uint32_t max = 100;
+            std::memcpy(data, &max, sizeof max);
+            return 1;
+        }
+        return BaseLogic::HandleMessage(message, data);
+    }
+};
+
+GL_LOGIC_FACTORY(HealthForTest)
+
+// Activation sets the larger of the stored health and the most health times the general
+// tuning's ratio (0.5): 30 becomes 50, 80 stays 80.
+TEST(HeroSandbox, ActivationHealthFromTheHealthManagerAndTheGeneralTuning) {
+    struct Case {
+        const char* name;
+        int32_t stored;
+        const char* posted;  // the kMsg_SetCurrentHealth payload
+    };
+    const Case cases[] = {{"30 stored", 30, "32000000"}, {"80 stored", 80, "50000000"}, {"none stored", -1, "ffffffff"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("hero");
+            sandbox::LogicSandbox sb(dir.Path());
+            ASSERT_TRUE(GLAddLogicClass("HealthForTest", &GLInstanciateHealthForTest));
+            // The general tuning block, made once the engine runs (its blocks come from a pool).
+            GLParamBlock* tuning = nullptr;
+            constexpr uint32_t kTuningResource = 77;
+            sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                const uint32_t crc = uint32_t(std::stoul(call.args.substr(call.args.rfind(',') + 1)));
+                return sandbox::Value::Int(crc == BaseHeroVK::kGeneralTuningBlock ? kTuningResource : 0xFFFFFFFFu);
+            });
+            sb.Answer("APIResource.GetParamBlock", [&tuning](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                return sandbox::Value::Ptr(call.args == std::to_string(kTuningResource) ? tuning : nullptr);
+            });
+            const sandbox::Obj health = sb.Spawn("HealthForTest", {}, {.package = 2, .name = "Health"});
+            const sandbox::Obj hero = sb.Spawn("DemoHeroVK", {}, {.package = 10});
+            sb.Step();
+            tuning = new GLParamBlock;
+            tools::ParamBlockBuilder block(0x58);
+            block.F32(0x54, 0.5f);
+            std::vector<uint8_t> blob = block.Bytes();  // without its size word
+            const uint32_t size = uint32_t(blob.size() + 4);
+            blob.insert(blob.begin(), reinterpret_cast<const uint8_t*>(&size), reinterpret_cast<const uint8_t*>(&size) + 4);
+            ASSERT_TRUE(tuning->SetParamBlock(blob.data()));
+            const uint32_t universe = 0;
+            PlayerData::smPlayerSpecificData[universe].hHealthManager = sb.Handle(health);
+            PlayerData::smPlayerSpecificData[universe].iCheckpointHealth = c.stored;
+            UniverseManager::smuiControlledUniverse = universe;
+            sb.BeginFrame();
+            sb.Send(hero, kMsg_Activate, {1});
+            sb.Step();
+            EXPECT_EQ(HeroCount(sb, std::string("post q-1 kMsg_SetCurrentHealth -> Health ") + c.posted), 1u)
+                << sb.TraceText();
+        });
+    }
+}
+
+TEST(HeroSandbox, ExternalControlAndAnchorRows) {
+    test::RunInChildProcess([] {
+        HeroRun r;
+        const sandbox::Obj grabber = r.sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "Grabber"});
+        const sandbox::Obj other = r.sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "OtherGrabber"});
+        r.sb.Step();
+        auto grab = [&](sandbox::Obj who, uint8_t start, uint8_t kind, uint32_t exitState) {
+            uint8_t record[16] = {};
+            const uint32_t h = r.sb.Handle(who);
+            std::memcpy(record, &h, 4);
+            record[4] = start;
+            record[5] = kind;
+            std::memcpy(record + 12, &exitState, 4);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_ExternalControl, HeroBytes(record, sizeof record));
+            r.sb.Step();
+        };
+        // Held with kind 4, then a kind-3 grab hands the hero over: the first grabber is told.
+        grab(grabber, 1, 4, 0xFFFFFFFFu);
+        EXPECT_EQ(HeroForTest::spHero->GetCurrentState(0), kHeroState_ExternalControl);
+        EXPECT_EQ(HeroQueryU32(r.sb, r.hero, kMsg_GetExternalController), r.sb.Handle(grabber));
+        grab(other, 1, 3, 0xFFFFFFFFu);
+        EXPECT_EQ(HeroCount(r.sb, "send kMsg_ExternalControlTakenOver -> Grabber"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(HeroQueryU32(r.sb, r.hero, kMsg_GetExternalController), r.sb.Handle(other));
+        EXPECT_EQ(HeroCount(r.sb, "DemoHeroVK state 72 -> 72"), 1u) << "re-entered without another state";
+        // Let go with exit state Fall (13).
+        grab(other, 0, 3, kHeroState_Fall);
+        EXPECT_EQ(HeroForTest::spHero->GetCurrentState(0), kHeroState_Fall);
+        EXPECT_EQ(HeroCount(r.sb, "post q-1 kMsg_LeaveParent"), 1u);
+        // The anchor: the zip node when set; else the ledge answers 0x0470E5BA; else -1.
+        HeroForTest::spHero->SetZipNode(0x1234);
+        EXPECT_EQ(HeroQueryU32(r.sb, r.hero, kMsg_GetCurrentAnchor, 7), 0x1234u);
+        HeroForTest::spHero->SetZipNode(kInvalidGameObjHandle);
+        HeroForTest::spHero->SetLedge(r.sb.Handle(grabber));
+        HeroQueryU32(r.sb, r.hero, kMsg_GetCurrentAnchor, 7);
+        EXPECT_EQ(HeroCount(r.sb, "send 0x0470E5BA -> Grabber"), 1u) << r.sb.TraceText();
+        HeroForTest::spHero->SetLedge(kInvalidGameObjHandle);
+        EXPECT_EQ(HeroQueryU32(r.sb, r.hero, kMsg_GetCurrentAnchor, 7), 0xFFFFFFFFu);
     });
 }
 
