@@ -471,7 +471,8 @@ void BaseHeroVK::Init() {
     const uint32_t pairBone = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, 0x63B6E5FB)
                                                     : kNoBone;
     for (PairedAnimatedObjectHelper& helper : maPairedHelpers) helper.SetBone(pairBone);
-    // 4. (The default moveset comes with the combo engine.)
+    // 4. The default moveset (the combo engine reads its CRC from the block).
+    AddComboMoveset(0, 0xFFFFFFFFu);
     RequestState(kHeroState_Inactive);
     // 5. The blocks.
     mauiBlocks[0] = HeroFindBlock(kGeneralTuningBlock);
@@ -695,11 +696,14 @@ void BaseHeroVK::Activate(RespawnInfo*) {
     }
     // 8. Per-life data and the physics, animation and movement set-up.
     InitComboData();
+    ResetComboNodesData(true);
     InitBoneAndCol();
     InitPhysic();
     InitAnim();
     InitMove();
+    InitWebSwingParams();
     InitMainAbilityData();
+    ActivateVelkarSense(true);
     // 9. Halo.
     if (gpAPI3dObj != nullptr) {
         HaloParams halo;
@@ -731,9 +735,13 @@ void BaseHeroVK::Activate(RespawnInfo*) {
     const bool ceiling = up.y < -0.77f;
     if (!mbSkipWallTest && !floor && !ceiling) {
         HandleForceCrawl();
-    } else if (GetCurrentState(0) != kHeroState_InCutscene && GetPendingState() != kHeroState_InCutscene) {
-        if (gpAPILogic != nullptr) gpAPILogic->ForceStateTransition();
-        RequestState(kHeroState_Idle);
+    } else {
+        UpdatePerchHelper(0.0f);
+        if (GetCurrentState(0) != kHeroState_InCutscene && GetPendingState() != kHeroState_InCutscene &&
+            !CheckLandToPerch(-1.0f)) {
+            if (gpAPILogic != nullptr) gpAPILogic->ForceStateTransition();
+            RequestState(kHeroState_Idle);
+        }
     }
     // 15.–16.
     mbSkipWallTest = false;
@@ -744,7 +752,8 @@ void BaseHeroVK::Activate(RespawnInfo*) {
     }
     muiPendingHitEffect = 1;
     mbStunned = false;
-    // 18.
+    // 18.–20.
+    StopConfinedCrawl(true);
     if (PlayerData::PlayerSpecificData* record = PlayerData::Hero(muiUniverse < PlayerData::kHeroCount ? muiUniverse : 0)) {
         record->ucActive = 1;
     }
@@ -783,9 +792,11 @@ void BaseHeroVK::Deactivate() {
         mbWebshotDataSet = false;
         DeinitWebshotData();
     }
-    // 2.
+    // 2.–4.
     InstantStopVelkarSense();
     RequestState(kHeroState_Inactive);
+    KillWebRopes();
+    ActivateVelkarSense(false);
     // 5. Children resume.
     if (gpAPIGameObj != nullptr) {
         GameObjHandle child = gpAPIGameObj->GetChild(kGameObjHandle_Self, nullptr);

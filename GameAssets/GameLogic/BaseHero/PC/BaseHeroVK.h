@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/HeroHelpers.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
@@ -221,6 +222,57 @@ public:
     void HandleHitEffect(uint32_t hitEffect);
     void StunnedModeEnd();
     void HandleForceCrawl();
+
+    // --- operations the later parts of the hero fill (neutral until then) ---
+    void TryPlayGrunt(uint32_t type, uint32_t priority);
+    void ResetComboNodesData(bool withInputs);
+    // True when a rope of the hero was killed.
+    bool KillWebRopes();
+    void HandleForceWalk(bool on, bool immediate);
+    void HandleForceWalkEvent(const BUVector3& target);
+    void StartStunnedMode(const void* stunnedModeArgs);
+    void StopStunnedMode();
+    void HandleStunnedModeTimerEnd();
+    void ActivateVelkarSense(bool on);
+    void InitWebSwingParams();
+    void UpdatePerchHelper(float dt);
+    // True when a perch was found and landed on.
+    bool CheckLandToPerch(float distance);
+    void StartConfinedCrawl(const void* confinedCrawlData);
+    void StopConfinedCrawl(bool immediate);
+    void AddComboMoveset(uint32_t layer, uint32_t movesetCRC);
+    void RemoveComboMoveset(uint32_t layer);
+    void KillHero(const KillHeroData* data);
+    void SmoothPause(bool pause, bool wait, uint32_t maskIndex);
+    void InitCrawlCollision();
+    void DeInitCrawlCollision();
+    void UpdateHandsOnWallIK(float dt, const BUVector3& direction);
+    void InitWebSwingAnimBlend();
+    void HandleControllerUpdate(const void* controllerUpdate);
+    void BeginRunningStart();
+    void SetShadowParams(const void* updateShadowParamsActionArgs);
+    void PlayIdleAnim(uint32_t state, uint32_t variation);
+    void UnregisterCameraToUnregisterWhenActing();
+    void ProcessJITCamSettings(const void* camJITSettings, uint32_t message);
+    void PostCameraUpdateVisualTarget();
+    void DoEnemyDeathFreezeFrameNow(const void* freezeFrameData, GameObjHandle camera);
+    void ApplyFreezeFrameTimeScale();
+    void HandleShootWebShot(uint32_t word);
+    void DoTimeParadoxAttack();
+    void HandleStartCombat();
+    void TriggerAOE(const ComboData* combo);
+    void HandleComboPhysPrimCol(const void* contact, const BUVector3& point);
+    void CheckFXWebBreak(uint32_t bone);
+    void UpdateIsInCombat();
+    void UpdateRunIK(float dt);
+    void UpdateLedgeRunIK(float dt);
+    void StartVOFacialAdditiveAnim(uint32_t resource);
+    // Statics the jumps compute on first use (0 until then).
+    static float skfJumpAnimLength;
+    static float skfDoubleJumpAnimLength;
+    static float skfJumpApproximateGravity;
+    static float skfDoubleJumpApproximateGravity;
+    static float skfPreCalcTanInv;
 
     BaseHeroVK(const BaseHeroVK&) = delete;
     BaseHeroVK& operator=(const BaseHeroVK&) = delete;

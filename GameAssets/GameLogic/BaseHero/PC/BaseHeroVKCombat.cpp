@@ -1,4 +1,4 @@
-// The hero's virtual operations that its combat, web-shot, ability and locomotion parts fill.
+// The hero's operations that its combat, web-shot, ability, traversal and locomotion parts fill.
 // Until those exist each answers its neutral value: false, no object (-1), -1 for an index,
 // 0 for "handled nothing", and nothing done.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
@@ -75,3 +75,51 @@ void BaseHeroVK::ProcessAOEHit(GameObjHandle) {}
 void BaseHeroVK::DoGenericComboStartStuff() {}
 void BaseHeroVK::DoGenericComboUpdateStuff(float) {}
 void BaseHeroVK::DoGenericComboEndStuff() {}
+
+void BaseHeroVK::TryPlayGrunt(uint32_t, uint32_t) {}
+void BaseHeroVK::ResetComboNodesData(bool) {}
+bool BaseHeroVK::KillWebRopes() { return false; }
+void BaseHeroVK::HandleForceWalk(bool, bool) {}
+void BaseHeroVK::HandleForceWalkEvent(const BUVector3&) {}
+void BaseHeroVK::StartStunnedMode(const void*) {}
+void BaseHeroVK::StopStunnedMode() {}
+void BaseHeroVK::HandleStunnedModeTimerEnd() {}
+void BaseHeroVK::ActivateVelkarSense(bool) {}
+void BaseHeroVK::InitWebSwingParams() {}
+void BaseHeroVK::UpdatePerchHelper(float) {}
+bool BaseHeroVK::CheckLandToPerch(float) { return false; }
+void BaseHeroVK::StartConfinedCrawl(const void*) {}
+void BaseHeroVK::StopConfinedCrawl(bool) {}
+void BaseHeroVK::AddComboMoveset(uint32_t, uint32_t) {}
+void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
+void BaseHeroVK::KillHero(const KillHeroData*) {}
+void BaseHeroVK::SmoothPause(bool, bool, uint32_t) {}
+void BaseHeroVK::InitCrawlCollision() {}
+void BaseHeroVK::DeInitCrawlCollision() {}
+void BaseHeroVK::UpdateHandsOnWallIK(float, const BUVector3&) {}
+void BaseHeroVK::InitWebSwingAnimBlend() {}
+void BaseHeroVK::HandleControllerUpdate(const void*) {}
+void BaseHeroVK::BeginRunningStart() {}
+void BaseHeroVK::SetShadowParams(const void*) {}
+void BaseHeroVK::PlayIdleAnim(uint32_t, uint32_t) {}
+void BaseHeroVK::UnregisterCameraToUnregisterWhenActing() {}
+void BaseHeroVK::ProcessJITCamSettings(const void*, uint32_t) {}
+void BaseHeroVK::PostCameraUpdateVisualTarget() {}
+void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const void*, GameObjHandle) {}
+void BaseHeroVK::ApplyFreezeFrameTimeScale() {}
+void BaseHeroVK::HandleShootWebShot(uint32_t) {}
+void BaseHeroVK::DoTimeParadoxAttack() {}
+void BaseHeroVK::HandleStartCombat() {}
+void BaseHeroVK::TriggerAOE(const ComboData*) {}
+void BaseHeroVK::HandleComboPhysPrimCol(const void*, const BUVector3&) {}
+void BaseHeroVK::CheckFXWebBreak(uint32_t) {}
+void BaseHeroVK::UpdateIsInCombat() {}
+void BaseHeroVK::UpdateRunIK(float) {}
+void BaseHeroVK::UpdateLedgeRunIK(float) {}
+void BaseHeroVK::StartVOFacialAdditiveAnim(uint32_t) {}
+
+float BaseHeroVK::skfJumpAnimLength = 0.0f;
+float BaseHeroVK::skfDoubleJumpAnimLength = 0.0f;
+float BaseHeroVK::skfJumpApproximateGravity = 0.0f;
+float BaseHeroVK::skfDoubleJumpApproximateGravity = 0.0f;
+float BaseHeroVK::skfPreCalcTanInv = 0.0f;

@@ -125,25 +125,54 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
             HeroAnswer<uint32_t>(data, 3);
             return 1;
         case kMsg_HealthBelowQuarter:
-        case kMsg_PlayGrunt:
+            TryPlayGrunt(10, 0);
             return 1;
+        case kMsg_Healed:
+            TryPlayGrunt(11, 0);
+            return 1;
+        case kMsg_HealthFull:
+            TryPlayGrunt(12, 0);
+            return 1;
+        case kMsg_CollectibleFound:
+            TryPlayGrunt(13, 0);
+            return 1;
+        case kMsg_PlayGrunt: {
+            uint32_t type = 0;
+            if (!HeroRead(data, &type)) return 0;
+            TryPlayGrunt(type, 0);
+            return 1;
+        }
+        case kMsg_StartFacialAnim: {
+            uint32_t resource = 0;
+            if (!HeroRead(data, &resource)) return 0;
+            StartVOFacialAdditiveAnim(resource);
+            return 1;
+        }
 
         // --- cutscenes, respawn and death ---
         case kMsg_CutsceneStart:
         case GameMessages::kMsg_MovieStarted:
+            ResetComboNodesData(true);
             RequestState(kHeroState_InCutscene);
             mbPendingForceCrawl = false;
             return 1;
         case GameMessages::kMsg_CutsceneEnd:
         case GameMessages::kMsg_MovieEnded:
             if (GetNextState(0) == kHeroState_Inactive) return 1;
-            RequestState(muiGroundIdleState);
+            if (mbPendingForceCrawl) {
+                mbPendingForceCrawl = false;
+                HandleForceCrawl();
+            } else {
+                UpdatePerchHelper(0.0f);
+                if (!CheckLandToPerch(-1.0f)) RequestState(muiGroundIdleState);
+            }
             Pause(false);
             return 1;
         case GameMessages::kMsg_Respawn:
             Respawn();
             return 1;
         case kMsg_KillHero:
+            KillHero(static_cast<const KillHeroData*>(data));
             return 1;
         case kMsg_FellOutOfWorld:
             RequestState(kHeroState_Inactive);
@@ -314,8 +343,45 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
             return 1;
         case kMsg_ReleaseExternalControlModule:
             return 1;
+        case kMsg_StartStunnedMode:
+            if (data == nullptr) return 0;
+            StartStunnedMode(data);
+            return 1;
         case kMsg_StopStunnedMode:
-            if (mbStunned) StunnedModeEnd();
+            if (mbStunned) StopStunnedMode();
+            return 1;
+        case kMsg_ControllerUpdate:
+            if (data == nullptr) return 0;
+            HandleControllerUpdate(data);
+            return 1;
+
+        // --- combat and abilities ---
+        case kMsg_CombatStarted:
+            HandleStartCombat();
+            return 1;
+        case kMsg_CombatStopped:
+            TryPlayGrunt(17, 0);
+            return 1;
+        case kMsg_TriggerAOE:
+            TriggerAOE(nullptr);
+            return 1;
+        case kMsg_ShootWebShot: {
+            uint32_t word = 0;
+            if (!HeroRead(data, &word)) return 0;
+            HandleShootWebShot(word);
+            return 1;
+        }
+        case kMsg_TimeParadoxAttack:
+            DoTimeParadoxAttack();
+            return 1;
+        case kMsg_AddBossMoveset: {
+            uint32_t moveset = 0;
+            if (!HeroRead(data, &moveset)) return 0;
+            AddComboMoveset(4, moveset);
+            return 1;
+        }
+        case kMsg_RemoveBossMoveset:
+            RemoveComboMoveset(4);
             return 1;
 
         // --- movement, web and collision ---
@@ -334,8 +400,37 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
         case kMsg_ChallengeEnded:
             mhChallengeListener = kInvalidGameObjHandle;
             return 1;
-        case kMsg_SmoothPause:
-            return data == nullptr ? 0 : 1;
+        case kMsg_SmoothPause: {
+            uint8_t args[3] = {0, 0, 0};
+            if (!HeroRead(data, &args)) return 0;
+            SmoothPause(args[0] != 0, args[1] != 0, args[2]);
+            return 1;
+        }
+        case kMsg_HeroReaction: {
+            uint8_t on = 0;
+            if (!HeroRead(data, &on)) return 0;
+            SmoothPause(on != 0, true, 0);
+            return 1;
+        }
+        case kMsg_ForceWalk: {
+            uint8_t on = 0;
+            if (!HeroRead(data, &on)) return 0;
+            HandleForceWalk(on != 0, true);
+            return 1;
+        }
+        case kMsg_InitWebSwingBlend:
+            InitWebSwingAnimBlend();
+            return 1;
+        case kMsg_InitCrawlCollision:
+            InitCrawlCollision();
+            return 1;
+        case kMsg_DeinitCrawlCollision:
+            DeInitCrawlCollision();
+            return 1;
+        case kMsg_WebRopeCut:
+            if (!KillWebRopes()) break;
+            ResetComboNodesData(true);
+            return 1;
         default:
             break;
     }
@@ -406,7 +501,7 @@ int32_t BaseHeroVK::HandleTimerEnd(const Timer_MsgData* timer) {
             mbVulnerable = true;
             break;
         case 7:
-            StunnedModeEnd();
+            HandleStunnedModeTimerEnd();
             break;
         default:
             break;
