@@ -19,6 +19,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
@@ -95,12 +96,6 @@ bool HeroInOrder(const std::vector<std::string>& lines, const std::vector<std::s
         ++at;
     }
     return true;
-}
-
-size_t HeroCount(const sandbox::LogicSandbox& sb, const std::string& part) {
-    size_t n = 0;
-    for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1 : 0;
-    return n;
 }
 
 // A sandbox with the test hero activated in Idle.
@@ -236,7 +231,7 @@ TEST(HeroSandbox, ActivationEntersIdleWithItsCameraAndSetsTheWebShotDataUpOnce) 
                                  "DemoHeroVK deactivate", "state 4 -> 2", "camera slot 4 unregister"},
                                 &missing))
             << missing << "\n" << r.sb.TraceText();
-        EXPECT_EQ(HeroCount(r.sb, "InitWebshotData"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "InitWebshotData"), 1u);
         EXPECT_EQ(HeroForTest::spHero->GetWebshotDataInitCount(), 1u);
         EXPECT_EQ(HeroForTest::spHero->InputChannel(), 0x100u);
     });
@@ -367,7 +362,7 @@ TEST(HeroSandbox, ActingCameraIsReleasedWhenAStateIsEnteredFromPlay) {
         HeroForTest::spHero->SetActingCamera(r.sb.Handle(cam));
         r.Enter(kHeroState_Jump);
         EXPECT_EQ(HeroForTest::spHero->ActingCamera(), kInvalidGameObjHandle);
-        EXPECT_EQ(HeroCount(r.sb, "send kMsg_UnregisterWhenActing -> ActingCam"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "send kMsg_UnregisterWhenActing -> ActingCam"), 1u) << r.sb.TraceText();
     });
 }
 
@@ -445,7 +440,7 @@ TEST(HeroSandbox, MissingPayloadsAndTheFallMessage) {
             UniverseManager::smuiControlledUniverse = c.controlled;
             r.sb.ClearRecord();
             EXPECT_EQ(r.sb.Send(r.hero, 103), 0);
-            EXPECT_EQ(HeroCount(r.sb, "post q-1 kMsg_FellOutOfWorld"), c.posts) << r.sb.TraceText();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "post q-1 kMsg_FellOutOfWorld"), c.posts) << r.sb.TraceText();
         }
     });
 }
@@ -495,12 +490,12 @@ TEST(HeroSandbox, DestroyingTheHeroUnregistersItsSlotCameras) {
         sb.Send(hero, kMsg_Activate, {1});
         sb.Step();
         sb.Step();
-        ASSERT_EQ(HeroCount(sb, "camera slot 4 register"), 1u) << sb.TraceText();
-        ASSERT_EQ(HeroCount(sb, "u0 register crc:725D658B @3/0"), 1u) << sb.TraceText();
+        ASSERT_EQ(sandboxtest::TraceLinesWith(sb, "camera slot 4 register"), 1u) << sb.TraceText();
+        ASSERT_EQ(sandboxtest::TraceLinesWith(sb, "u0 register crc:725D658B @3/0"), 1u) << sb.TraceText();
         sb.ClearRecord();
         ASSERT_TRUE(sb.Unload(hero));
         sb.Step();
-        EXPECT_EQ(HeroCount(sb, "u0 unregister crc:725D658B @3/0"), 1u) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "u0 unregister crc:725D658B @3/0"), 1u) << sb.TraceText();
     });
 }
 
@@ -607,7 +602,7 @@ TEST(HeroSandbox, ActivationHealthFromTheHealthManagerAndTheGeneralTuning) {
             sb.BeginFrame();
             sb.Send(hero, kMsg_Activate, {1});
             sb.Step();
-            EXPECT_EQ(HeroCount(sb, std::string("post q-1 kMsg_SetCurrentHealth -> Health ") + c.posted), 1u)
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, std::string("post q-1 kMsg_SetCurrentHealth -> Health ") + c.posted), 1u)
                 << sb.TraceText();
         });
     }
@@ -635,20 +630,20 @@ TEST(HeroSandbox, ExternalControlAndAnchorRows) {
         EXPECT_EQ(HeroForTest::spHero->GetCurrentState(0), kHeroState_ExternalControl);
         EXPECT_EQ(HeroQueryU32(r.sb, r.hero, kMsg_GetExternalController), r.sb.Handle(grabber));
         grab(other, 1, 3, 0xFFFFFFFFu);
-        EXPECT_EQ(HeroCount(r.sb, "send kMsg_ExternalControlTakenOver -> Grabber"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "send kMsg_ExternalControlTakenOver -> Grabber"), 1u) << r.sb.TraceText();
         EXPECT_EQ(HeroQueryU32(r.sb, r.hero, kMsg_GetExternalController), r.sb.Handle(other));
-        EXPECT_EQ(HeroCount(r.sb, "DemoHeroVK state 72 -> 72"), 1u) << "re-entered without another state";
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "DemoHeroVK state 72 -> 72"), 1u) << "re-entered without another state";
         // Let go with exit state Fall (13).
         grab(other, 0, 3, kHeroState_Fall);
         EXPECT_EQ(HeroForTest::spHero->GetCurrentState(0), kHeroState_Fall);
-        EXPECT_EQ(HeroCount(r.sb, "post q-1 kMsg_LeaveParent"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "post q-1 kMsg_LeaveParent"), 1u);
         // The anchor: the zip node when set; else the ledge answers 0x0470E5BA; else -1.
         HeroForTest::spHero->SetZipNode(0x1234);
         EXPECT_EQ(HeroQueryU32(r.sb, r.hero, kMsg_GetCurrentAnchor, 7), 0x1234u);
         HeroForTest::spHero->SetZipNode(kInvalidGameObjHandle);
         HeroForTest::spHero->SetLedge(r.sb.Handle(grabber));
         HeroQueryU32(r.sb, r.hero, kMsg_GetCurrentAnchor, 7);
-        EXPECT_EQ(HeroCount(r.sb, "send 0x0470E5BA -> Grabber"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "send 0x0470E5BA -> Grabber"), 1u) << r.sb.TraceText();
         HeroForTest::spHero->SetLedge(kInvalidGameObjHandle);
         EXPECT_EQ(HeroQueryU32(r.sb, r.hero, kMsg_GetCurrentAnchor, 7), 0xFFFFFFFFu);
     });
