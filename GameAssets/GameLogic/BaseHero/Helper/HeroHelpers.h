@@ -24,6 +24,23 @@ private:
 };
 class AnchorHelper {};
 class AutopilotHelper {};
+class AnimTreeHelper {};
+class MoveHelper {};
+class CollisionInterpolationModule {};
+class ContactVelocityHelper {};
+class WebSwingHelper {};
+struct AnchorParams {};
+struct GetAnchorData {};
+// A combo move being played or found (the combo engine's).
+struct ComboData {};
+// A hit as the hero receives it, and its result.
+struct HitData {};
+struct HitDataResult {};
+// The objects already hit by the current move, at most N.
+template <uint32_t N>
+class HitHelper {};
+// The last record an external controller sent.
+struct ControllerUpdateMsgData {};
 // The combo engine's helper: the hero registered with it and the input channel it reads.
 class ComboHelper {
 public:

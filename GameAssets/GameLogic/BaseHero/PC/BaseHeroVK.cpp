@@ -108,6 +108,7 @@ float BaseHeroVK::sfIntlSpeed = 1.0f;
 
 BaseHeroVK::BaseHeroVK(uint32_t stateCount, void* paramData, const char* logName)
     : BaseLogic(stateCount, paramData, 3),
+      mahObjects{kInvalidGameObjHandle, kInvalidGameObjHandle},
       mpuiStateCameraSlots(nullptr),
       mpuiStateContexts(nullptr),
       mpucStateGravity(nullptr),
@@ -149,6 +150,8 @@ BaseHeroVK::BaseHeroVK(uint32_t stateCount, void* paramData, const char* logName
       mbCrawlStarted(false),
       muiFurtherBlock(0xFFFFFFFFu),
       mszLogName(logName != nullptr ? logName : "BaseHeroVK") {
+    for (uint32_t i = 0; i < 120; ++i) maComboFX[i].auiWords[0] = 0xFFFFFFFFu;
+    mKillRequest.uiTransitionParamsCRC = 0x4466EA9A;
     for (uint32_t& b : maBones) b = kNoBone;
     for (int32_t& p : maiPrimitives) p = -1;
     for (uint32_t& t : mauiTimers) t = 0;
@@ -512,6 +515,7 @@ void BaseHeroVK::Init() {
     }
     // 10.
     UpdateTargetManager(kHeroState_Idle);
+    if (gpAPI3dObj != nullptr) gpAPI3dObj->Shadow3dObjParamsGet(kGameObjHandle_Self, nullptr, mShadowParams);
 }
 
 void BaseHeroVK::PostInit() {
@@ -811,6 +815,8 @@ void BaseHeroVK::Deactivate() {
         GameObjHandle self = mhSelf;
         gpAPILogic->SendMessage(manager, nullptr, kMsg_TargetRemoved, &self);
     }
+    // 7.
+    if (gpAPI3dObj != nullptr) gpAPI3dObj->Shadow3dObjParamsSet(kGameObjHandle_Self, nullptr, mShadowParams);
     // 8.
     if (mbStunned) {
         StunnedModeEnd();

@@ -16,19 +16,15 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/HeroHelpers.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 
 struct Timer_MsgData;
-struct HitData;
-struct HitDataResult;
-struct ComboData;
-struct RespawnInfo;
-struct KillHeroData;
-struct ExternalControlData;
 
 class BaseHeroVK : public BaseLogic {
 public:
@@ -79,6 +75,12 @@ public:
         uint32_t uiCompanion = 0xFFFFFFFFu;
         uint32_t uiVariable = 0;
     };
+
+    // A combat effect spawned by a combo move.
+    struct ComboFX {
+        uint32_t auiWords[4] = {0, 0, 0, 0};
+    };
+    static constexpr uint32_t kComboFXCount = 360;
 
     // The five combo initiators, indexed by a combo's initiation kind.
     using ComboInitiator = bool (BaseHeroVK::*)(ComboData*);
@@ -531,15 +533,32 @@ protected:
     void UpdateTransitToCrawl(float dt);
     void ExitTransitToCrawl(uint32_t next);
 
-    // Embedded parts.
+    // Embedded parts, in construction order.
     VKWebshotModule mWebshotModule;
     VKMouvementSoundModule mMouvementSoundModule;
-    AnchorHelper mAnchorHelper;
-    AutopilotHelper mAutopilot;
-    ComboHelper mComboHelper;
+    AnimTreeHelper maAnimTrees[5];
     StateAnimTreeHelper mStateAnimHelper;
+    AnimTreeHelper maSecondaryAnimTrees[4];
+    GameObjHandle mahObjects[2];
+    AnchorParams mAnchorParams;
+    CollisionInterpolationModule mCollisionInterpolation;
+    ComboData maComboData[3];
     PairedAnimatedObjectHelper maPairedHelpers[4];
+    ComboFX maComboFX[kComboFXCount];
+    HitData mHit;
+    HitHelper<10> mHitList;
+    MoveHelper mLookHelper;
+    ContactVelocityHelper mContactVelocity;
+    ControllerUpdateMsgData mControllerRecord;
+    WebSwingHelper mWebSwing;
+    AnchorHelper mAnchorHelper;
+    GetAnchorData maAnchorResults[2];
     ButtonMashingHelper mButtonMashing;
+    Shadow3dObjParams mShadowParams;
+    KillHeroData mKillRequest;
+    ComboHelper mComboHelper;
+    MoveHelper mCrawlLookHelper;
+    AutopilotHelper mAutopilot;
 
     // Per-state tables (allocated by the concrete hero for its state count).
     uint32_t* mpuiStateCameraSlots;
