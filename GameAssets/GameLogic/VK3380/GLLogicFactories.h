@@ -64,6 +64,9 @@ class BaseObject;
     X(TimeScaleRequest) \
     X(HUDNotification) \
     X(HUDNotificationBonus) \
+    X(HUDVelkarEssence) \
+    X(HUDHiddenVelkars) \
+    X(HUDHiddenVelkarsHints) \
     X(Simple3DSound) \
     X(SimpleRPCSpeed) \
     X(SimpleRPCDistance) \
