@@ -67,6 +67,8 @@ class BaseObject;
     X(HUDVelkarEssence) \
     X(HUDHiddenVelkars) \
     X(HUDHiddenVelkarsHints) \
+    X(HUDTargetBase) \
+    X(HUDTarget3D) \
     X(Simple3DSound) \
     X(SimpleRPCSpeed) \
     X(SimpleRPCDistance) \
