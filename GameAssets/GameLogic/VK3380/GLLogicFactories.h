@@ -69,6 +69,8 @@ class BaseObject;
     X(HUDHiddenVelkarsHints) \
     X(HUDTargetBase) \
     X(HUDTarget3D) \
+    X(HUDLoadingScreen) \
+    X(HUDMiniLoading) \
     X(Simple3DSound) \
     X(SimpleRPCSpeed) \
     X(SimpleRPCDistance) \

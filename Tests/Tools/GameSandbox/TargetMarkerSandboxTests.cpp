@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "GameAssets/GameLogic/Common/HUD/Target/HUDTarget3D.h"
@@ -12,6 +13,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "Tools/Lib/HudDemoData/HudDemoData.h"
 
 namespace {
 
@@ -58,12 +60,22 @@ TEST(HUDTarget3D, ProjectionThroughTheCamera) {
     EXPECT_EQ(x, 7.0f) << "left unchanged";
 }
 
-TEST(HUDTarget3D, NewMarkerIsACopyOfTheTemplateAndGoesAgain) {
+TEST(HUDTarget3D, NewMarkerIsACopyOfTheTemplateWithAWindowAndGoesAgain) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("marker");
         sandbox::LogicSandbox sb(dir.Path());
+        // The markers' root window: a plain window of the lower screen.
+        auto hud = std::make_shared<huddemo::GameHudData>();
+        huddemo::PlainWindow rootWindow;
+        rootWindow.name = "TargetRoot";
+        rootWindow.crc = HUDTarget3D::kParentWindowCRC;
+        rootWindow.screen = 1;
+        hud->AddPlainWindows({rootWindow});
+        sandbox::SpawnOptions root;
+        root.resources = [hud](tools::PakWriter& w) { hud->WriteResources(w); };
+        root.streamed = [hud](tools::PakWriter& w) { hud->WriteStreamed(w); };
         sb.Spawn("HUDManagerVK3380");
-        sb.Spawn("HUDTargetBase");
+        sb.Spawn("HUDTargetBase", {}, root);
         sandbox::SpawnOptions templ;
         templ.name = "0x0375046F";
         const sandbox::Obj t = sb.Spawn("HUDTarget3D", {}, templ);
@@ -76,9 +88,18 @@ TEST(HUDTarget3D, NewMarkerIsACopyOfTheTemplateAndGoesAgain) {
         const GameObjHandle marker = HUDTarget3D::NewTarget(kHUDTarget3D_Type0, &data);
         ASSERT_NE(marker, kInvalidGameObjHandle);
         EXPECT_NE(marker, sb.Handle(t)) << "a copy";
+        HUDWndHandle window = kInvalidHUDWndHandle;
+        gpAPILogic->SendMessage(marker, nullptr, GameMessages::kMsg_TargetGetWindow, &window);
+        EXPECT_NE(window, kInvalidHUDWndHandle) << "the materials' arrival made the window";
         uint8_t on = 1;
         gpAPILogic->SendMessage(marker, nullptr, GameMessages::kMsg_Activate, &on);
         EXPECT_TRUE(gpAPIGameObj->IsActive(marker, nullptr));
+        const float xy[2] = {0.25f, 0.75f};
+        gpAPILogic->SendMessage(marker, nullptr, GameMessages::kMsg_TargetSetScreenPos, const_cast<float*>(xy));
+        float back[2] = {0, 0};
+        gpAPILogic->SendMessage(marker, nullptr, GameMessages::kMsg_TargetGetScreenPos, back);
+        EXPECT_EQ(back[0], 0.25f);
+        EXPECT_EQ(back[1], 0.75f);
         HUDTarget3D::KillTarget(marker);
         sb.Step(0.1f);
         EXPECT_TRUE(gpAPIGameObj->IsKilled(marker, nullptr));
