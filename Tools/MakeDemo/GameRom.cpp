@@ -280,6 +280,32 @@ tools::PakGameObj LogicObjectWithBlock(const std::string& name, const std::strin
     return o;
 }
 
+// The collect demo (area Collect): ten essence pickups north along x = -10, a marker template
+// (the crate, found by the type-0 template's CRC) and the driver that puts a marker on
+// checkpoint C.
+void AddCollectDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    const arena::Area& area = AreaNamed("Collect");
+    for (const char* name : {"DemoEssencePickup", "DemoMarkerDriver", "HUDTarget3D"}) {
+        classes.push_back(tools::LogicResource(name));
+    }
+    for (int i = 0; i < 10; ++i) {
+        const float z = 10.0f + 2.0f * float(i);
+        if (!arena::Inside(area, -10.0f, -10.0f, z, z)) std::abort();
+        tools::PakGameObj pickup = scenedemo::CrateModel("Essence" + std::to_string(i), -10.0f, 0.0f, z);
+        pickup.hasLogic = true;
+        pickup.logic.className = "DemoEssencePickup";
+        objects.push_back(pickup);
+    }
+    tools::PakGameObj marker = scenedemo::CrateModel("MarkerTemplate", -12.0f, 0.0f, 34.0f);
+    marker.crc = 0x0375046Fu;
+    marker.hasLogic = true;
+    marker.logic.className = "HUDTarget3D";
+    objects.push_back(marker);
+    BlockContent driver;
+    driver.U32(12, tools::PakCrc("DemoCheckpointC"));
+    objects.push_back(LogicObjectWithBlock("MarkerDriver", "DemoMarkerDriver", driver.b));
+}
+
 // A zone over the ground: the rectangle [x0, x1] x [z0, z1], `height` high.
 tools::PakGameObj BoxZone(const std::string& name, float x0, float x1, float z0, float z1, float height) {
     tools::PakGameObj o;
@@ -701,6 +727,7 @@ bool SaveArena(const std::string& root) {
     AddCheckpoint(objects, 'B', 2, 0, -2.75f, 0.0f, -0.5f, 0.5f);
     AddCheckpoint(objects, 'C', 3, 2, -2.75f, 3.5f, 3.0f, 4.0f);
     AddCameraDemo(objects);
+    AddCollectDemo(objects, classes);
     objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
     AddArenaAudio(objects, classes);
     // West of A, off the checkpoints' straight way and away from the fountain: slow motion.
@@ -784,6 +811,36 @@ bool WriteInputScripts(const std::string& root) {
     return true;
 }
 
+// The loading screen's demo hints (title kind 0 "TIP" or 1 "DID YOU KNOW?").
+struct LoadingHint {
+    const char* name;
+    const char16_t* text;
+    uint32_t kind;
+};
+constexpr int kLoadingHintCount = 5;
+const LoadingHint kLoadingHints[kLoadingHintCount] = {
+    {"DemoHint1", u"ESSENCE GLOWS WHERE FEW WALK.", 0},
+    {"DemoHint2", u"A MARKER AT THE EDGE POINTS THE WAY.", 1},
+    {"DemoHint3", u"CHECKPOINTS KEEP YOUR PROGRESS.", 0},
+    {"DemoHint4", u"PRESS X FOR THE NEXT HINT.", 0},
+    {"DemoHint5", u"THE COURTYARD HIDES MORE THAN IT SHOWS.", 1},
+};
+
+// Its block: the hint array at 12 (its table at 24, 20-byte elements: text CRC at 12, kind at
+// 16) and no loading-state textures at 16.
+std::vector<uint8_t> LoadingScreenBlock() {
+    BlockContent b;
+    b.U16(12, 12);
+    b.U16(14, kLoadingHintCount);
+    b.U32(16, 0);
+    b.U32(24, 20);
+    for (int i = 0; i < kLoadingHintCount; ++i) {
+        b.U32(24 + 20 * i + 12, tools::PakCrc(kLoadingHints[i].name));
+        b.U32(24 + 20 * i + 16, kLoadingHints[i].kind);
+    }
+    return b.b;
+}
+
 // The text notifications' element, found by the CRC of its name in the game's data.
 tools::PakGameObj Notification() {
     tools::PakGameObj o = LogicObject("Notification", "HUDNotification");
@@ -808,6 +865,7 @@ bool SaveGameHud(const std::string& root) {
     w.FileHeader();
     tools::WritePackageHeader(w, kGameHudPackage, "game", "game HUD (never paused)");
     huddemo::GameHudData hud;
+    for (int i = 0; i < kLoadingHintCount; ++i) hud.SetLabel(tools::PakCrc(kLoadingHints[i].name), kLoadingHints[i].text);
     // The save's windows: the saving icon, the modal windows' background and frame.
     hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xF0C020FFu, 0x30, 900),
                          PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 800),
@@ -834,6 +892,13 @@ bool SaveGameHud(const std::string& root) {
     classes.push_back(tools::LogicResource("HUDNotificationBonus"));
     objects.push_back(Notification());
     objects.push_back(BonusNotification());
+    // The essence counter, the target markers' root and the loading screen with its hints.
+    for (const char* className : {"HUDVelkarEssence", "HUDTargetBase", "HUDLoadingScreen"}) {
+        classes.push_back(tools::LogicResource(className));
+    }
+    objects.push_back(LogicObject("EssenceCounter", "HUDVelkarEssence"));
+    objects.push_back(LogicObject("TargetRoot", "HUDTargetBase"));
+    objects.push_back(LogicObjectWithBlock("LoadingScreen", "HUDLoadingScreen", LoadingScreenBlock()));
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);

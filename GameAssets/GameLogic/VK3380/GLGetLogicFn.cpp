@@ -75,6 +75,8 @@ RegistryEntry sClasses[] = {
     {"DemoLegalScreen", &GLInstanciateDemoLegalScreen, {kNoCRC}, {false}},
     {"DemoStartScreen", &GLInstanciateDemoStartScreen, {kNoCRC}, {false}},
     {"DemoTrigger", &GLInstanciateDemoTrigger, {kNoCRC}, {false}},
+    {"DemoEssencePickup", &GLInstanciateDemoEssencePickup, {kNoCRC}, {false}},
+    {"DemoMarkerDriver", &GLInstanciateDemoMarkerDriver, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);
