@@ -58,6 +58,11 @@ constexpr uint32_t kArenaSouthPackage = 13;
 constexpr uint32_t kGameAnimPackage = 20;
 constexpr uint32_t kFrontScreenDataPackage = 101;
 constexpr uint32_t kGameHudPackage = 999;
+// Frames every load of the arena is held (the package script's delay), so that its loading
+// screen shows, and frames the loading screen takes to leave (the transition's 0.5 s in, 0.1 s
+// hold and 1.0 s out, rounded up to ten frames).
+constexpr unsigned long kArenaLoadDelay = 90;
+constexpr unsigned long kLoadingScreenExit = 50;
 
 bool Save(tools::PakWriter& w, const std::string& root, const std::string& path) {
     if (w.SaveToRom(root, path.c_str())) return true;
@@ -303,6 +308,10 @@ void AddCollectDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     objects.push_back(marker);
     BlockContent driver;
     driver.U32(12, tools::PakCrc("DemoCheckpointC"));
+    driver.F32(16, area.minX);
+    driver.F32(20, area.maxX);
+    driver.F32(24, area.minZ);
+    driver.F32(28, area.maxZ);
     objects.push_back(LogicObjectWithBlock("MarkerDriver", "DemoMarkerDriver", driver.b));
 }
 
@@ -779,6 +788,9 @@ bool WriteInputScripts(const std::string& root) {
         return false;
     }
     prefix = prefix.substr(prefix.find('\n') + 1);
+    // The arena's load waits behind the loading screen, which then leaves behind the transition
+    // screen: the steps begin that much later.
+    offset += kArenaLoadDelay + kLoadingScreenExit;
     // The demos' scripts start in their areas; the start-up run, the music walk, the idle
     // run and the save runs start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
@@ -1088,10 +1100,11 @@ bool WriteGameRom(const std::string& root) {
     // end by themselves; the walker's animations, which share the walker's geometry with the
     // arena, wait for it.
     const std::string script =
-        "# <frame> load|unload|forceunload|activate|deactivate <package index>\n"
+        "# <frame> load|unload|forceunload|activate|deactivate <package index>, <frame> delay <package> <frames>\n"
         "1 load 999    # GameHUD\n"
         "1 load 4      # Startup\n"
-        "2 activate 999\n";
+        "2 activate 999\n"
+        "1 delay 10 " + std::to_string(kArenaLoadDelay) + "  # every load of the arena waits behind the loading screen\n";
     mkdir((root + "/Debug").c_str(), 0755);
     if (!tools::WriteHostFile(root + "/Debug/PackageScript.txt", script)) {
         std::fprintf(stderr, "MakeDemo: cannot write %s/Debug/PackageScript.txt\n", root.c_str());

@@ -35,7 +35,7 @@ TEST(GameFollowCameraRun, TheCameraStaysInFrontOfTheSouthWallAndTheFloorFillsThe
     const std::string err = dir.Path() + "/log.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", dir.Path() + "/save", "--input",
-                                  std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt", "--frames", "400", "--log",
+                                  std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt", "--frames", "540", "--log",
                                   "cameraview"},
                                  err));
     std::istringstream in(demorun::FileText(err));

@@ -20,7 +20,7 @@ namespace {
 
 // Every game script begins with the start-up prefix (logos, legal page, start screen): the
 // walk's own frames come after it.
-constexpr int kPrefixFrames = 120;
+constexpr int kPrefixFrames = 260;
 constexpr int kTransitionFrames = kPrefixFrames + 100;
 
 // Runs vk3380 on the game ROM with the walk script, a PNG of every frame and the gamehud

@@ -26,8 +26,8 @@ TEST(ArenaAreas, TheTableHoldsTogether) {
         EXPECT_LT(a.minZ, a.maxZ);
         // Areas lie in the courtyard or on the open ground north of it (the camera views need
         // more room than the courtyard's 10 m); the placed sounds' long walk runs beside the
-        // camera demo's, east of it.
-        EXPECT_GE(a.minX, -5.0f);
+        // camera demo's, east of it, the collect demo's west of it.
+        EXPECT_GE(a.minX, std::strcmp(a.name, "Collect") == 0 ? -14.0f : -5.0f);
         EXPECT_LE(a.maxX, std::strcmp(a.name, "Sounds") == 0 ? 14.0f : 5.0f);
         EXPECT_GE(a.minZ, -5.0f);
         EXPECT_LE(a.maxZ, std::strcmp(a.name, "Sounds") == 0 ? 74.0f : 40.0f);

@@ -19,7 +19,9 @@ constexpr uint32_t kMarkerAnyType = 264;
 DemoMarkerDriver::DemoMarkerDriver(void* paramData) : BaseLogic(1, paramData) {
     SetStateFn(0, UpdateFn(&DemoMarkerDriver::Update), nullptr, nullptr);
     SetNextState(0);
-    muiTargetCRC = camparams::Reader(paramData).U32(12, 0xFFFFFFFFu);
+    const camparams::Reader r(paramData);
+    muiTargetCRC = r.U32(12, 0xFFFFFFFFu);
+    for (uint32_t i = 0; i < 4; ++i) mafArea[i] = r.F32(16 + 4 * i, 0.0f);
 }
 
 DemoMarkerDriver::~DemoMarkerDriver() {
@@ -29,7 +31,12 @@ DemoMarkerDriver::~DemoMarkerDriver() {
 void DemoMarkerDriver::Update(float) {
     if (gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
     if (mhMarker == kInvalidGameObjHandle) {
-        if (PlayerData::smPlayerSpecificData[0].hHero == kInvalidGameObjHandle) return;
+        const GameObjHandle hero = PlayerData::smPlayerSpecificData[0].hHero;
+        if (hero == kInvalidGameObjHandle) return;
+        // Only once the hero is in the demo's area.
+        BXVector3 side, up, at, p;
+        gpAPIGameObj->GetPos(hero, nullptr, &side, &up, &at, &p);
+        if (p.x < mafArea[0] || p.x > mafArea[1] || p.z < mafArea[2] || p.z > mafArea[3]) return;
         TargetData data;
         data.hObject = gpAPIGameObj->FindGameObjFromCRC(kMarkerAnyType, muiTargetCRC);
         if (data.hObject == kInvalidGameObjHandle) return;
