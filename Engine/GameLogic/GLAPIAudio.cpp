@@ -83,18 +83,6 @@ AudioHandle AudPlayOnObject(GOGameObj* obj, const ADPlayCueParameters& base) {
     return ah;
 }
 
-void AudPlaySoundTrack(uint32_t channel, uint32_t stream, ResourceHandle cue, float fadeOut, float fadeIn,
-                    GameObjHandle notify, GetObjParams* np) {
-    if (!AudValidFade(fadeOut) || !AudValidFade(fadeIn) || cue == kInvalidResourceHandle) return;
-    if ((notify & 0x80000000u) && notify != kInvalidGameObjHandle) {
-        GOGameObj* o = AudFirstObject(notify, np);
-        notify = o ? o->GetHandle() : kInvalidGameObjHandle;
-    }
-    AudQueue(kAudioCall_PlaySoundTrack, kInvalidAudioHandle, [&](APIAudioParameters& r) {
-        r.args.soundTrack = {channel, stream, cue, fadeIn, fadeOut, notify};
-    });
-}
-
 void AudSetVolumeOrQueue(AudioHandle ah, float v, bool pitch) {
     if (ah == kInvalidAudioHandle) return;
     if (ADCue* c = AudLiveCue(ah)) {
@@ -216,8 +204,20 @@ AudioHandle GLAPIAudio::GetHandleAtObject(GameObjHandle h, GetObjParams* p, Reso
     return obj->GetAudioHandle(cue);
 }
 
+void GLAPIAudio::PlaySoundTrack(uint32_t channel, uint32_t stream, const char*, ResourceHandle cue, float fadeOut,
+                                float fadeIn, GameObjHandle notify, GetObjParams* np) {
+    if (!AudValidFade(fadeOut) || !AudValidFade(fadeIn) || cue == kInvalidResourceHandle) return;
+    if ((notify & 0x80000000u) && notify != kInvalidGameObjHandle) {
+        GOGameObj* o = AudFirstObject(notify, np);
+        notify = o ? o->GetHandle() : kInvalidGameObjHandle;
+    }
+    AudQueue(kAudioCall_PlaySoundTrack, kInvalidAudioHandle, [&](APIAudioParameters& r) {
+        r.args.soundTrack = {channel, stream, cue, fadeIn, fadeOut, notify};
+    });
+}
+
 void GLAPIAudio::PlayMusic_Deprecated(ResourceHandle cue, uint32_t stream, float fadeOut, float fadeIn) {
-    AudPlaySoundTrack(0, stream, cue, fadeOut, fadeIn, kInvalidGameObjHandle, nullptr);
+    PlaySoundTrack(0, stream, "PlayMusic_Deprecated", cue, fadeOut, fadeIn, kInvalidGameObjHandle, nullptr);
 }
 
 void GLAPIAudio::PauseMusic(bool pause, float fade) {
@@ -250,7 +250,7 @@ void GLAPIAudio::SetMusicPitch(float p) {
 float GLAPIAudio::GetMusicPitch() { return AudTracks() ? AudTracks()->GetChannel(0)->fPitch : 0.0f; }
 
 void GLAPIAudio::PlayAmbiance_Deprecated(ResourceHandle cue, float fadeOut, float fadeIn) {
-    AudPlaySoundTrack(1, 0, cue, fadeOut, fadeIn, kInvalidGameObjHandle, nullptr);
+    PlaySoundTrack(1, 0, "PlayAmbiance_Deprecated", cue, fadeOut, fadeIn, kInvalidGameObjHandle, nullptr);
 }
 
 void GLAPIAudio::PauseAmbiance(bool pause, float fade) {
@@ -530,11 +530,11 @@ void GLAPIAudio::Set2DListenerIndex(uint32_t index) {
 
 void GLAPIAudio::PlayMusic(ResourceHandle cue, uint32_t stream, float fadeOut, float fadeIn, GameObjHandle notify,
                            GetObjParams* np) {
-    AudPlaySoundTrack(0, stream, cue, fadeOut, fadeIn, notify, np);
+    PlaySoundTrack(0, stream, "PlayMusic", cue, fadeOut, fadeIn, notify, np);
 }
 
 void GLAPIAudio::PlayAmbiance(ResourceHandle cue, float fadeOut, float fadeIn, GameObjHandle notify, GetObjParams* np) {
-    AudPlaySoundTrack(1, 0, cue, fadeOut, fadeIn, notify, np);
+    PlaySoundTrack(1, 0, "PlayAmbiance", cue, fadeOut, fadeIn, notify, np);
 }
 
 bool GLAPIAudio::GetHandleTimeInfos(AudioHandle ah, uint32_t, float* current, float* total, float* remaining) {

@@ -55,5 +55,10 @@ struct ADReverbSettings3DS {
     float afValues[10];
 };
 
+// The work of PlayMusic, PlayAmbiance and their deprecated slots: channel 0 is the music, 1 the
+// ambiance. The caller's name is for readers of a trace; it changes nothing.
+#define VK_API_CLASS_EXTRA                                                                         \
+    static void PlaySoundTrack(uint32_t channel, uint32_t stream, const char* callerName, ResourceHandle cue, \
+                               float fadeOut, float fadeIn, GameObjHandle notify, GetObjParams* np);
 #define VK_API_SERVICE Audio
 #include "Engine/GameLogic/GLAPITableDecl.h"

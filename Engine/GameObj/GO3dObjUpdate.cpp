@@ -227,7 +227,9 @@ void GO3dObj::RefreshCubeMapInstances() {
 void GO3dObj::Update(float dt) {
     ComputeScreenspaceUVTransform();
     if (mpfCutsceneDeltaT) {
+        // A cutscene holding still (step 0) still moves the object's cues with it.
         if (*mpfCutsceneDeltaT != 0.0f) UpdateObj(*mpfCutsceneDeltaT);
+        else UpdateSounds();
         return;
     }
     UpdateObj(dt);

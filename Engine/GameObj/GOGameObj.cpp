@@ -328,11 +328,14 @@ float GOGameObj::AdjustDeltaT(float dt, float globalTimeScale, float packageTime
 
 void GOGameObj::Update(float dt) {
     // The body follows its parent here once objects carry bodies.
-    if (mpCues) {
-        UpdateSoundPos();
-        DropFinishedCues();
-    }
+    UpdateSounds();
     if (mpTimers) UpdateTimers(dt);
+}
+
+void GOGameObj::UpdateSounds() {
+    if (!mpCues) return;
+    UpdateSoundPos();
+    DropFinishedCues();
 }
 
 GOGameObj* GOGameObj::Copy(void* logicCopyContext, bool copyFlag, unsigned packageIndex, GOGameObj* target) {

@@ -194,6 +194,8 @@ public:
     // plain object, light or camera.
     void Update(float dt);
     void UpdateTimers(float dt);
+    // The sound part of Update: cue positions follow the object, finished cues leave the list.
+    void UpdateSounds();
     // dt x own scale, x the package scale unless ignored, / the global scale when asked.
     float AdjustDeltaT(float dt, float globalTimeScale, float packageTimeScale) const;
 

@@ -73,7 +73,8 @@ void B2LRows(const GpuB2LTransfer& t, const uint8_t* src, uint8_t* dst) {
 // columns each (4 * ((k >> 1) & 1) on): in each half of the run, two pixels of the first row
 // then two of the second. Runs k and k + 2 together hold two whole rows of the tile.
 template <uint32_t DB>
-[[gnu::target("ssse3")]] void B2LTilesSsse3(const GpuB2LTransfer& t, const uint8_t* src, uint8_t* dst) {
+[[gnu::target("ssse3")]] void B2LTilesSsse3(const GpuB2LTransfer& t, const uint8_t* src, uint8_t* dst,
+                                            uint32_t firstTile = 0) {
     const uint32_t tilesPerRow = t.srcWidth / 8, tiles = t.dstWidth / 8;
     const size_t pitch = size_t(t.dstWidth) * DB;
     // A, B, G, R to B, G, R: the first byte of each pixel dropped, four pixels to 12 bytes.
@@ -84,8 +85,8 @@ template <uint32_t DB>
             const uint32_t y = ty * 8 + r;
             rows[r] = dst + size_t(t.flipVertical ? t.dstHeight - 1 - y : y) * pitch;
         }
-        const uint8_t* tile = src + size_t(ty) * tilesPerRow * 256;
-        for (uint32_t tx = 0; tx < tiles; ++tx, tile += 256) {
+        const uint8_t* tile = src + (size_t(ty) * tilesPerRow + firstTile) * 256;
+        for (uint32_t tx = firstTile; tx < tiles; ++tx, tile += 256) {
             for (uint32_t k : {0u, 1u, 4u, 5u}) {  // and their partners k + 2
                 const uint8_t* left = tile + 32 * k;
                 const uint8_t* right = tile + 32 * (k + 2);
@@ -113,7 +114,66 @@ template <uint32_t DB>
     }
 }
 
+// A run's quad words (row y cols 0-1, row y+1 cols 0-1, row y cols 2-3, row y+1 cols 2-3) as
+// (row y cols 0-3 | row y+1 cols 0-3).
+[[gnu::target("avx2")]] inline __m256i RunRowsAvx2(const uint8_t* run) {
+    return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(run)), 0xD8);
+}
+
+[[gnu::target("avx2")]] inline void StoreLane(uint8_t* out, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+}
+
+// RGBA8 tiles to RGB8 rows two tiles at a time with 32-byte vectors: each run (8 pixels of two
+// rows) is turned so that one 16-byte lane holds one row's four pixels; the two tiles' 16 pixels
+// of a row are then packed into three 16-byte stores (half the shuffle work of the 16-byte path,
+// and no partial stores). An odd last tile goes through the 16-byte path.
+[[gnu::target("avx2")]] void B2LTilePairsAvx2(const GpuB2LTransfer& t, const uint8_t* src, uint8_t* dst) {
+    const uint32_t tilesPerRow = t.srcWidth / 8, pairs = t.dstWidth / 16;
+    const size_t pitch = size_t(t.dstWidth) * 3;
+    // Shuffle masks for the 48 bytes of a row: pixels 0-3 (a), 4-7 (b) of the first tile and 0-3
+    // (c), 4-7 (d) of the second, each pixel's first byte dropped (A, B, G, R to B, G, R).
+    constexpr int8_t z = -1;
+    const __m256i a0 = _mm256_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, z, z, z, z,  //
+                                        1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, z, z, z, z);
+    const __m256i b0 = _mm256_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, 1, 2, 3, 5,  //
+                                        z, z, z, z, z, z, z, z, z, z, z, z, 1, 2, 3, 5);
+    const __m256i b1 = _mm256_setr_epi8(6, 7, 9, 10, 11, 13, 14, 15, z, z, z, z, z, z, z, z,  //
+                                        6, 7, 9, 10, 11, 13, 14, 15, z, z, z, z, z, z, z, z);
+    const __m256i c1 = _mm256_setr_epi8(z, z, z, z, z, z, z, z, 1, 2, 3, 5, 6, 7, 9, 10,  //
+                                        z, z, z, z, z, z, z, z, 1, 2, 3, 5, 6, 7, 9, 10);
+    const __m256i c2 = _mm256_setr_epi8(11, 13, 14, 15, z, z, z, z, z, z, z, z, z, z, z, z,  //
+                                        11, 13, 14, 15, z, z, z, z, z, z, z, z, z, z, z, z);
+    const __m256i d2 = _mm256_setr_epi8(z, z, z, z, 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15,  //
+                                        z, z, z, z, 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15);
+    for (uint32_t ty = 0; ty < t.dstHeight / 8; ++ty) {
+        uint8_t* rowStart[8];
+        for (uint32_t r = 0; r < 8; ++r) {
+            const uint32_t y = ty * 8 + r;
+            rowStart[r] = dst + size_t(t.flipVertical ? t.dstHeight - 1 - y : y) * pitch;
+        }
+        const uint8_t* tile = src + size_t(ty) * tilesPerRow * 256;
+        for (uint32_t p = 0; p < pairs; ++p, tile += 512) {
+            for (uint32_t k : {0u, 1u, 4u, 5u}) {  // and their partners k + 2
+                const __m256i a = RunRowsAvx2(tile + 32 * k), b = RunRowsAvx2(tile + 32 * (k + 2));
+                const __m256i c = RunRowsAvx2(tile + 256 + 32 * k), d = RunRowsAvx2(tile + 256 + 32 * (k + 2));
+                const __m256i o0 = _mm256_or_si256(_mm256_shuffle_epi8(a, a0), _mm256_shuffle_epi8(b, b0));
+                const __m256i o1 = _mm256_or_si256(_mm256_shuffle_epi8(b, b1), _mm256_shuffle_epi8(c, c1));
+                const __m256i o2 = _mm256_or_si256(_mm256_shuffle_epi8(c, c2), _mm256_shuffle_epi8(d, d2));
+                const uint32_t y = 2 * (k & 1) + 4 * (k >> 2);
+                uint8_t* out = rowStart[y] + size_t(p) * 48;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(o0, o1, 0x20));
+                StoreLane(out + 32, _mm256_castsi256_si128(o2));
+                out = rowStart[y + 1] + size_t(p) * 48;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(o0, o1, 0x31));
+                StoreLane(out + 32, _mm256_extracti128_si256(o2, 1));
+            }
+        }
+    }
+}
+
 const bool kTransferSsse3 = __builtin_cpu_supports("ssse3");
+const bool kTransferAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 bool TransferFormat(uint32_t format) { return format == kGpuFormat_RGBA8 || format == kGpuFormat_RGB8; }
@@ -226,7 +286,10 @@ bool GpuRunB2LTransfer(const GpuB2LTransfer& t) {
     }
 #if defined(__x86_64__)
     if (sb == 4 && kTransferSsse3) {
-        if (db == 3) {
+        if (db == 3 && kTransferAvx2 && t.dstWidth >= 16) {
+            B2LTilePairsAvx2(t, src, dst);
+            if (t.dstWidth % 16) B2LTilesSsse3<3>(t, src, dst, t.dstWidth / 8 - 1);  // the odd last tile column
+        } else if (db == 3) {
             B2LTilesSsse3<3>(t, src, dst);
         } else {
             B2LTilesSsse3<4>(t, src, dst);

@@ -79,7 +79,8 @@ sandbox::LogicSandbox& Sandbox() {
     return *sb;
 }
 
-// Messages of the lens classes that carry records, sent with the input as their payload too.
+// Messages of the lens and camera classes that carry records, sent with the input as their
+// payload too.
 struct ClassMessages {
     const char* szClass;
     uint32_t auiMessages[8];
@@ -90,6 +91,13 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"PostFXInitializer", {0x6207B796u, 0xF5EEB3E4u, 0x6D375619u, 18}},
     {"ShadowMapInitializer", {18, 0x40E4E38Bu}},
     {"FXFogUtil", {0x705598E1u, 0x1EB6B017u, 0xF5A9CE6Cu, 0xAFB17CA4u}},
+    {"CameraRubberBand", {0xA7C97DFDu, 18}},
+    {"CameraWebSwing", {0x2AAA6442u, 0xA130E5D8u, 0xA7C97DFDu}},
+    {"CameraWebStrike", {18, 0x3BFB8A34u, 0x6905E93Eu}},
+    {"CameraWebStrikeEvade", {18}},
+    {"CameraAerialAttack", {18}},
+    {"CameraMarketing", {0xB657F09Du, 0xF2E5D4CCu, 0xA3570A99u}},
+    {"CameraZorbastic", {0xC7E82A9Fu, 0x12A549F0u, 0x30207D49u, 0x7F28FFF1u, 18}},
 };
 
 void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {

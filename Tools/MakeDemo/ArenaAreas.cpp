@@ -19,6 +19,9 @@ const std::vector<Area>& Areas() {
         // East of the camera demo: a long way north past a lantern post to a water trough.
         {"Sounds", 6.0f, 14.0f, 6.0f, 74.0f, 9.0f, 8.0f, "sounds",
          "placed sounds: a lantern's chime heard louder and to the side in passing, a trough's hum swelling on approach"},
+        // West of the courtyard, a long way north: one zone per move camera of the hero.
+        {"Cameras5", -31.0f, -21.0f, -2.0f, 70.0f, -26.0f, 0.0f, "camera-hero",
+         "the hero's move cameras: swing, strike, running start and aerial attack views in their zones"},
         // West of the camera demo: ten essence pickups north along x = -10.
         {"Collect", -14.0f, -6.0f, 6.0f, 36.0f, -10.0f, 7.0f, "collect",
          "essence pickups counted up by the essence counter, a marker on checkpoint C (at the edge, then on it)"},

@@ -147,6 +147,38 @@ struct BlockContent {
     }
 };
 
+// The orbit camera's settings (area Cameras5): inertia (0.2 s ramp, 0.3 s coast), reset (behind
+// the hero 15 degrees down over 0.5 s), pitch limits ±60 degrees, the anchor at the screen's
+// centre and rotation speeds (manual 120 and 60 degrees a second, natural 90 and 30, the same
+// while the anchor moves horizontally, none vertically).
+constexpr uint32_t kOrbitInertia = 0x0B1E0001u, kOrbitReset = 0x0B1E0002u, kOrbitPitch = 0x0B1E0003u;
+constexpr uint32_t kOrbitScreen = 0x0B1E0004u, kOrbitSpeeds = 0x0B1E0005u;
+
+void AddOrbitSettingsBlocks(std::vector<tools::PakParamEntry>& entries) {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    BlockContent inertia;
+    inertia.U32(12, kNone), inertia.U32(16, kNone), inertia.F32(20, 0.2f), inertia.F32(24, 0.3f);
+    entries.push_back(inertia.Entry(kOrbitInertia));
+    BlockContent reset;
+    reset.F32(12, -15.0f), reset.F32(16, 0.0f), reset.F32(20, 0.5f), reset.U32(24, kNone), reset.U32(28, 3);
+    entries.push_back(reset.Entry(kOrbitReset));
+    BlockContent pitch;
+    pitch.F32(12, -60.0f), pitch.F32(16, 60.0f), pitch.F32(20, 0.0f), pitch.F32(24, 0.0f), pitch.U32(28, 0);
+    entries.push_back(pitch.Entry(kOrbitPitch));
+    BlockContent screen;
+    screen.F32(12, 0.5f), screen.F32(16, 0.5f);
+    entries.push_back(screen.Entry(kOrbitScreen));
+    // Two arrays of one element each: the pitch speeds' (header at 12, element at 20) and the
+    // yaw speeds' (header at 16, element at 48); each element's first word is its stride.
+    BlockContent speeds;
+    speeds.U16(12, 8), speeds.U16(14, 1), speeds.U16(16, 32), speeds.U16(18, 1);
+    speeds.U32(20, 28), speeds.U32(48, 28);
+    const float pitchSpeeds[4] = {60.0f, 30.0f, 30.0f, 0.0f}, yawSpeeds[4] = {120.0f, 90.0f, 90.0f, 0.0f};
+    for (uint32_t k = 0; k < 4; ++k) speeds.F32(32 + 4 * k, pitchSpeeds[k]), speeds.F32(60 + 4 * k, yawSpeeds[k]);
+    speeds.U32(76, 0);
+    entries.push_back(speeds.Entry(kOrbitSpeeds));
+}
+
 // The level data's blocks the game reads: the game sessions (one, from checkpoint 0), the acts
 // (act 1 from checkpoint 0), the level transitions (the arena leads back to the front screen),
 // the game settings, and the death transition (0.5 s to black, 0.5 s held, 0.5 s back).
@@ -173,6 +205,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     const float values[7] = {0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f};  // in, out, hold, RGB, alpha
     for (size_t i = 0; i < 7; ++i) death.F32(12 + 4 * i, values[i]);
     entries.push_back(death.Entry(kDeathTransition));
+    AddOrbitSettingsBlocks(entries);
     return entries;
 }
 
@@ -323,6 +356,127 @@ tools::PakGameObj BoxZone(const std::string& name, float x0, float x1, float z0,
     o.zone.height = height;
     o.zone.points = {{x0, 0.0f, z0}, {x1, 0.0f, z0}, {x1, 0.0f, z1}, {x0, 0.0f, z1}};
     return o;
+}
+
+// ---- The hero's move cameras (area Cameras5) -------------------------------------------------
+
+// The shared head of a camera block: transition time (byte 12), always registered, collision,
+// no transition curve, the default parallax, no looseness.
+BlockContent MoveCamHead(float transition, bool collision) {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    BlockContent b;
+    b.F32(12, transition);
+    b.U32(16, 0);
+    b.F32(20, 1.0f);
+    b.U32(24, collision ? 1 : 0);
+    b.U32(28, kNone);
+    b.U32(32, kNone);
+    b.U32(76, 0);
+    return b;
+}
+
+tools::PakGameObj MoveCamObject(const std::string& name, const std::string& className, const BlockContent& block) {
+    tools::PakGameObj o = LogicObject(name, className);
+    o.logic.hasParamBlock = true;
+    o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(block.b)};
+    return o;
+}
+
+// The stand-in hero's move cameras and the zones that turn them on (kMsg_DemoHeroCamSlot
+// {slot, on} to the hero on entry, {slot, 0} on exit): the swing yard (slot 7), the strike zone
+// with its dummy (slot 10), the running-start zone (slot 22) and the aerial zone (slot 17).
+void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    const arena::Area& area = AreaNamed("Cameras5");
+    const float ox = area.startX, oz = area.startZ;
+    // The swing: the hero camera's framing (distance 4.5, height 1.6, side 0.5, pitch 15°,
+    // limits ±60°, stick 120°/s and 60°/s, follow 90°, pitch return 30°, hold 1 s, recovery 4.5
+    // at 2 m/s), tilt 8° at 20°/s, no bank, held pitch +30°/−70° for 0.5 s, height factors
+    // 0.3/0.3 between −0.5 and 3.0 m.
+    BlockContent swing = MoveCamHead(0.5f, true);
+    const std::pair<uint32_t, float> swingFloats[] = {{80, 4.5f}, {84, 1.6f}, {88, 0.5f}, {92, 15.0f}, {96, 60.0f},
+                                                      {100, -60.0f}, {104, 120.0f}, {108, 60.0f}, {116, 90.0f},
+                                                      {124, 30.0f}, {176, 1.0f}, {188, 4.5f}, {192, 2.0f},
+                                                      {224, 8.0f}, {228, 20.0f}, {232, 30.0f}, {236, -70.0f},
+                                                      {240, 0.5f}, {248, 0.3f}, {252, 0.3f}, {256, 0.5f}, {260, 3.0f}};
+    for (const auto& [at, v] : swingFloats) swing.F32(at, v);
+    swing.U32(120, 1);  // attach behind the hero
+    swing.U32(132, 1);  // start at the resting pitch
+    swing.U32(264, 0);
+    objects.push_back(MoveCamObject("DemoSwingCam", "CameraWebSwing", swing));
+    // The strike: 1.8 m up, 1.0 m to the side, 3.5 m back, looking half way to the opponent
+    // 1.0 m up (both framing sets), field of view 65° over 0.3 s.
+    BlockContent strike = MoveCamHead(0.5f, false);
+    for (const uint32_t first : {80u, 100u}) {
+        strike.F32(first, 1.8f);
+        strike.F32(first + 4, 1.0f);
+        strike.F32(first + 8, 3.5f);
+        strike.F32(first + 12, 0.5f);
+        strike.F32(first + 16, 1.0f);
+    }
+    strike.F32(120, 0.3f);
+    strike.F32(128, 65.0f);
+    strike.U32(136, 0);
+    objects.push_back(MoveCamObject("DemoStrikeCam", "CameraWebStrike", strike));
+    // The aerial attack: reach 1, 0.5 s in, 1 s of travel eased 0.3/0.7 after 0.2 s (0.6 s when
+    // the view faces the hero), end height averaged with the start's, looking 2 m ahead, 1 m up.
+    BlockContent aerial = MoveCamHead(0.5f, true);
+    const std::pair<uint32_t, float> aerialFloats[] = {{80, 1.0f}, {84, 0.5f}, {88, 1.0f}, {92, 0.3f}, {96, 0.7f},
+                                                       {100, 0.2f}, {104, 0.6f}, {108, 2.0f}, {112, 2.0f}, {116, 1.0f}};
+    for (const auto& [at, v] : aerialFloats) aerial.F32(at, v);
+    objects.push_back(MoveCamObject("DemoAerialCam", "CameraAerialAttack", aerial));
+    objects.push_back(MoveCamObject("DemoRunStartCam", "CameraRunningStart", MoveCamHead(0.5f, false)));
+    struct Zone {
+        const char* name;
+        uint32_t slot;
+        float z0, z1;
+    };
+    constexpr uint32_t kCamSlotMessage = 0xFA798B9Cu;  // kMsg_DemoHeroCamSlot
+    const Zone zones[] = {{"SwingYard", 7, 2.0f, 14.0f}, {"StrikeZone", 10, 24.0f, 30.0f},
+                          {"RunStartZone", 22, 34.0f, 42.0f}, {"AerialZone", 17, 46.0f, 52.0f}};
+    for (const Zone& z : zones) {
+        const std::string areaName = std::string(z.name) + "Area";
+        tools::TriggerBlock t;
+        t.name = z.name;
+        t.mode = 0;
+        t.param = tools::PakCrc(areaName.c_str());
+        t.enterMessages = {{tools::PakCrc("Hero"), kCamSlotMessage, {z.slot, 1}}};
+        t.exitMessages = {{tools::PakCrc("Hero"), kCamSlotMessage, {z.slot, 0}}};
+        tools::PakGameObj trigger = LogicObject(z.name, "DemoTrigger");
+        trigger.logic.hasParamBlock = true;
+        trigger.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(t.Bytes())};
+        objects.push_back(trigger);
+        objects.push_back(ZoneObject(areaName, area, ox - 2.0f, ox + 2.0f, oz + z.z0, oz + z.z1));
+    }
+    // The orbit camera over the court at the end of the way: 5 m from the hero, registered by its
+    // zone at priority 8 (linear over 0.5 s) and unregistered on leaving it.
+    BlockContent orbit = MoveCamHead(0.5f, false);
+    orbit.U32(80, kOrbitInertia), orbit.U32(84, kOrbitReset), orbit.U32(88, 0), orbit.U32(92, kOrbitPitch);
+    orbit.U16(96, 24);  // the distance sub-block at byte 120
+    orbit.U32(100, 0xFFFFFFFFu), orbit.U32(108, kOrbitScreen), orbit.U32(112, kOrbitSpeeds);
+    orbit.F32(132, 5.0f), orbit.F32(136, 3.0f), orbit.F32(140, 0.5f), orbit.F32(144, 1.0f), orbit.F32(148, 0.0f);
+    objects.push_back(MoveCamObject("CourtOrbit", "CameraZorbastic", orbit));
+    tools::TriggerBlock orbitZone;
+    orbitZone.name = "OrbitZone";
+    orbitZone.mode = 0;
+    orbitZone.param = tools::PakCrc("OrbitZoneArea");
+    orbitZone.enterActions = {{tools::PakCrc("CourtOrbit"), 0x2F91EE94u, {8, 0, 2, Bits(0.5f), 0}}};
+    orbitZone.exitActions = {{tools::PakCrc("CourtOrbit"), 0x0A476E2Du, {2, Bits(0.5f), 0}}};
+    tools::PakGameObj orbitTrigger = LogicObject("OrbitZone", "DemoTrigger");
+    orbitTrigger.logic.hasParamBlock = true;
+    orbitTrigger.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(orbitZone.Bytes())};
+    objects.push_back(orbitTrigger);
+    objects.push_back(ZoneObject("OrbitZoneArea", area, ox - 2.0f, ox + 2.0f, oz + 56.0f, oz + 64.0f));
+    // The opponent the strike view frames, and crates along the way to judge the views by.
+    objects.push_back(scenedemo::CrateModel("DemoDummy", ox + 3.0f, 0.0f, oz + 27.0f));
+    for (int i = 0; i < 7; ++i) {
+        for (const float side : {-4.5f, 4.5f}) {
+            objects.push_back(scenedemo::CrateModel("MoveCamCrate" + std::to_string(2 * i + (side > 0.0f ? 1 : 0)),
+                                                    ox + side, 0.0f, oz + 4.0f + 8.0f * float(i)));
+        }
+    }
+    for (const char* name : {"CameraWebSwing", "CameraWebStrike", "CameraAerialAttack", "CameraRunningStart", "CameraZorbastic"}) {
+        classes.push_back(tools::LogicResource(name));
+    }
 }
 
 // ---- The level's music and ambiance ----------------------------------------------------------
@@ -736,6 +890,7 @@ bool SaveArena(const std::string& root) {
     AddCheckpoint(objects, 'B', 2, 0, -2.75f, 0.0f, -0.5f, 0.5f);
     AddCheckpoint(objects, 'C', 3, 2, -2.75f, 3.5f, 3.0f, 4.0f);
     AddCameraDemo(objects);
+    AddMoveCameraDemo(objects, classes);
     AddCollectDemo(objects, classes);
     objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
     AddArenaAudio(objects, classes);

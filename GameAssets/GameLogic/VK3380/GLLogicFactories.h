@@ -43,6 +43,14 @@ class BaseObject;
     X(CameraPiPFocus) \
     X(Camera3rdCombat) \
     X(Camera3rdCrawl) \
+    X(CameraRubberBand) \
+    X(CameraWebSwing) \
+    X(CameraWebStrike) \
+    X(CameraWebStrikeEvade) \
+    X(CameraAerialAttack) \
+    X(CameraRunningStart) \
+    X(CameraMarketing) \
+    X(CameraZorbastic) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
     X(AmbianceZonesManager) \

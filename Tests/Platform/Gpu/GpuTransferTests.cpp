@@ -73,20 +73,25 @@ TEST_F(GpuTransferTest, FillsRepeatTheirPattern) {
 // The reference: destination pixel (x, y) is the source's tiled pixel (x, y) (row flipped when
 // asked), channels converted.
 TEST_F(GpuTransferTest, BlockToLinearMatchesADirectComputation) {
-    const uint32_t sw = 32, sh = 16, dw = 16, dh = 8;
+    const uint32_t sw = 48, sh = 16;
     struct Case {
         const char* name;
         uint32_t srcFormat, dstFormat, columnOffset;
         bool flip;
+        uint32_t dw = 16, dh = 8;
     };
     const Case cases[] = {
         {"RGBA8 to RGB8", kGpuFormat_RGBA8, kGpuFormat_RGB8, 0, false},
         {"RGBA8 to RGB8 from column 16", kGpuFormat_RGBA8, kGpuFormat_RGB8, 16, false},
+        {"RGBA8 to RGB8, three tile columns, two tile rows, flipped", kGpuFormat_RGBA8, kGpuFormat_RGB8, 0, true, 24,
+         16},
+        {"RGBA8 to RGB8, one tile column", kGpuFormat_RGBA8, kGpuFormat_RGB8, 8, false, 8, 8},
         {"RGBA8 to RGBA8 flipped", kGpuFormat_RGBA8, kGpuFormat_RGBA8, 0, true},
         {"RGB8 to RGBA8", kGpuFormat_RGB8, kGpuFormat_RGBA8, 8, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const uint32_t dw = c.dw, dh = c.dh;
         GpuClearVram();
         const uint32_t sb = GpuBytesPerPixel(c.srcFormat), db = GpuBytesPerPixel(c.dstFormat);
         for (uint32_t i = 0; i < sw * sh * sb; ++i) Vram(0)[i] = uint8_t(i * 7 + 3);

@@ -98,6 +98,10 @@ TEST(SandboxScript, RefusesMalformedLinesNamingThem) {
         {"answer of no entry", "1 answer APIAudio.Sing 1", "line 2: expected: answer"},
         {"time scale below 0", "1 timescale -1", "line 2: expected: timescale"},
         {"movie without length", "1 movie video\\Movie00", "line 2: expected: movie"},
+        {"fog without its blend time", "1 fog Lens 0 25 90 1 1 1 1", "line 2: expected: fog"},
+        {"fog colour not a number", "1 fog Lens 0 25 90 red 1 1 1 0", "line 2: expected: fog"},
+        {"fog blend time below 0", "1 fog Lens 0 25 90 1 1 1 1 -1", "line 2: expected: fog"},
+        {"clearfog neither fade nor cut", "1 clearfog Lens 5 slowly 1", "line 2: expected: clearfog"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

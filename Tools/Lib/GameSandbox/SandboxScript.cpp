@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLGetLogicFn.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "Tools/Lib/GameSandbox/SandboxFlags.h"
 #include "Tools/Lib/GameSandbox/SandboxMessages.h"
@@ -181,6 +182,26 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             for (size_t k = 0; k < count; ++k) {
                 if (!Real(w[first + k], &l.pose[k])) return Fail(error, lineNo, usage, raw);
             }
+        } else if (a == "fog") {
+            l.kind = ScriptLine::Fog;
+            const char* usage = "expected: fog <lens> <priority> <start> <end> <r> <g> <b> <a> <seconds>";
+            if (w.size() != 11 || !Unsigned(w[3], &l.count)) return Fail(error, lineNo, usage, raw);
+            l.name = w[2];
+            for (size_t k = 0; k < 6; ++k) {
+                if (!Real(w[4 + k], &l.pose[k])) return Fail(error, lineNo, usage, raw);
+            }
+            bool integer = false;
+            if (!Number(w[10], &l.value, &integer) || l.value < 0.0) return Fail(error, lineNo, usage, raw);
+        } else if (a == "clearfog") {
+            l.kind = ScriptLine::ClearFog;
+            const char* usage = "expected: clearfog <lens> <priority> fade|cut <seconds>";
+            bool integer = false;
+            if (w.size() != 6 || !Unsigned(w[3], &l.count) || (w[4] != "fade" && w[4] != "cut") ||
+                !Number(w[5], &l.value, &integer) || l.value < 0.0) {
+                return Fail(error, lineNo, usage, raw);
+            }
+            l.name = w[2];
+            l.add = w[4] == "fade";
         } else if (a == "action") {
             // A trigger action record {0, action, 0, parameter words} delivered as kMsg_DoAction.
             l.kind = ScriptLine::Action;
@@ -380,6 +401,23 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             break;
         }
         case ScriptLine::Wall: world.AddWall(&l.pose[0], &l.pose[3]); break;
+        case ScriptLine::Fog:
+        case ScriptLine::ClearFog: {
+            // The post-effect manager's fog requests, as level objects make them on a lens.
+            const Obj o = mSandbox.Find(l.name);
+            if (!o.Valid()) {
+                mSandbox.Note("no object " + l.name);
+                break;
+            }
+            if (l.kind == ScriptLine::Fog) {
+                const PostFx_Fog fog = {{l.pose[0], l.pose[1], l.pose[2], l.pose[3], l.pose[4], l.pose[5]}, true,
+                                        PostFXManager::kFogGamma};
+                PostFXManager::SetupFog(mSandbox.Handle(o), fog, l.count, float(l.value));
+            } else {
+                PostFXManager::ClearFog(mSandbox.Handle(o), l.count, l.add, float(l.value));
+            }
+            break;
+        }
         case ScriptLine::Pose: {
             const Obj o = mSandbox.Find(l.name);
             if (!o.Valid() || gpAPIGameObj == nullptr) {

@@ -29,6 +29,10 @@
 //                                   (one input update, message 11, with those pad values)
 //   <frame> movie <file> <frames>                   (a movie the fake movie service knows)
 //   <frame> cue <name> <seconds>                    (a cue resource the fake sound knows, its length)
+//   <frame> fog <lens> <priority> <start> <end> <r> <g> <b> <a> <seconds>
+//                                   (a fog request to the post-effect manager on a spawned lens,
+//                                    blended in over the seconds)
+//   <frame> clearfog <lens> <priority> fade|cut <seconds>   (its clear, faded out or at once)
 // Actions of frame F run before frame F is stepped (frame 0: after the objects are placed).
 // A parameter file holds the parameter block's bytes, one group per line:
 //   u8|u16|u32|i32|f32 <value>...   or   hex <bytes>
@@ -43,7 +47,7 @@
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post

@@ -479,7 +479,8 @@ void FakeWorld::AddWall(const float min[3], const float max[3]) {
 }
 
 // Velocities as set; sphere casts against the walls (each box grown by the sphere's radius):
-// the nearest entry fraction along the cast, 0 when it starts inside.
+// the nearest entry fraction along the cast, 0 when it starts inside, and the normal of the face
+// entered.
 bool FakeWorld::AnswerPhysic(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
     if (entry == "GetLinearVelocity" && call.values.size() >= 3 && call.values[2].p != nullptr) {
         auto it = mVelocities.find(U(call, 0));
@@ -493,8 +494,10 @@ bool FakeWorld::AnswerPhysic(const std::string& entry, const CallIn& call, sandb
     PSRayIntersectionOut& hit = *static_cast<PSRayIntersectionOut*>(const_cast<void*>(call.values[1].p));
     const float o[3] = {in.vOrigin.x, in.vOrigin.y, in.vOrigin.z}, d[3] = {in.vDelta.x, in.vDelta.y, in.vDelta.z};
     float best = 2.0f;
+    int bestAxis = -1;  // the face entered (its normal faces the cast); -1 when starting inside
     for (const Wall& w : mWalls) {
         float t0 = 0.0f, t1 = 1.0f;
+        int axis = -1;
         bool miss = false;
         for (int k = 0; k < 3 && !miss; ++k) {
             const float lo = w.min[k] - in.fRadius, hi = w.max[k] + in.fRadius;
@@ -504,10 +507,12 @@ bool FakeWorld::AnswerPhysic(const std::string& entry, const CallIn& call, sandb
             }
             float a = (lo - o[k]) / d[k], b = (hi - o[k]) / d[k];
             if (a > b) std::swap(a, b);
-            t0 = std::max(t0, a), t1 = std::min(t1, b);
-            miss = t0 > t1;
+            if (a > t0) t0 = a, axis = k;
+            t1 = std::min(t1, b);
+            // A cast that only touches a face at its start while leaving the box misses it.
+            miss = t0 > t1 || b <= 0.0f;
         }
-        if (!miss) best = std::min(best, t0);
+        if (!miss && t0 < best) best = t0, bestAxis = axis;
     }
     if (best > 1.0f) {
         *out = Int(0);
@@ -515,6 +520,11 @@ bool FakeWorld::AnswerPhysic(const std::string& entry, const CallIn& call, sandb
     }
     hit.fFraction = best;
     hit.vPoint = BUVector3(o[0] + d[0] * best, o[1] + d[1] * best, o[2] + d[2] * best);
+    if (bestAxis >= 0) {
+        float n[3] = {0.0f, 0.0f, 0.0f};
+        n[bestAxis] = d[bestAxis] > 0.0f ? -1.0f : 1.0f;
+        hit.vNormal = BUVector3(n[0], n[1], n[2]);
+    }
     hit.iResult = 1;
     *out = Int(1);
     return true;

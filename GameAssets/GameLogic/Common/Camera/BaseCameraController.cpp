@@ -260,7 +260,8 @@ int32_t BaseCameraController::UpdateTransition(float dt, CamTransition* t) {
             mfAngularDistance += (targetDistance - mfAngularDistance) * u;
             BXVector3 offset(0.0f, 0.0f, 1.0f);
             offset.RotateX(kCtlPi * 0.5f - mfAngularPitch);
-            offset.RotateY(mfAngularYaw);
+            // The yaw is measured from +Z toward d the other way round from RotateY's turn.
+            offset.RotateY(-mfAngularYaw);
             t->vResultPos = offset * mfAngularDistance + poi;
             HandleTransitionPhysicCollision(dt, poi, t->vResultPos, t->fCollisionRatio);
             return u < 1.0f ? 1 : 0;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Audio/ADCue.h"
+#include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -25,8 +27,6 @@ namespace {
 constexpr uint32_t kMusicNone = 0xFFFFFFFFu;
 constexpr uint32_t kZoneType = 262;
 constexpr uint32_t kAnyType = 264;
-constexpr uint32_t kMsgTimerEnd = 5;
-constexpr uint32_t kMsgCueEndId = 12;
 constexpr uint32_t kSpawned = 2;
 constexpr float kZoneListenInterval = 0.25f;
 
@@ -96,6 +96,8 @@ SimpleMusicManager::SimpleMusicManager(void* paramData)
     mfRestartMin = BlockFloat(block, kOffRestartMin);
     mfRestartMax = BlockFloat(block, kOffRestartMax);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kGroupMask);
+    // Everything it asks of other objects is posted, so its update may run on any thread.
+    if (gpAPILogic != nullptr) gpAPILogic->SetLogicMultithreadable(kGameObjHandle_Self, nullptr, true);
 }
 
 SimpleMusicManager::~SimpleMusicManager() {
@@ -171,13 +173,13 @@ void SimpleMusicManager::SendRestartIfTop() {
 int32_t SimpleMusicManager::HandleMessage(uint32_t message, void* data) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     switch (message) {
-    case kMsgTimerEnd: {
+    case EngineMessages_e::kMsg_Timer: {
         uint32_t user = 1;
         if (p != nullptr) std::memcpy(&user, p + 4, 4);
         if (user == 0) SendRestartIfTop();
         return 1;
     }
-    case kMsgCueEndId: {
+    case kMsg_CueEnd: {
         if (p == nullptr || muiPriority > 1) return 1;
         uint32_t cue;
         std::memcpy(&cue, p, 4);
@@ -270,6 +272,7 @@ SimpleAmbianceManager::~SimpleAmbianceManager() {
 
 void SimpleAmbianceManager::Init() {
     BaseLogic::Init();
+    if (gpAPILogic != nullptr) gpAPILogic->SetLogicMultithreadable(kGameObjHandle_Self, nullptr, true);
     PostRegistration();
 }
 

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
@@ -53,6 +54,11 @@ void ArenaPlace(GameObjHandle h, const BUVector3& pos, float yaw) {
     gpAPIGameObj->SetPos(h, nullptr, &up, &front, &pos);
 }
 
+// The body's velocity is the walk's (on the ground plane).
+void ArenaSetVelocity(float vx, float vz) {
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(vx, 0.0f, vz));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -75,6 +81,8 @@ void DemoHero::Init() {
 }
 
 int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
+    int32_t camAnswer = 0;
+    if (mCams.HandleMessage(ArenaSelf(), message, data, &camAnswer)) return camAnswer;
     if (message == kMsg_KillHero) {
         mbDead = true;
     } else if (message == kMsg_Activate && data != nullptr) {
@@ -123,6 +131,8 @@ void DemoHero::Update(float dt) {
         const GameObjHandle camera = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("DemoFollowCamera"));
         if (camera != kInvalidGameObjHandle) CameraManager::RegisterCamera(manager, camera, 1, 0, 1, 0.0f);
     }
+    mCams.Update(BaseHUDElement::Unscaled(dt));
+    ArenaSetVelocity(0.0f, 0.0f);
     if (mbDead) return;
     if (mfHeld > 0.0f) {
         // Transition time runs unscaled, as the screen's own.
@@ -146,6 +156,7 @@ void DemoHero::Update(float dt) {
     const float step = kTurnRate * dt;
     mfYaw = ArenaWrapAngle(std::fabs(turn) <= step ? wanted : mfYaw + (turn > 0.0f ? step : -step));
     ArenaPlace(kGameObjHandle_Self, pos, mfYaw);
+    ArenaSetVelocity(vx * kSpeed, vz * kSpeed);
 }
 
 GL_LOGIC_FACTORY(DemoHero)

@@ -8,6 +8,8 @@
 //   respawn transform (the checkpoint's, in the player data) and walks again.
 //   On its first frame it registers the follow camera (the object "DemoFollowCamera") with its
 //   universe's camera manager at priority 1, layer 0, and makes itself the cameras' focus.
+//   Its move cameras and their questions: DemoHeroCamSet (DemoHeroCams.h). Its body moves at
+//   its walking velocity.
 // - DemoFollowCamera: a camera controller that stands behind and above the hero, looking at it.
 // (The arena's level control, DemoLevelControl, has a file of its own.)
 #pragma once
@@ -16,6 +18,7 @@
 
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoHeroCams.h"
 
 class DemoHero : public BaseLogic {
 public:
@@ -37,6 +40,7 @@ private:
     float mfHeld;
     bool mbDead;
     bool mbCameraRegistered;
+    DemoHeroCamSet mCams;
 };
 
 class DemoFollowCamera : public BaseCameraControllerVK3380 {

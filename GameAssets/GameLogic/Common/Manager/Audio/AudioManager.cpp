@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Engine/Audio/ADCue.h"
+#include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -41,9 +43,6 @@ constexpr uint32_t kResourceType_Cue = 12;
 constexpr uint32_t kResourceType_AudioCategory = 15;
 constexpr uint32_t kResourceType_ParamBlock = 21;
 constexpr uint32_t kAnyObjectType = 264;
-constexpr uint32_t kMsgTimer = 5;
-constexpr uint32_t kMsgCueEnd = 12;
-constexpr uint32_t kMsgCueStart = 124;
 constexpr uint32_t kReverbCollisionFlags = 0x80000;
 
 uint32_t AudioFrame() { return gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCount() : 0; }
@@ -180,7 +179,7 @@ void AudioManager::PostInit() {
 
 int32_t AudioManager::HandleMessage(uint32_t message, void* data) {
     switch (message) {
-    case kMsgCueStart:
+    case kMsg_CueStart:
         HandleCueStart(data);
         return 1;
     case kMsg_DoAction:
@@ -204,14 +203,14 @@ int32_t AudioManager::HandleMessage(uint32_t message, void* data) {
         }
         return 1;
     }
-    case kMsgTimer: {
+    case EngineMessages_e::kMsg_Timer: {
         if (data != nullptr) {
             const uint32_t user = AudioWord(static_cast<const uint8_t*>(data) + 4);
             if (user != kAudioNone) RemoveMusicStatus(user);
         }
         return 2;
     }
-    case kMsgCueEnd:
+    case kMsg_CueEnd:
         return 1;
     default:
         return BaseLogic::HandleMessage(message, data);
