@@ -15,6 +15,7 @@
 #include "Engine/Animation/ANMgrTreeOps.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIResolve.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/Resources/RZAnimationCue.h"
@@ -109,6 +110,28 @@ uint32_t GLAPIAnimation::AnimationGetMoveBoneFinalPosition(ResourceHandle anim, 
     return AnimResDo(anim, 0u, [&](RZResource& r) -> uint32_t {
         if (r.GetType() != kRes_HAnim) return 0u;
         return uint32_t(static_cast<RZHAnim&>(r).GetMoveBoneFinalPosition(position, rotation));
+    });
+}
+
+uint32_t GLAPIAnimation::AnimationGetEventParams(ResourceHandle anim, uint32_t event, float time, void* out,
+                                                uint32_t capacity) {
+    // The event with that id that fired last at `time` (the latest at or before it, else the
+    // first of the table): its parameter block is copied, as the block's bytes may go with the
+    // animation once this returns.
+    return AnimResDo(anim, 0u, [&](RZResource& r) -> uint32_t {
+        if (r.GetType() != kRes_HAnim) return 0u;
+        const RZAnimEvent* pick = nullptr;
+        const RZAnimEvent* first = nullptr;
+        for (const RZAnimEvent& e : static_cast<RZHAnim&>(r).GetEvents()) {
+            if (e.uiId != event) continue;
+            if (first == nullptr) first = &e;
+            if (e.fTime <= time && (pick == nullptr || e.fTime >= pick->fTime)) pick = &e;
+        }
+        if (pick == nullptr) pick = first;
+        if (pick == nullptr || pick->pBlock == nullptr || pick->pBlock->GetData() == nullptr) return 0u;
+        const uint32_t size = pick->pBlock->GetSize();
+        if (out != nullptr && capacity != 0) std::memcpy(out, pick->pBlock->GetData(), size < capacity ? size : capacity);
+        return size;
     });
 }
 

@@ -16,6 +16,7 @@
 #include "Engine/Audio/RZAudioRPC.h"
 #include "Engine/GameLogic/GLAPIResolve.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Platform/Os/ThreadId.h"
@@ -68,6 +69,22 @@ GameObjHandle AudResolveNotify(GameObjHandle notify, GetObjParams* np, GOGameObj
     if (notify == 0 || notify == kInvalidGameObjHandle) return self ? self->GetHandle() : kInvalidGameObjHandle;
     GOGameObj* o = AudFirstObject(notify, np);
     return o ? o->GetHandle() : kInvalidGameObjHandle;
+}
+
+// A listener object's world matrix and velocity (its body's, else none); an object gone leaves
+// the listener where it was.
+void AudListenerPlacement(uint32_t object, BUMatrix& matrix, BUVector3& velocity) {
+    GOGameObj* o = AudFirstObject(object, nullptr);
+    if (o == nullptr) {
+        if (gpAudioMgrPtr != nullptr) {
+            for (uint32_t i = 0; i < 2; ++i) {
+                if (gpAudioMgrPtr->GetListener(i).hObject == object) matrix = gpAudioMgrPtr->GetListener(i).mMatrix;
+            }
+        }
+        return;
+    }
+    matrix = o->GetWorldMatrix();
+    if (o->GetPhysic() != nullptr) velocity = o->GetPhysic()->GetLinearVelocity();
 }
 
 AudioHandle AudPlayOnObject(GOGameObj* obj, const ADPlayCueParameters& base) {
@@ -421,6 +438,9 @@ GameObjHandle GLAPIAudio::SetListener(uint32_t index, GameObjHandle h, GetObjPar
     GOGameObj* obj = h == kInvalidGameObjHandle ? nullptr : AudFirstObject(h, p);
     const GameObjHandle resolved = obj ? obj->GetHandle() : kInvalidGameObjHandle;
     if (index > 1) return resolved;
+    // The audio manager reads a listener object's placement through this each update;
+    // without it every listener would stay at the origin.
+    ADAudioMgrBC::spListenerSource = &AudListenerPlacement;
     if (gpAudioMgrPtr && AudOnMainThread()) gpAudioMgrPtr->SetListenerObject(index, resolved);
     return 1;
 }

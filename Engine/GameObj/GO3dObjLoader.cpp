@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -82,8 +83,12 @@ void GOGameObjLoader::LoadObj3D(const GOInfoRecord& r, GO3dObj* object, uint32_t
         if (!object->AllocateGeometryHierarchy(static_cast<RZGeometry*>(geometry), static_cast<RZHierarchy*>(hierarchy)))
             VK_LOG("gameobj", "3D object %08X: per-object data not allocated", nameCRC);
         LoadShadowSourceParam(object, r);
-        // Animation trees (resource type 24) are driven by the animation system; the record's
-        // tree is not looked up here.
+        // The record's animation tree (0xFFFFFFFF: none) gives a skinned object its blend tree.
+        if (RZResource* tree = r.U32At(276) != kObjNoCRC ? FindResource(kRes_AnimTree, r.U32At(276)) : nullptr) {
+            if (gpAnimationMgrPtr && gpAnimationMgrPtr->TreeInitializeFromResourceID(object, tree->GetHandle()) == 0)
+                VK_LOG("gameobj", "3D object %08X: animation tree %08X not set up", nameCRC, r.U32At(276));
+            tree->Release();
+        }
     }
     uint8_t colour[4];
     std::memcpy(colour, r.aBytes + 200, 4);

@@ -14,6 +14,7 @@
 #include "Engine/Graphics/GRTextureImp.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/KNEngineMgr.h"
+#include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Movie/MvMovieDecoder.h"
 #include "Engine/Movie/MvMovieFsReader.h"
 #include "Engine/Movie/MvMovieSound.h"
@@ -82,8 +83,6 @@ bool MVMovieImp::InitMovie(bool loop) {
     mpDecoder = new (std::nothrow) MvMovieDecoder(mszPath, loop, nullptr);
     mLock.Leave();
     if (!mpDecoder) return false;
-    // Frame-clock runs wait for the decoding thread's first passes (MoviePreVSync).
-    if (platform::ClockFollowsFrames()) mucDecodingBusy.store(1);
     if (loop) mFlags.fetch_or(MVMovie::kFlag_Looping);
     return true;
 }
@@ -472,12 +471,20 @@ int MVMovie::ExecuteDecoding() {
     return r;
 }
 
+bool MVMovie::IsReadPending() {
+    mLock.Enter();
+    MvMovieFsReader* reader = mpDecoder ? mpDecoder->GetReader() : nullptr;
+    const bool pending = reader && !(mpDecoder->GetFlags() & MvMovieDecoder::kFlag_Finished) && reader->IsReadPending();
+    mLock.Leave();
+    return pending;
+}
+
 bool MVMovie::MoviePreVSync(float frameTime) {
-    if (platform::ClockFollowsFrames() && mpDecoder && (mFlags.load() & (kFlag_Starting | kFlag_Playing))) {
-        // Frame-clock runs: the decoding thread finishes its work before the frame goes on, so
-        // what is shown (and when the movie starts) never depends on the host's speed.
-        for (int i = 0; i < 20000 && mucDecodingBusy.load(); ++i) platform::HostSleepMicroseconds(500);
-        return (mFlags.load() & kFlag_Playing) != 0;
+    // Frame-clock runs: the decoding thread gets its frame in lock-step (the manager's settle
+    // waits for its answer, not for host time).
+    if (platform::ClockFollowsFrames()) {
+        if (gpMovieMgr) gpMovieMgr->SettleDecoding();
+        return mpDecoder && (mFlags.load() & kFlag_Playing);
     }
     if (!mpDecoder || !(mFlags.load() & kFlag_Playing)) return false;
     const uint32_t frame = sFrameCounterFn();

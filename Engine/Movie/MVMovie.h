@@ -165,6 +165,8 @@ public:
     void Update(float frameTime);
     bool CheckForNewMovie();
     int ExecuteDecoding();
+    // The file reader still waits for a stream operation (decoding thread, like ExecuteDecoding).
+    bool IsReadPending();
     bool MoviePreVSync(float frameTime);
     void EnterHomeMenu();
     void LeaveHomeMenu();

@@ -20,6 +20,9 @@ std::atomic<uint32_t> suiPasses{0};
 
 constexpr uint32_t kActiveMask = MVMovie::kFlag_Active | MVMovie::kFlag_Starting | MVMovie::kFlag_Playing;
 constexpr uint32_t kRunningMask = MVMovie::kFlag_Starting | MVMovie::kFlag_Playing;
+// Lock-step bounds: passes of one frame, and the main thread's 50 us waits for it (60 s).
+constexpr uint32_t kSettlePassLimit = 1000000;
+constexpr uint32_t kSettleWaitLimit = 1200000;
 
 void Nap(unsigned ms) {
     if (void (*fn)(unsigned) = sNapFn.load()) {
@@ -81,6 +84,10 @@ bool MVMovieMgr::Init() {
 }
 
 void MVMovieMgr::ExecuteDecoding() {
+    if (platform::ClockFollowsFrames()) {
+        SettlePasses();
+        return;
+    }
     bool active = false, work = false;
     for (unsigned i = 0; i < kMaxMovies; ++i) {
         mLocks[i].Enter();
@@ -96,6 +103,56 @@ void MVMovieMgr::ExecuteDecoding() {
         Nap(50);
     else if (!work)
         Nap(5);
+}
+
+void MVMovieMgr::SettlePasses() {
+    const uint32_t asked = muiSettleAsked.load();
+    if (asked == muiSettleAnswered.load()) {
+        // Nothing asked: the frames go on without this thread (a short nap while a movie runs,
+        // so that the frame's answer comes quickly).
+        bool active = false;
+        for (unsigned i = 0; i < kMaxMovies; ++i) {
+            mLocks[i].Enter();
+            if (mpMovies[i] && (mpMovies[i]->GetStateFlags() & kActiveMask)) active = true;
+            mLocks[i].Leave();
+        }
+        platform::HostSleepMicroseconds(active ? 100 : 2000);
+        return;
+    }
+    // Passes until no active movie has work left and no stream read is under way, so that the
+    // result never depends on how far the reads or this thread got in host time.
+    for (uint32_t pass = 0;; ++pass) {
+        bool work = false;
+        for (unsigned i = 0; i < kMaxMovies; ++i) {
+            mLocks[i].Enter();
+            MVMovie* m = mpMovies[i];
+            if (m && (m->GetStateFlags() & kActiveMask)) {
+                if (m->ExecuteDecoding()) work = true;
+                if (m->IsReadPending()) work = true;
+            }
+            mLocks[i].Leave();
+        }
+        suiPasses.fetch_add(1);
+        if (!work) break;
+        if (pass >= kSettlePassLimit) {
+            platform::LogAlways("movie", "decoding still busy after %u passes: the frame goes on", pass);
+            break;
+        }
+        platform::HostSleepMicroseconds(pass < 64 ? 0 : 50);
+    }
+    muiSettleAnswered.store(asked);
+}
+
+void MVMovieMgr::SettleDecoding() {
+    if (!platform::ClockFollowsFrames() || !mbThreadStarted || mbInHomeMenu) return;
+    bool active = false;
+    for (const MVMovie* m : mpMovies) {
+        if (m && (m->GetStateFlags() & kActiveMask)) active = true;
+    }
+    if (!active) return;
+    const uint32_t asked = muiSettleAsked.fetch_add(1) + 1;
+    for (uint32_t i = 0; i < kSettleWaitLimit && muiSettleAnswered.load() != asked; ++i) platform::HostSleepMicroseconds(50);
+    if (muiSettleAnswered.load() != asked) platform::LogAlways("movie", "the decoding thread did not answer frame %u", asked);
 }
 
 uint32_t MVMovieMgr::GetPassCount() const { return suiPasses.load(); }

@@ -2,6 +2,7 @@
 // decoding thread that feeds them, and the HOME menu's suspension of decoding.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,8 +47,15 @@ public:
     // Movie pass of a frame, with the frame time.
     void Update(float frameTime);
     // One pass of the decoding thread over the slots; sleeps 50 ms when no movie is active and
-    // 5 ms when the active ones had nothing to do. Decoding thread (or a test's thread).
+    // 5 ms when the active ones had nothing to do. On a clock that follows the frames the
+    // thread decodes only when SettleDecoding asks, until the movies have nothing left to do.
+    // Decoding thread (or a test's thread).
     void ExecuteDecoding();
+    // Frame-clock runs, before the flip (MVMovie::MoviePreVSync): lets the decoding thread work until the
+    // active movies are idle (their stream reads done) and waits for it, so that what the next
+    // frame sees is a function of the frames alone, never of the host's speed. Does nothing
+    // on other clocks, without the thread, in the HOME menu or with no movie active. Main thread.
+    void SettleDecoding();
     // A free slot's handle with a new movie in it, or -1 when all are taken.
     int AddNewMovie();
     void ReleaseMovieHandle(uint32_t handle);
@@ -80,6 +88,11 @@ private:
     bool mbInHomeMenu = false;
     bool mbHeld[kMaxMovies] = {};
     uint32_t muiHomeMenuPasses = 0;  // the decoding passes counted when the HOME menu opened
+    // Lock-step on the frame clock: frames asked of the decoding thread and answered by it.
+    std::atomic<uint32_t> muiSettleAsked{0};
+    std::atomic<uint32_t> muiSettleAnswered{0};
+    // Runs the passes of one asked frame (decoding thread).
+    void SettlePasses();
 };
 
 // The movie manager, null when it does not exist.

@@ -110,6 +110,11 @@ bool MvMovieFsReader::IsAllBuffersFilled() const {
     return mpBuffers && mpBuffers->IsFillBlockInUse() && mpStream->IsOperationCompleted();
 }
 
+bool MvMovieFsReader::IsReadPending() const {
+    if (muiFlags & kFlag_Resource) return !ResourceLoaded(mpData) && mpData != nullptr;
+    return mpStream && !HasFailed() && !mpStream->IsOperationCompleted();
+}
+
 bool MvMovieFsReader::FsReaderSetPosition(uint32_t position) {
     if (position > muiSize) return false;
     muiPosition = position;

@@ -31,6 +31,8 @@ public:
     // Takes the size once known, creates the ring and lets it read.
     void UpdateStreaming();
     bool IsAllBuffersFilled() const;
+    // A stream operation is still under way (the open or a block's read).
+    bool IsReadPending() const;
     // The stream failed (missing file, read error).
     bool HasFailed() const;
 

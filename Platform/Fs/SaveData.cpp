@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -240,9 +241,11 @@ FsResult SaveDataFile::OpenRead(const char* path) {
         VK_LOG("savedata", "open %s: not a regular file", mHostPath);
         return FsMakeFailure(kFsDesc_DataDamaged);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK means nothing to a regular file: it stays set (clearing it would cost two
+    // more calls into the system on every open). The size is known from here on.
     mFd = fd;
     mWriting = false;
+    mSize = int64_t(st.st_size);
     return kFsSuccess;
 }
 
@@ -257,28 +260,48 @@ FsResult SaveDataFile::OpenWrite(const char* path) {
     if (n < 0 || size_t(n) >= sizeof(mTempPath)) return FsMakeFailure(kFsDesc_InvalidPath);
     int err = 0;
     if (TakeFault(SaveDataOp::kOpen, &err)) return Fail(err, "open", mTempPath);
+    // A directory in the target's place fails the rename at Commit (EISDIR), after which the
+    // temporary file goes: nothing is replaced.
     struct stat st;
-    if (::lstat(mHostPath, &st) == 0 && S_ISDIR(st.st_mode)) return Fail(EISDIR, "open", mHostPath);
-    // A stray temporary file that is not a regular file (or a link) must not block or redirect
-    // the write.
-    if (::lstat(mTempPath, &st) == 0 && !S_ISREG(st.st_mode)) ::unlink(mTempPath);
-    int fd = ::open(mTempPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
-    if (fd < 0) return Fail(errno, "open", mTempPath);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Fail(EINVAL, "open", mTempPath);
+    // A stray temporary file that is not a regular file (a link, a FIFO, a device) must not
+    // block or redirect the write: the open never follows a link nor waits, nothing is written
+    // to what it finds unless it is a regular file, and anything else is removed before a
+    // second try. (Looking first would cost a call into the system on every save for a case
+    // that almost never happens.)
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    int fd = -1;
+    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+        fd = ::open(mTempPath, flags, 0644);
+        if (fd < 0) err = errno;
+        else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            err = EINVAL;
+        }
+        if (fd < 0 && attempt == 0 && ::lstat(mTempPath, &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (::unlink(mTempPath) != 0) break;  // a directory stays, and the save fails
+        } else if (fd < 0) {
+            break;
+        }
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd < 0) return Fail(err, "open", mTempPath);
+    // O_NONBLOCK stays set: it means nothing to a regular file.
     mFd = fd;
     mWriting = true;
+    mPendingSize = 0;
     return kFsSuccess;
 }
 
 FsResult SaveDataFile::GetSize(int64_t* size) {
     if (mFd < 0) return FsMakeFailure(kFsDesc_InvalidPath);
+    if (!mWriting) {
+        // Taken when the file was opened: the save directory is this program's own.
+        *size = mSize;
+        return kFsSuccess;
+    }
     struct stat st;
     if (::fstat(mFd, &st) != 0) return Fail(errno, "size", mHostPath);
-    *size = int64_t(st.st_size);
+    *size = int64_t(st.st_size) + int64_t(mPendingSize);
     return kFsSuccess;
 }
 
@@ -315,22 +338,48 @@ FsResult SaveDataFile::Write(const void* buffer, size_t size) {
     FsResult injected;
     if (TakeModeFault(SaveDataFaultMode::kFull, ENOSPC, "write", mTempPath, &injected)) return injected;
     if (TakeFault(SaveDataOp::kWrite, &err)) return Fail(err, "write", mTempPath);
-    const uint8_t* p = static_cast<const uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t put = ::write(mFd, p + done, size - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return Fail(errno, "write", mTempPath);
-        }
-        done += size_t(put);
+    // A short piece (a file's header word) waits and goes out with the next one in one call.
+    if (size <= kPendingCapacity - mPendingSize) {
+        std::memcpy(mPending + mPendingSize, buffer, size);
+        mPendingSize += size;
+        return kFsSuccess;
     }
+    return WriteOut(buffer, size);
+}
+
+FsResult SaveDataFile::WriteOut(const void* buffer, size_t size) {
+    struct iovec parts[2] = {{mPending, mPendingSize}, {const_cast<void*>(buffer), size}};
+    int first = 0;
+    while (first < 2 && parts[first].iov_len == 0) ++first;
+    while (first < 2) {
+        const ssize_t put = ::writev(mFd, parts + first, 2 - first);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            mPendingSize = 0;
+            return Fail(put < 0 ? errno : EIO, "write", mTempPath);
+        }
+        // Past what went out (a short write goes on where it stopped).
+        size_t left = size_t(put);
+        while (first < 2 && left >= parts[first].iov_len) left -= parts[first++].iov_len;
+        if (first < 2) {
+            parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
+    }
+    mPendingSize = 0;
     return kFsSuccess;
+}
+
+FsResult SaveDataFile::FlushPending() {
+    if (mPendingSize == 0) return kFsSuccess;
+    return WriteOut(nullptr, 0);
 }
 
 FsResult SaveDataFile::Flush() {
     if (mFd < 0) return FsMakeFailure(kFsDesc_InvalidPath);
     if (!mWriting) return kFsSuccess;
+    FsResult pending = FlushPending();
+    if (FsFailed(pending)) return pending;
     int err = 0;
     if (TakeFault(SaveDataOp::kSync, &err) || (::fdatasync(mFd) != 0 && (err = errno) != 0))
         return Fail(err, "flush", mTempPath);
@@ -340,8 +389,8 @@ FsResult SaveDataFile::Flush() {
 FsResult SaveDataFile::Commit() {
     if (mFd < 0 || !mWriting) return FsMakeFailure(kFsDesc_InvalidPath);
     int err = 0;
-    FsResult r = kFsSuccess;
-    if (TakeFault(SaveDataOp::kSync, &err) || (::fsync(mFd) != 0 && (err = errno) != 0))
+    FsResult r = FlushPending();
+    if (!FsFailed(r) && (TakeFault(SaveDataOp::kSync, &err) || (::fsync(mFd) != 0 && (err = errno) != 0)))
         r = Fail(err, "sync", mTempPath);
     if (::close(mFd) != 0 && !FsFailed(r)) r = Fail(errno, "close", mTempPath);
     mFd = -1;
@@ -363,6 +412,7 @@ void SaveDataFile::Close() {
     if (mFd < 0) return;
     ::close(mFd);
     mFd = -1;
+    mPendingSize = 0;
     if (mWriting) ::unlink(mTempPath);
     mWriting = false;
 }

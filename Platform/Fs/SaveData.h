@@ -53,7 +53,8 @@ public:
     FsResult Seek(int64_t position);
     // Reads up to size bytes; *read gets the count (less only at the end of the file).
     FsResult Read(void* buffer, size_t size, size_t* read);
-    // Writes all size bytes or fails.
+    // Writes all size bytes or fails (a piece of 16 bytes or less goes out with the next write
+    // or at Flush or Commit, whose result then tells a failure).
     FsResult Write(const void* buffer, size_t size);
     // Forces written bytes to the medium (the temporary file until Commit).
     FsResult Flush();
@@ -65,8 +66,16 @@ public:
     bool IsOpen() const { return mFd >= 0; }
 
 private:
+    // Short writes (up to this many bytes) wait for the next write or the commit.
+    static constexpr size_t kPendingCapacity = 16;
+    FsResult WriteOut(const void* buffer, size_t size);
+    FsResult FlushPending();
+
     int mFd = -1;
     bool mWriting = false;
+    int64_t mSize = 0;  // of a file open for reading, taken at the open
+    size_t mPendingSize = 0;
+    uint8_t mPending[kPendingCapacity] = {};
     char mHostPath[512] = {0};
     char mTempPath[512] = {0};
 };

@@ -70,6 +70,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"gamehud", "the game HUD: element states, forced actions on layers and elements, transitions covering the game"},
     {"gameaudio", "the game's audio stacks: each change of the music, ambiance and sound-mode top, mix snapshots applied and removed"},
     {"vo", "voice-over lines: added, refused with the reason, started and ended"},
+    {"gamecutscene", "the game's cutscene player: prepared, transition in, Ready -> Playing, skip prompt, skip, end reason, handed back"},
+    {"gamemovie", "the game's movie player: requests queued, movies prepared, started, skipped and ended"},
     {"trigger", "level triggers firing (enter, exit, time, key) and trigger blocks refused"},
     {"fx", "the effects: the effects timeline and effect events"},
     {"camera", "the game's camera managers and holders: registrations, switches and transitions, idle, shakes, refused requests"},

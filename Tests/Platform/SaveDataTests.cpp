@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,6 +238,76 @@ TEST_F(SaveDataTest, OnlyRegularFilesOpen) {
         SCOPED_TRACE(entries[i].name);
         EXPECT_EQ(entries[i].isRegular, std::string(entries[i].name) == "real");
         EXPECT_FALSE(entries[i].isDirectory);
+    }
+}
+
+// A stray temporary file that is not a regular file never receives the save nor redirects it:
+// a FIFO or a link in its place is removed and the save goes through (the link's target keeps
+// its bytes); a directory in its place fails the save and the old file stays.
+TEST_F(SaveDataTest, StrayTemporaryFilesNeverRedirectTheSave) {
+    Mount();
+    struct Case {
+        const char* name;
+        int (*plant)(const std::string& tmp, const std::string& dir);
+        bool saves;
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& tmp, const std::string&) { return mkfifo(tmp.c_str(), 0644); }, true},
+        {"link", [](const std::string& tmp, const std::string&) { return symlink("victim", tmp.c_str()); }, true},
+        {"dangling link", [](const std::string& tmp, const std::string&) { return symlink("nowhere", tmp.c_str()); },
+         true},
+        {"directory", [](const std::string& tmp, const std::string&) { return mkdir(tmp.c_str(), 0755); }, false},
+    };
+    ASSERT_EQ(Save("data:/victim", "untouched"), kFsSuccess);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Save("data:/slot", "old"), kFsSuccess);
+        ASSERT_EQ(c.plant(mDir + "/.slot.tmp", mDir), 0);
+        const FsResult r = Save("data:/slot", "new contents");
+        EXPECT_EQ(!FsFailed(r), c.saves);
+        EXPECT_EQ(mSave.Read("slot"), c.saves ? "new contents" : "old");
+        EXPECT_EQ(mSave.Read("victim"), "untouched");
+        rmdir((mDir + "/.slot.tmp").c_str());
+    }
+    // A directory in the target's place: the save fails, the directory stays, and so does no
+    // temporary file.
+    ASSERT_EQ(mkdir((mDir + "/taken").c_str(), 0755), 0);
+    EXPECT_TRUE(FsFailed(Save("data:/taken", "bytes")));
+    struct stat st;
+    EXPECT_EQ(stat((mDir + "/taken").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(mSave.Read(".taken.tmp"), "<missing>");
+}
+
+// Pieces of any size land in order: a short header word waits for the next piece (one call
+// into the system for both) or for the commit when nothing follows.
+TEST_F(SaveDataTest, ShortPiecesLandInOrderWithTheirNextPieceOrAtCommit) {
+    Mount();
+    const std::string body(9360, 'b');
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"header then body", {"HEAD", body}},
+        {"short pieces only", {"ab", "cd", "ef"}},
+        {"more short pieces than the holder takes", {"0123456789", "abcdefghij", "KLMNOPQRST", body}},
+        {"body then header", {body, "TAIL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveDataFile f;
+        ASSERT_EQ(f.OpenWrite("data:/slot"), kFsSuccess);
+        std::string all;
+        for (const std::string& piece : c.pieces) {
+            ASSERT_EQ(f.Write(piece.data(), piece.size()), kFsSuccess);
+            all += piece;
+            int64_t size = 0;
+            ASSERT_EQ(f.GetSize(&size), kFsSuccess);
+            EXPECT_EQ(size, int64_t(all.size())) << "held bytes count too";
+        }
+        ASSERT_EQ(f.Commit(), kFsSuccess);
+        EXPECT_EQ(mSave.Read("slot"), all);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/FX/FXManager.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -98,7 +99,28 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"CameraAerialAttack", {18}},
     {"CameraMarketing", {0xB657F09Du, 0xF2E5D4CCu, 0xA3570A99u}},
     {"CameraZorbastic", {0xC7E82A9Fu, 0x12A549F0u, 0x30207D49u, 0x7F28FFF1u, 18}},
+    {"FXEmitter", {0x94D9120Cu, 0x321A0B63u, 0x20CE505Du, 0x1BAE9201u, 0x38B548ACu, 0x405388E7u, 31, 18}},
+    {"FXEmitterFadeOut", {0x94D9120Cu, 0x321A0B63u, 0xF5A9CE6Cu, 18}},
+    {"FXEmitterPositionUpdater", {0x94D9120Cu, 0x705598E1u, 18}},
+    {"FX3dObj", {0x20CE505Du, 0x705598E1u, 0xF5A9CE6Cu, 0x2DE0D24Cu, 5, 18}},
+    {"FXSimpleInZoneSpawner", {0x705598E1u, 0x8E994834u, 0x13E5F310u}},
 };
+
+// The FX manager gets every action of its table with the input as the action's arguments (the
+// record's three header words, then the input, then zeros).
+void SendEveryFXAction(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<uint8_t>& input) {
+    std::vector<uint8_t> record(12 + input.size() + FXManager::kTrustedRecordBytes, 0);
+    if (!input.empty()) std::memcpy(record.data() + 12, input.data(), input.size());
+    for (uint32_t action : FXManager::kActions) {
+        std::memcpy(record.data() + 4, &action, 4);
+        DoActionData data{};
+        data.hSender = kInvalidGameObjHandle;
+        data.pAction = record.data();
+        std::vector<uint8_t> bytes(sizeof data);
+        std::memcpy(bytes.data(), &data, sizeof data);
+        sb.Send(o, kMsg_DoAction, bytes);
+    }
+}
 
 void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {
     for (const ClassMessages& m : kPayloadMessages) {
@@ -129,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const sandbox::Obj o = sb.Spawn(info.szName, params);
         if (!o.Valid()) __builtin_trap();
         SendPayloadMessages(sb, o, info.szName, params);
+        if (std::strcmp(info.szName, "FXManager") == 0) SendEveryFXAction(sb, o, params);
         for (int frame = 0; frame < 3; ++frame) sb.Step();
         if (!sb.Unload(o)) __builtin_trap();
         sb.ClearRecord();

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 
 namespace tools {
@@ -41,6 +43,21 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              put(52, 0x9ABCu), put(56, 0xFFFFFFFFu);
              return b;
          }()},
+        // The movie player's block: the game's logos, the first with an end action.
+        {"movie-player", [] {
+             std::vector<tools::MovieEntry> movies = tools::GameMovies();
+             movies[0].endActions = {{0x1234u, 0xFDB1B17Du, {}}};
+             return tools::MoviePlayerBlock(movies);
+         }()},
+        // The cutscene player's block: prepared at construction, the cutscene DemoIntro by CRC.
+        {"cutscene-player", [] {
+             std::vector<uint8_t> b(48, 0);
+             auto put = [&b](size_t at, uint32_t v) {
+                 for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
+             };
+             put(0, 48), put(12, 1), put(16, 0xF35965E9u);
+             return b;
+         }()},
         {"trigger", [] {
              tools::TriggerBlock b;
              b.name = "Seed";
@@ -48,6 +65,21 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              b.param = 6;
              b.enterActions = {{0x1234u, 0xFDB1B17Du, {1, 2}}};
              b.enterMessages = {{0x1234u, 0x705598E1u, {3}}};
+             return b.Bytes();
+         }()},
+        // An effect block with lists: the emitter's field enables (10, past its 8 fields) and
+        // actions, then a spawner's weighted list and an attached-effect list.
+        {"effect-lists", [] {
+             tools::ParamBlockBuilder b(156);
+             b.F32(12, 0.5f);
+             b.U32(36, 1);
+             b.F32(108, 1.0f);
+             for (size_t at : b.List(68, 10, 4)) b.U32(at, 1);
+             b.Actions(140, {{0x1234u, 0xD684C31Du, {}}});
+             const std::vector<size_t> e = b.List(28, 2, 20);
+             b.U32(e[0] + 12, 0x1234u);
+             b.F32(e[0] + 16, 60.0f);
+             b.U16(e[1] + 16, 4);
              return b.Bytes();
          }()},
     };

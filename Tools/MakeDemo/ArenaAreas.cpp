@@ -16,15 +16,21 @@ const std::vector<Area>& Areas() {
         // North of the courtyard's wall, where the way is long enough for the camera demo.
         {"Cameras1", -5.0f, 5.0f, 6.0f, 36.0f, 0.0f, 12.0f, "camera-blend",
          "the camera system: the tower view's blend in and out, a screen shake and a refused one"},
+        // West of it: the hero's own camera follows the walk, ducks under a beam and recovers.
+        {"Cameras2", -16.0f, -6.0f, 6.0f, 62.0f, -11.0f, 12.0f, "camera-walk",
+         "the hero's third-person camera: the walk, pushed in under a beam and back, turned by the camera stick"},
         // East of the camera demo: a long way north past a lantern post to a water trough.
         {"Sounds", 6.0f, 14.0f, 6.0f, 74.0f, 9.0f, 8.0f, "sounds",
          "placed sounds: a lantern's chime heard louder and to the side in passing, a trough's hum swelling on approach"},
         // West of the courtyard, a long way north: one zone per move camera of the hero.
         {"Cameras5", -31.0f, -21.0f, -2.0f, 70.0f, -26.0f, 0.0f, "camera-hero",
          "the hero's move cameras: swing, strike, running start and aerial attack views in their zones"},
-        // West of the camera demo: ten essence pickups north along x = -10.
-        {"Collect", -14.0f, -6.0f, 6.0f, 36.0f, -10.0f, 7.0f, "collect",
+        // Between the hero camera's walk and the move cameras: ten essence pickups north along
+        // x = -18.5.
+        {"Collect", -21.0f, -16.0f, 6.0f, 36.0f, -18.5f, 7.0f, "collect",
          "essence pickups counted up by the essence counter, a marker on checkpoint C (at the edge, then on it)"},
+        // North of the camera demo's way.
+        {"Sparks", -5.0f, 5.0f, 36.0f, 40.0f, 0.0f, 36.5f, "sparks", "the spark zone: sparks sprinkle round the hero once it comes within 2 m"},
     };
     return areas;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include <sys/stat.h>
@@ -25,10 +26,12 @@
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/Lib/colmapwriter/CourtyardLayout.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
@@ -39,6 +42,9 @@
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/Lib/HudDemoData/OptionsHudData.h"
+#include "Tools/MakeDemo/CameraHolderAnims.h"
+#include "Tools/MakeDemo/ArenaEffects.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
@@ -59,10 +65,12 @@ constexpr uint32_t kGameAnimPackage = 20;
 constexpr uint32_t kFrontScreenDataPackage = 101;
 constexpr uint32_t kGameHudPackage = 999;
 // Frames every load of the arena is held (the package script's delay), so that its loading
-// screen shows, and frames the loading screen takes to leave (the transition's 0.5 s in, 0.1 s
-// hold and 1.0 s out, rounded up to ten frames).
+// screen shows, and frames the loading screen takes to hand the level over (its transition's
+// 0.5 s in and 0.1 s hold, after which the hero's camera and input are live; rounded up to ten
+// frames). The transition's 1.0 s out runs under the first steps.
 constexpr unsigned long kArenaLoadDelay = 90;
-constexpr unsigned long kLoadingScreenExit = 50;
+constexpr unsigned long kLoadingScreenExit = 20;
+constexpr uint32_t kSubtitleManagerCRC = 0x55D262BBu;
 
 bool Save(tools::PakWriter& w, const std::string& root, const std::string& path) {
     if (w.SaveToRom(root, path.c_str())) return true;
@@ -235,6 +243,20 @@ uint32_t Bits(float f) {
     return u;
 }
 
+// A camera controller's common block: its transition time, collision on or off, always
+// registering, no hand-over, transition curve, parallax block or looseness.
+BlockContent ControllerBlock(float transition, bool collision) {
+    BlockContent p;
+    p.F32(12, transition);
+    p.U32(16, 0);
+    p.F32(20, 1.0f);
+    p.U32(24, collision ? 1 : 0);
+    p.U32(28, 0xFFFFFFFFu);
+    p.U32(32, 0xFFFFFFFFu);
+    p.U32(76, 0);
+    return p;
+}
+
 // The camera demo (area Cameras1, positions from its start point): the tower view, a camera
 // ahead of the hero looking back down at the way, which its zone's trigger registers on entry
 // (priority 10, linear over 1 s) and unregisters on exit (linear over 0.5 s); further on, the
@@ -253,14 +275,7 @@ void AddCameraDemo(std::vector<tools::PakGameObj>& objects) {
         tower.recordWords.push_back({16 + 4 * k, Bits(up[k])});
         tower.recordWords.push_back({32 + 4 * k, Bits(at[k])});
     }
-    BlockContent params;
-    params.F32(12, 1.0f);  // transition time
-    params.U32(16, 0);     // no hand-over
-    params.F32(20, 1.0f);  // registration chance
-    params.U32(24, 0);     // collision off
-    params.U32(28, kNone);  // no transition curve
-    params.U32(32, kNone);  // default parallax
-    params.U32(76, 0);      // no looseness
+    const BlockContent params = ControllerBlock(1.0f, false);
     tower.logic.hasParamBlock = true;
     tower.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(params.b)};
     objects.push_back(tower);
@@ -298,6 +313,61 @@ void AddCameraDemo(std::vector<tools::PakGameObj>& objects) {
     }
 }
 
+// The hero's own camera (a third-person camera the hero registers at 1/0): 0.5 s transitions,
+// attached behind the hero at its resting pitch, 4.5 m away, 1.6 m up, 0.5 m to the side, 15
+// degrees down within +-60, the stick turning it at 120 and 60 degrees a second, following the
+// walk's heading at 90 and returning the pitch at 30 degrees a second, 1 s of hold after the
+// stick, recovering to 4.5 m at 2 m/s; no field-of-view override.
+tools::PakGameObj HeroCamera() {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    BlockContent p = ControllerBlock(0.5f, true);
+    const std::pair<uint32_t, float> reals[] = {{80, 4.5f},   {84, 1.6f},   {88, 0.5f},  {92, 15.0f},  {96, 60.0f},
+                                                {100, -60.0f}, {104, 120.0f}, {108, 60.0f}, {116, 90.0f}, {124, 30.0f},
+                                                {136, 0.0f},  {176, 1.0f},  {188, 4.5f}, {192, 2.0f}};
+    for (const auto& [at, v] : reals) p.F32(at, v);
+    p.U32(120, 1);  // option bit 0: attached behind the hero
+    p.U32(132, 1);  // option bit 1: at the resting pitch
+    p.U32(200, 0);
+    tools::PakGameObj o = LogicObject("DemoHeroCam", "Camera3rd");
+    o.logic.hasParamBlock = true;
+    o.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(p.b)};
+    return o;
+}
+
+// The beam the hero's camera ducks under in area Cameras2 (area coordinates x -3 to 3, y 2.6 to
+// 3.4, z 12.0 to 12.4): world coordinates.
+struct BeamBox {
+    float min[3], max[3];
+};
+BeamBox CameraBeam() {
+    const arena::Area& a = AreaNamed("Cameras2");
+    return BeamBox{{a.startX - 3.0f, 2.6f, a.startZ + 12.0f}, {a.startX + 3.0f, 3.4f, a.startZ + 12.4f}};
+}
+
+// The beam seen: the crate's unit box stretched to it (the object's axes carry the size).
+tools::PakGameObj CameraBeamModel() {
+    const BeamBox b = CameraBeam();
+    tools::PakGameObj o = scenedemo::CrateModel("CamBeam", 0.5f * (b.min[0] + b.max[0]), 0.5f * (b.min[1] + b.max[1]),
+                                                0.5f * (b.min[2] + b.max[2]));
+    const float size[3] = {b.max[0] - b.min[0], b.max[1] - b.min[1], b.max[2] - b.min[2]};
+    for (uint32_t row = 0; row < 3; ++row) {
+        for (uint32_t k = 0; k < 3; ++k) o.recordWords.push_back({16 * row + 4 * k, Bits(row == k ? size[row] : 0.0f)});
+    }
+    return o;
+}
+
+// The level's collision map: the courtyard's, and the beam for the cameras only (its material
+// answers only the cameras' filter word 4: the hero walks through below it anyway).
+tools::ColMapData ArenaCollision() {
+    tools::ColMapData map;
+    tools::MakeColMapFixture("courtyard", map);
+    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CamBeamSurface"), uint16_t(map.materials.size() + 1), 0, 4u,
+                                                  0.5f, 0.0f, 0.0f});
+    const BeamBox b = CameraBeam();
+    tools::AddColMapBox(map, b.min, b.max, uint32_t(map.materials.size() - 1));
+    return map;
+}
+
 // One object per area, named after it, where the hero starts when a script names the area.
 void AddStartPoints(std::vector<tools::PakGameObj>& objects) {
     for (const arena::Area& a : arena::Areas()) {
@@ -318,7 +388,7 @@ tools::PakGameObj LogicObjectWithBlock(const std::string& name, const std::strin
     return o;
 }
 
-// The collect demo (area Collect): ten essence pickups north along x = -10, a marker template
+// The collect demo (area Collect): ten essence pickups north along its start, a marker template
 // (the crate, found by the type-0 template's CRC) and the driver that puts a marker on
 // checkpoint C.
 void AddCollectDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
@@ -328,13 +398,13 @@ void AddCollectDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     }
     for (int i = 0; i < 10; ++i) {
         const float z = 10.0f + 2.0f * float(i);
-        if (!arena::Inside(area, -10.0f, -10.0f, z, z)) std::abort();
-        tools::PakGameObj pickup = scenedemo::CrateModel("Essence" + std::to_string(i), -10.0f, 0.0f, z);
+        if (!arena::Inside(area, area.startX, area.startX, z, z)) std::abort();
+        tools::PakGameObj pickup = scenedemo::CrateModel("Essence" + std::to_string(i), area.startX, 0.0f, z);
         pickup.hasLogic = true;
         pickup.logic.className = "DemoEssencePickup";
         objects.push_back(pickup);
     }
-    tools::PakGameObj marker = scenedemo::CrateModel("MarkerTemplate", -12.0f, 0.0f, 34.0f);
+    tools::PakGameObj marker = scenedemo::CrateModel("MarkerTemplate", area.startX - 2.0f, 0.0f, 34.0f);
     marker.crc = 0x0375046Fu;
     marker.hasLogic = true;
     marker.logic.className = "HUDTarget3D";
@@ -623,6 +693,14 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     bell.exitActions = {{BUCRCGenerate("AudioManager"), kAction_AudioRemoveMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}};
     objects.push_back(LogicObjectWithBlock("DemoBellZone", "DemoTrigger", bell.Bytes()));
     objects.push_back(BoxZone("DemoBellArea", -7.0f, -3.0f, -6.0f, -2.0f, 4.0f));
+    // The cinema zone, west of the bell: entering it plays movie 5 (the cinema).
+    tools::TriggerBlock cinema;
+    cinema.name = "DemoCinemaZone";
+    cinema.mode = DemoTrigger::kMode_Zone;
+    cinema.param = BUCRCGenerate("DemoCinemaArea");
+    cinema.enterActions = {{BUCRCGenerate("MoviePlayer"), kAction_PlayMovie, {5, 0}}};
+    objects.push_back(LogicObjectWithBlock("DemoCinemaZone", "DemoTrigger", cinema.Bytes()));
+    objects.push_back(BoxZone("DemoCinemaArea", -11.0f, -8.5f, -6.0f, -2.0f, 4.0f));
     // The placed sounds' walk: a lantern post to the right of the path chimes every 0.6 s after
     // each chime; a water trough at the far end hums from a sphere of radius 2, fall-off 8.
     const arena::Area& sounds = AreaNamed("Sounds");
@@ -661,6 +739,7 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     fx.channel = DemoTrigger::kChannel_Fx;
     fx.param = 6;
     for (const std::string& name : ArenaLookTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenafx::ArenaEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
 
@@ -792,13 +871,18 @@ bool SaveFrontScreenData(const std::string& root) {
                           PageWindow("LegalText", 1, 0.0f, 0.5f, 1.0f, 0.5f, 0x101018FFu, u"ALL RIGHTS RESERVED")});
 }
 
-// The front screen (3): its card on the upper screen, "PRESS START" on the lower one.
+// The front screen (3): its card on the upper screen, "PRESS START" on the lower one (a text
+// window of its own over the panel, so that only the text pulses).
 bool SaveFrontScreen(const std::string& root) {
     std::vector<huddemo::TextPageWindow> windows = {
         PageWindow("FrontScreenCard", 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x402070FFu, u""),
         PageWindow("FrontScreenTitle", 0, 0.0f, 0.3f, 1.0f, 0.4f, 0x00000000u, u"VK3380"),
-        PageWindow("PressStart", 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, u"PRESS START")};
+        PageWindow("PressStart", 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, u""),
+        PageWindow("PressStartText", 1, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFF00u, u"PRESS START")};
     windows[1].priority = 10;  // the title over the card
+    // The text alone pulses, over its panel: white, with no background of its own (its alpha
+    // is the pulse's).
+    windows[3].parent = "PressStart";
     return SaveFrontPage(root, kFrontScreenPackage, "FrontScreen", "front screen: the start screen", "StartScreen",
                          "DemoStartScreen", windows);
 }
@@ -869,14 +953,24 @@ bool SaveArena(const std::string& root) {
     tools::WritePackageHeader(w, kArenaPackage, "game", "arena: universe 0's root");
     std::vector<tools::PakGameObj> objects;
     std::vector<tools::PakResource> classes;
-    const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes);
-    for (const char* name : {"DemoHero", "DemoFollowCamera", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
+    const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes, true);
+    arenafx::WriteParticleTypes(w);
+    for (const char* name : {"DemoHero", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
                              "BaseCameraControllerVK3380", "DemoTrigger",
                              "ClickableHUD"}) {
         classes.push_back(tools::LogicResource(name));
     }
     objects.push_back(Hero());
-    objects.push_back(LogicObject("DemoFollowCamera", "DemoFollowCamera"));
+    objects.push_back(HeroCamera());
+    objects.push_back(CameraBeamModel());
+    // Crates beside the camera walk (models only), for the eye to follow the view's turns by.
+    const arena::Area& walk = AreaNamed("Cameras2");
+    for (int i = 0; i < 6; ++i) {
+        for (const float side : {-2.5f, 2.5f}) {
+            objects.push_back(scenedemo::CrateModel("CamWalkCrate" + std::to_string(2 * i + (side > 0.0f ? 1 : 0)),
+                                                    walk.startX + side, 0.0f, walk.startZ + 4.0f + 8.0f * float(i)));
+        }
+    }
     objects.push_back(LogicObject("LevelControl", "DemoLevelControl"));
     objects.push_back(LogicObject("FountainWatcher", "ZoneManager"));
     objects.push_back(LogicObject("SectionBorderWatcher", "ZoneManager"));
@@ -898,6 +992,10 @@ bool SaveArena(const std::string& root) {
     objects.push_back(ZoneObject("SlowZone", AreaNamed("Checkpoints"), -5.0f, -3.75f, -2.5f, -1.25f));
     objects.push_back(SectionBorderZone());
     AddArenaLook(objects, classes);
+    // The challenge stand-in: times A to C and switches the pause control on while the level runs.
+    classes.push_back(tools::LogicResource("DemoChallenge"));
+    objects.push_back(LogicObject("DemoChallenge", "DemoChallenge"));
+    arenafx::AddArenaEffects(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
@@ -905,7 +1003,10 @@ bool SaveArena(const std::string& root) {
     huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50)});
     const tools::PakOctree courtyard = tools::DemoCourtyardOctree();
     const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
-    tools::WriteEnvironments(w, {scenedemo::CourtyardEnvironment(courtyard, occlusion)});
+    const tools::ColMapData collision = ArenaCollision();
+    tools::PakEnvironment environment = scenedemo::CourtyardEnvironment(courtyard, occlusion);
+    environment.collisionData = &collision;
+    tools::WriteEnvironments(w, {environment});
     // The level's sound: the showcase's cues and the spoken line (streams in Data/Streams.dat).
     const soundbank::SoundLibraries sound = soundbank::WriteSoundLibraries(w, true);
     tools::WriteGameObjChunk(w, objects);
@@ -947,14 +1048,25 @@ bool WriteInputScripts(const std::string& root) {
     // screen: the steps begin that much later.
     offset += kArenaLoadDelay + kLoadingScreenExit;
     // The demos' scripts start in their areas; the start-up run, the music walk, the idle
-    // run and the save runs start in the default one.
+    // run and the later save runs start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
-    for (const char* extra : {"startup", "music", "arena-idle", "save", "continue", "resave", "delete"}) scripts.emplace_back(extra, arena::kDefaultArea);
+    for (const char* extra : {"startup", "music", "arena-idle", "continue", "resave", "delete", "cinema", "cinema-skip", "options",
+                              "options-pages"}) {
+        scripts.emplace_back(extra, arena::kDefaultArea);
+    }
     scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
+    scripts.emplace_back("pause", "Checkpoints");   // the challenge runs from A to C
+    scripts.emplace_back("challenge-info", "Checkpoints");
+    scripts.emplace_back("save", "Checkpoints");    // the first save walks through A and B
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
+        // A script that runs the start-up itself is copied as it is.
+        if (text.rfind("# no prefix", 0) == 0) {
+            if (!tools::WriteHostFile(root + "/Input/" + name + ".txt", text)) return false;
+            continue;
+        }
         std::string out = "# offset " + std::to_string(offset) + "\n# start " + areaName + "\n" + prefix;
         size_t pos = 0;
         while (pos < text.size()) {
@@ -1022,6 +1134,181 @@ tools::PakGameObj BonusNotification() {
     return o;
 }
 
+// A game HUD object found by the CRC of its name in the game's data.
+tools::PakGameObj NamedHudObject(const std::string& name, const std::string& className, uint32_t crc) {
+    tools::PakGameObj o = LogicObject(name, className);
+    o.crc = crc;
+    return o;
+}
+
+// The pause: its control, the pause menu, the challenge pause menu, the debug pause menu, the
+// challenge result panel (element 37) and the menu bar's stand-in.
+void AddPauseObjects(std::vector<tools::PakResource>& classes, std::vector<tools::PakGameObj>& objects) {
+    const std::vector<std::tuple<std::string, std::string, uint32_t>> pause = {
+        {"PauseControl", "DebugPauseControl", 0xD84632E3u}, {"PauseMenu", "PauseMenu", 0xF706F3AFu},
+        {"ChallengePauseMenu", "ChallengePauseMenu", 0xCFD00100u}, {"DebugPauseMenu", "DebugPauseMenu", 0x966FFACBu},
+        {"ChallengeResult", "HUDChallengeResult", 0}, {"ChallengeMedal", "HUDChallengeMedal", 0}};
+    for (const auto& [name, className, crc] : pause) {
+        classes.push_back(tools::LogicResource(className));
+        objects.push_back(crc != 0 ? NamedHudObject(name, className, crc) : LogicObject(name, className));
+    }
+}
+
+// The pause's windows and texts: the background behind the pause screens, the menu bar's
+// stand-in (panel, title, nine entries, highlight), the yes/no question's content, and the
+// challenge result panel.
+void AddPauseWindows(huddemo::GameHudData& hud) {
+    using TW = huddemo::GameHudData::TextWindow;
+    auto text = [](const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h,
+                   uint32_t colour, uint32_t textColour, uint32_t priority, uint32_t screen = 1) {
+        TW t;
+        t.name = name;
+        t.crc = crc;
+        t.parentCrc = parent;
+        t.pos[0] = x, t.pos[1] = y, t.pos[2] = w, t.pos[3] = h;
+        t.colour = colour;
+        t.textColour = textColour;
+        t.priority = priority;
+        t.screen = screen;
+        return t;
+    };
+    std::vector<TW> windows;
+    // The pause background: the lower screen dimmed behind the menu.
+    windows.push_back(text("PauseBackground", 0x84208F83u, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x080818E0u, 0, 700));
+    // The menu bar's stand-in.
+    constexpr uint32_t kBar = 0x5E1E2D10u;
+    windows.push_back(text("MenuBarPanel", kBar, 0, 0.1f, 0.04f, 0.8f, 0.7f, 0x203060F0u, 0, 750));
+    windows.push_back(text("MenuBarTitle", 0x5E1E2D11u, kBar, 0.0f, 0.02f, 1.0f, 0.14f, 0, 0xFFFFE080u, 3));
+    windows[windows.size() - 1].visible = true;
+    TW highlight = text("MenuBarHighlight", 0x5E1E2D12u, kBar, 0.04f, 0.2f, 0.92f, 0.09f, 0x6090FFC0u, 0, 1);
+    windows.push_back(highlight);
+    for (uint32_t i = 0; i < 9; ++i) {
+        TW e = text("MenuBarEntry" + std::to_string(i), 0x5E1E2D20u + i, kBar, 0.0f, 0.2f + 0.09f * float(i), 1.0f, 0.09f, 0,
+                    0xFFFFFFFFu, 2);
+        e.visible = true;
+        windows.push_back(e);
+    }
+    // The yes/no question inside the modal window's frame.
+    constexpr uint32_t kYesNo = 0xF21E67F8u;
+    windows.push_back(text("YesNoContent", kYesNo, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 3120));
+    for (TW t : {text("YesNoText", 0xE98D66F3u, kYesNo, 0.0f, 0.15f, 1.0f, 0.3f, 0, 0xFFFFFFFFu, 1),
+                 text("YesNoYes", 0xC94021DBu, kYesNo, 0.05f, 0.6f, 0.4f, 0.25f, 0x40A040FFu, 0xFFFFFFFFu, 1),
+                 text("YesNoNo", 0x85181865u, kYesNo, 0.55f, 0.6f, 0.4f, 0.25f, 0xA04040FFu, 0xFFFFFFFFu, 1)}) {
+        t.visible = true;
+        if (t.crc == 0xC94021DBu || t.crc == 0x85181865u) t.stringCrc = t.crc;  // "YES", "NO"
+        windows.push_back(t);
+    }
+    windows.push_back(text("WindowTitle", 0xAE495FEEu, 0, 0.1f, 0.12f, 0.8f, 0.08f, 0, 0xFFFFE080u, 3130));
+    windows.push_back(text("WindowContainer", 0x183ECA69u, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 3120));
+    // The challenge result panel (element 37) on the upper screen: name, description, the three
+    // medal rows with their values, the caption and the objectives.
+    constexpr uint32_t kResult = 0x6ACACA8Du;
+    windows.push_back(text("ResultPanel", kResult, 0, 0.1f, 0.1f, 0.8f, 0.8f, 0x102040E0u, 0, 600, 0));
+    auto child = [&](const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h, uint32_t colour,
+                     uint32_t textColour) {
+        TW t = text(name, crc, parent, x, y, w, h, colour, textColour, 2, 0);
+        t.visible = true;
+        windows.push_back(t);
+    };
+    child("ResultName", 0xC18514C1u, kResult, 0.0f, 0.02f, 1.0f, 0.14f, 0, 0xFFFFE080u);
+    child("ResultDescription", 0x710E549Bu, kResult, 0.0f, 0.16f, 1.0f, 0.1f, 0, 0xFFFFFFFFu);
+    child("ResultTypeName", 0xC1916644u, kResult, 0.0f, 0.26f, 1.0f, 0.1f, 0, 0xFFC0C0FFu);
+    const uint32_t rows[3] = {0xE1578B4Eu, 0x58AAEE59u, 0x0BF85D08u};
+    const uint32_t values[3] = {0x0AC8A0C1u, 0xB335C5D6u, 0xE0677687u};
+    const uint32_t icons[3] = {0x1E5228A1u, 0xA7AF4DB6u, 0xF4FDFEE7u};
+    const uint32_t medalColours[3] = {0xB07040FFu, 0xC0C0D0FFu, 0xFFD040FFu};
+    for (uint32_t i = 0; i < 3; ++i) {
+        child("ResultRow" + std::to_string(i + 1), rows[i], kResult, 0.05f + 0.3f * float(i), 0.4f, 0.3f, 0.3f, 0, 0);
+        child("ResultIcon" + std::to_string(i + 1), icons[i], rows[i], 0.3f, 0.0f, 0.4f, 0.5f, medalColours[i], 0);
+        child("ResultValue" + std::to_string(i + 1), values[i], rows[i], 0.0f, 0.55f, 1.0f, 0.4f, 0, 0xFFFFFFFFu);
+    }
+    child("ResultNoMedal", 0xAC7A4AC0u, kResult, 0.0f, 0.4f, 1.0f, 0.3f, 0, 0xFFFFFFFFu);
+    child("ResultCaption", 0x0EE3D0D2u, kResult, 0.0f, 0.74f, 1.0f, 0.1f, 0, 0xFFFFFFFFu);
+    child("ResultObjectives", 0xDF8AB682u, kResult, 0.0f, 0.86f, 1.0f, 0.1f, 0, 0xFFC0FFC0u);
+    // The result panel's medal flash: the burst behind the won medal, in the panel's middle.
+    constexpr uint32_t kFlash = 0xAD580A7Fu;
+    windows.push_back(text("ResultFlash", kFlash, kResult, 0.35f, 0.36f, 0.3f, 0.36f, 0, 0, 3, 0));
+    child("ResultFlashBurst", 0xEB2E3F1Au, kFlash, 0.25f, 0.25f, 0.5f, 0.5f, 0xFFF0A080u, 0);
+    child("ResultFlashMedal", 0x525DA990u, kFlash, 0.3f, 0.3f, 0.4f, 0.4f, 0xC0C0D0FFu, 0);
+    // The challenge medal panel (element 39) on the upper screen's top right: the name, the time,
+    // the time of the medal held, the objectives, the medal with its glow and halo, and the
+    // amounts won.
+    constexpr uint32_t kMedalPanel = 0xC2D504D9u;
+    windows.push_back(text("MedalPanel", kMedalPanel, 0, 0.64f, 0.03f, 0.34f, 0.3f, 0x203050D0u, 0, 500, 0));
+    auto medalChild = [&](const std::string& name, uint32_t crc, float x, float y, float w, float h, uint32_t colour,
+                          uint32_t textColour, uint32_t priority) {
+        TW t = text(name, crc, kMedalPanel, x, y, w, h, colour, textColour, priority, 0);
+        t.visible = true;
+        windows.push_back(t);
+    };
+    medalChild("MedalTitle", 0xB1D8C74Eu, 0.0f, 0.02f, 1.0f, 0.22f, 0, 0xFFFFE080u, 2);
+    medalChild("MedalTime", 0xE602C929u, 0.3f, 0.3f, 0.7f, 0.25f, 0, 0xFFFFFFFFu, 2);
+    medalChild("MedalTarget", 0x8D327894u, 0.3f, 0.55f, 0.7f, 0.2f, 0, 0xFFC0C0C0u, 2);
+    medalChild("MedalObjectives", 0xA37EAC74u, 0.3f, 0.78f, 0.7f, 0.2f, 0, 0xFFC0FFC0u, 2);
+    medalChild("MedalWin", 0x8AF43CDEu, 0.0f, 0.4f, 1.0f, 0.3f, 0, 0xFFFFFFFFu, 2);
+    medalChild("MedalGlow", 0xC1BB52BCu, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFE06060u, 0, 1);
+    medalChild("MedalHalo", 0xD4F4B4C9u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFF0A0A0u, 0, 3);
+    medalChild("MedalIcon", 0xB76BA918u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFD040FFu, 0, 4);
+    windows.push_back(text("MedalTracked", 0x1281612Au, 0, 0.64f, 0.34f, 0.34f, 0.06f, 0x203050A0u, 0, 500, 0));
+    hud.AddTextWindows(windows);
+    // The yes/no answers' styles: the selected answer bright yellow, the other grey.
+    hud.AddTextStyle(0x2CA86B19u, 0xFFFFE040u);
+    hud.AddTextStyle(0x45A14053u, 0xFF909090u);
+    // The texts: the pause menu's entries and title, the questions, the challenge's.
+    for (const auto& [crc, label] : std::vector<std::pair<uint32_t, std::u16string>>{
+             {0x7785046Fu, u"CHALLENGES"}, {0x1C0BF795u, u"MAP"}, {0x3D23D3D7u, u"RESUME"}, {0xF93FCFB3u, u"SKILLS"},
+             {0x918093D2u, u"RESTART"}, {0x2DF4317Eu, u"OPTIONS"}, {0xC38A1AEEu, u"QUIT"}, {0x016E7259u, u"PAUSE"},
+             {0xBD16B71Cu, u"RESTART THE LEVEL?"}, {0x7F0C2893u, u"SAVE AND QUIT?"}, {0xC94021DBu, u"YES"},
+             {0x85181865u, u"NO"}, {0x5E1E2D01u, u"A TO C"}, {0x5E1E2D02u, u"RUN FROM A TO C"},
+             {0x098FF423u, u"TIME TRIAL"}, {0x9597D198u, u"\xE008:\xE00F\x0002"}, {0x8C5758F3u, u"TIME"},
+             {0x3EA70363u, u"CHECKPOINTS \xE008 OF \xE008"}, {0x432D89C6u, u"CHALLENGE: A TO C"},
+             {0xC0160F31u, u"\xE008:\xE00F\x0002"}, {0xEDBCCE34u, u"\xE008 OF \xE008"}, {0x571939C5u, u"BRONZE!"},
+             {0xB6BE0174u, u"SILVER!"}, {0xEFD23C3Cu, u"GOLD!"}, {0x429E1BBDu, u"WON \xE008"}}) {
+        hud.SetLabel(crc, label);
+    }
+}
+
+// A 16x16 frame of the HUD's flip-book icons. The saving icon: a dim gold ring whose bright
+// quarter turns a quarter a frame. The checkpoint icon: a green diamond that swells and shrinks.
+tools::TexImage HudIconFrame(bool saving, uint32_t frame) {
+    tools::TexImage im;
+    im.width = im.height = 16;
+    im.rgba.assign(16 * 16 * 4, 0);
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const float dx = float(x) - 7.5f, dy = float(y) - 7.5f;
+            uint8_t* p = &im.rgba[(size_t(y) * 16 + x) * 4];
+            if (saving) {
+                const float r = std::sqrt(dx * dx + dy * dy);
+                if (r < 4.0f || r > 7.5f) continue;
+                const uint32_t quarter = (dx >= 0.0f ? (dy < 0.0f ? 0u : 1u) : (dy >= 0.0f ? 2u : 3u));
+                const bool lit = quarter == frame % 4;
+                p[0] = lit ? 255 : 120, p[1] = lit ? 230 : 90, p[2] = lit ? 90 : 20, p[3] = 255;
+            } else {
+                const float size = 4.0f + float(frame % 4 < 2 ? frame % 4 : 4 - frame % 4) * 1.5f;
+                if (std::fabs(dx) + std::fabs(dy) > size) continue;
+                p[0] = 60, p[1] = 230, p[2] = 110, p[3] = 255;
+            }
+        }
+    }
+    return im;
+}
+
+constexpr uint32_t kHudIconFrames = 4;
+constexpr uint32_t kSavingIconParamsCRC = 0x7054D090u;  // the saving icon's flip-book parameters
+constexpr uint32_t kCheckpointIconWindowCRC = 0x40B6F6FAu;
+
+// A flip-book's block: the frames' texture CRCs (elements of three header words and the CRC) at
+// 12, then the frame count and the frame time; `extra` more bytes for the owner's fields.
+tools::ParamBlockBuilder HudFlipBookBlock(const std::string& prefix, float frameTime, size_t extra) {
+    tools::ParamBlockBuilder b(22 + extra);
+    const std::vector<size_t> elements = b.List(12, kHudIconFrames, 16);
+    for (uint32_t i = 0; i < kHudIconFrames; ++i) b.U32(elements[i] + 12, tools::PakCrc(prefix + std::to_string(i)));
+    b.U16(16, uint16_t(kHudIconFrames));
+    b.F32(18, frameTime);
+    return b;
+}
+
 // The game HUD (never paused): its strings, font and windows (the transition screen's
 // full-screen quad, the button help bar, the notification panel) and the HUD objects: the
 // game's HUD manager, the transition screen, the button help bar, the notifications and the
@@ -1033,15 +1320,36 @@ bool SaveGameHud(const std::string& root) {
     tools::WritePackageHeader(w, kGameHudPackage, "game", "game HUD (never paused)");
     huddemo::GameHudData hud;
     for (int i = 0; i < kLoadingHintCount; ++i) hud.SetLabel(tools::PakCrc(kLoadingHints[i].name), kLoadingHints[i].text);
-    // The save's windows: the saving icon, the modal windows' background and frame.
-    hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xF0C020FFu, 0x30, 900),
-                         PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 800),
-                         PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 810)});
+    // The flip-books' frames.
+    for (uint32_t i = 0; i < kHudIconFrames; ++i) {
+        hud.AddTexture("SavingIconFrame" + std::to_string(i), HudIconFrame(true, i));
+        hud.AddTexture("CheckpointIconFrame" + std::to_string(i), HudIconFrame(false, i));
+    }
+    // The icons (their flip-books give their pictures: no background of their own), the modal
+    // windows' background and frame (over the transition's lower quad, so that a held
+    // transition never hides a blocking popup).
+    hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xFFFFFFFFu, 0x10, 900),
+                         PlainQuad("CheckpointIcon", kCheckpointIconWindowCRC, 0, 0.86f, 0.06f, 0.10f, 0.14f, 0xFFFFFFFFu,
+                                   0x10, 900),
+                         PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 3100),
+                         PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 3110)});
+    AddPauseWindows(hud);
+    optionshud::AddOptionsHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
+    AddPauseObjects(classes, objects);
+    // The menus: input events, the menu bar, the options screen and the controller layout.
+    for (const optionshud::MenuObject& m : optionshud::OptionsMenuObjects()) {
+        classes.push_back(tools::LogicResource(m.className));
+        tools::PakGameObj o = m.block.empty() ? LogicObject(m.name, m.className)
+                                              : LogicObjectWithBlock(m.name, m.className, m.block);
+        o.crc = m.crc;
+        objects.push_back(o);
+    }
     // The HUD's elements and managers: the transition screen, the button help bar with its
-    // animation helper's template, the notifications, modal windows, error popups, touch buttons and the saving icon.
+    // animation helper's template, the notifications, modal windows, error popups, touch buttons, the saving icon
+    // and the demo element standing in for the gameplay layer's elements.
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
              {"HUDManager", "HUDManagerVK3380"},
              {"TransitionScreen", "HUDTransitionScreen"},
@@ -1050,7 +1358,8 @@ bool SaveGameHud(const std::string& root) {
              {"WindowManager", "HUDWindowManager"},
              {"PopupManager", "HUDPopupManager"},
              {"TouchManager", "ClickableHUDManager"},
-             {"SavingIcon", "HUDSaving"}}) {
+             {"SavingIcon", "HUDSaving"},
+             {"DemoElement", "DemoHUDElement"}}) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(LogicObject(name, className));
     }
@@ -1066,7 +1375,20 @@ bool SaveGameHud(const std::string& root) {
     objects.push_back(LogicObject("EssenceCounter", "HUDVelkarEssence"));
     objects.push_back(LogicObject("TargetRoot", "HUDTargetBase"));
     objects.push_back(LogicObjectWithBlock("LoadingScreen", "HUDLoadingScreen", LoadingScreenBlock()));
+    // The checkpoint icon (element 4): its flip-book, a frame every 0.15 s, shown for 1.5 s.
+    tools::ParamBlockBuilder checkpointIcon = HudFlipBookBlock("CheckpointIconFrame", 0.15f, 4);
+    checkpointIcon.F32(22, 1.5f);
+    classes.push_back(tools::LogicResource("HUDCheckpoint"));
+    objects.push_back(LogicObjectWithBlock("CheckpointIcon", "HUDCheckpoint", checkpointIcon.Bytes()));
+    // The subtitle manager is found by its fixed name CRC.
+    classes.push_back(tools::LogicResource("SubtitleManager"));
+    tools::PakGameObj subtitles = LogicObject("SubtitleManager", "SubtitleManager");
+    subtitles.crc = kSubtitleManagerCRC;
+    objects.push_back(subtitles);
     tools::WriteLibrary(w, kLogicLibrary, classes);
+    // The saving icon's flip-book (a frame every 0.125 s), a data resource of its own.
+    tools::WriteParamBlockLibrary(
+        w, {{"SavingIconFrames", kSavingIconParamsCRC, HudFlipBookBlock("SavingIconFrame", 0.125f, 0).Bytes()}}, 2900);
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     hud.WriteStreamed(w);
@@ -1074,8 +1396,8 @@ bool SaveGameHud(const std::string& root) {
 }
 
 // Universe 0's camera system in the main package: the camera manager, the camera holder (a 3D
-// object without a model) with its lens (55 degrees, near 0.1) and listener, and the holder's
-// shake table (type 3: DemoShakeSide).
+// object with a skeleton and no model) with its lens (55 degrees, near 0.1) and listener, and the
+// holder's shake table (type 3: DemoShakeSide).
 void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools::PakGameObj>& objects) {
     constexpr uint32_t kNone = 0xFFFFFFFFu;
     classes.push_back(tools::LogicResource("CameraManagerVK3380"));
@@ -1092,20 +1414,29 @@ void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools
     tools::PakGameObj holder = LogicObject("CamHolder0", "CameraHolderVK3380");
     holder.type = 258;
     holder.infoVersion = 18;
-    holder.recordWords = {{80, kNone}, {84, kNone}};
+    // The skeleton whose lens bone carries the lens, and the blend tree the shakes play on.
+    holder.recordWords = {{80, tools::PakCrc(camholder::kSkeleton)}, {84, kNone}, {276, tools::PakCrc(camholder::kTree)}};
+    // The cues it plays are loaded with it.
+    for (const char* cue : {camholder::kIdle, camholder::kShakeSide, camholder::kShakeRest}) {
+        holder.refResources.push_back({23, tools::PakCrc(cue)});
+    }
     BlockContent holderParams;
-    holderParams.U32(12, kNone);  // no idle animation
+    holderParams.U32(12, tools::PakCrc(camholder::kIdle));
     holderParams.U32(20, tools::PakCrc("CamListener0"));
     holderParams.U32(24, tools::PakCrc("CamLens0"));
     holderParams.U32(28, 0);
     holderParams.U32(32, 0);
-    // The shake table at 16: {type 3, DemoShakeSide, no alternative}, elements of 24 bytes.
+    // The shake table at 16, elements of 24 bytes: {type 0, DemoShakeRest} (played when a
+    // shake stops) and {type 3, DemoShakeSide}, neither with an alternative.
     holderParams.U16(16, 20);
-    holderParams.U16(18, 1);
+    holderParams.U16(18, 2);
     holderParams.U32(36, 24);
-    holderParams.U32(36 + 12, 3);
-    holderParams.U32(36 + 16, tools::PakCrc("DemoShakeSide"));
-    holderParams.U32(36 + 20, kNone);
+    const std::pair<uint32_t, const char*> shakes[2] = {{0, camholder::kShakeRest}, {3, camholder::kShakeSide}};
+    for (uint32_t i = 0; i < 2; ++i) {
+        holderParams.U32(36 + 24 * i + 12, shakes[i].first);
+        holderParams.U32(36 + 24 * i + 16, tools::PakCrc(shakes[i].second));
+        holderParams.U32(36 + 24 * i + 20, kNone);
+    }
     holder.logic.hasParamBlock = true;
     holder.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(holderParams.b)};
     objects.push_back(holder);
@@ -1125,9 +1456,9 @@ void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools
     objects.push_back(listener);
 }
 
-// Level 10's collision shapes (the courtyard's collision map: floor, walls, steps, ramps) as
-// world boxes in levels/10-boxes.json, [{"name", "min", "max"}], for checks of the cameras'
-// sight lines.
+// Level 10's collision shapes (the courtyard's collision map: floor, walls, steps, ramps, and the
+// camera walk's beam "CamBeam") as world boxes in levels/10-boxes.json, [{"name", "min", "max"}],
+// for checks of the cameras' sight lines.
 bool WriteArenaBoxes(const std::string& root) {
     const tools::CourtyardLayout& c = tools::DemoCourtyardLayout();
     const float h = c.halfSize, y = c.floorY, top = c.floorY + c.wallHeight;
@@ -1147,6 +1478,8 @@ bool WriteArenaBoxes(const std::string& root) {
         boxes.push_back({"ramp-" + std::to_string(i), {std::min(r.x0, r.x1), y + std::min(r.y0, r.y1), r.minZ},
                          {std::max(r.x0, r.x1), y + std::max(r.y0, r.y1), r.maxZ}});
     }
+    const BeamBox beam = CameraBeam();
+    boxes.push_back({"CamBeam", {beam.min[0], beam.min[1], beam.min[2]}, {beam.max[0], beam.max[1], beam.max[2]}});
     std::string text = "[\n";
     char line[256];
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -1199,7 +1532,8 @@ bool WriteGameRom(const std::string& root) {
              {"SaveGameManager", "SaveGameManager"},
              {"TimeScaleManager", "TimeScaleManager"}}) {
         managers.push_back(tools::LogicResource(className));
-        managerObjects.push_back(LogicObject(name, className));
+        managerObjects.push_back(name == "MoviePlayer" ? LogicObjectWithBlock(name, className, tools::MoviePlayerBlock(tools::GameMovies()))
+                                                       : LogicObject(name, className));
     }
     // The lenses' post effects and property overrides: 55 degrees, clips 0.1 and 300 m by default.
     managers.push_back(tools::LogicResource("PostFXManager"));
@@ -1214,6 +1548,10 @@ bool WriteGameRom(const std::string& root) {
     }
     managers.push_back(tools::LogicResource("VOManager"));
     managerObjects.push_back(LogicObjectWithBlock("VOManager", "VOManager", VOManagerBlock()));
+    // The end-of-level manager, found by its name's CRC: a level switch (the pause menu's quit to
+    // the front screen) waits in it until the old level's packages are gone.
+    managers.push_back(tools::LogicResource("EndLevelManager"));
+    managerObjects.push_back(NamedHudObject("EndLevelManager", "EndLevelManager", 0x66D0A025u));
     // The zone watchers' template, the ambiance zone manager and its listener are found by fixed
     // name CRCs.
     for (tools::PakGameObj& o : managerObjects) {
@@ -1232,12 +1570,15 @@ bool WriteGameRom(const std::string& root) {
     AddCameraSystem(managers, managerObjects);
     tools::WriteLibrary(main, kLogicLibrary, managers);
     tools::WriteParamBlockLibrary(main, MainAudioBlocks(), 2000);
+    const camholder::Written holderAnims = camholder::WriteLibraries(main);
     tools::WriteGameObjChunk(main, managerObjects);
     tools::WriteStreamedDataStart(main);
+    camholder::WriteStreamed(main, holderAnims);
 
-    // Anim.pak: the walker's animations, as the showcase writes them.
+    // Anim.pak: the walker's animations, as the showcase writes them, its steps playing DemoStep
+    // through the effects table.
     tools::PakWriter anim;
-    tools::WriteAnimDemoPackage(anim, kGameAnimPackage);
+    tools::WriteAnimDemoPackage(anim, kGameAnimPackage, true);
 
     tools::PakWriter streams;
     const std::vector<uint8_t> streamsDat = soundbank::DemoStreamsDat(true);

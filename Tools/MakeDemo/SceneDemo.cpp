@@ -90,9 +90,18 @@ uint32_t FloatBits(float f) {
 // The crates' wood, with two material animations the scene director plays on one crate:
 // "DemoCrateGlow" warms the light the wood keeps in the dark (colour 0 as 0xAARRGGBB, the dim stage) and slides
 // the grain along u over 2 s; "DemoCrateCalm", queued after it, cools it back and holds (looped).
-tools::ModelGeometry CrateGeometry() {
+// The game ROM's crates also carry "DemoCrateDark", a flat dark brown that no primitive uses:
+// the effects timeline swaps it in.
+tools::ModelGeometry CrateGeometry(bool dark) {
     tools::ModelGeometry g =
         tools::DemoTexturedBox(tools::DemoTexturedMaterial("DemoCrateMaterial", "DemoCrateWoodTex", kMaterialDepthWrite, true));
+    if (dark) {
+        tools::ModelMaterial m;
+        m.name = "DemoCrateDark";
+        m.flags = kMaterialDepthWrite;
+        m.colour = 0x2A1C12FFu;
+        g.materials.push_back(m);
+    }
     tools::ModelMatAnim glow;
     glow.name = "DemoCrateGlow";
     glow.channels.push_back({1, 0, {{0.0f, 0, {0xFF505050u}}, {1.0f, 0, {0xFFF0A040u}}, {2.0f, 0, {0xFFF0A040u}}}});
@@ -104,15 +113,22 @@ tools::ModelGeometry CrateGeometry() {
     return g;
 }
 
-const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries() {
+const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool game) {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", tools::DemoSkyDome()},
         {"GlassMesh", GlassBox()},
         {"SceneArmMesh", ArmGeometry()},
-        {"DemoCrateMesh", CrateGeometry()},
+        {"DemoCrateMesh", CrateGeometry(false)},
         {"DemoWalkerMesh", WalkerGeometry()},
     };
-    return sGeometries;
+    static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGameGeometries = {
+        {"SkyMesh", tools::DemoSkyDome()},
+        {"GlassMesh", GlassBox()},
+        {"SceneArmMesh", ArmGeometry()},
+        {"DemoCrateMesh", CrateGeometry(true)},
+        {"DemoWalkerMesh", WalkerGeometry()},
+    };
+    return game ? sGameGeometries : sGeometries;
 }
 
 // A soft white disc fading out from its centre (the particles' sprite), the courtyard's stone
@@ -194,11 +210,12 @@ tools::PakGameObj ShadowLight() {
 }  // namespace
 
 ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& objects,
-                          std::vector<tools::PakResource>& logicClasses) {
+                          std::vector<tools::PakResource>& logicClasses, bool game) {
     ScenePatches patches;
+    patches.game = game;
     // Textures first: the materials of the geometries below find theirs by name as they load.
     patches.texturePatches = tools::WriteStreamedLibrary(w, kTextureLibrary, Textures());
-    for (const auto& g : Geometries()) {
+    for (const auto& g : Geometries(game)) {
         tools::PakResource r;
         r.name = g.first;
         r.body = tools::GeometryBody(g.second);
@@ -320,9 +337,9 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
 }
 
 void WriteDemoSceneStreamed(tools::PakWriter& w, const ScenePatches& patches) {
-    for (size_t i = 0; i < Geometries().size() && i < patches.geometryWords.size(); ++i) {
+    for (size_t i = 0; i < Geometries(patches.game).size() && i < patches.geometryWords.size(); ++i) {
         w.PatchU32(patches.geometryWords[i], uint32_t(w.Size()));
-        tools::WriteGeometryStreamed(w, Geometries()[i].second);
+        tools::WriteGeometryStreamed(w, Geometries(patches.game)[i].second);
     }
     tools::WriteStreamedData(w, Textures(), patches.texturePatches);
 }
@@ -339,6 +356,10 @@ tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const
 
 tools::PakGameObj CrateModel(const std::string& name, float x, float y, float z) {
     return Model(name, "DemoCrateMesh", x, y, z);
+}
+
+tools::PakGameObj GlassModel(const std::string& name, float x, float y, float z) {
+    return Model(name, "GlassMesh", x, y, z);
 }
 
 }  // namespace scenedemo

@@ -16,12 +16,13 @@ namespace scenedemo {
 struct ScenePatches {
     std::vector<size_t> geometryWords;
     std::vector<size_t> texturePatches;
+    bool game = false;
 };
 
 // Writes the scene's resource libraries into w (before its object chunk) and adds the scene's
-// objects and logic classes.
+// objects and logic classes. The game ROM's scene (game) gives the crates a second material.
 ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& objects,
-                          std::vector<tools::PakResource>& logicClasses);
+                          std::vector<tools::PakResource>& logicClasses, bool game = false);
 // After the streamed data start: the resources' streamed data, the library words patched.
 void WriteDemoSceneStreamed(tools::PakWriter& w, const ScenePatches& patches);
 
@@ -31,5 +32,7 @@ tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const
 
 // A model object of the crate mesh (the scene's crates share its geometry).
 tools::PakGameObj CrateModel(const std::string& name, float x, float y, float z);
+// A model of the scene's glass box (an opaque frame round a translucent pane) at a position.
+tools::PakGameObj GlassModel(const std::string& name, float x, float y, float z);
 
 }  // namespace scenedemo

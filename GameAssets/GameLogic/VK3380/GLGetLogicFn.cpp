@@ -70,13 +70,16 @@ RegistryEntry sClasses[] = {
     {"DemoCutsceneLogic", &GLInstanciateDemoCutsceneLogic, {kNoCRC}, {false}},
     {"DemoFlagProbe", &GLInstanciateDemoFlagProbe, {kNoCRC}, {false}},
     {"DemoHero", &GLInstanciateDemoHero, {kNoCRC}, {false}},
-    {"DemoFollowCamera", &GLInstanciateDemoFollowCamera, {kNoCRC}, {false}},
+    {"DemoDummy", &GLInstanciateDemoDummy, {kNoCRC}, {false}},
     {"DemoLevelControl", &GLInstanciateDemoLevelControl, {kNoCRC}, {false}},
     {"DemoLegalScreen", &GLInstanciateDemoLegalScreen, {kNoCRC}, {false}},
     {"DemoStartScreen", &GLInstanciateDemoStartScreen, {kNoCRC}, {false}},
     {"DemoTrigger", &GLInstanciateDemoTrigger, {kNoCRC}, {false}},
     {"DemoEssencePickup", &GLInstanciateDemoEssencePickup, {kNoCRC}, {false}},
     {"DemoMarkerDriver", &GLInstanciateDemoMarkerDriver, {kNoCRC}, {false}},
+    {"DemoChallenge", &GLInstanciateDemoChallenge, {kNoCRC}, {false}},
+    {"DemoMenuBar", &GLInstanciateDemoMenuBar, {kNoCRC}, {false}},
+    {"DemoHUDElement", &GLInstanciateDemoHUDElement, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

@@ -8,6 +8,9 @@ class BaseObject;
 
 #define GL_BUILT_CLASSES(X) \
     X(MoviePlayer) \
+    X(SubtitleManager) \
+    X(CutscenePlayer) \
+    X(CutscenePlayerRedirector) \
     X(LevelManager) \
     X(InputManagerMain) \
     X(InputManagerVK3380) \
@@ -51,6 +54,7 @@ class BaseObject;
     X(CameraRunningStart) \
     X(CameraMarketing) \
     X(CameraZorbastic) \
+    X(Camera3rdCrawlProto) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \
     X(AmbianceZonesManager) \
@@ -87,7 +91,25 @@ class BaseObject;
     X(SimpleVolumetricSoundBox) \
     X(SimpleVolumetricSoundSphere) \
     X(SimpleVolumetricSoundCylinder) \
-    X(FXVolumetricSoundZone)
+    X(FXVolumetricSoundZone) \
+    X(HUDChallengeResult) \
+    X(HUDChallengeStatus) \
+    X(DebugPauseControl) \
+    X(DebugPauseMenu) \
+    X(PauseMenu) \
+    X(ChallengePauseMenu) \
+    X(HUDChallengeMedal) \
+    X(FXEmitter) \
+    X(FXEmitterFadeOut) \
+    X(FXEmitterPositionUpdater) \
+    X(FXManager) \
+    X(FX3dObj) \
+    X(FXSimpleInZoneSpawner) \
+    X(InputEventHelper) \
+    X(CheatsManagerVK3380) \
+    X(HUDGlobals) \
+    X(HUDOptionsScreen) \
+    X(HUDNewControlerLayout)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -97,10 +119,13 @@ GL_BUILT_CLASSES(GL_DECLARE_FACTORY)
 // The game ROM's demo classes (registered after the game's classes).
 BaseObject* GLInstanciateDemoFlagProbe(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHero(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoFollowCamera(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoDummy(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLegalScreen(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoStartScreen(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoEssencePickup(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoMarkerDriver(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_t* out2);

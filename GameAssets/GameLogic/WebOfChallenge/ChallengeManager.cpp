@@ -2,9 +2,14 @@
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
 #include "Platform/Os/Log.h"
 
@@ -100,11 +105,57 @@ const bool sChallengesJoinedSaveData = [] {
 uint32_t ChallengeManager::smauiCostumeRewards[kCostumeSlots] = {kNoReward, kNoReward, kNoReward, kNoReward,
                                                                    kNoReward, kNoReward, kNoReward, kNoReward};
 
+namespace {
+
+// One element of the costume reward map: the element's stride word and header, the costume at
+// byte 12 and its challenge reward at byte 16.
+struct CostumeRewardElement {
+    uint32_t auiHeader[3];
+    uint32_t uiCostume;
+    uint32_t uiReward;
+};
+constexpr uint32_t kCostumeRewardMapCRC = 0xD90DF18Au;
+constexpr uint32_t kCostumeRewardMapType = 21;
+constexpr uint32_t kCostumeRewardListOffset = 12;
+constexpr uint32_t kCostumeNotMapped = 174;
+
+// The costume's reward in the level data's map: kCostumeNotMapped when the map has no element
+// for it, kNoReward when there is no map.
+uint32_t CostumeRewardFromMap(uint32_t costume) {
+    if (gpAPIResource == nullptr) return ChallengeManager::kNoReward;
+    const ResourceHandle map = gpAPIResource->FindResourceFromCRC(kCostumeRewardMapType, kCostumeRewardMapCRC);
+    if (map == 0xFFFFFFFFu) return ChallengeManager::kNoReward;
+    GLParamBlock* pb = gpAPIResource->GetParamBlock(map);
+    if (pb == nullptr || pb->GetData() == nullptr || pb->GetSize() < kCostumeRewardListOffset + 4)
+        return ChallengeManager::kNoReward;
+    const uint8_t* begin = static_cast<const uint8_t*>(pb->GetData());
+    const uint8_t* end = begin + pb->GetSize();
+    const auto* list = reinterpret_cast<const GLArgBlockArray<CostumeRewardElement>*>(begin + kCostumeRewardListOffset);
+    if (!list->IsInside(begin, end)) return ChallengeManager::kNoReward;
+    for (uint32_t i = 0; i < list->GetCount(); ++i) {
+        CostumeRewardElement e;
+        if (list->GetElement(i, e) && e.uiCostume == costume) return e.uiReward;
+    }
+    return kCostumeNotMapped;
+}
+
+}  // namespace
+
 bool ChallengeManager::UnlockChallengeReward(uint32_t costume, uint8_t value) {
-    if (costume >= kCostumeSlots) return false;
-    const uint32_t reward = smauiCostumeRewards[costume];
+    uint32_t reward = CostumeRewardFromMap(costume);
+    if (reward == kNoReward && costume < kCostumeSlots) reward = smauiCostumeRewards[costume];
     if (reward >= kRewardStateCount) return false;
     smaucRewardStates[reward] = 2;
     smauiRewardValues[reward] = value;
+    // The manager object, when there is one, applies the change through its own message.
+    if (shChallengeManagerHandle != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        uint8_t payload[12] = {};
+        const uint32_t state = 2;
+        std::memcpy(payload, &reward, 4);
+        std::memcpy(payload + 4, &state, 4);
+        payload[8] = value;
+        gpAPILogic->PostMessage(shChallengeManagerHandle, nullptr, GameMessages::kMsg_SetChallengeRewardState, payload,
+                                sizeof payload, EngineStates_e(0xFFFFFFFFu));
+    }
     return true;
 }

@@ -34,8 +34,9 @@ public:
     // Enters the challenge record into the save copies' participants (done at program start).
     static void JoinSaveData();
     static void ResetData();
-    // Sets the reward a costume unlocks to state 2 with the value; false when no reward is known
-    // for the costume.
+    // Sets the reward a costume unlocks to state 2 with the value (the level data's costume
+    // reward map gives it, else smauiCostumeRewards) and posts the change to the manager object
+    // when there is one; false when no reward is known for the costume.
     static bool UnlockChallengeReward(uint32_t costume, uint8_t value);
     static uint32_t RewardState(uint32_t reward);
     static uint32_t CompletedCount();

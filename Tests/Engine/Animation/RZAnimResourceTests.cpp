@@ -7,6 +7,9 @@
 #include "Engine/Resources/RZAnimTree.h"
 #include "Engine/Resources/RZAnimationCue.h"
 #include "Engine/Resources/RZHierarchy.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
 
 namespace {
 
@@ -284,4 +287,94 @@ TEST(RZAnimGraph, BucketsAndLookup) {
     EXPECT_EQ(g->GetBucketCount(), 7u);
     ASSERT_NE(g->Find(27), nullptr);
     EXPECT_EQ(g->Find(6), nullptr);
+}
+
+TEST(RZHAnim, EventParameterBlocksReachTheAnimationFacade) {
+    GLParamBlock::StaticInit();
+    GLParamBlockMgr blocks;
+    GLParamBlockMgr* const before = gpParamBlockMgrPtr;
+    gpParamBlockMgrPtr = &blocks;
+    tools::AnimClip clip = animtest::SimpleClip(2);
+    // Two events with one id and blocks of their own, one without a block.
+    clip.events = {{0.25f, "StepL", 0, {7, 8}}, {0.5f, "StepR", 0}, {0.75f, "StepL", 0, {9, 10, 11}}};
+    {
+        test::TexResEnv e;
+        ASSERT_TRUE(e.LoadOne(kAnimLib, "Clip", 1, tools::AnimBody(clip)));
+        RZHAnim* a = e.Find<RZHAnim>(kRes_HAnim, "Clip");
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(animtest::LoadStreamed(*a, tools::AnimStreamedChunk(clip)));
+        ASSERT_EQ(a->GetEventCount(), 3u);
+        EXPECT_EQ(a->GetEvents()[0].uiFirstWord, 0u) << "the first word after the size word: a header word";
+        EXPECT_EQ(a->GetEvents()[1].pBlock, nullptr);
+        struct Case {
+            const char* name;
+            float time;
+            uint32_t size;   // the block's size word
+            uint32_t first;  // p0
+        };
+        const Case cases[] = {
+            {"before both: the first of the table", 0.1f, 20, 7},
+            {"at the first", 0.25f, 20, 7},
+            {"between: the one that fired last", 0.6f, 20, 7},
+            {"after the second", 0.75f, 24, 9},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            uint8_t out[64] = {};
+            EXPECT_EQ(GLAPIAnimation::AnimationGetEventParams(a->GetHandle(), tools::PakCrc("StepL"), c.time, out,
+                                                              sizeof out),
+                      c.size);
+            uint32_t size, p0;
+            std::memcpy(&size, out, 4);
+            std::memcpy(&p0, out + 12, 4);
+            EXPECT_EQ(size, c.size);
+            EXPECT_EQ(p0, c.first);
+        }
+        uint8_t small[8] = {};
+        EXPECT_EQ(GLAPIAnimation::AnimationGetEventParams(a->GetHandle(), tools::PakCrc("StepL"), 1.0f, small, 8), 24u)
+            << "the size is told, only the capacity copied";
+        EXPECT_EQ(GLAPIAnimation::AnimationGetEventParams(a->GetHandle(), tools::PakCrc("StepR"), 1.0f, small, 8), 0u)
+            << "an event without a block";
+        EXPECT_EQ(GLAPIAnimation::AnimationGetEventParams(a->GetHandle(), 0x1234u, 1.0f, small, 8), 0u);
+        EXPECT_EQ(GLAPIAnimation::AnimationGetEventParams(0xFFFFFFFFu, tools::PakCrc("StepL"), 1.0f, small, 8), 0u);
+    }
+    gpParamBlockMgrPtr = before;
+}
+
+TEST(RZHAnim, TheGamesWalkStepsPlayDemoStepThroughTheEffectsTable) {
+    GLParamBlock::StaticInit();
+    GLParamBlockMgr blocks;
+    GLParamBlockMgr* const before = gpParamBlockMgrPtr;
+    gpParamBlockMgrPtr = &blocks;
+    for (bool effectSteps : {false, true}) {
+        SCOPED_TRACE(effectSteps ? "the game's walk" : "the showcase's walk");
+        tools::AnimClip walk;
+        for (const tools::AnimClip& c : tools::DemoAnimClips(effectSteps)) {
+            if (c.name == "DemoWalk") walk = c;
+        }
+        test::TexResEnv e;
+        ASSERT_TRUE(e.LoadOne(kAnimLib, "DemoWalk", 1, tools::AnimBody(walk)));
+        RZHAnim* a = e.Find<RZHAnim>(kRes_HAnim, "DemoWalk");
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(animtest::LoadStreamed(*a, tools::AnimStreamedChunk(walk)));
+        ASSERT_EQ(a->GetEventCount(), 2u);
+        for (uint32_t i = 0; i < 2; ++i) {
+            const uint32_t id = effectSteps ? tools::kAnimEvent_PlaySoundCue : tools::PakCrc(i == 0 ? "StepL" : "StepR");
+            EXPECT_EQ(a->GetEvents()[i].uiId, id);
+            uint8_t out[64] = {};
+            const uint32_t size = GLAPIAnimation::AnimationGetEventParams(a->GetHandle(), id, a->GetEvents()[i].fTime, out,
+                                                                          sizeof out);
+            if (!effectSteps) {
+                EXPECT_EQ(size, 0u);
+                continue;
+            }
+            ASSERT_EQ(size, 40u);
+            uint32_t cue, object;
+            std::memcpy(&cue, out + 12 + 12, 4);
+            std::memcpy(&object, out + 12 + 24, 4);
+            EXPECT_EQ(cue, tools::PakCrc("DemoStep"));
+            EXPECT_EQ(object, 0xFFFFFFFFu) << "on the walker itself";
+        }
+    }
+    gpParamBlockMgrPtr = before;
 }

@@ -21,6 +21,7 @@
 #include "Engine/Audio/RZAudioCue.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Resources/RZAnimTree.h"
 #include "Engine/Resources/RZAnimationCue.h"
@@ -367,4 +368,18 @@ TEST_F(APIAudioWorld, ACueOnTheWalkersHeadFollowsTheWalkTheAnimationTablePlays) 
     EXPECT_LT(Peak(0.0, Seconds()), 0.99f);
     walker->SetAnimHandler(nullptr);
     handler.Terminate();
+}
+
+// A listener object's placement reaches the audio manager in every audio pass: listener 0
+// stands where its object is, facing as it faces, and follows it when it moves.
+TEST_F(APIAudioWorld, TheListenerFollowsItsObject) {
+    GOGameObj* o = MakeObj(kGOType_GameObj, 0x902, BUVector3(4, 1, -2));
+    ASSERT_EQ(gpAPIAudio->SetListener(0, o->GetHandle(), nullptr), 1u);
+    Frame();
+    ExpectNear(gpAudioMgrPtr->GetListener(0).GetPosition(), BUVector3(4, 1, -2), 1e-4f);
+    const BUVector3 up(0, 1, 0), at(1, 0, 0), pos(-3, 2, 30);
+    gpAPIGameObj->SetPos(o->GetHandle(), nullptr, &up, &at, &pos);
+    Frame();
+    ExpectNear(gpAudioMgrPtr->GetListener(0).GetPosition(), pos, 1e-4f);
+    ExpectNear(gpAudioMgrPtr->GetListener(0).mMatrix.GetRow(2), at, 1e-4f);
 }

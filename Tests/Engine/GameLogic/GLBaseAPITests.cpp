@@ -37,7 +37,7 @@ TEST(GLBaseAPI, TablesArePublishedAndFilled) {
         EXPECT_EQ(notInit(), 0);
         total += api->GetAPISize();
     }
-    EXPECT_EQ(total, 1413u);
+    EXPECT_EQ(total, 1414u);
     // A service of another platform: every slot is the not-initialised entry.
     for (uint32_t slot = 0; slot < 12; ++slot) {
         EXPECT_EQ(reinterpret_cast<GLAPIEntryFn*>(gpAPIWII)[slot](), 0);

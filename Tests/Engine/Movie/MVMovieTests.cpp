@@ -16,6 +16,7 @@
 #include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Movie/MvMovieDecoder.h"
 #include "Platform/Movie/MovieBackend.h"
+#include "Platform/Os/Clock.h"
 #include "Support/LogRecorder.h"
 #include "Support/StreamMgrScope.h"
 #include "Support/TempRomDir.h"
@@ -453,3 +454,98 @@ TEST_F(MovieTest, TableHandleEightSelectsNothing) {
 }
 
 }  // namespace
+
+// --- frame clock ---
+
+namespace {
+
+// A clock that follows the frames: the decoding thread works in lock-step with them.
+class FrameFollowingClock : public platform::ManualClock {
+public:
+    bool FollowsFrames() const override { return true; }
+};
+
+// What one frame showed: the messages so far, the pictures converted and the one shown.
+struct FrameTrace {
+    uint32_t frame;
+    size_t messages;
+    uint32_t converted;
+    uint32_t flags;
+    float time;
+    bool operator==(const FrameTrace& o) const {
+        return frame == o.frame && messages == o.messages && converted == o.converted && flags == o.flags &&
+               time == o.time;
+    }
+};
+
+}  // namespace
+
+// The same scripted play and stop, run with the host loaded differently each time (busy threads,
+// the main thread held back before the flip): the frames of the ready, started and ended
+// messages and what each frame saw are the same in every run.
+TEST_F(MovieTest, FrameClockStopEndsOnTheSameFrameHoweverBusyTheHost) {
+    FakeMovieConfig config;
+    config.uiFrameCount = 120;
+    platform::SetFakeMovieConfig(config);
+    FrameFollowingClock clock;
+    platform::SetClock(&clock);
+    struct Load {
+        const char* name;
+        int busyThreads;
+        int mainDelayUs;  // the main thread's host delay before each flip
+    } loads[] = {{"idle host", 0, 0}, {"two busy threads", 2, 0}, {"main thread slow", 0, 3000},
+                 {"busy threads, main slow", 3, 1500}, {"busy threads, main fast", 4, 0}};
+    std::vector<std::vector<Message>> messages;
+    std::vector<std::vector<FrameTrace>> traces;
+    for (const Load& load : loads) {
+        SCOPED_TRACE(load.name);
+        mMessages.clear();
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> busy;
+        for (int i = 0; i < load.busyThreads; ++i)
+            busy.emplace_back([&stop] {
+                volatile uint64_t spin = 0;
+                while (!stop.load()) spin = spin + 1;
+            });
+        std::vector<FrameTrace> trace;
+        {
+            MVMovieMgr mgr;
+            ASSERT_TRUE(mgr.Init());
+            gpMovieMgr = &mgr;  // the flip's wait settles through it
+            const int handle = mgr.AddNewMovie();
+            ASSERT_GT(handle, 0);
+            MVMovie* m = mgr.GetMovie(unsigned(handle));
+            m->Prepare(Params("Fake"));
+            gFrame.store(1000);
+            for (int frame = 0; frame < 120; ++frame) {
+                ++gFrame;
+                if (frame == 6) m->PlayPrepared();
+                if (frame == 40) m->Stop();  // the script's skip
+                mgr.Update(1.0f / 30.0f);
+                if (load.mainDelayUs) platform::HostSleepMicroseconds(load.mainDelayUs);
+                m->MoviePreVSync(1.0f / 30.0f);
+                MvMovieDecoder* d = m->GetDecoder();
+                trace.push_back({gFrame.load(), mMessages.size(), d ? d->GetConvertedCount() : 0u, m->GetStateFlags(),
+                                 m->GetMovieTime()});
+            }
+            gpMovieMgr = nullptr;
+        }
+        stop.store(true);
+        for (std::thread& t : busy) t.join();
+        messages.push_back(mMessages);
+        traces.push_back(trace);
+    }
+    platform::SetClock(nullptr);
+    // The first run: ready, started, then the end a fixed number of frames after the stop.
+    ASSERT_EQ(Ids(), std::vector<uint32_t>({kMsg_MovieReady, kMsg_MovieStarted, kMsg_MovieEnded}));
+    EXPECT_EQ(messages[0][2].frame, 1000u + 41u + 1u);
+    for (size_t run = 1; run < messages.size(); ++run) {
+        SCOPED_TRACE(loads[run].name);
+        ASSERT_EQ(messages[run].size(), messages[0].size());
+        for (size_t i = 0; i < messages[0].size(); ++i) {
+            EXPECT_EQ(messages[run][i].message, messages[0][i].message);
+            EXPECT_EQ(messages[run][i].frame, messages[0][i].frame) << "message " << messages[0][i].message;
+        }
+        EXPECT_TRUE(traces[run] == traces[0]);
+    }
+}

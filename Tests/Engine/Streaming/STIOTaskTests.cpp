@@ -163,7 +163,10 @@ TEST_F(STIOTaskTest, CancelWaitsForAReadIntoTheDestination) {
         task->Cancel();
         returned.store(true);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The canceller marks the task before it waits, so the read cannot finish first however late
+    // that thread is scheduled.
+    while (task->GetState() != STIOTask::kState_Cancelled) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(returned.load());
     STGetFileSystemCS().Leave();
     canceller.join();

@@ -26,19 +26,6 @@ bool RunGame(const std::vector<std::string>& args, const std::string& errPath) {
 
 std::string FileText(const std::string& path) { return demorun::FileText(path); }
 
-// The frame of the n-th (from 0) line holding `what`, from its "F<frame>" word; -1 when absent.
-int FrameOf(const std::string& log, const std::string& what, int n = 0) {
-    size_t at = 0;
-    for (int k = 0;; ++k) {
-        at = log.find(what, at);
-        if (at == std::string::npos) return -1;
-        if (k == n) break;
-        at += what.size();
-    }
-    const size_t line = log.rfind('\n', at) + 1;
-    const size_t f = log.find(" F", line);
-    return f != std::string::npos && f < at ? std::atoi(log.c_str() + f + 2) : -1;
-}
 
 class DemoRunGameMusicTest : public ::testing::Test {
 protected:
@@ -79,25 +66,24 @@ protected:
 
 TEST_F(DemoRunGameMusicTest, MusicFollowsTheZonesAndTheBellZoneSpeaksAndHushes) {
     const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/music.txt";
-    const std::string head = FileText(input);
-    const int offset = std::atoi(head.c_str() + head.find("# offset ") + 9);
+    const int offset = demorun::ScriptOffset(input);
     const std::string wav = mDir + "/music.wav", err = mDir + "/stderr.txt";
     ASSERT_TRUE(RunGame({"--frame-clock", "--save", mDir + "/s", "--input", input, "--frames",
                          std::to_string(offset + 1200), "--wav", wav, "--log", "gameaudio,vo,trigger,fx"},
                         err));
     const std::string log = FileText(err);
-    const int startA = FrameOf(log, "music play DemoMusicA @1");
-    const int archB = FrameOf(log, "music play DemoMusicB @3");
-    const int afterA = FrameOf(log, "music play DemoMusicA @1", 1);
-    const int enter = FrameOf(log, "trigger DemoBellZone enter");
-    const int voStart = FrameOf(log, "start DemoLineHello");
-    const int applied = FrameOf(log, "snapshot DemoHushAmbiance applied (1 slot)");
-    const int exit = FrameOf(log, "trigger DemoBellZone exit");
-    const int removed = FrameOf(log, "snapshot DemoHushAmbiance removed");
+    const int startA = demorun::FrameOf(log, "music play DemoMusicA @1");
+    const int archB = demorun::FrameOf(log, "music play DemoMusicB @3");
+    const int afterA = demorun::FrameOf(log, "music play DemoMusicA @1", 1);
+    const int enter = demorun::FrameOf(log, "trigger DemoBellZone enter");
+    const int voStart = demorun::FrameOf(log, "start DemoLineHello");
+    const int applied = demorun::FrameOf(log, "snapshot DemoHushAmbiance applied (1 slot)");
+    const int exit = demorun::FrameOf(log, "trigger DemoBellZone exit");
+    const int removed = demorun::FrameOf(log, "snapshot DemoHushAmbiance removed");
     ASSERT_TRUE(startA >= 0 && archB > startA && afterA > archB && enter > afterA && voStart >= enter &&
                 applied >= enter && exit > voStart && removed >= exit)
         << log;
-    EXPECT_EQ(FrameOf(log, "ambiance play DemoAmbiance @2", 1), -1) << "the ambiance starts once";
+    EXPECT_EQ(demorun::FrameOf(log, "ambiance play DemoAmbiance @2", 1), -1) << "the ambiance starts once";
     EXPECT_EQ(log.find("[fx]"), std::string::npos) << "no effect without SELECT";
 
     uint32_t rate = 0;

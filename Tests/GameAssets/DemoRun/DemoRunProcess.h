@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,6 +39,29 @@ inline bool RunGame(const std::string& rom, const std::vector<std::string>& args
 inline std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The frames a game input script's steps wait for the start-up (its "# offset" line); 0 when it
+// has none (a script that runs the start-up itself).
+inline int ScriptOffset(const std::string& inputPath) {
+    const std::string head = FileText(inputPath);
+    const size_t at = head.find("# offset ");
+    return at == std::string::npos ? 0 : std::atoi(head.c_str() + at + 9);
+}
+
+// The frame of the n-th (from 0) line of a log holding `what`, from its "F<frame>" word; -1
+// when absent.
+inline int FrameOf(const std::string& log, const std::string& what, int n = 0) {
+    size_t at = 0;
+    for (int k = 0;; ++k) {
+        at = log.find(what, at);
+        if (at == std::string::npos) return -1;
+        if (k == n) break;
+        at += what.size();
+    }
+    const size_t line = log.rfind('\n', at) + 1;
+    const size_t f = log.find(" F", line);
+    return f != std::string::npos && f < at ? std::atoi(log.c_str() + f + 2) : -1;
 }
 
 }  // namespace demorun

@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Support/LogicTestEnv.h"
+#include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 
 namespace {
 
@@ -114,7 +115,15 @@ protected:
         mFake.PlayPreparedMovie = &FakeMovies::PlayPreparedMovie;
         mFake.ReleaseMovieHandle = &FakeMovies::ReleaseMovieHandle;
         gpAPIMovie = &mFake;
-        mPlayer = env.MakeObject("Movies", "MoviePlayer");
+        tools::MovieEntry movie;
+        movie.id = 4;
+        movie.file = "Movie04";
+        // The object's block with its size word in front.
+        const std::vector<uint8_t> bytes = tools::MoviePlayerBlock({movie});
+        const uint32_t size = uint32_t(bytes.size() + 4);
+        std::vector<uint8_t> block = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+        block.insert(block.end(), bytes.begin(), bytes.end());
+        mPlayer = env.MakeObject("Movies", "MoviePlayer", true, block);
         mWatcher = env.MakeObject("Watcher", "MovieWatcher")->GetHandle();
     }
     test::LogicTestEnv env;
@@ -144,13 +153,17 @@ TEST_F(MoviePlayerTest, AMovieOfThirtyFramesStartsAndEnds) {
     EXPECT_EQ(GameStateManager::smDisableRenderFlag.GetCount(), 0u);
 }
 
-TEST_F(MoviePlayerTest, AnUnknownMovieEndsAtOnce) {
-    for (uint32_t id : {13u, 255u}) {
-        SCOPED_TRACE(id);
+TEST_F(MoviePlayerTest, AMovieWithoutEntryEndsAtOnceAndAnIdOutOfRangeIsDropped) {
+    struct Case {
+        uint32_t id;
+        bool ends;
+    };
+    for (const Case c : {Case{5, true}, Case{13, false}, Case{255, false}}) {
+        SCOPED_TRACE(c.id);
         gHeard.clear();
-        MoviePlayer::PlayMovie(id, 0, mWatcher);
+        MoviePlayer::PlayMovie(c.id, 0, mWatcher);
         env.Frame();
-        EXPECT_EQ(gHeard, std::vector<std::string>({"ended " + std::to_string(id) + " 0"}));
+        EXPECT_EQ(gHeard, c.ends ? std::vector<std::string>({"ended " + std::to_string(c.id) + " 0"}) : std::vector<std::string>());
     }
     EXPECT_TRUE(FakeMovies::calls.empty());
     EXPECT_EQ(GameStateManager::GetBusyFlagCount(kBusyFlag_Movie), 0u);

@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/Common/Camera/Camera3rd.h"
 #include "GameAssets/GameLogic/Common/Camera/Camera3rdCombat.h"
 #include "GameAssets/GameLogic/Common/Camera/Camera3rdCrawl.h"
+#include "GameAssets/GameLogic/Common/Camera/Camera3rdCrawlProto.h"
 #include "GameAssets/GameLogic/Common/Camera/SimpleCameras.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -317,6 +318,149 @@ TEST(Camera3rdSandbox, UnregisteringWithoutFieldOfViewPostsNothing) {
         EXPECT_EQ(r.Cam()->GetFovPriority(), 24u);
         r.Cam()->OnUnregistered();
         EXPECT_EQ(r.Cam()->GetFovPriority(), 24u);
+    });
+}
+
+TEST(Camera3rdSandbox, FieldOfViewGoesToTheCamPropertiesManagerAndLeavesWithTheCamera) {
+    InChild("cam3fov", [](const std::string& dir) {
+        Rig r(dir, HeroCamBlock());
+        const sandbox::Obj props = r.sb.Spawn("CamPropertiesManager", {}, {.package = 2, .name = "CamProps"});
+        r.sb.Step();
+        // A second camera asking for 40 degrees over 0.25 s, registered above the first.
+        camlog::AddKnownName("WideCam");
+        const sandbox::Obj wide = r.sb.Spawn("Camera3rd", HeroCamBlock({{136, 40.0f}, {140, 0.25f}}), {.package = 2, .name = "WideCam"});
+        r.sb.Step();
+        const auto posted = [&r](const char* message) {
+            size_t n = 0;
+            for (const std::string& l : r.sb.Trace()) n += l.find(message) != std::string::npos && l.find("CamProps") != std::string::npos;
+            return n;
+        };
+        RegisterCamData d;
+        d.Set(r.sb.Handle(wide), 5, 0, 1, 0.0f, 0, 0.0f, 0, 0);
+        r.sb.Send(r.manager, kMsg_RegisterCamera, Bytes(d));
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(posted("kMsg_SetCamProperty"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(posted("kMsg_ClearCamProperty"), 0u);
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(r.sb.Handle(wide));
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(static_cast<Camera3rd*>(o->GetLogicInstance()->GetLogicObj())->GetFovPriority(), 5u);
+        RegisterCamData u;
+        u.Set(r.sb.Handle(wide), 5, 0, 1, 0.0f, 0, 0.0f, 0, 0);
+        r.sb.Send(r.manager, kMsg_UnregisterCamera, Bytes(u));
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(posted("kMsg_ClearCamProperty"), 1u) << r.sb.TraceText();
+        (void)props;
+    });
+}
+
+// The hero turns from the floor onto a wall (kind 0 to 1 with presets, looking down the wall):
+// the camera realigns its heading with the hero's and gives the crawl input back once.
+TEST(Camera3rdCrawlProtoSandbox, RealignmentReleasesTheCrawlInputOnce) {
+    InChild("cam3proto", [](const std::string& dir) {
+        Rig r(dir, HeroCamBlock({{208, 80.0f}, {212, -80.0f}}), "Camera3rdCrawlProto", "CrawlProtoCam");
+        auto* cam = r.Cam<Camera3rdCrawlProto>();
+        ASSERT_NE(cam, nullptr);
+        EXPECT_NE(cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagYawLimits, 0);
+        // On the wall, facing down it, turned 1.2 rad from the camera's heading.
+        const BXVector3 up(0.0f, 0.0f, -1.0f), front(std::sin(1.2f) * 0.6f, -0.8f, 0.0f);
+        const BXVector3 p = r.heroPos;
+        BXVector3 f = front;
+        f *= 1.0f / f.Length();
+        gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &up, &f, &p);
+        std::vector<uint8_t> info(sizeof(BXVector3) + 2, 0);
+        const BXVector3 normal(0.0f, 0.0f, -1.0f);
+        std::memcpy(info.data(), &normal, sizeof normal);
+        info[sizeof normal] = 1;      // wall kind 1
+        info[sizeof normal + 1] = 3;  // turn state reset, wall-kind presets
+        r.sb.Send(r.cam, kMsg_CrawlWallInfo, info);
+        EXPECT_NE(cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagRealign, 0);
+        EXPECT_EQ(cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagYawLimits, 0);  // kind 1: no yaw limits
+        EXPECT_NEAR(cam->GetPitchMaxTarget(), 0.5235988f, 1e-6f);
+        for (int i = 0; i < 90; ++i) r.sb.Step(1.0f / 30.0f);
+        EXPECT_EQ(cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagRealign, 0);
+        EXPECT_EQ(r.Count("kMsg_ReleaseCrawlInput"), 1u) << r.sb.TraceText();
+    });
+}
+
+TEST(Camera3rdCrawlProtoSandbox, PitchLimitsAndIdleMessages) {
+    InChild("cam3protolimits", [](const std::string& dir) {
+        Rig r(dir, HeroCamBlock({{208, 80.0f}, {212, -80.0f}}), "Camera3rdCrawlProto", "CrawlProtoCam");
+        auto* cam = r.Cam<Camera3rdCrawlProto>();
+        ASSERT_NE(cam, nullptr);
+        struct Case {
+            const char* name;
+            bool hasMax, hasMin;
+            float maxTarget, minTarget;
+            bool set;
+        };
+        const Case cases[] = {{"both given", true, true, 0.2f, -0.4f, true},
+                              {"maximum only", true, false, 0.2f, 60.0f * 0.017453292f, true},
+                              {"neither: the block's (negated)", false, false, -60.0f * 0.017453292f, 60.0f * 0.017453292f, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<uint8_t> m(10, 0);
+            const float mx = 0.2f, mn = -0.4f;
+            std::memcpy(m.data(), &mx, 4);
+            std::memcpy(m.data() + 4, &mn, 4);
+            m[8] = c.hasMax ? 1 : 0;
+            m[9] = c.hasMin ? 1 : 0;
+            r.sb.Send(r.cam, kMsg_CrawlPitchLimits, m);
+            EXPECT_NEAR(cam->GetPitchMaxTarget(), c.maxTarget, 1e-5f);
+            EXPECT_NEAR(cam->GetPitchMinTarget(), c.minTarget, 1e-5f);
+            EXPECT_EQ((cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagPitchLimitsSet) != 0, c.set);
+        }
+        std::vector<uint8_t> idle(16, 0);
+        idle[0] = 1;
+        r.sb.Send(r.cam, kMsg_CrawlCamIdle, idle);
+        EXPECT_NE(cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagTurnChecksOff, 0);
+        idle[0] = 0;
+        r.sb.Send(r.cam, kMsg_CrawlCamIdle, idle);
+        EXPECT_EQ(cam->GetProtoFlags() & Camera3rdCrawlProto::kFlagTurnChecksOff, 0);
+    });
+}
+
+// The arena's hero answers the cameras: no target bone, no external controller, the nearest
+// dummy within 8 m as its combat target.
+TEST(DemoHeroSandbox, AnswersTheCamerasQuestions) {
+    InChild("demoheroanswers", [](const std::string& dir) {
+        sandbox::LogicSandbox sb(dir);
+        const sandbox::Obj hero = sb.Spawn("DemoHero", {}, {.package = 2, .name = "Hero"});
+        const sandbox::Obj near = sb.Spawn("DemoDummy", {}, {.package = 2, .name = "NearDummy"});
+        const sandbox::Obj far = sb.Spawn("DemoDummy", {}, {.package = 2, .name = "FarDummy"});
+        sb.Step();
+        const BXVector3 up(0, 1, 0), at(0, 0, 1);
+        auto place = [&sb, &up, &at](sandbox::Obj o, float z) {
+            const BXVector3 p(0.0f, 0.0f, z);
+            gpAPIGameObj->SetPos(sb.Handle(o), nullptr, &up, &at, &p);
+        };
+        auto ask = [&sb, hero](uint32_t message) {
+            std::vector<uint8_t> out(4, 0xEE);
+            sb.SendQuery(hero, message, &out);
+            uint32_t v;
+            std::memcpy(&v, out.data(), 4);
+            return v;
+        };
+        place(hero, 0.0f);
+        struct Case {
+            const char* name;
+            float nearZ, farZ;
+            int want;  // 0 none, 1 near, 2 far
+        };
+        const Case cases[] = {{"both in range: the nearer", 3.0f, 6.0f, 1},
+                              {"the other one nearer", 7.0f, -2.0f, 2},
+                              {"8 m exactly counts", 8.0f, 12.0f, 1},
+                              {"both beyond 8 m: none", 8.5f, -9.0f, 0}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            place(near, c.nearZ);
+            place(far, c.farZ);
+            const uint32_t want = c.want == 1 ? sb.Handle(near) : c.want == 2 ? sb.Handle(far) : kInvalidGameObjHandle;
+            EXPECT_EQ(ask(kMsg_GetCombatTarget), want);
+        }
+        EXPECT_EQ(ask(kMsg_GetTargetBone), 255u);
+        EXPECT_EQ(ask(kMsg_GetExternalController), kInvalidGameObjHandle);
     });
 }
 

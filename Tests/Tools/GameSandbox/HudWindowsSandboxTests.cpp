@@ -374,15 +374,67 @@ TEST(AnimationUtilTest, FlipBookAndColourFade) {
     });
 }
 
+// A flip-book block as the game's data lays it out: size word, two header words, the frame
+// array's header at 12 (offset, count), u16 frame count, f32 frame time, then the array's
+// elements of 16 bytes (three header words, the first the stride, then the texture's CRC).
+std::vector<uint8_t> FlipBookBlock(uint16_t listed, uint16_t frames, float frameTime) {
+    std::vector<uint8_t> b(22 + 16 * size_t(listed), 0);
+    auto u16 = [&b](size_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); };
+    auto u32 = [&b](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    u32(0, uint32_t(b.size()));
+    if (listed > 0) u16(12, 22 - 12);
+    u16(14, listed);
+    u16(16, frames);
+    std::memcpy(b.data() + 18, &frameTime, 4);
+    for (uint16_t i = 0; i < listed; ++i) u32(22 + 16 * size_t(i) + 12, 0xC0DE0000u + i);
+    if (listed > 0) u32(22, 16);
+    return b;
+}
+
+TEST(AnimationUtilTest, FlipBookParametersAreReadWithinTheirBlock) {
+    struct Case {
+        const char* name;
+        uint16_t listed, frames;
+        size_t cut;  // bytes taken off the block's end
+        bool ok;
+        uint32_t expectFrames;
+    };
+    const Case cases[] = {
+        {"four listed, four frames", 4, 4, 0, true, 4},
+        {"the count capped by the list", 3, 5, 0, true, 3},
+        {"fewer frames than listed", 4, 2, 0, true, 2},
+        {"capped at sixteen", 20, 20, 0, true, 16},
+        {"an empty list", 0, 3, 0, true, 0},
+        {"the last element cut short", 4, 4, 1, false, 0},
+        {"the frame time cut", 0, 0, 3, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> block = FlipBookBlock(c.listed, c.frames, 0.25f);
+        block.resize(block.size() - c.cut);
+        AnimationUtil::FlipBookParams p;
+        EXPECT_EQ(AnimationUtil::ReadFlipBookParams(block.data(), block.size(), 12, p), c.ok);
+        EXPECT_EQ(p.uiFrames, c.expectFrames);
+        if (c.ok) {
+            EXPECT_FLOAT_EQ(p.fFrameTime, 0.25f);
+            EXPECT_EQ(p.uiEnd, 22u);
+        }
+    }
+    AnimationUtil::FlipBookParams p;
+    EXPECT_FALSE(AnimationUtil::ReadFlipBookParams(nullptr, 0, 12, p));
+    EXPECT_FALSE(AnimationUtil::ReadFlipBookParams(FlipBookBlock(1, 1, 0.1f).data(), 8, 12, p)) << "past the end";
+}
+
 TEST(HudCheckpointIcon, AppearShowsTheIconForItsDisplayTime) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("checkpointicon");
         sandbox::LogicSandbox sb(dir.Path());
-        // After the size word: an empty texture list, no frames, 0.1 s a frame, 2.0 s shown.
-        std::vector<uint8_t> p(14, 0);
+        // After the size word and two header words: an empty texture list, no frames, 0.1 s a
+        // frame, 2.0 s shown.
+        std::vector<uint8_t> p(22, 0);
         const float frameTime = 0.1f, display = 2.0f;
-        std::memcpy(p.data() + 6, &frameTime, 4);
-        std::memcpy(p.data() + 10, &display, 4);
+        std::memcpy(p.data() + 14, &frameTime, 4);
+        std::memcpy(p.data() + 18, &display, 4);
         const sandbox::Obj icon = sb.Spawn("HUDCheckpoint", p, {.package = 2, .name = "CheckpointIcon"});
         sb.Step();
         std::vector<uint8_t> show = {1, 0, 0, 0};

@@ -8,6 +8,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -36,30 +37,33 @@ TEST(SandboxGameClass, MoviePlayerTellsStartAndEndOfAFakeMovieOf30Frames) {
         const char* name;
         uint32_t movieId;
         bool plays;
+        bool ends;
     };
-    const Case cases[] = {{"movie of 30 frames", 0, true}, {"unknown movie id", 200, false}};
+    const Case cases[] = {{"movie of 30 frames", 0, true, true},
+                          {"movie id without an entry", 7, false, true},
+                          {"movie id out of range", 200, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&c] {
             testsupport::TestTempDir dir("sandbox");
             sandbox::LogicSandbox sb(dir.Path());
-            const sandbox::Obj player = sb.Spawn("MoviePlayer");
+            const sandbox::Obj player = sb.Spawn("MoviePlayer", tools::MoviePlayerBlock(tools::GameMovies()));
             const sandbox::Obj requester = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Requester"});
-            sb.World().SetMovie(std::string("video\\") + MoviePlayer::MovieFile(0), 30);
+            sb.World().SetMovie("video\\Logo0", 30);
             sb.Step();
             sb.BeginFrame();
             sb.Send(player, kMsg_PlayMovie, Request(c.movieId, sb.Handle(requester)));
             for (int i = 0; i < 45; ++i) sb.Step();
             const std::vector<uint32_t> started = FramesOf(sb, "send kMsg_MovieStarted -> Requester");
             const std::vector<uint32_t> ended = FramesOf(sb, "send kMsg_MovieEnded -> Requester");
-            ASSERT_EQ(ended.size(), 1u) << sb.TraceText();
+            ASSERT_EQ(ended.size(), c.ends ? 1u : 0u) << sb.TraceText();
             if (c.plays) {
                 ASSERT_EQ(started.size(), 1u) << sb.TraceText();
                 EXPECT_GE(ended[0] - started[0], 29u) << sb.TraceText();
                 EXPECT_LE(ended[0] - started[0], 32u) << sb.TraceText();
             } else {
                 EXPECT_TRUE(started.empty());
-                EXPECT_LE(ended[0], 3u) << "an unknown movie ends at once";
+                if (c.ends) EXPECT_LE(ended[0], 3u) << "a movie without an entry ends at once";
             }
         });
     }

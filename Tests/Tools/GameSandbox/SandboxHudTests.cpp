@@ -2,6 +2,7 @@
 // resolution, the element base and the transition screen (in the logic sandbox).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -759,6 +760,54 @@ TEST(HUDTransitionScreenTest, ItsWindowShowsTheHighestKindsColourAtFullAlphaForA
         }
         EXPECT_FLOAT_EQ(quad.GetAlpha(), 0.0f);
         EXPECT_FALSE(quad.IsVisible());
+    });
+}
+
+TEST(HUDTransitionScreenTest, TheLowerScreensQuadFollowsTheUpperOneFrameByFrame) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("transitionlower");
+        sandbox::LogicSandbox sb(dir.Path());
+        ASSERT_TRUE(sb.Start());
+        HUD quad, lower;
+        quad.Create(kHUDWnd_Plain, 100);
+        lower.Create(kHUDWnd_Plain, 100);
+        ASSERT_TRUE(GetHUDMgr()->SetWindowHandle(HUDTransitionScreen::kWindowCRC, quad.GetHandle()));
+        ASSERT_TRUE(GetHUDMgr()->SetWindowHandle(BUCRCGenerate(HUDTransitionScreen::kLowerWindowName), lower.GetHandle()));
+        lower.SetVisible(true);
+        const sandbox::Obj screen = sb.Spawn("HUDTransitionScreen");
+        ASSERT_TRUE(screen.Valid());
+        sb.Step(0.1f);
+        EXPECT_FALSE(lower.IsVisible()) << "hidden with the upper one until asked";
+
+        HUDTransitionScreenData d;
+        d.fFadeIn = 0.5f;
+        d.fHold = 0.5f;
+        d.fFadeOut = 0.5f;
+        d.fRed = 0.25f;
+        std::vector<uint8_t> bytes(sizeof d);
+        std::memcpy(bytes.data(), &d, sizeof d);
+        sb.BeginFrame();
+        sb.Send(screen, kMsg_TransitionScreenRequest, bytes);
+        sb.Send(screen, kMsg_HUDAppear, {1});
+        sb.Step(0.1f);
+        float brightest = 0.0f;
+        bool seenVisible = false;
+        for (int i = 0; i < 25; ++i) {
+            sb.Step(0.1f);
+            SCOPED_TRACE("frame " + std::to_string(i));
+            if (quad.IsVisible()) {
+                EXPECT_TRUE(lower.IsVisible());
+                EXPECT_FLOAT_EQ(lower.GetAlpha(), quad.GetAlpha());
+                EXPECT_FLOAT_EQ(lower.GetColor().x, quad.GetColor().x);
+                seenVisible = true;
+            }
+            brightest = std::max(brightest, lower.GetAlpha());
+        }
+        EXPECT_TRUE(seenVisible);
+        EXPECT_FLOAT_EQ(brightest, 1.0f) << "fully covered in the hold";
+        EXPECT_FLOAT_EQ(lower.GetColor().x, 0.25f) << "the request's colour";
+        EXPECT_FALSE(quad.IsVisible());
+        EXPECT_FALSE(lower.IsVisible()) << "hidden again with the upper one";
     });
 }
 

@@ -10,6 +10,9 @@
 #include "Engine/GameLogic/GLGetLogicFn.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "BaseUtils/BUCrc.h"
+#include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/GameSandbox/SandboxClasses.h"
 #include "Tools/Lib/GameSandbox/SandboxScript.h"
@@ -195,6 +198,14 @@ int main(int argc, char** argv) {
         options.package = package;
         // The game HUD's classes find their windows in their package.
         if (std::strncmp(className, "HUD", 3) == 0) sandbox::AddGameHudResources(options);
+        // The movie player without a block of its own plays the game's movies.
+        if (params.empty() && std::strcmp(className, "MoviePlayer") == 0) params = tools::MoviePlayerBlock(tools::GameMovies());
+        // The cutscene player without a block of its own plays the cutscene DemoIntro.
+        if (params.empty() && std::strcmp(className, "CutscenePlayer") == 0) {
+            tools::ParamBlockBuilder b(40);
+            b.U32(16, BUCRCGenerate("DemoIntro"));
+            params = b.Bytes();
+        }
         const sandbox::Obj o = sb.Spawn(className, params, options);
         if (!sb.Start() || sb.Handle(o) == 0xFFFFFFFFu) {
             std::fprintf(stderr, "logicsandbox: the sandbox did not start\n");

@@ -2,6 +2,7 @@
 #include "Tools/Lib/GameSandbox/SandboxClasses.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "API/BaseObject.h"
 #include "BaseUtils/BUCrc.h"
@@ -15,6 +16,9 @@
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace sandbox {
 namespace {
@@ -148,7 +152,29 @@ BaseObject* GLInstanciateSandboxFighter(void* paramData, uint32_t* out1, uint32_
     return GLInstanciateClass<SandboxFighter>(paramData, out1, out2, "SandboxFighter");
 }
 
+// The challenge manager's stand-in: publishes its handle where the challenge services post
+// to, and answers every message with 1 (the trace shows what reaches it).
+class SandboxChallengeManager : public BaseObject {
+public:
+    explicit SandboxChallengeManager(void* paramData) : BaseObject(1, paramData, false) {
+        SetStateFn(0, UpdateFn(&SandboxChallengeManager::Idle), nullptr, nullptr);
+        SetNextState(0);
+        if (gpAPIGameObj != nullptr)
+            ChallengeManager::shChallengeManagerHandle = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+    }
+    ~SandboxChallengeManager() override { ChallengeManager::shChallengeManagerHandle = kInvalidGameObjHandle; }
+    int32_t HandleMessage(uint32_t, void*) override { return 1; }
+
+private:
+    void Idle(float) {}
+};
+
+BaseObject* GLInstanciateSandboxChallengeManager(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<SandboxChallengeManager>(paramData, out1, out2, "SandboxChallengeManager");
+}
+
 constexpr SandboxClass kClasses[] = {
+    {"SandboxChallengeManager", &GLInstanciateSandboxChallengeManager},
     {"SandboxEcho", &GLInstanciateSandboxEcho},
     {"SandboxFighter", &GLInstanciateSandboxFighter},
     {"SandboxGameStateManager", &GLInstanciateSandboxGameStateManager},
@@ -158,6 +184,23 @@ constexpr SandboxClass kClasses[] = {
 };
 
 }  // namespace
+
+std::vector<uint8_t> CostumeRewardMapBlock() {
+    tools::ParamBlockBuilder block(16);
+    const std::vector<size_t> elements = block.List(12, uint32_t(std::size(kSandboxCostumeRewards)), 20);
+    for (size_t i = 0; i < elements.size(); ++i) {
+        block.U32(elements[i] + 12, kSandboxCostumeRewards[i][0]);
+        block.U32(elements[i] + 16, kSandboxCostumeRewards[i][1]);
+    }
+    return block.Bytes();
+}
+
+void AddSandboxClassResources(const std::string& className, SpawnOptions& options) {
+    if (className != "SandboxChallengeManager" || options.resources) return;
+    options.resources = [](tools::PakWriter& w) {
+        tools::WriteParamBlockLibrary(w, {{"CostumeRewardMap", 0xD90DF18Au, CostumeRewardMapBlock()}}, 7000);
+    };
+}
 
 uint32_t RegisterSandboxClasses() {
     static bool registered = false;

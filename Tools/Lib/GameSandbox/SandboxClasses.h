@@ -9,11 +9,24 @@
 // - TestCamController: a camera controller of the game's base class that runs the trigger
 //   action carried in kMsg_TestCamAction (the action's parameter record itself); a parameter
 //   word at byte 80 registers it from its constructor at that priority.
+// - SandboxChallengeManager: the challenge manager's object (its handle published for the
+//   challenge services); its package holds the costume reward map (kSandboxCostumeRewards).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace sandbox {
+
+struct SpawnOptions;
+
+// The costume reward map the sandbox's challenge manager brings: {costume, reward}.
+constexpr uint32_t kSandboxCostumeRewards[][2] = {{13, 20}, {6, 21}, {21, 22}};
+// The map as a parameter block (without its size word).
+std::vector<uint8_t> CostumeRewardMapBlock();
+// Resources a sandbox class brings into its package (none for most classes).
+void AddSandboxClassResources(const std::string& className, SpawnOptions& options);
 
 constexpr uint32_t kMsg_TestCamAction = 0x7E57CA01u;
 

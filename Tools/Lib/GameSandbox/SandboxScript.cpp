@@ -1,5 +1,6 @@
 // Scenario scripts and parameter files of the logic sandbox.
 #include "Tools/Lib/GameSandbox/SandboxScript.h"
+#include "Tools/Lib/GameSandbox/SandboxClasses.h"
 
 #include "Engine/EngineMessages.h"
 #include "Engine/Input/InputUpdate_MsgData.h"
@@ -315,6 +316,13 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                 return Fail(error, lineNo, "expected: movie <file> <frames>", raw);
             }
             l.word = w[2];
+        } else if (a == "cutscene") {
+            l.kind = ScriptLine::Cutscene;
+            bool integer = false;
+            if (w.size() != 5 || !Number(w[3], &l.value, &integer) || l.value < 0.0 || !Unsigned(w[4], &l.count)) {
+                return Fail(error, lineNo, "expected: cutscene <name> <seconds> <objects>", raw);
+            }
+            l.word = w[2];
         } else if (a == "controlled") {
             l.kind = ScriptLine::Controlled;
             if (w.size() != 3) return Fail(error, lineNo, "expected: controlled <name>", raw);
@@ -488,6 +496,7 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             options.package = l.count;
             options.group = l.message;
             options.name = l.name.empty() ? l.word : l.name;
+            AddSandboxClassResources(l.word, options);
             if (GLGetLogicFn(l.word.c_str()) != nullptr) mSandbox.Spawn(l.word, l.payload, options);
             else mSandbox.SpawnHelper(l.word, l.count);
             break;
@@ -529,6 +538,7 @@ void ScriptRunner::Apply(const ScriptLine& l) {
         }
         case ScriptLine::Movie: world.SetMovie(l.word, l.count); break;
         case ScriptLine::Cue: world.SetCue(l.word, float(l.value)); break;
+        case ScriptLine::Cutscene: world.SetCutscene(l.word, float(l.value), l.count); break;
         case ScriptLine::Controlled: {
             const Obj o = mSandbox.Find(l.name);
             if (!o.Valid()) {

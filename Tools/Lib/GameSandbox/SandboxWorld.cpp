@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/Animation/ANCutScene.h"
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -103,6 +104,8 @@ bool FakeWorld::Answer(const CallIn& call, sandbox::Answer* out) {
     const std::string table = call.pInfo->szName;
     const std::string entry = call.pInfo->aszEntries[call.uiSlot];
     if (table == "APIResource" && AnswerCueResource(entry, call, out)) return true;
+    if (table == "APIResource" && AnswerCutsceneResource(entry, call, out)) return true;
+    if (table == "APICutscene") return AnswerCutscene(entry, call, out);
     if (table == "APIAudio" && AnswerAudio(entry, call, out)) return true;
     if (PassesThrough(table, entry)) {
         *out = Pass();
@@ -341,6 +344,8 @@ bool FakeWorld::AnswerMovie(const std::string& entry, const CallIn& call, sandbo
         }
     } else if (entry == "StopMovie" || entry == "CancelMovie") {
         DropMovieMessages(h);
+        // A stopped movie that was playing finishes on the next frame, as at its end.
+        if (entry == "StopMovie" && m->bPlaying) PostMovieMessage(h, MovieMessages_e::kMsg_MovieEnded, muiFrame + 1);
         m->bPlaying = false;
         m->bPrepared = false;
         *out = Int(0);
@@ -627,6 +632,132 @@ bool FakeWorld::AnswerCueResource(const std::string& entry, const CallIn& call, 
         return true;
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cutscenes: resources 0xC5000000 + i, instances 1, 2, ... (their messages marked 0x40000000).
+
+namespace {
+constexpr uint32_t kCutsceneResourceType = 11;
+constexpr uint32_t kCutsceneHandleBase = 0xC5000000u;
+constexpr uint32_t kCutsceneMark = 0x40000000u;
+constexpr uint32_t kCutsceneReadyFrames = 2;
+}  // namespace
+
+void FakeWorld::SetCutscene(const std::string& name, float seconds, uint32_t objects) {
+    mCutscenes.push_back({BUCRCGenerate(name.c_str()), seconds, objects});
+}
+
+bool FakeWorld::AnswerCutsceneResource(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    if (entry == "FindResourceFromCRC" && U(call, 0) == kCutsceneResourceType) {
+        for (size_t i = 0; i < mCutscenes.size(); ++i) {
+            if (mCutscenes[i].uiCRC != U(call, 1)) continue;
+            *out = Int(kCutsceneHandleBase + uint32_t(i));
+            return true;
+        }
+        return false;
+    }
+    const uint32_t index = U(call, 0) - kCutsceneHandleBase;
+    if ((entry == "GetParamBlock" || entry == "GetParamBlock_Deprecated") && index < mCutscenes.size()) {
+        *out = Int(0);  // a cutscene without a settings block
+        return true;
+    }
+    return false;
+}
+
+void FakeWorld::PostCutsceneMessage(uint32_t instance, uint32_t message, uint32_t frame) {
+    const CutsceneInstance& c = mCutsceneInstances[instance - 1];
+    if (c.hOwner == 0xFFFFFFFFu) return;
+    Cutscene_MsgData data;
+    data.hResource = kCutsceneHandleBase + c.uiResource;
+    data.hCutscene = instance;
+    WorldMessage w;
+    w.uiFrame = frame;
+    w.uiMovie = kCutsceneMark | instance;
+    w.hTarget = c.hOwner;
+    w.uiMessage = message;
+    if (message == 116) {
+        // An object's start: the whole start record, which the receiver may change.
+        CutSceneObjectStart_MsgData start;
+        start.hResource = data.hResource;
+        start.hCutscene = instance;
+        w.payload.resize(sizeof start);
+        std::memcpy(w.payload.data(), &start, sizeof start);
+    } else {
+        w.payload.resize(sizeof data);
+        std::memcpy(w.payload.data(), &data, sizeof data);
+    }
+    mPending.push_back(w);
+}
+
+void FakeWorld::DropCutsceneMessages(uint32_t instance) {
+    for (auto it = mPending.begin(); it != mPending.end();) {
+        it = it->uiMovie == (kCutsceneMark | instance) ? mPending.erase(it) : it + 1;
+    }
+}
+
+void FakeWorld::EndCutscene(uint32_t instance, uint32_t frame) {
+    CutsceneInstance& c = mCutsceneInstances[instance - 1];
+    DropCutsceneMessages(instance);
+    c.bPlaying = false;
+    c.bEnded = true;
+    PostCutsceneMessage(instance, 22, frame);
+    PostCutsceneMessage(instance, 143, frame + 1);
+}
+
+bool FakeWorld::AnswerCutscene(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    if (entry == "GetDuration" || entry == "GetObjCount") {
+        const uint32_t index = U(call, 0) - kCutsceneHandleBase;
+        const bool known = index < mCutscenes.size();
+        if (entry == "GetDuration") *out = Float(known ? mCutscenes[index].fSeconds : 0.0);
+        else *out = Int(known ? mCutscenes[index].uiObjects : 0);
+        return true;
+    }
+    if (entry == "GetObjByIndex") {
+        *out = Int(0xFFFFFFFFu);  // the fake's animated objects are not in the world
+        return true;
+    }
+    if (entry == "Prepare" || entry == "Play") {
+        const auto* params = static_cast<const CutscenePlayParams*>(P(call, 0));
+        const uint32_t index = params != nullptr ? params->hResource - kCutsceneHandleBase : 0xFFFFFFFFu;
+        if (index >= mCutscenes.size()) {
+            *out = Int(0xFFFFFFFFu);
+            return true;
+        }
+        CutsceneInstance c;
+        c.uiResource = index;
+        c.hOwner = params->hOwner;
+        c.uiReadyFrame = muiFrame + kCutsceneReadyFrames;
+        mCutsceneInstances.push_back(c);
+        const uint32_t h = uint32_t(mCutsceneInstances.size());
+        PostCutsceneMessage(h, 130, c.uiReadyFrame);
+        *out = Int(h);
+        return true;
+    }
+    const uint32_t h = entry == "PlayPrepared" || entry == "Skip" || entry == "StopNew"
+                           ? (P(call, 0) != nullptr ? static_cast<const CutsceneSkipParams*>(P(call, 0))->hCutscene : 0u)
+                           : U(call, 0);
+    if (h == 0 || h > mCutsceneInstances.size()) return false;
+    CutsceneInstance& c = mCutsceneInstances[h - 1];
+    const uint32_t frames = uint32_t(mCutscenes[c.uiResource].fSeconds / mfDt + 0.5f);
+    if (entry == "IsPrepared") {
+        *out = Int(muiFrame >= c.uiReadyFrame && !c.bEnded ? 1 : 0);
+    } else if (entry == "PlayPrepared") {
+        c.bPlaying = true;
+        c.uiStart = std::max(muiFrame, c.uiReadyFrame);
+        for (uint32_t i = 0; i < mCutscenes[c.uiResource].uiObjects; ++i) PostCutsceneMessage(h, 116, c.uiStart + 1);
+        PostCutsceneMessage(h, 22, c.uiStart + frames);
+        PostCutsceneMessage(h, 143, c.uiStart + frames + 1);
+        *out = Int(1);
+    } else if (entry == "Skip" || entry == "StopNew") {
+        if (!c.bEnded) EndCutscene(h, muiFrame + 1);
+        *out = Int(0);
+    } else if (entry == "GetTime") {
+        *out = Float(c.bPlaying ? double(muiFrame - c.uiStart) * double(mfDt) : 0.0);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void FakeWorld::PostCueMessage(uint32_t audio, uint32_t message, uint32_t frame, uint8_t reason) {

@@ -78,6 +78,10 @@ public:
     uint32_t Frame() const { return muiFrame; }
     // A movie file the fake player knows, with its length in frames (30 per second).
     void SetMovie(const std::string& name, uint32_t frames) { mMovies[name] = frames; }
+    // A cutscene resource found by the CRC of its name (type 11): `seconds` long, animating
+    // `objects` objects (116 per object at play; 130 two frames after a prepare, 22 and 143 at
+    // the end, a skip or a stop).
+    void SetCutscene(const std::string& name, float seconds, uint32_t objects);
     // A cue resource found by the CRC of its name (type 12), playing for `seconds`; its resource
     // handle.
     uint32_t SetCue(const std::string& name, float seconds);
@@ -118,6 +122,26 @@ private:
     bool AnswerPhysic(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerCueResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerAudio(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerCutscene(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerCutsceneResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    void PostCutsceneMessage(uint32_t instance, uint32_t message, uint32_t frame);
+    void DropCutsceneMessages(uint32_t instance);
+    void EndCutscene(uint32_t instance, uint32_t frame);
+    struct FakeCutscene {
+        uint32_t uiCRC = 0;
+        float fSeconds = 0.0f;
+        uint32_t uiObjects = 0;
+    };
+    struct CutsceneInstance {
+        uint32_t uiResource = 0;  // index into mCutscenes
+        uint32_t hOwner = 0xFFFFFFFFu;
+        uint32_t uiReadyFrame = 0;
+        uint32_t uiStart = 0;
+        bool bPlaying = false;
+        bool bEnded = false;
+    };
+    std::vector<FakeCutscene> mCutscenes;
+    std::vector<CutsceneInstance> mCutsceneInstances;
     uint32_t StartCue(uint32_t cue, uint32_t owner, uint32_t notify);
     void PostCueMessage(uint32_t audio, uint32_t message, uint32_t frame, uint8_t reason);
     void DropCueMessages(uint32_t audio, uint32_t message);

@@ -74,6 +74,7 @@ struct HudDemoWnd {
     bool text = false;
     uint32_t textFlags = 0x30000;  // alignment from the window
     std::string style = "HudDemoStyle", string;
+    uint32_t stringCrc = 0;  // the string by CRC (0: by its name)
     float margins[4] = {0.03f, 0.05f, 0.03f, 0.05f};
     uint32_t alignX = 1, alignY = 1;
     uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue
@@ -122,7 +123,7 @@ void HudDemoVariant(tools::PakWriter& w, const HudDemoWnd& v) {
         t.Put(0, v.textFlags);
         t.Put(4, HudDemoCrc(v.style));
         for (int i = 0; i < 4; ++i) t.PutF(8 + 4 * i, v.margins[i]);
-        t.Put(24, HudDemoCrc(v.string));
+        t.Put(24, v.stringCrc != 0 ? v.stringCrc : HudDemoCrc(v.string));
         t.Put(28, 1);
         t.PutF(32, 1.5f), t.PutF(36, 0.5f), t.PutF(40, 1.0f), t.PutF(44, 1.0f);
         t.Put(48, v.alignX), t.Put(52, v.alignY);
@@ -262,7 +263,8 @@ struct FontNames {
 std::vector<size_t> WriteFontAndStyle(tools::PakWriter& w, const FontNames& names, float scale,
                                       const std::vector<tools::PakStreamedEntry>& more,
                                       std::vector<tools::PakStreamedEntry>& textures,
-                                      const std::vector<tools::BitmapGlyph>& glyphs = {}) {
+                                      const std::vector<tools::BitmapGlyph>& glyphs = {},
+                                      const std::vector<std::pair<uint32_t, uint32_t>>& extraStyles = {}) {
     tools::TexImage atlas;
     tools::PakFont font;
     HudDemoFont(atlas, font, glyphs);
@@ -288,7 +290,20 @@ std::vector<size_t> WriteFontAndStyle(tools::PakWriter& w, const FontNames& name
     styleEntry.name = names.style;
     styleEntry.bodyVersion = 1;
     styleEntry.body = tools::TextStyleBody(style);
-    tools::WriteStreamedLibrary(w, kHudDemoStyleLibrary, {styleEntry});
+    std::vector<tools::PakStreamedEntry> styles = {styleEntry};
+    // Styles of the same font in other colours (0xAARRGGBB), found by their CRCs.
+    for (const auto& [crc, colour] : extraStyles) {
+        tools::PakTextStyle other = style;
+        other.colour = colour;
+        tools::PakStreamedEntry e;
+        e.name = names.style + std::to_string(styles.size());
+        e.crc = crc;
+        e.bodyVersion = 1;
+        e.preload = 1;  // no window of the library names it: loaded with the package
+        e.body = tools::TextStyleBody(other);
+        styles.push_back(e);
+    }
+    tools::WriteStreamedLibrary(w, kHudDemoStyleLibrary, styles);
     return patches;
 }
 
@@ -341,10 +356,28 @@ HudDemoEntry PlainEntry(const PlainWindow& p) {
     v.screen = p.screen;
     for (int i = 0; i < 4; ++i) v.pos[i] = p.pos[i], v.colours[i] = p.colour;
     v.priority = p.priority;
+    v.parentCrc = p.parentCrc;
+    if (p.text) {
+        v.text = true;
+        v.style = "GameHudStyle";
+        v.stringCrc = p.stringCrc;
+        v.textColour = p.textColour;
+        v.alignX = p.alignX;
+        std::memset(v.margins, 0, sizeof v.margins);
+    }
     return {p.name, {v}, p.crc};
 }
 
 }  // namespace
+
+tools::PakStreamedEntry DiscardableTexture(const std::string& name, uint32_t crc, const tools::TexImage& image) {
+    tools::PakTexture texture;
+    tools::MakeTexture(image, tools::kTex_RGBA8, 1, false, texture);
+    tools::PakStreamedEntry e = HudDemoTexture(name, texture);
+    e.crc = crc;
+    e.preload = 0;
+    return e;
+}
 
 void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>& windows) {
     std::vector<HudDemoEntry> entries;
@@ -460,7 +493,7 @@ const char* HudDemoScript() {
 
 namespace {
 
-// The game HUD's windows: the transition screen's full-screen quad on the upper screen, and the
+// The game HUD's windows: the transition screen's full-screen quads on both screens, and the
 // button help bar along the bottom of the lower screen (container, label line, two text lines)
 // with the template of the frames drawn behind its labels.
 std::vector<HudDemoEntry> GameHudWindows() {
@@ -470,6 +503,14 @@ std::vector<HudDemoEntry> GameHudWindows() {
     for (uint32_t& c : quad.colours) c = 0x000000FFu;
     quad.priority = 1000;
     out.push_back({"TransitionScreen", {quad}, kGameHudTransitionCRC});
+    // Its twin on the lower screen (a window belongs to one screen): the element keeps it in step.
+    // It covers the lower screen's HUD, the button help bar too (wrapper priority up to 2510);
+    // only the modal windows lie over it.
+    HudDemoWnd lowerQuad = quad;
+    lowerQuad.flags = 0x1 | 0x20;
+    lowerQuad.screen = 1;
+    lowerQuad.priority = 3000;
+    out.push_back({"TransitionScreenLower", {lowerQuad}, 0});
 
     HudDemoWnd base;
     base.screen = 1;
@@ -649,6 +690,42 @@ std::vector<HudDemoEntry> GameHudWindows() {
     std::memcpy(tipText.pos, tipTextPos, sizeof tipTextPos);
     tipText.textColour = 0xFFC0D0FFu;
     out.push_back({"NextTipText", {tipText}, kGameHudNextTipTextCRC});
+    // The demo element's panel at the lower screen's top left, with the arena's name (written
+    // hidden: the element shows it).
+    HudDemoWnd demo;
+    demo.flags = 0x20;
+    demo.screen = 1;
+    const float demoPos[4] = {0.03f, 0.04f, 0.3f, 0.1f};
+    std::memcpy(demo.pos, demoPos, sizeof demoPos);
+    const uint32_t demoColours[4] = {0x306030E0u, 0x306030E0u, 0x183018E0u, 0x183018E0u};
+    std::memcpy(demo.colours, demoColours, sizeof demoColours);
+    demo.priority = 940;
+    out.push_back({"DemoElementPanel", {demo}, 0});
+    HudDemoWnd demoText = labels;
+    demoText.parent = "DemoElementPanel";
+    demoText.parentCrc = 0;
+    const float demoTextPos[4] = {0.0f, 0.2f, 1.0f, 0.6f};
+    std::memcpy(demoText.pos, demoTextPos, sizeof demoTextPos);
+    demoText.string = "DemoElementText";
+    out.push_back({"DemoElementText", {demoText}, 0});
+    // The subtitles: a base window over the lower fifth of the upper screen and its two text
+    // windows (in-game speech, movies) on a dark translucent band.
+    HudDemoWnd subtitles;
+    subtitles.flags = 0x1 | 0x10;
+    const float subtitlePos[4] = {0.0f, 0.8f, 1.0f, 0.2f};
+    std::memcpy(subtitles.pos, subtitlePos, sizeof subtitlePos);
+    subtitles.priority = 950;
+    out.push_back({"Subtitles", {subtitles}, kGameHudSubtitlesCRC});
+    HudDemoWnd line;
+    line.flags = 0x1 | 0x10 | 0x20;
+    line.parentCrc = kGameHudSubtitlesCRC;
+    for (uint32_t& c : line.colours) c = 0x000000A0u;
+    line.text = true;
+    line.style = "GameHudStyle";
+    line.textColour = 0xFFFFFFFFu;
+    line.priority = 1;
+    out.push_back({"SubtitleGame", {line}, kGameHudSubtitleGameCRC});
+    out.push_back({"SubtitleMovie", {line}, kGameHudSubtitleMovieCRC});
     return out;
 }
 
@@ -663,7 +740,7 @@ GameHudData::GameHudData()
               {kGameHudBonusTitle3CRC, u"BONUS"},   {kGameHudBonusNoNameCRC, u"A NEW REWARD"},
               {kGameHudNumberFormatCRC, u"\xE008"}, {kGameHudLoadingFormatCRC, u"LOADING\xE00B"},
               {kGameHudHintTitleTipCRC, u"TIP"},     {kGameHudHintTitleDidYouKnowCRC, u"DID YOU KNOW?"},
-              {kGameHudNextTipStringCRC, u"X: NEXT HINT"}} {}
+              {kGameHudNextTipStringCRC, u"X: NEXT HINT"}, {tools::PakCrc("DemoElementText"), u"ARENA"}} {}
 
 void GameHudData::SetLabel(uint32_t crc, const std::u16string& text) {
     for (auto& label : mLabels) {
@@ -675,6 +752,12 @@ void GameHudData::SetLabel(uint32_t crc, const std::u16string& text) {
     mLabels.push_back({crc, text});
 }
 
+void GameHudData::AddTexture(const std::string& name, const tools::TexImage& image) {
+    tools::PakTexture texture;
+    tools::MakeTexture(image, tools::kTex_RGBA8, 1, false, texture);
+    mMoreTextures.push_back(HudDemoTexture(name, texture));
+}
+
 std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
     tools::WriteLanguageMap(w, {1, 2});
     tools::PakStringTable table;
@@ -684,7 +767,16 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
     for (const auto& [crc, text] : mLabels) {
         table.rows.push_back({"ButtonHelpLabel" + std::to_string(table.rows.size()), {text}, {}, crc});
     }
-    tools::WriteStringTableLibrary(w, {table});
+    // The cinema's subtitles, two timed sub-strings in English and French.
+    tools::PakStringTable english;
+    english.name = "GameHudSubtitlesEn";
+    english.languageMask = 0x1;
+    english.rows.push_back({"DemoCinemaSub", {u"The courtyard at dusk.", u"Press B to skip."}, {{0.0f, 2.0f}, {2.0f, 4.0f}}});
+    tools::PakStringTable french;
+    french.name = "GameHudSubtitlesFr";
+    french.languageMask = 0x2;
+    french.rows.push_back({"DemoCinemaSub", {u"La cour au crepuscule.", u"B pour passer."}, {{0.0f, 2.0f}, {2.0f, 4.0f}}});
+    tools::WriteStringTableLibrary(w, {table, english, french});
     // The controls' glyphs the input manager's font tags name: the A, B, X and Y buttons (a
     // round button with its letter cut out) and the Circle Pad (a ring around a dot).
     const std::vector<tools::BitmapGlyph> controls = {
@@ -694,10 +786,27 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
         {0x303, ".###.######.#.###.####.#######.###."},
         {0x30E, "......###.#...##.#.##...#.###......"}};
     const std::vector<size_t> patches =
-        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, {}, mTextures, controls);
+        WriteFontAndStyle(w, {"GameHudFontTex", "GameHudFont", "GameHudStyle"}, 1.5f, mMoreTextures, mTextures, controls,
+                          mExtraStyles);
     // One window library per package: the game HUD's windows and the added plain ones.
     std::vector<HudDemoEntry> windows = GameHudWindows();
     for (const PlainWindow& p : mPlainWindows) windows.push_back(PlainEntry(p));
+    for (const TextWindow& t : mTextWindows) {
+        HudDemoWnd v;
+        v.flags = (t.visible ? 0x1u : 0x0u) | (t.screen == 0 ? 0x10u : 0x0u) | ((t.colour & 0xFFu) != 0 ? 0x20u : 0x0u);
+        v.screen = t.screen;
+        v.parentCrc = t.parentCrc;
+        v.priority = t.priority;
+        for (int i = 0; i < 4; ++i) v.pos[i] = t.pos[i], v.colours[i] = t.colour;
+        if (t.textColour != 0) {
+            v.text = true;
+            v.style = "GameHudStyle";
+            std::memset(v.margins, 0, sizeof v.margins);
+            v.textColour = t.textColour;
+            v.stringCrc = t.stringCrc;
+        }
+        windows.push_back({t.name, {v}, t.crc});
+    }
     WriteWindowLibrary(w, windows);
     mPatches = patches;
     return patches;

@@ -30,7 +30,16 @@ struct PlainWindow {
     uint32_t colour = 0xFFFFFFFFu;  // 0xRRGGBBAA, all four corners
     uint32_t flags = 0x1;  // 0x10: the wide variant, which the upper screen takes
     uint32_t priority = 0;
+    uint32_t parentCrc = 0;  // 0: the root of its screen
+    // A text window in the game HUD's style showing the string of that CRC (0: none).
+    bool text = false;
+    uint32_t stringCrc = 0;
+    uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue
+    uint32_t alignX = 1;                // 0 left, 1 centre, 2 right
 };
+// A texture of the picture whose pixels load only when asked for (discardable data), named by
+// `crc` unless it is 0.
+tools::PakStreamedEntry DiscardableTexture(const std::string& name, uint32_t crc, const tools::TexImage& image);
 // A window library chunk (19) of plain windows.
 void WritePlainWindowLibrary(tools::PakWriter& w, const std::vector<PlainWindow>& windows);
 // The game HUD's window CRCs (the game's classes find their windows by these).
@@ -41,6 +50,10 @@ constexpr uint32_t kGameHudButtonLabelsCRC = 0x650EF7E4u;
 constexpr uint32_t kGameHudButtonTextACRC = 0xB53E4B36u;
 constexpr uint32_t kGameHudButtonTextBCRC = 0x0BD3E004u;
 constexpr uint32_t kGameHudButtonFrameCRC = 0xF6B33FABu;
+// The subtitle manager's base window and its in-game and movie text windows.
+constexpr uint32_t kGameHudSubtitlesCRC = 0xA21B0DEDu;
+constexpr uint32_t kGameHudSubtitleGameCRC = 0x6832BA4Cu;
+constexpr uint32_t kGameHudSubtitleMovieCRC = 0xB47BA344u;
 constexpr uint32_t kGameHudLineFormatCRC = 0x546532E0u;
 constexpr uint32_t kGameHudNotificationPanelCRC = 0x7F50BE3Fu;
 constexpr uint32_t kGameHudNotificationTextCRC = 0xAF888509u;
@@ -85,12 +98,36 @@ public:
     void SetLabel(uint32_t crc, const std::u16string& text);
     // Plain windows written into the same window library (a package holds one).
     void AddPlainWindows(const std::vector<PlainWindow>& windows) { mPlainWindows.insert(mPlainWindows.end(), windows.begin(), windows.end()); }
+    // A text window in the game HUD's style (its text set by the game), optionally over a
+    // coloured panel, child of the window of `parentCrc` (0: its screen's root).
+    struct TextWindow {
+        std::string name;
+        uint32_t crc = 0;       // 0: the CRC of the name
+        uint32_t screen = 1;    // 0 upper (the wide variant), 1 lower
+        uint32_t parentCrc = 0;
+        float pos[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        uint32_t colour = 0;    // 0xRRGGBBAA of the panel; alpha 0: no panel
+        uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue; 0: no text part
+        uint32_t priority = 0;
+        bool visible = false;
+        uint32_t stringCrc = 0;  // the text it shows until the game sets one (0: none)
+    };
+    void AddTextWindows(const std::vector<TextWindow>& windows) { mTextWindows.insert(mTextWindows.end(), windows.begin(), windows.end()); }
+    // A text style of the game HUD's font in another colour (0xAARRGGBB), found by its CRC.
+    void AddTextStyle(uint32_t crc, uint32_t colour) { mExtraStyles.emplace_back(crc, colour); }
+    // A texture (type 4, RGBA8, found by the CRC of its name) written with the HUD's font.
+    void AddTexture(const std::string& name, const tools::TexImage& image);
+    // Textures streamed with the package (pictures the game's windows show).
+    void AddTextures(const std::vector<tools::PakStreamedEntry>& textures) { mMoreTextures.insert(mMoreTextures.end(), textures.begin(), textures.end()); }
     std::vector<size_t> WriteResources(tools::PakWriter& w);
     void WriteStreamed(tools::PakWriter& w) const;
 
 private:
     std::vector<std::pair<uint32_t, std::u16string>> mLabels;
     std::vector<PlainWindow> mPlainWindows;
+    std::vector<TextWindow> mTextWindows;
+    std::vector<std::pair<uint32_t, uint32_t>> mExtraStyles;
+    std::vector<tools::PakStreamedEntry> mMoreTextures;
     std::vector<tools::PakStreamedEntry> mTextures;
     std::vector<size_t> mPatches;
 };

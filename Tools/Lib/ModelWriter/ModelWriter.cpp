@@ -143,7 +143,7 @@ std::vector<uint8_t> HierarchyBody(const ModelHierarchy& h) {
     w.U32(h.boneWord);
     w.F32(h.boneValue);
     std::vector<std::pair<uint32_t, uint32_t>> names;
-    for (uint32_t i = 0; i < n; ++i) names.push_back({PakCrc(h.bones[i].name), i});
+    for (uint32_t i = 0; i < n; ++i) names.push_back({h.bones[i].nameCRC != 0 ? h.bones[i].nameCRC : PakCrc(h.bones[i].name), i});
     std::sort(names.begin(), names.end());
     for (auto& e : names) {
         w.U32(e.first);

@@ -26,6 +26,7 @@ struct ModelMatrix {
 
 struct ModelBone {
     std::string name;
+    uint32_t nameCRC = 0;  // the name's CRC when only the CRC is known (0: that of `name`)
     int32_t parent = -1;
     ModelMatrix local;  // relative to the parent
     float sphere[4] = {0, 0, 0, 0.5f};

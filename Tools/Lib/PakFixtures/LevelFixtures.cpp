@@ -86,7 +86,8 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
         }
         if (e.collisionMap) {
             ColMapData map;
-            MakeColMapFixture(e.collisionFixture, map);
+            if (e.collisionData != nullptr) map = *e.collisionData;
+            else MakeColMapFixture(e.collisionFixture, map);
             WriteColMapChunk(w, map);
         }
         if (!e.occluderCRCs.empty()) {

@@ -42,6 +42,7 @@ void WriteStringTableLibrary(PakWriter& w, const std::vector<PakStringTable>& ta
 
 // One environment of chunk 48 (each part present writes a small body of its own).
 struct PakOctree;
+struct ColMapData;
 
 struct PakEnvironment {
     std::string name;
@@ -51,6 +52,7 @@ struct PakEnvironment {
     const PakOctree* octreeData = nullptr;  // written in place of the courtyard octree
     bool collisionMap = true;
     std::string collisionFixture = "flat";  // the collision map's fixture (MakeColMapFixture)
+    const ColMapData* collisionData = nullptr;  // written in place of the fixture
     bool soundOcclusion = true;
     const std::vector<uint8_t>* soundOcclusionBody = nullptr;  // the whole chunk body (else an empty map)
     bool navMesh = true;

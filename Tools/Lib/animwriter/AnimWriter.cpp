@@ -308,10 +308,24 @@ std::vector<uint8_t> AnimStreamedChunk(const AnimClip& clip) {
         w.Begin(kSubAnim_EventTable, 2);
         for (const AnimClipEvent& e : clip.events) {
             w.F32(e.time);
-            w.U32(PakCrc(e.name));
+            w.U32(e.id != 0 ? e.id : PakCrc(e.name));
             w.U32(e.flags);
         }
         w.End();
+        // One parameter block chunk per event, in table order (empty for an event without one).
+        const bool anyBlock = std::any_of(clip.events.begin(), clip.events.end(),
+                                          [](const AnimClipEvent& e) { return !e.params.empty(); });
+        for (const AnimClipEvent& e : anyBlock ? clip.events : std::vector<AnimClipEvent>{}) {
+            w.Begin(kSubChunk_ParamBlock, 1);
+            if (!e.params.empty()) {
+                w.U32(0xFFFFFFFFu);  // unshared
+                w.U32(uint32_t(12 + 4 * e.params.size()));
+                w.U32(0);
+                w.U32(0);
+                for (uint32_t v : e.params) w.U32(v);
+            }
+            w.End();
+        }
         w.End();
     }
     if (!clip.morphs.empty()) {
@@ -325,7 +339,7 @@ std::vector<uint8_t> AnimStreamedChunk(const AnimClip& clip) {
     if (!clip.bones.empty()) {
         w.Begin(kSubAnim_BoneTable, 1);
         for (const AnimClipBone& b : clip.bones) {
-            w.U32(PakCrc(b.name));
+            w.U32(b.nameCRC != 0 ? b.nameCRC : PakCrc(b.name));
             w.U32(0);
         }
         w.End();
@@ -592,7 +606,7 @@ const std::vector<std::string>& DemoWalkerBoneNames() {
     return names;
 }
 
-std::vector<AnimClip> DemoAnimClips() {
+std::vector<AnimClip> DemoAnimClips(bool effectSteps) {
     std::vector<AnimClip> clips;
     const float kPi = 3.14159265f;
     // DemoWalk: a one-second loop; the hips carry the root motion (1.2 m/s forward), the spine
@@ -623,6 +637,14 @@ std::vector<AnimClip> DemoAnimClips() {
         c.bones[3].sEnc = AnimScaleEnc::S16;
         c.bones[3].unitScaleFirst = true;
         c.events = {{0.25f, "StepL", 0}, {0.75f, "StepR", 0}};
+        if (effectSteps) {
+            // Not disabled, not attached, no bone, DemoStep, the default curve, on the walker.
+            const std::vector<uint32_t> step = {0, 0, 0xFFFFFFFFu, PakCrc("DemoStep"), 0xFFFFFFFFu, 0, 0xFFFFFFFFu};
+            for (AnimClipEvent& ev : c.events) {
+                ev.id = kAnimEvent_PlaySoundCue;
+                ev.params = step;
+            }
+        }
         c.sphere = true;
         clips.push_back(c);
     }
@@ -703,7 +725,7 @@ std::vector<std::string> AnimKnownNames() {
     return names;
 }
 
-void WriteAnimDemoPackage(PakWriter& w, uint32_t index) {
+void WriteAnimDemoPackage(PakWriter& w, uint32_t index, bool effectSteps) {
     w.FileHeader();
     WritePackageHeader(w, index, "demo", "walker skeleton, skinned mesh, animations, cues, trees");
     PakResource skeleton;
@@ -719,7 +741,7 @@ void WriteAnimDemoPackage(PakWriter& w, uint32_t index) {
 
     // The clips' key data loads with the package (preloaded streamed data).
     std::vector<PakStreamedEntry> anims;
-    for (const AnimClip& c : DemoAnimClips()) {
+    for (const AnimClip& c : DemoAnimClips(effectSteps)) {
         PakStreamedEntry e;
         e.name = c.name;
         e.body = AnimBody(c);

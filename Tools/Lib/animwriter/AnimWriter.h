@@ -78,6 +78,7 @@ enum class AnimScaleEnc { Float, S16 };
 
 struct AnimClipBone {
     std::string name;
+    uint32_t nameCRC = 0;              // the bone's CRC when only the CRC is known (0: that of `name`)
     std::vector<float> times;          // key times (multiples of the frame period)
     std::vector<AnimVec3> pos;         // empty: no translation channel
     std::vector<AnimQuat> rot;         // empty: no rotation channel
@@ -95,6 +96,10 @@ struct AnimClipEvent {
     float time = 0;
     std::string name;
     uint32_t flags = 0;
+    // The event's parameter words (after the block's 12-byte header); none: no block.
+    std::vector<uint32_t> params = {};
+    // The event's id; 0: the CRC of its name.
+    uint32_t id = 0;
 };
 // A camera key: the channels of mask (bits 0-6) from their values at `time` to their values at
 // `endTime`.
@@ -167,7 +172,9 @@ std::vector<uint8_t> AnimGraphBody(const std::vector<uint32_t>& keys);
 // The demo's animation package: skeleton, skinned mesh, clips, cues and trees. Index and the
 // event names the dump tool prints.
 constexpr uint32_t kAnimDemoIndex = 12;
-std::vector<AnimClip> DemoAnimClips();
+// With `effectSteps`, DemoWalk's two steps are the game's sound-cue effect events (0x8F205D8C)
+// playing DemoStep on the walker, as the game's hero walks.
+std::vector<AnimClip> DemoAnimClips(bool effectSteps = false);
 // Names of the demo skeleton's 12 bones, parents first.
 const std::vector<std::string>& DemoWalkerBoneNames();
 // The demo skeleton itself (the package's DemoWalkerSkeleton).
@@ -202,7 +209,9 @@ constexpr uint32_t kDemoWalkerVertexFormat = 0x1000;
 // Appends to `l` a box from lo to hi in `bone`'s own space, skinned to the bone, as one
 // primitive of `material`: four vertices a face carrying the face's normal, one strip.
 void AddDemoWalkerBox(ModelLOD& l, uint32_t bone, const float lo[3], const float hi[3], uint32_t material);
-void WriteAnimDemoPackage(PakWriter& w, uint32_t index);
+// With `effectSteps`, the clips of DemoAnimClips(true).
+void WriteAnimDemoPackage(PakWriter& w, uint32_t index, bool effectSteps = false);
+constexpr uint32_t kAnimEvent_PlaySoundCue = 0x8F205D8Cu;
 // Event and bone names the writer uses (the dump tool prints names instead of CRCs).
 std::vector<std::string> AnimKnownNames();
 

@@ -336,6 +336,16 @@ float Rolling(float x, float z) { return 2.0f * std::sin(x * 0.05f) * std::cos(z
 
 }  // namespace
 
+void AddColMapBox(ColMapData& d, const float lo[3], const float hi[3], uint32_t material) {
+    const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
+    Quad(d, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {0, -1, 0}, material);
+    Quad(d, {x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, {0, 1, 0}, material);
+    Quad(d, {x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, {0, 0, -1}, material);
+    Quad(d, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1}, material);
+    Quad(d, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {-1, 0, 0}, material);
+    Quad(d, {x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}, {1, 0, 0}, material);
+}
+
 bool MakeColMapFixture(const std::string& name, ColMapData& d) {
     d = ColMapData{};
     d.materials.push_back(ColMapMaterial{0x1000u, 1, 0, 0xFFFFFFFFu, 0.5f, 0.0f, 0.0f});

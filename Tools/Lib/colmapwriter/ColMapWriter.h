@@ -45,5 +45,7 @@ void WriteColMapChunk(PakWriter& w, const ColMapData& d);
 // vertices are interior), courtyard (from DemoCourtyardLayout), v3-root-leaf, v3-tree,
 // v4-shapes, tris-1024, tris-1025, big.
 bool MakeColMapFixture(const std::string& name, ColMapData& out);
+// Appends a closed box from lo to hi (its six faces facing out) of material `material`.
+void AddColMapBox(ColMapData& d, const float lo[3], const float hi[3], uint32_t material);
 
 }  // namespace tools

@@ -120,6 +120,11 @@ bool DemoMovieDesc(const std::string& name, MovieDesc& desc) {
         desc.iLogo = name.back() - '0';
         return true;
     }
+    if (name == "DemoCinema") {
+        desc.uiFrameCount = 180;
+        desc.fToneHz = 550.0f;
+        return true;
+    }
     if (name == "DemoMovieLong") {
         desc.uiWidth = 400;
         desc.uiHeight = 240;
@@ -129,7 +134,7 @@ bool DemoMovieDesc(const std::string& name, MovieDesc& desc) {
     return false;
 }
 
-std::vector<std::string> DemoMovieNames() { return {"DemoMovie", "DemoMovieLong", "Logo0", "Logo1", "Logo2"}; }
+std::vector<std::string> DemoMovieNames() { return {"DemoMovie", "DemoMovieLong", "DemoCinema", "Logo0", "Logo1", "Logo2"}; }
 
 namespace {
 
@@ -194,6 +199,7 @@ void DrawMovieFrame(const MovieDesc& s, uint32_t frame, std::vector<uint8_t>& py
 
 int16_t MovieSoundSample(const MovieDesc& desc, uint32_t i) {
     const double t = double(i) / desc.uiSampleRate;
+    if (desc.fToneHz > 0.0f) return int16_t(std::lround(0.25 * std::sin(2.0 * M_PI * desc.fToneHz * t) * 32767.0));
     const uint32_t inSecond = i % desc.uiSampleRate;
     const bool beep = inSecond < desc.uiSampleRate / 10;
     const double v = beep ? 0.6 * std::sin(2.0 * M_PI * 880.0 * t) : 0.25 * std::sin(2.0 * M_PI * 440.0 * t);

@@ -16,9 +16,11 @@ struct MovieDesc {
     bool bAudio = true;
     bool bNut = false;  // NUT instead of Matroska
     int32_t iLogo = -1;  // 0 to 2: a colour card reading "LOGO n" instead of the bars
+    float fToneHz = 0.0f;  // a steady tone of this pitch; 0: 440 Hz with a beep each second
 };
 
-// The demo's movies by name ("DemoMovie": 256x144, 4 s; "DemoMovieLong": 400x240, 10 s) and the
+// The demo's movies by name ("DemoMovie": 256x144, 4 s; "DemoMovieLong": 400x240, 10 s;
+// "DemoCinema": 256x144, 6 s of bars with a steady 550 Hz tone) and the
 // game's opening logos ("Logo0", "Logo1", "Logo2": 400x240 colour cards reading "LOGO n", 1 s,
 // silent).
 bool DemoMovieDesc(const std::string& name, MovieDesc& desc);

@@ -7,7 +7,7 @@
 #include "Tools/Lib/moviewriter/MovieWriter.h"
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: moviewriter OUT --movie DemoMovie|DemoMovieLong|Logo0|Logo1|Logo2 [--container matroska|nut]\n";
+    const char* usage = "usage: moviewriter OUT --movie DemoMovie|DemoMovieLong|DemoCinema|Logo0|Logo1|Logo2 [--container matroska|nut]\n";
     std::string out, name, container = "matroska";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "BaseUtils/BUCrc.h"
 #include "Engine/Loading/CMChunkTypes.h"
@@ -93,7 +94,7 @@ size_t FullScaleSamples(const std::vector<int16_t>& pcm) {
     return n;
 }
 
-bool ReadWav(const std::string& path, std::vector<int16_t>& pcm, uint32_t& rate, std::string* why) {
+bool ReadWav(const std::string& path, std::vector<int16_t>& pcm, uint32_t& rate, std::string* why, uint32_t channel) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         *why = "cannot open " + path;
@@ -124,10 +125,14 @@ bool ReadWav(const std::string& path, std::vector<int16_t>& pcm, uint32_t& rate,
             rate = u32(body + 4);
             bits = b[body + 14] | b[body + 15] << 8;
         } else if (!std::memcmp(b.data() + at, "data", 4) && channels && bits == 16) {
+            if (channel >= channels) {
+                *why = "no channel " + std::to_string(channel);
+                return false;
+            }
             const size_t frames = size / (2 * channels);
             pcm.resize(frames);
             for (size_t i = 0; i < frames; ++i) {
-                const size_t p = body + i * 2 * channels;
+                const size_t p = body + (i * channels + channel) * 2;
                 pcm[i] = int16_t(b[p] | b[p + 1] << 8);
             }
             return rate > 0;

@@ -20,8 +20,10 @@ std::vector<int16_t> Sine(float hz, float seconds, uint32_t rate, float amplitud
 std::vector<int16_t> Chirp(float hz0, float hz1, float seconds, uint32_t rate, float amplitude = 0.5f);
 std::vector<int16_t> NoiseBurst(float seconds, uint32_t rate, uint32_t seed, float amplitude = 0.3f);
 std::vector<int16_t> Click(float seconds, uint32_t rate);
-// Reads a 16-bit PCM WAV (first channel kept); false with a reason when it is not one.
-bool ReadWav(const std::string& path, std::vector<int16_t>& pcm, uint32_t& rate, std::string* why);
+// Reads a 16-bit PCM WAV, keeping one channel (the first by default); false with a reason when
+// it is not one or has no such channel.
+bool ReadWav(const std::string& path, std::vector<int16_t>& pcm, uint32_t& rate, std::string* why,
+             uint32_t channel = 0);
 // Samples at full scale (32767, -32767 or -32768): a mix that clipped has some.
 size_t FullScaleSamples(const std::vector<int16_t>& pcm);
 bool WriteWav(const std::string& path, const std::vector<int16_t>& pcm, uint32_t rate);

@@ -74,7 +74,14 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
     samples[1].streamed = SampleStreamed({NoiseBurst(0.08f, kRate, 1)}, kRate);
     samples[2].streamed = SampleStreamed({NoiseBurst(0.08f, kRate, 2)}, kRate);
     samples[3].streamed = SampleStreamed({Click(0.05f, kRate)}, kRate);
-    samples[4].streamed = SampleStreamed({Chirp(300, 600, 1.0f, kRate)}, kRate);
+    // The four lanterns stand near the camera: at half the others' amplitude their sum stays clear of clipping.
+    samples[4].streamed = SampleStreamed({Chirp(300, 600, 1.0f, kRate, 0.25f)}, kRate);
+    if (gameLines) {
+        // The effects' loop: 3,200 Hz, away from every other tone of the game, a whole number
+        // of periods so that it loops without a click.
+        samples.push_back(Entry("FxLoop", {}));
+        samples.back().streamed = SampleStreamed({Sine(3200, 0.5f, kRate, 0.06f)}, kRate);
+    }
     std::vector<tools::PakStreamedEntry> sounds = {
         Entry("DemoBeep", SoundBody(OneSample("SFX", "Beep"))),
         Entry("DemoStep1", SoundBody(OneSample("SFX", "Step1"))),
@@ -90,6 +97,7 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         // The level's placed sounds play streams: the chime once, the hum looped.
         sounds.push_back(Entry("DemoChime", SoundBody(OneSample("SFX", "Chime", 0x80000000u))));
         sounds.push_back(Entry("DemoHum", SoundBody(OneSample("SFX", "Hum", 0x80000000u | 1u << 2))));
+        sounds.push_back(Entry("DemoFxLoop", SoundBody(OneSample("SFX", "FxLoop", 1u << 2))));
     }
     Cue beep;
     beep.sounds = {"DemoBeep"};
@@ -122,6 +130,9 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         hum.sounds = {"DemoHum"};
         cues.push_back(Entry("DemoChime", CueBody(chime), 6));
         cues.push_back(Entry("DemoHum", CueBody(hum), 6));
+        Cue fxLoop;
+        fxLoop.sounds = {"DemoFxLoop"};
+        cues.push_back(Entry("DemoFxLoop", CueBody(fxLoop), 6));
     }
     tools::WriteStreamedLibrary(w, kChunk_AudioRPCLib, rpc);
     tools::WriteStreamedLibrary(w, kChunk_AudioCategoryLib, cats);

@@ -26,10 +26,11 @@ constexpr char kUsage[] =
     "                   table (\"probe APIZone 5/5 ok\"); exit 1 when a probe fails\n"
     "  --entries TABLE  list the slots of one table (APIGameObj, APILogic, ...)\n";
 
-// Slot counts of the interface, in member order.
+// Slot counts of the interface, in member order (the animation table's last slot, an event's
+// parameter block, is this host's: a 64-bit event record cannot point to the block).
 const uint32_t kInterfaceCounts[kGLAPITableCount] = {68, 85, 69, 37, 95, 64, 137, 79, 107, 15, 26, 32, 31,
                                                      34, 12, 12, 22, 29, 12, 13, 72, 17, 23, 17, 62, 13,
-                                                     19, 5,  7,  28, 42, 59, 5,  32, 3,  20, 10};
+                                                     19, 5,  7,  28, 42, 60, 5,  32, 3,  20, 10};
 
 const char* KindName(uint8_t kind) {
     switch (kind) {

@@ -301,9 +301,12 @@ void BaseCameraController::InterpolateCollisionDistanceRatio(float max, float dt
 
 namespace {
 
-// The render camera's offset from the holder (what the holder's animations move it by).
+// The render camera's offset from the holder (what the holder's animations move it by); none
+// until the holder carries it (a holder activated this frame takes its lens when it enters its
+// active state, after the cameras' update).
 BXVector3 LensOffset(const CameraActivityData& a) {
     if (gpAPIGameObj == nullptr || a.hRenderCamera == kInvalidGameObjHandle || a.hHolder == kInvalidGameObjHandle) return BXVector3();
+    if (gpAPIGameObj->GetParent(a.hRenderCamera, nullptr) != a.hHolder) return BXVector3();
     BXVector3 h, c;
     gpAPIGameObj->GetPos(a.hHolder, nullptr, nullptr, nullptr, nullptr, &h);
     gpAPIGameObj->GetPos(a.hRenderCamera, nullptr, nullptr, nullptr, nullptr, &c);

@@ -14,6 +14,7 @@
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/Common/Camera/CamProperties.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/CamPropertiesManager.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
@@ -27,28 +28,6 @@ constexpr uint32_t kLookAheadSegments = 3;
 const BXVector3 kWorldUp(0.0f, 1.0f, 0.0f);
 
 float SignOf(float v) { return v > 0.0f ? 1.0f : -1.0f; }
-
-// The field-of-view request as posted to the camera-properties manager (40 bytes).
-struct FovRequestWire {
-    float fFadeIn;
-    float fFadeOut;
-    float fValue;
-    float fFadeSpeed;
-    float fTimeToLive;
-    uint32_t uiProperty;
-    uint32_t uiPriority;
-    GameObjHandle hCamera;
-    uint32_t auiPad[2];
-};
-static_assert(sizeof(FovRequestWire) == 40, "the field-of-view request is 40 bytes");
-
-struct FovClearWire {
-    uint32_t uiProperty;
-    uint32_t uiPriority;
-    GameObjHandle hCamera;
-    uint32_t uiPad;
-};
-static_assert(sizeof(FovClearWire) == 16, "the field-of-view clear is 16 bytes");
 
 }  // namespace
 
@@ -230,8 +209,8 @@ void Camera3rd::EnterActive() {
         muiFovPriority = mpActivity->uiPriority;
         float fade = params.F32(140, 0.0f);
         if (!std::isfinite(fade) || fade < 0.0f) fade = 0.0f;
-        FovRequestWire w{fade, fade, fov, 0.0f, FLT_MAX, kCamProperty_FOV, muiFovPriority, mpActivity->hRenderCamera, {0, 0}};
-        gpAPILogic->PostMessage(CamProperties::smhManager, nullptr, kMsg_SetCamProperty, &w, sizeof w, EngineStates_e(0xFFFFFFFFu));
+        CamPropertiesManager::SetPropertyValue(mpActivity->hRenderCamera, kCamProperty_FOV, fov, muiFovPriority, fade, fade,
+                                               FLT_MAX);
     }
 }
 
@@ -724,8 +703,7 @@ void Camera3rd::OnUnregistered() {
     const GameObjHandle lens = mpActivity != nullptr ? mpActivity->hRenderCamera : kInvalidGameObjHandle;
     BaseCameraControllerVK3380::OnUnregistered();
     if (muiFovPriority < Enums::kCameraPriority_None && gpAPILogic != nullptr) {
-        FovClearWire w{kCamProperty_FOV, muiFovPriority, lens, 0};
-        gpAPILogic->PostMessage(CamProperties::smhManager, nullptr, kMsg_ClearCamProperty, &w, sizeof w, EngineStates_e(0xFFFFFFFFu));
+        CamPropertiesManager::ClearPropertyValue(lens, kCamProperty_FOV, muiFovPriority);
         muiFovPriority = Enums::kCameraPriority_None;
     }
 }

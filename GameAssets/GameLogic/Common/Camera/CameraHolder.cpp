@@ -83,6 +83,7 @@ void CameraHolder::Init() {
     SetListener(mhListener);
     if (gpAPIAnimation != nullptr) {
         BlenderGetParams blender;
+        blender.hTree = 0;
         blender.uiId = kShakeBlender;
         gpAPIAnimation->BlenderSetBlendMode(kGameObjHandle_Self, nullptr, blender, kHldBlendMode);
     }
@@ -115,6 +116,7 @@ void CameraHolder::PostInit() {
 void CameraHolder::PlayOnNode(uint32_t node, uint32_t animation, uint32_t flags, uint8_t transKind, float transTime) {
     if (gpAPIAnimation == nullptr || animation == kInvalidResourceHandle) return;
     AnimCueGetParams cue;
+    cue.hTree = 0;  // the holder's own blend tree
     cue.uiId = node;
     AnimCuePlayParams play;
     play.uiFlags = flags;
@@ -313,6 +315,8 @@ void CameraHolder::Reset() {
     }
     if (gpAPIGameObj != nullptr && mhListener != kInvalidGameObjHandle) gpAPIGameObj->LeaveParent(mhListener, nullptr);
     mucListenerAttached = 0;
+    // The bones back at rest, the lens on its bone with them.
+    if (gpAPI3dObj != nullptr) gpAPI3dObj->HierarchyReset(mhSelf, nullptr, true);
     struct {
         GameObjHandle hCamera;
         float fFade;
@@ -321,6 +325,7 @@ void CameraHolder::Reset() {
     mfListenerDistance = kDefaultListenerDistance;
     if (gpAPIAnimation != nullptr) {
         BlenderGetParams blender;
+        blender.hTree = 0;
         blender.uiId = kShakeBlender;
         gpAPIAnimation->BlenderSetBlendMode(kGameObjHandle_Self, nullptr, blender, kHldBlendMode);
     }
@@ -391,6 +396,7 @@ int32_t CameraHolder::HandleMessage(uint32_t message, void* data) {
                 play.uiTransKind = uint8_t(words[4]);
                 if ((play.uiFlags & 1) == 0) play.uiFlags |= 0x18;
                 AnimCueGetParams cue;
+                cue.hTree = 0;
                 cue.uiId = kIdleNode;
                 muiCueNode = kIdleNode;
                 muiCueId = words[15];
@@ -420,6 +426,7 @@ int32_t CameraHolder::HandleMessage(uint32_t message, void* data) {
         case kMsg_HolderShakeLayerOff:
             if (gpAPIAnimation != nullptr) {
                 BlenderGetParams sel;
+                sel.hTree = 0;
                 sel.uiId = kShakeBlender;
                 BlenderFadeParams fade;
                 fade.fTarget = message == kMsg_HolderShakeLayerOn ? 1.0f : 0.0f;

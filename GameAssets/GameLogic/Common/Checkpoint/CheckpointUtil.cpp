@@ -11,6 +11,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
+#include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "Platform/Os/Log.h"
 
 CheckpointRef::CheckpointLayer CheckpointUtil::smMainLayer;
@@ -25,6 +26,7 @@ bool CheckpointUtil::smbHudShown;
 namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kHudCRC = 0x160F93BFu;
+constexpr uint32_t kCheckpointHudElement = 4;  // the checkpoint icon
 constexpr uint32_t kMsg_GetTotalHealth = 0x2E1EBE05u;  // the health manager's answer: an i32
 
 // The controlled hero's checkpoint health: none (-1) at a checkpoint that keeps no rating, else
@@ -192,7 +194,11 @@ void CheckpointUtil::HandleSave(CheckpointRef* ref) {
             SaveDataManager::TransferCurrentDataToTempData(true);
             return;
         }
-        if (smbHUDEnabled) smbHudShown = true;
+        if (smbHUDEnabled) {
+            // The checkpoint icon (HUD element 4), recorded shown.
+            HUDManager::ShowHUDElement(kCheckpointHudElement, true);
+            smbHudShown = true;
+        }
         SaveDataManager::TransferCurrentDataToPermanentData(true);
     } else if (temporary) {
         return;
@@ -246,6 +252,21 @@ void CheckpointUtil::PostCheckpointReached(CheckpointRef* ref) {
     query.muiFlags = kGetObj_TypeMask | kGetObj_IdentifierMask;
     query.muiIdentifierMask = 0x80000u;
     gpAPILogic->SendMessage(kGameObjHandle_NextAfter, &query, GameMessages::kMsg_CheckpointReachedBroadcast, ref);
+}
+
+bool CheckpointUtil::ContinueAt(uint32_t index) {
+    CheckpointRef* ref = GetCheckpointByTag(index);
+    if (ref == nullptr) {
+        VK_LOG("checkpoint", "continue: no checkpoint %u in this level", index);
+        return false;
+    }
+    // Current as after its reach, so that checkpoints behind it stay refused.
+    smpCurrentPermanentCheckpoint = smpCurrentTempCheckpoint = ref;
+    smpBackupCheckpoint = nullptr;
+    GameManager::SetCheckpointSectionIndex(int32_t(ref->uiSection), int32_t(ref->uiIndex));
+    SetRespawnTransformFrom(ref->hCheckpoint);
+    VK_LOG("checkpoint", "continue at %s", NameOf(ref->hCheckpoint));
+    return true;
 }
 
 void CheckpointUtil::EnableHud(bool enabled) {

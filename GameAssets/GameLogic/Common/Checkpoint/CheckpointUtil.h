@@ -61,6 +61,10 @@ public:
     static void PostCheckpointReached(CheckpointRef* ref);
     static void SetCheckpointHandler(GameObjHandle h) { smhCheckpointHandler = h; }
     static void EnableHud(bool enabled);
+    // The level goes on from a saved checkpoint (a continued game): the checkpoint of that
+    // index becomes current as if it had been reached (nothing is saved), and hero 0's respawn
+    // transform takes its. False when the level has no such checkpoint.
+    static bool ContinueAt(uint32_t index);
     static void Reset();
 
     // The checkpoint object's answer (index -1 when it is none).

@@ -40,22 +40,12 @@ GameObjHandle FindCamera(uint32_t crc) {
     return gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kCameraObjType, crc) : kInvalidGameObjHandle;
 }
 
-// Removes this kind of initializer's override of a lens property.
-void ClearCamProperty(GameObjHandle lens, CamProperties_e property, uint32_t priority) {
-    if (CamPropertiesManager::smhMyHandle == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
-    CamPropertiesManager::SetMsg m{};
-    m.ucProperty = property;
-    m.uiPriority = priority;
-    m.hLens = lens;
-    gpAPILogic->PostMessage(CamPropertiesManager::smhMyHandle, nullptr, kMsg_ClearCamProperty, &m, sizeof m, kPostQueue_Auto);
-}
-
 // A lens override: a positive, finite value is set at the priority; anything else removes it.
 void OverrideOrClear(GameObjHandle lens, CamProperties_e property, float value) {
     if (std::isfinite(value) && value > 0.0f) {
         CamPropertiesManager::SetPropertyValue(lens, property, value, PostFXInitializer::kCameraPriority, 0.0f, 0.0f, FLT_MAX);
     } else {
-        ClearCamProperty(lens, property, PostFXInitializer::kCameraPriority);
+        CamPropertiesManager::ClearPropertyValue(lens, property, PostFXInitializer::kCameraPriority);
     }
 }
 
@@ -175,7 +165,9 @@ int32_t PostFXInitializer::HandleAction(DoActionData* data) {
         return 1;
     }
     if (action == kAction_ClearFov) {
-        if (FindCamera(ActionWordAt(data, 3)) != kInvalidGameObjHandle) ClearCamProperty(mhLens, kCamProperty_FOV, kCameraPriority);
+        if (FindCamera(ActionWordAt(data, 3)) != kInvalidGameObjHandle) {
+            CamPropertiesManager::ClearPropertyValue(mhLens, kCamProperty_FOV, kCameraPriority);
+        }
         return 1;
     }
     return 0;

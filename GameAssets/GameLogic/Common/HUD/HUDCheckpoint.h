@@ -1,7 +1,7 @@
 // The checkpoint icon (HUD element 4): a flip-book shown for a set time when a checkpoint is
-// reached. Its parameter block: u32 size, the frame textures' name CRCs (an argument array),
-// u16 frame count, f32 frame time, f32 display time (read bounded; a short block gives no
-// frames and two seconds).
+// reached. Its parameter block, after the size word and two header words: the frame textures'
+// name CRCs (an argument array), u16 frame count, f32 frame time, f32 display time (read
+// bounded; a short block gives no frames and two seconds).
 #pragma once
 
 #include <cstdint>
@@ -26,9 +26,7 @@ public:
 
 private:
     AnimationUtil::TextureAnim mFlipBook;
+    AnimationUtil::FlipBookParams mFrames;
     float mfDisplayTime = kDefaultDisplayTime;
     float mfRemaining = 0.0f;
-    uint32_t muiFrames = 0;
-    float mfFrameTime = 0.1f;
-    ResourceHandle mahTextures[AnimationUtil::TextureAnim::kMaxFrames] = {};
 };

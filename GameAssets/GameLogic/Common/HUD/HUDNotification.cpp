@@ -15,6 +15,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/CMChunkBytes.h"
+#include "GameAssets/GameLogic/Common/HUD/DebugPauseControl.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameStateManagerVK3380.h"
 #include "GameAssets/GameLogic/Common/Manager/LevelStreamingManager.h"
@@ -440,8 +441,8 @@ void HUDNotification::UpdateActive(float) {
         if (page != kNtNone && gpAPIGameObj != nullptr) {
             NtSend(gpAPIGameObj->FindGameObjFromCRC(257, kPauseControlCRC), kMsg_OpenPauseMenuPage, &page);
         }
-        // Type 2 leads to the challenge information screen (with the pause control's debug
-        // screens, not built here).
+        // Type 2 leads to the challenge information screen, where back is allowed.
+        if (mucCurrentType == 2) DebugPauseControl::DisplayChallengeInfoScreen(true);
     }
     mText.AnimUpdate(dt);
     mfDisplayTimer -= dt;

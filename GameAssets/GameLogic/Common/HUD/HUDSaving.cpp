@@ -6,6 +6,8 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -27,9 +29,21 @@ void HUDSaving::Init() {
     BaseLogic::Init();
     mIcon.Init(kIconWindowCRC);
     mIcon.SetVisible(false);
-    // The flip-book's frames come with the HUD package's parameters; without them the icon
+    // The flip-book's frames: the parameter resource of the HUD's data (its block as an
+    // element's, the frames after the size word and two header words); without it the icon
     // shows its window's own picture.
-    mFlipBook.InitWindow(mIcon, 0, 0.1f);
+    constexpr uint32_t kParamBlockType = 21;
+    constexpr size_t kFlipBookAt = 12;
+    AnimationUtil::FlipBookParams frames;
+    const GLParamBlock* block =
+        gpAPIResource != nullptr ? gpAPIResource->GetParamBlock(gpAPIResource->FindResourceFromCRC(kParamBlockType, kParamsCRC))
+                                 : nullptr;
+    if (block == nullptr || block->GetData() == nullptr ||
+        !AnimationUtil::ReadFlipBookParams(static_cast<const uint8_t*>(block->GetData()), block->GetSize(), kFlipBookAt,
+                                           frames)) {
+        VK_LOG("gamehud", "saving icon: no flip-book parameters 0x%08X", kParamsCRC);
+    }
+    mFlipBook.InitFromParams(mIcon, frames);
     const GameObjHandle self =
         gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
     HUDManager::SetHUDElementID(kElementId, self, kHUDLayer_Global);

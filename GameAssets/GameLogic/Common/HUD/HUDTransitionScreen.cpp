@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "BaseUtils/BUCrc.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -16,6 +17,7 @@
 GL_LOGIC_FACTORY(HUDTransitionScreen)
 
 bool HUDTransitionScreen::smbConsoleOverlayShown = false;
+const char* const HUDTransitionScreen::kLowerWindowName = "TransitionScreenLower";
 
 namespace {
 
@@ -80,7 +82,28 @@ void HUDTransitionScreen::Init() {
     }
     HUDManager::SetHUDElementID(0, kGameObjHandle_Self, kHUDLayer_Global);
     HUDUtil::SetVisible(mhBaseWindow, false);
+    mLower.Init(BUCRCGenerate(kLowerWindowName));
+    MirrorLower();
     SetNextState(kState_Inactive, 0);
+}
+
+void HUDTransitionScreen::MirrorLower() {
+    if (!mLower.IsValid() || gpAPIHUD == nullptr) return;
+    const HUD base = HUD::FromHandle(mhBaseWindow);
+    bool visible = base.IsValid() && base.IsVisible();
+    BUVector4 colours[4];
+    base.GetColors(colours);
+    // The HUD manager's wrapper around the base window: its forced hides and fades apply too.
+    const HUDElementData* record = HUDManager::GetElementData(0);
+    const HUD wrapper = HUD::FromHandle(record != nullptr && record->hBase == mhBaseWindow ? record->hWrapper
+                                                                                          : kInvalidHUDWndHandle);
+    if (wrapper.IsValid() && wrapper.GetHandle() != 0 && gpAPIHUD->WndExists(wrapper.GetHandle(), nullptr, nullptr, nullptr)) {
+        visible = visible && wrapper.IsVisible();
+        const float a = wrapper.GetAlpha();
+        for (BUVector4& c : colours) c.w *= a;
+    }
+    mLower.SetColors(colours);
+    mLower.SetVisible(visible);
 }
 
 uint32_t HUDTransitionScreen::Shown() const {
@@ -96,6 +119,7 @@ void HUDTransitionScreen::ShowColour() {
     const BUVector4 colour = s < kQueueSize ? BUVector4(mQueue[s].fRed, mQueue[s].fGreen, mQueue[s].fBlue, mQueue[s].fAlpha)
                                             : BUVector4(0.0f, 0.0f, 0.0f, 0.0f);
     HUD::FromHandle(mhBaseWindow).SetColor(colour, false);
+    MirrorLower();
 }
 
 void HUDTransitionScreen::Queue(const HUDTransitionScreenData& request) {
@@ -143,7 +167,14 @@ int32_t HUDTransitionScreen::HandleMessage(uint32_t message, void* data) {
             }
         }
         if (show != 0 && GetCurrentState(0) == kState_Visible && GetNextState(0) == kState_Visible) return 1;
-        return BaseHUDElement::HandleMessage(message, data);
+        const int32_t result = BaseHUDElement::HandleMessage(message, data);
+        MirrorLower();
+        return result;
+    }
+    if (message == kMsg_HUDForceHide) {
+        const int32_t result = BaseHUDElement::HandleMessage(message, data);
+        MirrorLower();
+        return result;
     }
     if (message == kMsg_HUDIsVisible) {
         // A deactivated object's current state is left by the engine; its last request stays.
@@ -185,6 +216,7 @@ void HUDTransitionScreen::Appear() {
         if (h != 0) muiBusyFlag = h;
     }
     SmoothPause(true);
+    MirrorLower();
 }
 
 void HUDTransitionScreen::ReleaseBusy() {
@@ -198,6 +230,8 @@ void HUDTransitionScreen::EndDisappear() {
     mfSavedTimer = 0.0f;
     ReleaseBusy();
     SmoothPause(false);
+    // The base window is hidden right after this.
+    mLower.SetVisible(false);
 }
 
 void HUDTransitionScreen::SmoothPause(bool pause) {
@@ -216,6 +250,7 @@ void HUDTransitionScreen::SmoothPause(bool pause) {
 void HUDTransitionScreen::SetElementAlpha(float alpha) {
     const uint32_t s = Shown();
     BaseHUDElement::SetElementAlpha(alpha * (s < kQueueSize ? mQueue[s].fAlpha : 0.0f));
+    MirrorLower();
 }
 
 void HUDTransitionScreen::Update(float dt) {
@@ -241,6 +276,7 @@ void HUDTransitionScreen::Update(float dt) {
     if (GetCurrentState(0) == kState_Visible && GetNextState(0) == kState_Visible && !held && !smbConsoleOverlayShown) {
         Disappear();
     }
+    MirrorLower();
 }
 
 float HUDTransitionScreen::GetFadeTime() {

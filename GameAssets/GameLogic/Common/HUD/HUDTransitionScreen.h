@@ -3,18 +3,22 @@
 // colour and requester; the screen stays as long as any request holds it, tells each
 // requester when the game is covered (kMsg_TransitionCovered), pauses the heroes smoothly
 // while shown and holds busy flag 17. Fade-outs wait while the console overlay or a blocking
-// window is up.
+// window is up. A window cannot span both screens: the lower screen's quad, when the HUD data
+// has one, follows the base window's visibility, colour and alpha (and its wrapper's).
 #pragma once
 
 #include <cstdint>
 
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
 
 class HUDTransitionScreen : public BaseHUDElement {
 public:
     static constexpr uint32_t kQueueSize = 8;
     static constexpr uint32_t kWindowCRC = 0x691310B2u;
+    // The lower screen's quad: the window named "TransitionScreenLower".
+    static const char* const kLowerWindowName;
     static constexpr uint32_t kAction_TransitionScreen = 0xF3D46F2Du;
     static constexpr uint8_t kKind_Action = 9;
     // Alpha below which the game counts as revealed again.
@@ -33,6 +37,8 @@ public:
     void Update(float dt) override;
     void SetElementAlpha(float alpha) override;
 
+    HUDWndHandle GetLowerWindow() const { return mLower.GetHandle(); }
+
     // Set by the game state manager while the console overlay is shown.
     static bool smbConsoleOverlayShown;
 
@@ -49,6 +55,8 @@ private:
     void SmoothPause(bool pause);
     void ReleaseBusy();
     bool FadeOutHeld() const;
+    // The lower quad takes the base window's visibility and colours.
+    void MirrorLower();
 
     HUDTransitionScreenData mQueue[kQueueSize];
     uint8_t mbNotified[kQueueSize];
@@ -58,4 +66,5 @@ private:
     float mfSavedTimer;
     uint8_t mbPaused;
     GameObjHandle mhSelf;
+    HUD mLower;
 };

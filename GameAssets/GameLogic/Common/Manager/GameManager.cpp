@@ -11,6 +11,8 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/HUD/Options/OptionWindowComponents.h"
+#include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -22,9 +24,6 @@
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
-float GameManager::smfUserMusicVolume;
-float GameManager::smfUserSFXVolume;
-float GameManager::smfUserVOVolume;
 float GameManager::smfDisplayAdjustment;
 uint8_t GameManager::smuiUnusedSaveByte;
 uint32_t GameManager::smuiHideSubtitles;
@@ -70,8 +69,13 @@ uint8_t GameManager::smuiSpawnStatus;
 uint8_t GameManager::sbEndingGame;
 uint8_t GameManager::smbGameCompleted;
 uint32_t GameManager::smuiCurrentChallenge;
+float& GameManager::smfUserMusicVolume = AudioManager::smfUserMusicVolume;
+float& GameManager::smfUserSFXVolume = AudioManager::smfUserSFXVolume;
+float& GameManager::smfUserVOVolume = AudioManager::smfUserVOVolume;
 uint8_t GameManager::smiChallengeMode;
 uint8_t GameManager::smbIsCurrentChallengeTracked;
+uint8_t GameManager::smbChallengeCompleted;
+GameObjHandle GameManager::smhCurrentChallengeControl = kInvalidGameObjHandle;
 uint32_t GameManager::smuiPreChallengeDiff;
 GameObjHandle GameManager::smhMainLevelControl;
 GameObjHandle GameManager::smhSectionLevelControl;
@@ -325,9 +329,10 @@ void GameManager::LevelCompleted() {
 }
 
 void GameManager::GetDataToSave(GameManagerSaveData& g) {
-    g.fMusicVolume = smfUserMusicVolume;
-    g.fSFXVolume = smfUserSFXVolume;
-    g.fVOVolume = smfUserVOVolume;
+    // The player's volumes live with the audio manager, which plays by them.
+    g.fMusicVolume = AudioManager::smfUserMusicVolume;
+    g.fSFXVolume = AudioManager::smfUserSFXVolume;
+    g.fVOVolume = AudioManager::smfUserVOVolume;
     g.fDisplayAdjustment = smfDisplayAdjustment;
     g.uiSubtitlesShown = smuiHideSubtitles == kNoHandle ? 1 : 0;
     g.uiUnused17 = smuiUnusedSaveByte;
@@ -370,11 +375,11 @@ void GameManager::GetDataToSave(GameManagerSaveData& g) {
 }
 
 void GameManager::ApplyRecord(const GameManagerSaveData& g) {
-    smfUserMusicVolume = g.fMusicVolume;
-    smfUserSFXVolume = g.fSFXVolume;
-    smfUserVOVolume = g.fVOVolume;
-    // (Applying the volumes to the audio categories and the subtitle force-HUD action joins
-    // with the audio and HUD managers; the flag is kept here meanwhile.)
+    // The player's volumes are heard at once (clamped to 0..1 as the options page reads them).
+    AudioOptionsWindowComponent::ApplyMusicVolume(AudioOptionsWindowComponent::ReadVolume(g.fMusicVolume));
+    AudioOptionsWindowComponent::ApplySFXVolume(AudioOptionsWindowComponent::ReadVolume(g.fSFXVolume));
+    AudioOptionsWindowComponent::ApplyVoiceVolume(AudioOptionsWindowComponent::ReadVolume(g.fVOVolume));
+    // (The subtitle force-HUD action joins with the HUD manager; the flag is kept here meanwhile.)
     smuiHideSubtitles = g.uiSubtitlesShown ? kNoHandle : 0u;
     smfDisplayAdjustment = g.fDisplayAdjustment;
     smuiUnusedSaveByte = g.uiUnused17;
@@ -731,6 +736,8 @@ void GameManager::DespawnHero() {
     smuiSpawnStatus = kSpawn_None;
 }
 
+void GameManager::ClearLastLevelInfo(uint32_t level) { smLastLevelInfo = {level, 0, 0}; }
+
 void GameManager::RestartLevel() {
     if (smuiBusyFlagRestart == kNoHandle) smuiBusyFlagRestart = GameStateManager::AddBusyFlag(kBusyFlag_Respawn);
     SendTransition(HUDTransitionScreenData(), kRestartParamsCRC, 2);
@@ -766,7 +773,8 @@ void GameManager::ResetStatics() {
     smbEarlierGameFound = 0;
     smuiGameMode = smuiSpawnStatus = sbEndingGame = smbGameCompleted = 0;
     smuiCurrentChallenge = smuiPreChallengeDiff = 0;
-    smiChallengeMode = smbIsCurrentChallengeTracked = 0;
+    smiChallengeMode = smbIsCurrentChallengeTracked = smbChallengeCompleted = 0;
+    smhCurrentChallengeControl = kInvalidGameObjHandle;
     smhMainLevelControl = smhSectionLevelControl = smhMyId = kInvalidGameObjHandle;
     smuiCurrentLevel = kNoLevel;
     smuiCurrentLevelSection = smuiCurrentGameSession = -1;

@@ -82,9 +82,11 @@ public:
     static constexpr uint32_t kAction_LevelCompleted = 0x134CD690;
 
     // Options and progress (the save record's fields).
-    static float smfUserMusicVolume;
-    static float smfUserSFXVolume;
-    static float smfUserVOVolume;
+    // The player's volumes live with the audio manager (AudioManager::smfUser*Volume); these
+    // name the same values.
+    static float& smfUserMusicVolume;
+    static float& smfUserSFXVolume;
+    static float& smfUserVOVolume;
     static float smfDisplayAdjustment;
     static uint8_t smuiUnusedSaveByte;
     static uint32_t smuiHideSubtitles;  // force-HUD handle while subtitles are hidden, else -1
@@ -138,6 +140,9 @@ public:
     static uint32_t smuiCurrentChallenge;
     static uint8_t smiChallengeMode;
     static uint8_t smbIsCurrentChallengeTracked;
+    static uint8_t smbChallengeCompleted;
+    // The running challenge's control (answers kMsg_GetChallengeResultInfo); -1 none.
+    static GameObjHandle smhCurrentChallengeControl;
     static uint32_t smuiPreChallengeDiff;
     static GameObjHandle smhMainLevelControl;
     static GameObjHandle smhSectionLevelControl;
@@ -224,6 +229,8 @@ public:
     static void Despawn(uint32_t flags);
     static void DespawnHero();
     static void RestartLevel();
+    // The last level's record becomes {level, not completed, not the first time}.
+    static void ClearLastLevelInfo(uint32_t level);
     // After a level's end: the level-transition table names the next level (reloaded through
     // the hook), else the game goes back to the front screen.
     static void LevelCompleted();

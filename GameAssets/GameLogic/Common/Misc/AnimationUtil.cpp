@@ -3,11 +3,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLArgBlockArray.h"
 #include "GameAssets/GameLogic/Common/Misc/PseudoThread.h"
 
 namespace AnimationUtil {
+
+namespace {
+constexpr uint32_t kTextureResourceType = 4;
+}  // namespace
 
 void TextureAnim::Init(uint32_t windowCrc, uint32_t frameCount, float frameTime) {
     InitWindow(HUD(windowCrc), frameCount, frameTime);
@@ -20,6 +27,34 @@ void TextureAnim::InitWindow(const HUD& window, uint32_t frameCount, float frame
     mfFrameTime = std::max(frameTime, kMinFrameTime);
     mfCountdown = frameTime;
     for (ResourceHandle& t : mauiTextures) t = 0xFFFFFFFFu;
+}
+
+void TextureAnim::InitFromParams(const HUD& window, const FlipBookParams& params) {
+    InitWindow(window, params.uiFrames, params.fFrameTime);
+    for (uint32_t i = 0; i < muiFrameCount; ++i) SetTexture(i, params.ahTextures[i]);
+    if (muiFrameCount > 0) mWindow.SetTexture(mauiTextures[0]);
+}
+
+bool ReadFlipBookParams(const uint8_t* block, size_t size, size_t at, FlipBookParams& out) {
+    out = FlipBookParams();
+    constexpr size_t kArrayHeader = 4;
+    if (block == nullptr || at > size || size - at < kArrayHeader + sizeof(uint16_t) + sizeof(float)) return false;
+    // The array is read in place (a self-relative table inside the block), after the bounds check.
+    const auto* textures = reinterpret_cast<const GLArgBlockArray<FlipBookFrameArgs>*>(block + at);
+    if (!textures->IsInside(block, block + size)) return false;
+    uint16_t frames = 0;
+    std::memcpy(&frames, block + at + kArrayHeader, sizeof frames);
+    std::memcpy(&out.fFrameTime, block + at + kArrayHeader + sizeof frames, sizeof out.fFrameTime);
+    out.uiEnd = at + kArrayHeader + sizeof frames + sizeof out.fFrameTime;
+    out.uiFrames = std::min<uint32_t>({frames, textures->GetCount(), TextureAnim::kMaxFrames});
+    for (uint32_t i = 0; i < out.uiFrames; ++i) {
+        FlipBookFrameArgs frame{};
+        textures->GetElement(i, frame);
+        out.ahTextures[i] = gpAPIResource != nullptr
+                                ? gpAPIResource->FindResourceFromCRC(kTextureResourceType, frame.uiTextureCRC)
+                                : 0xFFFFFFFFu;
+    }
+    return true;
 }
 
 void TextureAnim::SetTexture(uint32_t index, ResourceHandle texture) {

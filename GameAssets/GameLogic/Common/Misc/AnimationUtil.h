@@ -3,12 +3,15 @@
 // thread so its owner need not update it (ColorAnim).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector4.h"
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
 
 namespace AnimationUtil {
+
+struct FlipBookParams;
 
 class TextureAnim {
 public:
@@ -20,6 +23,8 @@ public:
     void Init(uint32_t windowCrc, uint32_t frameCount, float frameTime);
     // Binds an existing window handle instead of a name.
     void InitWindow(const HUD& window, uint32_t frameCount, float frameTime);
+    // Binds the window to the frames of a parameter block and shows the first.
+    void InitFromParams(const HUD& window, const FlipBookParams& params);
     void SetTexture(uint32_t index, ResourceHandle texture);
     // Moves on by dt, skipping frames after a long step.
     void Update(float dt);
@@ -35,6 +40,26 @@ private:
     uint32_t muiFrameCount = 0;
     ResourceHandle mauiTextures[kMaxFrames] = {};
 };
+
+// The flip-book parameters of a parameter block: at a byte offset an argument array of the
+// frames' texture name CRCs (resources of type 4), then the u16 frame count and the f32 frame
+// time in seconds.
+// One element of that array: the element header (its first word holds the table's stride), then
+// the texture's name CRC.
+struct FlipBookFrameArgs {
+    uint32_t auiHeader[3];
+    uint32_t uiTextureCRC;
+};
+struct FlipBookParams {
+    uint32_t uiFrames = 0;
+    float fFrameTime = 0.1f;
+    ResourceHandle ahTextures[TextureAnim::kMaxFrames] = {};
+    size_t uiEnd = 0;  // the offset just past the frame time (where an owner's own fields go on)
+};
+// Reads them from `size` bytes of `block` at `at`, bounded: false, with no frames, when they run
+// past the block. The frame count is capped by the array's length and by kMaxFrames; a texture
+// not found is -1.
+bool ReadFlipBookParams(const uint8_t* block, size_t size, size_t at, FlipBookParams& out);
 
 class ColorAnim {
 public:

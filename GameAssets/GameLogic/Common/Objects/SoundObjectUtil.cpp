@@ -6,6 +6,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 
 namespace soundobj {
 

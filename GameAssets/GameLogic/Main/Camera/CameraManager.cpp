@@ -438,16 +438,14 @@ void CameraManager::LogView(const BXVector3& poi) const {
     if (gpAPIGameObj != nullptr && heroObj != kInvalidGameObjHandle) {
         gpAPIGameObj->GetPos(heroObj, nullptr, nullptr, nullptr, nullptr, &hero);
     }
-    if (gpAPIGameObj != nullptr && mActivity.hRenderCamera != kInvalidGameObjHandle && mActivity.hHolder != kInvalidGameObjHandle) {
-        if (gpAPIGameObj->GetParent(mActivity.hRenderCamera, nullptr) == mActivity.hHolder) {
-            gpAPIGameObj->GetLocalPos(mActivity.hRenderCamera, nullptr, nullptr, nullptr, nullptr, &lens);
-        } else {
-            BXMatrix3 axes;
-            BXVector3 h, c;
-            gpAPIGameObj->GetPos(mActivity.hHolder, nullptr, &axes.row[0], &axes.row[1], &axes.row[2], &h);
-            gpAPIGameObj->GetPos(mActivity.hRenderCamera, nullptr, nullptr, nullptr, nullptr, &c);
-            lens = axes * (c - h);
-        }
+    if (gpAPIGameObj != nullptr && mActivity.hRenderCamera != kInvalidGameObjHandle && mActivity.hHolder != kInvalidGameObjHandle &&
+        gpAPIGameObj->GetParent(mActivity.hRenderCamera, nullptr) == mActivity.hHolder) {
+        // From the world poses: the lens hangs on a bone of the holder that its animations move.
+        BXMatrix3 axes;
+        BXVector3 h, c;
+        gpAPIGameObj->GetPos(mActivity.hHolder, nullptr, &axes.row[0], &axes.row[1], &axes.row[2], &h);
+        gpAPIGameObj->GetPos(mActivity.hRenderCamera, nullptr, nullptr, nullptr, nullptr, &c);
+        lens = axes * (c - h);
     }
     const BXVector3& p = mvViewPos;
     const BXVector3& at = mViewOri.row[2];

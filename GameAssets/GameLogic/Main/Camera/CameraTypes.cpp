@@ -65,9 +65,8 @@ constexpr uint32_t kKnownCapacity = 64;
 // The camera objects of the game's demo data, then the names tools and tests add.
 KnownName gaKnown[kKnownCapacity];
 uint32_t guiKnownCount = 0;
-constexpr const char* kGameCameraNames[] = {"TowerView", "DemoFollowCamera", "CamManager0", "CamHolder0", "CamLens0",
-                                            "CamListener0",
-                                            "CourtOrbit"};
+constexpr const char* kGameCameraNames[] = {"TowerView", "DemoHeroCam", "CamManager0", "CamHolder0", "CamLens0",
+                                            "CamListener0", "CourtOrbit"};
 bool gbGameNamesAdded = false;
 
 }  // namespace

@@ -516,6 +516,10 @@ int32_t HUDWindowManager::HandleMessage(uint32_t message, void* data) {
             SetNextState(kIdle);
             EndOut();
             return 0;
+        case kCueEndMessage:
+            // Sounds a shown window plays name the manager as their receiver: the end goes to it.
+            if (smpTopWindow != nullptr) SendToWindow(*smpTopWindow, message, data);
+            return 1;
         default:
             return BaseObject::HandleMessage(message, data);
     }

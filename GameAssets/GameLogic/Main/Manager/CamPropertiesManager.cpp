@@ -80,6 +80,15 @@ void CamPropertiesManager::SetPropertyValue(GameObjHandle lens, CamProperties_e 
     gpAPILogic->PostMessage(smhMyHandle, nullptr, kMsg_SetCamProperty, &m, sizeof m, kPostQueue_Auto);
 }
 
+void CamPropertiesManager::ClearPropertyValue(GameObjHandle lens, CamProperties_e property, uint32_t priority) {
+    if (smhMyHandle == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    SetMsg m{};
+    m.ucProperty = property;
+    m.uiPriority = priority;
+    m.hLens = lens;
+    gpAPILogic->PostMessage(smhMyHandle, nullptr, kMsg_ClearCamProperty, &m, sizeof m, kPostQueue_Auto);
+}
+
 int32_t CamPropertiesManager::GetLensSlot(GameObjHandle lens) const {
     for (uint32_t i = 0; i < kLensCount; ++i) {
         if (mapLenses[i] != nullptr && mapLenses[i]->GetCamera() == lens) return int32_t(i);

@@ -50,6 +50,8 @@ public:
     // Posts kMsg_SetCamProperty to the manager (nothing while there is none).
     static void SetPropertyValue(GameObjHandle lens, CamProperties_e property, float value, uint32_t priority,
                                  float fadeIn, float fadeOut, float timeToLive);
+    // Posts kMsg_ClearCamProperty: the lens's request of that property at that priority goes.
+    static void ClearPropertyValue(GameObjHandle lens, CamProperties_e property, uint32_t priority);
     // The table of a lens, made when missing; null for lens -1, a killed lens (whose table is
     // dropped) or when all five slots are taken.
     CamProperties* GetLenseProperties(GameObjHandle lens);

@@ -31,11 +31,6 @@ constexpr float kMoveDeadZone = 0.1f;
 constexpr uint32_t kArenaObjType = 257;
 constexpr float kArenaPi = 3.14159265f;
 
-// The courtyard's floor spans -5 to 5 on both axes; the follow camera keeps this far from its
-// south wall.
-constexpr float kCourtyardHalf = 5.0f;
-constexpr float kWallGap = 0.3f;
-
 // The arena's start area: where the fountain puts the hero back.
 constexpr float kArenaStart[3] = {0.0f, 0.0f, -4.0f};
 
@@ -45,6 +40,19 @@ float ArenaWrapAngle(float a) {
     while (a > kArenaPi) a -= 2.0f * kArenaPi;
     while (a < -kArenaPi) a += 2.0f * kArenaPi;
     return a;
+}
+
+// The hero's own camera at priority 1, layer 0, by a cut, with the hero as the cameras' focus:
+// once the hero is in play and again on each respawn (the despawn unregistered every camera).
+void ArenaRegisterHeroCamera() {
+    if (gpAPIGameObj == nullptr) return;
+    const GameObjHandle manager = PlayerData::GetCameraManager(0);
+    const GameObjHandle self = ArenaSelf();
+    if (gpAPILogic != nullptr && manager != kInvalidGameObjHandle) {
+        gpAPILogic->SendMessage(manager, nullptr, kMsg_CameraSetFocusObject, const_cast<GameObjHandle*>(&self));
+    }
+    const GameObjHandle camera = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("DemoHeroCam"));
+    if (camera != kInvalidGameObjHandle) CameraManager::RegisterCamera(manager, camera, 1, 0, 1, 0.0f);
 }
 
 void ArenaPlace(GameObjHandle h, const BUVector3& pos, float yaw) {
@@ -64,7 +72,14 @@ void ArenaSetVelocity(float vx, float vz) {
 // ---------------------------------------------------------------------------------------------
 
 DemoHero::DemoHero(void* paramData)
-    : BaseLogic(1, paramData), mfYaw(0.0f), mfHeld(0.0f), mbDead(false), mbCameraRegistered(false) {
+    : BaseLogic(1, paramData),
+      mfYaw(0.0f),
+      mfHeld(0.0f),
+      mbDead(false),
+      mbCameraRegistered(false),
+      mbWalking(false),
+      mbInPlay(false),
+      mhCameraToUnregister(kInvalidGameObjHandle) {
     SetStateFn(0, UpdateFn(&DemoHero::Update), nullptr, nullptr);
     SetNextState(0);
 }
@@ -83,8 +98,30 @@ void DemoHero::Init() {
 int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
     int32_t camAnswer = 0;
     if (mCams.HandleMessage(ArenaSelf(), message, data, &camAnswer)) return camAnswer;
+    // The cameras' questions: no bone to look at (the whole object), no external controller, the
+    // nearest dummy within 8 m as the combat target.
+    if ((message == kMsg_GetTargetBone || message == kMsg_GetExternalController || message == kMsg_GetCombatTarget) &&
+        data != nullptr) {
+        uint32_t answer = message == kMsg_GetTargetBone ? 255u : kInvalidGameObjHandle;
+        if (message == kMsg_GetCombatTarget && gpAPIGameObj != nullptr) {
+            BUVector3 pos(0.0f, 0.0f, 0.0f);
+            gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
+            answer = DemoDummy::Nearest(pos.x, pos.y, pos.z);
+        }
+        std::memcpy(data, &answer, sizeof answer);
+        return 1;
+    }
+    if (message == kMsg_SetCameraToUnregister && data != nullptr) {
+        std::memcpy(&mhCameraToUnregister, data, sizeof mhCameraToUnregister);
+        return 1;
+    }
     if (message == kMsg_KillHero) {
         mbDead = true;
+    } else if (message == GameMessages::kMsg_Respawn) {
+        // The level control's respawn: the hero's camera again (the level control places the
+        // hero later, with kMsg_Respawned).
+        ArenaRegisterHeroCamera();
+        mbCameraRegistered = true;
     } else if (message == kMsg_Activate && data != nullptr) {
         // The despawn deactivates the hero, a later activation brings it back.
         mbDead = *static_cast<const uint8_t*>(data) == 0;
@@ -97,6 +134,7 @@ int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
             mfYaw = std::atan2(front.x, front.z);
         }
         mbDead = false;
+        mbInPlay = true;
     }
     if (message == kMsg_ZoneEntered) {
         // The fountain: the screen goes black, the hero goes back to its start behind it.
@@ -120,16 +158,11 @@ int32_t DemoHero::HandleMessage(uint32_t message, void* data) {
 }
 
 void DemoHero::Update(float dt) {
-    if (!mbCameraRegistered && gpAPIGameObj != nullptr) {
-        // The follow camera, with this hero as the cameras' focus.
+    // The camera comes once the level has put the hero in play (kMsg_Respawned), so that it
+    // starts behind the hero where it starts.
+    if (!mbCameraRegistered && mbInPlay && gpAPIGameObj != nullptr) {
         mbCameraRegistered = true;
-        const GameObjHandle manager = PlayerData::GetCameraManager(0);
-        const GameObjHandle self = ArenaSelf();
-        if (gpAPILogic != nullptr && manager != kInvalidGameObjHandle) {
-            gpAPILogic->SendMessage(manager, nullptr, kMsg_CameraSetFocusObject, const_cast<GameObjHandle*>(&self));
-        }
-        const GameObjHandle camera = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("DemoFollowCamera"));
-        if (camera != kInvalidGameObjHandle) CameraManager::RegisterCamera(manager, camera, 1, 0, 1, 0.0f);
+        ArenaRegisterHeroCamera();
     }
     mCams.Update(BaseHUDElement::Unscaled(dt));
     ArenaSetVelocity(0.0f, 0.0f);
@@ -146,7 +179,14 @@ void DemoHero::Update(float dt) {
     float vz = std::fabs(y) > kMoveDeadZone ? -y : 0.0f;
     const float length = std::sqrt(vx * vx + vz * vz);
     if (length > 1.0f) vx /= length, vz /= length;
-    if (length <= 0.0f || gpAPIGameObj == nullptr) return;
+    const bool walking = length > 0.0f;
+    if (walking && !mbWalking && mhCameraToUnregister != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        // Acting: the camera that held the view until now lets go.
+        gpAPILogic->SendMessage(mhCameraToUnregister, nullptr, kMsg_UnregisterWhenActing, nullptr);
+        mhCameraToUnregister = kInvalidGameObjHandle;
+    }
+    mbWalking = walking;
+    if (!walking || gpAPIGameObj == nullptr) return;
     BUVector3 pos(0.0f, 0.0f, 0.0f);
     gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
     pos.x += vx * kSpeed * dt;
@@ -163,46 +203,42 @@ GL_LOGIC_FACTORY(DemoHero)
 
 // ---------------------------------------------------------------------------------------------
 
-DemoFollowCamera::DemoFollowCamera(void* paramData) : BaseCameraControllerVK3380(paramData) {}
+GameObjHandle DemoDummy::smahDummies[DemoDummy::kMaxDummies] = {};
+uint32_t DemoDummy::smuiCount = 0;
 
-void DemoFollowCamera::Follow(const BUVector3& at) {
-    if (gpAPIGameObj == nullptr) return;
-    // Behind the hero (towards -Z) and above it, looking down at it. In the courtyard the
-    // camera stays in front of the south wall (the walls are open from outside and the floor
-    // ends at them): it comes closer, rising on its arm round the point of interest while it
-    // looks down at most 60 degrees, so the lower edge of the picture (27.5 degrees below the
-    // axis under the lens's 55) stays in front of it, on the floor.
-    float back = 6.0f, rise = 3.0f;
-    if (std::fabs(at.x) <= kCourtyardHalf && std::fabs(at.z) <= kCourtyardHalf) {
-        back = std::clamp(at.z + kCourtyardHalf - kWallGap, 0.25f, back);
-        const float arm = 2.5f * 2.5f + 6.0f * 6.0f;
-        rise = 0.5f + std::min(std::sqrt(arm - back * back), back * 1.7320508f);  // tan 60 degrees
+DemoDummy::DemoDummy(void* paramData) : BaseLogic(1, paramData), mhSelf(kInvalidGameObjHandle) {}
+
+DemoDummy::~DemoDummy() {
+    for (uint32_t i = 0; i < smuiCount; ++i) {
+        if (smahDummies[i] != mhSelf) continue;
+        smahDummies[i] = smahDummies[--smuiCount];
+        return;
     }
-    const BUVector3 pos(at.x, at.y + rise, at.z - back);
-    const float dy = at.y + 0.5f - pos.y, dz = at.z - pos.z;
-    const float len = std::sqrt(dy * dy + dz * dz);
-    const BUVector3 front(0.0f, dy / len, dz / len);
-    const BUVector3 up(0.0f, dz / len, -dy / len);
-    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &pos);
 }
 
-void DemoFollowCamera::UpdateActive(float dt) {
-    BaseCameraControllerVK3380::UpdateActive(dt);
-    const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
-    if (hero == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return;
-    BUVector3 at(0.0f, 0.0f, 0.0f);
-    gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &at);
-    Follow(at);
+void DemoDummy::Init() {
+    BaseLogic::Init();
+    mhSelf = ArenaSelf();
+    if (smuiCount < kMaxDummies) {
+        smahDummies[smuiCount++] = mhSelf;
+    } else {
+        VK_LOG("level", "DemoDummy: more than %u dummies, this one is never a combat target", kMaxDummies);
+    }
 }
 
-void DemoFollowCamera::GetPointOfInterestPos(BXVector3& out) const {
-    const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
-    out = BXVector3(0.0f, 0.0f, 0.0f);
-    if (hero != kInvalidGameObjHandle && gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &out);
-    out.y += 0.5f;
+GameObjHandle DemoDummy::Nearest(float x, float y, float z) {
+    GameObjHandle best = kInvalidGameObjHandle;
+    float bestSq = kCombatRange * kCombatRange;
+    if (gpAPIGameObj == nullptr) return best;
+    for (uint32_t i = 0; i < smuiCount; ++i) {
+        const GameObjHandle h = smahDummies[i];
+        if (gpAPIGameObj->IsKilled(h, nullptr)) continue;
+        BUVector3 p(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->GetPos(h, nullptr, nullptr, nullptr, nullptr, &p);
+        const float dx = p.x - x, dy = p.y - y, dz = p.z - z, sq = dx * dx + dy * dy + dz * dz;
+        if (sq <= bestSq) bestSq = sq, best = h;
+    }
+    return best;
 }
 
-GL_LOGIC_FACTORY(DemoFollowCamera)
-
-// ---------------------------------------------------------------------------------------------
-
+GL_LOGIC_FACTORY(DemoDummy)

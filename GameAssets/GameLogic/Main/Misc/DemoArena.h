@@ -6,16 +6,20 @@
 //   while the screen covers the game and stands still until the screen has cleared.
 //   When killed or deactivated (the despawn) it stands still; on kMsg_Respawned it moves to its
 //   respawn transform (the checkpoint's, in the player data) and walks again.
-//   On its first frame it registers the follow camera (the object "DemoFollowCamera") with its
-//   universe's camera manager at priority 1, layer 0, and makes itself the cameras' focus.
-//   Its move cameras and their questions: DemoHeroCamSet (DemoHeroCams.h). Its body moves at
-//   its walking velocity.
-// - DemoFollowCamera: a camera controller that stands behind and above the hero, looking at it.
+//   Once in play (the level's kMsg_Respawned) it registers its third-person camera (the object "DemoHeroCam") with its
+//   universe's camera manager at priority 1, layer 0, and makes itself the cameras' focus. It
+//   answers the cameras' questions (no target bone, no external controller, no combat target)
+//   and, when it starts to walk, asks the camera it was given to unregister (as a hero does
+//   when it acts after a cutscene's last view). Its move cameras and their questions:
+//   DemoHeroCamSet (DemoHeroCams.h). Its body moves at its walking velocity.
+// - DemoDummy: a plain crate that stands where it is placed; the hero names the nearest one
+//   within 8 m as its combat target.
 // (The arena's level control, DemoLevelControl, has a file of its own.)
 #pragma once
 
 #include <cstdint>
 
+#include "Engine/GameObj/GOGameObjHandle.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoHeroCams.h"
@@ -41,14 +45,25 @@ private:
     bool mbDead;
     bool mbCameraRegistered;
     DemoHeroCamSet mCams;
+    bool mbWalking;
+    bool mbInPlay;
+    // The camera to unregister when the hero starts to act (kMsg_SetCameraToUnregister).
+    GameObjHandle mhCameraToUnregister;
 };
 
-class DemoFollowCamera : public BaseCameraControllerVK3380 {
+class DemoDummy : public BaseLogic {
 public:
-    explicit DemoFollowCamera(void* paramData);
-    void UpdateActive(float dt) override;
-    void GetPointOfInterestPos(BXVector3& out) const override;
+    static constexpr uint32_t kMaxDummies = 16;
+    static constexpr float kCombatRange = 8.0f;
 
-    // Places the camera behind the hero (at `hero`): 3 m up, 6 m back, looking at 0.5 m above it.
-    void Follow(const BUVector3& hero);
+    explicit DemoDummy(void* paramData);
+    ~DemoDummy() override;
+    void Init() override;
+    // The nearest dummy within kCombatRange of `pos`, or -1.
+    static GameObjHandle Nearest(float x, float y, float z);
+
+private:
+    GameObjHandle mhSelf;
+    static GameObjHandle smahDummies[kMaxDummies];
+    static uint32_t smuiCount;
 };

@@ -8,7 +8,12 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
+#include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/HUD/HUDGlobals.h"
+#include "GameAssets/GameLogic/Common/HUD/Options/HUDOptionsScreen.h"
+#include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/Misc/InputEventHelper.h"
 #include "GameAssets/GameLogic/Common/Manager/GameStateManagerVK3380.h"
 #include "GameAssets/GameLogic/Common/Manager/SaveGameManager.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -17,6 +22,7 @@
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
+#include "GameAssets/GameLogic/Main/Util/HUDAnimHelper.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -33,7 +39,9 @@ constexpr uint32_t kFrontFrontScreenPackage = 3;
 
 // The windows of the pages, written hidden in the front-screen data (found by name CRC).
 constexpr const char* kFrontLegalWindows[] = {"LegalPage", "LegalText"};
-constexpr const char* kFrontStartWindows[] = {"FrontScreenCard", "FrontScreenTitle", "PressStart"};
+constexpr const char* kFrontStartWindows[] = {"FrontScreenCard", "FrontScreenTitle", "PressStart", "PressStartText"};
+// The text that pulses on the start screen.
+constexpr const char* kFrontPulseWindow = "PressStartText";
 
 template <size_t N>
 void FrontShowWindows(const char* const (&names)[N], bool show) {
@@ -88,11 +96,26 @@ void DemoLegalScreen::EnterShown(uint32_t) {
         if (handle != kPriorityHelperFull) muiInputMask = handle;
     }
     FrontShowWindows(kFrontLegalWindows, true);
+    // Each panel slides in from beyond the left edge to where the data placed it.
+    static_assert(sizeof kFrontLegalWindows / sizeof kFrontLegalWindows[0] == kPanelCount);
+    for (uint32_t i = 0; i < kPanelCount; ++i) {
+        AnimatedHUD& slide = maSlides[i];
+        slide.Init(BUCRCGenerate(kFrontLegalWindows[i]));
+        if (!slide.IsValid()) continue;
+        const BURect home = slide.GetSizeAndPos();
+        slide.AnimSetTiming(kSlideTime, 0.0f);
+        slide.AnimSetTranslation(BXVector2(home.x - 1.0f, home.y), BXVector2(home.x, home.y));
+        slide.AnimReset();
+    }
     VK_LOG("game", "legal screen shown");
 }
 
 void DemoLegalScreen::UpdateShown(float) {
-    mfShownTime += FrontMenuTime();
+    const float dt = FrontMenuTime();
+    mfShownTime += dt;
+    for (AnimatedHUD& slide : maSlides) {
+        if (slide.IsValid()) slide.AnimUpdate(dt);
+    }
     const bool pressed = InputManager::GetInputDown(1, kFrontInputSelect);
     if (mfShownTime < kShowTime && !pressed) return;
     VK_LOG("game", "legal screen closed (%s)", pressed ? "A" : "time");
@@ -100,6 +123,10 @@ void DemoLegalScreen::UpdateShown(float) {
 }
 
 void DemoLegalScreen::ExitShown(uint32_t) {
+    // Closed before the slide ended: the panels go home for whoever shows them next.
+    for (AnimatedHUD& slide : maSlides) {
+        if (slide.IsValid()) slide.AnimSetTime(1.0f);
+    }
     FrontShowWindows(kFrontLegalWindows, false);
     smbDone = true;
     Release();
@@ -113,6 +140,7 @@ DemoStartScreen::DemoStartScreen(void* paramData) : BaseLogic(kStateCount, param
     SetStateFn(kState_Waiting, UpdateFn(&DemoStartScreen::UpdateWaiting), nullptr, nullptr);
     SetStateFn(kState_Shown, UpdateFn(&DemoStartScreen::UpdateShown), StateFn(&DemoStartScreen::EnterShown), nullptr);
     SetStateFn(kState_Starting, UpdateFn(&DemoStartScreen::UpdateStarting), nullptr, nullptr);
+    SetStateFn(kState_Menu, nullptr, nullptr, nullptr);
     SetNextState(kState_Waiting);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
 }
@@ -120,7 +148,15 @@ DemoStartScreen::DemoStartScreen(void* paramData) : BaseLogic(kStateCount, param
 DemoStartScreen::~DemoStartScreen() {
     // The dialog is this object's own: no window may keep it past its owner.
     if (muiChoiceWindow != 0xFFFFFFFFu) HUDWindowManager::RemoveAllComponents();
+    StopPulse();
+    if (mbMenuRegistered) InputEventHelper::Unregister();
     Release();
+}
+
+void DemoStartScreen::StopPulse() {
+    if (mhPulse == kInvalidGameObjHandle) return;
+    HUDAnimHelper::StopHUDAnim(mhPulse, 0);
+    mhPulse = kInvalidGameObjHandle;
 }
 
 void DemoStartScreen::Release() {
@@ -142,6 +178,16 @@ void DemoStartScreen::EnterShown(uint32_t) {
         if (handle != kPriorityHelperFull) muiInputMask = handle;
     }
     FrontShowWindows(kFrontStartWindows, true);
+    // "PRESS START" pulses (alpha (sin(pi t) + 1) / 2 on the unscaled clock) until START.
+    const HUD text(BUCRCGenerate(kFrontPulseWindow));
+    if (mhPulse == kInvalidGameObjHandle && text.IsValid()) {
+        HUDAnimInfo pulse;
+        pulse.hWnd = text.GetHandle();
+        pulse.bUnscaledTime = 1;
+        pulse.pStep = &HUDAnimHelper::AnimSinAlpha;
+        mhPulse = HUDAnimHelper::PlayHUDAnim(pulse);
+        if (mhPulse == kInvalidGameObjHandle) VK_LOG("game", "start screen: no animation helper for the pulse");
+    }
     VK_LOG("game", "start screen shown");
 }
 
@@ -149,21 +195,91 @@ void DemoStartScreen::EnterSigningIn() { SaveGameManagerLink::smbAutoSave = true
 
 void DemoStartScreen::UpdateShown(float) {
     if (!InputManager::GetInputDown(1, kFrontInputPressStart)) return;
-    VK_LOG("game", "start screen: START, new game, level %u", kFirstLevel);
+    VK_LOG("game", "start screen: START");
     EnterSigningIn();
-    GameManager::NewGame();
-    GameStateManagerVK3380::smuiNextLevelWanted = kFirstLevel;
-    GameStateManagerVK3380::LoadNextLevel();
-    // The save is read while the level loads; its answer decides between a new game and the
-    // saved one.
+    // The save is read while the menu shows; its answer decides between a new game and the
+    // saved one once PLAY is chosen.
     if (SaveGameManagerLink::smhSaveManager != kInvalidGameObjHandle && gpAPILogic != nullptr && gpAPIGameObj != nullptr) {
         SaveGameMgrMsgParameters request;
         request.hRequester = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
         gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr, GameMessages::kMsg_SaveGameLoadRequest,
                                 &request);
     } else {
-        mbLoadDone = true;
+        mbLoadAnswered = true;
     }
+    HUD(BUCRCGenerate("PressStart")).SetVisible(false);
+    OpenMenu(kMenu_Play);
+}
+
+void DemoStartScreen::SendToBar(uint32_t message, void* data) const {
+    if (gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
+    const GameObjHandle bar = gpAPIGameObj->FindGameObjFromCRC(257, HUDGlobals::kObjectCRC);
+    if (bar != kInvalidGameObjHandle) gpAPILogic->SendMessage(bar, nullptr, message, data);
+}
+
+void DemoStartScreen::OpenMenu(uint32_t entry) {
+    muiMenuEntry = entry < kMenuCount ? entry : kMenu_Play;
+    HUDGlobalsMenuData d;
+    d.iCount = kMenuCount;
+    d.iHighlight = int32_t(muiMenuEntry);
+    d.ucArrows = 1;
+    d.ahLabels[kMenu_Play] = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(BUCRCGenerate("PlayText")) : 0xFFFFFFFFu;
+    d.ahLabels[kMenu_Options] =
+        gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(BUCRCGenerate("OptionsText")) : 0xFFFFFFFFu;
+    d.hListener = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+    SendToBar(GameMessages::kMsg_HUDGlobalsOpen, &d);
+    SetNextState(kState_Menu);
+    VK_LOG("game", "start screen: menu (%s)", muiMenuEntry == kMenu_Play ? "PLAY" : "OPTIONS");
+}
+
+void DemoStartScreen::HandleMenuInput(void* data) {
+    if (data == nullptr || GetNextState() != kState_Menu) return;
+    InputEvent* event = static_cast<InputEvent*>(data);
+    if (event->uiLogicInput == 7) {
+        const uint32_t next = event->fValue > 0.0f ? kMenu_Options : kMenu_Play;
+        if (next == muiMenuEntry) return;
+        SendToBar(next > muiMenuEntry ? GameMessages::kMsg_HUDRightArrowPressed : GameMessages::kMsg_HUDLeftArrowPressed,
+                  nullptr);
+        muiMenuEntry = next;
+        uint32_t index = next;
+        SendToBar(GameMessages::kMsg_HUDGlobalsSetHighlight, &index);
+        return;
+    }
+    if (event->uiLogicInput != kFrontInputSelect) return;
+    event->ucPassOn = 0;
+    InputEventHelper::Unregister();
+    mbMenuRegistered = false;
+    if (muiMenuEntry == kMenu_Options) {
+        VK_LOG("game", "start screen: OPTIONS");
+        OptionsScreenActivateData activate{
+            gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle,
+            kMenu_Options};
+        const GameObjHandle screen =
+            gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(257, HUDOptionsScreen::kObjectCRC)
+                                    : kInvalidGameObjHandle;
+        if (screen != kInvalidGameObjHandle && gpAPILogic != nullptr)
+            gpAPILogic->SendMessage(screen, nullptr, GameMessages::kMsg_Activate, &activate);
+        return;
+    }
+    SendToBar(GameMessages::kMsg_HUDGlobalsRequestClose, nullptr);
+    Play();
+}
+
+void DemoStartScreen::Play() {
+    VK_LOG("game", "start screen: PLAY, new game, level %u", kFirstLevel);
+    mbPlaying = true;
+    // The options the player set on the menu stay with the new game.
+    const float music = AudioManager::smfUserMusicVolume, sfx = AudioManager::smfUserSFXVolume,
+                voice = AudioManager::smfUserVOVolume;
+    const uint8_t invertY = GameManager::smbCameraYAxisInverted, invertX = GameManager::smbCameraXAxisInverted;
+    const uint32_t subtitles = GameManager::smuiHideSubtitles;
+    GameManager::NewGame();
+    AudioManager::smfUserMusicVolume = music, AudioManager::smfUserSFXVolume = sfx, AudioManager::smfUserVOVolume = voice;
+    GameManager::smbCameraYAxisInverted = invertY, GameManager::smbCameraXAxisInverted = invertX;
+    GameManager::smuiHideSubtitles = subtitles;
+    GameStateManagerVK3380::smuiNextLevelWanted = kFirstLevel;
+    GameStateManagerVK3380::LoadNextLevel();
+    if (mbLoadAnswered) OnLoadDone();
     SetNextState(kState_Starting);
 }
 
@@ -194,7 +310,41 @@ int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
     switch (message) {
         case GameMessages::kMsg_SaveGameLoaded:
         case GameMessages::kMsg_SaveGameDoneWithoutAutoSave:
-            OnLoadDone();
+            if (mbLoadAnswered) return 1;
+            mbLoadAnswered = true;
+            // A saved game is the current data from now on, so that options saved before PLAY
+            // keep its progress.
+            if (SaveGameManager::smSaveGameData.aSlots[0].uiEmpty == 0) {
+                SaveGameManager::smuiCurrentSaveSlot = 0;
+                SaveGameManager::ApplyCurrentSlot();
+            }
+            if (mbPlaying) OnLoadDone();
+            return 1;
+        case GameMessages::kMsg_HUDGlobalsOpened:
+            if (GetNextState() == kState_Menu && !mbMenuRegistered) {
+                uint32_t index = muiMenuEntry;
+                SendToBar(GameMessages::kMsg_HUDGlobalsSetHighlight, &index);
+                InputEventHelper::Register();
+                mbMenuRegistered = true;
+            }
+            return 1;
+        case GameMessages::kMsg_HUDGlobalsClosed:
+            // The menu is done with once PLAY was chosen: the bar goes from the screen.
+            if (mbPlaying) SendToBar(GameMessages::kMsg_Deactivate, nullptr);
+            return 1;
+        case GameMessages::kMsg_InputEvent:
+            HandleMenuInput(data);
+            return 1;
+        case GameMessages::kMsg_Activate:
+            // The options screen hands control back with the entry to highlight.
+            if (data != nullptr && !mbPlaying) {
+                uint32_t entry = kMenu_Options;
+                std::memcpy(&entry, data, sizeof entry);
+                OpenMenu(entry);
+            }
+            return 1;
+        case GameMessages::kMsg_OptionsScreenOpening:
+        case GameMessages::kMsg_OptionsScreenClosing:
             return 1;
         case GameMessages::kMsg_WindowResult: {
             if (data == nullptr) return 1;
@@ -205,6 +355,12 @@ int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
                 SaveGameManager::smuiCurrentSaveSlot = 0;
                 SaveGameManager::ApplyCurrentSlot();
                 VK_LOG("game", "start screen: CONTINUE from checkpoint %d", GameManager::smiContinueFromCheckpointIndex);
+                // The level is already in play: the hero respawns at the saved checkpoint,
+                // keeping the loaded state.
+                if (GameManager::smiContinueFromCheckpointIndex >= 0 &&
+                    CheckpointUtil::ContinueAt(uint32_t(GameManager::smiContinueFromCheckpointIndex))) {
+                    GameManager::Respawn(nullptr, true);
+                }
             } else {
                 GameManager::NewGame();
                 StartNewGameInSlot();
@@ -233,6 +389,7 @@ void DemoStartScreen::UpdateStarting(float) {
     // The screen and its input mask go with the level's start; the object stays until the
     // save's answer is in.
     if (muiInputMask != kFrontNone) FrontShowWindows(kFrontStartWindows, false);
+    StopPulse();
     Release();
     if (!mbLoadDone) return;
     SetNextState(kState_Done);

@@ -66,6 +66,8 @@ bool DemoHeroCamSet::HandleMessage(GameObjHandle hero, uint32_t message, void* d
             gpAPIGameObj->GetPos(dummy, nullptr, nullptr, nullptr, nullptr, &b);
             if ((b - a).SquaredLength() <= kCombatRange * kCombatRange) target = dummy;
         }
+        // Without the named dummy in range the hero's own answer stands (the nearest DemoDummy).
+        if (target == kInvalidGameObjHandle) return false;
         std::memcpy(data, &target, sizeof target);
         *result = 1;
         return true;

@@ -119,6 +119,8 @@ void DemoLevelControl::BeginLevel() {
     // the menus' layer 0).
     ShowHelp(kHelpMask);
     HUDManager::ShowHUDElement(HUDButtonHelper::kElementId, true);
+    // The checkpoint icon shows when a permanent checkpoint is reached after another.
+    CheckpointUtil::EnableHud(true);
     // Universe 0's holder's listener also serves universe 1 (this level has no holder there).
     if (gpAPIAudio != nullptr && gpAPIGameObj != nullptr) {
         const GameObjHandle listener = gpAPIGameObj->FindGameObjFromCRC(257, BUCRCGenerate("CamListener0"));

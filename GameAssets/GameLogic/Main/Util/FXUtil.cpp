@@ -73,17 +73,13 @@ void FxStartCopy(GameObjHandle copy) {
     gpAPIGameObj->Activate(copy, nullptr, 1);
 }
 
-struct FxFXParentInfoData {
-    GameObjHandle hSource;
-    uint8_t aucQuery[28];  // a GetObjParams with its last field -1.0, then a zero word
-};
-
 void FxSendParentInfo(GameObjHandle copy, GameObjHandle source) {
     if (gpAPILogic == nullptr) return;
-    FxFXParentInfoData info{};
-    info.hSource = source;
+    FXSetRefObject info{};
+    info.hObject = source;
     const float minusOne = -1.0f;
     std::memcpy(info.aucQuery + 20, &minusOne, sizeof minusOne);
+    info.fClipDistance = -1.0f;
     gpAPILogic->SendMessage(copy, nullptr, kMsg_FXParentInfo, &info);
 }
 
@@ -189,6 +185,17 @@ bool FXPlayArgs::Read(const void* data, uint32_t size, FXPlayArgs& out) {
         out.uiBoneCRC = CMReadLe32(p + 4);
     });
 }
+bool FXPlaySoundCueArgs::Read(const void* data, uint32_t size, FXPlaySoundCueArgs& out) {
+    return FxReadBlock(data, size, out, [&out](const uint8_t* p) {
+        out.bDisable = CMReadLe32(p);
+        out.bAttach = CMReadLe32(p + 4);
+        out.uiBoneCRC = CMReadLe32(p + 8);
+        out.uiCueCRC = CMReadLe32(p + 12);
+        out.uiCurveCRC = CMReadLe32(p + 16);
+        out.uiSpare = CMReadLe32(p + 20);
+        out.uiObjectCRC = CMReadLe32(p + 24);
+    });
+}
 }  // namespace ParamDescBlocks
 
 // ---- result slots ----
@@ -217,6 +224,11 @@ void FXResultSlot::Close() {
         *e = FxSlotEntry{};
     }
     muiId = 0;
+}
+
+void FXResultSlot::Forget() {
+    Close();
+    mhLast = kInvalidGameObjHandle;
 }
 
 GameObjHandle FXResultSlot::Get() const {

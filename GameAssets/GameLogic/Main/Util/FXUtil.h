@@ -64,6 +64,18 @@ struct FXPlayArgs {
     uint32_t uiBoneCRC;  // -1: none
     static bool Read(const void* data, uint32_t size, FXPlayArgs& out);
 };
+// A sound cue played by an animation event or a trigger action.
+struct FXPlaySoundCueArgs {
+    static constexpr uint32_t kSize = 40;
+    uint32_t bDisable;
+    uint32_t bAttach;     // attached to the bone below
+    uint32_t uiBoneCRC;   // read only when attached
+    uint32_t uiCueCRC;    // -1: nothing to play
+    uint32_t uiCurveCRC;  // distance curve; -1: the default one
+    uint32_t uiSpare;
+    uint32_t uiObjectCRC;  // -1: the calling object
+    static bool Read(const void* data, uint32_t size, FXPlaySoundCueArgs& out);
+};
 }  // namespace ParamDescBlocks
 
 // The payload of the three effect request messages (60 bytes). Pointers never travel in posted
@@ -90,6 +102,18 @@ struct FXRequestData {
 };
 static_assert(sizeof(FXRequestData) == 60);
 
+// The payload of kMsg_FXParentInfo (36 bytes), which the effect functions send to a copy they
+// start: the object the effect belongs to (-1 none), the query words (not carried: the object is
+// named by handle; the last one -1.0), a use-query flag and a clip distance (-1: none given).
+struct FXSetRefObject {
+    GameObjHandle hObject;
+    uint8_t aucQuery[24];
+    uint8_t bUseQuery;
+    uint8_t aucPad[3];
+    float fClipDistance;
+};
+static_assert(sizeof(FXSetRefObject) == 36);
+
 // Where the handle of a copy made for a posted request arrives. Owned by the requester; its
 // entry in the reply table goes with it. Any thread.
 class FXResultSlot {
@@ -108,6 +132,8 @@ public:
     // Opens a fresh entry for a new request (the previous one is closed); 0 when the table is full.
     uint32_t Open();
     void Close();
+    // Closes the entry and forgets the last handle (Get answers -1 again).
+    void Forget();
     // Writes the reply of request `id` when its slot is still open; false when it is not.
     static bool Reply(uint32_t id, GameObjHandle handle);
 

@@ -13,7 +13,9 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "DemoHushAmbiance", "DemoHero",      "Hero",         "Music",         "Ambiance",
                                   "Voice",            "SFX",           "Master",       "DemoArchZone",  "DemoGardenZone",
                                   "DemoBellZone",     "VOManager",     "AudioManager", "DemoChime",     "DemoHum",
-                                  "DemoStep",         "DemoLanternPost", "DemoTroughHum"};
+                                  "DemoStep",         "DemoLanternPost", "DemoTroughHum", "ArenaFountain", "SparkBurst",
+                                  "DustPuff",         "ArenaSparkField", "GlassPaneFX",   "ArenaFX",       "DemoFxLoop",    "SparkZone",
+                                  "DemoCrate4"};
 
 }  // namespace
 

@@ -1,0 +1,185 @@
+// The game ROM's effects timeline (SELECT in the idle start view): the logged cycle of the
+// fountain's emitter, the spark field's spawns, the looping cues and the glass pane's fades at
+// their frames; the 3,200 Hz loop in the mix and gone after the reset; each effect's region of
+// the upper screen changing while it shows and back after it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Support/GoldenImage.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/ToneMeter.h"
+
+namespace {
+
+constexpr double kFxSamplesPerFrame = 1602.54;
+constexpr int kFxPngEvery = 5;
+
+
+size_t FxCount(const std::string& log, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + what.size())) ++n;
+    return n;
+}
+
+struct FxRegion {
+    double x0, x1, y0, y1;
+};
+
+class DemoRunGameFxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/vkgamefx.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        mDir = dir;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(mDir, ec);
+    }
+    // The upper screen's left picture nearest to `seconds` after the key frame.
+    std::vector<uint8_t> Picture(double seconds) {
+        const int frame = int(std::lround((mKey + seconds * 30.0) / kFxPngEvery)) * kFxPngEvery;
+        char name[64];
+        std::snprintf(name, sizeof name, "/p/frame%06d-upper-left.png", frame);
+        std::vector<uint8_t> rgb;
+        EXPECT_TRUE(testsupport::ReadPngRgb(mDir + name, rgb, mW, mH)) << name;
+        return rgb;
+    }
+    // The mean absolute difference (0-255) of a region between two moments.
+    double Diff(double a, double b, const FxRegion& r) {
+        const std::vector<uint8_t> p = Picture(a);
+        const std::vector<uint8_t> q = Picture(b);
+        if (p.size() != q.size() || p.empty()) return -1.0;
+        const uint32_t x0 = uint32_t(r.x0 * mW), x1 = uint32_t(r.x1 * mW), y0 = uint32_t(r.y0 * mH), y1 = uint32_t(r.y1 * mH);
+        double sum = 0;
+        for (uint32_t y = y0; y < y1; ++y) {
+            for (uint32_t x = 3 * x0; x < 3 * x1; ++x) sum += std::abs(int(p[3 * y * mW + x]) - int(q[3 * y * mW + x]));
+        }
+        return sum / (double(x1 - x0) * (y1 - y0) * 3);
+    }
+    // Pixels changed by more than 60 (summed over the channels) outside the given regions.
+    size_t ChangedOutside(double a, double b, const std::vector<FxRegion>& skip) {
+        const std::vector<uint8_t> p = Picture(a);
+        const std::vector<uint8_t> q = Picture(b);
+        if (p.size() != q.size() || p.empty()) return 0;
+        size_t n = 0;
+        for (uint32_t y = 0; y < mH; ++y) {
+            for (uint32_t x = 0; x < mW; ++x) {
+                bool skipped = false;
+                for (const FxRegion& r : skip) skipped = skipped || (x >= r.x0 * mW && x < r.x1 * mW && y >= r.y0 * mH && y < r.y1 * mH);
+                if (skipped) continue;
+                const size_t i = 3 * (size_t(y) * mW + x);
+                n += std::abs(int(p[i]) - int(q[i])) + std::abs(int(p[i + 1]) - int(q[i + 1])) + std::abs(int(p[i + 2]) - int(q[i + 2])) > 60;
+            }
+        }
+        return n;
+    }
+    double Tone(double hz, double from, double to) const {
+        const double t0 = mKey * kFxSamplesPerFrame / 48000.0;
+        const size_t a = size_t(std::max(0.0, t0 + from) * mRate), b = std::min(size_t((t0 + to) * mRate), mPcm.size());
+        return b > a ? soundbank::ToneAmplitude(mPcm.data() + a, b - a, 1, hz, mRate) / 32768.0 : 0.0;
+    }
+
+    std::string mDir;
+    int mKey = 0;
+    uint32_t mW = 0, mH = 0;
+    std::vector<int16_t> mPcm;
+    double mRate = 48000.0;
+};
+
+TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
+    const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/arena-idle.txt";
+    const int offset = demorun::ScriptOffset(input);
+    const std::string wav = mDir + "/fx.wav", err = mDir + "/stderr.txt";
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", mDir + "/s", "--input", input, "--frames", std::to_string(offset + 780),
+                                  "--png", mDir + "/p", "--png-every", std::to_string(kFxPngEvery), "--wav", wav, "--log", "fx,timescale"},
+                                 err));
+    const std::string log = demorun::FileText(err);
+    mKey = demorun::FrameOf(log, "trigger FxTimeline key");
+    ASSERT_GT(mKey, 0) << log;
+    // Times count from the key frame, at the frame clock's rate (a little under 30 frames a second).
+    const auto at = [this](double seconds) { return mKey + int(std::lround(seconds * 48000.0 / kFxSamplesPerFrame)); };
+
+    // 12 s: slow motion to 0.5 and back; the spark field's first spawn and twelve counted ones.
+    EXPECT_NEAR(demorun::FrameOf(log, "trigger ArenaFxStart time"), at(12.0), 3);
+    const size_t slow = log.find("[timescale] 0.500");
+    EXPECT_NE(slow, std::string::npos);
+    EXPECT_NE(log.find("[timescale] 1.000 (req 1 out)", slow), std::string::npos);
+    EXPECT_EQ(FxCount(log, "spawner ArenaSparkField spawn "), 13u);
+    EXPECT_EQ(FxCount(log, "spawner ArenaSparkField off"), 1u);
+    // 13 s: eleven looping cues, ten played and one held.
+    EXPECT_EQ(FxCount(log, "fxmanager kAction_PlayLoopingSoundCue -> played"), 10u);
+    EXPECT_EQ(FxCount(log, "fxmanager kAction_PlayLoopingSoundCue -> held 10"), 1u);
+    // The fountain: three emissions 45 frames apart, dying 30 frames after the third, off 15 later.
+    const int e0 = demorun::FrameOf(log, "emitter ArenaFountain emit"), e1 = demorun::FrameOf(log, "emitter ArenaFountain emit", 1);
+    const int e2 = demorun::FrameOf(log, "emitter ArenaFountain emit", 2), die = demorun::FrameOf(log, "emitter ArenaFountain die");
+    const int off = demorun::FrameOf(log, "emitter ArenaFountain off");
+    EXPECT_NEAR(e0, at(13.0), 3);
+    EXPECT_NEAR(e1 - e0, 45, 2);
+    EXPECT_NEAR(e2 - e1, 45, 2);
+    EXPECT_NEAR(die - e2, 30, 2);
+    EXPECT_NEAR(off - die, 15, 2);
+    EXPECT_EQ(demorun::FrameOf(log, "emitter ArenaFountain emit", 3), -1);
+    // 18 s: the pane fades in, shows 2 s, fades out over 1 s.
+    const int in = demorun::FrameOf(log, "fx3d GlassPaneFX FadeIn"), full = demorun::FrameOf(log, "fx3d GlassPaneFX FullVisibility");
+    const int out = demorun::FrameOf(log, "fx3d GlassPaneFX FadeOut"), dead = demorun::FrameOf(log, "fx3d GlassPaneFX Dead");
+    EXPECT_NEAR(in, at(18.0), 3);
+    EXPECT_NEAR(full - in, 30, 2);
+    EXPECT_NEAR(out - full, 60, 2);
+    EXPECT_NEAR(dead - out, 30, 2);
+    // 23 s: the reset stops the ten cues.
+    EXPECT_NEAR(demorun::FrameOf(log, "fxmanager kMsg_GameReset -> stopped 10"), at(23.0), 3);
+
+    // The loop: heard from 13.5 s to 22.8 s, at least 20 dB lower from 23.5 s on.
+    uint32_t rate = 0;
+    std::string why;
+    ASSERT_TRUE(soundbank::ReadWav(wav, mPcm, rate, &why)) << why;
+    mRate = rate;
+    const double loud = Tone(3200, 13.5, 22.8);
+    EXPECT_GT(loud, 0.01);
+    for (double t = 13.5; t + 0.5 <= 22.8; t += 0.5) EXPECT_GT(Tone(3200, t, t + 0.5), 0.5 * loud) << "at " << t << " s";
+    EXPECT_LT(Tone(3200, 23.5, 25.5), 0.1 * loud);
+    EXPECT_LT(Tone(3200, 11.0, 12.9), 0.1 * loud);
+
+    // The pictures (the hero's camera held by the south wall just behind the hero, the hero
+    // itself below the picture): the fountain's spray on the floor right of centre, the pane
+    // ahead of the hero in the middle and the crate against the east wall change while they show
+    // and are back after. The fountain and the crate are compared with a moment before the
+    // spark field starts, whose sparks may fly over them.
+    struct Check {
+        const char* name;
+        FxRegion r;
+        double before, during, after;
+    };
+    const FxRegion fountain = {0.60, 0.76, 0.60, 0.92}, crate = {0.74, 0.97, 0.30, 0.62};
+    const Check checks[] = {
+        {"fountain", fountain, 11.9, 14.0, 17.9},
+        {"pane", {0.45, 0.68, 0.38, 0.78}, 17.9, 20.5, 22.4},
+        {"east crate", crate, 11.9, 14.0, 23.5},
+    };
+    for (const Check& c : checks) {
+        SCOPED_TRACE(c.name);
+        const double during = Diff(c.during, c.before, c.r), after = Diff(c.after, c.before, c.r);
+        EXPECT_GE(during, 3.0);
+        EXPECT_LT(after, during / 3.0);
+    }
+    // The spark field's bursts: somewhere outside the crate's and the fountain's regions and the
+    // scene's own animation behind the glass and the crate at the left edge (it darkens with the
+    // east crate: they share the crate's geometry), sparks change the floor between 12.0 s and
+    // 16.0 s; none are left at 17.0 s.
+    const std::vector<FxRegion> skip = {crate, fountain, {0.33, 0.50, 0.20, 0.55}, {0.0, 0.07, 0.15, 0.65}};
+    size_t most = 0;
+    for (double t = 12.0; t <= 16.0; t += 1.0 / 6.0) most = std::max(most, ChangedOutside(t, 11.9, skip));
+    EXPECT_GE(most, 40u);
+    EXPECT_LT(ChangedOutside(17.0, 11.9, skip), 10u);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The hero's own camera in the game ROM. The walk: it never brings its near plane behind the
+// courtyard's south wall (the walls are open from outside and the floor ends at them) and never
+// looks down so steeply that the lower edge of the picture passes behind it. The camera walk
+// (area Cameras2): it follows at its distance, ducks under the beam and recovers, and turns
+// with the camera stick, holds, then follows the walk again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+
+namespace {
+
+struct ViewLine {
+    unsigned frame = 0;
+    float pos[3], at[3], up[3], poi[3], hero[3];
+};
+
+// "[cameraview] F<n> u0 <name> pos x y z at x y z up x y z fov r poi x y z hero x y z ..."
+bool ParseView(const std::string& line, ViewLine& v) {
+    char name[64] = {};
+    float fov;
+    return std::sscanf(line.c_str(),
+                       "[cameraview] F%u u0 %63s pos %f %f %f at %f %f %f up %f %f %f fov %f poi %f %f %f hero %f %f %f",
+                       &v.frame, name, &v.pos[0], &v.pos[1], &v.pos[2], &v.at[0], &v.at[1], &v.at[2], &v.up[0],
+                       &v.up[1], &v.up[2], &fov, &v.poi[0], &v.poi[1], &v.poi[2], &v.hero[0], &v.hero[1],
+                       &v.hero[2]) == 18;
+}
+
+// (poi - pos) . at: the view's distance to its point of interest along its axis.
+float AxisDistance(const ViewLine& v) {
+    return (v.poi[0] - v.pos[0]) * v.at[0] + (v.poi[1] - v.pos[1]) * v.at[1] + (v.poi[2] - v.pos[2]) * v.at[2];
+}
+float Heading(const ViewLine& v) { return v.at[2] / std::hypot(v.at[0], v.at[2]); }
+float YawDegrees(const ViewLine& v) { return std::atan2(v.at[0], v.at[2]) * 57.29578f; }
+// Distance from a point to a box.
+float BoxDistance(const float p[3], const float lo[3], const float hi[3]) {
+    float sum = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float d = p[i] < lo[i] ? lo[i] - p[i] : (p[i] > hi[i] ? p[i] - hi[i] : 0.0f);
+        sum += d * d;
+    }
+    return std::sqrt(sum);
+}
+
+}  // namespace
+
+TEST(GameHeroCameraRun, TheCameraStaysInFrontOfTheSouthWallAndTheFloorFillsThePictureBelow) {
+    testsupport::TestTempDir dir("game-hero-camera-walk");
+    const std::string err = dir.Path() + "/log.txt";
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input",
+                                  std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt", "--frames",
+                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt") + 280), "--log",
+                                  "cameraview"},
+                                 err));
+    std::istringstream in(demorun::FileText(err));
+    std::string line;
+    int views = 0, nearTheWall = 0;
+    const float steepest = std::sin(60.5f * 3.14159265f / 180.0f);
+    while (std::getline(in, line)) {
+        if (line.rfind("[cameraview]", 0) != 0) continue;
+        ViewLine v;
+        ASSERT_TRUE(ParseView(line, v)) << line;
+        ++views;
+        if (std::fabs(v.hero[0]) > 5.0f || std::fabs(v.hero[2]) > 5.0f) continue;
+        SCOPED_TRACE(line);
+        // The near plane's centre (0.1 m along the view) in front of the south wall: the
+        // collision keeps the lens's sphere clear of it.
+        EXPECT_GE(v.pos[2] + 0.1f * v.at[2], -5.0f);
+        EXPECT_GE(v.at[1], -steepest);       // looks down at most 60 degrees
+        if (v.hero[2] < 0.0f) ++nearTheWall;  // closer than the camera's 4.5 m to the wall
+    }
+    EXPECT_GT(views, 250);
+    EXPECT_GT(nearTheWall, 0);
+}
+
+TEST(GameHeroCameraRun, FollowsDucksUnderTheBeamRecoversAndTurnsWithTheStick) {
+    testsupport::TestTempDir dir("game-hero-camera");
+    const std::string err = dir.Path() + "/log.txt";
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input",
+                                  std::string(VK_TEST_GAME_DIR) + "/Input/camera-walk.txt", "--frames",
+                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/camera-walk.txt") + 360), "--log",
+                                  "camera,cameraview"},
+                                 err));
+    std::istringstream in(demorun::FileText(err));
+    std::string line;
+    std::vector<ViewLine> views;
+    while (std::getline(in, line)) {
+        if (line.rfind("[cameraview]", 0) != 0) continue;
+        ViewLine v;
+        ASSERT_TRUE(ParseView(line, v)) << line;
+        views.push_back(v);
+    }
+    ASSERT_GT(views.size(), 300u);
+    // Area Cameras2 starts at (-11, 0, 12); the beam lies 12.0 to 12.4 m on, 2.6 to 3.4 m up.
+    const float startZ = 12.0f;
+    const float beamLo[3] = {-14.0f, 2.6f, 24.0f}, beamHi[3] = {-8.0f, 3.4f, 24.4f};
+    float nearest = 0.0f;
+    int open = 0, passed = -1, back = -1, turnStart = -1;
+    for (size_t i = 0; i < views.size(); ++i) {
+        const ViewLine& v = views[i];
+        SCOPED_TRACE(v.frame);
+        const float z = v.hero[2] - startZ, d = AxisDistance(v);
+        if (z >= 3.0f && z <= 8.0f) {
+            ++open;
+            EXPECT_NEAR(d, 4.5f, 0.05f);
+            EXPECT_GT(Heading(v), 0.95f);
+        }
+        if (z > 8.0f && z < 17.5f) nearest = nearest == 0.0f ? d : std::min(nearest, d);
+        if (passed < 0 && z >= 17.5f) passed = int(i);
+        if (passed >= 0 && back < 0 && std::fabs(d - 4.5f) <= 0.05f) back = int(i);
+        EXPECT_GE(BoxDistance(v.pos, beamLo, beamHi), 0.2f);  // never inside the beam grown by 0.2 m
+        if (turnStart < 0 && YawDegrees(v) > 1.0f) turnStart = int(i);
+    }
+    EXPECT_GT(open, 30);
+    EXPECT_LT(nearest, 3.5f);  // pushed in under the beam
+    ASSERT_GE(passed, 0);
+    ASSERT_GE(back, 0);
+    EXPECT_LE(views[size_t(back)].frame - views[size_t(passed)].frame, 90u);  // back within 3 s
+    // The stick: 15 frames at 120 degrees a second, then the yaw holds for 1 s, then it follows
+    // the walk again within 3 s.
+    ASSERT_GE(turnStart, 0);
+    const size_t released = size_t(turnStart) + 14;
+    ASSERT_LT(released + 30, views.size());
+    EXPECT_NEAR(YawDegrees(views[released]), 60.0f, 6.0f);
+    for (size_t i = released; i < released + 30; ++i) EXPECT_NEAR(YawDegrees(views[i]), YawDegrees(views[released]), 1.0f);
+    size_t heading = released + 30;
+    while (heading < views.size() && Heading(views[heading]) <= 0.95f) ++heading;
+    ASSERT_LT(heading, views.size());
+    EXPECT_LE(heading - (released + 30), 90u);
+}

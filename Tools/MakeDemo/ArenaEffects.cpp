@@ -1,0 +1,253 @@
+// The arena's particle effects and their timeline.
+#include "Tools/MakeDemo/ArenaEffects.h"
+
+#include <cstring>
+
+#include "BaseUtils/BUCrc.h"
+#include "GameAssets/GameLogic/Common/FX/FX3dObj.h"
+#include "GameAssets/GameLogic/Common/FX/FXEmitter.h"
+#include "GameAssets/GameLogic/Common/FX/FXSimpleInZoneSpawner.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/SceneDemo.h"
+
+namespace arenafx {
+namespace {
+
+constexpr uint32_t kFxNone = 0xFFFFFFFFu;
+// Where the effects sit, seen from the idle start view (the hero's camera held by the south
+// wall 0.8 m behind the hero at (0, 0, -4), 1.8 m up and 0.5 m to its right, looking north 15
+// degrees down, so that the hero itself is below the picture and the floor shows from about
+// 2 m ahead of it): the fountain's spray on the floor to the right ahead of the hero, the pane
+// 3 m ahead of it, right of the walker, the spark field over the floor in view; the darkened
+// crate is the one against the east wall (DemoCrate4).
+constexpr float kFountainPos[3] = {1.5f, 0.0f, -2.2f};
+constexpr float kSparkFieldPos[3] = {0.0f, 0.0f, -1.0f};
+constexpr float kPaneOffset[3] = {1.0f, 0.3f, 3.0f};
+constexpr const char* kDarkCrate = "DemoCrate4";
+
+uint32_t Bits(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+tools::PakGameObj WithLogic(tools::PakGameObj o, const std::string& className, const std::vector<uint8_t>& block) {
+    static uint32_t nextId = 3600;
+    o.hasLogic = true;
+    o.logic.className = className;
+    o.logic.hasParamBlock = true;
+    o.logic.paramBlock = {nextId++, tools::PakParamBlock::Blob(block)};
+    return o;
+}
+
+// An emitter's block: emission time, start delay, die time, repeat with its wait and cycles.
+std::vector<uint8_t> EmitterBlock(float emit, float dieTime, bool repeat, float wait, uint32_t cycles) {
+    tools::ParamBlockBuilder b(FXEmitterArgs::kSize);
+    b.F32(FXEmitterArgs::kOffEmitMax, emit);
+    b.F32(FXEmitterArgs::kOffEmitMin, emit);
+    b.F32(FXEmitterArgs::kOffDieTime, dieTime);
+    b.U32(FXEmitterArgs::kOffRepeat, repeat ? 1 : 0);
+    b.F32(FXEmitterArgs::kOffWaitMin, wait);
+    b.F32(FXEmitterArgs::kOffWaitMax, wait);
+    b.U32(FXEmitterArgs::kOffMaxCycles, cycles);
+    for (size_t off : {FXEmitterArgs::kOffCue, FXEmitterArgs::kOffReference, FXEmitterArgs::kOffStartZone, FXEmitterArgs::kOffStopZone}) {
+        b.U32(off, kFxNone);
+    }
+    b.F32(FXEmitterArgs::kOffEmissionScale, 1.0f);
+    return b.Bytes();
+}
+
+tools::PakEmitterData Emission(const char* type, float rate, uint32_t maxParticles, float speedMin, float speedMax,
+                               float spread, std::array<float, 3> extents) {
+    tools::PakEmitterData e;
+    e.typeCRC = tools::PakCrc(type);
+    e.rate = rate;
+    e.maxParticles = maxParticles;
+    e.speedMin = speedMin;
+    e.speedMax = speedMax;
+    e.pitchMin = -spread;
+    e.pitchMax = spread;
+    e.extents = extents;
+    return e;
+}
+
+// A time trigger of the effects timeline (placed inactive: the timeline arms it).
+tools::PakGameObj TimeTrigger(const char* name, float seconds, const std::vector<tools::ParamBlockBuilder::Action>& actions,
+                              const std::vector<tools::TriggerMessage>& messages = {}) {
+    tools::TriggerBlock t;
+    t.name = name;
+    t.mode = DemoTrigger::kMode_Time;
+    t.channel = DemoTrigger::kChannel_Fx;
+    t.param = tools::TriggerBlock::Seconds(seconds);
+    t.activeAtLoad = false;
+    t.enterActions = actions;
+    t.enterMessages = messages;
+    tools::PakGameObj o;
+    o.name = name;
+    return WithLogic(o, "DemoTrigger", t.Bytes());
+}
+
+// kAction_SpawnObject's words from byte 12: the target, the template, no bone, not attached, no
+// random rotation, the offset from the target, then the enable block's u16 offset (8: the
+// nested block right after the frustum flag) and no frustum test; the nested block's word 28
+// is the enable word.
+std::vector<uint32_t> SpawnWords(uint32_t target, uint32_t templ, const float offset[3]) {
+    std::vector<uint32_t> w = {target, templ, kFxNone, 0, 0, 0, 0, 0, Bits(offset[0]), Bits(offset[1]), Bits(offset[2]), 8, 0};
+    for (int i = 0; i < 7; ++i) w.push_back(0);
+    w.push_back(1);
+    return w;
+}
+
+// kAction_PlayLoopingSoundCue's words: enabled, not attached, no bone, the cue, no curve, an
+// unread word, the object it plays at.
+std::vector<uint32_t> LoopWords(uint32_t cue, uint32_t object) { return {0, 0, kFxNone, cue, kFxNone, 0, object}; }
+
+}  // namespace
+
+void WriteParticleTypes(tools::PakWriter& w) {
+    // All live at most 0.5 s, blended over the bright floor: orange sparks, dark dust puffs that
+    // grow, blue drops of the fountain.
+    tools::PakParticleType spark;
+    spark.flags = 0x3;
+    spark.textureCRC = tools::PakCrc("SceneGlowTex");
+    spark.lifeMin = 0.35f, spark.lifeMax = 0.5f;
+    spark.sizeMin = 0.18f, spark.sizeMax = 0.3f;
+    spark.colourCurve = {1.0f, 0.55f, 0.1f, 1.0f, 1.0f, 0.4f, 0.05f, 1.0f, 0.9f, 0.2f, 0.0f, 0.9f, 0.6f, 0.1f, 0.0f, 0.0f};
+    tools::PakParticleType drop = spark;
+    drop.sizeMin = 0.1f, drop.sizeMax = 0.16f;
+    drop.colourCurve = {0.2f, 0.45f, 1.0f, 1.0f, 0.1f, 0.3f, 0.9f, 1.0f, 0.05f, 0.2f, 0.8f, 0.9f, 0.0f, 0.1f, 0.6f, 0.0f};
+    tools::PakParticleType dust;
+    dust.flags = 0x3;
+    dust.textureCRC = tools::PakCrc("SceneGlowTex");
+    dust.lifeMin = 0.4f, dust.lifeMax = 0.5f;
+    dust.sizeMin = 0.3f, dust.sizeMax = 0.45f;
+    dust.sizeCurve = {0.6f, 0.6f, 0.9f, 0.9f, 1.2f, 1.2f, 1.4f, 1.4f};
+    dust.colourCurve = {0.3f, 0.25f, 0.2f, 0.9f, 0.3f, 0.25f, 0.2f, 0.8f, 0.3f, 0.25f, 0.2f, 0.5f, 0.3f, 0.25f, 0.2f, 0.0f};
+    tools::WriteLibrary(w, tools::kParticleTypeLibrary,
+                        {tools::ParticleTypeResource("FxSpark", spark), tools::ParticleTypeResource("FxDust", dust),
+                         tools::ParticleTypeResource("FxDrop", drop)});
+}
+
+std::vector<std::string> ArenaEffectTriggers() { return {"ArenaFxStart", "ArenaFxLoops", "ArenaFxPane", "ArenaFxEnd"}; }
+
+void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    const arena::Area& sparkZone = *arena::FindArea("Sparks");
+    for (const char* name : {"FXEmitter", "FXManager", "FX3dObj", "FXSimpleInZoneSpawner"}) classes.push_back(tools::LogicResource(name));
+    const uint32_t hero = BUCRCGenerate("Hero");
+    const uint32_t manager = BUCRCGenerate("ArenaFX");
+
+    // The templates the spark field copies: a burst of 0.3 s, then 0.5 s for the sparks to die.
+    tools::PakGameObj spark = tools::EmitterObject("SparkBurst", {Emission("FxSpark", 200.0f, 64, 0.8f, 1.8f, 1.2f, {0.1f, 0.1f, 0.1f})}, {});
+    spark.flags = 0;
+    objects.push_back(WithLogic(spark, "FXEmitter", EmitterBlock(0.3f, 0.5f, false, 0.0f, 0)));
+    tools::PakGameObj dust = tools::EmitterObject("DustPuff", {Emission("FxDust", 60.0f, 24, 0.3f, 0.8f, 1.0f, {0.2f, 0.1f, 0.2f})}, {});
+    dust.flags = 0;
+    objects.push_back(WithLogic(dust, "FXEmitter", EmitterBlock(0.3f, 0.5f, false, 0.0f, 0)));
+
+    // The fountain's spray: no delays, emits 1.0 s, waits 0.5 s, three cycles, dies in 0.5 s.
+    tools::PakGameObj fountain =
+        tools::EmitterObject("ArenaFountain", {Emission("FxDrop", 120.0f, 64, 0.8f, 1.2f, 0.4f, {0.15f, 0.0f, 0.15f})}, {},
+                             {kFountainPos[0], kFountainPos[1], kFountainPos[2]});
+    fountain.flags = 0;
+    objects.push_back(WithLogic(fountain, "FXEmitter", EmitterBlock(1.0f, 0.5f, true, 0.5f, 3)));
+
+    tools::PakGameObj fx;
+    fx.name = "ArenaFX";
+    fx.hasLogic = true;
+    fx.logic.className = "FXManager";
+    fx.refResources = {{12, BUCRCGenerate("DemoFxLoop")}};  // the loop's samples load with the manager
+    objects.push_back(fx);
+
+    // The glass pane effect: fades in over 1 s, shows 2 s, fades out over 1 s.
+    {
+        tools::ParamBlockBuilder b(FX3dObj::kBlockSize);
+        b.F32(FX3dObj::kOffFadeIn, 1.0f);
+        b.F32(FX3dObj::kOffFull, 2.0f);
+        b.F32(FX3dObj::kOffFadeOut, 1.0f);
+        b.U32(FX3dObj::kOffAnimation, kFxNone);
+        b.U32(FX3dObj::kOffLeaveOnReset, 1);
+        tools::PakGameObj pane = scenedemo::GlassModel("GlassPaneFX", 0.0f, -20.0f, -4.0f);
+        pane.flags = 0;
+        objects.push_back(WithLogic(pane, "FX3dObj", b.Bytes()));
+    }
+
+    // The spark field: a box 6 x 2 x 6 m, a spawn every 0.25 s, sparks 60 %, dust 30 %, the
+    // rest nothing, twelve counted spawns.
+    {
+        tools::ParamBlockBuilder b(FXSimpleInZoneSpawner::kBlockSize);
+        b.U32(FXSimpleInZoneSpawner::kOffLimit, 12);
+        b.F32(FXSimpleInZoneSpawner::kOffIntervalMin, 0.25f);
+        b.F32(FXSimpleInZoneSpawner::kOffIntervalMax, 0.25f);
+        b.F32(FXSimpleInZoneSpawner::kOffBoxDepth, 6.0f);
+        b.F32(FXSimpleInZoneSpawner::kOffBoxWidth, 6.0f);
+        b.F32(FXSimpleInZoneSpawner::kOffBoxHeight, 2.0f);
+        b.U32(FXSimpleInZoneSpawner::kOffBoxShape, 1);
+        b.U32(FXSimpleInZoneSpawner::kOffSpline, kFxNone);
+        b.U32(FXSimpleInZoneSpawner::kOffActivation, kFxNone);
+        // Centred 0.3 m up: the points below the floor burst up through it.
+        b.F32(FXSimpleInZoneSpawner::kOffOffsetUp, 0.3f);
+        const std::vector<size_t> e = b.List(FXSimpleInZoneSpawner::kOffEmitters, 2, FXSimpleInZoneSpawner::kEntryBytes);
+        b.U32(e[0] + 12, BUCRCGenerate("SparkBurst"));
+        b.F32(e[0] + 16, 60.0f);
+        b.U32(e[1] + 12, BUCRCGenerate("DustPuff"));
+        b.F32(e[1] + 16, 30.0f);
+        tools::PakGameObj field;
+        field.name = "ArenaSparkField";
+        field.flags = 0;
+        field.position[0] = kSparkFieldPos[0], field.position[1] = kSparkFieldPos[1], field.position[2] = kSparkFieldPos[2];
+        objects.push_back(WithLogic(field, "FXSimpleInZoneSpawner", b.Bytes()));
+    }
+
+    // The spark zone in the area Sparks: waits until the hero comes within 2 m, then sprinkles a
+    // burst every 0.2 to 0.3 s at random points of a box 3 x 1 x 3 m round it (sparks 80 %,
+    // dust 20 %), without limit.
+    {
+        tools::ParamBlockBuilder b(FXSimpleInZoneSpawner::kBlockSize);
+        b.F32(FXSimpleInZoneSpawner::kOffIntervalMin, 0.2f);
+        b.F32(FXSimpleInZoneSpawner::kOffIntervalMax, 0.3f);
+        b.F32(FXSimpleInZoneSpawner::kOffBoxDepth, 3.0f);
+        b.F32(FXSimpleInZoneSpawner::kOffBoxWidth, 3.0f);
+        b.F32(FXSimpleInZoneSpawner::kOffBoxHeight, 1.0f);
+        b.U32(FXSimpleInZoneSpawner::kOffBoxShape, 1);
+        b.U32(FXSimpleInZoneSpawner::kOffSpline, kFxNone);
+        b.U32(FXSimpleInZoneSpawner::kOffActivation, hero);
+        b.F32(FXSimpleInZoneSpawner::kOffActivationDistance, 2.0f);
+        b.F32(FXSimpleInZoneSpawner::kOffOffsetUp, 0.5f);
+        const std::vector<size_t> e = b.List(FXSimpleInZoneSpawner::kOffEmitters, 2, FXSimpleInZoneSpawner::kEntryBytes);
+        b.U32(e[0] + 12, BUCRCGenerate("SparkBurst"));
+        b.F32(e[0] + 16, 80.0f);
+        b.U32(e[1] + 12, BUCRCGenerate("DustPuff"));
+        b.F32(e[1] + 16, 20.0f);
+        tools::PakGameObj zone;
+        zone.name = "SparkZone";
+        zone.position[0] = sparkZone.startX, zone.position[2] = sparkZone.startZ + 2.5f;
+        objects.push_back(WithLogic(zone, "FXSimpleInZoneSpawner", b.Bytes()));
+    }
+
+    // The timeline: 12 s the spark field and slow motion (3 frames in, 0.5, held 0.5 s, 3 frames
+    // out); 13 s eleven looping cues (ten play), the east crate dark and the fountain;
+    // 18 s the pane 3 m ahead; 23 s everything back as loaded.
+    objects.push_back(TimeTrigger("ArenaFxStart", 12.0f,
+                                  {{BUCRCGenerate("ArenaSparkField"), kAction_ZoneSpawnerStart, {}},
+                                   {manager, kAction_TimeScale, {0, 3, Bits(0.5f), Bits(0.5f), 3}}}));
+    std::vector<tools::ParamBlockBuilder::Action> loops;
+    for (int i = 0; i < 11; ++i) loops.push_back({manager, kAction_PlayLoopingSoundCue, LoopWords(BUCRCGenerate("DemoFxLoop"), hero)});
+    const uint32_t darkCrate = BUCRCGenerate(kDarkCrate);
+    loops.push_back({manager, kAction_SwapObjectMaterial, {BUCRCGenerate("DemoCrateMaterial"), darkCrate, BUCRCGenerate("DemoCrateDark")}});
+    loops.push_back({BUCRCGenerate("ArenaFountain"), kAction_EmitterStart, {}});
+    objects.push_back(TimeTrigger("ArenaFxLoops", 13.0f, loops));
+    objects.push_back(TimeTrigger("ArenaFxPane", 18.0f,
+                                  {{manager, kAction_SpawnObject, SpawnWords(hero, BUCRCGenerate("GlassPaneFX"), kPaneOffset)}}));
+    objects.push_back(TimeTrigger("ArenaFxEnd", 23.0f,
+                                  {{manager, kAction_SwapObjectMaterial,
+                                    {BUCRCGenerate("DemoCrateMaterial"), darkCrate, BUCRCGenerate("DemoCrateMaterial")}}},
+                                  {{manager, kMsg_RespawnReset, {}}}));
+}
+
+}  // namespace arenafx

@@ -1,0 +1,26 @@
+// The arena's particle effects, shown by the effects timeline (SELECT in the idle start view):
+// the emitter templates "SparkBurst" and "DustPuff", the fountain's emitter "ArenaFountain", the
+// FX manager "ArenaFX", the glass pane effect template "GlassPaneFX", the spark field
+// "ArenaSparkField", and the time triggers from 12 s to 23 s that drive them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+
+namespace tools {
+class PakWriter;
+}
+
+namespace arenafx {
+
+// The particle types' library (before the objects' chunk).
+void WriteParticleTypes(tools::PakWriter& w);
+// The effects' objects and the logic classes they use.
+void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+// The names of the effects' time triggers, which the timeline arms.
+std::vector<std::string> ArenaEffectTriggers();
+
+}  // namespace arenafx

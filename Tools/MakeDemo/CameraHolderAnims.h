@@ -1,0 +1,38 @@
+// The camera holder's animation data in the game ROM's main package: a two-bone skeleton whose
+// second bone carries the lens, the holder's blend tree (the idle node and the shake node layered
+// under the shake blender), the clips and the cues the holder plays: DemoCamIdle (the lens at
+// rest), DemoShakeSide (additive: the lens 0.15 m to either side at 3 Hz for 1 s) and
+// DemoShakeRest (additive, no offset: what the holder plays when a shake stops).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+
+namespace camholder {
+
+// The names the holder's object record and parameter block use.
+inline constexpr const char* kSkeleton = "CamHolderSkeleton";
+inline constexpr const char* kTree = "CamHolderTree";
+inline constexpr const char* kIdle = "DemoCamIdle";
+inline constexpr const char* kShakeSide = "DemoShakeSide";
+inline constexpr const char* kShakeRest = "DemoShakeRest";
+// The shake's reach (metres to either side), frequency (Hz) and length (seconds).
+inline constexpr float kShakeAmplitude = 0.15f;
+inline constexpr float kShakeFrequency = 3.0f;
+inline constexpr float kShakeLength = 1.0f;
+
+struct Written {
+    std::vector<tools::PakStreamedEntry> clips;
+    std::vector<size_t> patches;
+};
+
+// Writes the skeleton, clip, cue and tree libraries (before the package's game objects); the
+// clips' key data follows with WriteStreamed once the streamed data area started.
+Written WriteLibraries(tools::PakWriter& w);
+void WriteStreamed(tools::PakWriter& w, const Written& written);
+
+}  // namespace camholder
