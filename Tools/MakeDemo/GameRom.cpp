@@ -365,6 +365,12 @@ tools::ColMapData ArenaCollision() {
                                                   0.5f, 0.0f, 0.0f});
     const BeamBox b = CameraBeam();
     tools::AddColMapBox(map, b.min, b.max, uint32_t(map.materials.size() - 1));
+    // The collect demo's ground (outside the courtyard), for its thrown crate.
+    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CollectGround"), uint16_t(map.materials.size() + 1), 0,
+                                                  0xFFFFFFFFu, 0.6f, 0.0f, 0.0f});
+    const arena::Area& collect = AreaNamed("Collect");
+    const float groundLo[3] = {collect.minX, -0.5f, collect.minZ}, groundHi[3] = {collect.maxX, 0.0f, collect.maxZ};
+    tools::AddColMapBox(map, groundLo, groundHi, uint32_t(map.materials.size() - 1));
     return map;
 }
 
@@ -416,6 +422,24 @@ void AddCollectDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     driver.F32(24, area.minZ);
     driver.F32(28, area.maxZ);
     objects.push_back(LogicObjectWithBlock("MarkerDriver", "DemoMarkerDriver", driver.b));
+    // A crate beside the start that A throws onto a flat target 8 m north, at 10 m/s.
+    classes.push_back(tools::LogicResource("DemoCrateThrow"));
+    objects.push_back(scenedemo::PhysicCrateModel("ThrowCrate", area.startX + 1.5f, 0.5f, area.startZ + 2.0f));
+    tools::PakGameObj target = scenedemo::CrateModel("ThrowTarget", area.startX + 1.5f, 0.0f, area.startZ + 10.0f);
+    const float targetSize[3] = {1.2f, 0.05f, 1.2f};
+    for (uint32_t row = 0; row < 3; ++row) {
+        for (uint32_t k = 0; k < 3; ++k) target.recordWords.push_back({16 * row + 4 * k, Bits(row == k ? targetSize[row] : 0.0f)});
+    }
+    objects.push_back(target);
+    BlockContent thrower;
+    thrower.U32(12, tools::PakCrc("ThrowCrate"));
+    thrower.U32(16, tools::PakCrc("ThrowTarget"));
+    thrower.F32(20, 10.0f);
+    thrower.F32(24, area.minX);
+    thrower.F32(28, area.maxX);
+    thrower.F32(32, area.minZ);
+    thrower.F32(36, area.maxZ);
+    objects.push_back(LogicObjectWithBlock("CrateThrower", "DemoCrateThrow", thrower.b));
 }
 
 // A zone over the ground: the rectangle [x0, x1] x [z0, z1], `height` high.

@@ -77,6 +77,7 @@ RegistryEntry sClasses[] = {
     {"DemoTrigger", &GLInstanciateDemoTrigger, {kNoCRC}, {false}},
     {"DemoEssencePickup", &GLInstanciateDemoEssencePickup, {kNoCRC}, {false}},
     {"DemoMarkerDriver", &GLInstanciateDemoMarkerDriver, {kNoCRC}, {false}},
+    {"DemoCrateThrow", &GLInstanciateDemoCrateThrow, {kNoCRC}, {false}},
     {"DemoChallenge", &GLInstanciateDemoChallenge, {kNoCRC}, {false}},
     {"DemoMenuBar", &GLInstanciateDemoMenuBar, {kNoCRC}, {false}},
     {"DemoHUDElement", &GLInstanciateDemoHUDElement, {kNoCRC}, {false}},

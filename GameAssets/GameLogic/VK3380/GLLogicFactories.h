@@ -126,6 +126,7 @@ BaseObject* GLInstanciateDemoStartScreen(void* paramData, uint32_t* out1, uint32
 BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoEssencePickup(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoMarkerDriver(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoCrateThrow(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_t* out2);

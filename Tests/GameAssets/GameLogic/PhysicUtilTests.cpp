@@ -353,12 +353,14 @@ TEST(PhysicUtil, ThrowImpulse) {
         BXVector3 pointAt;
         BXVector3 expectedPoint;
     };
-    // Radius 1, object at (10, 0, 0) with world axes and its centre of mass 0.5 above it.
+    // Radius 1, object at (10, 0, 0) with world axes and its centre of mass 0.5 above it: the
+    // impulse goes in at a world point (pointFlags bit 0 clear), the centre of mass plus the
+    // offset.
     const Case cases[] = {
-        {"no point: at the centre of mass", false, false, BXVector3(), BXVector3(0, 0, 0)},
-        {"a point relative to the centre of mass", true, false, BXVector3(11, 0.5f, 0), BXVector3(1, 0, 0)},
-        {"spin without a point: behind the centre", false, true, BXVector3(), BXVector3(-0.05f, 0, 0)},
-        {"spin with a point far enough: kept", true, true, BXVector3(11, 0.5f, 0), BXVector3(1, 0, 0)},
+        {"no point: at the centre of mass", false, false, BXVector3(), BXVector3(10, 0.5f, 0)},
+        {"a point relative to the centre of mass", true, false, BXVector3(11, 0.5f, 0), BXVector3(11, 0.5f, 0)},
+        {"spin without a point: behind the centre", false, true, BXVector3(), BXVector3(9.95f, 0.5f, 0)},
+        {"spin with a point far enough: kept", true, true, BXVector3(11, 0.5f, 0), BXVector3(11, 0.5f, 0)},
     };
     const BXVector3 axis(0, 1, 0);
     for (const Case& c : cases) {
@@ -373,7 +375,7 @@ TEST(PhysicUtil, ThrowImpulse) {
     }
     gPhys.radius = 0.0f;
     PhysicUtil::ThrowObj(0x10, BXVector3(1, 0, 0), 5.0f, nullptr, &axis);
-    EXPECT_EQ(gPhys.point, BUVector3(0, 0, 0)) << "a zero radius spins nothing and divides by nothing";
+    EXPECT_EQ(gPhys.point, BUVector3(10, 0.5f, 0)) << "a zero radius spins nothing and divides by nothing";
 }
 
 }  // namespace

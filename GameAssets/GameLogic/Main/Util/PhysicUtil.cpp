@@ -163,19 +163,23 @@ void PhysicUtil::ThrowObj(GameObjHandle object, const BXVector3& direction, floa
     BUVector3 centre(0.0f, 0.0f, 0.0f);
     float radius = 0.0f;
     if (gpAPI3dObj != nullptr) gpAPI3dObj->GetBSphere(object, nullptr, &centre, &radius);
+    // The centre of mass in the world: the object's position and its local centre of mass.
+    BXVector3 side(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), position;
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(object, nullptr, &side, &up, &at, &position);
+    BUVector3 com(0.0f, 0.0f, 0.0f);
+    gpAPIPhysic->GetCenterOfMassLocal(object, nullptr, com);
+    const BXVector3 massCentre = position + side * com.x + up * com.y + at * com.z;
+    // The point relative to the centre of mass, in world axes.
     BXVector3 p(0.0f, 0.0f, 0.0f);
-    if (point != nullptr && gpAPIGameObj != nullptr) {
-        BXVector3 side, up, at, position;
-        gpAPIGameObj->GetPos(object, nullptr, &side, &up, &at, &position);
-        BUVector3 com(0.0f, 0.0f, 0.0f);
-        gpAPIPhysic->GetCenterOfMassLocal(object, nullptr, com);
-        p = (*point - position) - (side * com.x + up * com.y + at * com.z);
-    }
+    if (point != nullptr) p = *point - massCentre;
     // A point too close to the centre of mass (|p|²/r < 0.01, compared without dividing) cannot
     // spin the object: take one behind it.
     if (spinAxis != nullptr && p.SquaredLength() < 0.01f * radius) {
         p = direction * (0.05f * radius);
         p.Rotate(*spinAxis, 3.1415927f);
     }
-    gpAPIPhysic->ApplyImpulse(object, nullptr, impulse, 2, &p, 2);
+    // The impulse goes in at that point given in the world (pointFlags bit 0 clear), so a throw
+    // without a point pushes through the centre of mass and does not spin the object.
+    const BXVector3 world = massCentre + p;
+    gpAPIPhysic->ApplyImpulse(object, nullptr, impulse, 2, &world, 2);
 }
