@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Engine/GameLogic/GLLogicInstance.h"
-#include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDHiddenVelkars.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDHiddenVelkarsHints.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDVelkarEssence.h"
@@ -18,19 +15,13 @@
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
 
 using sandbox::LogicSandbox;
-
-template <class T>
-T* CollectibleLogicOf(LogicSandbox& sb, sandbox::Obj o) {
-    GOGameObj* obj = GOGameObjMgrBC::GetObj(sb.Handle(o), nullptr, nullptr, kGOType_Any);
-    return obj != nullptr && obj->GetLogicInstance() != nullptr ? static_cast<T*>(obj->GetLogicInstance()->GetLogicObj())
-                                                                 : nullptr;
-}
 
 // The values of the trace's "[gamehud] essence N" lines, in order.
 std::vector<int> EssenceShown(const LogicSandbox& sb) {
@@ -76,7 +67,7 @@ TEST(HUDVelkarEssence, CountsUpPickupByPickupAndLandsExactly) {
         sb.Spawn("HUDManagerVK3380");
         const sandbox::Obj e = sb.Spawn("HUDVelkarEssence");
         ASSERT_TRUE(sb.Start());
-        HUDVelkarEssence* h = CollectibleLogicOf<HUDVelkarEssence>(sb, e);
+        HUDVelkarEssence* h = sandboxtest::LogicOf<HUDVelkarEssence>(sb, e);
         ASSERT_NE(h, nullptr);
         for (int i = 0; i < 3; ++i) sb.Step(0.1f);
         EXPECT_EQ(h->GetCurrentState(), HUDCollectibleElement::kDisabled);
@@ -132,7 +123,7 @@ TEST(HUDHiddenVelkars, NearestDistanceOfAFrameAndTheFarLimit) {
         sb.Spawn("HUDManagerVK3380");
         const sandbox::Obj o = sb.Spawn("HUDHiddenVelkars");
         ASSERT_TRUE(sb.Start());
-        HUDHiddenVelkars* h = CollectibleLogicOf<HUDHiddenVelkars>(sb, o);
+        HUDHiddenVelkars* h = sandboxtest::LogicOf<HUDHiddenVelkars>(sb, o);
         ASSERT_NE(h, nullptr);
         const float lim[3] = {5.0f, 10.0f, 20.0f};
         const float per[3] = {0.5f, 1.0f, 2.0f};
@@ -189,7 +180,7 @@ TEST(HUDHiddenVelkarsHints, SelectsTheLastSlotAfterTheFirstSync) {
         sb.Spawn("HUDManagerVK3380");
         const sandbox::Obj o = sb.Spawn("HUDHiddenVelkarsHints");
         ASSERT_TRUE(sb.Start());
-        HUDHiddenVelkarsHints* h = CollectibleLogicOf<HUDHiddenVelkarsHints>(sb, o);
+        HUDHiddenVelkarsHints* h = sandboxtest::LogicOf<HUDHiddenVelkarsHints>(sb, o);
         ASSERT_NE(h, nullptr);
         GameSessionInfo empty;
         empty.iSession = 4;

@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Engine/GameLogic/GLLogicInstance.h"
-#include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDLoadingScreen.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDMiniLoading.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
@@ -24,13 +22,6 @@
 namespace {
 
 using sandbox::LogicSandbox;
-
-template <class T>
-T* LoadingLogicOf(LogicSandbox& sb, sandbox::Obj o) {
-    GOGameObj* obj = GOGameObjMgrBC::GetObj(sb.Handle(o), nullptr, nullptr, kGOType_Any);
-    return obj != nullptr && obj->GetLogicInstance() != nullptr ? static_cast<T*>(obj->GetLogicInstance()->GetLogicObj())
-                                                                 : nullptr;
-}
 
 // A loading screen's block (without its size word) with `n` hints of kind i % 3.
 std::vector<uint8_t> LoadingParams(uint32_t n) {
@@ -85,7 +76,7 @@ TEST(HUDLoadingScreen, DotsCycleEveryHalfSecondAndTheScreenHoldsItsFlags) {
         sb.Spawn("HUDManagerVK3380");
         const sandbox::Obj o = sb.Spawn("HUDLoadingScreen", LoadingParams(0));
         ASSERT_TRUE(sb.Start());
-        HUDLoadingScreen* h = LoadingLogicOf<HUDLoadingScreen>(sb, o);
+        HUDLoadingScreen* h = sandboxtest::LogicOf<HUDLoadingScreen>(sb, o);
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(GameStateManager::smuiLoadingScreenId, sb.Handle(o)) << "published by Init";
         sb.Send(o, GameMessages::kMsg_Activate);
@@ -152,7 +143,7 @@ TEST(HUDLoadingScreen, HintsEachOnceBeforeAnyRepeat) {
             sb.Spawn("HUDManagerVK3380");
             const sandbox::Obj o = sb.Spawn("HUDLoadingScreen", LoadingParams(c.hints), LoadingWindows());
             ASSERT_TRUE(sb.Start());
-            HUDLoadingScreen* h = LoadingLogicOf<HUDLoadingScreen>(sb, o);
+            HUDLoadingScreen* h = sandboxtest::LogicOf<HUDLoadingScreen>(sb, o);
             ASSERT_NE(h, nullptr);
             sb.Send(o, GameMessages::kMsg_Activate);
             sb.Step(0.1f);
@@ -182,7 +173,7 @@ TEST(HUDLoadingScreen, OtherModesEndAtOnceAndAnswerInactive) {
         sb.Spawn("HUDManagerVK3380");
         const sandbox::Obj o = sb.Spawn("HUDLoadingScreen", LoadingParams(3), LoadingWindows());
         ASSERT_TRUE(sb.Start());
-        HUDLoadingScreen* h = LoadingLogicOf<HUDLoadingScreen>(sb, o);
+        HUDLoadingScreen* h = sandboxtest::LogicOf<HUDLoadingScreen>(sb, o);
         ASSERT_NE(h, nullptr);
         for (uint8_t mode : {uint8_t(1), uint8_t(7)}) {
             SCOPED_TRACE(int(mode));
@@ -214,7 +205,7 @@ TEST(HUDLoadingScreen, WaitForStartGoesToPressStart) {
         sb.Spawn("HUDManagerVK3380");
         const sandbox::Obj o = sb.Spawn("HUDLoadingScreen", LoadingParams(2));
         ASSERT_TRUE(sb.Start());
-        HUDLoadingScreen* h = LoadingLogicOf<HUDLoadingScreen>(sb, o);
+        HUDLoadingScreen* h = sandboxtest::LogicOf<HUDLoadingScreen>(sb, o);
         ASSERT_NE(h, nullptr);
         sb.Send(o, GameMessages::kMsg_Activate);
         sb.Step(0.1f);
@@ -231,7 +222,7 @@ TEST(HUDMiniLoading, WithoutAnObjectTakesThePauseFlagOnly) {
         LogicSandbox sb(dir.Path());
         const sandbox::Obj o = sb.Spawn("HUDMiniLoading");
         ASSERT_TRUE(sb.Start());
-        HUDMiniLoading* h = LoadingLogicOf<HUDMiniLoading>(sb, o);
+        HUDMiniLoading* h = sandboxtest::LogicOf<HUDMiniLoading>(sb, o);
         ASSERT_NE(h, nullptr);
         sb.Send(o, GameMessages::kMsg_Activate);
         sb.Step(0.1f);
