@@ -12,13 +12,11 @@
 #include "BaseUtils/BUCrc.h"
 #include "Engine/Animation/ANCutScene.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLParamBlock.h"
-#include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/Common/Cutscene/CutscenePlayer.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -82,11 +80,7 @@ struct CutSetRun {
     sandbox::Obj player;
     std::vector<uint32_t> objects;  // handles of CutObj0 .. CutObj4
     uint32_t receiver = 0xFFFFFFFFu;
-    CutscenePlayer* Player() {
-        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(player));
-        return o != nullptr && o->GetLogicInstance() != nullptr ? static_cast<CutscenePlayer*>(o->GetLogicInstance()->GetLogicObj())
-                                                                : nullptr;
-    }
+    CutscenePlayer* Player() { return sandboxtest::LogicOf<CutscenePlayer>(sb, player); }
 };
 
 // Prepares the 6 s cutscene DemoIntro animating CutObj0 .. CutObj4 with `settings` (none when
