@@ -366,11 +366,7 @@ void CutscenePlayer::StopInstances() {
 }
 
 void CutscenePlayer::CutscenePrepared() {
-    struct {
-        GameObjHandle hPlayer;
-        ResourceHandle hResource;
-        CutsceneHandle hCutscene;
-    } prepared{mhSelf, mhResource, mhCutscene};
+    CutscenePreparedData prepared{mhSelf, mhResource, mhCutscene};
     CutSend(mhListener, GameMessages::kMsg_CutscenePrepared, &prepared);
     SendOwnActions(kOffPreparedActions);
     Log("prepared");
@@ -656,11 +652,7 @@ void CutscenePlayer::EnterPlaying(uint32_t) {
         if (mInputMask == kCutNone) mInputMask = GameStateManager::smInputMask.AddMask(kCutInputMask, kCutInputPriority);
         if (mBusyCinematic == kCutNone) mBusyCinematic = GameStateManager::AddBusyFlag(kBusyFlag_Cinematic);
     }
-    struct {
-        GameObjHandle hPlayer;
-        ResourceHandle hResource;
-        CutsceneHandle hCutscene;
-    } start{mhSelf, mhResource, mhCutscene};
+    const CutscenePreparedData start{mhSelf, mhResource, mhCutscene};
     for (const ObjectEntry& e : mObjects) CutPost(e.hReceiver, kMsg_CutsceneStart, &start, sizeof start);
     if (!CutKilled(mhListener)) CutPost(mhListener, kMsg_CutsceneStart, &start, sizeof start);
     CutPost(mhSelf, kMsg_CutsceneStartActions, nullptr, 0);
@@ -795,13 +787,7 @@ void CutscenePlayer::CutsceneEnd() {
 }
 
 void CutscenePlayer::PostEnded(GameObjHandle target, uint8_t reason) {
-    struct {
-        GameObjHandle hPlayer;
-        ResourceHandle hResource;
-        CutsceneHandle hCutscene;
-        uint8_t ucReason;
-        uint8_t aucPad[3];
-    } ended{mhSelf, mhResource, mhCutscene, reason, {0, 0, 0}};
+    const CutsceneEndedData ended{mhSelf, mhResource, mhCutscene, reason, {0, 0, 0}};
     CutPost(target, GameMessages::kMsg_CutsceneEnd, &ended, sizeof ended);
 }
 
