@@ -102,10 +102,10 @@ TEST_F(GameGateCutsceneRun, PlaysBehindAFadeWithItsCameraLineAndSilenceAndHandsT
                                  err));
     const std::string log = demorun::FileText(err);
     EXPECT_EQ(log.find("trigger FxTimeline"), std::string::npos) << "no effect timeline in this run";
-    const int in = demorun::FrameOf(log, "F35965E9 transition in");
-    const int play = demorun::FrameOf(log, "F35965E9 Ready -> Playing");
-    const int end = demorun::FrameOf(log, "F35965E9 end reason 0");
-    const int back = demorun::FrameOf(log, "F35965E9 handed back");
+    const int in = demorun::FrameOf(log, "DemoIntro transition in");
+    const int play = demorun::FrameOf(log, "DemoIntro Ready -> Playing");
+    const int end = demorun::FrameOf(log, "DemoIntro end reason 0");
+    const int back = demorun::FrameOf(log, "DemoIntro handed back");
     ASSERT_GT(in, offset) << log;
     ASSERT_GT(play, in) << log;
     ASSERT_GT(back, play) << log;
@@ -192,7 +192,7 @@ TEST(GameGateCutsceneSkipRun, HeldBShowsThePromptAndSkipsAfterTheHoldTime) {
     const std::string log = demorun::FileText(err);
     const int play = demorun::FrameOf(log, "Ready -> Playing");
     const int prompt = demorun::FrameOf(log, "skip prompt");
-    const int skip = demorun::FrameOf(log, "F35965E9 skip (");
+    const int skip = demorun::FrameOf(log, "DemoIntro skip (");
     ASSERT_GT(play, offset) << log;
     ASSERT_GT(prompt, play) << log;
     EXPECT_NEAR(skip - prompt, 30, 2) << log;

@@ -30,6 +30,7 @@
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"
+#include "GameAssets/GameLogic/Main/Util/LogNames.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -269,7 +270,8 @@ void CutscenePlayer::RemoveForceHideHUD() {
 }
 
 void CutscenePlayer::Log(const char* what) const {
-    VK_LOG("gamecutscene", "F%u %08X %s", CutFrame(), mpBlock != nullptr ? CutWord(mpBlock + kOffResource) : 0u, what);
+    VK_LOG("gamecutscene", "F%u %s %s", CutFrame(), LogNames::Of(mpBlock != nullptr ? CutWord(mpBlock + kOffResource) : kCutNone).sz,
+           what);
 }
 
 uint32_t CutscenePlayer::Universe() const {
