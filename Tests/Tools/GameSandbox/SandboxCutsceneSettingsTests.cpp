@@ -257,3 +257,24 @@ TEST(SandboxCutsceneSettings, ActivationWhenTheCutsceneLetsAnObjectGo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SandboxCutsceneSettings, WithoutTheLevelsSkipSettingsOnlyRequestsSkip) {
+    // A blocking, skippable cutscene in a level without block 0x42A4DC87: B held for 1.5 s does
+    // not skip it (one line says so), kMsg_CutsceneSkip still does.
+    RunCutSettings(CutSetBlock(CutscenePlayer::kSettingsTypeCRC, {}, 0), [](CutSetRun& r) {
+        ASSERT_TRUE(sandbox::LogicSandbox::IsRecordedEntry("APIInput.GetInput"));
+        r.sb.Answer("APIInput.GetInput", [](const Call&) -> std::optional<Value> { return Value::Float(1.0); });
+        r.sb.Send(r.player, kMsg_CutscenePlay);
+        for (int f = 0; f < 60; ++f) ASSERT_TRUE(r.sb.Step(0.025f));
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "skip ("), 0u) << r.sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "no skip settings"), 1u) << r.sb.TraceText();
+        r.sb.Send(r.player, kMsg_CutsceneSkip);
+        for (int f = 0; f < 3; ++f) ASSERT_TRUE(r.sb.Step(0.025f));
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "call GLAPICutscene.Skip"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "end reason 1"), 1u) << r.sb.TraceText();
+    });
+}
+
+}  // namespace

@@ -230,6 +230,13 @@ CutscenePlayer::CutscenePlayer(void* paramData)
             sGlobal.afSkipTimes[1] = CutFloat(g + 28);
             sGlobal.afSkipTimes[2] = CutFloat(g + 24);
             smpCutsceneGlobalParams = &sGlobal;
+        } else {
+            static bool sbToldNoSkipSettings = false;
+            if (!sbToldNoSkipSettings) {
+                sbToldNoSkipSettings = true;
+                VK_LOG("gamecutscene", "F%u no skip settings (block %08X): cutscenes are not skippable by the player", CutFrame(),
+                       kGlobalParamsCRC);
+            }
         }
     }
     if (mpBlock != nullptr && gpAPIResource != nullptr)
