@@ -31,6 +31,10 @@ const std::vector<Area>& Areas() {
          "essence pickups counted up by the essence counter, a marker on checkpoint C (at the edge, then on it)"},
         // North of the camera demo's way.
         {"Sparks", -5.0f, 5.0f, 36.0f, 40.0f, 0.0f, 36.5f, "sparks", "the spark zone: sparks sprinkle round the hero once it comes within 2 m"},
+        // Far east, out of the lantern's and the garden's hearing: the gate whose zone plays the
+        // level's cutscene.
+        {"Gate", 40.0f, 50.0f, -5.0f, 20.0f, 45.0f, -4.0f, "gate",
+         "the gate cutscene: DemoIntro plays behind black transitions, the music stopped, the hero's controls taken"},
     };
     return areas;
 }

@@ -39,6 +39,8 @@
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
+#include "Tools/Lib/animwriter/CutsceneWriter.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -187,6 +189,33 @@ void AddOrbitSettingsBlocks(std::vector<tools::PakParamEntry>& entries) {
     entries.push_back(speeds.Entry(kOrbitSpeeds));
 }
 
+// ---- The gate cutscene (area Gate) ------------------------------------------------------------
+
+// The cutscene's transitions (black: 0.3 s to black, 0.2 s held, 0.3 s back), the level's skip
+// settings (hold B 1.0 s, the prompt kept 2.0 s after a release, the skip's transition 0.25 s to
+// black, 0.1 s held, 0.5 s back).
+constexpr uint32_t kCutsceneTransitionType = 0x9319E4B6u, kCutsceneSkipSettings = 0x42A4DC87u;
+constexpr uint32_t kCutsceneSettingsType = 0xA2DD97BDu, kCutscenePlayAction = 0xE9291C2Fu;
+constexpr uint32_t kEndCutsceneCameraCRC = 0xF445E0BBu;
+
+void AddGateCutsceneBlocks(std::vector<tools::PakParamEntry>& entries) {
+    for (const char* name : {"DemoIntroFadeIn", "DemoIntroFadeOut"}) {
+        BlockContent t;
+        t.U32(4, kCutsceneTransitionType);
+        t.F32(12, 0.3f), t.F32(16, 0.2f), t.F32(20, 0.3f);
+        t.F32(24, 0.0f), t.F32(28, 0.0f), t.F32(32, 0.0f);  // black
+        t.F32(36, 1.0f);
+        entries.push_back(t.Entry(BUCRCGenerate(name)));
+    }
+    BlockContent skip;
+    skip.F32(12, 1.0f);   // hold time
+    skip.F32(16, 2.0f);   // prompt time
+    skip.F32(20, 0.25f);  // skip transition: in
+    skip.F32(24, 0.5f);   // out
+    skip.F32(28, 0.1f);   // hold
+    entries.push_back(skip.Entry(kCutsceneSkipSettings));
+}
+
 // The level data's blocks the game reads: the game sessions (one, from checkpoint 0), the acts
 // (act 1 from checkpoint 0), the level transitions (the arena leads back to the front screen),
 // the game settings, and the death transition (0.5 s to black, 0.5 s held, 0.5 s back).
@@ -214,6 +243,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     for (size_t i = 0; i < 7; ++i) death.F32(12 + 4 * i, values[i]);
     entries.push_back(death.Entry(kDeathTransition));
     AddOrbitSettingsBlocks(entries);
+    AddGateCutsceneBlocks(entries);
     return entries;
 }
 
@@ -969,6 +999,90 @@ tools::PakGameObj SaveButton() {
     return o;
 }
 
+// DemoIntro's settings block: the hero listens; black transitions in and out; blocking (the HUD
+// hidden) and skippable; the music stopped (0.5 s out, 0.5 s back, priority 15); the view of
+// DemoSceneCamera blended in over 0.5 s; dialogs and voice-over stopped; the end-of-cutscene
+// camera after it; the controlled universe.
+std::vector<uint8_t> GateCutsceneSettings() {
+    BlockContent s;
+    s.U32(4, kCutsceneSettingsType);
+    s.U32(12, 0), s.U32(16, 0);  // no object entries (defaults), no extra sound tracks
+    s.U32(20, BUCRCGenerate("Hero"));
+    s.U32(24, BUCRCGenerate("DemoIntroFadeIn"));
+    s.U32(28, BUCRCGenerate("DemoIntroFadeOut"));
+    s.U32(32, 1), s.U32(36, 1), s.U32(40, 1), s.U32(44, 0);
+    s.F32(48, 0.5f);
+    s.U32(52, BUCRCGenerate("DemoSceneCamera"));
+    s.U32(56, 0);
+    s.F32(60, 0.5f), s.F32(64, 0.5f);
+    s.U32(68, 1), s.U32(72, 0), s.U32(76, 0);
+    s.U32(80, 1);   // the end-of-cutscene camera
+    s.U32(84, 15);  // music stop priority
+    s.U32(88, 0);
+    s.U32(92, 2);
+    return s.b;
+}
+
+// The cutscene DemoIntro in the level: the walker's 3.6 m walk, DemoSceneCamera's swing and the
+// spoken line with its subtitles, the settings above attached to the resource.
+tools::PakStreamedEntry GateCutscene() {
+    tools::PakStreamedEntry e;
+    for (const tools::AnimClip& c : tools::DemoAnimClips()) {
+        if (c.name != "DemoWalk") continue;
+        const tools::CutsceneLayout intro = tools::DemoIntroLayout(c, "DemoSceneCamera");
+        e.name = "DemoIntro";
+        e.body = tools::CutsceneBody(intro);
+        e.streamed = tools::CutsceneStreamed(intro);
+        e.preload = 1;
+        e.paramBlock = GateCutsceneSettings();
+    }
+    return e;
+}
+
+// The gate's objects: the player of DemoIntro (prepared when the level loads), the camera the
+// cutscene animates, the camera that holds its last view until the hero moves, and the zone
+// whose trigger plays the cutscene when the hero walks into it (3 m ahead of the area's start).
+void AddGateCutscene(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    for (const char* name : {"CutscenePlayer", "CutscenePlayerRedirector", "CameraEndCutscene"}) {
+        classes.push_back(tools::LogicResource(name));
+    }
+    BlockContent player;
+    player.U32(12, 1);  // prepared at construction
+    player.U32(16, BUCRCGenerate("DemoIntro"));
+    for (size_t at : {20, 24, 28, 32, 36}) player.U32(at, 0);
+    objects.push_back(LogicObjectWithBlock("DemoIntroPlayer", "CutscenePlayer", player.b));
+    objects.push_back(LogicObject("CutsceneRedirector", "CutscenePlayerRedirector"));
+    tools::PakGameObj camera = LogicObject("DemoSceneCamera", "BaseCameraControllerVK3380");
+    camera.position[1] = 1.0f, camera.position[2] = -6.0f;
+    const BlockContent cameraBlock = ControllerBlock(0.5f, false);
+    camera.logic.hasParamBlock = true;
+    camera.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(cameraBlock.b)};
+    objects.push_back(camera);
+    tools::PakGameObj endCamera = LogicObject("EndCutsceneCam", "CameraEndCutscene");
+    endCamera.crc = kEndCutsceneCameraCRC;
+    const BlockContent endBlock = ControllerBlock(0.5f, false);
+    endCamera.logic.hasParamBlock = true;
+    endCamera.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(endBlock.b)};
+    objects.push_back(endCamera);
+    const arena::Area& area = AreaNamed("Gate");
+    tools::TriggerBlock gate;
+    gate.name = "DemoGateZone";
+    gate.mode = DemoTrigger::kMode_Zone;
+    gate.param = BUCRCGenerate("DemoGateArea");
+    gate.enterActions = {{BUCRCGenerate("DemoIntroPlayer"), kCutscenePlayAction, {}}};
+    objects.push_back(LogicObjectWithBlock("DemoGateZone", "DemoTrigger", gate.Bytes()));
+    objects.push_back(ZoneObject("DemoGateArea", area, area.startX - 2.0f, area.startX + 2.0f, area.startZ + 3.0f,
+                                 area.startZ + 5.0f));
+}
+
+// The spoken line's cue and sound, then the cutscene (its streamed data written later).
+std::vector<size_t> WriteGateCutsceneLibraries(tools::PakWriter& w, const std::vector<tools::PakStreamedEntry>& cutscenes) {
+    tools::WriteStreamedLibrary(w, kChunk_AudioSoundLib, {tools::DemoIntroLineSound()});
+    tools::WriteStreamedLibrary(w, kChunk_AudioCueLib, {tools::DemoIntroLineCue()});
+    return tools::WriteStreamedLibrary(w, kChunk_CutSceneLib, cutscenes);
+}
+
 // The playable level: the showcase's courtyard environment and scene, the hero, its camera, the
 // level control, the fountain's zone and watcher and the play-time clock.
 bool SaveArena(const std::string& root) {
@@ -1002,6 +1116,7 @@ bool SaveArena(const std::string& root) {
     objects.push_back(SaveButton());
     objects.push_back(FountainZone());
     AddStartPoints(objects);
+    AddGateCutscene(objects, classes);
     // The checkpoints' course along the west wall: A and B permanent, C temporary (kind 2), and
     // between B and C, off the straight way, a hazard that kills the hero.
     AddCheckpoint(objects, 'A', 1, 0, -2.75f, -3.0f, -3.5f, -2.5f);
@@ -1033,10 +1148,13 @@ bool SaveArena(const std::string& root) {
     tools::WriteEnvironments(w, {environment});
     // The level's sound: the showcase's cues and the spoken line (streams in Data/Streams.dat).
     const soundbank::SoundLibraries sound = soundbank::WriteSoundLibraries(w, true);
+    const std::vector<tools::PakStreamedEntry> cutscenes = {GateCutscene()};
+    const std::vector<size_t> cutscenePatches = WriteGateCutsceneLibraries(w, cutscenes);
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     scenedemo::WriteDemoSceneStreamed(w, scene);
     soundbank::WriteSoundStreamed(w, sound);
+    tools::WriteStreamedData(w, cutscenes, cutscenePatches);
     return Save(w, root, "Data/Arena.pak");
 }
 
@@ -1079,6 +1197,7 @@ bool WriteInputScripts(const std::string& root) {
                               "options-pages"}) {
         scripts.emplace_back(extra, arena::kDefaultArea);
     }
+    scripts.emplace_back("gate-skip", "Gate");  // the gate cutscene skipped by holding B
     scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
     scripts.emplace_back("pause", "Checkpoints");   // the challenge runs from A to C
     scripts.emplace_back("challenge-info", "Checkpoints");
