@@ -1,8 +1,12 @@
 // The hero's embedded modules and helpers. Each is a class of its own name that the parts of
-// the hero which use it fill; until then they hold only what the hero's set-up writes.
+// the hero which use it fill; until then they hold only what the hero's set-up writes. The
+// animation tree and movement helpers are the game's own.
 #pragma once
 
 #include <cstdint>
+
+#include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
+#include "GameAssets/GameLogic/Main/Helper/MoveHelper.h"
 
 // The web-shot module (module slot 1 of the hero).
 class VKWebshotModule {};
@@ -24,8 +28,6 @@ private:
 };
 class AnchorHelper {};
 class AutopilotHelper {};
-class AnimTreeHelper {};
-class MoveHelper {};
 class CollisionInterpolationModule {};
 class ContactVelocityHelper {};
 class WebSwingHelper {};

@@ -108,6 +108,10 @@ float BaseHeroVK::sfIntlSpeed = 1.0f;
 
 BaseHeroVK::BaseHeroVK(uint32_t stateCount, void* paramData, const char* logName)
     : BaseLogic(stateCount, paramData, 3),
+      maAnimTrees{{0, kGameObjHandle_Self}, {0, kGameObjHandle_Self}, {0, kGameObjHandle_Self},
+                  {0, kGameObjHandle_Self}, {0, kGameObjHandle_Self}},
+      maSecondaryAnimTrees{{0, kGameObjHandle_Self}, {0, kGameObjHandle_Self}, {0, kGameObjHandle_Self},
+                           {0, kGameObjHandle_Self}},
       mahObjects{kInvalidGameObjHandle, kInvalidGameObjHandle},
       mpuiStateCameraSlots(nullptr),
       mpuiStateContexts(nullptr),
