@@ -25,6 +25,10 @@ const std::vector<Area>& Areas() {
         // West of the courtyard, a long way north: one zone per move camera of the hero.
         {"Cameras5", -31.0f, -21.0f, -2.0f, 70.0f, -26.0f, 0.0f, "camera-hero",
          "the hero's move cameras: swing, strike, running start and aerial attack views in their zones"},
+        // East of the sounds' way: the level cameras (a rail beside the walk, a fixed camera at a
+        // corner turning to watch, a focus camera framing the hero against a statue).
+        {"Cameras3", 16.0f, 44.0f, 6.0f, 42.0f, 19.0f, 8.0f, "camera-levelcams",
+         "the level cameras: a rail camera beside the walk, a fixed camera turning at the corner, a focus camera on the statue"},
         // North of the camera demo's way.
         {"Sparks", -5.0f, 5.0f, 36.0f, 40.0f, 0.0f, 36.5f, "sparks", "the spark zone: sparks sprinkle round the hero once it comes within 2 m"},
     };

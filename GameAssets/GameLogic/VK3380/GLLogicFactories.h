@@ -54,6 +54,9 @@ class BaseObject;
     X(CameraRunningStart) \
     X(CameraMarketing) \
     X(CameraZorbastic) \
+    X(CameraFix) \
+    X(CameraRail) \
+    X(CameraFocus) \
     X(Camera3rdCrawlProto) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \

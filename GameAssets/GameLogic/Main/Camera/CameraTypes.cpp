@@ -66,7 +66,8 @@ constexpr uint32_t kKnownCapacity = 64;
 KnownName gaKnown[kKnownCapacity];
 uint32_t guiKnownCount = 0;
 constexpr const char* kGameCameraNames[] = {"TowerView", "DemoHeroCam", "CamManager0", "CamHolder0", "CamLens0",
-                                            "CamListener0", "CourtOrbit"};
+                                            "CamListener0", "CourtOrbit", "SideRail", "CornerFix", "StatueFocus",
+                                            "StatueDelegate"};
 bool gbGameNamesAdded = false;
 
 }  // namespace
