@@ -29,6 +29,10 @@ const std::vector<Area>& Areas() {
         // corner turning to watch, a focus camera framing the hero against a statue).
         {"Cameras3", 16.0f, 44.0f, 6.0f, 42.0f, 19.0f, 8.0f, "camera-levelcams",
          "the level cameras: a rail camera beside the walk, a fixed camera turning at the corner, a focus camera on the statue"},
+        // East of the level cameras: the scripted views (a key-framed camera along the colonnade,
+        // a camera moment at the bell).
+        {"Cameras4", 46.0f, 60.0f, 6.0f, 44.0f, 48.0f, 8.0f, "camera-scripted",
+         "the scripted views: the colonnade's key-framed spline camera, the bell's camera moment"},
         // North of the camera demo's way.
         {"Sparks", -5.0f, 5.0f, 36.0f, 40.0f, 0.0f, 36.5f, "sparks", "the spark zone: sparks sprinkle round the hero once it comes within 2 m"},
     };

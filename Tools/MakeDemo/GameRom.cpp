@@ -47,6 +47,7 @@
 #include "Tools/MakeDemo/ArenaEffects.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace gamerom {
 namespace {
@@ -552,6 +553,21 @@ tools::PakGameObj PlacedCamera(const std::string& name, const std::string& class
     return o;
 }
 
+// A two-node spline along +Z from (x, y, z0) to (x, y, z1), its controls on the line.
+tools::PakGameObj StraightSplineZ(const std::string& name, float x, float y, float z0, float z1) {
+    tools::PakGameObj o;
+    o.name = name;
+    o.type = 263;
+    tools::PakSpline sp;
+    sp.subdivisions = 8;
+    sp.nodeCount = 2;
+    sp.sphereCentre = {x, y, 0.5f * (z0 + z1)};
+    sp.sphereRadius = 0.5f * (z1 - z0);
+    o.recordTail = tools::SplineRecordTail(sp);
+    for (const float z : {z0, z1}) o.infoSubChunks.push_back(tools::SplineNodeSubChunk({x, y, z - 4.0f}, {x, y, z}, {x, y, z + 4.0f}));
+    return o;
+}
+
 // The level cameras, in area coordinates (start (0, 0, 0), world axes, +X to the walk's right):
 // SideRail rides the spline SideRailSpline (4, 2.5, 0) to (4, 2.5, 28) 3 m behind the hero,
 // looking at him + (0, 1, 2), within 6 m, in RailZone; CornerFix at (9, 5, 32) turns in place to
@@ -563,21 +579,7 @@ void AddLevelCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<too
     const arena::Area& area = AreaNamed("Cameras3");
     const float ox = area.startX, oz = area.startZ;
     constexpr uint32_t kNone = 0xFFFFFFFFu;
-    // The rail: two nodes with their controls on the line.
-    tools::PakGameObj rail;
-    rail.name = "SideRailSpline";
-    rail.type = 263;
-    tools::PakSpline sp;
-    sp.subdivisions = 8;
-    sp.nodeCount = 2;
-    sp.sphereCentre = {ox + 4.0f, 2.5f, oz + 14.0f};
-    sp.sphereRadius = 14.0f;
-    rail.recordTail = tools::SplineRecordTail(sp);
-    for (const float z : {0.0f, 28.0f}) {
-        rail.infoSubChunks.push_back(tools::SplineNodeSubChunk({ox + 4.0f, 2.5f, oz + z - 4.0f}, {ox + 4.0f, 2.5f, oz + z},
-                                                               {ox + 4.0f, 2.5f, oz + z + 4.0f}));
-    }
-    objects.push_back(rail);
+    objects.push_back(StraightSplineZ("SideRailSpline", ox + 4.0f, 2.5f, oz, oz + 28.0f));
     BlockContent railBlock = MoveCamHead(0.5f, true);
     railBlock.U32(80, kNone), railBlock.U32(84, tools::PakCrc("SideRailSpline"));
     railBlock.F32(88, 0.0f), railBlock.F32(92, 1.0f), railBlock.F32(96, 0.0f);
@@ -636,6 +638,88 @@ void AddLevelCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<too
     for (int i = 0; i < 4; ++i) objects.push_back(scenedemo::CrateModel("LevelCamCrate" + std::to_string(i), ox - 3.0f, 0.0f, oz + 4.0f + 6.0f * float(i)));
     objects.push_back(scenedemo::CrateModel("LevelCamCrate4", ox + 9.0f, 0.0f, oz + 29.0f));
     for (const char* name : {"CameraRail", "CameraFix", "CameraFocus"}) classes.push_back(tools::LogicResource(name));
+}
+
+// ---- The scripted views (area Cameras4) ------------------------------------------------------
+
+// The colonnade camera's keys (a binary resource): at 2, 8 and 14 m along the colonnade's spline,
+// offsets from the spline point (0, 3, -5), (3, 2, -4) and (0, 6, -2) (+X the walk's right), each
+// looking at the point of interest 1 m above the spline point; no strafe keys.
+tools::PakStreamedEntry ColonnadeKeys() {
+    struct Key {
+        float distance, offset[3];
+    };
+    const Key keys[3] = {{2.0f, {0.0f, 3.0f, -5.0f}}, {8.0f, {3.0f, 2.0f, -4.0f}}, {14.0f, {0.0f, 6.0f, -2.0f}}};
+    tools::PakWriter bin;
+    bin.U32(3);
+    for (const Key& k : keys) {
+        bin.F32(k.distance);
+        for (float v : k.offset) bin.F32(v);
+        // Rows side, up, at: at toward (0, 1, 0) from the offset, world up.
+        float at[3] = {-k.offset[0], 1.0f - k.offset[1], -k.offset[2]};
+        const float len = std::sqrt(at[0] * at[0] + at[1] * at[1] + at[2] * at[2]);
+        for (float& v : at) v /= len;
+        const float flat = std::sqrt(at[0] * at[0] + at[2] * at[2]);
+        const float side[3] = {at[2] / flat, 0.0f, -at[0] / flat};
+        const float up[3] = {at[1] * side[2] - at[2] * side[1], at[2] * side[0] - at[0] * side[2], at[0] * side[1] - at[1] * side[0]};
+        for (const float* row : {static_cast<const float*>(side), static_cast<const float*>(up), static_cast<const float*>(at)})
+            for (int c = 0; c < 3; ++c) bin.F32(row[c]);
+    }
+    bin.U32(0);
+    const std::vector<uint8_t> bytes = bin.Data();
+    tools::PakStreamedEntry e;
+    e.name = "ColonnadeKeys";
+    e.bodyVersion = 1;
+    e.body = tools::BinaryDataBody(uint32_t(bytes.size()));
+    e.preload = 1;
+    tools::PakWriter data;
+    data.Begin(22, 1);
+    data.Begin(0, 1);
+    data.U32(uint32_t(bytes.size()));
+    data.End();
+    data.Begin(1, 1);
+    for (uint8_t b : bytes) data.U8(b);
+    data.End();
+    data.End();
+    e.streamed = data.Data();
+    return e;
+}
+
+// The scripted views, in area coordinates: ColonnadeCam rides the colonnade's spline (0, 0, 2)
+// to (0, 0, 18) by its keys while ColonnadeZone holds it registered (priority 8); BellMoment
+// gives the view to BellView (a camera at (6, 4, 28) turning to watch the hero) for 3 s at
+// priority 12, layer 1, when the hero enters BellMomentZone.
+void AddScriptedCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    const arena::Area& area = AreaNamed("Cameras4");
+    const float ox = area.startX, oz = area.startZ;
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    objects.push_back(StraightSplineZ("ColonnadeSpline", ox, 0.0f, oz + 2.0f, oz + 18.0f));
+    BlockContent cam = MoveCamHead(0.5f, false);
+    cam.U32(80, tools::PakCrc("ColonnadeSpline")), cam.U32(84, tools::PakCrc("ColonnadeKeys")), cam.F32(88, 0.0f);
+    cam.U32(92, kNone), cam.U32(96, 0);
+    objects.push_back(MoveCamObject("ColonnadeCam", "CameraSpline", cam));
+    AddCameraZone(objects, area, "ColonnadeCam", "ColonnadeZone", 8, -2.0f, 2.0f, 1.0f, 19.0f);
+
+    BlockContent bell = MoveCamHead(0.8f, false);
+    bell.U32(80, 1), bell.F32(84, 0.0f), bell.F32(88, 1.0f), bell.F32(92, 0.0f), bell.U32(96, kNone);
+    bell.F32(100, 0.0f), bell.F32(104, 1.0f), bell.F32(108, 0.0f), bell.U32(112, kNone), bell.U32(116, 1), bell.U32(120, 0);
+    bell.F32(124, 0.0f), bell.F32(128, 0.0f);
+    const float south[3] = {0.0f, -0.4f, -1.0f};
+    objects.push_back(PlacedCamera("BellView", "CameraFix", bell, area, 6.0f, 4.0f, 28.0f, south));
+    BlockContent moment;
+    moment.U32(12, tools::PakCrc("BellView")), moment.F32(16, 3.0f), moment.U32(20, 0), moment.U32(24, tools::PakCrc("BellMomentZone"));
+    moment.U32(28, 12), moment.U32(32, 1), moment.U32(36, 0);
+    objects.push_back(MoveCamObject("BellMoment", "SimpleCamMoment", moment));
+    objects.push_back(ZoneObject("BellMomentZone", area, ox + 4.0f, ox + 8.0f, oz + 18.0f, oz + 22.0f));
+    // The bell (a crate on a post) and the colonnade's columns.
+    objects.push_back(scenedemo::CrateModel("CamBell", ox + 6.0f, 2.0f, oz + 26.0f));
+    for (int i = 0; i < 4; ++i) {
+        for (const float side : {-1.5f, 1.5f}) {
+            objects.push_back(scenedemo::CrateModel("Column" + std::to_string(2 * i + (side > 0.0f ? 1 : 0)), ox + side, 0.0f,
+                                                    oz + 3.0f + 4.5f * float(i)));
+        }
+    }
+    for (const char* name : {"CameraSpline", "SimpleCamMoment"}) classes.push_back(tools::LogicResource(name));
 }
 
 // ---- The level's music and ambiance ----------------------------------------------------------
@@ -1075,6 +1159,7 @@ bool SaveArena(const std::string& root) {
     AddCameraDemo(objects);
     AddMoveCameraDemo(objects, classes);
     AddLevelCameraDemo(objects, classes);
+    AddScriptedCameraDemo(objects, classes);
     objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
     AddArenaAudio(objects, classes);
     // West of A, off the checkpoints' straight way and away from the fountain: slow motion.
@@ -1087,6 +1172,8 @@ bool SaveArena(const std::string& root) {
     arenafx::AddArenaEffects(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
+    const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
+    const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
     // button.
     huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50)});
@@ -1102,6 +1189,7 @@ bool SaveArena(const std::string& root) {
     tools::WriteStreamedDataStart(w);
     scenedemo::WriteDemoSceneStreamed(w, scene);
     soundbank::WriteSoundStreamed(w, sound);
+    tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     return Save(w, root, "Data/Arena.pak");
 }
 

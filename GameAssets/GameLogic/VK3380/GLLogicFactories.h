@@ -57,6 +57,9 @@ class BaseObject;
     X(CameraFix) \
     X(CameraRail) \
     X(CameraFocus) \
+    X(CameraSpline) \
+    X(SimpleCamMoment) \
+    X(CameraTriggerHandler) \
     X(Camera3rdCrawlProto) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \

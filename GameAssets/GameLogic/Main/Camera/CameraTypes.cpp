@@ -67,7 +67,7 @@ KnownName gaKnown[kKnownCapacity];
 uint32_t guiKnownCount = 0;
 constexpr const char* kGameCameraNames[] = {"TowerView", "DemoHeroCam", "CamManager0", "CamHolder0", "CamLens0",
                                             "CamListener0", "CourtOrbit", "SideRail", "CornerFix", "StatueFocus",
-                                            "StatueDelegate"};
+                                            "StatueDelegate", "ColonnadeCam", "BellView", "BellMoment"};
 bool gbGameNamesAdded = false;
 
 }  // namespace
