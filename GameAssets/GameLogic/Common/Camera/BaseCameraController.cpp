@@ -233,13 +233,7 @@ int32_t BaseCameraController::UpdateTransition(float dt, CamTransition* t) {
             mfTransitionElapsed += dt;
             ReadTargetPose(ori, pos);
             const float u = Progress(*t);
-            t->ResultOri.Slerp(t->SourceOri, ori, u);
-            // Between two level views (side axes horizontal) the blend stays level: the turn
-            // about the slerp's tilted axis would roll the picture on its way.
-            if (std::fabs(t->SourceOri.row[0].y) < 1e-3f && std::fabs(ori.row[0].y) < 1e-3f) {
-                const BXVector3 at = t->ResultOri.row[2];
-                if (std::fabs(at.y) < 0.999f) t->ResultOri.FromAtAndWantedUp(at, BXVector3(0.0f, 1.0f, 0.0f));
-            }
+            camview::SlerpLevel(t->ResultOri, t->SourceOri, ori, u);
             t->vResultPos = t->vSourcePos + (pos - t->vSourcePos) * u;
             BXVector3 poi;
             GetPointOfInterestPos(poi);

@@ -180,7 +180,7 @@ void CameraSpline::GetWantedCamPos(const BXVector3& reference, float s, BXVector
     }
     const CameraSplineKey &a = mpCameraKeys[i - 1], &b = mpCameraKeys[i];
     position = reference + a.vOffset + (b.vOffset - a.vOffset) * u;
-    ori.Slerp(a.Ori, b.Ori, u);
+    camview::SlerpLevel(ori, a.Ori, b.Ori, u);
 }
 
 void CameraSpline::StrafeAxes(const CameraSplineStrafeKey& key, float distance, BXMatrix3& axes) const {

@@ -1,6 +1,7 @@
 // Bounded parameter reads and the camera log's object names.
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "BaseUtils/BUCrc.h"
@@ -53,6 +54,17 @@ uint32_t Reader::ArrayElement(uint32_t offset, uint32_t index, uint32_t bytes, u
 }
 
 }  // namespace camparams
+
+namespace camview {
+
+void SlerpLevel(BXMatrix3& out, const BXMatrix3& a, const BXMatrix3& b, float u) {
+    out.Slerp(a, b, u);
+    if (std::fabs(a.row[0].y) >= 1e-3f || std::fabs(b.row[0].y) >= 1e-3f) return;
+    const BXVector3 at = out.row[2];
+    if (std::fabs(at.y) < 0.999f) out.FromAtAndWantedUp(at, BXVector3(0.0f, 1.0f, 0.0f));
+}
+
+}  // namespace camview
 
 namespace camlog {
 namespace {
