@@ -712,7 +712,7 @@ void AddScriptedCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<
     objects.push_back(MoveCamObject("BellMoment", "SimpleCamMoment", moment));
     objects.push_back(ZoneObject("BellMomentZone", area, ox + 4.0f, ox + 8.0f, oz + 18.0f, oz + 22.0f));
     // The bell (a crate on a post) and the colonnade's columns.
-    objects.push_back(scenedemo::CrateModel("CamBell", ox + 6.0f, 2.0f, oz + 26.0f));
+    objects.push_back(scenedemo::CrateModel("CamBell", ox + 8.5f, 2.5f, oz + 27.0f));
     for (int i = 0; i < 4; ++i) {
         for (const float side : {-1.5f, 1.5f}) {
             objects.push_back(scenedemo::CrateModel("Column" + std::to_string(2 * i + (side > 0.0f ? 1 : 0)), ox + side, 0.0f,
