@@ -23,6 +23,7 @@
 #include "GameAssets/GameLogic/Common/Camera/CameraFix.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraFocus.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraRail.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraSpline.h"
 #include "GameAssets/GameLogic/Common/Helper/CameraCollisionPredictionHelper.h"
 #include "GameAssets/GameLogic/Common/Helper/CameraMoveHelper.h"
 #include "GameAssets/GameLogic/Common/Helper/CameraRotationHelper.h"
@@ -505,6 +506,151 @@ TEST(CameraFixSandbox, MissingTargetRefusesAndLosesIt) {
         r.sb.Step(kDt);
         EXPECT_EQ(r.Count("Fix1 target lost"), 1u) << r.sb.TraceText();
         EXPECT_NE(camtest::CurrentCamera(r.sb, r.manager), r.sb.Handle(r.cam));
+    });
+}
+
+}  // namespace levelcamtest
+
+namespace levelcamtest {
+
+// ---- Spline camera keys -------------------------------------------------------------------------
+
+// A key resource: camera keys {distance, offset}, looking along +Z, then strafe keys {distance}.
+std::vector<uint8_t> KeyBytes(const std::vector<std::pair<float, BXVector3>>& cameraKeys, const std::vector<float>& strafe) {
+    std::vector<uint8_t> b;
+    auto word = [&b](uint32_t w) {
+        for (int k = 0; k < 4; ++k) b.push_back(uint8_t(w >> (8 * k)));
+    };
+    auto real = [&word](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        word(w);
+    };
+    word(uint32_t(cameraKeys.size()));
+    for (const auto& [d, o] : cameraKeys) {
+        real(d);
+        for (float v : {o.x, o.y, o.z, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}) real(v);
+    }
+    word(uint32_t(strafe.size()));
+    for (float d : strafe) {
+        real(d);
+        for (float v : {0.0f, 1.0f, 0.0f, -1.0f, -1.0f, 1.0f, 1.0f}) real(v);
+    }
+    return b;
+}
+
+TEST(CameraSplineSandbox, KeyResources) {
+    const std::vector<std::pair<float, BXVector3>> three = {{2.0f, BXVector3(0, 3, -5)}, {8.0f, BXVector3(3, 2, -4)},
+                                                            {14.0f, BXVector3(0, 6, -2)}};
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t n, m;
+    };
+    std::vector<uint8_t> shortByOne = KeyBytes(three, {});
+    shortByOne.resize(8 + 52 * 3 - 1);
+    std::vector<uint8_t> strafeShort = KeyBytes(three, {1.0f, 5.0f});
+    strafeShort.pop_back();
+    std::vector<uint8_t> huge = KeyBytes({{2.0f, BXVector3()}}, {});
+    huge[0] = 0xFF, huge[1] = 0xFF, huge[2] = 0xFF, huge[3] = 0x0F;
+    const Row rows[] = {{"no keys", KeyBytes({}, {}), 0, 0},
+                        {"three camera keys", KeyBytes(three, {}), 3, 0},
+                        {"short by one byte", shortByOne, 0, 0},
+                        {"with two strafe keys", KeyBytes(three, {1.0f, 5.0f}), 3, 2},
+                        {"strafe keys short by one byte", strafeShort, 3, 0},
+                        {"descending distances refused", KeyBytes({{8.0f, BXVector3()}, {2.0f, BXVector3()}}, {}), 0, 0},
+                        {"equal distances kept", KeyBytes({{4.0f, BXVector3()}, {4.0f, BXVector3()}}, {}), 2, 0},
+                        {"a count far beyond the bytes", huge, 0, 0},
+                        {"no data", {}, 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint32_t n = 99, m = 99;
+        CameraSpline::KeptCounts(row.bytes.empty() ? nullptr : row.bytes.data(), uint32_t(row.bytes.size()), n, m);
+        EXPECT_EQ(n, row.n);
+        EXPECT_EQ(m, row.m);
+    }
+}
+
+TEST(CameraSplineSandbox, WithoutKeysOrSplineTheCameraStandsAtTheAnchor) {
+    InChild("splinekeys", [](const std::string& dir) {
+        LevelRig r(dir, "CameraSpline", camtest::Params({{12, 0.5f}}, {{80, kNone}, {84, kNone}, {92, kNone}}, 100), "Spline1");
+        r.Place(BXVector3(2.0f, 0.0f, 3.0f), 0.0f);
+        r.Register();
+        r.sb.Step(kDt);
+        EXPECT_NEAR((r.CamPos() - r.heroPos).Length(), 0.0f, 1e-5f);
+        EXPECT_EQ(r.Count("Spline1 keys 0 0"), r.Count("Spline1 keys"));
+    });
+}
+
+// ---- Camera moment ------------------------------------------------------------------------------
+
+std::vector<uint8_t> MomentBlock(float duration, uint32_t reaction) {
+    return camtest::Params({{16, duration}}, {{12, BUCRCGenerate("MomentCam")}, {20, 0}, {24, kNone}, {28, 12}, {32, 1}, {36, reaction}}, 44);
+}
+
+TEST(SimpleCamMomentSandbox, RegistersForItsDurationThenResets) {
+    struct Row {
+        const char* name;
+        float duration;
+        uint32_t reaction;
+        int frames;
+    };
+    const Row rows[] = {{"a second: 30 frames", 1.0f, 0, 30}, {"duration 0 ends at the first update", 0.0f, 0, 1},
+                        {"hero reaction kind 1", 0.5f, 1, 15}, {"hero reaction kind 2", 0.5f, 2, 15}};
+    for (const Row& row : rows) {
+        InChild("moment", [&row](const std::string& dir) {
+            SCOPED_TRACE(row.name);
+            LevelRig r(dir, "SimpleCamMoment", MomentBlock(row.duration, row.reaction), "Moment1", "CameraFix", FixBlock(0, BXVector3()),
+                       "MomentCam");
+            r.sb.Send(r.cam, kMsg_TriggerCamMoment);
+            int frames = 0;
+            while (frames < 100 && r.Count("Moment1 moment off") == 0) {
+                r.sb.Step(kDt);
+                ++frames;
+            }
+            EXPECT_EQ(r.Count("Moment1 moment on"), 1u) << r.sb.TraceText();
+            EXPECT_EQ(r.Count("u0 register MomentCam @12/1"), 1u);
+            EXPECT_NEAR(frames, row.frames + 1, 1);
+            r.sb.Step(kDt);
+            EXPECT_EQ(r.Count("u0 reset"), 1u);
+            EXPECT_EQ(r.Count("unregister MomentCam"), 1u);
+            EXPECT_EQ(r.Count("kMsg_ForceWalk"), row.reaction == 1 ? 2u : 0u);
+            EXPECT_EQ(r.Count("kMsg_HeroReaction"), row.reaction == 2 ? 2u : 0u);
+            // Inactive now: a second trigger does nothing until a game reset.
+            r.sb.Send(r.cam, kMsg_TriggerCamMoment);
+            r.sb.Step(kDt);
+            EXPECT_EQ(r.Count("Moment1 moment on"), 1u);
+        });
+    }
+}
+
+TEST(CameraTriggerHandlerSandbox, RelaysTheManagersActions) {
+    InChild("relay", [](const std::string& dir) {
+        LevelRig r(dir, "CameraTriggerHandler", {}, "Relay");
+        struct Row {
+            const char* name;
+            uint32_t action;
+            float value;
+            const char* line;
+        };
+        const Row rows[] = {{"set", kAction_CameraSetMinDistance, 3.0f, "min distance 3.00"},
+                            {"clear", kAction_CameraClearMinDistance, 0.0f, "min distance -1.00"},
+                            {"forward with no current camera", kAction_CameraForwardToCurrent, 0.0f, nullptr},
+                            {"unrelated", kAction_CameraRegisterSelf, 0.0f, nullptr}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const size_t before = r.Count("min distance");
+            std::vector<uint8_t> record(24, 0);
+            std::memcpy(record.data() + 4, &row.action, 4);
+            std::memcpy(record.data() + 12, &row.value, 4);
+            DoActionData data{kInvalidGameObjHandle, record.data()};
+            r.sb.Send(r.cam, kMsg_DoAction, Bytes(data));
+            if (row.line != nullptr) {
+                EXPECT_EQ(r.Count(row.line), row.value == 3.0f ? 1u : 1u) << r.sb.TraceText();
+            } else {
+                EXPECT_EQ(r.Count("min distance"), before);
+            }
+        }
     });
 }
 

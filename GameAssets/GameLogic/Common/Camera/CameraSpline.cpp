@@ -83,8 +83,7 @@ void CameraSpline::LoadBin(ResourceHandle resource) {
     LoadKeys(static_cast<const uint8_t*>(data), data != nullptr ? uint32_t(size) : 0);
 }
 
-void CameraSpline::LoadKeys(const uint8_t* data, uint32_t size) {
-    UnloadBin();
+void CameraSpline::KeptCounts(const uint8_t* data, uint32_t size, uint32_t& cameraKeys, uint32_t& strafeKeys) {
     uint64_t n = data != nullptr && size >= 4 ? SplineU32(data) : 0;
     if (n != 0 && uint64_t(size) < 8 + CameraSplineKey::kBytes * n) n = 0;
     const uint64_t strafeAt = 4 + CameraSplineKey::kBytes * n;
@@ -103,24 +102,33 @@ void CameraSpline::LoadKeys(const uint8_t* data, uint32_t size) {
         if (!std::isfinite(d) || d < last) m = 0;
         last = d;
     }
+    cameraKeys = uint32_t(n);
+    strafeKeys = uint32_t(m);
+}
+
+void CameraSpline::LoadKeys(const uint8_t* data, uint32_t size) {
+    UnloadBin();
+    uint32_t n = 0, m = 0;
+    KeptCounts(data, size, n, m);
+    const uint64_t strafeAt = 4 + uint64_t(CameraSplineKey::kBytes) * n;
     if (n != 0) {
         mpCameraKeys = static_cast<CameraSplineKey*>(DataUtil::MemAlloc(uint32_t(sizeof(CameraSplineKey) * n), kMemAlloc_Heap));
         if (mpCameraKeys != nullptr) {
-            for (uint64_t i = 0; i < n; ++i) {
+            for (uint32_t i = 0; i < n; ++i) {
                 const uint8_t* k = data + 4 + CameraSplineKey::kBytes * i;
                 CameraSplineKey* key = new (&mpCameraKeys[i]) CameraSplineKey;
                 key->fDistance = SplineF32(k);
                 key->vOffset = SplineVec(k + 4);
                 key->Ori = BXMatrix3(SplineVec(k + 16), SplineVec(k + 28), SplineVec(k + 40));
             }
-            muiCameraKeyCount = uint32_t(n);
+            muiCameraKeyCount = n;
         }
     }
     if (m != 0) {
         mpStrafeKeys =
             static_cast<CameraSplineStrafeKey*>(DataUtil::MemAlloc(uint32_t(sizeof(CameraSplineStrafeKey) * m), kMemAlloc_Heap));
         if (mpStrafeKeys != nullptr) {
-            for (uint64_t i = 0; i < m; ++i) {
+            for (uint32_t i = 0; i < m; ++i) {
                 const uint8_t* k = data + strafeAt + 4 + CameraSplineStrafeKey::kBytes * i;
                 CameraSplineStrafeKey* key = new (&mpStrafeKeys[i]) CameraSplineStrafeKey;
                 key->fDistance = SplineF32(k);
@@ -128,7 +136,7 @@ void CameraSpline::LoadKeys(const uint8_t* data, uint32_t size) {
                 key->fMinX = SplineF32(k + 16), key->fMinY = SplineF32(k + 20);
                 key->fMaxX = SplineF32(k + 24), key->fMaxY = SplineF32(k + 28);
             }
-            muiStrafeKeyCount = uint32_t(m);
+            muiStrafeKeyCount = m;
         }
     }
     miLastKey = -1;

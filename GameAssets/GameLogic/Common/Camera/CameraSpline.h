@@ -42,8 +42,11 @@ public:
     // Reads the keys of a binary resource (counts and sizes checked, distances finite and not
     // descending); logs "<name> keys <N> <M>".
     void LoadBin(ResourceHandle resource);
-    // The keys of raw resource bytes (the loader LoadBin and the tools share).
+    // The keys of raw resource bytes (allocated by the object manager for the running logic).
     void LoadKeys(const uint8_t* data, uint32_t size);
+    // The camera and strafe key counts kept from raw resource bytes (0 for a short or unordered
+    // array).
+    static void KeptCounts(const uint8_t* data, uint32_t size, uint32_t& cameraKeys, uint32_t& strafeKeys);
     void UnloadBin();
     void UpdateWantedPosAndOriCam();
     void GetWantedCamPos(const BXVector3& reference, float s, BXVector3& position, BXMatrix3& ori) const;
