@@ -95,7 +95,8 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
         SCOPED_TRACE(line);
         EXPECT_EQ(line.rfind("[checkpoint]", 0), std::string::npos);
         EXPECT_EQ(line.rfind("[timescale]", 0), std::string::npos);
-        EXPECT_EQ(line.rfind("[gamecutscene]", 0), std::string::npos);
+        // (The gate's cutscene is prepared with the level; none plays.)
+        if (line.find(" prepared") == std::string::npos) EXPECT_EQ(line.rfind("[gamecutscene]", 0), std::string::npos);
         EXPECT_EQ(line.find("FxTimeline"), std::string::npos);
         if (line.rfind("[trigger]", 0) == 0) {
             EXPECT_TRUE(line.find("RailZone") != std::string::npos || line.find("FixZone") != std::string::npos ||
@@ -148,7 +149,7 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
     }
     int rail = 0, fixFrames = 0, focus = 0, close = 0;
     float fixFirst[3] = {0, 0, 0}, fixYawMin = 1e9f, fixYawMax = -1e9f;
-    const float statue[3] = {19.0f + 20.0f, 0.5f, 8.0f + 22.0f};
+    const float statue[3] = {19.0f + 20.0f, 0.5f, 24.0f + 22.0f};  // area Cameras3 starts at (19, 24)
     const LevelCamView* previous = nullptr;
     for (const LevelCamView& v : views) {
         SCOPED_TRACE(v.frame);

@@ -82,7 +82,8 @@ TEST(GameScriptedCamerasRun, ColonnadeKeysAndTheBellMoment) {
         SCOPED_TRACE(line);
         EXPECT_EQ(line.rfind("[checkpoint]", 0), std::string::npos);
         EXPECT_EQ(line.rfind("[timescale]", 0), std::string::npos);
-        EXPECT_EQ(line.rfind("[gamecutscene]", 0), std::string::npos);
+        // (The gate's cutscene is prepared with the level; none plays.)
+        if (line.find(" prepared") == std::string::npos) EXPECT_EQ(line.rfind("[gamecutscene]", 0), std::string::npos);
         EXPECT_EQ(line.find("FxTimeline"), std::string::npos);
         unsigned frame = 0;
         int key = 0;
@@ -98,7 +99,7 @@ TEST(GameScriptedCamerasRun, ColonnadeKeysAndTheBellMoment) {
             views[v.frame] = v;
         }
     }
-    // The keys: 2, 8 and 14 m along the spline that starts 2 m on from the area's start (48, 8).
+    // The keys: 2, 8 and 14 m along the spline that starts 2 m on from the area's start (48, 24).
     const float keyS[3] = {2.0f, 8.0f, 14.0f};
     const float keyOffset[3][3] = {{0.0f, 3.0f, -5.0f}, {3.0f, 2.0f, -4.0f}, {0.0f, 6.0f, -2.0f}};
     ASSERT_EQ(keys.size(), 3u);
@@ -123,7 +124,7 @@ TEST(GameScriptedCamerasRun, ColonnadeKeysAndTheBellMoment) {
                 expected[c] = keyOffset[i - 1][c] + (keyOffset[i][c] - keyOffset[i - 1][c]) * t;
             }
         }
-        const float spline[3] = {48.0f, 0.0f, 8.0f + 2.0f + s};
+        const float spline[3] = {48.0f, 0.0f, 24.0f + 2.0f + s};
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(v.pos[c] - spline[c], expected[c], 0.1f) << c;
     }
     // The moment.

@@ -26,14 +26,18 @@ TEST(ArenaAreas, TheTableHoldsTogether) {
         EXPECT_LT(a.minZ, a.maxZ);
         // Areas lie in the courtyard or on the open ground north of it (the camera views need
         // more room than the courtyard's 10 m); the placed sounds' long walk runs beside the
-        // camera demo's, east of it, the hero camera's walk west of it and the move cameras' further
-        // west.
+        // camera demo's, east of it, the hero camera's walk west of it, the move cameras' further
+        // west and the collect demo's between those two.
+        // East of the sounds lie the gate, and north of it the level cameras and the scripted
+        // views.
         const bool sounds = std::strcmp(a.name, "Sounds") == 0, heroCamera = std::strcmp(a.name, "Cameras2") == 0,
-                   moveCams = std::strcmp(a.name, "Cameras5") == 0;
-        EXPECT_GE(a.minX, moveCams ? -31.0f : heroCamera ? -16.0f : -5.0f);
-        EXPECT_LE(a.maxX, sounds ? 14.0f : 5.0f);
+                   moveCams = std::strcmp(a.name, "Cameras5") == 0, collect = std::strcmp(a.name, "Collect") == 0,
+                   gate = std::strcmp(a.name, "Gate") == 0, levelCams = std::strcmp(a.name, "Cameras3") == 0,
+                   scripted = std::strcmp(a.name, "Cameras4") == 0;
+        EXPECT_GE(a.minX, moveCams ? -31.0f : heroCamera ? -16.0f : collect ? -21.0f : -5.0f);
+        EXPECT_LE(a.maxX, sounds ? 14.0f : gate ? 50.0f : levelCams ? 44.0f : scripted ? 60.0f : 5.0f);
         EXPECT_GE(a.minZ, -5.0f);
-        EXPECT_LE(a.maxZ, sounds ? 74.0f : moveCams ? 70.0f : heroCamera ? 62.0f : 40.0f);
+        EXPECT_LE(a.maxZ, sounds ? 74.0f : moveCams ? 70.0f : heroCamera ? 62.0f : levelCams || scripted ? 60.0f : 40.0f);
         EXPECT_TRUE(a.startX > a.minX && a.startX < a.maxX && a.startZ > a.minZ && a.startZ < a.maxZ)
             << "the hero starts inside its area";
         EXPECT_EQ(arena::FindArea(a.name), &a);

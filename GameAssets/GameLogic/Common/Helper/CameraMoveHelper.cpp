@@ -78,6 +78,6 @@ void CameraMoveHelper::UpdateMove(float dt, GameObjHandle camera) {
 }
 
 int32_t CameraMoveHelper::UpdateLook(float, GameObjHandle camera) {
-    mLook.TeleportLook(camera);
+    mLook.TeleportLook(camera, false);
     return 1;
 }

@@ -29,8 +29,9 @@ public:
     int32_t UpdateLook(float dt, GameObjHandle camera);
     void SetWantedLookPos(const BXVector3& pos, const BXVector3& up) { mLook.SetLookPos(pos, up); }
     void SetWantedLookOri(const BXMatrix3& ori) { mLook.SetLookOri(ori); }
-    void SetLookSpeed(float speed) { mLook.SetLookMaxSpeed(speed); }
-    float GetLookSpeed() const { return mLook.GetLookMaxSpeed(); }
+    // The look helper's maximum look speed (both of its speeds).
+    void SetLookSpeed(float speed) { mLook.SetLookMaxSpeed(speed, speed); }
+    float GetLookSpeed() const { return mLook.mfTurnSpeedMax; }
     // The camera object's position while centring on it, else the move centre.
     BXVector3 GetCenter(GameObjHandle camera) const;
 
