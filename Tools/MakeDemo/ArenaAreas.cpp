@@ -25,6 +25,15 @@ const std::vector<Area>& Areas() {
         // West of the courtyard, a long way north: one zone per move camera of the hero.
         {"Cameras5", -31.0f, -21.0f, -2.0f, 70.0f, -26.0f, 0.0f, "camera-hero",
          "the hero's move cameras: swing, strike, running start and aerial attack views in their zones"},
+        // East of the sounds' way, north of the gate: the level cameras (a rail beside the walk,
+        // a fixed camera at a corner turning to watch, a focus camera framing the hero against a
+        // statue).
+        {"Cameras3", 16.0f, 44.0f, 22.0f, 58.0f, 19.0f, 24.0f, "camera-levelcams",
+         "the level cameras: a rail camera beside the walk, a fixed camera turning at the corner, a focus camera on the statue"},
+        // East of the level cameras, north of the gate: the scripted views (a key-framed camera along the colonnade,
+        // a camera moment at the bell).
+        {"Cameras4", 46.0f, 60.0f, 22.0f, 60.0f, 48.0f, 24.0f, "camera-scripted",
+         "the scripted views: the colonnade's key-framed spline camera, the bell's camera moment"},
         // Between the hero camera's walk and the move cameras: ten essence pickups north along
         // x = -18.5.
         {"Collect", -21.0f, -16.0f, 6.0f, 36.0f, -18.5f, 7.0f, "collect",

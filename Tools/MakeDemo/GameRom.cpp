@@ -50,6 +50,7 @@
 #include "Tools/MakeDemo/ArenaEffects.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
 namespace gamerom {
 namespace {
@@ -699,6 +700,214 @@ void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tool
     }
 }
 
+// ---- The level cameras (area Cameras3) -------------------------------------------------------
+
+// A zone-mode trigger that registers `camera` on entering its area (priority, linear over 0.5 s)
+// and unregisters it on leaving (linear over 0.5 s).
+void AddCameraZone(std::vector<tools::PakGameObj>& objects, const arena::Area& area, const char* camera, const char* zone,
+                   uint32_t priority, float x0, float x1, float z0, float z1) {
+    const std::string areaName = std::string(zone) + "Area";
+    tools::TriggerBlock t;
+    t.name = zone;
+    t.mode = 0;
+    t.param = tools::PakCrc(areaName.c_str());
+    t.enterActions = {{tools::PakCrc(camera), 0x2F91EE94u, {priority, 0, 2, Bits(0.5f), 0}}};
+    t.exitActions = {{tools::PakCrc(camera), 0x0A476E2Du, {2, Bits(0.5f), 0}}};
+    tools::PakGameObj trigger = LogicObject(zone, "DemoTrigger");
+    trigger.logic.hasParamBlock = true;
+    trigger.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(t.Bytes())};
+    objects.push_back(trigger);
+    objects.push_back(ZoneObject(areaName, area, area.startX + x0, area.startX + x1, area.startZ + z0, area.startZ + z1));
+}
+
+// A camera object at a point of the area, looking along `at` (world up).
+tools::PakGameObj PlacedCamera(const std::string& name, const std::string& className, const BlockContent& block,
+                               const arena::Area& area, float x, float y, float z, const float at[3]) {
+    tools::PakGameObj o = MoveCamObject(name, className, block);
+    o.position[0] = area.startX + x, o.position[1] = y, o.position[2] = area.startZ + z;
+    const float flat = std::sqrt(at[0] * at[0] + at[2] * at[2]);
+    const float len = std::sqrt(at[0] * at[0] + at[1] * at[1] + at[2] * at[2]);
+    const float side[3] = {at[2] / flat, 0.0f, -at[0] / flat};
+    const float fwd[3] = {at[0] / len, at[1] / len, at[2] / len};
+    // up = at x side
+    const float up[3] = {fwd[1] * side[2] - fwd[2] * side[1], fwd[2] * side[0] - fwd[0] * side[2], fwd[0] * side[1] - fwd[1] * side[0]};
+    for (uint32_t k = 0; k < 3; ++k) {
+        o.recordWords.push_back({0 + 4 * k, Bits(side[k])});
+        o.recordWords.push_back({16 + 4 * k, Bits(up[k])});
+        o.recordWords.push_back({32 + 4 * k, Bits(fwd[k])});
+    }
+    return o;
+}
+
+// A two-node spline along +Z from (x, y, z0) to (x, y, z1), its controls on the line.
+tools::PakGameObj StraightSplineZ(const std::string& name, float x, float y, float z0, float z1) {
+    tools::PakGameObj o;
+    o.name = name;
+    o.type = 263;
+    tools::PakSpline sp;
+    sp.subdivisions = 8;
+    sp.nodeCount = 2;
+    sp.sphereCentre = {x, y, 0.5f * (z0 + z1)};
+    sp.sphereRadius = 0.5f * (z1 - z0);
+    o.recordTail = tools::SplineRecordTail(sp);
+    for (const float z : {z0, z1}) o.infoSubChunks.push_back(tools::SplineNodeSubChunk({x, y, z - 4.0f}, {x, y, z}, {x, y, z + 4.0f}));
+    return o;
+}
+
+// The level cameras, in area coordinates (start (0, 0, 0), world axes, +X to the walk's right):
+// SideRail rides the spline SideRailSpline (4, 2.5, 0) to (4, 2.5, 28) 3 m behind the hero,
+// looking at him + (0, 1, 2), within 6 m, in RailZone; CornerFix at (9, 5, 32) turns in place to
+// watch the hero + (0, 1, 0) in FixZone; StatueFocus frames the hero against the pillar CamStatue
+// at (20, 0, 22) in FocusZone (4 m: 5 m back, 50 degrees; 12 m: 6 m back, 60 degrees), handing
+// the view to StatueDelegate (a still camera above the statue) when the camera stick is held at
+// 0.5 for 0.2 s, back 2 s after the stick is left alone. Every camera registers at priority 8.
+void AddLevelCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    const arena::Area& area = AreaNamed("Cameras3");
+    const float ox = area.startX, oz = area.startZ;
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    objects.push_back(StraightSplineZ("SideRailSpline", ox + 4.0f, 2.5f, oz, oz + 28.0f));
+    BlockContent railBlock = MoveCamHead(0.5f, true);
+    railBlock.U32(80, kNone), railBlock.U32(84, tools::PakCrc("SideRailSpline"));
+    railBlock.F32(88, 0.0f), railBlock.F32(92, 1.0f), railBlock.F32(96, 0.0f);
+    railBlock.F32(100, 3.0f);
+    railBlock.F32(104, 0.0f), railBlock.F32(108, 1.0f), railBlock.F32(112, 2.0f);
+    railBlock.F32(116, 6.0f), railBlock.U32(120, 0), railBlock.F32(124, 0.0f), railBlock.F32(128, 0.0f), railBlock.U32(132, kNone);
+    const float ahead[3] = {0.0f, 0.0f, 1.0f};
+    objects.push_back(PlacedCamera("SideRail", "CameraRail", railBlock, area, 4.0f, 2.5f, 0.0f, ahead));
+    AddCameraZone(objects, area, "SideRail", "RailZone", 8, -2.0f, 2.0f, 2.0f, 26.0f);
+
+    BlockContent fix = MoveCamHead(0.5f, false);
+    fix.U32(80, 1), fix.F32(84, 0.0f), fix.F32(88, 1.0f), fix.F32(92, 0.0f), fix.U32(96, kNone);
+    fix.F32(100, 0.0f), fix.F32(104, 1.0f), fix.F32(108, 0.0f), fix.U32(112, kNone), fix.U32(116, 1), fix.U32(120, 0);
+    fix.F32(124, 0.0f), fix.F32(128, 0.0f);
+    const float southWest[3] = {-1.0f, -0.5f, -1.0f};
+    objects.push_back(PlacedCamera("CornerFix", "CameraFix", fix, area, 9.0f, 5.0f, 32.0f, southWest));
+    AddCameraZone(objects, area, "CornerFix", "FixZone", 8, 6.0f, 12.0f, 20.0f, 28.0f);
+
+    // The statue: a 1 m pillar (the crate's unit box).
+    objects.push_back(scenedemo::CrateModel("CamStatue", ox + 20.0f, 0.0f, oz + 22.0f));
+    BlockContent focus = MoveCamHead(0.5f, false);
+    focus.U32(80, tools::PakCrc("CamStatue"));
+    focus.F32(84, ox + 20.0f), focus.F32(88, 0.5f), focus.F32(92, oz + 22.0f);
+    // The distance-keyed table: header at 96 (self-relative offset to the table at 196, two
+    // entries), each entry 60 bytes: camera offset, target offset, key, distance, look speed,
+    // manual limits, field of view.
+    focus.U16(96, 196 - 96), focus.U16(98, 2);
+    focus.U32(100, 0);
+    focus.F32(104, 0.0f), focus.F32(108, 1.0f), focus.F32(112, 0.0f);
+    focus.U32(116, kNone), focus.F32(120, -60.0f), focus.F32(124, 60.0f), focus.U32(128, 1);
+    focus.U32(132, tools::PakCrc("StatueDelegate")), focus.F32(136, 2.0f), focus.F32(140, 0.5f), focus.U32(144, 1);
+    focus.F32(148, 0.3f), focus.U32(152, kNone);
+    for (uint32_t at = 156; at < 184; at += 4) focus.F32(at, 0.0f);
+    focus.U32(184, kNone), focus.U32(188, 0);
+    struct Entry {
+        float key, distance, fov;
+    };
+    const Entry entries[2] = {{4.0f, 5.0f, 50.0f}, {12.0f, 6.0f, 60.0f}};
+    for (uint32_t i = 0; i < 2; ++i) {
+        const uint32_t e = 196 + 60 * i;
+        focus.U32(e, 60), focus.U32(e + 4, 0), focus.U32(e + 8, 0);
+        const float fields[12] = {0.6f, 0.8f, 0.0f, 0.0f, 0.5f, 0.0f, entries[i].key, entries[i].distance, 120.0f, 20.0f, 10.0f, entries[i].fov};
+        for (uint32_t k = 0; k < 12; ++k) focus.F32(e + 12 + 4 * k, fields[k]);
+    }
+    focus.U32(196 + 120, 0);
+    const float toStatue[3] = {1.0f, 0.0f, 0.0f};
+    objects.push_back(PlacedCamera("StatueFocus", "CameraFocus", focus, area, 12.0f, 2.0f, 22.0f, toStatue));
+    AddCameraZone(objects, area, "StatueFocus", "FocusZone", 8, 14.0f, 22.0f, 16.0f, 30.0f);
+    BlockContent still = MoveCamHead(0.5f, false);
+    still.U32(80, 0), still.F32(84, 0.0f), still.F32(88, 1.0f), still.F32(92, 0.0f), still.U32(96, kNone);
+    still.F32(100, 0.0f), still.F32(104, 0.0f), still.F32(108, 0.0f), still.U32(112, kNone), still.U32(116, 1), still.U32(120, 0);
+    still.F32(124, 0.0f), still.F32(128, 0.0f);
+    const float down[3] = {0.0f, -1.0f, 0.3f};
+    objects.push_back(PlacedCamera("StatueDelegate", "CameraFix", still, area, 20.0f, 6.0f, 20.0f, down));
+    // Crates along the rail's way and at the corner, for the eye to follow the views by.
+    for (int i = 0; i < 4; ++i) objects.push_back(scenedemo::CrateModel("LevelCamCrate" + std::to_string(i), ox - 3.0f, 0.0f, oz + 4.0f + 6.0f * float(i)));
+    objects.push_back(scenedemo::CrateModel("LevelCamCrate4", ox + 9.0f, 0.0f, oz + 29.0f));
+    for (const char* name : {"CameraRail", "CameraFix", "CameraFocus"}) classes.push_back(tools::LogicResource(name));
+}
+
+// ---- The scripted views (area Cameras4) ------------------------------------------------------
+
+// The colonnade camera's keys (a binary resource): at 2, 8 and 14 m along the colonnade's spline,
+// offsets from the spline point (0, 3, -5), (3, 2, -4) and (0, 6, -2) (+X the walk's right), each
+// looking at the point of interest 1 m above the spline point; no strafe keys.
+tools::PakStreamedEntry ColonnadeKeys() {
+    struct Key {
+        float distance, offset[3];
+    };
+    const Key keys[3] = {{2.0f, {0.0f, 3.0f, -5.0f}}, {8.0f, {3.0f, 2.0f, -4.0f}}, {14.0f, {0.0f, 6.0f, -2.0f}}};
+    tools::PakWriter bin;
+    bin.U32(3);
+    for (const Key& k : keys) {
+        bin.F32(k.distance);
+        for (float v : k.offset) bin.F32(v);
+        // Rows side, up, at: at toward (0, 1, 0) from the offset, world up.
+        float at[3] = {-k.offset[0], 1.0f - k.offset[1], -k.offset[2]};
+        const float len = std::sqrt(at[0] * at[0] + at[1] * at[1] + at[2] * at[2]);
+        for (float& v : at) v /= len;
+        const float flat = std::sqrt(at[0] * at[0] + at[2] * at[2]);
+        const float side[3] = {at[2] / flat, 0.0f, -at[0] / flat};
+        const float up[3] = {at[1] * side[2] - at[2] * side[1], at[2] * side[0] - at[0] * side[2], at[0] * side[1] - at[1] * side[0]};
+        for (const float* row : {static_cast<const float*>(side), static_cast<const float*>(up), static_cast<const float*>(at)})
+            for (int c = 0; c < 3; ++c) bin.F32(row[c]);
+    }
+    bin.U32(0);
+    const std::vector<uint8_t> bytes = bin.Data();
+    tools::PakStreamedEntry e;
+    e.name = "ColonnadeKeys";
+    e.bodyVersion = 1;
+    e.body = tools::BinaryDataBody(uint32_t(bytes.size()));
+    e.preload = 1;
+    tools::PakWriter data;
+    data.Begin(22, 1);
+    data.Begin(0, 1);
+    data.U32(uint32_t(bytes.size()));
+    data.End();
+    data.Begin(1, 1);
+    for (uint8_t b : bytes) data.U8(b);
+    data.End();
+    data.End();
+    e.streamed = data.Data();
+    return e;
+}
+
+// The scripted views, in area coordinates: ColonnadeCam rides the colonnade's spline (0, 0, 2)
+// to (0, 0, 18) by its keys while ColonnadeZone holds it registered (priority 8); BellMoment
+// gives the view to BellView (a camera at (6, 4, 28) turning to watch the hero) for 3 s at
+// priority 12, layer 1, when the hero enters BellMomentZone.
+void AddScriptedCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    const arena::Area& area = AreaNamed("Cameras4");
+    const float ox = area.startX, oz = area.startZ;
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    objects.push_back(StraightSplineZ("ColonnadeSpline", ox, 0.0f, oz + 2.0f, oz + 18.0f));
+    BlockContent cam = MoveCamHead(0.5f, false);
+    cam.U32(80, tools::PakCrc("ColonnadeSpline")), cam.U32(84, tools::PakCrc("ColonnadeKeys")), cam.F32(88, 0.0f);
+    cam.U32(92, kNone), cam.U32(96, 0);
+    objects.push_back(MoveCamObject("ColonnadeCam", "CameraSpline", cam));
+    AddCameraZone(objects, area, "ColonnadeCam", "ColonnadeZone", 8, -2.0f, 2.0f, 1.0f, 19.0f);
+
+    BlockContent bell = MoveCamHead(0.8f, false);
+    bell.U32(80, 1), bell.F32(84, 0.0f), bell.F32(88, 1.0f), bell.F32(92, 0.0f), bell.U32(96, kNone);
+    bell.F32(100, 0.0f), bell.F32(104, 1.0f), bell.F32(108, 0.0f), bell.U32(112, kNone), bell.U32(116, 1), bell.U32(120, 0);
+    bell.F32(124, 0.0f), bell.F32(128, 0.0f);
+    const float south[3] = {0.0f, -0.4f, -1.0f};
+    objects.push_back(PlacedCamera("BellView", "CameraFix", bell, area, 6.0f, 4.0f, 28.0f, south));
+    BlockContent moment;
+    moment.U32(12, tools::PakCrc("BellView")), moment.F32(16, 3.0f), moment.U32(20, 0), moment.U32(24, tools::PakCrc("BellMomentZone"));
+    moment.U32(28, 12), moment.U32(32, 1), moment.U32(36, 0);
+    objects.push_back(MoveCamObject("BellMoment", "SimpleCamMoment", moment));
+    objects.push_back(ZoneObject("BellMomentZone", area, ox + 4.0f, ox + 8.0f, oz + 18.0f, oz + 22.0f));
+    // The bell (a crate on a post) and the colonnade's columns.
+    objects.push_back(scenedemo::CrateModel("CamBell", ox + 8.5f, 2.5f, oz + 27.0f));
+    for (int i = 0; i < 4; ++i) {
+        for (const float side : {-1.5f, 1.5f}) {
+            objects.push_back(scenedemo::CrateModel("Column" + std::to_string(2 * i + (side > 0.0f ? 1 : 0)), ox + side, 0.0f,
+                                                    oz + 3.0f + 4.5f * float(i)));
+        }
+    }
+    for (const char* name : {"CameraSpline", "SimpleCamMoment"}) classes.push_back(tools::LogicResource(name));
+}
+
 // ---- The level's music and ambiance ----------------------------------------------------------
 
 constexpr float kNoTime = 0.0f;
@@ -1221,6 +1430,8 @@ bool SaveArena(const std::string& root) {
     AddCameraDemo(objects);
     AddMoveCameraDemo(objects, classes);
     AddHeroSlotCameras(objects, classes);
+    AddLevelCameraDemo(objects, classes);
+    AddScriptedCameraDemo(objects, classes);
     AddCollectDemo(objects, classes);
     objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
     AddArenaAudio(objects, classes);
@@ -1237,6 +1448,8 @@ bool SaveArena(const std::string& root) {
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built
     // on the class.
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
+    const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
+    const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
     // button.
     huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50)});
@@ -1255,6 +1468,7 @@ bool SaveArena(const std::string& root) {
     scenedemo::WriteDemoSceneStreamed(w, scene);
     soundbank::WriteSoundStreamed(w, sound);
     tools::WriteHeroModelStreamed(w, heroModel);
+    tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     tools::WriteStreamedData(w, cutscenes, cutscenePatches);
     return Save(w, root, "Data/Arena.pak");
 }

@@ -54,6 +54,12 @@ class BaseObject;
     X(CameraRunningStart) \
     X(CameraMarketing) \
     X(CameraZorbastic) \
+    X(CameraFix) \
+    X(CameraRail) \
+    X(CameraFocus) \
+    X(CameraSpline) \
+    X(SimpleCamMoment) \
+    X(CameraTriggerHandler) \
     X(Camera3rdCrawlProto) \
     X(SimpleMusicManager) \
     X(SimpleAmbianceManager) \

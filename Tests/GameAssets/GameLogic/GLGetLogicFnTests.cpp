@@ -158,10 +158,10 @@ TEST(GLGetLogicFn, AClassNotBuiltIsReportedOncePerName) {
     LogLines log("logic");
     GLGetLogicFn("Logger");
     GLGetLogicFn("Logger");
-    GLGetLogicFn("CameraRail");
+    GLGetLogicFn("FallingElevator");
     GLGetLogicFn("NoSuchClass");
     EXPECT_EQ(log.lines, std::vector<std::string>({"class Logger is not built: its objects get no logic",
-                                                   "class CameraRail is not built: its objects get no logic"}));
+                                                   "class FallingElevator is not built: its objects get no logic"}));
 }
 
 void* NoMemory(size_t) { return nullptr; }

@@ -233,7 +233,7 @@ int32_t BaseCameraController::UpdateTransition(float dt, CamTransition* t) {
             mfTransitionElapsed += dt;
             ReadTargetPose(ori, pos);
             const float u = Progress(*t);
-            t->ResultOri.Slerp(t->SourceOri, ori, u);
+            camview::SlerpLevel(t->ResultOri, t->SourceOri, ori, u);
             t->vResultPos = t->vSourcePos + (pos - t->vSourcePos) * u;
             BXVector3 poi;
             GetPointOfInterestPos(poi);

@@ -174,7 +174,7 @@ bool CameraCollisionPredictionHelper::AdjustDistance(float& distance) {
 
 float CameraCollisionPredictionHelper::GetSafeDistanceRatio(float x) const {
     const float range = mDistances.MaxDistance() - mDistances.mfSafeDistance;
-    // A degenerate range (maximum not above safe) gives no ratio rather than a division.
-    if (!(range > 0.0f)) return 0.0f;
+    // A degenerate range (maximum not above safe): all or nothing at the maximum, no division.
+    if (!(range > 0.0f)) return x >= mDistances.MaxDistance() ? 1.0f : 0.0f;
     return std::fmax(0.0f, (x - mDistances.mfSafeDistance) / range);
 }

@@ -169,12 +169,17 @@ void CameraRotationHelper::GetResetBearing(BXVector2& out) const {
     const GameObjHandle h = AnchorObject();
     if (h != kInvalidGameObjHandle && gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(h, nullptr, nullptr, nullptr, &at, nullptr);
     BXVector3 v(-at.x, 0.0f, -at.z);
-    // A vertical at axis leaves no heading: the camera goes behind along -Z then.
-    if (v.SquaredLength() < kRotTiny) v = BXVector3(0.0f, 0.0f, -1.0f);
+    // A vertical at axis leaves no heading: the current yaw is kept (the pitch still comes from
+    // the reset settings).
+    const bool vertical = v.SquaredLength() < kRotTiny;
+    if (vertical) v = BXVector3(std::sin(mState.fYaw), 0.0f, std::cos(mState.fYaw));
     RemoveOffsetsAndNormalize(v);
     ComputeBearingTo(out, v);
+    if (vertical) out.x = mState.fYaw;
     if (muiResetAxes == Enums::kCameraRotationAxis_Pitch || muiResetAxes == Enums::kCameraRotationAxis_Both) out.y += mfResetPitchOffset;
-    if (muiResetAxes == Enums::kCameraRotationAxis_Yaw || muiResetAxes == Enums::kCameraRotationAxis_Both) out.x += mfResetYawOffset;
+    if (!vertical && (muiResetAxes == Enums::kCameraRotationAxis_Yaw || muiResetAxes == Enums::kCameraRotationAxis_Both)) {
+        out.x += mfResetYawOffset;
+    }
 }
 
 void CameraRotationHelper::CaptureInitialBearings(const CameraActivityData* activity, Enums::CameraRotationAxis_e axis) {

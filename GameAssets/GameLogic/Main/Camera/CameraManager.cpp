@@ -584,6 +584,7 @@ void CameraManager::TakeoverGameRenderControl() {
 }
 
 void CameraManager::HandleReset() {
+    VK_LOG("camera", "F%u u%u reset", camlog::Frame(), LogUniverse());
     mViewOri = MgrIdentity();
     mvViewPos = BXVector3(0.0f, 0.0f, 0.0f);
     mTransition.hSource = kInvalidGameObjHandle;
@@ -822,11 +823,11 @@ int32_t CameraManagerVK3380::HandleAction(DoActionData* data) {
         }
         case kAction_CameraClearMinDistance:
             mfMinDistance = -1.0f;
-            VK_LOG("camera", "F%u u%u min distance -1", camlog::Frame(), muiUniverseIndex);
+            VK_LOG("camera", "F%u u%u min distance %.2f", camlog::Frame(), muiUniverseIndex, double(mfMinDistance));
             return 1;
         case kAction_CameraSetMinDistance:
             std::memcpy(&mfMinDistance, static_cast<const uint8_t*>(data->pAction) + 12, sizeof mfMinDistance);
-            VK_LOG("camera", "F%u u%u min distance %g", camlog::Frame(), muiUniverseIndex, double(mfMinDistance));
+            VK_LOG("camera", "F%u u%u min distance %.2f", camlog::Frame(), muiUniverseIndex, double(mfMinDistance));
             return 1;
         default:
             return 0;
@@ -837,6 +838,7 @@ int32_t CameraManagerVK3380::HandleMessage(uint32_t message, void* data) {
     switch (message) {
         case kMsg_UniverseChanged:  // kMsg_ControlledUniverseChanged
             mfMinDistance = -1.0f;
+            VK_LOG("camera", "F%u u%u min distance %.2f", camlog::Frame(), muiUniverseIndex, double(mfMinDistance));
             return 1;
         case kMsg_CameraGetMinDistance:
             if (data != nullptr) std::memcpy(data, &mfMinDistance, sizeof mfMinDistance);

@@ -1,6 +1,7 @@
 // Bounded parameter reads and the camera log's object names.
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "BaseUtils/BUCrc.h"
@@ -54,6 +55,17 @@ uint32_t Reader::ArrayElement(uint32_t offset, uint32_t index, uint32_t bytes, u
 
 }  // namespace camparams
 
+namespace camview {
+
+void SlerpLevel(BXMatrix3& out, const BXMatrix3& a, const BXMatrix3& b, float u) {
+    out.Slerp(a, b, u);
+    if (std::fabs(a.row[0].y) >= 1e-3f || std::fabs(b.row[0].y) >= 1e-3f) return;
+    const BXVector3 at = out.row[2];
+    if (std::fabs(at.y) < 0.999f) out.FromAtAndWantedUp(at, BXVector3(0.0f, 1.0f, 0.0f));
+}
+
+}  // namespace camview
+
 namespace camlog {
 namespace {
 
@@ -66,7 +78,8 @@ constexpr uint32_t kKnownCapacity = 64;
 KnownName gaKnown[kKnownCapacity];
 uint32_t guiKnownCount = 0;
 constexpr const char* kGameCameraNames[] = {"TowerView", "DemoHeroCam", "CamManager0", "CamHolder0", "CamLens0",
-                                            "CamListener0", "CourtOrbit", "DemoSceneCamera"};
+                                            "CamListener0", "CourtOrbit", "DemoSceneCamera", "SideRail", "CornerFix",
+                                            "StatueFocus", "StatueDelegate", "ColonnadeCam", "BellView", "BellMoment"};
 // The end-of-cutscene camera is found by a fixed CRC rather than by its name's.
 constexpr uint32_t kEndCutsceneCamCRC = 0xF445E0BBu;
 bool gbGameNamesAdded = false;

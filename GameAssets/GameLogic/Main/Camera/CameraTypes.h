@@ -128,6 +128,14 @@ private:
 
 }  // namespace camparams
 
+namespace camview {
+
+// out = the slerp from a to b by u; between two level orientations (side axes horizontal) the
+// result is levelled again, as the turn about the slerp's tilted axis would roll the picture.
+void SlerpLevel(BXMatrix3& out, const BXMatrix3& a, const BXMatrix3& b, float u);
+
+}  // namespace camview
+
 namespace camlog {
 
 // The name of an object for the camera log: the name the process was told for its CRC, else

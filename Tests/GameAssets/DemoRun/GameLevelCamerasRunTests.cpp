@@ -1,0 +1,214 @@
+// The level cameras in the game ROM (area Cameras3): the rail camera rides beside the walking
+// hero, the corner camera turns in place to watch him, the focus camera frames him against the
+// statue with its narrower field of view close to it. Every switch blends over 0.5 s; every view
+// is level (no roll) and moves smoothly; the picture changes across each switch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Support/GoldenImage.h"
+#include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+
+namespace {
+
+struct LevelCamView {
+    unsigned frame = 0;
+    std::string name;
+    float pos[3], at[3], up[3], fov, poi[3], hero[3];
+};
+
+bool LevelCamParse(const std::string& line, LevelCamView& v) {
+    char name[64] = {};
+    const int n = std::sscanf(line.c_str(),
+                              "[cameraview] F%u u0 %63s pos %f %f %f at %f %f %f up %f %f %f fov %f poi %f %f %f hero %f %f %f",
+                              &v.frame, name, &v.pos[0], &v.pos[1], &v.pos[2], &v.at[0], &v.at[1], &v.at[2], &v.up[0],
+                              &v.up[1], &v.up[2], &v.fov, &v.poi[0], &v.poi[1], &v.poi[2], &v.hero[0], &v.hero[1], &v.hero[2]);
+    v.name = name;
+    // The axes are logged to three decimals: made unit again.
+    for (float* axis : {v.at, v.up}) {
+        const float len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+        if (len > 0.0f) axis[0] /= len, axis[1] /= len, axis[2] /= len;
+    }
+    return n == 18;
+}
+
+// The angle (degrees) between the view's axis and the direction to p.
+float LevelCamOffAxis(const LevelCamView& v, const float p[3]) {
+    const float d[3] = {p[0] - v.pos[0], p[1] - v.pos[1], p[2] - v.pos[2]};
+    const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const float c = (d[0] * v.at[0] + d[1] * v.at[1] + d[2] * v.at[2]) / len;
+    return std::acos(std::fmax(-1.0f, std::fmin(1.0f, c))) * 57.29578f;
+}
+
+// The up axis's angle (degrees) out of the vertical plane through the axis.
+float LevelCamRoll(const LevelCamView& v) {
+    const float side[3] = {v.at[2], 0.0f, -v.at[0]};
+    const float len = std::hypot(side[0], side[2]);
+    if (len < 1e-4f) return 0.0f;
+    return std::fabs(std::asin((v.up[0] * side[0] + v.up[2] * side[2]) / len)) * 57.29578f;
+}
+
+bool LevelCamGrey(const std::string& dir, unsigned frame, std::vector<float>& out) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/png/frame%06u-upper-left.png", frame);
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h) || rgb.size() != size_t(w) * h * 3) return false;
+    out.resize(size_t(w) * h);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = (rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3.0f;
+    return true;
+}
+
+int LevelCamOffset(const std::string& script) {
+    const std::string text = demorun::FileText(script);
+    const size_t at = text.find("# offset ");
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 9);
+}
+
+}  // namespace
+
+TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
+    testsupport::TestTempDir dir("game-level-cameras");
+    const std::string err = dir.Path() + "/log.txt";
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/camera-levelcams.txt";
+    const int offset = LevelCamOffset(script);
+    ASSERT_GT(offset, 0);
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
+                                  std::to_string(offset + 420), "--png", dir.Path() + "/png", "--png-every", "5", "--log",
+                                  "camera,cameraview,trigger,zone,checkpoint,timescale,gamecutscene,fx"},
+                                 err));
+    const std::string log = demorun::FileText(err);
+    std::istringstream in(log);
+    std::string line;
+    std::vector<LevelCamView> views;
+    std::vector<std::pair<unsigned, std::string>> switches, ends;
+    std::map<unsigned, bool> cuts;
+    while (std::getline(in, line)) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(line.rfind("[checkpoint]", 0), std::string::npos);
+        EXPECT_EQ(line.rfind("[timescale]", 0), std::string::npos);
+        // (The gate's cutscene is prepared with the level; none plays.)
+        if (line.find(" prepared") == std::string::npos) EXPECT_EQ(line.rfind("[gamecutscene]", 0), std::string::npos);
+        EXPECT_EQ(line.find("FxTimeline"), std::string::npos);
+        if (line.rfind("[trigger]", 0) == 0) {
+            EXPECT_TRUE(line.find("RailZone") != std::string::npos || line.find("FixZone") != std::string::npos ||
+                        line.find("FocusZone") != std::string::npos);
+        }
+        unsigned frame = 0;
+        if (std::sscanf(line.c_str(), "[camera] F%u", &frame) == 1) {
+            if (line.find(" switch ") != std::string::npos) {
+                switches.push_back({frame, line});
+                if (line.find(" cut") != std::string::npos) cuts[frame] = true;
+            }
+            if (line.find(" transition end ") != std::string::npos) ends.push_back({frame, line});
+        }
+        if (line.rfind("[cameraview]", 0) == 0) {
+            LevelCamView v;
+            ASSERT_TRUE(LevelCamParse(line, v));
+            views.push_back(v);
+        }
+    }
+    ASSERT_GT(views.size(), 400u);
+    // Six switches after the first cut to the hero's camera: into and out of each camera, each
+    // linear over 0.5 s and ended 15 frames later.
+    const char* order[] = {"-> SideRail", "SideRail -> DemoHeroCam", "-> CornerFix", "CornerFix -> DemoHeroCam", "-> StatueFocus"};
+    ASSERT_GE(switches.size(), 6u);
+    for (size_t i = 0; i < 5; ++i) {
+        const auto& [frame, text] = switches[i + 1];
+        SCOPED_TRACE(text);
+        EXPECT_NE(text.find(order[i]), std::string::npos);
+        EXPECT_NE(text.find("type 2 time 0.50"), std::string::npos);
+        ASSERT_GT(ends.size(), i);
+        EXPECT_NEAR(int(ends[i].first) - int(frame), 15, 2) << ends[i].second;
+    }
+    std::map<std::string, unsigned> blended;  // the camera's first frame after its transition end
+    for (size_t i = 0; i < ends.size(); ++i) {
+        for (const char* name : {"SideRail", "CornerFix", "StatueFocus"}) {
+            if (ends[i].second.find(std::string("transition end ") + name) != std::string::npos) blended[name] = ends[i].first + 1;
+        }
+    }
+    ASSERT_EQ(blended.size(), 3u);
+    // The frames on which the hero turns to a new way.
+    std::map<unsigned, bool> turningFrames;
+    for (size_t i = 2; i < views.size(); ++i) {
+        const LevelCamView &a = views[i - 2], &b = views[i - 1], &c = views[i];
+        const float h1 = std::atan2(b.hero[0] - a.hero[0], b.hero[2] - a.hero[2]);
+        const float h2 = std::atan2(c.hero[0] - b.hero[0], c.hero[2] - b.hero[2]);
+        // He faces his new way within a third of a second of the bend.
+        if (std::fabs(h2 - h1) > 0.01f) {
+            for (unsigned f = c.frame; f < c.frame + 10; ++f) turningFrames[f] = true;
+        }
+    }
+    int rail = 0, fixFrames = 0, focus = 0, close = 0;
+    float fixFirst[3] = {0, 0, 0}, fixYawMin = 1e9f, fixYawMax = -1e9f;
+    const float statue[3] = {19.0f + 20.0f, 0.5f, 24.0f + 22.0f};  // area Cameras3 starts at (19, 24)
+    const LevelCamView* previous = nullptr;
+    for (const LevelCamView& v : views) {
+        SCOPED_TRACE(v.frame);
+        EXPECT_LT(LevelCamRoll(v), 0.5f);
+        if (previous != nullptr && previous->frame + 1 == v.frame && !cuts.count(v.frame)) {
+            const float step = std::sqrt((v.pos[0] - previous->pos[0]) * (v.pos[0] - previous->pos[0]) +
+                                         (v.pos[1] - previous->pos[1]) * (v.pos[1] - previous->pos[1]) +
+                                         (v.pos[2] - previous->pos[2]) * (v.pos[2] - previous->pos[2]));
+            const float turn = std::acos(std::fmin(1.0f, v.at[0] * previous->at[0] + v.at[1] * previous->at[1] + v.at[2] * previous->at[2])) * 57.29578f;
+            EXPECT_LE(step, 1.0f);
+            // The rail camera follows the hero's own axes: while he turns (his way bends) so
+            // does its view, faster than 20 degrees a frame at the turn's start.
+            const bool heroTurns = turningFrames.count(v.frame) != 0;
+            if (!(heroTurns && v.name == "SideRail")) EXPECT_LE(turn, 20.0f);
+        }
+        previous = &v;
+        if (v.name == "SideRail" && v.frame >= blended["SideRail"] && v.hero[0] < 19.0f + 0.01f) {
+            ++rail;
+            EXPECT_NEAR(v.pos[0] - v.hero[0], 4.0f, 0.1f);
+            EXPECT_NEAR(v.pos[1] - v.hero[1], 2.5f, 0.1f);
+            EXPECT_NEAR(v.hero[2] - v.pos[2], 3.0f, 0.1f);
+            const float look[3] = {v.hero[0], v.hero[1] + 1.0f, v.hero[2] + 2.0f};
+            EXPECT_LT(LevelCamOffAxis(v, look), 1.0f);
+        }
+        if (v.name == "CornerFix" && v.frame >= blended["CornerFix"]) {
+            if (fixFrames++ == 0) {
+                for (int k = 0; k < 3; ++k) fixFirst[k] = v.pos[k];
+            }
+            EXPECT_LE(std::fabs(v.pos[0] - fixFirst[0]) + std::fabs(v.pos[1] - fixFirst[1]) + std::fabs(v.pos[2] - fixFirst[2]), 0.01f);
+            EXPECT_LT(LevelCamOffAxis(v, v.poi), 1.0f);
+            const float yaw = std::atan2(v.at[0], v.at[2]) * 57.29578f;
+            fixYawMin = std::fmin(fixYawMin, yaw), fixYawMax = std::fmax(fixYawMax, yaw);
+        }
+        if (v.name == "StatueFocus" && v.frame >= blended["StatueFocus"]) {
+            ++focus;
+            const float half = v.fov * 0.5f * 57.29578f;
+            EXPECT_LT(LevelCamOffAxis(v, v.poi), half);
+            EXPECT_LT(LevelCamOffAxis(v, statue), half);
+            if (std::hypot(v.hero[0] - statue[0], v.hero[2] - statue[2]) < 4.0f && v.frame >= blended["StatueFocus"] + 15) {
+                ++close;
+                EXPECT_NEAR(v.fov, 0.873f, 0.01f);
+            }
+        }
+    }
+    EXPECT_GT(rail, 100);
+    EXPECT_GT(fixFrames, 20);
+    EXPECT_GT(fixYawMax - fixYawMin, 5.0f);
+    EXPECT_GT(focus, 60);
+    EXPECT_GT(close, 30);
+    // The picture before each switch and after its transition's end differ.
+    for (size_t i = 1; i < switches.size() && i - 1 < ends.size(); ++i) {
+        const unsigned before = (switches[i].first - 1) / 5 * 5, after = (ends[i - 1].first + 4) / 5 * 5;
+        SCOPED_TRACE(switches[i].second);
+        std::vector<float> a, b;
+        ASSERT_TRUE(LevelCamGrey(dir.Path(), before, a));
+        ASSERT_TRUE(LevelCamGrey(dir.Path(), after, b));
+        ASSERT_EQ(a.size(), b.size());
+        double sum = 0.0;
+        for (size_t k = 0; k < a.size(); ++k) sum += std::fabs(a[k] - b[k]);
+        EXPECT_GE(sum / double(a.size()), 3.0);
+    }
+}

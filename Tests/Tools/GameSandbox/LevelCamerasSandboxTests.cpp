@@ -1,0 +1,657 @@
+// The level cameras in the logic sandbox: the arc move helper, the collision prediction helper's
+// safe-distance ratio, the rotation helper's reset bearing with a vertical anchor, the focus
+// camera (settings by distance, pitch limits, the target over the pivot, the stick's hand-over
+// timer, an empty table), the rail camera (one hand-over, its straight blend) and the fixed camera (still, turning in place, following with collision, no
+// field of view). Universe 0's camera manager and a stand-in hero. (The rail's ride beside the
+// walking hero is checked in the game's level-camera run, where its spline is level data.)
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraFix.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraFocus.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraRail.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraSpline.h"
+#include "GameAssets/GameLogic/Common/Helper/CameraCollisionPredictionHelper.h"
+#include "GameAssets/GameLogic/Common/Helper/CameraMoveHelper.h"
+#include "GameAssets/GameLogic/Common/Helper/CameraRotationHelper.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/ChildProcess.h"
+#include "Support/TestTempDir.h"
+#include "Tests/Tools/GameSandbox/CameraTestParams.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace levelcamtest {
+
+constexpr float kDeg = 0.017453292f;
+constexpr float kDt = 1.0f / 30.0f;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+template <class T>
+std::vector<uint8_t> Bytes(const T& record) {
+    std::vector<uint8_t> b(sizeof record);
+    std::memcpy(b.data(), &record, sizeof record);
+    return b;
+}
+
+void InChild(const char* tag, const std::function<void(const std::string&)>& body) {
+    test::RunInChildProcess([&] {
+        testsupport::TestTempDir dir(tag);
+        body(dir.Path());
+    });
+}
+
+// A focus block: a fixed target point, up (0, 1, 0), pitch limits, a hand-over to `delegate`
+// (threshold 0.5, 2 s) and the entries {key, distance, fov} (camera offset 0, target offset 0,
+// look speed 120, limits 20 and 10).
+std::vector<uint8_t> FocusBlock(const BXVector3& target, const std::vector<std::array<float, 3>>& entries, float minPitch = -60.0f,
+                                float maxPitch = 60.0f, uint32_t delegate = kNone) {
+    std::vector<std::pair<uint32_t, float>> f = {{12, 0.5f}, {20, 1.0f}, {84, target.x}, {88, target.y}, {92, target.z},
+                                                 {108, 1.0f}, {120, minPitch}, {124, maxPitch}, {136, 2.0f}, {140, 0.5f}};
+    std::vector<std::pair<uint32_t, uint32_t>> w = {{28, kNone}, {32, kNone}, {80, kNone}, {116, kNone}, {132, delegate},
+                                                    {144, 1}, {152, kNone}, {184, kNone}};
+    w.push_back({96, (uint32_t(entries.size()) << 16) | 100u});
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const uint32_t e = 196 + 60 * uint32_t(i);
+        w.push_back({e, 60});
+        w.push_back({e + 4, 0xAB00u + uint32_t(i)});
+        f.push_back({e + 36, entries[i][0]});
+        f.push_back({e + 40, entries[i][1]});
+        f.push_back({e + 44, 120.0f});
+        f.push_back({e + 48, 20.0f});
+        f.push_back({e + 52, 10.0f});
+        f.push_back({e + 56, entries[i][2]});
+    }
+    w.push_back({196 + 60 * uint32_t(entries.size()), 0});
+    return camtest::Params(f, w, 264);
+}
+
+// A rail block: the rail "Rail", up (0, 1, 0), the distance behind, look offset (0, 1, 2), the
+// maximum distance, collision, the hand-over threshold and delegate.
+std::vector<uint8_t> RailBlock(float behind, float maxDistance, bool noCollision, float threshold = 0.0f, uint32_t delegate = kNone) {
+    return camtest::Params({{12, 0.5f}, {20, 1.0f}, {92, 1.0f}, {100, behind}, {108, 1.0f}, {112, 2.0f}, {116, maxDistance},
+                            {124, threshold}, {128, 2.0f}},
+                           {{24, 1}, {28, kNone}, {32, kNone}, {80, kNone}, {84, BUCRCGenerate("Rail")},
+                            {120, noCollision ? 1u : 0u}, {132, delegate}},
+                           140);
+}
+
+// A fixed camera's block: mode, up (0, 1, 0), the hero as target with an offset, own pose, fov.
+std::vector<uint8_t> FixBlock(uint32_t mode, const BXVector3& offset, float fovDegrees = 0.0f, uint32_t target = kNone) {
+    return camtest::Params({{12, 0.5f}, {20, 1.0f}, {88, 1.0f}, {100, offset.x}, {104, offset.y}, {108, offset.z}, {124, fovDegrees},
+                            {128, 0.3f}},
+                           {{24, 1}, {28, kNone}, {32, kNone}, {80, mode}, {96, target}, {112, kNone}, {116, 1}}, 132);
+}
+
+struct View {
+    BXVector3 side, up, at, pos;
+};
+
+struct LevelRig {
+    sandbox::LogicSandbox sb;
+    sandbox::Obj manager, hero, cam, other;
+    BXVector3 heroPos{0.0f, 0.0f, 0.0f};
+
+    LevelRig(const std::string& dir, const char* className, const std::vector<uint8_t>& block, const char* name,
+             const char* otherClass = nullptr, const std::vector<uint8_t>& otherBlock = {}, const char* otherName = nullptr)
+        : sb(dir) {
+        camlog::AddKnownName(name);
+        manager = sb.Spawn("CameraManagerVK3380", {}, {.package = 2, .name = "Manager"});
+        hero = sb.Spawn("DemoHero", {}, {.package = 2, .name = "Hero"});
+        cam = sb.Spawn(className, block, {.package = 2, .name = name});
+        if (otherClass != nullptr) {
+            camlog::AddKnownName(otherName);
+            other = sb.Spawn(otherClass, otherBlock, {.package = 2, .name = otherName});
+        }
+        sb.Step();
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        uint32_t universe = 0;
+        sb.Send(cam, kMsg_CameraSetUniverse, Bytes(universe));
+        if (other.Valid()) sb.Send(other, kMsg_CameraSetUniverse, Bytes(universe));
+        Place(heroPos, 0.0f);
+        const uint32_t h = sb.Handle(hero);
+        sb.Send(manager, kMsg_CameraSetFocusObject, Bytes(h));
+    }
+    void Register(uint32_t priority = 8, uint32_t layer = 2) {
+        RegisterCamData d;
+        d.Set(sb.Handle(cam), priority, layer, 1, 0.0f, 0, 0.0f, 0, 0);
+        sb.Send(manager, kMsg_RegisterCamera, Bytes(d));
+        sb.Step();
+    }
+    void Place(const BXVector3& p, float yaw) {
+        heroPos = p;
+        const BXVector3 up(0, 1, 0), front(std::sin(yaw), 0.0f, std::cos(yaw));
+        gpAPIGameObj->SetPos(sb.Handle(hero), nullptr, &up, &front, &p);
+    }
+    void PlaceCam(const BXVector3& p, const BXVector3& at) {
+        const BXVector3 up(0, 1, 0);
+        gpAPIGameObj->SetPos(sb.Handle(cam), nullptr, &up, &at, &p);
+    }
+    BXVector3 CamPos() {
+        BXVector3 p;
+        gpAPIGameObj->GetPos(sb.Handle(cam), nullptr, nullptr, nullptr, nullptr, &p);
+        return p;
+    }
+    BXVector3 CamAt() {
+        BXVector3 a;
+        gpAPIGameObj->GetPos(sb.Handle(cam), nullptr, nullptr, nullptr, &a, nullptr);
+        return a;
+    }
+    template <class T>
+    T* Cam() {
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(cam));
+        if (o == nullptr || o->GetLogicInstance() == nullptr) return nullptr;
+        return static_cast<T*>(o->GetLogicInstance()->GetLogicObj());
+    }
+    size_t Count(const std::string& part) {
+        size_t n = 0;
+        for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+};
+
+float Angle(const BXVector3& a, const BXVector3& b) {
+    const float c = (a * b) / (a.Length() * b.Length());
+    return std::acos(std::fmax(-1.0f, std::fmin(1.0f, c)));
+}
+
+// ---- Helpers ------------------------------------------------------------------------------------
+
+TEST(CameraMoveHelperSandbox, ArcLengths) {
+    struct Row {
+        const char* name;
+        float a, r0, r1, length;
+    };
+    const Row rows[] = {{"a radian at radius 5", 1.0f, 5.0f, 5.0f, 5.0f},
+                        {"no angle: the change of radius", 0.0f, 5.0f, 8.0f, 3.0f},
+                        {"a negative angle counts by its size", -0.5f, 4.0f, 4.0f, 2.0f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_NEAR(CameraMoveHelper::GetAngleLength(r.a, r.r0, r.r1), r.length, 1e-5f);
+    }
+    BXVector3 v(0.0f, 0.0f, 5.0f);
+    CameraMoveHelper::ConvertOffsetToAngle(v);
+    EXPECT_NEAR(v.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(v.y, 3.14159265f / 2.0f, 1e-6f);
+    EXPECT_NEAR(v.z, 5.0f, 1e-6f);
+}
+
+TEST(CameraMoveHelperSandbox, ArcMoveKeepsTheRadiusAndSnapsNearTheEnd) {
+    InChild("arcmove", [](const std::string& dir) {
+        sandbox::LogicSandbox sb(dir);
+        const sandbox::Obj camObj = sb.SpawnHelper("ArcCam");
+        sb.Start();
+        const uint32_t h = sb.Handle(camObj);
+        const BXVector3 centre(1.0f, 2.0f, 3.0f), up(0, 1, 0), at(0, 0, 1);
+        BXVector3 start = centre + BXVector3(0.0f, 0.0f, 5.0f);
+        gpAPIGameObj->SetPos(h, nullptr, &up, &at, &start);
+        CameraMoveHelper m;
+        m.SetMoveCenter(centre);
+        m.SetWantedPos(centre + BXVector3(5.0f, 0.0f, 0.0f));
+        for (int i = 0; i < 10; ++i) {
+            m.UpdateMove(kDt, h);
+            BXVector3 p;
+            gpAPIGameObj->GetPos(h, nullptr, nullptr, nullptr, nullptr, &p);
+            SCOPED_TRACE(i);
+            EXPECT_NEAR((p - centre).Length(), 5.0f, 1e-4f) << "only the yaw changes: the radius stays";
+            EXPECT_NEAR(p.y, centre.y, 1e-4f);
+        }
+        // Within 0.01 of the wanted position: placed on it.
+        const BXVector3 wanted = start + BXVector3(0.004f, 0.0f, 0.005f);
+        gpAPIGameObj->SetPos(h, nullptr, &up, &at, &start);
+        m.SetWantedPos(wanted);
+        m.SetMoveSpeed(0.0f);
+        m.UpdateMove(kDt, h);
+        BXVector3 p;
+        gpAPIGameObj->GetPos(h, nullptr, nullptr, nullptr, nullptr, &p);
+        EXPECT_EQ(p, wanted);
+    });
+}
+
+TEST(CameraCollisionPredictionSandbox, SafeDistanceRatio) {
+    struct Row {
+        const char* name;
+        float maximum, safe, x, ratio;
+    };
+    const Row rows[] = {{"half way", 5.0f, 3.0f, 4.0f, 0.5f},   {"below safe", 5.0f, 3.0f, 2.0f, 0.0f},
+                        {"beyond: no upper clamp", 5.0f, 3.0f, 6.0f, 1.5f}, {"degenerate, at the maximum", 3.0f, 3.0f, 3.0f, 1.0f},
+                        {"degenerate, below it", 3.0f, 3.0f, 2.9f, 0.0f}, {"maximum below safe", 2.0f, 3.0f, 2.5f, 1.0f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        LoosePositionHelper anchor;
+        CameraRotationHelper rot(anchor);
+        CameraDistanceSettings d;
+        d.mDistance = DistanceHelper(r.maximum, 0.0f);
+        d.mfSafeDistance = r.safe;
+        CameraActivityData* activity = nullptr;
+        CameraCollisionPredictionHelper p(rot, d, activity);
+        EXPECT_NEAR(p.GetSafeDistanceRatio(r.x), r.ratio, 1e-6f);
+        // No rotation step: no obstacle and no shortening.
+        float distance = 4.0f;
+        EXPECT_FALSE(p.RefreshObstacleDetection(distance));
+        EXPECT_EQ(p.GetObstacleDistance(), FLT_MAX);
+    }
+}
+
+TEST(CameraRotationHelperSandbox, VerticalAnchorResetKeepsTheYaw) {
+    InChild("rotvertical", [](const std::string& dir) {
+        sandbox::LogicSandbox sb(dir);
+        const sandbox::Obj anchorObj = sb.SpawnHelper("Anchor");
+        sb.Start();
+        const uint32_t h = sb.Handle(anchorObj);
+        const BXVector3 up(0, 0, -1), at(0, 1, 0), pos(0, 0, 0);
+        gpAPIGameObj->SetPos(h, nullptr, &up, &at, &pos);
+        LoosePositionHelper anchor;
+        anchor.Init(h, 255, nullptr, Enums::kPositionOffset_Bone, nullptr);
+        CameraRotationHelper rot(anchor);
+        CameraRotationData& d = rot.State();
+        d.fYawStep = 0.7f;
+        rot.ApplyRotationAndOffsets(d);
+        BXVector2 b;
+        rot.GetResetBearing(b);
+        EXPECT_NEAR(b.x, 0.7f, 1e-5f);
+        EXPECT_TRUE(std::isfinite(b.y));
+    });
+}
+
+// ---- Focus camera -------------------------------------------------------------------------------
+
+TEST(CameraFocusSandbox, SettingsByDistance) {
+    InChild("focusparams", [](const std::string& dir) {
+        LevelRig r(dir, "CameraFocus", FocusBlock(BXVector3(0, 1, 10), {{4.0f, 5.0f, 50.0f}, {12.0f, 7.0f, 0.0f}}), "Focus");
+        r.Register();
+        CameraFocus* c = r.Cam<CameraFocus>();
+        ASSERT_NE(c, nullptr);
+        const float def = c->GetDefaultFov();
+        struct Row {
+            const char* name;
+            float distance, cameraDistance, fov;
+            uint32_t header;
+        };
+        const Row rows[] = {{"below the first key: entry 0 whole", 2.0f, 5.0f, 50.0f * kDeg, 0xAB00u},
+                            {"between: a blend, the header left", 8.0f, 6.0f, (50.0f * kDeg + def) / 2.0f, 0x1234u},
+                            {"at the last key: the last entry", 12.0f, 7.0f, def, 0xAB01u},
+                            {"beyond the last: the last entry whole", 30.0f, 7.0f, def, 0xAB01u}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            CameraFocus::SubParams out;
+            out.auiHeader[1] = 0x1234u;
+            ASSERT_TRUE(c->GetParamsByDistance(row.distance, out));
+            EXPECT_NEAR(out.fCameraDistance, row.cameraDistance, 1e-5f);
+            EXPECT_NEAR(out.fFieldOfView, row.fov, 1e-5f);
+            EXPECT_EQ(out.auiHeader[1], row.header);
+            EXPECT_NEAR(out.fLookSpeed, 120.0f * kDeg, 1e-5f);
+            EXPECT_NEAR(out.fMaxYaw, 20.0f * kDeg, 1e-5f);
+        }
+    });
+}
+
+TEST(CameraFocusSandbox, PitchLimitAndTargetOverThePivot) {
+    InChild("focuspitch", [](const std::string& dir) {
+        // The target 20 m up, 2 m ahead: far beyond the 30-degree limit.
+        LevelRig r(dir, "CameraFocus", FocusBlock(BXVector3(0, 20, 2), {{4.0f, 5.0f, 50.0f}}, -30.0f, 30.0f), "Focus");
+        r.Register();
+        CameraFocus* c = r.Cam<CameraFocus>();
+        ASSERT_NE(c, nullptr);
+        BXVector3 camPos, lookPos;
+        CameraFocus::SubParams sub;
+        c->ComputeCamInfo(camPos, lookPos, sub, 0.0f);
+        const BXVector3 pivot(0.0f, 1.0f, 0.0f);
+        const BXVector3 v = pivot - camPos;  // the look direction times the distance
+        EXPECT_NEAR(v.Length(), 5.0f, 1e-4f);
+        EXPECT_NEAR(std::asin(v.y / v.Length()), 30.0f * kDeg, 1e-4f) << "on the limit, looking up";
+        // A target passing over the pivot keeps the previous offset.
+        BXVector3 t(0.0f, 1.0f, 3.0f);
+        c->CheatTargetPosition(t, pivot, 0.0f);
+        BXVector3 over(0.0f, 4.0f, 0.0f);
+        c->CheatTargetPosition(over, pivot, kDt);
+        EXPECT_NEAR(over.z, 3.0f, 1e-5f);
+        EXPECT_NEAR(over.y, 1.0f, 1e-5f);
+    });
+}
+
+TEST(CameraFocusSandbox, StickHeldTwoTenthsInAllHandsOverOnce) {
+    InChild("focushold", [](const std::string& dir) {
+        const uint32_t delegate = BUCRCGenerate("Delegate");
+        LevelRig r(dir, "CameraFocus", FocusBlock(BXVector3(0, 1, 10), {{4.0f, 5.0f, 50.0f}}, -60.0f, 60.0f, delegate), "Focus",
+                   "CameraFix", FixBlock(0, BXVector3()), "Delegate");
+        r.Register();
+        CameraFocus* c = r.Cam<CameraFocus>();
+        ASSERT_NE(c, nullptr);
+        float stick = 0.0f;
+        r.sb.Answer("APIInput.GetInput", [&stick](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+            return sandbox::Value::Float(uint32_t(call.values[0].i) == 37 ? stick : 0.0f);
+        });
+        stick = 0.6f;
+        EXPECT_FALSE(c->CheckDelegateKickInConditions(0.1f));
+        stick = 0.0f;
+        EXPECT_FALSE(c->CheckDelegateKickInConditions(0.1f));
+        EXPECT_NEAR(c->GetStickHoldTimer(), 0.1f, 1e-6f) << "releasing keeps the time held";
+        stick = 0.4f;
+        EXPECT_FALSE(c->CheckDelegateKickInConditions(0.1f)) << "below the threshold";
+        stick = -0.6f;
+        EXPECT_TRUE(c->CheckDelegateKickInConditions(0.1f));
+        EXPECT_TRUE(c->IsDelegateRegistered());
+        EXPECT_EQ(r.Count("Focus delegate Delegate"), 1u) << r.sb.TraceText();
+        // A transition frame resets the timer.
+        EXPECT_FALSE(c->CheckDelegateKickInConditions(0.1f));
+        CamTransition t{};
+        t.fTime = 0.5f;
+        t.uiType = Enums::kCameraTransition_Linear;
+        c->UpdateTransition(kDt, &t);
+        EXPECT_EQ(c->GetStickHoldTimer(), 0.0f);
+    });
+}
+
+TEST(CameraFocusSandbox, RefusingDelegateStillGetsTheIdleTimer) {
+    InChild("focusrefuse", [](const std::string& dir) {
+        const uint32_t delegate = BUCRCGenerate("Delegate");
+        // The delegate's named target does not exist: it refuses to register.
+        LevelRig r(dir, "CameraFocus", FocusBlock(BXVector3(0, 1, 10), {{4.0f, 5.0f, 50.0f}}, -60.0f, 60.0f, delegate), "Focus",
+                   "CameraFix", FixBlock(1, BXVector3(), 0.0f, 0x12345678u), "Delegate");
+        r.Register();
+        CameraFocus* c = r.Cam<CameraFocus>();
+        ASSERT_NE(c, nullptr);
+        r.sb.AnswerValue("APIInput.GetInput", sandbox::Value::Float(0.9f));
+        EXPECT_TRUE(c->CheckDelegateKickInConditions(0.25f));
+        EXPECT_TRUE(c->IsDelegateRegistered());
+        EXPECT_EQ(r.Count("Focus delegate Delegate refuses"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Count("register Delegate"), 0u);
+        EXPECT_GE(r.Count("kMsg_CameraStartIdleTimer"), 1u);
+        EXPECT_GE(r.Count("kMsg_CameraStickResetsIdleTimer"), 1u);
+    });
+}
+
+TEST(CameraFocusSandbox, EmptyTableKeepsThePose) {
+    InChild("focusempty", [](const std::string& dir) {
+        LevelRig r(dir, "CameraFocus", FocusBlock(BXVector3(0, 1, 10), {}), "Focus");
+        const BXVector3 pos(3.0f, 2.0f, 1.0f);
+        r.PlaceCam(pos, BXVector3(0, 0, 1));
+        r.Register();
+        for (int i = 0; i < 5; ++i) r.sb.Step(kDt);
+        EXPECT_EQ(r.CamPos(), pos);
+        EXPECT_EQ(r.Count("Focus has no focus settings"), 1u) << r.sb.TraceText();
+    });
+}
+
+// ---- Rail camera --------------------------------------------------------------------------------
+
+TEST(CameraRailSandbox, OneHandOverUntilUnregistered) {
+    InChild("railhand", [](const std::string& dir) {
+        const uint32_t delegate = BUCRCGenerate("Delegate");
+        LevelRig r(dir, "CameraRail", RailBlock(3.0f, 6.0f, true, 0.5f, delegate), "Rail1", "CameraFix", FixBlock(0, BXVector3()),
+                   "Delegate");
+        r.Register();
+        CameraRail* c = r.Cam<CameraRail>();
+        ASSERT_NE(c, nullptr);
+        r.sb.AnswerValue("APIInput.GetInput", sandbox::Value::Float(0.8f));
+        EXPECT_FALSE(c->CheckDelegateKickInConditions(0.1f));
+        EXPECT_TRUE(c->CheckDelegateKickInConditions(0.1f));
+        EXPECT_EQ(c->GetStickHoldTimer(), CameraRail::kLowestFloat);
+        for (int i = 0; i < 5; ++i) EXPECT_FALSE(c->CheckDelegateKickInConditions(0.1f));
+        EXPECT_EQ(r.Count("Rail1 delegate Delegate"), 1u) << r.sb.TraceText();
+        c->OnUnregistered();
+        EXPECT_EQ(c->GetStickHoldTimer(), 0.0f);
+    });
+}
+
+TEST(CameraRailSandbox, BlendsInAlongAStraightLine) {
+    InChild("railblend", [](const std::string& dir) {
+        LevelRig r(dir, "CameraRail", RailBlock(3.0f, 6.0f, true), "Rail1");
+        r.Register();
+        CameraRail* c = r.Cam<CameraRail>();
+        ASSERT_NE(c, nullptr);
+        r.sb.Step(kDt);
+        const BXVector3 target = r.CamPos();
+        CamTransition t{};
+        t.vSourcePos = target + BXVector3(-6.0f, 0.0f, 0.0f);
+        t.fTime = 1.0f;
+        c->EnterTransition(&t);
+        int running = 0;
+        for (int i = 1; i <= 15; ++i) running = c->UpdateTransition(1.0f / 30.0f, &t);
+        EXPECT_EQ(running, 1);
+        EXPECT_NEAR((t.vResultPos - (target + BXVector3(-3.0f, 0.0f, 0.0f))).Length(), 0.0f, 1e-3f) << "half way at half time";
+        for (int i = 0; i < 15; ++i) running = c->UpdateTransition(1.0f / 30.0f, &t);
+        EXPECT_EQ(running, 0);
+        EXPECT_NEAR((t.vResultPos - target).Length(), 0.0f, 1e-3f);
+    });
+}
+
+// ---- Fixed camera -------------------------------------------------------------------------------
+
+TEST(CameraFixSandbox, Modes) {
+    struct Row {
+        const char* name;
+        uint32_t mode;
+        bool moves, turns;
+    };
+    const Row rows[] = {{"mode 0: never moves or turns", 0, false, false},
+                        {"mode 1: turns in place", 1, false, true},
+                        {"mode 2: moves with the hero", 2, true, false}};
+    for (const Row& row : rows) {
+        InChild("fixmodes", [&row](const std::string& dir) {
+            SCOPED_TRACE(row.name);
+            LevelRig r(dir, "CameraFix", FixBlock(row.mode, BXVector3(0.0f, 1.0f, -4.0f)), "Fix1");
+            const BXVector3 pos(5.0f, 3.0f, 0.0f), at(0.0f, 0.0f, 1.0f);
+            r.PlaceCam(pos, at);
+            r.Register();
+            const BXVector3 p0 = r.CamPos(), a0 = r.CamAt();
+            for (int i = 0; i < 10; ++i) {
+                r.Place(r.heroPos + BXVector3(0.1f, 0.0f, 0.0f), 0.0f);
+                r.sb.Step(kDt);
+            }
+            EXPECT_EQ((r.CamPos() - p0).Length() > 0.5f, row.moves);
+            EXPECT_EQ(Angle(r.CamAt(), a0) > 0.01f, row.turns);
+            if (row.mode == 1) {
+                EXPECT_LT(Angle(r.CamAt(), r.heroPos + BXVector3(0.0f, 1.0f, -4.0f) - r.CamPos()), 1e-3f);
+            }
+            EXPECT_EQ(r.Count("kMsg_SetCamProperty"), 0u) << "no field of view: no request";
+        });
+    }
+}
+
+TEST(CameraFixSandbox, LookPointAtTheCameraLooksAlongZ) {
+    InChild("fixz", [](const std::string& dir) {
+        LevelRig r(dir, "CameraFix", FixBlock(1, BXVector3(0.0f, 2.0f, 0.0f)), "Fix1");
+        r.PlaceCam(BXVector3(0.0f, 2.0f, 0.0f), BXVector3(1.0f, 0.0f, 0.0f));
+        r.Register();
+        r.sb.Step(kDt);
+        EXPECT_LT(Angle(r.CamAt(), BXVector3(0.0f, 0.0f, 1.0f)), 1e-4f);
+    });
+}
+
+TEST(CameraFixSandbox, OnlyTheFollowingModeCollides) {
+    for (const uint32_t mode : {1u, 2u}) {
+        InChild("fixwall", [mode](const std::string& dir) {
+            SCOPED_TRACE(mode);
+            LevelRig r(dir, "CameraFix", FixBlock(mode, BXVector3(0.0f, 1.0f, -4.0f)), "Fix1");
+            const float lo[3] = {-3.0f, -1.0f, -2.2f}, hi[3] = {3.0f, 5.0f, -2.0f};
+            r.sb.World().AddWall(lo, hi);
+            r.PlaceCam(BXVector3(0.0f, 2.0f, -4.0f), BXVector3(0.0f, 0.0f, 1.0f));
+            r.Register();
+            for (int i = 0; i < 3; ++i) r.sb.Step(kDt);
+            if (mode == 2) {
+                EXPECT_GT(r.CamPos().z, -2.2f) << "pulled in front of the wall";
+            } else {
+                EXPECT_NEAR(r.CamPos().z, -4.0f, 1e-5f);
+            }
+        });
+    }
+}
+
+TEST(CameraFixSandbox, MissingTargetRefusesAndLosesIt) {
+    InChild("fixlost", [](const std::string& dir) {
+        LevelRig r(dir, "CameraFix", FixBlock(1, BXVector3(), 0.0f, 0x12345678u), "Fix1");
+        std::vector<uint8_t> reply(1, 7);
+        r.sb.SendQuery(r.cam, kMsg_CameraCanRegister, &reply);
+        EXPECT_EQ(reply[0], 0);
+        // Made active anyway: it unregisters itself on its first update.
+        r.Register();
+        r.sb.Step(kDt);
+        EXPECT_EQ(r.Count("Fix1 target lost"), 1u) << r.sb.TraceText();
+        EXPECT_NE(camtest::CurrentCamera(r.sb, r.manager), r.sb.Handle(r.cam));
+    });
+}
+
+}  // namespace levelcamtest
+
+namespace levelcamtest {
+
+// ---- Spline camera keys -------------------------------------------------------------------------
+
+// A key resource: camera keys {distance, offset}, looking along +Z, then strafe keys {distance}.
+std::vector<uint8_t> KeyBytes(const std::vector<std::pair<float, BXVector3>>& cameraKeys, const std::vector<float>& strafe) {
+    std::vector<uint8_t> b;
+    auto word = [&b](uint32_t w) {
+        for (int k = 0; k < 4; ++k) b.push_back(uint8_t(w >> (8 * k)));
+    };
+    auto real = [&word](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        word(w);
+    };
+    word(uint32_t(cameraKeys.size()));
+    for (const auto& [d, o] : cameraKeys) {
+        real(d);
+        for (float v : {o.x, o.y, o.z, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}) real(v);
+    }
+    word(uint32_t(strafe.size()));
+    for (float d : strafe) {
+        real(d);
+        for (float v : {0.0f, 1.0f, 0.0f, -1.0f, -1.0f, 1.0f, 1.0f}) real(v);
+    }
+    return b;
+}
+
+TEST(CameraSplineSandbox, KeyResources) {
+    const std::vector<std::pair<float, BXVector3>> three = {{2.0f, BXVector3(0, 3, -5)}, {8.0f, BXVector3(3, 2, -4)},
+                                                            {14.0f, BXVector3(0, 6, -2)}};
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t n, m;
+    };
+    std::vector<uint8_t> shortByOne = KeyBytes(three, {});
+    shortByOne.resize(8 + 52 * 3 - 1);
+    std::vector<uint8_t> strafeShort = KeyBytes(three, {1.0f, 5.0f});
+    strafeShort.pop_back();
+    std::vector<uint8_t> huge = KeyBytes({{2.0f, BXVector3()}}, {});
+    huge[0] = 0xFF, huge[1] = 0xFF, huge[2] = 0xFF, huge[3] = 0x0F;
+    const Row rows[] = {{"no keys", KeyBytes({}, {}), 0, 0},
+                        {"three camera keys", KeyBytes(three, {}), 3, 0},
+                        {"short by one byte", shortByOne, 0, 0},
+                        {"with two strafe keys", KeyBytes(three, {1.0f, 5.0f}), 3, 2},
+                        {"strafe keys short by one byte", strafeShort, 3, 0},
+                        {"descending distances refused", KeyBytes({{8.0f, BXVector3()}, {2.0f, BXVector3()}}, {}), 0, 0},
+                        {"equal distances kept", KeyBytes({{4.0f, BXVector3()}, {4.0f, BXVector3()}}, {}), 2, 0},
+                        {"a count far beyond the bytes", huge, 0, 0},
+                        {"no data", {}, 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint32_t n = 99, m = 99;
+        CameraSpline::KeptCounts(row.bytes.empty() ? nullptr : row.bytes.data(), uint32_t(row.bytes.size()), n, m);
+        EXPECT_EQ(n, row.n);
+        EXPECT_EQ(m, row.m);
+    }
+}
+
+TEST(CameraSplineSandbox, WithoutKeysOrSplineTheCameraStandsAtTheAnchor) {
+    InChild("splinekeys", [](const std::string& dir) {
+        LevelRig r(dir, "CameraSpline", camtest::Params({{12, 0.5f}}, {{80, kNone}, {84, kNone}, {92, kNone}}, 100), "Spline1");
+        r.Place(BXVector3(2.0f, 0.0f, 3.0f), 0.0f);
+        r.Register();
+        r.sb.Step(kDt);
+        EXPECT_NEAR((r.CamPos() - r.heroPos).Length(), 0.0f, 1e-5f);
+        EXPECT_EQ(r.Count("Spline1 keys 0 0"), r.Count("Spline1 keys"));
+    });
+}
+
+// ---- Camera moment ------------------------------------------------------------------------------
+
+std::vector<uint8_t> MomentBlock(float duration, uint32_t reaction) {
+    return camtest::Params({{16, duration}}, {{12, BUCRCGenerate("MomentCam")}, {20, 0}, {24, kNone}, {28, 12}, {32, 1}, {36, reaction}}, 44);
+}
+
+TEST(SimpleCamMomentSandbox, RegistersForItsDurationThenResets) {
+    struct Row {
+        const char* name;
+        float duration;
+        uint32_t reaction;
+        int frames;
+    };
+    const Row rows[] = {{"a second: 30 frames", 1.0f, 0, 30}, {"duration 0 ends at the first update", 0.0f, 0, 1},
+                        {"hero reaction kind 1", 0.5f, 1, 15}, {"hero reaction kind 2", 0.5f, 2, 15}};
+    for (const Row& row : rows) {
+        InChild("moment", [&row](const std::string& dir) {
+            SCOPED_TRACE(row.name);
+            LevelRig r(dir, "SimpleCamMoment", MomentBlock(row.duration, row.reaction), "Moment1", "CameraFix", FixBlock(0, BXVector3()),
+                       "MomentCam");
+            r.sb.Send(r.cam, kMsg_TriggerCamMoment);
+            int frames = 0;
+            while (frames < 100 && r.Count("Moment1 moment off") == 0) {
+                r.sb.Step(kDt);
+                ++frames;
+            }
+            EXPECT_EQ(r.Count("Moment1 moment on"), 1u) << r.sb.TraceText();
+            EXPECT_EQ(r.Count("u0 register MomentCam @12/1"), 1u);
+            EXPECT_NEAR(frames, row.frames + 1, 1);
+            r.sb.Step(kDt);
+            EXPECT_EQ(r.Count("u0 reset"), 1u);
+            EXPECT_EQ(r.Count("unregister MomentCam"), 1u);
+            EXPECT_EQ(r.Count("kMsg_ForceWalk"), row.reaction == 1 ? 2u : 0u);
+            EXPECT_EQ(r.Count("kMsg_HeroReaction"), row.reaction == 2 ? 2u : 0u);
+            // Inactive now: a second trigger does nothing until a game reset.
+            r.sb.Send(r.cam, kMsg_TriggerCamMoment);
+            r.sb.Step(kDt);
+            EXPECT_EQ(r.Count("Moment1 moment on"), 1u);
+        });
+    }
+}
+
+TEST(CameraTriggerHandlerSandbox, RelaysTheManagersActions) {
+    InChild("relay", [](const std::string& dir) {
+        LevelRig r(dir, "CameraTriggerHandler", {}, "Relay");
+        struct Row {
+            const char* name;
+            uint32_t action;
+            float value;
+            const char* line;
+        };
+        const Row rows[] = {{"set", kAction_CameraSetMinDistance, 3.0f, "min distance 3.00"},
+                            {"clear", kAction_CameraClearMinDistance, 0.0f, "min distance -1.00"},
+                            {"forward with no current camera", kAction_CameraForwardToCurrent, 0.0f, nullptr},
+                            {"unrelated", kAction_CameraRegisterSelf, 0.0f, nullptr}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const size_t before = r.Count("min distance");
+            std::vector<uint8_t> record(24, 0);
+            std::memcpy(record.data() + 4, &row.action, 4);
+            std::memcpy(record.data() + 12, &row.value, 4);
+            DoActionData data{kInvalidGameObjHandle, record.data()};
+            r.sb.Send(r.cam, kMsg_DoAction, Bytes(data));
+            if (row.line != nullptr) {
+                EXPECT_EQ(r.Count(row.line), row.value == 3.0f ? 1u : 1u) << r.sb.TraceText();
+            } else {
+                EXPECT_EQ(r.Count("min distance"), before);
+            }
+        }
+    });
+}
+
+}  // namespace levelcamtest
