@@ -112,7 +112,12 @@ class BaseObject;
     X(RenderToTextureCam) \
     X(RedirectionObj) \
     X(VKCloneRedirectionObj) \
-    X(WiiNoHomeMenuHUD)
+    X(WiiNoHomeMenuHUD) \
+    X(HUDGenericSelector) \
+    X(HUDGenericSelectorPanel) \
+    X(HUDCredits) \
+    X(HUDSpecialThanks) \
+    X(HUDCharacterMenu)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
