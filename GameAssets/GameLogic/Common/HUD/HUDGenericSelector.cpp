@@ -15,6 +15,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Platform/Os/Log.h"
 
 namespace {
 constexpr uint32_t kGsGameObjType = 257;
@@ -215,6 +216,8 @@ void HUDGenericSelector::SelectIndex(int32_t index) {
     }
     miFirst = std::clamp(miFirst, 0, kMaxItems - 1);
     mfRowTarget = mafScroll[miFirst];
+    VK_LOG("gamehud", "generic selector: item %d of %d, page from %d (row to x %.3f)", miSelected, miCount, miFirst,
+           double(mfRowTarget));
     ResetMainAnimation();
 }
 

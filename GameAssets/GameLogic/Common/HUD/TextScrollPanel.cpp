@@ -22,9 +22,12 @@ TextScrollPanel::~TextScrollPanel() { Destroy(); }
 void TextScrollPanel::Initialize() {
     if (mbInitialised) return;
     mRoot.CreateCopy(kRootCRC);
+    // The panel belongs to the lower screen.
+    if (mRoot.IsValid() && gpAPIHUD != nullptr) gpAPIHUD->WndSetParent(mRoot.GetHandle(), kHUDWnd_LowerRoot);
     mFrame.CreateCopyInParent(kFrameCRC, mRoot);
     mText.CreateCopyInParent(kTextCRC, mFrame);
     mText.SetAlternateTextColor(0, kTspLitColour);
+    mfFrameHeight = mText.GetHeight();
     mUpArrow.CreateCopyInParent(kUpArrowCRC, mRoot);
     mDownArrow.CreateCopyInParent(kDownArrowCRC, mRoot);
     mThumb.CreateCopyInParent(kThumbCRC, mRoot);
@@ -45,12 +48,16 @@ void TextScrollPanel::SetVisible(bool visible) {
 }
 
 void TextScrollPanel::SetText(StringHandle text, StringHandle argument) {
+    // Measured in the frame's height: the window takes it back before each text.
+    mText.SetHeight(mfFrameHeight);
     mText.SetText(text, argument);
     mText.SetPosY(0.0f);
     const float height = gpAPIHUD != nullptr ? gpAPIHUD->TextWndGetStringHeight(mText.GetHandle(), nullptr) : 0.0f;
     mfLowest = 1.0f - mText.GetHeight() * height;
     mfHighest = 0.0f;
     mbCanScroll = mfLowest < 0.0f;
+    // The HUD draws a text only inside its window: a taller text gets a window to match.
+    if (mbCanScroll) mText.SetHeight(mfFrameHeight * height);
 }
 
 void TextScrollPanel::ClearText() {

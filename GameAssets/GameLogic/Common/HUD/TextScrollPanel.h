@@ -53,6 +53,7 @@ private:
     AnimatedHUD mDownArrow;
     HUD mThumb;
     HUD mTrack;
+    float mfFrameHeight = 1.0f;  // the text window's height as its template gives it
     float mfLowest = 0.0f;
     float mfHighest = 0.0f;
     bool mbCanScroll = false;

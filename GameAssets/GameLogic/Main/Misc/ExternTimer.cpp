@@ -48,7 +48,12 @@ void ExternTimer::FreePayload() {
 }
 
 GameObjHandle ExternTimer::Start(const ExternTimerSetupData& setup) {
-    if (gpAPIGameObj == nullptr || gpAPILogic == nullptr || smhTimerSource == kInvalidGameObjHandle) return kInvalidGameObjHandle;
+    if (gpAPIGameObj == nullptr || gpAPILogic == nullptr) return kInvalidGameObjHandle;
+    if (smhTimerSource == kInvalidGameObjHandle) smhTimerSource = gpAPIGameObj->FindGameObjFromCRC(257, kTemplateCRC);
+    if (smhTimerSource == kInvalidGameObjHandle) {
+        VK_LOG("game", "extern timer: no template");
+        return kInvalidGameObjHandle;
+    }
     const GameObjHandle copy = gpAPIGameObj->Copy(smhTimerSource, nullptr, nullptr, 0);
     if (copy == kInvalidGameObjHandle) return kInvalidGameObjHandle;
     ExternTimerSetupData data = setup;
