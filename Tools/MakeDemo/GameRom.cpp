@@ -913,14 +913,15 @@ tools::PakGameObj SaveButton() {
 }
 
 // The level's small objects: the logger naming the game's log channels, the stereo parallax
-// (limit 0.6) applied once, the timer template the level's timers are copied from, and the
+// applied once (the engine's own limit 5 and base plane 0.1, which the arena's pictures are
+// taken with), the timer template the level's timers are copied from, and the
 // fountain's lantern, which the level control's repeating timer rings every 2 s.
 void AddSmallLevelObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     for (const char* name : {"Logger", "DSParallaxControler", "ExternTimer"}) classes.push_back(tools::LogicResource(name));
     objects.push_back(LogicObject("Logger", "Logger"));
     {
         tools::ParamBlockBuilder b(20);
-        b.F32(12, 0.6f);
+        b.F32(12, 5.0f);
         b.F32(16, 0.1f);
         objects.push_back(LogicObjectWithBlock("Parallax", "DSParallaxControler", b.Bytes()));
     }

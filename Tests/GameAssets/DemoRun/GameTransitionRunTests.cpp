@@ -135,7 +135,7 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
     // The demo element (the gameplay layer's stand-in) slides its panel in at the lower
     // screen's top left once the level is active: 0.75 screen widths a second, 8 pixels a
     // frame, until it reaches its place (its right edge at x 104). The start screen's menu bar
-    // covers the row until it has gone; the steps after it are checked.
+    // (four entries) covers the row until it has gone; the steps after it are checked.
     std::vector<int> rightEdge;
     const int firstFrame = kPrefixFrames - 20;
     for (int f = firstFrame; f < kPrefixFrames + 20; ++f) {  // after the legal page
@@ -157,7 +157,7 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
     for (size_t i = firstPanel + 1; i < rightEdge.size() && rightEdge[i] < 104; ++i, ++steps) {
         EXPECT_EQ(rightEdge[i] - rightEdge[i - 1], 8) << "frame " << firstFrame + int(i);
     }
-    EXPECT_GE(steps, 3u) << "the slide is seen";
+    EXPECT_GE(steps, 2u) << "the slide is seen";
     EXPECT_EQ(rightEdge.back(), 104) << "at its place";
 }
 

@@ -38,7 +38,7 @@ HUDCharacterMenu::HUDCharacterMenu(void* paramData) : BaseLogic(3, paramData, 1)
 void HUDCharacterMenu::Init() {
     BaseLogic::Init();
     for (int32_t i = 0; i < kEntryCount; ++i) {
-        mahLabels[i] = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(kStringCRCs[i]) : kInvalidStringHandle;
+        mahLabels[i] = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(kuiHUDCharacterMenuStringCRCs[i]) : kInvalidStringHandle;
     }
     mhMenuBar = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kCharMenuGameObjType, kMenuBarCRC) : kInvalidGameObjHandle;
     miHighlighted = 1;

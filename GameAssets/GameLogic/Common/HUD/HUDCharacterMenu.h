@@ -24,7 +24,7 @@ public:
     static constexpr uint8_t kModeNone = 4;
     static constexpr uint32_t kMenuBarCRC = 0xACCC1642u;
     static constexpr uint32_t kPauseMenuCRC = 0xF706F3AFu;
-    static constexpr uint32_t kStringCRCs[kEntryCount] = {0x1C0BF795u, 0xF93FCFB3u, 0x73AF10F8u, 0x7785046Fu};
+    static constexpr uint32_t kuiHUDCharacterMenuStringCRCs[kEntryCount] = {0x1C0BF795u, 0xF93FCFB3u, 0x73AF10F8u, 0x7785046Fu};
     static constexpr uint32_t kMsgCallerOpening = 0xBF646B4Cu;
     static constexpr uint32_t kMsgCallerClosing = 0x2A96385Cu;
     static constexpr uint32_t kMsgCallerReturn = 0xF34AA7B7u;
