@@ -21,7 +21,9 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/VolumeManager.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
+#include "GameAssets/GameLogic/Main/HUD/WiiNoHomeMenuHUD.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
+#include "GameAssets/GameLogic/Main/Misc/ExternTimer.h"
 #include "GameAssets/GameLogic/Common/FX/FXFogUtil.h"
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
@@ -42,6 +44,7 @@
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/animwriter/CutsceneWriter.h"
 #include "Engine/Loading/CMChunkTypes.h"
+#include "Tools/MakeDemo/ExtrasHud.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -1304,6 +1307,37 @@ tools::PakGameObj SaveButton() {
     return o;
 }
 
+// The level's small objects: the logger naming the game's log channels, the stereo parallax
+// applied once (the engine's own limit 5 and base plane 0.1, which the arena's pictures are
+// taken with), the timer template the level's timers are copied from, and the
+// fountain's lantern, which the level control's repeating timer rings every 2 s.
+void AddSmallLevelObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"Logger", "DSParallaxControler", "ExternTimer"}) classes.push_back(tools::LogicResource(name));
+    objects.push_back(LogicObject("Logger", "Logger"));
+    {
+        tools::ParamBlockBuilder b(20);
+        b.F32(12, 5.0f);
+        b.F32(16, 0.1f);
+        objects.push_back(LogicObjectWithBlock("Parallax", "DSParallaxControler", b.Bytes()));
+    }
+    tools::PakGameObj timer = LogicObject("ExternTimerTemplate", "ExternTimer");
+    timer.crc = ExternTimer::kTemplateCRC;
+    objects.push_back(timer);
+    tools::ParamBlockBuilder b(Simple3DSound::kBlockSize);
+    b.U32(Simple3DSound::kOffCue, BUCRCGenerate("DemoChime"));
+    b.U32(Simple3DSound::kOffAutoplay, 0);
+    b.U32(Simple3DSound::kOffRepeat, 0);
+    b.U32(Simple3DSound::kOffMaster, 0xFFFFFFFFu);
+    b.U32(Simple3DSound::kOffZone, 0xFFFFFFFFu);
+    b.U32(Simple3DSound::kOffWatched, 0xFFFFFFFFu);
+    tools::PakGameObj lantern = LogicObjectWithBlock("FountainLantern", "Simple3DSound", b.Bytes());
+    const arena::Area& start = AreaNamed("Start");
+    lantern.position[0] = start.startX + 1.8f;
+    lantern.position[1] = 1.5f;
+    lantern.position[2] = start.startZ;
+    objects.push_back(lantern);
+}
+
 // DemoIntro's settings block: the hero listens; black transitions in and out; blocking (the HUD
 // hidden) and skippable; the music stopped (0.5 s out, 0.5 s back, priority 15); the view of
 // DemoSceneCamera blended in over 0.5 s; dialogs and voice-over stopped; the end-of-cutscene
@@ -1443,6 +1477,7 @@ bool SaveArena(const std::string& root) {
     classes.push_back(tools::LogicResource("DemoChallenge"));
     objects.push_back(LogicObject("DemoChallenge", "DemoChallenge"));
     arenafx::AddArenaEffects(objects, classes);
+    AddSmallLevelObjects(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built
@@ -1509,7 +1544,7 @@ bool WriteInputScripts(const std::string& root) {
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
     for (const char* extra : {"startup", "music", "arena-idle", "continue", "resave", "delete", "cinema", "cinema-skip", "options",
-                              "options-pages"}) {
+                              "options-pages", "extras", "credits"}) {
         scripts.emplace_back(extra, arena::kDefaultArea);
     }
     scripts.emplace_back("gate-skip", "Gate");  // the gate cutscene skipped by holding B
@@ -1793,6 +1828,7 @@ bool SaveGameHud(const std::string& root) {
                          PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 3110)});
     AddPauseWindows(hud);
     optionshud::AddOptionsHudData(hud);
+    extrashud::AddExtrasHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
@@ -1821,6 +1857,9 @@ bool SaveGameHud(const std::string& root) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(LogicObject(name, className));
     }
+    // The start screen's extras and credits.
+    for (const char* className : extrashud::ExtrasClasses()) classes.push_back(tools::LogicResource(className));
+    for (const tools::PakGameObj& o : extrashud::ExtrasObjects()) objects.push_back(o);
     // The notifications: text messages (element 9) and rewards (element 10).
     classes.push_back(tools::LogicResource("HUDNotification"));
     classes.push_back(tools::LogicResource("HUDNotificationBonus"));
@@ -2026,7 +2065,20 @@ bool WriteGameRom(const std::string& root) {
     listener.crc = AmbianceZonesManager::kListenerCRC;
     managerObjects.push_back(listener);
     AddCameraSystem(managers, managerObjects);
+    // The HOME Menu notice: here rather than in the game HUD, which is activated only at the
+    // end of start-up, so that a HOME press over the legal page finds it.
+    managers.push_back(tools::LogicResource("WiiNoHomeMenuHUD"));
+    managerObjects.push_back(NamedHudObject("HomeNotice", "WiiNoHomeMenuHUD", WiiNoHomeMenuHUD::kObjectCRC));
     tools::WriteLibrary(main, kLogicLibrary, managers);
+    {
+        // Its windows on the lower screen: a hidden holder, and the banner whose alpha fades.
+        huddemo::PlainWindow banner = PlainQuad("HomeNoticeBanner", WiiNoHomeMenuHUD::kFadeWindowCRC, 1, 0.0f, 0.0f, 1.0f,
+                                                1.0f, 0xF0F0F000u, 0x221, 1);
+        banner.parentCrc = WiiNoHomeMenuHUD::kRootWindowCRC;
+        huddemo::WritePlainWindowLibrary(
+            main, {PlainQuad("HomeNotice", WiiNoHomeMenuHUD::kRootWindowCRC, 1, 0.1f, 0.38f, 0.8f, 0.24f, 0xFFFFFFFFu, 0x0, 3600),
+                   banner});
+    }
     tools::WriteParamBlockLibrary(main, MainAudioBlocks(), 2000);
     const camholder::Written holderAnims = camholder::WriteLibraries(main);
     tools::WriteGameObjChunk(main, managerObjects);

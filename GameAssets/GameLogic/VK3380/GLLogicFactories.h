@@ -115,7 +115,22 @@ class BaseObject;
     X(CheatsManagerVK3380) \
     X(HUDGlobals) \
     X(HUDOptionsScreen) \
-    X(HUDNewControlerLayout)
+    X(HUDNewControlerLayout) \
+    X(Logger) \
+    X(StressTester) \
+    X(ProfileControl) \
+    X(DataMining) \
+    X(ExternTimer) \
+    X(DSParallaxControler) \
+    X(RenderToTextureCam) \
+    X(RedirectionObj) \
+    X(VKCloneRedirectionObj) \
+    X(WiiNoHomeMenuHUD) \
+    X(HUDGenericSelector) \
+    X(HUDGenericSelectorPanel) \
+    X(HUDCredits) \
+    X(HUDSpecialThanks) \
+    X(HUDCharacterMenu)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

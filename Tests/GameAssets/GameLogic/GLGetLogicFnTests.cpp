@@ -53,8 +53,8 @@ TEST(GLGetLogicFn, NamesAreComparedByTheirCRC) {
         GLInstanciateFn expected;
     };
     const Case cases[] = {
-        {"Logger", nullptr},   // a game class not built yet: as unknown
-        {"logger", nullptr},   // case matters
+        {"CostumeManager", nullptr},   // a game class not built yet: as unknown
+        {"logger", nullptr},           // case matters
         {"", nullptr},         // CRC 0 names no class
         {"MoviePlayer", &GLInstanciateMoviePlayer},
         {"moviePlayer", nullptr},
@@ -156,11 +156,11 @@ TEST(GLGetLogicFn, LookupsFromEightThreadsOnAColdCacheAgree) {
 TEST(GLGetLogicFn, AClassNotBuiltIsReportedOncePerName) {
     GLLogicRegistryForgetCRCs();
     LogLines log("logic");
-    GLGetLogicFn("Logger");
-    GLGetLogicFn("Logger");
+    GLGetLogicFn("CostumeManager");
+    GLGetLogicFn("CostumeManager");
     GLGetLogicFn("FallingElevator");
     GLGetLogicFn("NoSuchClass");
-    EXPECT_EQ(log.lines, std::vector<std::string>({"class Logger is not built: its objects get no logic",
+    EXPECT_EQ(log.lines, std::vector<std::string>({"class CostumeManager is not built: its objects get no logic",
                                                    "class FallingElevator is not built: its objects get no logic"}));
 }
 

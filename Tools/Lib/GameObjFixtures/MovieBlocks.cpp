@@ -37,6 +37,11 @@ std::vector<MovieEntry> GameMovies() {
     cinema.file = "DemoCinema";
     cinema.subtitleCRC = PakCrc("DemoCinemaSub");
     movies.push_back(cinema);
+    // The credits' movie: the cinema's 6 s without its subtitles.
+    MovieEntry credits;
+    credits.id = 3;
+    credits.file = "DemoCinema";
+    movies.push_back(credits);
     return movies;
 }
 

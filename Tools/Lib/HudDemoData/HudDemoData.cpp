@@ -363,6 +363,7 @@ HudDemoEntry PlainEntry(const PlainWindow& p) {
         v.stringCrc = p.stringCrc;
         v.textColour = p.textColour;
         v.alignX = p.alignX;
+        v.alignY = p.alignY;
         std::memset(v.margins, 0, sizeof v.margins);
     }
     return {p.name, {v}, p.crc};

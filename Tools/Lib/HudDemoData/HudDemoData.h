@@ -36,6 +36,7 @@ struct PlainWindow {
     uint32_t stringCrc = 0;
     uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue
     uint32_t alignX = 1;                // 0 left, 1 centre, 2 right
+    uint32_t alignY = 1;                // 0 top, 1 centre, 2 bottom
 };
 // A texture of the picture whose pixels load only when asked for (discardable data), named by
 // `crc` unless it is 0.

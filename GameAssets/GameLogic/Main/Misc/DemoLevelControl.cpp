@@ -26,6 +26,7 @@
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
+#include "GameAssets/GameLogic/Main/Misc/ExternTimer.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoArenaSections.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -110,6 +111,15 @@ void DemoLevelControl::Init() {
 
 void DemoLevelControl::BeginLevel() {
     BaseLevelControl::BeginLevel();
+    // The fountain's lantern chimes every 2 s, posted by a copy of the level's timer template.
+    if (!mbBegun && gpAPIGameObj != nullptr) {
+        ExternTimerSetupData ring;
+        ring.uiFlags = ExternTimer::kFlag_Repeat | ExternTimer::kFlag_Post;
+        ring.uiMessage = kMsg_SoundPlay;
+        ring.fDelay = 2.0f;
+        ring.hTarget = gpAPIGameObj->FindGameObjFromCRC(257, BUCRCGenerate("FountainLantern"));
+        if (ring.hTarget != kInvalidGameObjHandle) ExternTimer::Start(ring);
+    }
     mbBegun = true;
     // Universe 0 is the player's, with the player's input mask (hero bits | 0x41 = 0x141).
     UniverseManager::SetControlledUniverse(0);
