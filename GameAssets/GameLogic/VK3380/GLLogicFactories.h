@@ -98,6 +98,13 @@ class BaseObject;
     X(FXManager) \
     X(FX3dObj) \
     X(FXSimpleInZoneSpawner) \
+    X(FXDecalManager) \
+    X(FXLayeredDecalObj) \
+    X(FXDecalObj) \
+    X(OpacityManager) \
+    X(EnvironmentMatAnim) \
+    X(FXMatAnimWorld) \
+    X(FXMatSwapper) \
     X(InputEventHelper) \
     X(CheatsManagerVK3380) \
     X(HUDGlobals) \
