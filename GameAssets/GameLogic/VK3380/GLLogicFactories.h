@@ -127,3 +127,4 @@ BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* 
 BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);
