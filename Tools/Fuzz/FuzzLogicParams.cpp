@@ -111,6 +111,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"EnvironmentMatAnim", {0x480E86C7u, 35, 0x3218E163u, 35, 35}},
     {"FXMatAnimWorld", {0x705598E1u, 0xD2D0808Fu, 0xF5A9CE6Cu, 0x13E5F310u}},
     {"FXMatSwapper", {0xACD3BB77u, 0xAC9C2961u, 0x705598E1u, 0x13E5F310u, 18, 0xF5A9CE6Cu}},
+    {"DemoImpactMaker", {0x705598E1u}},
 };
 
 // Actions of the effect classes sent with the input as their arguments.
@@ -187,9 +188,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GLLogicClassInfo info{};
         if (!GLLogicClassAt(i, &info) || !info.bBuilt) continue;
         // The game's classes, the HUD element base through the sandbox's subclass, the level
-        // trigger stand-in (its blocks are level data) and the effects utility's driver.
+        // trigger and impact maker stand-ins (their blocks are level data) and the effects
+        // utility's driver.
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
-            std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "FXUtilFuzzDriver") != 0) {
+            std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
+            std::strcmp(info.szName, "FXUtilFuzzDriver") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);

@@ -277,8 +277,9 @@ void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(opacity);
 
     // The impact maker: ten scorch marks 0.3 s apart along the north wall (its face at z = 5,
-    // facing -z) between 0.9 m and 1.5 m up, left and right of the crates before its middle, each waiting 1 s, then fading out over 2 s; sizes
-    // 0.4 to 0.6 m, opacity 0.8 to 1, any roll; drawn from 20 m, gone at 30 m.
+    // facing -z) between 1.0 m and 1.6 m up, on its bright bricks right of the arm, each
+    // waiting 1 s, then fading out over 2 s; sizes 0.4 to 0.6 m, opacity 0.8 to 1, any roll;
+    // drawn from 20 m, gone at 30 m.
     {
         using Args = ParamDescBlocks::FXDecalInfoArgs;
         tools::ParamBlockBuilder b(DemoImpactMaker::kBlockSize);
@@ -305,10 +306,10 @@ void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
         b.U32(b.List(sets[1] + 16, 1, Args::kTextureBytes)[0] + 12, BUCRCGenerate("ScorchTexB"));
         b.U32(DemoImpactMaker::kOffCount, 10);
         b.F32(DemoImpactMaker::kOffInterval, 0.3f);
-        b.F32(DemoImpactMaker::kOffX0, 1.3f);
-        b.F32(DemoImpactMaker::kOffX1, 3.3f);
-        b.F32(DemoImpactMaker::kOffY0, 0.9f);
-        b.F32(DemoImpactMaker::kOffY1, 1.5f);
+        b.F32(DemoImpactMaker::kOffX0, 3.1f);
+        b.F32(DemoImpactMaker::kOffX1, 4.7f);
+        b.F32(DemoImpactMaker::kOffY0, 1.0f);
+        b.F32(DemoImpactMaker::kOffY1, 1.6f);
         b.F32(DemoImpactMaker::kOffWall, 5.0f);
         b.F32(DemoImpactMaker::kOffFacing, -1.0f);
         b.F32(DemoImpactMaker::kOffGap, 0.0f);
@@ -317,15 +318,18 @@ void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
         objects.push_back(WithLogic(maker, "DemoImpactMaker", b.Bytes()));
     }
 
-    // The crate swapper: the middle crate (DemoCrate1) in its dark material while applied.
+    // The crate swapper: the courtyard's crates (DemoCrate0 to 5, wherever the physics left
+    // them) in their dark material while applied.
     {
         tools::ParamBlockBuilder b(16);
-        const std::vector<size_t> e = b.List(FXMatSwapper::kOffEntries, 1, FXMatSwapper::kEntryBytes);
-        b.U32(e[0] + 12, BUCRCGenerate("DemoCrateMaterial"));
-        b.U32(e[0] + 16, BUCRCGenerate("DemoCrateDark"));
-        b.U32(e[0] + 20, BUCRCGenerate("DemoCrate0"));
-        b.U32(e[0] + 24, kFxNone);
-        b.U32(e[0] + 28, FXMatSwapper::kMode_Swap);
+        const std::vector<size_t> e = b.List(FXMatSwapper::kOffEntries, 6, FXMatSwapper::kEntryBytes);
+        for (size_t i = 0; i < e.size(); ++i) {
+            b.U32(e[i] + 12, BUCRCGenerate("DemoCrateMaterial"));
+            b.U32(e[i] + 16, BUCRCGenerate("DemoCrateDark"));
+            b.U32(e[i] + 20, BUCRCGenerate(("DemoCrate" + std::to_string(i)).c_str()));
+            b.U32(e[i] + 24, kFxNone);
+            b.U32(e[i] + 28, FXMatSwapper::kMode_Swap);
+        }
         tools::PakGameObj swapper;
         swapper.name = "ArenaCrateSwap";
         swapper.flags = 0;  // inactive: applied by the timeline only

@@ -115,7 +115,8 @@ TEST_F(DemoRunGameMarksTest, ScorchMarksMaterialsAndFadesRunAtTheirTimesAndShow)
     const size_t cut = log.find("] F" + std::to_string(At(34.5)));
     if (cut != std::string::npos) EXPECT_EQ(log.find("segment", cut), std::string::npos);
 
-    // The pictures: each region against a moment before its effect, while it shows and after.
+    // The pictures: each region against a moment before its effect, while it shows and after
+    // (the east crate's region is back at 45.9 s while the floor's slide begins below it).
     struct Check {
         const char* name;
         MarksRegion r;
@@ -131,7 +132,7 @@ TEST_F(DemoRunGameMarksTest, ScorchMarksMaterialsAndFadesRunAtTheirTimesAndShow)
         SCOPED_TRACE(c.name);
         const double during = Diff(c.during, c.before, c.r), after = Diff(c.after, c.before, c.r);
         EXPECT_GE(during, c.least);
-        EXPECT_LT(after, c.least / 3.0);
+        EXPECT_LT(after, during / 3.0);
     }
 }
 

@@ -77,37 +77,6 @@ void OpacityDrop(uint32_t i) {
     --t.uiCount;
 }
 
-// One step of entry i; true when the entry is finished (and was removed).
-bool OpacityUpdate(uint32_t i) {
-    OpacityManager::RegisteredObj& e = OpacityManager::smObjects.aObjects[i];
-    if (gpAPI3dObj == nullptr) return false;
-    const GameObjHandle object = e.hObject;
-    const float step = OpacityStep(e);
-    if (e.ucBone == OpacityManager::kNoBone) {
-        float next = e.fTarget;
-        if (e.fTime != 0.0f) {
-            const float current = gpAPI3dObj->GetObjectOpacity(object, nullptr);
-            const float move = step * e.fSpeed;
-            next = current < e.fTarget ? std::fmin(current + move, e.fTarget) : std::fmax(current - move, e.fTarget);
-        }
-        gpAPI3dObj->SetObjectOpacity(object, nullptr, next);
-        OpacityShadow(e, next);
-        if (std::fabs(next - e.fTarget) > 0.000001f) return false;
-    } else {
-        BUVector3 side, up, at, pos(0.0f, 1.0f, 0.0f);
-        gpAPI3dObj->BoneGetLocalPos(object, nullptr, e.ucBone, &side, &up, &at, &pos);
-        const float opacity = std::isfinite(pos.y) ? pos.y : 1.0f;
-        gpAPI3dObj->SetObjectOpacity(object, nullptr, opacity);
-        OpacityShadow(e, opacity);
-        if (e.fTime == FLT_MAX) return false;
-        e.fTime -= step;
-        if (e.fTime >= 0.000001f) return false;
-    }
-    OpacityDrop(i);
-    OpacityLogDone(object);
-    return true;
-}
-
 OpacityManager::RegisteredObj* OpacityEntry(GameObjHandle object) {
     OpacityManager::Table& t = OpacityManager::smObjects;
     for (uint32_t i = 0; i < t.uiCount; ++i) {
@@ -152,6 +121,41 @@ GameObjHandle OpacityFind(uint32_t crc) {
 
 OpacityManager::Table OpacityManager::smObjects = MakeOpacityTable();
 GameObjHandle OpacityManager::smhMyHandle = kInvalidGameObjHandle;
+
+bool OpacityManager::UpdateOpacityByInterpolation(RegisteredObj& e) {
+    const float step = OpacityStep(e);
+    float next = e.fTarget;
+    if (e.fTime != 0.0f) {
+        const float current = gpAPI3dObj->GetObjectOpacity(e.hObject, nullptr);
+        const float move = step * e.fSpeed;
+        next = current < e.fTarget ? std::fmin(current + move, e.fTarget) : std::fmax(current - move, e.fTarget);
+    }
+    gpAPI3dObj->SetObjectOpacity(e.hObject, nullptr, next);
+    OpacityShadow(e, next);
+    return std::fabs(next - e.fTarget) <= 0.000001f;
+}
+
+bool OpacityManager::UpdateOpacityByAnimation(RegisteredObj& e) {
+    BUVector3 side, up, at, pos(0.0f, 1.0f, 0.0f);
+    gpAPI3dObj->BoneGetLocalPos(e.hObject, nullptr, e.ucBone, &side, &up, &at, &pos);
+    const float opacity = std::isfinite(pos.y) ? pos.y : 1.0f;
+    gpAPI3dObj->SetObjectOpacity(e.hObject, nullptr, opacity);
+    OpacityShadow(e, opacity);
+    if (e.fTime == FLT_MAX) return false;
+    e.fTime -= OpacityStep(e);
+    return e.fTime < 0.000001f;
+}
+
+bool OpacityManager::UpdateOpacity(uint32_t index) {
+    if (gpAPI3dObj == nullptr || index >= smObjects.uiCount) return false;
+    RegisteredObj& e = smObjects.aObjects[index];
+    const GameObjHandle object = e.hObject;
+    const bool done = e.ucBone == kNoBone ? UpdateOpacityByInterpolation(e) : UpdateOpacityByAnimation(e);
+    if (!done) return false;
+    OpacityDrop(index);
+    OpacityLogDone(object);
+    return true;
+}
 
 OpacityManager::OpacityManager(void* paramData) : BaseLogic(2, paramData) {
     SetStateFn(kState_Idle, nullptr, nullptr, nullptr);
@@ -244,13 +248,13 @@ bool OpacityManager::RegisterObject(const RegisteredObj& request) {
         VK_LOG("fx", "F%u opacity %s -> bone %u", fxlogic::Frame(), fxlogic::NameOf(e->hObject).sz, unsigned(e->ucBone));
     }
     if (e->fTime == 0.0f) {
-        OpacityUpdate(index);
+        UpdateOpacity(index);
         return true;
     }
     if (e->ucBone == kNoBone) {
         const float current = gpAPI3dObj->GetObjectOpacity(e->hObject, nullptr);
         e->fSpeed = std::fabs(e->fTarget - current) / e->fTime;
-    } else if (OpacityUpdate(index)) {
+    } else if (UpdateOpacity(index)) {
         return true;
     }
     if (smhMyHandle != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(smhMyHandle, nullptr, kMsg_Activate, nullptr);
@@ -281,7 +285,7 @@ void OpacityManager::PostUpdateLogic() {
             OpacityDrop(i);
             continue;
         }
-        if (!OpacityUpdate(i)) ++i;
+        if (!UpdateOpacity(i)) ++i;
     }
 }
 

@@ -71,4 +71,9 @@ public:
 
 private:
     void UpdateActive(float dt);
+    // One step of entry `index`; true when it finished (and was removed, with its fx line).
+    static bool UpdateOpacity(uint32_t index);
+    // One step of a linear fade / of a bone-driven entry; true when it is finished.
+    static bool UpdateOpacityByInterpolation(RegisteredObj& entry);
+    static bool UpdateOpacityByAnimation(RegisteredObj& entry);
 };
