@@ -26,11 +26,11 @@ TEST(ArenaAreas, TheTableHoldsTogether) {
         EXPECT_LT(a.minZ, a.maxZ);
         // Areas lie in the courtyard or on the open ground north of it (the camera views need
         // more room than the courtyard's 10 m); the placed sounds' long walk runs beside the
-        // camera demo's, east of it, the hero camera's walk west of it and the move cameras' further
-        // west.
+        // camera demo's, east of it, the hero camera's walk west of it, the move cameras' further
+        // west and the collect demo's between those two.
         const bool sounds = std::strcmp(a.name, "Sounds") == 0, heroCamera = std::strcmp(a.name, "Cameras2") == 0,
-                   moveCams = std::strcmp(a.name, "Cameras5") == 0;
-        EXPECT_GE(a.minX, moveCams ? -31.0f : heroCamera ? -16.0f : -5.0f);
+                   moveCams = std::strcmp(a.name, "Cameras5") == 0, collect = std::strcmp(a.name, "Collect") == 0;
+        EXPECT_GE(a.minX, moveCams ? -31.0f : heroCamera ? -16.0f : collect ? -21.0f : -5.0f);
         EXPECT_LE(a.maxX, sounds ? 14.0f : 5.0f);
         EXPECT_GE(a.minZ, -5.0f);
         EXPECT_LE(a.maxZ, sounds ? 74.0f : moveCams ? 70.0f : heroCamera ? 62.0f : 40.0f);
