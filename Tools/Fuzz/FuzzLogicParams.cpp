@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
 #include "GameAssets/GameLogic/Common/FX/FXManager.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -149,25 +150,69 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FX3dObj", {0x20CE505Du, 0x705598E1u, 0xF5A9CE6Cu, 0x2DE0D24Cu, 5, 18}},
     {"FXSimpleInZoneSpawner", {0x705598E1u, 0x8E994834u, 0x13E5F310u}},
     {"DemoHeroVK", {0x786620A9u, 0x6C1D2E43u, 0xD7CB4675u, 0x98A80A28u, 0x0E1759A5u, 0x09F39AD2u, 0x1FE209CAu, 0x9C988044u}},
+    {"FXDecalManager", {0xF53A33FAu}},
+    {"FXLayeredDecalObj", {0x705598E1u, 0xA6DC7EF7u, 0x1514A24Bu, 0xF5A9CE6Cu, 0x13E5F310u, 0xACD3BB77u}},
+    {"OpacityManager", {0x4381C8A1u, 0xC847360Cu, 0x705598E1u, 0x7E2E2D33u}},
+    {"EnvironmentMatAnim", {0x480E86C7u, 35, 0x3218E163u, 35, 35}},
+    {"FXMatAnimWorld", {0x705598E1u, 0xD2D0808Fu, 0xF5A9CE6Cu, 0x13E5F310u}},
+    {"FXMatSwapper", {0xACD3BB77u, 0xAC9C2961u, 0x705598E1u, 0x13E5F310u, 18, 0xF5A9CE6Cu}},
+    {"DemoImpactMaker", {0x705598E1u}},
 };
+
+// Actions of the effect classes sent with the input as their arguments.
+struct ClassActions {
+    const char* szClass;
+    uint32_t auiActions[4];
+};
+constexpr ClassActions kClassActions[] = {
+    {"OpacityManager", {0x7D1BD363u, 0xF2AF377Du, 0xADB124C5u}},
+    {"EnvironmentMatAnim", {0xBC8A5257u, 0x4E3025BBu}},
+    {"FXMatAnimWorld", {0x6F9D377Du, 0xEF13622Au}},
+    {"FXMatSwapper", {0x0A6BCE9Fu, 0x2FBD4E26u}},
+};
+
+// Sends one action record {0, action, 0, input..., zeros} to the object.
+void SendActionRecord(sandbox::LogicSandbox& sb, sandbox::Obj o, uint32_t action, const std::vector<uint8_t>& input) {
+    std::vector<uint8_t> record(12 + input.size() + FXManager::kTrustedRecordBytes, 0);
+    if (!input.empty()) std::memcpy(record.data() + 12, input.data(), input.size());
+    std::memcpy(record.data() + 4, &action, 4);
+    DoActionData data{};
+    data.hSender = kInvalidGameObjHandle;
+    data.pAction = record.data();
+    std::vector<uint8_t> bytes(sizeof data);
+    std::memcpy(bytes.data(), &data, sizeof data);
+    sb.Send(o, kMsg_DoAction, bytes);
+}
 
 // The FX manager gets every action of its table with the input as the action's arguments (the
 // record's three header words, then the input, then zeros).
 void SendEveryFXAction(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<uint8_t>& input) {
-    std::vector<uint8_t> record(12 + input.size() + FXManager::kTrustedRecordBytes, 0);
-    if (!input.empty()) std::memcpy(record.data() + 12, input.data(), input.size());
-    for (uint32_t action : FXManager::kActions) {
-        std::memcpy(record.data() + 4, &action, 4);
-        DoActionData data{};
-        data.hSender = kInvalidGameObjHandle;
-        data.pAction = record.data();
-        std::vector<uint8_t> bytes(sizeof data);
-        std::memcpy(bytes.data(), &data, sizeof data);
-        sb.Send(o, kMsg_DoAction, bytes);
-    }
+    for (uint32_t action : FXManager::kActions) SendActionRecord(sb, o, action, input);
+}
+
+// The decal manager gets kMsg_RequestDecal with a description block made of the input (its
+// size word first) and a placement matrix from the input's first 64 bytes; the harness owns
+// both and passes their addresses.
+void SendDecalRequests(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<uint8_t>& input) {
+    std::vector<uint8_t> block(4 + input.size(), 0);
+    const uint32_t size = uint32_t(block.size());
+    std::memcpy(block.data(), &size, 4);
+    if (!input.empty()) std::memcpy(block.data() + 4, input.data(), input.size());
+    BXMatrix4 matrix = BXMatrix4::sIdentity;
+    std::memcpy(matrix.af, input.data(), input.size() < sizeof matrix.af ? input.size() : sizeof matrix.af);
+    FXDecalRequestData request{block.data(), &matrix};
+    std::vector<uint8_t> bytes(sizeof request);
+    std::memcpy(bytes.data(), &request, sizeof request);
+    for (int i = 0; i < 12; ++i) sb.Send(o, kMsg_RequestDecal, bytes);
 }
 
 void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {
+    for (const ClassActions& a : kClassActions) {
+        if (std::strcmp(a.szClass, cls) != 0) continue;
+        for (uint32_t id : a.auiActions) {
+            if (id != 0) SendActionRecord(sb, o, id, payload);
+        }
+    }
     for (const ClassMessages& m : kPayloadMessages) {
         if (std::strcmp(m.szClass, cls) != 0) continue;
         for (uint32_t id : m.auiMessages) {
@@ -188,11 +233,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GLLogicClassInfo info{};
         if (!GLLogicClassAt(i, &info) || !info.bBuilt) continue;
         // The game's classes, the HUD element base through the sandbox's subclass, the level
-        // trigger stand-in (its blocks are level data), the effects utility's driver and the stand-in
-        // hero (activated first).
+        // trigger and impact maker stand-ins (their blocks are level data), the effects utility's
+        // driver and the stand-in hero (activated first).
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
-            std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 &&
-            std::strcmp(info.szName, "DemoHeroVK") != 0) {
+            std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
+            std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);
@@ -201,6 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::strcmp(info.szName, "DemoHeroVK") == 0) sb.Send(o, 0x705598E1u, {1});
         SendPayloadMessages(sb, o, info.szName, params);
         if (std::strcmp(info.szName, "FXManager") == 0) SendEveryFXAction(sb, o, params);
+        if (std::strcmp(info.szName, "FXDecalManager") == 0) SendDecalRequests(sb, o, params);
         for (int frame = 0; frame < 3; ++frame) sb.Step();
         if (!sb.Unload(o)) __builtin_trap();
         sb.ClearRecord();

@@ -5,9 +5,13 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "GameAssets/GameLogic/Common/FX/FX3dObj.h"
+#include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
+#include "GameAssets/GameLogic/Common/FX/FXMatAnim.h"
+#include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
 #include "GameAssets/GameLogic/Common/FX/FXEmitter.h"
 #include "GameAssets/GameLogic/Common/FX/FXSimpleInZoneSpawner.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoImpactMaker.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/ParticleFixtures.h"
@@ -248,6 +252,118 @@ void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
                                   {{manager, kAction_SwapObjectMaterial,
                                     {BUCRCGenerate("DemoCrateMaterial"), darkCrate, BUCRCGenerate("DemoCrateMaterial")}}},
                                   {{manager, kMsg_RespawnReset, {}}}));
+}
+
+std::vector<std::string> ArenaMarkTriggers() {
+    return {"ArenaMarksImpacts", "ArenaMarksSwap", "ArenaMarksUnswap", "ArenaMarksFade", "ArenaMarksUnfade",
+            "ArenaMarksPulse", "ArenaMarksPulseStop"};
+}
+
+void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"FXDecalManager", "OpacityManager", "FXMatSwapper", "EnvironmentMatAnim", "DemoImpactMaker"}) {
+        classes.push_back(tools::LogicResource(name));
+    }
+    tools::PakGameObj decals;
+    decals.name = "ArenaDecals";
+    decals.crc = FXDecalManager::kNameCRC;
+    decals.hasLogic = true;
+    decals.logic.className = "FXDecalManager";
+    objects.push_back(decals);
+    tools::PakGameObj opacity;
+    opacity.name = "ArenaOpacity";
+    opacity.crc = OpacityManager::kNameCRC;
+    opacity.hasLogic = true;
+    opacity.logic.className = "OpacityManager";
+    objects.push_back(opacity);
+
+    // The impact maker: ten scorch marks 0.3 s apart along the north wall (its face at z = 5,
+    // facing -z) between 1.0 m and 1.6 m up, on its bright bricks right of the arm, each
+    // waiting 1 s, then fading out over 2 s; sizes 0.4 to 0.6 m, opacity 0.8 to 1, any roll;
+    // drawn from 20 m, gone at 30 m.
+    {
+        using Args = ParamDescBlocks::FXDecalInfoArgs;
+        tools::ParamBlockBuilder b(DemoImpactMaker::kBlockSize);
+        b.F32(Args::kOffDelayMin, 1.0f);
+        b.F32(Args::kOffDelayMax, 1.0f);
+        b.F32(Args::kOffGroupFirst, 20.0f);
+        b.F32(Args::kOffGroupSecond, 30.0f);
+        b.F32(Args::kOffSizeMin, 0.4f);
+        b.F32(Args::kOffSizeMax, 0.6f);
+        b.F32(Args::kOffDepth, 1.0f);
+        b.U32(Args::kOffGroupFlag, 0);
+        b.F32(Args::kOffRotationMin, 0.0f);
+        b.F32(Args::kOffRotationMax, 360.0f);
+        b.F32(Args::kOffFade, 2.0f);
+        b.U32(Args::kOffRemoveOutOfView, 0);
+        b.F32(Args::kOffOpacityMin, 0.8f);
+        b.F32(Args::kOffOpacityMax, 1.0f);
+        // The walls' bricks (surface kind 2) take the first scorch texture, anything else the
+        // default set's second one.
+        const std::vector<size_t> sets = b.List(Args::kOffTextureSets, 2, Args::kSetBytes);
+        b.U32(sets[0] + 12, 2);
+        b.U32(b.List(sets[0] + 16, 1, Args::kTextureBytes)[0] + 12, BUCRCGenerate("ScorchTexA"));
+        b.U32(sets[1] + 12, 0);
+        b.U32(b.List(sets[1] + 16, 1, Args::kTextureBytes)[0] + 12, BUCRCGenerate("ScorchTexB"));
+        b.U32(DemoImpactMaker::kOffCount, 10);
+        b.F32(DemoImpactMaker::kOffInterval, 0.3f);
+        b.F32(DemoImpactMaker::kOffX0, 3.1f);
+        b.F32(DemoImpactMaker::kOffX1, 4.7f);
+        b.F32(DemoImpactMaker::kOffY0, 1.0f);
+        b.F32(DemoImpactMaker::kOffY1, 1.6f);
+        b.F32(DemoImpactMaker::kOffWall, 5.0f);
+        b.F32(DemoImpactMaker::kOffFacing, -1.0f);
+        b.F32(DemoImpactMaker::kOffGap, 0.0f);
+        tools::PakGameObj maker;
+        maker.name = "ArenaImpactMaker";
+        objects.push_back(WithLogic(maker, "DemoImpactMaker", b.Bytes()));
+    }
+
+    // The crate swapper: the courtyard's crates (DemoCrate0 to 5, wherever the physics left
+    // them) in their dark material while applied.
+    {
+        tools::ParamBlockBuilder b(16);
+        const std::vector<size_t> e = b.List(FXMatSwapper::kOffEntries, 6, FXMatSwapper::kEntryBytes);
+        for (size_t i = 0; i < e.size(); ++i) {
+            b.U32(e[i] + 12, BUCRCGenerate("DemoCrateMaterial"));
+            b.U32(e[i] + 16, BUCRCGenerate("DemoCrateDark"));
+            b.U32(e[i] + 20, BUCRCGenerate(("DemoCrate" + std::to_string(i)).c_str()));
+            b.U32(e[i] + 24, kFxNone);
+            b.U32(e[i] + 28, FXMatSwapper::kMode_Swap);
+        }
+        tools::PakGameObj swapper;
+        swapper.name = "ArenaCrateSwap";
+        swapper.flags = 0;  // inactive: applied by the timeline only
+        objects.push_back(WithLogic(swapper, "FXMatSwapper", b.Bytes()));
+    }
+
+    // The floor's pulse: the courtyard floor material's in, loop and out animations.
+    {
+        tools::ParamBlockBuilder b(EnvironmentMatAnim::kBlockSize);
+        b.U32(EnvironmentMatAnim::kOffEnvironment, BUCRCGenerate("Courtyard"));
+        b.U32(EnvironmentMatAnim::kOffMaterial, 0x7C0A11E5u);  // the courtyard octree's floor material
+        b.U32(EnvironmentMatAnim::kOffIn, BUCRCGenerate("FloorGlowIn"));
+        b.U32(EnvironmentMatAnim::kOffLoop, BUCRCGenerate("FloorGlowLoop"));
+        b.U32(EnvironmentMatAnim::kOffOut, BUCRCGenerate("FloorGlowOut"));
+        tools::PakGameObj pulse;
+        pulse.name = "ArenaFloorPulse";
+        objects.push_back(WithLogic(pulse, "EnvironmentMatAnim", b.Bytes()));
+    }
+
+    // The timeline: 36 s the impacts; 40 s the crate swapped, 41 s back; 43 s the east crate
+    // (DemoCrate4) faded out over 1 s with its shadow, 44.5 s back in; 45.5 s the floor's pulse,
+    // 46.5 s its stop (idle once the running cycle and the out animation are done).
+    const uint32_t swapper = BUCRCGenerate("ArenaCrateSwap");
+    const uint32_t crateC = BUCRCGenerate(kDarkCrate);
+    const uint32_t pulse = BUCRCGenerate("ArenaFloorPulse");
+    objects.push_back(TimeTrigger("ArenaMarksImpacts", 36.0f, {}, {{BUCRCGenerate("ArenaImpactMaker"), kMsg_Activate, {}}}));
+    objects.push_back(TimeTrigger("ArenaMarksSwap", 40.0f, {{swapper, FXMatSwapper::kAction_Do, {}}}));
+    objects.push_back(TimeTrigger("ArenaMarksUnswap", 41.0f, {{swapper, FXMatSwapper::kAction_Undo, {}}}));
+    objects.push_back(TimeTrigger("ArenaMarksFade", 43.0f,
+                                  {{OpacityManager::kNameCRC, OpacityManager::kAction_Fade, {Bits(0.0f), Bits(1.0f), 1, 1, crateC}}}));
+    objects.push_back(TimeTrigger("ArenaMarksUnfade", 44.5f,
+                                  {{OpacityManager::kNameCRC, OpacityManager::kAction_Fade, {Bits(1.0f), Bits(1.0f), 1, 1, crateC}}}));
+    objects.push_back(TimeTrigger("ArenaMarksPulse", 45.5f, {{pulse, EnvironmentMatAnim::kAction_Start, {}}}));
+    objects.push_back(TimeTrigger("ArenaMarksPulseStop", 46.5f, {{pulse, EnvironmentMatAnim::kAction_Stop, {}}}));
 }
 
 }  // namespace arenafx

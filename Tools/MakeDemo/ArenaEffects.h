@@ -23,4 +23,11 @@ void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
 // The names of the effects' time triggers, which the timeline arms.
 std::vector<std::string> ArenaEffectTriggers();
 
+// The marks window of the timeline (36 s to 48 s): the decal manager and the opacity manager
+// (found by their name CRCs), the impact maker "ArenaImpactMaker" scorching the north wall, the
+// crate material swapper "ArenaCrateSwap", the floor's pulse "ArenaFloorPulse" and their time
+// triggers.
+void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+std::vector<std::string> ArenaMarkTriggers();
+
 }  // namespace arenafx

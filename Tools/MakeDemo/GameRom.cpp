@@ -1102,6 +1102,7 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     fx.param = 6;
     for (const std::string& name : ArenaLookTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     for (const std::string& name : arenafx::ArenaEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenafx::ArenaMarkTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
 
@@ -1478,6 +1479,7 @@ bool SaveArena(const std::string& root) {
     objects.push_back(LogicObject("DemoChallenge", "DemoChallenge"));
     arenafx::AddArenaEffects(objects, classes);
     AddSmallLevelObjects(objects, classes);
+    arenafx::AddArenaMarks(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built

@@ -133,7 +133,23 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool
 
 // A soft white disc fading out from its centre (the particles' sprite), the courtyard's stone
 // and bricks, and the sky's gradient.
-const std::vector<tools::PakStreamedEntry>& Textures() {
+// A scorch mark: a dark soot blotch fading out towards its edge, ragged by `lobes` lobes.
+tools::TexImage ScorchImage(uint32_t lobes, float phase) {
+    tools::TexImage img;
+    img.width = img.height = 32;
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float dx = (float(x) - 15.5f) / 15.5f, dy = (float(y) - 15.5f) / 15.5f;
+            const float edge = 0.8f + 0.2f * std::cos(float(lobes) * std::atan2(dy, dx) + phase);
+            const float r = std::sqrt(dx * dx + dy * dy) / edge;
+            const float a = r >= 1.0f ? 0.0f : 1.0f - r * r * r;
+            img.rgba.insert(img.rgba.end(), {24, 18, 12, uint8_t(a * 255.0f)});
+        }
+    }
+    return img;
+}
+
+const std::vector<tools::PakStreamedEntry>& SceneTextures() {
     static const std::vector<tools::PakStreamedEntry> sTextures = [] {
         tools::TexImage disc;
         disc.width = disc.height = 32;
@@ -162,6 +178,17 @@ const std::vector<tools::PakStreamedEntry>& Textures() {
             tools::DemoTextureEntry("DemoCrateWoodTex", tools::DemoWoodCrateImage(), 3)};
     }();
     return sTextures;
+}
+
+// The scene's textures; the game's walls also take two scorch marks.
+const std::vector<tools::PakStreamedEntry>& Textures(bool game) {
+    static const std::vector<tools::PakStreamedEntry> sGameTextures = [] {
+        std::vector<tools::PakStreamedEntry> t = SceneTextures();
+        t.push_back(tools::DemoTextureEntry("ScorchTexA", ScorchImage(5, 0.0f), 1));
+        t.push_back(tools::DemoTextureEntry("ScorchTexB", ScorchImage(7, 1.0f), 1));
+        return t;
+    }();
+    return game ? sGameTextures : SceneTextures();
 }
 
 tools::PakGameObj Model(const std::string& name, const std::string& mesh, float x, float y, float z) {
@@ -214,7 +241,7 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     ScenePatches patches;
     patches.game = game;
     // Textures first: the materials of the geometries below find theirs by name as they load.
-    patches.texturePatches = tools::WriteStreamedLibrary(w, kTextureLibrary, Textures());
+    patches.texturePatches = tools::WriteStreamedLibrary(w, kTextureLibrary, Textures(game));
     for (const auto& g : Geometries(game)) {
         tools::PakResource r;
         r.name = g.first;
@@ -331,7 +358,7 @@ void WriteDemoSceneStreamed(tools::PakWriter& w, const ScenePatches& patches) {
         w.PatchU32(patches.geometryWords[i], uint32_t(w.Size()));
         tools::WriteGeometryStreamed(w, Geometries(patches.game)[i].second);
     }
-    tools::WriteStreamedData(w, Textures(), patches.texturePatches);
+    tools::WriteStreamedData(w, Textures(patches.game), patches.texturePatches);
 }
 
 tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const std::vector<uint8_t>& occlusion) {

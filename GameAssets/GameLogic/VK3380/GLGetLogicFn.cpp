@@ -82,6 +82,7 @@ RegistryEntry sClasses[] = {
     {"DemoMenuBar", &GLInstanciateDemoMenuBar, {kNoCRC}, {false}},
     {"DemoHUDElement", &GLInstanciateDemoHUDElement, {kNoCRC}, {false}},
     {"DemoHeroVK", &GLInstanciateDemoHeroVK, {kNoCRC}, {false}},
+    {"DemoImpactMaker", &GLInstanciateDemoImpactMaker, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

@@ -111,6 +111,13 @@ class BaseObject;
     X(FXManager) \
     X(FX3dObj) \
     X(FXSimpleInZoneSpawner) \
+    X(FXDecalManager) \
+    X(FXLayeredDecalObj) \
+    X(FXDecalObj) \
+    X(OpacityManager) \
+    X(EnvironmentMatAnim) \
+    X(FXMatAnimWorld) \
+    X(FXMatSwapper) \
     X(InputEventHelper) \
     X(CheatsManagerVK3380) \
     X(HUDGlobals) \
@@ -152,3 +159,4 @@ BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t
 BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);

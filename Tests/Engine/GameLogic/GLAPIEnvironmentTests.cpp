@@ -181,3 +181,77 @@ TEST(APIEnvironmentTable, TextColoursStylesAndCities) {
 }
 
 }  // namespace
+
+namespace {
+
+// A material animation chunk (832): one texture-matrix channel sliding u from `from` to `to`
+// over `seconds`.
+std::vector<uint8_t> SlideChunk(float from, float to, float seconds) {
+    tools::PakWriter w;
+    w.Begin(832);
+    w.Begin(1);
+    w.U32(1);
+    w.U32(0);
+    w.End();
+    w.Begin(2);
+    w.Begin(3);
+    w.U32(0);
+    w.U32(0);
+    w.U32(2);
+    for (int k = 0; k < 4; ++k) w.F32(0.0f);
+    w.End();
+    w.Begin(4);
+    for (const float t : {0.0f, seconds}) {
+        w.F32(t);
+        w.U32(0x10);
+        w.F32(t == 0.0f ? from : to);
+        w.F32(0.0f);
+    }
+    w.End();
+    w.End();
+    w.End();
+    return w.Data();
+}
+
+}  // namespace
+
+TEST(APIEnvironmentTable, OctreeMaterialAnimationsAreFoundPlayedAndTimed) {
+    tools::PakOctree octree = Octree();
+    octree.materialAnimations = {{0, tools::PakCrc("GlowIn"), SlideChunk(0.0f, 0.25f, 0.5f)},
+                                 {0, tools::PakCrc("GlowLoop"), SlideChunk(0.25f, 1.25f, 1.0f)},
+                                 {2, tools::PakCrc("Other"), SlideChunk(0.0f, 1.0f, 2.0f)}};
+    test::PackageTestEnv env(false);
+    tools::PakEnvironment e;
+    e.name = "Hall";
+    e.octreeData = &octree;
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, kPackage, "test", "environments");
+    tools::WriteEnvironments(w, {e});
+    tools::WriteStreamedDataStart(w);
+    const std::vector<uint8_t> bytes = w.Data();
+    ASSERT_NE(gpPackageMgrPtr->InstallPackageFromMemory(kPackage, bytes.data(), bytes.size(), PKPackageMgrBC::kInstall_Loaded),
+              nullptr);
+    const EnvironmentHandle hall = kPackage << 16;
+    struct Case {
+        const char* name;
+        uint32_t material;
+        const char* anim;
+        MaterialAnimHandle handle;
+        float duration;
+    };
+    const Case cases[] = {{"the in animation", 0, "GlowIn", 0x0u, 0.5f},
+                          {"the loop animation", 0, "GlowLoop", 0x1u, 1.0f},
+                          {"another material's", 2, "Other", 0x20000u, 2.0f},
+                          {"not on that material", 0, "Other", 0xFFFFFFFFu, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MaterialAnimHandle h = GLAPIEnvironment::FindMaterialAnimHandleFromCRC(hall, c.material, tools::PakCrc(c.anim));
+        EXPECT_EQ(h, c.handle);
+        if (h == 0xFFFFFFFFu) continue;
+        EXPECT_EQ(GLAPIEnvironment::MaterialAnimPlay(hall, c.material, h, 4, kInvalidGameObjHandle, nullptr), 1u);
+        EXPECT_FLOAT_EQ(GLAPIEnvironment::MaterialAnimGetDuration(hall, c.material), c.duration);
+        GLAPIEnvironment::MaterialAnimStop(hall, c.material);
+    }
+    gpPackageMgrPtr->RemoveInstalledPackage(kPackage);
+}

@@ -16,9 +16,13 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLGetLogicFn.h"
+#include "Engine/GameLogic/PSPhysicParams.h"
+#include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/SandboxFlags.h"
 #include "Tools/Lib/GameSandbox/SandboxMessages.h"
 
@@ -203,6 +207,16 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             }
             l.name = w[2];
             l.add = w[4] == "fade";
+        } else if (a == "surface") {
+            // What the rays hit from now on: count = the surface kind, add = a hit at all.
+            l.kind = ScriptLine::Surface;
+            l.add = w.size() == 3 && w[2] != "miss";
+            if (w.size() != 3 || (l.add && !Unsigned(w[2], &l.count))) return Fail(error, lineNo, "expected: surface <kind>|miss", raw);
+        } else if (a == "decal") {
+            l.kind = ScriptLine::Decal;
+            if (w.size() < 3 || !Hex(w, 2, &l.payload) || l.payload.size() % 4 != 0) {
+                return Fail(error, lineNo, "expected: decal <texture CRC hex>...", raw);
+            }
         } else if (a == "action") {
             // A trigger action record {0, action, 0, parameter words} delivered as kMsg_DoAction.
             l.kind = ScriptLine::Action;
@@ -448,6 +462,56 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             if (un > 1e-4f) up = BUVector3(up.x / un, up.y / un, up.z / un);
             else up = BUVector3(0.0f, 0.0f, 1.0f);
             gpAPIGameObj->SetPos(mSandbox.Handle(o), nullptr, &up, &front, &pos);
+            break;
+        }
+        case ScriptLine::Surface: {
+            const bool hit = l.add;
+            const uint32_t kind = l.count;
+            mSandbox.Answer("APIPhysic.RayIntersect", [hit](const Call& c) -> std::optional<Value> {
+                if (!hit) return Value::Int(0);
+                auto* out = static_cast<PSRayIntersectionOut*>(const_cast<void*>(c.values[1].p));
+                out->iMaterial = 0;
+                out->hEnvironment = 0;
+                return Value::Int(1);
+            });
+            mSandbox.Answer("APIPhysic.ColMaterialGetParams", [kind](const Call& c) -> std::optional<Value> {
+                static_cast<PSColMaterialParams*>(const_cast<void*>(c.values[2].p))->uiSurfaceId = kind;
+                return Value::Int(0);
+            });
+            break;
+        }
+        case ScriptLine::Decal: {
+            // The description block (its size word first) and the placement stay alive for the
+            // call: the request is sent.
+            using Args = ParamDescBlocks::FXDecalInfoArgs;
+            tools::ParamBlockBuilder b(Args::kSize);
+            b.F32(Args::kOffDepth, 1.0f);
+            b.F32(Args::kOffSizeMin, 0.5f);
+            b.F32(Args::kOffSizeMax, 0.5f);
+            b.F32(Args::kOffFade, 2.0f);
+            b.F32(Args::kOffGroupFirst, 20.0f);
+            b.F32(Args::kOffGroupSecond, 30.0f);
+            b.F32(Args::kOffOpacityMin, 1.0f);
+            b.F32(Args::kOffOpacityMax, 1.0f);
+            const size_t set = b.List(Args::kOffTextureSets, 1, Args::kSetBytes)[0];
+            const std::vector<size_t> tex = b.List(set + 16, uint32_t(l.payload.size() / 4), Args::kTextureBytes);
+            for (size_t i = 0; i < tex.size(); ++i) {
+                uint32_t crc = 0;
+                for (int k = 0; k < 4; ++k) crc = crc << 8 | l.payload[4 * i + k];
+                b.U32(tex[i] + 12, crc);
+            }
+            std::vector<uint8_t> block(4, 0);
+            const uint32_t size = uint32_t(b.Size());
+            std::memcpy(block.data(), &size, 4);
+            const std::vector<uint8_t> bytes = b.Bytes();
+            block.insert(block.end(), bytes.begin(), bytes.end());
+            BXMatrix4 m = BXMatrix4::sIdentity;
+            m.af[10] = -1.0f;
+            m.af[13] = 1.0f, m.af[14] = 5.0f;
+            FXDecalRequestData request{block.data(), &m};
+            std::vector<uint8_t> payload(sizeof request);
+            std::memcpy(payload.data(), &request, sizeof request);
+            mSandbox.Send(mTarget, kMsg_RequestDecal, payload);
             break;
         }
         case ScriptLine::Action: {

@@ -33,6 +33,10 @@
 //                                   (a fog request to the post-effect manager on a spawned lens,
 //                                    blended in over the seconds)
 //   <frame> clearfog <lens> <priority> fade|cut <seconds>   (its clear, faded out or at once)
+//   <frame> surface <kind>|miss     (rays from now on hit a surface of that kind, or nothing)
+//   <frame> decal <texture CRC hex>...   (kMsg_RequestDecal to the target: a description with
+//                                   one default set of those textures, depth 1, size 0.5, fade
+//                                   2 s, and a placement at (0, 1, 5) facing -z)
 // Actions of frame F run before frame F is stepped (frame 0: after the objects are placed).
 // A parameter file holds the parameter block's bytes, one group per line:
 //   u8|u16|u32|i32|f32 <value>...   or   hex <bytes>
@@ -47,7 +51,7 @@
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
@@ -294,6 +295,24 @@ PakOctree DemoCourtyardOctree() {
                    PakOctreeMaterial{0x3000800, 0, brick}};
     o.materialCRCs = {{0x7C0A11E5u, 0}, {0x7C0A11E6u, 1}, {0x7C0A11E7u, 2}};
     o.textureCRCs = {stone, brick};
+    // The floor's three animations: the flagstones slide a quarter tile along u over 0.5 s
+    // ("FloorGlowIn"), a whole tile further each second ("FloorGlowLoop", seamless), and back
+    // over 0.5 s ("FloorGlowOut"), ending where they began.
+    const auto slide = [](const char* name, float from, float to, float seconds) {
+        ModelMatAnim a;
+        a.name = name;
+        const auto bits = [](float f) {
+            uint32_t u;
+            std::memcpy(&u, &f, 4);
+            return u;
+        };
+        a.channels.push_back({0, 0, {{0.0f, 0x10, {bits(from), bits(0.0f)}}, {seconds, 0x10, {bits(to), bits(0.0f)}}}});
+        PakWriter w;
+        WriteMaterialAnimation(w, a);
+        return PakOctreeMatAnim{0, PakCrc(name), w.Data()};
+    };
+    o.materialAnimations = {slide("FloorGlowIn", 0.0f, 0.25f, 0.5f), slide("FloorGlowLoop", 0.25f, 1.25f, 1.0f),
+                            slide("FloorGlowOut", 0.25f, 0.0f, 0.5f)};
     // Every quad faces into the courtyard (the pane towards the camera's side).
     struct Face {
         float u[3], v[3], hu, hv, uvScale;

@@ -1,7 +1,9 @@
 // Chunk 3003 writer and the courtyard octree.
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
@@ -32,10 +34,18 @@ void Words(PakWriter& w, const uint32_t* words, size_t n) {
 }
 
 // A material chunk: an empty animation table, then the 408-byte record.
-void WriteOctreeMaterial(PakWriter& w, const PakOctreeMaterial& m) {
+void WriteOctreeMaterial(PakWriter& w, const PakOctreeMaterial& m, const std::vector<const PakOctreeMatAnim*>& anims) {
     w.Begin(801, 1);
     w.Begin(830, 1);
-    w.U32(0);
+    const uint32_t animations = uint32_t(anims.size());
+    w.U32(animations);
+    std::vector<std::pair<uint32_t, uint32_t>> table;
+    for (uint32_t i = 0; i < animations; ++i) table.push_back({anims[i]->crc, i});
+    std::sort(table.begin(), table.end());
+    for (const auto& e : table) {
+        w.U32(e.first);
+        w.U32(e.second);
+    }
     w.End();
     w.Begin(831, 3);
     w.Zeros(0x20);
@@ -81,6 +91,7 @@ void WriteOctreeMaterial(PakWriter& w, const PakOctreeMaterial& m) {
     for (int i = 0; i < 2; ++i) w.U32(kNone);
     w.Zeros(408 - 0x174 - 0x18);
     w.End();
+    for (const PakOctreeMatAnim* a : anims) w.Bytes(a->chunk.data(), a->chunk.size());
     w.End();
 }
 
@@ -148,7 +159,13 @@ void WriteOctree(PakWriter& w, const PakOctree& o) {
     for (const auto& e : o.materialCRCs) Words(w, e.data(), 2);
     w.End();
     const uint32_t records = Declared(o.materialRecords, o.materialCount);
-    for (uint32_t i = 0; i < records; ++i) WriteOctreeMaterial(w, i < o.materials.size() ? o.materials[i] : PakOctreeMaterial());
+    for (uint32_t i = 0; i < records; ++i) {
+        std::vector<const PakOctreeMatAnim*> anims;
+        for (const PakOctreeMatAnim& a : o.materialAnimations) {
+            if (a.material == i) anims.push_back(&a);
+        }
+        WriteOctreeMaterial(w, i < o.materials.size() ? o.materials[i] : PakOctreeMaterial(), anims);
+    }
     w.End();
     w.Begin(100, 1);
     for (const PakOctreeNode& n : o.nodes) {

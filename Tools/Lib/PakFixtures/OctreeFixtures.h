@@ -59,6 +59,15 @@ struct PakOctreeMaterial {
     uint32_t textureCRC = 0xFFFFFFFFu;  // none: the vertex colour alone
 };
 
+// A material animation of an octree material: its name CRC (the material's animation table is
+// written sorted by CRC) and its whole chunk (832), written after the material's record in the
+// order the animations are listed.
+struct PakOctreeMatAnim {
+    uint32_t material = 0;
+    uint32_t crc = 0;
+    std::vector<uint8_t> chunk;
+};
+
 struct PakOctree {
     uint16_t outerVersion = 5;   // 4 or lower: the info chunk comes first, without a texture list
     uint32_t infoType = 100;     // 101: one texture CRC in the info record
@@ -72,6 +81,7 @@ struct PakOctree {
     uint16_t materialVersion = 3;
     std::vector<std::array<uint32_t, 2>> materialCRCs;  // {CRC, material index}
     std::vector<PakOctreeMaterial> materials;  // records; defaults for the rest of materialCount
+    std::vector<PakOctreeMatAnim> materialAnimations;
     int64_t materialRecords = -1;              // records written (-1: materialCount)
     std::vector<PakOctreeNode> nodes;
     std::vector<uint32_t> primTable;

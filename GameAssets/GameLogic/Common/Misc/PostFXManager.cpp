@@ -18,7 +18,6 @@ bool PostFXManager::smbUpdate[kLenseCount][kFXTypeCount];
 bool PostFXManager::smbIsWorldPaused = false;
 GameObjHandle PostFXManager::smhMyHandle = kInvalidGameObjHandle;
 GameObjHandle PostFXManager::smhNotifiedObj = kInvalidGameObjHandle;
-GameObjHandle FXDecalManager::smhFXDecalManager = kInvalidGameObjHandle;
 
 namespace {
 
@@ -408,11 +407,6 @@ int32_t PostFXManager::RegisterLense(GameObjHandle lens) {
         return int32_t(i);
     }
     return -1;
-}
-
-void FXDecalManager::ClearAllDecals() {
-    if (smhFXDecalManager == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
-    gpAPILogic->SendMessage(smhFXDecalManager, nullptr, kMsg_ClearDecals, nullptr);
 }
 
 GL_LOGIC_FACTORY(PostFXManager)

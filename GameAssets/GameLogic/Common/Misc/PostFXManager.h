@@ -11,6 +11,7 @@
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/Graphics/GRPostFx.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
 #include "GameAssets/GameLogic/Main/Helper/PriorityHelper.h"
 
 class PostFXManager : public BaseLogic {
@@ -87,13 +88,4 @@ public:
 
 private:
     void UpdateActive(float dt);
-};
-
-// The level's decal manager, reached by its published handle.
-class FXDecalManager {
-public:
-    // -1 while the level has none; the decal manager (name CRC 0x2657BB02) sets it when built.
-    static GameObjHandle smhFXDecalManager;
-    // Sends kMsg_ClearDecals to the decal manager, when there is one.
-    static void ClearAllDecals();
 };
