@@ -98,6 +98,7 @@ class BaseObject;
     X(FXManager) \
     X(FX3dObj) \
     X(FXSimpleInZoneSpawner) \
+    X(FXBSplineObject) \
     X(InputEventHelper) \
     X(CheatsManagerVK3380) \
     X(HUDGlobals) \

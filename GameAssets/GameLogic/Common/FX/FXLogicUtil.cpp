@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Platform/Os/Log.h"
 
 namespace fxlogic {
 
@@ -38,6 +39,13 @@ uint32_t ActionOf(const DoActionData* data) {
 
 bool IsCopy(GameObjHandle object) {
     return gpAPIGameObj != nullptr && gpAPIGameObj->GetGameObjCRC(object, nullptr) == kNone;
+}
+
+float Finite(const camparams::Reader& block, uint32_t offset, float fallback, const char* kind, const char* field) {
+    const float f = block.F32(offset, fallback);
+    if (std::isfinite(f)) return f;
+    VK_LOG("fx", "F%u %s %s refused %s", Frame(), kind, NameOf(kGameObjHandle_Self).sz, field);
+    return fallback;
 }
 
 }  // namespace fxlogic

@@ -27,5 +27,8 @@ float Seconds(const camparams::Reader& block, uint32_t offset);
 uint32_t ActionOf(const DoActionData* data);
 // A run-time copy: an object whose name CRC is -1.
 bool IsCopy(GameObjHandle object);
+// A float of level data that must be finite: otherwise one `fx` line "F<frame> <kind> <name>
+// refused <field>" and `fallback` is answered.
+float Finite(const camparams::Reader& block, uint32_t offset, float fallback, const char* kind, const char* field);
 
 }  // namespace fxlogic
