@@ -104,6 +104,9 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXEmitterPositionUpdater", {0x94D9120Cu, 0x705598E1u, 18}},
     {"FX3dObj", {0x20CE505Du, 0x705598E1u, 0xF5A9CE6Cu, 0x2DE0D24Cu, 5, 18}},
     {"FXSimpleInZoneSpawner", {0x705598E1u, 0x8E994834u, 0x13E5F310u}},
+    {"FXBSplineObject", {5, 0x20CE505Du, 0xEA760F21u, 0xF75B4665u, 0x13E5F310u, 0x705598E1u, 0xBA62D7E5u, 0x93DBC3C3u}},
+    {"FXBoneToBone", {0x705598E1u, 0xACD3BB77u, 0x8E994834u, 0xBA62D7E5u, 5, 18}},
+    {"FXSplashOnCamera", {0x705598E1u, 0xACD3BB77u, 0x13E5F310u, 18}},
 };
 
 // The FX manager gets every action of its table with the input as the action's arguments (the

@@ -99,6 +99,8 @@ class BaseObject;
     X(FX3dObj) \
     X(FXSimpleInZoneSpawner) \
     X(FXBSplineObject) \
+    X(FXBoneToBone) \
+    X(FXSplashOnCamera) \
     X(InputEventHelper) \
     X(CheatsManagerVK3380) \
     X(HUDGlobals) \
