@@ -704,6 +704,7 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     fx.param = 6;
     for (const std::string& name : ArenaLookTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     for (const std::string& name : arenafx::ArenaEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenafx::TravelEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
 
@@ -919,6 +920,7 @@ bool SaveArena(const std::string& root) {
     std::vector<tools::PakResource> classes;
     const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes, true);
     arenafx::WriteParticleTypes(w);
+    arenafx::WriteTravelParticleTypes(w);
     for (const char* name : {"DemoHero", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
                              "BaseCameraControllerVK3380", "DemoTrigger",
                              "ClickableHUD"}) {
@@ -959,6 +961,7 @@ bool SaveArena(const std::string& root) {
     classes.push_back(tools::LogicResource("DemoChallenge"));
     objects.push_back(LogicObject("DemoChallenge", "DemoChallenge"));
     arenafx::AddArenaEffects(objects, classes);
+    arenafx::AddTravelEffects(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the

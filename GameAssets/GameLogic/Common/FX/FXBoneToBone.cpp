@@ -192,17 +192,8 @@ void FXBoneToBone::UpdateMove(float dt) {
     const uint32_t last = count - 1;
     const uint32_t next = muiIndex < last ? muiIndex + 1 : muiIndex;
     const BXVector3 target = BonePos(next);
-    const float d2 = (target - mvPos).SquaredLength();
     // At the last bone there is nowhere further to go: the run ends there.
-    bool arrived = d2 < kBonesArrived || next == muiIndex;
-    if (d2 > mfLastDistance) {
-        arrived = true;
-        mfLastDistance = kFarAway;
-    } else if (!arrived) {
-        mfLastDistance = d2;
-    } else {
-        mfLastDistance = kFarAway;
-    }
+    const bool arrived = ValidateDistance(target) || next == muiIndex;
     if (arrived && muiIndex < last) {
         if (camparams::Reader(mpBlock).U32(kOffSpeedPerBone, 0) != 0) mfSpeed = Random(kOffSpeedMin, kOffSpeedMax);
         ++muiIndex;
@@ -226,6 +217,16 @@ void FXBoneToBone::UpdateMove(float dt) {
         mvPos += dir * (dt * mfSpeed);
         if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPos(mhEffect, nullptr, nullptr, nullptr, &mvPos);
     }
+}
+
+bool FXBoneToBone::ValidateDistance(const BXVector3& next) {
+    const float d2 = (next - mvPos).SquaredLength();
+    if (d2 < kBonesArrived || d2 > mfLastDistance) {
+        mfLastDistance = kFarAway;
+        return true;
+    }
+    mfLastDistance = d2;
+    return false;
 }
 
 void FXBoneToBone::PauseRun() {
@@ -317,6 +318,11 @@ void FXBoneToBone::ReInitIndexBone() {
         Teleport(0);
         return;
     }
+    InverseOrderBone();
+}
+
+void FXBoneToBone::InverseOrderBone() {
+    // The order is the object's own: the block's list stays as loaded.
     for (size_t a = 0, b = mOrder.size(); a + 1 < b; ++a, --b) std::swap(mOrder[a], mOrder[b - 1]);
     mucFlags ^= kFlag_Reversed;
 }

@@ -77,6 +77,9 @@ private:
     void UpdateCircle(float dt);
     void NextRun();
     void ReInitIndexBone();
+    void InverseOrderBone();
+    // Arrival at the next bone: nearer than 0.1 m, or farther than at the previous step.
+    bool ValidateDistance(const BXVector3& next);
     void PauseRun();
     void Deactivate();
     void StartActive();
