@@ -107,6 +107,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXBSplineObject", {5, 0x20CE505Du, 0xEA760F21u, 0xF75B4665u, 0x13E5F310u, 0x705598E1u, 0xBA62D7E5u, 0x93DBC3C3u}},
     {"FXBoneToBone", {0x705598E1u, 0xACD3BB77u, 0x8E994834u, 0xBA62D7E5u, 5, 18}},
     {"FXSplashOnCamera", {0x705598E1u, 0xACD3BB77u, 0x13E5F310u, 18}},
+    {"FXTimeRewinder", {0x705598E1u, 0xCAD8C5E0u, 5, 18}},
 };
 
 // The FX manager gets every action of its table with the input as the action's arguments (the

@@ -101,6 +101,7 @@ class BaseObject;
     X(FXBSplineObject) \
     X(FXBoneToBone) \
     X(FXSplashOnCamera) \
+    X(FXTimeRewinder) \
     X(InputEventHelper) \
     X(CheatsManagerVK3380) \
     X(HUDGlobals) \
