@@ -108,6 +108,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXBoneToBone", {0x705598E1u, 0xACD3BB77u, 0x8E994834u, 0xBA62D7E5u, 5, 18}},
     {"FXSplashOnCamera", {0x705598E1u, 0xACD3BB77u, 0x13E5F310u, 18}},
     {"FXTimeRewinder", {0x705598E1u, 0xCAD8C5E0u, 5, 18}},
+    {"FXGravityControl", {0x705598E1u, 0x8E994834u, 5, 6, 18, 0x13E5F310u}},
+    {"FXHandleAnimationMessage", {0x4EC96EB2u}},
 };
 
 // The FX manager gets every action of its table with the input as the action's arguments (the

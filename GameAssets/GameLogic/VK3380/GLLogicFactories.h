@@ -102,6 +102,8 @@ class BaseObject;
     X(FXBoneToBone) \
     X(FXSplashOnCamera) \
     X(FXTimeRewinder) \
+    X(FXGravityControl) \
+    X(FXHandleAnimationMessage) \
     X(InputEventHelper) \
     X(CheatsManagerVK3380) \
     X(HUDGlobals) \

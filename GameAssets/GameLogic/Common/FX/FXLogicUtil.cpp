@@ -48,4 +48,18 @@ float Finite(const camparams::Reader& block, uint32_t offset, float fallback, co
     return fallback;
 }
 
+uint32_t CrcList(const camparams::Reader& block, const void* data, uint32_t offset, uint32_t max, uint32_t* crcs) {
+    if (!block.Valid() || data == nullptr || uint64_t(offset) + 4 > block.Size()) return 0;
+    uint16_t rel = 0, n = 0;
+    std::memcpy(&rel, static_cast<const uint8_t*>(data) + offset, 2);
+    std::memcpy(&n, static_cast<const uint8_t*>(data) + offset + 2, 2);
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < n && count < max; ++i) {
+        const uint64_t at = uint64_t(offset) + rel + 4ull * i;
+        if (at + 4 > block.Size()) break;
+        crcs[count++] = block.U32(uint32_t(at), kNone);
+    }
+    return count;
+}
+
 }  // namespace fxlogic

@@ -66,20 +66,8 @@ void FXTimeRewinder::ReadBlock() {
 }
 
 uint32_t FXTimeRewinder::ListedObjects(uint32_t* crcs) const {
-    // The list: a u16 offset counted from its own field and a u16 count; 4-byte CRCs. The object
-    // holds five slots: a longer list uses its first five.
-    const camparams::Reader block(mpBlock);
-    if (!block.Valid() || block.Size() < kOffObjects + 4) return 0;
-    uint16_t rel = 0, n = 0;
-    std::memcpy(&rel, static_cast<const uint8_t*>(mpBlock) + kOffObjects, 2);
-    std::memcpy(&n, static_cast<const uint8_t*>(mpBlock) + kOffObjects + 2, 2);
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < n && count < kMaxSlots; ++i) {
-        const uint64_t at = uint64_t(kOffObjects) + rel + 4ull * i;
-        if (at + 4 > block.Size()) break;
-        crcs[count++] = block.U32(uint32_t(at), fxlogic::kNone);
-    }
-    return count;
+    // The object holds five slots: a longer list uses its first five.
+    return fxlogic::CrcList(camparams::Reader(mpBlock), mpBlock, kOffObjects, kMaxSlots, crcs);
 }
 
 void FXTimeRewinder::KillCopies() {
