@@ -110,6 +110,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXTimeRewinder", {0x705598E1u, 0xCAD8C5E0u, 5, 18}},
     {"FXGravityControl", {0x705598E1u, 0x8E994834u, 5, 6, 18, 0x13E5F310u}},
     {"FXHandleAnimationMessage", {0x4EC96EB2u}},
+    {"FXZoneActivator", {0x705598E1u, 0xF5A9CE6Cu, 0x13E5F310u, 18}},
 };
 
 // The FX manager gets every action of its table with the input as the action's arguments (the

@@ -104,6 +104,7 @@ class BaseObject;
     X(FXTimeRewinder) \
     X(FXGravityControl) \
     X(FXHandleAnimationMessage) \
+    X(FXZoneActivator) \
     X(InputEventHelper) \
     X(CheatsManagerVK3380) \
     X(HUDGlobals) \

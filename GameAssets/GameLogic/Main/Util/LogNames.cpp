@@ -16,7 +16,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "DemoStep",         "DemoLanternPost", "DemoTroughHum", "ArenaFountain", "SparkBurst",
                                   "DustPuff",         "ArenaSparkField", "GlassPaneFX",   "ArenaFX",       "DemoFxLoop",    "SparkZone",
                                   "DemoCrate4",
-                                  "ArenaComet", "ArenaArc", "ArenaSplash", "ArenaLoop", "ArenaWalker"};
+                                  "ArenaComet", "ArenaArc", "ArenaSplash", "ArenaLoop", "ArenaWalker", "ArenaLanternKeeper", "ArenaAntiGravity",
+                                  "ArenaRewind"};
 
 }  // namespace
 
