@@ -368,3 +368,28 @@ TEST(FXBSplineObjectSandbox, NotFiniteSpeedsAreRefused) {
 }
 
 }  // namespace fxspline_tests
+
+namespace fxspline_tests {
+
+TEST(FXBSplineObjectSandbox, ASplineCrcThatNamesNoSplineEndsTheRunAtOnce) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("spline");
+        SplineSetup s;
+        s.stopAtEnd = false;
+        LogicSandbox sb(dir.Path());
+        sandbox::SpawnOptions templ;
+        templ.name = "Tmpl";
+        sb.Spawn("", {}, templ);
+        std::vector<uint8_t> params = SplineParams(s);  // names "Loop", which is not placed
+        sandbox::SpawnOptions o;
+        o.name = "ArenaComet";
+        sb.Spawn("FXBSplineObject", params, o);
+        ASSERT_TRUE(sb.Start());
+        for (int i = 0; i < 5; ++i) sb.Step(kDt);
+        EXPECT_EQ(Count(sb, "spline ArenaComet start"), 1u);
+        EXPECT_EQ(Count(sb, "spline ArenaComet end"), 1u);
+        EXPECT_EQ(sb.Calls("APIBSpline.GetLength").size(), 0u);
+    });
+}
+
+}  // namespace fxspline_tests
