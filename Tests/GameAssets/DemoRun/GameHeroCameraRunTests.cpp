@@ -56,7 +56,8 @@ TEST(GameHeroCameraRun, TheCameraStaysInFrontOfTheSouthWallAndTheFloorFillsThePi
     const std::string err = dir.Path() + "/log.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", dir.Path() + "/save", "--input",
-                                  std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt", "--frames", "400", "--log",
+                                  std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt", "--frames",
+                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt") + 280), "--log",
                                   "cameraview"},
                                  err));
     std::istringstream in(demorun::FileText(err));
@@ -85,7 +86,8 @@ TEST(GameHeroCameraRun, FollowsDucksUnderTheBeamRecoversAndTurnsWithTheStick) {
     const std::string err = dir.Path() + "/log.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", dir.Path() + "/save", "--input",
-                                  std::string(VK_TEST_GAME_DIR) + "/Input/camera-walk.txt", "--frames", "480", "--log",
+                                  std::string(VK_TEST_GAME_DIR) + "/Input/camera-walk.txt", "--frames",
+                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/camera-walk.txt") + 360), "--log",
                                   "camera,cameraview"},
                                  err));
     std::istringstream in(demorun::FileText(err));

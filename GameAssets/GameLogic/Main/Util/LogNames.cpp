@@ -15,7 +15,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "DemoBellZone",     "VOManager",     "AudioManager", "DemoChime",     "DemoHum",
                                   "DemoStep",         "DemoLanternPost", "DemoTroughHum", "ArenaFountain", "SparkBurst",
                                   "DustPuff",         "ArenaSparkField", "GlassPaneFX",   "ArenaFX",       "DemoFxLoop",    "SparkZone",
-                                  "DemoCrate4",
+                                  "DemoCrate4",       "DemoIntro",
                                   "ArenaComet", "ArenaArc", "ArenaSplash", "ArenaLoop", "ArenaWalker", "ArenaLanternKeeper", "ArenaAntiGravity",
                                   "ArenaRewind"};
 
