@@ -157,6 +157,13 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXMatAnimWorld", {0x705598E1u, 0xD2D0808Fu, 0xF5A9CE6Cu, 0x13E5F310u}},
     {"FXMatSwapper", {0xACD3BB77u, 0xAC9C2961u, 0x705598E1u, 0x13E5F310u, 18, 0xF5A9CE6Cu}},
     {"DemoImpactMaker", {0x705598E1u}},
+    {"FXBSplineObject", {5, 0x20CE505Du, 0xEA760F21u, 0xF75B4665u, 0x13E5F310u, 0x705598E1u, 0xBA62D7E5u, 0x93DBC3C3u}},
+    {"FXBoneToBone", {0x705598E1u, 0xACD3BB77u, 0x8E994834u, 0xBA62D7E5u, 5, 18}},
+    {"FXSplashOnCamera", {0x705598E1u, 0xACD3BB77u, 0x13E5F310u, 18}},
+    {"FXTimeRewinder", {0x705598E1u, 0xCAD8C5E0u, 5, 18}},
+    {"FXGravityControl", {0x705598E1u, 0x8E994834u, 5, 6, 18, 0x13E5F310u}},
+    {"FXHandleAnimationMessage", {0x4EC96EB2u}},
+    {"FXZoneActivator", {0x705598E1u, 0xF5A9CE6Cu, 0x13E5F310u, 18}},
 };
 
 // Actions of the effect classes sent with the input as their arguments.

@@ -6,6 +6,10 @@
 #include "BaseUtils/BUCrc.h"
 #include "GameAssets/GameLogic/Common/FX/FX3dObj.h"
 #include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
+#include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+#include "GameAssets/GameLogic/Common/FX/FXSplashOnCamera.h"
+#include "GameAssets/GameLogic/Common/FX/FXBoneToBone.h"
+#include "GameAssets/GameLogic/Common/FX/FXBSplineObject.h"
 #include "GameAssets/GameLogic/Common/FX/FXMatAnim.h"
 #include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
 #include "GameAssets/GameLogic/Common/FX/FXEmitter.h"
@@ -364,6 +368,142 @@ void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
                                   {{OpacityManager::kNameCRC, OpacityManager::kAction_Fade, {Bits(1.0f), Bits(1.0f), 1, 1, crateC}}}));
     objects.push_back(TimeTrigger("ArenaMarksPulse", 45.5f, {{pulse, EnvironmentMatAnim::kAction_Start, {}}}));
     objects.push_back(TimeTrigger("ArenaMarksPulseStop", 46.5f, {{pulse, EnvironmentMatAnim::kAction_Stop, {}}}));
+}
+
+// ---- effects that travel ---------------------------------------------------------------------
+
+namespace {
+
+// The comet's spline, seen from the idle start view left of the middle, 0.8 m up: a zigzag of
+// four straight legs (12.0 m) from the nearest leg, 2.8 m ahead of the hero, to the farthest,
+// 5.2 m ahead. The walker stands right of it, 2.7 m ahead of the hero.
+constexpr float kLoopHeight = 0.8f;
+constexpr float kLoopPoints[5][2] = {{-1.7f, -1.2f}, {0.7f, -1.2f}, {-2.3f, 0.0f}, {0.8f, 0.0f}, {-2.25f, 1.2f}};
+constexpr float kWalkerPos[3] = {1.5f, 0.0f, -1.3f};
+// The arc's bones: along the arms from the left hand to the right one.
+constexpr const char* kArcBones[] = {"HandL", "UpperArmL", "UpperArmR", "HandR"};
+
+tools::PakGameObj LoopSpline() {
+    tools::PakGameObj path;
+    path.name = "ArenaLoop";
+    path.type = 263;
+    tools::PakSpline sp;
+    sp.subdivisions = 12;
+    sp.nodeCount = 5;
+    sp.sphereCentre = {-0.7f, kLoopHeight, 0.0f};
+    sp.sphereRadius = 3.0f;
+    path.recordTail = tools::SplineRecordTail(sp);
+    // Straight legs: each node's controls a third of the way to its neighbours.
+    for (int i = 0; i < 5; ++i) {
+        const float* p = kLoopPoints[i];
+        const float* prev = kLoopPoints[i > 0 ? i - 1 : i];
+        const float* next = kLoopPoints[i < 4 ? i + 1 : i];
+        const tools::PakVec3 before = {p[0] + (prev[0] - p[0]) / 3.0f, kLoopHeight, p[1] + (prev[1] - p[1]) / 3.0f};
+        const tools::PakVec3 after = {p[0] + (next[0] - p[0]) / 3.0f, kLoopHeight, p[1] + (next[1] - p[1]) / 3.0f};
+        path.infoSubChunks.push_back(tools::SplineNodeSubChunk(before, {p[0], kLoopHeight, p[1]}, after));
+    }
+    return path;
+}
+
+}  // namespace
+
+void WriteTravelParticleTypes(tools::PakWriter& w) {
+    // The comet's sparks (their life follows the travel time) and the arc's, bright and larger.
+    tools::PakParticleType comet;
+    comet.flags = 0x3;
+    comet.textureCRC = tools::PakCrc("SceneGlowTex");
+    comet.lifeMin = 0.5f, comet.lifeMax = 0.5f;
+    comet.sizeMin = 0.22f, comet.sizeMax = 0.3f;
+    comet.colourCurve = {1.0f, 0.9f, 0.3f, 1.0f, 1.0f, 0.6f, 0.1f, 1.0f, 0.9f, 0.3f, 0.0f, 0.9f, 0.6f, 0.1f, 0.0f, 0.0f};
+    tools::PakParticleType arc = comet;
+    arc.lifeMin = 0.3f, arc.lifeMax = 0.4f;
+    arc.sizeMin = 0.2f, arc.sizeMax = 0.3f;
+    arc.colourCurve = {0.6f, 0.8f, 1.0f, 1.0f, 0.4f, 0.7f, 1.0f, 1.0f, 0.3f, 0.5f, 1.0f, 0.9f, 0.2f, 0.3f, 0.9f, 0.0f};
+    tools::WriteLibrary(w, tools::kParticleTypeLibrary,
+                        {tools::ParticleTypeResource("FxComet", comet), tools::ParticleTypeResource("FxArc", arc)});
+}
+
+std::vector<std::string> TravelEffectTriggers() { return {"ArenaFxComet", "ArenaFxArc", "ArenaFxSplash", "ArenaFxSplashOff"}; }
+
+void AddTravelEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"FXBSplineObject", "FXBoneToBone", "FXSplashOnCamera"}) classes.push_back(tools::LogicResource(name));
+
+    // Emitters that emit until stopped, their particles dying 0.2 s after.
+    tools::PakGameObj comet = tools::EmitterObject("CometSparks", {Emission("FxComet", 120.0f, 256, 0.05f, 0.2f, 1.5f, {0.05f, 0.05f, 0.05f})}, {});
+    comet.flags = 0;
+    objects.push_back(WithLogic(comet, "FXEmitter", EmitterBlock(0.0f, 0.2f, false, 0.0f, 0)));
+    tools::PakGameObj arc = tools::EmitterObject("ArcSparks", {Emission("FxArc", 240.0f, 96, 0.3f, 0.8f, 1.5f, {0.08f, 0.08f, 0.08f})}, {});
+    arc.flags = 0;
+    objects.push_back(WithLogic(arc, "FXEmitter", EmitterBlock(0.0f, 0.2f, false, 0.0f, 0)));
+
+    objects.push_back(LoopSpline());
+
+    // The comet: 6 m/s, stops at the end and comes back the other way 0.5 s later, three loops;
+    // its sparks live as long as the way takes (12 m / 6 m/s).
+    {
+        tools::ParamBlockBuilder b(FXBSplineObject::kBlockSize);
+        b.F32(FXBSplineObject::kOffSpeedMin, 6.0f);
+        b.F32(FXBSplineObject::kOffSpeedMax, 6.0f);
+        b.U32(FXBSplineObject::kOffSpline, BUCRCGenerate("ArenaLoop"));
+        b.U32(FXBSplineObject::kOffStopAtEnd, 1);
+        b.U32(FXBSplineObject::kOffTemplate, BUCRCGenerate("CometSparks"));
+        b.U32(FXBSplineObject::kOffLoopLimit, 3);
+        b.F32(FXBSplineObject::kOffIntervalMin, 0.5f);
+        b.F32(FXBSplineObject::kOffIntervalMax, 0.5f);
+        for (size_t off : {FXBSplineObject::kOffCue, FXBSplineObject::kOffCurve, FXBSplineObject::kOffLinked, FXBSplineObject::kOffSecondary}) {
+            b.U32(off, kFxNone);
+        }
+        const std::vector<size_t> types = b.List(FXBSplineObject::kOffParticleTypes, 1, FXBSplineObject::kParticleTypeBytes);
+        b.U32(types[0] + 16, BUCRCGenerate("FxComet"));
+        tools::PakGameObj o;
+        o.name = "ArenaComet";
+        o.flags = 0;
+        objects.push_back(WithLogic(o, "FXBSplineObject", b.Bytes()));
+    }
+
+    // The walker, standing, and the arc over its arms: travel at 2 m/s, a pause of 0.3 s, one
+    // repeat (two runs), the second run back the other way.
+    {
+        objects.push_back(scenedemo::WalkerModel("ArenaWalker", kWalkerPos[0], kWalkerPos[1], kWalkerPos[2]));
+        tools::ParamBlockBuilder b(FXBoneToBone::kBlockSize);
+        b.U32(FXBoneToBone::kOffRepeat, 1);
+        b.U32(FXBoneToBone::kOffEmitter, BUCRCGenerate("ArcSparks"));
+        b.U32(FXBoneToBone::kOffTarget, BUCRCGenerate("ArenaWalker"));
+        b.U32(FXBoneToBone::kOffMaxRuns, 1);
+        b.F32(FXBoneToBone::kOffPauseMin, 0.3f);
+        b.F32(FXBoneToBone::kOffPauseMax, 0.3f);
+        b.F32(FXBoneToBone::kOffSpeedMin, 2.0f);
+        b.F32(FXBoneToBone::kOffSpeedMax, 2.0f);
+        const std::vector<size_t> e = b.List(FXBoneToBone::kOffBones, 4, FXBoneToBone::kBoneEntryBytes);
+        for (size_t i = 0; i < e.size(); ++i) b.U32(e[i] + 12, BUCRCGenerate(kArcBones[i]));
+        tools::PakGameObj o;
+        o.name = "ArenaArc";
+        o.flags = 0;
+        objects.push_back(WithLogic(o, "FXBoneToBone", b.Bytes()));
+    }
+
+    // The splash: always triggered (distance above 5000), every 1.0 s, 0.5 m in front of the lens
+    // of the controlled universe, repeating, one dust puff.
+    {
+        tools::ParamBlockBuilder b(FXSplashOnCamera::kBlockSize);
+        b.F32(FXSplashOnCamera::kOffDistance, 6000.0f);
+        b.F32(FXSplashOnCamera::kOffInterval, 1.0f);
+        b.F32(FXSplashOnCamera::kOffLensDistance, 0.5f);
+        b.U32(FXSplashOnCamera::kOffRepeat, 1);
+        const std::vector<size_t> e = b.List(FXSplashOnCamera::kOffEmitters, 1, FXSplashOnCamera::kEmitterBytes);
+        b.U32(e[0] + 12, BUCRCGenerate("DustPuff"));
+        b.U32(FXSplashOnCamera::kOffUniverse, 2);
+        tools::PakGameObj o;
+        o.name = "ArenaSplash";
+        o.flags = 0;
+        objects.push_back(WithLogic(o, "FXSplashOnCamera", b.Bytes()));
+    }
+
+    // The timeline: 48 s the comet, 49 s the arc, 56 s the splash at once, 59 s the splash off.
+    objects.push_back(TimeTrigger("ArenaFxComet", 48.0f, {{BUCRCGenerate("ArenaComet"), kAction_SplineStart, {}}}));
+    objects.push_back(TimeTrigger("ArenaFxArc", 49.0f, {{BUCRCGenerate("ArenaArc"), kAction_BoneToBoneStart, {}}}));
+    objects.push_back(TimeTrigger("ArenaFxSplash", 56.0f, {{BUCRCGenerate("ArenaSplash"), kAction_SplashStart, {}}}));
+    objects.push_back(TimeTrigger("ArenaFxSplashOff", 59.0f, {{BUCRCGenerate("ArenaSplash"), kAction_SplashStop, {}}}));
 }
 
 }  // namespace arenafx

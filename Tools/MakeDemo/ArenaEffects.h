@@ -29,5 +29,13 @@ std::vector<std::string> ArenaEffectTriggers();
 // triggers.
 void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 std::vector<std::string> ArenaMarkTriggers();
+// Effects that travel, 48 s to 60 s of the timeline: the spline "ArenaLoop" with the spark comet
+// "ArenaComet" running along it and back, the standing walker "ArenaWalker" with the arc
+// "ArenaArc" crawling over its arms, and the dust splash "ArenaSplash" on the camera lens.
+// Their particle types' library (before the objects' chunk), their objects and classes, and the
+// names of their time triggers.
+void WriteTravelParticleTypes(tools::PakWriter& w);
+void AddTravelEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+std::vector<std::string> TravelEffectTriggers();
 
 }  // namespace arenafx

@@ -236,6 +236,13 @@ tools::PakGameObj ShadowLight() {
 
 }  // namespace
 
+tools::PakGameObj WalkerModel(const std::string& name, float x, float y, float z) {
+    tools::PakGameObj walker = Model(name, "DemoWalkerMesh", x, y, z);
+    walker.recordWords[0].second = tools::PakCrc("DemoWalkerSkeleton");
+    walker.recordWords.push_back({88, 1});  // light mask: lit by the shadow light (its shaded material)
+    return walker;
+}
+
 ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& objects,
                           std::vector<tools::PakResource>& logicClasses, bool game) {
     ScenePatches patches;
@@ -322,9 +329,7 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     objects.push_back(labels);
     logicClasses.push_back(tools::LogicResource("DemoCrateDrop"));
     // The walker of Anim.pak, animated by its logic through the animation table.
-    tools::PakGameObj walker = Model("DemoWalker", "DemoWalkerMesh", -0.9f, 0.0f, -2.0f);
-    walker.recordWords[0].second = tools::PakCrc("DemoWalkerSkeleton");
-    walker.recordWords.push_back({88, 1});  // light mask: lit by the shadow light (its shaded material)
+    tools::PakGameObj walker = WalkerModel("DemoWalker", -0.9f, 0.0f, -2.0f);
     walker.hasLogic = true;
     walker.logic.className = "DemoWalkerLogic";
     walker.logic.hasParamBlock = true;

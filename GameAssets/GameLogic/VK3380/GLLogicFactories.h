@@ -118,6 +118,13 @@ class BaseObject;
     X(EnvironmentMatAnim) \
     X(FXMatAnimWorld) \
     X(FXMatSwapper) \
+    X(FXBSplineObject) \
+    X(FXBoneToBone) \
+    X(FXSplashOnCamera) \
+    X(FXTimeRewinder) \
+    X(FXGravityControl) \
+    X(FXHandleAnimationMessage) \
+    X(FXZoneActivator) \
     X(InputEventHelper) \
     X(CheatsManagerVK3380) \
     X(HUDGlobals) \

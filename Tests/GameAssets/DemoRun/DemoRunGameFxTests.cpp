@@ -44,8 +44,10 @@ protected:
         std::filesystem::remove_all(mDir, ec);
     }
     // The upper screen's left picture nearest to `seconds` after the key frame.
-    std::vector<uint8_t> Picture(double seconds) {
-        const int frame = int(std::lround((mKey + seconds * 30.0) / kFxPngEvery)) * kFxPngEvery;
+    std::vector<uint8_t> Picture(double seconds) { return PictureNear(mKey + seconds * 30.0); }
+    // The upper screen's left picture nearest to a frame.
+    std::vector<uint8_t> PictureNear(double at) {
+        const int frame = int(std::lround(at / kFxPngEvery)) * kFxPngEvery;
         char name[64];
         std::snprintf(name, sizeof name, "/p/frame%06d-upper-left.png", frame);
         std::vector<uint8_t> rgb;
@@ -53,9 +55,9 @@ protected:
         return rgb;
     }
     // The mean absolute difference (0-255) of a region between two moments.
-    double Diff(double a, double b, const FxRegion& r) {
-        const std::vector<uint8_t> p = Picture(a);
-        const std::vector<uint8_t> q = Picture(b);
+    double Diff(double a, double b, const FxRegion& r) { return DiffPictures(Picture(a), Picture(b), r); }
+    double DiffFrames(int a, int b, const FxRegion& r) { return DiffPictures(PictureNear(a), PictureNear(b), r); }
+    double DiffPictures(const std::vector<uint8_t>& p, const std::vector<uint8_t>& q, const FxRegion& r) {
         if (p.size() != q.size() || p.empty()) return -1.0;
         const uint32_t x0 = uint32_t(r.x0 * mW), x1 = uint32_t(r.x1 * mW), y0 = uint32_t(r.y0 * mH), y1 = uint32_t(r.y1 * mH);
         double sum = 0;
@@ -180,6 +182,84 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
     for (double t = 12.0; t <= 16.0; t += 1.0 / 6.0) most = std::max(most, ChangedOutside(t, 11.9, skip));
     EXPECT_GE(most, 40u);
     EXPECT_LT(ChangedOutside(17.0, 11.9, skip), 10u);
+}
+
+// The effects that travel, 48 s to 60 s after SELECT: the comet runs the 12 m spline at 6 m/s,
+// stops, comes back after 0.5 s and is gone on the third loop timer; the arc crawls over the
+// walker's arms and back; the dust splashes on the lens at 56, 57 and 58 s. Each region changes
+// while its effect shows and is back after.
+TEST_F(DemoRunGameFxTest, TheTravellingEffectsRunTheirCoursesAndAreSeen) {
+    const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/arena-idle.txt";
+    const std::string head = demorun::FileText(input);
+    const int offset = std::atoi(head.c_str() + head.find("# offset ") + 9);
+    const std::string err = mDir + "/stderr.txt";
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", mDir + "/s", "--input", input, "--frames", std::to_string(offset + 1840),
+                                  "--png", mDir + "/p", "--png-every", std::to_string(kFxPngEvery), "--log", "fx"},
+                                 err));
+    const std::string log = demorun::FileText(err);
+    mKey = demorun::FrameOf(log, "trigger FxTimeline key");
+    ASSERT_GT(mKey, 0) << log;
+    const auto at = [this](double seconds) { return mKey + int(std::lround(seconds * 48000.0 / kFxSamplesPerFrame)); };
+
+    // The comet: 12 m at 6 m/s (60 frames) each way, 0.5 s stops between, off on the third expiry.
+    const int start = demorun::FrameOf(log, "spline ArenaComet start");
+    EXPECT_NEAR(start, at(48.0), 3);
+    const int end0 = demorun::FrameOf(log, "spline ArenaComet end"), end1 = demorun::FrameOf(log, "spline ArenaComet end", 1);
+    const int end2 = demorun::FrameOf(log, "spline ArenaComet end", 2);
+    const int loop1 = demorun::FrameOf(log, "spline ArenaComet loop 1"), loop2 = demorun::FrameOf(log, "spline ArenaComet loop 2");
+    EXPECT_NEAR(end0 - start, 60, 2);
+    EXPECT_NEAR(loop1 - end0, 15, 2);
+    EXPECT_NEAR(end1 - loop1, 60, 2);
+    EXPECT_NEAR(loop2 - end1, 15, 2);
+    EXPECT_NEAR(end2 - loop2, 60, 2);
+    EXPECT_NEAR(demorun::FrameOf(log, "spline ArenaComet off"), at(55.5), 3);
+    EXPECT_EQ(FxCount(log, "spline ArenaComet end"), 3u);
+    EXPECT_EQ(FxCount(log, "spline ArenaComet loop "), 2u);
+    EXPECT_EQ(FxCount(log, "spline ArenaComet off"), 1u);
+
+    // The arc: run 1 over the bones in the list's order, a pause of 0.3 s, run 2 back, off.
+    const int run1 = demorun::FrameOf(log, "bones ArenaArc run 1 start"), run2 = demorun::FrameOf(log, "bones ArenaArc run 2 start");
+    const int pause = demorun::FrameOf(log, "bones ArenaArc pause"), arcOff = demorun::FrameOf(log, "bones ArenaArc off");
+    EXPECT_NEAR(run1, at(49.0), 3);
+    EXPECT_EQ(FxCount(log, "bones ArenaArc pause"), 1u);
+    EXPECT_TRUE(run1 < pause && pause < run2 && run2 < arcOff) << log;
+    EXPECT_NEAR(run2 - pause, 9, 2);
+    const std::string bones[] = {"run 1 bone 1", "run 1 bone 2", "run 1 bone 3", "run 2 bone 2", "run 2 bone 1", "run 2 bone 0"};
+    int last = run1;
+    for (const std::string& b : bones) {
+        const int f = demorun::FrameOf(log, "bones ArenaArc " + b);
+        EXPECT_GE(f, last) << b;
+        last = f;
+    }
+    EXPECT_GE(arcOff, last);
+
+    // The splash: at 56 s, then every second until it is stopped at 59 s.
+    EXPECT_EQ(FxCount(log, "splash ArenaSplash "), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(demorun::FrameOf(log, "splash ArenaSplash ", i), at(56.0 + i), 3) << i;
+    // Nothing of the decals' and opacity window after 47.5 s.
+    const size_t late = log.find("[fx] F" + std::to_string(at(47.5)));
+    if (late != std::string::npos) {
+        EXPECT_EQ(log.find(" decal ", late), std::string::npos);
+        EXPECT_EQ(log.find(" opacity ", late), std::string::npos);
+    }
+
+    struct Check {
+        const char* name;
+        FxRegion r;
+        int before, during, after;
+    };
+    const Check checks[] = {
+        {"spline", {0.15, 0.85, 0.40, 0.60}, at(47.9), at(49.0), at(55.8)},
+        {"walker", {0.55, 0.80, 0.15, 0.70}, at(48.9), run1 + 10, arcOff + 15},
+        {"splash", {0.0, 1.0, 0.0, 1.0}, at(55.8), at(56.5), at(59.8)},
+    };
+    for (const Check& c : checks) {
+        SCOPED_TRACE(c.name);
+        const double during = DiffFrames(c.during, c.before, c.r), after = DiffFrames(c.after, c.before, c.r);
+        EXPECT_GE(during, 3.0);
+        EXPECT_LT(after, during / 3.0);
+    }
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             l.kind = ScriptLine::Spawn;
             l.count = 2;
             if (w.size() < 3 || w.size() % 2 == 0) {
-                return Fail(error, lineNo, "expected: spawn <class|name> [package <index>] [group <id>] [params <hex>]", raw);
+                return Fail(error, lineNo, "expected: spawn <class|name> [package <index>] [group <id>] [type <n>] [params <hex>]", raw);
             }
             l.word = w[2];
             for (size_t i = 3; i + 1 < w.size(); i += 2) {
@@ -284,7 +284,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                 if (!Unsigned(w[i + 1], &v)) return Fail(error, lineNo, "bad number", raw);
                 if (w[i] == "package" && v != 1 && v != 0 && v < 4096) l.count = v;
                 else if (w[i] == "group") l.message = v;
-                else return Fail(error, lineNo, "expected: spawn <class|name> [package <index>] [group <id>] [params <hex>]", raw);
+                else if (w[i] == "type" && v >= 256 && v < 264) l.objectType = v;
+                else return Fail(error, lineNo, "expected: spawn <class|name> [package <index>] [group <id>] [type <n>] [params <hex>]", raw);
             }
         } else if (a == "answer") {
             l.kind = ScriptLine::AnswerEntry;
@@ -561,8 +562,9 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             options.group = l.message;
             options.name = l.name.empty() ? l.word : l.name;
             AddSandboxClassResources(l.word, options);
+            options.type = l.objectType;
             if (GLGetLogicFn(l.word.c_str()) != nullptr) mSandbox.Spawn(l.word, l.payload, options);
-            else mSandbox.SpawnHelper(l.word, l.count);
+            else mSandbox.Spawn("", {}, options);
             break;
         }
         case ScriptLine::AnswerEntry:

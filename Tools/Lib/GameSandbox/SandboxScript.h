@@ -6,8 +6,9 @@
 //   <frame> mask <bits>
 //   <frame> flag busy|pause <kind> add|remove      (remove drops the latest entry of the kind)
 //   <frame> package <index> loaded|active|unloaded
-//   <frame> spawn <class|name> [package <index>] [group <id>] [as <name>] [params <hex>]
-//                 (a name 0xHHHHHHHH names the object by that CRC)
+//   <frame> spawn <class|name> [package <index>] [group <id>] [type <n>] [as <name>] [params <hex>]
+//                 (a name 0xHHHHHHHH names the object by that CRC; type: the object type, 263
+//                 an empty spline that answers through the recorded spline table)
 //                 [u32@<offset> <value>] [f32@<offset> <value>]...
 //                 (params: the class's parameter block after its size word; u32@/f32@: words at
 //                 byte offsets of the block, its size word at 0, the bytes between 0)
@@ -71,6 +72,7 @@ struct ScriptLine {
                                          // the velocity; Wall: the two corners
     bool lookAt = false;            // Pose
     std::vector<Value> values;      // AnswerEntry: the values in turn
+    uint32_t objectType = 257;      // Spawn: the object's type
 };
 
 // Reads a script. False with *error "line N: <reason>: <text>" at the first malformed line.

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Platform/Os/Log.h"
 
 namespace fxlogic {
 
@@ -38,6 +39,27 @@ uint32_t ActionOf(const DoActionData* data) {
 
 bool IsCopy(GameObjHandle object) {
     return gpAPIGameObj != nullptr && gpAPIGameObj->GetGameObjCRC(object, nullptr) == kNone;
+}
+
+float Finite(const camparams::Reader& block, uint32_t offset, float fallback, const char* kind, const char* field) {
+    const float f = block.F32(offset, fallback);
+    if (std::isfinite(f)) return f;
+    VK_LOG("fx", "F%u %s %s refused %s", Frame(), kind, NameOf(kGameObjHandle_Self).sz, field);
+    return fallback;
+}
+
+uint32_t CrcList(const camparams::Reader& block, const void* data, uint32_t offset, uint32_t max, uint32_t* crcs) {
+    if (!block.Valid() || data == nullptr || uint64_t(offset) + 4 > block.Size()) return 0;
+    uint16_t rel = 0, n = 0;
+    std::memcpy(&rel, static_cast<const uint8_t*>(data) + offset, 2);
+    std::memcpy(&n, static_cast<const uint8_t*>(data) + offset + 2, 2);
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < n && count < max; ++i) {
+        const uint64_t at = uint64_t(offset) + rel + 4ull * i;
+        if (at + 4 > block.Size()) break;
+        crcs[count++] = block.U32(uint32_t(at), kNone);
+    }
+    return count;
 }
 
 }  // namespace fxlogic

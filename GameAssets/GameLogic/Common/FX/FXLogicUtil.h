@@ -27,5 +27,12 @@ float Seconds(const camparams::Reader& block, uint32_t offset);
 uint32_t ActionOf(const DoActionData* data);
 // A run-time copy: an object whose name CRC is -1.
 bool IsCopy(GameObjHandle object);
+// A float of level data that must be finite: otherwise one `fx` line "F<frame> <kind> <name>
+// refused <field>" and `fallback` is answered.
+float Finite(const camparams::Reader& block, uint32_t offset, float fallback, const char* kind, const char* field);
+// A plain list of name CRCs: at `offset` a u16 offset counted from `offset` and a u16 count,
+// then 4 bytes a CRC. The CRCs that lie inside the block, at most `max`, go into *crcs; their
+// number.
+uint32_t CrcList(const camparams::Reader& block, const void* data, uint32_t offset, uint32_t max, uint32_t* crcs);
 
 }  // namespace fxlogic

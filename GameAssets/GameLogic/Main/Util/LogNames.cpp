@@ -15,7 +15,9 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "DemoBellZone",     "VOManager",     "AudioManager", "DemoChime",     "DemoHum",
                                   "DemoStep",         "DemoLanternPost", "DemoTroughHum", "ArenaFountain", "SparkBurst",
                                   "DustPuff",         "ArenaSparkField", "GlassPaneFX",   "ArenaFX",       "DemoFxLoop",    "SparkZone",
-                                  "DemoCrate4",       "DemoIntro",       "ArenaCrateSwap", "ArenaFloorPulse", "ArenaImpactMaker"};
+                                  "DemoCrate4",       "DemoIntro",       "ArenaCrateSwap", "ArenaFloorPulse", "ArenaImpactMaker",
+                                  "ArenaComet", "ArenaArc", "ArenaSplash", "ArenaLoop", "ArenaWalker", "ArenaLanternKeeper", "ArenaAntiGravity",
+                                  "ArenaRewind"};
 
 }  // namespace
 
