@@ -98,6 +98,15 @@ class BaseObject;
     X(FXManager) \
     X(FX3dObj) \
     X(FXSimpleInZoneSpawner) \
+    X(ManagedLight) \
+    X(LightManager) \
+    X(SimpleLight) \
+    X(FlickerLight) \
+    X(FXLightAnimated) \
+    X(GlowManager) \
+    X(FXEmitterAnimationTime) \
+    X(FXEmitterLight) \
+    X(FXMultipleEmitterOnObject) \
     X(InputEventHelper) \
     X(CheatsManagerVK3380) \
     X(HUDGlobals) \

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/Animation/Utils/ANAnimParams.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
@@ -38,6 +40,21 @@ uint32_t ActionOf(const DoActionData* data) {
 
 bool IsCopy(GameObjHandle object) {
     return gpAPIGameObj != nullptr && gpAPIGameObj->GetGameObjCRC(object, nullptr) == kNone;
+}
+
+void PlayOwnCue(uint32_t cueCRC, uint32_t animation, uint32_t flags) {
+    if (gpAPIAnimation == nullptr) return;
+    AnimCueGetParams cue;
+    cue.uiId = cueCRC;
+    AnimCuePlayParams play;
+    play.uiFlags = flags;
+    play.hCueRes = animation;
+    play.fStartTime = 0.0f;
+    play.fFactor = 1.0f;
+    play.fSpeed = 1.0f;
+    play.uiTransKind = 3;
+    play.uiTransFlags = 5;
+    gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, cue, &play);
 }
 
 }  // namespace fxlogic

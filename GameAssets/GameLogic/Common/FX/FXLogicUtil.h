@@ -27,5 +27,8 @@ float Seconds(const camparams::Reader& block, uint32_t offset);
 uint32_t ActionOf(const DoActionData* data);
 // A run-time copy: an object whose name CRC is -1.
 bool IsCopy(GameObjHandle object);
+// Plays an animation resource once on the calling object's cue (play flags, factor and speed
+// 1, blend kind 3 with flags 5).
+void PlayOwnCue(uint32_t cueCRC, uint32_t animation, uint32_t flags);
 
 }  // namespace fxlogic
