@@ -45,6 +45,7 @@
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
+#include "Tools/MakeDemo/ArenaLights.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
@@ -704,6 +705,7 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     fx.param = 6;
     for (const std::string& name : ArenaLookTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     for (const std::string& name : arenafx::ArenaEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenalights::ArenaLightTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
 
@@ -959,6 +961,7 @@ bool SaveArena(const std::string& root) {
     classes.push_back(tools::LogicResource("DemoChallenge"));
     objects.push_back(LogicObject("DemoChallenge", "DemoChallenge"));
     arenafx::AddArenaEffects(objects, classes);
+    arenalights::AddArenaLights(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
@@ -1460,6 +1463,8 @@ bool WriteGameRom(const std::string& root) {
     // The lenses' post effects and property overrides: 55 degrees, clips 0.1 and 300 m by default.
     managers.push_back(tools::LogicResource("PostFXManager"));
     managerObjects.push_back(LogicObject("PostFXManager", "PostFXManager"));
+    managers.push_back(tools::LogicResource("GlowManager"));
+    managerObjects.push_back(LogicObject("ArenaGlow", "GlowManager"));
     {
         tools::ParamBlockBuilder b(24);
         b.F32(12, 55.0f);

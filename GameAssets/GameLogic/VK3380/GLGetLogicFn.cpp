@@ -78,6 +78,7 @@ RegistryEntry sClasses[] = {
     {"DemoChallenge", &GLInstanciateDemoChallenge, {kNoCRC}, {false}},
     {"DemoMenuBar", &GLInstanciateDemoMenuBar, {kNoCRC}, {false}},
     {"DemoHUDElement", &GLInstanciateDemoHUDElement, {kNoCRC}, {false}},
+    {"DemoLightCues", &GLInstanciateDemoLightCues, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

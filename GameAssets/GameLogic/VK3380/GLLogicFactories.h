@@ -129,3 +129,4 @@ BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* 
 BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoLightCues(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -180,7 +180,7 @@ void FXEmitterAnimationTime::Start() {
     StartAnimation();
 }
 
-void FXEmitterAnimationTime::SpawnAnimation(const void* data) {
+void FXEmitterAnimationTime::FXEmitterSpawnAnimation(const void* data) {
     if (data == nullptr || gpAPIAnimation == nullptr || gpAPIGameObj == nullptr) return;
     AnimEvent_MsgData event;
     std::memcpy(&event, data, sizeof event);
@@ -238,7 +238,7 @@ int32_t FXEmitterAnimationTime::HandleMessage(uint32_t message, void* data) {
         if (data != nullptr) {
             AnimEvent_MsgData event;
             std::memcpy(&event, data, sizeof event);
-            if (event.uiEventId == kSpawnEvent) SpawnAnimation(data);
+            if (event.uiEventId == kSpawnEvent) FXEmitterSpawnAnimation(data);
         }
         return BaseLogic::HandleMessage(message, data);
     case kMsg_LevelRespawned:  // kMsg_ResetObject

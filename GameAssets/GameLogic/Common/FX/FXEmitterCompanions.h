@@ -50,7 +50,7 @@ private:
     void PlayEnded();
     void ArmZone();
     void DropZone();
-    void SpawnAnimation(const void* event);
+    void FXEmitterSpawnAnimation(const void* event);
     void Start();
 
     void* mpBlock;
