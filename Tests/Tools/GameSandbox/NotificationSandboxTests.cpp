@@ -16,10 +16,14 @@
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 #include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
+
+using sandboxtest::LogicOf;
+using sandboxtest::TraceLinesWith;
 
 using sandbox::LogicSandbox;
 
@@ -31,19 +35,6 @@ std::vector<uint8_t> Note(uint8_t type, uint32_t value = 0, uint32_t requester =
     std::vector<uint8_t> b(sizeof p);
     std::memcpy(b.data(), &p, sizeof p);
     return b;
-}
-
-template <class T>
-T* LogicOf(LogicSandbox& sb, sandbox::Obj o) {
-    GOGameObj* obj = GOGameObjMgrBC::GetObj(sb.Handle(o), nullptr, nullptr, kGOType_Any);
-    return obj != nullptr && obj->GetLogicInstance() != nullptr ? static_cast<T*>(obj->GetLogicInstance()->GetLogicObj())
-                                                                 : nullptr;
-}
-
-uint32_t LinesWithText(const LogicSandbox& sb, const std::string& part) {
-    uint32_t n = 0;
-    for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1u : 0u;
-    return n;
 }
 
 // Steps until the element shows (Active) or `frames` pass.
@@ -71,7 +62,7 @@ TEST(HUDNotification, SevenQueuedDuringADisplayLeaveSixWaitingAndDropTheSeventh)
         EXPECT_TRUE(gpAPIGameObj->IsActive(sb.Handle(note), nullptr)) << "switched on again by the push";
         StepUntilActive(sb, note, 20);
         ASSERT_EQ(n->CurrentType(), 0u);
-        EXPECT_EQ(LinesWithText(sb, "[gamehud] notification type 0 shown"), 1u);
+        EXPECT_EQ(TraceLinesWith(sb, "[gamehud] notification type 0 shown"), 1u);
         for (int i = 0; i < 7; ++i) sb.Send(note, kMsg_QueueNotification, Note(9));
         EXPECT_EQ(n->Queue().Count(), 6u);
         EXPECT_TRUE(n->Queue().bFull);
@@ -115,8 +106,8 @@ TEST(HUDNotification, ChallengeTrackingAndRewardRules) {
             for (uint8_t t : c.types) sb.Send(note, kMsg_QueueNotification, Note(t));
             EXPECT_EQ(n->Queue().Count(), c.count);
         }
-        EXPECT_EQ(LinesWithText(sb, "[gamehud] notification type 13 refused"), 1u);
-        EXPECT_EQ(LinesWithText(sb, "[gamehud] notification type 200 refused"), 1u);
+        EXPECT_EQ(TraceLinesWith(sb, "[gamehud] notification type 13 refused"), 1u);
+        EXPECT_EQ(TraceLinesWith(sb, "[gamehud] notification type 200 refused"), 1u);
     });
 }
 
@@ -150,7 +141,7 @@ TEST(HUDNotification, BusyExtendsOnceHalvingHalvesOnceAndHotKeyPages) {
         // The hot key on type 11: the challenge bars, then pause page 3.
         sb.AnswerValue("APIInput.IsInputDown", sandbox::Value::Int(1));
         sb.Step(0.1f);
-        EXPECT_EQ(LinesWithText(sb, "kMsg_InitChallengeBars -> Web"), 1u);
+        EXPECT_EQ(TraceLinesWith(sb, "kMsg_InitChallengeBars -> Web"), 1u);
         EXPECT_EQ(HUDNotification::HotKeyPage(11), 3u);
         EXPECT_EQ(HUDNotification::HotKeyPage(2), 0xFFFFFFFFu) << "type 2 opens no page";
         EXPECT_EQ(HUDNotification::HotKeyPage(9), 1u);
@@ -159,7 +150,7 @@ TEST(HUDNotification, BusyExtendsOnceHalvingHalvesOnceAndHotKeyPages) {
         // Runs out, slides out and hides.
         sb.AnswerValue("APIInput.IsInputDown", sandbox::Value::Int(0));
         for (int i = 0; i < 40; ++i) sb.Step(0.1f);
-        EXPECT_EQ(LinesWithText(sb, "[gamehud] notification type 11 hidden"), 1u);
+        EXPECT_EQ(TraceLinesWith(sb, "[gamehud] notification type 11 hidden"), 1u);
         EXPECT_EQ(n->CurrentType(), HUDNotificationParams::kNone);
     });
 }
@@ -183,7 +174,7 @@ TEST(HUDNotificationBonus, ACutOffRewardIsQueuedAgain) {
         ASSERT_NE(b, nullptr);
         sb.Send(bonus, kMsg_QueueNotification, Note(3, 7));
         for (int i = 0; i < 8; ++i) sb.Step(0.1f);
-        EXPECT_EQ(LinesWithText(sb, "[gamehud] bonus notification type 3 shown"), 1u);
+        EXPECT_EQ(TraceLinesWith(sb, "[gamehud] bonus notification type 3 shown"), 1u);
         EXPECT_EQ(b->Queue().Count(), 0u);
         sb.Step(0.1f);
         sb.Send(bonus, kMsg_BlockNotifications, {1});

@@ -24,6 +24,7 @@
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
 #include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/GameSandbox/SandboxClasses.h"
@@ -31,21 +32,10 @@
 
 namespace {
 
+using sandboxtest::TraceLinesWith;
+
 using sandbox::LogicSandbox;
 using sandbox::Obj;
-
-template <class T>
-T* OptionsLogicOf(LogicSandbox& sb, Obj o) {
-    GOGameObj* obj = GOGameObjMgrBC::GetObj(sb.Handle(o), nullptr, nullptr, kGOType_Any);
-    return obj != nullptr && obj->GetLogicInstance() != nullptr ? static_cast<T*>(obj->GetLogicInstance()->GetLogicObj())
-                                                                 : nullptr;
-}
-
-uint32_t OptionsLinesWith(const LogicSandbox& sb, const std::string& part) {
-    uint32_t n = 0;
-    for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1u : 0u;
-    return n;
-}
 
 template <class T>
 std::vector<uint8_t> OptionsBytes(const T& v) {
@@ -74,7 +64,7 @@ struct MenuRig {
         bar = sb.Spawn("HUDGlobals", block, options);
         sb.Spawn("HUDAnimHelper", {}, {.package = 3, .name = "0x79891791"});
     }
-    HUDGlobals* Bar() { return OptionsLogicOf<HUDGlobals>(sb, bar); }
+    HUDGlobals* Bar() { return sandboxtest::LogicOf<HUDGlobals>(sb, bar); }
     void Open(int32_t count, int32_t highlight, uint16_t enabled = 0xFFFF, uint16_t visible = 0xFFFF) {
         HUDGlobalsMenuData d;
         d.iCount = count;
@@ -281,7 +271,7 @@ TEST(AudioOptions, TheMusicVolumeReachesTheAudioAndTheSaveAndBackRestoresTheEntr
             GameManager::GetDataToSave(saved);
             EXPECT_NEAR(saved.fMusicVolume, 0.5f, 1e-5f) << "the save carries it";
             EXPECT_NEAR(saved.fSFXVolume, 0.7f, 1e-6f);
-            EXPECT_EQ(OptionsLinesWith(r.sb, "[gamehud] volume music 0.50 sfx 0.70 voice 1.00"), 1u);
+            EXPECT_EQ(TraceLinesWith(r.sb, "[gamehud] volume music 0.50 sfx 0.70 voice 1.00"), 1u);
         }
     });
 }
@@ -351,8 +341,8 @@ TEST(DifficultyOptions, TheLockedHardestIsRefusedAndTwoToZeroSendsOnlyTheOffMess
             EXPECT_TRUE(r.Frame(page, {{9, 1.0f}}));
             EXPECT_EQ(page.mucResult, kOptionResult_Changed);
             EXPECT_EQ(GameManager::smuiGameplayDifficulty, 0u);
-            EXPECT_EQ(OptionsLinesWith(r.sb, "kMsg_HardestDifficultyOff"), 1u);
-            EXPECT_EQ(OptionsLinesWith(r.sb, "kMsg_HardestDifficultyOn"), 0u);
+            EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_HardestDifficultyOff"), 1u);
+            EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_HardestDifficultyOn"), 0u);
         }
     });
 }
@@ -426,7 +416,7 @@ TEST(InputEventHelper, TheEleventhRegistrationIsIgnoredAndTwiceMeansEachEventTwi
         EventRig r;
         ASSERT_TRUE(r.sb.Start());
         r.sb.World().SetInputMask(0x2);
-        InputEventHelper* h = OptionsLogicOf<InputEventHelper>(r.sb, r.helper);
+        InputEventHelper* h = sandboxtest::LogicOf<InputEventHelper>(r.sb, r.helper);
         ASSERT_NE(h, nullptr);
         const uint32_t listener = r.sb.Handle(r.listener);
         r.Register(listener);
@@ -490,7 +480,7 @@ struct CheatRig {
         }
     }
     uint32_t Recognised(uint32_t cheat) const {
-        return OptionsLinesWith(sb, "[game] cheat " + std::to_string(cheat) + " recognised");
+        return TraceLinesWith(sb, "[game] cheat " + std::to_string(cheat) + " recognised");
     }
 };
 
@@ -507,12 +497,12 @@ TEST(Cheats, AFullSequenceIsRecognisedOnceResetsAndUnlocksAgainWhenEnteredTwice)
         r.Enable(true);
         r.Enter(Sequence(0));
         EXPECT_EQ(r.Recognised(0), 1u);
-        CheatsManager* c = OptionsLogicOf<CheatsManager>(r.sb, r.cheats);
+        CheatsManager* c = sandboxtest::LogicOf<CheatsManager>(r.sb, r.cheats);
         EXPECT_EQ(c->ReachedStep(0), 0u) << "reset";
         EXPECT_EQ(CheatsManager::smbCheatIsActive[0], 1);
         r.Enter(Sequence(0));
         EXPECT_EQ(r.Recognised(0), 2u);
-        EXPECT_EQ(OptionsLinesWith(r.sb, "kMsg_SetChallengeRewardState -> ChallengeManager 14000000"), 2u)
+        EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_SetChallengeRewardState -> ChallengeManager 14000000"), 2u)
             << "costume 13's reward (20 in the map) each time";
         EXPECT_EQ(r.Recognised(1) + r.Recognised(2), 0u);
     });
@@ -548,7 +538,7 @@ TEST(Cheats, GapsExtraDirectionsAndDetectionOffDropTheProgress) {
                 for (int g = 1; g < k.gapFrames; ++g) r.sb.Step(1.0f / 30.0f);
             }
             EXPECT_EQ(r.Recognised(0), 0u);
-            EXPECT_EQ(OptionsLinesWith(r.sb, "kMsg_SetChallengeRewardState"), 0u);
+            EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_SetChallengeRewardState"), 0u);
             });
         }
     }
@@ -584,7 +574,7 @@ TEST(Cheats, ARepeatedDirectionNeedsTheReleaseBetweenItsSteps) {
             r.Enable(true);
             r.Enter(Sequence(1));
             EXPECT_EQ(r.Recognised(1), 1u);
-            EXPECT_EQ(OptionsLinesWith(r.sb, "kMsg_SetChallengeRewardState -> ChallengeManager 15000000"), 1u);
+            EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_SetChallengeRewardState -> ChallengeManager 15000000"), 1u);
         }
     });
 }
@@ -601,7 +591,7 @@ struct ScreenRig {
         caller = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "Caller"});
         saver = sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "Saver"});
     }
-    HUDOptionsScreen* Screen() { return OptionsLogicOf<HUDOptionsScreen>(sb, screen); }
+    HUDOptionsScreen* Screen() { return sandboxtest::LogicOf<HUDOptionsScreen>(sb, screen); }
     void Activate(uint32_t value) {
         OptionsScreenActivateData d{sb.Handle(caller), value};
         sb.Send(screen, GameMessages::kMsg_Activate, OptionsBytes(d));
@@ -634,8 +624,8 @@ TEST(HUDOptionsScreen, EachOpeningHighlightsTheGameEntry) {
         r.Event(10, 1.0f);
         r.sb.Step();
         r.sb.Send(r.screen, GameMessages::kMsg_HUDGlobalsClosed);
-        EXPECT_EQ(OptionsLinesWith(r.sb, "send kMsg_OptionsScreenClosing -> Caller"), 1u);
-        EXPECT_EQ(OptionsLinesWith(r.sb, "send kMsg_Activate -> Caller"), 1u) << "control back to the caller";
+        EXPECT_EQ(TraceLinesWith(r.sb, "send kMsg_OptionsScreenClosing -> Caller"), 1u);
+        EXPECT_EQ(TraceLinesWith(r.sb, "send kMsg_Activate -> Caller"), 1u) << "control back to the caller";
         r.Activate(5);
         EXPECT_EQ(r.Screen()->GetSelection(), 1u);
     });
@@ -664,10 +654,10 @@ TEST(HUDOptionsScreen, OnlyResultZeroWritesThePermanentDataAndAutoSaveDecidesThe
             SaveGameManagerLink::smbAutoSave = c.autoSave;
             SaveDataManager::smPermanentData.mGame.fMusicVolume = 1.0f;
             AudioManager::smfUserMusicVolume = 0.25f;
-            const uint32_t before = OptionsLinesWith(r.sb, "kMsg_SaveGameSaveRequest -> Saver");
+            const uint32_t before = TraceLinesWith(r.sb, "kMsg_SaveGameSaveRequest -> Saver");
             r.Result(c.code);
             EXPECT_EQ(SaveDataManager::smPermanentData.mGame.fMusicVolume == 0.25f, c.written);
-            EXPECT_EQ(OptionsLinesWith(r.sb, "kMsg_SaveGameSaveRequest -> Saver") - before, c.requested ? 1u : 0u);
+            EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_SaveGameSaveRequest -> Saver") - before, c.requested ? 1u : 0u);
             EXPECT_EQ(r.Screen()->GetCurrentState(),
                       c.requested ? HUDOptionsScreen::kState_Saving : HUDOptionsScreen::kState_Active);
             if (c.requested) {
@@ -701,7 +691,7 @@ TEST(HUDOptionsScreen, APageTheWindowManagerRefusesLeavesTheScreenActive) {
         r.Event(9, 1.0f);
         r.sb.Step();
         EXPECT_EQ(r.Screen()->GetCurrentState(), HUDOptionsScreen::kState_Active);
-        EXPECT_EQ(OptionsLinesWith(r.sb, "[gamehud] options: the game page was refused (no window free)"), 1u);
+        EXPECT_EQ(TraceLinesWith(r.sb, "[gamehud] options: the game page was refused (no window free)"), 1u);
         r.Event(7, -1.0f);
         EXPECT_EQ(r.Screen()->GetSelection(), 0u) << "still usable";
         HUDWindowManager::RemoveAllComponents();
@@ -719,7 +709,7 @@ TEST(HUDNewControlerLayout, WithOnePresetTheAxisIsIgnoredAndConfirmReportsOne) {
         InputManager::smuiPlayerCurrentControlPreset[0] = 0;
         sb.Send(layout, GameMessages::kMsg_Activate);
         sb.Step();
-        HUDNewControlerLayout* l = OptionsLogicOf<HUDNewControlerLayout>(sb, layout);
+        HUDNewControlerLayout* l = sandboxtest::LogicOf<HUDNewControlerLayout>(sb, layout);
         ASSERT_NE(l, nullptr);
         InputEvent right{7, 1.0f, 1};
         sb.Send(layout, GameMessages::kMsg_InputEvent, OptionsBytes(right));
@@ -727,11 +717,11 @@ TEST(HUDNewControlerLayout, WithOnePresetTheAxisIsIgnoredAndConfirmReportsOne) {
         InputEvent select{9, 1.0f, 1};
         sb.Send(layout, GameMessages::kMsg_InputEvent, OptionsBytes(select));
         sb.Step();
-        EXPECT_EQ(OptionsLinesWith(sb, "kMsg_LoadControlPreset"), 0u);
-        EXPECT_EQ(OptionsLinesWith(sb, "send kMsg_WindowResult -> "), 1u);
-        EXPECT_EQ(OptionsLinesWith(sb, "[gamehud] options: game result 1"), 1u) << "confirmed, nothing changed";
-        EXPECT_EQ(OptionsLinesWith(sb, "GLAPI3DS.SetStereoActive 0"), 1u);
-        EXPECT_EQ(OptionsLinesWith(sb, "GLAPI3DS.SetStereoActive 1"), 1u) << "the stereo display back on";
+        EXPECT_EQ(TraceLinesWith(sb, "kMsg_LoadControlPreset"), 0u);
+        EXPECT_EQ(TraceLinesWith(sb, "send kMsg_WindowResult -> "), 1u);
+        EXPECT_EQ(TraceLinesWith(sb, "[gamehud] options: game result 1"), 1u) << "confirmed, nothing changed";
+        EXPECT_EQ(TraceLinesWith(sb, "GLAPI3DS.SetStereoActive 0"), 1u);
+        EXPECT_EQ(TraceLinesWith(sb, "GLAPI3DS.SetStereoActive 1"), 1u) << "the stereo display back on";
     });
 }
 
@@ -748,7 +738,7 @@ TEST(HUDNewControlerLayout, WithTwoPresetsTheSelectionWrapsAndAChangedPresetIsLo
         InputManager::smuiPlayerCurrentControlPreset[0] = 0;
         sb.Send(layout, GameMessages::kMsg_Activate);
         sb.Step();
-        HUDNewControlerLayout* l = OptionsLogicOf<HUDNewControlerLayout>(sb, layout);
+        HUDNewControlerLayout* l = sandboxtest::LogicOf<HUDNewControlerLayout>(sb, layout);
         ASSERT_NE(l, nullptr);
         InputEvent left{7, -1.0f, 1};
         sb.Send(layout, GameMessages::kMsg_InputEvent, OptionsBytes(left));
@@ -760,8 +750,8 @@ TEST(HUDNewControlerLayout, WithTwoPresetsTheSelectionWrapsAndAChangedPresetIsLo
         InputEvent select{9, 1.0f, 1};
         sb.Send(layout, GameMessages::kMsg_InputEvent, OptionsBytes(select));
         sb.Step();
-        EXPECT_EQ(OptionsLinesWith(sb, "send kMsg_LoadControlPreset -> InputManager"), 1u);
-        EXPECT_EQ(OptionsLinesWith(sb, "[gamehud] options: game result 0"), 1u) << "a changed preset";
+        EXPECT_EQ(TraceLinesWith(sb, "send kMsg_LoadControlPreset -> InputManager"), 1u);
+        EXPECT_EQ(TraceLinesWith(sb, "[gamehud] options: game result 0"), 1u) << "a changed preset";
     });
 }
 
@@ -774,7 +764,7 @@ TEST(Cheats, TheDebugConsoleActivatesACheatByName) {
         payload.push_back(0);
         r.sb.Send(r.cheats, GameMessages::kMsg_DebugConsoleCommand, payload);
         EXPECT_EQ(CheatsManager::smbCheatIsActive[2], 1);
-        EXPECT_EQ(OptionsLinesWith(r.sb, "kMsg_SetChallengeRewardState -> ChallengeManager 16000000"), 1u)
+        EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_SetChallengeRewardState -> ChallengeManager 16000000"), 1u)
             << "costume 21's reward (22 in the map)";
     });
 }

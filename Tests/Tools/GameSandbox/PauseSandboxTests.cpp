@@ -25,25 +25,15 @@
 #include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 #include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
 
+using sandboxtest::TraceLinesWith;
+
 using sandbox::LogicSandbox;
-
-template <class T>
-T* PauseLogicOf(LogicSandbox& sb, sandbox::Obj o) {
-    GOGameObj* obj = GOGameObjMgrBC::GetObj(sb.Handle(o), nullptr, nullptr, kGOType_Any);
-    return obj != nullptr && obj->GetLogicInstance() != nullptr ? static_cast<T*>(obj->GetLogicInstance()->GetLogicObj())
-                                                                 : nullptr;
-}
-
-uint32_t PauseLines(const LogicSandbox& sb, const std::string& part) {
-    uint32_t n = 0;
-    for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1u : 0u;
-    return n;
-}
 
 std::vector<uint8_t> Word(uint32_t v) {
     std::vector<uint8_t> b(4);
@@ -86,8 +76,8 @@ struct PauseRig {
         sb.Step(0.1f);
         return true;
     }
-    DebugPauseControl* Control() { return PauseLogicOf<DebugPauseControl>(sb, control); }
-    PauseMenu* Menu() { return PauseLogicOf<PauseMenu>(sb, menu); }
+    DebugPauseControl* Control() { return sandboxtest::LogicOf<DebugPauseControl>(sb, control); }
+    PauseMenu* Menu() { return sandboxtest::LogicOf<PauseMenu>(sb, menu); }
     // One frame with an input down (read under `mask`).
     void Press(int64_t input, int64_t mask, float axis = 0.0f) {
         pad.down = {{input, mask}};
@@ -138,7 +128,7 @@ TEST(DebugPauseControl, StartWhileANotificationIsActiveDoesNotPause) {
         r.ShowNotification(9);
         r.OpenMenu();
         EXPECT_FALSE(GameStateManager::IsPaused()) << r.sb.TraceText();
-        EXPECT_EQ(PauseLines(r.sb, "pause control: pause begins"), 0u);
+        EXPECT_EQ(TraceLinesWith(r.sb, "pause control: pause begins"), 0u);
         r.ExpectNothingHeld();
     });
 }
@@ -166,7 +156,7 @@ TEST(DebugPauseControl, BusyKindsThatBlockAndThoseThatDoNot) {
             const uint32_t busy = GameStateManager::AddBusyFlag(c.kind);
             r.OpenMenu();
             EXPECT_EQ(GameStateManager::IsPaused(), c.pauses);
-            EXPECT_EQ(PauseLines(r.sb, "pause menu: open, selection 2"), c.pauses ? 1u : 0u);
+            EXPECT_EQ(TraceLinesWith(r.sb, "pause menu: open, selection 2"), c.pauses ? 1u : 0u);
             GameStateManager::RemoveBusyFlag(busy);
         });
     }
@@ -191,12 +181,12 @@ TEST(DebugPauseControl, ABusyFlagDuringTheEntryAbandonsThePauseUnlessFromATutori
             const uint32_t busy = GameStateManager::AddBusyFlag(kBusyFlag_Loading);
             r.Steps(6);
             if (tutorial) {
-                EXPECT_EQ(PauseLines(r.sb, "pause control: pause abandoned"), 0u);
-                EXPECT_EQ(PauseLines(r.sb, "kMsg_PauseMenuOpenPage -> "), 1u) << r.sb.TraceText();
+                EXPECT_EQ(TraceLinesWith(r.sb, "pause control: pause abandoned"), 0u);
+                EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_PauseMenuOpenPage -> "), 1u) << r.sb.TraceText();
                 EXPECT_TRUE(GameStateManager::IsPaused());
             } else {
-                EXPECT_EQ(PauseLines(r.sb, "pause control: pause abandoned"), 1u) << r.sb.TraceText();
-                EXPECT_EQ(PauseLines(r.sb, "kMsg_Activate -> PauseMenu"), 0u);
+                EXPECT_EQ(TraceLinesWith(r.sb, "pause control: pause abandoned"), 1u) << r.sb.TraceText();
+                EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_Activate -> PauseMenu"), 0u);
                 GameStateManager::RemoveBusyFlag(busy);
                 r.ExpectNothingHeld();
             }
@@ -214,8 +204,8 @@ TEST(DebugPauseControl, EndPauseDuringTheEntryLeavesIdleWithoutEndingAPauseNever
         r.pad.down.clear();
         r.sb.Send(r.control, kMsg_EndPause);  // before Active is entered
         r.Steps(6);
-        EXPECT_EQ(PauseLines(r.sb, "pause control: pause begins"), 0u);
-        EXPECT_EQ(PauseLines(r.sb, "pause control: pause ends"), 0u);
+        EXPECT_EQ(TraceLinesWith(r.sb, "pause control: pause begins"), 0u);
+        EXPECT_EQ(TraceLinesWith(r.sb, "pause control: pause ends"), 0u);
         EXPECT_EQ(r.Control()->GetCurrentState(0), uint16_t(DebugPauseControl::kIdle));
         r.ExpectNothingHeld();
         // The control is not stuck: the next START pauses, kMsg_EndPause ends it at once.
@@ -239,17 +229,17 @@ TEST(DebugPauseControl, TheChallengeNotificationsHotKeyOpensTheChallengeInformat
         r.ShowNotification(2);
         r.Press(HUDNotification::kHotKeyInput, 1);
         r.Steps(10);
-        EXPECT_EQ(PauseLines(r.sb, "kMsg_DisplayChallengeInfo -> "), 1u) << r.sb.TraceText();
-        EXPECT_EQ(PauseLines(r.sb, "kMsg_OpenPauseMenuPage -> "), 0u) << "no pause page for type 2";
-        EXPECT_EQ(PauseLines(r.sb, "challenge pause menu: open (back allowed)"), 1u);
+        EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_DisplayChallengeInfo -> "), 1u) << r.sb.TraceText();
+        EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_OpenPauseMenuPage -> "), 0u) << "no pause page for type 2";
+        EXPECT_EQ(TraceLinesWith(r.sb, "challenge pause menu: open (back allowed)"), 1u);
         EXPECT_TRUE(GameStateManager::IsPaused());
-        ChallengePauseMenu* menu = PauseLogicOf<ChallengePauseMenu>(r.sb, info);
+        ChallengePauseMenu* menu = sandboxtest::LogicOf<ChallengePauseMenu>(r.sb, info);
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->GetCurrentState(0), uint16_t(ChallengePauseMenu::kActive));
         r.Press(10, 2);
         r.Steps(8);
-        EXPECT_EQ(PauseLines(r.sb, "challenge pause menu: closed (back)"), 1u);
-        EXPECT_EQ(PauseLines(r.sb, "kMsg_HalveNotificationTime -> "), 1u);
+        EXPECT_EQ(TraceLinesWith(r.sb, "challenge pause menu: closed (back)"), 1u);
+        EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_HalveNotificationTime -> "), 1u);
         EXPECT_FALSE(menu->HoldsAnything());
         r.ExpectNothingHeld();
     });
@@ -266,7 +256,7 @@ TEST(DebugPauseMenu, SelectionWrapsAndRepeatsFasterAfterASecond) {
             return sandbox::Value::Float(!c.values.empty() && c.values[0].i == 8 ? axis : 0.0);
         });
         ASSERT_TRUE(sb.Start());
-        DebugPauseMenu* m = PauseLogicOf<DebugPauseMenu>(sb, menu);
+        DebugPauseMenu* m = sandboxtest::LogicOf<DebugPauseMenu>(sb, menu);
         ASSERT_NE(m, nullptr);
         sb.Send(menu, kMsg_Activate);
         sb.Step(0.0625f);
@@ -368,7 +358,7 @@ TEST(PauseMenu, RestartQuestionAnswers) {
             }
             EXPECT_TRUE(m->HoldsAnything()) << "the restart holds its busy and pause entries meanwhile";
             r.Steps(8);
-            EXPECT_EQ(PauseLines(r.sb, "pause menu: restart yes"), 1u);
+            EXPECT_EQ(TraceLinesWith(r.sb, "pause menu: restart yes"), 1u);
             EXPECT_EQ(m->GetCurrentState(0), uint16_t(PauseMenu::kInactive)) << r.sb.TraceText();
             EXPECT_FALSE(m->HoldsAnything());
             EXPECT_FALSE(r.Control()->HoldsAnything());
@@ -398,14 +388,14 @@ TEST(PauseMenu, QuitSavesFirstOnlyWithAutoSave) {
             r.sb.Send(r.menu, kMsg_WindowResult, payload);
             HUDWindowManager::RemoveAllComponents();
             r.Steps(6);
-            EXPECT_EQ(PauseLines(r.sb, "kMsg_SaveGameSaveRequest -> Saver"), autoSave ? 1u : 0u) << r.sb.TraceText();
-            EXPECT_EQ(PauseLines(r.sb, "pause menu: quit to the front screen"), autoSave ? 0u : 1u);
+            EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_SaveGameSaveRequest -> Saver"), autoSave ? 1u : 0u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "pause menu: quit to the front screen"), autoSave ? 0u : 1u);
             if (autoSave) {
                 r.sb.Send(r.menu, GameMessages::kMsg_SaveGameSaved);
                 r.Steps(6);
-                EXPECT_EQ(PauseLines(r.sb, "pause menu: quit to the front screen"), 1u);
+                EXPECT_EQ(TraceLinesWith(r.sb, "pause menu: quit to the front screen"), 1u);
             }
-            EXPECT_EQ(PauseLines(r.sb, "[game] reload level 3"), 1u);
+            EXPECT_EQ(TraceLinesWith(r.sb, "[game] reload level 3"), 1u);
             EXPECT_FALSE(r.Control()->HoldsAnything());
             EXPECT_FALSE(r.Menu()->HoldsAnything());
         });
@@ -438,7 +428,7 @@ TEST(HUDChallengeMedal, TwoChangesDuringAPopGiveOneMorePopToTheLater) {
         sb.Spawn("HUDManagerVK3380");
         const sandbox::Obj medal = sb.Spawn("HUDChallengeMedal");
         ASSERT_TRUE(sb.Start());
-        HUDChallengeMedal* h = PauseLogicOf<HUDChallengeMedal>(sb, medal);
+        HUDChallengeMedal* h = sandboxtest::LogicOf<HUDChallengeMedal>(sb, medal);
         ASSERT_NE(h, nullptr);
         sb.Send(medal, kMsg_InitChallengeMedal, MedalInit(0));
         sb.Send(medal, kMsg_SetChallengeMedal, Word(3));
@@ -455,8 +445,8 @@ TEST(HUDChallengeMedal, TwoChangesDuringAPopGiveOneMorePopToTheLater) {
         EXPECT_EQ(h->CurrentMedalTexture(), h->MedalTextureFor(0)) << "to the later medal";
         EXPECT_EQ(h->MedalValue(), 0u);
         EXPECT_EQ(h->GetCurrentState(0), uint16_t(HUDChallengeMedal::kActive));
-        EXPECT_EQ(PauseLines(sb, "challenge medal pops to 0"), 1u);
-        EXPECT_EQ(PauseLines(sb, "challenge medal pops to 1"), 0u);
+        EXPECT_EQ(TraceLinesWith(sb, "challenge medal pops to 0"), 1u);
+        EXPECT_EQ(TraceLinesWith(sb, "challenge medal pops to 1"), 0u);
     });
 }
 
@@ -473,7 +463,7 @@ TEST(HUDChallengeMedal, TimesObjectivesAndTheWayBackIn) {
         sb.Spawn("HUDManagerVK3380");
         const sandbox::Obj medal = sb.Spawn("HUDChallengeMedal");
         ASSERT_TRUE(sb.Start());
-        HUDChallengeMedal* h = PauseLogicOf<HUDChallengeMedal>(sb, medal);
+        HUDChallengeMedal* h = sandboxtest::LogicOf<HUDChallengeMedal>(sb, medal);
         ASSERT_NE(h, nullptr);
         struct Case {
             uint32_t type;
@@ -508,7 +498,7 @@ TEST(HUDChallengeResult, TimesRowsAndCounts) {
         sb.Spawn("HUDManagerVK3380");
         const sandbox::Obj result = sb.Spawn("HUDChallengeResult");
         ASSERT_TRUE(sb.Start());
-        HUDChallengeResult* r = PauseLogicOf<HUDChallengeResult>(sb, result);
+        HUDChallengeResult* r = sandboxtest::LogicOf<HUDChallengeResult>(sb, result);
         ASSERT_NE(r, nullptr);
         auto send = [&](const HUDChallengeInfo& info) {
             std::vector<uint8_t> b(sizeof info);

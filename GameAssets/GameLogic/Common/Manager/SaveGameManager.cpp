@@ -63,8 +63,64 @@ GameObjHandle SaveManagerSelf() {
 // ---------------------------------------------------------------------------------------------
 // Common module base
 
-SaveGameManager_Module::SaveGameManager_Module(uint32_t stateCount, const char* name)
-    : BaseModule(stateCount), mpName(name) {}
+SaveGameManager_Module::SaveGameManager_Module(uint32_t stateCount, const char* name, const FlowStates& states)
+    : BaseModule(stateCount), mpName(name), mStates(states) {}
+
+void SaveGameManager_Module::DoneOrWait() { Go(muiTimer == kNoTimer ? mStates.uiDone : mStates.uiWait); }
+
+int32_t SaveGameManager_Module::HandleFlowMessage(uint32_t message, void* data) {
+    const uint16_t state = GetCurrentState();
+    switch (message) {
+        case EngineMessages_e::kMsg_SaveGameListed: {
+            const SaveGameResult_MsgData r = ReadResult(data);
+            if (state != mStates.uiCheck) return 0;
+            if (r.ucResult == 0) Go(mStates.uiWork);
+            else OnServiceError(r.ucResult, r.ucDeviceState);
+            return 1;
+        }
+        case EngineMessages_e::kMsg_SaveGameLoaded:
+        case EngineMessages_e::kMsg_SaveGameSaved: {
+            if (message != mStates.uiWorkMessage) return 0;
+            const SaveGameResult_MsgData r = ReadResult(data);
+            if (state != mStates.uiWork) return 0;
+            if (r.ucResult != 0) OnServiceError(r.ucResult, r.ucDeviceState);
+            else OnWorkDone();
+            return 1;
+        }
+        case EngineMessages_e::kMsg_SaveGameDeleted: {
+            const SaveGameResult_MsgData r = ReadResult(data);
+            if (state != mStates.uiDelete) return 0;
+            if (r.ucResult != 0) {
+                OnServiceError(r.ucResult, r.ucDeviceState);
+            } else {
+                VK_LOG("gamesave", "deleted");
+                OnDeleted();
+                Go(mStates.uiCheck);
+            }
+            return 1;
+        }
+        case EngineMessages_e::kMsg_Timer:
+            muiTimer = kNoTimer;
+            if (state == mStates.uiWait) Go(mStates.uiDone);
+            return 1;
+        case GameMessages::kMsg_PopupResult:
+            if (state == kNoState) return 0;
+            {
+                const PopupAnswer a = ReadAnswer(data);
+                OnPopupAnswer(uint8_t(a.uiAnswer), a.uiType);
+            }
+            return 1;
+        case GameMessages::kMsg_PopupClosed:
+            // The player closed the popup: the operation ends without its result.
+            if (state == kNoState) return 0;
+            AutoSaveOff();
+            mhRequester = kInvalidGameObjHandle;
+            DoneOrWait();
+            return 1;
+        default:
+            return 0;
+    }
+}
 
 SaveGameManager_Module::~SaveGameManager_Module() { ReleaseData(); }
 
@@ -149,7 +205,8 @@ void SaveGameManager_Module::Finish(bool saving) {
 // ---------------------------------------------------------------------------------------------
 // Load module
 
-SaveGameManagerLoadModule::SaveGameManagerLoadModule() : SaveGameManager_Module(6, "load") {
+SaveGameManagerLoadModule::SaveGameManagerLoadModule()
+    : SaveGameManager_Module(6, "load", {kCheck, kLoad, kDone, kDelete, kWait, EngineMessages_e::kMsg_SaveGameLoaded}) {
     SetStateFn(kSelect, nullptr, StateFn(&SaveGameManagerLoadModule::EnterSelect), nullptr);
     SetStateFn(kCheck, nullptr, StateFn(&SaveGameManagerLoadModule::EnterCheck), nullptr);
     SetStateFn(kLoad, nullptr, StateFn(&SaveGameManagerLoadModule::EnterLoad), nullptr);
@@ -162,8 +219,6 @@ void SaveGameManagerLoadModule::Activate() {
     TakeBusy();
     Go(kSelect);
 }
-
-void SaveGameManagerLoadModule::DoneOrWait() { Go(muiTimer == kNoTimer ? kDone : kWait); }
 
 void SaveGameManagerLoadModule::EnterSelect(uint32_t) {
     SaveGameManager* owner = Owner();
@@ -300,62 +355,20 @@ void SaveGameManagerLoadModule::HandleTRCWindowResult(uint8_t answer, uint32_t t
 }
 
 int32_t SaveGameManagerLoadModule::HandleMessageWhenActive(uint32_t message, void* data) {
-    const uint16_t state = GetCurrentState();
-    switch (message) {
-        case EngineMessages_e::kMsg_SaveGameListed: {
-            const SaveGameResult_MsgData r = ReadResult(data);
-            if (state != kCheck) return 0;
-            if (r.ucResult == 0) Go(kLoad);
-            else HandleLoadError(r.ucResult, r.ucDeviceState);
-            return 1;
-        }
-        case EngineMessages_e::kMsg_SaveGameLoaded: {
-            const SaveGameResult_MsgData r = ReadResult(data);
-            if (state != kLoad) return 0;
-            if (r.ucResult != 0) HandleLoadError(r.ucResult, r.ucDeviceState);
-            else TakeLoaded();
-            return 1;
-        }
-        case EngineMessages_e::kMsg_SaveGameDeleted: {
-            const SaveGameResult_MsgData r = ReadResult(data);
-            if (state != kDelete) return 0;
-            if (r.ucResult != 0) {
-                HandleLoadError(r.ucResult, r.ucDeviceState);
-            } else {
-                VK_LOG("gamesave", "deleted");
-                ReleaseData();
-                Go(kCheck);
-            }
-            return 1;
-        }
-        case EngineMessages_e::kMsg_Timer:
-            muiTimer = kNoTimer;
-            if (state == kWait) Go(kDone);
-            return 1;
-        case GameMessages::kMsg_PopupResult:
-            if (state == kNoState) return 0;
-            {
-                const PopupAnswer a = ReadAnswer(data);
-                // An answer to popup 2 counts only while the module still waits for it.
-                if (a.uiType == 2 && state != kWait) return 1;
-                HandleTRCWindowResult(uint8_t(a.uiAnswer), a.uiType);
-            }
-            return 1;
-        case GameMessages::kMsg_PopupClosed:
-            if (state == kNoState) return 0;
-            AutoSaveOff();
-            mhRequester = kInvalidGameObjHandle;
-            DoneOrWait();
-            return 1;
-        default:
-            return 0;
-    }
+    return HandleFlowMessage(message, data);
+}
+
+void SaveGameManagerLoadModule::OnPopupAnswer(uint8_t answer, uint32_t type) {
+    // An answer to popup 2 counts only while the module still waits for it.
+    if (type == 2 && GetCurrentState() != kWait) return;
+    HandleTRCWindowResult(answer, type);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Save module
 
-SaveGameManagerSaveModule::SaveGameManagerSaveModule() : SaveGameManager_Module(7, "save") {
+SaveGameManagerSaveModule::SaveGameManagerSaveModule()
+    : SaveGameManager_Module(7, "save", {kCheck, kSave, kDone, kDelete, kWait, EngineMessages_e::kMsg_SaveGameSaved}) {
     SetStateFn(kPreSelect, nullptr, StateFn(&SaveGameManagerSaveModule::EnterPreSelect), nullptr);
     SetStateFn(kSelect, nullptr, StateFn(&SaveGameManagerSaveModule::EnterSelect), nullptr);
     SetStateFn(kCheck, nullptr, StateFn(&SaveGameManagerSaveModule::EnterCheck), nullptr);
@@ -369,8 +382,6 @@ void SaveGameManagerSaveModule::Activate() {
     TakeBusy();
     Go(kPreSelect);
 }
-
-void SaveGameManagerSaveModule::DoneOrWait() { Go(muiTimer == kNoTimer ? kDone : kWait); }
 
 void SaveGameManagerSaveModule::ContinueWithoutSaving() {
     AutoSaveOff();
@@ -500,57 +511,13 @@ void SaveGameManagerSaveModule::HandleTRCWindowResult(uint8_t answer, uint32_t t
 }
 
 int32_t SaveGameManagerSaveModule::HandleMessageWhenActive(uint32_t message, void* data) {
-    const uint16_t state = GetCurrentState();
-    switch (message) {
-        case EngineMessages_e::kMsg_SaveGameListed: {
-            const SaveGameResult_MsgData r = ReadResult(data);
-            if (state != kCheck) return 0;
-            if (r.ucResult == 0) Go(kSave);
-            else HandleSaveError(r.ucResult, r.ucDeviceState);
-            return 1;
-        }
-        case EngineMessages_e::kMsg_SaveGameSaved: {
-            const SaveGameResult_MsgData r = ReadResult(data);
-            if (state != kSave) return 0;
-            if (r.ucResult != 0) {
-                HandleSaveError(r.ucResult, r.ucDeviceState);
-            } else {
-                VK_LOG("gamesave", "saved slot %u (%u bytes)", SaveGameManager::smuiCurrentSaveSlot,
-                       kImageBytes + uint32_t(savelayout::kFileWordSize));
-                DoneOrWait();
-            }
-            return 1;
-        }
-        case EngineMessages_e::kMsg_SaveGameDeleted: {
-            const SaveGameResult_MsgData r = ReadResult(data);
-            if (state != kDelete) return 0;
-            if (r.ucResult != 0) {
-                HandleSaveError(r.ucResult, r.ucDeviceState);
-            } else {
-                VK_LOG("gamesave", "deleted");
-                Go(kCheck);
-            }
-            return 1;
-        }
-        case EngineMessages_e::kMsg_Timer:
-            muiTimer = kNoTimer;
-            if (state == kWait) Go(kDone);
-            return 1;
-        case GameMessages::kMsg_PopupResult:
-            if (state == kNoState) return 0;
-            {
-                const PopupAnswer a = ReadAnswer(data);
-                HandleTRCWindowResult(uint8_t(a.uiAnswer), a.uiType);
-            }
-            return 1;
-        case GameMessages::kMsg_PopupClosed:
-            if (state == kNoState) return 0;
-            mhRequester = kInvalidGameObjHandle;
-            ContinueWithoutSaving();
-            return 1;
-        default:
-            return 0;
-    }
+    return HandleFlowMessage(message, data);
+}
+
+void SaveGameManagerSaveModule::OnWorkDone() {
+    VK_LOG("gamesave", "saved slot %u (%u bytes)", SaveGameManager::smuiCurrentSaveSlot,
+           kImageBytes + uint32_t(savelayout::kFileWordSize));
+    DoneOrWait();
 }
 
 // ---------------------------------------------------------------------------------------------

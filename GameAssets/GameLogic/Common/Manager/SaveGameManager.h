@@ -24,7 +24,16 @@ struct SaveGameExistsParams {
 // The common base of the load and save modules.
 class SaveGameManager_Module : public BaseModule {
 public:
-    SaveGameManager_Module(uint32_t stateCount, const char* name);
+    // The module's own numbers for the states both modules pass through.
+    struct FlowStates {
+        uint32_t uiCheck;
+        uint32_t uiWork;  // load or save
+        uint32_t uiDone;
+        uint32_t uiDelete;
+        uint32_t uiWait;
+        uint32_t uiWorkMessage;  // the service's answer to the work
+    };
+    SaveGameManager_Module(uint32_t stateCount, const char* name, const FlowStates& states);
     ~SaveGameManager_Module() override;
     virtual void OnSelectDeviceDone(uint8_t deviceState) = 0;
 
@@ -61,8 +70,19 @@ protected:
     // Answers the requester (done message by auto-save) and leaves every state.
     void Finish(bool saving);
     SaveGameManager* Owner() const;
+    // To done, or to wait while the minimum-display timer runs.
+    void DoneOrWait();
+    // The service's answers, the timer and the popup messages, alike in both modules; the
+    // module's own steps through the hooks below. Returns the message's result.
+    int32_t HandleFlowMessage(uint32_t message, void* data);
+    virtual void OnServiceError(uint8_t result, uint8_t deviceState) = 0;
+    virtual void OnPopupAnswer(uint8_t answer, uint32_t type) = 0;
+    // The work message (loaded or saved) with result 0.
+    virtual void OnWorkDone() = 0;
+    virtual void OnDeleted() {}
 
     const char* mpName;
+    FlowStates mStates;
     uint8_t mucDeviceMode = 0;
 };
 
@@ -80,11 +100,14 @@ private:
     void EnterLoad(uint32_t);
     void EnterDone(uint32_t);
     void EnterDelete(uint32_t);
-    void DoneOrWait();
     void HandleLoadError(uint8_t result, uint8_t deviceState);
     void HandleTRCWindowResult(uint8_t answer, uint32_t type);
     // Message 10 with result 0: the loaded data to the image, or popup 8 when it is refused.
     void TakeLoaded();
+    void OnServiceError(uint8_t result, uint8_t deviceState) override { HandleLoadError(result, deviceState); }
+    void OnPopupAnswer(uint8_t answer, uint32_t type) override;
+    void OnWorkDone() override { TakeLoaded(); }
+    void OnDeleted() override { ReleaseData(); }
 };
 
 class SaveGameManagerSaveModule : public SaveGameManager_Module {
@@ -103,9 +126,11 @@ private:
     void EnterDone(uint32_t);
     void EnterDelete(uint32_t);
     void ContinueWithoutSaving();
-    void DoneOrWait();
     void HandleSaveError(uint8_t result, uint8_t deviceState);
     void HandleTRCWindowResult(uint8_t answer, uint32_t type);
+    void OnServiceError(uint8_t result, uint8_t deviceState) override { HandleSaveError(result, deviceState); }
+    void OnPopupAnswer(uint8_t answer, uint32_t type) override { HandleTRCWindowResult(answer, type); }
+    void OnWorkDone() override;
 };
 
 // The storage-device step. This console has one save medium and no device menu: the step
