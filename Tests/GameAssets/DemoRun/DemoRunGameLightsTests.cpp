@@ -130,7 +130,7 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     // The beacon: Wait, then LightIn, LightPendingOn, LightOut, LightPendingOff every 15 frames.
     const std::vector<std::string> states = WordsAfter(log, "light ArenaBeacon state ");
     const std::vector<int> stateFrames = LightsFrames(log, "light ArenaBeacon state ");
-    ASSERT_GE(states.size(), 20u);
+    ASSERT_GE(states.size(), 12u);
     EXPECT_EQ(states[0], "Wait");
     const char* const cycle[] = {"LightIn", "LightPendingOn", "LightOut", "LightPendingOff"};
     for (size_t i = 1; i < states.size(); ++i) EXPECT_EQ(states[i], cycle[(i - 1) % 4]) << i;

@@ -24,6 +24,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/LogNames.h"
 #include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -67,12 +68,6 @@ std::vector<std::string> FxLines(const LogicSandbox& sb, const std::string& what
         out.push_back(l.substr(at + 5));
     }
     return out;
-}
-
-size_t Count(const LogicSandbox& sb, const std::string& text) {
-    size_t n = 0;
-    for (const std::string& l : sb.Trace()) n += l.find(text) != std::string::npos;
-    return n;
 }
 
 std::string Text(const std::vector<std::string>& lines) {
@@ -135,7 +130,7 @@ TEST(ManagedLightSandbox, FadesAndResets) {
              sb.Send(sun, kMsg_Activate, F32Bytes(0.0f));
              Steps(sb, 2);
              EXPECT_FLOAT_EQ(sb.World().Light(sb.Handle(sun)).fIntensity, 2.0f);
-             EXPECT_EQ(Count(sb, "light " + N("Sun") + " on"), 1u) << sb.TraceText();
+             EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "light " + N("Sun") + " on"), 1u) << sb.TraceText();
          }},
         {"switching on an inactive light starts from 0 although its record holds more",
          [](LogicSandbox& sb, sandbox::Obj sun) {
@@ -144,7 +139,7 @@ TEST(ManagedLightSandbox, FadesAndResets) {
              sb.Send(sun, kMsg_Activate, F32Bytes(1.0f));
              EXPECT_FLOAT_EQ(sb.World().Light(sb.Handle(sun)).fIntensity, 0.0f);
              EXPECT_EQ(sb.World().LightCast(sb.Handle(sun)).bCast, 0);
-             EXPECT_EQ(Count(sb, "light " + N("Sun") + " fade in 0.000 -> 2.000 (1.00 s)"), 1u) << sb.TraceText();
+             EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "light " + N("Sun") + " fade in 0.000 -> 2.000 (1.00 s)"), 1u) << sb.TraceText();
              Steps(sb, 16);
              const float half = sb.World().Light(sb.Handle(sun)).fIntensity;
              EXPECT_GT(half, 0.5f);
@@ -162,7 +157,7 @@ TEST(ManagedLightSandbox, FadesAndResets) {
              EXPECT_LT(sb.World().Light(sb.Handle(sun)).fIntensity, 2.0f);
              EXPECT_EQ(sb.World().LightCast(sb.Handle(sun)).bCast, 0) << "cast cleared from half way";
              Steps(sb, 10);
-             EXPECT_EQ(Count(sb, "light " + N("Sun") + " off"), 1u) << sb.TraceText();
+             EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "light " + N("Sun") + " off"), 1u) << sb.TraceText();
              EXPECT_FALSE(Active(sb, sun));
              EXPECT_FLOAT_EQ(sb.World().Light(sb.Handle(sun)).fIntensity, 2.0f);
              EXPECT_EQ(sb.World().LightCast(sb.Handle(sun)).bCast, 1);
@@ -216,10 +211,15 @@ TEST(LightManagerSandbox, SwitchesItsList) {
         {
             SCOPED_TRACE("an unknown light leaves an empty slot that is skipped; +32 switches off only active others");
             EXPECT_EQ(sb.Send(m, kMsg_LightsOn), 1);
-            EXPECT_EQ(Count(sb, "kMsg_Activate -> LampA 0000003f"), 1u) << sb.TraceText();
-            EXPECT_EQ(Count(sb, "kMsg_Deactivate -> LampOther 0000803e"), 1u) << sb.TraceText();
-            EXPECT_EQ(Count(sb, "kMsg_Deactivate -> LampIdle"), 0u);
-            EXPECT_EQ(Count(sb, "-> 0x"), 0u) << "nothing sent to the empty slot";
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Activate -> LampA 0000003f"), 1u) << sb.TraceText();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Deactivate -> LampOther 0000803e"), 1u) << sb.TraceText();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Deactivate -> LampIdle"), 0u);
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "-> 0x"), 0u) << "nothing sent to the empty slot";
+            const LightManager* manager = sandboxtest::LogicOf<LightManager>(sb, m);
+            ASSERT_NE(manager, nullptr);
+            EXPECT_EQ(manager->LightCount(), 2u);
+            EXPECT_EQ(manager->Light(0), sb.Handle(a));
+            EXPECT_EQ(manager->Light(1), kNone);
             Steps(sb, 30);
             EXPECT_TRUE(Active(sb, a));
             EXPECT_FALSE(Active(sb, other));
@@ -227,7 +227,7 @@ TEST(LightManagerSandbox, SwitchesItsList) {
         {
             SCOPED_TRACE("the off action with fade 0 is instant");
             EXPECT_EQ(SendAction(sb, m, LightManager::kActionOff, {0}), 1);
-            EXPECT_EQ(Count(sb, "kMsg_Deactivate -> LampA 00000000"), 1u) << sb.TraceText();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Deactivate -> LampA 00000000"), 1u) << sb.TraceText();
             Steps(sb, 3);
             EXPECT_FALSE(Active(sb, a));
         }
@@ -260,18 +260,18 @@ TEST(LightManagerSandbox, ZoneUsesTheControlledHero) {
             return Value::Int(std::fabs(p->x) <= 1.0f && std::fabs(p->z) <= 1.0f ? 1 : 0);
         });
         Steps(sb, 10);
-        EXPECT_EQ(Count(sb, "kMsg_Activate -> LampA"), 0u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Activate -> LampA"), 0u);
         gpAPIGameObj->Kill(sb.Handle(hero), nullptr);
         PlayerData::RegisterHero(sb.Handle(hero2), 0);
         Steps(sb, 10);
-        EXPECT_EQ(Count(sb, "kMsg_Activate -> LampA"), 1u) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Activate -> LampA"), 1u) << sb.TraceText();
         {
             SCOPED_TRACE("kMsg_LightsZoneOff switches off at once; kMsg_ResetObject watches again");
             sb.Send(m, kMsg_RespawnRequest);
-            EXPECT_EQ(Count(sb, "kMsg_Deactivate -> LampA 00000000"), 1u);
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Deactivate -> LampA 00000000"), 1u);
             sb.Send(m, kMsg_LevelRespawned);
             Steps(sb, 10);
-            EXPECT_EQ(Count(sb, "kMsg_Activate -> LampA"), 2u) << sb.TraceText();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Activate -> LampA"), 2u) << sb.TraceText();
         }
     });
 }
@@ -551,8 +551,8 @@ TEST(GlowManagerSandbox, DefaultGlowAndPulse) {
         EXPECT_EQ(got[0], "{x=0.784314,y=0.941176,z=1,w=1}");
         EXPECT_EQ(got[1], "{x=0.784314,y=0.941176,z=1,w=1}");
         EXPECT_EQ(got[2], "{x=0,y=0,z=0,w=0}");
-        EXPECT_EQ(Count(sb, "glow " + N("Crate") + " start"), 1u);
-        EXPECT_EQ(Count(sb, "glow " + N("Crate") + " stop"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "glow " + N("Crate") + " start"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "glow " + N("Crate") + " stop"), 1u);
     });
 }
 
@@ -591,11 +591,11 @@ TEST(GlowManagerSandbox, TableLimitsAndKilledObjects) {
         for (const sandbox::Obj& c : crates) sb.Send(g, kMsg_StartGlow, GlowRecord(sb.Handle(c), 0, 0.1f, 0.0f, 1.0f));
         sb.Send(g, kMsg_StartGlow, GlowRecord(sb.Handle(crates[0]), 0, 0.1f, 0.0f, 1.0f));
         EXPECT_EQ(FxLines(sb, " start").size(), 24u) << "the 25th glow dropped, a second request ignored";
-        EXPECT_EQ(Count(sb, "glow " + N("Crate24") + " start"), 0u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "glow " + N("Crate24") + " start"), 0u);
         gpAPIGameObj->Kill(sb.Handle(crates[3]), nullptr);
         sb.Step(0.05f);
         sb.Step(0.05f);
-        EXPECT_EQ(Count(sb, "glow " + N("Crate3") + " stop"), 0u) << "a killed object's entry goes without a colour";
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "glow " + N("Crate3") + " stop"), 0u) << "a killed object's entry goes without a colour";
         size_t crate3 = 0;
         for (const sandbox::Call& c : sb.Calls("API3dObj.SetMaterialColor")) crate3 += uint32_t(c.values[0].i) == sb.Handle(crates[3]);
         EXPECT_EQ(crate3, 0u);
@@ -603,7 +603,7 @@ TEST(GlowManagerSandbox, TableLimitsAndKilledObjects) {
             SCOPED_TRACE("rise and fall 0: the colour as it is for the duration");
             sb.Send(g, kMsg_StartGlow, GlowRecord(sb.Handle(crates[24]), 1, 0.0f, 0.0f, 0.2f));
             for (int i = 0; i < 6; ++i) sb.Step(0.05f);
-            EXPECT_EQ(Count(sb, "glow " + N("Crate24") + " stop"), 1u);
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "glow " + N("Crate24") + " stop"), 1u);
         }
     });
 }
@@ -737,13 +737,13 @@ TEST(FXEmitterAnimationTimeSandbox, EffectEventStartsEachEmitterOnce) {
         AnimEvent_MsgData ev{};
         ev.uiEventId = FXEmitterAnimationTime::kSpawnEvent;
         sb.Send(a, kMsg_AnimEvent, BytesOf(ev));
-        EXPECT_EQ(Count(sb, "kMsg_EmitterSetRepeat -> EmitA 01000000"), 1u) << sb.TraceText();
-        EXPECT_EQ(Count(sb, "kMsg_EmitterSetRepeat -> EmitB"), 1u);
-        EXPECT_EQ(Count(sb, "kMsg_Activate -> EmitA"), 1u);
-        EXPECT_EQ(Count(sb, "kMsg_Activate -> EmitB"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_EmitterSetRepeat -> EmitA 01000000"), 1u) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_EmitterSetRepeat -> EmitB"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Activate -> EmitA"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Activate -> EmitB"), 1u);
         ev.uiEventId = 0x1234u;
         sb.Send(a, kMsg_AnimEvent, BytesOf(ev));
-        EXPECT_EQ(Count(sb, "kMsg_Activate -> EmitA"), 1u) << "another event starts nothing";
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Activate -> EmitA"), 1u) << "another event starts nothing";
     });
 }
 
@@ -832,12 +832,12 @@ TEST(FXEmitterLightSandbox, PauseFadesOutAndIn) {
         EXPECT_GT(sb.World().Light(sb.Handle(torch)).fIntensity, 0.0f);
         sb.Send(l, kMsg_Pause, {1});
         Steps(sb, 12);
-        EXPECT_EQ(Count(sb, "light " + N("TorchLight") + " fade out"), 1u);
-        EXPECT_EQ(Count(sb, "light " + N("TorchLight") + " off"), 1u) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "light " + N("TorchLight") + " fade out"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "light " + N("TorchLight") + " off"), 1u) << sb.TraceText();
         EXPECT_FLOAT_EQ(sb.World().Light(sb.Handle(torch)).fIntensity, 0.0f);
         sb.Send(l, kMsg_Pause, {0});
         Steps(sb, 1);
-        EXPECT_EQ(Count(sb, "light " + N("TorchLight") + " fade in 0.000"), 2u) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "light " + N("TorchLight") + " fade in 0.000"), 2u) << sb.TraceText();
         Steps(sb, 8);
         EXPECT_GT(sb.World().Light(sb.Handle(torch)).fIntensity, 0.0f);
         {
@@ -898,17 +898,17 @@ TEST(FXMultipleEmitterOnObjectSandbox, HostCopies) {
         EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(none), nullptr)) << "no host: killed at Init";
         // One host copy at PostInit (the object is active), a second one on the action.
         EXPECT_EQ(SendAction(sb, m, kAction_MultipleEmittersOn, {}), 1);
-        EXPECT_EQ(Count(sb, "emitters " + N("Sparks") + " on (2 hosts)"), 1u) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "emitters " + N("Sparks") + " on (2 hosts)"), 1u) << sb.TraceText();
         // Every copy hung on its host at bone 0 (the bone CRC names no bone).
         const std::vector<sandbox::Call> children = sb.Calls("API3dObj.AddChild");
         ASSERT_EQ(children.size(), 4u);
         for (const sandbox::Call& c : children) EXPECT_EQ(c.values[4].i, 0);
         std::vector<uint32_t> hosts;
         for (const sandbox::Call& c : children) hosts.push_back(uint32_t(c.values[0].i));
-        EXPECT_EQ(Count(sb, "kMsg_Activate -> "), 4u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Activate -> "), 4u);
         EXPECT_EQ(SendAction(sb, m, kAction_MultipleEmittersOff, {}), 1);
         for (uint32_t h : hosts) EXPECT_TRUE(gpAPIGameObj->IsKilled(h, nullptr)) << "no orphan host";
-        EXPECT_EQ(Count(sb, "kMsg_Deactivate -> "), 4u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Deactivate -> "), 4u);
         EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(m), nullptr));
     });
 }
