@@ -29,7 +29,8 @@ bool PKDebugScript::Parse(const char* text, uint32_t length) {
                                   {"deactivate", kOp_Deactivate, 1, 1},
                                   {"language", kOp_Language, 1, 1},
                                   {"environment", kOp_Environment, 3, 3},
-                                  {"strings", kOp_Strings, 1, 1}};
+                                  {"strings", kOp_Strings, 1, 1},
+                                  {"delay", kOp_Delay, 2, 2}};
     platform::ScriptLines lines(text, length);
     std::vector<std::string_view> words;
     uint32_t line = 0;
@@ -59,6 +60,11 @@ bool PKDebugScript::Parse(const char* text, uint32_t length) {
             const unsigned long v = std::strtoul(flags.c_str(), &end, 16);
             ok = !flags.empty() && *end == '\0' && v <= 0xFFFFFFFFul;
             c.uiLoadFlags = uint32_t(v);
+        }
+        if (ok && op->op == kOp_Delay) {
+            uint64_t v = 0;
+            ok = platform::ParseDecimal(words[3], 0x7FFFFFFF, &v);
+            c.auiArgs[0] = uint32_t(v);
         }
         for (uint32_t a = 0; ok && op->op == kOp_Environment && a < 2; ++a) {
             uint64_t v = 0;
@@ -122,6 +128,12 @@ void PKDebugScript::Step(uint32_t frame, PKPackageMgrBC& mgr) {
             }
             case kOp_Strings:
                 LogStrings(frame, mgr, c.uiIndex);
+                break;
+            case kOp_Delay:
+                if (mgr.SetLoadDelay(c.uiIndex, c.auiArgs[0])) {
+                    VK_LOG("package", "frame %u: script delays every load of package %u by %u frames", frame, c.uiIndex,
+                           c.auiArgs[0]);
+                }
                 break;
             case kOp_Activate:
             case kOp_Deactivate: {

@@ -7,7 +7,9 @@
 class PKPackageMgrBC;
 
 // One command per line: "<frame> load|unload|forceunload|activate|deactivate <index>" (a load
-// may add hexadecimal load flags, e.g. "30 load 6 4");
+// may add hexadecimal load flags, e.g. "30 load 6 4"), "<frame> delay <index> <frames>" (from
+// then on every load of the package, whoever asks, starts no earlier than that many frames
+// after it was asked);
 // '#' starts a comment. A command runs at the first package update whose engine frame is at
 // least its frame; an activation that the package cannot take yet is retried each frame.
 class PKDebugScript {
@@ -17,7 +19,8 @@ public:
         kOp_Load, kOp_Unload, kOp_ForceUnload, kOp_Activate, kOp_Deactivate,
         kOp_Language,     // <frame> language <language id>: a language change request
         kOp_Environment,  // <frame> environment <package> <environment> <parts mask>
-        kOp_Strings       // <frame> strings <package>: every row's text, resolved through its name
+        kOp_Strings,      // <frame> strings <package>: every row's text, resolved through its name
+        kOp_Delay         // <frame> delay <package> <frames>: later loads of it start that late
     };
 
     struct Command {

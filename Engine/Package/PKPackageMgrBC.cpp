@@ -324,6 +324,10 @@ PKPackage* PKPackageMgrBC::LoadPackageInternal(uint32_t index, uint32_t requeste
     SetPackageSlot(index, p);
     p->Preload(index, requester, info->uiLoadFlags | loadFlags, priority);
     pQueue[uiQueueCount++] = p;
+    if (LoadDelay* d = FindLoadDelay(index)) {
+        d->uiAskedFrame = RZResourceMgrBC::GetEngineFrame();
+        VK_LOG("package", "package %u: load asked at frame %u, held %u frames", index, d->uiAskedFrame, d->uiFrames);
+    }
     VK_LOG("package", "package %u \"%s\" created and queued (%u waiting)", index, info->szFileName, GetQueueCount());
     return p;
 }
@@ -487,6 +491,9 @@ void PKPackageMgrBC::ProcessLoadQueue(bool force) {
     if (!force && (gpResourceMgrPtr->IsRemovalInProgress() || gpResourceMgrPtr->IsDeletionPending())) return;
     if (uiQueueCount == 0) return;
     PKPackage* next = pQueue[0];
+    // A delayed load holds the queue until its frame.
+    if (IsLoadDelayed(next->GetIndex(), RZResourceMgrBC::GetEngineFrame())) return;
+    if (LoadDelay* d = FindLoadDelay(next->GetIndex())) d->uiAskedFrame = 0xFFFFFFFFu;
     // Published before the queue shrinks, so that the stream workers never see a gap.
     pLoading.store(next, std::memory_order_release);
     for (uint32_t i = 1; i < uiQueueCount; ++i) pQueue[i - 1] = pQueue[i];
@@ -501,6 +508,40 @@ void PKPackageMgrBC::ProcessLoadQueue(bool force) {
         next->WaitForLoadingThread();
         gpResourceMgrPtr->WaitForBackgroundWork();
     }
+}
+
+PKPackageMgrBC::LoadDelay* PKPackageMgrBC::FindLoadDelay(uint32_t index) {
+    for (uint32_t i = 0; i < uiDelayCount; ++i) {
+        if (mDelays[i].uiIndex == index) return &mDelays[i];
+    }
+    return nullptr;
+}
+
+const PKPackageMgrBC::LoadDelay* PKPackageMgrBC::FindLoadDelay(uint32_t index) const {
+    return const_cast<PKPackageMgrBC*>(this)->FindLoadDelay(index);
+}
+
+bool PKPackageMgrBC::SetLoadDelay(uint32_t index, uint32_t frames) {
+    if (LoadDelay* d = FindLoadDelay(index)) {
+        d->uiFrames = frames;
+        return true;
+    }
+    if (uiDelayCount == kMaxLoadDelays) {
+        VK_LOG("package", "load delay of package %u refused: %u packages are delayed already", index, kMaxLoadDelays);
+        return false;
+    }
+    mDelays[uiDelayCount++] = {index, frames, 0xFFFFFFFFu};
+    return true;
+}
+
+uint32_t PKPackageMgrBC::GetLoadDelay(uint32_t index) const {
+    const LoadDelay* d = FindLoadDelay(index);
+    return d != nullptr ? d->uiFrames : 0;
+}
+
+bool PKPackageMgrBC::IsLoadDelayed(uint32_t index, uint32_t frame) const {
+    const LoadDelay* d = FindLoadDelay(index);
+    return d != nullptr && d->uiAskedFrame != 0xFFFFFFFFu && uint64_t(frame) < uint64_t(d->uiAskedFrame) + d->uiFrames;
 }
 
 void PKPackageMgrBC::RemoveFromQueue(PKPackage* package) {

@@ -146,6 +146,16 @@ public:
     // sound, else a description. Main thread.
     const char* Validate() const;
 
+    // From now on every load of package `index` starts no earlier than `frames` engine frames
+    // after it was asked for, whoever asks (0: no delay). Counted in engine frames, so a run on
+    // the frame clock is repeatable. At most kMaxLoadDelays packages; false when full. Main
+    // thread.
+    static constexpr uint32_t kMaxLoadDelays = 8;
+    bool SetLoadDelay(uint32_t index, uint32_t frames);
+    uint32_t GetLoadDelay(uint32_t index) const;
+    // Whether the queued load of `index` must still wait at engine frame `frame`.
+    bool IsLoadDelayed(uint32_t index, uint32_t frame) const;
+
     // Makes package loads fail as though their files could not be opened (tests). Main thread.
     static void SetLoadFailsForTest(bool fails);
     static bool IsLoadFailingForTest();
@@ -162,6 +172,18 @@ private:
     void Unlink(PKPackage* package);
     void RemoveFromQueue(PKPackage* package);
     void DeletePackage(PKPackage* package);
+
+    // Delayed loads: the package, the delay and the engine frame its pending load was asked at
+    // (0xFFFFFFFF: none pending).
+    struct LoadDelay {
+        uint32_t uiIndex;
+        uint32_t uiFrames;
+        uint32_t uiAskedFrame;
+    };
+    LoadDelay* FindLoadDelay(uint32_t index);
+    const LoadDelay* FindLoadDelay(uint32_t index) const;
+    LoadDelay mDelays[kMaxLoadDelays] = {};
+    uint32_t uiDelayCount = 0;
 
     PKPackage* pFirstLoaded;
     std::atomic<PKPackage*> pPackages[kMaxPackages];

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "GameAssets/GameLogic/Common/Cutscene/CutscenePlayer.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Fuzz/FuzzDriver.h"
 #include "Tools/Fuzz/LogicParamSeeds.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -69,15 +73,50 @@ public:
 uint32_t FXUtilFuzzDriver::smuiInputSize = 0;
 GL_LOGIC_FACTORY(FXUtilFuzzDriver)
 
+// The fixture cutscene DemoIntro's settings block: the settings type word, then the input.
+constexpr uint32_t kFuzzCutsceneResource = 0xC5000000u;  // the sandbox's first cutscene resource
+GLParamBlock gFuzzCutsceneSettings;
+
 // One sandbox for the process: the engine starts once.
 sandbox::LogicSandbox& Sandbox() {
     static sandbox::LogicSandbox* sb = [] {
         GLAddLogicClass("FXUtilFuzzDriver", &GLInstanciateFXUtilFuzzDriver);
         sandbox::LogicSandbox* s = new sandbox::LogicSandbox;
         if (!s->Start()) std::abort();
+        s->World().SetCutscene("DemoIntro", 6.0f, 2);
+        s->Answer("APIResource.GetParamBlock", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (uint32_t(c.values[0].i) != kFuzzCutsceneResource || gFuzzCutsceneSettings.GetData() == nullptr) return std::nullopt;
+            return sandbox::Value::Ptr(&gFuzzCutsceneSettings);
+        });
         return s;
     }();
     return *sb;
+}
+
+// The cutscene player on the fixture cutscene, its settings block the input: prepared, played,
+// skipped and stopped over a few frames.
+void RunCutsceneSettings(sandbox::LogicSandbox& sb, const std::vector<uint8_t>& input) {
+    std::vector<uint8_t> blob(8 + input.size());
+    const uint32_t size = uint32_t(blob.size()), type = CutscenePlayer::kSettingsTypeCRC;
+    std::memcpy(blob.data(), &size, 4);
+    std::memcpy(blob.data() + 4, &type, 4);
+    if (!input.empty()) std::memcpy(blob.data() + 8, input.data(), input.size());
+    gFuzzCutsceneSettings.SetParamBlock(blob.data());
+    std::vector<uint8_t> own(CutscenePlayer::kOwnBlockSize - 4, 0);
+    const uint32_t prepare = 1, cutscene = 0xF35965E9u;  // DemoIntro
+    std::memcpy(own.data() + CutscenePlayer::kOffPrepareNow - 4, &prepare, 4);
+    std::memcpy(own.data() + CutscenePlayer::kOffResource - 4, &cutscene, 4);
+    const sandbox::Obj o = sb.Spawn("CutscenePlayer", own);
+    if (!o.Valid()) __builtin_trap();
+    sb.Send(o, kMsg_CutscenePlay);
+    for (int frame = 0; frame < 8; ++frame) sb.Step(0.05f);
+    sb.Send(o, kMsg_CutsceneSkip);
+    sb.Step(0.05f);
+    sb.Send(o, kMsg_CutsceneStop);
+    sb.Step(0.05f);
+    if (!sb.Unload(o)) __builtin_trap();
+    gFuzzCutsceneSettings.SetParamBlock(nullptr);
+    sb.ClearRecord();
 }
 
 // Messages of the lens and camera classes that carry records, sent with the input as their
@@ -164,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!sb.Unload(o)) __builtin_trap();
         sb.ClearRecord();
     }
+    RunCutsceneSettings(sb, params);
     return 0;
 }
 

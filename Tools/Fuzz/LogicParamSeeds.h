@@ -69,6 +69,20 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              put(0, 48), put(12, 1), put(16, 0xF35965E9u);
              return b;
          }()},
+        // A cutscene settings block after its type word: one object entry (a foreign name),
+        // one sound track, the options on, universe 2.
+        {"cutscene-settings", [] {
+             std::vector<uint8_t> b(160 - 8, 0);
+             auto put = [&b](size_t at, uint32_t v) {
+                 for (int k = 0; k < 4; ++k) b[at - 8 + k] = uint8_t(v >> (8 * k));
+             };
+             put(12, 0x00010054u), put(16, 0x00010074u);  // lists: tables at 96 and 132
+             for (size_t at = 32; at <= 44; at += 4) put(at, 1);
+             put(68, 1), put(80, 1), put(84, 15), put(92, 2);
+             put(96, 36), put(108, 0x1234u), put(124, 2), put(128, 0xFFFFFFFFu);
+             put(132, 28), put(144, 0x5678u), put(152, 0xFFFFFFFFu), put(156, 0xFFFFFFFFu);
+             return b;
+         }()},
         {"trigger", [] {
              tools::TriggerBlock b;
              b.name = "Seed";

@@ -25,8 +25,16 @@ const std::vector<Area>& Areas() {
         // West of the courtyard, a long way north: one zone per move camera of the hero.
         {"Cameras5", -31.0f, -21.0f, -2.0f, 70.0f, -26.0f, 0.0f, "camera-hero",
          "the hero's move cameras: swing, strike, running start and aerial attack views in their zones"},
+        // Between the hero camera's walk and the move cameras: ten essence pickups north along
+        // x = -18.5.
+        {"Collect", -21.0f, -16.0f, 6.0f, 36.0f, -18.5f, 7.0f, "collect",
+         "essence pickups counted up by the essence counter, a marker on checkpoint C (at the edge, then on it)"},
         // North of the camera demo's way.
         {"Sparks", -5.0f, 5.0f, 36.0f, 40.0f, 0.0f, 36.5f, "sparks", "the spark zone: sparks sprinkle round the hero once it comes within 2 m"},
+        // Far east, out of the lantern's and the garden's hearing: the gate whose zone plays the
+        // level's cutscene.
+        {"Gate", 40.0f, 50.0f, -5.0f, 20.0f, 45.0f, -4.0f, "gate",
+         "the gate cutscene: DemoIntro plays behind black transitions, the music stopped, the hero's controls taken"},
     };
     return areas;
 }

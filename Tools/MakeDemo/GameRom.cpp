@@ -39,6 +39,8 @@
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
+#include "Tools/Lib/animwriter/CutsceneWriter.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -65,6 +67,12 @@ constexpr uint32_t kArenaSouthPackage = 13;
 constexpr uint32_t kGameAnimPackage = 20;
 constexpr uint32_t kFrontScreenDataPackage = 101;
 constexpr uint32_t kGameHudPackage = 999;
+// Frames every load of the arena is held (the package script's delay), so that its loading
+// screen shows, and frames the loading screen takes to hand the level over (its transition's
+// 0.5 s in and 0.1 s hold, after which the hero's camera and input are live; rounded up to ten
+// frames). The transition's 1.0 s out runs under the first steps.
+constexpr unsigned long kArenaLoadDelay = 90;
+constexpr unsigned long kLoadingScreenExit = 20;
 constexpr uint32_t kSubtitleManagerCRC = 0x55D262BBu;
 
 bool Save(tools::PakWriter& w, const std::string& root, const std::string& path) {
@@ -182,6 +190,33 @@ void AddOrbitSettingsBlocks(std::vector<tools::PakParamEntry>& entries) {
     entries.push_back(speeds.Entry(kOrbitSpeeds));
 }
 
+// ---- The gate cutscene (area Gate) ------------------------------------------------------------
+
+// The cutscene's transitions (black: 0.3 s to black, 0.2 s held, 0.3 s back), the level's skip
+// settings (hold B 1.0 s, the prompt kept 2.0 s after a release, the skip's transition 0.25 s to
+// black, 0.1 s held, 0.5 s back).
+constexpr uint32_t kCutsceneTransitionType = 0x9319E4B6u, kCutsceneSkipSettings = 0x42A4DC87u;
+constexpr uint32_t kCutsceneSettingsType = 0xA2DD97BDu, kCutscenePlayAction = 0xE9291C2Fu;
+constexpr uint32_t kEndCutsceneCameraCRC = 0xF445E0BBu;
+
+void AddGateCutsceneBlocks(std::vector<tools::PakParamEntry>& entries) {
+    for (const char* name : {"DemoIntroFadeIn", "DemoIntroFadeOut"}) {
+        BlockContent t;
+        t.U32(4, kCutsceneTransitionType);
+        t.F32(12, 0.3f), t.F32(16, 0.2f), t.F32(20, 0.3f);
+        t.F32(24, 0.0f), t.F32(28, 0.0f), t.F32(32, 0.0f);  // black
+        t.F32(36, 1.0f);
+        entries.push_back(t.Entry(BUCRCGenerate(name)));
+    }
+    BlockContent skip;
+    skip.F32(12, 1.0f);   // hold time
+    skip.F32(16, 2.0f);   // prompt time
+    skip.F32(20, 0.25f);  // skip transition: in
+    skip.F32(24, 0.5f);   // out
+    skip.F32(28, 0.1f);   // hold
+    entries.push_back(skip.Entry(kCutsceneSkipSettings));
+}
+
 // The level data's blocks the game reads: the game sessions (one, from checkpoint 0), the acts
 // (act 1 from checkpoint 0), the level transitions (the arena leads back to the front screen),
 // the game settings, and the death transition (0.5 s to black, 0.5 s held, 0.5 s back).
@@ -209,6 +244,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     for (size_t i = 0; i < 7; ++i) death.F32(12 + 4 * i, values[i]);
     entries.push_back(death.Entry(kDeathTransition));
     AddOrbitSettingsBlocks(entries);
+    AddGateCutsceneBlocks(entries);
     return entries;
 }
 
@@ -360,6 +396,12 @@ tools::ColMapData ArenaCollision() {
                                                   0.5f, 0.0f, 0.0f});
     const BeamBox b = CameraBeam();
     tools::AddColMapBox(map, b.min, b.max, uint32_t(map.materials.size() - 1));
+    // The collect demo's ground (outside the courtyard), for its thrown crate.
+    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CollectGround"), uint16_t(map.materials.size() + 1), 0,
+                                                  0xFFFFFFFFu, 0.6f, 0.0f, 0.0f});
+    const arena::Area& collect = AreaNamed("Collect");
+    const float groundLo[3] = {collect.minX, -0.5f, collect.minZ}, groundHi[3] = {collect.maxX, 0.0f, collect.maxZ};
+    tools::AddColMapBox(map, groundLo, groundHi, uint32_t(map.materials.size() - 1));
     return map;
 }
 
@@ -381,6 +423,54 @@ tools::PakGameObj LogicObjectWithBlock(const std::string& name, const std::strin
     o.logic.hasParamBlock = true;
     o.logic.paramBlock = {nextId++, tools::PakParamBlock::Blob(block)};
     return o;
+}
+
+// The collect demo (area Collect): ten essence pickups north along its start, a marker template
+// (the crate, found by the type-0 template's CRC) and the driver that puts a marker on
+// checkpoint C.
+void AddCollectDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    const arena::Area& area = AreaNamed("Collect");
+    for (const char* name : {"DemoEssencePickup", "DemoMarkerDriver", "HUDTarget3D"}) {
+        classes.push_back(tools::LogicResource(name));
+    }
+    for (int i = 0; i < 10; ++i) {
+        const float z = 10.0f + 2.0f * float(i);
+        if (!arena::Inside(area, area.startX, area.startX, z, z)) std::abort();
+        tools::PakGameObj pickup = scenedemo::CrateModel("Essence" + std::to_string(i), area.startX, 0.0f, z);
+        pickup.hasLogic = true;
+        pickup.logic.className = "DemoEssencePickup";
+        objects.push_back(pickup);
+    }
+    tools::PakGameObj marker = scenedemo::CrateModel("MarkerTemplate", area.startX - 2.0f, 0.0f, 34.0f);
+    marker.crc = 0x0375046Fu;
+    marker.hasLogic = true;
+    marker.logic.className = "HUDTarget3D";
+    objects.push_back(marker);
+    BlockContent driver;
+    driver.U32(12, tools::PakCrc("DemoCheckpointC"));
+    driver.F32(16, area.minX);
+    driver.F32(20, area.maxX);
+    driver.F32(24, area.minZ);
+    driver.F32(28, area.maxZ);
+    objects.push_back(LogicObjectWithBlock("MarkerDriver", "DemoMarkerDriver", driver.b));
+    // A crate beside the start that A throws onto a flat target 8 m north, at 10 m/s.
+    classes.push_back(tools::LogicResource("DemoCrateThrow"));
+    objects.push_back(scenedemo::PhysicCrateModel("ThrowCrate", area.startX + 1.5f, 0.5f, area.startZ + 2.0f));
+    tools::PakGameObj target = scenedemo::CrateModel("ThrowTarget", area.startX + 1.5f, 0.0f, area.startZ + 10.0f);
+    const float targetSize[3] = {1.2f, 0.05f, 1.2f};
+    for (uint32_t row = 0; row < 3; ++row) {
+        for (uint32_t k = 0; k < 3; ++k) target.recordWords.push_back({16 * row + 4 * k, Bits(row == k ? targetSize[row] : 0.0f)});
+    }
+    objects.push_back(target);
+    BlockContent thrower;
+    thrower.U32(12, tools::PakCrc("ThrowCrate"));
+    thrower.U32(16, tools::PakCrc("ThrowTarget"));
+    thrower.F32(20, 10.0f);
+    thrower.F32(24, area.minX);
+    thrower.F32(28, area.maxX);
+    thrower.F32(32, area.minZ);
+    thrower.F32(36, area.maxZ);
+    objects.push_back(LogicObjectWithBlock("CrateThrower", "DemoCrateThrow", thrower.b));
 }
 
 // A zone over the ground: the rectangle [x0, x1] x [z0, z1], `height` high.
@@ -911,6 +1001,90 @@ tools::PakGameObj SaveButton() {
     return o;
 }
 
+// DemoIntro's settings block: the hero listens; black transitions in and out; blocking (the HUD
+// hidden) and skippable; the music stopped (0.5 s out, 0.5 s back, priority 15); the view of
+// DemoSceneCamera blended in over 0.5 s; dialogs and voice-over stopped; the end-of-cutscene
+// camera after it; the controlled universe.
+std::vector<uint8_t> GateCutsceneSettings() {
+    BlockContent s;
+    s.U32(4, kCutsceneSettingsType);
+    s.U32(12, 0), s.U32(16, 0);  // no object entries (defaults), no extra sound tracks
+    s.U32(20, BUCRCGenerate("Hero"));
+    s.U32(24, BUCRCGenerate("DemoIntroFadeIn"));
+    s.U32(28, BUCRCGenerate("DemoIntroFadeOut"));
+    s.U32(32, 1), s.U32(36, 1), s.U32(40, 1), s.U32(44, 0);
+    s.F32(48, 0.5f);
+    s.U32(52, BUCRCGenerate("DemoSceneCamera"));
+    s.U32(56, 0);
+    s.F32(60, 0.5f), s.F32(64, 0.5f);
+    s.U32(68, 1), s.U32(72, 0), s.U32(76, 0);
+    s.U32(80, 1);   // the end-of-cutscene camera
+    s.U32(84, 15);  // music stop priority
+    s.U32(88, 0);
+    s.U32(92, 2);
+    return s.b;
+}
+
+// The cutscene DemoIntro in the level: the walker's 3.6 m walk, DemoSceneCamera's swing and the
+// spoken line with its subtitles, the settings above attached to the resource.
+tools::PakStreamedEntry GateCutscene() {
+    tools::PakStreamedEntry e;
+    for (const tools::AnimClip& c : tools::DemoAnimClips()) {
+        if (c.name != "DemoWalk") continue;
+        const tools::CutsceneLayout intro = tools::DemoIntroLayout(c, "DemoSceneCamera");
+        e.name = "DemoIntro";
+        e.body = tools::CutsceneBody(intro);
+        e.streamed = tools::CutsceneStreamed(intro);
+        e.preload = 1;
+        e.paramBlock = GateCutsceneSettings();
+    }
+    return e;
+}
+
+// The gate's objects: the player of DemoIntro (prepared when the level loads), the camera the
+// cutscene animates, the camera that holds its last view until the hero moves, and the zone
+// whose trigger plays the cutscene when the hero walks into it (3 m ahead of the area's start).
+void AddGateCutscene(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    for (const char* name : {"CutscenePlayer", "CutscenePlayerRedirector", "CameraEndCutscene"}) {
+        classes.push_back(tools::LogicResource(name));
+    }
+    BlockContent player;
+    player.U32(12, 1);  // prepared at construction
+    player.U32(16, BUCRCGenerate("DemoIntro"));
+    for (size_t at : {20, 24, 28, 32, 36}) player.U32(at, 0);
+    objects.push_back(LogicObjectWithBlock("DemoIntroPlayer", "CutscenePlayer", player.b));
+    objects.push_back(LogicObject("CutsceneRedirector", "CutscenePlayerRedirector"));
+    tools::PakGameObj camera = LogicObject("DemoSceneCamera", "BaseCameraControllerVK3380");
+    camera.position[1] = 1.0f, camera.position[2] = -6.0f;
+    const BlockContent cameraBlock = ControllerBlock(0.5f, false);
+    camera.logic.hasParamBlock = true;
+    camera.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(cameraBlock.b)};
+    objects.push_back(camera);
+    tools::PakGameObj endCamera = LogicObject("EndCutsceneCam", "CameraEndCutscene");
+    endCamera.crc = kEndCutsceneCameraCRC;
+    const BlockContent endBlock = ControllerBlock(0.5f, false);
+    endCamera.logic.hasParamBlock = true;
+    endCamera.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(endBlock.b)};
+    objects.push_back(endCamera);
+    const arena::Area& area = AreaNamed("Gate");
+    tools::TriggerBlock gate;
+    gate.name = "DemoGateZone";
+    gate.mode = DemoTrigger::kMode_Zone;
+    gate.param = BUCRCGenerate("DemoGateArea");
+    gate.enterActions = {{BUCRCGenerate("DemoIntroPlayer"), kCutscenePlayAction, {}}};
+    objects.push_back(LogicObjectWithBlock("DemoGateZone", "DemoTrigger", gate.Bytes()));
+    objects.push_back(ZoneObject("DemoGateArea", area, area.startX - 2.0f, area.startX + 2.0f, area.startZ + 3.0f,
+                                 area.startZ + 5.0f));
+}
+
+// The spoken line's cue and sound, then the cutscene (its streamed data written later).
+std::vector<size_t> WriteGateCutsceneLibraries(tools::PakWriter& w, const std::vector<tools::PakStreamedEntry>& cutscenes) {
+    tools::WriteStreamedLibrary(w, kChunk_AudioSoundLib, {tools::DemoIntroLineSound()});
+    tools::WriteStreamedLibrary(w, kChunk_AudioCueLib, {tools::DemoIntroLineCue()});
+    return tools::WriteStreamedLibrary(w, kChunk_CutSceneLib, cutscenes);
+}
+
 // The playable level: the showcase's courtyard environment and scene, the hero, its camera, the
 // level control, the fountain's zone and watcher and the play-time clock.
 bool SaveArena(const std::string& root) {
@@ -944,6 +1118,7 @@ bool SaveArena(const std::string& root) {
     objects.push_back(SaveButton());
     objects.push_back(FountainZone());
     AddStartPoints(objects);
+    AddGateCutscene(objects, classes);
     // The checkpoints' course along the west wall: A and B permanent, C temporary (kind 2), and
     // between B and C, off the straight way, a hazard that kills the hero.
     AddCheckpoint(objects, 'A', 1, 0, -2.75f, -3.0f, -3.5f, -2.5f);
@@ -951,6 +1126,7 @@ bool SaveArena(const std::string& root) {
     AddCheckpoint(objects, 'C', 3, 2, -2.75f, 3.5f, 3.0f, 4.0f);
     AddCameraDemo(objects);
     AddMoveCameraDemo(objects, classes);
+    AddCollectDemo(objects, classes);
     objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
     AddArenaAudio(objects, classes);
     // West of A, off the checkpoints' straight way and away from the fountain: slow motion.
@@ -975,10 +1151,13 @@ bool SaveArena(const std::string& root) {
     tools::WriteEnvironments(w, {environment});
     // The level's sound: the showcase's cues and the spoken line (streams in Data/Streams.dat).
     const soundbank::SoundLibraries sound = soundbank::WriteSoundLibraries(w, true);
+    const std::vector<tools::PakStreamedEntry> cutscenes = {GateCutscene()};
+    const std::vector<size_t> cutscenePatches = WriteGateCutsceneLibraries(w, cutscenes);
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     scenedemo::WriteDemoSceneStreamed(w, scene);
     soundbank::WriteSoundStreamed(w, sound);
+    tools::WriteStreamedData(w, cutscenes, cutscenePatches);
     return Save(w, root, "Data/Arena.pak");
 }
 
@@ -1010,6 +1189,9 @@ bool WriteInputScripts(const std::string& root) {
         return false;
     }
     prefix = prefix.substr(prefix.find('\n') + 1);
+    // The arena's load waits behind the loading screen, which then leaves behind the transition
+    // screen: the steps begin that much later.
+    offset += kArenaLoadDelay + kLoadingScreenExit;
     // The demos' scripts start in their areas; the start-up run, the music walk, the idle
     // run and the later save runs start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
@@ -1018,6 +1200,7 @@ bool WriteInputScripts(const std::string& root) {
                               "options-pages"}) {
         scripts.emplace_back(extra, arena::kDefaultArea);
     }
+    scripts.emplace_back("gate-skip", "Gate");  // the gate cutscene skipped by holding B
     scripts.emplace_back("slowmo", "Checkpoints");  // the slow zone lies west of checkpoint A
     scripts.emplace_back("pause", "Checkpoints");   // the challenge runs from A to C
     scripts.emplace_back("challenge-info", "Checkpoints");
@@ -1051,6 +1234,36 @@ bool WriteInputScripts(const std::string& root) {
         }
     }
     return true;
+}
+
+// The loading screen's demo hints (title kind 0 "TIP" or 1 "DID YOU KNOW?").
+struct LoadingHint {
+    const char* name;
+    const char16_t* text;
+    uint32_t kind;
+};
+constexpr int kLoadingHintCount = 5;
+const LoadingHint kLoadingHints[kLoadingHintCount] = {
+    {"DemoHint1", u"ESSENCE GLOWS WHERE FEW WALK.", 0},
+    {"DemoHint2", u"A MARKER AT THE EDGE POINTS THE WAY.", 1},
+    {"DemoHint3", u"CHECKPOINTS KEEP YOUR PROGRESS.", 0},
+    {"DemoHint4", u"PRESS X FOR THE NEXT HINT.", 0},
+    {"DemoHint5", u"THE COURTYARD HIDES MORE THAN IT SHOWS.", 1},
+};
+
+// Its block: the hint array at 12 (its table at 24, 20-byte elements: text CRC at 12, kind at
+// 16) and no loading-state textures at 16.
+std::vector<uint8_t> LoadingScreenBlock() {
+    BlockContent b;
+    b.U16(12, 12);
+    b.U16(14, kLoadingHintCount);
+    b.U32(16, 0);
+    b.U32(24, 20);
+    for (int i = 0; i < kLoadingHintCount; ++i) {
+        b.U32(24 + 20 * i + 12, tools::PakCrc(kLoadingHints[i].name));
+        b.U32(24 + 20 * i + 16, kLoadingHints[i].kind);
+    }
+    return b.b;
 }
 
 // The text notifications' element, found by the CRC of its name in the game's data.
@@ -1252,6 +1465,7 @@ bool SaveGameHud(const std::string& root) {
     w.FileHeader();
     tools::WritePackageHeader(w, kGameHudPackage, "game", "game HUD (never paused)");
     huddemo::GameHudData hud;
+    for (int i = 0; i < kLoadingHintCount; ++i) hud.SetLabel(tools::PakCrc(kLoadingHints[i].name), kLoadingHints[i].text);
     // The flip-books' frames.
     for (uint32_t i = 0; i < kHudIconFrames; ++i) {
         hud.AddTexture("SavingIconFrame" + std::to_string(i), HudIconFrame(true, i));
@@ -1300,6 +1514,13 @@ bool SaveGameHud(const std::string& root) {
     classes.push_back(tools::LogicResource("HUDNotificationBonus"));
     objects.push_back(Notification());
     objects.push_back(BonusNotification());
+    // The essence counter, the target markers' root and the loading screen with its hints.
+    for (const char* className : {"HUDVelkarEssence", "HUDTargetBase", "HUDLoadingScreen"}) {
+        classes.push_back(tools::LogicResource(className));
+    }
+    objects.push_back(LogicObject("EssenceCounter", "HUDVelkarEssence"));
+    objects.push_back(LogicObject("TargetRoot", "HUDTargetBase"));
+    objects.push_back(LogicObjectWithBlock("LoadingScreen", "HUDLoadingScreen", LoadingScreenBlock()));
     // The checkpoint icon (element 4): its flip-book, a frame every 0.15 s, shown for 1.5 s.
     tools::ParamBlockBuilder checkpointIcon = HudFlipBookBlock("CheckpointIconFrame", 0.15f, 4);
     checkpointIcon.F32(22, 1.5f);
@@ -1523,10 +1744,11 @@ bool WriteGameRom(const std::string& root) {
     // end by themselves; the walker's animations, which share the walker's geometry with the
     // arena, wait for it.
     const std::string script =
-        "# <frame> load|unload|forceunload|activate|deactivate <package index>\n"
+        "# <frame> load|unload|forceunload|activate|deactivate <package index>, <frame> delay <package> <frames>\n"
         "1 load 999    # GameHUD\n"
         "1 load 4      # Startup\n"
-        "2 activate 999\n";
+        "2 activate 999\n"
+        "1 delay 10 " + std::to_string(kArenaLoadDelay) + "  # every load of the arena waits behind the loading screen\n";
     mkdir((root + "/Debug").c_str(), 0755);
     if (!tools::WriteHostFile(root + "/Debug/PackageScript.txt", script)) {
         std::fprintf(stderr, "MakeDemo: cannot write %s/Debug/PackageScript.txt\n", root.c_str());

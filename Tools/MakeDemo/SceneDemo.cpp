@@ -286,17 +286,7 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     const float crates[6][3] = {{-0.6f, 1.0f, 4.0f}, {0.6f, 1.5f, 4.0f}, {0.6f, 3.0f, 4.0f},
                                 {-4.0f, 1.0f, 0.0f}, {4.0f, 1.0f, 0.5f}, {-4.0f, 2.5f, 0.1f}};
     for (int i = 0; i < 6; ++i) {
-        tools::PakGameObj crate =
-            Model("DemoCrate" + std::to_string(i), "DemoCrateMesh", crates[i][0], crates[i][1], crates[i][2]);
-        crate.hasPhysic = true;
-        crate.physic.bodyFlags = 0x2;  // the body turns
-        crate.physic.physicDistance = 50.0f;
-        crate.physic.hasVolumes = true;
-        crate.physic.volumeCount = 1;
-        crate.physic.volumeEntries = 1;
-        tools::ColVolume box;  // a unit box, the mesh's size
-        tools::AppendColVolume(crate.physic.volumeData, box);
-        objects.push_back(crate);
+        objects.push_back(PhysicCrateModel("DemoCrate" + std::to_string(i), crates[i][0], crates[i][1], crates[i][2]));
     }
     tools::PakGameObj labels;
     labels.name = "DemoCrateDrop";
@@ -356,6 +346,19 @@ tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const
 
 tools::PakGameObj CrateModel(const std::string& name, float x, float y, float z) {
     return Model(name, "DemoCrateMesh", x, y, z);
+}
+
+tools::PakGameObj PhysicCrateModel(const std::string& name, float x, float y, float z) {
+    tools::PakGameObj crate = Model(name, "DemoCrateMesh", x, y, z);
+    crate.hasPhysic = true;
+    crate.physic.bodyFlags = 0x2;  // the body turns
+    crate.physic.physicDistance = 50.0f;
+    crate.physic.hasVolumes = true;
+    crate.physic.volumeCount = 1;
+    crate.physic.volumeEntries = 1;
+    tools::ColVolume box;  // a unit box, the mesh's size
+    tools::AppendColVolume(crate.physic.volumeData, box);
+    return crate;
 }
 
 tools::PakGameObj GlassModel(const std::string& name, float x, float y, float z) {

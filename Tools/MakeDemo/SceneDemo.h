@@ -32,6 +32,8 @@ tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const
 
 // A model object of the crate mesh (the scene's crates share its geometry).
 tools::PakGameObj CrateModel(const std::string& name, float x, float y, float z);
+// The crate as a rigid body turning freely, built from its unit box collision volume.
+tools::PakGameObj PhysicCrateModel(const std::string& name, float x, float y, float z);
 // A model of the scene's glass box (an opaque frame round a translucent pane) at a position.
 tools::PakGameObj GlassModel(const std::string& name, float x, float y, float z);
 

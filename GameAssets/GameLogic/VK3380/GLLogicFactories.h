@@ -76,6 +76,13 @@ class BaseObject;
     X(TimeScaleRequest) \
     X(HUDNotification) \
     X(HUDNotificationBonus) \
+    X(HUDVelkarEssence) \
+    X(HUDHiddenVelkars) \
+    X(HUDHiddenVelkarsHints) \
+    X(HUDTargetBase) \
+    X(HUDTarget3D) \
+    X(HUDLoadingScreen) \
+    X(HUDMiniLoading) \
     X(Simple3DSound) \
     X(SimpleRPCSpeed) \
     X(SimpleRPCDistance) \
@@ -126,6 +133,9 @@ BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint3
 BaseObject* GLInstanciateDemoLegalScreen(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoStartScreen(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoEssencePickup(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoMarkerDriver(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoCrateThrow(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -18,6 +18,9 @@ TEST(PKDebugScript, LoadFlagsAndArguments) {
         "43 activate 6 9\n"
         "44 environment 7 1 63\n"
         "45 language 1\n"
+        "46 delay 10 90\n"
+        "47 delay 10\n"
+        "48 delay 10 x\n"
         "bad line\n"
         "46 explode 2\n";
     PKDebugScript s;
@@ -31,9 +34,10 @@ TEST(PKDebugScript, LoadFlagsAndArguments) {
                           {41, 6, PKDebugScript::kOp_Load, 4, 0, 0},
                           {42, 7, PKDebugScript::kOp_Load, 0xC, 0, 0},
                           {44, 7, PKDebugScript::kOp_Environment, 0, 1, 63},
-                          {45, 1, PKDebugScript::kOp_Language, 0, 0, 0}};
-    ASSERT_EQ(s.GetCount(), 5u) << "an activation takes no further number";
-    for (uint32_t i = 0; i < 5; ++i) {
+                          {45, 1, PKDebugScript::kOp_Language, 0, 0, 0},
+                          {46, 10, PKDebugScript::kOp_Delay, 0, 90, 0}};
+    ASSERT_EQ(s.GetCount(), 6u) << "an activation takes no further number; a delay needs its frames, decimal";
+    for (uint32_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(s.GetCommand(i).uiFrame, cases[i].frame);
         EXPECT_EQ(s.GetCommand(i).uiIndex, cases[i].index);

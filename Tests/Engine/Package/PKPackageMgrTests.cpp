@@ -116,6 +116,38 @@ TEST_F(PKPackageMgrTest, DependencyLoadedOnceAndReferencedTwice) {
     EXPECT_EQ(env.Resources().Validate(), nullptr);
 }
 
+// A delayed package holds its load until the frame it may start at; every load of it, whoever
+// asks, waits from when it was asked. (No engine runs here: the engine frame stays 0.)
+TEST_F(PKPackageMgrTest, DelayedLoadWaitsItsFrames) {
+    LoadMain();
+    EXPECT_EQ(mgr.GetLoadDelay(4), 0u);
+    ASSERT_TRUE(mgr.SetLoadDelay(4, 90));
+    EXPECT_EQ(mgr.GetLoadDelay(4), 90u);
+    EXPECT_FALSE(mgr.IsLoadDelayed(4, 0)) << "nothing asked yet";
+    ASSERT_NE(mgr.LoadPackage(4, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2), nullptr);
+    struct Case {
+        uint32_t frame;
+        bool delayed;
+    };
+    for (const Case& c : {Case{0, true}, Case{89, true}, Case{90, false}, Case{1000, false}}) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(mgr.IsLoadDelayed(4, c.frame), c.delayed);
+    }
+    // Package 3 (a dependency, queued first) loads; 4 waits at frame 0.
+    ASSERT_TRUE(env.RunUntil([&] { return Settled(3); }));
+    for (int i = 0; i < 50; ++i) env.Step();
+    EXPECT_TRUE(Flags(4) & kPackageState_Loading);
+    EXPECT_FALSE(Flags(4) & kPackageState_Loaded);
+    ASSERT_TRUE(mgr.SetLoadDelay(4, 0));
+    ASSERT_TRUE(env.RunUntil([&] { return Settled(4); }));
+    EXPECT_TRUE(Flags(4) & kPackageState_Loaded);
+    EXPECT_EQ(mgr.Validate(), nullptr);
+    // At most eight delayed packages.
+    for (uint32_t i = 0; i < PKPackageMgrBC::kMaxLoadDelays - 1; ++i) EXPECT_TRUE(mgr.SetLoadDelay(100 + i, 1));
+    EXPECT_FALSE(mgr.SetLoadDelay(200, 1));
+    EXPECT_TRUE(mgr.SetLoadDelay(4, 2)) << "a known package's delay changes";
+}
+
 TEST_F(PKPackageMgrTest, UnloadingTwiceDropsDependenciesOnce) {
     LoadMain();
     mgr.LoadPackage(2, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);

@@ -96,8 +96,7 @@ protected:
 
 TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
     const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/arena-idle.txt";
-    const std::string head = demorun::FileText(input);
-    const int offset = std::atoi(head.c_str() + head.find("# offset ") + 9);
+    const int offset = demorun::ScriptOffset(input);
     const std::string wav = mDir + "/fx.wav", err = mDir + "/stderr.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", mDir + "/s", "--input", input, "--frames", std::to_string(offset + 780),

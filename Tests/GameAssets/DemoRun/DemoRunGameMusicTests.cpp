@@ -66,8 +66,7 @@ protected:
 
 TEST_F(DemoRunGameMusicTest, MusicFollowsTheZonesAndTheBellZoneSpeaksAndHushes) {
     const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/music.txt";
-    const std::string head = FileText(input);
-    const int offset = std::atoi(head.c_str() + head.find("# offset ") + 9);
+    const int offset = demorun::ScriptOffset(input);
     const std::string wav = mDir + "/music.wav", err = mDir + "/stderr.txt";
     ASSERT_TRUE(RunGame({"--frame-clock", "--save", mDir + "/s", "--input", input, "--frames",
                          std::to_string(offset + 1200), "--wav", wav, "--log", "gameaudio,vo,trigger,fx"},

@@ -58,8 +58,7 @@ protected:
 
 TEST_F(DemoRunGameSoundsTest, TheChimeSwellsFromTheRightAndTheTroughHumsInsideItsSphere) {
     const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/sounds.txt";
-    const std::string head = demorun::FileText(input);
-    const int offset = std::atoi(head.c_str() + head.find("# offset ") + 9);
+    const int offset = demorun::ScriptOffset(input);
     const std::string wav = mDir + "/sounds.wav", err = mDir + "/stderr.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", mDir + "/s", "--input", input, "--frames",

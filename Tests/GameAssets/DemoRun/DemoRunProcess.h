@@ -41,6 +41,14 @@ inline std::string FileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The frames a game input script's steps wait for the start-up (its "# offset" line); 0 when it
+// has none (a script that runs the start-up itself).
+inline int ScriptOffset(const std::string& inputPath) {
+    const std::string head = FileText(inputPath);
+    const size_t at = head.find("# offset ");
+    return at == std::string::npos ? 0 : std::atoi(head.c_str() + at + 9);
+}
+
 // The frame of the n-th (from 0) line of a log holding `what`, from its "F<frame>" word; -1
 // when absent.
 inline int FrameOf(const std::string& log, const std::string& what, int n = 0) {

@@ -39,7 +39,8 @@ TEST(GameCheckpointRun, TheRespawnBringsTheHerosCameraBackBehindItAtCheckpointB)
     const std::string err = dir.Path() + "/err.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", dir.Path() + "/save", "--input",
-                                  std::string(VK_TEST_GAME_DIR) + "/Input/checkpoints.txt", "--frames", "330", "--log",
+                                  std::string(VK_TEST_GAME_DIR) + "/Input/checkpoints.txt", "--frames",
+                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/checkpoints.txt") + 210), "--log",
                                   "camera,cameraview,checkpoint"},
                                  err));
     std::istringstream log(demorun::FileText(err));

@@ -56,7 +56,8 @@ TEST(GameHeroCameraRun, TheCameraStaysInFrontOfTheSouthWallAndTheFloorFillsThePi
     const std::string err = dir.Path() + "/log.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", dir.Path() + "/save", "--input",
-                                  std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt", "--frames", "400", "--log",
+                                  std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt", "--frames",
+                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt") + 280), "--log",
                                   "cameraview"},
                                  err));
     std::istringstream in(demorun::FileText(err));
@@ -85,13 +86,20 @@ TEST(GameHeroCameraRun, FollowsDucksUnderTheBeamRecoversAndTurnsWithTheStick) {
     const std::string err = dir.Path() + "/log.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", dir.Path() + "/save", "--input",
-                                  std::string(VK_TEST_GAME_DIR) + "/Input/camera-walk.txt", "--frames", "480", "--log",
+                                  std::string(VK_TEST_GAME_DIR) + "/Input/camera-walk.txt", "--frames",
+                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/camera-walk.txt") + 360), "--log",
                                   "camera,cameraview"},
                                  err));
     std::istringstream in(demorun::FileText(err));
     std::string line;
     std::vector<ViewLine> views;
+    std::vector<unsigned> cuts;  // frames of logged cuts: a switch without a blend, a collision push
     while (std::getline(in, line)) {
+        unsigned f = 0;
+        if (std::sscanf(line.c_str(), "[camera] F%u", &f) == 1 &&
+            (line.find(" pushed ") != std::string::npos || line.find(" cut") != std::string::npos)) {
+            cuts.push_back(f);
+        }
         if (line.rfind("[cameraview]", 0) != 0) continue;
         ViewLine v;
         ASSERT_TRUE(ParseView(line, v)) << line;
@@ -117,6 +125,14 @@ TEST(GameHeroCameraRun, FollowsDucksUnderTheBeamRecoversAndTurnsWithTheStick) {
         if (passed >= 0 && back < 0 && std::fabs(d - 4.5f) <= 0.05f) back = int(i);
         EXPECT_GE(BoxDistance(v.pos, beamLo, beamHi), 0.2f);  // never inside the beam grown by 0.2 m
         if (turnStart < 0 && YawDegrees(v) > 1.0f) turnStart = int(i);
+        // No step above 1 m or 20 degrees from one picture to the next outside a logged cut.
+        if (i > 0 && std::find(cuts.begin(), cuts.end(), v.frame) == cuts.end()) {
+            const ViewLine& u = views[i - 1];
+            const float step = std::hypot(v.pos[0] - u.pos[0], v.pos[1] - u.pos[1], v.pos[2] - u.pos[2]);
+            const float turn = std::acos(std::clamp(v.at[0] * u.at[0] + v.at[1] * u.at[1] + v.at[2] * u.at[2], -1.0f, 1.0f));
+            EXPECT_LE(step, 1.0f);
+            EXPECT_LE(turn * 57.29578f, 20.0f);
+        }
     }
     EXPECT_GT(open, 30);
     EXPECT_LT(nearest, 3.5f);  // pushed in under the beam

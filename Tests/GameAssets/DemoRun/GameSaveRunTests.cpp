@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int kSaveFrames = 420;
+// Frames of the save run after its start-up.
+constexpr int kSaveSteps = 300;
 constexpr int kSaveRunEvery = 3;
 
 size_t SaveRunCountOf(const std::string& text, const std::string& part) {
@@ -48,8 +49,10 @@ TEST(GameSaveRun, CheckpointsAndTheButtonSaveThreeTimesAndTheNextStartContinuesA
 #endif
     testsupport::TestTempDir dir("game-save-run");
     const std::string save = dir.Path() + "/save";
+    const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/save.txt";
+    const int kSaveFrames = demorun::ScriptOffset(input) + kSaveSteps;
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", save, "--input", std::string(VK_TEST_GAME_DIR) + "/Input/save.txt",
+                                 {"--frame-clock", "--save", save, "--input", input,
                                   "--frames", std::to_string(kSaveFrames), "--png", dir.Path() + "/png", "--png-every",
                                   std::to_string(kSaveRunEvery), "--log", "gamesave,checkpoint"},
                                  dir.Path() + "/save.txt"));
@@ -81,7 +84,8 @@ TEST(GameSaveRun, CheckpointsAndTheButtonSaveThreeTimesAndTheNextStartContinuesA
     // The next start: CONTINUE, the hero respawns at B.
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", save, "--input",
-                                  std::string(VK_TEST_GAME_DIR) + "/Input/continue.txt", "--frames", "220", "--log",
+                                  std::string(VK_TEST_GAME_DIR) + "/Input/continue.txt", "--frames",
+                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/continue.txt") + 100), "--log",
                                   "gamesave,checkpoint,cameraview"},
                                  dir.Path() + "/continue.txt"));
     const std::string next = demorun::FileText(dir.Path() + "/continue.txt");

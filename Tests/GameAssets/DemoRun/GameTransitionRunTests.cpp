@@ -15,14 +15,18 @@
 #include <vector>
 
 #include "Support/GoldenImage.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Support/TestTempDir.h"
 
 namespace {
 
-// Every game script begins with the start-up prefix (logos, legal page, start screen): the
-// walk's own frames come after it.
-constexpr int kPrefixFrames = 120;
-constexpr int kTransitionFrames = kPrefixFrames + 100;
+// Every game script begins with the start-up prefix (logos, legal page, start screen, the
+// level's loading screen): the walk's own frames come after it, from the script's offset.
+int PrefixFrames() {
+    static const int frames = demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt");
+    return frames;
+}
+int TransitionFrames() { return PrefixFrames() + 100; }
 
 // Runs vk3380 on the game ROM with the walk script, a PNG of every frame and the gamehud
 // channel's lines in dir/log.txt; true when it exits with status 0.
@@ -30,7 +34,7 @@ bool GameWalkRun(const std::string& dir) {
     const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
     const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt";
     const std::string save = dir + "/save", png = dir + "/png", log = dir + "/log.txt";
-    const std::string frames = std::to_string(kTransitionFrames);
+    const std::string frames = std::to_string(TransitionFrames());
     const pid_t child = fork();
     if (child == 0) {
         if (FILE* out = std::freopen(log.c_str(), "w", stdout)) (void)out;
@@ -78,7 +82,7 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
 
     // The first frame that darkens, the brightness just before it, the darkest and the last.
     std::vector<double> mean;
-    for (int f = kPrefixFrames + 10; f < kTransitionFrames - 1; ++f) {
+    for (int f = PrefixFrames() + 10; f < TransitionFrames() - 1; ++f) {
         mean.push_back(MeanBrightness(dir.Path(), f));
         ASSERT_GE(mean.back(), 0.0) << "frame " << f << " unreadable";
     }
@@ -93,20 +97,20 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
     for (size_t i = size_t(first); i < mean.size(); ++i) {
         if (mean[i] < darkest) darkest = mean[i], darkAt = i;
     }
-    EXPECT_LT(darkest, before * 0.1) << "at frame " << darkAt + kPrefixFrames + 10;
+    EXPECT_LT(darkest, before * 0.1) << "at frame " << darkAt + PrefixFrames() + 10;
     EXPECT_GE(mean.back(), before * 0.5) << "the screen clears again";
     // Fade-in 0.3 s: the darkest frame comes 9 frames (at 30 a second) after the first.
     EXPECT_EQ(darkAt - size_t(first), 8u);
     // The lower screen goes dark with it (its button help bar too) and clears again.
-    const int frameBefore = kPrefixFrames + 10 + first - 1, frameDark = kPrefixFrames + 10 + int(darkAt);
+    const int frameBefore = PrefixFrames() + 10 + first - 1, frameDark = PrefixFrames() + 10 + int(darkAt);
     const double lowerBefore = MeanBrightness(dir.Path(), frameBefore, "lower");
     ASSERT_GT(lowerBefore, 1.0) << "the lower screen's bar before the fade";
     EXPECT_LT(MeanBrightness(dir.Path(), frameDark, "lower"), lowerBefore * 0.1);
-    EXPECT_GE(MeanBrightness(dir.Path(), kTransitionFrames - 2, "lower"), lowerBefore * 0.9);
+    EXPECT_GE(MeanBrightness(dir.Path(), TransitionFrames() - 2, "lower"), lowerBefore * 0.9);
 
     // Three frames into the fade: the screen half covered, the hero at the fountain's edge (the
     // start-up's length decides on which frame of the run the walk reaches it).
-    const int halfCovered = kPrefixFrames + 10 + first + 3;
+    const int halfCovered = PrefixFrames() + 10 + first + 3;
     std::vector<uint8_t> rgb;
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(testsupport::ReadPngRgb(FramePng(dir.Path(), halfCovered), rgb, w, h));
@@ -133,12 +137,17 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
     EXPECT_EQ(litAbove, 0u) << "nothing between the demo element's panel and the bar";
 
     // The demo element (the gameplay layer's stand-in) slides its panel in at the lower
-    // screen's top left once the level is active: 0.75 screen widths a second, 8 pixels a
-    // frame, until it reaches its place (its right edge at x 104). The start screen's menu bar
-    // covers the row until it has gone; the steps after it are checked.
-    std::vector<int> rightEdge;
-    const int firstFrame = kPrefixFrames - 20;
-    for (int f = firstFrame; f < kPrefixFrames + 20; ++f) {  // after the legal page
+    // screen's top left once the level is active: behind the loading screen, which leaves
+    // after it (the log's order). Once the loading screen and its transition have gone, the
+    // panel stands at its place (its right edge at x 104) with nothing else on the row.
+    const size_t slideIn = log.find("[gamehud] element 29 TransitIn"), placed = log.find("[gamehud] element 29 Visible");
+    const size_t loadingOff = log.find("[gamehud] loading off");
+    ASSERT_NE(slideIn, std::string::npos) << log;
+    ASSERT_NE(placed, std::string::npos);
+    ASSERT_NE(loadingOff, std::string::npos);
+    EXPECT_LT(slideIn, placed);
+    EXPECT_LT(placed, loadingOff) << "the slide ends behind the loading screen";
+    for (int f = PrefixFrames() + 10; f < PrefixFrames() + 20; ++f) {
         ASSERT_TRUE(testsupport::ReadPngRgb(FramePng(dir.Path(), f, "lower"), rgb, w, h)) << "frame " << f;
         int right = -1;
         for (uint32_t y = 10; y < 30; ++y) {
@@ -147,18 +156,8 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
                 if (p[0] + p[1] + p[2] > 20) right = std::max(right, int(x));
             }
         }
-        rightEdge.push_back(right);
+        EXPECT_EQ(right, 104) << "at its place, frame " << f;
     }
-    size_t firstPanel = 0;  // the first frame showing the panel alone on the row
-    while (firstPanel < rightEdge.size() && (rightEdge[firstPanel] < 0 || rightEdge[firstPanel] >= int(w) - 1)) {
-        ++firstPanel;
-    }
-    size_t steps = 0;
-    for (size_t i = firstPanel + 1; i < rightEdge.size() && rightEdge[i] < 104; ++i, ++steps) {
-        EXPECT_EQ(rightEdge[i] - rightEdge[i - 1], 8) << "frame " << firstFrame + int(i);
-    }
-    EXPECT_GE(steps, 3u) << "the slide is seen";
-    EXPECT_EQ(rightEdge.back(), 104) << "at its place";
 }
 
 }  // namespace

@@ -177,6 +177,15 @@ TEST(SandboxSubtitleManager, EdgeCases) {
              EXPECT_EQ(r.Count("subtitle game"), 3u) << r.Text();
              EXPECT_EQ(r.Count("subtitle off"), 1u) << r.Text();
          }},
+        {"a line without a cue (a cutscene's sound track) runs on the frame time and ends",
+         [](sandbox::LogicSandbox& sb, sandbox::Obj o, StringHandle text, float&, float&, uint32_t&) {
+             sb.Send(o, kMsg_AudioSubTitle, Msg(0xFFFFFFFFu, text, 1, 0, 5.0f, 0));
+             for (int i = 0; i < 200; ++i) sb.Step();
+             EXPECT_TRUE(sb.Calls("APIAudio.GetHandleTime").empty());
+         },
+         [](const SubtitleRun& r) {
+             EXPECT_EQ(r.lines, std::vector<std::string>({"subtitle game 0 (0.00 to 1.00 s)", "subtitle off"})) << r.Text();
+         }},
         {"movie subtitles end when no movie plays; kMsg_ClearSubtitles ends speech",
          [](sandbox::LogicSandbox& sb, sandbox::Obj o, StringHandle text, float&, float&, uint32_t&) {
              sb.Send(o, kMsg_AudioSubTitle, Msg(0xFFFFFFFFu, text, 3, 1, 5.0f, 0));

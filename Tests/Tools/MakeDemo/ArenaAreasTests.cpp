@@ -24,16 +24,13 @@ TEST(ArenaAreas, TheTableHoldsTogether) {
         for (const char* c = a.name; *c != 0; ++c) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == '-');
         EXPECT_LT(a.minX, a.maxX);
         EXPECT_LT(a.minZ, a.maxZ);
-        // Areas lie in the courtyard or on the open ground north of it (the camera views need
-        // more room than the courtyard's 10 m); the placed sounds' long walk runs beside the
-        // camera demo's, east of it, the hero camera's walk west of it and the move cameras' further
-        // west.
-        const bool sounds = std::strcmp(a.name, "Sounds") == 0, heroCamera = std::strcmp(a.name, "Cameras2") == 0,
-                   moveCams = std::strcmp(a.name, "Cameras5") == 0;
-        EXPECT_GE(a.minX, moveCams ? -31.0f : heroCamera ? -16.0f : -5.0f);
-        EXPECT_LE(a.maxX, sounds ? 14.0f : 5.0f);
+        // Areas lie on the ground the game ROM lays out: the courtyard, the open ground north of
+        // it (the camera views need more room than the courtyard's 10 m) and the strips west and
+        // east of those.
+        EXPECT_GE(a.minX, -31.0f);
+        EXPECT_LE(a.maxX, 50.0f);
         EXPECT_GE(a.minZ, -5.0f);
-        EXPECT_LE(a.maxZ, sounds ? 74.0f : moveCams ? 70.0f : heroCamera ? 62.0f : 40.0f);
+        EXPECT_LE(a.maxZ, 74.0f);
         EXPECT_TRUE(a.startX > a.minX && a.startX < a.maxX && a.startZ > a.minZ && a.startZ < a.maxZ)
             << "the hero starts inside its area";
         EXPECT_EQ(arena::FindArea(a.name), &a);

@@ -599,6 +599,97 @@ std::vector<HudDemoEntry> GameHudWindows() {
     for (uint32_t& c : icon.colours) c = 0xFFD040FFu;
     icon.priority = 2;
     out.push_back({"BonusIcon", {icon}, kGameHudBonusIconCRC});
+    // The essence counter: a dark panel at the upper screen's top right with its number.
+    HudDemoWnd essence;
+    essence.flags = 0x1 | 0x10 | 0x20;
+    const float essencePos[4] = {0.80f, 0.04f, 0.17f, 0.13f};
+    std::memcpy(essence.pos, essencePos, sizeof essencePos);
+    const uint32_t essenceColours[4] = {0x302050E0u, 0x302050E0u, 0x181030E0u, 0x181030E0u};
+    std::memcpy(essence.colours, essenceColours, sizeof essenceColours);
+    essence.priority = 940;
+    out.push_back({"EssencePanel", {essence}, kGameHudEssencePanelCRC});
+    HudDemoWnd essenceText = labels;
+    essenceText.flags = 0x1 | 0x10;
+    essenceText.screen = 0;
+    essenceText.parentCrc = kGameHudEssencePanelCRC;
+    const float essenceTextPos[4] = {0.0f, 0.15f, 1.0f, 0.7f};
+    std::memcpy(essenceText.pos, essenceTextPos, sizeof essenceTextPos);
+    essenceText.textColour = 0xFFFFE080u;
+    out.push_back({"EssenceText", {essenceText}, kGameHudEssenceTextCRC});
+    // The markers' parent: the whole upper screen, nothing drawn.
+    HudDemoWnd markers;
+    markers.flags = 0x1 | 0x10;
+    markers.priority = 930;
+    out.push_back({"MarkerRoot", {markers}, kGameHudMarkerRootCRC});
+    // The loading screen (hidden until it is enabled), under the transition screen: a dark
+    // full view with a scrolling band and the "LOADING" text, an icon, and a simple view.
+    HudDemoWnd loading;
+    loading.flags = 0x10 | 0x20;
+    for (uint32_t& c : loading.colours) c = 0x080810FFu;
+    loading.priority = 990;
+    out.push_back({"LoadingRoot", {loading}, kGameHudLoadingRootCRC});
+    HudDemoWnd full;
+    full.flags = 0x1 | 0x10;
+    full.parentCrc = kGameHudLoadingRootCRC;
+    full.priority = 1;
+    out.push_back({"LoadingFull", {full}, kGameHudLoadingFullCRC});
+    HudDemoWnd band = full;
+    band.flags = 0x1 | 0x10 | 0x20;
+    band.parentCrc = kGameHudLoadingFullCRC;
+    const float bandPos[4] = {0.0f, 0.70f, 1.0f, 0.06f};
+    std::memcpy(band.pos, bandPos, sizeof bandPos);
+    const uint32_t bandColours[4] = {0x4060C0FFu, 0xC0A040FFu, 0xC0A040FFu, 0x4060C0FFu};
+    std::memcpy(band.colours, bandColours, sizeof bandColours);
+    out.push_back({"LoadingBand", {band}, kGameHudLoadingBandCRC});
+    HudDemoWnd loadingText = labels;
+    loadingText.flags = 0x1 | 0x10;
+    loadingText.screen = 0;
+    loadingText.parentCrc = kGameHudLoadingFullCRC;
+    const float loadingTextPos[4] = {0.55f, 0.80f, 0.42f, 0.12f};
+    std::memcpy(loadingText.pos, loadingTextPos, sizeof loadingTextPos);
+    loadingText.alignX = 0;
+    loadingText.textColour = 0xFFF0F0F0u;
+    out.push_back({"LoadingText", {loadingText}, kGameHudLoadingTextCRC});
+    HudDemoWnd loadingIcon = band;
+    const float iconPos[4] = {0.44f, 0.80f, 0.08f, 0.12f};
+    std::memcpy(loadingIcon.pos, iconPos, sizeof iconPos);
+    for (uint32_t& c : loadingIcon.colours) c = 0xF0C020FFu;
+    out.push_back({"LoadingIcon", {loadingIcon}, kGameHudLoadingIconCRC});
+    HudDemoWnd simple = full;
+    simple.flags = 0x10;
+    out.push_back({"LoadingSimple", {simple}, kGameHudLoadingSimpleCRC});
+    // The hints on the lower screen: a panel with its title and text, the next-tip line below.
+    HudDemoWnd hintPanel;
+    hintPanel.flags = 0x20;
+    hintPanel.screen = 1;
+    const float hintPos[4] = {0.05f, 0.05f, 0.9f, 0.48f};
+    std::memcpy(hintPanel.pos, hintPos, sizeof hintPos);
+    const uint32_t hintColours[4] = {0x183050FFu, 0x183050FFu, 0x0C1828FFu, 0x0C1828FFu};
+    std::memcpy(hintPanel.colours, hintColours, sizeof hintColours);
+    hintPanel.priority = 990;
+    out.push_back({"HintPanel", {hintPanel}, kGameHudHintPanelCRC});
+    HudDemoWnd hintTitle = labels;
+    hintTitle.screen = 1;
+    hintTitle.parentCrc = kGameHudHintPanelCRC;
+    const float hintTitlePos[4] = {0.0f, 0.05f, 1.0f, 0.25f};
+    std::memcpy(hintTitle.pos, hintTitlePos, sizeof hintTitlePos);
+    hintTitle.textColour = 0xFFFFD060u;
+    out.push_back({"HintTitle", {hintTitle}, kGameHudHintTitleCRC});
+    HudDemoWnd hintText = hintTitle;
+    const float hintTextPos[4] = {0.0f, 0.35f, 1.0f, 0.5f};
+    std::memcpy(hintText.pos, hintTextPos, sizeof hintTextPos);
+    hintText.textColour = 0xFFFFFFFFu;
+    out.push_back({"HintText", {hintText}, kGameHudHintTextCRC});
+    HudDemoWnd tipPanel = hintPanel;
+    const float tipPos[4] = {0.05f, 0.56f, 0.9f, 0.15f};
+    std::memcpy(tipPanel.pos, tipPos, sizeof tipPos);
+    out.push_back({"NextTipPanel", {tipPanel}, kGameHudNextTipPanelCRC});
+    HudDemoWnd tipText = hintTitle;
+    tipText.parentCrc = kGameHudNextTipPanelCRC;
+    const float tipTextPos[4] = {0.0f, 0.1f, 1.0f, 0.8f};
+    std::memcpy(tipText.pos, tipTextPos, sizeof tipTextPos);
+    tipText.textColour = 0xFFC0D0FFu;
+    out.push_back({"NextTipText", {tipText}, kGameHudNextTipTextCRC});
     // The demo element's panel at the lower screen's top left, with the arena's name (written
     // hidden: the element shows it).
     HudDemoWnd demo;
@@ -647,7 +738,9 @@ GameHudData::GameHudData()
               {0x2F582A1Cu, u"\\GRAB\\ GRAB"},      {0x7B94AA08u, u"BACK"},
               {0x90A4BA19u, u"OK"},                 {kGameHudCheckpointTextCRC, u"CHECKPOINT"},
               {kGameHudBonusTitle3CRC, u"BONUS"},   {kGameHudBonusNoNameCRC, u"A NEW REWARD"},
-              {tools::PakCrc("DemoElementText"), u"ARENA"}} {}
+              {kGameHudNumberFormatCRC, u"\xE008"}, {kGameHudLoadingFormatCRC, u"LOADING\xE00B"},
+              {kGameHudHintTitleTipCRC, u"TIP"},     {kGameHudHintTitleDidYouKnowCRC, u"DID YOU KNOW?"},
+              {kGameHudNextTipStringCRC, u"X: NEXT HINT"}, {tools::PakCrc("DemoElementText"), u"ARENA"}} {}
 
 void GameHudData::SetLabel(uint32_t crc, const std::u16string& text) {
     for (auto& label : mLabels) {

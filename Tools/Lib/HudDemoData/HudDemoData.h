@@ -65,6 +65,27 @@ constexpr uint32_t kGameHudBonusIconCRC = 0x9E92F392u;
 constexpr uint32_t kGameHudBonusHaloCRC = 0x9E26551Bu;
 constexpr uint32_t kGameHudBonusTitle3CRC = 0xE47A7A46u;     // the title of reward notification type 3
 constexpr uint32_t kGameHudBonusNoNameCRC = 0xE9A474FAu;     // the reward name when the table has none
+constexpr uint32_t kGameHudEssencePanelCRC = 0x73AC4785u;    // the essence counter (element 24)
+constexpr uint32_t kGameHudEssenceTextCRC = 0xDE2211B6u;
+constexpr uint32_t kGameHudNumberFormatCRC = 0x3C21CE29u;    // a number of one group
+constexpr uint32_t kGameHudMarkerRootCRC = 0xF3859DC3u;      // the target markers' parent (element 3)
+// The loading screen's windows: the upper screen's root with its full view (band, text, icon) and
+// simple view; the hint and next-tip panels of the lower screen.
+constexpr uint32_t kGameHudLoadingRootCRC = 0x59EA71BBu;
+constexpr uint32_t kGameHudLoadingFullCRC = 0xDF5FE739u;
+constexpr uint32_t kGameHudLoadingBandCRC = 0xACE35F73u;
+constexpr uint32_t kGameHudLoadingTextCRC = 0xD9BE28DCu;
+constexpr uint32_t kGameHudLoadingIconCRC = 0x58124F1Fu;
+constexpr uint32_t kGameHudLoadingSimpleCRC = 0xBFA3739Eu;
+constexpr uint32_t kGameHudHintPanelCRC = 0xF68A2F59u;
+constexpr uint32_t kGameHudHintTitleCRC = 0xEFA8BDA0u;
+constexpr uint32_t kGameHudHintTextCRC = 0x6BFC5A5Au;
+constexpr uint32_t kGameHudNextTipPanelCRC = 0xF640D8C5u;
+constexpr uint32_t kGameHudNextTipTextCRC = 0x3637CE23u;
+constexpr uint32_t kGameHudLoadingFormatCRC = 0x214CB2B1u;  // "LOADING" and the dots
+constexpr uint32_t kGameHudHintTitleTipCRC = 0xF4106B40u;
+constexpr uint32_t kGameHudHintTitleDidYouKnowCRC = 0xD0703906u;
+constexpr uint32_t kGameHudNextTipStringCRC = 0x3835070Du;
 
 // The game HUD's resources for one package: its strings (the button help's line format and
 // labels, the notifications' texts), the showcase's 5x7 font with a style on it, and the windows

@@ -9,6 +9,7 @@
 
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 
 namespace tools {
 
@@ -432,6 +433,7 @@ std::vector<size_t> WriteStreamedLibrary(PakWriter& w, uint32_t chunkType, const
         // The streamed-data offset follows CRC, kind (and the preload word of version 3) and
         // the language mask.
         patches.push_back(at + kPakChunkHeaderSize + (e.preload ? 16 : 12));
+        if (!e.paramBlock.empty()) WriteParamBlock(w, PakParamBlock{0xFFFFFFFFu, PakParamBlock::Blob(e.paramBlock)});
         w.Begin(kSubChunk_EntryBody, e.bodyVersion);
         if (!e.body.empty()) w.Bytes(e.body.data(), e.body.size());
         w.End();

@@ -140,6 +140,7 @@ struct PakStreamedEntry {
     std::vector<uint8_t> body;      // payload of the body chunk
     std::vector<uint8_t> streamed;  // payload of the streamed data chunk (empty: none)
     uint32_t preload = 0;           // load the streamed data with the package (header v3)
+    std::vector<uint8_t> paramBlock;  // the entry's parameter block after its size word (empty: none)
 };
 
 // A resource library whose entries carry body versions of their own and, for streamed types,

@@ -382,7 +382,7 @@ AnimClip DemoIntroCameraClip(float duration, const std::vector<float>& times) {
     return c;
 }
 
-CutsceneLayout DemoIntroLayout(const AnimClip& walk) {
+CutsceneLayout DemoIntroLayout(const AnimClip& walk, const std::string& camera) {
     constexpr float kDuration = 6.0f, kStep = 0.25f, kTwoPi = 6.2831853f;
     AnimClip c = walk;
     c.name = "DemoIntroWalker";
@@ -432,7 +432,7 @@ CutsceneLayout DemoIntroLayout(const AnimClip& walk) {
     const AnimClip cam = DemoIntroCameraClip(kDuration, times);
     CutsceneLayout s;
     s.duration = kDuration;
-    s.objects = {{"DemoWalker", walk.name, "", "", 0.0f, kDuration}, {"SceneCamera", cam.name, "", "", 0.0f, kDuration}};
+    s.objects = {{"DemoWalker", walk.name, "", "", 0.0f, kDuration}, {camera, cam.name, "", "", 0.0f, kDuration}};
     std::vector<float> starts;
     for (uint32_t k = 0; k < 6; ++k) starts.push_back(float(k));
     const std::vector<std::vector<uint8_t>> blocks = CutsceneKeyBlocks(c, starts);

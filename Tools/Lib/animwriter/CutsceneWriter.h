@@ -105,8 +105,9 @@ namespace tools {
 // bone table of `walk` (its walk clip), strides 3.6 m forward swinging its legs; end pose at
 // the last key. Its sound track 0 streams a spoken line (DemoIntroLine, a rising chirp) that
 // starts at kDemoIntroLineTime; its play-cue and stream data come in an audio-only chunk
-// (chunk 1, 0-1 s), in English (mask 1) and French (mask 2) with their subtitle blocks.
-CutsceneLayout DemoIntroLayout(const AnimClip& walk);
+// (chunk 1, 0-1 s), in English (mask 1) and French (mask 2) with their subtitle blocks. The
+// camera track animates the object named `camera`.
+CutsceneLayout DemoIntroLayout(const AnimClip& walk, const std::string& camera = "SceneCamera");
 // DemoIntro's camera track (one bone: the camera's placement), keyed at the given times.
 AnimClip DemoIntroCameraClip(float duration, const std::vector<float>& times);
 // The line: its time on the cutscene clock, length, rate and the chirp's end frequencies.

@@ -30,6 +30,7 @@
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"
+#include "GameAssets/GameLogic/Main/Util/LogNames.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -229,6 +230,13 @@ CutscenePlayer::CutscenePlayer(void* paramData)
             sGlobal.afSkipTimes[1] = CutFloat(g + 28);
             sGlobal.afSkipTimes[2] = CutFloat(g + 24);
             smpCutsceneGlobalParams = &sGlobal;
+        } else {
+            static bool sbToldNoSkipSettings = false;
+            if (!sbToldNoSkipSettings) {
+                sbToldNoSkipSettings = true;
+                VK_LOG("gamecutscene", "F%u no skip settings (block %08X): cutscenes are not skippable by the player", CutFrame(),
+                       kGlobalParamsCRC);
+            }
         }
     }
     if (mpBlock != nullptr && gpAPIResource != nullptr)
@@ -269,7 +277,8 @@ void CutscenePlayer::RemoveForceHideHUD() {
 }
 
 void CutscenePlayer::Log(const char* what) const {
-    VK_LOG("gamecutscene", "F%u %08X %s", CutFrame(), mpBlock != nullptr ? CutWord(mpBlock + kOffResource) : 0u, what);
+    VK_LOG("gamecutscene", "F%u %s %s", CutFrame(), LogNames::Of(mpBlock != nullptr ? CutWord(mpBlock + kOffResource) : kCutNone).sz,
+           what);
 }
 
 uint32_t CutscenePlayer::Universe() const {
@@ -366,11 +375,7 @@ void CutscenePlayer::StopInstances() {
 }
 
 void CutscenePlayer::CutscenePrepared() {
-    struct {
-        GameObjHandle hPlayer;
-        ResourceHandle hResource;
-        CutsceneHandle hCutscene;
-    } prepared{mhSelf, mhResource, mhCutscene};
+    CutscenePreparedData prepared{mhSelf, mhResource, mhCutscene};
     CutSend(mhListener, GameMessages::kMsg_CutscenePrepared, &prepared);
     SendOwnActions(kOffPreparedActions);
     Log("prepared");
@@ -656,11 +661,7 @@ void CutscenePlayer::EnterPlaying(uint32_t) {
         if (mInputMask == kCutNone) mInputMask = GameStateManager::smInputMask.AddMask(kCutInputMask, kCutInputPriority);
         if (mBusyCinematic == kCutNone) mBusyCinematic = GameStateManager::AddBusyFlag(kBusyFlag_Cinematic);
     }
-    struct {
-        GameObjHandle hPlayer;
-        ResourceHandle hResource;
-        CutsceneHandle hCutscene;
-    } start{mhSelf, mhResource, mhCutscene};
+    const CutscenePreparedData start{mhSelf, mhResource, mhCutscene};
     for (const ObjectEntry& e : mObjects) CutPost(e.hReceiver, kMsg_CutsceneStart, &start, sizeof start);
     if (!CutKilled(mhListener)) CutPost(mhListener, kMsg_CutsceneStart, &start, sizeof start);
     CutPost(mhSelf, kMsg_CutsceneStartActions, nullptr, 0);
@@ -795,13 +796,7 @@ void CutscenePlayer::CutsceneEnd() {
 }
 
 void CutscenePlayer::PostEnded(GameObjHandle target, uint8_t reason) {
-    struct {
-        GameObjHandle hPlayer;
-        ResourceHandle hResource;
-        CutsceneHandle hCutscene;
-        uint8_t ucReason;
-        uint8_t aucPad[3];
-    } ended{mhSelf, mhResource, mhCutscene, reason, {0, 0, 0}};
+    const CutsceneEndedData ended{mhSelf, mhResource, mhCutscene, reason, {0, 0, 0}};
     CutPost(target, GameMessages::kMsg_CutsceneEnd, &ended, sizeof ended);
 }
 

@@ -32,6 +32,21 @@ struct CutsceneTransitionData {
     bool IsNone() const { return afTimes[0] + afTimes[1] + afTimes[2] <= 0.0f; }
 };
 
+// The prepared notice (kMsg_CutscenePrepared) and the start notice (kMsg_CutsceneStart).
+struct CutscenePreparedData {
+    GameObjHandle hPlayer;
+    ResourceHandle hResource;
+    CutsceneHandle hCutscene;
+};
+// The end notice (kMsg_CutsceneEnd): reason 0 ended, 1 skipped, 2 stopped.
+struct CutsceneEndedData {
+    GameObjHandle hPlayer;
+    ResourceHandle hResource;
+    CutsceneHandle hCutscene;
+    uint8_t ucReason;
+    uint8_t aucPad[3];
+};
+
 // The level-wide skip settings (block 0x42A4DC87).
 struct CutsceneGlobalParams {
     float fHoldTime = 0.0f;

@@ -144,7 +144,7 @@ void SubtitleManager::EnterSubTitleActive(uint32_t previous) {
            double(mStart), double(mEnd));
 }
 
-void SubtitleManager::UpdateSubTitleActive(float) {
+void SubtitleManager::UpdateSubTitleActive(float dt) {
     if (!IsMovie() && GameStateManager::GetTotalPauseFlagCount(kSubtitleMoviePauseKind) > 0) return;
     if (mCue != kSubtitleNoCue) {
         const uint32_t state = gpAPIAudio != nullptr ? gpAPIAudio->GetHandleState(mCue) : 0;
@@ -163,6 +163,10 @@ void SubtitleManager::UpdateSubTitleActive(float) {
     } else if (mCue != kSubtitleNoCue && gpAPIAudio != nullptr) {
         mTime = gpAPIAudio->GetHandleTime(mCue);
         mGameWindow.SetVisible(gpAPIAudio->GetHandleVolume(mCue) > kHiddenVolume);
+    } else if (mCue == kSubtitleNoCue) {
+        // A line without an audio handle (a cutscene's sound track) runs on the frame time;
+        // without it the line would stay up for good.
+        mTime += dt;
     }
     if (mTime > mEnd) {
         ++mIndex;

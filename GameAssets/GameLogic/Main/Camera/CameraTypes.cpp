@@ -66,14 +66,12 @@ constexpr uint32_t kKnownCapacity = 64;
 KnownName gaKnown[kKnownCapacity];
 uint32_t guiKnownCount = 0;
 constexpr const char* kGameCameraNames[] = {"TowerView", "DemoHeroCam", "CamManager0", "CamHolder0", "CamLens0",
-                                            "CamListener0", "CourtOrbit"};
+                                            "CamListener0", "CourtOrbit", "DemoSceneCamera"};
+// The end-of-cutscene camera is found by a fixed CRC rather than by its name's.
+constexpr uint32_t kEndCutsceneCamCRC = 0xF445E0BBu;
 bool gbGameNamesAdded = false;
 
-}  // namespace
-
-void AddKnownName(const char* name) {
-    if (name == nullptr) return;
-    const uint32_t crc = BUCRCGenerate(name);
+void AddKnownNameWithCrc(const char* name, uint32_t crc) {
     for (uint32_t i = 0; i < guiKnownCount; ++i) {
         if (gaKnown[i].uiCRC == crc) return;
     }
@@ -83,10 +81,17 @@ void AddKnownName(const char* name) {
     ++guiKnownCount;
 }
 
+}  // namespace
+
+void AddKnownName(const char* name) {
+    if (name != nullptr) AddKnownNameWithCrc(name, BUCRCGenerate(name));
+}
+
 Name::Name(GameObjHandle h) {
     if (!gbGameNamesAdded) {
         gbGameNamesAdded = true;
         for (const char* name : kGameCameraNames) AddKnownName(name);
+        AddKnownNameWithCrc("EndCutsceneCam", kEndCutsceneCamCRC);
     }
     if (h == kInvalidGameObjHandle || gpAPIGameObj == nullptr) {
         std::snprintf(szText, sizeof szText, "-");

@@ -98,16 +98,21 @@ BXVector3 MathUtil::DoProportionalInterpolationNormal(float rate, const BXVector
     const float step = angle - DoLinearInterpolation(rate, angle, 0.0f, angle * dt);
     BXVector3 axis;
     if (angle >= kHalfTurnLessOneDegree) {
-        // Nearly opposite: any axis perpendicular to current turns it.
-        axis = current * BXVector3::sUnitY > 0.99f ? BXVector3::sUnitX : BXVector3::sUnitY;
-        axis -= current * (axis * current);
-        axis.Normalize();
+        axis = GetPerpendicularAxis(current);
     } else {
         axis = target.UnitCross(current);
     }
     BXVector3 result = current;
     result.Rotate(axis, step);
     return result;
+}
+
+BXVector3 MathUtil::GetPerpendicularAxis(const BXVector3& v) {
+    // Nearly opposite vectors have no usable cross product: any axis perpendicular to v turns it.
+    BXVector3 axis = v * BXVector3::sUnitY > 0.99f ? BXVector3::sUnitX : BXVector3::sUnitY;
+    axis -= v * (axis * v);
+    axis.Normalize();
+    return axis;
 }
 
 float MathUtil::DoCubicSmoothing(float t, float c1, float c2, float start, float end) {

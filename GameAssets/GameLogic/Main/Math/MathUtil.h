@@ -40,6 +40,9 @@ public:
     // current + (target − current)·clamp(rate·dt, 0, 1).
     static BXVector3 DoProportionalVector3Interpolation(float rate, const BXVector3& current, const BXVector3& target,
                                                         float dt);
+    // A unit axis perpendicular to the unit vector v: the turning axis when v must turn toward
+    // its own opposite.
+    static BXVector3 GetPerpendicularAxis(const BXVector3& v);
     // Turns the unit direction current toward target by rate·angle·dt.
     static BXVector3 DoProportionalInterpolationNormal(float rate, const BXVector3& current, const BXVector3& target,
                                                        float dt);

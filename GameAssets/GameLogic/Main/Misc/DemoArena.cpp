@@ -180,8 +180,9 @@ void DemoHero::Update(float dt) {
     const float length = std::sqrt(vx * vx + vz * vz);
     if (length > 1.0f) vx /= length, vz /= length;
     const bool walking = length > 0.0f;
-    if (walking && !mbWalking && mhCameraToUnregister != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-        // Acting: the camera that held the view until now lets go.
+    if (walking && mhCameraToUnregister != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        // Acting: the camera that held the view until now lets go (also when the hero was
+        // already walking as it took the view: the controls came back with it).
         gpAPILogic->SendMessage(mhCameraToUnregister, nullptr, kMsg_UnregisterWhenActing, nullptr);
         mhCameraToUnregister = kInvalidGameObjHandle;
     }

@@ -15,8 +15,9 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "DemoBellZone",     "VOManager",     "AudioManager", "DemoChime",     "DemoHum",
                                   "DemoStep",         "DemoLanternPost", "DemoTroughHum", "ArenaFountain", "SparkBurst",
                                   "DustPuff",         "ArenaSparkField", "GlassPaneFX",   "ArenaFX",       "DemoFxLoop",    "SparkZone",
-                                  "DemoCrate4",       "ArenaSun",      "ArenaSunSwitch", "ArenaTorch",   "ArenaTorchLight",
-                                  "ArenaLamp",        "ArenaBeacon",   "ArenaCrateGlow", "ArenaCrateSparks", "DemoCrate1"};
+                                  "DemoCrate4",       "DemoIntro",     "ArenaSun",      "ArenaSunSwitch", "ArenaTorch",
+                                  "ArenaTorchLight",  "ArenaLamp",     "ArenaBeacon",   "ArenaCrateGlow", "ArenaCrateSparks",
+                                  "DemoCrate1"};
 
 }  // namespace
 
