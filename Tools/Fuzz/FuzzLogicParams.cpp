@@ -164,6 +164,14 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXGravityControl", {0x705598E1u, 0x8E994834u, 5, 6, 18, 0x13E5F310u}},
     {"FXHandleAnimationMessage", {0x4EC96EB2u}},
     {"FXZoneActivator", {0x705598E1u, 0xF5A9CE6Cu, 0x13E5F310u, 18}},
+    {"ManagedLight", {0x705598E1u, 0xF5A9CE6Cu, 0xA7C97DFDu}},
+    {"LightManager", {0xE8909EE4u, 0x5F65138Fu, 0x13E5F310u, 0x7EA38781u}},
+    {"SimpleLight", {0x705598E1u, 0xF5A9CE6Cu}},
+    {"FXLightAnimated", {0x705598E1u, 0xACD3BB77u, 0xF5A9CE6Cu, 0x2DE0D24Cu, 0xC48EE08Eu}},
+    {"GlowManager", {0xEFBEA9A6u, 0xF3A22C42u, 0x52A11227u}},
+    {"FXEmitterAnimationTime", {6, 35, 0x13E5F310u, 0x3D5E3BEFu, 0x38B548ACu, 0x6492B74Au, 0x705598E1u, 0xF5A9CE6Cu}},
+    {"FXEmitterLight", {0xF75B4665u, 0x7617DCFEu, 0xF61B054Cu, 0x20CE505Du, 0x2E9E5D23u}},
+    {"FXMultipleEmitterOnObject", {0x705598E1u, 0xACD3BB77u, 0xF5A9CE6Cu}},
 };
 
 // Actions of the effect classes sent with the input as their arguments.

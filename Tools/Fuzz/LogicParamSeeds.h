@@ -43,6 +43,17 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              put(52, 0x9ABCu), put(56, 0xFFFFFFFFu);
              return b;
          }()},
+        // A light block: lists of names at 12 and 84 (elements' CRCs at 12), fade times, a
+        // template list as the animated light reads it and an effect list at 56.
+        {"light-lists", [] {
+             tools::ParamBlockBuilder b(112);
+             for (size_t at : {size_t(12), size_t(56), size_t(84)}) {
+                 const std::vector<size_t> e = b.List(at, 3, 20);
+                 for (size_t k = 0; k < e.size(); ++k) b.U32(e[k] + 12, 0x1000u + uint32_t(k)), b.U32(e[k] + 16, 0xFFFFFFFFu);
+             }
+             b.F32(16, 0.5f), b.F32(20, 0.25f), b.U32(24, 0xFFFFFFFFu), b.U32(28, 0xFFFFFFFFu), b.F32(64, 0.1f);
+             return b.Bytes();
+         }()},
         // The movie player's block: the game's logos, the first with an end action.
         {"movie-player", [] {
              std::vector<tools::MovieEntry> movies = tools::GameMovies();

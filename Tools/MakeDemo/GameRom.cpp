@@ -51,6 +51,7 @@
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
+#include "Tools/MakeDemo/ArenaLights.h"
 #include "Tools/Lib/soundbank/SoundDemo.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
@@ -1104,6 +1105,7 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     for (const std::string& name : arenafx::ArenaEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     for (const std::string& name : arenafx::ArenaMarkTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     for (const std::string& name : arenafx::TravelEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenalights::ArenaLightTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
 
@@ -1483,6 +1485,7 @@ bool SaveArena(const std::string& root) {
     AddSmallLevelObjects(objects, classes);
     arenafx::AddArenaMarks(objects, classes);
     arenafx::AddTravelEffects(objects, classes);
+    arenalights::AddArenaLights(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built
@@ -2040,6 +2043,8 @@ bool WriteGameRom(const std::string& root) {
     // The lenses' post effects and property overrides: 55 degrees, clips 0.1 and 300 m by default.
     managers.push_back(tools::LogicResource("PostFXManager"));
     managerObjects.push_back(LogicObject("PostFXManager", "PostFXManager"));
+    managers.push_back(tools::LogicResource("GlowManager"));
+    managerObjects.push_back(LogicObject("ArenaGlow", "GlowManager"));
     {
         tools::ParamBlockBuilder b(24);
         b.F32(12, 55.0f);

@@ -83,6 +83,7 @@ RegistryEntry sClasses[] = {
     {"DemoHUDElement", &GLInstanciateDemoHUDElement, {kNoCRC}, {false}},
     {"DemoHeroVK", &GLInstanciateDemoHeroVK, {kNoCRC}, {false}},
     {"DemoImpactMaker", &GLInstanciateDemoImpactMaker, {kNoCRC}, {false}},
+    {"DemoLightCues", &GLInstanciateDemoLightCues, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

@@ -125,6 +125,15 @@ class BaseObject;
     X(FXGravityControl) \
     X(FXHandleAnimationMessage) \
     X(FXZoneActivator) \
+    X(ManagedLight) \
+    X(LightManager) \
+    X(SimpleLight) \
+    X(FlickerLight) \
+    X(FXLightAnimated) \
+    X(GlowManager) \
+    X(FXEmitterAnimationTime) \
+    X(FXEmitterLight) \
+    X(FXMultipleEmitterOnObject) \
     X(InputEventHelper) \
     X(CheatsManagerVK3380) \
     X(HUDGlobals) \
@@ -167,3 +176,4 @@ BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* 
 BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoLightCues(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -120,6 +120,7 @@ bool FakeWorld::Answer(const CallIn& call, sandbox::Answer* out) {
     if (table == "APICamera" && AnswerCamera(entry, call, out)) return true;
     if (table == "APICamera" && AnswerLens(entry, call, out)) return true;
     if (table == "APIPhysic" && AnswerPhysic(entry, call, out)) return true;
+    if (table == "APILight" && AnswerLight(entry, call, out)) return true;
     if (table == "APIAudio" || table == "APICamera" || table == "APIPhysic") return AnswerHandle(table, entry, out);
     if (table == "API3DS" && entry == "AllowHomeMenu") {
         mbHomeMenuAllowed = U(call, 0) != 0;
@@ -472,6 +473,43 @@ bool FakeWorld::AnswerLens(const std::string& entry, const CallIn& call, sandbox
         } else {
             *out = Float(lens.afValues[k]);
         }
+        return true;
+    }
+    return false;
+}
+
+// Intensities, descriptions and shadow-map records of lights, by the object the handle names.
+bool FakeWorld::AnswerLight(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    if (call.values.size() < 2 || gpAPIGameObj == nullptr) return false;
+    const uint32_t h = gpAPIGameObj->GetGameObj(U(call, 0), static_cast<GetObjParams*>(const_cast<void*>(P(call, 1))));
+    if (h == 0xFFFFFFFFu) return false;
+    if (entry == "IntensityGet") {
+        *out = Float(Known(h).info.fIntensity);
+        return true;
+    }
+    if (entry == "IntensitySet" && call.values.size() >= 3) {
+        Known(h).info.fIntensity = F(call, 2);
+        *out = Int(0);
+        return true;
+    }
+    void* record = call.values.size() >= 3 ? const_cast<void*>(P(call, 2)) : nullptr;
+    if (record == nullptr) return false;
+    if (entry == "LightInfoGet" || entry == "LightInfoSet") {
+        if (entry == "LightInfoGet") {
+            std::memcpy(record, &Known(h).info, sizeof(LightInfo));
+        } else {
+            std::memcpy(&Known(h).info, record, sizeof(LightInfo));
+        }
+        *out = Int(0);
+        return true;
+    }
+    if (entry == "ShadowMapCastGet" || entry == "ShadowMapCastSet") {
+        if (entry == "ShadowMapCastGet") {
+            std::memcpy(record, &Known(h).cast, sizeof(ShadowMapCast));
+        } else {
+            std::memcpy(&Known(h).cast, record, sizeof(ShadowMapCast));
+        }
+        *out = Int(0);
         return true;
     }
     return false;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPILight.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Tools/Lib/GameSandbox/GLAPIRecord.h"
 
@@ -92,6 +93,12 @@ public:
     std::map<std::string, std::vector<uint8_t>>& SaveFiles() { return mFiles; }
     // The HOME menu's permission as AllowHomeMenu last set it (allowed at start).
     bool HomeMenuAllowed() const { return mbHomeMenuAllowed; }
+    // A light as the fake light service keeps it, by object handle: its description (intensity
+    // 1 at first) and its shadow-map casting record, read and written by the light entries.
+    LightInfo& Light(uint32_t handle) { return Known(handle).info; }
+    ShadowMapCast& LightCast(uint32_t handle) { return Known(handle).cast; }
+    // The records a light starts with when the service first hears of it.
+    void SetNewLight(const LightInfo& info, const ShadowMapCast& cast) { mNewLight = {info, cast}; }
     // When off, the world answers nothing (every recorded entry gives its `none`).
     void SetEnabled(bool on) { mbEnabled = on; }
 
@@ -119,6 +126,7 @@ private:
     bool AnswerCamera(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerHandle(const std::string& table, const std::string& entry, sandbox::Answer* out);
     bool AnswerLens(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerLight(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerPhysic(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerCueResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerAudio(const std::string& entry, const CallIn& call, sandbox::Answer* out);
@@ -164,6 +172,13 @@ private:
         float afValues[4] = {0.9599311f, 0.1f, 100.0f, 400.0f / 240.0f};
     };
     std::map<uint32_t, Lens> mLenses;
+    struct FakeLight {
+        LightInfo info;
+        ShadowMapCast cast;
+    };
+    std::map<uint32_t, FakeLight> mLights;
+    FakeLight mNewLight;
+    FakeLight& Known(uint32_t handle) { return mLights.try_emplace(handle, mNewLight).first->second; }
     struct Vec {
         float x, y, z;
     };

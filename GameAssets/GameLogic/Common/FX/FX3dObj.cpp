@@ -139,19 +139,7 @@ void FX3dObj::Activate() {
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
     if (muiState == kState_FadeIn || muiState == kState_FullVisibility) return;
     GoTo(FloatField(kOffFadeIn) > 0.0f ? kState_FadeIn : kState_FullVisibility);
-    if (mhAnimation != kInvalidResourceHandle && gpAPIAnimation != nullptr) {
-        AnimCueGetParams cue;
-        cue.uiId = kCueCRC;
-        AnimCuePlayParams play;
-        play.uiFlags = kFx3dPlayFlags;
-        play.hCueRes = mhAnimation;
-        play.fStartTime = 0.0f;
-        play.fFactor = 1.0f;
-        play.fSpeed = 1.0f;
-        play.uiTransKind = 3;
-        play.uiTransFlags = 5;
-        gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, cue, &play);
-    }
+    if (mhAnimation != kInvalidResourceHandle) fxlogic::PlayOwnCue(kCueCRC, mhAnimation, kFx3dPlayFlags);
     StartEffects();
 }
 

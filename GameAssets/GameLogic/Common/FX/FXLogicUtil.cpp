@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/Animation/Utils/ANAnimParams.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
@@ -60,6 +62,21 @@ uint32_t CrcList(const camparams::Reader& block, const void* data, uint32_t offs
         crcs[count++] = block.U32(uint32_t(at), kNone);
     }
     return count;
+}
+
+void PlayOwnCue(uint32_t cueCRC, uint32_t animation, uint32_t flags) {
+    if (gpAPIAnimation == nullptr) return;
+    AnimCueGetParams cue;
+    cue.uiId = cueCRC;
+    AnimCuePlayParams play;
+    play.uiFlags = flags;
+    play.hCueRes = animation;
+    play.fStartTime = 0.0f;
+    play.fFactor = 1.0f;
+    play.fSpeed = 1.0f;
+    play.uiTransKind = 3;
+    play.uiTransFlags = 5;
+    gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, cue, &play);
 }
 
 }  // namespace fxlogic

@@ -34,5 +34,8 @@ float Finite(const camparams::Reader& block, uint32_t offset, float fallback, co
 // then 4 bytes a CRC. The CRCs that lie inside the block, at most `max`, go into *crcs; their
 // number.
 uint32_t CrcList(const camparams::Reader& block, const void* data, uint32_t offset, uint32_t max, uint32_t* crcs);
+// Plays an animation resource once on the calling object's cue (play flags, factor and speed
+// 1, blend kind 3 with flags 5).
+void PlayOwnCue(uint32_t cueCRC, uint32_t animation, uint32_t flags);
 
 }  // namespace fxlogic
