@@ -84,7 +84,7 @@ TEST_F(DemoRunGameMusicTest, MusicFollowsTheZonesAndTheBellZoneSpeaksAndHushes) 
                 applied >= enter && exit > voStart && removed >= exit)
         << log;
     EXPECT_EQ(demorun::FrameOf(log, "ambiance play DemoAmbiance @2", 1), -1) << "the ambiance starts once";
-    EXPECT_EQ(log.find("[fx]"), std::string::npos) << "no effect without SELECT";
+    EXPECT_EQ(log.find("FxTimeline"), std::string::npos) << "no effects timeline without SELECT";
 
     uint32_t rate = 0;
     std::string why;

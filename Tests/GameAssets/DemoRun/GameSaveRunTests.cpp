@@ -69,7 +69,7 @@ TEST(GameSaveRun, CheckpointsAndTheButtonSaveThreeTimesAndTheNextStartContinuesA
     for (int f = 10 * kSaveRunEvery; f < kSaveFrames; f += kSaveRunEvery) {
         const int pixels = SavingIconPixels(dir.Path(), f);
         ASSERT_GE(pixels, 0) << "frame " << f;
-        if (pixels > 40) {
+        if (pixels > 200) {  // (a golden walker's arm passing the corner makes about 100)
             run += kSaveRunEvery;
         } else if (run > 0) {
             runs.push_back(run);

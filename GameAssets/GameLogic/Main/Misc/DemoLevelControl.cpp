@@ -111,8 +111,12 @@ void DemoLevelControl::Init() {
 
 void DemoLevelControl::BeginLevel() {
     BaseLevelControl::BeginLevel();
-    // The fountain's lantern chimes every 2 s, posted by a copy of the level's timer template.
-    if (!mbBegun && gpAPIGameObj != nullptr) {
+    // The fountain's lantern chimes every 2 s, posted by a copy of the level's timer template,
+    // for a player who starts at the fountain: the demos of the other areas keep their own sounds
+    // (a cutscene's spoken line far east still hears a 2-s chime from the fountain).
+    const uint32_t area = gpAPIDebug != nullptr ? gpAPIDebug->GetDebugVar(kGLDebugVar_StartArea) : 0u;
+    const bool atFountain = area == 0 || area == BUCRCGenerate(kDefaultArea);
+    if (!mbBegun && atFountain && gpAPIGameObj != nullptr) {
         ExternTimerSetupData ring;
         ring.uiFlags = ExternTimer::kFlag_Repeat | ExternTimer::kFlag_Post;
         ring.uiMessage = kMsg_SoundPlay;
