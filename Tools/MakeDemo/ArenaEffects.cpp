@@ -323,14 +323,17 @@ void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     }
 
     // The crate swapper: the courtyard's crates (DemoCrate0 to 5, wherever the physics left
-    // them) in their dark material while applied.
+    // them) and the streamed sections' crates in their dark material while applied. Crates 1
+    // and 2 stand behind the glass boxes' additive panes, which wash their change out; the
+    // section crate beside them shows it in the middle of the idle start view.
     {
         tools::ParamBlockBuilder b(16);
-        const std::vector<size_t> e = b.List(FXMatSwapper::kOffEntries, 6, FXMatSwapper::kEntryBytes);
+        const std::vector<size_t> e = b.List(FXMatSwapper::kOffEntries, 8, FXMatSwapper::kEntryBytes);
         for (size_t i = 0; i < e.size(); ++i) {
+            const std::string crate = i < 6 ? "DemoCrate" + std::to_string(i) : std::string(i == 6 ? "ArenaNorthCrate" : "ArenaSouthCrate");
             b.U32(e[i] + 12, BUCRCGenerate("DemoCrateMaterial"));
             b.U32(e[i] + 16, BUCRCGenerate("DemoCrateDark"));
-            b.U32(e[i] + 20, BUCRCGenerate(("DemoCrate" + std::to_string(i)).c_str()));
+            b.U32(e[i] + 20, BUCRCGenerate(crate.c_str()));
             b.U32(e[i] + 24, kFxNone);
             b.U32(e[i] + 28, FXMatSwapper::kMode_Swap);
         }
