@@ -58,6 +58,7 @@ class BaseObject;
     X(CameraRail) \
     X(CameraFocus) \
     X(CameraSpline) \
+    X(CameraChase) \
     X(SimpleCamMoment) \
     X(CameraTriggerHandler) \
     X(Camera3rdCrawlProto) \
