@@ -59,6 +59,7 @@ class BaseObject;
     X(CameraFocus) \
     X(CameraSpline) \
     X(CameraChase) \
+    X(CameraDuoFocus) \
     X(SimpleCamMoment) \
     X(CameraTriggerHandler) \
     X(Camera3rdCrawlProto) \

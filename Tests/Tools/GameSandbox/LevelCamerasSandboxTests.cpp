@@ -21,6 +21,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraChase.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraDuoFocus.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraFix.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraFocus.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraRail.h"
@@ -882,6 +883,148 @@ TEST(CameraChaseSandbox, BadSliceTablesCountAsEmpty) {
             EXPECT_LT((r.CamPos() - r.heroPos).Length(), row.slices == 0 ? 1e-4f : 1e9f);
         });
     }
+}
+
+// ---- Duo-focus camera ---------------------------------------------------------------------------
+
+// A duo-focus block: framing 0.8, distances 3 to 10, looking half-way, the orbits and zoom rates.
+std::vector<uint8_t> DuoBlock(float sideOrbit = 0.0f, float upOrbit = 0.0f, float zoomIn = 0.5f, float zoomOut = 1.0f) {
+    return camtest::Params({{12, 0.5f}, {20, 1.0f}, {80, 0.8f}, {84, 3.0f}, {88, 10.0f}, {92, 0.5f}, {96, 1.0f}, {100, sideOrbit},
+                            {108, upOrbit}, {128, zoomIn}, {132, zoomOut}},
+                           {{24, 1}, {28, kNone}, {32, kNone}}, 136);
+}
+
+// The rig with the second subject "Other" at (0, 0, 6) named as the target; registered when asked.
+struct DuoRig : LevelRig {
+    DuoRig(const std::string& dir, const std::vector<uint8_t>& block)
+        : LevelRig(dir, "CameraDuoFocus", block, "Duo1", "CameraFix", FixBlock(0, BXVector3()), "Other") {
+        const BXVector3 up(0, 1, 0), at(0, 0, 1), p(0.0f, 0.0f, 6.0f);
+        gpAPIGameObj->SetPos(sb.Handle(other), nullptr, &up, &at, &p);
+        const uint32_t h = sb.Handle(other);
+        sb.Send(cam, kMsg_DuoFocusSetTarget, Bytes(h));
+    }
+    uint8_t CanRegister() {
+        std::vector<uint8_t> out(1, 0xEE);
+        sb.SendQuery(cam, kMsg_CameraCanRegister, &out);
+        return out[0];
+    }
+    CameraDuoFocus* Duo() { return Cam<CameraDuoFocus>(); }
+};
+
+TEST(CameraDuoFocusSandbox, TrackAcrossTheSubjectsOnTheViewsSide) {
+    InChild("duotrack", [](const std::string& dir) {
+        DuoRig r(dir, DuoBlock());
+        ASSERT_EQ(r.CanRegister(), 1u);
+        r.Register();
+        CameraDuoFocus* duo = r.Duo();
+        ASSERT_NE(duo, nullptr);
+        const BXVector3 view = *duo->GetActivity()->pViewPos;
+        struct Row {
+            const char* name;
+            BXVector3 focus;
+            bool aligned;
+        };
+        BXVector3 along = view - r.heroPos;
+        along.y = 0.0f;
+        const Row rows[] = {{"focus along the view: world up as the axis", along, true},
+                            {"focus across the view", BXVector3(along.z + 0.5f, 0.0f, -along.x + 0.5f), false}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            duo->ComputeZoomTrackUnitVector(row.focus);
+            const BXVector3 t = duo->GetZoomTrack();
+            EXPECT_NEAR(t.Length(), 1.0f, 1e-4f);
+            EXPECT_NEAR(t.y, 0.0f, 1e-4f);
+            EXPECT_NEAR(t * row.focus, 0.0f, 1e-3f) << "perpendicular to the subjects' line";
+            if (row.aligned) {
+                EXPECT_EQ(duo->GetSideSign(), -1.0f);
+            } else {
+                EXPECT_GT(t * along, 0.0f) << "on the side the view looks from";
+            }
+        }
+    });
+}
+
+TEST(CameraDuoFocusSandbox, ObstacleNearerThanTheMinimumGivesTheMinimum) {
+    InChild("duowall", [](const std::string& dir) {
+        DuoRig r(dir, DuoBlock());
+        r.Register();
+        CameraDuoFocus* duo = r.Duo();
+        const BXVector3 t = duo->GetZoomTrack();
+        const BXVector3 c = r.heroPos + t * 1.2f;
+        const float lo[3] = {c.x - 0.1f - 5.0f * std::fabs(t.z), -5.0f, c.z - 0.1f - 5.0f * std::fabs(t.x)};
+        const float hi[3] = {c.x + 0.1f + 5.0f * std::fabs(t.z), 5.0f, c.z + 0.1f + 5.0f * std::fabs(t.x)};
+        r.sb.World().AddWall(lo, hi);
+        struct Row {
+            const char* name;
+            float wanted, expected;
+        };
+        const Row rows[] = {{"wanted 5", 5.0f, 3.0f}, {"wanted 1", 1.0f, 3.0f}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            EXPECT_FLOAT_EQ(duo->GetAvailableDistance(row.wanted), row.expected);
+        }
+    });
+}
+
+TEST(CameraDuoFocusSandbox, BothSidesBlockedOrNoSecondSubjectRefusesRegistration) {
+    InChild("duorefuse", [](const std::string& dir) {
+        DuoRig r(dir, DuoBlock());
+        const float lo1[3] = {1.0f, -5.0f, -20.0f}, hi1[3] = {1.2f, 5.0f, 20.0f};
+        const float lo2[3] = {-1.2f, -5.0f, -20.0f}, hi2[3] = {-1.0f, 5.0f, 20.0f};
+        r.sb.World().AddWall(lo1, hi1);
+        r.sb.World().AddWall(lo2, hi2);
+        r.sb.Step();
+        EXPECT_EQ(r.CanRegister(), 0u);
+        EXPECT_LE(r.Duo()->GetZoomTrack().Length(), 0.0f);
+    });
+    InChild("duonone", [](const std::string& dir) {
+        LevelRig r(dir, "CameraDuoFocus", DuoBlock(), "Duo1");
+        std::vector<uint8_t> out(1, 0xEE);
+        r.sb.SendQuery(r.cam, kMsg_CameraCanRegister, &out);
+        EXPECT_EQ(out[0], 0u);
+    });
+}
+
+TEST(CameraDuoFocusSandbox, UpOrbitAloneTurnsAboutWorldUp) {
+    InChild("duoorbit", [](const std::string& dir) {
+        DuoRig r(dir, DuoBlock(0.0f, 30.0f));
+        r.Register();
+        CameraDuoFocus* duo = r.Duo();
+        const BXVector3 t0 = duo->GetZoomTrack();
+        for (int i = 0; i < 10; ++i) r.sb.Step(kDt);
+        const BXVector3 t1 = duo->GetZoomTrack();
+        EXPECT_NEAR(t1.y, t0.y, 1e-5f);
+        EXPECT_NEAR(Angle(t0, t1), 30.0f * kDeg * kDt * 10.0f, 2e-3f);
+    });
+}
+
+TEST(CameraDuoFocusSandbox, ZoomRatesAndAKilledSubject) {
+    InChild("duozoom", [](const std::string& dir) {
+        DuoRig r(dir, DuoBlock(0.0f, 0.0f, 0.0f, 1.0f));
+        r.Register();
+        r.sb.Step(kDt);
+        CameraDuoFocus* duo = r.Duo();
+        // Both subjects crowd the picture from the minimum distance: the camera backs out (a
+        // zoom-out rate of 1 reaches the framing distance in one step) and then stays, its
+        // framing factor at 1. The framing looks from the last frame's pose: one frame late.
+        duo->SetDistance(3.0f);
+        r.sb.Step(kDt);
+        r.sb.Step(kDt);
+        const float framed = duo->GetDistance();
+        EXPECT_GT(framed, 3.5f);
+        r.sb.Step(kDt);
+        EXPECT_NEAR(duo->GetDistance(), framed, 1e-3f);
+        // Far out both fit (framing below 1) and a zoom-in rate of 0 keeps the distance.
+        duo->SetDistance(9.5f);
+        r.sb.Step(kDt);
+        EXPECT_FLOAT_EQ(duo->GetDistance(), 9.5f);
+        const BXVector3 pose = r.CamPos();
+        gpAPIGameObj->Kill(r.sb.Handle(r.other), nullptr);
+        r.sb.Step(kDt);
+        r.sb.Step(kDt);
+        EXPECT_EQ(duo->GetOther(), kInvalidGameObjHandle);
+        EXPECT_LT((r.CamPos() - pose).Length(), 1e-5f) << "the camera keeps its last pose";
+    });
 }
 
 }  // namespace levelcamtest
