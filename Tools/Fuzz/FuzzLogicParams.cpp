@@ -143,6 +143,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"CameraRail", {0xC6C5DF5Du, 18}},
     {"CameraFix", {0xC0724323u, 18}},
     {"CameraSpline", {18}},
+    {"CameraDuoFocus", {0x0F6011FCu, 0xC0724323u, 18}},
+    {"CameraChase", {0x2945086Du, 0x2296B307u, 0xEED74E77u, 0xAF2755F0u, 0xD591A039u, 0x2DE0D24Cu, 18}},
     {"SimpleCamMoment", {0x79ED6569u, 0x2DE0D24Cu}},
     {"FXEmitter", {0x94D9120Cu, 0x321A0B63u, 0x20CE505Du, 0x1BAE9201u, 0x38B548ACu, 0x405388E7u, 31, 18}},
     {"FXEmitterFadeOut", {0x94D9120Cu, 0x321A0B63u, 0xF5A9CE6Cu, 18}},

@@ -58,6 +58,8 @@ class BaseObject;
     X(CameraRail) \
     X(CameraFocus) \
     X(CameraSpline) \
+    X(CameraChase) \
+    X(CameraDuoFocus) \
     X(SimpleCamMoment) \
     X(CameraTriggerHandler) \
     X(Camera3rdCrawlProto) \
