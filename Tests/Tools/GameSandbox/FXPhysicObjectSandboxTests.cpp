@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,49 @@ TEST(FXPhysicObjectSandbox, PrimitiveFlagsKeepWordsWithBit31) {
         EXPECT_EQ(obj, r.objOut);
         EXPECT_EQ(env, r.envOut);
     }
+}
+
+}  // namespace fxphysobj_tests
+
+namespace fxphysobj_tests {
+
+TEST(FXPhysicObjectSandbox, NonFiniteValuesAreRefusedAndBodiesNeverGetNaN) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("physbad");
+        LogicSandbox sb(dir.Path());
+        GiveBodies(sb);
+        // A light body: the block's mass is not replaced by the body's.
+        sb.Answer("APIPhysic.GetMass", [](const Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Float(1.0); });
+        const float nan = std::nanf("");
+        const std::vector<uint8_t> params = PropParams(0.0f, 1.0f, nan);
+        sandbox::SpawnOptions a;
+        a.name = "ArenaFloatA";
+        const sandbox::Obj crate = sb.Spawn("FXPhysicObject", params, a);
+        ASSERT_TRUE(sb.Start());
+        sb.Step(kDt);
+        std::vector<uint8_t> gravity(12, 0);
+        std::memcpy(gravity.data() + 4, &nan, 4);
+        sb.Send(crate, kMsg_SetGravity, gravity);
+        for (const Call& c : sb.Calls("APIPhysic.SetMass")) EXPECT_TRUE(std::isfinite(c.values[2].f));
+        EXPECT_GE(CountLines(sb, "physobj ArenaFloatA refused mass"), 1u) << sb.TraceText();
+        EXPECT_EQ(CountLines(sb, "physobj ArenaFloatA refused gravity"), 1u);  // the message's
+    });
+}
+
+TEST(FXPhysicObjectSandbox, ATemplateWithoutABodySpawnsNothing) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("physnobody");
+        LogicSandbox sb(dir.Path());
+        sb.SpawnHelper("ArenaPropCrate");
+        sandbox::SpawnOptions o;
+        o.name = "ArenaThrower";
+        sb.Spawn("FXPhysicObjectSpawner", SpawnerParams(2, 5), o);
+        ASSERT_TRUE(sb.Start());
+        for (int i = 0; i < 60; ++i) sb.Step(kDt);
+        EXPECT_EQ(CountLines(sb, "physspawner ArenaThrower spawn"), 0u);
+        EXPECT_GE(CountLines(sb, "physspawner ArenaThrower template is not a physics object"), 1u) << sb.TraceText();
+        EXPECT_TRUE(sb.Calls("APIGameObj.Copy").empty());
+    });
 }
 
 }  // namespace fxphysobj_tests
