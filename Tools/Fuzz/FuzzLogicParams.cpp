@@ -216,7 +216,7 @@ void SendDecalRequests(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vec
     std::memcpy(block.data(), &size, 4);
     if (!input.empty()) std::memcpy(block.data() + 4, input.data(), input.size());
     BXMatrix4 matrix = BXMatrix4::sIdentity;
-    std::memcpy(matrix.af, input.data(), input.size() < sizeof matrix.af ? input.size() : sizeof matrix.af);
+    if (!input.empty()) std::memcpy(matrix.af, input.data(), input.size() < sizeof matrix.af ? input.size() : sizeof matrix.af);
     FXDecalRequestData request{block.data(), &matrix};
     std::vector<uint8_t> bytes(sizeof request);
     std::memcpy(bytes.data(), &request, sizeof request);
