@@ -306,3 +306,27 @@ TEST(FXPhysicObjectSandbox, ATemplateWithoutABodySpawnsNothing) {
 }
 
 }  // namespace fxphysobj_tests
+
+namespace fxphysobj_tests {
+
+TEST(FXPhysicObjectSandbox, ReReadingTheBlockKillsTheLifetimeTimer) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("physrearg");
+        LogicSandbox sb(dir.Path());
+        GiveBodies(sb);
+        sandbox::SpawnOptions a;
+        a.name = "ArenaFloatA";
+        const sandbox::Obj crate = sb.Spawn("FXPhysicObject", PropParams(1.0f, 1.0f), a);
+        ASSERT_TRUE(sb.Start());
+        sb.Step(kDt);
+        FXPhysicObject* logic = LogicOf<FXPhysicObject>(sb, sb.Handle(crate));
+        ASSERT_NE(logic, nullptr);
+        ASSERT_NE(logic->LifetimeTimer(), FXPhysicObject::kNoTimer);
+        sb.Send(crate, 18);
+        EXPECT_EQ(logic->LifetimeTimer(), FXPhysicObject::kNoTimer);
+        for (int i = 0; i < 60; ++i) sb.Step(kDt);
+        EXPECT_EQ(CountLines(sb, "physobj ArenaFloatA fade"), 0u) << sb.TraceText();
+    });
+}
+
+}  // namespace fxphysobj_tests
