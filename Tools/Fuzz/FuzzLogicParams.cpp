@@ -164,6 +164,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXSplashOnCamera", {0x705598E1u, 0xACD3BB77u, 0x13E5F310u, 18}},
     {"FXTimeRewinder", {0x705598E1u, 0xCAD8C5E0u, 5, 18}},
     {"FXGravityControl", {0x705598E1u, 0x8E994834u, 5, 6, 18, 0x13E5F310u}},
+    {"FXPhysicObject", {7, 32, 0x0CF4EA8Au, 5, 18, 0xD6A2A2CFu, 0xC03F43DBu, 0x705598E1u}},
+    {"FXPhysicObjectSpawner", {0xF6BB8D05u, 0xB737BD5Du, 5, 18, 0x13E5F310u}},
     {"FXHandleAnimationMessage", {0x4EC96EB2u}},
     {"FXZoneActivator", {0x705598E1u, 0xF5A9CE6Cu, 0x13E5F310u, 18}},
     {"ManagedLight", {0x705598E1u, 0xF5A9CE6Cu, 0xA7C97DFDu}},
@@ -216,7 +218,7 @@ void SendDecalRequests(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vec
     std::memcpy(block.data(), &size, 4);
     if (!input.empty()) std::memcpy(block.data() + 4, input.data(), input.size());
     BXMatrix4 matrix = BXMatrix4::sIdentity;
-    std::memcpy(matrix.af, input.data(), input.size() < sizeof matrix.af ? input.size() : sizeof matrix.af);
+    if (!input.empty()) std::memcpy(matrix.af, input.data(), input.size() < sizeof matrix.af ? input.size() : sizeof matrix.af);
     FXDecalRequestData request{block.data(), &matrix};
     std::vector<uint8_t> bytes(sizeof request);
     std::memcpy(bytes.data(), &request, sizeof request);

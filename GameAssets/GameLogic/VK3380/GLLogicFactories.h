@@ -127,6 +127,8 @@ class BaseObject;
     X(FXGravityControl) \
     X(FXHandleAnimationMessage) \
     X(FXZoneActivator) \
+    X(FXPhysicObject) \
+    X(FXPhysicObjectSpawner) \
     X(ManagedLight) \
     X(LightManager) \
     X(SimpleLight) \
