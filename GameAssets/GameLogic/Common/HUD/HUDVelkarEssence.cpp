@@ -11,7 +11,6 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
-#include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
