@@ -2,6 +2,8 @@
 // end poses and per-chunk key-frame blocks; audio sub-chunks handed to the sound tracks.
 #include "Engine/Resources/RZCutScene.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -304,6 +306,12 @@ bool RZCutScene::LoadDiscardableData(LDChunk& chunk, BUStream& stream, uint32_t 
     if (!chunk.ReadSub(sub, stream) || !ReadBlocks(stream, &chunk, mpChunks[0], true, sub)) {
         return fail("first chunk blocks missing or damaged");
     }
+    // Chunks are stored in order: a block that runs into the next chunk has a damaged size.
+    if (k > 1 && mpChunks[1].uiOffset > offset0 && stream.GetPos() > uint64_t(base) + mpChunks[1].uiOffset) {
+        LDChunk::ReportCorruption(kSubCutScene_KeyBlock, uint64_t(base) + mpChunks[1].uiOffset,
+                                  "cutscene key block runs into the next chunk");
+        return fail("first chunk blocks run into the next chunk");
+    }
     if (mbAudioInChunks && chunk.ReadSub(sub, stream) && sub.GetType() != kSubCutScene_KeyBlock) {
         if (!LoadAudioChunks(&mpChunks[0], stream, mpChunks[0].fStart, sub)) return fail("first chunk audio damaged");
     }
@@ -342,7 +350,7 @@ bool RZCutScene::ReadChunkData(BUStream& stream, RZCutSceneChunk& chunk, uint64_
     LDChunk h;
     if (!h.Read(stream) || stream.Fail() || h.GetEndPos() > limit) return false;
     if (h.GetType() == kSubCutScene_KeyBlock) {
-        if (!ReadBlocks(stream, nullptr, chunk, true, h)) return false;
+        if (!ReadBlocks(stream, nullptr, chunk, true, h) || stream.GetPos() > limit) return false;
         if (!mbAudioInChunks) return true;
         if (stream.GetPos() + LDChunk::kHeaderSize > limit) return true;
         LDChunk parent;
@@ -377,7 +385,12 @@ bool RZCutScene::RefreshFrom(BUStream& stream, uint32_t base) {
                 continue;
             }
             c.uiState.store(RZCutSceneChunk::kState_Loading);
-            if (!ReadChunkData(stream, c, uint64_t(base) + c.uiOffset, limit)) {
+            // Chunks are stored in order: this one's data ends where the next one starts.
+            uint64_t end = limit;
+            if (i + 1 < muiChunks && mpChunks[i + 1].uiOffset > c.uiOffset) {
+                end = std::min(end, uint64_t(base) + mpChunks[i + 1].uiOffset);
+            }
+            if (!ReadChunkData(stream, c, uint64_t(base) + c.uiOffset, end)) {
                 FreeChunkBlocks(c);
                 mbDamaged.store(true);
                 allOk = false;

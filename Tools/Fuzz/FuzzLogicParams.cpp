@@ -143,6 +143,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"CameraRail", {0xC6C5DF5Du, 18}},
     {"CameraFix", {0xC0724323u, 18}},
     {"CameraSpline", {18}},
+    {"CameraDuoFocus", {0x0F6011FCu, 0xC0724323u, 18}},
+    {"CameraChase", {0x2945086Du, 0x2296B307u, 0xEED74E77u, 0xAF2755F0u, 0xD591A039u, 0x2DE0D24Cu, 18}},
     {"SimpleCamMoment", {0x79ED6569u, 0x2DE0D24Cu}},
     {"FXEmitter", {0x94D9120Cu, 0x321A0B63u, 0x20CE505Du, 0x1BAE9201u, 0x38B548ACu, 0x405388E7u, 31, 18}},
     {"FXEmitterFadeOut", {0x94D9120Cu, 0x321A0B63u, 0xF5A9CE6Cu, 18}},
@@ -162,6 +164,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXSplashOnCamera", {0x705598E1u, 0xACD3BB77u, 0x13E5F310u, 18}},
     {"FXTimeRewinder", {0x705598E1u, 0xCAD8C5E0u, 5, 18}},
     {"FXGravityControl", {0x705598E1u, 0x8E994834u, 5, 6, 18, 0x13E5F310u}},
+    {"FXPhysicObject", {7, 32, 0x0CF4EA8Au, 5, 18, 0xD6A2A2CFu, 0xC03F43DBu, 0x705598E1u}},
+    {"FXPhysicObjectSpawner", {0xF6BB8D05u, 0xB737BD5Du, 5, 18, 0x13E5F310u}},
     {"FXHandleAnimationMessage", {0x4EC96EB2u}},
     {"FXZoneActivator", {0x705598E1u, 0xF5A9CE6Cu, 0x13E5F310u, 18}},
     {"ManagedLight", {0x705598E1u, 0xF5A9CE6Cu, 0xA7C97DFDu}},
@@ -214,7 +218,7 @@ void SendDecalRequests(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vec
     std::memcpy(block.data(), &size, 4);
     if (!input.empty()) std::memcpy(block.data() + 4, input.data(), input.size());
     BXMatrix4 matrix = BXMatrix4::sIdentity;
-    std::memcpy(matrix.af, input.data(), input.size() < sizeof matrix.af ? input.size() : sizeof matrix.af);
+    if (!input.empty()) std::memcpy(matrix.af, input.data(), input.size() < sizeof matrix.af ? input.size() : sizeof matrix.af);
     FXDecalRequestData request{block.data(), &matrix};
     std::vector<uint8_t> bytes(sizeof request);
     std::memcpy(bytes.data(), &request, sizeof request);

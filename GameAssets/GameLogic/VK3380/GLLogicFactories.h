@@ -58,6 +58,8 @@ class BaseObject;
     X(CameraRail) \
     X(CameraFocus) \
     X(CameraSpline) \
+    X(CameraChase) \
+    X(CameraDuoFocus) \
     X(SimpleCamMoment) \
     X(CameraTriggerHandler) \
     X(Camera3rdCrawlProto) \
@@ -125,6 +127,8 @@ class BaseObject;
     X(FXGravityControl) \
     X(FXHandleAnimationMessage) \
     X(FXZoneActivator) \
+    X(FXPhysicObject) \
+    X(FXPhysicObjectSpawner) \
     X(ManagedLight) \
     X(LightManager) \
     X(SimpleLight) \

@@ -323,6 +323,37 @@ TEST(RZCutScene, DamagedStreamedChunk) {
     EXPECT_TRUE(l.res->IsDamaged());
 }
 
+// A key block whose size word runs into the next chunk is refused: in the first chunk the data
+// fails to load, in a streamed chunk that chunk stays unloaded and the resource damaged.
+TEST(RZCutScene, BlockRunningIntoTheNextChunk) {
+    RefreshHook hook;
+    tools::CutsceneLayout s = Layout(3);
+    const std::vector<size_t> at = tools::CutsceneChunkPositions(s);
+    auto grow = [](std::vector<uint8_t>& b, size_t sizeWord) {
+        uint32_t v = 0;
+        std::memcpy(&v, &b[sizeWord], 4);
+        ++v;
+        std::memcpy(&b[sizeWord], &v, 4);
+    };
+    {
+        SCOPED_TRACE("first chunk");
+        Loaded l(s);
+        grow(l.streamed, at[1] - 20 - 12 + 8);  // chunk 0's last block: 20 bytes
+        EXPECT_FALSE(l.LoadData());
+        EXPECT_TRUE(l.res->IsDamaged());
+    }
+    {
+        SCOPED_TRACE("streamed chunk");
+        Loaded l(s);
+        grow(l.streamed, at[2] - 21 - 12 + 8);  // chunk 1's last block: 21 bytes
+        ASSERT_TRUE(l.LoadData());
+        l.res->RequestChunk(1);
+        EXPECT_FALSE(l.Refresh());
+        EXPECT_EQ(l.res->GetChunk(1)->uiState.load(), RZCutSceneChunk::kState_Unloaded);
+        EXPECT_TRUE(l.res->IsDamaged());
+    }
+}
+
 // A chunk that starts past the end of the data has not arrived: it stays requested and unloaded
 // without damage, and loads from a later refresh over the whole data. A refresh with no count
 // crossing zero since the last one touches nothing.

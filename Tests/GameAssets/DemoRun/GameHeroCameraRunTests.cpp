@@ -13,26 +13,14 @@
 #include <vector>
 
 #include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/CameraViewLine.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 
 namespace {
 
-struct ViewLine {
-    unsigned frame = 0;
-    float pos[3], at[3], up[3], poi[3], hero[3];
-};
+using ViewLine = demorun::CameraViewLine;
 
 // "[cameraview] F<n> u0 <name> pos x y z at x y z up x y z fov r poi x y z hero x y z ..."
-bool ParseView(const std::string& line, ViewLine& v) {
-    char name[64] = {};
-    float fov;
-    return std::sscanf(line.c_str(),
-                       "[cameraview] F%u u0 %63s pos %f %f %f at %f %f %f up %f %f %f fov %f poi %f %f %f hero %f %f %f",
-                       &v.frame, name, &v.pos[0], &v.pos[1], &v.pos[2], &v.at[0], &v.at[1], &v.at[2], &v.up[0],
-                       &v.up[1], &v.up[2], &fov, &v.poi[0], &v.poi[1], &v.poi[2], &v.hero[0], &v.hero[1],
-                       &v.hero[2]) == 18;
-}
-
 // (poi - pos) . at: the view's distance to its point of interest along its axis.
 float AxisDistance(const ViewLine& v) {
     return (v.poi[0] - v.pos[0]) * v.at[0] + (v.poi[1] - v.pos[1]) * v.at[1] + (v.poi[2] - v.pos[2]) * v.at[2];
@@ -67,7 +55,7 @@ TEST(GameHeroCameraRun, TheCameraStaysInFrontOfTheSouthWallAndTheFloorFillsThePi
     while (std::getline(in, line)) {
         if (line.rfind("[cameraview]", 0) != 0) continue;
         ViewLine v;
-        ASSERT_TRUE(ParseView(line, v)) << line;
+        ASSERT_TRUE(demorun::ParseCameraViewLine(line, v, false)) << line;
         ++views;
         if (std::fabs(v.hero[0]) > 5.0f || std::fabs(v.hero[2]) > 5.0f) continue;
         SCOPED_TRACE(line);
@@ -102,7 +90,7 @@ TEST(GameHeroCameraRun, FollowsDucksUnderTheBeamRecoversAndTurnsWithTheStick) {
         }
         if (line.rfind("[cameraview]", 0) != 0) continue;
         ViewLine v;
-        ASSERT_TRUE(ParseView(line, v)) << line;
+        ASSERT_TRUE(demorun::ParseCameraViewLine(line, v, false)) << line;
         views.push_back(v);
     }
     ASSERT_GT(views.size(), 300u);

@@ -14,30 +14,12 @@
 
 #include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/CameraViewLine.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 
 namespace {
 
-struct LevelCamView {
-    unsigned frame = 0;
-    std::string name;
-    float pos[3], at[3], up[3], fov, poi[3], hero[3];
-};
-
-bool LevelCamParse(const std::string& line, LevelCamView& v) {
-    char name[64] = {};
-    const int n = std::sscanf(line.c_str(),
-                              "[cameraview] F%u u0 %63s pos %f %f %f at %f %f %f up %f %f %f fov %f poi %f %f %f hero %f %f %f",
-                              &v.frame, name, &v.pos[0], &v.pos[1], &v.pos[2], &v.at[0], &v.at[1], &v.at[2], &v.up[0],
-                              &v.up[1], &v.up[2], &v.fov, &v.poi[0], &v.poi[1], &v.poi[2], &v.hero[0], &v.hero[1], &v.hero[2]);
-    v.name = name;
-    // The axes are logged to three decimals: made unit again.
-    for (float* axis : {v.at, v.up}) {
-        const float len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-        if (len > 0.0f) axis[0] /= len, axis[1] /= len, axis[2] /= len;
-    }
-    return n == 18;
-}
+using LevelCamView = demorun::CameraViewLine;
 
 // The angle (degrees) between the view's axis and the direction to p.
 float LevelCamOffAxis(const LevelCamView& v, const float p[3]) {
@@ -112,7 +94,7 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
         }
         if (line.rfind("[cameraview]", 0) == 0) {
             LevelCamView v;
-            ASSERT_TRUE(LevelCamParse(line, v));
+            ASSERT_TRUE(demorun::ParseCameraViewLine(line, v, true));
             views.push_back(v);
         }
     }

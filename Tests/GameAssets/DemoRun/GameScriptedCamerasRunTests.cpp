@@ -14,29 +14,12 @@
 
 #include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/CameraViewLine.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 
 namespace {
 
-struct ScriptedView {
-    unsigned frame = 0;
-    std::string name;
-    float pos[3], at[3], up[3], fov, poi[3], hero[3];
-};
-
-bool ScriptedParse(const std::string& line, ScriptedView& v) {
-    char name[64] = {};
-    const int n = std::sscanf(line.c_str(),
-                              "[cameraview] F%u u0 %63s pos %f %f %f at %f %f %f up %f %f %f fov %f poi %f %f %f hero %f %f %f",
-                              &v.frame, name, &v.pos[0], &v.pos[1], &v.pos[2], &v.at[0], &v.at[1], &v.at[2], &v.up[0],
-                              &v.up[1], &v.up[2], &v.fov, &v.poi[0], &v.poi[1], &v.poi[2], &v.hero[0], &v.hero[1], &v.hero[2]);
-    v.name = name;
-    for (float* axis : {v.at, v.up}) {
-        const float len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-        if (len > 0.0f) axis[0] /= len, axis[1] /= len, axis[2] /= len;
-    }
-    return n == 18;
-}
+using ScriptedView = demorun::CameraViewLine;
 
 float ScriptedRoll(const ScriptedView& v) {
     const float len = std::hypot(v.at[2], v.at[0]);
@@ -95,7 +78,7 @@ TEST(GameScriptedCamerasRun, ColonnadeKeysAndTheBellMoment) {
         if (std::sscanf(line.c_str(), "[camera] F%u", &frame) == 1 && line.find(" cut") != std::string::npos) cuts[frame] = true;
         if (line.rfind("[cameraview]", 0) == 0) {
             ScriptedView v;
-            ASSERT_TRUE(ScriptedParse(line, v));
+            ASSERT_TRUE(demorun::ParseCameraViewLine(line, v, true));
             views[v.frame] = v;
         }
     }

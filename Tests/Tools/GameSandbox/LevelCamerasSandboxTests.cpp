@@ -20,6 +20,8 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraChase.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraDuoFocus.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraFix.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraFocus.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraRail.h"
@@ -651,6 +653,377 @@ TEST(CameraTriggerHandlerSandbox, RelaysTheManagersActions) {
                 EXPECT_EQ(r.Count("min distance"), before);
             }
         }
+    });
+}
+
+// ---- Chase camera -------------------------------------------------------------------------------
+
+// One rectangle of a chase slice: half width and height, then the camera and look offsets at the
+// corners top-left, top-right, bottom-left, bottom-right.
+struct ChaseRectSpec {
+    float halfWidth, halfHeight;
+    std::array<BXVector3, 4> cam, look;
+};
+struct ChaseSliceSpec {
+    float key;
+    std::vector<ChaseRectSpec> rects;
+};
+
+// A chase block: collision on, the slices at 96 (20 bytes each), their rectangle tables after
+// them (116 bytes each), the chased object's name CRC at 84.
+std::vector<uint8_t> ChaseBlock(const std::vector<ChaseSliceSpec>& slices, uint32_t chased = kNone) {
+    std::vector<std::pair<uint32_t, float>> f = {{12, 0.5f}, {20, 1.0f}};
+    std::vector<std::pair<uint32_t, uint32_t>> w = {{24, 1}, {28, kNone}, {32, kNone}, {84, chased}};
+    w.push_back({80, (uint32_t(slices.size()) << 16) | 16u});
+    uint32_t rect = 96 + 20 * uint32_t(slices.size());
+    for (size_t i = 0; i < slices.size(); ++i) {
+        const uint32_t s = 96 + 20 * uint32_t(i);
+        w.push_back({s, 20});
+        f.push_back({s + 12, slices[i].key});
+        w.push_back({s + 16, (uint32_t(slices[i].rects.size()) << 16) | (rect - (s + 16))});
+        for (const ChaseRectSpec& r : slices[i].rects) {
+            w.push_back({rect, 116});
+            for (uint32_t c = 0; c < 4; ++c) {
+                const BXVector3* v[2] = {&r.cam[c], &r.look[c]};
+                for (uint32_t k = 0; k < 2; ++k) {
+                    const uint32_t at = rect + 12 + 48 * k + 12 * c;
+                    f.push_back({at, v[k]->x});
+                    f.push_back({at + 4, v[k]->y});
+                    f.push_back({at + 8, v[k]->z});
+                }
+            }
+            f.push_back({rect + 108, r.halfHeight});
+            f.push_back({rect + 112, r.halfWidth});
+            rect += 116;
+        }
+    }
+    return camtest::Params(f, w, rect + 4);
+}
+
+// A rectangle whose camera offsets are (corner index, half width, 0) and look offsets (0, corner
+// index + 10 × half width, 0): every corner tells apart.
+ChaseRectSpec ChaseRect(float w, float h) {
+    ChaseRectSpec r{w, h, {}, {}};
+    for (uint32_t c = 0; c < 4; ++c) {
+        r.cam[c] = BXVector3(float(c), w, 0.0f);
+        r.look[c] = BXVector3(0.0f, float(c) + 10.0f * w, 0.0f);
+    }
+    return r;
+}
+
+CameraChase::CameraParams ChaseAt(LevelRig& r, float x, float y, float z) {
+    CameraChase::CameraParams p{};
+    r.Cam<CameraChase>()->GetParamsByOffset(BXVector3(x, y, z), p);
+    return p;
+}
+
+void ExpectSameParams(const CameraChase::CameraParams& a, const CameraChase::CameraParams& b, float tolerance) {
+    EXPECT_LT((a.vCamOffset - b.vCamOffset).Length(), tolerance);
+    EXPECT_LT((a.vLookOffset - b.vLookOffset).Length(), tolerance);
+}
+
+TEST(CameraChaseSandbox, RectangleEdgesMatchFromBothSides) {
+    InChild("chaseedge", [](const std::string& dir) {
+        LevelRig r(dir, "CameraChase", ChaseBlock({{0.0f, {ChaseRect(2.0f, 1.0f), ChaseRect(4.0f, 3.0f)}}}), "Chase1");
+        ASSERT_EQ(r.Cam<CameraChase>()->GetSliceCount(), 1u);
+        struct Row {
+            const char* name;
+            float x, y, dx, dy;
+        };
+        const Row rows[] = {{"right edge", 2.0f, 0.3f, -1e-4f, 0.0f},   {"left edge", -2.0f, -0.4f, 1e-4f, 0.0f},
+                            {"top edge", 0.5f, 1.0f, 0.0f, -1e-4f},     {"bottom edge", -1.2f, -1.0f, 0.0f, 1e-4f},
+                            {"top-right corner", 2.0f, 1.0f, -1e-4f, -1e-4f}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            ExpectSameParams(ChaseAt(r, row.x, row.y, 0.0f), ChaseAt(r, row.x + row.dx, row.y + row.dy, 0.0f), 2e-3f);
+        }
+        // Inside the inner rectangle: bilinear over its corners (top-left 0, top-right 1, bottom-left 2, bottom-right 3).
+        const CameraChase::CameraParams centre = ChaseAt(r, 0.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(centre.vCamOffset.x, 1.5f, 1e-5f);
+        EXPECT_NEAR(centre.vCamOffset.y, 2.0f, 1e-5f);
+        // At the outer rectangle's corner the band gives the outer corner's value.
+        const CameraChase::CameraParams outer = ChaseAt(r, 3.9999f, 2.9999f, 0.0f);
+        EXPECT_NEAR(outer.vCamOffset.x, 1.0f, 1e-3f);
+        EXPECT_NEAR(outer.vCamOffset.y, 4.0f, 1e-3f);
+        EXPECT_NEAR(outer.vLookOffset.y, 41.0f, 1e-3f);
+        // Beyond every rectangle: the last one, held to its edges.
+        ExpectSameParams(ChaseAt(r, 9.0f, -9.0f, 0.0f), ChaseAt(r, 3.9999f, -2.9999f, 0.0f), 1e-3f);
+    });
+}
+
+TEST(CameraChaseSandbox, DepthOutsideTheKeysUsesTheEndSlice) {
+    InChild("chasedepth", [](const std::string& dir) {
+        LevelRig r(dir, "CameraChase", ChaseBlock({{2.0f, {ChaseRect(1.0f, 1.0f)}}, {6.0f, {ChaseRect(3.0f, 3.0f)}}}), "Chase1");
+        struct Row {
+            const char* name;
+            float depth, halfWidth;
+        };
+        const Row rows[] = {{"below the first key", -5.0f, 1.0f}, {"at the first key", 2.0f, 1.0f}, {"a quarter on", 3.0f, 1.5f},
+                            {"at the last key", 6.0f, 3.0f},     {"beyond the last key", 40.0f, 3.0f}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            EXPECT_NEAR(ChaseAt(r, 0.0f, 0.0f, row.depth).vCamOffset.y, row.halfWidth, 1e-5f);
+        }
+    });
+}
+
+TEST(CameraChaseSandbox, CollisionRatioFallsAtTenTimesTheGap) {
+    InChild("chaseratio", [](const std::string& dir) {
+        LevelRig r(dir, "CameraChase", ChaseBlock({}), "Chase1");
+        const float lo[3] = {-3.0f, -1.0f, -2.2f}, hi[3] = {3.0f, 5.0f, -2.0f};
+        r.sb.World().AddWall(lo, hi);
+        r.Register();
+        CameraChase* cam = r.Cam<CameraChase>();
+        ASSERT_NE(cam, nullptr);
+        // The chased object falls (its forward axis down): the whole horizontal offset may shorten.
+        const BXMatrix3 axes(1, 0, 0, 0, 0, 1, 0, -1, 0);
+        const BXVector3 wanted(0.0f, 1.0f, -6.0f);
+        struct Row {
+            const char* name;
+            float ratio, dt;
+            bool moved;
+        };
+        const Row rows[] = {{"1.0, no time: unchanged", 1.0f, 0.0f, false},
+                            {"0.99, no time: unchanged", 0.99f, 0.0f, false},
+                            {"0.5, no time: shortened", 0.5f, 0.0f, true}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            cam->SetDistanceRatio(row.ratio);
+            BXVector3 p = wanted;
+            cam->HandleChaseCollision(p, axes, row.dt);
+            EXPECT_FLOAT_EQ(cam->GetDistanceRatio(), row.ratio);
+            EXPECT_EQ((p - wanted).Length() > 1e-4f, row.moved);
+        }
+        // From 1.0 toward the hit: one frame moves a tenth of a second's worth of ten times the gap.
+        cam->SetDistanceRatio(1.0f);
+        BXVector3 p = wanted;
+        cam->HandleChaseCollision(p, axes, kDt);
+        const float first = cam->GetDistanceRatio();
+        EXPECT_LT(first, 1.0f);
+        const float gap = 1.0f - first;  // dt × 10 × (1 - hit)
+        const float hit = 1.0f - gap / (kDt * 10.0f);
+        EXPECT_GT(hit, 0.0f);
+        EXPECT_LT(hit, 1.0f);
+        cam->HandleChaseCollision(p = wanted, axes, kDt);
+        EXPECT_NEAR(cam->GetDistanceRatio(), first - kDt * 10.0f * (first - hit), 1e-5f);
+        // Without the wall in the way (camera to the side) the ratio climbs back toward 1.
+        const float before = cam->GetDistanceRatio();
+        cam->HandleChaseCollision(p = BXVector3(0.0f, 1.0f, 1.5f), axes, kDt);
+        EXPECT_GT(cam->GetDistanceRatio(), before);
+    });
+}
+
+TEST(CameraChaseSandbox, WithoutATargetLooksAtAPointBelowTheHero) {
+    InChild("chasefallback", [](const std::string& dir) {
+        LevelRig r(dir, "CameraChase", ChaseBlock({}), "Chase1");
+        r.Place(BXVector3(1.0f, 2.0f, 3.0f), 0.0f);
+        r.Register();
+        r.sb.Step(kDt);
+        EXPECT_LT((r.CamPos() - r.heroPos).Length(), 1e-4f) << "an empty table: the camera on the hero";
+        EXPECT_LT(Angle(r.CamAt(), BXVector3(0.0f, -1.0f, 0.0f)), 1e-3f);
+    });
+}
+
+TEST(CameraChaseSandbox, FollowsTheChasedObjectsAxesAndMessages) {
+    InChild("chasetarget", [](const std::string& dir) {
+        ChaseRectSpec flat = ChaseRect(100.0f, 100.0f);
+        for (uint32_t c = 0; c < 4; ++c) flat.cam[c] = BXVector3(0.0f, 2.0f, -5.0f), flat.look[c] = BXVector3(0.0f, 1.0f, 0.0f);
+        LevelRig r(dir, "CameraChase", ChaseBlock({{0.0f, {flat}}}), "Chase1", "CameraFix", FixBlock(0, BXVector3()), "Target");
+        // The chased object faces +X from (10, 0, 0).
+        const BXVector3 up(0, 1, 0), at(1, 0, 0), target(10.0f, 0.0f, 0.0f);
+        gpAPIGameObj->SetPos(r.sb.Handle(r.other), nullptr, &up, &at, &target);
+        const uint32_t h = r.sb.Handle(r.other);
+        r.sb.Send(r.cam, kMsg_SetFocusTarget, Bytes(h));
+        r.Register();
+        r.sb.Step(kDt);
+        EXPECT_EQ(r.Cam<CameraChase>()->GetChased(), h);
+        // Camera offset (0, 2, -5) along the target's axes from the hero: X is world -Z, Z world +X.
+        EXPECT_LT((r.CamPos() - (r.heroPos + BXVector3(-5.0f, 2.0f, 0.0f))).Length(), 1e-3f);
+        EXPECT_LT(Angle(r.CamAt(), target + BXVector3(0.0f, 1.0f, 0.0f) - r.CamPos()), 1e-3f);
+        EXPECT_EQ(r.Count("kMsg_ChaseCameraStart"), 1u);
+        EXPECT_GE(r.Count("kMsg_CameraTargetUpdate"), 2u);
+        BXVector3 poi;
+        std::vector<uint8_t> out(sizeof poi, 0);
+        r.sb.SendQuery(r.cam, kMsg_CameraGetPointOfInterest, &out);
+        std::memcpy(&poi, out.data(), sizeof poi);
+        EXPECT_LT((poi - target).Length(), 1e-5f);
+        RegisterCamData d;
+        d.hCamera = r.sb.Handle(r.cam);
+        r.sb.Send(r.manager, kMsg_UnregisterCamera, Bytes(d));
+        r.sb.Step(kDt);
+        EXPECT_EQ(r.Count("kMsg_ChaseCameraStop"), 1u);
+    });
+}
+
+TEST(CameraChaseSandbox, BadSliceTablesCountAsEmpty) {
+    ChaseSliceSpec descending[] = {{5.0f, {ChaseRect(1.0f, 1.0f)}}, {2.0f, {ChaseRect(1.0f, 1.0f)}}};
+    ChaseSliceSpec nan[] = {{NAN, {ChaseRect(1.0f, 1.0f)}}};
+    ChaseRectSpec nanRect = ChaseRect(1.0f, 1.0f);
+    nanRect.look[2].x = INFINITY;
+    std::vector<uint8_t> cut = ChaseBlock({{0.0f, {ChaseRect(1.0f, 1.0f), ChaseRect(2.0f, 2.0f)}}});
+    cut.resize(cut.size() - 8);
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> block;
+        uint32_t slices;
+    };
+    const Row rows[] = {{"descending keys", ChaseBlock({descending[0], descending[1]}), 0},
+                        {"a key that is not a number", ChaseBlock({nan[0]}), 0},
+                        {"a corner value that is not finite", ChaseBlock({{0.0f, {nanRect}}}), 0},
+                        {"a rectangle past the block", cut, 0},
+                        {"equal keys kept", ChaseBlock({{1.0f, {}}, {1.0f, {}}}), 2}};
+    for (const Row& row : rows) {
+        InChild("chasebad", [&row](const std::string& dir) {
+            SCOPED_TRACE(row.name);
+            LevelRig r(dir, "CameraChase", row.block, "Chase1");
+            EXPECT_EQ(r.Cam<CameraChase>()->GetSliceCount(), row.slices);
+            EXPECT_EQ(r.Count("Chase1 slices refused"), row.slices == 0 ? 1u : 0u);
+            r.Register();
+            r.sb.Step(kDt);
+            EXPECT_LT((r.CamPos() - r.heroPos).Length(), row.slices == 0 ? 1e-4f : 1e9f);
+        });
+    }
+}
+
+// ---- Duo-focus camera ---------------------------------------------------------------------------
+
+// A duo-focus block: framing 0.8, distances 3 to 10, looking half-way, the orbits and zoom rates.
+std::vector<uint8_t> DuoBlock(float sideOrbit = 0.0f, float upOrbit = 0.0f, float zoomIn = 0.5f, float zoomOut = 1.0f) {
+    return camtest::Params({{12, 0.5f}, {20, 1.0f}, {80, 0.8f}, {84, 3.0f}, {88, 10.0f}, {92, 0.5f}, {96, 1.0f}, {100, sideOrbit},
+                            {108, upOrbit}, {128, zoomIn}, {132, zoomOut}},
+                           {{24, 1}, {28, kNone}, {32, kNone}}, 136);
+}
+
+// The rig with the second subject "Other" at (0, 0, 6) named as the target; registered when asked.
+struct DuoRig : LevelRig {
+    DuoRig(const std::string& dir, const std::vector<uint8_t>& block)
+        : LevelRig(dir, "CameraDuoFocus", block, "Duo1", "CameraFix", FixBlock(0, BXVector3()), "Other") {
+        const BXVector3 up(0, 1, 0), at(0, 0, 1), p(0.0f, 0.0f, 6.0f);
+        gpAPIGameObj->SetPos(sb.Handle(other), nullptr, &up, &at, &p);
+        const uint32_t h = sb.Handle(other);
+        sb.Send(cam, kMsg_DuoFocusSetTarget, Bytes(h));
+    }
+    uint8_t CanRegister() {
+        std::vector<uint8_t> out(1, 0xEE);
+        sb.SendQuery(cam, kMsg_CameraCanRegister, &out);
+        return out[0];
+    }
+    CameraDuoFocus* Duo() { return Cam<CameraDuoFocus>(); }
+};
+
+TEST(CameraDuoFocusSandbox, TrackAcrossTheSubjectsOnTheViewsSide) {
+    InChild("duotrack", [](const std::string& dir) {
+        DuoRig r(dir, DuoBlock());
+        ASSERT_EQ(r.CanRegister(), 1u);
+        r.Register();
+        CameraDuoFocus* duo = r.Duo();
+        ASSERT_NE(duo, nullptr);
+        const BXVector3 view = *duo->GetActivity()->pViewPos;
+        struct Row {
+            const char* name;
+            BXVector3 focus;
+            bool aligned;
+        };
+        BXVector3 along = view - r.heroPos;
+        along.y = 0.0f;
+        const Row rows[] = {{"focus along the view: world up as the axis", along, true},
+                            {"focus across the view", BXVector3(along.z + 0.5f, 0.0f, -along.x + 0.5f), false}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            duo->ComputeZoomTrackUnitVector(row.focus);
+            const BXVector3 t = duo->GetZoomTrack();
+            EXPECT_NEAR(t.Length(), 1.0f, 1e-4f);
+            EXPECT_NEAR(t.y, 0.0f, 1e-4f);
+            EXPECT_NEAR(t * row.focus, 0.0f, 1e-3f) << "perpendicular to the subjects' line";
+            if (row.aligned) {
+                EXPECT_EQ(duo->GetSideSign(), -1.0f);
+            } else {
+                EXPECT_GT(t * along, 0.0f) << "on the side the view looks from";
+            }
+        }
+    });
+}
+
+TEST(CameraDuoFocusSandbox, ObstacleNearerThanTheMinimumGivesTheMinimum) {
+    InChild("duowall", [](const std::string& dir) {
+        DuoRig r(dir, DuoBlock());
+        r.Register();
+        CameraDuoFocus* duo = r.Duo();
+        const BXVector3 t = duo->GetZoomTrack();
+        const BXVector3 c = r.heroPos + t * 1.2f;
+        const float lo[3] = {c.x - 0.1f - 5.0f * std::fabs(t.z), -5.0f, c.z - 0.1f - 5.0f * std::fabs(t.x)};
+        const float hi[3] = {c.x + 0.1f + 5.0f * std::fabs(t.z), 5.0f, c.z + 0.1f + 5.0f * std::fabs(t.x)};
+        r.sb.World().AddWall(lo, hi);
+        struct Row {
+            const char* name;
+            float wanted, expected;
+        };
+        const Row rows[] = {{"wanted 5", 5.0f, 3.0f}, {"wanted 1", 1.0f, 3.0f}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            EXPECT_FLOAT_EQ(duo->GetAvailableDistance(row.wanted), row.expected);
+        }
+    });
+}
+
+TEST(CameraDuoFocusSandbox, BothSidesBlockedOrNoSecondSubjectRefusesRegistration) {
+    InChild("duorefuse", [](const std::string& dir) {
+        DuoRig r(dir, DuoBlock());
+        const float lo1[3] = {1.0f, -5.0f, -20.0f}, hi1[3] = {1.2f, 5.0f, 20.0f};
+        const float lo2[3] = {-1.2f, -5.0f, -20.0f}, hi2[3] = {-1.0f, 5.0f, 20.0f};
+        r.sb.World().AddWall(lo1, hi1);
+        r.sb.World().AddWall(lo2, hi2);
+        r.sb.Step();
+        EXPECT_EQ(r.CanRegister(), 0u);
+        EXPECT_LE(r.Duo()->GetZoomTrack().Length(), 0.0f);
+    });
+    InChild("duonone", [](const std::string& dir) {
+        LevelRig r(dir, "CameraDuoFocus", DuoBlock(), "Duo1");
+        std::vector<uint8_t> out(1, 0xEE);
+        r.sb.SendQuery(r.cam, kMsg_CameraCanRegister, &out);
+        EXPECT_EQ(out[0], 0u);
+    });
+}
+
+TEST(CameraDuoFocusSandbox, UpOrbitAloneTurnsAboutWorldUp) {
+    InChild("duoorbit", [](const std::string& dir) {
+        DuoRig r(dir, DuoBlock(0.0f, 30.0f));
+        r.Register();
+        CameraDuoFocus* duo = r.Duo();
+        const BXVector3 t0 = duo->GetZoomTrack();
+        for (int i = 0; i < 10; ++i) r.sb.Step(kDt);
+        const BXVector3 t1 = duo->GetZoomTrack();
+        EXPECT_NEAR(t1.y, t0.y, 1e-5f);
+        EXPECT_NEAR(Angle(t0, t1), 30.0f * kDeg * kDt * 10.0f, 2e-3f);
+    });
+}
+
+TEST(CameraDuoFocusSandbox, ZoomRatesAndAKilledSubject) {
+    InChild("duozoom", [](const std::string& dir) {
+        DuoRig r(dir, DuoBlock(0.0f, 0.0f, 0.0f, 1.0f));
+        r.Register();
+        r.sb.Step(kDt);
+        CameraDuoFocus* duo = r.Duo();
+        // Both subjects crowd the picture from the minimum distance: the camera backs out (a
+        // zoom-out rate of 1 reaches the framing distance in one step) and then stays, its
+        // framing factor at 1. The framing looks from the last frame's pose: one frame late.
+        duo->SetDistance(3.0f);
+        r.sb.Step(kDt);
+        r.sb.Step(kDt);
+        const float framed = duo->GetDistance();
+        EXPECT_GT(framed, 3.5f);
+        r.sb.Step(kDt);
+        EXPECT_NEAR(duo->GetDistance(), framed, 1e-3f);
+        // Far out both fit (framing below 1) and a zoom-in rate of 0 keeps the distance.
+        duo->SetDistance(9.5f);
+        r.sb.Step(kDt);
+        EXPECT_FLOAT_EQ(duo->GetDistance(), 9.5f);
+        const BXVector3 pose = r.CamPos();
+        gpAPIGameObj->Kill(r.sb.Handle(r.other), nullptr);
+        r.sb.Step(kDt);
+        r.sb.Step(kDt);
+        EXPECT_EQ(duo->GetOther(), kInvalidGameObjHandle);
+        EXPECT_LT((r.CamPos() - pose).Length(), 1e-5f) << "the camera keeps its last pose";
     });
 }
 

@@ -42,7 +42,8 @@ struct Value {
     static Value Float(double v) {
         Value r;
         r.f = v;
-        r.i = int64_t(v);
+        // Only a value an integer can hold is converted (NaN, infinities and huge values give 0).
+        r.i = v > -9.2e18 && v < 9.2e18 ? int64_t(v) : 0;
         return r;
     }
     static Value Ptr(const void* v) {

@@ -334,6 +334,10 @@ bool SphereCast(const BXVector3& from, const BXVector3& v, float radius, GameObj
 
 }  // namespace
 
+bool BaseCameraController::CastSphere(const BXVector3& from, const BXVector3& v, float radius, GameObjHandle ignored, float& fraction) {
+    return SphereCast(from, v, radius, ignored, 0, fraction);
+}
+
 void BaseCameraController::HandlePhysicCollision(float dt, float rate, const BXVector3& from, BXVector3& pos, float& ratio) {
     if (mpActivity == nullptr || !IsCollisionEnabled() || gpAPIGameObj == nullptr) return;
     BXVector3 f;

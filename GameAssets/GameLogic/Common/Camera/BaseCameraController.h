@@ -73,6 +73,9 @@ protected:
     // The controller object's axes and position.
     void ReadTargetPose(BXMatrix3& ori, BXVector3& pos) const;
     float Progress(const CamTransition& t) const;
+    // A sphere cast against the level (both filter words 4, owner the camera) ignoring one
+    // object; true with the hit fraction on a hit.
+    static bool CastSphere(const BXVector3& from, const BXVector3& v, float radius, GameObjHandle ignored, float& fraction);
 
     CameraActivityData* mpActivity;
     GameObjHandle mhAnchor;

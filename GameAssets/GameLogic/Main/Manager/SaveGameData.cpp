@@ -14,17 +14,24 @@ namespace {
 struct ImageWriter {
     uint8_t* p;
     void U8(size_t off, uint8_t v) { p[off] = v; }
+    // On a little-endian host a value's bytes are already in file order: one store each.
     void U16(size_t off, uint16_t v) {
-        p[off] = uint8_t(v);
-        p[off + 1] = uint8_t(v >> 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p + off, &v, 2);
+        } else {
+            p[off] = uint8_t(v);
+            p[off + 1] = uint8_t(v >> 8);
+        }
     }
     void U32(size_t off, uint32_t v) {
-        for (int i = 0; i < 4; ++i) p[off + i] = uint8_t(v >> (8 * i));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p + off, &v, 4);
+        } else {
+            for (int i = 0; i < 4; ++i) p[off + i] = uint8_t(v >> (8 * i));
+        }
     }
     void F32(size_t off, float f) { U32(off, std::bit_cast<uint32_t>(f)); }
-    void Bytes(size_t off, const uint8_t* src, size_t n) {
-        for (size_t i = 0; i < n; ++i) p[off + i] = src[i];
-    }
+    void Bytes(size_t off, const uint8_t* src, size_t n) { std::memcpy(p + off, src, n); }
 };
 
 // Little-endian reads bounded by the buffer: a read past the end yields zero and marks the

@@ -17,7 +17,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "DustPuff",         "ArenaSparkField", "GlassPaneFX",   "ArenaFX",       "DemoFxLoop",    "SparkZone",
                                   "DemoCrate4",       "DemoIntro",       "ArenaCrateSwap", "ArenaFloorPulse", "ArenaImpactMaker",
                                   "ArenaComet", "ArenaArc", "ArenaSplash", "ArenaLoop", "ArenaWalker", "ArenaLanternKeeper", "ArenaAntiGravity",
-                                  "ArenaRewind",
+                                  "ArenaRewind", "ArenaThrower", "ArenaPropCrate", "ArenaFloatA", "ArenaFloatB",
                                   "ArenaSun",      "ArenaSunSwitch", "ArenaTorch",
                                   "ArenaTorchLight",  "ArenaLamp",     "ArenaBeacon",   "ArenaCrateGlow", "ArenaCrateSparks",
                                   "DemoCrate1"};
