@@ -400,10 +400,16 @@ void CutscenePlayer::InitData() {
     if (mhResource == kInvalidResourceHandle && mpBlock != nullptr && gpAPIResource != nullptr)
         mhResource = gpAPIResource->FindResourceFromCRC(kCutResourceType, CutWord(mpBlock + kOffResource));
     if (mhResource != kInvalidResourceHandle) mpSettings = CutBlock(mhResource, kSettingsTypeCRC, kSettingsSize, &muiSettingsSize);
-    FreeCutsceneMemory();
+    AllocCutsceneMemory();
     FillCutsceneData();
     FillAudioData();
     FillObjectsData();
+}
+
+void CutscenePlayer::AllocCutsceneMemory() {
+    // The tables grow as they are filled: the old ones are given back first.
+    FreeCutsceneMemory();
+    mSoundtracks.reserve(kMaxSoundtracks);
 }
 
 void CutscenePlayer::FreeCutsceneMemory() {
@@ -472,6 +478,11 @@ void CutscenePlayer::FillObjectsData() {
             }
         }
     }
+    GetResourcesToLoad();
+}
+
+void CutscenePlayer::GetResourcesToLoad() {
+    // Each object's geometry, whose streamed data the cutscene waits for.
     if (gpAPI3dObj == nullptr) return;
     for (ObjectEntry& e : mObjects) {
         if (mGeometries.size() >= kMaxGeometries || e.hObject == kInvalidGameObjHandle) continue;

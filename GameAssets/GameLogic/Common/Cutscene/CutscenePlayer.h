@@ -180,7 +180,9 @@ private:
     void FillCutsceneData();
     void FillObjectsData();
     void FillAudioData();
+    void AllocCutsceneMemory();
     void FreeCutsceneMemory();
+    void GetResourcesToLoad();
     void HideOtherObjects(bool hide);
     // Posts kMsg_CutsceneEnd {player, resource, cutscene, reason} to `target`.
     void PostEnded(GameObjHandle target, uint8_t reason);
