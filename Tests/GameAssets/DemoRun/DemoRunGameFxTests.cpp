@@ -97,6 +97,9 @@ protected:
 };
 
 TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "the effects timeline's long runs are measured in the normal build";
+#endif
     const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/arena-idle.txt";
     const int offset = demorun::ScriptOffset(input);
     const std::string wav = mDir + "/fx.wav", err = mDir + "/stderr.txt";
@@ -189,6 +192,9 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
 // walker's arms and back; the dust splashes on the lens at 56, 57 and 58 s. Each region changes
 // while its effect shows and is back after.
 TEST_F(DemoRunGameFxTest, TheTravellingEffectsRunTheirCoursesAndAreSeen) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "the effects timeline's long runs are measured in the normal build";
+#endif
     const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/arena-idle.txt";
     const std::string head = demorun::FileText(input);
     const int offset = std::atoi(head.c_str() + head.find("# offset ") + 9);

@@ -90,6 +90,9 @@ protected:
 };
 
 TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "the effects timeline's long runs are measured in the normal build";
+#endif
     const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/arena-idle.txt";
     const std::string head = demorun::FileText(input);
     const int offset = std::atoi(head.c_str() + head.find("# offset ") + 9);
