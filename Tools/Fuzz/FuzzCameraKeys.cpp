@@ -38,10 +38,11 @@ struct KeyCameras {
 KeyCameras& Cameras() {
     static KeyCameras* c = [] {
         KeyCameras* k = new KeyCameras;
+        if (!k->sb.Start()) std::abort();
         const std::vector<uint8_t> none(96, 0xFF);
         k->spline = k->sb.Spawn("CameraSpline", none, {.package = 2, .name = "FuzzSpline"});
-        k->advance = k->sb.Spawn("CameraFocusAdvance", none, {.package = 2, .name = "FuzzAdvance"});
-        if (!k->sb.Start()) std::abort();
+        k->advance = k->sb.Spawn("CameraFocusAdvance", none, {.package = 4, .name = "FuzzAdvance"});
+        if (!k->spline.Valid() || !k->advance.Valid()) std::abort();
         return k;
     }();
     return *c;
