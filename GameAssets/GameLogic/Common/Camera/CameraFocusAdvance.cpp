@@ -59,6 +59,8 @@ CameraFocusAdvance::CameraFocusAdvance(void* paramData)
 
 CameraFocusAdvance::~CameraFocusAdvance() { UnloadData(); }
 
+// The parameter block (CameraFocusAdvanceArgs) after the shared controller fields: focus target
+// CRC at 80, key data CRC at 84, stick threshold at 88, delegate CRC at 92, delegate time at 96.
 void CameraFocusAdvance::Init() {
     const camparams::Reader params(GetParamData());
     mhFocusTarget = AdvanceFind(params.U32(80, kAdvanceNone));

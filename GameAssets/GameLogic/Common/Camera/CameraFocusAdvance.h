@@ -48,6 +48,7 @@ struct CameraFocusAdvanceLayout {
 
 class CameraFocusAdvance : public BaseCameraControllerVK3380 {
 public:
+    using CameraKey = CameraFocusAdvanceKey;
     static constexpr uint32_t kKeyResourceType = 6;
     static constexpr float kCollisionRate = 2.0f;
 

@@ -48,6 +48,8 @@ void CameraSpline::Init() { UpdateInfo(); }
 
 int32_t CameraSpline::HandleMessage(uint32_t message, void* data) { return BaseCameraControllerVK3380::HandleMessage(message, data); }
 
+// The parameter block (CameraSplineArgs) after the shared controller fields: spline CRC at 80,
+// key resource CRC at 84, smoothing at 88, anchor CRC at 92, no reported value at 96.
 void CameraSpline::UpdateInfo() {
     BaseCameraControllerVK3380::UpdateInfo();
     const camparams::Reader params(GetParamData());

@@ -40,6 +40,7 @@ CameraSplineCrawl::~CameraSplineCrawl() = default;
 
 void CameraSplineCrawl::Init() { UpdateInfo(); }
 
+// The block (CameraSplineCrawlArgs) refers at byte 80 to a settings block (CrawlCameraSettingsArgs).
 bool CameraSplineCrawl::ReadSettings(const void* block, uint32_t reference, Settings& out) {
     const camparams::Reader params(block);
     if (!params.Valid() || uint64_t(reference) + 2 > params.Size()) return false;
