@@ -1385,4 +1385,90 @@ TEST(CameraSplineCrawlSandbox, SettingsBlocksAndMessages) {
     });
 }
 
+// A straight crawl path along +Z from the origin, 20 m long, answered for every spline call.
+void AnswerStraightCrawlPath(LevelRig& r, const std::vector<uint8_t>* nodeBlock, float nodeFraction) {
+    r.sb.AnswerValue("APIBSpline.GetLength", sandbox::Value::Float(20.0));
+    r.sb.Answer("APIBSpline.GetNearestPoint", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+        const BUVector3& point = *static_cast<const BUVector3*>(c.values[3].p);
+        const float z = std::fmin(std::fmax(point.z, 0.0f), 20.0f);
+        if (c.values[4].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[4].p)) = BUVector3(0.0f, 0.0f, z);
+        if (c.values[5].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[5].p)) = BUVector3(0.0f, 0.0f, 1.0f);
+        return sandbox::Value::Float(z / 20.0f);
+    });
+    r.sb.Answer("APIBSpline.GetPosAtDistance", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+        const float d = float(c.values[2].f);
+        if (c.values[3].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[3].p)) = BUVector3(0.0f, 0.0f, d);
+        if (c.values[4].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[4].p)) = BUVector3(0.0f, 0.0f, 1.0f);
+        return sandbox::Value();
+    });
+    if (nodeBlock != nullptr) {
+        r.sb.AnswerValue("APIBSpline.GetNodeData", sandbox::Value::Ptr(nodeBlock->data()));
+        r.sb.AnswerValue("APIBSpline.GetNodePosInSpline", sandbox::Value::Float(nodeFraction));
+    }
+}
+
+TEST(CameraSplineCrawlSandbox, TrailsOneStepJumpsAndBlendsTowardTheTargetNode) {
+    // Block settings: height 1.5, back 4, pitch 0, side 0.5 (at byte 120).
+    const std::vector<uint8_t> block = camtest::Params({{12, 0.5f}, {132, 1.5f}, {136, 4.0f}, {140, 0.0f}, {144, 0.5f}},
+                                                       {{24, 0}, {28, kNone}, {32, kNone}, {80, 40}}, 148);
+    // A node's data: its settings (height 3, back 6, pitch 0, side 0) referred to at 12, present.
+    std::vector<uint8_t> node(4 + 48, 0);
+    const uint32_t nodeSize = uint32_t(node.size());
+    const uint16_t rel = 12;
+    const uint32_t present = 1;
+    const float height = 3.0f, back = 6.0f;
+    std::memcpy(node.data(), &nodeSize, 4);
+    std::memcpy(node.data() + 12, &rel, 2);
+    std::memcpy(node.data() + 20, &present, 4);
+    std::memcpy(node.data() + 24 + 12, &height, 4);
+    std::memcpy(node.data() + 24 + 16, &back, 4);
+    InChild("crawlrun", [&](const std::string& dir) {
+        LevelRig r(dir, "CameraSplineCrawl", block, "Crawl2");
+        CameraSplineCrawl* cam = r.Cam<CameraSplineCrawl>();
+        ASSERT_NE(cam, nullptr);
+        AnswerStraightCrawlPath(r, &node, 0.75f);
+        const uint32_t spline = 0x00ABCDEFu;
+        const float speed = 3.0f;  // 3.6 m/s: 0.12 m a frame
+        r.sb.Send(r.cam, kMsg_SetSpline, Bytes(spline));
+        r.sb.Send(r.cam, kMsg_CrawlCameraSetSpeed, Bytes(speed));
+        r.Place(BXVector3(0, 0, 5), 0.0f);
+        r.Register();
+        EXPECT_FLOAT_EQ(cam->GetCurrentDistance(), 5.0f);
+        BXMatrix3 ori;
+        ori.FromAtAndWantedUp(BXVector3(0, 0, 1), BXVector3(0, 1, 0));
+        auto expectAt = [&](float distance, float backDistance, float up, float side, const char* what) {
+            const BXVector3 want = BXVector3(0, 0, distance) - ori.row[2] * backDistance + ori.row[1] * up + ori.row[0] * side;
+            EXPECT_NEAR((r.CamPos() - want).Length(), 0.0f, 1e-4f) << what;
+        };
+        r.sb.Step(kDt);
+        expectAt(5.0f, 4.0f, 1.5f, 0.5f, "the block's settings behind the hero's point");
+        // The hero 0.3 m on (2.5 steps): one step, then one more, then the rest (under a step).
+        r.Place(BXVector3(0, 0, 5.3f), 0.0f);
+        const float trail[] = {5.12f, 5.24f, 5.3f};
+        for (float want : trail) {
+            r.sb.Step(kDt);
+            EXPECT_NEAR(cam->GetCurrentDistance(), want, 1e-4f);
+        }
+        // The node at 15 m becomes the target: progress runs over the 9.7 m section.
+        const uint32_t index = 2;
+        EXPECT_EQ(r.sb.Send(r.cam, kMsg_CrawlCameraTargetNode, Bytes(index)), 1);
+        EXPECT_FLOAT_EQ(cam->GetNodeDistance(), 15.0f);
+        EXPECT_NEAR(cam->GetSectionSpan(), 9.7f, 1e-4f);
+        EXPECT_FLOAT_EQ(cam->GetTargetSettings().fBack, 6.0f);
+        // Five steps or more behind: the camera jumps to the hero; the blend follows a frame later.
+        r.Place(BXVector3(0, 0, 10.15f), 0.0f);
+        r.sb.Step(kDt);
+        EXPECT_NEAR(cam->GetCurrentDistance(), 10.15f, 1e-4f);
+        r.sb.Step(kDt);
+        EXPECT_NEAR(cam->GetProgress(), 0.5f, 1e-4f);
+        expectAt(10.15f, 5.0f, 2.25f, 0.25f, "half-way toward the node's settings");
+        // Speed 0 follows without lag.
+        const float zero = 0.0f;
+        r.sb.Send(r.cam, kMsg_CrawlCameraSetSpeed, Bytes(zero));
+        r.Place(BXVector3(0, 0, 10.2f), 0.0f);
+        r.sb.Step(kDt);
+        EXPECT_NEAR(cam->GetCurrentDistance(), 10.2f, 1e-4f);
+    });
+}
+
 }  // namespace levelcamtest
