@@ -157,7 +157,9 @@ class BaseObject;
     X(HUDGenericSelectorPanel) \
     X(HUDCredits) \
     X(HUDSpecialThanks) \
-    X(HUDCharacterMenu)
+    X(HUDCharacterMenu) \
+    X(WebZipNode) \
+    X(WebRope)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
