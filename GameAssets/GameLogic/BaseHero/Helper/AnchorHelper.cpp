@@ -210,6 +210,7 @@ uint8_t AnchorHelper::CheckAnchorState(const GetAnchorData& data, uint32_t flags
 
 uint8_t AnchorHelper::GetAnchor(GetAnchorData& out, uint32_t flags, const BXVector3* camPos, const BXMatrix3* camAxes) {
     BXVector3 owner;
+    mfLastScore = 0.0f;
     if (!mpWorld->GetPos(mhOwner, owner, nullptr)) return 0;
     const HeroAnchorParams& p = mParams;
     BXVector3 cameraPos;
@@ -301,6 +302,7 @@ uint8_t AnchorHelper::GetAnchor(GetAnchorData& out, uint32_t flags, const BXVect
         bestPoint = reached;
     }
     if (!found) return 0;
+    mfLastScore = bestScore;
     out.Params = bestParams;
     out.vPoint = bestPoint;
     out.hAnchor = bestHandle;

@@ -131,6 +131,8 @@ public:
     uint8_t CheckAnchorState(const GetAnchorData& data, uint32_t flags);
 
     GameObjHandle GetOwner() const { return mhOwner; }
+    // The score of the anchor the last GetAnchor chose (0 when none).
+    float GetLastScore() const { return mfLastScore; }
     const HeroAnchorParams& GetParams() const { return mParams; }
     AnchorWorld& World() { return *mpWorld; }
     void SetWorld(AnchorWorld* world);
@@ -139,4 +141,5 @@ private:
     AnchorWorld* mpWorld;
     GameObjHandle mhOwner = kInvalidGameObjHandle;
     HeroAnchorParams mParams;
+    float mfLastScore = 0.0f;
 };

@@ -160,9 +160,11 @@ WebRope::~WebRope() {
 
 void WebRope::Init() {
     BaseLogic::Init();
-    if (gpAPIGameObj == nullptr) return;
-    // Only copies made by CreateRope run; the template itself stays inactive.
+    // Only copies made by CreateRope run; the template itself stays inactive (a copy made into a
+    // rope before its Init keeps running).
+    if (gpAPIGameObj == nullptr || mbCreated) return;
     gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);
+    if (WrUsable(smhBaseWebRopeHandle)) return;
     const GameObjHandle tmpl = gpAPIGameObj->FindGameObjFromCRC(kGOType_GameObj, kTemplateCRC);
     if (tmpl != kInvalidGameObjHandle) smhBaseWebRopeHandle = tmpl;
 }
@@ -175,7 +177,8 @@ void WebRope::GetEnds(BXVector3& start, BXVector3& end) const {
 int32_t WebRope::HandleMessage(uint32_t message, void* data) {
     switch (message) {
     case kMsg_CreateWebRope: {
-        if (data == nullptr || miWeb >= 0) return 0;
+        if (data == nullptr || mbCreated) return 0;
+        mbCreated = true;
         mData = *static_cast<const WebRopeData*>(data);
         mData.fFadeTime = 0.7f;
         if (gpAPIGameObj != nullptr) {

@@ -114,4 +114,5 @@ private:
     GameObjHandle mhSelf = kInvalidGameObjHandle;
     int32_t miWeb = -1;
     uint32_t muiNbPts = 0;
+    bool mbCreated = false;
 };
