@@ -255,10 +255,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!GLLogicClassAt(i, &info) || !info.bBuilt) continue;
         // The game's classes, the HUD element base through the sandbox's subclass, the level
         // trigger and impact maker stand-ins (their blocks are level data), the effects utility's
-        // driver and the stand-in hero (activated first).
+        // driver, the stand-in hero (activated first) and the demo's no-swing zones.
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
             std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
-            std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0) {
+            std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0 &&
+            std::strcmp(info.szName, "NoSwingZone") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);
