@@ -52,13 +52,13 @@ bool WebSwingHelper::GetRopeStart(BXVector3& out) const {
     return true;
 }
 
-float WebSwingHelper::GetRopeDirection(BXVector3& out, bool bSecondAnchor) const {
+float WebSwingHelper::GetRopeDirection(BXVector3& out, bool webPoint) const {
     BXVector3 start;
     if (!GetRopeStart(start)) {
         out.Set(0.0f, 0.0f, 1.0f);
         return 0.0f;
     }
-    return WsUnit((bSecondAnchor ? vSecondAnchor : vAnchor) - start, out);
+    return WsUnit((webPoint ? vSecondAnchor : vAnchor) - start, out);
 }
 
 bool WebSwingHelper::UpdatePendulum(float dt, BXVector3* out, float speedScale) {

@@ -34,9 +34,10 @@ public:
     // The same step on a given rope start and velocity (the engine reads are the caller's).
     bool StepPendulum(const BXVector3& ropeStart, const BXVector3& velocity, float dt, float speedScale,
                       BXVector3* out);
-    // Unit direction from the rope start to the first anchor (false) or the second (true);
+    // Unit direction from the rope start to the rope anchor (false) or the web point, the second
+    // anchor (true);
     // returns the distance ((0, 0, 1) and 0 when they coincide).
-    float GetRopeDirection(BXVector3& out, bool bSecondAnchor) const;
+    float GetRopeDirection(BXVector3& out, bool webPoint) const;
     // The rope start: the owner bone's world position, else the owner's position; false without
     // an owner.
     bool GetRopeStart(BXVector3& out) const;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
@@ -39,6 +40,34 @@ TEST(NoSwingZone, PointsInsideAreNoSwingPointsWhileTheZoneLives) {
         ASSERT_TRUE(sb.Unload(zone));
         EXPECT_EQ(WebSwingHelper::GetWebSwingZoneCount(WebSwingHelper::kNoSwingList), 0u);
         EXPECT_TRUE(WebSwingHelper::IsWebSwingPoint(BXVector3(0.0f, 1.0f, 0.0f)));
+    });
+}
+
+TEST(WebSwingOwner, RopeDirectionsFromTheOwnersPosition) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir temp("swingowner");
+        LogicSandbox sb(temp.Path());
+        const sandbox::Obj owner = sb.SpawnHelper("SwingOwner");
+        ASSERT_TRUE(sb.Start());
+        const BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(1.0f, 2.0f, 3.0f);
+        gpAPIGameObj->SetPos(sb.Handle(owner), nullptr, &up, &at, &pos);
+        WebSwingHelper h;
+        h.hOwner = sb.Handle(owner);
+        h.vAnchor = BXVector3(1.0f, 12.0f, 3.0f);
+        h.vSecondAnchor = BXVector3(4.0f, 6.0f, 3.0f);
+        BXVector3 dir;
+        EXPECT_FLOAT_EQ(h.GetRopeDirection(dir, false), 10.0f);
+        EXPECT_EQ(dir, BXVector3(0.0f, 1.0f, 0.0f));
+        EXPECT_FLOAT_EQ(h.GetRopeDirection(dir, true), 5.0f) << "the web point";
+        EXPECT_NEAR((dir - BXVector3(0.6f, 0.8f, 0.0f)).Length(), 0.0f, 1e-6f);
+        // The step reads the owner's velocity through the physics table (still here).
+        h.fRopeLength = 10.0f;
+        h.fRopeLengthA = 5.0f, h.fRopeLengthB = 20.0f;
+        h.fMaxSpeedA = h.fMaxSpeedB = 50.0f;
+        BXVector3 out(9.0f, 9.0f, 9.0f);
+        ASSERT_TRUE(h.UpdatePendulum(1.0f / 60.0f, &out, 1.0f));
+        EXPECT_NEAR(out.Length(), 0.0f, 1e-5f) << "hanging straight down at rest";
+        EXPECT_EQ(h.bNearRest, 1);
     });
 }
 
