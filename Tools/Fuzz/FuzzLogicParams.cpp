@@ -177,7 +177,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXEmitterLight", {0xF75B4665u, 0x7617DCFEu, 0xF61B054Cu, 0x20CE505Du, 0x2E9E5D23u}},
     {"FXMultipleEmitterOnObject", {0x705598E1u, 0xACD3BB77u, 0xF5A9CE6Cu}},
     {"WebZipNode", {0x9389EB6Au, 0xCA56E456u, 0xC58587D5u, 0xF793F5CCu, 0x7637CD4Eu, 0x705598E1u, 0x6AF41BF3u, 0xF5A9CE6Cu}},
-    {"WebRope", {0x35F1DECCu, 0x87CE86CCu, 0x13E5F310u}},
+    {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 
 // Actions of the effect classes sent with the input as their arguments.

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
@@ -28,6 +29,14 @@ constexpr uint32_t kWrOffWave = 0x38;
 constexpr uint32_t kWrOffAccel = 0x3C;
 constexpr uint32_t kWrOffFadeWave = 0x40;
 constexpr uint32_t kWrOffFadeTime = 0x44;
+// The reserved handle that sends a message to every object a GetObjParams query selects.
+constexpr GameObjHandle kWrEachObject = 0x80000004u;
+
+bool WrReadWord(const void* data, uint32_t& out) {
+    if (data == nullptr) return false;
+    std::memcpy(&out, data, sizeof out);
+    return true;
+}
 
 uint32_t WrU32(const uint8_t* p, uint32_t offset) {
     uint32_t v;
@@ -148,6 +157,14 @@ void WebRope::KillRope(GameObjHandle hRope) {
     gpAPILogic->PostMessage(hRope, nullptr, kMsg_WebRopeCut, nullptr, 0, kPostQueue_Auto);
 }
 
+void WebRope::KillAllRopeWithBone(uint32_t uiBone) {
+    if (gpAPILogic == nullptr) return;
+    GetObjParams ropes;
+    ropes.muiFlags = kGetObj_Identifier | 0x1u;  // plain objects (the first type list) of the ropes' group
+    ropes.muiIdentifier = kRopeGroupId;
+    gpAPILogic->SendMessage(kWrEachObject, &ropes, kMsg_KillWebRopeAtBone, &uiBone);
+}
+
 WebRope::WebRope(void* paramData) : BaseLogic(1, paramData) {
     SetStateFn(kState_Stretched, UpdateFn(&WebRope::UpdateStretched), nullptr, nullptr);
     if (gpAPIGameObj != nullptr) mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
@@ -205,6 +222,31 @@ int32_t WebRope::HandleMessage(uint32_t message, void* data) {
     case kMsg_WebRopeCut:
         Remove();
         return 1;
+    case kMsg_KillWebRopeAtBone: {
+        uint32_t bone = 0;
+        if (!WrReadWord(data, bone)) return 0;
+        // The "no bone" index never matches: a rope between plain objects stays.
+        if (bone != PositionHelper::kNoBone &&
+            (mData.Start.GetBoneIndex() == bone || mData.End.GetBoneIndex() == bone)) {
+            Remove();
+        }
+        return 1;
+    }
+    case kMsg_SetWebRopeStartBone:
+    case kMsg_SetWebRopeEndBone: {
+        uint32_t bone = 0;
+        if (!WrReadWord(data, bone)) return 0;
+        (message == kMsg_SetWebRopeStartBone ? mData.Start : mData.End).SetBoneIndex(bone);
+        return 1;
+    }
+    case kMsg_SetWebRopeEndObj: {
+        uint32_t object = 0;
+        if (!WrReadWord(data, object)) return 0;
+        mData.End.SetObjHandle(object, PositionHelper::kNoBone);
+        return BaseLogic::HandleMessage(message, data);
+    }
+    case kMsg_SetWebRopeTexture:
+        return WrReadWord(data, smhTextureHandle) ? 1 : 0;
     case kMsg_RopeGetEnd: {
         if (data == nullptr) return 0;
         BXVector3 start, end;

@@ -61,6 +61,11 @@ public:
     enum State_e : uint32_t { kState_Stretched = 0 };
     static constexpr uint32_t kTemplateCRC = 0x9D345E11u;
     static constexpr uint32_t kMsg_CreateWebRope = 0x2A6397F2u;
+    static constexpr uint32_t kMsg_KillWebRopeAtBone = 0xFC09E5B5u;    // u32 bone index
+    static constexpr uint32_t kMsg_SetWebRopeStartBone = 0x1C663F33u;  // u32 bone index (kMsg_SetRopeBone)
+    static constexpr uint32_t kMsg_SetWebRopeEndBone = 0xA3F0E43Fu;    // u32 bone index
+    static constexpr uint32_t kMsg_SetWebRopeEndObj = 0xDF84249Au;     // GameObjHandle
+    static constexpr uint32_t kMsg_SetWebRopeTexture = 0xC29F0FA6u;    // texture resource handle
     static constexpr uint32_t kRopeGroupId = 17;
     static constexpr uint32_t kRopeGroupMask = 8192;
     static constexpr uint32_t kMinWebPts = 10;
@@ -84,6 +89,8 @@ public:
     static GameObjHandle CreateRope(WebRopeData* pData, bool bCountLimit);
     // Posts the rope its kill message; nothing for -1 or a rope already killed.
     static void KillRope(GameObjHandle hRope);
+    // Ends every rope whose start or end follows bone `uiBone` (of any object).
+    static void KillAllRopeWithBone(uint32_t uiBone);
 
     // Web points for a rope of that length: floor(length) + 1, within [kMinWebPts, kMaxWebPts].
     static uint32_t PointCountFor(float length);

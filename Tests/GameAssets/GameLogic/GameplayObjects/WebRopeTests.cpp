@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
@@ -139,6 +140,49 @@ TEST(WebRopeObject, CreatedFromTheTemplateDrawnBetweenItsEndsAndKilled) {
         sb.Step();
         EXPECT_EQ(sb.Calls("APIGraphics.WebRemove").size(), 1u);
         EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(tmpl), nullptr)) << "the template stays";
+    });
+}
+
+TEST(WebRopeObject, BonesTexturesAndKillsByBone) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir temp("webropebone");
+        LogicSandbox sb(temp.Path());
+        const sandbox::Obj tmpl = sb.Spawn("WebRope", {}, {.name = "0x9D345E11"});
+        const sandbox::Obj hand = sb.SpawnHelper("RopeHand");
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        const uint32_t texture = 9;
+        std::vector<uint8_t> word(4);
+        std::memcpy(word.data(), &texture, 4);
+        EXPECT_EQ(sb.Send(tmpl, WebRope::kMsg_SetWebRopeTexture, word), 1);
+        EXPECT_EQ(WebRope::smhTextureHandle, 9u) << "the class texture";
+        sb.AnswerValue("APIGraphics.WebAdd", sandbox::Value::Int(4));
+
+        WebRopeData data;
+        data.Start.SetObjHandle(sb.Handle(hand), 3);
+        data.End.Init(BXVector3(0.0f, 10.0f, 0.0f));
+        const GameObjHandle onBone = WebRope::CreateRope(&data, false);
+        data.Start.Init(BXVector3(1.0f, 0.0f, 0.0f));
+        const GameObjHandle fixed = WebRope::CreateRope(&data, false);
+        ASSERT_NE(onBone, kInvalidGameObjHandle);
+        ASSERT_NE(fixed, kInvalidGameObjHandle);
+        WebRope::KillAllRopeWithBone(5);
+        WebRope::KillAllRopeWithBone(PositionHelper::kNoBone);
+        sb.Step();
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(onBone, nullptr)) << "another bone";
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(fixed, nullptr)) << "no bone never matches";
+        WebRope::KillAllRopeWithBone(3);
+        sb.Step();
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(onBone, nullptr));
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(fixed, nullptr));
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(tmpl), nullptr));
+        // The hand swap moves the start to another bone.
+        const uint32_t bone = 7;
+        std::memcpy(word.data(), &bone, 4);
+        EXPECT_EQ(gpAPILogic->SendMessage(fixed, nullptr, WebRope::kMsg_SetWebRopeStartBone, word.data()), 1);
+        WebRope::KillAllRopeWithBone(7);
+        sb.Step();
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(fixed, nullptr));
     });
 }
 
