@@ -16,6 +16,8 @@
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -497,6 +499,61 @@ TEST(HeroGround, DamperAnswersByGroupAndState) {
             std::memcpy(&msg, payload.data(), sizeof msg);
             EXPECT_EQ(msg.ucAct, c.act);
             EXPECT_FLOAT_EQ(msg.fDampingFactor, c.factor);
+        });
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A camera manager that answers the view with a fixed orientation (rows side, up, at).
+class ViewStubForHero : public BaseLogic {
+public:
+    static BXMatrix3 sView;
+    explicit ViewStubForHero(void* params) : BaseLogic(1, params) {}
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if (message != kMsg_CameraGetView || data == nullptr) return BaseLogic::HandleMessage(message, data);
+        float out[12] = {sView.row[0].x, sView.row[0].y, sView.row[0].z, sView.row[1].x, sView.row[1].y,
+                         sView.row[1].z, sView.row[2].x, sView.row[2].y, sView.row[2].z, 0.0f, 0.0f, 0.0f};
+        std::memcpy(data, out, sizeof out);
+        return 1;
+    }
+};
+BXMatrix3 ViewStubForHero::sView;
+
+GL_LOGIC_FACTORY(ViewStubForHero)
+
+TEST(HeroGround, StickFollowsTheCameraView) {
+    struct Case {
+        const char* name;
+        BXVector3 at;  // the camera's view direction
+        float padX, padY;
+        BXVector3 expected;
+    };
+    const float c30 = 0.8660254f;
+    const Case cases[] = {
+        {"view +z, stick up", {0.0f, 0.0f, 1.0f}, 0.0f, -1.0f, {0.0f, 0.0f, 1.0f}},
+        {"view +z, stick right", {0.0f, 0.0f, 1.0f}, 1.0f, 0.0f, {1.0f, 0.0f, 0.0f}},
+        {"view turned to +x, stick up", {1.0f, 0.0f, 0.0f}, 0.0f, -1.0f, {1.0f, 0.0f, 0.0f}},
+        {"view turned to +x, stick right", {1.0f, 0.0f, 0.0f}, 1.0f, 0.0f, {0.0f, 0.0f, -1.0f}},
+        {"view pitched 30 degrees down, stick up", {0.0f, -0.5f, c30}, 0.0f, -1.0f, {0.0f, 0.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            GroundRun r;
+            ASSERT_TRUE(GLAddLogicClass("ViewStubForHero", &GLInstanciateViewStubForHero));
+            const sandbox::Obj view = r.sb.Spawn("ViewStubForHero", {}, {.package = 2, .name = "ViewStub"});
+            r.sb.Step();
+            ViewStubForHero::sView.FromUpAndWantedAt(BXVector3(0.0f, 1.0f, 0.0f), c.at);
+            PlayerData::smPlayerSpecificData[0].hCameraManager = r.sb.Handle(view);
+            r.sb.World().SetInput(BaseHeroVK::kInputMoveX, c.padX);
+            r.sb.World().SetInput(BaseHeroVK::kInputMoveY, c.padY);
+            float m = 0.0f;
+            const BXVector3 d = r.H().GetInputDirectionRelativeToCam(&m);
+            EXPECT_NEAR(m, 1.0f, 1e-5f);
+            EXPECT_TRUE(Near(d, c.expected, 1e-4f)) << Str(d);
         });
     }
 }
