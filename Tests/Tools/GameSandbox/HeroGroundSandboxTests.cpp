@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/PSQueryRecords.h"
@@ -556,6 +557,50 @@ TEST(HeroGround, StickFollowsTheCameraView) {
             EXPECT_TRUE(Near(d, c.expected, 1e-4f)) << Str(d);
         });
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeroGround, ForceWalkSwitchesTheRestStateOnce) {
+    test::RunInChildProcess([] {
+        GroundRun r;
+        r.sb.ClearRecord();
+        r.H().HandleForceWalk(true, false);
+        EXPECT_EQ(r.H().GetNextState(0), uint32_t(kHeroState_ForceWalkIdle));
+        r.H().HandleForceWalk(true, false);  // twice is once
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "force walk on"), 1u) << r.sb.TraceText();
+        r.H().HandleForceWalk(false, true);  // off, applied now: back to the ground idle
+        EXPECT_EQ(r.H().GetNextState(0), uint32_t(kHeroState_Idle));
+        r.H().HandleForceWalk(false, true);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "force walk off"), 1u);
+    });
+}
+
+TEST(HeroGround, PickUpTurnsToTheObjectAndReturnsToIdleAtItsEnd) {
+    test::RunInChildProcess([] {
+        GroundRun r;
+        const sandbox::Obj crate = r.sb.SpawnHelper("PickedCrate", 2);
+        const uint32_t anim = 0x1234;
+        uint32_t record[3] = {r.sb.Handle(crate), 7, anim};
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_PickUpObject,
+                  std::vector<uint8_t>(reinterpret_cast<uint8_t*>(record), reinterpret_cast<uint8_t*>(record) + sizeof record));
+        r.sb.Step();
+        EXPECT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_PickUpObj));
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "kMsg_PickUpStart -> PickedCrate"), 1u) << r.sb.TraceText();
+        // The end of the pick-up animation hands it to the object and returns to Idle.
+        AnimCueEnd_MsgData end;
+        end.hResource = anim;
+        r.sb.ClearRecord();
+        r.sb.BeginFrame();
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&end);
+        EXPECT_EQ(r.sb.Send(r.hero, 0, std::vector<uint8_t>(bytes, bytes + sizeof end)), 1);  // the cue's end
+        r.sb.Step();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "kMsg_PickUpDone -> PickedCrate"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_Idle));
+    });
 }
 
 }  // namespace
