@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/animwriter/HeroAnims.h"
 
 namespace tools {
 
 namespace {
 
-constexpr uint32_t kHeroHierarchyLib = 5, kHeroAnimLib = 6, kHeroGeometryLib = 7;
+constexpr uint32_t kHeroHierarchyLib = 5, kHeroAnimLib = 6, kHeroGeometryLib = 7, kHeroCueLib = 52, kHeroTreeLib = 53;
 // The discardable offset word of a library's only entry.
 constexpr size_t kHeroFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
 
@@ -135,7 +136,9 @@ HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name) {
     mesh.body = GeometryBody(p.mesh);
     p.meshOffsetWord = w.Size() + kHeroFirstEntryOffsetWord;
     WriteLibrary(w, kHeroGeometryLib, {mesh});
-    for (const AnimClip& c : HeroClips()) {
+    std::vector<AnimClip> clips = HeroClips();
+    for (const AnimClip& c : HeroAnimClips()) clips.push_back(c);
+    for (const AnimClip& c : clips) {
         PakStreamedEntry e;
         e.name = c.name;
         e.body = AnimBody(c);
@@ -144,6 +147,8 @@ HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name) {
         p.clips.push_back(e);
     }
     p.clipPatches = WriteStreamedLibrary(w, kHeroAnimLib, p.clips);
+    WriteLibrary(w, kHeroCueLib, HeroAnimCues());
+    WriteLibrary(w, kHeroTreeLib, HeroAnimTrees());
     return p;
 }
 
