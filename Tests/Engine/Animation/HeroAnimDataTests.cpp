@@ -11,6 +11,7 @@
 #include "Engine/Resources/RZAnimationCue.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
+#include "Tools/Lib/animwriter/HeroModel.h"
 
 namespace {
 
@@ -165,6 +166,67 @@ TEST(HeroAnimData, TheTreesHoldTheNodesTheHeroPlaysOn) {
         for (const uint32_t id : c.cues) EXPECT_EQ(cueIds.count(id), 1u) << std::hex << id;
         for (const uint32_t id : c.blenders) EXPECT_EQ(blenderIds.count(id), 1u) << std::hex << id;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The hero model's knees and elbows bend smoothly: the boxes of thigh, shin, upper arm and
+// forearm carry a second bone (the joint's other one) and share their joint end half and half;
+// the other boxes stay on their own bone. Two-weight boxes are in model space: in the bind pose
+// each vertex lies where the one-bone box would put it.
+TEST(HeroModelJoints, KneesAndElbowsShareTheirJointEnds) {
+    const tools::ModelGeometry g = tools::HeroGeometry();
+    const tools::ModelHierarchy h = tools::HeroSkeleton();
+    ASSERT_EQ(g.lods.size(), 1u);
+    const tools::ModelLOD& l = g.lods[0];
+    struct Case {
+        uint32_t bone, other;
+        float jointY;  // the joint end's coordinate along the bone, in its own space
+    };
+    // thigh R/L (-0.4 - 0.07), shin R/L (0 + 0.06), upper arm R/L (-0.28 - 0.05), forearm R/L (0 + 0.045)
+    const Case cases[] = {{13, 14, -0.47f}, {16, 17, -0.47f}, {14, 13, 0.06f}, {17, 16, 0.06f},
+                          {5, 6, -0.33f},   {9, 10, -0.33f},  {6, 5, 0.045f},  {10, 9, 0.045f}};
+    uint32_t jointed = 0;
+    for (const tools::ModelPrimitive& p : l.prims) {
+        if (p.palette.size() == 1) {
+            EXPECT_EQ(p.format & tools::kDemoJointVertexFormat, 0u);
+            continue;
+        }
+        ++jointed;
+        ASSERT_EQ(p.palette.size(), 2u);
+        const Case* c = nullptr;
+        for (const Case& k : cases) {
+            if (k.bone == p.palette[0]) c = &k;
+        }
+        ASSERT_NE(c, nullptr) << "bone " << p.palette[0];
+        SCOPED_TRACE(c->bone);
+        EXPECT_EQ(p.palette[1], c->other);
+        EXPECT_EQ(p.vertexArray & 0xFF, tools::kDemoJointVertexStride);
+        EXPECT_NE(p.format & tools::kDemoJointVertexFormat, 0u);
+        const tools::ModelMatrix bind = h.BindWorld(c->bone);
+        uint32_t shared = 0;
+        for (uint32_t v = 0; v < p.vertexCount; ++v) {
+            const uint8_t* at = l.vertices.data() + p.vertexOffset + v * tools::kDemoJointVertexStride;
+            float pos[3];
+            std::memcpy(pos, at, 12);
+            const float localY = pos[1] - bind.m[13];
+            const uint8_t* idx = at + 16;
+            const uint8_t* w = at + 20;
+            EXPECT_EQ(idx[0], 0u);
+            EXPECT_EQ(idx[1], 1u);
+            EXPECT_EQ(int(w[0]) + int(w[1]), 255);
+            if (std::fabs(localY - c->jointY) < 1e-4f) {
+                ++shared;
+                EXPECT_EQ(w[1], 128u);
+            } else {
+                EXPECT_EQ(w[1], 0u);
+            }
+        }
+        EXPECT_EQ(shared, 12u) << "the four corners of the joint end, three faces each";
+    }
+    EXPECT_EQ(jointed, 8u);
 }
 
 }  // namespace
