@@ -242,7 +242,9 @@ void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
                                                  // ground speeds: minimum (and Idle to Run) 1.5, maximum 7.0;
                                                  // the walk and run cycles' reference speeds
                                                  {0x38, tools::kHeroWalkSpeed}, {0x1C, tools::kHeroRunSpeed},
-                                                 {0x50, tools::kHeroWalkSpeed}, {0x34, tools::kHeroRunSpeed}};
+                                                 {0x50, tools::kHeroWalkSpeed}, {0x34, tools::kHeroRunSpeed},
+                                                 // lean: input tolerance, blend rate 3/s, full at 360°/s
+                                                 {0x11C, 0.1f}, {0x134, 3.0f}, {0x138, 360.0f}};
     for (const auto& [at, v] : floats) hero.F32(at, v);
     // Tuning words naming bones and primitives (word n at byte 4n).
     const std::pair<uint32_t, uint32_t> words[] = {

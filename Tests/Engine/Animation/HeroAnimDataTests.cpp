@@ -108,9 +108,9 @@ TEST(HeroAnimData, TheIdleBreathesWithChestAndArms) {
 TEST(HeroAnimData, CuesCarryTheHeroTableCRCsAndNameWrittenClipsAndTrees) {
     // (slot, CRC) of the hero's animation table for the slots the demo fills.
     const std::pair<uint32_t, uint32_t> table[] = {{0, 0x88759A26u},  {7, 0x9050DC4Au},  {9, 0xB95975CEu},
-                                                   {11, 0xB08A8D92u}, {12, 0xA41CC42Cu}, {13, 0x2A57506Cu},
-                                                   {14, 0xB67EE2FBu}, {15, 0x62E316C9u}, {16, 0x2B918807u},
-                                                   {17, 0x6813FFC2u}, {18, 0x52514E2Eu}, {19, 0xC4AF7CCAu}};
+                                                   {11, 0xB08A8D92u}, {14, 0xB67EE2FBu}, {15, 0x62E316C9u},
+                                                   {16, 0x2B918807u}, {17, 0x6813FFC2u}, {20, 0x4E25FF0Bu},
+                                                   {21, 0x61C0079Eu}, {56, 0xA6CECE6Cu}, {57, 0x6716A65Fu}};
     const std::vector<tools::PakResource> cues = tools::HeroAnimCues();
     const std::vector<tools::AnimClip> clips = tools::HeroAnimClips();
     std::set<uint32_t> clipCrcs, treeCrcs;

@@ -212,12 +212,12 @@ std::vector<PakResource> HeroAnimCues() {
             HeroCue(kHeroSlot_GroundIdle, "HeroIdleCue", kHeroClip_GroundIdle),
             HeroCue(kHeroSlot_Idle, "HeroBreathCue", kHeroClip_Breath),
             HeroCue(kHeroSlot_CombatIdle, "HeroCombatBreathCue", kHeroClip_Breath),
-            HeroCue(kHeroSlot_WalkLeanLeft, "HeroWalkLeanLeftCue", "HeroWalkLeanLeft"),
-            HeroCue(kHeroSlot_WalkLeanRight, "HeroWalkLeanRightCue", "HeroWalkLeanRight"),
             HeroCue(kHeroSlot_IdleBreathA, "HeroBreathCueA", kHeroClip_Breath),
             HeroCue(kHeroSlot_IdleBreathB, "HeroBreathCueB", kHeroClip_Breath),
             HeroCue(kHeroSlot_RunCycle, "HeroRunCycleCue", kHeroClip_Run),
             HeroCue(kHeroSlot_WalkCycle, "HeroWalkCycleCue", kHeroClip_Walk),
+            HeroCue(kHeroSlot_WalkLeanLeft, "HeroWalkLeanLeftCue", "HeroWalkLeanLeft"),
+            HeroCue(kHeroSlot_WalkLeanRight, "HeroWalkLeanRightCue", "HeroWalkLeanRight"),
             HeroCue(kHeroSlot_RunLeanLeft, "HeroRunLeanLeftCue", "HeroRunLeanLeft"),
             HeroCue(kHeroSlot_RunLeanRight, "HeroRunLeanRightCue", "HeroRunLeanRight")};
 }

@@ -38,14 +38,16 @@ constexpr HeroAnimSlot kHeroSlot_Run{0, 0x88759A26u};           // nests HeroRun
 constexpr HeroAnimSlot kHeroSlot_GroundIdle{7, 0x9050DC4Au};    // full body, looping
 constexpr HeroAnimSlot kHeroSlot_Idle{9, 0xB95975CEu};          // upper body, additive
 constexpr HeroAnimSlot kHeroSlot_CombatIdle{11, 0xB08A8D92u};
-constexpr HeroAnimSlot kHeroSlot_WalkLeanLeft{12, 0xA41CC42Cu};
-constexpr HeroAnimSlot kHeroSlot_WalkLeanRight{13, 0x2A57506Cu};
 constexpr HeroAnimSlot kHeroSlot_IdleBreathA{14, 0xB67EE2FBu};
 constexpr HeroAnimSlot kHeroSlot_IdleBreathB{15, 0x62E316C9u};
 constexpr HeroAnimSlot kHeroSlot_RunCycle{16, 0x2B918807u};
 constexpr HeroAnimSlot kHeroSlot_WalkCycle{17, 0x6813FFC2u};
-constexpr HeroAnimSlot kHeroSlot_RunLeanLeft{18, 0x52514E2Eu};
-constexpr HeroAnimSlot kHeroSlot_RunLeanRight{19, 0xC4AF7CCAu};
+// The lean pairs (left, right) of the two lean cues: the walk's (0x9A9D0130) and the run's
+// (0x3A2661CC).
+constexpr HeroAnimSlot kHeroSlot_WalkLeanLeft{20, 0x4E25FF0Bu};
+constexpr HeroAnimSlot kHeroSlot_WalkLeanRight{21, 0x61C0079Eu};
+constexpr HeroAnimSlot kHeroSlot_RunLeanLeft{56, 0xA6CECE6Cu};
+constexpr HeroAnimSlot kHeroSlot_RunLeanRight{57, 0x6716A65Fu};
 
 // The footstep event the walk and run cycles carry at each foot's touch-down: the effects
 // table's sound-cue event playing DemoStep at the hero.
