@@ -7,6 +7,9 @@
 #include <set>
 
 #include "AnimTestEnv.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/TreeStruct/ANBlender.h"
+#include "Engine/Animation/TreeStruct/ANTree.h"
 #include "Engine/Resources/RZAnimTree.h"
 #include "Engine/Resources/RZAnimationCue.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
@@ -140,12 +143,15 @@ TEST(HeroAnimData, TheTreesHoldTheNodesTheHeroPlaysOn) {
     struct Case {
         const char* tree;
         std::vector<uint32_t> cues, blenders;
+        uint32_t root;
     };
     const Case cases[] = {
         {tools::kHeroTree,
          {0xE754006Au, 0x3701DC3Cu, 0x6510FD96u, 0xF0CBD9AAu, 0x7EADA0FEu, 0x610B1944u, 0xD387697Eu, 0xC74464C3u},
-         {0xE7F41AD7u, 0xCD8702BDu}},
-        {tools::kHeroRunTree, {0xBE9FB61Au, 0x5DA70E8Du, 0x9A9D0130u, 0x3A2661CCu}, {0xAE8E0374u, 0xD1EE8437u, 0x0D225704u}},
+         {0xE7F41AD7u, 0xCD8702BDu},
+         tools::PakCrc("HeroTreeRoot")},
+        {tools::kHeroRunTree, {0xBE9FB61Au, 0x5DA70E8Du, 0x9A9D0130u, 0x3A2661CCu}, {0xAE8E0374u, 0xD1EE8437u, 0x0D225704u},
+         0xAE8E0374u},
     };
     const std::vector<tools::PakResource> trees = tools::HeroAnimTrees();
     for (const Case& c : cases) {
@@ -165,6 +171,16 @@ TEST(HeroAnimData, TheTreesHoldTheNodesTheHeroPlaysOn) {
         for (const auto& id : t->GetBlenderIds()) blenderIds.insert(id.uiId);
         for (const uint32_t id : c.cues) EXPECT_EQ(cueIds.count(id), 1u) << std::hex << id;
         for (const uint32_t id : c.blenders) EXPECT_EQ(blenderIds.count(id), 1u) << std::hex << id;
+        // A handler builds it: the shape holds (child blenders first, the root last) and every
+        // node is found by its id.
+        ANAnimationHandler handler;
+        ANTreeUtil built;
+        ASSERT_TRUE(built.InitializeFromResource(handler, t));
+        ASSERT_NE(built.GetRootBlender(), nullptr);
+        EXPECT_EQ(built.GetRootBlender()->uiId, c.root);
+        for (const uint32_t id : c.cues) EXPECT_NE(built.FindCue(id), nullptr) << std::hex << id;
+        for (const uint32_t id : c.blenders) EXPECT_NE(built.FindBlender(id), nullptr) << std::hex << id;
+        built.DeleteTree(handler);
     }
 }
 

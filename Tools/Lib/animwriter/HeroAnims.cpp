@@ -223,18 +223,19 @@ std::vector<PakResource> HeroAnimCues() {
 }
 
 std::vector<PakResource> HeroAnimTrees() {
-    // Blender flags: 1 layered, 2 a weighted row.
+    // Blender flags: 1 layered, 2 a weighted row. A blender's child blenders come before it; the
+    // root is the last.
     AnimTreeDef body;
-    body.blenders = {{PakCrc("HeroTreeRoot"), 5, 0, 1, 1.0f}, {0xE7F41AD7u, 3, 5, 1, 1.0f}, {0xCD8702BDu, 2, 8, 2, 0.0f}};
-    body.leaves = {{0xE754006Au, 0, 0, "", 0}, {0x3701DC3Cu, 0, 3, "", 0}, {0x6510FD96u, 0, 4, "", 0},
-                   {0xF0CBD9AAu, 1, 0, "", 0}, {0x7EADA0FEu, 1, 1, "", 0}, {0x610B1944u, 1, 2, "", 0},
-                   {0xD387697Eu, 2, 0, "", 0}, {0xC74464C3u, 2, 1, "", 0}};
-    body.links = {{0, 1}, {1, 2}, {2, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}};
+    body.blenders = {{0xE7F41AD7u, 3, 5, 1, 1.0f}, {0xCD8702BDu, 2, 8, 2, 0.0f}, {PakCrc("HeroTreeRoot"), 5, 0, 1, 1.0f}};
+    body.leaves = {{0xE754006Au, 2, 0, "", 0}, {0x3701DC3Cu, 2, 3, "", 0}, {0x6510FD96u, 2, 4, "", 0},
+                   {0xF0CBD9AAu, 0, 0, "", 0}, {0x7EADA0FEu, 0, 1, "", 0}, {0x610B1944u, 0, 2, "", 0},
+                   {0xD387697Eu, 1, 0, "", 0}, {0xC74464C3u, 1, 1, "", 0}};
+    body.links = {{0, 1}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}};
     AnimTreeDef run;
-    run.blenders = {{0xAE8E0374u, 2, 0, 1, 1.0f}, {0xD1EE8437u, 2, 2, 2, 0.0f}, {0x0D225704u, 2, 4, 2, 0.0f}};
-    run.leaves = {{0xBE9FB61Au, 1, 0, "", 0}, {0x5DA70E8Du, 1, 1, "", 0}, {0x9A9D0130u, 2, 0, "", 0},
-                  {0x3A2661CCu, 2, 1, "", 0}};
-    run.links = {{1, 2}, {2, 2}, {0, 1}, {1, 1}, {2, 1}, {3, 1}};
+    run.blenders = {{0xD1EE8437u, 2, 2, 2, 0.0f}, {0x0D225704u, 2, 4, 2, 0.0f}, {0xAE8E0374u, 2, 0, 1, 1.0f}};
+    run.leaves = {{0xBE9FB61Au, 0, 0, "", 0}, {0x5DA70E8Du, 0, 1, "", 0}, {0x9A9D0130u, 1, 0, "", 0},
+                  {0x3A2661CCu, 1, 1, "", 0}};
+    run.links = {{0, 2}, {1, 2}, {0, 1}, {1, 1}, {2, 1}, {3, 1}};
     PakResource bodyTree, runTree;
     bodyTree.name = kHeroTree;
     bodyTree.body = AnimTreeBody(body);

@@ -56,8 +56,8 @@ constexpr uint32_t kHeroFootstepEvent = kAnimEvent_PlaySoundCue;
 // Clip names.
 inline constexpr const char* kHeroClip_GroundIdle = "HeroIdle";
 inline constexpr const char* kHeroClip_Breath = "HeroIdleBreath";
-inline constexpr const char* kHeroClip_Walk = "HeroWalk";
-inline constexpr const char* kHeroClip_Run = "HeroRun";
+inline constexpr const char* kHeroClip_Walk = "HeroWalkCycle";
+inline constexpr const char* kHeroClip_Run = "HeroRunCycle";
 inline constexpr const char* kHeroTree = "HeroTree";
 inline constexpr const char* kHeroRunTree = "HeroRunTree";
 
