@@ -3,14 +3,16 @@
 // per group of animations (idle, ground movement, lean); a new group adds its clips and its cues
 // beside them and is listed in HeroAnimClips/HeroAnimCues.
 //
-// The trees: "HeroTree" is the hero object's own tree (its record names it). Its root layers the
-// body node 0xE754006A (the ground idle, or the run cue that nests the run tree), the idle-layer
-// blender 0xE7F41AD7 (base 0xF0CBD9AA, idle layers 0x7EADA0FE and look-around 0x610B1944, added
-// over the body), the strafe blender 0xCD8702BD (0xD387697E, 0xC74464C3), the hurt additive
-// 0x3701DC3C and the face 0x6510FD96. "HeroRunTree" is nested by the run cue (slot 0) on the
-// body node; the handle that play returns addresses it: root 0xAE8E0374 layering the walk/run
-// row 0xD1EE8437 (walk cue 0xBE9FB61A at fade 0, run cue 0x5DA70E8D at fade 1) and, added over
-// it, the lean row 0x0D225704 (walk lean 0x9A9D0130 at 0, run lean 0x3A2661CC at 1).
+// The trees: "HeroTree" is the hero object's own tree (its record names it) and holds every node
+// the hero's players address: the move fade 0xE7F41AD7 (a row: the locomotion 0xAE8E0374 at 0,
+// the strafe row 0xCD8702BD at 1) at the bottom, the locomotion layering the walk/run row
+// 0xD1EE8437 (walk cue 0xBE9FB61A at 0, run cue 0x5DA70E8D at 1) under the lean row 0x0D225704
+// (walk lean 0x9A9D0130, run lean 0x3A2661CC); over it the body node 0xE754006A, then the look
+// base 0xF0CBD9AA, the idle layers 0x7EADA0FE, the look-around 0x610B1944, the hurt additive
+// 0x3701DC3C and the face 0x6510FD96. The ground idle on the body node hides the locomotion;
+// the run cue (slot 0) nests "HeroRunTree" (the same locomotion nodes under 0xAE8E0374) on the
+// body node, which shows nothing until its own nodes are played, so that the locomotion shows
+// whether the hero addresses the nested tree or its own.
 #pragma once
 
 #include <cstdint>
