@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,8 +85,11 @@ struct GroundRun {
     testsupport::TestTempDir dir{"heroground"};
     sandbox::LogicSandbox sb{dir.Path()};
     sandbox::Obj hero;
-    explicit GroundRun(const std::vector<uint8_t>& tuning = GroundTuning()) {
+    // `before` sets answers the hero's set-up already reads (its animation lookups).
+    explicit GroundRun(const std::vector<uint8_t>& tuning = GroundTuning(),
+                       const std::function<void(sandbox::LogicSandbox&)>& before = {}) {
         EXPECT_TRUE(GLAddLogicClass("GroundHeroForTest", &GLInstanciateGroundHeroForTest));
+        if (before) before(sb);
         hero = sb.Spawn("GroundHeroForTest", tuning, {.package = 10});
         sb.Step();
         sb.BeginFrame();
@@ -398,6 +402,76 @@ TEST(HeroGround, AnimationSetAndEvents) {
         EXPECT_EQ(r.H().HandleAnimEvent(&other), 1);
         EXPECT_GE(sandboxtest::TraceLinesWith(r.sb, "send kMsg_ForwardAnimEvent"), 1u) << r.sb.TraceText();
     });
+}
+
+// A cue already playing is not restarted: the run and idle players compare the cue resource a
+// node plays with the set's slot (both cue handles), not the animation inside the cue.
+TEST(HeroGround, PlayingCueNotRestarted) {
+    constexpr uint32_t kCueBase = 0xA0000000u, kAnimBase = 0xB0000000u;
+    constexpr uint32_t kBodyNode = 0xE754006A, kIdleNode = 0x7EADA0FE;
+    struct Case {
+        const char* name;
+        bool run;                   // PlayRunAnim, else PlayIdleAnim
+        uint32_t bodySlot, idleSlot;  // the slots whose cues the two nodes play (-1 none)
+        bool expectPlays;
+    };
+    const Case cases[] = {
+        {"run cue playing: not restarted", true, 0, 9, false},
+        {"idle cues playing: not restarted", false, 7, 9, false},
+        {"run cue not playing: started", true, 7, 9, true},
+        {"body idle not playing: started", false, 0, 9, true},
+        {"upper idle not playing: started", false, 7, 14, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            // Every slot's cue found: cue k of the set has handle kCueBase + slot.
+            GroundRun r(GroundTuning(), [](sandbox::LogicSandbox& sb) {
+                sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                    if (call.values.size() < 2 || uint32_t(call.values[0].i) != 23u) return std::nullopt;
+                    for (uint32_t slot = 0; slot < 189; ++slot) {
+                        if (BaseHeroVK::AnimSlotCRC(slot) == uint32_t(call.values[1].i)) {
+                            return sandbox::Value::Int(kCueBase + slot);
+                        }
+                    }
+                    return std::nullopt;
+                });
+            });
+            ASSERT_EQ(r.H().GetAnim(0), kCueBase + 0);
+            ASSERT_EQ(r.H().GetAnim(7), kCueBase + 7);
+            const auto node = [](const sandbox::Call& call) {
+                return call.values.size() >= 3 && call.values[2].p != nullptr
+                           ? static_cast<const AnimCueGetParams*>(call.values[2].p)->uiId
+                           : 0u;
+            };
+            r.sb.Answer("APIAnimation.AnimCueGetPlaying", [&c, node](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                const uint32_t n = node(call);
+                if (n == kBodyNode) return sandbox::Value::Int(kCueBase + c.bodySlot);
+                if (n == kIdleNode) return sandbox::Value::Int(kCueBase + c.idleSlot);
+                return sandbox::Value::Int(0xFFFFFFFFu);
+            });
+            // The animation inside each cue: never a slot's handle.
+            r.sb.Answer("APIAnimation.AnimCueGetPlayingAnim", [node](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                return sandbox::Value::Int(kAnimBase + (node(call) & 0xFFFFu));
+            });
+            uint32_t plays = 0;
+            r.sb.Answer("APIAnimation.AnimCuePlay", [&plays](const sandbox::Call&) -> std::optional<sandbox::Value> {
+                ++plays;
+                return std::nullopt;
+            });
+            r.H().SetSnapshots(BXVector3(0.0f, 0.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+            if (c.run) {
+                r.H().PlayRunAnim(false, kHeroState_Run);
+            } else {
+                r.H().PlayIdleAnim(kHeroState_Idle, -1.0f);
+            }
+            if (c.expectPlays) {
+                EXPECT_GE(plays, 1u);
+            } else {
+                EXPECT_EQ(plays, 0u);
+            }
+        });
+    }
 }
 
 TEST(HeroGround, LegTargetRows) {

@@ -84,12 +84,12 @@ void AnimForwardToController(GameObjHandle controller, GameObjHandle hero, uint3
     gpAPILogic->SendMessage(controller, nullptr, kMsg_ForwardAnimEvent, &forward);
 }
 
-// The animation the cue of `tree` at `node` plays (-1 none).
+// The cue resource the cue of `tree` at `node` plays (-1 none): the kind of handle the animation
+// set holds, so a set slot compares with it. (The animation inside the cue, which
+// AnimCueGetPlayingAnim answers, is another resource and never equals the slot.)
 uint32_t AnimPlaying(AnimTreeHelper& tree, uint32_t node) {
     if (gpAPIAnimation == nullptr) return kAnimNone;
-    AnimCueGetParams query = tree.GetCueQuery();
-    query.uiId = node;
-    return gpAPIAnimation->AnimCueGetPlayingAnim(tree.GetObject(), nullptr, query);
+    return tree.GetPlaying(node);
 }
 
 float AnimCueTime(AnimTreeHelper& tree, uint32_t node) { return tree.GetTime(node); }
