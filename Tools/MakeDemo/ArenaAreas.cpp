@@ -47,7 +47,7 @@ const std::vector<Area>& Areas() {
         // East of everything, a flat field of its own: the hero stands, walks, runs, turns with
         // the stick and with the camera.
         {"HeroWalk", 62.0f, 102.0f, -5.0f, 55.0f, 82.0f, 0.0f, "hero-walk",
-         "the hero walks and runs: idle, a slow walk, a run, a turn to the camera's right, a stop, the view turned"},
+         "the hero walks and runs: idle, a slow walk, a run, a turn to the camera's right, a stop, the view turned", true},
     };
     return areas;
 }
@@ -57,6 +57,14 @@ const Area* FindArea(const std::string& name) {
         if (name == a.name) return &a;
     }
     return nullptr;
+}
+
+std::vector<const Area*> HeroClassAreas() {
+    std::vector<const Area*> out;
+    for (const Area& a : Areas()) {
+        if (a.heroClass) out.push_back(&a);
+    }
+    return out;
 }
 
 bool Inside(const Area& area, float minX, float maxX, float minZ, float maxZ) {

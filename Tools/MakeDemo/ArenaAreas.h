@@ -18,6 +18,9 @@ struct Area {
     float startX, startZ;          // where the hero starts, facing +Z
     const char* script;            // the demo's input script (Tools/MakeDemo/Input/<script>.txt)
     const char* demo;              // what the demo shows
+    // Made for the hero class: a script starting here plays DemoHeroVK (on flat ground under
+    // the area); every other area keeps the stand-in DemoHero its script was made for.
+    bool heroClass = false;
 };
 
 // The area the hero starts in when a script names none.
@@ -28,6 +31,9 @@ const std::vector<Area>& Areas();
 
 // The area of that name; null when there is none.
 const Area* FindArea(const std::string& name);
+
+// The areas made for the hero class, in table order.
+std::vector<const Area*> HeroClassAreas();
 
 // True when the rectangle lies inside the area (edges may touch).
 bool Inside(const Area& area, float minX, float maxX, float minZ, float maxZ);

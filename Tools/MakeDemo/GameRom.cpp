@@ -36,6 +36,7 @@
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
+#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/Lib/colmapwriter/CourtyardLayout.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
 #include "Tools/Lib/PakFixtures/OctreeFixtures.h"
@@ -233,7 +234,7 @@ void AddGateCutsceneBlocks(std::vector<tools::PakParamEntry>& entries) {
 // up by tuning word (hands, feet, pelvis, spine, chest, head) and its capsule. Beside it: the
 // health manager's block, the general tuning (respawn health ratio 0.5), the idle camera blend
 // and the default stunned mode.
-void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
+BlockContent HeroParamsBlock() {
     constexpr uint32_t kNone = 0xFFFFFFFFu;
     BlockContent hero;
     const std::pair<uint32_t, float> floats[] = {{0x0C, 10.0f}, {0x10, 60.0f}, {0x14, 180.0f}, {0x18, 540.0f},
@@ -259,7 +260,22 @@ void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
     hero.U32(0x284, kNone);
     for (const uint32_t at : {0x290u, 0x294u, 0x2B4u, 0x2B8u}) hero.U32(at, kNone);
     hero.U32(0x298, 0);
-    entries.push_back(hero.Entry(tools::PakCrc("HeroParams")));
+    return hero;
+}
+
+// "HeroClassAreas": u32 count at byte 12 and count x u32 area name CRC from byte 16:
+// the areas whose scripts play the hero class (the arena's players read it at their set-up).
+BlockContent HeroClassAreasBlock() {
+    const std::vector<const arena::Area*> areas = arena::HeroClassAreas();
+    BlockContent block;
+    block.U32(12, uint32_t(areas.size()));
+    for (size_t i = 0; i < areas.size(); ++i) block.U32(16 + 4 * i, tools::PakCrc(areas[i]->name));
+    return block;
+}
+
+void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
+    entries.push_back(HeroParamsBlock().Entry(tools::PakCrc("HeroParams")));
+    entries.push_back(HeroClassAreasBlock().Entry(tools::PakCrc("HeroClassAreas")));
     BlockContent health;
     health.U32(12, 100);  // the most health
     entries.push_back(health.Entry(tools::PakCrc("HeroHealth")));
@@ -461,10 +477,12 @@ tools::ColMapData ArenaCollision() {
     const arena::Area& collect = AreaNamed("Collect");
     const float groundLo[3] = {collect.minX, -0.5f, collect.minZ}, groundHi[3] = {collect.maxX, 0.0f, collect.maxZ};
     tools::AddColMapBox(map, groundLo, groundHi, uint32_t(map.materials.size() - 1));
-    // The hero's field: flat ground at height 0 over the whole area.
-    const arena::Area& field = AreaNamed("HeroWalk");
-    const float fieldLo[3] = {field.minX, -0.5f, field.minZ}, fieldHi[3] = {field.maxX, 0.0f, field.maxZ};
-    tools::AddColMapBox(map, fieldLo, fieldHi, uint32_t(map.materials.size() - 1));
+    // The hero class's fields: flat ground at height 0 over each area made for it (its body
+    // walks on the physics world).
+    for (const arena::Area* field : arena::HeroClassAreas()) {
+        const float fieldLo[3] = {field->minX, -0.5f, field->minZ}, fieldHi[3] = {field->maxX, 0.0f, field->maxZ};
+        tools::AddColMapBox(map, fieldLo, fieldHi, uint32_t(map.materials.size() - 1));
+    }
     return map;
 }
 
@@ -1286,6 +1304,39 @@ tools::PakGameObj Hero() {
     return o;
 }
 
+// The hero class, the player of the areas made for it (HeroClassAreas): on the hero's model
+// (skeleton, skinned mesh, blend tree, the cues it plays), with an upright capsule HeroCapsule
+// (radius 0.3, 1.8 m tall, standing on the ground) and the hero's parameter block, at the first
+// such area's start. A run that starts elsewhere keeps the stand-in and this one leaves it.
+tools::PakGameObj HeroClassPlayer() {
+    const std::vector<const arena::Area*> areas = arena::HeroClassAreas();
+    const arena::Area& start = areas.empty() ? AreaNamed(arena::kDefaultArea) : *areas.front();
+    tools::PakGameObj o = scenedemo::WalkerModel("HeroVK", start.startX, 0.0f, start.startZ);
+    o.recordWords[0].second = tools::PakCrc("HeroSkeleton");
+    o.recordWords[1].second = tools::PakCrc("HeroMesh");
+    o.recordWords.push_back({276, tools::PakCrc(tools::kHeroTree)});
+    o.refResources = {{3, tools::PakCrc("HeroMesh")}};  // geometry: its streamed data loads with it
+    for (const tools::PakResource& cue : tools::HeroAnimCues()) o.refResources.push_back({23, cue.crc});
+    o.hasPhysic = true;
+    o.physic.physicDistance = 50.0f;
+    o.physic.hasVolumes = true;
+    o.physic.volumeCount = 1;
+    o.physic.volumeEntries = 1;
+    tools::ColVolume capsule;
+    capsule.type = 1;
+    capsule.a = 0.3f;   // radius
+    capsule.b = 0.6f;   // half the segment: 0.3 + 0.6 + 0.6 + 0.3 = 1.8 m
+    capsule.local[13] = 0.9f;
+    capsule.crc = true;
+    capsule.crcValue = tools::PakCrc("HeroCapsule");
+    tools::AppendColVolume(o.physic.volumeData, capsule);
+    o.hasLogic = true;
+    o.logic.className = "DemoHeroVK";
+    o.logic.hasParamBlock = true;
+    o.logic.paramBlock = {2999, tools::PakParamBlock::Blob(HeroParamsBlock().b)};
+    return o;
+}
+
 huddemo::PlainWindow PlainQuad(const std::string& name, uint32_t crc, uint32_t screen, float x, float y, float width,
                               float height, uint32_t colour, uint32_t flags, uint32_t priority) {
     huddemo::PlainWindow p;
@@ -1448,7 +1499,7 @@ bool SaveArena(const std::string& root) {
     const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes, true);
     arenafx::WriteParticleTypes(w);
     arenafx::WriteTravelParticleTypes(w);
-    for (const char* name : {"DemoHero", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
+    for (const char* name : {"DemoHero", "DemoHeroVK", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
                              "BaseCameraControllerVK3380", "DemoTrigger",
                              "ClickableHUD"}) {
         classes.push_back(tools::LogicResource(name));
@@ -1497,6 +1548,8 @@ bool SaveArena(const std::string& root) {
     arenafx::AddArenaMarks(objects, classes);
     arenafx::AddTravelEffects(objects, classes);
     arenalights::AddArenaLights(objects, classes);
+    // Last, so that every other object keeps its place (and "Hero" its stand-in).
+    objects.push_back(HeroClassPlayer());
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built

@@ -4,6 +4,12 @@
 // For demos and scenarios it also takes kMsg_DemoHeroVKSetState {u32 state, u8 perched, u8
 // stunned, u8 control kind, u8 0, f32 ground distance}: the flags and the distance the ground
 // detection answers are set first, then the state is requested (0xFFFFFFFF: none).
+//
+// In the arena (DemoArenaChoosePlayer, DemoArena.h) it is the player of the areas made for the
+// hero class: it waits, set up no further than a plain logic object, until the level chooses;
+// chosen, it sets itself up, registers as player 0, joins the group the level's "in play"
+// message reaches (kMsg_Respawned, group 0x8000) and becomes active on it; not chosen, it kills
+// itself.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +22,11 @@ public:
 
     explicit DemoHeroVK(void* paramData);
     ~DemoHeroVK() override;
+    void Init() override;
+    void PostInit() override;
     int32_t HandleMessageImp(uint32_t message, void* data) override;
+
+private:
+    bool mbAwaitingChoice = false;  // in the arena until the level chooses its player
+    bool mbLeftRun = false;         // the arena's run plays the stand-in: killed
 };

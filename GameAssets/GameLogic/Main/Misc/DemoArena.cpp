@@ -8,10 +8,13 @@
 #include "BaseUtils/BUCrc.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
+#include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
@@ -70,6 +73,48 @@ void ArenaSetVelocity(float vx, float vz) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+namespace {
+constexpr uint32_t kArenaBlockType = 21;
+ResourceHandle ArenaHeroClassAreas() {
+    return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kArenaBlockType, BUCRCGenerate("HeroClassAreas"))
+                                    : 0xFFFFFFFFu;
+}
+}  // namespace
+
+bool DemoArenaHasPlayerChoice() { return ArenaHeroClassAreas() != 0xFFFFFFFFu; }
+
+bool DemoArenaStartsWithHeroClass() {
+    const GLParamBlock* block = gpAPIResource != nullptr ? gpAPIResource->GetParamBlock(ArenaHeroClassAreas()) : nullptr;
+    if (block == nullptr || block->GetData() == nullptr) return false;
+    const uint8_t* data = static_cast<const uint8_t*>(block->GetData());
+    const uint32_t size = block->GetSize();
+    uint32_t count = 0;
+    if (size >= 16) std::memcpy(&count, data + 12, 4);
+    const uint32_t area = gpAPIDebug != nullptr ? gpAPIDebug->GetDebugVar(kGLDebugVar_StartArea) : 0u;
+    for (uint32_t i = 0; area != 0 && i < count && 16u + 4u * i + 4u <= size; ++i) {
+        uint32_t crc = 0;
+        std::memcpy(&crc, data + 16 + 4 * i, 4);
+        if (crc == area) return true;
+    }
+    return false;
+}
+
+void DemoArenaChoosePlayer() {
+    if (!DemoArenaHasPlayerChoice() || gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
+    const GameObjHandle heroClass = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("HeroVK"));
+    if (heroClass == kInvalidGameObjHandle) return;
+    uint8_t chosen = DemoArenaStartsWithHeroClass() ? 1 : 0;
+    if (chosen != 0) {
+        const GameObjHandle standIn = gpAPIGameObj->FindGameObjFromCRC(kArenaObjType, BUCRCGenerate("Hero"));
+        if (standIn != kInvalidGameObjHandle) {
+            if (PlayerData::GetPlayerGameObj(0) == standIn) PlayerData::RegisterHero(kInvalidGameObjHandle, 0);
+            gpAPIGameObj->Kill(standIn, nullptr);
+        }
+        VK_LOG("level", "the start area plays the hero class: HeroVK is the player");
+    }
+    gpAPILogic->SendMessage(heroClass, nullptr, kMsg_DemoArenaPlayer, &chosen);
+}
 
 DemoHero::DemoHero(void* paramData)
     : BaseLogic(1, paramData),

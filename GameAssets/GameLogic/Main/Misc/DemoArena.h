@@ -24,6 +24,25 @@
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoHeroCams.h"
 
+// The arena's player for the run. Level 10 places two players: `Hero`, the stand-in DemoHero
+// every earlier demo's input script was made for, and `HeroVK`, the hero class (DemoHeroVK),
+// placed last so that every other object keeps its place. The parameter block
+// "HeroClassAreas" (u32 count at byte 12, the areas' name CRCs from byte 16) lists the
+// areas made for the hero class. The level's blocks are read once the level is active, so the
+// choice is made then, by the level control before it places player 0: when the input script
+// starts in a listed area ("# start AREA", the debug variable the hero is placed by), the
+// stand-in is killed and HeroVK is told kMsg_DemoArenaPlayer {u8 1}: it sets itself up,
+// registers as player 0 and plays; otherwise HeroVK is told {u8 0} and kills itself. Until
+// then HeroVK waits without setting anything up (no camera, no player record), so the runs of
+// the stand-in see what they saw before it existed.
+constexpr uint32_t kMsg_DemoArenaPlayer = 0x30138B84;
+// True when the level lists hero-class areas (its players wait for the choice).
+bool DemoArenaHasPlayerChoice();
+// True when the run's start area is one of the listed ones (once the level is active).
+bool DemoArenaStartsWithHeroClass();
+// Makes the choice (the level control's activation; nothing without the list).
+void DemoArenaChoosePlayer();
+
 class DemoHero : public BaseLogic {
 public:
     static constexpr float kSpeed = 4.0f;
