@@ -10,7 +10,7 @@ namespace LogNames {
 namespace {
 
 constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbiance", "DemoLineHello", "DemoBeep",
-                                  "DemoHushAmbiance", "DemoHero",      "Hero",         "Music",         "Ambiance",
+                                  "DemoHushAmbiance", "DemoHero",      "Hero",         "HeroVK",       "Music",         "Ambiance",
                                   "Voice",            "SFX",           "Master",       "DemoArchZone",  "DemoGardenZone",
                                   "DemoBellZone",     "VOManager",     "AudioManager", "DemoChime",     "DemoHum",
                                   "DemoStep",         "DemoLanternPost", "DemoTroughHum", "ArenaFountain", "SparkBurst",

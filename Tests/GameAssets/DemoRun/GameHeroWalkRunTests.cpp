@@ -1,0 +1,301 @@
+// The hero walks and runs (area HeroWalk, hero-walk.txt): 2 s idle, 3 s of the stick part way up
+// (raw 92: normalised 0.553, reshaped 0.375, k 0.306, 3.18 m/s), 4 s full up (7.0 m/s), 2 s full
+// right (the hero turns to the camera's right), released 2 s, the camera stick right 1 s, then
+// up 2 s along the turned view. The figures follow from the hero's tuning (minimum and walk
+// speed 1.5, maximum and run speed 7.0) and the stick's shaping. The area is made for the hero
+// class: the run plays DemoHeroVK (object HeroVK) in place of the stand-in. Its walk and run
+// cycles carry the footstep event, which plays DemoStep: each step is heard from its frame on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Support/GoldenImage.h"
+#include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/CameraViewLine.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tools/Lib/soundbank/SoundBank.h"
+
+namespace {
+
+// "[heroframe] F<n> <name> <state> pos x y z vel x y z flags 0x.. ground d ... fwd x z"
+struct HeroFrameLine {
+    int frame = -1;
+    unsigned state = 0;
+    float pos[3] = {}, vel[3] = {};
+    float fwd[2] = {0.0f, 0.0f};
+    bool hasFwd = false;
+    float Speed() const { return std::hypot(vel[0], vel[2]); }
+};
+
+bool ParseHeroFrame(const std::string& line, HeroFrameLine& h) {
+    char name[64] = {};
+    if (std::sscanf(line.c_str(), "[heroframe] F%d %63s %u pos %f %f %f vel %f %f %f", &h.frame, name, &h.state, &h.pos[0],
+                    &h.pos[1], &h.pos[2], &h.vel[0], &h.vel[1], &h.vel[2]) != 9) {
+        return false;
+    }
+    const size_t at = line.find(" fwd ");
+    h.hasFwd = at != std::string::npos && std::sscanf(line.c_str() + at, " fwd %f %f", &h.fwd[0], &h.fwd[1]) == 2;
+    return true;
+}
+
+float HeroWalkAngleDeg(float ax, float az, float bx, float bz) {
+    const float la = std::hypot(ax, az), lb = std::hypot(bx, bz);
+    if (la <= 0.0f || lb <= 0.0f) return 180.0f;
+    return std::acos(std::fmax(-1.0f, std::fmin(1.0f, (ax * bx + az * bz) / (la * lb)))) * 57.29578f;
+}
+
+// Pixels whose colour differs between two PNGs of the run.
+int HeroWalkPngDifference(const std::string& dir, int a, int b) {
+    std::vector<uint8_t> pa, pb;
+    uint32_t wa = 0, ha = 0, wb = 0, hb = 0;
+    char na[64], nb[64];
+    std::snprintf(na, sizeof na, "/frame%06d-upper-left.png", a);
+    std::snprintf(nb, sizeof nb, "/frame%06d-upper-left.png", b);
+    if (!testsupport::ReadPngRgb(dir + na, pa, wa, ha) || !testsupport::ReadPngRgb(dir + nb, pb, wb, hb)) return -1;
+    if (wa != wb || ha != hb || pa.size() != pb.size()) return -1;
+    int n = 0;
+    for (size_t i = 0; i + 2 < pa.size(); i += 3) n += pa[i] != pb[i] || pa[i + 1] != pb[i + 1] || pa[i + 2] != pb[i + 2];
+    return n;
+}
+
+struct HeroWalkRun {
+    std::string log, pngDir, wav;
+    int offset = 0;
+    std::map<int, HeroFrameLine> hero;
+    std::map<int, demorun::CameraViewLine> views;
+};
+
+// The walk as a user runs it: --frames P + 560, the hero, heroframe, camera and cameraview
+// channels, a PNG every 5 frames; with the fx channel and a WAV for the footsteps.
+const HeroWalkRun& RunHeroWalk() {
+    static HeroWalkRun run;
+    static bool done = false;
+    if (done) return run;
+    done = true;
+    static testsupport::TestTempDir dir("game-hero-walk");
+    const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/hero-walk.txt";
+    run.offset = demorun::ScriptOffset(input);
+    run.pngDir = dir.Path() + "/walk";
+    run.wav = dir.Path() + "/walk.wav";
+    const std::string err = dir.Path() + "/log.txt";
+    EXPECT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", dir.Path() + "/s", "--input", input, "--frames",
+                                  std::to_string(run.offset + 560), "--log", "hero,heroframe,camera,cameraview,fx",
+                                  "--png", run.pngDir, "--png-every", "5", "--wav", run.wav},
+                                 err));
+    run.log = demorun::FileText(err);
+    std::istringstream in(run.log);
+    std::string line;
+    while (std::getline(in, line)) {
+        HeroFrameLine h;
+        if (ParseHeroFrame(line, h)) run.hero[h.frame] = h;
+        demorun::CameraViewLine v;
+        if (demorun::ParseCameraViewLine(line, v, true)) run.views[int(v.frame)] = v;
+    }
+    return run;
+}
+
+// The game frame a script step at `step` frames acts on.
+int StepFrame(const HeroWalkRun& r, int step) { return r.offset + step - 1; }
+
+float MeanSpeed(const HeroWalkRun& r, int from, int to) {
+    float sum = 0.0f;
+    int n = 0;
+    for (int f = from; f <= to; ++f) {
+        auto it = r.hero.find(f);
+        if (it == r.hero.end()) continue;
+        sum += it->second.Speed();
+        ++n;
+    }
+    return n > 0 ? sum / float(n) : -1.0f;
+}
+
+TEST(GameHeroWalkRun, TheHeroClassIsThePlayer) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "the hero's walk is a long game run, measured in the normal build";
+#endif
+    const HeroWalkRun& r = RunHeroWalk();
+    EXPECT_NE(r.log.find("DemoHeroVK state 2 -> 4"), std::string::npos) << r.log.substr(0, 3000);
+    EXPECT_EQ(r.log.find("DemoHero:"), std::string::npos);
+}
+
+TEST(GameHeroWalkRun, RunsToStartsFromStandingAndReachesItsSpeeds) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "the hero's walk is a long game run, measured in the normal build";
+#endif
+    const HeroWalkRun& r = RunHeroWalk();
+    ASSERT_GT(r.hero.size(), 500u) << r.log.substr(0, 2000);
+    // Idle to Run within 3 frames of the speed passing the minimum (1.5).
+    const int run = demorun::FrameOf(r.log, "state 4 -> 5");
+    ASSERT_GE(run, StepFrame(r, 60)) << "the hero runs once the stick moves";
+    int passed = -1;
+    for (const auto& [f, h] : r.hero) {
+        if (f >= StepFrame(r, 60) && h.Speed() >= 1.5f) {
+            passed = f;
+            break;
+        }
+    }
+    ASSERT_GE(passed, 0);
+    EXPECT_LE(std::abs(run - passed), 3) << "state 4 -> 5 at F" << run << ", speed 1.5 passed at F" << passed;
+    // The stick part way up, its last second; full up, its last second.
+    const float slow = MeanSpeed(r, StepFrame(r, 120), StepFrame(r, 149));
+    const float fast = MeanSpeed(r, StepFrame(r, 240), StepFrame(r, 269));
+    EXPECT_NEAR(slow, 3.18f, 0.15f);
+    EXPECT_NEAR(fast, 7.0f, 0.15f);
+    // The formula: m = 52 × 1.5 / 141, shaped 0.1 + 0.9 m², k = (shaped - 0.1) / 0.9.
+    const float m = 52.0f * 1.5f / 141.0f, k = (0.1f + 0.9f * m * m - 0.1f) * 1.1111112f;
+    const float ratio = (1.5f + 5.5f * k) / 7.0f;
+    EXPECT_NEAR(ratio, 0.455f, 0.001f);
+    EXPECT_NEAR(slow / fast, ratio, 0.03f * ratio);
+}
+
+TEST(GameHeroWalkRun, TurnsToTheCameraRightStopsAndFollowsTheTurnedView) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "the hero's walk is a long game run, measured in the normal build";
+#endif
+    const HeroWalkRun& r = RunHeroWalk();
+    ASSERT_GT(r.hero.size(), 500u);
+    // The right turn: the camera's right when the stick goes right; the facing reaches it
+    // within a second.
+    const int right = StepFrame(r, 270);
+    ASSERT_TRUE(r.views.count(right));
+    const demorun::CameraViewLine& v = r.views.at(right);
+    const float rx = v.at[2], rz = -v.at[0];  // the view's right on the ground
+    int reached = -1;
+    for (int f = right; f <= right + 30; ++f) {
+        auto it = r.hero.find(f);
+        ASSERT_NE(it, r.hero.end());
+        ASSERT_TRUE(it->second.hasFwd) << "heroframe carries the facing";
+        if (HeroWalkAngleDeg(it->second.fwd[0], it->second.fwd[1], rx, rz) < 5.0f) {
+            reached = f;
+            break;
+        }
+    }
+    EXPECT_GE(reached, 0) << "the new heading within 1 s";
+    // Released: back to Idle and standing within 0.5 s.
+    const int release = StepFrame(r, 330);
+    int idle = -1;
+    for (int n = 0; n < 4; ++n) {
+        const int f = demorun::FrameOf(r.log, "state 5 -> 4", n);
+        if (f >= release) {
+            idle = f;
+            break;
+        }
+    }
+    EXPECT_GE(idle, release);
+    EXPECT_LE(idle, release + 15);
+    ASSERT_TRUE(r.hero.count(release + 15));
+    EXPECT_LT(r.hero.at(release + 15).Speed(), 0.05f);
+    // The camera stick turned the view; pad up then moves the hero along the new view.
+    const int up = StepFrame(r, 420);
+    ASSERT_TRUE(r.views.count(up));
+    const demorun::CameraViewLine& turned = r.views.at(up);
+    EXPECT_GT(HeroWalkAngleDeg(turned.at[0], turned.at[2], v.at[0], v.at[2]), 45.0f) << "the camera stick turned the view";
+    const HeroFrameLine& moving = r.hero.at(up + 45);
+    EXPECT_GT(moving.Speed(), 6.0f);
+    EXPECT_LT(HeroWalkAngleDeg(moving.vel[0], moving.vel[2], turned.at[0], turned.at[2]), 15.0f);
+}
+
+TEST(GameHeroWalkRun, TheIdleAndRunCyclesPlayOnTheHero) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "the hero's walk is a long game run, measured in the normal build";
+#endif
+    const HeroWalkRun& r = RunHeroWalk();
+    ASSERT_GT(r.hero.size(), 500u);
+    // Two Idle pictures half a second apart with the camera still.
+    int idlePairs = 0;
+    for (int f = (StepFrame(r, 0) / 5) * 5 - 60; f + 15 <= StepFrame(r, 60); f += 5) {
+        if (!r.hero.count(f) || !r.hero.count(f + 15) || r.hero.at(f).state != 4 || r.hero.at(f + 15).state != 4) continue;
+        if (!r.views.count(f) || !r.views.count(f + 15)) continue;
+        const demorun::CameraViewLine &a = r.views.at(f), &b = r.views.at(f + 15);
+        bool still = true;
+        for (int i = 0; i < 3; ++i) still = still && a.pos[i] == b.pos[i] && a.at[i] == b.at[i];
+        if (!still) continue;
+        ++idlePairs;
+        SCOPED_TRACE("idle F" + std::to_string(f));
+        EXPECT_GE(HeroWalkPngDifference(r.pngDir, f, f + 15), 200);
+    }
+    EXPECT_GT(idlePairs, 0) << "the camera holds still while the hero stands";
+    // Two Run pictures half a second apart at full speed.
+    const int f = (StepFrame(r, 240) / 5) * 5;
+    ASSERT_TRUE(r.hero.count(f) && r.hero.at(f).state == 5);
+    EXPECT_GE(HeroWalkPngDifference(r.pngDir, f, f + 15), 200);
+}
+
+// Output samples per game frame on the frame clock (48,000 Hz over the display period).
+constexpr double kWalkSamplesPerFrame = 1602.54;
+
+// Each footstep line's DemoStep is heard from its frame on: in the left channel, with the run's
+// steady hum taken out (the signal less itself one hum period earlier), the first 1-ms window
+// that rises above 1000 from below 250 lies within one frame of the line's frame.
+TEST(GameHeroWalkRun, EachFootstepIsHeardAtItsFrame) {
+#if defined(VK_ASAN) || defined(VK_TSAN)
+    GTEST_SKIP() << "the hero's walk is a long game run, measured in the normal build";
+#endif
+    const HeroWalkRun& r = RunHeroWalk();
+    std::set<int> steps;
+    std::istringstream in(r.log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("[fx] F") != 0 || line.find(" anim HeroVK 0x8F205D8C sound DemoStep") == std::string::npos) continue;
+        steps.insert(std::atoi(line.c_str() + 6));
+    }
+    ASSERT_GE(steps.size(), 30u) << "the walk and the run step";
+    EXPECT_GE(*steps.begin(), demorun::FrameOf(r.log, "state 4 -> 5"));
+    std::vector<int16_t> pcm;
+    uint32_t rate = 0;
+    std::string why;
+    ASSERT_TRUE(soundbank::ReadWav(r.wav, pcm, rate, &why, 0)) << why;
+    ASSERT_EQ(rate, 48000u);
+    // The hum's period: the shift that best repeats a stretch before the first step.
+    const size_t quiet = size_t(double(*steps.begin() - 30) * kWalkSamplesPerFrame);
+    ASSERT_GT(quiet, 4800u);
+    size_t period = 0;
+    double best = 0.0;
+    for (size_t p = 100; p < 2400; ++p) {
+        double d = 0.0;
+        for (size_t i = 0; i < 4800; i += 7) d += std::fabs(double(pcm[quiet + i]) - double(pcm[quiet + i - p]));
+        if (period == 0 || d < best) best = d, period = p;
+    }
+    const size_t window = rate / 1000;
+    const auto level = [&](size_t at) {
+        double sum = 0.0;
+        for (size_t i = at; i < at + window && i < pcm.size(); ++i) {
+            const double v = double(pcm[i]) - double(pcm[i - period]);
+            sum += v * v;
+        }
+        return std::sqrt(sum / double(window));
+    };
+    int previous = -100;
+    size_t checked = 0;
+    for (const int f : steps) {
+        const bool afterAnother = f - previous < 3;  // a step just before hides this one's onset
+        previous = f;
+        if (afterAnother) continue;
+        const double expected = double(f) * kWalkSamplesPerFrame;
+        size_t onset = 0;
+        for (size_t at = size_t(expected - 2.0 * kWalkSamplesPerFrame); at + window < pcm.size(); at += window) {
+            if (level(at) > 1000.0 && level(at - window) < 250.0) {
+                onset = at;
+                break;
+            }
+            if (double(at) > expected + 3.0 * kWalkSamplesPerFrame) break;
+        }
+        SCOPED_TRACE("step F" + std::to_string(f));
+        ASSERT_GT(onset, 0u) << "no onset near the step";
+        const double frames = (double(onset) - expected) / kWalkSamplesPerFrame;
+        EXPECT_GE(frames, -1.0);
+        EXPECT_LE(frames, 1.0);
+        ++checked;
+    }
+    EXPECT_GE(checked, 30u);
+}
+
+}  // namespace
