@@ -633,7 +633,7 @@ BlockContent AerialCamBlock() {
     return aerial;
 }
 
-// The hero class's camera set (unused until the arena's hero is built on it): one camera per
+// The hero class's camera set (used in the areas made for the hero class): one camera per
 // slot named by the slot's name CRC (slots 0 and 12 have none). Slots 4 and 6 frame the hero as
 // DemoHeroCam does; the move slots are the move cameras' classes with their blocks; the others
 // are third-person cameras at distances of their own. Transitions of 0.5 s.
@@ -659,7 +659,13 @@ void AddHeroSlotCameras(std::vector<tools::PakGameObj>& objects, std::vector<too
         else if (cls == "CameraWebStrike") block = StrikeCamBlock();
         else if (cls == "CameraAerialAttack") block = AerialCamBlock();
         else if (cls == "CameraRunningStart" || cls == "CameraRubberBand") block = MoveCamHead(0.5f, true);
-        else if (c.slot == 4 || c.slot == 6) block = HeroCameraBlock(4.5f, 1.6f);
+        else if (c.slot == 4 || c.slot == 6) {
+            // The hero's ground cameras keep their heading while the hero turns (the stick
+            // steers in the view's frame: a heading that followed the hero's would turn the
+            // stick's right with it); the camera stick turns them.
+            block = HeroCameraBlock(4.5f, 1.6f);
+            block.F32(116, 0.0f);
+        }
         else if (c.slot == 11) block = HeroCameraBlock(3.0f, 1.0f);
         else block = HeroCameraBlock(3.0f + 0.25f * float(c.slot), 1.2f + 0.05f * float(c.slot));
         tools::PakGameObj o = MoveCamObject("HeroSlotCam" + std::to_string(c.slot), c.className, block);
