@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "GameAssets/GameLogic/BaseGameplay/HitData.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/MoveHelper.h"
 
@@ -35,9 +36,6 @@ struct AnchorParams {};
 struct GetAnchorData {};
 // A combo move being played or found (the combo engine's).
 struct ComboData {};
-// A hit as the hero receives it, and its result.
-struct HitData {};
-struct HitDataResult {};
 // The objects already hit by the current move, at most N.
 template <uint32_t N>
 class HitHelper {};

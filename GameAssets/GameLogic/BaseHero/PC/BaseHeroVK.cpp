@@ -839,9 +839,7 @@ void BaseHeroVK::Pause(bool paused) {
     }
 }
 
-void BaseHeroVK::HandleHitEffect(uint32_t) { ++muiHitEffectCalls; }
 
-void BaseHeroVK::StunnedModeEnd() { mbStunned = false; }
 
 
 void BaseHeroVK::InstantStopVelkarSense() {

@@ -169,7 +169,7 @@ public:
     virtual void HandlePSRedirectorPostUpdate(void* data);
     virtual int32_t HandleDamperShouldUpdate(void* data);
     virtual void SpecificPreEnter(uint32_t leftState);
-    virtual void HandleAdditiveHit(HitData* hit);
+    virtual void HandleAdditiveHit(HitData* hit, uint32_t kind);
     virtual bool CanBeHurt();
     virtual void HandleHit(HitData* hit, HitDataResult* result);
     virtual void ForwardHitResult(HitData* hit, HitDataResult* result);
@@ -184,7 +184,9 @@ public:
     // --- the rest of the class ---
     // False for -1, a killed object and one that answers kMsg_IsDead nonzero (or not at all).
     bool IsAlive(GameObjHandle object) const;
-    bool IsInDeadState() const { return mbDeathPending; }
+    // True in FPDeath and Death and while dying (registering the death camera when dying in a
+    // strong or giant hurt).
+    bool IsInDeadState();
     bool IsStunned() const { return mbStunned; }
     bool IsPerched() const { return mbPerched; }
     uint32_t GetCachedStateFlags() const { return muiStateFlags; }
@@ -275,6 +277,123 @@ public:
     static float skfJumpApproximateGravity;
     static float skfDoubleJumpApproximateGravity;
     static float skfPreCalcTanInv;
+
+    // ---- Hurt, stun, death and look-at (BaseHeroVKHurt.cpp, BaseHeroVKHurtStates.cpp,
+    // BaseHeroVKStun.cpp, BaseHeroVKDeath.cpp, BaseHeroVKLookAt.cpp) ----
+    // Hurt flags.
+    static constexpr uint32_t kHurtFlag_Dead = 0x01;
+    static constexpr uint32_t kHurtFlag_DeadOnCrawl = 0x02;
+    static constexpr uint32_t kHurtFlag_KillOnGroundDeathEnd = 0x04;
+    static constexpr uint32_t kHurtFlag_AcceptAnyAttacker = 0x20;
+    static constexpr uint32_t kHurtFlag_Chained = 0x40;
+    // The landing test the falling reactions use. Neutral here (no landing) until the jumping
+    // and landing part of the hero brings its own: that one replaces this declaration and the
+    // definition in BaseHeroVKHurt.cpp.
+    bool CheckLand(float minDistance);
+    // The body's main animation node (the reactions play there) and the additive hurt layer.
+    static constexpr uint32_t kHurtAnimNode = 0xE754006A;
+    static constexpr uint32_t kAdditiveHurtNode = 0x3701DC3C;
+    // What an animation missing from the data lasts (its end still comes, from the hurt update).
+    static constexpr float kMissingHurtAnimTime = 0.5f;
+    // The stunned-mode block (type 0xF392546D): times from byte 12, the screen effect's fade time
+    // and weight, the three allow words at 0x2C, 0x30, 0x34, then the ground and crawl wander
+    // blocks. A block shorter than a field leaves the default block's value for it.
+    struct StunWander {
+        float fMinFactor = 1.0f;
+        float fMaxFactor = 1.0f;
+        float fMaxOffsetDeg = 0.0f;
+        float fTransition = 0.0f;
+        float fHold = 0.0f;
+    };
+    struct StunnedModeArgs {
+        static constexpr uint32_t kType = 0xF392546D;
+        static constexpr uint32_t kOffFadeIn = 0x0C, kOffFull = 0x10, kOffFadeOut = 0x14, kOffScreenFade = 0x1C,
+                                  kOffScreenWeight = 0x28, kOffAllowJump = 0x2C, kOffAllowSwing = 0x30,
+                                  kOffAllowAbility = 0x34, kOffGroundWander = 0x38, kOffCrawlWander = 0x4C,
+                                  kSize = 0x60;
+        float fFadeIn = 0.5f;
+        float fFull = 3.0f;
+        float fFadeOut = 0.5f;
+        float fScreenFade = 0.0f;
+        float fScreenWeight = 1.0f;
+        uint32_t uiAllowJump = 0;
+        uint32_t uiAllowSwing = 0;
+        uint32_t uiAllowAbility = 0;
+        StunWander ground;
+        StunWander crawl;
+        // The fields `size` bytes of `block` hold over `defaults`.
+        static StunnedModeArgs Read(const void* block, size_t size, const StunnedModeArgs& defaults);
+    };
+    // The hurt tuning (the general tuning block's hurt fields).
+    struct HurtTuning {
+        static constexpr uint32_t kOffStrongTime = 0x100, kOffStrongGravity = 0x104, kOffGiantTime = 0x108,
+                                  kOffGiantGravity = 0x10C, kOffDamageFactors = 0x110, kOffDeathMusic = 0x11C,
+                                  kOffDeathEffect = 0x120, kOffElectricTime = 0x124, kOffElectricRecover = 0x128,
+                                  kOffGlowColour = 0x12C, kOffDeathTime = 0x13C;
+        float fStrongTime = 1.0f;
+        float fStrongGravity = -20.0f;
+        float fGiantTime = 1.5f;
+        float fGiantGravity = -20.0f;
+        float afDamageFactors[3] = {1.0f, 1.0f, 1.0f};
+        uint32_t uiDeathMusic = 0xFFFFFFFFu;
+        uint32_t uiDeathEffect = 0xFFFFFFFFu;
+        float fElectricTime = 1.0f;
+        float fElectricRecover = 0.5f;
+        float afGlowColour[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        float fDeathTime = 1.0f;
+    };
+    HurtTuning GetHurtTuning() const;
+    // The damage a hit deals after the difficulty factor: a negative, non-finite or too large
+    // product gives 0 or the largest value, never a wrapped one.
+    static uint32_t ScaledDamage(int32_t damage, float factor);
+    // The reaction a hit type leads to (after the filters).
+    enum HurtReaction_e : uint32_t {
+        kReaction_None,
+        kReaction_Light,
+        kReaction_Strong,
+        kReaction_Giant,
+        kReaction_AdditiveElectric,
+        kReaction_AdditiveSmall,
+    };
+    static HurtReaction_e ReactionOfHitType(uint32_t type);
+    // The side slot for |a| <= |b| (b >= 0 first, else second), else the front/back slot (a >= 0
+    // the fourth, else the third), from the first of four slots.
+    static uint32_t DirectionalSlot(uint32_t first, float a, float b);
+    void StartHurtCoolDownTimer(bool longTimer);
+    bool HandleHurtAnimEnd(void* animEnd);
+    bool HandleFPDeathAnimEnd(void* animEnd);
+    bool CheckGiantHurtWallHit(const BUVector3& normal);
+    void UpdateStunnedMode(float dt);
+    float GetCurrentStunnedFactor() const;
+    float GetStunnedMovementFactor() const;
+    void UpdateOrientationInStunnedMode(float dt);
+    bool IsInStunnedMode() const { return mucStunPhase != 0; }
+    uint32_t GetStunPhase() const { return mucStunPhase; }
+    uint32_t GetHurtFlags() const { return muiHurtFlags; }
+    GameObjHandle GetLastAttacker() const { return mhLastAttacker; }
+    const StunnedModeArgs& GetStunArgs() const { return mStunArgs; }
+    // The hit entry point of kMsg_HitData: the record of `size` payload bytes.
+    void ReceiveHitMessage(const void* data, size_t size);
+    // Look-at.
+    void LookAtTarget(GameObjHandle target, float dt, const uint32_t* bone, bool keepUp, const BUVector3* up,
+                      float heightOffset);
+    bool UpdateLookAt(const BUVector3& point, float dt, BUVector3* direction);
+    bool UpdateLookAt(GameObjHandle target, float dt);
+    void ReOrientHeroCam(const BUVector3* pitchDirection, const BUVector3* yawDirection, float speed, uint32_t context);
+    // The record ReOrientHeroCam posts (24 bytes).
+    struct CamJITSettingsData {
+        uint32_t uiContext;
+        GameObjHandle hCamera;
+        float fPitchFromVertical;
+        float fYawOffset;
+        float fSpeed;
+        uint32_t uiReferenceMode;
+    };
+    static_assert(sizeof(CamJITSettingsData) == 24, "the camera direction request is 24 bytes");
+    // The pitch and yaw ReOrientHeroCam derives (-1 for a missing direction).
+    static float CamPitchFromVertical(const BUVector3* pitchDirection);
+    static float CamYawOffset(const BUVector3* yawDirection);
+    // ---- end of hurt, stun, death and look-at ----
 
     BaseHeroVK(const BaseHeroVK&) = delete;
     BaseHeroVK& operator=(const BaseHeroVK&) = delete;
@@ -610,6 +729,56 @@ protected:
     bool mbActive;
     bool mbCrawlStarted;
     uint32_t muiFurtherBlock;
+    // ---- Hurt, stun, death and look-at members ----
+    void PlayHurtAnim(uint32_t slot, uint32_t mode, float blend);
+    void TickHurtAnim(float dt);
+    uint32_t HurtAnimResource(uint32_t slot) const;
+    uint32_t PickHurtSlot(uint32_t first);
+    void FaceHit(uint32_t slot);
+    void EndMainAbilityForHurt();
+    void HurtStrongOrGiantUpdate(float dt, bool giant);
+    void PushDeathMusic();
+    void TellCombatEnemies();
+    void SetGravityY(float y);
+    GameObjHandle mhLastAttacker = kInvalidGameObjHandle;
+    GameObjHandle mhHitListener = kInvalidGameObjHandle;
+    GameObjHandle mhKiller = kInvalidGameObjHandle;
+    uint32_t muiHurtFlags = kHurtFlag_AcceptAnyAttacker;
+    uint32_t muiHurtKindWord = 0;
+    BUVector3 mvHurtDirection{0.0f, 0.0f, 0.0f};
+    BUVector3 mvHitOrigin{0.0f, 0.0f, 0.0f};
+    uint32_t muiHurtDataFlags = 0;  // 0x2: the direction is given rather than the origin
+    float mfHitForce = 1.0f;
+    uint8_t mucHurtKind = 0;  // 3 air, 5 strong, 6 giant
+    uint32_t muiHurtSlot = 0xFFFFFFFFu;  // the reaction animation playing (its slot)
+    float mfHurtAnimLeft = -1.0f;  // an animation missing from the data: time to its end
+    float mfHurtTimer = 0.0f;
+    float mfLandingTimer = 0.0f;
+    float mfElectricTimer = 0.0f;
+    float mfDeathTimer = 0.0f;
+    BUVector3 mvPropelledDir{0.0f, 0.0f, 1.0f};
+    uint32_t muiPropelledFlags = 0;  // 1 turning, 2 in wall, 4 ground check
+    bool mbHurtCanEnd = false;
+    bool mbMayRecover = true;
+    bool mbDeathFromAnim = false;
+    bool mbFPDeathLook = true;
+    bool mbAnimAllowsStateChange = true;
+    bool mbMediumVariant = false;
+    bool mbMainAbilityAllowed = true;
+    uint32_t muiGiantCameraSlot = 0;
+    uint32_t muiDeathBusy = 0xFFFFFFFFu;
+    // Stun.
+    StunnedModeArgs mStunArgs;
+    uint8_t mucStunPhase = 0;  // 0 none, 1 fade-in, 2 full, 3 fade-out
+    float mfStunInterval = 0.0f;
+    float mfStunHold = 0.0f;
+    float mfStunTransLeft = 0.0f;
+    float mfStunTransTime = 0.0f;
+    float mafStunFactor[3] = {1.0f, 1.0f, 1.0f};  // from, current, to
+    float mafStunOffset[3] = {0.0f, 0.0f, 0.0f};  // radians: from, current, to
+    bool mbStunTransition = false;
+    uint32_t muiStunSound = 0xFFFFFFFFu;
+    // ---- end of hurt, stun, death and look-at members ----
     // The name the log lines give the hero (the concrete class's).
     const char* mszLogName;
 };

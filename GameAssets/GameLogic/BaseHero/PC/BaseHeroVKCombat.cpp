@@ -3,6 +3,10 @@
 // 0 for "handled nothing", and nothing done.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 
+#include <cstring>
+
+#include "Engine/Physic/Modules/PSCharacterModules.h"
+
 void BaseHeroVK::WebShotEnded() {}
 void BaseHeroVK::SetWebShotInitialOrientation() {}
 float BaseHeroVK::GetWebshotAnimSpeedMultiplier() { return 1.0f; }
@@ -17,7 +21,6 @@ void BaseHeroVK::EnterMultiWebSlam(uint32_t) {}
 void BaseHeroVK::UpdateMultiWebSlam(float) {}
 void BaseHeroVK::ExitMultiWebSlam(uint32_t) {}
 void BaseHeroVK::TriggerIterativeChargedAttackHit() {}
-void BaseHeroVK::EnterFPDeath(uint32_t) {}
 bool BaseHeroVK::CheckMoveTypeChange(float) { return false; }
 bool BaseHeroVK::IsWebShotAllowedState(uint32_t) { return false; }
 int32_t BaseHeroVK::GetIterativeRewardRequiredReward() { return -1; }
@@ -54,23 +57,22 @@ void BaseHeroVK::SetRunAnim() {}
 void BaseHeroVK::UpdateMoveAnimSpeed(float) {}
 int32_t BaseHeroVK::HandleAnimEvent(void*) { return 0; }
 int32_t BaseHeroVK::HandlePostAnimEvent(void*) { return 0; }
-int32_t BaseHeroVK::HandleAnimEnd(void*) { return 0; }
+int32_t BaseHeroVK::HandleAnimEnd(void* data) { return HandleHurtAnimEnd(data) || HandleFPDeathAnimEnd(data) ? 1 : 0; }
 void BaseHeroVK::HandlePhysicPrimCol(void*) {}
 void BaseHeroVK::HandlePhysicPrimColEnv(void*) {}
 void BaseHeroVK::SetRunLookMaxZoneAndSpeed() {}
 void BaseHeroVK::UpdateGroundStraffVelocityFromInput(float) {}
-void BaseHeroVK::HandlePSRedirectorPreUpdate(void*) {}
+void BaseHeroVK::HandlePSRedirectorPreUpdate(void* data) {
+    PSRedirector_Base_MsgData step;
+    if (data != nullptr) std::memcpy(&step, data, sizeof step);
+    UpdateStunnedMode(step.fStep);
+}
 void BaseHeroVK::HandlePSRedirectorUpdate(void*) {}
 void BaseHeroVK::HandlePSRedirectorPostUpdate(void*) {}
 int32_t BaseHeroVK::HandleDamperShouldUpdate(void*) { return 0; }
 void BaseHeroVK::SpecificPreEnter(uint32_t) {}
-void BaseHeroVK::HandleAdditiveHit(HitData*) {}
 bool BaseHeroVK::CanBeHurt() { return true; }
-void BaseHeroVK::HandleHit(HitData*, HitDataResult*) {}
-void BaseHeroVK::ForwardHitResult(HitData*, HitDataResult*) {}
-bool BaseHeroVK::ReceiveDamage(HitData*) { return false; }
 uint32_t BaseHeroVK::GetSpecificTargetManagerColDisableFlags() { return 0; }
-void BaseHeroVK::ApplyDamage(GameObjHandle, const void*, HitData*) {}
 void BaseHeroVK::ProcessAOEHit(GameObjHandle) {}
 void BaseHeroVK::DoGenericComboStartStuff() {}
 void BaseHeroVK::DoGenericComboUpdateStuff(float) {}
@@ -81,9 +83,6 @@ void BaseHeroVK::ResetComboNodesData(bool) {}
 bool BaseHeroVK::KillWebRopes() { return false; }
 void BaseHeroVK::HandleForceWalk(bool, bool) {}
 void BaseHeroVK::HandleForceWalkEvent(const BUVector3&) {}
-void BaseHeroVK::StartStunnedMode(const void*) {}
-void BaseHeroVK::StopStunnedMode() {}
-void BaseHeroVK::HandleStunnedModeTimerEnd() {}
 void BaseHeroVK::ActivateVelkarSense(bool) {}
 void BaseHeroVK::InitWebSwingParams() {}
 void BaseHeroVK::UpdatePerchHelper(float) {}
@@ -92,7 +91,6 @@ void BaseHeroVK::StartConfinedCrawl(const void*) {}
 void BaseHeroVK::StopConfinedCrawl(bool) {}
 void BaseHeroVK::AddComboMoveset(uint32_t, uint32_t) {}
 void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
-void BaseHeroVK::KillHero(const KillHeroData*) {}
 void BaseHeroVK::SmoothPause(bool, bool, uint32_t) {}
 void BaseHeroVK::InitCrawlCollision() {}
 void BaseHeroVK::DeInitCrawlCollision() {}
