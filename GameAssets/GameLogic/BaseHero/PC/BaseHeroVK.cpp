@@ -181,8 +181,8 @@ BaseHeroVK::BaseHeroVK(uint32_t stateCount, void* paramData, const char* logName
     if (gpAPIGameObj != nullptr) mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     if (gpAPILogic != nullptr) {
         gpAPILogic->SetStateEventPointers(UpdateFn(&BaseHeroVK::PreStateUpdate), UpdateFn(&BaseHeroVK::PostStateUpdate),
-                                          StateFn(&BaseHeroVK::PreEnter), StateFn(&BaseHeroVK::PostEnter), nullptr,
-                                          nullptr);
+                                          StateFn(&BaseHeroVK::PreEnter), StateFn(&BaseHeroVK::PostEnter),
+                                          StateFn(&BaseHeroVK::PreExit), nullptr);
     }
     // 4. Group.
     if (gpAPIGameObj != nullptr) {
@@ -432,7 +432,7 @@ void BaseHeroVK::PostEnter(uint32_t leftState) {
     if (GetCurrentLayer() != 0) return;
     const uint32_t state = GetCurrentState(0);
     if (state == kHeroNoState) return;
-    VK_LOG("hero", "F%u %s state %u -> %u", HeroFrame(), LogName(), leftState, state);
+    VK_LOG("hero", "F%u %s state %u -> %u", HeroFrame(), LogName(), LeftStateShown(leftState), state);
     // 1. The state's camera slot.
     const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);
     const uint32_t c = GetStateCameraSlot(state);

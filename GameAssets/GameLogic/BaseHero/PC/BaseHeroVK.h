@@ -367,7 +367,7 @@ public:
     float GetCurrentStunnedFactor() const;
     float GetStunnedMovementFactor() const;
     void UpdateOrientationInStunnedMode(float dt);
-    bool IsInStunnedMode() const { return mucStunPhase != 0; }
+    bool IsInStunnedMode() const { return mucStunPhase != 0 || mbStunned; }
     uint32_t GetStunPhase() const { return mucStunPhase; }
     uint32_t GetHurtFlags() const { return muiHurtFlags; }
     GameObjHandle GetLastAttacker() const { return mhLastAttacker; }
@@ -730,6 +730,11 @@ protected:
     bool mbCrawlStarted;
     uint32_t muiFurtherBlock;
     // ---- Hurt, stun, death and look-at members ----
+    // The state a transition leaves, recorded before its exits: the state lines show it rather
+    // than the group parent the enter hooks are given when a transition leaves a group.
+    void PreExit(uint32_t next);
+    uint32_t LeftStateShown(uint32_t leftState) const;
+    uint32_t muiLeafLeftState = 0xFFFF;
     void PlayHurtAnim(uint32_t slot, uint32_t mode, float blend);
     void TickHurtAnim(float dt);
     uint32_t HurtAnimResource(uint32_t slot) const;

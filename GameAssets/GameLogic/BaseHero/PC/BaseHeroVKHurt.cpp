@@ -615,3 +615,12 @@ void BaseHeroVK::SetGravityY(float y) {
 
 // Neutral until the landing part of the hero joins (it replaces this definition).
 bool BaseHeroVK::CheckLand(float) { return false; }
+
+void BaseHeroVK::PreExit(uint32_t) {
+    if (GetCurrentLayer() == 0) muiLeafLeftState = GetCurrentState(0);
+}
+
+uint32_t BaseHeroVK::LeftStateShown(uint32_t leftState) const {
+    const bool group = leftState == kHeroState_Attack || leftState == kHeroState_Hurt;
+    return group && muiLeafLeftState != kHurtNoState && ParentOf(muiLeafLeftState) == leftState ? muiLeafLeftState : leftState;
+}
