@@ -161,7 +161,7 @@ void BaseHeroVK::ExitFPDeath(uint32_t) {
     muiDeathBusy = kDeathNoHandle;
 }
 
-bool BaseHeroVK::HandleFPDeathAnimEnd(void* data) {
+int32_t BaseHeroVK::HandleFPDeathAnimEnd(void* data) {
     if (data == nullptr) return false;
     const AnimCueEnd_MsgData* end = static_cast<const AnimCueEnd_MsgData*>(data);
     uint32_t slot = 0xFFFFFFFFu;

@@ -31,23 +31,12 @@
 namespace {
 
 constexpr uint32_t kHurtNoState = 0xFFFF;
-constexpr uint32_t kHurtAnimType = 23;
 constexpr uint32_t kHurtBlockType = 21;
 
-// The hero animation slots the hurt and death reactions play, with their names' CRCs.
-struct HurtAnimName {
-    uint32_t uiSlot;
-    uint32_t uiCRC;
-};
-constexpr HurtAnimName kHurtAnimNames[] = {
-    {60, 0x0B5B8555},  {61, 0xFBA2CF30},  {92, 0xF61F91A4},  {93, 0x3BF611AE},  {94, 0xB348C543},  {95, 0x9F2B39B4},
-    {96, 0xFEC8EDEB},  {97, 0xDD9D9AD3},  {98, 0x55234E3E},  {99, 0x97FC45FB},  {100, 0x0F994908}, {101, 0xDFF03C68},
-    {102, 0x47AE1D08}, {103, 0xD20D09BC}, {104, 0x7B74FAD9}, {105, 0xAE491119}, {106, 0x0425B8B2}, {107, 0x60DDE58F},
-    {108, 0xA1F66CC7}, {109, 0x5C07025E}, {110, 0xDC360793}, {111, 0x90A9CBD5}, {112, 0x999535C5}, {113, 0xFB1CCB9E},
-    {114, 0x00CF3E7D}, {116, 0x781E47BB}, {117, 0x113C874C}, {118, 0x58D3701D}, {119, 0xBFCF903A}, {120, 0x640997CC},
-    {121, 0xE06FF384}, {122, 0xAEF5E4B4}, {123, 0x5BF36D77}, {124, 0x7D54A9AB}, {125, 0xB2BF485E}, {126, 0x79BBCD46},
-    {127, 0x861645AD}, {128, 0x805B9235}, {129, 0xF6D61301}, {160, 0xF75B09B4}, {161, 0xA9336F27}, {162, 0xF439CF13},
-};
+// The hero animation slots the hurt and death reactions play.
+constexpr uint32_t kHurtAnimSlots[] = {60,  61,  92,  93,  94,  95,  96,  97,  98,  99,  100, 101, 102, 103,
+                                       104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 116, 117, 118,
+                                       119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 160, 161, 162};
 
 uint32_t HurtFrame() { return camlog::Frame(); }
 
@@ -113,13 +102,7 @@ BaseHeroVK::HurtTuning BaseHeroVK::GetHurtTuning() const {
 // ---------------------------------------------------------------------------------------------
 // Hurt animations
 
-uint32_t BaseHeroVK::HurtAnimResource(uint32_t slot) const {
-    if (gpAPIResource == nullptr) return 0xFFFFFFFFu;
-    for (const HurtAnimName& n : kHurtAnimNames) {
-        if (n.uiSlot == slot) return gpAPIResource->FindResourceFromCRC(kHurtAnimType, n.uiCRC);
-    }
-    return 0xFFFFFFFFu;
-}
+uint32_t BaseHeroVK::HurtAnimResource(uint32_t slot) const { return GetAnim(slot); }
 
 void BaseHeroVK::PlayHurtAnim(uint32_t slot, uint32_t mode, float blend) {
     muiHurtSlot = slot;
@@ -478,7 +461,7 @@ void BaseHeroVK::HandleHitEffect(uint32_t effect) {
 // ---------------------------------------------------------------------------------------------
 // Animation ends
 
-bool BaseHeroVK::HandleHurtAnimEnd(void* data) {
+int32_t BaseHeroVK::HandleHurtAnimEnd(void* data) {
     if (data == nullptr) return false;
     AnimCueEnd_MsgData* end = static_cast<AnimCueEnd_MsgData*>(data);
     // Which slot ended: the synthetic end names it, a cue's end names the resource.
@@ -486,9 +469,9 @@ bool BaseHeroVK::HandleHurtAnimEnd(void* data) {
     if (end->uiUnused == 1 && end->hResource == 0xFFFFFFFFu) {
         slot = end->uiCueId;
     } else if (end->hResource != 0xFFFFFFFFu) {
-        for (const HurtAnimName& n : kHurtAnimNames) {
-            if (HurtAnimResource(n.uiSlot) == end->hResource) {
-                slot = n.uiSlot;
+        for (const uint32_t candidate : kHurtAnimSlots) {
+            if (HurtAnimResource(candidate) == end->hResource) {
+                slot = candidate;
                 break;
             }
         }

@@ -6,13 +6,6 @@
 void BaseHeroVK::EnterAttack(uint32_t) {}
 void BaseHeroVK::ExitAttack(uint32_t) {}
 void BaseHeroVK::PreUpdateAttack(float) {}
-void BaseHeroVK::EnterInactive(uint32_t) {}
-void BaseHeroVK::EnterIdle(uint32_t) {}
-void BaseHeroVK::UpdateIdle(float) {}
-void BaseHeroVK::ExitIdle(uint32_t) {}
-void BaseHeroVK::EnterRun(uint32_t) {}
-void BaseHeroVK::UpdateRun(float) {}
-void BaseHeroVK::ExitRun(uint32_t) {}
 void BaseHeroVK::EnterForceWalkIdle(uint32_t) {}
 void BaseHeroVK::UpdateForceWalkIdle(float) {}
 void BaseHeroVK::ExitForceWalkIdle(uint32_t) {}
@@ -160,9 +153,6 @@ void BaseHeroVK::UpdateAerialAttackOutro(float) {}
 void BaseHeroVK::EnterExternalControl(uint32_t) {}
 void BaseHeroVK::UpdateExternalControl(float) {}
 void BaseHeroVK::ExitExternalControl(uint32_t) {}
-void BaseHeroVK::EnterPickUpObj(uint32_t) {}
-void BaseHeroVK::UpdatePickUpObj(float) {}
-void BaseHeroVK::ExitPickUpObj(uint32_t) {}
 void BaseHeroVK::EnterLedgeIdle(uint32_t) {}
 void BaseHeroVK::UpdateLedgeIdle(float) {}
 void BaseHeroVK::ExitLedgeIdle(uint32_t) {}

@@ -172,6 +172,7 @@ void BaseHeroVK::StunnedModeEnd() {
     const bool was = mucStunPhase != 0;
     mucStunPhase = 0;
     mbStunned = false;
+    mfStunnedFactor = 0.0f;
     if (muiStunSound != 0xFFFFFFFFu && gpAPIAudio != nullptr) gpAPIAudio->StopHandle(muiStunSound, 3);
     muiStunSound = 0xFFFFFFFFu;
     const GameObjHandle holder = PlayerData::GetCameraHolderID(muiUniverse);
@@ -240,6 +241,10 @@ float BaseHeroVK::GetStunnedMovementFactor() const {
 }
 
 void BaseHeroVK::UpdateStunnedMode(float dt) {
+    // The ground movement reads the stun through these three terms.
+    mfStunnedFactor = GetCurrentStunnedFactor();
+    mfStunnedSpeedSetting = mafStunFactor[1];
+    mfStunnedDriftAngle = mafStunOffset[1];
     if (mucStunPhase == 0 || !(dt > 0.0f)) return;
     const StunWander& w = (muiStateFlags & 0x20) != 0 ? mStunArgs.crawl : mStunArgs.ground;
     if (!mbStunTransition) {
