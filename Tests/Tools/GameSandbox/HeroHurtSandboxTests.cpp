@@ -24,7 +24,10 @@
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "BaseUtils/BUCrc.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 
 namespace {
 
@@ -481,6 +484,57 @@ TEST(HeroHurt, StunBlockWithBadDurationsEndsAtOnce) {
             EXPECT_FALSE(HurtHeroForTest::spHero->IsInStunnedMode());
         });
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hitter
+
+TEST(HeroHurt, HittersPostTheirHitAfterTheirDelayOnEachEntry) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("hitter");
+        sandbox::LogicSandbox sb(dir.Path());
+        ASSERT_TRUE(GLAddLogicClass("HurtHeroForTest", &GLInstanciateHurtHeroForTest));
+        sb.Spawn("DemoHealthManager", {}, {.package = 2, .name = "Health"});
+        sb.SpawnHelper("PadZone", 3);
+        bool inside = false;
+        sb.Answer("APIZone.IsPointInZone", [&inside](const sandbox::Call&) -> std::optional<sandbox::Value> {
+            return sandbox::Value::Int(inside ? 1 : 0);
+        });
+        tools::TriggerBlock b;
+        b.name = "Hitter";
+        b.mode = DemoTrigger::kMode_Hitter;
+        b.param = BUCRCGenerate("PadZone");
+        b.hitType = 0, b.hitEffect = 1, b.hitDamage = 10, b.hitDelay = 0.1f;
+        const sandbox::Obj hitter = sb.Spawn("DemoTrigger", b.Bytes(), {.package = 4, .name = "Hitter"});
+        // The same block cut short of its hit: refused.
+        tools::TriggerBlock shortBlock = b;
+        shortBlock.name = "ShortHitter";
+        std::vector<uint8_t> cut = shortBlock.Bytes();
+        cut.resize(DemoTrigger::kBlockSize - 4);  // the size word comes in front
+        sb.Spawn("DemoTrigger", cut, {.package = 5, .name = "ShortHitter"});
+        const sandbox::Obj hero = sb.Spawn("HurtHeroForTest", {}, {.package = 10});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_Activate, {1});
+        sb.Step();
+        inside = true;
+        for (int i = 0; i < 6; ++i) sb.Step();
+        inside = false;
+        for (int i = 0; i < 20; ++i) sb.Step();
+        inside = true;
+        for (int i = 0; i < 6; ++i) sb.Step();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "trigger Hitter enter"), 2u) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "trigger Hitter hit 0 effect 1 damage 10"), 2u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "health 90/100"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "health 80/100"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "post q-1 kMsg_HitData -> HurtHeroForTest"), 2u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "trigger ShortHitter refused: hitter block"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "trigger ShortHitter hit"), 0u);
+        (void)hitter;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
