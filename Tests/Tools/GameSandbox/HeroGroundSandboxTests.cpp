@@ -436,3 +436,22 @@ TEST(HeroGround, LegTargetRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeroGround, BadTuningSpeedsCountAsZeroWithOneLine) {
+    test::RunInChildProcess([] {
+        GroundRun r(GroundTuning(-2.0f, -7.0f));
+        EXPECT_EQ(r.H().GroundSpeedParam(BaseHeroVK::kParam_MinGroundSpeed, 1.0f), 0.0f);
+        EXPECT_EQ(r.H().GroundSpeedParam(BaseHeroVK::kParam_MaxGroundSpeed, 1.0f), 0.0f);
+        r.sb.World().SetInput(BaseHeroVK::kInputMoveY, -1.0f);
+        for (int f = 0; f < 3; ++f) {
+            r.sb.BeginFrame();
+            r.sb.Step();
+        }
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "tuning speed at"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_Idle)) << "no speed: never runs";
+    });
+}
+
+}  // namespace
