@@ -486,6 +486,34 @@ TEST(HeroHurt, StunBlockWithBadDurationsEndsAtOnce) {
     }
 }
 
+TEST(HeroHurt, PropelledAndElectricReactionsRunTheirCourse) {
+    test::RunInChildProcess([] {
+        HurtRun r;
+        r.Enter(kHeroState_Idle, false, 0.0f);
+        // kAction_PropelHero naming the second attacker's object (its forward: +Z).
+        uint32_t record[4] = {16, kAction_PropelHero, 0, BUCRCGenerate("AttackerB")};
+        DoActionData action{kInvalidGameObjHandle, record};
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_DoAction, HurtBytes(&action, sizeof action));
+        r.sb.Step();
+        EXPECT_EQ(r.State(), uint32_t(kHeroState_HurtPropelled)) << r.sb.TraceText();
+        r.Steps(90);
+        EXPECT_EQ(r.Lines("hurt anim 118"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("state 55 -> 57"), 1u);
+        // The first part's end turns the hero and marks the flight as ended in a wall: the
+        // wall landing (123).
+        EXPECT_EQ(r.Lines("hurt anim 123"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("state 57 -> 4"), 1u);
+        // An electric hit: HurtElectric for its time (1.0 s), the recovery (0.5 s), Idle.
+        r.Hit(HurtHit(1, 5, 0, r.sb.Handle(r.attackerA)));
+        r.sb.Step();
+        EXPECT_EQ(r.State(), uint32_t(kHeroState_HurtElectric)) << r.sb.TraceText();
+        r.Steps(60);
+        EXPECT_EQ(r.Lines("state 53 -> 54"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("state 54 -> 4"), 1u);
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // The hitter
 

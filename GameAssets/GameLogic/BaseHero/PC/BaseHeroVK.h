@@ -373,6 +373,10 @@ public:
     uint32_t GetHurtFlags() const { return muiHurtFlags; }
     GameObjHandle GetLastAttacker() const { return mhLastAttacker; }
     const StunnedModeArgs& GetStunArgs() const { return mStunArgs; }
+    // kAction_PropelHero (the named object's flattened forward becomes the propelled direction;
+    // HurtPropelled) and kAction_StartStunnedMode (the named stunned-mode block); false for
+    // other actions.
+    bool HandleHurtAction(const DoActionData* data);
     // The hit entry point of kMsg_HitData: the record of `size` payload bytes.
     void ReceiveHitMessage(const void* data, size_t size);
     // Look-at.

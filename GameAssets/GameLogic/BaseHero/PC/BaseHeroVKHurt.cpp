@@ -526,6 +526,13 @@ int32_t BaseHeroVK::HandleHurtAnimEnd(void* data) {
         case 116:
         case 117:
             if (state != kHeroState_HurtPropelled) return false;
+            // Upright, facing against the push.
+            if (gpAPIGameObj != nullptr && mvPropelledDir.LengthSq() > 1e-12f) {
+                const BUVector3 up(0.0f, 1.0f, 0.0f), front = -mvPropelledDir;
+                BUVector3 pos(0.0f, 0.0f, 0.0f);
+                gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
+                gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &pos);
+            }
             muiPropelledFlags = 2;
             chain(118, 16, 0.1f);
             return true;
@@ -606,4 +613,34 @@ void BaseHeroVK::PreExit(uint32_t) {
 uint32_t BaseHeroVK::LeftStateShown(uint32_t leftState) const {
     const bool group = leftState == kHeroState_Attack || leftState == kHeroState_Hurt;
     return group && muiLeafLeftState != kHurtNoState && ParentOf(muiLeafLeftState) == leftState ? muiLeafLeftState : leftState;
+}
+
+bool BaseHeroVK::HandleHurtAction(const DoActionData* data) {
+    if (data == nullptr || data->pAction == nullptr) return false;
+    const uint8_t* record = static_cast<const uint8_t*>(data->pAction);
+    uint32_t size = 0, action = 0, word = 0;
+    std::memcpy(&size, record, 4);
+    if (size < 8) return false;
+    std::memcpy(&action, record + 4, 4);
+    if (action != kAction_PropelHero && action != kAction_StartStunnedMode) return false;
+    if (size < 16) return true;  // no parameter: nothing to do
+    std::memcpy(&word, record + 12, 4);
+    if (action == kAction_StartStunnedMode) {
+        // The stunned-mode block the action names.
+        const uint32_t resource = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kHurtBlockType, word) : 0xFFFFFFFFu;
+        GLParamBlock* block = resource != 0xFFFFFFFFu ? gpAPIResource->GetParamBlock(resource) : nullptr;
+        StartStunnedMode(block != nullptr ? block->GetData() : nullptr);
+        return true;
+    }
+    // Propelled along the named object's forward axis, flattened.
+    const GameObjHandle object = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(264, word) : kInvalidGameObjHandle;
+    if (object == kInvalidGameObjHandle) return true;
+    BUVector3 fwd(0.0f, 0.0f, 1.0f);
+    gpAPIGameObj->GetPos(object, nullptr, nullptr, nullptr, &fwd, nullptr);
+    fwd.y = 0.0f;
+    if (fwd.LengthSq() < 1e-12f) return true;
+    fwd.Normalize();
+    mvPropelledDir = fwd;
+    RequestState(kHeroState_HurtPropelled);
+    return true;
 }

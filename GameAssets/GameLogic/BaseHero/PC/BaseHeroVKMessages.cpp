@@ -497,7 +497,10 @@ void BaseHeroVK::Respawn() {
     muiMusicStatus = 0xFFFFFFFFu;
 }
 
-int32_t BaseHeroVK::HandleAction(DoActionData* data) { return BaseLogic::HandleAction(data); }
+int32_t BaseHeroVK::HandleAction(DoActionData* data) {
+    if (HandleHurtAction(data)) return 1;
+    return BaseLogic::HandleAction(data);
+}
 
 void BaseHeroVK::HandleAnimTransitionEnd(void*) { RequestState(kHeroState_Idle); }
 
