@@ -317,7 +317,11 @@ void BaseHeroVK::EnterHurtElectricRecover(uint32_t) {
 void BaseHeroVK::UpdateHurtElectricRecover(float dt) {
     mfElectricTimer -= dt;
     const bool crawl = (muiStateFlags & 0x20) != 0;
-    if (mfElectricTimer >= 0.0f) {
+    // The stick out of rest ends the recovery early (the crawl-to-swing and web swing checks join
+    // with those moves).
+    float x = 0.0f, y = 0.0f;
+    const bool stick = GetAnalogInput(&x, &y, kInputMoveX, kInputMoveY) > 0.1f;
+    if (mfElectricTimer >= 0.0f && !stick) {
         if (!crawl) UpdateGroundDetection();
         return;
     }
