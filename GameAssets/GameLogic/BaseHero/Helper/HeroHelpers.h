@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "GameAssets/GameLogic/BaseGameplay/HitData.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
+#include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
+#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/MoveHelper.h"
 
@@ -27,7 +30,6 @@ private:
     uint32_t muiWord = 0;
     uint32_t muiState = 0;
 };
-class AnchorHelper {};
 class AutopilotHelper {};
 class CollisionInterpolationModule {};
 // The velocity of the support the hero stands on: the body under it in the last physics step's
@@ -50,9 +52,6 @@ private:
     bool mbGroundSeen = false;
     BXVector3 mvVelocity;
 };
-class WebSwingHelper {};
-struct AnchorParams {};
-struct GetAnchorData {};
 // A combo move being played or found (the combo engine's).
 struct ComboData {};
 // The objects already hit by the current move, at most N.
