@@ -42,6 +42,7 @@ public:
     void SetRestState(uint32_t s) { muiGroundIdleState = s; }
     void SetLandingKind(uint8_t k) { mucLandingKind = k; }
     void SetScripted(bool on) { mbScriptedDoubleJump = on; }
+    bool Scripted() const { return mbScriptedDoubleJump; }
     bool Buffered() const { return mbBufferedJump; }
     bool DoubleJumpAvailable() const { return mbDoubleJumpAvailable; }
     float StickFromInputs() { return GetAirStick(nullptr); }
@@ -78,8 +79,10 @@ struct AirRun {
     sandbox::LogicSandbox sb{dir.Path()};
     sandbox::Obj hero;
     AirHero* h = nullptr;
-    explicit AirRun(uint32_t count = 1) {
+    // watchPlays: the animation resources answer before the hero looks them up (WatchPlays).
+    explicit AirRun(uint32_t count = 1, bool watchPlays = false) {
         EXPECT_TRUE(GLAddLogicClass("AirHero", &GLInstanciateAirHero));
+        if (watchPlays) WatchPlays();
         for (uint32_t i = 0; i < count; ++i) hero = sb.Spawn("AirHero", AirParams(), {.package = 10 + i});
         sb.Step();
         sb.BeginFrame();
@@ -168,7 +171,10 @@ TEST(HeroAirSandbox, JumpCurveReachesItsApexAndTheStickSetsTheSpeed) {
         float magnitude;
         float speed;
     };
-    const Stick sticks[] = {{"below 0.1: none", 0.09f, 0.0f}, {"0.1: the minimum", 0.1f, 1.5f}, {"1.0: the maximum", 1.0f, 7.0f}};
+    // (The hero reads the stick reshaped to 0.1 + 0.9 m² from 0.1 on: 0.109 at 0.1.)
+    const Stick sticks[] = {{"below 0.1: none", 0.09f, 0.0f},
+                            {"0.1: the minimum", 0.1f, 1.5f + 5.5f * 0.009f * 1.1111112f},
+                            {"1.0: the maximum", 1.0f, 7.0f}};
     for (const Stick& s : sticks) {
         SCOPED_TRACE(s.name);
         test::RunInChildProcess([&s] {
@@ -342,11 +348,15 @@ TEST(HeroAirSandbox, DoubleJumpGravityAndAvailability) {
         AirRun r;
         r.Enter(kHeroState_Fall, 5.0f);  // leaving the ground makes the double jump available
         r.Enter(kHeroState_WebSwingOut, 5.0f);
+        // The double jump test in WebSwingOut leaves the curve off.
         r.h->SetScripted(true);
         r.sb.BeginFrame();
         r.sb.World().SetInput(56, 1.0f);
-        r.h->CheckDoubleJump();  // (outside an update its request is dropped; the flag stays)
+        EXPECT_TRUE(r.h->CheckDoubleJump());
+        EXPECT_FALSE(r.h->Scripted());
         r.sb.Step();
+        r.Enter(kHeroState_Fall, 5.0f);
+        r.Enter(kHeroState_WebSwingOut, 5.0f);
         std::vector<BXVector3>* gravity = r.WatchGravity();
         r.Enter(kHeroState_DoubleJump, 5.0f);
         ASSERT_FALSE(gravity->empty());
@@ -480,8 +490,8 @@ TEST(HeroAirSandbox, LandTurnsIntoRunAfterAFifthOfItsAnimation) {
 
 TEST(HeroAirSandbox, LongFallPlaysItsEndOnceBelowTen) {
     test::RunInChildProcess([] {
-        AirRun r;
-        std::vector<uint32_t>* plays = r.WatchPlays();
+        AirRun r(1, true);
+        std::vector<uint32_t>* plays = r.mPlays.get();
         r.Enter(kHeroState_Fall, 50.0f);
         EXPECT_EQ(r.h->GetLandingKind(), 4u);
         const uint32_t end = AirAnim(0x2F0A39E0);
@@ -512,8 +522,8 @@ TEST(HeroAirSandbox, LandingKindsChooseTheirAnimation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&c] {
-            AirRun r;
-            std::vector<uint32_t>* plays = r.WatchPlays();
+            AirRun r(1, true);
+            std::vector<uint32_t>* plays = r.mPlays.get();
             r.Enter(kHeroState_Fall, 5.0f);
             r.h->SetLandingKind(c.kind);
             r.Stick(0.0f, -c.stick);

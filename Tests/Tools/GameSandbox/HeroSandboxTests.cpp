@@ -486,6 +486,9 @@ TEST(HeroSandbox, DestroyingTheHeroUnregistersItsSlotCameras) {
         // The idle camera of slot 4, found by its name's CRC.
         sb.Spawn("Camera3rd", {}, {.package = 3, .name = "0x725D658B"});
         const sandbox::Obj hero = sb.Spawn("DemoHeroVK", {}, {.package = 10});
+        // A floor under the hero: it stays in Idle.
+        const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 10.0f};
+        sb.World().AddWall(floorLo, floorHi);
         sb.Step();
         sb.BeginFrame();
         sb.Send(hero, kMsg_Activate, {1});

@@ -51,19 +51,6 @@ constexpr uint32_t kAirAnimDataType = 5;
 constexpr uint32_t kAirJumpAnimData = 0x3BF41AEE;
 constexpr uint32_t kAirDoubleJumpAnimData = 0x6A8F4F41;
 
-// The slots of the hero's animation set the airborne states play, with their names' CRCs.
-struct AirAnimSlot {
-    uint32_t uiSlot;
-    uint32_t uiCRC;
-};
-constexpr AirAnimSlot kAirAnimSlots[] = {
-    {32, 0xA157C184},  {33, 0xFA5680DA},  {34, 0x02DCEFAB},  {35, 0x50859A7C},  {43, 0x6BA590D9},
-    {58, 0xA329DF61},  {59, 0x04448EB8},  {62, 0x924F1FD6},  {63, 0x71F16ABE},  {64, 0xA127A9E8},
-    {65, 0x3952E171},  {66, 0x2F0A39E0},  {67, 0xA43DEC1F},  {68, 0x98E70BCE},  {69, 0x16B42DB0},
-    {79, 0x9947506E},  {104, 0x7B74FAD9}, {109, 0x5C07025E}, {111, 0x90A9CBD5}, {126, 0x79BBCD46},
-    {163, 0x43D2CF17},
-};
-
 float AirFinite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 BXVector3 AirFiniteVector(const BUVector3& v) { return BXVector3(AirFinite(v.x), AirFinite(v.y), AirFinite(v.z)); }
@@ -97,35 +84,18 @@ PSRayIntersectionIn AirRay(const BXVector3& origin, const BXVector3& delta, floa
 // ---------------------------------------------------------------------------------------------
 // Small services
 
-uint32_t BaseHeroVK::GetAnimHandle(uint32_t slot) {
-    if (gpAPIResource == nullptr) return 0xFFFFFFFFu;
-    for (const AirAnimSlot& a : kAirAnimSlots) {
-        if (a.uiSlot == slot) return gpAPIResource->FindResourceFromCRC(kAirAnimCueType, a.uiCRC);
-    }
-    return 0xFFFFFFFFu;
-}
-
 void BaseHeroVK::PlayMainAnim(uint32_t slot, uint32_t flags, uint8_t transition, float blend) {
-    const uint32_t anim = GetAnimHandle(slot);
-    if (anim == 0xFFFFFFFFu) return;
-    maAnimTrees[0].Play(kMainAnimNode, anim, flags, transition, blend, 0.0f, 1.0f, 1.0f, 3);
+    const uint32_t anim = GetAnim(slot);
+    if (anim == kNoAnim) return;
+    maAnimTrees[0].Play(kNode_Body, anim, flags, transition, blend, 0.0f, 1.0f, 1.0f, 3);
 }
 
 float BaseHeroVK::GetAirStick(BXVector3* direction) {
-    float x = 0.0f, y = 0.0f;
-    if (gpAPIInput != nullptr) {
-        x = AirFinite(gpAPIInput->GetInput(35, muiInputChannel));
-        y = AirFinite(gpAPIInput->GetInput(36, muiInputChannel));
-    }
-    // Stick up (input 36 negative) is world +Z, right (input 35 positive) world +X.
-    BXVector3 d(x, 0.0f, -y);
-    const float m = std::min(d.Length(), 1.0f);
-    if (m > 1e-6f) {
-        d.Normalize();
-    } else {
-        d = BXVector3();
-    }
-    if (direction != nullptr) *direction = d;
+    float m = 0.0f;
+    BXVector3 d = GetInputDirectionRelativeToCam(&m);
+    if (!std::isfinite(m)) m = 0.0f;
+    d = AirFiniteVector(d);
+    if (direction != nullptr) *direction = m > 1e-6f && d.SquaredLength() > 1e-12f ? d : BXVector3();
     return m;
 }
 
@@ -197,13 +167,13 @@ float BaseHeroVK::UpdateGroundDetection() {
     const float hitY = out.vPoint.y;
     if (result == kRayResult_None || !std::isfinite(hitY)) {
         mfGroundDistance = length;
-        mvFloorNormal = BXVector3(0.0f, 1.0f, 0.0f);
+        mvGroundNormal = BXVector3(0.0f, 1.0f, 0.0f);
         mbOnFloor = false;
         return mfGroundDistance;
     }
     mfGroundDistance = std::max(0.0f, foot.y - radius - hitY);
     mbOnFloor = AirIsFloor(out.vNormal);
-    mvFloorNormal = mbOnFloor ? AirFiniteVector(out.vNormal) : BXVector3(0.0f, 1.0f, 0.0f);
+    mvGroundNormal = mbOnFloor ? AirFiniteVector(out.vNormal) : BXVector3(0.0f, 1.0f, 0.0f);
     if (out.iMaterial >= 0 && uint32_t(out.iMaterial) < kLandMaterialCount) muiGroundMaterial = uint32_t(out.iMaterial);
     return mfGroundDistance;
 }
@@ -277,6 +247,30 @@ BXVector3 BaseHeroVK::UpdateJumpVelocityFromInput(float dt, float minSpeed, floa
     mbJumpSteered = true;
     VK_LOG("hero", "F%u %s jump t %.4f vy %.4f", AirFrame(), LogName(), double(t), double(v.y));
     return v;
+}
+
+void BaseHeroVK::PreUpdateJumpSteering(float dt) {
+    const uint32_t state = GetCurrentState(0);
+    if (state != kHeroState_Jump && state != kHeroState_JumpOut &&
+        !(state == kHeroState_DoubleJump && mbScriptedDoubleJump)) {
+        return;
+    }
+    float scale = 1.0f;
+    if (gpAPIGameObj != nullptr && gpAPIGameObj->GetScaleWithEngine(kGameObjHandle_Self, nullptr)) {
+        scale = gpAPIEngine != nullptr ? gpAPIEngine->GetTimeScale() : 1.0f;
+    } else if (gpAPIGameObj != nullptr) {
+        scale = gpAPIGameObj->GetTimeScale(kGameObjHandle_Self, nullptr);
+    }
+    const float step = std::isfinite(dt * scale) ? dt * scale : 0.0f;
+    if (miPerchTarget < 0) {
+        UpdateOrientationFromInput(step, false, true);
+        UpdateJumpVelocityFromInput(step, ParamF32(kParam_MinGroundSpeed, kAirDefaultMinSpeed),
+                                    ParamF32(kParam_MaxGroundSpeed, kAirDefaultMaxSpeed) *
+                                        ParamF32(kParam_JumpSpeedFactor, kAirDefaultJumpFactor));
+    } else {
+        UpdateOrientationFromVel(step, false);
+    }
+    mfJumpTime += step;
 }
 
 BXVector3 BaseHeroVK::GetApproximatedMoveByAnimGravity() {
@@ -457,26 +451,6 @@ void BaseHeroVK::FixeLookUpToWorldUp() {
     mLookHelper.SetLookOri(look);
 }
 
-void BaseHeroVK::UpdateOrientationFromVel(float dt, bool useSurfaceUp) {
-    if (gpAPIGameObj == nullptr) return;
-    BXVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f);
-    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, &up, &at, nullptr);
-    const BXVector3 wantedUp = useSurfaceUp ? AirFiniteVector(up) : BXVector3(0.0f, 1.0f, 0.0f);
-    const BXVector3 v = GetSafeLinearVelocity();
-    BXVector3 dir(v.x, 0.0f, v.z);
-    if (dir.SquaredLength() <= 42.25f) dir = BXVector3(at.x, 0.0f, at.z);
-    if (dir.SquaredLength() > 1e-6f) {
-        BXVector3 unit = dir;
-        unit.Normalize();
-        if (std::fabs(unit * wantedUp) < 0.99f) {
-            BXMatrix3 look;
-            look.FromUpAndWantedAt(wantedUp, unit);
-            mLookHelper.SetLookOri(look);
-        }
-    }
-    mLookHelper.UpdateLook(dt, kGameObjHandle_Self, false, false);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Jump (8)
 
@@ -515,40 +489,41 @@ void BaseHeroVK::ExitJump(uint32_t next) {
     }
 }
 
-bool BaseHeroVK::HandleJumpAnimEnd(AnimCueEnd_MsgData* end) {
-    if (end == nullptr || end->hResource == 0xFFFFFFFFu) return false;
+int32_t BaseHeroVK::HandleJumpAnimEnd(void* data) {
+    auto* end = static_cast<AnimCueEnd_MsgData*>(data);
+    if (end == nullptr || end->hResource == kNoAnim) return 0;
     const uint32_t state = GetCurrentState(0), next = GetNextState(0);
     const uint32_t anim = end->hResource;
-    if (anim == GetAnimHandle(32)) {
+    if (anim == GetAnim(32)) {
         if (next == kHeroState_Jump && !CheckLand(0.04f)) RequestState(kHeroState_JumpOut);
-        return true;
+        return 1;
     }
-    if (anim == GetAnimHandle(33)) {
+    if (anim == GetAnim(33)) {
         if (next == kHeroState_WebZipPerch) {
-            AnimTreeHelper::Play(end, GetAnimHandle(79), 0x18, 0, 0.0f, 0.0f, 1.0f, 1.0f, 3);
+            AnimTreeHelper::Play(end, GetAnim(79), 0x18, 0, 0.0f, 0.0f, 1.0f, 1.0f, 3);
         } else if (state == kHeroState_JumpOut && !CheckFall(true) && !CheckLand(0.04f)) {
             RequestState(kHeroState_Fall);
         }
-        return true;
+        return 1;
     }
-    if (anim == GetAnimHandle(34) && state == kHeroState_DoubleJump) {
+    if (anim == GetAnim(34) && state == kHeroState_DoubleJump) {
         RequestState(kHeroState_Fall);
-        return true;
+        return 1;
     }
-    if (anim == GetAnimHandle(35) && state == kHeroState_FailJump) {
+    if (anim == GetAnim(35) && state == kHeroState_FailJump) {
         RequestState(kHeroState_Idle);
-        return true;
+        return 1;
     }
-    if (anim == GetAnimHandle(163) && (state == kHeroState_DoubleJump || state == kHeroState_OffLimitPushBack)) {
+    if (anim == GetAnim(163) && (state == kHeroState_DoubleJump || state == kHeroState_OffLimitPushBack)) {
         if (!CheckFall(true) && !CheckLand(0.04f)) RequestState(kHeroState_Fall);
-        return true;
+        return 1;
     }
-    if (anim == GetAnimHandle(43) && state == kHeroState_WebClimb) {
+    if (anim == GetAnim(43) && state == kHeroState_WebClimb) {
         mvExitVelocity = GetSafeLinearVelocity();
         RequestState(kHeroState_Fall);
-        return true;
+        return 1;
     }
-    return false;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -568,7 +543,7 @@ void BaseHeroVK::EnterFall(uint32_t previous) {
         mfAirTime = 0.0f;
         mvAirControlForce = BXVector3();
     }
-    mbAirControlForceOn = false;
+    mbAirControlForce = false;
     const float turn = ParamF32(kParam_AirTurnSpeed, kAirDefaultTurnSpeed) * kAirDegToRad;
     mLookHelper.SetLookMaxSpeed(turn, turn);
     if (previous == kHeroState_WebClimb) {
@@ -611,7 +586,7 @@ void BaseHeroVK::ExitFall(uint32_t next) {
     }
     if (muiStateTableCount > kHeroState_Fall) mpuiStateCameraSlots[kHeroState_Fall] = 7;
     if (muiFallSound != 0xFFFFFFFFu) FXUtil::StopSoundEvent(&muiFallSound, 3);
-    mbAirControlForceOn = false;
+    mbAirControlForce = false;
     mvExitVelocity = BXVector3();
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetAngularVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     if (next != kHeroState_DoubleJump && next != kHeroState_Land) InitMove();
@@ -692,22 +667,23 @@ void BaseHeroVK::EnterLand(uint32_t previous) {
     mfStateTime = 0.0f;
 }
 
-bool BaseHeroVK::HandleLandAnimEnd(AnimCueEnd_MsgData* end) {
-    if (end == nullptr || end->hResource == 0xFFFFFFFFu) return false;
+int32_t BaseHeroVK::HandleLandAnimEnd(void* data) {
+    auto* end = static_cast<AnimCueEnd_MsgData*>(data);
+    if (end == nullptr || end->hResource == kNoAnim) return 0;
     const uint32_t state = GetCurrentState(0);
     const uint32_t anim = end->hResource;
-    if (anim == GetAnimHandle(67)) {
-        AnimTreeHelper::Play(end, GetAnimHandle(68), 24, 0, 0.0f, 0.0f, 1.0f, 1.0f, 3);
-        return true;
+    if (anim == GetAnim(67)) {
+        AnimTreeHelper::Play(end, GetAnim(68), 24, 0, 0.0f, 0.0f, 1.0f, 1.0f, 3);
+        return 1;
     }
     for (uint32_t slot : {62u, 63u, 64u, 65u, 68u, 69u, 104u, 109u, 111u, 126u}) {
-        if (anim != GetAnimHandle(slot)) continue;
+        if (anim != GetAnim(slot)) continue;
         if ((state == kHeroState_Land || state == kHeroState_WebSwingOut) && !CheckMoveTypeChange(0.0f)) {
             RequestState(muiGroundIdleState);
         }
-        return true;
+        return 1;
     }
-    return false;
+    return 0;
 }
 
 void BaseHeroVK::ExitLand(uint32_t next) {

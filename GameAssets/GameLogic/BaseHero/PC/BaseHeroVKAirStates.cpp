@@ -94,8 +94,8 @@ void BaseHeroVK::UpdateFall(float dt) {
     // 2. The end of a long fall, once, below 10 above the ground.
     if (mucLandingKind == 4 && ground < 10.0f && !mbLongFallEndPlayed) {
         mbLongFallEndPlayed = true;
-        const uint32_t end = GetAnimHandle(66);
-        if (end != 0xFFFFFFFFu && maAnimTrees[0].GetPlaying(kMainAnimNode) != end) PlayMainAnim(66, 8, 2, 0.1f);
+        const uint32_t end = GetAnim(66);
+        if (end != kNoAnim && maAnimTrees[0].GetPlaying(kNode_Body) != end) PlayMainAnim(66, 8, 2, 0.1f);
     }
     UpdateOrientationFromVel(dt, true);
     if (std::isfinite(dt)) mfFallActionDelay -= dt;
@@ -248,9 +248,9 @@ bool BaseHeroVK::CheckLandToMove(bool switchState) {
     if (!(mfGroundDistance < 0.25f) || !(GetAirStick(nullptr) > 0.1f)) return false;
     if (!switchState) return true;
     // A landing animation without length counts as played out.
-    const float duration = maAnimTrees[0].GetDuration(kMainAnimNode);
+    const float duration = maAnimTrees[0].GetDuration(kNode_Body);
     if (std::isfinite(duration) && duration > 0.0f) {
-        const float played = maAnimTrees[0].GetTime(kMainAnimNode) / duration;
+        const float played = maAnimTrees[0].GetTime(kNode_Body) / duration;
         if (!(played > 0.2f)) return false;
     }
     RequestState(kHeroState_Run);
