@@ -19,6 +19,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "GameAssets/GameLogic/Common/Cutscene/CutscenePlayer.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Fuzz/FuzzDriver.h"
@@ -240,6 +241,33 @@ void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* 
     }
 }
 
+// The hero standing, then running, with the input as its tuning: the stick from the input's
+// first eight bytes (any floats), each frame with the physics pre- and post-update.
+void RunHeroGround(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<uint8_t>& params) {
+    float stick[2] = {0.5f, -1.0f};
+    if (params.size() >= sizeof stick) std::memcpy(stick, params.data(), sizeof stick);
+    for (uint32_t state : {4u, 5u}) {
+        uint8_t record[12] = {};
+        const float ground = 0.0f;
+        std::memcpy(record, &state, 4);
+        std::memcpy(record + 8, &ground, 4);
+        sb.Send(o, 0x6C1D2E43u, std::vector<uint8_t>(record, record + sizeof record));  // kMsg_DemoHeroVKSetState
+        sb.World().SetInput(35, stick[0]);
+        sb.World().SetInput(36, stick[1]);
+        for (int frame = 0; frame < 3; ++frame) {
+            PSRedirector_Base_MsgData step;
+            step.fStep = 1.0f / 30.0f;
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&step);
+            const std::vector<uint8_t> payload(bytes, bytes + sizeof step);
+            sb.Send(o, kMsg_PSRedirectorPreUpdate, payload);
+            sb.Send(o, kMsg_PSRedirectorPostUpdate, payload);
+            sb.Step();
+        }
+    }
+    sb.World().SetInput(35, 0.0f);
+    sb.World().SetInput(36, 0.0f);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -266,6 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SendPayloadMessages(sb, o, info.szName, params);
         if (std::strcmp(info.szName, "FXManager") == 0) SendEveryFXAction(sb, o, params);
         if (std::strcmp(info.szName, "FXDecalManager") == 0) SendDecalRequests(sb, o, params);
+        if (std::strcmp(info.szName, "DemoHeroVK") == 0) RunHeroGround(sb, o, params);
         for (int frame = 0; frame < 3; ++frame) sb.Step();
         if (!sb.Unload(o)) __builtin_trap();
         sb.ClearRecord();

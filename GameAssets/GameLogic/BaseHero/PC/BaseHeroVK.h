@@ -383,6 +383,9 @@ public:
     uint32_t GetPreviousState() const { return muiPreviousState; }
     uint32_t GetSmoothPauseMask() const { return muiSmoothPauseMask; }
     uint32_t GetGroundMaterial() const { return muiGroundMaterial; }
+    // The off-limit push-back: its horizontal direction and whether one is set.
+    const BXVector3& GetPushBackDirection() const { return mvPushBackDir; }
+    bool HasPushBack() const { return mbPushBack; }
 
 
     // ============================================================================================

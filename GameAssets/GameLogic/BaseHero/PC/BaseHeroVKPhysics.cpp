@@ -192,16 +192,29 @@ void BaseHeroVK::HandlePSRedirectorUpdate(void* data) {
         if (gpAPILogic != nullptr) gpAPILogic->SendMessage(other, nullptr, kMsg_ShouldCollideWithHero, &collide);
         if (collide == 0) return;
     }
-    // 8.–9. Walls: nothing pushes the hero up them, and a run into one stops.
+    // 7.–9. Floors and walls: a fall lands; nothing pushes the hero up a wall, and a run into one
+    // stops.
     bool floor = false, wall = false, stop = false;
     BXVector3 v = PhysVelocity();
     BXVector3 flatDir(v.x, 0.0f, v.z);
     if (flatDir.SquaredLength() > 1e-12f) flatDir.Normalize();
     const bool idlePending = GetPendingState() == kHeroState_Idle;
+    if (state == kHeroState_FPDeath || GetPendingState() == kHeroState_WebZipPerch) return;
+    // The foot point: the feet raised by the body's radius.
+    BXVector3 feet;
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &feet);
+    const float footY = feet.y + mafMainPrimDim[0];
     for (uint32_t i = 0; i < count; ++i) {
         const BXVector3 n = BXVector3(points[i].vNormal) * side;
-        if (n.y > 0.6f) {
+        const BXVector3 p = msg->uiSide == 2 ? points[i].vWorldPointB : points[i].vWorldPointA;
+        if (n.y > 0.6f && p.y <= footY) {
             floor = true;
+            // A fall touching the ground lands (on a perch when one is found).
+            if ((state == kHeroState_Fall || state == kHeroState_HurtFall) && v.y < 0.0f &&
+                mfGroundDistance < ParamF32(kParam_GroundedDistance, kDefaultGroundedDistance) &&
+                !CheckLandToPerch(-1.0f)) {
+                RequestState(kHeroState_Land);
+            }
             continue;
         }
         if (state < kHeroState_Count && herostates::kShouldNullifyVerticalClimbStates.TestBit(state) && v * n < -1e-6f) {
