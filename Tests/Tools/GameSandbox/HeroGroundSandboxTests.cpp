@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
@@ -452,6 +454,51 @@ TEST(HeroGround, BadTuningSpeedsCountAsZeroWithOneLine) {
         EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "tuning speed at"), 1u) << r.sb.TraceText();
         EXPECT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_Idle)) << "no speed: never runs";
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeroGround, DamperAnswersByGroupAndState) {
+    struct Case {
+        const char* name;
+        uint32_t state;
+        uint32_t group;
+        int32_t answer;
+        uint8_t act;
+        float factor;  // the record's factor after the answer (preset 0.5)
+    };
+    const Case cases[] = {
+        {"enemy, Idle: unanswered", kHeroState_Idle, 14, 0, 0, 0.5f},
+        {"enemy, Combo: damped", kHeroState_Combo, 14, 1, 1, 0.5f},
+        {"enemy, ExternalControl: damped at 1.0", kHeroState_ExternalControl, 14, 1, 1, 1.0f},
+        {"destructible, Idle: not damped", kHeroState_Idle, 18, 1, 0, 0.5f},
+        {"destructible, Death: damped", kHeroState_Death, 18, 1, 1, 0.5f},
+        {"animated object: 0.95", kHeroState_Idle, 28, 1, 1, 0.95f},
+        {"other group: unanswered", kHeroState_Run, 3, 0, 0, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            GroundRun r;
+            const sandbox::Obj other = r.sb.SpawnHelper("Other", 2);
+            r.Enter(c.state);
+            ASSERT_EQ(r.H().GetCurrentState(0), c.state);
+            gpAPIGameObj->SetGroupId(r.sb.Handle(other), nullptr, c.group);
+            PSDamper_Update_MsgData msg;
+            msg.hObjA = r.sb.Handle(r.hero);
+            msg.hObjB = r.sb.Handle(other);
+            msg.fDampingFactor = 0.5f;
+            // (Through the message table, as the damper asks: the hero's own handle resolves.)
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&msg);
+            std::vector<uint8_t> payload(bytes, bytes + sizeof msg);
+            EXPECT_EQ(r.sb.SendQuery(r.hero, kMsg_PSDamperUpdate, &payload), c.answer);
+            std::memcpy(&msg, payload.data(), sizeof msg);
+            EXPECT_EQ(msg.ucAct, c.act);
+            EXPECT_FLOAT_EQ(msg.fDampingFactor, c.factor);
+        });
+    }
 }
 
 }  // namespace

@@ -296,6 +296,8 @@ public:
     static constexpr uint32_t kParam_AirDragCoefficient = 0x16C;
     static constexpr uint32_t kParam_WallLaunchSpeed = 0x188;
     static constexpr float kMaxFallSpeed = 25.0f;
+    // The requesters of a smooth pause (bits of its mask); only bit 0 pauses the hero object.
+    enum SmoothPauseMaskIndex_e : uint32_t { kSmoothPause_Object = 0 };
     // Nodes and blenders of the hero's animation trees.
     static constexpr uint32_t kNode_Body = 0xE754006A;
     static constexpr uint32_t kNode_Facial = 0x6510FD96;

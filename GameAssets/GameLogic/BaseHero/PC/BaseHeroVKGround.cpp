@@ -21,6 +21,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "Platform/Os/Log.h"
 
@@ -104,6 +105,13 @@ void BaseHeroVK::PreStateUpdate(float dt) {
     // 6. Freeze timers.
     if (mfFreezeTime > 0.0f) mfFreezeTime -= dt;
     if (mfKillFreezeCooldown > 0.0f) mfKillFreezeCooldown -= dt;
+    // 7. The movement loop of the free-flight states (when its sound is in the data).
+    const AudioVariable& loop = maAudioVariables[5];
+    if ((GetPlayerStateFlags(state) & kPlayerStateFlag_FreeFlight) != 0 && muiMoveLoopSound == 0xFFFFFFFFu &&
+        loop.uiSoundEvent != 0xFFFFFFFFu) {
+        muiMoveLoopSound = FXUtil::StartSoundEvent(kGameObjHandle_Self, nullptr, loop.uiSoundEvent, 2, loop.uiCompanion,
+                                                   false, kNoBone, false, BUVector3(0.0f, 0.0f, 0.0f));
+    }
 }
 
 void BaseHeroVK::PostStateUpdate(float) {
@@ -113,8 +121,9 @@ void BaseHeroVK::PostStateUpdate(float) {
     BUVector3 vel(0.0f, 0.0f, 0.0f);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &side, &up, &at, &pos);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, vel);
-    // 1.–2. The facing snapshot, the swing input and the per-frame effect objects.
-    if (!IsInterruptComboAllowedForState(state)) {
+    // 1.–2. The facing snapshot, the swing input and the per-frame effect objects. (A combo
+    // interrupt, which would skip them, comes with the combo engine.)
+    {
         mvFacingSnapshot = at;
         if (gpAPIInput != nullptr) mfSwingInput = std::fmin(mfSwingInput, gpAPIInput->GetInput(kInputSwing, muiInputChannel));
         if (!mbEffectsRequested && gpAPILogic != nullptr) {
@@ -424,6 +433,7 @@ bool BaseHeroVK::CheckStateChangePossibleFromAnim(float dt) {
 void BaseHeroVK::SmoothPause(bool pause, bool wait, uint32_t maskIndex) {
     // 1.
     const uint32_t bit = maskIndex < 32 ? 1u << maskIndex : 0u;
+    const uint32_t objectBit = 1u << kSmoothPause_Object;
     if (pause) {
         muiSmoothPauseMask |= bit;
     } else {
@@ -461,7 +471,7 @@ void BaseHeroVK::SmoothPause(bool pause, bool wait, uint32_t maskIndex) {
         }
         return;
     }
-    if ((flags & 0x232u) == 0 && (muiSmoothPauseMask & 1u) != 0 && !mbSmoothPaused) {
+    if ((flags & 0x232u) == 0 && (muiSmoothPauseMask & objectBit) != 0 && !mbSmoothPaused) {
         mbSmoothPaused = true;
         Pause(true);
     }
@@ -794,10 +804,7 @@ void BaseHeroVK::ExitIdle(uint32_t next) {
         params.fFriction = 0.0f;
         gpAPIPhysic->SetPhysicParams(kGameObjHandle_Self, nullptr, params);
     }
-    const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);
-    if (manager != kInvalidGameObjHandle && maCameras[4].hCamera != kInvalidGameObjHandle) {
-        CameraManager::UnregisterCamera(manager, maCameras[4]);
-    }
+    // (The idle camera, slot 4, goes with the state's camera slot as the next state is entered.)
     if (next != kHeroState_Run) maAnimTrees[0].BlenderSetFade(kBlender_MoveFade, 0.0f, 0.1f, 0);
 }
 
