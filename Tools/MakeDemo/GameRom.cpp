@@ -26,6 +26,7 @@
 #include "GameAssets/GameLogic/Main/Misc/ExternTimer.h"
 #include "GameAssets/GameLogic/Common/FX/FXFogUtil.h"
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
+#include "Tools/Lib/animwriter/HeroAnims.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
@@ -237,7 +238,13 @@ void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
     BlockContent hero;
     const std::pair<uint32_t, float> floats[] = {{0x0C, 10.0f}, {0x10, 60.0f}, {0x14, 180.0f}, {0x18, 540.0f},
                                                  {0x3C, 20.0f}, {0x58, 0.5f},  {0x5C, 0.25f},  {0x64, 10.0f},
-                                                 {0x9C, 0.25f}, {0xA4, 1.0f},  {0x208, 1.0f},  {0x28C, 0.5f}};
+                                                 {0x9C, 0.25f}, {0xA4, 1.0f},  {0x208, 1.0f},  {0x28C, 0.5f},
+                                                 // ground speeds: minimum (and Idle to Run) 1.5, maximum 7.0;
+                                                 // the walk and run cycles' reference speeds
+                                                 {0x38, tools::kHeroWalkSpeed}, {0x1C, tools::kHeroRunSpeed},
+                                                 {0x50, tools::kHeroWalkSpeed}, {0x34, tools::kHeroRunSpeed},
+                                                 // lean: input tolerance, blend rate 3/s, full at 360°/s
+                                                 {0x11C, 0.1f}, {0x134, 3.0f}, {0x138, 360.0f}};
     for (const auto& [at, v] : floats) hero.F32(at, v);
     // Tuning words naming bones and primitives (word n at byte 4n).
     const std::pair<uint32_t, uint32_t> words[] = {
@@ -454,6 +461,10 @@ tools::ColMapData ArenaCollision() {
     const arena::Area& collect = AreaNamed("Collect");
     const float groundLo[3] = {collect.minX, -0.5f, collect.minZ}, groundHi[3] = {collect.maxX, 0.0f, collect.maxZ};
     tools::AddColMapBox(map, groundLo, groundHi, uint32_t(map.materials.size() - 1));
+    // The hero's field: flat ground at height 0 over the whole area.
+    const arena::Area& field = AreaNamed("HeroWalk");
+    const float fieldLo[3] = {field.minX, -0.5f, field.minZ}, fieldHi[3] = {field.maxX, 0.0f, field.maxZ};
+    tools::AddColMapBox(map, fieldLo, fieldHi, uint32_t(map.materials.size() - 1));
     return map;
 }
 
