@@ -42,8 +42,6 @@ constexpr float kAirDefaultJumpFactor = 1.0f;
 constexpr float kAirDefaultTurnSpeed = 360.0f;
 constexpr float kAirDefaultMinSpeed = 1.0f;
 constexpr float kAirDefaultMaxSpeed = 7.0f;
-// The ground probe's bone (the reference bone of the bone table).
-constexpr uint32_t kAirGroundBoneEntry = 29;
 // Resource type of the animations of the hero's set, and of the animation data whose lengths
 // give the animation-matched gravities.
 constexpr uint32_t kAirAnimCueType = 23;
@@ -119,18 +117,14 @@ float BaseHeroVK::UpdateGroundDetection() {
     muiGroundProbeFrame = frame;
     const float length = ParamF32(kParam_ProbeLength, kAirDefaultProbeLength);
     if (gpAPIPhysic == nullptr || gpAPIGameObj == nullptr) return mfGroundDistance;
-    // 1. The foot point (the ground bone raised by the probe radius; the object's own position
-    // and up when the bone is unknown) and the start point (the ground primitive, else the foot).
+    // 1. The foot point (the hero's origin, at its feet, raised by the probe radius along its up;
+    // by the extra radius more when upside down) and the start point (the ground primitive, else
+    // the foot point).
     BXVector3 pos, up(0.0f, 1.0f, 0.0f);
     gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, &up, nullptr, &pos);
     const float radius = std::max(mfProbeRadius, 0.05f);
-    BXVector3 foot = pos, boneUp = up;
-    const uint32_t bone = GetBone(kAirGroundBoneEntry);
-    if (bone != kNoBone && gpAPI3dObj != nullptr) {
-        gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, bone, nullptr, &boneUp, nullptr, &foot);
-    }
-    foot = AirFiniteVector(foot);
-    foot += AirFiniteVector(boneUp) * (radius + (boneUp.y < 0.0f ? mfProbeExtraRadius : 0.0f));
+    BXVector3 foot = AirFiniteVector(pos);
+    foot += AirFiniteVector(up) * (radius + (up.y < 0.0f ? mfProbeExtraRadius : 0.0f));
     BXVector3 start = foot;
     if (maiPrimitives[0] >= 0) {
         gpAPIPhysic->ColPrimGetWorldPos(kGameObjHandle_Self, nullptr, uint32_t(maiPrimitives[0]), start);
@@ -161,7 +155,8 @@ float BaseHeroVK::UpdateGroundDetection() {
         PSRayIntersectionIn thin = in;
         thin.fRadius = 0.0f;
         PSRayIntersectionOut second;
-        if (gpAPIPhysic->RayIntersect(thin, second) != kRayResult_None) out = second;
+        const uint32_t thinResult = gpAPIPhysic->RayIntersect(thin, second);
+        if (thinResult != kRayResult_None) out = second, result = thinResult;
     }
     // 4. The distance, the floor flag and the floor normal.
     const float hitY = out.vPoint.y;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -22,8 +21,6 @@ namespace {
 
 constexpr float kAirStatesDegToRad = 0.017453292f;
 constexpr float kAirStatesTurnSpeed = 360.0f;
-// The bone the landing effect starts at (the reference bone of the bone table).
-constexpr uint32_t kAirStatesLandBoneEntry = 29;
 
 float AirStatesFinite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
@@ -304,13 +301,9 @@ void BaseHeroVK::StartLandFXOnEnv() {
     };
     const uint32_t fx = pick(mauiLandFX), sound = pick(mauiLandSounds);
     if (fx != 0 && fx != 0xFFFFFFFFu) {
+        // At the hero's feet (its origin).
         BUVector3 pos(0.0f, 0.0f, 0.0f);
-        const uint32_t bone = GetBone(kAirStatesLandBoneEntry);
-        if (bone != kNoBone && gpAPI3dObj != nullptr) {
-            gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, bone, nullptr, nullptr, nullptr, &pos);
-        } else if (gpAPIGameObj != nullptr) {
-            gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
-        }
+        if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
         FXUtil::StartFxEventPosInWorldThreadSafe(fx, &pos, nullptr, nullptr, false, false, nullptr);
     }
     if (sound != 0 && sound != 0xFFFFFFFFu) {
