@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -499,6 +502,105 @@ TEST(HeroGround, DamperAnswersByGroupAndState) {
             EXPECT_FLOAT_EQ(msg.fDampingFactor, c.factor);
         });
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A camera manager that answers the view with a fixed orientation (rows side, up, at).
+class ViewStubForHero : public BaseLogic {
+public:
+    static BXMatrix3 sView;
+    explicit ViewStubForHero(void* params) : BaseLogic(1, params) {}
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if (message != kMsg_CameraGetView || data == nullptr) return BaseLogic::HandleMessage(message, data);
+        float out[12] = {sView.row[0].x, sView.row[0].y, sView.row[0].z, sView.row[1].x, sView.row[1].y,
+                         sView.row[1].z, sView.row[2].x, sView.row[2].y, sView.row[2].z, 0.0f, 0.0f, 0.0f};
+        std::memcpy(data, out, sizeof out);
+        return 1;
+    }
+};
+BXMatrix3 ViewStubForHero::sView;
+
+GL_LOGIC_FACTORY(ViewStubForHero)
+
+TEST(HeroGround, StickFollowsTheCameraView) {
+    struct Case {
+        const char* name;
+        BXVector3 at;  // the camera's view direction
+        float padX, padY;
+        BXVector3 expected;
+    };
+    const float c30 = 0.8660254f;
+    const Case cases[] = {
+        {"view +z, stick up", {0.0f, 0.0f, 1.0f}, 0.0f, -1.0f, {0.0f, 0.0f, 1.0f}},
+        {"view +z, stick right", {0.0f, 0.0f, 1.0f}, 1.0f, 0.0f, {1.0f, 0.0f, 0.0f}},
+        {"view turned to +x, stick up", {1.0f, 0.0f, 0.0f}, 0.0f, -1.0f, {1.0f, 0.0f, 0.0f}},
+        {"view turned to +x, stick right", {1.0f, 0.0f, 0.0f}, 1.0f, 0.0f, {0.0f, 0.0f, -1.0f}},
+        {"view pitched 30 degrees down, stick up", {0.0f, -0.5f, c30}, 0.0f, -1.0f, {0.0f, 0.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            GroundRun r;
+            ASSERT_TRUE(GLAddLogicClass("ViewStubForHero", &GLInstanciateViewStubForHero));
+            const sandbox::Obj view = r.sb.Spawn("ViewStubForHero", {}, {.package = 2, .name = "ViewStub"});
+            r.sb.Step();
+            ViewStubForHero::sView.FromUpAndWantedAt(BXVector3(0.0f, 1.0f, 0.0f), c.at);
+            PlayerData::smPlayerSpecificData[0].hCameraManager = r.sb.Handle(view);
+            r.sb.World().SetInput(BaseHeroVK::kInputMoveX, c.padX);
+            r.sb.World().SetInput(BaseHeroVK::kInputMoveY, c.padY);
+            float m = 0.0f;
+            const BXVector3 d = r.H().GetInputDirectionRelativeToCam(&m);
+            EXPECT_NEAR(m, 1.0f, 1e-5f);
+            EXPECT_TRUE(Near(d, c.expected, 1e-4f)) << Str(d);
+        });
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeroGround, ForceWalkSwitchesTheRestStateOnce) {
+    test::RunInChildProcess([] {
+        GroundRun r;
+        r.sb.ClearRecord();
+        r.H().HandleForceWalk(true, false);
+        EXPECT_EQ(r.H().GetNextState(0), uint32_t(kHeroState_ForceWalkIdle));
+        r.H().HandleForceWalk(true, false);  // twice is once
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "force walk on"), 1u) << r.sb.TraceText();
+        r.H().HandleForceWalk(false, true);  // off, applied now: back to the ground idle
+        EXPECT_EQ(r.H().GetNextState(0), uint32_t(kHeroState_Idle));
+        r.H().HandleForceWalk(false, true);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "force walk off"), 1u);
+    });
+}
+
+TEST(HeroGround, PickUpTurnsToTheObjectAndReturnsToIdleAtItsEnd) {
+    test::RunInChildProcess([] {
+        GroundRun r;
+        const sandbox::Obj crate = r.sb.SpawnHelper("PickedCrate", 2);
+        const uint32_t anim = 0x1234;
+        uint32_t record[3] = {r.sb.Handle(crate), 7, anim};
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_PickUpObject,
+                  std::vector<uint8_t>(reinterpret_cast<uint8_t*>(record), reinterpret_cast<uint8_t*>(record) + sizeof record));
+        r.sb.Step();
+        EXPECT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_PickUpObj));
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "kMsg_PickUpStart -> PickedCrate"), 1u) << r.sb.TraceText();
+        // The end of the pick-up animation hands it to the object and returns to Idle.
+        AnimCueEnd_MsgData end;
+        end.hResource = anim;
+        r.sb.ClearRecord();
+        r.sb.BeginFrame();
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&end);
+        EXPECT_EQ(r.sb.Send(r.hero, 0, std::vector<uint8_t>(bytes, bytes + sizeof end)), 1);  // the cue's end
+        r.sb.Step();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "kMsg_PickUpDone -> PickedCrate"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_Idle));
+    });
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ void BaseHeroVK::PlayIdleAnim(uint32_t state, float blendTime) {
     // The ground idle on the body.
     bool bodyStarted = false;
     const uint32_t bodyIdle = mauiAnims[kSlotBodyIdle];
-    if (AnimPlaying(maAnimTrees[0], kNode_Body) != bodyIdle || bodyIdle == kAnimNone) {
+    if (AnimPlaying(maAnimTrees[0], kNode_Body) != bodyIdle) {
         bodyStarted = true;
         if (state == kHeroState_InCutscene) {
             maAnimTrees[0].PlayProcTransition(kNode_Body, bodyIdle, 1, blend, 0);
@@ -181,13 +181,14 @@ void BaseHeroVK::PlayIdleAnim(uint32_t state, float blendTime) {
     const uint32_t anim = mauiAnims[slot];
     if (state == kHeroState_InCutscene || state == kHeroState_ExternalControl) {
         maAnimTrees[1].PlayProcTransition(kNode_IdleLayer, anim, 1, 0.5f, AnimTreeHelper::kNoTransitionBone);
-    } else if (AnimPlaying(maAnimTrees[1], kNode_IdleLayer) != anim || anim == kAnimNone) {
+    } else if (AnimPlaying(maAnimTrees[1], kNode_IdleLayer) != anim) {
         maAnimTrees[1].Play(kNode_IdleLayer, anim, 1, 0, bodyStarted ? 0.0f : blend, 0.0f, 1.0f, 1.0f, 3);
     }
 }
 
 bool BaseHeroVK::SetRunAnim(bool force) {
-    if (!force && mauiAnims[kSlotRun] != kAnimNone && AnimPlaying(maAnimTrees[0], kNode_Body) == mauiAnims[kSlotRun]) {
+    // (A missing run animation plays as -1: nothing on the node, which then counts as playing it.)
+    if (!force && AnimPlaying(maAnimTrees[0], kNode_Body) == mauiAnims[kSlotRun]) {
         return false;
     }
     const uint32_t indices[6] = {16, 17, 12, 13, 18, 19};
@@ -220,7 +221,7 @@ void BaseHeroVK::PlayRunAnim(bool restart, uint32_t state) {
 
 void BaseHeroVK::PlayStrafeAnim(bool restart) {
     const uint32_t base = mauiAnims[kSlotStrafe];
-    if (restart || AnimPlaying(maAnimTrees[0], kNode_Body) != base || base == kAnimNone) {
+    if (restart || AnimPlaying(maAnimTrees[0], kNode_Body) != base) {
         maAnimTrees[0].Play(kNode_Body, base, 1, 0, 0.3f, 0.0f, 1.0f, 1.0f, 3);
     }
     BXVector3 side(1.0f, 0.0f, 0.0f), up, at(0.0f, 0.0f, 1.0f), pos;
