@@ -180,6 +180,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXEmitterAnimationTime", {6, 35, 0x13E5F310u, 0x3D5E3BEFu, 0x38B548ACu, 0x6492B74Au, 0x705598E1u, 0xF5A9CE6Cu}},
     {"FXEmitterLight", {0xF75B4665u, 0x7617DCFEu, 0xF61B054Cu, 0x20CE505Du, 0x2E9E5D23u}},
     {"FXMultipleEmitterOnObject", {0x705598E1u, 0xACD3BB77u, 0xF5A9CE6Cu}},
+    {"WebZipNode", {0x9389EB6Au, 0xCA56E456u, 0xC58587D5u, 0xF793F5CCu, 0x7637CD4Eu, 0x705598E1u, 0x6AF41BF3u, 0xF5A9CE6Cu}},
+    {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 
 // Actions of the effect classes sent with the input as their arguments.
@@ -295,10 +297,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!GLLogicClassAt(i, &info) || !info.bBuilt) continue;
         // The game's classes, the HUD element base through the sandbox's subclass, the level
         // trigger and impact maker stand-ins (their blocks are level data), the effects utility's
-        // driver and the stand-in hero (activated first).
+        // driver, the stand-in hero (activated first) and the demo's no-swing zones.
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
             std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
-            std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0) {
+            std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0 &&
+            std::strcmp(info.szName, "NoSwingZone") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
+#include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
+#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/MoveHelper.h"
 
@@ -26,7 +29,6 @@ private:
     uint32_t muiWord = 0;
     uint32_t muiState = 0;
 };
-class AnchorHelper {};
 class AutopilotHelper {};
 class CollisionInterpolationModule {};
 // The velocity of the support the hero stands on: the body under it in the last physics step's
@@ -49,9 +51,6 @@ private:
     bool mbGroundSeen = false;
     BXVector3 mvVelocity;
 };
-class WebSwingHelper {};
-struct AnchorParams {};
-struct GetAnchorData {};
 // A combo move being played or found (the combo engine's).
 struct ComboData {};
 // A hit as the hero receives it, and its result.
