@@ -18,6 +18,7 @@
 #include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
+#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
@@ -398,17 +399,23 @@ TEST(HeroAirSandbox, HoldingJumpUnderASwingPointStartsTheWebClimb) {
         uint32_t frames;
         bool rewarded;
         bool climbs;
+        bool noSwingZone;  // the point above lies in a no-swing zone
     };
     const Case cases[] = {
-        {"held 0.53 s", 16, true, true},
-        {"held 0.4 s", 12, true, false},
-        {"held 0.53 s, reward 66 locked", 16, false, false},
+        {"held 0.53 s", 16, true, true, false},
+        {"held 0.4 s", 12, true, false, false},
+        {"held 0.53 s, reward 66 locked", 16, false, false, false},
+        {"held 0.53 s, no swing point above", 16, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&c] {
             AirRun r;
             ChallengeManager::smRewardDesc[ChallengeManager::kReward_WebClimbJump].uiState = c.rewarded ? 1 : 0;
+            if (c.noSwingZone) {
+                WebSwingHelper::AddWebSwingZoneHandle(0x1234, WebSwingHelper::kNoSwingList);
+                r.sb.AnswerValue("APIZone.IsPointInZone", sandbox::Value::Int(1));
+            }
             r.Enter(kHeroState_Jump, 5.0f);
             r.sb.World().SetInput(56, 1.0f);
             for (uint32_t i = 0; i < c.frames; ++i) r.sb.Step();

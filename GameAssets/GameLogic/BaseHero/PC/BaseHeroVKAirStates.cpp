@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/Math/BXMatrix3.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
@@ -234,8 +235,11 @@ bool BaseHeroVK::CheckWebJump() {
         muiGroundIdleState == kHeroState_ForceWalkIdle || !mbWebClimbAllowed) {
         return false;
     }
-    // The point 11 above the hero must be a web swing point; the swing points come with the web
-    // swing, and until then every point is one.
+    // The point 11 above the hero must be a web swing point (outside every no-swing zone).
+    BXVector3 pos;
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
+    pos.y += 11.0f;
+    if (!WebSwingHelper::IsWebSwingPoint(pos)) return false;
     RequestState(kHeroState_WebClimb);
     return true;
 }
