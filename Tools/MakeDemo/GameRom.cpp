@@ -27,6 +27,7 @@
 #include "GameAssets/GameLogic/Common/FX/FXFogUtil.h"
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
+#include "Tools/MakeDemo/HeroJumpYard.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
@@ -247,6 +248,7 @@ void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
                                                  // lean: input tolerance, blend rate 3/s, full at 360°/s
                                                  {0x11C, 0.1f}, {0x134, 3.0f}, {0x138, 360.0f}};
     for (const auto& [at, v] : floats) hero.F32(at, v);
+    for (const auto& [at, v] : herojump::HeroJumpTuning()) hero.F32(at, v);
     // Tuning words naming bones and primitives (word n at byte 4n).
     const std::pair<uint32_t, uint32_t> words[] = {
         {16, kNone}, {17, kNone}, {18, kNone}, {19, kNone},                  // tuned primitives: none
@@ -488,6 +490,7 @@ tools::ColMapData ArenaCollision() {
     const arena::Area& hurt = AreaNamed("HeroHurt");
     const float hurtLo[3] = {hurt.minX, -0.5f, hurt.minZ}, hurtHi[3] = {hurt.maxX, 0.0f, hurt.maxZ};
     tools::AddColMapBox(map, hurtLo, hurtHi, uint32_t(map.materials.size() - 1));
+    herojump::AddHeroJumpYard(map);
     return map;
 }
 

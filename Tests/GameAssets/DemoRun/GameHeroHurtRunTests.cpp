@@ -106,7 +106,7 @@ TEST(GameHeroHurtRun, HitStunDeathAndRespawnAtH) {
     float at[3] = {};
     const std::string& rl = lines[size_t(heroRespawnLine)].text;
     ASSERT_EQ(std::sscanf(rl.c_str() + rl.find("respawn at ") + 11, "%f %f %f", &at[0], &at[1], &at[2]), 3) << rl;
-    EXPECT_LT(std::hypot(at[0] - 110.0f, at[2] - 25.5f), 0.5f) << rl;
+    EXPECT_LT(std::hypot(at[0] - 124.0f, at[2] - 25.5f), 0.5f) << rl;
     EXPECT_GT(HurtFind(lines, "-> 4", size_t(heroRespawnLine)), heroRespawnLine);
     EXPECT_GT(HurtFind(lines, "health 100/100", size_t(heroRespawnLine)), heroRespawnLine);
     EXPECT_GT(HurtFind(lines, "flags 0x2 ", size_t(heroRespawnLine)), heroRespawnLine);

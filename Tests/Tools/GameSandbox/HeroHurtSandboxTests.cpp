@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/TargetManager.h"
@@ -92,6 +93,10 @@ struct HurtRun {
         attackerA = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "AttackerA"});
         attackerB = sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "AttackerB"});
         holder = sb.Spawn("SandboxEcho", {}, {.package = 5, .name = "Holder"});
+        // A floor under the hero: it stands instead of falling (a state entered with a ground
+        // distance holds that distance instead).
+        const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 10.0f};
+        sb.World().AddWall(floorLo, floorHi);
         hero = sb.Spawn("HurtHeroForTest", {}, {.package = 10});
         sb.Step();
         UniverseManager::smuiControlledUniverse = 0;
@@ -102,7 +107,7 @@ struct HurtRun {
         sb.Step();
         sb.Step();
     }
-    void Enter(uint32_t state, bool stunned = false, float ground = INFINITY) {
+    void Enter(uint32_t state, bool stunned = false, float ground = NAN) {
         sb.BeginFrame();
         sb.Send(hero, kMsg_DemoHeroVKSetState, HurtSetState(state, stunned, ground));
         sb.Step();
@@ -359,6 +364,11 @@ TEST(HeroHurt, FatalHitGoesThroughFirstPersonDeathToDeath) {
         GameManager::spfnGetControlledHero = [] { return PlayerData::GetObjControlled(); };
         const uint32_t deaths = PlayerData::smuiDeathCount;
         r.Hit(HurtHit(0, 1, 1000, r.sb.Handle(r.attackerA)));
+        // The floor goes from under the dying hero: the falling death.
+        r.sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+            static_cast<PSRayIntersectionOut*>(const_cast<void*>(call.values[1].p))->iResult = 0;
+            return sandbox::Value::Int(0);
+        });
         r.Steps(90);
         EXPECT_EQ(r.Lines("health 0/100"), 2u) << "the hit, then Death's all-health damage";
         EXPECT_EQ(r.Lines("state 4 -> 48"), 1u);
@@ -395,7 +405,7 @@ TEST(HeroHurt, DeathAfterFirstPersonDeathPushesNoSecondMusicStatus) {
 TEST(HeroHurt, StrongHitWhileDyingKillsHalfASecondAfterTheReactionMayEnd) {
     test::RunInChildProcess([] {
         HurtRun r;
-        r.Enter(kHeroState_Run);
+        r.Enter(kHeroState_Run, false, INFINITY);
         r.Hit(HurtHit(6, 1, 1000, r.sb.Handle(r.attackerA)));
         EXPECT_EQ(r.State(), uint32_t(kHeroState_HurtStrong)) << r.sb.TraceText();
         r.Steps(40);

@@ -297,8 +297,6 @@ BaseHeroVK::ComboInitiator BaseHeroVK::GetComboInitiator(uint32_t kind) {
 // ---------------------------------------------------------------------------------------------
 // The flag word
 
-float BaseHeroVK::UpdateGroundDetection() { return mfGroundDistance; }
-
 uint32_t BaseHeroVK::GetPlayerStateFlags(uint32_t state) {
     // 1. No state, and the group parents.
     if (state == kHeroNoState || state == kHeroState_Attack || state == kHeroState_Hurt) return 0;

@@ -603,9 +603,6 @@ void BaseHeroVK::SetGravityY(float y) {
     gpAPIPhysic->SetPhysicParams(kGameObjHandle_Self, nullptr, params);
 }
 
-// Neutral until the landing part of the hero joins (it replaces this definition).
-bool BaseHeroVK::CheckLand(float) { return false; }
-
 void BaseHeroVK::PreExit(uint32_t) {
     if (GetCurrentLayer() == 0) muiLeafLeftState = GetCurrentState(0);
 }
