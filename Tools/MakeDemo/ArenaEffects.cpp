@@ -38,6 +38,11 @@ constexpr float kFountainPos[3] = {1.5f, 0.0f, -2.2f};
 constexpr float kSparkFieldPos[3] = {0.0f, 0.0f, -1.0f};
 constexpr float kPaneOffset[3] = {1.0f, 0.3f, 3.0f};
 constexpr const char* kDarkCrate = "DemoCrate4";
+// The impact maker shoots from the camera's place through aim points from the north wall's
+// east end (x 4.3) round the corner to the east wall 2.8 m from the north one.
+constexpr float kImpactFrom[3] = {0.5f, 1.8f, -4.8f};
+constexpr float kImpactAimFirst[3] = {4.2f, 1.3f, 5.0f};
+constexpr float kImpactAimLast[3] = {5.0f, 1.3f, 2.6f};
 
 uint32_t Bits(float f) {
     uint32_t w;
@@ -280,10 +285,11 @@ void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     opacity.logic.className = "OpacityManager";
     objects.push_back(opacity);
 
-    // The impact maker: ten scorch marks 0.3 s apart along the north wall (its face at z = 5,
-    // facing -z) between 1.0 m and 1.6 m up, on its bright bricks right of the arm, each
-    // waiting 1 s, then fading out over 2 s; sizes 0.4 to 0.6 m, opacity 0.8 to 1, any roll;
-    // drawn from 20 m, gone at 30 m.
+    // The impact maker: ten scorch marks 0.3 s apart, shot from the hero's camera (held by the
+    // south wall, 1.8 m up) at the bare bricks right of the standing walker and the pillar: the
+    // north wall's east end and the east wall above the crate against it, between 1.1 m and
+    // 1.6 m up, each mark facing out of the wall it hit. Each waits 1 s, then fades out over 2 s;
+    // sizes 0.4 to 0.6 m, opacity 0.8 to 1, any roll; drawn from 20 m, gone at 30 m.
     {
         using Args = ParamDescBlocks::FXDecalInfoArgs;
         tools::ParamBlockBuilder b(DemoImpactMaker::kBlockSize);
@@ -310,15 +316,14 @@ void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
         b.U32(b.List(sets[1] + 16, 1, Args::kTextureBytes)[0] + 12, BUCRCGenerate("ScorchTexB"));
         b.U32(DemoImpactMaker::kOffCount, 10);
         b.F32(DemoImpactMaker::kOffInterval, 0.3f);
-        b.F32(DemoImpactMaker::kOffX0, 3.1f);
-        b.F32(DemoImpactMaker::kOffX1, 4.7f);
-        b.F32(DemoImpactMaker::kOffY0, 1.0f);
-        b.F32(DemoImpactMaker::kOffY1, 1.6f);
-        b.F32(DemoImpactMaker::kOffWall, 5.0f);
-        b.F32(DemoImpactMaker::kOffFacing, -1.0f);
-        b.F32(DemoImpactMaker::kOffGap, 0.0f);
+        for (uint32_t k = 0; k < 3; ++k) {
+            b.F32(DemoImpactMaker::kOffAimFirst + 4 * k, kImpactAimFirst[k]);
+            b.F32(DemoImpactMaker::kOffAimLast + 4 * k, kImpactAimLast[k]);
+        }
+        b.F32(DemoImpactMaker::kOffRise, 0.45f);
         tools::PakGameObj maker;
         maker.name = "ArenaImpactMaker";
+        maker.position[0] = kImpactFrom[0], maker.position[1] = kImpactFrom[1], maker.position[2] = kImpactFrom[2];
         objects.push_back(WithLogic(maker, "DemoImpactMaker", b.Bytes()));
     }
 
@@ -510,3 +515,4 @@ void AddTravelEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools
 }
 
 }  // namespace arenafx
+

@@ -24,9 +24,9 @@ void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
 std::vector<std::string> ArenaEffectTriggers();
 
 // The marks window of the timeline (36 s to 48 s): the decal manager and the opacity manager
-// (found by their name CRCs), the impact maker "ArenaImpactMaker" scorching the north wall, the
-// crate material swapper "ArenaCrateSwap", the floor's pulse "ArenaFloorPulse" and their time
-// triggers.
+// (found by their name CRCs), the impact maker "ArenaImpactMaker" scorching the walls of the
+// north-east corner, the crate material swapper "ArenaCrateSwap", the floor's pulse
+// "ArenaFloorPulse" and their time triggers.
 void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 std::vector<std::string> ArenaMarkTriggers();
 // Effects that travel, 48 s to 60 s of the timeline: the spline "ArenaLoop" with the spark comet

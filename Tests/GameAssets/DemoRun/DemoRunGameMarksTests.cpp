@@ -1,8 +1,8 @@
 // The game ROM's effects timeline from 36 s to 48 s (SELECT in the idle start view): ten scorch
-// marks on the north wall that wait, fade and free their group; the crates' material swapped
-// and back; the east crate faded out and in by the opacity manager; the floor's in, loop and
-// out animations. The middle crate's, the east crate's and the floor's regions of the upper
-// screen change while their effect shows and are back after it.
+// marks on the walls of the north-east corner that wait, fade and free their group; the crates'
+// material swapped and back; the east crate faded out and in by the opacity manager; the floor's
+// in, loop and out animations. The wall's, the middle crate's, the east crate's and the floor's regions of the
+// upper screen change while their effect shows and are back after it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,16 +57,17 @@ TEST_F(DemoRunGameMarksTest, ScorchMarksMaterialsAndFadesRunAtTheirTimesAndShow)
 
     // The pictures: each region against a moment before its effect, while it shows and after
     // (the east crate's region is back at 45.9 s while the floor's slide begins below it).
-    // The crates' swap shows on the section crate in the middle (crates 1 and 2 stand behind
-    // the glass boxes' additive panes). The scorch marks are not checked here: they land on the
-    // north wall behind the standing walker, the arm and the pillar, and show too little of the
-    // wall's region.
+    // The scorch marks land on the bare bricks of the north-east corner, right of the standing
+    // walker and the pillar, and are gone once their group is freed (42.0 s). The crates' swap
+    // shows on the section crate in the middle (crates 1 and 2 stand behind the glass boxes'
+    // additive panes).
     struct Check {
         const char* name;
         MarksRegion r;
         double before, during, after, least;
     };
     const Check checks[] = {
+        {"wall", {0.10, 0.90, 0.05, 0.35}, 35.9, 38.8, 42.0, 2.0},
         {"crate A", {0.40, 0.60, 0.35, 0.60}, 39.9, 40.5, 41.5, 3.0},
         {"crate C", {0.70, 0.90, 0.40, 0.65}, 42.9, 44.2, 45.9, 3.0},
         {"floor", {0.00, 1.00, 0.80, 1.00}, 45.4, 46.2, 47.8, 3.0},
