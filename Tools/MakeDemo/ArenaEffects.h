@@ -37,5 +37,14 @@ std::vector<std::string> ArenaMarkTriggers();
 void WriteTravelParticleTypes(tools::PakWriter& w);
 void AddTravelEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 std::vector<std::string> TravelEffectTriggers();
+// Physics props, gravity and time, 60 s to 72 s of the timeline: the thrower "ArenaThrower"
+// throwing copies of the prop "ArenaPropCrate", the crates "ArenaFloatA/B" under the gravity
+// control "ArenaAntiGravity", the lantern keeper "ArenaLanternKeeper" showing a copy of
+// "ArenaLantern", and the mist "ArenaMist" with the rewinder "ArenaRewind" freezing its copy and
+// playing it backwards. The mist's particle type (before the objects' chunk), the objects and
+// classes, and the names of their time triggers.
+void WritePropParticleTypes(tools::PakWriter& w);
+void AddArenaProps(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+std::vector<std::string> ArenaPropTriggers();
 
 }  // namespace arenafx
