@@ -143,6 +143,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"CameraRail", {0xC6C5DF5Du, 18}},
     {"CameraFix", {0xC0724323u, 18}},
     {"CameraSpline", {18}},
+    {"CameraSplineCrawl", {0x6FFD5BFCu, 0x5AE3DF0Bu, 0x5F660557u, 0x18E7862Cu, 0xB4F17FD3u, 18}},
+    {"CameraFocusAdvance", {0xC6C5DF5Du, 0x2945086Du, 18}},
     {"CameraDuoFocus", {0x0F6011FCu, 0xC0724323u, 18}},
     {"CameraChase", {0x2945086Du, 0x2296B307u, 0xEED74E77u, 0xAF2755F0u, 0xD591A039u, 0x2DE0D24Cu, 18}},
     {"SimpleCamMoment", {0x79ED6569u, 0x2DE0D24Cu}},

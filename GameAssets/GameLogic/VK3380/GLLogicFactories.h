@@ -58,6 +58,8 @@ class BaseObject;
     X(CameraRail) \
     X(CameraFocus) \
     X(CameraSpline) \
+    X(CameraSplineCrawl) \
+    X(CameraFocusAdvance) \
     X(CameraChase) \
     X(CameraDuoFocus) \
     X(SimpleCamMoment) \
