@@ -572,7 +572,7 @@ void WritePropParticleTypes(tools::PakWriter& w) {
 }
 
 std::vector<std::string> ArenaPropTriggers() {
-    return {"ArenaPropsThrow", "ArenaPropsLantern", "ArenaPropsLanternOff", "ArenaPropsLanternOn", "ArenaPropsGravity",
+    return {"ArenaPropsThrow", "ArenaPropsLantern", "ArenaPropsCrates", "ArenaPropsLanternOff", "ArenaPropsLanternOn", "ArenaPropsGravity",
             "ArenaPropsMist", "ArenaPropsRewind", "ArenaPropsMistOff"};
 }
 
@@ -610,12 +610,13 @@ void AddArenaProps(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
         objects.push_back(WithLogic(PlacedAt(thrower, kThrowerPos), "FXPhysicObjectSpawner", b.Bytes()));
     }
 
-    // Two crates resting on the floor, never fading, and the gravity control over them: up at
-    // 4 m/s² for 1 s (woken), weightless for 1 s, then the world's gravity again; a slow spin
-    // (0.3 to 0.6 rad/s) so that they land about where they stood.
+    // Two crates resting on the floor (shown from 61 s), never fading, and the gravity control
+    // over them: up at 4 m/s² for 1 s (woken), weightless for 1 s, then the world's gravity
+    // again; a slow spin (0.3 to 0.6 rad/s) so that they land about where they stood.
     for (int i = 0; i < 2; ++i) {
         const std::string name = i == 0 ? "ArenaFloatA" : "ArenaFloatB";
         tools::PakGameObj crate = scenedemo::PhysicCrateModel(name, kFloatPos[i][0], kFloatPos[i][1], kFloatPos[i][2]);
+        crate.flags = 0;  // shown when the window begins: the level's other views stay as they were
         objects.push_back(WithLogic(crate, "FXPhysicObject", PropBlock(0.0f, 0.0f)));
     }
     {
@@ -687,7 +688,7 @@ void AddArenaProps(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     }
 
     // The timeline: 60 s the thrower (activated, then started); 60.5 s the lantern keeper, left
-    // at 63 s and entered again at 63.5 s; 64 s the gravity steps; 66.5 s the mist; 67 s the
+    // at 63 s and entered again at 63.5 s; 61 s the floating crates shown; 64 s the gravity steps; 66.5 s the mist; 67 s the
     // rewinder, its copy of the mist taking over from the mist itself; 72 s the mist off.
     const uint32_t thrower = BUCRCGenerate("ArenaThrower");
     const uint32_t keeper = BUCRCGenerate("ArenaLanternKeeper");
@@ -696,6 +697,9 @@ void AddArenaProps(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(TimeTrigger("ArenaPropsThrow", 60.0f,
                                   {{manager, kAction_SetObjectActive, {1, thrower}}, {thrower, kAction_PhysicSpawnerStart, {}}}));
     objects.push_back(TimeTrigger("ArenaPropsLantern", 60.5f, {{keeper, kAction_ZoneActivatorStart, {}}}));
+    objects.push_back(TimeTrigger("ArenaPropsCrates", 61.0f,
+                                  {{manager, kAction_SetObjectActive, {1, BUCRCGenerate("ArenaFloatA")}},
+                                   {manager, kAction_SetObjectActive, {1, BUCRCGenerate("ArenaFloatB")}}}));
     objects.push_back(TimeTrigger("ArenaPropsLanternOff", 63.0f, {}, {{keeper, kMsg_Deactivate, {}}}));
     objects.push_back(TimeTrigger("ArenaPropsLanternOn", 63.5f, {}, {{keeper, kMsg_Activate, {}}}));
     objects.push_back(TimeTrigger("ArenaPropsGravity", 64.0f,
