@@ -82,8 +82,10 @@ RegistryEntry sClasses[] = {
     {"DemoMenuBar", &GLInstanciateDemoMenuBar, {kNoCRC}, {false}},
     {"DemoHUDElement", &GLInstanciateDemoHUDElement, {kNoCRC}, {false}},
     {"DemoHeroVK", &GLInstanciateDemoHeroVK, {kNoCRC}, {false}},
+    {"DemoHealthManager", &GLInstanciateDemoHealthManager, {kNoCRC}, {false}},
     {"DemoImpactMaker", &GLInstanciateDemoImpactMaker, {kNoCRC}, {false}},
     {"DemoLightCues", &GLInstanciateDemoLightCues, {kNoCRC}, {false}},
+    {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

@@ -159,7 +159,9 @@ class BaseObject;
     X(HUDGenericSelectorPanel) \
     X(HUDCredits) \
     X(HUDSpecialThanks) \
-    X(HUDCharacterMenu)
+    X(HUDCharacterMenu) \
+    X(WebZipNode) \
+    X(WebRope)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -181,5 +183,8 @@ BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t
 BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoHealthManager(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLightCues(void* paramData, uint32_t* out1, uint32_t* out2);
+// Demo data's no-swing zones (a section's list until sections carry one).
+BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);

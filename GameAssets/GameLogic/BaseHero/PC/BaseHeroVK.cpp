@@ -161,6 +161,7 @@ BaseHeroVK::BaseHeroVK(uint32_t stateCount, void* paramData, const char* logName
     for (uint32_t& t : mauiTimers) t = 0;
     for (uint32_t& m : maPhysicModules) m = 0;
     for (uint32_t& b : mauiBlocks) b = 0xFFFFFFFFu;
+    for (uint32_t& a : mauiAnims) a = kNoAnim;
     // 1. The 84 states (24 is never registered).
     struct HeroStateRow {
         uint32_t uiState;
@@ -181,8 +182,8 @@ BaseHeroVK::BaseHeroVK(uint32_t stateCount, void* paramData, const char* logName
     if (gpAPIGameObj != nullptr) mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     if (gpAPILogic != nullptr) {
         gpAPILogic->SetStateEventPointers(UpdateFn(&BaseHeroVK::PreStateUpdate), UpdateFn(&BaseHeroVK::PostStateUpdate),
-                                          StateFn(&BaseHeroVK::PreEnter), StateFn(&BaseHeroVK::PostEnter), nullptr,
-                                          nullptr);
+                                          StateFn(&BaseHeroVK::PreEnter), StateFn(&BaseHeroVK::PostEnter),
+                                          StateFn(&BaseHeroVK::PreExit), nullptr);
     }
     // 4. Group.
     if (gpAPIGameObj != nullptr) {
@@ -342,30 +343,8 @@ uint32_t BaseHeroVK::GetPendingState() const {
     return next != GetCurrentState(0) ? next : kHeroNoState;
 }
 
-void BaseHeroVK::RequestState(uint32_t state) {
-    const uint32_t pending = GetPendingState();
-    if (pending != kHeroNoState && pending < kHeroState_Count && herostates::kUnskippableStates.TestBit(pending) &&
-        state != pending) {
-        return;
-    }
-    muiPreviousState = GetCurrentState(0);
-    SetNextState(state, 0);
-}
-
 // ---------------------------------------------------------------------------------------------
 // State event hooks
-
-void BaseHeroVK::PreStateUpdate(float) {}
-
-void BaseHeroVK::PostStateUpdate(float) {
-    if (GetCurrentLayer() != 0) return;
-    BUVector3 pos(0.0f, 0.0f, 0.0f), vel(0.0f, 0.0f, 0.0f);
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
-    if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, vel);
-    VK_LOG("heroframe", "F%u %s %u pos %.2f %.2f %.2f vel %.2f %.2f %.2f flags 0x%X ground %.2f", HeroFrame(), LogName(),
-           uint32_t(GetCurrentState(0)), double(pos.x), double(pos.y), double(pos.z), double(vel.x), double(vel.y),
-           double(vel.z), muiStateFlags, double(mfGroundDistance));
-}
 
 void BaseHeroVK::PreEnter(uint32_t leftState) {
     if (GetCurrentLayer() != 0) return;
@@ -432,7 +411,7 @@ void BaseHeroVK::PostEnter(uint32_t leftState) {
     if (GetCurrentLayer() != 0) return;
     const uint32_t state = GetCurrentState(0);
     if (state == kHeroNoState) return;
-    VK_LOG("hero", "F%u %s state %u -> %u", HeroFrame(), LogName(), leftState, state);
+    VK_LOG("hero", "F%u %s state %u -> %u", HeroFrame(), LogName(), LeftStateShown(leftState), state);
     // 1. The state's camera slot.
     const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);
     const uint32_t c = GetStateCameraSlot(state);
@@ -661,10 +640,6 @@ void BaseHeroVK::InitComboData() { mComboHelper.Register(mhSelf, muiInputChannel
 
 void BaseHeroVK::InitButtonMashingHelpers() { mButtonMashing.SetParams(ButtonMashingHelper::Params()); }
 
-void BaseHeroVK::InitAnim() {}
-
-void BaseHeroVK::InitMove() {}
-
 // ---------------------------------------------------------------------------------------------
 // Activation
 
@@ -839,9 +814,7 @@ void BaseHeroVK::Pause(bool paused) {
     }
 }
 
-void BaseHeroVK::HandleHitEffect(uint32_t) { ++muiHitEffectCalls; }
 
-void BaseHeroVK::StunnedModeEnd() { mbStunned = false; }
 
 
 void BaseHeroVK::InstantStopVelkarSense() {

@@ -23,6 +23,8 @@
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/Math/BXMatrix3.h"
+#include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 
 struct Timer_MsgData;
 
@@ -101,7 +103,7 @@ public:
     virtual void WebShotEnded();
     virtual void SetWebShotInitialOrientation();
     virtual float GetWebshotAnimSpeedMultiplier();
-    virtual void UpdateGroundVelocityFromInput(float dt);
+    virtual void UpdateGroundVelocityFromInput(float minSpeed, float maxSpeed);
     virtual bool IsInterruptComboAllowedForState(uint32_t state);
     virtual void RegisterHero();
     virtual void CheckVelkarSense(float dt);
@@ -150,9 +152,9 @@ public:
     virtual void InitAnimHandle();
     virtual void InitWebshotData();
     virtual void DeinitWebshotData();
-    virtual uint32_t GetWantedIdleAnim();
-    virtual void SetRunAnim();
-    virtual void UpdateMoveAnimSpeed(float dt);
+    virtual uint32_t GetWantedIdleAnim(uint32_t current);
+    virtual bool SetRunAnim(bool force);
+    virtual void UpdateMoveAnimSpeed(float dt, float walkSpeed, float runSpeed, bool snap);
     virtual int32_t HandleAnimEvent(void* data);
     virtual int32_t HandlePostAnimEvent(void* data);
     virtual int32_t HandleAnimEnd(void* data);
@@ -161,7 +163,7 @@ public:
     virtual void HandlePhysicPrimCol(void* data);
     virtual void HandlePhysicPrimColEnv(void* data);
     virtual void SetRunLookMaxZoneAndSpeed();
-    virtual void UpdateGroundStraffVelocityFromInput(float dt);
+    virtual void UpdateGroundStraffVelocityFromInput(float minSpeed, float maxSpeed);
     virtual void InitPhysic();
     virtual bool IsNullifyXZVelocityState(uint32_t state);
     virtual void HandlePSRedirectorPreUpdate(void* data);
@@ -169,7 +171,7 @@ public:
     virtual void HandlePSRedirectorPostUpdate(void* data);
     virtual int32_t HandleDamperShouldUpdate(void* data);
     virtual void SpecificPreEnter(uint32_t leftState);
-    virtual void HandleAdditiveHit(HitData* hit);
+    virtual void HandleAdditiveHit(HitData* hit, uint32_t kind);
     virtual bool CanBeHurt();
     virtual void HandleHit(HitData* hit, HitDataResult* result);
     virtual void ForwardHitResult(HitData* hit, HitDataResult* result);
@@ -184,7 +186,9 @@ public:
     // --- the rest of the class ---
     // False for -1, a killed object and one that answers kMsg_IsDead nonzero (or not at all).
     bool IsAlive(GameObjHandle object) const;
-    bool IsInDeadState() const { return mbDeathPending; }
+    // True in FPDeath and Death and while dying (registering the death camera when dying in a
+    // strong or giant hurt).
+    bool IsInDeadState();
     bool IsStunned() const { return mbStunned; }
     bool IsPerched() const { return mbPerched; }
     uint32_t GetCachedStateFlags() const { return muiStateFlags; }
@@ -253,7 +257,7 @@ public:
     void HandleControllerUpdate(const void* controllerUpdate);
     void BeginRunningStart();
     void SetShadowParams(const void* updateShadowParamsActionArgs);
-    void PlayIdleAnim(uint32_t state, uint32_t variation);
+    void PlayIdleAnim(uint32_t state, float blendTime = -1.0f);
     void UnregisterCameraToUnregisterWhenActing();
     void ProcessJITCamSettings(const void* camJITSettings, uint32_t message);
     void PostCameraUpdateVisualTarget();
@@ -265,7 +269,7 @@ public:
     void TriggerAOE(const ComboData* combo);
     void HandleComboPhysPrimCol(const void* contact, const BUVector3& point);
     void CheckFXWebBreak(uint32_t bone);
-    void UpdateIsInCombat();
+    bool UpdateIsInCombat(float dt);
     void UpdateRunIK(float dt);
     void UpdateLedgeRunIK(float dt);
     void StartVOFacialAdditiveAnim(uint32_t resource);
@@ -275,6 +279,238 @@ public:
     static float skfJumpApproximateGravity;
     static float skfDoubleJumpApproximateGravity;
     static float skfPreCalcTanInv;
+
+    // ---- Hurt, stun, death and look-at (BaseHeroVKHurt.cpp, BaseHeroVKHurtStates.cpp,
+    // BaseHeroVKStun.cpp, BaseHeroVKDeath.cpp, BaseHeroVKLookAt.cpp) ----
+    // Hurt flags.
+    static constexpr uint32_t kHurtFlag_Dead = 0x01;
+    static constexpr uint32_t kHurtFlag_DeadOnCrawl = 0x02;
+    static constexpr uint32_t kHurtFlag_KillOnGroundDeathEnd = 0x04;
+    static constexpr uint32_t kHurtFlag_AcceptAnyAttacker = 0x20;
+    static constexpr uint32_t kHurtFlag_Chained = 0x40;
+    // The landing test the falling reactions use. Neutral here (no landing) until the jumping
+    // and landing part of the hero brings its own: that one replaces this declaration and the
+    // definition in BaseHeroVKHurt.cpp.
+    bool CheckLand(float minDistance);
+    // The body's main animation node (the reactions play there) and the additive hurt layer.
+    static constexpr uint32_t kHurtAnimNode = 0xE754006A;
+    static constexpr uint32_t kAdditiveHurtNode = 0x3701DC3C;
+    // What an animation missing from the data lasts (its end still comes, from the hurt update).
+    static constexpr float kMissingHurtAnimTime = 0.5f;
+    // The stunned-mode block (type 0xF392546D): times from byte 12, the screen effect's fade time
+    // and weight, the three allow words at 0x2C, 0x30, 0x34, then the ground and crawl wander
+    // blocks. A block shorter than a field leaves the default block's value for it.
+    struct StunWander {
+        float fMinFactor = 1.0f;
+        float fMaxFactor = 1.0f;
+        float fMaxOffsetDeg = 0.0f;
+        float fTransition = 0.0f;
+        float fHold = 0.0f;
+    };
+    struct StunnedModeArgs {
+        static constexpr uint32_t kType = 0xF392546D;
+        static constexpr uint32_t kOffFadeIn = 0x0C, kOffFull = 0x10, kOffFadeOut = 0x14, kOffScreenFade = 0x1C,
+                                  kOffScreenWeight = 0x28, kOffAllowJump = 0x2C, kOffAllowSwing = 0x30,
+                                  kOffAllowAbility = 0x34, kOffGroundWander = 0x38, kOffCrawlWander = 0x4C,
+                                  kSize = 0x60;
+        float fFadeIn = 0.5f;
+        float fFull = 3.0f;
+        float fFadeOut = 0.5f;
+        float fScreenFade = 0.0f;
+        float fScreenWeight = 1.0f;
+        uint32_t uiAllowJump = 0;
+        uint32_t uiAllowSwing = 0;
+        uint32_t uiAllowAbility = 0;
+        StunWander ground;
+        StunWander crawl;
+        // The fields `size` bytes of `block` hold over `defaults`.
+        static StunnedModeArgs Read(const void* block, size_t size, const StunnedModeArgs& defaults);
+    };
+    // The hurt tuning (the general tuning block's hurt fields).
+    struct HurtTuning {
+        static constexpr uint32_t kOffStrongTime = 0x100, kOffStrongGravity = 0x104, kOffGiantTime = 0x108,
+                                  kOffGiantGravity = 0x10C, kOffDamageFactors = 0x110, kOffDeathMusic = 0x11C,
+                                  kOffDeathEffect = 0x120, kOffElectricTime = 0x124, kOffElectricRecover = 0x128,
+                                  kOffGlowColour = 0x12C, kOffDeathTime = 0x13C;
+        float fStrongTime = 1.0f;
+        float fStrongGravity = -20.0f;
+        float fGiantTime = 1.5f;
+        float fGiantGravity = -20.0f;
+        float afDamageFactors[3] = {1.0f, 1.0f, 1.0f};
+        uint32_t uiDeathMusic = 0xFFFFFFFFu;
+        uint32_t uiDeathEffect = 0xFFFFFFFFu;
+        float fElectricTime = 1.0f;
+        float fElectricRecover = 0.5f;
+        float afGlowColour[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        float fDeathTime = 1.0f;
+    };
+    HurtTuning GetHurtTuning() const;
+    // The damage a hit deals after the difficulty factor: a negative, non-finite or too large
+    // product gives 0 or the largest value, never a wrapped one.
+    static uint32_t ScaledDamage(int32_t damage, float factor);
+    // The reaction a hit type leads to (after the filters).
+    enum HurtReaction_e : uint32_t {
+        kReaction_None,
+        kReaction_Light,
+        kReaction_Strong,
+        kReaction_Giant,
+        kReaction_AdditiveElectric,
+        kReaction_AdditiveSmall,
+    };
+    static HurtReaction_e ReactionOfHitType(uint32_t type);
+    // The side slot for |a| <= |b| (b >= 0 first, else second), else the front/back slot (a >= 0
+    // the fourth, else the third), from the first of four slots.
+    static uint32_t DirectionalSlot(uint32_t first, float a, float b);
+    void StartHurtCoolDownTimer(bool longTimer);
+    // (HandleHurtAnimEnd and HandleFPDeathAnimEnd are links of the animation-end chain below.)
+    bool CheckGiantHurtWallHit(const BUVector3& normal);
+    void UpdateStunnedMode(float dt);
+    float GetCurrentStunnedFactor() const;
+    float GetStunnedMovementFactor() const;
+    void UpdateOrientationInStunnedMode(float dt);
+    bool IsInStunnedMode() const { return mucStunPhase != 0 || mbStunned; }
+    uint32_t GetStunPhase() const { return mucStunPhase; }
+    uint32_t GetHurtFlags() const { return muiHurtFlags; }
+    GameObjHandle GetLastAttacker() const { return mhLastAttacker; }
+    const StunnedModeArgs& GetStunArgs() const { return mStunArgs; }
+    // kAction_PropelHero (the named object's flattened forward becomes the propelled direction;
+    // HurtPropelled) and kAction_StartStunnedMode (the named stunned-mode block); false for
+    // other actions.
+    bool HandleHurtAction(const DoActionData* data);
+    // The hit entry point of kMsg_HitData: the record of `size` payload bytes.
+    void ReceiveHitMessage(const void* data, size_t size);
+    // Look-at.
+    void LookAtTarget(GameObjHandle target, float dt, const uint32_t* bone, bool keepUp, const BUVector3* up,
+                      float heightOffset);
+    bool UpdateLookAt(const BUVector3& point, float dt, BUVector3* direction);
+    bool UpdateLookAt(GameObjHandle target, float dt);
+    void ReOrientHeroCam(const BUVector3* pitchDirection, const BUVector3* yawDirection, float speed, uint32_t context);
+    // The record ReOrientHeroCam posts (24 bytes).
+    struct CamJITSettingsData {
+        uint32_t uiContext;
+        GameObjHandle hCamera;
+        float fPitchFromVertical;
+        float fYawOffset;
+        float fSpeed;
+        uint32_t uiReferenceMode;
+    };
+    static_assert(sizeof(CamJITSettingsData) == 24, "the camera direction request is 24 bytes");
+    // The pitch and yaw ReOrientHeroCam derives (-1 for a missing direction).
+    static float CamPitchFromVertical(const BUVector3* pitchDirection);
+    static float CamYawOffset(const BUVector3* yawDirection);
+    // ---- end of hurt, stun, death and look-at ----
+
+    // ===== Ground locomotion: the state hooks, the stick, the ground velocity and turning, the
+    // animation set and its events, and the physics callbacks =====
+    static constexpr uint32_t kAnimSlotCount = 189;
+    static constexpr uint32_t kNoAnim = 0xFFFFFFFFu;
+    static constexpr uint32_t kInputMoveX = 35;
+    static constexpr uint32_t kInputMoveY = 36;
+    // Offsets of the hero parameter block read by the ground movement.
+    static constexpr uint32_t kParam_MaxGroundSpeed = 0x1C;
+    static constexpr uint32_t kParam_RunCycleSpeed = 0x34;
+    static constexpr uint32_t kParam_MinGroundSpeed = 0x38;
+    static constexpr uint32_t kParam_WalkCycleSpeed = 0x50;
+    static constexpr uint32_t kParam_LeanTolerance = 0x11C;
+    static constexpr uint32_t kParam_LeanRate = 0x134;
+    static constexpr uint32_t kParam_LeanMaxTurnRate = 0x138;
+    static constexpr uint32_t kParam_AirDragCoefficient = 0x16C;
+    static constexpr uint32_t kParam_WallLaunchSpeed = 0x188;
+    static constexpr float kMaxFallSpeed = 25.0f;
+    // The requesters of a smooth pause (bits of its mask); only bit 0 pauses the hero object.
+    enum SmoothPauseMaskIndex_e : uint32_t { kSmoothPause_Object = 0 };
+    // Nodes and blenders of the hero's animation trees.
+    static constexpr uint32_t kNode_Body = 0xE754006A;
+    static constexpr uint32_t kNode_Facial = 0x6510FD96;
+    static constexpr uint32_t kNode_HurtAdditive = 0x3701DC3C;
+    static constexpr uint32_t kNode_IdleLayer = 0x7EADA0FE;
+    static constexpr uint32_t kNode_LookLayer = 0x610B1944;
+    static constexpr uint32_t kNode_LookBase = 0xF0CBD9AA;
+    static constexpr uint32_t kNode_StrafeBlend = 0xCD8702BD;
+    static constexpr uint32_t kNode_StrafeFwd = 0xD387697E;
+    static constexpr uint32_t kNode_StrafeSide = 0xC74464C3;
+    static constexpr uint32_t kNode_RunCue = 0x5DA70E8D;
+    static constexpr uint32_t kNode_WalkCue = 0xBE9FB61A;
+    static constexpr uint32_t kNode_RunTreeBlend = 0xAE8E0374;
+    static constexpr uint32_t kBlender_WalkRun = 0xD1EE8437;
+    static constexpr uint32_t kBlender_Lean = 0x0D225704;
+    static constexpr uint32_t kNode_LeanA = 0x9A9D0130;
+    static constexpr uint32_t kNode_LeanB = 0x3A2661CC;
+    static constexpr uint32_t kBlender_MoveFade = 0xE7F41AD7;
+    // The name CRC of an animation slot (0xFFFFFFFF for the slots the base hero leaves empty).
+    static uint32_t AnimSlotCRC(uint32_t slot);
+    // The animation of a slot (-1 when missing or beyond the table).
+    uint32_t GetAnim(uint32_t slot) const { return slot < kAnimSlotCount ? mauiAnims[slot] : kNoAnim; }
+
+    // The stick as logic inputs idX and idY give it (y up positive), reshaped to
+    // 0.1 + 0.9 m² from magnitude 0.1 on; the magnitude, capped at the hero's maximum.
+    float GetAnalogInput(float* x, float* y, uint32_t idX, uint32_t idY);
+    // The stick as a world direction on the plane normal to `up` ((0, 1, 0) when null), in the
+    // camera's frame (or `camera`'s); *magnitude gets the stick magnitude.
+    BXVector3 GetInputDirectionRelativeToCam(float* magnitude, const BXVector3* up = nullptr,
+                                             const BXMatrix3* camera = nullptr);
+    // The velocity rule of the ground movement: direction d, stick magnitude m, ground normal
+    // n, the body's current velocity and the two speeds; never a non-finite velocity
+    // (kScale scales the stick's share, as the stunned mode does).
+    static BXVector3 GroundVelocity(const BXVector3& d, float m, const BXVector3& n, const BXVector3& current,
+                                    float minSpeed, float maxSpeed, float kScale = 1.0f);
+    // A speed of the tuning: negative ones count as 0 (logged once).
+    float GroundSpeedParam(uint32_t offset, float fallback) const;
+    void UpdateOrientationFromInput(float dt, bool useSurfaceUp, bool keepTurning);
+    void UpdateOrientationFromVel(float dt, bool useSurfaceUp);
+    void UpdateOrientationFromShootingPerspective(float dt);
+    bool UpdateUp(float dt, const BXVector3& wantedUp, bool instant);
+    bool CheckStateChangePossibleFromAnim(float dt);
+    // The lean: the turn rate toward the factor and the lean cues.
+    void UpdateMoveAnimBlend(float dt);
+    float GetOrientationAnimBlendFactor(float dt);
+    void StartCombatIdleAnim();
+    int32_t HandleGroundMoveAnimEnd(void* data);
+    void PlayRunAnim(bool restart, uint32_t state);
+    void PlayStrafeAnim(bool restart);
+    void UpdateAnimIdle(float dt);
+    // The running start (the triggers set the kind and the two times before BeginRunningStart).
+    void SetRunningStartParams(uint32_t kind, float switchTime, float endTime);
+    void UpdateRunningStartStatus(float dt);
+    void EndRunningStart();
+    bool IsRunningStartActive() const { return mucRunStartPhase == 2 || mucRunStartPhase == 3; }
+    bool ShouldUseRunningStartFakedInput() const { return IsRunningStartActive(); }
+    float GetRunningStartAnalogInputRatio() const;
+    BXVector3 GetRunningStartCurrentFakedWorldInput() const;
+    // Leg and pelvis targets.
+    bool GetRunLegPosAndNormal(uint32_t leg, const BXVector3& groundNormal, BXVector3& outPos, BXVector3& outNormal);
+    void UpdateIKPelvisPos(float dt, const BXVector3* footTargets, float rate);
+    void InitRunIK();
+    // A bone's world position by bone-table entry (`fallback` when unresolved).
+    BXVector3 IKBonePos(uint32_t entry, const BXVector3& fallback) const;
+    void UpdateTorsoPosOri(const BXVector3& pos, float angle);
+    // The events of the effects pass and of combat (their parts fill them): nonzero when taken.
+    int32_t HandleFXAnimEvent(void* data);
+    int32_t HandleCombatAnimEvents(void* data);
+    // The animation-end links of the other mechanics (their parts fill them).
+    int32_t HandleCombatAnimEnd(void* data);
+    int32_t HandleWebswingAnimEnd(void* data);
+    int32_t HandleWebzipAnimEnd(void* data);
+    int32_t HandleJumpAnimEnd(void* data);
+    int32_t HandleLandAnimEnd(void* data);
+    int32_t HandleHurtAnimEnd(void* data);
+    int32_t HandleCrawlAnimEnd(void* data);
+    int32_t HandleGrabAnimEnd(void* data);
+    int32_t HandleAerialWebGrabAnimEnd(void* data);
+    int32_t HandleFPDeathAnimEnd(void* data);
+    // The air control of the airborne states (the jump's part fills it).
+    void AdjustInAirVelocity(float dt);
+    // kMsg_PickUpObject: the object, a word and the pick-up animation; enters PickUpObj.
+    void HandlePickUpObject(const void* data);
+    // The support velocity (of what the hero stands on) this physics step.
+    const BXVector3& GetSupportVelocity() const { return mvSupportVelocity; }
+    const BXVector3& GetVelocitySnapshot() const { return mvVelSnapshot; }
+    uint32_t GetPreviousState() const { return muiPreviousState; }
+    uint32_t GetSmoothPauseMask() const { return muiSmoothPauseMask; }
+    uint32_t GetGroundMaterial() const { return muiGroundMaterial; }
+    // The off-limit push-back: its horizontal direction and whether one is set.
+    const BXVector3& GetPushBackDirection() const { return mvPushBackDir; }
+    bool HasPushBack() const { return mbPushBack; }
 
     BaseHeroVK(const BaseHeroVK&) = delete;
     BaseHeroVK& operator=(const BaseHeroVK&) = delete;
@@ -610,6 +846,164 @@ protected:
     bool mbActive;
     bool mbCrawlStarted;
     uint32_t muiFurtherBlock;
+    // ---- Hurt, stun, death and look-at members ----
+    // The state a transition leaves, recorded before its exits: the state lines show it rather
+    // than the group parent the enter hooks are given when a transition leaves a group.
+    void PreExit(uint32_t next);
+    uint32_t LeftStateShown(uint32_t leftState) const;
+    uint32_t muiLeafLeftState = 0xFFFF;
+    void PlayHurtAnim(uint32_t slot, uint32_t mode, float blend);
+    void TickHurtAnim(float dt);
+    uint32_t HurtAnimResource(uint32_t slot) const;
+    uint32_t PickHurtSlot(uint32_t first);
+    void FaceHit(uint32_t slot);
+    void EndMainAbilityForHurt();
+    void HurtStrongOrGiantUpdate(float dt, bool giant);
+    void PushDeathMusic();
+    void TellCombatEnemies();
+    void SetGravityY(float y);
+    GameObjHandle mhLastAttacker = kInvalidGameObjHandle;
+    GameObjHandle mhHitListener = kInvalidGameObjHandle;
+    GameObjHandle mhKiller = kInvalidGameObjHandle;
+    uint32_t muiHurtFlags = kHurtFlag_AcceptAnyAttacker;
+    uint32_t muiHurtKindWord = 0;
+    BUVector3 mvHurtDirection{0.0f, 0.0f, 0.0f};
+    BUVector3 mvHitOrigin{0.0f, 0.0f, 0.0f};
+    uint32_t muiHurtDataFlags = 0;  // 0x2: the direction is given rather than the origin
+    float mfHitForce = 1.0f;
+    uint8_t mucHurtKind = 0;  // 3 air, 5 strong, 6 giant
+    uint32_t muiHurtSlot = 0xFFFFFFFFu;  // the reaction animation playing (its slot)
+    float mfHurtAnimLeft = -1.0f;  // an animation missing from the data: time to its end
+    float mfHurtTimer = 0.0f;
+    float mfLandingTimer = 0.0f;
+    float mfElectricTimer = 0.0f;
+    float mfDeathTimer = 0.0f;
+    BUVector3 mvPropelledDir{0.0f, 0.0f, 1.0f};
+    uint32_t muiPropelledFlags = 0;  // 1 turning, 2 in wall, 4 ground check
+    bool mbHurtCanEnd = false;
+    bool mbMayRecover = true;
+    bool mbDeathFromAnim = false;
+    bool mbFPDeathLook = true;
+    bool mbAnimAllowsStateChange = true;
+    bool mbMediumVariant = false;
+    uint32_t muiGiantCameraSlot = 0;
+    uint32_t muiDeathBusy = 0xFFFFFFFFu;
+    // Stun.
+    StunnedModeArgs mStunArgs;
+    uint8_t mucStunPhase = 0;  // 0 none, 1 fade-in, 2 full, 3 fade-out
+    float mfStunInterval = 0.0f;
+    float mfStunHold = 0.0f;
+    float mfStunTransLeft = 0.0f;
+    float mfStunTransTime = 0.0f;
+    float mafStunFactor[3] = {1.0f, 1.0f, 1.0f};  // from, current, to
+    float mafStunOffset[3] = {0.0f, 0.0f, 0.0f};  // radians: from, current, to
+    bool mbStunTransition = false;
+    uint32_t muiStunSound = 0xFFFFFFFFu;
+    // ---- end of hurt, stun, death and look-at members ----
     // The name the log lines give the hero (the concrete class's).
     const char* mszLogName;
+
+    // ===== Ground locomotion members (see the block of operations above) =====
+    // The external-control module holding layer 0 (none: null).
+    BaseObject* mpExternalControlModule = nullptr;
+    uint32_t mauiAnims[kAnimSlotCount] = {};
+    uint32_t mauiRunAnimIndices[6] = {16, 17, 12, 13, 18, 19};
+    // Velocity snapshot: the logic-frame displacement over the stored frame time, less the
+    // support velocity; with the position and time it came from. Facing snapshot: the forward
+    // axis at the end of the last logic update.
+    BXVector3 mvLastPos;
+    float mfLastFrameTime = 0.0f;
+    BXVector3 mvVelSnapshot;
+    BXVector3 mvFacingSnapshot{0.0f, 0.0f, 1.0f};
+    bool mbRunVelocityHold = false;
+    // The stick's camera frame, latched or not, and the stick values it was latched with.
+    BXMatrix3 mInputFrame{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    float mafLatchedStick[2] = {0.0f, 0.0f};
+    bool mbInputFrameLatched = false;
+    bool mbFlattenInputFrame = false;
+    float mfPendingLedgeYaw = 0.0f;
+    BXVector3 mvGroundNormal{0.0f, 1.0f, 0.0f};
+    float mfMaxStickMagnitude = 1.0f;
+    float mfSpeedFactor = 1.0f;
+    // Walk/run blend (0 walk, 1 run), lean factor and the lean cues' animations.
+    float mfWalkRunBlendRaw = 0.0f;
+    float mfWalkRunBlend = 0.0f;
+    float mfLeanFactor = 0.0f;
+    float mafCueRates[2] = {1.0f, 1.0f};  // walk and run cue speeds last set
+    uint32_t mauiLeanPlaying[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    float mfMoveTypeDelay = 0.0f;
+    float mfComboIdleTimeout = 3.4028235e38f;
+    bool mbStrafing = false;
+    // Stunned-mode terms read by the ground velocity (the stun's part drives them).
+    float mfStunnedSpeedSetting = 1.0f;
+    float mfStunnedFactor = 0.0f;
+    float mfStunnedDriftAngle = 0.0f;
+    // Running start.
+    uint8_t mucRunStartPhase = 0;
+    uint32_t muiRunStartKind = 0;
+    float mfRunStartTimer = 0.0f;
+    float mfRunStartSwitch = 0.0f;
+    float mfRunStartEnd = 0.0f;
+    uint32_t mauiRunStartHud[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    // IK.
+    float mfPelvisOffset = 0.0f;
+    float mafFootOffset[2] = {0.0f, 0.0f};
+    BXVector3 mavFootNormal[2] = {{0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    uint32_t muiIKFrame = 0xFFFFFFFFu;
+    bool mbIKOn = false;
+    // Idle animations and combat stance.
+    bool mbInCombat = false;
+    bool mbCombatStance = false;
+    float mfCombatStanceTimer = 0.0f;
+    bool mbCombatIdle = false;
+    bool mbCombatIdleShown = false;
+    bool mbIdleVariant = false;
+    bool mbIdleNoLoopReset = false;
+    float mfIdleVariation = 0.0f;
+    GameObjHandle mhCombatReminder = kInvalidGameObjHandle;
+    float mfCombatReminderTimer = 0.0f;
+    uint32_t muiOneShotAnim = 0xFFFFFFFFu;
+    float mfOneShotTimer = 0.0f;
+    // Smooth pause, force walk, freeze timers, per-frame flags.
+    uint32_t muiSmoothPauseMask = 0;
+    uint32_t muiInputMaskHandle = 0xFFFFFFFFu;
+    bool mbWalkOnly = false;
+    bool mbMainAbilityAllowed = true;
+    bool mbAutopilot = false;
+    bool mbEffectsRequested = false;
+    bool mbSwingZipReleased = false;
+    float mfSwingInput = 0.0f;
+    float mfFreezeTime = 0.0f;
+    float mfKillFreezeCooldown = 0.0f;
+    uint32_t muiMoveLoopSound = 0xFFFFFFFFu;
+    // Pick-up.
+    GameObjHandle mhPickUpObject = kInvalidGameObjHandle;
+    uint32_t muiPickUpWord = 0;
+    uint32_t muiPickUpAnim = 0xFFFFFFFFu;
+    // Physics callbacks.
+    BXVector3 mvSupportVelocity;
+    BXVector3 mvAirControlForce;
+    bool mbAirControlForce = false;
+    float mfJumpUpSpeed = 0.0f;
+    BXVector3 mvExitVelocity;
+    BXVector3 mvFallVelocity;
+    bool mbSwinging = false;
+    BXVector3 mvPushBackDir;
+    bool mbPushBack = false;
+    bool mbCollisionInterpolation = false;
+    bool mbControllerPending = false;
+    uint8_t maucControllerRecord[64] = {};
+    uint32_t muiControllerRecordSize = 0;
+    uint32_t muiGroundMaterial = 0;
+    mutable bool mbBadSpeedLogged = false;
+    bool mbTurning = false;
+    bool mbAnimAllowsChange = false;
+    bool mbSmoothPaused = false;
+    float mfCombatStanceDuration = 0.0f;
+    float mafFootRestHeight[2] = {0.0f, 0.0f};
+    // The idle and look-around slots playing, and the look-at point.
+    uint32_t muiIdleSlot = 0xFFFFFFFFu;
+    uint32_t muiLookSlot = 0xFFFFFFFFu;
+    bool mbLookAtSet = false;
+    BXVector3 mvLookAtPoint;
 };
