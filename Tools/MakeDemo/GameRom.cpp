@@ -1142,6 +1142,7 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     for (const std::string& name : arenafx::ArenaEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     for (const std::string& name : arenafx::ArenaMarkTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     for (const std::string& name : arenafx::TravelEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenafx::ArenaPropTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     for (const std::string& name : arenalights::ArenaLightTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
@@ -1474,6 +1475,7 @@ bool SaveArena(const std::string& root) {
     const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes, true);
     arenafx::WriteParticleTypes(w);
     arenafx::WriteTravelParticleTypes(w);
+    arenafx::WritePropParticleTypes(w);
     for (const char* name : {"DemoHero", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
                              "BaseCameraControllerVK3380", "DemoTrigger",
                              "ClickableHUD"}) {
@@ -1522,6 +1524,7 @@ bool SaveArena(const std::string& root) {
     AddSmallLevelObjects(objects, classes);
     arenafx::AddArenaMarks(objects, classes);
     arenafx::AddTravelEffects(objects, classes);
+    arenafx::AddArenaProps(objects, classes);
     arenalights::AddArenaLights(objects, classes);
     herohurt::AddHeroHurtArea(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
