@@ -18,8 +18,9 @@ struct Area {
     float startX, startZ;          // where the hero starts, facing +Z
     const char* script;            // the demo's input script (Tools/MakeDemo/Input/<script>.txt)
     const char* demo;              // what the demo shows
-    // Made for the hero class: a script starting here plays DemoHeroVK (on flat ground under
-    // the area); every other area keeps the stand-in DemoHero its script was made for.
+    // Made for the hero class: a script starting here plays DemoHeroVK (its body walks on the
+    // area's ground in the collision map); every other area keeps the stand-in DemoHero its
+    // script was made for.
     bool heroClass = false;
 };
 

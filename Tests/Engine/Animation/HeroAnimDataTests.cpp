@@ -14,6 +14,7 @@
 #include "Engine/Resources/RZAnimationCue.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
+#include "Tools/Lib/animwriter/HeroJumpAnims.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 
 namespace {
@@ -113,7 +114,13 @@ TEST(HeroAnimData, CuesCarryTheHeroTableCRCsAndNameWrittenClipsAndTrees) {
     const std::pair<uint32_t, uint32_t> table[] = {{0, 0x88759A26u},  {7, 0x9050DC4Au},  {9, 0xB95975CEu},
                                                    {11, 0xB08A8D92u}, {14, 0xB67EE2FBu}, {15, 0x62E316C9u},
                                                    {16, 0x2B918807u}, {17, 0x6813FFC2u}, {20, 0x4E25FF0Bu},
-                                                   {21, 0x61C0079Eu}, {56, 0xA6CECE6Cu}, {57, 0x6716A65Fu}};
+                                                   {21, 0x61C0079Eu}, {56, 0xA6CECE6Cu}, {57, 0x6716A65Fu},
+                                                   // the jumps, falls and landings
+                                                   {32, 0xA157C184u}, {33, 0xFA5680DAu}, {34, 0x02DCEFABu},
+                                                   {35, 0x50859A7Cu}, {58, 0xA329DF61u}, {59, 0x04448EB8u},
+                                                   {63, 0x71F16ABEu}, {64, 0xA127A9E8u}, {65, 0x3952E171u},
+                                                   {66, 0x2F0A39E0u}, {67, 0xA43DEC1Fu}, {68, 0x98E70BCEu},
+                                                   {69, 0x16B42DB0u}};
     const std::vector<tools::PakResource> cues = tools::HeroAnimCues();
     const std::vector<tools::AnimClip> clips = tools::HeroAnimClips();
     std::set<uint32_t> clipCrcs, treeCrcs;
@@ -244,6 +251,30 @@ TEST(HeroModelJoints, KneesAndElbowsShareTheirJointEnds) {
         EXPECT_EQ(shared, 12u) << "the four corners of the joint end, three faces each";
     }
     EXPECT_EQ(jointed, 8u);
+}
+
+}  // namespace
+
+namespace {
+
+// The jump's and the double jump's lengths, which the hero reads by the two CRCs for its
+// animation-matched gravities, are those of the clips their cues play; every airborne clip lasts
+// 0.45 to 0.8 s.
+TEST(HeroAnimData, JumpLengthResourcesMatchTheJumpClips) {
+    const std::vector<tools::AnimClip> clips = tools::HeroJumpClips();
+    const tools::AnimClip* jump = nullptr;
+    const tools::AnimClip* doubleJump = nullptr;
+    for (const tools::AnimClip& c : clips) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(c.duration, 0.45f);
+        EXPECT_LE(c.duration, 0.8f);
+        if (c.crc == tools::kHeroJumpLengthCRC) jump = &c;
+        if (c.crc == tools::kHeroDoubleJumpLengthCRC) doubleJump = &c;
+    }
+    ASSERT_NE(jump, nullptr);
+    ASSERT_NE(doubleJump, nullptr);
+    EXPECT_FLOAT_EQ(jump->duration, tools::kHeroJumpClipLength);
+    EXPECT_FLOAT_EQ(doubleJump->duration, tools::kHeroDoubleJumpClipLength);
 }
 
 }  // namespace

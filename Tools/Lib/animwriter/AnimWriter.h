@@ -112,6 +112,7 @@ struct AnimClipCameraKey {
 
 struct AnimClip {
     std::string name;
+    uint32_t crc = 0;                  // the resource's CRC (0: the CRC of name)
     float duration = 1.0f;
     float period = 1.0f / 30.0f;
     uint16_t flags = 0;                // bit 0 additive, bits 1-2 root motion, 3-5 camera

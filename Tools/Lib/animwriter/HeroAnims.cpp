@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tools/Lib/animwriter/HeroJumpAnims.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 
 namespace tools {
@@ -21,17 +22,22 @@ enum : uint32_t {
 // Hip to ankle at rest: the length that turns the thigh's swing into the foot's speed.
 constexpr float kHeroLegLength = 0.84f;
 
+}  // namespace
+
 AnimQuat HeroAnimAxisAngle(float ax, float ay, float az, float angle) {
     const float s = std::sin(angle * 0.5f);
     return {ax * s, ay * s, az * s, std::cos(angle * 0.5f)};
 }
+
+namespace {
 
 AnimQuat HeroAnimMul(const AnimQuat& a, const AnimQuat& b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
-// Key times every `step` frames over `duration` (both ends included).
+}  // namespace
+
 std::vector<float> HeroAnimTimes(float duration, uint32_t step) {
     std::vector<float> t;
     const uint32_t frames = uint32_t(duration / kHeroAnimFrame + 0.5f);
@@ -40,7 +46,6 @@ std::vector<float> HeroAnimTimes(float duration, uint32_t step) {
     return t;
 }
 
-// A full-body clip: every bone keyed at its rest offset and rest rotation at `times`.
 AnimClip HeroRestClip(const std::string& name, float duration, const std::vector<float>& times) {
     AnimClip c;
     c.name = name;
@@ -61,6 +66,8 @@ AnimClip HeroRestClip(const std::string& name, float duration, const std::vector
     }
     return c;
 }
+
+namespace {
 
 // An additive clip turning `bones` to one pose (keys at 0 and the duration).
 AnimClip HeroPoseClip(const std::string& name, const std::vector<std::pair<uint32_t, AnimQuat>>& bones) {
@@ -121,15 +128,15 @@ AnimClip HeroCycleClip(const std::string& name, float speed, float duration, flo
     return c;
 }
 
-PakResource HeroCue(const HeroAnimSlot& slot, const std::string& name, const std::string& anim, uint32_t kind = 1) {
+}  // namespace
+
+PakResource HeroCue(const HeroAnimSlot& slot, const std::string& name, const std::string& anim, uint32_t kind) {
     PakResource r;
     r.name = name;
     r.crc = slot.crc;
     r.body = AnimCueBody({{anim, kind, 1.0f, 0}});
     return r;
 }
-
-}  // namespace
 
 std::vector<AnimClip> HeroIdleClips() {
     std::vector<AnimClip> clips;
@@ -200,7 +207,7 @@ std::vector<AnimClip> HeroLeanClips() {
 
 std::vector<AnimClip> HeroAnimClips() {
     std::vector<AnimClip> clips;
-    for (const std::vector<AnimClip>& group : {HeroIdleClips(), HeroMoveClips(), HeroLeanClips()}) {
+    for (const std::vector<AnimClip>& group : {HeroIdleClips(), HeroMoveClips(), HeroLeanClips(), HeroJumpClips()}) {
         clips.insert(clips.end(), group.begin(), group.end());
     }
     return clips;
@@ -208,7 +215,7 @@ std::vector<AnimClip> HeroAnimClips() {
 
 std::vector<PakResource> HeroAnimCues() {
     // In slot order.
-    return {HeroCue(kHeroSlot_Run, "HeroRunCue", kHeroRunTree, 2),
+    std::vector<PakResource> cues = {HeroCue(kHeroSlot_Run, "HeroRunCue", kHeroRunTree, 2),
             HeroCue(kHeroSlot_GroundIdle, "HeroIdleCue", kHeroClip_GroundIdle),
             HeroCue(kHeroSlot_Idle, "HeroBreathCue", kHeroClip_Breath),
             HeroCue(kHeroSlot_CombatIdle, "HeroCombatBreathCue", kHeroClip_Breath),
@@ -220,6 +227,9 @@ std::vector<PakResource> HeroAnimCues() {
             HeroCue(kHeroSlot_WalkLeanRight, "HeroWalkLeanRightCue", "HeroWalkLeanRight"),
             HeroCue(kHeroSlot_RunLeanLeft, "HeroRunLeanLeftCue", "HeroRunLeanLeft"),
             HeroCue(kHeroSlot_RunLeanRight, "HeroRunLeanRightCue", "HeroRunLeanRight")};
+    const std::vector<PakResource> jump = HeroJumpCues();
+    cues.insert(cues.end(), jump.begin(), jump.end());
+    return cues;
 }
 
 std::vector<PakResource> HeroAnimTrees() {

@@ -63,7 +63,15 @@ inline constexpr const char* kHeroClip_Run = "HeroRunCycle";
 inline constexpr const char* kHeroTree = "HeroTree";
 inline constexpr const char* kHeroRunTree = "HeroRunTree";
 
-// The groups.
+// Shared by the groups: a rotation about an axis; key times every `step` frames over `duration`
+// (both ends included); a full-body clip with every bone keyed at its rest offset and rotation at
+// `times`; the cue of a slot playing one animation (kind 1 key frames, 2 a tree).
+AnimQuat HeroAnimAxisAngle(float ax, float ay, float az, float angle);
+std::vector<float> HeroAnimTimes(float duration, uint32_t step);
+AnimClip HeroRestClip(const std::string& name, float duration, const std::vector<float>& times);
+PakResource HeroCue(const HeroAnimSlot& slot, const std::string& name, const std::string& anim, uint32_t kind = 1);
+
+// The groups (the jumps' are in HeroJumpAnims.h).
 std::vector<AnimClip> HeroIdleClips();
 std::vector<AnimClip> HeroMoveClips();
 std::vector<AnimClip> HeroLeanClips();

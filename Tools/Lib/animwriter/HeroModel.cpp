@@ -156,6 +156,7 @@ HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name) {
     for (const AnimClip& c : clips) {
         PakStreamedEntry e;
         e.name = c.name;
+        e.crc = c.crc;
         e.body = AnimBody(c);
         e.streamed = AnimStreamedChunk(c);
         e.preload = 1;
