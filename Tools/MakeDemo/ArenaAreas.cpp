@@ -52,11 +52,11 @@ const std::vector<Area>& Areas() {
         // and 1.0 m deep across the yard 6 m ahead of the start; DropStep, a 3.0 m box 18 to 21 m
         // ahead whose far side drops to the yard floor.
         {"HeroJump", 104.0f, 114.0f, -5.0f, 35.0f, 109.0f, 0.0f, "hero-jump",
-         "the hero jumps the gap, double-jumps onto the box, walks off its far side and lands"},
+         "the hero jumps the gap, double-jumps onto the box, walks off its far side and lands", true},
         // East of the jump yard, a straight way north of its own: the hero is hit, stunned and
         // killed, and comes back at the checkpoint on the way.
         {"HeroHurt", 118.0f, 130.0f, -2.0f, 48.0f, 124.0f, 0.0f, "hero-hurt",
-         "the hero is hurt: two hits inside the cool-down, a stun, checkpoint H, a deadly hit, the respawn at H"},
+         "the hero is hurt: two hits inside the cool-down, a stun, checkpoint H, a deadly hit, the respawn at H", true},
     };
     return areas;
 }
