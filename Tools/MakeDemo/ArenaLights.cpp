@@ -69,6 +69,20 @@ void LookDown(tools::PakGameObj& o, float s, float c) {
     }
 }
 
+// Every crate model of the level takes light from the courtyard surfaces' groups (copies take
+// their leader's mask).
+void LightCrates(std::vector<tools::PakGameObj>& objects) {
+    const uint32_t crate = BUCRCGenerate("DemoCrateMesh");
+    for (tools::PakGameObj& o : objects) {
+        bool isCrate = false, hasMask = false;
+        for (const std::pair<uint32_t, uint32_t>& w : o.recordWords) {
+            isCrate = isCrate || (w.first == 84 && w.second == crate);
+            hasMask = hasMask || w.first == 88;
+        }
+        if (isCrate && !hasMask) o.recordWords.push_back({88, kArenaSurfaceLightMask});
+    }
+}
+
 tools::PakGameObj LightsTrigger(const char* name, float seconds, const std::vector<tools::ParamBlockBuilder::Action>& actions,
                                 const std::vector<tools::TriggerMessage>& messages = {}) {
     tools::TriggerBlock t;
@@ -90,14 +104,19 @@ std::vector<std::string> ArenaLightTriggers() {
     return {"ArenaSunOff", "ArenaSunRearm", "ArenaLampOn", "ArenaGlowOn", "ArenaTorchOn", "ArenaSparksOn", "ArenaLampOff", "ArenaSparksOff"};
 }
 
+void LightCourtyard(tools::PakOctree& courtyard) {
+    for (tools::PakOctreePrim& p : courtyard.prims) p.w[16] = kArenaSurfaceLightMask;
+    for (tools::PakOctreeInstance& in : courtyard.instances) in.lightMask = kArenaSurfaceLightMask;
+}
+
 void AddArenaLights(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    LightCrates(objects);
     for (const char* name : {"ManagedLight", "LightManager", "FlickerLight", "FXLightAnimated", "FXEmitterAnimationTime",
                              "FXEmitterLight", "FXMultipleEmitterOnObject", "DemoLightCues"}) {
         classes.push_back(tools::LogicResource(name));
     }
     // The sun: a white directional light from behind the camera, 50 degrees down. Its group
-    // (0x2) is one no object of the level takes light from yet: the courtyard's surfaces and the
-    // crates take none, and the walker only group 0x1, whose look the level's pictures keep.
+    // (0x2) lights the courtyard's surfaces and the crates; the walker takes group 0x1 only.
     tools::PakGameObj sun = LightObject("ArenaSun", 0x40, 0.0f, 8.0f, -6.0f, 0.9f, 0.0f, 0.0f, {255, 250, 235}, true, 0x2);
     LookDown(sun, 0.766f, 0.643f);
     objects.push_back(LightsLogic(sun, "ManagedLight", {}));
