@@ -117,7 +117,7 @@ void AddArenaLights(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     }
     // The sun: a white directional light from behind the camera, 50 degrees down. Its group
     // (0x2) lights the courtyard's surfaces and the crates; the walker takes group 0x1 only.
-    tools::PakGameObj sun = LightObject("ArenaSun", 0x40, 0.0f, 8.0f, -6.0f, 0.9f, 0.0f, 0.0f, {255, 250, 235}, true, 0x2);
+    tools::PakGameObj sun = LightObject("ArenaSun", 0x40, 0.0f, 8.0f, -6.0f, 1.0f, 0.0f, 0.0f, {255, 250, 235}, true, 0x2);
     LookDown(sun, 0.766f, 0.643f);
     objects.push_back(LightsLogic(sun, "ManagedLight", {}));
     // The hero's start (0, 0, -4) inside a square of 2 m.

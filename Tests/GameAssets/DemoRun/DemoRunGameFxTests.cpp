@@ -164,7 +164,7 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
         FxRegion r;
         double before, during, after;
     };
-    const FxRegion fountain = {0.60, 0.76, 0.60, 0.92}, crate = {0.74, 0.97, 0.30, 0.62};
+    const FxRegion fountain = {0.60, 0.76, 0.60, 0.92}, crate = {0.74, 0.98, 0.30, 0.62};
     const Check checks[] = {
         {"fountain", fountain, 11.9, 14.0, 17.9},
         {"pane", {0.45, 0.68, 0.38, 0.78}, 17.9, 20.5, 22.4},
