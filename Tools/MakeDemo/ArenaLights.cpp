@@ -120,6 +120,22 @@ void AddArenaLights(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     tools::PakGameObj sun = LightObject("ArenaSun", 0x40, 0.0f, 8.0f, -6.0f, 1.0f, 0.0f, 0.0f, {255, 250, 235}, true, 0x2);
     LookDown(sun, 0.766f, 0.643f);
     objects.push_back(LightsLogic(sun, "ManagedLight", {}));
+    // The sky's light in the sun's group, switched with the sun: the courtyard and the crates keep
+    // their texture where the sun does not reach them.
+    {
+        tools::PakGameObj sky;
+        sky.name = "ArenaSkyLight";
+        sky.type = 260;
+        sky.infoVersion = 16;
+        sky.flags = 1;
+        tools::PakLight l;
+        l.flags = 0x8;
+        l.colourA = {200, 215, 255};
+        l.intensityA = 0.35f;
+        l.groupMask = 0x2;
+        sky.recordTail = tools::LightRecordTail(l);
+        objects.push_back(LightsLogic(sky, "ManagedLight", {}));
+    }
     // The hero's start (0, 0, -4) inside a square of 2 m.
     tools::PakGameObj zone;
     zone.name = "ArenaStartZone";
@@ -129,8 +145,9 @@ void AddArenaLights(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     objects.push_back(zone);
     {
         tools::ParamBlockBuilder b(LightManager::kBlockSize);
-        const std::vector<size_t> e = b.List(LightManager::kOffLights, 1, 16);
+        const std::vector<size_t> e = b.List(LightManager::kOffLights, 2, 16);
         b.U32(e[0] + 12, BUCRCGenerate("ArenaSun"));
+        b.U32(e[1] + 12, BUCRCGenerate("ArenaSkyLight"));
         b.F32(LightManager::kOffFadeIn, 1.0f);
         b.F32(LightManager::kOffFadeOut, 1.0f);
         b.U32(LightManager::kOffZone, BUCRCGenerate("ArenaStartZone"));

@@ -147,8 +147,9 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     for (size_t i = 1; i < states.size(); ++i) EXPECT_EQ(states[i], cycle[(i - 1) % 4]) << i;
     for (size_t i = 2; i < stateFrames.size(); ++i) EXPECT_NEAR(stateFrames[i] - stateFrames[i - 1], 15, 1) << i;
 
-    // 30 s: crate A glows 60 frames; its region is redder (mean red minus mean blue up by at
-    // least 10) at 30.5 s than at 29.5 s.
+    // 30 s: crate A glows 60 frames. Its region is redder (mean red minus mean blue up by at
+    // least 10) at 30.5 s than at 29.5 s; most of that is the beacon's light (off at 29.5 s,
+    // full at 30.5 s) on the pane and the floor there, as crate A stands behind the pane.
     const int glow = demorun::FrameOf(log, "glow DemoCrate1 start");
     EXPECT_NEAR(glow, At(30.0), 3);
     EXPECT_NEAR(demorun::FrameOf(log, "glow DemoCrate1 stop") - glow, 60, 1);
