@@ -1,11 +1,18 @@
 // Game HUD: the HUD manager's per-frame resolution of forced actions with all 43 elements
 // registered, every layer holding 32 members and 10 forced actions on every element and layer,
-// beside the same decisions made by a flat loop over plain arrays.
+// beside the same decisions made by a flat loop over plain arrays. Then whole frames of the
+// logic sandbox's engine (its HUD window tree updated and the frame recorded, lower screen
+// included): BM_EngineHudOnly with the game's HUD manager alone, BM_HudUpdateAllElements with
+// every HUD element class of the game registered and forced visible; the goal is the second at
+// most 1.5 times the first.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
 
@@ -118,5 +125,78 @@ void BM_PlainLoop(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainLoop);
+
+// ---- Whole frames with and without the game's elements -----------------------------------------
+
+// The game's HUD element classes (each registers itself with the HUD manager).
+constexpr const char* kGameHudElementClasses[] = {
+    "HUDButtonHelper",   "HUDTransitionScreen", "HUDCheckpoint",     "HUDNotification",       "HUDNotificationBonus",
+    "HUDChallengeResult", "HUDChallengeStatus", "HUDChallengeMedal", "HUDSaving",             "HUDPopupManager",
+    "HUDTargetBase",     "HUDTarget3D",         "HUDVelkarEssence",  "HUDHiddenVelkars",      "HUDHiddenVelkarsHints",
+    "HUDMiniLoading",    "HUDLoadingScreen",    "SubtitleManager",   "HUDCharacterMenu",      "HUDGenericSelector",
+};
+
+// One sandbox for the program: the HUD manager first; the elements join on first use.
+struct GameHudFrames {
+    sandbox::LogicSandbox sb;
+    bool elements = false;
+    uint32_t registered = 0;
+};
+
+GameHudFrames& HudFrames() {
+    static GameHudFrames* f = [] {
+        auto* h = new GameHudFrames;
+        h->sb.Spawn("HUDManagerVK3380");
+        if (!h->sb.Start()) std::abort();
+        for (int i = 0; i < 5; ++i) h->sb.Step();
+        h->sb.ClearRecord();
+        return h;
+    }();
+    return *f;
+}
+
+void AddGameHudElements(GameHudFrames& f) {
+    if (f.elements) return;
+    f.elements = true;
+    for (const char* name : kGameHudElementClasses) f.sb.Spawn(name);
+    for (int i = 0; i < 5; ++i) f.sb.Step();
+    // Every registered element forced visible.
+    for (uint32_t id = 0; id < kHUDElementCount; ++id) {
+        const HUDElementData* d = HUDManager::GetElementData(id);
+        if (d == nullptr || d->hElement == kInvalidGameObjHandle) continue;
+        ++f.registered;
+        HUDManager::AddForceHUDAction(id, kHUDForce_Show, 30);
+    }
+    for (int i = 0; i < 30; ++i) f.sb.Step();
+    f.sb.ClearRecord();
+}
+
+void BM_EngineHudOnly(benchmark::State& state) {
+    GameHudFrames& f = HudFrames();
+    if (f.elements) {
+        state.SkipWithError("the elements are already registered (run this benchmark first)");
+        return;
+    }
+    uint32_t frames = 0;
+    for (auto _ : state) {
+        f.sb.Step();
+        if (++frames % 256 == 0) f.sb.ClearRecord();
+    }
+    f.sb.ClearRecord();
+}
+BENCHMARK(BM_EngineHudOnly);
+
+void BM_HudUpdateAllElements(benchmark::State& state) {
+    GameHudFrames& f = HudFrames();
+    AddGameHudElements(f);
+    uint32_t frames = 0;
+    for (auto _ : state) {
+        f.sb.Step();
+        if (++frames % 256 == 0) f.sb.ClearRecord();
+    }
+    f.sb.ClearRecord();
+    state.counters["elements"] = double(f.registered);
+}
+BENCHMARK(BM_HudUpdateAllElements);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The hero class's per-frame questions: the flag word of each of the 85 states, and each query
-// row of its message table answered by the dispatch. Report only.
+// row of its message table answered by the dispatch; and the hero's frame (its logic update and
+// physics callbacks with the physics step) standing and running in a small real world, 100
+// frames an iteration. Report only.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,9 +11,30 @@
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Support/HeroPhysicsWorld.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
+
+// Arg 0: Idle (stick released); 1: Run (full stick). Registered first: its world is the engine's
+// own logic and physics managers, made and gone before the sandbox of the other benchmarks.
+void BM_HeroFrame(benchmark::State& state) {
+    test::HeroPhysicsWorld w;
+    const bool run = state.range(0) != 0;
+    w.SetStick(0.0f, run ? -1.0f : 0.0f);
+    for (int f = 0; f < 30; ++f) w.Frame();
+    constexpr int kFrames = 100;
+    for (auto _ : state) {
+        // Back to the start each iteration so that the runner stays on the floor.
+        w.PlaceHero(BUVector3(0.0f, 0.0f, -15.0f));
+        for (int f = 0; f < kFrames; ++f) w.Frame();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    state.counters["state"] = double(w.Hero().GetCurrentState(0));
+    state.counters["frame_us"] = benchmark::Counter(double(state.iterations() * kFrames),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HeroFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 class HeroForBench : public DemoHeroVK {
 public:

@@ -19,6 +19,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "GameAssets/GameLogic/Common/Cutscene/CutscenePlayer.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Fuzz/FuzzDriver.h"
@@ -143,6 +144,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"CameraRail", {0xC6C5DF5Du, 18}},
     {"CameraFix", {0xC0724323u, 18}},
     {"CameraSpline", {18}},
+    {"CameraSplineCrawl", {0x6FFD5BFCu, 0x5AE3DF0Bu, 0x5F660557u, 0x18E7862Cu, 0xB4F17FD3u, 18}},
+    {"CameraFocusAdvance", {0xC6C5DF5Du, 0x2945086Du, 18}},
     {"CameraDuoFocus", {0x0F6011FCu, 0xC0724323u, 18}},
     {"CameraChase", {0x2945086Du, 0x2296B307u, 0xEED74E77u, 0xAF2755F0u, 0xD591A039u, 0x2DE0D24Cu, 18}},
     {"SimpleCamMoment", {0x79ED6569u, 0x2DE0D24Cu}},
@@ -176,6 +179,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXEmitterAnimationTime", {6, 35, 0x13E5F310u, 0x3D5E3BEFu, 0x38B548ACu, 0x6492B74Au, 0x705598E1u, 0xF5A9CE6Cu}},
     {"FXEmitterLight", {0xF75B4665u, 0x7617DCFEu, 0xF61B054Cu, 0x20CE505Du, 0x2E9E5D23u}},
     {"FXMultipleEmitterOnObject", {0x705598E1u, 0xACD3BB77u, 0xF5A9CE6Cu}},
+    {"WebZipNode", {0x9389EB6Au, 0xCA56E456u, 0xC58587D5u, 0xF793F5CCu, 0x7637CD4Eu, 0x705598E1u, 0x6AF41BF3u, 0xF5A9CE6Cu}},
+    {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 
 // Actions of the effect classes sent with the input as their arguments.
@@ -240,6 +245,33 @@ void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* 
     }
 }
 
+// The hero standing, then running, with the input as its tuning: the stick from the input's
+// first eight bytes (any floats), each frame with the physics pre- and post-update.
+void RunHeroGround(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<uint8_t>& params) {
+    float stick[2] = {0.5f, -1.0f};
+    if (params.size() >= sizeof stick) std::memcpy(stick, params.data(), sizeof stick);
+    for (uint32_t state : {4u, 5u}) {
+        uint8_t record[12] = {};
+        const float ground = 0.0f;
+        std::memcpy(record, &state, 4);
+        std::memcpy(record + 8, &ground, 4);
+        sb.Send(o, 0x6C1D2E43u, std::vector<uint8_t>(record, record + sizeof record));  // kMsg_DemoHeroVKSetState
+        sb.World().SetInput(35, stick[0]);
+        sb.World().SetInput(36, stick[1]);
+        for (int frame = 0; frame < 3; ++frame) {
+            PSRedirector_Base_MsgData step;
+            step.fStep = 1.0f / 30.0f;
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&step);
+            const std::vector<uint8_t> payload(bytes, bytes + sizeof step);
+            sb.Send(o, kMsg_PSRedirectorPreUpdate, payload);
+            sb.Send(o, kMsg_PSRedirectorPostUpdate, payload);
+            sb.Step();
+        }
+    }
+    sb.World().SetInput(35, 0.0f);
+    sb.World().SetInput(36, 0.0f);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -253,10 +285,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!GLLogicClassAt(i, &info) || !info.bBuilt) continue;
         // The game's classes, the HUD element base through the sandbox's subclass, the level
         // trigger and impact maker stand-ins (their blocks are level data), the effects utility's
-        // driver and the stand-in hero (activated first).
+        // driver, the stand-in hero (activated first) and the demo's no-swing zones.
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
             std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
-            std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0) {
+            std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0 &&
+            std::strcmp(info.szName, "NoSwingZone") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);
@@ -266,6 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SendPayloadMessages(sb, o, info.szName, params);
         if (std::strcmp(info.szName, "FXManager") == 0) SendEveryFXAction(sb, o, params);
         if (std::strcmp(info.szName, "FXDecalManager") == 0) SendDecalRequests(sb, o, params);
+        if (std::strcmp(info.szName, "DemoHeroVK") == 0) RunHeroGround(sb, o, params);
         for (int frame = 0; frame < 3; ++frame) sb.Step();
         if (!sb.Unload(o)) __builtin_trap();
         sb.ClearRecord();

@@ -107,6 +107,16 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              b.U16(e[1] + 16, 4);
              return b.Bytes();
          }()},
+        // A web-zip node that starts active: reach margin, perch height, surface, third value.
+        {"web-zip-node", [] {
+             tools::ParamBlockBuilder b(72);
+             b.F32(0x0C, 0.5f);
+             b.F32(0x10, 14.0f);
+             b.U32(0x2C, 1);
+             b.U32(0x34, 7);
+             b.F32(0x3C, 1.5f);
+             return b.Bytes();
+         }()},
     };
 }
 

@@ -84,6 +84,7 @@ RegistryEntry sClasses[] = {
     {"DemoHeroVK", &GLInstanciateDemoHeroVK, {kNoCRC}, {false}},
     {"DemoImpactMaker", &GLInstanciateDemoImpactMaker, {kNoCRC}, {false}},
     {"DemoLightCues", &GLInstanciateDemoLightCues, {kNoCRC}, {false}},
+    {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

@@ -58,6 +58,8 @@ class BaseObject;
     X(CameraRail) \
     X(CameraFocus) \
     X(CameraSpline) \
+    X(CameraSplineCrawl) \
+    X(CameraFocusAdvance) \
     X(CameraChase) \
     X(CameraDuoFocus) \
     X(SimpleCamMoment) \
@@ -157,7 +159,9 @@ class BaseObject;
     X(HUDGenericSelectorPanel) \
     X(HUDCredits) \
     X(HUDSpecialThanks) \
-    X(HUDCharacterMenu)
+    X(HUDCharacterMenu) \
+    X(WebZipNode) \
+    X(WebRope)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -181,3 +185,5 @@ BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_
 BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLightCues(void* paramData, uint32_t* out1, uint32_t* out2);
+// Demo data's no-swing zones (a section's list until sections carry one).
+BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -18,14 +18,17 @@
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraChase.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraDuoFocus.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraFix.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraFocusAdvance.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraFocus.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraRail.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraSpline.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraSplineCrawl.h"
 #include "GameAssets/GameLogic/Common/Helper/CameraCollisionPredictionHelper.h"
 #include "GameAssets/GameLogic/Common/Helper/CameraMoveHelper.h"
 #include "GameAssets/GameLogic/Common/Helper/CameraRotationHelper.h"
@@ -36,6 +39,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tests/Tools/GameSandbox/CameraTestParams.h"
+#include "Tools/Lib/GameSandbox/CameraKeyData.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace levelcamtest {
@@ -1024,6 +1028,446 @@ TEST(CameraDuoFocusSandbox, ZoomRatesAndAKilledSubject) {
         r.sb.Step(kDt);
         EXPECT_EQ(duo->GetOther(), kInvalidGameObjHandle);
         EXPECT_LT((r.CamPos() - pose).Length(), 1e-5f) << "the camera keeps its last pose";
+    });
+}
+
+// ---- Spline camera: key selection ---------------------------------------------------------------
+
+// Loads key bytes as the camera's own logic does (its memory blocks belong to the running logic).
+template <class Cam>
+void LoadAsCamera(LevelRig& r, Cam* cam, const std::vector<uint8_t>& bytes) {
+    GOGameObj* o = GOGameObjMgrBC::sHandles.Get(r.sb.Handle(r.cam));
+    ASSERT_NE(o, nullptr);
+    GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
+    cam->LoadKeys(bytes.empty() ? nullptr : bytes.data(), uint32_t(bytes.size()));
+    GLLogicMgrBC::PopLogicInstance();
+}
+
+TEST(CameraSplineSandbox, KeysBeforeTheFirstAndPastTheLast) {
+    InChild("splinepick", [](const std::string& dir) {
+        LevelRig r(dir, "CameraSpline", camtest::Params({{12, 0.5f}, {88, 0.0f}}, {{80, kNone}, {84, kNone}, {92, kNone}}, 100),
+                   "Spline2");
+        CameraSpline* cam = r.Cam<CameraSpline>();
+        ASSERT_NE(cam, nullptr);
+        const std::vector<uint8_t> keys =
+            camkeys::SplineKeys({{2.0f, {0, 3, -5}}, {8.0f, {3, 2, -4}}, {14.0f, {0, 6, -2}}}, {});
+        LoadAsCamera(r, cam, keys);
+        ASSERT_EQ(cam->GetCameraKeyCount(), 3u);
+        struct Row {
+            const char* name;
+            float s;
+            BXVector3 offset;
+        };
+        // Smoothing 0: the blend is linear between neighbouring keys.
+        const Row rows[] = {{"before the first key: key 0", 0.5f, BXVector3(0, 3, -5)},
+                            {"at the first key", 2.0f, BXVector3(0, 3, -5)},
+                            {"half-way from key 0 to 1", 5.0f, BXVector3(1.5f, 2.5f, -4.5f)},
+                            {"a third from key 1 to 2", 10.0f, BXVector3(2.0f, 10.0f / 3.0f, -10.0f / 3.0f)},
+                            {"past the last key: the last", 30.0f, BXVector3(0, 6, -2)}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            BXVector3 pos;
+            BXMatrix3 ori;
+            cam->GetWantedCamPos(BXVector3(1, 0, 1), row.s, pos, ori);
+            EXPECT_NEAR((pos - (BXVector3(1, 0, 1) + row.offset)).Length(), 0.0f, 1e-5f);
+            EXPECT_NEAR(ori.row[2].z, 1.0f, 1e-5f);
+        }
+    });
+}
+
+// ---- Focus-advance camera -----------------------------------------------------------------------
+
+namespace {
+
+CameraFocusAdvanceKey AdvanceKeyAt(float x, float y, const BXVector3& offset, float yaw = 0.0f) {
+    CameraFocusAdvanceKey k;
+    k.vPos = BXVector2(x, y);
+    k.vOffset = offset;
+    k.Look.FromAxisAngle(BXVector3(0, 1, 0), yaw);
+    return k;
+}
+
+// Keys at 2, 6 and 10 m ahead of the focus, raised 2 m each.
+std::vector<uint8_t> AdvanceChain() {
+    return camkeys::AdvanceKeys({{{2, 0}, {0, 2, -3}}, {{6, 0}, {0, 4, -6}}, {{10, 0}, {0, 6, -9}}}, {{0, 1, 4.0f}, {1, 2, 4.0f}},
+                                {1.0f, 0.0f}, {});
+}
+
+std::vector<uint8_t> AdvanceBlock(uint32_t target) {
+    return camtest::Params({{12, 0.5f}}, {{24, 0}, {28, kNone}, {32, kNone}, {80, target}, {84, kNone}, {92, kNone}}, 100);
+}
+
+}  // namespace
+
+TEST(CameraFocusAdvanceSandbox, KeyDataChecks) {
+    const std::vector<uint8_t> good = AdvanceChain();
+    std::vector<uint8_t> shortByOne = good;
+    shortByOne.pop_back();
+    const std::vector<uint8_t> badLineKey =
+        camkeys::AdvanceKeys({{{2, 0}, {0, 2, -3}}, {{6, 0}, {0, 4, -6}}}, {{0, 2, 4.0f}}, {1.0f, 0.0f}, {});
+    const std::vector<uint8_t> badTriangleKey =
+        camkeys::AdvanceKeys({{{0, 0}, {0, 0, 0}}, {{1, 0}, {0, 0, 0}}, {{0, 1}, {0, 0, 0}}}, {}, {1.0f, 0.0f}, {{0, 1, 3}});
+    const std::vector<uint8_t> nanKey = camkeys::AdvanceKeys({{{NAN, 0}, {0, 0, 0}}}, {}, {1.0f, 0.0f}, {});
+    const std::vector<uint8_t> nanLength =
+        camkeys::AdvanceKeys({{{2, 0}, {0, 2, -3}}, {{6, 0}, {0, 4, -6}}}, {{0, 1, NAN}}, {1.0f, 0.0f}, {});
+    std::vector<uint8_t> hugeCount = good;
+    hugeCount[3] = 0x7F;
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        uint32_t keys, lines, triangles;
+    };
+    const Row rows[] = {{"a chain of three keys", good, true, 3, 2, 0},
+                        {"empty tables", camkeys::AdvanceKeys({}, {}, {1.0f, 0.0f}, {}), true, 0, 0, 0},
+                        {"a triangle", camkeys::AdvanceKeys({{{0, 0}, {0, 0, 0}}, {{1, 0}, {0, 0, 0}}, {{0, 1}, {0, 0, 0}}}, {}, {1, 0},
+                                                            {{0, 1, 2}}),
+                         true, 3, 0, 1},
+                        {"short by one byte", shortByOne, false, 0, 0, 0},
+                        {"a line key index out of range", badLineKey, false, 0, 0, 0},
+                        {"a triangle key index out of range", badTriangleKey, false, 0, 0, 0},
+                        {"a key position not finite", nanKey, false, 0, 0, 0},
+                        {"a line length not finite", nanLength, false, 0, 0, 0},
+                        {"a key count far beyond the bytes", hugeCount, false, 0, 0, 0},
+                        {"no bytes", {}, false, 0, 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CameraFocusAdvanceLayout layout;
+        EXPECT_EQ(CameraFocusAdvance::CheckKeyData(row.bytes.empty() ? nullptr : row.bytes.data(), uint32_t(row.bytes.size()), layout),
+                  row.ok);
+        EXPECT_EQ(layout.uiKeys, row.keys);
+        EXPECT_EQ(layout.uiLines, row.lines);
+        EXPECT_EQ(layout.uiTriangles, row.triangles);
+        EXPECT_EQ(layout.szRefusal != nullptr, !row.ok);
+    }
+}
+
+TEST(CameraFocusAdvanceSandbox, FirstLineKeyABehindLastLineKeyBBeyond) {
+    const CameraFocusAdvanceKey keys[] = {AdvanceKeyAt(2, 0, BXVector3(0, 2, -3)), AdvanceKeyAt(6, 0, BXVector3(0, 4, -6)),
+                                          AdvanceKeyAt(10, 0, BXVector3(0, 6, -9))};
+    const CameraFocusAdvanceLine lines[] = {{&keys[0], &keys[1], 4.0f}, {&keys[1], &keys[2], 4.0f}};
+    struct Row {
+        const char* name;
+        BXVector2 p;
+        BXVector3 offset;
+    };
+    const Row rows[] = {{"behind the first line: its key A", BXVector2(0.5f, 0), BXVector3(0, 2, -3)},
+                        {"exactly at key A (e = 0)", BXVector2(2, 3), BXVector3(0, 2, -3)},
+                        {"a quarter along the first line", BXVector2(3, 0), BXVector3(0, 2.5f, -3.75f)},
+                        {"half along the second line", BXVector2(8, -1), BXVector3(0, 5, -7.5f)},
+                        {"beyond the last line: its key B", BXVector2(25, 0), BXVector3(0, 6, -9)}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BXVector3 offset;
+        BXMatrix3 look;
+        ASSERT_TRUE(CameraFocusAdvance::KeysByLines(lines, 2, BXVector2(1, 0), row.p, offset, look));
+        EXPECT_NEAR((offset - row.offset).Length(), 0.0f, 1e-5f);
+    }
+    BXVector3 offset;
+    BXMatrix3 look;
+    EXPECT_FALSE(CameraFocusAdvance::KeysByLines(lines, 0, BXVector2(1, 0), BXVector2(), offset, look));
+    // Outside the keyed area the nearest segment blends by the point's parameter along it.
+    ASSERT_TRUE(CameraFocusAdvance::KeysByNearestLine(lines, 2, BXVector2(7, 5), offset, look));
+    EXPECT_NEAR((offset - BXVector3(0, 4.5f, -6.75f)).Length(), 0.0f, 1e-5f);
+}
+
+TEST(CameraFocusAdvanceSandbox, EqualBarycentricWeightsBlendHalfThenAThird) {
+    const CameraFocusAdvanceKey a = AdvanceKeyAt(0, 0, BXVector3(3, 0, 0), 0.0f);
+    const CameraFocusAdvanceKey b = AdvanceKeyAt(3, 0, BXVector3(0, 3, 0), 1.2f);
+    const CameraFocusAdvanceKey c = AdvanceKeyAt(0, 3, BXVector3(0, 0, 3), -0.6f);
+    const CameraFocusAdvanceTriangle triangle = {{&a, &b, &c}};
+    BXVector3 offset;
+    BXMatrix3 look;
+    ASSERT_TRUE(CameraFocusAdvance::KeysByTriangles(&triangle, 1, BXVector2(1, 1), offset, look));
+    EXPECT_NEAR((offset - BXVector3(1, 1, 1)).Length(), 0.0f, 1e-5f);
+    // The keys' at axes point at headings 0, -1.2 and 0.6 (a turn about +Y by yaw heads at
+    // -yaw): half-way from a to b (-0.6), then a third toward c: -0.2.
+    EXPECT_NEAR(std::atan2(look.row[2].x, look.row[2].z), -0.2f, 1e-4f);
+    // Outside the triangle nothing applies; all weight on c takes c's look.
+    EXPECT_FALSE(CameraFocusAdvance::KeysByTriangles(&triangle, 1, BXVector2(3, 3), offset, look));
+    CameraFocusAdvance::IntepolateBy3Keys(a, b, c, BXVector3(0, 0, 1), offset, look);
+    EXPECT_NEAR(std::atan2(look.row[2].x, look.row[2].z), 0.6f, 1e-5f);
+}
+
+TEST(CameraFocusAdvanceSandbox, StandsAtTheHeroPlusTheKeyOffsetInTheLookFrame) {
+    InChild("advancelines", [](const std::string& dir) {
+        LevelRig r(dir, "CameraFocusAdvance", AdvanceBlock(BUCRCGenerate("Boss")), "Advance1");
+        camlog::AddKnownName("Boss");
+        const sandbox::Obj boss = r.sb.SpawnHelper("Boss");
+        const BXVector3 up(0, 1, 0), at(0, 0, 1), origin(0, 0, 0);
+        gpAPIGameObj->SetPos(r.sb.Handle(boss), nullptr, &up, &at, &origin);
+        CameraFocusAdvance* cam = r.Cam<CameraFocusAdvance>();
+        ASSERT_NE(cam, nullptr);
+        const std::vector<uint8_t> keys = AdvanceChain();
+        LoadAsCamera(r, cam, keys);
+        EXPECT_EQ(r.Count("Advance1 keys 3 2 0"), 1u) << r.sb.TraceText();
+        struct Row {
+            const char* name;
+            float z;
+            BXVector3 offset;
+        };
+        const Row rows[] = {{"behind the first key", 1.0f, BXVector3(0, 2, -3)},
+                            {"half-way between the first two", 4.0f, BXVector3(0, 3, -4.5f)},
+                            {"beyond the last", 12.0f, BXVector3(0, 6, -9)}};
+        r.Place(BXVector3(0, 0, rows[0].z), 0.0f);
+        r.Register();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            r.Place(BXVector3(0, 0, row.z), 0.0f);
+            r.sb.Step(kDt);
+            BXMatrix3 frame;
+            frame.FromAtAndWantedUp(BXVector3(0, 0, 1), BXVector3(0, 1, 0));
+            const BXVector3 want = r.heroPos + frame.row[0] * row.offset.x + frame.row[1] * row.offset.y + frame.row[2] * row.offset.z;
+            EXPECT_NEAR((r.CamPos() - want).Length(), 0.0f, 1e-4f);
+            EXPECT_NEAR((r.CamAt() - BXVector3(0, 0, 1)).Length(), 0.0f, 1e-4f);
+        }
+    });
+}
+
+TEST(CameraFocusAdvanceSandbox, TargetFrameTurnsAtMostPiDtAndKeepsItOverTheFocus) {
+    InChild("advanceturn", [](const std::string& dir) {
+        LevelRig r(dir, "CameraFocusAdvance", AdvanceBlock(BUCRCGenerate("Boss")), "Advance2");
+        const sandbox::Obj boss = r.sb.SpawnHelper("Boss");
+        const BXVector3 up(0, 1, 0), at(0, 0, 1), origin(0, 0, 0);
+        gpAPIGameObj->SetPos(r.sb.Handle(boss), nullptr, &up, &at, &origin);
+        CameraFocusAdvance* cam = r.Cam<CameraFocusAdvance>();
+        ASSERT_NE(cam, nullptr);
+        // Activation (dt 0) turns at once: the hero east of the focus.
+        r.Place(BXVector3(5, 0, 0), 0.0f);
+        r.Register();
+        EXPECT_NEAR((cam->GetTargetFrame().row[2] - BXVector3(1, 0, 0)).Length(), 0.0f, 1e-5f);
+        // A quarter turn away: π dt per frame.
+        r.Place(BXVector3(0, 0, 5), 0.0f);
+        float last = 0.0f;
+        for (int frame = 1; frame <= 3; ++frame) {
+            r.sb.Step(kDt);
+            const BXVector3 f = cam->GetTargetFrame().row[2];
+            const float turned = std::atan2(f.z, f.x);
+            EXPECT_NEAR(turned - last, 3.14159265f * kDt, 1e-3f) << "frame " << frame;
+            EXPECT_NEAR(f.y, 0.0f, 1e-6f);
+            last = turned;
+        }
+        // Straight above the focus: the target frame stays as it was.
+        const BXMatrix3 before = cam->GetTargetFrame();
+        r.Place(BXVector3(0.0005f, 4, 0), 0.0f);
+        r.sb.Step(kDt);
+        EXPECT_NEAR((cam->GetTargetFrame().row[2] - before.row[2]).Length(), 0.0f, 1e-6f);
+        EXPECT_NEAR(cam->GetLookFrame().row[2].y, 1.0f, 1e-3f);
+    });
+}
+
+TEST(CameraFocusAdvanceSandbox, WithoutKeyDataTheCameraIsNotMoved) {
+    InChild("advancenone", [](const std::string& dir) {
+        LevelRig r(dir, "CameraFocusAdvance", AdvanceBlock(kNone), "Advance3");
+        CameraFocusAdvance* cam = r.Cam<CameraFocusAdvance>();
+        ASSERT_NE(cam, nullptr);
+        EXPECT_EQ(cam->GetKeyCount(), 0u);
+        EXPECT_EQ(r.Count("Advance3 keys 0 0 0"), 1u) << r.sb.TraceText();
+        // Bad bytes count as no data, with one line.
+        std::vector<uint8_t> bad = AdvanceChain();
+        bad.resize(bad.size() - 1);
+        LoadAsCamera(r, cam, bad);
+        EXPECT_EQ(cam->GetLineCount(), 0u);
+        EXPECT_EQ(r.Count("Advance3 keys 0 0 0 refused: lines past the end"), 1u) << r.sb.TraceText();
+        r.PlaceCam(BXVector3(7, 2, -3), BXVector3(0, 0, 1));
+        r.Place(BXVector3(1, 0, 4), 0.0f);
+        r.Register();
+        r.sb.Step(kDt);
+        EXPECT_NEAR((r.CamPos() - BXVector3(7, 2, -3)).Length(), 0.0f, 1e-6f);
+    });
+}
+
+// ---- Crawl spline camera -----------------------------------------------------------------------
+
+TEST(CameraSplineCrawlSandbox, LagOfOneToFourStepsAdvancesOneStepElseJumps) {
+    struct Row {
+        const char* name;
+        float current, w, step, want;
+    };
+    const Row rows[] = {{"lag of two steps: one step", 0.0f, 1.0f, 0.5f, 0.5f},
+                        {"lag of 3.9 steps: one step", 0.0f, 1.95f, 0.5f, 0.5f},
+                        {"lag of exactly four steps: jumps", 0.0f, 2.0f, 0.5f, 2.0f},
+                        {"lag of ten steps: jumps", 1.0f, 6.0f, 0.5f, 6.0f},
+                        {"lag of one step or less: at the hero", 0.0f, 0.4f, 0.5f, 0.4f},
+                        {"backward: jumps", 3.0f, 1.0f, 0.5f, 1.0f},
+                        {"speed 0: no lag", 0.0f, 1.5f, 0.0f, 1.5f}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FLOAT_EQ(CameraSplineCrawl::Advance(row.current, row.w, row.step), row.want);
+    }
+    EXPECT_FLOAT_EQ(CameraSplineCrawl::SectionProgress(10.0f, 7.0f, 4.0f), 0.25f);
+    EXPECT_FLOAT_EQ(CameraSplineCrawl::SectionProgress(10.0f, 0.0f, 4.0f), 0.0f);
+    EXPECT_FLOAT_EQ(CameraSplineCrawl::SectionProgress(10.0f, 10.0f, 0.0f), 1.0f) << "a section of no span is done";
+}
+
+TEST(CameraSplineCrawlSandbox, NearVerticalHeadingTakesTheSurfaceUpAndTurnsAt130DegreesPerSecond) {
+    BXVector3 heading(0.0f, 0.95f, std::sqrt(1.0f - 0.95f * 0.95f));
+    bool turning = false;
+    const BXVector3 surfaceUp(0, 0, -1), d(1, 0, 0);
+    int frames = 0;
+    BXVector3 up = CameraSplineCrawl::StepHeading(heading, turning, d, surfaceUp, kDt);
+    EXPECT_TRUE(turning);
+    EXPECT_EQ(up, surfaceUp);
+    EXPECT_NEAR(heading.y, 0.95f * std::cos(2.268928f * kDt), 0.01f) << "the first turn is limited";
+    while (turning && frames < 200) {
+        const BXVector3 before = heading;
+        up = CameraSplineCrawl::StepHeading(heading, turning, d, surfaceUp, kDt);
+        EXPECT_LE(Angle(before, heading), 2.268928f * kDt + 1e-4f) << "frame " << frames;
+        ++frames;
+    }
+    EXPECT_FALSE(turning);
+    EXPECT_GT(frames, 10);
+    // Turning ends once the blended heading is within 0.001 rad: about 0.0785 of the way to d.
+    EXPECT_LT(Angle(heading, d), 0.001f / (2.3561945f * kDt) + 1e-3f);
+    // A level heading blends toward the direction at once, with world up.
+    BXVector3 level(0, 0, 1);
+    bool off = false;
+    up = CameraSplineCrawl::StepHeading(level, off, d, surfaceUp, kDt);
+    EXPECT_FALSE(off);
+    EXPECT_EQ(up, BXVector3(0, 1, 0));
+    BXVector3 want = BXVector3(0, 0, 1) + (d - BXVector3(0, 0, 1)) * (2.3561945f * kDt);
+    want.Normalize();
+    EXPECT_NEAR((level - want).Length(), 0.0f, 1e-6f);
+}
+
+TEST(CameraSplineCrawlSandbox, SettingsBlocksAndMessages) {
+    // Settings at byte 120 of the block: height 1.5, back 4, pitch 30 degrees, side 0.5.
+    const uint32_t at = 120;
+    const std::vector<uint8_t> block =
+        camtest::Params({{12, 0.5f}, {at + 12, 1.5f}, {at + 16, 4.0f}, {at + 20, 30.0f}, {at + 24, 0.5f}}, {{80, at - 80}}, at + 28);
+    struct Row {
+        const char* name;
+        uint32_t rel;
+        uint32_t size;
+        bool ok;
+    };
+    const Row rows[] = {{"the block's settings", at - 80, at + 28, true},
+                        {"no reference", 0, at + 28, false},
+                        {"settings past the block's end", at - 80, at + 24, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> whole(4 + block.size());
+        std::memcpy(whole.data() + 4, block.data(), block.size());
+        std::memcpy(whole.data() + 80, &row.rel, 2);
+        std::memcpy(whole.data(), &row.size, 4);
+        CameraSplineCrawl::Settings s;
+        EXPECT_EQ(CameraSplineCrawl::ReadSettings(whole.data(), 80, s), row.ok);
+        if (row.ok) {
+            EXPECT_FLOAT_EQ(s.fHeight, 1.5f);
+            EXPECT_FLOAT_EQ(s.fBack, 4.0f);
+            EXPECT_NEAR(s.fPitch, 30.0f * kDeg, 1e-6f);
+            EXPECT_FLOAT_EQ(s.fSide, 0.5f);
+        }
+    }
+    InChild("crawlmsgs", [&block](const std::string& dir) {
+        LevelRig r(dir, "CameraSplineCrawl", block, "Crawl1");
+        CameraSplineCrawl* cam = r.Cam<CameraSplineCrawl>();
+        ASSERT_NE(cam, nullptr);
+        EXPECT_FLOAT_EQ(cam->GetStartSettings().fBack, 4.0f);
+        EXPECT_FLOAT_EQ(cam->GetTargetSettings().fHeight, 1.5f);
+        const float speed = 2.0f;
+        r.sb.Send(r.cam, kMsg_CrawlCameraSetSpeed, Bytes(speed));
+        EXPECT_FLOAT_EQ(cam->GetFollowSpeed(), 2.4f);
+        const BXVector3 wall(1, 0, 0);
+        std::vector<uint8_t> record = Bytes(wall);
+        record.push_back(3);
+        record.push_back(0);
+        EXPECT_EQ(r.sb.Send(r.cam, kMsg_CrawlWallInfo, record), 1);
+        EXPECT_EQ(cam->GetSurfaceUp(), wall);
+        // Without a spline the registered camera does nothing.
+        r.PlaceCam(BXVector3(3, 1, 2), BXVector3(0, 0, 1));
+        r.Register();
+        r.sb.Step(kDt);
+        EXPECT_NEAR((r.CamPos() - BXVector3(3, 1, 2)).Length(), 0.0f, 1e-6f);
+        const uint32_t none = kNone;
+        EXPECT_EQ(r.sb.Send(r.cam, kMsg_SetSpline, Bytes(none)), 1);
+        EXPECT_EQ(cam->GetSpline(), kInvalidGameObjHandle);
+    });
+}
+
+// A straight crawl path along +Z from the origin, 20 m long, answered for every spline call.
+void AnswerStraightCrawlPath(LevelRig& r, const std::vector<uint8_t>* nodeBlock, float nodeFraction) {
+    r.sb.AnswerValue("APIBSpline.GetLength", sandbox::Value::Float(20.0));
+    r.sb.Answer("APIBSpline.GetNearestPoint", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+        const BUVector3& point = *static_cast<const BUVector3*>(c.values[3].p);
+        const float z = std::fmin(std::fmax(point.z, 0.0f), 20.0f);
+        if (c.values[4].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[4].p)) = BUVector3(0.0f, 0.0f, z);
+        if (c.values[5].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[5].p)) = BUVector3(0.0f, 0.0f, 1.0f);
+        return sandbox::Value::Float(z / 20.0f);
+    });
+    r.sb.Answer("APIBSpline.GetPosAtDistance", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+        const float d = float(c.values[2].f);
+        if (c.values[3].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[3].p)) = BUVector3(0.0f, 0.0f, d);
+        if (c.values[4].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[4].p)) = BUVector3(0.0f, 0.0f, 1.0f);
+        return sandbox::Value();
+    });
+    if (nodeBlock != nullptr) {
+        r.sb.AnswerValue("APIBSpline.GetNodeData", sandbox::Value::Ptr(nodeBlock->data()));
+        r.sb.AnswerValue("APIBSpline.GetNodePosInSpline", sandbox::Value::Float(nodeFraction));
+    }
+}
+
+TEST(CameraSplineCrawlSandbox, TrailsOneStepJumpsAndBlendsTowardTheTargetNode) {
+    // Block settings: height 1.5, back 4, pitch 0, side 0.5 (at byte 120).
+    const std::vector<uint8_t> block = camtest::Params({{12, 0.5f}, {132, 1.5f}, {136, 4.0f}, {140, 0.0f}, {144, 0.5f}},
+                                                       {{24, 0}, {28, kNone}, {32, kNone}, {80, 40}}, 148);
+    // A node's data: its settings (height 3, back 6, pitch 0, side 0) referred to at 12, present.
+    std::vector<uint8_t> node(4 + 48, 0);
+    const uint32_t nodeSize = uint32_t(node.size());
+    const uint16_t rel = 12;
+    const uint32_t present = 1;
+    const float height = 3.0f, back = 6.0f;
+    std::memcpy(node.data(), &nodeSize, 4);
+    std::memcpy(node.data() + 12, &rel, 2);
+    std::memcpy(node.data() + 20, &present, 4);
+    std::memcpy(node.data() + 24 + 12, &height, 4);
+    std::memcpy(node.data() + 24 + 16, &back, 4);
+    InChild("crawlrun", [&](const std::string& dir) {
+        LevelRig r(dir, "CameraSplineCrawl", block, "Crawl2");
+        CameraSplineCrawl* cam = r.Cam<CameraSplineCrawl>();
+        ASSERT_NE(cam, nullptr);
+        AnswerStraightCrawlPath(r, &node, 0.75f);
+        const uint32_t spline = 0x00ABCDEFu;
+        const float speed = 3.0f;  // 3.6 m/s: 0.12 m a frame
+        r.sb.Send(r.cam, kMsg_SetSpline, Bytes(spline));
+        r.sb.Send(r.cam, kMsg_CrawlCameraSetSpeed, Bytes(speed));
+        r.Place(BXVector3(0, 0, 5), 0.0f);
+        r.Register();
+        EXPECT_FLOAT_EQ(cam->GetCurrentDistance(), 5.0f);
+        BXMatrix3 ori;
+        ori.FromAtAndWantedUp(BXVector3(0, 0, 1), BXVector3(0, 1, 0));
+        auto expectAt = [&](float distance, float backDistance, float up, float side, const char* what) {
+            const BXVector3 want = BXVector3(0, 0, distance) - ori.row[2] * backDistance + ori.row[1] * up + ori.row[0] * side;
+            EXPECT_NEAR((r.CamPos() - want).Length(), 0.0f, 1e-4f) << what;
+        };
+        r.sb.Step(kDt);
+        expectAt(5.0f, 4.0f, 1.5f, 0.5f, "the block's settings behind the hero's point");
+        // The hero 0.3 m on (2.5 steps): one step, then one more, then the rest (under a step).
+        r.Place(BXVector3(0, 0, 5.3f), 0.0f);
+        const float trail[] = {5.12f, 5.24f, 5.3f};
+        for (float want : trail) {
+            r.sb.Step(kDt);
+            EXPECT_NEAR(cam->GetCurrentDistance(), want, 1e-4f);
+        }
+        // The node at 15 m becomes the target: progress runs over the 9.7 m section.
+        const uint32_t index = 2;
+        EXPECT_EQ(r.sb.Send(r.cam, kMsg_CrawlCameraTargetNode, Bytes(index)), 1);
+        EXPECT_FLOAT_EQ(cam->GetNodeDistance(), 15.0f);
+        EXPECT_NEAR(cam->GetSectionSpan(), 9.7f, 1e-4f);
+        EXPECT_FLOAT_EQ(cam->GetTargetSettings().fBack, 6.0f);
+        // Five steps or more behind: the camera jumps to the hero; the blend follows a frame later.
+        r.Place(BXVector3(0, 0, 10.15f), 0.0f);
+        r.sb.Step(kDt);
+        EXPECT_NEAR(cam->GetCurrentDistance(), 10.15f, 1e-4f);
+        r.sb.Step(kDt);
+        EXPECT_NEAR(cam->GetProgress(), 0.5f, 1e-4f);
+        expectAt(10.15f, 5.0f, 2.25f, 0.25f, "half-way toward the node's settings");
+        // Speed 0 follows without lag.
+        const float zero = 0.0f;
+        r.sb.Send(r.cam, kMsg_CrawlCameraSetSpeed, Bytes(zero));
+        r.Place(BXVector3(0, 0, 10.2f), 0.0f);
+        r.sb.Step(kDt);
+        EXPECT_NEAR(cam->GetCurrentDistance(), 10.2f, 1e-4f);
     });
 }
 

@@ -182,6 +182,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "logicsandbox: %s: %s\n", scriptPath, error.c_str());
             return 2;
         }
+        const std::string path = scriptPath;
+        const size_t slash = path.rfind('/');
+        if (!sandbox::LoadScriptResources(&script, slash == std::string::npos ? std::string(".") : path.substr(0, slash), &error)) {
+            std::fprintf(stderr, "logicsandbox: %s: %s\n", scriptPath, error.c_str());
+            return 2;
+        }
     }
     if (!framesGiven) {
         frames = 1;

@@ -14,6 +14,7 @@
 #include "Engine/EngineMessages.h"
 #include "Engine/Input/InputUpdate_MsgData.h"
 
+#include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLGetLogicFn.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
@@ -23,6 +24,7 @@
 #include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/GameSandbox/SandboxFlags.h"
 #include "Tools/Lib/GameSandbox/SandboxMessages.h"
 
@@ -342,6 +344,14 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             l.kind = ScriptLine::Controlled;
             if (w.size() != 3) return Fail(error, lineNo, "expected: controlled <name>", raw);
             l.name = w[2];
+        } else if (a == "resource") {
+            l.kind = ScriptLine::Resource;
+            if (w.size() != 4) return Fail(error, lineNo, "expected: resource <name|0xCRC> <file>", raw);
+            char* end = nullptr;
+            l.message = w[2].rfind("0x", 0) == 0 && w[2].size() > 2 ? uint32_t(std::strtoul(w[2].c_str() + 2, &end, 16))
+                                                                    : BUCRCGenerate(w[2].c_str());
+            if (end != nullptr && *end != '\0') return Fail(error, lineNo, "expected: resource <name|0xCRC> <file>", raw);
+            l.word = w[3];
         } else if (a == "cue") {
             l.kind = ScriptLine::Cue;
             bool integer = false;
@@ -355,6 +365,35 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
         lines->push_back(std::move(l));
         return true;
     });
+}
+
+namespace {
+
+// A parameter file's bytes.
+bool ReadResourceFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    std::vector<uint8_t> raw;
+    if (!tools::ReadHostFile(path.c_str(), raw)) {
+        *error = path + ": cannot read";
+        return false;
+    }
+    std::string reason;
+    if (!ParseParams(std::string(raw.begin(), raw.end()), bytes, &reason)) {
+        *error = path + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadScriptResources(std::vector<ScriptLine>* lines, const std::string& directory, std::string* error) {
+    for (ScriptLine& l : *lines) {
+        if (l.kind != ScriptLine::Resource) continue;
+        const std::string path = l.word.empty() || l.word[0] == '/' || directory.empty() ? l.word : directory + "/" + l.word;
+        if (!ReadResourceFile(path, &l.payload, error)) return false;
+        l.loaded = true;
+    }
+    return true;
 }
 
 bool ParseParams(const std::string& text, std::vector<uint8_t>* bytes, std::string* error) {
@@ -604,6 +643,16 @@ void ScriptRunner::Apply(const ScriptLine& l) {
         }
         case ScriptLine::Movie: world.SetMovie(l.word, l.count); break;
         case ScriptLine::Cue: world.SetCue(l.word, float(l.value)); break;
+        case ScriptLine::Resource: {
+            std::vector<uint8_t> bytes = l.payload;
+            std::string error;
+            if (!l.loaded && !ReadResourceFile(l.word, &bytes, &error)) {
+                mSandbox.Note(error);
+                break;
+            }
+            world.SetBinary(l.message, bytes);
+            break;
+        }
         case ScriptLine::Cutscene: world.SetCutscene(l.word, float(l.value), l.count); break;
         case ScriptLine::Controlled: {
             const Obj o = mSandbox.Find(l.name);

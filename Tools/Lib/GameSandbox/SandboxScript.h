@@ -38,6 +38,9 @@
 //   <frame> decal <texture CRC hex>...   (kMsg_RequestDecal to the target: a description with
 //                                   one default set of those textures, depth 1, size 0.5, fade
 //                                   2 s, and a placement at (0, 1, 5) facing -z)
+//   <frame> resource <name|0xCRC> <file>   (a binary data resource, type 6, of the bytes of a
+//                                   parameter file; logicsandbox reads the file relative to the
+//                                   script)
 // Actions of frame F run before frame F is stepped (frame 0: after the objects are placed).
 // A parameter file holds the parameter block's bytes, one group per line:
 //   u8|u16|u32|i32|f32 <value>...   or   hex <bytes>
@@ -52,7 +55,7 @@
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post
@@ -73,7 +76,12 @@ struct ScriptLine {
     bool lookAt = false;            // Pose
     std::vector<Value> values;      // AnswerEntry: the values in turn
     uint32_t objectType = 257;      // Spawn: the object's type
+    bool loaded = false;            // Resource: the file's bytes are in payload
 };
+
+// Reads the files of the script's resource lines (relative paths from `directory`) into their
+// payloads. False with *error "<file>: <reason>" at the first that fails.
+bool LoadScriptResources(std::vector<ScriptLine>* lines, const std::string& directory, std::string* error);
 
 // Reads a script. False with *error "line N: <reason>: <text>" at the first malformed line.
 bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::string* error);

@@ -104,6 +104,7 @@ bool FakeWorld::Answer(const CallIn& call, sandbox::Answer* out) {
     const std::string table = call.pInfo->szName;
     const std::string entry = call.pInfo->aszEntries[call.uiSlot];
     if (table == "APIResource" && AnswerCueResource(entry, call, out)) return true;
+    if (table == "APIResource" && AnswerBinaryResource(entry, call, out)) return true;
     if (table == "APIResource" && AnswerCutsceneResource(entry, call, out)) return true;
     if (table == "APICutscene") return AnswerCutscene(entry, call, out);
     if (table == "APIAudio" && AnswerAudio(entry, call, out)) return true;
@@ -667,6 +668,49 @@ bool FakeWorld::AnswerCueResource(const std::string& entry, const CallIn& call, 
     }
     if ((entry == "GetParamBlock" || entry == "GetParamBlock_Deprecated") && index < mCues.size()) {
         *out = Int(0);  // a cue without a parameter block
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binary data resources: handles 0xB1000000 + i.
+
+namespace {
+constexpr uint32_t kBinaryResourceType = 6;
+constexpr uint32_t kBinaryHandleBase = 0xB1000000u;
+}  // namespace
+
+uint32_t FakeWorld::SetBinary(uint32_t crc, const std::vector<uint8_t>& bytes) {
+    for (size_t i = 0; i < mBinaries.size(); ++i) {
+        if (mBinaries[i].first != crc) continue;
+        mBinaries[i].second = bytes;
+        return kBinaryHandleBase + uint32_t(i);
+    }
+    mBinaries.emplace_back(crc, bytes);
+    return kBinaryHandleBase + uint32_t(mBinaries.size() - 1);
+}
+
+bool FakeWorld::AnswerBinaryResource(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    if (entry == "FindResourceFromCRC" && U(call, 0) == kBinaryResourceType) {
+        for (size_t i = 0; i < mBinaries.size(); ++i) {
+            if (mBinaries[i].first != U(call, 1)) continue;
+            *out = Int(kBinaryHandleBase + uint32_t(i));
+            return true;
+        }
+        return false;
+    }
+    const uint32_t index = U(call, 0) - kBinaryHandleBase;
+    if (index >= mBinaries.size()) return false;
+    if (entry == "GetBinaryData") {
+        const std::vector<uint8_t>& bytes = mBinaries[index].second;
+        if (call.values.size() >= 2 && P(call, 1) != nullptr) *static_cast<unsigned*>(const_cast<void*>(P(call, 1))) = unsigned(bytes.size());
+        out->eReply = Reply::Value;
+        out->value = sandbox::Value::Ptr(bytes.empty() ? nullptr : bytes.data());
+        return true;
+    }
+    if (entry == "GetResourceCRC") {
+        *out = Int(mBinaries[index].first);
         return true;
     }
     return false;

@@ -86,6 +86,8 @@ public:
     // A cue resource found by the CRC of its name (type 12), playing for `seconds`; its resource
     // handle.
     uint32_t SetCue(const std::string& name, float seconds);
+    // A binary data resource (type 6) found by its name CRC, holding `bytes`; its handle.
+    uint32_t SetBinary(uint32_t crc, const std::vector<uint8_t>& bytes);
     // The audio handle's cue is playing (started, not ended nor stopped).
     bool IsPlaying(uint32_t audio) const;
     void SetSaveFault(SaveFault fault) { meSaveFault = fault; }
@@ -129,6 +131,7 @@ private:
     bool AnswerLight(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerPhysic(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerCueResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerBinaryResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerAudio(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerCutscene(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerCutsceneResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);
@@ -202,6 +205,7 @@ private:
         float fSeconds;
     };
     std::vector<FakeCue> mCues;  // resource handle kCueHandleBase + index
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> mBinaries;  // kBinaryHandleBase + index
     struct PlayingCue {
         uint32_t hCue = 0;
         uint32_t hOwner = 0;

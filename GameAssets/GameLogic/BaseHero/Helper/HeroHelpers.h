@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
+#include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
+#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/MoveHelper.h"
 
@@ -26,13 +29,28 @@ private:
     uint32_t muiWord = 0;
     uint32_t muiState = 0;
 };
-class AnchorHelper {};
 class AutopilotHelper {};
 class CollisionInterpolationModule {};
-class ContactVelocityHelper {};
-class WebSwingHelper {};
-struct AnchorParams {};
-struct GetAnchorData {};
+// The velocity of the support the hero stands on: the body under it in the last physics step's
+// contacts (a floor contact with another body), read again at the start of each step.
+class ContactVelocityHelper {
+public:
+    // The support's velocity for this step, times `factor` (0 while force-walking).
+    void PreUpdate(float dt, float factor);
+    // A contact of the hero's body with `other` (-1: the environment) whose normal points from
+    // the other body toward the hero.
+    void Update(GameObjHandle other, const BXVector3& normal);
+    // The step's contacts decide the support of the next one.
+    void PostUpdate();
+    const BXVector3& GetVelocity() const { return mvVelocity; }
+    GameObjHandle GetSupport() const { return mhSupport; }
+
+private:
+    GameObjHandle mhSupport = kInvalidGameObjHandle;
+    GameObjHandle mhCandidate = kInvalidGameObjHandle;
+    bool mbGroundSeen = false;
+    BXVector3 mvVelocity;
+};
 // A combo move being played or found (the combo engine's).
 struct ComboData {};
 // A hit as the hero receives it, and its result.

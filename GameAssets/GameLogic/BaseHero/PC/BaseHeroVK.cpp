@@ -161,6 +161,7 @@ BaseHeroVK::BaseHeroVK(uint32_t stateCount, void* paramData, const char* logName
     for (uint32_t& t : mauiTimers) t = 0;
     for (uint32_t& m : maPhysicModules) m = 0;
     for (uint32_t& b : mauiBlocks) b = 0xFFFFFFFFu;
+    for (uint32_t& a : mauiAnims) a = kNoAnim;
     // 1. The 84 states (24 is never registered).
     struct HeroStateRow {
         uint32_t uiState;
@@ -342,30 +343,8 @@ uint32_t BaseHeroVK::GetPendingState() const {
     return next != GetCurrentState(0) ? next : kHeroNoState;
 }
 
-void BaseHeroVK::RequestState(uint32_t state) {
-    const uint32_t pending = GetPendingState();
-    if (pending != kHeroNoState && pending < kHeroState_Count && herostates::kUnskippableStates.TestBit(pending) &&
-        state != pending) {
-        return;
-    }
-    muiPreviousState = GetCurrentState(0);
-    SetNextState(state, 0);
-}
-
 // ---------------------------------------------------------------------------------------------
 // State event hooks
-
-void BaseHeroVK::PreStateUpdate(float) {}
-
-void BaseHeroVK::PostStateUpdate(float) {
-    if (GetCurrentLayer() != 0) return;
-    BUVector3 pos(0.0f, 0.0f, 0.0f), vel(0.0f, 0.0f, 0.0f);
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
-    if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, vel);
-    VK_LOG("heroframe", "F%u %s %u pos %.2f %.2f %.2f vel %.2f %.2f %.2f flags 0x%X ground %.2f", HeroFrame(), LogName(),
-           uint32_t(GetCurrentState(0)), double(pos.x), double(pos.y), double(pos.z), double(vel.x), double(vel.y),
-           double(vel.z), muiStateFlags, double(mfGroundDistance));
-}
 
 void BaseHeroVK::PreEnter(uint32_t leftState) {
     if (GetCurrentLayer() != 0) return;
@@ -660,10 +639,6 @@ void BaseHeroVK::InitCombatFX() {}
 void BaseHeroVK::InitComboData() { mComboHelper.Register(mhSelf, muiInputChannel); }
 
 void BaseHeroVK::InitButtonMashingHelpers() { mButtonMashing.SetParams(ButtonMashingHelper::Params()); }
-
-void BaseHeroVK::InitAnim() {}
-
-void BaseHeroVK::InitMove() {}
 
 // ---------------------------------------------------------------------------------------------
 // Activation

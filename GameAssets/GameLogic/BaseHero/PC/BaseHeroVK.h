@@ -23,6 +23,8 @@
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/Math/BXMatrix3.h"
+#include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 
 struct Timer_MsgData;
 
@@ -101,7 +103,7 @@ public:
     virtual void WebShotEnded();
     virtual void SetWebShotInitialOrientation();
     virtual float GetWebshotAnimSpeedMultiplier();
-    virtual void UpdateGroundVelocityFromInput(float dt);
+    virtual void UpdateGroundVelocityFromInput(float minSpeed, float maxSpeed);
     virtual bool IsInterruptComboAllowedForState(uint32_t state);
     virtual void RegisterHero();
     virtual void CheckVelkarSense(float dt);
@@ -150,9 +152,9 @@ public:
     virtual void InitAnimHandle();
     virtual void InitWebshotData();
     virtual void DeinitWebshotData();
-    virtual uint32_t GetWantedIdleAnim();
-    virtual void SetRunAnim();
-    virtual void UpdateMoveAnimSpeed(float dt);
+    virtual uint32_t GetWantedIdleAnim(uint32_t current);
+    virtual bool SetRunAnim(bool force);
+    virtual void UpdateMoveAnimSpeed(float dt, float walkSpeed, float runSpeed, bool snap);
     virtual int32_t HandleAnimEvent(void* data);
     virtual int32_t HandlePostAnimEvent(void* data);
     virtual int32_t HandleAnimEnd(void* data);
@@ -161,7 +163,7 @@ public:
     virtual void HandlePhysicPrimCol(void* data);
     virtual void HandlePhysicPrimColEnv(void* data);
     virtual void SetRunLookMaxZoneAndSpeed();
-    virtual void UpdateGroundStraffVelocityFromInput(float dt);
+    virtual void UpdateGroundStraffVelocityFromInput(float minSpeed, float maxSpeed);
     virtual void InitPhysic();
     virtual bool IsNullifyXZVelocityState(uint32_t state);
     virtual void HandlePSRedirectorPreUpdate(void* data);
@@ -253,7 +255,7 @@ public:
     void HandleControllerUpdate(const void* controllerUpdate);
     void BeginRunningStart();
     void SetShadowParams(const void* updateShadowParamsActionArgs);
-    void PlayIdleAnim(uint32_t state, uint32_t variation);
+    void PlayIdleAnim(uint32_t state, float blendTime = -1.0f);
     void UnregisterCameraToUnregisterWhenActing();
     void ProcessJITCamSettings(const void* camJITSettings, uint32_t message);
     void PostCameraUpdateVisualTarget();
@@ -265,7 +267,7 @@ public:
     void TriggerAOE(const ComboData* combo);
     void HandleComboPhysPrimCol(const void* contact, const BUVector3& point);
     void CheckFXWebBreak(uint32_t bone);
-    void UpdateIsInCombat();
+    bool UpdateIsInCombat(float dt);
     void UpdateRunIK(float dt);
     void UpdateLedgeRunIK(float dt);
     void StartVOFacialAdditiveAnim(uint32_t resource);
@@ -275,6 +277,119 @@ public:
     static float skfJumpApproximateGravity;
     static float skfDoubleJumpApproximateGravity;
     static float skfPreCalcTanInv;
+
+
+    // ===== Ground locomotion: the state hooks, the stick, the ground velocity and turning, the
+    // animation set and its events, and the physics callbacks =====
+    static constexpr uint32_t kAnimSlotCount = 189;
+    static constexpr uint32_t kNoAnim = 0xFFFFFFFFu;
+    static constexpr uint32_t kInputMoveX = 35;
+    static constexpr uint32_t kInputMoveY = 36;
+    // Offsets of the hero parameter block read by the ground movement.
+    static constexpr uint32_t kParam_MaxGroundSpeed = 0x1C;
+    static constexpr uint32_t kParam_RunCycleSpeed = 0x34;
+    static constexpr uint32_t kParam_MinGroundSpeed = 0x38;
+    static constexpr uint32_t kParam_WalkCycleSpeed = 0x50;
+    static constexpr uint32_t kParam_LeanTolerance = 0x11C;
+    static constexpr uint32_t kParam_LeanRate = 0x134;
+    static constexpr uint32_t kParam_LeanMaxTurnRate = 0x138;
+    static constexpr uint32_t kParam_AirDragCoefficient = 0x16C;
+    static constexpr uint32_t kParam_WallLaunchSpeed = 0x188;
+    static constexpr float kMaxFallSpeed = 25.0f;
+    // The requesters of a smooth pause (bits of its mask); only bit 0 pauses the hero object.
+    enum SmoothPauseMaskIndex_e : uint32_t { kSmoothPause_Object = 0 };
+    // Nodes and blenders of the hero's animation trees.
+    static constexpr uint32_t kNode_Body = 0xE754006A;
+    static constexpr uint32_t kNode_Facial = 0x6510FD96;
+    static constexpr uint32_t kNode_HurtAdditive = 0x3701DC3C;
+    static constexpr uint32_t kNode_IdleLayer = 0x7EADA0FE;
+    static constexpr uint32_t kNode_LookLayer = 0x610B1944;
+    static constexpr uint32_t kNode_LookBase = 0xF0CBD9AA;
+    static constexpr uint32_t kNode_StrafeBlend = 0xCD8702BD;
+    static constexpr uint32_t kNode_StrafeFwd = 0xD387697E;
+    static constexpr uint32_t kNode_StrafeSide = 0xC74464C3;
+    static constexpr uint32_t kNode_RunCue = 0x5DA70E8D;
+    static constexpr uint32_t kNode_WalkCue = 0xBE9FB61A;
+    static constexpr uint32_t kNode_RunTreeBlend = 0xAE8E0374;
+    static constexpr uint32_t kBlender_WalkRun = 0xD1EE8437;
+    static constexpr uint32_t kBlender_Lean = 0x0D225704;
+    static constexpr uint32_t kNode_LeanA = 0x9A9D0130;
+    static constexpr uint32_t kNode_LeanB = 0x3A2661CC;
+    static constexpr uint32_t kBlender_MoveFade = 0xE7F41AD7;
+    // The name CRC of an animation slot (0xFFFFFFFF for the slots the base hero leaves empty).
+    static uint32_t AnimSlotCRC(uint32_t slot);
+    // The animation of a slot (-1 when missing or beyond the table).
+    uint32_t GetAnim(uint32_t slot) const { return slot < kAnimSlotCount ? mauiAnims[slot] : kNoAnim; }
+
+    // The stick as logic inputs idX and idY give it (y up positive), reshaped to
+    // 0.1 + 0.9 m² from magnitude 0.1 on; the magnitude, capped at the hero's maximum.
+    float GetAnalogInput(float* x, float* y, uint32_t idX, uint32_t idY);
+    // The stick as a world direction on the plane normal to `up` ((0, 1, 0) when null), in the
+    // camera's frame (or `camera`'s); *magnitude gets the stick magnitude.
+    BXVector3 GetInputDirectionRelativeToCam(float* magnitude, const BXVector3* up = nullptr,
+                                             const BXMatrix3* camera = nullptr);
+    // The velocity rule of the ground movement: direction d, stick magnitude m, ground normal
+    // n, the body's current velocity and the two speeds; never a non-finite velocity
+    // (kScale scales the stick's share, as the stunned mode does).
+    static BXVector3 GroundVelocity(const BXVector3& d, float m, const BXVector3& n, const BXVector3& current,
+                                    float minSpeed, float maxSpeed, float kScale = 1.0f);
+    // A speed of the tuning: negative ones count as 0 (logged once).
+    float GroundSpeedParam(uint32_t offset, float fallback) const;
+    void UpdateOrientationFromInput(float dt, bool useSurfaceUp, bool keepTurning);
+    void UpdateOrientationFromVel(float dt, bool useSurfaceUp);
+    void UpdateOrientationFromShootingPerspective(float dt);
+    bool UpdateUp(float dt, const BXVector3& wantedUp, bool instant);
+    bool CheckStateChangePossibleFromAnim(float dt);
+    // The lean: the turn rate toward the factor and the lean cues.
+    void UpdateMoveAnimBlend(float dt);
+    float GetOrientationAnimBlendFactor(float dt);
+    void StartCombatIdleAnim();
+    int32_t HandleGroundMoveAnimEnd(void* data);
+    void PlayRunAnim(bool restart, uint32_t state);
+    void PlayStrafeAnim(bool restart);
+    void UpdateAnimIdle(float dt);
+    // The running start (the triggers set the kind and the two times before BeginRunningStart).
+    void SetRunningStartParams(uint32_t kind, float switchTime, float endTime);
+    void UpdateRunningStartStatus(float dt);
+    void EndRunningStart();
+    bool IsRunningStartActive() const { return mucRunStartPhase == 2 || mucRunStartPhase == 3; }
+    bool ShouldUseRunningStartFakedInput() const { return IsRunningStartActive(); }
+    float GetRunningStartAnalogInputRatio() const;
+    BXVector3 GetRunningStartCurrentFakedWorldInput() const;
+    // Leg and pelvis targets.
+    bool GetRunLegPosAndNormal(uint32_t leg, const BXVector3& groundNormal, BXVector3& outPos, BXVector3& outNormal);
+    void UpdateIKPelvisPos(float dt, const BXVector3* footTargets, float rate);
+    void InitRunIK();
+    // A bone's world position by bone-table entry (`fallback` when unresolved).
+    BXVector3 IKBonePos(uint32_t entry, const BXVector3& fallback) const;
+    void UpdateTorsoPosOri(const BXVector3& pos, float angle);
+    // The events of the effects pass and of combat (their parts fill them): nonzero when taken.
+    int32_t HandleFXAnimEvent(void* data);
+    int32_t HandleCombatAnimEvents(void* data);
+    // The animation-end links of the other mechanics (their parts fill them).
+    int32_t HandleCombatAnimEnd(void* data);
+    int32_t HandleWebswingAnimEnd(void* data);
+    int32_t HandleWebzipAnimEnd(void* data);
+    int32_t HandleJumpAnimEnd(void* data);
+    int32_t HandleLandAnimEnd(void* data);
+    int32_t HandleHurtAnimEnd(void* data);
+    int32_t HandleCrawlAnimEnd(void* data);
+    int32_t HandleGrabAnimEnd(void* data);
+    int32_t HandleAerialWebGrabAnimEnd(void* data);
+    int32_t HandleFPDeathAnimEnd(void* data);
+    // The air control of the airborne states (the jump's part fills it).
+    void AdjustInAirVelocity(float dt);
+    // kMsg_PickUpObject: the object, a word and the pick-up animation; enters PickUpObj.
+    void HandlePickUpObject(const void* data);
+    // The support velocity (of what the hero stands on) this physics step.
+    const BXVector3& GetSupportVelocity() const { return mvSupportVelocity; }
+    const BXVector3& GetVelocitySnapshot() const { return mvVelSnapshot; }
+    uint32_t GetPreviousState() const { return muiPreviousState; }
+    uint32_t GetSmoothPauseMask() const { return muiSmoothPauseMask; }
+    uint32_t GetGroundMaterial() const { return muiGroundMaterial; }
+    // The off-limit push-back: its horizontal direction and whether one is set.
+    const BXVector3& GetPushBackDirection() const { return mvPushBackDir; }
+    bool HasPushBack() const { return mbPushBack; }
 
     BaseHeroVK(const BaseHeroVK&) = delete;
     BaseHeroVK& operator=(const BaseHeroVK&) = delete;
@@ -612,4 +727,108 @@ protected:
     uint32_t muiFurtherBlock;
     // The name the log lines give the hero (the concrete class's).
     const char* mszLogName;
+
+    // ===== Ground locomotion members (see the block of operations above) =====
+    // The external-control module holding layer 0 (none: null).
+    BaseObject* mpExternalControlModule = nullptr;
+    uint32_t mauiAnims[kAnimSlotCount] = {};
+    uint32_t mauiRunAnimIndices[6] = {16, 17, 12, 13, 18, 19};
+    // Velocity snapshot: the logic-frame displacement over the stored frame time, less the
+    // support velocity; with the position and time it came from. Facing snapshot: the forward
+    // axis at the end of the last logic update.
+    BXVector3 mvLastPos;
+    float mfLastFrameTime = 0.0f;
+    BXVector3 mvVelSnapshot;
+    BXVector3 mvFacingSnapshot{0.0f, 0.0f, 1.0f};
+    bool mbRunVelocityHold = false;
+    // The stick's camera frame, latched or not, and the stick values it was latched with.
+    BXMatrix3 mInputFrame{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    float mafLatchedStick[2] = {0.0f, 0.0f};
+    bool mbInputFrameLatched = false;
+    bool mbFlattenInputFrame = false;
+    float mfPendingLedgeYaw = 0.0f;
+    BXVector3 mvGroundNormal{0.0f, 1.0f, 0.0f};
+    float mfMaxStickMagnitude = 1.0f;
+    float mfSpeedFactor = 1.0f;
+    // Walk/run blend (0 walk, 1 run), lean factor and the lean cues' animations.
+    float mfWalkRunBlendRaw = 0.0f;
+    float mfWalkRunBlend = 0.0f;
+    float mfLeanFactor = 0.0f;
+    float mafCueRates[2] = {1.0f, 1.0f};  // walk and run cue speeds last set
+    uint32_t mauiLeanPlaying[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    float mfMoveTypeDelay = 0.0f;
+    float mfComboIdleTimeout = 3.4028235e38f;
+    bool mbStrafing = false;
+    // Stunned-mode terms read by the ground velocity (the stun's part drives them).
+    float mfStunnedSpeedSetting = 1.0f;
+    float mfStunnedFactor = 0.0f;
+    float mfStunnedDriftAngle = 0.0f;
+    // Running start.
+    uint8_t mucRunStartPhase = 0;
+    uint32_t muiRunStartKind = 0;
+    float mfRunStartTimer = 0.0f;
+    float mfRunStartSwitch = 0.0f;
+    float mfRunStartEnd = 0.0f;
+    uint32_t mauiRunStartHud[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    // IK.
+    float mfPelvisOffset = 0.0f;
+    float mafFootOffset[2] = {0.0f, 0.0f};
+    BXVector3 mavFootNormal[2] = {{0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    uint32_t muiIKFrame = 0xFFFFFFFFu;
+    bool mbIKOn = false;
+    // Idle animations and combat stance.
+    bool mbInCombat = false;
+    bool mbCombatStance = false;
+    float mfCombatStanceTimer = 0.0f;
+    bool mbCombatIdle = false;
+    bool mbCombatIdleShown = false;
+    bool mbIdleVariant = false;
+    bool mbIdleNoLoopReset = false;
+    float mfIdleVariation = 0.0f;
+    GameObjHandle mhCombatReminder = kInvalidGameObjHandle;
+    float mfCombatReminderTimer = 0.0f;
+    uint32_t muiOneShotAnim = 0xFFFFFFFFu;
+    float mfOneShotTimer = 0.0f;
+    // Smooth pause, force walk, freeze timers, per-frame flags.
+    uint32_t muiSmoothPauseMask = 0;
+    uint32_t muiInputMaskHandle = 0xFFFFFFFFu;
+    bool mbWalkOnly = false;
+    bool mbMainAbilityAllowed = true;
+    bool mbAutopilot = false;
+    bool mbEffectsRequested = false;
+    bool mbSwingZipReleased = false;
+    float mfSwingInput = 0.0f;
+    float mfFreezeTime = 0.0f;
+    float mfKillFreezeCooldown = 0.0f;
+    uint32_t muiMoveLoopSound = 0xFFFFFFFFu;
+    // Pick-up.
+    GameObjHandle mhPickUpObject = kInvalidGameObjHandle;
+    uint32_t muiPickUpWord = 0;
+    uint32_t muiPickUpAnim = 0xFFFFFFFFu;
+    // Physics callbacks.
+    BXVector3 mvSupportVelocity;
+    BXVector3 mvAirControlForce;
+    bool mbAirControlForce = false;
+    float mfJumpUpSpeed = 0.0f;
+    BXVector3 mvExitVelocity;
+    BXVector3 mvFallVelocity;
+    bool mbSwinging = false;
+    BXVector3 mvPushBackDir;
+    bool mbPushBack = false;
+    bool mbCollisionInterpolation = false;
+    bool mbControllerPending = false;
+    uint8_t maucControllerRecord[64] = {};
+    uint32_t muiControllerRecordSize = 0;
+    uint32_t muiGroundMaterial = 0;
+    mutable bool mbBadSpeedLogged = false;
+    bool mbTurning = false;
+    bool mbAnimAllowsChange = false;
+    bool mbSmoothPaused = false;
+    float mfCombatStanceDuration = 0.0f;
+    float mafFootRestHeight[2] = {0.0f, 0.0f};
+    // The idle and look-around slots playing, and the look-at point.
+    uint32_t muiIdleSlot = 0xFFFFFFFFu;
+    uint32_t muiLookSlot = 0xFFFFFFFFu;
+    bool mbLookAtSet = false;
+    BXVector3 mvLookAtPoint;
 };

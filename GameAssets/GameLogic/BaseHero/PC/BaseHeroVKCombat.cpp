@@ -6,7 +6,6 @@
 void BaseHeroVK::WebShotEnded() {}
 void BaseHeroVK::SetWebShotInitialOrientation() {}
 float BaseHeroVK::GetWebshotAnimSpeedMultiplier() { return 1.0f; }
-void BaseHeroVK::UpdateGroundVelocityFromInput(float) {}
 bool BaseHeroVK::IsInterruptComboAllowedForState(uint32_t) { return false; }
 void BaseHeroVK::RegisterHero() {}
 void BaseHeroVK::CheckVelkarSense(float) {}
@@ -18,7 +17,6 @@ void BaseHeroVK::UpdateMultiWebSlam(float) {}
 void BaseHeroVK::ExitMultiWebSlam(uint32_t) {}
 void BaseHeroVK::TriggerIterativeChargedAttackHit() {}
 void BaseHeroVK::EnterFPDeath(uint32_t) {}
-bool BaseHeroVK::CheckMoveTypeChange(float) { return false; }
 bool BaseHeroVK::IsWebShotAllowedState(uint32_t) { return false; }
 int32_t BaseHeroVK::GetIterativeRewardRequiredReward() { return -1; }
 int32_t BaseHeroVK::GetIterativeCombatNode() { return -1; }
@@ -47,22 +45,8 @@ void BaseHeroVK::SetAudioVariable(uint32_t, float) {}
 GameObjHandle BaseHeroVK::GetBestWebThrowTarget() { return kInvalidGameObjHandle; }
 void BaseHeroVK::UpdateTargetManager(uint32_t) {}
 void BaseHeroVK::InitCostumeData(const void*) {}
-void BaseHeroVK::InitAnimHandle() {}
 void BaseHeroVK::DeinitWebshotData() {}
-uint32_t BaseHeroVK::GetWantedIdleAnim() { return 0xFFFFFFFFu; }
-void BaseHeroVK::SetRunAnim() {}
-void BaseHeroVK::UpdateMoveAnimSpeed(float) {}
-int32_t BaseHeroVK::HandleAnimEvent(void*) { return 0; }
 int32_t BaseHeroVK::HandlePostAnimEvent(void*) { return 0; }
-int32_t BaseHeroVK::HandleAnimEnd(void*) { return 0; }
-void BaseHeroVK::HandlePhysicPrimCol(void*) {}
-void BaseHeroVK::HandlePhysicPrimColEnv(void*) {}
-void BaseHeroVK::SetRunLookMaxZoneAndSpeed() {}
-void BaseHeroVK::UpdateGroundStraffVelocityFromInput(float) {}
-void BaseHeroVK::HandlePSRedirectorPreUpdate(void*) {}
-void BaseHeroVK::HandlePSRedirectorUpdate(void*) {}
-void BaseHeroVK::HandlePSRedirectorPostUpdate(void*) {}
-int32_t BaseHeroVK::HandleDamperShouldUpdate(void*) { return 0; }
 void BaseHeroVK::SpecificPreEnter(uint32_t) {}
 void BaseHeroVK::HandleAdditiveHit(HitData*) {}
 bool BaseHeroVK::CanBeHurt() { return true; }
@@ -79,7 +63,6 @@ void BaseHeroVK::DoGenericComboEndStuff() {}
 void BaseHeroVK::TryPlayGrunt(uint32_t, uint32_t) {}
 void BaseHeroVK::ResetComboNodesData(bool) {}
 bool BaseHeroVK::KillWebRopes() { return false; }
-void BaseHeroVK::HandleForceWalk(bool, bool) {}
 void BaseHeroVK::HandleForceWalkEvent(const BUVector3&) {}
 void BaseHeroVK::StartStunnedMode(const void*) {}
 void BaseHeroVK::StopStunnedMode() {}
@@ -93,15 +76,11 @@ void BaseHeroVK::StopConfinedCrawl(bool) {}
 void BaseHeroVK::AddComboMoveset(uint32_t, uint32_t) {}
 void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
 void BaseHeroVK::KillHero(const KillHeroData*) {}
-void BaseHeroVK::SmoothPause(bool, bool, uint32_t) {}
 void BaseHeroVK::InitCrawlCollision() {}
 void BaseHeroVK::DeInitCrawlCollision() {}
 void BaseHeroVK::UpdateHandsOnWallIK(float, const BUVector3&) {}
 void BaseHeroVK::InitWebSwingAnimBlend() {}
-void BaseHeroVK::HandleControllerUpdate(const void*) {}
-void BaseHeroVK::BeginRunningStart() {}
 void BaseHeroVK::SetShadowParams(const void*) {}
-void BaseHeroVK::PlayIdleAnim(uint32_t, uint32_t) {}
 void BaseHeroVK::UnregisterCameraToUnregisterWhenActing() {}
 void BaseHeroVK::ProcessJITCamSettings(const void*, uint32_t) {}
 void BaseHeroVK::PostCameraUpdateVisualTarget() {}
@@ -113,7 +92,6 @@ void BaseHeroVK::HandleStartCombat() {}
 void BaseHeroVK::TriggerAOE(const ComboData*) {}
 void BaseHeroVK::HandleComboPhysPrimCol(const void*, const BUVector3&) {}
 void BaseHeroVK::CheckFXWebBreak(uint32_t) {}
-void BaseHeroVK::UpdateIsInCombat() {}
 void BaseHeroVK::UpdateRunIK(float) {}
 void BaseHeroVK::UpdateLedgeRunIK(float) {}
 void BaseHeroVK::StartVOFacialAdditiveAnim(uint32_t) {}

@@ -354,6 +354,10 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
             if (data == nullptr) return 0;
             HandleControllerUpdate(data);
             return 1;
+        case kMsg_PickUpObject:
+            if (data == nullptr) return 0;
+            HandlePickUpObject(data);
+            return 1;
 
         // --- combat and abilities ---
         case kMsg_CombatStarted:

@@ -8,13 +8,6 @@ void BaseHeroVK::PreUpdateAttack(float) {}
 void BaseHeroVK::EnterHurt(uint32_t) {}
 void BaseHeroVK::ExitHurt(uint32_t) {}
 void BaseHeroVK::PreUpdateHurt(float) {}
-void BaseHeroVK::EnterInactive(uint32_t) {}
-void BaseHeroVK::EnterIdle(uint32_t) {}
-void BaseHeroVK::UpdateIdle(float) {}
-void BaseHeroVK::ExitIdle(uint32_t) {}
-void BaseHeroVK::EnterRun(uint32_t) {}
-void BaseHeroVK::UpdateRun(float) {}
-void BaseHeroVK::ExitRun(uint32_t) {}
 void BaseHeroVK::EnterForceWalkIdle(uint32_t) {}
 void BaseHeroVK::UpdateForceWalkIdle(float) {}
 void BaseHeroVK::ExitForceWalkIdle(uint32_t) {}
@@ -197,9 +190,6 @@ void BaseHeroVK::UpdateFPDeath(float) {}
 void BaseHeroVK::ExitFPDeath(uint32_t) {}
 void BaseHeroVK::EnterDeath(uint32_t) {}
 void BaseHeroVK::ExitDeath(uint32_t) {}
-void BaseHeroVK::EnterPickUpObj(uint32_t) {}
-void BaseHeroVK::UpdatePickUpObj(float) {}
-void BaseHeroVK::ExitPickUpObj(uint32_t) {}
 void BaseHeroVK::EnterLedgeIdle(uint32_t) {}
 void BaseHeroVK::UpdateLedgeIdle(float) {}
 void BaseHeroVK::ExitLedgeIdle(uint32_t) {}

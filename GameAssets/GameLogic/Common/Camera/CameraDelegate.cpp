@@ -70,4 +70,28 @@ void UnregisterDelegate(const RegisterCamData& record) {
     CameraManager::SendOrPost(ControlledManager(), kMsg_UnregisterCamera, &record, sizeof record);
 }
 
+bool CheckKickIn(HandOver& h, GameObjHandle camera, const CameraActivityData* activity, bool outgoing, bool namesDelegate,
+                 GameObjHandle delegate, float dt) {
+    if (outgoing || h.fStickThreshold == 0.0f || h.fStickHoldTimer < 0.0f) return false;
+    if (!StickAtThreshold(h.fStickThreshold)) return false;
+    h.fStickHoldTimer += dt;
+    if (h.fStickHoldTimer < kHoldTime) return false;
+    h.fStickHoldTimer = 0.0f;
+    if (namesDelegate) {
+        const RegisterCamData record = DelegateRecord(h.uiOwnPriority, h.uiOwnLayer, delegate);
+        RegisterDelegate(camera, activity, record);
+        if (h.fDelegateTime != 0.0f) StartDelegateIdleTimer(record.hCamera, h.fDelegateTime);
+        h.fStickHoldTimer = kLowestFloat;
+        return true;
+    }
+    WithdrawSelf(camera, h.uiOwnPriority, h.uiOwnLayer, h.fDelegateTime, h.fDelegateTime != 0.0f);
+    return true;
+}
+
+void EndHandOver(HandOver& h, GameObjHandle delegate) {
+    if (h.fStickHoldTimer >= 0.0f) return;
+    h.fStickHoldTimer = 0.0f;
+    UnregisterDelegate(DelegateRecord(h.uiOwnPriority, h.uiOwnLayer, delegate));
+}
+
 }  // namespace camdelegate

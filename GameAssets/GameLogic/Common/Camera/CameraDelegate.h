@@ -33,4 +33,25 @@ void UnregisterDelegate(const RegisterCamData& record);
 // The controlled universe's camera manager; -1 when none.
 GameObjHandle ControlledManager();
 
+constexpr float kLowestFloat = -3.4028235e38f;
+
+// The hand-over state of a camera that rides its own way (the rail and focus-advance cameras):
+// the threshold and delegate time from its block, the stick-hold timer (the lowest float while
+// a delegate is registered) and its own slot, recorded when it becomes active.
+struct HandOver {
+    float fStickThreshold = 0.0f;
+    float fDelegateTime = 0.0f;
+    float fStickHoldTimer = 0.0f;
+    uint32_t uiOwnPriority = Enums::kCameraPriority_None;
+    uint32_t uiOwnLayer = Enums::kCameraLayer_None;
+};
+// The stick held for kHoldTime at the threshold (not while outgoing, without a threshold or
+// after a hand-over): the delegate (when the block names one) is registered with its idle timer
+// (with a delegate time), else the camera withdraws (a differed return with a delegate time).
+// Whether it handed over.
+bool CheckKickIn(HandOver& h, GameObjHandle camera, const CameraActivityData* activity, bool outgoing, bool namesDelegate,
+                 GameObjHandle delegate, float dt);
+// On unregistration: a registered delegate is unregistered too.
+void EndHandOver(HandOver& h, GameObjHandle delegate);
+
 }  // namespace camdelegate

@@ -37,12 +37,7 @@ CameraRail::CameraRail(void* paramData)
     : BaseCameraControllerVK3380(paramData),
       mhRail(kInvalidGameObjHandle),
       mfRailTransitionTime(0.0f),
-      mfStickThreshold(0.0f),
-      mfDelegateTime(0.0f),
-      mfStickHoldTimer(0.0f),
       mhDelegate(kInvalidGameObjHandle),
-      muiOwnPriority(Enums::kCameraPriority_None),
-      muiOwnLayer(Enums::kCameraLayer_None),
       mbNoRailLogged(false) {
     mfUnknown = 1.0f;
 }
@@ -57,8 +52,8 @@ void CameraRail::UpdateInfo() {
     const uint32_t anchor = params.U32(80, kRailNone);
     mhAnchor = anchor == kRailNone ? movecam::ControlledPlayer() : RailFind(kRailAnyType, anchor);
     mhRail = RailFind(kRailSplineType, params.U32(84, kRailNone));
-    mfStickThreshold = movecam::Finite(params.F32(124, 0.0f));
-    mfDelegateTime = movecam::Finite(params.F32(128, 0.0f));
+    mHandOver.fStickThreshold = movecam::Finite(params.F32(124, 0.0f));
+    mHandOver.fDelegateTime = movecam::Finite(params.F32(128, 0.0f));
     mhDelegate = RailFind(kRailAnyType, params.U32(132, kRailNone));
 }
 
@@ -106,10 +101,10 @@ int32_t CameraRail::HandleMessage(uint32_t message, void* data) {
 void CameraRail::EnterActive() {
     BaseCameraControllerVK3380::EnterActive();
     if (mpActivity != nullptr) {
-        muiOwnPriority = mpActivity->uiPriority;
-        muiOwnLayer = mpActivity->uiLayer;
+        mHandOver.uiOwnPriority = mpActivity->uiPriority;
+        mHandOver.uiOwnLayer = mpActivity->uiLayer;
     }
-    if (mfStickHoldTimer < 0.0f) VK_LOG("camera", "F%u %s delegate back", camlog::Frame(), camlog::Name(mhSelf).szText);
+    if (mHandOver.fStickHoldTimer < 0.0f) VK_LOG("camera", "F%u %s delegate back", camlog::Frame(), camlog::Name(mhSelf).szText);
 }
 
 void CameraRail::UpdateActive(float dt) {
@@ -210,34 +205,17 @@ int32_t CameraRail::UpdateTransition(float dt, CamTransition* t) {
 
 void CameraRail::GetDelegateRegistrationInfo(RegisterCamData& out) const {
     const uint32_t crc = camparams::Reader(GetParamData()).U32(132, kRailNone);
-    out = camdelegate::DelegateRecord(muiOwnPriority, muiOwnLayer, RailFind(camdelegate::kPlainObjType, crc));
+    out = camdelegate::DelegateRecord(mHandOver.uiOwnPriority, mHandOver.uiOwnLayer, RailFind(camdelegate::kPlainObjType, crc));
 }
 
 bool CameraRail::CheckDelegateKickInConditions(float dt) {
-    if (mucOutgoing != 0 || mfStickThreshold == 0.0f || mfStickHoldTimer < 0.0f) return false;
-    if (!camdelegate::StickAtThreshold(mfStickThreshold)) return false;
-    mfStickHoldTimer += dt;
-    if (mfStickHoldTimer < camdelegate::kHoldTime) return false;
-    mfStickHoldTimer = 0.0f;
-    if (camparams::Reader(GetParamData()).U32(132, kRailNone) != kRailNone) {
-        RegisterCamData record;
-        GetDelegateRegistrationInfo(record);
-        camdelegate::RegisterDelegate(mhSelf, mpActivity, record);
-        if (mfDelegateTime != 0.0f) camdelegate::StartDelegateIdleTimer(record.hCamera, mfDelegateTime);
-        mfStickHoldTimer = kLowestFloat;
-        return true;
-    }
-    camdelegate::WithdrawSelf(mhSelf, muiOwnPriority, muiOwnLayer, mfDelegateTime, mfDelegateTime != 0.0f);
-    return true;
+    const uint32_t crc = camparams::Reader(GetParamData()).U32(132, kRailNone);
+    return camdelegate::CheckKickIn(mHandOver, mhSelf, mpActivity, mucOutgoing != 0, crc != kRailNone,
+                                    RailFind(camdelegate::kPlainObjType, crc), dt);
 }
 
 void CameraRail::OnUnregistered() {
-    if (mfStickHoldTimer < 0.0f) {
-        mfStickHoldTimer = 0.0f;
-        RegisterCamData record;
-        GetDelegateRegistrationInfo(record);
-        camdelegate::UnregisterDelegate(record);
-    }
+    camdelegate::EndHandOver(mHandOver, RailFind(camdelegate::kPlainObjType, camparams::Reader(GetParamData()).U32(132, kRailNone)));
     BaseCameraControllerVK3380::OnUnregistered();
 }
 

@@ -8,11 +8,12 @@
 #include <cstdint>
 
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraDelegate.h"
 
 class CameraRail : public BaseCameraControllerVK3380 {
 public:
     static constexpr float kCastRadius = 0.25f;
-    static constexpr float kLowestFloat = -3.4028235e38f;
+    static constexpr float kLowestFloat = camdelegate::kLowestFloat;
 
     explicit CameraRail(void* paramData);
     ~CameraRail() override;
@@ -34,7 +35,7 @@ public:
 
     float GetCollisionRatio() const { return mfUnknown; }
     void SetCollisionRatio(float r) { mfUnknown = r; }
-    float GetStickHoldTimer() const { return mfStickHoldTimer; }
+    float GetStickHoldTimer() const { return mHandOver.fStickHoldTimer; }
     GameObjHandle GetRail() const { return mhRail; }
 
 private:
@@ -47,11 +48,7 @@ private:
 
     GameObjHandle mhRail;
     float mfRailTransitionTime;
-    float mfStickThreshold;
-    float mfDelegateTime;
-    float mfStickHoldTimer;
+    camdelegate::HandOver mHandOver;
     GameObjHandle mhDelegate;
-    uint32_t muiOwnPriority;
-    uint32_t muiOwnLayer;
     bool mbNoRailLogged;
 };

@@ -7,6 +7,7 @@
 
 #include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameObj/CMChunkBytes.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/Common/Camera/MoveCameraUtil.h"
@@ -22,15 +23,10 @@ constexpr uint32_t kSplineObjType = 263;
 constexpr uint32_t kSplineAnyType = 264;
 constexpr uint32_t kSplineNone = 0xFFFFFFFFu;
 
-// Little-endian reads of the key resource, bounds checked by the caller.
-uint32_t SplineU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-float SplineF32(const uint8_t* p) {
-    const uint32_t u = SplineU32(p);
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
-BXVector3 SplineVec(const uint8_t* p) { return BXVector3(SplineF32(p), SplineF32(p + 4), SplineF32(p + 8)); }
+// Little-endian reads of the key data (bounds checked before).
+uint32_t SplineU32(const uint8_t* p) { return CMReadLe32(p); }
+float SplineF32(const uint8_t* p) { return CMReadLeF32(p); }
+BXVector3 SplineVec(const uint8_t* p) { return BXVector3(CMReadLeVec3(p)); }
 
 }  // namespace
 
@@ -52,6 +48,8 @@ void CameraSpline::Init() { UpdateInfo(); }
 
 int32_t CameraSpline::HandleMessage(uint32_t message, void* data) { return BaseCameraControllerVK3380::HandleMessage(message, data); }
 
+// The parameter block (CameraSplineArgs) after the shared controller fields: spline CRC at 80,
+// key resource CRC at 84, smoothing at 88, anchor CRC at 92, no reported value at 96.
 void CameraSpline::UpdateInfo() {
     BaseCameraControllerVK3380::UpdateInfo();
     const camparams::Reader params(GetParamData());
