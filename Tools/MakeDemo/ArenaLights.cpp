@@ -120,21 +120,22 @@ void AddArenaLights(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     tools::PakGameObj sun = LightObject("ArenaSun", 0x40, 0.0f, 8.0f, -6.0f, 1.0f, 0.0f, 0.0f, {255, 250, 235}, true, 0x2);
     LookDown(sun, 0.766f, 0.643f);
     objects.push_back(LightsLogic(sun, "ManagedLight", {}));
-    // The sky's light in the sun's group, switched with the sun: the courtyard and the crates keep
-    // their texture where the sun does not reach them.
-    {
+    // The sky's light in the sun's group (ambient): a part switched with the sun and a part that
+    // stays, so the courtyard and the crates keep their texture out of the sun, and in runs
+    // that never switch the sun on (the hero starting away from its zone).
+    for (const bool switched : {true, false}) {
         tools::PakGameObj sky;
-        sky.name = "ArenaSkyLight";
+        sky.name = switched ? "ArenaSkyLight" : "ArenaSkyFill";
         sky.type = 260;
         sky.infoVersion = 16;
         sky.flags = 1;
         tools::PakLight l;
         l.flags = 0x8;
         l.colourA = {200, 215, 255};
-        l.intensityA = 0.35f;
+        l.intensityA = switched ? 0.15f : 0.2f;
         l.groupMask = 0x2;
         sky.recordTail = tools::LightRecordTail(l);
-        objects.push_back(LightsLogic(sky, "ManagedLight", {}));
+        objects.push_back(switched ? LightsLogic(sky, "ManagedLight", {}) : sky);
     }
     // The hero's start (0, 0, -4) inside a square of 2 m.
     tools::PakGameObj zone;
