@@ -16,12 +16,24 @@
 
 namespace {
 
-// Arg 0: Idle (stick released); 1: Run (full stick). Registered first: its world is the engine's
-// own logic and physics managers, made and gone before the sandbox of the other benchmarks.
+// Arg 0: Idle (stick released); 1: Run (full stick); 2: Run stunned (the stun's wander moving
+// the movement factor between 0.25 and 0.75 and the heading by up to 20°). Registered first: its
+// world is the engine's own logic and physics managers, made and gone before the sandbox of the
+// other benchmarks.
 void BM_HeroFrame(benchmark::State& state) {
     test::HeroPhysicsWorld w;
     const bool run = state.range(0) != 0;
     w.SetStick(0.0f, run ? -1.0f : 0.0f);
+    if (state.range(0) == 2) {
+        std::vector<uint8_t> stun(BaseHeroVK::StunnedModeArgs::kSize, 0);
+        const uint32_t size = uint32_t(stun.size());
+        std::memcpy(stun.data(), &size, 4);
+        const float fields[] = {0.5f, 1000.0f, 0.5f};
+        std::memcpy(stun.data() + BaseHeroVK::StunnedModeArgs::kOffFadeIn, fields, sizeof fields);
+        const float wander[] = {0.25f, 0.75f, 20.0f, 0.3f, 0.2f};
+        std::memcpy(stun.data() + BaseHeroVK::StunnedModeArgs::kOffGroundWander, wander, sizeof wander);
+        w.Hero().HandleMessage(kMsg_StartStunnedMode, stun.data());
+    }
     for (int f = 0; f < 30; ++f) w.Frame();
     constexpr int kFrames = 100;
     for (auto _ : state) {
@@ -34,7 +46,7 @@ void BM_HeroFrame(benchmark::State& state) {
     state.counters["frame_us"] = benchmark::Counter(double(state.iterations() * kFrames),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_HeroFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeroFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 class HeroForBench : public DemoHeroVK {
 public:

@@ -2,6 +2,7 @@
 #include "Support/HeroPhysicsWorld.h"
 
 #include <cstring>
+#include <utility>
 
 #include "BaseUtils/Math/BUFrame.h"
 #include "BaseUtils/Stream/BUMemStream.h"
@@ -15,6 +16,7 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSRaycastMgrBC.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "API/BaseObject.h"
 #include "Engine/Physic/PhysicsTestWorld.h"
@@ -59,6 +61,11 @@ struct HeroPhysicsWorld::Impl {
     PSRigidBodyGO* body = nullptr;
     std::vector<GOGameObj*> props;
     float stick[2] = {0.0f, 0.0f};
+    std::vector<std::pair<uint32_t, float>> inputs;  // other logic inputs: index and value
+    float footOffset = 0.5f;                          // the body's origin above its feet
+    // Ray casts (the hero's ground probe) answer from this world's maps and bodies.
+    PSRaycastMgrBC raycast;
+    PSRaycastMgrBC* savedRaycast = nullptr;
 };
 
 std::vector<uint8_t> HeroPhysicsWorld::DemoTuning() {
@@ -79,8 +86,23 @@ std::vector<uint8_t> HeroPhysicsWorld::DemoTuning() {
     return b.Bytes();
 }
 
-HeroPhysicsWorld::HeroPhysicsWorld(bool offLimitWall) : mpImpl(std::make_unique<Impl>()) {
+std::vector<uint8_t> HeroPhysicsWorld::AirTuning() {
+    std::vector<uint8_t> bytes = DemoTuning();
+    // (Offsets from the block's start; the bytes leave its size word out.)
+    auto f = [&bytes](uint32_t offset, float v) { std::memcpy(bytes.data() + offset - 4, &v, 4); };
+    f(0xA0, 3.0f);
+    f(0x6C, 0.1f);
+    f(0x70, 0.5f);
+    f(0xCC, 1.0f);
+    f(0xD0, 360.0f);
+    return bytes;
+}
+
+HeroPhysicsWorld::HeroPhysicsWorld(bool offLimitWall, bool originAtFeet) : mpImpl(std::make_unique<Impl>()) {
     Impl& w = *mpImpl;
+    w.footOffset = originAtFeet ? 0.0f : 0.5f;
+    w.savedRaycast = gpRaycastMgrPtr;
+    gpRaycastMgrPtr = &w.raycast;
     // Input: 64 logic inputs, every mask applied.
     w.savedInput = gpInputMgrPtr;
     gpInputMgrPtr = &w.input;
@@ -107,12 +129,12 @@ HeroPhysicsWorld::HeroPhysicsWorld(bool offLimitWall) : mpImpl(std::make_unique<
     w.map = std::make_unique<PSCollisionMap>(7u);
     if (chunk.Read(s) && w.map->Load(chunk, s)) w.world.Mgr().Register(w.map.get());
     // The hero: its body first, so that its set-up finds it, then its logic and activation.
-    std::vector<uint8_t> blob = DemoTuning();
+    std::vector<uint8_t> blob = originAtFeet ? AirTuning() : DemoTuning();
     const uint32_t size = uint32_t(blob.size() + 4);
     blob.insert(blob.begin(), reinterpret_cast<const uint8_t*>(&size), reinterpret_cast<const uint8_t*>(&size) + 4);
     w.hero = w.env.MakeObject("Hero", "DemoHeroVK", true, blob);
     w.body = new PSRigidBodyGO;
-    w.body->GetColModel().AddSphere(0.5f, BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
+    w.body->GetColModel().AddSphere(0.5f, BUVector3(0.0f, 0.5f - w.footOffset, 0.0f), 1.0f);
     w.body->InitMassFromPrimitives();
     w.hero->SetPhysic(w.body);
     PlaceHero(BUVector3(0.0f, 0.0f, 0.0f));
@@ -152,6 +174,7 @@ HeroPhysicsWorld::~HeroPhysicsWorld() {
     }
     if (w.map != nullptr) w.world.Mgr().Unregister(w.map.get());
     gpInputMgrPtr = w.savedInput;
+    gpRaycastMgrPtr = w.savedRaycast;
 }
 
 BaseObject& HeroPhysicsWorld::Hero() { return *mpImpl->hero->GetLogicInstance()->GetLogicObj(); }
@@ -162,12 +185,25 @@ PSRigidBodyGO& HeroPhysicsWorld::HeroBody() { return *mpImpl->body; }
 
 void HeroPhysicsWorld::SetStick(float x, float y) { mpImpl->stick[0] = x, mpImpl->stick[1] = y; }
 
+void HeroPhysicsWorld::SetInput(uint32_t input, float value) {
+    for (auto& [index, v] : mpImpl->inputs) {
+        if (index == input) {
+            v = value;
+            return;
+        }
+    }
+    mpImpl->inputs.emplace_back(input, value);
+}
+
 void HeroPhysicsWorld::Frame(float dt) {
     Impl& w = *mpImpl;
     w.input.Pass();
     if (float* inputs = w.input.GetCurrentLogicInputs()) {
         inputs[kHeroWorldStickX] = w.stick[0];
         inputs[kHeroWorldStickY] = w.stick[1];
+        for (const auto& [index, v] : w.inputs) {
+            if (index < 64) inputs[index] = v;
+        }
     }
     w.env.Frame(dt);
     w.world.Mgr().Update(dt);
@@ -217,7 +253,7 @@ void HeroPhysicsWorld::PlaceHero(const BUVector3& feet) {
     Impl& w = *mpImpl;
     BUMatrix m;
     m.SetIdentity();
-    m.SetRow(3, BUVector3(feet.x, feet.y + 0.5f, feet.z));
+    m.SetRow(3, BUVector3(feet.x, feet.y + w.footOffset, feet.z));
     w.hero->SetPos(m, true, true, false);
     w.body->ResetTransform();
     w.body->SetBodyTransform(m);
@@ -225,7 +261,7 @@ void HeroPhysicsWorld::PlaceHero(const BUVector3& feet) {
 
 BUVector3 HeroPhysicsWorld::HeroPos() {
     const BUVector3 p = mpImpl->body->GetPosition();
-    return BUVector3(p.x, p.y - 0.5f, p.z);
+    return BUVector3(p.x, p.y - mpImpl->footOffset, p.z);
 }
 
 BUVector3 HeroPhysicsWorld::HeroVelocity() { return mpImpl->body->GetLinearVelocity(); }

@@ -26,8 +26,13 @@ public:
     static std::vector<uint8_t> DemoTuning();
 
     // offLimitWall: the map also holds a wall of the off-limit surface (flag 0x8000000) across
-    // x = 3 (a box from x 3 to 4, y 0 to 2, z -5 to 5).
-    explicit HeroPhysicsWorld(bool offLimitWall = false);
+    // x = 3 (a box from x 3 to 4, y 0 to 2, z -5 to 5). originAtFeet: the hero object's origin
+    // is at its feet (the sphere above it), as the ground probe of the airborne states measures
+    // from it, and the tuning also holds the airborne words (AirTuning).
+    explicit HeroPhysicsWorld(bool offLimitWall = false, bool originAtFeet = false);
+    // The demo tuning with the airborne words: probe length 3, landing look-ahead 0.1 s and 0.5,
+    // jump speed factor 1, air turn 360 degrees per second.
+    static std::vector<uint8_t> AirTuning();
     ~HeroPhysicsWorld();
     HeroPhysicsWorld(const HeroPhysicsWorld&) = delete;
     HeroPhysicsWorld& operator=(const HeroPhysicsWorld&) = delete;
@@ -38,6 +43,8 @@ public:
     PSRigidBodyGO& HeroBody();
     // The stick in pad values (up is negative y).
     void SetStick(float x, float y);
+    // Another logic input's value (the jump is 56), written each frame until changed.
+    void SetInput(uint32_t input, float value);
     // One frame: input pass, logic passes, physics step.
     void Frame(float dt = 1.0f / 30.0f);
     // A kinematic 4 x 0.2 x 4 platform whose top is at `top`, centred at x, z, moving at

@@ -16,6 +16,7 @@
 #include "GameAssets/GameLogic/Common/FX/FXManager.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -245,20 +246,30 @@ void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* 
     }
 }
 
-// The hero standing, then running, with the input as its tuning: the stick from the input's
-// first eight bytes (any floats), each frame with the physics pre- and post-update.
+// The hero standing, running, then in the airborne states (jump, jump out, double jump, fail
+// jump, fall, land) with the moves unlocked, with the input as its tuning: the stick from the
+// input's first eight bytes and the airborne ground distance from the next four (any floats; a
+// NaN lets the probe measure), jump pressed on each state's first frame, each frame with the
+// physics pre- and post-update.
 void RunHeroGround(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<uint8_t>& params) {
     float stick[2] = {0.5f, -1.0f};
     if (params.size() >= sizeof stick) std::memcpy(stick, params.data(), sizeof stick);
-    for (uint32_t state : {4u, 5u}) {
+    float airGround = 0.5f;
+    if (params.size() >= sizeof stick + sizeof airGround) std::memcpy(&airGround, params.data() + sizeof stick, sizeof airGround);
+    for (uint32_t reward : {ChallengeManager::kReward_Jump, ChallengeManager::kReward_DoubleJump,
+                            ChallengeManager::kReward_WebClimbJump}) {
+        ChallengeManager::smRewardDesc[reward].uiState = 1;
+    }
+    for (uint32_t state : {4u, 5u, 8u, 9u, 11u, 12u, 13u, 16u}) {
         uint8_t record[12] = {};
-        const float ground = 0.0f;
+        const float ground = state <= 5u ? 0.0f : airGround;
         std::memcpy(record, &state, 4);
         std::memcpy(record + 8, &ground, 4);
         sb.Send(o, 0x6C1D2E43u, std::vector<uint8_t>(record, record + sizeof record));  // kMsg_DemoHeroVKSetState
         sb.World().SetInput(35, stick[0]);
         sb.World().SetInput(36, stick[1]);
         for (int frame = 0; frame < 3; ++frame) {
+            sb.World().SetInput(56, frame == 0 && state > 5u ? 1.0f : 0.0f);
             PSRedirector_Base_MsgData step;
             step.fStep = 1.0f / 30.0f;
             const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&step);
@@ -270,6 +281,7 @@ void RunHeroGround(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<
     }
     sb.World().SetInput(35, 0.0f);
     sb.World().SetInput(36, 0.0f);
+    sb.World().SetInput(56, 0.0f);
 }
 
 }  // namespace

@@ -44,6 +44,19 @@ const std::vector<Area>& Areas() {
         // level's cutscene.
         {"Gate", 40.0f, 50.0f, -5.0f, 20.0f, 45.0f, -4.0f, "gate",
          "the gate cutscene: DemoIntro plays behind black transitions, the music stopped, the hero's controls taken"},
+        // East of everything, a flat field of its own: the hero stands, walks, runs, turns with
+        // the stick and with the camera.
+        {"HeroWalk", 62.0f, 102.0f, -5.0f, 55.0f, 82.0f, 0.0f, "hero-walk",
+         "the hero walks and runs: idle, a slow walk, a run, a turn to the camera's right, a stop, the view turned"},
+        // East of the hero's field, a yard of its own (ground at 0): JumpGap, a trench 2.5 m wide
+        // and 1.0 m deep across the yard 6 m ahead of the start; DropStep, a 3.0 m box 18 to 21 m
+        // ahead whose far side drops to the yard floor.
+        {"HeroJump", 104.0f, 114.0f, -5.0f, 35.0f, 109.0f, 0.0f, "hero-jump",
+         "the hero jumps the gap, double-jumps onto the box, walks off its far side and lands"},
+        // East of the jump yard, a straight way north of its own: the hero is hit, stunned and
+        // killed, and comes back at the checkpoint on the way.
+        {"HeroHurt", 118.0f, 130.0f, -2.0f, 48.0f, 124.0f, 0.0f, "hero-hurt",
+         "the hero is hurt: two hits inside the cool-down, a stun, checkpoint H, a deadly hit, the respawn at H"},
     };
     return areas;
 }

@@ -13,6 +13,10 @@
 #include "GameAssets/GameLogic/Common/FX/FXMatAnim.h"
 #include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
 #include "GameAssets/GameLogic/Common/FX/FXEmitter.h"
+#include "GameAssets/GameLogic/Common/FX/FXGravityControl.h"
+#include "GameAssets/GameLogic/Common/FX/FXPhysicObject.h"
+#include "GameAssets/GameLogic/Common/FX/FXTimeRewinder.h"
+#include "GameAssets/GameLogic/Common/FX/FXZoneActivator.h"
 #include "GameAssets/GameLogic/Common/FX/FXSimpleInZoneSpawner.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoImpactMaker.h"
@@ -38,6 +42,11 @@ constexpr float kFountainPos[3] = {1.5f, 0.0f, -2.2f};
 constexpr float kSparkFieldPos[3] = {0.0f, 0.0f, -1.0f};
 constexpr float kPaneOffset[3] = {1.0f, 0.3f, 3.0f};
 constexpr const char* kDarkCrate = "DemoCrate4";
+// The impact maker shoots from the camera's place through aim points from the north wall's
+// east end (x 4.3) round the corner to the east wall 2.8 m from the north one.
+constexpr float kImpactFrom[3] = {0.5f, 1.8f, -4.8f};
+constexpr float kImpactAimFirst[3] = {4.2f, 1.3f, 5.0f};
+constexpr float kImpactAimLast[3] = {5.0f, 1.3f, 2.6f};
 
 uint32_t Bits(float f) {
     uint32_t w;
@@ -280,10 +289,11 @@ void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     opacity.logic.className = "OpacityManager";
     objects.push_back(opacity);
 
-    // The impact maker: ten scorch marks 0.3 s apart along the north wall (its face at z = 5,
-    // facing -z) between 1.0 m and 1.6 m up, on its bright bricks right of the arm, each
-    // waiting 1 s, then fading out over 2 s; sizes 0.4 to 0.6 m, opacity 0.8 to 1, any roll;
-    // drawn from 20 m, gone at 30 m.
+    // The impact maker: ten scorch marks 0.3 s apart, shot from the hero's camera (held by the
+    // south wall, 1.8 m up) at the bare bricks right of the standing walker and the pillar: the
+    // north wall's east end and the east wall above the crate against it, between 1.1 m and
+    // 1.6 m up, each mark facing out of the wall it hit. Each waits 1 s, then fades out over 2 s;
+    // sizes 0.4 to 0.6 m, opacity 0.8 to 1, any roll; drawn from 20 m, gone at 30 m.
     {
         using Args = ParamDescBlocks::FXDecalInfoArgs;
         tools::ParamBlockBuilder b(DemoImpactMaker::kBlockSize);
@@ -310,15 +320,14 @@ void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
         b.U32(b.List(sets[1] + 16, 1, Args::kTextureBytes)[0] + 12, BUCRCGenerate("ScorchTexB"));
         b.U32(DemoImpactMaker::kOffCount, 10);
         b.F32(DemoImpactMaker::kOffInterval, 0.3f);
-        b.F32(DemoImpactMaker::kOffX0, 3.1f);
-        b.F32(DemoImpactMaker::kOffX1, 4.7f);
-        b.F32(DemoImpactMaker::kOffY0, 1.0f);
-        b.F32(DemoImpactMaker::kOffY1, 1.6f);
-        b.F32(DemoImpactMaker::kOffWall, 5.0f);
-        b.F32(DemoImpactMaker::kOffFacing, -1.0f);
-        b.F32(DemoImpactMaker::kOffGap, 0.0f);
+        for (uint32_t k = 0; k < 3; ++k) {
+            b.F32(DemoImpactMaker::kOffAimFirst + 4 * k, kImpactAimFirst[k]);
+            b.F32(DemoImpactMaker::kOffAimLast + 4 * k, kImpactAimLast[k]);
+        }
+        b.F32(DemoImpactMaker::kOffRise, 0.45f);
         tools::PakGameObj maker;
         maker.name = "ArenaImpactMaker";
+        maker.position[0] = kImpactFrom[0], maker.position[1] = kImpactFrom[1], maker.position[2] = kImpactFrom[2];
         objects.push_back(WithLogic(maker, "DemoImpactMaker", b.Bytes()));
     }
 
@@ -507,6 +516,198 @@ void AddTravelEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools
     objects.push_back(TimeTrigger("ArenaFxArc", 49.0f, {{BUCRCGenerate("ArenaArc"), kAction_BoneToBoneStart, {}}}));
     objects.push_back(TimeTrigger("ArenaFxSplash", 56.0f, {{BUCRCGenerate("ArenaSplash"), kAction_SplashStart, {}}}));
     objects.push_back(TimeTrigger("ArenaFxSplashOff", 59.0f, {{BUCRCGenerate("ArenaSplash"), kAction_SplashStop, {}}}));
+}
+
+}  // namespace arenafx
+
+// ---- physics props, gravity and the rewound mist --------------------------------------------
+
+namespace arenafx {
+namespace {
+
+// Seen from the idle start view: the thrower 3 m ahead of the hero and 1.5 m up, in the middle
+// (3 m up would throw above the picture's top edge: the camera looks 15 degrees down); the two
+// floating crates on the floor at the left; the lantern before the east wall above the east
+// crate; the mist on the floor at the right, before the east crate.
+constexpr float kThrowerPos[3] = {0.0f, 1.5f, -1.0f};
+constexpr float kFloatPos[2][3] = {{-2.0f, 0.5f, -0.8f}, {-1.5f, 0.5f, 0.4f}};
+constexpr float kLanternPos[3] = {4.2f, 1.4f, 2.4f};
+constexpr float kMistPos[3] = {3.1f, 0.1f, -1.2f};
+
+// A prop's block: mass (applied), friction, the world's gravity, a lifetime and a fade (0: never).
+std::vector<uint8_t> PropBlock(float lifetime, float fade) {
+    tools::ParamBlockBuilder b(FXPhysicObject::kBlockSize);
+    b.F32(FXPhysicObject::kOffMass, 5.0f);
+    b.U32(FXPhysicObject::kOffApplyMass, 1);
+    b.F32(FXPhysicObject::kOffFriction, 0.75f);
+    b.F32(FXPhysicObject::kOffGravity + 4, -9.8f);
+    b.U32(FXPhysicObject::kOffIdleCue, kFxNone);
+    b.U32(FXPhysicObject::kOffGrindCue, kFxNone);
+    b.U32(FXPhysicObject::kOffIdleEffect, kFxNone);
+    b.F32(FXPhysicObject::kOffLifetimeMin, lifetime);
+    b.F32(FXPhysicObject::kOffLifetimeMax, lifetime);
+    b.F32(FXPhysicObject::kOffFadeMin, fade);
+    b.F32(FXPhysicObject::kOffFadeMax, fade);
+    b.U32(FXPhysicObject::kOffCollideObjects, 1);
+    return b.Bytes();
+}
+
+tools::PakGameObj PlacedAt(tools::PakGameObj o, const float p[3]) {
+    o.position[0] = p[0], o.position[1] = p[1], o.position[2] = p[2];
+    return o;
+}
+
+}  // namespace
+
+void WritePropParticleTypes(tools::PakWriter& w) {
+    // The mist: large pale puffs drifting up slowly, living 1.5 s.
+    tools::PakParticleType mist;
+    mist.flags = 0x3;
+    mist.textureCRC = tools::PakCrc("SceneGlowTex");
+    mist.lifeMin = 1.5f, mist.lifeMax = 1.5f;
+    mist.sizeMin = 0.5f, mist.sizeMax = 0.8f;
+    mist.sizeCurve = {0.6f, 0.6f, 1.0f, 1.0f, 1.3f, 1.3f, 1.5f, 1.5f};
+    mist.colourCurve = {0.7f, 0.85f, 1.0f, 0.9f, 0.75f, 0.9f, 1.0f, 0.8f, 0.8f, 0.9f, 1.0f, 0.6f, 0.85f, 0.9f, 1.0f, 0.0f};
+    tools::WriteLibrary(w, tools::kParticleTypeLibrary, {tools::ParticleTypeResource("FxMist", mist)});
+}
+
+std::vector<std::string> ArenaPropTriggers() {
+    return {"ArenaPropsThrow", "ArenaPropsLantern", "ArenaPropsCrates", "ArenaPropsLanternOff", "ArenaPropsLanternOn", "ArenaPropsGravity",
+            "ArenaPropsMist", "ArenaPropsRewind", "ArenaPropsMistOff"};
+}
+
+void AddArenaProps(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"FXPhysicObject", "FXPhysicObjectSpawner", "FXGravityControl", "FXZoneActivator", "FXTimeRewinder",
+                             "FXMatAnimWorld"}) {
+        classes.push_back(tools::LogicResource(name));
+    }
+    const uint32_t manager = BUCRCGenerate("ArenaFX");
+
+    // The thrown prop: a crate body living 2 s, then fading over 1 s; the template waits inactive.
+    tools::PakGameObj prop = scenedemo::PhysicCrateModel("ArenaPropCrate", kThrowerPos[0], kThrowerPos[1], kThrowerPos[2]);
+    prop.flags = 0;
+    objects.push_back(WithLogic(prop, "FXPhysicObject", PropBlock(2.0f, 1.0f)));
+    // The thrower: every 0.4 s, 20 to 40 degrees off the vertical (forward), 4 to 6 m/s, spin 1
+    // to 3, while no more than two props live ("above max": three at once), five in all.
+    {
+        tools::ParamBlockBuilder b(FXPhysicObjectSpawner::kBlockSize);
+        b.U32(FXPhysicObjectSpawner::kOffMaxLive, 2);
+        b.F32(FXPhysicObjectSpawner::kOffIntervalMin, 0.4f);
+        b.F32(FXPhysicObjectSpawner::kOffIntervalMax, 0.4f);
+        b.U32(FXPhysicObjectSpawner::kOffMaxTotal, 5);
+        const std::vector<size_t> g = b.List(FXPhysicObjectSpawner::kOffGroups, 1, FXPhysicObjectSpawner::kGroupBytes);
+        b.U32(g[0] + 12, kFxNone);  // no bone: the thrower's own frame
+        b.F32(g[0] + 20, 40.0f);    // pitch max
+        b.F32(g[0] + 24, 3.0f);     // spin max
+        b.F32(g[0] + 28, 4.0f);     // speed min
+        b.F32(g[0] + 32, 6.0f);     // speed max
+        b.F32(g[0] + 44, 20.0f);    // pitch min
+        b.F32(g[0] + 48, 1.0f);     // spin min
+        b.U32(b.List(g[0] + 36, 1, 4)[0], BUCRCGenerate("ArenaPropCrate"));
+        tools::PakGameObj thrower;
+        thrower.name = "ArenaThrower";
+        thrower.flags = 0;  // inactive until the timeline starts it
+        objects.push_back(WithLogic(PlacedAt(thrower, kThrowerPos), "FXPhysicObjectSpawner", b.Bytes()));
+    }
+
+    // Two crates resting on the floor (shown from 61 s), never fading, and the gravity control
+    // over them: up at 4 m/s² for 1 s (woken), weightless for 1 s, then the world's gravity
+    // again; a slow spin (0.3 to 0.6 rad/s) so that they land about where they stood.
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = i == 0 ? "ArenaFloatA" : "ArenaFloatB";
+        tools::PakGameObj crate = scenedemo::PhysicCrateModel(name, kFloatPos[i][0], kFloatPos[i][1], kFloatPos[i][2]);
+        crate.flags = 0;  // shown when the window begins: the level's other views stay as they were
+        objects.push_back(WithLogic(crate, "FXPhysicObject", PropBlock(0.0f, 0.0f)));
+    }
+    {
+        tools::ParamBlockBuilder b(FXGravityControl::kBlockSize);
+        const std::vector<size_t> steps = b.List(FXGravityControl::kOffSteps, 3, FXGravityControl::kStepBytes);
+        const float gravity[3] = {4.0f, 0.0f, -9.8f};
+        const float interval[3] = {1.0f, 1.0f, 0.0f};
+        for (size_t i = 0; i < 3; ++i) {
+            b.F32(steps[i] + 16, gravity[i]);
+            b.F32(steps[i] + 24, interval[i]);
+            b.F32(steps[i] + 28, interval[i]);
+            b.U32(steps[i] + 32, 1);  // the body awake
+        }
+        const size_t list = b.Record({BUCRCGenerate("ArenaFloatA"), BUCRCGenerate("ArenaFloatB")});
+        b.U16(FXGravityControl::kOffObjects, uint16_t(list - FXGravityControl::kOffObjects));
+        b.U16(FXGravityControl::kOffObjects + 2, 2);
+        b.F32(FXGravityControl::kOffSpinMin, 0.3f);
+        b.F32(FXGravityControl::kOffSpinMax, 0.6f);
+        tools::PakGameObj control;
+        control.name = "ArenaAntiGravity";
+        control.flags = 0;  // inactive: started by the timeline
+        objects.push_back(WithLogic(control, "FXGravityControl", b.Bytes()));
+    }
+
+    // The lantern (a glass box, its template inactive) and the keeper that shows a copy of it
+    // while active (enter mode 0) and hides it when left (leave mode 1); no animation. The
+    // lantern's logic is a world material animator without animations: activated it shows its
+    // object, deactivated it hides it, and the copy lives on to be shown again.
+    {
+        tools::PakGameObj lantern = scenedemo::GlassModel("ArenaLantern", kLanternPos[0], kLanternPos[1], kLanternPos[2]);
+        lantern.flags = 0;
+        tools::ParamBlockBuilder shown(FXMatAnimWorld::kOffEntries + 4);
+        shown.U32(FXMatAnimWorld::kOffAnimation, kFxNone);
+        objects.push_back(WithLogic(lantern, "FXMatAnimWorld", shown.Bytes()));
+        tools::ParamBlockBuilder b(FXZoneActivator::kBlockSize);
+        const std::vector<size_t> e = b.List(FXZoneActivator::kOffEntries, 1, FXZoneActivator::kEntryBytes);
+        b.U32(e[0] + 12, BUCRCGenerate("ArenaLantern"));
+        b.U32(e[0] + 16, 0);
+        b.U32(e[0] + 20, 1);
+        b.U32(e[0] + 24, kFxNone);
+        b.U32(FXZoneActivator::kOffAnimation, kFxNone);
+        b.U32(FXZoneActivator::kOffTarget, kFxNone);
+        tools::PakGameObj keeper;
+        keeper.name = "ArenaLanternKeeper";
+        keeper.flags = 0;
+        objects.push_back(WithLogic(keeper, "FXZoneActivator", b.Bytes()));
+    }
+
+    // The mist: emits until stopped, its puffs dying 1.5 s after; and the rewinder over it
+    // (on its copy, made at load): 0.5 s after its start it eases the time scale to 0 over 1 s,
+    // holds 1 s, then ramps to -1 over 2 s.
+    {
+        tools::PakGameObj mist = tools::EmitterObject("ArenaMist", {Emission("FxMist", 24.0f, 64, 0.2f, 0.5f, 0.6f, {0.3f, 0.05f, 0.3f})}, {},
+                                                      {kMistPos[0], kMistPos[1], kMistPos[2]});
+        mist.flags = 0;
+        objects.push_back(WithLogic(mist, "FXEmitter", EmitterBlock(0.0f, 1.5f, false, 0.0f, 0)));
+        tools::ParamBlockBuilder b(FXTimeRewinder::kBlockSize);
+        b.F32(FXTimeRewinder::kOffStartDelay, 0.5f);
+        b.F32(FXTimeRewinder::kOffTarget, -1.0f);
+        b.F32(FXTimeRewinder::kOffSlowDown, 1.0f);
+        b.F32(FXTimeRewinder::kOffStopTime, 1.0f);
+        b.F32(FXTimeRewinder::kOffAcceleration, 2.0f);
+        const size_t list = b.Record({BUCRCGenerate("ArenaMist")});
+        b.U16(FXTimeRewinder::kOffObjects, uint16_t(list - FXTimeRewinder::kOffObjects));
+        b.U16(FXTimeRewinder::kOffObjects + 2, 1);
+        tools::PakGameObj rewind;
+        rewind.name = "ArenaRewind";
+        objects.push_back(WithLogic(rewind, "FXTimeRewinder", b.Bytes()));
+    }
+
+    // The timeline: 60 s the thrower (activated, then started); 60.5 s the lantern keeper, left
+    // at 63 s and entered again at 63.5 s; 61 s the floating crates shown; 64 s the gravity steps; 66.5 s the mist; 67 s the
+    // rewinder, its copy of the mist taking over from the mist itself; 72 s the mist off.
+    const uint32_t thrower = BUCRCGenerate("ArenaThrower");
+    const uint32_t keeper = BUCRCGenerate("ArenaLanternKeeper");
+    const uint32_t gravity = BUCRCGenerate("ArenaAntiGravity");
+    const uint32_t mist = BUCRCGenerate("ArenaMist");
+    objects.push_back(TimeTrigger("ArenaPropsThrow", 60.0f,
+                                  {{manager, kAction_SetObjectActive, {1, thrower}}, {thrower, kAction_PhysicSpawnerStart, {}}}));
+    objects.push_back(TimeTrigger("ArenaPropsLantern", 60.5f, {{keeper, kAction_ZoneActivatorStart, {}}}));
+    objects.push_back(TimeTrigger("ArenaPropsCrates", 61.0f,
+                                  {{manager, kAction_SetObjectActive, {1, BUCRCGenerate("ArenaFloatA")}},
+                                   {manager, kAction_SetObjectActive, {1, BUCRCGenerate("ArenaFloatB")}}}));
+    objects.push_back(TimeTrigger("ArenaPropsLanternOff", 63.0f, {}, {{keeper, kMsg_Deactivate, {}}}));
+    objects.push_back(TimeTrigger("ArenaPropsLanternOn", 63.5f, {}, {{keeper, kMsg_Activate, {}}}));
+    objects.push_back(TimeTrigger("ArenaPropsGravity", 64.0f,
+                                  {{manager, kAction_SetObjectActive, {1, gravity}}, {gravity, kAction_GravityStart, {}}}));
+    objects.push_back(TimeTrigger("ArenaPropsMist", 66.5f, {{mist, kAction_EmitterStart, {}}}));
+    objects.push_back(TimeTrigger("ArenaPropsRewind", 67.0f,
+                                  {{BUCRCGenerate("ArenaRewind"), kAction_TimeRewindStart, {}}, {mist, kAction_EmitterStop, {}}}));
+    objects.push_back(TimeTrigger("ArenaPropsMistOff", 72.0f, {{mist, kAction_EmitterStop, {}}}));
 }
 
 }  // namespace arenafx

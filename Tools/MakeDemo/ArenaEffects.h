@@ -24,9 +24,9 @@ void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
 std::vector<std::string> ArenaEffectTriggers();
 
 // The marks window of the timeline (36 s to 48 s): the decal manager and the opacity manager
-// (found by their name CRCs), the impact maker "ArenaImpactMaker" scorching the north wall, the
-// crate material swapper "ArenaCrateSwap", the floor's pulse "ArenaFloorPulse" and their time
-// triggers.
+// (found by their name CRCs), the impact maker "ArenaImpactMaker" scorching the walls of the
+// north-east corner, the crate material swapper "ArenaCrateSwap", the floor's pulse
+// "ArenaFloorPulse" and their time triggers.
 void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 std::vector<std::string> ArenaMarkTriggers();
 // Effects that travel, 48 s to 60 s of the timeline: the spline "ArenaLoop" with the spark comet
@@ -37,5 +37,14 @@ std::vector<std::string> ArenaMarkTriggers();
 void WriteTravelParticleTypes(tools::PakWriter& w);
 void AddTravelEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 std::vector<std::string> TravelEffectTriggers();
+// Physics props, gravity and time, 60 s to 72 s of the timeline: the thrower "ArenaThrower"
+// throwing copies of the prop "ArenaPropCrate", the crates "ArenaFloatA/B" under the gravity
+// control "ArenaAntiGravity", the lantern keeper "ArenaLanternKeeper" showing a copy of
+// "ArenaLantern", and the mist "ArenaMist" with the rewinder "ArenaRewind" freezing its copy and
+// playing it backwards. The mist's particle type (before the objects' chunk), the objects and
+// classes, and the names of their time triggers.
+void WritePropParticleTypes(tools::PakWriter& w);
+void AddArenaProps(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+std::vector<std::string> ArenaPropTriggers();
 
 }  // namespace arenafx

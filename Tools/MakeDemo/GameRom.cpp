@@ -26,6 +26,8 @@
 #include "GameAssets/GameLogic/Main/Misc/ExternTimer.h"
 #include "GameAssets/GameLogic/Common/FX/FXFogUtil.h"
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
+#include "Tools/Lib/animwriter/HeroAnims.h"
+#include "Tools/MakeDemo/HeroJumpYard.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
@@ -48,6 +50,7 @@
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/HeroHurtArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -237,8 +240,15 @@ void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
     BlockContent hero;
     const std::pair<uint32_t, float> floats[] = {{0x0C, 10.0f}, {0x10, 60.0f}, {0x14, 180.0f}, {0x18, 540.0f},
                                                  {0x3C, 20.0f}, {0x58, 0.5f},  {0x5C, 0.25f},  {0x64, 10.0f},
-                                                 {0x9C, 0.25f}, {0xA4, 1.0f},  {0x208, 1.0f},  {0x28C, 0.5f}};
+                                                 {0x9C, 0.25f}, {0xA4, 1.0f},  {0x208, 1.0f},  {0x28C, 0.5f},
+                                                 // ground speeds: minimum (and Idle to Run) 1.5, maximum 7.0;
+                                                 // the walk and run cycles' reference speeds
+                                                 {0x38, tools::kHeroWalkSpeed}, {0x1C, tools::kHeroRunSpeed},
+                                                 {0x50, tools::kHeroWalkSpeed}, {0x34, tools::kHeroRunSpeed},
+                                                 // lean: input tolerance, blend rate 3/s, full at 360°/s
+                                                 {0x11C, 0.1f}, {0x134, 3.0f}, {0x138, 360.0f}};
     for (const auto& [at, v] : floats) hero.F32(at, v);
+    for (const auto& [at, v] : herojump::HeroJumpTuning()) hero.F32(at, v);
     // Tuning words naming bones and primitives (word n at byte 4n).
     const std::pair<uint32_t, uint32_t> words[] = {
         {16, kNone}, {17, kNone}, {18, kNone}, {19, kNone},                  // tuned primitives: none
@@ -258,13 +268,31 @@ void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
     entries.push_back(health.Entry(tools::PakCrc("HeroHealth")));
     BlockContent tuning;
     tuning.F32(0x54, 0.5f);  // the share of the most health a respawn gives at least
+    // The hurt block: strong and giant hurt times and gravities, the difficulty factors, no
+    // death music or effect, the electric times, the hit glow (red), the falling death's time.
+    tuning.F32(0x100, 1.0f), tuning.F32(0x104, -20.0f), tuning.F32(0x108, 1.5f), tuning.F32(0x10C, -20.0f);
+    for (uint32_t i = 0; i < 3; ++i) tuning.F32(0x110 + 4 * i, 1.0f);
+    tuning.U32(0x11C, 0xFFFFFFFFu), tuning.U32(0x120, 0xFFFFFFFFu);
+    tuning.F32(0x124, 1.0f), tuning.F32(0x128, 0.5f);
+    const float glow[4] = {1.0f, 0.2f, 0.1f, 1.0f};
+    for (uint32_t i = 0; i < 4; ++i) tuning.F32(0x12C + 4 * i, glow[i]);
+    tuning.F32(0x13C, 1.0f);
     entries.push_back(tuning.Entry(0xC44D6D08u));
     BlockContent idleBlend;
     idleBlend.F32(12, 0.5f);
     entries.push_back(idleBlend.Entry(0x1710B644u));
     BlockContent stun;
     stun.U32(4, 0xF392546Du);  // a stunned-mode block
-    stun.F32(12, 0.5f);
+    // Fade-in 0.5 s, full 3.0 s, fade-out 0.5 s; the screen effect fading over 0.5 s at full
+    // weight; jump, swing and main ability not allowed; on the ground and crawling the movement
+    // factor stays 0.5 with no turn, transitions of 0.5 s held 1.0 s.
+    stun.F32(0x0C, 0.5f), stun.F32(0x10, 3.0f), stun.F32(0x14, 0.5f);
+    stun.F32(0x1C, 0.5f), stun.F32(0x28, 1.0f);
+    stun.U32(0x2C, 0), stun.U32(0x30, 0), stun.U32(0x34, 0);
+    for (const uint32_t wander : {0x38u, 0x4Cu}) {
+        stun.F32(wander, 0.5f), stun.F32(wander + 4, 0.5f), stun.F32(wander + 8, 0.0f);
+        stun.F32(wander + 12, 0.5f), stun.F32(wander + 16, 1.0f);
+    }
     entries.push_back(stun.Entry(0x4B6AF8BEu));
 }
 
@@ -454,6 +482,15 @@ tools::ColMapData ArenaCollision() {
     const arena::Area& collect = AreaNamed("Collect");
     const float groundLo[3] = {collect.minX, -0.5f, collect.minZ}, groundHi[3] = {collect.maxX, 0.0f, collect.maxZ};
     tools::AddColMapBox(map, groundLo, groundHi, uint32_t(map.materials.size() - 1));
+    // The hero's field: flat ground at height 0 over the whole area.
+    const arena::Area& field = AreaNamed("HeroWalk");
+    const float fieldLo[3] = {field.minX, -0.5f, field.minZ}, fieldHi[3] = {field.maxX, 0.0f, field.maxZ};
+    tools::AddColMapBox(map, fieldLo, fieldHi, uint32_t(map.materials.size() - 1));
+    // The hurt demo's way: flat ground at height 0 over the whole area.
+    const arena::Area& hurt = AreaNamed("HeroHurt");
+    const float hurtLo[3] = {hurt.minX, -0.5f, hurt.minZ}, hurtHi[3] = {hurt.maxX, 0.0f, hurt.maxZ};
+    tools::AddColMapBox(map, hurtLo, hurtHi, uint32_t(map.materials.size() - 1));
+    herojump::AddHeroJumpYard(map);
     return map;
 }
 
@@ -1105,6 +1142,7 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     for (const std::string& name : arenafx::ArenaEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     for (const std::string& name : arenafx::ArenaMarkTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     for (const std::string& name : arenafx::TravelEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenafx::ArenaPropTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     for (const std::string& name : arenalights::ArenaLightTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
@@ -1436,6 +1474,7 @@ bool SaveArena(const std::string& root) {
     const scenedemo::ScenePatches scene = scenedemo::AddDemoScene(w, objects, classes, true);
     arenafx::WriteParticleTypes(w);
     arenafx::WriteTravelParticleTypes(w);
+    arenafx::WritePropParticleTypes(w);
     for (const char* name : {"DemoHero", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
                              "BaseCameraControllerVK3380", "DemoTrigger",
                              "ClickableHUD"}) {
@@ -1484,7 +1523,9 @@ bool SaveArena(const std::string& root) {
     AddSmallLevelObjects(objects, classes);
     arenafx::AddArenaMarks(objects, classes);
     arenafx::AddTravelEffects(objects, classes);
+    arenafx::AddArenaProps(objects, classes);
     arenalights::AddArenaLights(objects, classes);
+    herohurt::AddHeroHurtArea(objects, classes);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built

@@ -18,6 +18,17 @@ public:
     static constexpr uint32_t kMsg_ResetChallengeMap = 0xFEA1B2D7u;
     // The pause screens show the challenge map only while this reward is in state 1.
     static constexpr uint32_t kChallengeMapReward = 65;
+    // The rewards that unlock the hero's moves.
+    static constexpr uint32_t kReward_WebSwing = 26;
+    static constexpr uint32_t kReward_WallCrawl = 27;
+    static constexpr uint32_t kReward_Jump = 28;
+    static constexpr uint32_t kReward_DoubleJump = 29;
+    static constexpr uint32_t kReward_WebShotUpgrade1 = 32;
+    static constexpr uint32_t kReward_WebShotUpgrade2 = 33;
+    static constexpr uint32_t kReward_WebClimbJump = 66;
+    static constexpr uint32_t kReward_ZipLeap = 67;
+    static constexpr uint32_t kReward_GetOffPerch = 68;
+    static constexpr uint32_t kReward_WebGrab = 73;
 
     struct ChallengeRewardDesc {
         uint32_t auiWords[5];  // the fourth is the reward's name string (-1 none)
@@ -39,6 +50,8 @@ public:
     // when there is one; false when no reward is known for the costume.
     static bool UnlockChallengeReward(uint32_t costume, uint8_t value);
     static uint32_t RewardState(uint32_t reward);
+    // A move reward is unlocked when its state reads 1 (false beyond the table).
+    static bool IsRewardUnlocked(uint32_t reward) { return RewardState(reward) == 1u; }
     static uint32_t CompletedCount();
     static bool AnyUnlocked();
 

@@ -4,68 +4,22 @@
 // the upper screen changing while it shows and back after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Support/GoldenImage.h"
-#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/EffectsRun.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 #include "Tools/Lib/soundbank/ToneMeter.h"
 
 namespace {
 
-constexpr double kFxSamplesPerFrame = 1602.54;
-constexpr int kFxPngEvery = 5;
+using FxRegion = demorun::EffectsRegion;
 
-
-size_t FxCount(const std::string& log, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + what.size())) ++n;
-    return n;
-}
-
-struct FxRegion {
-    double x0, x1, y0, y1;
-};
-
-class DemoRunGameFxTest : public ::testing::Test {
+class DemoRunGameFxTest : public demorun::EffectsRunTest {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/vkgamefx.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        mDir = dir;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(mDir, ec);
-    }
-    // The upper screen's left picture nearest to `seconds` after the key frame.
-    std::vector<uint8_t> Picture(double seconds) { return PictureNear(mKey + seconds * 30.0); }
-    // The upper screen's left picture nearest to a frame.
-    std::vector<uint8_t> PictureNear(double at) {
-        const int frame = int(std::lround(at / kFxPngEvery)) * kFxPngEvery;
-        char name[64];
-        std::snprintf(name, sizeof name, "/p/frame%06d-upper-left.png", frame);
-        std::vector<uint8_t> rgb;
-        EXPECT_TRUE(testsupport::ReadPngRgb(mDir + name, rgb, mW, mH)) << name;
-        return rgb;
-    }
-    // The mean absolute difference (0-255) of a region between two moments.
-    double Diff(double a, double b, const FxRegion& r) { return DiffPictures(Picture(a), Picture(b), r); }
-    double DiffFrames(int a, int b, const FxRegion& r) { return DiffPictures(PictureNear(a), PictureNear(b), r); }
-    double DiffPictures(const std::vector<uint8_t>& p, const std::vector<uint8_t>& q, const FxRegion& r) {
-        if (p.size() != q.size() || p.empty()) return -1.0;
-        const uint32_t x0 = uint32_t(r.x0 * mW), x1 = uint32_t(r.x1 * mW), y0 = uint32_t(r.y0 * mH), y1 = uint32_t(r.y1 * mH);
-        double sum = 0;
-        for (uint32_t y = y0; y < y1; ++y) {
-            for (uint32_t x = 3 * x0; x < 3 * x1; ++x) sum += std::abs(int(p[3 * y * mW + x]) - int(q[3 * y * mW + x]));
-        }
-        return sum / (double(x1 - x0) * (y1 - y0) * 3);
-    }
     // Pixels changed by more than 60 (summed over the channels) outside the given regions.
     size_t ChangedOutside(double a, double b, const std::vector<FxRegion>& skip) {
         const std::vector<uint8_t> p = Picture(a);
@@ -84,14 +38,11 @@ protected:
         return n;
     }
     double Tone(double hz, double from, double to) const {
-        const double t0 = mKey * kFxSamplesPerFrame / 48000.0;
+        const double t0 = mKey * demorun::kEffectsSamplesPerFrame / 48000.0;
         const size_t a = size_t(std::max(0.0, t0 + from) * mRate), b = std::min(size_t((t0 + to) * mRate), mPcm.size());
         return b > a ? soundbank::ToneAmplitude(mPcm.data() + a, b - a, 1, hz, mRate) / 32768.0 : 0.0;
     }
 
-    std::string mDir;
-    int mKey = 0;
-    uint32_t mW = 0, mH = 0;
     std::vector<int16_t> mPcm;
     double mRate = 48000.0;
 };
@@ -100,34 +51,27 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
     GTEST_SKIP() << "the effects timeline's long runs are measured in the normal build";
 #endif
-    const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/arena-idle.txt";
-    const int offset = demorun::ScriptOffset(input);
-    const std::string wav = mDir + "/fx.wav", err = mDir + "/stderr.txt";
-    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", mDir + "/s", "--input", input, "--frames", std::to_string(offset + 780),
-                                  "--png", mDir + "/p", "--png-every", std::to_string(kFxPngEvery), "--wav", wav, "--log", "fx,timescale"},
-                                 err));
-    const std::string log = demorun::FileText(err);
-    mKey = demorun::FrameOf(log, "trigger FxTimeline key");
+    const std::string wav = mDir + "/fx.wav";
+    ASSERT_TRUE(RunTimeline(780, "fx,timescale", {"--wav", wav}));
+    const std::string& log = mLog;
     ASSERT_GT(mKey, 0) << log;
     // Times count from the key frame, at the frame clock's rate (a little under 30 frames a second).
-    const auto at = [this](double seconds) { return mKey + int(std::lround(seconds * 48000.0 / kFxSamplesPerFrame)); };
 
     // 12 s: slow motion to 0.5 and back; the spark field's first spawn and twelve counted ones.
-    EXPECT_NEAR(demorun::FrameOf(log, "trigger ArenaFxStart time"), at(12.0), 3);
+    EXPECT_NEAR(demorun::FrameOf(log, "trigger ArenaFxStart time"), At(12.0), 3);
     const size_t slow = log.find("[timescale] 0.500");
     EXPECT_NE(slow, std::string::npos);
     EXPECT_NE(log.find("[timescale] 1.000 (req 1 out)", slow), std::string::npos);
-    EXPECT_EQ(FxCount(log, "spawner ArenaSparkField spawn "), 13u);
-    EXPECT_EQ(FxCount(log, "spawner ArenaSparkField off"), 1u);
+    EXPECT_EQ(demorun::CountOf(log, "spawner ArenaSparkField spawn "), 13u);
+    EXPECT_EQ(demorun::CountOf(log, "spawner ArenaSparkField off"), 1u);
     // 13 s: eleven looping cues, ten played and one held.
-    EXPECT_EQ(FxCount(log, "fxmanager kAction_PlayLoopingSoundCue -> played"), 10u);
-    EXPECT_EQ(FxCount(log, "fxmanager kAction_PlayLoopingSoundCue -> held 10"), 1u);
+    EXPECT_EQ(demorun::CountOf(log, "fxmanager kAction_PlayLoopingSoundCue -> played"), 10u);
+    EXPECT_EQ(demorun::CountOf(log, "fxmanager kAction_PlayLoopingSoundCue -> held 10"), 1u);
     // The fountain: three emissions 45 frames apart, dying 30 frames after the third, off 15 later.
     const int e0 = demorun::FrameOf(log, "emitter ArenaFountain emit"), e1 = demorun::FrameOf(log, "emitter ArenaFountain emit", 1);
     const int e2 = demorun::FrameOf(log, "emitter ArenaFountain emit", 2), die = demorun::FrameOf(log, "emitter ArenaFountain die");
     const int off = demorun::FrameOf(log, "emitter ArenaFountain off");
-    EXPECT_NEAR(e0, at(13.0), 3);
+    EXPECT_NEAR(e0, At(13.0), 3);
     EXPECT_NEAR(e1 - e0, 45, 2);
     EXPECT_NEAR(e2 - e1, 45, 2);
     EXPECT_NEAR(die - e2, 30, 2);
@@ -136,12 +80,12 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
     // 18 s: the pane fades in, shows 2 s, fades out over 1 s.
     const int in = demorun::FrameOf(log, "fx3d GlassPaneFX FadeIn"), full = demorun::FrameOf(log, "fx3d GlassPaneFX FullVisibility");
     const int out = demorun::FrameOf(log, "fx3d GlassPaneFX FadeOut"), dead = demorun::FrameOf(log, "fx3d GlassPaneFX Dead");
-    EXPECT_NEAR(in, at(18.0), 3);
+    EXPECT_NEAR(in, At(18.0), 3);
     EXPECT_NEAR(full - in, 30, 2);
     EXPECT_NEAR(out - full, 60, 2);
     EXPECT_NEAR(dead - out, 30, 2);
     // 23 s: the reset stops the ten cues.
-    EXPECT_NEAR(demorun::FrameOf(log, "fxmanager kMsg_GameReset -> stopped 10"), at(23.0), 3);
+    EXPECT_NEAR(demorun::FrameOf(log, "fxmanager kMsg_GameReset -> stopped 10"), At(23.0), 3);
 
     // The loop: heard from 13.5 s to 22.8 s, at least 20 dB lower from 23.5 s on.
     uint32_t rate = 0;
@@ -195,22 +139,13 @@ TEST_F(DemoRunGameFxTest, TheTravellingEffectsRunTheirCoursesAndAreSeen) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
     GTEST_SKIP() << "the effects timeline's long runs are measured in the normal build";
 #endif
-    const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/arena-idle.txt";
-    const std::string head = demorun::FileText(input);
-    const int offset = std::atoi(head.c_str() + head.find("# offset ") + 9);
-    const std::string err = mDir + "/stderr.txt";
-    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", mDir + "/s", "--input", input, "--frames", std::to_string(offset + 1840),
-                                  "--png", mDir + "/p", "--png-every", std::to_string(kFxPngEvery), "--log", "fx"},
-                                 err));
-    const std::string log = demorun::FileText(err);
-    mKey = demorun::FrameOf(log, "trigger FxTimeline key");
+    ASSERT_TRUE(RunTimeline(1840, "fx"));
+    const std::string& log = mLog;
     ASSERT_GT(mKey, 0) << log;
-    const auto at = [this](double seconds) { return mKey + int(std::lround(seconds * 48000.0 / kFxSamplesPerFrame)); };
 
     // The comet: 12 m at 6 m/s (60 frames) each way, 0.5 s stops between, off on the third expiry.
     const int start = demorun::FrameOf(log, "spline ArenaComet start");
-    EXPECT_NEAR(start, at(48.0), 3);
+    EXPECT_NEAR(start, At(48.0), 3);
     const int end0 = demorun::FrameOf(log, "spline ArenaComet end"), end1 = demorun::FrameOf(log, "spline ArenaComet end", 1);
     const int end2 = demorun::FrameOf(log, "spline ArenaComet end", 2);
     const int loop1 = demorun::FrameOf(log, "spline ArenaComet loop 1"), loop2 = demorun::FrameOf(log, "spline ArenaComet loop 2");
@@ -219,16 +154,16 @@ TEST_F(DemoRunGameFxTest, TheTravellingEffectsRunTheirCoursesAndAreSeen) {
     EXPECT_NEAR(end1 - loop1, 60, 2);
     EXPECT_NEAR(loop2 - end1, 15, 2);
     EXPECT_NEAR(end2 - loop2, 60, 2);
-    EXPECT_NEAR(demorun::FrameOf(log, "spline ArenaComet off"), at(55.5), 3);
-    EXPECT_EQ(FxCount(log, "spline ArenaComet end"), 3u);
-    EXPECT_EQ(FxCount(log, "spline ArenaComet loop "), 2u);
-    EXPECT_EQ(FxCount(log, "spline ArenaComet off"), 1u);
+    EXPECT_NEAR(demorun::FrameOf(log, "spline ArenaComet off"), At(55.5), 3);
+    EXPECT_EQ(demorun::CountOf(log, "spline ArenaComet end"), 3u);
+    EXPECT_EQ(demorun::CountOf(log, "spline ArenaComet loop "), 2u);
+    EXPECT_EQ(demorun::CountOf(log, "spline ArenaComet off"), 1u);
 
     // The arc: run 1 over the bones in the list's order, a pause of 0.3 s, run 2 back, off.
     const int run1 = demorun::FrameOf(log, "bones ArenaArc run 1 start"), run2 = demorun::FrameOf(log, "bones ArenaArc run 2 start");
     const int pause = demorun::FrameOf(log, "bones ArenaArc pause"), arcOff = demorun::FrameOf(log, "bones ArenaArc off");
-    EXPECT_NEAR(run1, at(49.0), 3);
-    EXPECT_EQ(FxCount(log, "bones ArenaArc pause"), 1u);
+    EXPECT_NEAR(run1, At(49.0), 3);
+    EXPECT_EQ(demorun::CountOf(log, "bones ArenaArc pause"), 1u);
     EXPECT_TRUE(run1 < pause && pause < run2 && run2 < arcOff) << log;
     EXPECT_NEAR(run2 - pause, 9, 2);
     const std::string bones[] = {"run 1 bone 1", "run 1 bone 2", "run 1 bone 3", "run 2 bone 2", "run 2 bone 1", "run 2 bone 0"};
@@ -241,10 +176,10 @@ TEST_F(DemoRunGameFxTest, TheTravellingEffectsRunTheirCoursesAndAreSeen) {
     EXPECT_GE(arcOff, last);
 
     // The splash: at 56 s, then every second until it is stopped at 59 s.
-    EXPECT_EQ(FxCount(log, "splash ArenaSplash "), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(demorun::FrameOf(log, "splash ArenaSplash ", i), at(56.0 + i), 3) << i;
+    EXPECT_EQ(demorun::CountOf(log, "splash ArenaSplash "), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(demorun::FrameOf(log, "splash ArenaSplash ", i), At(56.0 + i), 3) << i;
     // Nothing of the decals' and opacity window after 47.5 s.
-    const size_t late = log.find("[fx] F" + std::to_string(at(47.5)));
+    const size_t late = log.find("[fx] F" + std::to_string(At(47.5)));
     if (late != std::string::npos) {
         EXPECT_EQ(log.find(" decal ", late), std::string::npos);
         EXPECT_EQ(log.find(" opacity ", late), std::string::npos);
@@ -256,9 +191,9 @@ TEST_F(DemoRunGameFxTest, TheTravellingEffectsRunTheirCoursesAndAreSeen) {
         int before, during, after;
     };
     const Check checks[] = {
-        {"spline", {0.15, 0.85, 0.40, 0.60}, at(47.9), at(49.0), at(55.8)},
-        {"walker", {0.55, 0.80, 0.15, 0.70}, at(48.9), run1 + 10, arcOff + 15},
-        {"splash", {0.0, 1.0, 0.0, 1.0}, at(55.8), at(56.5), at(59.8)},
+        {"spline", {0.15, 0.85, 0.40, 0.60}, At(47.9), At(49.0), At(55.8)},
+        {"walker", {0.55, 0.80, 0.15, 0.70}, At(48.9), run1 + 10, arcOff + 15},
+        {"splash", {0.0, 1.0, 0.0, 1.0}, At(55.8), At(56.5), At(59.8)},
     };
     for (const Check& c : checks) {
         SCOPED_TRACE(c.name);

@@ -6,36 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Support/GoldenImage.h"
-#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/EffectsRun.h"
 
 namespace {
-
-constexpr double kLightsSamplesPerFrame = 1602.54;
-constexpr int kLightsPngEvery = 5;
-
-size_t LightsCount(const std::string& log, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + what.size())) ++n;
-    return n;
-}
-
-// The frame of each line holding `what`, in order.
-std::vector<int> LightsFrames(const std::string& log, const std::string& what) {
-    std::vector<int> out;
-    for (int n = 0;; ++n) {
-        const int f = demorun::FrameOf(log, what, n);
-        if (f < 0) return out;
-        out.push_back(f);
-    }
-}
 
 // The word after "<what>" on each line holding it, in order.
 std::vector<std::string> WordsAfter(const std::string& log, const std::string& what) {
@@ -47,62 +23,25 @@ std::vector<std::string> WordsAfter(const std::string& log, const std::string& w
     return out;
 }
 
-class DemoRunGameLightsTest : public ::testing::Test {
+class DemoRunGameLightsTest : public demorun::EffectsRunTest {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/vkgamelights.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        mDir = dir;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(mDir, ec);
-    }
-    int At(double seconds) const { return mKey + int(std::lround(seconds * 48000.0 / kLightsSamplesPerFrame)); }
-    // Mean brightness of a region of the upper screen's left picture nearest to `seconds`.
-    double Mean(double seconds, double x0, double x1, double y0, double y1) {
-        const int frame = int(std::lround(double(At(seconds)) / kLightsPngEvery)) * kLightsPngEvery;
-        char name[64];
-        std::snprintf(name, sizeof name, "/p/frame%06d-upper-left.png", frame);
-        std::vector<uint8_t> rgb;
-        uint32_t w = 0, h = 0;
-        EXPECT_TRUE(testsupport::ReadPngRgb(mDir + name, rgb, w, h)) << name;
-        if (rgb.empty()) return 0.0;
-        double sum = 0.0;
-        size_t n = 0;
-        for (uint32_t y = uint32_t(y0 * h); y < uint32_t(y1 * h); ++y) {
-            for (uint32_t x = uint32_t(3 * x0 * w); x < uint32_t(3 * x1 * w); ++x, ++n) sum += rgb[3 * size_t(y) * w + x];
-        }
-        return n != 0 ? sum / double(n) : 0.0;
-    }
     // The span (highest minus lowest) of the lamp region's brightness over a time window.
     double LampSpan(double from, double to) {
         double lo = 1e9, hi = -1e9;
         for (double t = from; t <= to + 1e-9; t += 1.0 / 6.0) {
-            const double m = Mean(t, 0.05, 0.30, 0.10, 0.45);
+            const double m = Mean(t, {0.05, 0.30, 0.10, 0.45});
             lo = std::min(lo, m), hi = std::max(hi, m);
         }
         return hi - lo;
     }
-
-    std::string mDir;
-    int mKey = 0;
 };
 
 TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
     GTEST_SKIP() << "the effects timeline's long runs are measured in the normal build";
 #endif
-    const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/arena-idle.txt";
-    const std::string head = demorun::FileText(input);
-    const int offset = std::atoi(head.c_str() + head.find("# offset ") + 9);
-    const std::string err = mDir + "/stderr.txt";
-    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", mDir + "/s", "--input", input, "--frames", std::to_string(offset + 1130),
-                                  "--png", mDir + "/p", "--png-every", std::to_string(kLightsPngEvery), "--log", "fx"},
-                                 err));
-    const std::string log = demorun::FileText(err);
-    mKey = demorun::FrameOf(log, "trigger FxTimeline key");
+    ASSERT_TRUE(RunTimeline(1130, "fx"));
+    const std::string& log = mLog;
     ASSERT_GT(mKey, 0) << log;
 
     // 24 s: the sun off at once; the upper screen (the courtyard and the crates take the sun)
@@ -110,25 +49,25 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     const int off = demorun::FrameOf(log, "light ArenaSun fade out 1.000 -> 0.000 (0.00 s)");
     EXPECT_NEAR(off, At(24.0), 3);
     EXPECT_NEAR(demorun::FrameOf(log, "light ArenaSun off"), off, 2);
-    const double sunny = Mean(23.5, 0.0, 1.0, 0.0, 1.0), dark = Mean(24.5, 0.0, 1.0, 0.0, 1.0);
+    const double sunny = Mean(23.5, {0.0, 1.0, 0.0, 1.0}), dark = Mean(24.5, {0.0, 1.0, 0.0, 1.0});
     EXPECT_LE(dark, 0.85 * sunny);
     // 26 s: the zone fires again and the sun fades in over 1 s (the first fade-in is the level's
     // start, the hero standing in the zone): between the two at 26.5 s, back within 3 % at
     // 27.5 s (before the lamp and the beacon switch on).
-    const std::vector<int> in = LightsFrames(log, "light ArenaSun fade in 0.000 -> 1.000 (1.00 s)");
-    const std::vector<int> on = LightsFrames(log, "light ArenaSun on");
+    const std::vector<int> in = demorun::FramesOf(log, "light ArenaSun fade in 0.000 -> 1.000 (1.00 s)");
+    const std::vector<int> on = demorun::FramesOf(log, "light ArenaSun on");
     ASSERT_EQ(in.size(), 2u) << log;
     ASSERT_EQ(on.size(), 2u);
     EXPECT_LT(in[0], mKey);
     EXPECT_NEAR(in[1], At(26.0), 5);
     EXPECT_NEAR(on[1] - in[1], 30, 1);
-    const double fading = Mean(26.5, 0.0, 1.0, 0.0, 1.0);
+    const double fading = Mean(26.5, {0.0, 1.0, 0.0, 1.0});
     EXPECT_GT(fading, dark);
     EXPECT_LT(fading, sunny);
-    EXPECT_NEAR(Mean(27.5, 0.0, 1.0, 0.0, 1.0), sunny, 0.03 * sunny);
+    EXPECT_NEAR(Mean(27.5, {0.0, 1.0, 0.0, 1.0}), sunny, 0.03 * sunny);
 
     // 28 s to 34 s: the lamp's segments alternate, low first (it starts at its full intensity).
-    const std::vector<int> segments = LightsFrames(log, "light ArenaLamp segment ");
+    const std::vector<int> segments = demorun::FramesOf(log, "light ArenaLamp segment ");
     const std::vector<std::string> kinds = WordsAfter(log, "light ArenaLamp segment ");
     ASSERT_GE(segments.size(), 10u);
     EXPECT_NEAR(segments.front(), At(28.0), 3);
@@ -140,7 +79,7 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     EXPECT_GE(during, 3.0 * before);
     // The beacon: Wait, then LightIn, LightPendingOn, LightOut, LightPendingOff every 15 frames.
     const std::vector<std::string> states = WordsAfter(log, "light ArenaBeacon state ");
-    const std::vector<int> stateFrames = LightsFrames(log, "light ArenaBeacon state ");
+    const std::vector<int> stateFrames = demorun::FramesOf(log, "light ArenaBeacon state ");
     ASSERT_GE(states.size(), 12u);
     EXPECT_EQ(states[0], "Wait");
     const char* const cycle[] = {"LightIn", "LightPendingOn", "LightOut", "LightPendingOff"};
@@ -154,25 +93,20 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     EXPECT_NEAR(glow, At(30.0), 3);
     EXPECT_NEAR(demorun::FrameOf(log, "glow DemoCrate1 stop") - glow, 60, 1);
     const auto redOverBlue = [this](double seconds) {
-        const int frame = int(std::lround(double(At(seconds)) / kLightsPngEvery)) * kLightsPngEvery;
-        char name[64];
-        std::snprintf(name, sizeof name, "/p/frame%06d-upper-left.png", frame);
-        std::vector<uint8_t> rgb;
-        uint32_t w = 0, h = 0;
-        EXPECT_TRUE(testsupport::ReadPngRgb(mDir + name, rgb, w, h)) << name;
+        const std::vector<uint8_t> rgb = Picture(seconds);
         if (rgb.empty()) return 0.0;
         double sum = 0.0;
         size_t n = 0;
-        for (uint32_t y = uint32_t(0.35 * h); y < uint32_t(0.60 * h); ++y) {
-            for (uint32_t x = uint32_t(0.40 * w); x < uint32_t(0.60 * w); ++x, ++n) {
-                sum += double(rgb[3 * (size_t(y) * w + x)]) - double(rgb[3 * (size_t(y) * w + x) + 2]);
+        for (uint32_t y = uint32_t(0.35 * mH); y < uint32_t(0.60 * mH); ++y) {
+            for (uint32_t x = uint32_t(0.40 * mW); x < uint32_t(0.60 * mW); ++x, ++n) {
+                sum += double(rgb[3 * (size_t(y) * mW + x)]) - double(rgb[3 * (size_t(y) * mW + x) + 2]);
             }
         }
         return n != 0 ? sum / double(n) : 0.0;
     };
     EXPECT_GE(redOverBlue(30.5), redOverBlue(29.5) + 10.0);
     // 31 s: the glow animation plays exactly three times; the torch fades in.
-    EXPECT_EQ(LightsCount(log, "animation ArenaCrateGlow play "), 3u);
+    EXPECT_EQ(demorun::CountOf(log, "animation ArenaCrateGlow play "), 3u);
     EXPECT_NEAR(demorun::FrameOf(log, "light ArenaTorchLight fade in"), At(31.0), 3);
     // 32 s to 35 s: sparks on one crate copy, removed again.
     EXPECT_NEAR(demorun::FrameOf(log, "emitters ArenaCrateSparks on (1 hosts)"), At(32.0), 3);
@@ -184,7 +118,7 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     EXPECT_GT(demorun::FrameOf(log, "light ArenaTorchLight off"), torchOut);
     // Nothing of this window runs on after 34.5 s.
     for (const std::string& what : {std::string("light ArenaLamp segment "), std::string("light ArenaBeacon state ")}) {
-        const std::vector<int> frames = LightsFrames(log, what);
+        const std::vector<int> frames = demorun::FramesOf(log, what);
         ASSERT_FALSE(frames.empty());
         EXPECT_LT(frames.back(), At(34.5)) << what;
     }

@@ -1,94 +1,31 @@
 // The game ROM's effects timeline from 36 s to 48 s (SELECT in the idle start view): ten scorch
-// marks on the north wall that wait, fade and free their group; the crates' material swapped
-// and back; the east crate faded out and in by the opacity manager; the floor's in, loop and
-// out animations. The middle crate's, the east crate's and the floor's regions of the upper
-// screen change while their effect shows and are back after it.
+// marks on the walls of the north-east corner that wait, fade and free their group; the crates'
+// material swapped and back; the east crate faded out and in by the opacity manager; the floor's
+// in, loop and out animations. The wall's, the middle crate's, the east crate's and the floor's regions of the
+// upper screen change while their effect shows and are back after it.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
-#include "Support/GoldenImage.h"
-#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/EffectsRun.h"
 
 namespace {
 
-constexpr double kMarksSamplesPerFrame = 1602.54;
-constexpr int kMarksPngEvery = 5;
+using MarksRegion = demorun::EffectsRegion;
 
-size_t MarksCount(const std::string& log, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + what.size())) ++n;
-    return n;
-}
-
-struct MarksRegion {
-    double x0, x1, y0, y1;
-};
-
-class DemoRunGameMarksTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char dir[] = "/tmp/vkgamemarks.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        mDir = dir;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(mDir, ec);
-    }
-    // The frame `seconds` after the key frame, at the frame clock's rate.
-    int At(double seconds) const { return mKey + int(std::lround(seconds * 48000.0 / kMarksSamplesPerFrame)); }
-    // The upper screen's left picture nearest to `seconds` after the key frame.
-    std::vector<uint8_t> Picture(double seconds) {
-        const int frame = int(std::lround(double(At(seconds)) / kMarksPngEvery)) * kMarksPngEvery;
-        char name[64];
-        std::snprintf(name, sizeof name, "/p/frame%06d-upper-left.png", frame);
-        std::vector<uint8_t> rgb;
-        EXPECT_TRUE(testsupport::ReadPngRgb(mDir + name, rgb, mW, mH)) << name;
-        return rgb;
-    }
-    // The mean absolute difference (0-255) of a region between two moments.
-    double Diff(double a, double b, const MarksRegion& r) {
-        const std::vector<uint8_t> p = Picture(a);
-        const std::vector<uint8_t> q = Picture(b);
-        if (p.size() != q.size() || p.empty()) return -1.0;
-        const uint32_t x0 = uint32_t(r.x0 * mW), x1 = uint32_t(r.x1 * mW), y0 = uint32_t(r.y0 * mH), y1 = uint32_t(r.y1 * mH);
-        double sum = 0;
-        for (uint32_t y = y0; y < y1; ++y) {
-            for (uint32_t x = 3 * x0; x < 3 * x1; ++x) sum += std::abs(int(p[3 * y * mW + x]) - int(q[3 * y * mW + x]));
-        }
-        return sum / (double(x1 - x0) * (y1 - y0) * 3);
-    }
-
-    std::string mDir;
-    int mKey = 0;
-    uint32_t mW = 0, mH = 0;
-};
+class DemoRunGameMarksTest : public demorun::EffectsRunTest {};
 
 TEST_F(DemoRunGameMarksTest, ScorchMarksMaterialsAndFadesRunAtTheirTimesAndShow) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
     GTEST_SKIP() << "the effects timeline's long runs are measured in the normal build";
 #endif
-    const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/arena-idle.txt";
-    const std::string head = demorun::FileText(input);
-    const int offset = std::atoi(head.c_str() + head.find("# offset ") + 9);
-    const std::string err = mDir + "/stderr.txt";
-    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", mDir + "/s", "--input", input, "--frames", std::to_string(offset + 1480),
-                                  "--png", mDir + "/p", "--png-every", std::to_string(kMarksPngEvery), "--log", "fx"},
-                                 err));
-    const std::string log = demorun::FileText(err);
-    mKey = demorun::FrameOf(log, "trigger FxTimeline key");
+    ASSERT_TRUE(RunTimeline(1480, "fx"));
+    const std::string& log = mLog;
     ASSERT_GT(mKey, 0) << log;
 
     // 36 s: ten decals 0.3 s apart, all in group 0 on the wall's surface kind (2, the bricks); the group is
     // freed once the last has waited 1 s and faded 2 s (about 41.7 s).
-    EXPECT_EQ(MarksCount(log, " group 0 surface 2"), 10u);
+    EXPECT_EQ(demorun::CountOf(log, " group 0 surface 2"), 10u);
     const int first = demorun::FrameOf(log, " group 0 surface 2"), last = demorun::FrameOf(log, " group 0 surface 2", 9);
     EXPECT_NEAR(first, At(36.0), 3);
     EXPECT_NEAR(last, At(38.7), 3);
@@ -120,16 +57,17 @@ TEST_F(DemoRunGameMarksTest, ScorchMarksMaterialsAndFadesRunAtTheirTimesAndShow)
 
     // The pictures: each region against a moment before its effect, while it shows and after
     // (the east crate's region is back at 45.9 s while the floor's slide begins below it).
-    // The crates' swap shows on the section crate in the middle (crates 1 and 2 stand behind
-    // the glass boxes' additive panes). The scorch marks are not checked here: they land on the
-    // north wall behind the standing walker, the arm and the pillar, and show too little of the
-    // wall's region.
+    // The scorch marks land on the bare bricks of the north-east corner, right of the standing
+    // walker and the pillar, and are gone once their group is freed (42.0 s). The crates' swap
+    // shows on the section crate in the middle (crates 1 and 2 stand behind the glass boxes'
+    // additive panes).
     struct Check {
         const char* name;
         MarksRegion r;
         double before, during, after, least;
     };
     const Check checks[] = {
+        {"wall", {0.10, 0.90, 0.05, 0.35}, 35.9, 38.8, 42.0, 2.0},
         {"crate A", {0.40, 0.60, 0.35, 0.60}, 39.9, 40.5, 41.5, 3.0},
         {"crate C", {0.70, 0.90, 0.40, 0.65}, 42.9, 44.2, 45.9, 3.0},
         {"floor", {0.00, 1.00, 0.80, 1.00}, 45.4, 46.2, 47.8, 3.0},

@@ -36,7 +36,7 @@ public:
     ~HeroForTest() override {
         if (spHero == this) spHero = nullptr;
     }
-    void SetGround(float d) { mfGroundDistance = d; }
+    void SetGround(float d) { HoldGroundDistance(d); }
     void SetStunned(bool on) { mbStunned = on; }
     void SetPerched(bool on) { mbPerched = on; }
     void SetKind(uint8_t kind) { mucControlKind = kind; }
@@ -337,12 +337,13 @@ TEST(HeroSandbox, CameraSlotRules) {
             HeroRun r;
             HeroForTest* hero = HeroForTest::spHero;
             hero->SetSlot(kHeroState_Jump, c.fromSlot);
-            hero->SetSlot(kHeroState_Fall, c.toSlot);
+            // (JumpOut: Fall would take Jump's slot on entry.)
+            hero->SetSlot(kHeroState_JumpOut, c.toSlot);
             hero->SetCameraRecord(c.fromSlot, kInvalidGameObjHandle, c.fromPriority, 0);
             if (c.toSlot != 0) hero->SetCameraRecord(c.toSlot, kInvalidGameObjHandle, c.toPriority, 0);
             r.Enter(kHeroState_Jump);
             r.sb.ClearRecord();
-            r.Enter(kHeroState_Fall);
+            r.Enter(kHeroState_JumpOut);
             std::string missing;
             EXPECT_TRUE(HeroInOrder(r.sb.Trace(), c.expect, &missing)) << missing << "\n" << r.sb.TraceText();
             for (const std::string& a : c.absent) {
@@ -485,6 +486,9 @@ TEST(HeroSandbox, DestroyingTheHeroUnregistersItsSlotCameras) {
         // The idle camera of slot 4, found by its name's CRC.
         sb.Spawn("Camera3rd", {}, {.package = 3, .name = "0x725D658B"});
         const sandbox::Obj hero = sb.Spawn("DemoHeroVK", {}, {.package = 10});
+        // A floor under the hero: it stays in Idle.
+        const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 10.0f};
+        sb.World().AddWall(floorLo, floorHi);
         sb.Step();
         sb.BeginFrame();
         sb.Send(hero, kMsg_Activate, {1});

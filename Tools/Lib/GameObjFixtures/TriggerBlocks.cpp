@@ -30,7 +30,14 @@ uint32_t TriggerBlock::Seconds(float seconds) {
 }
 
 std::vector<uint8_t> TriggerBlock::Bytes() const {
-    ParamBlockBuilder b(DemoTrigger::kBlockSize);
+    const bool hitter = mode == DemoTrigger::kMode_Hitter;
+    ParamBlockBuilder b(hitter ? DemoTrigger::kHitterBlockSize : DemoTrigger::kBlockSize);
+    if (hitter) {
+        b.U32(DemoTrigger::kOffHitType, hitType);
+        b.U32(DemoTrigger::kOffHitEffect, hitEffect);
+        b.U32(DemoTrigger::kOffHitDamage, uint32_t(hitDamage));
+        b.F32(DemoTrigger::kOffHitDelay, hitDelay);
+    }
     b.U32(DemoTrigger::kOffMode, mode);
     b.U32(DemoTrigger::kOffChannel, channel);
     b.U32(DemoTrigger::kOffParam, param);

@@ -18,7 +18,7 @@ struct TriggerMessage {
 
 struct TriggerBlock {
     std::string name;
-    uint32_t mode = 0;      // 0 zone, 1 time, 2 key
+    uint32_t mode = 0;      // 0 zone, 1 time, 2 key, 3 hitter
     uint32_t channel = 0;   // 0 `trigger`, 1 `fx`
     uint32_t param = 0;     // zone name CRC, or button index (see Seconds)
     bool activeAtLoad = true;
@@ -26,6 +26,11 @@ struct TriggerBlock {
     std::vector<ParamBlockBuilder::Action> exitActions;
     std::vector<TriggerMessage> enterMessages;
     std::vector<TriggerMessage> exitMessages;
+    // The hitter's hit: type, effect, damage and the delay after the entry.
+    uint32_t hitType = 0;
+    uint32_t hitEffect = 1;
+    int32_t hitDamage = 0;
+    float hitDelay = 0.0f;
 
     // The time mode's seconds as its parameter word.
     static uint32_t Seconds(float seconds);

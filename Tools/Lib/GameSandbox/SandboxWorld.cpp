@@ -568,6 +568,11 @@ bool FakeWorld::AnswerPhysic(const std::string& entry, const CallIn& call, sandb
         float n[3] = {0.0f, 0.0f, 0.0f};
         n[bestAxis] = d[bestAxis] > 0.0f ? -1.0f : 1.0f;
         hit.vNormal = BUVector3(n[0], n[1], n[2]);
+        // Flag 0x200: a fat ray reports the point on the surface, not the sphere's centre.
+        if ((in.uiFlags & 0x200u) != 0) {
+            hit.vPoint = BUVector3(hit.vPoint.x - n[0] * in.fRadius, hit.vPoint.y - n[1] * in.fRadius,
+                                   hit.vPoint.z - n[2] * in.fRadius);
+        }
     }
     hit.iResult = 1;
     *out = Int(1);

@@ -70,7 +70,8 @@ public:
     uint32_t InputMask() const { return muiInputMask; }
     // An object's linear velocity as GetLinearVelocity answers it.
     void SetVelocity(uint32_t handle, float vx, float vy, float vz) { mVelocities[handle] = {vx, vy, vz}; }
-    // A box of the world that sphere casts (RayIntersect) hit.
+    // A box of the world that sphere casts (RayIntersect) hit (with ray flag 0x200 the hit point
+    // is on the box's face).
     void AddWall(const float min[3], const float max[3]);
     void SetFrameTime(float dt) { mfDt = dt; }
     float FrameTime() const { return mfDt; }

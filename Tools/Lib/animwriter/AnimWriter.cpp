@@ -512,7 +512,8 @@ ModelHierarchy DemoWalkerLookSkeleton() {
     return h;
 }
 
-void AddDemoWalkerBox(ModelLOD& l, uint32_t bone, const float lo[3], const float hi[3], uint32_t material) {
+void AddDemoWalkerBox(ModelLOD& l, uint32_t bone, const float lo[3], const float hi[3], uint32_t material,
+                      const DemoBoxJoint* joint) {
     auto put = [&l](const void* p, size_t n) {
         const uint8_t* b = static_cast<const uint8_t*>(p);
         l.vertices.insert(l.vertices.end(), b, b + n);
@@ -521,11 +522,12 @@ void AddDemoWalkerBox(ModelLOD& l, uint32_t bone, const float lo[3], const float
     p.material = material;
     p.vertexOffset = uint32_t(l.vertices.size());
     p.indexOffset = uint32_t(l.indices.size());
-    p.vertexArray = kDemoWalkerVertexStride;
-    p.format = kDemoWalkerVertexFormat;
+    p.vertexArray = joint != nullptr ? kDemoJointVertexStride : kDemoWalkerVertexStride;
+    p.format = kDemoWalkerVertexFormat | (joint != nullptr ? kDemoJointVertexFormat : 0);
     p.vertexCount = 24;
     p.skinned = 1;
     p.palette = {bone};
+    if (joint != nullptr) p.palette.push_back(joint->other);
     // Each face: the axis it faces along (a, sign s) and two axes across it (u, v) with
     // u x v along the face's normal, so that its corners (u-, v-), (u+, v-), (u+, v+), (u-, v+)
     // run counter-clockwise seen from outside. Each corner's normal leans from the face's out
@@ -547,8 +549,28 @@ void AddDemoWalkerBox(ModelLOD& l, uint32_t bone, const float lo[3], const float
             const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             int8_t normal[4] = {0, 0, 0, 0};
             for (uint32_t k = 0; k < 3; ++k) normal[k] = int8_t(std::lround(127.0f * n[k] / len));
-            put(pos, 12);
+            if (joint == nullptr) {
+                put(pos, 12);
+                put(normal, 4);
+                continue;
+            }
+            // Model space (row vectors: p × bind), the normal turned alike.
+            const float* m = joint->bind.m;
+            float world[3], turned[3];
+            for (uint32_t k = 0; k < 3; ++k) {
+                world[k] = pos[0] * m[k] + pos[1] * m[4 + k] + pos[2] * m[8 + k] + m[12 + k];
+                turned[k] = n[0] * m[k] + n[1] * m[4 + k] + n[2] * m[8 + k];
+            }
+            const float tl = std::sqrt(turned[0] * turned[0] + turned[1] * turned[1] + turned[2] * turned[2]);
+            for (uint32_t k = 0; k < 3; ++k) normal[k] = int8_t(std::lround(127.0f * turned[k] / tl));
+            const bool atJoint = joint->highEnd ? pos[joint->axis] == hi[joint->axis] : pos[joint->axis] == lo[joint->axis];
+            const uint8_t shared = uint8_t(std::lround(255.0f * std::clamp(joint->share, 0.0f, 1.0f)));
+            const uint8_t indices[4] = {0, 1, 0, 0};
+            const uint8_t weights[4] = {uint8_t(atJoint ? 255 - shared : 255), uint8_t(atJoint ? shared : 0), 0, 0};
+            put(world, 12);
             put(normal, 4);
+            put(indices, 4);
+            put(weights, 4);
         }
         // One strip over the faces: each face 1, 2, 0, 3 (two triangles wound alike), joined to
         // the one before by repeating the last index of one and the first of the next.

@@ -112,6 +112,7 @@ struct AnimClipCameraKey {
 
 struct AnimClip {
     std::string name;
+    uint32_t crc = 0;                  // the resource's CRC (0: the CRC of name)
     float duration = 1.0f;
     float period = 1.0f / 30.0f;
     uint16_t flags = 0;                // bit 0 additive, bits 1-2 root motion, 3-5 camera
@@ -208,7 +209,23 @@ constexpr uint32_t kDemoWalkerVertexStride = 16;
 constexpr uint32_t kDemoWalkerVertexFormat = 0x1000;
 // Appends to `l` a box from lo to hi in `bone`'s own space, skinned to the bone, as one
 // primitive of `material`: four vertices a face carrying the face's normal, one strip.
-void AddDemoWalkerBox(ModelLOD& l, uint32_t bone, const float lo[3], const float hi[3], uint32_t material);
+// With `joint`, the box bends with a neighbouring bone at one end (two-weight skinning): the
+// vertices at that end of the joint's axis are skinned `share` to the other bone and the rest to
+// `bone`, the others to `bone` alone; the box is then written in model space (through `bind`,
+// the box bone's bind matrix) with bone indices and weights in each vertex.
+struct DemoBoxJoint {
+    uint32_t other = 0;
+    uint32_t axis = 1;
+    bool highEnd = false;
+    float share = 0.5f;
+    ModelMatrix bind;
+};
+void AddDemoWalkerBox(ModelLOD& l, uint32_t bone, const float lo[3], const float hi[3], uint32_t material,
+                      const DemoBoxJoint* joint = nullptr);
+// Vertices of two-weight boxes: the walker's layout, then four bone indices (into the
+// primitive's palette) and four weights (0..255); the format flag that adds them.
+constexpr uint32_t kDemoJointVertexStride = 24;
+constexpr uint32_t kDemoJointVertexFormat = 0x8000;
 // With `effectSteps`, the clips of DemoAnimClips(true).
 void WriteAnimDemoPackage(PakWriter& w, uint32_t index, bool effectSteps = false);
 constexpr uint32_t kAnimEvent_PlaySoundCue = 0x8F205D8Cu;

@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/animwriter/HeroAnims.h"
 
 namespace tools {
 
 namespace {
 
-constexpr uint32_t kHeroHierarchyLib = 5, kHeroAnimLib = 6, kHeroGeometryLib = 7;
+constexpr uint32_t kHeroHierarchyLib = 5, kHeroAnimLib = 6, kHeroGeometryLib = 7, kHeroCueLib = 52, kHeroTreeLib = 53;
 // The discardable offset word of a library's only entry.
 constexpr size_t kHeroFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
 
@@ -48,6 +49,7 @@ const HeroBoneDef kHeroBones[] = {
 constexpr uint32_t kHeroBoneCount = sizeof(kHeroBones) / sizeof(kHeroBones[0]);
 // The bones the test clip bends, by 70 degrees: the shins back, the forearms forward.
 constexpr uint32_t kHeroShinR = 14, kHeroShinL = 17, kHeroForearmR = 6, kHeroForearmL = 10;
+constexpr uint32_t kHeroThighR = 13, kHeroThighL = 16, kHeroUpperArmR = 5, kHeroUpperArmL = 9;
 
 AnimQuat HeroAxisAngle(float ax, float ay, float az, float angle) {
     const float s = std::sin(angle * 0.5f);
@@ -86,6 +88,7 @@ ModelGeometry HeroGeometry() {
     material.shaded = true;
     g.materials.push_back(material);
     ModelLOD l;
+    const ModelHierarchy skeleton = HeroSkeleton();
     for (uint32_t bone = 0; bone < kHeroBoneCount; ++bone) {
         const float* s = kHeroBones[bone].segment;
         if (s[3] <= 0.0f) continue;
@@ -94,7 +97,20 @@ ModelGeometry HeroGeometry() {
             lo[axis] = std::min(0.0f, s[axis]) - s[3];
             hi[axis] = std::max(0.0f, s[axis]) + s[3];
         }
-        AddDemoWalkerBox(l, bone, lo, hi, 0);
+        // Knees and elbows bend smoothly: the end of the thigh and upper arm at the joint and the
+        // top of the shin and forearm are skinned half to each of the joint's two bones.
+        DemoBoxJoint joint;
+        bool bends = true;
+        if (bone == kHeroThighR || bone == kHeroThighL || bone == kHeroUpperArmR || bone == kHeroUpperArmL) {
+            joint.other = bone + 1;  // the shin or forearm below it
+        } else if (bone == kHeroShinR || bone == kHeroShinL || bone == kHeroForearmR || bone == kHeroForearmL) {
+            joint.other = uint32_t(kHeroBones[bone].parent);
+            joint.highEnd = true;
+        } else {
+            bends = false;
+        }
+        joint.bind = skeleton.BindWorld(bone);
+        AddDemoWalkerBox(l, bone, lo, hi, 0, bends ? &joint : nullptr);
     }
     g.lods.push_back(l);
     return g;
@@ -135,15 +151,20 @@ HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name) {
     mesh.body = GeometryBody(p.mesh);
     p.meshOffsetWord = w.Size() + kHeroFirstEntryOffsetWord;
     WriteLibrary(w, kHeroGeometryLib, {mesh});
-    for (const AnimClip& c : HeroClips()) {
+    std::vector<AnimClip> clips = HeroClips();
+    for (const AnimClip& c : HeroAnimClips()) clips.push_back(c);
+    for (const AnimClip& c : clips) {
         PakStreamedEntry e;
         e.name = c.name;
+        e.crc = c.crc;
         e.body = AnimBody(c);
         e.streamed = AnimStreamedChunk(c);
         e.preload = 1;
         p.clips.push_back(e);
     }
     p.clipPatches = WriteStreamedLibrary(w, kHeroAnimLib, p.clips);
+    WriteLibrary(w, kHeroCueLib, HeroAnimCues());
+    WriteLibrary(w, kHeroTreeLib, HeroAnimTrees());
     return p;
 }
 

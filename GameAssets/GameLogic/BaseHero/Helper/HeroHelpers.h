@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "GameAssets/GameLogic/BaseGameplay/HitData.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
@@ -53,9 +54,6 @@ private:
 };
 // A combo move being played or found (the combo engine's).
 struct ComboData {};
-// A hit as the hero receives it, and its result.
-struct HitData {};
-struct HitDataResult {};
 // The objects already hit by the current move, at most N.
 template <uint32_t N>
 class HitHelper {};

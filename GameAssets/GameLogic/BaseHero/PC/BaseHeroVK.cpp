@@ -182,8 +182,8 @@ BaseHeroVK::BaseHeroVK(uint32_t stateCount, void* paramData, const char* logName
     if (gpAPIGameObj != nullptr) mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     if (gpAPILogic != nullptr) {
         gpAPILogic->SetStateEventPointers(UpdateFn(&BaseHeroVK::PreStateUpdate), UpdateFn(&BaseHeroVK::PostStateUpdate),
-                                          StateFn(&BaseHeroVK::PreEnter), StateFn(&BaseHeroVK::PostEnter), nullptr,
-                                          nullptr);
+                                          StateFn(&BaseHeroVK::PreEnter), StateFn(&BaseHeroVK::PostEnter),
+                                          StateFn(&BaseHeroVK::PreExit), nullptr);
     }
     // 4. Group.
     if (gpAPIGameObj != nullptr) {
@@ -297,8 +297,6 @@ BaseHeroVK::ComboInitiator BaseHeroVK::GetComboInitiator(uint32_t kind) {
 // ---------------------------------------------------------------------------------------------
 // The flag word
 
-float BaseHeroVK::UpdateGroundDetection() { return mfGroundDistance; }
-
 uint32_t BaseHeroVK::GetPlayerStateFlags(uint32_t state) {
     // 1. No state, and the group parents.
     if (state == kHeroNoState || state == kHeroState_Attack || state == kHeroState_Hurt) return 0;
@@ -411,7 +409,7 @@ void BaseHeroVK::PostEnter(uint32_t leftState) {
     if (GetCurrentLayer() != 0) return;
     const uint32_t state = GetCurrentState(0);
     if (state == kHeroNoState) return;
-    VK_LOG("hero", "F%u %s state %u -> %u", HeroFrame(), LogName(), leftState, state);
+    VK_LOG("hero", "F%u %s state %u -> %u", HeroFrame(), LogName(), LeftStateShown(leftState), state);
     // 1. The state's camera slot.
     const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);
     const uint32_t c = GetStateCameraSlot(state);
@@ -814,9 +812,7 @@ void BaseHeroVK::Pause(bool paused) {
     }
 }
 
-void BaseHeroVK::HandleHitEffect(uint32_t) { ++muiHitEffectCalls; }
 
-void BaseHeroVK::StunnedModeEnd() { mbStunned = false; }
 
 
 void BaseHeroVK::InstantStopVelkarSense() {

@@ -6,8 +6,7 @@
 //
 // Operations that later parts of the hero fill answer a neutral value until then: false, no
 // state (0xFFFF), no object (-1), -1 for indices, 0 for handled-nothing messages, and an empty
-// body for the rest (the combo, web-shot and freeze-frame services among them). Ground
-// detection answers "no ground found" (an infinite distance).
+// body for the rest (the combo, web-shot and freeze-frame services among them).
 //
 // Log channels: "hero" (state changes, activation, respawns, camera slots, web-shot set-up) and
 // "heroframe" (one line per frame). Main thread.
@@ -27,6 +26,7 @@
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 
 struct Timer_MsgData;
+struct AnimCueEnd_MsgData;
 
 class BaseHeroVK : public BaseLogic {
 public:
@@ -171,7 +171,7 @@ public:
     virtual void HandlePSRedirectorPostUpdate(void* data);
     virtual int32_t HandleDamperShouldUpdate(void* data);
     virtual void SpecificPreEnter(uint32_t leftState);
-    virtual void HandleAdditiveHit(HitData* hit);
+    virtual void HandleAdditiveHit(HitData* hit, uint32_t kind);
     virtual bool CanBeHurt();
     virtual void HandleHit(HitData* hit, HitDataResult* result);
     virtual void ForwardHitResult(HitData* hit, HitDataResult* result);
@@ -186,7 +186,9 @@ public:
     // --- the rest of the class ---
     // False for -1, a killed object and one that answers kMsg_IsDead nonzero (or not at all).
     bool IsAlive(GameObjHandle object) const;
-    bool IsInDeadState() const { return mbDeathPending; }
+    // True in FPDeath and Death and while dying (registering the death camera when dying in a
+    // strong or giant hurt).
+    bool IsInDeadState();
     bool IsStunned() const { return mbStunned; }
     bool IsPerched() const { return mbPerched; }
     uint32_t GetCachedStateFlags() const { return muiStateFlags; }
@@ -200,7 +202,7 @@ public:
     int32_t GetPrimitive(uint32_t entry) const { return entry < kPrimitiveCount ? maiPrimitives[entry] : -1; }
     // The hero's gravity, grounded and airborne distances as its block gives them.
     float GetGravityTuning() const;
-    // The ground detection (distance to the ground below; infinite when none found).
+    // The ground detection (see the jumping block below).
     float UpdateGroundDetection();
     // The combo initiator of a kind (null beyond the five).
     static ComboInitiator GetComboInitiator(uint32_t kind);
@@ -278,6 +280,121 @@ public:
     static float skfDoubleJumpApproximateGravity;
     static float skfPreCalcTanInv;
 
+    // ---- Hurt, stun, death and look-at (BaseHeroVKHurt.cpp, BaseHeroVKHurtStates.cpp,
+    // BaseHeroVKStun.cpp, BaseHeroVKDeath.cpp, BaseHeroVKLookAt.cpp) ----
+    // Hurt flags.
+    static constexpr uint32_t kHurtFlag_Dead = 0x01;
+    static constexpr uint32_t kHurtFlag_DeadOnCrawl = 0x02;
+    static constexpr uint32_t kHurtFlag_KillOnGroundDeathEnd = 0x04;
+    static constexpr uint32_t kHurtFlag_AcceptAnyAttacker = 0x20;
+    static constexpr uint32_t kHurtFlag_Chained = 0x40;
+    // The body's main animation node (the reactions play there) and the additive hurt layer.
+    static constexpr uint32_t kHurtAnimNode = 0xE754006A;
+    static constexpr uint32_t kAdditiveHurtNode = 0x3701DC3C;
+    // What an animation missing from the data lasts (its end still comes, from the hurt update).
+    static constexpr float kMissingHurtAnimTime = 0.5f;
+    // The stunned-mode block (type 0xF392546D): times from byte 12, the screen effect's fade time
+    // and weight, the three allow words at 0x2C, 0x30, 0x34, then the ground and crawl wander
+    // blocks. A block shorter than a field leaves the default block's value for it.
+    struct StunWander {
+        float fMinFactor = 1.0f;
+        float fMaxFactor = 1.0f;
+        float fMaxOffsetDeg = 0.0f;
+        float fTransition = 0.0f;
+        float fHold = 0.0f;
+    };
+    struct StunnedModeArgs {
+        static constexpr uint32_t kType = 0xF392546D;
+        static constexpr uint32_t kOffFadeIn = 0x0C, kOffFull = 0x10, kOffFadeOut = 0x14, kOffScreenFade = 0x1C,
+                                  kOffScreenWeight = 0x28, kOffAllowJump = 0x2C, kOffAllowSwing = 0x30,
+                                  kOffAllowAbility = 0x34, kOffGroundWander = 0x38, kOffCrawlWander = 0x4C,
+                                  kSize = 0x60;
+        float fFadeIn = 0.5f;
+        float fFull = 3.0f;
+        float fFadeOut = 0.5f;
+        float fScreenFade = 0.0f;
+        float fScreenWeight = 1.0f;
+        uint32_t uiAllowJump = 0;
+        uint32_t uiAllowSwing = 0;
+        uint32_t uiAllowAbility = 0;
+        StunWander ground;
+        StunWander crawl;
+        // The fields `size` bytes of `block` hold over `defaults`.
+        static StunnedModeArgs Read(const void* block, size_t size, const StunnedModeArgs& defaults);
+    };
+    // The hurt tuning (the general tuning block's hurt fields).
+    struct HurtTuning {
+        static constexpr uint32_t kOffStrongTime = 0x100, kOffStrongGravity = 0x104, kOffGiantTime = 0x108,
+                                  kOffGiantGravity = 0x10C, kOffDamageFactors = 0x110, kOffDeathMusic = 0x11C,
+                                  kOffDeathEffect = 0x120, kOffElectricTime = 0x124, kOffElectricRecover = 0x128,
+                                  kOffGlowColour = 0x12C, kOffDeathTime = 0x13C;
+        float fStrongTime = 1.0f;
+        float fStrongGravity = -20.0f;
+        float fGiantTime = 1.5f;
+        float fGiantGravity = -20.0f;
+        float afDamageFactors[3] = {1.0f, 1.0f, 1.0f};
+        uint32_t uiDeathMusic = 0xFFFFFFFFu;
+        uint32_t uiDeathEffect = 0xFFFFFFFFu;
+        float fElectricTime = 1.0f;
+        float fElectricRecover = 0.5f;
+        float afGlowColour[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        float fDeathTime = 1.0f;
+    };
+    HurtTuning GetHurtTuning() const;
+    // The damage a hit deals after the difficulty factor: a negative, non-finite or too large
+    // product gives 0 or the largest value, never a wrapped one.
+    static uint32_t ScaledDamage(int32_t damage, float factor);
+    // The reaction a hit type leads to (after the filters).
+    enum HurtReaction_e : uint32_t {
+        kReaction_None,
+        kReaction_Light,
+        kReaction_Strong,
+        kReaction_Giant,
+        kReaction_AdditiveElectric,
+        kReaction_AdditiveSmall,
+    };
+    static HurtReaction_e ReactionOfHitType(uint32_t type);
+    // The side slot for |a| <= |b| (b >= 0 first, else second), else the front/back slot (a >= 0
+    // the fourth, else the third), from the first of four slots.
+    static uint32_t DirectionalSlot(uint32_t first, float a, float b);
+    void StartHurtCoolDownTimer(bool longTimer);
+    // (HandleHurtAnimEnd and HandleFPDeathAnimEnd are links of the animation-end chain below.)
+    bool CheckGiantHurtWallHit(const BUVector3& normal);
+    void UpdateStunnedMode(float dt);
+    float GetCurrentStunnedFactor() const;
+    float GetStunnedMovementFactor() const;
+    void UpdateOrientationInStunnedMode(float dt);
+    bool IsInStunnedMode() const { return mucStunPhase != 0 || mbStunned; }
+    uint32_t GetStunPhase() const { return mucStunPhase; }
+    uint32_t GetHurtFlags() const { return muiHurtFlags; }
+    GameObjHandle GetLastAttacker() const { return mhLastAttacker; }
+    const StunnedModeArgs& GetStunArgs() const { return mStunArgs; }
+    // kAction_PropelHero (the named object's flattened forward becomes the propelled direction;
+    // HurtPropelled) and kAction_StartStunnedMode (the named stunned-mode block); false for
+    // other actions.
+    bool HandleHurtAction(const DoActionData* data);
+    // The hit entry point of kMsg_HitData: the record of `size` payload bytes.
+    void ReceiveHitMessage(const void* data, size_t size);
+    // Look-at.
+    void LookAtTarget(GameObjHandle target, float dt, const uint32_t* bone, bool keepUp, const BUVector3* up,
+                      float heightOffset);
+    bool UpdateLookAt(const BUVector3& point, float dt, BUVector3* direction);
+    bool UpdateLookAt(GameObjHandle target, float dt);
+    void ReOrientHeroCam(const BUVector3* pitchDirection, const BUVector3* yawDirection, float speed, uint32_t context);
+    // The record ReOrientHeroCam posts (24 bytes).
+    struct CamJITSettingsData {
+        uint32_t uiContext;
+        GameObjHandle hCamera;
+        float fPitchFromVertical;
+        float fYawOffset;
+        float fSpeed;
+        uint32_t uiReferenceMode;
+    };
+    static_assert(sizeof(CamJITSettingsData) == 24, "the camera direction request is 24 bytes");
+    // The pitch and yaw ReOrientHeroCam derives (-1 for a missing direction).
+    static float CamPitchFromVertical(const BUVector3* pitchDirection);
+    static float CamYawOffset(const BUVector3* yawDirection);
+    // ---- end of hurt, stun, death and look-at ----
 
     // ===== Ground locomotion: the state hooks, the stick, the ground velocity and turning, the
     // animation set and its events, and the physics callbacks =====
@@ -377,8 +494,6 @@ public:
     int32_t HandleGrabAnimEnd(void* data);
     int32_t HandleAerialWebGrabAnimEnd(void* data);
     int32_t HandleFPDeathAnimEnd(void* data);
-    // The air control of the airborne states (the jump's part fills it).
-    void AdjustInAirVelocity(float dt);
     // kMsg_PickUpObject: the object, a word and the pick-up animation; enters PickUpObj.
     void HandlePickUpObject(const void* data);
     // The support velocity (of what the hero stands on) this physics step.
@@ -391,6 +506,156 @@ public:
     const BXVector3& GetPushBackDirection() const { return mvPushBackDir; }
     bool HasPushBack() const { return mbPushBack; }
 
+
+    // ============================================================================================
+    // Jumping, falling and landing (BaseHeroVKAir.cpp, BaseHeroVKAirStates.cpp): the ground
+    // probe, the fall, jump and landing tests, the scripted jump curve, air steering and the
+    // air-control force, gravity and its blending, the floor helpers and the states Jump (8),
+    // JumpOut (9), DoubleJump (11), FailJump (12), Fall (13) and Land (16).
+    // Log ("hero"): "F<frame> <name> jump from <y>", "F<frame> <name> jump t <t> vy <v>" (each
+    // step of the scripted curve), "F<frame> <name> land kind <k> anim <entry>", and one line
+    // when the jump animations give no length for the animation-matched gravity.
+    // --------------------------------------------------------------------------------------------
+    static constexpr uint32_t kParam_AirForceLow = 0x60;
+    static constexpr uint32_t kParam_AirForceHigh = 0x64;
+    static constexpr uint32_t kParam_LandLookAheadTime = 0x6C;
+    static constexpr uint32_t kParam_LandLookAheadMax = 0x70;
+    static constexpr uint32_t kParam_DoubleJumpBlend = 0x78;
+    static constexpr uint32_t kParam_LongFallBlend = 0x7C;
+    static constexpr uint32_t kParam_ProbeLength = 0xA0;
+    static constexpr uint32_t kParam_JumpSpeedFactor = 0xCC;
+    static constexpr uint32_t kParam_AirTurnSpeed = 0xD0;
+    static constexpr uint32_t kParam_ShortFallBlend = 0x120;
+    static constexpr uint32_t kParam_DoubleJumpActionHeight = 0x140;
+    static constexpr uint32_t kParam_AirRampStart = 0x170;
+    static constexpr uint32_t kParam_AirRampLength = 0x174;
+    static constexpr uint32_t kParam_AirRampLow = 0x178;
+    static constexpr uint32_t kParam_AirRampHigh = 0x17C;
+    static constexpr uint32_t kParam_FallActionDelay = 0x194;
+    // The jump input.
+    static constexpr uint32_t kInput_Jump = 56;
+    // The state gravity of the airborne states.
+    static constexpr float kStateGravity = -20.0f;
+    // Landing effect and sound tables, by ground material.
+    static constexpr uint32_t kLandMaterialCount = 16;
+
+    // Distance to the ground below (never negative; the probe length when nothing is found),
+    // probed at most once per frame. While a demo or test holds the distance, that value.
+    // (float UpdateGroundDetection() is declared above.)
+    bool CheckFall(bool allowRising);
+    bool CheckJump();
+    bool CheckLand(float minDistance);
+    // The scripted jump: horizontal from the stick, vertical from the jump time; set on the body
+    // and returned.
+    BXVector3 UpdateJumpVelocityFromInput(float dt, float minSpeed, float maxSpeed);
+    BXVector3 GetApproximatedMoveByAnimGravity();
+    // Steers the horizontal velocity in the air; into *velocity when given, else on the body.
+    void AdjustInAirVelocity(float dt, BXVector3* velocity = nullptr);
+    void UpdateAirControlFromInput(float dt);
+    // The physics pre-update's jump steering (Jump, JumpOut and a scripted DoubleJump): the
+    // turning, the jump curve and the jump time, for a step of dt scaled by the time scale.
+    void PreUpdateJumpSteering(float dt);
+    void ApplyStateSpecificGravity();
+    // Blends the body's gravity toward `target` at `rate` (UpdateGravityInterpolation steps it).
+    void StartGravityBlend(const BXVector3& target, float rate);
+    void UpdateGravityInterpolation(float dt);
+    BXVector3 GetEvaluatedFloorNormal(float distance);
+    void ScaleMoveByAnimToReachFloor(uint32_t animation);
+    // True when a ray hit; *hit the point, else from - up.
+    bool CheckCollisionByDoubleRay(const BXVector3& from, const BXVector3& to, const BXVector3& up, BXVector3* hit);
+    void FixeLookUpToWorldUp();
+    bool CheckDoubleJump();
+    bool CheckWebJump();
+    bool CheckLandToMove(bool switchState);
+    bool UpdateUpByVel(float dt, const BXVector3& wantedUp);
+    void SnapOnGround();
+    void StartLandFXOnEnv();
+    // Tests of later parts of the hero (neutral: false).
+    bool CheckWebSwing(float dt, bool fromGround);
+    bool CheckAirToCrawl(float dt);
+    bool CheckWebGrabAndCombo(float dt);
+    bool TryCombo(uint32_t kind);
+    // The per-hero perch-help set (starts as herostates::kPerchHelpStates).
+    const HeroStateSet& GetPerchHelpStates() const { return mPerchHelpStates; }
+    uint8_t GetLandingKind() const { return mucLandingKind; }
+    bool IsOnFloor() const { return mbOnFloor; }
+    const BXVector3& GetFloorNormal() const { return mvGroundNormal; }
+
+protected:
+    // The stick as a world direction (unit or zero) and its magnitude.
+    float GetAirStick(BXVector3* direction);
+    // The body's linear velocity, non-finite components read as 0.
+    BXVector3 GetSafeLinearVelocity();
+    // Sets the body's linear velocity; non-finite components go as 0.
+    void SetSafeLinearVelocity(const BXVector3& velocity);
+    void PlayMainAnim(uint32_t slot, uint32_t flags, uint8_t transition, float blend);
+    // The airborne states' jump-hold time and perch-help delay.
+    void UpdateJumpHoldTime(float dt);
+    void UpdatePerchHelpDelay(float dt, uint32_t state);
+    // Holds the ground distance (demo and test control) until released.
+    void HoldGroundDistance(float distance) { mfGroundDistance = distance, mbGroundHeld = true; }
+    void ReleaseGroundDistance() { mbGroundHeld = false, muiGroundProbeFrame = 0xFFFFFFFFu; }
+
+    // Ground probe.
+    uint32_t muiGroundProbeFrame = 0xFFFFFFFFu;
+    float mfProbeRadius = 0.3f;
+    float mfProbeExtraRadius = 0.0f;
+    bool mbOnFloor = false;
+    bool mbSpecialProbe = false;
+    bool mbGroundHeld = false;
+    // Jump.
+    float mfJumpTime = 0.0f;
+    float mfJumpStartHeight = 0.0f;
+    BXVector3 mvJumpSupportVelocity;
+    BXVector3 mvRememberedVelocity;
+    // Air.
+    float mfAirTime = 0.0f;
+    BXVector3 mvTargetGravity{0.0f, kStateGravity, 0.0f};
+    float mfGravityBlendRate = 1.0f;
+    bool mbGravityBlending = false;
+    float mfJumpHoldTime = 0.0f;
+    float mfStateTime = 0.0f;
+    float mfFallActionDelay = 0.0f;
+    uint32_t muiFallPreviousState = 0xFFFFu;
+    uint8_t mucLandingKind = 0;
+    // Perch and zip targets of the traversal parts (-1 none).
+    int32_t miPerchTarget = -1;
+    int32_t miPreviousPerchTarget = -1;
+    int32_t miLastZipTarget = -1;
+    // Move-by-animation scale kept by ScaleMoveByAnimToReachFloor.
+    BXVector3 mvMoveByAnimScale{1.0f, 1.0f, 1.0f};
+    // Landing effects and sounds by ground material (-1 none; entry 0 the fallback).
+    uint32_t mauiLandFX[kLandMaterialCount] = {};
+    uint32_t mauiLandSounds[kLandMaterialCount] = {};
+    uint32_t muiFallSound = 0xFFFFFFFFu;
+    // Flags.
+    bool mbFallingAllowed = true;
+    bool mbLandingAllowed = true;
+    bool mbJumpDisabled = false;
+    bool mbForcedJump = false;
+    bool mbShortFall = false;
+    bool mbLandFromHurt = false;
+    bool mbLandingHold = false;
+    bool mbJumpSteered = false;  // the take-off flag
+    bool mbAirSteeringAllowed = false;
+    bool mbCombatAir = false;
+    bool mbDoubleJumpAvailable = false;
+    bool mbScriptedDoubleJump = false;
+    bool mbBufferedJump = false;
+    bool mbMayRecover = true;
+    bool mbCancelWindow = true;
+    bool mbZipJump = false;
+    bool mbPerchLock = false;
+    bool mbFromZip = false;
+    bool mbZipRequest = false;
+    bool mbPerchLeap = false;
+    bool mbWebClimbAllowed = true;
+    bool mbLastHitNot13 = true;
+    bool mbLongFallEndPlayed = false;
+    bool mbAutopilotJump = false;
+    // ============================================================================================
+
+public:
     BaseHeroVK(const BaseHeroVK&) = delete;
     BaseHeroVK& operator=(const BaseHeroVK&) = delete;
 
@@ -725,6 +990,59 @@ protected:
     bool mbActive;
     bool mbCrawlStarted;
     uint32_t muiFurtherBlock;
+    // ---- Hurt, stun, death and look-at members ----
+    // The state a transition leaves, recorded before its exits: the state lines show it rather
+    // than the group parent the enter hooks are given when a transition leaves a group.
+    void PreExit(uint32_t next);
+    uint32_t LeftStateShown(uint32_t leftState) const;
+    uint32_t muiLeafLeftState = 0xFFFF;
+    void PlayHurtAnim(uint32_t slot, uint32_t mode, float blend);
+    void TickHurtAnim(float dt);
+    uint32_t HurtAnimResource(uint32_t slot) const;
+    uint32_t PickHurtSlot(uint32_t first);
+    void FaceHit(uint32_t slot);
+    void EndMainAbilityForHurt();
+    void HurtStrongOrGiantUpdate(float dt, bool giant);
+    void PushDeathMusic();
+    void TellCombatEnemies();
+    void SetGravityY(float y);
+    GameObjHandle mhLastAttacker = kInvalidGameObjHandle;
+    GameObjHandle mhHitListener = kInvalidGameObjHandle;
+    GameObjHandle mhKiller = kInvalidGameObjHandle;
+    uint32_t muiHurtFlags = kHurtFlag_AcceptAnyAttacker;
+    uint32_t muiHurtKindWord = 0;
+    BUVector3 mvHurtDirection{0.0f, 0.0f, 0.0f};
+    BUVector3 mvHitOrigin{0.0f, 0.0f, 0.0f};
+    uint32_t muiHurtDataFlags = 0;  // 0x2: the direction is given rather than the origin
+    float mfHitForce = 1.0f;
+    uint8_t mucHurtKind = 0;  // 3 air, 5 strong, 6 giant
+    uint32_t muiHurtSlot = 0xFFFFFFFFu;  // the reaction animation playing (its slot)
+    float mfHurtAnimLeft = -1.0f;  // an animation missing from the data: time to its end
+    float mfHurtTimer = 0.0f;
+    float mfLandingTimer = 0.0f;
+    float mfElectricTimer = 0.0f;
+    float mfDeathTimer = 0.0f;
+    BUVector3 mvPropelledDir{0.0f, 0.0f, 1.0f};
+    uint32_t muiPropelledFlags = 0;  // 1 turning, 2 in wall, 4 ground check
+    bool mbHurtCanEnd = false;
+    bool mbDeathFromAnim = false;
+    bool mbFPDeathLook = true;
+    bool mbAnimAllowsStateChange = true;
+    bool mbMediumVariant = false;
+    uint32_t muiGiantCameraSlot = 0;
+    uint32_t muiDeathBusy = 0xFFFFFFFFu;
+    // Stun.
+    StunnedModeArgs mStunArgs;
+    uint8_t mucStunPhase = 0;  // 0 none, 1 fade-in, 2 full, 3 fade-out
+    float mfStunInterval = 0.0f;
+    float mfStunHold = 0.0f;
+    float mfStunTransLeft = 0.0f;
+    float mfStunTransTime = 0.0f;
+    float mafStunFactor[3] = {1.0f, 1.0f, 1.0f};  // from, current, to
+    float mafStunOffset[3] = {0.0f, 0.0f, 0.0f};  // radians: from, current, to
+    bool mbStunTransition = false;
+    uint32_t muiStunSound = 0xFFFFFFFFu;
+    // ---- end of hurt, stun, death and look-at members ----
     // The name the log lines give the hero (the concrete class's).
     const char* mszLogName;
 

@@ -426,13 +426,9 @@ int32_t BaseHeroVK::HandleAnimEvent(void* data) {
 int32_t BaseHeroVK::HandleCombatAnimEnd(void*) { return 0; }
 int32_t BaseHeroVK::HandleWebswingAnimEnd(void*) { return 0; }
 int32_t BaseHeroVK::HandleWebzipAnimEnd(void*) { return 0; }
-int32_t BaseHeroVK::HandleJumpAnimEnd(void*) { return 0; }
-int32_t BaseHeroVK::HandleLandAnimEnd(void*) { return 0; }
-int32_t BaseHeroVK::HandleHurtAnimEnd(void*) { return 0; }
 int32_t BaseHeroVK::HandleCrawlAnimEnd(void*) { return 0; }
 int32_t BaseHeroVK::HandleGrabAnimEnd(void*) { return 0; }
 int32_t BaseHeroVK::HandleAerialWebGrabAnimEnd(void*) { return 0; }
-int32_t BaseHeroVK::HandleFPDeathAnimEnd(void*) { return 0; }
 
 int32_t BaseHeroVK::HandleGroundMoveAnimEnd(void* data) {
     auto* end = static_cast<AnimCueEnd_MsgData*>(data);

@@ -3,6 +3,8 @@
 // 0 for "handled nothing", and nothing done.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 
+
+
 void BaseHeroVK::WebShotEnded() {}
 void BaseHeroVK::SetWebShotInitialOrientation() {}
 float BaseHeroVK::GetWebshotAnimSpeedMultiplier() { return 1.0f; }
@@ -16,7 +18,6 @@ void BaseHeroVK::EnterMultiWebSlam(uint32_t) {}
 void BaseHeroVK::UpdateMultiWebSlam(float) {}
 void BaseHeroVK::ExitMultiWebSlam(uint32_t) {}
 void BaseHeroVK::TriggerIterativeChargedAttackHit() {}
-void BaseHeroVK::EnterFPDeath(uint32_t) {}
 bool BaseHeroVK::IsWebShotAllowedState(uint32_t) { return false; }
 int32_t BaseHeroVK::GetIterativeRewardRequiredReward() { return -1; }
 int32_t BaseHeroVK::GetIterativeCombatNode() { return -1; }
@@ -48,13 +49,8 @@ void BaseHeroVK::InitCostumeData(const void*) {}
 void BaseHeroVK::DeinitWebshotData() {}
 int32_t BaseHeroVK::HandlePostAnimEvent(void*) { return 0; }
 void BaseHeroVK::SpecificPreEnter(uint32_t) {}
-void BaseHeroVK::HandleAdditiveHit(HitData*) {}
 bool BaseHeroVK::CanBeHurt() { return true; }
-void BaseHeroVK::HandleHit(HitData*, HitDataResult*) {}
-void BaseHeroVK::ForwardHitResult(HitData*, HitDataResult*) {}
-bool BaseHeroVK::ReceiveDamage(HitData*) { return false; }
 uint32_t BaseHeroVK::GetSpecificTargetManagerColDisableFlags() { return 0; }
-void BaseHeroVK::ApplyDamage(GameObjHandle, const void*, HitData*) {}
 void BaseHeroVK::ProcessAOEHit(GameObjHandle) {}
 void BaseHeroVK::DoGenericComboStartStuff() {}
 void BaseHeroVK::DoGenericComboUpdateStuff(float) {}
@@ -64,9 +60,6 @@ void BaseHeroVK::TryPlayGrunt(uint32_t, uint32_t) {}
 void BaseHeroVK::ResetComboNodesData(bool) {}
 bool BaseHeroVK::KillWebRopes() { return false; }
 void BaseHeroVK::HandleForceWalkEvent(const BUVector3&) {}
-void BaseHeroVK::StartStunnedMode(const void*) {}
-void BaseHeroVK::StopStunnedMode() {}
-void BaseHeroVK::HandleStunnedModeTimerEnd() {}
 void BaseHeroVK::ActivateVelkarSense(bool) {}
 void BaseHeroVK::InitWebSwingParams() {}
 void BaseHeroVK::UpdatePerchHelper(float) {}
@@ -75,7 +68,6 @@ void BaseHeroVK::StartConfinedCrawl(const void*) {}
 void BaseHeroVK::StopConfinedCrawl(bool) {}
 void BaseHeroVK::AddComboMoveset(uint32_t, uint32_t) {}
 void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
-void BaseHeroVK::KillHero(const KillHeroData*) {}
 void BaseHeroVK::InitCrawlCollision() {}
 void BaseHeroVK::DeInitCrawlCollision() {}
 void BaseHeroVK::UpdateHandsOnWallIK(float, const BUVector3&) {}

@@ -420,7 +420,8 @@ bool BaseHeroVK::CheckMoveTypeChange(float) {
 
 bool BaseHeroVK::CheckStateChangePossibleFromAnim(float dt) {
     if (!mbAnimAllowsChange) return false;
-    // (Web grab, combo, fall, jump and web swing join here with their parts.)
+    // (Web grab, combo and web swing join here with their parts.)
+    if (CheckFall(true) || CheckJump()) return true;
     float m = 0.0f;
     GetInputDirectionRelativeToCam(&m);
     return m >= kStickDeadZone && CheckMoveTypeChange(dt);
@@ -791,7 +792,8 @@ void BaseHeroVK::UpdateIdle(float dt) {
     mLookHelper.UpdateLook(dt, mhSelf != kInvalidGameObjHandle ? mhSelf : kGameObjHandle_Self, false, false);
     UpdateGroundDetection();
     UpdateAnimIdle(dt);
-    // 4. (Web grab, combo, crawl, fall, jump, ledge and web swing join with their parts.)
+    // 4. (Web grab, combo, crawl, ledge and web swing join with their parts.)
+    if (CheckFall(true) || CheckJump()) return;
     CheckMoveTypeChange(dt);
 }
 
@@ -835,7 +837,8 @@ void BaseHeroVK::UpdateRun(float dt) {
     // 2.
     UpdateGroundDetection();
     UpdateRunningStartStatus(dt);
-    // 3. (Crawl, fall, ledge, web grab, combo, jump and web swing join with their parts.)
+    // 3. (Crawl, ledge, web grab, combo and web swing join with their parts.)
+    if (mucRunStartPhase != 2 && (CheckFall(true) || CheckJump())) return;
     if (mucRunStartPhase != 2 && GetPendingState() == kHeroState_ExternalControl) return;
     // 4.
     if (mbStrafing || mbStunned) {

@@ -174,6 +174,10 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
         case kMsg_KillHero:
             KillHero(static_cast<const KillHeroData*>(data));
             return 1;
+        case kMsg_HitData:
+            // The posted record is 60 bytes; its size does not travel with the message.
+            ReceiveHitMessage(data, HitData::kWireSize);
+            return 1;
         case kMsg_FellOutOfWorld:
             RequestState(kHeroState_Inactive);
             GameManager::Respawn(nullptr, false);
@@ -493,7 +497,10 @@ void BaseHeroVK::Respawn() {
     muiMusicStatus = 0xFFFFFFFFu;
 }
 
-int32_t BaseHeroVK::HandleAction(DoActionData* data) { return BaseLogic::HandleAction(data); }
+int32_t BaseHeroVK::HandleAction(DoActionData* data) {
+    if (HandleHurtAction(data)) return 1;
+    return BaseLogic::HandleAction(data);
+}
 
 void BaseHeroVK::HandleAnimTransitionEnd(void*) { RequestState(kHeroState_Idle); }
 
@@ -501,12 +508,17 @@ int32_t BaseHeroVK::HandleTimerEnd(const Timer_MsgData* timer) {
     switch (timer != nullptr ? timer->uiId : 0xFFFFFFFFu) {
         case 0:
         case 1:
+            // A hurt cool-down ran out: hits from any attacker land again.
+            muiHurtFlags |= kHurtFlag_AcceptAnyAttacker;
+            mbVulnerable = true;
+            break;
         case 2:
             mbVulnerable = true;
             break;
         case 7:
             HandleStunnedModeTimerEnd();
-            break;
+            // A phase that goes on has restarted the timer with its own interval.
+            return IsInStunnedMode() ? 1 : 2;
         default:
             break;
     }

@@ -76,12 +76,11 @@ void ContactVelocityHelper::PostUpdate() {
 // ---------------------------------------------------------------------------------------------
 // Pre-update
 
-void BaseHeroVK::AdjustInAirVelocity(float) {}
-
 void BaseHeroVK::HandlePSRedirectorPreUpdate(void* data) {
     PSRedirector_Base_MsgData msg;
     if (data != nullptr) std::memcpy(&msg, data, sizeof msg);
     const float dt = std::isfinite(msg.fStep) ? msg.fStep : 0.0f;
+    UpdateStunnedMode(dt);
     const uint32_t next = GetNextState(0);
     if (next == kHeroState_InCutscene || next == kHeroState_ExternalControl) return;
     const uint32_t state = GetCurrentState(0);
@@ -91,7 +90,8 @@ void BaseHeroVK::HandlePSRedirectorPreUpdate(void* data) {
     mvSupportVelocity = mContactVelocity.GetVelocity();
     // 2. Air-control force.
     if (mbAirControlForce && gpAPIPhysic != nullptr) gpAPIPhysic->ApplyForce(kGameObjHandle_Self, nullptr, mvAirControlForce);
-    // 3. (Jump steering comes with the jump.)
+    // 3. Jump steering.
+    PreUpdateJumpSteering(dt);
     // 4.
     if (IsNullifyXZVelocityState(state)) {
         const BXVector3 v = PhysVelocity();
@@ -119,6 +119,8 @@ void BaseHeroVK::HandlePSRedirectorPreUpdate(void* data) {
     if (state == kHeroState_Idle || state == kHeroState_Run || state == kHeroState_Land) {
         PhysSetVelocity(PhysVelocity() + mvSupportVelocity);
     }
+    // 10. Gravity blending.
+    UpdateGravityInterpolation(dt);
     // 11. A fall's speed stops at 25 along its direction.
     if (state == kHeroState_Fall) {
         const BXVector3 v = PhysVelocity();

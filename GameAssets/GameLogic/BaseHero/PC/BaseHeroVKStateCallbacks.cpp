@@ -1,43 +1,22 @@
 // The hero states' callbacks. The mechanics that fill them (locomotion, traversal, crawl,
-// hurt and death, combat) come with their own parts of the hero; until then each is empty.
+// combat) come with their own parts of the hero; until then each is empty. The hurt and death
+// states live in BaseHeroVKHurtStates.cpp and BaseHeroVKDeath.cpp.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 
 void BaseHeroVK::EnterAttack(uint32_t) {}
 void BaseHeroVK::ExitAttack(uint32_t) {}
 void BaseHeroVK::PreUpdateAttack(float) {}
-void BaseHeroVK::EnterHurt(uint32_t) {}
-void BaseHeroVK::ExitHurt(uint32_t) {}
-void BaseHeroVK::PreUpdateHurt(float) {}
 void BaseHeroVK::EnterForceWalkIdle(uint32_t) {}
 void BaseHeroVK::UpdateForceWalkIdle(float) {}
 void BaseHeroVK::ExitForceWalkIdle(uint32_t) {}
 void BaseHeroVK::EnterForceWalkMove(uint32_t) {}
 void BaseHeroVK::UpdateForceWalkMove(float) {}
-void BaseHeroVK::EnterJump(uint32_t) {}
-void BaseHeroVK::UpdateJump(float) {}
-void BaseHeroVK::ExitJump(uint32_t) {}
-void BaseHeroVK::EnterJumpOut(uint32_t) {}
-void BaseHeroVK::UpdateJumpOut(float) {}
-void BaseHeroVK::ExitJumpOut(uint32_t) {}
 void BaseHeroVK::EnterJumpToWebSwing(uint32_t) {}
 void BaseHeroVK::UpdateJumpToWebSwing(float) {}
 void BaseHeroVK::ExitJumpToWebSwing(uint32_t) {}
-void BaseHeroVK::EnterDoubleJump(uint32_t) {}
-void BaseHeroVK::UpdateDoubleJump(float) {}
-void BaseHeroVK::ExitDoubleJump(uint32_t) {}
-void BaseHeroVK::EnterFailJump(uint32_t) {}
-void BaseHeroVK::UpdateFailJump(float) {}
-void BaseHeroVK::EnterFall(uint32_t) {}
-void BaseHeroVK::UpdateFall(float) {}
-void BaseHeroVK::ExitFall(uint32_t) {}
 void BaseHeroVK::EnterOffLimitPushBack(uint32_t) {}
 void BaseHeroVK::UpdateOffLimitPushBack(float) {}
 void BaseHeroVK::ExitOffLimitPushBack(uint32_t) {}
-void BaseHeroVK::EnterHurtFall(uint32_t) {}
-void BaseHeroVK::UpdateHurtFall(float) {}
-void BaseHeroVK::EnterLand(uint32_t) {}
-void BaseHeroVK::UpdateLand(float) {}
-void BaseHeroVK::ExitLand(uint32_t) {}
 void BaseHeroVK::EnterCombo(uint32_t) {}
 void BaseHeroVK::UpdateCombo(float) {}
 void BaseHeroVK::ExitCombo(uint32_t) {}
@@ -116,35 +95,6 @@ void BaseHeroVK::ExitWebSwing(uint32_t) {}
 void BaseHeroVK::EnterWebSwingOut(uint32_t) {}
 void BaseHeroVK::UpdateWebSwingOut(float) {}
 void BaseHeroVK::ExitWebSwingOut(uint32_t) {}
-void BaseHeroVK::EnterHurtSmall(uint32_t) {}
-void BaseHeroVK::UpdateHurtSmall(float) {}
-void BaseHeroVK::ExitHurtSmall(uint32_t) {}
-void BaseHeroVK::EnterHurtMedium(uint32_t) {}
-void BaseHeroVK::UpdateHurtMedium(float) {}
-void BaseHeroVK::ExitHurtMedium(uint32_t) {}
-void BaseHeroVK::EnterHurtStrong(uint32_t) {}
-void BaseHeroVK::UpdateHurtStrong(float) {}
-void BaseHeroVK::ExitHurtStrong(uint32_t) {}
-void BaseHeroVK::EnterHurtGiant(uint32_t) {}
-void BaseHeroVK::UpdateHurtGiant(float) {}
-void BaseHeroVK::ExitHurtGiant(uint32_t) {}
-void BaseHeroVK::EnterHurtAir(uint32_t) {}
-void BaseHeroVK::UpdateHurtAir(float) {}
-void BaseHeroVK::ExitHurtAir(uint32_t) {}
-void BaseHeroVK::EnterHurtElectric(uint32_t) {}
-void BaseHeroVK::UpdateHurtElectric(float) {}
-void BaseHeroVK::EnterHurtElectricRecover(uint32_t) {}
-void BaseHeroVK::UpdateHurtElectricRecover(float) {}
-void BaseHeroVK::ExitHurtElectricRecover(uint32_t) {}
-void BaseHeroVK::EnterHurtPropelled(uint32_t) {}
-void BaseHeroVK::UpdateHurtPropelled(float) {}
-void BaseHeroVK::ExitHurtPropelled(uint32_t) {}
-void BaseHeroVK::EnterHurtPropelledInWall(uint32_t) {}
-void BaseHeroVK::UpdateHurtPropelledInWall(float) {}
-void BaseHeroVK::ExitHurtPropelledInWall(uint32_t) {}
-void BaseHeroVK::EnterHurtPropelledLand(uint32_t) {}
-void BaseHeroVK::UpdateHurtPropelledLand(float) {}
-void BaseHeroVK::ExitHurtPropelledLand(uint32_t) {}
 void BaseHeroVK::EnterGrabNothing(uint32_t) {}
 void BaseHeroVK::UpdateGrabNothing(float) {}
 void BaseHeroVK::EnterAerialWebGrab(uint32_t) {}
@@ -186,10 +136,6 @@ void BaseHeroVK::UpdateAerialAttackOutro(float) {}
 void BaseHeroVK::EnterExternalControl(uint32_t) {}
 void BaseHeroVK::UpdateExternalControl(float) {}
 void BaseHeroVK::ExitExternalControl(uint32_t) {}
-void BaseHeroVK::UpdateFPDeath(float) {}
-void BaseHeroVK::ExitFPDeath(uint32_t) {}
-void BaseHeroVK::EnterDeath(uint32_t) {}
-void BaseHeroVK::ExitDeath(uint32_t) {}
 void BaseHeroVK::EnterLedgeIdle(uint32_t) {}
 void BaseHeroVK::UpdateLedgeIdle(float) {}
 void BaseHeroVK::ExitLedgeIdle(uint32_t) {}

@@ -26,7 +26,11 @@ int32_t DemoHeroVK::HandleMessageImp(uint32_t message, void* data) {
     mbPerched = record[4] != 0;
     mbStunned = record[5] != 0;
     mucControlKind = record[6];
-    mfGroundDistance = std::isnan(ground) ? INFINITY : ground;
+    if (std::isnan(ground)) {
+        ReleaseGroundDistance();
+    } else {
+        HoldGroundDistance(ground);
+    }
     if (state != 0xFFFFFFFFu) RequestState(state);
     return 1;
 }

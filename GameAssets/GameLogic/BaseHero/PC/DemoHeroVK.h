@@ -3,7 +3,8 @@
 //
 // For demos and scenarios it also takes kMsg_DemoHeroVKSetState {u32 state, u8 perched, u8
 // stunned, u8 control kind, u8 0, f32 ground distance}: the flags and the distance the ground
-// detection answers are set first, then the state is requested (0xFFFFFFFF: none).
+// detection answers from then on are set first (a NaN distance lets the ground probe measure
+// again), then the state is requested (0xFFFFFFFF: none).
 #pragma once
 
 #include <cstdint>

@@ -17,11 +17,13 @@
 #include "GameAssets/GameLogic/Main/Manager/SaveGameData.h"
 
 // The death request: the transition kind (0 and 3: no delay), the delay before the transition
-// and the transition parameter block's identifier (0: the default one).
+// and the transition parameter block's identifier (0: the default one); the hero keeps the
+// camera of its current state while dying when ucKeepCamera is set.
 struct KillHeroData {
     uint32_t uiKind = 0;
     float fDelay = 0.0f;
     uint32_t uiTransitionParamsCRC = 0;
+    uint8_t ucKeepCamera = 0;
 };
 
 // The respawn request; its first word goes to the main level control.

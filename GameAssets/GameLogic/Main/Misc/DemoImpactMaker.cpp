@@ -3,10 +3,16 @@
 
 #include <cmath>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/PSQueryRecords.h"
+#include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
 #include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Platform/Os/Log.h"
 
 namespace {
 
@@ -57,16 +63,34 @@ void DemoImpactMaker::Fire() {
     const camparams::Reader block(mpBlock);
     const uint32_t i = muiSent++;
     const float t = muiCount > 1 ? float(i) / float(muiCount - 1) : 0.5f;
-    const float gap = std::fabs(ImpactField(block, kOffGap));
-    const float x0 = ImpactField(block, kOffX0), x1 = ImpactField(block, kOffX1);
-    float x = x0 + (x1 - x0 - 2.0f * gap) * t;
-    if (x > -gap) x += 2.0f * gap;
-    const float y = (i & 1) != 0 ? ImpactField(block, kOffY1) : ImpactField(block, kOffY0);
-    const float facing = ImpactField(block, kOffFacing) < 0.0f ? -1.0f : 1.0f;
+    const float rise = (i & 1) != 0 ? ImpactField(block, kOffRise) : 0.0f;
+    float aim[3];
+    for (uint32_t k = 0; k < 3; ++k) {
+        const float a = ImpactField(block, kOffAimFirst + 4 * k), b = ImpactField(block, kOffAimLast + 4 * k);
+        aim[k] = a + (b - a) * t + (k == 1 ? rise : 0.0f);
+    }
+    if (FXDecalManager::smhFXDecalManager == kInvalidGameObjHandle || gpAPILogic == nullptr || gpAPIGameObj == nullptr ||
+        gpAPIPhysic == nullptr) {
+        return;
+    }
+    BUVector3 side, up, at, from;
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &side, &up, &at, &from);
+    // The shot: against the environment only (what stands before a wall does not stop it).
+    PSRayIntersectionIn in;
+    in.vOrigin = from;
+    in.vDelta = BUVector3((aim[0] - from.x) * kReach, (aim[1] - from.y) * kReach, (aim[2] - from.z) * kReach);
+    in.uiObjMask = 0;
+    in.uiEnvMask = 0x2000001u;
+    in.hIgnored = kInvalidGameObjHandle;
+    in.hRequester = kGameObjHandle_Self;
+    PSRayIntersectionOut out;
+    if (gpAPIPhysic->RayIntersect(in, out) == 0) {
+        VK_LOG("fx", "F%u impact %u missed", fxlogic::Frame(), i);
+        return;
+    }
     BXMatrix4 m = BXMatrix4::sIdentity;
-    m.af[8] = 0.0f, m.af[9] = 0.0f, m.af[10] = facing;
-    m.af[12] = x, m.af[13] = y, m.af[14] = ImpactField(block, kOffWall);
-    if (FXDecalManager::smhFXDecalManager == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    m.af[8] = out.vNormal.x, m.af[9] = out.vNormal.y, m.af[10] = out.vNormal.z;
+    m.af[12] = out.vPoint.x, m.af[13] = out.vPoint.y, m.af[14] = out.vPoint.z;
     // Sent, never posted: the request carries the addresses of the block and the matrix.
     FXDecalRequestData request{mpBlock, &m};
     gpAPILogic->SendMessage(FXDecalManager::smhFXDecalManager, nullptr, kMsg_RequestDecal, &request);

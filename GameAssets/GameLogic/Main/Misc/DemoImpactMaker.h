@@ -1,9 +1,10 @@
 // A stand-in for the projectiles that will mark the walls: once activated (kMsg_Activate) it
-// sends the level's decal manager a number of kMsg_RequestDecal, one every interval, at points
-// spread along a line of a wall, then stops. Its parameter block is the decal description the
-// requests carry, followed by its own fields. The points: x from x0 to x1 in equal steps,
-// leaving out the gap from -gap to gap (what stands before the wall there), y alternating
-// between y0 and y1, on the plane z = wall; the front row is the wall's normal, (0, 0, facing).
+// sends the level's decal manager a number of kMsg_RequestDecal, one every interval, then stops.
+// Each shot is a ray from the maker's own position through an aim point against the level's
+// environment: the mark goes where the ray hits, facing along the hit's normal, on whatever wall
+// that is. Its parameter block is the decal description the requests carry, followed by its own
+// fields. The aim points run from the first to the last in equal steps; every second one is
+// raised by the rise.
 #pragma once
 
 #include <cstddef>
@@ -16,15 +17,13 @@ public:
     // Fields after the decal description (72 bytes from the block's start).
     static constexpr uint32_t kOffCount = 72;
     static constexpr uint32_t kOffInterval = 76;
-    static constexpr uint32_t kOffX0 = 80;
-    static constexpr uint32_t kOffX1 = 84;
-    static constexpr uint32_t kOffY0 = 88;
-    static constexpr uint32_t kOffY1 = 92;
-    static constexpr uint32_t kOffWall = 96;
-    static constexpr uint32_t kOffFacing = 100;  // +1: the wall faces +z, -1: it faces -z
-    static constexpr uint32_t kOffGap = 104;
+    static constexpr uint32_t kOffAimFirst = 80;  // x, y, z
+    static constexpr uint32_t kOffAimLast = 92;   // x, y, z
+    static constexpr uint32_t kOffRise = 104;
     static constexpr uint32_t kBlockSize = 108;
     static constexpr uint32_t kMaxCount = 64;
+    // How far past its aim point a shot's ray reaches, as a multiple of the distance to it.
+    static constexpr float kReach = 3.0f;
 
     explicit DemoImpactMaker(void* paramData);
     int32_t HandleMessage(uint32_t message, void* data) override;

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIZone.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
+#include "GameAssets/GameLogic/BaseGameplay/HitData.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/TriggerUtil.h"
@@ -48,6 +49,7 @@ DemoTrigger::DemoTrigger(void* paramData)
       mbInside(false),
       mbFired(false),
       mfElapsed(0.0f),
+      mfHitDelay(-1.0f),
       mhZone(kInvalidGameObjHandle) {
     SetStateFn(0, UpdateFn(&DemoTrigger::Update), nullptr, nullptr);
     SetNextState(0);
@@ -69,7 +71,12 @@ DemoTrigger::DemoTrigger(void* paramData)
         return;
     }
     muiMode = Le32(block + kOffMode);
-    if (muiMode > kMode_Key) {
+    if (muiMode == kMode_Hitter && size < kHitterBlockSize) {
+        VK_LOG("trigger", "F%u trigger %s refused: hitter block of %u bytes, want %u", FrameNow(), mszName, size,
+               uint32_t(kHitterBlockSize));
+        return;
+    }
+    if (muiMode > kMode_Hitter) {
         VK_LOG("trigger", "F%u trigger %s refused: unknown mode %u", FrameNow(), mszName, muiMode);
         return;
     }
@@ -86,6 +93,15 @@ const char* DemoTrigger::ChannelName() const { return muiChannel == kChannel_Fx 
 void DemoTrigger::Update(float) {
     if (!mbValid || !mbActive) return;
     switch (muiMode) {
+    case kMode_Hitter:
+        if (mfHitDelay >= 0.0f && gpAPIEngine != nullptr) {
+            mfHitDelay -= gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited);
+            if (mfHitDelay <= kTimeSlack) {
+                mfHitDelay = -1.0f;
+                PostHit();
+            }
+        }
+        [[fallthrough]];
     case kMode_Zone: {
         if (gpAPIGameObj == nullptr || gpAPIZone == nullptr) return;
         if (mhZone == kInvalidGameObjHandle) mhZone = gpAPIGameObj->FindGameObjFromCRC(kAnyObjType, muiParam);
@@ -131,6 +147,37 @@ void DemoTrigger::Fire(Event_e event) {
         reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(mpBlock + (exit ? kOffExitActions : kOffEnterActions));
     if (actions->GetCount() != 0) TriggerUtil::SendActions(*actions, nullptr, mpBlock, end);
     SendMessages(exit ? kOffExitMessages : kOffEnterMessages);
+    if (muiMode == kMode_Hitter && event == kEvent_Enter) {
+        float delay = 0.0f;
+        std::memcpy(&delay, mpBlock + kOffHitDelay, 4);
+        if (delay > 0.0f) {
+            mfHitDelay = delay;
+        } else {
+            PostHit();
+        }
+    }
+}
+
+void DemoTrigger::PostHit() {
+    GameObjHandle hero = PlayerData::GetObjControlled();
+    if (hero == kInvalidGameObjHandle) hero = PlayerData::GetPlayerGameObj(0);
+    HitData hit;
+    hit.uiType = Le32(mpBlock + kOffHitType);
+    hit.uiEffect = Le32(mpBlock + kOffHitEffect);
+    std::memcpy(&hit.iDamage, mpBlock + kOffHitDamage, 4);
+    hit.hAttacker = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+    hit.hTarget = hero;
+    if (gpAPIGameObj != nullptr) {
+        BUVector3 pos(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
+        hit.afOrigin[0] = pos.x, hit.afOrigin[1] = pos.y, hit.afOrigin[2] = pos.z;
+    }
+    VK_LOG(ChannelName(), "F%u trigger %s hit %u effect %u damage %d", FrameNow(), mszName, hit.uiType, hit.uiEffect,
+           hit.iDamage);
+    if (hero == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    uint8_t wire[HitData::kWireSize];
+    hit.ToBytes(wire);
+    gpAPILogic->PostMessage(hero, nullptr, kMsg_HitData, wire, sizeof wire, kPostQueue_Auto);
 }
 
 void DemoTrigger::SendMessages(size_t listOffset) {
@@ -163,6 +210,7 @@ int32_t DemoTrigger::HandleMessage(uint32_t message, void* data) {
     if (message == kMsg_Deactivate) {
         mbActive = false;
         mbInside = false;
+        mfHitDelay = -1.0f;
         return 1;
     }
     return BaseLogic::HandleMessage(message, data);

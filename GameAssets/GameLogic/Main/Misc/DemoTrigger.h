@@ -4,7 +4,10 @@
 //   leaves it (the exit lists), once per crossing;
 // - time: fires once when the real time since its activation reaches the given seconds (active
 //   at load: from the level's start);
-// - key: fires once per press of a pad button, by hardware index, while active.
+// - key: fires once per press of a pad button, by hardware index, while active;
+// - hitter: a zone trigger that also deals a hit: on each entry, after its delay, it posts the
+//   controlled hero a HitData {type, effect, damage, attacker = itself} (kMsg_HitData, 60 bytes)
+//   and writes "F<frame> trigger <name> hit <type> effect <effect> damage <damage>".
 // A firing sends the action list through TriggerUtil::SendActions and the message list
 // {target name CRC, message, payload words}, and writes one line
 // "F<frame> trigger <name> enter|exit|time|key" on the channel its block names (`trigger`, or
@@ -20,7 +23,7 @@
 
 class DemoTrigger : public BaseLogic {
 public:
-    enum Mode_e : uint32_t { kMode_Zone = 0, kMode_Time = 1, kMode_Key = 2 };
+    enum Mode_e : uint32_t { kMode_Zone = 0, kMode_Time = 1, kMode_Key = 2, kMode_Hitter = 3 };
     enum Channel_e : uint32_t { kChannel_Trigger = 0, kChannel_Fx = 1 };
     static constexpr uint32_t kFlag_ActiveAtLoad = 1;
     static constexpr uint32_t kNameBytes = 24;
@@ -37,6 +40,13 @@ public:
     static constexpr size_t kOffEnterMessages = kOffExitActions + 4;
     static constexpr size_t kOffExitMessages = kOffEnterMessages + 4;
     static constexpr size_t kBlockSize = kOffExitMessages + 4;
+    // The hitter's fields, after the common block: hit type, effect, damage (int) and the delay
+    // in seconds between the entry and the hit.
+    static constexpr size_t kOffHitType = kBlockSize;
+    static constexpr size_t kOffHitEffect = kBlockSize + 4;
+    static constexpr size_t kOffHitDamage = kBlockSize + 8;
+    static constexpr size_t kOffHitDelay = kBlockSize + 12;
+    static constexpr size_t kHitterBlockSize = kBlockSize + 16;
 
     // One element of a message list (the element's three leading words are not read).
     struct MessageArgs {
@@ -56,6 +66,7 @@ private:
     void Update(float dt);
     void Fire(Event_e event);
     void SendMessages(size_t listOffset);
+    void PostHit();
     const char* ChannelName() const;
 
     const uint8_t* mpBlock;
@@ -69,5 +80,6 @@ private:
     bool mbInside;
     bool mbFired;
     float mfElapsed;
+    float mfHitDelay;  // the hitter's pending hit: seconds left (negative: none)
     GameObjHandle mhZone;
 };

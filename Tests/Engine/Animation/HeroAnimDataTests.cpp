@@ -1,0 +1,280 @@
+// The hero's animation data of the game ROM: walk and run cycles matched to their reference
+// speeds with a footstep at each touch-down, a breathing idle, lean pairs, cues named by the
+// hero's animation-table CRCs and the two trees with the nodes the hero plays on.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "AnimTestEnv.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/TreeStruct/ANBlender.h"
+#include "Engine/Animation/TreeStruct/ANTree.h"
+#include "Engine/Resources/RZAnimTree.h"
+#include "Engine/Resources/RZAnimationCue.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/animwriter/HeroAnims.h"
+#include "Tools/Lib/animwriter/HeroJumpAnims.h"
+#include "Tools/Lib/animwriter/HeroModel.h"
+
+namespace {
+
+constexpr uint32_t kHeroTestAnimLib = 6, kHeroTestCueLib = 52, kHeroTestTreeLib = 53;
+
+const tools::AnimClip* FindClip(const std::vector<tools::AnimClip>& clips, const std::string& name) {
+    for (const tools::AnimClip& c : clips) {
+        if (c.name == name) return &c;
+    }
+    return nullptr;
+}
+
+const tools::AnimClipBone* FindBone(const tools::AnimClip& c, uint32_t crc) {
+    for (const tools::AnimClipBone& b : c.bones) {
+        if ((b.nameCRC != 0 ? b.nameCRC : tools::PakCrc(b.name)) == crc) return &b;
+    }
+    return nullptr;
+}
+
+float AngleOf(const tools::AnimQuat& q) { return 2.0f * std::asin(std::min(1.0f, std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z))); }
+
+TEST(HeroAnimData, TheWalkAndRunCyclesMatchTheirSpeedsAndStepAtEachTouchDown) {
+    const std::vector<tools::AnimClip> clips = tools::HeroMoveClips();
+    struct Case {
+        const char* name;
+        float speed, duration;
+    };
+    const Case cases[] = {{tools::kHeroClip_Walk, 1.5f, 0.8f}, {tools::kHeroClip_Run, 7.0f, 0.4f}};
+    constexpr uint32_t kThighR = 0x213C1D59u, kThighL = 0xDB33203Au, kShinR = 0x23619341u, kFootR = 0xC18B6463u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tools::AnimClip* clip = FindClip(clips, c.name);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_FLOAT_EQ(clip->duration, c.duration);
+        EXPECT_EQ(clip->flags, 0u) << "no root motion: the body's velocity moves the hero";
+        // The planted foot moves back at the ground speed at mid-stance: leg length × swing
+        // amplitude × 2π / cycle.
+        const tools::AnimClipBone* thigh = FindBone(*clip, kThighR);
+        ASSERT_NE(thigh, nullptr);
+        float amplitude = 0.0f;
+        for (const tools::AnimQuat& q : thigh->rot) amplitude = std::max(amplitude, AngleOf(q));
+        EXPECT_NEAR(0.84f * amplitude * 2.0f * 3.14159265f / c.duration, c.speed, 0.02f * c.speed);
+        // All three bones of each leg move.
+        for (const uint32_t bone : {kThighL, kShinR, kFootR}) {
+            const tools::AnimClipBone* b = FindBone(*clip, bone);
+            ASSERT_NE(b, nullptr);
+            float lo = 10.0f, hi = 0.0f;
+            for (const tools::AnimQuat& q : b->rot) lo = std::min(lo, AngleOf(q)), hi = std::max(hi, AngleOf(q));
+            EXPECT_GT(hi - lo, 0.1f) << std::hex << bone;
+        }
+        // A footstep at each touch-down (the right foot at a quarter, the left at three
+        // quarters), read back from the written clip.
+        test::TexResEnv e;
+        ASSERT_TRUE(e.LoadOne(kHeroTestAnimLib, c.name, 1, tools::AnimBody(*clip)));
+        RZHAnim* a = e.Find<RZHAnim>(kRes_HAnim, c.name);
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(animtest::LoadStreamed(*a, tools::AnimStreamedChunk(*clip)));
+        ASSERT_EQ(a->GetEventCount(), 2u);
+        for (uint32_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(a->GetEvents()[i].uiId, 0x8F205D8Cu);
+            EXPECT_NEAR(a->GetEvents()[i].fTime, (i == 0 ? 0.25f : 0.75f) * c.duration, 1e-4f);
+            ASSERT_EQ(clip->events[i].params.size(), 7u);
+            EXPECT_EQ(clip->events[i].params[3], tools::PakCrc("DemoStep"));
+            EXPECT_EQ(clip->events[i].params[4], 0xFFFFFFFFu) << "at the hero itself";
+        }
+    }
+}
+
+TEST(HeroAnimData, TheIdleBreathesWithChestAndArms) {
+    const std::vector<tools::AnimClip> clips = tools::HeroIdleClips();
+    const tools::AnimClip* idle = FindClip(clips, tools::kHeroClip_GroundIdle);
+    ASSERT_NE(idle, nullptr);
+    EXPECT_FLOAT_EQ(idle->duration, 2.0f);
+    for (const uint32_t bone : {0x65BA0C4Du /* chest */, 0xB7CE16E8u, 0x4DC12B8Bu /* upper arms */}) {
+        SCOPED_TRACE(bone);
+        const tools::AnimClipBone* b = FindBone(*idle, bone);
+        ASSERT_NE(b, nullptr);
+        // Half a second apart the pose differs; the loop closes.
+        const tools::AnimQuat& first = b->rot.front();
+        size_t half = 0;
+        while (half < b->times.size() && b->times[half] < 0.5f - 1e-4f) ++half;
+        ASSERT_LT(half, b->times.size());
+        const tools::AnimQuat& later = b->rot[half];
+        const float dot = std::fabs(first.x * later.x + first.y * later.y + first.z * later.z + first.w * later.w);
+        EXPECT_LT(dot, std::cos(0.04f));
+        const tools::AnimQuat& last = b->rot.back();
+        EXPECT_NEAR(std::fabs(first.x * last.x + first.y * last.y + first.z * last.z + first.w * last.w), 1.0f, 1e-5f);
+    }
+    const tools::AnimClip* breath = FindClip(clips, tools::kHeroClip_Breath);
+    ASSERT_NE(breath, nullptr);
+    EXPECT_EQ(breath->flags, 0x1u) << "the upper-body layer is additive";
+}
+
+TEST(HeroAnimData, CuesCarryTheHeroTableCRCsAndNameWrittenClipsAndTrees) {
+    // (slot, CRC) of the hero's animation table for the slots the demo fills.
+    const std::pair<uint32_t, uint32_t> table[] = {{0, 0x88759A26u},  {7, 0x9050DC4Au},  {9, 0xB95975CEu},
+                                                   {11, 0xB08A8D92u}, {14, 0xB67EE2FBu}, {15, 0x62E316C9u},
+                                                   {16, 0x2B918807u}, {17, 0x6813FFC2u}, {20, 0x4E25FF0Bu},
+                                                   {21, 0x61C0079Eu}, {56, 0xA6CECE6Cu}, {57, 0x6716A65Fu},
+                                                   // the jumps, falls and landings
+                                                   {32, 0xA157C184u}, {33, 0xFA5680DAu}, {34, 0x02DCEFABu},
+                                                   {35, 0x50859A7Cu}, {58, 0xA329DF61u}, {59, 0x04448EB8u},
+                                                   {63, 0x71F16ABEu}, {64, 0xA127A9E8u}, {65, 0x3952E171u},
+                                                   {66, 0x2F0A39E0u}, {67, 0xA43DEC1Fu}, {68, 0x98E70BCEu},
+                                                   {69, 0x16B42DB0u}};
+    const std::vector<tools::PakResource> cues = tools::HeroAnimCues();
+    const std::vector<tools::AnimClip> clips = tools::HeroAnimClips();
+    std::set<uint32_t> clipCrcs, treeCrcs;
+    for (const tools::AnimClip& c : clips) clipCrcs.insert(tools::PakCrc(c.name));
+    for (const tools::PakResource& t : tools::HeroAnimTrees()) treeCrcs.insert(tools::PakCrc(t.name));
+    ASSERT_EQ(cues.size(), std::size(table));
+    test::TexResEnv e;
+    for (size_t i = 0; i < cues.size(); ++i) {
+        SCOPED_TRACE(cues[i].name);
+        EXPECT_EQ(cues[i].crc, table[i].second) << "slot " << table[i].first;
+        ASSERT_TRUE(e.LoadOne(kHeroTestCueLib, cues[i].name, 1, cues[i].body));
+        RZAnimationCue* cue = e.Find<RZAnimationCue>(kRes_AnimationCue, cues[i].name);
+        ASSERT_NE(cue, nullptr);
+        ASSERT_EQ(cue->GetEntryCount(), 1u);
+        const auto& entry = cue->GetEntry(0);
+        if (table[i].first == 0) {
+            EXPECT_EQ(entry.uiKind, 2u) << "the run cue nests the run tree";
+            EXPECT_EQ(treeCrcs.count(entry.uiCRC), 1u);
+        } else {
+            EXPECT_EQ(entry.uiKind, 1u);
+            EXPECT_EQ(clipCrcs.count(entry.uiCRC), 1u);
+        }
+    }
+}
+
+TEST(HeroAnimData, TheTreesHoldTheNodesTheHeroPlaysOn) {
+    struct Case {
+        const char* tree;
+        std::vector<uint32_t> cues, blenders;
+        uint32_t root;
+    };
+    const Case cases[] = {
+        {tools::kHeroTree,
+         {0xE754006Au, 0x3701DC3Cu, 0x6510FD96u, 0xF0CBD9AAu, 0x7EADA0FEu, 0x610B1944u, 0xD387697Eu, 0xC74464C3u,
+          0xBE9FB61Au, 0x5DA70E8Du, 0x9A9D0130u, 0x3A2661CCu},
+         {0xE7F41AD7u, 0xCD8702BDu, 0xAE8E0374u, 0xD1EE8437u, 0x0D225704u},
+         tools::PakCrc("HeroTreeRoot")},
+        {tools::kHeroRunTree, {0xBE9FB61Au, 0x5DA70E8Du, 0x9A9D0130u, 0x3A2661CCu}, {0xAE8E0374u, 0xD1EE8437u, 0x0D225704u},
+         0xAE8E0374u},
+    };
+    const std::vector<tools::PakResource> trees = tools::HeroAnimTrees();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tree);
+        const tools::PakResource* res = nullptr;
+        for (const tools::PakResource& t : trees) {
+            if (t.name == c.tree) res = &t;
+        }
+        ASSERT_NE(res, nullptr);
+        test::TexResEnv e;
+        ASSERT_TRUE(e.LoadOne(kHeroTestTreeLib, c.tree, 1, res->body));
+        RZAnimTree* t = e.Find<RZAnimTree>(kRes_AnimTree, c.tree);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->GetLeaves().size(), c.cues.size()) << "the tree loaded";
+        std::set<uint32_t> cueIds, blenderIds;
+        for (const auto& id : t->GetCueIds()) cueIds.insert(id.uiId);
+        for (const auto& id : t->GetBlenderIds()) blenderIds.insert(id.uiId);
+        for (const uint32_t id : c.cues) EXPECT_EQ(cueIds.count(id), 1u) << std::hex << id;
+        for (const uint32_t id : c.blenders) EXPECT_EQ(blenderIds.count(id), 1u) << std::hex << id;
+        // A handler builds it: the shape holds (child blenders first, the root last) and every
+        // node is found by its id.
+        ANAnimationHandler handler;
+        ANTreeUtil built;
+        ASSERT_TRUE(built.InitializeFromResource(handler, t));
+        ASSERT_NE(built.GetRootBlender(), nullptr);
+        EXPECT_EQ(built.GetRootBlender()->uiId, c.root);
+        for (const uint32_t id : c.cues) EXPECT_NE(built.FindCue(id), nullptr) << std::hex << id;
+        for (const uint32_t id : c.blenders) EXPECT_NE(built.FindBlender(id), nullptr) << std::hex << id;
+        built.DeleteTree(handler);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The hero model's knees and elbows bend smoothly: the boxes of thigh, shin, upper arm and
+// forearm carry a second bone (the joint's other one) and share their joint end half and half;
+// the other boxes stay on their own bone. Two-weight boxes are in model space: in the bind pose
+// each vertex lies where the one-bone box would put it.
+TEST(HeroModelJoints, KneesAndElbowsShareTheirJointEnds) {
+    const tools::ModelGeometry g = tools::HeroGeometry();
+    const tools::ModelHierarchy h = tools::HeroSkeleton();
+    ASSERT_EQ(g.lods.size(), 1u);
+    const tools::ModelLOD& l = g.lods[0];
+    struct Case {
+        uint32_t bone, other;
+        float jointY;  // the joint end's coordinate along the bone, in its own space
+    };
+    // thigh R/L (-0.4 - 0.07), shin R/L (0 + 0.06), upper arm R/L (-0.28 - 0.05), forearm R/L (0 + 0.045)
+    const Case cases[] = {{13, 14, -0.47f}, {16, 17, -0.47f}, {14, 13, 0.06f}, {17, 16, 0.06f},
+                          {5, 6, -0.33f},   {9, 10, -0.33f},  {6, 5, 0.045f},  {10, 9, 0.045f}};
+    uint32_t jointed = 0;
+    for (const tools::ModelPrimitive& p : l.prims) {
+        if (p.palette.size() == 1) {
+            EXPECT_EQ(p.format & tools::kDemoJointVertexFormat, 0u);
+            continue;
+        }
+        ++jointed;
+        ASSERT_EQ(p.palette.size(), 2u);
+        const Case* c = nullptr;
+        for (const Case& k : cases) {
+            if (k.bone == p.palette[0]) c = &k;
+        }
+        ASSERT_NE(c, nullptr) << "bone " << p.palette[0];
+        SCOPED_TRACE(c->bone);
+        EXPECT_EQ(p.palette[1], c->other);
+        EXPECT_EQ(p.vertexArray & 0xFF, tools::kDemoJointVertexStride);
+        EXPECT_NE(p.format & tools::kDemoJointVertexFormat, 0u);
+        const tools::ModelMatrix bind = h.BindWorld(c->bone);
+        uint32_t shared = 0;
+        for (uint32_t v = 0; v < p.vertexCount; ++v) {
+            const uint8_t* at = l.vertices.data() + p.vertexOffset + v * tools::kDemoJointVertexStride;
+            float pos[3];
+            std::memcpy(pos, at, 12);
+            const float localY = pos[1] - bind.m[13];
+            const uint8_t* idx = at + 16;
+            const uint8_t* w = at + 20;
+            EXPECT_EQ(idx[0], 0u);
+            EXPECT_EQ(idx[1], 1u);
+            EXPECT_EQ(int(w[0]) + int(w[1]), 255);
+            if (std::fabs(localY - c->jointY) < 1e-4f) {
+                ++shared;
+                EXPECT_EQ(w[1], 128u);
+            } else {
+                EXPECT_EQ(w[1], 0u);
+            }
+        }
+        EXPECT_EQ(shared, 12u) << "the four corners of the joint end, three faces each";
+    }
+    EXPECT_EQ(jointed, 8u);
+}
+
+}  // namespace
+
+namespace {
+
+// The jump's and the double jump's lengths, which the hero reads by the two CRCs for its
+// animation-matched gravities, are those of the clips their cues play; every airborne clip lasts
+// 0.45 to 0.8 s.
+TEST(HeroAnimData, JumpLengthResourcesMatchTheJumpClips) {
+    const std::vector<tools::AnimClip> clips = tools::HeroJumpClips();
+    const tools::AnimClip* jump = nullptr;
+    const tools::AnimClip* doubleJump = nullptr;
+    for (const tools::AnimClip& c : clips) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(c.duration, 0.45f);
+        EXPECT_LE(c.duration, 0.8f);
+        if (c.crc == tools::kHeroJumpLengthCRC) jump = &c;
+        if (c.crc == tools::kHeroDoubleJumpLengthCRC) doubleJump = &c;
+    }
+    ASSERT_NE(jump, nullptr);
+    ASSERT_NE(doubleJump, nullptr);
+    EXPECT_FLOAT_EQ(jump->duration, tools::kHeroJumpClipLength);
+    EXPECT_FLOAT_EQ(doubleJump->duration, tools::kHeroDoubleJumpClipLength);
+}
+
+}  // namespace
