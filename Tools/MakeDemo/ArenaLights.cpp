@@ -69,6 +69,20 @@ void LookDown(tools::PakGameObj& o, float s, float c) {
     }
 }
 
+// Every crate model of the level takes light from the courtyard surfaces' groups (copies take
+// their leader's mask).
+void LightCrates(std::vector<tools::PakGameObj>& objects) {
+    const uint32_t crate = BUCRCGenerate("DemoCrateMesh");
+    for (tools::PakGameObj& o : objects) {
+        bool isCrate = false, hasMask = false;
+        for (const std::pair<uint32_t, uint32_t>& w : o.recordWords) {
+            isCrate = isCrate || (w.first == 84 && w.second == crate);
+            hasMask = hasMask || w.first == 88;
+        }
+        if (isCrate && !hasMask) o.recordWords.push_back({88, kArenaSurfaceLightMask});
+    }
+}
+
 tools::PakGameObj LightsTrigger(const char* name, float seconds, const std::vector<tools::ParamBlockBuilder::Action>& actions,
                                 const std::vector<tools::TriggerMessage>& messages = {}) {
     tools::TriggerBlock t;
@@ -90,17 +104,39 @@ std::vector<std::string> ArenaLightTriggers() {
     return {"ArenaSunOff", "ArenaSunRearm", "ArenaLampOn", "ArenaGlowOn", "ArenaTorchOn", "ArenaSparksOn", "ArenaLampOff", "ArenaSparksOff"};
 }
 
+void LightCourtyard(tools::PakOctree& courtyard) {
+    for (tools::PakOctreePrim& p : courtyard.prims) p.w[16] = kArenaSurfaceLightMask;
+    for (tools::PakOctreeInstance& in : courtyard.instances) in.lightMask = kArenaSurfaceLightMask;
+}
+
 void AddArenaLights(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    LightCrates(objects);
     for (const char* name : {"ManagedLight", "LightManager", "FlickerLight", "FXLightAnimated", "FXEmitterAnimationTime",
                              "FXEmitterLight", "FXMultipleEmitterOnObject", "DemoLightCues"}) {
         classes.push_back(tools::LogicResource(name));
     }
     // The sun: a white directional light from behind the camera, 50 degrees down. Its group
-    // (0x2) is one no object of the level takes light from yet: the courtyard's surfaces and the
-    // crates take none, and the walker only group 0x1, whose look the level's pictures keep.
-    tools::PakGameObj sun = LightObject("ArenaSun", 0x40, 0.0f, 8.0f, -6.0f, 0.9f, 0.0f, 0.0f, {255, 250, 235}, true, 0x2);
+    // (0x2) lights the courtyard's surfaces and the crates; the walker takes group 0x1 only.
+    tools::PakGameObj sun = LightObject("ArenaSun", 0x40, 0.0f, 8.0f, -6.0f, 1.0f, 0.0f, 0.0f, {255, 250, 235}, true, 0x2);
     LookDown(sun, 0.766f, 0.643f);
     objects.push_back(LightsLogic(sun, "ManagedLight", {}));
+    // The sky's light in the sun's group (ambient): a part switched with the sun and a part that
+    // stays, so the courtyard and the crates keep their texture out of the sun, and in runs
+    // that never switch the sun on (the hero starting away from its zone).
+    for (const bool switched : {true, false}) {
+        tools::PakGameObj sky;
+        sky.name = switched ? "ArenaSkyLight" : "ArenaSkyFill";
+        sky.type = 260;
+        sky.infoVersion = 16;
+        sky.flags = 1;
+        tools::PakLight l;
+        l.flags = 0x8;
+        l.colourA = {200, 215, 255};
+        l.intensityA = switched ? 0.15f : 0.2f;
+        l.groupMask = 0x2;
+        sky.recordTail = tools::LightRecordTail(l);
+        objects.push_back(switched ? LightsLogic(sky, "ManagedLight", {}) : sky);
+    }
     // The hero's start (0, 0, -4) inside a square of 2 m.
     tools::PakGameObj zone;
     zone.name = "ArenaStartZone";
@@ -110,8 +146,9 @@ void AddArenaLights(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     objects.push_back(zone);
     {
         tools::ParamBlockBuilder b(LightManager::kBlockSize);
-        const std::vector<size_t> e = b.List(LightManager::kOffLights, 1, 16);
+        const std::vector<size_t> e = b.List(LightManager::kOffLights, 2, 16);
         b.U32(e[0] + 12, BUCRCGenerate("ArenaSun"));
+        b.U32(e[1] + 12, BUCRCGenerate("ArenaSkyLight"));
         b.F32(LightManager::kOffFadeIn, 1.0f);
         b.F32(LightManager::kOffFadeOut, 1.0f);
         b.U32(LightManager::kOffZone, BUCRCGenerate("ArenaStartZone"));

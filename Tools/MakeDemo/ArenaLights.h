@@ -5,6 +5,7 @@
 // crate "DemoCrate1", sparks on a copy of the crate "ArenaSparkHost", and their time triggers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,15 @@
 
 namespace arenalights {
 
-// The lights' objects and the logic classes they use (the arena package).
+// The light groups the courtyard's surfaces and the level's crates take light from: the
+// level's lights (group 0x1) and the sun (0x2). The walker takes group 0x1 only.
+constexpr uint32_t kArenaSurfaceLightMask = 0x3;
+
+// The lights' objects and the logic classes they use (the arena package). The crates already
+// among `objects` take light from the level's lights and the sun.
 void AddArenaLights(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+// Makes the courtyard's prims and object instances take light from the level's lights and the sun.
+void LightCourtyard(tools::PakOctree& courtyard);
 // The names of their time triggers, which the timeline arms.
 std::vector<std::string> ArenaLightTriggers();
 

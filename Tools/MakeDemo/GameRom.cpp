@@ -1405,15 +1405,14 @@ tools::PakGameObj SaveButton() {
 }
 
 // The level's small objects: the logger naming the game's log channels, the stereo parallax
-// applied once (the engine's own limit 5 and base plane 0.1, which the arena's pictures are
-// taken with), the timer template the level's timers are copied from, and the
+// applied once (limit 0.6, base plane 0.1), the timer template the level's timers are copied from, and the
 // fountain's lantern, which the level control's repeating timer rings every 2 s.
 void AddSmallLevelObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     for (const char* name : {"Logger", "DSParallaxControler", "ExternTimer"}) classes.push_back(tools::LogicResource(name));
     objects.push_back(LogicObject("Logger", "Logger"));
     {
         tools::ParamBlockBuilder b(20);
-        b.F32(12, 5.0f);
+        b.F32(12, 0.6f);
         b.F32(16, 0.1f);
         objects.push_back(LogicObjectWithBlock("Parallax", "DSParallaxControler", b.Bytes()));
     }
@@ -1594,7 +1593,8 @@ bool SaveArena(const std::string& root) {
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
     // button.
     huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50)});
-    const tools::PakOctree courtyard = tools::DemoCourtyardOctree();
+    tools::PakOctree courtyard = tools::DemoCourtyardOctree();
+    arenalights::LightCourtyard(courtyard);
     const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
     const tools::ColMapData collision = ArenaCollision();
     tools::PakEnvironment environment = scenedemo::CourtyardEnvironment(courtyard, occlusion);

@@ -252,7 +252,10 @@ int main(int argc, char** argv) {
     // Particle types, then emitters with fields and an instance (the particles tool runs them).
     tools::WriteLibrary(demo, tools::kParticleTypeLibrary, tools::DemoParticleTypes());
     for (const tools::PakGameObj& o : tools::DemoParticleObjects()) demoObjects.push_back(o);
-    const tools::PakOctree courtyard = tools::DemoCourtyardOctree();
+    tools::PakOctree courtyard = tools::DemoCourtyardOctree();
+    // The showcase draws its courtyard unlit (the prim colour under the texture): its one light
+    // stands far off for the shadows and would leave the floor dark.
+    for (tools::PakOctreeMaterial& m : courtyard.materials) m.flags |= 0x20;
     {
         // The courtyard environment, with the sound occlusion map of its wall and doorway.
         const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());

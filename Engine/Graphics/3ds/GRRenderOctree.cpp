@@ -12,7 +12,14 @@
 #include "Engine/Graphics/GROctree.h"
 #include "Platform/Os/Log.h"
 
-GRCameraLights* (*GRRenderOctree::smpfnCameraLights)(GRCamera*) = nullptr;
+namespace {
+
+// A render camera's own lists, which the lights manager fills before the camera draws.
+GRCameraLights* OctCameraOwnLights(GRCamera* camera) { return camera != nullptr ? &camera->mLights : nullptr; }
+
+}  // namespace
+
+GRCameraLights* (*GRRenderOctree::smpfnCameraLights)(GRCamera*) = &OctCameraOwnLights;
 uint32_t GRRenderOctree::smuiDraws = 0;
 
 namespace {

@@ -108,7 +108,7 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
         FxRegion r;
         double before, during, after;
     };
-    const FxRegion fountain = {0.60, 0.76, 0.60, 0.92}, crate = {0.74, 0.97, 0.30, 0.62};
+    const FxRegion fountain = {0.60, 0.76, 0.60, 0.92}, crate = {0.74, 0.98, 0.30, 0.62};
     const Check checks[] = {
         {"fountain", fountain, 11.9, 14.0, 17.9},
         {"pane", {0.45, 0.68, 0.38, 0.78}, 17.9, 20.5, 22.4},
@@ -124,7 +124,7 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
     // scene's own animation behind the glass and the crate at the left edge (it darkens with the
     // east crate: they share the crate's geometry), sparks change the floor between 12.0 s and
     // 16.0 s; none are left at 17.0 s.
-    const std::vector<FxRegion> skip = {crate, fountain, {0.33, 0.50, 0.20, 0.55}, {0.0, 0.07, 0.15, 0.65}};
+    const std::vector<FxRegion> skip = {crate, fountain, {0.33, 0.50, 0.20, 0.55}, {0.0, 0.08, 0.15, 0.65}};
     size_t most = 0;
     for (double t = 12.0; t <= 16.0; t += 1.0 / 6.0) most = std::max(most, ChangedOutside(t, 11.9, skip));
     EXPECT_GE(most, 40u);

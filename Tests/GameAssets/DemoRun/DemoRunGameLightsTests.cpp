@@ -44,19 +44,27 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     const std::string& log = mLog;
     ASSERT_GT(mKey, 0) << log;
 
-    // 24 s: the sun off at once.
-    const int off = demorun::FrameOf(log, "light ArenaSun fade out 0.900 -> 0.000 (0.00 s)");
+    // 24 s: the sun off at once; the upper screen (the courtyard and the crates take the sun)
+    // drops to at most 85 % of its brightness at 23.5 s.
+    const int off = demorun::FrameOf(log, "light ArenaSun fade out 1.000 -> 0.000 (0.00 s)");
     EXPECT_NEAR(off, At(24.0), 3);
     EXPECT_NEAR(demorun::FrameOf(log, "light ArenaSun off"), off, 2);
+    const double sunny = Mean(23.5, {0.0, 1.0, 0.0, 1.0}), dark = Mean(24.5, {0.0, 1.0, 0.0, 1.0});
+    EXPECT_LE(dark, 0.85 * sunny);
     // 26 s: the zone fires again and the sun fades in over 1 s (the first fade-in is the level's
-    // start, the hero standing in the zone).
-    const std::vector<int> in = demorun::FramesOf(log, "light ArenaSun fade in 0.000 -> 0.900 (1.00 s)");
+    // start, the hero standing in the zone): between the two at 26.5 s, back within 3 % at
+    // 27.5 s (before the lamp and the beacon switch on).
+    const std::vector<int> in = demorun::FramesOf(log, "light ArenaSun fade in 0.000 -> 1.000 (1.00 s)");
     const std::vector<int> on = demorun::FramesOf(log, "light ArenaSun on");
     ASSERT_EQ(in.size(), 2u) << log;
     ASSERT_EQ(on.size(), 2u);
     EXPECT_LT(in[0], mKey);
     EXPECT_NEAR(in[1], At(26.0), 5);
     EXPECT_NEAR(on[1] - in[1], 30, 1);
+    const double fading = Mean(26.5, {0.0, 1.0, 0.0, 1.0});
+    EXPECT_GT(fading, dark);
+    EXPECT_LT(fading, sunny);
+    EXPECT_NEAR(Mean(27.5, {0.0, 1.0, 0.0, 1.0}), sunny, 0.03 * sunny);
 
     // 28 s to 34 s: the lamp's segments alternate, low first (it starts at its full intensity).
     const std::vector<int> segments = demorun::FramesOf(log, "light ArenaLamp segment ");
@@ -78,10 +86,25 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     for (size_t i = 1; i < states.size(); ++i) EXPECT_EQ(states[i], cycle[(i - 1) % 4]) << i;
     for (size_t i = 2; i < stateFrames.size(); ++i) EXPECT_NEAR(stateFrames[i] - stateFrames[i - 1], 15, 1) << i;
 
-    // 30 s: crate A glows 60 frames.
+    // 30 s: crate A glows 60 frames. Its region is redder (mean red minus mean blue up by at
+    // least 10) at 30.5 s than at 29.5 s; most of that is the beacon's light (off at 29.5 s,
+    // full at 30.5 s) on the pane and the floor there, as crate A stands behind the pane.
     const int glow = demorun::FrameOf(log, "glow DemoCrate1 start");
     EXPECT_NEAR(glow, At(30.0), 3);
     EXPECT_NEAR(demorun::FrameOf(log, "glow DemoCrate1 stop") - glow, 60, 1);
+    const auto redOverBlue = [this](double seconds) {
+        const std::vector<uint8_t> rgb = Picture(seconds);
+        if (rgb.empty()) return 0.0;
+        double sum = 0.0;
+        size_t n = 0;
+        for (uint32_t y = uint32_t(0.35 * mH); y < uint32_t(0.60 * mH); ++y) {
+            for (uint32_t x = uint32_t(0.40 * mW); x < uint32_t(0.60 * mW); ++x, ++n) {
+                sum += double(rgb[3 * (size_t(y) * mW + x)]) - double(rgb[3 * (size_t(y) * mW + x) + 2]);
+            }
+        }
+        return n != 0 ? sum / double(n) : 0.0;
+    };
+    EXPECT_GE(redOverBlue(30.5), redOverBlue(29.5) + 10.0);
     // 31 s: the glow animation plays exactly three times; the torch fades in.
     EXPECT_EQ(demorun::CountOf(log, "animation ArenaCrateGlow play "), 3u);
     EXPECT_NEAR(demorun::FrameOf(log, "light ArenaTorchLight fade in"), At(31.0), 3);

@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameLogic/MsgTimeDelayTypes.h"
 #include "GameAssets/GameLogic/Common/Manager/GameStateManagerVK3380.h"
+#include "GameAssets/GameLogic/Common/Misc/DebugObjects.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
@@ -273,19 +274,27 @@ int32_t LevelStreamingManager::HandleMessage(uint32_t message, void* data) {
     return BaseObject::HandleMessage(message, data);
 }
 
-void LevelStreamingManager::EnterIdle(uint32_t) {}
+void LevelStreamingManager::ReportPhase(const char* phase) const {
+    const std::string current = LsmSectionName(ValidIndex(muiCurrentSection) ? &maSections[muiCurrentSection] : nullptr);
+    const std::string previous = LsmSectionName(ValidIndex(muiPreviousSection) ? &maSections[muiPreviousSection] : nullptr);
+    DataMining::SetLevelSectionNames(phase, current.c_str(), previous.c_str(), "");
+}
+
+void LevelStreamingManager::EnterIdle(uint32_t) { ReportPhase(""); }
 
 void LevelStreamingManager::EnterDeleting(uint32_t) {
     if (!ValidIndex(muiPreviousSection)) {
         GoTo(kState_Loading);
         return;
     }
-    if (muiPreviousSection == muiCurrentSection) return;
-    const StreamedSection& previous = maSections[muiPreviousSection];
-    for (uint32_t i = 0; i < previous.uiPackageCount; ++i) {
-        const uint32_t p = previous.aPackages[i].uiPackage;
-        if (!IsPackageOnSection(muiCurrentSection, p)) LevelManager::KillLevel(p);
+    if (muiPreviousSection != muiCurrentSection) {
+        const StreamedSection& previous = maSections[muiPreviousSection];
+        for (uint32_t i = 0; i < previous.uiPackageCount; ++i) {
+            const uint32_t p = previous.aPackages[i].uiPackage;
+            if (!IsPackageOnSection(muiCurrentSection, p)) LevelManager::KillLevel(p);
+        }
     }
+    ReportPhase("Deleting");
 }
 
 void LevelStreamingManager::UpdateDeleting(float) {
@@ -296,6 +305,7 @@ void LevelStreamingManager::EnterLoading(uint32_t) {
     smuiLoadingState = kLoading_FirstHalf;
     mfLoadingTime = 0.0f;
     LoadPackages(muiCurrentSection, false);
+    ReportPhase("Loading");
 }
 
 void LevelStreamingManager::UpdateLoading(float dt) {
@@ -306,6 +316,7 @@ void LevelStreamingManager::UpdateLoading(float dt) {
 void LevelStreamingManager::EnterActivating(uint32_t) {
     smuiLoadingState = kLoading_Activating;
     ActivatePackages(muiCurrentSection, false);
+    ReportPhase("Activating");
 }
 
 void LevelStreamingManager::UpdateActivating(float) {
@@ -320,6 +331,7 @@ void LevelStreamingManager::UpdateActivating(float) {
 void LevelStreamingManager::EnterStreaming(uint32_t) {
     LoadPackages(muiCurrentSection, true);
     ActivatePackages(muiCurrentSection, true);
+    ReportPhase("Streaming");
 }
 
 void LevelStreamingManager::UpdateStreaming(float) {

@@ -110,6 +110,8 @@ private:
     void UpdateUnloading(float dt);
     // Changes state unless Unloading is already requested.
     void GoTo(uint32_t state);
+    // Tells the data-mining recorder the phase entered, with the current and previous sections.
+    void ReportPhase(const char* phase) const;
     void LoadPackages(uint32_t index, bool streamed);
     void ActivatePackages(uint32_t index, bool streamed);
     // Consumes the prerequisites of the section's packages whose streamed flag equals
