@@ -41,6 +41,21 @@ protected:
         }
         return gap < 0.01 ? best : -1;
     }
+    // The share (0-1) of a region's pixels that show the crates' lit wood (red above blue by
+    // more than 40): the floor and the walls are grey, the bricks lie outside the regions used.
+    double WoodShare(double seconds, const PropsRegion& r) {
+        const std::vector<uint8_t> p = Picture(seconds);
+        const uint32_t x0 = uint32_t(r.x0 * mW), x1 = uint32_t(r.x1 * mW), y0 = uint32_t(r.y0 * mH), y1 = uint32_t(r.y1 * mH);
+        if (p.empty() || x1 <= x0 || y1 <= y0) return -1.0;
+        uint32_t wood = 0;
+        for (uint32_t y = y0; y < y1; ++y) {
+            for (uint32_t x = x0; x < x1; ++x) {
+                const uint8_t* px = &p[3 * (size_t(y) * mW + x)];
+                wood += int(px[0]) > int(px[2]) + 40 ? 1 : 0;
+            }
+        }
+        return double(wood) / (double(x1 - x0) * (y1 - y0));
+    }
 };
 
 TEST_F(DemoRunGamePropsTest, PropsGravityAndTheRewoundMistRunAtTheirTimesAndShow) {
@@ -111,7 +126,14 @@ TEST_F(DemoRunGamePropsTest, PropsGravityAndTheRewoundMistRunAtTheirTimesAndShow
     EXPECT_LT(Diff(63.3, 60.4, lantern), shown / 3.0);
     EXPECT_GE(Diff(64.0, 60.4, lantern), 3.0);
     EXPECT_GE(Diff(65.5, 63.9, crates), 3.0);
-    EXPECT_LT(Diff(67.8, 63.9, crates), Diff(67.8, 65.5, crates));
+    // The floating crates leave the floor at the left's lower band and come down on it again
+    // (where they land is up to the physics, so the band's share of crate wood is compared, not
+    // the picture): measured 0.64 before, 0.23 risen, 0.81 fallen back.
+    const PropsRegion floorBand = {0.0, 0.17, 0.5, 0.8};
+    const double before = WoodShare(63.9, floorBand), risen = WoodShare(65.5, floorBand), back = WoodShare(67.8, floorBand);
+    EXPECT_LT(risen, before / 2.0);
+    EXPECT_GT(back, 2.0 * risen);
+    EXPECT_GE(back, 0.8 * before);
     // The mist: frozen in the hold (68.5 s to 69.5 s), moving while it runs backwards.
     const double held = Diff(69.3, 68.8, mist), backwards = Diff(71.0, 70.5, mist);
     EXPECT_GT(backwards, 0.0);
