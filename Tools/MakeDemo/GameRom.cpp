@@ -52,6 +52,7 @@
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
+#include "Tools/MakeDemo/HeroCrawlArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -507,6 +508,7 @@ tools::ColMapData ArenaCollision() {
     const float hurtLo[3] = {hurt.minX, -0.5f, hurt.minZ}, hurtHi[3] = {hurt.maxX, 0.0f, hurt.maxZ};
     tools::AddColMapBox(map, hurtLo, hurtHi, uint32_t(map.materials.size() - 1));
     herojump::AddHeroJumpYard(map);
+    herocrawl::AddHeroCrawlYard(map);
     return map;
 }
 
@@ -690,7 +692,7 @@ void AddHeroSlotCameras(std::vector<tools::PakGameObj>& objects, std::vector<too
             block = HeroCameraBlock(4.5f, 1.6f);
             block.F32(116, 0.0f);
         }
-        else if (c.slot == 11) block = HeroCameraBlock(3.0f, 1.0f);
+        else if (c.slot == 11) block = HeroCameraBlock(5.0f, 1.5f);
         else block = HeroCameraBlock(3.0f + 0.25f * float(c.slot), 1.2f + 0.05f * float(c.slot));
         tools::PakGameObj o = MoveCamObject("HeroSlotCam" + std::to_string(c.slot), c.className, block);
         o.crc = c.crc;
@@ -1581,6 +1583,7 @@ bool SaveArena(const std::string& root) {
     arenafx::AddArenaProps(objects, classes);
     arenalights::AddArenaLights(objects, classes);
     herohurt::AddHeroHurtArea(objects, classes);
+    herocrawl::AddHeroCrawlObjects(objects, classes);
     // Last, so that every other object keeps its place (and "Hero" its stand-in).
     objects.push_back(HeroClassPlayer());
     tools::WriteLibrary(w, kLogicLibrary, classes);

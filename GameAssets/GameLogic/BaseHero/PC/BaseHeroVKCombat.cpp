@@ -68,9 +68,6 @@ void BaseHeroVK::StartConfinedCrawl(const void*) {}
 void BaseHeroVK::StopConfinedCrawl(bool) {}
 void BaseHeroVK::AddComboMoveset(uint32_t, uint32_t) {}
 void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
-void BaseHeroVK::InitCrawlCollision() {}
-void BaseHeroVK::DeInitCrawlCollision() {}
-void BaseHeroVK::UpdateHandsOnWallIK(float, const BUVector3&) {}
 void BaseHeroVK::InitWebSwingAnimBlend() {}
 void BaseHeroVK::SetShadowParams(const void*) {}
 void BaseHeroVK::UnregisterCameraToUnregisterWhenActing() {}
@@ -84,8 +81,6 @@ void BaseHeroVK::HandleStartCombat() {}
 void BaseHeroVK::TriggerAOE(const ComboData*) {}
 void BaseHeroVK::HandleComboPhysPrimCol(const void*, const BUVector3&) {}
 void BaseHeroVK::CheckFXWebBreak(uint32_t) {}
-void BaseHeroVK::UpdateRunIK(float) {}
-void BaseHeroVK::UpdateLedgeRunIK(float) {}
 void BaseHeroVK::StartVOFacialAdditiveAnim(uint32_t) {}
 
 float BaseHeroVK::skfJumpAnimLength = 0.0f;

@@ -4,6 +4,7 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -116,7 +117,20 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
         case kHeroMsg_AnimTransitionEnd:
             HandleAnimTransitionEnd(data);
             return 1;
-        case kHeroMsg_AnimProcUser:
+        case kHeroMsg_AnimProcUser: {
+            // The ground legs' IK runs on the animation's procedural hook.
+            const uint32_t state = GetCurrentState(0);
+            if (mbIKOn && (state == kHeroState_Idle || state == kHeroState_Run || state == kHeroState_Land)) {
+                UpdateRunIK(gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : 0.0f);
+            }
+            return 1;
+        }
+        case kMsg_UpdateHandsOnWallIK:
+            if (data != nullptr) {
+                BUVector3 n;
+                std::memcpy(&n, data, sizeof n);
+                UpdateHandsOnWallIK(gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_ScaledLimited) : 0.0f, n);
+            }
             return 1;
 
         // --- health, voice and dialogue ---

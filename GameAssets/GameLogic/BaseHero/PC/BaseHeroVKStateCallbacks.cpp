@@ -142,24 +142,4 @@ void BaseHeroVK::ExitLedgeIdle(uint32_t) {}
 void BaseHeroVK::EnterLedgeRun(uint32_t) {}
 void BaseHeroVK::UpdateLedgeRun(float) {}
 void BaseHeroVK::ExitLedgeRun(uint32_t) {}
-void BaseHeroVK::EnterCrawlIdle(uint32_t) {}
-void BaseHeroVK::UpdateCrawldle(float) {}
-void BaseHeroVK::ExitCrawlIdle(uint32_t) {}
-void BaseHeroVK::EnterCrawlMove(uint32_t) {}
-void BaseHeroVK::UpdateCrawlMove(float) {}
-void BaseHeroVK::ExitCrawlMove(uint32_t) {}
-void BaseHeroVK::EnterCrawlToRoof(uint32_t) {}
-void BaseHeroVK::UpdateCrawlToRoof(float) {}
-void BaseHeroVK::ExitCrawlToRoof(uint32_t) {}
-void BaseHeroVK::EnterCrawlToFloor(uint32_t) {}
-void BaseHeroVK::UpdateCrawlToFloor(float) {}
-void BaseHeroVK::ExitCrawlToFloor(uint32_t) {}
-void BaseHeroVK::EnterCrawlToJump(uint32_t) {}
-void BaseHeroVK::UpdateCrawlToJump(float) {}
-void BaseHeroVK::ExitCrawlToJump(uint32_t) {}
-void BaseHeroVK::EnterCrawlToSwing(uint32_t) {}
-void BaseHeroVK::ExitCrawlToSwing(uint32_t) {}
-void BaseHeroVK::EnterTransitToCrawl(uint32_t) {}
-void BaseHeroVK::UpdateTransitToCrawl(float) {}
-void BaseHeroVK::ExitTransitToCrawl(uint32_t) {}
 
