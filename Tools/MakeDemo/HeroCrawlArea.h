@@ -10,12 +10,13 @@
 
 namespace herocrawl {
 
-// Relative to the area's start (x across, z ahead): CrawlWall 5 m wide, 6 m high, 3 m deep,
-// its face 6 m ahead; CrawlDuct 1.2 m square inside, 12 m long along +X from its mouth, with a
-// crawl floor that reaches 2 m out of the mouth.
+// Relative to the area's start (x across, z ahead): CrawlWall 5 m wide, 6 m high, 3 m deep, its
+// face 6 m ahead; CrawlDuct 1.2 m square inside, 12 m long, its mouth 22 m ahead on the hero's
+// way, with a crawl floor that reaches 2.5 m out of the mouth; CrawlDuctMouth, the zone on that
+// floor before the mouth. (The duct runs along the way, +Z: the area is 20 m wide, and a 12 m
+// duct across it would leave its mouth off the straight way from the start.)
 constexpr float kWallStart = 6.0f, kWallDepth = 3.0f, kWallHalfWidth = 2.5f, kWallHeight = 6.0f;
-constexpr float kDuctMouthX = -2.0f, kDuctLength = 12.0f, kDuctZ0 = 14.0f, kDuctSize = 1.2f, kDuctFloor = 0.05f;
-constexpr float kDuctApron = 3.0f;
+constexpr float kDuctMouth = 22.0f, kDuctLength = 12.0f, kDuctSize = 1.2f, kDuctFloor = 0.05f, kDuctApron = 2.5f;
 // Material masks: the yard's ground, the wall's crawlable faces, the roof, the duct's crawl floor
 // and its walls.
 constexpr uint32_t kGroundMask = 0x02000101u, kWallFaceMask = 0x00280101u, kRoofMask = 0x00400101u;

@@ -784,6 +784,32 @@ public:
     bool mbNoWallUnder = false;
     bool mbWallPushing = false;
     GameObjHandle mhCrawlCamera = kInvalidGameObjHandle;
+    // The confined crawl (BaseHeroVKCrawlConfined.cpp): the record a confined crawl object
+    // fills (spline -1 when none runs), the distance along the spline, the node passed last
+    // (0xFF none), whether it started at the far end, the guidance direction, the nearest spline
+    // point, the speed and the last stick magnitude and signed direction.
+    // Log ("hero"): "F<frame> <name> confined start|stop <spline> exit <k>".
+    struct ConfinedCrawlData {
+        GameObjHandle hSpline = kInvalidGameObjHandle;
+        GameObjHandle hCamera = kInvalidGameObjHandle;
+        uint32_t uiBothDirections = 0;
+        uint32_t uiExitKind = 0;
+        float fSpeed = 1.0f;
+    };
+    static_assert(sizeof(ConfinedCrawlData) == 20, "the confined crawl record is 20 bytes");
+    // Kind-28 spline node data (a parameter block, from its start): the kind word at byte 8,
+    // then the speed, the both-directions flag and the exit kind from byte 12.
+    static constexpr uint32_t kConfinedNodeKind = 28;
+    void UpdateConfinedCrawlSpline(bool forward);
+    BXVector3 GetConfinedCrawlInput(float* magnitude);
+    ConfinedCrawlData mConfined;
+    float mfConfinedDist = 0.0f;
+    uint32_t muiConfinedNode = 0xFF;
+    bool mbConfinedFarEnd = false;
+    BXVector3 mvConfinedGuide{0.0f, 0.0f, 1.0f};
+    BXVector3 mvConfinedNearest;
+    float mfConfinedSpeed = 1.0f;
+    float mafConfinedInput[2] = {0.0f, 1.0f};
     // ============================================================================================
 
 public:

@@ -64,8 +64,6 @@ void BaseHeroVK::ActivateVelkarSense(bool) {}
 void BaseHeroVK::InitWebSwingParams() {}
 void BaseHeroVK::UpdatePerchHelper(float) {}
 bool BaseHeroVK::CheckLandToPerch(float) { return false; }
-void BaseHeroVK::StartConfinedCrawl(const void*) {}
-void BaseHeroVK::StopConfinedCrawl(bool) {}
 void BaseHeroVK::AddComboMoveset(uint32_t, uint32_t) {}
 void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
 void BaseHeroVK::InitWebSwingAnimBlend() {}

@@ -112,6 +112,7 @@ BXVector3 BaseHeroVK::CrawlProbeNormal(const BXVector3& a, const BXVector3& b, c
 // The stick on the surface
 
 BXVector3 BaseHeroVK::GetCrawlInput(float* magnitude) {
+    if ((mucCrawlFlags & kCrawlFlag_Confined) != 0) return GetConfinedCrawlInput(magnitude);
     float x = 0.0f, y = 0.0f;
     float m = GetAnalogInput(&x, &y, kInputMoveX, kInputMoveY);
     if (!std::isfinite(m)) m = 0.0f;
@@ -183,6 +184,7 @@ void BaseHeroVK::PrePhysCrawl(float dt) {
         if (state == kHeroState_CrawlMove && input * mvCrawlForward > 0.0f) {
             UpdateCrawlPos(dt, mvCrawlForward * std::fabs(m), mvCrawlWantedDir, 1.0f);
         }
+        if ((mucCrawlFlags & kCrawlFlag_Confined) != 0) UpdateConfinedCrawlSpline(mafConfinedInput[1] >= 0.0f);
     }
     // 5. The heading turns toward the wanted direction about the normal.
     const BXVector3 n = CrawlUnit(mvCrawlNormal, BXVector3(0.0f, 1.0f, 0.0f));
@@ -227,7 +229,8 @@ void BaseHeroVK::UpdateCrawlPos(float dt, const BXVector3& move, BXVector3& want
     if (CrawlSphereMove(in, probe) == 4 && BXVector3(probe.vDirection).Length() > 0.1f) wanted = probe.vDirection;
     // 3. The move.
     const float speed = ParamF32(kParam_MaxGroundSpeed, 2.0f) * 0.25f;
-    in.vMovement = move * (speed * mfSpeedFactor * factor * dt * (mbStunned ? GetStunnedMovementFactor() : 1.0f));
+    const float confined = (mucCrawlFlags & kCrawlFlag_Confined) != 0 ? mfConfinedSpeed : 1.0f;
+    in.vMovement = move * (speed * mfSpeedFactor * confined * factor * dt * (mbStunned ? GetStunnedMovementFactor() : 1.0f));
     SphereMoveOnWallOutputData out;
     const int32_t r = CrawlSphereMove(in, out);
     if (r == 3) {

@@ -85,6 +85,7 @@ void BaseHeroVK::EnterCrawlIdle(uint32_t) {
         gpAPILogic->PostMessage(mhCrawlCamera, nullptr, kMsg_CrawlCamIdle, idle, sizeof idle, kPostQueue_Auto);
     }
     PlayCrawlIdleAnim(nullptr);
+    if ((mucCrawlFlags & kCrawlFlag_Confined) != 0) UpdateConfinedCrawlSpline(mafConfinedInput[1] >= 0.0f);
 }
 
 void BaseHeroVK::UpdateCrawlIdle(float dt) {

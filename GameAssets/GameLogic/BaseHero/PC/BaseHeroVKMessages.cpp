@@ -513,6 +513,33 @@ void BaseHeroVK::Respawn() {
 
 int32_t BaseHeroVK::HandleAction(DoActionData* data) {
     if (HandleHurtAction(data)) return 1;
+    if (data != nullptr && data->pAction != nullptr) {
+        const uint8_t* record = static_cast<const uint8_t*>(data->pAction);
+        // (Trigger records of the demo data leave their size word 0; the sender has checked
+        // that the record lies inside its block.)
+        uint32_t size = 0, action = 0, word = 0xFFFFFFFFu;
+        std::memcpy(&size, record, 4);
+        std::memcpy(&action, record + 4, 4);
+        if (action == kAction_StartConfinedCrawl) {
+            // The named confined crawl object fills the record.
+            if (size == 0 || size >= 16) std::memcpy(&word, record + 12, 4);
+            // Any object of that name (type 257).
+            const GameObjHandle object =
+                word != 0xFFFFFFFFu && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(257, word) : kInvalidGameObjHandle;
+            if (object == kInvalidGameObjHandle || gpAPILogic == nullptr) return 1;
+            ConfinedCrawlData query;
+            query.hSpline = object;
+            query.fSpeed = 1.0f;
+            query.uiExitKind = 0;
+            gpAPILogic->SendMessage(object, nullptr, kMsg_ConfinedCrawlQuery, &query);
+            StartConfinedCrawl(&query);
+            return 1;
+        }
+        if (action == kAction_StopConfinedCrawl) {
+            StopConfinedCrawl(true);
+            return 1;
+        }
+    }
     return BaseLogic::HandleAction(data);
 }
 
