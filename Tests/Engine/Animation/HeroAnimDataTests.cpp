@@ -1,6 +1,7 @@
 // The hero's animation data of the game ROM: walk and run cycles matched to their reference
 // speeds with a footstep at each touch-down, a breathing idle, lean pairs, cues named by the
-// hero's animation-table CRCs and the two trees with the nodes the hero plays on.
+// hero's animation-table CRCs and the two trees with the nodes the hero plays on; the hurt and
+// death clips ending in their poses.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
