@@ -161,7 +161,11 @@ class BaseObject;
     X(HUDSpecialThanks) \
     X(HUDCharacterMenu) \
     X(WebZipNode) \
-    X(WebRope)
+    X(WebRope) \
+    X(AoeManager) \
+    X(BulletManager) \
+    X(DoTManager) \
+    X(DelayedHitManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
