@@ -108,7 +108,7 @@ TEST(TableConformance, TotalsAndPublication) {
         total += GLAPIGetTableInfo(i)->uiCount;
         published += GLAPIGetTableInfo(i)->bPublished ? 1u : 0u;
     }
-    EXPECT_EQ(total, 1414u);
+    EXPECT_EQ(total, 1415u);
     EXPECT_EQ(published, 36u);
     EXPECT_EQ(GLAPIGetTableInfo(1)->aucKinds[kAPIDebug_Slot46], kGLAPISlot_NotInit);
     EXPECT_EQ(GLAPIGetTableInfo(7)->aucKinds[kAPIAudio_Slot46], kGLAPISlot_NotInit);
