@@ -16,10 +16,13 @@
 #include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitHelper.h"
+#include "BaseUtils/BUCrc.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/BulletManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DelayedHitManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -557,3 +560,93 @@ TEST(DelayedHitManagerSandbox, SortedDeliveryToldWithoutHitAndEleventhDropped) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Bullets: a template class whose copies answer kMsg_SetPooled with gPooledAnswer.
+
+namespace {
+
+int32_t gPooledAnswer = 1;
+int32_t gBulletsAlive = 0;
+
+class TestBullet : public BaseLogic {
+public:
+    explicit TestBullet(void* paramData) : BaseLogic(0, paramData) { ++gBulletsAlive; }
+    ~TestBullet() override { --gBulletsAlive; }
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if (message == kMsg_SetPooled) return gPooledAnswer;
+        return BaseLogic::HandleMessage(message, data);
+    }
+};
+GL_LOGIC_FACTORY(TestBullet)
+
+struct BulletFixture {
+    LogicSandbox& sb;
+    sandbox::Obj manager;
+    explicit BulletFixture(LogicSandbox& s) : sb(s) {
+        GLAddLogicClass("TestBullet", &GLInstanciateTestBullet);
+        manager = sb.Spawn("BulletManager", {}, {.package = 2, .name = "BulletManager"});
+        sb.Spawn("TestBullet", {}, {.package = 2, .name = "BulletA", .type = 258});
+        sb.Spawn("TestBullet", {}, {.package = 2, .name = "BulletB", .type = 258});
+        EXPECT_TRUE(sb.Start());
+        sb.Step();
+    }
+    void Register(const char* name, uint32_t count) {
+        const uint32_t request[2] = {BUCRCGenerate(name), count};
+        sb.Send(manager, kMsg_RegisterBulletType, Bytes(request, sizeof request));
+    }
+    void Unregister(const char* name) {
+        const uint32_t crc = BUCRCGenerate(name);
+        sb.Send(manager, kMsg_UnregisterBulletType, Bytes(&crc, 4));
+    }
+};
+
+}  // namespace
+
+TEST(BulletManagerSandbox, PoolsCycleAndDroppedTypesMoveDown) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("bullets");
+        LogicSandbox sb(dir.Path());
+        BulletFixture f(sb);
+        EXPECT_EQ(BulletManager::GetNewBullet(BUCRCGenerate("BulletA")), kInvalidGameObjHandle);  // unknown
+        f.Register("BulletA", 10);
+        f.Register("BulletA", 100);
+        f.Register("BulletB", 3);
+        f.Register("NoSuchTemplate", 3);
+        ASSERT_EQ(BulletManager::TypeCount(), 2u);
+        EXPECT_EQ(BulletManager::GetNewBullet(BUCRCGenerate("BulletA")), kInvalidGameObjHandle);  // not built
+        for (int i = 0; i < 3; ++i) sb.Step();
+        ASSERT_EQ(BulletManager::Entry(0).ucPoolSize, 60u) << sb.TraceText();
+        std::vector<GameObjHandle> order;
+        for (int i = 0; i < 61; ++i) order.push_back(BulletManager::GetNewBullet(BUCRCGenerate("BulletA")));
+        for (int i = 0; i < 60; ++i) EXPECT_EQ(order[size_t(i)], BulletManager::Entry(0).pPool[i]);
+        EXPECT_EQ(order[60], order[0]);
+        // Both users of A leave: its bullets are killed at the next rebuild, B moves down.
+        f.Unregister("BulletA");
+        f.Unregister("BulletA");
+        for (int i = 0; i < 3; ++i) sb.Step();
+        ASSERT_EQ(BulletManager::TypeCount(), 1u);
+        EXPECT_EQ(BulletManager::Entry(0).uiTemplateCRC, BUCRCGenerate("BulletB"));
+        for (GameObjHandle h : order) EXPECT_TRUE(gpAPIGameObj->IsKilled(h, nullptr));
+    });
+}
+
+TEST(BulletManagerSandbox, RefusedPoolingLeavesNoCopiesBehind) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("bullets");
+        LogicSandbox sb(dir.Path());
+        BulletFixture f(sb);
+        gPooledAnswer = 0;
+        const int32_t before = gBulletsAlive;
+        f.Register("BulletA", 5);
+        for (int i = 0; i < 10; ++i) sb.Step();
+        EXPECT_LE(gBulletsAlive, before + 1);  // at most the copy of the running pass, killed next
+        EXPECT_EQ(BulletManager::GetNewBullet(BUCRCGenerate("BulletA")), kInvalidGameObjHandle);
+        EXPECT_EQ(Count(sb, "[bullets]", "refused pooling"), 1u) << sb.TraceText();
+        // Accepted again: the retry builds the pool.
+        gPooledAnswer = 1;
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_EQ(BulletManager::Entry(0).ucPoolSize, 5u);
+        EXPECT_NE(BulletManager::GetNewBullet(BUCRCGenerate("BulletA")), kInvalidGameObjHandle);
+    });
+}
