@@ -61,6 +61,10 @@ const std::vector<Area>& Areas() {
         // crawls on, its top a roof; beyond it CrawlDuct, a 12 m duct along the way (+Z).
         {"HeroCrawl", 250.0f, 270.0f, -5.0f, 35.0f, 260.0f, 0.0f, "hero-crawl",
          "the hero crawls up the wall and over onto its roof, drops off, and crawls through the duct", true},
+        // Far east, a field of its own: area blasts, a growing ring round BlastCentre and a single
+        // cast round PostC, on three hittable posts and the hero.
+        {"Blasts", 276.0f, 296.0f, -5.0f, 25.0f, 286.0f, 0.0f, "blasts",
+         "area blasts: a ring growing to 8 m hits three posts and the hero once each, a pulse hits PostC", true},
     };
     return areas;
 }

@@ -53,6 +53,7 @@
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
 #include "Tools/MakeDemo/HeroCrawlArea.h"
+#include "Tools/MakeDemo/BlastsArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -507,6 +508,10 @@ tools::ColMapData ArenaCollision() {
     const arena::Area& hurt = AreaNamed("HeroHurt");
     const float hurtLo[3] = {hurt.minX, -0.5f, hurt.minZ}, hurtHi[3] = {hurt.maxX, 0.0f, hurt.maxZ};
     tools::AddColMapBox(map, hurtLo, hurtHi, uint32_t(map.materials.size() - 1));
+    // The area blasts' ground: flat at height 0 over the whole area.
+    const arena::Area& blast = AreaNamed("Blasts");
+    const float blastLo[3] = {blast.minX, -0.5f, blast.minZ}, blastHi[3] = {blast.maxX, 0.0f, blast.maxZ};
+    tools::AddColMapBox(map, blastLo, blastHi, uint32_t(map.materials.size() - 1));
     herojump::AddHeroJumpYard(map);
     herocrawl::AddHeroCrawlYard(map);
     return map;
@@ -1584,6 +1589,7 @@ bool SaveArena(const std::string& root) {
     arenalights::AddArenaLights(objects, classes);
     herohurt::AddHeroHurtArea(objects, classes);
     herocrawl::AddHeroCrawlObjects(objects, classes);
+    blasts::AddBlastsArea(objects, classes);
     // Last, so that every other object keeps its place (and "Hero" its stand-in).
     objects.push_back(HeroClassPlayer());
     tools::WriteLibrary(w, kLogicLibrary, classes);
