@@ -61,7 +61,6 @@ void BaseHeroVK::ResetComboNodesData(bool) {}
 bool BaseHeroVK::KillWebRopes() { return false; }
 void BaseHeroVK::HandleForceWalkEvent(const BUVector3&) {}
 void BaseHeroVK::ActivateVelkarSense(bool) {}
-void BaseHeroVK::InitWebSwingParams() {}
 void BaseHeroVK::UpdatePerchHelper(float) {}
 bool BaseHeroVK::CheckLandToPerch(float) { return false; }
 void BaseHeroVK::StartConfinedCrawl(const void*) {}
@@ -71,7 +70,6 @@ void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
 void BaseHeroVK::InitCrawlCollision() {}
 void BaseHeroVK::DeInitCrawlCollision() {}
 void BaseHeroVK::UpdateHandsOnWallIK(float, const BUVector3&) {}
-void BaseHeroVK::InitWebSwingAnimBlend() {}
 void BaseHeroVK::SetShadowParams(const void*) {}
 void BaseHeroVK::UnregisterCameraToUnregisterWhenActing() {}
 void BaseHeroVK::ProcessJITCamSettings(const void*, uint32_t) {}
