@@ -65,6 +65,10 @@ const std::vector<Area>& Areas() {
         // cast round PostC, on three hittable posts and the hero.
         {"Blasts", 276.0f, 296.0f, -5.0f, 25.0f, 286.0f, 0.0f, "blasts",
          "area blasts: a ring growing to 8 m hits three posts and the hero once each, a pulse hits PostC", true},
+        // East of the hurt way, a yard of its own: SwingRiver, a trench 9 m wide and 2 m deep 12 m
+        // ahead of the start, a post on each bank with a web-zip node; the hero swings across.
+        {"HeroSwing", 170.0f, 186.0f, -5.0f, 45.0f, 178.0f, 0.0f, "hero-swing",
+         "the hero swings across the river from the far post's node and lands beyond it", true},
     };
     return areas;
 }

@@ -28,6 +28,7 @@
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
 #include "Tools/MakeDemo/HeroJumpYard.h"
+#include "Tools/MakeDemo/HeroSwingRiver.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
@@ -252,11 +253,12 @@ BlockContent HeroParamsBlock() {
                                                  {0x11C, 0.1f}, {0x134, 3.0f}, {0x138, 360.0f}};
     for (const auto& [at, v] : floats) hero.F32(at, v);
     for (const auto& [at, v] : herojump::HeroJumpTuning()) hero.F32(at, v);
+    for (const auto& [at, v] : heroswing::HeroSwingTuning()) hero.F32(at, v);
     // Tuning words naming bones and primitives (word n at byte 4n).
     const std::pair<uint32_t, uint32_t> words[] = {
         {16, kNone}, {17, kNone}, {18, kNone}, {19, kNone},                  // tuned primitives: none
         {35, 0xE02B7F67u}, {36, 0x1A244204u},                                // the hands (entries 29, 30)
-        {37, 0xC18B6463u}, {38, 0x3B845900u},                                // the feet (entries 31, 32)
+        {37, 0xE02B7F67u}, {38, 0x1A244204u},                                // the swinging hands (entries 9, 10)
         {61, tools::PakCrc("HeroPelvis")}, {62, tools::PakCrc("HeroCapsule")}, {63, tools::PakCrc("HeroHead")},
         {66, tools::PakCrc("HeroSpine")}, {69, tools::PakCrc("HeroChest")}, {81, kNone}, {84, kNone},
         {85, tools::PakCrc("HeroChest")}};
@@ -514,6 +516,7 @@ tools::ColMapData ArenaCollision() {
     tools::AddColMapBox(map, blastLo, blastHi, uint32_t(map.materials.size() - 1));
     herojump::AddHeroJumpYard(map);
     herocrawl::AddHeroCrawlYard(map);
+    heroswing::AddHeroSwingRiver(map);
     return map;
 }
 
@@ -1590,6 +1593,7 @@ bool SaveArena(const std::string& root) {
     herohurt::AddHeroHurtArea(objects, classes);
     herocrawl::AddHeroCrawlObjects(objects, classes);
     blasts::AddBlastsArea(objects, classes);
+    heroswing::AddHeroSwingObjects(objects, classes);
     // Last, so that every other object keeps its place (and "Hero" its stand-in).
     objects.push_back(HeroClassPlayer());
     tools::WriteLibrary(w, kLogicLibrary, classes);

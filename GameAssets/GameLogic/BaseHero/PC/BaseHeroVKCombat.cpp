@@ -61,12 +61,10 @@ void BaseHeroVK::ResetComboNodesData(bool) {}
 bool BaseHeroVK::KillWebRopes() { return false; }
 void BaseHeroVK::HandleForceWalkEvent(const BUVector3&) {}
 void BaseHeroVK::ActivateVelkarSense(bool) {}
-void BaseHeroVK::InitWebSwingParams() {}
 void BaseHeroVK::UpdatePerchHelper(float) {}
 bool BaseHeroVK::CheckLandToPerch(float) { return false; }
 void BaseHeroVK::AddComboMoveset(uint32_t, uint32_t) {}
 void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
-void BaseHeroVK::InitWebSwingAnimBlend() {}
 void BaseHeroVK::SetShadowParams(const void*) {}
 void BaseHeroVK::UnregisterCameraToUnregisterWhenActing() {}
 void BaseHeroVK::ProcessJITCamSettings(const void*, uint32_t) {}

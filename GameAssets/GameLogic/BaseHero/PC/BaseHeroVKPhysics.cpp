@@ -119,6 +119,8 @@ void BaseHeroVK::HandlePSRedirectorPreUpdate(void* data) {
     if (state == kHeroState_Idle || state == kHeroState_Run || state == kHeroState_Land) {
         PhysSetVelocity(PhysVelocity() + mvSupportVelocity);
     }
+    // 7. The swing's pendulum while attached.
+    PreUpdateWebSwing(dt);
     // 10. Gravity blending.
     UpdateGravityInterpolation(dt);
     // 11. A fall's speed stops at 25 along its direction.

@@ -11,9 +11,6 @@ void BaseHeroVK::UpdateForceWalkIdle(float) {}
 void BaseHeroVK::ExitForceWalkIdle(uint32_t) {}
 void BaseHeroVK::EnterForceWalkMove(uint32_t) {}
 void BaseHeroVK::UpdateForceWalkMove(float) {}
-void BaseHeroVK::EnterJumpToWebSwing(uint32_t) {}
-void BaseHeroVK::UpdateJumpToWebSwing(float) {}
-void BaseHeroVK::ExitJumpToWebSwing(uint32_t) {}
 void BaseHeroVK::EnterOffLimitPushBack(uint32_t) {}
 void BaseHeroVK::UpdateOffLimitPushBack(float) {}
 void BaseHeroVK::ExitOffLimitPushBack(uint32_t) {}
@@ -86,15 +83,6 @@ void BaseHeroVK::UpdateGetOffPerch(float) {}
 void BaseHeroVK::EnterWebClimb(uint32_t) {}
 void BaseHeroVK::UpdateWebClimb(float) {}
 void BaseHeroVK::ExitWebClimb(uint32_t) {}
-void BaseHeroVK::EnterWebSwingIn(uint32_t) {}
-void BaseHeroVK::UpdateWebSwingIn(float) {}
-void BaseHeroVK::ExitWebSwingIn(uint32_t) {}
-void BaseHeroVK::EnterWebSwing(uint32_t) {}
-void BaseHeroVK::UpdateWebSwing(float) {}
-void BaseHeroVK::ExitWebSwing(uint32_t) {}
-void BaseHeroVK::EnterWebSwingOut(uint32_t) {}
-void BaseHeroVK::UpdateWebSwingOut(float) {}
-void BaseHeroVK::ExitWebSwingOut(uint32_t) {}
 void BaseHeroVK::EnterGrabNothing(uint32_t) {}
 void BaseHeroVK::UpdateGrabNothing(float) {}
 void BaseHeroVK::EnterAerialWebGrab(uint32_t) {}
