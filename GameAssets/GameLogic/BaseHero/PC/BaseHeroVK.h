@@ -1068,6 +1068,7 @@ protected:
     void ExitCrawlToJump(uint32_t next);
     void EnterCrawlToSwing(uint32_t previous);
     void ExitCrawlToSwing(uint32_t next);
+    void ExitCrawlForSwing(uint32_t next);
     void EnterTransitToCrawl(uint32_t previous);
     void UpdateTransitToCrawl(float dt);
     void ExitTransitToCrawl(uint32_t next);

@@ -293,9 +293,9 @@ void BaseHeroVK::ExitCrawlToJump(uint32_t) {
     if (v.Length() > 1.0f) mvRememberedVelocity = v;
 }
 
-void BaseHeroVK::EnterCrawlToSwing(uint32_t) { PlayMainAnim(181, 0x10, 0, 0.1f); }
-
-void BaseHeroVK::ExitCrawlToSwing(uint32_t next) {
+// CrawlToSwing's entry and exit live with the swing states; the exit calls this for the crawl's
+// side (the crawl left, its collision set-up undone).
+void BaseHeroVK::ExitCrawlForSwing(uint32_t next) {
     GenericExitCrawl();
     if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_DeinitCrawlCollision, &next, 4, kPostQueue_Auto);
 }

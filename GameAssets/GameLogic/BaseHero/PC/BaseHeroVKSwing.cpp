@@ -1071,8 +1071,9 @@ void BaseHeroVK::EnterCrawlToSwing(uint32_t) {
     maAnimTrees[0].PlayAndMove(kNode_Body, params, pos + front * 2.0f, frame, 0xFFFFFFFFu);
 }
 
-void BaseHeroVK::ExitCrawlToSwing(uint32_t) {
+void BaseHeroVK::ExitCrawlToSwing(uint32_t next) {
     if (gpAPIPhysic != nullptr) gpAPIPhysic->RemoveFlags(kGameObjHandle_Self, nullptr, 0x100);
+    ExitCrawlForSwing(next);
 }
 
 // ---------------------------------------------------------------------------------------------
