@@ -694,7 +694,8 @@ void BaseHeroVK::ExitLand(uint32_t next) {
 // ---------------------------------------------------------------------------------------------
 // Checks of the later parts of the hero
 
-bool BaseHeroVK::CheckWebSwing(float, bool) { return false; }
+// Until the swing's web test exists, only its zip branch: the zip input starts a zip.
+bool BaseHeroVK::CheckWebSwing(float dt, bool) { return CheckWebZipInput(dt); }
 bool BaseHeroVK::CheckAirToCrawl(float) { return false; }
 bool BaseHeroVK::CheckWebGrabAndCombo(float) { return false; }
 bool BaseHeroVK::TryCombo(uint32_t) { return false; }

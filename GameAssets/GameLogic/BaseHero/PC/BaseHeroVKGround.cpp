@@ -792,8 +792,8 @@ void BaseHeroVK::UpdateIdle(float dt) {
     mLookHelper.UpdateLook(dt, mhSelf != kInvalidGameObjHandle ? mhSelf : kGameObjHandle_Self, false, false);
     UpdateGroundDetection();
     UpdateAnimIdle(dt);
-    // 4. (Web grab, combo, crawl, ledge and web swing join with their parts.)
-    if (CheckFall(true) || CheckJump()) return;
+    // 4. (Web grab, combo, crawl and ledge join with their parts.)
+    if (CheckFall(true) || CheckJump() || CheckWebSwing(dt, false)) return;
     CheckMoveTypeChange(dt);
 }
 
@@ -838,7 +838,7 @@ void BaseHeroVK::UpdateRun(float dt) {
     UpdateGroundDetection();
     UpdateRunningStartStatus(dt);
     // 3. (Crawl, ledge, web grab, combo and web swing join with their parts.)
-    if (mucRunStartPhase != 2 && (CheckFall(true) || CheckJump())) return;
+    if (mucRunStartPhase != 2 && (CheckFall(true) || CheckJump() || CheckWebSwing(dt, false))) return;
     if (mucRunStartPhase != 2 && GetPendingState() == kHeroState_ExternalControl) return;
     // 4.
     if (mbStrafing || mbStunned) {
