@@ -88,13 +88,17 @@ TEST(ZipPathParam, SmoothingBlendsByAngleAndTheKickOverrides) {
     t.fStraightB = 0.3f, t.fStraightA = 0.8f, t.fUpB = 0.5f, t.fUpA = 1.0f, t.fDownB = 0.1f, t.fDownA = 0.6f;
     float b = 0, a = 0;
     ZipSmoothing(0.0f, false, t, b, a);
-    EXPECT_FLOAT_EQ(b, 0.3f), EXPECT_FLOAT_EQ(a, 0.8f);
+    EXPECT_FLOAT_EQ(b, 0.3f);
+    EXPECT_FLOAT_EQ(a, 0.8f);
     ZipSmoothing(0.5f, false, t, b, a);
-    EXPECT_FLOAT_EQ(b, 0.4f), EXPECT_FLOAT_EQ(a, 0.9f);
+    EXPECT_FLOAT_EQ(b, 0.4f);
+    EXPECT_FLOAT_EQ(a, 0.9f);
     ZipSmoothing(-1.0f, false, t, b, a);
-    EXPECT_FLOAT_EQ(b, 0.1f), EXPECT_FLOAT_EQ(a, 0.6f);
+    EXPECT_FLOAT_EQ(b, 0.1f);
+    EXPECT_FLOAT_EQ(a, 0.6f);
     ZipSmoothing(-1.0f, true, t, b, a);
-    EXPECT_FLOAT_EQ(b, 0.35f), EXPECT_FLOAT_EQ(a, 0.9f);
+    EXPECT_FLOAT_EQ(b, 0.35f);
+    EXPECT_FLOAT_EQ(a, 0.9f);
     EXPECT_FLOAT_EQ(SmoothZipParam(0.0f, b, a), 0.0f);
     EXPECT_FLOAT_EQ(SmoothZipParam(1.0f, b, a), 1.0f);
     EXPECT_NEAR(SmoothZipParam(0.5f, b, a), 3 * 0.25f * 0.5f * 0.35f + 3 * 0.5f * 0.25f * 0.9f + 0.125f, 1e-6f);
@@ -144,8 +148,8 @@ TEST(ZipAnimSpeed, PhaseLockFollowsTheLongAnimation) {
 class ScriptedPath : public ZipPathWorld {
 public:
     explicit ScriptedPath(float length) {
-        nodes[0] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}};
-        nodes[1] = {{0, 0, length}, {0, 0, length - 1}, {0, 0, length}};
+        nodes[0][0] = {0, 0, 0}, nodes[0][1] = {0, 0, 0}, nodes[0][2] = {0, 0, 1};
+        nodes[1][0] = {0, 0, length}, nodes[1][1] = {0, 0, length - 1}, nodes[1][2] = {0, 0, length};
     }
     float Length() override { return nodes[1][0].z - nodes[0][0].z; }
     BXVector3 PosAtDistance(float d) override { return BXVector3(0, 0, nodes[0][0].z + d); }
@@ -214,9 +218,11 @@ TEST(ZipPathAdapt, TheThreeBends) {
         ExpectNear(p.nodes[0][2], {0, 1, 1});
     }
     {
-        // Farther, normal facing back along the path: both tangents bent by 0.2 e up.
+        // Farther, the normal facing node 0 from the hit: both tangents bent by 0.2 e up.
         ScriptedPath p(12.0f);
-        p.hits.push_back({0.5f, {0, 0, -1}});
+        BXVector3 back(0.0f, -1.5f, -(0.25f + 0.5f * seg));
+        back.Normalize();
+        p.hits.push_back({0.5f, back});
         const AdaptResult r = AdaptZipPath(p, 0, 1, 3, 0.0f, {0, 1, 0});
         EXPECT_TRUE(r.bClear);
         const float o = 0.2f * 11.75f;
@@ -251,14 +257,15 @@ TEST(ZipPathAdapt, ThreeBlockedSweepsRestoreThePathAndFlagIt) {
 
 TEST(PerchAccel, ReachableAndTheLimits) {
     BXVector3 a;
-    // Falling from 5 m at rest onto a point 4 m ahead on the ground: t = 1/sqrt(2) at g -20.
+    // Falling from 5 m at rest onto a point 4 m ahead on the ground: t^2 = 0.5 at g -20.
     ASSERT_TRUE(NeededAccel({0, 5, 0}, {0, 0, 0}, -20.0f, 1 / 30.0f, {0, 0, 4}, a));
-    EXPECT_NEAR(a.z, 2 * 4 / 0.25f, 1e-3f) << "t^2 = 0.25";
+    EXPECT_NEAR(a.z, 2 * 4 / 0.5f, 1e-3f);
     EXPECT_FLOAT_EQ(a.y, -20.0f);
     // More than 88 horizontally.
     EXPECT_FALSE(NeededAccel({0, 5, 0}, {0, 0, 0}, -20.0f, 1 / 30.0f, {0, 0, 12}, a));
-    // Arrival speed 14.3 or more (moving fast already).
-    EXPECT_FALSE(NeededAccel({0, 5, 0}, {0, 0, 14.5f}, -20.0f, 1 / 30.0f, {0, 0, 7.25f}, a));
+    // Arrival speed: 5.0 ahead arrives at 14.14, 5.1 ahead at 14.42 (14.3 or more).
+    EXPECT_TRUE(NeededAccel({0, 5, 0}, {0, 0, 0}, -20.0f, 1 / 30.0f, {0, 0, 5.0f}, a));
+    EXPECT_FALSE(NeededAccel({0, 5, 0}, {0, 0, 0}, -20.0f, 1 / 30.0f, {0, 0, 5.1f}, a));
     // Not reachable upward.
     EXPECT_FALSE(NeededAccel({0, 0, 0}, {0, 2, 0}, -20.0f, 1 / 30.0f, {0, 5, 1}, a));
     // No gravity, or no frame time where the flight time is 0.
