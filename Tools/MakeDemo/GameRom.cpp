@@ -28,6 +28,7 @@
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
 #include "Tools/MakeDemo/HeroJumpYard.h"
+#include "Tools/MakeDemo/HeroZipArea.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
@@ -250,6 +251,7 @@ BlockContent HeroParamsBlock() {
                                                  {0x11C, 0.1f}, {0x134, 3.0f}, {0x138, 360.0f}};
     for (const auto& [at, v] : floats) hero.F32(at, v);
     for (const auto& [at, v] : herojump::HeroJumpTuning()) hero.F32(at, v);
+    for (const auto& [at, v] : herozip::HeroZipTuning()) hero.F32(at, v);
     // Tuning words naming bones and primitives (word n at byte 4n).
     const std::pair<uint32_t, uint32_t> words[] = {
         {16, kNone}, {17, kNone}, {18, kNone}, {19, kNone},                  // tuned primitives: none
@@ -507,6 +509,7 @@ tools::ColMapData ArenaCollision() {
     const float hurtLo[3] = {hurt.minX, -0.5f, hurt.minZ}, hurtHi[3] = {hurt.maxX, 0.0f, hurt.maxZ};
     tools::AddColMapBox(map, hurtLo, hurtHi, uint32_t(map.materials.size() - 1));
     herojump::AddHeroJumpYard(map);
+    herozip::AddHeroZipYard(map);
     return map;
 }
 
@@ -682,7 +685,14 @@ void AddHeroSlotCameras(std::vector<tools::PakGameObj>& objects, std::vector<too
         if (cls == "CameraWebSwing") block = SwingCamBlock();
         else if (cls == "CameraWebStrike") block = StrikeCamBlock();
         else if (cls == "CameraAerialAttack") block = AerialCamBlock();
-        else if (cls == "CameraRunningStart" || cls == "CameraRubberBand") block = MoveCamHead(0.5f, true);
+        else if (cls == "CameraRunningStart") block = MoveCamHead(0.5f, true);
+        else if (cls == "CameraRubberBand") {
+            // The zip's camera: the hero camera's framing 5 m back, stretching out to 7 m over
+            // 0.4 s once the hero moves and back over 0.8 s.
+            block = HeroCameraBlock(5.0f, 1.6f);
+            const std::pair<uint32_t, float> band[] = {{204, 0.7f}, {208, 0.3f}, {212, 0.4f}, {216, 0.8f}, {220, 7.0f}};
+            for (const auto& [at, v] : band) block.F32(at, v);
+        }
         else if (c.slot == 4 || c.slot == 6) {
             // The hero's ground cameras keep their heading while the hero turns (the stick
             // steers in the view's frame: a heading that followed the hero's would turn the
@@ -1581,6 +1591,7 @@ bool SaveArena(const std::string& root) {
     arenafx::AddArenaProps(objects, classes);
     arenalights::AddArenaLights(objects, classes);
     herohurt::AddHeroHurtArea(objects, classes);
+    herozip::AddHeroZipObjects(objects, classes);
     // Last, so that every other object keeps its place (and "Hero" its stand-in).
     objects.push_back(HeroClassPlayer());
     tools::WriteLibrary(w, kLogicLibrary, classes);

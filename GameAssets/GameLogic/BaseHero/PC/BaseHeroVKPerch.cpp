@@ -185,7 +185,7 @@ void BaseHeroVK::UpdatePerchHelper(float dt) {
             mPreviousPerchInfo = PerchAutoLockTargetInfo();
         }
     }
-    if (miPerchTarget != mPerchTargetInfo.hNode) mPerchTargetInfo.hNode = miPerchTarget;
+    if (GameObjHandle(miPerchTarget) != mPerchTargetInfo.hNode) mPerchTargetInfo.hNode = GameObjHandle(miPerchTarget);
     const bool reachable = miPerchTarget >= 0 && IsPerchReachable(data, mPerchTargetInfo);
     if (!reachable && miPerchTarget >= 0) {
         miPreviousPerchTarget = miPerchTarget;
@@ -211,7 +211,7 @@ bool BaseHeroVK::CheckLandToPerch(float catchRadius) {
     if (state == kHeroState_Land || state == kHeroState_WebZipLeap || state == kHeroState_WebZipPerch) return false;
     if ((muiHurtFlags & kHurtFlag_Dead) != 0 || miPerchTarget < 0) return false;
     const float radius = std::max(0.5f, catchRadius);
-    if (mPerchTargetInfo.hNode != miPerchTarget) {
+    if (mPerchTargetInfo.hNode != GameObjHandle(miPerchTarget)) {
         mPerchTargetInfo.hNode = miPerchTarget;
         if (!ReadNodeParams(miPerchTarget, mPerchTargetInfo.Params)) return false;
     }
@@ -283,10 +283,7 @@ void BaseHeroVK::EnterWebZipPerch(uint32_t previous) {
     if (previous != kHeroState_Inactive && previous != kHeroState_InCutscene) {
         muiZipFlags |= kZip_LandingStarted | kZip_Arrived;
         muiZipFlags &= ~uint32_t(kZip_PerchReady);
-        if (previous == kHeroState_WebZip) {
-            // Arrived by a zip: already on the node.
-            muiZipFlags |= kZip_ArrivalAnimDone;
-        } else if (maAnimTrees[0].GetPlaying(kNode_Body) != GetAnim(33) || GetAnim(33) == kNoAnim) {
+        if (maAnimTrees[0].GetPlaying(kNode_Body) != GetAnim(33) || GetAnim(33) == kNoAnim) {
             PlayMainAnim(kSlotPerchLand, 0x18, 1, 0.0f);
         }
         CreateWebZipPerchPath(mhZipNode);
@@ -307,7 +304,7 @@ void BaseHeroVK::EnterWebZipPerch(uint32_t previous) {
     mfStateTime = 0.0f;
     mGetOff = zipperch::GetOffTimer();
     // A perch the data gives no landing for is reached at once.
-    if (previous == kHeroState_WebZip || GetAnim(kSlotPerchLand) == kNoAnim) muiZipFlags |= kZip_Perched;
+    if (GetAnim(kSlotPerchLand) == kNoAnim) muiZipFlags |= kZip_Perched;
     mbPerched = (muiZipFlags & kZip_Perched) != 0;
     if (mbPerched) {
         VK_LOG("hero", "F%u %s perched on 0x%08X", PerchFrame(), LogName(), mhZipNode);
@@ -562,6 +559,19 @@ void BaseHeroVK::EnterGetOffPerch(uint32_t previous) {
     const BXVector3 extra = GetAdditionalVelToGetOffPerch(d);
     const BXVector3 scale(1.0f, 1.0f, 1.0f);
     PhysicUtil::SetMoveByAnimResidualVelocity(maPhysicModules[0], &extra, &scale);
+    // The body carries the animation's root motion (forward over its length) and the extra speed,
+    // so the step off the edge happens whether or not the move-by-animation module drives it.
+    float rootSpeed = 0.0f;
+    const uint32_t length = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kAnimType, kGetOffAnimCRC) : 0xFFFFFFFFu;
+    if (length != 0xFFFFFFFFu && gpAPIAnimation != nullptr) {
+        const float duration = gpAPIAnimation->AnimationGetDuration(length);
+        BUVector3 motion(0.0f, 0.0f, 0.0f);
+        gpAPIAnimation->AnimationGetMoveBoneFinalPosition(length, &motion, nullptr);
+        if (duration > 1e-6f) rootSpeed = BXVector3(motion.x, 0.0f, motion.z).Length() / duration;
+    }
+    BXVector3 flatDir(d.x, 0.0f, d.z);
+    if (flatDir.SquaredLength() > 1e-6f) flatDir.Normalize();
+    SetSafeLinearVelocity(extra + flatDir * rootSpeed);
     mvFallVelocity = BXVector3();
     SetGravityY(0.0f);
     if (previous < muiStateTableCount && muiStateTableCount > kHeroState_GetOffPerch) {

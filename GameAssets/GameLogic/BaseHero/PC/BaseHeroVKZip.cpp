@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebZipNode.h"
@@ -36,6 +37,8 @@ constexpr uint32_t kSlotZipBody = 2, kSlotZipMotion = 70, kSlotZipArm = 71, kSlo
 constexpr uint32_t kSlotLand0 = 78, kSlotLand1 = 79, kSlotRelease = 80, kSlotLeap = 81;
 constexpr uint32_t kNode_ZipMotion = 0x2192B69E, kNode_ZipArm = 0x1D9F89C7;
 constexpr uint32_t kZipBlenders[3] = {0x0D970DAF, 0x20331837, 0xF99788AD};
+constexpr uint32_t kZipAnimDataType = 5;
+constexpr uint32_t kZipMotionLengthCRC = 0x5A17D070u;
 constexpr float kLeapLaunchTime = 0.22f, kLeapForward = 20.0f, kLeapUp = 11.0f, kLeapPerchHelp = 1.3f;
 
 // The stand-in anchor search: the nearest registered node ahead of the hero within this range.
@@ -492,14 +495,17 @@ void BaseHeroVK::UpdateWebZipKick() {
 void BaseHeroVK::StartWebZipLand() {
     switch (muiZipKind) {
     case 0:
-    case 1: {
         StoreRelativePerchOri();
-        const uint32_t slot = muiZipKind == 0 ? kSlotLand0 : kSlotLand1;
-        PlayMainAnim(slot, 0x18, 0, 0.0f);
+        PlayMainAnim(kSlotLand0, 0x18, 0, 0.0f);
         // A landing the data does not give ends at once.
-        if (GetAnim(slot) == kNoAnim) mfZipLandAnimLeft = 0.0f;
+        if (GetAnim(kSlotLand0) == kNoAnim) mfZipLandAnimLeft = 0.0f;
         break;
-    }
+    case 1:
+        // A perchable node: the landing (entry 79) plays as WebZipPerch starts, which goes on
+        // with the perch.
+        StoreRelativePerchOri();
+        RequestState(kHeroState_WebZipPerch);
+        break;
     case 2:
         PlayMainAnim(kSlotRelease, 0x10, 0, 0.0f);
         SetSafeLinearVelocity(BXVector3(0.0f, -25.0f, 0.0f));
@@ -569,7 +575,12 @@ void BaseHeroVK::EnterWebZip(uint32_t previous) {
         CreateWebZipPath(mhZipNode);
         PlayMainAnim(kSlotZipBody, 8, 2, 0.05f);
         const uint32_t motion = GetAnim(kSlotZipMotion);
-        if (motion != kNoAnim && gpAPIAnimation != nullptr) mfZipMotionDuration = gpAPIAnimation->AnimationGetDuration(motion);
+        // The motion's length from the animation resource the data names for it (0: none, and
+        // the zip ends at once).
+        if (gpAPIResource != nullptr && gpAPIAnimation != nullptr) {
+            const uint32_t length = gpAPIResource->FindResourceFromCRC(kZipAnimDataType, kZipMotionLengthCRC);
+            if (length != kNoAnim) mfZipMotionDuration = gpAPIAnimation->AnimationGetDuration(length);
+        }
         if (maAnimTrees[1].GetObject() != kInvalidGameObjHandle) {
             for (const uint32_t blender : kZipBlenders) {
                 BlenderGetParams sel = maAnimTrees[1].GetBlenderQuery();
@@ -640,10 +651,6 @@ void BaseHeroVK::UpdateWebZip(float dt) {
             if (mfZipLandAnimLeft < 0.0f) {
                 // The landing's end as the animation's would give it.
                 mfZipLandAnimLeft = -1.0f;
-                if (muiZipKind == 1) {
-                    RequestState(kHeroState_WebZipPerch);
-                    return;
-                }
                 RequestState(kHeroState_Idle);
                 return;
             }
