@@ -23,34 +23,13 @@ BXVector3 ApproachOffset(const BXVector3& hero, const BXVector3& target, float h
     return d * (length / flat);
 }
 
-ZipPathShape BuildZipPath(const BXVector3& hero, const BXVector3& target, float h, const ZipTuning& tuning) {
-    ZipPathShape shape;
-    shape.vStart = hero;
-    shape.vEnd = Raised(target, h);
-    const float minRise = tuning.fMinRise;
-    if (hero.y > target.y) {
-        shape.vStartOut = Raised(hero, minRise);
-        shape.vEndIn = Raised(shape.vEnd, minRise);
-        return shape;
-    }
-    const float m = std::max(minRise, h);
-    const BXVector3 d = ApproachOffset(hero, target, h, tuning);
-    const float below = target.y - hero.y;
-    if (below < m) {
-        const float r = m > 1e-6f ? below / m : 0.0f;
-        const BXVector3 k = Flat(target + d - hero) * r;
-        shape.vStartOut = Raised(hero + k, std::max(below, minRise));
-        shape.vEndIn = Raised(shape.vEnd - k * 0.5f, std::max(below * 0.25f, minRise));
-    } else {
-        shape.vStartOut = BXVector3(target.x + d.x, target.y, target.z + d.z);
-        shape.vEndIn = Raised(shape.vEnd - Flat(d) * 0.5f, below * 0.25f);
-    }
-    return shape;
-}
+namespace {
 
-void RefitZipControls(const BXVector3& start, const BXVector3& target, const BXVector3& delta, float h,
-                      const ZipTuning& tuning, BXVector3& startOut, BXVector3& endIn) {
-    const BXVector3 end = Raised(target, h) + delta;
+// The two controls from start P toward target T ending at `end`: hero above, less than
+// max(min rise, h) below, or further below. A new path (`shifted`) also pulls its end control
+// back toward the hero by half the approach offset; a re-fit's end already holds its delta.
+void ZipControls(const BXVector3& start, const BXVector3& target, float h, const BXVector3& end, bool shifted,
+                 const ZipTuning& tuning, BXVector3& startOut, BXVector3& endIn) {
     const float minRise = tuning.fMinRise;
     if (start.y > target.y) {
         startOut = Raised(start, minRise);
@@ -64,11 +43,26 @@ void RefitZipControls(const BXVector3& start, const BXVector3& target, const BXV
         const float r = m > 1e-6f ? below / m : 0.0f;
         const BXVector3 k = Flat(target + d - start) * r;
         startOut = Raised(start + k, std::max(below, minRise));
-        endIn = Raised(end, std::max(below * 0.25f, minRise));
+        endIn = Raised(shifted ? end - k * 0.5f : end, std::max(below * 0.25f, minRise));
     } else {
         startOut = BXVector3(target.x + d.x, target.y, target.z + d.z);
-        endIn = Raised(end, below * 0.25f);
+        endIn = Raised(shifted ? end - Flat(d) * 0.5f : end, below * 0.25f);
     }
+}
+
+}  // namespace
+
+ZipPathShape BuildZipPath(const BXVector3& hero, const BXVector3& target, float h, const ZipTuning& tuning) {
+    ZipPathShape shape;
+    shape.vStart = hero;
+    shape.vEnd = Raised(target, h);
+    ZipControls(hero, target, h, shape.vEnd, true, tuning, shape.vStartOut, shape.vEndIn);
+    return shape;
+}
+
+void RefitZipControls(const BXVector3& start, const BXVector3& target, const BXVector3& delta, float h,
+                      const ZipTuning& tuning, BXVector3& startOut, BXVector3& endIn) {
+    ZipControls(start, target, h, Raised(target, h) + delta, false, tuning, startOut, endIn);
 }
 
 float ZipProgress(float time, float duration) {

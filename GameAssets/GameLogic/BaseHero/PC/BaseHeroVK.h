@@ -736,6 +736,14 @@ public:
     // The node's parameters copied field by field (perch height and catch radius at least 0);
     // false when the node does not answer.
     static bool ReadNodeParams(GameObjHandle node, AnchorParams& out);
+    // An object that exists and is not killed; an object's position and axes (identity when it
+    // does not answer).
+    static bool ZipObjAlive(GameObjHandle h);
+    static BXVector3 ZipObjPos(GameObjHandle h, BXVector3* up = nullptr, BXVector3* at = nullptr,
+                               BXVector3* right = nullptr);
+    // The perch point h above p, snapped down onto what lies within 2h below (p + h - miss when
+    // nothing does); h of 0 gives p itself without a probe.
+    BXVector3 SnappedPerchPoint(const BXVector3& p, float h, float miss) const;
     // The object that gives a node's point: its linked object when alive, else the node.
     BXVector3 NodePoint(GameObjHandle node, const AnchorParams& params, GameObjHandle* used = nullptr) const;
     uint32_t GetZipFlags() const { return muiZipFlags; }

@@ -35,29 +35,10 @@ constexpr uint32_t kSlotPerchLand = 79, kSlotPerchIdle = 82, kSlotCrouchTurn = 8
 constexpr uint32_t kGetOffAnimCRC = 0xD9FC1328u;
 constexpr uint32_t kAnimType = 5;
 
-bool PerchAlive(GameObjHandle h) {
-    return h != kInvalidGameObjHandle && gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(h, nullptr);
-}
+bool PerchAlive(GameObjHandle h) { return BaseHeroVK::ZipObjAlive(h); }
 
 BXVector3 PerchPos(GameObjHandle h, BXVector3* up = nullptr, BXVector3* at = nullptr, BXVector3* right = nullptr) {
-    BUVector3 pos(0.0f, 0.0f, 0.0f), u(0.0f, 1.0f, 0.0f), a(0.0f, 0.0f, 1.0f), r(1.0f, 0.0f, 0.0f);
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(h, nullptr, &r, &u, &a, &pos);
-    if (up != nullptr) *up = u;
-    if (at != nullptr) *at = a;
-    if (right != nullptr) *right = r;
-    return pos;
-}
-
-// The perch point h above p, snapped down onto what lies within 2h below (p lowered by `miss`
-// when nothing does); h of 0 gives p itself without a probe.
-BXVector3 SnappedPerchPoint(const BXVector3& p, float h, float miss, GameObjHandle self) {
-    if (!(h > 1e-6f)) return p;
-    const BXVector3 top(p.x, p.y + h, p.z);
-    PSRayIntersectionOut out;
-    if (PhysicUtil::Raycast(top, BXVector3(0.0f, -2.0f * h, 0.0f), 0.0f, 0x200, 0x2000101, self, out) != 0) {
-        return out.vPoint;
-    }
-    return BXVector3(top.x, top.y - miss, top.z);
+    return BaseHeroVK::ZipObjPos(h, up, at, right);
 }
 
 }  // namespace
@@ -246,7 +227,7 @@ void BaseHeroVK::CreateWebZipPerchPath(GameObjHandle target) {
     AnchorParams params;
     ReadNodeParams(target, params);
     const BXVector3 t = PerchAlive(mhZipSecondTarget) ? PerchPos(mhZipSecondTarget) : PerchPos(target);
-    const BXVector3 e = SnappedPerchPoint(t, mfZipHeight, 2.0f * mfZipHeight, mhSelf);
+    const BXVector3 e = SnappedPerchPoint(t, mfZipHeight, 2.0f * mfZipHeight);
     const BXVector3 s = PerchPos(kGameObjHandle_Self);
     if (gpAPIBSpline == nullptr) return;
     const BSplinePoint points[2] = {{s, s, s}, {e, e, e}};
@@ -262,7 +243,7 @@ void BaseHeroVK::CreateWebZipPerchPath(GameObjHandle target) {
 void BaseHeroVK::UpdateWebZipPerchPath(GameObjHandle target) {
     if (!PerchAlive(target) || mhZipPath == kInvalidGameObjHandle || gpAPIBSpline == nullptr) return;
     const BXVector3 t = PerchAlive(mhZipSecondTarget) ? PerchPos(mhZipSecondTarget) : PerchPos(target);
-    const BXVector3 e = SnappedPerchPoint(t, mfZipHeight, 2.0f * mfZipHeight, mhSelf);
+    const BXVector3 e = SnappedPerchPoint(t, mfZipHeight, 2.0f * mfZipHeight);
     gpAPIBSpline->SetNodePosition(mhZipPath, nullptr, 1, e, e, e, true, true);
 }
 
@@ -367,7 +348,7 @@ void BaseHeroVK::UpdateWebzipLandPos(GameObjHandle target) {
     GameObjHandle point = PerchAlive(mhZipSecondTarget) ? mhZipSecondTarget : target;
     BXVector3 up, at, right;
     const BXVector3 p = PerchPos(point, &up, &at, &right);
-    const BXVector3 place = SnappedPerchPoint(p, mfZipHeight, mfZipHeight, mhSelf);
+    const BXVector3 place = SnappedPerchPoint(p, mfZipHeight, 2.0f * mfZipHeight);
     // The kept facing in the world: relative rows times the point's axes.
     const BXVector3 axes[3] = {right, up, at};
     BXVector3 front;

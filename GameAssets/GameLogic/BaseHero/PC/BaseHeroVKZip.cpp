@@ -44,17 +44,10 @@ constexpr float kLeapLaunchTime = 0.22f, kLeapForward = 20.0f, kLeapUp = 11.0f, 
 // The stand-in anchor search: the nearest registered node ahead of the hero within this range.
 constexpr float kStandInZipRange = 25.0f;
 
-bool Alive(GameObjHandle h) {
-    return h != kInvalidGameObjHandle && gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(h, nullptr);
-}
+bool Alive(GameObjHandle h) { return BaseHeroVK::ZipObjAlive(h); }
 
 BXVector3 ObjPos(GameObjHandle h, BXVector3* up = nullptr, BXVector3* at = nullptr, BXVector3* right = nullptr) {
-    BUVector3 pos(0.0f, 0.0f, 0.0f), u(0.0f, 1.0f, 0.0f), a(0.0f, 0.0f, 1.0f), r(1.0f, 0.0f, 0.0f);
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(h, nullptr, &r, &u, &a, &pos);
-    if (up != nullptr) *up = u;
-    if (at != nullptr) *at = a;
-    if (right != nullptr) *right = r;
-    return pos;
+    return BaseHeroVK::ZipObjPos(h, up, at, right);
 }
 
 // The zip path as the adaptation sees it.
@@ -102,7 +95,30 @@ private:
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Tuning and node data
+// Objects, tuning and node data
+
+bool BaseHeroVK::ZipObjAlive(GameObjHandle h) {
+    return h != kInvalidGameObjHandle && gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(h, nullptr);
+}
+
+BXVector3 BaseHeroVK::ZipObjPos(GameObjHandle h, BXVector3* up, BXVector3* at, BXVector3* right) {
+    BUVector3 pos(0.0f, 0.0f, 0.0f), u(0.0f, 1.0f, 0.0f), a(0.0f, 0.0f, 1.0f), r(1.0f, 0.0f, 0.0f);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(h, nullptr, &r, &u, &a, &pos);
+    if (up != nullptr) *up = u;
+    if (at != nullptr) *at = a;
+    if (right != nullptr) *right = r;
+    return pos;
+}
+
+BXVector3 BaseHeroVK::SnappedPerchPoint(const BXVector3& p, float h, float miss) const {
+    if (!(h > 1e-6f)) return p;
+    const BXVector3 top(p.x, p.y + h, p.z);
+    PSRayIntersectionOut out;
+    if (PhysicUtil::Raycast(top, BXVector3(0.0f, -2.0f * h, 0.0f), 0.0f, 0x200, 0x2000101, mhSelf, out) != 0) {
+        return out.vPoint;
+    }
+    return BXVector3(top.x, top.y - miss, top.z);
+}
 
 float BaseHeroVK::ZipTuningF(uint32_t offset, float fallback) const {
     const float v = ParamFits(offset) ? ParamF32(offset, fallback) : fallback;
@@ -378,14 +394,7 @@ void BaseHeroVK::UpdateWebZipPath(GameObjHandle target, bool adaptSpeed, BXVecto
     if (dl > 0.001f) delta *= std::min(dl, 0.75f * h) / dl;
     BXVector3 a, b;
     zipperch::RefitZipControls(start, t, delta, h, ReadZipTuning(), a, b);
-    BXVector3 end = t;
-    if (h > 1e-6f) {
-        PSRayIntersectionOut out;
-        const BXVector3 top(t.x, t.y + h, t.z);
-        end = PhysicUtil::Raycast(top, BXVector3(0.0f, -2.0f * h, 0.0f), 0.0f, 0x200, 0x2000101, mhSelf, out) != 0
-                  ? BXVector3(out.vPoint)
-                  : BXVector3(t.x, t.y - h, t.z);
-    }
+    const BXVector3 end = SnappedPerchPoint(t, h, 2.0f * h);
     if (extra != nullptr) start += *extra * mfLastFrameTime;
     if ((muiZipFlags & kZip_FromWall) == 0) {
         gpAPIBSpline->SetNodePosition(mhZipPath, nullptr, 0, start, start, a, true, true);
@@ -472,7 +481,11 @@ void BaseHeroVK::UpdateWebZipRope(float) {
     if (p > tuning.fRopeShow && mhZipRope == kInvalidGameObjHandle && gpAPIPhysic != nullptr && gpAPIGameObj != nullptr) {
         // The rope itself is the web line's (WebRope); here only its pull on a light parent.
         GameObjHandle top = point, parent = gpAPIGameObj->GetParent(point, nullptr);
-        while (parent != kInvalidGameObjHandle) top = parent, parent = gpAPIGameObj->GetParent(parent, nullptr);
+        // At most 16 steps up (a parent chain that loops ends there).
+        for (int depth = 0; depth < 16 && parent != kInvalidGameObjHandle && parent != top; ++depth) {
+            top = parent;
+            parent = gpAPIGameObj->GetParent(parent, nullptr);
+        }
         if (top != point) {
             const float mass = gpAPIPhysic->GetMass(top, nullptr), own = gpAPIPhysic->GetMass(mhSelf, nullptr);
             if (mass != 0.0f && mass < own && mass != own) {
