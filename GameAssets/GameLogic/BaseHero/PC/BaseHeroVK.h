@@ -17,6 +17,7 @@
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
+#include "Engine/GameObj/GOSplineTypes.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/HeroHelpers.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/ZipPerchMath.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
@@ -744,6 +745,8 @@ public:
     // The perch point h above p, snapped down onto what lies within 2h below (p + h - miss when
     // nothing does); h of 0 gives p itself without a probe.
     BXVector3 SnappedPerchPoint(const BXVector3& p, float h, float miss) const;
+    // A two-point world-space path (-1 when none could be made).
+    static GameObjHandle CreateZipSpline(const BSplinePoint (&points)[2]);
     // The object that gives a node's point: its linked object when alive, else the node.
     BXVector3 NodePoint(GameObjHandle node, const AnchorParams& params, GameObjHandle* used = nullptr) const;
     uint32_t GetZipFlags() const { return muiZipFlags; }

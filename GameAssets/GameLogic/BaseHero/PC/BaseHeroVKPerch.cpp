@@ -229,14 +229,7 @@ void BaseHeroVK::CreateWebZipPerchPath(GameObjHandle target) {
     const BXVector3 t = PerchAlive(mhZipSecondTarget) ? PerchPos(mhZipSecondTarget) : PerchPos(target);
     const BXVector3 e = SnappedPerchPoint(t, mfZipHeight, 2.0f * mfZipHeight);
     const BXVector3 s = PerchPos(kGameObjHandle_Self);
-    if (gpAPIBSpline == nullptr) return;
-    const BSplinePoint points[2] = {{s, s, s}, {e, e, e}};
-    BSplineDefinition def;
-    def.pPoints = points;
-    def.uiPointCount = 2;
-    def.uiSubdivisions = 30;
-    def.uiFlags = BSplineDefinition::kFlag_WorldSpace;
-    mhZipPath = gpAPIBSpline->Create(def);
+    mhZipPath = CreateZipSpline({{s, s, s}, {e, e, e}});
     mfZipTravelled = 0.0f;
 }
 

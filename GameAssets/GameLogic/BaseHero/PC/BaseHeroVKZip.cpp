@@ -110,6 +110,16 @@ BXVector3 BaseHeroVK::ZipObjPos(GameObjHandle h, BXVector3* up, BXVector3* at, B
     return pos;
 }
 
+GameObjHandle BaseHeroVK::CreateZipSpline(const BSplinePoint (&points)[2]) {
+    if (gpAPIBSpline == nullptr) return kInvalidGameObjHandle;
+    BSplineDefinition def;
+    def.pPoints = points;
+    def.uiPointCount = 2;
+    def.uiSubdivisions = 30;
+    def.uiFlags = BSplineDefinition::kFlag_WorldSpace;
+    return gpAPIBSpline->Create(def);
+}
+
 BXVector3 BaseHeroVK::SnappedPerchPoint(const BXVector3& p, float h, float miss) const {
     if (!(h > 1e-6f)) return p;
     const BXVector3 top(p.x, p.y + h, p.z);
@@ -323,14 +333,7 @@ void BaseHeroVK::CreateWebZipPath(GameObjHandle target) {
         shape.vStart = s + up * 0.9f + BXVector3(0.0f, -0.7f, 0.0f);
         shape.vStartOut = shape.vStart + up * ReadZipTuning().fMinRise;
     }
-    if (gpAPIBSpline == nullptr) return;
-    const BSplinePoint points[2] = {{shape.vStart, shape.vStart, shape.vStartOut}, {shape.vEnd, shape.vEndIn, shape.vEnd}};
-    BSplineDefinition def;
-    def.pPoints = points;
-    def.uiPointCount = 2;
-    def.uiSubdivisions = 30;
-    def.uiFlags = BSplineDefinition::kFlag_WorldSpace;
-    mhZipPath = gpAPIBSpline->Create(def);
+    mhZipPath = CreateZipSpline({{shape.vStart, shape.vStart, shape.vStartOut}, {shape.vEnd, shape.vEndIn, shape.vEnd}});
     if (mhZipPath == kInvalidGameObjHandle) return;
     AdaptZipPathToEnvironment(mhZipPath, 0, 1, 3);
     mvZipStartOffset = (shape.vStart - shape.vEnd) * 0.8f;
