@@ -69,6 +69,10 @@ const std::vector<Area>& Areas() {
         // ahead of the start, a post on each bank with a web-zip node; the hero swings across.
         {"HeroSwing", 170.0f, 186.0f, -5.0f, 45.0f, 178.0f, 0.0f, "hero-swing",
          "the hero swings across the river from the far post's node and lands beyond it", true},
+        // Far east, a yard of its own: two 8 m posts topped by perch nodes, a low wall with a node
+        // to the side between them, a 2.5 m ledge and the crate PerchCrate beyond it.
+        {"HeroZip", 214.0f, 244.0f, -5.0f, 55.0f, 229.0f, 0.0f, "hero-zip",
+         "the hero zips to a post and perches, gets off, leaps off a zip, and perches on the crate by itself", true},
     };
     return areas;
 }

@@ -29,6 +29,7 @@
 #include "Tools/Lib/animwriter/HeroAnims.h"
 #include "Tools/MakeDemo/HeroJumpYard.h"
 #include "Tools/MakeDemo/HeroSwingRiver.h"
+#include "Tools/MakeDemo/HeroZipArea.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
@@ -254,6 +255,7 @@ BlockContent HeroParamsBlock() {
     for (const auto& [at, v] : floats) hero.F32(at, v);
     for (const auto& [at, v] : herojump::HeroJumpTuning()) hero.F32(at, v);
     for (const auto& [at, v] : heroswing::HeroSwingTuning()) hero.F32(at, v);
+    for (const auto& [at, v] : herozip::HeroZipTuning()) hero.F32(at, v);
     // Tuning words naming bones and primitives (word n at byte 4n).
     const std::pair<uint32_t, uint32_t> words[] = {
         {16, kNone}, {17, kNone}, {18, kNone}, {19, kNone},                  // tuned primitives: none
@@ -517,6 +519,7 @@ tools::ColMapData ArenaCollision() {
     herojump::AddHeroJumpYard(map);
     herocrawl::AddHeroCrawlYard(map);
     heroswing::AddHeroSwingRiver(map);
+    herozip::AddHeroZipYard(map);
     return map;
 }
 
@@ -692,7 +695,14 @@ void AddHeroSlotCameras(std::vector<tools::PakGameObj>& objects, std::vector<too
         if (cls == "CameraWebSwing") block = SwingCamBlock();
         else if (cls == "CameraWebStrike") block = StrikeCamBlock();
         else if (cls == "CameraAerialAttack") block = AerialCamBlock();
-        else if (cls == "CameraRunningStart" || cls == "CameraRubberBand") block = MoveCamHead(0.5f, true);
+        else if (cls == "CameraRunningStart") block = MoveCamHead(0.5f, true);
+        else if (cls == "CameraRubberBand") {
+            // The zip's camera: the hero camera's framing 5 m back, stretching out to 7 m over
+            // 0.4 s once the hero moves and back over 0.8 s.
+            block = HeroCameraBlock(5.0f, 1.6f);
+            const std::pair<uint32_t, float> band[] = {{204, 0.7f}, {208, 0.3f}, {212, 0.4f}, {216, 0.8f}, {220, 7.0f}};
+            for (const auto& [at, v] : band) block.F32(at, v);
+        }
         else if (c.slot == 4 || c.slot == 6) {
             // The hero's ground cameras keep their heading while the hero turns (the stick
             // steers in the view's frame: a heading that followed the hero's would turn the
@@ -1594,6 +1604,7 @@ bool SaveArena(const std::string& root) {
     herocrawl::AddHeroCrawlObjects(objects, classes);
     blasts::AddBlastsArea(objects, classes);
     heroswing::AddHeroSwingObjects(objects, classes);
+    herozip::AddHeroZipObjects(objects, classes);
     // Last, so that every other object keeps its place (and "Hero" its stand-in).
     objects.push_back(HeroClassPlayer());
     tools::WriteLibrary(w, kLogicLibrary, classes);

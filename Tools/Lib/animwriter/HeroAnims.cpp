@@ -7,6 +7,7 @@
 #include "Tools/Lib/animwriter/HeroHurtAnims.h"
 #include "Tools/Lib/animwriter/HeroJumpAnims.h"
 #include "Tools/Lib/animwriter/HeroSwingAnims.h"
+#include "Tools/Lib/animwriter/HeroZipAnims.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 
 namespace tools {
@@ -210,7 +211,7 @@ std::vector<AnimClip> HeroLeanClips() {
 std::vector<AnimClip> HeroAnimClips() {
     std::vector<AnimClip> clips;
     for (const std::vector<AnimClip>& group :
-         {HeroIdleClips(), HeroMoveClips(), HeroLeanClips(), HeroJumpClips(), HeroHurtClips(), HeroSwingClips()}) {
+         {HeroIdleClips(), HeroMoveClips(), HeroLeanClips(), HeroJumpClips(), HeroHurtClips(), HeroSwingClips(), HeroZipClips()}) {
         clips.insert(clips.end(), group.begin(), group.end());
     }
     return clips;
@@ -236,6 +237,8 @@ std::vector<PakResource> HeroAnimCues() {
     cues.insert(cues.end(), hurt.begin(), hurt.end());
     const std::vector<PakResource> swing = HeroSwingCues();
     cues.insert(cues.end(), swing.begin(), swing.end());
+    const std::vector<PakResource> zip = HeroZipCues();
+    cues.insert(cues.end(), zip.begin(), zip.end());
     return cues;
 }
 

@@ -426,7 +426,6 @@ int32_t BaseHeroVK::HandleAnimEvent(void* data) {
 }
 
 int32_t BaseHeroVK::HandleCombatAnimEnd(void*) { return 0; }
-int32_t BaseHeroVK::HandleWebzipAnimEnd(void*) { return 0; }
 int32_t BaseHeroVK::HandleGrabAnimEnd(void*) { return 0; }
 int32_t BaseHeroVK::HandleAerialWebGrabAnimEnd(void*) { return 0; }
 

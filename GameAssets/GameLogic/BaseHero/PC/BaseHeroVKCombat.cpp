@@ -33,7 +33,6 @@ bool BaseHeroVK::AimAndThrowWebShot() { return false; }
 bool BaseHeroVK::ShootWebshot() { return false; }
 void BaseHeroVK::GetWebshotSoftLockParams(float*, float*) {}
 bool BaseHeroVK::GetShootProjectile() { return false; }
-bool BaseHeroVK::CheckSpecificPerchStates(uint32_t) { return false; }
 int32_t BaseHeroVK::HandleHitResultMsg(HitDataResult*) { return 0; }
 int32_t BaseHeroVK::HandleCombatRedirectionMessage(uint32_t, void*) { return 0; }
 bool BaseHeroVK::TryActivateSpecificCombatCols() { return false; }
@@ -61,8 +60,6 @@ void BaseHeroVK::ResetComboNodesData(bool) {}
 bool BaseHeroVK::KillWebRopes() { return false; }
 void BaseHeroVK::HandleForceWalkEvent(const BUVector3&) {}
 void BaseHeroVK::ActivateVelkarSense(bool) {}
-void BaseHeroVK::UpdatePerchHelper(float) {}
-bool BaseHeroVK::CheckLandToPerch(float) { return false; }
 void BaseHeroVK::AddComboMoveset(uint32_t, uint32_t) {}
 void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
 void BaseHeroVK::SetShadowParams(const void*) {}

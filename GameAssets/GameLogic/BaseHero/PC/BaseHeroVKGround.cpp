@@ -793,8 +793,8 @@ void BaseHeroVK::UpdateIdle(float dt) {
     mLookHelper.UpdateLook(dt, mhSelf != kInvalidGameObjHandle ? mhSelf : kGameObjHandle_Self, false, false);
     UpdateGroundDetection();
     UpdateAnimIdle(dt);
-    // 4. (Web grab, combo, ledge and web swing join with their parts.)
-    if (CheckFall(true) || CheckJump() || CheckWalkToCrawl(dt)) return;
+    // 4. (Web grab, combo and ledge join with their parts.)
+    if (CheckFall(true) || CheckJump() || CheckWebSwing(dt, false) || CheckWalkToCrawl(dt)) return;
     CheckMoveTypeChange(dt);
 }
 
@@ -839,7 +839,7 @@ void BaseHeroVK::UpdateRun(float dt) {
     UpdateGroundDetection();
     UpdateRunningStartStatus(dt);
     // 3. (Crawl, ledge, web grab, combo and web swing join with their parts.)
-    if (mucRunStartPhase != 2 && (CheckFall(true) || CheckJump() || CheckWalkToCrawl(dt))) return;
+    if (mucRunStartPhase != 2 && (CheckFall(true) || CheckJump() || CheckWebSwing(dt, false) || CheckWalkToCrawl(dt))) return;
     if (mucRunStartPhase != 2 && GetPendingState() == kHeroState_ExternalControl) return;
     // 4.
     if (mbStrafing || mbStunned) {

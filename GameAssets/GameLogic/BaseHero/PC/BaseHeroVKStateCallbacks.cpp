@@ -69,17 +69,6 @@ void BaseHeroVK::ExitWebStrikeEvade(uint32_t) {}
 void BaseHeroVK::EnterAerialWebStrikeEvadeOutro(uint32_t) {}
 void BaseHeroVK::UpdateAerialWebStrikeEvadeOutro(float) {}
 void BaseHeroVK::EnterAerialWebStrikeEvadeToFall(uint32_t) {}
-void BaseHeroVK::EnterWebZip(uint32_t) {}
-void BaseHeroVK::UpdateWebZip(float) {}
-void BaseHeroVK::ExitWebZip(uint32_t) {}
-void BaseHeroVK::EnterWebZipLeap(uint32_t) {}
-void BaseHeroVK::UpdateWebZipLeap(float) {}
-void BaseHeroVK::ExitWebZipLeap(uint32_t) {}
-void BaseHeroVK::EnterWebZipPerch(uint32_t) {}
-void BaseHeroVK::UpdateWebZipPerch(float) {}
-void BaseHeroVK::ExitWebZipPerch(uint32_t) {}
-void BaseHeroVK::EnterGetOffPerch(uint32_t) {}
-void BaseHeroVK::UpdateGetOffPerch(float) {}
 void BaseHeroVK::EnterWebClimb(uint32_t) {}
 void BaseHeroVK::UpdateWebClimb(float) {}
 void BaseHeroVK::ExitWebClimb(uint32_t) {}

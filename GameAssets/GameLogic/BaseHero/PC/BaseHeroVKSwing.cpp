@@ -178,8 +178,8 @@ SwingHeroState BaseHeroVK::MakeSwingHeroState() {
 BXVector3 BaseHeroVK::SwingCrawlNormal() const { return mvGroundNormal; }
 
 bool BaseHeroVK::SwingTryWebZip() {
-    // The zip (TryDoWebZip) is called from here once it exists; until then no zip starts.
-    return false;
+    // The zip input: the nearest reachable node ahead (TryDoWebZip on it).
+    return TryWebZipAhead();
 }
 
 void BaseHeroVK::RequestSwingWebShot() {
