@@ -478,6 +478,7 @@ int32_t BaseHeroVK::HandleExternalControl(void* data) {
     }
     if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_LeaveParent, nullptr, 0, kPostQueue_Auto);
     muiControlParam = param;
+    exitState = ValidExitState(exitState);
     muiExitState = exitState;
     if (state == kHeroState_ExternalControl) RequestState(exitState == 0xFFFFFFFFu ? uint32_t(kHeroState_Idle) : exitState);
     return 1;
@@ -498,7 +499,7 @@ void BaseHeroVK::Respawn() {
 }
 
 int32_t BaseHeroVK::HandleAction(DoActionData* data) {
-    if (HandleHurtAction(data)) return 1;
+    if (HandleHurtAction(data) || HandleDrivenAction(data)) return 1;
     return BaseLogic::HandleAction(data);
 }
 
