@@ -1262,6 +1262,7 @@ protected:
     float mfForceWalkLean = 0.0f;
     uint8_t mucPushBackKind = 0;
     uint32_t muiPushBackFlags = 0;
+    float mfPushBackAnimLeft = -1.0f;
     // Grunts.
     uint32_t muiGruntBlock = 0xFFFFFFFFu;
     const void* mpGruntOverrides = nullptr;

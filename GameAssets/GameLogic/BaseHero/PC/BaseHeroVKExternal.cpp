@@ -220,12 +220,22 @@ void BaseHeroVK::EnterOffLimitPushBack(uint32_t) {
     if (look.SquaredLength() > 1e-6f) mLookHelper.SetLookAt(look, BXVector3(0.0f, 1.0f, 0.0f));
     const uint32_t slots[2] = {163, 34};
     PlayMainAnim(slots[kind], 24, 1, 0.1f);
+    // An animation missing from the data ends after a while all the same (as its end would).
+    mfPushBackAnimLeft = GetAnim(slots[kind]) == kNoAnim ? kMissingHurtAnimTime : -1.0f;
     SetSafeLinearVelocity(OffLimitPushBackVelocity(mvPushBackDir, uint8_t(kind)));
     mucLandingKind = 2;
     muiPushBackFlags = (muiPushBackFlags | 0x20) & ~0x40u;
 }
 
-void BaseHeroVK::UpdateOffLimitPushBack(float dt) { mLookHelper.UpdateLook(dt, kGameObjHandle_Self, false, false); }
+void BaseHeroVK::UpdateOffLimitPushBack(float dt) {
+    mLookHelper.UpdateLook(dt, kGameObjHandle_Self, false, false);
+    if (mfPushBackAnimLeft < 0.0f) return;
+    mfPushBackAnimLeft -= dt;
+    if (mfPushBackAnimLeft <= 0.0f) {
+        mfPushBackAnimLeft = -1.0f;
+        RequestState(kHeroState_Fall);
+    }
+}
 
 void BaseHeroVK::ExitOffLimitPushBack(uint32_t) {
     mvExitVelocity = GetSafeLinearVelocity();
@@ -274,17 +284,20 @@ bool BaseHeroVK::HandleDrivenAction(const DoActionData* data) {
     if (data == nullptr || data->pAction == nullptr) return false;
     const uint8_t* record = static_cast<const uint8_t*>(data->pAction);
     uint32_t size = 0, action = 0, name = 0xFFFFFFFFu;
+    // The record's size word (0 in data that leaves it unset: the trigger has checked the
+    // record's extent); a record too short for its parameter has none.
     std::memcpy(&size, record, 4);
-    if (size < 8) return false;
+    if (size != 0 && size < 8) return false;
     std::memcpy(&action, record + 4, 4);
     if (action != kAction_AutopilotToPoint && action != kAction_StopAutopilot && action != kAction_ForceWalkTo) return false;
-    if (size >= 16) std::memcpy(&name, record + 12, 4);
+    const bool hasName = size == 0 || size >= 16;
+    if (hasName) std::memcpy(&name, record + 12, 4);
     if (action == kAction_StopAutopilot) {
         StopAutopilot();
         return true;
     }
     if (action == kAction_AutopilotToPoint) {
-        if (size < 16) return true;  // no target: nothing to do
+        if (!hasName) return true;  // no target: nothing to do
         StartAutopilot(gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(264, name) : kInvalidGameObjHandle, name);
         return true;
     }

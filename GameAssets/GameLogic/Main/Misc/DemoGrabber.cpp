@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t kGrabKind = 3;
 constexpr uint32_t kGrabExitState = 4;  // Idle
 constexpr uint32_t kControllerStopVelocity = 0x400;
+constexpr uint32_t kGrabGrunt = 18;
 }  // namespace
 
 DemoGrabber::DemoGrabber(void* paramData) : BaseLogic(1, paramData) {
@@ -55,14 +56,18 @@ void DemoGrabber::Update(float dt) {
         gpAPIGameObj->GetPos(hero, nullptr, &side, &up, &at, &p);
         if (p.x < mafArea[0] || p.x > mafArea[1] || p.z < mafArea[2] || p.z > mafArea[3]) return;
         mhHero = hero;
-        mvStart = p, mvRight = side, mvUp = up, mvAt = at;
-        mvRight.y = 0.0f;
+        mvStart = p, mvUp = up, mvAt = at;
+        // The hero's right on the ground, as a camera behind it sees it.
+        mvRight = BXVector3(at.z, 0.0f, -at.x);
         if (mvRight.SquaredLength() < 1e-6f) mvRight = BXVector3(1.0f, 0.0f, 0.0f);
         mvRight.Normalize();
         mfTime = 0.0f;
         mucPhase = 1;
         VK_LOG("hero", "controller DemoGrabber grabs at %.2f %.2f %.2f", double(p.x), double(p.y), double(p.z));
         SendControl(hero, true);
+        // The hero cries out as it is seized (a hurt grunt).
+        uint32_t grunt = kGrabGrunt;
+        gpAPILogic->SendMessage(hero, nullptr, kMsg_PlayGrunt, &grunt);
         return;
     }
     mfTime += dt;

@@ -1,7 +1,8 @@
 // A stand-in grabbing enemy of the game ROM's arena, until the game's grabbing enemies exist:
 // once the controlled hero stands in its rectangle (minimum x, maximum x, minimum z, maximum z
 // as f32 at bytes 12 to 24 of its block) it takes the hero over (kMsg_ExternalControl {itself,
-// start, kind 3, flags 0, exit state Idle}), carries it sideways along the hero's right axis by
+// start, kind 3, flags 0, exit state Idle}) with a hurt grunt (kMsg_PlayGrunt 18), carries it
+// sideways to the hero's right (as a camera behind it sees it) by
 // the distance at byte 28 (3 m by default) over the time at byte 32 (1 s), placing it every
 // frame and streaming kMsg_ControllerUpdate records (zero velocity), then lets go (the stop
 // message, exit state Idle). It grabs once. It answers kMsg_IsDead with 0 while it lives and
