@@ -64,6 +64,11 @@ bool PathfindingModule::Clear(const BXVector3& from, const BXVector3& to) const 
 bool PathfindingModule::Plan() {
     const BXVector3 start = mSettings.vSecond, goal = mSettings.vFirst;
     if (!Finite(start) || !Finite(goal)) return false;
+    if (mpfnPlan != nullptr) {
+        muiCount = mpfnPlan(start, goal, mavPoints, kMaxPoints, mpPlanUser);
+        if (muiCount > kMaxPoints) muiCount = kMaxPoints;
+        return muiCount >= 2;
+    }
     mavPoints[0] = start;
     muiCount = 1;
     BXVector3 along = goal - start;

@@ -56,6 +56,10 @@ public:
     // Test hook: plan with this clearance test instead of physics rays (null: rays).
     using ClearFn = bool (*)(const BXVector3& from, const BXVector3& to, void* user);
     void SetClearTest(ClearFn fn, void* user) { mpfnClear = fn, mpClearUser = user; }
+    // Test hook: a planner of its own (points from start to goal into `out`, at most `max`; 0
+    // for no path); null: the rays' planner.
+    using PlanFn = uint32_t (*)(const BXVector3& start, const BXVector3& goal, BXVector3* out, uint32_t max, void* user);
+    void SetPlanner(PlanFn fn, void* user) { mpfnPlan = fn, mpPlanUser = user; }
 
 private:
     bool Clear(const BXVector3& from, const BXVector3& to) const;
@@ -69,6 +73,8 @@ private:
     bool mbJustRequested = false;
     ClearFn mpfnClear = nullptr;
     void* mpClearUser = nullptr;
+    PlanFn mpfnPlan = nullptr;
+    void* mpPlanUser = nullptr;
 };
 
 class AutopilotHelper {

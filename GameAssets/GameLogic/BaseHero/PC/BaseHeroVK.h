@@ -1205,6 +1205,9 @@ public:
     static constexpr uint32_t kFootSurfaces = 16;
     // 100 × (speed × 0.4 below 2.5, else 1).
     static float FootstepVariable(float speed);
+    // Record `index` of a footstep block blob: its surface and the effect, sound and walk sound
+    // names (false beyond the list or the block).
+    static bool ReadFootstepRecord(const void* block, uint32_t index, uint32_t* surface, uint32_t crcs[3]);
     // Entry `index` of a table, entry 0 when beyond it or empty (-1).
     static uint32_t FootTableEntry(const uint32_t* table, uint32_t count, uint32_t index);
     // Whether a foot at `offset` from its reference point touches: within √0.02 on a ledge,

@@ -78,19 +78,24 @@ void BaseHeroVK::InitVoiceAndFootsteps() {
     for (uint32_t i = 0; i < kFootSurfaces; ++i) mauiFootFX[i] = mauiFootSounds[i] = mauiWalkFootSounds[i] = kVoNone;
     const uint32_t feet =
         gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kVoiceBlockType, BUCRCGenerate("HeroFootsteps")) : kVoNone;
-    const camparams::Reader r(VoiceBlockData(feet));
-    uint32_t count = 0;
-    r.ArrayElement(12, 0, kFootRecordBytes, &count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t at = r.ArrayElement(12, i, kFootRecordBytes, nullptr);
-        if (at == 0) break;
-        const uint32_t surface = r.U32(at + 12, kVoNone);
+    const void* block = VoiceBlockData(feet);
+    uint32_t surface = 0, crcs[3] = {};
+    for (uint32_t i = 0; ReadFootstepRecord(block, i, &surface, crcs); ++i) {
         if (surface >= kFootSurfaces) continue;
-        const uint32_t fx = r.U32(at + 16, kVoNone);
-        mauiFootFX[surface] = VoValid(fx) && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(0x103, fx) : kVoNone;
-        mauiFootSounds[surface] = VoiceResource(12, r.U32(at + 20, kVoNone));
-        mauiWalkFootSounds[surface] = VoiceResource(12, r.U32(at + 24, kVoNone));
+        mauiFootFX[surface] = VoValid(crcs[0]) && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(0x103, crcs[0]) : kVoNone;
+        mauiFootSounds[surface] = VoiceResource(12, crcs[1]);
+        mauiWalkFootSounds[surface] = VoiceResource(12, crcs[2]);
     }
+}
+
+bool BaseHeroVK::ReadFootstepRecord(const void* block, uint32_t index, uint32_t* surface, uint32_t crcs[3]) {
+    const camparams::Reader r(block);
+    if (!r.Valid()) return false;
+    const uint32_t at = r.ArrayElement(12, index, kFootRecordBytes, nullptr);
+    if (at == 0) return false;
+    *surface = r.U32(at + 12, kVoNone);
+    for (uint32_t k = 0; k < 3; ++k) crcs[k] = r.U32(at + 16 + 4 * k, kVoNone);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
