@@ -56,7 +56,7 @@ const std::vector<Area>& Areas() {
         // East of the jump yard, a straight way north of its own: the hero is hit, stunned and
         // killed, and comes back at the checkpoint on the way.
         {"HeroHurt", 118.0f, 130.0f, -2.0f, 48.0f, 124.0f, 0.0f, "hero-hurt",
-         "the hero is hurt: two hits inside the cool-down, a stun, checkpoint H, a deadly hit, the respawn at H"},
+         "the hero is hurt: two hits inside the cool-down, a stun, checkpoint H, a deadly hit, the respawn at H", true},
         // East of the hurt way, a way north of its own: a grabber carries the hero, an off-limit
         // wall throws it back, the autopilot walks it round a low wall, a step down at the end.
         {"HeroDriven", 134.0f, 164.0f, -5.0f, 55.0f, 149.0f, 0.0f, "hero-driven",
