@@ -82,6 +82,9 @@ void BaseHeroVK::UpdateExternalControl(float dt) {
 }
 
 void BaseHeroVK::ExitExternalControl(uint32_t next) {
+    // A controller taking the hero over re-enters the state: the new controller's record stays
+    // (the old one was told it was taken over).
+    if (next == kHeroState_ExternalControl) return;
     // 1.
     if (mucControlKind == 4) SetGravityY(-GetGravityTuning());
     // 2.
