@@ -4,10 +4,12 @@
 // frames an iteration. Report only.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -109,3 +111,58 @@ void BM_DispatchQuery(benchmark::State& state) {
 BENCHMARK(BM_DispatchQuery)->DenseRange(0, 22);
 
 }  // namespace
+
+// One simulated stick per frame of the autopilot on a path of 20 points (a zig-zag north), the
+// object stepping 0.2 m along each answer and starting over at the goal. The stick comes from
+// the path's heading and the camera's axes.
+namespace {
+struct AutopilotBenchWorld {
+    BXVector3 pos;
+    static void Pose(BXVector3* p, BXVector3* up, BXVector3* forward, void* user) {
+        *p = static_cast<AutopilotBenchWorld*>(user)->pos;
+        *up = BXVector3(0.0f, 1.0f, 0.0f);
+        *forward = BXVector3(0.0f, 0.0f, 1.0f);
+    }
+    static bool Ray(const BXVector3&, const BXVector3&, BXVector3*, BXVector3*, void*) { return false; }
+    // 20 points: the start, 18 zig-zag points 2 m apart northward, 1.5 m to either side, the
+    // goal.
+    static uint32_t Plan(const BXVector3& start, const BXVector3& goal, BXVector3* out, uint32_t max, void*) {
+        if (max < 20) return 0;
+        out[0] = start;
+        for (uint32_t i = 1; i < 19; ++i) {
+            const float t = float(i) / 19.0f;
+            out[i] = start + (goal - start) * t + BXVector3((i & 1) != 0 ? 1.5f : -1.5f, 0.0f, 0.0f);
+        }
+        out[19] = goal;
+        return 20;
+    }
+};
+}  // namespace
+
+void BM_AutopilotFrame(benchmark::State& state) {
+    AutopilotBenchWorld world;
+    AutopilotHelper autopilot;
+    autopilot.SetPoseSource(&AutopilotBenchWorld::Pose, &world);
+    autopilot.SetRayTest(&AutopilotBenchWorld::Ray, &world);
+    autopilot.GetModule().SetPlanner(&AutopilotBenchWorld::Plan, &world);
+    autopilot.SetCameraAxes(BXVector3(1.0f, 0.0f, 0.0f), BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+    const BXVector3 goal(0.0f, 0.0f, 40.0f);
+    autopilot.SetTargetPosition(goal);
+    float sum = 0.0f;
+    uint32_t points = 0;
+    for (auto _ : state) {
+        float x = 0.0f, y = 0.0f;
+        if (autopilot.GetSimulatedAnalogInput(&x, &y, AutopilotHelper::kNav_Ground) == 0.0f) {
+            world.pos = BXVector3();
+            autopilot.SetTargetPosition(goal);
+            continue;
+        }
+        points = autopilot.GetModule().GetPointCount();
+        const float m = std::sqrt(x * x + y * y);
+        if (m > 0.0f) world.pos += BXVector3(0.2f * x / m, 0.0f, 0.2f * y / m);
+        sum += x + y;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["path_points"] = float(points);
+}
+BENCHMARK(BM_AutopilotFrame);

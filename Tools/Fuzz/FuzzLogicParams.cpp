@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
 #include "GameAssets/GameLogic/Common/FX/FXManager.h"
@@ -284,6 +285,26 @@ void RunHeroGround(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<
     sb.World().SetInput(56, 0.0f);
 }
 
+// The hero's grunt and footstep blocks (data of the hero's tuning) read from the input as a
+// block: every grunt record's draw and every footstep record.
+void RunHeroVoiceBlocks(const std::vector<uint8_t>& params) {
+    std::vector<uint8_t> block(params.size() + 4);
+    const uint32_t size = uint32_t(block.size());
+    std::memcpy(block.data(), &size, 4);
+    if (!params.empty()) std::memcpy(block.data() + 4, params.data(), params.size());
+    for (uint32_t type = 0; type < 64; ++type) {
+        BaseHeroVK::GruntItem g;
+        if (!BaseHeroVK::ReadGruntItem(block.data(), type, &g)) continue;
+        for (uint32_t random : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+            const BaseHeroVK::GruntDraw draw = BaseHeroVK::DrawGrunt(g.aiWeights, random, (type & 1) != 0);
+            if (draw > BaseHeroVK::kGrunt_LineB) __builtin_trap();
+        }
+    }
+    uint32_t surface = 0, crcs[3] = {};
+    for (uint32_t i = 0; i < 0x10000 && BaseHeroVK::ReadFootstepRecord(block.data(), i, &surface, crcs); ++i) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -296,12 +317,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GLLogicClassInfo info{};
         if (!GLLogicClassAt(i, &info) || !info.bBuilt) continue;
         // The game's classes, the HUD element base through the sandbox's subclass, the level
-        // trigger and impact maker stand-ins (their blocks are level data), the effects utility's
+        // trigger, impact maker and grabber stand-ins (their blocks are level data), the effects utility's
         // driver, the stand-in hero (activated first) and the demo's no-swing zones.
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
             std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
             std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0 &&
-            std::strcmp(info.szName, "NoSwingZone") != 0 && std::strcmp(info.szName, "DemoConfinedCrawl") != 0) {
+            std::strcmp(info.szName, "NoSwingZone") != 0 && std::strcmp(info.szName, "DemoConfinedCrawl") != 0 &&
+            std::strcmp(info.szName, "DemoGrabber") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);
@@ -317,6 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sb.ClearRecord();
     }
     RunCutsceneSettings(sb, params);
+    RunHeroVoiceBlocks(params);
     return 0;
 }
 

@@ -73,6 +73,10 @@ const std::vector<Area>& Areas() {
         // to the side between them, a 2.5 m ledge and the crate PerchCrate beyond it.
         {"HeroZip", 214.0f, 244.0f, -5.0f, 55.0f, 229.0f, 0.0f, "hero-zip",
          "the hero zips to a post and perches, gets off, leaps off a zip, and perches on the crate by itself", true},
+        // East of the hurt way, a way north of its own: a grabber carries the hero, an off-limit
+        // wall throws it back, the autopilot walks it round a low wall, a step down at the end.
+        {"HeroDriven", 134.0f, 164.0f, -5.0f, 55.0f, 149.0f, 0.0f, "hero-driven",
+         "the hero driven: grabbed and carried, thrown back by an off-limit wall, walked round a wall by the autopilot, a run off a step", true},
     };
     return areas;
 }

@@ -53,6 +53,7 @@
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/HeroDrivenArea.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
 #include "Tools/MakeDemo/HeroCrawlArea.h"
 #include "Tools/MakeDemo/BlastsArea.h"
@@ -266,7 +267,7 @@ BlockContent HeroParamsBlock() {
         {85, tools::PakCrc("HeroChest")}};
     for (const auto& [word, v] : words) hero.U32(4 * word, v);
     hero.U32(0x230, tools::PakCrc("HeroHealth"));
-    hero.U32(0x284, kNone);
+    hero.U32(0x284, tools::PakCrc("HeroGrunts"));  // tuning word 161: the grunt block
     for (const uint32_t at : {0x290u, 0x294u, 0x2B4u, 0x2B8u}) hero.U32(at, kNone);
     hero.U32(0x298, 0);
     return hero;
@@ -280,6 +281,39 @@ BlockContent HeroClassAreasBlock() {
     block.U32(12, uint32_t(areas.size()));
     for (size_t i = 0; i < areas.size(); ++i) block.U32(16 + 4 * i, tools::PakCrc(areas[i]->name));
     return block;
+}
+
+// The hero's voice, footsteps and effects. "HeroGrunts": one record per grunt type (0 to 50),
+// each the two demo voice lines (DemoLineHello as line A, DemoChime as line B) with DemoBeep as
+// the body sound and weights 1, 1, 0; the voice from the head. "HeroFootsteps": DemoStep on
+// stone (surface 0) and sand (1), walking or not, no footstep effect. "HeroEffects": no ground
+// impacts or cue overrides; SparkBurst as the hurt effect, with DemoBeep.
+void AddHeroVoiceBlocks(std::vector<tools::PakParamEntry>& entries) {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    constexpr uint32_t kGruntTypes = 51, kGruntStride = 36;
+    BlockContent grunts;
+    grunts.U16(12, 8);  // the list's table at 20, after the bone
+    grunts.U16(14, kGruntTypes);
+    grunts.U32(16, tools::PakCrc("HeroHead"));
+    grunts.U32(20, kGruntStride);
+    for (uint32_t t = 0; t < kGruntTypes; ++t) {
+        const size_t at = 20 + size_t(t) * kGruntStride;
+        grunts.U32(at + 12, tools::PakCrc("DemoLineHello"));
+        grunts.U32(at + 16, tools::PakCrc("DemoBeep"));
+        grunts.U32(at + 20, tools::PakCrc("DemoChime"));
+        grunts.U32(at + 24, 1), grunts.U32(at + 28, 1), grunts.U32(at + 32, 0);
+    }
+    entries.push_back(grunts.Entry(tools::PakCrc("HeroGrunts")));
+    BlockContent feet;
+    const uint32_t step = tools::PakCrc("DemoStep");
+    feet.Table(28, {{0, kNone, step, step}, {1, kNone, step, step}});
+    entries.push_back(feet.Entry(tools::PakCrc("HeroFootsteps")));
+    BlockContent effects;
+    for (uint32_t i = 0; i < 6; ++i) effects.U32(12 + 4 * i, kNone);
+    effects.U32(36, 0);  // no cue overrides
+    effects.U32(40, tools::PakCrc("SparkBurst"));
+    effects.U32(44, tools::PakCrc("DemoBeep"));
+    entries.push_back(effects.Entry(tools::PakCrc("HeroEffects")));
 }
 
 void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
@@ -316,6 +350,7 @@ void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
         stun.F32(wander + 12, 0.5f), stun.F32(wander + 16, 1.0f);
     }
     entries.push_back(stun.Entry(0x4B6AF8BEu));
+    AddHeroVoiceBlocks(entries);
 }
 
 std::vector<tools::PakParamEntry> ArenaDataBlocks() {
@@ -520,6 +555,7 @@ tools::ColMapData ArenaCollision() {
     herocrawl::AddHeroCrawlYard(map);
     heroswing::AddHeroSwingRiver(map);
     herozip::AddHeroZipYard(map);
+    herodriven::AddHeroDrivenGround(map);
     return map;
 }
 
@@ -1605,6 +1641,7 @@ bool SaveArena(const std::string& root) {
     blasts::AddBlastsArea(objects, classes);
     heroswing::AddHeroSwingObjects(objects, classes);
     herozip::AddHeroZipObjects(objects, classes);
+    herodriven::AddHeroDrivenArea(objects, classes);
     // Last, so that every other object keeps its place (and "Hero" its stand-in).
     objects.push_back(HeroClassPlayer());
     tools::WriteLibrary(w, kLogicLibrary, classes);

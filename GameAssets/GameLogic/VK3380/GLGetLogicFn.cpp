@@ -87,6 +87,7 @@ RegistryEntry sClasses[] = {
     {"DemoLightCues", &GLInstanciateDemoLightCues, {kNoCRC}, {false}},
     {"DemoConfinedCrawl", &GLInstanciateDemoConfinedCrawl, {kNoCRC}, {false}},
     {"DemoHitPost", &GLInstanciateDemoHitPost, {kNoCRC}, {false}},
+    {"DemoGrabber", &GLInstanciateDemoGrabber, {kNoCRC}, {false}},
     {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);

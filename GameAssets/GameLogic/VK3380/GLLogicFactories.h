@@ -193,5 +193,7 @@ BaseObject* GLInstanciateDemoLightCues(void* paramData, uint32_t* out1, uint32_t
 // The confined crawl object standing in for the game's own.
 BaseObject* GLInstanciateDemoConfinedCrawl(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHitPost(void* paramData, uint32_t* out1, uint32_t* out2);
+// A stand-in grabber that takes the hero over (until the grabbing enemies exist).
+BaseObject* GLInstanciateDemoGrabber(void* paramData, uint32_t* out1, uint32_t* out2);
 // Demo data's no-swing zones (a section's list until sections carry one).
 BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);

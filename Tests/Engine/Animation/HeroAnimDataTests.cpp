@@ -1,7 +1,7 @@
 // The hero's animation data of the game ROM: walk and run cycles matched to their reference
-// speeds with a footstep at each touch-down, a breathing idle, lean pairs, cues named by the
-// hero's animation-table CRCs and the two trees with the nodes the hero plays on; the hurt and
-// death clips ending in their poses.
+// speeds (no footstep events: the feet touching down make them), a breathing idle, lean pairs,
+// cues named by the hero's animation-table CRCs and the two trees with the nodes the hero plays
+// on; the hurt and death clips ending in their poses.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -68,21 +68,14 @@ TEST(HeroAnimData, TheWalkAndRunCyclesMatchTheirSpeedsAndStepAtEachTouchDown) {
             for (const tools::AnimQuat& q : b->rot) lo = std::min(lo, AngleOf(q)), hi = std::max(hi, AngleOf(q));
             EXPECT_GT(hi - lo, 0.1f) << std::hex << bone;
         }
-        // A footstep at each touch-down (the right foot at a quarter, the left at three
-        // quarters), read back from the written clip.
+        // No footstep events: the hero's footsteps come from its feet touching down.
         test::TexResEnv e;
         ASSERT_TRUE(e.LoadOne(kHeroTestAnimLib, c.name, 1, tools::AnimBody(*clip)));
         RZHAnim* a = e.Find<RZHAnim>(kRes_HAnim, c.name);
         ASSERT_NE(a, nullptr);
         ASSERT_TRUE(animtest::LoadStreamed(*a, tools::AnimStreamedChunk(*clip)));
-        ASSERT_EQ(a->GetEventCount(), 2u);
-        for (uint32_t i = 0; i < 2; ++i) {
-            EXPECT_EQ(a->GetEvents()[i].uiId, 0x8F205D8Cu);
-            EXPECT_NEAR(a->GetEvents()[i].fTime, (i == 0 ? 0.25f : 0.75f) * c.duration, 1e-4f);
-            ASSERT_EQ(clip->events[i].params.size(), 7u);
-            EXPECT_EQ(clip->events[i].params[3], tools::PakCrc("DemoStep"));
-            EXPECT_EQ(clip->events[i].params[4], 0xFFFFFFFFu) << "at the hero itself";
-        }
+        EXPECT_EQ(a->GetEventCount(), 0u);
+        EXPECT_TRUE(clip->events.empty());
     }
 }
 

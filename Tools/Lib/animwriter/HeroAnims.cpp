@@ -95,7 +95,7 @@ AnimClip HeroPoseClip(const std::string& name, const std::vector<std::pair<uint3
 // the planted foot moves back at the ground speed at mid-stance (amplitude speed × duration /
 // (2π × leg length)); the knee bends in the swing phase, the foot stays near level, the arms
 // swing against the legs, the pelvis dips at each touch-down. The right foot touches down at a
-// quarter of the cycle, the left at three quarters, each with the footstep event.
+// quarter of the cycle, the left at three quarters.
 AnimClip HeroCycleClip(const std::string& name, float speed, float duration, float knee, float elbow, float bob,
                        float chestLean) {
     const std::vector<float> times = HeroAnimTimes(duration, duration > 0.5f ? 2 : 1);
@@ -123,10 +123,7 @@ AnimClip HeroCycleClip(const std::string& name, float speed, float duration, flo
         c.bones[kHA_Spine].rot[k] = HeroAnimAxisAngle(0, 1, 0, 0.5f * armSwing * std::sin(p));
         c.bones[kHA_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, -chestLean);
     }
-    // Not disabled, not attached, no bone, DemoStep, the default curve, at the hero.
-    const std::vector<uint32_t> step = {0, 0, 0xFFFFFFFFu, PakCrc("DemoStep"), 0xFFFFFFFFu, 0, 0xFFFFFFFFu};
-    c.events = {{0.25f * duration, "StepR", 0, step, kHeroFootstepEvent},
-                {0.75f * duration, "StepL", 0, step, kHeroFootstepEvent}};
+    // No footstep events: the hero hears its feet touch down (its footsteps follow the feet).
     c.sphere = true;
     return c;
 }

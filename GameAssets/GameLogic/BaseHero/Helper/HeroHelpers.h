@@ -8,6 +8,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
@@ -31,7 +32,6 @@ private:
     uint32_t muiWord = 0;
     uint32_t muiState = 0;
 };
-class AutopilotHelper {};
 class CollisionInterpolationModule {};
 // The velocity of the support the hero stands on: the body under it in the last physics step's
 // contacts (a floor contact with another body), read again at the start of each step.

@@ -632,8 +632,6 @@ void BaseHeroVK::InitAudioArgs() {
     mhChallengeListener = kInvalidGameObjHandle;
 }
 
-void BaseHeroVK::InitCombatFX() {}
-
 void BaseHeroVK::InitComboData() { mComboHelper.Register(mhSelf, muiInputChannel); }
 
 void BaseHeroVK::InitButtonMashingHelpers() { mButtonMashing.SetParams(ButtonMashingHelper::Params()); }

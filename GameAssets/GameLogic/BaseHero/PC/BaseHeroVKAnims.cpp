@@ -386,7 +386,6 @@ void BaseHeroVK::UpdateMoveAnimBlend(float dt) {
 // ---------------------------------------------------------------------------------------------
 // Events and ends
 
-int32_t BaseHeroVK::HandleFXAnimEvent(void*) { return 0; }
 int32_t BaseHeroVK::HandleCombatAnimEvents(void*) { return 0; }
 
 int32_t BaseHeroVK::HandleAnimEvent(void* data) {

@@ -41,12 +41,10 @@ bool BaseHeroVK::InitiateAscendingCombo(ComboData*) { return false; }
 bool BaseHeroVK::InitiateCustomCombo(ComboData*) { return false; }
 bool BaseHeroVK::InitiateDescendingCombo(ComboData*) { return false; }
 bool BaseHeroVK::InitiateSuspendedCombo(ComboData*) { return false; }
-void BaseHeroVK::SetAudioVariable(uint32_t, float) {}
 GameObjHandle BaseHeroVK::GetBestWebThrowTarget() { return kInvalidGameObjHandle; }
 void BaseHeroVK::UpdateTargetManager(uint32_t) {}
 void BaseHeroVK::InitCostumeData(const void*) {}
 void BaseHeroVK::DeinitWebshotData() {}
-int32_t BaseHeroVK::HandlePostAnimEvent(void*) { return 0; }
 void BaseHeroVK::SpecificPreEnter(uint32_t) {}
 bool BaseHeroVK::CanBeHurt() { return true; }
 uint32_t BaseHeroVK::GetSpecificTargetManagerColDisableFlags() { return 0; }
@@ -55,17 +53,12 @@ void BaseHeroVK::DoGenericComboStartStuff() {}
 void BaseHeroVK::DoGenericComboUpdateStuff(float) {}
 void BaseHeroVK::DoGenericComboEndStuff() {}
 
-void BaseHeroVK::TryPlayGrunt(uint32_t, uint32_t) {}
 void BaseHeroVK::ResetComboNodesData(bool) {}
 bool BaseHeroVK::KillWebRopes() { return false; }
-void BaseHeroVK::HandleForceWalkEvent(const BUVector3&) {}
 void BaseHeroVK::ActivateVelkarSense(bool) {}
 void BaseHeroVK::AddComboMoveset(uint32_t, uint32_t) {}
 void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
 void BaseHeroVK::SetShadowParams(const void*) {}
-void BaseHeroVK::UnregisterCameraToUnregisterWhenActing() {}
-void BaseHeroVK::ProcessJITCamSettings(const void*, uint32_t) {}
-void BaseHeroVK::PostCameraUpdateVisualTarget() {}
 void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const void*, GameObjHandle) {}
 void BaseHeroVK::ApplyFreezeFrameTimeScale() {}
 void BaseHeroVK::HandleShootWebShot(uint32_t) {}
@@ -74,7 +67,6 @@ void BaseHeroVK::HandleStartCombat() {}
 void BaseHeroVK::TriggerAOE(const ComboData*) {}
 void BaseHeroVK::HandleComboPhysPrimCol(const void*, const BUVector3&) {}
 void BaseHeroVK::CheckFXWebBreak(uint32_t) {}
-void BaseHeroVK::StartVOFacialAdditiveAnim(uint32_t) {}
 
 float BaseHeroVK::skfJumpAnimLength = 0.0f;
 float BaseHeroVK::skfDoubleJumpAnimLength = 0.0f;

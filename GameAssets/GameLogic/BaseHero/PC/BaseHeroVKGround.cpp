@@ -114,8 +114,9 @@ void BaseHeroVK::PreStateUpdate(float dt) {
     }
 }
 
-void BaseHeroVK::PostStateUpdate(float) {
+void BaseHeroVK::PostStateUpdate(float dt) {
     if (GetCurrentLayer() != 0) return;
+    UpdateHurtFXCooldown(dt);
     const uint32_t state = GetCurrentState(0);
     BXVector3 side(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos;
     BUVector3 vel(0.0f, 0.0f, 0.0f);
@@ -159,7 +160,8 @@ float BaseHeroVK::GetAnalogInput(float* outX, float* outY, uint32_t idX, uint32_
             x *= s, y *= s, m *= s;
         }
     }
-    // (The autopilot's simulated stick is its own part's; until then it reads as released.)
+    // The autopilot's simulated stick replaces the real one.
+    if (mbAutopilot) m = GetAutopilotStick(&x, &y);
     if (outX != nullptr) *outX = x;
     if (outY != nullptr) *outY = y;
     return std::fmin(m, mfMaxStickMagnitude);
@@ -860,8 +862,9 @@ void BaseHeroVK::UpdateRun(float dt) {
             if (GetAnalogInput(nullptr, nullptr, kInputMoveX, kInputMoveY) > kStickDeadZone) EndRunningStart();
         }
     }
-    // 6.
+    // 6. The footsteps (after the frame's pose).
     SetAudioVariable(0, 0.0f);
+    UpdateFootSound(dt);
 }
 
 void BaseHeroVK::ExitRun(uint32_t next) {

@@ -492,6 +492,7 @@ int32_t BaseHeroVK::HandleExternalControl(void* data) {
     }
     if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_LeaveParent, nullptr, 0, kPostQueue_Auto);
     muiControlParam = param;
+    exitState = ValidExitState(exitState);
     muiExitState = exitState;
     if (state == kHeroState_ExternalControl) RequestState(exitState == 0xFFFFFFFFu ? uint32_t(kHeroState_Idle) : exitState);
     return 1;
@@ -512,7 +513,7 @@ void BaseHeroVK::Respawn() {
 }
 
 int32_t BaseHeroVK::HandleAction(DoActionData* data) {
-    if (HandleHurtAction(data)) return 1;
+    if (HandleHurtAction(data) || HandleDrivenAction(data)) return 1;
     if (data != nullptr && data->pAction != nullptr) {
         const uint8_t* record = static_cast<const uint8_t*>(data->pAction);
         // (Trigger records of the demo data leave their size word 0; the sender has checked

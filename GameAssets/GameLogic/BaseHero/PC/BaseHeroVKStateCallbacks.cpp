@@ -6,14 +6,6 @@
 void BaseHeroVK::EnterAttack(uint32_t) {}
 void BaseHeroVK::ExitAttack(uint32_t) {}
 void BaseHeroVK::PreUpdateAttack(float) {}
-void BaseHeroVK::EnterForceWalkIdle(uint32_t) {}
-void BaseHeroVK::UpdateForceWalkIdle(float) {}
-void BaseHeroVK::ExitForceWalkIdle(uint32_t) {}
-void BaseHeroVK::EnterForceWalkMove(uint32_t) {}
-void BaseHeroVK::UpdateForceWalkMove(float) {}
-void BaseHeroVK::EnterOffLimitPushBack(uint32_t) {}
-void BaseHeroVK::UpdateOffLimitPushBack(float) {}
-void BaseHeroVK::ExitOffLimitPushBack(uint32_t) {}
 void BaseHeroVK::EnterCombo(uint32_t) {}
 void BaseHeroVK::UpdateCombo(float) {}
 void BaseHeroVK::ExitCombo(uint32_t) {}
@@ -110,9 +102,6 @@ void BaseHeroVK::UpdateAerialAttack(float) {}
 void BaseHeroVK::ExitAerialAttack(uint32_t) {}
 void BaseHeroVK::EnterAerialAttackOutro(uint32_t) {}
 void BaseHeroVK::UpdateAerialAttackOutro(float) {}
-void BaseHeroVK::EnterExternalControl(uint32_t) {}
-void BaseHeroVK::UpdateExternalControl(float) {}
-void BaseHeroVK::ExitExternalControl(uint32_t) {}
 void BaseHeroVK::EnterLedgeIdle(uint32_t) {}
 void BaseHeroVK::UpdateLedgeIdle(float) {}
 void BaseHeroVK::ExitLedgeIdle(uint32_t) {}

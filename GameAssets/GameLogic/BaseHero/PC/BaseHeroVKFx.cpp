@@ -1,0 +1,308 @@
+// The hero's effects: the animation events of the effects pass, hurt effects with their
+// cool-down, ground impacts and the slam, landing and crawl footstep sounds, sound-cue
+// overrides, the facial voice layer, just-in-time camera settings, the visual-target markers
+// and the release of the acting camera.
+//
+// Data. The block "HeroEffects" (type 21): at +12 the small, medium and large ground-impact
+// effects' names, at +24 the three matching sounds, at +36 a list of cue overrides (each from
+// +12: key, cue or -1 to mute, second resource, bone name or -1), at +40 the hurt effect's name
+// and at +44 its sound.
+#include <cmath>
+#include <cstring>
+
+#include "BaseUtils/BUCrc.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/Physic/PSQueryRecords.h"
+#include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
+
+namespace {
+
+constexpr uint32_t kEfNone = 0xFFFFFFFFu;
+constexpr uint32_t kEffectsBlockType = 21;
+constexpr uint32_t kCueOverrideBytes = 28;
+// Event CRCs of the effects pass.
+constexpr uint32_t kEvent_HitFX = 0x808C6DFA;
+constexpr uint32_t kEvent_TargetHitFX = 0x841312D8;
+constexpr uint32_t kEvent_ImpactOnGround = 0xEF91D2C3;
+constexpr uint32_t kEvent_CueOverride = 0x58E4CE67;
+constexpr uint32_t kEvent_CrawlFootStep = 0x4E2A866D;
+constexpr uint32_t kEvent_GroundSlam = 0x6030261C;
+constexpr uint32_t kEvent_KillRopes = 0x494054DF;
+constexpr uint32_t kFacialLayer = 0x8DB06528;
+
+bool EfValid(uint32_t v) { return v != kEfNone && v != 0; }
+
+uint32_t FxResource(uint32_t type, uint32_t crc) {
+    if (gpAPIResource == nullptr || !EfValid(crc)) return kEfNone;
+    return gpAPIResource->FindResourceFromCRC(type, crc);
+}
+
+GameObjHandle FxObject(uint32_t crc) {
+    if (gpAPIGameObj == nullptr || !EfValid(crc)) return kInvalidGameObjHandle;
+    return gpAPIGameObj->FindGameObjFromCRC(0x103, crc);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+void BaseHeroVK::InitCombatFX() {
+    InitVoiceAndFootsteps();
+    const uint32_t resource =
+        gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kEffectsBlockType, BUCRCGenerate("HeroEffects")) : kEfNone;
+    GLParamBlock* block = resource != kEfNone && gpAPIResource != nullptr ? gpAPIResource->GetParamBlock(resource) : nullptr;
+    const camparams::Reader r(block != nullptr ? block->GetData() : nullptr);
+    muiCueOverrideCount = 0;
+    if (!r.Valid()) return;
+    for (uint32_t i = 0; i < 3; ++i) {
+        mauiImpactFX[i] = FxObject(r.U32(12 + 4 * i, kEfNone));
+        mauiImpactSounds[i] = FxResource(12, r.U32(24 + 4 * i, kEfNone));
+    }
+    uint32_t count = 0;
+    r.ArrayElement(36, 0, kCueOverrideBytes, &count);
+    for (uint32_t i = 0; i < count && muiCueOverrideCount < kMaxCueOverrides; ++i) {
+        const uint32_t at = r.ArrayElement(36, i, kCueOverrideBytes, nullptr);
+        if (at == 0) break;
+        maCueOverrides[muiCueOverrideCount++] = {r.U32(at + 12, kEfNone), r.U32(at + 16, kEfNone), r.U32(at + 20, kEfNone),
+                                                 r.U32(at + 24, kEfNone)};
+    }
+    mauiHurtFX[0] = FxObject(r.U32(40, kEfNone));
+    muiHurtFXSound = FxResource(12, r.U32(44, kEfNone));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animation events
+
+int32_t BaseHeroVK::HandleFXAnimEvent(void* data) {
+    if (data == nullptr) return 0;
+    AnimEvent_MsgData event{};
+    std::memcpy(&event, data, sizeof event);
+    switch (event.uiEventId) {
+        case kEvent_HitFX:
+        case kEvent_TargetHitFX: {
+            // The hero's hit effect of the event's index; 0xFF names none.
+            const uint32_t index = event.uiData & 0xFF;
+            if (index == 0xFF || index >= 3 || !EfValid(mauiHurtFX[index])) return 1;
+            FXHitData fx;
+            fx.ahFX[0] = mauiHurtFX[index];
+            if (gpAPIGameObj != nullptr) {
+                BUVector3 p;
+                gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &p);
+                fx.vPos = p;
+            }
+            SpawnCombatFXVKHurt(fx, false);
+            return 1;
+        }
+        case kEvent_ImpactOnGround:
+            PlayFXImpactOnGround(event.uiData);
+            return 1;
+        case kEvent_CueOverride:
+            ManageCueOverride(event.uiData);
+            return 1;
+        case kEvent_CrawlFootStep:
+            WallCrawlFootStepFX(event.uiData);
+            return 1;
+        case kEvent_GroundSlam:
+            PlayGroundSlam();
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// Motion trails follow the player's option, which the game does not offer: nothing is taken.
+int32_t BaseHeroVK::HandleFXPostAnimEvent(void*) { return 0; }
+
+int32_t BaseHeroVK::HandlePostAnimEvent(void* data) {
+    if (data == nullptr || HandleFXPostAnimEvent(data) != 0) return 1;
+    AnimEvent_MsgData event{};
+    std::memcpy(&event, data, sizeof event);
+    if (event.uiEventId == kEvent_KillRopes) {
+        KillWebRopes();
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hurt effects and impacts
+
+void BaseHeroVK::UpdateHurtFXCooldown(float dt) {
+    if (mbHurtFXReady) return;
+    mfHurtFXCooldown -= dt;
+    if (mfHurtFXCooldown <= 0.0f) mbHurtFXReady = true;
+}
+
+uint32_t BaseHeroVK::StartHeroSound(uint32_t cue) {
+    if (!EfValid(cue)) return kEfNone;
+    ++muiSoundsStarted;
+    return FXUtil::StartSoundEvent(kGameObjHandle_Self, nullptr, cue, 2, kEfNone, false, kEfNone, false, BUVector3(0.0f, 0.0f, 0.0f));
+}
+
+bool BaseHeroVK::SpawnCombatFXVKHurt(const FXHitData& fx, bool useCooldown) {
+    if (fx.ahFX[0] == 0 || fx.ahFX[0] == kInvalidGameObjHandle) return false;
+    if (useCooldown) {
+        if (!mbHurtFXReady) return false;
+        mbHurtFXReady = false;
+        mfHurtFXCooldown = kHurtFXCooldown;
+    }
+    StartHeroSound(fx.uiSound);
+    BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, &up, &at, nullptr);
+    for (uint32_t i = 0; i < 3; ++i) {
+        if (fx.ahFX[i] == 0 || fx.ahFX[i] == kInvalidGameObjHandle) continue;
+        if (fx.ucAttachToBones != 0) {
+            FXUtil::StartFxEventParentAtBoneThreadSafe(kGameObjHandle_Self, nullptr, fx.ahFX[i], fx.auiBones[i], nullptr,
+                                                       nullptr, nullptr, false, false, nullptr);
+        } else {
+            const BUVector3 p = fx.vPos;
+            FXUtil::StartFxEventPosInWorldThreadSafe(fx.ahFX[i], &p, &up, &at, false, false, nullptr);
+        }
+        ++muiEffectsStarted;
+    }
+    return true;
+}
+
+namespace {
+
+// The ground below the hero: a ray from 2 m above its position 10 m down.
+bool GroundBelow(GameObjHandle self, BXVector3* hit) {
+    if (gpAPIPhysic == nullptr || gpAPIGameObj == nullptr) return false;
+    BUVector3 pos;
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
+    PSRayIntersectionIn in;
+    in.vOrigin = BUVector3(pos.x, pos.y + 2.0f, pos.z);
+    in.vDelta = BUVector3(0.0f, -10.0f, 0.0f);
+    in.uiFlags = 0x200;
+    in.uiEnvMask = 0x02000001u;
+    in.uiObjMask = 0x02000001u;
+    in.hIgnored = self;
+    in.hRequester = self;
+    PSRayIntersectionOut out;
+    if (gpAPIPhysic->RayIntersect(in, out) == kRayResult_None) return false;
+    *hit = out.vPoint;
+    return std::isfinite(hit->x) && std::isfinite(hit->y) && std::isfinite(hit->z);
+}
+
+}  // namespace
+
+bool BaseHeroVK::PlayFXImpactOnGround(uint32_t size) {
+    BXVector3 hit;
+    if (!GroundBelow(mhSelf, &hit)) return false;
+    const uint32_t s = size < 3 ? size : 2;
+    FXHitData fx;
+    fx.ahFX[0] = mauiImpactFX[s];
+    fx.uiSound = mauiImpactSounds[s];
+    fx.vPos = hit;
+    SpawnCombatFXVKHurt(fx, false);
+    return true;
+}
+
+bool BaseHeroVK::PlayGroundSlam() {
+    BXVector3 hit;
+    if (!GroundBelow(mhSelf, &hit)) return false;
+    // The slam's effects are the large impact's; its area attack comes with combat.
+    const BUVector3 p = hit;
+    if (EfValid(mauiImpactFX[2])) {
+        FXUtil::StartFxEventPosInWorldThreadSafe(mauiImpactFX[2], &p, nullptr, nullptr, false, false, nullptr);
+        ++muiEffectsStarted;
+    }
+    return true;
+}
+
+void BaseHeroVK::StartLandFXOnObject(GameObjHandle object) {
+    uint32_t index = 0;
+    if (gpAPILogic != nullptr && object != kInvalidGameObjHandle) gpAPILogic->SendMessage(object, nullptr, kMsg_SwingAnchorTaken, &index);
+    const uint32_t i = index < kLandMaterialCount && EfValid(mauiLandSounds[index]) ? index : 0;
+    StartHeroSound(mauiLandSounds[i]);
+}
+
+void BaseHeroVK::WallCrawlFootStepFX(uint32_t limb) {
+    static constexpr uint32_t kLimbBones[4] = {8, 7, 10, 9};
+    if (limb > 3) return;
+    const uint32_t cue = FootTableEntry(mauiFootSounds, kFootSurfaces, muiGroundMaterial);
+    if (!EfValid(cue)) return;
+    ++muiSoundsStarted;
+    FXUtil::StartSoundEvent(kGameObjHandle_Self, nullptr, cue, 2, kEfNone, false, GetBone(kLimbBones[limb]), false,
+                            BUVector3(0.0f, 0.0f, 0.0f));
+}
+
+bool BaseHeroVK::ManageCueOverride(uint32_t key) {
+    for (uint32_t i = 0; i < muiCueOverrideCount; ++i) {
+        const CueOverride& o = maCueOverrides[i];
+        if (o.uiKey != key) continue;
+        if (o.uiCue == kEfNone) return false;  // muted
+        const uint32_t cue = FxResource(12, o.uiCue);
+        if (!EfValid(cue)) return false;
+        uint32_t bone = kEfNone;
+        if (o.uiBone != kEfNone && gpAPI3dObj != nullptr) bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, o.uiBone);
+        ++muiSoundsStarted;
+        FXUtil::StartSoundEvent(kGameObjHandle_Self, nullptr, cue, 2, FxResource(9, o.uiSecond), false, bone, false,
+                                BUVector3(0.0f, 0.0f, 0.0f));
+        return true;
+    }
+    return EfValid(StartHeroSound(FxResource(12, key)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Voice layer and cameras
+
+void BaseHeroVK::StartVOFacialAdditiveAnim(uint32_t resource) {
+    if (!EfValid(resource)) return;
+    maAnimTrees[0].Play(kFacialLayer, resource, 1, 1, 0.2f, 0.0f, 1.0f, 1.0f, 3);
+    maAnimTrees[0].BlenderSetFade(kNode_Facial, 0.99f, 0.2f, 0);
+}
+
+void BaseHeroVK::ProcessJITCamSettings(const void* data, uint32_t message) {
+    if (data == nullptr || gpAPILogic == nullptr) return;
+    uint32_t words[2] = {0, kEfNone};
+    std::memcpy(words, data, sizeof words);
+    GameObjHandle camera = kInvalidGameObjHandle;
+    switch (words[0]) {
+        case 0: {
+            const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);
+            if (manager != kInvalidGameObjHandle) gpAPILogic->SendMessage(manager, nullptr, kMsg_CameraGetCurrent, &camera);
+            break;
+        }
+        case 1:
+        case 3: {
+            const uint32_t state = GetCurrentState(0);
+            if (state == kHeroState_None) return;
+            camera = GetCameraRecord(GetStateCameraSlot(state)).hCamera;
+            break;
+        }
+        case 2:
+            camera = GameObjHandle(words[1]);
+            break;
+        default:
+            return;
+    }
+    if (camera == kInvalidGameObjHandle) return;
+    gpAPILogic->SendMessage(camera, nullptr, message, const_cast<void*>(data));
+}
+
+void BaseHeroVK::PostCameraUpdateVisualTarget() {
+    if (!mbVisualTarget || gpAPILogic == nullptr) return;
+    uint8_t on = mucVisualTargetMode != 0 ? 1 : 0;
+    for (GameObjHandle marker : mahVisualTargetMarkers) {
+        if (marker != kInvalidGameObjHandle) gpAPILogic->SendMessage(marker, nullptr, kMsg_Activate, &on);
+    }
+}
+
+void BaseHeroVK::UnregisterCameraToUnregisterWhenActing() {
+    if (mhActingCamera == kInvalidGameObjHandle) return;
+    if (gpAPILogic != nullptr) gpAPILogic->SendMessage(mhActingCamera, nullptr, kMsg_UnregisterWhenActing, nullptr);
+    mhActingCamera = kInvalidGameObjHandle;
+}

@@ -1,0 +1,104 @@
+// The hero's footsteps as a game run logs and plays them: the frames of its touch-down lines
+// ("[hero] F<frame> <name> footstep foot <i> surface <s>"), and the check that each step's
+// DemoStep is heard from its frame on: in the WAV's left channel, with the steady hum taken out
+// (the signal less itself one hum period earlier), the first 1-ms window that rises above 1000
+// from below 250 lies within one frame of the line's frame, late by at most 1.25 frames: the
+// logic update of frame F starts the sound, which the mixer plays from the start of frame F + 1
+// (the onset window's rise adds a few milliseconds). A step within 3 frames after another is
+// skipped (the earlier step hides its onset). Soft steps (a slow walk sets the footstep
+// variable low) may stay under the rise's levels: the steps without an onset are counted.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tools/Lib/soundbank/SoundBank.h"
+
+namespace demorun {
+
+// Output samples per game frame on the frame clock (48,000 Hz over the display period).
+constexpr double kFootSamplesPerFrame = 1602.54;
+
+// The frames of the touch-down lines (with foot `foot` only when 0 or 1), from `from` on.
+inline std::set<int> FootstepFrames(const std::string& log, int from = 0, int foot = -1) {
+    std::set<int> steps;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("[hero] F") != 0) continue;
+        const size_t at = line.find(" footstep foot ");
+        if (at == std::string::npos) continue;
+        if (foot >= 0 && std::atoi(line.c_str() + at + 15) != foot) continue;
+        const int f = std::atoi(line.c_str() + 8);
+        if (f >= from) steps.insert(f);
+    }
+    return steps;
+}
+
+// Checks each step's onset: the steps heard in time; *missed gets those without an onset.
+// `quietFrame`: a frame before the steps whose following 0.1 s carries only the hum.
+inline size_t CheckFootstepOnsets(const std::string& wav, const std::set<int>& steps, int quietFrame, size_t* missed) {
+    *missed = 0;
+    std::vector<int16_t> pcm;
+    uint32_t rate = 0;
+    std::string why;
+    EXPECT_TRUE(soundbank::ReadWav(wav, pcm, rate, &why, 0)) << why;
+    EXPECT_EQ(rate, 48000u);
+    if (pcm.empty() || rate != 48000u || steps.empty()) return 0;
+    // The hum's period: the shift that best repeats a stretch before the first step.
+    const size_t quiet = size_t(double(quietFrame) * kFootSamplesPerFrame);
+    if (quiet <= 4800u || quiet + 4800 >= pcm.size()) {
+        ADD_FAILURE() << "no quiet stretch before the steps";
+        return 0;
+    }
+    size_t period = 0;
+    double best = 0.0;
+    for (size_t p = 100; p < 2400; ++p) {
+        double d = 0.0;
+        for (size_t i = 0; i < 4800; i += 7) d += std::fabs(double(pcm[quiet + i]) - double(pcm[quiet + i - p]));
+        if (period == 0 || d < best) best = d, period = p;
+    }
+    const size_t window = rate / 1000;
+    const auto level = [&](size_t at) {
+        double sum = 0.0;
+        for (size_t i = at; i < at + window && i < pcm.size(); ++i) {
+            const double v = double(pcm[i]) - double(pcm[i - period]);
+            sum += v * v;
+        }
+        return std::sqrt(sum / double(window));
+    };
+    int previous = -100;
+    size_t checked = 0;
+    for (const int f : steps) {
+        const bool afterAnother = f - previous < 4;
+        previous = f;
+        if (afterAnother) continue;
+        const double expected = double(f) * kFootSamplesPerFrame;
+        size_t onset = 0;
+        for (size_t at = size_t(expected - 2.0 * kFootSamplesPerFrame); at + window < pcm.size(); at += window) {
+            if (level(at) > 1000.0 && level(at - window) < 250.0) {
+                onset = at;
+                break;
+            }
+            if (double(at) > expected + 3.0 * kFootSamplesPerFrame) break;
+        }
+        SCOPED_TRACE("step F" + std::to_string(f));
+        if (onset == 0) {
+            ++*missed;
+            continue;
+        }
+        const double frames = (double(onset) - expected) / kFootSamplesPerFrame;
+        EXPECT_GE(frames, -1.0);
+        EXPECT_LE(frames, 1.25);
+        ++checked;
+    }
+    return checked;
+}
+
+}  // namespace demorun

@@ -1,0 +1,558 @@
+// The hero driven from outside, in the logic sandbox: external control's entry and exit (exit
+// states, gravity of a web pull point, a killed controller, a cut-scene next), the forced
+// walk's stick threshold; the autopilot's protocols and stick against scripted rays and poses;
+// grunt draws, footstep tables and the effects pass' refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BaseUtils/BUCrc.h"
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/GameLogic/PSPhysicParams.h"
+#include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
+#include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace {
+
+class DrivenHeroForTest : public DemoHeroVK {
+public:
+    static DrivenHeroForTest* spHero;
+    explicit DrivenHeroForTest(void* paramData) : DemoHeroVK(paramData) { spHero = this; }
+    ~DrivenHeroForTest() override {
+        if (spHero == this) spHero = nullptr;
+    }
+    void SetGroundIdle(uint32_t s) { muiGroundIdleState = s; }
+    void CapStick(float m) { mfMaxStickMagnitude = m; }
+    void SetFootTables(uint32_t fx0, uint32_t fx3, uint32_t sound0, uint32_t sound3) {
+        for (uint32_t i = 0; i < kFootSurfaces; ++i) mauiFootFX[i] = mauiFootSounds[i] = mauiWalkFootSounds[i] = 0xFFFFFFFFu;
+        mauiFootFX[0] = fx0, mauiFootFX[3] = fx3;
+        mauiFootSounds[0] = sound0, mauiFootSounds[3] = sound3;
+    }
+    void SetSurface(uint32_t s) { muiGroundMaterial = s; }
+    void SetCueOverride(uint32_t key, uint32_t cue) {
+        maCueOverrides[0] = {key, cue, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        muiCueOverrideCount = 1;
+    }
+    void SetImpactFX() { mauiImpactFX[0] = mauiImpactFX[1] = mauiImpactFX[2] = 0x9000; }
+    void SetHurtFXObject() { mauiHurtFX[0] = 0x9001; }
+};
+DrivenHeroForTest* DrivenHeroForTest::spHero = nullptr;
+
+GL_LOGIC_FACTORY(DrivenHeroForTest)
+
+std::vector<uint8_t> Bytes(const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    return std::vector<uint8_t>(b, b + n);
+}
+
+// kMsg_ExternalControl: controller, start byte, kind byte, two spare bytes, flags, exit state.
+std::vector<uint8_t> Control(GameObjHandle controller, bool start, uint8_t kind, uint32_t flags, uint32_t exitState) {
+    uint8_t r[16] = {};
+    std::memcpy(r, &controller, 4);
+    r[4] = start ? 1 : 0;
+    r[5] = kind;
+    std::memcpy(r + 8, &flags, 4);
+    std::memcpy(r + 12, &exitState, 4);
+    return Bytes(r, sizeof r);
+}
+
+struct DrivenRun {
+    testsupport::TestTempDir dir{"herodriven"};
+    sandbox::LogicSandbox sb{dir.Path()};
+    sandbox::Obj hero, controller, holder;
+    std::vector<float> gravityY;
+    DrivenRun() {
+        EXPECT_TRUE(GLAddLogicClass("DrivenHeroForTest", &GLInstanciateDrivenHeroForTest));
+        controller = sb.Spawn("DemoGrabber", {}, {.package = 3, .name = "Grabber"});
+        holder = sb.Spawn("SandboxEcho", {}, {.package = 5, .name = "Holder"});
+        const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 10.0f};
+        sb.World().AddWall(floorLo, floorHi);
+        hero = sb.Spawn("DrivenHeroForTest", {}, {.package = 10});
+        sb.Step();
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        PlayerData::smPlayerSpecificData[0].hCameraHolder = sb.Handle(holder);
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_Activate, {1});
+        sb.Step();
+        sb.Step();
+        sb.Answer("APIPhysic.SetPhysicParams", [this](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (c.values.size() >= 3 && c.values[2].p != nullptr) {
+                gravityY.push_back(static_cast<const PSPhysicParams*>(c.values[2].p)->vGravity.y);
+            }
+            return std::nullopt;
+        });
+    }
+    DrivenHeroForTest& H() { return *DrivenHeroForTest::spHero; }
+    uint32_t State() { return H().GetCurrentState(0); }
+    void SendControl(bool start, uint8_t kind, uint32_t exitState, uint32_t flags = 0) {
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_ExternalControl, Control(sb.Handle(controller), start, kind, flags, exitState));
+        sb.Step();
+        sb.Step();
+    }
+    uint32_t Lines(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// External control
+
+TEST(HeroDriven, ExternalControlEndsInTheExitStateAndUnknownOnesBecomeIdle) {
+    struct Case {
+        const char* name;
+        uint32_t exitState, expected;
+        uint32_t lines;
+    };
+    const Case cases[] = {
+        {"jump out", kHeroState_Fall, kHeroState_Fall, 0},
+        {"none: idle", 0xFFFFFFFFu, kHeroState_Idle, 0},
+        {"beyond the states", 99, kHeroState_Idle, 1},
+        {"far beyond", 0x7FFFFFFF, kHeroState_Idle, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            DrivenRun r;
+            r.SendControl(true, 3, 0);
+            ASSERT_EQ(r.State(), uint32_t(kHeroState_ExternalControl)) << r.sb.TraceText();
+            r.SendControl(false, 3, c.exitState);
+            EXPECT_EQ(r.Lines("state 72 -> " + std::to_string(c.expected)), 1u) << r.sb.TraceText();
+            EXPECT_EQ(r.Lines("unknown: Idle"), c.lines);
+            // The controller hears of the end once.
+            EXPECT_EQ(r.Lines("controller DemoGrabber end received"), 1u) << r.sb.TraceText();
+        });
+    }
+}
+
+TEST(HeroDriven, AWebPullPointRunsWithoutGravityAndGivesItBack) {
+    test::RunInChildProcess([] {
+        DrivenRun r;
+        r.SendControl(true, 4, 0);
+        ASSERT_EQ(r.State(), uint32_t(kHeroState_ExternalControl));
+        ASSERT_FALSE(r.gravityY.empty());
+        EXPECT_EQ(r.gravityY.back(), 0.0f);
+        EXPECT_TRUE(r.H().IsInteractingWithWebPPOrSwitch());
+        r.gravityY.clear();
+        r.SendControl(false, 4, kHeroState_Fall);
+        ASSERT_FALSE(r.gravityY.empty());
+        EXPECT_LT(r.gravityY.front(), -1.0f);
+        EXPECT_FALSE(r.H().IsInteractingWithWebPPOrSwitch());
+    });
+}
+
+TEST(HeroDriven, AKilledControllerGetsNoEndMessage) {
+    test::RunInChildProcess([] {
+        DrivenRun r;
+        r.SendControl(true, 3, 0);
+        ASSERT_EQ(r.State(), uint32_t(kHeroState_ExternalControl));
+        const GameObjHandle grabber = r.sb.Handle(r.controller);
+        ASSERT_TRUE(r.sb.Unload(r.controller));
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_ExternalControl, Control(grabber, false, 3, 0, kHeroState_Idle));
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(r.State(), uint32_t(kHeroState_Idle));
+        EXPECT_EQ(r.Lines("end received"), 0u) << r.sb.TraceText();
+    });
+}
+
+TEST(HeroDriven, LeavingIntoACutsceneTouchesNeitherLookNorBody) {
+    struct Case {
+        const char* name;
+        uint32_t next;
+        uint32_t snaps, resets;
+    };
+    const Case cases[] = {{"idle", kHeroState_Idle, 1, 1}, {"cutscene", kHeroState_InCutscene, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            DrivenRun r;
+            r.SendControl(true, 3, 0);
+            ASSERT_EQ(r.State(), uint32_t(kHeroState_ExternalControl));
+            r.SendControl(false, 3, c.next);
+            EXPECT_EQ(r.State(), c.next) << r.sb.TraceText();
+            EXPECT_EQ(r.H().GetLookSnapCount(), c.snaps);
+            EXPECT_EQ(r.H().GetBodyResetCount(), c.resets);
+        });
+    }
+}
+
+// A stick of exactly 0.1 leaves both forced-walk states alone; above it the walk starts, below
+// it the walk stops. (The shaped stick jumps from 0 to 0.109 at the dead zone: a full stick
+// capped at 0.1 gives the exact value.)
+TEST(HeroDriven, ForcedWalkStatesChangeOnlyStrictlyAcrossTheThreshold) {
+    struct Case {
+        const char* name;
+        uint32_t from;
+        float stick;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"idle at 0.1", kHeroState_ForceWalkIdle, -0.1f, kHeroState_ForceWalkIdle},
+        {"move at 0.1", kHeroState_ForceWalkMove, -0.1f, kHeroState_ForceWalkMove},
+        {"idle pushed", kHeroState_ForceWalkIdle, 0.8f, kHeroState_ForceWalkMove},
+        {"move released", kHeroState_ForceWalkMove, 0.0f, kHeroState_ForceWalkIdle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            DrivenRun r;
+            r.H().SetGroundIdle(kHeroState_ForceWalkIdle);
+            if (c.stick < 0.0f) r.H().CapStick(-c.stick);
+            r.sb.World().SetInput(35, 0.0f);
+            r.sb.World().SetInput(36, c.stick < 0.0f ? -1.0f : -c.stick);
+            uint8_t s[12] = {};
+            const uint32_t state = c.from;
+            const float ground = 0.0f;
+            std::memcpy(s, &state, 4);
+            std::memcpy(s + 8, &ground, 4);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_DemoHeroVKSetState, Bytes(s, sizeof s));
+            r.sb.Step();
+            ASSERT_EQ(r.State(), c.from);
+            // Pad values: up is negative.
+            for (int i = 0; i < 4; ++i) r.sb.Step();
+            EXPECT_EQ(r.State(), c.expected) << r.sb.TraceText();
+        });
+    }
+}
+
+TEST(HeroDriven, PushBackAndForcedWalkEventTables) {
+    const BXVector3 v0 = BaseHeroVK::OffLimitPushBackVelocity(BXVector3(1.0f, 0.0f, 0.0f), 0);
+    EXPECT_FLOAT_EQ(v0.x, 5.0f);
+    EXPECT_FLOAT_EQ(v0.y, 3.0f);
+    const BXVector3 v1 = BaseHeroVK::OffLimitPushBackVelocity(BXVector3(0.0f, 0.0f, -1.0f), 7);
+    EXPECT_FLOAT_EQ(v1.z, -10.0f);
+    EXPECT_FLOAT_EQ(v1.y, 10.0f);
+    const BXVector3 up(0.0f, 1.0f, 0.0f), right(1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(BaseHeroVK::ForceWalkEventEntry(BXVector3(1.0f, 0.0f, 0.0f), up, right), 29u);
+    EXPECT_EQ(BaseHeroVK::ForceWalkEventEntry(BXVector3(-1.0f, 0.0f, 0.0f), up, right), 31u);
+    EXPECT_EQ(BaseHeroVK::ForceWalkEventEntry(BXVector3(0.1f, 2.0f, 0.0f), up, right), 30u);
+    EXPECT_EQ(BaseHeroVK::ForceWalkEventEntry(BXVector3(0.3f, 2.0f, 0.0f), up, right), 29u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The autopilot, against scripted poses and rays
+
+struct Pose {
+    BXVector3 pos, up{0.0f, 1.0f, 0.0f}, forward{0.0f, 0.0f, 1.0f};
+    // The ray answers: a ground hit below the target with this normal, a wall ahead at z.
+    BXVector3 groundNormal{0.0f, 1.0f, 0.0f};
+    bool ground = false;
+    float wallZ = 1e9f;
+    bool pathClear = true;
+};
+
+void PoseOf(BXVector3* pos, BXVector3* up, BXVector3* forward, void* user) {
+    const Pose* p = static_cast<const Pose*>(user);
+    *pos = p->pos, *up = p->up, *forward = p->forward;
+}
+
+bool RayOf(const BXVector3& from, const BXVector3& delta, BXVector3* point, BXVector3* normal, void* user) {
+    const Pose* p = static_cast<const Pose*>(user);
+    if (delta.y < 0.0f && p->ground) {
+        *point = BXVector3(from.x, from.y - 0.05f, from.z);
+        *normal = p->groundNormal;
+        return true;
+    }
+    if (delta.z > 0.0f && p->wallZ < 1e8f) {
+        *point = BXVector3(from.x, from.y, p->wallZ);
+        *normal = BXVector3(0.0f, 0.0f, -1.0f);
+        return true;
+    }
+    return false;
+}
+
+bool ClearOf(const BXVector3&, const BXVector3&, void* user) { return static_cast<const Pose*>(user)->pathClear; }
+
+void Hook(AutopilotHelper& a, Pose& p) {
+    a.SetPoseSource(&PoseOf, &p);
+    a.SetRayTest(&RayOf, &p);
+    a.GetModule().SetClearTest(&ClearOf, &p);
+}
+
+TEST(HeroAutopilot, ATargetOnASurfaceFacingAwayNeverStarts) {
+    struct Case {
+        const char* name;
+        BXVector3 normal;
+        bool active;
+    };
+    const Case cases[] = {{"floor", {0.0f, 1.0f, 0.0f}, true},
+                          {"wall", {1.0f, 0.0f, 0.0f}, true},
+                          {"just above -0.2", {0.0f, -0.19f, 0.98f}, true},
+                          {"ceiling", {0.0f, -1.0f, 0.0f}, false},
+                          {"below -0.2", {0.0f, -0.3f, 0.95f}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutopilotHelper a;
+        Pose p;
+        p.ground = true;
+        p.groundNormal = c.normal;
+        Hook(a, p);
+        EXPECT_EQ(a.SetTargetPosition(BXVector3(0.0f, 0.0f, 10.0f)), c.active);
+        EXPECT_EQ(a.IsActive(), c.active);
+    }
+}
+
+TEST(HeroAutopilot, ATargetHighOnAWallGivesAWaypointOneMetreInsideIt) {
+    AutopilotHelper a;
+    Pose p;
+    p.wallZ = 2.0f;
+    Hook(a, p);
+    ASSERT_TRUE(a.SetTargetPosition(BXVector3(0.0f, 12.0f, 2.5f)));
+    // The ray leaves from one up-axis above the object along its forward axis.
+    EXPECT_FLOAT_EQ(a.GetWaypoint().z, 3.0f);
+    EXPECT_FLOAT_EQ(a.GetWaypoint().y, 1.0f);
+    EXPECT_EQ(a.GetPathFlags(), 0u);
+}
+
+TEST(HeroAutopilot, APendingPathSteersAtTheWaypointThenFollowsThePath) {
+    AutopilotHelper a;
+    Pose p;
+    Hook(a, p);
+    a.SetCameraAxes(BXVector3(1.0f, 0.0f, 0.0f), BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(a.SetTargetPosition(BXVector3(6.0f, 0.0f, 8.0f)));
+    EXPECT_EQ(a.GetPathFlags(), AutopilotHelper::kPath_Requested | AutopilotHelper::kPath_Ready);
+    // The request is still pending on the frame it was made: straight at the waypoint.
+    float x = 0.0f, y = 0.0f;
+    EXPECT_EQ(a.GetSimulatedAnalogInput(&x, &y, AutopilotHelper::kNav_Keep), 1.0f);
+    EXPECT_NEAR(x, 0.6f, 1e-4f);
+    EXPECT_NEAR(y, 0.8f, 1e-4f);
+    EXPECT_EQ(a.GetModule().GetStatus(), PathfindingModule::kPending);
+    // Answered: a detour when the way is blocked.
+    p.pathClear = false;
+    a.GetSimulatedAnalogInput(&x, &y, AutopilotHelper::kNav_Keep);
+    EXPECT_EQ(a.GetModule().GetStatus(), PathfindingModule::kFailed);
+    EXPECT_EQ(a.GetPathFlags(), AutopilotHelper::kPath_Failed);
+}
+
+TEST(HeroAutopilot, ThePlannerGoesRoundAWallAndTheAutopilotEndsAtTheTarget) {
+    // A wall across z = 5 from x -3 to 3: segments crossing it there are blocked.
+    struct Wall {
+        static bool Clear(const BXVector3& a, const BXVector3& b, void*) {
+            if ((a.z - 5.0f) * (b.z - 5.0f) > 0.0f) return true;
+            const float t = (5.0f - a.z) / (b.z - a.z);
+            const float x = a.x + t * (b.x - a.x);
+            return std::fabs(x) > 3.5f;
+        }
+    };
+    AutopilotHelper a;
+    Pose p;
+    Hook(a, p);
+    a.GetModule().SetClearTest(&Wall::Clear, nullptr);
+    a.SetCameraAxes(BXVector3(1.0f, 0.0f, 0.0f), BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(a.SetTargetPosition(BXVector3(0.0f, 0.0f, 12.0f)));
+    float travelled = 0.0f;
+    int frames = 0;
+    for (; frames < 600 && a.IsActive(); ++frames) {
+        float x = 0.0f, y = 0.0f;
+        if (a.GetSimulatedAnalogInput(&x, &y, AutopilotHelper::kNav_Ground) == 0.0f) break;
+        const float m = std::sqrt(x * x + y * y);
+        ASSERT_GT(m, 0.0f);
+        const BXVector3 step(0.2f * x / m, 0.0f, 0.2f * y / m);
+        ASSERT_TRUE(Wall::Clear(p.pos, p.pos + step, nullptr)) << "through the wall at frame " << frames;
+        p.pos += step;
+        travelled += 0.2f;
+    }
+    EXPECT_FALSE(a.IsActive());
+    EXPECT_LT((p.pos - BXVector3(0.0f, 0.0f, 12.0f)).Length(), 0.6f);
+    EXPECT_GT(a.GetModule().GetPathLength(), 12.5f);
+    EXPECT_GT(travelled, 12.5f);
+}
+
+TEST(HeroAutopilot, CameraRelativeStickOnAWallFromEitherSideAndDegenerateAxes) {
+    struct Case {
+        const char* name;
+        BXVector3 R, U, F;
+        float x, y;
+        bool ok;
+    };
+    // The hero crawls on a wall facing -Z (its up axis), heading up the wall (+Y).
+    const BXVector3 n(0.0f, 0.0f, -1.0f), h(0.0f, 1.0f, 0.0f);
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        // Looking at the wall from outside (forward +Z, c = -1): y along the camera's up.
+        {"from outside", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.0f, 1.0f, true},
+        // Looking from the other side (forward -Z, c = +1): negated.
+        {"from behind", {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, 0.0f, -1.0f, true},
+        // The ground hero with the camera looking straight down (|c| largest again).
+        {"straight down, collapsed axes", {0, 0, 0}, {0, 0, 0}, {0, -1, 0}, 0.0f, 0.0f, false},
+        {"not a number", {nan, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float x = 7.0f, y = 7.0f;
+        const bool ok = AutopilotHelper::TranslateToCameraRelativeAxisValues(
+            h, std::string(c.name).find("straight") != std::string::npos ? BXVector3(0.0f, 1.0f, 0.0f) : n, c.R, c.U, c.F, &x, &y);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_FALSE(std::isnan(x));
+        EXPECT_FALSE(std::isnan(y));
+        EXPECT_NEAR(x, c.x, 1e-5f);
+        EXPECT_NEAR(y, c.y, 1e-5f);
+    }
+}
+
+TEST(HeroAutopilot, NavigationModeFollowsTheFlagWord) {
+    EXPECT_EQ(BaseHeroVK::AutopilotNavigationMode(0x20, kHeroState_Run), 4u);
+    EXPECT_EQ(BaseHeroVK::AutopilotNavigationMode(0x4000, kHeroState_Run), 2u);
+    EXPECT_EQ(BaseHeroVK::AutopilotNavigationMode(0x40, kHeroState_Run), 5u);
+    EXPECT_EQ(BaseHeroVK::AutopilotNavigationMode(0x2, kHeroState_Fall), 3u);
+    EXPECT_EQ(BaseHeroVK::AutopilotNavigationMode(0x2, kHeroState_Idle), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grunts and footsteps
+
+TEST(HeroVoice, GruntDrawsByWeight) {
+    struct Case {
+        const char* name;
+        int32_t w[3];
+        uint32_t random;
+        bool crawling;
+        BaseHeroVK::GruntDraw draw;
+    };
+    const Case cases[] = {
+        {"all zero", {0, 0, 0}, 5, false, BaseHeroVK::kGrunt_Nothing},
+        {"B walking", {0, 5, 0}, 3, false, BaseHeroVK::kGrunt_LineB},
+        {"B crawling: body only", {0, 5, 0}, 3, true, BaseHeroVK::kGrunt_BodyOnly},
+        {"A band", {1, 1, 0}, 4, false, BaseHeroVK::kGrunt_LineA},
+        {"B band", {1, 1, 0}, 5, false, BaseHeroVK::kGrunt_LineB},
+        {"silence band", {1, 1, 2}, 7, false, BaseHeroVK::kGrunt_BodyOnly},
+        {"A while crawling", {3, 0, 0}, 2, true, BaseHeroVK::kGrunt_LineA},
+        {"negative weight", {-1, 5, 0}, 3, false, BaseHeroVK::kGrunt_Nothing},
+        {"sum beyond range", {0x7FFFFFFF, 0x7FFFFFFF, 1}, 3, false, BaseHeroVK::kGrunt_Nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BaseHeroVK::DrawGrunt(c.w, c.random, c.crawling), c.draw);
+    }
+    EXPECT_EQ(BaseHeroVK::GruntVOType(BaseHeroVK::kGrunt_LineA, 3), 3u);
+    EXPECT_EQ(BaseHeroVK::GruntVOType(BaseHeroVK::kGrunt_LineB, 3), 3u);
+    EXPECT_EQ(BaseHeroVK::GruntVOType(BaseHeroVK::kGrunt_LineA, 0), 5u);
+    EXPECT_EQ(BaseHeroVK::GruntVOType(BaseHeroVK::kGrunt_LineB, 0), 4u);
+}
+
+TEST(HeroVoice, GruntRecordsAreReadWithBoundsAndWithoutABlockNothingPlays) {
+    // A block: size word, header, the list at +12 (offset 8 to its table, 2 records), bone at +16.
+    std::vector<uint8_t> b(24 + 4 + 2 * 36, 0);
+    auto put = [&b](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    put(0, uint32_t(b.size()));
+    const uint16_t rel = 12, count = 2;
+    std::memcpy(b.data() + 12, &rel, 2);
+    std::memcpy(b.data() + 14, &count, 2);
+    put(16, 0xB0AE);
+    put(24, 36);  // the table: its stride, then the records
+    for (uint32_t t = 0; t < 2; ++t) {
+        const size_t at = 24 + 36 * t;
+        if (t > 0) put(at, 36);
+        put(at + 12, 0xA0 + t), put(at + 16, 0xB0 + t), put(at + 20, 0xC0 + t);
+        put(at + 24, 1), put(at + 28, 1), put(at + 32, 0);
+    }
+    BaseHeroVK::GruntItem g;
+    ASSERT_TRUE(BaseHeroVK::ReadGruntItem(b.data(), 1, &g));
+    EXPECT_EQ(g.uiLineA, 0xA1u);
+    EXPECT_EQ(g.uiLineB, 0xC1u);
+    EXPECT_EQ(g.aiWeights[1], 1);
+    EXPECT_FALSE(BaseHeroVK::ReadGruntItem(b.data(), 2, &g));
+    EXPECT_FALSE(BaseHeroVK::ReadGruntItem(nullptr, 0, &g));
+    b.resize(60);
+    put(0, 60);
+    EXPECT_FALSE(BaseHeroVK::ReadGruntItem(b.data(), 1, &g));
+    test::RunInChildProcess([] {
+        DrivenRun r;
+        r.H().TryPlayGrunt(4, 0);
+        r.H().TryPlayGrunt(18, 3);
+        EXPECT_EQ(r.H().GetGruntBodyCount(), 0u);
+        EXPECT_EQ(r.H().GetGruntLineCount(), 0u);
+    });
+}
+
+TEST(HeroVoice, FootstepVariablesTablesAndContact) {
+    EXPECT_FLOAT_EQ(BaseHeroVK::FootstepVariable(2.5f), 100.0f);
+    EXPECT_FLOAT_EQ(BaseHeroVK::FootstepVariable(9.0f), 100.0f);
+    EXPECT_FLOAT_EQ(BaseHeroVK::FootstepVariable(1.0f), 40.0f);
+    EXPECT_FLOAT_EQ(BaseHeroVK::FootstepVariable(std::nanf("")), 0.0f);
+    const uint32_t table[4] = {0x10, 0xFFFFFFFFu, 0, 0x13};
+    EXPECT_EQ(BaseHeroVK::FootTableEntry(table, 4, 3), 0x13u);
+    EXPECT_EQ(BaseHeroVK::FootTableEntry(table, 4, 1), 0x10u);
+    EXPECT_EQ(BaseHeroVK::FootTableEntry(table, 4, 2), 0x10u);
+    EXPECT_EQ(BaseHeroVK::FootTableEntry(table, 4, 900), 0x10u);
+    // Ledge: any direction within sqrt(0.02) of the spline; ground: by height.
+    EXPECT_TRUE(BaseHeroVK::FootInContact(BXVector3(0.1f, 0.0f, 0.09f), true, false));
+    EXPECT_FALSE(BaseHeroVK::FootInContact(BXVector3(0.15f, 0.0f, 0.0f), true, false));
+    EXPECT_FALSE(BaseHeroVK::FootInContact(BXVector3(0.0f, 0.15f, 0.0f), true, false));
+    EXPECT_TRUE(BaseHeroVK::FootInContact(BXVector3(3.0f, 0.11f, 0.0f), false, false));
+    EXPECT_FALSE(BaseHeroVK::FootInContact(BXVector3(0.0f, 0.11f, 0.0f), false, true));
+    test::RunInChildProcess([] {
+        DrivenRun r;
+        r.H().SetFootTables(0x500, 0x503, 0x600, 0xFFFFFFFFu);
+        r.H().SetSurface(3);
+        r.H().StartFootFX(BXVector3(1.0f, 0.0f, 2.0f));
+        EXPECT_EQ(r.H().GetLastFootFX(), 0x503u);
+        EXPECT_EQ(r.H().GetLastFootSound(), 0x600u);  // empty entry: entry 0
+        r.H().SetSurface(40000);
+        r.H().StartFootFX(BXVector3(1.0f, 0.0f, 2.0f));
+        EXPECT_EQ(r.H().GetLastFootFX(), 0x500u);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effects
+
+TEST(HeroFx, RefusalsOfTheEffectsPass) {
+    test::RunInChildProcess([] {
+        DrivenRun r;
+        DrivenHeroForTest& h = r.H();
+        h.SetHurtFXObject();
+        // An effect event of index 0xFF spawns nothing, and is taken.
+        AnimEvent_MsgData e{};
+        e.uiEventId = 0x808C6DFA;
+        e.uiData = 0xFF;
+        const uint32_t before = h.GetEffectsStarted();
+        EXPECT_EQ(h.HandleFXAnimEvent(&e), 1);
+        EXPECT_EQ(h.GetEffectsStarted(), before);
+        e.uiData = 0;
+        h.HandleFXAnimEvent(&e);
+        EXPECT_EQ(h.GetEffectsStarted(), before + 1);
+        // A hurt effect with cool-down while the ready flag is clear: neither sound nor effect.
+        BaseHeroVK::FXHitData fx;
+        fx.ahFX[0] = 0x9001;
+        fx.uiSound = 0x700;
+        h.SetHurtFXReady(false);
+        const uint32_t sounds = h.GetSoundsStarted(), effects = h.GetEffectsStarted();
+        EXPECT_FALSE(h.SpawnCombatFXVKHurt(fx, true));
+        EXPECT_EQ(h.GetSoundsStarted(), sounds);
+        EXPECT_EQ(h.GetEffectsStarted(), effects);
+        h.SetHurtFXReady(true);
+        EXPECT_TRUE(h.SpawnCombatFXVKHurt(fx, true));
+        EXPECT_FALSE(h.SpawnCombatFXVKHurt(fx, true));  // the cool-down runs
+        // A cue override of -1 silences the sound.
+        h.SetCueOverride(0xC0DE, 0xFFFFFFFFu);
+        EXPECT_FALSE(h.ManageCueOverride(0xC0DE));
+        // Ground within 10 m below: the impact plays; none: nothing at all.
+        h.SetImpactFX();
+        EXPECT_TRUE(h.PlayFXImpactOnGround(1));
+        r.sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> {
+            return sandbox::Value::Int(0);
+        });
+        const uint32_t e2 = h.GetEffectsStarted();
+        EXPECT_FALSE(h.PlayFXImpactOnGround(1));
+        EXPECT_FALSE(h.PlayGroundSlam());
+        EXPECT_EQ(h.GetEffectsStarted(), e2);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The driven hero's demo.
+#include "Tools/MakeDemo/HeroDrivenArea.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
+
+namespace herodriven {
+
+namespace {
+
+constexpr uint32_t kAutopilotToPoint = 0x793D9A3Au;
+constexpr uint32_t kOffLimitFlag = 0x8000000u;
+constexpr uint32_t kEnvMaterialFlags = 0x2000001u;
+
+const arena::Area& DrivenArea() {
+    const arena::Area* a = arena::FindArea("HeroDriven");
+    if (a == nullptr) {
+        std::fprintf(stderr, "MakeDemo: no arena area HeroDriven\n");
+        std::abort();
+    }
+    return *a;
+}
+
+tools::PakGameObj Zone(const std::string& name, float z0, float z1) {
+    const arena::Area& a = DrivenArea();
+    tools::PakGameObj o;
+    o.name = name;
+    o.type = 262;
+    o.zone.height = 2.5f;
+    const float lo = a.startZ + z0, hi = a.startZ + z1;
+    o.zone.points = {{a.minX, 0.0f, lo}, {a.maxX, 0.0f, lo}, {a.maxX, 0.0f, hi}, {a.minX, 0.0f, hi}};
+    return o;
+}
+
+tools::PakGameObj Logic(const std::string& name, const std::string& className, const std::vector<uint8_t>& block, float z) {
+    const arena::Area& a = DrivenArea();
+    tools::PakGameObj o;
+    o.name = name;
+    o.position[0] = a.startX;
+    o.position[2] = a.startZ + z;
+    o.hasLogic = true;
+    o.logic.className = className;
+    if (!block.empty()) {
+        o.logic.hasParamBlock = true;
+        o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(block)};
+    }
+    return o;
+}
+
+}  // namespace
+
+void AddHeroDrivenArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    const arena::Area& a = DrivenArea();
+    classes.push_back(tools::LogicResource("DemoGrabber"));
+    // GrabPad: the grabber takes the hero in the pad's rectangle.
+    objects.push_back(Zone("GrabPad", kGrabPadZ0, kGrabPadZ1));
+    tools::ParamBlockBuilder grabber(36);
+    grabber.F32(12, a.minX), grabber.F32(16, a.maxX);
+    grabber.F32(20, a.startZ + kGrabPadZ0), grabber.F32(24, a.startZ + kGrabPadZ1);
+    grabber.F32(28, kCarry), grabber.F32(32, kCarryTime);
+    objects.push_back(Logic("DemoGrabber", "DemoGrabber", grabber.Bytes(), kGrabPadZ1));
+    // AutoPad: the autopilot to AutopilotGoal.
+    objects.push_back(Zone("AutoPad", kAutoPadZ0, kAutoPadZ1));
+    tools::TriggerBlock t;
+    t.name = "AutoPadTrigger";
+    t.mode = DemoTrigger::kMode_Zone;
+    t.param = tools::PakCrc("AutoPad");
+    t.enterActions = {{tools::PakCrc("HeroVK"), kAutopilotToPoint, {tools::PakCrc("AutopilotGoal")}}};
+    objects.push_back(Logic("AutoPadTrigger", "DemoTrigger", t.Bytes(), kAutoPadZ1));
+    tools::PakGameObj goal;
+    goal.name = "AutopilotGoal";
+    goal.position[0] = a.startX;
+    goal.position[2] = a.startZ + kGoalZ;
+    objects.push_back(goal);
+}
+
+void AddHeroDrivenGround(tools::ColMapData& map) {
+    const arena::Area* area = arena::FindArea("HeroDriven");
+    if (area == nullptr) return;
+    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("HeroDrivenGround"), uint16_t(map.materials.size() + 1), 0,
+                                                  0xFFFFFFFFu, 0.6f, 0.0f, 0.0f});
+    const uint32_t ground = uint32_t(map.materials.size() - 1);
+    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("HeroDrivenOffLimit"), uint16_t(map.materials.size() + 1),
+                                                  kOffLimitFlag | kEnvMaterialFlags, 0xFFFFFFFFu, 0.6f, 0.0f, 0.0f});
+    const uint32_t offLimit = uint32_t(map.materials.size() - 1);
+    const float x0 = area->startX, z0 = area->startZ;
+    auto box = [&map](uint32_t material, float ax, float ay, float az, float bx, float by, float bz) {
+        const float lo[3] = {ax, ay, az}, hi[3] = {bx, by, bz};
+        tools::AddColMapBox(map, lo, hi, material);
+    };
+    // The way's floor (top at 0) up to the step, the floor beyond it 1 m lower, the wall at the end.
+    box(ground, area->minX, -0.5f, area->minZ, area->maxX, 0.0f, z0 + kStepZ);
+    box(ground, area->minX, -kStepDrop - 0.5f, z0 + kStepZ, area->maxX, -kStepDrop, area->maxZ);
+    box(ground, area->minX, -kStepDrop, area->maxZ - 0.5f, area->maxX, 2.0f, area->maxZ);
+    // Walls along both sides keep the hero on the way.
+    box(ground, area->minX, -kStepDrop, area->minZ, area->minX + 0.5f, 2.0f, area->maxZ);
+    box(ground, area->maxX - 0.5f, -kStepDrop, area->minZ, area->maxX, 2.0f, area->maxZ);
+    // The off-limit wall along the east side by GrabPad.
+    box(offLimit, x0 + kOffLimitX, 0.0f, area->minZ, x0 + kOffLimitX + 0.5f, 2.0f, z0 + 24.0f);
+    // The low wall between AutoPad and the goal.
+    box(ground, x0 - kLowWallHalfWidth, 0.0f, z0 + kLowWallZ, x0 + kLowWallHalfWidth, kLowWallHeight, z0 + kLowWallZ + 0.5f);
+}
+
+}  // namespace herodriven
