@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kProbeMask = 0x02280001u;
+constexpr uint32_t kAutopilotProbeMask = 0x02280001u;
 constexpr uint32_t kProbeFlags = 0x201u;
 // The planner's rays: at knee height, with the hero's width.
 constexpr float kPlanHeight = 0.5f;
@@ -24,7 +24,7 @@ uint32_t RayCast(const BXVector3& from, const BXVector3& delta, float radius, Ga
     in.vDelta = delta;
     in.fRadius = radius;
     in.uiFlags = kProbeFlags;
-    in.uiEnvMask = kProbeMask;
+    in.uiEnvMask = kAutopilotProbeMask;
     in.hIgnored = self;
     in.hRequester = self;
     return gpAPIPhysic->RayIntersect(in, *out);
