@@ -161,7 +161,13 @@ class BaseObject;
     X(HUDSpecialThanks) \
     X(HUDCharacterMenu) \
     X(WebZipNode) \
-    X(WebRope)
+    X(WebRope) \
+    X(TargetManager) \
+    X(CooldownManager) \
+    X(ContextualActionManager) \
+    X(HUDContextualAction) \
+    X(HUDInteractButton) \
+    X(HUDCombatVelkar)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
