@@ -73,6 +73,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"gamecutscene", "the game's cutscene player: prepared, transition in, Ready -> Playing, skip prompt, skip, end reason, handed back"},
     {"gamemovie", "the game's movie player: requests queued, movies prepared, started, skipped and ended"},
     {"trigger", "level triggers firing (enter, exit, time, key) and trigger blocks refused"},
+    {"ctx", "the contextual action button: the prompt shown (its type or none), actions done and finished"},
+    {"cooldown", "cooldowns started, dropped, completed, renewed and cancelled"},
     {"fx", "the effects: the effects timeline and effect events"},
     {"camera", "the game's camera managers and holders: registrations, switches and transitions, idle, shakes, refused requests"},
     {"cameraview", "one line per frame and camera manager: the view, the point of interest, the hero and the lens offset"},

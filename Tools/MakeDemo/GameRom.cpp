@@ -52,6 +52,7 @@
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
+#include "Tools/MakeDemo/AimArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -507,6 +508,10 @@ tools::ColMapData ArenaCollision() {
     const float hurtLo[3] = {hurt.minX, -0.5f, hurt.minZ}, hurtHi[3] = {hurt.maxX, 0.0f, hurt.maxZ};
     tools::AddColMapBox(map, hurtLo, hurtHi, uint32_t(map.materials.size() - 1));
     herojump::AddHeroJumpYard(map);
+    // The contextual button's way: flat ground at height 0 over the whole area.
+    const arena::Area& aim = AreaNamed("Aim");
+    const float aimLo[3] = {aim.minX, -0.5f, aim.minZ}, aimHi[3] = {aim.maxX, 0.0f, aim.maxZ};
+    tools::AddColMapBox(map, aimLo, aimHi, uint32_t(map.materials.size() - 1));
     return map;
 }
 
@@ -1581,6 +1586,7 @@ bool SaveArena(const std::string& root) {
     arenafx::AddArenaProps(objects, classes);
     arenalights::AddArenaLights(objects, classes);
     herohurt::AddHeroHurtArea(objects, classes);
+    aimarea::AddAimArea(objects, classes);
     // Last, so that every other object keeps its place (and "Hero" its stand-in).
     objects.push_back(HeroClassPlayer());
     tools::WriteLibrary(w, kLogicLibrary, classes);
@@ -1935,6 +1941,7 @@ bool SaveGameHud(const std::string& root) {
     AddPauseWindows(hud);
     optionshud::AddOptionsHudData(hud);
     extrashud::AddExtrasHudData(hud);
+    aimarea::AddAimHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
@@ -1983,6 +1990,8 @@ bool SaveGameHud(const std::string& root) {
     checkpointIcon.F32(22, 1.5f);
     classes.push_back(tools::LogicResource("HUDCheckpoint"));
     objects.push_back(LogicObjectWithBlock("CheckpointIcon", "HUDCheckpoint", checkpointIcon.Bytes()));
+    // The contextual action prompt (element 16) and the combat banner (element 32).
+    aimarea::AddAimHudObjects(objects, classes);
     // The subtitle manager is found by its fixed name CRC.
     classes.push_back(tools::LogicResource("SubtitleManager"));
     tools::PakGameObj subtitles = LogicObject("SubtitleManager", "SubtitleManager");

@@ -85,6 +85,7 @@ RegistryEntry sClasses[] = {
     {"DemoHealthManager", &GLInstanciateDemoHealthManager, {kNoCRC}, {false}},
     {"DemoImpactMaker", &GLInstanciateDemoImpactMaker, {kNoCRC}, {false}},
     {"DemoLightCues", &GLInstanciateDemoLightCues, {kNoCRC}, {false}},
+    {"DemoContextual", &GLInstanciateDemoContextual, {kNoCRC}, {false}},
     {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);

@@ -192,5 +192,6 @@ BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* o
 BaseObject* GLInstanciateDemoHealthManager(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLightCues(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoContextual(void* paramData, uint32_t* out1, uint32_t* out2);
 // Demo data's no-swing zones (a section's list until sections carry one).
 BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -28,7 +28,7 @@ TEST(ArenaAreas, TheTableHoldsTogether) {
         // it (the camera views need more room than the courtyard's 10 m) and the strips west and
         // east of those, the hero's field, its jump yard and its hurt way beyond.
         EXPECT_GE(a.minX, -31.0f);
-        EXPECT_LE(a.maxX, 130.0f);
+        EXPECT_LE(a.maxX, 320.0f);
         EXPECT_GE(a.minZ, -5.0f);
         EXPECT_LE(a.maxZ, 74.0f);
         EXPECT_TRUE(a.startX > a.minX && a.startX < a.maxX && a.startZ > a.minZ && a.startZ < a.maxZ)

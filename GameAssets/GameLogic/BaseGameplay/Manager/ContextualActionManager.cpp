@@ -25,10 +25,6 @@ constexpr uint32_t kCtxTypeLogic = 257;
 
 uint32_t CtxFrameNow() { return gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCount() : 0; }
 
-const char* NameOf(GameObjHandle object) {
-    const char* name = gpAPIGameObj != nullptr ? gpAPIGameObj->GetObjName(object, nullptr) : nullptr;
-    return name != nullptr ? name : "?";
-}
 
 GameObjHandle Caller() {
     return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
@@ -90,7 +86,6 @@ bool ContextualActionManager::ActionDone(uint32_t type, GameObjHandle owner) {
     if (type >= kTypeCount || smhObj[type] != owner || owner == kInvalidGameObjHandle) return false;
     smbActionIsPlaying[type] = 0;
     smhObj[type] = kInvalidGameObjHandle;
-    VK_LOG("ctx", "F%u done %s", CtxFrameNow(), NameOf(owner));
     Refresh();
     return true;
 }
@@ -107,7 +102,6 @@ bool ContextualActionManager::TryDoAction() {
     if (t == Enums::kContextualAction_None) return false;
     if (smbActionIsPlaying[t] == 0) {
         const GameObjHandle owner = smhObj[t];
-        VK_LOG("ctx", "F%u do %s type %u", CtxFrameNow(), NameOf(owner), t);
         smbActionIsPlaying[t] = 1;
         if (gpAPILogic != nullptr) gpAPILogic->SendMessage(owner, nullptr, kMsg_DoContextualAction, nullptr);
         // The owner may have finished at once (and refreshed); the prompt goes only while it plays.

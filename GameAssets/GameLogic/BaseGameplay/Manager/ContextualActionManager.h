@@ -1,8 +1,8 @@
 // The contextual action button's arbiter: five action types (0 to 4, the lowest owned wins),
 // each owned by at most one object; it shows the winning type's prompt and, when the hero
 // presses the button, tells the winning owner to act. No states; statics read directly. Main
-// thread. Log channel `ctx`: `prompt type <t>`, `prompt none`, `do <name> type <t>`,
-// `done <name>`, each after the frame number.
+// thread. Log channel `ctx`: `F<frame> prompt type <t>` and `F<frame> prompt none` as the
+// prompt shown changes (the owners write what they do).
 //
 // The prompt's slot names the owner of the type shown (the owner is what the HUD slot is
 // removed by), and the object last shown is kept, so the prompt goes when the last owner
