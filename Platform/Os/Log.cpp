@@ -75,6 +75,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"trigger", "level triggers firing (enter, exit, time, key) and trigger blocks refused"},
     {"ctx", "the contextual action button: the prompt shown (its type or none), actions done and finished"},
     {"cooldown", "cooldowns started, dropped, completed, renewed and cancelled"},
+    {"mash", "the logic sandbox's button-mash probe: the meter's target, shown value and zone each frame"},
+    {"target", "the logic sandbox's target probe: the best target of each query"},
     {"fx", "the effects: the effects timeline and effect events"},
     {"camera", "the game's camera managers and holders: registrations, switches and transitions, idle, shakes, refused requests"},
     {"cameraview", "one line per frame and camera manager: the view, the point of interest, the hero and the lens offset"},

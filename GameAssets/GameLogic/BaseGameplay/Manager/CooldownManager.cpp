@@ -18,6 +18,7 @@ GameObjHandle CooldownManager::smhMe = kInvalidGameObjHandle;
 
 namespace {
 constexpr uint32_t kCooldownGroupRespawnReset = 0x4000;
+uint32_t CooldownFrame() { return gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCount() : 0; }
 }  // namespace
 
 CooldownManager::CooldownManager(void* paramData) : BaseLogic(kStateCount, paramData), muiCount(0) {
@@ -71,11 +72,11 @@ void CooldownManager::TellHUD(const CooldownData& slot, uint32_t message) {
 
 void CooldownManager::AddCooldown(const AddCooldownData& data) {
     if (muiCount >= kSlotCount) {
-        VK_LOG("cooldown", "tag %u dropped: %u running", data.uiTag, muiCount);
+        VK_LOG("cooldown", "F%u tag %u dropped: %u running", CooldownFrame(), data.uiTag, muiCount);
         return;
     }
     if (data.uiTag == 0 || !std::isfinite(data.fDuration)) {
-        VK_LOG("cooldown", "tag %u refused", data.uiTag);
+        VK_LOG("cooldown", "F%u tag %u refused", CooldownFrame(), data.uiTag);
         return;
     }
     CooldownData& slot = smCooldownData[muiCount];
@@ -87,11 +88,13 @@ void CooldownManager::AddCooldown(const AddCooldownData& data) {
     slot.uiFlags = data.uiFlags;
     TellHUD(slot, kMsg_CooldownStarted);
     ++muiCount;
-    VK_LOG("cooldown", "tag %u started %.3f s in slot %u", data.uiTag, double(data.fDuration), muiCount - 1);
+    VK_LOG("cooldown", "F%u tag %u started %.3f s in slot %u", CooldownFrame(), data.uiTag, double(data.fDuration), muiCount - 1);
     SetNextState(kState_Active);
 }
 
-void CooldownManager::UpdateActive(float dt) {
+void CooldownManager::UpdateActive(float) {
+    // The frame's scaled time over the scale: the real time, whatever slow motion runs.
+    const float dt = gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_Scaled) : 0.0f;
     float scale = gpAPIEngine != nullptr ? gpAPIEngine->GetTimeScale() : 1.0f;
     if (!(scale > 0.0f) || !std::isfinite(scale)) scale = 1.0f;
     const float step = std::isfinite(dt) ? dt / scale : 0.0f;
@@ -113,7 +116,7 @@ void CooldownManager::CompleteCooldown(uint32_t index) {
     CooldownData& slot = smCooldownData[index];
     if (slot.uiTag == 0 || slot.fRemaining > 0.0f) return;
     TellHUD(slot, kMsg_CooldownEnded);
-    VK_LOG("cooldown", "tag %u completed", slot.uiTag);
+    VK_LOG("cooldown", "F%u tag %u completed", CooldownFrame(), slot.uiTag);
     if ((slot.uiFlags & CooldownData::kFlag_Renewable) != 0 && slot.hOwner != kInvalidGameObjHandle &&
         gpAPILogic != nullptr) {
         RenewCooldownData renew;
@@ -123,7 +126,7 @@ void CooldownManager::CompleteCooldown(uint32_t index) {
         if (renew.ucRenew != 0 && std::isfinite(renew.fDuration)) {
             slot.fDuration = renew.fDuration;
             slot.fRemaining = renew.fDuration;
-            VK_LOG("cooldown", "tag %u renewed %.3f s", slot.uiTag, double(renew.fDuration));
+            VK_LOG("cooldown", "F%u tag %u renewed %.3f s", CooldownFrame(), slot.uiTag, double(renew.fDuration));
             return;
         }
     }
@@ -135,7 +138,7 @@ void CooldownManager::RemoveCooldown(uint32_t tag) {
     for (uint32_t i = 0; i < muiCount; ++i) {
         if (smCooldownData[i].uiTag != tag) continue;
         TellHUD(smCooldownData[i], kMsg_CooldownCancelled);
-        VK_LOG("cooldown", "tag %u cancelled", tag);
+        VK_LOG("cooldown", "F%u tag %u cancelled", CooldownFrame(), tag);
         FreeSlot(i);
         return;
     }
