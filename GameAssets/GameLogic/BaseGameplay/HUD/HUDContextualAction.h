@@ -9,6 +9,11 @@
 #include "Engine/Hud/HUDHandles.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
 
+namespace Enums {
+// The prompt slots, 0 to 7; the highest filled one shows.
+enum ContextualActionPriority_e : uint32_t { kContextualActionPriority_Default = 3, kContextualActionPriority_Count = 8 };
+}  // namespace Enums
+
 // One slot (13 bytes on the wire: slot index, string, object, prompt kind).
 struct HUDContextualActionData {
     static constexpr uint32_t kWireSize = 13;
@@ -25,7 +30,7 @@ struct HUDContextualActionData {
 class HUDContextualAction : public BaseHUDElement {
 public:
     static constexpr uint32_t kElementId = 16;
-    static constexpr uint32_t kSlotCount = 8;
+    static constexpr uint32_t kSlotCount = Enums::kContextualActionPriority_Count;
     static constexpr uint32_t kKindCount = 2;
     static constexpr uint32_t kBaseWindowCRC = 0x5122A869u;
     static constexpr uint32_t kTextWindowCRC[kKindCount] = {0xC9EB646Au, 0x94E26ECCu};

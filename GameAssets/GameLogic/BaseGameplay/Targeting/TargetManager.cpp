@@ -55,7 +55,8 @@ bool TmFinite(const BXVector3& v) { return std::isfinite(v.x) && std::isfinite(v
 
 uint32_t Bucket(uint32_t priority) { return priority < kPriorityBuckets ? priority : kPriorityBuckets - 1; }
 
-// The class-flags word the object answers (0 when it does not answer).
+// The class-flags word the object answers to kMsg_GetPlayerStateFlags (also named
+// kMsg_GetStateComboFlags; 0 when it does not answer).
 uint32_t ClassFlags(GameObjHandle object) {
     uint32_t flags = 0;
     if (gpAPILogic != nullptr) gpAPILogic->SendMessage(object, nullptr, kMsg_GetPlayerStateFlags, &flags);
