@@ -130,6 +130,13 @@ struct ClassMessages {
     uint32_t auiMessages[8];
 };
 constexpr ClassMessages kPayloadMessages[] = {
+    {"TargetManager", {0xC597CF90u, 0x47CDEBBCu, 0xE4046D64u}},
+    {"CooldownManager", {0x151CEDEEu, 0x017DD0C3u, 0xE49EFA16u, 0x2DE0D24Cu}},
+    {"ContextualActionManager", {0x2DE0D24Cu}},
+    {"HUDContextualAction", {0xDE0B8BC3u, 0x51DA1ED9u, 0x4D9A331Eu}},
+    {"HUDInteractButton", {0x705598E1u, 0xF5A9CE6Cu, 0x4C465AB4u}},
+    {"HUDCombatVelkar", {0x049B34B5u, 0x13E5F310u}},
+    {"DemoContextual", {0x2FBC73E6u}},
     {"PostFXManager", {0x20CE505Du, 0x705598E1u, 0x1A2EC460u}},
     {"CamPropertiesManager", {18, 0x13E56674u, 0x3E478003u, 0x67408154u, 0x676DF513u, 0x987AAEAEu, 0xF51589ACu}},
     {"PostFXInitializer", {0x6207B796u, 0xF5EEB3E4u, 0x6D375619u, 18}},
@@ -318,12 +325,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!GLLogicClassAt(i, &info) || !info.bBuilt) continue;
         // The game's classes, the HUD element base through the sandbox's subclass, the level
         // trigger, impact maker and grabber stand-ins (their blocks are level data), the effects utility's
-        // driver, the stand-in hero (activated first) and the demo's no-swing zones.
+        // driver, the stand-in hero (activated first), the demo's no-swing zones and the contextual
+        // action's stand-in.
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
             std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
             std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0 &&
-            std::strcmp(info.szName, "NoSwingZone") != 0 && std::strcmp(info.szName, "DemoConfinedCrawl") != 0 &&
-            std::strcmp(info.szName, "DemoGrabber") != 0) {
+            std::strcmp(info.szName, "NoSwingZone") != 0 && std::strcmp(info.szName, "DemoContextual") != 0 &&
+            std::strcmp(info.szName, "DemoConfinedCrawl") != 0 && std::strcmp(info.szName, "DemoGrabber") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);

@@ -57,6 +57,11 @@ const std::vector<Area>& Areas() {
         // killed, and comes back at the checkpoint on the way.
         {"HeroHurt", 118.0f, 130.0f, -2.0f, 48.0f, 124.0f, 0.0f, "hero-hurt",
          "the hero is hurt: two hits inside the cool-down, a stun, checkpoint H, a deadly hit, the respawn at H", true},
+        // Far east, a straight way north of its own: the contextual button's prompts and the
+        // combat banner.
+        {"Aim", 302.0f, 316.0f, -5.0f, 31.0f, 309.0f, 0.0f, "aim",
+         "the contextual button: the switch's prompt, the key's over it, the key used, the switch's again; the combat banner",
+         true},
         // Far east, a yard of its own (ground at 0): CrawlWall, a 6 m box whose faces the hero
         // crawls on, its top a roof; beyond it CrawlDuct, a 12 m duct along the way (+Z).
         {"HeroCrawl", 250.0f, 270.0f, -5.0f, 35.0f, 260.0f, 0.0f, "hero-crawl",

@@ -55,6 +55,7 @@
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/HeroDrivenArea.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
+#include "Tools/MakeDemo/AimArea.h"
 #include "Tools/MakeDemo/HeroCrawlArea.h"
 #include "Tools/MakeDemo/BlastsArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
@@ -552,6 +553,10 @@ tools::ColMapData ArenaCollision() {
     const float blastLo[3] = {blast.minX, -0.5f, blast.minZ}, blastHi[3] = {blast.maxX, 0.0f, blast.maxZ};
     tools::AddColMapBox(map, blastLo, blastHi, uint32_t(map.materials.size() - 1));
     herojump::AddHeroJumpYard(map);
+    // The contextual button's way: flat ground at height 0 over the whole area.
+    const arena::Area& aim = AreaNamed("Aim");
+    const float aimLo[3] = {aim.minX, -0.5f, aim.minZ}, aimHi[3] = {aim.maxX, 0.0f, aim.maxZ};
+    tools::AddColMapBox(map, aimLo, aimHi, uint32_t(map.materials.size() - 1));
     herocrawl::AddHeroCrawlYard(map);
     heroswing::AddHeroSwingRiver(map);
     herozip::AddHeroZipYard(map);
@@ -1637,6 +1642,7 @@ bool SaveArena(const std::string& root) {
     arenafx::AddArenaProps(objects, classes);
     arenalights::AddArenaLights(objects, classes);
     herohurt::AddHeroHurtArea(objects, classes);
+    aimarea::AddAimArea(objects, classes);
     herocrawl::AddHeroCrawlObjects(objects, classes);
     blasts::AddBlastsArea(objects, classes);
     heroswing::AddHeroSwingObjects(objects, classes);
@@ -1996,6 +2002,7 @@ bool SaveGameHud(const std::string& root) {
     AddPauseWindows(hud);
     optionshud::AddOptionsHudData(hud);
     extrashud::AddExtrasHudData(hud);
+    aimarea::AddAimHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
@@ -2044,6 +2051,8 @@ bool SaveGameHud(const std::string& root) {
     checkpointIcon.F32(22, 1.5f);
     classes.push_back(tools::LogicResource("HUDCheckpoint"));
     objects.push_back(LogicObjectWithBlock("CheckpointIcon", "HUDCheckpoint", checkpointIcon.Bytes()));
+    // The contextual action prompt (element 16) and the combat banner (element 32).
+    aimarea::AddAimHudObjects(objects, classes);
     // The subtitle manager is found by its fixed name CRC.
     classes.push_back(tools::LogicResource("SubtitleManager"));
     tools::PakGameObj subtitles = LogicObject("SubtitleManager", "SubtitleManager");

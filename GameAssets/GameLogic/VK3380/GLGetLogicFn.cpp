@@ -85,6 +85,7 @@ RegistryEntry sClasses[] = {
     {"DemoHealthManager", &GLInstanciateDemoHealthManager, {kNoCRC}, {false}},
     {"DemoImpactMaker", &GLInstanciateDemoImpactMaker, {kNoCRC}, {false}},
     {"DemoLightCues", &GLInstanciateDemoLightCues, {kNoCRC}, {false}},
+    {"DemoContextual", &GLInstanciateDemoContextual, {kNoCRC}, {false}},
     {"DemoConfinedCrawl", &GLInstanciateDemoConfinedCrawl, {kNoCRC}, {false}},
     {"DemoHitPost", &GLInstanciateDemoHitPost, {kNoCRC}, {false}},
     {"DemoGrabber", &GLInstanciateDemoGrabber, {kNoCRC}, {false}},

@@ -162,6 +162,12 @@ class BaseObject;
     X(HUDCharacterMenu) \
     X(WebZipNode) \
     X(WebRope) \
+    X(TargetManager) \
+    X(CooldownManager) \
+    X(ContextualActionManager) \
+    X(HUDContextualAction) \
+    X(HUDInteractButton) \
+    X(HUDCombatVelkar) \
     X(AoeManager) \
     X(BulletManager) \
     X(DoTManager) \
@@ -190,6 +196,7 @@ BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* o
 BaseObject* GLInstanciateDemoHealthManager(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLightCues(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoContextual(void* paramData, uint32_t* out1, uint32_t* out2);
 // The confined crawl object standing in for the game's own.
 BaseObject* GLInstanciateDemoConfinedCrawl(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHitPost(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -19,6 +19,7 @@
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "Tools/Lib/GameSandbox/SandboxAimClasses.h"
 
 namespace sandbox {
 namespace {
@@ -180,6 +181,8 @@ constexpr SandboxClass kClasses[] = {
     {"SandboxGameStateManager", &GLInstanciateSandboxGameStateManager},
     {"SandboxHudElement", &GLInstanciateSandboxHudElement},
     {"SandboxLogic", &GLInstanciateSandboxLogic},
+    {"SandboxMasher", &GLInstanciateSandboxMasher},
+    {"SandboxTargetProbe", &GLInstanciateSandboxTargetProbe},
     {"TestCamController", &GLInstanciateTestCamController},
 };
 

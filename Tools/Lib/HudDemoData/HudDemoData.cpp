@@ -362,6 +362,8 @@ HudDemoEntry PlainEntry(const PlainWindow& p) {
         v.style = "GameHudStyle";
         v.stringCrc = p.stringCrc;
         v.textColour = p.textColour;
+        // A colour of its own (not the style's white) is drawn as the window's own.
+        if (p.textColour != 0xFFFFFFFFu) v.textFlags |= 0x40000u;
         v.alignX = p.alignX;
         v.alignY = p.alignY;
         std::memset(v.margins, 0, sizeof v.margins);

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "GameAssets/GameLogic/BaseGameplay/Helper/ButtonMashingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/CollisionInterpolationModule.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/ContactVelocityHelper.h"
 #include "GameAssets/GameLogic/BaseGameplay/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
@@ -32,27 +35,6 @@ private:
     uint32_t muiWord = 0;
     uint32_t muiState = 0;
 };
-class CollisionInterpolationModule {};
-// The velocity of the support the hero stands on: the body under it in the last physics step's
-// contacts (a floor contact with another body), read again at the start of each step.
-class ContactVelocityHelper {
-public:
-    // The support's velocity for this step, times `factor` (0 while force-walking).
-    void PreUpdate(float dt, float factor);
-    // A contact of the hero's body with `other` (-1: the environment) whose normal points from
-    // the other body toward the hero.
-    void Update(GameObjHandle other, const BXVector3& normal);
-    // The step's contacts decide the support of the next one.
-    void PostUpdate();
-    const BXVector3& GetVelocity() const { return mvVelocity; }
-    GameObjHandle GetSupport() const { return mhSupport; }
-
-private:
-    GameObjHandle mhSupport = kInvalidGameObjHandle;
-    GameObjHandle mhCandidate = kInvalidGameObjHandle;
-    bool mbGroundSeen = false;
-    BXVector3 mvVelocity;
-};
 // A combo move being played or found (the combo engine's).
 struct ComboData {};
 // The last record an external controller sent.
@@ -78,26 +60,4 @@ public:
 
 private:
     uint32_t muiBone = 0xFFFFFFFFu;
-};
-// The mash prompt's settings, a 37-byte record.
-class ButtonMashingHelper {
-public:
-    struct Params {
-        float fFirst = 0.0f;
-        float fProgressMin = 0.0f;
-        float fProgressMax = 100.0f;
-        float fRateThreshold0 = 3.0f;
-        float fRateThreshold1 = 3.0f;
-        float fDecay = -35.0f;
-        float fGain0 = 35.0f;
-        float fGain1 = 35.0f;
-        uint32_t uiLogicInput = 50;
-        uint8_t ucFlags = 0;  // 0x1 any button, 0x2 a 3D prompt
-    };
-    static constexpr uint32_t kParamsSize = 37;
-    void SetParams(const Params& params) { mParams = params; }
-    const Params& GetParams() const { return mParams; }
-
-private:
-    Params mParams;
 };

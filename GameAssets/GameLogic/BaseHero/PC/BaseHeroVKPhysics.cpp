@@ -41,39 +41,6 @@ void PhysSetVelocity(const BXVector3& v) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Support velocity
-
-void ContactVelocityHelper::PreUpdate(float, float factor) {
-    mvVelocity = BXVector3();
-    if (mhSupport == kInvalidGameObjHandle || gpAPIPhysic == nullptr || gpAPIGameObj == nullptr) return;
-    if (gpAPIGameObj->IsKilled(mhSupport, nullptr)) {
-        mhSupport = kInvalidGameObjHandle;
-        return;
-    }
-    BUVector3 v(0.0f, 0.0f, 0.0f);
-    gpAPIPhysic->GetLinearVelocity(mhSupport, nullptr, v);
-    const BXVector3 scaled = BXVector3(v) * factor;
-    if (PhysFinite(scaled)) mvVelocity = scaled;
-}
-
-void ContactVelocityHelper::Update(GameObjHandle other, const BXVector3& normal) {
-    if (normal.y <= 0.6f) return;  // not a floor
-    mbGroundSeen = true;
-    if (other != kInvalidGameObjHandle) mhCandidate = other;
-}
-
-void ContactVelocityHelper::PostUpdate() {
-    // Standing on the environment (or on nothing) ends the ride; a floor body starts it.
-    if (mhCandidate != kInvalidGameObjHandle) {
-        mhSupport = mhCandidate;
-    } else if (mbGroundSeen) {
-        mhSupport = kInvalidGameObjHandle;
-    }
-    mhCandidate = kInvalidGameObjHandle;
-    mbGroundSeen = false;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Pre-update
 
 void BaseHeroVK::HandlePSRedirectorPreUpdate(void* data) {
@@ -158,7 +125,7 @@ void BaseHeroVK::HandlePSRedirectorUpdate(void* data) {
     // Normals as seen from the hero: pointing toward it.
     const float side = msg->uiSide == 2 ? -1.0f : 1.0f;
     // 2.
-    for (uint32_t i = 0; i < count; ++i) mContactVelocity.Update(other, BXVector3(points[i].vNormal) * side);
+    mContactVelocity.Update(msg);
     const uint32_t state = GetCurrentState(0);
     if (other == kInvalidGameObjHandle) {
         // 3. The environment.

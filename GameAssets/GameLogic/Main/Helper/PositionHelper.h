@@ -74,6 +74,8 @@ public:
     uint32_t GetBoneIndex() const { return muiBone; }
     uint8_t GetFlags() const { return mucFlags; }
     const BXVector3& GetOffset() const { return mvOffset; }
+    Enums::PositionOffsetType_e GetOffsetType() const { return meOffsetType; }
+    const BXMatrix3& GetFrame() const { return mFrame; }
 
     // The current world position.
     virtual BXVector3 GetPos() const;

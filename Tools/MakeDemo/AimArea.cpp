@@ -1,0 +1,167 @@
+// The contextual button's demo.
+#include "Tools/MakeDemo/AimArea.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "GameAssets/GameLogic/BaseGameplay/HUD/HUDCombatVelkar.h"
+#include "GameAssets/GameLogic/BaseGameplay/HUD/HUDContextualAction.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/ContextualActionManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Misc/DemoContextual.h"
+#include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
+
+namespace aimarea {
+
+namespace {
+
+const char* const kBannerObject = "CombatBanner";
+const uint32_t kBannerTextCRC = tools::PakCrc("CombatBannerText");
+
+const arena::Area& AimAreaRef() {
+    const arena::Area* a = arena::FindArea("Aim");
+    if (a == nullptr) {
+        std::fprintf(stderr, "MakeDemo: no arena area Aim\n");
+        std::abort();
+    }
+    return *a;
+}
+
+tools::PakGameObj AimLogic(const std::string& name, const std::string& className, const std::vector<uint8_t>& block,
+                           float z) {
+    const arena::Area& a = AimAreaRef();
+    tools::PakGameObj o;
+    o.name = name;
+    o.position[0] = a.startX;
+    o.position[2] = a.startZ + z;
+    o.hasLogic = true;
+    o.logic.className = className;
+    if (!block.empty()) {
+        o.logic.hasParamBlock = true;
+        o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(block)};
+    }
+    return o;
+}
+
+// A stand-in owner of a type across the area from z0 to z1, or the button.
+std::vector<uint8_t> ContextualBlock(const std::string& name, uint32_t mode, uint32_t type, float z0, float z1) {
+    const arena::Area& a = AimAreaRef();
+    tools::ParamBlockBuilder b(DemoContextual::kBlockSize);
+    b.U32(DemoContextual::kOffMode, mode);
+    b.U32(DemoContextual::kOffType, type);
+    b.U32(DemoContextual::kOffInput, kPressInput);
+    b.F32(DemoContextual::kOffMinX, a.minX);
+    b.F32(DemoContextual::kOffMaxX, a.maxX);
+    b.F32(DemoContextual::kOffMinZ, a.startZ + z0);
+    b.F32(DemoContextual::kOffMaxZ, a.startZ + z1);
+    b.F32(DemoContextual::kOffPlayTime, kPlayTime);
+    b.Text(DemoContextual::kOffName, name, DemoContextual::kNameBytes);
+    return b.Bytes();
+}
+
+// A window of the upper screen (the wide variant): a filled quad when `colour` has alpha, a
+// text window when `text`.
+huddemo::PlainWindow AimWindow(const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w,
+                               float h, uint32_t colour, uint32_t priority, bool visible) {
+    huddemo::PlainWindow p;
+    p.name = name;
+    p.crc = crc;
+    p.screen = 0;
+    p.pos[0] = x, p.pos[1] = y, p.pos[2] = w, p.pos[3] = h;
+    p.colour = (colour & 0xFFu) != 0 ? colour : 0xFFFFFFFFu;
+    p.flags = (visible ? 0x1u : 0x0u) | 0x10u | ((colour & 0xFFu) != 0 ? 0x20u : 0x0u) | (parent != 0 ? 0x200u : 0x0u);
+    p.priority = priority;
+    p.parentCrc = parent;
+    return p;
+}
+
+}  // namespace
+
+void AddAimArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"TargetManager", "CooldownManager", "ContextualActionManager", "DemoContextual"}) {
+        classes.push_back(tools::LogicResource(name));
+    }
+    objects.push_back(AimLogic("TargetManager", "TargetManager", {}, 0.0f));
+    objects.push_back(AimLogic("CooldownManager", "CooldownManager", {}, 0.0f));
+    objects.push_back(AimLogic("ContextualActionManager", "ContextualActionManager", {}, 0.0f));
+    objects.push_back(AimLogic("CtxSwitch", "DemoContextual",
+                               ContextualBlock("CtxSwitch", DemoContextual::kMode_Owner, Enums::kContextualAction_Switch, kSwitchZ0,
+                                               kSwitchZ1),
+                               kSwitchZ1));
+    objects.push_back(AimLogic("CtxKey", "DemoContextual",
+                               ContextualBlock("CtxKey", DemoContextual::kMode_Owner, Enums::kContextualAction_Key, kKeyZ0, kKeyZ1),
+                               kKeyZ1));
+    objects.push_back(AimLogic("CtxPress", "DemoContextual", ContextualBlock("CtxPress", DemoContextual::kMode_Press, 0, 0.0f, 0.0f),
+                               0.0f));
+    // BannerPad: a zone across the way; its trigger makes the banner appear.
+    const arena::Area& a = AimAreaRef();
+    tools::PakGameObj pad;
+    pad.name = "BannerPad";
+    pad.type = 262;
+    pad.zone.height = 2.5f;
+    const float lo = a.startZ + kBannerZ0, hi = a.startZ + kBannerZ1;
+    pad.zone.points = {{a.minX, 0.0f, lo}, {a.maxX, 0.0f, lo}, {a.maxX, 0.0f, hi}, {a.minX, 0.0f, hi}};
+    objects.push_back(pad);
+    tools::TriggerBlock t;
+    t.name = "BannerPadTrigger";
+    t.mode = DemoTrigger::kMode_Zone;
+    t.param = tools::PakCrc("BannerPad");
+    t.enterActions = {{tools::PakCrc(kBannerObject), BaseHUDElement::kAction_HUDAppear, {}}};
+    objects.push_back(AimLogic("BannerPadTrigger", "DemoTrigger", t.Bytes(), kBannerZ1));
+}
+
+void AddAimHudData(huddemo::GameHudData& hud) {
+    hud.SetLabel(ContextualActionManager::kTextKey, u"OPEN");
+    hud.SetLabel(ContextualActionManager::kTextDoor, u"OPEN");
+    hud.SetLabel(ContextualActionManager::kTextAction, u"USE");
+    hud.SetLabel(kBannerTextCRC, u"COMBAT");
+    // The prompt: a dark panel at the bottom of the upper screen, an icon and two text lines.
+    const uint32_t base = HUDContextualAction::kBaseWindowCRC;
+    huddemo::PlainWindow icon = AimWindow("CtxPromptIcon", HUDContextualAction::kIconWindowCRC, base, 0.04f, 0.2f, 0.16f,
+                                          0.6f, 0x40B0F0FFu, 2, false);
+    std::vector<huddemo::PlainWindow> windows = {
+        AimWindow("CtxPromptPanel", base, 0, 0.34f, 0.78f, 0.32f, 0.14f, 0x181820E0u, 960, false), icon};
+    for (uint32_t k = 0; k < HUDContextualAction::kKindCount; ++k) {
+        huddemo::PlainWindow text = AimWindow(k == 0 ? "CtxPromptText0" : "CtxPromptText1",
+                                              HUDContextualAction::kTextWindowCRC[k], base, 0.24f, 0.1f, 0.72f, 0.8f, 0, 3,
+                                              false);
+        text.text = true;
+        text.textColour = kPromptTextColour;
+        text.alignX = 1;
+        text.alignY = 1;
+        windows.push_back(text);
+    }
+    // The banner: a red band across the upper screen's middle with its word; it grows from the
+    // small start window at the centre.
+    huddemo::PlainWindow banner =
+        AimWindow("CombatBanner", HUDCombatVelkar::kWindowCRC, 0, 0.15f, 0.30f, 0.70f, 0.20f, 0xB02418E8u, 970, false);
+    windows.push_back(banner);
+    huddemo::PlainWindow bannerText =
+        AimWindow("CombatBannerWord", tools::PakCrc("CombatBannerWord"), HUDCombatVelkar::kWindowCRC, 0.0f, 0.2f, 1.0f,
+                  0.6f, 0, 1, true);
+    bannerText.text = true;
+    bannerText.stringCrc = kBannerTextCRC;
+    bannerText.textColour = 0xFFFFF0C0u;
+    windows.push_back(bannerText);
+    windows.push_back(AimWindow("CombatBannerStart", HUDCombatVelkar::kStartWindowCRC, 0, 0.45f, 0.38f, 0.10f, 0.04f, 0,
+                                969, false));
+    hud.AddPlainWindows(windows);
+}
+
+void AddAimHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"HUDContextualAction", "HUDCombatVelkar"}) classes.push_back(tools::LogicResource(name));
+    for (const auto& [name, className] : {std::pair<const char*, const char*>{"ContextualPrompt", "HUDContextualAction"},
+                                          {kBannerObject, "HUDCombatVelkar"}}) {
+        tools::PakGameObj o;
+        o.name = name;
+        o.hasLogic = true;
+        o.logic.className = className;
+        objects.push_back(o);
+    }
+}
+
+}  // namespace aimarea
