@@ -126,7 +126,14 @@ TEST(HeroAnimData, CuesCarryTheHeroTableCRCsAndNameWrittenClipsAndTrees) {
                                                    {47, 0x193EA68Bu}, {48, 0x4AF71167u}, {49, 0x01E8A355u},
                                                    {50, 0x68457AA1u}, {51, 0xBD588D53u}, {52, 0x997B358Bu},
                                                    {53, 0xBF13D6A6u}, {54, 0xF43795F2u}, {55, 0x4B6C84EEu},
-                                                   {178, 0xDAF14AAFu}, {181, 0xDBF3D59Eu}};
+                                                   {178, 0xDAF14AAFu}, {181, 0xDBF3D59Eu},
+                                                   // the web zip and the perch
+                                                   {2, 0xF8F1DB95u}, {70, 0x3C9CFB6Au}, {71, 0xB07A0588u},
+                                                   {72, 0xDC36885Du}, {73, 0xD89AD886u}, {74, 0x7867A31Du},
+                                                   {75, 0xF4815DFFu}, {76, 0xBE517EEBu}, {78, 0xD557B1BFu},
+                                                   {79, 0x9947506Eu}, {80, 0xCD5905F5u}, {81, 0xACB28ECAu},
+                                                   {82, 0xD977EC93u}, {83, 0x1FD142DEu}, {84, 0xC63319DEu},
+                                                   {85, 0x21ECFA91u}};
     const std::vector<tools::PakResource> cues = tools::HeroAnimCues();
     const std::vector<tools::AnimClip> clips = tools::HeroAnimClips();
     std::set<uint32_t> clipCrcs, treeCrcs;

@@ -27,8 +27,9 @@ constexpr char kUsage[] =
     "  --entries TABLE  list the slots of one table (APIGameObj, APILogic, ...)\n";
 
 // Slot counts of the interface, in member order (the animation table's last slot, an event's
-// parameter block, is this host's: a 64-bit event record cannot point to the block).
-const uint32_t kInterfaceCounts[kGLAPITableCount] = {68, 85, 69, 37, 95, 64, 137, 79, 107, 15, 26, 32, 31,
+// parameter block, is this host's: a 64-bit event record cannot point to the block; so is the
+// logic table's last, the size of the posted payload being handled).
+const uint32_t kInterfaceCounts[kGLAPITableCount] = {68, 85, 69, 38, 95, 64, 137, 79, 107, 15, 26, 32, 31,
                                                      34, 12, 12, 22, 29, 12, 13, 72, 17, 23, 17, 62, 13,
                                                      19, 5,  7,  28, 42, 60, 5,  32, 3,  20, 10};
 
