@@ -10,6 +10,7 @@
 #include "API/BaseObject.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Resources/RZLogicCode.h"
@@ -59,9 +60,13 @@ uint32_t suiMultiValueStateTable[GLAPILogic::kMultiValueCount];
 
 int32_t GLAPILogic::SendMessage(GameObjHandle h, GetObjParams* p, uint32_t message, void* data) {
     int32_t result = 0;
+    const uint32_t outerSize = GLPostedMessage::SwapDeliveringSize(GLPostedMessage::kUnknownSize);
     ForEachLogic(h, p, [&](GLLogicInstance& logic) { result = logic.SendMessageFromGL(message, data); });
+    GLPostedMessage::SwapDeliveringSize(outerSize);
     return result;
 }
+
+uint32_t GLAPILogic::GetMessageSize() { return GLPostedMessage::DeliveringSize(); }
 
 void GLAPILogic::Sleep(GameObjHandle h, GetObjParams* p, float seconds) {
     ForEachLogic(h, p, [&](GLLogicInstance& logic) { logic.SetSleepTime(seconds); });

@@ -95,9 +95,12 @@ void GLPostedMessage::ReleaseSender() {
     mhSenderObj = kInvalidGameObjHandle;
 }
 
+uint32_t GLPostedMessage::suiDeliveringSize = GLPostedMessage::kUnknownSize;
+
 void GLPostedMessage::Send() {
     ReleaseSender();
     if (mhTarget == kInvalidGameObjHandle) return;
+    const uint32_t outerSize = SwapDeliveringSize(muiSize);
 
     GLLogicMgrBC::PushLogicInstance(mpSender);
     if (mhTarget == kGameObjHandle_Self) {
@@ -116,6 +119,7 @@ void GLPostedMessage::Send() {
             if (GLLogicInstance* logic = previous->GetLogicInstance()) logic->SendMessage(muiMessage, mpData);
         }
     }
+    SwapDeliveringSize(outerSize);
     GLLogicMgrBC::PopLogicInstance();
 }
 

@@ -31,6 +31,16 @@ public:
     // Delivers the message at once to every object its target selects, with the sender pushed
     // as the running logic, and lowers the sender's pending count. Main thread.
     void Send();
+    // The payload size of the posted message being delivered now: set by Send around its
+    // delivery, kUnknownSize outside one and while a message is sent at once (the facade's
+    // SendMessage sets it for its delivery). Main thread.
+    static constexpr uint32_t kUnknownSize = 0xFFFFFFFFu;
+    static uint32_t DeliveringSize() { return suiDeliveringSize; }
+    static uint32_t SwapDeliveringSize(uint32_t size) {
+        const uint32_t previous = suiDeliveringSize;
+        suiDeliveringSize = size;
+        return previous;
+    }
     // Lowers the sender object's pending count when it still exists (without delivering).
     void ReleaseSender();
     // True while the sender's package has loaded but is not active and the target cannot be
@@ -50,6 +60,7 @@ public:
     GLPostedMessage* mpPrev;
 
 protected:
+    static uint32_t suiDeliveringSize;
     GameObjHandle mhTarget;        // handle or query handle; -1 cancelled
     GetObjParams* mpQuery;         // copy of the query, or null
     GLLogicInstance* mpSender;     // the logic running when posted, or null

@@ -98,7 +98,8 @@ std::vector<uint8_t> HeroPhysicsWorld::AirTuning() {
     return bytes;
 }
 
-HeroPhysicsWorld::HeroPhysicsWorld(bool offLimitWall, bool originAtFeet) : mpImpl(std::make_unique<Impl>()) {
+HeroPhysicsWorld::HeroPhysicsWorld(bool offLimitWall, bool originAtFeet, bool crawlWall)
+    : mpImpl(std::make_unique<Impl>()) {
     Impl& w = *mpImpl;
     w.footOffset = originAtFeet ? 0.0f : 0.5f;
     w.savedRaycast = gpRaycastMgrPtr;
@@ -118,6 +119,11 @@ HeroPhysicsWorld::HeroPhysicsWorld(bool offLimitWall, bool originAtFeet) : mpImp
         d.materials.push_back(tools::ColMapMaterial{0x2000u, 2, kHeroWorldOffLimit | kHeroWorldEnvMaterial, 0xFFFFFFFFu,
                                                     0.5f, 0.0f, 0.0f});
         const float lo[3] = {3.0f, 0.0f, -5.0f}, hi[3] = {4.0f, 2.0f, 5.0f};
+        tools::AddColMapBox(d, lo, hi, uint32_t(d.materials.size() - 1));
+    }
+    if (crawlWall) {
+        d.materials.push_back(tools::ColMapMaterial{0x2001u, 3, kHeroWorldEnvMaterial, 0x00280101u, 0.5f, 0.0f, 0.0f});
+        const float lo[3] = {0.0f, 0.0f, 8.0f}, hi[3] = {10.0f, 4.0f, 9.0f};
         tools::AddColMapBox(d, lo, hi, uint32_t(d.materials.size() - 1));
     }
     tools::PakWriter pw;

@@ -29,7 +29,9 @@ public:
     // x = 3 (a box from x 3 to 4, y 0 to 2, z -5 to 5). originAtFeet: the hero object's origin
     // is at its feet (the sphere above it), as the ground probe of the airborne states measures
     // from it, and the tuning also holds the airborne words (AirTuning).
-    explicit HeroPhysicsWorld(bool offLimitWall = false, bool originAtFeet = false);
+    // crawlWall: the map also holds a crawlable wall (material mask 0x280101) across z = 8 (a box
+    // from x 0 to 10, y 0 to 4, z 8 to 9).
+    explicit HeroPhysicsWorld(bool offLimitWall = false, bool originAtFeet = false, bool crawlWall = false);
     // The demo tuning with the airborne words: probe length 3, landing look-ahead 0.1 s and 0.5,
     // jump speed factor 1, air turn 360 degrees per second.
     static std::vector<uint8_t> AirTuning();

@@ -301,7 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
             std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
             std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0 &&
-            std::strcmp(info.szName, "NoSwingZone") != 0) {
+            std::strcmp(info.szName, "NoSwingZone") != 0 && std::strcmp(info.szName, "DemoConfinedCrawl") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);

@@ -57,6 +57,18 @@ const std::vector<Area>& Areas() {
         // killed, and comes back at the checkpoint on the way.
         {"HeroHurt", 118.0f, 130.0f, -2.0f, 48.0f, 124.0f, 0.0f, "hero-hurt",
          "the hero is hurt: two hits inside the cool-down, a stun, checkpoint H, a deadly hit, the respawn at H", true},
+        // Far east, a yard of its own (ground at 0): CrawlWall, a 6 m box whose faces the hero
+        // crawls on, its top a roof; beyond it CrawlDuct, a 12 m duct along the way (+Z).
+        {"HeroCrawl", 250.0f, 270.0f, -5.0f, 35.0f, 260.0f, 0.0f, "hero-crawl",
+         "the hero crawls up the wall and over onto its roof, drops off, and crawls through the duct", true},
+        // Far east, a field of its own: area blasts, a growing ring round BlastCentre and a single
+        // cast round PostC, on three hittable posts and the hero.
+        {"Blasts", 276.0f, 296.0f, -5.0f, 25.0f, 286.0f, 0.0f, "blasts",
+         "area blasts: a ring growing to 8 m hits three posts and the hero once each, a pulse hits PostC", true},
+        // East of the hurt way, a yard of its own: SwingRiver, a trench 9 m wide and 2 m deep 12 m
+        // ahead of the start, a post on each bank with a web-zip node; the hero swings across.
+        {"HeroSwing", 170.0f, 186.0f, -5.0f, 45.0f, 178.0f, 0.0f, "hero-swing",
+         "the hero swings across the river from the far post's node and lands beyond it", true},
     };
     return areas;
 }

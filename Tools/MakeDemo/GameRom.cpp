@@ -29,6 +29,7 @@
 #include "Tools/Lib/animwriter/HeroAnims.h"
 #include "Tools/MakeDemo/ArenaGround.h"
 #include "Tools/MakeDemo/HeroJumpYard.h"
+#include "Tools/MakeDemo/HeroSwingRiver.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
@@ -53,6 +54,8 @@
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
+#include "Tools/MakeDemo/HeroCrawlArea.h"
+#include "Tools/MakeDemo/BlastsArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -251,11 +254,12 @@ BlockContent HeroParamsBlock() {
                                                  {0x11C, 0.1f}, {0x134, 3.0f}, {0x138, 360.0f}};
     for (const auto& [at, v] : floats) hero.F32(at, v);
     for (const auto& [at, v] : herojump::HeroJumpTuning()) hero.F32(at, v);
+    for (const auto& [at, v] : heroswing::HeroSwingTuning()) hero.F32(at, v);
     // Tuning words naming bones and primitives (word n at byte 4n).
     const std::pair<uint32_t, uint32_t> words[] = {
         {16, kNone}, {17, kNone}, {18, kNone}, {19, kNone},                  // tuned primitives: none
         {35, 0xE02B7F67u}, {36, 0x1A244204u},                                // the hands (entries 29, 30)
-        {37, 0xC18B6463u}, {38, 0x3B845900u},                                // the feet (entries 31, 32)
+        {37, 0xE02B7F67u}, {38, 0x1A244204u},                                // the swinging hands (entries 9, 10)
         {61, tools::PakCrc("HeroPelvis")}, {62, tools::PakCrc("HeroCapsule")}, {63, tools::PakCrc("HeroHead")},
         {66, tools::PakCrc("HeroSpine")}, {69, tools::PakCrc("HeroChest")}, {81, kNone}, {84, kNone},
         {85, tools::PakCrc("HeroChest")}};
@@ -501,7 +505,13 @@ tools::ColMapData ArenaCollision() {
     const arena::Area& hurt = AreaNamed("HeroHurt");
     const float hurtLo[3] = {hurt.minX, -0.5f, hurt.minZ}, hurtHi[3] = {hurt.maxX, 0.0f, hurt.maxZ};
     tools::AddColMapBox(map, hurtLo, hurtHi, uint32_t(map.materials.size() - 1));
+    // The area blasts' ground: flat at height 0 over the whole area.
+    const arena::Area& blast = AreaNamed("Blasts");
+    const float blastLo[3] = {blast.minX, -0.5f, blast.minZ}, blastHi[3] = {blast.maxX, 0.0f, blast.maxZ};
+    tools::AddColMapBox(map, blastLo, blastHi, uint32_t(map.materials.size() - 1));
     herojump::AddHeroJumpYard(map);
+    herocrawl::AddHeroCrawlYard(map);
+    heroswing::AddHeroSwingRiver(map);
     return map;
 }
 
@@ -685,7 +695,7 @@ void AddHeroSlotCameras(std::vector<tools::PakGameObj>& objects, std::vector<too
             block = HeroCameraBlock(4.5f, 1.6f);
             block.F32(116, 0.0f);
         }
-        else if (c.slot == 11) block = HeroCameraBlock(3.0f, 1.0f);
+        else if (c.slot == 11) block = HeroCameraBlock(5.0f, 1.5f);
         else block = HeroCameraBlock(3.0f + 0.25f * float(c.slot), 1.2f + 0.05f * float(c.slot));
         tools::PakGameObj o = MoveCamObject("HeroSlotCam" + std::to_string(c.slot), c.className, block);
         o.crc = c.crc;
@@ -1576,6 +1586,9 @@ bool SaveArena(const std::string& root) {
     arenafx::AddArenaProps(objects, classes);
     arenalights::AddArenaLights(objects, classes);
     herohurt::AddHeroHurtArea(objects, classes);
+    herocrawl::AddHeroCrawlObjects(objects, classes);
+    blasts::AddBlastsArea(objects, classes);
+    heroswing::AddHeroSwingObjects(objects, classes);
     // Last, so that every other object keeps its place (and "Hero" its stand-in).
     objects.push_back(HeroClassPlayer());
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).

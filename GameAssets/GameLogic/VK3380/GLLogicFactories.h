@@ -161,7 +161,11 @@ class BaseObject;
     X(HUDSpecialThanks) \
     X(HUDCharacterMenu) \
     X(WebZipNode) \
-    X(WebRope)
+    X(WebRope) \
+    X(AoeManager) \
+    X(BulletManager) \
+    X(DoTManager) \
+    X(DelayedHitManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -186,5 +190,8 @@ BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* o
 BaseObject* GLInstanciateDemoHealthManager(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLightCues(void* paramData, uint32_t* out1, uint32_t* out2);
+// The confined crawl object standing in for the game's own.
+BaseObject* GLInstanciateDemoConfinedCrawl(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoHitPost(void* paramData, uint32_t* out1, uint32_t* out2);
 // Demo data's no-swing zones (a section's list until sections carry one).
 BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -126,7 +126,14 @@ TEST(HeroAnimData, CuesCarryTheHeroTableCRCsAndNameWrittenClipsAndTrees) {
                                                    // the hurts and the death
                                                    {60, 0x0B5B8555u}, {92, 0xF61F91A4u}, {93, 0x3BF611AEu},
                                                    {94, 0xB348C543u}, {95, 0x9F2B39B4u}, {101, 0xDFF03C68u},
-                                                   {160, 0xF75B09B4u}, {161, 0xA9336F27u}, {162, 0xF439CF13u}};
+                                                   {160, 0xF75B09B4u}, {161, 0xA9336F27u}, {162, 0xF439CF13u},
+                                                   // the web swing
+                                                   {40, 0x8BB1ECC4u}, {41, 0xE9BEB3CAu}, {42, 0x99D6706Au},
+                                                   {44, 0x39918693u}, {45, 0x573D253Eu}, {46, 0xC030CB66u},
+                                                   {47, 0x193EA68Bu}, {48, 0x4AF71167u}, {49, 0x01E8A355u},
+                                                   {50, 0x68457AA1u}, {51, 0xBD588D53u}, {52, 0x997B358Bu},
+                                                   {53, 0xBF13D6A6u}, {54, 0xF43795F2u}, {55, 0x4B6C84EEu},
+                                                   {178, 0xDAF14AAFu}, {181, 0xDBF3D59Eu}};
     const std::vector<tools::PakResource> cues = tools::HeroAnimCues();
     const std::vector<tools::AnimClip> clips = tools::HeroAnimClips();
     std::set<uint32_t> clipCrcs, treeCrcs;

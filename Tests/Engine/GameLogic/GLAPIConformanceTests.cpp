@@ -49,7 +49,7 @@ namespace {
 // Slots of each table in member order, as the engine's interface defines them (the animation
 // table has one slot more on this host: an event's parameter block, which a 32-bit event record
 // pointed to and a 64-bit one cannot carry).
-const uint32_t kExpectedCounts[kGLAPITableCount] = {68, 85, 69, 37, 95, 64, 137, 79, 107, 15, 26, 32, 31,
+const uint32_t kExpectedCounts[kGLAPITableCount] = {68, 85, 69, 38, 95, 64, 137, 79, 107, 15, 26, 32, 31,
                                                     34, 12, 12, 22, 29, 12, 13, 72, 17, 23, 17, 62, 13,
                                                     19, 5,  7,  28, 42, 60, 5,  32, 3,  20, 10};
 // The logic manager fills them in this order.
@@ -108,7 +108,7 @@ TEST(TableConformance, TotalsAndPublication) {
         total += GLAPIGetTableInfo(i)->uiCount;
         published += GLAPIGetTableInfo(i)->bPublished ? 1u : 0u;
     }
-    EXPECT_EQ(total, 1414u);
+    EXPECT_EQ(total, 1415u);
     EXPECT_EQ(published, 36u);
     EXPECT_EQ(GLAPIGetTableInfo(1)->aucKinds[kAPIDebug_Slot46], kGLAPISlot_NotInit);
     EXPECT_EQ(GLAPIGetTableInfo(7)->aucKinds[kAPIAudio_Slot46], kGLAPISlot_NotInit);

@@ -25,7 +25,7 @@ TEST(GLBaseAPI, TablesArePublishedAndFilled) {
     ASSERT_NE(gpAPIGameObj, nullptr);
     ASSERT_NE(gpAPIWII, nullptr);
     EXPECT_EQ(logic.GetAPI(3)->GetAPIStruct(), reinterpret_cast<GLAPIEntryFn*>(gpAPILogic));
-    EXPECT_EQ(logic.GetAPI(3)->GetAPISize(), 37u);
+    EXPECT_EQ(logic.GetAPI(3)->GetAPISize(), 38u);
     EXPECT_EQ(logic.GetAPI(0)->GetAPISize(), 68u);
     uint32_t total = 0;
     for (uint32_t i = 0; i < GLLogicMgrBC::kAPICount; ++i) {
@@ -37,7 +37,7 @@ TEST(GLBaseAPI, TablesArePublishedAndFilled) {
         EXPECT_EQ(notInit(), 0);
         total += api->GetAPISize();
     }
-    EXPECT_EQ(total, 1414u);
+    EXPECT_EQ(total, 1415u);
     // A service of another platform: every slot is the not-initialised entry.
     for (uint32_t slot = 0; slot < 12; ++slot) {
         EXPECT_EQ(reinterpret_cast<GLAPIEntryFn*>(gpAPIWII)[slot](), 0);

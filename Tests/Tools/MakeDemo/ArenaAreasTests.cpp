@@ -26,9 +26,10 @@ TEST(ArenaAreas, TheTableHoldsTogether) {
         EXPECT_LT(a.minZ, a.maxZ);
         // Areas lie on the ground the game ROM lays out: the courtyard, the open ground north of
         // it (the camera views need more room than the courtyard's 10 m) and the strips west and
-        // east of those, the hero's field, its jump yard and its hurt way beyond.
+        // east of those, the hero's field, its jump yard, its hurt way and the hero's and the
+        // blasts' yards far east.
         EXPECT_GE(a.minX, -31.0f);
-        EXPECT_LE(a.maxX, 130.0f);
+        EXPECT_LE(a.maxX, 320.0f);
         EXPECT_GE(a.minZ, -5.0f);
         EXPECT_LE(a.maxZ, 74.0f);
         EXPECT_TRUE(a.startX > a.minX && a.startX < a.maxX && a.startZ > a.minZ && a.startZ < a.maxZ)

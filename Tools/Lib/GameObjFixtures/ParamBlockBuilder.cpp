@@ -71,6 +71,7 @@ void ParamBlockBuilder::Actions(size_t headerOffset, const std::vector<Action>& 
         U32(elements[i] + 12, actions[i].uiTargetCRC);
         std::vector<uint32_t> words = {0, actions[i].uiAction, 0};
         words.insert(words.end(), actions[i].params.begin(), actions[i].params.end());
+        if (actions[i].sized) words[0] = uint32_t(4 * words.size());
         SelfOffset(elements[i] + 16, Record(words));
     }
 }

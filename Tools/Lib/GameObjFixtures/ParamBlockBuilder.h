@@ -45,11 +45,13 @@ public:
     void SelfOffset(size_t field, size_t target);
 
     // Trigger actions: a list at `headerOffset` of {target name CRC, action record} elements,
-    // each record holding {0, action, 0, parameter words...}.
+    // each record holding {0, action, 0, parameter words...} (with `sized`, the record's byte
+    // size in place of the first 0).
     struct Action {
         uint32_t uiTargetCRC;
         uint32_t uiAction;
         std::vector<uint32_t> params;
+        bool sized = false;
     };
     void Actions(size_t headerOffset, const std::vector<Action>& actions);
 

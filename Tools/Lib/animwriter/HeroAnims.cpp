@@ -6,6 +6,7 @@
 
 #include "Tools/Lib/animwriter/HeroHurtAnims.h"
 #include "Tools/Lib/animwriter/HeroJumpAnims.h"
+#include "Tools/Lib/animwriter/HeroSwingAnims.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 
 namespace tools {
@@ -208,7 +209,8 @@ std::vector<AnimClip> HeroLeanClips() {
 
 std::vector<AnimClip> HeroAnimClips() {
     std::vector<AnimClip> clips;
-    for (const std::vector<AnimClip>& group : {HeroIdleClips(), HeroMoveClips(), HeroLeanClips(), HeroJumpClips(), HeroHurtClips()}) {
+    for (const std::vector<AnimClip>& group :
+         {HeroIdleClips(), HeroMoveClips(), HeroLeanClips(), HeroJumpClips(), HeroHurtClips(), HeroSwingClips()}) {
         clips.insert(clips.end(), group.begin(), group.end());
     }
     return clips;
@@ -232,6 +234,8 @@ std::vector<PakResource> HeroAnimCues() {
     cues.insert(cues.end(), jump.begin(), jump.end());
     const std::vector<PakResource> hurt = HeroHurtCues();
     cues.insert(cues.end(), hurt.begin(), hurt.end());
+    const std::vector<PakResource> swing = HeroSwingCues();
+    cues.insert(cues.end(), swing.begin(), swing.end());
     return cues;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "GameAssets/GameLogic/BaseGameplay/HitData.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
@@ -54,9 +55,6 @@ private:
 };
 // A combo move being played or found (the combo engine's).
 struct ComboData {};
-// The objects already hit by the current move, at most N.
-template <uint32_t N>
-class HitHelper {};
 // The last record an external controller sent.
 struct ControllerUpdateMsgData {};
 // The combo engine's helper: the hero registered with it and the input channel it reads.

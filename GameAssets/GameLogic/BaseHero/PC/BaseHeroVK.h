@@ -16,8 +16,10 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/HeroHelpers.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/WebSwingPlanner.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -27,6 +29,7 @@
 
 struct Timer_MsgData;
 struct AnimCueEnd_MsgData;
+struct WebRopeData;
 
 class BaseHeroVK : public BaseLogic {
 public:
@@ -655,6 +658,162 @@ protected:
     bool mbAutopilotJump = false;
     // ============================================================================================
 
+
+    // ============================================================================================
+    // Wall crawl and limb IK (BaseHeroVKCrawl.cpp, BaseHeroVKCrawlStates.cpp, BaseHeroVKIK.cpp):
+    // the crawl sphere on the surface, its input frame, orientation and normals, the ways onto
+    // and off a surface, obstacles, the crawl states 78-84, the hook probe, and the two-bone
+    // solve of legs and arms with its drivers.
+    // The crawl sphere's record, once: the mover, radius, mask, word, second mask and the two
+    // flag words of the crawl probes are SphereMoveOnWallInputData's hRequester, fRadius,
+    // uiCollisionMask, uiCollisionExcludedMask, uiSupportMask, uiSupportExcludedMask and uiFlags.
+    // The integrator (UpdateCrawlPos) moves with flags 3 (edge sliding, continue from the
+    // support) and 1 after a fall-off; the obstacle probes start afresh (1) while crawling.
+    // Log ("hero"): "F<frame> <name> crawl type t normal x y z" on each type change.
+    // --------------------------------------------------------------------------------------------
+public:
+    static constexpr float kCrawlRadius = 0.25f;
+    static constexpr float sfThresh = 0.25f;
+    static constexpr uint32_t kInput_Crawl = 55;
+    static constexpr uint32_t smuiIKArmBones[6] = {29, 25, 21, 30, 26, 22};
+    // Crawl types.
+    enum CrawlType_e : uint32_t { kCrawl_Wall = 0, kCrawl_Ceiling = 1, kCrawl_Floor = 2 };
+    // Crawl flags (0x01 confined, 0x02 input released, 0x04 crawling, 0x10 hurt on a surface)
+    // and obstacle flags (0x01 may detach, 0x02 input redirected, 0x04 side direction valid).
+    static constexpr uint8_t kCrawlFlag_Confined = 0x01, kCrawlFlag_Released = 0x02, kCrawlFlag_Crawling = 0x04;
+    static constexpr uint8_t kObstFlag_MayDetach = 0x01, kObstFlag_Redirected = 0x02, kObstFlag_SideDirValid = 0x04;
+    // The surface type of a hit: material flags first, else the normal's height.
+    static uint32_t GetCrawlType(uint32_t flags, const BXVector3& normal);
+    // A sphere move on the surface; answers outside 0-6 read as 6 (nothing).
+    static int32_t CrawlSphereMove(SphereMoveOnWallInputData& in, SphereMoveOnWallOutputData& out);
+    // Normal smoothing's halfway normal (front, back, the visual right row, front target).
+    static BXVector3 CrawlMeanNormal(const BXVector3& front, const BXVector3& back, const BXVector3& right,
+                                     const BXVector3& frontTarget);
+    // The transit animation for a normal's height (bit 0x04 of the current state's flags).
+    static uint32_t CrawlTransitAnim(float normalY, bool fromAir);
+    // The idle animation for the angle to the steering direction, with its mode and blend.
+    static uint32_t CrawlIdleAnimFor(float angle, uint32_t* mode, float* blend);
+    // The unit normal of the cross of two probe points, `fallback` when degenerate.
+    static BXVector3 CrawlProbeNormal(const BXVector3& a, const BXVector3& b, const BXVector3& fallback);
+    // Two-bone solve: root R, middle M, end E, target T, pole point P; the upper and lower
+    // segments' first axes (unit, along the bones). False when the solve is skipped (target at
+    // the root or pole on the limb line).
+    static bool SolveTwoBone(const BXVector3& R, const BXVector3& M, const BXVector3& E, const BXVector3& T,
+                             const BXVector3& P, BXVector3* upperDir, BXVector3* lowerDir, BXVector3* middle);
+    // The landing knee pole's weight: (1 - t / duration)^2, 0 for a duration of 0.
+    static float LandingPoleWeight(float time, float duration);
+
+    BXVector3 GetCrawlInput(float* magnitude);
+    void PrePhysCrawl(float dt);
+    void UpdateCrawlPos(float dt, const BXVector3& move, BXVector3& wanted, float factor);
+    void UpdateCrawlOri(float dt);
+    void UpdatePhysCrawl(void* contactMsg);
+    void UpdateCrawlNormals(float dt);
+    float GetCrawlRotateSpeed();
+    bool CheckCrawlMove(float dt);
+    bool CheckWalkToCrawl(float dt);
+    bool CheckCrawlToWalk(float dt);
+    bool CheckCrawlToJump(float dt);
+    void GenericExitCrawl();
+    void StartTransitToCrawl(const BXVector3& position, const BXVector3& normal, uint32_t type,
+                             const BXVector3* facing = nullptr);
+    void StartCrawlTransitToJump();
+    bool CheckCrawlEnvObstacle();
+    void HandleCrawlEnvSideObstacle(uint32_t side, const BXVector3* sidePoints);
+    bool HandleCrawlObstacle(BXVector3& input);
+    void GetCrawlInvalidInputDir(BXVector3& invalid, BXVector3* corrected);
+    void CheckCrawlCanDetach();
+    void GetCrawlArmConstraint(uint32_t index, BXVector3& pos, const BXVector3& normal);
+    void GetCrawlLegConstraint(uint32_t index, BXVector3& pos, const BXVector3& normal);
+    void GetCrawlArmPosAndNormal(uint32_t index, BXVector3& pos, BXVector3& normal);
+    void GetCrawlLegPosAndNormal(uint32_t index, BXVector3& pos, BXVector3& normal);
+    void UpdateCrawlMoveAnim(float dt);
+    bool PlayCrawlIdleAnim(AnimCueEnd_MsgData* end);
+    void UpdateNormalCrawlCamera(bool a, bool b);
+    // The hook probe: 0 no hit, else the segment (1-3) that hit.
+    uint32_t CheckHookRayCollision(PSRayIntersectionOut& out, uint32_t maskA, uint32_t maskB, const BXVector3& start,
+                                   const BXVector3& d1, const BXVector3* d2, const BXVector3* d3);
+    // IK.
+    void UpdateIKLegOri(uint32_t leg, const BXVector3& target, const BXVector3* pole, float poleWeight);
+    void UpdateIKArmOri(uint32_t arm, const BXVector3& target, const BXVector3* pole);
+    void UpdateIKFeetOri(float step, uint32_t leg, const BXVector3& normal, const BXMatrix3& footOri,
+                         const BXVector3& up);
+    void UpdateCrawlIK(float dt);
+    // The IK log of the last solves (end-to-target distance per limb: legs 0-1, arms 2-3).
+    float mafIKError[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    // Crawl members.
+    BXVector3 mvCrawlPos;
+    BXVector3 mvCrawlNormal{0.0f, 1.0f, 0.0f};
+    BXVector3 mvCrawlForward{0.0f, 0.0f, 1.0f};
+    BXVector3 mvCrawlWantedDir{0.0f, 0.0f, 1.0f};
+    uint32_t muiCrawlType = kCrawl_Wall;
+    BXMatrix3 mCrawlInputFrame{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    float mafCrawlPrevStick[2] = {0.0f, 0.0f};
+    bool mbCrawlPrevStick = false;
+    BXVector3 mvCrawlArmsNormal{0.0f, 1.0f, 0.0f};
+    BXVector3 mvCrawlLegsNormal{0.0f, 1.0f, 0.0f};
+    BXVector3 mvCrawlArmsTarget{0.0f, 1.0f, 0.0f};
+    BXVector3 mvCrawlLegsTarget{0.0f, 1.0f, 0.0f};
+    BXVector3 mvCrawlMeanNormal{0.0f, 1.0f, 0.0f};
+    BXVector3 mvCrawlRefUp{0.0f, 1.0f, 0.0f};
+    BXVector3 mvCrawlCamRefNormal{0.0f, 1.0f, 0.0f};
+    BXVector3 mvCrawlTransitTarget;
+    BXVector3 mvCrawlTransitStart;
+    BXMatrix3 mCrawlTransitMatrix{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    BXMatrix3 mCrawlVisual{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    BXVector3 mvCrawlSteerDir{0.0f, 0.0f, 1.0f};
+    uint32_t muiCrawlBlocked = 0;
+    BXVector3 mvCrawlObstaclePoint;
+    BXVector3 mvCrawlSideObstaclePoint;
+    BXVector3 mvCrawlSideObstacleDir;
+    uint8_t mucCrawlObstacle = 0;
+    uint8_t mucCrawlObstFlags = 0;
+    uint8_t mucCrawlFlags = 0;
+    uint32_t muiCrawlSavedState = 0xFFFF;
+    uint32_t muiCrawlAfterTransit = 0xFFFF;
+    uint32_t muiCrawlTransitAnim = 0;
+    float mfWallPushTime = 0.0f;
+    float mfCrawlMoveTime = 0.0f;
+    float mfCrawlTransitTimer = 0.0f;
+    float mfCrawlTransitDuration = 0.0f;
+    float mfCrawlTransitEnd = 0.0f;
+    float mfCrawlTurnBlend = 0.0f;
+    float mfHandsOnWallBlend = 0.0f;
+    bool mbCrawlExitAllowed = true;
+    bool mbCrawlInputHold = false;
+    bool mbCrawlDetach = false;
+    bool mbNoWallUnder = false;
+    bool mbWallPushing = false;
+    GameObjHandle mhCrawlCamera = kInvalidGameObjHandle;
+    // The confined crawl (BaseHeroVKCrawlConfined.cpp): the record a confined crawl object
+    // fills (spline -1 when none runs), the distance along the spline, the node passed last
+    // (0xFF none), whether it started at the far end, the guidance direction, the nearest spline
+    // point, the speed and the last stick magnitude and signed direction.
+    // Log ("hero"): "F<frame> <name> confined start|stop <spline> exit <k>".
+    struct ConfinedCrawlData {
+        GameObjHandle hSpline = kInvalidGameObjHandle;
+        GameObjHandle hCamera = kInvalidGameObjHandle;
+        uint32_t uiBothDirections = 0;
+        uint32_t uiExitKind = 0;
+        float fSpeed = 1.0f;
+    };
+    static_assert(sizeof(ConfinedCrawlData) == 20, "the confined crawl record is 20 bytes");
+    // Kind-28 spline node data (a parameter block, from its start): the kind word at byte 8,
+    // then the speed, the both-directions flag and the exit kind from byte 12.
+    static constexpr uint32_t kConfinedNodeKind = 28;
+    void UpdateConfinedCrawlSpline(bool forward);
+    BXVector3 GetConfinedCrawlInput(float* magnitude);
+    ConfinedCrawlData mConfined;
+    float mfConfinedDist = 0.0f;
+    uint32_t muiConfinedNode = 0xFF;
+    bool mbConfinedFarEnd = false;
+    BXVector3 mvConfinedGuide{0.0f, 0.0f, 1.0f};
+    BXVector3 mvConfinedNearest;
+    float mfConfinedSpeed = 1.0f;
+    float mafConfinedInput[2] = {0.0f, 1.0f};
+    // ============================================================================================
+
 public:
     BaseHeroVK(const BaseHeroVK&) = delete;
     BaseHeroVK& operator=(const BaseHeroVK&) = delete;
@@ -893,7 +1052,7 @@ protected:
     void UpdateLedgeRun(float dt);
     void ExitLedgeRun(uint32_t next);
     void EnterCrawlIdle(uint32_t previous);
-    void UpdateCrawldle(float dt);
+    void UpdateCrawlIdle(float dt);
     void ExitCrawlIdle(uint32_t next);
     void EnterCrawlMove(uint32_t previous);
     void UpdateCrawlMove(float dt);
@@ -909,6 +1068,7 @@ protected:
     void ExitCrawlToJump(uint32_t next);
     void EnterCrawlToSwing(uint32_t previous);
     void ExitCrawlToSwing(uint32_t next);
+    void ExitCrawlForSwing(uint32_t next);
     void EnterTransitToCrawl(uint32_t previous);
     void UpdateTransitToCrawl(float dt);
     void ExitTransitToCrawl(uint32_t next);
@@ -1149,4 +1309,159 @@ protected:
     uint32_t muiLookSlot = 0xFFFFFFFFu;
     bool mbLookAtSet = false;
     BXVector3 mvLookAtPoint;
+
+    // ============================================================================================
+    // Web swing (BaseHeroVKSwing.cpp): the swing and zip inputs, the swing's anchor, the states
+    // JumpToWebSwing (10), WebSwingIn (45), WebSwing (46), WebSwingOut (47) and CrawlToSwing (83),
+    // the pendulum of the physics pre-update, the swing animation blend, the ropes of the
+    // animation events and the collision prediction of the swing arc.
+    // Log ("hero"): "F<frame> <name> anchor <node name|free> at x y z rope L state s" when a swing
+    // accepts an anchor, "F<frame> <name> swing release v x y z"; ("heroframe") one line per
+    // physics step while attached: "F<frame> <name> swing rope L dist d".
+    // --------------------------------------------------------------------------------------------
+public:
+    static constexpr uint32_t kInput_Swing = 58;
+    static constexpr uint32_t kInput_Zip = 59;
+    static constexpr uint32_t kInput_WebShot = 60;
+    static constexpr uint32_t kReward_Anchors = 25;
+    static constexpr uint32_t kReward_WebSwing = 26;
+    static constexpr uint32_t kSwingCameraSlot = 7;
+    // Hand and wall bits of the swing (one byte): wall flag A, wall flag B, the left hand swings.
+    static constexpr uint8_t kSwingWallA = 0x1, kSwingWallB = 0x2, kSwingLeftHand = 0x4;
+    // The swing's environment-collision flag on its primitive and the body's swing physics flag.
+    static constexpr uint32_t kSwingColEnvFlag = 0x2000000u;
+    static constexpr uint32_t kSwingBodyFlag = 0x1u;
+    // The pull and speed limit the swing gives the pendulum at full rope ratio.
+    static constexpr float kSwingPullAtFullRatio = 70.0f;
+    static constexpr float kSwingLimitAtFullRatio = 30.0f;
+    // Tuning of the swing (hero parameter block).
+    static constexpr uint32_t kParam_SwingSideAtLong = 0xB0;
+    static constexpr uint32_t kParam_SwingForwardAtLong = 0xB4;
+    static constexpr uint32_t kParam_SwingSideAtShort = 0xC0;
+    static constexpr uint32_t kParam_SwingForwardAtShort = 0xC4;
+    static constexpr uint32_t kParam_SwingLookSpeed = 0x20;
+    static constexpr uint32_t kParam_RopeRatioShort = 0x30;
+    static constexpr uint32_t kParam_RopeRatioLong = 0x54;
+
+    // The shared swing-and-zip button: held time, hold time, tap time and the last value.
+    struct SwingButtonTimers {
+        float fHeld = 0.0f;
+        float fHold = 0.0f;
+        float fTap = 0.0f;
+        float fPrevious = 0.0f;
+    };
+    // One frame of the shared button with value `a`: whether it decided, and which.
+    static bool SameButtonStep(SwingButtonTimers& t, float a, float dt, bool& swing, bool& zip);
+    // The four steering tunables: sideways and forward at rope ratio 0 (short) and 1 (long).
+    struct SwingSteerTuning {
+        float fSideShort = 0.0f, fForwardShort = 0.0f, fSideLong = 0.0f, fForwardLong = 0.0f;
+    };
+    // The steering acceleration of one swing frame: rope direction (anchor-ward), velocity, the
+    // hero's unit forward axis, the stick direction and magnitude, the rope-length ratio.
+    static BXVector3 WebSwingSteering(const BXVector3& ropeDir, const BXVector3& velocity, const BXVector3& forward,
+                                      const BXVector3& stick, float magnitude, float lengthRatio,
+                                      const SwingSteerTuning& tuning);
+    // How long the rope is between tunings 0x30 and 0x54, 0 to 1 (0 when they are equal).
+    static float RopeLengthRatio(float length, float shortLength, float longLength);
+    // How short the rope is: (ideal - length) / (ideal - 3.5), 0 to 1.
+    static float RopeShortness(float length);
+
+    bool CheckWebSwingFromSameInput(bool& swing, bool& zip, float dt);
+    bool TryDoWebSwing();
+    void UpdateAnchorData();
+    float GetRopeRatio() const { return RopeShortness(mWebSwing.fRopeLength); }
+    void StartWebSwingAttached();
+    void EnableSwingCollisions(bool on);
+    void UpdateWebSwingAnimBlend(float angle, float dt);
+    void SwapWebSwingHandIfOnWallSide();
+    void UpdateSwingOffset(float dt);
+    void UpdateWebSwingCollisionPrediction(float dt);
+    void ApplySwingOutImpulse();
+    void CreateWebSwingInRope(WebRopeData& data);
+    void CreateWebClimbRope(WebRopeData& data);
+    // An animation's rope block (`size` bytes): false (nothing made) for a block shorter than
+    // StartWebRopeArgs or a state that makes no rope.
+    bool HandleWebRopeAnimEvent(const void* block, uint32_t size);
+    // The swing animations' rope event (name CRC of "StartWebRope") and its handling.
+    static uint32_t RopeEventId();
+    bool HandleSwingRopeEvent();
+    bool CheckCrawlToSwing(float dt);
+    // The pendulum step of the physics pre-update (while attached).
+    void PreUpdateWebSwing(float dt);
+    // The swing planning's view of the hero.
+    SwingHeroState MakeSwingHeroState();
+    bool IsSwingAttached() const { return mbSwinging; }
+    uint8_t GetSwingHandFlags() const { return mucSwingHandFlags; }
+    uint8_t GetSwingPhase() const { return mucSwingPhase; }
+    uint8_t GetAnchorResult() const { return mucAnchorResult; }
+    const GetAnchorData& GetStoredAnchor() const { return mStoredAnchor; }
+    GameObjHandle GetSwingRope() const { return mhSwingRope; }
+    // The web-ready flag: the swing and zip inputs were let go since the last swing or zip.
+    bool IsWebReady() const { return mbSwingZipReleased; }
+    float GetSmallOscillationTime() const { return mfSmallOscTime; }
+    bool IsSmallOscillation() const { return mbSmallOsc; }
+    const BXVector3& GetSwingPlaneNormalNow() const { return mvSwingPlaneNormal; }
+    WebSwingHelper& GetSwingHelper() { return mWebSwing; }
+    WebSwingPlanner& GetSwingPlanner() { return mSwingPlanner; }
+    const SwingButtonTimers& GetSwingButtonTimers() const { return mSwingButton; }
+    GameObjHandle GetExternalRope(uint32_t i) const { return i < 3 ? mahExternalRopes[i] : kInvalidGameObjHandle; }
+
+protected:
+    // The web shot asked from a swing (the web-shot module takes it when it exists).
+    void RequestSwingWebShot();
+    // The zip start the swing input hands on to (the zip's TryDoWebZip plugs in here).
+    bool SwingTryWebZip();
+    // The crawl surface's normal (the crawl's own once it exists).
+    BXVector3 SwingCrawlNormal() const;
+    // The swing camera of slot 7 (-1 none).
+    GameObjHandle SwingCamera() const;
+    void SendSwingCamSide(int32_t side);
+    // Plays a swing animation slot on the body node.
+    bool PlaySwingAnim(uint32_t slot, uint32_t flags, uint8_t transition, float blend, float w0 = 0.0f);
+    bool SwingAnimPlaying(uint32_t slot);
+    void LogSwingAnchor(const GetAnchorData& data, float rope);
+    // Hangs the swing from a node the indicator holds; false when it holds none usable.
+    bool TakeIndicatedNode(const SwingHeroState& hero);
+    void CommitSwingAnchor(const GetAnchorData& data, float rope, const BXVector3& point);
+    void SwingWebShotInput();
+
+    WebSwingPlanner mSwingPlanner{mAnchorHelper, mWebSwing};
+    GetAnchorData mStoredAnchor;
+    GetAnchorData mCommittedAnchor;
+    BXVector3 mvCommittedSwingAnchor;
+    BXVector3 mvSwingInDirection;
+    BXVector3 mvSwingPlaneNormal{1.0f, 0.0f, 0.0f};
+    BXVector3 mvCarriedMotion;
+    float mfCarriedSpeed = 0.0f;
+    SwingButtonTimers mSwingButton;
+    uint8_t mucAnchorResult = 0;
+    uint8_t mucSwingPhase = 0;
+    uint8_t mucSwingHandFlags = 0;
+    float mfSmallOscTime = 0.0f;
+    float mfSwingHitListTimer = 0.0f;
+    float mfSwingStateTime = 0.0f;
+    float mfSwingInBlend = 0.0f;
+    float mfSwingOffsetRatio = 0.0f;
+    float mfPredictionTimer = 0.0f;
+    float mfSwingOutTimer = 0.0f;
+    float mfSwingStartAngle = 0.0f;
+    float mfSwingSpan = 0.0f;
+    float mfSwingProgress = 0.0f;
+    float mfSwingLastAngle = 0.0f;
+    uint32_t muiSwingSound = 0xFFFFFFFFu;
+    uint32_t muiPendingWebShotNode = 0;
+    GameObjHandle mhSwingRope = kInvalidGameObjHandle;
+    GameObjHandle mahClimbRopes[2] = {kInvalidGameObjHandle, kInvalidGameObjHandle};
+    GameObjHandle mhWebStrikeRope = kInvalidGameObjHandle;
+    GameObjHandle mahExternalRopes[3] = {kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle};
+    GameObjHandle mhWebLine = kInvalidGameObjHandle;
+    GameObjHandle mhTempAnchor = kInvalidGameObjHandle;
+    GameObjHandle mhSwingKickTarget = kInvalidGameObjHandle;
+    GameObjHandle mhCombatTarget = kInvalidGameObjHandle;
+    bool mbSmallOsc = false;
+    bool mbAnchorValid = false;
+    bool mbAnchorRefreshed = false;
+    bool mbAnchorSearchBlocked = false;
+    bool mbAnchorUpdateSuspended = false;
+    // ============================================================================================
 };

@@ -694,7 +694,5 @@ void BaseHeroVK::ExitLand(uint32_t next) {
 // ---------------------------------------------------------------------------------------------
 // Checks of the later parts of the hero
 
-bool BaseHeroVK::CheckWebSwing(float, bool) { return false; }
-bool BaseHeroVK::CheckAirToCrawl(float) { return false; }
 bool BaseHeroVK::CheckWebGrabAndCombo(float) { return false; }
 bool BaseHeroVK::TryCombo(uint32_t) { return false; }

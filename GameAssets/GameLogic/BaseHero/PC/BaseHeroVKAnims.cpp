@@ -419,14 +419,14 @@ int32_t BaseHeroVK::HandleAnimEvent(void* data) {
             mbAnimAllowsChange = true;
             return 0;
         default:
+            // The swing's rope.
+            if (event.uiEventId == RopeEventId()) return HandleSwingRopeEvent() ? 1 : 0;
             return 0;
     }
 }
 
 int32_t BaseHeroVK::HandleCombatAnimEnd(void*) { return 0; }
-int32_t BaseHeroVK::HandleWebswingAnimEnd(void*) { return 0; }
 int32_t BaseHeroVK::HandleWebzipAnimEnd(void*) { return 0; }
-int32_t BaseHeroVK::HandleCrawlAnimEnd(void*) { return 0; }
 int32_t BaseHeroVK::HandleGrabAnimEnd(void*) { return 0; }
 int32_t BaseHeroVK::HandleAerialWebGrabAnimEnd(void*) { return 0; }
 

@@ -61,17 +61,10 @@ void BaseHeroVK::ResetComboNodesData(bool) {}
 bool BaseHeroVK::KillWebRopes() { return false; }
 void BaseHeroVK::HandleForceWalkEvent(const BUVector3&) {}
 void BaseHeroVK::ActivateVelkarSense(bool) {}
-void BaseHeroVK::InitWebSwingParams() {}
 void BaseHeroVK::UpdatePerchHelper(float) {}
 bool BaseHeroVK::CheckLandToPerch(float) { return false; }
-void BaseHeroVK::StartConfinedCrawl(const void*) {}
-void BaseHeroVK::StopConfinedCrawl(bool) {}
 void BaseHeroVK::AddComboMoveset(uint32_t, uint32_t) {}
 void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
-void BaseHeroVK::InitCrawlCollision() {}
-void BaseHeroVK::DeInitCrawlCollision() {}
-void BaseHeroVK::UpdateHandsOnWallIK(float, const BUVector3&) {}
-void BaseHeroVK::InitWebSwingAnimBlend() {}
 void BaseHeroVK::SetShadowParams(const void*) {}
 void BaseHeroVK::UnregisterCameraToUnregisterWhenActing() {}
 void BaseHeroVK::ProcessJITCamSettings(const void*, uint32_t) {}
@@ -84,8 +77,6 @@ void BaseHeroVK::HandleStartCombat() {}
 void BaseHeroVK::TriggerAOE(const ComboData*) {}
 void BaseHeroVK::HandleComboPhysPrimCol(const void*, const BUVector3&) {}
 void BaseHeroVK::CheckFXWebBreak(uint32_t) {}
-void BaseHeroVK::UpdateRunIK(float) {}
-void BaseHeroVK::UpdateLedgeRunIK(float) {}
 void BaseHeroVK::StartVOFacialAdditiveAnim(uint32_t) {}
 
 float BaseHeroVK::skfJumpAnimLength = 0.0f;

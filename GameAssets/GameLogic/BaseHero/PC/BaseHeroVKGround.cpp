@@ -134,9 +134,10 @@ void BaseHeroVK::PostStateUpdate(float) {
             }
         }
     }
-    VK_LOG("heroframe", "F%u %s %u pos %.2f %.2f %.2f vel %.2f %.2f %.2f flags 0x%X ground %.2f fwd %.3f %.3f",
+    VK_LOG("heroframe", "F%u %s %u pos %.2f %.2f %.2f vel %.2f %.2f %.2f flags 0x%X ground %.2f fwd %.3f %.3f up %.3f %.3f %.3f",
            GroundFrame(), LogName(), state, double(pos.x), double(pos.y), double(pos.z), double(vel.x),
-           double(vel.y), double(vel.z), muiStateFlags, double(mfGroundDistance), double(at.x), double(at.z));
+           double(vel.y), double(vel.z), muiStateFlags, double(mfGroundDistance), double(at.x), double(at.z), double(up.x),
+           double(up.y), double(up.z));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -792,8 +793,8 @@ void BaseHeroVK::UpdateIdle(float dt) {
     mLookHelper.UpdateLook(dt, mhSelf != kInvalidGameObjHandle ? mhSelf : kGameObjHandle_Self, false, false);
     UpdateGroundDetection();
     UpdateAnimIdle(dt);
-    // 4. (Web grab, combo, crawl, ledge and web swing join with their parts.)
-    if (CheckFall(true) || CheckJump()) return;
+    // 4. (Web grab, combo, ledge and web swing join with their parts.)
+    if (CheckFall(true) || CheckJump() || CheckWalkToCrawl(dt)) return;
     CheckMoveTypeChange(dt);
 }
 
@@ -838,7 +839,7 @@ void BaseHeroVK::UpdateRun(float dt) {
     UpdateGroundDetection();
     UpdateRunningStartStatus(dt);
     // 3. (Crawl, ledge, web grab, combo and web swing join with their parts.)
-    if (mucRunStartPhase != 2 && (CheckFall(true) || CheckJump())) return;
+    if (mucRunStartPhase != 2 && (CheckFall(true) || CheckJump() || CheckWalkToCrawl(dt))) return;
     if (mucRunStartPhase != 2 && GetPendingState() == kHeroState_ExternalControl) return;
     // 4.
     if (mbStrafing || mbStunned) {

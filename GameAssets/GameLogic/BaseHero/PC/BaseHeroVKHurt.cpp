@@ -153,8 +153,7 @@ void BaseHeroVK::HandleHit(HitData* hit, HitDataResult* result) {
     const uint32_t state = GetCurrentState(0);
     const uint32_t pendingAtStart = GetPendingState();
     // 1. The result: value word, hit point (the hit origin), direction, not taken.
-    result->uiWord = 0;
-    std::memcpy(&result->uiWord, &hit->fValue, 4);
+    result->uiWord = hit->uiTagValue;
     std::memcpy(result->afPosition, hit->afOrigin, sizeof result->afPosition);
     const BUVector3 dir(hit->afDirection[0], hit->afDirection[1], hit->afDirection[2]);
     if (dir.LengthSq() > 0.0f) {
@@ -163,8 +162,6 @@ void BaseHeroVK::HandleHit(HitData* hit, HitDataResult* result) {
         result->afDirection[0] = 0.0f, result->afDirection[1] = 0.0f, result->afDirection[2] = 1.0f;
     }
     result->ucCode = HitDataResult::kCode_NotTaken;
-    result->ahNotify[0] = hit->hAttacker;
-    result->ahNotify[1] = hit->hTarget;
     // 2. Self-hits.
     if (hit->hAttacker == mhSelf && mhSelf != kInvalidGameObjHandle) return;
     // 3. Held by a controller: it sees the hit first and says whether it keeps it.
@@ -405,10 +402,10 @@ bool BaseHeroVK::ReceiveDamage(HitData* hit) {
     return request.ucFlag != 0;
 }
 
-void BaseHeroVK::ForwardHitResult(HitData*, HitDataResult* result) {
-    if (result == nullptr || gpAPILogic == nullptr) return;
+void BaseHeroVK::ForwardHitResult(HitData* hit, HitDataResult* result) {
+    if (hit == nullptr || result == nullptr || gpAPILogic == nullptr) return;
     result->hObject = mhSelf;
-    const GameObjHandle first = result->ahNotify[0], second = result->ahNotify[1];
+    const GameObjHandle first = hit->hAttacker, second = hit->hSource;
     if (first != kInvalidGameObjHandle) gpAPILogic->SendMessage(first, nullptr, kMsg_HitResult, result);
     if (second != kInvalidGameObjHandle && second != first) gpAPILogic->SendMessage(second, nullptr, kMsg_HitResult, result);
 }

@@ -4,6 +4,7 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -116,7 +117,20 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
         case kHeroMsg_AnimTransitionEnd:
             HandleAnimTransitionEnd(data);
             return 1;
-        case kHeroMsg_AnimProcUser:
+        case kHeroMsg_AnimProcUser: {
+            // The ground legs' IK runs on the animation's procedural hook.
+            const uint32_t state = GetCurrentState(0);
+            if (mbIKOn && (state == kHeroState_Idle || state == kHeroState_Run || state == kHeroState_Land)) {
+                UpdateRunIK(gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : 0.0f);
+            }
+            return 1;
+        }
+        case kMsg_UpdateHandsOnWallIK:
+            if (data != nullptr) {
+                BUVector3 n;
+                std::memcpy(&n, data, sizeof n);
+                UpdateHandsOnWallIK(gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_ScaledLimited) : 0.0f, n);
+            }
             return 1;
 
         // --- health, voice and dialogue ---
@@ -499,6 +513,33 @@ void BaseHeroVK::Respawn() {
 
 int32_t BaseHeroVK::HandleAction(DoActionData* data) {
     if (HandleHurtAction(data)) return 1;
+    if (data != nullptr && data->pAction != nullptr) {
+        const uint8_t* record = static_cast<const uint8_t*>(data->pAction);
+        // (Trigger records of the demo data leave their size word 0; the sender has checked
+        // that the record lies inside its block.)
+        uint32_t size = 0, action = 0, word = 0xFFFFFFFFu;
+        std::memcpy(&size, record, 4);
+        std::memcpy(&action, record + 4, 4);
+        if (action == kAction_StartConfinedCrawl) {
+            // The named confined crawl object fills the record.
+            if (size == 0 || size >= 16) std::memcpy(&word, record + 12, 4);
+            // Any object of that name (type 257).
+            const GameObjHandle object =
+                word != 0xFFFFFFFFu && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(257, word) : kInvalidGameObjHandle;
+            if (object == kInvalidGameObjHandle || gpAPILogic == nullptr) return 1;
+            ConfinedCrawlData query;
+            query.hSpline = object;
+            query.fSpeed = 1.0f;
+            query.uiExitKind = 0;
+            gpAPILogic->SendMessage(object, nullptr, kMsg_ConfinedCrawlQuery, &query);
+            StartConfinedCrawl(&query);
+            return 1;
+        }
+        if (action == kAction_StopConfinedCrawl) {
+            StopConfinedCrawl(true);
+            return 1;
+        }
+    }
     return BaseLogic::HandleAction(data);
 }
 

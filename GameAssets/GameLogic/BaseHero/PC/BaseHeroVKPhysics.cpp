@@ -119,6 +119,8 @@ void BaseHeroVK::HandlePSRedirectorPreUpdate(void* data) {
     if (state == kHeroState_Idle || state == kHeroState_Run || state == kHeroState_Land) {
         PhysSetVelocity(PhysVelocity() + mvSupportVelocity);
     }
+    // 7. The swing's pendulum while attached.
+    PreUpdateWebSwing(dt);
     // 10. Gravity blending.
     UpdateGravityInterpolation(dt);
     // 11. A fall's speed stops at 25 along its direction.
@@ -127,6 +129,8 @@ void BaseHeroVK::HandlePSRedirectorPreUpdate(void* data) {
         const float sq = v.SquaredLength();
         if (sq > kMaxFallSpeed * kMaxFallSpeed && std::isfinite(sq)) PhysSetVelocity(v * (kMaxFallSpeed / std::sqrt(sq)));
     }
+    // The crawl sphere moves while a crawl state is next.
+    PrePhysCrawl(dt);
     // 12.
     mfJumpUpSpeed = 0.0f;
     if (state == kHeroState_Jump || state == kHeroState_JumpOut) mfJumpUpSpeed = std::fmax(0.0f, PhysVelocity().y);
@@ -138,8 +142,11 @@ void BaseHeroVK::HandlePSRedirectorPreUpdate(void* data) {
 void BaseHeroVK::HandlePSRedirectorUpdate(void* data) {
     if (data == nullptr) return;
     auto* msg = static_cast<PSRedirector_Update_MsgData*>(data);
-    // 1. (Crawl contacts are the crawl's.)
-    if ((muiStateFlags & kPlayerStateFlag_Crawling) != 0) return;
+    // 1. Crawl contacts are the crawl's.
+    if ((muiStateFlags & kPlayerStateFlag_Crawling) != 0) {
+        UpdatePhysCrawl(data);
+        return;
+    }
     const GameObjHandle other = msg->uiSide == 2 ? msg->hObjA : msg->hObjB;
     PSContactPoint_Info points[PSManifold::kMaxPoints];
     uint32_t count = 0;

@@ -77,7 +77,7 @@
     {kHeroState_PickUpObj, UpdateFn(&BaseHeroVK::UpdatePickUpObj), StateFn(&BaseHeroVK::EnterPickUpObj), StateFn(&BaseHeroVK::ExitPickUpObj), nullptr, kBaseObjectNoState},
     {kHeroState_LedgeIdle, UpdateFn(&BaseHeroVK::UpdateLedgeIdle), StateFn(&BaseHeroVK::EnterLedgeIdle), StateFn(&BaseHeroVK::ExitLedgeIdle), nullptr, kBaseObjectNoState},
     {kHeroState_LedgeRun, UpdateFn(&BaseHeroVK::UpdateLedgeRun), StateFn(&BaseHeroVK::EnterLedgeRun), StateFn(&BaseHeroVK::ExitLedgeRun), nullptr, kBaseObjectNoState},
-    {kHeroState_CrawlIdle, UpdateFn(&BaseHeroVK::UpdateCrawldle), StateFn(&BaseHeroVK::EnterCrawlIdle), StateFn(&BaseHeroVK::ExitCrawlIdle), nullptr, kBaseObjectNoState},
+    {kHeroState_CrawlIdle, UpdateFn(&BaseHeroVK::UpdateCrawlIdle), StateFn(&BaseHeroVK::EnterCrawlIdle), StateFn(&BaseHeroVK::ExitCrawlIdle), nullptr, kBaseObjectNoState},
     {kHeroState_CrawlMove, UpdateFn(&BaseHeroVK::UpdateCrawlMove), StateFn(&BaseHeroVK::EnterCrawlMove), StateFn(&BaseHeroVK::ExitCrawlMove), nullptr, kBaseObjectNoState},
     {kHeroState_CrawlToRoof, UpdateFn(&BaseHeroVK::UpdateCrawlToRoof), StateFn(&BaseHeroVK::EnterCrawlToRoof), StateFn(&BaseHeroVK::ExitCrawlToRoof), nullptr, kBaseObjectNoState},
     {kHeroState_CrawlToFloor, UpdateFn(&BaseHeroVK::UpdateCrawlToFloor), StateFn(&BaseHeroVK::EnterCrawlToFloor), StateFn(&BaseHeroVK::ExitCrawlToFloor), nullptr, kBaseObjectNoState},

@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GameObjectTypes.h"
+#include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -98,6 +99,7 @@ bool StartWebRopeArgs::Read(const void* data, uint32_t size, StartWebRopeArgs& o
 
 GameObjHandle WebRope::smhBaseWebRopeHandle = kInvalidGameObjHandle;
 uint32_t WebRope::smhTextureHandle = 0xFFFFFFFFu;
+float WebRope::smfClassWidth = WebRope::kDefaultWidth;
 WebRope::WebRopeInstanceInfo WebRope::smWebRopeInstances[WebRope::kLimitedRopes];
 
 uint32_t WebRope::PointCountFor(float length) {
@@ -184,6 +186,16 @@ void WebRope::Init() {
     if (WrUsable(smhBaseWebRopeHandle)) return;
     const GameObjHandle tmpl = gpAPIGameObj->FindGameObjFromCRC(kGOType_GameObj, kTemplateCRC);
     if (tmpl != kInvalidGameObjHandle) smhBaseWebRopeHandle = tmpl;
+    // The template's block may name the class texture (word at 12) and the class width (float at
+    // 16); a field past the block's end, a texture not found or a width not positive is ignored.
+    if (mhSelf != smhBaseWebRopeHandle) return;
+    const ParamFields fields(GetParamData());
+    const uint32_t texture = fields.U32(12, 0xFFFFFFFFu);
+    if (texture != 0xFFFFFFFFu && smhTextureHandle == 0xFFFFFFFFu && gpAPIResource != nullptr) {
+        smhTextureHandle = gpAPIResource->FindResourceFromCRC(kTextureType, texture);
+    }
+    const float width = fields.F32(16, 0.0f);
+    if (width > 0.0f && std::isfinite(width)) smfClassWidth = width;
 }
 
 void WebRope::GetEnds(BXVector3& start, BXVector3& end) const {
@@ -210,7 +222,7 @@ int32_t WebRope::HandleMessage(uint32_t message, void* data) {
         if (mData.uiTextureCRC != 0xFFFFFFFFu && gpAPIResource != nullptr) {
             texture = gpAPIResource->FindResourceFromCRC(kTextureType, mData.uiTextureCRC);
         }
-        const float width = mData.fWidth != 0.0f && std::isfinite(mData.fWidth) ? mData.fWidth : kDefaultWidth;
+        const float width = mData.fWidth != 0.0f && std::isfinite(mData.fWidth) ? mData.fWidth : smfClassWidth;
         if (gpAPIGraphics != nullptr) {
             const BUVector3 points[2] = {start, start + (end - start) * 0.01f};
             miWeb = gpAPIGraphics->WebAdd(2, points, width, texture == 0xFFFFFFFFu ? 0u : texture);

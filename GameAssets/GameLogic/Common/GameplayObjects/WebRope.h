@@ -53,7 +53,7 @@ struct WebRopeData {
     uint32_t uiImpactSoundIndex = 0;
     uint32_t uiTextureCRC = 0xFFFFFFFFu;  // -1: the class texture
     uint32_t uiRenderCamMask = 15;
-    float fWidth = 0.0f;                   // 0: kDefaultWidth
+    float fWidth = 0.0f;                   // 0: the class width (kDefaultWidth unless set)
 };
 
 class WebRope : public BaseLogic {
@@ -103,6 +103,7 @@ public:
 
     static GameObjHandle smhBaseWebRopeHandle;
     static uint32_t smhTextureHandle;  // the class texture resource, -1 none
+    static float smfClassWidth;        // the width of a rope whose record gives none
     // Ropes made with the count limit: at most kLimitedRopes alive, the oldest killed first.
     static constexpr uint32_t kLimitedRopes = 5;
     struct WebRopeInstanceInfo {

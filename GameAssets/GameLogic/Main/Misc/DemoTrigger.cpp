@@ -166,7 +166,7 @@ void DemoTrigger::PostHit() {
     hit.uiEffect = Le32(mpBlock + kOffHitEffect);
     std::memcpy(&hit.iDamage, mpBlock + kOffHitDamage, 4);
     hit.hAttacker = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
-    hit.hTarget = hero;
+    hit.hSource = hero;
     if (gpAPIGameObj != nullptr) {
         BUVector3 pos(0.0f, 0.0f, 0.0f);
         gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);

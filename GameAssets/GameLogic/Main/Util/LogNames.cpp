@@ -20,7 +20,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "ArenaRewind", "ArenaThrower", "ArenaPropCrate", "ArenaFloatA", "ArenaFloatB",
                                   "ArenaSun",      "ArenaSunSwitch", "ArenaTorch",
                                   "ArenaTorchLight",  "ArenaLamp",     "ArenaBeacon",   "ArenaCrateGlow", "ArenaCrateSparks",
-                                  "DemoCrate1"};
+                                  "DemoCrate1",
+                                  "PostA", "PostB", "PostC", "BlastCentre", "SwingNearNode", "SwingFarNode"};
 
 }  // namespace
 

@@ -1,0 +1,139 @@
+// Fuzz target: arbitrary payloads of the damage managers' messages in the logic sandbox. Each
+// step of the input is a selector byte (bits 0-1 the manager: area, damage over time, delayed
+// hits, bullets; bits 2-4 the message of its table; bit 7 sent at once instead of posted), a
+// length byte, then that many payload bytes (fewer when the input ends). Posted payloads keep
+// their length, so a record shorter than its message's is refused by the manager; a payload sent
+// at once is zero-padded to 160 bytes (a sender at once hands over a whole record). Two frames run
+// after each step. With libFuzzer (the sanitizer build) it is a libFuzzer target; otherwise a
+// driver that runs seeded mutations of the seeds (--runs N) or each INPUT file once.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Tools/Fuzz/FuzzDriver.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace {
+
+constexpr uint32_t kSphereCastHit = 108;
+constexpr size_t kSendBytes = 160;
+
+struct ManagerWorld {
+    sandbox::LogicSandbox sb;
+    sandbox::Obj managers[4];
+};
+
+ManagerWorld& World() {
+    static ManagerWorld* w = [] {
+        ManagerWorld* made = new ManagerWorld;
+        made->managers[0] = made->sb.Spawn("AoeManager", {}, {.package = 2, .name = "0x10EE7642"});
+        made->managers[1] = made->sb.Spawn("DoTManager", {}, {.package = 2, .name = "DoTManager"});
+        made->managers[2] = made->sb.Spawn("DelayedHitManager", {}, {.package = 2, .name = "DelayedHitManager"});
+        made->managers[3] = made->sb.Spawn("BulletManager", {}, {.package = 2, .name = "BulletManager"});
+        made->sb.SpawnHelper("Target", 2);
+        if (!made->sb.Start()) std::abort();
+        for (const sandbox::Obj& o : made->managers) {
+            if (!o.Valid()) std::abort();
+        }
+        made->sb.Step();
+        return made;
+    }();
+    return *w;
+}
+
+constexpr uint32_t kMessages[4][4] = {
+    {kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction},
+    {kMsg_ApplyDoT, kMsg_RemoveTargetDoT, kMsg_RemoveOwnerDoT, kMsg_RespawnReset},
+    {kMsg_DelayedHitRequest, kMsg_DelayedHitRequest, kMsg_HitData, kMsg_RespawnReset},
+    {kMsg_RegisterBulletType, kMsg_UnregisterBulletType, kMsg_BulletPoolUpdate, kMsg_RespawnReset},
+};
+
+void Add(std::vector<uint8_t>& out, uint8_t selector, const void* payload, size_t size) {
+    out.push_back(selector);
+    out.push_back(uint8_t(size));
+    const uint8_t* p = static_cast<const uint8_t*>(payload);
+    out.insert(out.end(), p, p + size);
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
+    std::vector<uint8_t> aoe, dot, delayed, bullets;
+    AoeDataIn ring;
+    ring.cast.fRadius = 6.0f;
+    ring.fStartRadius = 1.0f;
+    ring.fDuration = 1.0f;
+    ring.uiMinDamage = 10, ring.uiMaxDamage = 30;
+    Add(aoe, 0, &ring, sizeof ring);
+    AoeDataIn single = ring;
+    single.fDuration = 0.0f;
+    Add(aoe, 0x80, &single, sizeof single);
+    SphereCastHit_MsgData hit;
+    hit.uiUser = 2;
+    Add(aoe, 1 << 2, &hit, sizeof hit);
+    DoTDataIn d;
+    d.fTickInterval = 0.5f, d.fRemaining = 2.0f, d.hTarget = 0x10001, d.hOwner = 0x20001;
+    Add(dot, 1, &d, sizeof d);
+    Add(dot, 1 | (2 << 2), &d.hOwner, 4);
+    ObjectToHitData pending;
+    pending.fDue = 0.2f;
+    Add(delayed, 2, &pending, sizeof pending);
+    Add(delayed, 2 | 0x80, &pending, sizeof pending);
+    const uint32_t request[2] = {0x12345678u, 10};
+    Add(bullets, 3, request, sizeof request);
+    Add(bullets, 3 | (1 << 2), request, 4);
+    return {{"aoe", aoe}, {"dot", dot}, {"delayed", delayed}, {"bullets", bullets}, {"empty", {}}};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 0x1000) return 0;
+    ManagerWorld& w = World();
+    size_t at = 0;
+    while (at + 1 < size) {
+        const uint8_t selector = data[at++];
+        size_t length = data[at++];
+        if (length > size - at) length = size - at;
+        const uint32_t manager = selector & 3;
+        const uint32_t message = kMessages[manager][(selector >> 2) & 3];
+        std::vector<uint8_t> payload(data + at, data + at + length);
+        at += length;
+        if (message == kMsg_DoAction) continue;  // actions carry host pointers: not from input
+        if ((selector & 0x80) != 0) {
+            payload.resize(kSendBytes, 0);
+            w.sb.Send(w.managers[manager], message, payload);
+        } else {
+            w.sb.Post(w.managers[manager], -1, message, payload);
+        }
+        w.sb.Step();
+        w.sb.Step();
+    }
+    for (const sandbox::Obj& o : w.managers) w.sb.Send(o, kMsg_RespawnReset, {});
+    w.sb.Step();
+    w.sb.ClearRecord();
+    return 0;
+}
+
+#ifndef VK_LIBFUZZER
+int main(int argc, char** argv) {
+    const fuzz::DriverSetup setup{
+        "fuzz_hit_messages",
+        "usage: fuzz_hit_messages [--runs N] | INPUT...\n"
+        "  sends N seeded mutations of message sequences (selector, length, payload) to the damage\n"
+        "  managers in the logic sandbox (default 200), or each INPUT file once\n",
+        200, 1000000ul};
+    unsigned long runs = 0;
+    const int status = fuzz::DriverArgs(argc, argv, setup, LLVMFuzzerTestOneInput, &runs);
+    if (status >= 0) return status;
+    fuzz::RunMutations(Seeds(), runs, 0x41A0E, 4, LLVMFuzzerTestOneInput);
+    std::printf("fuzz_hit_messages: %lu mutated inputs ok\n", runs);
+    return 0;
+}
+#endif

@@ -1,0 +1,136 @@
+// The area blasts demo.
+#include "Tools/MakeDemo/BlastsArea.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/SceneDemo.h"
+
+namespace blasts {
+
+namespace {
+
+const arena::Area& BlastsArea() {
+    const arena::Area* a = arena::FindArea("Blasts");
+    if (a == nullptr) {
+        std::fprintf(stderr, "MakeDemo: no arena area Blasts\n");
+        std::abort();
+    }
+    return *a;
+}
+
+// A zone across the area from z0 to z1 (from the start), from 1 m below the ground (the hero's
+// feet sink by a hair) to 2.5 m above it.
+tools::PakGameObj Pad(const std::string& name, float z0, float z1) {
+    const arena::Area& a = BlastsArea();
+    tools::PakGameObj o;
+    o.name = name;
+    o.type = 262;
+    o.zone.height = 3.5f;
+    const float lo = a.startZ + z0, hi = a.startZ + z1;
+    o.zone.points = {{a.minX, -1.0f, lo}, {a.maxX, -1.0f, lo}, {a.maxX, -1.0f, hi}, {a.minX, -1.0f, hi}};
+    return o;
+}
+
+tools::PakGameObj Logic(const std::string& name, uint32_t crc, const std::string& className,
+                        const std::vector<uint8_t>& block, float east, float ahead) {
+    const arena::Area& a = BlastsArea();
+    tools::PakGameObj o;
+    o.name = name;
+    o.crc = crc;
+    o.position[0] = a.startX + east;
+    o.position[2] = a.startZ + ahead;
+    o.hasLogic = true;
+    o.logic.className = className;
+    if (!block.empty()) {
+        o.logic.hasParamBlock = true;
+        o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(block)};
+    }
+    return o;
+}
+
+// A 1 m post (the crate's unit box, standing on the ground) that takes hits.
+tools::PakGameObj Post(const std::string& name, float east) {
+    const arena::Area& a = BlastsArea();
+    tools::PakGameObj o = scenedemo::PhysicCrateModel(name, a.startX + east, 0.5f, a.startZ + kCentreZ);
+    o.physic.bodyFlags = 0;  // stands still
+    o.hasLogic = true;
+    o.logic.className = "DemoHitPost";
+    return o;
+}
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// kAction_ExecuteAoe to the manager: {offset to the definition block, centre name CRC}, then the
+// definition block (a 12-byte header, then its 40 bytes of fields).
+tools::ParamBlockBuilder::Action ExecuteAoe(uint32_t centreCRC, const HitDefinition& def) {
+    tools::ParamBlockBuilder::Action action{kAoeManagerCRC, kAction_ExecuteAoe, {}, true};
+    action.params = {8, centreCRC, 0, 0, 0};  // the offset from its own field (record byte 12) to byte 20
+    const uint32_t fields[10] = {def.uiType,         def.uiSubtype,      Bits(def.fForce),
+                                 def.uiSubtypeParam, def.uiDamage,       Bits(def.fAreaStartRadius),
+                                 Bits(def.fAreaRadius), Bits(def.fAreaDuration), def.uiAreaMaxDamage,
+                                 def.uiAreaIgnoredGroupId};
+    action.params.insert(action.params.end(), fields, fields + 10);
+    return action;
+}
+
+tools::PakGameObj PadTrigger(const char* name, const char* pad, float ahead, const tools::ParamBlockBuilder::Action& action) {
+    tools::TriggerBlock t;
+    t.name = name;
+    t.mode = DemoTrigger::kMode_Zone;
+    t.param = tools::PakCrc(pad);
+    t.enterActions = {action};
+    return Logic(name, 0, "DemoTrigger", t.Bytes(), 0.0f, ahead);
+}
+
+}  // namespace
+
+void AddBlastsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    classes.push_back(tools::LogicResource("AoeManager"));
+    classes.push_back(tools::LogicResource("DemoHitPost"));
+    objects.push_back(Logic("AoeManager", kAoeManagerCRC, "AoeManager", {}, 0.0f, 0.0f));
+    tools::PakGameObj centre;
+    centre.name = "BlastCentre";
+    centre.position[0] = BlastsArea().startX;
+    centre.position[2] = BlastsArea().startZ + kCentreZ;
+    objects.push_back(centre);
+    objects.push_back(Post("PostA", kPostEast[0]));
+    objects.push_back(Post("PostB", kPostEast[1]));
+    objects.push_back(Post("PostC", kPostEast[2]));
+    HitDefinition ring;
+    ring.uiType = 2;
+    ring.uiDamage = kRingMin;
+    ring.fAreaStartRadius = kRingStart;
+    ring.fAreaRadius = kRingRadius;
+    ring.fAreaDuration = kRingSeconds;
+    ring.uiAreaMaxDamage = kRingMax;
+    objects.push_back(Pad("RingPad", kRingPadZ0, kRingPadZ1));
+    objects.push_back(PadTrigger("RingTrigger", "RingPad", kRingPadZ1, ExecuteAoe(tools::PakCrc("BlastCentre"), ring)));
+    HitDefinition pulse;
+    pulse.uiDamage = kPulseDamage;
+    pulse.fAreaRadius = kPulseRadius;
+    // The pulse is centred on PostC through a marker at PostC's place: the object an action names
+    // is the request's attacker too, and an attacker is not hit by its own blast.
+    tools::PakGameObj pulseCentre;
+    pulseCentre.name = "PulseCentre";
+    pulseCentre.position[0] = BlastsArea().startX + kPostEast[2];
+    pulseCentre.position[1] = 0.5f;
+    pulseCentre.position[2] = BlastsArea().startZ + kCentreZ;
+    objects.push_back(pulseCentre);
+    objects.push_back(Pad("PulsePad", kPulsePadZ0, kPulsePadZ1));
+    objects.push_back(PadTrigger("PulseTrigger", "PulsePad", kPulsePadZ1, ExecuteAoe(tools::PakCrc("PulseCentre"), pulse)));
+}
+
+}  // namespace blasts
