@@ -367,6 +367,10 @@ void GO3dObj::ComputeBSphere(BUSphere& out) const {
     }
     out = g->GetBoundingSphere();
     mFrame.mMatrix.TransformPoint(out.center, out.center);
+    // A stretched object's sphere grows with its longest axis (a unit box as a ground slab).
+    float scale = 1.0f;
+    for (int row = 0; row < 3; ++row) scale = std::max(scale, mFrame.mMatrix.GetRow(row).Length());
+    out.radius *= scale;
 }
 
 // ---- Drawing ----

@@ -27,6 +27,7 @@
 #include "GameAssets/GameLogic/Common/FX/FXFogUtil.h"
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
+#include "Tools/MakeDemo/ArenaGround.h"
 #include "Tools/MakeDemo/HeroJumpYard.h"
 #include "Tools/MakeDemo/HeroSwingRiver.h"
 #include "Tools/MakeDemo/HeroZipArea.h"
@@ -516,13 +517,7 @@ BeamBox CameraBeam() {
 // The beam seen: the crate's unit box stretched to it (the object's axes carry the size).
 tools::PakGameObj CameraBeamModel() {
     const BeamBox b = CameraBeam();
-    tools::PakGameObj o = scenedemo::CrateModel("CamBeam", 0.5f * (b.min[0] + b.max[0]), 0.5f * (b.min[1] + b.max[1]),
-                                                0.5f * (b.min[2] + b.max[2]));
-    const float size[3] = {b.max[0] - b.min[0], b.max[1] - b.min[1], b.max[2] - b.min[2]};
-    for (uint32_t row = 0; row < 3; ++row) {
-        for (uint32_t k = 0; k < 3; ++k) o.recordWords.push_back({16 * row + 4 * k, Bits(row == k ? size[row] : 0.0f)});
-    }
-    return o;
+    return scenedemo::BoxModel("CamBeam", "DemoCrateMesh", b.min, b.max);
 }
 
 // The level's collision map: the courtyard's, and the beam for the cameras only (its material
@@ -1650,6 +1645,9 @@ bool SaveArena(const std::string& root) {
     herodriven::AddHeroDrivenArea(objects, classes);
     // Last, so that every other object keeps its place (and "Hero" its stand-in).
     objects.push_back(HeroClassPlayer());
+    // The arena areas' ground, walls and steps seen (after the others, which keep their places).
+    const tools::ColMapData collision = ArenaCollision();
+    arenaground::AddArenaGround(collision, objects);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built
@@ -1663,7 +1661,6 @@ bool SaveArena(const std::string& root) {
     tools::PakOctree courtyard = tools::DemoCourtyardOctree();
     arenalights::LightCourtyard(courtyard);
     const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
-    const tools::ColMapData collision = ArenaCollision();
     tools::PakEnvironment environment = scenedemo::CourtyardEnvironment(courtyard, occlusion);
     environment.collisionData = &collision;
     tools::WriteEnvironments(w, {environment});

@@ -113,6 +113,17 @@ tools::ModelGeometry CrateGeometry(bool dark) {
     return g;
 }
 
+// The game ROM's arena ground: a unit box in a flat colour shaded by the scene's lights, writing
+// depth. Cool greys (never red over blue as the crates' wood is).
+tools::ModelGeometry GroundGeometry(const std::string& material, uint32_t colour) {
+    tools::ModelMaterial m;
+    m.name = material;
+    m.flags = kMaterialDepthWrite;
+    m.colour = colour;
+    m.shaded = true;
+    return tools::DemoTexturedBox(m);
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool game) {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", tools::DemoSkyDome()},
@@ -127,6 +138,8 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool
         {"SceneArmMesh", ArmGeometry()},
         {"DemoCrateMesh", CrateGeometry(true)},
         {"DemoWalkerMesh", WalkerGeometry()},
+        {kArenaFloorMesh, GroundGeometry("ArenaFloorMaterial", 0xA4ACA4FFu)},
+        {kArenaBlockMesh, GroundGeometry("ArenaBlockMaterial", 0xD4D6DCFFu)},
     };
     return game ? sGameGeometries : sGeometries;
 }
@@ -378,6 +391,15 @@ tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const
 
 tools::PakGameObj CrateModel(const std::string& name, float x, float y, float z) {
     return Model(name, "DemoCrateMesh", x, y, z);
+}
+
+tools::PakGameObj BoxModel(const std::string& name, const std::string& mesh, const float lo[3], const float hi[3]) {
+    tools::PakGameObj o =
+        Model(name, mesh, 0.5f * (lo[0] + hi[0]), 0.5f * (lo[1] + hi[1]), 0.5f * (lo[2] + hi[2]));
+    for (uint32_t row = 0; row < 3; ++row) {
+        for (uint32_t k = 0; k < 3; ++k) o.recordWords.push_back({16 * row + 4 * k, FloatBits(row == k ? hi[row] - lo[row] : 0.0f)});
+    }
+    return o;
 }
 
 tools::PakGameObj PhysicCrateModel(const std::string& name, float x, float y, float z) {

@@ -30,6 +30,12 @@ void WriteDemoSceneStreamed(tools::PakWriter& w, const ScenePatches& patches);
 // the write): the courtyard collision map, no navigation mesh.
 tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const std::vector<uint8_t>& occlusion);
 
+// The game ROM's unit boxes of the arena's ground: floors and raised stone.
+inline constexpr const char* kArenaFloorMesh = "ArenaFloorMesh";
+inline constexpr const char* kArenaBlockMesh = "ArenaBlockMesh";
+
+// A model object of a unit-box mesh stretched from lo to hi (the object's axes carry the size).
+tools::PakGameObj BoxModel(const std::string& name, const std::string& mesh, const float lo[3], const float hi[3]);
 // A model object of the crate mesh (the scene's crates share its geometry).
 tools::PakGameObj CrateModel(const std::string& name, float x, float y, float z);
 // A standing walker (the walker mesh on its skeleton, without logic) at a position.

@@ -344,6 +344,7 @@ void AddColMapBox(ColMapData& d, const float lo[3], const float hi[3], uint32_t 
     Quad(d, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1}, material);
     Quad(d, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {-1, 0, 0}, material);
     Quad(d, {x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}, {1, 0, 0}, material);
+    d.boxes.push_back(ColMapBox{{x0, y0, z0}, {x1, y1, z1}, material});
 }
 
 bool MakeColMapFixture(const std::string& name, ColMapData& d) {

@@ -31,6 +31,12 @@ struct ColMapShape {
     float a = 0.5f, b = 0.5f, c = 0.5f;
 };
 
+// A box AddColMapBox appended: its corners and material index.
+struct ColMapBox {
+    float lo[3], hi[3];
+    uint32_t material = 0;
+};
+
 struct ColMapData {
     uint16_t version = 4;
     std::vector<ColMapMaterial> materials;  // CRC table written sorted
@@ -38,6 +44,9 @@ struct ColMapData {
     std::vector<ColMapShape> shapes;        // version 4: one primitive per shape (material 0)
     std::vector<uint32_t> instancePrims;    // version 4: one instance per entry
     bool split = false;                     // octree split into octants of at most 16 triangles
+    // Every box AddColMapBox appended, in order: not written to the chunk (the level writer
+    // draws them).
+    std::vector<ColMapBox> boxes;
 };
 
 void WriteColMapChunk(PakWriter& w, const ColMapData& d);
@@ -45,7 +54,8 @@ void WriteColMapChunk(PakWriter& w, const ColMapData& d);
 // vertices are interior), courtyard (from DemoCourtyardLayout), v3-root-leaf, v3-tree,
 // v4-shapes, tris-1024, tris-1025, big.
 bool MakeColMapFixture(const std::string& name, ColMapData& out);
-// Appends a closed box from lo to hi (its six faces facing out) of material `material`.
+// Appends a closed box from lo to hi (its six faces facing out) of material `material`, and
+// records it in d.boxes.
 void AddColMapBox(ColMapData& d, const float lo[3], const float hi[3], uint32_t material);
 
 }  // namespace tools
