@@ -266,19 +266,8 @@ BlockContent HeroParamsBlock() {
     return hero;
 }
 
-// "HeroClassAreas": u32 count at byte 12 and count x u32 area name CRC from byte 16:
-// the areas whose scripts play the hero class (the arena's players read it at their set-up).
-BlockContent HeroClassAreasBlock() {
-    const std::vector<const arena::Area*> areas = arena::HeroClassAreas();
-    BlockContent block;
-    block.U32(12, uint32_t(areas.size()));
-    for (size_t i = 0; i < areas.size(); ++i) block.U32(16 + 4 * i, tools::PakCrc(areas[i]->name));
-    return block;
-}
-
 void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
     entries.push_back(HeroParamsBlock().Entry(tools::PakCrc("HeroParams")));
-    entries.push_back(HeroClassAreasBlock().Entry(tools::PakCrc("HeroClassAreas")));
     BlockContent health;
     health.U32(12, 100);  // the most health
     entries.push_back(health.Entry(tools::PakCrc("HeroHealth")));
@@ -506,6 +495,13 @@ tools::ColMapData ArenaCollision() {
     const arena::Area& hurt = AreaNamed("HeroHurt");
     const float hurtLo[3] = {hurt.minX, -0.5f, hurt.minZ}, hurtHi[3] = {hurt.maxX, 0.0f, hurt.maxZ};
     tools::AddColMapBox(map, hurtLo, hurtHi, uint32_t(map.materials.size() - 1));
+    // The ground of the earlier demos' areas outside the courtyard, at height 0: the hero walks
+    // on the collision map.
+    for (const char* name : {"Cameras1", "Cameras2", "Sounds", "Cameras5", "Cameras3", "Cameras4", "Sparks", "Gate"}) {
+        const arena::Area& a = AreaNamed(name);
+        const float lo[3] = {a.minX, -0.5f, a.minZ}, hi[3] = {a.maxX, 0.0f, a.maxZ};
+        tools::AddColMapBox(map, lo, hi, uint32_t(map.materials.size() - 1));
+    }
     herojump::AddHeroJumpYard(map);
     return map;
 }
@@ -699,16 +695,13 @@ void AddHeroSlotCameras(std::vector<tools::PakGameObj>& objects, std::vector<too
     for (const char* name : {"Camera3rdCrawl", "CameraRubberBand"}) classes.push_back(tools::LogicResource(name));
 }
 
-// The stand-in hero's move cameras and the zones that turn them on (kMsg_DemoHeroCamSlot
-// {slot, on} to the hero on entry, {slot, 0} on exit): the swing yard (slot 7), the strike zone
-// with its dummy (slot 10), the running-start zone (slot 22) and the aerial zone (slot 17).
+// The zones that turn the hero's move cameras on (kMsg_DemoHeroCamSlot {slot, on} to the hero
+// on entry, {slot, 0} on exit; the cameras are those of the hero's camera set): the swing yard
+// (slot 7), the strike zone with its dummy (slot 10), the running-start zone (slot 22) and the
+// aerial zone (slot 17).
 void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     const arena::Area& area = AreaNamed("Cameras5");
     const float ox = area.startX, oz = area.startZ;
-    objects.push_back(MoveCamObject("DemoSwingCam", "CameraWebSwing", SwingCamBlock()));
-    objects.push_back(MoveCamObject("DemoStrikeCam", "CameraWebStrike", StrikeCamBlock()));
-    objects.push_back(MoveCamObject("DemoAerialCam", "CameraAerialAttack", AerialCamBlock()));
-    objects.push_back(MoveCamObject("DemoRunStartCam", "CameraRunningStart", MoveCamHead(0.5f, false)));
     struct Zone {
         const char* name;
         uint32_t slot;
@@ -1327,22 +1320,13 @@ bool SaveStartup(const std::string& root) {
     return Save(w, root, "Data/Startup.pak");
 }
 
-// The player's stand-in: the crate model with the hero's logic.
+// The player, the hero class: on the hero's model (skeleton, skinned mesh, blend tree, the cues
+// it plays), with an upright capsule HeroCapsule (radius 0.3, 1.8 m tall, standing on the
+// ground) and the hero's parameter block, at the default area's start (the level control
+// places it at the start area the input script names).
 tools::PakGameObj Hero() {
-    tools::PakGameObj o = scenedemo::CrateModel("Hero", 0.0f, 0.0f, -4.0f);
-    o.hasLogic = true;
-    o.logic.className = "DemoHero";
-    return o;
-}
-
-// The hero class, the player of the areas made for it (HeroClassAreas): on the hero's model
-// (skeleton, skinned mesh, blend tree, the cues it plays), with an upright capsule HeroCapsule
-// (radius 0.3, 1.8 m tall, standing on the ground) and the hero's parameter block, at the first
-// such area's start. A run that starts elsewhere keeps the stand-in and this one leaves it.
-tools::PakGameObj HeroClassPlayer() {
-    const std::vector<const arena::Area*> areas = arena::HeroClassAreas();
-    const arena::Area& start = areas.empty() ? AreaNamed(arena::kDefaultArea) : *areas.front();
-    tools::PakGameObj o = scenedemo::WalkerModel("HeroVK", start.startX, 0.0f, start.startZ);
+    const arena::Area& start = AreaNamed(arena::kDefaultArea);
+    tools::PakGameObj o = scenedemo::WalkerModel("Hero", start.startX, 0.0f, start.startZ);
     o.recordWords[0].second = tools::PakCrc("HeroSkeleton");
     o.recordWords[1].second = tools::PakCrc("HeroMesh");
     o.recordWords.push_back({276, tools::PakCrc(tools::kHeroTree)});
@@ -1530,7 +1514,7 @@ bool SaveArena(const std::string& root) {
     arenafx::WriteParticleTypes(w);
     arenafx::WriteTravelParticleTypes(w);
     arenafx::WritePropParticleTypes(w);
-    for (const char* name : {"DemoHero", "DemoHeroVK", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
+    for (const char* name : {"DemoHeroVK", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
                              "BaseCameraControllerVK3380", "DemoTrigger",
                              "ClickableHUD"}) {
         classes.push_back(tools::LogicResource(name));
@@ -1581,8 +1565,6 @@ bool SaveArena(const std::string& root) {
     arenafx::AddArenaProps(objects, classes);
     arenalights::AddArenaLights(objects, classes);
     herohurt::AddHeroHurtArea(objects, classes);
-    // Last, so that every other object keeps its place (and "Hero" its stand-in).
-    objects.push_back(HeroClassPlayer());
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built
