@@ -51,6 +51,7 @@
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/WalkRoutes.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
@@ -1642,7 +1643,12 @@ bool WriteInputScripts(const std::string& root) {
     scripts.emplace_back("save", "Checkpoints");    // the first save walks through A and B
     for (const auto& [name, areaName] : scripts) {
         std::string text;
-        if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
+        // A walking demo's script is written from its route; the others are read.
+        if (const walkroutes::Route* route = walkroutes::FindRoute(name)) {
+            text = walkroutes::ScriptText(*route);
+        } else if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) {
+            return false;
+        }
         // A script that runs the start-up itself is copied as it is.
         if (text.rfind("# no prefix", 0) == 0) {
             if (!tools::WriteHostFile(root + "/Input/" + name + ".txt", text)) return false;

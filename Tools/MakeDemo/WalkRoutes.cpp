@@ -1,0 +1,282 @@
+// The walking demos' routes.
+#include "Tools/MakeDemo/WalkRoutes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace walkroutes {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDegToRad = kPi / 180.0f;
+constexpr float kFrameRate = 30.0f;
+// The pad's clamp and normalisation (the engine's settings, Platform/Hid/Hid.h) and the hero's
+// speeds (its tuning in the game ROM: 1.5 m/s at the stick's dead zone, 7.0 m/s at full).
+constexpr float kClampMin = 40.0f, kClampMax = 145.0f, kNormScale = 1.5f, kNormLimit = 141.0f;
+constexpr float kMinSpeed = 1.5f, kMaxSpeed = 7.0f, kStickDeadZone = 0.1f;
+
+// The pad's normalised position of a raw one.
+void Normalised(int rx, int ry, float* nx, float* ny) {
+    *nx = *ny = 0.0f;
+    const double r = std::hypot(double(rx), double(ry));
+    if (r <= kClampMin) return;
+    const double length = std::min(r, double(kClampMax)) - kClampMin;
+    const float cx = float(std::lround(double(rx) / r * length)), cy = float(std::lround(double(ry) / r * length));
+    const float c = std::hypot(cx, cy);
+    if (c <= 0.0f) return;
+    const float n = std::min(c * kNormScale / kNormLimit, 1.0f);
+    *nx = cx / c * n;
+    *ny = cy / c * n;
+}
+
+// The hero's ground speed for a normalised length: reshaped 0.1 + 0.9 n², then
+// min + (max - min) (m - 0.1) / 0.9.
+float HeroSpeed(float n) {
+    if (n < kStickDeadZone) return 0.0f;
+    const float m = 0.1f + 0.9f * n * n;
+    return kMinSpeed + (kMaxSpeed - kMinSpeed) * (m - 0.1f) * 1.1111112f;
+}
+
+float WrapDeg(float a) {
+    while (a > 180.0f) a -= 360.0f;
+    while (a < -180.0f) a += 360.0f;
+    return a;
+}
+
+}  // namespace
+
+Pad PadFor(float heading, float cameraYaw) {
+    // The walked direction in the camera's frame: x along its right, y along its heading.
+    const float rel = (heading - cameraYaw) * kDegToRad;
+    const float sx = std::sin(rel), sy = std::cos(rel);
+    const float r0 = kWalkStick * kNormLimit / kNormScale + kClampMin;
+    const int x0 = int(std::lround(sx * r0)), y0 = int(std::lround(sy * r0));
+    Pad best;
+    float bestCost = 1e30f;
+    for (int dx = -3; dx <= 3; ++dx) {
+        for (int dy = -3; dy <= 3; ++dy) {
+            float nx = 0.0f, ny = 0.0f;
+            Normalised(x0 + dx, y0 + dy, &nx, &ny);
+            const float speed = HeroSpeed(std::hypot(nx, ny));
+            const float walked = cameraYaw + std::atan2(nx, ny) / kDegToRad;
+            const float angle = WrapDeg(walked - heading) * kDegToRad, dv = (speed - kWalkSpeed) / kWalkSpeed;
+            const float cost = dv * dv + angle * angle;
+            if (cost < bestCost) {
+                bestCost = cost;
+                best.x = x0 + dx, best.y = y0 + dy, best.speed = speed, best.heading = WrapDeg(walked);
+            }
+        }
+    }
+    return best;
+}
+
+uint32_t LegFrames(const Leg& leg) {
+    const Pad pad = PadFor(leg.heading, leg.cameraYaw);
+    const float frames = pad.speed > 0.0f ? leg.metres / pad.speed * kFrameRate : 0.0f;
+    return std::max<uint32_t>(1, uint32_t(std::lround(frames)));
+}
+
+const std::vector<Route>& Routes() {
+    // North is 0, east 90, south 180, west -90. The camera headings are those of the view on
+    // each leg: the hero's own ground cameras keep the heading they start with (north, the way
+    // the hero faces at its start) until the camera stick turns them; the level's cameras hold
+    // theirs.
+    static const std::vector<Route> routes = {
+        {"walk",
+         "A walk across the arena: 8 m north into the fountain's zone (the transition puts the hero\n"
+         "back at its start) and on, 4 m east, then one touch of the lower screen.",
+         {{10, 8.0f, 0.0f, 0.0f}, {70, 4.0f, 90.0f, 0.0f}},
+         {{110, "touch 160 120", 1}},
+         111},
+        {"checkpoints",
+         "The checkpoints' course along the west wall: north through checkpoints A and B, west into\n"
+         "the hazard (the hero dies and respawns at B after the transition), then north again to the\n"
+         "temporary checkpoint C.",
+         {{10, 6.27f, 0.0f, 0.0f}, {57, 1.33f, -90.0f, 0.0f}, {150, 4.0f, 0.0f, 0.0f}},
+         {},
+         180},
+        {"slowmo",
+         "Slow motion: from the checkpoints' start north through checkpoint A (its \"CHECKPOINT\"\n"
+         "notification slides in on the lower screen), then west into the slow zone: the time scale\n"
+         "falls to 0.3 in 0.1 s, holds for 1 s and steps back to 1.0; the hero keeps walking meanwhile.",
+         {{10, 2.67f, 0.0f, 0.0f}, {30, 5.33f, -90.0f, 0.0f}},
+         {},
+         70},
+        {"collect",
+         "The collect demo: A throws the crate beside the start onto its target 8 m north; then north\n"
+         "along the ten essence pickups (the counter slides in and counts up, checkpoint C's marker\n"
+         "waits at the screen's edge, C being behind), then back south-east towards checkpoint C (the\n"
+         "marker stands over it).",
+         {{10, 22.67f, 0.0f, 0.0f}, {180, 26.67f, 149.04f, 0.0f}},
+         {{5, "a", 1}},
+         380},
+        {"sounds",
+         "The placed sounds: forward from the area's start past the lantern post (on the right) to\n"
+         "the water trough, then stand inside the trough's sphere.",
+         {{30, 56.0f, 0.0f, 0.0f}},
+         {},
+         450},
+        {"music",
+         "The level's music and ambiance: east through the arch (DemoMusicB while inside) and on,\n"
+         "stand, then back around below it, north into the bell zone (the spoken line, the ambiance\n"
+         "hushed), stand 3 s, step back out, stand.",
+         {{10, 16.0f, 90.0f, 0.0f}, {190, 8.0f, 180.0f, 0.0f}, {250, 21.07f, -90.0f, 0.0f}, {408, 8.0f, 0.0f, 0.0f},
+          {558, 4.0f, 180.0f, 0.0f}},
+         {},
+         588},
+        {"cinema",
+         "The cinema: west into the bell zone (the spoken line and its subtitles), stand until after\n"
+         "it, on west into the cinema zone (movie 5 with its subtitles), then watch it to the end.",
+         {{10, 4.0f, -90.0f, 0.0f}, {190, 6.67f, -90.0f, 0.0f}},
+         {},
+         240},
+        {"cinema-skip",
+         "The cinema as in cinema.txt, with B pressed 1.5 s into the movie: it is skipped.",
+         {{10, 4.0f, -90.0f, 0.0f}, {190, 6.67f, -90.0f, 0.0f}},
+         {{270, "b", 1}},
+         271},
+        {"gate",
+         "The gate cutscene: north into the gate zone (3 m on): DemoIntro plays while the pad stays\n"
+         "pushed; the hero walks on once the game is handed back, then stops.",
+         {{10, 42.67f, 0.0f, 0.0f}},
+         {},
+         330},
+        {"gate-skip",
+         "The gate cutscene as in gate.txt, with B held 1.5 s from 2 s into the cutscene (after it was\n"
+         "seen released): the prompt shows, and the cutscene is skipped after 1 s of holding.",
+         {{10, 42.67f, 0.0f, 0.0f}},
+         {{110, "b", 45}},
+         330},
+        {"sparks",
+         "The spark zone: north from the area's start towards the spark zone 2.5 m ahead (it wakes\n"
+         "once the hero is within 2 m), stopping short of its centre, then standing among the sparks.",
+         {{30, 2.0f, 0.0f, 0.0f}},
+         {},
+         45},
+        {"camera-walk",
+         "The hero's own camera: north 32 m (the beam is 12 m on), on north with the camera stick (the\n"
+         "D-pad) full right 15 frames, on north 12 m.",
+         {{10, 32.0f, 0.0f, 0.0f}, {250, 2.0f, 0.0f, 0.0f}, {265, 12.0f, 0.0f, 0.0f}},
+         {{250, "right", 15}},
+         355},
+        {"camera-blend",
+         "The camera system: north 8 m into the tower view's zone, wait 90 frames (the blend), north\n"
+         "9 m out of it and into the shake zone, wait 90 frames.",
+         {{10, 8.0f, 0.0f, 0.0f}, {160, 9.07f, 0.0f, 0.0f}},
+         {},
+         318},
+        {"camera-hero",
+         "The hero's move cameras: north 66 m through the swing yard, the strike zone (the dummy to\n"
+         "the right), the running-start zone and the aerial zone, then stand.",
+         {{10, 66.67f, 0.0f, 0.0f}},
+         {},
+         510},
+        {"camera-levelcams",
+         "The level cameras: north 24 m along the rail camera's zone, east 18 m through the corner\n"
+         "camera's zone into the statue's focus zone, then stand 90 frames.",
+         {{10, 24.0f, 0.0f, 0.0f}, {190, 18.0f, 90.0f, 0.0f}},
+         {},
+         415},
+        {"camera-scripted",
+         "The scripted views: north 20 m along the colonnade, east 6 m into the bell's zone, stand\n"
+         "120 frames (the moment), west 4 m out of the zone, stand, east 4 m back into it (nothing\n"
+         "more happens), stand.",
+         {{10, 20.0f, 0.0f, 0.0f}, {160, 6.0f, 90.0f, 0.0f}, {325, 4.0f, -90.0f, 0.0f}, {385, 4.0f, 90.0f, 0.0f}},
+         {},
+         475},
+        {"pause",
+         "Pausing: L takes the challenge A to C on; the hero waits for its notification to pass (START\n"
+         "on it would be its hot key), then walks north through checkpoints A (the challenge starts:\n"
+         "the medal panel counts the time) and B; START while walking (the pause menu opens on RESUME;\n"
+         "the level and the challenge time stop), right three times to OPTIONS, A (the options\n"
+         "screen), B (the menu comes back on OPTIONS), left to RESTART, A, A on NO, START (the game\n"
+         "resumes: the hero walks on through C, silver). START again, right four times to QUIT, A,\n"
+         "left to YES, A: a save, then the front screen. The pad stays pushed through the pause (the\n"
+         "leg's metres count its frames at the walking pace).",
+         {{180, 36.4f, 0.0f, 0.0f}},
+         {{15, "l", 1}, {222, "start", 1}, {250, "right", 1}, {256, "right", 1}, {262, "right", 1}, {268, "a", 1},
+          {313, "b", 1}, {353, "left", 1}, {359, "a", 1}, {378, "a", 1}, {393, "start", 1}, {501, "start", 1},
+          {529, "right", 1}, {535, "right", 1}, {541, "right", 1}, {547, "right", 1}, {553, "a", 1}, {570, "left", 1},
+          {576, "a", 1}},
+         577},
+        {"challenge-info",
+         "The challenge information screen: L takes the challenge A to C on: its \"CHALLENGE: A TO C\"\n"
+         "notification slides in; START is its hot key: the challenge information screen opens (the\n"
+         "level pauses, the result panel with the three medal times fades in on the upper screen); B\n"
+         "goes back and the game resumes. Then north through A (the medal panel counts the time), B\n"
+         "and C.",
+         {{200, 13.33f, 0.0f, 0.0f}},
+         {{15, "l", 1}, {60, "start", 1}, {100, "b", 1}},
+         300},
+        {"save",
+         "A first save: START finds no save (a new game in slot 0); the hero walks north through\n"
+         "checkpoint A, waits there until its auto-save is done, walks on into checkpoint B, waits\n"
+         "again, and the SAVE button in the lower screen's bottom right corner is touched. The script\n"
+         "starts in the checkpoints' area.",
+         {{10, 2.67f, 0.0f, 0.0f}, {90, 2.0f, 0.0f, 0.0f}},
+         {{180, "touch 280 216", 1}},
+         181},
+    };
+    return routes;
+}
+
+const Route* FindRoute(const std::string& script) {
+    for (const Route& r : Routes()) {
+        if (script == r.script) return &r;
+    }
+    return nullptr;
+}
+
+std::string ScriptText(const Route& route) {
+    std::string text;
+    // The comment, each line behind "# ".
+    std::string comment = route.comment;
+    size_t pos = 0;
+    while (pos <= comment.size()) {
+        size_t end = comment.find('\n', pos);
+        if (end == std::string::npos) end = comment.size();
+        text += "# " + comment.substr(pos, end - pos) + "\n";
+        pos = end + 1;
+    }
+    text += "# Written by MakeDemo from the route in metres (Tools/MakeDemo/WalkRoutes.cpp).\n";
+    struct Span {
+        uint32_t from, to;  // [from, to)
+    };
+    std::vector<Span> legs;
+    std::set<uint32_t> changes = {route.end};
+    for (const Leg& l : route.legs) {
+        legs.push_back({l.frame, l.frame + LegFrames(l)});
+        changes.insert(legs.back().from);
+        changes.insert(legs.back().to);
+    }
+    for (const Press& p : route.presses) {
+        changes.insert(p.frame);
+        changes.insert(p.frame + std::max<uint32_t>(1, p.frames));
+    }
+    std::string last;
+    for (const uint32_t f : changes) {
+        if (f > route.end) break;
+        std::string controls;
+        for (const Press& p : route.presses) {
+            if (f >= p.frame && f < p.frame + std::max<uint32_t>(1, p.frames)) controls += std::string(controls.empty() ? "" : " ") + p.controls;
+        }
+        for (size_t i = 0; i < legs.size(); ++i) {
+            if (f < legs[i].from || f >= legs[i].to) continue;
+            const Pad pad = PadFor(route.legs[i].heading, route.legs[i].cameraYaw);
+            char buffer[48];
+            std::snprintf(buffer, sizeof buffer, "pad %d %d", pad.x, pad.y);
+            controls += std::string(controls.empty() ? "" : " ") + buffer;
+            break;
+        }
+        if (controls.empty()) controls = "none";
+        if (controls == last && f != route.end) continue;
+        text += std::to_string(f) + " " + controls + "\n";
+        last = controls;
+    }
+    return text;
+}
+
+}  // namespace walkroutes
