@@ -478,6 +478,9 @@ tools::PakGameObj CameraBeamModel() {
 tools::ColMapData ArenaCollision() {
     tools::ColMapData map;
     tools::MakeColMapFixture("courtyard", map);
+    // The courtyard's walls (material 1) stop the cameras only: the demos' ways lead out of the
+    // courtyard into the areas around it (the arch, the cinema, the camera demos' ways north).
+    if (map.materials.size() > 1) map.materials[1].mask = 4u;
     map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CamBeamSurface"), uint16_t(map.materials.size() + 1), 0, 4u,
                                                   0.5f, 0.0f, 0.0f});
     const BeamBox b = CameraBeam();
@@ -496,11 +499,10 @@ tools::ColMapData ArenaCollision() {
     const arena::Area& hurt = AreaNamed("HeroHurt");
     const float hurtLo[3] = {hurt.minX, -0.5f, hurt.minZ}, hurtHi[3] = {hurt.maxX, 0.0f, hurt.maxZ};
     tools::AddColMapBox(map, hurtLo, hurtHi, uint32_t(map.materials.size() - 1));
-    // The ground of the earlier demos' areas outside the courtyard, at height 0: the hero walks
-    // on the collision map.
-    for (const char* name : {"Cameras1", "Cameras2", "Sounds", "Cameras5", "Cameras3", "Cameras4", "Sparks", "Gate"}) {
-        const arena::Area& a = AreaNamed(name);
-        const float lo[3] = {a.minX, -0.5f, a.minZ}, hi[3] = {a.maxX, 0.0f, a.maxZ};
+    // The ground around the courtyard, at height 0, under the earlier demos' areas and the ways
+    // between them (x -40 to 60, z -30 to 80; the hero walks on the collision map).
+    {
+        const float lo[3] = {-40.0f, -0.5f, -30.0f}, hi[3] = {60.0f, 0.0f, 80.0f};
         tools::AddColMapBox(map, lo, hi, uint32_t(map.materials.size() - 1));
     }
     herojump::AddHeroJumpYard(map);

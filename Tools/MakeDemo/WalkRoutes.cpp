@@ -81,9 +81,11 @@ uint32_t LegFrames(const Leg& leg) {
 
 const std::vector<Route>& Routes() {
     // North is 0, east 90, south 180, west -90. The camera headings are those of the view on
-    // each leg: the hero's own ground cameras keep the heading they start with (north, the way
-    // the hero faces at its start) until the camera stick turns them; the level's cameras hold
-    // theirs.
+    // each leg: the hero's own ground cameras (Idle and Run) start behind the hero, facing the
+    // way it faces, and keep that heading while it turns, until the camera stick turns them; so
+    // after a stop the view faces the way the hero last walked, and after a respawn north. The
+    // courtyard's steps (west of its middle, from 2.6 m north) stop the hero: the way north to
+    // checkpoint C passes east of them.
     static const std::vector<Route> routes = {
         {"walk",
          "A walk across the arena: 8 m north into the fountain's zone (the transition puts the hero\n"
@@ -94,15 +96,17 @@ const std::vector<Route>& Routes() {
         {"checkpoints",
          "The checkpoints' course along the west wall: north through checkpoints A and B, west into\n"
          "the hazard (the hero dies and respawns at B after the transition), then north again to the\n"
-         "temporary checkpoint C.",
-         {{10, 6.27f, 0.0f, 0.0f}, {57, 1.33f, -90.0f, 0.0f}, {150, 4.0f, 0.0f, 0.0f}},
+         "temporary checkpoint C (a little east, past the steps' side). After the respawn the view is\n"
+         "behind the hero again, facing north.",
+         {{10, 6.27f, 0.0f, 0.0f}, {57, 1.33f, -90.0f, 0.0f}, {150, 0.6f, 90.0f, 0.0f}, {155, 3.5f, 0.0f, 0.0f}},
          {},
          180},
         {"slowmo",
          "Slow motion: from the checkpoints' start north through checkpoint A (its \"CHECKPOINT\"\n"
          "notification slides in on the lower screen), then west into the slow zone: the time scale\n"
-         "falls to 0.3 in 0.1 s, holds for 1 s and steps back to 1.0; the hero keeps walking meanwhile.",
-         {{10, 2.67f, 0.0f, 0.0f}, {30, 5.33f, -90.0f, 0.0f}},
+         "falls to 0.3 in 0.1 s, holds for 1 s and steps back to 1.0; the hero keeps walking meanwhile,\n"
+         "north out of the zone before the west wall.",
+         {{10, 2.67f, 0.0f, 0.0f}, {30, 1.6f, -90.0f, 0.0f}, {42, 2.67f, 0.0f, 0.0f}},
          {},
          70},
         {"collect",
@@ -123,19 +127,19 @@ const std::vector<Route>& Routes() {
          "The level's music and ambiance: east through the arch (DemoMusicB while inside) and on,\n"
          "stand, then back around below it, north into the bell zone (the spoken line, the ambiance\n"
          "hushed), stand 3 s, step back out, stand.",
-         {{10, 16.0f, 90.0f, 0.0f}, {190, 8.0f, 180.0f, 0.0f}, {250, 21.07f, -90.0f, 0.0f}, {408, 8.0f, 0.0f, 0.0f},
+         {{10, 16.0f, 90.0f, 0.0f}, {190, 8.0f, 180.0f, 90.0f}, {250, 21.07f, -90.0f, 90.0f}, {408, 8.0f, 0.0f, 90.0f},
           {558, 4.0f, 180.0f, 0.0f}},
          {},
          588},
         {"cinema",
          "The cinema: west into the bell zone (the spoken line and its subtitles), stand until after\n"
          "it, on west into the cinema zone (movie 5 with its subtitles), then watch it to the end.",
-         {{10, 4.0f, -90.0f, 0.0f}, {190, 6.67f, -90.0f, 0.0f}},
+         {{10, 4.0f, -90.0f, 0.0f}, {190, 6.67f, -90.0f, -90.0f}},
          {},
          240},
         {"cinema-skip",
          "The cinema as in cinema.txt, with B pressed 1.5 s into the movie: it is skipped.",
-         {{10, 4.0f, -90.0f, 0.0f}, {190, 6.67f, -90.0f, 0.0f}},
+         {{10, 4.0f, -90.0f, 0.0f}, {190, 6.67f, -90.0f, -90.0f}},
          {{270, "b", 1}},
          271},
         {"gate",
@@ -196,7 +200,7 @@ const std::vector<Route>& Routes() {
          "resumes: the hero walks on through C, silver). START again, right four times to QUIT, A,\n"
          "left to YES, A: a save, then the front screen. The pad stays pushed through the pause (the\n"
          "leg's metres count its frames at the walking pace).",
-         {{180, 36.4f, 0.0f, 0.0f}},
+         {{180, 5.0f, 0.0f, 0.0f}, {218, 0.6f, 90.0f, 0.0f}, {223, 30.0f, 0.0f, 0.0f}},
          {{15, "l", 1}, {222, "start", 1}, {250, "right", 1}, {256, "right", 1}, {262, "right", 1}, {268, "a", 1},
           {313, "b", 1}, {353, "left", 1}, {359, "a", 1}, {378, "a", 1}, {393, "start", 1}, {501, "start", 1},
           {529, "right", 1}, {535, "right", 1}, {541, "right", 1}, {547, "right", 1}, {553, "a", 1}, {570, "left", 1},
@@ -208,7 +212,7 @@ const std::vector<Route>& Routes() {
          "level pauses, the result panel with the three medal times fades in on the upper screen); B\n"
          "goes back and the game resumes. Then north through A (the medal panel counts the time), B\n"
          "and C.",
-         {{200, 13.33f, 0.0f, 0.0f}},
+         {{200, 5.0f, 0.0f, 0.0f}, {238, 0.6f, 90.0f, 0.0f}, {243, 7.73f, 0.0f, 0.0f}},
          {{15, "l", 1}, {60, "start", 1}, {100, "b", 1}},
          300},
         {"save",
@@ -246,22 +250,24 @@ std::string ScriptText(const Route& route) {
         uint32_t from, to;  // [from, to)
     };
     std::vector<Span> legs;
-    std::set<uint32_t> changes = {route.end};
+    const uint32_t end = route.end + kHeroReady;
+    std::set<uint32_t> changes = {end};
     for (const Leg& l : route.legs) {
-        legs.push_back({l.frame, l.frame + LegFrames(l)});
+        legs.push_back({l.frame + kHeroReady, l.frame + kHeroReady + LegFrames(l)});
         changes.insert(legs.back().from);
         changes.insert(legs.back().to);
     }
     for (const Press& p : route.presses) {
-        changes.insert(p.frame);
-        changes.insert(p.frame + std::max<uint32_t>(1, p.frames));
+        changes.insert(p.frame + kHeroReady);
+        changes.insert(p.frame + kHeroReady + std::max<uint32_t>(1, p.frames));
     }
     std::string last;
     for (const uint32_t f : changes) {
-        if (f > route.end) break;
+        if (f > end) break;
         std::string controls;
         for (const Press& p : route.presses) {
-            if (f >= p.frame && f < p.frame + std::max<uint32_t>(1, p.frames)) controls += std::string(controls.empty() ? "" : " ") + p.controls;
+            const uint32_t from = p.frame + kHeroReady;
+            if (f >= from && f < from + std::max<uint32_t>(1, p.frames)) controls += std::string(controls.empty() ? "" : " ") + p.controls;
         }
         for (size_t i = 0; i < legs.size(); ++i) {
             if (f < legs[i].from || f >= legs[i].to) continue;
@@ -271,8 +277,8 @@ std::string ScriptText(const Route& route) {
             controls += std::string(controls.empty() ? "" : " ") + buffer;
             break;
         }
-        if (controls.empty()) controls = "none";
-        if (controls == last && f != route.end) continue;
+        if (controls.empty() || f == end) controls = "none";
+        if (controls == last && f != end) continue;
         text += std::to_string(f) + " " + controls + "\n";
         last = controls;
     }

@@ -11,7 +11,9 @@
 // the integer position nearest to that speed and direction after the pad's clamp, and the
 // leg lasts the frames that speed takes over the distance.
 //
-// Frames are counted from the end of the start-up, as in the scripts of Tools/MakeDemo/Input.
+// Frames are counted from the end of the start-up, as in the scripts of Tools/MakeDemo/Input,
+// and written kHeroReady frames later: the loading screen's transition pauses the hero smoothly
+// (its input masked) until it has cleared, 8 frames after the start-up's end.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,8 @@ namespace walkroutes {
 // The walking pace and the pad's normalised length that gives it.
 constexpr float kWalkSpeed = 4.0f;
 constexpr float kWalkStick = 0.674f;
+// The frames the written script's steps come after the route's.
+constexpr uint32_t kHeroReady = 8;
 
 struct Leg {
     uint32_t frame;    // the first frame of the leg
