@@ -93,6 +93,13 @@ const std::vector<Route>& Routes() {
          {{10, 8.0f, 0.0f, 0.0f}, {70, 4.0f, 90.0f, 0.0f}},
          {{110, "touch 160 120", 1}},
          111},
+        {"startup",
+         "The walk of walk.txt (through the fountain, which puts the hero back at the start), then on\n"
+         "north, east of the fountain, across the border between the arena's two sections at the\n"
+         "courtyard's north wall.",
+         {{10, 8.0f, 0.0f, 0.0f}, {70, 4.0f, 90.0f, 0.0f}, {130, 8.0f, 0.0f, 90.0f}},
+         {{110, "touch 160 120", 1}},
+         190},
         {"checkpoints",
          "The checkpoints' course along the west wall: north through checkpoints A and B, west into\n"
          "the hazard (the hero dies and respawns at B after the transition), then north again to the\n"
@@ -115,7 +122,7 @@ const std::vector<Route>& Routes() {
          "waits at the screen's edge, C being behind), then back south-east towards checkpoint C (the\n"
          "marker stands over it).",
          {{10, 22.67f, 0.0f, 0.0f}, {180, 26.67f, 149.04f, 0.0f}},
-         {{5, "a", 1}},
+         {{12, "a", 1}},
          380},
         {"sounds",
          "The placed sounds: forward from the area's start past the lantern post (on the right) to\n"
