@@ -100,6 +100,8 @@ tools::PakGameObj LogicObject(const std::string& name, const std::string& classN
 }
 
 // A zone over a rectangle of the ground, 2.5 m high, which must lie inside its area.
+constexpr float kZoneFloorDepth = 0.25f;
+
 tools::PakGameObj ZoneObject(const std::string& name, const arena::Area& area, float minX, float maxX, float minZ,
                              float maxZ) {
     if (!arena::Inside(area, minX, maxX, minZ, maxZ)) {
@@ -109,7 +111,10 @@ tools::PakGameObj ZoneObject(const std::string& name, const arena::Area& area, f
     tools::PakGameObj o;
     o.name = name;
     o.type = 262;
-    o.zone.height = 2.5f;
+    // The zone's floor a little below the ground: a hero standing on the ground, whose height
+    // trembles by millimetres, stays inside.
+    o.position[1] = -kZoneFloorDepth;
+    o.zone.height = 2.5f + kZoneFloorDepth;
     o.zone.points = {{minX, 0.0f, minZ}, {maxX, 0.0f, minZ}, {maxX, 0.0f, maxZ}, {minX, 0.0f, maxZ}};
     return o;
 }
@@ -478,9 +483,10 @@ tools::PakGameObj CameraBeamModel() {
 tools::ColMapData ArenaCollision() {
     tools::ColMapData map;
     tools::MakeColMapFixture("courtyard", map);
-    // The courtyard's walls (material 1) stop the cameras only: the demos' ways lead out of the
-    // courtyard into the areas around it (the arch, the cinema, the camera demos' ways north).
-    if (map.materials.size() > 1) map.materials[1].mask = 4u;
+    // The courtyard's walls (material 1) stop nothing: the demos' ways lead out of the courtyard
+    // into the areas around it (the arch, the cinema, the camera demos' ways north), as the
+    // arena's walls are low and open.
+    if (map.materials.size() > 1) map.materials[1].flags |= 0x10000u;  // no collision
     map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CamBeamSurface"), uint16_t(map.materials.size() + 1), 0, 4u,
                                                   0.5f, 0.0f, 0.0f});
     const BeamBox b = CameraBeam();
@@ -582,7 +588,8 @@ tools::PakGameObj BoxZone(const std::string& name, float x0, float x1, float z0,
     tools::PakGameObj o;
     o.name = name;
     o.type = 262;
-    o.zone.height = height;
+    o.position[1] = -kZoneFloorDepth;  // as ZoneObject's
+    o.zone.height = height + kZoneFloorDepth;
     o.zone.points = {{x0, 0.0f, z0}, {x1, 0.0f, z0}, {x1, 0.0f, z1}, {x0, 0.0f, z1}};
     return o;
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
+#include <limits>
 
 namespace walkroutes {
 
@@ -40,6 +40,15 @@ float HeroSpeed(float n) {
     return kMinSpeed + (kMaxSpeed - kMinSpeed) * (m - 0.1f) * 1.1111112f;
 }
 
+// The cameras of a leg: the hero's own (Idle and Run).
+constexpr float kOwn = std::numeric_limits<float>::quiet_NaN();
+
+// The hero's first turn towards a leg from standing, in degrees, and the view's blend from the
+// Idle camera to the Run camera (0.5 s), the share of the turn done at each frame of the leg.
+constexpr float kFirstTurn = 67.5f;
+constexpr uint32_t kBlendFrames = 11;
+constexpr float kBlendShare[kBlendFrames] = {0.0f, 0.07f, 0.19f, 0.35f, 0.53f, 0.69f, 0.81f, 0.90f, 0.95f, 0.98f, 0.99f};
+
 float WrapDeg(float a) {
     while (a > 180.0f) a -= 360.0f;
     while (a < -180.0f) a += 360.0f;
@@ -74,7 +83,7 @@ Pad PadFor(float heading, float cameraYaw) {
 }
 
 uint32_t LegFrames(const Leg& leg) {
-    const Pad pad = PadFor(leg.heading, leg.cameraYaw);
+    const Pad pad = PadFor(leg.heading, std::isnan(leg.cameraYaw) ? leg.heading : leg.cameraYaw);
     const float frames = pad.speed > 0.0f ? leg.metres / pad.speed * kFrameRate : 0.0f;
     return std::max<uint32_t>(1, uint32_t(std::lround(frames)));
 }
@@ -90,14 +99,14 @@ const std::vector<Route>& Routes() {
         {"walk",
          "A walk across the arena: 8 m north into the fountain's zone (the transition puts the hero\n"
          "back at its start) and on, 4 m east, then one touch of the lower screen.",
-         {{10, 8.0f, 0.0f, 0.0f}, {70, 4.0f, 90.0f, 0.0f}},
+         {{10, 8.0f, 0.0f, kOwn}, {70, 4.0f, 90.0f, kOwn}},
          {{110, "touch 160 120", 1}},
          111},
         {"startup",
          "The walk of walk.txt (through the fountain, which puts the hero back at the start), then on\n"
          "north, east of the fountain, across the border between the arena's two sections at the\n"
          "courtyard's north wall.",
-         {{10, 8.0f, 0.0f, 0.0f}, {70, 4.0f, 90.0f, 0.0f}, {130, 8.0f, 0.0f, 90.0f}},
+         {{10, 8.0f, 0.0f, kOwn}, {70, 4.0f, 90.0f, kOwn}, {130, 8.0f, 0.0f, kOwn}},
          {{110, "touch 160 120", 1}},
          190},
         {"checkpoints",
@@ -105,7 +114,7 @@ const std::vector<Route>& Routes() {
          "the hazard (the hero dies and respawns at B after the transition), then north again to the\n"
          "temporary checkpoint C (a little east, past the steps' side). After the respawn the view is\n"
          "behind the hero again, facing north.",
-         {{10, 6.27f, 0.0f, 0.0f}, {57, 1.33f, -90.0f, 0.0f}, {150, 0.6f, 90.0f, 0.0f}, {155, 3.5f, 0.0f, 0.0f}},
+         {{10, 6.27f, 0.0f, kOwn}, {57, 1.33f, -90.0f, kOwn}, {150, 3.3f, 12.0f, kOwn, 0.0f}},
          {},
          180},
         {"slowmo",
@@ -113,7 +122,7 @@ const std::vector<Route>& Routes() {
          "notification slides in on the lower screen), then west into the slow zone: the time scale\n"
          "falls to 0.3 in 0.1 s, holds for 1 s and steps back to 1.0; the hero keeps walking meanwhile,\n"
          "north out of the zone before the west wall.",
-         {{10, 2.67f, 0.0f, 0.0f}, {30, 1.6f, -90.0f, 0.0f}, {42, 2.67f, 0.0f, 0.0f}},
+         {{10, 2.67f, 0.0f, kOwn}, {30, 1.6f, -90.0f, kOwn}, {42, 2.67f, 0.0f, kOwn}},
          {},
          70},
         {"collect",
@@ -121,81 +130,81 @@ const std::vector<Route>& Routes() {
          "along the ten essence pickups (the counter slides in and counts up, checkpoint C's marker\n"
          "waits at the screen's edge, C being behind), then back south-east towards checkpoint C (the\n"
          "marker stands over it).",
-         {{10, 22.67f, 0.0f, 0.0f}, {180, 26.67f, 149.04f, 0.0f}},
+         {{10, 22.67f, 0.0f, kOwn}, {180, 26.67f, 149.04f, kOwn}},
          {{12, "a", 1}},
          380},
         {"sounds",
          "The placed sounds: forward from the area's start past the lantern post (on the right) to\n"
          "the water trough, then stand inside the trough's sphere.",
-         {{30, 56.0f, 0.0f, 0.0f}},
+         {{30, 56.0f, 0.0f, kOwn}},
          {},
          450},
         {"music",
          "The level's music and ambiance: east through the arch (DemoMusicB while inside) and on,\n"
          "stand, then back around below it, north into the bell zone (the spoken line, the ambiance\n"
          "hushed), stand 3 s, step back out, stand.",
-         {{10, 16.0f, 90.0f, 0.0f}, {190, 8.0f, 180.0f, 90.0f}, {250, 21.07f, -90.0f, 90.0f}, {408, 8.0f, 0.0f, 90.0f},
-          {558, 4.0f, 180.0f, 0.0f}},
+         {{10, 16.0f, 90.0f, kOwn}, {190, 8.0f, 180.0f, kOwn}, {250, 21.07f, -90.0f, kOwn}, {408, 8.0f, 0.0f, kOwn},
+          {558, 4.0f, 180.0f, kOwn}},
          {},
          588},
         {"cinema",
          "The cinema: west into the bell zone (the spoken line and its subtitles), stand until after\n"
          "it, on west into the cinema zone (movie 5 with its subtitles), then watch it to the end.",
-         {{10, 4.0f, -90.0f, 0.0f}, {190, 6.67f, -90.0f, -90.0f}},
+         {{10, 4.0f, -90.0f, kOwn}, {190, 6.67f, -90.0f, kOwn}},
          {},
          240},
         {"cinema-skip",
          "The cinema as in cinema.txt, with B pressed 1.5 s into the movie: it is skipped.",
-         {{10, 4.0f, -90.0f, 0.0f}, {190, 6.67f, -90.0f, -90.0f}},
+         {{10, 4.0f, -90.0f, kOwn}, {190, 6.67f, -90.0f, kOwn}},
          {{270, "b", 1}},
          271},
         {"gate",
          "The gate cutscene: north into the gate zone (3 m on): DemoIntro plays while the pad stays\n"
          "pushed; the hero walks on once the game is handed back, then stops.",
-         {{10, 42.67f, 0.0f, 0.0f}},
+         {{10, 42.67f, 0.0f, kOwn}},
          {},
          330},
         {"gate-skip",
          "The gate cutscene as in gate.txt, with B held 1.5 s from 2 s into the cutscene (after it was\n"
          "seen released): the prompt shows, and the cutscene is skipped after 1 s of holding.",
-         {{10, 42.67f, 0.0f, 0.0f}},
+         {{10, 42.67f, 0.0f, kOwn}},
          {{110, "b", 45}},
          330},
         {"sparks",
          "The spark zone: north from the area's start towards the spark zone 2.5 m ahead (it wakes\n"
          "once the hero is within 2 m), stopping short of its centre, then standing among the sparks.",
-         {{30, 2.0f, 0.0f, 0.0f}},
+         {{30, 2.0f, 0.0f, kOwn}},
          {},
          45},
         {"camera-walk",
          "The hero's own camera: north 32 m (the beam is 12 m on), on north with the camera stick (the\n"
          "D-pad) full right 15 frames, on north 12 m.",
-         {{10, 32.0f, 0.0f, 0.0f}, {250, 2.0f, 0.0f, 0.0f}, {265, 12.0f, 0.0f, 0.0f}},
+         {{10, 32.0f, 0.0f, kOwn}, {250, 2.0f, 0.0f, kOwn}, {265, 12.0f, 0.0f, kOwn}},
          {{250, "right", 15}},
          355},
         {"camera-blend",
          "The camera system: north 8 m into the tower view's zone, wait 90 frames (the blend), north\n"
          "9 m out of it and into the shake zone, wait 90 frames.",
-         {{10, 8.0f, 0.0f, 0.0f}, {160, 9.07f, 0.0f, 0.0f}},
+         {{10, 8.0f, 0.0f, kOwn}, {160, 9.07f, 0.0f, kOwn}},
          {},
          318},
         {"camera-hero",
          "The hero's move cameras: north 66 m through the swing yard, the strike zone (the dummy to\n"
          "the right), the running-start zone and the aerial zone, then stand.",
-         {{10, 66.67f, 0.0f, 0.0f}},
+         {{10, 66.67f, 0.0f, kOwn}},
          {},
          510},
         {"camera-levelcams",
          "The level cameras: north 24 m along the rail camera's zone, east 18 m through the corner\n"
          "camera's zone into the statue's focus zone, then stand 90 frames.",
-         {{10, 24.0f, 0.0f, 0.0f}, {190, 18.0f, 90.0f, 0.0f}},
+         {{10, 24.0f, 0.0f, kOwn}, {190, 18.0f, 90.0f, kOwn}},
          {},
          415},
         {"camera-scripted",
          "The scripted views: north 20 m along the colonnade, east 6 m into the bell's zone, stand\n"
          "120 frames (the moment), west 4 m out of the zone, stand, east 4 m back into it (nothing\n"
          "more happens), stand.",
-         {{10, 20.0f, 0.0f, 0.0f}, {160, 6.0f, 90.0f, 0.0f}, {325, 4.0f, -90.0f, 0.0f}, {385, 4.0f, 90.0f, 0.0f}},
+         {{10, 20.0f, 0.0f, kOwn}, {160, 6.0f, 90.0f, kOwn}, {325, 4.0f, -90.0f, kOwn}, {385, 4.0f, 90.0f, kOwn}},
          {},
          475},
         {"pause",
@@ -207,7 +216,7 @@ const std::vector<Route>& Routes() {
          "resumes: the hero walks on through C, silver). START again, right four times to QUIT, A,\n"
          "left to YES, A: a save, then the front screen. The pad stays pushed through the pause (the\n"
          "leg's metres count its frames at the walking pace).",
-         {{180, 5.0f, 0.0f, 0.0f}, {218, 0.6f, 90.0f, 0.0f}, {223, 30.0f, 0.0f, 0.0f}},
+         {{180, 5.0f, 0.0f, kOwn}, {218, 0.6f, 90.0f, kOwn}, {223, 30.0f, 0.0f, kOwn}},
          {{15, "l", 1}, {222, "start", 1}, {250, "right", 1}, {256, "right", 1}, {262, "right", 1}, {268, "a", 1},
           {313, "b", 1}, {353, "left", 1}, {359, "a", 1}, {378, "a", 1}, {393, "start", 1}, {501, "start", 1},
           {529, "right", 1}, {535, "right", 1}, {541, "right", 1}, {547, "right", 1}, {553, "a", 1}, {570, "left", 1},
@@ -219,7 +228,7 @@ const std::vector<Route>& Routes() {
          "level pauses, the result panel with the three medal times fades in on the upper screen); B\n"
          "goes back and the game resumes. Then north through A (the medal panel counts the time), B\n"
          "and C.",
-         {{200, 5.0f, 0.0f, 0.0f}, {238, 0.6f, 90.0f, 0.0f}, {243, 7.73f, 0.0f, 0.0f}},
+         {{200, 5.0f, 0.0f, kOwn}, {238, 0.6f, 90.0f, kOwn}, {243, 7.73f, 0.0f, kOwn}},
          {{15, "l", 1}, {60, "start", 1}, {100, "b", 1}},
          300},
         {"save",
@@ -227,7 +236,7 @@ const std::vector<Route>& Routes() {
          "checkpoint A, waits there until its auto-save is done, walks on into checkpoint B, waits\n"
          "again, and the SAVE button in the lower screen's bottom right corner is touched. The script\n"
          "starts in the checkpoints' area.",
-         {{10, 2.67f, 0.0f, 0.0f}, {90, 2.0f, 0.0f, 0.0f}},
+         {{10, 2.67f, 0.0f, kOwn}, {90, 2.0f, 0.0f, kOwn}},
          {{180, "touch 280 216", 1}},
          181},
     };
@@ -253,39 +262,52 @@ std::string ScriptText(const Route& route) {
         pos = end + 1;
     }
     text += "# Written by MakeDemo from the route in metres (Tools/MakeDemo/WalkRoutes.cpp).\n";
-    struct Span {
-        uint32_t from, to;  // [from, to)
-    };
-    std::vector<Span> legs;
+    // The pad of every frame: the legs in order, each in its camera's frame.
     const uint32_t end = route.end + kHeroReady;
-    std::set<uint32_t> changes = {end};
+    std::vector<std::string> pads(end + 1);
+    float facing = 0.0f, view = 0.0f;  // the hero's facing and its own cameras' heading
+    uint32_t stopped = 0;              // the frame the last leg ended (the hero stands from then)
     for (const Leg& l : route.legs) {
-        legs.push_back({l.frame + kHeroReady, l.frame + kHeroReady + LegFrames(l)});
-        changes.insert(legs.back().from);
-        changes.insert(legs.back().to);
-    }
-    for (const Press& p : route.presses) {
-        changes.insert(p.frame + kHeroReady);
-        changes.insert(p.frame + kHeroReady + std::max<uint32_t>(1, p.frames));
+        const uint32_t from = l.frame + kHeroReady, to = std::min(from + LegFrames(l), end);
+        if (!std::isnan(l.reset)) facing = view = l.reset;
+        float runView = view;
+        const bool ownCameras = std::isnan(l.cameraYaw);
+        if (ownCameras && from > stopped) {
+            // From standing: the Idle camera faces the way the hero faces; the Run camera comes
+            // in behind the hero's first turn towards the leg and the view blends to it.
+            view = facing;
+            runView = facing + std::max(-kFirstTurn, std::min(kFirstTurn, WrapDeg(l.heading - facing)));
+        }
+        for (uint32_t f = from; f < to; ++f) {
+            float yaw = l.cameraYaw;
+            if (ownCameras) {
+                const uint32_t k = f - from;
+                const float share = k < kBlendFrames ? kBlendShare[k] : 1.0f;
+                yaw = view + WrapDeg(runView - view) * share;
+            }
+            const Pad pad = PadFor(l.heading, yaw);
+            char buffer[48];
+            std::snprintf(buffer, sizeof buffer, "pad %d %d", pad.x, pad.y);
+            pads[f] = buffer;
+        }
+        if (ownCameras) view = runView;
+        facing = l.heading;
+        stopped = to;
     }
     std::string last;
-    for (const uint32_t f : changes) {
-        if (f > end) break;
+    for (uint32_t f = 0; f <= end; ++f) {
         std::string controls;
         for (const Press& p : route.presses) {
             const uint32_t from = p.frame + kHeroReady;
             if (f >= from && f < from + std::max<uint32_t>(1, p.frames)) controls += std::string(controls.empty() ? "" : " ") + p.controls;
         }
-        for (size_t i = 0; i < legs.size(); ++i) {
-            if (f < legs[i].from || f >= legs[i].to) continue;
-            const Pad pad = PadFor(route.legs[i].heading, route.legs[i].cameraYaw);
-            char buffer[48];
-            std::snprintf(buffer, sizeof buffer, "pad %d %d", pad.x, pad.y);
-            controls += std::string(controls.empty() ? "" : " ") + buffer;
-            break;
-        }
+        if (!pads[f].empty()) controls += std::string(controls.empty() ? "" : " ") + pads[f];
         if (controls.empty() || f == end) controls = "none";
         if (controls == last && f != end) continue;
+        if (last.empty() && controls == "none" && f != end) {
+            last = controls;
+            continue;
+        }
         text += std::to_string(f) + " " + controls + "\n";
         last = controls;
     }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,10 @@ struct Leg {
     uint32_t frame;    // the first frame of the leg
     float metres;      // the distance walked
     float heading;     // the direction walked, degrees
-    float cameraYaw;   // the heading of the camera holding the view, degrees
+    float cameraYaw;   // the heading of the camera holding the view, degrees; NaN: the hero's own
+                       // cameras, whose heading MakeDemo follows (ScriptText)
+    float reset = std::numeric_limits<float>::quiet_NaN();  // the hero's facing and its cameras'
+                       // heading at the leg's start when a respawn set them; NaN: as the legs left them
 };
 
 struct Press {
@@ -69,7 +73,11 @@ const std::vector<Route>& Routes();
 const Route* FindRoute(const std::string& script);
 
 // The script's text: the comment lines, then "<frame> <controls>" at each change, ending with
-// "<end> none". Legs and presses may overlap; a frame without either writes "none".
+// "<end> none". Legs and presses may overlap; a frame without either writes "none". On legs
+// under the hero's own cameras the view's heading is followed: standing, the Idle camera looks
+// the way the hero faces; a leg from standing brings the Run camera in behind the hero's first
+// turn towards it (at most 67.5°), the view blending to it over 0.5 s; a leg that follows
+// another without a stop keeps the view.
 std::string ScriptText(const Route& route);
 
 }  // namespace walkroutes
