@@ -184,8 +184,9 @@ const std::vector<Route>& Routes() {
          355},
         {"camera-blend",
          "The camera system: north 8 m into the tower view's zone, wait 90 frames (the blend), north\n"
-         "9 m out of it and into the shake zone, wait 90 frames.",
-         {{10, 8.0f, 0.0f, kOwn}, {160, 9.07f, 0.0f, kOwn}},
+         "10 m out of it and into the shake zone, wait 90 frames. The tower view looks south: the\n"
+         "way out of its zone is the pad down.",
+         {{10, 8.0f, 0.0f, kOwn}, {160, 3.0f, 0.0f, 180.0f}, {183, 7.5f, 0.0f, kOwn}},
          {},
          318},
         {"camera-hero",
