@@ -101,6 +101,8 @@ tools::PakGameObj LogicObject(const std::string& name, const std::string& classN
 
 // A zone over a rectangle of the ground, 2.5 m high, which must lie inside its area.
 constexpr float kZoneFloorDepth = 0.25f;
+// The collision filter word of the level's surfaces only the cameras meet.
+constexpr uint32_t kCameraOnlySurface = 4u;
 
 tools::PakGameObj ZoneObject(const std::string& name, const arena::Area& area, float minX, float maxX, float minZ,
                              float maxZ) {
@@ -483,10 +485,10 @@ tools::PakGameObj CameraBeamModel() {
 tools::ColMapData ArenaCollision() {
     tools::ColMapData map;
     tools::MakeColMapFixture("courtyard", map);
-    // The courtyard's walls (material 1) stop nothing: the demos' ways lead out of the courtyard
-    // into the areas around it (the arch, the cinema, the camera demos' ways north), as the
-    // arena's walls are low and open.
-    if (map.materials.size() > 1) map.materials[1].flags |= 0x10000u;  // no collision
+    // The courtyard's walls (material 1) stop the cameras only (filter word 4, as the beam's):
+    // the demos' ways lead out of the courtyard into the areas around it (the arch, the cinema,
+    // the camera demos' ways north). The hero's capsule meets every other surface.
+    if (map.materials.size() > 1) map.materials[1].mask = kCameraOnlySurface;
     map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CamBeamSurface"), uint16_t(map.materials.size() + 1), 0, 4u,
                                                   0.5f, 0.0f, 0.0f});
     const BeamBox b = CameraBeam();
@@ -1354,6 +1356,7 @@ tools::PakGameObj Hero() {
     capsule.local[13] = 0.9f;
     capsule.crc = true;
     capsule.crcValue = tools::PakCrc("HeroCapsule");
+    capsule.envFlags = ~kCameraOnlySurface;  // through the cameras' own surfaces (walls, beam)
     tools::AppendColVolume(o.physic.volumeData, capsule);
     o.hasLogic = true;
     o.logic.className = "DemoHeroVK";
