@@ -3,7 +3,7 @@
 // right (the hero turns to the camera's right), released 2 s, the camera stick right 1 s, then
 // up 2 s along the turned view. The figures follow from the hero's tuning (minimum and walk
 // speed 1.5, maximum and run speed 7.0) and the stick's shaping. The area is made for the hero
-// class: the run plays DemoHeroVK (object HeroVK) in place of the stand-in. Its walk and run
+// class: the run plays DemoHeroVK (object Hero). Its walk and run
 // cycles carry the footstep event, which plays DemoStep: each step is heard from its frame on.
 #include <gtest/gtest.h>
 
@@ -244,7 +244,7 @@ TEST(GameHeroWalkRun, EachFootstepIsHeardAtItsFrame) {
     std::istringstream in(r.log);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.find("[fx] F") != 0 || line.find(" anim HeroVK 0x8F205D8C sound DemoStep") == std::string::npos) continue;
+        if (line.find("[fx] F") != 0 || line.find(" anim Hero 0x8F205D8C sound DemoStep") == std::string::npos) continue;
         steps.insert(std::atoi(line.c_str() + 6));
     }
     ASSERT_GE(steps.size(), 30u) << "the walk and the run step";
