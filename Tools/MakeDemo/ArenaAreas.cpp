@@ -56,7 +56,7 @@ const std::vector<Area>& Areas() {
         // East of the jump yard, a straight way north of its own: the hero is hit, stunned and
         // killed, and comes back at the checkpoint on the way.
         {"HeroHurt", 118.0f, 130.0f, -2.0f, 48.0f, 124.0f, 0.0f, "hero-hurt",
-         "the hero is hurt: two hits inside the cool-down, a stun, checkpoint H, a deadly hit, the respawn at H"},
+         "the hero is hurt: two hits inside the cool-down, a stun, checkpoint H, a deadly hit, the respawn at H", true},
     };
     return areas;
 }

@@ -58,6 +58,27 @@ std::vector<tools::AnimClip> HolderClips() {
         clips.push_back(c);
     }
     {
+        // The stun sway, keyed every 1/30 s: both bones keyed (it replaces the idle on the idle
+        // node); the swing eases in over the first second and out over the last.
+        tools::AnimClip c;
+        c.name = kStunSway;
+        c.duration = kStunSwayLength;
+        std::vector<float> t;
+        const uint32_t keys = uint32_t(kStunSwayLength * 30.0f + 0.5f);
+        for (uint32_t k = 0; k <= keys; ++k) t.push_back(float(k) / 30.0f);
+        tools::AnimClipBone lens = HolderBone(true, t);
+        for (size_t k = 0; k < t.size(); ++k) {
+            const float ease = std::fmin(1.0f, std::fmin(t[k], kStunSwayLength - t[k]));
+            const float phase = 2.0f * 3.14159265f * t[k] / kStunSwayPeriod;
+            lens.pos[k].x = ease * kStunSwayAmplitude * std::sin(phase);
+            lens.pos[k].y = ease * 0.25f * kStunSwayAmplitude * std::sin(2.0f * phase);
+            const float roll = 0.5f * ease * kStunSwayRoll * std::sin(phase);
+            lens.rot[k] = tools::AnimQuat{0.0f, 0.0f, std::sin(roll), std::cos(roll)};
+        }
+        c.bones = {HolderBone(false, t), lens};
+        clips.push_back(c);
+    }
+    {
         tools::AnimClip c;
         c.name = kShakeRest;
         c.duration = 1.0f;
@@ -102,6 +123,11 @@ Written WriteLibraries(tools::PakWriter& w) {
         r.body = tools::AnimCueBody({{name, 1, 1.0f, 0}});
         cues.push_back(r);
     }
+    tools::PakResource stun;
+    stun.name = std::string(kStunSway) + "Cue";
+    stun.crc = kStunSwayCueCRC;
+    stun.body = tools::AnimCueBody({{kStunSway, 1, 1.0f, 0}});
+    cues.push_back(stun);
     tools::WriteLibrary(w, kHolderCueLib, cues);
 
     // The shake node layered over the idle node under the shake blender.

@@ -2,7 +2,9 @@
 // second bone carries the lens, the holder's blend tree (the idle node and the shake node layered
 // under the shake blender), the clips and the cues the holder plays: DemoCamIdle (the lens at
 // rest), DemoShakeSide (additive: the lens 0.15 m to either side at 3 Hz for 1 s) and
-// DemoShakeRest (additive, no offset: what the holder plays when a shake stops).
+// DemoShakeRest (additive, no offset: what the holder plays when a shake stops); the stunned
+// hero's screen animation DemoStunSway (the lens sways and rolls slowly, easing in and out),
+// whose cue the hero names by CRC.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,15 @@ inline constexpr const char* kTree = "CamHolderTree";
 inline constexpr const char* kIdle = "DemoCamIdle";
 inline constexpr const char* kShakeSide = "DemoShakeSide";
 inline constexpr const char* kShakeRest = "DemoShakeRest";
+inline constexpr const char* kStunSway = "DemoStunSway";
+// The CRC the stunned hero plays the stun screen animation's cue by.
+inline constexpr uint32_t kStunSwayCueCRC = 0x467A846Cu;
+// The sway: its reach to either side (metres), its roll (radians), its period (seconds) and the
+// clip's length (the stun's 4.0 s after the 0.5 s the cue starts into it).
+inline constexpr float kStunSwayAmplitude = 0.3f;
+inline constexpr float kStunSwayRoll = 0.1f;
+inline constexpr float kStunSwayPeriod = 2.0f;
+inline constexpr float kStunSwayLength = 4.5f;
 // The shake's reach (metres to either side), frequency (Hz) and length (seconds).
 inline constexpr float kShakeAmplitude = 0.15f;
 inline constexpr float kShakeFrequency = 3.0f;

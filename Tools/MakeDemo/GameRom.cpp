@@ -2023,6 +2023,7 @@ void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools
     for (const char* cue : {camholder::kIdle, camholder::kShakeSide, camholder::kShakeRest}) {
         holder.refResources.push_back({23, tools::PakCrc(cue)});
     }
+    holder.refResources.push_back({23, camholder::kStunSwayCueCRC});
     BlockContent holderParams;
     holderParams.U32(12, tools::PakCrc(camholder::kIdle));
     holderParams.U32(20, tools::PakCrc("CamListener0"));

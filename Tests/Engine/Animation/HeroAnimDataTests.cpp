@@ -1,6 +1,7 @@
 // The hero's animation data of the game ROM: walk and run cycles matched to their reference
 // speeds with a footstep at each touch-down, a breathing idle, lean pairs, cues named by the
-// hero's animation-table CRCs and the two trees with the nodes the hero plays on.
+// hero's animation-table CRCs and the two trees with the nodes the hero plays on; the hurt and
+// death clips ending in their poses.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "Engine/Resources/RZAnimationCue.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
+#include "Tools/Lib/animwriter/HeroHurtAnims.h"
 #include "Tools/Lib/animwriter/HeroJumpAnims.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 
@@ -120,7 +122,11 @@ TEST(HeroAnimData, CuesCarryTheHeroTableCRCsAndNameWrittenClipsAndTrees) {
                                                    {35, 0x50859A7Cu}, {58, 0xA329DF61u}, {59, 0x04448EB8u},
                                                    {63, 0x71F16ABEu}, {64, 0xA127A9E8u}, {65, 0x3952E171u},
                                                    {66, 0x2F0A39E0u}, {67, 0xA43DEC1Fu}, {68, 0x98E70BCEu},
-                                                   {69, 0x16B42DB0u}};
+                                                   {69, 0x16B42DB0u},
+                                                   // the hurts and the death
+                                                   {60, 0x0B5B8555u}, {92, 0xF61F91A4u}, {93, 0x3BF611AEu},
+                                                   {94, 0xB348C543u}, {95, 0x9F2B39B4u}, {101, 0xDFF03C68u},
+                                                   {160, 0xF75B09B4u}, {161, 0xA9336F27u}, {162, 0xF439CF13u}};
     const std::vector<tools::PakResource> cues = tools::HeroAnimCues();
     const std::vector<tools::AnimClip> clips = tools::HeroAnimClips();
     std::set<uint32_t> clipCrcs, treeCrcs;
@@ -275,6 +281,73 @@ TEST(HeroAnimData, JumpLengthResourcesMatchTheJumpClips) {
     ASSERT_NE(doubleJump, nullptr);
     EXPECT_FLOAT_EQ(jump->duration, tools::kHeroJumpClipLength);
     EXPECT_FLOAT_EQ(doubleJump->duration, tools::kHeroDoubleJumpClipLength);
+}
+
+}  // namespace
+
+namespace {
+
+// v turned by q as the engine turns a bone's offset (q v q*).
+tools::AnimVec3 HurtTurn(const tools::AnimQuat& q, const tools::AnimVec3& v) {
+    const float tx = 2.0f * (q.y * v.z - q.z * v.y), ty = 2.0f * (q.z * v.x - q.x * v.z), tz = 2.0f * (q.x * v.y - q.y * v.x);
+    return {v.x + q.w * tx + (q.y * tz - q.z * ty), v.y + q.w * ty + (q.z * tx - q.x * tz), v.z + q.w * tz + (q.x * ty - q.y * tx)};
+}
+
+tools::AnimQuat HurtCompose(const tools::AnimQuat& parent, const tools::AnimQuat& child) {
+    const tools::AnimQuat& a = parent;
+    const tools::AnimQuat& b = child;
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+// The model-space placement of bone `index` at key `k` of a full-body hero clip (bones in the
+// skeleton's order, each keyed at every time).
+void HurtPlace(const tools::AnimClip& c, uint32_t index, size_t k, tools::AnimVec3& pos, tools::AnimQuat& rot) {
+    static const int32_t kParents[] = {-1, 0, 1, 2, 3, 3, 5, 6, 7, 3, 9, 10, 11, 1, 13, 14, 1, 16, 17};
+    if (kParents[index] < 0) {
+        pos = c.bones[index].pos[k];
+        rot = c.bones[index].rot[k];
+        return;
+    }
+    tools::AnimVec3 ppos;
+    tools::AnimQuat prot;
+    HurtPlace(c, uint32_t(kParents[index]), k, ppos, prot);
+    const tools::AnimVec3 off = HurtTurn(prot, c.bones[index].pos[k]);
+    pos = {ppos.x + off.x, ppos.y + off.y, ppos.z + off.z};
+    rot = HurtCompose(prot, c.bones[index].rot[k]);
+}
+
+// The hurt and death clips: cues by the hero's slots, short reactions; the collapse ends on the
+// knees (knees at the ground, shins behind), the ground death face down with the head ahead
+// (+z, the hero's front) and the pelvis at the lying height.
+TEST(HeroAnimData, HurtAndDeathClipsEndInTheirPoses) {
+    const std::vector<tools::AnimClip> clips = tools::HeroHurtClips();
+    ASSERT_EQ(clips.size(), tools::HeroHurtCues().size());
+    for (const tools::AnimClip& c : clips) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(c.duration, 0.45f);
+        EXPECT_LE(c.duration, 0.8f);
+        ASSERT_EQ(c.bones.size(), 19u);
+    }
+    constexpr uint32_t kPelvis = 1, kHead = 4, kShinR = 14, kFootR = 15;
+    const tools::AnimClip* collapse = FindClip(clips, "HeroDeathCollapse");
+    const tools::AnimClip* ground = FindClip(clips, "HeroDeathGround");
+    ASSERT_NE(collapse, nullptr);
+    ASSERT_NE(ground, nullptr);
+    tools::AnimVec3 knee, foot, pelvis, head;
+    tools::AnimQuat r;
+    const size_t lastC = collapse->bones[0].times.size() - 1, lastG = ground->bones[0].times.size() - 1;
+    HurtPlace(*collapse, kShinR, lastC, knee, r);
+    HurtPlace(*collapse, kFootR, lastC, foot, r);
+    EXPECT_NEAR(knee.y, 0.06f, 0.05f) << "kneeling";
+    EXPECT_LT(foot.z, knee.z - 0.3f) << "the shins lie behind the knees";
+    HurtPlace(*ground, kPelvis, lastG, pelvis, r);
+    HurtPlace(*ground, kHead, lastG, head, r);
+    EXPECT_NEAR(pelvis.y, tools::kHeroLyingPelvisHeight, 1e-4f);
+    EXPECT_GT(head.z - pelvis.z, 0.4f) << "the head lies ahead of the pelvis";
+    EXPECT_LT(head.y, 0.35f) << "on the ground";
+    const tools::AnimVec3 front = HurtTurn(r, {0.0f, 0.0f, 1.0f});
+    EXPECT_LT(front.y, -0.7f) << "face down";
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(GameHeroHurtRun, HitStunDeathAndRespawnAtH) {
             lines.push_back({HurtFrameOf(line), line});
         }
     }
-    if (HurtFind(lines, "DemoHeroVK state") < 0) GTEST_SKIP() << "the arena's hero is not the hero class yet";
+    ASSERT_GE(HurtFind(lines, "DemoHeroVK state"), 0) << "the hurt way plays the hero class";
     // HitPad: 90, then 80 with the second attacker's hit dropped; one small hurt.
     const int h90 = HurtFind(lines, "health 90/100"), h80 = HurtFind(lines, "health 80/100");
     ASSERT_GE(h90, 0) << demorun::FileText(err);

@@ -387,6 +387,38 @@ TEST(HeroHurt, FatalHitGoesThroughFirstPersonDeathToDeath) {
     });
 }
 
+// On the ground the first-person death collapses (160) and lies down (162); a hero whose health
+// a hit took is killed when the lying-down ends, one whose dying came otherwise (no kill flag)
+// stays there.
+TEST(HeroHurt, GroundDeathEndsInTheKillAfterAFatalHit) {
+    struct Row {
+        const char* name;
+        bool fatalHit;
+        uint32_t kills;
+    };
+    const Row rows[] = {{"fatal hit", true, 1}, {"dying without the kill flag", false, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::RunInChildProcess([&row] {
+            HurtRun r;
+            GameManager::spfnGetControlledHero = [] { return PlayerData::GetObjControlled(); };
+            if (row.fatalHit) {
+                r.Hit(HurtHit(0, 1, 1000, r.sb.Handle(r.attackerA)));
+            } else {
+                HurtHeroForTest::spHero->SetDying(true);
+                r.Enter(kHeroState_FPDeath);
+            }
+            r.Steps(90);
+            EXPECT_EQ(r.Lines("hurt anim 160"), 1u) << r.sb.TraceText();
+            EXPECT_EQ(r.Lines("hurt anim 162"), 1u) << "the floor is under the hero";
+            EXPECT_EQ(r.Lines("hurt anim 161"), 0u);
+            EXPECT_EQ(r.Lines("killed kind 0"), row.kills);
+            EXPECT_EQ(r.Lines("state 73 -> 74"), row.kills);
+            EXPECT_EQ(r.State(), uint32_t(row.kills != 0 ? kHeroState_Death : kHeroState_FPDeath));
+        });
+    }
+}
+
 TEST(HeroHurt, DeathAfterFirstPersonDeathPushesNoSecondMusicStatus) {
     test::RunInChildProcess([] {
         HurtRun r;

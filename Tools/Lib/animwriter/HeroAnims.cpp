@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tools/Lib/animwriter/HeroHurtAnims.h"
 #include "Tools/Lib/animwriter/HeroJumpAnims.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 
@@ -207,7 +208,7 @@ std::vector<AnimClip> HeroLeanClips() {
 
 std::vector<AnimClip> HeroAnimClips() {
     std::vector<AnimClip> clips;
-    for (const std::vector<AnimClip>& group : {HeroIdleClips(), HeroMoveClips(), HeroLeanClips(), HeroJumpClips()}) {
+    for (const std::vector<AnimClip>& group : {HeroIdleClips(), HeroMoveClips(), HeroLeanClips(), HeroJumpClips(), HeroHurtClips()}) {
         clips.insert(clips.end(), group.begin(), group.end());
     }
     return clips;
@@ -229,6 +230,8 @@ std::vector<PakResource> HeroAnimCues() {
             HeroCue(kHeroSlot_RunLeanRight, "HeroRunLeanRightCue", "HeroRunLeanRight")};
     const std::vector<PakResource> jump = HeroJumpCues();
     cues.insert(cues.end(), jump.begin(), jump.end());
+    const std::vector<PakResource> hurt = HeroHurtCues();
+    cues.insert(cues.end(), hurt.begin(), hurt.end());
     return cues;
 }
 

@@ -71,7 +71,7 @@ std::vector<float> HeroAnimTimes(float duration, uint32_t step);
 AnimClip HeroRestClip(const std::string& name, float duration, const std::vector<float>& times);
 PakResource HeroCue(const HeroAnimSlot& slot, const std::string& name, const std::string& anim, uint32_t kind = 1);
 
-// The groups (the jumps' are in HeroJumpAnims.h).
+// The groups (the jumps' are in HeroJumpAnims.h, the hurts' and the death's in HeroHurtAnims.h).
 std::vector<AnimClip> HeroIdleClips();
 std::vector<AnimClip> HeroMoveClips();
 std::vector<AnimClip> HeroLeanClips();

@@ -36,15 +36,18 @@ AnimClip HeroJumpClip(const std::string& name, float duration, HeroJumpPose a, H
         const float tuck = from.tuck + (to.tuck - from.tuck) * s;
         const float arms = from.arms + (to.arms - from.arms) * s;
         const float crouch = from.crouch + (to.crouch - from.crouch) * s;
-        for (const uint32_t thigh : {kHJ_ThighR, kHJ_ThighL}) clip.bones[thigh].rot[k] = HeroAnimAxisAngle(1, 0, 0, 1.1f * tuck);
-        for (const uint32_t shin : {kHJ_ShinR, kHJ_ShinL}) clip.bones[shin].rot[k] = HeroAnimAxisAngle(1, 0, 0, -1.6f * tuck);
-        for (const uint32_t foot : {kHJ_FootR, kHJ_FootL}) clip.bones[foot].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.5f * tuck);
+        // (A bone's key turns its offset as q v q*: a positive turn about x tips a bone that
+        // points down toward the back, one that points up toward the front.) The thighs come up
+        // in front, the shins fold back under them, the feet stay level.
+        for (const uint32_t thigh : {kHJ_ThighR, kHJ_ThighL}) clip.bones[thigh].rot[k] = HeroAnimAxisAngle(1, 0, 0, -1.1f * tuck);
+        for (const uint32_t shin : {kHJ_ShinR, kHJ_ShinL}) clip.bones[shin].rot[k] = HeroAnimAxisAngle(1, 0, 0, 1.6f * tuck);
+        for (const uint32_t foot : {kHJ_FootR, kHJ_FootL}) clip.bones[foot].rot[k] = HeroAnimAxisAngle(1, 0, 0, -0.5f * tuck);
         clip.bones[kHJ_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -arms);
         clip.bones[kHJ_UpperArmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, -arms);
         for (const uint32_t forearm : {kHJ_ForearmR, kHJ_ForearmL}) {
-            clip.bones[forearm].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.3f + 0.5f * tuck);
+            clip.bones[forearm].rot[k] = HeroAnimAxisAngle(1, 0, 0, -(0.3f + 0.5f * tuck));
         }
-        clip.bones[kHJ_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, -0.2f * tuck);
+        clip.bones[kHJ_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.2f * tuck);
         clip.bones[kHJ_Pelvis].pos[k].y -= crouch;
     }
     clip.sphere = true;

@@ -63,6 +63,9 @@ struct ControllerUpdateMsgData {};
 class ComboHelper {
 public:
     void Register(uint32_t hero, uint32_t inputChannel) { muiHero = hero, muiInputChannel = inputChannel; }
+    // Refreshes the combo inputs; true when combo input is present (none until the combo engine
+    // reads the hero's channel).
+    bool CheckComboInput() { return false; }
 
 private:
     uint32_t muiHero = 0xFFFFFFFFu;

@@ -110,6 +110,8 @@ void BaseHeroVK::UpdateFall(float dt) {
 }
 
 void BaseHeroVK::UpdateLand(float dt) {
+    // 1. While the hero may recover, the combo input is refreshed.
+    if (mbMayRecover) mComboHelper.CheckComboInput();
     // 2. Upright, facing the current forward direction.
     if (gpAPIGameObj != nullptr) {
         BXVector3 at(0.0f, 0.0f, 1.0f);

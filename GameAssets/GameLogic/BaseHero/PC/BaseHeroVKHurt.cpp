@@ -113,6 +113,9 @@ void BaseHeroVK::PlayHurtAnim(uint32_t slot, uint32_t mode, float blend) {
         return;
     }
     mfHurtAnimLeft = -1.0f;
+    // A reaction played without flags still reports its end (the hurt and death ends chain on
+    // it) and keeps its last pose until the state moves on.
+    if (mode == 0) mode = ANAnimCue::kPlay_Hold | ANAnimCue::kPlay_NotifyEnd;
     maAnimTrees[0].Play(kHurtAnimNode, resource, mode, blend > 0.0f ? 1 : 0, blend, 0.0f, 1.0f, 1.0f, 3);
 }
 
@@ -261,7 +264,9 @@ void BaseHeroVK::HandleHit(HitData* hit, HitDataResult* result) {
             GameManager::KillHero(nullptr);
             return;
         }
-        muiHurtFlags |= kHurtFlag_Dead;
+        // The health is gone: the first-person death that follows ends in the kill, on the
+        // ground (its ground animation's end) as in the air (its death timer).
+        muiHurtFlags |= kHurtFlag_Dead | kHurtFlag_KillOnGroundDeathEnd;
         mbDeathPending = true;
         if ((muiStateFlags & (0x04 | 0x10)) != 0) {
             RequestState(kHeroState_FPDeath);
