@@ -178,10 +178,11 @@ const std::vector<Route>& Routes() {
          45},
         {"camera-walk",
          "The hero's own camera: north 32 m (the beam is 12 m on), on north with the camera stick (the\n"
-         "D-pad) full right 15 frames, on north 12 m.",
-         {{10, 32.0f, 0.0f, kOwn}, {250, 2.0f, 0.0f, kOwn}, {265, 12.0f, 0.0f, kOwn}},
+         "D-pad) full right 15 frames (the view turns 60 degrees and keeps that heading), on north 8 m\n"
+         "in the turned view's frame, then stand: the view comes back behind the hero.",
+         {{10, 32.0f, 0.0f, kOwn}, {250, 2.0f, 0.0f, kOwn}, {265, 8.0f, 0.0f, 60.0f}},
          {{250, "right", 15}},
-         355},
+         325},
         {"camera-blend",
          "The camera system: north 8 m into the tower view's zone, wait 90 frames (the blend), north\n"
          "10 m out of it and into the shake zone, wait 90 frames. The tower view looks south: the\n"

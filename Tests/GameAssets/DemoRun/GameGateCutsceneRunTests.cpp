@@ -139,7 +139,7 @@ TEST_F(GameGateCutsceneRun, PlaysBehindAFadeWithItsCameraLineAndSilenceAndHandsT
     const int heroCam = GateFrameAfter(log, "-> crc:725D658B", back);  // the hero's Idle camera
     ASSERT_GE(heroCam, back) << log;
     EXPECT_LE(heroCam - back, 30);
-    EXPECT_GE(GateFrameAfter(log, "EndCutsceneCam released", back), back);
+    EXPECT_EQ(GateFrameAfter(log, "EndCutsceneCam released", back), heroCam) << "the view handed back as it is let go";
 
     // The sound: the music at least 20 dB down from 0.7 s of play to the end, the line for
     // about 1.5 s from 1 s of cutscene time, the music back within 1 s after the end.
@@ -172,8 +172,10 @@ TEST_F(GameGateCutsceneRun, PlaysBehindAFadeWithItsCameraLineAndSilenceAndHandsT
     ASSERT_TRUE(GateLoad(dir.Path(), subtitle + 1, withLine));
     ASSERT_TRUE(GateLoad(dir.Path(), subtitleOff + 1, lineOff));
     ASSERT_TRUE(GateLoad(dir.Path(), back, lastScene, true));
-    ASSERT_TRUE(GateLoad(dir.Path(), back + 15, after));
-    ASSERT_TRUE(GateLoad(dir.Path(), back + 30, settled));
+    // The end-of-cutscene camera holds the cutscene's last view until the hero acts again and
+    // lets it go (heroCam); the hero's camera blends in over its 0.5 s from there.
+    ASSERT_TRUE(GateLoad(dir.Path(), heroCam + 15, after));
+    ASSERT_TRUE(GateLoad(dir.Path(), heroCam + 30, settled));
     EXPECT_LE(GateBrightness(black), 0.25 * GateBrightness(gameplay)) << "the fade to black";
     EXPECT_GE(GateDifference(scene, gameplay), 10.0) << "the view of DemoSceneCamera";
     const uint32_t lowerFifth = gameplay.h * 4 / 5;
