@@ -55,6 +55,37 @@ float WrapDeg(float a) {
     return a;
 }
 
+// The level cameras' headings (the cameras of GameRom.cpp, in area coordinates; the hero's
+// walked position is the same, the routes starting at the areas' starts). The rail camera keeps
+// to the hero's axes: 4 m to his right and 3 m behind, looking 2 m ahead of him.
+float SideRailView(float, float, float heading) { return heading - 38.66f; }
+
+// The corner camera at (9, 32) turns to watch the hero.
+float CornerFixView(float x, float z, float) { return std::atan2(x - 9.0f, z - 32.0f) / kDegToRad; }
+
+// The focus camera stands behind the hero on the line from the statue at (20, 22).
+float StatueFocusView(float x, float z, float) { return std::atan2(20.0f - x, 22.0f - z) / kDegToRad; }
+
+// The colonnade's spline camera: its keys' offsets from the spline point (x, z) at 2, 8 and 14 m
+// along the spline from (0, 2), linear between them, each looking at the spline point.
+float ColonnadeView(float, float z, float) {
+    const float keyS[3] = {2.0f, 8.0f, 14.0f};
+    const float offset[3][2] = {{0.0f, -5.0f}, {3.0f, -4.0f}, {0.0f, -2.0f}};
+    const float s = std::max(keyS[0], std::min(keyS[2], z - 2.0f));
+    const int i = s < keyS[1] ? 0 : 1;
+    const float t = (s - keyS[i]) / (keyS[i + 1] - keyS[i]);
+    const float ox = offset[i][0] + (offset[i + 1][0] - offset[i][0]) * t;
+    const float oz = offset[i][1] + (offset[i + 1][1] - offset[i][1]) * t;
+    return std::atan2(-ox, -oz) / kDegToRad;
+}
+
+// The bell's camera at (6, 28) turns to watch the hero.
+float BellView(float x, float z, float) { return std::atan2(x - 6.0f, z - 28.0f) / kDegToRad; }
+
+// A level camera's view blends in over 0.5 s (15 frames), the bell's over 0.8 s.
+constexpr uint32_t kLevelBlend = 15, kBellBlend = 24, kBlendLead = 2;
+constexpr float kKeep = std::numeric_limits<float>::quiet_NaN();
+
 }  // namespace
 
 Pad PadFor(float heading, float cameraYaw) {
@@ -83,7 +114,7 @@ Pad PadFor(float heading, float cameraYaw) {
 }
 
 uint32_t LegFrames(const Leg& leg) {
-    const Pad pad = PadFor(leg.heading, std::isnan(leg.cameraYaw) ? leg.heading : leg.cameraYaw);
+    const Pad pad = PadFor(leg.heading, std::isnan(leg.cameraYaw) || leg.view != nullptr ? leg.heading : leg.cameraYaw);
     const float frames = pad.speed > 0.0f ? leg.metres / pad.speed * kFrameRate : 0.0f;
     return std::max<uint32_t>(1, uint32_t(std::lround(frames)));
 }
@@ -196,16 +227,36 @@ const std::vector<Route>& Routes() {
          {},
          510},
         {"camera-levelcams",
-         "The level cameras: north 24 m along the rail camera's zone, east 18 m through the corner\n"
-         "camera's zone into the statue's focus zone, then stand 90 frames.",
-         {{10, 24.0f, 0.0f, kOwn}, {190, 18.0f, 90.0f, kOwn}},
+         "The level cameras: north 27 m along and out of the rail camera's zone, east 14 m through the\n"
+         "corner camera's zone into the statue's focus zone, on towards the statue, then stand 90\n"
+         "frames. Each leg's pad is in the frame of the camera holding the view on it.",
+         {{10, 2.0f, 0.0f, kOwn},
+          {kFollows, 24.0f, 0.0f, kKeep, kKeep, SideRailView, kLevelBlend},
+          {kFollows, 1.0f, 0.0f, 0.0f, kKeep, nullptr, kLevelBlend},
+          {kFollows, 6.0f, 90.0f, 0.0f, kKeep, nullptr, 8},
+          {kFollows, 6.0f, 90.0f, kKeep, kKeep, CornerFixView, kLevelBlend},
+          {kFollows, 2.0f, 90.0f, 90.0f, kKeep, nullptr, kLevelBlend},
+          {kFollows, 5.39f, 111.8f, kKeep, kKeep, StatueFocusView, kLevelBlend}},
          {},
          415},
         {"camera-scripted",
          "The scripted views: north 20 m along the colonnade, east 6 m into the bell's zone, stand\n"
-         "120 frames (the moment), west 4 m out of the zone, stand, east 4 m back into it (nothing\n"
-         "more happens), stand.",
-         {{10, 20.0f, 0.0f, kOwn}, {160, 6.0f, 90.0f, kOwn}, {325, 4.0f, -90.0f, kOwn}, {385, 4.0f, 90.0f, kOwn}},
+         "until after the moment, on east 2.5 m out of the zone, round it south and west, north back\n"
+         "into it (nothing more happens), stand.",
+         {{10, 1.0f, 0.0f, kOwn},
+          {kFollows, 18.0f, 0.0f, kKeep, kKeep, ColonnadeView, kLevelBlend},
+          {kFollows, 1.0f, 0.0f, 0.0f, kKeep, nullptr, kLevelBlend},
+          // East by two turns of 45° from standing (the Run camera swings in behind each), so that
+          // it is behind the hero when the bell's camera (north-east of him) blends in.
+          // (The short first leg leaves the hero facing 32.8°, measured: the Idle camera looks so.)
+          {180, 1.5f, 45.0f, kOwn}, {210, 2.3f, 100.0f, kOwn, 32.8f},
+          {kFollows, 2.0f, 100.0f, kKeep, kKeep, BellView, kBellBlend},
+          // After the moment: on east out of the zone and, without a stop (the Run camera keeps
+          // its heading), round it to the south and north back into it; standing, the hero faces
+          // no further than a right angle from the view.
+          // (The bell's leg leaves the hero facing 69.5°, measured.)
+          {345, 2.5f, 90.0f, kOwn, 69.5f}, {kFollows, 3.0f, 180.0f, kOwn}, {kFollows, 3.0f, -90.0f, kOwn},
+          {kFollows, 1.8f, 45.0f, kOwn}},
          {},
          475},
         {"pause",
@@ -268,11 +319,15 @@ std::string ScriptText(const Route& route) {
     std::vector<std::string> pads(end + 1);
     float facing = 0.0f, view = 0.0f;  // the hero's facing and its own cameras' heading
     uint32_t stopped = 0;              // the frame the last leg ended (the hero stands from then)
+    float x = 0.0f, z = 0.0f;          // the hero's walked position, metres from the route's start
+    float lastYaw = 0.0f;              // the view's heading on the last frame walked
     for (const Leg& l : route.legs) {
-        const uint32_t from = l.frame + kHeroReady, to = std::min(from + LegFrames(l), end);
+        const uint32_t from = l.frame == kFollows ? stopped : l.frame + kHeroReady;
+        const uint32_t to = std::min(from + LegFrames(l), end);
         if (!std::isnan(l.reset)) facing = view = l.reset;
         float runView = view;
-        const bool ownCameras = std::isnan(l.cameraYaw);
+        const bool ownCameras = std::isnan(l.cameraYaw) && l.view == nullptr;
+        const float blendFrom = lastYaw;
         if (ownCameras && from > stopped) {
             // From standing: the Idle camera faces the way the hero faces; the Run camera comes
             // in behind the hero's first turn towards the leg and the view blends to it.
@@ -281,12 +336,19 @@ std::string ScriptText(const Route& route) {
         }
         for (uint32_t f = from; f < to; ++f) {
             float yaw = l.cameraYaw;
+            const uint32_t k = f - from;
             if (ownCameras) {
-                const uint32_t k = f - from;
                 const float share = k < kBlendFrames ? kBlendShare[k] : 1.0f;
                 yaw = view + WrapDeg(runView - view) * share;
+            } else {
+                if (l.view != nullptr) yaw = l.view(x, z, l.heading);
+                // (The view has blended two frames' worth by the first frame the leg's pad acts.)
+                if (k + kBlendLead < l.blend) yaw = blendFrom + WrapDeg(yaw - blendFrom) * float(k + kBlendLead) / float(l.blend);
             }
             const Pad pad = PadFor(l.heading, yaw);
+            lastYaw = yaw;
+            x += std::sin(pad.heading * kDegToRad) * pad.speed / kFrameRate;
+            z += std::cos(pad.heading * kDegToRad) * pad.speed / kFrameRate;
             char buffer[48];
             std::snprintf(buffer, sizeof buffer, "pad %d %d", pad.x, pad.y);
             pads[f] = buffer;

@@ -29,14 +29,23 @@ constexpr float kWalkStick = 0.674f;
 // The frames the written script's steps come after the route's.
 constexpr uint32_t kHeroReady = 8;
 
+// A leg's frame: the leg starts where the previous one ends, without a stop.
+constexpr uint32_t kFollows = std::numeric_limits<uint32_t>::max();
+
 struct Leg {
-    uint32_t frame;    // the first frame of the leg
+    uint32_t frame;    // the first frame of the leg (or kFollows)
     float metres;      // the distance walked
     float heading;     // the direction walked, degrees
     float cameraYaw;   // the heading of the camera holding the view, degrees; NaN: the hero's own
                        // cameras, whose heading MakeDemo follows (ScriptText)
     float reset = std::numeric_limits<float>::quiet_NaN();  // the hero's facing and its cameras'
                        // heading at the leg's start when a respawn set them; NaN: as the legs left them
+    // A level camera whose heading follows the hero: the view's heading (degrees) for the hero's
+    // walked position (metres from the route's start, x east, z north) and the leg's heading;
+    // null: cameraYaw holds.
+    float (*view)(float x, float z, float heading) = nullptr;
+    uint32_t blend = 0;  // a level camera's leg: the frames the view blends (linearly) from the
+                         // heading the previous frame had into this leg's camera
 };
 
 struct Press {
