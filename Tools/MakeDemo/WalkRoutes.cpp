@@ -56,16 +56,7 @@ float WrapDeg(float a) {
 }
 
 // The level cameras' headings (the cameras of GameRom.cpp, in area coordinates; the hero's
-// walked position is the same, the routes starting at the areas' starts). The rail camera keeps
-// to the hero's axes: 4 m to his right and 3 m behind, looking 2 m ahead of him.
-float SideRailView(float, float, float heading) { return heading - 38.66f; }
-
-// The corner camera at (9, 32) turns to watch the hero.
-float CornerFixView(float x, float z, float) { return std::atan2(x - 9.0f, z - 32.0f) / kDegToRad; }
-
-// The focus camera stands behind the hero on the line from the statue at (20, 22).
-float StatueFocusView(float x, float z, float) { return std::atan2(20.0f - x, 22.0f - z) / kDegToRad; }
-
+// walked position is the same, the routes starting at the areas' starts).
 // The colonnade's spline camera: its keys' offsets from the spline point (x, z) at 2, 8 and 14 m
 // along the spline from (0, 2), linear between them, each looking at the spline point.
 float ColonnadeView(float, float z, float) {
@@ -227,16 +218,9 @@ const std::vector<Route>& Routes() {
          {},
          510},
         {"camera-levelcams",
-         "The level cameras: north 27 m along and out of the rail camera's zone, east 14 m through the\n"
-         "corner camera's zone into the statue's focus zone, on towards the statue, then stand 90\n"
-         "frames. Each leg's pad is in the frame of the camera holding the view on it.",
-         {{10, 2.0f, 0.0f, kOwn},
-          {kFollows, 24.0f, 0.0f, kKeep, kKeep, SideRailView, kLevelBlend},
-          {kFollows, 1.0f, 0.0f, 0.0f, kKeep, nullptr, kLevelBlend},
-          {kFollows, 6.0f, 90.0f, 0.0f, kKeep, nullptr, 8},
-          {kFollows, 6.0f, 90.0f, kKeep, kKeep, CornerFixView, kLevelBlend},
-          {kFollows, 2.0f, 90.0f, 90.0f, kKeep, nullptr, kLevelBlend},
-          {kFollows, 5.39f, 111.8f, kKeep, kKeep, StatueFocusView, kLevelBlend}},
+         "The level cameras: north 24 m along the rail camera's zone, east 18 m through the corner\n"
+         "camera's zone into the statue's focus zone, then stand 90 frames.",
+         {{10, 24.0f, 0.0f, kOwn}, {190, 18.0f, 90.0f, kOwn}},
          {},
          415},
         {"camera-scripted",

@@ -117,7 +117,12 @@ TEST(GameScriptedCamerasRun, ColonnadeKeysAndTheBellMoment) {
     const int unreg = demorun::FrameOf(log, "u0 unregister BellView");
     // The hero stands through the moment: the view goes back to his Idle camera (crc 725D658B).
     const int back = demorun::FrameOf(log, "switch BellView -> crc:725D658B type 2 time 0.50");
-    const int reset = demorun::FrameOf(log, "u0 reset");
+    // The level's start resets the manager once; the moment's reset is the first one after it.
+    int reset = -1;
+    for (int n = 0; reset < reg; ++n) {
+        reset = demorun::FrameOf(log, "u0 reset", n);
+        if (reset < 0) break;
+    }
     ASSERT_GE(reg, 0);
     ASSERT_GE(back, 0);
     EXPECT_EQ(into, reg);
