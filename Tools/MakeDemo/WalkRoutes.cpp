@@ -142,9 +142,10 @@ const std::vector<Route>& Routes() {
         {"music",
          "The level's music and ambiance: east through the arch (DemoMusicB while inside) and on,\n"
          "stand, then back around below it, north into the bell zone (the spoken line, the ambiance\n"
-         "hushed), stand 3 s, step back out, stand.",
-         {{10, 16.0f, 90.0f, kOwn}, {190, 8.0f, 180.0f, kOwn}, {250, 21.07f, -90.0f, kOwn}, {408, 8.0f, 0.0f, kOwn},
-          {558, 4.0f, 180.0f, kOwn}},
+         "hushed), stand 3 s, step back out, stand. The way back west (the Run camera, coming round\n"
+         "behind the hero, bends it a little north) enters the zone at its south-east corner and stops\n"
+         "1 m in, so that the hero's footsteps are over early in the hush.",
+         {{10, 16.0f, 90.0f, kOwn}, {190, 8.0f, 180.0f, kOwn}, {250, 20.7f, -90.0f, kOwn}, {558, 4.0f, 180.0f, kOwn}},
          {},
          588},
         {"cinema",
