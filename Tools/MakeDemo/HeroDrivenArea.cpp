@@ -83,8 +83,11 @@ void AddHeroDrivenArea(std::vector<tools::PakGameObj>& objects, std::vector<tool
 void AddHeroDrivenGround(tools::ColMapData& map) {
     const arena::Area* area = arena::FindArea("HeroDriven");
     if (area == nullptr) return;
+    // Every query bit but the crawlable ones (0x280000) and the off-limit one (0x20000000): the
+    // way's walls and step are neither for crawling nor thrown back from (only the off-limit
+    // wall is).
     map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("HeroDrivenGround"), uint16_t(map.materials.size() + 1), 0,
-                                                  0xFFFFFFFFu, 0.6f, 0.0f, 0.0f});
+                                                  0xDFD7FFFFu, 0.6f, 0.0f, 0.0f});
     const uint32_t ground = uint32_t(map.materials.size() - 1);
     map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("HeroDrivenOffLimit"), uint16_t(map.materials.size() + 1),
                                                   kOffLimitFlag | kEnvMaterialFlags, 0xFFFFFFFFu, 0.6f, 0.0f, 0.0f});

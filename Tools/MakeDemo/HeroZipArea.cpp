@@ -55,10 +55,11 @@ tools::PakGameObj ZipNode(const std::string& name, float x, float y, float z, ui
 
 void AddHeroZipYard(tools::ColMapData& map) {
     const arena::Area& a = ZipArea();
-    // Every query bit but the one that blocks the web's reach (0x8000000): the nodes on top of
-    // the posts, the wall and the crate are reached through their own surfaces.
+    // Every query bit but the one that blocks the web's reach (0x8000000), so the nodes on top
+    // of the posts, the wall and the crate are reached through their own surfaces, and the
+    // crawlable ones (0x280000): the yard's walls are not for crawling.
     map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("HeroZipGround"), uint16_t(map.materials.size() + 1), 0,
-                                                  0xF7FFFFFFu, 0.6f, 0.0f, 0.0f});
+                                                  0xF7D7FFFFu, 0.6f, 0.0f, 0.0f});
     const uint32_t material = uint32_t(map.materials.size() - 1);
     const float x0 = a.startX, z0 = a.startZ;
     auto box = [&map, material](float xa, float ya, float za, float xb, float yb, float zb) {

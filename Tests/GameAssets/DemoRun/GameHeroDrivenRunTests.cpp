@@ -143,6 +143,7 @@ TEST(GameHeroDrivenRun, RunningFeetAlternateTwicePerCycleAndEachStepIsHeard) {
     // At 7 m/s: consecutive touch-downs alternate feet, 6 frames apart (the 0.4 s run cycle
     // has two).
     int runningPairs = 0;
+    ASSERT_FALSE(r.footOf.empty()) << "no footstep lines";
     for (auto it = r.footOf.begin(); std::next(it) != r.footOf.end(); ++it) {
         const auto next = std::next(it);
         const DrivenFrame* a = DrivenAt(r, it->first);

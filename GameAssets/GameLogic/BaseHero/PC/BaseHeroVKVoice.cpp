@@ -254,7 +254,9 @@ void BaseHeroVK::UpdateFootSound(float dt) {
     const uint32_t state = GetCurrentState(0);
     const bool ledge = state == kHeroState_LedgeRun && mhFootLedgeSpline != kInvalidGameObjHandle;
     for (uint32_t foot = 0; foot < 2; ++foot) {
-        const uint32_t bone = GetBone(uiBoneIndex[foot]);
+        // The feet are the ends of the three-bone legs (entries 31 and 32): entries 9 and 10
+        // (`uiBoneIndex`) are the swinging hands in this hero's data.
+        const uint32_t bone = GetBone(smuiIKLegBones[3 * foot]);
         if (bone == kNoBone) continue;
         // 1.
         BUVector3 world;
