@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/AbilityBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -24,56 +25,9 @@ namespace {
 using sandbox::LogicSandbox;
 using SatSam = SpecialAbilityManager;
 
-// One universe's settings element.
-struct SatSamElement {
-    float regenDelay = 0.0f;
-    uint32_t mainMax[4] = {100, 100, 100, 100};
-    uint32_t overflowMax[4] = {0, 50, 50, 60};
-    uint32_t cost[5] = {10, 20, 20, 20, 10};
-    uint32_t regenRate = 300;
-    float gain = 1.0f;
-    float minToggle = 0.1f;
-    float freeTime = 1.0f;
-    float inactivity = 100.0f;
-    uint32_t drainRate = 0;
-    float damageFactor = 0.5f;
-    uint32_t bonus = 7;
-};
+using SatSamElement = tools::AbilitySettingsElement;
 
 void SatPut32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-void SatPutF(std::vector<uint8_t>& b, size_t at, float v) { std::memcpy(b.data() + at, &v, 4); }
-
-// The manager's block (after its size word): at 12 the array of elements, each 108 bytes.
-std::vector<uint8_t> SatSamParams(const std::vector<SatSamElement>& elements) {
-    const size_t table = 16, stride = SpecialAbilitySettings::kSize;
-    std::vector<uint8_t> b(table + stride * elements.size() + 4, 0);
-    const uint16_t offset = uint16_t(table - 12), count = uint16_t(elements.size());
-    std::memcpy(b.data() + 12, &offset, 2);
-    std::memcpy(b.data() + 14, &count, 2);
-    for (size_t i = 0; i < elements.size(); ++i) {
-        const SatSamElement& s = elements[i];
-        const size_t e = table + i * stride;
-        SatPut32(b, e, uint32_t(stride));
-        SatPutF(b, e + 12, s.regenDelay);
-        for (int k = 0; k < 4; ++k) SatPut32(b, e + 16 + 4 * k, s.mainMax[k]);
-        for (int k = 0; k < 3; ++k) SatPut32(b, e + 32 + 4 * k, s.overflowMax[k]);
-        SatPut32(b, e + 92, s.overflowMax[3]);
-        SatPut32(b, e + 44, s.cost[0]);
-        SatPut32(b, e + 48, s.cost[1]);
-        SatPut32(b, e + 52, s.cost[4]);
-        SatPut32(b, e + 100, s.cost[2]);
-        SatPut32(b, e + 104, s.cost[3]);
-        SatPut32(b, e + 56, s.regenRate);
-        SatPutF(b, e + 60, s.gain);
-        SatPutF(b, e + 64, s.minToggle);
-        SatPutF(b, e + 76, s.freeTime);
-        SatPutF(b, e + 80, s.inactivity);
-        SatPut32(b, e + 84, s.drainRate);
-        SatPutF(b, e + 88, s.damageFactor);
-        SatPut32(b, e + 96, s.bonus);
-    }
-    return std::vector<uint8_t>(b.begin() + 4, b.end());
-}
 
 std::vector<uint8_t> SatWord(uint32_t v) {
     std::vector<uint8_t> bytes(4);
@@ -88,7 +42,7 @@ struct SatSamRig {
         for (AbilityRewardTypeStatus& s : abilityrewards::gaRewardTypesStatus) s = AbilityRewardTypeStatus();
         abilityrewards::gaRewardTypesStatus[6] = {level, 3};
         UniverseManager::smuiControlledUniverse = 0;
-        mgr = sb.Spawn("SpecialAbilityManager", SatSamParams(elements));
+        mgr = sb.Spawn("SpecialAbilityManager", tools::AbilitySettingsBlock(elements));
         started = sb.Start() && sb.Step();
         sb.Send(mgr, kMsg_SavingActive);
         sb.Step();
@@ -203,7 +157,7 @@ TEST(SpecialAbilityManager, ExhaustionRegenerationAndFull) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("special-exhaust");
         SatSamElement s;
-        s.regenRate = 600;
+        s.uiRegenRate = 600;
         SatSamRig rig(dir.Path(), {s}, 0);  // level 0: no overflow bar to fill
         ASSERT_TRUE(rig.started);
         rig.Wait(4);
@@ -243,7 +197,7 @@ TEST(SpecialAbilityManager, MissingSettingsAreRefused) {
             UniverseManager::smuiControlledUniverse = c.universe;
             LogicSandbox sb(dir.Path());
             const sandbox::Obj mgr =
-                sb.Spawn("SpecialAbilityManager", c.emptyBlock ? std::vector<uint8_t>{} : SatSamParams({SatSamElement()}));
+                sb.Spawn("SpecialAbilityManager", c.emptyBlock ? std::vector<uint8_t>{} : tools::AbilitySettingsBlock({SatSamElement()}));
             ASSERT_TRUE(sb.Start());
             sb.Send(mgr, kMsg_SavingActive);
             sb.Step();
@@ -256,16 +210,6 @@ TEST(SpecialAbilityManager, MissingSettingsAreRefused) {
             EXPECT_NE(sb.TraceText().find("settings:"), std::string::npos);
         });
     }
-}
-
-// The flux manager of params/flux-100.txt: maximum 100, attack 2 to 8 s, share 0.25.
-std::vector<uint8_t> SatFluxParams(uint32_t maximum = 100, float longest = 8.0f, float shortest = 2.0f, float share = 0.25f) {
-    std::vector<uint8_t> b(24, 0);
-    SatPut32(b, 8, maximum);
-    SatPutF(b, 12, longest);
-    SatPutF(b, 16, shortest);
-    SatPutF(b, 20, share);
-    return b;
 }
 
 using SatTpm = TimeParadoxManager;
@@ -293,7 +237,7 @@ TEST(TimeParadoxManager, FluxRulesAndRespawn) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("flux-rules");
         LogicSandbox sb(dir.Path());
-        const sandbox::Obj mgr = sb.Spawn("TimeParadoxManager", SatFluxParams());
+        const sandbox::Obj mgr = sb.Spawn("TimeParadoxManager", tools::FluxBlock());
         ASSERT_TRUE(sb.Start());
         sb.Step();
         SatTpm::smbLocked = 0;
@@ -347,7 +291,7 @@ TEST(TimeParadoxManager, ZeroAttackTimeDrainsAtOnce) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("flux-zero");
         LogicSandbox sb(dir.Path());
-        const sandbox::Obj mgr = sb.Spawn("TimeParadoxManager", SatFluxParams(100, 0.0f, 0.0f, 0.25f));
+        const sandbox::Obj mgr = sb.Spawn("TimeParadoxManager", tools::FluxBlock(100, 0.0f, 0.0f, 0.25f));
         sb.SpawnHelper("0xEDC417B8");
         ASSERT_TRUE(sb.Start());
         sb.Step();
