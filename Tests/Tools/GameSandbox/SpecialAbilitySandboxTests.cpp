@@ -160,6 +160,7 @@ TEST(SpecialAbilityManager, ExhaustionRegenerationAndFull) {
         s.uiRegenRate = 600;
         SatSamRig rig(dir.Path(), {s}, 0);  // level 0: no overflow bar to fill
         ASSERT_TRUE(rig.started);
+        SatSam::smhVelkarManObj = 0x7FFF0001u;  // a hero handle that names no living object
         rig.Wait(4);
         SatSam::smMainAbilityEnergyHelper[0].SetCurrentEnergy(40);
         rig.sb.Send(rig.mgr, kMsg_StartSpecialAbility, SatWord(0));
@@ -170,6 +171,7 @@ TEST(SpecialAbilityManager, ExhaustionRegenerationAndFull) {
             if (statuses.empty() || statuses.back() != SatSam::smiCurrentStatus) statuses.push_back(SatSam::smiCurrentStatus);
         }
         EXPECT_EQ(statuses, (std::vector<int32_t>{0, 1, 2, 3}));
+        EXPECT_EQ(rig.sb.TraceText().find("kMsg_SpecialAbilityChanged ->"), std::string::npos) << "no hero: nothing sent";
         EXPECT_EQ(SatSam::smCurrentUsedAbility, 0u);
         EXPECT_TRUE(SatSam::smMainAbilityEnergyHelper[0].IsFull());
         EXPECT_NE(rig.sb.TraceText().find("[special]"), std::string::npos);
@@ -284,6 +286,52 @@ TEST(TimeParadoxManager, FluxRulesAndRespawn) {
         sb.Post(mgr, 0, kMsg_SetFlux, {9});
         sb.Step();
         EXPECT_EQ(SatTpm::smTimeParadoxFluxBar.GetCurrent(), 0u);
+    });
+}
+
+// Sends the action record {0, action, 0, amount} to the manager.
+void SatFluxAction(LogicSandbox& sb, sandbox::Obj o, uint32_t action, uint32_t amount = 0) {
+    uint32_t record[4] = {0, action, 0, amount};
+    DoActionData data{kInvalidGameObjHandle, record};
+    std::vector<uint8_t> bytes(sizeof data);
+    std::memcpy(bytes.data(), &data, sizeof data);
+    sb.Send(o, kMsg_DoAction, bytes);
+}
+
+TEST(TimeParadoxManager, ActionsLockFillAndEmpty) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("flux-actions");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj mgr = sb.Spawn("TimeParadoxManager", tools::FluxBlock());
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        SatTpm::smbLocked = 0;
+        SatTpm::smbInfiniteFluxCheatOn = 0;
+        ChallengeManager::smRewardDesc[abilityrewards::kFluxReward].uiState = 1;
+        struct Case {
+            const char* name;
+            uint32_t action, amount, expected;
+        } cases[] = {
+            {"add 30", kAction_AddFlux, 30, 30},
+            {"fill", kAction_FillFlux, 0, 100},
+            {"empty", kAction_EmptyFlux, 0, 0},
+            {"lock", kAction_LockFlux, 0, 0},
+            {"locked: add refused", kAction_AddFlux, 30, 0},
+            {"locked: fill refused", kAction_FillFlux, 0, 0},
+            {"unlock", kAction_UnlockFlux, 0, 0},
+            {"fill again", kAction_FillFlux, 0, 100},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SatFluxAction(sb, mgr, c.action, c.amount);
+            EXPECT_EQ(SatTpm::smTimeParadoxFluxBar.GetCurrent(), c.expected);
+        }
+        std::vector<uint8_t> can = {0};
+        sb.SendQuery(mgr, kMsg_CanStartFluxAttack, &can);
+        EXPECT_EQ(can[0], 1u) << "full, no sphere, no depletion";
+        SatTpm::smbInfiniteFluxCheatOn = 1;
+        SatFluxAction(sb, mgr, kAction_EmptyFlux);
+        EXPECT_EQ(SatTpm::smTimeParadoxFluxBar.GetCurrent(), 100u) << "infinite: empty refused";
     });
 }
 
