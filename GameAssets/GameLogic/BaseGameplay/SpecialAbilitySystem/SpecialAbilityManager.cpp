@@ -121,11 +121,14 @@ bool SpecialAbilityManager::ReadSettings(uint32_t universe) {
     s.uiMainRegenRate = SamWord(e + 56);
     s.fGainFactor = SamFloat(e + 60);
     s.fMinToggleTime = SamFloat(e + 64);
-    // The action lists are used only when they lie inside the block.
-    const auto* start = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(e + 68);
-    const auto* stop = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(e + 72);
-    s.pStartActions = start->IsInside(base, base + size) ? start : nullptr;
-    s.pStopActions = stop->IsInside(base, base + size) ? stop : nullptr;
+    // The action lists are used only when their headers are 16-bit aligned and they lie inside
+    // the block.
+    if (((e - base) & 1) == 0) {
+        const auto* start = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(e + 68);
+        const auto* stop = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(e + 72);
+        s.pStartActions = start->IsInside(base, base + size) ? start : nullptr;
+        s.pStopActions = stop->IsInside(base, base + size) ? stop : nullptr;
+    }
     s.fPerfectFreeTime = SamFloat(e + 76);
     s.fInactivityTime = SamFloat(e + 80);
     s.uiOverflowDrainRate = SamWord(e + 84);
