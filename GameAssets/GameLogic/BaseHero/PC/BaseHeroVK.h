@@ -1793,17 +1793,6 @@ public:
     };
     // The block's fields over the class defaults (a missing block is logged once).
     WebActionTuning GetWebActionTuning() const;
-    // What the hero reads of the special-ability manager (its handle and the main ability's
-    // energy, cost and toggle times); the manager fills it, no manager leaves it empty.
-    struct SpecialAbilityLink {
-        GameObjHandle hManager = kInvalidGameObjHandle;
-        uint32_t uiCurrentUsedAbility = 0;
-        uint32_t uiMainEnergy = 0;
-        uint32_t uiMainCost = 0;
-        float fSinceMainToggle = 0.0f;
-        float fMinToggleTime = 0.0f;
-    };
-    static SpecialAbilityLink smSpecialAbility;
     static constexpr uint32_t kInput_MainAbility = 53;
     // The web-grab input of the control preset (pad Y).
     static constexpr uint32_t kInput_WebGrab = 42;

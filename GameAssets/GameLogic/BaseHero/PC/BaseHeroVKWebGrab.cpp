@@ -84,8 +84,6 @@ BXVector3 GrabObjPos(GameObjHandle h) {
 
 }  // namespace
 
-BaseHeroVK::SpecialAbilityLink BaseHeroVK::smSpecialAbility;
-
 void BaseHeroVK::ObjectLogName(GameObjHandle h, char (&out)[64]) {
     std::snprintf(out, sizeof out, "none");
     if (h == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return;

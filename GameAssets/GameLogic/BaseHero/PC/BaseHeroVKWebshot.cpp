@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/WebActionMath.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
@@ -121,22 +122,23 @@ void BaseHeroVK::CheckMainAbility(float) {
     poll.bStunned = mbStunned;
     poll.bStunAllowsAbility = mStunArgs.uiAllowAbility != 0;
     poll.bActive = mbMainAbilityActive;
-    poll.bCurrentUsedBit0 = (smSpecialAbility.uiCurrentUsedAbility & 1u) != 0;
+    poll.bCurrentUsedBit0 = (SpecialAbilityManager::smCurrentUsedAbility & 1u) != 0;
     poll.bInputPressed = gpAPIInput != nullptr && gpAPIInput->IsInputDown(kInput_MainAbility, muiInputChannel);
     poll.fInput = gpAPIInput != nullptr ? gpAPIInput->GetInput(kInput_MainAbility, muiInputChannel) : 0.0f;
-    poll.uiEnergy = smSpecialAbility.uiMainEnergy;
-    poll.fSinceToggle = smSpecialAbility.fSinceMainToggle;
-    poll.fMinToggleTime = smSpecialAbility.fMinToggleTime;
-    poll.uiCost = smSpecialAbility.uiMainCost;
+    const uint32_t bar = SpecialAbilityManager::smuiCurrentMainAbilityEnergyHelper;
+    poll.uiEnergy = bar < SpecialAbilityManager::kBarCount ? SpecialAbilityManager::smMainAbilityEnergyHelper[bar].GetCurrent() : 0;
+    poll.fSinceToggle = SpecialAbilityManager::smfAbilityLastToggleTime[0];
+    poll.fMinToggleTime = SpecialAbilityManager::smfAbilityMinToggleTime;
+    poll.uiCost = SpecialAbilityManager::smuiMainAbilityCost[0];
     const webactions::MainAbilityAction action = webactions::PollMainAbility(poll, mbPromptClosed);
     if (action == webactions::MainAbilityAction::kNone || gpAPILogic == nullptr ||
-        smSpecialAbility.hManager == kInvalidGameObjHandle) {
+        SpecialAbilityManager::smhMe == kInvalidGameObjHandle) {
         return;
     }
     uint32_t type = 0;
     const uint32_t message = action == webactions::MainAbilityAction::kStart ? kMsg_StartSpecialAbility
                                                                              : kMsg_StopSpecialAbility;
-    gpAPILogic->SendMessage(smSpecialAbility.hManager, nullptr, message, &type);
+    gpAPILogic->SendMessage(SpecialAbilityManager::smhMe, nullptr, message, &type);
     VK_LOG("hero", "F%u %s main ability %s", camlog::Frame(), LogName(),
            action == webactions::MainAbilityAction::kStart ? "start" : "stop");
 }
