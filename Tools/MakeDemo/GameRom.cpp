@@ -30,6 +30,7 @@
 #include "Tools/MakeDemo/ArenaGround.h"
 #include "Tools/MakeDemo/HeroJumpYard.h"
 #include "Tools/MakeDemo/HeroSwingRiver.h"
+#include "Tools/MakeDemo/HeroGrabArea.h"
 #include "Tools/MakeDemo/HeroZipArea.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
@@ -335,6 +336,7 @@ void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
     const float glow[4] = {1.0f, 0.2f, 0.1f, 1.0f};
     for (uint32_t i = 0; i < 4; ++i) tuning.F32(0x12C + 4 * i, glow[i]);
     tuning.F32(0x13C, 1.0f);
+    for (const auto& [at, v] : herograb::HeroGrabTuning()) tuning.F32(at, v);
     entries.push_back(tuning.Entry(0xC44D6D08u));
     BlockContent idleBlend;
     idleBlend.F32(12, 0.5f);
@@ -555,6 +557,7 @@ tools::ColMapData ArenaCollision() {
     herocrawl::AddHeroCrawlYard(map);
     heroswing::AddHeroSwingRiver(map);
     herozip::AddHeroZipYard(map);
+    herograb::AddHeroGrabYard(map);
     herodriven::AddHeroDrivenGround(map);
     return map;
 }
@@ -1642,6 +1645,7 @@ bool SaveArena(const std::string& root) {
     blasts::AddBlastsArea(objects, classes);
     heroswing::AddHeroSwingObjects(objects, classes);
     herozip::AddHeroZipObjects(objects, classes);
+    herograb::AddHeroGrabObjects(objects, classes);
     herodriven::AddHeroDrivenArea(objects, classes);
     // Last, so that every other object keeps its place (and "Hero" its stand-in).
     objects.push_back(HeroClassPlayer());

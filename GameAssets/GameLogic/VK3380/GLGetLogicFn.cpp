@@ -89,6 +89,8 @@ RegistryEntry sClasses[] = {
     {"DemoConfinedCrawl", &GLInstanciateDemoConfinedCrawl, {kNoCRC}, {false}},
     {"DemoHitPost", &GLInstanciateDemoHitPost, {kNoCRC}, {false}},
     {"DemoGrabber", &GLInstanciateDemoGrabber, {kNoCRC}, {false}},
+    {"DemoCombatRoute", &GLInstanciateDemoCombatRoute, {kNoCRC}, {false}},
+    {"DemoThrowable", &GLInstanciateDemoThrowable, {kNoCRC}, {false}},
     {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);

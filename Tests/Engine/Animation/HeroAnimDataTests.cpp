@@ -133,7 +133,15 @@ TEST(HeroAnimData, CuesCarryTheHeroTableCRCsAndNameWrittenClipsAndTrees) {
                                                    {75, 0xF4815DFFu}, {76, 0xBE517EEBu}, {78, 0xD557B1BFu},
                                                    {79, 0x9947506Eu}, {80, 0xCD5905F5u}, {81, 0xACB28ECAu},
                                                    {82, 0xD977EC93u}, {83, 0x1FD142DEu}, {84, 0xC63319DEu},
-                                                   {85, 0x21ECFA91u}};
+                                                   {85, 0x21ECFA91u},
+                                                   // the web climb, grab and throw
+                                                   {3, 0xAFE42F36u}, {6, 0x13EF763Fu}, {43, 0x6BA590D9u},
+                                                   {138, 0x4E9DE3BBu}, {139, 0x58545B01u}, {140, 0x1A481E3Bu},
+                                                   {141, 0xCD6EF337u}, {142, 0x80B22873u}, {143, 0xFD84DFFEu},
+                                                   {144, 0xC0798A1Cu}, {145, 0x6C92B812u}, {146, 0x83E90E1Bu},
+                                                   {147, 0xE8930D81u}, {148, 0x9E4F24E5u}, {149, 0xA295C334u},
+                                                   {150, 0x89E970C5u}, {151, 0x74AB9BDDu}, {152, 0xC0D4E67Du},
+                                                   {153, 0xC95CAC33u}, {154, 0x8034330Eu}};
     const std::vector<tools::PakResource> cues = tools::HeroAnimCues();
     const std::vector<tools::AnimClip> clips = tools::HeroAnimClips();
     std::set<uint32_t> clipCrcs, treeCrcs;

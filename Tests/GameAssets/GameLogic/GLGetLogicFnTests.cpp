@@ -95,6 +95,22 @@ TEST(GLGetLogicFn, TheGameClassesComeFirstInTheirOrderThenTheDemoClasses) {
     EXPECT_FALSE(GLLogicClassAt(GLLogicClassCount(), &past));
 }
 
+TEST(GLGetLogicFn, TheHerosCombatRouteAndThrowableAreStandInsAfterTheGameClasses) {
+    for (const char* name : {"DemoCombatRoute", "DemoThrowable"}) {
+        SCOPED_TRACE(name);
+        bool listed = false;
+        for (uint32_t i = kGameLogicClassCount; i < GLLogicClassCount(); ++i) {
+            const GLLogicClassInfo info = At(i);
+            if (std::string(info.szName) != name) continue;
+            listed = true;
+            EXPECT_EQ(info.eKind, kLogicClass_Demo);
+            EXPECT_TRUE(info.bBuilt);
+        }
+        EXPECT_TRUE(listed);
+        for (uint32_t i = 0; i < kGameLogicClassCount; ++i) EXPECT_STRNE(At(i).szName, name);
+    }
+}
+
 TEST(GLGetLogicFn, AddedClassesComeLastAndNamesStayUnique) {
     const uint32_t before = GLLogicClassCount();
     EXPECT_TRUE(GLAddLogicClass("RegistryTestClass", &NoFactory));

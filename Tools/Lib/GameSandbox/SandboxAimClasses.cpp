@@ -91,7 +91,27 @@ private:
     uint32_t muiFrames = 0;
 };
 
+// A web-shot target: registers itself as a target of type 4 (priority 3) at its first frame.
+class SandboxWebshotTarget : public BaseLogic {
+public:
+    explicit SandboxWebshotTarget(void* paramData) : BaseLogic(1, paramData) {
+        SetStateFn(0, UpdateFn(&SandboxWebshotTarget::Update), nullptr, nullptr);
+        SetNextState(0);
+    }
+
+private:
+    void Update(float) {
+        if (mModule.GetIndex(4) >= 0 || gpAPIGameObj == nullptr) return;
+        mModule.RegisterTarget(gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr), 4, 3);
+    }
+    TargetingModule mModule;
+};
+
 }  // namespace
+
+BaseObject* GLInstanciateSandboxWebshotTarget(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<SandboxWebshotTarget>(paramData, out1, out2, "SandboxWebshotTarget");
+}
 
 BaseObject* GLInstanciateSandboxMasher(void* paramData, uint32_t* out1, uint32_t* out2) {
     return GLInstanciateClass<SandboxMasher>(paramData, out1, out2, "SandboxMasher");

@@ -183,6 +183,7 @@ constexpr SandboxClass kClasses[] = {
     {"SandboxLogic", &GLInstanciateSandboxLogic},
     {"SandboxMasher", &GLInstanciateSandboxMasher},
     {"SandboxTargetProbe", &GLInstanciateSandboxTargetProbe},
+    {"SandboxWebshotTarget", &GLInstanciateSandboxWebshotTarget},
     {"TestCamController", &GLInstanciateTestCamController},
 };
 

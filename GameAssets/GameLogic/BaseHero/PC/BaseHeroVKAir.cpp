@@ -694,5 +694,4 @@ void BaseHeroVK::ExitLand(uint32_t next) {
 // ---------------------------------------------------------------------------------------------
 // Checks of the later parts of the hero
 
-bool BaseHeroVK::CheckWebGrabAndCombo(float) { return false; }
 bool BaseHeroVK::TryCombo(uint32_t) { return false; }

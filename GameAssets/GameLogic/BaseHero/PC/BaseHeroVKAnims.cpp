@@ -386,7 +386,6 @@ void BaseHeroVK::UpdateMoveAnimBlend(float dt) {
 // ---------------------------------------------------------------------------------------------
 // Events and ends
 
-int32_t BaseHeroVK::HandleCombatAnimEvents(void*) { return 0; }
 
 int32_t BaseHeroVK::HandleAnimEvent(void* data) {
     if (data == nullptr) return 0;
@@ -425,8 +424,6 @@ int32_t BaseHeroVK::HandleAnimEvent(void* data) {
 }
 
 int32_t BaseHeroVK::HandleCombatAnimEnd(void*) { return 0; }
-int32_t BaseHeroVK::HandleGrabAnimEnd(void*) { return 0; }
-int32_t BaseHeroVK::HandleAerialWebGrabAnimEnd(void*) { return 0; }
 
 int32_t BaseHeroVK::HandleGroundMoveAnimEnd(void* data) {
     auto* end = static_cast<AnimCueEnd_MsgData*>(data);

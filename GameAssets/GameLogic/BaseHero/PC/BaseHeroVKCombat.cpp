@@ -5,12 +5,10 @@
 
 
 
-void BaseHeroVK::WebShotEnded() {}
 void BaseHeroVK::SetWebShotInitialOrientation() {}
 float BaseHeroVK::GetWebshotAnimSpeedMultiplier() { return 1.0f; }
 bool BaseHeroVK::IsInterruptComboAllowedForState(uint32_t) { return false; }
 void BaseHeroVK::RegisterHero() {}
-void BaseHeroVK::CheckVelkarSense(float) {}
 void BaseHeroVK::EnterSpecialAttack(uint32_t) {}
 void BaseHeroVK::UpdateSpecialAttack(float) {}
 void BaseHeroVK::ExitSpecialAttack(uint32_t) {}
@@ -22,16 +20,12 @@ bool BaseHeroVK::IsWebShotAllowedState(uint32_t) { return false; }
 int32_t BaseHeroVK::GetIterativeRewardRequiredReward() { return -1; }
 int32_t BaseHeroVK::GetIterativeCombatNode() { return -1; }
 void BaseHeroVK::InitMainAbilityData() {}
-void BaseHeroVK::CheckMainAbility(float) {}
 void BaseHeroVK::TriggerMainAbility(bool, bool) {}
 bool BaseHeroVK::CheckForMainAbilityDeactivation() { return false; }
 void BaseHeroVK::UpdateMainAbility(float) {}
-void BaseHeroVK::HandleMainAbilityDepleted() {}
 void BaseHeroVK::HandleMainAbilityFullyCharged() {}
 GameObjHandle BaseHeroVK::GetWebShotReference() { return kInvalidGameObjHandle; }
 bool BaseHeroVK::AimAndThrowWebShot() { return false; }
-bool BaseHeroVK::ShootWebshot() { return false; }
-void BaseHeroVK::GetWebshotSoftLockParams(float*, float*) {}
 bool BaseHeroVK::GetShootProjectile() { return false; }
 int32_t BaseHeroVK::HandleHitResultMsg(HitDataResult*) { return 0; }
 int32_t BaseHeroVK::HandleCombatRedirectionMessage(uint32_t, void*) { return 0; }
@@ -41,7 +35,6 @@ bool BaseHeroVK::InitiateAscendingCombo(ComboData*) { return false; }
 bool BaseHeroVK::InitiateCustomCombo(ComboData*) { return false; }
 bool BaseHeroVK::InitiateDescendingCombo(ComboData*) { return false; }
 bool BaseHeroVK::InitiateSuspendedCombo(ComboData*) { return false; }
-GameObjHandle BaseHeroVK::GetBestWebThrowTarget() { return kInvalidGameObjHandle; }
 void BaseHeroVK::UpdateTargetManager(uint32_t) {}
 void BaseHeroVK::InitCostumeData(const void*) {}
 void BaseHeroVK::DeinitWebshotData() {}
@@ -54,7 +47,6 @@ void BaseHeroVK::DoGenericComboUpdateStuff(float) {}
 void BaseHeroVK::DoGenericComboEndStuff() {}
 
 void BaseHeroVK::ResetComboNodesData(bool) {}
-bool BaseHeroVK::KillWebRopes() { return false; }
 void BaseHeroVK::ActivateVelkarSense(bool) {}
 void BaseHeroVK::AddComboMoveset(uint32_t, uint32_t) {}
 void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
@@ -66,7 +58,6 @@ void BaseHeroVK::DoTimeParadoxAttack() {}
 void BaseHeroVK::HandleStartCombat() {}
 void BaseHeroVK::TriggerAOE(const ComboData*) {}
 void BaseHeroVK::HandleComboPhysPrimCol(const void*, const BUVector3&) {}
-void BaseHeroVK::CheckFXWebBreak(uint32_t) {}
 
 float BaseHeroVK::skfJumpAnimLength = 0.0f;
 float BaseHeroVK::skfDoubleJumpAnimLength = 0.0f;

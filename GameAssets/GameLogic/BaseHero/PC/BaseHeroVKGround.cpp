@@ -16,6 +16,7 @@
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -116,6 +117,7 @@ void BaseHeroVK::PreStateUpdate(float dt) {
 
 void BaseHeroVK::PostStateUpdate(float dt) {
     if (GetCurrentLayer() != 0) return;
+    LogThrownObject(dt);
     UpdateHurtFXCooldown(dt);
     const uint32_t state = GetCurrentState(0);
     BXVector3 side(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos;
@@ -600,6 +602,18 @@ void BaseHeroVK::UpdateRunningStartStatus(float dt) {
 }
 
 void BaseHeroVK::EndRunningStart() {
+    // The running-start camera (slot 22) leaves the universe's camera manager, then the forced
+    // HUD actions go in their order.
+    const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);
+    if (manager != kInvalidGameObjHandle && maCameras[22].hCamera != kInvalidGameObjHandle) {
+        CameraManager::UnregisterCamera(manager, maCameras[22]);
+    }
+    static constexpr uint32_t kRunStartHUDKinds[3] = {0xF0000003u, 0xF0000006u, 3u};
+    for (uint32_t i = 0; i < 3; ++i) {
+        if (mauiRunStartHUD[i] == 0xFFFFFFFFu) continue;
+        HUDManager::RemoveForceHUDAction(kRunStartHUDKinds[i], mauiRunStartHUD[i]);
+        mauiRunStartHUD[i] = 0xFFFFFFFFu;
+    }
     if (!IsRunningStartActive()) return;
     mucRunStartPhase = 0;
     VK_LOG("hero", "F%u %s running start ends", GroundFrame(), LogName());
@@ -795,7 +809,8 @@ void BaseHeroVK::UpdateIdle(float dt) {
     mLookHelper.UpdateLook(dt, mhSelf != kInvalidGameObjHandle ? mhSelf : kGameObjHandle_Self, false, false);
     UpdateGroundDetection();
     UpdateAnimIdle(dt);
-    // 4. (Web grab, combo and ledge join with their parts.)
+    // 4. (Combo and ledge join with their parts.)
+    if (CheckWebGrabAndCombo(dt)) return;
     if (CheckFall(true) || CheckJump() || CheckWebSwing(dt, false) || CheckWalkToCrawl(dt)) return;
     CheckMoveTypeChange(dt);
 }

@@ -49,8 +49,6 @@ bool HeroRead(const void* data, T* out) {
 
 int32_t BaseHeroVK::HandleMessage(uint32_t message, void* data) { return HandleMessageImp(message, data); }
 
-int32_t BaseHeroVK::HandleCombatMessages(uint32_t, void*) { return 0; }
-
 int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
     if (HandleCombatMessages(message, data) != 0) return 1;
     const uint32_t state = GetCurrentState(0);

@@ -468,6 +468,10 @@ bool BaseHeroVK::HandleWebRopeAnimEvent(const void* block, uint32_t size) {
         case kHeroState_WebClimb:
             CreateWebClimbRope(data);
             return true;
+        case kHeroState_WebGrab:
+        case kHeroState_AerialWebGrab:
+            CreateWebGrabRope(data);
+            return mbGrabRopesMade;
         case kHeroState_WebStrike:
         case 24: {
             if (mhCombatTarget == kInvalidGameObjHandle || mhWebStrikeRope != kInvalidGameObjHandle || gpAPILogic == nullptr) {
@@ -496,7 +500,7 @@ bool BaseHeroVK::HandleWebRopeAnimEvent(const void* block, uint32_t size) {
             return mahExternalRopes[slot] != kInvalidGameObjHandle;
         }
         default:
-            // The grab and slam ropes come with their moves.
+            // The slam ropes come with their moves.
             return false;
     }
 }

@@ -66,6 +66,17 @@ int32_t DemoHeroVK::HandleMessageImp(uint32_t message, void* data) {
         }
         return BaseHeroVK::HandleMessageImp(message, data);
     }
+    if (message == kMsg_DemoWebshotAim) {
+        // {projectile, bone}: where a web shot from that bone would fly (logged by the aim).
+        if (data == nullptr) return 0;
+        uint32_t words[2] = {0xFFFFFFFFu, 0};
+        std::memcpy(words, data, sizeof words);
+        bool found = false;
+        const GameObjHandle self = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr)
+                                                           : kInvalidGameObjHandle;
+        GetWebshotTarget(found, self, words[1], GameObjHandle(words[0]));
+        return found ? 1 : 2;
+    }
     if (message != kMsg_DemoHeroVKSetState) return BaseHeroVK::HandleMessageImp(message, data);
     if (data == nullptr) return 0;
     uint8_t record[12] = {};

@@ -5,6 +5,8 @@
 // stunned, u8 control kind, u8 0, f32 ground distance}: the flags and the distance the ground
 // detection answers from then on are set first (a NaN distance lets the ground probe measure
 // again), then the state is requested (0xFFFFFFFF: none).
+// kMsg_DemoWebshotAim {u32 projectile, u32 bone} asks where a web shot from that bone would fly
+// (the aim's "webshot target" line; answers 1 when it locked on an object, else 2).
 //
 // In the arena (DemoArenaChoosePlayer, DemoArena.h) it is the player of the areas made for the
 // hero class: it waits, set up no further than a plain logic object, until the level chooses;

@@ -1,0 +1,89 @@
+#include "GameAssets/GameLogic/BaseHero/PC/DemoThrowable.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/PSPhysicParams.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/WebActionMath.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Platform/Os/Log.h"
+
+DemoThrowable::DemoThrowable(void* paramData) : BaseLogic(1, paramData) {
+    const camparams::Reader r(paramData);
+    mfMass = r.F32(12, 20.0f);
+    if (!std::isfinite(mfMass) || mfMass < 0.0f) mfMass = 0.0f;
+}
+
+void DemoThrowable::Init() {
+    BaseLogic::Init();
+    if (gpAPIPhysic != nullptr && mfMass > 0.0f) gpAPIPhysic->SetMass(kGameObjHandle_Self, nullptr, mfMass);
+}
+
+void DemoThrowable::SetGravityOn(bool on) {
+    if (gpAPIPhysic == nullptr) return;
+    PSPhysicParams params;
+    gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, params);
+    params.vGravity = BUVector3(0.0f, on ? -9.81f : 0.0f, 0.0f);
+    gpAPIPhysic->SetPhysicParams(kGameObjHandle_Self, nullptr, params);
+}
+
+int32_t DemoThrowable::HandleMessage(uint32_t message, void* data) {
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
+    switch (message) {
+        case kMsg_IsDead:
+            if (data != nullptr) *static_cast<uint8_t*>(data) = 0;
+            return 1;
+        case kMsg_WebGrabbed: {
+            if (data == nullptr) return 0;
+            uint8_t on = 0;
+            std::memcpy(&on, data, 1);
+            SetGravityOn(on == 0);
+            if (on != 0 && gpAPIPhysic != nullptr) {
+                gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+                gpAPIPhysic->SetAngularVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+            }
+            return 1;
+        }
+        case kMsg_SetHeldObjectPos: {
+            if (data == nullptr || size < 12 || gpAPIGameObj == nullptr) return 0;
+            float p[3];
+            std::memcpy(p, data, sizeof p);
+            const BUVector3 pos(p[0], p[1], p[2]);
+            gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &pos);
+            if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+            return 1;
+        }
+        case kMsg_PushHeldObject: {
+            if (data == nullptr || size < 12 || gpAPIPhysic == nullptr) return 0;
+            float v[3];
+            std::memcpy(v, data, sizeof v);
+            gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(v[0], v[1], v[2]));
+            return 1;
+        }
+        case kMsg_ThrowObject: {
+            webactions::ThrowRecord record;
+            if (!webactions::ThrowRecord::Read(data, size, record)) {
+                VK_LOG("hero", "DemoThrowable: throw record of %u bytes refused", size);
+                return 0;
+            }
+            SetGravityOn(true);
+            if (gpAPIPhysic != nullptr) {
+                gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr,
+                                               BUVector3(record.vVelocity.x, record.vVelocity.y, record.vVelocity.z));
+            }
+            ++muiThrows;
+            return 1;
+        }
+        default:
+            return BaseLogic::HandleMessage(message, data);
+    }
+}
+
+BaseObject* GLInstanciateDemoThrowable(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<DemoThrowable>(paramData, out1, out2, "DemoThrowable");
+}

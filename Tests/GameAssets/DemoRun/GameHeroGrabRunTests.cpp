@@ -1,0 +1,97 @@
+// The game ROM's grab demo (area HeroGrab, input hero-grab.txt): the jump held under the swing
+// point turns into the web climb, which rises 3 m and falls; back on the yard the web grab takes
+// GrabCrate, the hero pulls it in, kicks it and throws it, and the crate's flight is logged.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+
+namespace {
+
+struct GrabLine {
+    int frame = -1;
+    std::string text;
+};
+
+int GrabFrameOf(const std::string& line) {
+    const size_t at = line.find("] F");
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 3);
+}
+
+int GrabFind(const std::vector<GrabLine>& lines, const std::string& part, size_t from = 0) {
+    for (size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].text.find(part) != std::string::npos) return int(i);
+    }
+    return -1;
+}
+
+bool GrabHeroFrame(const std::string& line, int& state, float pos[3]) {
+    if (line.find("[heroframe]") == std::string::npos) return false;
+    const size_t name = line.find("DemoHeroVK ");
+    if (name == std::string::npos) return false;
+    return std::sscanf(line.c_str() + name, "DemoHeroVK %d pos %f %f %f", &state, &pos[0], &pos[1], &pos[2]) == 4;
+}
+
+}  // namespace
+
+TEST(GameHeroGrabRun, WebClimbThenGrabKickAndThrowAtTheDummy) {
+    testsupport::TestTempDir dir("game-hero-grab");
+    const std::string err = dir.Path() + "/log.txt";
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/hero-grab.txt";
+    const int offset = demorun::ScriptOffset(script);
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
+                                  std::to_string(offset + 480), "--log", "hero,heroframe"},
+                                 err));
+    std::vector<GrabLine> lines;
+    {
+        std::istringstream in(demorun::FileText(err));
+        std::string line;
+        while (std::getline(in, line)) lines.push_back({GrabFrameOf(line), line});
+    }
+    // The climb: WebClimb, then Fall, with a rise of 3.0 ± 0.2 m while climbing.
+    const int climb = GrabFind(lines, "-> 44");
+    ASSERT_GE(climb, 0) << demorun::FileText(err);
+    const int fall = GrabFind(lines, "-> 13", size_t(climb));
+    ASSERT_GT(fall, climb);
+    float climbLow = 1e9f, climbHigh = -1e9f;
+    for (const GrabLine& l : lines) {
+        int state = 0;
+        float p[3] = {};
+        if (!GrabHeroFrame(l.text, state, p) || state != 44) continue;
+        climbLow = std::fmin(climbLow, p[1]);
+        climbHigh = std::fmax(climbHigh, p[1]);
+    }
+    EXPECT_NEAR(climbHigh - climbLow, 3.0f, 0.2f);
+    // The grab, the throw state, the kick in and the kick, in that order, then the throw line.
+    const int grab = GrabFind(lines, "-> 62", size_t(fall));
+    ASSERT_GT(grab, fall) << demorun::FileText(err);
+    const int thr = GrabFind(lines, "-> 63", size_t(grab));
+    const int kickIn = GrabFind(lines, "-> 65", size_t(thr < 0 ? grab : thr));
+    const int kick = GrabFind(lines, "-> 66", size_t(kickIn < 0 ? grab : kickIn));
+    ASSERT_GT(thr, grab);
+    ASSERT_GT(kickIn, thr);
+    ASSERT_GT(kick, kickIn);
+    EXPECT_GE(GrabFind(lines, "grab GrabCrate ratio"), 0);
+    const int thrown = GrabFind(lines, "throw GrabCrate speed", size_t(kick));
+    ASSERT_GT(thrown, kick) << demorun::FileText(err);
+    float speed = 0.0f, v[3] = {};
+    char target[64] = {};
+    const size_t at = lines[size_t(thrown)].text.find("throw GrabCrate");
+    ASSERT_EQ(std::sscanf(lines[size_t(thrown)].text.c_str() + at, "throw GrabCrate speed %f v %f %f %f target %63s", &speed,
+                          &v[0], &v[1], &v[2], target),
+              5);
+    EXPECT_GT(speed, 0.0f);
+    EXPECT_GT(v[0] * v[0] + v[1] * v[1] + v[2] * v[2], 1.0f);
+    // For 1 s after the throw the crate's flight is logged.
+    int positions = 0;
+    for (size_t i = size_t(thrown); i < lines.size(); ++i) positions += lines[i].text.find("thrown GrabCrate at") != std::string::npos;
+    EXPECT_GE(positions, 25);
+}
